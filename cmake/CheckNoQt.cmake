@@ -1,0 +1,16 @@
+# Fails when a source file outside platform/ includes a Qt header or names a Qt type.
+file(GLOB_RECURSE files RELATIVE ${ROOT}
+    ${ROOT}/*.h ${ROOT}/*.cpp)
+set(bad "")
+foreach(f ${files})
+    if(f MATCHES "^(platform|build[^/]*|\\.git)/")
+        continue()
+    endif()
+    file(STRINGS ${ROOT}/${f} lines REGEX "#include[ \t]*<Q[A-Za-z]|\\bQ(Widget|Object|String|Image|Painter|Application|Color|Pixmap)\\b")
+    if(lines)
+        list(APPEND bad "${f}")
+    endif()
+endforeach()
+if(bad)
+    message(FATAL_ERROR "Qt used outside platform/: ${bad}")
+endif()

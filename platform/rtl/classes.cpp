@@ -1,0 +1,155 @@
+#include "platform/rtl/classes.h"
+
+#include <algorithm>
+
+// The framework's assignment error: "Cannot assign a <source class> to a <destination class>".
+static void AssignError(const TPersistent* Source, const TPersistent* Dest) {
+    AnsiString from = Source != nullptr ? Source->ClassName() : AnsiString("nil");
+    throw EConvertError("Cannot assign a " + from + " to a " + Dest->ClassName());
+}
+
+void TPersistent::Assign(TPersistent* Source) {
+    if (Source != nullptr) Source->AssignTo(this);
+    else AssignError(nullptr, this);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) {
+    if (Dest != nullptr) AssignError(this, Dest);
+    else throw EConvertError("Cannot assign a " + ClassName() + " to a nil");
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner != nullptr) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    Destroying();
+    // Tell everyone who asked that this component is going.
+    while (!FFreeNotifies.empty()) {
+        TComponent* c = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        auto& back = c->FFreeNotifies;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        c->Notification(this, opRemove);
+    }
+    DestroyComponents();
+    if (FOwner != nullptr) FOwner->RemoveComponent(this);
+}
+
+void TComponent::SetName(const AnsiString& NewName) {
+    if (FName == NewName) return;
+    if (!NewName.empty() && FOwner != nullptr) {
+        TComponent* other = FOwner->FindComponent(NewName);
+        if (other != nullptr && other != this)
+            throw EComponentError("A component named " + NewName + " already exists");
+    }
+    FName = NewName;
+}
+
+TComponent* TComponent::Components(int Index) const {
+    if (Index < 0 || Index >= ComponentCount()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FComponents[static_cast<size_t>(Index)];
+}
+
+int TComponent::ComponentIndex() const {
+    if (FOwner == nullptr) return -1;
+    auto& v = FOwner->FComponents;
+    auto it = std::find(v.begin(), v.end(), this);
+    return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+static bool SameNameText(const AnsiString& a, const AnsiString& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+TComponent* TComponent::FindComponent(const AnsiString& AName) const {
+    if (AName.empty()) return nullptr;
+    for (TComponent* c : FComponents)
+        if (SameNameText(c->FName, AName)) return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (AComponent == nullptr) return;
+    if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
+    Insert(AComponent);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    if (AComponent == nullptr || AComponent->FOwner != this) return;
+    Notification(AComponent, opRemove);
+    Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    while (!FComponents.empty()) {
+        TComponent* c = FComponents.back();
+        Remove(c);
+        delete c;
+    }
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (AComponent == nullptr || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+        FFreeNotifies.push_back(AComponent);
+        AComponent->FreeNotification(this);
+    }
+    FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (AComponent == nullptr) return;
+    auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
+    if (it == FFreeNotifies.end()) return;
+    FFreeNotifies.erase(it);
+    AComponent->RemoveFreeNotification(this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent != nullptr) RemoveFreeNotification(AComponent);
+    for (size_t i = FComponents.size(); i-- > 0;) {
+        if (i < FComponents.size()) FComponents[i]->Notification(AComponent, Operation);
+    }
+}
+
+void TComponent::SetComponentStateItem(TComponentStateItem Item, bool On) {
+    if (On) FComponentState.Include(Item);
+    else FComponentState.Exclude(Item);
+}
+
+void TComponent::BeginLoading() {
+    FComponentState.Include(csLoading);
+    FComponentState.Include(csReading);
+}
+
+void TComponent::EndLoading() {
+    FComponentState.Exclude(csReading);
+    Loaded();
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::Destroying() {
+    if (FComponentState.Contains(csDestroying)) return;
+    FComponentState.Include(csDestroying);
+    for (TComponent* c : FComponents) c->Destroying();
+}
