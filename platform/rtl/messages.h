@@ -7,7 +7,7 @@
 // private messages through this queue without depending on any GUI code.
 #pragma once
 
-#include "platform/rtl/system.h"
+#include "platform/rtl/types.h"
 
 #include <functional>
 
@@ -25,12 +25,6 @@ struct TMessage {
     WPARAM WParam = 0;
     LPARAM LParam = 0;
     LRESULT Result = 0;
-};
-
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    bool operator==(const TPoint&) const = default;
 };
 
 // A message as it waits in the queue (the fields of the platform's MSG record).

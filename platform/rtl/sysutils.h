@@ -21,6 +21,20 @@ private:
     int FHelpContext = 0;
 };
 
+namespace Sysutils {
+
+// Paths as the program writes them (".\KELVOR.INI", "Messages\x.TXT") use a backslash as separator; the file
+// system here uses "/". Every file function of the runtime passes names through this mapping, so both
+// separators work; the case of the name is kept as given.
+inline AnsiString NativePath(const AnsiString& Path) {
+    AnsiString r = Path;
+    for (char& c : r)
+        if (c == '\\') c = '/';
+    return r;
+}
+
+} // namespace Sysutils
+
 // Declares an exception class Name derived from Base with the base's constructors.
 #define KELVOR_DECLARE_EXCEPTION(Name, Base)                                                               \
     class Name : public Base {                                                                             \
