@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-namespace Messages {
+namespace Windows {
 
 namespace {
 
@@ -107,4 +107,4 @@ void SetWakeHook(std::function<void()> Hook) {
     q.Wake = std::move(Hook);
 }
 
-} // namespace Messages
+} // namespace Windows

@@ -4,7 +4,8 @@
 // in one queue per process, in posting order, until the window thread takes them (the GUI layer's
 // message loop, or a test that drains the queue by hand). The GUI layer installs a wake-up hook so
 // that its event loop notices new messages; code below the GUI layer (the receive chain) posts its
-// private messages through this queue without depending on any GUI code.
+// private messages through this queue without depending on any GUI code. The functions live in the
+// namespace Windows with the rest of the window-system functions.
 #pragma once
 
 #include "platform/rtl/types.h"
@@ -47,7 +48,7 @@ constexpr UINT WM_APP = 0x8000;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
-namespace Messages {
+namespace Windows {
 
 // Posts a message to Wnd; safe from any thread. Returns false only when the queue refuses it
 // (the process is shutting the queue down).
@@ -76,4 +77,4 @@ void DiscardMessagesFor(HWND Wnd);
 // thread wakes up. Passing an empty function removes it.
 void SetWakeHook(std::function<void()> Hook);
 
-} // namespace Messages
+} // namespace Windows

@@ -11,7 +11,7 @@ HWND FakeWindow(uintptr_t n) { return reinterpret_cast<HWND>(n); }
 
 void Drain() {
     MSG m;
-    while (Messages::PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+    while (Windows::PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
     }
 }
 
@@ -22,14 +22,14 @@ TEST(MessageQueue, PostsFromOtherThreadsArriveInOrderPerThread) {
     for (uintptr_t t = 0; t < 4; ++t)
         threads.emplace_back([t] {
             for (int i = 0; i < kPerThread; ++i)
-                Messages::PostMessage(FakeWindow(1), WM_APP + 1, t, i);
+                Windows::PostMessage(FakeWindow(1), WM_APP + 1, t, i);
         });
     for (auto& th : threads) th.join();
 
     std::vector<LPARAM> last(4, -1);
     MSG m;
     int count = 0;
-    while (Messages::PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+    while (Windows::PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
         ASSERT_EQ(m.message, WM_APP + 1);
         ASSERT_GT(m.lParam, last[m.wParam]);
         last[m.wParam] = m.lParam;
@@ -40,18 +40,18 @@ TEST(MessageQueue, PostsFromOtherThreadsArriveInOrderPerThread) {
 
 TEST(MessageQueue, FiltersByWindowAndRangeAndQuitEndsGetMessage) {
     Drain();
-    Messages::PostMessage(FakeWindow(1), WM_USER + 5, 0, 0);
-    Messages::PostMessage(FakeWindow(2), WM_APP + 7, 0, 0);
+    Windows::PostMessage(FakeWindow(1), WM_USER + 5, 0, 0);
+    Windows::PostMessage(FakeWindow(2), WM_APP + 7, 0, 0);
     MSG m;
-    ASSERT_TRUE(Messages::PeekMessage(m, FakeWindow(2), 0, 0, PM_NOREMOVE));
+    ASSERT_TRUE(Windows::PeekMessage(m, FakeWindow(2), 0, 0, PM_NOREMOVE));
     EXPECT_EQ(m.message, WM_APP + 7);
-    ASSERT_TRUE(Messages::PeekMessage(m, nullptr, WM_APP, WM_APP + 10, PM_REMOVE));
+    ASSERT_TRUE(Windows::PeekMessage(m, nullptr, WM_APP, WM_APP + 10, PM_REMOVE));
     EXPECT_EQ(m.hwnd, FakeWindow(2));
-    Messages::DiscardMessagesFor(FakeWindow(1));
-    EXPECT_EQ(Messages::QueuedCount(), 0u);
+    Windows::DiscardMessagesFor(FakeWindow(1));
+    EXPECT_EQ(Windows::QueuedCount(), 0u);
 
-    std::thread quitter([] { Messages::PostQuitMessage(3); });
-    EXPECT_FALSE(Messages::GetMessage(m, nullptr, 0, 0));
+    std::thread quitter([] { Windows::PostQuitMessage(3); });
+    EXPECT_FALSE(Windows::GetMessage(m, nullptr, 0, 0));
     EXPECT_EQ(m.wParam, 3u);
     quitter.join();
 }
