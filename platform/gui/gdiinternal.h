@@ -1,0 +1,44 @@
+// Kelvor GUI layer, internal: how the window layer hands its retained pixel images to the drawing
+// layer. Every device context draws into a QImage: a window's retained surface (frame plus client
+// area), the per-top-level overlay used for cross-window XOR drawing, or a bitmap's pixels.
+// Only platform/gui includes this header.
+#pragma once
+
+#include "platform/gui/wintypes.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+
+#include <functional>
+
+// What a device context draws into.
+struct TDCTarget {
+    // Pixels drawn into (32 bits per pixel). Not owned by the DC.
+    QImage* Image = nullptr;
+    // Position of the logical origin (0, 0) inside Image: the client area's offset for a client DC,
+    // (0, 0) for a window DC or a bitmap.
+    QPoint Origin;
+    // The system clip in Image coordinates (the visible part of the window, or the paint region);
+    // a null region means the whole image. Selected clip regions are intersected with it.
+    QRegion Clip;
+    // Called with the part of Image that a drawing call changed, so the window layer can show it.
+    std::function<void(const QRect&)> Touched;
+    // The window the DC belongs to (null for memory DCs).
+    HWND Window = nullptr;
+};
+
+namespace Gdi {
+
+// A device context over Target; freed with DestroyTargetDC (the window layer's ReleaseDC/EndPaint).
+HDC CreateTargetDC(const TDCTarget& Target);
+void DestroyTargetDC(HDC DC);
+// Replaces the system clip of a DC made by CreateTargetDC (in Image coordinates).
+void SetTargetClip(HDC DC, const QRegion& Clip);
+// The target a DC draws into (for the window layer's BitBlt of window pixels and tests).
+const TDCTarget* DCTarget(HDC DC);
+// The pixels of a bitmap object (null for other objects).
+QImage* BitmapImage(HBITMAP Bitmap);
+
+} // namespace Gdi

@@ -1,0 +1,9 @@
+#include "platform/gui/testsupport.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    GuiTest::StartHeadless(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
