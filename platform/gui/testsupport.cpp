@@ -1,12 +1,29 @@
 #include "platform/gui/testsupport.h"
 
-#include <QApplication>
+#include "platform/gui/controls.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/wininternal.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+
+static_assert(GuiTest::QtKeys::Escape == Qt::Key_Escape && GuiTest::QtKeys::Menu == Qt::Key_Menu &&
+                  GuiTest::QtKeys::F12 == Qt::Key_F12 && GuiTest::QtKeys::Enter == Qt::Key_Enter,
+              "key codes must match the window system's");
+static_assert(GuiTest::ShiftModifier == Qt::ShiftModifier && GuiTest::KeypadModifier == Qt::KeypadModifier,
+              "modifier flags must match the window system's");
 
 namespace GuiTest {
 
@@ -22,6 +39,211 @@ void StartHeadless(int& argc, char** argv) {
         static QApplication* app = new QApplication(argc, argv);
         (void)app;
     }
+    Winint::EnsureStarted();
+    // Steady carets keep pixel tests independent of timing.
+    Windows::SetCaretBlinkTime(0xFFFFFFFFu);
+}
+
+int PumpUntilIdle(int MaxMessages) {
+    Winint::EnsureStarted();
+    int n = 0;
+    MSG msg;
+    for (int idleRounds = 0; idleRounds < 2 && n < MaxMessages;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        bool any = false;
+        while (n < MaxMessages && Forms::Application->ProcessMessage(msg)) {
+            ++n;
+            any = true;
+        }
+        Forms::Application->DoMouseIdle();
+        if (any)
+            idleRounds = 0;
+        else
+            ++idleRounds;
+    }
+    return n;
+}
+
+void PumpFor(uint32_t Milliseconds) {
+    Winint::EnsureStarted();
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    MSG msg;
+    while (std::chrono::steady_clock::now() < end) {
+        while (Forms::Application->ProcessMessage(msg)) {
+        }
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0) break;
+        Windows::WaitMessageEx(static_cast<uint32_t>(left));
+    }
+    PumpUntilIdle();
+}
+
+void ShowAndPaint(TWinControl* Control) {
+    Control->SetVisible(true);
+    PumpUntilIdle();
+}
+
+int TPixels::CountDifferent(const TPixels& Other, const TRect& Area) const {
+    int n = 0;
+    for (int y = std::max(Area.Top, 0); y < std::min(Area.Bottom, Height); ++y)
+        for (int x = std::max(Area.Left, 0); x < std::min(Area.Right, Width); ++x)
+            if (At(x, y) != Other.At(x, y)) ++n;
+    return n;
+}
+
+TPixels TPixels::Crop(const TRect& Area) const {
+    TPixels r;
+    int l = std::clamp(Area.Left, 0, Width), t = std::clamp(Area.Top, 0, Height);
+    int rr = std::clamp(Area.Right, l, Width), b = std::clamp(Area.Bottom, t, Height);
+    r.Width = rr - l;
+    r.Height = b - t;
+    r.Data.reserve(static_cast<size_t>(r.Width) * static_cast<size_t>(r.Height));
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < rr; ++x)
+            r.Data.push_back(At(x, y));
+    return r;
+}
+
+namespace {
+
+TPixels FromImage(const QImage& Image) {
+    TPixels p;
+    QImage img = Image.format() == QImage::Format_RGB32 ? Image : Image.convertToFormat(QImage::Format_RGB32);
+    p.Width = img.width();
+    p.Height = img.height();
+    p.Data.resize(static_cast<size_t>(p.Width) * static_cast<size_t>(p.Height));
+    for (int y = 0; y < p.Height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        for (int x = 0; x < p.Width; ++x)
+            p.Data[static_cast<size_t>(y) * static_cast<size_t>(p.Width) + static_cast<size_t>(x)] =
+                row[x] & 0x00FFFFFFu;
+    }
+    return p;
+}
+
+QWidget* TopWidget(HWND TopLevel) {
+    HWND w = Winint::TopLevelOf(TopLevel);
+    return w != nullptr ? w->Widget : nullptr;
+}
+
+void Deliver(HWND TopLevel, QEvent* Event) {
+    QWidget* w = TopWidget(TopLevel);
+    if (w != nullptr) QCoreApplication::sendEvent(w, Event);
+}
+
+void MouseEvent(HWND TopLevel, QEvent::Type Type, int X, int Y, Qt::MouseButton Button, uint32_t Buttons,
+                uint32_t Modifiers, uint64_t TimeMs) {
+    QWidget* w = TopWidget(TopLevel);
+    if (w == nullptr) return;
+    QPointF local(X, Y);
+    QMouseEvent e(Type, local, w->mapToGlobal(local), Button,
+                  Qt::MouseButtons::fromInt(static_cast<int>(Buttons)),
+                  Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)));
+    e.setTimestamp(TimeMs);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TPixels ReadWindow(HWND Wnd, bool ClientOnly) {
+    HWND w = Winint::Valid(Wnd);
+    if (w == nullptr) return TPixels{};
+    if (!ClientOnly) return FromImage(w->Surface);
+    const TRect& c = w->ClientRect;
+    return FromImage(w->Surface.copy(c.Left, c.Top, c.Width(), c.Height()));
+}
+
+TPixels ReadScreen(HWND TopLevel) {
+    HWND top = Winint::TopLevelOf(TopLevel);
+    if (top == nullptr) return TPixels{};
+    return FromImage(Winint::Compose(top, true));
+}
+
+void ReadWindow(HWND Wnd, TBitmap& Bitmap, bool ClientOnly) {
+    TPixels p = ReadWindow(Wnd, ClientOnly);
+    Bitmap.SetPixelFormat(pf32bit);
+    Bitmap.SetSize(p.Width, p.Height);
+    for (int y = 0; y < p.Height; ++y) {
+        auto* row = static_cast<uint32_t*>(Bitmap.ScanLine(y));
+        for (int x = 0; x < p.Width; ++x)
+            row[x] = p.At(x, y);
+    }
+    Bitmap.SetModified(true);
+}
+
+bool SavePng(const TPixels& Pixels, const std::string& FileName) {
+    if (Pixels.Width <= 0 || Pixels.Height <= 0) return false;
+    QImage img(Pixels.Width, Pixels.Height, QImage::Format_RGB32);
+    for (int y = 0; y < Pixels.Height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < Pixels.Width; ++x)
+            row[x] = 0xFF000000u | Pixels.At(x, y);
+    }
+    return img.save(QString::fromStdString(FileName), "PNG");
+}
+
+TPixels GrabRealWindow(HWND TopLevel) {
+    QWidget* w = TopWidget(TopLevel);
+    if (w == nullptr || w->windowHandle() == nullptr) return TPixels{};
+    QScreen* screen = w->windowHandle()->screen();
+    if (screen == nullptr) return TPixels{};
+    QPixmap shot = screen->grabWindow(w->winId());
+    if (shot.isNull()) return TPixels{};
+    return FromImage(shot.toImage());
+}
+
+void QtMousePress(HWND TopLevel, int X, int Y, uint32_t Button, uint32_t Modifiers, uint64_t TimeMs) {
+    MouseEvent(TopLevel, QEvent::MouseButtonPress, X, Y, static_cast<Qt::MouseButton>(Button), Button,
+               Modifiers, TimeMs);
+}
+
+void QtMouseRelease(HWND TopLevel, int X, int Y, uint32_t Button, uint32_t Modifiers, uint64_t TimeMs) {
+    MouseEvent(TopLevel, QEvent::MouseButtonRelease, X, Y, static_cast<Qt::MouseButton>(Button), 0, Modifiers,
+               TimeMs);
+}
+
+void QtMouseMove(HWND TopLevel, int X, int Y, uint32_t Buttons, uint32_t Modifiers) {
+    MouseEvent(TopLevel, QEvent::MouseMove, X, Y, Qt::NoButton, Buttons, Modifiers, 0);
+}
+
+void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button, uint64_t TimeMs) {
+    QtMousePress(TopLevel, X, Y, Button, 0, TimeMs);
+    QtMouseRelease(TopLevel, X, Y, Button, 0, TimeMs);
+}
+
+void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers) {
+    QWidget* w = TopWidget(TopLevel);
+    if (w == nullptr) return;
+    QPointF local(X, Y);
+    QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                  Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers, const std::u16string& Text, bool AutoRepeat) {
+    QKeyEvent e(QEvent::KeyPress, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)),
+                QString::fromStdU16String(Text), AutoRepeat);
+    Deliver(TopLevel, &e);
+}
+
+void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers) {
+    QKeyEvent e(QEvent::KeyRelease, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)));
+    Deliver(TopLevel, &e);
+}
+
+void QtMouseLeave(HWND TopLevel) {
+    QEvent e(QEvent::Leave);
+    Deliver(TopLevel, &e);
+}
+
+void PostMouse(HWND Wnd, UINT Msg, int X, int Y, WPARAM Keys) {
+    Windows::PostMessage(Wnd, Msg, Keys, MAKELPARAM(X, Y));
+}
+
+void PostKey(HWND Wnd, UINT Msg, uint16_t VirtualKey, LPARAM KeyData) {
+    Windows::PostMessage(Wnd, Msg, VirtualKey, KeyData);
 }
 
 } // namespace GuiTest

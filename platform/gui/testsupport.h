@@ -1,5 +1,16 @@
-// Kelvor GUI layer: starting the GUI headless for test programs.
+// Kelvor GUI layer: support for GUI tests: headless start, pumping the message loop, synthetic input
+// (as window messages or as window-system events) and reading back what windows show, as pixels.
+// No window-system types appear here, so tests outside the platform layer can use it.
 #pragma once
+
+#include "platform/gui/winuser.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TBitmap;
+class TWinControl;
 
 namespace GuiTest {
 
@@ -7,5 +18,83 @@ namespace GuiTest {
 // unless QT_QPA_PLATFORM is already set (so the same tests can run under Xvfb with xcb), gives the
 // process a private XDG_RUNTIME_DIR when none is set, and creates the application object once.
 void StartHeadless(int& argc, char** argv);
+
+// Handles every message that waits, paints what needs painting and runs due timers, until nothing is
+// left (timers that are not due yet are not waited for). Returns the number of messages handled.
+int PumpUntilIdle(int MaxMessages = 1000000);
+// Keeps the loop running for at least Milliseconds (timers fire meanwhile).
+void PumpFor(uint32_t Milliseconds);
+// Shows a form or other top-level control, lets it become active and paints it.
+void ShowAndPaint(TWinControl* Control);
+
+// 32-bit pixels, 0x00RRGGBB, rows top-down.
+struct TPixels {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Data;
+    uint32_t At(int X, int Y) const {
+        return Data[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)];
+    }
+    bool operator==(const TPixels&) const = default;
+    // Number of pixels that differ from Other inside the rectangle (both must have the same size).
+    int CountDifferent(const TPixels& Other, const TRect& Area) const;
+    TPixels Crop(const TRect& Area) const;
+};
+
+// The retained image of one window: the whole window rectangle, or only its client area.
+TPixels ReadWindow(HWND Wnd, bool ClientOnly = false);
+// What a top-level window shows: its image with its visible children and its overlay composed on top.
+TPixels ReadScreen(HWND TopLevel);
+// The window's retained image into a bitmap (pf32bit, resized to the image).
+void ReadWindow(HWND Wnd, TBitmap& Bitmap, bool ClientOnly = false);
+// Writes pixels as a PNG file; false on failure.
+bool SavePng(const TPixels& Pixels, const std::string& FileName);
+// The pixels of the real window on the window system's screen (for a screenshot under Xvfb): null
+// size when the platform cannot grab windows.
+TPixels GrabRealWindow(HWND TopLevel);
+
+// --- Synthetic input through the window system (as a user's input arrives) ---
+
+// Mouse buttons and modifier flags as the window system numbers them.
+constexpr uint32_t LeftButton = 0x1;
+constexpr uint32_t RightButton = 0x2;
+constexpr uint32_t MiddleButton = 0x4;
+constexpr uint32_t ShiftModifier = 0x02000000;
+constexpr uint32_t ControlModifier = 0x04000000;
+constexpr uint32_t AltModifier = 0x08000000;
+constexpr uint32_t KeypadModifier = 0x20000000;
+
+// A point in the top-level window's coordinates (its window rectangle's top-left is 0, 0).
+void QtMousePress(HWND TopLevel, int X, int Y, uint32_t Button, uint32_t Modifiers = 0, uint64_t TimeMs = 0);
+void QtMouseRelease(HWND TopLevel, int X, int Y, uint32_t Button, uint32_t Modifiers = 0,
+                    uint64_t TimeMs = 0);
+void QtMouseMove(HWND TopLevel, int X, int Y, uint32_t Buttons = 0, uint32_t Modifiers = 0);
+void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button = LeftButton, uint64_t TimeMs = 0);
+void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers = 0);
+// A key of the window system (its key code; see QtKeys) with the text it types.
+void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers = 0, const std::u16string& Text = u"",
+                bool AutoRepeat = false);
+void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers = 0);
+void QtMouseLeave(HWND TopLevel);
+
+// Key codes of the window system for the keys the tests use.
+namespace QtKeys {
+constexpr int Escape = 0x01000000, Tab = 0x01000001, Backtab = 0x01000002, Backspace = 0x01000003,
+              Return = 0x01000004, Enter = 0x01000005, Insert = 0x01000006, Delete = 0x01000007,
+              Pause = 0x01000008, Print = 0x01000009, Home = 0x01000010, End = 0x01000011, Left = 0x01000012,
+              Up = 0x01000013, Right = 0x01000014, Down = 0x01000015, PageUp = 0x01000016,
+              PageDown = 0x01000017, Shift = 0x01000020, Control = 0x01000021, Meta = 0x01000022,
+              Alt = 0x01000023, CapsLock = 0x01000024, NumLock = 0x01000025, ScrollLock = 0x01000026,
+              F1 = 0x01000030, F10 = 0x01000039, F12 = 0x0100003b, Menu = 0x01000055, Space = 0x20,
+              Asterisk = 0x2a, Plus = 0x2b, Comma = 0x2c, Minus = 0x2d, Period = 0x2e, Slash = 0x2f,
+              Key0 = 0x30, Key1 = 0x31, Key5 = 0x35, Key9 = 0x39, Semicolon = 0x3b, Equal = 0x3d, A = 0x41,
+              C = 0x43, Z = 0x5a, BracketLeft = 0x5b, Backslash = 0x5c, Exclam = 0x21, QuoteLeft = 0x60,
+              Apostrophe = 0x27, Colon = 0x3a;
+} // namespace QtKeys
+
+// --- Synthetic input as window messages (posted to the queue, then pumped) ---
+
+void PostMouse(HWND Wnd, UINT Msg, int X, int Y, WPARAM Keys = 0);
+void PostKey(HWND Wnd, UINT Msg, uint16_t VirtualKey, LPARAM KeyData = 1);
 
 } // namespace GuiTest

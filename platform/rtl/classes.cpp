@@ -1,3 +1,4 @@
+// Persistent objects and components.
 #include "platform/rtl/classes.h"
 
 #include <algorithm>
@@ -9,13 +10,17 @@ static void AssignError(const TPersistent* Source, const TPersistent* Dest) {
 }
 
 void TPersistent::Assign(TPersistent* Source) {
-    if (Source != nullptr) Source->AssignTo(this);
-    else AssignError(nullptr, this);
+    if (Source != nullptr)
+        Source->AssignTo(this);
+    else
+        AssignError(nullptr, this);
 }
 
 void TPersistent::AssignTo(TPersistent* Dest) {
-    if (Dest != nullptr) AssignError(this, Dest);
-    else throw EConvertError("Cannot assign a " + ClassName() + " to a nil");
+    if (Dest != nullptr)
+        AssignError(this, Dest);
+    else
+        throw EConvertError("Cannot assign a " + ClassName() + " to a nil");
 }
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -24,7 +29,8 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
     Destroying();
-    // Tell everyone who asked that this component is going.
+    // Tell everyone who asked that this component is going. Each one's Notification removes the
+    // link both ways, so the list shrinks as it is walked.
     while (!FFreeNotifies.empty()) {
         TComponent* c = FFreeNotifies.back();
         FFreeNotifies.pop_back();
@@ -36,26 +42,10 @@ TComponent::~TComponent() {
     if (FOwner != nullptr) FOwner->RemoveComponent(this);
 }
 
-void TComponent::SetName(const AnsiString& NewName) {
-    if (FName == NewName) return;
-    if (!NewName.empty() && FOwner != nullptr) {
-        TComponent* other = FOwner->FindComponent(NewName);
-        if (other != nullptr && other != this)
-            throw EComponentError("A component named " + NewName + " already exists");
-    }
-    FName = NewName;
-}
-
-TComponent* TComponent::Components(int Index) const {
-    if (Index < 0 || Index >= ComponentCount()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    return FComponents[static_cast<size_t>(Index)];
-}
-
-int TComponent::ComponentIndex() const {
-    if (FOwner == nullptr) return -1;
-    auto& v = FOwner->FComponents;
-    auto it = std::find(v.begin(), v.end(), this);
-    return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+static bool IsValidIdent(const AnsiString& S) {
+    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (S.empty() || !alpha(S[0])) return false;
+    return std::all_of(S.begin() + 1, S.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
 static bool SameNameText(const AnsiString& a, const AnsiString& b) {
@@ -69,6 +59,33 @@ static bool SameNameText(const AnsiString& a, const AnsiString& b) {
     return true;
 }
 
+void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
+                                const AnsiString& NewName) const {
+    if (AComponent != nullptr && !SameNameText(CurName, NewName) && FindComponent(NewName) != nullptr)
+        throw EComponentError("A component named " + NewName + " already exists");
+}
+
+void TComponent::SetName(const AnsiString& NewName) {
+    if (FName == NewName) return;
+    if (!NewName.empty() && !IsValidIdent(NewName))
+        throw EComponentError("'" + NewName + "' is not a valid component name");
+    if (FOwner != nullptr) FOwner->ValidateRename(this, FName, NewName);
+    FName = NewName;
+}
+
+TComponent* TComponent::Components(int Index) const {
+    if (Index < 0 || Index >= ComponentCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FComponents[static_cast<size_t>(Index)];
+}
+
+int TComponent::ComponentIndex() const {
+    if (FOwner == nullptr) return -1;
+    auto& v = FOwner->FComponents;
+    auto it = std::find(v.begin(), v.end(), this);
+    return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
 TComponent* TComponent::FindComponent(const AnsiString& AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* c : FComponents)
@@ -77,7 +94,8 @@ TComponent* TComponent::FindComponent(const AnsiString& AName) const {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (AComponent == nullptr) return;
+    if (AComponent == nullptr || AComponent->FOwner == this) return;
+    ValidateRename(AComponent, AnsiString(), AComponent->FName);
     if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
     Insert(AComponent);
     Notification(AComponent, opInsert);
@@ -102,16 +120,24 @@ void TComponent::Remove(TComponent* AComponent) {
 void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
-        Remove(c);
+        // A component that others watch is removed with notice, so that its siblings hear of it
+        // through this owner; the others leave quietly.
+        if (c->FComponentState.Contains(csFreeNotification))
+            RemoveComponent(c);
+        else
+            Remove(c);
         delete c;
     }
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
     if (AComponent == nullptr || AComponent == this) return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-        FFreeNotifies.push_back(AComponent);
-        AComponent->FreeNotification(this);
+    // Components of one owner hear of each other's removal through that owner already.
+    if (FOwner == nullptr || AComponent->FOwner != FOwner) {
+        if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+            FFreeNotifies.push_back(AComponent);
+            AComponent->FreeNotification(this);
+        }
     }
     FComponentState.Include(csFreeNotification);
 }
@@ -126,30 +152,38 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent != nullptr) RemoveFreeNotification(AComponent);
+    // A handler may remove components from the list while it is walked.
     for (size_t i = FComponents.size(); i-- > 0;) {
         if (i < FComponents.size()) FComponents[i]->Notification(AComponent, Operation);
     }
 }
 
 void TComponent::SetComponentStateItem(TComponentStateItem Item, bool On) {
-    if (On) FComponentState.Include(Item);
-    else FComponentState.Exclude(Item);
+    if (On)
+        FComponentState.Include(Item);
+    else
+        FComponentState.Exclude(Item);
 }
 
 void TComponent::BeginLoading() {
+    if (FLoadingCount++ > 0) return;
     FComponentState.Include(csLoading);
     FComponentState.Include(csReading);
 }
 
 void TComponent::EndLoading() {
+    if (FLoadingCount == 0 || --FLoadingCount > 0) return;
     FComponentState.Exclude(csReading);
     Loaded();
 }
 
-void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+void TComponent::Loaded() {
+    FComponentState.Exclude(csLoading);
+}
 
 void TComponent::Destroying() {
     if (FComponentState.Contains(csDestroying)) return;
     FComponentState.Include(csDestroying);
-    for (TComponent* c : FComponents) c->Destroying();
+    for (TComponent* c : FComponents)
+        c->Destroying();
 }

@@ -1,0 +1,56 @@
+#include "platform/rtl/registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include <stdlib.h>
+
+// Settings through the registry: every write replaces the hive file, so its cost grows with the
+// number of values in the hive (state.range(0)); reads come from the copy in memory.
+
+namespace {
+
+struct TTempHive {
+    TTempHive() {
+        char pattern[] = "/tmp/kelvor-registry-bench-XXXXXX";
+        Folder = ::mkdtemp(pattern);
+        Registry::SetHiveFolder(Folder);
+    }
+    ~TTempHive() {
+        Registry::SetHiveFolder("");
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+    std::string Folder;
+};
+
+void Fill(TRegistry& R, int64_t Values) {
+    R.OpenKey("\\Software\\Kelvor\\Bench", true);
+    for (int64_t i = 0; i < Values; ++i)
+        R.WriteInteger("Value" + std::to_string(i), static_cast<int32_t>(i));
+}
+
+} // namespace
+
+static void BM_RegistryWriteInteger(benchmark::State& state) {
+    TTempHive hive;
+    TRegistry r;
+    Fill(r, state.range(0));
+    int32_t n = 0;
+    for (auto _ : state)
+        r.WriteInteger("Value0", ++n);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistryWriteInteger)->Arg(10)->Arg(1000);
+
+static void BM_RegistryReadInteger(benchmark::State& state) {
+    TTempHive hive;
+    TRegistry r;
+    Fill(r, state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.ReadInteger("Value0"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistryReadInteger)->Arg(10)->Arg(1000);

@@ -1,0 +1,34 @@
+// Stream strings and text lines read from untrusted bytes: every reader must refuse damage cleanly.
+#include "controls/foundation/cltools.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    TMemoryStream m;
+    if (Size > 0) m.WriteBuffer(Data, static_cast<int64_t>(Size));
+    auto total = static_cast<int64_t>(Size);
+
+    m.SetPosition(0);
+    AnsiString s;
+    while (Cltools::ReadStringFromStream(&m, s))
+        if (m.GetPosition() > total) std::abort();
+
+    m.SetPosition(0);
+    WideString w;
+    while (Cltools::ReadWideStringFromStream(&m, w))
+        if (m.GetPosition() > total) std::abort();
+
+    m.SetPosition(0);
+    while (Cltools::ReadFStringFromStream(&m, w)) {
+    }
+
+    m.SetPosition(0);
+    for (int lines = 0; lines < 100000; ++lines) {
+        int64_t before = m.GetPosition();
+        bool more = Cltools::ReadTextFromStream(&m, s);
+        if (m.GetPosition() < before || m.GetPosition() > total) std::abort();
+        if (!more) break;
+    }
+    return 0;
+}

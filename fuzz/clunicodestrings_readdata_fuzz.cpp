@@ -1,0 +1,24 @@
+// The wide string list's form property data read from untrusted bytes.
+#include "controls/foundation/clunicodestrings.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    TMemoryStream m;
+    if (Size > 0) m.WriteBuffer(Data, static_cast<int64_t>(Size));
+    m.SetPosition(0);
+    TClWideStringList l;
+    try {
+        l.ReadData(&m);
+    } catch (const EReadError&) {
+        return 0;
+    }
+    TMemoryStream out;
+    l.WriteData(&out);
+    out.SetPosition(0);
+    TClWideStringList back;
+    back.ReadData(&out);
+    if (!back.Equals(&l)) std::abort();
+    return 0;
+}

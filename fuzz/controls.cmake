@@ -1,0 +1,7 @@
+# Fuzz targets of the control library: every reader of untrusted bytes.
+kelvor_fuzz(cltools_streamstrings_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cltools_streamstrings_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(clstrutils_str2data_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clstrutils_str2data_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(clstrutils_utf8_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clstrutils_utf8_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(clunicodestrings_binarystream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_binarystream_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(clunicodestrings_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_readdata_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(clunicodestrings_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)

@@ -1,0 +1,2 @@
+# Fuzz targets of the GUI layer's image file readers.
+kelvor_fuzz(graphics_bmpload_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/graphics_bmpload_fuzz.cpp LIBS kelvor_gui)

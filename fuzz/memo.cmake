@@ -1,0 +1,3 @@
+# Fuzz targets of the styled-text memo: loading text files into the paragraph store.
+kelvor_fuzz(stylememo_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/stylememo_loadfromstream_fuzz.cpp
+    LIBS kelvor_memo)

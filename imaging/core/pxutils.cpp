@@ -1,0 +1,176 @@
+// The pixel store's shared routines (row lengths, pixel formats, 64-bit halves, free memory) and the
+// memory-mapped temporary file.
+#include "imaging/core/pxutils.h"
+
+#include "platform/rtl/sysutils.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Pxutils {
+
+AnsiString DefTEMPPATH;
+
+int64_t _BitmapRowLen(int32_t Width, int32_t Bits) {
+    if (Width <= 0 || Bits <= 0) return 0;
+    return ((int64_t(Width) * Bits + 31) >> 5) * 4;
+}
+
+int32_t _Pixelformat2BitCount(TPixelFormat PF) {
+    switch (PF) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit: return 15;
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    case pf32bit: return 32;
+    default: return 0;
+    }
+}
+
+int64_t _PixelFormat2RowLen(int32_t Width, TPixelFormat PF) {
+    return _BitmapRowLen(Width, _Pixelformat2BitCount(PF));
+}
+
+TPixelFormat _Bitcount2Pixelformat(int32_t Bits) {
+    switch (Bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 15: return pf15bit;
+    case 16: return pf16bit;
+    case 24: return pf24bit;
+    case 32: return pf32bit;
+    default: return pfCustom;
+    }
+}
+
+int32_t _NColToBitsPixel(int32_t N) {
+    if (N == 0) return -1;
+    uint32_t n = uint32_t(N);
+    int32_t high = 31;
+    while ((n & (uint32_t(1) << high)) == 0)
+        --high;
+    // An exact power of two needs only as many bits as its exponent.
+    return (n & (n - 1)) == 0 ? high : high + 1;
+}
+
+int32_t _GetBitCount(uint32_t Mask) {
+    int32_t start = 31;
+    for (int32_t i = 0; i <= 30; ++i)
+        if ((Mask & (uint32_t(1) << i)) != 0) {
+            start = i;
+            break;
+        }
+    int32_t n = 0;
+    for (int32_t i = start; i < 32 && (Mask & (uint32_t(1) << i)) != 0; ++i)
+        ++n;
+    return n;
+}
+
+int32_t PxFormatBitCount(TPxPixelFormat Format) {
+    switch (Format) {
+    case px1g: return 1;
+    case px8p:
+    case px8g: return 8;
+    case px16g: return 16;
+    case px24RGB: return 24;
+    default: return 0;
+    }
+}
+
+uint32_t PxGetFreeMemory() {
+    MEMORYSTATUS ms;
+    Windows::GlobalMemoryStatus(ms);
+    return ms.dwAvailPhys > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(ms.dwAvailPhys);
+}
+
+void PxMul64(uint32_t A, uint32_t B, uint32_t& Lo, uint32_t& Hi) {
+    uint64_t p = uint64_t(A) * B;
+    Lo = uint32_t(p);
+    Hi = uint32_t(p >> 32);
+}
+
+bool PxAdd64(uint32_t Lo1, uint32_t Hi1, uint32_t Lo2, uint32_t Hi2, uint32_t& Lo, uint32_t& Hi) {
+    uint64_t a = uint64_t(Hi1) << 32 | Lo1;
+    uint64_t b = uint64_t(Hi2) << 32 | Lo2;
+    uint64_t s = a + b;
+    Lo = uint32_t(s);
+    Hi = uint32_t(s >> 32);
+    return s < a;
+}
+
+bool PxGreater64(uint32_t Lo1, uint32_t Hi1, uint32_t Lo2, uint32_t Hi2) {
+    return (uint64_t(Hi1) << 32 | Lo1) > (uint64_t(Hi2) << 32 | Lo2);
+}
+
+} // namespace Pxutils
+
+// ---------------------------------------------------------------------------------------------------
+// TPxMemoryMapped
+
+namespace {
+
+constexpr uint64_t CopyChunk = 1048576;
+constexpr uint64_t Granularity = Windows::FILE_MAP_GRANULARITY;
+
+uint64_t Join64(uint32_t High, uint32_t Low) { return uint64_t(High) << 32 | Low; }
+
+} // namespace
+
+TPxMemoryMapped::~TPxMemoryMapped() { DeAllocate(); }
+
+bool TPxMemoryMapped::AllocateFile(const AnsiString& Name, uint32_t SizeLow, uint32_t SizeHigh) {
+    uint64_t size = Join64(SizeHigh, SizeLow);
+    if (!Name.empty()) {
+        FFileName = Name;
+        return FFile.CreateNamed(Name, size);
+    }
+    AnsiString folder = !Pxutils::DefTEMPPATH.empty() ? Pxutils::DefTEMPPATH : Sysutils::GetTempPath();
+    if (!Sysutils::DirectoryExists(folder)) Sysutils::ForceDirectories(folder);
+    if (!FFile.CreateTemporary(folder, "pximage", size)) return false;
+    FFileName = FFile.GetFileName();
+    return true;
+}
+
+void TPxMemoryMapped::ReAllocateFile(uint32_t SizeLow, uint32_t SizeHigh) {
+    if (!IsAllocated()) return;
+    FFile.SetSize(Join64(SizeHigh, SizeLow));
+}
+
+void TPxMemoryMapped::DeAllocate() { FFile.Close(); }
+
+void* TPxMemoryMapped::Map(uint32_t OffsetHigh, uint32_t OffsetLow, uint32_t Count) {
+    return FFile.MapView(Join64(OffsetHigh, OffsetLow), Count);
+}
+
+void* TPxMemoryMapped::Map64(uint64_t Offset, uint64_t Count) { return FFile.MapView(Offset, Count); }
+
+void TPxMemoryMapped::UnMap(void* Address) { FFile.UnmapView(Address); }
+
+void TPxMemoryMapped::UnMapAll() {
+    if (IsAllocated()) FFile.UnmapAll();
+}
+
+void TPxMemoryMapped::CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint32_t OffsetLow, uint64_t Count) {
+    if (Target == nullptr || Target == this || !IsAllocated() || !Target->IsAllocated()) return;
+    std::vector<uint8_t> buffer(size_t(std::min(Count, CopyChunk)));
+    uint64_t offset = Join64(OffsetHigh, OffsetLow);
+    while (Count > 0) {
+        uint64_t chunk = std::min(Count, CopyChunk);
+        // Views start on the mapping granularity; an unaligned offset maps from the boundary below.
+        uint64_t start = offset - offset % Granularity;
+        uint64_t skip = offset - start;
+        auto* src = static_cast<uint8_t*>(FFile.MapView(start, skip + chunk));
+        if (src == nullptr) return;
+        std::memcpy(buffer.data(), src + skip, size_t(chunk));
+        FFile.UnmapView(src);
+        auto* dst = static_cast<uint8_t*>(Target->FFile.MapView(start, skip + chunk));
+        if (dst == nullptr) return;
+        std::memcpy(dst + skip, buffer.data(), size_t(chunk));
+        Target->FFile.UnmapView(dst);
+        offset += chunk;
+        Count -= chunk;
+    }
+}

@@ -1,0 +1,413 @@
+// Kelvor image library: the pixel store and its companions.
+//
+// TPxBitmap keeps an image (width, height, TPxPixelFormat, rows, palette, optional alpha channel) in
+// one of three places: a heap block, a temporary file mapped into memory view by view (for images
+// larger than the memory limit) or a framework TBitmap (when a caller needs a canvas or hands in its
+// own bitmap). Callers address rows only through GetScanLine / GetRow, where row 0 is the top row.
+//
+// TPxMemoryMapped is the temporary file behind the file location, TPxMask the 1-bit or 8-bit
+// selection and transparency mask with its bounding box.
+//
+// Sizes: row lengths and image sizes are formed in 64 bits; an image whose row length does not fit
+// 31 bits, or whose storage cannot be had, raises the framework's EOutOfMemory. New storage reads as
+// zero in every location except a framework bitmap, which the framework makes white.
+//
+// Threads: a TPxBitmap or TPxMask is used by one thread at a time. In the file location only one row
+// address from GetScanLine is valid at a time; code that holds several rows of one bitmap uses
+// GetRow / FreeRow.
+#pragma once
+
+#include "imaging/core/pxdefs.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/filemap.h"
+
+#include <memory>
+#include <vector>
+
+class TPxBitmap;
+class TPxMask;
+
+enum TPxPixelFormat : uint8_t { pxnull, px1g, px8p, px8g, px16g, px24RGB };
+enum TPxLocation : uint8_t { pxMemory, pxFile, pxTBitmap };
+enum TPxHAlign : uint8_t { pxhLeft, pxhCenter, pxhRight };
+enum TPxVAlign : uint8_t { pxvTop, pxvCenter, pxvBottom };
+
+namespace Pxutils {
+
+// The mask of pixel k within a byte of a 1-bit row.
+inline constexpr uint8_t pxbitmask1[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
+// The folder for the image library's temporary files; empty: the system's temporary folder. The image
+// file input and output publishes it as its own setting.
+extern AnsiString DefTEMPPATH;
+
+// Bytes of a row padded to a multiple of 4: ((Width x Bits + 31) shr 5) x 4, formed in 64 bits so that
+// no width overflows it (0 for a width or bit count below 1).
+int64_t _BitmapRowLen(int32_t Width, int32_t Bits);
+// Bits per pixel of a framework pixel format (pfDevice and pfCustom: 0).
+int32_t _Pixelformat2BitCount(TPixelFormat PF);
+int64_t _PixelFormat2RowLen(int32_t Width, TPixelFormat PF);
+// The framework pixel format of a bit count (pfCustom for counts it lacks).
+TPixelFormat _Bitcount2Pixelformat(int32_t Bits);
+// Bits needed to index N colours: 1 gives 0, 2 gives 1, 3 gives 2, 256 gives 8; -1 for 0.
+int32_t _NColToBitsPixel(int32_t N);
+// Width of a colour mask: the run of 1 bits from its lowest set bit (0x7C00 gives 5).
+int32_t _GetBitCount(uint32_t Mask);
+// Bits per pixel of a pixel format (pxnull: 0).
+int32_t PxFormatBitCount(TPxPixelFormat Format);
+
+// Available physical memory in bytes, as a 32-bit count (saturated at 0xFFFFFFFF).
+uint32_t PxGetFreeMemory();
+// Unsigned 64-bit sums and products carried as two 32-bit halves.
+void PxMul64(uint32_t A, uint32_t B, uint32_t& Lo, uint32_t& Hi);
+// True when the sum overflows 64 bits.
+bool PxAdd64(uint32_t Lo1, uint32_t Hi1, uint32_t Lo2, uint32_t Hi2, uint32_t& Lo, uint32_t& Hi);
+bool PxGreater64(uint32_t Lo1, uint32_t Hi1, uint32_t Lo2, uint32_t Hi2);
+
+} // namespace Pxutils
+
+// ---------------------------------------------------------------------------------------------------
+// A temporary file mapped into memory piece by piece. Failures give false or null; nothing raises.
+
+class TPxMemoryMapped : public TObject {
+public:
+    TPxMemoryMapped() = default;
+    ~TPxMemoryMapped() override;
+    TPxMemoryMapped(const TPxMemoryMapped&) = delete;
+    TPxMemoryMapped& operator=(const TPxMemoryMapped&) = delete;
+    AnsiString ClassName() const override { return "TPxMemoryMapped"; }
+
+    bool IsAllocated() const { return FFile.IsOpen(); }
+    // Creates a file of the 64-bit size SizeHigh:SizeLow. With an empty Name it is a new temporary file
+    // named "pximage..." in DefTEMPPATH or the system's temporary folder, whose name is removed at once
+    // (it disappears with the object, also when the process dies). Callers deallocate first.
+    bool AllocateFile(const AnsiString& Name, uint32_t SizeLow, uint32_t SizeHigh);
+    // Gives an allocated file a new size; views are unmapped first. A failure leaves the object not
+    // allocated.
+    void ReAllocateFile(uint32_t SizeLow, uint32_t SizeHigh);
+    // Unmaps every view and closes (and deletes) the file.
+    void DeAllocate();
+    // A read/write view of Count bytes (0: to the end of the file) at the 64-bit offset, which must
+    // be a multiple of 64 KB; null on failure.
+    void* Map(uint32_t OffsetHigh, uint32_t OffsetLow, uint32_t Count);
+    void UnMap(void* Address);
+    void UnMapAll();
+    // Copies Count bytes at the 64-bit offset into the same place of another allocated object, in
+    // chunks of at most 1 MB.
+    void CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint32_t OffsetLow, uint64_t Count);
+
+    // The file's path (kept after deallocation) and size.
+    const AnsiString& GetFileName() const { return FFileName; }
+    uint64_t GetSize() const { return FFile.GetSize(); }
+    size_t GetViewCount() const { return FFile.GetViewCount(); }
+
+    // 64-bit forms used by the image stores.
+    void* Map64(uint64_t Offset, uint64_t Count);
+
+private:
+    TFileMapping FFile;
+    AnsiString FFileName;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The abstract pixel buffer of TPxBitmap and the DIB-section bitmap.
+
+class TPxBaseBitmap : public TObject {
+public:
+    AnsiString ClassName() const override { return "TPxBaseBitmap"; }
+    // Address of a row; row 0 is the top row.
+    virtual void* GetScanLine(int32_t Row) = 0;
+    virtual int32_t GetBitCount() const = 0;
+    virtual int32_t GetHeight() const = 0;
+    virtual int32_t GetWidth() const = 0;
+    virtual TPxPixelFormat GetPixelFormat() const = 0;
+    virtual int32_t GetRowLen() const = 0;
+    virtual void Allocate(int32_t Width, int32_t Height, TPxPixelFormat Format) = 0;
+    virtual void Assign(TObject* Source) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The pixel store.
+
+class TPxBitmap : public TPxBaseBitmap {
+public:
+    // An empty bitmap in the file location (which keeps small images in memory); the memory limit is
+    // half of the available physical memory, or 32 MB when the platform reports none.
+    TPxBitmap();
+    // An alpha channel: Width x Height px8g filled with 255 in Location (pxTBitmap is taken as
+    // pxMemory).
+    TPxBitmap(int32_t Width, int32_t Height, TPxLocation Location);
+    ~TPxBitmap() override;
+    TPxBitmap(const TPxBitmap&) = delete;
+    TPxBitmap& operator=(const TPxBitmap&) = delete;
+    AnsiString ClassName() const override { return "TPxBitmap"; }
+
+    // ---- TPxBaseBitmap ----
+    // In the file location the address stays valid only until the next GetScanLine of this bitmap.
+    // A row that cannot be mapped raises EOutOfMemory.
+    void* GetScanLine(int32_t Row) override;
+    int32_t GetBitCount() const override { return FBitCount; }
+    int32_t GetHeight() const override { return FHeight; }
+    int32_t GetWidth() const override { return FWidth; }
+    TPxPixelFormat GetPixelFormat() const override { return FPixelFormat; }
+    int32_t GetRowLen() const override { return FRowLen; }
+    // Discards the image (and its alpha channel) and allocates a new one that reads as zero (white in
+    // a framework bitmap). A bitmap that wraps a caller's framework bitmap reshapes that bitmap.
+    void Allocate(int32_t Width, int32_t Height, TPxPixelFormat Format) override;
+    // A TPxBitmap is copied whole (size, format, Full, pixels, alpha channel, palette, dither method);
+    // a framework TBitmap goes to CopyFromTBitmap; anything else is ignored.
+    void Assign(TObject* Source) override;
+
+    // ---- Storage ----
+    // Creates the storage for the current width, height and format: the location is chosen again by
+    // size (pxFile and pxMemory), refusing sizes that cannot be held.
+    void AllocateImage();
+    // Releases everything; the pixel format and the location stay.
+    void FreeImage();
+    // Moves the whole image into Target (emptied first); this bitmap is left empty but keeps its
+    // location and dither method.
+    void SwitchTo(TPxBitmap* Target);
+    // Works directly on a caller's pf1bit or pf24bit framework bitmap (px1g or px24RGB), which stays
+    // the caller's. Other pixel formats are not wrapped. Without FreeOld the old storage is released
+    // all the same; the alpha channel is kept when it has the new size.
+    void EncapsulateTBitmap(TBitmap* Bitmap, bool FreeOld);
+    TPxLocation GetLocation() const { return FLocation; }
+    // Moves the image; the size rule may still pick the other of pxMemory and pxFile.
+    void SetLocation(TPxLocation Value);
+    // Moves the image into a framework bitmap and returns its canvas (null for an empty image).
+    TCanvas* GetCanvas();
+    // The framework bitmap of the pxTBitmap location, null otherwise.
+    TBitmap* GetTBitmap() const { return FBitmap; }
+    void FreeBitmapScanlines();
+    void BuildBitmapScanlines();
+    // Copies the palette into the framework bitmap of the pxTBitmap location.
+    void UpdateTBitmapPalette();
+    uint32_t GetMemoryLimit() const { return FMemoryLimit; }
+
+    // ---- Rows and pixels ----
+    // Like GetScanLine, but in the file location every GetRow maps a view of its own that stays
+    // valid until FreeRow of the same row (or FreeImage), so several rows can be held at once.
+    void* GetRow(int32_t Row);
+    void FreeRow(int32_t Row);
+    // Palette entries; indexes outside 0 .. palette count - 1 are ignored (black is returned).
+    TRGB GetPalette(int32_t Index) const;
+    void SetPalette(int32_t Index, const TRGB& Value);
+    int32_t GetPaletteCount() const { return FPaletteCount; }
+    // Pixel accessors; coordinates are not checked.
+    bool GetPixels_ie1g(int32_t X, int32_t Y);
+    void SetPixels_ie1g(int32_t X, int32_t Y, bool Value);
+    uint8_t GetPixels_ie8(int32_t X, int32_t Y);
+    void SetPixels_ie8(int32_t X, int32_t Y, uint8_t Value);
+    uint16_t GetPixels_ie16g(int32_t X, int32_t Y);
+    void SetPixels_ie16g(int32_t X, int32_t Y, uint16_t Value);
+    TRGB GetPixels_ie24RGB(int32_t X, int32_t Y);
+    TRGB* GetPPixels_ie24RGB(int32_t X, int32_t Y);
+    void SetPixels_ie24RGB(int32_t X, int32_t Y, const TRGB& Value);
+    // The colour of a pixel of any format (pxnull: black).
+    TRGB GetPixels(int32_t X, int32_t Y);
+    // The alpha channel's value (created on first use).
+    uint8_t GetAlpha(int32_t X, int32_t Y);
+    void SetAlpha(int32_t X, int32_t Y, uint8_t Value);
+
+    // ---- Alpha channel ----
+    // The alpha channel, made fully opaque on first use; null on an alpha channel itself.
+    TPxBitmap* GetAlphaChannel();
+    bool GetHasAlphaChannel() const { return FAlphaChannel != nullptr; }
+    void RemoveAlphaChannel();
+    bool GetIsAlphaChannel() const { return FIsAlpha; }
+
+    // ---- Fills and the Full flag ----
+    // Value: a TColor for px24RGB, the raw value otherwise (px1g: non-zero sets).
+    void Fill(int32_t Value);
+    // The inclusive rectangle, clipped to the image.
+    void FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Value);
+    // Full := every byte of every row is 255.
+    void SyncFull();
+    // True only when every pixel is known to hold the format's maximum (a fully opaque alpha channel).
+    bool GetFull() const { return FFull; }
+    void SetFull(bool Value) { FFull = Value; }
+    TPxDitherMethod GetDefaultDitherMethod() const { return FDefaultDitherMethod; }
+    void SetDefaultDitherMethod(TPxDitherMethod Value) { FDefaultDitherMethod = Value; }
+
+    // ---- Conversions, copies and size changes ----
+    void SetPixelFormat(TPxPixelFormat Format);
+    // Converts every pixel. Conversions that need the colour quantizer (px24RGB to px8p), the grey
+    // threshold reduction (to px1g with pxThreshold) or the framework-bitmap routines (any conversion
+    // in the pxTBitmap location) raise ENotSupportedException and leave the image unchanged.
+    void ConvertToPixelFormat(TPxPixelFormat Format);
+    // Like Assign from a TPxBitmap without the alpha channel and the dither method; Full cleared.
+    void AssignImage(TPxBitmap* Source);
+    void CopyToTBitmap(TBitmap* Bitmap);
+    // The pxTBitmap location needs the bitmap copy routine and raises ENotSupportedException.
+    void CopyFromTBitmap(TBitmap* Bitmap);
+    // A null mask fills with 255; a 1-bit mask gives px1g, an 8-bit mask px8g.
+    void CopyFromTPxMask(TPxMask* Mask);
+    void CopyToTPxMask(TPxMask* Mask);
+    // Copies a rectangle into another bitmap of the same format, clipped to both.
+    void CopyRectTo(TPxBitmap* Target, int32_t XSrc, int32_t YSrc, int32_t XDst, int32_t YDst, int32_t Width,
+                    int32_t Height);
+    // Moves the inclusive rectangle to (XDst, YDst), filling the place it leaves.
+    void MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t XDst, int32_t YDst, int32_t FillValue);
+    // Change one dimension keeping the pixels that remain; new pixels are zero.
+    void SetWidth(int32_t Value);
+    void SetHeight(int32_t Value);
+    // Canvas resize without scaling: the old image is placed by the alignments, new areas are filled
+    // (the alpha channel's with AlphaFill).
+    void Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill, TPxHAlign HAlign,
+                TPxVAlign VAlign);
+
+    // Checks the bookkeeping (sizes, storage, palette, alpha channel, row views); raises Exception on
+    // the first fault. Tests call it after each change.
+    void CheckIntegrity() const;
+
+private:
+    // A scratch bitmap for rebuilding storage; it takes over Owner's memory limit instead of asking
+    // the platform again.
+    explicit TPxBitmap(const TPxBitmap& Owner, TPxLocation Location);
+    struct TRowView {
+        int32_t Row;
+        void* View;
+    };
+    uint8_t* RowAddress(int32_t Row);
+    uint8_t* MapFileRow(int32_t Row);
+    void ReleaseRowViews();
+    void ReleaseStorage();
+    void CopyRowsFrom(TPxBitmap& Source);
+    void ConvertRowsFrom(TPxBitmap& Source);
+    void ResizeDimension(int32_t NewWidth, int32_t NewHeight);
+    void AllocateFrameworkBitmap();
+    void TakeAlphaChannelFrom(TPxBitmap& Source);
+
+    std::unique_ptr<TPxMemoryMapped> FMapped;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    int32_t FBitCount = 0;
+    // The view GetScanLine keeps in the file location: its address, file offset and length.
+    uint8_t* FRowView = nullptr;
+    uint64_t FRowViewStart = 0;
+    uint64_t FRowViewLength = 0;
+    int32_t FRowLen = 0;
+    TPxPixelFormat FPixelFormat = pxnull;
+    std::vector<TRGB> FPalette;
+    int32_t FPaletteCount = 0;
+    std::unique_ptr<TPxBitmap> FAlphaChannel;
+    bool FIsAlpha = false;
+    std::unique_ptr<uint8_t, void (*)(void*)> FMemory{nullptr, nullptr};
+    TBitmap* FBitmap = nullptr;
+    std::unique_ptr<TBitmap> FOwnBitmap;
+    std::vector<uint8_t*> FBitmapScanlines;
+    TPxLocation FLocation = pxFile;
+    bool FFull = false;
+    bool FWrapped = false;
+    uint32_t FMemoryLimit = 0;
+    std::vector<TRowView> FRowViews;
+    TPxDitherMethod FDefaultDitherMethod = pxThreshold;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The selection and transparency mask.
+
+class TPxMask : public TObject {
+public:
+    // Splits the point list of DrawPolygon into polygons.
+    static constexpr int32_t PolygonBreak = 0xFFFFF;
+
+    TPxMask();
+    ~TPxMask() override;
+    TPxMask(const TPxMask&) = delete;
+    TPxMask& operator=(const TPxMask&) = delete;
+    AnsiString ClassName() const override { return "TPxMask"; }
+
+    // A zero-filled raster of 1 or 8 bits per pixel (other counts allocate nothing); box empty, Full
+    // false. Sizes that cannot be held raise EOutOfMemory.
+    void AllocateBits(int32_t Width, int32_t Height, int32_t BitCount);
+    void FreeBits();
+    void Assign(TPxMask* Source);
+    // A new raster keeping the top-left part; the box is clamped to the new size.
+    void Resize(int32_t Width, int32_t Height);
+    int32_t GetWidth() const { return FWidth; }
+    int32_t GetHeight() const { return FHeight; }
+    int32_t GetBitsPerPixel() const { return FBitCount; }
+    int32_t GetRowLen() const { return FRowLen; }
+    // The raster: rows bottom-up, as a device-independent bitmap.
+    uint8_t* GetBits() const { return FBits.get(); }
+    // Address of row Y (0 is the top row).
+    uint8_t* GetScanLine(int32_t Y) const;
+
+    // 0 outside the mask; the bit (0 or 1) or the byte.
+    int32_t GetPixel(int32_t X, int32_t Y) const;
+    bool IsPointInside(int32_t X, int32_t Y) const { return GetPixel(X, Y) != 0; }
+    // Ignored outside the mask; a non-zero value widens the box.
+    void SetPixel(int32_t X, int32_t Y, int32_t Value);
+    // Every byte := the value's low byte; the box is not changed.
+    void Fill(int32_t Value);
+    // Clears the raster and the box.
+    void Empty();
+    bool IsEmpty() const { return x1 == MaxBox; }
+    // Writes pixels X1 .. X2 of row Y (clipped; nothing for a row outside the mask): a 1-bit mask sets
+    // them for a non-zero value and clears them for 0. Returns the pixels written; the box is not
+    // changed.
+    int32_t DrawHorizontalLine(int32_t Value, int32_t X1, int32_t X2, int32_t Y);
+    // Fills every polygon of the list (polygons separated by a point whose X is PolygonBreak).
+    void DrawPolygon(int32_t Value, const TPoint* Points, int32_t Count);
+    // Fills one polygon scan line by scan line; the lower end of every edge is excluded, so the
+    // rectangle (10,10)-(20,10)-(20,20)-(10,20) fills x 10..19 on rows 10..19.
+    void DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Count);
+    // Moves the selected area by (DX, DY). With Clip the part that would leave the mask is dropped;
+    // without it the move is shortened and the shortened offsets are returned.
+    void TranslateBitmap(int32_t& DX, int32_t& DY, bool Clip);
+    // Inverts a non-empty 1-bit mask and recomputes the box.
+    void Negative();
+    void SyncFull();
+
+    // Masked copies over the box. With TargetInBox (SourceInBox) the target (source) is a box-sized
+    // image whose (0, 0) is the box's top-left.
+    void CopyBitmap(TBitmap* Target, TBitmap* Source, bool TargetInBox, bool SourceInBox);
+    void CopyPxBitmap(TPxBitmap* Target, TPxBitmap* Source, bool TargetInBox, bool SourceInBox, bool Alpha);
+    void CopyPxBitmapAlpha(TPxBitmap* Target, TPxBitmap* Source, bool TargetInBox, bool SourceInBox);
+
+    // Selection display at a view's zoom: the source rectangle of the mask is drawn into the
+    // destination rectangle or view.
+    void InvertCanvas(TCanvas* Canvas, int32_t XDst, int32_t YDst, int32_t DXDst, int32_t DYDst, int32_t XSrc,
+                      int32_t YSrc, int32_t DXSrc, int32_t DYSrc);
+    // Marching-ants outline; Zoom is not used (the scale follows from the rectangles).
+    void DrawOutline(TCanvas* Canvas, int32_t XOff, int32_t YOff, int32_t ViewW, int32_t ViewH, int32_t XSrc,
+                     int32_t YSrc, int32_t DXSrc, int32_t DYSrc, int32_t Phase, TColor Color1, TColor Color2,
+                     double Zoom);
+    // Lightens the unselected area of a 24-bit framework bitmap with a 50 % grid.
+    void DrawOuter(TBitmap* Bitmap, int32_t XOff, int32_t YOff, int32_t ViewW, int32_t ViewH, int32_t XSrc,
+                   int32_t YSrc, int32_t DXSrc, int32_t DYSrc);
+
+    // Checks the raster geometry and the box; raises Exception on the first fault.
+    void CheckIntegrity() const;
+
+    static constexpr int32_t MaxBox = 2147483647;
+    // The bounding box of everything set (x2, y2 inclusive); x1 = y1 = MaxBox and x2 = y2 = 0 when
+    // empty. It may be larger than the set pixels but never smaller.
+    int32_t x1 = MaxBox;
+    int32_t y1 = MaxBox;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    // For an 8-bit mask: every byte is 255.
+    bool Full = false;
+
+private:
+    struct TDrawHeader {
+        BITMAPINFOHEADER Header;
+        RGBQUAD Colors[2];
+    };
+    void RenderCache(int32_t ViewW, int32_t ViewH, int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc);
+    bool CacheBit(int32_t X, int32_t Y) const;
+    void ClampBox();
+
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    int32_t FBitCount = 0;
+    int32_t FRowLen = 0;
+    std::unique_ptr<uint8_t, void (*)(void*)> FBits{nullptr, nullptr};
+    TDrawHeader FDrawHeader;
+    std::vector<uint8_t> FCache;
+    int32_t FCacheWidth = 0;
+    int32_t FCacheHeight = 0;
+    int32_t FCacheRowLen = 0;
+};

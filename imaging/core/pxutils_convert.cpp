@@ -1,0 +1,597 @@
+// The pixel store's format conversions, whole-image and rectangle copies, and size changes.
+#include "imaging/core/pximageproc.h"
+#include "imaging/core/pxutils.h"
+#include "imaging/core/pxutils_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Pxutils;
+using namespace Pxutils::Internal;
+using namespace Pximageproc;
+
+namespace {
+
+// The 8 x 8 ordered-dither thresholds (0 .. 63), indexed [x mod 8][y mod 8].
+constexpr uint8_t Bayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+
+const char* FormatName(TPxPixelFormat F) {
+    switch (F) {
+    case px1g: return "px1g";
+    case px8p: return "px8p";
+    case px8g: return "px8g";
+    case px16g: return "px16g";
+    case px24RGB: return "px24RGB";
+    default: return "pxnull";
+    }
+}
+
+// 16-bit grey with the weights 0.212, 0.713 and 0.075 (at most 65280).
+inline uint16_t Grey16(const TRGB& c) {
+    return uint16_t((uint32_t(c.r) * 256 * 212 + uint32_t(c.g) * 256 * 713 + uint32_t(c.b) * 256 * 75) / 1000);
+}
+
+inline uint16_t Load16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+inline void Store16(uint8_t* P, uint16_t V) {
+    P[0] = uint8_t(V);
+    P[1] = uint8_t(V >> 8);
+}
+
+// One row of levels (0 .. 63) reduced to black and white by the ordered dither.
+template <typename Level> void DitherRow(uint8_t* Dst, int32_t Width, int32_t Y, Level LevelAt) {
+    std::memset(Dst, 0, size_t((Width + 7) / 8));
+    const int32_t my = Y & 7;
+    for (int32_t x = 0; x < Width; ++x)
+        if (LevelAt(x) > Bayer[x & 7][my]) Dst[x >> 3] = uint8_t(Dst[x >> 3] | (0x80 >> (x & 7)));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Pixel format
+
+void TPxBitmap::SetPixelFormat(TPxPixelFormat Format) {
+    if (Format == FPixelFormat) return;
+    ConvertToPixelFormat(Format);
+}
+
+void TPxBitmap::ConvertToPixelFormat(TPxPixelFormat Format) {
+    if (Format == FPixelFormat) return;
+    bool hasPixels = FRowLen != 0 && FHeight > 0;
+    if (FLocation == pxTBitmap && hasPixels)
+        NotAvailable(AnsiString("Converting a framework bitmap from ") + FormatName(FPixelFormat) + " to " +
+                     FormatName(Format));
+    if (hasPixels && Format == px8p && FPixelFormat == px24RGB)
+        NotAvailable("Converting px24RGB to px8p (colour quantizer)");
+    if (hasPixels && Format == px1g && FPixelFormat != pxnull && FDefaultDitherMethod == pxThreshold)
+        NotAvailable(AnsiString("Converting ") + FormatName(FPixelFormat) + " to px1g by threshold");
+    TPxBitmap temp(*this, FLocation);
+    SwitchTo(&temp);
+    try {
+        FWidth = temp.FWidth;
+        FHeight = temp.FHeight;
+        FPixelFormat = Format;
+        AllocateImage();
+        if (FRowLen != 0 && temp.FRowLen != 0) ConvertRowsFrom(temp);
+    } catch (...) {
+        FreeImage();
+        temp.SwitchTo(this);
+        throw;
+    }
+    TakeAlphaChannelFrom(temp);
+    UpdateTBitmapPalette();
+}
+
+void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
+    const TPxPixelFormat from = Source.FPixelFormat, to = FPixelFormat;
+    const int32_t w = FWidth;
+    // Palette look-ups for palette sources.
+    uint8_t grey8[256];
+    uint16_t grey16[256];
+    if (from == px8p)
+        for (int i = 0; i < 256; ++i) {
+            TRGB c = Source.GetPalette(i);
+            grey8[i] = uint8_t(_RGBToGray(c));
+            grey16[i] = Grey16(c);
+        }
+    if (to == px8p) {
+        if (from == px1g) {
+            FPalette[0] = TRGB{0, 0, 0};
+            FPalette[1] = TRGB{255, 255, 255};
+        } else {
+            for (int i = 0; i < 256; ++i)
+                FPalette[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+        }
+    }
+    for (int32_t y = 0; y < FHeight; ++y) {
+        const uint8_t* s = Source.RowAddress(y);
+        uint8_t* d = RowAddress(y);
+        switch (from) {
+        case px1g:
+            switch (to) {
+            case px8p:
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = _GetPixelbw(s, x) != 0 ? 1 : 0;
+                break;
+            case px8g:
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = _GetPixelbw(s, x) != 0 ? 255 : 0;
+                break;
+            case px16g:
+                for (int32_t x = 0; x < w; ++x)
+                    Store16(d + 2 * x, _GetPixelbw(s, x) != 0 ? 65535 : 0);
+                break;
+            case px24RGB: {
+                int32_t whole = w >> 3;
+                for (int32_t i = 0; i < whole; ++i)
+                    std::memcpy(d + 24 * i, C1TO24[s[i]].data(), 24);
+                for (int32_t x = whole * 8; x < w; ++x)
+                    std::memcpy(d + 3 * x, &C1TO24[s[whole]][size_t(x & 7)], 3);
+                break;
+            }
+            default: break;
+            }
+            break;
+        case px8p:
+            switch (to) {
+            case px1g: DitherRow(d, w, y, [&](int32_t x) { return grey8[s[x]] >> 2; }); break;
+            case px8g:
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = grey8[s[x]];
+                break;
+            case px16g:
+                for (int32_t x = 0; x < w; ++x)
+                    Store16(d + 2 * x, grey16[s[x]]);
+                break;
+            case px24RGB:
+                for (int32_t x = 0; x < w; ++x) {
+                    TRGB c = Source.FPalette[s[x]];
+                    d[3 * x] = c.b;
+                    d[3 * x + 1] = c.g;
+                    d[3 * x + 2] = c.r;
+                }
+                break;
+            default: break;
+            }
+            break;
+        case px8g:
+            switch (to) {
+            case px1g: DitherRow(d, w, y, [&](int32_t x) { return s[x] >> 2; }); break;
+            case px8p: std::memcpy(d, s, size_t(w)); break;
+            case px16g:
+                for (int32_t x = 0; x < w; ++x) {
+                    d[2 * x] = 0;
+                    d[2 * x + 1] = s[x];
+                }
+                break;
+            case px24RGB:
+                for (int32_t x = 0; x < w; ++x) {
+                    uint8_t v = s[x];
+                    d[3 * x] = v;
+                    d[3 * x + 1] = v;
+                    d[3 * x + 2] = v;
+                }
+                break;
+            default: break;
+            }
+            break;
+        case px16g:
+            switch (to) {
+            case px1g: DitherRow(d, w, y, [&](int32_t x) { return Load16(s + 2 * x) >> 10; }); break;
+            case px8p:
+            case px8g:
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = s[2 * x + 1];
+                break;
+            case px24RGB:
+                for (int32_t x = 0; x < w; ++x) {
+                    uint8_t v = s[2 * x + 1];
+                    d[3 * x] = v;
+                    d[3 * x + 1] = v;
+                    d[3 * x + 2] = v;
+                }
+                break;
+            default: break;
+            }
+            break;
+        case px24RGB:
+            switch (to) {
+            case px1g:
+                DitherRow(d, w, y, [&](int32_t x) {
+                    const uint8_t* p = s + 3 * x;
+                    return ((21u * p[2] + 71u * p[1] + 8u * p[0]) / 100u) >> 2;
+                });
+                break;
+            case px8g:
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t* p = s + 3 * x;
+                    d[x] = uint8_t((21u * p[2] + 71u * p[1] + 8u * p[0]) / 100u);
+                }
+                break;
+            case px16g:
+                for (int32_t x = 0; x < w; ++x)
+                    Store16(d + 2 * x, Grey16(TRGB{s[3 * x], s[3 * x + 1], s[3 * x + 2]}));
+                break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Whole-image copies
+
+void TPxBitmap::Assign(TObject* Source) {
+    if (auto* px = dynamic_cast<TPxBitmap*>(Source)) {
+        if (px == this) return;
+        AssignImage(px);
+        FFull = px->FFull;
+        if (!FIsAlpha && px->FAlphaChannel) GetAlphaChannel()->AssignImage(px->FAlphaChannel.get());
+        if (FAlphaChannel && px->FAlphaChannel) FAlphaChannel->FFull = px->FAlphaChannel->FFull;
+        FDefaultDitherMethod = px->FDefaultDitherMethod;
+    } else if (auto* bmp = dynamic_cast<TBitmap*>(Source)) {
+        CopyFromTBitmap(bmp);
+    }
+}
+
+void TPxBitmap::AssignImage(TPxBitmap* Source) {
+    if (Source == nullptr || Source == this) return;
+    if (FWrapped) {
+        // The caller's framework bitmap is reshaped; the old alpha channel goes.
+        ReleaseRowViews();
+        FAlphaChannel.reset();
+        FreeBitmapScanlines();
+    } else {
+        FreeImage();
+    }
+    FWidth = Source->FWidth;
+    FHeight = Source->FHeight;
+    FPixelFormat = Source->FPixelFormat;
+    AllocateImage();
+    if (FLocation == pxFile && Source->FLocation == pxFile && FRowLen == Source->FRowLen) {
+        uint64_t size = uint64_t(FRowLen) * uint64_t(FHeight);
+        Source->FMapped->CopyTo(FMapped.get(), 0, 0, size);
+    } else {
+        CopyRowsFrom(*Source);
+    }
+    for (int32_t i = 0; i < FPaletteCount; ++i)
+        FPalette[size_t(i)] = Source->GetPalette(i);
+    UpdateTBitmapPalette();
+    FFull = false;
+}
+
+void TPxBitmap::CopyToTBitmap(TBitmap* Bitmap) {
+    if (Bitmap == nullptr) return;
+    if (FPixelFormat == pxnull || FRowLen == 0) {
+        Bitmap->SetSize(0, 0);
+        return;
+    }
+    Bitmap->SetSize(1, 1);
+    switch (FPixelFormat) {
+    case px1g: {
+        // A 1-bit bitmap here is already monochrome; only its two colours are set.
+        Bitmap->SetPixelFormat(pf1bit);
+        const TRGB bw[2] = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+        std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * 2);
+        auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+        lp->palNumEntries = 2;
+        for (int i = 0; i < 2; ++i)
+            lp->palPalEntry[i] = PALETTEENTRY{bw[i].r, bw[i].g, bw[i].b, 0};
+        HPALETTE h = Windows::CreatePalette(lp);
+        Bitmap->SetPalette(h);
+        Windows::DeleteObject(h);
+        break;
+    }
+    case px8p:
+    case px8g:
+    case px16g: {
+        Bitmap->SetPixelFormat(pf8bit);
+        std::vector<TRGB> colors(256);
+        for (int i = 0; i < 256; ++i)
+            colors[size_t(i)] = FPixelFormat == px8p ? GetPalette(i) : TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+        std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * 256);
+        auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+        lp->palNumEntries = 256;
+        for (int i = 0; i < 256; ++i)
+            lp->palPalEntry[i] = PALETTEENTRY{colors[size_t(i)].r, colors[size_t(i)].g, colors[size_t(i)].b, 0};
+        HPALETTE h = Windows::CreatePalette(lp);
+        Bitmap->SetPalette(h);
+        Windows::DeleteObject(h);
+        break;
+    }
+    default: Bitmap->SetPixelFormat(pf24bit); break;
+    }
+    Bitmap->SetSize(FWidth, FHeight);
+    if (Bitmap->GetWidth() != FWidth || Bitmap->GetHeight() != FHeight) return;
+    int64_t dstLen = _PixelFormat2RowLen(FWidth, Bitmap->GetPixelFormat());
+    for (int32_t y = 0; y < FHeight; ++y) {
+        const uint8_t* s = RowAddress(y);
+        auto* d = static_cast<uint8_t*>(Bitmap->ScanLine(y));
+        if (FPixelFormat == px16g) {
+            for (int32_t x = 0; x < FWidth; ++x)
+                d[x] = s[2 * x + 1];
+        } else {
+            std::memcpy(d, s, size_t(std::min<int64_t>(FRowLen, dstLen)));
+        }
+    }
+}
+
+void TPxBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
+    if (Bitmap == nullptr) return;
+    if (FLocation == pxTBitmap) NotAvailable("Copying a framework bitmap into the framework-bitmap location");
+    TPixelFormat pf = Bitmap->GetPixelFormat();
+    TPxPixelFormat format;
+    int32_t colours = 0;
+    switch (pf) {
+    case pf1bit:
+        if (Bitmap->GetMonochrome()) {
+            format = px1g;
+        } else {
+            format = px8p;
+            colours = 2;
+        }
+        break;
+    case pf4bit:
+        format = px8p;
+        colours = 16;
+        break;
+    case pf8bit:
+        format = px8p;
+        colours = 256;
+        break;
+    case pf15bit:
+    case pf16bit:
+    case pf24bit:
+    case pf32bit: format = px24RGB; break;
+    default: return;
+    }
+    const int32_t w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    Allocate(w, h, format);
+    if (colours > 0) {
+        std::vector<PALETTEENTRY> e(size_t(colours));
+        HPALETTE hp = Bitmap->GetPalette();
+        UINT n = hp != nullptr ? Windows::GetPaletteEntries(hp, 0, UINT(colours), e.data()) : 0;
+        for (UINT i = 0; i < n && int32_t(i) < FPaletteCount; ++i)
+            FPalette[i] = TRGB{e[i].peBlue, e[i].peGreen, e[i].peRed};
+    }
+    if (FRowLen != 0) {
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* s = static_cast<const uint8_t*>(Bitmap->ScanLine(y));
+            uint8_t* d = RowAddress(y);
+            switch (pf) {
+            case pf1bit:
+                if (format == px1g)
+                    std::memcpy(d, s, size_t(FRowLen));
+                else
+                    for (int32_t x = 0; x < w; ++x)
+                        d[x] = _GetPixelbw(s, x) != 0 ? 1 : 0;
+                break;
+            case pf4bit:
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = (x & 1) == 0 ? uint8_t(s[x >> 1] >> 4) : uint8_t(s[x >> 1] & 15);
+                break;
+            case pf8bit: std::memcpy(d, s, size_t(w)); break;
+            case pf15bit:
+                for (int32_t x = 0; x < w; ++x) {
+                    uint16_t v = Load16(s + 2 * x);
+                    d[3 * x + 2] = uint8_t(((v >> 10) & 31) << 3);
+                    d[3 * x + 1] = uint8_t(((v >> 5) & 31) << 3);
+                    d[3 * x] = uint8_t((v & 31) << 3);
+                }
+                break;
+            case pf16bit:
+                for (int32_t x = 0; x < w; ++x) {
+                    uint16_t v = Load16(s + 2 * x);
+                    d[3 * x + 2] = uint8_t((v >> 11) << 3);
+                    d[3 * x + 1] = uint8_t(((v >> 5) & 63) << 2);
+                    d[3 * x] = uint8_t((v & 31) << 3);
+                }
+                break;
+            case pf24bit: std::memcpy(d, s, size_t(w) * 3); break;
+            case pf32bit:
+                for (int32_t x = 0; x < w; ++x)
+                    std::memcpy(d + 3 * x, s + 4 * x, 3);
+                break;
+            default: break;
+            }
+        }
+    }
+    FFull = false;
+}
+
+void TPxBitmap::CopyFromTPxMask(TPxMask* Mask) {
+    if (Mask == nullptr) {
+        Fill(255);
+        return;
+    }
+    TPxPixelFormat format;
+    if (Mask->GetBitsPerPixel() == 1)
+        format = px1g;
+    else if (Mask->GetBitsPerPixel() == 8)
+        format = px8g;
+    else
+        return;
+    Allocate(Mask->GetWidth(), Mask->GetHeight(), format);
+    if (FRowLen != 0)
+        for (int32_t y = 0; y < FHeight; ++y)
+            std::memcpy(RowAddress(y), Mask->GetScanLine(y), size_t(std::min(FRowLen, Mask->GetRowLen())));
+    FFull = Mask->Full;
+}
+
+void TPxBitmap::CopyToTPxMask(TPxMask* Mask) {
+    if (Mask == nullptr) return;
+    int32_t bits;
+    if (FPixelFormat == px1g)
+        bits = 1;
+    else if (FPixelFormat == px8g)
+        bits = 8;
+    else
+        return;
+    Mask->AllocateBits(FWidth, FHeight, bits);
+    if (FRowLen != 0 && Mask->GetBits() != nullptr)
+        for (int32_t y = 0; y < FHeight; ++y)
+            std::memcpy(Mask->GetScanLine(y), RowAddress(y), size_t(std::min(FRowLen, Mask->GetRowLen())));
+    Mask->Full = FFull;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rectangles and size
+
+void TPxBitmap::CopyRectTo(TPxBitmap* Target, int32_t XSrc, int32_t YSrc, int32_t XDst, int32_t YDst,
+                           int32_t Width, int32_t Height) {
+    if (Target == nullptr || Target == this || Target->FPixelFormat != FPixelFormat) return;
+    if (FRowLen == 0 || Target->FRowLen == 0) return;
+    // Clipping works in 64 bits so that no coordinate overflows; a part that falls outside either
+    // image is dropped on both sides.
+    int64_t xs = XSrc, ys = YSrc, xd = XDst, yd = YDst, w = Width, h = Height;
+    auto clip = [](int64_t& s, int64_t& d, int64_t& n) {
+        if (d < 0) {
+            s -= d;
+            n += d;
+            d = 0;
+        }
+        if (s < 0) {
+            d -= s;
+            n += s;
+            s = 0;
+        }
+    };
+    clip(xs, xd, w);
+    clip(ys, yd, h);
+    w = std::min({w, int64_t(FWidth) - xs, int64_t(Target->FWidth) - xd});
+    h = std::min({h, int64_t(FHeight) - ys, int64_t(Target->FHeight) - yd});
+    if (w <= 0 || h <= 0) return;
+    const int32_t bits = FBitCount;
+    for (int64_t i = 0; i < h; ++i) {
+        const uint8_t* s = RowAddress(int32_t(ys + i));
+        uint8_t* d = Target->RowAddress(int32_t(yd + i));
+        if (bits == 1)
+            CopyBitRun(d, xd, s, xs, w);
+        else
+            std::memcpy(d + xd * (bits / 8), s + xs * (bits / 8), size_t(w * (bits / 8)));
+    }
+}
+
+void TPxBitmap::MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t XDst, int32_t YDst,
+                           int32_t FillValue) {
+    if (X2 < X1 || Y2 < Y1 || FRowLen == 0) return;
+    TPxBitmap temp(*this, pxFile);
+    temp.Allocate(X2 - X1 + 1, Y2 - Y1 + 1, FPixelFormat);
+    CopyRectTo(&temp, X1, Y1, 0, 0, temp.FWidth, temp.FHeight);
+    FillRect(X1, Y1, X2, Y2, FillValue);
+    temp.CopyRectTo(this, 0, 0, XDst, YDst, temp.FWidth, temp.FHeight);
+}
+
+void TPxBitmap::SetWidth(int32_t Value) {
+    if (Value == FWidth) return;
+    ResizeDimension(Value, FHeight);
+}
+
+void TPxBitmap::SetHeight(int32_t Value) {
+    if (Value == FHeight) return;
+    ResizeDimension(FWidth, Value);
+}
+
+void TPxBitmap::ResizeDimension(int32_t NewWidth, int32_t NewHeight) {
+    if (FAlphaChannel) {
+        FAlphaChannel->SetWidth(NewWidth);
+        FAlphaChannel->SetHeight(NewHeight);
+    }
+    const int32_t oldW = FWidth, oldH = FHeight;
+    if (FLocation == pxTBitmap) {
+        if (FBitmap == nullptr) {
+            FWidth = NewWidth;
+            FHeight = NewHeight;
+            AllocateImage();
+            return;
+        }
+        // The framework keeps the common top-left part on resizing; the new part is cleared so that
+        // every location gives the same zero pixels.
+        FreeBitmapScanlines();
+        FBitmap->SetSize(std::max(0, NewWidth), std::max(0, NewHeight));
+        FWidth = FBitmap->GetWidth();
+        FHeight = FBitmap->GetHeight();
+        FBitCount = FWidth > 0 && FHeight > 0 ? PxFormatBitCount(FPixelFormat) : 0;
+        FRowLen = int32_t(_BitmapRowLen(FWidth, FBitCount));
+        BuildBitmapScanlines();
+        for (int32_t y = 0; y < FHeight; ++y) {
+            uint8_t* r = RowAddress(y);
+            if (y >= oldH)
+                std::memset(r, 0, size_t(FRowLen));
+            else if (FWidth > oldW && FBitCount == 1)
+                FillBitRun(r, oldW, FWidth - 1, false);
+            else if (FWidth > oldW)
+                std::memset(r + int64_t(oldW) * (FBitCount / 8), 0, size_t(FWidth - oldW) * size_t(FBitCount / 8));
+        }
+        FFull = false;
+        return;
+    }
+    const bool other = NewWidth != oldW ? oldH > 0 : oldW > 0;
+    if (FPixelFormat == pxnull || !other) {
+        FWidth = NewWidth;
+        FHeight = NewHeight;
+        return;
+    }
+    TPxBitmap temp(*this, FLocation);
+    SwitchTo(&temp);
+    try {
+        FWidth = NewWidth;
+        FHeight = NewHeight;
+        FPixelFormat = temp.FPixelFormat;
+        AllocateImage();
+        if (FRowLen != 0 && temp.FRowLen != 0) {
+            // Only the old pixels are copied: the new storage is zero, and the old rows' padding
+            // must not reappear as pixels.
+            const int32_t rows = std::min(FHeight, temp.FHeight), cols = std::min(FWidth, temp.FWidth);
+            for (int32_t y = 0; y < rows; ++y)
+                CopyPixelRun(RowAddress(y), temp.RowAddress(y), cols, FBitCount);
+        }
+        for (int32_t i = 0; i < std::min(FPaletteCount, temp.FPaletteCount); ++i)
+            FPalette[size_t(i)] = temp.FPalette[size_t(i)];
+    } catch (...) {
+        FreeImage();
+        temp.SwitchTo(this);
+        throw;
+    }
+    TakeAlphaChannelFrom(temp);
+    FFull = false;
+}
+
+void TPxBitmap::Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill, TPxHAlign HAlign,
+                       TPxVAlign VAlign) {
+    if (FAlphaChannel) FAlphaChannel->Resize(NewWidth, NewHeight, AlphaFill, AlphaFill, HAlign, VAlign);
+    const int32_t oldW = FWidth, oldH = FHeight;
+    // Parts that will be cut are moved into place first.
+    if (FRowLen != 0 && NewWidth < oldW && NewWidth > 0) {
+        int32_t d = oldW - NewWidth;
+        if (HAlign == pxhCenter)
+            MoveRegion(d / 2, 0, d / 2 + NewWidth - 1, oldH - 1, 0, 0, FillValue);
+        else if (HAlign == pxhRight)
+            MoveRegion(d, 0, oldW - 1, oldH - 1, 0, 0, FillValue);
+    }
+    if (FRowLen != 0 && NewHeight < oldH && NewHeight > 0) {
+        int32_t d = oldH - NewHeight;
+        if (VAlign == pxvCenter)
+            MoveRegion(0, d / 2, oldW - 1, d / 2 + NewHeight - 1, 0, 0, FillValue);
+        else if (VAlign == pxvBottom)
+            MoveRegion(0, d, oldW - 1, oldH - 1, 0, 0, FillValue);
+    }
+    SetWidth(NewWidth);
+    SetHeight(NewHeight);
+    if (FRowLen == 0) return;
+    if (NewWidth > oldW) {
+        FillRect(oldW, 0, NewWidth - 1, FHeight - 1, FillValue);
+        int32_t shift = HAlign == pxhCenter ? (NewWidth - oldW) / 2 : HAlign == pxhRight ? NewWidth - oldW : 0;
+        if (shift > 0 && oldW > 0) MoveRegion(0, 0, oldW - 1, FHeight - 1, shift, 0, FillValue);
+    }
+    if (NewHeight > oldH) {
+        FillRect(0, oldH, FWidth - 1, NewHeight - 1, FillValue);
+        int32_t shift = VAlign == pxvCenter ? (NewHeight - oldH) / 2 : VAlign == pxvBottom ? NewHeight - oldH : 0;
+        if (shift > 0 && oldH > 0) MoveRegion(0, 0, FWidth - 1, oldH - 1, 0, shift, FillValue);
+    }
+}

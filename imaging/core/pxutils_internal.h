@@ -1,0 +1,22 @@
+// Private helpers of the pixel store unit: runs of bits in 1-bit rows and the "not available" error
+// of conversions whose routines are not part of the library yet. Not for use outside imaging/core.
+#pragma once
+
+#include "platform/rtl/sysutils.h"
+
+#include <cstdint>
+
+namespace Pxutils::Internal {
+
+// Copies Count bits (most significant bit first) from bit SrcBit of Src to bit DstBit of Dst. The runs
+// must not overlap. Bits of Dst outside the run are kept.
+void CopyBitRun(uint8_t* Dst, int64_t DstBit, const uint8_t* Src, int64_t SrcBit, int64_t Count);
+// Sets (Value true) or clears pixels X1 .. X2 (inclusive) of a 1-bit row.
+void FillBitRun(uint8_t* Row, int32_t X1, int32_t X2, bool Value);
+// Copies the first Count pixels of a row of Bits bits per pixel; bytes beyond them are kept.
+void CopyPixelRun(uint8_t* Dst, const uint8_t* Src, int32_t Count, int32_t Bits);
+
+// Raises ENotSupportedException "<What> is not available".
+[[noreturn]] void NotAvailable(const AnsiString& What);
+
+} // namespace Pxutils::Internal

@@ -1,0 +1,906 @@
+// Kelvor styled-text memo: the text navigator and the view of a paragraph's display lines.
+#include "memo/stylememo.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Pmsupport;
+using namespace Stylememo;
+
+namespace {
+
+LineInfo LineAt(const ParInfo* P, int32_t K) {
+    LineInfo l;
+    if (K <= 0) {
+        GetFirstLine(P, l);
+        return l;
+    }
+    return P->LenOrExtra.Extra->MoreLines[static_cast<size_t>(K - 1)];
+}
+
+// Paragraph holding position Pos (0..CharCount): the last one whose start is at or before it. One
+// proportional guess and a short walk; a binary search when the guess is far off.
+int32_t FindPar(const TParagraphsList* S, int32_t Pos) {
+    int32_t n = S->GetCount();
+    int64_t g = S->CharCount > 0 ? static_cast<int64_t>(Pos) * std::max(n - 2, 0) / S->CharCount : 0;
+    int32_t k = static_cast<int32_t>(std::clamp<int64_t>(g, 0, n - 1));
+    for (int step = 0; step < 8; ++step) {
+        if (Pos < S->getParPointers(k)->StartPos) {
+            if (k == 0) return 0;
+            --k;
+        } else if (k + 1 < n && S->getParPointers(k + 1)->StartPos <= Pos) {
+            ++k;
+        } else {
+            return k;
+        }
+    }
+    int32_t lo = 0;
+    int32_t hi = n - 1;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo + 1) / 2;
+        if (S->getParPointers(mid)->StartPos <= Pos)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// Last paragraph whose first line is at or below Line.
+int32_t FindParOfLine(const TParagraphsList* S, int32_t Line, int32_t Guess) {
+    int32_t n = S->GetCount();
+    int32_t k = std::clamp(Guess, 0, n - 1);
+    for (int step = 0; step < 8; ++step) {
+        if (Line < S->getParPointers(k)->FirstLine) {
+            if (k == 0) return 0;
+            --k;
+        } else if (k + 1 < n && S->getParPointers(k + 1)->FirstLine <= Line) {
+            ++k;
+        } else {
+            return k;
+        }
+    }
+    int32_t lo = 0;
+    int32_t hi = n - 1;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo + 1) / 2;
+        if (S->getParPointers(mid)->FirstLine <= Line)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+bool IsSep(const TpmCharSet& Seps, char C) {
+    return Seps.Contains(static_cast<uint8_t>(C));
+}
+
+// First run at or after Offset.
+int32_t RunAtOrAfter(const ParInfo* P, int32_t Offset) {
+    const TDynInfoArray& d = GetDynArray(P);
+    return static_cast<int32_t>(
+        std::lower_bound(d.begin(), d.end(), Offset,
+                         [](const DynInfoRec& R, int32_t O) { return R.RunPos < O; }) -
+        d.begin());
+}
+
+int32_t MeasureText(TpmTextCanvas* C, const char* Text, int32_t Len) {
+    if (C == nullptr || Len <= 0) return 0;
+    int32_t w = 0;
+    return C->TextExtent(Text, Len, w) ? w : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TLinesList
+
+LineInfo* TLinesList::GetLinesPointer(int32_t Index) {
+    if (FPar == nullptr || Index < 0 || Index >= GetCount()) throw ERangeError("List index out of bounds");
+    if (Index == 0) {
+        if (HasState(FPar, pmpHasExtra)) return &FPar->LenOrExtra.Extra->FirstLineInfo;
+        GetFirstLine(FPar, FScratch);
+        return &FScratch;
+    }
+    return &FPar->LenOrExtra.Extra->MoreLines[static_cast<size_t>(Index - 1)];
+}
+
+int32_t TLinesList::GetCount() const {
+    return FPar != nullptr ? GetLineCount(FPar) : 0;
+}
+
+LineInfo TLinesList::GetItem(int32_t Index) {
+    return *GetLinesPointer(Index);
+}
+
+void TLinesList::SetItem(int32_t Index, const LineInfo& Line) {
+    if (FPar == nullptr || Index < 0 || Index >= GetCount()) throw ERangeError("List index out of bounds");
+    if (Index == 0)
+        SetFirstLine(FPar, Line);
+    else
+        FPar->LenOrExtra.Extra->MoreLines[static_cast<size_t>(Index - 1)] = Line;
+}
+
+void TLinesList::SetCount(int32_t N) {
+    if (FPar == nullptr) throw ERangeError("List index out of bounds");
+    if (N < 1) N = 1;
+    if (N == 1 && !HasState(FPar, pmpHasExtra)) return;
+    SetParExtras(FPar);
+    FPar->LenOrExtra.Extra->MoreLines.resize(static_cast<size_t>(N - 1));
+}
+
+int32_t TLinesList::Add(const LineInfo& Line) {
+    if (FPar == nullptr) throw ERangeError("List index out of bounds");
+    SetParExtras(FPar);
+    FPar->LenOrExtra.Extra->MoreLines.push_back(Line);
+    return GetCount() - 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TStyleNavigator: construction and caches
+
+TStyleNavigator::TStyleNavigator() = default;
+
+TStyleNavigator::TStyleNavigator(TComponent* AOwner) {
+    if (AOwner == nullptr) return;
+    auto* memo = dynamic_cast<TStyleMemoModel*>(AOwner);
+    if (memo == nullptr) throw Exception("Internal error: component is not a TStyleMemo");
+    FMemo = memo;
+    memo->RegisterNavigator(this);
+    FRegistered = true;
+}
+
+TStyleNavigator::TStyleNavigator(TStyleMemoModel* AMemo) : FMemo(AMemo) {
+    if (AMemo != nullptr) {
+        AMemo->RegisterNavigator(this);
+        FRegistered = true;
+    }
+}
+
+TStyleNavigator::~TStyleNavigator() {
+    if (FRegistered && FMemo != nullptr) FMemo->UnregisterNavigator(this);
+    if (OnFree) OnFree(this);
+}
+
+void TStyleNavigator::SetMemo(TStyleMemoModel* AMemo) {
+    if (FRegistered && FMemo != nullptr) FMemo->UnregisterNavigator(this);
+    FRegistered = false;
+    FMemo = AMemo;
+    FPos = 0;
+    Invalidate();
+}
+
+TParagraphsList* TStyleNavigator::Store() const {
+    if (FMemo == nullptr) throw Exception("Internal StyleMemo error");
+    return FMemo->GetParagraphs();
+}
+
+void TStyleNavigator::Assign(const TStyleNavigator* Other) {
+    if (Other == nullptr || Other == this) return;
+    FPos = Other->FPos;
+    FParNb = Other->FParNb;
+    FParOffset = Other->FParOffset;
+    FDynNb = Other->FDynNb;
+    FParLine = Other->FParLine;
+}
+
+void TStyleNavigator::Invalidate() {
+    FParNb = -1;
+    FDynNb = -1;
+    FParLine = -1;
+}
+
+void TStyleNavigator::InvalidateNavs(const std::vector<TStyleNavigator*>& List, int32_t FromPos,
+                                     int32_t ToPar) {
+    for (TStyleNavigator* n : List) {
+        if (n != nullptr && n->FParNb >= 0 && n->FPos >= FromPos && n->FParNb <= ToPar) {
+            n->FDynNb = -1;
+            n->FParLine = -1;
+        }
+    }
+}
+
+// Makes the paragraph, offset and the validity of the caches agree with the position; a paragraph number
+// that no longer holds the position (the text changed under the navigator) is looked up again.
+void TStyleNavigator::ResolvePar() {
+    TParagraphsList* s = Store();
+    int32_t n = s->GetCount();
+    if (n == 0) throw ERangeError("List index out of bounds");
+    FPos = std::clamp(FPos, 0, s->CharCount);
+    if (FParNb >= 0 && FParNb < n) {
+        const ParInfo* p = s->getParPointers(FParNb);
+        int32_t len = GetParLength(p);
+        if (FPos >= p->StartPos && FPos <= p->StartPos + len + (FParNb + 1 < n ? 1 : 0)) {
+            FParOffset = FPos - p->StartPos;
+            if (FDynNb > GetDynCount(p)) FDynNb = -1;
+            if (FParLine >= GetLineCount(p)) FParLine = -1;
+            return;
+        }
+    }
+    FParNb = FindPar(s, FPos);
+    FParOffset = FPos - s->getParPointers(FParNb)->StartPos;
+    FDynNb = -1;
+    FParLine = -1;
+}
+
+void TStyleNavigator::SetPos(int32_t P) {
+    TParagraphsList* s = Store();
+    P = std::clamp(P, 0, s->CharCount);
+    if (FParNb >= 0 && FParNb < s->GetCount()) {
+        ResolvePar();
+        const ParInfo* p = s->getParPointers(FParNb);
+        int32_t len = GetParLength(p);
+        bool inside = P >= p->StartPos && P <= p->StartPos + len + (FParNb + 1 < s->GetCount() ? 1 : 0);
+        if (inside && P >= FPos) {
+            FParOffset = P - p->StartPos;
+            if (FDynNb >= 0) {
+                const TDynInfoArray& d = GetDynArray(p);
+                while (FDynNb < static_cast<int32_t>(d.size()) &&
+                       d[static_cast<size_t>(FDynNb)].RunPos < FParOffset)
+                    ++FDynNb;
+            }
+            if (FParLine >= 0) {
+                int32_t lines = GetLineCount(p);
+                while (FParLine < lines - 1 && FParOffset >= LineAt(p, FParLine).Stop)
+                    ++FParLine;
+            }
+        } else {
+            FDynNb = -1;
+            FParLine = -1;
+            if (inside)
+                FParOffset = P - p->StartPos;
+            else
+                FParNb = -1;
+        }
+    } else {
+        Invalidate();
+    }
+    FPos = P;
+}
+
+void TStyleNavigator::SetParPos(int32_t Par, int32_t Offset) {
+    TParagraphsList* s = Store();
+    Par = std::clamp(Par, 0, s->GetCount() - 1);
+    const ParInfo* p = s->getParPointers(Par);
+    Offset = std::clamp(Offset, 0, GetParLength(p));
+    FParNb = Par;
+    FParOffset = Offset;
+    FPos = p->StartPos + Offset;
+    FDynNb = -1;
+    FParLine = -1;
+}
+
+int32_t TStyleNavigator::GetParNb() {
+    ResolvePar();
+    return FParNb;
+}
+
+void TStyleNavigator::setParNb(int32_t N) {
+    const ParInfo* p = Store()->getParPointers(N);
+    FParNb = N;
+    FPos = p->StartPos;
+    FParOffset = 0;
+    FDynNb = 0;
+    FParLine = 0;
+}
+
+ParInfo* TStyleNavigator::GetPar() {
+    ResolvePar();
+    return Store()->getParPointers(FParNb);
+}
+
+int32_t TStyleNavigator::GetOffset() {
+    ResolvePar();
+    return FParOffset;
+}
+
+void TStyleNavigator::setParOffset(int32_t Offset) {
+    ParInfo* p = GetPar();
+    Offset = std::clamp(Offset, 0, GetParLength(p));
+    FParOffset = Offset;
+    FPos = p->StartPos + Offset;
+    if (FDynNb >= 0) FDynNb = RunAtOrAfter(p, Offset);
+    if (FParLine >= 0) {
+        int32_t lines = GetLineCount(p);
+        int32_t k = 0;
+        while (k + 1 < lines && LineAt(p, k + 1).Start < Offset)
+            ++k;
+        FParLine = k;
+    }
+}
+
+int32_t TStyleNavigator::GetDynNb() {
+    ParInfo* p = GetPar();
+    if (FDynNb < 0) FDynNb = RunAtOrAfter(p, FParOffset);
+    return FDynNb;
+}
+
+void TStyleNavigator::setDynNb(int32_t N) {
+    ParInfo* p = GetPar();
+    if (N < 0 || N > GetDynCount(p)) return;
+    int32_t off = N == 0 ? 0 : GetDynArray(p)[static_cast<size_t>(N - 1)].RunPos;
+    FParOffset = off;
+    FPos = p->StartPos + off;
+    FDynNb = N;
+    FParLine = -1;
+}
+
+int32_t TStyleNavigator::GetParLine() {
+    ParInfo* p = GetPar();
+    if (FParLine < 0) {
+        int32_t lines = GetLineCount(p);
+        if (lines == 1) {
+            FParLine = 0;
+        } else {
+            // First line whose end lies after the offset (binary search over the ends), else the last.
+            const TLineInfoArray& more = p->LenOrExtra.Extra->MoreLines;
+            if (p->LenOrExtra.Extra->FirstLineInfo.Stop > FParOffset) {
+                FParLine = 0;
+            } else {
+                auto it = std::upper_bound(more.begin(), more.end(), FParOffset,
+                                           [](int32_t O, const LineInfo& L) { return O < L.Stop; });
+                FParLine = it == more.end() ? lines - 1 : 1 + static_cast<int32_t>(it - more.begin());
+            }
+        }
+    }
+    return FParLine;
+}
+
+void TStyleNavigator::SetParLine(int32_t N) {
+    ParInfo* p = GetPar();
+    N = std::clamp(N, 0, GetLineCount(p) - 1);
+    FParOffset = LineAt(p, N).Start;
+    FPos = p->StartPos + FParOffset;
+    FParLine = N;
+    FDynNb = -1;
+}
+
+TLinesList* TStyleNavigator::GetNavLines() {
+    if (!FLines) FLines = std::make_unique<TLinesList>();
+    FLines->SetPar(GetPar());
+    return FLines.get();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lines
+
+int32_t TStyleNavigator::GetLineNb() {
+    if (FMemo->OneLinePerPar()) return GetParNb();
+    ParInfo* p = GetPar();
+    return p->FirstLine + GetParLine();
+}
+
+void TStyleNavigator::SetLineNb(int32_t Line) {
+    TParagraphsList* s = Store();
+    int32_t n = s->GetCount();
+    if (FMemo->OneLinePerPar()) {
+        setParNb(std::clamp(Line, 0, n - 1));
+        return;
+    }
+    Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
+    int64_t guess = s->TotalLines > 0 ? static_cast<int64_t>(n) * Line / s->TotalLines : 0;
+    int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
+    const ParInfo* p = s->getParPointers(k);
+    FParNb = k;
+    int32_t pl = std::clamp(Line - p->FirstLine, 0, GetLineCount(p) - 1);
+    FParLine = pl;
+    FParOffset = LineAt(p, pl).Start;
+    FPos = p->StartPos + FParOffset;
+    FDynNb = -1;
+}
+
+int32_t TStyleNavigator::getVisibleLineNumber() {
+    ParInfo* p = GetPar();
+    int32_t vis = GetVisibleLineCount(p);
+    if (vis == 0) return p->FirstLine;
+    return p->FirstLine + std::min(GetParLine(), vis - 1);
+}
+
+void TStyleNavigator::setVisibleLineNumber(int32_t Line) {
+    TParagraphsList* s = Store();
+    int32_t n = s->GetCount();
+    if (FMemo->OneLinePerPar()) {
+        int32_t k = std::clamp(Line, 0, n - 1);
+        const ParInfo* p = s->getParPointers(k);
+        if (!HasState(p, pmpHidden) && p->FirstLine == Line) {
+            setParNb(k);
+            return;
+        }
+    }
+    Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
+    int32_t cur = FParNb >= 0 && FParNb < n ? FParNb : 0;
+    int32_t curLine = s->getParPointers(cur)->FirstLine;
+    int64_t guess = cur;
+    if (s->VisibleLines - curLine > 0)
+        guess = cur + static_cast<int64_t>(n - cur) * (Line - curLine) / (s->VisibleLines - curLine);
+    int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
+    const ParInfo* p = s->getParPointers(k);
+    FParNb = k;
+    int32_t pl = std::clamp(Line - p->FirstLine, 0, GetLineCount(p) - 1);
+    FParLine = pl;
+    FParOffset = LineAt(p, pl).Start;
+    FPos = p->StartPos + FParOffset;
+    FDynNb = -1;
+}
+
+int32_t TStyleNavigator::GetColNb() {
+    ParInfo* p = GetPar();
+    return std::max(0, FParOffset - LineAt(p, GetParLine()).Start);
+}
+
+void TStyleNavigator::SetColNb(int32_t N) {
+    ParInfo* p = GetPar();
+    int32_t line = GetParLine();
+    LineInfo l = LineAt(p, line);
+    N = std::clamp(N, 0, l.Stop - l.Start);
+    setParOffset(l.Start + N);
+    if (FParLine < 0) FParLine = line;
+}
+
+bool TStyleNavigator::getIsVisible() {
+    return !HasState(GetPar(), pmpHidden);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Display coordinates
+
+int32_t TStyleNavigator::LineOrigin(const LineInfo& L, bool& Justify) {
+    const TStyleMemoModel* m = FMemo;
+    int32_t area = m->GetEditWidth() - m->GetLeftMargin() - m->GetRightMargin();
+    Justify = false;
+    switch (m->GetAlignment()) {
+    case taRightJustify:
+        return m->GetEditWidth() - m->GetRightMargin() - L.TextWidth;
+    case taCenter:
+        return m->GetLeftMargin() + (area - L.TextWidth) / 2;
+    default:
+        Justify = m->GetJustified() && L.JustifyFrom < L.Stop && L.Blanks > 0 && area > L.TextWidth;
+        return m->GetLeftMargin();
+    }
+}
+
+namespace {
+
+// Walks a display line from its start and reports the x (from the line's origin) before each character;
+// the callback returns false to stop. Widths come run by run in each run's font and code style.
+class TLineWalker {
+public:
+    TLineWalker(TStyleMemoModel* M, const ParInfo* P, const LineInfo& L, bool Justify)
+        : FMemo(M), FPar(P), FLine(L), FJustify(Justify), FCanvas(M->GetCanvas()) {
+        int32_t area = M->GetEditWidth() - M->GetLeftMargin() - M->GetRightMargin();
+        if (Justify) {
+            int32_t free = area - L.TextWidth;
+            FExtra = free / L.Blanks;
+            FRem = free % L.Blanks;
+            FAcc = FRem / 2;
+        }
+        int32_t unit = M->GetTabStops() > 0 ? M->GetTabStops() * M->GetCharWidth()
+                                            : (M->GetTabStops() < 0 ? -M->GetTabStops() : M->GetCharWidth());
+        FTabUnit = unit > 0 ? unit : 1;
+    }
+
+    // x before character Target (Target may be the line's end).
+    int32_t XAt(int32_t Target) {
+        return Walk(Target, [](int32_t, int32_t, int32_t) { return true; });
+    }
+
+    // Calls Fn(offset, x before it, width of the character) for every character from the line start up to
+    // Target; Fn returns false to stop. Returns the x reached.
+    template <typename F> int32_t Walk(int32_t Target, F Fn) {
+        const char* t = FPar->ParText;
+        const TDynInfoArray& d = GetDynArray(FPar);
+        int32_t nd = static_cast<int32_t>(d.size());
+        int32_t len = GetParLength(FPar);
+        Target = std::min(Target, len);
+        bool sf = FMemo->GetStaticFormat();
+        TStyleFontStyles style = FLine.StartStyle;
+        int32_t r = std::clamp(FLine.StartDyn, 0, nd);
+        while (r < nd && d[static_cast<size_t>(r)].RunPos < FLine.Start)
+            ++r;
+        auto runAttr = [&]() -> uint8_t {
+            return r > 0 ? d[static_cast<size_t>(r - 1)].Attr : GetStartDynAttrib(FPar)->Attr;
+        };
+        int32_t x = 0;
+        int lastFont = -1;
+        auto setup = [&]() {
+            if (FCanvas == nullptr) return;
+            uint8_t ext = AttrToExtFontStyles(style, runAttr(), FCanvas->FontStyle());
+            if ((ext & ~0x10) != lastFont) {
+                FCanvas->SetupFont(ext);
+                lastFont = ext & ~0x10;
+            }
+        };
+        setup();
+        for (int32_t i = FLine.Start; i < Target; ++i) {
+            bool changed = false;
+            while (r < nd && d[static_cast<size_t>(r)].RunPos <= i) {
+                ++r;
+                changed = true;
+            }
+            char c = t[i];
+            if (sf && IsStyleCode(c)) {
+                XORStyleCode(style, c);
+                changed = true;
+            }
+            if (changed) setup();
+            int32_t w;
+            if (sf && IsStyleCode(c)) {
+                w = 0;
+            } else if (c == '\t') {
+                w = (x / FTabUnit + 1) * FTabUnit - x;
+            } else {
+                w = MeasureText(FCanvas, &c, 1);
+                if (i > FLine.Start && !changed && t[i - 1] != '\t' && !(sf && IsStyleCode(t[i - 1])))
+                    w = MeasureText(FCanvas, t + i - 1, 2) - MeasureText(FCanvas, t + i - 1, 1);
+                if (FJustify && c == ' ' && i >= FLine.JustifyFrom) {
+                    w += FExtra;
+                    FAcc += FRem;
+                    if (FAcc >= FLine.Blanks) {
+                        ++w;
+                        FAcc -= FLine.Blanks;
+                    }
+                }
+            }
+            if (!Fn(i, x, w)) return x;
+            x += w;
+        }
+        return x;
+    }
+
+private:
+    TStyleMemoModel* FMemo;
+    const ParInfo* FPar;
+    LineInfo FLine;
+    bool FJustify;
+    TpmTextCanvas* FCanvas;
+    int32_t FExtra = 0;
+    int32_t FRem = 0;
+    int32_t FAcc = 0;
+    int32_t FTabUnit = 1;
+};
+
+} // namespace
+
+int32_t TStyleNavigator::GetDisplayX() {
+    ParInfo* p = GetPar();
+    LineInfo l = LineAt(p, GetParLine());
+    bool justify;
+    int32_t origin = LineOrigin(l, justify);
+    TLineWalker w(FMemo, p, l, justify);
+    return origin + w.XAt(std::min(FParOffset, l.Stop)) - FMemo->GetDisplayLeft();
+}
+
+void TStyleNavigator::SetDisplayX(int32_t X) {
+    ParInfo* p = GetPar();
+    int32_t line = GetParLine();
+    LineInfo l = LineAt(p, line);
+    bool justify;
+    int32_t origin = LineOrigin(l, justify);
+    TLineWalker w(FMemo, p, l, justify);
+    int32_t target = X + FMemo->GetDisplayLeft() - origin;
+    int32_t col = l.Stop - l.Start;
+    w.Walk(l.Stop, [&](int32_t Offset, int32_t XBefore, int32_t Width) {
+        if (XBefore + Width / 2 > target) {
+            col = Offset - l.Start;
+            return false;
+        }
+        return true;
+    });
+    FParLine = line;
+    SetColNb(col);
+}
+
+int32_t TStyleNavigator::GetDisplayY() {
+    return getVisibleLineNumber() * FMemo->GetLineHeight() + FMemo->GetBaseline() - FMemo->GetTopOrigin();
+}
+
+void TStyleNavigator::setDisplayY(int32_t Y) {
+    int32_t line = (Y + FMemo->GetTopOrigin()) / FMemo->GetLineHeight();
+    if (line < Store()->VisibleLines)
+        setVisibleLineNumber(std::max(line, 0));
+    else
+        SetPos(Store()->CharCount);
+}
+
+TPoint TStyleNavigator::GetDisplayPos() {
+    return TPoint{GetDisplayX(), GetDisplayY()};
+}
+
+void TStyleNavigator::SetDisplayPos(const TPoint& P) {
+    setDisplayY(P.Y);
+    SetDisplayX(P.X);
+}
+
+int32_t TStyleNavigator::getDisplayWidth() {
+    ParInfo* p = GetPar();
+    if (FParOffset >= GetParLength(p)) return 0;
+    LineInfo l = LineAt(p, GetParLine());
+    bool justify;
+    LineOrigin(l, justify);
+    TLineWalker w(FMemo, p, l, justify);
+    int32_t width = 0;
+    w.Walk(FParOffset + 1, [&](int32_t Offset, int32_t, int32_t W) {
+        if (Offset == FParOffset) width = W;
+        return true;
+    });
+    return width;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text
+
+char TStyleNavigator::GetText() {
+    ParInfo* p = GetPar();
+    int32_t len = GetParLength(p);
+    if (FParOffset < len) return p->ParText[FParOffset];
+    return FParOffset == len ? '\r' : '\n';
+}
+
+AnsiString TStyleNavigator::GetWord(const TpmCharSet& Separators) {
+    ParInfo* p = GetPar();
+    int32_t len = GetParLength(p);
+    const char* t = p->ParText;
+    int32_t e = std::min(FParOffset, len);
+    while (e < len && !IsSep(Separators, t[e]))
+        ++e;
+    int32_t b = e;
+    while (b > 0 && !IsSep(Separators, t[b - 1]))
+        --b;
+    return b < e ? AnsiString(t + b, static_cast<size_t>(e - b)) : AnsiString();
+}
+
+AnsiString TStyleNavigator::GetLine() {
+    ParInfo* p = GetPar();
+    LineInfo l = LineAt(p, GetParLine());
+    if (l.Stop <= l.Start) return AnsiString();
+    return AnsiString(p->ParText + l.Start, static_cast<size_t>(l.Stop - l.Start));
+}
+
+int32_t TStyleNavigator::GetTextBuf(char* Buffer, int32_t Count) {
+    if (Buffer == nullptr) return 0;
+    TParagraphsList* s = Store();
+    ResolvePar();
+    Count = std::clamp(Count, 0, s->CharCount - FPos);
+    int32_t par = FParNb;
+    int32_t off = FParOffset;
+    int32_t done = 0;
+    while (done < Count) {
+        const ParInfo* p = s->getParPointers(par);
+        int32_t len = GetParLength(p);
+        if (off < len) {
+            int32_t n = std::min(len - off, Count - done);
+            std::memcpy(Buffer + done, p->ParText + off, static_cast<size_t>(n));
+            done += n;
+            off += n;
+            continue;
+        }
+        if (off == len) {
+            Buffer[done++] = '\r';
+            ++off;
+            continue;
+        }
+        Buffer[done++] = '\n';
+        ++par;
+        off = 0;
+    }
+    Buffer[done] = 0;
+    return done;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Runs
+
+const DynInfoRec* TStyleNavigator::GetpDynInfo() {
+    ParInfo* p = GetPar();
+    int32_t n = GetDynNb();
+    return n > 0 ? &GetDynArray(p)[static_cast<size_t>(n - 1)] : GetStartDynAttrib(p);
+}
+
+DynInfoRec TStyleNavigator::GetDynInfo() {
+    return *GetpDynInfo();
+}
+
+int32_t TStyleNavigator::GetContext() {
+    const DynInfoRec* r = GetpDynInfo();
+    return r->Attr != 0 ? r->ContextNo : 0;
+}
+
+TStyleFontStyles TStyleNavigator::GetStyle() {
+    if (!FMemo->GetStaticFormat()) return 0;
+    ParInfo* p = GetPar();
+    LineInfo l = LineAt(p, GetParLine());
+    TStyleFontStyles s = l.StartStyle;
+    int32_t stop = std::min(FParOffset, GetParLength(p));
+    for (int32_t i = l.Start; i < stop; ++i)
+        XORStyleCode(s, p->ParText[i]);
+    return s;
+}
+
+void TStyleNavigator::AddDyn(const DynInfoRec& Run) {
+    ParInfo* p = GetPar();
+    int32_t idx = GetDynNb();
+    SetParExtras(p);
+    DynInfoRec r = Run;
+    r.RunPos = FParOffset;
+    TDynInfoArray& d = p->LenOrExtra.Extra->Dyns;
+    d.insert(d.begin() + idx, r);
+    for (LineInfo& l : p->LenOrExtra.Extra->MoreLines)
+        if (l.Start > FParOffset && l.StartDyn >= idx) ++l.StartDyn;
+    ++FDynNb;
+}
+
+void TStyleNavigator::RemoveDyn() {
+    ParInfo* p = GetPar();
+    int32_t idx = GetDynNb();
+    if (idx >= GetDynCount(p) || GetDynArray(p)[static_cast<size_t>(idx)].RunPos != FParOffset)
+        throw Exception("Internal StyleMemo error");
+    TDynInfoArray& d = p->LenOrExtra.Extra->Dyns;
+    d.erase(d.begin() + idx);
+    for (LineInfo& l : p->LenOrExtra.Extra->MoreLines)
+        if (l.StartDyn > idx) --l.StartDyn;
+    FParLine = -1;
+}
+
+void TStyleNavigator::RightOfDyn() {
+    while (AdvanceDyn()) {
+    }
+}
+
+bool TStyleNavigator::AdvanceDyn() {
+    ParInfo* p = GetPar();
+    int32_t idx = GetDynNb();
+    if (idx < GetDynCount(p) && GetDynArray(p)[static_cast<size_t>(idx)].RunPos <= FParOffset) {
+        ++FDynNb;
+        return true;
+    }
+    return false;
+}
+
+bool TStyleNavigator::BackToDyn(int32_t Limit) {
+    TParagraphsList* s = Store();
+    ResolvePar();
+    int32_t par = FParNb;
+    const ParInfo* p = s->getParPointers(par);
+    const TDynInfoArray& d0 = GetDynArray(p);
+    int32_t idx =
+        static_cast<int32_t>(std::upper_bound(d0.begin(), d0.end(), FParOffset,
+                                              [](int32_t O, const DynInfoRec& R) { return O < R.RunPos; }) -
+                             d0.begin()) -
+        1;
+    for (;;) {
+        if (idx >= 0) {
+            int32_t off = GetDynArray(p)[static_cast<size_t>(idx)].RunPos;
+            if (p->StartPos + off < Limit) return false;
+            FParNb = par;
+            FParOffset = off;
+            FPos = p->StartPos + off;
+            FDynNb = idx;
+            FParLine = -1;
+            return true;
+        }
+        if (par == 0) return false;
+        --par;
+        p = s->getParPointers(par);
+        if (p->StartPos + GetParLength(p) < Limit) return false;
+        idx = GetDynCount(p) - 1;
+    }
+}
+
+bool TStyleNavigator::ForwardToDyn(int32_t Limit) {
+    TParagraphsList* s = Store();
+    ResolvePar();
+    int32_t par = FParNb;
+    const ParInfo* p = s->getParPointers(par);
+    int32_t idx = RunAtOrAfter(p, FParOffset);
+    for (;;) {
+        if (idx < GetDynCount(p)) {
+            int32_t off = GetDynArray(p)[static_cast<size_t>(idx)].RunPos;
+            if (p->StartPos + off > Limit) return false;
+            FParNb = par;
+            FParOffset = off;
+            FPos = p->StartPos + off;
+            FDynNb = idx;
+            FParLine = -1;
+            return true;
+        }
+        if (p->StartPos + GetParLength(p) >= Limit || par + 1 >= s->GetCount()) return false;
+        ++par;
+        p = s->getParPointers(par);
+        idx = 0;
+    }
+}
+
+bool TStyleNavigator::PreviousDyn() {
+    ParInfo* p = GetPar();
+    int32_t idx = RunAtOrAfter(p, FParOffset) - 1;
+    if (idx >= 0) {
+        FParOffset = GetDynArray(p)[static_cast<size_t>(idx)].RunPos;
+        FPos = p->StartPos + FParOffset;
+        FDynNb = idx;
+        FParLine = -1;
+        RightOfDyn();
+        return true;
+    }
+    if (FParNb == 0) return false;
+    int32_t save = FPos;
+    SetParPos(FParNb - 1, GetParLength(Store()->getParPointers(FParNb - 1)));
+    if (BackToDyn(0)) {
+        RightOfDyn();
+        return true;
+    }
+    SetPos(save);
+    return false;
+}
+
+bool TStyleNavigator::NextDyn() {
+    ParInfo* p = GetPar();
+    const TDynInfoArray& d = GetDynArray(p);
+    auto it = std::upper_bound(d.begin(), d.end(), FParOffset,
+                               [](int32_t O, const DynInfoRec& R) { return O < R.RunPos; });
+    if (it != d.end()) {
+        FParOffset = it->RunPos;
+        FPos = p->StartPos + FParOffset;
+        FDynNb = static_cast<int32_t>(it - d.begin());
+        FParLine = -1;
+        RightOfDyn();
+        return true;
+    }
+    if (FParNb + 1 >= Store()->GetCount()) return false;
+    int32_t save = FPos;
+    SetParPos(FParNb + 1, 0);
+    if (ForwardToDyn(INT32_MAX)) {
+        RightOfDyn();
+        return true;
+    }
+    SetPos(save);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Words
+
+void TStyleNavigator::ToPreviousWord(const TpmCharSet& Separators) {
+    if (FPos == 0) return;
+    SetPos(FPos - 1);
+    while (FPos > 0 && IsSep(Separators, GetText()))
+        SetPos(FPos - 1);
+    while (FPos > 0 && !IsSep(Separators, GetText()))
+        SetPos(FPos - 1);
+    if (IsSep(Separators, GetText())) SetPos(FPos + 1);
+}
+
+void TStyleNavigator::ToNextWord(const TpmCharSet& Separators) {
+    TParagraphsList* s = Store();
+    ParInfo* p = GetPar();
+    int32_t len = GetParLength(p);
+    if (FParOffset >= len) {
+        SetPos(std::min(p->StartPos + len + 2, s->CharCount));
+        return;
+    }
+    while (FPos < s->CharCount && GetOffset() < GetParLength(GetPar()) && !IsSep(Separators, GetText()))
+        SetPos(FPos + 1);
+    while (FPos < s->CharCount && IsSep(Separators, GetText()))
+        SetPos(FPos + 1);
+}
+
+void TStyleNavigator::ToEndOfWord(const TpmCharSet& Separators) {
+    ParInfo* p = GetPar();
+    int32_t len = GetParLength(p);
+    int32_t o = std::min(FParOffset, len);
+    while (o < len && !IsSep(Separators, p->ParText[o]))
+        ++o;
+    SetPos(p->StartPos + o);
+}
+
+void TStyleNavigator::ToStartOfWord(const TpmCharSet& Separators) {
+    ParInfo* p = GetPar();
+    const int32_t len = GetParLength(p);
+    auto at = [&](int32_t O) { return O < len ? p->ParText[O] : '\r'; };
+    int32_t o = std::min(FParOffset, len);
+    while (o > 0 && IsSep(Separators, at(o)))
+        --o;
+    while (o > 0 && !IsSep(Separators, p->ParText[o - 1]))
+        --o;
+    SetPos(p->StartPos + o);
+}

@@ -1,0 +1,691 @@
+// Kelvor GUI layer: the framework's Controls unit: TControl, TWinControl, TGraphicControl,
+// TCustomControl and TControlCanvas, the per-class message handler tables, and the unit's helpers
+// (capture control, shift states, FindControl).
+//
+// Messages reach a control through its WindowProc (replaceable, so hooks can subclass it and chain to
+// the previous one), whose default is WndProc; WndProc does the framework's routing and calls Dispatch,
+// which looks the message number up in the handler tables of the control's class and its bases, most
+// derived first; a message without a handler goes to DefaultHandler, which for a windowed control is
+// the window's default procedure.
+//
+// A handler table is declared with KELVOR_MESSAGES(Class, Base) at the top of the class body and
+// defined in the class's source file:
+//
+//     const TMessageTable& TMyControl::ClassMessages() {
+//         static const TMessageTable t(&TCustomControl::ClassMessages(),
+//                                      {KELVOR_ON(WM_SIZE, TMyControl::WMSize)});
+//         return t;
+//     }
+//
+// A handler takes TMessage& or one of the message records of winmsgs.h, and calls InheritedMessage
+// (Message.Message for a record) to pass the message on to the base classes' handling.
+#pragma once
+
+#include "platform/gui/graphics.h"
+#include "platform/gui/winuser.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/events.h"
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class TControl;
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+
+// ---------------------------------------------------------------------------------------------------
+// Message handler tables.
+
+struct TMessageEntry {
+    UINT Msg = 0;
+    void (*Handler)(TObject* Self, TMessage& Message) = nullptr;
+};
+
+template <typename T> struct TMessageHandlerTraits;
+template <typename C, typename P> struct TMessageHandlerTraits<void (C::*)(P&)> {
+    using Class = C;
+    using Param = P;
+};
+
+class TMessageTable {
+public:
+    TMessageTable(const TMessageTable* Base, std::initializer_list<TMessageEntry> Entries)
+        : FBase(Base), FEntries(Entries) {
+        std::sort(FEntries.begin(), FEntries.end(),
+                  [](const TMessageEntry& a, const TMessageEntry& b) { return a.Msg < b.Msg; });
+    }
+    const TMessageTable* Base() const { return FBase; }
+    // The handler of this class (not its bases) for Msg, or null.
+    const TMessageEntry* Find(UINT Msg) const {
+        auto it = std::lower_bound(FEntries.begin(), FEntries.end(), Msg,
+                                   [](const TMessageEntry& e, UINT m) { return e.Msg < m; });
+        return it != FEntries.end() && it->Msg == Msg ? &*it : nullptr;
+    }
+
+    template <auto Handler> static void Thunk(TObject* Self, TMessage& Message) {
+        using Traits = TMessageHandlerTraits<decltype(Handler)>;
+        auto* object = static_cast<typename Traits::Class*>(Self);
+        if constexpr (std::is_same_v<typename Traits::Param, TMessage>) {
+            (object->*Handler)(Message);
+        } else {
+            typename Traits::Param view(Message);
+            (object->*Handler)(view);
+        }
+    }
+    template <auto Handler> static TMessageEntry On(UINT Msg) { return TMessageEntry{Msg, &Thunk<Handler>}; }
+
+private:
+    const TMessageTable* FBase;
+    std::vector<TMessageEntry> FEntries;
+};
+
+#define KELVOR_ON(Msg, Member) TMessageTable::On<&Member>(Msg)
+
+// Declares a class's handler table; leaves the access at private.
+#define KELVOR_MESSAGES(Class, BaseClass)                                                                    \
+public:                                                                                                      \
+    static const TMessageTable& ClassMessages();                                                             \
+    const TMessageTable* GetMessageTable() const override {                                                  \
+        return &Class::ClassMessages();                                                                      \
+    }                                                                                                        \
+                                                                                                             \
+protected:                                                                                                   \
+    void InheritedMessage(TMessage& Message) {                                                               \
+        DispatchFrom(&BaseClass::ClassMessages(), Message);                                                  \
+    }                                                                                                        \
+                                                                                                             \
+private:
+
+// ---------------------------------------------------------------------------------------------------
+// Types of the unit.
+
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+using TAlignSet = Set<TAlign>;
+enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = Set<TAnchorKind>;
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = Set<TShiftStateItem>;
+enum TDragMode : uint8_t { dmManual, dmAutomatic };
+enum TControlStyleItem : uint8_t {
+    csAcceptsControls,
+    csCaptureMouse,
+    csDesignInteractive,
+    csClickEvents,
+    csFramed,
+    csSetCaption,
+    csOpaque,
+    csDoubleClicks,
+    csFixedWidth,
+    csFixedHeight,
+    csNoDesignVisible,
+    csReplicatable,
+    csNoStdEvents,
+    csDisplayDragImage,
+    csReflector,
+    csActionClient,
+    csMenuEvents,
+    csNeedsBorderPaint,
+    csParentBackground
+};
+using TControlStyle = Set<TControlStyleItem>;
+enum TControlStateItem : uint8_t {
+    csLButtonDown,
+    csClicked,
+    csPalette,
+    csReadingState,
+    csAlignmentNeeded,
+    csFocusing,
+    csCreating,
+    csPaintCopy,
+    csCustomPaint,
+    csDestroyingHandle,
+    csDocking
+};
+using TControlState = Set<TControlStateItem>;
+enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = Set<TBevelEdge>;
+enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+// What CreateParams fills in for CreateWnd.
+struct TCreateParams {
+    AnsiString Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    HWND WndParent = nullptr;
+    void* Param = nullptr;
+    WNDCLASS WindowClass;
+    AnsiString WinClassName;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+class TControl : public TComponent {
+public:
+    static const TMessageTable& ClassMessages();
+    virtual const TMessageTable* GetMessageTable() const { return &ClassMessages(); }
+
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+    AnsiString ClassName() const override { return "TControl"; }
+
+    // --- Messages ---
+    // Sends a message straight to the control's WindowProc and returns its Result.
+    LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+    // The control's window method; replace it to subclass the control (keep the old one to chain).
+    const TWndMethod& GetWindowProc() const { return FWindowProc; }
+    void SetWindowProc(TWndMethod Value);
+    // The framework's message routing; WindowProc's default.
+    virtual void WndProc(TMessage& Message);
+    // Looks the message up in the handler tables; unhandled messages go to DefaultHandler.
+    virtual void Dispatch(TMessage& Message);
+    virtual void DefaultHandler(TMessage& Message);
+
+    // --- Position and size (in the parent's client coordinates) ---
+    TWinControl* GetParent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+    int GetLeft() const { return FLeft; }
+    int GetTop() const { return FTop; }
+    int GetWidth() const { return FWidth; }
+    int GetHeight() const { return FHeight; }
+    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    TRect GetBoundsRect() const { return Types::Bounds(FLeft, FTop, FWidth, FHeight); }
+    void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+    virtual TRect GetClientRect();
+    int GetClientWidth() { return GetClientRect().Right; }
+    int GetClientHeight() { return GetClientRect().Bottom; }
+    void SetClientWidth(int Value);
+    void SetClientHeight(int Value);
+    virtual TPoint GetClientOrigin();
+    TPoint ClientToScreen(const TPoint& Point);
+    TPoint ScreenToClient(const TPoint& Point);
+    TAlign GetAlign() const { return FAlign; }
+    void SetAlign(TAlign Value);
+    TAnchors GetAnchors() const { return FAnchors; }
+    void SetAnchors(TAnchors Value);
+
+    // --- Appearance and behaviour ---
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool Value);
+    void Show();
+    void Hide();
+    virtual bool GetEnabled() const { return FEnabled; }
+    virtual void SetEnabled(bool Value);
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value);
+    bool GetParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* Value);
+    bool GetParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+    TCursor GetCursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+    const AnsiString& GetHint() const { return FHint; }
+    void SetHint(const AnsiString& Value) { FHint = Value; }
+    bool GetShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value);
+    bool GetParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value);
+    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value) { FPopupMenu = Value; }
+    TControlStyle GetControlStyle() const { return FControlStyle; }
+    void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+    TControlState GetControlState() const { return FControlState; }
+    void SetControlState(TControlState Value) { FControlState = Value; }
+    TDragMode GetDragMode() const { return FDragMode; }
+    virtual void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    TCursor GetDragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    AnsiString GetText();
+    void SetText(const AnsiString& Value);
+    AnsiString GetCaption() { return GetText(); }
+    void SetCaption(const AnsiString& Value) { SetText(Value); }
+    bool GetMouseCapture();
+    void SetMouseCapture(bool Value);
+    TBiDiMode GetBiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
+    bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
+    bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
+
+    // --- Painting ---
+    virtual void Invalidate();
+    virtual void Repaint();
+    void Refresh() { Repaint(); }
+    virtual void Update();
+    void BringToFront() { SetZOrder(true); }
+    void SendToBack() { SetZOrder(false); }
+
+    virtual void Click();
+    virtual void DblClick();
+    bool HasParent() const { return FParent != nullptr; }
+    // Whether the window (or, for a graphic control, its parent's window) can show it.
+    bool IsShowing();
+    // Gives the wheel message to the form, which hands it to its focused control.
+    virtual void MouseWheelHandler(TMessage& Message);
+    // A DC on the parent's window with the origin at this control and clipped to it.
+    virtual HDC GetDeviceContext(HWND& WindowHandle);
+
+    // --- Events ---
+    const TNotifyEvent& GetOnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    const TNotifyEvent& GetOnDblClick() const { return FOnDblClick; }
+    void SetOnDblClick(TNotifyEvent Value) { FOnDblClick = std::move(Value); }
+    const TMouseEvent& GetOnMouseDown() const { return FOnMouseDown; }
+    void SetOnMouseDown(TMouseEvent Value) { FOnMouseDown = std::move(Value); }
+    const TMouseEvent& GetOnMouseUp() const { return FOnMouseUp; }
+    void SetOnMouseUp(TMouseEvent Value) { FOnMouseUp = std::move(Value); }
+    const TMouseMoveEvent& GetOnMouseMove() const { return FOnMouseMove; }
+    void SetOnMouseMove(TMouseMoveEvent Value) { FOnMouseMove = std::move(Value); }
+    const TNotifyEvent& GetOnResize() const { return FOnResize; }
+    void SetOnResize(TNotifyEvent Value) { FOnResize = std::move(Value); }
+    const TMouseWheelEvent& GetOnMouseWheel() const { return FOnMouseWheel; }
+    void SetOnMouseWheel(TMouseWheelEvent Value) { FOnMouseWheel = std::move(Value); }
+    const TMouseWheelUpDownEvent& GetOnMouseWheelDown() const { return FOnMouseWheelDown; }
+    void SetOnMouseWheelDown(TMouseWheelUpDownEvent Value) { FOnMouseWheelDown = std::move(Value); }
+    const TMouseWheelUpDownEvent& GetOnMouseWheelUp() const { return FOnMouseWheelUp; }
+    void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) { FOnMouseWheelUp = std::move(Value); }
+    const TContextPopupEvent& GetOnContextPopup() const { return FOnContextPopup; }
+    void SetOnContextPopup(TContextPopupEvent Value) { FOnContextPopup = std::move(Value); }
+
+protected:
+    friend class TWinControl;
+    // Continues the search for a handler from a class's table upwards (used by InheritedMessage).
+    void DispatchFrom(const TMessageTable* Table, TMessage& Message);
+    void InheritedMessage(TMessage& Message) { DefaultHandler(Message); }
+
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void Resize();
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+    virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+    virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+    virtual void DoContextPopup(TPoint MousePos, bool& Handled);
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void SetZOrder(bool TopMost);
+    virtual void RequestAlign();
+    void InvalidateControl(bool IsVisible, bool IsOpaque);
+    void UpdateAnchorRules();
+    virtual void VisibleChanging() {}
+    void SendCancelMode(TControl* Sender);
+    virtual void FontChanged(TObject* Sender);
+
+    void WMLButtonDown(TWMMouse& Message);
+    void WMRButtonDown(TWMMouse& Message);
+    void WMMButtonDown(TWMMouse& Message);
+    void WMLButtonDblClk(TWMMouse& Message);
+    void WMRButtonDblClk(TWMMouse& Message);
+    void WMMButtonDblClk(TWMMouse& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMRButtonUp(TWMMouse& Message);
+    void WMMButtonUp(TWMMouse& Message);
+    void WMMouseWheel(TWMMouseWheel& Message);
+    void WMCancelMode(TMessage& Message);
+    void WMContextMenu(TWMContextMenu& Message);
+    void CMVisibleChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMColorChanged(TMessage& Message);
+    void CMParentFontChanged(TMessage& Message);
+    void CMParentColorChanged(TMessage& Message);
+    void CMParentShowHintChanged(TMessage& Message);
+    void CMHitTest(TMessage& Message);
+    void CMMouseWheel(TCMMouseWheel& Message);
+
+    TWinControl* FParent = nullptr;
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    TControlStyle FControlStyle;
+    TControlState FControlState;
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FParentFont = true;
+    bool FParentColor = true;
+    TAlign FAlign = alNone;
+    TAnchors FAnchors{akLeft, akTop};
+    TColor FColor = clWindow;
+    std::unique_ptr<TFont> FFont;
+    TCursor FCursor = crDefault;
+    AnsiString FText;
+    AnsiString FHint;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
+    TDragMode FDragMode = dmManual;
+    TCursor FDragCursor = crDrag;
+    TPopupMenu* FPopupMenu = nullptr;
+    TBiDiMode FBiDiMode = bdLeftToRight;
+    bool FAnchorMove = false;
+    TPoint FAnchorRules;
+    TPoint FOriginalParentSize;
+    int FWheelAccumulator = 0;
+
+private:
+    TWndMethod FWindowProc;
+    TNotifyEvent FOnClick;
+    TNotifyEvent FOnDblClick;
+    TMouseEvent FOnMouseDown;
+    TMouseEvent FOnMouseUp;
+    TMouseMoveEvent FOnMouseMove;
+    TNotifyEvent FOnResize;
+    TMouseWheelEvent FOnMouseWheel;
+    TMouseWheelUpDownEvent FOnMouseWheelDown;
+    TMouseWheelUpDownEvent FOnMouseWheelUp;
+    TContextPopupEvent FOnContextPopup;
+    void DoMouseDown(TWMMouse& Message, TMouseButton Button, TShiftState Shift);
+    void DoMouseUp(TWMMouse& Message, TMouseButton Button);
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+class TWinControl : public TControl {
+    KELVOR_MESSAGES(TWinControl, TControl)
+
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+    AnsiString ClassName() const override { return "TWinControl"; }
+
+    void WndProc(TMessage& Message) override;
+    void DefaultHandler(TMessage& Message) override;
+
+    // --- The window ---
+    // The window handle, created (with the parents' windows) on first use.
+    HWND GetHandle();
+    bool HandleAllocated() const { return FHandle != nullptr; }
+    void HandleNeeded();
+    // Destroys and creates the window again (after a change of window style).
+    void RecreateWnd();
+    // The window this control lives in when it has no parent control (hint and pop-up windows).
+    HWND GetParentWindow() const { return FParentWindow; }
+    void SetParentWindow(HWND Value);
+    bool GetShowing() const { return FShowing; }
+    TBrush* GetBrush() const { return FBrush.get(); }
+
+    // --- Children ---
+    int GetControlCount() const { return static_cast<int>(FControls.size() + FWinControls.size()); }
+    // Graphic controls first, then windowed ones, each in z-order (bottom first).
+    TControl* GetControls(int Index) const;
+    void InsertControl(TControl* AControl);
+    void RemoveControl(TControl* AControl);
+    bool ContainsControl(TControl* Control) const;
+    TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls = false);
+    // Sends a message to every child control until one answers with a non-zero Result.
+    void Broadcast(TMessage& Message);
+    void NotifyControls(UINT Msg);
+    void DisableAlign();
+    void EnableAlign();
+    void Realign();
+    // Paints the graphic controls from First (null: all) on DC.
+    void PaintControls(HDC DC, TControl* First);
+
+    // --- Focus and tab order ---
+    virtual bool CanFocus();
+    bool Focused();
+    virtual void SetFocus();
+    int GetTabOrder() const;
+    void SetTabOrder(int Value);
+    bool GetTabStop() const { return FTabStop; }
+    void SetTabStop(bool Value);
+    void GetTabOrderList(std::vector<TWinControl*>& List);
+    TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                 bool CheckParent);
+    void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+    void SelectFirst();
+
+    // --- Appearance ---
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    bool GetParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    int GetBorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int Value);
+    bool GetDoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+    TBevelKind GetBevelKind() const { return FBevelKind; }
+    void SetBevelKind(TBevelKind Value);
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    TRect GetClientRect() override;
+    TPoint GetClientOrigin() override;
+    void Invalidate() override;
+    void Repaint() override;
+    void Update() override;
+    void SetParent(TWinControl* AParent) override;
+    HDC GetDeviceContext(HWND& WindowHandle) override;
+
+    // --- Events ---
+    const TKeyEvent& GetOnKeyDown() const { return FOnKeyDown; }
+    void SetOnKeyDown(TKeyEvent Value) { FOnKeyDown = std::move(Value); }
+    const TKeyEvent& GetOnKeyUp() const { return FOnKeyUp; }
+    void SetOnKeyUp(TKeyEvent Value) { FOnKeyUp = std::move(Value); }
+    const TKeyPressEvent& GetOnKeyPress() const { return FOnKeyPress; }
+    void SetOnKeyPress(TKeyPressEvent Value) { FOnKeyPress = std::move(Value); }
+    const TNotifyEvent& GetOnEnter() const { return FOnEnter; }
+    void SetOnEnter(TNotifyEvent Value) { FOnEnter = std::move(Value); }
+    const TNotifyEvent& GetOnExit() const { return FOnExit; }
+    void SetOnExit(TNotifyEvent Value) { FOnExit = std::move(Value); }
+
+protected:
+    friend class TControl;
+    friend class TCustomForm;
+    virtual void CreateParams(TCreateParams& Params);
+    virtual void CreateHandle();
+    virtual void CreateWnd();
+    virtual void CreateWindowHandle(const TCreateParams& Params);
+    virtual void DestroyHandle();
+    virtual void DestroyWnd();
+    virtual void DestroyWindowHandle();
+    virtual void AlignControls(TControl* AControl, TRect& Rect);
+    virtual void AdjustClientRect(TRect& Rect);
+    void AlignControl(TControl* AControl);
+    virtual void PaintWindow(HDC DC);
+    void PaintHandler(TWMPaint& Message);
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+    virtual void KeyUp(uint16_t& Key, TShiftState Shift);
+    virtual void KeyPress(char& Key);
+    bool DoKeyDown(TWMKey& Message);
+    bool DoKeyUp(TWMKey& Message);
+    bool DoKeyPress(TWMKey& Message);
+    virtual void DoEnter();
+    virtual void DoExit();
+    void SetZOrder(bool TopMost) override;
+    void UpdateShowing();
+    void UpdateControlState();
+    void UpdateBounds();
+    void RemoveFocus(bool Removing);
+    HWND PrecedingWindow(TWinControl* Control) const;
+    void Loaded() override;
+
+    void WMPaint(TWMPaint& Message);
+    void WMEraseBkgnd(TWMEraseBkgnd& Message);
+    void WMNCCalcSize(TWMNCCalcSize& Message);
+    void WMNCPaint(TMessage& Message);
+    void WMSize(TWMSize& Message);
+    void WMMove(TWMMove& Message);
+    void WMWindowPosChanged(TWMWindowPosChanged& Message);
+    void WMSetCursor(TWMSetCursor& Message);
+    void WMSetFocus(TWMSetFocus& Message);
+    void WMKillFocus(TWMKillFocus& Message);
+    void WMKeyDown(TWMKey& Message);
+    void WMSysKeyDown(TWMKey& Message);
+    void WMKeyUp(TWMKey& Message);
+    void WMSysKeyUp(TWMKey& Message);
+    void WMChar(TWMKey& Message);
+    void WMNCDestroy(TMessage& Message);
+    void WMContextMenu(TWMContextMenu& Message);
+    void WMMouseWheel(TWMMouseWheel& Message);
+    void WMNCHitTest(TWMNCHitTest& Message);
+    void WMSysColorChange(TMessage& Message);
+    void CNKeyDown(TWMKey& Message);
+    void CNKeyUp(TWMKey& Message);
+    void CNChar(TWMKey& Message);
+    void CNSysKeyDown(TWMKey& Message);
+    void CNSysChar(TWMKey& Message);
+    void CMEnter(TMessage& Message);
+    void CMExit(TMessage& Message);
+    void CMChildKey(TMessage& Message);
+    void CMDialogKey(TMessage& Message);
+    void CMDialogChar(TMessage& Message);
+    void CMFocusChanged(TMessage& Message);
+    void CMVisibleChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMColorChanged(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMShowingChanged(TMessage& Message);
+    void CMInvalidate(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    void CMParentCtl3DChanged(TMessage& Message);
+    void CMRecreateWnd(TMessage& Message);
+    void CMSysColorChange(TMessage& Message);
+
+    HWND FHandle = nullptr;
+    WNDPROC FDefWndProc = nullptr;
+    HWND FParentWindow = nullptr;
+    bool FShowing = false;
+    std::vector<TControl*> FControls;       // graphic children, bottom first
+    std::vector<TWinControl*> FWinControls; // windowed children, bottom first
+    std::vector<TWinControl*> FTabList;
+    int FAlignLevel = 0;
+    bool FTabStop = false;
+    bool FCtl3D = true;
+    bool FParentCtl3D = true;
+    int FBorderWidth = 0;
+    bool FDoubleBuffered = false;
+    TBevelKind FBevelKind = bkNone;
+    std::unique_ptr<TBrush> FBrush;
+    TPoint FDesignSize;
+
+private:
+    TKeyEvent FOnKeyDown;
+    TKeyEvent FOnKeyUp;
+    TKeyPressEvent FOnKeyPress;
+    TNotifyEvent FOnEnter;
+    TNotifyEvent FOnExit;
+    static LRESULT MainWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    bool IsControlMouseMsg(TWMMouse& Message);
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+// A canvas on a control: takes a DC of the control's window (or, for a graphic control, of its
+// parent's window) when drawing starts and gives it back after the message that used it.
+class TControlCanvas : public TCanvas {
+public:
+    TControlCanvas() = default;
+    ~TControlCanvas() override;
+    AnsiString ClassName() const override { return "TControlCanvas"; }
+    TControl* GetControl() const { return FControl; }
+    void SetControl(TControl* AControl);
+    // Releases the DC (the next drawing takes a new one).
+    void FreeHandle();
+    void UpdateTextFlags();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    TControl* FControl = nullptr;
+    HDC FDeviceContext = nullptr;
+    HWND FWindowHandle = nullptr;
+};
+
+class TGraphicControl : public TControl {
+    KELVOR_MESSAGES(TGraphicControl, TControl)
+
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+    AnsiString ClassName() const override { return "TGraphicControl"; }
+    TCanvas* GetCanvas() const { return FCanvas.get(); }
+
+protected:
+    virtual void Paint() {}
+    void WMPaint(TWMPaint& Message);
+
+private:
+    std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+class TCustomControl : public TWinControl {
+    KELVOR_MESSAGES(TCustomControl, TWinControl)
+
+public:
+    explicit TCustomControl(TComponent* AOwner);
+    ~TCustomControl() override;
+    AnsiString ClassName() const override { return "TCustomControl"; }
+    TCanvas* GetCanvas() const { return FCanvas.get(); }
+
+protected:
+    virtual void Paint() {}
+    void PaintWindow(HDC DC) override;
+    void WMPaint(TWMPaint& Message);
+
+private:
+    std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace Controls {
+
+// The controls that use the new (3-D) look; the framework's global switch.
+inline bool NewStyleControls = true;
+
+// The control that has the mouse captured (a graphic control captures through its parent's window).
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* Control);
+// The framework control of a window, or null.
+TWinControl* FindControl(HWND Handle);
+// The control under a screen point: the windowed control there, or its graphic child at the point.
+TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
+TShiftState KeysToShiftState(uint32_t Keys);
+TShiftState KeyDataToShiftState(int32_t KeyData);
+TShiftState KeyboardStateToShiftState();
+inline TPoint SmallPointToPoint(LPARAM L) {
+    return LParamToPoint(L);
+}
+inline LPARAM PointToSmallPoint(const TPoint& P) {
+    return PointToLParam(P);
+}
+// Called (inside the catch block) with an exception that escaped a window procedure, in place of the
+// application object's HandleException, which handles it otherwise.
+inline std::function<void(TObject* Sender)> HandleExceptionHook;
+// Shows a control's pop-up menu at a screen point; set by the menu unit. False when there is none.
+inline std::function<bool(TPopupMenu* Menu, TControl* Control, TPoint ScreenPos)> PopupMenuHook;
+// Frees the DCs that canvases took during a message (called after each message).
+void FreeDeviceContexts();
+
+} // namespace Controls

@@ -1,0 +1,818 @@
+// The application object, the screen object and the top-level form.
+#include "platform/gui/forms.h"
+
+#include "platform/gui/wininternal.h"
+#include "platform/rtl/thread.h"
+
+#include <cstdio>
+#include <map>
+
+using namespace Controls;
+using namespace Types;
+
+namespace {
+
+int FocusCount = 0;
+
+// Forms released with Release, freed after the message that released them.
+std::vector<TCustomForm*>& PendingFree() {
+    static std::vector<TCustomForm*> v;
+    return v;
+}
+
+void FreePending() {
+    auto& v = PendingFree();
+    while (!v.empty()) {
+        TCustomForm* f = v.back();
+        v.pop_back();
+        delete f;
+    }
+}
+
+std::map<HWND, TWndMethod>& UtilityMethods() {
+    static std::map<HWND, TWndMethod> m;
+    return m;
+}
+
+LRESULT UtilWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    auto& m = UtilityMethods();
+    auto it = m.find(Wnd);
+    if (it == m.end() || !it->second) return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
+    TMessage msg;
+    msg.Msg = Msg;
+    msg.WParam = WParam;
+    msg.LParam = LParam;
+    TWndMethod method = it->second;
+    try {
+        method(msg);
+    } catch (...) {
+        if (Controls::HandleExceptionHook)
+            Controls::HandleExceptionHook(nullptr);
+        else if (Forms::Application != nullptr)
+            Forms::Application->HandleException(nullptr);
+    }
+    return msg.Result;
+}
+
+bool SendFocusMessage(HWND Wnd, UINT Msg) {
+    int count = FocusCount;
+    Windows::SendMessage(Wnd, Msg, 0, 0);
+    return FocusCount == count;
+}
+
+} // namespace
+
+namespace Forms {
+
+TApplication* Application = new TApplication(nullptr);
+TScreen* Screen = new TScreen(nullptr);
+
+TCustomForm* GetParentForm(TControl* Control) {
+    if (Control == nullptr) return nullptr;
+    while (Control->GetParent() != nullptr)
+        Control = Control->GetParent();
+    return dynamic_cast<TCustomForm*>(Control);
+}
+
+TCustomForm* ValidParentForm(TControl* Control) {
+    TCustomForm* f = GetParentForm(Control);
+    if (f == nullptr)
+        throw EInvalidOperation("Control '" + (Control != nullptr ? Control->Name() : AnsiString()) +
+                                "' has no parent form");
+    return f;
+}
+
+HWND AllocateHWnd(TWndMethod Method) {
+    WNDCLASS existing;
+    if (!Windows::GetClassInfo(HInstance, "TPUtilWindow", existing)) {
+        WNDCLASS wc;
+        wc.lpfnWndProc = UtilWndProc;
+        wc.hInstance = HInstance;
+        wc.lpszClassName = "TPUtilWindow";
+        Windows::RegisterClass(wc);
+    }
+    HWND h = Windows::CreateWindowEx(WS_EX_TOOLWINDOW, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                     nullptr, HInstance, nullptr);
+    if (h != nullptr) UtilityMethods()[h] = std::move(Method);
+    return h;
+}
+
+void DeallocateHWnd(HWND Wnd) {
+    UtilityMethods().erase(Wnd);
+    Windows::DestroyWindow(Wnd);
+}
+
+void DoneApplication() {
+    if (Application == nullptr) return;
+    FreePending();
+    Application->DestroyComponents();
+}
+
+} // namespace Forms
+
+using namespace Forms;
+
+// ---------------------------------------------------------------------------------------------------
+// TCustomForm.
+
+const TMessageTable& TCustomForm::ClassMessages() {
+    static const TMessageTable t(&TCustomControl::ClassMessages(),
+                                 {
+                                     KELVOR_ON(WM_CLOSE, TCustomForm::WMClose),
+                                     KELVOR_ON(WM_ACTIVATE, TCustomForm::WMActivate),
+                                     KELVOR_ON(WM_SYSCOMMAND, TCustomForm::WMSysCommand),
+                                     KELVOR_ON(CM_ACTIVATE, TCustomForm::CMActivate),
+                                     KELVOR_ON(CM_DEACTIVATE, TCustomForm::CMDeactivate),
+                                     KELVOR_ON(CM_DIALOGKEY, TCustomForm::CMDialogKey),
+                                     KELVOR_ON(CM_SHOWINGCHANGED, TCustomForm::CMShowingChanged),
+                                     KELVOR_ON(CM_RELEASE, TCustomForm::CMRelease),
+                                     KELVOR_ON(CM_TEXTCHANGED, TCustomForm::CMTextChanged),
+                                 });
+    return t;
+}
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TCustomControl(AOwner) {
+    FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    FLeft = 0;
+    FTop = 0;
+    FWidth = 320;
+    FHeight = 240;
+    FVisible = false;
+    FColor = clBtnFace;
+    FBrush->SetColor(FColor);
+    FParentColor = false;
+    FParentFont = false;
+    FCtl3D = true;
+    if (Screen != nullptr) Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+    Destroying();
+    if (FCreated) {
+        FCreated = false;
+        try {
+            DoDestroy();
+        } catch (...) {
+            if (Application != nullptr) Application->HandleException(this);
+        }
+    }
+    auto& pending = PendingFree();
+    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    if (Screen != nullptr) Screen->RemoveForm(this);
+    if (Application != nullptr && Application->FMainForm == this) Application->FMainForm = nullptr;
+    if (FHandle != nullptr) DestroyWindowHandle();
+}
+
+void TCustomForm::AfterConstruction() {
+    if (FCreated) return;
+    FCreated = true;
+    DoCreate();
+    if (FVisible && !FShowing) UpdateControlState();
+}
+
+void TCustomForm::DoCreate() {
+    if (FOnCreate) FOnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+    if (FOnDestroy) FOnDestroy(this);
+}
+
+void TCustomForm::DoShow() {
+    if (FOnShow) FOnShow(this);
+}
+
+void TCustomForm::DoHide() {
+    if (FOnHide) FOnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+    if (FOnClose) FOnClose(this, Action);
+}
+
+void TCustomForm::Activate() {
+    if (FOnActivate) FOnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+    if (FOnDeactivate) FOnDeactivate(this);
+}
+
+void TCustomForm::Paint() {
+    if (FOnPaint) FOnPaint(this);
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params) {
+    TCustomControl::CreateParams(Params);
+    if (FParent == nullptr && FParentWindow == nullptr) {
+        Params.WndParent = Application != nullptr ? Application->GetHandle() : nullptr;
+        Params.Style &= ~(WS_CHILD | WS_GROUP | WS_TABSTOP);
+    }
+    Params.WindowClass.style = CS_DBLCLKS;
+    TBorderIcons icons = FBorderIcons;
+    switch (FBorderStyle) {
+    case bsNone:
+        Params.Style |= WS_POPUP;
+        icons = {};
+        break;
+    case bsSingle:
+        Params.Style |= WS_CAPTION | WS_BORDER;
+        break;
+    case bsSizeable:
+        Params.Style |= WS_CAPTION | WS_THICKFRAME;
+        break;
+    case bsDialog:
+        Params.Style |= WS_POPUP | WS_CAPTION;
+        Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+        icons = icons * TBorderIcons{biSystemMenu, biHelp};
+        break;
+    case bsToolWindow:
+        Params.Style |= WS_CAPTION;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        icons = icons * TBorderIcons{biSystemMenu};
+        break;
+    case bsSizeToolWin:
+        Params.Style |= WS_CAPTION | WS_THICKFRAME;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        icons = icons * TBorderIcons{biSystemMenu};
+        break;
+    }
+    if (icons.Contains(biSystemMenu)) {
+        Params.Style |= WS_SYSMENU;
+        if (icons.Contains(biMinimize)) Params.Style |= WS_MINIMIZEBOX;
+        if (icons.Contains(biMaximize)) Params.Style |= WS_MAXIMIZEBOX;
+    }
+    if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+}
+
+void TCustomForm::CreateWnd() {
+    TCustomControl::CreateWnd();
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+    if (FBorderStyle == Value) return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+    if (FBorderIcons == Value) return;
+    FBorderIcons = Value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+    if (FFormStyle == Value) return;
+    FFormStyle = Value;
+    if (FHandle != nullptr)
+        Windows::SetWindowPos(FHandle, Value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+    if (FWindowState == Value) return;
+    FWindowState = Value;
+    if (FHandle != nullptr && FShowing)
+        Windows::ShowWindow(FHandle, Value == wsMaximized   ? SW_SHOWMAXIMIZED
+                                     : Value == wsMinimized ? SW_MINIMIZE
+                                                            : SW_RESTORE);
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    BringToFront();
+}
+
+void TCustomForm::Hide() {
+    SetVisible(false);
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (FOnCloseQuery) FOnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close() {
+    if (!CloseQuery()) return;
+    TCloseAction action = FFormStyle == fsMDIChild ? caMinimize : caHide;
+    DoClose(action);
+    if (action == caNone) return;
+    if (Application != nullptr && Application->GetMainForm() == this)
+        Application->Terminate();
+    else if (action == caHide)
+        Hide();
+    else if (action == caMinimize)
+        SetWindowState(wsMinimized);
+    else
+        Release();
+}
+
+void TCustomForm::Release() {
+    if (FHandle != nullptr)
+        Windows::PostMessage(FHandle, CM_RELEASE, 0, 0);
+    else {
+        auto& v = PendingFree();
+        if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
+    }
+}
+
+void TCustomForm::CMRelease(TMessage&) {
+    // Freed once this message is done with, not from inside its own handler.
+    auto& v = PendingFree();
+    if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
+}
+
+void TCustomForm::SetFocus() {
+    if (FActive) return;
+    if (!(FVisible && GetEnabled())) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    SetWindowFocus();
+}
+
+void TCustomForm::SetWindowFocus() {
+    HWND h = FActiveControl != nullptr ? FActiveControl->GetHandle() : GetHandle();
+    if (h != nullptr) Windows::SetFocus(h);
+}
+
+void TCustomForm::SetActive(bool Value) {
+    FActive = Value;
+    if (!Value) return;
+    if (FActiveControl == nullptr) {
+        TWinControl* first = FindNextControl(nullptr, true, true, false);
+        if (first != nullptr) FActiveControl = first;
+    }
+    SetWindowFocus();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+    if (FActiveControl == Control) return;
+    if (Control != nullptr &&
+        !(static_cast<TWinControl*>(Control) != this && GetParentForm(Control) == this &&
+          (ComponentState().Contains(csLoading) || Control->CanFocus())))
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    FActiveControl = Control;
+    if (!ComponentState().Contains(csLoading) && FActive) SetWindowFocus();
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+    bool wasActive = FActive;
+    SetActiveControl(Control);
+    if (!wasActive) SetFocus();
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control) {
+    ++FocusCount;
+    FActiveControl = Control != this ? Control : nullptr;
+    if (Screen != nullptr) Screen->SetActive(this, Control);
+    if (Control->GetControlState().Contains(csFocusing)) return false;
+    Control->FControlState.Include(csFocusing);
+    struct TUnmark {
+        TWinControl* C;
+        ~TUnmark() { C->FControlState.Exclude(csFocusing); }
+    } unmark{Control};
+    if (Screen != nullptr && Screen->FFocusedForm != this) {
+        if (Screen->FFocusedForm != nullptr) {
+            HWND h = Screen->FFocusedForm->FHandle;
+            Screen->FFocusedForm = nullptr;
+            if (h != nullptr && !SendFocusMessage(h, CM_DEACTIVATE)) return false;
+        }
+        Screen->FFocusedForm = this;
+        if (!SendFocusMessage(GetHandle(), CM_ACTIVATE)) return false;
+    }
+    if (FFocusedControl == nullptr) FFocusedControl = this;
+    if (FFocusedControl != Control) {
+        while (FFocusedControl != nullptr && !FFocusedControl->ContainsControl(Control)) {
+            HWND h = FFocusedControl->GetHandle();
+            FFocusedControl = FFocusedControl->GetParent();
+            if (!SendFocusMessage(h, CM_EXIT)) return false;
+        }
+        while (FFocusedControl != Control) {
+            TWinControl* t = Control;
+            while (t->GetParent() != FFocusedControl)
+                t = t->GetParent();
+            FFocusedControl = t;
+            if (!SendFocusMessage(t->GetHandle(), CM_ENTER)) return false;
+        }
+        Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
+    }
+    return true;
+}
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
+    if (Removing && Control->ContainsControl(FFocusedControl)) FFocusedControl = Control->GetParent();
+    if (Control->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
+}
+
+bool TCustomForm::WantChildKey(TControl*, TMessage&) {
+    return false;
+}
+
+void TCustomForm::MouseWheelHandler(TMessage& Message) {
+    if (FFocusedControl != nullptr && FFocusedControl != this)
+        Message.Result = FFocusedControl->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+    else
+        TCustomControl::MouseWheelHandler(Message);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent != nullptr) {
+        if (static_cast<TComponent*>(FActiveControl) == AComponent) FActiveControl = nullptr;
+        if (static_cast<TComponent*>(FFocusedControl) == AComponent) FFocusedControl = nullptr;
+    }
+}
+
+void TCustomForm::WMClose(TMessage&) {
+    Close();
+}
+
+void TCustomForm::WMActivate(TWMActivate& Message) {
+    SetActive(Message.Active() != WA_INACTIVE);
+}
+
+void TCustomForm::WMSysCommand(TWMSysCommand& Message) {
+    InheritedMessage(Message.Message);
+}
+
+void TCustomForm::CMActivate(TMessage&) {
+    Activate();
+}
+
+void TCustomForm::CMDeactivate(TMessage&) {
+    Deactivate();
+}
+
+void TCustomForm::CMDialogKey(TWMKey& Message) {
+    if (Windows::GetKeyState(VK_MENU) >= 0) {
+        switch (Message.CharCode()) {
+        case VK_TAB:
+            if (Windows::GetKeyState(VK_CONTROL) >= 0) {
+                SelectNext(FActiveControl, Windows::GetKeyState(VK_SHIFT) >= 0, true);
+                Message.Result = 1;
+                return;
+            }
+            break;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            if (FActiveControl != nullptr && FActiveControl->GetParent() != nullptr) {
+                FActiveControl->GetParent()->SelectNext(
+                    FActiveControl, Message.CharCode() == VK_RIGHT || Message.CharCode() == VK_DOWN, false);
+                Message.Result = 1;
+            }
+            return;
+        default:
+            break;
+        }
+    }
+    InheritedMessage(Message.Message);
+}
+
+void TCustomForm::CMShowingChanged(TMessage&) {
+    if (FFormState.Contains(fsShowing)) throw EInvalidOperation("Cannot change Visible in OnShow or OnHide");
+    FFormState.Include(fsShowing);
+    struct TClear {
+        TCustomForm* F;
+        ~TClear() { F->FFormState.Exclude(fsShowing); }
+    } clear{this};
+    if (FShowing) {
+        try {
+            DoShow();
+        } catch (...) {
+            if (Application != nullptr) Application->HandleException(this);
+        }
+        TCustomForm* center = nullptr;
+        if (FPosition == poMainFormCenter && Application != nullptr) center = Application->GetMainForm();
+        if (FPosition == poOwnerFormCenter) center = dynamic_cast<TCustomForm*>(Owner());
+        if (center == this || (center != nullptr && !center->GetShowing())) center = nullptr;
+        if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
+            ((FPosition == poMainFormCenter || FPosition == poOwnerFormCenter) && center == nullptr)) {
+            int sw = Screen != nullptr ? Screen->GetWidth() : 800,
+                sh = Screen != nullptr ? Screen->GetHeight() : 600;
+            SetBounds((sw - FWidth) / 2, (sh - FHeight) / 2, FWidth, FHeight);
+        } else if (center != nullptr) {
+            SetBounds(center->GetLeft() + (center->GetWidth() - FWidth) / 2,
+                      center->GetTop() + (center->GetHeight() - FHeight) / 2, FWidth, FHeight);
+        }
+        int cmd = FWindowState == wsMaximized   ? SW_SHOWMAXIMIZED
+                  : FWindowState == wsMinimized ? SW_SHOWMINIMIZED
+                                                : SW_SHOWNORMAL;
+        Windows::ShowWindow(FHandle, cmd);
+        FFormState.Include(fsVisible);
+    } else {
+        try {
+            DoHide();
+        } catch (...) {
+            if (Application != nullptr) Application->HandleException(this);
+        }
+        Windows::ShowWindow(FHandle, SW_HIDE);
+        FFormState.Exclude(fsVisible);
+    }
+}
+
+void TCustomForm::CMTextChanged(TMessage& Message) {
+    InheritedMessage(Message);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TApplication.
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+    if (FHandle != nullptr && Winint::Valid(FHandle) != nullptr) DeallocateHWnd(FHandle);
+}
+
+void TApplication::Initialize() {
+    if (FInitialized) return;
+    FInitialized = true;
+    Winint::EnsureStarted();
+    GetHandle();
+}
+
+HWND TApplication::GetHandle() {
+    if (FHandle == nullptr || Winint::Valid(FHandle) == nullptr)
+        FHandle = AllocateHWnd([this](TMessage& M) { WndProc(M); });
+    return FHandle;
+}
+
+void TApplication::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_CLOSE:
+        if (FMainForm != nullptr) FMainForm->Close();
+        break;
+    default:
+        Message.Result = Windows::DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
+        break;
+    }
+}
+
+void TApplication::Run() {
+    Initialize();
+    FRunning = true;
+    if (FMainForm != nullptr && FShowMainForm) FMainForm->SetVisible(true);
+    while (!FTerminated) {
+        try {
+            HandleMessage();
+        } catch (...) {
+            HandleException(this);
+        }
+    }
+    FRunning = false;
+}
+
+void TApplication::Terminate() {
+    Windows::PostQuitMessage(0);
+}
+
+bool TApplication::IsKeyMsg(MSG& Msg) {
+    if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
+    HWND wnd = Windows::GetCapture();
+    if (wnd == nullptr) {
+        wnd = Msg.hwnd;
+        while (wnd != nullptr && FindControl(wnd) == nullptr)
+            wnd = Windows::GetParent(wnd);
+    }
+    if (wnd == nullptr) return false;
+    return Windows::SendMessage(wnd, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+}
+
+bool TApplication::ProcessMessage(MSG& Msg) {
+    if (!Windows::PeekMessageEx(Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (Msg.message == WM_QUIT) {
+        FTerminated = true;
+        return true;
+    }
+    bool handled = false;
+    if (FOnMessage) FOnMessage(Msg, handled);
+    if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) {
+        Winint::UpdateStateFromMessage(Msg);
+        DoMouseIdle();
+    }
+    if (!handled && !IsKeyMsg(Msg)) {
+        Windows::TranslateMessage(Msg);
+        try {
+            Windows::DispatchMessage(Msg);
+        } catch (...) {
+            HandleException(this);
+        }
+    }
+    FreePending();
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (ProcessMessage(msg)) {
+    }
+}
+
+void TApplication::HandleMessage() {
+    MSG msg;
+    if (!ProcessMessage(msg)) Idle(msg);
+}
+
+void TApplication::Idle(const MSG&) {
+    DoMouseIdle();
+    bool done = true;
+    try {
+        if (FOnIdle) FOnIdle(this, done);
+    } catch (...) {
+        HandleException(this);
+    }
+    if (Thread::CheckSynchronize(0)) done = false;
+    FreePending();
+    if (done) Windows::WaitMessageEx();
+}
+
+TControl* TApplication::DoMouseIdle() {
+    TPoint p;
+    Windows::GetCursorPos(p);
+    TControl* control = FindDragTarget(p, true);
+    TControl* capture = GetCaptureControl();
+    if (FMouseControl != control) {
+        TControl* old = FMouseControl;
+        FMouseControl = control;
+        if (old != nullptr && (capture == nullptr || old == capture)) old->Perform(CM_MOUSELEAVE, 0, 0);
+        if (FMouseControl != nullptr && (capture == nullptr || FMouseControl == capture))
+            FMouseControl->Perform(CM_MOUSEENTER, 0, 0);
+    }
+    return control;
+}
+
+void TApplication::ControlDestroyed(TControl* Control) {
+    if (FMouseControl == Control) FMouseControl = nullptr;
+    if (static_cast<TControl*>(FMainForm) == Control) FMainForm = nullptr;
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && static_cast<TComponent*>(FMainForm) == AComponent) FMainForm = nullptr;
+}
+
+void TApplication::HandleException(TObject* Sender) {
+    HWND cap = Windows::GetCapture();
+    if (cap != nullptr) Windows::SendMessage(cap, WM_CANCELMODE, 0, 0);
+    std::exception_ptr p = std::current_exception();
+    if (!p) return;
+    try {
+        std::rethrow_exception(p);
+    } catch (EAbort&) {
+    } catch (Exception& e) {
+        if (FOnException)
+            FOnException(Sender, &e);
+        else
+            ShowException(&e);
+    } catch (std::exception& e) {
+        Exception wrapped(e.what());
+        if (FOnException)
+            FOnException(Sender, &wrapped);
+        else
+            ShowException(&wrapped);
+    } catch (...) {
+        Exception wrapped("Unknown exception");
+        if (FOnException)
+            FOnException(Sender, &wrapped);
+        else
+            ShowException(&wrapped);
+    }
+}
+
+void TApplication::ShowException(Exception* E) {
+    AnsiString msg = E != nullptr ? E->Message() : AnsiString();
+    if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
+    if (ExceptionMessageBox)
+        ExceptionMessageBox(msg, FTitle);
+    else
+        std::fprintf(stderr, "%s: %s\n", FTitle.empty() ? "Kelvor" : FTitle.c_str(), msg.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TScreen.
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+TScreen::~TScreen() = default;
+
+void TScreen::AddForm(TCustomForm* Form) {
+    FForms.push_back(Form);
+}
+
+void TScreen::RemoveForm(TCustomForm* Form) {
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+    if (FActiveForm == Form) FActiveForm = nullptr;
+    if (FFocusedForm == Form) FFocusedForm = nullptr;
+    if (FActiveControl != nullptr && Form->ContainsControl(FActiveControl)) FActiveControl = nullptr;
+}
+
+void TScreen::SetActive(TCustomForm* Form, TWinControl* Control) {
+    bool formChanged = FActiveForm != Form, controlChanged = FActiveControl != Control;
+    FActiveForm = Form;
+    FActiveControl = Control;
+    if (controlChanged && FOnActiveControlChange) FOnActiveControlChange(this);
+    if (formChanged && FOnActiveFormChange) FOnActiveFormChange(this);
+}
+
+TCustomForm* TScreen::GetForms(int Index) const {
+    if (Index < 0 || Index >= GetFormCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FForms[static_cast<size_t>(Index)];
+}
+
+HCURSOR TScreen::GetCursors(int Index) {
+    for (const auto& [i, h] : FCursors)
+        if (i == Index) return h;
+    auto stdc = [](uintptr_t id) { return Windows::LoadCursor(nullptr, id); };
+    auto named = [](const char* n) { return Windows::LoadCursor(HInstance, n); };
+    switch (Index) {
+    case crNone:
+        return nullptr;
+    case crArrow:
+        return stdc(IDC_ARROW);
+    case crCross:
+        return stdc(IDC_CROSS);
+    case crIBeam:
+        return stdc(IDC_IBEAM);
+    case crSizeAll:
+        return stdc(IDC_SIZEALL);
+    case crSizeNESW:
+        return stdc(IDC_SIZENESW);
+    case crSizeNS:
+        return stdc(IDC_SIZENS);
+    case crSizeNWSE:
+        return stdc(IDC_SIZENWSE);
+    case crSizeWE:
+        return stdc(IDC_SIZEWE);
+    case crUpArrow:
+        return stdc(IDC_UPARROW);
+    case crHourGlass:
+        return stdc(IDC_WAIT);
+    case crDrag:
+        return named("CRDRAG");
+    case crNoDrop:
+        return stdc(IDC_NO);
+    case crHSplit:
+        return named("CRHSPLIT");
+    case crVSplit:
+        return named("CRVSPLIT");
+    case crMultiDrag:
+        return named("CRMULTIDRAG");
+    case crSQLWait:
+        return named("CRSQLWAIT");
+    case crNo:
+        return stdc(IDC_NO);
+    case crAppStart:
+        return stdc(IDC_APPSTARTING);
+    case crHelp:
+        return stdc(IDC_HELP);
+    case crHandPoint:
+        return stdc(IDC_HAND);
+    default:
+        return stdc(IDC_ARROW);
+    }
+}
+
+void TScreen::SetCursors(int Index, HCURSOR Handle) {
+    auto it =
+        std::find_if(FCursors.begin(), FCursors.end(), [Index](const auto& p) { return p.first == Index; });
+    if (Handle == nullptr) {
+        if (it != FCursors.end()) FCursors.erase(it);
+        return;
+    }
+    if (it != FCursors.end())
+        it->second = Handle;
+    else
+        FCursors.emplace_back(Index, Handle);
+}
+
+void TScreen::SetCursor(TCursor Value) {
+    if (FCursor == Value) return;
+    FCursor = Value;
+    if (Value != crDefault) {
+        Windows::SetCursor(GetCursors(Value));
+        return;
+    }
+    // Back to the cursors of the windows: ask the window under the mouse again.
+    TPoint p;
+    Windows::GetCursorPos(p);
+    HWND w = Windows::WindowFromPoint(p);
+    if (w == nullptr) return;
+    LRESULT hit = Windows::SendMessage(w, WM_NCHITTEST, 0, PointToLParam(p));
+    Windows::SendMessage(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w),
+                         MAKELPARAM(static_cast<int>(hit), WM_MOUSEMOVE));
+}
+
+int TScreen::GetWidth() const {
+    return Windows::GetSystemMetrics(SM_CXSCREEN);
+}
+
+int TScreen::GetHeight() const {
+    return Windows::GetSystemMetrics(SM_CYSCREEN);
+}
+
+TRect TScreen::GetWorkAreaRect() const {
+    TRect r{0, 0, GetWidth(), GetHeight()};
+    Windows::SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+}

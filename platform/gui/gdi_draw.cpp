@@ -1,0 +1,1219 @@
+// Kelvor GUI layer: lines, shapes, fills and the block transfers (BitBlt, StretchBlt, MaskBlt,
+// TransparentBlt, StretchDIBits, AlphaBlend, GradientFill).
+//
+// One-pixel lines and rectangles are rasterised here with the platform's rules (end point excluded,
+// right and bottom edges excluded); curves, polygons and wide pens are scan-converted by Qt into a
+// coverage mask without antialiasing and then painted with the DC's raster operation.
+#include "platform/gui/gdi_private.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Gdi;
+
+namespace Gdi {
+
+void SolidFill(TDC& D, const RECT& R, COLORREF Color) {
+    TSurface s = SurfaceOf(D);
+    if (!s.Valid()) return;
+    QRect q = QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top).translated(ImageOffset(D));
+    if (q.isEmpty()) return;
+    FillRectRop3(D, s, q, SolidPattern(ColorToValue(s, ResolveColor(D, Color))), 0xF0);
+    Touch(D, q);
+}
+
+void PaintSpans(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, COLORREF Color) {
+    ClipSpans(D, Spans);
+    FillSpansRop2(D, S, Spans, SolidPattern(ColorToValue(S, ResolveColor(D, Color))), R2_COPYPEN);
+}
+
+} // namespace Gdi
+
+namespace {
+
+QRect SpanBounds(const std::vector<TSpan>& Spans) {
+    if (Spans.empty()) return QRect();
+    int l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+    for (const TSpan& s : Spans) {
+        l = std::min(l, s.X);
+        r = std::max(r, s.X + s.N - 1);
+        t = std::min(t, s.Y);
+        b = std::max(b, s.Y);
+    }
+    return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+struct TPenInfo {
+    bool Null = true;
+    bool Cosmetic = true; // one pixel wide
+    int Width = 1;
+    UINT Kind = PS_SOLID;
+    UINT Style = 0;
+    COLORREF Color = 0;
+};
+
+TPenInfo PenOf(TDC& D) {
+    TPenInfo p;
+    TPenObject* pen = AsPen(D.S.Pen);
+    if (pen == nullptr || pen->Kind() == PS_NULL) return p;
+    p.Null = false;
+    p.Kind = pen->Kind();
+    p.Style = pen->Style;
+    p.Width = std::max(1, pen->Width);
+    p.Cosmetic = p.Width <= 1;
+    p.Color = ResolveColor(D, pen->DCPen ? D.S.DCPenColor : pen->Color);
+    return p;
+}
+
+// Dash patterns of one-pixel pens (on, off, on, off …).
+const std::vector<int>& DashPattern(UINT Kind) {
+    static const std::vector<int> dash = {18, 6}, dot = {3, 3}, dashdot = {9, 6, 3, 6}, dashdotdot = {9, 3, 3, 3, 3, 3},
+                                  alternate = {1, 1}, none;
+    switch (Kind) {
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashdot;
+    case PS_DASHDOTDOT: return dashdotdot;
+    case PS_ALTERNATE: return alternate;
+    default: return none;
+    }
+}
+
+// Collects the pixels of one-pixel lines (image coordinates), split into pen and gap pixels.
+struct TLineBuilder {
+    const std::vector<int>* Dash = nullptr;
+    int DashTotal = 0;
+    int StylePos = 0;
+    std::vector<TSpan> On;
+    std::vector<TSpan> Off;
+
+    explicit TLineBuilder(UINT Kind) {
+        Dash = &DashPattern(Kind);
+        for (int v : *Dash) DashTotal += v;
+    }
+
+    void Pixel(int X, int Y) {
+        bool on = true;
+        if (DashTotal > 0) {
+            int p = StylePos % DashTotal;
+            for (size_t i = 0; i < Dash->size(); ++i) {
+                if (p < (*Dash)[i]) {
+                    on = (i % 2) == 0;
+                    break;
+                }
+                p -= (*Dash)[i];
+            }
+            ++StylePos;
+        }
+        std::vector<TSpan>& v = on ? On : Off;
+        if (!v.empty() && v.back().Y == Y && v.back().X + v.back().N == X)
+            ++v.back().N;
+        else if (!v.empty() && v.back().Y == Y && v.back().X == X + 1) {
+            --v.back().X;
+            ++v.back().N;
+        } else
+            v.push_back(TSpan{X, Y, 1});
+    }
+
+    // Bresenham from (X0, Y0) toward (X1, Y1), the end point left out.
+    void Line(int X0, int Y0, int X1, int Y1) {
+        int dx = std::abs(X1 - X0), dy = std::abs(Y1 - Y0);
+        int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+        int x = X0, y = Y0;
+        if (dx >= dy) {
+            int err = 2 * dy - dx;
+            for (int i = 0; i < dx; ++i) {
+                Pixel(x, y);
+                if (err > 0 || (err == 0 && sx < 0)) {
+                    y += sy;
+                    err -= 2 * dx;
+                }
+                err += 2 * dy;
+                x += sx;
+            }
+        } else {
+            int err = 2 * dx - dy;
+            for (int i = 0; i < dy; ++i) {
+                Pixel(x, y);
+                if (err > 0 || (err == 0 && sy < 0)) {
+                    x += sx;
+                    err -= 2 * dy;
+                }
+                err += 2 * dx;
+                y += sy;
+            }
+        }
+    }
+};
+
+// Renders a path into a coverage mask; returns the mask's image position in At.
+QImage PathMask(const QPainterPath& Path, const QPen* Pen, bool Fill, Qt::FillRule Rule, QPoint& At) {
+    QRectF br = Path.controlPointRect();
+    int margin = Pen != nullptr ? int(std::ceil(Pen->widthF())) + 2 : 2;
+    QRect b = br.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    At = b.topLeft();
+    if (b.width() <= 0 || b.height() <= 0 || int64_t(b.width()) * b.height() > (int64_t(1) << 28)) return QImage();
+    QImage m(b.size(), QImage::Format_Grayscale8);
+    m.fill(0);
+    QPainter p(&m);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-At);
+    QPainterPath path = Path;
+    path.setFillRule(Rule);
+    if (Fill) p.fillPath(path, Qt::white);
+    if (Pen != nullptr) p.strokePath(path, *Pen);
+    p.end();
+    return m;
+}
+
+// The pen of a wide outline as Qt draws it.
+QPen WidePen(const TPenInfo& P) {
+    QPen pen(Qt::white);
+    pen.setWidth(P.Width);
+    UINT cap = P.Style & 0xF00, join = P.Style & 0xF000;
+    pen.setCapStyle(cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : cap == PS_ENDCAP_FLAT ? Qt::FlatCap : Qt::RoundCap);
+    pen.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
+    return pen;
+}
+
+// Paints pen and gap pixels of one-pixel lines.
+void PaintLinePixels(TDC& D, const TSurface& S, TLineBuilder& L, const TPenInfo& P) {
+    ClipSpans(D, L.On);
+    FillSpansRop2(D, S, L.On, SolidPattern(ColorToValue(S, P.Color)), D.S.Rop2);
+    QRect touched = SpanBounds(L.On);
+    if (D.S.BkMode == OPAQUE && !L.Off.empty()) {
+        ClipSpans(D, L.Off);
+        FillSpansRop2(D, S, L.Off, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.BkColor))), D.S.Rop2);
+        touched = touched.united(SpanBounds(L.Off));
+    }
+    Touch(D, touched);
+}
+
+// Draws an outline given as polylines (logical points) with the DC's pen.
+void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool Closed) {
+    TSurface s = SurfaceOf(D);
+    TPenInfo pen = PenOf(D);
+    if (!s.Valid() || pen.Null) return;
+    QPoint off = ImageOffset(D);
+    if (pen.Cosmetic) {
+        TLineBuilder lb(pen.Kind);
+        for (const auto& pts : Lines) {
+            for (size_t i = 0; i + 1 < pts.size(); ++i)
+                lb.Line(pts[i].X + off.x(), pts[i].Y + off.y(), pts[i + 1].X + off.x(), pts[i + 1].Y + off.y());
+            if (Closed && pts.size() > 1)
+                lb.Line(pts.back().X + off.x(), pts.back().Y + off.y(), pts[0].X + off.x(), pts[0].Y + off.y());
+        }
+        PaintLinePixels(D, s, lb, pen);
+        return;
+    }
+    QPainterPath path;
+    for (const auto& pts : Lines) {
+        if (pts.empty()) continue;
+        path.moveTo(pts[0].X + off.x() + 0.5, pts[0].Y + off.y() + 0.5);
+        for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].X + off.x() + 0.5, pts[i].Y + off.y() + 0.5);
+        if (Closed) path.closeSubpath();
+    }
+    QPen qp = WidePen(pen);
+    QPoint at;
+    QImage m = PathMask(path, &qp, false, Qt::OddEvenFill, at);
+    std::vector<TSpan> spans;
+    MaskToSpans(m, at, spans);
+    ClipSpans(D, spans);
+    FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
+    Touch(D, SpanBounds(spans));
+}
+
+// Fills a closed path (image coordinates) with the brush and outlines it with the pen; the outline's
+// pixels are left out of the fill so that raster operations touch every pixel once.
+void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool FillInterior) {
+    TSurface s = SurfaceOf(D);
+    if (!s.Valid()) return;
+    TPenInfo pen = PenOf(D);
+    TPattern brush = FillInterior ? RealizeBrush(D, s, D.S.Brush, true) : TPattern();
+    QPen qp(Qt::white);
+    if (!pen.Null) {
+        if (pen.Cosmetic) {
+            qp.setWidth(0);
+            qp.setCosmetic(true);
+        } else {
+            qp = WidePen(pen);
+        }
+    }
+    QPoint at;
+    QImage outline = pen.Null ? QImage() : PathMask(Path, &qp, false, Rule, at);
+    QImage fill;
+    QPoint fat;
+    if (!brush.Null) {
+        fill = PathMask(Path, nullptr, true, Rule, fat);
+        if (!outline.isNull() && !fill.isNull()) {
+            // Remove outline pixels from the fill.
+            for (int y = 0; y < fill.height(); ++y) {
+                uchar* f = fill.scanLine(y);
+                int oy = y + fat.y() - at.y();
+                if (oy < 0 || oy >= outline.height()) continue;
+                const uchar* o = outline.constScanLine(oy);
+                for (int x = 0; x < fill.width(); ++x) {
+                    int ox = x + fat.x() - at.x();
+                    if (ox >= 0 && ox < outline.width() && o[ox] >= 128) f[x] = 0;
+                }
+            }
+        }
+        std::vector<TSpan> spans;
+        MaskToSpans(fill, fat, spans);
+        ClipSpans(D, spans);
+        FillSpansRop2(D, s, spans, brush, D.S.Rop2);
+        Touch(D, SpanBounds(spans));
+    }
+    // Curves are outlined solid whatever the pen's dash style.
+    if (!pen.Null && !outline.isNull()) {
+        std::vector<TSpan> spans;
+        MaskToSpans(outline, at, spans);
+        ClipSpans(D, spans);
+        FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
+        Touch(D, SpanBounds(spans));
+    }
+}
+
+QRectF CentreRect(TDC& D, int L, int T, int R, int B) {
+    if (R < L) std::swap(L, R);
+    if (B < T) std::swap(T, B);
+    QPoint off = ImageOffset(D);
+    return QRectF(L + off.x() + 0.5, T + off.y() + 0.5, std::max(0, R - L - 1), std::max(0, B - T - 1));
+}
+
+double ArcAngle(const QRectF& R, double X, double Y) {
+    double a = R.width() / 2, b = R.height() / 2;
+    double cx = R.center().x(), cy = R.center().y();
+    double dx = X - cx, dy = cy - Y;
+    if (a <= 0 || b <= 0) return 0;
+    return std::atan2(dy / b, dx / a) * 180.0 / M_PI;
+}
+
+enum class TArcKind { Arc, Pie, Chord };
+
+BOOL ArcShape(HDC DC, int L, int T, int R, int B, int XS, int YS, int XE, int YE, TArcKind Kind) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    QRectF r = CentreRect(*d, L, T, R, B);
+    QPoint off = ImageOffset(*d);
+    double a0 = ArcAngle(r, XS + off.x() + 0.5, YS + off.y() + 0.5);
+    double a1 = ArcAngle(r, XE + off.x() + 0.5, YE + off.y() + 0.5);
+    double sweep = a1 - a0;
+    while (sweep <= 0) sweep += 360;
+    QPainterPath path;
+    if (Kind == TArcKind::Pie) {
+        path.moveTo(r.center());
+        path.arcTo(r, a0, sweep);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(r, a0);
+        path.arcTo(r, a0, sweep);
+        if (Kind == TArcKind::Chord) path.closeSubpath();
+    }
+    FillAndStroke(*d, path, Qt::OddEvenFill, Kind != TArcKind::Arc);
+    return 1;
+}
+
+TPattern FocusPattern(TDC& D, const TSurface& S) {
+    TPattern p;
+    p.Null = false;
+    p.Solid = false;
+    p.W = p.H = 2;
+    uint32_t bk = ColorToValue(S, ResolveColor(D, D.S.BkColor));
+    uint32_t tx = ColorToValue(S, ResolveColor(D, D.S.TextColor));
+    p.Tile = {bk, tx, tx, bk};
+    p.Origin = DeviceOrigin(D);
+    return p;
+}
+
+HBRUSH BrushArg(HBRUSH Brush) {
+    // FillRect and kin accept a system colour index plus one in place of a brush.
+    auto v = reinterpret_cast<uintptr_t>(Brush);
+    if (v >= 1 && v <= uintptr_t(COLOR_COUNT)) return Windows::GetSysColorBrush(int(v - 1));
+    return Brush;
+}
+
+} // namespace
+
+namespace Windows {
+
+BOOL LineTo(HDC DC, int X, int Y) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    std::vector<std::vector<POINT>> l = {{d->S.CurPos, POINT{X, Y}}};
+    StrokePolylines(*d, l, false);
+    d->S.CurPos = POINT{X, Y};
+    return 1;
+}
+
+BOOL Polyline(HDC DC, const POINT* Points, int Count) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Points == nullptr || Count < 2) return 0;
+    StrokePolylines(*d, {std::vector<POINT>(Points, Points + Count)}, false);
+    return 1;
+}
+
+BOOL PolylineTo(HDC DC, const POINT* Points, DWORD Count) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Points == nullptr || Count == 0) return 0;
+    std::vector<POINT> pts = {d->S.CurPos};
+    pts.insert(pts.end(), Points, Points + Count);
+    StrokePolylines(*d, {pts}, false);
+    d->S.CurPos = Points[Count - 1];
+    return 1;
+}
+
+BOOL PolyPolyline(HDC DC, const POINT* Points, const DWORD* Counts, DWORD Polylines) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Points == nullptr || Counts == nullptr) return 0;
+    std::vector<std::vector<POINT>> lines;
+    size_t at = 0;
+    for (DWORD k = 0; k < Polylines; ++k) {
+        lines.emplace_back(Points + at, Points + at + Counts[k]);
+        at += Counts[k];
+    }
+    StrokePolylines(*d, lines, false);
+    return 1;
+}
+
+BOOL PolyPolygon(HDC DC, const POINT* Points, const int* Counts, int Polygons) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Points == nullptr || Counts == nullptr) return 0;
+    QPoint off = ImageOffset(*d);
+    QPainterPath path;
+    int at = 0;
+    TPenInfo pen = PenOf(*d);
+    for (int k = 0; k < Polygons; ++k) {
+        if (Counts[k] < 2) {
+            at += std::max(0, Counts[k]);
+            continue;
+        }
+        path.moveTo(Points[at].X + off.x() + 0.5, Points[at].Y + off.y() + 0.5);
+        for (int i = 1; i < Counts[k]; ++i) path.lineTo(Points[at + i].X + off.x() + 0.5, Points[at + i].Y + off.y() + 0.5);
+        path.closeSubpath();
+        at += Counts[k];
+    }
+    Qt::FillRule rule = d->S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    if (pen.Cosmetic && !pen.Null) {
+        // Fill without the outline's pixels, then the outline with the platform's line rules.
+        HPEN saved = d->S.Pen;
+        d->S.Pen = GetStockObject(NULL_PEN);
+        FillAndStroke(*d, path, rule, true);
+        d->S.Pen = saved;
+        std::vector<std::vector<POINT>> lines;
+        at = 0;
+        for (int k = 0; k < Polygons; ++k) {
+            lines.emplace_back(Points + at, Points + at + std::max(0, Counts[k]));
+            at += std::max(0, Counts[k]);
+        }
+        StrokePolylines(*d, lines, true);
+        return 1;
+    }
+    FillAndStroke(*d, path, rule, true);
+    return 1;
+}
+
+BOOL Polygon(HDC DC, const POINT* Points, int Count) { return PolyPolygon(DC, Points, &Count, 1); }
+
+BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    if (Right < Left) std::swap(Left, Right);
+    if (Bottom < Top) std::swap(Top, Bottom);
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    TPenInfo pen = PenOf(*d);
+    QPoint off = ImageOffset(*d);
+    QRect outer(Left + off.x(), Top + off.y(), Right - Left, Bottom - Top);
+    if (outer.width() <= 0 || outer.height() <= 0) return 1;
+    int inset = pen.Null ? 0 : (pen.Cosmetic || pen.Kind == PS_INSIDEFRAME ? (pen.Cosmetic ? 1 : pen.Width) : pen.Width / 2 + 1);
+    // Interior: without a pen the right and bottom edges are left out, as the platform does.
+    QRect inner = pen.Null ? outer.adjusted(0, 0, -1, -1) : outer.adjusted(inset, inset, -inset, -inset);
+    TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
+    if (!brush.Null && !inner.isEmpty()) {
+        std::vector<TSpan> spans;
+        for (int y = inner.top(); y <= inner.bottom(); ++y) spans.push_back(TSpan{inner.left(), y, inner.width()});
+        ClipSpans(*d, spans);
+        FillSpansRop2(*d, s, spans, brush, d->S.Rop2);
+        Touch(*d, inner);
+    }
+    if (pen.Null) return 1;
+    if (pen.Cosmetic) {
+        std::vector<POINT> pts = {{Left, Top}, {Right - 1, Top}, {Right - 1, Bottom - 1}, {Left, Bottom - 1}};
+        if (Right - Left == 1 || Bottom - Top == 1) {
+            std::vector<TSpan> spans;
+            for (int y = outer.top(); y <= outer.bottom(); ++y) spans.push_back(TSpan{outer.left(), y, outer.width()});
+            ClipSpans(*d, spans);
+            FillSpansRop2(*d, s, spans, SolidPattern(ColorToValue(s, pen.Color)), d->S.Rop2);
+            Touch(*d, outer);
+            return 1;
+        }
+        StrokePolylines(*d, {pts}, true);
+        return 1;
+    }
+    // Wide pens: a frame of the pen's width, inside the rectangle for PS_INSIDEFRAME, centred on
+    // the edge otherwise.
+    QRect frame = pen.Kind == PS_INSIDEFRAME ? outer : outer.adjusted(-(pen.Width / 2), -(pen.Width / 2),
+                                                                       pen.Width - 1 - pen.Width / 2 - 1,
+                                                                       pen.Width - 1 - pen.Width / 2 - 1);
+    QRegion ring = QRegion(frame).subtracted(QRegion(frame.adjusted(pen.Width, pen.Width, -pen.Width, -pen.Width)));
+    std::vector<TSpan> spans;
+    for (const QRect& r : ring)
+        for (int y = r.top(); y <= r.bottom(); ++y) spans.push_back(TSpan{r.left(), y, r.width()});
+    ClipSpans(*d, spans);
+    FillSpansRop2(*d, s, spans, SolidPattern(ColorToValue(s, pen.Color)), d->S.Rop2);
+    Touch(*d, frame);
+    return 1;
+}
+
+BOOL RoundRect(HDC DC, int Left, int Top, int Right, int Bottom, int Width, int Height) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    QRectF r = CentreRect(*d, Left, Top, Right, Bottom);
+    QPainterPath path;
+    path.addRoundedRect(r, std::abs(Width) / 2.0, std::abs(Height) / 2.0);
+    FillAndStroke(*d, path, Qt::OddEvenFill, true);
+    return 1;
+}
+
+BOOL Ellipse(HDC DC, int Left, int Top, int Right, int Bottom) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    QPainterPath path;
+    path.addEllipse(CentreRect(*d, Left, Top, Right, Bottom));
+    FillAndStroke(*d, path, Qt::OddEvenFill, true);
+    return 1;
+}
+
+BOOL Arc(HDC DC, int L, int T, int R, int B, int XS, int YS, int XE, int YE) {
+    return ArcShape(DC, L, T, R, B, XS, YS, XE, YE, TArcKind::Arc);
+}
+BOOL Pie(HDC DC, int L, int T, int R, int B, int XS, int YS, int XE, int YE) {
+    return ArcShape(DC, L, T, R, B, XS, YS, XE, YE, TArcKind::Pie);
+}
+BOOL Chord(HDC DC, int L, int T, int R, int B, int XS, int YS, int XE, int YE) {
+    return ArcShape(DC, L, T, R, B, XS, YS, XE, YE, TArcKind::Chord);
+}
+
+int FillRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Rect == nullptr) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
+    if (p.Null) return 1;
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    FillRectRop3(*d, s, q, p, 0xF0);
+    Touch(*d, q);
+    return 1;
+}
+
+int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Rect == nullptr) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    if (p.Null || q.isEmpty()) return 1;
+    FillRectRop3(*d, s, QRect(q.left(), q.top(), q.width(), 1), p, 0xF0);
+    if (q.height() > 1) FillRectRop3(*d, s, QRect(q.left(), q.bottom(), q.width(), 1), p, 0xF0);
+    if (q.height() > 2) {
+        FillRectRop3(*d, s, QRect(q.left(), q.top() + 1, 1, q.height() - 2), p, 0xF0);
+        if (q.width() > 1) FillRectRop3(*d, s, QRect(q.right(), q.top() + 1, 1, q.height() - 2), p, 0xF0);
+    }
+    Touch(*d, q);
+    return 1;
+}
+
+BOOL InvertRect(HDC DC, const RECT* Rect) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Rect == nullptr) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    FillRectRop3(*d, s, q, TPattern(), 0x55);
+    Touch(*d, q);
+    return 1;
+}
+
+BOOL DrawFocusRect(HDC DC, const RECT* Rect) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Rect == nullptr) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    if (q.isEmpty()) return 1;
+    TPattern p = FocusPattern(*d, s);
+    // Each pixel of the frame is inverted once, so that a second call restores it.
+    FillRectRop3(*d, s, QRect(q.left(), q.top(), q.width(), 1), p, 0x5A);
+    if (q.height() > 1) FillRectRop3(*d, s, QRect(q.left(), q.bottom(), q.width(), 1), p, 0x5A);
+    if (q.height() > 2) {
+        FillRectRop3(*d, s, QRect(q.left(), q.top() + 1, 1, q.height() - 2), p, 0x5A);
+        if (q.width() > 1) FillRectRop3(*d, s, QRect(q.right(), q.top() + 1, 1, q.height() - 2), p, 0x5A);
+    }
+    Touch(*d, q);
+    return 1;
+}
+
+BOOL PatBlt(HDC DC, int X, int Y, int Width, int Height, DWORD Rop) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    uint8_t rop = uint8_t(Rop >> 16);
+    if (RopUsesSource(rop)) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    if (Width < 0) {
+        X += Width;
+        Width = -Width;
+    }
+    if (Height < 0) {
+        Y += Height;
+        Height = -Height;
+    }
+    TPattern p = RopUsesPattern(rop) ? RealizeBrush(*d, s, d->S.Brush, false) : TPattern();
+    if (RopUsesPattern(rop) && p.Null) return 1;
+    QRect q = QRect(X, Y, Width, Height).translated(ImageOffset(*d));
+    FillRectRop3(*d, s, q, p, rop);
+    Touch(*d, q);
+    return 1;
+}
+
+COLORREF SetPixel(HDC DC, int X, int Y, COLORREF Color) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return CLR_INVALID;
+    TSurface s = SurfaceOf(*d);
+    QPoint p = QPoint(X, Y) + ImageOffset(*d);
+    if (!s.Valid()) return CLR_INVALID;
+    for (const QRect& r : ClipRects(*d))
+        if (r.contains(p)) {
+            uint32_t v = ColorToValue(s, ResolveColor(*d, Color));
+            SetValue(s, p.x(), p.y(), v);
+            Touch(*d, QRect(p, QSize(1, 1)));
+            return ValueToColor(s, v);
+        }
+    return CLR_INVALID;
+}
+
+BOOL SetPixelV(HDC DC, int X, int Y, COLORREF Color) { return SetPixel(DC, X, Y, Color) != CLR_INVALID ? 1 : 0; }
+
+COLORREF GetPixel(HDC DC, int X, int Y) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return CLR_INVALID;
+    TSurface s = SurfaceOf(*d);
+    QPoint p = QPoint(X, Y) + ImageOffset(*d);
+    if (!s.Valid()) return CLR_INVALID;
+    for (const QRect& r : ClipRects(*d))
+        if (r.contains(p)) return ValueToColor(s, GetValue(s, p.x(), p.y()));
+    return CLR_INVALID;
+}
+
+BOOL ExtFloodFill(HDC DC, int X, int Y, COLORREF Color, UINT Type) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 0;
+    QPoint start = QPoint(X, Y) + ImageOffset(*d);
+    QRegion clip;
+    for (const QRect& r : ClipRects(*d)) clip += r;
+    if (!clip.contains(start)) return 0;
+    uint32_t key = ColorToValue(s, ResolveColor(*d, Color));
+    auto inside = [&](int x, int y) {
+        uint32_t v = GetValue(s, x, y);
+        return Type == FLOODFILLSURFACE ? v == key : v != key;
+    };
+    if (!inside(start.x(), start.y())) return 0;
+    QRect cb = clip.boundingRect();
+    std::vector<uint8_t> seen(size_t(s.Width) * size_t(s.Height), 0);
+    std::vector<QPoint> stack = {start};
+    std::vector<TSpan> spans;
+    while (!stack.empty()) {
+        QPoint p = stack.back();
+        stack.pop_back();
+        int y = p.y();
+        if (seen[size_t(y) * size_t(s.Width) + size_t(p.x())]) continue;
+        int l = p.x(), r = p.x();
+        while (l - 1 >= cb.left() && clip.contains(QPoint(l - 1, y)) && inside(l - 1, y)) --l;
+        while (r + 1 <= cb.right() && clip.contains(QPoint(r + 1, y)) && inside(r + 1, y)) ++r;
+        for (int x = l; x <= r; ++x) seen[size_t(y) * size_t(s.Width) + size_t(x)] = 1;
+        spans.push_back(TSpan{l, y, r - l + 1});
+        for (int ny : {y - 1, y + 1}) {
+            if (ny < cb.top() || ny > cb.bottom()) continue;
+            for (int x = l; x <= r; ++x)
+                if (!seen[size_t(ny) * size_t(s.Width) + size_t(x)] && clip.contains(QPoint(x, ny)) && inside(x, ny))
+                    stack.push_back(QPoint(x, ny));
+        }
+    }
+    TPattern p = RealizeBrush(*d, s, d->S.Brush, true);
+    FillSpansRop2(*d, s, spans, p, R2_COPYPEN);
+    Touch(*d, SpanBounds(spans));
+    return 1;
+}
+
+BOOL FloodFill(HDC DC, int X, int Y, COLORREF Color) { return ExtFloodFill(DC, X, Y, Color, FLOODFILLBORDER); }
+
+// ---- Regions drawn ---------------------------------------------------------------------------------
+
+static BOOL FillRegionRop(HDC DC, HRGN Rgn, HBRUSH Brush, uint8_t Rop) {
+    TDC* d = LookupDC(DC);
+    TRegionObject* r = AsRegion(Rgn);
+    if (d == nullptr || r == nullptr) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    TPattern p = RopUsesPattern(Rop) ? RealizeBrush(*d, s, BrushArg(Brush), true) : TPattern();
+    if (RopUsesPattern(Rop) && p.Null) return 1;
+    QRegion g = r->Rgn.translated(ImageOffset(*d));
+    for (const QRect& q : g) FillRectRop3(*d, s, q, p, Rop);
+    Touch(*d, g.boundingRect());
+    return 1;
+}
+
+BOOL FillRgn(HDC DC, HRGN Rgn, HBRUSH Brush) { return FillRegionRop(DC, Rgn, Brush, 0xF0); }
+
+BOOL PaintRgn(HDC DC, HRGN Rgn) {
+    TDC* d = LookupDC(DC);
+    return d != nullptr ? FillRegionRop(DC, Rgn, d->S.Brush, 0xF0) : 0;
+}
+
+BOOL InvertRgn(HDC DC, HRGN Rgn) { return FillRegionRop(DC, Rgn, nullptr, 0x55); }
+
+BOOL FrameRgn(HDC DC, HRGN Rgn, HBRUSH Brush, int Width, int Height) {
+    TRegionObject* r = AsRegion(Rgn);
+    if (r == nullptr || Width < 0 || Height < 0) return 0;
+    QRegion g = r->Rgn;
+    QRegion inner = g.intersected(g.translated(Width, 0))
+                        .intersected(g.translated(-Width, 0))
+                        .intersected(g.translated(0, Height))
+                        .intersected(g.translated(0, -Height));
+    HRGN frame = NewRegion(g.subtracted(inner));
+    BOOL ok = FillRgn(DC, frame, Brush);
+    DeleteObject(frame);
+    return ok;
+}
+
+} // namespace Windows
+
+// ---- Block transfers -------------------------------------------------------------------------------
+
+namespace Gdi {
+
+namespace {
+
+// Converts source values (in the source surface's domain) to destination values.
+struct TConverter {
+    const TSurface* Src;
+    const TSurface* Dst;
+    enum { Direct, MonoToColor, ColorToMono, Palette, RgbToIndex } Mode = Direct;
+    uint32_t Fore = 0, Back = 0; // mono -> colour: 0 -> Fore, 1 -> Back
+    uint32_t SrcBk = 0;          // colour -> mono: equal -> 1
+    std::vector<uint32_t> PalMap; // source index -> destination value
+    uint32_t LastRgb = 0xFFFFFFFF, LastV = 0;
+
+    void Convert(uint32_t* V, int N) {
+        switch (Mode) {
+        case Direct: return;
+        case MonoToColor:
+            for (int i = 0; i < N; ++i) V[i] = (V[i] & 1) ? Back : Fore;
+            return;
+        case ColorToMono:
+            for (int i = 0; i < N; ++i) V[i] = V[i] == SrcBk ? 1u : 0u;
+            return;
+        case Palette:
+            for (int i = 0; i < N; ++i) V[i] = V[i] < PalMap.size() ? PalMap[V[i]] : 0;
+            return;
+        case RgbToIndex:
+            for (int i = 0; i < N; ++i) {
+                if (V[i] != LastRgb) {
+                    LastRgb = V[i];
+                    LastV = uint32_t(NearestIndex(Dst->Palette, Dst->PaletteSize, V[i]));
+                }
+                V[i] = LastV;
+            }
+            return;
+        }
+    }
+};
+
+TConverter MakeConverter(TDC& D, const TBlitSource& Src, const TSurface& Dst) {
+    TConverter c;
+    c.Src = &Src.S;
+    c.Dst = &Dst;
+    const TSurface& S = Src.S;
+    bool srcMono = S.Bpp == 1 && S.MonoDDB;
+    if (srcMono) {
+        if (Dst.Bpp == 1) return c; // monochrome to monochrome: the bits as they are
+        c.Mode = TConverter::MonoToColor;
+        c.Fore = ColorToValue(Dst, ResolveColor(D, D.S.TextColor));
+        c.Back = ColorToValue(Dst, ResolveColor(D, D.S.BkColor));
+        return c;
+    }
+    if (Dst.Bpp == 1 && Dst.MonoDDB) {
+        c.Mode = TConverter::ColorToMono;
+        c.SrcBk = ColorToValue(S, Src.BkColor & 0xFFFFFF);
+        return c;
+    }
+    if (S.Indexed()) {
+        if (Dst.Indexed() && Dst.Bpp == S.Bpp && Dst.PaletteSize == S.PaletteSize && S.Palette != nullptr &&
+            std::equal(S.Palette, S.Palette + S.PaletteSize, Dst.Palette))
+            return c;
+        c.Mode = TConverter::Palette;
+        int n = 1 << S.Bpp;
+        c.PalMap.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            uint32_t rgb = (S.Palette != nullptr && i < S.PaletteSize) ? S.Palette[i] : (i != 0 ? 0xFFFFFF : 0);
+            c.PalMap[size_t(i)] = ColorToValue(Dst, SwapRB(rgb));
+        }
+        return c;
+    }
+    if (Dst.Indexed()) c.Mode = TConverter::RgbToIndex;
+    return c;
+}
+
+} // namespace
+
+bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, int SX, int SY, int SW, int SH,
+                    DWORD Rop, const TSurface* Mask, int MX, int MY) {
+    TSurface dst = SurfaceOf(D);
+    if (!dst.Valid()) return true;
+    uint8_t fore = uint8_t(Rop >> 16);
+    uint8_t back = Mask != nullptr ? uint8_t(Rop >> 24) : fore;
+    bool useS = RopUsesSource(fore) || RopUsesSource(back);
+    if (useS && (Src == nullptr || !Src->S.Valid())) return false;
+    if (!useS) SW = W, SH = H;
+    bool mirrorX = (W < 0) != (SW < 0), mirrorY = (H < 0) != (SH < 0);
+    if (W < 0) {
+        X += W;
+        W = -W;
+    }
+    if (H < 0) {
+        Y += H;
+        H = -H;
+    }
+    if (SW < 0) {
+        SX += SW;
+        SW = -SW;
+    }
+    if (SH < 0) {
+        SY += SH;
+        SH = -SH;
+    }
+    if (W == 0 || H == 0 || SW == 0 || SH == 0) return true;
+    QRect dr(X, Y, W, H);
+    bool usePat = RopUsesPattern(fore) || RopUsesPattern(back);
+    TPattern pat = usePat ? RealizeBrush(D, dst, D.S.Brush, false) : TPattern();
+    if (usePat && pat.Null) pat = SolidPattern(0);
+    const uint32_t mask = dst.ValueMask();
+    TConverter conv;
+    if (useS) conv = MakeConverter(D, *Src, dst);
+    const bool oneToOne = W == SW && H == SH && !mirrorX && !mirrorY;
+    const bool halftone = D.S.StretchMode == HALFTONE && useS && (SW > W || SH > H) && !Src->S.Indexed() && !dst.Indexed();
+
+    // Destination column -> source column.
+    std::vector<int> colMap(static_cast<size_t>(W));
+    for (int i = 0; i < W; ++i) {
+        int k = oneToOne ? i : int((int64_t(2 * i + 1) * SW) / (2 * int64_t(W)));
+        colMap[size_t(i)] = SX + (mirrorX ? SW - 1 - k : k);
+    }
+    // Fast path: plain 32-bit copy.
+    if (oneToOne && fore == 0xCC && Mask == nullptr && dst.Bpp == 32 && Src->S.Bpp == 32) {
+        for (const QRect& c : ClipRects(D)) {
+            QRect r = c.intersected(dr);
+            // Keep to the source surface.
+            r = r.intersected(QRect(X - SX, Y - SY, Src->S.Width, Src->S.Height));
+            if (r.isEmpty()) continue;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* dp = reinterpret_cast<uint32_t*>(dst.Row(y)) + r.left();
+                auto* sp = reinterpret_cast<const uint32_t*>(Src->S.Row(SY + (y - Y))) + SX + (r.left() - X);
+                if (dp == sp) continue;
+                // Rows of one surface may overlap: copy backwards when the target lies ahead.
+                uint32_t a = dst.AlphaFill;
+                if (dp > sp && dp < sp + r.width())
+                    for (int i = r.width() - 1; i >= 0; --i) dp[i] = (sp[i] & 0xFFFFFF) | a;
+                else
+                    for (int i = 0; i < r.width(); ++i) dp[i] = (sp[i] & 0xFFFFFF) | a;
+            }
+        }
+        Touch(D, dr);
+        return true;
+    }
+    std::vector<uint32_t> dbuf, sbuf, pbuf, mbuf, d2;
+    std::vector<uint32_t> srow;
+    // Overlapping copies within one surface read the source rows first.
+    bool sameSurface = useS && Src->S.Bits == dst.Bits;
+    std::vector<std::vector<uint32_t>> snapshot;
+    int snapTop = 0;
+    if (sameSurface) {
+        snapTop = SY;
+        snapshot.resize(size_t(SH));
+        for (int y = 0; y < SH; ++y) {
+            int sy = SY + y;
+            if (sy < 0 || sy >= Src->S.Height) continue;
+            snapshot[size_t(y)].resize(size_t(Src->S.Width));
+            LoadSpan(Src->S, 0, sy, Src->S.Width, snapshot[size_t(y)].data());
+        }
+    }
+    for (const QRect& c : ClipRects(D)) {
+        QRect r = c.intersected(dr);
+        if (r.isEmpty()) continue;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            int dyi = y - Y;
+            int ky = oneToOne ? dyi : int((int64_t(2 * dyi + 1) * SH) / (2 * int64_t(H)));
+            int sy = SY + (mirrorY ? SH - 1 - ky : ky);
+            int x0 = r.left(), n = r.width();
+            if (useS) {
+                if (sy < 0 || sy >= Src->S.Height) continue;
+                // Columns whose source lies inside the source surface.
+                int a = x0, b = x0 + n;
+                while (a < b && (colMap[size_t(a - X)] < 0 || colMap[size_t(a - X)] >= Src->S.Width)) ++a;
+                while (b > a && (colMap[size_t(b - 1 - X)] < 0 || colMap[size_t(b - 1 - X)] >= Src->S.Width)) --b;
+                x0 = a;
+                n = b - a;
+                if (n <= 0) continue;
+                sbuf.resize(size_t(n));
+                const uint32_t* line = nullptr;
+                if (sameSurface) line = snapshot[size_t(sy - snapTop)].data();
+                if (halftone) {
+                    // Average of the source block each destination pixel covers.
+                    int sy0 = SY + int(int64_t(dyi) * SH / H), sy1 = SY + int(int64_t(dyi + 1) * SH / H);
+                    if (sy1 <= sy0) sy1 = sy0 + 1;
+                    for (int i = 0; i < n; ++i) {
+                        int dxi = x0 + i - X;
+                        int sx0 = SX + int(int64_t(dxi) * SW / W), sx1 = SX + int(int64_t(dxi + 1) * SW / W);
+                        if (sx1 <= sx0) sx1 = sx0 + 1;
+                        sx1 = std::min(sx1, Src->S.Width);
+                        uint32_t rs = 0, gs = 0, bs = 0, cnt = 0;
+                        srow.resize(size_t(std::max(1, sx1 - sx0)));
+                        for (int yy = sy0; yy < sy1 && yy < Src->S.Height; ++yy) {
+                            LoadSpan(Src->S, sx0, yy, sx1 - sx0, srow.data());
+                            for (int k = 0; k < sx1 - sx0; ++k) {
+                                rs += srow[size_t(k)] >> 16 & 0xFF;
+                                gs += srow[size_t(k)] >> 8 & 0xFF;
+                                bs += srow[size_t(k)] & 0xFF;
+                                ++cnt;
+                            }
+                        }
+                        if (cnt == 0) cnt = 1;
+                        sbuf[size_t(i)] = ((rs + cnt / 2) / cnt) << 16 | ((gs + cnt / 2) / cnt) << 8 | ((bs + cnt / 2) / cnt);
+                    }
+                } else if (oneToOne && line == nullptr) {
+                    LoadSpan(Src->S, colMap[size_t(x0 - X)], sy, n, sbuf.data());
+                } else {
+                    if (line == nullptr) {
+                        srow.resize(size_t(Src->S.Width));
+                        LoadSpan(Src->S, 0, sy, Src->S.Width, srow.data());
+                        line = srow.data();
+                    }
+                    for (int i = 0; i < n; ++i) sbuf[size_t(i)] = line[colMap[size_t(x0 + i - X)]];
+                }
+                conv.Convert(sbuf.data(), n);
+            }
+            dbuf.resize(size_t(n));
+            LoadSpan(dst, x0, y, n, dbuf.data());
+            if (usePat) {
+                pbuf.resize(size_t(n));
+                pat.Row(x0, y, n, pbuf.data(), nullptr);
+            }
+            if (Mask != nullptr) {
+                d2 = dbuf;
+                Rop3Span(fore, dbuf.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n, mask);
+                Rop3Span(back, d2.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n, mask);
+                mbuf.resize(size_t(n));
+                int my = MY + dyi;
+                for (int i = 0; i < n; ++i) {
+                    int mx = MX + (x0 + i - X);
+                    uint32_t bit = (my >= 0 && my < Mask->Height && mx >= 0 && mx < Mask->Width) ? GetValue(*Mask, mx, my) : 1;
+                    if (!bit) dbuf[size_t(i)] = d2[size_t(i)];
+                }
+            } else {
+                Rop3Span(fore, dbuf.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n, mask);
+            }
+            StoreSpan(dst, x0, y, n, dbuf.data());
+        }
+    }
+    Touch(D, dr);
+    return true;
+}
+
+} // namespace Gdi
+
+namespace {
+
+bool SourceOf(HDC SrcDC, TBlitSource& Out) {
+    TDC* s = LookupDC(SrcDC);
+    if (s == nullptr) return false;
+    Out.S = SurfaceOf(*s);
+    Out.BkColor = ResolveColor(*s, s->S.BkColor);
+    Out.Offset = ImageOffset(*s);
+    return Out.S.Valid();
+}
+
+} // namespace
+
+namespace Windows {
+
+BOOL BitBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, DWORD Rop) {
+    return StretchBlt(DC, X, Y, Width, Height, SrcDC, XSrc, YSrc, Width, Height, Rop);
+}
+
+BOOL StretchBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, int SrcWidth,
+                int SrcHeight, DWORD Rop) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    uint8_t rop = uint8_t(Rop >> 16);
+    QPoint off = ImageOffset(*d);
+    if (!RopUsesSource(rop))
+        return StretchBltCore(*d, X + off.x(), Y + off.y(), Width, Height, nullptr, 0, 0, Width, Height, Rop & 0xFFFFFF,
+                              nullptr, 0, 0);
+    TBlitSource src;
+    if (!SourceOf(SrcDC, src)) return 0;
+    return StretchBltCore(*d, X + off.x(), Y + off.y(), Width, Height, &src, XSrc + src.Offset.x(),
+                          YSrc + src.Offset.y(), SrcWidth, SrcHeight, Rop & 0xFFFFFF, nullptr, 0, 0);
+}
+
+BOOL MaskBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, HBITMAP Mask, int XMask,
+             int YMask, DWORD Rop) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    TBitmapObject* m = AsBitmap(Mask);
+    if (m == nullptr) return BitBlt(DC, X, Y, Width, Height, SrcDC, XSrc, YSrc, Rop & 0xFFFFFF);
+    if (m->BitCount != 1) return 0;
+    TSurface ms = SurfaceOf(*m);
+    QPoint off = ImageOffset(*d);
+    TBlitSource src;
+    bool haveSrc = SourceOf(SrcDC, src);
+    return StretchBltCore(*d, X + off.x(), Y + off.y(), Width, Height, haveSrc ? &src : nullptr,
+                          XSrc + (haveSrc ? src.Offset.x() : 0), YSrc + (haveSrc ? src.Offset.y() : 0), Width, Height,
+                          Rop, &ms, XMask, YMask);
+}
+
+BOOL TransparentBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, int SrcWidth,
+                    int SrcHeight, UINT Transparent) {
+    TDC* d = LookupDC(DC);
+    TBlitSource src;
+    if (d == nullptr || !SourceOf(SrcDC, src) || Width <= 0 || Height <= 0 || SrcWidth <= 0 || SrcHeight <= 0)
+        return 0;
+    TSurface dst = SurfaceOf(*d);
+    if (!dst.Valid()) return 1;
+    QPoint off = ImageOffset(*d);
+    QRect dr(X + off.x(), Y + off.y(), Width, Height);
+    int sx0 = XSrc + src.Offset.x(), sy0 = YSrc + src.Offset.y();
+    uint32_t key = SwapRB(Transparent & 0xFFFFFF);
+    if (!src.S.Indexed()) key = ColorToValue(src.S, Transparent & 0xFFFFFF);
+    std::vector<uint32_t> line(size_t(src.S.Width)), out;
+    for (const QRect& c : ClipRects(*d)) {
+        QRect r = c.intersected(dr);
+        if (r.isEmpty()) continue;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            int sy = sy0 + int((int64_t(2 * (y - dr.top()) + 1) * SrcHeight) / (2 * int64_t(Height)));
+            if (sy < 0 || sy >= src.S.Height) continue;
+            LoadSpan(src.S, 0, sy, src.S.Width, line.data());
+            out.resize(size_t(r.width()));
+            LoadSpan(dst, r.left(), y, r.width(), out.data());
+            for (int x = r.left(); x <= r.right(); ++x) {
+                int sx = sx0 + int((int64_t(2 * (x - dr.left()) + 1) * SrcWidth) / (2 * int64_t(Width)));
+                if (sx < 0 || sx >= src.S.Width) continue;
+                uint32_t v = line[size_t(sx)];
+                uint32_t rgb = src.S.Indexed() ? (v < uint32_t(src.S.PaletteSize) ? src.S.Palette[v] : 0) : v;
+                if (rgb == key) continue;
+                out[size_t(x - r.left())] = ColorToValue(dst, SwapRB(rgb));
+            }
+            StoreSpan(dst, r.left(), y, r.width(), out.data());
+        }
+    }
+    Touch(*d, dr);
+    return 1;
+}
+
+BOOL AlphaBlend(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, int SrcWidth,
+                int SrcHeight, BLENDFUNCTION Blend) {
+    TDC* d = LookupDC(DC);
+    TBlitSource src;
+    if (d == nullptr || !SourceOf(SrcDC, src) || Width <= 0 || Height <= 0 || SrcWidth <= 0 || SrcHeight <= 0)
+        return 0;
+    if (Blend.BlendOp != AC_SRC_OVER) return 0;
+    bool perPixel = (Blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    if (perPixel && src.S.Bpp != 32) return 0;
+    int sx0 = XSrc + src.Offset.x(), sy0 = YSrc + src.Offset.y();
+    if (sx0 < 0 || sy0 < 0 || sx0 + SrcWidth > src.S.Width || sy0 + SrcHeight > src.S.Height) return 0;
+    TSurface dst = SurfaceOf(*d);
+    if (!dst.Valid()) return 1;
+    QPoint off = ImageOffset(*d);
+    QRect dr(X + off.x(), Y + off.y(), Width, Height);
+    const uint32_t sca = Blend.SourceConstantAlpha;
+    std::vector<uint32_t> line(size_t(src.S.Width)), out;
+    for (const QRect& c : ClipRects(*d)) {
+        QRect r = c.intersected(dr);
+        if (r.isEmpty()) continue;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            int sy = sy0 + int((int64_t(2 * (y - dr.top()) + 1) * SrcHeight) / (2 * int64_t(Height)));
+            const uint32_t* raw = src.S.Bpp == 32 ? reinterpret_cast<const uint32_t*>(src.S.Row(sy)) : nullptr;
+            LoadSpan(src.S, 0, sy, src.S.Width, line.data());
+            out.resize(size_t(r.width()));
+            LoadSpan(dst, r.left(), y, r.width(), out.data());
+            for (int x = r.left(); x <= r.right(); ++x) {
+                int sx = sx0 + int((int64_t(2 * (x - dr.left()) + 1) * SrcWidth) / (2 * int64_t(Width)));
+                uint32_t v = line[size_t(sx)];
+                if (src.S.Indexed()) v = v < uint32_t(src.S.PaletteSize) ? src.S.Palette[v] : 0;
+                uint32_t& o = out[size_t(x - r.left())];
+                uint32_t drgb = dst.Indexed() ? SwapRB(ValueToColor(dst, o)) : o;
+                uint32_t sr = v >> 16 & 0xFF, sg = v >> 8 & 0xFF, sb = v & 0xFF;
+                uint32_t dr_ = drgb >> 16 & 0xFF, dg = drgb >> 8 & 0xFF, db = drgb & 0xFF;
+                uint32_t rr, gg, bb;
+                if (perPixel) {
+                    uint32_t sa = raw[sx] >> 24;
+                    // Premultiplied source scaled by the constant alpha, then "over".
+                    sr = (sr * sca + 127) / 255;
+                    sg = (sg * sca + 127) / 255;
+                    sb = (sb * sca + 127) / 255;
+                    sa = (sa * sca + 127) / 255;
+                    rr = std::min<uint32_t>(255, sr + (dr_ * (255 - sa) + 127) / 255);
+                    gg = std::min<uint32_t>(255, sg + (dg * (255 - sa) + 127) / 255);
+                    bb = std::min<uint32_t>(255, sb + (db * (255 - sa) + 127) / 255);
+                } else {
+                    rr = (sr * sca + dr_ * (255 - sca) + 127) / 255;
+                    gg = (sg * sca + dg * (255 - sca) + 127) / 255;
+                    bb = (sb * sca + db * (255 - sca) + 127) / 255;
+                }
+                uint32_t rgb = rr << 16 | gg << 8 | bb;
+                o = dst.Indexed() ? ColorToValue(dst, SwapRB(rgb)) : ColorToValue(dst, SwapRB(rgb));
+            }
+            StoreSpan(dst, r.left(), y, r.width(), out.data());
+        }
+    }
+    Touch(*d, dr);
+    return 1;
+}
+
+BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const void* Mesh, ULONG MeshCount, ULONG Mode) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Vertices == nullptr || Mesh == nullptr) return 0;
+    TSurface dst = SurfaceOf(*d);
+    if (!dst.Valid()) return 1;
+    QPoint off = ImageOffset(*d);
+    std::vector<uint32_t> out;
+    auto channel = [](COLOR16 c) { return uint32_t(c >> 8); };
+    if (Mode == GRADIENT_FILL_RECT_H || Mode == GRADIENT_FILL_RECT_V) {
+        auto* rects = static_cast<const GRADIENT_RECT*>(Mesh);
+        for (ULONG k = 0; k < MeshCount; ++k) {
+            if (rects[k].UpperLeft >= VertexCount || rects[k].LowerRight >= VertexCount) return 0;
+            const TRIVERTEX& a = Vertices[rects[k].UpperLeft];
+            const TRIVERTEX& b = Vertices[rects[k].LowerRight];
+            int l = std::min(a.x, b.x), rgt = std::max(a.x, b.x), t = std::min(a.y, b.y), btm = std::max(a.y, b.y);
+            // Colours run from the upper-left vertex to the lower-right one.
+            const TRIVERTEX& c0 = (Mode == GRADIENT_FILL_RECT_H ? a.x <= b.x : a.y <= b.y) ? a : b;
+            const TRIVERTEX& c1 = &c0 == &a ? b : a;
+            QRect dr = QRect(l, t, rgt - l, btm - t).translated(off);
+            int extent = Mode == GRADIENT_FILL_RECT_H ? rgt - l : btm - t;
+            for (const QRect& c : ClipRects(*d)) {
+                QRect r = c.intersected(dr);
+                if (r.isEmpty()) continue;
+                out.resize(size_t(r.width()));
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        int pos = Mode == GRADIENT_FILL_RECT_H ? x - dr.left() : y - dr.top();
+                        auto lerp = [&](COLOR16 u, COLOR16 v) {
+                            int64_t cu = channel(u), cv = channel(v);
+                            return uint32_t(extent > 0 ? cu + (cv - cu) * pos / extent : cu);
+                        };
+                        uint32_t rgb = lerp(c0.Red, c1.Red) << 16 | lerp(c0.Green, c1.Green) << 8 | lerp(c0.Blue, c1.Blue);
+                        out[size_t(x - r.left())] = ColorToValue(dst, SwapRB(rgb));
+                    }
+                    StoreSpan(dst, r.left(), y, r.width(), out.data());
+                }
+            }
+            Touch(*d, dr);
+        }
+        return 1;
+    }
+    if (Mode != GRADIENT_FILL_TRIANGLE) return 0;
+    auto* tris = static_cast<const GRADIENT_TRIANGLE*>(Mesh);
+    for (ULONG k = 0; k < MeshCount; ++k) {
+        if (tris[k].Vertex1 >= VertexCount || tris[k].Vertex2 >= VertexCount || tris[k].Vertex3 >= VertexCount) return 0;
+        const TRIVERTEX* v[3] = {&Vertices[tris[k].Vertex1], &Vertices[tris[k].Vertex2], &Vertices[tris[k].Vertex3]};
+        double x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
+        double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+        if (area == 0) continue;
+        int l = int(std::floor(std::min({x0, x1, x2}))), rgt = int(std::ceil(std::max({x0, x1, x2})));
+        int t = int(std::floor(std::min({y0, y1, y2}))), btm = int(std::ceil(std::max({y0, y1, y2})));
+        QRect dr = QRect(l, t, rgt - l, btm - t).translated(off);
+        for (const QRect& c : ClipRects(*d)) {
+            QRect r = c.intersected(dr);
+            if (r.isEmpty()) continue;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                out.resize(size_t(r.width()));
+                LoadSpan(dst, r.left(), y, r.width(), out.data());
+                bool any = false;
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    double px = x - off.x() + 0.5, py = y - off.y() + 0.5;
+                    double w0 = ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py)) / area;
+                    double w1 = ((x2 - px) * (y0 - py) - (x0 - px) * (y2 - py)) / area;
+                    double w2 = 1.0 - w0 - w1;
+                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                    auto mix = [&](COLOR16 a, COLOR16 b, COLOR16 cc) {
+                        double m = w0 * channel(a) + w1 * channel(b) + w2 * channel(cc);
+                        return uint32_t(std::clamp(int(m + 0.5), 0, 255));
+                    };
+                    uint32_t rgb = mix(v[0]->Red, v[1]->Red, v[2]->Red) << 16 | mix(v[0]->Green, v[1]->Green, v[2]->Green) << 8 |
+                                   mix(v[0]->Blue, v[1]->Blue, v[2]->Blue);
+                    out[size_t(x - r.left())] = ColorToValue(dst, SwapRB(rgb));
+                    any = true;
+                }
+                if (any) StoreSpan(dst, r.left(), y, r.width(), out.data());
+            }
+        }
+        Touch(*d, dr);
+    }
+    return 1;
+}
+
+int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc, int SrcWidth,
+                  int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    TBlitSource src;
+    std::vector<uint32_t> pal;
+    std::vector<uint8_t> dec;
+    if (!DIBSurface(Info, Bits, Usage, d, src.S, pal, dec)) return 0;
+    // For bottom-up bits the source rectangle is measured from the bottom row.
+    bool bottomUp = Info->bmiHeader.biSize == sizeof(BITMAPCOREHEADER) || Info->bmiHeader.biHeight > 0 ||
+                    Info->bmiHeader.biCompression == BI_RLE8 || Info->bmiHeader.biCompression == BI_RLE4;
+    int sy = bottomUp ? src.S.Height - YSrc - SrcHeight : YSrc;
+    QPoint off = ImageOffset(*d);
+    if (!StretchBltCore(*d, XDest + off.x(), YDest + off.y(), DestWidth, DestHeight, &src, XSrc, sy, SrcWidth, SrcHeight,
+                        Rop & 0xFFFFFF, nullptr, 0, 0))
+        return 0;
+    return std::abs(SrcHeight);
+}
+
+int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc, UINT StartScan,
+                      UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Info == nullptr || Bits == nullptr || Lines == 0) return 0;
+    const BITMAPINFOHEADER& ih = Info->bmiHeader;
+    bool topDown = ih.biSize >= 40 && ih.biHeight < 0;
+    // A header describing only the rows given.
+    std::vector<uint8_t> hdr(size_t(ih.biSize) + 256 * 4 + 12, 0);
+    std::memcpy(hdr.data(), Info, std::min(hdr.size(), size_t(ih.biSize) + (ih.biBitCount <= 8 ? (size_t(4) << ih.biBitCount) : 12)));
+    auto* part = reinterpret_cast<BITMAPINFO*>(hdr.data());
+    part->bmiHeader.biHeight = topDown ? -LONG(Lines) : LONG(Lines);
+    TBlitSource src;
+    std::vector<uint32_t> pal;
+    std::vector<uint8_t> dec;
+    if (!DIBSurface(part, Bits, Usage, d, src.S, pal, dec)) return 0;
+    QPoint off = ImageOffset(*d);
+    for (DWORD j = 0; j < Height; ++j) {
+        int dibRow = topDown ? YSrc + int(j) : YSrc + int(Height) - 1 - int(j);
+        int k = dibRow - int(StartScan);
+        if (k < 0 || k >= int(Lines)) continue;
+        int row = topDown ? k : int(Lines) - 1 - k;
+        StretchBltCore(*d, XDest + off.x(), YDest + off.y() + int(j), int(Width), 1, &src, XSrc, row, int(Width), 1,
+                       SRCCOPY, nullptr, 0, 0);
+    }
+    return int(Lines);
+}
+
+} // namespace Windows

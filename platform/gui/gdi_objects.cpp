@@ -1,0 +1,1083 @@
+// Kelvor GUI layer: the handle table and the GDI objects (pens, brushes, fonts, bitmaps, palettes,
+// icons), stock objects, GetObject and DeleteObject, device-independent bitmaps.
+#include "platform/gui/gdi_private.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace Gdi {
+
+namespace {
+
+struct TTable {
+    std::recursive_mutex Lock;
+    std::unordered_set<TGdiObject*> Objects;
+    std::unordered_set<TIconObject*> Icons;
+};
+
+TTable& Table() {
+    static TTable* t = new TTable; // lives for the whole process: handles may be freed at exit
+    return *t;
+}
+
+// Largest bitmap accepted: 32768 x 32768 pixels and 1 GiB of pixel memory.
+constexpr int64_t MaxBitmapSide = 32768;
+constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
+
+} // namespace
+
+std::recursive_mutex& TableLock() { return Table().Lock; }
+
+HGDIOBJ Register(TGdiObject* Obj) {
+    std::lock_guard<std::recursive_mutex> g(Table().Lock);
+    Table().Objects.insert(Obj);
+    return reinterpret_cast<HGDIOBJ>(Obj);
+}
+
+TGdiObject* Lookup(HGDIOBJ H) {
+    if (H == nullptr) return nullptr;
+    auto* o = reinterpret_cast<TGdiObject*>(H);
+    std::lock_guard<std::recursive_mutex> g(Table().Lock);
+    return Table().Objects.count(o) != 0 ? o : nullptr;
+}
+
+static void FreeObject(TGdiObject* o) {
+    {
+        std::lock_guard<std::recursive_mutex> g(Table().Lock);
+        Table().Objects.erase(o);
+    }
+    delete o;
+}
+
+void ReleaseSelected(TGdiObject* Obj) {
+    if (Obj == nullptr) return;
+    std::lock_guard<std::recursive_mutex> g(Table().Lock);
+    if (Table().Objects.count(Obj) == 0) return;
+    if (Obj->SelectCount > 0) --Obj->SelectCount;
+    if (Obj->SelectCount == 0 && Obj->DeletePending && !Obj->Stock) FreeObject(Obj);
+}
+
+HICON RegisterIcon(TIconObject* Icon) {
+    std::lock_guard<std::recursive_mutex> g(Table().Lock);
+    Table().Icons.insert(Icon);
+    return reinterpret_cast<HICON>(Icon);
+}
+
+TIconObject* LookupIcon(HICON Icon) {
+    if (Icon == nullptr) return nullptr;
+    auto* o = reinterpret_cast<TIconObject*>(Icon);
+    std::lock_guard<std::recursive_mutex> g(Table().Lock);
+    return Table().Icons.count(o) != 0 ? o : nullptr;
+}
+
+int ObjectCount() {
+    std::lock_guard<std::recursive_mutex> g(Table().Lock);
+    int n = 0;
+    for (TGdiObject* o : Table().Objects)
+        if (!o->Stock) ++n;
+    return n + int(Table().Icons.size());
+}
+
+HRGN NewRegion(const QRegion& R) {
+    auto* r = new TRegionObject;
+    r->Rgn = R;
+    return Register(r);
+}
+
+bool AllocateBitmap(TBitmapObject& B, int Width, int Height, int BitCount, bool BottomUp) {
+    if (Width <= 0 || Height <= 0 || Width > MaxBitmapSide || Height > MaxBitmapSide) return false;
+    if (BitCount != 1 && BitCount != 4 && BitCount != 8 && BitCount != 16 && BitCount != 24 && BitCount != 32)
+        return false;
+    int64_t stride = ((int64_t(Width) * BitCount + 31) / 32) * 4;
+    int64_t bytes = stride * Height;
+    if (bytes > MaxBitmapBytes) return false;
+    B.Width = Width;
+    B.Height = Height;
+    B.BitCount = BitCount;
+    B.Stride = int(stride);
+    B.BottomUp = BottomUp;
+    B.Storage.assign(size_t(bytes / 4), 0u);
+    B.Bits = reinterpret_cast<uint8_t*>(B.Storage.data());
+    B.View = QImage();
+    return true;
+}
+
+std::shared_ptr<TBitmapObject> CloneBitmap(const TBitmapObject& B) {
+    auto c = std::make_shared<TBitmapObject>();
+    c->Width = B.Width;
+    c->Height = B.Height;
+    c->BitCount = B.BitCount;
+    c->Stride = B.Stride;
+    c->BottomUp = B.BottomUp;
+    c->IsDIB = B.IsDIB;
+    c->MonoDDB = B.MonoDDB;
+    c->Is565 = B.Is565;
+    c->Colors = B.Colors;
+    c->Storage.assign(size_t(int64_t(B.Stride) * B.Height / 4), 0u);
+    c->Bits = reinterpret_cast<uint8_t*>(c->Storage.data());
+    if (B.Bits != nullptr) std::memcpy(c->Bits, B.Bits, size_t(int64_t(B.Stride) * B.Height));
+    return c;
+}
+
+TSurface SurfaceOf(TBitmapObject& B) {
+    TSurface s;
+    if (B.Bits == nullptr) return s;
+    s.Width = B.Width;
+    s.Height = B.Height;
+    s.Bpp = B.BitCount;
+    s.Is565 = B.Is565;
+    s.MonoDDB = B.MonoDDB;
+    s.Bits = B.Row(0);
+    s.Stride = B.BottomUp ? -ptrdiff_t(B.Stride) : ptrdiff_t(B.Stride);
+    s.Palette = B.Colors.empty() ? nullptr : B.Colors.data();
+    s.PaletteSize = int(B.Colors.size());
+    // Device bitmaps keep an opaque high byte so that their pixels are valid Qt RGB32 images.
+    s.AlphaFill = (!B.IsDIB && B.BitCount == 32) ? 0xFF000000u : 0u;
+    return s;
+}
+
+// Default colour tables for bitmaps of up to 8 bits without their own.
+const std::vector<uint32_t>& DefaultColors(int Bpp);
+
+const std::vector<uint32_t>& DefaultColors(int Bpp) {
+    static const std::vector<uint32_t> mono = {0x000000, 0xFFFFFF};
+    static const std::vector<uint32_t> vga = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                              0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                              0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    static const std::vector<uint32_t> pal256 = [] {
+        // The 16 VGA colours, a 6x6x6 colour cube and a grey ramp.
+        std::vector<uint32_t> p = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                   0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b) p.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
+        for (int i = 0; p.size() < 256; ++i) {
+            uint32_t v = uint32_t(8 + i * 10);
+            if (v > 255) v = 255;
+            p.push_back(v << 16 | v << 8 | v);
+        }
+        return p;
+    }();
+    if (Bpp == 1) return mono;
+    if (Bpp == 4) return vga;
+    return pal256;
+}
+
+// ---- DIB descriptions ------------------------------------------------------------------------------
+
+// Decodes RLE8/RLE4 data into bottom-up rows of the given depth; stops cleanly at the end of input.
+void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out) {
+    Out.assign(size_t(Stride) * size_t(H), 0);
+    int x = 0, y = 0;
+    size_t i = 0;
+    auto put = [&](int px, int py, uint8_t v) {
+        if (px < 0 || px >= W || py < 0 || py >= H) return;
+        uint8_t* row = Out.data() + size_t(py) * size_t(Stride);
+        if (Bpp == 8) {
+            row[px] = v;
+        } else {
+            uint8_t& b = row[px / 2];
+            b = (px & 1) ? uint8_t((b & 0xF0) | (v & 0x0F)) : uint8_t((b & 0x0F) | (v << 4));
+        }
+    };
+    while (i + 1 < Size && y < H) {
+        uint8_t n = In[i], c = In[i + 1];
+        i += 2;
+        if (n > 0) {
+            for (int k = 0; k < n; ++k) {
+                uint8_t v = Bpp == 8 ? c : ((k & 1) ? (c & 0x0F) : (c >> 4));
+                put(x++, y, v);
+            }
+            continue;
+        }
+        if (c == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (c == 1) { // end of bitmap
+            break;
+        } else if (c == 2) { // delta
+            if (i + 1 >= Size) break;
+            x += In[i];
+            y += In[i + 1];
+            i += 2;
+        } else { // absolute run of c pixels
+            int bytes = Bpp == 8 ? c : (c + 1) / 2;
+            if (i + size_t(bytes) > Size) break;
+            for (int k = 0; k < c; ++k) {
+                uint8_t v = Bpp == 8 ? In[i + size_t(k)] : ((k & 1) ? (In[i + size_t(k / 2)] & 0x0F) : (In[i + size_t(k / 2)] >> 4));
+                put(x++, y, v);
+            }
+            i += size_t((bytes + 1) & ~1);
+        }
+    }
+}
+
+bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,
+                std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded) {
+    if (Info == nullptr || Bits == nullptr) return false;
+    const BITMAPINFOHEADER& h = Info->bmiHeader;
+    int w, hh, bpp;
+    DWORD comp = BI_RGB;
+    const uint8_t* after;
+    bool core = h.biSize == sizeof(BITMAPCOREHEADER);
+    if (core) {
+        auto* c = reinterpret_cast<const BITMAPCOREHEADER*>(Info);
+        w = c->bcWidth;
+        hh = c->bcHeight;
+        bpp = c->bcBitCount;
+        after = reinterpret_cast<const uint8_t*>(Info) + sizeof(BITMAPCOREHEADER);
+    } else {
+        w = h.biWidth;
+        hh = h.biHeight;
+        bpp = h.biBitCount;
+        comp = h.biCompression;
+        after = reinterpret_cast<const uint8_t*>(Info) + (h.biSize >= 40 ? h.biSize : 40);
+    }
+    bool topDown = hh < 0;
+    if (hh < 0) hh = -hh;
+    if (w <= 0 || hh <= 0 || w > MaxBitmapSide || hh > MaxBitmapSide) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    int64_t stride = ((int64_t(w) * bpp + 31) / 32) * 4;
+    if (stride * hh > MaxBitmapBytes) return false;
+    Out = TSurface();
+    Out.Width = w;
+    Out.Height = hh;
+    Out.Bpp = bpp;
+    PalOut.clear();
+    if (bpp <= 8) {
+        int n = core ? (1 << bpp) : (h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 1u << bpp)) : 1 << bpp);
+        if (Usage == DIB_PAL_COLORS) {
+            auto* idx = reinterpret_cast<const uint16_t*>(after);
+            TPaletteObject* pal = PalDC != nullptr ? AsPalette(PalDC->S.Palette) : nullptr;
+            for (int i = 0; i < n; ++i) {
+                uint32_t c = 0;
+                if (pal != nullptr && idx[i] < pal->Entries.size()) {
+                    const PALETTEENTRY& e = pal->Entries[idx[i]];
+                    c = uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
+                }
+                PalOut.push_back(c);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                if (core) {
+                    const uint8_t* t = after + i * 3;
+                    PalOut.push_back(uint32_t(t[2]) << 16 | uint32_t(t[1]) << 8 | t[0]);
+                } else {
+                    const uint8_t* q = after + i * 4;
+                    PalOut.push_back(uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0]);
+                }
+            }
+        }
+        Out.Palette = PalOut.data();
+        Out.PaletteSize = int(PalOut.size());
+    } else if (bpp == 16 && comp == BI_BITFIELDS) {
+        auto* masks = reinterpret_cast<const uint32_t*>(after);
+        Out.Is565 = masks[1] == 0x07E0;
+    }
+    const uint8_t* base = static_cast<const uint8_t*>(Bits);
+    if (comp == BI_RLE8 || comp == BI_RLE4) {
+        if ((comp == BI_RLE8 && bpp != 8) || (comp == BI_RLE4 && bpp != 4) || h.biSizeImage == 0) return false;
+        DecodeRle(base, h.biSizeImage, w, hh, bpp, int(stride), Decoded);
+        base = Decoded.data();
+        topDown = false;
+    }
+    if (topDown) {
+        Out.Bits = const_cast<uint8_t*>(base);
+        Out.Stride = ptrdiff_t(stride);
+    } else {
+        Out.Bits = const_cast<uint8_t*>(base) + ptrdiff_t(stride) * (hh - 1);
+        Out.Stride = -ptrdiff_t(stride);
+    }
+    return true;
+}
+
+} // namespace Gdi
+
+using namespace Gdi;
+
+namespace {
+
+TGdiObject* MakeStock(int Index) {
+    TGdiObject* o = nullptr;
+    auto brush = [](COLORREF c, UINT style) {
+        auto* b = new TBrushObject;
+        b->Color = c;
+        b->Style = style;
+        return b;
+    };
+    auto pen = [](COLORREF c, UINT style) {
+        auto* p = new TPenObject;
+        p->Color = c;
+        p->Style = style;
+        return p;
+    };
+    auto font = [](const char* name, LONG height, BYTE pitch, LONG weight) {
+        auto* f = new TFontObject;
+        LOGFONTA l;
+        l.lfHeight = height;
+        l.lfWeight = weight;
+        l.lfPitchAndFamily = pitch;
+        l.lfCharSet = ANSI_CHARSET;
+        std::strncpy(l.lfFaceName, name, LF_FACESIZE - 1);
+        f->Log = WideLogFont(l);
+        return f;
+    };
+    switch (Index) {
+    case WHITE_BRUSH: o = brush(0xFFFFFF, BS_SOLID); break;
+    case LTGRAY_BRUSH: o = brush(0xC0C0C0, BS_SOLID); break;
+    case GRAY_BRUSH: o = brush(0x808080, BS_SOLID); break;
+    case DKGRAY_BRUSH: o = brush(0x404040, BS_SOLID); break;
+    case BLACK_BRUSH: o = brush(0x000000, BS_SOLID); break;
+    case NULL_BRUSH: o = brush(0, BS_NULL); break;
+    case WHITE_PEN: o = pen(0xFFFFFF, PS_SOLID); break;
+    case BLACK_PEN: o = pen(0x000000, PS_SOLID); break;
+    case NULL_PEN: o = pen(0, PS_NULL); break;
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT: o = font("Courier New", 13, FIXED_PITCH | FF_MODERN, FW_NORMAL); break;
+    case ANSI_VAR_FONT: o = font("MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS, FW_NORMAL); break;
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT: o = font("System", 16, VARIABLE_PITCH | FF_SWISS, FW_BOLD); break;
+    case DEFAULT_GUI_FONT: o = font("MS Shell Dlg", -11, VARIABLE_PITCH | FF_SWISS, FW_NORMAL); break;
+    case DEFAULT_PALETTE: {
+        auto* p = new TPaletteObject;
+        for (uint32_t c : DefaultColors(4)) {
+            PALETTEENTRY e;
+            e.peRed = uint8_t(c >> 16);
+            e.peGreen = uint8_t(c >> 8);
+            e.peBlue = uint8_t(c);
+            p->Entries.push_back(e);
+        }
+        o = p;
+        break;
+    }
+    case DC_BRUSH: {
+        auto* b = brush(0xFFFFFF, BS_SOLID);
+        b->DCBrush = true;
+        o = b;
+        break;
+    }
+    case DC_PEN: {
+        auto* p = pen(0, PS_SOLID);
+        p->DCPen = true;
+        o = p;
+        break;
+    }
+    default: return nullptr;
+    }
+    o->Stock = true;
+    Register(o);
+    return o;
+}
+
+// The 1 x 1 monochrome bitmap every new memory DC starts with.
+TBitmapObject* StockBitmap() {
+    static TBitmapObject* b = [] {
+        auto* o = new TBitmapObject;
+        AllocateBitmap(*o, 1, 1, 1, false);
+        o->MonoDDB = true;
+        o->Colors = {0x000000, 0xFFFFFF};
+        o->Stock = true;
+        Register(o);
+        return o;
+    }();
+    return b;
+}
+
+} // namespace
+
+namespace Gdi {
+HBITMAP DefaultBitmap() { return reinterpret_cast<HBITMAP>(StockBitmap()); }
+} // namespace Gdi
+
+namespace Windows {
+
+HGDIOBJ GetStockObject(int Index) {
+    static std::mutex m;
+    static TGdiObject* stock[20] = {};
+    if (Index < 0 || Index >= 20) return nullptr;
+    std::lock_guard<std::mutex> g(m);
+    if (stock[Index] == nullptr) stock[Index] = MakeStock(Index);
+    return reinterpret_cast<HGDIOBJ>(stock[Index]);
+}
+
+DWORD GetObjectType(HGDIOBJ Obj) {
+    if (TGdiObject* o = Lookup(Obj)) return o->Type;
+    if (TDC* d = LookupDC(reinterpret_cast<HDC>(Obj))) return d->IsMemory ? OBJ_MEMDC : OBJ_DC;
+    return 0;
+}
+
+BOOL DeleteObject(HGDIOBJ Obj) {
+    std::lock_guard<std::recursive_mutex> g(TableLock());
+    TGdiObject* o = Lookup(Obj);
+    if (o == nullptr) return 0;
+    if (o->Stock) return 1;
+    if (o->SelectCount > 0) {
+        o->DeletePending = true;
+        return 1;
+    }
+    Table().Objects.erase(o);
+    delete o;
+    return 1;
+}
+
+BOOL UnrealizeObject(HGDIOBJ Obj) { return Lookup(Obj) != nullptr ? 1 : 0; }
+
+HPEN CreatePen(int Style, int Width, COLORREF Color) {
+    auto* p = new TPenObject;
+    p->Style = UINT(Style);
+    p->Width = Width < 0 ? 1 : Width;
+    p->Color = Color & 0x03FFFFFF;
+    return Register(p);
+}
+
+HPEN CreatePenIndirect(const LOGPEN* LogPen) {
+    if (LogPen == nullptr) return nullptr;
+    return CreatePen(int(LogPen->lopnStyle), LogPen->lopnWidth.X, LogPen->lopnColor);
+}
+
+HPEN ExtCreatePen(DWORD Style, DWORD Width, const LOGBRUSH* Brush, DWORD, const DWORD*) {
+    if (Brush == nullptr) return nullptr;
+    auto* p = new TPenObject;
+    p->Style = Style;
+    p->Width = int(Width);
+    p->Color = Brush->lbStyle == BS_NULL ? 0 : Brush->lbColor;
+    if (Brush->lbStyle == BS_NULL) p->Style = (Style & ~PS_STYLE_MASK) | PS_NULL;
+    return Register(p);
+}
+
+HBRUSH CreateSolidBrush(COLORREF Color) {
+    auto* b = new TBrushObject;
+    b->Color = Color & 0x03FFFFFF;
+    return Register(b);
+}
+
+HBRUSH CreateHatchBrush(int Hatch, COLORREF Color) {
+    if (Hatch < HS_HORIZONTAL || Hatch > HS_DIAGCROSS) return nullptr;
+    auto* b = new TBrushObject;
+    b->Style = BS_HATCHED;
+    b->Hatch = Hatch;
+    b->Color = Color & 0x03FFFFFF;
+    return Register(b);
+}
+
+HBRUSH CreatePatternBrush(HBITMAP Bitmap) {
+    TBitmapObject* src = AsBitmap(Bitmap);
+    if (src == nullptr || src->Bits == nullptr) return nullptr;
+    auto* b = new TBrushObject;
+    b->Style = BS_PATTERN;
+    b->Pattern = CloneBitmap(*src);
+    return Register(b);
+}
+
+HBRUSH CreateDIBPatternBrushPt(const void* PackedDIB, UINT Usage) {
+    if (PackedDIB == nullptr) return nullptr;
+    auto* info = static_cast<const BITMAPINFO*>(PackedDIB);
+    TSurface s;
+    std::vector<uint32_t> pal;
+    std::vector<uint8_t> dec;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    size_t colours = h.biBitCount <= 8 ? (h.biClrUsed != 0 ? h.biClrUsed : (1u << h.biBitCount)) : 0;
+    size_t entry = Usage == DIB_PAL_COLORS ? 2 : 4;
+    const uint8_t* bits = reinterpret_cast<const uint8_t*>(info) + h.biSize + colours * entry +
+                          (h.biCompression == BI_BITFIELDS ? 12 : 0);
+    if (!DIBSurface(info, bits, Usage, nullptr, s, pal, dec)) return nullptr;
+    auto bmp = std::make_shared<TBitmapObject>();
+    if (!AllocateBitmap(*bmp, s.Width, s.Height, 32, false)) return nullptr;
+    std::vector<uint32_t> row(size_t(s.Width));
+    TSurface d = SurfaceOf(*bmp);
+    for (int y = 0; y < s.Height; ++y) {
+        LoadSpan(s, 0, y, s.Width, row.data());
+        if (s.Indexed())
+            for (uint32_t& v : row) v = v < uint32_t(s.PaletteSize) ? s.Palette[v] : 0;
+        StoreSpan(d, 0, y, s.Width, row.data());
+    }
+    auto* b = new TBrushObject;
+    b->Style = BS_DIBPATTERNPT;
+    b->Pattern = bmp;
+    return Register(b);
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* LogBrush) {
+    if (LogBrush == nullptr) return nullptr;
+    switch (LogBrush->lbStyle) {
+    case BS_SOLID: return CreateSolidBrush(LogBrush->lbColor);
+    case BS_NULL: {
+        auto* b = new TBrushObject;
+        b->Style = BS_NULL;
+        return Register(b);
+    }
+    case BS_HATCHED: return CreateHatchBrush(int(LogBrush->lbHatch), LogBrush->lbColor);
+    case BS_PATTERN:
+    case BS_PATTERN8X8: return CreatePatternBrush(reinterpret_cast<HBITMAP>(LogBrush->lbHatch));
+    case BS_DIBPATTERNPT:
+    case BS_DIBPATTERN: return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(LogBrush->lbHatch), UINT(LogBrush->lbColor));
+    default: return nullptr;
+    }
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* LogFont) {
+    if (LogFont == nullptr) return nullptr;
+    auto* f = new TFontObject;
+    f->Log = *LogFont;
+    return Register(f);
+}
+
+HFONT CreateFontIndirect(const LOGFONTA* LogFont) {
+    if (LogFont == nullptr) return nullptr;
+    LOGFONTW w = WideLogFont(*LogFont);
+    return CreateFontIndirectW(&w);
+}
+
+HFONT CreateFont(int Height, int Width, int Escapement, int Orientation, int Weight, DWORD Italic, DWORD Underline,
+                 DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision, DWORD Quality,
+                 DWORD PitchAndFamily, const char* FaceName) {
+    LOGFONTA l;
+    l.lfHeight = Height;
+    l.lfWidth = Width;
+    l.lfEscapement = Escapement;
+    l.lfOrientation = Orientation;
+    l.lfWeight = Weight;
+    l.lfItalic = BYTE(Italic != 0);
+    l.lfUnderline = BYTE(Underline != 0);
+    l.lfStrikeOut = BYTE(StrikeOut != 0);
+    l.lfCharSet = BYTE(CharSet);
+    l.lfOutPrecision = BYTE(OutPrecision);
+    l.lfClipPrecision = BYTE(ClipPrecision);
+    l.lfQuality = BYTE(Quality);
+    l.lfPitchAndFamily = BYTE(PitchAndFamily);
+    if (FaceName != nullptr) std::strncpy(l.lfFaceName, FaceName, LF_FACESIZE - 1);
+    return CreateFontIndirect(&l);
+}
+
+HFONT CreateFontW(int Height, int Width, int Escapement, int Orientation, int Weight, DWORD Italic,
+                  DWORD Underline, DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision,
+                  DWORD Quality, DWORD PitchAndFamily, const char16_t* FaceName) {
+    std::string name;
+    if (FaceName != nullptr) name = WideToAnsi(std::u16string(FaceName));
+    return CreateFont(Height, Width, Escapement, Orientation, Weight, Italic, Underline, StrikeOut, CharSet,
+                      OutPrecision, ClipPrecision, Quality, PitchAndFamily, name.c_str());
+}
+
+static int BitmapWidthBytes(const TBitmapObject& b) {
+    if (b.IsDIB) return b.Stride;
+    return ((b.Width * b.BitCount + 15) / 16) * 2;
+}
+
+static int GetObjectImpl(HGDIOBJ Obj, int Size, void* Buffer, bool Wide) {
+    TGdiObject* o = Lookup(Obj);
+    if (o == nullptr) return 0;
+    auto give = [&](const void* data, int n) {
+        if (Buffer == nullptr) return n;
+        int c = std::min(n, Size);
+        if (c <= 0) return 0;
+        std::memcpy(Buffer, data, size_t(c));
+        return c;
+    };
+    switch (o->Type) {
+    case OBJ_PEN: {
+        auto* p = static_cast<TPenObject*>(o);
+        LOGPEN l;
+        l.lopnStyle = p->Style & PS_STYLE_MASK;
+        l.lopnWidth = POINT{p->Width, 0};
+        l.lopnColor = p->Color;
+        return give(&l, sizeof l);
+    }
+    case OBJ_BRUSH: {
+        auto* b = static_cast<TBrushObject*>(o);
+        LOGBRUSH l;
+        l.lbStyle = b->Style;
+        l.lbColor = b->Color;
+        l.lbHatch = uintptr_t(b->Hatch);
+        return give(&l, sizeof l);
+    }
+    case OBJ_FONT: {
+        auto* f = static_cast<TFontObject*>(o);
+        if (Wide) return give(&f->Log, sizeof(LOGFONTW));
+        LOGFONTA a = AnsiLogFont(f->Log);
+        return give(&a, sizeof a);
+    }
+    case OBJ_PAL: {
+        auto* p = static_cast<TPaletteObject*>(o);
+        WORD n = WORD(p->Entries.size());
+        return give(&n, sizeof n);
+    }
+    case OBJ_BITMAP: {
+        auto* b = static_cast<TBitmapObject*>(o);
+        DIBSECTION ds;
+        ds.dsBm.bmType = 0;
+        ds.dsBm.bmWidth = b->Width;
+        ds.dsBm.bmHeight = b->Height;
+        ds.dsBm.bmWidthBytes = BitmapWidthBytes(*b);
+        ds.dsBm.bmPlanes = 1;
+        ds.dsBm.bmBitsPixel = WORD(b->BitCount);
+        ds.dsBm.bmBits = b->IsDIB ? b->Bits : nullptr;
+        if (b->IsDIB && (Buffer == nullptr || Size >= int(sizeof(DIBSECTION)))) {
+            ds.dsBmih.biWidth = b->Width;
+            ds.dsBmih.biHeight = b->BottomUp ? b->Height : -b->Height;
+            ds.dsBmih.biBitCount = WORD(b->BitCount);
+            ds.dsBmih.biCompression = (b->BitCount == 16 && b->Is565) ? BI_BITFIELDS : BI_RGB;
+            ds.dsBmih.biSizeImage = DWORD(b->Stride * b->Height);
+            ds.dsBmih.biClrUsed = DWORD(b->Colors.size());
+            if (b->BitCount == 16) {
+                ds.dsBitfields[0] = b->Is565 ? 0xF800 : 0x7C00;
+                ds.dsBitfields[1] = b->Is565 ? 0x07E0 : 0x03E0;
+                ds.dsBitfields[2] = 0x001F;
+            } else if (b->BitCount == 32) {
+                ds.dsBitfields[0] = 0xFF0000;
+                ds.dsBitfields[1] = 0x00FF00;
+                ds.dsBitfields[2] = 0x0000FF;
+            }
+            return give(&ds, sizeof ds);
+        }
+        return give(&ds.dsBm, sizeof(BITMAP));
+    }
+    default: return 0;
+    }
+}
+
+int GetObject(HGDIOBJ Obj, int Size, void* Buffer) { return GetObjectImpl(Obj, Size, Buffer, false); }
+int GetObjectW(HGDIOBJ Obj, int Size, void* Buffer) { return GetObjectImpl(Obj, Size, Buffer, true); }
+
+// ---- Bitmaps ---------------------------------------------------------------------------------------
+
+HBITMAP CreateBitmap(int Width, int Height, UINT Planes, UINT BitCount, const void* Bits) {
+    if (Planes != 1) BitCount *= Planes;
+    if (Width <= 0 || Height <= 0) return reinterpret_cast<HBITMAP>(StockBitmap());
+    auto* b = new TBitmapObject;
+    bool mono = BitCount == 1;
+    if (!AllocateBitmap(*b, Width, Height, mono ? 1 : 32, false)) {
+        delete b;
+        return nullptr;
+    }
+    b->MonoDDB = mono;
+    if (mono) b->Colors = {0x000000, 0xFFFFFF};
+    else std::fill(b->Storage.begin(), b->Storage.end(), 0xFF000000u);
+    if (Bits != nullptr) {
+        // Device bitmap rows are padded to 16 bits.
+        int inStride = ((Width * int(BitCount) + 15) / 16) * 2;
+        auto* in = static_cast<const uint8_t*>(Bits);
+        for (int y = 0; y < Height; ++y) {
+            if (mono) {
+                std::memcpy(b->Row(y), in + ptrdiff_t(y) * inStride, size_t((Width + 7) / 8));
+            } else if (BitCount == 32) {
+                auto* d = reinterpret_cast<uint32_t*>(b->Row(y));
+                auto* s = reinterpret_cast<const uint32_t*>(in + ptrdiff_t(y) * inStride);
+                for (int x = 0; x < Width; ++x) d[x] = 0xFF000000u | (s[x] & 0xFFFFFF);
+            } else if (BitCount == 24) {
+                auto* d = reinterpret_cast<uint32_t*>(b->Row(y));
+                const uint8_t* s = in + ptrdiff_t(y) * inStride;
+                for (int x = 0; x < Width; ++x)
+                    d[x] = 0xFF000000u | uint32_t(s[3 * x + 2]) << 16 | uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
+            }
+        }
+    }
+    return Register(b);
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* Bitmap) {
+    if (Bitmap == nullptr) return nullptr;
+    return CreateBitmap(Bitmap->bmWidth, Bitmap->bmHeight, Bitmap->bmPlanes, Bitmap->bmBitsPixel, Bitmap->bmBits);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC DC, int Width, int Height) {
+    if (Width <= 0 || Height <= 0) return reinterpret_cast<HBITMAP>(StockBitmap());
+    bool mono = false;
+    if (TDC* d = LookupDC(DC)) {
+        if (d->IsMemory)
+            if (TBitmapObject* sel = AsBitmap(d->S.Bitmap)) mono = sel->BitCount == 1;
+    }
+    return CreateBitmap(Width, Height, 1, mono ? 1 : 32, nullptr);
+}
+
+HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, UINT Usage, void** Bits, HANDLE, DWORD) {
+    if (Bits != nullptr) *Bits = nullptr;
+    if (Info == nullptr) return nullptr;
+    const BITMAPINFOHEADER& h = Info->bmiHeader;
+    if (h.biSize < 40) return nullptr;
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return nullptr;
+    auto* b = new TBitmapObject;
+    int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (!AllocateBitmap(*b, h.biWidth, height, h.biBitCount, h.biHeight > 0)) {
+        delete b;
+        return nullptr;
+    }
+    b->IsDIB = true;
+    if (h.biBitCount <= 8) {
+        TSurface s;
+        std::vector<uint32_t> pal;
+        std::vector<uint8_t> dec;
+        uint8_t dummy[4] = {};
+        if (DIBSurface(Info, dummy, Usage, LookupDC(DC), s, pal, dec)) b->Colors = pal;
+        b->Colors.resize(size_t(1) << h.biBitCount, 0);
+    } else if (h.biBitCount == 16 && h.biCompression == BI_BITFIELDS) {
+        auto* masks = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(Info) + h.biSize);
+        b->Is565 = masks[1] == 0x07E0;
+    }
+    if (Bits != nullptr) *Bits = b->Bits;
+    return Register(b);
+}
+
+// Copies pixels between two surfaces, converting colours only (no DC rules).
+static void CopyPixels(const TSurface& D, int DX, int DY, const TSurface& S, int SX, int SY, int W, int H) {
+    std::vector<uint32_t> row(size_t(std::max(W, 1)));
+    bool samePal = D.Indexed() && S.Indexed() && D.Bpp == S.Bpp && D.PaletteSize == S.PaletteSize &&
+                   std::equal(D.Palette, D.Palette + D.PaletteSize, S.Palette);
+    uint32_t last = 0xFFFFFFFF, lastV = 0;
+    for (int y = 0; y < H; ++y) {
+        LoadSpan(S, SX, SY + y, W, row.data());
+        if (!samePal) {
+            for (int x = 0; x < W; ++x) {
+                uint32_t rgb = S.Indexed() ? (row[x] < uint32_t(S.PaletteSize) ? S.Palette[row[x]] : 0) : row[x];
+                if (D.Indexed()) {
+                    if (rgb != last) {
+                        last = rgb;
+                        lastV = uint32_t(NearestIndex(D.Palette, D.PaletteSize, rgb));
+                    }
+                    row[x] = lastV;
+                } else {
+                    row[x] = rgb;
+                }
+            }
+        }
+        StoreSpan(D, DX, DY + y, W, row.data());
+    }
+}
+
+HBITMAP CreateDIBitmap(HDC DC, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits, const BITMAPINFO* Info,
+                       UINT Usage) {
+    if (Header == nullptr) return nullptr;
+    int h = Header->biHeight < 0 ? -Header->biHeight : Header->biHeight;
+    HBITMAP bmp = CreateCompatibleBitmap(DC, Header->biWidth, h);
+    if (bmp != nullptr && (Init & CBM_INIT) != 0 && Bits != nullptr && Info != nullptr)
+        SetDIBits(DC, bmp, 0, UINT(h), Bits, Info, Usage);
+    return bmp;
+}
+
+int SetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage) {
+    TBitmapObject* b = AsBitmap(Bitmap);
+    if (b == nullptr || Info == nullptr || Bits == nullptr) return 0;
+    TSurface src;
+    std::vector<uint32_t> pal;
+    std::vector<uint8_t> dec;
+    // The bits hold Lines rows starting at DIB row Start.
+    BITMAPINFO* tmp = nullptr;
+    std::vector<uint8_t> hdr;
+    const BITMAPINFOHEADER& ih = Info->bmiHeader;
+    int fullH = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
+    if (Start >= UINT(fullH) || Lines == 0) return 0;
+    Lines = std::min<UINT>(Lines, UINT(fullH) - Start);
+    size_t hsize = ih.biSize + 256 * 4 + 12;
+    hdr.assign(hsize, 0);
+    std::memcpy(hdr.data(), Info, std::min<size_t>(hsize, ih.biSize + (ih.biBitCount <= 8 ? (size_t(4) << ih.biBitCount) : 12)));
+    tmp = reinterpret_cast<BITMAPINFO*>(hdr.data());
+    tmp->bmiHeader.biHeight = ih.biHeight < 0 ? -LONG(Lines) : LONG(Lines);
+    if (!DIBSurface(tmp, Bits, Usage, LookupDC(DC), src, pal, dec)) return 0;
+    TSurface dst = SurfaceOf(*b);
+    int w = std::min(src.Width, dst.Width);
+    for (UINT k = 0; k < Lines; ++k) {
+        UINT dibRow = Start + k;
+        // Image rows: bottom-up DIB row r is image row fullH-1-r.
+        int srcY = ih.biHeight < 0 ? int(k) : int(Lines - 1 - k);
+        int dstY = ih.biHeight < 0 ? int(dibRow) : dst.Height - 1 - int(dibRow);
+        if (dstY < 0 || dstY >= dst.Height) continue;
+        CopyPixels(dst, 0, dstY, src, 0, srcY, w, 1);
+    }
+    return int(Lines);
+}
+
+int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINFO* Info, UINT) {
+    TBitmapObject* b = AsBitmap(Bitmap);
+    if (b == nullptr || Info == nullptr) return 0;
+    BITMAPINFOHEADER& h = Info->bmiHeader;
+    if (h.biSize < 40) return 0;
+    auto fillTable = [&](int bpp) {
+        const std::vector<uint32_t>& t = (b->BitCount == bpp && !b->Colors.empty()) ? b->Colors : DefaultColors(bpp);
+        for (size_t i = 0; i < (size_t(1) << bpp); ++i) {
+            uint32_t c = i < t.size() ? t[i] : 0;
+            RGBQUAD q;
+            q.rgbRed = uint8_t(c >> 16);
+            q.rgbGreen = uint8_t(c >> 8);
+            q.rgbBlue = uint8_t(c);
+            Info->bmiColors[i] = q;
+        }
+    };
+    if (Bits == nullptr) {
+        if (h.biBitCount == 0) {
+            h.biWidth = b->Width;
+            h.biHeight = b->Height;
+            h.biPlanes = 1;
+            h.biBitCount = WORD(b->BitCount);
+            h.biCompression = (b->BitCount == 16 && b->Is565) ? BI_BITFIELDS : BI_RGB;
+            h.biSizeImage = DWORD(((b->Width * b->BitCount + 31) / 32) * 4 * b->Height);
+            h.biClrUsed = 0;
+            return b->Height;
+        }
+        if (h.biBitCount <= 8) fillTable(h.biBitCount);
+        h.biSizeImage = DWORD(((h.biWidth * h.biBitCount + 31) / 32) * 4 * (h.biHeight < 0 ? -h.biHeight : h.biHeight));
+        return b->Height;
+    }
+    int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return 0;
+    if (bpp <= 8) fillTable(bpp);
+    int outW = h.biWidth > 0 ? std::min<int>(h.biWidth, b->Width) : b->Width;
+    int stride = ((h.biWidth * bpp + 31) / 32) * 4;
+    bool topDown = h.biHeight < 0;
+    if (Start >= UINT(b->Height)) return 0;
+    Lines = std::min<UINT>(Lines, UINT(b->Height) - Start);
+    TSurface dst;
+    dst.Width = h.biWidth;
+    dst.Height = int(Lines);
+    dst.Bpp = bpp;
+    std::vector<uint32_t> pal;
+    if (bpp <= 8) {
+        for (size_t i = 0; i < (size_t(1) << bpp); ++i)
+            pal.push_back(uint32_t(Info->bmiColors[i].rgbRed) << 16 | uint32_t(Info->bmiColors[i].rgbGreen) << 8 |
+                          Info->bmiColors[i].rgbBlue);
+        dst.Palette = pal.data();
+        dst.PaletteSize = int(pal.size());
+    } else if (bpp == 16 && h.biCompression == BI_BITFIELDS) {
+        dst.Is565 = reinterpret_cast<const uint32_t*>(Info->bmiColors)[1] == 0x07E0;
+    }
+    auto* out = static_cast<uint8_t*>(Bits);
+    // Rows of the output in memory order: DIB row Start + k.
+    dst.Bits = topDown ? out : out + ptrdiff_t(stride) * (Lines - 1);
+    dst.Stride = topDown ? stride : -stride;
+    TSurface src = SurfaceOf(*b);
+    src.MonoDDB = false;
+    for (UINT k = 0; k < Lines; ++k) {
+        UINT dibRow = Start + k;
+        int srcY = topDown ? int(dibRow) : b->Height - 1 - int(dibRow);
+        int dstY = topDown ? int(k) : int(Lines - 1 - k);
+        CopyPixels(dst, 0, dstY, src, 0, srcY, outW, 1);
+    }
+    return int(Lines);
+}
+
+UINT GetDIBColorTable(HDC DC, UINT Start, UINT Entries, RGBQUAD* Colors) {
+    TDC* d = LookupDC(DC);
+    TBitmapObject* b = d != nullptr ? AsBitmap(d->S.Bitmap) : nullptr;
+    if (b == nullptr || !b->IsDIB || b->Colors.empty() || Colors == nullptr) return 0;
+    UINT n = 0;
+    for (UINT i = Start; i < b->Colors.size() && n < Entries; ++i, ++n) {
+        Colors[n].rgbRed = uint8_t(b->Colors[i] >> 16);
+        Colors[n].rgbGreen = uint8_t(b->Colors[i] >> 8);
+        Colors[n].rgbBlue = uint8_t(b->Colors[i]);
+        Colors[n].rgbReserved = 0;
+    }
+    return n;
+}
+
+UINT SetDIBColorTable(HDC DC, UINT Start, UINT Entries, const RGBQUAD* Colors) {
+    TDC* d = LookupDC(DC);
+    TBitmapObject* b = d != nullptr ? AsBitmap(d->S.Bitmap) : nullptr;
+    if (b == nullptr || !b->IsDIB || b->Colors.empty() || Colors == nullptr) return 0;
+    UINT n = 0;
+    for (UINT i = Start; i < b->Colors.size() && n < Entries; ++i, ++n)
+        b->Colors[i] = uint32_t(Colors[n].rgbRed) << 16 | uint32_t(Colors[n].rgbGreen) << 8 | Colors[n].rgbBlue;
+    return n;
+}
+
+LONG GetBitmapBits(HBITMAP Bitmap, LONG Count, void* Bits) {
+    TBitmapObject* b = AsBitmap(Bitmap);
+    if (b == nullptr || Bits == nullptr) return 0;
+    int rowBytes = BitmapWidthBytes(*b);
+    LONG total = 0;
+    auto* out = static_cast<uint8_t*>(Bits);
+    for (int y = 0; y < b->Height && total + rowBytes <= Count; ++y) {
+        std::memcpy(out + total, b->Row(y), size_t(std::min(rowBytes, b->Stride)));
+        total += rowBytes;
+    }
+    return total;
+}
+
+LONG SetBitmapBits(HBITMAP Bitmap, DWORD Count, const void* Bits) {
+    TBitmapObject* b = AsBitmap(Bitmap);
+    if (b == nullptr || Bits == nullptr) return 0;
+    int rowBytes = BitmapWidthBytes(*b);
+    LONG total = 0;
+    auto* in = static_cast<const uint8_t*>(Bits);
+    for (int y = 0; y < b->Height && DWORD(total + rowBytes) <= Count; ++y) {
+        std::memcpy(b->Row(y), in + total, size_t(std::min(rowBytes, b->Stride)));
+        total += rowBytes;
+    }
+    return total;
+}
+
+BOOL GetBitmapDimensionEx(HBITMAP Bitmap, SIZE* Size) {
+    TBitmapObject* b = AsBitmap(Bitmap);
+    if (b == nullptr || Size == nullptr) return 0;
+    *Size = b->Dimension;
+    return 1;
+}
+
+// ---- Palettes --------------------------------------------------------------------------------------
+
+HPALETTE CreatePalette(const LOGPALETTE* Palette) {
+    if (Palette == nullptr || Palette->palNumEntries == 0) return nullptr;
+    auto* p = new TPaletteObject;
+    p->Entries.assign(Palette->palPalEntry, Palette->palPalEntry + Palette->palNumEntries);
+    return Register(p);
+}
+
+HPALETTE CreateHalftonePalette(HDC) {
+    auto* p = new TPaletteObject;
+    for (uint32_t c : DefaultColors(8)) {
+        PALETTEENTRY e;
+        e.peRed = uint8_t(c >> 16);
+        e.peGreen = uint8_t(c >> 8);
+        e.peBlue = uint8_t(c);
+        p->Entries.push_back(e);
+    }
+    return Register(p);
+}
+
+UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Entries, PALETTEENTRY* Out) {
+    TPaletteObject* p = AsPalette(Palette);
+    if (p == nullptr) return 0;
+    if (Out == nullptr) return UINT(p->Entries.size());
+    UINT n = 0;
+    for (UINT i = Start; i < p->Entries.size() && n < Entries; ++i) Out[n++] = p->Entries[i];
+    return n;
+}
+
+UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Entries, const PALETTEENTRY* In) {
+    TPaletteObject* p = AsPalette(Palette);
+    if (p == nullptr || In == nullptr) return 0;
+    UINT n = 0;
+    for (UINT i = Start; i < p->Entries.size() && n < Entries; ++i) p->Entries[i] = In[n++];
+    return n;
+}
+
+UINT GetNearestPaletteIndex(HPALETTE Palette, COLORREF Color) {
+    TPaletteObject* p = AsPalette(Palette);
+    if (p == nullptr || p->Entries.empty()) return CLR_INVALID;
+    std::vector<uint32_t> rgb;
+    for (const PALETTEENTRY& e : p->Entries) rgb.push_back(uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue);
+    return UINT(NearestIndex(rgb.data(), int(rgb.size()), SwapRB(Color & 0xFFFFFF)));
+}
+
+UINT GetSystemPaletteEntries(HDC, UINT Start, UINT Entries, PALETTEENTRY* Out) {
+    const std::vector<uint32_t>& pal = DefaultColors(8);
+    if (Out == nullptr) return 256;
+    UINT n = 0;
+    for (UINT i = Start; i < pal.size() && n < Entries; ++i, ++n) {
+        Out[n].peRed = uint8_t(pal[i] >> 16);
+        Out[n].peGreen = uint8_t(pal[i] >> 8);
+        Out[n].peBlue = uint8_t(pal[i]);
+        Out[n].peFlags = 0;
+    }
+    return n;
+}
+
+// ---- Icons -----------------------------------------------------------------------------------------
+
+HICON CreateIconIndirect(const ICONINFO* Info) {
+    if (Info == nullptr) return nullptr;
+    TBitmapObject* mask = AsBitmap(Info->hbmMask);
+    TBitmapObject* color = AsBitmap(Info->hbmColor);
+    if (mask == nullptr && color == nullptr) return nullptr;
+    auto* ic = new TIconObject;
+    ic->IsIcon = Info->fIcon != 0;
+    ic->HotX = int(Info->xHotspot);
+    ic->HotY = int(Info->yHotspot);
+    if (mask != nullptr) ic->Mask = CloneBitmap(*mask);
+    if (color != nullptr) ic->Color = CloneBitmap(*color);
+    ic->Width = color != nullptr ? color->Width : mask->Width;
+    ic->Height = color != nullptr ? color->Height : mask->Height / 2;
+    if (ic->IsIcon && Info->xHotspot == 0 && Info->yHotspot == 0) {
+        ic->HotX = ic->Width / 2;
+        ic->HotY = ic->Height / 2;
+    }
+    return RegisterIcon(ic);
+}
+
+HICON CreateIcon(HINSTANCE, int Width, int Height, BYTE Planes, BYTE BitsPixel, const BYTE* AndBits,
+                 const BYTE* XorBits) {
+    HBITMAP mask = CreateBitmap(Width, Height, 1, 1, AndBits);
+    HBITMAP color = CreateBitmap(Width, Height, Planes, BitsPixel, XorBits);
+    ICONINFO ii;
+    ii.hbmMask = mask;
+    ii.hbmColor = color;
+    HICON r = CreateIconIndirect(&ii);
+    DeleteObject(mask);
+    DeleteObject(color);
+    return r;
+}
+
+HICON CopyIcon(HICON Icon) {
+    TIconObject* ic = LookupIcon(Icon);
+    if (ic == nullptr) return nullptr;
+    auto* c = new TIconObject(*ic);
+    if (ic->Mask) c->Mask = CloneBitmap(*ic->Mask);
+    if (ic->Color) c->Color = CloneBitmap(*ic->Color);
+    return RegisterIcon(c);
+}
+
+BOOL DestroyIcon(HICON Icon) {
+    std::lock_guard<std::recursive_mutex> g(TableLock());
+    TIconObject* ic = LookupIcon(Icon);
+    if (ic == nullptr) return 0;
+    Table().Icons.erase(ic);
+    delete ic;
+    return 1;
+}
+
+BOOL GetIconInfo(HICON Icon, ICONINFO* Info) {
+    TIconObject* ic = LookupIcon(Icon);
+    if (ic == nullptr || Info == nullptr) return 0;
+    Info->fIcon = ic->IsIcon ? 1 : 0;
+    Info->xHotspot = DWORD(ic->HotX);
+    Info->yHotspot = DWORD(ic->HotY);
+    Info->hbmMask = nullptr;
+    Info->hbmColor = nullptr;
+    if (ic->Mask) {
+        auto* m = new TBitmapObject;
+        *static_cast<TBitmapObject*>(m) = *CloneBitmap(*ic->Mask);
+        m->Bits = reinterpret_cast<uint8_t*>(m->Storage.data());
+        m->SelectCount = 0;
+        Info->hbmMask = Register(m);
+    }
+    if (ic->Color) {
+        auto* c = new TBitmapObject;
+        *static_cast<TBitmapObject*>(c) = *CloneBitmap(*ic->Color);
+        c->Bits = reinterpret_cast<uint8_t*>(c->Storage.data());
+        c->SelectCount = 0;
+        Info->hbmColor = Register(c);
+    }
+    return 1;
+}
+
+} // namespace Windows
+
+namespace Gdi {
+
+QImage* BitmapImage(HBITMAP Bitmap) {
+    TBitmapObject* b = AsBitmap(Bitmap);
+    if (b == nullptr || b->Bits == nullptr) return nullptr;
+    if (b->BitCount == 32 && !b->BottomUp) {
+        // Direct view of the pixels (the high byte is not alpha for device bitmaps).
+        b->View = QImage(b->Bits, b->Width, b->Height, b->Stride, QImage::Format_RGB32);
+        return &b->View;
+    }
+    // Other layouts: a converted snapshot.
+    QImage img(b->Width, b->Height, QImage::Format_RGB32);
+    TSurface s = SurfaceOf(*b);
+    std::vector<uint32_t> row(size_t(b->Width));
+    for (int y = 0; y < b->Height; ++y) {
+        LoadSpan(s, 0, y, b->Width, row.data());
+        auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < b->Width; ++x) {
+            uint32_t v = row[size_t(x)];
+            if (s.Indexed()) v = v < uint32_t(s.PaletteSize) ? s.Palette[v] : 0;
+            d[x] = 0xFF000000u | v;
+        }
+    }
+    b->View = img;
+    return &b->View;
+}
+
+} // namespace Gdi

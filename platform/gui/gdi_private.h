@@ -1,0 +1,333 @@
+// Kelvor GUI layer, internal: the objects behind the drawing handles and the pixel machinery shared by
+// the gdi_*.cpp sources. Only the drawing sources of platform/gui include this header.
+#pragma once
+
+#include "platform/gui/gdi.h"
+#include "platform/gui/gdiinternal.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRegion>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Gdi {
+
+// ---- GDI objects ------------------------------------------------------------------------------------
+
+struct TGdiObject {
+    explicit TGdiObject(DWORD AType) : Type(AType) {}
+    virtual ~TGdiObject() = default;
+    DWORD Type;
+    bool Stock = false;
+    int SelectCount = 0;        // number of DCs that have it selected
+    bool DeletePending = false; // DeleteObject while selected: freed when the last DC lets it go
+};
+
+struct TPenObject : TGdiObject {
+    TPenObject() : TGdiObject(OBJ_PEN) {}
+    UINT Style = PS_SOLID; // full style word (style, end cap, join, type)
+    int Width = 1;
+    COLORREF Color = 0;
+    bool DCPen = false; // the DC_PEN stock pen: takes the DC's pen colour
+    UINT Kind() const { return Style & PS_STYLE_MASK; }
+};
+
+struct TBitmapObject;
+
+struct TBrushObject : TGdiObject {
+    TBrushObject() : TGdiObject(OBJ_BRUSH) {}
+    UINT Style = BS_SOLID;
+    COLORREF Color = 0;
+    int Hatch = 0;
+    bool DCBrush = false;
+    // Pattern brushes keep their own copy of the pattern.
+    std::shared_ptr<TBitmapObject> Pattern;
+};
+
+struct TFontFace;
+
+struct TFontObject : TGdiObject {
+    TFontObject() : TGdiObject(OBJ_FONT) {}
+    LOGFONTW Log;
+    std::shared_ptr<TFontFace> Face; // realised on first use
+};
+
+struct TPaletteObject : TGdiObject {
+    TPaletteObject() : TGdiObject(OBJ_PAL) {}
+    std::vector<PALETTEENTRY> Entries;
+};
+
+struct TRegionObject : TGdiObject {
+    TRegionObject() : TGdiObject(OBJ_REGION) {}
+    QRegion Rgn;
+};
+
+// Pixels of a bitmap: rows of Stride bytes (a multiple of 4) in memory order; BottomUp puts the image's
+// last row first in memory, as a DIB does.
+struct TBitmapObject : TGdiObject {
+    TBitmapObject() : TGdiObject(OBJ_BITMAP) {}
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 32;
+    int Stride = 0;
+    bool BottomUp = false;
+    bool IsDIB = false;  // a DIB section (its memory is the caller's to read and write)
+    bool MonoDDB = false; // a monochrome device bitmap: text/background colour rules in blits
+    bool Is565 = false;  // 16-bit pixels as 5-6-5 (else 5-5-5)
+    std::vector<uint32_t> Colors; // colour table as 0x00RRGGBB (bit depths up to 8)
+    std::vector<uint32_t> Storage;
+    uint8_t* Bits = nullptr;
+    QImage View; // BitmapImage()'s image
+    SIZE Dimension;
+    uint8_t* Row(int Y) { return Bits + ptrdiff_t(BottomUp ? Height - 1 - Y : Y) * Stride; }
+};
+
+// Allocates pixels (zeroed) for a bitmap of the given geometry; false when the size is unreasonable.
+bool AllocateBitmap(TBitmapObject& B, int Width, int Height, int BitCount, bool BottomUp);
+std::shared_ptr<TBitmapObject> CloneBitmap(const TBitmapObject& B);
+
+// Icons: an AND mask and a colour image (both owned).
+struct TIconObject {
+    bool IsIcon = true;
+    int HotX = 0;
+    int HotY = 0;
+    int Width = 0;
+    int Height = 0;
+    std::shared_ptr<TBitmapObject> Mask;  // 1-bit, may be null for 32-bit images with alpha
+    std::shared_ptr<TBitmapObject> Color; // may be null for monochrome icons (mask is double height)
+};
+
+// ---- The handle table ------------------------------------------------------------------------------
+
+std::recursive_mutex& TableLock();
+HGDIOBJ Register(TGdiObject* Obj);
+TGdiObject* Lookup(HGDIOBJ Obj);
+template <typename T> T* LookupAs(HGDIOBJ H, DWORD Type) {
+    TGdiObject* o = Lookup(H);
+    return o != nullptr && o->Type == Type ? static_cast<T*>(o) : nullptr;
+}
+inline TBitmapObject* AsBitmap(HGDIOBJ H) { return LookupAs<TBitmapObject>(H, OBJ_BITMAP); }
+inline TPenObject* AsPen(HGDIOBJ H) { return LookupAs<TPenObject>(H, OBJ_PEN); }
+inline TBrushObject* AsBrush(HGDIOBJ H) { return LookupAs<TBrushObject>(H, OBJ_BRUSH); }
+inline TFontObject* AsFont(HGDIOBJ H) { return LookupAs<TFontObject>(H, OBJ_FONT); }
+inline TRegionObject* AsRegion(HGDIOBJ H) { return LookupAs<TRegionObject>(H, OBJ_REGION); }
+inline TPaletteObject* AsPalette(HGDIOBJ H) { return LookupAs<TPaletteObject>(H, OBJ_PAL); }
+void ReleaseSelected(TGdiObject* Obj); // one DC deselected it
+HICON RegisterIcon(TIconObject* Icon);
+TIconObject* LookupIcon(HICON Icon);
+HRGN NewRegion(const QRegion& R);
+
+// ---- Device contexts -------------------------------------------------------------------------------
+
+struct TDCState {
+    HPEN Pen = nullptr;
+    HBRUSH Brush = nullptr;
+    HFONT Font = nullptr;
+    HBITMAP Bitmap = nullptr;
+    HPALETTE Palette = nullptr;
+    COLORREF BkColor = 0xFFFFFF;
+    COLORREF TextColor = 0;
+    COLORREF DCBrushColor = 0xFFFFFF;
+    COLORREF DCPenColor = 0;
+    int BkMode = OPAQUE;
+    UINT TextAlign = 0;
+    int CharExtra = 0;
+    int Rop2 = R2_COPYPEN;
+    int StretchMode = BLACKONWHITE;
+    int PolyFillMode = ALTERNATE;
+    DWORD Layout = 0;
+    POINT CurPos;
+    POINT ViewportOrg;
+    POINT WindowOrg;
+    POINT BrushOrg;
+    bool HasClip = false;
+    QRegion Clip; // selected clip region, device coordinates
+};
+
+struct TDC {
+    bool IsMemory = true;
+    TDCTarget Target; // window layer's target (IsMemory false)
+    TDCState S;
+    std::vector<TDCState> Saved;
+    // Effective clip in image coordinates, rebuilt when dirty.
+    bool ClipDirty = true;
+    std::vector<QRect> ClipRects;
+    QRect ClipBounds;
+};
+
+TDC* LookupDC(HDC DC);
+
+// Logical to image coordinates.
+inline QPoint DeviceOffset(const TDC& D) {
+    return QPoint(D.S.ViewportOrg.X - D.S.WindowOrg.X, D.S.ViewportOrg.Y - D.S.WindowOrg.Y);
+}
+QPoint ImageOffset(const TDC& D); // logical (0,0) in image pixels
+QPoint DeviceOrigin(const TDC& D); // device (0,0) in image pixels
+
+// ---- Surfaces --------------------------------------------------------------------------------------
+
+// A view of pixel memory for the raster code. Row(y) = Bits + y * Stride (Stride may be negative).
+struct TSurface {
+    uint8_t* Bits = nullptr;
+    int Width = 0;
+    int Height = 0;
+    ptrdiff_t Stride = 0;
+    int Bpp = 32;
+    bool Is565 = false;
+    bool MonoDDB = false;
+    const uint32_t* Palette = nullptr; // 0x00RRGGBB, for Bpp <= 8
+    int PaletteSize = 0;
+    uint32_t AlphaFill = 0; // high byte written with every 32-bit pixel
+    bool Valid() const { return Bits != nullptr && Width > 0 && Height > 0; }
+    uint8_t* Row(int Y) const { return Bits + ptrdiff_t(Y) * Stride; }
+    bool Indexed() const { return Bpp <= 8; }
+    uint32_t ValueMask() const { return Bpp <= 8 ? (1u << Bpp) - 1 : 0xFFFFFFu; }
+};
+
+TSurface SurfaceOf(TBitmapObject& B);
+// The surface a DC draws on (invalid for a memory DC without a usable bitmap).
+TSurface SurfaceOf(TDC& D);
+
+// Pixel values: 0x00RRGGBB for direct colour surfaces, the palette index for indexed ones.
+uint32_t ColorToValue(const TSurface& S, COLORREF C);
+COLORREF ValueToColor(const TSurface& S, uint32_t V);
+inline uint32_t SwapRB(uint32_t C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
+int NearestIndex(const uint32_t* Palette, int Count, uint32_t Rgb);
+void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out);
+void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In);
+uint32_t GetValue(const TSurface& S, int X, int Y);
+void SetValue(const TSurface& S, int X, int Y, uint32_t V);
+
+// Resolves COLORREF forms (PALETTEINDEX, PALETTERGB) against the DC's palette to a plain RGB value.
+COLORREF ResolveColor(const TDC& D, COLORREF C);
+
+// ---- Raster operations -----------------------------------------------------------------------------
+
+// Applies ternary operation Rop (index 0..255) to N values: D = f(P, S, D) with bit masks Mask.
+void Rop3Span(uint8_t Rop, uint32_t* D, const uint32_t* S, const uint32_t* P, int N, uint32_t Mask);
+// Binary operation (R2_*): D = f(P, D).
+void Rop2Span(int Rop2, uint32_t* D, const uint32_t* P, int N, uint32_t Mask);
+bool RopUsesSource(uint8_t Rop);
+bool RopUsesPattern(uint8_t Rop);
+bool RopUsesDest(uint8_t Rop);
+
+// A brush realised for one surface and DC: solid value or a pattern tile of values (with a mask of
+// pixels to leave alone for hatched brushes in transparent mode).
+struct TPattern {
+    bool Null = true;
+    bool Solid = true;
+    uint32_t Value = 0;
+    int W = 0;
+    int H = 0;
+    std::vector<uint32_t> Tile;
+    std::vector<uint8_t> Skip; // 1 = leave the destination pixel alone
+    QPoint Origin;             // image position of tile pixel (0, 0)
+    // Fills Out with the pattern values of row Y from X; Skip row into SkipOut when non-null.
+    void Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const;
+    bool HasSkip() const { return !Skip.empty(); }
+};
+TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes);
+TPattern SolidPattern(uint32_t Value);
+
+// Clipping: the effective clip rectangles of a DC (image coordinates).
+const std::vector<QRect>& ClipRects(TDC& D);
+void InvalidateClip(TDC& D);
+void Touch(TDC& D, const QRect& R);
+
+// Fills a rectangle (image coordinates) through the clip with a pattern under a ternary operation.
+void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop);
+// Fills a list of spans (image coordinates, already inside the surface) through the clip under a
+// binary operation.
+struct TSpan {
+    int X;
+    int Y;
+    int N;
+};
+void FillSpansRop2(TDC& D, const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Rop2);
+// Clips a span list to the DC's clip.
+void ClipSpans(TDC& D, std::vector<TSpan>& Spans);
+
+// Spans of the set pixels of an 8-bit coverage mask placed at image position At.
+void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out);
+
+// ---- Fonts -----------------------------------------------------------------------------------------
+
+struct TGlyph {
+    int Advance = 0;
+    int Left = 0;   // offset of the image from the pen position
+    int Top = 0;    // offset of the image from the baseline (negative: above)
+    int W = 0;
+    int H = 0;
+    std::vector<uint8_t> Bits; // W*H, 1 = ink
+};
+
+struct TFontFace {
+    QFont Font;
+    std::string Family;
+    int PixelSize = 11;
+    int Ascent = 0;
+    int Descent = 0;
+    int InternalLeading = 0;
+    int ExternalLeading = 0;
+    int AveCharWidth = 0;
+    int MaxCharWidth = 0;
+    int Weight = FW_NORMAL;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    int UnderlinePos = 1;
+    int StrikeOutPos = 3;
+    int LineWidth = 1;
+    bool FixedPitch = false;
+    uint8_t CharSet = DEFAULT_CHARSET;
+    std::mutex Lock;
+    std::unordered_map<char32_t, std::unique_ptr<TGlyph>> Glyphs;
+    const TGlyph& Glyph(char32_t C);
+    int Advance(char32_t C) { return Glyph(C).Advance; }
+};
+
+std::shared_ptr<TFontFace> FaceOf(HFONT Font);
+TFontFace& CurrentFace(TDC& D);
+LOGFONTW WideLogFont(const LOGFONTA& L);
+LOGFONTA AnsiLogFont(const LOGFONTW& L);
+
+// Windows-1252 text to UTF-16 and back.
+std::u16string AnsiToWide(const char* Text, int Count);
+std::string WideToAnsi(const std::u16string& Text);
+
+// ---- Drawing helpers shared by the sources --------------------------------------------------------
+
+// Fills a rectangle in logical coordinates with a solid colour (copy), honouring clip and mapping.
+void SolidFill(TDC& D, const RECT& R, COLORREF Color);
+// Paints the pen's colour over spans (for text underlines and glyphs: colour copy, no raster op).
+void PaintSpans(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, COLORREF Color);
+
+// ---- Blits -----------------------------------------------------------------------------------------
+
+// A source for blits: a surface and the colour rules of its DC.
+struct TBlitSource {
+    TSurface S;
+    COLORREF BkColor = 0xFFFFFF; // colour -> monochrome: pixels of this colour become 1
+    QPoint Offset;               // source logical (0,0) in surface pixels
+};
+
+// The general stretch blit: destination rectangle (image coordinates, may be mirrored by negative
+// sizes) from a source rectangle (surface coordinates) with a ternary operation and optional mask.
+bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, int SX, int SY, int SW,
+                    int SH, DWORD Rop, const TSurface* Mask, int MX, int MY);
+
+// Decodes RLE8 (Bpp 8) or RLE4 (Bpp 4) data of Size bytes into bottom-up rows of Stride bytes;
+// every write is checked against the image, so any input is safe.
+void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out);
+// Colour tables used for bitmaps of up to 8 bits that have none of their own.
+const std::vector<uint32_t>& DefaultColors(int Bpp);
+
+// A surface over packed DIB bits (no copy). Palette storage is kept in PalOut.
+bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,
+                std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded);
+
+} // namespace Gdi

@@ -1,0 +1,416 @@
+// Kelvor GUI layer: pixel access for every bitmap depth, colour and index conversion, the binary and
+// ternary raster operations, brush patterns and the span filler all drawing calls end in.
+#include "platform/gui/gdi_private.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Gdi {
+
+namespace {
+
+inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+inline uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
+
+inline uint32_t From16(uint16_t v, bool Is565) {
+    if (Is565)
+        return Expand5((v >> 11) & 31) << 16 | Expand6((v >> 5) & 63) << 8 | Expand5(v & 31);
+    return Expand5((v >> 10) & 31) << 16 | Expand5((v >> 5) & 31) << 8 | Expand5(v & 31);
+}
+
+inline uint16_t To16(uint32_t c, bool Is565) {
+    uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    if (Is565) return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+
+} // namespace
+
+int NearestIndex(const uint32_t* Palette, int Count, uint32_t Rgb) {
+    if (Palette == nullptr || Count <= 0) return 0;
+    Rgb &= 0xFFFFFF;
+    for (int i = 0; i < Count; ++i)
+        if ((Palette[i] & 0xFFFFFF) == Rgb) return i;
+    int best = 0;
+    int64_t bestD = INT64_MAX;
+    int r = int(Rgb >> 16), g = int((Rgb >> 8) & 0xFF), b = int(Rgb & 0xFF);
+    for (int i = 0; i < Count; ++i) {
+        int dr = r - int((Palette[i] >> 16) & 0xFF), dg = g - int((Palette[i] >> 8) & 0xFF),
+            db = b - int(Palette[i] & 0xFF);
+        int64_t d = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+uint32_t ColorToValue(const TSurface& S, COLORREF C) {
+    uint32_t rgb = SwapRB(C & 0xFFFFFF);
+    if (S.Indexed()) {
+        if (S.Palette == nullptr) {
+            // A monochrome surface without a table: black and white.
+            int lum = int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
+            return lum >= 384 ? S.ValueMask() : 0;
+        }
+        return uint32_t(NearestIndex(S.Palette, S.PaletteSize, rgb));
+    }
+    if (S.Bpp == 16) return From16(To16(rgb, S.Is565), S.Is565);
+    return rgb;
+}
+
+COLORREF ValueToColor(const TSurface& S, uint32_t V) {
+    if (S.Indexed()) {
+        if (S.Palette == nullptr || V >= uint32_t(S.PaletteSize)) return V != 0 ? 0xFFFFFF : 0;
+        return SwapRB(S.Palette[V]);
+    }
+    return SwapRB(V & 0xFFFFFF);
+}
+
+void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
+    const uint8_t* row = S.Row(Y);
+    switch (S.Bpp) {
+    case 32: {
+        auto* p = reinterpret_cast<const uint32_t*>(row) + X;
+        for (int i = 0; i < N; ++i) Out[i] = p[i] & 0xFFFFFF;
+        break;
+    }
+    case 24: {
+        const uint8_t* p = row + ptrdiff_t(X) * 3;
+        for (int i = 0; i < N; ++i, p += 3) Out[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        break;
+    }
+    case 16: {
+        auto* p = reinterpret_cast<const uint16_t*>(row) + X;
+        for (int i = 0; i < N; ++i) Out[i] = From16(p[i], S.Is565);
+        break;
+    }
+    case 8: {
+        const uint8_t* p = row + X;
+        for (int i = 0; i < N; ++i) Out[i] = p[i];
+        break;
+    }
+    case 4:
+        for (int i = 0; i < N; ++i) {
+            int x = X + i;
+            uint8_t b = row[x >> 1];
+            Out[i] = (x & 1) ? (b & 0x0F) : (b >> 4);
+        }
+        break;
+    case 1:
+        for (int i = 0; i < N; ++i) {
+            int x = X + i;
+            Out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+        break;
+    default: std::fill(Out, Out + N, 0u);
+    }
+}
+
+void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In) {
+    uint8_t* row = S.Row(Y);
+    switch (S.Bpp) {
+    case 32: {
+        auto* p = reinterpret_cast<uint32_t*>(row) + X;
+        for (int i = 0; i < N; ++i) p[i] = (In[i] & 0xFFFFFF) | S.AlphaFill;
+        break;
+    }
+    case 24: {
+        uint8_t* p = row + ptrdiff_t(X) * 3;
+        for (int i = 0; i < N; ++i, p += 3) {
+            p[0] = uint8_t(In[i]);
+            p[1] = uint8_t(In[i] >> 8);
+            p[2] = uint8_t(In[i] >> 16);
+        }
+        break;
+    }
+    case 16: {
+        auto* p = reinterpret_cast<uint16_t*>(row) + X;
+        for (int i = 0; i < N; ++i) p[i] = To16(In[i], S.Is565);
+        break;
+    }
+    case 8: {
+        uint8_t* p = row + X;
+        for (int i = 0; i < N; ++i) p[i] = uint8_t(In[i]);
+        break;
+    }
+    case 4:
+        for (int i = 0; i < N; ++i) {
+            int x = X + i;
+            uint8_t& b = row[x >> 1];
+            uint8_t v = uint8_t(In[i] & 0x0F);
+            b = (x & 1) ? uint8_t((b & 0xF0) | v) : uint8_t((b & 0x0F) | (v << 4));
+        }
+        break;
+    case 1:
+        for (int i = 0; i < N; ++i) {
+            int x = X + i;
+            uint8_t m = uint8_t(0x80 >> (x & 7));
+            if (In[i] & 1)
+                row[x >> 3] |= m;
+            else
+                row[x >> 3] &= uint8_t(~m);
+        }
+        break;
+    default: break;
+    }
+}
+
+uint32_t GetValue(const TSurface& S, int X, int Y) {
+    uint32_t v = 0;
+    LoadSpan(S, X, Y, 1, &v);
+    return v;
+}
+
+void SetValue(const TSurface& S, int X, int Y, uint32_t V) { StoreSpan(S, X, Y, 1, &V); }
+
+// ---- Raster operations -----------------------------------------------------------------------------
+
+bool RopUsesSource(uint8_t Rop) { return ((Rop >> 2) & 0x33) != (Rop & 0x33); }
+bool RopUsesPattern(uint8_t Rop) { return ((Rop >> 4) & 0x0F) != (Rop & 0x0F); }
+bool RopUsesDest(uint8_t Rop) { return ((Rop >> 1) & 0x55) != (Rop & 0x55); }
+
+void Rop3Span(uint8_t Rop, uint32_t* D, const uint32_t* S, const uint32_t* P, int N, uint32_t Mask) {
+    switch (Rop) {
+    case 0x00: std::fill(D, D + N, 0u); return;
+    case 0xFF: std::fill(D, D + N, Mask); return;
+    case 0xAA: return;
+    case 0xCC: std::memcpy(D, S, size_t(N) * 4); return;
+    case 0x33: for (int i = 0; i < N; ++i) D[i] = ~S[i] & Mask; return;
+    case 0xF0: std::memcpy(D, P, size_t(N) * 4); return;
+    case 0x0F: for (int i = 0; i < N; ++i) D[i] = ~P[i] & Mask; return;
+    case 0x55: for (int i = 0; i < N; ++i) D[i] = ~D[i] & Mask; return;
+    case 0x66: for (int i = 0; i < N; ++i) D[i] = (S[i] ^ D[i]) & Mask; return;
+    case 0x88: for (int i = 0; i < N; ++i) D[i] = S[i] & D[i]; return;
+    case 0xEE: for (int i = 0; i < N; ++i) D[i] = (S[i] | D[i]) & Mask; return;
+    case 0x44: for (int i = 0; i < N; ++i) D[i] = S[i] & ~D[i] & Mask; return;
+    case 0x11: for (int i = 0; i < N; ++i) D[i] = ~(S[i] | D[i]) & Mask; return;
+    case 0xBB: for (int i = 0; i < N; ++i) D[i] = (~S[i] | D[i]) & Mask; return;
+    case 0xC0: for (int i = 0; i < N; ++i) D[i] = P[i] & S[i]; return;
+    case 0x5A: for (int i = 0; i < N; ++i) D[i] = (P[i] ^ D[i]) & Mask; return;
+    case 0xA0: for (int i = 0; i < N; ++i) D[i] = P[i] & D[i]; return;
+    case 0xFA: for (int i = 0; i < N; ++i) D[i] = (P[i] | D[i]) & Mask; return;
+    case 0xE2: for (int i = 0; i < N; ++i) D[i] = ((S[i] & P[i]) | (~S[i] & D[i])) & Mask; return;
+    case 0xB8: for (int i = 0; i < N; ++i) D[i] = ((S[i] & D[i]) | (~S[i] & P[i])) & Mask; return;
+    default: break;
+    }
+    for (int i = 0; i < N; ++i) {
+        uint32_t p = P != nullptr ? P[i] : 0, s = S != nullptr ? S[i] : 0, d = D[i], r = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (((Rop >> k) & 1) == 0) continue;
+            r |= ((k & 4) ? p : ~p) & ((k & 2) ? s : ~s) & ((k & 1) ? d : ~d);
+        }
+        D[i] = r & Mask;
+    }
+}
+
+// The ternary operation index equivalent to a binary one (the source plays no part).
+static uint8_t Rop2ToRop3(int Rop2) {
+    int t = (Rop2 - 1) & 15; // bit (P << 1 | D)
+    uint8_t r = 0;
+    for (int k = 0; k < 8; ++k) {
+        int p = (k >> 2) & 1, d = k & 1;
+        if ((t >> ((p << 1) | d)) & 1) r = uint8_t(r | (1 << k));
+    }
+    return r;
+}
+
+void Rop2Span(int Rop2, uint32_t* D, const uint32_t* P, int N, uint32_t Mask) {
+    if (Rop2 < R2_BLACK || Rop2 > R2_WHITE) Rop2 = R2_COPYPEN;
+    Rop3Span(Rop2ToRop3(Rop2), D, nullptr, P, N, Mask);
+}
+
+// ---- Patterns --------------------------------------------------------------------------------------
+
+TPattern SolidPattern(uint32_t Value) {
+    TPattern p;
+    p.Null = false;
+    p.Solid = true;
+    p.Value = Value;
+    return p;
+}
+
+void TPattern::Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const {
+    if (Solid) {
+        std::fill(Out, Out + N, Value);
+        if (SkipOut != nullptr) std::memset(SkipOut, 0, size_t(N));
+        return;
+    }
+    int ty = System::PosMod(Y - Origin.y(), H);
+    const uint32_t* row = Tile.data() + size_t(ty) * size_t(W);
+    const uint8_t* srow = Skip.empty() ? nullptr : Skip.data() + size_t(ty) * size_t(W);
+    int tx = System::PosMod(X - Origin.x(), W);
+    for (int i = 0; i < N; ++i) {
+        Out[i] = row[tx];
+        if (SkipOut != nullptr) SkipOut[i] = srow != nullptr ? srow[tx] : 0;
+        if (++tx == W) tx = 0;
+    }
+}
+
+static bool HatchBit(int Hatch, int X, int Y) {
+    switch (Hatch) {
+    case HS_HORIZONTAL: return Y == 3;
+    case HS_VERTICAL: return X == 3;
+    case HS_FDIAGONAL: return X == Y;
+    case HS_BDIAGONAL: return X == 7 - Y;
+    case HS_CROSS: return X == 3 || Y == 3;
+    case HS_DIAGCROSS: return X == Y || X == 7 - Y;
+    default: return false;
+    }
+}
+
+TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
+    TPattern p;
+    TBrushObject* b = AsBrush(Brush);
+    if (b == nullptr || b->Style == BS_NULL) return p;
+    p.Null = false;
+    if (b->Style == BS_SOLID) {
+        COLORREF c = b->DCBrush ? D.S.DCBrushColor : b->Color;
+        p.Value = ColorToValue(S, ResolveColor(D, c));
+        return p;
+    }
+    p.Solid = false;
+    p.Origin = DeviceOrigin(D) + QPoint(D.S.BrushOrg.X, D.S.BrushOrg.Y);
+    uint32_t fg = ColorToValue(S, ResolveColor(D, b->Color));
+    uint32_t bk = ColorToValue(S, ResolveColor(D, D.S.BkColor));
+    uint32_t tx = ColorToValue(S, ResolveColor(D, D.S.TextColor));
+    if (b->Style == BS_HATCHED) {
+        p.W = p.H = 8;
+        p.Tile.resize(64);
+        bool skip = ForShapes && D.S.BkMode == TRANSPARENT;
+        if (skip) p.Skip.resize(64);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = HatchBit(b->Hatch, x, y);
+                p.Tile[size_t(y * 8 + x)] = on ? fg : bk;
+                if (skip) p.Skip[size_t(y * 8 + x)] = on ? 0 : 1;
+            }
+        return p;
+    }
+    if (!b->Pattern) {
+        p.Null = true;
+        return p;
+    }
+    TBitmapObject& pb = *b->Pattern;
+    TSurface ps = SurfaceOf(pb);
+    p.W = pb.Width;
+    p.H = pb.Height;
+    p.Tile.resize(size_t(p.W) * size_t(p.H));
+    std::vector<uint32_t> row(size_t(p.W));
+    bool mono = pb.BitCount == 1 && b->Style == BS_PATTERN;
+    for (int y = 0; y < p.H; ++y) {
+        LoadSpan(ps, 0, y, p.W, row.data());
+        for (int x = 0; x < p.W; ++x) {
+            uint32_t v = row[size_t(x)];
+            uint32_t out;
+            if (mono)
+                out = v != 0 ? bk : tx;
+            else if (ps.Indexed())
+                out = ColorToValue(S, SwapRB(v < uint32_t(ps.PaletteSize) ? ps.Palette[v] : 0));
+            else
+                out = ColorToValue(S, SwapRB(v));
+            p.Tile[size_t(y) * size_t(p.W) + size_t(x)] = out;
+        }
+    }
+    return p;
+}
+
+// ---- Span filling ----------------------------------------------------------------------------------
+
+void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop) {
+    if (R.isEmpty()) return;
+    const bool useD = RopUsesDest(Rop) || P.HasSkip();
+    const uint32_t mask = S.ValueMask();
+    std::vector<uint32_t> d, pat, orig;
+    std::vector<uint8_t> skip;
+    for (const QRect& c : ClipRects(D)) {
+        QRect r = c.intersected(R);
+        if (r.isEmpty()) continue;
+        int n = r.width();
+        if (S.Bpp == 32 && Rop == 0xF0 && P.Solid) {
+            uint32_t v = (P.Value & 0xFFFFFF) | S.AlphaFill;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(S.Row(y)) + r.left();
+                std::fill(row, row + n, v);
+            }
+            continue;
+        }
+        d.resize(size_t(n));
+        pat.resize(size_t(n));
+        if (P.HasSkip()) {
+            skip.resize(size_t(n));
+            orig.resize(size_t(n));
+        }
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (useD) LoadSpan(S, r.left(), y, n, d.data());
+            if (!P.Null) P.Row(r.left(), y, n, pat.data(), P.HasSkip() ? skip.data() : nullptr);
+            if (P.HasSkip()) orig = d;
+            Rop3Span(Rop, d.data(), nullptr, pat.data(), n, mask);
+            if (P.HasSkip())
+                for (int i = 0; i < n; ++i)
+                    if (skip[size_t(i)]) d[size_t(i)] = orig[size_t(i)];
+            StoreSpan(S, r.left(), y, n, d.data());
+        }
+    }
+}
+
+void ClipSpans(TDC& D, std::vector<TSpan>& Spans) {
+    const std::vector<QRect>& clip = ClipRects(D);
+    if (clip.size() == 1) {
+        const QRect& c = clip[0];
+        size_t o = 0;
+        for (const TSpan& s : Spans) {
+            if (s.Y < c.top() || s.Y > c.bottom()) continue;
+            int a = std::max(s.X, c.left()), b = std::min(s.X + s.N, c.right() + 1);
+            if (b > a) Spans[o++] = TSpan{a, s.Y, b - a};
+        }
+        Spans.resize(o);
+        return;
+    }
+    std::vector<TSpan> out;
+    out.reserve(Spans.size());
+    for (const TSpan& s : Spans)
+        for (const QRect& c : clip) {
+            if (s.Y < c.top() || s.Y > c.bottom()) continue;
+            int a = std::max(s.X, c.left()), b = std::min(s.X + s.N, c.right() + 1);
+            if (b > a) out.push_back(TSpan{a, s.Y, b - a});
+        }
+    Spans.swap(out);
+}
+
+void FillSpansRop2(TDC&, const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Rop2) {
+    if (P.Null) return;
+    const uint32_t mask = S.ValueMask();
+    std::vector<uint32_t> d, pat, orig;
+    std::vector<uint8_t> skip;
+    for (const TSpan& s : Spans) {
+        if (s.N <= 0) continue;
+        d.resize(size_t(s.N));
+        pat.resize(size_t(s.N));
+        if (P.HasSkip()) skip.resize(size_t(s.N));
+        LoadSpan(S, s.X, s.Y, s.N, d.data());
+        P.Row(s.X, s.Y, s.N, pat.data(), P.HasSkip() ? skip.data() : nullptr);
+        if (P.HasSkip()) orig = d;
+        Rop2Span(Rop2, d.data(), pat.data(), s.N, mask);
+        if (P.HasSkip())
+            for (int i = 0; i < s.N; ++i)
+                if (skip[size_t(i)]) d[size_t(i)] = orig[size_t(i)];
+        StoreSpan(S, s.X, s.Y, s.N, d.data());
+    }
+}
+
+void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out) {
+    for (int y = 0; y < Mask.height(); ++y) {
+        const uchar* row = Mask.constScanLine(y);
+        int x = 0, w = Mask.width();
+        while (x < w) {
+            while (x < w && row[x] < 128) ++x;
+            int s = x;
+            while (x < w && row[x] >= 128) ++x;
+            if (x > s) Out.push_back(TSpan{At.x() + s, At.y() + y, x - s});
+        }
+    }
+}
+
+} // namespace Gdi

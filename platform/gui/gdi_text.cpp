@@ -1,0 +1,993 @@
+// Kelvor GUI layer: fonts and text output. Face names map to the DejaVu families; glyphs are rendered
+// once per font and character by Qt (full hinting, no antialiasing) and kept as one-bit images, and
+// every measurement is the sum of whole-pixel advances, so text looks and measures the same on every
+// run and the extents always agree with what is drawn.
+#include "platform/gui/gdi_private.h"
+#include "platform/rtl/codepages.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+using namespace Gdi;
+
+namespace Gdi {
+
+namespace {
+
+std::string Lower(std::string S) {
+    for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return S;
+}
+
+} // namespace
+
+std::u16string AnsiToWide(const char* Text, int Count) {
+    if (Text == nullptr) return std::u16string();
+    if (Count < 0) Count = int(std::strlen(Text));
+    return Codepages::AnsiToWide(std::string_view(Text, size_t(Count)));
+}
+
+std::string WideToAnsi(const std::u16string& Text) { return Codepages::WideToAnsi(Text); }
+
+template <typename A, typename B> static void CopyFontFields(const A& S, B& D) {
+    D.lfHeight = S.lfHeight;
+    D.lfWidth = S.lfWidth;
+    D.lfEscapement = S.lfEscapement;
+    D.lfOrientation = S.lfOrientation;
+    D.lfWeight = S.lfWeight;
+    D.lfItalic = S.lfItalic;
+    D.lfUnderline = S.lfUnderline;
+    D.lfStrikeOut = S.lfStrikeOut;
+    D.lfCharSet = S.lfCharSet;
+    D.lfOutPrecision = S.lfOutPrecision;
+    D.lfClipPrecision = S.lfClipPrecision;
+    D.lfQuality = S.lfQuality;
+    D.lfPitchAndFamily = S.lfPitchAndFamily;
+}
+
+LOGFONTW WideLogFont(const LOGFONTA& L) {
+    LOGFONTW w;
+    CopyFontFields(L, w);
+    std::u16string name = AnsiToWide(L.lfFaceName, int(strnlen(L.lfFaceName, LF_FACESIZE)));
+    for (size_t i = 0; i < name.size() && i < LF_FACESIZE - 1; ++i) w.lfFaceName[i] = name[i];
+    return w;
+}
+
+LOGFONTA AnsiLogFont(const LOGFONTW& L) {
+    LOGFONTA a;
+    CopyFontFields(L, a);
+    std::u16string name;
+    for (int i = 0; i < LF_FACESIZE && L.lfFaceName[i] != 0; ++i) name.push_back(L.lfFaceName[i]);
+    std::string s = WideToAnsi(name);
+    std::strncpy(a.lfFaceName, s.c_str(), LF_FACESIZE - 1);
+    return a;
+}
+
+std::string MapFontName(const std::string& FaceName, uint8_t PitchAndFamily) {
+    std::string n = Lower(FaceName);
+    static const char* mono[] = {"courier new", "courier", "fixedsys", "terminal", "lucida console", "consolas",
+                                 "dejavu sans mono", "monospace"};
+    static const char* serif[] = {"times new roman", "times", "georgia", "dejavu serif", "serif", "book antiqua",
+                                  "garamond"};
+    for (const char* m : mono)
+        if (n == m) return "DejaVu Sans Mono";
+    for (const char* s : serif)
+        if (n == s) return "DejaVu Serif";
+    if (n.empty() || n == "ms sans serif" || n == "arial" || n == "tahoma" || n == "ms shell dlg" ||
+        n == "ms shell dlg 2" || n == "microsoft sans serif" || n == "segoe ui" || n == "verdana" || n == "system" ||
+        n == "dejavu sans" || n == "helvetica" || n == "sans serif") {
+        if (n.empty() && ((PitchAndFamily & 3) == FIXED_PITCH || (PitchAndFamily & 0xF0) == FF_MODERN))
+            return "DejaVu Sans Mono";
+        if (n.empty() && (PitchAndFamily & 0xF0) == FF_ROMAN) return "DejaVu Serif";
+        return "DejaVu Sans";
+    }
+    if ((PitchAndFamily & 3) == FIXED_PITCH || (PitchAndFamily & 0xF0) == FF_MODERN) return "DejaVu Sans Mono";
+    if ((PitchAndFamily & 0xF0) == FF_ROMAN) return "DejaVu Serif";
+    return "DejaVu Sans";
+}
+
+namespace {
+
+QFont MakeQFont(const std::string& Family, int PixelSize, bool Bold, bool Italic) {
+    QFont f(QString::fromStdString(Family));
+    f.setPixelSize(std::max(1, PixelSize));
+    f.setWeight(Bold ? QFont::Bold : QFont::Normal);
+    f.setItalic(Italic);
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias | QFont::PreferMatch));
+    return f;
+}
+
+std::mutex& FaceCacheLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, std::shared_ptr<TFontFace>>& FaceCache() {
+    static auto* c = new std::map<std::string, std::shared_ptr<TFontFace>>;
+    return *c;
+}
+
+std::shared_ptr<TFontFace> Realize(const LOGFONTW& L) {
+    LOGFONTA a = AnsiLogFont(L);
+    std::string family = MapFontName(a.lfFaceName, a.lfPitchAndFamily);
+    bool bold = L.lfWeight >= FW_SEMIBOLD;
+    bool italic = L.lfItalic != 0;
+    int height = L.lfHeight;
+    if (height == 0) height = -11;
+    std::string key = family + "|" + std::to_string(height) + "|" + (bold ? "b" : "") + (italic ? "i" : "") +
+                      (L.lfUnderline ? "u" : "") + (L.lfStrikeOut ? "s" : "") + "|" + std::to_string(L.lfCharSet);
+    std::lock_guard<std::mutex> g(FaceCacheLock());
+    auto it = FaceCache().find(key);
+    if (it != FaceCache().end()) return it->second;
+    int px;
+    if (height < 0) {
+        px = -height;
+    } else {
+        // A positive height is the cell height (ascent + descent): the largest size that fits it.
+        QFontMetrics ref(MakeQFont(family, 100, bold, italic));
+        double ratio = double(ref.ascent() + ref.descent()) / 100.0;
+        px = std::max(1, int(height / ratio + 0.5));
+        for (int tries = 0; tries < 4 && px > 1; ++tries) {
+            QFontMetrics m(MakeQFont(family, px, bold, italic));
+            if (m.ascent() + m.descent() <= height) break;
+            --px;
+        }
+    }
+    auto f = std::make_shared<TFontFace>();
+    f->Font = MakeQFont(family, px, bold, italic);
+    f->Family = family;
+    f->PixelSize = px;
+    QFontMetrics m(f->Font);
+    f->Ascent = m.ascent();
+    f->Descent = m.descent();
+    f->InternalLeading = std::max(0, f->Ascent + f->Descent - px);
+    f->ExternalLeading = std::max(0, m.leading());
+    f->AveCharWidth = std::max(1, m.horizontalAdvance(QChar('x')));
+    f->MaxCharWidth = std::max(f->AveCharWidth, m.maxWidth());
+    f->Weight = bold ? FW_BOLD : FW_NORMAL;
+    f->Italic = italic;
+    f->Underline = L.lfUnderline != 0;
+    f->StrikeOut = L.lfStrikeOut != 0;
+    f->UnderlinePos = std::max(1, m.underlinePos());
+    f->StrikeOutPos = std::max(1, m.strikeOutPos());
+    f->LineWidth = std::max(1, m.lineWidth());
+    f->FixedPitch = family == "DejaVu Sans Mono";
+    f->CharSet = L.lfCharSet;
+    FaceCache()[key] = f;
+    return f;
+}
+
+} // namespace
+
+const TGlyph& TFontFace::Glyph(char32_t C) {
+    std::lock_guard<std::mutex> g(Lock);
+    auto it = Glyphs.find(C);
+    if (it != Glyphs.end()) return *it->second;
+    auto gl = std::make_unique<TGlyph>();
+    char32_t cp = C;
+    QString s = QString::fromUcs4(&cp, 1);
+    QFontMetrics m(Font);
+    gl->Advance = C < 0x20 ? 0 : m.horizontalAdvance(s);
+    if (C > 0x20 && C != 0xA0) {
+        int pad = PixelSize + 4;
+        QImage img(std::max(1, gl->Advance) + 2 * pad, Ascent + Descent + 2 * pad, QImage::Format_RGB32);
+        img.fill(0xFF000000u);
+        {
+            QPainter p(&img);
+            p.setFont(Font);
+            p.setPen(Qt::white);
+            p.drawText(QPoint(pad, pad + Ascent), s);
+        }
+        int l = img.width(), t = img.height(), r = -1, b = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (((row[x] >> 8) & 0xFF) >= 128) {
+                    l = std::min(l, x);
+                    r = std::max(r, x);
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                }
+        }
+        if (r >= 0) {
+            gl->Left = l - pad;
+            gl->Top = t - (pad + Ascent);
+            gl->W = r - l + 1;
+            gl->H = b - t + 1;
+            gl->Bits.resize(size_t(gl->W) * size_t(gl->H));
+            for (int y = 0; y < gl->H; ++y) {
+                auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(t + y));
+                for (int x = 0; x < gl->W; ++x) gl->Bits[size_t(y * gl->W + x)] = ((row[l + x] >> 8) & 0xFF) >= 128 ? 1 : 0;
+            }
+        }
+    }
+    TGlyph& ref = *gl;
+    Glyphs.emplace(C, std::move(gl));
+    return ref;
+}
+
+std::shared_ptr<TFontFace> FaceOf(HFONT Font) {
+    TFontObject* f = AsFont(Font);
+    if (f == nullptr) f = AsFont(Windows::GetStockObject(SYSTEM_FONT));
+    if (!f->Face) f->Face = Realize(f->Log);
+    return f->Face;
+}
+
+TFontFace& CurrentFace(TDC& D) {
+    TFontObject* f = AsFont(D.S.Font);
+    if (f == nullptr) f = AsFont(Windows::GetStockObject(SYSTEM_FONT));
+    if (!f->Face) f->Face = Realize(f->Log);
+    return *f->Face;
+}
+
+} // namespace Gdi
+
+namespace {
+
+// UTF-16 to code points, with the index of each code point's first unit.
+void Decode(const char16_t* Text, int Count, std::u32string& Out, std::vector<int>& Index) {
+    Out.clear();
+    Index.clear();
+    for (int i = 0; i < Count; ++i) {
+        char32_t c = Text[i];
+        int at = i;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < Count && Text[i + 1] >= 0xDC00 && Text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
+            ++i;
+        }
+        Out.push_back(c);
+        Index.push_back(at);
+    }
+}
+
+// Visual order of a line by a reduced form of the bidirectional algorithm: strong letters, numbers
+// following right-to-left text, neutrals between runs, then the runs reversed by level.
+std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
+    size_t n = S.size();
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = int(i);
+    bool anyRtl = RtlParagraph;
+    for (char32_t c : S) {
+        QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL) anyRtl = true;
+    }
+    if (!anyRtl || n == 0) return order;
+    int p = RtlParagraph ? 1 : 0;
+    enum T { L, R, N, Num };
+    std::vector<T> t(n);
+    for (size_t i = 0; i < n; ++i) {
+        switch (QChar::direction(S[i])) {
+        case QChar::DirL: t[i] = L; break;
+        case QChar::DirR:
+        case QChar::DirAL: t[i] = R; break;
+        case QChar::DirEN:
+        case QChar::DirAN: t[i] = Num; break;
+        default: t[i] = N; break;
+        }
+    }
+    std::vector<int> level(n, p);
+    T lastStrong = p ? R : L;
+    for (size_t i = 0; i < n; ++i) {
+        if (t[i] == L) {
+            level[i] = p ? 2 : 0;
+            lastStrong = L;
+        } else if (t[i] == R) {
+            level[i] = 1;
+            lastStrong = R;
+        } else if (t[i] == Num) {
+            level[i] = lastStrong == R ? 2 : (p ? 2 : 0);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (t[i] != N) continue;
+        size_t j = i;
+        while (j < n && t[j] == N) ++j;
+        T before = p ? R : L, after = p ? R : L;
+        for (size_t k = i; k-- > 0;)
+            if (t[k] != N) {
+                before = t[k] == L ? L : R;
+                break;
+            }
+        if (j < n) after = t[j] == L ? L : R;
+        int lv = before == after ? (before == L ? (p ? 2 : 0) : 1) : p;
+        for (size_t k = i; k < j; ++k) level[k] = lv;
+        i = j - 1;
+    }
+    int maxLevel = *std::max_element(level.begin(), level.end());
+    for (int lv = maxLevel; lv >= 1; --lv) {
+        size_t i = 0;
+        while (i < n) {
+            if (level[size_t(order[i])] < lv) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < n && level[size_t(order[j])] >= lv) ++j;
+            std::reverse(order.begin() + ptrdiff_t(i), order.begin() + ptrdiff_t(j));
+            i = j;
+        }
+    }
+    return order;
+}
+
+struct TTextRun {
+    std::u32string Chars;
+    std::vector<int> Advances;
+    int Width = 0;
+};
+
+// Lays a text out in visual order with its advances (lpDx per UTF-16 unit when given).
+TTextRun Layout(TFontFace& F, const char16_t* Text, int Count, const int* Dx, int Extra, bool Rtl) {
+    TTextRun run;
+    std::u32string cps;
+    std::vector<int> idx;
+    Decode(Text, Count, cps, idx);
+    std::vector<int> adv(cps.size());
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (Dx != nullptr) {
+            int end = i + 1 < cps.size() ? idx[i + 1] : Count;
+            int a = 0;
+            for (int k = idx[i]; k < end; ++k) a += Dx[k];
+            adv[i] = a;
+        } else {
+            adv[i] = F.Advance(cps[i]) + Extra;
+        }
+    }
+    std::vector<int> order = VisualOrder(cps, Rtl);
+    for (int o : order) {
+        char32_t c = cps[size_t(o)];
+        run.Chars.push_back(c);
+        run.Advances.push_back(adv[size_t(o)]);
+        run.Width += adv[size_t(o)];
+    }
+    // Mirrored brackets inside right-to-left runs are rare in the texts drawn here; not applied.
+    return run;
+}
+
+QRect ToImage(TDC& D, const RECT& R) {
+    return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top).translated(ImageOffset(D));
+}
+
+// Paints glyph images of a laid-out run with the text colour.
+void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int X, int Baseline, const QRect* ClipTo,
+              COLORREF Color, bool Glyphs, bool Lines) {
+    uint32_t value = ColorToValue(S, ResolveColor(D, Color));
+    const std::vector<QRect>& clip = ClipRects(D);
+    QRect single;
+    bool fast = S.Bpp == 32 && clip.size() == 1;
+    if (fast) single = ClipTo != nullptr ? clip[0].intersected(*ClipTo) : clip[0];
+    std::vector<TSpan> spans;
+    int pen = X;
+    if (Glyphs) {
+        for (size_t i = 0; i < Run.Chars.size(); ++i) {
+            const TGlyph& g = F.Glyph(Run.Chars[i]);
+            int gx = pen + g.Left, gy = Baseline + g.Top;
+            for (int y = 0; y < g.H; ++y) {
+                const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
+                int iy = gy + y;
+                if (fast) {
+                    if (iy < single.top() || iy > single.bottom()) continue;
+                    auto* row = reinterpret_cast<uint32_t*>(S.Row(iy));
+                    for (int x = 0; x < g.W; ++x) {
+                        int ix = gx + x;
+                        if (bits[x] && ix >= single.left() && ix <= single.right()) row[ix] = value | S.AlphaFill;
+                    }
+                    continue;
+                }
+                int x = 0;
+                while (x < g.W) {
+                    while (x < g.W && !bits[x]) ++x;
+                    int s0 = x;
+                    while (x < g.W && bits[x]) ++x;
+                    if (x > s0) spans.push_back(TSpan{gx + s0, iy, x - s0});
+                }
+            }
+            pen += Run.Advances[i];
+        }
+    }
+    if (Lines && (F.Underline || F.StrikeOut)) {
+        int w = Run.Width;
+        for (int k = 0; k < F.LineWidth; ++k) {
+            if (F.Underline) spans.push_back(TSpan{X, Baseline + F.UnderlinePos + k, w});
+            if (F.StrikeOut) spans.push_back(TSpan{X, Baseline - F.StrikeOutPos + k, w});
+        }
+    }
+    if (!spans.empty()) {
+        if (ClipTo != nullptr) {
+            std::vector<TSpan> out;
+            for (const TSpan& s : spans) {
+                if (s.Y < ClipTo->top() || s.Y > ClipTo->bottom()) continue;
+                int a = std::max(s.X, ClipTo->left()), b = std::min(s.X + s.N, ClipTo->right() + 1);
+                if (b > a) out.push_back(TSpan{a, s.Y, b - a});
+            }
+            spans.swap(out);
+        }
+        ClipSpans(D, spans);
+        FillSpansRop2(D, S, spans, SolidPattern(value), R2_COPYPEN);
+    }
+}
+
+BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char16_t* Text, int Count,
+                    const int* Dx) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    if (Count < 0) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    TFontFace& f = CurrentFace(*d);
+    UINT align = d->S.TextAlign;
+    bool rtl = (Options & ETO_RTLREADING) != 0 || (align & TA_RTLREADING) != 0;
+    TTextRun run = Text != nullptr ? Layout(f, Text, Count, Dx, Dx != nullptr ? 0 : d->S.CharExtra, rtl) : TTextRun();
+    if (align & TA_UPDATECP) {
+        X = d->S.CurPos.X;
+        Y = d->S.CurPos.Y;
+    }
+    int left = X;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = X - run.Width / 2;
+    else if (align & TA_RIGHT)
+        left = X - run.Width;
+    int baseline;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        baseline = Y;
+    else if (align & TA_BOTTOM)
+        baseline = Y - f.Descent;
+    else
+        baseline = Y + f.Ascent;
+    if (align & TA_UPDATECP) {
+        if ((align & TA_CENTER) == TA_CENTER) {
+        } else if (align & TA_RIGHT)
+            d->S.CurPos.X = X - run.Width;
+        else
+            d->S.CurPos.X = X + run.Width;
+    }
+    QPoint off = ImageOffset(*d);
+    QRect clipRect;
+    bool clipped = (Options & ETO_CLIPPED) != 0 && Rect != nullptr;
+    if (clipped) clipRect = ToImage(*d, *Rect);
+    QRect cell(left + off.x(), baseline - f.Ascent + off.y(), run.Width, f.Ascent + f.Descent);
+    COLORREF bk = ResolveColor(*d, d->S.BkColor);
+    if ((Options & ETO_OPAQUE) != 0 && Rect != nullptr) {
+        QRect o = ToImage(*d, *Rect);
+        FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, bk)), 0xF0);
+        Touch(*d, o);
+    } else if (d->S.BkMode == OPAQUE && run.Width > 0) {
+        QRect o = clipped ? cell.intersected(clipRect) : cell;
+        FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, bk)), 0xF0);
+    }
+    if (!run.Chars.empty())
+        PaintRun(*d, s, f, run, left + off.x(), baseline + off.y(), clipped ? &clipRect : nullptr, d->S.TextColor, true,
+                 true);
+    Touch(*d, cell.adjusted(-f.PixelSize, 0, f.PixelSize, 0));
+    return 1;
+}
+
+} // namespace
+
+namespace Windows {
+
+BOOL ExtTextOutW(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char16_t* Text, UINT Count, const int* Dx) {
+    return ExtTextOutCore(DC, X, Y, Options, Rect, Text, int(Count), Dx);
+}
+
+BOOL ExtTextOut(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count, const int* Dx) {
+    std::u16string w = AnsiToWide(Text, Text != nullptr ? int(Count) : 0);
+    return ExtTextOutCore(DC, X, Y, Options, Rect, w.c_str(), int(w.size()), Dx);
+}
+
+BOOL TextOutW(HDC DC, int X, int Y, const char16_t* Text, int Count) {
+    return ExtTextOutCore(DC, X, Y, 0, nullptr, Text, Count, nullptr);
+}
+
+BOOL TextOut(HDC DC, int X, int Y, const char* Text, int Count) {
+    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    return ExtTextOutCore(DC, X, Y, 0, nullptr, w.c_str(), int(w.size()), nullptr);
+}
+
+BOOL GetTextExtentExPointW(HDC DC, const char16_t* Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Count < 0 || (Text == nullptr && Count > 0)) return 0;
+    TFontFace& f = CurrentFace(*d);
+    int total = 0, fit = 0;
+    bool stop = false;
+    for (int i = 0; i < Count; ++i) {
+        char32_t c = Text[i];
+        bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < Count && Text[i + 1] >= 0xDC00 && Text[i + 1] < 0xE000;
+        if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
+        total += f.Advance(c) + d->S.CharExtra;
+        if (Dx != nullptr) Dx[i] = total;
+        if (pair) {
+            ++i;
+            if (Dx != nullptr) Dx[i] = total;
+        }
+        if (!stop && (MaxExtent < 0 || total <= MaxExtent))
+            fit = i + 1;
+        else
+            stop = true;
+    }
+    if (Fit != nullptr) *Fit = fit;
+    if (Size != nullptr) *Size = SIZE{total, f.Ascent + f.Descent};
+    return 1;
+}
+
+BOOL GetTextExtentPoint32W(HDC DC, const char16_t* Text, int Count, SIZE* Size) {
+    return GetTextExtentExPointW(DC, Text, Count, -1, nullptr, nullptr, Size);
+}
+
+BOOL GetTextExtentPoint32(HDC DC, const char* Text, int Count, SIZE* Size) {
+    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    return GetTextExtentExPointW(DC, w.c_str(), int(w.size()), -1, nullptr, nullptr, Size);
+}
+
+BOOL GetTextExtentExPoint(HDC DC, const char* Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
+    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    return GetTextExtentExPointW(DC, w.c_str(), int(w.size()), MaxExtent, Fit, Dx, Size);
+}
+
+static int TabbedWidth(TDC& D, const std::u16string& W, int TabPositions, const int* TabStops, int Origin,
+                       std::vector<std::pair<int, std::u16string>>* Pieces) {
+    TFontFace& f = CurrentFace(D);
+    int x = 0;
+    std::u16string cur;
+    int start = 0;
+    auto nextTab = [&](int at) {
+        if (TabPositions <= 0 || TabStops == nullptr) {
+            int t = 8 * f.AveCharWidth;
+            return ((at - Origin) / t + 1) * t + Origin;
+        }
+        if (TabPositions == 1) {
+            int t = std::max(1, TabStops[0]);
+            return ((at - Origin) / t + 1) * t + Origin;
+        }
+        for (int i = 0; i < TabPositions; ++i)
+            if (TabStops[i] + Origin > at) return TabStops[i] + Origin;
+        return at + f.AveCharWidth;
+    };
+    for (char16_t c : W) {
+        if (c == u'\t') {
+            if (Pieces != nullptr && !cur.empty()) Pieces->push_back({start, cur});
+            cur.clear();
+            x = nextTab(x);
+            start = x;
+            continue;
+        }
+        cur.push_back(c);
+        x += f.Advance(c) + D.S.CharExtra;
+    }
+    if (Pieces != nullptr && !cur.empty()) Pieces->push_back({start, cur});
+    return x;
+}
+
+DWORD GetTabbedTextExtent(HDC DC, const char* Text, int Count, int TabPositions, const int* TabStops) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    int width = TabbedWidth(*d, w, TabPositions, TabStops, 0, nullptr);
+    TFontFace& f = CurrentFace(*d);
+    return DWORD(width & 0xFFFF) | DWORD(f.Ascent + f.Descent) << 16;
+}
+
+LONG TabbedTextOut(HDC DC, int X, int Y, const char* Text, int Count, int TabPositions, const int* TabStops,
+                   int TabOrigin) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    std::vector<std::pair<int, std::u16string>> pieces;
+    int width = TabbedWidth(*d, w, TabPositions, TabStops, TabOrigin - X, &pieces);
+    for (auto& p : pieces) ExtTextOutCore(DC, X + p.first, Y, 0, nullptr, p.second.c_str(), int(p.second.size()), nullptr);
+    TFontFace& f = CurrentFace(*d);
+    return LONG(width & 0xFFFF) | LONG(f.Ascent + f.Descent) << 16;
+}
+
+BOOL GetCharWidth32W(HDC DC, UINT First, UINT Last, int* Widths) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Widths == nullptr || Last < First) return 0;
+    TFontFace& f = CurrentFace(*d);
+    for (UINT c = First; c <= Last; ++c) Widths[c - First] = f.Advance(char32_t(c));
+    return 1;
+}
+
+BOOL GetCharWidth32(HDC DC, UINT First, UINT Last, int* Widths) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Widths == nullptr || Last < First || Last > 255) return 0;
+    TFontFace& f = CurrentFace(*d);
+    for (UINT c = First; c <= Last; ++c) {
+        char ch = char(c);
+        std::u16string w = AnsiToWide(&ch, 1);
+        Widths[c - First] = f.Advance(w[0]);
+    }
+    return 1;
+}
+
+template <typename TM> static void FillMetrics(TFontFace& f, TM& m) {
+    m.tmHeight = f.Ascent + f.Descent;
+    m.tmAscent = f.Ascent;
+    m.tmDescent = f.Descent;
+    m.tmInternalLeading = f.InternalLeading;
+    m.tmExternalLeading = f.ExternalLeading;
+    m.tmAveCharWidth = f.AveCharWidth;
+    m.tmMaxCharWidth = f.MaxCharWidth;
+    m.tmWeight = f.Weight;
+    m.tmOverhang = 0;
+    m.tmDigitizedAspectX = 96;
+    m.tmDigitizedAspectY = 96;
+    m.tmFirstChar = 0x20;
+    m.tmLastChar = 0xFF;
+    m.tmDefaultChar = 0x1F;
+    m.tmBreakChar = 0x20;
+    m.tmItalic = f.Italic ? 1 : 0;
+    m.tmUnderlined = f.Underline ? 1 : 0;
+    m.tmStruckOut = f.StrikeOut ? 1 : 0;
+    // As on the platform, the low bit set means a variable-pitch font.
+    m.tmPitchAndFamily = BYTE((f.FixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
+                              (f.FixedPitch ? FF_MODERN : (f.Family == "DejaVu Serif" ? FF_ROMAN : FF_SWISS)));
+    m.tmCharSet = f.CharSet == DEFAULT_CHARSET ? ANSI_CHARSET : f.CharSet;
+}
+
+BOOL GetTextMetrics(HDC DC, TEXTMETRICA* Metrics) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Metrics == nullptr) return 0;
+    FillMetrics(CurrentFace(*d), *Metrics);
+    return 1;
+}
+
+BOOL GetTextMetricsW(HDC DC, TEXTMETRICW* Metrics) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Metrics == nullptr) return 0;
+    FillMetrics(CurrentFace(*d), *Metrics);
+    Metrics->tmLastChar = 0xFFFF;
+    return 1;
+}
+
+int GetTextFaceW(HDC DC, int Count, char16_t* FaceName) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    TFontObject* f = AsFont(d->S.Font);
+    std::u16string name;
+    if (f != nullptr)
+        for (int i = 0; i < LF_FACESIZE && f->Log.lfFaceName[i] != 0; ++i) name.push_back(f->Log.lfFaceName[i]);
+    if (name.empty()) name = u"System";
+    if (FaceName == nullptr) return int(name.size()) + 1;
+    int n = std::min(int(name.size()), Count - 1);
+    if (n < 0) return 0;
+    std::copy(name.begin(), name.begin() + n, FaceName);
+    FaceName[n] = 0;
+    return n;
+}
+
+int GetTextFace(HDC DC, int Count, char* FaceName) {
+    char16_t buf[LF_FACESIZE + 1] = {};
+    int n = GetTextFaceW(DC, LF_FACESIZE + 1, buf);
+    if (n <= 0) return 0;
+    std::string a = WideToAnsi(std::u16string(buf));
+    if (FaceName == nullptr) return int(a.size()) + 1;
+    int c = std::min(int(a.size()), Count - 1);
+    if (c < 0) return 0;
+    std::memcpy(FaceName, a.data(), size_t(c));
+    FaceName[c] = 0;
+    return c;
+}
+
+} // namespace Windows
+
+// ---- DrawText --------------------------------------------------------------------------------------
+
+namespace {
+
+struct TDrawLine {
+    std::u16string Text; // prefix characters removed, tabs kept
+    int Prefix = -1;     // index of the underlined character
+};
+
+struct TDrawText {
+    TDC& D;
+    TFontFace& F;
+    UINT Format;
+    int TabWidth;
+    int Extra;
+
+    // Width of a line, with tabs expanded when asked.
+    int Width(const std::u16string& S) const {
+        int x = 0;
+        for (char16_t c : S) {
+            if (c == u'\t' && (Format & DT_EXPANDTABS)) {
+                x = (x / TabWidth + 1) * TabWidth;
+                continue;
+            }
+            x += F.Advance(c) + Extra;
+        }
+        return x;
+    }
+
+    // x of character Index within the line.
+    int XOf(const std::u16string& S, int Index) const { return Width(S.substr(0, size_t(Index))); }
+};
+
+// Removes "&" prefixes; "&&" stands for one "&".
+TDrawLine StripPrefix(const std::u16string& S, bool NoPrefix) {
+    TDrawLine l;
+    if (NoPrefix) {
+        l.Text = S;
+        return l;
+    }
+    for (size_t i = 0; i < S.size(); ++i) {
+        if (S[i] == u'&' && i + 1 < S.size()) {
+            ++i;
+            if (S[i] != u'&') l.Prefix = int(l.Text.size());
+        }
+        l.Text.push_back(S[i]);
+    }
+    return l;
+}
+
+// Shortens a line to Width: at the end, or in the middle of a path keeping its last element.
+void Ellipsize(const TDrawText& T, TDrawLine& L, int Width, UINT Format) {
+    if (T.Width(L.Text) <= Width) return;
+    const std::u16string dots = u"...";
+    if (Format & DT_PATH_ELLIPSIS) {
+        size_t slash = L.Text.find_last_of(u"\\/");
+        if (slash != std::u16string::npos && slash > 0) {
+            std::u16string head = L.Text.substr(0, slash), tail = L.Text.substr(slash);
+            while (!head.empty() && T.Width(head + dots + tail) > Width) head.pop_back();
+            if (T.Width(head + dots + tail) <= Width) {
+                L.Text = head + dots + tail;
+                if (L.Prefix >= int(head.size())) L.Prefix = -1;
+                return;
+            }
+        }
+    }
+    std::u16string s = L.Text;
+    while (!s.empty() && T.Width(s + dots) > Width) s.pop_back();
+    if (Format & DT_WORD_ELLIPSIS) {
+        // Prefer to cut at the end of a word when the cut lies inside one.
+        size_t sp = s.find_last_of(u' ');
+        if (sp != std::u16string::npos && sp > 0 && s.size() < L.Text.size() && L.Text[s.size()] != u' ') s.resize(sp);
+    }
+    L.Text = s + dots;
+    if (L.Prefix >= int(s.size())) L.Prefix = -1;
+}
+
+int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params, bool& Modified) {
+    Modified = false;
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Rect == nullptr) return 0;
+    TFontFace& f = CurrentFace(*d);
+    int tabChars = 8;
+    if (Format & DT_TABSTOP) {
+        tabChars = int((Format >> 8) & 0xFF);
+        Format &= ~0xFF00u;
+    }
+    if (Params != nullptr && Params->iTabLength > 0) tabChars = Params->iTabLength;
+    TDrawText T{*d, f, Format, std::max(1, tabChars * f.AveCharWidth), d->S.CharExtra};
+    int lineHeight = f.Ascent + f.Descent + ((Format & DT_EXTERNALLEADING) ? f.ExternalLeading : 0);
+    RECT r = *Rect;
+    if (Params != nullptr) {
+        r.Left += Params->iLeftMargin;
+        r.Right -= Params->iRightMargin;
+    }
+    bool calc = (Format & DT_CALCRECT) != 0;
+    bool single = (Format & DT_SINGLELINE) != 0;
+    bool noPrefix = (Format & DT_NOPREFIX) != 0;
+    int width = r.Right - r.Left;
+    if (Text.empty()) {
+        if (calc) {
+            Rect->Right = Rect->Left;
+            Rect->Bottom = Rect->Top;
+        }
+        return 0;
+    }
+    // Split into paragraphs, then lines.
+    std::vector<std::u16string> paras;
+    if (single) {
+        paras.push_back(Text);
+    } else {
+        std::u16string cur;
+        for (size_t i = 0; i < Text.size(); ++i) {
+            char16_t c = Text[i];
+            if (c == u'\r' || c == u'\n') {
+                paras.push_back(cur);
+                cur.clear();
+                if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
+                continue;
+            }
+            cur.push_back(c);
+        }
+        paras.push_back(cur);
+        if (!paras.empty() && paras.back().empty() && paras.size() > 1) paras.pop_back();
+    }
+    std::vector<TDrawLine> lines;
+    bool wrap = (Format & DT_WORDBREAK) != 0 && !single;
+    for (const std::u16string& para : paras) {
+        TDrawLine whole = StripPrefix(para, noPrefix);
+        if (!wrap || T.Width(whole.Text) <= width) {
+            lines.push_back(whole);
+            continue;
+        }
+        // Word wrap on the text with prefixes removed; the underline follows its character.
+        const std::u16string& s = whole.Text;
+        size_t pos = 0;
+        while (pos < s.size()) {
+            size_t end = pos, lastBreak = std::u16string::npos;
+            int x = 0;
+            while (end < s.size()) {
+                char16_t c = s[end];
+                int w = (c == u'\t' && (Format & DT_EXPANDTABS)) ? ((x / T.TabWidth + 1) * T.TabWidth - x)
+                                                                  : f.Advance(c) + T.Extra;
+                if (c == u' ' || c == u'\t') lastBreak = end;
+                if (x + w > width && end > pos && c != u' ') break;
+                x += w;
+                ++end;
+            }
+            size_t next;
+            if (end < s.size()) {
+                if (lastBreak != std::u16string::npos && lastBreak > pos) {
+                    next = lastBreak + 1;
+                    end = lastBreak;
+                } else if ((Format & DT_WORD_ELLIPSIS) != 0) {
+                    // The word is cut with an ellipsis instead of broken.
+                    size_t sp = s.find_first_of(u" \t", end);
+                    next = sp == std::u16string::npos ? s.size() : sp + 1;
+                    end = sp == std::u16string::npos ? s.size() : sp;
+                } else {
+                    next = end;
+                }
+            } else {
+                next = end;
+            }
+            TDrawLine l;
+            l.Text = s.substr(pos, end - pos);
+            while (!l.Text.empty() && l.Text.back() == u' ') l.Text.pop_back();
+            if (whole.Prefix >= int(pos) && whole.Prefix < int(end)) l.Prefix = whole.Prefix - int(pos);
+            lines.push_back(l);
+            pos = next;
+            while (pos < s.size() && s[pos] == u' ' && next != pos) ++pos;
+        }
+    }
+    UINT ellipsis = Format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+    if (ellipsis != 0 && width > 0) {
+        if (single || lines.size() == 1) {
+            Ellipsize(T, lines[0], width, Format);
+            if ((Format & DT_MODIFYSTRING) && lines[0].Text != StripPrefix(Text, noPrefix).Text) {
+                Text = lines[0].Text;
+                Modified = true;
+            }
+        } else {
+            for (TDrawLine& l : lines)
+                if (T.Width(l.Text) > width && (Format & (DT_WORD_ELLIPSIS | DT_END_ELLIPSIS))) Ellipsize(T, l, width, Format);
+        }
+    }
+    int maxW = 0;
+    for (const TDrawLine& l : lines) maxW = std::max(maxW, T.Width(l.Text));
+    int total = int(lines.size()) * lineHeight;
+    if (calc) {
+        Rect->Right = Rect->Left + maxW + (Params != nullptr ? Params->iLeftMargin + Params->iRightMargin : 0);
+        Rect->Bottom = Rect->Top + total;
+        if (Params != nullptr) Params->uiLengthDrawn = UINT(Text.size());
+        return total;
+    }
+    int y = r.Top;
+    if (single && (Format & DT_VCENTER))
+        y = r.Top + (r.Bottom - r.Top - lineHeight) / 2;
+    else if (single && (Format & DT_BOTTOM))
+        y = r.Bottom - lineHeight;
+    TSurface s = SurfaceOf(*d);
+    bool clip = (Format & DT_NOCLIP) == 0;
+    RECT clipR = *Rect;
+    bool rtl = (Format & DT_RTLREADING) != 0;
+    bool showText = (Format & DT_PREFIXONLY) == 0;
+    bool showPrefix = (Format & DT_HIDEPREFIX) == 0;
+    int firstY = y;
+    for (const TDrawLine& l : lines) {
+        int lw = T.Width(l.Text);
+        int x = r.Left;
+        if (Format & DT_CENTER)
+            x = r.Left + (width - lw) / 2;
+        else if (Format & DT_RIGHT)
+            x = r.Right - lw;
+        if (showText) {
+            // Tabs: each piece starts at its tab stop.
+            std::u16string piece;
+            int px = 0, start = 0;
+            UINT saveAlign = d->S.TextAlign;
+            d->S.TextAlign = TA_LEFT | TA_TOP;
+            auto flush = [&]() {
+                if (!piece.empty())
+                    ExtTextOutCore(DC, x + start, y, (clip ? ETO_CLIPPED : 0) | (rtl ? ETO_RTLREADING : 0), &clipR,
+                                   piece.c_str(), int(piece.size()), nullptr);
+                piece.clear();
+            };
+            for (char16_t c : l.Text) {
+                if (c == u'\t' && (Format & DT_EXPANDTABS)) {
+                    flush();
+                    px = (px / T.TabWidth + 1) * T.TabWidth;
+                    start = px;
+                    continue;
+                }
+                piece.push_back(c);
+                px += f.Advance(c) + T.Extra;
+            }
+            flush();
+            d->S.TextAlign = saveAlign;
+        }
+        if (!noPrefix && showPrefix && l.Prefix >= 0 && l.Prefix < int(l.Text.size())) {
+            int ux = x + T.XOf(l.Text, l.Prefix);
+            int uw = f.Advance(l.Text[size_t(l.Prefix)]);
+            QPoint off = ImageOffset(*d);
+            std::vector<TSpan> spans = {TSpan{ux + off.x(), y + f.Ascent + f.UnderlinePos + off.y(), uw}};
+            if (clip) {
+                QRect c = ToImage(*d, clipR);
+                std::vector<TSpan> kept;
+                for (const TSpan& sp : spans) {
+                    if (sp.Y < c.top() || sp.Y > c.bottom()) continue;
+                    int a = std::max(sp.X, c.left()), b = std::min(sp.X + sp.N, c.right() + 1);
+                    if (b > a) kept.push_back(TSpan{a, sp.Y, b - a});
+                }
+                spans.swap(kept);
+            }
+            if (s.Valid()) PaintSpans(*d, s, spans, d->S.TextColor);
+            Touch(*d, QRect(ux + off.x(), y + f.Ascent + f.UnderlinePos + off.y(), uw, 1));
+        }
+        y += lineHeight;
+    }
+    if (Params != nullptr) Params->uiLengthDrawn = UINT(Text.size());
+    if (single && (Format & (DT_VCENTER | DT_BOTTOM))) return firstY - r.Top + lineHeight;
+    return total;
+}
+
+} // namespace
+
+namespace Windows {
+
+int DrawTextW(HDC DC, const char16_t* Text, int Count, RECT* Rect, UINT Format) {
+    if (Text == nullptr) return 0;
+    if (Count < 0) Count = int(std::char_traits<char16_t>::length(Text));
+    std::u16string s(Text, size_t(Count));
+    bool modified;
+    return DrawTextCore(DC, s, Rect, Format & ~DT_MODIFYSTRING, nullptr, modified);
+}
+
+int DrawText(HDC DC, const char* Text, int Count, RECT* Rect, UINT Format) {
+    if (Text == nullptr) return 0;
+    std::u16string s = AnsiToWide(Text, Count);
+    bool modified;
+    return DrawTextCore(DC, s, Rect, Format & ~DT_MODIFYSTRING, nullptr, modified);
+}
+
+int DrawTextExW(HDC DC, char16_t* Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
+    if (Text == nullptr) return 0;
+    if (Count < 0) Count = int(std::char_traits<char16_t>::length(Text));
+    std::u16string s(Text, size_t(Count));
+    bool modified;
+    int r = DrawTextCore(DC, s, Rect, Format, Params, modified);
+    if (modified) {
+        // The caller's buffer has room for Count + 4 characters.
+        size_t n = std::min(s.size(), size_t(Count) + 3);
+        std::copy(s.begin(), s.begin() + ptrdiff_t(n), Text);
+        Text[n] = 0;
+    }
+    return r;
+}
+
+int DrawTextEx(HDC DC, char* Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
+    if (Text == nullptr) return 0;
+    std::u16string s = AnsiToWide(Text, Count);
+    size_t original = s.size();
+    bool modified;
+    int r = DrawTextCore(DC, s, Rect, Format, Params, modified);
+    if (modified) {
+        std::string a = WideToAnsi(s);
+        size_t n = std::min(a.size(), original + 3);
+        std::memcpy(Text, a.data(), n);
+        Text[n] = 0;
+    }
+    return r;
+}
+
+} // namespace Windows

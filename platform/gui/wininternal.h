@@ -1,0 +1,213 @@
+// Kelvor GUI layer, internal: the window objects behind HWND and the parts of the window layer that
+// its source files share. Only platform/gui includes this header.
+#pragma once
+
+#include "platform/gui/gdiinternal.h"
+#include "platform/gui/winuser.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TWindowWidget;
+class TOverlayWidget;
+
+// A registered window class.
+struct TWindowClass {
+    std::string Name;
+    UINT Style = 0;
+    WNDPROC WndProc = nullptr;
+    HCURSOR Cursor = nullptr;
+    HBRUSH Background = nullptr;
+    HINSTANCE Instance = nullptr;
+};
+
+// The state of one standard scroll bar of a window.
+struct TScrollBarState {
+    int32_t Min = 0;
+    int32_t Max = 100;
+    uint32_t Page = 0;
+    int32_t Pos = 0;
+    int32_t TrackPos = 0;
+    bool Shown = false;           // WS_HSCROLL / WS_VSCROLL mirror this
+    UINT DisabledArrows = 0;      // ESB_DISABLE_xxx
+    bool DisableNoScroll = false; // shown disabled because SIF_DISABLENOSCROLL found nothing to scroll
+};
+
+// The per-top-level overlay: what DCX_PARENTCLIP / DCX_LOCKWINDOWUPDATE drawing put over the window,
+// kept as the XOR difference from what the windows below show, so that XOR drawing undoes itself and a
+// restored background removes the overlay exactly.
+struct TOverlay {
+    QImage Delta; // window-rectangle size, Format_RGB32; 0 = nothing drawn
+    TOverlayWidget* Widget = nullptr;
+    bool Empty = true;
+};
+
+constexpr uint32_t WindowMagic = 0x4B4C5657; // "KLVW"
+
+struct HWND__ {
+    uint32_t Magic = WindowMagic;
+    TWindowClass* Class = nullptr;
+    WNDPROC WndProc = nullptr;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    LONG_PTR UserData = 0;
+    LONG_PTR Id = 0;
+    std::string Text;
+    HWND Parent = nullptr;      // WS_CHILD windows: the parent; top-level windows: null
+    HWND Owner = nullptr;       // top-level windows: the owner
+    std::vector<HWND> Children; // z-order, topmost first
+    TRect WindowRect;           // in the parent's client coordinates (screen for top-level windows)
+    TRect ClientRect;           // in window coordinates (from WM_NCCALCSIZE)
+    QImage Surface;             // the whole window rectangle
+    QRegion UpdateRgn;          // client coordinates
+    bool ErasePending = false;
+    bool FramePending = false; // non-client area needs WM_NCPAINT
+    bool InternalPaint = false;
+    bool Destroyed = false;
+    bool Creating = true;
+    bool Painting = false; // between BeginPaint and EndPaint
+    bool HasRegion = false;
+    QRegion WindowRegion; // window coordinates, when HasRegion
+    TScrollBarState HBar, VBar;
+    std::map<std::string, HANDLE> Props;
+    TWindowWidget* Widget = nullptr;
+    QWidget* ClientHost = nullptr;     // parent of the children's widgets, placed at the client rectangle
+    std::unique_ptr<TOverlay> Overlay; // top-level windows only, created on first use
+    int RedrawOff = 0;                 // WM_SETREDRAW false
+    bool Minimized = false;
+    bool Maximized = false;
+    TRect NormalRect;
+    void* Object = nullptr; // the framework control that owns the window
+};
+
+namespace Winint {
+
+// The window behind a handle, or null for a null, destroyed or foreign handle.
+HWND Valid(HWND Wnd);
+HWND TopLevelOf(HWND Wnd);
+// Offset of the window's origin (top-left of its window rectangle) in screen coordinates.
+TPoint WindowScreenOrigin(HWND Wnd);
+// Offset of the window's client origin in screen coordinates.
+TPoint ClientScreenOrigin(HWND Wnd);
+// The window's rectangle in its top-level window's window coordinates.
+TRect RectInTopLevel(HWND Wnd);
+bool IsVisibleChain(HWND Wnd);
+// The part of the window (window coordinates) not covered by its visible children, clipped by the
+// window region and, for a client DC, by the client rectangle.
+QRegion VisibleRegion(HWND Wnd, bool ClientOnly);
+
+// --- Painting (winuser_paint.cpp) ---
+void InvalidateWindow(HWND Wnd, const QRegion& ClientRgn, bool Erase, bool Frame, bool AllChildren);
+bool NeedsPaint(HWND Wnd);
+// The first window (top-level windows in z-order, then their children, parents first) that needs a
+// WM_PAINT; null when none does.
+HWND FindPaintWindow(HWND Within = nullptr);
+// Shows a changed part of a window's surface on the screen (window coordinates).
+void SurfaceTouched(HWND Wnd, const QRect& Rect);
+// Resizes the surface after a change of the window or client rectangle, keeping the client pixels.
+void ResizeSurface(HWND Wnd, const TRect& OldClient);
+// Drawing reached a top-level window's overlay: Drawn holds what is now to be seen in Rect (top-level
+// window coordinates), at Offset + the point.
+void OverlayTouched(HWND TopLevel, const QRect& Rect, const QImage& Drawn, QPoint Offset);
+// Composes the visible windows of a top-level window (and the overlay) into an image of Area (its
+// window coordinates): what the window shows on the screen there.
+QImage ComposeArea(HWND TopLevel, const QRect& Area, bool WithOverlay = true);
+QImage Compose(HWND TopLevel, bool WithOverlay = true);
+// The screen as the windows show it (top-level windows in z-order over a plain desktop).
+QImage ComposeScreen();
+void ForgetDCsOf(HWND Wnd);
+
+// --- Non-client area and scroll bars (winuser_nc.cpp) ---
+TRect DefaultClientRect(HWND Wnd, const TRect& WindowRect);
+void DefaultNCPaint(HWND Wnd);
+LRESULT DefaultNCHitTest(HWND Wnd, TPoint ScreenPoint);
+void RecalcFrame(HWND Wnd);
+TScrollBarState* Bar(HWND Wnd, int Which);
+void PaintScrollBar(HWND Wnd, int Which);
+// Scroll-bar tracking started by a press on a standard bar; while it runs, the window's mouse input
+// goes to the tracker. True when the tracker took the message.
+bool TrackScrollInput(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+void StartScrollTracking(HWND Wnd, LRESULT HitTest, TPoint ScreenPoint);
+bool IsScrollTracking(HWND Wnd);
+void CancelScrollTracking(HWND Wnd);
+
+// --- Input (winuser_input.cpp) ---
+void MouseInput(HWND TopLevel, UINT Kind, int Button, TPoint WindowPoint, uint32_t Buttons,
+                uint32_t Modifiers, uint64_t TimeStamp);
+void WheelInput(HWND TopLevel, int Delta, TPoint WindowPoint, uint32_t Modifiers, bool Horizontal);
+void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std::u16string& Text,
+              bool AutoRepeat);
+void LeaveInput(HWND TopLevel);
+void UpdateStateFromMessage(const MSG& Msg);
+void WindowDestroyed(HWND Wnd);
+void CaretBeforePaint(HWND Wnd);
+void CaretAfterPaint(HWND Wnd);
+void CaretBlinkTick();
+void ApplyCursor();
+// Characters made by TranslateMessage, taken by the loop before any queued message.
+bool TakeTranslatedChar(MSG& Msg, HWND Wnd, UINT Min, UINT Max, bool Remove);
+bool HasTranslatedChars();
+// Translates a Qt key and its modifiers to a virtual key; 0 when it has none. Extended is set for the
+// keys the platform marks as extended.
+uint16_t VirtualKeyFromQt(int QtKey, uint32_t Modifiers, bool& Extended);
+
+// --- Loop and timers (winuser_loop.cpp) ---
+void EnsureStarted();
+bool IsWindowThread();
+void RemoveTimersOf(HWND Wnd);
+// Internal timers: callbacks that the layer runs from the loop (caret blink, scroll repeat); they
+// never reach a window procedure.
+using TInternalTimer = void (*)(HWND Wnd, uintptr_t Data);
+void SetInternalTimer(HWND Wnd, uintptr_t Id, uint32_t Elapse, TInternalTimer Proc, uintptr_t Data = 0);
+void KillInternalTimer(HWND Wnd, uintptr_t Id);
+void WakeLoop();
+// Sends a message to every window (top-level windows and all their descendants).
+void BroadcastToAll(UINT Msg, WPARAM WParam, LPARAM LParam);
+
+// Raises a top-level window's widget and, when Activate, gives it the window system's focus; a no-op on
+// platforms without window stacking (offscreen).
+void RaiseTopLevel(HWND Wnd, bool Activate);
+
+// All top-level windows, in z-order (topmost first).
+std::vector<HWND>& TopLevels();
+
+} // namespace Winint
+
+// The QWidget of a window: copies the window's surface to the screen. A top-level window's widget also
+// receives the input of its whole window and hands it to the input layer; the widgets of child windows
+// are transparent for input (the layer hit-tests itself, as the window manager does).
+class TWindowWidget : public QWidget {
+public:
+    TWindowWidget(HWND Wnd, QWidget* Parent);
+    HWND Wnd;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool event(QEvent* Event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+};
+
+// Draws a top-level window's overlay over all its children.
+class TOverlayWidget : public QWidget {
+public:
+    TOverlayWidget(HWND TopLevel, QWidget* Parent);
+    HWND TopLevel;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+};

@@ -1,0 +1,570 @@
+// TIniFile: profile-file rules over a file that every write replaces atomically.
+#include "platform/rtl/inifiles.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <random>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A read returns at most this many characters (the platform reads into a 2048-byte buffer).
+constexpr size_t kMaxValueLength = 2047;
+// Larger files are not settings files: reads see no keys and writes refuse to rewrite them.
+constexpr int64_t kMaxIniFileSize = 16 * 1024 * 1024;
+// Line end of new files (and of new lines in a file that has none yet).
+constexpr std::string_view kDefaultLineEnd = "\r\n";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view TrimBlanks(std::string_view S) {
+    size_t b = S.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    size_t e = S.find_last_not_of(" \t");
+    return S.substr(b, e - b + 1);
+}
+
+bool SameName(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && Sysutils::AnsiSameText(AnsiString(A), AnsiString(B));
+}
+
+enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
+
+// One line of the file with its line end ("" for a last line without one).
+struct TIniLine {
+    AnsiString Text;
+    AnsiString LineEnd;
+    TLineKind Kind = lkOther;
+
+    // The section or key name (blanks around it dropped).
+    std::string_view Name() const { return std::string_view(Text).substr(FNameStart, FNameLength); }
+    // Classifies the line; call again after changing Text.
+    void Parse() {
+        std::string_view text = Text;
+        std::string_view t = TrimBlanks(text);
+        Kind = lkOther;
+        std::string_view name;
+        if (!t.empty() && t[0] == '[') {
+            size_t close = t.find(']');
+            name =
+                TrimBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            Kind = lkSection;
+        } else if (!t.empty() && t[0] != ';' && t.find('=') != std::string_view::npos) {
+            name = TrimBlanks(t.substr(0, t.find('=')));
+            Kind = lkKey;
+        }
+        FNameStart = name.empty() ? 0 : static_cast<size_t>(name.data() - text.data());
+        FNameLength = name.size();
+    }
+    // The value as the profile rules read it: blanks dropped, then one pair of enclosing quotes.
+    AnsiString Value() const {
+        std::string_view t = TrimBlanks(Text);
+        std::string_view v = TrimBlanks(t.substr(t.find('=') + 1));
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return AnsiString(v.substr(0, kMaxValueLength));
+    }
+
+private:
+    // Kept as a position, not a view: moving a short string moves its characters.
+    size_t FNameStart = 0;
+    size_t FNameLength = 0;
+};
+
+// The file split into lines.
+struct TIniText {
+    AnsiString Prefix; // a UTF-8 byte-order mark, kept but not part of the first line
+    std::vector<TIniLine> Lines;
+
+    void Load(const AnsiString& Content) {
+        std::string_view s = Content;
+        if (s.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+            Prefix = AnsiString(kUtf8Bom);
+            s.remove_prefix(kUtf8Bom.size());
+        }
+        size_t pos = 0;
+        while (pos < s.size()) {
+            size_t end = s.find_first_of("\r\n", pos);
+            TIniLine line;
+            if (end == std::string_view::npos) {
+                line.Text = AnsiString(s.substr(pos));
+                pos = s.size();
+            } else {
+                line.Text = AnsiString(s.substr(pos, end - pos));
+                size_t eol = (s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1;
+                line.LineEnd = AnsiString(s.substr(end, eol));
+                pos = end + eol;
+            }
+            Lines.push_back(std::move(line));
+        }
+        for (TIniLine& l : Lines)
+            l.Parse();
+    }
+
+    AnsiString Save() const {
+        AnsiString r = Prefix;
+        for (const TIniLine& l : Lines) {
+            r += l.Text;
+            r += l.LineEnd;
+        }
+        return r;
+    }
+
+    // The line end the file uses (that of its first line that has one).
+    AnsiString LineEnd() const {
+        for (const TIniLine& l : Lines)
+            if (!l.LineEnd.empty()) return l.LineEnd;
+        return AnsiString(kDefaultLineEnd);
+    }
+
+    // Index of the first header of Section, or -1.
+    int FindSection(std::string_view Section) const {
+        for (size_t i = 0; i < Lines.size(); ++i)
+            if (Lines[i].Kind == lkSection && SameName(Lines[i].Name(), Section)) return static_cast<int>(i);
+        return -1;
+    }
+
+    // The end (exclusive) of the section whose header is at Header.
+    size_t SectionEnd(int Header) const {
+        size_t i = static_cast<size_t>(Header) + 1;
+        while (i < Lines.size() && Lines[i].Kind != lkSection)
+            ++i;
+        return i;
+    }
+
+    // Index of the first Ident line of the first Section, or -1.
+    int FindKey(std::string_view Section, std::string_view Ident) const {
+        int header = FindSection(Section);
+        if (header < 0) return -1;
+        size_t end = SectionEnd(header);
+        for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i)
+            if (Lines[i].Kind == lkKey && SameName(Lines[i].Name(), Ident)) return static_cast<int>(i);
+        return -1;
+    }
+
+    void InsertLine(size_t At, const AnsiString& Text) {
+        AnsiString eol = LineEnd();
+        if (At > 0 && Lines[At - 1].LineEnd.empty()) Lines[At - 1].LineEnd = eol;
+        TIniLine line;
+        line.Text = Text;
+        line.LineEnd = eol;
+        Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(At), std::move(line));
+        Lines[At].Parse();
+    }
+};
+
+// Reads the whole file. A missing file is empty; false when the file exists but cannot be read (or is
+// too large to be a settings file).
+bool ReadFileContent(const AnsiString& Path, AnsiString& Content) {
+    Content.clear();
+    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size <= kMaxIniFileSize;
+    if (ok) {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            Content.append(buffer, static_cast<size_t>(n));
+            if (static_cast<int64_t>(Content.size()) > kMaxIniFileSize) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!ok) Content.clear();
+    return ok;
+}
+
+// The file as the reads see it.
+TIniText LoadForReading(const AnsiString& Path) {
+    AnsiString content;
+    TIniText text;
+    if (ReadFileContent(Path, content)) text.Load(content);
+    return text;
+}
+
+// The file that writes replace: a symbolic link is followed, so that the link stays.
+AnsiString WriteTarget(const AnsiString& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(Path.c_str(), nullptr);
+        if (real != nullptr) {
+            AnsiString r = real;
+            std::free(real);
+            return r;
+        }
+    }
+    return Path;
+}
+
+AnsiString FolderOf(const AnsiString& Path) {
+    size_t slash = Path.rfind('/');
+    if (slash == AnsiString::npos) return ".";
+    if (slash == 0) return "/";
+    return Path.substr(0, slash);
+}
+
+// Holds an advisory lock on a folder while writers of files in it read, change and replace them.
+class TFolderLock {
+public:
+    explicit TFolderLock(const AnsiString& Folder) {
+        FHandle = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FHandle < 0) return;
+        int r;
+        while ((r = ::flock(FHandle, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        FLocked = r == 0;
+    }
+    bool Locked() const { return FLocked; }
+    ~TFolderLock() {
+        if (FHandle >= 0) ::close(FHandle); // closing releases the lock
+    }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+    int FHandle = -1;
+    bool FLocked = false;
+};
+
+bool WriteAll(int Fd, const AnsiString& Data) {
+    size_t done = 0;
+    while (done < Data.size()) {
+        ssize_t n = ::write(Fd, Data.data() + done, Data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+AnsiString BaseNameOf(const AnsiString& Path) {
+    size_t slash = Path.rfind('/');
+    return slash == AnsiString::npos ? Path : Path.substr(slash + 1);
+}
+
+// Temporary files of Target are named "." + its name + "." + a unique part + ".tmp".
+bool IsTemporaryOf(std::string_view Entry, const AnsiString& Base) {
+    std::string_view tail = ".tmp";
+    return Entry.size() > Base.size() + 2 + tail.size() && Entry[0] == '.' &&
+           Entry.substr(1, Base.size()) == Base && Entry[Base.size() + 1] == '.' &&
+           Entry.substr(Entry.size() - tail.size()) == tail;
+}
+
+// Removes the temporary files that writers of Target left behind when they died. Only called while
+// the folder lock is held: a writer that is alive holds the lock for as long as its file exists.
+void RemoveStaleTemporaries(const AnsiString& Target) {
+    AnsiString base = BaseNameOf(Target), folder = FolderOf(Target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (dirent* e = ::readdir(dir))
+        if (IsTemporaryOf(e->d_name, base)) ::unlinkat(::dirfd(dir), e->d_name, 0);
+    ::closedir(dir);
+}
+
+// A temporary file beside Target, created exclusively; -1 on failure.
+int CreateTemporary(const AnsiString& Target, AnsiString& TempName) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    AnsiString folder = FolderOf(Target), base = BaseNameOf(Target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TempName = folder + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
+                   "." + std::to_string(rd() & 0xFFFFFF) + ".tmp";
+        int fd = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Replaces Target by a file holding Content; false (with errno set, Target unchanged) on failure.
+bool ReplaceFile(const AnsiString& Target, const AnsiString& Content) {
+    struct stat old {};
+    bool exists = ::stat(Target.c_str(), &old) == 0;
+    if (exists) {
+        // A file the owner may not write is read-only: it is not replaced behind the user's back.
+        if ((old.st_mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0) {
+            errno = EACCES;
+            return false;
+        }
+        if (S_ISDIR(old.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+    }
+    AnsiString temp;
+    int fd = CreateTemporary(Target, temp);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (exists) {
+        // The new file keeps the old one's permissions (and owner, where that is allowed).
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+            (void)!::fchown(fd, old.st_uid, old.st_gid);
+    }
+    ok = ok && WriteAll(fd, Content) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::rename(temp.c_str(), Target.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = savedErrno;
+        return false;
+    }
+    // Make the rename itself durable.
+    int dir = ::open(FolderOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool HasLineBreakOrNul(std::string_view S) {
+    return S.find_first_of(std::string_view("\r\n\0", 3)) != S.npos;
+}
+
+} // namespace
+
+TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName) {}
+
+// Reads the file, lets Edit change its lines and replaces the file with the result. Edit returns false
+// when it changed nothing; the file is then left alone.
+static void ChangeFile(const AnsiString& FileName, const std::function<bool(TIniText&)>& Edit) {
+    auto fail = [&]() -> void { throw EIniFileException("Unable to write to " + FileName); };
+    AnsiString target = WriteTarget(Sysutils::NativePath(FileName));
+    TFolderLock lock(FolderOf(target));
+    if (lock.Locked()) RemoveStaleTemporaries(target);
+    AnsiString content;
+    if (!ReadFileContent(target, content)) fail();
+    TIniText text;
+    text.Load(content);
+    if (!Edit(text)) return;
+    if (!ReplaceFile(target, text.Save())) {
+        Windows::SetLastErrorFromErrno(errno);
+        fail();
+    }
+}
+
+AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
+                                const AnsiString& Default) const {
+    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
+    int i = text.FindKey(TrimBlanks(Section), TrimBlanks(Ident));
+    if (i < 0) return Default.substr(0, kMaxValueLength);
+    return text.Lines[static_cast<size_t>(i)].Value();
+}
+
+void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
+    std::string_view section = TrimBlanks(Section), ident = TrimBlanks(Ident);
+    // Names and values that would change the structure of the file are refused.
+    if (HasLineBreakOrNul(Section) || HasLineBreakOrNul(Ident) || HasLineBreakOrNul(Value) ||
+        section.find(']') != section.npos || ident.find('=') != ident.npos ||
+        (!ident.empty() && (ident[0] == '[' || ident[0] == ';')))
+        throw EIniFileException("Unable to write to " + FFileName);
+    ChangeFile(FFileName, [&](TIniText& text) {
+        int key = text.FindKey(section, ident);
+        if (key >= 0) {
+            TIniLine& line = text.Lines[static_cast<size_t>(key)];
+            line.Text = AnsiString(line.Name()) + "=" + Value;
+            line.Parse();
+            return true;
+        }
+        int header = text.FindSection(section);
+        if (header >= 0) {
+            // After the section's last key, so that blank lines and comments before the next section
+            // stay where they are.
+            size_t at = static_cast<size_t>(header) + 1;
+            for (size_t i = at; i < text.SectionEnd(header); ++i)
+                if (text.Lines[i].Kind == lkKey) at = i + 1;
+            text.InsertLine(at, AnsiString(ident) + "=" + Value);
+            return true;
+        }
+        if (!text.Lines.empty() && !TrimBlanks(text.Lines.back().Text).empty())
+            text.InsertLine(text.Lines.size(), AnsiString());
+        text.InsertLine(text.Lines.size(), "[" + AnsiString(section) + "]");
+        text.InsertLine(text.Lines.size(), AnsiString(ident) + "=" + Value);
+        return true;
+    });
+}
+
+int32_t TIniFile::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int32_t Default) const {
+    return Sysutils::StrToIntDef(ReadString(Section, Ident, AnsiString()), Default);
+}
+
+void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int32_t Value) {
+    WriteString(Section, Ident, Sysutils::IntToStr(Value));
+}
+
+bool TIniFile::ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default) const {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value) {
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+double TIniFile::ReadFloat(const AnsiString& Section, const AnsiString& Ident, double Default) const {
+    AnsiString s = ReadString(Section, Ident, AnsiString());
+    double value;
+    return !s.empty() && Sysutils::TextToFloat(s, value) ? value : Default;
+}
+
+void TIniFile::WriteFloat(const AnsiString& Section, const AnsiString& Ident, double Value) {
+    WriteString(Section, Ident, Sysutils::FloatToStr(Value));
+}
+
+TDateTime TIniFile::ReadDate(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
+    AnsiString s = ReadString(Section, Ident, AnsiString());
+    TDateTime value;
+    return !s.empty() && Sysutils::TryStrToDate(s, value) ? value : Default;
+}
+
+TDateTime TIniFile::ReadDateTime(const AnsiString& Section, const AnsiString& Ident,
+                                 TDateTime Default) const {
+    AnsiString s = ReadString(Section, Ident, AnsiString());
+    TDateTime value;
+    return !s.empty() && Sysutils::TryStrToDateTime(s, value) ? value : Default;
+}
+
+TDateTime TIniFile::ReadTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
+    AnsiString s = ReadString(Section, Ident, AnsiString());
+    TDateTime value;
+    return !s.empty() && Sysutils::TryStrToTime(s, value) ? value : Default;
+}
+
+void TIniFile::WriteDate(const AnsiString& Section, const AnsiString& Ident, TDateTime Value) {
+    WriteString(Section, Ident, Sysutils::DateToStr(Value));
+}
+
+void TIniFile::WriteDateTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Value) {
+    WriteString(Section, Ident, Sysutils::DateTimeToStr(Value));
+}
+
+void TIniFile::WriteTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Value) {
+    WriteString(Section, Ident, Sysutils::TimeToStr(Value));
+}
+
+// The key lines of the first Section, each name once.
+static std::vector<const TIniLine*> SectionKeys(const TIniText& Text, std::string_view Section) {
+    std::vector<const TIniLine*> keys;
+    int header = Text.FindSection(Section);
+    if (header < 0) return keys;
+    size_t end = Text.SectionEnd(header);
+    for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+        const TIniLine& line = Text.Lines[i];
+        if (line.Kind != lkKey) continue;
+        bool seen = false;
+        for (const TIniLine* k : keys)
+            seen = seen || SameName(k->Name(), line.Name());
+        if (!seen) keys.push_back(&line);
+    }
+    return keys;
+}
+
+void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
+    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
+            Strings->Add(AnsiString(k->Name()));
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::ReadSections(TStrings* Strings) const {
+    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        for (size_t i = 0; i < text.Lines.size(); ++i)
+            if (text.Lines[i].Kind == lkSection &&
+                text.FindSection(text.Lines[i].Name()) == static_cast<int>(i))
+                Strings->Add(AnsiString(text.Lines[i].Name()));
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const {
+    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
+            Strings->Add(AnsiString(k->Name()) + "=" + k->Value());
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::EraseSection(const AnsiString& Section) {
+    std::string_view section = TrimBlanks(Section);
+    ChangeFile(FFileName, [&](TIniText& text) {
+        // Every section of that name goes, so that none shows through.
+        bool changed = false;
+        int header;
+        while ((header = text.FindSection(section)) >= 0) {
+            auto end = text.Lines.begin() + static_cast<std::ptrdiff_t>(text.SectionEnd(header));
+            text.Lines.erase(text.Lines.begin() + header, end);
+            changed = true;
+        }
+        return changed;
+    });
+}
+
+void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    std::string_view section = TrimBlanks(Section), ident = TrimBlanks(Ident);
+    ChangeFile(FFileName, [&](TIniText& text) {
+        // Every line of the key goes, in every section of that name, so that none shows through.
+        bool changed = false;
+        bool inSection = false;
+        for (size_t i = 0; i < text.Lines.size();) {
+            const TIniLine& line = text.Lines[i];
+            if (line.Kind == lkSection) inSection = SameName(line.Name(), section);
+            if (inSection && line.Kind == lkKey && SameName(line.Name(), ident)) {
+                text.Lines.erase(text.Lines.begin() + static_cast<std::ptrdiff_t>(i));
+                changed = true;
+            } else {
+                ++i;
+            }
+        }
+        return changed;
+    });
+}
+
+bool TIniFile::ValueExists(const AnsiString& Section, const AnsiString& Ident) const {
+    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
+    return text.FindKey(TrimBlanks(Section), TrimBlanks(Ident)) >= 0;
+}
+
+bool TIniFile::SectionExists(const AnsiString& Section) const {
+    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
+    return !SectionKeys(text, TrimBlanks(Section)).empty();
+}

@@ -1,0 +1,275 @@
+#include "receiver/audio/rxchain.h"
+
+#include "receiver/dsp/mixfft.h"
+
+#include <cmath>
+
+namespace {
+
+// floor(y + 0.5) as a 16-bit sample; a value beyond the 16-bit range (filter overshoot of a
+// full-scale input) saturates instead of wrapping.
+inline int16_t RoundToSample(double y) {
+    double v = std::floor(y + 0.5);
+    if (v > 32767.0) return 32767;
+    if (v < -32768.0) return -32768;
+    return int16_t(v);
+}
+
+// 2^-23: scales the transform of 16-bit samples so that the display levels stay small.
+constexpr double SpectrumScale = 1.1920928955078125e-07;
+
+} // namespace
+
+TRxChain::TRxChain() {
+    SquelchLevel = 2 * std::exp(-0.08058017727639 * (100 - 50));
+    InitInputResampler(CardInputRate);
+    InputDecimatorEx.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
+    Fskdetector::BuildSineTable(SineTable);
+}
+
+int32_t TRxChain::InitInputResampler(double inRate) {
+    return InputResampler.Init(inRate, WorkRate, [this](double x) { ResampleOutput(x); });
+}
+
+int32_t TRxChain::InputDecimation() const {
+    switch (NomSamplingFreqK) {
+    case 44:
+    case 48:
+        return 4;
+    case 22:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+uint32_t TRxChain::NominalRate() const {
+    switch (NomSamplingFreqK) {
+    case 22:
+        return 22050;
+    case 44:
+        return 44100;
+    case 48:
+        return 48000;
+    default:
+        return 11025;
+    }
+}
+
+void TRxChain::SetToneState(int32_t low, int32_t high) {
+    LowTone = low;
+    HighTone = high;
+    LowBin = (low + 8) / 16;
+    HighBin = (high + 8) / 16;
+}
+
+void TRxChain::PostToWindow(UINT Msg) {
+    HWND wnd = Host ? Host->MainWindow() : nullptr;
+    if (wnd) Windows::PostMessage(wnd, Msg, 0, 0);
+}
+
+// ---- Block road ----
+
+void TRxChain::ProcessSoundBuffers() {
+    if (BlockStepBusy || SoundRestarting || !WaveInOpen || Closing) return;
+    BlockStepBusy = 1;
+    // The class's decimation; also the number of 2048-frame groups in one buffer.
+    const int32_t k = InputDecimation();
+    const int32_t frames = BlockSize * k;
+    int32_t handled = 0;
+    if (SoundFifo.GetItemCount() > 0) {
+        for (;;) {
+            if (SoundFifo.Get(reinterpret_cast<uint8_t*>(InputBuffer)) != 0) break;
+            ++handled;
+            int16_t* s = InputBuffer;
+            // Channel pick in place: the buffer then starts with the picked mono samples.
+            if (SoundCardChannel == 1) {
+                for (int32_t j = 1; j < frames; ++j) s[j] = s[2 * j];
+            } else if (SoundCardChannel == 2) {
+                for (int32_t j = 0; j < frames; ++j) s[j] = s[2 * j + 1];
+            }
+            if (!FileDecoding) {
+                if (k == 4) {
+                    for (int32_t j = 0; j < BlockSize; ++j) {
+                        const int16_t* q = s + 4 * j;
+                        // The decimators compute on every second input, so each value taken here is
+                        // one output old: a fixed delay of one output.
+                        double e = InputDecimatorEx.Process(q[0]);
+                        InputDecimatorEx.Process(q[1]);
+                        double h = InputDecimatorEx.Process(q[2]);
+                        InputDecimatorEx.Process(q[3]);
+                        double y = InputDecimator.Process(e);
+                        InputDecimator.Process(h);
+                        InputResampler.Push(RoundToSample(y));
+                    }
+                } else if (k == 2) {
+                    for (int32_t j = 0; j < BlockSize; ++j) {
+                        double y = InputDecimator.Process(s[2 * j]);
+                        InputDecimator.Process(s[2 * j + 1]);
+                        InputResampler.Push(RoundToSample(y));
+                    }
+                } else {
+                    for (int32_t j = 0; j < BlockSize; ++j) InputResampler.Push(s[j]);
+                }
+            }
+            // The capture records the picked card input, also while a file is decoded.
+            if (CaptureOn && CaptureWriter.Write(s, frames) != 0) {
+                if (Host)
+                    Host->CaptureWriteFailed();
+                else
+                    CloseWaveCapture();
+            }
+            if (!(SoundFifo.GetItemCount() >= DrainBacklog && handled < DrainBacklog)) break;
+        }
+    }
+    BlockStepBusy = 0;
+}
+
+void TRxChain::ResampleOutput(double x) {
+    double v = std::floor(x + 0.5);
+    if (v > 32767.0) v = 32767.0;
+    if (v < -32767.0) v = -32767.0;
+    BlockBuffer[BlockFill] = int16_t(v);
+    ++BlockFill;
+    if (BlockFill >= BlockSize) {
+        BlockFill = 0;
+        ProcessBlock(BlockBuffer, FileBlockFlag);
+    }
+}
+
+double TRxChain::PeakHold(int32_t Bin) const { return Bin >= 0 && Bin < BlockSize ? SlowSpectrum[Bin] : 0.0; }
+
+int32_t TRxChain::ToneSquelch() const {
+    if (!IsSquelch) return 1;
+    // Strict: a peak exactly at the level keeps the squelch closed.
+    return PeakHold(LowBin) > SquelchLevel || PeakHold(HighBin) > SquelchLevel ? 1 : 0;
+}
+
+int32_t TRxChain::RangeSquelch() const {
+    if (!IsSquelch) return 1;
+    for (int32_t b = LowBin; b <= HighBin; ++b)
+        if (PeakHold(b) > SquelchLevel) return 1;
+    return 0;
+}
+
+void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
+    // 1. A pending Start/Stop request opens or closes a message by hand.
+    if (StartStopRequest) {
+        StartStopRequest = 0;
+        if (CurrentMode == rmSame) {
+            // The SAME decoder takes it as its manual event (seManual).
+        } else if (Host) {
+            Host->FrameMessage(0, 1);
+        }
+    }
+    // 2. In SAME mode the voice recorder of the SAME decoder takes the block here.
+
+    // 3. and 4. Spectrum: the peak hold decays first, then follows the smoothed magnitude.
+    Mixfft::Fft(BlockSize, Samples, FftRe, FftIm);
+    const double decay = CurrentMode == rmSame ? 0.5 : 0.95;
+    for (int32_t b = FirstBin; b <= LastBin; ++b) {
+        SlowSpectrum[b] *= decay;
+        double re = FftRe[b] * SpectrumScale;
+        double im = FftIm[b] * SpectrumScale;
+        double p = re * re + im * im;
+        double m = p > 1e-12 ? std::sqrt(p) : 0.0;
+        FastSpectrum[b] = (2 * m + FastSpectrum[b]) * (1.0 / 3.0);
+        if (FastSpectrum[b] > SlowSpectrum[b]) SlowSpectrum[b] = FastSpectrum[b];
+    }
+
+    // 5. The display draws the spectrum while the input keeps up, and for every block of a file.
+    if (SoundFifo.GetItemCount() < SpectrumBacklog || FromFile) {
+        SpectrumPending = 1;
+        PostToWindow(WM_SPECTRUMREADY);
+    }
+
+    // 6. Per mode: automatic frequency control while A&FC is down, the squelch decision, then every
+    // sample in order to the mode's decoder (both PACTOR decoders, 100 Bd first, in PACTOR mode).
+    switch (CurrentMode) {
+    case rmRtty:
+        // AFC: AfcRttyJump below 100 Bd, else AfcFsk.
+        SquelchOpen = ToneSquelch();
+        break;
+    case rmNavtex:
+    case rmPactor:
+    case rmDscHf:
+        // AFC: AfcFsk.
+        SquelchOpen = ToneSquelch();
+        break;
+    case rmDscVhf:
+        SquelchOpen = ToneSquelch();
+        break;
+    case rmSame:
+        SquelchOpen = ToneSquelch();
+        // With Use1050Hz the SAME decoder's alert-tone test runs here, before the samples.
+        break;
+    case rmFax:
+        // AFC: AfcFax while the fax decoder is phasing.
+        SquelchOpen = RangeSquelch();
+        break;
+    default:
+        return;
+    }
+    if (FOnBlock) FOnBlock(Samples, BlockSize);
+}
+
+// ---- File road ----
+
+int32_t TRxChain::BeginFileDecoding(int32_t OpenCode) {
+    if (OpenCode != 0) return fdOpenError;
+    if (!WaveReader.FormatSupported()) {
+        WaveReader.Close();
+        return fdUnsupported;
+    }
+    // The file's reduced rate times the card's measured-to-nominal ratio, so that a file decodes
+    // with the same clock correction as the card.
+    const TWaveRead::TWaveFormat& f = WaveReader.GetFormat();
+    double rate = double(f.SampleRate) / WaveReader.GetReduction() * CardInputRate / WorkRate;
+    if (InitInputResampler(rate) != 0) {
+        WaveReader.Close();
+        return fdUnsupported;
+    }
+    FileDecoding = 1;
+    FileBlockFlag = 1;
+    return fdOk;
+}
+
+int32_t TRxChain::StartFileDecoding(const AnsiString& FileName) {
+    return BeginFileDecoding(WaveReader.Open(FileName));
+}
+
+int32_t TRxChain::StartFileDecodingMemory(const void* Data, size_t Size) {
+    return BeginFileDecoding(WaveReader.OpenMemory(Data, Size));
+}
+
+bool TRxChain::FileDataLeft() const {
+    int32_t align = WaveReader.GetFormat().BlockAlign;
+    return WaveReader.IsOpen() && align > 0 && align <= WaveReader.GetDataLeft();
+}
+
+void TRxChain::DecodeFileStep() {
+    for (int32_t i = 0; i < BlockSize; ++i) InputResampler.Push(int16_t(WaveReader.ReadSample()));
+}
+
+void TRxChain::FinishFileDecoding() {
+    for (int32_t i = 0; i < BlockSize; ++i) InputResampler.Push(0.0);
+    InitInputResampler(CardInputRate);
+    FileDecoding = 0;
+    FileBlockFlag = 0;
+    WaveReader.Close();
+    // The live input resumes at once.
+    for (int32_t n = SoundFifo.GetItemCount(); n > 0; --n) PostToWindow(WM_BLOCKREADY);
+}
+
+// ---- Wave capture ----
+
+int32_t TRxChain::OpenWaveCapture(const AnsiString& FileName) {
+    int32_t code = CaptureWriter.Open(FileName, 1, 16, NominalRate());
+    CaptureOn = code == 0 ? 1 : 0;
+    return code;
+}
+
+int32_t TRxChain::CloseWaveCapture() {
+    CaptureOn = 0;
+    return CaptureWriter.Close();
+}

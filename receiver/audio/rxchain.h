@@ -1,0 +1,203 @@
+// The receive chain: sound buffers in, blocks of 2048 samples at exactly 11025 samples per second
+// out, each with its spectrum and squelch decision, handed to the decoder of the current mode.
+//
+// The main window owns one TRxChain and forwards its operations of the same names to it. The chain
+// holds the window-thread state that the block step, the display and the decoders share (tone
+// state, card-rate state, flags, spectra, oscillogram ring, sine table) as plain public fields, and
+// the program-wide receive objects of the block road: the input queue, the input decimators, the
+// rate converter, the WAV reader of the file road and the capture writer.
+//
+// Everything here runs on the window thread, except SoundFifo.Put, which the sound thread calls.
+#pragma once
+
+#include "receiver/audio/bufbuffifo.h"
+#include "receiver/audio/wavread.h"
+#include "receiver/audio/wavwrite.h"
+#include "receiver/decoders/rxhost.h"
+#include "receiver/dsp/filters.h"
+#include "receiver/dsp/fskdetector.h"
+#include "receiver/dsp/uniresample.h"
+
+#include <functional>
+
+// The receive mode; stored as "Mode" in the settings file.
+enum TRxMode : uint8_t {
+    rmRtty = 0,
+    rmNavtex = 6,
+    rmPactor = 10,
+    rmFax = 20,
+    rmSame = 22,
+    rmDscHf = 24,
+    rmDscVhf = 26
+};
+
+// Sees each block of 2048 samples after the decoder of the current mode has taken it (test and tool
+// sink; the spectra and SquelchOpen are those of this block).
+using TRxBlockEvent = std::function<void(const int16_t* Samples, int32_t Count)>;
+
+class TRxChain {
+public:
+    // Working rate and block.
+    static constexpr int32_t BlockSize = 2048;
+    static constexpr double WorkRate = 11025.0;
+    // The spectrum that is computed, shown and tuned: bins 55..557.
+    static constexpr int32_t FirstBin = 55;
+    static constexpr int32_t LastBin = 557;
+    static constexpr int32_t OscSize = 2048;
+    // Waiting card buffers from which the live spectrum is no longer posted.
+    static constexpr int32_t SpectrumBacklog = 7;
+    // Waiting buffers from which one drain call goes on with the next, and its most per call.
+    static constexpr int32_t DrainBacklog = 8;
+
+    TRxChain();
+    TRxChain(const TRxChain&) = delete;
+    TRxChain& operator=(const TRxChain&) = delete;
+
+    void SetHost(TRxHost* Value) { Host = Value; }
+    TRxHost* GetHost() const { return Host; }
+    void SetOnBlock(TRxBlockEvent Value) { FOnBlock = std::move(Value); }
+
+    // ---- Block road ----
+
+    // Drains queued card buffers: picks the channel, reduces the rate, feeds the converter (unless a
+    // file is being decoded) and writes the capture. One buffer per call, unless 8 or more remain
+    // queued after it; at most 8.
+    void ProcessSoundBuffers();
+    // The converter's output callback: rounds, clips to -32767..32767 and collects blocks.
+    void ResampleOutput(double x);
+    // One block at 11025 samples per second: manual request, spectrum, display message, AFC,
+    // squelch, decoder.
+    void ProcessBlock(const int16_t* Samples, int32_t FromFile);
+
+    // InputResampler.Init(inRate, 11025, ResampleOutput); 0, or -1 when the rate is refused and the
+    // previous rate stays.
+    int32_t InitInputResampler(double inRate);
+    // The input decimation of the nominal class: 4 for 44100 and 48000, 2 for 22050, else 1.
+    int32_t InputDecimation() const;
+    // The nominal card rate of the class: 22050, 44100, 48000 or 11025.
+    uint32_t NominalRate() const;
+
+    // Appends one value to the oscillogram ring and marks it changed.
+    void AppendOsc(double v) {
+        OscIndex = (OscIndex + 1) & (OscSize - 1);
+        OscBuffer[OscIndex] = v;
+        OscChanged = 1;
+    }
+    // The tone state from the two tones (bins follow as (tone + 8) / 16).
+    void SetToneState(int32_t low, int32_t high);
+
+    // ---- File road (the steps of Decode From File; the window adds dialogs, pacing and the
+    // message pump) ----
+
+    // Result codes of StartFileDecoding.
+    enum : int32_t { fdOk = 0, fdOpenError = 1, fdUnsupported = 2 };
+    // Opens the file and points the converter at its reduced rate corrected by the card's
+    // measured-to-nominal ratio. fdOpenError: "File Open Error!"; fdUnsupported: "Unsupported audio
+    // format!" (both under "File Error"); the receive chain is then untouched.
+    int32_t StartFileDecoding(const AnsiString& FileName);
+    // The same over a WAV image in memory.
+    int32_t StartFileDecodingMemory(const void* Data, size_t Size);
+    // Whether a whole frame is left to decode.
+    bool FileDataLeft() const;
+    // One step: 2048 samples of the reduced file rate into the converter (blocks run from inside).
+    void DecodeFileStep();
+    // Completes the last partial block with 2048 zeros, returns the converter to the card rate,
+    // clears the flags, closes the file and posts one WM_BLOCKREADY per waiting card buffer.
+    void FinishFileDecoding();
+
+    // ---- Wave capture ----
+
+    // Opens CaptureWriter (1 channel, 16 bits, the nominal card rate); the TWaveWrite::Open code.
+    int32_t OpenWaveCapture(const AnsiString& FileName);
+    // Closes it; the TWaveWrite::Close code.
+    int32_t CloseWaveCapture();
+
+    // ---- Shared window-thread state ----
+
+    TRxMode CurrentMode = rmRtty;
+    // Tones in tone units (1/16 bin), the same as FFT bins, the shift in both, the AFC references.
+    int32_t LowTone = 4800;
+    int32_t HighTone = 5312;
+    int32_t LowBin = 300;
+    int32_t HighBin = 332;
+    int32_t ShiftUnits = 1337;
+    int32_t ShiftBins = 84;
+    int32_t AfcRefLow = 300;
+    int32_t AfcRefHigh = 332;
+    int32_t ReverseTones = 0;
+    int32_t RttyBaud = 50;
+    // The A&FC button is down.
+    int32_t AfcOn = 0;
+    // Squelch switched on, and its threshold against SlowSpectrum (threshold 50 by default).
+    int32_t IsSquelch = 0;
+    double SquelchLevel;
+    // The squelch decision of the current block for the current mode's decoder(s): 1 open (or
+    // squelch off), 0 closed.
+    int32_t SquelchOpen = 1;
+    int32_t Use1050Hz = 0;
+
+    // Card-rate state.
+    int32_t NomSamplingFreqK = 11;
+    double SamplingFreq = 11025.0;
+    double SamplingFreq11 = 11025.0;
+    double SamplingFreq22 = 22050.0;
+    double SamplingFreq44 = 44100.0;
+    double SamplingFreq48 = 48000.0;
+    double CardInputRate = 11025.0;
+    // 0 mono, 1 left, 2 right (stereo buffers).
+    int32_t SoundCardChannel = 0;
+
+    // Window flags.
+    int32_t Closing = 0;
+    int32_t SoundRestarting = 0;
+    // A wave-in device is open (the sound input sets it).
+    int32_t WaveInOpen = 0;
+    int32_t StartStopRequest = 0;
+    int32_t FileDecoding = 0;
+    int32_t FileBlockFlag = 0;
+    int32_t FastDecoding = 0;
+    int32_t SpectrumPending = 0;
+    int32_t OscChanged = 0;
+    int32_t CaptureOn = 0;
+    int32_t BlockStepBusy = 0;
+
+    // Smoothed and peak-hold magnitudes by bin (only FirstBin..LastBin are written).
+    double FastSpectrum[BlockSize] = {};
+    double SlowSpectrum[BlockSize] = {};
+    // The oscillogram ring and the index of its newest value.
+    double OscBuffer[OscSize] = {};
+    int32_t OscIndex = 0;
+    // Sine of one turn in 32768 steps, amplitude 32000; cos(phase) is entry (phase + 8192) & 0x7FFF.
+    int16_t SineTable[Fskdetector::SineTableSize];
+
+    // One queued card buffer, and the block being filled by ResampleOutput.
+    int16_t InputBuffer[TBufBufFifo::BufferSize / 2] = {};
+    int16_t BlockBuffer[BlockSize] = {};
+    int32_t BlockFill = 0;
+
+    // The FFT of the current block.
+    double FftRe[BlockSize] = {};
+    double FftIm[BlockSize] = {};
+
+    // Program-wide receive objects of the block and file roads.
+    TWaveRead WaveReader;
+    TWaveWrite CaptureWriter;
+    TBufBufFifo SoundFifo;
+    TUniResample InputResampler;
+    Decimator2Ex InputDecimatorEx;
+    Decimator2 InputDecimator;
+
+private:
+    // The tone squelch rule: open when off, else when either tone bin's peak hold is strictly above
+    // the level.
+    int32_t ToneSquelch() const;
+    // The fax rule: open when off, else when any bin from LowBin to HighBin is strictly above.
+    int32_t RangeSquelch() const;
+    // SlowSpectrum[Bin], 0 for a bin outside the table.
+    double PeakHold(int32_t Bin) const;
+    void PostToWindow(UINT Msg);
+    int32_t BeginFileDecoding(int32_t OpenCode);
+
+    TRxHost* Host = nullptr;
+    TRxBlockEvent FOnBlock;
+};

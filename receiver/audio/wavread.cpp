@@ -1,0 +1,234 @@
+#include "receiver/audio/wavread.h"
+
+#include "platform/rtl/bytereader.h"
+#include "platform/rtl/sysutils.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr size_t ReadAhead = 65536;
+
+
+int32_t Saturate16(double y) {
+    double v = std::floor(y + 0.5);
+    if (v > 32767.0) return 32767;
+    if (v < -32768.0) return -32768;
+    return int32_t(v);
+}
+
+} // namespace
+
+TWaveRead::TWaveRead() { Halver57.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps); }
+
+TWaveRead::~TWaveRead() { Close(); }
+
+int32_t TWaveRead::Open(const AnsiString& fileName) {
+    Close();
+    std::FILE* f = std::fopen(Sysutils::NativePath(fileName).c_str(), "rb");
+    if (!f) return -1;
+    return OpenStream(f);
+}
+
+int32_t TWaveRead::OpenMemory(const void* data, size_t size) {
+    Close();
+    // fmemopen refuses an empty buffer: an empty file has no RIFF chunk.
+    if (size == 0) return -2;
+    Memory.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    std::FILE* f = ::fmemopen(Memory.data(), Memory.size(), "rb");
+    if (!f) {
+        Memory.clear();
+        return -1;
+    }
+    return OpenStream(f);
+}
+
+void TWaveRead::Close() {
+    if (File) std::fclose(File);
+    File = nullptr;
+    FileSize = 0;
+    DataLeft = 0;
+    BufferPos = BufferLen = 0;
+    Memory.clear();
+}
+
+bool TWaveRead::ReadAt(uint64_t position, uint8_t* out, size_t n) {
+    if (position > FileSize || n > FileSize - position) return false;
+    if (::fseeko(File, off_t(position), SEEK_SET) != 0) return false;
+    return std::fread(out, 1, n, File) == n;
+}
+
+bool TWaveRead::FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size) {
+    // Every step moves on by at least 8 bytes, so the scan ends at the end of the file.
+    while (position <= FileSize && FileSize - position >= 8) {
+        uint8_t header[8];
+        if (!ReadAt(position, header, 8)) return false;
+        TByteReader r(header, sizeof(header));
+        AnsiString chunkId = r.String(4);
+        uint32_t chunkSize = r.ReadU32LE();
+        if (chunkId == id) {
+            dataPosition = position + 8;
+            size = chunkSize;
+            return true;
+        }
+        position += 8 + uint64_t(chunkSize) + (chunkSize & 1);
+    }
+    return false;
+}
+
+int32_t TWaveRead::OpenStream(std::FILE* stream) {
+    File = stream;
+    DataLeft = 0;
+    if (::fseeko(File, 0, SEEK_END) != 0) {
+        Close();
+        return -1;
+    }
+    off_t end = ::ftello(File);
+    if (end < 0) {
+        Close();
+        return -1;
+    }
+    FileSize = uint64_t(end);
+
+    // The RIFF chunk of form WAVE, searched from the start of the file among the top-level chunks.
+    uint64_t position = 0;
+    uint64_t riffData = 0;
+    bool found = false;
+    while (FileSize - position >= 12) {
+        uint8_t header[12];
+        if (!ReadAt(position, header, 12)) break;
+        TByteReader r(header, sizeof(header));
+        AnsiString chunkId = r.String(4);
+        uint32_t chunkSize = r.ReadU32LE();
+        AnsiString form = r.String(4);
+        if (chunkId == "RIFF" && form == "WAVE") {
+            riffData = position + 12;
+            found = true;
+            break;
+        }
+        position += 8 + uint64_t(chunkSize) + (chunkSize & 1);
+        if (position > FileSize) break;
+    }
+    if (!found) {
+        Close();
+        return -2;
+    }
+
+    // Chunk searches inside the form run to the real end of the file: writers that never got to
+    // fix their header leave sizes that cannot be trusted.
+    uint64_t fmtData = 0;
+    uint32_t fmtSize = 0;
+    if (!FindChunk(riffData, "fmt ", fmtData, fmtSize)) {
+        Close();
+        return -3;
+    }
+    if (fmtSize < MinFormatSize) {
+        Close();
+        return -4;
+    }
+    uint8_t record[FormatRecordSize] = {};
+    uint32_t known = System::Min(fmtSize, FormatRecordSize);
+    if (!ReadAt(fmtData, record, known)) {
+        Close();
+        return -4;
+    }
+    TByteReader r(record, known);
+    Format = TWaveFormat();
+    Format.FormatTag = r.ReadU16LE();
+    Format.Channels = r.ReadU16LE();
+    Format.SampleRate = r.ReadU32LE();
+    Format.ByteRate = r.ReadU32LE();
+    Format.BlockAlign = r.ReadU16LE();
+    Format.BitsPerSample = r.ReadU16LE();
+    Format.ExtraSize = r.CanRead(2) ? r.ReadU16LE() : 0;
+
+    uint64_t dataData = 0;
+    uint32_t dataSize = 0;
+    if (!FindChunk(fmtData + fmtSize + (fmtSize & 1), "data", dataData, dataSize)) {
+        Close();
+        return -5;
+    }
+    uint64_t available = dataData <= FileSize ? FileSize - dataData : 0;
+    DataLeft = int64_t(System::Min(uint64_t(dataSize), available));
+    if (::fseeko(File, off_t(dataData), SEEK_SET) != 0) {
+        Close();
+        return -5;
+    }
+    Buffer.resize(ReadAhead);
+    BufferPos = BufferLen = 0;
+
+    Halver57.Reset();
+    Halver.Reset();
+    Reduction = Format.SampleRate < 16537 ? 1 : Format.SampleRate < 33075 ? 2 : 4;
+    return 0;
+}
+
+bool TWaveRead::FormatSupported() const {
+    const TWaveFormat& f = Format;
+    if (f.FormatTag != 1) return false;
+    if (f.BitsPerSample != 8 && f.BitsPerSample != 16) return false;
+    if (f.Channels < 1 || f.SampleRate < 1) return false;
+    uint32_t frame = uint32_t(f.Channels) * (f.BitsPerSample / 8u);
+    return f.BlockAlign == frame && frame <= uint32_t(MaxFrameBytes);
+}
+
+size_t TWaveRead::ReadBytes(uint8_t* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        if (BufferPos == BufferLen) {
+            BufferPos = 0;
+            BufferLen = std::fread(Buffer.data(), 1, Buffer.size(), File);
+            if (BufferLen == 0) break;
+        }
+        size_t take = System::Min(n - got, BufferLen - BufferPos);
+        std::memcpy(out + got, Buffer.data() + BufferPos, take);
+        BufferPos += take;
+        got += take;
+    }
+    return got;
+}
+
+int32_t TWaveRead::ReadFrame() {
+    if (!File) return 0;
+    int32_t n = Format.BlockAlign;
+    if (n > MaxFrameBytes || DataLeft < n || n <= 0) return 0;
+    uint8_t frame[MaxFrameBytes];
+    size_t got;
+    if (BufferLen - BufferPos >= size_t(n)) {
+        std::memcpy(frame, Buffer.data() + BufferPos, size_t(n));
+        BufferPos += size_t(n);
+        got = size_t(n);
+    } else {
+        got = ReadBytes(frame, size_t(n));
+    }
+    if (got == 0) {
+        DataLeft = 0;
+        return 0;
+    }
+    DataLeft -= int64_t(got);
+    if (Format.BitsPerSample <= 8) return int32_t(frame[0]) * 255 - 32640;
+    if (got < 2) return 0;
+    return int16_t(uint16_t(frame[0] | (frame[1] << 8)));
+}
+
+int32_t TWaveRead::ReadSample() {
+    switch (Reduction) {
+    case 2: {
+        double y = Halver.Process(ReadFrame());
+        Halver.Process(ReadFrame());
+        return Saturate16(y);
+    }
+    case 4: {
+        double a = Halver57.Process(ReadFrame());
+        Halver57.Process(ReadFrame());
+        double b = Halver57.Process(ReadFrame());
+        Halver57.Process(ReadFrame());
+        double y = Halver.Process(a);
+        Halver.Process(b);
+        return Saturate16(y);
+    }
+    default:
+        return ReadFrame();
+    }
+}

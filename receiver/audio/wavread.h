@@ -1,0 +1,82 @@
+// PCM WAV reader for decoding from a file: finds the RIFF/WAVE form, its "fmt " and "data" chunks,
+// and reads the first channel of each frame, reduced to about 11 kHz.
+//
+// The file's bytes are untrusted: every chunk is checked against the bytes the file really has, the
+// format record is read only as far as it is known, and a data size that claims more than the file
+// holds is cut to the real end of the file (real recordings carry such headers).
+#pragma once
+
+#include "receiver/dsp/filters.h"
+
+#include <cstdio>
+#include <vector>
+
+class TWaveRead {
+public:
+    // The known part of the "fmt " chunk: the PCM format record with its extra-size field.
+    struct TWaveFormat {
+        uint16_t FormatTag = 0;
+        uint16_t Channels = 0;
+        uint32_t SampleRate = 0;
+        uint32_t ByteRate = 0;
+        uint16_t BlockAlign = 0;
+        uint16_t BitsPerSample = 0;
+        uint16_t ExtraSize = 0;
+    };
+
+    // Bytes of the format record that are read; a longer "fmt " chunk is skipped past them.
+    static constexpr uint32_t FormatRecordSize = 18;
+    // The shortest "fmt " chunk that holds a PCM format.
+    static constexpr uint32_t MinFormatSize = 16;
+    // The widest frame that is read; wider frames read as 0.
+    static constexpr int32_t MaxFrameBytes = 16;
+
+    TWaveRead();
+    ~TWaveRead();
+    TWaveRead(const TWaveRead&) = delete;
+    TWaveRead& operator=(const TWaveRead&) = delete;
+
+    // 0 open (format, data left and reduction set, filters reset); -1 the file could not be
+    // opened; -2 no RIFF chunk of form "WAVE"; -3 no "fmt " chunk in it; -4 the "fmt " chunk is
+    // shorter than 16 bytes or the file ends inside it; -5 no "data" chunk after the "fmt " chunk.
+    // On every nonzero code the file is closed again.
+    int32_t Open(const AnsiString& fileName);
+    // The same as Open over a copy of bytes held in memory (raw input wrapped by a tool, tests).
+    int32_t OpenMemory(const void* data, size_t size);
+    void Close();
+
+    // Whether the format is one the receiver decodes: PCM with 8 or 16 bits, at least one channel,
+    // a block alignment that matches and is at most 16 bytes, and a sample rate above 0.
+    bool FormatSupported() const;
+
+    // The first channel of the next frame as a 16-bit value (8-bit samples widened: u * 255 -
+    // 32640), or 0 when there is no file, the frame is wider than 16 bytes or no whole frame is
+    // left.
+    int32_t ReadFrame();
+    // The next sample at the reduced rate (1, 2 or 4 frames per sample), within -32768..32767.
+    int32_t ReadSample();
+
+    bool IsOpen() const { return File != nullptr; }
+    const TWaveFormat& GetFormat() const { return Format; }
+    int64_t GetDataLeft() const { return DataLeft; }
+    int32_t GetReduction() const { return Reduction; }
+
+private:
+    int32_t OpenStream(std::FILE* stream);
+    bool ReadAt(uint64_t position, uint8_t* out, size_t n);
+    // Scans the chunks from position on for id; on success gives the chunk's data position and size.
+    bool FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size);
+    size_t ReadBytes(uint8_t* out, size_t n);
+
+    std::FILE* File = nullptr;
+    uint64_t FileSize = 0;
+    std::vector<uint8_t> Memory; // the bytes behind a memory stream
+    std::vector<uint8_t> Buffer; // read-ahead of the data chunk
+    size_t BufferPos = 0;
+    size_t BufferLen = 0;
+    Decimator2Ex Halver57;
+    Decimator2 Halver;
+    TWaveFormat Format;
+    int64_t DataLeft = 0; // bytes of the data chunk not yet read
+    int32_t Reduction = 1;
+};

@@ -1,0 +1,305 @@
+// Mixed-radix FFT: digit-reversal copy of the input, then one butterfly stage per factor with
+// twiddle factors from recurrences (two sine/cosine pairs per stage, no table per length).
+#include "receiver/dsp/mixfft.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Mixfft {
+
+namespace {
+
+constexpr int32_t MaxFactors = 20;
+
+struct TComplex {
+    double re;
+    double im;
+};
+
+inline TComplex operator+(TComplex a, TComplex b) { return {a.re + b.re, a.im + b.im}; }
+inline TComplex operator-(TComplex a, TComplex b) { return {a.re - b.re, a.im - b.im}; }
+inline TComplex operator*(TComplex a, TComplex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+inline TComplex Scale(double k, TComplex a) { return {k * a.re, k * a.im}; }
+// a * (-i) and a * i.
+inline TComplex MulMinusI(TComplex a) { return {a.im, -a.re}; }
+inline TComplex MulI(TComplex a) { return {-a.im, a.re}; }
+
+// Butterfly constants.
+constexpr double c3_1 = -1.5;             // cos(2pi/3) - 1
+constexpr double c3_2 = 0.86602540378444; // sin(2pi/3)
+constexpr double c5_1 = -1.25;            // (cos u5 + cos 2u5)/2 - 1, u5 = 2pi/5
+constexpr double c5_2 = 0.55901699437495; // (cos u5 - cos 2u5)/2
+constexpr double c5_3 = -0.95105651629515; // -sin u5
+constexpr double c5_4 = -1.5388417685876;  // -(sin u5 + sin 2u5)
+constexpr double c5_5 = 0.36327126400268;  // sin u5 - sin 2u5
+constexpr double c8 = 0.70710678118655;    // 1/sqrt 2
+
+// Work storage of one transform: the group being transformed, the trig table of the current radix
+// and the twiddle factors of the current data index.
+struct TWork {
+    TComplex z[MaxPrimeFactor];
+    TComplex trig[MaxPrimeFactor];
+    TComplex twiddle[MaxPrimeFactor];
+    TComplex sums[(MaxPrimeFactor + 1) / 2];
+    TComplex diffs[(MaxPrimeFactor + 1) / 2];
+};
+
+void FftRadix4(TComplex* z) {
+    TComplex a = z[0] + z[2], b = z[0] - z[2], c = z[1] + z[3], d = z[1] - z[3];
+    z[0] = a + c;
+    z[2] = a - c;
+    z[1] = b + MulMinusI(d);
+    z[3] = b + MulI(d);
+}
+
+// Five-point DFT of a, b, c, d, e into out[0..4].
+void Dft5(TComplex a0, TComplex a1, TComplex a2, TComplex a3, TComplex a4, TComplex* out) {
+    TComplex s1 = a1 + a4, s2 = a2 + a3, d1 = a1 - a4, d2 = a2 - a3;
+    TComplex s = s1 + s2;
+    TComplex x0 = a0 + s;
+    TComplex m1 = x0 + Scale(c5_1, s);
+    TComplex m2 = Scale(c5_2, s1 - s2);
+    TComplex r1 = m1 + m2, r2 = m1 - m2;
+    TComplex m3 = Scale(c5_3, d1 + d2);
+    TComplex p1 = m3 + Scale(c5_5, d2); // -(imaginary weight of the first harmonic)
+    TComplex p2 = m3 - Scale(c5_4, d1); // imaginary weight of the second harmonic
+    out[0] = x0;
+    out[1] = r1 + MulI(p1);
+    out[4] = r1 - MulI(p1);
+    out[2] = r2 + MulMinusI(p2);
+    out[3] = r2 + MulI(p2);
+}
+
+void FftRadix5(TComplex* z) {
+    TComplex out[5];
+    Dft5(z[0], z[1], z[2], z[3], z[4], out);
+    for (int t = 0; t < 5; ++t) z[t] = out[t];
+}
+
+void FftRadix8(TComplex* z) {
+    TComplex e[4] = {z[0], z[2], z[4], z[6]};
+    TComplex o[4] = {z[1], z[3], z[5], z[7]};
+    FftRadix4(e);
+    FftRadix4(o);
+    TComplex w1 = {c8 * (o[1].re + o[1].im), c8 * (o[1].im - o[1].re)};
+    TComplex w2 = MulMinusI(o[2]);
+    TComplex w3 = {c8 * (o[3].im - o[3].re), -c8 * (o[3].re + o[3].im)};
+    z[0] = e[0] + o[0];
+    z[4] = e[0] - o[0];
+    z[1] = e[1] + w1;
+    z[5] = e[1] - w1;
+    z[2] = e[2] + w2;
+    z[6] = e[2] - w2;
+    z[3] = e[3] + w3;
+    z[7] = e[3] - w3;
+}
+
+// Ten points as two five-point halves combined by two-point steps (prime-factor index mapping, so
+// no twiddle factors are needed between the halves).
+void FftRadix10(TComplex* z) {
+    TComplex a[5], b[5];
+    Dft5(z[0], z[2], z[4], z[6], z[8], a);
+    Dft5(z[5], z[7], z[9], z[1], z[3], b);
+    // Output k takes a[k mod 5] + b[k mod 5] for even k and the difference for odd k.
+    static constexpr int EvenOut[5] = {0, 6, 2, 8, 4};
+    static constexpr int OddOut[5] = {5, 1, 7, 3, 9};
+    for (int k = 0; k < 5; ++k) {
+        z[EvenOut[k]] = a[k] + b[k];
+        z[OddOut[k]] = a[k] - b[k];
+    }
+}
+
+// Any odd factor: pairs (t, r - t) folded into sums and differences, then each output from the
+// trig table of the radix.
+void FftRadixOdd(TWork& w, int32_t r) {
+    TComplex* z = w.z;
+    int32_t half = (r - 1) / 2;
+    TComplex x0 = z[0];
+    for (int32_t t = 1; t <= half; ++t) {
+        w.sums[t] = z[t] + z[r - t];
+        w.diffs[t] = z[t] - z[r - t];
+        x0 = x0 + w.sums[t];
+    }
+    TComplex out[MaxPrimeFactor];
+    out[0] = x0;
+    for (int32_t j = 1; j <= half; ++j) {
+        TComplex a = z[0], b = {0.0, 0.0};
+        int32_t k = 0;
+        for (int32_t t = 1; t <= half; ++t) {
+            k += j;
+            if (k >= r) k -= r;
+            a = a + Scale(w.trig[k].re, w.sums[t]);
+            b = b + Scale(w.trig[k].im, w.diffs[t]);
+        }
+        out[j] = a + MulI(b);
+        out[r - j] = a - MulI(b);
+    }
+    for (int32_t t = 0; t < r; ++t) z[t] = out[t];
+}
+
+void FftInitTrig(TWork& w, int32_t r, double pi) {
+    w.trig[0] = {1.0, 0.0};
+    if (r < 2) return;
+    w.trig[1] = {std::cos(2 * pi / r), -std::sin(2 * pi / r)};
+    for (int32_t t = 2; t < r; ++t) w.trig[t] = w.trig[1] * w.trig[t - 1];
+}
+
+void Butterfly(TWork& w, int32_t r) {
+    TComplex* z = w.z;
+    switch (r) {
+    case 1:
+        break;
+    case 2: {
+        TComplex a = z[0];
+        z[0] = a + z[1];
+        z[1] = a - z[1];
+        break;
+    }
+    case 3: {
+        TComplex t1 = z[1] + z[2];
+        TComplex x0 = z[0] + t1;
+        TComplex m1 = x0 + Scale(c3_1, t1);
+        TComplex m2 = Scale(c3_2, z[1] - z[2]);
+        z[0] = x0;
+        z[1] = m1 + MulMinusI(m2);
+        z[2] = m1 + MulI(m2);
+        break;
+    }
+    case 4:
+        FftRadix4(z);
+        break;
+    case 5:
+        FftRadix5(z);
+        break;
+    case 8:
+        FftRadix8(z);
+        break;
+    case 10:
+        FftRadix10(z);
+        break;
+    default:
+        FftRadixOdd(w, r);
+        break;
+    }
+}
+
+void FftStage(TWork& w, int32_t n, int32_t s, int32_t r, int32_t m, double pi, double* re, double* im) {
+    (void)n;
+    FftInitTrig(w, r, pi);
+    double omega = 2 * pi / (double(s) * r);
+    TComplex step = {std::cos(omega), -std::sin(omega)};
+    TComplex tw = {1.0, 0.0};
+    int32_t span = s * r;
+    for (int32_t d = 0; d < s; ++d) {
+        bool rotate = s > 1 && d > 0;
+        if (s > 1) {
+            w.twiddle[0] = {1.0, 0.0};
+            w.twiddle[1] = tw;
+            for (int32_t t = 2; t < r; ++t) w.twiddle[t] = tw * w.twiddle[t - 1];
+            tw = tw * step;
+        }
+        for (int32_t g = 0; g < m; ++g) {
+            int32_t offset = d + g * span;
+            for (int32_t t = 0; t < r; ++t) {
+                int32_t p = offset + t * s;
+                TComplex v = {re[p], im[p]};
+                w.z[t] = (rotate && t > 0) ? v * w.twiddle[t] : v;
+            }
+            Butterfly(w, r);
+            for (int32_t t = 0; t < r; ++t) {
+                int32_t p = offset + t * s;
+                re[p] = w.z[t].re;
+                im[p] = w.z[t].im;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<int32_t> FftFactorize(int32_t n) {
+    std::vector<int32_t> f;
+    if (n < 1) return f;
+    if (n == 1) return {1};
+    static constexpr int32_t Radices[] = {10, 8, 5, 4, 3, 2};
+    for (int32_t radix : Radices) {
+        while (n > 1 && n % radix == 0) {
+            f.push_back(radix);
+            n /= radix;
+        }
+        if (n <= 1) break;
+    }
+    // A lone 2 after an 8 runs faster as two fours.
+    if (!f.empty() && f.back() == 2) {
+        for (size_t i = f.size() - 1; i-- > 0;) {
+            if (f[i] == 8) {
+                f[i] = 4;
+                f.back() = 4;
+                break;
+            }
+        }
+    }
+    if (n > 1) {
+        for (int32_t d = 2; d < std::sqrt(double(n)) + 1; ++d) {
+            while (n % d == 0) {
+                f.push_back(d);
+                n /= d;
+            }
+        }
+        if (n > 1) f.push_back(n);
+    }
+    return std::vector<int32_t>(f.rbegin(), f.rend());
+}
+
+void Fft(int32_t n, const int16_t* samples, double* re, double* im) {
+    if (n < 1) return;
+    double pi = 4 * std::atan(1.0);
+    std::vector<int32_t> factors = FftFactorize(n);
+    int32_t largest = 0;
+    for (int32_t v : factors) largest = System::Max(largest, v);
+    if (largest > MaxPrimeFactor || int32_t(factors.size()) > MaxFactors) {
+        std::printf("\nPrime factor of FFT length too large : %6d", largest);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    int32_t count = int32_t(factors.size());
+    // f[1..F], sofar[1..F], remain[0..F+1] as 1-based tables.
+    int32_t f[MaxFactors + 2] = {};
+    int32_t sofar[MaxFactors + 2] = {};
+    int32_t remain[MaxFactors + 2] = {};
+    for (int32_t i = 1; i <= count; ++i) f[i] = factors[i - 1];
+    remain[0] = n;
+    sofar[1] = 1;
+    remain[1] = n / f[1];
+    for (int32_t i = 2; i <= count; ++i) {
+        sofar[i] = sofar[i - 1] * f[i - 1];
+        remain[i] = remain[i - 1] / f[i];
+    }
+
+    // Digit-reversed copy: a mixed-radix counter walks the input in the order the stages need.
+    int32_t c[MaxFactors + 2] = {};
+    int32_t k = 0;
+    for (int32_t i = 0; i <= n - 2; ++i) {
+        re[i] = samples[k];
+        im[i] = 0.0;
+        int32_t j = 1;
+        k += remain[1];
+        c[1] += 1;
+        while (c[j] >= f[j]) {
+            c[j] = 0;
+            k = k - remain[j - 1] + remain[j + 1];
+            ++j;
+            c[j] += 1;
+        }
+    }
+    re[n - 1] = samples[n - 1];
+    im[n - 1] = 0.0;
+
+    TWork w;
+    for (int32_t i = 1; i <= count; ++i) FftStage(w, n, sofar[i], f[i], remain[i], pi, re, im);
+}
+
+} // namespace Mixfft

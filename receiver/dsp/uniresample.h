@@ -1,0 +1,46 @@
+// Linear-interpolation rate converter: turns a stream at any input rate into a stream at the output
+// rate, handing every output sample to a callback.
+//
+// The receiver's one instance turns the decimated sound-card stream (at the card's measured rate)
+// or a WAV file's stream into exactly 11025 samples per second; feeding the measured rather than
+// the nominal rate is how the card's clock error is corrected. Times are carried in microseconds
+// as doubles between calls.
+#pragma once
+
+#include "platform/rtl/system.h"
+
+#include <functional>
+
+// Receives each output sample.
+using TResampleCallback = std::function<void(double Sample)>;
+
+class TUniResample {
+public:
+    // Rates below this are refused by Init. 8000 Hz is the lowest rate the receiver works with;
+    // the allowance of 1 % lets an 8000 Hz file through after the card-clock correction of a card
+    // that runs slightly slow. A zero or negative rate would never reach the next output instant.
+    static constexpr double MinRate = 8000.0 * 0.99;
+
+    TUniResample();
+
+    // Stores the rates and the callback and starts a fresh interpolation (Last and Phase 0).
+    // Returns 0; -1 when either rate is below MinRate or not finite, in which case nothing changes
+    // and the converter keeps its previous rates, state and callback.
+    int32_t Init(double inRate, double outRate, TResampleCallback callback);
+
+    // Takes one input sample. Returns -1 when no callback is set (nothing happens), 1 when the
+    // last output of this call fell exactly on the input instant, else 0.
+    int32_t Push(double x);
+
+    double GetInRate() const { return InRate; }
+    double GetOutRate() const { return OutRate; }
+
+private:
+    double InRate;
+    double OutRate;
+    double InPeriod;  // microseconds between inputs
+    double OutPeriod; // microseconds between outputs
+    double Last;      // the previous input sample
+    double Phase;     // microseconds from the last output instant to the latest input instant
+    TResampleCallback Callback;
+};

@@ -1,0 +1,161 @@
+// Forms, the application object and the screen object.
+#include "win_testutil.h"
+
+using namespace WinTest;
+
+namespace {
+
+class FormsTest : public FormTest {};
+
+TEST_F(FormsTest, ShowRaisesOnShowAndActivatesTheForm) {
+    int shows = 0, activates = 0;
+    Form->SetOnShow([&](TObject*) { ++shows; });
+    Form->SetOnActivate([&](TObject*) { ++activates; });
+    TProbe* p = AddProbe(0, 0, 20, 20);
+    p->SetTabStop(true);
+    Show();
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(Form->GetActive());
+    EXPECT_EQ(Windows::GetActiveWindow(), Top());
+    EXPECT_EQ(activates, 1);
+    EXPECT_EQ(Form->GetActiveControl(), p) << "the first tab stop takes the focus";
+    EXPECT_TRUE(p->Focused());
+    EXPECT_TRUE(Windows::IsWindowVisible(Top()));
+    EXPECT_EQ(Forms::Screen->GetActiveForm(), Form);
+}
+
+TEST_F(FormsTest, CloseAsksAndHidesOrFrees) {
+    Show();
+    bool allow = false;
+    std::vector<std::string> events;
+    Form->SetOnCloseQuery([&](TObject*, bool& CanClose) {
+        events.push_back("query");
+        CanClose = allow;
+    });
+    Form->SetOnClose([&](TObject*, TCloseAction& Action) {
+        events.push_back("close");
+        EXPECT_EQ(Action, caHide);
+    });
+    Form->Close();
+    EXPECT_TRUE(Form->GetVisible());
+    allow = true;
+    Windows::PostMessage(Top(), WM_CLOSE, 0, 0);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(Form->GetVisible());
+    EXPECT_FALSE(Windows::IsWindowVisible(Top()));
+    EXPECT_EQ(events, (std::vector<std::string>{"query", "query", "close"}));
+
+    // caFree releases the form after the message that closed it.
+    auto* other = new TForm(nullptr);
+    other->SetBounds(0, 0, 100, 100);
+    bool destroyed = false;
+    other->SetOnClose([](TObject*, TCloseAction& Action) { Action = caFree; });
+    other->SetOnDestroy([&](TObject*) { destroyed = true; });
+    other->AfterConstruction();
+    GuiTest::ShowAndPaint(other);
+    int forms = Forms::Screen->GetFormCount();
+    Windows::PostMessage(other->GetHandle(), WM_CLOSE, 0, 0);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(Forms::Screen->GetFormCount(), forms - 1);
+}
+
+TEST_F(FormsTest, ScreenCenterPositionsTheForm) {
+    Form->SetPosition(poScreenCenter);
+    Show();
+    EXPECT_EQ(Form->GetLeft(), (Forms::Screen->GetWidth() - 300) / 2);
+    EXPECT_EQ(Form->GetTop(), (Forms::Screen->GetHeight() - 200) / 2);
+}
+
+TEST_F(FormsTest, ExceptionsInHandlersReachOnException) {
+    TProbe* p = AddProbe(0, 0, 50, 50);
+    p->SetOnClick([](TObject*) { throw EConvertError("bad value"); });
+    Show();
+    std::string seen;
+    TObject* sender = nullptr;
+    Forms::Application->SetOnException([&](TObject* Sender, Exception* E) {
+        seen = E->Message();
+        sender = Sender;
+    });
+    GuiTest::QtMouseClick(Top(), 10, 10, GuiTest::LeftButton, 30000);
+    GuiTest::PumpUntilIdle();
+    Forms::Application->SetOnException(nullptr);
+    EXPECT_EQ(seen, "bad value");
+    EXPECT_EQ(sender, p);
+    // The display the application falls back on adds the final full stop.
+    std::string shown;
+    Forms::ExceptionMessageBox = [&](const AnsiString& Text, const AnsiString&) { shown = Text; };
+    try {
+        throw Exception("No device");
+    } catch (...) {
+        Forms::Application->HandleException(nullptr);
+    }
+    Forms::ExceptionMessageBox = nullptr;
+    EXPECT_EQ(shown, "No device.");
+}
+
+TEST_F(FormsTest, ProcessMessagesAndIdle) {
+    Show();
+    int idles = 0;
+    Forms::Application->SetOnIdle([&](TObject*, bool& Done) {
+        ++idles;
+        Done = true;
+    });
+    HWND h = Top();
+    int got = 0;
+    Form->SetWindowProc([&, old = Form->GetWindowProc()](TMessage& M) {
+        if (M.Msg == WM_APP + 3) ++got;
+        old(M);
+    });
+    Windows::PostMessage(h, WM_APP + 3, 0, 0);
+    Windows::PostMessage(h, WM_APP + 3, 0, 0);
+    Forms::Application->ProcessMessages();
+    EXPECT_EQ(got, 2);
+    Windows::PostMessage(h, WM_APP + 3, 0, 0);
+    Forms::Application->HandleMessage(); // takes the message
+    Forms::Application->SetOnIdle(nullptr);
+    EXPECT_EQ(got, 3);
+}
+
+TEST_F(FormsTest, RunEndsWithTerminate) {
+    TApplication app(nullptr);
+    Show();
+    Windows::PostMessage(Top(), WM_APP + 4, 0, 0);
+    bool seen = false;
+    Form->SetWindowProc([&, old = Form->GetWindowProc()](TMessage& M) {
+        if (M.Msg == WM_APP + 4) {
+            seen = true;
+            app.Terminate();
+        }
+        old(M);
+    });
+    app.Run();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(app.GetTerminated());
+}
+
+TEST_F(FormsTest, ScreenCursorsAndShape) {
+    HCURSOR arrow = Windows::LoadCursor(nullptr, IDC_ARROW);
+    EXPECT_NE(arrow, nullptr);
+    EXPECT_EQ(Forms::Screen->GetCursors(crArrow), arrow);
+    EXPECT_EQ(Forms::Screen->GetCursors(12345), arrow) << "unknown numbers give the default cursor";
+    HCURSOR custom = Windows::LoadCursor(nullptr, IDC_HAND);
+    Forms::Screen->SetCursors(1458, custom);
+    EXPECT_EQ(Forms::Screen->GetCursors(1458), custom);
+    TProbe* p = AddProbe(0, 0, 50, 50);
+    p->SetCursor(1458);
+    Show();
+    GuiTest::QtMouseMove(Top(), 10, 10);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Windows::GetCursor(), custom);
+    Forms::Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(Windows::GetCursor(), Windows::LoadCursor(nullptr, IDC_WAIT));
+    Forms::Screen->SetCursor(crDefault);
+    EXPECT_EQ(Windows::GetCursor(), custom);
+    Forms::Screen->SetCursors(1458, nullptr);
+    EXPECT_GT(Forms::Screen->GetWidth(), 0);
+    TRect wa = Forms::Screen->GetWorkAreaRect();
+    EXPECT_GT(wa.Width(), 0);
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// Input from the window system turned into messages: mouse routing and capture, double clicks, the
+// wheel, keys and the key state, dialog keys, mouse enter and leave.
+#include "win_testutil.h"
+
+using namespace WinTest;
+
+namespace {
+
+class InputTest : public FormTest {};
+
+TEST_F(InputTest, MouseMessagesGoToTheWindowUnderTheMouseInClientCoordinates) {
+    TProbe* a = AddProbe(10, 10, 50, 50);
+    TProbe* b = AddProbe(100, 10, 50, 50);
+    Show();
+    a->RecordMessages = b->RecordMessages = true;
+    GuiTest::QtMouseMove(Top(), 120, 30);
+    GuiTest::PumpUntilIdle();
+    auto moves = b->Only(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(LParamToPoint(moves[0].LParam), (TPoint{20, 20}));
+    EXPECT_EQ(a->Count(WM_MOUSEMOVE), 0);
+    TPoint cur;
+    Windows::GetCursorPos(cur);
+    EXPECT_EQ(cur, (TPoint{40 + 120, 30 + 30}));
+}
+
+TEST_F(InputTest, CaptureRoutesTheMouseToTheCapturingControl) {
+    TProbe* a = AddProbe(10, 10, 50, 50);
+    TProbe* b = AddProbe(100, 10, 50, 50);
+    int clicks = 0;
+    a->SetOnClick([&](TObject*) { ++clicks; });
+    Show();
+    a->RecordMessages = b->RecordMessages = true;
+    // csCaptureMouse: the press captures, moves and the release over b still go to a.
+    GuiTest::QtMousePress(Top(), 20, 20, GuiTest::LeftButton);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Windows::GetCapture(), a->GetHandle());
+    EXPECT_TRUE(a->GetMouseCapture());
+    GuiTest::QtMouseMove(Top(), 110, 20, GuiTest::LeftButton);
+    GuiTest::QtMouseRelease(Top(), 110, 20, GuiTest::LeftButton);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(b->Count(WM_MOUSEMOVE) + b->Count(WM_LBUTTONUP), 0);
+    auto ups = a->Only(WM_LBUTTONUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(LParamToPoint(ups[0].LParam), (TPoint{100, 10}));
+    EXPECT_EQ(Windows::GetCapture(), nullptr);
+    EXPECT_EQ(clicks, 0) << "released outside: no click";
+    // A release inside clicks.
+    GuiTest::QtMouseClick(Top(), 20, 20, GuiTest::LeftButton, 1000);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(InputTest, CancelModeEndsTheCapture) {
+    TProbe* a = AddProbe(10, 10, 50, 50);
+    Show();
+    a->SetMouseCapture(true);
+    EXPECT_EQ(Windows::GetCapture(), a->GetHandle());
+    a->Perform(WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(Windows::GetCapture(), nullptr);
+}
+
+TEST_F(InputTest, DoubleClicksOnlyForClassesThatAskForThem) {
+    class TNoDbl : public TProbe {
+    public:
+        using TProbe::TProbe;
+        void CreateParams(TCreateParams& P) override {
+            TProbe::CreateParams(P);
+            P.WindowClass.style &= ~CS_DBLCLKS;
+        }
+    };
+    TProbe* a = AddProbe(10, 10, 50, 50);
+    auto* b = new TNoDbl(Form);
+    b->SetBounds(100, 10, 50, 50);
+    b->SetParent(Form);
+    Show();
+    a->RecordMessages = b->RecordMessages = true;
+    for (TProbe* p : {a, static_cast<TProbe*>(b)}) {
+        int x = p->GetLeft() + 5;
+        GuiTest::QtMouseClick(Top(), x, 20, GuiTest::LeftButton, 5000);
+        GuiTest::QtMouseClick(Top(), x + 1, 21, GuiTest::LeftButton, 5200);
+        // A third click long after is a plain press again.
+        GuiTest::QtMouseClick(Top(), x, 20, GuiTest::LeftButton, 9000);
+        GuiTest::PumpUntilIdle();
+    }
+    EXPECT_EQ(a->Count(WM_LBUTTONDBLCLK), 1);
+    EXPECT_EQ(a->Count(WM_LBUTTONDOWN), 2);
+    EXPECT_EQ(b->Count(WM_LBUTTONDBLCLK), 0);
+    EXPECT_EQ(b->Count(WM_LBUTTONDOWN), 3);
+}
+
+TEST_F(InputTest, WheelGoesToTheFocusedControlFirstThenUpItsParents) {
+    TProbe* under = AddProbe(10, 10, 50, 50);
+    TProbe* focused = AddProbe(100, 10, 50, 50);
+    std::vector<std::string> order;
+    int delta = 0;
+    TPoint where;
+    bool focusedHandles = true;
+    focused->SetOnMouseWheel([&](TObject*, TShiftState, int D, TPoint P, bool& Handled) {
+        order.push_back("focused");
+        delta = D;
+        where = P;
+        Handled = focusedHandles;
+    });
+    under->SetOnMouseWheel([&](TObject*, TShiftState, int, TPoint, bool& Handled) {
+        order.push_back("under");
+        Handled = true;
+    });
+    Form->SetOnMouseWheel([&](TObject*, TShiftState, int, TPoint, bool& Handled) {
+        order.push_back("form");
+        Handled = true;
+    });
+    Show();
+    focused->SetFocus();
+    ASSERT_TRUE(focused->Focused());
+    GuiTest::QtWheel(Top(), 20, 20, -120);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"focused"}));
+    EXPECT_EQ(delta, -120);
+    EXPECT_EQ(where, (TPoint{40 + 20, 30 + 20})) << "the screen point";
+    order.clear();
+    focusedHandles = false;
+    GuiTest::QtWheel(Top(), 20, 20, 240);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"focused", "form"}));
+}
+
+struct TKeyCase {
+    const char* Name;
+    int QtKey;
+    uint32_t Modifiers;
+    const char16_t* Text;
+    UINT DownMsg;
+    uint16_t Vk;
+    bool Extended;
+    int Char; // -1: none
+};
+
+const TKeyCase KeyCases[] = {
+    {"A", GuiTest::QtKeys::A, 0, u"a", WM_KEYDOWN, 'A', false, 'a'},
+    {"Shift+A", GuiTest::QtKeys::A, GuiTest::ShiftModifier, u"A", WM_KEYDOWN, 'A', false, 'A'},
+    {"Ctrl+C", GuiTest::QtKeys::C, GuiTest::ControlModifier, u"\x03", WM_KEYDOWN, 'C', false, 3},
+    {"Alt+A", GuiTest::QtKeys::A, GuiTest::AltModifier, u"a", WM_SYSKEYDOWN, 'A', false, 'a'},
+    {"digit 5", GuiTest::QtKeys::Key5, 0, u"5", WM_KEYDOWN, '5', false, '5'},
+    {"!", GuiTest::QtKeys::Exclam, GuiTest::ShiftModifier, u"!", WM_KEYDOWN, '1', false, '!'},
+    {"keypad 5", GuiTest::QtKeys::Key5, GuiTest::KeypadModifier, u"5", WM_KEYDOWN, VK_NUMPAD5, false, '5'},
+    {"keypad *", GuiTest::QtKeys::Asterisk, GuiTest::KeypadModifier, u"*", WM_KEYDOWN, VK_MULTIPLY, false,
+     '*'},
+    {"keypad +", GuiTest::QtKeys::Plus, GuiTest::KeypadModifier, u"+", WM_KEYDOWN, VK_ADD, false, '+'},
+    {"keypad -", GuiTest::QtKeys::Minus, GuiTest::KeypadModifier, u"-", WM_KEYDOWN, VK_SUBTRACT, false, '-'},
+    {"keypad /", GuiTest::QtKeys::Slash, GuiTest::KeypadModifier, u"/", WM_KEYDOWN, VK_DIVIDE, true, '/'},
+    {"keypad .", GuiTest::QtKeys::Period, GuiTest::KeypadModifier, u".", WM_KEYDOWN, VK_DECIMAL, false, '.'},
+    {"keypad Enter", GuiTest::QtKeys::Enter, GuiTest::KeypadModifier, u"\r", WM_KEYDOWN, VK_RETURN, true,
+     '\r'},
+    {"keypad Home", GuiTest::QtKeys::Home, GuiTest::KeypadModifier, u"", WM_KEYDOWN, VK_HOME, false, -1},
+    {"Home", GuiTest::QtKeys::Home, 0, u"", WM_KEYDOWN, VK_HOME, true, -1},
+    {"Left", GuiTest::QtKeys::Left, 0, u"", WM_KEYDOWN, VK_LEFT, true, -1},
+    {"PageDown", GuiTest::QtKeys::PageDown, 0, u"", WM_KEYDOWN, VK_NEXT, true, -1},
+    {"Delete", GuiTest::QtKeys::Delete, 0, u"\x7f", WM_KEYDOWN, VK_DELETE, true, -1},
+    {"Return", GuiTest::QtKeys::Return, 0, u"\r", WM_KEYDOWN, VK_RETURN, false, '\r'},
+    {"Escape", GuiTest::QtKeys::Escape, 0, u"\x1b", WM_KEYDOWN, VK_ESCAPE, false, 27},
+    {"Tab", GuiTest::QtKeys::Tab, 0, u"\t", WM_KEYDOWN, VK_TAB, false, '\t'},
+    {"Backtab", GuiTest::QtKeys::Backtab, GuiTest::ShiftModifier, u"", WM_KEYDOWN, VK_TAB, false, -1},
+    {"Backspace", GuiTest::QtKeys::Backspace, 0, u"\b", WM_KEYDOWN, VK_BACK, false, 8},
+    {"F1", GuiTest::QtKeys::F1, 0, u"", WM_KEYDOWN, VK_F1, false, -1},
+    {"F10", GuiTest::QtKeys::F10, 0, u"", WM_SYSKEYDOWN, VK_F10, false, -1},
+    {";", GuiTest::QtKeys::Semicolon, 0, u";", WM_KEYDOWN, VK_OEM_1, false, ';'},
+    {":", GuiTest::QtKeys::Colon, GuiTest::ShiftModifier, u":", WM_KEYDOWN, VK_OEM_1, false, ':'},
+    {"[", GuiTest::QtKeys::BracketLeft, 0, u"[", WM_KEYDOWN, VK_OEM_4, false, '['},
+    {"'", GuiTest::QtKeys::Apostrophe, 0, u"'", WM_KEYDOWN, VK_OEM_7, false, '\''},
+    {"e acute", 0xc9, 0, u"\u00e9", WM_KEYDOWN, 0, false, 0xE9},
+    {"Menu", GuiTest::QtKeys::Menu, 0, u"", WM_KEYDOWN, VK_APPS, true, -1},
+};
+
+TEST_F(InputTest, KeyMessagesForATableOfKeys) {
+    TProbe* p = AddProbe(10, 10, 50, 50);
+    p->DlgCode = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    Show();
+    p->SetFocus();
+    for (const TKeyCase& c : KeyCases) {
+        SCOPED_TRACE(c.Name);
+        p->RecordMessages = true;
+        p->Log.clear();
+        p->Messages.clear();
+        GuiTest::QtKeyPress(Top(), c.QtKey, c.Modifiers, c.Text);
+        GuiTest::QtKeyRelease(Top(), c.QtKey, c.Modifiers);
+        GuiTest::PumpUntilIdle();
+        p->RecordMessages = false;
+        if (c.Vk == 0) {
+            // A character without a key of its own arrives as WM_CHAR alone.
+            auto chars = p->Only(WM_CHAR);
+            ASSERT_EQ(chars.size(), 1u);
+            EXPECT_EQ(chars[0].WParam, static_cast<WPARAM>(c.Char));
+            continue;
+        }
+        auto downs = p->Only(c.DownMsg);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].WParam, c.Vk);
+        EXPECT_EQ(((downs[0].LParam >> 24) & 1) != 0, c.Extended);
+        EXPECT_EQ((downs[0].LParam >> 31) & 1, 0);
+        EXPECT_EQ(downs[0].LParam & 0xFFFF, 1);
+        UINT up = c.DownMsg == WM_SYSKEYDOWN ? WM_SYSKEYUP : WM_KEYUP;
+        auto ups = p->Only(up);
+        ASSERT_EQ(ups.size(), 1u);
+        EXPECT_EQ(ups[0].WParam, c.Vk);
+        EXPECT_EQ((static_cast<uint32_t>(ups[0].LParam) >> 30) & 3, 3u) << "previous state down, released";
+        auto chars = p->Only(c.DownMsg == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR);
+        if (c.Char < 0) {
+            EXPECT_TRUE(chars.empty());
+        } else {
+            ASSERT_EQ(chars.size(), 1u);
+            EXPECT_EQ(chars[0].WParam, static_cast<WPARAM>(c.Char));
+        }
+        // The character comes right after its key-down, before the key-up.
+        if (!chars.empty()) {
+            auto pos = [&](UINT m) {
+                return std::find(p->Messages.begin(), p->Messages.end(), m) - p->Messages.begin();
+            };
+            EXPECT_LT(pos(chars[0].Msg), pos(up));
+        }
+    }
+}
+
+TEST_F(InputTest, KeyStateFollowsTheMessagesTaken) {
+    TProbe* p = AddProbe(10, 10, 50, 50);
+    Show();
+    p->SetFocus();
+    int16_t during = 0;
+    p->SetOnKeyDown([&](TObject*, uint16_t& Key, TShiftState Shift) {
+        if (Key == 'A') {
+            during = Windows::GetKeyState(VK_SHIFT);
+            EXPECT_TRUE(Shift.Contains(ssShift));
+        }
+    });
+    GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Shift, GuiTest::ShiftModifier);
+    GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::A, GuiTest::ShiftModifier, u"A");
+    EXPECT_LT(Windows::GetAsyncKeyState(VK_SHIFT), 0) << "the physical state changes at once";
+    EXPECT_GE(Windows::GetKeyState(VK_SHIFT), 0) << "the message state only when the message is taken";
+    GuiTest::PumpUntilIdle();
+    EXPECT_LT(during, 0);
+    GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::A, GuiTest::ShiftModifier);
+    GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Shift, 0);
+    GuiTest::PumpUntilIdle();
+    EXPECT_GE(Windows::GetKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(InputTest, DialogKeysMoveTheFocusUnlessTheControlWantsThem) {
+    TProbe* a = AddProbe(10, 10, 50, 50);
+    TProbe* b = AddProbe(100, 10, 50, 50);
+    a->SetTabStop(true);
+    b->SetTabStop(true);
+    std::vector<std::string> events;
+    a->SetOnExit([&](TObject*) { events.push_back("a exit"); });
+    b->SetOnEnter([&](TObject*) { events.push_back("b enter"); });
+    Show();
+    a->SetFocus();
+    a->RecordMessages = true;
+    GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Tab, 0, u"\t");
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(b->Focused());
+    EXPECT_EQ(Form->GetActiveControl(), b);
+    EXPECT_EQ(events, (std::vector<std::string>{"a exit", "b enter"}));
+    EXPECT_EQ(a->Count(WM_KEYDOWN), 0) << "the form took the Tab";
+    EXPECT_GE(a->Count(WM_GETDLGCODE), 1);
+    // A control that asks for Tab keeps it.
+    b->DlgCode = DLGC_WANTTAB;
+    b->RecordMessages = true;
+    GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Tab, 0, u"\t");
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(b->Focused());
+    EXPECT_EQ(b->Count(WM_KEYDOWN), 1);
+    EXPECT_EQ(b->Count(WM_CHAR), 1);
+}
+
+TEST_F(InputTest, MouseEnterAndLeaveFollowTheMouse) {
+    TProbe* a = AddProbe(10, 10, 50, 50);
+    TProbe* b = AddProbe(100, 10, 50, 50);
+    Windows::SetCursorPos(0, 0);
+    Show();
+    a->RecordMessages = b->RecordMessages = true;
+    GuiTest::QtMouseMove(Top(), 20, 20);
+    GuiTest::PumpUntilIdle();
+    GuiTest::QtMouseMove(Top(), 120, 20);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(a->Count(CM_MOUSEENTER), 1);
+    EXPECT_EQ(a->Count(CM_MOUSELEAVE), 1);
+    EXPECT_EQ(b->Count(CM_MOUSEENTER), 1);
+    // Leaving the window reports the leave, and TrackMouseEvent's WM_MOUSELEAVE too.
+    TRACKMOUSEEVENT t;
+    t.dwFlags = TME_LEAVE;
+    t.hwndTrack = b->GetHandle();
+    Windows::TrackMouseEvent(t);
+    GuiTest::QtMouseLeave(Top());
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(b->Count(CM_MOUSELEAVE), 1);
+    EXPECT_EQ(b->Count(WM_MOUSELEAVE), 1);
+}
+
+TEST_F(InputTest, SyntheticMessagesActLikeInput) {
+    TProbe* p = AddProbe(10, 10, 50, 50);
+    std::vector<std::string> events;
+    p->SetOnMouseDown([&](TObject*, TMouseButton B, TShiftState S, int X, int Y) {
+        events.push_back("down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y) +
+                         (S.Contains(ssShift) ? " shift" : ""));
+    });
+    p->SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("up"); });
+    p->SetOnClick([&](TObject*) { events.push_back("click"); });
+    Show();
+    GuiTest::PostMouse(p->GetHandle(), WM_LBUTTONDOWN, 5, 6, MK_LBUTTON | MK_SHIFT);
+    GuiTest::PostMouse(p->GetHandle(), WM_LBUTTONUP, 5, 6, MK_SHIFT);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"down 0 5,6 shift", "click", "up"}));
+}
+
+} // namespace

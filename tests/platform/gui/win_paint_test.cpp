@@ -1,0 +1,258 @@
+// Retained window surfaces, update regions and WM_PAINT.
+#include "win_testutil.h"
+
+#include "tests/support/goldentest.h"
+
+using namespace WinTest;
+using GuiTest::ReadScreen;
+using GuiTest::ReadWindow;
+
+namespace {
+
+class PaintTest : public FormTest {};
+
+TEST_F(PaintTest, ShownControlIsPaintedOnItsSurfaceAndComposedOnTheForm) {
+    TProbe* p = AddProbe(10, 20, 50, 40);
+    p->FillColor = RGB(255, 0, 0);
+    Show();
+    EXPECT_GE(p->PaintCount, 1);
+    auto own = ReadWindow(p->GetHandle());
+    ASSERT_EQ(own.Width, 50);
+    ASSERT_EQ(own.Height, 40);
+    EXPECT_EQ(own.At(0, 0), 0xFF0000u);
+    EXPECT_EQ(own.At(49, 39), 0xFF0000u);
+    auto screen = ReadScreen(Top());
+    EXPECT_EQ(screen.At(10, 20), 0xFF0000u);
+    EXPECT_EQ(screen.At(9, 20), 0xFFFFFFu); // the form's white background
+    EXPECT_EQ(screen.At(60, 20), 0xFFFFFFu);
+}
+
+TEST_F(PaintTest, DrawingOutsidePaintPersists) {
+    TProbe* p = AddProbe(0, 0, 80, 60);
+    Show();
+    int paints = p->PaintCount;
+    HWND h = p->GetHandle();
+    HDC dc = Windows::GetDC(h);
+    TRect r{5, 5, 15, 15};
+    HBRUSH b = Windows::CreateSolidBrush(RGB(0, 0, 255));
+    Windows::FillRect(dc, &r, b);
+    Windows::DeleteObject(b);
+    Windows::ReleaseDC(h, dc);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(p->PaintCount, paints) << "drawing on a DC must not make the window repaint";
+    auto px = ReadWindow(h);
+    EXPECT_EQ(px.At(5, 5), 0x0000FFu);
+    EXPECT_EQ(px.At(14, 14), 0x0000FFu);
+    EXPECT_EQ(px.At(15, 15), Px(RGB(0, 128, 0)));
+    EXPECT_EQ(ReadScreen(Top()).At(10, 10), 0x0000FFu);
+}
+
+TEST_F(PaintTest, PaintInsideAnUpdateBracketChangesNothing) {
+    TProbe* p = AddProbe(0, 0, 80, 60);
+    Show();
+    HWND h = p->GetHandle();
+    auto before = ReadWindow(h);
+    // A WM_PAINT whose handler only brackets BeginPaint/EndPaint leaves the old pixels in place, even
+    // over an invalidated area when no erase was asked for.
+    TRect r{10, 10, 40, 40};
+    Windows::InvalidateRect(h, &r, false);
+    PAINTSTRUCT ps;
+    HDC dc = Windows::BeginPaint(h, ps);
+    EXPECT_NE(dc, nullptr);
+    EXPECT_EQ(ps.rcPaint, r);
+    Windows::EndPaint(h, ps);
+    EXPECT_EQ(ReadWindow(h), before);
+    // The region was validated: nothing is left to paint.
+    TRect u;
+    EXPECT_FALSE(Windows::GetUpdateRect(h, &u, false));
+    int paints = p->PaintCount;
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(p->PaintCount, paints);
+}
+
+TEST_F(PaintTest, InvalidateAndUpdatePaintExactlyTheInvalidRectangleAtOnce) {
+    TProbe* p = AddProbe(0, 0, 100, 80);
+    Show();
+    HWND h = p->GetHandle();
+    p->FillColor = RGB(0, 0, 200);
+    TRect r{20, 10, 50, 30};
+    Windows::InvalidateRect(h, &r, false);
+    int paints = p->PaintCount;
+    p->Update(); // synchronous: no pumping
+    EXPECT_EQ(p->PaintCount, paints + 1);
+    EXPECT_EQ(p->LastPaintClip, r);
+    auto px = ReadWindow(h);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) {
+            bool inside = x >= 20 && x < 50 && y >= 10 && y < 30;
+            ASSERT_EQ(px.At(x, y), inside ? Px(RGB(0, 0, 200)) : Px(RGB(0, 128, 0))) << x << "," << y;
+        }
+    // Nothing is left: Update a second time paints nothing.
+    p->Update();
+    EXPECT_EQ(p->PaintCount, paints + 1);
+}
+
+TEST_F(PaintTest, InvalidRegionsAreCoalescedIntoOnePaint) {
+    TProbe* p = AddProbe(0, 0, 100, 80);
+    Show();
+    HWND h = p->GetHandle();
+    int paints = p->PaintCount;
+    TRect a{0, 0, 10, 10}, b{50, 50, 60, 60};
+    Windows::InvalidateRect(h, &a, true);
+    Windows::InvalidateRect(h, &b, true);
+    TRect u;
+    ASSERT_TRUE(Windows::GetUpdateRect(h, &u, false));
+    EXPECT_EQ(u, (TRect{0, 0, 60, 60}));
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(p->PaintCount, paints + 1);
+}
+
+TEST_F(PaintTest, PaintComesAfterPostedMessagesAndBeforeTimers) {
+    TProbe* p = AddProbe(0, 0, 50, 50);
+    Show();
+    HWND h = p->GetHandle();
+    p->RecordMessages = true;
+    Windows::SetTimer(h, 7, 10, nullptr);
+    GuiTest::PumpFor(30);
+    p->Messages.clear();
+    Windows::InvalidateRect(h, nullptr, false);
+    Windows::PostMessage(h, WM_USER + 1, 0, 0);
+    Windows::PostMessage(h, WM_USER + 2, 0, 0);
+    // Let the timer fall due before the loop runs.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    MSG msg;
+    std::vector<UINT> order;
+    for (int i = 0; i < 4 && Forms::Application->ProcessMessage(msg); ++i)
+        order.push_back(msg.message);
+    Windows::KillTimer(h, 7);
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], WM_USER + 1);
+    EXPECT_EQ(order[1], WM_USER + 2);
+    EXPECT_EQ(order[2], WM_PAINT);
+    EXPECT_EQ(order[3], WM_TIMER);
+}
+
+TEST_F(PaintTest, ChildrenClipTheirParent) {
+    TProbe* parent = AddProbe(0, 0, 200, 150);
+    parent->SetControlStyle(parent->GetControlStyle() + csAcceptsControls);
+    TProbe* child = AddProbe(20, 20, 40, 30, parent);
+    child->FillColor = RGB(255, 255, 0);
+    Show();
+    // Drawing on the parent's DC does not reach the area its child covers.
+    HWND ph = parent->GetHandle();
+    HDC dc = Windows::GetDC(ph);
+    TRect all{0, 0, 200, 150};
+    HBRUSH b = Windows::CreateSolidBrush(RGB(0, 0, 0));
+    Windows::FillRect(dc, &all, b);
+    Windows::DeleteObject(b);
+    Windows::ReleaseDC(ph, dc);
+    auto screen = ReadScreen(Top());
+    EXPECT_EQ(screen.At(25, 25), Px(RGB(255, 255, 0)));
+    EXPECT_EQ(screen.At(5, 5), 0u);
+    (void)child;
+}
+
+TEST_F(PaintTest, GraphicControlsPaintOnTheirParentsSurface) {
+    class TBox : public TGraphicControl {
+    public:
+        using TGraphicControl::TGraphicControl;
+        void Paint() override {
+            GetCanvas()->GetBrush()->SetColor(clRed);
+            GetCanvas()->FillRect(GetClientRect());
+        }
+    };
+    auto* box = new TBox(Form);
+    box->SetBounds(30, 40, 20, 10);
+    box->SetParent(Form);
+    Show();
+    auto own = ReadWindow(Top(), true);
+    EXPECT_EQ(own.At(30, 40), 0xFF0000u);
+    EXPECT_EQ(own.At(49, 49), 0xFF0000u);
+    EXPECT_EQ(own.At(50, 40), 0xFFFFFFu);
+    EXPECT_EQ(own.At(29, 40), 0xFFFFFFu);
+}
+
+TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
+    TProbe* p = AddProbe(0, 0, 100, 100);
+    p->OnPaintHook = [](TProbe* P) {
+        // A horizontal stripe pattern: row y has the colour y.
+        for (int y = 0; y < 100; ++y) {
+            P->GetCanvas()->GetPen()->SetColor(static_cast<TColor>(RGB(y, 0, 0)));
+            P->GetCanvas()->MoveTo(0, y);
+            P->GetCanvas()->LineTo(100, y);
+        }
+    };
+    Show();
+    HWND h = p->GetHandle();
+    Windows::ScrollWindowEx(h, 0, -10, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    auto px = ReadWindow(h);
+    EXPECT_EQ(px.At(50, 0), 0x0A0000u);  // row 10 moved up to row 0
+    EXPECT_EQ(px.At(50, 89), 0x630000u); // row 99 moved to row 89
+    TRect u;
+    ASSERT_TRUE(Windows::GetUpdateRect(h, &u, false));
+    EXPECT_EQ(u, (TRect{0, 90, 100, 100}));
+}
+
+TEST_F(PaintTest, SameBytesFromTwoIdenticalForms) {
+    auto render = [] {
+        auto* f = new TForm(nullptr);
+        f->SetBounds(10, 10, 160, 120);
+        f->SetCaption("Kelvor");
+        auto* p = new TProbe(f);
+        p->SetBounds(5, 5, 60, 40);
+        p->SetParent(f);
+        p->OnPaintHook = [](TProbe* P) { P->GetCanvas()->TextOut(2, 2, "Abc 123"); };
+        GuiTest::ShowAndPaint(f);
+        auto px = ReadScreen(f->GetHandle());
+        delete f;
+        GuiTest::PumpUntilIdle();
+        return px;
+    };
+    auto a = render();
+    auto b = render();
+    ASSERT_EQ(a.Width, 160);
+    EXPECT_TRUE(a == b);
+}
+
+} // namespace
+
+namespace {
+
+// A form with a caption, a framed control with both scroll bars and a graphic control, as the layer
+// composes it: the same bytes on every run (the golden image is tests/data/gui/win_form.png).
+TEST(WinGoldenTest, FormWithFramesAndScrollBarsMatchesTheGoldenImage) {
+    auto* f = new TForm(nullptr);
+    f->SetBounds(20, 20, 240, 180);
+    f->SetCaption("Golden form");
+    f->SetBorderStyle(bsSingle);
+    auto* p = new WinTest::TProbe(f);
+    p->SetBounds(8, 8, 150, 110);
+    p->SetExtraStyle(WS_HSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
+    p->OnPaintHook = [](WinTest::TProbe* P) {
+        P->GetCanvas()->GetFont()->SetName("MS Sans Serif");
+        P->GetCanvas()->TextOut(4, 4, "Window layer");
+    };
+    p->SetParent(f);
+    f->AfterConstruction();
+    GuiTest::ShowAndPaint(f);
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMax = 99;
+    si.nPage = 25;
+    si.nPos = 40;
+    Windows::SetScrollInfo(p->GetHandle(), SB_VERT, si, true);
+    Windows::SetScrollInfo(p->GetHandle(), SB_HORZ, si, true);
+    GuiTest::PumpUntilIdle();
+    GuiTest::TPixels px = GuiTest::ReadScreen(f->GetHandle());
+    Goldenimage::TImageData img;
+    img.Width = px.Width;
+    img.Height = px.Height;
+    img.Pixels = px.Data;
+    EXPECT_TRUE(GoldenTest::MatchesGolden(img, "win_form"));
+    delete f;
+    GuiTest::PumpUntilIdle();
+}
+
+} // namespace

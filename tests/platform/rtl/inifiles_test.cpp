@@ -1,0 +1,426 @@
+#include "platform/rtl/inifiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<AnsiString>;
+
+class IniFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kelvor-ini-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+        Name = Dir + "/KELVOR.INI";
+    }
+    void TearDown() override {
+        ::chmod(Dir.c_str(), 0700);
+        fs::remove_all(Dir);
+    }
+    void Put(const std::string& Content) const {
+        std::ofstream f(Name, std::ios::binary | std::ios::trunc);
+        f << Content;
+    }
+    std::string Get() const {
+        std::ifstream f(Name, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    // Files in the folder other than the settings file (temporary files left behind).
+    int StrayFiles() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(Dir))
+            if (e.path().filename() != "KELVOR.INI") ++n;
+        return n;
+    }
+    AnsiString Dir;
+    AnsiString Name;
+};
+
+Strings Items(const TStrings& L) {
+    Strings r;
+    for (int i = 0; i < L.GetCount(); ++i)
+        r.push_back(L.Get(i));
+    return r;
+}
+
+TEST_F(IniFiles, ReadRulesTable) {
+    const std::string long3000(3000, 'x');
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        std::string e = eol;
+        Put("; top comment" + e + "[Main]" + e + "Key1=plain" + e + "  Spaced  =   value with spaces   " + e +
+            "Empty=" + e + "Blank=    " + e + "Quoted=\"  padded  \"" + e + "Single='single'" + e +
+            "Mixed=\"mixed'" + e + "OnlyOne=\"" + e + "Inner=a \"b\" c" + e + "NoEquals line" + e +
+            ";Hidden=1" + e + "Eq=a=b" + e + "\t[ Spaced Section ]  trailing" + e + "k=v" + e + "[Other]" +
+            e + "Long=" + long3000 + e + "LongQuoted=\"" + long3000 + "\"" + e + "Last=no line end");
+        TIniFile ini(Name);
+        struct Case {
+            const char* Section;
+            const char* Ident;
+            const char* Default;
+            std::string Expected;
+        };
+        const Case cases[] = {
+            {"Main", "Key1", "d", "plain"},
+            {"MAIN", "key1", "d", "plain"}, // names without regard to case
+            {"main", "SPACED", "d", "value with spaces"},
+            {"Main", "Empty", "d", ""}, // present but empty: empty, not the default
+            {"Main", "Blank", "d", ""},
+            {"Main", "Missing", "d", "d"},
+            {"Missing", "Key1", "d", "d"},
+            {"Main", "Quoted", "d", "  padded  "},
+            {"Main", "Single", "d", "single"},
+            {"Main", "Mixed", "d", "\"mixed'"}, // quotes that do not match stay
+            {"Main", "OnlyOne", "d", "\""},
+            {"Main", "Inner", "d", "a \"b\" c"},
+            {"Main", "NoEquals line", "d", "d"}, // no "=": no key
+            {"Main", ";Hidden", "d", "d"},       // a comment
+            {"Main", "Hidden", "d", "d"},
+            {"Main", "Eq", "d", "a=b"},
+            {"Spaced Section", "K", "d", "v"},
+            {"Other", "Long", "d", std::string(2047, 'x')}, // reads are cut at 2047 characters
+            {"Other", "LongQuoted", "d", std::string(2047, 'x')},
+            {"Other", "Missing", long3000.c_str(), std::string(2047, 'x')},
+            {"Other", "Last", "d", "no line end"},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(ini.ReadString(c.Section, c.Ident, c.Default), c.Expected)
+                << c.Section << "/" << c.Ident << " with line ends "
+                << (e == "\r"   ? "CR"
+                    : e == "\n" ? "LF"
+                                : "CRLF");
+        EXPECT_TRUE(ini.ValueExists("main", "EMPTY"));
+        EXPECT_FALSE(ini.ValueExists("Main", "Hidden"));
+    }
+}
+
+TEST_F(IniFiles, MissingFileReadsDefaults) {
+    TIniFile ini(Dir + "/nothing.ini");
+    EXPECT_EQ(ini.ReadString("A", "B", "default"), "default");
+    EXPECT_EQ(ini.ReadInteger("A", "B", 7), 7);
+    EXPECT_FALSE(ini.SectionExists("A"));
+    TStringList l;
+    l.Add("old");
+    ini.ReadSections(&l);
+    EXPECT_EQ(l.GetCount(), 0);
+    // Nothing to delete in a missing file: no file appears.
+    ini.DeleteKey("A", "B");
+    ini.EraseSection("A");
+    EXPECT_FALSE(fs::exists(Dir + "/nothing.ini"));
+}
+
+TEST_F(IniFiles, IntegersAndBooleans) {
+    Put("[N]\r\na=42\r\nb= -7 \r\nc=0x1F\r\nd=0X10\r\ne=$FF\r\nf=12abc\r\ng=\r\nh=abc\r\n"
+        "i=2147483648\r\nj=0xFFFFFFFF\r\nk=-2147483648\r\nl=\"5\"\r\nt0=0\r\nt1=1\r\nt5=5\r\n");
+    TIniFile ini(Name);
+    struct Case {
+        const char* Ident;
+        int32_t Expected;
+    };
+    const Case cases[] = {
+        {"a", 42},    {"b", -7},    {"c", 31}, {"d", 16},        {"e", 255}, {"f", 12345},       {"g", 12345},
+        {"h", 12345}, {"i", 12345}, {"j", -1}, {"k", INT32_MIN}, {"l", 5},   {"missing", 12345},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadInteger("N", c.Ident, 12345), c.Expected) << c.Ident;
+    EXPECT_EQ(ini.ReadInteger("N", "f", 99), 99);
+    EXPECT_FALSE(ini.ReadBool("N", "t0", true));
+    EXPECT_TRUE(ini.ReadBool("N", "t1", false));
+    EXPECT_TRUE(ini.ReadBool("N", "t5", false));
+    EXPECT_TRUE(ini.ReadBool("N", "h", true));
+    EXPECT_FALSE(ini.ReadBool("N", "missing", false));
+}
+
+TEST_F(IniFiles, RoundTripsOfEveryType) {
+    TIniFile ini(Name);
+    ini.WriteString("S", "Text", "hello world");
+    ini.WriteString("S", "Padded", "\"  keep my spaces  \"");
+    ini.WriteString("S", "Empty", "");
+    ini.WriteInteger("S", "Min", INT32_MIN);
+    ini.WriteInteger("S", "Max", INT32_MAX);
+    ini.WriteBool("S", "Yes", true);
+    ini.WriteBool("S", "No", false);
+    const double floats[] = {11025.0, 11024.73, -0.5, 1e-7, 48000.25, 0.0};
+    for (size_t i = 0; i < std::size(floats); ++i)
+        ini.WriteFloat("F", "f" + std::to_string(i), floats[i]);
+    const TDateTime date = 45000.0, time = 0.5, stamp = 45000.75;
+    ini.WriteDate("D", "Date", date);
+    ini.WriteTime("D", "Time", time);
+    ini.WriteDateTime("D", "Stamp", stamp);
+
+    TIniFile again(Name); // another object on the same file
+    EXPECT_EQ(again.ReadString("s", "text", ""), "hello world");
+    EXPECT_EQ(again.ReadString("S", "Padded", ""), "  keep my spaces  ");
+    EXPECT_EQ(again.ReadString("S", "Empty", "d"), "");
+    EXPECT_EQ(again.ReadInteger("S", "Min", 0), INT32_MIN);
+    EXPECT_EQ(again.ReadInteger("S", "Max", 0), INT32_MAX);
+    EXPECT_TRUE(again.ReadBool("S", "Yes", false));
+    EXPECT_FALSE(again.ReadBool("S", "No", true));
+    for (size_t i = 0; i < std::size(floats); ++i)
+        EXPECT_EQ(again.ReadFloat("F", "f" + std::to_string(i), 99.0), floats[i]) << i;
+    EXPECT_EQ(again.ReadString("F", "f0", ""), "11025");
+    EXPECT_EQ(again.ReadString("F", "f1", ""), "11024.73");
+    EXPECT_EQ(again.ReadFloat("S", "Text", 2.5), 2.5); // not a number: the default
+    EXPECT_EQ(again.ReadDate("D", "Date", 0), date);
+    EXPECT_NEAR(again.ReadTime("D", "Time", 0), time, 1e-9);
+    EXPECT_NEAR(again.ReadDateTime("D", "Stamp", 0), stamp, 1e-6);
+    EXPECT_EQ(again.ReadDate("S", "Text", -1), -1);
+    EXPECT_EQ(again.GetFileName(), Name);
+    EXPECT_EQ(again.FileName(), Name);
+}
+
+TEST_F(IniFiles, NewFilesGetCrLfLines) {
+    TIniFile ini(Name);
+    ini.WriteString("Main", "Key", "Value");
+    ini.WriteInteger("Main", "Number", 5);
+    ini.WriteString("Layout", "Left", "-1");
+    EXPECT_EQ(Get(), "[Main]\r\nKey=Value\r\nNumber=5\r\n\r\n[Layout]\r\nLeft=-1\r\n");
+}
+
+TEST_F(IniFiles, RewritesKeepOtherLinesCommentsOrderAndLineEnds) {
+    Put("; settings\n[Main]\nA=1\n; note about B\nB=2\n\n[Layout]\nLeft=5\n\n; trailing comment\n");
+    TIniFile ini(Name);
+    ini.WriteString("main", "b", "20"); // the key keeps its spelling in the file
+    ini.WriteString("Main", "C", "3");  // after the last key of the section
+    ini.WriteString("Fonts", "Name", "\"MS Sans Serif\"");
+    EXPECT_EQ(Get(), "; settings\n[Main]\nA=1\n; note about B\nB=20\nC=3\n\n[Layout]\nLeft=5\n\n"
+                     "; trailing comment\n\n[Fonts]\nName=\"MS Sans Serif\"\n");
+    // A last line without a line end gets one before a new line follows it.
+    Put("[Main]\r\nA=1");
+    ini.WriteString("Main", "B", "2");
+    EXPECT_EQ(Get(), "[Main]\r\nA=1\r\nB=2\r\n");
+    // A UTF-8 mark at the start stays and does not hide the first section.
+    Put("\xEF\xBB\xBF[Main]\nA=1\n");
+    EXPECT_EQ(ini.ReadString("Main", "A", ""), "1");
+    ini.WriteString("Main", "A", "2");
+    EXPECT_EQ(Get(), "\xEF\xBB\xBF[Main]\nA=2\n");
+}
+
+TEST_F(IniFiles, SectionsKeysAndDeletion) {
+    Put("[One]\r\na=1\r\nB = 2\r\na=dup\r\n[Two]\r\n[Three]\r\nx=\"q\"\r\n[one]\r\nc=3\r\n");
+    TIniFile ini(Name);
+    TStringList l;
+    ini.ReadSections(&l);
+    EXPECT_EQ(Items(l), (Strings{"One", "Two", "Three"}));
+    ini.ReadSection("ONE", &l);
+    EXPECT_EQ(Items(l), (Strings{"a", "B"}));
+    ini.ReadSectionValues("Three", &l);
+    EXPECT_EQ(Items(l), (Strings{"x=q"}));
+    EXPECT_TRUE(ini.SectionExists("one"));
+    EXPECT_FALSE(ini.SectionExists("Two")); // a section without keys
+    EXPECT_FALSE(ini.SectionExists("Four"));
+    EXPECT_TRUE(ini.ValueExists("One", "b"));
+    EXPECT_FALSE(ini.ValueExists("One", "z"));
+
+    ini.DeleteKey("One", "A"); // every line of the key goes
+    EXPECT_FALSE(ini.ValueExists("One", "a"));
+    EXPECT_EQ(ini.ReadString("One", "B", ""), "2");
+    ini.EraseSection("ONE"); // both sections of the name
+    ini.ReadSections(&l);
+    EXPECT_EQ(Items(l), (Strings{"Two", "Three"}));
+    EXPECT_EQ(Get(), "[Two]\r\n[Three]\r\nx=\"q\"\r\n");
+    ini.UpdateFile();
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(IniFiles, WritesThatWouldBreakTheFileAreRefused) {
+    Put("[Main]\r\nA=1\r\n");
+    TIniFile ini(Name);
+    const std::pair<const char*, const char*> bad[] = {{"Main", "a\nb"}, {"Ma]in", "A"}, {"Main", "A=B"},
+                                                       {"Main", "[A"},   {"Main", ";A"}, {"Ma\rin", "A"}};
+    for (auto [section, ident] : bad) {
+        try {
+            ini.WriteString(section, ident, "x");
+            ADD_FAILURE() << section << "/" << ident;
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.Message(), "Unable to write to " + Name);
+        }
+    }
+    EXPECT_THROW(ini.WriteString("Main", "A", "line\r\nbreak"), EIniFileException);
+    EXPECT_EQ(Get(), "[Main]\r\nA=1\r\n");
+}
+
+TEST_F(IniFiles, AReadOnlyFileIsNotReplaced) {
+    Put("[Main]\r\nA=1\r\n");
+    ::chmod(Name.c_str(), 0444);
+    TIniFile ini(Dir + "\\KELVOR.INI");
+    try {
+        ini.WriteString("Main", "A", "2");
+        FAIL() << "no EIniFileException";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + Dir + "\\KELVOR.INI");
+    }
+    EXPECT_EQ(Get(), "[Main]\r\nA=1\r\n");
+    EXPECT_EQ(StrayFiles(), 0);
+    // Once it may be written again, so it is.
+    ::chmod(Name.c_str(), 0644);
+    ini.WriteString("Main", "A", "2");
+    EXPECT_EQ(Get(), "[Main]\r\nA=2\r\n");
+}
+
+TEST_F(IniFiles, ReplacingKeepsPermissionsAndSymbolicLinks) {
+    Put("[Main]\r\nA=1\r\n");
+    ::chmod(Name.c_str(), 0640);
+    AnsiString link = Dir + "/link.ini";
+    fs::create_symlink(Name, link);
+    TIniFile ini(link);
+    ini.WriteString("Main", "A", "2");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Get(), "[Main]\r\nA=2\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Runs Body in a child process; its exit code is returned (-1 when it did not exit normally).
+int InChild(const std::function<int()>& Body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = Body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(IniFiles, AWriteIntoAReadOnlyFolderRaisesAndKeepsTheOldFile) {
+    Put("[Main]\r\nA=1\r\n");
+    // The folder refuses new files; the file itself could be written. The superuser ignores folder
+    // permissions, so the write is tried as an ordinary user then.
+    ::chmod(Name.c_str(), 0666);
+    ::chmod(Dir.c_str(), 0555);
+    int code = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+        TIniFile ini(Name);
+        try {
+            ini.WriteString("Main", "A", "2");
+        } catch (const EIniFileException& e) {
+            return e.Message() == "Unable to write to " + Name ? 0 : 2;
+        }
+        return 1;
+    });
+    ::chmod(Dir.c_str(), 0700);
+    if (code == 3) GTEST_SKIP() << "cannot drop the superuser's rights here";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Get(), "[Main]\r\nA=1\r\n");
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(IniFiles, AFullDiskRaisesAndKeepsTheOldFile) {
+    std::string old = "[Main]\r\nA=1\r\n";
+    Put(old);
+    // A file size limit makes writes fail as on a full disk.
+    int code = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        TIniFile ini(Name);
+        try {
+            ini.WriteString("Main", "B", std::string(200, 'b'));
+        } catch (const EIniFileException& e) {
+            return e.Message() == "Unable to write to " + Name ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Get(), old);
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+// The file as the writer below leaves it after setting Counter to N.
+std::string ExpectedAfter(int N) {
+    std::string s = "[Main]\r\nCounter=" + std::to_string(N) + "\r\n";
+    for (int i = 0; i < 300; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Filler%03d=value %03d of the settings file, padded out\r\n", i, i);
+        s += line;
+    }
+    return s;
+}
+
+// A writer killed at random moments never leaves a truncated or mixed file: the file always holds one
+// complete version.
+TEST_F(IniFiles, KillDuringWritesNeverLeavesATruncatedFile) {
+    Put(ExpectedAfter(0));
+    const unsigned seed = 90125;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    int last = 0;
+    for (int round = 0; round < 60; ++round) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(20); // never outlive a broken test
+            TIniFile ini(Name);
+            for (int n = last + 1;; ++n)
+                ini.WriteInteger("Main", "Counter", n);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 15000));
+        ::kill(pid, SIGKILL);
+        int status;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+
+        std::string content = Get();
+        TIniFile ini(Name);
+        int counter = ini.ReadInteger("Main", "Counter", -1);
+        ASSERT_GE(counter, last) << "round " << round;
+        ASSERT_EQ(content, ExpectedAfter(counter)) << "round " << round;
+        last = counter;
+    }
+    EXPECT_GT(last, 0) << "the writer never got to write";
+    // The next write clears away the temporary files that the killed writers left.
+    TIniFile(Name).WriteInteger("Main", "Counter", last + 1);
+    EXPECT_EQ(Get(), ExpectedAfter(last + 1));
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(IniFiles, TwoProcessesWritingDifferentKeysLoseNothing) {
+    Put("[Main]\r\n");
+    pid_t a = ::fork();
+    if (a == 0) {
+        TIniFile ini(Name);
+        for (int i = 0; i < 40; ++i)
+            ini.WriteInteger("Main", "a" + std::to_string(i), i);
+        ::_exit(0);
+    }
+    pid_t b = ::fork();
+    if (b == 0) {
+        TIniFile ini(Name);
+        for (int i = 0; i < 40; ++i)
+            ini.WriteInteger("Main", "b" + std::to_string(i), i);
+        ::_exit(0);
+    }
+    int status;
+    ::waitpid(a, &status, 0);
+    ::waitpid(b, &status, 0);
+    TIniFile ini(Name);
+    TStringList keys;
+    ini.ReadSection("Main", &keys);
+    EXPECT_EQ(keys.GetCount(), 80);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(ini.ReadInteger("Main", "a" + std::to_string(i), -1), i);
+        EXPECT_EQ(ini.ReadInteger("Main", "b" + std::to_string(i), -1), i);
+    }
+}
+
+} // namespace

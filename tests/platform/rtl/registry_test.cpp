@@ -1,0 +1,579 @@
+#include "platform/rtl/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every test works in a hive folder of its own.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvor-registry-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        FFolder = pattern;
+        Registry::SetHiveFolder(FFolder.string());
+    }
+    void TearDown() override {
+        Registry::SetHiveFolder("");
+        std::error_code ec;
+        fs::remove_all(FFolder, ec);
+    }
+    fs::path HiveFile(const char* Root = "HKEY_CURRENT_USER") const {
+        return FFolder / (std::string(Root) + ".hive");
+    }
+
+    // Looks at the hive as it is on disk: a copy of the folder is a hive this process never read.
+    void UseCopyOfHives() {
+        fs::path copy = FFolder / "copy";
+        fs::create_directory(copy);
+        for (const auto& e : fs::directory_iterator(FFolder))
+            if (e.path().extension() == ".hive") fs::copy_file(e.path(), copy / e.path().filename());
+        Registry::SetHiveFolder(copy.string());
+    }
+
+    fs::path FFolder;
+};
+
+// The framework's exception text, checked with the exception class.
+template <class F> std::string RegistryError(F&& Call) {
+    try {
+        Call();
+    } catch (const ERegistryException& e) {
+        return e.Message();
+    }
+    return "no exception";
+}
+
+TEST_F(RegistryTest, EveryValueTypeSurvivesTheFile) {
+    std::string allBytes;
+    for (int i = 0; i < 256; ++i)
+        allBytes += static_cast<char>(i);
+    const std::string oddText = "C:\\Path\\%20 \"quoted\" [x] = \t\r\n\x80\xff caf\xe9";
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\Software\\Tolven\\Kelvor", true));
+        r.WriteString("Text", oddText);
+        r.WriteString("Empty", "");
+        r.WriteExpandString("Expand", "%HOME%\\x");
+        r.WriteInteger("Negative", -123456789);
+        r.WriteBool("Flag", true);
+        r.WriteFloat("Float", -1.0e-300);
+        r.WriteDateTime("When", 45000.75);
+        r.WriteBinaryData("Bytes", allBytes.data(), static_cast<int32_t>(allBytes.size()));
+        r.WriteBinaryData("NoBytes", nullptr, 0);
+        r.WriteString("", "default value");
+        r.WriteString("odd \"name\" %=", "x");
+        HKEY k = r.CurrentKey();
+        const char multi[] = "one\0two\0\0";
+        ASSERT_EQ(Windows::RegSetValueEx(k, "Multi", 0, REG_MULTI_SZ, reinterpret_cast<const uint8_t*>(multi),
+                                         sizeof multi),
+                  0);
+        uint64_t q = 0x8000000000000001ull;
+        ASSERT_EQ(Windows::RegSetValueEx(k, "Quad", 0, REG_QWORD, reinterpret_cast<const uint8_t*>(&q), 8),
+                  0);
+        ASSERT_EQ(Windows::RegSetValueEx(k, "None", 0, REG_NONE, reinterpret_cast<const uint8_t*>("ab"), 2),
+                  0);
+        ASSERT_EQ(
+            Windows::RegSetValueEx(k, "ShortDword", 0, REG_DWORD, reinterpret_cast<const uint8_t*>("ab"), 2),
+            0);
+        ASSERT_EQ(
+            Windows::RegSetValueEx(k, "Unterminated", 0, REG_SZ, reinterpret_cast<const uint8_t*>("ab"), 2),
+            0);
+    }
+    EXPECT_TRUE(Registry::IsValidHive(ReadFile(HiveFile())));
+    UseCopyOfHives();
+
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\software\\tolven\\kelvor"));
+    EXPECT_EQ(r.ReadString("Text"), oddText);
+    EXPECT_EQ(r.ReadString("Empty"), "");
+    EXPECT_EQ(r.GetDataSize("Empty"), 1);
+    EXPECT_EQ(r.ReadString("Expand"), "%HOME%\\x");
+    EXPECT_EQ(r.GetDataType("Expand"), rdExpandString);
+    EXPECT_EQ(r.ReadInteger("Negative"), -123456789);
+    EXPECT_EQ(r.GetDataType("Negative"), rdInteger);
+    EXPECT_TRUE(r.ReadBool("Flag"));
+    EXPECT_EQ(r.ReadFloat("Float"), -1.0e-300);
+    EXPECT_EQ(r.ReadDateTime("When"), 45000.75);
+    EXPECT_EQ(r.GetDataType("When"), rdBinary);
+    std::string bytes(256, '\0');
+    EXPECT_EQ(r.ReadBinaryData("Bytes", bytes.data(), 256), 256);
+    EXPECT_EQ(bytes, allBytes);
+    EXPECT_EQ(r.ReadBinaryData("NoBytes", bytes.data(), 256), 0);
+    EXPECT_TRUE(r.ValueExists("NoBytes"));
+    EXPECT_EQ(r.ReadString(""), "default value");
+    EXPECT_EQ(r.ReadString("ODD \"NAME\" %="), "x");
+
+    struct {
+        const char* Name;
+        DWORD Type;
+        std::string Data;
+    } raw[] = {
+        {"Multi", REG_MULTI_SZ, std::string("one\0two\0\0", 10)},
+        {"Quad", REG_QWORD, std::string("\x01\0\0\0\0\0\0\x80", 8)},
+        {"None", REG_NONE, "ab"},
+        {"ShortDword", REG_DWORD, "ab"},
+        {"Unterminated", REG_SZ, "ab"},
+    };
+    for (const auto& c : raw) {
+        DWORD type = 99, size = 64;
+        uint8_t buf[64];
+        ASSERT_EQ(Windows::RegQueryValueEx(r.CurrentKey(), c.Name, nullptr, &type, buf, &size), 0) << c.Name;
+        EXPECT_EQ(type, c.Type) << c.Name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), c.Data) << c.Name;
+    }
+    EXPECT_EQ(r.GetDataType("Multi"), rdUnknown);
+}
+
+TEST_F(RegistryTest, KeysAreFoundWithoutRegardToCaseAndKeepTheirCase) {
+    TRegistry r;
+    EXPECT_TRUE(r.CreateKey("\\Software\\Kelvor"));
+    EXPECT_TRUE(r.KeyExists("\\SOFTWARE\\kelvor"));
+    EXPECT_TRUE(r.KeyExists("software"));
+    EXPECT_FALSE(r.KeyExists("\\Software\\Other"));
+    ASSERT_TRUE(r.OpenKey("\\SOFTWARE", false));
+    EXPECT_EQ(r.CurrentPath(), "SOFTWARE");
+    TStringList names;
+    r.GetKeyNames(&names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names.Get(0), "Kelvor");
+
+    ASSERT_TRUE(r.OpenKey("KELVOR", true)); // exists: opened, not created again
+    EXPECT_EQ(r.CurrentPath(), "SOFTWARE\\KELVOR");
+    r.WriteString("Name", "a");
+    r.WriteString("NAME", "b"); // the same value
+    r.GetValueNames(&names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names.Get(0), "Name");
+    EXPECT_EQ(r.ReadString("name"), "b");
+    r.CloseKey();
+    EXPECT_EQ(r.CurrentKey(), 0u);
+    EXPECT_EQ(r.CurrentPath(), "");
+}
+
+TEST_F(RegistryTest, SubKeysListInNameOrderValuesInCreationOrder) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\List", true));
+    for (const char* k : {"b", "A", "c", "_x", "B2"})
+        r.CreateKey(k);
+    for (const char* v : {"z", "a", "m"})
+        r.WriteInteger(v, 1);
+    EXPECT_TRUE(r.HasSubKeys());
+    TStringList names;
+    names.Add("stale");
+    r.GetKeyNames(&names);
+    EXPECT_EQ(names.GetCommaText(), "A,b,B2,c,_x");
+    r.GetValueNames(&names);
+    EXPECT_EQ(names.GetCommaText(), "z,a,m");
+    TRegKeyInfo info;
+    ASSERT_TRUE(r.GetKeyInfo(info));
+    EXPECT_EQ(info.NumSubKeys, 5);
+    EXPECT_EQ(info.MaxSubKeyLen, 2);
+    EXPECT_EQ(info.NumValues, 3);
+    EXPECT_EQ(info.MaxDataLen, 4);
+
+    ASSERT_TRUE(r.OpenKey("A", false));
+    EXPECT_FALSE(r.HasSubKeys());
+    r.GetKeyNames(&names);
+    EXPECT_EQ(names.Count(), 0);
+}
+
+TEST_F(RegistryTest, ReadAndWriteErrorsUseTheFrameworkTexts) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Errors", true));
+    r.WriteString("Text", "12");
+    r.WriteInteger("Number", 12);
+    EXPECT_EQ(RegistryError([&] { r.ReadInteger("Missing"); }), "Failed to get data for 'Missing'");
+    EXPECT_EQ(RegistryError([&] { r.ReadInteger("Text"); }), "Invalid data type for 'Text'");
+    r.WriteString("Long", "12345"); // six bytes do not fit an integer's four
+    EXPECT_EQ(RegistryError([&] { r.ReadInteger("Long"); }), "Failed to get data for 'Long'");
+    EXPECT_EQ(RegistryError([&] { r.ReadString("Number"); }), "Invalid data type for 'Number'");
+    EXPECT_EQ(RegistryError([&] { r.ReadFloat("Number"); }), "Invalid data type for 'Number'");
+    char small[2];
+    EXPECT_EQ(RegistryError([&] { r.ReadBinaryData("Number", small, 2); }), "Invalid data type for 'Number'");
+    EXPECT_EQ(r.ReadBinaryData("Missing", small, 2), 0);
+    EXPECT_EQ(r.ReadString("Missing"), "");
+    EXPECT_EQ(r.GetDataSize("Missing"), -1);
+    EXPECT_EQ(r.GetDataType("Missing"), rdUnknown);
+    EXPECT_EQ(RegistryError([&] { r.CreateKey("a\\\\b"); }), "Failed to create key a\\\\b");
+
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\Errors"));
+    EXPECT_EQ(r.Access(), KEY_READ);
+    EXPECT_EQ(RegistryError([&] { r.WriteString("Text", "x"); }), "Failed to set data for 'Text'");
+    EXPECT_FALSE(r.DeleteValue("Text"));
+    EXPECT_EQ(r.ReadString("Text"), "12");
+
+    TRegistry closed; // no key open: nothing can be read or written
+    EXPECT_EQ(RegistryError([&] { closed.WriteInteger("X", 1); }), "Failed to set data for 'X'");
+    EXPECT_FALSE(closed.ValueExists("X"));
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTree) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Top\\A\\Deep\\Deeper", true));
+    r.WriteString("v", "1");
+    ASSERT_TRUE(r.OpenKey("\\Top\\B", true));
+    r.WriteInteger("w", 2);
+    ASSERT_TRUE(r.OpenKey("\\Keep", true));
+
+    // The low-level call deletes only keys without sub-keys.
+    HKEY top = 0;
+    ASSERT_EQ(Windows::RegOpenKeyEx(HKEY_CURRENT_USER, "Top", 0, KEY_READ, &top), 0);
+    EXPECT_EQ(Windows::RegDeleteKey(HKEY_CURRENT_USER, "Top"), static_cast<LONG>(ERROR_ACCESS_DENIED));
+
+    EXPECT_TRUE(r.DeleteKey("\\Top"));
+    EXPECT_FALSE(r.KeyExists("\\Top"));
+    EXPECT_TRUE(r.KeyExists("\\Keep"));
+    EXPECT_FALSE(r.DeleteKey("\\Top"));
+    // A handle to a deleted key fails.
+    DWORD count = 0;
+    EXPECT_EQ(Windows::RegQueryInfoKey(top, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr),
+              1018);
+    EXPECT_EQ(Windows::RegCloseKey(top), 0);
+    EXPECT_EQ(Windows::RegCloseKey(top), static_cast<LONG>(ERROR_INVALID_HANDLE));
+
+    // Relative to the current key.
+    ASSERT_TRUE(r.OpenKey("\\Keep", false));
+    r.CreateKey("Child\\Grandchild");
+    EXPECT_TRUE(r.DeleteKey("child"));
+    EXPECT_FALSE(r.HasSubKeys());
+}
+
+TEST_F(RegistryTest, RenameValueKeepsTypeAndData) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Rename", true));
+    const char multi[] = "a\0b\0\0";
+    ASSERT_EQ(Windows::RegSetValueEx(r.CurrentKey(), "Old", 0, REG_MULTI_SZ,
+                                     reinterpret_cast<const uint8_t*>(multi), sizeof multi),
+              0);
+    r.WriteInteger("Other", 5);
+    r.RenameValue("Old", "New");
+    EXPECT_FALSE(r.ValueExists("Old"));
+    DWORD type = 0, size = 16;
+    uint8_t buf[16];
+    ASSERT_EQ(Windows::RegQueryValueEx(r.CurrentKey(), "New", nullptr, &type, buf, &size), 0);
+    EXPECT_EQ(type, REG_MULTI_SZ);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), std::string(multi, sizeof multi));
+
+    r.RenameValue("New", "Other"); // the new name is taken: nothing happens
+    EXPECT_TRUE(r.ValueExists("New"));
+    EXPECT_EQ(r.ReadInteger("Other"), 5);
+    r.RenameValue("Missing", "Another");
+    EXPECT_FALSE(r.ValueExists("Another"));
+}
+
+TEST_F(RegistryTest, MoveKeyCopiesValuesSubKeysAndClasses) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Src\\Sub", true));
+    r.WriteString("s", "deep");
+    ASSERT_TRUE(r.OpenKey("\\Src", false));
+    r.WriteInteger("i", 7);
+    HKEY cls = 0;
+    ASSERT_EQ(Windows::RegCreateKeyEx(r.CurrentKey(), "Classy", 0, "MyClass", 0, KEY_ALL_ACCESS, nullptr,
+                                      &cls, nullptr),
+              0);
+    Windows::RegCloseKey(cls);
+    r.CloseKey();
+
+    r.MoveKey("\\Src", "\\Copy", false);
+    EXPECT_TRUE(r.KeyExists("\\Src"));
+    ASSERT_TRUE(r.OpenKey("\\Copy", false));
+    EXPECT_EQ(r.ReadInteger("i"), 7);
+    ASSERT_TRUE(r.OpenKey("Sub", false));
+    EXPECT_EQ(r.ReadString("s"), "deep");
+    HKEY copy = 0;
+    ASSERT_EQ(Windows::RegOpenKeyEx(HKEY_CURRENT_USER, "Copy\\Classy", 0, KEY_READ, &copy), 0);
+    char name[32];
+    DWORD len = sizeof name;
+    ASSERT_EQ(Windows::RegQueryInfoKey(copy, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(std::string(name, len), "MyClass");
+    Windows::RegCloseKey(copy);
+    r.CloseKey();
+
+    r.MoveKey("\\Src", "\\Moved", true);
+    EXPECT_FALSE(r.KeyExists("\\Src"));
+    EXPECT_TRUE(r.KeyExists("\\Moved\\Sub"));
+
+    // An existing target or a target inside the key itself: nothing happens.
+    r.MoveKey("\\Moved", "\\Copy", true);
+    EXPECT_TRUE(r.KeyExists("\\Moved"));
+    r.MoveKey("\\Moved", "\\Moved\\Sub\\Inside", true);
+    EXPECT_TRUE(r.KeyExists("\\Moved"));
+    EXPECT_FALSE(r.KeyExists("\\Moved\\Sub\\Inside"));
+}
+
+TEST_F(RegistryTest, AnotherComputersRegistryIsRefused) {
+    TRegistry r;
+    r.SetRootKey(HKEY_LOCAL_MACHINE);
+    Windows::SetLastError(0);
+    EXPECT_FALSE(r.RegistryConnect("\\\\FARAWAY-PC"));
+    EXPECT_EQ(Windows::GetLastError(), ERROR_BAD_NETPATH);
+    EXPECT_EQ(Windows::FormatSystemMessage(Windows::GetLastError()), "The network path was not found.\r\n");
+    EXPECT_EQ(r.RootKey(), HKEY_LOCAL_MACHINE);
+
+    HKEY remote = 123;
+    EXPECT_EQ(Windows::RegConnectRegistry("\\\\FARAWAY-PC", HKEY_USERS, &remote),
+              static_cast<LONG>(ERROR_BAD_NETPATH));
+    EXPECT_EQ(remote, 0u);
+
+    // This computer, named or not, is connected.
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    for (std::string name : {std::string(), std::string("\\\\") + host, std::string(host)}) {
+        HKEY local = 0;
+        ASSERT_EQ(Windows::RegConnectRegistry(name.c_str(), HKEY_LOCAL_MACHINE, &local), 0) << name;
+        EXPECT_NE(local, HKEY_LOCAL_MACHINE);
+        EXPECT_EQ(Windows::RegCloseKey(local), 0);
+    }
+    EXPECT_TRUE(r.RegistryConnect(""));
+    EXPECT_NE(r.RootKey(), HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(r.OpenKey("\\Software\\Tolven\\Kelvor", true));
+    r.WriteString("DefaultDir", "/srv/kelvor");
+    r.CloseKey();
+    TRegistry plain;
+    plain.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(plain.OpenKey("\\software\\tolven\\kelvor", false));
+    EXPECT_EQ(plain.ReadString("DefaultDir"), "/srv/kelvor");
+    EXPECT_TRUE(fs::exists(HiveFile("HKEY_LOCAL_MACHINE")));
+}
+
+TEST_F(RegistryTest, LowLevelBuffersAndEnumerationEnds) {
+    HKEY k = 0;
+    DWORD disposition = 0;
+    ASSERT_EQ(Windows::RegCreateKeyEx(HKEY_CURRENT_USER, "Low\\Level", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &k, &disposition),
+              0);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    const char text[] = "hello";
+    ASSERT_EQ(Windows::RegSetValueEx(k, "v", 0, REG_SZ, reinterpret_cast<const uint8_t*>(text), sizeof text),
+              0);
+
+    uint8_t buf[4];
+    DWORD size = sizeof buf, type = 0;
+    EXPECT_EQ(Windows::RegQueryValueEx(k, "v", nullptr, &type, buf, &size),
+              static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(size, 6u);
+    size = 0;
+    EXPECT_EQ(Windows::RegQueryValueEx(k, "v", nullptr, nullptr, nullptr, &size), 0);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(Windows::RegQueryValueEx(k, "w", nullptr, nullptr, nullptr, &size),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+
+    char name[2];
+    DWORD nameLen = sizeof name;
+    EXPECT_EQ(Windows::RegEnumValue(k, 0, name, &nameLen, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Windows::RegEnumValue(k, 1, name, &nameLen, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+    HKEY parent = 0;
+    ASSERT_EQ(Windows::RegOpenKeyEx(HKEY_CURRENT_USER, "LOW", 0, KEY_READ, &parent), 0);
+    nameLen = sizeof name;
+    EXPECT_EQ(Windows::RegEnumKeyEx(parent, 0, name, &nameLen, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(Windows::RegEnumKeyEx(parent, 1, name, &nameLen, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+    // A read-only handle may not change anything.
+    EXPECT_EQ(Windows::RegSetValueEx(parent, "x", 0, REG_SZ, nullptr, 0),
+              static_cast<LONG>(ERROR_ACCESS_DENIED));
+    HKEY sub = 0;
+    EXPECT_EQ(Windows::RegCreateKeyEx(parent, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+              static_cast<LONG>(ERROR_ACCESS_DENIED));
+
+    // Paths with an empty name are refused; one trailing separator is allowed.
+    EXPECT_EQ(Windows::RegOpenKeyEx(HKEY_CURRENT_USER, "\\Low", 0, KEY_READ, &sub),
+              static_cast<LONG>(ERROR_BAD_PATHNAME));
+    EXPECT_EQ(Windows::RegOpenKeyEx(HKEY_CURRENT_USER, "Low\\\\Level", 0, KEY_READ, &sub),
+              static_cast<LONG>(ERROR_BAD_PATHNAME));
+    ASSERT_EQ(Windows::RegOpenKeyEx(HKEY_CURRENT_USER, "Low\\Level\\", 0, KEY_READ, &sub), 0);
+    Windows::RegCloseKey(sub);
+    EXPECT_EQ(Windows::RegOpenKeyEx(HKEY_CURRENT_USER, "Low\\Missing", 0, KEY_READ, &sub),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Windows::GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Windows::RegOpenKeyEx(0x4242, "x", 0, KEY_READ, &sub), static_cast<LONG>(ERROR_INVALID_HANDLE));
+    Windows::RegCloseKey(parent);
+    Windows::RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, HiveFolderFollowsXdgConfigHome) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
+    Registry::SetHiveFolder("");
+    EXPECT_EQ(Registry::HiveFolder(), (FFolder / "kelvor" / "registry").string());
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\X", true));
+        r.WriteInteger("n", 1);
+    }
+    EXPECT_TRUE(fs::exists(FFolder / "kelvor" / "registry" / "HKEY_CURRENT_USER.hive"));
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+
+    Registry::SetHiveFolder(FFolder.string() + "\\sub\\");
+    EXPECT_EQ(Registry::HiveFolder(), FFolder.string() + "/sub");
+}
+
+TEST_F(RegistryTest, ADamagedHiveReadsEmptyAndIsSetAsideOnTheNextChange) {
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\K", true));
+        r.WriteInteger("n", 1);
+    }
+    {
+        std::ofstream out(HiveFile(), std::ios::binary | std::ios::trunc);
+        out << "KELVOR REGISTRY HIVE 1\n[]\n\"n\"=4:dword:1";
+    }
+    TRegistry r;
+    EXPECT_FALSE(r.KeyExists("\\K"));
+    ASSERT_TRUE(r.OpenKey("\\Fresh", true));
+    r.WriteInteger("m", 2);
+    EXPECT_TRUE(fs::exists(FFolder / "HKEY_CURRENT_USER.hive.corrupt"));
+    EXPECT_TRUE(Registry::IsValidHive(ReadFile(HiveFile())));
+    EXPECT_EQ(r.ReadInteger("m"), 2);
+}
+
+TEST(RegistryHive, MalformedTextsAreRejected) {
+    const std::string head = "KELVOR REGISTRY HIVE 1\n";
+    EXPECT_TRUE(Registry::IsValidHive(head + "[]\nEND\n"));
+    EXPECT_TRUE(
+        Registry::IsValidHive(head + "[]\n\"a\"=1:\"x%41\"\n[K\\L]\nclass=\"c\"\n\"b\"=3:hex:00ff\nEND\n"));
+    const char* bad[] = {
+        "",
+        "[]\nEND\n",                                                       // no header
+        "KELVOR REGISTRY HIVE 1\n[]\n",                                    // no end: cut short
+        "KELVOR REGISTRY HIVE 1\n[]\nEND",                                 // last line without its line feed
+        "KELVOR REGISTRY HIVE 1\n\"a\"=1:\"x\"\nEND\n",                    // value before any key
+        "KELVOR REGISTRY HIVE 1\n[]\n\"a\"=1:\"x%4\"\nEND\n",              // short escape
+        "KELVOR REGISTRY HIVE 1\n[]\n\"a\"=1:\"x%G0\"\nEND\n",             // bad escape
+        "KELVOR REGISTRY HIVE 1\n[]\n\"a\"=3:hex:0\nEND\n",                // odd hex digits
+        "KELVOR REGISTRY HIVE 1\n[]\n\"a\"=4:dword:4294967296\nEND\n",     // number too large
+        "KELVOR REGISTRY HIVE 1\n[]\n\"a\"=99999999999:hex:\nEND\n",       // type too large
+        "KELVOR REGISTRY HIVE 1\n[]\n\"a\"=1:\"x\"\n\"A\"=1:\"y\"\nEND\n", // the same value twice
+        "KELVOR REGISTRY HIVE 1\n[]\n[a\\\\b]\nEND\n",                     // empty key name
+        "KELVOR REGISTRY HIVE 1\n[K]\n[k]\nEND\n",                         // the same key twice
+        "KELVOR REGISTRY HIVE 1\n[]\nclass=\"x\"\nclass=\"y\"\nEND\n",     // two classes
+        "KELVOR REGISTRY HIVE 1\n[]\ngarbage\nEND\n",                      // unknown line
+        "KELVOR REGISTRY HIVE 1\n[]\n\"a\"=1:plain\nEND\n",                // unknown data form
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(Registry::IsValidHive(text)) << text;
+
+    std::string deep = head + "[";
+    for (int i = 0; i < 600; ++i)
+        deep += i ? "\\k" : "k";
+    EXPECT_FALSE(Registry::IsValidHive(deep + "]\nEND\n"));
+}
+
+TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing) {
+    constexpr int kThreads = 4, kValues = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            TRegistry r;
+            r.OpenKey("\\Shared", true);
+            for (int i = 0; i < kValues; ++i)
+                r.WriteInteger("t" + std::to_string(t) + "_" + std::to_string(i), i);
+        });
+    for (auto& th : threads)
+        th.join();
+    UseCopyOfHives();
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Shared", false));
+    TRegKeyInfo info;
+    ASSERT_TRUE(r.GetKeyInfo(info));
+    EXPECT_EQ(info.NumValues, kThreads * kValues);
+}
+
+// Two processes write different values into one hive at the same time; a third reads the hive file
+// all the while. No write may be lost and the file must always be complete.
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
+    constexpr int kWrites = 150;
+    {
+        // This process has the hive in memory before the children change it.
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\Shared\\Values", true));
+        r.WriteInteger("Start", 1);
+    }
+    auto writer = [&](const char* Prefix) {
+        TRegistry r;
+        if (!r.OpenKey("\\Shared\\Values", true)) _exit(2);
+        for (int i = 0; i < kWrites; ++i) {
+            r.WriteInteger(std::string(Prefix) + std::to_string(i), i);
+            r.WriteString("Last" + std::string(Prefix), std::to_string(i));
+            // Each process sees its own writes and the hive stays readable for it.
+            if (r.ReadInteger(std::string(Prefix) + std::to_string(i)) != i) _exit(3);
+        }
+        _exit(0);
+    };
+    pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) writer("A");
+    pid_t b = ::fork();
+    ASSERT_GE(b, 0);
+    if (b == 0) writer("B");
+
+    // Meanwhile: every look at the file finds a complete hive.
+    int looks = 0, badLooks = 0;
+    int status = 0;
+    bool aDone = false, bDone = false;
+    int statusA = -1, statusB = -1;
+    while (!aDone || !bDone) {
+        if (fs::exists(HiveFile())) {
+            ++looks;
+            if (!Registry::IsValidHive(ReadFile(HiveFile()))) ++badLooks;
+        }
+        if (!aDone && ::waitpid(a, &status, WNOHANG) == a) {
+            aDone = true;
+            statusA = status;
+        }
+        if (!bDone && ::waitpid(b, &status, WNOHANG) == b) {
+            bDone = true;
+            statusB = status;
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0) << statusA;
+    ASSERT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0) << statusB;
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(badLooks, 0);
+
+    // The hive this process holds in memory is out of date: the children's changes must be seen.
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Shared\\Values", false));
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(r.ReadInteger("A" + std::to_string(i)), i);
+        EXPECT_EQ(r.ReadInteger("B" + std::to_string(i)), i);
+    }
+    EXPECT_EQ(r.ReadString("LastA"), std::to_string(kWrites - 1));
+    EXPECT_EQ(r.ReadString("LastB"), std::to_string(kWrites - 1));
+    TRegKeyInfo info;
+    ASSERT_TRUE(r.GetKeyInfo(info));
+    EXPECT_EQ(info.NumValues, 2 * kWrites + 3);
+    EXPECT_TRUE(Registry::IsValidHive(ReadFile(HiveFile())));
+}
+
+} // namespace

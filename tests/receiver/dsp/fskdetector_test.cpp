@@ -1,0 +1,181 @@
+#include "receiver/dsp/fskdetector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct TSine {
+    int16_t Table[Fskdetector::SineTableSize];
+    TSine() { Fskdetector::BuildSineTable(Table); }
+};
+
+const TSine& Sine() {
+    static const TSine s;
+    return s;
+}
+
+// A tone at a tone position (11025 * tone / 32768 Hz).
+int16_t ToneSample(double tone, int64_t i, double amplitude) {
+    return int16_t(std::lround(amplitude * std::sin(2 * M_PI * 11025.0 * tone / 32768.0 * i / 11025.0)));
+}
+
+} // namespace
+
+TEST(FskSineTable, FollowsTheRoundedSine) {
+    const int16_t* t = Sine().Table;
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[8192], 32000);
+    EXPECT_EQ(t[16384], 0);
+    EXPECT_EQ(t[24576], -32000);
+    for (int i = 0; i < Fskdetector::SineTableSize; ++i)
+        ASSERT_EQ(t[i], int16_t(std::floor(32000.0 * std::sin(i * 6.28318530716 / 32768.0) + 0.5))) << i;
+}
+
+// With a one-tap unit final filter in rate mode 11025 the outputs are the products themselves: the
+// phase advances first, then the table is read (sine at the phase, cosine a quarter turn on).
+TEST(FskDetector, MixesWithTheTableAfterAdvancing) {
+    static const double unit[1] = {1.0};
+    TFskDetector d(Sine().Table);
+    d.Setup(11025, 1, unit);
+    d.SetTones(4096, 8192);
+    const int16_t* t = Sine().Table;
+    for (int k = 1; k <= 16; ++k) {
+        ASSERT_EQ(d.Process(1), 1);
+        EXPECT_EQ(d.Out[TFskDetector::chQl], t[(4096 * k) & 0x7FFF]);
+        EXPECT_EQ(d.Out[TFskDetector::chQu], t[(8192 * k) & 0x7FFF]);
+        EXPECT_EQ(d.Out[TFskDetector::chIl], t[(4096 * k + 8192) & 0x7FFF]);
+        EXPECT_EQ(d.Out[TFskDetector::chIu], t[(8192 * k + 8192) & 0x7FFF]);
+    }
+    // A quarter turn per sample: 32000, 0, -32000, 0 on the sine of the upper tone.
+    d.Reset();
+    const double expected[4] = {32000, 0, -32000, 0};
+    for (double e : expected) {
+        d.Process(1);
+        EXPECT_EQ(d.Out[TFskDetector::chQu], e);
+    }
+}
+
+TEST(FskDetector, DoesNothingBeforeSetup) {
+    TFskDetector d(Sine().Table);
+    d.SetTones(100, 200);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(d.Process(1000), 0);
+    EXPECT_EQ(d.PhaseLow, 0);
+    EXPECT_EQ(d.PhaseHigh, 0);
+}
+
+// The baud ladder's rate class and final filter, and the output rate they give: a new set on every
+// 12th sample at 918.75 per second, every 4th at 2756.25, every sample at 11025.
+TEST(FskDetector, BaudLadderSetsTheOutputRate) {
+    struct TCase {
+        int32_t Baud, RateMode;
+        const Filtertaps::TTapTable* Final;
+        int32_t Every;
+    };
+    using namespace Filtertaps;
+    const TCase cases[] = {
+        {45, 919, &LowPass45, 12},   {50, 919, &LowPass50, 12},   {57, 919, &LowPass57, 12},
+        {67, 919, &LowPass200, 12},  {75, 919, &LowPass76, 12},   {100, 919, &LowPass100, 12},
+        {114, 919, &LowPass114, 12}, {150, 2756, &LowPass150, 4}, {200, 2756, &LowPass200, 4},
+        {520, 2756, &LowPass600, 4}, {600, 2756, &LowPass600, 4}, {1200, 11025, &LowPass300, 1},
+        {1600, 11025, &LowPass400, 1}, {2400, 11025, &LowPass600, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Baud);
+        Fskdetector::TBaudRow row = Fskdetector::BaudRow(c.Baud);
+        EXPECT_EQ(row.RateMode, c.RateMode);
+        EXPECT_EQ(row.Final.Taps, c.Final->Taps);
+        EXPECT_EQ(row.Final.Count, c.Final->Count);
+        TFskDetector d(Sine().Table);
+        d.SetupBaud(c.Baud);
+        d.SetTones(3000, 4000);
+        EXPECT_EQ(d.RateMode, c.RateMode);
+        EXPECT_EQ(d.Final[0].GetTapCount(), c.Final->Count);
+        int ready = 0;
+        for (int i = 1; i <= 11025 * 4; ++i) {
+            int r = d.Process(int16_t(i % 2000));
+            ready += r;
+            EXPECT_EQ(r, i % c.Every == 0 ? 1 : 0) << i;
+        }
+        EXPECT_EQ(ready, 11025 * 4 / c.Every);
+    }
+}
+
+// A tone on the lower tone position gives a steady amplitude in the lower channels; a tone midway
+// between the tones gives far less in both, once the shift is wider than the final low-pass.
+TEST(FskDetector, SeparatesTheTwoTones) {
+    const uint32_t seed = 99;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, 300);
+    auto amplitudes = [&](double tone, double& low, double& high) {
+        TFskDetector d(Sine().Table);
+        d.SetupBaud(50);
+        d.SetTones(3000, 4337); // about 1009 and 1459 Hz, a 450 Hz shift
+        double lo = 0, hi = 0, spread = 0;
+        int n = 0;
+        for (int64_t i = 0; i < 11025 * 2; ++i) {
+            if (!d.Process(int16_t(ToneSample(tone, i, 10000) + std::lround(noise(rng))))) continue;
+            if (i < 11025) continue;
+            double l = std::hypot(d.Out[TFskDetector::chQl], d.Out[TFskDetector::chIl]);
+            double h = std::hypot(d.Out[TFskDetector::chQu], d.Out[TFskDetector::chIu]);
+            if (n > 0) spread = std::max(spread, std::fabs(l - lo / n));
+            lo += l;
+            hi += h;
+            ++n;
+        }
+        low = lo / n;
+        high = hi / n;
+        return spread;
+    };
+    double low, high;
+    double spread = amplitudes(3000, low, high);
+    // 10000 * 32000 / 2 through filters of unit gain.
+    EXPECT_NEAR(low, 1.6e8, 0.1e8);
+    EXPECT_LT(high, low * 0.01);
+    EXPECT_LT(spread, low * 0.1);
+    double midLow, midHigh;
+    amplitudes(3668.5, midLow, midHigh);
+    EXPECT_LT(midLow, low * 0.01);
+    EXPECT_LT(midHigh, low * 0.01);
+}
+
+// A retune keeps the oscillators running: the phase moves on from where it was by the new step.
+TEST(FskDetector, SetTonesKeepsThePhase) {
+    TFskDetector d(Sine().Table);
+    d.SetupBaud(100);
+    d.SetTones(1000, 2000);
+    for (int i = 0; i < 7; ++i) d.Process(0);
+    int32_t low = d.PhaseLow, high = d.PhaseHigh;
+    EXPECT_EQ(low, 7000);
+    d.SetTones(1500, 2500);
+    d.Process(0);
+    EXPECT_EQ(d.PhaseLow, (low + 1500) & 0x7FFF);
+    EXPECT_EQ(d.PhaseHigh, (high + 2500) & 0x7FFF);
+}
+
+TEST(FskDetector, SetupMatchesFreshDetector) {
+    const uint32_t seed = 1234;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> sample(-20000, 20000);
+    std::vector<int16_t> x(20000);
+    for (int16_t& v : x) v = int16_t(sample(rng));
+    for (int32_t baud : {50, 200, 1200}) {
+        TFskDetector a(Sine().Table), b(Sine().Table);
+        a.SetupBaud(baud);
+        a.SetTones(3000, 4000);
+        for (int i = 0; i < 5001; ++i) a.Process(x[size_t(i)]);
+        a.SetupBaud(baud);
+        b.SetupBaud(baud);
+        b.SetTones(3000, 4000);
+        for (int16_t v : x) {
+            ASSERT_EQ(a.Process(v), b.Process(v));
+            for (int c = 0; c < 4; ++c) ASSERT_EQ(a.Out[c], b.Out[c]);
+        }
+    }
+}
