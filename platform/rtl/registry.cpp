@@ -19,9 +19,6 @@
 
 namespace {
 
-// The platform's code for a handle whose key was deleted meanwhile.
-constexpr DWORD KErrorKeyDeleted = 1018;
-
 // A hive file larger than this is not read (it cannot be one the registry wrote for this program).
 constexpr off_t KMaxHiveBytes = 256 * 1024 * 1024;
 // The platform's limits: keys nest at most 512 deep and a key name has at most 255 characters.
@@ -481,7 +478,7 @@ bool ReplaceFile(const std::string& Path, const std::string& Text) {
     std::string temp = Path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, Text) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, Text) && ::fdatasync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), Path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
@@ -726,7 +723,7 @@ LONG RegOpenKeyEx(HKEY hKey, const char* SubKey, DWORD /*Options*/, REGSAM Desir
     std::vector<std::string> path = base.Path;
     LONG r = WithHive(base.Root, false, [&](TKey& Root, bool&) -> LONG {
         TKey* k = Root.Walk(base.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         for (const std::string& p : parts) {
             k = k->FindKey(p);
             if (!k) return ERROR_FILE_NOT_FOUND;
@@ -752,7 +749,7 @@ LONG RegCreateKeyEx(HKEY hKey, const char* SubKey, DWORD /*Reserved*/, const cha
     bool created = false;
     LONG r = WithHive(base.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
         TKey* k = Root.Walk(base.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         // Check before changing anything, so that a refused call leaves the tree as it was.
         TKey* probe = k;
         for (const std::string& p : parts) {
@@ -802,7 +799,7 @@ LONG RegQueryInfoKey(HKEY hKey, char* Class, DWORD* ClassLen, DWORD* /*Reserved*
     if ((key.Access & KEY_QUERY_VALUE) == 0) return Fail(ERROR_ACCESS_DENIED);
     LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
         TKey* k = Root.Walk(key.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         if (Class) {
             if (LONG c = CopyName(k->Class, Class, ClassLen)) return c;
         } else if (ClassLen) {
@@ -838,7 +835,7 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD Index, char* Name, DWORD* NameLen, DWORD* /*R
     if ((key.Access & KEY_ENUMERATE_SUB_KEYS) == 0) return Fail(ERROR_ACCESS_DENIED);
     LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
         TKey* k = Root.Walk(key.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         if (Index >= k->SubKeys.size()) return ERROR_NO_MORE_ITEMS;
         auto it = k->SubKeys.begin();
         std::advance(it, Index);
@@ -861,7 +858,7 @@ LONG RegEnumValue(HKEY hKey, DWORD Index, char* ValueName, DWORD* ValueNameLen, 
     if ((key.Access & KEY_QUERY_VALUE) == 0) return Fail(ERROR_ACCESS_DENIED);
     LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
         TKey* k = Root.Walk(key.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         if (Index >= k->Values.size()) return ERROR_NO_MORE_ITEMS;
         const TValue& v = k->Values[Index];
         if (LONG c = CopyName(v.Name, ValueName, ValueNameLen)) return c;
@@ -880,7 +877,7 @@ LONG RegQueryValueEx(HKEY hKey, const char* ValueName, DWORD* /*Reserved*/, DWOR
     std::string name = ValueName ? ValueName : "";
     LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
         TKey* k = Root.Walk(key.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         TValue* v = k->FindValue(name);
         if (!v) return ERROR_FILE_NOT_FOUND;
         if (Type) *Type = v->Type;
@@ -900,7 +897,7 @@ LONG RegSetValueEx(HKEY hKey, const char* ValueName, DWORD /*Reserved*/, DWORD T
     std::string data = DataLen ? std::string(reinterpret_cast<const char*>(Data), DataLen) : std::string();
     LONG r = WithHive(key.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
         TKey* k = Root.Walk(key.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         TValue* v = k->FindValue(name);
         if (!v) {
             k->Values.push_back(TValue{name, Type, data});
@@ -923,7 +920,7 @@ LONG RegDeleteValue(HKEY hKey, const char* ValueName) {
     std::string name = ValueName ? ValueName : "";
     LONG r = WithHive(key.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
         TKey* k = Root.Walk(key.Path);
-        if (!k) return KErrorKeyDeleted;
+        if (!k) return ERROR_KEY_DELETED;
         for (auto it = k->Values.begin(); it != k->Values.end(); ++it) {
             if (SameName(it->Name, name)) {
                 k->Values.erase(it);
@@ -947,7 +944,7 @@ LONG RegDeleteKey(HKEY hKey, const char* SubKey) {
     path.insert(path.end(), parts.begin(), parts.end());
     if (path.empty()) return Fail(ERROR_ACCESS_DENIED); // a root key cannot be deleted
     LONG r = WithHive(key.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
-        if (!Root.Walk(key.Path)) return KErrorKeyDeleted;
+        if (!Root.Walk(key.Path)) return ERROR_KEY_DELETED;
         std::vector<std::string> parentPath(path.begin(), path.end() - 1);
         TKey* parent = Root.Walk(parentPath);
         TKey* victim = parent ? parent->FindKey(path.back()) : nullptr;

@@ -167,10 +167,11 @@ public:
     void SetLazyWrite(bool Value) { FLazyWrite = Value; }
 
     void CloseKey();
-    // Makes Key the current key, creating it when missing and CanCreate is set. False when it cannot
-    // be opened; the current key is then unchanged.
+    // Makes Key the current key, creating it when missing and CanCreate is set, opened with Access.
+    // False when it cannot be opened; the current key is then unchanged.
     bool OpenKey(const AnsiString& Key, bool CanCreate);
-    // OpenKey without creating, with KEY_READ access.
+    // OpenKey without creating, with KEY_READ access. As in the framework, Access stays KEY_READ
+    // afterwards (keys opened later cannot be written until Access is set again).
     bool OpenKeyReadOnly(const AnsiString& Key);
     // Creates Key (not made current); raises ERegistryException "Failed to create key Key" on failure.
     bool CreateKey(const AnsiString& Key);

@@ -118,6 +118,7 @@ constexpr MessageEntry kMessages[] = {
     {ERROR_HANDLE_DISK_FULL, "The disk is full"},
     {ERROR_NOT_SUPPORTED, "The request is not supported"},
     {ERROR_BAD_NETPATH, "The network path was not found"},
+    {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion"},
     {ERROR_FILE_EXISTS, "The file exists"},
     {ERROR_CANNOT_MAKE, "The directory or file cannot be created"},
     {ERROR_INVALID_PARAMETER, "The parameter is incorrect"},
