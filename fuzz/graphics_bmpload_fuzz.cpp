@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TBitmap b;
         b.LoadFromBytes(Data, Size);
         // A loaded image must be usable: read its rows and write it back.
-        for (int y = 0; y < b.GetHeight(); ++y) (void)b.ScanLine(y);
+        for (int y = 0; y < b.GetHeight(); ++y)
+            (void)b.ScanLine(y);
         TMemoryStream out;
         b.SaveToStream(&out);
     } catch (const EInvalidGraphic&) {

@@ -47,7 +47,8 @@ void BM_FillRect(benchmark::State& State) {
     TSurface s;
     HBRUSH b = CreateSolidBrush(RGB(12, 34, 56));
     RECT r{0, 0, W, H};
-    for (auto _ : State) FillRect(s.DC, &r, b);
+    for (auto _ : State)
+        FillRect(s.DC, &r, b);
     DeleteObject(b);
     State.SetBytesProcessed(int64_t(State.iterations()) * W * H * 4);
 }
@@ -56,21 +57,28 @@ BENCHMARK(BM_FillRect)->Unit(benchmark::kMillisecond);
 void BM_BitBlt(benchmark::State& State) {
     TSurface src, dst;
     DWORD rop = DWORD(State.range(0));
-    for (auto _ : State) BitBlt(dst.DC, 0, 0, W, H, src.DC, 0, 0, rop);
+    for (auto _ : State)
+        BitBlt(dst.DC, 0, 0, W, H, src.DC, 0, 0, rop);
     State.SetBytesProcessed(int64_t(State.iterations()) * W * H * 4);
 }
-BENCHMARK(BM_BitBlt)->Arg(int64_t(SRCCOPY))->Arg(int64_t(SRCINVERT))->Arg(int64_t(0x00E20746))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BitBlt)
+    ->Arg(int64_t(SRCCOPY))
+    ->Arg(int64_t(SRCINVERT))
+    ->Arg(int64_t(0x00E20746))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PatBltInvert(benchmark::State& State) {
     TSurface s;
-    for (auto _ : State) PatBlt(s.DC, 0, 0, W, H, DSTINVERT);
+    for (auto _ : State)
+        PatBlt(s.DC, 0, 0, W, H, DSTINVERT);
     State.SetBytesProcessed(int64_t(State.iterations()) * W * H * 4);
 }
 BENCHMARK(BM_PatBltInvert)->Unit(benchmark::kMillisecond);
 
 void BM_StretchBltHalf(benchmark::State& State) {
     TSurface src, dst;
-    for (auto _ : State) StretchBlt(dst.DC, 0, 0, W / 2, H / 2, src.DC, 0, 0, W, H, SRCCOPY);
+    for (auto _ : State)
+        StretchBlt(dst.DC, 0, 0, W / 2, H / 2, src.DC, 0, 0, W, H, SRCCOPY);
     State.SetItemsProcessed(int64_t(State.iterations()) * (W / 2) * (H / 2));
 }
 BENCHMARK(BM_StretchBltHalf)->Unit(benchmark::kMillisecond);
@@ -84,7 +92,8 @@ void BM_TextOut10000(benchmark::State& State) {
     SetBkMode(s.DC, TRANSPARENT);
     const char text[] = "RYRYRY CQ CQ DE KELVOR";
     for (auto _ : State)
-        for (int i = 0; i < 10000; ++i) TextOut(s.DC, (i * 37) % (W - 200), (i * 13) % (H - 20), text, int(sizeof text) - 1);
+        for (int i = 0; i < 10000; ++i)
+            TextOut(s.DC, (i * 37) % (W - 200), (i * 13) % (H - 20), text, int(sizeof text) - 1);
     State.SetItemsProcessed(int64_t(State.iterations()) * 10000);
     SelectObject(s.DC, GetStockObject(SYSTEM_FONT));
     DeleteObject(f);

@@ -1,15 +1,12 @@
 #include "controls/foundation/cllist.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace Cllist {
 
 AnsiString FormatIndexMessage(const AnsiString& Msg, int32_t Data) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, Msg.c_str(), static_cast<int>(Data));
-    return buf;
+    return Sysutils::Format(Msg, Data);
 }
 
 void ReallocSlots(std::unique_ptr<void*[]>& Slots, int32_t Keep, int32_t NewCapacity) {

@@ -27,8 +27,8 @@ template <typename L, typename F> void WithUpdate(L& List, F&& Body) {
     List.EndUpdate();
 }
 
-// The filer's value types used by the form property "Strings".
-constexpr uint8_t vaNull = 0, vaString = 6, vaLString = 12, vaList = 14, vaWString = 18;
+// The filer's value types used by the form property "Strings", as bytes.
+constexpr uint8_t kNull = vaNull, kString = vaString, kLString = vaLString, kList = vaList, kWString = vaWString;
 
 int32_t ReadInt32(TStream* Stream) {
     uint8_t b[4];
@@ -330,17 +330,17 @@ void TClWideStrings::SaveToFile(const AnsiString& FileName) {
 void TClWideStrings::ReadData(TStream* Stream) {
     uint8_t marker;
     Stream->ReadBuffer(&marker, 1);
-    if (marker != vaList) throw EReadError(SReadListError);
+    if (marker != kList) throw EReadError(SReadListError);
     WithUpdate(*this, [&] {
         Clear();
         for (;;) {
             uint8_t type;
             Stream->ReadBuffer(&type, 1);
-            if (type == vaNull) break;
+            if (type == kNull) break;
             std::string bytes;
             WideString s;
             switch (type & 0x7F) {
-            case vaWString: {
+            case kWString: {
                 int32_t units = ReadInt32(Stream);
                 // The count comes from the stream: it must fit in what is left of it.
                 if (units < 0 || int64_t(units) * 2 > BytesLeft(Stream)) throw EReadError(SReadListError);
@@ -349,10 +349,10 @@ void TClWideStrings::ReadData(TStream* Stream) {
                 s = UnitsFromLE(bytes, static_cast<size_t>(units));
                 break;
             }
-            case vaLString:
-            case vaString: {
+            case kLString:
+            case kString: {
                 int64_t count;
-                if ((type & 0x7F) == vaLString) {
+                if ((type & 0x7F) == kLString) {
                     count = ReadInt32(Stream);
                 } else {
                     uint8_t c;
@@ -374,10 +374,10 @@ void TClWideStrings::ReadData(TStream* Stream) {
 }
 
 void TClWideStrings::WriteData(TStream* Stream) const {
-    Stream->WriteBuffer(&vaList, 1);
+    Stream->WriteBuffer(&kList, 1);
     for (int32_t i = 0; i < GetCount(); ++i) {
         WideString s = Get(i);
-        Stream->WriteBuffer(&vaWString, 1);
+        Stream->WriteBuffer(&kWString, 1);
         WriteInt32(Stream, static_cast<int32_t>(s.size()));
         std::string bytes;
         bytes.reserve(s.size() * 2);
@@ -387,7 +387,7 @@ void TClWideStrings::WriteData(TStream* Stream) const {
         }
         if (!bytes.empty()) Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     }
-    Stream->WriteBuffer(&vaNull, 1);
+    Stream->WriteBuffer(&kNull, 1);
 }
 
 void TClWideStrings::Assign(TPersistent* Source) {

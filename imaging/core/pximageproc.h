@@ -12,15 +12,27 @@ namespace Pximageproc {
 
 // ---- Clamps and comparisons ----
 
-inline int32_t imin(int32_t a, int32_t b) { return b < a ? b : a; }
-inline int32_t imax(int32_t a, int32_t b) { return a < b ? b : a; }
+inline int32_t imin(int32_t a, int32_t b) {
+    return b < a ? b : a;
+}
+inline int32_t imax(int32_t a, int32_t b) {
+    return a < b ? b : a;
+}
 // Lo when V <= Lo, V when V < Hi, otherwise Hi: the lower bound wins when the bounds cross.
-inline int32_t ilimit(int32_t v, int32_t lo, int32_t hi) { return v <= lo ? lo : (v < hi ? v : hi); }
+inline int32_t ilimit(int32_t v, int32_t lo, int32_t hi) {
+    return v <= lo ? lo : (v < hi ? v : hi);
+}
 // V clamped to a byte, 0 .. 255.
-inline int32_t blimit(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int32_t blimit(int32_t v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 // The first argument on a tie.
-inline double dmin(double a, double b) { return a <= b ? a : b; }
-inline double dmax(double a, double b) { return b > a ? b : a; }
+inline double dmin(double a, double b) {
+    return a <= b ? a : b;
+}
+inline double dmax(double a, double b) {
+    return b > a ? b : a;
+}
 // Trunc(x), plus 1 when the fractional part is above 0: PxCeil(2.0) = 2, PxCeil(-1.5) = -1.
 int32_t PxCeil(long double x);
 // Trunc(x), minus 1 when the fractional part is below 0: ifloor(-1.5) = -2. The resamplers and the
@@ -37,7 +49,9 @@ void OrdCor(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
 
 // ---- Colours ----
 
-inline TRGB CreateRGB(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
+inline TRGB CreateRGB(uint8_t r, uint8_t g, uint8_t b) {
+    return TRGB{b, g, r};
+}
 // The library's grey level: (21 red + 71 green + 8 blue) div 100, 0 .. 255.
 inline int32_t _RGBToGray(const TRGB& c) {
     return int32_t((21u * c.r + 71u * c.g + 8u * c.b) / 100u);
@@ -52,7 +66,9 @@ inline TColor RGB2TColor(int32_t r, int32_t g, int32_t b) {
 }
 // The framework colour as a TRGB; a system colour is resolved first.
 TRGB TColor2TRGB(TColor c);
-inline bool EqualRGB(const TRGB& a, const TRGB& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+inline bool EqualRGB(const TRGB& a, const TRGB& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 // Index of the entry among the first N of Palette with the smallest sum of absolute channel
 // differences to C (the first on a tie); 0 when N <= 0. The second argument is not used.
 int32_t _GetSimilColor(const TRGB* Palette, int32_t Unused, int32_t N, const TRGB& C);
@@ -60,7 +76,9 @@ int32_t _GetSimilColor(const TRGB* Palette, int32_t Unused, int32_t N, const TRG
 // ---- 1-bit rows (most significant bit is the leftmost pixel) ----
 
 // Non-zero when pixel X of the row is set.
-inline int32_t _GetPixelbw(const uint8_t* Row, int32_t X) { return Row[X >> 3] & (0x80 >> (X & 7)); }
+inline int32_t _GetPixelbw(const uint8_t* Row, int32_t X) {
+    return Row[X >> 3] & (0x80 >> (X & 7));
+}
 // Sets pixel X for a non-zero Value, clears it for 0.
 inline void _SetPixelbw(uint8_t* Row, int32_t X, int32_t Value) {
     if (Value != 0)

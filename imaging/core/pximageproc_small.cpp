@@ -21,9 +21,15 @@ int32_t ifloor(long double x) {
     return int32_t(t) - (x - t < 0 ? 1 : 0);
 }
 
-void iswap(int32_t& a, int32_t& b) { std::swap(a, b); }
-void dwswap(uint32_t& a, uint32_t& b) { std::swap(a, b); }
-void bswap(uint8_t& a, uint8_t& b) { std::swap(a, b); }
+void iswap(int32_t& a, int32_t& b) {
+    std::swap(a, b);
+}
+void dwswap(uint32_t& a, uint32_t& b) {
+    std::swap(a, b);
+}
+void bswap(uint8_t& a, uint8_t& b) {
+    std::swap(a, b);
+}
 
 void OrdCor(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
     if (x2 < x1) std::swap(x1, x2);
@@ -49,7 +55,9 @@ int32_t _GetSimilColor(const TRGB* Palette, int32_t, int32_t N, const TRGB& C) {
     return best;
 }
 
-void _RGB2BGR(TRGB* Buf, int32_t, int32_t N) { _BGR2RGB(Buf, N); }
+void _RGB2BGR(TRGB* Buf, int32_t, int32_t N) {
+    _BGR2RGB(Buf, N);
+}
 
 void _BGR2RGB(TRGB* Buf, int32_t N) {
     for (int32_t i = 0; i < N; ++i)
@@ -80,11 +88,21 @@ const std::array<std::array<TRGB, 8>, 256> C1TO24 = MakeC1To24();
 
 namespace Internal {
 
-long double ArcTan2(long double X, long double Y) { return std::atan2(Y, X); }
-long double ArcCos(long double X) { return std::atan2(std::sqrt(1 - X * X), X); }
-long double ArcSin(long double X) { return std::atan2(X, std::sqrt(1 - X * X)); }
-long double Tan(long double X) { return std::tan(X); }
-long double Log10(long double X) { return std::log2(X) * 0.30102999566398119523L; }
+long double ArcTan2(long double X, long double Y) {
+    return std::atan2(Y, X);
+}
+long double ArcCos(long double X) {
+    return std::atan2(std::sqrt(1 - X * X), X);
+}
+long double ArcSin(long double X) {
+    return std::atan2(X, std::sqrt(1 - X * X));
+}
+long double Tan(long double X) {
+    return std::tan(X);
+}
+long double Log10(long double X) {
+    return std::log2(X) * 0.30102999566398119523L;
+}
 
 } // namespace Internal
 

@@ -18,14 +18,22 @@ int64_t _BitmapRowLen(int32_t Width, int32_t Bits) {
 
 int32_t _Pixelformat2BitCount(TPixelFormat PF) {
     switch (PF) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf15bit: return 15;
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    case pf32bit: return 32;
-    default: return 0;
+    case pf1bit:
+        return 1;
+    case pf4bit:
+        return 4;
+    case pf8bit:
+        return 8;
+    case pf15bit:
+        return 15;
+    case pf16bit:
+        return 16;
+    case pf24bit:
+        return 24;
+    case pf32bit:
+        return 32;
+    default:
+        return 0;
     }
 }
 
@@ -35,14 +43,22 @@ int64_t _PixelFormat2RowLen(int32_t Width, TPixelFormat PF) {
 
 TPixelFormat _Bitcount2Pixelformat(int32_t Bits) {
     switch (Bits) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 15: return pf15bit;
-    case 16: return pf16bit;
-    case 24: return pf24bit;
-    case 32: return pf32bit;
-    default: return pfCustom;
+    case 1:
+        return pf1bit;
+    case 4:
+        return pf4bit;
+    case 8:
+        return pf8bit;
+    case 15:
+        return pf15bit;
+    case 16:
+        return pf16bit;
+    case 24:
+        return pf24bit;
+    case 32:
+        return pf32bit;
+    default:
+        return pfCustom;
     }
 }
 
@@ -71,12 +87,17 @@ int32_t _GetBitCount(uint32_t Mask) {
 
 int32_t PxFormatBitCount(TPxPixelFormat Format) {
     switch (Format) {
-    case px1g: return 1;
+    case px1g:
+        return 1;
     case px8p:
-    case px8g: return 8;
-    case px16g: return 16;
-    case px24RGB: return 24;
-    default: return 0;
+    case px8g:
+        return 8;
+    case px16g:
+        return 16;
+    case px24RGB:
+        return 24;
+    default:
+        return 0;
     }
 }
 
@@ -115,11 +136,15 @@ namespace {
 constexpr uint64_t CopyChunk = 1048576;
 constexpr uint64_t Granularity = Windows::FILE_MAP_GRANULARITY;
 
-uint64_t Join64(uint32_t High, uint32_t Low) { return uint64_t(High) << 32 | Low; }
+uint64_t Join64(uint32_t High, uint32_t Low) {
+    return uint64_t(High) << 32 | Low;
+}
 
 } // namespace
 
-TPxMemoryMapped::~TPxMemoryMapped() { DeAllocate(); }
+TPxMemoryMapped::~TPxMemoryMapped() {
+    DeAllocate();
+}
 
 bool TPxMemoryMapped::AllocateFile(const AnsiString& Name, uint32_t SizeLow, uint32_t SizeHigh) {
     uint64_t size = Join64(SizeHigh, SizeLow);
@@ -139,21 +164,28 @@ void TPxMemoryMapped::ReAllocateFile(uint32_t SizeLow, uint32_t SizeHigh) {
     FFile.SetSize(Join64(SizeHigh, SizeLow));
 }
 
-void TPxMemoryMapped::DeAllocate() { FFile.Close(); }
+void TPxMemoryMapped::DeAllocate() {
+    FFile.Close();
+}
 
 void* TPxMemoryMapped::Map(uint32_t OffsetHigh, uint32_t OffsetLow, uint32_t Count) {
     return FFile.MapView(Join64(OffsetHigh, OffsetLow), Count);
 }
 
-void* TPxMemoryMapped::Map64(uint64_t Offset, uint64_t Count) { return FFile.MapView(Offset, Count); }
+void* TPxMemoryMapped::Map64(uint64_t Offset, uint64_t Count) {
+    return FFile.MapView(Offset, Count);
+}
 
-void TPxMemoryMapped::UnMap(void* Address) { FFile.UnmapView(Address); }
+void TPxMemoryMapped::UnMap(void* Address) {
+    FFile.UnmapView(Address);
+}
 
 void TPxMemoryMapped::UnMapAll() {
     if (IsAllocated()) FFile.UnmapAll();
 }
 
-void TPxMemoryMapped::CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint32_t OffsetLow, uint64_t Count) {
+void TPxMemoryMapped::CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint32_t OffsetLow,
+                             uint64_t Count) {
     if (Target == nullptr || Target == this || !IsAllocated() || !Target->IsAllocated()) return;
     std::vector<uint8_t> buffer(size_t(std::min(Count, CopyChunk)));
     uint64_t offset = Join64(OffsetHigh, OffsetLow);

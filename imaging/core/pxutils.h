@@ -247,7 +247,8 @@ public:
     void CopyRectTo(TPxBitmap* Target, int32_t XSrc, int32_t YSrc, int32_t XDst, int32_t YDst, int32_t Width,
                     int32_t Height);
     // Moves the inclusive rectangle to (XDst, YDst), filling the place it leaves.
-    void MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t XDst, int32_t YDst, int32_t FillValue);
+    void MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t XDst, int32_t YDst,
+                    int32_t FillValue);
     // Change one dimension keeping the pixels that remain; new pixels are zero.
     void SetWidth(int32_t Value);
     void SetHeight(int32_t Value);
@@ -339,7 +340,8 @@ public:
     bool IsPointInside(int32_t X, int32_t Y) const { return GetPixel(X, Y) != 0; }
     // Ignored outside the mask; a non-zero value widens the box.
     void SetPixel(int32_t X, int32_t Y, int32_t Value);
-    // Every byte := the value's low byte; the box is not changed.
+    // Every byte := the value's low byte (a 1-bit mask: every pixel set for a non-zero value); the box
+    // is not changed.
     void Fill(int32_t Value);
     // Clears the raster and the box.
     void Empty();

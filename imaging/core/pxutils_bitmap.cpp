@@ -23,7 +23,9 @@ constexpr uint64_t FourGB = uint64_t(1) << 32;
 constexpr uint64_t RowWindow = uint64_t(4) << 20;
 constexpr uint64_t Granularity = Windows::FILE_MAP_GRANULARITY;
 
-[[noreturn]] void RefuseSize() { throw EOutOfMemory("Out of memory"); }
+[[noreturn]] void RefuseSize() {
+    throw EOutOfMemory("Out of memory");
+}
 
 // Gives a framework bitmap of at most 8 bits per pixel the colours of a palette.
 void SetFrameworkPalette(TBitmap* Bitmap, const TRGB* Colors, int32_t Count) {
@@ -109,7 +111,9 @@ void CopyPixelRun(uint8_t* Dst, const uint8_t* Src, int32_t Count, int32_t Bits)
     if ((bits & 7) != 0) CopyBitRun(Dst, bits & ~int64_t(7), Src, bits & ~int64_t(7), bits & 7);
 }
 
-void NotAvailable(const AnsiString& What) { throw ENotSupportedException(What + " is not available"); }
+void NotAvailable(const AnsiString& What) {
+    throw ENotSupportedException(What + " is not available");
+}
 
 } // namespace Pxutils::Internal
 
@@ -133,7 +137,9 @@ TPxBitmap::TPxBitmap(int32_t Width, int32_t Height, TPxLocation Location) : TPxB
 TPxBitmap::TPxBitmap(const TPxBitmap& Owner, TPxLocation Location)
     : FMapped(std::make_unique<TPxMemoryMapped>()), FLocation(Location), FMemoryLimit(Owner.FMemoryLimit) {}
 
-TPxBitmap::~TPxBitmap() { FreeImage(); }
+TPxBitmap::~TPxBitmap() {
+    FreeImage();
+}
 
 void TPxBitmap::ReleaseRowViews() {
     if (FRowView != nullptr) FMapped->UnMap(FRowView);
@@ -188,6 +194,7 @@ void TPxBitmap::AllocateImage() {
     auto refuse = [this]() {
         ReleaseStorage();
         FWidth = FHeight = FRowLen = FBitCount = 0;
+        FWrapped = false;
         RefuseSize();
     };
     int32_t bits = PxFormatBitCount(FPixelFormat);
@@ -233,9 +240,13 @@ void TPxBitmap::AllocateFrameworkBitmap() {
     }
     TPixelFormat pf = pf24bit;
     switch (FPixelFormat) {
-    case px1g: pf = pf1bit; break;
+    case px1g:
+        pf = pf1bit;
+        break;
     case px8p:
-    case px8g: pf = pf8bit; break;
+    case px8g:
+        pf = pf8bit;
+        break;
     case px16g:
         // A framework bitmap has no 16-bit grey: the image becomes 8-bit grey.
         pf = pf8bit;
@@ -243,7 +254,8 @@ void TPxBitmap::AllocateFrameworkBitmap() {
         FBitCount = 8;
         FRowLen = int32_t(_BitmapRowLen(FWidth, 8));
         break;
-    default: break;
+    default:
+        break;
     }
     // Framework bitmaps are made small before their format changes, then sized.
     FBitmap->SetSize(1, 1);
@@ -257,7 +269,9 @@ void TPxBitmap::AllocateFrameworkBitmap() {
     BuildBitmapScanlines();
 }
 
-void TPxBitmap::FreeBitmapScanlines() { FBitmapScanlines.clear(); }
+void TPxBitmap::FreeBitmapScanlines() {
+    FBitmapScanlines.clear();
+}
 
 void TPxBitmap::BuildBitmapScanlines() {
     FBitmapScanlines.clear();
@@ -379,7 +393,8 @@ TCanvas* TPxBitmap::GetCanvas() {
 
 uint8_t* TPxBitmap::MapFileRow(int32_t Row) {
     uint64_t offset = uint64_t(Row) * uint64_t(FRowLen);
-    if (FRowView != nullptr && offset >= FRowViewStart && offset + uint64_t(FRowLen) <= FRowViewStart + FRowViewLength)
+    if (FRowView != nullptr && offset >= FRowViewStart &&
+        offset + uint64_t(FRowLen) <= FRowViewStart + FRowViewLength)
         return FRowView + (offset - FRowViewStart);
     if (FRowView != nullptr) FMapped->UnMap(FRowView);
     FRowView = nullptr;
@@ -410,11 +425,14 @@ uint8_t* TPxBitmap::RowAddress(int32_t Row) {
     case pxTBitmap:
         if (FBitmapScanlines.empty()) return nullptr;
         return FBitmapScanlines[size_t(Row)];
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
-void* TPxBitmap::GetScanLine(int32_t Row) { return RowAddress(Row); }
+void* TPxBitmap::GetScanLine(int32_t Row) {
+    return RowAddress(Row);
+}
 
 void* TPxBitmap::GetRow(int32_t Row) {
     if (FLocation != pxFile || !FMapped->IsAllocated()) return RowAddress(Row);
@@ -450,14 +468,18 @@ void TPxBitmap::SetPalette(int32_t Index, const TRGB& Value) {
     UpdateTBitmapPalette();
 }
 
-bool TPxBitmap::GetPixels_ie1g(int32_t X, int32_t Y) { return _GetPixelbw(RowAddress(Y), X) != 0; }
+bool TPxBitmap::GetPixels_ie1g(int32_t X, int32_t Y) {
+    return _GetPixelbw(RowAddress(Y), X) != 0;
+}
 
 void TPxBitmap::SetPixels_ie1g(int32_t X, int32_t Y, bool Value) {
     _SetPixelbw(RowAddress(Y), X, Value ? 1 : 0);
     if (!Value) FFull = false;
 }
 
-uint8_t TPxBitmap::GetPixels_ie8(int32_t X, int32_t Y) { return RowAddress(Y)[X]; }
+uint8_t TPxBitmap::GetPixels_ie8(int32_t X, int32_t Y) {
+    return RowAddress(Y)[X];
+}
 
 void TPxBitmap::SetPixels_ie8(int32_t X, int32_t Y, uint8_t Value) {
     RowAddress(Y)[X] = Value;
@@ -475,7 +497,9 @@ void TPxBitmap::SetPixels_ie16g(int32_t X, int32_t Y, uint16_t Value) {
     if (Value != 65535) FFull = false;
 }
 
-TRGB TPxBitmap::GetPixels_ie24RGB(int32_t X, int32_t Y) { return *GetPPixels_ie24RGB(X, Y); }
+TRGB TPxBitmap::GetPixels_ie24RGB(int32_t X, int32_t Y) {
+    return *GetPPixels_ie24RGB(X, Y);
+}
 
 TRGB* TPxBitmap::GetPPixels_ie24RGB(int32_t X, int32_t Y) {
     return reinterpret_cast<TRGB*>(RowAddress(Y) + 3 * int64_t(X));
@@ -492,7 +516,8 @@ TRGB TPxBitmap::GetPixels(int32_t X, int32_t Y) {
         uint8_t v = GetPixels_ie1g(X, Y) ? 255 : 0;
         return TRGB{v, v, v};
     }
-    case px8p: return GetPalette(GetPixels_ie8(X, Y));
+    case px8p:
+        return GetPalette(GetPixels_ie8(X, Y));
     case px8g: {
         uint8_t v = GetPixels_ie8(X, Y);
         return TRGB{v, v, v};
@@ -501,8 +526,10 @@ TRGB TPxBitmap::GetPixels(int32_t X, int32_t Y) {
         uint8_t v = uint8_t(GetPixels_ie16g(X, Y) >> 8);
         return TRGB{v, v, v};
     }
-    case px24RGB: return GetPixels_ie24RGB(X, Y);
-    default: return TRGB{};
+    case px24RGB:
+        return GetPixels_ie24RGB(X, Y);
+    default:
+        return TRGB{};
     }
 }
 
@@ -549,7 +576,7 @@ void TPxBitmap::Fill(int32_t Value) {
         FFull = Value == 255;
         break;
     case px16g: {
-        std::vector<uint16_t> row(size_t(FWidth), uint16_t(Value));
+        std::vector<uint16_t> row(static_cast<size_t>(FWidth), uint16_t(Value));
         for (int32_t y = 0; y < FHeight; ++y)
             std::memcpy(RowAddress(y), row.data(), size_t(FWidth) * 2);
         FFull = Value == 65535;
@@ -557,13 +584,14 @@ void TPxBitmap::Fill(int32_t Value) {
     }
     case px24RGB: {
         TRGB c = TColor2TRGB(Value);
-        std::vector<TRGB> row(size_t(FWidth), c);
+        std::vector<TRGB> row(static_cast<size_t>(FWidth), c);
         for (int32_t y = 0; y < FHeight; ++y)
             std::memcpy(RowAddress(y), row.data(), size_t(FWidth) * 3);
         FFull = c.r == 255 && c.g == 255 && c.b == 255;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -602,7 +630,8 @@ void TPxBitmap::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t
         if (c.r != 255 || c.g != 255 || c.b != 255) FFull = false;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -13,28 +13,37 @@ using namespace Pximageproc;
 namespace {
 
 // The 8 x 8 ordered-dither thresholds (0 .. 63), indexed [x mod 8][y mod 8].
-constexpr uint8_t Bayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+constexpr uint8_t Bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                 {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                 {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                 {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 const char* FormatName(TPxPixelFormat F) {
     switch (F) {
-    case px1g: return "px1g";
-    case px8p: return "px8p";
-    case px8g: return "px8g";
-    case px16g: return "px16g";
-    case px24RGB: return "px24RGB";
-    default: return "pxnull";
+    case px1g:
+        return "px1g";
+    case px8p:
+        return "px8p";
+    case px8g:
+        return "px8g";
+    case px16g:
+        return "px16g";
+    case px24RGB:
+        return "px24RGB";
+    default:
+        return "pxnull";
     }
 }
 
 // 16-bit grey with the weights 0.212, 0.713 and 0.075 (at most 65280).
 inline uint16_t Grey16(const TRGB& c) {
-    return uint16_t((uint32_t(c.r) * 256 * 212 + uint32_t(c.g) * 256 * 713 + uint32_t(c.b) * 256 * 75) / 1000);
+    return uint16_t((uint32_t(c.r) * 256 * 212 + uint32_t(c.g) * 256 * 713 + uint32_t(c.b) * 256 * 75) /
+                    1000);
 }
 
-inline uint16_t Load16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+inline uint16_t Load16(const uint8_t* P) {
+    return uint16_t(P[0] | P[1] << 8);
+}
 inline void Store16(uint8_t* P, uint16_t V) {
     P[0] = uint8_t(V);
     P[1] = uint8_t(V >> 8);
@@ -132,12 +141,15 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                     std::memcpy(d + 3 * x, &C1TO24[s[whole]][size_t(x & 7)], 3);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             break;
         case px8p:
             switch (to) {
-            case px1g: DitherRow(d, w, y, [&](int32_t x) { return grey8[s[x]] >> 2; }); break;
+            case px1g:
+                DitherRow(d, w, y, [&](int32_t x) { return grey8[s[x]] >> 2; });
+                break;
             case px8g:
                 for (int32_t x = 0; x < w; ++x)
                     d[x] = grey8[s[x]];
@@ -154,13 +166,18 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                     d[3 * x + 2] = c.r;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
         case px8g:
             switch (to) {
-            case px1g: DitherRow(d, w, y, [&](int32_t x) { return s[x] >> 2; }); break;
-            case px8p: std::memcpy(d, s, size_t(w)); break;
+            case px1g:
+                DitherRow(d, w, y, [&](int32_t x) { return s[x] >> 2; });
+                break;
+            case px8p:
+                std::memcpy(d, s, size_t(w));
+                break;
             case px16g:
                 for (int32_t x = 0; x < w; ++x) {
                     d[2 * x] = 0;
@@ -175,12 +192,15 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                     d[3 * x + 2] = v;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
         case px16g:
             switch (to) {
-            case px1g: DitherRow(d, w, y, [&](int32_t x) { return Load16(s + 2 * x) >> 10; }); break;
+            case px1g:
+                DitherRow(d, w, y, [&](int32_t x) { return Load16(s + 2 * x) >> 10; });
+                break;
             case px8p:
             case px8g:
                 for (int32_t x = 0; x < w; ++x)
@@ -194,7 +214,8 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                     d[3 * x + 2] = v;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
         case px24RGB:
@@ -215,10 +236,12 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                 for (int32_t x = 0; x < w; ++x)
                     Store16(d + 2 * x, Grey16(TRGB{s[3 * x], s[3 * x + 1], s[3 * x + 2]}));
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -293,18 +316,22 @@ void TPxBitmap::CopyToTBitmap(TBitmap* Bitmap) {
         Bitmap->SetPixelFormat(pf8bit);
         std::vector<TRGB> colors(256);
         for (int i = 0; i < 256; ++i)
-            colors[size_t(i)] = FPixelFormat == px8p ? GetPalette(i) : TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+            colors[size_t(i)] =
+                FPixelFormat == px8p ? GetPalette(i) : TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
         std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * 256);
         auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
         lp->palNumEntries = 256;
         for (int i = 0; i < 256; ++i)
-            lp->palPalEntry[i] = PALETTEENTRY{colors[size_t(i)].r, colors[size_t(i)].g, colors[size_t(i)].b, 0};
+            lp->palPalEntry[i] =
+                PALETTEENTRY{colors[size_t(i)].r, colors[size_t(i)].g, colors[size_t(i)].b, 0};
         HPALETTE h = Windows::CreatePalette(lp);
         Bitmap->SetPalette(h);
         Windows::DeleteObject(h);
         break;
     }
-    default: Bitmap->SetPixelFormat(pf24bit); break;
+    default:
+        Bitmap->SetPixelFormat(pf24bit);
+        break;
     }
     Bitmap->SetSize(FWidth, FHeight);
     if (Bitmap->GetWidth() != FWidth || Bitmap->GetHeight() != FHeight) return;
@@ -347,13 +374,16 @@ void TPxBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
     case pf15bit:
     case pf16bit:
     case pf24bit:
-    case pf32bit: format = px24RGB; break;
-    default: return;
+    case pf32bit:
+        format = px24RGB;
+        break;
+    default:
+        return;
     }
     const int32_t w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     Allocate(w, h, format);
     if (colours > 0) {
-        std::vector<PALETTEENTRY> e(size_t(colours));
+        std::vector<PALETTEENTRY> e(static_cast<size_t>(colours));
         HPALETTE hp = Bitmap->GetPalette();
         UINT n = hp != nullptr ? Windows::GetPaletteEntries(hp, 0, UINT(colours), e.data()) : 0;
         for (UINT i = 0; i < n && int32_t(i) < FPaletteCount; ++i)
@@ -375,7 +405,9 @@ void TPxBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
                 for (int32_t x = 0; x < w; ++x)
                     d[x] = (x & 1) == 0 ? uint8_t(s[x >> 1] >> 4) : uint8_t(s[x >> 1] & 15);
                 break;
-            case pf8bit: std::memcpy(d, s, size_t(w)); break;
+            case pf8bit:
+                std::memcpy(d, s, size_t(w));
+                break;
             case pf15bit:
                 for (int32_t x = 0; x < w; ++x) {
                     uint16_t v = Load16(s + 2 * x);
@@ -392,12 +424,15 @@ void TPxBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
                     d[3 * x] = uint8_t((v & 31) << 3);
                 }
                 break;
-            case pf24bit: std::memcpy(d, s, size_t(w) * 3); break;
+            case pf24bit:
+                std::memcpy(d, s, size_t(w) * 3);
+                break;
             case pf32bit:
                 for (int32_t x = 0; x < w; ++x)
                     std::memcpy(d + 3 * x, s + 4 * x, 3);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -526,7 +561,8 @@ void TPxBitmap::ResizeDimension(int32_t NewWidth, int32_t NewHeight) {
             else if (FWidth > oldW && FBitCount == 1)
                 FillBitRun(r, oldW, FWidth - 1, false);
             else if (FWidth > oldW)
-                std::memset(r + int64_t(oldW) * (FBitCount / 8), 0, size_t(FWidth - oldW) * size_t(FBitCount / 8));
+                std::memset(r + int64_t(oldW) * (FBitCount / 8), 0,
+                            size_t(FWidth - oldW) * size_t(FBitCount / 8));
         }
         FFull = false;
         return;
@@ -562,8 +598,8 @@ void TPxBitmap::ResizeDimension(int32_t NewWidth, int32_t NewHeight) {
     FFull = false;
 }
 
-void TPxBitmap::Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill, TPxHAlign HAlign,
-                       TPxVAlign VAlign) {
+void TPxBitmap::Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill,
+                       TPxHAlign HAlign, TPxVAlign VAlign) {
     if (FAlphaChannel) FAlphaChannel->Resize(NewWidth, NewHeight, AlphaFill, AlphaFill, HAlign, VAlign);
     const int32_t oldW = FWidth, oldH = FHeight;
     // Parts that will be cut are moved into place first.
@@ -586,12 +622,16 @@ void TPxBitmap::Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, i
     if (FRowLen == 0) return;
     if (NewWidth > oldW) {
         FillRect(oldW, 0, NewWidth - 1, FHeight - 1, FillValue);
-        int32_t shift = HAlign == pxhCenter ? (NewWidth - oldW) / 2 : HAlign == pxhRight ? NewWidth - oldW : 0;
+        int32_t shift = HAlign == pxhCenter  ? (NewWidth - oldW) / 2
+                        : HAlign == pxhRight ? NewWidth - oldW
+                                             : 0;
         if (shift > 0 && oldW > 0) MoveRegion(0, 0, oldW - 1, FHeight - 1, shift, 0, FillValue);
     }
     if (NewHeight > oldH) {
         FillRect(0, oldH, FWidth - 1, NewHeight - 1, FillValue);
-        int32_t shift = VAlign == pxvCenter ? (NewHeight - oldH) / 2 : VAlign == pxvBottom ? NewHeight - oldH : 0;
+        int32_t shift = VAlign == pxvCenter   ? (NewHeight - oldH) / 2
+                        : VAlign == pxvBottom ? NewHeight - oldH
+                                              : 0;
         if (shift > 0 && oldH > 0) MoveRegion(0, 0, FWidth - 1, oldH - 1, 0, shift, FillValue);
     }
 }

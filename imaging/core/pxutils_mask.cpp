@@ -82,7 +82,8 @@ void TPxMask::AllocateBits(int32_t Width, int32_t Height, int32_t BitCount) {
 void TPxMask::Assign(TPxMask* Source) {
     if (Source == nullptr || Source == this) return;
     AllocateBits(Source->FWidth, Source->FHeight, Source->FBitCount);
-    if (FBits && Source->FBits) std::memcpy(FBits.get(), Source->FBits.get(), size_t(FRowLen) * size_t(FHeight));
+    if (FBits && Source->FBits)
+        std::memcpy(FBits.get(), Source->FBits.get(), size_t(FRowLen) * size_t(FHeight));
     x1 = Source->x1;
     y1 = Source->y1;
     x2 = Source->x2;
@@ -156,7 +157,9 @@ void TPxMask::SetPixel(int32_t X, int32_t Y, int32_t Value) {
 }
 
 void TPxMask::Fill(int32_t Value) {
-    if (FBits) std::memset(FBits.get(), Value & 0xFF, size_t(FRowLen) * size_t(FHeight));
+    // A 1-bit mask selects every pixel for any non-zero value.
+    int byte = FBitCount == 1 ? (Value != 0 ? 0xFF : 0) : (Value & 0xFF);
+    if (FBits) std::memset(FBits.get(), byte, size_t(FRowLen) * size_t(FHeight));
     Full = FBitCount == 1 || Value == 255;
 }
 
@@ -221,7 +224,8 @@ void TPxMask::DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Cou
         const TPoint& low = a.Y < b.Y ? b : a;
         edges.push_back(TEdge{up.X, up.Y, low.Y, int64_t(low.X) - up.X, int64_t(low.Y) - up.Y, 0});
     }
-    std::stable_sort(edges.begin(), edges.end(), [](const TEdge& A, const TEdge& B) { return A.YUpper < B.YUpper; });
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const TEdge& A, const TEdge& B) { return A.YUpper < B.YUpper; });
     std::vector<TEdge> active;
     size_t next = 0;
     int64_t written = 0;
@@ -325,7 +329,8 @@ void TPxMask::TranslateBitmap(int32_t& DX, int32_t& DY, bool Clip) {
                 tx = 0;
             }
             n = std::min<int64_t>(n, FWidth - tx);
-            if (n > 0) CopyBitRun(GetScanLine(int32_t(ty)), tx, buffer.data() + rowBytes * size_t(r), from, n);
+            if (n > 0)
+                CopyBitRun(GetScanLine(int32_t(ty)), tx, buffer.data() + rowBytes * size_t(r), from, n);
         }
     } else {
         const size_t size = size_t(FRowLen) * size_t(FHeight);
@@ -413,7 +418,8 @@ void TPxMask::CopyBitmap(TBitmap* Target, TBitmap* Source, bool TargetInBox, boo
     }
 }
 
-void TPxMask::CopyPxBitmap(TPxBitmap* Target, TPxBitmap* Source, bool TargetInBox, bool SourceInBox, bool Alpha) {
+void TPxMask::CopyPxBitmap(TPxBitmap* Target, TPxBitmap* Source, bool TargetInBox, bool SourceInBox,
+                           bool Alpha) {
     if (Target == nullptr || Source == nullptr || !FBits || IsEmpty()) return;
     const TPxPixelFormat tf = Target->GetPixelFormat(), sf = Source->GetPixelFormat();
     const bool rgb = tf == px24RGB && sf == px24RGB, bw = tf == px1g && sf == px1g;
@@ -471,22 +477,24 @@ void TPxMask::CopyPxBitmapAlpha(TPxBitmap* Target, TPxBitmap* Source, bool Targe
 // ---------------------------------------------------------------------------------------------------
 // Display
 
-void TPxMask::InvertCanvas(TCanvas* Canvas, int32_t XDst, int32_t YDst, int32_t DXDst, int32_t DYDst, int32_t XSrc,
-                           int32_t YSrc, int32_t DXSrc, int32_t DYSrc) {
+void TPxMask::InvertCanvas(TCanvas* Canvas, int32_t XDst, int32_t YDst, int32_t DXDst, int32_t DYDst,
+                           int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc) {
     if (Canvas == nullptr || !FBits || FBitCount != 1 || IsEmpty()) return;
     FDrawHeader.Header.biWidth = FWidth;
     FDrawHeader.Header.biHeight = FHeight;
     FDrawHeader.Header.biSizeImage = DWORD(FRowLen) * DWORD(FHeight);
     // The source row is counted from the bottom of the raster, as for every bottom-up bitmap.
-    Windows::StretchDIBits(Canvas->GetHandle(), XDst, YDst, DXDst, DYDst, XSrc, FHeight - DYSrc - YSrc, DXSrc, DYSrc,
-                           FBits.get(), reinterpret_cast<const BITMAPINFO*>(&FDrawHeader), DIB_RGB_COLORS, SRCINVERT);
+    Windows::StretchDIBits(Canvas->GetHandle(), XDst, YDst, DXDst, DYDst, XSrc, FHeight - DYSrc - YSrc, DXSrc,
+                           DYSrc, FBits.get(), reinterpret_cast<const BITMAPINFO*>(&FDrawHeader),
+                           DIB_RGB_COLORS, SRCINVERT);
 }
 
 bool TPxMask::CacheBit(int32_t X, int32_t Y) const {
     return _GetPixelbw(FCache.data() + int64_t(FCacheHeight - 1 - Y) * FCacheRowLen, X) != 0;
 }
 
-void TPxMask::RenderCache(int32_t ViewW, int32_t ViewH, int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc) {
+void TPxMask::RenderCache(int32_t ViewW, int32_t ViewH, int32_t XSrc, int32_t YSrc, int32_t DXSrc,
+                          int32_t DYSrc) {
     if (ViewW != FCacheWidth || ViewH != FCacheHeight) {
         FCacheRowLen = int32_t(_BitmapRowLen(ViewW, 1));
         FCache.assign(size_t(FCacheRowLen) * size_t(ViewH), 0);
@@ -513,11 +521,11 @@ void TPxMask::RenderCache(int32_t ViewW, int32_t ViewH, int32_t XSrc, int32_t YS
     }
 }
 
-void TPxMask::DrawOutline(TCanvas* Canvas, int32_t XOff, int32_t YOff, int32_t ViewW, int32_t ViewH, int32_t XSrc,
-                          int32_t YSrc, int32_t DXSrc, int32_t DYSrc, int32_t Phase, TColor Color1, TColor Color2,
-                          double) {
-    if (Canvas == nullptr || !FBits || FBitCount != 1 || IsEmpty() || ViewW <= 0 || ViewH <= 0 || DXSrc <= 0 ||
-        DYSrc <= 0)
+void TPxMask::DrawOutline(TCanvas* Canvas, int32_t XOff, int32_t YOff, int32_t ViewW, int32_t ViewH,
+                          int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc, int32_t Phase,
+                          TColor Color1, TColor Color2, double) {
+    if (Canvas == nullptr || !FBits || FBitCount != 1 || IsEmpty() || ViewW <= 0 || ViewH <= 0 ||
+        DXSrc <= 0 || DYSrc <= 0)
         return;
     RenderCache(ViewW, ViewH, XSrc, YSrc, DXSrc, DYSrc);
     Canvas->GetPen()->SetStyle(psSolid);
@@ -558,8 +566,8 @@ void TPxMask::DrawOutline(TCanvas* Canvas, int32_t XOff, int32_t YOff, int32_t V
     }
 }
 
-void TPxMask::DrawOuter(TBitmap* Bitmap, int32_t XOff, int32_t YOff, int32_t ViewW, int32_t ViewH, int32_t XSrc,
-                        int32_t YSrc, int32_t DXSrc, int32_t DYSrc) {
+void TPxMask::DrawOuter(TBitmap* Bitmap, int32_t XOff, int32_t YOff, int32_t ViewW, int32_t ViewH,
+                        int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc) {
     if (Bitmap == nullptr || Bitmap->GetPixelFormat() != pf24bit || !FBits || FBitCount != 1 || IsEmpty() ||
         ViewW <= 0 || ViewH <= 0 || DXSrc <= 0 || DYSrc <= 0)
         return;
@@ -591,7 +599,8 @@ void TPxMask::DrawOuter(TBitmap* Bitmap, int32_t XOff, int32_t YOff, int32_t Vie
 void TPxMask::CheckIntegrity() const {
     auto fail = [](const char* What) { throw Exception(AnsiString("TPxMask integrity: ") + What); };
     if (FBits) {
-        if (FWidth <= 0 || FHeight <= 0 || (FBitCount != 1 && FBitCount != 8)) fail("raster with a bad geometry");
+        if (FWidth <= 0 || FHeight <= 0 || (FBitCount != 1 && FBitCount != 8))
+            fail("raster with a bad geometry");
         if (FRowLen != _BitmapRowLen(FWidth, FBitCount)) fail("row length does not match the width");
     } else if (FWidth != 0 || FHeight != 0 || FRowLen != 0) {
         fail("geometry without a raster");

@@ -25,6 +25,7 @@
 #include "platform/gui/winuser.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/events.h"
+#include "platform/rtl/typinfo.h"
 
 #include <algorithm>
 #include <functional>
@@ -37,6 +38,8 @@ class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
+class TDragObject;
+class TDragImageList;
 
 // ---------------------------------------------------------------------------------------------------
 // Message handler tables.
@@ -167,6 +170,80 @@ using TMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
+// The result of a modal form or message box; the mr values equal the message boxes' ID values.
+using TModalResult = int32_t;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+constexpr TModalResult mrNoToAll = 9;
+constexpr TModalResult mrYesToAll = 10;
+
+// Drag and drop inside the program (see TDragObject).
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+enum TDragMessage : uint8_t { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+enum TDragKind : uint8_t { dkDrag, dkDock };
+// Source: the dragged control (for the framework's own drag objects) or the drag object.
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+// The handler may supply its own drag object (which stays its own: the layer does not free it).
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+// Target is the control that took the drop, or null when the drag was cancelled or refused.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
+// What CM_DRAG carries (its LParam points to one): the cursor in screen coordinates, the drag object
+// and the target control.
+struct TDragRec {
+    TPoint Pos;
+    TDragObject* Source = nullptr;
+    TControl* Target = nullptr;
+    bool Docking = false;
+};
+
+// CM_DRAG: the TDragMessage in the low byte of WParam, a TDragRec in LParam. dmFindTarget answers the
+// control under Pos (as an LRESULT); dmDragEnter/Leave/Move answer 1 when the target accepts.
+struct TCMDrag : TMessageView {
+    using TMessageView::TMessageView;
+    TDragMessage DragMessage() const { return static_cast<TDragMessage>(Message.WParam & 0xFF); }
+    TDragRec* DragRec() const { return reinterpret_cast<TDragRec*>(Message.LParam); }
+};
+
+// Hints: what the application asks a control with CM_HINTSHOW before it shows its hint. The control may
+// change any field; answering non-zero shows no hint. Positions are screen coordinates except
+// CursorRect and CursorPos, which are the control's client coordinates.
+class THintWindow;
+using THintWindowClass = std::function<THintWindow*(TComponent* Owner)>;
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    THintWindowClass HintWindowClass;
+    TPoint HintPos;
+    int HintMaxWidth = 0;
+    TColor HintColor = 0;
+    TRect CursorRect;
+    TPoint CursorPos;
+    int ReshowTimeout = 0;
+    int HideTimeout = 0;
+    AnsiString HintStr;
+    void* HintData = nullptr;
+};
+struct TCMHintShow : TMessageView {
+    using TMessageView::TMessageView;
+    THintInfo* HintInfo() const { return reinterpret_cast<THintInfo*>(Message.LParam); }
+};
+// CM_HINTSHOWPAUSE: WParam non-zero when a hint is showing already; LParam points to the pause (int) the
+// control may change.
+struct TCMHintShowPause : TMessageView {
+    using TMessageView::TMessageView;
+    bool WasActive() const { return Message.WParam != 0; }
+    int* Pause() const { return reinterpret_cast<int*>(Message.LParam); }
+};
+
 // What CreateParams fills in for CreateWnd.
 struct TCreateParams {
     AnsiString Caption;
@@ -185,6 +262,8 @@ struct TCreateParams {
 // ---------------------------------------------------------------------------------------------------
 
 class TControl : public TComponent {
+    KELVOR_PUBLISHED(TControl)
+
 public:
     static const TMessageTable& ClassMessages();
     virtual const TMessageTable* GetMessageTable() const { return &ClassMessages(); }
@@ -286,7 +365,7 @@ public:
 
     virtual void Click();
     virtual void DblClick();
-    bool HasParent() const { return FParent != nullptr; }
+    bool HasParent() const override { return FParent != nullptr; }
     // Whether the window (or, for a graphic control, its parent's window) can show it.
     bool IsShowing();
     // Gives the wheel message to the form, which hands it to its focused control.
@@ -316,8 +395,44 @@ public:
     const TContextPopupEvent& GetOnContextPopup() const { return FOnContextPopup; }
     void SetOnContextPopup(TContextPopupEvent Value) { FOnContextPopup = std::move(Value); }
 
+    // --- Filing ---
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* Value) override;
+
+    // --- Drag and drop inside the program ---
+    // Starts dragging this control: OnStartDrag (which may supply the drag object), then the mouse is
+    // captured and, once the cursor has moved Threshold pixels (-1: Controls::Mouse's threshold) or at
+    // once when Immediate, the control under the cursor is asked with CM_DRAG (OnDragOver: enter, move,
+    // leave); releasing the button drops on a target that accepted (OnDragDrop), Escape or losing the
+    // capture cancels; OnEndDrag ends every drag. DragMode dmAutomatic starts it on a left press.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    // Ends this control's drag: dropping where the cursor is (Drop) or cancelling.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    // The images of the drag image (none here); a control that shows one returns its list.
+    virtual TDragImageList* GetDragImages() { return nullptr; }
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    const TDragOverEvent& GetOnDragOver() const { return FOnDragOver; }
+    void SetOnDragOver(TDragOverEvent Value) { FOnDragOver = std::move(Value); }
+    const TDragDropEvent& GetOnDragDrop() const { return FOnDragDrop; }
+    void SetOnDragDrop(TDragDropEvent Value) { FOnDragDrop = std::move(Value); }
+    const TStartDragEvent& GetOnStartDrag() const { return FOnStartDrag; }
+    void SetOnStartDrag(TStartDragEvent Value) { FOnStartDrag = std::move(Value); }
+    const TEndDragEvent& GetOnEndDrag() const { return FOnEndDrag; }
+    void SetOnEndDrag(TEndDragEvent Value) { FOnEndDrag = std::move(Value); }
+
 protected:
     friend class TWinControl;
+    friend class TBaseDragControlObject;
+    // Drag and drop: OnStartDrag; OnDragOver (Accept starts true when OnDragOver is assigned, else a
+    // control refuses); OnEndDrag; a cancelled drag also calls DragCanceled first.
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    virtual void DragCanceled() {}
+    virtual void DoDragMsg(TCMDrag& DragMsg);
+    void BeginAutoDrag();
+    void CMDrag(TCMDrag& Message);
     // Continues the search for a handler from a class's table upwards (used by InheritedMessage).
     void DispatchFrom(const TMessageTable* Table, TMessage& Message);
     void InheritedMessage(TMessage& Message) { DefaultHandler(Message); }
@@ -404,6 +519,13 @@ private:
     TMouseWheelUpDownEvent FOnMouseWheelDown;
     TMouseWheelUpDownEvent FOnMouseWheelUp;
     TContextPopupEvent FOnContextPopup;
+    TDragOverEvent FOnDragOver;
+    TDragDropEvent FOnDragDrop;
+    TStartDragEvent FOnStartDrag;
+    TEndDragEvent FOnEndDrag;
+    // Called by the destructor: a drag of the control ends (cancelled) and a target that goes is
+    // forgotten.
+    static void DragControlGone(TControl* Control);
     void DoMouseDown(TWMMouse& Message, TMouseButton Button, TShiftState Shift);
     void DoMouseUp(TWMMouse& Message, TMouseButton Button);
 };
@@ -412,6 +534,7 @@ private:
 
 class TWinControl : public TControl {
     KELVOR_MESSAGES(TWinControl, TControl)
+    KELVOR_PUBLISHED(TWinControl)
 
 public:
     explicit TWinControl(TComponent* AOwner);
@@ -485,6 +608,12 @@ public:
     void Update() override;
     void SetParent(TWinControl* AParent) override;
     HDC GetDeviceContext(HWND& WindowHandle) override;
+    // Files the controls that Root owns as children (then, for a root, the components it owns that have
+    // no parent control).
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    // Paints the control and its windowed children on DC at (X, Y) as they show (frame edge, then
+    // WM_ERASEBKGND and WM_PAINT with the DC).
+    void PaintTo(HDC DC, int X, int Y);
 
     // --- Events ---
     const TKeyEvent& GetOnKeyDown() const { return FOnKeyDown; }
@@ -502,6 +631,9 @@ protected:
     friend class TControl;
     friend class TCustomForm;
     virtual void CreateParams(TCreateParams& Params);
+    // Makes the window a subclass of a system window class ("BUTTON", "EDIT" …): its default procedure
+    // becomes that class's procedure, whose behaviour the control then extends.
+    void CreateSubClass(TCreateParams& Params, const char* ControlClassName);
     virtual void CreateHandle();
     virtual void CreateWnd();
     virtual void CreateWindowHandle(const TCreateParams& Params);
@@ -549,6 +681,20 @@ protected:
     void WMMouseWheel(TWMMouseWheel& Message);
     void WMNCHitTest(TWMNCHitTest& Message);
     void WMSysColorChange(TMessage& Message);
+    // Notifications of child windows (WM_COMMAND, WM_NOTIFY, owner drawing, scroll-bar controls) go back
+    // to the child's control as CN_* messages.
+    void WMCommand(TMessage& Message);
+    void WMNotify(TMessage& Message);
+    void WMDrawItem(TMessage& Message);
+    void WMMeasureItem(TMessage& Message);
+    void WMDeleteItem(TMessage& Message);
+    void WMCompareItem(TMessage& Message);
+    void WMHScroll(TMessage& Message);
+    void WMVScroll(TMessage& Message);
+    void WMMenuMessage(TMessage& Message);
+    void CMIsShortCut(TMessage& Message);
+    // A key that a pop-up menu of the control or its parents, or the form's menu, takes as a shortcut.
+    bool IsMenuKey(TWMKey& Message);
     void CNKeyDown(TWMKey& Message);
     void CNKeyUp(TWMKey& Message);
     void CNChar(TWMKey& Message);
@@ -624,6 +770,7 @@ private:
 
 class TGraphicControl : public TControl {
     KELVOR_MESSAGES(TGraphicControl, TControl)
+    KELVOR_PUBLISHED(TGraphicControl)
 
 public:
     explicit TGraphicControl(TComponent* AOwner);
@@ -641,6 +788,7 @@ private:
 
 class TCustomControl : public TWinControl {
     KELVOR_MESSAGES(TCustomControl, TWinControl)
+    KELVOR_PUBLISHED(TCustomControl)
 
 public:
     explicit TCustomControl(TComponent* AOwner);
@@ -685,7 +833,152 @@ inline LPARAM PointToSmallPoint(const TPoint& P) {
 inline std::function<void(TObject* Sender)> HandleExceptionHook;
 // Shows a control's pop-up menu at a screen point; set by the menu unit. False when there is none.
 inline std::function<bool(TPopupMenu* Menu, TControl* Control, TPoint ScreenPos)> PopupMenuHook;
+// Set by the menu unit: answers a menu message (WM_COMMAND of a menu item, WM_DRAWITEM/WM_MEASUREITEM of an
+// owner-drawn menu item, WM_INITMENUPOPUP, WM_MENUSELECT, WM_MENUCHAR, CM_ISSHORTCUT) that reached a
+// top-level window and no handler took, for the menus attached to that window; true when it did.
+inline std::function<bool(TWinControl* Window, TMessage& Message)> MenuMessageHook;
+// Set by the menu unit: whether a control's pop-up menu takes a key message as a shortcut.
+inline std::function<bool(TPopupMenu* Menu, TMessage& Message)> PopupShortCutHook;
+// Sends Message to the framework control of a child window (as a CN_* notification); false when the
+// window belongs to no control.
+bool DoControlMsg(HWND ControlHandle, TMessage& Message);
 // Frees the DCs that canvases took during a message (called after each message).
 void FreeDeviceContexts();
 
+// The drag in progress: its object and the control being dragged (null when none).
+TDragObject* DragObjectInProgress();
+TControl* DragControlInProgress();
+// Cancels the drag in progress (as Escape does).
+void CancelDrag();
+
+// The first part of a hint "short|long" (all of it without "|") and the second part (all of it without
+// "|").
+AnsiString GetShortHint(const AnsiString& Hint);
+AnsiString GetLongHint(const AnsiString& Hint);
+
 } // namespace Controls
+
+// ---------------------------------------------------------------------------------------------------
+// Drag objects.
+
+// A drag in progress. The layer makes one (a TDragControlObject of the dragged control) unless
+// OnStartDrag supplies its own. While the drag runs, the object owns a hidden window that has the mouse
+// capture and receives the mouse and the Escape key.
+class TDragObject : public TObject {
+public:
+    TDragObject() = default;
+    ~TDragObject() override;
+    TDragObject(const TDragObject&) = delete;
+    TDragObject& operator=(const TDragObject&) = delete;
+    AnsiString ClassName() const override { return "TDragObject"; }
+
+    virtual void Assign(TDragObject* Source);
+    virtual AnsiString GetName() { return ClassName(); }
+    // The drag image (none here) and showing and hiding it.
+    virtual TDragImageList* GetDragImages() { return nullptr; }
+    virtual void HideDragImage();
+    virtual void ShowDragImage();
+    // The cursor shown over a target: crDrag when it accepts, crNoDrop when not.
+    virtual TCursor GetDragCursor(bool Accepted, int X, int Y);
+    // Called once when the drag ends; Accepted is true for a drop on an accepting target.
+    virtual void Finished(TObject* /*Target*/, int /*X*/, int /*Y*/, bool /*Accepted*/) {}
+
+    HWND GetDragHandle() const { return FDragHandle; }
+    TPoint GetDragPos() const { return FDragPos; }
+    TPoint GetDragTargetPos() const { return FDragTargetPos; }
+    TControl* GetDragTarget() const { return FDragTarget; }
+    bool GetCancelling() const { return FCancelling; }
+    bool GetDropped() const { return FDropped; }
+    // The hidden window that holds the capture during the drag.
+    HWND GetCaptureHandle() const { return FCaptureHandle; }
+
+protected:
+    // The capture window's messages: mouse moves drag, a button release drops, Escape, WM_CANCELMODE
+    // and losing the capture cancel.
+    virtual void WndProc(TMessage& Msg);
+
+private:
+    friend struct TDragRun;
+    friend class TControl;
+    HWND Capture();
+    void ReleaseCapture();
+    HWND FDragHandle = nullptr;
+    TPoint FDragPos;
+    TPoint FDragTargetPos;
+    TControl* FDragTarget = nullptr;
+    bool FCancelling = false;
+    bool FDropped = false;
+    HWND FCaptureHandle = nullptr;
+    HWND FImageLock = nullptr; // the top-level window the drag image is drawn over
+    bool FImageShown = false;
+};
+
+// A drag object for a control.
+class TBaseDragControlObject : public TDragObject {
+public:
+    explicit TBaseDragControlObject(TControl* AControl) : FControl(AControl) {}
+    AnsiString ClassName() const override { return "TBaseDragControlObject"; }
+    void Assign(TDragObject* Source) override;
+    TControl* GetControl() const { return FControl; }
+    void SetControl(TControl* Value) { FControl = Value; }
+    // A refused or cancelled drag calls the control's DragCanceled, then EndDrag with no target.
+    void Finished(TObject* Target, int X, int Y, bool Accepted) override;
+
+protected:
+    // Raises the control's OnEndDrag.
+    virtual void EndDrag(TObject* Target, int X, int Y);
+
+private:
+    TControl* FControl;
+};
+
+// The layer's drag object: targets see the dragged control as Source; the cursor is the control's
+// DragCursor over an accepting target and crNoDrop elsewhere; the drag image is the control's.
+class TDragControlObject : public TBaseDragControlObject {
+public:
+    using TBaseDragControlObject::TBaseDragControlObject;
+    AnsiString ClassName() const override { return "TDragControlObject"; }
+    TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+    TDragImageList* GetDragImages() override;
+};
+
+// The mouse: drag settings of the application.
+class TMouse {
+public:
+    // Whether a left press on a dmAutomatic control starts dragging at once (else after the threshold).
+    bool GetDragImmediate() const { return FDragImmediate; }
+    void SetDragImmediate(bool Value) { FDragImmediate = Value; }
+    int GetDragThreshold() const { return FDragThreshold; }
+    void SetDragThreshold(int Value) { FDragThreshold = Value; }
+    TPoint GetCursorPos() const;
+    void SetCursorPos(const TPoint& Value);
+    HWND GetCapture() const;
+    int GetWheelScrollLines() const;
+
+private:
+    bool FDragImmediate = true;
+    int FDragThreshold = 5;
+};
+
+namespace Controls {
+inline TMouse Mouse;
+} // namespace Controls
+
+// ---------------------------------------------------------------------------------------------------
+// Type information of the unit's enumerations (for published properties).
+
+const TTypeInfo* TypeInfo(const TAlign*);
+const TTypeInfo* TypeInfo(const TAnchorKind*);
+const TTypeInfo* TypeInfo(const TDragMode*);
+const TTypeInfo* TypeInfo(const TFormBorderStyle*);
+const TTypeInfo* TypeInfo(const TBevelCut*);
+const TTypeInfo* TypeInfo(const TBevelEdge*);
+const TTypeInfo* TypeInfo(const TBevelKind*);
+const TTypeInfo* TypeInfo(const TBiDiMode*);
+const TTypeInfo* TypeInfo(const TMouseButton*);
+// And of the drawing unit's, which the controls' fonts and canvases publish.
+const TTypeInfo* TypeInfo(const TFontStyle*);
+const TTypeInfo* TypeInfo(const TFontPitch*);
+const TTypeInfo* TypeInfo(const TPenStyle*);
+const TTypeInfo* TypeInfo(const TPenMode*);
+const TTypeInfo* TypeInfo(const TBrushStyle*);

@@ -49,6 +49,7 @@ const TMessageTable& TControl::ClassMessages() {
                                      KELVOR_ON(CM_PARENTSHOWHINTCHANGED, TControl::CMParentShowHintChanged),
                                      KELVOR_ON(CM_HITTEST, TControl::CMHitTest),
                                      KELVOR_ON(CM_MOUSEWHEEL, TControl::CMMouseWheel),
+                                     KELVOR_ON(CM_DRAG, TControl::CMDrag),
                                  });
     return t;
 }
@@ -62,6 +63,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
     Destroying();
+    DragControlGone(this);
     if (Forms::Application != nullptr) Forms::Application->ControlDestroyed(this);
     if (CaptureControlPtr == this) CaptureControlPtr = nullptr;
     if (FParent != nullptr) SetParent(nullptr);
@@ -99,8 +101,16 @@ void TControl::WndProc(TMessage& Message) {
                 Message.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
         }
         switch (Message.Msg) {
+        case WM_MOUSEMOVE:
+            if (Forms::Application != nullptr) Forms::Application->HintMouseMessage(this, Message);
+            break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
+            // A control that drags by itself starts dragging instead of taking the press.
+            if (FDragMode == dmAutomatic && !ComponentState().Contains(csDesigning)) {
+                BeginAutoDrag();
+                return;
+            }
             FControlState.Include(csLButtonDown);
             break;
         case WM_LBUTTONUP:

@@ -2,6 +2,7 @@
 #include "platform/gui/controls.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/winctrls.h"
 #include "platform/gui/wininternal.h"
 
 #include <cstdio>
@@ -81,6 +82,18 @@ const TMessageTable& TWinControl::ClassMessages() {
                                      KELVOR_ON(CM_PARENTCTL3DCHANGED, TWinControl::CMParentCtl3DChanged),
                                      KELVOR_ON(CM_RECREATEWND, TWinControl::CMRecreateWnd),
                                      KELVOR_ON(CM_SYSCOLORCHANGE, TWinControl::CMSysColorChange),
+                                     KELVOR_ON(WM_COMMAND, TWinControl::WMCommand),
+                                     KELVOR_ON(WM_NOTIFY, TWinControl::WMNotify),
+                                     KELVOR_ON(WM_DRAWITEM, TWinControl::WMDrawItem),
+                                     KELVOR_ON(WM_MEASUREITEM, TWinControl::WMMeasureItem),
+                                     KELVOR_ON(WM_DELETEITEM, TWinControl::WMDeleteItem),
+                                     KELVOR_ON(WM_COMPAREITEM, TWinControl::WMCompareItem),
+                                     KELVOR_ON(WM_HSCROLL, TWinControl::WMHScroll),
+                                     KELVOR_ON(WM_VSCROLL, TWinControl::WMVScroll),
+                                     KELVOR_ON(WM_INITMENUPOPUP, TWinControl::WMMenuMessage),
+                                     KELVOR_ON(WM_MENUSELECT, TWinControl::WMMenuMessage),
+                                     KELVOR_ON(WM_MENUCHAR, TWinControl::WMMenuMessage),
+                                     KELVOR_ON(CM_ISSHORTCUT, TWinControl::CMIsShortCut),
                                  });
     return t;
 }
@@ -186,6 +199,20 @@ void TWinControl::DefaultHandler(TMessage& Message) {
         TControl::DefaultHandler(Message);
         return;
     }
+    // A child window asks its parent for its colours; the parent hands the question to the child's
+    // control, which answers with its font colour and brush.
+    if (Message.Msg >= WM_CTLCOLORMSGBOX && Message.Msg <= WM_CTLCOLORSTATIC) {
+        Message.Result = Windows::SendMessage(reinterpret_cast<HWND>(Message.LParam), CN_BASE + Message.Msg,
+                                              Message.WParam, Message.LParam);
+        return;
+    }
+    if (Message.Msg >= CN_CTLCOLORMSGBOX && Message.Msg <= CN_CTLCOLORSTATIC) {
+        HDC dc = reinterpret_cast<HDC>(Message.WParam);
+        Windows::SetTextColor(dc, Graphics::ColorToRGB(FFont->GetColor()));
+        Windows::SetBkColor(dc, Graphics::ColorToRGB(FBrush->GetColor()));
+        Message.Result = reinterpret_cast<LRESULT>(FBrush->GetHandle());
+        return;
+    }
     if (Message.Msg == WM_SETTEXT) TControl::DefaultHandler(Message);
     Message.Result = Windows::CallWindowProc(FDefWndProc != nullptr ? FDefWndProc : Windows::DefWindowProc,
                                              FHandle, Message.Msg, Message.WParam, Message.LParam);
@@ -227,6 +254,17 @@ void TWinControl::CreateParams(TCreateParams& Params) {
     Params.WindowClass.hbrBackground = nullptr;
     Params.WindowClass.hInstance = HInstance;
     Params.WinClassName = ClassName();
+}
+
+void TWinControl::CreateSubClass(TCreateParams& Params, const char* ControlClassName) {
+    if (ControlClassName == nullptr) return;
+    Winint::RegisterSystemClasses();
+    HINSTANCE instance = Params.WindowClass.hInstance;
+    Windows::GetClassInfo(instance, ControlClassName, Params.WindowClass);
+    Params.WindowClass.hInstance = instance;
+    Params.WindowClass.style =
+        (Params.WindowClass.style & ~(CS_OWNDC | CS_CLASSDC | CS_PARENTDC | CS_GLOBALCLASS)) | CS_VREDRAW |
+        CS_HREDRAW;
 }
 
 void TWinControl::CreateHandle() {
@@ -1014,8 +1052,22 @@ void TWinControl::WMChar(TWMKey& Message) {
 
 // Dialog keys: unless the control asks for them (WM_GETDLGCODE), Tab, the arrows, Enter and Escape go to
 // the form (CM_DIALOGKEY), which moves the focus or hands them to its default and cancel buttons.
+bool TWinControl::IsMenuKey(TWMKey& Message) {
+    if (!ComponentState().Contains(csDesigning)) {
+        for (TControl* c = this; c != nullptr; c = c->GetParent()) {
+            TPopupMenu* menu = c->GetPopupMenu();
+            if (menu != nullptr && PopupShortCutHook && PopupShortCutHook(menu, Message.Message)) return true;
+        }
+        TCustomForm* form = Forms::GetParentForm(this);
+        if (form != nullptr && form->Perform(CM_ISSHORTCUT, Message.Message.WParam, Message.Message.LParam) != 0)
+            return true;
+    }
+    return false;
+}
+
 void TWinControl::CNKeyDown(TWMKey& Message) {
     Message.Result = 1;
+    if (IsMenuKey(Message)) return;
     if (Perform(CM_CHILDKEY, Message.CharCode(), reinterpret_cast<LPARAM>(this)) != 0) return;
     LRESULT mask = 0;
     switch (Message.CharCode()) {
@@ -1062,6 +1114,7 @@ void TWinControl::CNChar(TWMKey& Message) {
 
 void TWinControl::CNSysKeyDown(TWMKey& Message) {
     Message.Result = 1;
+    if (IsMenuKey(Message)) return;
     if (Perform(CM_CHILDKEY, Message.CharCode(), reinterpret_cast<LPARAM>(this)) != 0) return;
     TCustomForm* form = Forms::GetParentForm(this);
     if (form != nullptr && form->Perform(CM_DIALOGKEY, Message.CharCode(), Message.Message.LParam) != 0)
@@ -1300,10 +1353,139 @@ void TWinControl::CMRecreateWnd(TMessage&) {
     if (wasFocused && FHandle != nullptr) Windows::SetFocus(FHandle);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Notifications of child windows.
+
+namespace {
+
+// The windowed child whose window identifier is Id (owner-draw records carry identifiers, not handles).
+HWND ChildWithId(TWinControl* Parent, UINT Id) {
+    for (int i = 0; i < Parent->GetControlCount(); ++i) {
+        auto* w = dynamic_cast<TWinControl*>(Parent->GetControls(i));
+        if (w != nullptr && w->HandleAllocated() &&
+            static_cast<UINT>(Windows::GetWindowLong(w->GetHandle(), GWL_ID)) == Id)
+            return w->GetHandle();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TWinControl::WMCommand(TMessage& Message) {
+    if (DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) return;
+    if (FParent == nullptr && MenuMessageHook && MenuMessageHook(this, Message)) return;
+    InheritedMessage(Message);
+}
+
+void TWinControl::WMNotify(TMessage& Message) {
+    auto* hdr = reinterpret_cast<const NMHDR*>(Message.LParam);
+    if (hdr != nullptr && DoControlMsg(hdr->hwndFrom, Message)) return;
+    InheritedMessage(Message);
+}
+
+void TWinControl::WMDrawItem(TMessage& Message) {
+    auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
+    if (dis != nullptr && dis->CtlType != ODT_MENU && DoControlMsg(dis->hwndItem, Message)) return;
+    if (dis != nullptr && dis->CtlType == ODT_MENU && FParent == nullptr && MenuMessageHook &&
+        MenuMessageHook(this, Message))
+        return;
+    InheritedMessage(Message);
+}
+
+void TWinControl::WMMeasureItem(TMessage& Message) {
+    auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(Message.LParam);
+    if (mis != nullptr) {
+        if (mis->CtlType == ODT_MENU) {
+            if (FParent == nullptr && MenuMessageHook && MenuMessageHook(this, Message)) return;
+        } else {
+            HWND child = ChildWithId(this, mis->CtlID);
+            if (child != nullptr && DoControlMsg(child, Message)) return;
+        }
+    }
+    InheritedMessage(Message);
+}
+
+void TWinControl::WMDeleteItem(TMessage& Message) {
+    auto* dis = reinterpret_cast<const DELETEITEMSTRUCT*>(Message.LParam);
+    if (dis != nullptr && DoControlMsg(dis->hwndItem, Message)) return;
+    InheritedMessage(Message);
+}
+
+void TWinControl::WMCompareItem(TMessage& Message) {
+    auto* cis = reinterpret_cast<const COMPAREITEMSTRUCT*>(Message.LParam);
+    if (cis != nullptr && DoControlMsg(cis->hwndItem, Message)) return;
+    InheritedMessage(Message);
+}
+
+void TWinControl::WMHScroll(TMessage& Message) {
+    if (!DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) InheritedMessage(Message);
+}
+
+void TWinControl::WMVScroll(TMessage& Message) {
+    if (!DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) InheritedMessage(Message);
+}
+
+void TWinControl::WMMenuMessage(TMessage& Message) {
+    if (FParent == nullptr && MenuMessageHook && MenuMessageHook(this, Message)) return;
+    InheritedMessage(Message);
+}
+
+void TWinControl::CMIsShortCut(TMessage& Message) {
+    Message.Result = 0;
+    if (MenuMessageHook) MenuMessageHook(this, Message);
+}
+
+void TWinControl::PaintTo(HDC DC, int X, int Y) {
+    FControlState.Include(csPaintCopy);
+    int saved = Windows::SaveDC(DC);
+    auto moveOrg = [DC](int DX, int DY) {
+        POINT p;
+        Windows::GetWindowOrgEx(DC, &p);
+        Windows::SetWindowOrgEx(DC, p.X - DX, p.Y - DY, nullptr);
+    };
+    try {
+        moveOrg(X, Y);
+        Windows::IntersectClipRect(DC, 0, 0, FWidth, FHeight);
+        LONG_PTR style = Windows::GetWindowLong(GetHandle(), GWL_STYLE);
+        LONG_PTR exStyle = Windows::GetWindowLong(FHandle, GWL_EXSTYLE);
+        UINT edge = 0, flags = 0;
+        if ((exStyle & WS_EX_CLIENTEDGE) != 0) {
+            edge = EDGE_SUNKEN;
+            flags = BF_RECT | BF_ADJUST;
+        } else if ((style & WS_BORDER) != 0) {
+            edge = BDR_OUTER;
+            flags = BF_RECT | BF_ADJUST | BF_MONO;
+        }
+        if (flags != 0) {
+            TRect r{0, 0, FWidth, FHeight};
+            Windows::DrawEdge(DC, &r, edge, flags);
+            moveOrg(r.Left, r.Top);
+            Windows::IntersectClipRect(DC, 0, 0, r.Width(), r.Height());
+        }
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+        Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+        for (TWinControl* c : std::vector<TWinControl*>(FWinControls))
+            if (c->GetVisible()) c->PaintTo(DC, c->GetLeft(), c->GetTop());
+    } catch (...) {
+        Windows::RestoreDC(DC, saved);
+        FControlState.Exclude(csPaintCopy);
+        throw;
+    }
+    Windows::RestoreDC(DC, saved);
+    FControlState.Exclude(csPaintCopy);
+}
+
 namespace Controls {
 
 TWinControl* FindControl(HWND Handle) {
     return ControlOf(Handle);
+}
+
+bool DoControlMsg(HWND ControlHandle, TMessage& Message) {
+    TWinControl* control = ControlOf(ControlHandle);
+    if (control == nullptr) return false;
+    Message.Result = control->Perform(Message.Msg + CN_BASE, Message.WParam, Message.LParam);
+    return true;
 }
 
 } // namespace Controls

@@ -4,7 +4,6 @@
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/thread.h"
 
-#include <cstdio>
 #include <map>
 
 using namespace Controls;
@@ -13,6 +12,8 @@ using namespace Types;
 namespace {
 
 int FocusCount = 0;
+// The application window's timer for showing and hiding hints.
+constexpr UINT_PTR HintTimerId = 0x4B48;
 
 // Forms released with Release, freed after the message that released them.
 std::vector<TCustomForm*>& PendingFree() {
@@ -106,6 +107,21 @@ void DoneApplication() {
     if (Application == nullptr) return;
     FreePending();
     Application->DestroyComponents();
+}
+
+THintWindowClass HintWindowClass = [](TComponent* Owner) { return new THintWindow(Owner); };
+
+AnsiString GetHint(TControl* Control) {
+    for (; Control != nullptr; Control = Control->GetParent())
+        if (!Control->GetHint().empty()) return Control->GetHint();
+    return AnsiString();
+}
+
+TControl* GetHintControl(TControl* Control) {
+    while (Control != nullptr && !Control->GetShowHint())
+        Control = Control->GetParent();
+    if (Control != nullptr && Control->ComponentState().Contains(csDesigning)) return nullptr;
+    return Control;
 }
 
 } // namespace Forms
@@ -247,6 +263,13 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 
 void TCustomForm::CreateWnd() {
     TCustomControl::CreateWnd();
+    if (FMenu != nullptr && FormMenuHook) FormMenuHook(this, FMenu);
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+    if (FMenu == Value) return;
+    FMenu = Value;
+    if (FormMenuHook) FormMenuHook(this, Value);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
@@ -294,6 +317,10 @@ bool TCustomForm::CloseQuery() {
 }
 
 void TCustomForm::Close() {
+    if (FFormState.Contains(fsModal)) {
+        FModalResult = mrCancel;
+        return;
+    }
     if (!CloseQuery()) return;
     TCloseAction action = FFormStyle == fsMDIChild ? caMinimize : caHide;
     DoClose(action);
@@ -419,7 +446,107 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent != nullptr) {
         if (static_cast<TComponent*>(FActiveControl) == AComponent) FActiveControl = nullptr;
         if (static_cast<TComponent*>(FFocusedControl) == AComponent) FFocusedControl = nullptr;
+        // The menu is a class of the menu unit; only its address is compared here.
+        if (FMenu != nullptr && static_cast<void*>(AComponent) == static_cast<void*>(FMenu)) {
+            FMenu = nullptr;
+            if (FormMenuHook && !ComponentState().Contains(csDestroying)) FormMenuHook(this, nullptr);
+        }
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Modal showing.
+
+namespace {
+
+struct TDisabledWindows {
+    std::vector<HWND> Windows;
+};
+
+bool CollectEnabled(HWND Wnd, LPARAM Param) {
+    auto* list = reinterpret_cast<TDisabledWindows*>(Param);
+    if (Windows::IsWindowVisible(Wnd) && Windows::IsWindowEnabled(Wnd)) list->Windows.push_back(Wnd);
+    return true;
+}
+
+} // namespace
+
+TModalResult TCustomForm::ShowModal() {
+    CancelDrag();
+    if (FVisible || !GetEnabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    if (HWND cap = Windows::GetCapture(); cap != nullptr) Windows::SendMessage(cap, WM_CANCELMODE, 0, 0);
+    Windows::ReleaseCapture();
+    if (Application != nullptr) Application->CancelHint();
+    FFormState.Include(fsModal);
+    HWND activeWindow = Windows::GetActiveWindow();
+    TCursor savedCursor = Screen != nullptr ? Screen->GetCursor() : crDefault;
+    if (Screen != nullptr) Screen->SetCursor(crDefault);
+    // The other top-level windows take no input while the modal form shows.
+    TDisabledWindows disabled;
+    Windows::EnumWindows(CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
+    HWND own = HandleAllocated() ? FHandle : nullptr;
+    for (HWND w : disabled.Windows)
+        if (w != own) Windows::EnableWindow(w, false);
+    struct TRestore {
+        TCustomForm* Form;
+        TDisabledWindows& Disabled;
+        HWND Own;
+        HWND Active;
+        TCursor Cursor;
+        ~TRestore() {
+            for (HWND w : Disabled.Windows)
+                if (w != Own && Windows::IsWindow(w)) Windows::EnableWindow(w, true);
+            if (Active != nullptr && Windows::IsWindow(Active)) Windows::SetActiveWindow(Active);
+            if (Screen != nullptr) Screen->SetCursor(Cursor);
+            Form->FFormState.Exclude(fsModal);
+        }
+    } restore{this, disabled, own, activeWindow, savedCursor};
+    Show();
+    struct THide {
+        TCustomForm* Form;
+        ~THide() {
+            try {
+                Form->Hide();
+            } catch (...) {
+                if (Application != nullptr) Application->HandleException(Form);
+            }
+        }
+    } hide{this};
+    if (HandleAllocated()) Windows::SendMessage(FHandle, CM_ACTIVATE, 0, 0);
+    FModalResult = mrNone;
+    do {
+        if (Application == nullptr) {
+            FModalResult = mrCancel;
+            break;
+        }
+        Application->HandleMessage();
+        if (Application->GetTerminated())
+            FModalResult = mrCancel;
+        else if (FModalResult != mrNone)
+            CloseModal();
+    } while (FModalResult == mrNone);
+    if (HandleAllocated()) Windows::SendMessage(FHandle, CM_DEACTIVATE, 0, 0);
+    if (Windows::GetActiveWindow() != FHandle) restore.Active = nullptr;
+    return FModalResult;
+}
+
+void TCustomForm::CloseModal() {
+    TCloseAction action = caNone;
+    try {
+        if (CloseQuery()) {
+            action = caHide;
+            DoClose(action);
+        }
+    } catch (...) {
+        FModalResult = mrNone;
+        if (Application != nullptr) Application->HandleException(this);
+        return;
+    }
+    if (action == caNone)
+        FModalResult = mrNone;
+    else if (action == caFree)
+        Release();
 }
 
 void TCustomForm::WMClose(TMessage&) {
@@ -542,6 +669,12 @@ void TApplication::WndProc(TMessage& Message) {
     case WM_CLOSE:
         if (FMainForm != nullptr) FMainForm->Close();
         break;
+    case WM_TIMER:
+        if (Message.WParam == HintTimerId)
+            HintTimerExpired();
+        else
+            Message.Result = Windows::DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
+        break;
     default:
         Message.Result = Windows::DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
         break;
@@ -586,6 +719,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     }
     bool handled = false;
     if (FOnMessage) FOnMessage(Msg, handled);
+    IsHintMsg(Msg);
     if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) {
         Winint::UpdateStateFromMessage(Msg);
         DoMouseIdle();
@@ -614,7 +748,9 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Idle(const MSG&) {
-    DoMouseIdle();
+    TControl* control = DoMouseIdle();
+    if (FShowHint && FMouseControl == nullptr) CancelHint();
+    SetHint(GetLongHint(Forms::GetHint(control)));
     bool done = true;
     try {
         if (FOnIdle) FOnIdle(this, done);
@@ -643,6 +779,12 @@ TControl* TApplication::DoMouseIdle() {
 
 void TApplication::ControlDestroyed(TControl* Control) {
     if (FMouseControl == Control) FMouseControl = nullptr;
+    if (FHintControl == Control) {
+        FHintControl = nullptr;
+        FHintActive = false;
+        StopHintTimer();
+        HideHint();
+    }
     if (static_cast<TControl*>(FMainForm) == Control) FMainForm = nullptr;
 }
 
@@ -685,13 +827,24 @@ void TApplication::ShowException(Exception* E) {
     if (ExceptionMessageBox)
         ExceptionMessageBox(msg, FTitle);
     else
-        std::fprintf(stderr, "%s: %s\n", FTitle.empty() ? "Kelvor" : FTitle.c_str(), msg.c_str());
+        MessageBox(msg, FTitle, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, UINT Flags) {
+    HWND owner = nullptr;
+    if (Screen != nullptr && Screen->GetActiveForm() != nullptr && Screen->GetActiveForm()->HandleAllocated())
+        owner = Screen->GetActiveForm()->GetHandle();
+    AnsiString caption = Caption.empty() ? FTitle : Caption;
+    return Windows::MessageBox(owner, Text.c_str(), caption.c_str(), Flags);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // TScreen.
 
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), FHintFont(std::make_unique<TFont>()) {
+    FHintFont->SetName("Tahoma");
+    FHintFont->SetColor(clInfoText);
+}
 
 TScreen::~TScreen() = default;
 

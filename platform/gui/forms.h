@@ -1,12 +1,39 @@
 // Kelvor GUI layer: the framework's Forms unit: the application object (message loop, idle, exception
-// display), the screen object (cursors, forms, size) and the top-level form.
+// display, hints), the screen object (cursors, forms, size), the top-level form with modal showing and
+// its menu, and the hint window.
+//
+// Modal forms: ShowModal disables the other top-level windows, shows the form and runs a nested message
+// loop until ModalResult becomes non-zero (a button's ModalResult, Close, or SetModalResult), then asks
+// OnCloseQuery and OnClose as Close does (caNone keeps the form open), hides the form, enables the
+// other windows again and returns the result. The application ending (WM_QUIT) ends it with mrCancel.
+//
+// Default and Cancel buttons: Enter and Escape that the focused control does not want (WM_GETDLGCODE)
+// reach the form as CM_DIALOGKEY (the character keys as CM_DIALOGCHAR). Tab and the arrows move the
+// focus; every other key is passed to the form's controls (Broadcast, depth first) until one answers
+// non-zero. A button answers VK_RETURN when it is the form's current default (it has the focus, or it is
+// marked Default and no other button has the focus: CM_FOCUSCHANGED, broadcast by the form with the
+// focused control in LParam, tells every control which one that is) and VK_ESCAPE when it is marked
+// Cancel; it then clicks, and its click copies its ModalResult to the form (SetModalResult).
+//
+// Menu: the form holds a pointer to its TMainMenu; the menu unit attaches the menu bar to the form's
+// window through Forms::FormMenuHook and answers shortcuts through Controls::MenuMessageHook.
+//
+// Hints: the application watches the mouse (each WM_MOUSEMOVE of a control calls HintMouseMessage).
+// When it rests on a control whose ShowHint is set (or a parent's), the hint window shows after
+// HintPause (HintShortPause when a hint is showing already) with the short part of the control's hint
+// ("short|long"), placed below the cursor; CM_HINTSHOW lets the control change what shows (THintInfo)
+// and OnShowHint the program. The hint hides after HintHidePause, when the mouse leaves the control's
+// cursor rectangle, on a key or button press, or with CancelHint.
 #pragma once
 
 #include "platform/gui/controls.h"
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class TMainMenu;
 
 enum TPosition : uint8_t {
     poDesigned,
@@ -31,11 +58,18 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TExceptionEvent = std::function<void(TObject* Sender, Exception* E)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+using TShowHintEvent = std::function<void(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 
-// A top-level window with a caption. It is owned and shown like the framework's forms; modal showing,
-// menus and the dialog buttons come with the rest of the forms support.
+const TTypeInfo* TypeInfo(const TPosition*);
+const TTypeInfo* TypeInfo(const TWindowState*);
+const TTypeInfo* TypeInfo(const TFormStyle*);
+const TTypeInfo* TypeInfo(const TBorderIcon*);
+
+// A top-level window with a caption, owned and shown like the framework's forms (see the unit comment
+// for modal showing, the dialog buttons and the menu).
 class TCustomForm : public TCustomControl {
     KELVOR_MESSAGES(TCustomForm, TCustomControl)
+    KELVOR_PUBLISHED(TCustomForm)
 
 public:
     explicit TCustomForm(TComponent* AOwner);
@@ -46,9 +80,19 @@ public:
 
     void Show();
     void Hide();
-    // Asks OnCloseQuery, then OnClose decides: hide (the default), free or minimise. Closing the main
-    // form ends the application.
+    // A modal form: sets ModalResult to mrCancel (the modal loop then closes it). Otherwise asks
+    // OnCloseQuery, then OnClose decides: hide (the default), free or minimise. Closing the main form
+    // ends the application.
     void Close();
+    // Shows the form modally and returns its ModalResult (see the unit comment). Raises
+    // EInvalidOperation "Cannot make a visible window modal" for a visible or disabled form or one that
+    // is modal already.
+    virtual TModalResult ShowModal();
+    TModalResult GetModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    // The form's main menu (null: none); see Forms::FormMenuHook.
+    TMainMenu* GetMenu() const { return FMenu; }
+    void SetMenu(TMainMenu* Value);
     bool CloseQuery();
     // Frees the form once the messages waiting for it have been handled.
     void Release();
@@ -103,6 +147,9 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void Paint() override;
+    // The modal loop's end: OnCloseQuery and OnClose (caNone keeps the form open and clears
+    // ModalResult; caFree releases it).
+    void CloseModal();
     virtual void DoCreate();
     virtual void DoDestroy();
     virtual void DoShow();
@@ -135,6 +182,8 @@ protected:
     bool FKeyPreview = false;
     TFormState FFormState;
     bool FCreated = false;
+    TModalResult FModalResult = mrNone;
+    TMainMenu* FMenu = nullptr;
 
 private:
     TNotifyEvent FOnCreate;
@@ -149,9 +198,48 @@ private:
 };
 
 class TForm : public TCustomForm {
+    KELVOR_PUBLISHED(TForm)
+
 public:
     explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
     AnsiString ClassName() const override { return "TForm"; }
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+// The window that shows hints: a top-most pop-up with a one-pixel raised frame that does not take the
+// activation or the mouse (hit tests pass through it). The application makes one of Forms::
+// HintWindowClass; the library's own hint windows derive from it.
+class THintWindow : public TCustomControl {
+    KELVOR_MESSAGES(THintWindow, TCustomControl)
+
+public:
+    explicit THintWindow(TComponent* AOwner);
+    AnsiString ClassName() const override { return "THintWindow"; }
+
+    // Shows AHint in the screen rectangle Rect (its height grows by 4), moved back inside the screen
+    // where it would reach past the right or bottom edge; placed top-most without activation.
+    virtual void ActivateHint(TRect Rect, const AnsiString& AHint);
+    // The same with the data a CM_HINTSHOW handler attached (THintInfo::HintData); the base ignores it.
+    virtual void ActivateHintData(TRect Rect, const AnsiString& AHint, void* AData);
+    // The rectangle, anchored at (0, 0), that AHint needs when wrapped at MaxWidth: the text's extent
+    // widened by 6 and heightened by 2 pixels.
+    virtual TRect CalcHintRect(int MaxWidth, const AnsiString& AHint, void* AData);
+    // Whether a message taken from the queue ends the hint (keys, button presses, activation changes).
+    virtual bool IsHintMsg(const MSG& Msg);
+    // Hides the hint by destroying the window (it is made again on the next activation).
+    void ReleaseHandle();
+    bool GetActivating() const { return FActivating; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
+    void WMNCHitTest(TWMNCHitTest& Message);
+    void WMNCPaint(TMessage& Message);
+    void CMTextChanged(TMessage& Message);
+
+    // Set while ActivateHint runs (text changes then do not resize the window).
+    bool FActivating = false;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -191,6 +279,40 @@ public:
     void ShowException(Exception* E);
     // Sends CM_MOUSELEAVE / CM_MOUSEENTER when the control under the mouse changed; returns it.
     TControl* DoMouseIdle();
+    // A message box (Windows::MessageBox) owned by the active form, captioned with Caption or, when it
+    // is empty, the application's title.
+    int MessageBox(const AnsiString& Text, const AnsiString& Caption, UINT Flags = MB_OK);
+
+    // --- Hints (see the unit comment) ---
+    bool GetShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value);
+    int GetHintPause() const { return FHintPause; }
+    void SetHintPause(int Value) { FHintPause = Value; }
+    int GetHintShortPause() const { return FHintShortPause; }
+    void SetHintShortPause(int Value) { FHintShortPause = Value; }
+    int GetHintHidePause() const { return FHintHidePause; }
+    void SetHintHidePause(int Value) { FHintHidePause = Value; }
+    TColor GetHintColor() const { return FHintColor; }
+    void SetHintColor(TColor Value);
+    bool GetHintShortCuts() const { return FHintShortCuts; }
+    void SetHintShortCuts(bool Value) { FHintShortCuts = Value; }
+    // The long part of the hint of the control under the mouse (OnHint tells of changes).
+    const AnsiString& GetHint() const { return FHint; }
+    void SetHint(const AnsiString& Value);
+    // Shows the hint of the control that the mouse rests on now, for the cursor at CursorPos.
+    void ActivateHint(const TPoint& CursorPos);
+    // Hides the hint and forgets its control (the next rest shows after the full HintPause).
+    void CancelHint();
+    void HideHint();
+    // Called with every WM_MOUSEMOVE a control receives (TControl::WndProc).
+    void HintMouseMessage(TControl* Control, TMessage& Message);
+    // The hint window (null until the first hint).
+    THintWindow* GetHintWindow() const { return FHintWindow.get(); }
+    TControl* GetHintControl() const { return FHintControl; }
+    const TNotifyEvent& GetOnHint() const { return FOnHint; }
+    void SetOnHint(TNotifyEvent Value) { FOnHint = std::move(Value); }
+    const TShowHintEvent& GetOnShowHint() const { return FOnShowHint; }
+    void SetOnShowHint(TShowHintEvent Value) { FOnShowHint = std::move(Value); }
 
     HWND GetHandle();
     const AnsiString& GetTitle() const { return FTitle; }
@@ -217,9 +339,28 @@ protected:
 
 private:
     friend class TCustomForm;
+    enum THintTimerMode : uint8_t { htmNone, htmShow, htmHide };
     void Idle(const MSG& Msg);
     bool IsKeyMsg(MSG& Msg);
+    bool IsHintMsg(const MSG& Msg);
     void WndProc(TMessage& Message);
+    void StartHintTimer(int Delay, THintTimerMode Mode);
+    void StopHintTimer();
+    void HintTimerExpired();
+    std::unique_ptr<THintWindow> FHintWindow;
+    TControl* FHintControl = nullptr;
+    bool FHintActive = false;
+    TRect FHintCursorRect;
+    THintTimerMode FHintTimerMode = htmNone;
+    bool FShowHint = true;
+    int FHintPause = 500;
+    int FHintShortPause = 50;
+    int FHintHidePause = 2500;
+    TColor FHintColor = clInfoBk;
+    bool FHintShortCuts = true;
+    AnsiString FHint;
+    TNotifyEvent FOnHint;
+    TShowHintEvent FOnShowHint;
     HWND FHandle = nullptr;
     AnsiString FTitle;
     AnsiString FHelpFile;
@@ -257,6 +398,14 @@ public:
     int GetWorkAreaWidth() const { return GetWorkAreaRect().Width(); }
     int GetWorkAreaHeight() const { return GetWorkAreaRect().Height(); }
     int GetPixelsPerInch() const { return 96; }
+    // The desktop (one screen here).
+    int GetDesktopLeft() const { return 0; }
+    int GetDesktopTop() const { return 0; }
+    int GetDesktopWidth() const { return GetWidth(); }
+    int GetDesktopHeight() const { return GetHeight(); }
+    // The font of hints.
+    TFont* GetHintFont() const { return FHintFont.get(); }
+    void SetHintFont(TFont* Value) { FHintFont->Assign(Value); }
     const TNotifyEvent& GetOnActiveControlChange() const { return FOnActiveControlChange; }
     void SetOnActiveControlChange(TNotifyEvent Value) { FOnActiveControlChange = std::move(Value); }
     const TNotifyEvent& GetOnActiveFormChange() const { return FOnActiveFormChange; }
@@ -268,6 +417,7 @@ private:
     void RemoveForm(TCustomForm* Form);
     void SetActive(TCustomForm* Form, TWinControl* Control);
     TCursor FCursor = crDefault;
+    std::unique_ptr<TFont> FHintFont;
     std::vector<std::pair<int, HCURSOR>> FCursors;
     std::vector<TCustomForm*> FForms;
     TCustomForm* FActiveForm = nullptr;
@@ -295,5 +445,15 @@ void DeallocateHWnd(HWND Wnd);
 inline std::function<void(const AnsiString& Text, const AnsiString& Caption)> ExceptionMessageBox;
 // Frees the forms and components the application owns (call after Run, before leaving main).
 void DoneApplication();
+// Set by the menu unit. Called whenever a form's Menu changes (Menu null: the form has none now) and
+// after the form's window is made: attaches the menu bar to the form's window when it exists, and asks
+// the menu for a free notification of the form (the form forgets a menu that is destroyed).
+inline std::function<void(TCustomForm* Form, TMainMenu* Menu)> FormMenuHook;
+// How the application makes its hint window (a THintWindow unless the program sets another class).
+extern THintWindowClass HintWindowClass;
+// The text of a control's hint: its own Hint, or its parents' when it has none.
+AnsiString GetHint(TControl* Control);
+// The nearest control, from Control up through its parents, whose ShowHint is set; null when none.
+TControl* GetHintControl(TControl* Control);
 
 } // namespace Forms

@@ -20,12 +20,24 @@
 using BYTE = uint8_t;
 using COLOR16 = uint16_t;
 
-constexpr COLORREF RGB(uint8_t R, uint8_t G, uint8_t B) { return COLORREF(R) | (COLORREF(G) << 8) | (COLORREF(B) << 16); }
-constexpr uint8_t GetRValue(COLORREF C) { return uint8_t(C); }
-constexpr uint8_t GetGValue(COLORREF C) { return uint8_t(C >> 8); }
-constexpr uint8_t GetBValue(COLORREF C) { return uint8_t(C >> 16); }
-constexpr COLORREF PALETTERGB(uint8_t R, uint8_t G, uint8_t B) { return 0x02000000u | RGB(R, G, B); }
-constexpr COLORREF PALETTEINDEX(uint16_t I) { return 0x01000000u | I; }
+constexpr COLORREF RGB(uint8_t R, uint8_t G, uint8_t B) {
+    return COLORREF(R) | (COLORREF(G) << 8) | (COLORREF(B) << 16);
+}
+constexpr uint8_t GetRValue(COLORREF C) {
+    return uint8_t(C);
+}
+constexpr uint8_t GetGValue(COLORREF C) {
+    return uint8_t(C >> 8);
+}
+constexpr uint8_t GetBValue(COLORREF C) {
+    return uint8_t(C >> 16);
+}
+constexpr COLORREF PALETTERGB(uint8_t R, uint8_t G, uint8_t B) {
+    return 0x02000000u | RGB(R, G, B);
+}
+constexpr COLORREF PALETTEINDEX(uint16_t I) {
+    return 0x01000000u | I;
+}
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
@@ -256,6 +268,36 @@ struct DRAWTEXTPARAMS {
     UINT uiLengthDrawn = 0;
 };
 
+struct RGNDATAHEADER {
+    DWORD dwSize = sizeof(RGNDATAHEADER);
+    DWORD iType = 1; // RDH_RECTANGLES
+    DWORD nCount = 0;
+    DWORD nRgnSize = 0;
+    RECT rcBound;
+};
+
+// A region as a list of rectangles: the header followed by nCount RECTs (allocate room for them).
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+constexpr DWORD RDH_RECTANGLES = 1;
+
+struct GCP_RESULTSW {
+    DWORD lStructSize = sizeof(GCP_RESULTSW);
+    char16_t* lpOutString = nullptr;
+    UINT* lpOrder = nullptr;
+    int* lpDx = nullptr;
+    int* lpCaretPos = nullptr;
+    char* lpClass = nullptr;
+    char16_t* lpGlyphs = nullptr;
+    UINT nGlyphs = 0;
+    int nMaxFit = 0;
+};
+constexpr DWORD GCP_DBCS = 0x0001, GCP_REORDER = 0x0002, GCP_USEKERNING = 0x0008, GCP_GLYPHSHAPE = 0x0010,
+                GCP_LIGATE = 0x0020, GCP_DIACRITIC = 0x0100, GCP_KASHIDA = 0x0400, GCP_ERROR = 0x8000,
+                GCP_JUSTIFY = 0x00010000, GCP_CLASSIN = 0x00080000, GCP_MAXEXTENT = 0x00100000;
+
 struct ICONINFO {
     BOOL fIcon = 1;
     DWORD xHotspot = 0;
@@ -328,7 +370,9 @@ constexpr DWORD SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6
                 MERGECOPY = 0x00C000CA, MERGEPAINT = 0x00BB0226, PATCOPY = 0x00F00021, PATPAINT = 0x00FB0A09,
                 PATINVERT = 0x005A0049, DSTINVERT = 0x00550009, BLACKNESS = 0x00000042,
                 WHITENESS = 0x00FF0062, NOMIRRORBITMAP = 0x80000000, CAPTUREBLT = 0x40000000;
-constexpr DWORD MAKEROP4(DWORD Fore, DWORD Back) { return ((Back << 8) & 0xFF000000u) | Fore; }
+constexpr DWORD MAKEROP4(DWORD Fore, DWORD Back) {
+    return ((Back << 8) & 0xFF000000u) | Fore;
+}
 
 // Text alignment and ExtTextOut options.
 constexpr UINT TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0,
@@ -350,10 +394,10 @@ constexpr UINT BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0
                BDR_OUTER = 0x3, BDR_INNER = 0xC, BDR_RAISED = 0x5, BDR_SUNKEN = 0xA;
 constexpr UINT EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6, EDGE_BUMP = 0x9;
 constexpr UINT BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_TOPLEFT = 0x3,
-               BF_TOPRIGHT = 0x6, BF_BOTTOMLEFT = 0x9, BF_BOTTOMRIGHT = 0xC, BF_RECT = 0xF, BF_DIAGONAL = 0x10,
-               BF_DIAGONAL_ENDTOPRIGHT = 0x16, BF_DIAGONAL_ENDTOPLEFT = 0x13, BF_DIAGONAL_ENDBOTTOMLEFT = 0x19,
-               BF_DIAGONAL_ENDBOTTOMRIGHT = 0x1C, BF_MIDDLE = 0x800, BF_SOFT = 0x1000, BF_ADJUST = 0x2000,
-               BF_FLAT = 0x4000, BF_MONO = 0x8000;
+               BF_TOPRIGHT = 0x6, BF_BOTTOMLEFT = 0x9, BF_BOTTOMRIGHT = 0xC, BF_RECT = 0xF,
+               BF_DIAGONAL = 0x10, BF_DIAGONAL_ENDTOPRIGHT = 0x16, BF_DIAGONAL_ENDTOPLEFT = 0x13,
+               BF_DIAGONAL_ENDBOTTOMLEFT = 0x19, BF_DIAGONAL_ENDBOTTOMRIGHT = 0x1C, BF_MIDDLE = 0x800,
+               BF_SOFT = 0x1000, BF_ADJUST = 0x2000, BF_FLAT = 0x4000, BF_MONO = 0x8000;
 
 // DrawFrameControl.
 constexpr UINT DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4, DFC_POPUPMENU = 5;
@@ -379,9 +423,9 @@ constexpr LONG FW_DONTCARE = 0, FW_THIN = 100, FW_EXTRALIGHT = 200, FW_LIGHT = 3
                FW_MEDIUM = 500, FW_SEMIBOLD = 600, FW_BOLD = 700, FW_EXTRABOLD = 800, FW_HEAVY = 900;
 constexpr BYTE ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2, MAC_CHARSET = 77,
                SHIFTJIS_CHARSET = 128, HANGEUL_CHARSET = 129, JOHAB_CHARSET = 130, GB2312_CHARSET = 134,
-               CHINESEBIG5_CHARSET = 136, GREEK_CHARSET = 161, TURKISH_CHARSET = 162, VIETNAMESE_CHARSET = 163,
-               HEBREW_CHARSET = 177, ARABIC_CHARSET = 178, BALTIC_CHARSET = 186, RUSSIAN_CHARSET = 204,
-               THAI_CHARSET = 222, EASTEUROPE_CHARSET = 238, OEM_CHARSET = 255;
+               CHINESEBIG5_CHARSET = 136, GREEK_CHARSET = 161, TURKISH_CHARSET = 162,
+               VIETNAMESE_CHARSET = 163, HEBREW_CHARSET = 177, ARABIC_CHARSET = 178, BALTIC_CHARSET = 186,
+               RUSSIAN_CHARSET = 204, THAI_CHARSET = 222, EASTEUROPE_CHARSET = 238, OEM_CHARSET = 255;
 constexpr BYTE DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2, FF_DONTCARE = 0x00, FF_ROMAN = 0x10,
                FF_SWISS = 0x20, FF_MODERN = 0x30, FF_SCRIPT = 0x40, FF_DECORATIVE = 0x50;
 constexpr BYTE OUT_DEFAULT_PRECIS = 0, OUT_TT_PRECIS = 4, CLIP_DEFAULT_PRECIS = 0, DEFAULT_QUALITY = 0,
@@ -513,8 +557,9 @@ HBITMAP CreateDIBitmap(HDC DC, const BITMAPINFOHEADER* Header, DWORD Init, const
 int GetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINFO* Info, UINT Usage);
 int SetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, const BITMAPINFO* Info,
               UINT Usage);
-int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc, int SrcWidth,
-                  int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop);
+int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc,
+                  int SrcWidth, int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage,
+                  DWORD Rop);
 int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc,
                       UINT StartScan, UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage);
 UINT GetDIBColorTable(HDC DC, UINT Start, UINT Entries, RGBQUAD* Colors);
@@ -553,6 +598,10 @@ BOOL FillRgn(HDC DC, HRGN Rgn, HBRUSH Brush);
 BOOL FrameRgn(HDC DC, HRGN Rgn, HBRUSH Brush, int Width, int Height);
 BOOL PaintRgn(HDC DC, HRGN Rgn);
 BOOL InvertRgn(HDC DC, HRGN Rgn);
+// A region from a list of rectangles (the transform must be null).
+HRGN ExtCreateRegion(const void* Transform, DWORD Count, const RGNDATA* Data);
+// The region's rectangles; with a null Data (or too small a Count) the size needed.
+DWORD GetRegionData(HRGN Rgn, DWORD Count, RGNDATA* Data);
 // The rectangles of a region in the order the platform's region data lists them (bands top to bottom,
 // left to right): the useful part of GetRegionData.
 int GetRegionRects(HRGN Rgn, RECT* Rects, int MaxRects);
@@ -651,7 +700,9 @@ BOOL ExtTextOut(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char
                 const int* Dx);
 BOOL ExtTextOutW(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char16_t* Text, UINT Count,
                  const int* Dx);
-inline BOOL TextOutA(HDC DC, int X, int Y, const char* Text, int Count) { return TextOut(DC, X, Y, Text, Count); }
+inline BOOL TextOutA(HDC DC, int X, int Y, const char* Text, int Count) {
+    return TextOut(DC, X, Y, Text, Count);
+}
 inline BOOL ExtTextOutA(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count,
                         const int* Dx) {
     return ExtTextOut(DC, X, Y, Options, Rect, Text, Count, Dx);
@@ -670,9 +721,16 @@ BOOL GetTextExtentExPointW(HDC DC, const char16_t* Text, int Count, int MaxExten
 DWORD GetTabbedTextExtent(HDC DC, const char* Text, int Count, int TabPositions, const int* TabStops);
 LONG TabbedTextOut(HDC DC, int X, int Y, const char* Text, int Count, int TabPositions, const int* TabStops,
                    int TabOrigin);
+// Advances (lpDx, in logical order), visual positions (lpOrder, lpCaretPos) and the reordered text
+// of a string laid out with the bidirectional rules; returns the extent (width | height << 16), 0 on
+// failure. Glyph indexes are the characters themselves.
+DWORD GetCharacterPlacementW(HDC DC, const char16_t* Text, int Count, int MaxExtent, GCP_RESULTSW* Results,
+                             DWORD Flags);
 BOOL GetCharWidth32(HDC DC, UINT First, UINT Last, int* Widths);
 BOOL GetCharWidth32W(HDC DC, UINT First, UINT Last, int* Widths);
-inline BOOL GetCharWidth(HDC DC, UINT First, UINT Last, int* Widths) { return GetCharWidth32(DC, First, Last, Widths); }
+inline BOOL GetCharWidth(HDC DC, UINT First, UINT Last, int* Widths) {
+    return GetCharWidth32(DC, First, Last, Widths);
+}
 BOOL GetTextMetrics(HDC DC, TEXTMETRICA* Metrics);
 BOOL GetTextMetricsW(HDC DC, TEXTMETRICW* Metrics);
 int GetTextFace(HDC DC, int Count, char* FaceName);
@@ -696,7 +754,9 @@ HICON CreateIcon(HINSTANCE Instance, int Width, int Height, BYTE Planes, BYTE Bi
                  const BYTE* XorBits);
 HICON CopyIcon(HICON Icon);
 BOOL DestroyIcon(HICON Icon);
-inline BOOL DestroyCursor(HCURSOR Cursor) { return DestroyIcon(Cursor); }
+inline BOOL DestroyCursor(HCURSOR Cursor) {
+    return DestroyIcon(Cursor);
+}
 // Copies of the icon's bitmaps that the caller deletes.
 BOOL GetIconInfo(HICON Icon, ICONINFO* Info);
 BOOL DrawIcon(HDC DC, int X, int Y, HICON Icon);

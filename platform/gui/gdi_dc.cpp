@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 #include <QPolygon>
+#include <QVector>
 
 #include <algorithm>
 #include <unordered_set>
@@ -64,7 +65,8 @@ void FreeDC(TDC* d) {
         DCs().erase(d);
     }
     ReleaseState(d->S);
-    for (const TDCState& s : d->Saved) ReleaseState(s);
+    for (const TDCState& s : d->Saved)
+        ReleaseState(s);
     delete d;
 }
 
@@ -74,7 +76,9 @@ QRect SurfaceRect(TDC& D) {
 }
 
 // The device-coordinate rectangle of the whole surface (the clip when none is selected).
-QRegion DeviceSurfaceRegion(TDC& D) { return QRegion(SurfaceRect(D).translated(-DeviceOrigin(D))); }
+QRegion DeviceSurfaceRegion(TDC& D) {
+    return QRegion(SurfaceRect(D).translated(-DeviceOrigin(D)));
+}
 
 int RegionKind(const QRegion& R) {
     if (R.isEmpty()) return NULLREGION;
@@ -96,8 +100,12 @@ TDC* LookupDC(HDC DC) {
     return DCs().count(d) != 0 ? d : nullptr;
 }
 
-QPoint DeviceOrigin(const TDC& D) { return D.IsMemory ? QPoint() : D.Target.Origin; }
-QPoint ImageOffset(const TDC& D) { return DeviceOrigin(D) + DeviceOffset(D); }
+QPoint DeviceOrigin(const TDC& D) {
+    return D.IsMemory ? QPoint() : D.Target.Origin;
+}
+QPoint ImageOffset(const TDC& D) {
+    return DeviceOrigin(D) + DeviceOffset(D);
+}
 
 TSurface SurfaceOf(TDC& D) {
     if (D.IsMemory) {
@@ -127,11 +135,15 @@ COLORREF ResolveColor(const TDC& D, COLORREF C) {
     return C & 0xFFFFFF;
 }
 
-void InvalidateClip(TDC& D) { D.ClipDirty = true; }
+void InvalidateClip(TDC& D) {
+    D.ClipDirty = true;
+}
 
 const std::vector<QRect>& ClipRects(TDC& D) {
-    if (!D.ClipDirty) return D.ClipRects;
+    // The window layer may resize a target's image between calls: the clip follows the surface.
     QRect whole = SurfaceRect(D);
+    if (!D.ClipDirty && whole == D.ClipSurface) return D.ClipRects;
+    D.ClipSurface = whole;
     QRegion r(whole);
     if (!D.IsMemory && !D.Target.Clip.isEmpty()) r = r.intersected(D.Target.Clip);
     if (D.S.HasClip) r = r.intersected(D.S.Clip.translated(DeviceOrigin(D)));
@@ -150,7 +162,9 @@ void Touch(TDC& D, const QRect& R) {
 
 // ---- The seam with the window layer ---------------------------------------------------------------
 
-HDC CreateTargetDC(const TDCTarget& Target) { return NewDC(false, &Target); }
+HDC CreateTargetDC(const TDCTarget& Target) {
+    return NewDC(false, &Target);
+}
 
 void DestroyTargetDC(HDC DC) {
     if (TDC* d = LookupDC(DC)) FreeDC(d);
@@ -174,7 +188,9 @@ using namespace Gdi;
 
 namespace Windows {
 
-HDC CreateCompatibleDC(HDC) { return NewDC(true, nullptr); }
+HDC CreateCompatibleDC(HDC) {
+    return NewDC(true, nullptr);
+}
 
 BOOL DeleteDC(HDC DC) {
     TDC* d = LookupDC(DC);
@@ -214,37 +230,59 @@ int GetDeviceCaps(HDC DC, int Index) {
     if (d != nullptr && d->IsMemory)
         if (TBitmapObject* b = AsBitmap(d->S.Bitmap)) bpp = b->BitCount;
     switch (Index) {
-    case DRIVERVERSION: return 0x4000;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return MulDiv(GetSystemMetrics(SM_CXSCREEN), 254, 960);
-    case VERTSIZE: return MulDiv(GetSystemMetrics(SM_CYSCREEN), 254, 960);
+    case DRIVERVERSION:
+        return 0x4000;
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZSIZE:
+        return MulDiv(GetSystemMetrics(SM_CXSCREEN), 254, 960);
+    case VERTSIZE:
+        return MulDiv(GetSystemMetrics(SM_CYSCREEN), 254, 960);
     case HORZRES:
-    case DESKTOPHORZRES: return GetSystemMetrics(SM_CXSCREEN);
+    case DESKTOPHORZRES:
+        return GetSystemMetrics(SM_CXSCREEN);
     case VERTRES:
-    case DESKTOPVERTRES: return GetSystemMetrics(SM_CYSCREEN);
-    case BITSPIXEL: return bpp;
-    case PLANES: return 1;
+    case DESKTOPVERTRES:
+        return GetSystemMetrics(SM_CYSCREEN);
+    case BITSPIXEL:
+        return bpp;
+    case PLANES:
+        return 1;
     case NUMBRUSHES:
     case NUMPENS:
-    case NUMCOLORS: return bpp <= 8 ? (1 << bpp) : -1;
-    case NUMFONTS: return 0;
-    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case NUMCOLORS:
+        return bpp <= 8 ? (1 << bpp) : -1;
+    case NUMFONTS:
+        return 0;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case CURVECAPS:
     case LINECAPS:
-    case POLYGONALCAPS: return 0xFF;
-    case TEXTCAPS: return 0x7800;
-    case CLIPCAPS: return 1;
+    case POLYGONALCAPS:
+        return 0xFF;
+    case TEXTCAPS:
+        return 0x7800;
+    case CLIPCAPS:
+        return 1;
     case ASPECTX:
-    case ASPECTY: return 36;
-    case ASPECTXY: return 51;
+    case ASPECTY:
+        return 36;
+    case ASPECTXY:
+        return 51;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY:
+        return 96;
     case SIZEPALETTE:
-    case NUMRESERVED: return 0;
-    case COLORRES: return 24;
-    case VREFRESH: return 60;
-    case SHADEBLENDCAPS: return 0x3F;
-    default: return 0;
+    case NUMRESERVED:
+        return 0;
+    case COLORRES:
+        return 24;
+    case VREFRESH:
+        return 60;
+    case SHADEBLENDCAPS:
+        return 0x3F;
+    default:
+        return 0;
     }
 }
 
@@ -252,16 +290,24 @@ HGDIOBJ GetCurrentObject(HDC DC, UINT Type) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return nullptr;
     switch (Type) {
-    case OBJ_PEN: return d->S.Pen;
-    case OBJ_BRUSH: return d->S.Brush;
-    case OBJ_FONT: return d->S.Font;
-    case OBJ_BITMAP: return d->S.Bitmap;
-    case OBJ_PAL: return d->S.Palette;
-    default: return nullptr;
+    case OBJ_PEN:
+        return d->S.Pen;
+    case OBJ_BRUSH:
+        return d->S.Brush;
+    case OBJ_FONT:
+        return d->S.Font;
+    case OBJ_BITMAP:
+        return d->S.Bitmap;
+    case OBJ_PAL:
+        return d->S.Palette;
+    default:
+        return nullptr;
     }
 }
 
-BOOL GdiFlush() { return 1; }
+BOOL GdiFlush() {
+    return 1;
+}
 
 HGDIOBJ SelectObject(HDC DC, HGDIOBJ Obj) {
     TDC* d = LookupDC(DC);
@@ -269,19 +315,28 @@ HGDIOBJ SelectObject(HDC DC, HGDIOBJ Obj) {
     if (d == nullptr || o == nullptr) return nullptr;
     HGDIOBJ* slot = nullptr;
     switch (o->Type) {
-    case OBJ_PEN: slot = &d->S.Pen; break;
-    case OBJ_BRUSH: slot = &d->S.Brush; break;
-    case OBJ_FONT: slot = &d->S.Font; break;
+    case OBJ_PEN:
+        slot = &d->S.Pen;
+        break;
+    case OBJ_BRUSH:
+        slot = &d->S.Brush;
+        break;
+    case OBJ_FONT:
+        slot = &d->S.Font;
+        break;
     case OBJ_BITMAP:
         if (!d->IsMemory) return nullptr;
         slot = &d->S.Bitmap;
         break;
-    case OBJ_PAL: slot = &d->S.Palette; break;
+    case OBJ_PAL:
+        slot = &d->S.Palette;
+        break;
     case OBJ_REGION: {
         int r = SelectClipRgn(DC, Obj);
         return reinterpret_cast<HGDIOBJ>(intptr_t(r));
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     HGDIOBJ old = *slot;
     if (old == Obj) return old;
@@ -302,7 +357,9 @@ HPALETTE SelectPalette(HDC DC, HPALETTE Palette, BOOL) {
     return SelectObject(DC, Palette);
 }
 
-UINT RealizePalette(HDC DC) { return LookupDC(DC) != nullptr ? 0 : UINT(GDI_ERROR); }
+UINT RealizePalette(HDC DC) {
+    return LookupDC(DC) != nullptr ? 0 : UINT(GDI_ERROR);
+}
 
 COLORREF GetNearestColor(HDC DC, COLORREF Color) {
     TDC* d = LookupDC(DC);
@@ -314,18 +371,18 @@ COLORREF GetNearestColor(HDC DC, COLORREF Color) {
 
 // ---- Attributes ------------------------------------------------------------------------------------
 
-#define KELVOR_DC_SETTER(Name, Type, Field, Invalid)                                                           \
-    Type Name(HDC DC, Type Value) {                                                                              \
-        TDC* d = LookupDC(DC);                                                                                   \
-        if (d == nullptr) return Invalid;                                                                        \
-        Type old = d->S.Field;                                                                                   \
-        d->S.Field = Value;                                                                                      \
-        return old;                                                                                              \
+#define KELVOR_DC_SETTER(Name, Type, Field, Invalid)                                                         \
+    Type Name(HDC DC, Type Value) {                                                                          \
+        TDC* d = LookupDC(DC);                                                                               \
+        if (d == nullptr) return Invalid;                                                                    \
+        Type old = d->S.Field;                                                                               \
+        d->S.Field = Value;                                                                                  \
+        return old;                                                                                          \
     }
-#define KELVOR_DC_GETTER(Name, Type, Field, Invalid)                                                           \
-    Type Name(HDC DC) {                                                                                          \
-        TDC* d = LookupDC(DC);                                                                                   \
-        return d != nullptr ? d->S.Field : Invalid;                                                              \
+#define KELVOR_DC_GETTER(Name, Type, Field, Invalid)                                                         \
+    Type Name(HDC DC) {                                                                                      \
+        TDC* d = LookupDC(DC);                                                                               \
+        return d != nullptr ? d->S.Field : Invalid;                                                          \
     }
 
 KELVOR_DC_SETTER(SetBkColor, COLORREF, BkColor, CLR_INVALID)
@@ -387,7 +444,9 @@ int SetMapMode(HDC DC, int Mode) {
     return LookupDC(DC) != nullptr && Mode == MM_TEXT ? MM_TEXT : 0;
 }
 
-int GetMapMode(HDC DC) { return LookupDC(DC) != nullptr ? MM_TEXT : 0; }
+int GetMapMode(HDC DC) {
+    return LookupDC(DC) != nullptr ? MM_TEXT : 0;
+}
 
 static BOOL SetPoint(HDC DC, POINT TDCState::*Field, int X, int Y, POINT* Old, bool Offset) {
     TDC* d = LookupDC(DC);
@@ -410,18 +469,36 @@ static BOOL GetPoint(HDC DC, POINT TDCState::*Field, POINT* Out) {
     return 1;
 }
 
-BOOL SetViewportOrgEx(HDC DC, int X, int Y, POINT* Old) { return SetPoint(DC, &TDCState::ViewportOrg, X, Y, Old, false); }
+BOOL SetViewportOrgEx(HDC DC, int X, int Y, POINT* Old) {
+    return SetPoint(DC, &TDCState::ViewportOrg, X, Y, Old, false);
+}
 BOOL OffsetViewportOrgEx(HDC DC, int X, int Y, POINT* Old) {
     return SetPoint(DC, &TDCState::ViewportOrg, X, Y, Old, true);
 }
-BOOL GetViewportOrgEx(HDC DC, POINT* Org) { return GetPoint(DC, &TDCState::ViewportOrg, Org); }
-BOOL SetWindowOrgEx(HDC DC, int X, int Y, POINT* Old) { return SetPoint(DC, &TDCState::WindowOrg, X, Y, Old, false); }
-BOOL OffsetWindowOrgEx(HDC DC, int X, int Y, POINT* Old) { return SetPoint(DC, &TDCState::WindowOrg, X, Y, Old, true); }
-BOOL GetWindowOrgEx(HDC DC, POINT* Org) { return GetPoint(DC, &TDCState::WindowOrg, Org); }
-BOOL SetBrushOrgEx(HDC DC, int X, int Y, POINT* Old) { return SetPoint(DC, &TDCState::BrushOrg, X, Y, Old, false); }
-BOOL GetBrushOrgEx(HDC DC, POINT* Org) { return GetPoint(DC, &TDCState::BrushOrg, Org); }
-BOOL MoveToEx(HDC DC, int X, int Y, POINT* Old) { return SetPoint(DC, &TDCState::CurPos, X, Y, Old, false); }
-BOOL GetCurrentPositionEx(HDC DC, POINT* Pos) { return GetPoint(DC, &TDCState::CurPos, Pos); }
+BOOL GetViewportOrgEx(HDC DC, POINT* Org) {
+    return GetPoint(DC, &TDCState::ViewportOrg, Org);
+}
+BOOL SetWindowOrgEx(HDC DC, int X, int Y, POINT* Old) {
+    return SetPoint(DC, &TDCState::WindowOrg, X, Y, Old, false);
+}
+BOOL OffsetWindowOrgEx(HDC DC, int X, int Y, POINT* Old) {
+    return SetPoint(DC, &TDCState::WindowOrg, X, Y, Old, true);
+}
+BOOL GetWindowOrgEx(HDC DC, POINT* Org) {
+    return GetPoint(DC, &TDCState::WindowOrg, Org);
+}
+BOOL SetBrushOrgEx(HDC DC, int X, int Y, POINT* Old) {
+    return SetPoint(DC, &TDCState::BrushOrg, X, Y, Old, false);
+}
+BOOL GetBrushOrgEx(HDC DC, POINT* Org) {
+    return GetPoint(DC, &TDCState::BrushOrg, Org);
+}
+BOOL MoveToEx(HDC DC, int X, int Y, POINT* Old) {
+    return SetPoint(DC, &TDCState::CurPos, X, Y, Old, false);
+}
+BOOL GetCurrentPositionEx(HDC DC, POINT* Pos) {
+    return GetPoint(DC, &TDCState::CurPos, Pos);
+}
 
 BOOL LPtoDP(HDC DC, POINT* Points, int Count) {
     TDC* d = LookupDC(DC);
@@ -458,12 +535,23 @@ int ExtSelectClipRgn(HDC DC, HRGN Rgn, int Mode) {
     } else {
         QRegion cur = d->S.HasClip ? d->S.Clip : DeviceSurfaceRegion(*d);
         switch (Mode) {
-        case RGN_AND: cur = cur.intersected(r->Rgn); break;
-        case RGN_OR: cur = cur.united(r->Rgn); break;
-        case RGN_XOR: cur = cur.xored(r->Rgn); break;
-        case RGN_DIFF: cur = cur.subtracted(r->Rgn); break;
-        case RGN_COPY: cur = r->Rgn; break;
-        default: return RGN_ERROR;
+        case RGN_AND:
+            cur = cur.intersected(r->Rgn);
+            break;
+        case RGN_OR:
+            cur = cur.united(r->Rgn);
+            break;
+        case RGN_XOR:
+            cur = cur.xored(r->Rgn);
+            break;
+        case RGN_DIFF:
+            cur = cur.subtracted(r->Rgn);
+            break;
+        case RGN_COPY:
+            cur = r->Rgn;
+            break;
+        default:
+            return RGN_ERROR;
         }
         d->S.HasClip = true;
         d->S.Clip = cur;
@@ -473,7 +561,9 @@ int ExtSelectClipRgn(HDC DC, HRGN Rgn, int Mode) {
     return d->ClipRects.empty() ? NULLREGION : (d->ClipRects.size() == 1 ? SIMPLEREGION : COMPLEXREGION);
 }
 
-int SelectClipRgn(HDC DC, HRGN Rgn) { return ExtSelectClipRgn(DC, Rgn, RGN_COPY); }
+int SelectClipRgn(HDC DC, HRGN Rgn) {
+    return ExtSelectClipRgn(DC, Rgn, RGN_COPY);
+}
 
 int IntersectClipRect(HDC DC, int Left, int Top, int Right, int Bottom) {
     TDC* d = LookupDC(DC);
@@ -584,7 +674,8 @@ HRGN CreateRoundRectRgn(int Left, int Top, int Right, int Bottom, int WidthEllip
 HRGN CreatePolygonRgn(const POINT* Points, int Count, int FillMode) {
     if (Points == nullptr || Count < 2) return NewRegion(QRegion());
     QPolygon poly;
-    for (int i = 0; i < Count; ++i) poly << QPoint(Points[i].X, Points[i].Y);
+    for (int i = 0; i < Count; ++i)
+        poly << QPoint(Points[i].X, Points[i].Y);
     return NewRegion(QRegion(poly, FillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
 }
 
@@ -594,7 +685,8 @@ HRGN CreatePolyPolygonRgn(const POINT* Points, const int* Counts, int Polygons, 
     int at = 0;
     for (int k = 0; k < Polygons; ++k) {
         QPolygon poly;
-        for (int i = 0; i < Counts[k]; ++i) poly << QPoint(Points[at + i].X, Points[at + i].Y);
+        for (int i = 0; i < Counts[k]; ++i)
+            poly << QPoint(Points[at + i].X, Points[at + i].Y);
         at += Counts[k];
         r = r.xored(QRegion(poly, FillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
     }
@@ -615,12 +707,23 @@ int CombineRgn(HRGN Dest, HRGN Src1, HRGN Src2, int Mode) {
     if (d == nullptr || a == nullptr || (Mode != RGN_COPY && b == nullptr)) return RGN_ERROR;
     QRegion r;
     switch (Mode) {
-    case RGN_AND: r = a->Rgn.intersected(b->Rgn); break;
-    case RGN_OR: r = a->Rgn.united(b->Rgn); break;
-    case RGN_XOR: r = a->Rgn.xored(b->Rgn); break;
-    case RGN_DIFF: r = a->Rgn.subtracted(b->Rgn); break;
-    case RGN_COPY: r = a->Rgn; break;
-    default: return RGN_ERROR;
+    case RGN_AND:
+        r = a->Rgn.intersected(b->Rgn);
+        break;
+    case RGN_OR:
+        r = a->Rgn.united(b->Rgn);
+        break;
+    case RGN_XOR:
+        r = a->Rgn.xored(b->Rgn);
+        break;
+    case RGN_DIFF:
+        r = a->Rgn.subtracted(b->Rgn);
+        break;
+    case RGN_COPY:
+        r = a->Rgn;
+        break;
+    default:
+        return RGN_ERROR;
     }
     d->Rgn = r;
     return RegionKind(r);
@@ -663,12 +766,48 @@ BOOL EqualRgn(HRGN A, HRGN B) {
     return a->Rgn == b->Rgn ? 1 : 0;
 }
 
+HRGN ExtCreateRegion(const void* Transform, DWORD Count, const RGNDATA* Data) {
+    if (Transform != nullptr || Data == nullptr || Data->rdh.iType != RDH_RECTANGLES) return nullptr;
+    if (Count < sizeof(RGNDATAHEADER)) return nullptr;
+    // Only the rectangles that lie inside the given byte count are read.
+    DWORD n = std::min<DWORD>(Data->rdh.nCount, DWORD((Count - sizeof(RGNDATAHEADER)) / sizeof(RECT)));
+    auto* rects = reinterpret_cast<const RECT*>(Data->Buffer);
+    QVector<QRect> list;
+    list.reserve(int(n));
+    for (DWORD i = 0; i < n; ++i) {
+        QRect q = LogicalRect(rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom);
+        if (!q.isEmpty()) list.push_back(q);
+    }
+    QRegion r;
+    r.setRects(list.constData(), int(list.size()));
+    return NewRegion(r);
+}
+
+DWORD GetRegionData(HRGN Rgn, DWORD Count, RGNDATA* Data) {
+    TRegionObject* r = AsRegion(Rgn);
+    if (r == nullptr) return 0;
+    DWORD n = DWORD(r->Rgn.rectCount());
+    DWORD need = DWORD(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
+    if (Data == nullptr || Count < need) return need;
+    Data->rdh = RGNDATAHEADER();
+    Data->rdh.nCount = n;
+    Data->rdh.nRgnSize = n * sizeof(RECT);
+    QRect b = r->Rgn.boundingRect();
+    if (n > 0) Data->rdh.rcBound = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+    auto* out = reinterpret_cast<RECT*>(Data->Buffer);
+    DWORD i = 0;
+    for (const QRect& q : r->Rgn)
+        out[i++] = RECT{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
+    return need;
+}
+
 int GetRegionRects(HRGN Rgn, RECT* Rects, int MaxRects) {
     TRegionObject* r = AsRegion(Rgn);
     if (r == nullptr) return 0;
     int n = 0;
     for (const QRect& q : r->Rgn) {
-        if (Rects != nullptr && n < MaxRects) Rects[n] = RECT{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
+        if (Rects != nullptr && n < MaxRects)
+            Rects[n] = RECT{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
         ++n;
     }
     return n;

@@ -71,15 +71,21 @@ TPenInfo PenOf(TDC& D) {
 
 // Dash patterns of one-pixel pens (on, off, on, off …).
 const std::vector<int>& DashPattern(UINT Kind) {
-    static const std::vector<int> dash = {18, 6}, dot = {3, 3}, dashdot = {9, 6, 3, 6}, dashdotdot = {9, 3, 3, 3, 3, 3},
-                                  alternate = {1, 1}, none;
+    static const std::vector<int> dash = {18, 6}, dot = {3, 3}, dashdot = {9, 6, 3, 6},
+                                  dashdotdot = {9, 3, 3, 3, 3, 3}, alternate = {1, 1}, none;
     switch (Kind) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashdot;
-    case PS_DASHDOTDOT: return dashdotdot;
-    case PS_ALTERNATE: return alternate;
-    default: return none;
+    case PS_DASH:
+        return dash;
+    case PS_DOT:
+        return dot;
+    case PS_DASHDOT:
+        return dashdot;
+    case PS_DASHDOTDOT:
+        return dashdotdot;
+    case PS_ALTERNATE:
+        return alternate;
+    default:
+        return none;
     }
 }
 
@@ -93,7 +99,8 @@ struct TLineBuilder {
 
     explicit TLineBuilder(UINT Kind) {
         Dash = &DashPattern(Kind);
-        for (int v : *Dash) DashTotal += v;
+        for (int v : *Dash)
+            DashTotal += v;
     }
 
     void Pixel(int X, int Y) {
@@ -156,7 +163,8 @@ QImage PathMask(const QPainterPath& Path, const QPen* Pen, bool Fill, Qt::FillRu
     int margin = Pen != nullptr ? int(std::ceil(Pen->widthF())) + 2 : 2;
     QRect b = br.toAlignedRect().adjusted(-margin, -margin, margin, margin);
     At = b.topLeft();
-    if (b.width() <= 0 || b.height() <= 0 || int64_t(b.width()) * b.height() > (int64_t(1) << 28)) return QImage();
+    if (b.width() <= 0 || b.height() <= 0 || int64_t(b.width()) * b.height() > (int64_t(1) << 28))
+        return QImage();
     QImage m(b.size(), QImage::Format_Grayscale8);
     m.fill(0);
     QPainter p(&m);
@@ -175,8 +183,12 @@ QPen WidePen(const TPenInfo& P) {
     QPen pen(Qt::white);
     pen.setWidth(P.Width);
     UINT cap = P.Style & 0xF00, join = P.Style & 0xF000;
-    pen.setCapStyle(cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : cap == PS_ENDCAP_FLAT ? Qt::FlatCap : Qt::RoundCap);
-    pen.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
+    pen.setCapStyle(cap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                    : cap == PS_ENDCAP_FLAT ? Qt::FlatCap
+                                            : Qt::RoundCap);
+    pen.setJoinStyle(join == PS_JOIN_BEVEL   ? Qt::BevelJoin
+                     : join == PS_JOIN_MITER ? Qt::MiterJoin
+                                             : Qt::RoundJoin);
     return pen;
 }
 
@@ -203,9 +215,11 @@ void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool 
         TLineBuilder lb(pen.Kind);
         for (const auto& pts : Lines) {
             for (size_t i = 0; i + 1 < pts.size(); ++i)
-                lb.Line(pts[i].X + off.x(), pts[i].Y + off.y(), pts[i + 1].X + off.x(), pts[i + 1].Y + off.y());
+                lb.Line(pts[i].X + off.x(), pts[i].Y + off.y(), pts[i + 1].X + off.x(),
+                        pts[i + 1].Y + off.y());
             if (Closed && pts.size() > 1)
-                lb.Line(pts.back().X + off.x(), pts.back().Y + off.y(), pts[0].X + off.x(), pts[0].Y + off.y());
+                lb.Line(pts.back().X + off.x(), pts.back().Y + off.y(), pts[0].X + off.x(),
+                        pts[0].Y + off.y());
         }
         PaintLinePixels(D, s, lb, pen);
         return;
@@ -214,7 +228,8 @@ void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool 
     for (const auto& pts : Lines) {
         if (pts.empty()) continue;
         path.moveTo(pts[0].X + off.x() + 0.5, pts[0].Y + off.y() + 0.5);
-        for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].X + off.x() + 0.5, pts[i].Y + off.y() + 0.5);
+        for (size_t i = 1; i < pts.size(); ++i)
+            path.lineTo(pts[i].X + off.x() + 0.5, pts[i].Y + off.y() + 0.5);
         if (Closed) path.closeSubpath();
     }
     QPen qp = WidePen(pen);
@@ -303,7 +318,8 @@ BOOL ArcShape(HDC DC, int L, int T, int R, int B, int XS, int YS, int XE, int YE
     double a0 = ArcAngle(r, XS + off.x() + 0.5, YS + off.y() + 0.5);
     double a1 = ArcAngle(r, XE + off.x() + 0.5, YE + off.y() + 0.5);
     double sweep = a1 - a0;
-    while (sweep <= 0) sweep += 360;
+    while (sweep <= 0)
+        sweep += 360;
     QPainterPath path;
     if (Kind == TArcKind::Pie) {
         path.moveTo(r.center());
@@ -393,7 +409,8 @@ BOOL PolyPolygon(HDC DC, const POINT* Points, const int* Counts, int Polygons) {
             continue;
         }
         path.moveTo(Points[at].X + off.x() + 0.5, Points[at].Y + off.y() + 0.5);
-        for (int i = 1; i < Counts[k]; ++i) path.lineTo(Points[at + i].X + off.x() + 0.5, Points[at + i].Y + off.y() + 0.5);
+        for (int i = 1; i < Counts[k]; ++i)
+            path.lineTo(Points[at + i].X + off.x() + 0.5, Points[at + i].Y + off.y() + 0.5);
         path.closeSubpath();
         at += Counts[k];
     }
@@ -417,7 +434,9 @@ BOOL PolyPolygon(HDC DC, const POINT* Points, const int* Counts, int Polygons) {
     return 1;
 }
 
-BOOL Polygon(HDC DC, const POINT* Points, int Count) { return PolyPolygon(DC, Points, &Count, 1); }
+BOOL Polygon(HDC DC, const POINT* Points, int Count) {
+    return PolyPolygon(DC, Points, &Count, 1);
+}
 
 BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
     TDC* d = LookupDC(DC);
@@ -430,13 +449,16 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
     QPoint off = ImageOffset(*d);
     QRect outer(Left + off.x(), Top + off.y(), Right - Left, Bottom - Top);
     if (outer.width() <= 0 || outer.height() <= 0) return 1;
-    int inset = pen.Null ? 0 : (pen.Cosmetic || pen.Kind == PS_INSIDEFRAME ? (pen.Cosmetic ? 1 : pen.Width) : pen.Width / 2 + 1);
+    int inset = pen.Null ? 0
+                         : (pen.Cosmetic || pen.Kind == PS_INSIDEFRAME ? (pen.Cosmetic ? 1 : pen.Width)
+                                                                       : pen.Width / 2 + 1);
     // Interior: without a pen the right and bottom edges are left out, as the platform does.
     QRect inner = pen.Null ? outer.adjusted(0, 0, -1, -1) : outer.adjusted(inset, inset, -inset, -inset);
     TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
     if (!brush.Null && !inner.isEmpty()) {
         std::vector<TSpan> spans;
-        for (int y = inner.top(); y <= inner.bottom(); ++y) spans.push_back(TSpan{inner.left(), y, inner.width()});
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            spans.push_back(TSpan{inner.left(), y, inner.width()});
         ClipSpans(*d, spans);
         FillSpansRop2(*d, s, spans, brush, d->S.Rop2);
         Touch(*d, inner);
@@ -446,7 +468,8 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
         std::vector<POINT> pts = {{Left, Top}, {Right - 1, Top}, {Right - 1, Bottom - 1}, {Left, Bottom - 1}};
         if (Right - Left == 1 || Bottom - Top == 1) {
             std::vector<TSpan> spans;
-            for (int y = outer.top(); y <= outer.bottom(); ++y) spans.push_back(TSpan{outer.left(), y, outer.width()});
+            for (int y = outer.top(); y <= outer.bottom(); ++y)
+                spans.push_back(TSpan{outer.left(), y, outer.width()});
             ClipSpans(*d, spans);
             FillSpansRop2(*d, s, spans, SolidPattern(ColorToValue(s, pen.Color)), d->S.Rop2);
             Touch(*d, outer);
@@ -457,13 +480,16 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
     }
     // Wide pens: a frame of the pen's width, inside the rectangle for PS_INSIDEFRAME, centred on
     // the edge otherwise.
-    QRect frame = pen.Kind == PS_INSIDEFRAME ? outer : outer.adjusted(-(pen.Width / 2), -(pen.Width / 2),
-                                                                       pen.Width - 1 - pen.Width / 2 - 1,
-                                                                       pen.Width - 1 - pen.Width / 2 - 1);
-    QRegion ring = QRegion(frame).subtracted(QRegion(frame.adjusted(pen.Width, pen.Width, -pen.Width, -pen.Width)));
+    QRect frame = pen.Kind == PS_INSIDEFRAME
+                      ? outer
+                      : outer.adjusted(-(pen.Width / 2), -(pen.Width / 2), pen.Width - 1 - pen.Width / 2 - 1,
+                                       pen.Width - 1 - pen.Width / 2 - 1);
+    QRegion ring =
+        QRegion(frame).subtracted(QRegion(frame.adjusted(pen.Width, pen.Width, -pen.Width, -pen.Width)));
     std::vector<TSpan> spans;
     for (const QRect& r : ring)
-        for (int y = r.top(); y <= r.bottom(); ++y) spans.push_back(TSpan{r.left(), y, r.width()});
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            spans.push_back(TSpan{r.left(), y, r.width()});
     ClipSpans(*d, spans);
     FillSpansRop2(*d, s, spans, SolidPattern(ColorToValue(s, pen.Color)), d->S.Rop2);
     Touch(*d, frame);
@@ -506,7 +532,8 @@ int FillRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     if (!s.Valid()) return 1;
     TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
     if (p.Null) return 1;
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
+                  .translated(ImageOffset(*d));
     FillRectRop3(*d, s, q, p, 0xF0);
     Touch(*d, q);
     return 1;
@@ -518,7 +545,8 @@ int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
     TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
+                  .translated(ImageOffset(*d));
     if (p.Null || q.isEmpty()) return 1;
     FillRectRop3(*d, s, QRect(q.left(), q.top(), q.width(), 1), p, 0xF0);
     if (q.height() > 1) FillRectRop3(*d, s, QRect(q.left(), q.bottom(), q.width(), 1), p, 0xF0);
@@ -535,7 +563,8 @@ BOOL InvertRect(HDC DC, const RECT* Rect) {
     if (d == nullptr || Rect == nullptr) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
+                  .translated(ImageOffset(*d));
     FillRectRop3(*d, s, q, TPattern(), 0x55);
     Touch(*d, q);
     return 1;
@@ -546,7 +575,8 @@ BOOL DrawFocusRect(HDC DC, const RECT* Rect) {
     if (d == nullptr || Rect == nullptr) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top).translated(ImageOffset(*d));
+    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
+                  .translated(ImageOffset(*d));
     if (q.isEmpty()) return 1;
     TPattern p = FocusPattern(*d, s);
     // Each pixel of the frame is inverted once, so that a second call restores it.
@@ -599,7 +629,9 @@ COLORREF SetPixel(HDC DC, int X, int Y, COLORREF Color) {
     return CLR_INVALID;
 }
 
-BOOL SetPixelV(HDC DC, int X, int Y, COLORREF Color) { return SetPixel(DC, X, Y, Color) != CLR_INVALID ? 1 : 0; }
+BOOL SetPixelV(HDC DC, int X, int Y, COLORREF Color) {
+    return SetPixel(DC, X, Y, Color) != CLR_INVALID ? 1 : 0;
+}
 
 COLORREF GetPixel(HDC DC, int X, int Y) {
     TDC* d = LookupDC(DC);
@@ -619,7 +651,8 @@ BOOL ExtFloodFill(HDC DC, int X, int Y, COLORREF Color, UINT Type) {
     if (!s.Valid()) return 0;
     QPoint start = QPoint(X, Y) + ImageOffset(*d);
     QRegion clip;
-    for (const QRect& r : ClipRects(*d)) clip += r;
+    for (const QRect& r : ClipRects(*d))
+        clip += r;
     if (!clip.contains(start)) return 0;
     uint32_t key = ColorToValue(s, ResolveColor(*d, Color));
     auto inside = [&](int x, int y) {
@@ -637,14 +670,18 @@ BOOL ExtFloodFill(HDC DC, int X, int Y, COLORREF Color, UINT Type) {
         int y = p.y();
         if (seen[size_t(y) * size_t(s.Width) + size_t(p.x())]) continue;
         int l = p.x(), r = p.x();
-        while (l - 1 >= cb.left() && clip.contains(QPoint(l - 1, y)) && inside(l - 1, y)) --l;
-        while (r + 1 <= cb.right() && clip.contains(QPoint(r + 1, y)) && inside(r + 1, y)) ++r;
-        for (int x = l; x <= r; ++x) seen[size_t(y) * size_t(s.Width) + size_t(x)] = 1;
+        while (l - 1 >= cb.left() && clip.contains(QPoint(l - 1, y)) && inside(l - 1, y))
+            --l;
+        while (r + 1 <= cb.right() && clip.contains(QPoint(r + 1, y)) && inside(r + 1, y))
+            ++r;
+        for (int x = l; x <= r; ++x)
+            seen[size_t(y) * size_t(s.Width) + size_t(x)] = 1;
         spans.push_back(TSpan{l, y, r - l + 1});
         for (int ny : {y - 1, y + 1}) {
             if (ny < cb.top() || ny > cb.bottom()) continue;
             for (int x = l; x <= r; ++x)
-                if (!seen[size_t(ny) * size_t(s.Width) + size_t(x)] && clip.contains(QPoint(x, ny)) && inside(x, ny))
+                if (!seen[size_t(ny) * size_t(s.Width) + size_t(x)] && clip.contains(QPoint(x, ny)) &&
+                    inside(x, ny))
                     stack.push_back(QPoint(x, ny));
         }
     }
@@ -654,7 +691,9 @@ BOOL ExtFloodFill(HDC DC, int X, int Y, COLORREF Color, UINT Type) {
     return 1;
 }
 
-BOOL FloodFill(HDC DC, int X, int Y, COLORREF Color) { return ExtFloodFill(DC, X, Y, Color, FLOODFILLBORDER); }
+BOOL FloodFill(HDC DC, int X, int Y, COLORREF Color) {
+    return ExtFloodFill(DC, X, Y, Color, FLOODFILLBORDER);
+}
 
 // ---- Regions drawn ---------------------------------------------------------------------------------
 
@@ -667,19 +706,24 @@ static BOOL FillRegionRop(HDC DC, HRGN Rgn, HBRUSH Brush, uint8_t Rop) {
     TPattern p = RopUsesPattern(Rop) ? RealizeBrush(*d, s, BrushArg(Brush), true) : TPattern();
     if (RopUsesPattern(Rop) && p.Null) return 1;
     QRegion g = r->Rgn.translated(ImageOffset(*d));
-    for (const QRect& q : g) FillRectRop3(*d, s, q, p, Rop);
+    for (const QRect& q : g)
+        FillRectRop3(*d, s, q, p, Rop);
     Touch(*d, g.boundingRect());
     return 1;
 }
 
-BOOL FillRgn(HDC DC, HRGN Rgn, HBRUSH Brush) { return FillRegionRop(DC, Rgn, Brush, 0xF0); }
+BOOL FillRgn(HDC DC, HRGN Rgn, HBRUSH Brush) {
+    return FillRegionRop(DC, Rgn, Brush, 0xF0);
+}
 
 BOOL PaintRgn(HDC DC, HRGN Rgn) {
     TDC* d = LookupDC(DC);
     return d != nullptr ? FillRegionRop(DC, Rgn, d->S.Brush, 0xF0) : 0;
 }
 
-BOOL InvertRgn(HDC DC, HRGN Rgn) { return FillRegionRop(DC, Rgn, nullptr, 0x55); }
+BOOL InvertRgn(HDC DC, HRGN Rgn) {
+    return FillRegionRop(DC, Rgn, nullptr, 0x55);
+}
 
 BOOL FrameRgn(HDC DC, HRGN Rgn, HBRUSH Brush, int Width, int Height) {
     TRegionObject* r = AsRegion(Rgn);
@@ -708,22 +752,26 @@ struct TConverter {
     const TSurface* Src;
     const TSurface* Dst;
     enum { Direct, MonoToColor, ColorToMono, Palette, RgbToIndex } Mode = Direct;
-    uint32_t Fore = 0, Back = 0; // mono -> colour: 0 -> Fore, 1 -> Back
-    uint32_t SrcBk = 0;          // colour -> mono: equal -> 1
+    uint32_t Fore = 0, Back = 0;  // mono -> colour: 0 -> Fore, 1 -> Back
+    uint32_t SrcBk = 0;           // colour -> mono: equal -> 1
     std::vector<uint32_t> PalMap; // source index -> destination value
     uint32_t LastRgb = 0xFFFFFFFF, LastV = 0;
 
     void Convert(uint32_t* V, int N) {
         switch (Mode) {
-        case Direct: return;
+        case Direct:
+            return;
         case MonoToColor:
-            for (int i = 0; i < N; ++i) V[i] = (V[i] & 1) ? Back : Fore;
+            for (int i = 0; i < N; ++i)
+                V[i] = (V[i] & 1) ? Back : Fore;
             return;
         case ColorToMono:
-            for (int i = 0; i < N; ++i) V[i] = V[i] == SrcBk ? 1u : 0u;
+            for (int i = 0; i < N; ++i)
+                V[i] = V[i] == SrcBk ? 1u : 0u;
             return;
         case Palette:
-            for (int i = 0; i < N; ++i) V[i] = V[i] < PalMap.size() ? PalMap[V[i]] : 0;
+            for (int i = 0; i < N; ++i)
+                V[i] = V[i] < PalMap.size() ? PalMap[V[i]] : 0;
             return;
         case RgbToIndex:
             for (int i = 0; i < N; ++i) {
@@ -764,7 +812,8 @@ TConverter MakeConverter(TDC& D, const TBlitSource& Src, const TSurface& Dst) {
         int n = 1 << S.Bpp;
         c.PalMap.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
-            uint32_t rgb = (S.Palette != nullptr && i < S.PaletteSize) ? S.Palette[i] : (i != 0 ? 0xFFFFFF : 0);
+            uint32_t rgb =
+                (S.Palette != nullptr && i < S.PaletteSize) ? S.Palette[i] : (i != 0 ? 0xFFFFFF : 0);
             c.PalMap[size_t(i)] = ColorToValue(Dst, SwapRB(rgb));
         }
         return c;
@@ -775,8 +824,8 @@ TConverter MakeConverter(TDC& D, const TBlitSource& Src, const TSurface& Dst) {
 
 } // namespace
 
-bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, int SX, int SY, int SW, int SH,
-                    DWORD Rop, const TSurface* Mask, int MX, int MY) {
+bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, int SX, int SY, int SW,
+                    int SH, DWORD Rop, const TSurface* Mask, int MX, int MY) {
     TSurface dst = SurfaceOf(D);
     if (!dst.Valid()) return true;
     uint8_t fore = uint8_t(Rop >> 16);
@@ -810,7 +859,8 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
     TConverter conv;
     if (useS) conv = MakeConverter(D, *Src, dst);
     const bool oneToOne = W == SW && H == SH && !mirrorX && !mirrorY;
-    const bool halftone = D.S.StretchMode == HALFTONE && useS && (SW > W || SH > H) && !Src->S.Indexed() && !dst.Indexed();
+    const bool halftone =
+        D.S.StretchMode == HALFTONE && useS && (SW > W || SH > H) && !Src->S.Indexed() && !dst.Indexed();
 
     // Destination column -> source column.
     std::vector<int> colMap(static_cast<size_t>(W));
@@ -832,9 +882,11 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                 // Rows of one surface may overlap: copy backwards when the target lies ahead.
                 uint32_t a = dst.AlphaFill;
                 if (dp > sp && dp < sp + r.width())
-                    for (int i = r.width() - 1; i >= 0; --i) dp[i] = (sp[i] & 0xFFFFFF) | a;
+                    for (int i = r.width() - 1; i >= 0; --i)
+                        dp[i] = (sp[i] & 0xFFFFFF) | a;
                 else
-                    for (int i = 0; i < r.width(); ++i) dp[i] = (sp[i] & 0xFFFFFF) | a;
+                    for (int i = 0; i < r.width(); ++i)
+                        dp[i] = (sp[i] & 0xFFFFFF) | a;
             }
         }
         Touch(D, dr);
@@ -868,8 +920,10 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                 if (sy < 0 || sy >= Src->S.Height) continue;
                 // Columns whose source lies inside the source surface.
                 int a = x0, b = x0 + n;
-                while (a < b && (colMap[size_t(a - X)] < 0 || colMap[size_t(a - X)] >= Src->S.Width)) ++a;
-                while (b > a && (colMap[size_t(b - 1 - X)] < 0 || colMap[size_t(b - 1 - X)] >= Src->S.Width)) --b;
+                while (a < b && (colMap[size_t(a - X)] < 0 || colMap[size_t(a - X)] >= Src->S.Width))
+                    ++a;
+                while (b > a && (colMap[size_t(b - 1 - X)] < 0 || colMap[size_t(b - 1 - X)] >= Src->S.Width))
+                    --b;
                 x0 = a;
                 n = b - a;
                 if (n <= 0) continue;
@@ -897,7 +951,8 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                             }
                         }
                         if (cnt == 0) cnt = 1;
-                        sbuf[size_t(i)] = ((rs + cnt / 2) / cnt) << 16 | ((gs + cnt / 2) / cnt) << 8 | ((bs + cnt / 2) / cnt);
+                        sbuf[size_t(i)] = ((rs + cnt / 2) / cnt) << 16 | ((gs + cnt / 2) / cnt) << 8 |
+                                          ((bs + cnt / 2) / cnt);
                     }
                 } else if (oneToOne && line == nullptr) {
                     LoadSpan(Src->S, colMap[size_t(x0 - X)], sy, n, sbuf.data());
@@ -907,7 +962,8 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                         LoadSpan(Src->S, 0, sy, Src->S.Width, srow.data());
                         line = srow.data();
                     }
-                    for (int i = 0; i < n; ++i) sbuf[size_t(i)] = line[colMap[size_t(x0 + i - X)]];
+                    for (int i = 0; i < n; ++i)
+                        sbuf[size_t(i)] = line[colMap[size_t(x0 + i - X)]];
                 }
                 conv.Convert(sbuf.data(), n);
             }
@@ -919,17 +975,22 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
             }
             if (Mask != nullptr) {
                 d2 = dbuf;
-                Rop3Span(fore, dbuf.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n, mask);
-                Rop3Span(back, d2.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n, mask);
+                Rop3Span(fore, dbuf.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n,
+                         mask);
+                Rop3Span(back, d2.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n,
+                         mask);
                 mbuf.resize(size_t(n));
                 int my = MY + dyi;
                 for (int i = 0; i < n; ++i) {
                     int mx = MX + (x0 + i - X);
-                    uint32_t bit = (my >= 0 && my < Mask->Height && mx >= 0 && mx < Mask->Width) ? GetValue(*Mask, mx, my) : 1;
+                    uint32_t bit = (my >= 0 && my < Mask->Height && mx >= 0 && mx < Mask->Width)
+                                       ? GetValue(*Mask, mx, my)
+                                       : 1;
                     if (!bit) dbuf[size_t(i)] = d2[size_t(i)];
                 }
             } else {
-                Rop3Span(fore, dbuf.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n, mask);
+                Rop3Span(fore, dbuf.data(), useS ? sbuf.data() : nullptr, usePat ? pbuf.data() : nullptr, n,
+                         mask);
             }
             StoreSpan(dst, x0, y, n, dbuf.data());
         }
@@ -966,16 +1027,16 @@ BOOL StretchBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc
     uint8_t rop = uint8_t(Rop >> 16);
     QPoint off = ImageOffset(*d);
     if (!RopUsesSource(rop))
-        return StretchBltCore(*d, X + off.x(), Y + off.y(), Width, Height, nullptr, 0, 0, Width, Height, Rop & 0xFFFFFF,
-                              nullptr, 0, 0);
+        return StretchBltCore(*d, X + off.x(), Y + off.y(), Width, Height, nullptr, 0, 0, Width, Height,
+                              Rop & 0xFFFFFF, nullptr, 0, 0);
     TBlitSource src;
     if (!SourceOf(SrcDC, src)) return 0;
     return StretchBltCore(*d, X + off.x(), Y + off.y(), Width, Height, &src, XSrc + src.Offset.x(),
                           YSrc + src.Offset.y(), SrcWidth, SrcHeight, Rop & 0xFFFFFF, nullptr, 0, 0);
 }
 
-BOOL MaskBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, HBITMAP Mask, int XMask,
-             int YMask, DWORD Rop) {
+BOOL MaskBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, HBITMAP Mask,
+             int XMask, int YMask, DWORD Rop) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
     TBitmapObject* m = AsBitmap(Mask);
@@ -986,8 +1047,8 @@ BOOL MaskBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, i
     TBlitSource src;
     bool haveSrc = SourceOf(SrcDC, src);
     return StretchBltCore(*d, X + off.x(), Y + off.y(), Width, Height, haveSrc ? &src : nullptr,
-                          XSrc + (haveSrc ? src.Offset.x() : 0), YSrc + (haveSrc ? src.Offset.y() : 0), Width, Height,
-                          Rop, &ms, XMask, YMask);
+                          XSrc + (haveSrc ? src.Offset.x() : 0), YSrc + (haveSrc ? src.Offset.y() : 0), Width,
+                          Height, Rop, &ms, XMask, YMask);
 }
 
 BOOL TransparentBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc, int YSrc, int SrcWidth,
@@ -1050,7 +1111,8 @@ BOOL AlphaBlend(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc
         if (r.isEmpty()) continue;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             int sy = sy0 + int((int64_t(2 * (y - dr.top()) + 1) * SrcHeight) / (2 * int64_t(Height)));
-            const uint32_t* raw = src.S.Bpp == 32 ? reinterpret_cast<const uint32_t*>(src.S.Row(sy)) : nullptr;
+            const uint32_t* raw =
+                src.S.Bpp == 32 ? reinterpret_cast<const uint32_t*>(src.S.Row(sy)) : nullptr;
             LoadSpan(src.S, 0, sy, src.S.Width, line.data());
             out.resize(size_t(r.width()));
             LoadSpan(dst, r.left(), y, r.width(), out.data());
@@ -1088,7 +1150,8 @@ BOOL AlphaBlend(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc
     return 1;
 }
 
-BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const void* Mesh, ULONG MeshCount, ULONG Mode) {
+BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const void* Mesh, ULONG MeshCount,
+                  ULONG Mode) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Vertices == nullptr || Mesh == nullptr) return 0;
     TSurface dst = SurfaceOf(*d);
@@ -1102,7 +1165,8 @@ BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const vo
             if (rects[k].UpperLeft >= VertexCount || rects[k].LowerRight >= VertexCount) return 0;
             const TRIVERTEX& a = Vertices[rects[k].UpperLeft];
             const TRIVERTEX& b = Vertices[rects[k].LowerRight];
-            int l = std::min(a.x, b.x), rgt = std::max(a.x, b.x), t = std::min(a.y, b.y), btm = std::max(a.y, b.y);
+            int l = std::min(a.x, b.x), rgt = std::max(a.x, b.x), t = std::min(a.y, b.y),
+                btm = std::max(a.y, b.y);
             // Colours run from the upper-left vertex to the lower-right one.
             const TRIVERTEX& c0 = (Mode == GRADIENT_FILL_RECT_H ? a.x <= b.x : a.y <= b.y) ? a : b;
             const TRIVERTEX& c1 = &c0 == &a ? b : a;
@@ -1119,7 +1183,8 @@ BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const vo
                             int64_t cu = channel(u), cv = channel(v);
                             return uint32_t(extent > 0 ? cu + (cv - cu) * pos / extent : cu);
                         };
-                        uint32_t rgb = lerp(c0.Red, c1.Red) << 16 | lerp(c0.Green, c1.Green) << 8 | lerp(c0.Blue, c1.Blue);
+                        uint32_t rgb = lerp(c0.Red, c1.Red) << 16 | lerp(c0.Green, c1.Green) << 8 |
+                                       lerp(c0.Blue, c1.Blue);
                         out[size_t(x - r.left())] = ColorToValue(dst, SwapRB(rgb));
                     }
                     StoreSpan(dst, r.left(), y, r.width(), out.data());
@@ -1132,8 +1197,11 @@ BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const vo
     if (Mode != GRADIENT_FILL_TRIANGLE) return 0;
     auto* tris = static_cast<const GRADIENT_TRIANGLE*>(Mesh);
     for (ULONG k = 0; k < MeshCount; ++k) {
-        if (tris[k].Vertex1 >= VertexCount || tris[k].Vertex2 >= VertexCount || tris[k].Vertex3 >= VertexCount) return 0;
-        const TRIVERTEX* v[3] = {&Vertices[tris[k].Vertex1], &Vertices[tris[k].Vertex2], &Vertices[tris[k].Vertex3]};
+        if (tris[k].Vertex1 >= VertexCount || tris[k].Vertex2 >= VertexCount ||
+            tris[k].Vertex3 >= VertexCount)
+            return 0;
+        const TRIVERTEX* v[3] = {&Vertices[tris[k].Vertex1], &Vertices[tris[k].Vertex2],
+                                 &Vertices[tris[k].Vertex3]};
         double x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
         double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
         if (area == 0) continue;
@@ -1157,7 +1225,8 @@ BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const vo
                         double m = w0 * channel(a) + w1 * channel(b) + w2 * channel(cc);
                         return uint32_t(std::clamp(int(m + 0.5), 0, 255));
                     };
-                    uint32_t rgb = mix(v[0]->Red, v[1]->Red, v[2]->Red) << 16 | mix(v[0]->Green, v[1]->Green, v[2]->Green) << 8 |
+                    uint32_t rgb = mix(v[0]->Red, v[1]->Red, v[2]->Red) << 16 |
+                                   mix(v[0]->Green, v[1]->Green, v[2]->Green) << 8 |
                                    mix(v[0]->Blue, v[1]->Blue, v[2]->Blue);
                     out[size_t(x - r.left())] = ColorToValue(dst, SwapRB(rgb));
                     any = true;
@@ -1170,8 +1239,9 @@ BOOL GradientFill(HDC DC, const TRIVERTEX* Vertices, ULONG VertexCount, const vo
     return 1;
 }
 
-int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc, int SrcWidth,
-                  int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop) {
+int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc,
+                  int SrcWidth, int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage,
+                  DWORD Rop) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
     TBlitSource src;
@@ -1183,21 +1253,22 @@ int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, i
                     Info->bmiHeader.biCompression == BI_RLE8 || Info->bmiHeader.biCompression == BI_RLE4;
     int sy = bottomUp ? src.S.Height - YSrc - SrcHeight : YSrc;
     QPoint off = ImageOffset(*d);
-    if (!StretchBltCore(*d, XDest + off.x(), YDest + off.y(), DestWidth, DestHeight, &src, XSrc, sy, SrcWidth, SrcHeight,
-                        Rop & 0xFFFFFF, nullptr, 0, 0))
+    if (!StretchBltCore(*d, XDest + off.x(), YDest + off.y(), DestWidth, DestHeight, &src, XSrc, sy, SrcWidth,
+                        SrcHeight, Rop & 0xFFFFFF, nullptr, 0, 0))
         return 0;
     return std::abs(SrcHeight);
 }
 
-int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc, UINT StartScan,
-                      UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage) {
+int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc,
+                      UINT StartScan, UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Info == nullptr || Bits == nullptr || Lines == 0) return 0;
     const BITMAPINFOHEADER& ih = Info->bmiHeader;
     bool topDown = ih.biSize >= 40 && ih.biHeight < 0;
     // A header describing only the rows given.
-    std::vector<uint8_t> hdr(size_t(ih.biSize) + 256 * 4 + 12, 0);
-    std::memcpy(hdr.data(), Info, std::min(hdr.size(), size_t(ih.biSize) + (ih.biBitCount <= 8 ? (size_t(4) << ih.biBitCount) : 12)));
+    size_t used = DIBInfoSize(Info, Usage);
+    std::vector<uint8_t> hdr(std::max<size_t>(used, size_t(ih.biSize) + 256 * 4 + 12), 0);
+    std::memcpy(hdr.data(), Info, used);
     auto* part = reinterpret_cast<BITMAPINFO*>(hdr.data());
     part->bmiHeader.biHeight = topDown ? -LONG(Lines) : LONG(Lines);
     TBlitSource src;
@@ -1210,8 +1281,8 @@ int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, i
         int k = dibRow - int(StartScan);
         if (k < 0 || k >= int(Lines)) continue;
         int row = topDown ? k : int(Lines) - 1 - k;
-        StretchBltCore(*d, XDest + off.x(), YDest + off.y() + int(j), int(Width), 1, &src, XSrc, row, int(Width), 1,
-                       SRCCOPY, nullptr, 0, 0);
+        StretchBltCore(*d, XDest + off.x(), YDest + off.y() + int(j), int(Width), 1, &src, XSrc, row,
+                       int(Width), 1, SRCCOPY, nullptr, 0, 0);
     }
     return int(Lines);
 }

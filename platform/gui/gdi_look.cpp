@@ -9,14 +9,18 @@ using namespace Gdi;
 
 namespace {
 
-COLORREF Sys(int Index) { return Windows::GetSysColor(Index); }
+COLORREF Sys(int Index) {
+    return Windows::GetSysColor(Index);
+}
 
 void Fill(TDC& D, int L, int T, int R, int B, COLORREF C) {
     if (R <= L || B <= T) return;
     SolidFill(D, RECT{L, T, R, B}, C);
 }
 
-void Pixel(TDC& D, int X, int Y, COLORREF C) { Fill(D, X, Y, X + 1, Y + 1, C); }
+void Pixel(TDC& D, int X, int Y, COLORREF C) {
+    Fill(D, X, Y, X + 1, Y + 1, C);
+}
 
 // One one-pixel layer of an edge: top-left colour on the left and top sides, bottom-right colour on
 // the right and bottom sides (which own the corners they share with the others).
@@ -31,7 +35,8 @@ void EdgeLayer(TDC& D, RECT& R, UINT Flags, COLORREF TL, COLORREF BR) {
     if (Flags & BF_BOTTOM) --R.Bottom;
 }
 
-const char* const CheckMark[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+const char* const CheckMark[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.",
+                                  "XXXXX..", ".XXX...", "..X...."};
 
 void DrawPattern(TDC& D, int X, int Y, const char* const* Rows, int N, COLORREF C) {
     for (int y = 0; y < N; ++y)
@@ -108,12 +113,14 @@ void RadioButton(TDC& D, const RECT& Rc, UINT State) {
             if (kind == DFCS_BUTTONRADIOMASK)
                 c = 0;
             else if (ring == 0)
-                c = (State & DFCS_MONO) ? Sys(COLOR_WINDOWFRAME)
+                c = (State & DFCS_MONO)   ? Sys(COLOR_WINDOWFRAME)
                     : (State & DFCS_FLAT) ? Sys(COLOR_BTNSHADOW)
                     : tl                  ? Sys(COLOR_BTNSHADOW)
                                           : Sys(COLOR_BTNHIGHLIGHT);
             else if (ring == 1)
-                c = (State & (DFCS_MONO | DFCS_FLAT)) ? face : tl ? Sys(COLOR_3DDKSHADOW) : Sys(COLOR_3DLIGHT);
+                c = (State & (DFCS_MONO | DFCS_FLAT)) ? face
+                    : tl                              ? Sys(COLOR_3DDKSHADOW)
+                                                      : Sys(COLOR_3DLIGHT);
             else
                 c = face;
             if (kind != DFCS_BUTTONRADIOMASK && checked && d < std::max(1.0, r / 3.0 + 0.2))
@@ -188,7 +195,9 @@ void CaptionControl(HDC DC, TDC& D, RECT R, UINT State) {
                 Fill(D, x + gs - 2 - i, y + i, x + gs - i, y + i + 1, c);
             }
             break;
-        case DFCS_CAPTIONMIN: Fill(D, x + 1, y + gs - 2, x + gs - 2, y + gs, c); break;
+        case DFCS_CAPTIONMIN:
+            Fill(D, x + 1, y + gs - 2, x + gs - 2, y + gs, c);
+            break;
         case DFCS_CAPTIONMAX:
             Fill(D, x, y, x + gs, y + 2, c);
             Fill(D, x, y, x + 1, y + gs, c);
@@ -222,7 +231,8 @@ void MenuControl(TDC& D, const RECT& R, UINT State) {
     int m = std::min(R.Right - R.Left, R.Bottom - R.Top);
     switch (kind) {
     case DFCS_MENUCHECK:
-        DrawPattern(D, R.Left + (R.Right - R.Left - 7) / 2, R.Top + (R.Bottom - R.Top - 7) / 2, CheckMark, 7, 0);
+        DrawPattern(D, R.Left + (R.Right - R.Left - 7) / 2, R.Top + (R.Bottom - R.Top - 7) / 2, CheckMark, 7,
+                    0);
         break;
     case DFCS_MENUBULLET: {
         int s = std::max(2, m / 3);
@@ -235,8 +245,12 @@ void MenuControl(TDC& D, const RECT& R, UINT State) {
                 if (std::hypot(x + 0.5 - r, y + 0.5 - r) <= r) Pixel(D, b.Left + x, b.Top + y, 0);
         break;
     }
-    case DFCS_MENUARROWRIGHT: Arrow(D, R, 2, std::max(1, m / 4), 0); break;
-    default: Arrow(D, R, 3, std::max(1, m / 4), 0); break;
+    case DFCS_MENUARROWRIGHT:
+        Arrow(D, R, 2, std::max(1, m / 4), 0);
+        break;
+    default:
+        Arrow(D, R, 3, std::max(1, m / 4), 0);
+        break;
     }
 }
 
@@ -295,35 +309,50 @@ BOOL DrawFrameControl(HDC DC, RECT* Rect, UINT Type, UINT State) {
         if (kind & DFCS_BUTTONPUSH) {
             RECT r = *Rect;
             if (State & (DFCS_PUSHED | DFCS_CHECKED))
-                DrawEdge(DC, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST | (State & DFCS_FLAT ? BF_FLAT : 0) |
-                                                  (State & DFCS_MONO ? BF_MONO : 0));
+                DrawEdge(DC, &r, EDGE_SUNKEN,
+                         BF_RECT | BF_MIDDLE | BF_ADJUST | (State & DFCS_FLAT ? BF_FLAT : 0) |
+                             (State & DFCS_MONO ? BF_MONO : 0));
             else
-                DrawEdge(DC, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST | BF_SOFT | (State & DFCS_FLAT ? BF_FLAT : 0) |
-                                                  (State & DFCS_MONO ? BF_MONO : 0));
+                DrawEdge(DC, &r, EDGE_RAISED,
+                         BF_RECT | BF_MIDDLE | BF_ADJUST | BF_SOFT | (State & DFCS_FLAT ? BF_FLAT : 0) |
+                             (State & DFCS_MONO ? BF_MONO : 0));
             if (State & DFCS_ADJUSTRECT) *Rect = r;
             return 1;
         }
         if (kind & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
-            RadioButton(*d, *Rect, (State & ~0xFFu) | (kind & DFCS_BUTTONRADIOMASK ? DFCS_BUTTONRADIOMASK : DFCS_BUTTONRADIO));
+            RadioButton(*d, *Rect,
+                        (State & ~0xFFu) |
+                            (kind & DFCS_BUTTONRADIOMASK ? DFCS_BUTTONRADIOMASK : DFCS_BUTTONRADIO));
             return 1;
         }
         CheckBox(*d, *Rect, State);
         return 1;
     }
-    case DFC_SCROLL: ScrollControl(DC, *d, *Rect, State); return 1;
-    case DFC_CAPTION: CaptionControl(DC, *d, *Rect, State); return 1;
+    case DFC_SCROLL:
+        ScrollControl(DC, *d, *Rect, State);
+        return 1;
+    case DFC_CAPTION:
+        CaptionControl(DC, *d, *Rect, State);
+        return 1;
     case DFC_MENU:
-    case DFC_POPUPMENU: MenuControl(*d, *Rect, State); return 1;
-    default: return 0;
+    case DFC_POPUPMENU:
+        MenuControl(*d, *Rect, State);
+        return 1;
+    default:
+        return 0;
     }
 }
 
-BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT, HBRUSH FlickerFreeBrush, UINT Flags) {
+BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT, HBRUSH FlickerFreeBrush,
+                UINT Flags) {
     TDC* d = LookupDC(DC);
     TIconObject* ic = LookupIcon(Icon);
     if (d == nullptr || ic == nullptr) return 0;
-    if (Width == 0) Width = (Flags & DI_DEFAULTSIZE) ? GetSystemMetrics(ic->IsIcon ? SM_CXICON : SM_CXCURSOR) : ic->Width;
-    if (Height == 0) Height = (Flags & DI_DEFAULTSIZE) ? GetSystemMetrics(ic->IsIcon ? SM_CYICON : SM_CYCURSOR) : ic->Height;
+    if (Width == 0)
+        Width = (Flags & DI_DEFAULTSIZE) ? GetSystemMetrics(ic->IsIcon ? SM_CXICON : SM_CXCURSOR) : ic->Width;
+    if (Height == 0)
+        Height =
+            (Flags & DI_DEFAULTSIZE) ? GetSystemMetrics(ic->IsIcon ? SM_CYICON : SM_CYCURSOR) : ic->Height;
     if ((Flags & DI_NORMAL) == 0) Flags |= DI_NORMAL;
     if (FlickerFreeBrush != nullptr) {
         RECT r{X, Y, X + Width, Y + Height};
@@ -393,7 +422,8 @@ BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT, H
         }
     } else if (haveMask) {
         // Monochrome icon: AND mask on top, XOR image below it.
-        if (Flags & DI_MASK) StretchBltCore(*d, dx, dy, Width, Height, &mask, 0, 0, ic->Width, h, SRCAND, nullptr, 0, 0);
+        if (Flags & DI_MASK)
+            StretchBltCore(*d, dx, dy, Width, Height, &mask, 0, 0, ic->Width, h, SRCAND, nullptr, 0, 0);
         if (Flags & DI_IMAGE)
             StretchBltCore(*d, dx, dy, Width, Height, &mask, 0, h, ic->Width, h, SRCINVERT, nullptr, 0, 0);
     }
@@ -402,6 +432,8 @@ BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT, H
     return 1;
 }
 
-BOOL DrawIcon(HDC DC, int X, int Y, HICON Icon) { return DrawIconEx(DC, X, Y, Icon, 0, 0, 0, nullptr, DI_NORMAL); }
+BOOL DrawIcon(HDC DC, int X, int Y, HICON Icon) {
+    return DrawIconEx(DC, X, Y, Icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
 
 } // namespace Windows

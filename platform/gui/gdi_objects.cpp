@@ -27,7 +27,9 @@ constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
 
 } // namespace
 
-std::recursive_mutex& TableLock() { return Table().Lock; }
+std::recursive_mutex& TableLock() {
+    return Table().Lock;
+}
 
 HGDIOBJ Register(TGdiObject* Obj) {
     std::lock_guard<std::recursive_mutex> g(Table().Lock);
@@ -152,7 +154,8 @@ const std::vector<uint32_t>& DefaultColors(int Bpp) {
                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
-                for (int b = 0; b < 6; ++b) p.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
+                for (int b = 0; b < 6; ++b)
+                    p.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
         for (int i = 0; p.size() < 256; ++i) {
             uint32_t v = uint32_t(8 + i * 10);
             if (v > 255) v = 255;
@@ -206,12 +209,31 @@ void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride
             int bytes = Bpp == 8 ? c : (c + 1) / 2;
             if (i + size_t(bytes) > Size) break;
             for (int k = 0; k < c; ++k) {
-                uint8_t v = Bpp == 8 ? In[i + size_t(k)] : ((k & 1) ? (In[i + size_t(k / 2)] & 0x0F) : (In[i + size_t(k / 2)] >> 4));
+                uint8_t v = Bpp == 8
+                                ? In[i + size_t(k)]
+                                : ((k & 1) ? (In[i + size_t(k / 2)] & 0x0F) : (In[i + size_t(k / 2)] >> 4));
                 put(x++, y, v);
             }
             i += size_t((bytes + 1) & ~1);
         }
     }
+}
+
+size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage) {
+    const BITMAPINFOHEADER& h = Info->bmiHeader;
+    if (h.biSize == sizeof(BITMAPCOREHEADER)) {
+        auto* c = reinterpret_cast<const BITMAPCOREHEADER*>(Info);
+        return sizeof(BITMAPCOREHEADER) + (c->bcBitCount <= 8 ? size_t(3) << c->bcBitCount : 0);
+    }
+    size_t n = std::max<size_t>(h.biSize, 40);
+    if (h.biBitCount <= 8) {
+        size_t entries = h.biClrUsed != 0 ? std::min<size_t>(h.biClrUsed, size_t(1) << h.biBitCount)
+                                          : size_t(1) << h.biBitCount;
+        n += entries * (Usage == DIB_PAL_COLORS ? 2 : 4);
+    } else if (h.biCompression == BI_BITFIELDS && h.biSize == 40) {
+        n += 12;
+    }
+    return n;
 }
 
 bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,
@@ -247,7 +269,8 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
     Out.Bpp = bpp;
     PalOut.clear();
     if (bpp <= 8) {
-        int n = core ? (1 << bpp) : (h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 1u << bpp)) : 1 << bpp);
+        int n =
+            core ? (1 << bpp) : (h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 1u << bpp)) : 1 << bpp);
         if (Usage == DIB_PAL_COLORS) {
             auto* idx = reinterpret_cast<const uint16_t*>(after);
             TPaletteObject* pal = PalDC != nullptr ? AsPalette(PalDC->S.Palette) : nullptr;
@@ -278,7 +301,8 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
     }
     const uint8_t* base = static_cast<const uint8_t*>(Bits);
     if (comp == BI_RLE8 || comp == BI_RLE4) {
-        if ((comp == BI_RLE8 && bpp != 8) || (comp == BI_RLE4 && bpp != 4) || h.biSizeImage == 0) return false;
+        if ((comp == BI_RLE8 && bpp != 8) || (comp == BI_RLE4 && bpp != 4) || h.biSizeImage == 0)
+            return false;
         DecodeRle(base, h.biSizeImage, w, hh, bpp, int(stride), Decoded);
         base = Decoded.data();
         topDown = false;
@@ -325,22 +349,48 @@ TGdiObject* MakeStock(int Index) {
         return f;
     };
     switch (Index) {
-    case WHITE_BRUSH: o = brush(0xFFFFFF, BS_SOLID); break;
-    case LTGRAY_BRUSH: o = brush(0xC0C0C0, BS_SOLID); break;
-    case GRAY_BRUSH: o = brush(0x808080, BS_SOLID); break;
-    case DKGRAY_BRUSH: o = brush(0x404040, BS_SOLID); break;
-    case BLACK_BRUSH: o = brush(0x000000, BS_SOLID); break;
-    case NULL_BRUSH: o = brush(0, BS_NULL); break;
-    case WHITE_PEN: o = pen(0xFFFFFF, PS_SOLID); break;
-    case BLACK_PEN: o = pen(0x000000, PS_SOLID); break;
-    case NULL_PEN: o = pen(0, PS_NULL); break;
+    case WHITE_BRUSH:
+        o = brush(0xFFFFFF, BS_SOLID);
+        break;
+    case LTGRAY_BRUSH:
+        o = brush(0xC0C0C0, BS_SOLID);
+        break;
+    case GRAY_BRUSH:
+        o = brush(0x808080, BS_SOLID);
+        break;
+    case DKGRAY_BRUSH:
+        o = brush(0x404040, BS_SOLID);
+        break;
+    case BLACK_BRUSH:
+        o = brush(0x000000, BS_SOLID);
+        break;
+    case NULL_BRUSH:
+        o = brush(0, BS_NULL);
+        break;
+    case WHITE_PEN:
+        o = pen(0xFFFFFF, PS_SOLID);
+        break;
+    case BLACK_PEN:
+        o = pen(0x000000, PS_SOLID);
+        break;
+    case NULL_PEN:
+        o = pen(0, PS_NULL);
+        break;
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:
-    case SYSTEM_FIXED_FONT: o = font("Courier New", 13, FIXED_PITCH | FF_MODERN, FW_NORMAL); break;
-    case ANSI_VAR_FONT: o = font("MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS, FW_NORMAL); break;
+    case SYSTEM_FIXED_FONT:
+        o = font("Courier New", 13, FIXED_PITCH | FF_MODERN, FW_NORMAL);
+        break;
+    case ANSI_VAR_FONT:
+        o = font("MS Sans Serif", 13, VARIABLE_PITCH | FF_SWISS, FW_NORMAL);
+        break;
     case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT: o = font("System", 16, VARIABLE_PITCH | FF_SWISS, FW_BOLD); break;
-    case DEFAULT_GUI_FONT: o = font("MS Shell Dlg", -11, VARIABLE_PITCH | FF_SWISS, FW_NORMAL); break;
+    case DEVICE_DEFAULT_FONT:
+        o = font("System", 16, VARIABLE_PITCH | FF_SWISS, FW_BOLD);
+        break;
+    case DEFAULT_GUI_FONT:
+        o = font("MS Shell Dlg", -11, VARIABLE_PITCH | FF_SWISS, FW_NORMAL);
+        break;
     case DEFAULT_PALETTE: {
         auto* p = new TPaletteObject;
         for (uint32_t c : DefaultColors(4)) {
@@ -365,7 +415,8 @@ TGdiObject* MakeStock(int Index) {
         o = p;
         break;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     o->Stock = true;
     Register(o);
@@ -389,7 +440,9 @@ TBitmapObject* StockBitmap() {
 } // namespace
 
 namespace Gdi {
-HBITMAP DefaultBitmap() { return reinterpret_cast<HBITMAP>(StockBitmap()); }
+HBITMAP DefaultBitmap() {
+    return reinterpret_cast<HBITMAP>(StockBitmap());
+}
 } // namespace Gdi
 
 namespace Windows {
@@ -423,7 +476,9 @@ BOOL DeleteObject(HGDIOBJ Obj) {
     return 1;
 }
 
-BOOL UnrealizeObject(HGDIOBJ Obj) { return Lookup(Obj) != nullptr ? 1 : 0; }
+BOOL UnrealizeObject(HGDIOBJ Obj) {
+    return Lookup(Obj) != nullptr ? 1 : 0;
+}
 
 HPEN CreatePen(int Style, int Width, COLORREF Color) {
     auto* p = new TPenObject;
@@ -491,7 +546,8 @@ HBRUSH CreateDIBPatternBrushPt(const void* PackedDIB, UINT Usage) {
     for (int y = 0; y < s.Height; ++y) {
         LoadSpan(s, 0, y, s.Width, row.data());
         if (s.Indexed())
-            for (uint32_t& v : row) v = v < uint32_t(s.PaletteSize) ? s.Palette[v] : 0;
+            for (uint32_t& v : row)
+                v = v < uint32_t(s.PaletteSize) ? s.Palette[v] : 0;
         StoreSpan(d, 0, y, s.Width, row.data());
     }
     auto* b = new TBrushObject;
@@ -503,18 +559,24 @@ HBRUSH CreateDIBPatternBrushPt(const void* PackedDIB, UINT Usage) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* LogBrush) {
     if (LogBrush == nullptr) return nullptr;
     switch (LogBrush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(LogBrush->lbColor);
+    case BS_SOLID:
+        return CreateSolidBrush(LogBrush->lbColor);
     case BS_NULL: {
         auto* b = new TBrushObject;
         b->Style = BS_NULL;
         return Register(b);
     }
-    case BS_HATCHED: return CreateHatchBrush(int(LogBrush->lbHatch), LogBrush->lbColor);
+    case BS_HATCHED:
+        return CreateHatchBrush(int(LogBrush->lbHatch), LogBrush->lbColor);
     case BS_PATTERN:
-    case BS_PATTERN8X8: return CreatePatternBrush(reinterpret_cast<HBITMAP>(LogBrush->lbHatch));
+    case BS_PATTERN8X8:
+        return CreatePatternBrush(reinterpret_cast<HBITMAP>(LogBrush->lbHatch));
     case BS_DIBPATTERNPT:
-    case BS_DIBPATTERN: return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(LogBrush->lbHatch), UINT(LogBrush->lbColor));
-    default: return nullptr;
+    case BS_DIBPATTERN:
+        return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(LogBrush->lbHatch),
+                                       UINT(LogBrush->lbColor));
+    default:
+        return nullptr;
     }
 }
 
@@ -531,9 +593,9 @@ HFONT CreateFontIndirect(const LOGFONTA* LogFont) {
     return CreateFontIndirectW(&w);
 }
 
-HFONT CreateFont(int Height, int Width, int Escapement, int Orientation, int Weight, DWORD Italic, DWORD Underline,
-                 DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision, DWORD Quality,
-                 DWORD PitchAndFamily, const char* FaceName) {
+HFONT CreateFont(int Height, int Width, int Escapement, int Orientation, int Weight, DWORD Italic,
+                 DWORD Underline, DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision,
+                 DWORD Quality, DWORD PitchAndFamily, const char* FaceName) {
     LOGFONTA l;
     l.lfHeight = Height;
     l.lfWidth = Width;
@@ -634,12 +696,17 @@ static int GetObjectImpl(HGDIOBJ Obj, int Size, void* Buffer, bool Wide) {
         }
         return give(&ds.dsBm, sizeof(BITMAP));
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
-int GetObject(HGDIOBJ Obj, int Size, void* Buffer) { return GetObjectImpl(Obj, Size, Buffer, false); }
-int GetObjectW(HGDIOBJ Obj, int Size, void* Buffer) { return GetObjectImpl(Obj, Size, Buffer, true); }
+int GetObject(HGDIOBJ Obj, int Size, void* Buffer) {
+    return GetObjectImpl(Obj, Size, Buffer, false);
+}
+int GetObjectW(HGDIOBJ Obj, int Size, void* Buffer) {
+    return GetObjectImpl(Obj, Size, Buffer, true);
+}
 
 // ---- Bitmaps ---------------------------------------------------------------------------------------
 
@@ -653,8 +720,10 @@ HBITMAP CreateBitmap(int Width, int Height, UINT Planes, UINT BitCount, const vo
         return nullptr;
     }
     b->MonoDDB = mono;
-    if (mono) b->Colors = {0x000000, 0xFFFFFF};
-    else std::fill(b->Storage.begin(), b->Storage.end(), 0xFF000000u);
+    if (mono)
+        b->Colors = {0x000000, 0xFFFFFF};
+    else
+        std::fill(b->Storage.begin(), b->Storage.end(), 0xFF000000u);
     if (Bits != nullptr) {
         // Device bitmap rows are padded to 16 bits.
         int inStride = ((Width * int(BitCount) + 15) / 16) * 2;
@@ -665,12 +734,14 @@ HBITMAP CreateBitmap(int Width, int Height, UINT Planes, UINT BitCount, const vo
             } else if (BitCount == 32) {
                 auto* d = reinterpret_cast<uint32_t*>(b->Row(y));
                 auto* s = reinterpret_cast<const uint32_t*>(in + ptrdiff_t(y) * inStride);
-                for (int x = 0; x < Width; ++x) d[x] = 0xFF000000u | (s[x] & 0xFFFFFF);
+                for (int x = 0; x < Width; ++x)
+                    d[x] = 0xFF000000u | (s[x] & 0xFFFFFF);
             } else if (BitCount == 24) {
                 auto* d = reinterpret_cast<uint32_t*>(b->Row(y));
                 const uint8_t* s = in + ptrdiff_t(y) * inStride;
                 for (int x = 0; x < Width; ++x)
-                    d[x] = 0xFF000000u | uint32_t(s[3 * x + 2]) << 16 | uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
+                    d[x] =
+                        0xFF000000u | uint32_t(s[3 * x + 2]) << 16 | uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
             }
         }
     }
@@ -679,7 +750,8 @@ HBITMAP CreateBitmap(int Width, int Height, UINT Planes, UINT BitCount, const vo
 
 HBITMAP CreateBitmapIndirect(const BITMAP* Bitmap) {
     if (Bitmap == nullptr) return nullptr;
-    return CreateBitmap(Bitmap->bmWidth, Bitmap->bmHeight, Bitmap->bmPlanes, Bitmap->bmBitsPixel, Bitmap->bmBits);
+    return CreateBitmap(Bitmap->bmWidth, Bitmap->bmHeight, Bitmap->bmPlanes, Bitmap->bmBitsPixel,
+                        Bitmap->bmBits);
 }
 
 HBITMAP CreateCompatibleBitmap(HDC DC, int Width, int Height) {
@@ -730,7 +802,8 @@ static void CopyPixels(const TSurface& D, int DX, int DY, const TSurface& S, int
         LoadSpan(S, SX, SY + y, W, row.data());
         if (!samePal) {
             for (int x = 0; x < W; ++x) {
-                uint32_t rgb = S.Indexed() ? (row[x] < uint32_t(S.PaletteSize) ? S.Palette[row[x]] : 0) : row[x];
+                uint32_t rgb =
+                    S.Indexed() ? (row[x] < uint32_t(S.PaletteSize) ? S.Palette[row[x]] : 0) : row[x];
                 if (D.Indexed()) {
                     if (rgb != last) {
                         last = rgb;
@@ -746,8 +819,8 @@ static void CopyPixels(const TSurface& D, int DX, int DY, const TSurface& S, int
     }
 }
 
-HBITMAP CreateDIBitmap(HDC DC, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits, const BITMAPINFO* Info,
-                       UINT Usage) {
+HBITMAP CreateDIBitmap(HDC DC, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits,
+                       const BITMAPINFO* Info, UINT Usage) {
     if (Header == nullptr) return nullptr;
     int h = Header->biHeight < 0 ? -Header->biHeight : Header->biHeight;
     HBITMAP bmp = CreateCompatibleBitmap(DC, Header->biWidth, h);
@@ -756,7 +829,8 @@ HBITMAP CreateDIBitmap(HDC DC, const BITMAPINFOHEADER* Header, DWORD Init, const
     return bmp;
 }
 
-int SetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage) {
+int SetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, const BITMAPINFO* Info,
+              UINT Usage) {
     TBitmapObject* b = AsBitmap(Bitmap);
     if (b == nullptr || Info == nullptr || Bits == nullptr) return 0;
     TSurface src;
@@ -769,9 +843,9 @@ int SetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, 
     int fullH = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
     if (Start >= UINT(fullH) || Lines == 0) return 0;
     Lines = std::min<UINT>(Lines, UINT(fullH) - Start);
-    size_t hsize = ih.biSize + 256 * 4 + 12;
-    hdr.assign(hsize, 0);
-    std::memcpy(hdr.data(), Info, std::min<size_t>(hsize, ih.biSize + (ih.biBitCount <= 8 ? (size_t(4) << ih.biBitCount) : 12)));
+    size_t used = DIBInfoSize(Info, Usage);
+    hdr.assign(std::max<size_t>(used, ih.biSize + 256 * 4 + 12), 0);
+    std::memcpy(hdr.data(), Info, used);
     tmp = reinterpret_cast<BITMAPINFO*>(hdr.data());
     tmp->bmiHeader.biHeight = ih.biHeight < 0 ? -LONG(Lines) : LONG(Lines);
     if (!DIBSurface(tmp, Bits, Usage, LookupDC(DC), src, pal, dec)) return 0;
@@ -794,7 +868,8 @@ int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINF
     BITMAPINFOHEADER& h = Info->bmiHeader;
     if (h.biSize < 40) return 0;
     auto fillTable = [&](int bpp) {
-        const std::vector<uint32_t>& t = (b->BitCount == bpp && !b->Colors.empty()) ? b->Colors : DefaultColors(bpp);
+        const std::vector<uint32_t>& t =
+            (b->BitCount == bpp && !b->Colors.empty()) ? b->Colors : DefaultColors(bpp);
         for (size_t i = 0; i < (size_t(1) << bpp); ++i) {
             uint32_t c = i < t.size() ? t[i] : 0;
             RGBQUAD q;
@@ -816,7 +891,8 @@ int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINF
             return b->Height;
         }
         if (h.biBitCount <= 8) fillTable(h.biBitCount);
-        h.biSizeImage = DWORD(((h.biWidth * h.biBitCount + 31) / 32) * 4 * (h.biHeight < 0 ? -h.biHeight : h.biHeight));
+        h.biSizeImage =
+            DWORD(((h.biWidth * h.biBitCount + 31) / 32) * 4 * (h.biHeight < 0 ? -h.biHeight : h.biHeight));
         return b->Height;
     }
     int bpp = h.biBitCount;
@@ -835,8 +911,8 @@ int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINF
     std::vector<uint32_t> pal;
     if (bpp <= 8) {
         for (size_t i = 0; i < (size_t(1) << bpp); ++i)
-            pal.push_back(uint32_t(Info->bmiColors[i].rgbRed) << 16 | uint32_t(Info->bmiColors[i].rgbGreen) << 8 |
-                          Info->bmiColors[i].rgbBlue);
+            pal.push_back(uint32_t(Info->bmiColors[i].rgbRed) << 16 |
+                          uint32_t(Info->bmiColors[i].rgbGreen) << 8 | Info->bmiColors[i].rgbBlue);
         dst.Palette = pal.data();
         dst.PaletteSize = int(pal.size());
     } else if (bpp == 16 && h.biCompression == BI_BITFIELDS) {
@@ -877,7 +953,8 @@ UINT SetDIBColorTable(HDC DC, UINT Start, UINT Entries, const RGBQUAD* Colors) {
     if (b == nullptr || !b->IsDIB || b->Colors.empty() || Colors == nullptr) return 0;
     UINT n = 0;
     for (UINT i = Start; i < b->Colors.size() && n < Entries; ++i, ++n)
-        b->Colors[i] = uint32_t(Colors[n].rgbRed) << 16 | uint32_t(Colors[n].rgbGreen) << 8 | Colors[n].rgbBlue;
+        b->Colors[i] =
+            uint32_t(Colors[n].rgbRed) << 16 | uint32_t(Colors[n].rgbGreen) << 8 | Colors[n].rgbBlue;
     return n;
 }
 
@@ -940,7 +1017,8 @@ UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Entries, PALETTEENTRY*
     if (p == nullptr) return 0;
     if (Out == nullptr) return UINT(p->Entries.size());
     UINT n = 0;
-    for (UINT i = Start; i < p->Entries.size() && n < Entries; ++i) Out[n++] = p->Entries[i];
+    for (UINT i = Start; i < p->Entries.size() && n < Entries; ++i)
+        Out[n++] = p->Entries[i];
     return n;
 }
 
@@ -948,7 +1026,8 @@ UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Entries, const PALETTE
     TPaletteObject* p = AsPalette(Palette);
     if (p == nullptr || In == nullptr) return 0;
     UINT n = 0;
-    for (UINT i = Start; i < p->Entries.size() && n < Entries; ++i) p->Entries[i] = In[n++];
+    for (UINT i = Start; i < p->Entries.size() && n < Entries; ++i)
+        p->Entries[i] = In[n++];
     return n;
 }
 
@@ -956,7 +1035,8 @@ UINT GetNearestPaletteIndex(HPALETTE Palette, COLORREF Color) {
     TPaletteObject* p = AsPalette(Palette);
     if (p == nullptr || p->Entries.empty()) return CLR_INVALID;
     std::vector<uint32_t> rgb;
-    for (const PALETTEENTRY& e : p->Entries) rgb.push_back(uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue);
+    for (const PALETTEENTRY& e : p->Entries)
+        rgb.push_back(uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue);
     return UINT(NearestIndex(rgb.data(), int(rgb.size()), SwapRB(Color & 0xFFFFFF)));
 }
 

@@ -75,9 +75,9 @@ struct TBitmapObject : TGdiObject {
     int BitCount = 32;
     int Stride = 0;
     bool BottomUp = false;
-    bool IsDIB = false;  // a DIB section (its memory is the caller's to read and write)
-    bool MonoDDB = false; // a monochrome device bitmap: text/background colour rules in blits
-    bool Is565 = false;  // 16-bit pixels as 5-6-5 (else 5-5-5)
+    bool IsDIB = false;           // a DIB section (its memory is the caller's to read and write)
+    bool MonoDDB = false;         // a monochrome device bitmap: text/background colour rules in blits
+    bool Is565 = false;           // 16-bit pixels as 5-6-5 (else 5-5-5)
     std::vector<uint32_t> Colors; // colour table as 0x00RRGGBB (bit depths up to 8)
     std::vector<uint32_t> Storage;
     uint8_t* Bits = nullptr;
@@ -110,12 +110,24 @@ template <typename T> T* LookupAs(HGDIOBJ H, DWORD Type) {
     TGdiObject* o = Lookup(H);
     return o != nullptr && o->Type == Type ? static_cast<T*>(o) : nullptr;
 }
-inline TBitmapObject* AsBitmap(HGDIOBJ H) { return LookupAs<TBitmapObject>(H, OBJ_BITMAP); }
-inline TPenObject* AsPen(HGDIOBJ H) { return LookupAs<TPenObject>(H, OBJ_PEN); }
-inline TBrushObject* AsBrush(HGDIOBJ H) { return LookupAs<TBrushObject>(H, OBJ_BRUSH); }
-inline TFontObject* AsFont(HGDIOBJ H) { return LookupAs<TFontObject>(H, OBJ_FONT); }
-inline TRegionObject* AsRegion(HGDIOBJ H) { return LookupAs<TRegionObject>(H, OBJ_REGION); }
-inline TPaletteObject* AsPalette(HGDIOBJ H) { return LookupAs<TPaletteObject>(H, OBJ_PAL); }
+inline TBitmapObject* AsBitmap(HGDIOBJ H) {
+    return LookupAs<TBitmapObject>(H, OBJ_BITMAP);
+}
+inline TPenObject* AsPen(HGDIOBJ H) {
+    return LookupAs<TPenObject>(H, OBJ_PEN);
+}
+inline TBrushObject* AsBrush(HGDIOBJ H) {
+    return LookupAs<TBrushObject>(H, OBJ_BRUSH);
+}
+inline TFontObject* AsFont(HGDIOBJ H) {
+    return LookupAs<TFontObject>(H, OBJ_FONT);
+}
+inline TRegionObject* AsRegion(HGDIOBJ H) {
+    return LookupAs<TRegionObject>(H, OBJ_REGION);
+}
+inline TPaletteObject* AsPalette(HGDIOBJ H) {
+    return LookupAs<TPaletteObject>(H, OBJ_PAL);
+}
 void ReleaseSelected(TGdiObject* Obj); // one DC deselected it
 HICON RegisterIcon(TIconObject* Icon);
 TIconObject* LookupIcon(HICON Icon);
@@ -157,6 +169,7 @@ struct TDC {
     bool ClipDirty = true;
     std::vector<QRect> ClipRects;
     QRect ClipBounds;
+    QRect ClipSurface; // the surface rectangle the cached clip was made for
 };
 
 TDC* LookupDC(HDC DC);
@@ -165,7 +178,7 @@ TDC* LookupDC(HDC DC);
 inline QPoint DeviceOffset(const TDC& D) {
     return QPoint(D.S.ViewportOrg.X - D.S.WindowOrg.X, D.S.ViewportOrg.Y - D.S.WindowOrg.Y);
 }
-QPoint ImageOffset(const TDC& D); // logical (0,0) in image pixels
+QPoint ImageOffset(const TDC& D);  // logical (0,0) in image pixels
 QPoint DeviceOrigin(const TDC& D); // device (0,0) in image pixels
 
 // ---- Surfaces --------------------------------------------------------------------------------------
@@ -195,7 +208,9 @@ TSurface SurfaceOf(TDC& D);
 // Pixel values: 0x00RRGGBB for direct colour surfaces, the palette index for indexed ones.
 uint32_t ColorToValue(const TSurface& S, COLORREF C);
 COLORREF ValueToColor(const TSurface& S, uint32_t V);
-inline uint32_t SwapRB(uint32_t C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
+inline uint32_t SwapRB(uint32_t C) {
+    return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+}
 int NearestIndex(const uint32_t* Palette, int Count, uint32_t Rgb);
 void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out);
 void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In);
@@ -258,8 +273,8 @@ void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out);
 
 struct TGlyph {
     int Advance = 0;
-    int Left = 0;   // offset of the image from the pen position
-    int Top = 0;    // offset of the image from the baseline (negative: above)
+    int Left = 0; // offset of the image from the pen position
+    int Top = 0;  // offset of the image from the baseline (negative: above)
     int W = 0;
     int H = 0;
     std::vector<uint8_t> Bits; // W*H, 1 = ink
@@ -325,6 +340,9 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
 void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out);
 // Colour tables used for bitmaps of up to 8 bits that have none of their own.
 const std::vector<uint32_t>& DefaultColors(int Bpp);
+
+// Bytes of a BITMAPINFO: the header and the colour table or masks that follow it.
+size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage);
 
 // A surface over packed DIB bits (no copy). Palette storage is kept in PalOut.
 bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,

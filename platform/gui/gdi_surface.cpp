@@ -9,12 +9,15 @@ namespace Gdi {
 
 namespace {
 
-inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
-inline uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
+inline uint32_t Expand5(uint32_t v) {
+    return (v << 3) | (v >> 2);
+}
+inline uint32_t Expand6(uint32_t v) {
+    return (v << 2) | (v >> 4);
+}
 
 inline uint32_t From16(uint16_t v, bool Is565) {
-    if (Is565)
-        return Expand5((v >> 11) & 31) << 16 | Expand6((v >> 5) & 63) << 8 | Expand5(v & 31);
+    if (Is565) return Expand5((v >> 11) & 31) << 16 | Expand6((v >> 5) & 63) << 8 | Expand5(v & 31);
     return Expand5((v >> 10) & 31) << 16 | Expand5((v >> 5) & 31) << 8 | Expand5(v & 31);
 }
 
@@ -73,22 +76,26 @@ void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
     switch (S.Bpp) {
     case 32: {
         auto* p = reinterpret_cast<const uint32_t*>(row) + X;
-        for (int i = 0; i < N; ++i) Out[i] = p[i] & 0xFFFFFF;
+        for (int i = 0; i < N; ++i)
+            Out[i] = p[i] & 0xFFFFFF;
         break;
     }
     case 24: {
         const uint8_t* p = row + ptrdiff_t(X) * 3;
-        for (int i = 0; i < N; ++i, p += 3) Out[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        for (int i = 0; i < N; ++i, p += 3)
+            Out[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         break;
     }
     case 16: {
         auto* p = reinterpret_cast<const uint16_t*>(row) + X;
-        for (int i = 0; i < N; ++i) Out[i] = From16(p[i], S.Is565);
+        for (int i = 0; i < N; ++i)
+            Out[i] = From16(p[i], S.Is565);
         break;
     }
     case 8: {
         const uint8_t* p = row + X;
-        for (int i = 0; i < N; ++i) Out[i] = p[i];
+        for (int i = 0; i < N; ++i)
+            Out[i] = p[i];
         break;
     }
     case 4:
@@ -104,7 +111,8 @@ void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
             Out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
         }
         break;
-    default: std::fill(Out, Out + N, 0u);
+    default:
+        std::fill(Out, Out + N, 0u);
     }
 }
 
@@ -113,7 +121,8 @@ void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In) {
     switch (S.Bpp) {
     case 32: {
         auto* p = reinterpret_cast<uint32_t*>(row) + X;
-        for (int i = 0; i < N; ++i) p[i] = (In[i] & 0xFFFFFF) | S.AlphaFill;
+        for (int i = 0; i < N; ++i)
+            p[i] = (In[i] & 0xFFFFFF) | S.AlphaFill;
         break;
     }
     case 24: {
@@ -127,12 +136,14 @@ void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In) {
     }
     case 16: {
         auto* p = reinterpret_cast<uint16_t*>(row) + X;
-        for (int i = 0; i < N; ++i) p[i] = To16(In[i], S.Is565);
+        for (int i = 0; i < N; ++i)
+            p[i] = To16(In[i], S.Is565);
         break;
     }
     case 8: {
         uint8_t* p = row + X;
-        for (int i = 0; i < N; ++i) p[i] = uint8_t(In[i]);
+        for (int i = 0; i < N; ++i)
+            p[i] = uint8_t(In[i]);
         break;
     }
     case 4:
@@ -153,7 +164,8 @@ void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In) {
                 row[x >> 3] &= uint8_t(~m);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -163,37 +175,100 @@ uint32_t GetValue(const TSurface& S, int X, int Y) {
     return v;
 }
 
-void SetValue(const TSurface& S, int X, int Y, uint32_t V) { StoreSpan(S, X, Y, 1, &V); }
+void SetValue(const TSurface& S, int X, int Y, uint32_t V) {
+    StoreSpan(S, X, Y, 1, &V);
+}
 
 // ---- Raster operations -----------------------------------------------------------------------------
 
-bool RopUsesSource(uint8_t Rop) { return ((Rop >> 2) & 0x33) != (Rop & 0x33); }
-bool RopUsesPattern(uint8_t Rop) { return ((Rop >> 4) & 0x0F) != (Rop & 0x0F); }
-bool RopUsesDest(uint8_t Rop) { return ((Rop >> 1) & 0x55) != (Rop & 0x55); }
+bool RopUsesSource(uint8_t Rop) {
+    return ((Rop >> 2) & 0x33) != (Rop & 0x33);
+}
+bool RopUsesPattern(uint8_t Rop) {
+    return ((Rop >> 4) & 0x0F) != (Rop & 0x0F);
+}
+bool RopUsesDest(uint8_t Rop) {
+    return ((Rop >> 1) & 0x55) != (Rop & 0x55);
+}
 
 void Rop3Span(uint8_t Rop, uint32_t* D, const uint32_t* S, const uint32_t* P, int N, uint32_t Mask) {
     switch (Rop) {
-    case 0x00: std::fill(D, D + N, 0u); return;
-    case 0xFF: std::fill(D, D + N, Mask); return;
-    case 0xAA: return;
-    case 0xCC: std::memcpy(D, S, size_t(N) * 4); return;
-    case 0x33: for (int i = 0; i < N; ++i) D[i] = ~S[i] & Mask; return;
-    case 0xF0: std::memcpy(D, P, size_t(N) * 4); return;
-    case 0x0F: for (int i = 0; i < N; ++i) D[i] = ~P[i] & Mask; return;
-    case 0x55: for (int i = 0; i < N; ++i) D[i] = ~D[i] & Mask; return;
-    case 0x66: for (int i = 0; i < N; ++i) D[i] = (S[i] ^ D[i]) & Mask; return;
-    case 0x88: for (int i = 0; i < N; ++i) D[i] = S[i] & D[i]; return;
-    case 0xEE: for (int i = 0; i < N; ++i) D[i] = (S[i] | D[i]) & Mask; return;
-    case 0x44: for (int i = 0; i < N; ++i) D[i] = S[i] & ~D[i] & Mask; return;
-    case 0x11: for (int i = 0; i < N; ++i) D[i] = ~(S[i] | D[i]) & Mask; return;
-    case 0xBB: for (int i = 0; i < N; ++i) D[i] = (~S[i] | D[i]) & Mask; return;
-    case 0xC0: for (int i = 0; i < N; ++i) D[i] = P[i] & S[i]; return;
-    case 0x5A: for (int i = 0; i < N; ++i) D[i] = (P[i] ^ D[i]) & Mask; return;
-    case 0xA0: for (int i = 0; i < N; ++i) D[i] = P[i] & D[i]; return;
-    case 0xFA: for (int i = 0; i < N; ++i) D[i] = (P[i] | D[i]) & Mask; return;
-    case 0xE2: for (int i = 0; i < N; ++i) D[i] = ((S[i] & P[i]) | (~S[i] & D[i])) & Mask; return;
-    case 0xB8: for (int i = 0; i < N; ++i) D[i] = ((S[i] & D[i]) | (~S[i] & P[i])) & Mask; return;
-    default: break;
+    case 0x00:
+        std::fill(D, D + N, 0u);
+        return;
+    case 0xFF:
+        std::fill(D, D + N, Mask);
+        return;
+    case 0xAA:
+        return;
+    case 0xCC:
+        std::memcpy(D, S, size_t(N) * 4);
+        return;
+    case 0x33:
+        for (int i = 0; i < N; ++i)
+            D[i] = ~S[i] & Mask;
+        return;
+    case 0xF0:
+        std::memcpy(D, P, size_t(N) * 4);
+        return;
+    case 0x0F:
+        for (int i = 0; i < N; ++i)
+            D[i] = ~P[i] & Mask;
+        return;
+    case 0x55:
+        for (int i = 0; i < N; ++i)
+            D[i] = ~D[i] & Mask;
+        return;
+    case 0x66:
+        for (int i = 0; i < N; ++i)
+            D[i] = (S[i] ^ D[i]) & Mask;
+        return;
+    case 0x88:
+        for (int i = 0; i < N; ++i)
+            D[i] = S[i] & D[i];
+        return;
+    case 0xEE:
+        for (int i = 0; i < N; ++i)
+            D[i] = (S[i] | D[i]) & Mask;
+        return;
+    case 0x44:
+        for (int i = 0; i < N; ++i)
+            D[i] = S[i] & ~D[i] & Mask;
+        return;
+    case 0x11:
+        for (int i = 0; i < N; ++i)
+            D[i] = ~(S[i] | D[i]) & Mask;
+        return;
+    case 0xBB:
+        for (int i = 0; i < N; ++i)
+            D[i] = (~S[i] | D[i]) & Mask;
+        return;
+    case 0xC0:
+        for (int i = 0; i < N; ++i)
+            D[i] = P[i] & S[i];
+        return;
+    case 0x5A:
+        for (int i = 0; i < N; ++i)
+            D[i] = (P[i] ^ D[i]) & Mask;
+        return;
+    case 0xA0:
+        for (int i = 0; i < N; ++i)
+            D[i] = P[i] & D[i];
+        return;
+    case 0xFA:
+        for (int i = 0; i < N; ++i)
+            D[i] = (P[i] | D[i]) & Mask;
+        return;
+    case 0xE2:
+        for (int i = 0; i < N; ++i)
+            D[i] = ((S[i] & P[i]) | (~S[i] & D[i])) & Mask;
+        return;
+    case 0xB8:
+        for (int i = 0; i < N; ++i)
+            D[i] = ((S[i] & D[i]) | (~S[i] & P[i])) & Mask;
+        return;
+    default:
+        break;
     }
     for (int i = 0; i < N; ++i) {
         uint32_t p = P != nullptr ? P[i] : 0, s = S != nullptr ? S[i] : 0, d = D[i], r = 0;
@@ -250,13 +325,20 @@ void TPattern::Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const {
 
 static bool HatchBit(int Hatch, int X, int Y) {
     switch (Hatch) {
-    case HS_HORIZONTAL: return Y == 3;
-    case HS_VERTICAL: return X == 3;
-    case HS_FDIAGONAL: return X == Y;
-    case HS_BDIAGONAL: return X == 7 - Y;
-    case HS_CROSS: return X == 3 || Y == 3;
-    case HS_DIAGCROSS: return X == Y || X == 7 - Y;
-    default: return false;
+    case HS_HORIZONTAL:
+        return Y == 3;
+    case HS_VERTICAL:
+        return X == 3;
+    case HS_FDIAGONAL:
+        return X == Y;
+    case HS_BDIAGONAL:
+        return X == 7 - Y;
+    case HS_CROSS:
+        return X == 3 || Y == 3;
+    case HS_DIAGCROSS:
+        return X == Y || X == 7 - Y;
+    default:
+        return false;
     }
 }
 
@@ -405,9 +487,11 @@ void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out) {
         const uchar* row = Mask.constScanLine(y);
         int x = 0, w = Mask.width();
         while (x < w) {
-            while (x < w && row[x] < 128) ++x;
+            while (x < w && row[x] < 128)
+                ++x;
             int s = x;
-            while (x < w && row[x] >= 128) ++x;
+            while (x < w && row[x] >= 128)
+                ++x;
             if (x > s) Out.push_back(TSpan{At.x() + s, At.y() + y, x - s});
         }
     }

@@ -138,69 +138,103 @@ int GetSystemMetrics(int Index) {
     switch (Index) {
     case SM_CXSCREEN:
     case SM_CXVIRTUALSCREEN:
-    case SM_CXFULLSCREEN: return w;
+    case SM_CXFULLSCREEN:
+        return w;
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN: return h;
-    case SM_CYFULLSCREEN: return h - 18;
+    case SM_CYVIRTUALSCREEN:
+        return h;
+    case SM_CYFULLSCREEN:
+        return h - 18;
     case SM_XVIRTUALSCREEN:
-    case SM_YVIRTUALSCREEN: return 0;
+    case SM_YVIRTUALSCREEN:
+        return 0;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return 17;
-    case SM_CYCAPTION: return 18;
+    case SM_CXHTHUMB:
+        return 17;
+    case SM_CYCAPTION:
+        return 18;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+        return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+        return 3;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
-    case SM_CYMENU: return 19;
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CYMENU:
+        return 19;
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
     case SM_CMONITORS:
-    case SM_SAMEDISPLAYFORMAT: return 1;
-    case SM_CMOUSEBUTTONS: return 3;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
+    case SM_SAMEDISPLAYFORMAT:
+        return 1;
+    case SM_CMOUSEBUTTONS:
+        return 3;
+    case SM_CXMIN:
+        return 112;
+    case SM_CYMIN:
+        return 27;
     case SM_CXSIZE:
     case SM_CYSIZE:
     case SM_CXMENUSIZE:
-    case SM_CYMENUSIZE: return 18;
+    case SM_CYMENUSIZE:
+        return 18;
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
+    case SM_CYFRAME:
+        return 4;
+    case SM_CXMINTRACK:
+        return 112;
+    case SM_CYMINTRACK:
+        return 27;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:
-    case SM_CYDRAG: return 4;
+    case SM_CYDRAG:
+        return 4;
     case SM_CXICONSPACING:
-    case SM_CYICONSPACING: return 75;
+    case SM_CYICONSPACING:
+        return 75;
     case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
-    case SM_CXMINSPACING: return 160;
-    case SM_CYMINSPACING: return 24;
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXMINSPACING:
+        return 160;
+    case SM_CYMINSPACING:
+        return 24;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
+    case SM_CYSMICON:
+        return 16;
     case SM_CYSMCAPTION:
     case SM_CXSMSIZE:
-    case SM_CYSMSIZE: return 15;
-    case SM_CXMINIMIZED: return 160;
-    case SM_CYMINIMIZED: return 24;
-    case SM_CXMAXTRACK: return w + 12;
-    case SM_CYMAXTRACK: return h + 12;
-    case SM_CXMAXIMIZED: return w + 8;
-    case SM_CYMAXIMIZED: return h + 8;
+    case SM_CYSMSIZE:
+        return 15;
+    case SM_CXMINIMIZED:
+        return 160;
+    case SM_CYMINIMIZED:
+        return 24;
+    case SM_CXMAXTRACK:
+        return w + 12;
+    case SM_CYMAXTRACK:
+        return h + 12;
+    case SM_CXMAXIMIZED:
+        return w + 8;
+    case SM_CYMAXIMIZED:
+        return h + 8;
     case SM_CXMENUCHECK:
-    case SM_CYMENUCHECK: return 13;
+    case SM_CYMENUCHECK:
+        return 13;
     case SM_CXFOCUSBORDER:
-    case SM_CYFOCUSBORDER: return 1;
-    default: return 0;
+    case SM_CYFOCUSBORDER:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -218,9 +252,12 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
     auto putBool = [&](bool v) { return putInt(v ? 1 : 0); };
     switch (Action) {
     case SPI_GETWHEELSCROLLLINES:
-    case SPI_GETWHEELSCROLLCHARS: return putUInt(3);
-    case SPI_GETKEYBOARDDELAY: return putInt(1);
-    case SPI_GETKEYBOARDSPEED: return putInt(31);
+    case SPI_GETWHEELSCROLLCHARS:
+        return putUInt(3);
+    case SPI_GETKEYBOARDDELAY:
+        return putInt(1);
+    case SPI_GETKEYBOARDSPEED:
+        return putInt(31);
     case SPI_GETWORKAREA: {
         if (Data == nullptr) return 0;
         *static_cast<RECT*>(Data) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -230,7 +267,8 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
         auto* m = static_cast<NONCLIENTMETRICSA*>(Data);
         UINT size = m != nullptr ? m->cbSize : Param;
         // The record with or without the trailing padded-border width.
-        if (m == nullptr || (size != sizeof(NONCLIENTMETRICSA) && size != sizeof(NONCLIENTMETRICSA) + sizeof(int)))
+        if (m == nullptr ||
+            (size != sizeof(NONCLIENTMETRICSA) && size != sizeof(NONCLIENTMETRICSA) + sizeof(int)))
             return 0;
         m->iBorderWidth = 1;
         m->iScrollWidth = 17;
@@ -247,7 +285,8 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
         MenuFont(m->lfMenuFont);
         MenuFont(m->lfStatusFont);
         MenuFont(m->lfMessageFont);
-        if (size > sizeof(NONCLIENTMETRICSA)) std::memset(reinterpret_cast<uint8_t*>(m) + sizeof(NONCLIENTMETRICSA), 0, sizeof(int));
+        if (size > sizeof(NONCLIENTMETRICSA))
+            std::memset(reinterpret_cast<uint8_t*>(m) + sizeof(NONCLIENTMETRICSA), 0, sizeof(int));
         return 1;
     }
     case SPI_GETBEEP:
@@ -255,7 +294,8 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
     case SPI_GETKEYBOARDCUES:
     case SPI_GETDRAGFULLWINDOWS:
     case SPI_GETGRADIENTCAPTIONS:
-    case SPI_GETHOTTRACKING: return putBool(Action != SPI_GETKEYBOARDCUES);
+    case SPI_GETHOTTRACKING:
+        return putBool(Action != SPI_GETKEYBOARDCUES);
     case SPI_GETFLATMENU:
     case SPI_GETDROPSHADOW:
     case SPI_GETMENUANIMATION:
@@ -273,21 +313,30 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
     case SPI_GETACTIVEWINDOWTRACKING:
     case SPI_GETMENUDROPALIGNMENT:
     case SPI_GETSCREENSAVERRUNNING:
-    case SPI_GETSHOWIMEUI: return putBool(false);
+    case SPI_GETSHOWIMEUI:
+        return putBool(false);
     case SPI_GETMOUSEHOVERWIDTH:
-    case SPI_GETMOUSEHOVERHEIGHT: return putUInt(4);
+    case SPI_GETMOUSEHOVERHEIGHT:
+        return putUInt(4);
     case SPI_GETMOUSEHOVERTIME:
-    case SPI_GETMENUSHOWDELAY: return putUInt(400);
-    case SPI_GETMOUSESPEED: return putInt(10);
+    case SPI_GETMENUSHOWDELAY:
+        return putUInt(400);
+    case SPI_GETMOUSESPEED:
+        return putInt(10);
     case SPI_GETCARETWIDTH:
     case SPI_GETFOCUSBORDERWIDTH:
     case SPI_GETFOCUSBORDERHEIGHT:
-    case SPI_GETBORDER: return putUInt(1);
+    case SPI_GETBORDER:
+        return putUInt(1);
     case SPI_ICONHORIZONTALSPACING:
-    case SPI_ICONVERTICALSPACING: return putInt(75);
-    case SPI_GETSCREENSAVETIMEOUT: return putInt(0);
-    case SPI_GETFONTSMOOTHINGTYPE: return putUInt(1);
-    default: return 0;
+    case SPI_ICONVERTICALSPACING:
+        return putInt(75);
+    case SPI_GETSCREENSAVETIMEOUT:
+        return putInt(0);
+    case SPI_GETFONTSMOOTHINGTYPE:
+        return putUInt(1);
+    default:
+        return 0;
     }
 }
 

@@ -20,7 +20,8 @@ namespace Gdi {
 namespace {
 
 std::string Lower(std::string S) {
-    for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : S)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return S;
 }
 
@@ -32,7 +33,9 @@ std::u16string AnsiToWide(const char* Text, int Count) {
     return Codepages::AnsiToWide(std::string_view(Text, size_t(Count)));
 }
 
-std::string WideToAnsi(const std::u16string& Text) { return Codepages::WideToAnsi(Text); }
+std::string WideToAnsi(const std::u16string& Text) {
+    return Codepages::WideToAnsi(Text);
+}
 
 template <typename A, typename B> static void CopyFontFields(const A& S, B& D) {
     D.lfHeight = S.lfHeight;
@@ -54,7 +57,8 @@ LOGFONTW WideLogFont(const LOGFONTA& L) {
     LOGFONTW w;
     CopyFontFields(L, w);
     std::u16string name = AnsiToWide(L.lfFaceName, int(strnlen(L.lfFaceName, LF_FACESIZE)));
-    for (size_t i = 0; i < name.size() && i < LF_FACESIZE - 1; ++i) w.lfFaceName[i] = name[i];
+    for (size_t i = 0; i < name.size() && i < LF_FACESIZE - 1; ++i)
+        w.lfFaceName[i] = name[i];
     return w;
 }
 
@@ -62,7 +66,8 @@ LOGFONTA AnsiLogFont(const LOGFONTW& L) {
     LOGFONTA a;
     CopyFontFields(L, a);
     std::u16string name;
-    for (int i = 0; i < LF_FACESIZE && L.lfFaceName[i] != 0; ++i) name.push_back(L.lfFaceName[i]);
+    for (int i = 0; i < LF_FACESIZE && L.lfFaceName[i] != 0; ++i)
+        name.push_back(L.lfFaceName[i]);
     std::string s = WideToAnsi(name);
     std::strncpy(a.lfFaceName, s.c_str(), LF_FACESIZE - 1);
     return a;
@@ -70,23 +75,24 @@ LOGFONTA AnsiLogFont(const LOGFONTW& L) {
 
 std::string MapFontName(const std::string& FaceName, uint8_t PitchAndFamily) {
     std::string n = Lower(FaceName);
-    static const char* mono[] = {"courier new", "courier", "fixedsys", "terminal", "lucida console", "consolas",
-                                 "dejavu sans mono", "monospace"};
-    static const char* serif[] = {"times new roman", "times", "georgia", "dejavu serif", "serif", "book antiqua",
-                                  "garamond"};
+    static const char* mono[] = {"courier new",    "courier",  "fixedsys",         "terminal",
+                                 "lucida console", "consolas", "dejavu sans mono", "monospace"};
+    static const char* serif[] = {"times new roman", "times",        "georgia", "dejavu serif",
+                                  "serif",           "book antiqua", "garamond"};
     for (const char* m : mono)
         if (n == m) return "DejaVu Sans Mono";
     for (const char* s : serif)
         if (n == s) return "DejaVu Serif";
     if (n.empty() || n == "ms sans serif" || n == "arial" || n == "tahoma" || n == "ms shell dlg" ||
-        n == "ms shell dlg 2" || n == "microsoft sans serif" || n == "segoe ui" || n == "verdana" || n == "system" ||
-        n == "dejavu sans" || n == "helvetica" || n == "sans serif") {
+        n == "ms shell dlg 2" || n == "microsoft sans serif" || n == "segoe ui" || n == "verdana" ||
+        n == "system" || n == "dejavu sans" || n == "helvetica" || n == "sans serif") {
         if (n.empty() && ((PitchAndFamily & 3) == FIXED_PITCH || (PitchAndFamily & 0xF0) == FF_MODERN))
             return "DejaVu Sans Mono";
         if (n.empty() && (PitchAndFamily & 0xF0) == FF_ROMAN) return "DejaVu Serif";
         return "DejaVu Sans";
     }
-    if ((PitchAndFamily & 3) == FIXED_PITCH || (PitchAndFamily & 0xF0) == FF_MODERN) return "DejaVu Sans Mono";
+    if ((PitchAndFamily & 3) == FIXED_PITCH || (PitchAndFamily & 0xF0) == FF_MODERN)
+        return "DejaVu Sans Mono";
     if ((PitchAndFamily & 0xF0) == FF_ROMAN) return "DejaVu Serif";
     return "DejaVu Sans";
 }
@@ -100,7 +106,8 @@ QFont MakeQFont(const std::string& Family, int PixelSize, bool Bold, bool Italic
     f.setItalic(Italic);
     f.setKerning(false);
     f.setHintingPreference(QFont::PreferFullHinting);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias | QFont::PreferMatch));
+    f.setStyleStrategy(
+        QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias | QFont::PreferMatch));
     return f;
 }
 
@@ -122,7 +129,8 @@ std::shared_ptr<TFontFace> Realize(const LOGFONTW& L) {
     int height = L.lfHeight;
     if (height == 0) height = -11;
     std::string key = family + "|" + std::to_string(height) + "|" + (bold ? "b" : "") + (italic ? "i" : "") +
-                      (L.lfUnderline ? "u" : "") + (L.lfStrikeOut ? "s" : "") + "|" + std::to_string(L.lfCharSet);
+                      (L.lfUnderline ? "u" : "") + (L.lfStrikeOut ? "s" : "") + "|" +
+                      std::to_string(L.lfCharSet);
     std::lock_guard<std::mutex> g(FaceCacheLock());
     auto it = FaceCache().find(key);
     if (it != FaceCache().end()) return it->second;
@@ -204,7 +212,8 @@ const TGlyph& TFontFace::Glyph(char32_t C) {
             gl->Bits.resize(size_t(gl->W) * size_t(gl->H));
             for (int y = 0; y < gl->H; ++y) {
                 auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(t + y));
-                for (int x = 0; x < gl->W; ++x) gl->Bits[size_t(y * gl->W + x)] = ((row[l + x] >> 8) & 0xFF) >= 128 ? 1 : 0;
+                for (int x = 0; x < gl->W; ++x)
+                    gl->Bits[size_t(y * gl->W + x)] = ((row[l + x] >> 8) & 0xFF) >= 128 ? 1 : 0;
             }
         }
     }
@@ -252,7 +261,8 @@ void Decode(const char16_t* Text, int Count, std::u32string& Out, std::vector<in
 std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
     size_t n = S.size();
     std::vector<int> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = int(i);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = int(i);
     bool anyRtl = RtlParagraph;
     for (char32_t c : S) {
         QChar::Direction d = QChar::direction(c);
@@ -264,12 +274,20 @@ std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
     std::vector<T> t(n);
     for (size_t i = 0; i < n; ++i) {
         switch (QChar::direction(S[i])) {
-        case QChar::DirL: t[i] = L; break;
+        case QChar::DirL:
+            t[i] = L;
+            break;
         case QChar::DirR:
-        case QChar::DirAL: t[i] = R; break;
+        case QChar::DirAL:
+            t[i] = R;
+            break;
         case QChar::DirEN:
-        case QChar::DirAN: t[i] = Num; break;
-        default: t[i] = N; break;
+        case QChar::DirAN:
+            t[i] = Num;
+            break;
+        default:
+            t[i] = N;
+            break;
         }
     }
     std::vector<int> level(n, p);
@@ -288,7 +306,8 @@ std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
     for (size_t i = 0; i < n; ++i) {
         if (t[i] != N) continue;
         size_t j = i;
-        while (j < n && t[j] == N) ++j;
+        while (j < n && t[j] == N)
+            ++j;
         T before = p ? R : L, after = p ? R : L;
         for (size_t k = i; k-- > 0;)
             if (t[k] != N) {
@@ -297,7 +316,8 @@ std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
             }
         if (j < n) after = t[j] == L ? L : R;
         int lv = before == after ? (before == L ? (p ? 2 : 0) : 1) : p;
-        for (size_t k = i; k < j; ++k) level[k] = lv;
+        for (size_t k = i; k < j; ++k)
+            level[k] = lv;
         i = j - 1;
     }
     int maxLevel = *std::max_element(level.begin(), level.end());
@@ -309,7 +329,8 @@ std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
                 continue;
             }
             size_t j = i;
-            while (j < n && level[size_t(order[j])] >= lv) ++j;
+            while (j < n && level[size_t(order[j])] >= lv)
+                ++j;
             std::reverse(order.begin() + ptrdiff_t(i), order.begin() + ptrdiff_t(j));
             i = j;
         }
@@ -334,7 +355,8 @@ TTextRun Layout(TFontFace& F, const char16_t* Text, int Count, const int* Dx, in
         if (Dx != nullptr) {
             int end = i + 1 < cps.size() ? idx[i + 1] : Count;
             int a = 0;
-            for (int k = idx[i]; k < end; ++k) a += Dx[k];
+            for (int k = idx[i]; k < end; ++k)
+                a += Dx[k];
             adv[i] = a;
         } else {
             adv[i] = F.Advance(cps[i]) + Extra;
@@ -356,8 +378,8 @@ QRect ToImage(TDC& D, const RECT& R) {
 }
 
 // Paints glyph images of a laid-out run with the text colour.
-void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int X, int Baseline, const QRect* ClipTo,
-              COLORREF Color, bool Glyphs, bool Lines) {
+void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int X, int Baseline,
+              const QRect* ClipTo, COLORREF Color, bool Glyphs, bool Lines) {
     uint32_t value = ColorToValue(S, ResolveColor(D, Color));
     const std::vector<QRect>& clip = ClipRects(D);
     QRect single;
@@ -377,15 +399,18 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
                     auto* row = reinterpret_cast<uint32_t*>(S.Row(iy));
                     for (int x = 0; x < g.W; ++x) {
                         int ix = gx + x;
-                        if (bits[x] && ix >= single.left() && ix <= single.right()) row[ix] = value | S.AlphaFill;
+                        if (bits[x] && ix >= single.left() && ix <= single.right())
+                            row[ix] = value | S.AlphaFill;
                     }
                     continue;
                 }
                 int x = 0;
                 while (x < g.W) {
-                    while (x < g.W && !bits[x]) ++x;
+                    while (x < g.W && !bits[x])
+                        ++x;
                     int s0 = x;
-                    while (x < g.W && bits[x]) ++x;
+                    while (x < g.W && bits[x])
+                        ++x;
                     if (x > s0) spans.push_back(TSpan{gx + s0, iy, x - s0});
                 }
             }
@@ -424,7 +449,8 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
     TFontFace& f = CurrentFace(*d);
     UINT align = d->S.TextAlign;
     bool rtl = (Options & ETO_RTLREADING) != 0 || (align & TA_RTLREADING) != 0;
-    TTextRun run = Text != nullptr ? Layout(f, Text, Count, Dx, Dx != nullptr ? 0 : d->S.CharExtra, rtl) : TTextRun();
+    TTextRun run =
+        Text != nullptr ? Layout(f, Text, Count, Dx, Dx != nullptr ? 0 : d->S.CharExtra, rtl) : TTextRun();
     if (align & TA_UPDATECP) {
         X = d->S.CurPos.X;
         Y = d->S.CurPos.Y;
@@ -463,9 +489,10 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
         FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, bk)), 0xF0);
     }
     if (!run.Chars.empty())
-        PaintRun(*d, s, f, run, left + off.x(), baseline + off.y(), clipped ? &clipRect : nullptr, d->S.TextColor, true,
-                 true);
-    Touch(*d, cell.adjusted(-f.PixelSize, 0, f.PixelSize, 0));
+        PaintRun(*d, s, f, run, left + off.x(), baseline + off.y(), clipped ? &clipRect : nullptr,
+                 d->S.TextColor, true, true);
+    // Glyphs may reach beyond the cell (overhangs, marks above capitals).
+    Touch(*d, cell.adjusted(-f.PixelSize, -f.PixelSize / 2, f.PixelSize, f.PixelSize / 2));
     return 1;
 }
 
@@ -473,11 +500,13 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
 
 namespace Windows {
 
-BOOL ExtTextOutW(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char16_t* Text, UINT Count, const int* Dx) {
+BOOL ExtTextOutW(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char16_t* Text, UINT Count,
+                 const int* Dx) {
     return ExtTextOutCore(DC, X, Y, Options, Rect, Text, int(Count), Dx);
 }
 
-BOOL ExtTextOut(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count, const int* Dx) {
+BOOL ExtTextOut(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count,
+                const int* Dx) {
     std::u16string w = AnsiToWide(Text, Text != nullptr ? int(Count) : 0);
     return ExtTextOutCore(DC, X, Y, Options, Rect, w.c_str(), int(w.size()), Dx);
 }
@@ -491,7 +520,8 @@ BOOL TextOut(HDC DC, int X, int Y, const char* Text, int Count) {
     return ExtTextOutCore(DC, X, Y, 0, nullptr, w.c_str(), int(w.size()), nullptr);
 }
 
-BOOL GetTextExtentExPointW(HDC DC, const char16_t* Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
+BOOL GetTextExtentExPointW(HDC DC, const char16_t* Text, int Count, int MaxExtent, int* Fit, int* Dx,
+                           SIZE* Size) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Count < 0 || (Text == nullptr && Count > 0)) return 0;
     TFontFace& f = CurrentFace(*d);
@@ -499,7 +529,8 @@ BOOL GetTextExtentExPointW(HDC DC, const char16_t* Text, int Count, int MaxExten
     bool stop = false;
     for (int i = 0; i < Count; ++i) {
         char32_t c = Text[i];
-        bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < Count && Text[i + 1] >= 0xDC00 && Text[i + 1] < 0xE000;
+        bool pair =
+            c >= 0xD800 && c < 0xDC00 && i + 1 < Count && Text[i + 1] >= 0xDC00 && Text[i + 1] < 0xE000;
         if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
         total += f.Advance(c) + d->S.CharExtra;
         if (Dx != nullptr) Dx[i] = total;
@@ -581,16 +612,82 @@ LONG TabbedTextOut(HDC DC, int X, int Y, const char* Text, int Count, int TabPos
     std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
     std::vector<std::pair<int, std::u16string>> pieces;
     int width = TabbedWidth(*d, w, TabPositions, TabStops, TabOrigin - X, &pieces);
-    for (auto& p : pieces) ExtTextOutCore(DC, X + p.first, Y, 0, nullptr, p.second.c_str(), int(p.second.size()), nullptr);
+    for (auto& p : pieces)
+        ExtTextOutCore(DC, X + p.first, Y, 0, nullptr, p.second.c_str(), int(p.second.size()), nullptr);
     TFontFace& f = CurrentFace(*d);
     return LONG(width & 0xFFFF) | LONG(f.Ascent + f.Descent) << 16;
+}
+
+DWORD GetCharacterPlacementW(HDC DC, const char16_t* Text, int Count, int MaxExtent, GCP_RESULTSW* Results,
+                             DWORD Flags) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr || Count < 0 || (Text == nullptr && Count > 0)) return 0;
+    TFontFace& f = CurrentFace(*d);
+    // One entry per UTF-16 unit; the second unit of a pair gets no advance of its own.
+    std::vector<int> adv(static_cast<size_t>(Count), 0);
+    std::u32string cps;
+    std::vector<int> idx;
+    Decode(Text, Count, cps, idx);
+    for (size_t i = 0; i < cps.size(); ++i)
+        adv[size_t(idx[i])] = f.Advance(cps[i]) + d->S.CharExtra;
+    std::vector<int> order(cps.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    if (Flags & GCP_REORDER) order = VisualOrder(cps, (d->S.TextAlign & TA_RTLREADING) != 0);
+    int width = 0, fit = 0;
+    for (int i = 0; i < Count; ++i) {
+        width += adv[size_t(i)];
+        if ((Flags & GCP_MAXEXTENT) == 0 || width <= MaxExtent) fit = i + 1;
+    }
+    if (Results != nullptr) {
+        UINT n = std::min<UINT>(Results->nGlyphs, UINT(Count));
+        if (Results->lpDx != nullptr)
+            for (UINT i = 0; i < n; ++i)
+                Results->lpDx[i] = adv[i];
+        // Visual position of each logical character, its caret x, and the text in visual order.
+        std::vector<int> visualOf(cps.size());
+        for (size_t v = 0; v < order.size(); ++v)
+            visualOf[size_t(order[v])] = int(v);
+        std::vector<int> x(order.size() + 1, 0);
+        for (size_t v = 0; v < order.size(); ++v)
+            x[v + 1] = x[v] + f.Advance(cps[size_t(order[v])]) + d->S.CharExtra;
+        for (size_t i = 0; i < cps.size(); ++i) {
+            UINT unit = UINT(idx[i]);
+            if (unit >= n) continue;
+            if (Results->lpOrder != nullptr) Results->lpOrder[unit] = UINT(visualOf[i]);
+            if (Results->lpCaretPos != nullptr) Results->lpCaretPos[unit] = x[size_t(visualOf[i])];
+        }
+        if (Results->lpOutString != nullptr || Results->lpGlyphs != nullptr) {
+            std::u16string out;
+            for (int o : order) {
+                char32_t c = cps[size_t(o)];
+                if (c >= 0x10000) {
+                    out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+                    out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+                } else {
+                    out.push_back(char16_t(c));
+                }
+            }
+            for (UINT i = 0; i < n && i < out.size(); ++i) {
+                if (Results->lpOutString != nullptr) Results->lpOutString[i] = out[i];
+                if (Results->lpGlyphs != nullptr) Results->lpGlyphs[i] = out[i];
+            }
+        }
+        if (Results->lpClass != nullptr)
+            for (UINT i = 0; i < n; ++i)
+                Results->lpClass[i] = 0;
+        Results->nGlyphs = n;
+        Results->nMaxFit = fit;
+    }
+    return DWORD(width & 0xFFFF) | DWORD(f.Ascent + f.Descent) << 16;
 }
 
 BOOL GetCharWidth32W(HDC DC, UINT First, UINT Last, int* Widths) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Widths == nullptr || Last < First) return 0;
     TFontFace& f = CurrentFace(*d);
-    for (UINT c = First; c <= Last; ++c) Widths[c - First] = f.Advance(char32_t(c));
+    for (UINT c = First; c <= Last; ++c)
+        Widths[c - First] = f.Advance(char32_t(c));
     return 1;
 }
 
@@ -626,8 +723,9 @@ template <typename TM> static void FillMetrics(TFontFace& f, TM& m) {
     m.tmUnderlined = f.Underline ? 1 : 0;
     m.tmStruckOut = f.StrikeOut ? 1 : 0;
     // As on the platform, the low bit set means a variable-pitch font.
-    m.tmPitchAndFamily = BYTE((f.FixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
-                              (f.FixedPitch ? FF_MODERN : (f.Family == "DejaVu Serif" ? FF_ROMAN : FF_SWISS)));
+    m.tmPitchAndFamily =
+        BYTE((f.FixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
+             (f.FixedPitch ? FF_MODERN : (f.Family == "DejaVu Serif" ? FF_ROMAN : FF_SWISS)));
     m.tmCharSet = f.CharSet == DEFAULT_CHARSET ? ANSI_CHARSET : f.CharSet;
 }
 
@@ -652,7 +750,8 @@ int GetTextFaceW(HDC DC, int Count, char16_t* FaceName) {
     TFontObject* f = AsFont(d->S.Font);
     std::u16string name;
     if (f != nullptr)
-        for (int i = 0; i < LF_FACESIZE && f->Log.lfFaceName[i] != 0; ++i) name.push_back(f->Log.lfFaceName[i]);
+        for (int i = 0; i < LF_FACESIZE && f->Log.lfFaceName[i] != 0; ++i)
+            name.push_back(f->Log.lfFaceName[i]);
     if (name.empty()) name = u"System";
     if (FaceName == nullptr) return int(name.size()) + 1;
     int n = std::min(int(name.size()), Count - 1);
@@ -735,7 +834,8 @@ void Ellipsize(const TDrawText& T, TDrawLine& L, int Width, UINT Format) {
         size_t slash = L.Text.find_last_of(u"\\/");
         if (slash != std::u16string::npos && slash > 0) {
             std::u16string head = L.Text.substr(0, slash), tail = L.Text.substr(slash);
-            while (!head.empty() && T.Width(head + dots + tail) > Width) head.pop_back();
+            while (!head.empty() && T.Width(head + dots + tail) > Width)
+                head.pop_back();
             if (T.Width(head + dots + tail) <= Width) {
                 L.Text = head + dots + tail;
                 if (L.Prefix >= int(head.size())) L.Prefix = -1;
@@ -744,17 +844,20 @@ void Ellipsize(const TDrawText& T, TDrawLine& L, int Width, UINT Format) {
         }
     }
     std::u16string s = L.Text;
-    while (!s.empty() && T.Width(s + dots) > Width) s.pop_back();
+    while (!s.empty() && T.Width(s + dots) > Width)
+        s.pop_back();
     if (Format & DT_WORD_ELLIPSIS) {
         // Prefer to cut at the end of a word when the cut lies inside one.
         size_t sp = s.find_last_of(u' ');
-        if (sp != std::u16string::npos && sp > 0 && s.size() < L.Text.size() && L.Text[s.size()] != u' ') s.resize(sp);
+        if (sp != std::u16string::npos && sp > 0 && s.size() < L.Text.size() && L.Text[s.size()] != u' ')
+            s.resize(sp);
     }
     L.Text = s + dots;
     if (L.Prefix >= int(s.size())) L.Prefix = -1;
 }
 
-int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params, bool& Modified) {
+int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params,
+                 bool& Modified) {
     Modified = false;
     TDC* d = LookupDC(DC);
     if (d == nullptr || Rect == nullptr) return 0;
@@ -819,7 +922,7 @@ int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXT
             while (end < s.size()) {
                 char16_t c = s[end];
                 int w = (c == u'\t' && (Format & DT_EXPANDTABS)) ? ((x / T.TabWidth + 1) * T.TabWidth - x)
-                                                                  : f.Advance(c) + T.Extra;
+                                                                 : f.Advance(c) + T.Extra;
                 if (c == u' ' || c == u'\t') lastBreak = end;
                 if (x + w > width && end > pos && c != u' ') break;
                 x += w;
@@ -830,8 +933,9 @@ int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXT
                 if (lastBreak != std::u16string::npos && lastBreak > pos) {
                     next = lastBreak + 1;
                     end = lastBreak;
-                } else if ((Format & DT_WORD_ELLIPSIS) != 0) {
-                    // The word is cut with an ellipsis instead of broken.
+                } else if ((Format & DT_EDITCONTROL) == 0) {
+                    // A word wider than the rectangle is not broken (only edit-control text is): it
+                    // stays whole on its own line, cut with an ellipsis when asked.
                     size_t sp = s.find_first_of(u" \t", end);
                     next = sp == std::u16string::npos ? s.size() : sp + 1;
                     end = sp == std::u16string::npos ? s.size() : sp;
@@ -843,11 +947,13 @@ int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXT
             }
             TDrawLine l;
             l.Text = s.substr(pos, end - pos);
-            while (!l.Text.empty() && l.Text.back() == u' ') l.Text.pop_back();
+            while (!l.Text.empty() && l.Text.back() == u' ')
+                l.Text.pop_back();
             if (whole.Prefix >= int(pos) && whole.Prefix < int(end)) l.Prefix = whole.Prefix - int(pos);
             lines.push_back(l);
             pos = next;
-            while (pos < s.size() && s[pos] == u' ' && next != pos) ++pos;
+            while (pos < s.size() && s[pos] == u' ' && next != pos)
+                ++pos;
         }
     }
     UINT ellipsis = Format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
@@ -860,14 +966,17 @@ int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXT
             }
         } else {
             for (TDrawLine& l : lines)
-                if (T.Width(l.Text) > width && (Format & (DT_WORD_ELLIPSIS | DT_END_ELLIPSIS))) Ellipsize(T, l, width, Format);
+                if (T.Width(l.Text) > width && (Format & (DT_WORD_ELLIPSIS | DT_END_ELLIPSIS)))
+                    Ellipsize(T, l, width, Format);
         }
     }
     int maxW = 0;
-    for (const TDrawLine& l : lines) maxW = std::max(maxW, T.Width(l.Text));
+    for (const TDrawLine& l : lines)
+        maxW = std::max(maxW, T.Width(l.Text));
     int total = int(lines.size()) * lineHeight;
     if (calc) {
-        Rect->Right = Rect->Left + maxW + (Params != nullptr ? Params->iLeftMargin + Params->iRightMargin : 0);
+        Rect->Right =
+            Rect->Left + maxW + (Params != nullptr ? Params->iLeftMargin + Params->iRightMargin : 0);
         Rect->Bottom = Rect->Top + total;
         if (Params != nullptr) Params->uiLengthDrawn = UINT(Text.size());
         return total;
@@ -899,8 +1008,8 @@ int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXT
             d->S.TextAlign = TA_LEFT | TA_TOP;
             auto flush = [&]() {
                 if (!piece.empty())
-                    ExtTextOutCore(DC, x + start, y, (clip ? ETO_CLIPPED : 0) | (rtl ? ETO_RTLREADING : 0), &clipR,
-                                   piece.c_str(), int(piece.size()), nullptr);
+                    ExtTextOutCore(DC, x + start, y, (clip ? ETO_CLIPPED : 0) | (rtl ? ETO_RTLREADING : 0),
+                                   &clipR, piece.c_str(), int(piece.size()), nullptr);
                 piece.clear();
             };
             for (char16_t c : l.Text) {

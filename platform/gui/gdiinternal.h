@@ -38,7 +38,9 @@ void DestroyTargetDC(HDC DC);
 void SetTargetClip(HDC DC, const QRegion& Clip);
 // The target a DC draws into (for the window layer's BitBlt of window pixels and tests).
 const TDCTarget* DCTarget(HDC DC);
-// The pixels of a bitmap object (null for other objects).
+// The pixels of a bitmap object (null for other objects). For 32-bit top-down device bitmaps the image
+// is a view of the bitmap's own pixels; for other layouts (bottom-up DIBs, 1 to 24 bits) it is a
+// converted copy made at the call, owned by the bitmap and valid until the next call: read it only.
 QImage* BitmapImage(HBITMAP Bitmap);
 
 } // namespace Gdi

@@ -13,7 +13,8 @@ bool SavePng(const std::string& Path, const TImageData& Image) {
     QImage img(Image.Width, Image.Height, QImage::Format_RGB32);
     for (int y = 0; y < Image.Height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < Image.Width; ++x) row[x] = 0xFF000000u | Image.At(x, y);
+        for (int x = 0; x < Image.Width; ++x)
+            row[x] = 0xFF000000u | Image.At(x, y);
     }
     return img.save(QString::fromStdString(Path), "PNG");
 }
@@ -27,7 +28,8 @@ bool LoadPng(const std::string& Path, TImageData& Image) {
     Image.Pixels.resize(size_t(Image.Width) * size_t(Image.Height));
     for (int y = 0; y < Image.Height; ++y) {
         auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-        for (int x = 0; x < Image.Width; ++x) Image.Pixels[size_t(y) * size_t(Image.Width) + size_t(x)] = row[x] & 0xFFFFFF;
+        for (int x = 0; x < Image.Width; ++x)
+            Image.Pixels[size_t(y) * size_t(Image.Width) + size_t(x)] = row[x] & 0xFFFFFF;
     }
     return true;
 }
@@ -49,7 +51,8 @@ TImageData FromDC(HDC DC, const TRect& Rect) {
     BitBlt(mem, 0, 0, d.Width, d.Height, DC, Rect.Left, Rect.Top, SRCCOPY);
     auto* p = static_cast<const uint32_t*>(bits);
     d.Pixels.assign(p, p + size_t(d.Width) * size_t(d.Height));
-    for (uint32_t& v : d.Pixels) v &= 0xFFFFFF;
+    for (uint32_t& v : d.Pixels)
+        v &= 0xFFFFFF;
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(bmp);
@@ -59,7 +62,8 @@ TImageData FromDC(HDC DC, const TRect& Rect) {
 TImageData FromBitmap(TBitmap* Bitmap) {
     if (Bitmap == nullptr || Bitmap->GetEmpty()) return TImageData();
     // Monochrome bitmaps read as black and white (the copy's DC has the default colours).
-    return FromDC(Bitmap->GetCanvas()->GetHandle(), Types::Rect(0, 0, Bitmap->GetWidth(), Bitmap->GetHeight()));
+    return FromDC(Bitmap->GetCanvas()->GetHandle(),
+                  Types::Rect(0, 0, Bitmap->GetWidth(), Bitmap->GetHeight()));
 }
 
 } // namespace Goldenimage

@@ -17,7 +17,9 @@ KELVOR_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
 // ---- Colours ---------------------------------------------------------------------------------------
 
 // System colours: 0x80000000 | the COLOR_ index, resolved by Graphics::ColorToRGB.
-constexpr TColor SystemColor(int Index) { return TColor(0x80000000u | uint32_t(Index)); }
+constexpr TColor SystemColor(int Index) {
+    return TColor(0x80000000u | uint32_t(Index));
+}
 constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR);
 constexpr TColor clBackground = SystemColor(COLOR_BACKGROUND);
 constexpr TColor clActiveCaption = SystemColor(COLOR_ACTIVECAPTION);
@@ -100,7 +102,16 @@ enum TPenMode : uint8_t {
     pmXor,
     pmNotXor
 };
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle : uint8_t {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 enum TFillStyle : uint8_t { fsSurface, fsBorder };
 enum TCanvasState : uint8_t { csHandleValid, csFontValid, csPenValid, csBrushValid };
 using TCanvasStates = Set<TCanvasState>;
@@ -130,7 +141,17 @@ enum TTextFormats : uint8_t {
     tfWordEllipsis
 };
 using TTextFormat = Set<TTextFormats>;
-enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat : uint8_t {
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 enum TBitmapHandleType : uint8_t { bmDIB, bmDDB };
 enum TTransparentMode : uint8_t { tmAuto, tmFixed };
 
@@ -138,10 +159,10 @@ using TCopyMode = int32_t;
 constexpr TCopyMode cmBlackness = int32_t(BLACKNESS), cmDstInvert = int32_t(DSTINVERT),
                     cmMergeCopy = int32_t(MERGECOPY), cmMergePaint = int32_t(MERGEPAINT),
                     cmNotSrcCopy = int32_t(NOTSRCCOPY), cmNotSrcErase = int32_t(NOTSRCERASE),
-                    cmPatCopy = int32_t(PATCOPY), cmPatInvert = int32_t(PATINVERT), cmPatPaint = int32_t(PATPAINT),
-                    cmSrcAnd = int32_t(SRCAND), cmSrcCopy = int32_t(SRCCOPY), cmSrcErase = int32_t(SRCERASE),
-                    cmSrcInvert = int32_t(SRCINVERT), cmSrcPaint = int32_t(SRCPAINT),
-                    cmWhiteness = int32_t(WHITENESS);
+                    cmPatCopy = int32_t(PATCOPY), cmPatInvert = int32_t(PATINVERT),
+                    cmPatPaint = int32_t(PATPAINT), cmSrcAnd = int32_t(SRCAND), cmSrcCopy = int32_t(SRCCOPY),
+                    cmSrcErase = int32_t(SRCERASE), cmSrcInvert = int32_t(SRCINVERT),
+                    cmSrcPaint = int32_t(SRCPAINT), cmWhiteness = int32_t(WHITENESS);
 
 namespace Graphics {
 

@@ -24,13 +24,19 @@ constexpr const char* InvalidBitmap = "Bitmap image is not valid";
 
 int BitsOf(TPixelFormat F) {
     switch (F) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
+    case pf1bit:
+        return 1;
+    case pf4bit:
+        return 4;
+    case pf8bit:
+        return 8;
     case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    default: return 32;
+    case pf16bit:
+        return 16;
+    case pf24bit:
+        return 24;
+    default:
+        return 32;
     }
 }
 
@@ -57,7 +63,8 @@ void FillWhite(HBITMAP Bmp) {
     if (b == nullptr) return;
     Gdi::TSurface s = Gdi::SurfaceOf(*b);
     std::vector<uint32_t> row(size_t(s.Width), Gdi::ColorToValue(s, 0xFFFFFF));
-    for (int y = 0; y < s.Height; ++y) Gdi::StoreSpan(s, 0, y, s.Width, row.data());
+    for (int y = 0; y < s.Height; ++y)
+        Gdi::StoreSpan(s, 0, y, s.Width, row.data());
 }
 
 } // namespace
@@ -145,9 +152,13 @@ void TBitmap::FreeContext() {
     if (FCanvas) static_cast<TBitmapCanvas*>(FCanvas.get())->FreeContext();
 }
 
-void TBitmap::Dormant() { FreeContext(); }
+void TBitmap::Dormant() {
+    FreeContext();
+}
 
-void TBitmap::Changed(TObject* Sender) { TGraphic::Changed(Sender); }
+void TBitmap::Changed(TObject* Sender) {
+    TGraphic::Changed(Sender);
+}
 
 TCanvas* TBitmap::GetCanvas() {
     if (!FCanvas) {
@@ -239,12 +250,18 @@ void TBitmap::SetHandleType(TBitmapHandleType Value) {
 }
 
 void* TBitmap::ScanLine(int Row) {
-    if (FHandle == nullptr || Row < 0 || Row >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
+    if (FHandle == nullptr || Row < 0 || Row >= FHeight)
+        throw EInvalidGraphicOperation("Scan line index out of range");
     // Reading rows makes a device bitmap a DIB, as the framework does.
     if (FPixelFormat == pfDevice) {
         FPixelFormat = pf32bit;
         FHandleType = bmDIB;
-        if (Gdi::TBitmapObject* b = Gdi::AsBitmap(FHandle)) b->IsDIB = true;
+        if (Gdi::TBitmapObject* b = Gdi::AsBitmap(FHandle)) {
+            // The opaque high byte of device pixels is not part of a DIB's pixels.
+            b->IsDIB = true;
+            for (uint32_t& v : b->Storage)
+                v &= 0xFFFFFF;
+        }
     }
     Gdi::TBitmapObject* b = Gdi::AsBitmap(FHandle);
     return b->Row(Row);
@@ -268,12 +285,24 @@ void TBitmap::SetHandle(HBITMAP Value) {
         FHeight = b->Height;
         FMonoDDB = b->MonoDDB;
         switch (b->BitCount) {
-        case 1: FPixelFormat = pf1bit; break;
-        case 4: FPixelFormat = pf4bit; break;
-        case 8: FPixelFormat = pf8bit; break;
-        case 16: FPixelFormat = b->Is565 ? pf16bit : pf15bit; break;
-        case 24: FPixelFormat = pf24bit; break;
-        default: FPixelFormat = b->IsDIB ? pf32bit : pfDevice; break;
+        case 1:
+            FPixelFormat = pf1bit;
+            break;
+        case 4:
+            FPixelFormat = pf4bit;
+            break;
+        case 8:
+            FPixelFormat = pf8bit;
+            break;
+        case 16:
+            FPixelFormat = b->Is565 ? pf16bit : pf15bit;
+            break;
+        case 24:
+            FPixelFormat = pf24bit;
+            break;
+        default:
+            FPixelFormat = b->IsDIB ? pf32bit : pfDevice;
+            break;
         }
         FHandleType = (b->IsDIB && !b->MonoDDB) ? bmDIB : bmDDB;
     }
@@ -312,7 +341,8 @@ void TBitmap::SetPalette(HPALETTE Value) {
     if (b == nullptr || b->BitCount > 8) return;
     std::vector<PALETTEENTRY> e(b->Colors.size());
     UINT n = GetPaletteEntries(Value, 0, UINT(e.size()), e.data());
-    for (UINT i = 0; i < n; ++i) b->Colors[i] = uint32_t(e[i].peRed) << 16 | uint32_t(e[i].peGreen) << 8 | e[i].peBlue;
+    for (UINT i = 0; i < n; ++i)
+        b->Colors[i] = uint32_t(e[i].peRed) << 16 | uint32_t(e[i].peGreen) << 8 | e[i].peBlue;
     if (FPalette != nullptr) DeleteObject(FPalette);
     FPalette = nullptr;
     FreeContext();
@@ -414,11 +444,11 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
         SetBkColor(dst, 0xFFFFFF);
     }
     if (GetTransparent())
-        TransparentBlt(dst, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, src, 0, 0, FWidth, FHeight,
-                       ColorToRGB(GetTransparentColor()) & 0xFFFFFF);
+        TransparentBlt(dst, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, src, 0, 0,
+                       FWidth, FHeight, ColorToRGB(GetTransparentColor()) & 0xFFFFFF);
     else
-        StretchBlt(dst, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, src, 0, 0, FWidth, FHeight,
-                   DWORD(ACanvas->GetCopyMode()));
+        StretchBlt(dst, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, src, 0, 0,
+                   FWidth, FHeight, DWORD(ACanvas->GetCopyMode()));
     SetTextColor(dst, text);
     SetBkColor(dst, bk);
 }
@@ -500,7 +530,8 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
         if (h < 0) h = -h;
         if (w <= 0 || h <= 0 || uint64_t(w) > MaxImageSide || uint64_t(h) > MaxImageSide)
             throw EInvalidGraphic(InvalidBitmap);
-        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) throw EInvalidGraphic(InvalidBitmap);
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+            throw EInvalidGraphic(InvalidBitmap);
         bool rle = comp == BI_RLE8 || comp == BI_RLE4;
         if ((comp == BI_RLE8 && bpp != 8) || (comp == BI_RLE4 && bpp != 4) ||
             (comp == BI_BITFIELDS && bpp != 16 && bpp != 32) || comp > BI_BITFIELDS)
@@ -526,9 +557,15 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
         TPixelFormat pf;
         bool convert = false;
         switch (bpp) {
-        case 1: pf = pf1bit; break;
-        case 4: pf = pf4bit; break;
-        case 8: pf = pf8bit; break;
+        case 1:
+            pf = pf1bit;
+            break;
+        case 4:
+            pf = pf4bit;
+            break;
+        case 8:
+            pf = pf8bit;
+            break;
         case 16:
             if (comp != BI_BITFIELDS || (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F)) {
                 pf = pf15bit;
@@ -539,13 +576,17 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
                 convert = true;
             }
             break;
-        case 24: pf = pf24bit; break;
+        case 24:
+            pf = pf24bit;
+            break;
         default:
             pf = pf32bit;
-            convert = comp == BI_BITFIELDS && !(masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
+            convert =
+                comp == BI_BITFIELDS && !(masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
             break;
         }
-        if (convert && (masks[0] == 0 || masks[1] == 0 || masks[2] == 0)) throw EInvalidGraphic(InvalidBitmap);
+        if (convert && (masks[0] == 0 || masks[1] == 0 || masks[2] == 0))
+            throw EInvalidGraphic(InvalidBitmap);
         std::vector<uint8_t> pixels;
         const uint8_t* src;
         if (rle) {
@@ -578,9 +619,11 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
             }
             for (int64_t x = 0; x < w; ++x) {
                 uint32_t v = bpp == 16 ? uint32_t(in[2 * x] | in[2 * x + 1] << 8)
-                                       : uint32_t(in[4 * x] | in[4 * x + 1] << 8 | in[4 * x + 2] << 16 | uint32_t(in[4 * x + 3]) << 24);
+                                       : uint32_t(in[4 * x] | in[4 * x + 1] << 8 | in[4 * x + 2] << 16 |
+                                                  uint32_t(in[4 * x + 3]) << 24);
                 uint32_t ch[3];
-                for (int c = 0; c < 3; ++c) ch[c] = Scale((v & masks[c]) >> MaskShift(masks[c]), MaskBits(masks[c]));
+                for (int c = 0; c < 3; ++c)
+                    ch[c] = Scale((v & masks[c]) >> MaskShift(masks[c]), MaskBits(masks[c]));
                 uint8_t* p = out + (bpp == 16 ? 3 : 4) * x;
                 p[0] = uint8_t(ch[2]);
                 p[1] = uint8_t(ch[1]);
@@ -612,7 +655,8 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     uint32_t fileSize = uint32_t(head[2] | head[3] << 8 | head[4] << 16 | uint32_t(head[5]) << 24);
     // Read the file's own size when it is plausible (the bitmap may be followed by other data).
     int64_t rest = avail - 14;
-    if (fileSize > 14 && int64_t(fileSize) - 14 <= rest && head[0] == 'B' && head[1] == 'M') rest = int64_t(fileSize) - 14;
+    if (fileSize > 14 && int64_t(fileSize) - 14 <= rest && head[0] == 'B' && head[1] == 'M')
+        rest = int64_t(fileSize) - 14;
     std::vector<uint8_t> data(size_t(rest) + 14);
     std::memcpy(data.data(), head, 14);
     Stream->ReadBuffer(data.data() + 14, rest);
@@ -671,11 +715,12 @@ void TBitmap::SaveToStream(TStream* Stream) {
         std::memcpy(out.data() + at, b->Bits, image);
     } else {
         for (int y = 0; y < b->Height; ++y)
-            std::memcpy(out.data() + at + size_t(b->Height - 1 - y) * size_t(b->Stride), b->Bits + size_t(y) * size_t(b->Stride),
-                        size_t(b->Stride));
+            std::memcpy(out.data() + at + size_t(b->Height - 1 - y) * size_t(b->Stride),
+                        b->Bits + size_t(y) * size_t(b->Stride), size_t(b->Stride));
     }
     if (bpp == 32 && !b->IsDIB)
-        for (size_t i = at + 3; i < out.size(); i += 4) out[i] = 0;
+        for (size_t i = at + 3; i < out.size(); i += 4)
+            out[i] = 0;
     Stream->WriteBuffer(out.data(), int64_t(out.size()));
 }
 

@@ -72,7 +72,8 @@ bool SameText(const char* A, const AnsiString& B) {
     size_t n = std::strlen(A);
     if (n != B.size()) return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i])))
+            return false;
     return true;
 }
 
@@ -128,20 +129,20 @@ TColor StringToColor(const AnsiString& S) {
 }
 
 int PenModeToRop2(TPenMode Mode) {
-    static const int rops[16] = {R2_BLACK,      R2_WHITE,       R2_NOP,         R2_NOT,
-                                 R2_COPYPEN,    R2_NOTCOPYPEN,  R2_MERGEPENNOT, R2_MASKPENNOT,
+    static const int rops[16] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                                 R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
                                  R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
-                                 R2_MASKPEN,    R2_NOTMASKPEN,  R2_XORPEN,      R2_NOTXORPEN};
+                                 R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
     return rops[Mode & 15];
 }
 
 UINT TextFormatFlags(const TTextFormat& Format) {
-    static const UINT flags[] = {DT_BOTTOM,      DT_CALCRECT,     DT_CENTER,       DT_EDITCONTROL,
-                                 DT_END_ELLIPSIS, DT_PATH_ELLIPSIS, DT_EXPANDTABS,  DT_EXTERNALLEADING,
-                                 DT_LEFT,        DT_MODIFYSTRING, DT_NOCLIP,       DT_NOPREFIX,
-                                 DT_RIGHT,       DT_RTLREADING,   DT_SINGLELINE,   DT_TOP,
-                                 DT_VCENTER,     DT_WORDBREAK,    DT_HIDEPREFIX,   DT_NOFULLWIDTHCHARBREAK,
-                                 DT_PREFIXONLY,  DT_TABSTOP,      DT_WORD_ELLIPSIS};
+    static const UINT flags[] = {DT_BOTTOM,       DT_CALCRECT,      DT_CENTER,       DT_EDITCONTROL,
+                                 DT_END_ELLIPSIS, DT_PATH_ELLIPSIS, DT_EXPANDTABS,   DT_EXTERNALLEADING,
+                                 DT_LEFT,         DT_MODIFYSTRING,  DT_NOCLIP,       DT_NOPREFIX,
+                                 DT_RIGHT,        DT_RTLREADING,    DT_SINGLELINE,   DT_TOP,
+                                 DT_VCENTER,      DT_WORDBREAK,     DT_HIDEPREFIX,   DT_NOFULLWIDTHCHARBREAK,
+                                 DT_PREFIXONLY,   DT_TABSTOP,       DT_WORD_ELLIPSIS};
     UINT r = 0;
     for (int i = 0; i <= int(tfWordEllipsis); ++i)
         if (Format.Contains(TTextFormats(i))) r |= flags[i];
@@ -160,7 +161,9 @@ void TGraphicsObject::Changed() {
 
 TFont::TFont() = default;
 
-TFont::~TFont() { FreeHandle(); }
+TFont::~TFont() {
+    FreeHandle();
+}
 
 void TFont::FreeHandle() {
     if (FHandle != nullptr) DeleteObject(FHandle);
@@ -183,7 +186,9 @@ HFONT TFont::GetHandle() {
         l.lfCharSet = FCharset;
         l.lfEscapement = FOrientation;
         l.lfOrientation = FOrientation;
-        l.lfPitchAndFamily = FPitch == fpFixed ? FIXED_PITCH : FPitch == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
+        l.lfPitchAndFamily = FPitch == fpFixed      ? FIXED_PITCH
+                             : FPitch == fpVariable ? VARIABLE_PITCH
+                                                    : DEFAULT_PITCH;
         std::strncpy(l.lfFaceName, FName.c_str(), LF_FACESIZE - 1);
         FHandle = CreateFontIndirect(&l);
     }
@@ -201,7 +206,9 @@ void TFont::SetHandle(HFONT Value) {
     if (l.lfUnderline) FStyle.Include(fsUnderline);
     if (l.lfStrikeOut) FStyle.Include(fsStrikeOut);
     FCharset = l.lfCharSet;
-    FPitch = (l.lfPitchAndFamily & 3) == FIXED_PITCH ? fpFixed : (l.lfPitchAndFamily & 3) == VARIABLE_PITCH ? fpVariable : fpDefault;
+    FPitch = (l.lfPitchAndFamily & 3) == FIXED_PITCH      ? fpFixed
+             : (l.lfPitchAndFamily & 3) == VARIABLE_PITCH ? fpVariable
+                                                          : fpDefault;
     FOrientation = l.lfEscapement;
     Changed();
 }
@@ -234,8 +241,12 @@ void TFont::SetHeight(int Value) {
     Changed();
 }
 
-int TFont::GetSize() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
-void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
+int TFont::GetSize() const {
+    return -MulDiv(FHeight, 72, FPixelsPerInch);
+}
+void TFont::SetSize(int Value) {
+    SetHeight(-MulDiv(Value, FPixelsPerInch, 72));
+}
 
 void TFont::SetStyle(TFontStyles Value) {
     if (Value == FStyle) return;
@@ -280,7 +291,8 @@ void TPen::Changed() {
 
 HPEN TPen::GetHandle() {
     if (FHandle == nullptr) {
-        static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+        static const int styles[] = {PS_SOLID,      PS_DASH, PS_DOT,        PS_DASHDOT,
+                                     PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
         FHandle = CreatePen(styles[FStyle], FWidth, ColorToRGB(FColor));
     }
     return FHandle;
@@ -344,7 +356,8 @@ HBRUSH TBrush::GetHandle() {
             l.lbStyle = BS_NULL;
             FHandle = CreateBrushIndirect(&l);
         } else {
-            static const int hatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+            static const int hatch[] = {
+                0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
             FHandle = CreateHatchBrush(hatch[FStyle], ColorToRGB(FColor));
         }
     }
@@ -384,13 +397,16 @@ void TBrush::SetBitmap(TBitmap* Value) {
 
 // ---- TCanvas ---------------------------------------------------------------------------------------
 
-TCanvas::TCanvas() : FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()) {
+TCanvas::TCanvas()
+    : FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()) {
     FFont->SetOnChange([this](TObject* S) { FontChanged(S); });
     FPen->SetOnChange([this](TObject* S) { PenChanged(S); });
     FBrush->SetOnChange([this](TObject* S) { BrushChanged(S); });
 }
 
-TCanvas::~TCanvas() { DeselectHandles(); }
+TCanvas::~TCanvas() {
+    DeselectHandles();
+}
 
 HDC TCanvas::GetHandle() {
     Changing();
@@ -483,7 +499,9 @@ void TCanvas::Changed() {
     if (FOnChange) FOnChange(this);
 }
 
-void TCanvas::Refresh() { DeselectHandles(); }
+void TCanvas::Refresh() {
+    DeselectHandles();
+}
 
 void TCanvas::Lock() {
     FLock.lock();
@@ -508,7 +526,9 @@ TPoint TCanvas::GetPenPos() {
     return p;
 }
 
-void TCanvas::SetPenPos(const TPoint& Value) { MoveTo(Value.X, Value.Y); }
+void TCanvas::SetPenPos(const TPoint& Value) {
+    MoveTo(Value.X, Value.Y);
+}
 
 TRect TCanvas::GetClipRect() {
     RequiredState({csHandleValid});
@@ -543,17 +563,21 @@ void TCanvas::LineTo(int X, int Y) {
     Changed();
 }
 
-#define KELVOR_CANVAS_SHAPE(Call)                                                                           \
-    Changing();                                                                                               \
-    RequiredState({csHandleValid, csPenValid, csBrushValid});                                                 \
-    Call;                                                                                                     \
+#define KELVOR_CANVAS_SHAPE(Call)                                                                            \
+    Changing();                                                                                              \
+    RequiredState({csHandleValid, csPenValid, csBrushValid});                                                \
+    Call;                                                                                                    \
     Changed()
 
-void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) { KELVOR_CANVAS_SHAPE(Windows::Rectangle(FHandle, X1, Y1, X2, Y2)); }
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+    KELVOR_CANVAS_SHAPE(Windows::Rectangle(FHandle, X1, Y1, X2, Y2));
+}
 void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
     KELVOR_CANVAS_SHAPE(Windows::RoundRect(FHandle, X1, Y1, X2, Y2, X3, Y3));
 }
-void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) { KELVOR_CANVAS_SHAPE(Windows::Ellipse(FHandle, X1, Y1, X2, Y2)); }
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
+    KELVOR_CANVAS_SHAPE(Windows::Ellipse(FHandle, X1, Y1, X2, Y2));
+}
 void TCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
     KELVOR_CANVAS_SHAPE(Windows::Arc(FHandle, X1, Y1, X2, Y2, X3, Y3, X4, Y4));
 }
@@ -563,8 +587,12 @@ void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4
 void TCanvas::Chord(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
     KELVOR_CANVAS_SHAPE(Windows::Chord(FHandle, X1, Y1, X2, Y2, X3, Y3, X4, Y4));
 }
-void TCanvas::Polygon(const TPoint* Points, int Count) { KELVOR_CANVAS_SHAPE(Windows::Polygon(FHandle, Points, Count)); }
-void TCanvas::Polyline(const TPoint* Points, int Count) { KELVOR_CANVAS_SHAPE(Windows::Polyline(FHandle, Points, Count)); }
+void TCanvas::Polygon(const TPoint* Points, int Count) {
+    KELVOR_CANVAS_SHAPE(Windows::Polygon(FHandle, Points, Count));
+}
+void TCanvas::Polyline(const TPoint* Points, int Count) {
+    KELVOR_CANVAS_SHAPE(Windows::Polyline(FHandle, Points, Count));
+}
 
 #undef KELVOR_CANVAS_SHAPE
 
@@ -592,7 +620,8 @@ void TCanvas::DrawFocusRect(const TRect& Rect) {
 void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
     Changing();
     RequiredState({csHandleValid, csBrushValid});
-    ExtFloodFill(FHandle, X, Y, ColorToRGB(Color), FillStyle == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+    ExtFloodFill(FHandle, X, Y, ColorToRGB(Color),
+                 FillStyle == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
     Changed();
 }
 
@@ -647,8 +676,12 @@ TSize TCanvas::TextExtentW(const WideString& Text) {
     return s;
 }
 
-int TCanvas::TextWidth(const AnsiString& Text) { return TextExtent(Text).cx; }
-int TCanvas::TextHeight(const AnsiString& Text) { return TextExtent(Text).cy; }
+int TCanvas::TextWidth(const AnsiString& Text) {
+    return TextExtent(Text).cx;
+}
+int TCanvas::TextHeight(const AnsiString& Text) {
+    return TextExtent(Text).cy;
+}
 
 void TCanvas::Draw(int X, int Y, TGraphic* Graphic) {
     if (Graphic == nullptr || Graphic->GetEmpty()) return;
@@ -671,8 +704,8 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) 
     Changing();
     RequiredState({csHandleValid, csFontValid, csBrushValid});
     HDC src = Canvas->GetHandle();
-    StretchBlt(FHandle, Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top, src, Source.Left, Source.Top,
-               Source.Right - Source.Left, Source.Bottom - Source.Top, DWORD(FCopyMode));
+    StretchBlt(FHandle, Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top, src, Source.Left,
+               Source.Top, Source.Right - Source.Left, Source.Bottom - Source.Top, DWORD(FCopyMode));
     Changed();
 }
 
@@ -688,8 +721,8 @@ void TCanvas::BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source,
     HDC tmpDC = CreateCompatibleDC(nullptr);
     HBITMAP tmp = CreateBitmap(w, h, 1, 32, nullptr);
     HGDIOBJ oldTmp = SelectObject(tmpDC, tmp);
-    StretchBlt(tmpDC, 0, 0, w, h, src, Source.Left, Source.Top, Source.Right - Source.Left, Source.Bottom - Source.Top,
-               SRCCOPY);
+    StretchBlt(tmpDC, 0, 0, w, h, src, Source.Left, Source.Top, Source.Right - Source.Left,
+               Source.Bottom - Source.Top, SRCCOPY);
     HDC maskDC = CreateCompatibleDC(nullptr);
     HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
     HGDIOBJ oldMask = SelectObject(maskDC, mask);

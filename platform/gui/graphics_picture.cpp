@@ -18,7 +18,8 @@ constexpr const char* InvalidIcon = "Icon image is not valid";
 constexpr int64_t MaxIconSide = 1024;
 
 AnsiString Upper(AnsiString S) {
-    for (char& c : S) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : S)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return S;
 }
 
@@ -27,7 +28,8 @@ AnsiString LowerExt(const AnsiString& FileName) {
     size_t slash = FileName.find_last_of("/\\");
     if (dot == AnsiString::npos || (slash != AnsiString::npos && slash > dot)) return AnsiString();
     AnsiString e = FileName.substr(dot + 1);
-    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return e;
 }
 
@@ -43,7 +45,8 @@ Gdi::TIconObject* ReadIconImage(TByteReader R, bool IsIcon, int HotX, int HotY) 
     uint32_t clrUsed = R.ReadU32LE();
     R.Seek(hsize);
     int64_t h = h2 / 2;
-    if (w <= 0 || h <= 0 || w > MaxIconSide || h > MaxIconSide || comp != BI_RGB) throw EInvalidGraphic(InvalidIcon);
+    if (w <= 0 || h <= 0 || w > MaxIconSide || h > MaxIconSide || comp != BI_RGB)
+        throw EInvalidGraphic(InvalidIcon);
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) throw EInvalidGraphic(InvalidIcon);
     std::vector<uint32_t> colors;
     if (bpp <= 8) {
@@ -75,11 +78,21 @@ Gdi::TIconObject* ReadIconImage(TByteReader R, bool IsIcon, int HotX, int HotY) 
         for (int64_t x = 0; x < w; ++x) {
             uint32_t v;
             switch (bpp) {
-            case 1: v = colors[(in[x / 8] >> (7 - x % 8)) & 1]; break;
-            case 4: v = colors[(x & 1) ? (in[x / 2] & 15) : (in[x / 2] >> 4)]; break;
-            case 8: v = colors[in[x]]; break;
-            case 24: v = uint32_t(in[3 * x + 2]) << 16 | uint32_t(in[3 * x + 1]) << 8 | in[3 * x]; break;
-            default: v = uint32_t(in[4 * x]) | uint32_t(in[4 * x + 1]) << 8 | uint32_t(in[4 * x + 2]) << 16 | uint32_t(in[4 * x + 3]) << 24;
+            case 1:
+                v = colors[(in[x / 8] >> (7 - x % 8)) & 1];
+                break;
+            case 4:
+                v = colors[(x & 1) ? (in[x / 2] & 15) : (in[x / 2] >> 4)];
+                break;
+            case 8:
+                v = colors[in[x]];
+                break;
+            case 24:
+                v = uint32_t(in[3 * x + 2]) << 16 | uint32_t(in[3 * x + 1]) << 8 | in[3 * x];
+                break;
+            default:
+                v = uint32_t(in[4 * x]) | uint32_t(in[4 * x + 1]) << 8 | uint32_t(in[4 * x + 2]) << 16 |
+                    uint32_t(in[4 * x + 3]) << 24;
             }
             out[x] = v;
         }
@@ -243,7 +256,8 @@ void TIcon::SaveToStream(TStream* Stream) {
     u32(uint32_t(2 * h));
     u16(1);
     u16(32);
-    for (int i = 0; i < 6; ++i) u32(0);
+    for (int i = 0; i < 6; ++i)
+        u32(0);
     Gdi::TSurface cs;
     if (ic->Color) cs = Gdi::SurfaceOf(*ic->Color);
     std::vector<uint32_t> row(static_cast<size_t>(w));
@@ -251,7 +265,8 @@ void TIcon::SaveToStream(TStream* Stream) {
         int y = h - 1 - k;
         if (ic->Color && ic->Color->BitCount == 32) {
             auto* p = reinterpret_cast<const uint32_t*>(ic->Color->Row(y));
-            for (int x = 0; x < w; ++x) u32(p[x]);
+            for (int x = 0; x < w; ++x)
+                u32(p[x]);
         } else {
             if (cs.Valid()) Gdi::LoadSpan(cs, 0, y, w, row.data());
             for (int x = 0; x < w; ++x) {
@@ -265,15 +280,16 @@ void TIcon::SaveToStream(TStream* Stream) {
         int y = h - 1 - k;
         size_t at = out.size();
         out.resize(at + mstride, 0);
-        if (ic->Mask) std::memcpy(out.data() + at, ic->Mask->Row(y), std::min(mstride, size_t(ic->Mask->Stride)));
+        if (ic->Mask)
+            std::memcpy(out.data() + at, ic->Mask->Row(y), std::min(mstride, size_t(ic->Mask->Stride)));
     }
     Stream->WriteBuffer(out.data(), int64_t(out.size()));
 }
 
 void TIcon::Draw(TCanvas* ACanvas, const TRect& Rect) {
     if (FHandle == nullptr || ACanvas == nullptr) return;
-    DrawIconEx(ACanvas->GetHandle(), Rect.Left, Rect.Top, FHandle, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, 0,
-               nullptr, DI_NORMAL);
+    DrawIconEx(ACanvas->GetHandle(), Rect.Left, Rect.Top, FHandle, Rect.Right - Rect.Left,
+               Rect.Bottom - Rect.Top, 0, nullptr, DI_NORMAL);
 }
 
 // ---- TPicture --------------------------------------------------------------------------------------
@@ -302,17 +318,20 @@ std::map<AnsiString, TFormat>& Formats() {
 
 TPicture::~TPicture() = default;
 
-void TPicture::RegisterFileFormat(const AnsiString& Extension, const AnsiString& Description, TGraphicFactory Factory) {
+void TPicture::RegisterFileFormat(const AnsiString& Extension, const AnsiString& Description,
+                                  TGraphicFactory Factory) {
     AnsiString e = Extension;
     if (!e.empty() && e[0] == '.') e.erase(0, 1);
-    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     std::lock_guard<std::mutex> g(FormatsLock());
     Formats()[e] = TFormat{Description, std::move(Factory)};
 }
 
 void TPicture::UnregisterFileFormat(const AnsiString& Extension) {
     AnsiString e = Extension;
-    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     std::lock_guard<std::mutex> g(FormatsLock());
     Formats().erase(e);
 }

@@ -71,7 +71,8 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
                     break;
                 }
         }
-    std::vector<uint32_t> row(static_cast<size_t>(b->Width)), mrow(static_cast<size_t>(mb != nullptr ? mb->Width : 1));
+    std::vector<uint32_t> row(static_cast<size_t>(b->Width)),
+        mrow(static_cast<size_t>(mb != nullptr ? mb->Width : 1));
     for (int k = 0; k < count; ++k) {
         TImage img;
         img.Pixels.assign(size_t(L.Width) * size_t(L.Height), 0);
@@ -90,20 +91,22 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
                 img.Pixels[size_t(y * L.Width + x)] = v;
                 if (mb != nullptr && sx < mb->Width && y < mb->Height) {
                     uint32_t m = mrow[size_t(sx)];
-                    bool transparent = ms.Indexed() ? (SwapRB(ValueToColor(ms, m)) == 0xFFFFFF) : m == 0xFFFFFF;
+                    bool transparent =
+                        ms.Indexed() ? (SwapRB(ValueToColor(ms, m)) == 0xFFFFFF) : m == 0xFFFFFF;
                     img.Mask[size_t(y * L.Width + x)] = transparent ? 1 : 0;
                 }
             }
         }
         if (alpha && L.Masked() && mb == nullptr)
-            for (size_t i = 0; i < img.Pixels.size(); ++i) img.Mask[i] = (img.Pixels[i] >> 24) == 0 ? 1 : 0;
+            for (size_t i = 0; i < img.Pixels.size(); ++i)
+                img.Mask[i] = (img.Pixels[i] >> 24) == 0 ? 1 : 0;
         out.push_back(std::move(img));
     }
     return out;
 }
 
-void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int W, int H, COLORREF Bk, COLORREF Fg,
-               UINT Style) {
+void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int W, int H, COLORREF Bk,
+               COLORREF Fg, UINT Style) {
     TSurface dst = SurfaceOf(D);
     if (!dst.Valid()) return;
     QPoint off = ImageOffset(D);
@@ -149,7 +152,10 @@ void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int
                 if (blend != 0) {
                     if (blendDest) fg = dst.Indexed() ? SwapRB(ValueToColor(dst, o)) : o;
                     auto mix = [&](int sh) {
-                        return ((((rgb >> sh) & 0xFF) * uint32_t(256 - blend) + ((fg >> sh) & 0xFF) * uint32_t(blend)) >> 8) & 0xFF;
+                        return ((((rgb >> sh) & 0xFF) * uint32_t(256 - blend) +
+                                 ((fg >> sh) & 0xFF) * uint32_t(blend)) >>
+                                8) &
+                               0xFF;
                     };
                     rgb = mix(16) << 16 | mix(8) << 8 | mix(0);
                 }
@@ -294,7 +300,8 @@ int ImageList_Add(HIMAGELIST List, HBITMAP Image, HBITMAP Mask) {
     std::vector<TImage> imgs = Split(*l, Image, Mask);
     if (imgs.empty()) return -1;
     int first = int(l->Images.size());
-    for (TImage& i : imgs) l->Images.push_back(std::move(i));
+    for (TImage& i : imgs)
+        l->Images.push_back(std::move(i));
     return first;
 }
 
@@ -347,7 +354,8 @@ int ImageList_ReplaceIcon(HIMAGELIST List, int Index, HICON Icon) {
     // Icons with alpha keep it.
     if (ic->Color && ic->Color->BitCount == 32 && ic->Width == l->Width && ic->Height == l->Height) {
         bool alpha = false;
-        for (size_t k = 0; k < ic->Color->Storage.size(); ++k) alpha |= (ic->Color->Storage[k] >> 24) != 0;
+        for (size_t k = 0; k < ic->Color->Storage.size(); ++k)
+            alpha |= (ic->Color->Storage[k] >> 24) != 0;
         if (alpha) {
             TSurface cs = SurfaceOf(*ic->Color);
             for (int y = 0; y < l->Height; ++y) {
@@ -390,7 +398,9 @@ BOOL ImageList_Copy(HIMAGELIST Dest, int DestIndex, HIMAGELIST Src, int SrcIndex
     TImageListObject* d = AsList(Dest);
     TImageListObject* s = AsList(Src);
     if (d == nullptr || s == nullptr || d != s) return 0;
-    if (DestIndex < 0 || SrcIndex < 0 || DestIndex >= int(d->Images.size()) || SrcIndex >= int(d->Images.size())) return 0;
+    if (DestIndex < 0 || SrcIndex < 0 || DestIndex >= int(d->Images.size()) ||
+        SrcIndex >= int(d->Images.size()))
+        return 0;
     if (Flags == ILCF_SWAP)
         std::swap(d->Images[size_t(DestIndex)], d->Images[size_t(SrcIndex)]);
     else
@@ -418,8 +428,8 @@ BOOL ImageList_SetOverlayImage(HIMAGELIST List, int Index, int Overlay) {
     return 1;
 }
 
-BOOL ImageList_DrawEx(HIMAGELIST List, int Index, HDC DC, int X, int Y, int Width, int Height, COLORREF Bk, COLORREF Fg,
-                      UINT Style) {
+BOOL ImageList_DrawEx(HIMAGELIST List, int Index, HDC DC, int X, int Y, int Width, int Height, COLORREF Bk,
+                      COLORREF Fg, UINT Style) {
     TImageListObject* l = AsList(List);
     TDC* d = LookupDC(DC);
     if (l == nullptr || d == nullptr || Index < 0 || Index >= int(l->Images.size())) return 0;
@@ -430,7 +440,8 @@ BOOL ImageList_DrawEx(HIMAGELIST List, int Index, HDC DC, int X, int Y, int Widt
     if (overlay != 0 && !(Style & ILD_MASK)) {
         int oi = l->Overlays[overlay];
         if (oi >= 0 && oi < int(l->Images.size()))
-            DrawImage(*d, *l, l->Images[size_t(oi)], X, Y, w, h, CLR_NONE, Fg, (Style & ~ILD_OVERLAYMASK) | ILD_TRANSPARENT);
+            DrawImage(*d, *l, l->Images[size_t(oi)], X, Y, w, h, CLR_NONE, Fg,
+                      (Style & ~ILD_OVERLAYMASK) | ILD_TRANSPARENT);
     }
     return 1;
 }
@@ -580,13 +591,15 @@ TCustomImageList::TCustomImageList(TComponent* AOwner, int AWidth, int AHeight)
     : TComponent(AOwner), FWidth(AWidth), FHeight(AHeight) {}
 
 TCustomImageList::~TCustomImageList() {
-    for (TChangeLink* c : FClients) c->SetSender(nullptr);
+    for (TChangeLink* c : FClients)
+        c->SetSender(nullptr);
     if (FHandle != nullptr) ImageList_Destroy(FHandle);
 }
 
 void TCustomImageList::CreateList() {
     FHandle = ImageList_Create(FWidth, FHeight, ILC_COLOR32 | (FMasked ? ILC_MASK : 0), FAllocBy, FAllocBy);
-    if (FHandle != nullptr) ImageList_SetBkColor(FHandle, FBkColor == clNone ? CLR_NONE : Graphics::ColorToRGB(FBkColor));
+    if (FHandle != nullptr)
+        ImageList_SetBkColor(FHandle, FBkColor == clNone ? CLR_NONE : Graphics::ColorToRGB(FBkColor));
 }
 
 HIMAGELIST TCustomImageList::GetHandle() {
@@ -594,7 +607,9 @@ HIMAGELIST TCustomImageList::GetHandle() {
     return FHandle;
 }
 
-int TCustomImageList::GetCount() { return ImageList_GetImageCount(GetHandle()); }
+int TCustomImageList::GetCount() {
+    return ImageList_GetImageCount(GetHandle());
+}
 
 void TCustomImageList::SetSize(int AWidth, int AHeight) {
     if (AWidth == FWidth && AHeight == FHeight) return;
@@ -605,13 +620,18 @@ void TCustomImageList::SetSize(int AWidth, int AHeight) {
     Change();
 }
 
-void TCustomImageList::SetWidth(int Value) { SetSize(Value, FHeight); }
-void TCustomImageList::SetHeight(int Value) { SetSize(FWidth, Value); }
+void TCustomImageList::SetWidth(int Value) {
+    SetSize(Value, FHeight);
+}
+void TCustomImageList::SetHeight(int Value) {
+    SetSize(FWidth, Value);
+}
 
 void TCustomImageList::SetBkColor(TColor Value) {
     if (Value == FBkColor) return;
     FBkColor = Value;
-    if (FHandle != nullptr) ImageList_SetBkColor(FHandle, Value == clNone ? CLR_NONE : Graphics::ColorToRGB(Value));
+    if (FHandle != nullptr)
+        ImageList_SetBkColor(FHandle, Value == clNone ? CLR_NONE : Graphics::ColorToRGB(Value));
     Change();
 }
 
@@ -657,8 +677,9 @@ int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
 
 int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
     if (Image == nullptr) return -1;
-    COLORREF key = MaskColor == clDefault ? (Graphics::ColorToRGB(Image->GetCanvas()->GetPixel(0, Image->GetHeight() - 1)))
-                                          : Graphics::ColorToRGB(MaskColor);
+    COLORREF key = MaskColor == clDefault
+                       ? (Graphics::ColorToRGB(Image->GetCanvas()->GetPixel(0, Image->GetHeight() - 1)))
+                       : Graphics::ColorToRGB(MaskColor);
     int r = ImageList_AddMasked(GetHandle(), Image->GetHandle(), key & 0xFFFFFF);
     if (r < 0) throw EInvalidOperation("Failed to add image to image list");
     Change();
@@ -678,7 +699,8 @@ void TCustomImageList::AddImages(TCustomImageList* Value) {
     TImageListObject* src = AsList(Value->GetHandle());
     TImageListObject* dst = AsList(GetHandle());
     if (src == nullptr || dst == nullptr || src->Width != dst->Width || src->Height != dst->Height) return;
-    for (const TImage& i : src->Images) dst->Images.push_back(i);
+    for (const TImage& i : src->Images)
+        dst->Images.push_back(i);
     Change();
 }
 
@@ -686,7 +708,8 @@ void TCustomImageList::Insert(int Index, TBitmap* Image, TBitmap* Mask) {
     if (Index < 0 || Index > GetCount()) throw EInvalidOperation("Invalid ImageList Index");
     int at = Add(Image, Mask);
     BeginUpdate();
-    for (int i = at; i > Index; --i) ImageList_Copy(FHandle, i - 1, FHandle, i, ILCF_SWAP);
+    for (int i = at; i > Index; --i)
+        ImageList_Copy(FHandle, i - 1, FHandle, i, ILCF_SWAP);
     EndUpdate();
     Change();
 }
@@ -694,20 +717,23 @@ void TCustomImageList::Insert(int Index, TBitmap* Image, TBitmap* Mask) {
 void TCustomImageList::InsertMasked(int Index, TBitmap* Image, TColor MaskColor) {
     if (Index < 0 || Index > GetCount()) throw EInvalidOperation("Invalid ImageList Index");
     int at = AddMasked(Image, MaskColor);
-    for (int i = at; i > Index; --i) ImageList_Copy(FHandle, i - 1, FHandle, i, ILCF_SWAP);
+    for (int i = at; i > Index; --i)
+        ImageList_Copy(FHandle, i - 1, FHandle, i, ILCF_SWAP);
     Change();
 }
 
 void TCustomImageList::InsertIcon(int Index, TIcon* Image) {
     if (Index < 0 || Index > GetCount()) throw EInvalidOperation("Invalid ImageList Index");
     int at = AddIcon(Image);
-    for (int i = at; i > Index; --i) ImageList_Copy(FHandle, i - 1, FHandle, i, ILCF_SWAP);
+    for (int i = at; i > Index; --i)
+        ImageList_Copy(FHandle, i - 1, FHandle, i, ILCF_SWAP);
     Change();
 }
 
 void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask) {
     CheckImage(Index);
-    if (Image == nullptr || !ImageList_Replace(FHandle, Index, Image->GetHandle(), Mask != nullptr ? Mask->GetHandle() : nullptr))
+    if (Image == nullptr ||
+        !ImageList_Replace(FHandle, Index, Image->GetHandle(), Mask != nullptr ? Mask->GetHandle() : nullptr))
         throw EInvalidOperation("Failed to replace image");
     Change();
 }
@@ -738,7 +764,9 @@ void TCustomImageList::Delete(int Index) {
     Change();
 }
 
-void TCustomImageList::Clear() { Delete(-1); }
+void TCustomImageList::Clear() {
+    Delete(-1);
+}
 
 void TCustomImageList::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
@@ -776,7 +804,8 @@ static COLORREF RgbOf(TColor C) {
 void TCustomImageList::DoDraw(int Index, TCanvas* Canvas, int X, int Y, UINT Style, bool Enabled) {
     if (Canvas == nullptr || GetHandle() == nullptr) return;
     if (Enabled) {
-        ImageList_DrawEx(FHandle, Index, Canvas->GetHandle(), X, Y, 0, 0, RgbOf(FBkColor), RgbOf(FBlendColor), Style);
+        ImageList_DrawEx(FHandle, Index, Canvas->GetHandle(), X, Y, 0, 0, RgbOf(FBkColor), RgbOf(FBlendColor),
+                         Style);
         return;
     }
     // Disabled: a monochrome copy in which the image's non-white pixels are 0, painted through with
@@ -810,17 +839,19 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
     Draw(Canvas, X, Y, Index, FDrawingStyle, FImageType, Enabled);
 }
 
-void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, TDrawingStyle ADrawingStyle, TImageType AImageType,
-                            bool Enabled) {
+void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, TDrawingStyle ADrawingStyle,
+                            TImageType AImageType, bool Enabled) {
     static const UINT styles[] = {ILD_FOCUS, ILD_SELECTED, ILD_NORMAL, ILD_TRANSPARENT};
     UINT style = styles[ADrawingStyle] | (AImageType == itMask ? ILD_MASK : 0);
     DoDraw(Index, Canvas, X, Y, style, Enabled);
 }
 
-void TCustomImageList::DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, TOverlay Overlay, bool Enabled) {
+void TCustomImageList::DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, TOverlay Overlay,
+                                   bool Enabled) {
     if (Overlay > 14) return;
     static const UINT styles[] = {ILD_FOCUS, ILD_SELECTED, ILD_NORMAL, ILD_TRANSPARENT};
-    UINT style = styles[FDrawingStyle] | (FImageType == itMask ? ILD_MASK : 0) | INDEXTOOVERLAYMASK(Overlay + 1u);
+    UINT style =
+        styles[FDrawingStyle] | (FImageType == itMask ? ILD_MASK : 0) | INDEXTOOVERLAYMASK(Overlay + 1u);
     DoDraw(ImageIndex, Canvas, X, Y, style, Enabled);
 }
 
@@ -909,7 +940,9 @@ bool TDragImageList::DragLock(HWND Window, int XPos, int YPos) {
     return ImageList_DragEnter(Window, XPos, YPos) != 0;
 }
 
-bool TDragImageList::DragMove(int X, int Y) { return FDragging && ImageList_DragMove(X, Y) != 0; }
+bool TDragImageList::DragMove(int X, int Y) {
+    return FDragging && ImageList_DragMove(X, Y) != 0;
+}
 
 void TDragImageList::DragUnlock() {
     if (FDragging) ImageList_DragLeave(FDragWindow);

@@ -14,7 +14,9 @@ constexpr UINT ILC_MASK = 0x0001, ILC_COLOR = 0x0000, ILC_COLORDDB = 0x00FE, ILC
 constexpr UINT ILD_NORMAL = 0x0000, ILD_TRANSPARENT = 0x0001, ILD_BLEND25 = 0x0002, ILD_FOCUS = 0x0002,
                ILD_BLEND50 = 0x0004, ILD_SELECTED = 0x0004, ILD_BLEND = 0x0004, ILD_MASK = 0x0010,
                ILD_IMAGE = 0x0020, ILD_ROP = 0x0040, ILD_OVERLAYMASK = 0x0F00;
-constexpr UINT INDEXTOOVERLAYMASK(UINT Index) { return Index << 8; }
+constexpr UINT INDEXTOOVERLAYMASK(UINT Index) {
+    return Index << 8;
+}
 // ImageList_Copy flags.
 constexpr UINT ILCF_MOVE = 0, ILCF_SWAP = 1;
 
@@ -35,10 +37,14 @@ int ImageList_AddMasked(HIMAGELIST List, HBITMAP Image, COLORREF MaskColor);
 BOOL ImageList_Replace(HIMAGELIST List, int Index, HBITMAP Image, HBITMAP Mask);
 // Index -1 adds the icon.
 int ImageList_ReplaceIcon(HIMAGELIST List, int Index, HICON Icon);
-inline int ImageList_AddIcon(HIMAGELIST List, HICON Icon) { return ImageList_ReplaceIcon(List, -1, Icon); }
+inline int ImageList_AddIcon(HIMAGELIST List, HICON Icon) {
+    return ImageList_ReplaceIcon(List, -1, Icon);
+}
 // Index -1 removes every image.
 BOOL ImageList_Remove(HIMAGELIST List, int Index);
-inline BOOL ImageList_RemoveAll(HIMAGELIST List) { return ImageList_Remove(List, -1); }
+inline BOOL ImageList_RemoveAll(HIMAGELIST List) {
+    return ImageList_Remove(List, -1);
+}
 BOOL ImageList_Copy(HIMAGELIST Dest, int DestIndex, HIMAGELIST Src, int SrcIndex, UINT Flags);
 COLORREF ImageList_SetBkColor(HIMAGELIST List, COLORREF Color);
 COLORREF ImageList_GetBkColor(HIMAGELIST List);

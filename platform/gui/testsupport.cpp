@@ -1,6 +1,7 @@
 #include "platform/gui/testsupport.h"
 
 #include "platform/gui/controls.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/wininternal.h"
 
@@ -42,6 +43,13 @@ void StartHeadless(int& argc, char** argv) {
     Winint::EnsureStarted();
     // Steady carets keep pixel tests independent of timing.
     Windows::SetCaretBlinkTime(0xFFFFFFFFu);
+    // Nobody answers boxes and dialogs in a headless test: unless a test injects its own answers, a box
+    // is answered with its default button (and reported) and a common dialog is cancelled.
+    Windows::MessageBoxHook = [](const Windows::TMessageBoxRequest& Request) {
+        std::fprintf(stderr, "[message box] %s: %s\n", Request.Caption.c_str(), Request.Text.c_str());
+        return Request.DefaultAnswer;
+    };
+    Dialogs::DialogHook = [](TCommonDialog*) { return false; };
 }
 
 int PumpUntilIdle(int MaxMessages) {

@@ -16,7 +16,10 @@ namespace GuiTest {
 
 // Prepares the process for GUI tests before any window exists: selects Qt's offscreen platform
 // unless QT_QPA_PLATFORM is already set (so the same tests can run under Xvfb with xcb), gives the
-// process a private XDG_RUNTIME_DIR when none is set, and creates the application object once.
+// process a private XDG_RUNTIME_DIR when none is set, and creates the application object once. It
+// also sets the answering hooks (Windows::MessageBoxHook: the default button, reported on stderr;
+// Dialogs::DialogHook: cancel), so that no box waits for a person; tests replace them to inject
+// answers, or clear them to show the real box.
 void StartHeadless(int& argc, char** argv);
 
 // Handles every message that waits, paints what needs painting and runs due timers, until nothing is

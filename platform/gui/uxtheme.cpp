@@ -3,29 +3,77 @@
 
 namespace Windows {
 
-BOOL IsThemeActive() { return 0; }
-BOOL IsAppThemed() { return 0; }
-BOOL IsThemeDialogTextureEnabled(HWND) { return 0; }
-HTHEME OpenThemeData(HWND, const char16_t*) { return nullptr; }
-HRESULT CloseThemeData(HTHEME Theme) { return Theme == nullptr ? E_FAIL : S_OK; }
-HTHEME GetWindowTheme(HWND) { return nullptr; }
-HRESULT SetWindowTheme(HWND, const char16_t*, const char16_t*) { return S_OK; }
-HRESULT EnableThemeDialogTexture(HWND, DWORD) { return E_FAIL; }
-HRESULT DrawThemeBackground(HTHEME, HDC, int, int, const RECT*, const RECT*) { return E_FAIL; }
-HRESULT DrawThemeParentBackground(HWND, HDC, const RECT*) { return E_FAIL; }
-HRESULT DrawThemeText(HTHEME, HDC, int, int, const char16_t*, int, DWORD, DWORD, const RECT*) { return E_FAIL; }
-HRESULT DrawThemeEdge(HTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*) { return E_FAIL; }
-HRESULT GetThemePartSize(HTHEME, HDC, int, int, const RECT*, THEMESIZE, SIZE*) { return E_FAIL; }
-HRESULT GetThemeTextExtent(HTHEME, HDC, int, int, const char16_t*, int, DWORD, const RECT*, RECT*) { return E_FAIL; }
-HRESULT GetThemeBackgroundContentRect(HTHEME, HDC, int, int, const RECT*, RECT*) { return E_FAIL; }
-HRESULT GetThemeBackgroundRegion(HTHEME, HDC, int, int, const RECT*, HRGN*) { return E_FAIL; }
-HRESULT GetThemeColor(HTHEME, int, int, int, COLORREF*) { return E_FAIL; }
-HRESULT GetThemeInt(HTHEME, int, int, int, int*) { return E_FAIL; }
-HRESULT GetThemeRect(HTHEME, int, int, int, RECT*) { return E_FAIL; }
-HRESULT GetThemeMargins(HTHEME, HDC, int, int, int, const RECT*, MARGINS*) { return E_FAIL; }
-COLORREF GetThemeSysColor(HTHEME, int ColorId) { return GetSysColor(ColorId); }
-BOOL IsThemePartDefined(HTHEME, int, int) { return 0; }
-BOOL IsThemeBackgroundPartiallyTransparent(HTHEME, int, int) { return 0; }
-HRESULT HitTestThemeBackground(HTHEME, HDC, int, int, DWORD, const RECT*, HRGN, POINT, WORD*) { return E_FAIL; }
+BOOL IsThemeActive() {
+    return 0;
+}
+BOOL IsAppThemed() {
+    return 0;
+}
+BOOL IsThemeDialogTextureEnabled(HWND) {
+    return 0;
+}
+HTHEME OpenThemeData(HWND, const char16_t*) {
+    return nullptr;
+}
+HRESULT CloseThemeData(HTHEME Theme) {
+    return Theme == nullptr ? E_FAIL : S_OK;
+}
+HTHEME GetWindowTheme(HWND) {
+    return nullptr;
+}
+HRESULT SetWindowTheme(HWND, const char16_t*, const char16_t*) {
+    return S_OK;
+}
+HRESULT EnableThemeDialogTexture(HWND, DWORD) {
+    return E_FAIL;
+}
+HRESULT DrawThemeBackground(HTHEME, HDC, int, int, const RECT*, const RECT*) {
+    return E_FAIL;
+}
+HRESULT DrawThemeParentBackground(HWND, HDC, const RECT*) {
+    return E_FAIL;
+}
+HRESULT DrawThemeText(HTHEME, HDC, int, int, const char16_t*, int, DWORD, DWORD, const RECT*) {
+    return E_FAIL;
+}
+HRESULT DrawThemeEdge(HTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*) {
+    return E_FAIL;
+}
+HRESULT GetThemePartSize(HTHEME, HDC, int, int, const RECT*, THEMESIZE, SIZE*) {
+    return E_FAIL;
+}
+HRESULT GetThemeTextExtent(HTHEME, HDC, int, int, const char16_t*, int, DWORD, const RECT*, RECT*) {
+    return E_FAIL;
+}
+HRESULT GetThemeBackgroundContentRect(HTHEME, HDC, int, int, const RECT*, RECT*) {
+    return E_FAIL;
+}
+HRESULT GetThemeBackgroundRegion(HTHEME, HDC, int, int, const RECT*, HRGN*) {
+    return E_FAIL;
+}
+HRESULT GetThemeColor(HTHEME, int, int, int, COLORREF*) {
+    return E_FAIL;
+}
+HRESULT GetThemeInt(HTHEME, int, int, int, int*) {
+    return E_FAIL;
+}
+HRESULT GetThemeRect(HTHEME, int, int, int, RECT*) {
+    return E_FAIL;
+}
+HRESULT GetThemeMargins(HTHEME, HDC, int, int, int, const RECT*, MARGINS*) {
+    return E_FAIL;
+}
+COLORREF GetThemeSysColor(HTHEME, int ColorId) {
+    return GetSysColor(ColorId);
+}
+BOOL IsThemePartDefined(HTHEME, int, int) {
+    return 0;
+}
+BOOL IsThemeBackgroundPartiallyTransparent(HTHEME, int, int) {
+    return 0;
+}
+HRESULT HitTestThemeBackground(HTHEME, HDC, int, int, DWORD, const RECT*, HRGN, POINT, WORD*) {
+    return E_FAIL;
+}
 
 } // namespace Windows

@@ -84,6 +84,7 @@ struct HWND__ {
     bool Maximized = false;
     TRect NormalRect;
     void* Object = nullptr; // the framework control that owns the window
+    HMENU Menu = nullptr;   // top-level windows: the menu bar (SetMenu)
 };
 
 namespace Winint {
@@ -176,6 +177,22 @@ void RaiseTopLevel(HWND Wnd, bool Activate);
 
 // All top-level windows, in z-order (topmost first).
 std::vector<HWND>& TopLevels();
+
+// --- System window classes and menus (winctrl_*.cpp, winuser_menu.cpp) ---
+// Registers the system control classes ("Button", "Edit", "ListBox", "ComboBox", "ComboLBox") once.
+void RegisterSystemClasses();
+// The menu bar of a top-level window: its height for the frame (0 without a menu), painting it on a
+// window DC at the given window-coordinate rectangle, and the press on it that starts menu tracking.
+int MenuBarHeight(HWND Wnd, int Width);
+// The menu bar's rectangle in window coordinates (empty without a menu).
+TRect MenuBarRect(HWND Wnd);
+void PaintMenuBar(HWND Wnd, HDC DC, const TRect& Bar);
+void MenuBarPress(HWND Wnd, TPoint ScreenPoint);
+// F10 (WM_SYSKEYDOWN) or Alt and a letter (WM_SYSCHAR) opens a window's menu bar from the keyboard;
+// true when the window has one that took the key.
+bool MenuBarKey(HWND Wnd, UINT Msg, WPARAM Key, LPARAM KeyData);
+// Forgets the menus attached to a window being destroyed.
+void MenuWindowDestroyed(HWND Wnd);
 
 } // namespace Winint
 

@@ -9,6 +9,7 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/winmsgs.h"
 
+#include <functional>
 #include <string>
 
 struct WNDCLASS {
@@ -308,6 +309,69 @@ bool SetCaretBlinkTime(uint32_t Milliseconds);
 // answer is then the new timer's id). An existing id on the same window is replaced.
 UINT_PTR SetTimer(HWND Wnd, UINT_PTR IDEvent, UINT Elapse, TIMERPROC Proc);
 bool KillTimer(HWND Wnd, UINT_PTR IDEvent);
+
+// --- Message boxes --------------------------------------------------------------------------------
+
+// A modal box with Text, Caption (null: "Error"), the buttons and icon of Type (MB_OK … MB_RETRYCANCEL,
+// MB_ICONxxx, MB_DEFBUTTONn); the other top-level windows are disabled while it shows. Returns the
+// button chosen (IDOK …); closing the box answers IDCANCEL when it has a Cancel button and IDOK for a box
+// with only OK (the keys Escape and Enter work as there). The box is a form of the layer, so it also
+// works headless; tests answer it without showing it through MessageBoxHook.
+int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type);
+
+// Test hook: a box that the layer is asked to show. Kind tells MessageBox from the dialogs unit's
+// MessageDlg (whose type and buttons are then given in DlgType and Buttons as their ordinal and bit
+// set).
+struct TMessageBoxRequest {
+    enum TKind : uint8_t { mbkMessageBox, mbkMessageDlg };
+    TKind Kind = mbkMessageBox;
+    HWND Owner = nullptr;
+    std::string Text;
+    std::string Caption;
+    UINT Type = 0;         // MessageBox: its style flags
+    uint8_t DlgType = 0;   // MessageDlg: the TMsgDlgType
+    uint32_t Buttons = 0;  // MessageDlg: the TMsgDlgButtons as bits
+    int DefaultAnswer = 0; // the answer of the default button (what Enter would give)
+};
+// When set, every message box and message dialog is answered by the hook instead of showing: it
+// receives the request and returns the answer (IDOK …, which are also the mr values). A test
+// records what was asked and injects the answer this way.
+inline std::function<int(const TMessageBoxRequest& Request)> MessageBoxHook;
+
+// --- Clipboard ------------------------------------------------------------------------------------
+//
+// The clipboard holds one block of data per format. Data are set between OpenClipboard and
+// CloseClipboard; the first SetClipboardData after EmptyClipboard replaces what the clipboard held.
+// The handles are global memory blocks (GlobalAlloc; CF_BITMAP: a bitmap) that the clipboard owns once
+// set; GetClipboardData's handles stay the clipboard's and are valid until the clipboard changes.
+// Each format travels on the window system's clipboard as a MIME type: CF_TEXT and CF_UNICODETEXT
+// as text/plain (the other programs' text reads as both, and each of the two is made from the other when
+// only one was set, as the platform does), CF_DIB as an image (CF_BITMAP is made from it and back),
+// and every other format, registered ones included, as "application/x-kelvor-clipboard;name=<name>"
+// (standard formats by their number: "application/x-kelvor-clipboard;format=<n>").
+
+bool OpenClipboard(HWND NewOwner);
+bool CloseClipboard();
+bool EmptyClipboard();
+// The window that opened the clipboard and the window that owns its data (the one that emptied it).
+HWND GetOpenClipboardWindow();
+HWND GetClipboardOwner();
+// Needs the clipboard open; takes ownership of Mem (null: nothing is set). Returns Mem or null.
+HANDLE SetClipboardData(UINT Format, HANDLE Mem);
+// Needs the clipboard open; null when the format is not there.
+HANDLE GetClipboardData(UINT Format);
+bool IsClipboardFormatAvailable(UINT Format);
+// The formats in the clipboard: call with 0 for the first, then with the previous one; 0 at the end.
+// Needs the clipboard open.
+UINT EnumClipboardFormats(UINT Format);
+int CountClipboardFormats();
+// A format number (0xC000 …) for a name (letter case ignored; the same name gives the same number).
+UINT RegisterClipboardFormat(const char* FormatName);
+// The name of a registered format into Buffer (at most MaxCount - 1 characters and a NUL); the number of
+// characters copied, 0 for a standard or unknown format.
+int GetClipboardFormatName(UINT Format, char* Buffer, int MaxCount);
+// A number that changes with every change of the clipboard's contents.
+DWORD GetClipboardSequenceNumber();
 
 // --- Miscellaneous -------------------------------------------------------------------------------
 

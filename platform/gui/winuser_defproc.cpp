@@ -161,6 +161,8 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_NCLBUTTONDOWN:
         if (WParam == static_cast<WPARAM>(HTVSCROLL) || WParam == static_cast<WPARAM>(HTHSCROLL))
             StartScrollTracking(w, static_cast<LRESULT>(WParam), LParamToPoint(LParam));
+        else if (WParam == static_cast<WPARAM>(HTMENU))
+            MenuBarPress(w, LParamToPoint(LParam));
         return 0;
     case WM_NCLBUTTONUP:
         switch (static_cast<LRESULT>(WParam)) {
@@ -204,6 +206,12 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_SYSKEYDOWN:
         if (WParam == VK_F4 && (LParam & (1 << 29)) != 0 && w->Parent == nullptr)
             PostMessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else if (WParam == VK_F10)
+            MenuBarKey(TopLevelOf(w), Msg, WParam, LParam);
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a letter opens the menu-bar entry whose caption has that accelerator.
+        if (WParam != VK_SPACE) MenuBarKey(TopLevelOf(w), Msg, WParam, LParam);
         return 0;
     case WM_CLOSE:
         DestroyWindow(w);

@@ -153,6 +153,7 @@ void EnsureStarted() {
     Thread::SetMainThreadDispatcher(&Dispatcher);
     // A change of the system colours reaches every window, as the window manager broadcasts it.
     Gdi::SetSysColorChangeHook([] { BroadcastToAll(WM_SYSCOLORCHANGE, 0, 0); });
+    RegisterSystemClasses();
     LastQtPump = TClock::now();
 }
 

@@ -40,6 +40,7 @@ TRect InsideFrame(const HWND__* W, int Width, int Height) {
     int f = OuterFrame(W);
     TRect r{f, f, Width - f, Height - f};
     r.Top += CaptionHeight(W);
+    if (W->Menu != nullptr && (W->Style & WS_CHILD) == 0) r.Top += MenuBarHeight(const_cast<HWND>(W), r.Width());
     int e = InnerEdge(W);
     InflateRect(r, -e, -e);
     return r;
@@ -373,6 +374,14 @@ void DefaultNCPaint(HWND Wnd) {
         Windows::DeleteObject(font);
         r.Top += ch;
     }
+    // Menu bar.
+    if (Wnd->Menu != nullptr && (Wnd->Style & WS_CHILD) == 0) {
+        int mh = MenuBarHeight(Wnd, r.Width());
+        if (mh > 0) {
+            PaintMenuBar(Wnd, dc, TRect{r.Left, r.Top, r.Right, r.Top + mh});
+            r.Top += mh;
+        }
+    }
     // Client edge.
     if ((Wnd->ExStyle & WS_EX_CLIENTEDGE) != 0)
         Windows::DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
@@ -428,7 +437,19 @@ LRESULT DefaultNCHitTest(HWND Wnd, TPoint ScreenPoint) {
         }
         return HTCAPTION;
     }
+    if (Wnd->Menu != nullptr && (Wnd->Style & WS_CHILD) == 0) {
+        int top = f + ch, mh = MenuBarHeight(Wnd, w - 2 * f);
+        if (p.Y >= top && p.Y < top + mh && p.X >= f && p.X < w - f) return HTMENU;
+    }
     return HTBORDER;
+}
+
+TRect MenuBarRect(HWND Wnd) {
+    if (Wnd->Menu == nullptr || (Wnd->Style & WS_CHILD) != 0) return TRect{};
+    int f = OuterFrame(Wnd), w = Wnd->WindowRect.Width();
+    int top = f + CaptionHeight(Wnd);
+    int h = MenuBarHeight(Wnd, w - 2 * f);
+    return TRect{f, top, w - f, top + h};
 }
 
 void RecalcFrame(HWND Wnd) {

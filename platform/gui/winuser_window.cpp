@@ -236,6 +236,7 @@ void DestroyRecursive(HWND W) {
     Windows::SendMessage(W, WM_NCDESTROY, 0, 0);
 
     WindowDestroyed(W);
+    MenuWindowDestroyed(W);
     RemoveTimersOf(W);
     ForgetDCsOf(W);
     Windows::DiscardMessagesFor(W);

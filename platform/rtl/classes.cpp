@@ -110,11 +110,35 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* AComponent) {
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
+    // A component made while its owner loads joins the owner's loading bracket.
+    TComponent* root = LoadingRoot();
+    if (root != nullptr && AComponent->FJoinedTo == nullptr && AComponent->FLoadingCount == 0) {
+        AComponent->FJoinedTo = root;
+        AComponent->FComponentState.Include(csLoading);
+        AComponent->FComponentState.Include(csReading);
+        root->FJoined.push_back(AComponent);
+    }
 }
 
 void TComponent::Remove(TComponent* AComponent) {
     FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
     AComponent->FOwner = nullptr;
+    if (AComponent->FJoinedTo != nullptr) {
+        AComponent->FJoinedTo->ForgetJoined(AComponent);
+        AComponent->FJoinedTo = nullptr;
+    }
+}
+
+TComponent* TComponent::LoadingRoot() const {
+    if (FLoadingCount > 0) return const_cast<TComponent*>(this);
+    return FJoinedTo;
+}
+
+void TComponent::ForgetJoined(TComponent* AComponent) {
+    // Entries are cleared, not erased, so that EndLoading can walk the list while Loaded handlers
+    // destroy components.
+    for (TComponent*& c : FJoined)
+        if (c == AComponent) c = nullptr;
 }
 
 void TComponent::DestroyComponents() {
@@ -173,8 +197,20 @@ void TComponent::BeginLoading() {
 
 void TComponent::EndLoading() {
     if (FLoadingCount == 0 || --FLoadingCount > 0) return;
+    // A component that joined its owner's bracket is Loaded when that bracket closes.
+    if (FJoinedTo != nullptr) return;
     FComponentState.Exclude(csReading);
+    for (TComponent* c : FJoined)
+        if (c != nullptr) c->FComponentState.Exclude(csReading);
     Loaded();
+    for (size_t i = 0; i < FJoined.size(); ++i) {
+        TComponent* c = FJoined[i];
+        if (c == nullptr) continue;
+        FJoined[i] = nullptr;
+        c->FJoinedTo = nullptr;
+        c->Loaded();
+    }
+    FJoined.clear();
 }
 
 void TComponent::Loaded() {
@@ -186,4 +222,20 @@ void TComponent::Destroying() {
     FComponentState.Include(csDestroying);
     for (TComponent* c : FComponents)
         c->Destroying();
+}
+
+void TComponent::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    if (Root != this) return;
+    for (size_t i = 0; i < FComponents.size(); ++i) {
+        TComponent* c = FComponents[i];
+        if (!c->HasParent()) Proc(c);
+    }
+}
+
+void TComponent::ReadState(TReader* Reader) {
+    Reader->ReadData(this);
+}
+
+void TComponent::WriteState(TWriter* Writer) {
+    Writer->WriteData(this);
 }

@@ -6,6 +6,8 @@
 #include "platform/rtl/sysutils.h"
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 KELVOR_DECLARE_EXCEPTION(EStreamError, Exception);
@@ -30,7 +32,29 @@ KELVOR_DECLARE_EXCEPTION(EThread, Exception);
 // ---------------------------------------------------------------------------------------------------
 // Persistent objects
 
-// An object that can copy itself from another of a compatible class.
+class TClassInfo;
+struct TTypeInfo;
+struct TPropInfo;
+class TFiler;
+class TReader;
+class TWriter;
+class TComponent;
+class TCollection;
+
+// Declares, at the top of a class body, the class's description of its published properties (defined in
+// the class's source file, see platform/rtl/typinfo.h); leaves the access at private.
+#define KELVOR_PUBLISHED(Class)                                                                              \
+public:                                                                                                      \
+    static const TClassInfo& ClassTypeInfo();                                                                \
+    const TClassInfo* ClassInfo() const override {                                                           \
+        return &Class::ClassTypeInfo();                                                                      \
+    }                                                                                                        \
+                                                                                                             \
+private:
+
+// An object that can copy itself from another of a compatible class. Its published properties are
+// described by its class's TClassInfo (platform/rtl/typinfo.h), and the data it stores beyond them
+// ("Strings", "Data" …) it declares to filers in DefineProperties.
 class TPersistent : public TObject {
 public:
     AnsiString ClassName() const override { return "TPersistent"; }
@@ -39,9 +63,19 @@ public:
     virtual void Assign(TPersistent* Source);
     virtual AnsiString GetNamePath() const { return ClassName(); }
 
+    // The description of the class's published properties (none here); classes that publish
+    // properties override ClassInfo through KELVOR_PUBLISHED.
+    static const TClassInfo& ClassTypeInfo();
+    virtual const TClassInfo* ClassInfo() const { return &ClassTypeInfo(); }
+
 protected:
+    friend class TReader;
+    friend class TWriter;
     virtual void AssignTo(TPersistent* Dest);
     virtual TPersistent* GetOwner() { return nullptr; }
+    // Declares the object's stored data that is not a published property: Filer->DefineProperty or
+    // DefineBinaryProperty for each, with the functions that read and write it.
+    virtual void DefineProperties(TFiler*) {}
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -148,6 +182,12 @@ public:
     // Copies Count bytes from Source's position; Count 0 copies the whole of Source from its start.
     // Returns the number of bytes copied.
     int64_t CopyFrom(TStream* Source, int64_t Count);
+
+    // A component in the framework's binary component format ("TPF0"): WriteComponent writes Instance
+    // with its properties and children; ReadComponent reads one into Instance (or, for null, into a new
+    // component of the registered class the stream names) and returns it.
+    TComponent* ReadComponent(TComponent* Instance);
+    void WriteComponent(TComponent* Instance);
 
     int64_t GetPosition() { return Seek(int64_t(0), soCurrent); }
     void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
@@ -351,6 +391,9 @@ public:
     virtual int CompareStrings(const AnsiString& S1, const AnsiString& S2) const;
 
 protected:
+    // The stored property "Strings": the strings as a list of string values, written when the list is
+    // not empty.
+    void DefineProperties(TFiler* Filer) override;
     // Called with true when the first BeginUpdate opens a bracket and with false when the last
     // EndUpdate closes it.
     virtual void SetUpdateState(bool Updating);
@@ -466,9 +509,21 @@ enum TComponentStateItem : uint8_t {
 };
 using TComponentState = Set<TComponentStateItem>;
 
+using TGetChildProc = std::function<void(TComponent* Child)>;
+
 // An owned, named object. A component frees the components it owns when it is destroyed and
 // tells the components that asked for it (FreeNotification) that it is going.
+//
+// Loading: a component is built the way a form resource loads it inside a loading bracket
+// (BeginLoading ... EndLoading, or TReader::ReadRootComponent, which uses the same bracket). While the
+// bracket is open the component is csLoading and csReading, and every component created with it as
+// owner (directly or further down) joins the bracket: it is csLoading and csReading too and is not
+// Loaded on its own. The outermost EndLoading clears csReading everywhere and calls Loaded once on
+// the component, then on each joined component in the order they were created (those destroyed
+// meanwhile are skipped); Loaded clears csLoading.
 class TComponent : public TPersistent {
+    KELVOR_PUBLISHED(TComponent)
+
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -490,6 +545,7 @@ public:
     TComponentState ComponentState() const { return FComponentState; }
     intptr_t Tag() const { return FTag; }
     void SetTag(intptr_t Value) { FTag = Value; }
+    AnsiString GetNamePath() const override { return FName; }
 
     // Takes AComponent into this component's ownership (out of its former owner's); its name must
     // be unique here.
@@ -500,9 +556,8 @@ public:
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
 
-    // Loading bracket: components built in code the way a form resource loads them call
-    // BeginLoading, set their properties, then EndLoading. Brackets nest; the outermost EndLoading
-    // calls Loaded once.
+    // The loading bracket (see the class comment). Brackets nest; the outermost EndLoading calls
+    // Loaded once.
     void BeginLoading();
     void EndLoading();
     virtual void Loaded();
@@ -510,7 +565,23 @@ public:
     // Marks the component as being destroyed (csDestroying) for itself and every owned component.
     void Destroying();
 
+    // --- Filing (the component format of TReader and TWriter) ---
+    // Calls Proc for each component that is written as a child of this one when Root is written. A
+    // component whose filing parent (GetParentComponent) is set is written by that parent; here the
+    // root writes the components it owns that have none.
+    virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+    // Whether the component is filed under a parent component (a control with a parent control).
+    virtual bool HasParent() const { return false; }
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    // Called by the reader for a child it made: a control takes Value as its parent control.
+    virtual void SetParentComponent(TComponent*) {}
+    // Reads and writes the component's properties and children (TReader::ReadData, TWriter::WriteData).
+    virtual void ReadState(TReader* Reader);
+    virtual void WriteState(TWriter* Writer);
+
 protected:
+    friend class TReader;
+    friend class TWriter;
     // Told of components inserted into or removed from this one's ownership (and passed on to the
     // owned components) and of components going that asked for FreeNotification.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
@@ -521,6 +592,9 @@ private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void ValidateRename(TComponent* AComponent, const AnsiString& CurName, const AnsiString& NewName) const;
+    // The component whose loading bracket this one joined, or null.
+    TComponent* LoadingRoot() const;
+    void ForgetJoined(TComponent* AComponent);
 
     TComponent* FOwner = nullptr;
     AnsiString FName;
@@ -529,4 +603,348 @@ private:
     TComponentState FComponentState;
     intptr_t FTag = 0;
     int FLoadingCount = 0;
+    TComponent* FJoinedTo = nullptr;       // the root whose bracket this component joined
+    std::vector<TComponent*> FJoined;      // components that joined this one's bracket, in order
 };
+
+// ---------------------------------------------------------------------------------------------------
+// Collections
+
+class TCollectionItem;
+// How a collection makes its items ("class of" the items): see CollectionItemClass.
+using TCollectionItemClass = TCollectionItem* (*)(TCollection* Collection);
+enum TCollectionNotification : uint8_t { cnAdded, cnExtracting, cnDeleting };
+
+// An item of a TCollection: knows its collection, its index and a unique ID within the collection.
+// Creating an item with a collection adds it there; destroying it removes it.
+class TCollectionItem : public TPersistent {
+    KELVOR_PUBLISHED(TCollectionItem)
+
+public:
+    explicit TCollectionItem(TCollection* Collection);
+    ~TCollectionItem() override;
+    TCollectionItem(const TCollectionItem&) = delete;
+    TCollectionItem& operator=(const TCollectionItem&) = delete;
+    AnsiString ClassName() const override { return "TCollectionItem"; }
+
+    TCollection* GetCollection() const { return FCollection; }
+    // Moves the item to another collection (null: out of any).
+    void SetCollection(TCollection* Value);
+    int GetID() const { return FID; }
+    int GetIndex() const;
+    void SetIndex(int Value);
+    virtual AnsiString GetDisplayName() const { return ClassName(); }
+    AnsiString GetNamePath() const override;
+
+protected:
+    // Tells the collection that this item (AllItems false) or every item changed.
+    void Changed(bool AllItems);
+    TPersistent* GetOwner() override;
+
+private:
+    friend class TCollection;
+    TCollection* FCollection = nullptr;
+    int FID = 0;
+};
+
+// The framework's owned list of items of one class. Items are made by the collection's item class;
+// Update is called (outside BeginUpdate/EndUpdate brackets) after each change, with the changed item
+// or null for all. Assign from another collection copies its items with their Assign.
+class TCollection : public TPersistent {
+public:
+    explicit TCollection(TCollectionItemClass ItemClass);
+    ~TCollection() override;
+    TCollection(const TCollection&) = delete;
+    TCollection& operator=(const TCollection&) = delete;
+    AnsiString ClassName() const override { return "TCollection"; }
+
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int Index);
+    void Delete(int Index);
+    virtual void Clear();
+    void Assign(TPersistent* Source) override;
+    virtual void BeginUpdate();
+    virtual void EndUpdate();
+    TCollectionItem* FindItemID(int ID) const;
+    int GetCount() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return GetCount(); }
+    // Raises EListError "List index out of bounds (n)" for a bad index.
+    TCollectionItem* GetItem(int Index) const;
+    TCollectionItem* Items(int Index) const { return GetItem(Index); }
+    TCollectionItemClass GetItemClass() const { return FItemClass; }
+    AnsiString GetNamePath() const override;
+
+protected:
+    // The component or object that holds the collection (TOwnedCollection), or null.
+    TPersistent* GetOwner() override { return nullptr; }
+    virtual void Update(TCollectionItem*) {}
+    virtual void Notify(TCollectionItem*, TCollectionNotification) {}
+    void Changed();
+    int GetUpdateCount() const { return FUpdateCount; }
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* Item);
+    void RemoveItem(TCollectionItem* Item);
+    TCollectionItemClass FItemClass;
+    std::vector<TCollectionItem*> FItems;
+    int FUpdateCount = 0;
+    int FNextID = 0;
+};
+
+// The item class of a collection of T (T has a constructor taking the collection).
+template <typename T> TCollectionItemClass CollectionItemClass() {
+    return [](TCollection* C) -> TCollectionItem* { return new T(C); };
+}
+
+// A collection that knows the object holding it (for GetNamePath and the framework's Owner).
+class TOwnedCollection : public TCollection {
+public:
+    TOwnedCollection(TPersistent* AOwner, TCollectionItemClass ItemClass)
+        : TCollection(ItemClass), FOwner(AOwner) {}
+    AnsiString ClassName() const override { return "TOwnedCollection"; }
+
+protected:
+    TPersistent* GetOwner() override { return FOwner; }
+
+private:
+    TPersistent* FOwner;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Filing: the framework's binary component format
+//
+// A component is written as its class name, its name, its stored properties (name, value) up to an
+// end marker, then its children the same way up to an end marker; a root starts with the signature
+// "TPF0". Property names are short strings (a length byte and the bytes, a path "Font.Name" for a
+// property of a sub-object); each value starts with a TValueType byte: integers take the smallest of
+// vaInt8/vaInt16/vaInt32 (vaInt64 beyond), strings vaString (up to 255 bytes, one length byte) or
+// vaLString (32-bit length), wide strings vaWString (32-bit count of UTF-16 units), floats vaExtended (the
+// 80-bit number), Booleans vaFalse/vaTrue, enumerations vaIdent (their name), sets vaSet (names up to
+// an empty name), binary data vaBinary (32-bit size), lists vaList up to vaNull, collections
+// vaCollection (each item a list of properties) up to vaNull, and component references vaIdent (the
+// name) or vaNil. All multi-byte numbers are little-endian.
+//
+// The reader takes its bytes as untrusted: every count is checked against the bytes that remain,
+// nesting is limited (MaxFilerDepth) and any malformed input raises EReadError (EClassNotFound for an
+// unknown class); a component the reader made is freed again when reading it fails.
+
+enum TValueType : uint8_t {
+    vaNull,
+    vaList,
+    vaInt8,
+    vaInt16,
+    vaInt32,
+    vaExtended,
+    vaString,
+    vaIdent,
+    vaFalse,
+    vaTrue,
+    vaBinary,
+    vaSet,
+    vaLString,
+    vaNil,
+    vaCollection,
+    vaSingle,
+    vaCurrency,
+    vaDate,
+    vaWString,
+    vaInt64,
+    vaUTF8String
+};
+enum TFilerFlag : uint8_t { ffInherited, ffChildPos, ffInline };
+using TFilerFlags = Set<TFilerFlag>;
+
+using TReaderProc = std::function<void(TReader* Reader)>;
+using TWriterProc = std::function<void(TWriter* Writer)>;
+using TStreamProc = std::function<void(TStream* Stream)>;
+
+// The deepest nesting of components, collections, lists and sub-objects a reader accepts.
+constexpr int MaxFilerDepth = 64;
+// The most bytes a reader takes from its stream.
+constexpr int64_t MaxFilerBytes = int64_t(1) << 30;
+
+class TFiler : public TObject {
+public:
+    explicit TFiler(TStream* Stream) : FStream(Stream) {}
+    AnsiString ClassName() const override { return "TFiler"; }
+    // Called from DefineProperties: declares the stored property Name, read with ReadData and written
+    // with WriteData (written only when HasData).
+    virtual void DefineProperty(const AnsiString& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                                bool HasData) = 0;
+    // The same for a block of bytes handed over as a stream (a vaBinary value).
+    virtual void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData,
+                                      const TStreamProc& WriteData, bool HasData) = 0;
+    TComponent* GetRoot() const { return FRoot; }
+    void SetRoot(TComponent* Value) { FRoot = Value; }
+    TComponent* GetLookupRoot() const { return FLookupRoot; }
+    // The object the one being written inherits from (null here: everything is written).
+    TPersistent* GetAncestor() const { return FAncestor; }
+    void SetAncestor(TPersistent* Value) { FAncestor = Value; }
+    bool GetIgnoreChildren() const { return FIgnoreChildren; }
+    void SetIgnoreChildren(bool Value) { FIgnoreChildren = Value; }
+
+protected:
+    TStream* FStream;
+    TComponent* FRoot = nullptr;
+    TComponent* FLookupRoot = nullptr;
+    TPersistent* FAncestor = nullptr;
+    bool FIgnoreChildren = false;
+};
+
+class TByteReader;
+
+class TReader : public TFiler {
+public:
+    // Takes the bytes from the stream's position to its end (at most MaxFilerBytes); the destructor
+    // leaves the stream's position after the bytes actually read.
+    explicit TReader(TStream* Stream);
+    ~TReader() override;
+    TReader(const TReader&) = delete;
+    TReader& operator=(const TReader&) = delete;
+    AnsiString ClassName() const override { return "TReader"; }
+
+    void DefineProperty(const AnsiString& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                        bool HasData) override;
+    void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
+                              bool HasData) override;
+
+    // Values. Each raises EReadError "Invalid property value" when the next value is of another type.
+    TValueType NextValue();
+    TValueType ReadValue();
+    bool EndOfList();
+    void ReadListBegin();
+    void ReadListEnd();
+    void ReadSignature();
+    void ReadPrefix(TFilerFlags& Flags, int32_t& AChildPos);
+    // A short string (length byte and bytes): names of classes, components and properties.
+    AnsiString ReadStr();
+    // vaString, vaLString, vaWString (converted to ANSI) or vaUTF8String.
+    AnsiString ReadString();
+    WideString ReadWideString();
+    AnsiString ReadIdent();
+    int32_t ReadInteger();
+    int64_t ReadInt64();
+    long double ReadFloat();
+    float ReadSingle();
+    double ReadDate();
+    bool ReadBoolean();
+    char ReadChar();
+    char16_t ReadWideChar();
+    // Skips one value of any type.
+    void SkipValue();
+    void Read(void* Buffer, int64_t Count);
+    int64_t GetPosition() const;
+
+    // A collection value (vaCollection and the items): when the stream holds items the collection is
+    // cleared first, then each item is added and its properties read.
+    void ReadCollection(TCollection* Collection);
+    // One property (name and value) into Instance; DefineProperties answers names that are not
+    // published properties; any other name raises EReadError "Property X does not exist".
+    void ReadProperty(TPersistent* AInstance);
+    // A component with its properties and children. Null: a new component of the registered class
+    // the stream names, owned by GetOwner() and filed under GetParent().
+    TComponent* ReadComponent(TComponent* Component);
+    // The signature and a root component inside a loading bracket; Root null makes one of the
+    // registered class the stream names. References to components by name are resolved at the end.
+    TComponent* ReadRootComponent(TComponent* Root);
+    // The properties and children of Instance (the default ReadState).
+    void ReadData(TComponent* Instance);
+
+    TComponent* GetOwner() const { return FOwner; }
+    void SetOwner(TComponent* Value) { FOwner = Value; }
+    TComponent* GetParent() const { return FParent; }
+    void SetParent(TComponent* Value) { FParent = Value; }
+
+private:
+    struct TFixup {
+        TPersistent* Instance;
+        AnsiString PropName;
+        AnsiString Name;
+    };
+    void CheckValue(TValueType Value);
+    [[noreturn]] void PropValueError();
+    void ReadPropValue(TPersistent* Instance, const TPropInfo* PropInfo);
+    int64_t ReadSetValue(const TTypeInfo* SetType);
+    void ReadDataInner(TComponent* Instance);
+    void DoFixups();
+    void EnterNesting();
+
+    std::vector<uint8_t> FBuffer;
+    std::unique_ptr<TByteReader> FInput;
+    int64_t FStartPos = 0;
+    AnsiString FPropName;
+    bool FPropHandled = false;
+    TComponent* FOwner = nullptr;
+    TComponent* FParent = nullptr;
+    int FDepth = 0;
+    std::vector<TFixup> FFixups;
+    friend struct TReaderNesting;
+};
+
+class TWriter : public TFiler {
+public:
+    explicit TWriter(TStream* Stream) : TFiler(Stream) {}
+    AnsiString ClassName() const override { return "TWriter"; }
+
+    void DefineProperty(const AnsiString& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                        bool HasData) override;
+    void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
+                              bool HasData) override;
+
+    void WriteSignature();
+    void WriteListBegin();
+    void WriteListEnd();
+    void WriteStr(const AnsiString& Value);
+    void WriteString(const AnsiString& Value);
+    void WriteWideString(const WideString& Value);
+    void WriteIdent(const AnsiString& Ident);
+    void WriteInteger(int64_t Value);
+    void WriteFloat(long double Value);
+    void WriteSingle(float Value);
+    void WriteDate(double Value);
+    void WriteBoolean(bool Value);
+    void WriteChar(char Value);
+    void WriteWideChar(char16_t Value);
+    void Write(const void* Buffer, int64_t Count);
+    int64_t GetPosition() const { return FStream->GetPosition(); }
+
+    void WriteCollection(TCollection* Value);
+    // The stored published properties of Instance, then what its DefineProperties declares.
+    void WriteProperties(TPersistent* Instance);
+    void WriteComponent(TComponent* Component);
+    // The signature and Root with everything below it.
+    void WriteRootComponent(TComponent* Root);
+    void WriteDescendent(TComponent* Root, TComponent* AAncestor);
+    // The properties and children of Instance (the default WriteState).
+    void WriteData(TComponent* Instance);
+
+protected:
+    void WriteValue(TValueType Value);
+
+private:
+    void WritePropName(const AnsiString& Name);
+    void WriteProperty(TPersistent* Instance, const TPropInfo* PropInfo);
+    void WriteBinary(const TStreamProc& WriteData);
+    AnsiString FPropPath;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The class registry ("class of" by name)
+
+namespace Classes {
+
+// Makes a class known by its name (letter case ignored) for form loading and persistence. Registering
+// another description under a taken name raises EFilerError "Class X already registered"; the same one
+// again is ignored.
+void RegisterClass(const TClassInfo& AClass);
+void RegisterClasses(std::initializer_list<const TClassInfo*> AClasses);
+// Registers the class under a second name.
+void RegisterClassAlias(const TClassInfo& AClass, const AnsiString& Alias);
+void UnRegisterClass(const TClassInfo& AClass);
+// The registered class of that name, or null.
+const TClassInfo* GetClass(const AnsiString& ClassName);
+// As GetClass, raising EClassNotFound "Class X not found" when there is none.
+const TClassInfo* FindClass(const AnsiString& ClassName);
+
+} // namespace Classes

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ namespace Windows {
 
 void GlobalMemoryStatus(MEMORYSTATUS& Buffer) {
     Buffer = MEMORYSTATUS{};
-    struct sysinfo si{};
+    struct sysinfo si {};
     if (::sysinfo(&si) == 0) {
         uint64_t unit = si.mem_unit != 0 ? si.mem_unit : 1;
         Buffer.dwTotalPhys = uint64_t(si.totalram) * unit;
@@ -83,7 +84,9 @@ std::optional<uint64_t> GetAvailPhysOverride() {
 // ---------------------------------------------------------------------------------------------------
 // TFileMapping
 
-TFileMapping::~TFileMapping() { Close(); }
+TFileMapping::~TFileMapping() {
+    Close();
+}
 
 void TFileMapping::Fail() {
     int e = errno;
@@ -101,6 +104,13 @@ bool TFileMapping::Reserve(uint64_t Size) {
         return false;
     }
     if (Size > FSize) {
+        // A size the file system cannot hold fails at once (where the system would emulate the
+        // reservation by writing, this also keeps it from filling the disk).
+        struct statvfs vfs {};
+        if (::fstatvfs(FHandle, &vfs) == 0 && Size - FSize > uint64_t(vfs.f_bavail) * vfs.f_frsize) {
+            errno = ENOSPC;
+            return false;
+        }
         // Reserving the blocks now turns a full disk into a failure here instead of a fault when a
         // view is written later.
         int r = ::posix_fallocate(FHandle, 0, off_t(Size));

@@ -110,6 +110,21 @@ constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 // "customer" bit, so they never collide with its own codes).
 constexpr DWORD ERROR_ERRNO_BASE = 0x20000000;
 
+// Global memory blocks (the clipboard's and the drag-and-drop data's currency). A handle stays valid until
+// GlobalFree; GlobalLock gives the block's bytes (the block does not move while locked, and a fixed
+// block never moves). GMEM_ZEROINIT fills new bytes with zero. Sizes above MaxGlobalBlock fail
+// (null, ERROR_NOT_ENOUGH_MEMORY). Handles that are not live blocks fail with ERROR_INVALID_HANDLE.
+using HGLOBAL = void*;
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_MODIFY = 0x0080;
+constexpr UINT GMEM_DDESHARE = 0x2000;
+constexpr UINT GMEM_SHARE = 0x2000;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+constexpr size_t MaxGlobalBlock = size_t(1) << 31;
+
 namespace Windows {
 
 // The wall clock.
@@ -164,6 +179,19 @@ int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);
 
 // The system ANSI code page: 1252.
 UINT GetACP();
+
+HGLOBAL GlobalAlloc(UINT Flags, size_t Bytes);
+// A new size (GMEM_ZEROINIT zeroes the added bytes); fails for a locked moveable block. Null on failure
+// (the old block stays).
+HGLOBAL GlobalReAlloc(HGLOBAL Mem, size_t Bytes, UINT Flags);
+void* GlobalLock(HGLOBAL Mem);
+// False once the lock count is back to 0 (also when it was 0).
+BOOL GlobalUnlock(HGLOBAL Mem);
+size_t GlobalSize(HGLOBAL Mem);
+// Null on success, Mem when it is not a live block.
+HGLOBAL GlobalFree(HGLOBAL Mem);
+// The handle of a block from the pointer GlobalLock gave; null when it is none.
+HGLOBAL GlobalHandle(const void* Mem);
 
 // ---- Test and tool hook ----
 // A frozen wall clock: UTC time Utc, local time Utc + UtcOffsetMinutes.

@@ -29,7 +29,9 @@ TBufBufFifo::~TBufBufFifo() {
     delete Spare;
 }
 
-bool TBufBufFifo::Acquire() { return Lock.try_acquire_for(std::chrono::milliseconds(LockTimeoutMs)); }
+bool TBufBufFifo::Acquire() {
+    return Lock.try_acquire_for(std::chrono::milliseconds(LockTimeoutMs));
+}
 
 int32_t TBufBufFifo::Put(const uint8_t* buffer) {
     if (!Tail) return -2;

@@ -2,6 +2,7 @@
 
 #include "receiver/dsp/mixfft.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // floor(y + 0.5) as a 16-bit sample; a value beyond the 16-bit range (filter overshoot of a
 // full-scale input) saturates instead of wrapping.
 inline int16_t RoundToSample(double y) {
-    double v = std::floor(y + 0.5);
+    double v = Filters::RoundHalfUp(y);
     if (v > 32767.0) return 32767;
     if (v < -32768.0) return -32768;
     return int16_t(v);
@@ -84,32 +85,32 @@ void TRxChain::ProcessSoundBuffers() {
             int16_t* s = InputBuffer;
             // Channel pick in place: the buffer then starts with the picked mono samples.
             if (SoundCardChannel == 1) {
-                for (int32_t j = 1; j < frames; ++j) s[j] = s[2 * j];
+                for (int32_t j = 1; j < frames; ++j)
+                    s[j] = s[2 * j];
             } else if (SoundCardChannel == 2) {
-                for (int32_t j = 0; j < frames; ++j) s[j] = s[2 * j + 1];
+                for (int32_t j = 0; j < frames; ++j)
+                    s[j] = s[2 * j + 1];
             }
             if (!FileDecoding) {
-                if (k == 4) {
-                    for (int32_t j = 0; j < BlockSize; ++j) {
-                        const int16_t* q = s + 4 * j;
-                        // The decimators compute on every second input, so each value taken here is
-                        // one output old: a fixed delay of one output.
-                        double e = InputDecimatorEx.Process(q[0]);
-                        InputDecimatorEx.Process(q[1]);
-                        double h = InputDecimatorEx.Process(q[2]);
-                        InputDecimatorEx.Process(q[3]);
-                        double y = InputDecimator.Process(e);
-                        InputDecimator.Process(h);
-                        InputResampler.Push(RoundToSample(y));
-                    }
-                } else if (k == 2) {
-                    for (int32_t j = 0; j < BlockSize; ++j) {
-                        double y = InputDecimator.Process(s[2 * j]);
-                        InputDecimator.Process(s[2 * j + 1]);
-                        InputResampler.Push(RoundToSample(y));
-                    }
+                if (k == 1) {
+                    for (int32_t j = 0; j < BlockSize; ++j)
+                        InputResampler.Push(s[j]);
                 } else {
-                    for (int32_t j = 0; j < BlockSize; ++j) InputResampler.Push(s[j]);
+                    // k = 4: of each four samples the first and third through InputDecimatorEx,
+                    // then the first of each such pair through InputDecimator; k = 2: the first of
+                    // each pair through InputDecimator. The decimators compute on every second input,
+                    // so each value taken is one output old: a fixed delay of one output.
+                    for (int32_t j = 0; j < frames; ++j)
+                        Picked[j] = s[j];
+                    if (k == 4) {
+                        InputDecimatorEx.ProcessPairs(Picked, 2 * BlockSize, Halved);
+                        InputDecimator.ProcessPairs(Halved, BlockSize, Picked);
+                    } else {
+                        InputDecimator.ProcessPairs(Picked, BlockSize, Halved);
+                        std::copy(Halved, Halved + BlockSize, Picked);
+                    }
+                    for (int32_t j = 0; j < BlockSize; ++j)
+                        InputResampler.Push(RoundToSample(Picked[j]));
                 }
             }
             // The capture records the picked card input, also while a file is decoded.
@@ -126,7 +127,7 @@ void TRxChain::ProcessSoundBuffers() {
 }
 
 void TRxChain::ResampleOutput(double x) {
-    double v = std::floor(x + 0.5);
+    double v = Filters::RoundHalfUp(x);
     if (v > 32767.0) v = 32767.0;
     if (v < -32767.0) v = -32767.0;
     BlockBuffer[BlockFill] = int16_t(v);
@@ -137,7 +138,9 @@ void TRxChain::ResampleOutput(double x) {
     }
 }
 
-double TRxChain::PeakHold(int32_t Bin) const { return Bin >= 0 && Bin < BlockSize ? SlowSpectrum[Bin] : 0.0; }
+double TRxChain::PeakHold(int32_t Bin) const {
+    return Bin >= 0 && Bin < BlockSize ? SlowSpectrum[Bin] : 0.0;
+}
 
 int32_t TRxChain::ToneSquelch() const {
     if (!IsSquelch) return 1;
@@ -248,17 +251,22 @@ bool TRxChain::FileDataLeft() const {
 }
 
 void TRxChain::DecodeFileStep() {
-    for (int32_t i = 0; i < BlockSize; ++i) InputResampler.Push(int16_t(WaveReader.ReadSample()));
+    int16_t samples[BlockSize];
+    WaveReader.ReadSamples(samples, BlockSize);
+    for (int32_t i = 0; i < BlockSize; ++i)
+        InputResampler.Push(samples[i]);
 }
 
 void TRxChain::FinishFileDecoding() {
-    for (int32_t i = 0; i < BlockSize; ++i) InputResampler.Push(0.0);
+    for (int32_t i = 0; i < BlockSize; ++i)
+        InputResampler.Push(0.0);
     InitInputResampler(CardInputRate);
     FileDecoding = 0;
     FileBlockFlag = 0;
     WaveReader.Close();
     // The live input resumes at once.
-    for (int32_t n = SoundFifo.GetItemCount(); n > 0; --n) PostToWindow(WM_BLOCKREADY);
+    for (int32_t n = SoundFifo.GetItemCount(); n > 0; --n)
+        PostToWindow(WM_BLOCKREADY);
 }
 
 // ---- Wave capture ----

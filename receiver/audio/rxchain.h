@@ -200,4 +200,7 @@ private:
 
     TRxHost* Host = nullptr;
     TRxBlockEvent FOnBlock;
+    // The picked card samples and the first halving's values on their way to the converter.
+    double Picked[TBufBufFifo::BufferSize / 2] = {};
+    double Halved[TBufBufFifo::BufferSize / 4] = {};
 };

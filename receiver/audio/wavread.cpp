@@ -10,9 +10,8 @@ namespace {
 
 constexpr size_t ReadAhead = 65536;
 
-
 int32_t Saturate16(double y) {
-    double v = std::floor(y + 0.5);
+    double v = Filters::RoundHalfUp(y);
     if (v > 32767.0) return 32767;
     if (v < -32768.0) return -32768;
     return int32_t(v);
@@ -20,9 +19,13 @@ int32_t Saturate16(double y) {
 
 } // namespace
 
-TWaveRead::TWaveRead() { Halver57.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps); }
+TWaveRead::TWaveRead() {
+    Halver57.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
+}
 
-TWaveRead::~TWaveRead() { Close(); }
+TWaveRead::~TWaveRead() {
+    Close();
+}
 
 int32_t TWaveRead::Open(const AnsiString& fileName) {
     Close();
@@ -189,7 +192,7 @@ size_t TWaveRead::ReadBytes(uint8_t* out, size_t n) {
     return got;
 }
 
-int32_t TWaveRead::ReadFrame() {
+int32_t TWaveRead::ReadFrameSlow() {
     if (!File) return 0;
     int32_t n = Format.BlockAlign;
     if (n > MaxFrameBytes || DataLeft < n || n <= 0) return 0;
@@ -231,4 +234,56 @@ int32_t TWaveRead::ReadSample() {
     default:
         return ReadFrame();
     }
+}
+
+void TWaveRead::ReadFrames(double* out, size_t count) {
+    const int32_t n = Format.BlockAlign;
+    const bool wide = Format.BitsPerSample > 8;
+    size_t i = 0;
+    while (i < count) {
+        // The whole frames that lie in the read-ahead buffer, in one run.
+        size_t run = 0;
+        if (File && n > (wide ? 1 : 0) && n <= MaxFrameBytes && DataLeft >= n) {
+            run = System::Min(System::Min((BufferLen - BufferPos) / size_t(n), size_t(DataLeft / n)),
+                              count - i);
+            const uint8_t* p = Buffer.data() + BufferPos;
+            if (wide) {
+                for (size_t k = 0; k < run; ++k, p += n)
+                    out[i + k] = int16_t(uint16_t(p[0] | (p[1] << 8)));
+            } else {
+                for (size_t k = 0; k < run; ++k, p += n)
+                    out[i + k] = int32_t(p[0]) * 255 - 32640;
+            }
+            BufferPos += run * size_t(n);
+            DataLeft -= int64_t(run) * n;
+            i += run;
+        }
+        // A frame across the end of the buffer, or the end of the data.
+        if (run == 0) out[i++] = ReadFrame();
+    }
+}
+
+void TWaveRead::ReadSamples(int16_t* out, int32_t count) {
+    if (count <= 0) return;
+    if (Reduction != 2 && Reduction != 4) {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = int16_t(ReadFrame());
+        return;
+    }
+    const size_t frames = size_t(count) * size_t(Reduction);
+    Frames.resize(frames);
+    ReadFrames(Frames.data(), frames);
+    Halved.resize(size_t(count) * 2);
+    const double* result = Halved.data();
+    if (Reduction == 4) {
+        // Frames 1 and 3 of each four through the 57-tap halving, then the first of each pair of
+        // those through the 45-tap one.
+        Halver57.ProcessPairs(Frames.data(), count * 2, Halved.data());
+        Halver.ProcessPairs(Halved.data(), count, Frames.data());
+        result = Frames.data();
+    } else {
+        Halver.ProcessPairs(Frames.data(), count, Halved.data());
+    }
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = int16_t(Saturate16(result[i]));
 }

@@ -55,6 +55,9 @@ public:
     int32_t ReadFrame();
     // The next sample at the reduced rate (1, 2 or 4 frames per sample), within -32768..32767.
     int32_t ReadSample();
+    // The next count samples as count calls of ReadSample give them (equal up to the rounding of the
+    // filters' sums), filtered a block at a time: the file road's path.
+    void ReadSamples(int16_t* out, int32_t count);
 
     bool IsOpen() const { return File != nullptr; }
     const TWaveFormat& GetFormat() const { return Format; }
@@ -67,6 +70,10 @@ private:
     // Scans the chunks from position on for id; on success gives the chunk's data position and size.
     bool FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size);
     size_t ReadBytes(uint8_t* out, size_t n);
+    // count calls of ReadFrame, a buffer's worth at a time.
+    void ReadFrames(double* out, size_t count);
+    // ReadFrame when the frame is not whole in the read-ahead buffer (or there is no whole frame).
+    int32_t ReadFrameSlow();
 
     std::FILE* File = nullptr;
     uint64_t FileSize = 0;
@@ -76,7 +83,23 @@ private:
     size_t BufferLen = 0;
     Decimator2Ex Halver57;
     Decimator2 Halver;
+    std::vector<double> Frames; // block path: the frames, then the first halving's values
+    std::vector<double> Halved;
     TWaveFormat Format;
     int64_t DataLeft = 0; // bytes of the data chunk not yet read
     int32_t Reduction = 1;
 };
+
+// Runs once per file frame: a frame that lies whole in the read-ahead buffer is taken from there.
+inline int32_t TWaveRead::ReadFrame() {
+    const int32_t n = Format.BlockAlign;
+    const bool wide = Format.BitsPerSample > 8;
+    if (n > (wide ? 1 : 0) && n <= MaxFrameBytes && DataLeft >= n && BufferLen - BufferPos >= size_t(n)) {
+        const uint8_t* p = Buffer.data() + BufferPos;
+        BufferPos += size_t(n);
+        DataLeft -= n;
+        if (!wide) return int32_t(p[0]) * 255 - 32640;
+        return int16_t(uint16_t(p[0] | (p[1] << 8)));
+    }
+    return ReadFrameSlow();
+}

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool PutBytes(std::FILE* f, const void* data, size_t n) { return std::fwrite(data, 1, n, f) == n; }
+bool PutBytes(std::FILE* f, const void* data, size_t n) {
+    return std::fwrite(data, 1, n, f) == n;
+}
 
 bool PutU32(std::FILE* f, uint32_t v) {
     uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -21,7 +23,9 @@ bool PutU16(std::FILE* f, uint16_t v) {
 
 } // namespace
 
-TWaveWrite::~TWaveWrite() { Close(); }
+TWaveWrite::~TWaveWrite() {
+    Close();
+}
 
 void TWaveWrite::Abandon() {
     if (File) std::fclose(File);
@@ -48,19 +52,32 @@ int32_t TWaveWrite::Open(const AnsiString& fileName, uint16_t channels, uint16_t
     }
 
     int32_t code = 0;
-    if (!PutBytes(File, "RIFF", 4)) code = 2;
-    else if (!PutU32(File, RiffSize)) code = 3;
-    else if (!PutBytes(File, "WAVE", 4)) code = 4;
-    else if (!PutBytes(File, "fmt ", 4)) code = 5;
-    else if (!PutU32(File, 16)) code = 6;
-    else if (!PutU16(File, 1)) code = 7;
-    else if (!PutU16(File, Channels)) code = 8;
-    else if (!PutU32(File, SampleRate)) code = 9;
-    else if (!PutU32(File, ByteRate)) code = 10;
-    else if (!PutU16(File, BlockAlign)) code = 11;
-    else if (!PutU16(File, BitsPerSample)) code = 12;
-    else if (!PutBytes(File, "data", 4)) code = 13;
-    else if (!PutU32(File, DataSize)) code = 14;
+    if (!PutBytes(File, "RIFF", 4))
+        code = 2;
+    else if (!PutU32(File, RiffSize))
+        code = 3;
+    else if (!PutBytes(File, "WAVE", 4))
+        code = 4;
+    else if (!PutBytes(File, "fmt ", 4))
+        code = 5;
+    else if (!PutU32(File, 16))
+        code = 6;
+    else if (!PutU16(File, 1))
+        code = 7;
+    else if (!PutU16(File, Channels))
+        code = 8;
+    else if (!PutU32(File, SampleRate))
+        code = 9;
+    else if (!PutU32(File, ByteRate))
+        code = 10;
+    else if (!PutU16(File, BlockAlign))
+        code = 11;
+    else if (!PutU16(File, BitsPerSample))
+        code = 12;
+    else if (!PutBytes(File, "data", 4))
+        code = 13;
+    else if (!PutU32(File, DataSize))
+        code = 14;
     if (code != 0) Abandon();
     return code;
 }

@@ -3,41 +3,67 @@
 #include <algorithm>
 #include <new>
 
-namespace Filters {
-
-double Convolve(const double* oldest, const double* reversedTaps, int32_t n) {
-    // Four partial sums keep the adds independent; the tables are short (23 to 80 taps).
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        s0 += oldest[j] * reversedTaps[j];
-        s1 += oldest[j + 1] * reversedTaps[j + 1];
-        s2 += oldest[j + 2] * reversedTaps[j + 2];
-        s3 += oldest[j + 3] * reversedTaps[j + 3];
-    }
-    for (; j < n; ++j) s0 += oldest[j] * reversedTaps[j];
-    return (s0 + s1) + (s2 + s3);
-}
-
-} // namespace Filters
-
 namespace {
 
-// Writes x into both copies of a doubled delay line of n slots and advances the position; returns
-// the oldest of the last n inputs.
-inline const double* Push(double* delay, int32_t& position, int32_t n, double x) {
-    int32_t p = position;
-    delay[p] = x;
-    delay[p + n] = x;
-    position = p + 1 == n ? 0 : p + 1;
-    return delay + p + 1;
-}
-
 void ReverseInto(const double* taps, int32_t n, double* out) {
-    for (int32_t i = 0; i < n; ++i) out[i] = taps[n - 1 - i];
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = taps[n - 1 - i];
 }
 
 } // namespace
+
+namespace Filters {
+
+void DecimatePairs(double* delay, int32_t& position, uint32_t& counter, double& output,
+                   const double* reversedTaps, int32_t n, const double* in, int32_t pairs, double* taken,
+                   std::vector<double>& scratch) {
+    if (pairs <= 0) return;
+    if (counter & 1u) {
+        // Not at the start of a pair: sample by sample.
+        for (int32_t k = 0; k < pairs; ++k) {
+            const double* oldest = PushDelay(delay, position, n, in[2 * k]);
+            if (counter & 1u) output = Convolve(oldest, reversedTaps, n);
+            ++counter;
+            taken[k] = output;
+            oldest = PushDelay(delay, position, n, in[2 * k + 1]);
+            if (counter & 1u) output = Convolve(oldest, reversedTaps, n);
+            ++counter;
+        }
+        return;
+    }
+    // The signal w: the last n - 1 inputs before the block, then the block, split into even and
+    // odd samples. The value taken on input 2k (k >= 1) is the convolution computed on input 2k - 1,
+    // whose window starts at w[2k - 1].
+    const int32_t history = n - 1;
+    const int32_t length = history + 2 * pairs;
+    const int32_t half = (length + 1) / 2 + 1;
+    scratch.resize(size_t(2 * half) + size_t(3) * size_t(half) + size_t(pairs));
+    double* w = scratch.data();
+    double* even = w + 2 * half;
+    double* odd = even + half;
+    double* conv = odd + half;
+    const double* last = delay + position + 1; // the last n - 1 inputs, oldest first
+    std::copy(last, last + history, w);
+    std::copy(in, in + 2 * pairs, w + history);
+    std::fill(w + length, w + 2 * half, 0.0);
+    for (int32_t q = 0; q < half; ++q) {
+        even[q] = w[2 * q];
+        odd[q] = w[2 * q + 1];
+    }
+    // conv[j] = the convolution whose window starts at w[2j + 1], for j = 0..pairs - 1.
+    ConvolvePairs(even, odd, reversedTaps, n, pairs, conv);
+    taken[0] = output;
+    for (int32_t k = 1; k < pairs; ++k)
+        taken[k] = conv[k - 1];
+    output = conv[pairs - 1];
+    counter += uint32_t(2 * pairs);
+    // The delay line keeps the last n inputs.
+    const int32_t keep = System::Min(n, 2 * pairs);
+    for (int32_t i = 2 * pairs - keep; i < 2 * pairs; ++i)
+        PushDelay(delay, position, n, in[i]);
+}
+
+} // namespace Filters
 
 // ---- Decimator2 ----
 
@@ -53,12 +79,8 @@ void Decimator2::Reset() {
     std::fill(std::begin(Delay), std::end(Delay), 0.0);
 }
 
-double Decimator2::Process(double x) {
-    const double* oldest = Push(Delay, Position, TapCount, x);
-    // Only the parity of the count matters; unsigned so that a very long run wraps cleanly.
-    if (Counter & 1u) Output = Filters::Convolve(oldest, Reversed, TapCount);
-    ++Counter;
-    return Output;
+void Decimator2::ProcessPairs(const double* in, int32_t pairs, double* taken) {
+    Filters::DecimatePairs(Delay, Position, Counter, Output, Reversed, TapCount, in, pairs, taken, Scratch);
 }
 
 // ---- Decimator2Ex ----
@@ -91,12 +113,14 @@ void Decimator2Ex::Reset() {
     std::fill(Delay.begin(), Delay.end(), 0.0);
 }
 
-double Decimator2Ex::Process(double x) {
-    if (!DelayReady) return Output;
-    const double* oldest = Push(Delay.data(), Position, TapCount, x);
-    if (Counter & 1u) Output = Filters::Convolve(oldest, Reversed.data(), TapCount);
-    ++Counter;
-    return Output;
+void Decimator2Ex::ProcessPairs(const double* in, int32_t pairs, double* taken) {
+    if (!DelayReady) {
+        for (int32_t k = 0; k < pairs; ++k)
+            taken[k] = Output;
+        return;
+    }
+    Filters::DecimatePairs(Delay.data(), Position, Counter, Output, Reversed.data(), TapCount, in, pairs,
+                           taken, Scratch);
 }
 
 // ---- Decimator3 ----
@@ -111,15 +135,6 @@ void Decimator3::Reset() {
     Counter = 0;
     Output = 0.0;
     std::fill(std::begin(Delay), std::end(Delay), 0.0);
-}
-
-double Decimator3::Process(double x) {
-    const double* oldest = Push(Delay, Position, TapCount, x);
-    ++Counter;
-    if (Counter <= 2) return Output;
-    Output = Filters::Convolve(oldest, Reversed, TapCount);
-    Counter = 0;
-    return Output;
 }
 
 // ---- FirFilter ----
@@ -141,10 +156,4 @@ void FirFilter::SetTaps(int32_t n, const double* taps) {
     }
     ReverseInto(taps, n, Reversed.data());
     TapCount = n;
-}
-
-double FirFilter::Process(double x) {
-    if (TapCount == 0) return 0.0;
-    const double* oldest = Push(Delay.data(), Position, TapCount, x);
-    return Filters::Convolve(oldest, Reversed.data(), TapCount);
 }

@@ -12,12 +12,55 @@
 
 #include <vector>
 
+namespace Filters {
+
+// Sum of oldest[j] * reversedTaps[j] for j = 0..n-1: the convolution of the last n inputs, stored
+// oldest first, with taps stored last-tap first (so the newest input meets the first tap). Runs on
+// the widest vector unit of the processor (chosen once at start-up); the order of the additions
+// differs between units, so results may differ in the last bits.
+double Convolve(const double* oldest, const double* reversedTaps, int32_t n);
+
+// For each k < count: out[k] = sum over m of reversedTaps[m] * w[2k + 1 + m], where w is a signal
+// given split into its even (w[2q] = even[q]) and odd (w[2q + 1] = odd[q]) samples: the
+// convolutions at every second position of a long input, computed side by side for the block paths
+// of the halving filters. even needs count + n / 2 + 1 entries, odd count + n / 2.
+void ConvolvePairs(const double* even, const double* odd, const double* reversedTaps, int32_t n,
+                   int32_t count, double* out);
+
+// Writes x into both copies of a doubled delay line of n slots and advances the position; returns
+// the oldest of the last n inputs (they then lie contiguous, oldest first).
+inline const double* PushDelay(double* delay, int32_t& position, int32_t n, double x) {
+    int32_t p = position;
+    delay[p] = x;
+    delay[p + n] = x;
+    position = p + 1 == n ? 0 : p + 1;
+    return delay + p + 1;
+}
+
+// floor(x + 0.5), exact, without a library call (the sample paths round every sample this way).
+inline double RoundHalfUp(double x) {
+    double t = x + 0.5;
+    if (!(t > -4.0e18 && t < 4.0e18)) return t; // far out of range, infinite or NaN: nothing to round
+    double i = double(int64_t(t));              // truncates toward zero
+    return i - double(i > t);                   // without a branch: the sign is random
+}
+
+// The block path shared by the two halving filters (see Decimator2::ProcessPairs).
+void DecimatePairs(double* delay, int32_t& position, uint32_t& counter, double& output,
+                   const double* reversedTaps, int32_t n, const double* in, int32_t pairs, double* taken,
+                   std::vector<double>& scratch);
+
+} // namespace Filters
+
 // Halving low-pass with the fixed 45 taps of Decimator2Taps.
 class Decimator2 {
 public:
     Decimator2();
     void Reset();
     double Process(double x);
+    // The same as, for each k < pairs, taken[k] = Process(in[2k]); Process(in[2k + 1]): the values a
+    // caller takes once per pair, for a whole block at once (equal up to rounding).
+    void ProcessPairs(const double* in, int32_t pairs, double* taken);
 
 private:
     static constexpr int32_t TapCount = Filtertaps::Decimator2TapCount;
@@ -28,6 +71,7 @@ private:
     // the taps are kept oldest-first to match.
     double Delay[2 * TapCount];
     double Reversed[TapCount];
+    std::vector<double> Scratch;
 };
 
 // Halving low-pass with taps chosen at run time (a fixed table, not owned).
@@ -39,6 +83,8 @@ public:
     // Clears the history and the output phase; does nothing before SetTaps.
     void Reset();
     double Process(double x);
+    // As Decimator2::ProcessPairs.
+    void ProcessPairs(const double* in, int32_t pairs, double* taken);
     bool IsReady() const { return DelayReady != 0; }
 
 private:
@@ -50,6 +96,7 @@ private:
     double Output = 0.0;
     std::vector<double> Delay;
     std::vector<double> Reversed;
+    std::vector<double> Scratch;
 };
 
 // Division by three with the fixed 27 taps of Decimator3Taps: a new output on the 3rd, 6th, ... input.
@@ -85,10 +132,35 @@ private:
     std::vector<double> Reversed;
 };
 
-namespace Filters {
+// ---- Per-sample operations, inline: they run once per input sample of the whole chain ----
 
-// Sum of oldest[j] * reversedTaps[j] for j = 0..n-1: the convolution of the last n inputs, stored
-// oldest first, with taps stored last-tap first (so the newest input meets the first tap).
-double Convolve(const double* oldest, const double* reversedTaps, int32_t n);
+inline double Decimator2::Process(double x) {
+    const double* oldest = Filters::PushDelay(Delay, Position, TapCount, x);
+    // Only the parity of the count matters; unsigned so that a very long run wraps cleanly.
+    if (Counter & 1u) Output = Filters::Convolve(oldest, Reversed, TapCount);
+    ++Counter;
+    return Output;
+}
 
-} // namespace Filters
+inline double Decimator2Ex::Process(double x) {
+    if (!DelayReady) return Output;
+    const double* oldest = Filters::PushDelay(Delay.data(), Position, TapCount, x);
+    if (Counter & 1u) Output = Filters::Convolve(oldest, Reversed.data(), TapCount);
+    ++Counter;
+    return Output;
+}
+
+inline double Decimator3::Process(double x) {
+    const double* oldest = Filters::PushDelay(Delay, Position, TapCount, x);
+    ++Counter;
+    if (Counter <= 2) return Output;
+    Output = Filters::Convolve(oldest, Reversed, TapCount);
+    Counter = 0;
+    return Output;
+}
+
+inline double FirFilter::Process(double x) {
+    if (TapCount == 0) return 0.0;
+    const double* oldest = Filters::PushDelay(Delay.data(), Position, TapCount, x);
+    return Filters::Convolve(oldest, Reversed.data(), TapCount);
+}

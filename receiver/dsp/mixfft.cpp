@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace Mixfft {
 
@@ -12,26 +14,42 @@ namespace {
 
 constexpr int32_t MaxFactors = 20;
 
-struct TComplex {
-    double re;
-    double im;
+// A complex value, or four of them side by side (T a vector of four doubles): the butterflies are
+// written once for both, and do the same arithmetic in every lane.
+template <typename T> struct TCx {
+    T re;
+    T im;
 };
 
-inline TComplex operator+(TComplex a, TComplex b) { return {a.re + b.re, a.im + b.im}; }
-inline TComplex operator-(TComplex a, TComplex b) { return {a.re - b.re, a.im - b.im}; }
-inline TComplex operator*(TComplex a, TComplex b) {
+using TComplex = TCx<double>;
+typedef double TLanes __attribute__((vector_size(32)));
+using TComplex4 = TCx<TLanes>;
+
+template <typename T> inline TCx<T> operator+(TCx<T> a, TCx<T> b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <typename T> inline TCx<T> operator-(TCx<T> a, TCx<T> b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <typename T> inline TCx<T> operator*(TCx<T> a, TCx<T> b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
-inline TComplex Scale(double k, TComplex a) { return {k * a.re, k * a.im}; }
+template <typename T> inline TCx<T> Scale(double k, TCx<T> a) {
+    return {k * a.re, k * a.im};
+}
 // a * (-i) and a * i.
-inline TComplex MulMinusI(TComplex a) { return {a.im, -a.re}; }
-inline TComplex MulI(TComplex a) { return {-a.im, a.re}; }
+template <typename T> inline TCx<T> MulMinusI(TCx<T> a) {
+    return {a.im, -a.re};
+}
+template <typename T> inline TCx<T> MulI(TCx<T> a) {
+    return {-a.im, a.re};
+}
 
 // Butterfly constants.
-constexpr double c3_1 = -1.5;             // cos(2pi/3) - 1
-constexpr double c3_2 = 0.86602540378444; // sin(2pi/3)
-constexpr double c5_1 = -1.25;            // (cos u5 + cos 2u5)/2 - 1, u5 = 2pi/5
-constexpr double c5_2 = 0.55901699437495; // (cos u5 - cos 2u5)/2
+constexpr double c3_1 = -1.5;              // cos(2pi/3) - 1
+constexpr double c3_2 = 0.86602540378444;  // sin(2pi/3)
+constexpr double c5_1 = -1.25;             // (cos u5 + cos 2u5)/2 - 1, u5 = 2pi/5
+constexpr double c5_2 = 0.55901699437495;  // (cos u5 - cos 2u5)/2
 constexpr double c5_3 = -0.95105651629515; // -sin u5
 constexpr double c5_4 = -1.5388417685876;  // -(sin u5 + sin 2u5)
 constexpr double c5_5 = 0.36327126400268;  // sin u5 - sin 2u5
@@ -47,8 +65,8 @@ struct TWork {
     TComplex diffs[(MaxPrimeFactor + 1) / 2];
 };
 
-void FftRadix4(TComplex* z) {
-    TComplex a = z[0] + z[2], b = z[0] - z[2], c = z[1] + z[3], d = z[1] - z[3];
+template <typename T> void FftRadix4(TCx<T>* z) {
+    TCx<T> a = z[0] + z[2], b = z[0] - z[2], c = z[1] + z[3], d = z[1] - z[3];
     z[0] = a + c;
     z[2] = a - c;
     z[1] = b + MulMinusI(d);
@@ -56,16 +74,16 @@ void FftRadix4(TComplex* z) {
 }
 
 // Five-point DFT of a, b, c, d, e into out[0..4].
-void Dft5(TComplex a0, TComplex a1, TComplex a2, TComplex a3, TComplex a4, TComplex* out) {
-    TComplex s1 = a1 + a4, s2 = a2 + a3, d1 = a1 - a4, d2 = a2 - a3;
-    TComplex s = s1 + s2;
-    TComplex x0 = a0 + s;
-    TComplex m1 = x0 + Scale(c5_1, s);
-    TComplex m2 = Scale(c5_2, s1 - s2);
-    TComplex r1 = m1 + m2, r2 = m1 - m2;
-    TComplex m3 = Scale(c5_3, d1 + d2);
-    TComplex p1 = m3 + Scale(c5_5, d2); // -(imaginary weight of the first harmonic)
-    TComplex p2 = m3 - Scale(c5_4, d1); // imaginary weight of the second harmonic
+template <typename T> void Dft5(TCx<T> a0, TCx<T> a1, TCx<T> a2, TCx<T> a3, TCx<T> a4, TCx<T>* out) {
+    TCx<T> s1 = a1 + a4, s2 = a2 + a3, d1 = a1 - a4, d2 = a2 - a3;
+    TCx<T> s = s1 + s2;
+    TCx<T> x0 = a0 + s;
+    TCx<T> m1 = x0 + Scale(c5_1, s);
+    TCx<T> m2 = Scale(c5_2, s1 - s2);
+    TCx<T> r1 = m1 + m2, r2 = m1 - m2;
+    TCx<T> m3 = Scale(c5_3, d1 + d2);
+    TCx<T> p1 = m3 + Scale(c5_5, d2); // -(imaginary weight of the first harmonic)
+    TCx<T> p2 = m3 - Scale(c5_4, d1); // imaginary weight of the second harmonic
     out[0] = x0;
     out[1] = r1 + MulI(p1);
     out[4] = r1 - MulI(p1);
@@ -73,20 +91,21 @@ void Dft5(TComplex a0, TComplex a1, TComplex a2, TComplex a3, TComplex a4, TComp
     out[3] = r2 + MulI(p2);
 }
 
-void FftRadix5(TComplex* z) {
-    TComplex out[5];
+template <typename T> void FftRadix5(TCx<T>* z) {
+    TCx<T> out[5];
     Dft5(z[0], z[1], z[2], z[3], z[4], out);
-    for (int t = 0; t < 5; ++t) z[t] = out[t];
+    for (int t = 0; t < 5; ++t)
+        z[t] = out[t];
 }
 
-void FftRadix8(TComplex* z) {
-    TComplex e[4] = {z[0], z[2], z[4], z[6]};
-    TComplex o[4] = {z[1], z[3], z[5], z[7]};
+template <typename T> void FftRadix8(TCx<T>* z) {
+    TCx<T> e[4] = {z[0], z[2], z[4], z[6]};
+    TCx<T> o[4] = {z[1], z[3], z[5], z[7]};
     FftRadix4(e);
     FftRadix4(o);
-    TComplex w1 = {c8 * (o[1].re + o[1].im), c8 * (o[1].im - o[1].re)};
-    TComplex w2 = MulMinusI(o[2]);
-    TComplex w3 = {c8 * (o[3].im - o[3].re), -c8 * (o[3].re + o[3].im)};
+    TCx<T> w1 = {c8 * (o[1].re + o[1].im), c8 * (o[1].im - o[1].re)};
+    TCx<T> w2 = MulMinusI(o[2]);
+    TCx<T> w3 = {c8 * (o[3].im - o[3].re), -c8 * (o[3].re + o[3].im)};
     z[0] = e[0] + o[0];
     z[4] = e[0] - o[0];
     z[1] = e[1] + w1;
@@ -99,8 +118,8 @@ void FftRadix8(TComplex* z) {
 
 // Ten points as two five-point halves combined by two-point steps (prime-factor index mapping, so
 // no twiddle factors are needed between the halves).
-void FftRadix10(TComplex* z) {
-    TComplex a[5], b[5];
+template <typename T> void FftRadix10(TCx<T>* z) {
+    TCx<T> a[5], b[5];
     Dft5(z[0], z[2], z[4], z[6], z[8], a);
     Dft5(z[5], z[7], z[9], z[1], z[3], b);
     // Output k takes a[k mod 5] + b[k mod 5] for even k and the difference for odd k.
@@ -137,83 +156,185 @@ void FftRadixOdd(TWork& w, int32_t r) {
         out[j] = a + MulI(b);
         out[r - j] = a - MulI(b);
     }
-    for (int32_t t = 0; t < r; ++t) z[t] = out[t];
+    for (int32_t t = 0; t < r; ++t)
+        z[t] = out[t];
 }
 
 void FftInitTrig(TWork& w, int32_t r, double pi) {
     w.trig[0] = {1.0, 0.0};
     if (r < 2) return;
     w.trig[1] = {std::cos(2 * pi / r), -std::sin(2 * pi / r)};
-    for (int32_t t = 2; t < r; ++t) w.trig[t] = w.trig[1] * w.trig[t - 1];
+    for (int32_t t = 2; t < r; ++t)
+        w.trig[t] = w.trig[1] * w.trig[t - 1];
 }
 
-void Butterfly(TWork& w, int32_t r) {
-    TComplex* z = w.z;
+// One pass of the radix-r butterfly over all groups of one data index, the group gathered from and
+// scattered back to stride s; the butterfly is known at compile time for the common radices.
+template <int32_t R, void (*Butterfly)(TComplex*)>
+inline void StageGroups(TWork& w, int32_t d, int32_t s, int32_t m, bool rotate, double* re, double* im) {
+    const int32_t span = s * R;
+    TComplex z[R];
+    for (int32_t g = 0, offset = d; g < m; ++g, offset += span) {
+        z[0] = {re[offset], im[offset]};
+        for (int32_t t = 1; t < R; ++t) {
+            int32_t p = offset + t * s;
+            TComplex v = {re[p], im[p]};
+            z[t] = rotate ? v * w.twiddle[t] : v;
+        }
+        Butterfly(z);
+        for (int32_t t = 0; t < R; ++t) {
+            int32_t p = offset + t * s;
+            re[p] = z[t].re;
+            im[p] = z[t].im;
+        }
+    }
+}
+
+template <typename T> void Radix2(TCx<T>* z) {
+    TCx<T> a = z[0];
+    z[0] = a + z[1];
+    z[1] = a - z[1];
+}
+
+template <typename T> void Radix3(TCx<T>* z) {
+    TCx<T> t1 = z[1] + z[2];
+    TCx<T> x0 = z[0] + t1;
+    TCx<T> m1 = x0 + Scale(c3_1, t1);
+    TCx<T> m2 = Scale(c3_2, z[1] - z[2]);
+    z[0] = x0;
+    z[1] = m1 + MulMinusI(m2);
+    z[2] = m1 + MulI(m2);
+}
+
+// Four data indices side by side: the same butterflies and twiddle products in every lane, the
+// twiddle factors taken from a table made with the same recurrences.
+template <int32_t R, void (*Butterfly)(TComplex4*)>
+inline void StageLanes(const double* twRe, const double* twIm, int32_t s, int32_t m, double* re, double* im) {
+    const int32_t span = s * R;
+    TComplex4 z[R];
+    for (int32_t g = 0, base = 0; g < m; ++g, base += span) {
+        for (int32_t d = 0; d < s; d += 4) {
+            std::memcpy(&z[0].re, re + base + d, sizeof(TLanes));
+            std::memcpy(&z[0].im, im + base + d, sizeof(TLanes));
+            for (int32_t t = 1; t < R; ++t) {
+                int32_t p = base + t * s + d;
+                TComplex4 v, f;
+                std::memcpy(&v.re, re + p, sizeof(TLanes));
+                std::memcpy(&v.im, im + p, sizeof(TLanes));
+                std::memcpy(&f.re, twRe + t * s + d, sizeof(TLanes));
+                std::memcpy(&f.im, twIm + t * s + d, sizeof(TLanes));
+                z[t] = v * f;
+            }
+            Butterfly(z);
+            for (int32_t t = 0; t < R; ++t) {
+                int32_t p = base + t * s + d;
+                std::memcpy(re + p, &z[t].re, sizeof(TLanes));
+                std::memcpy(im + p, &z[t].im, sizeof(TLanes));
+            }
+        }
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) bool StageByLanes(int32_t r, const double* twRe,
+                                                                              const double* twIm, int32_t s,
+                                                                              int32_t m, double* re,
+                                                                              double* im) {
     switch (r) {
-    case 1:
-        break;
-    case 2: {
-        TComplex a = z[0];
-        z[0] = a + z[1];
-        z[1] = a - z[1];
-        break;
-    }
-    case 3: {
-        TComplex t1 = z[1] + z[2];
-        TComplex x0 = z[0] + t1;
-        TComplex m1 = x0 + Scale(c3_1, t1);
-        TComplex m2 = Scale(c3_2, z[1] - z[2]);
-        z[0] = x0;
-        z[1] = m1 + MulMinusI(m2);
-        z[2] = m1 + MulI(m2);
-        break;
-    }
+    case 2:
+        StageLanes<2, Radix2<TLanes>>(twRe, twIm, s, m, re, im);
+        return true;
+    case 3:
+        StageLanes<3, Radix3<TLanes>>(twRe, twIm, s, m, re, im);
+        return true;
     case 4:
-        FftRadix4(z);
-        break;
+        StageLanes<4, FftRadix4<TLanes>>(twRe, twIm, s, m, re, im);
+        return true;
     case 5:
-        FftRadix5(z);
-        break;
+        StageLanes<5, FftRadix5<TLanes>>(twRe, twIm, s, m, re, im);
+        return true;
     case 8:
-        FftRadix8(z);
-        break;
+        StageLanes<8, FftRadix8<TLanes>>(twRe, twIm, s, m, re, im);
+        return true;
     case 10:
-        FftRadix10(z);
-        break;
+        StageLanes<10, FftRadix10<TLanes>>(twRe, twIm, s, m, re, im);
+        return true;
     default:
-        FftRadixOdd(w, r);
-        break;
+        return false;
     }
 }
 
-void FftStage(TWork& w, int32_t n, int32_t s, int32_t r, int32_t m, double pi, double* re, double* im) {
-    (void)n;
+void FftStage(TWork& w, int32_t s, int32_t r, int32_t m, double pi, double* re, double* im) {
     FftInitTrig(w, r, pi);
     double omega = 2 * pi / (double(s) * r);
     TComplex step = {std::cos(omega), -std::sin(omega)};
     TComplex tw = {1.0, 0.0};
-    int32_t span = s * r;
+    if (s >= 4 && s % 4 == 0 && r != 1 && (r <= 5 || r == 8 || r == 10)) {
+        // The twiddle factors of every data index, made by the same recurrences as below.
+        static thread_local std::vector<double> table;
+        table.resize(size_t(2) * size_t(r) * size_t(s));
+        double* twRe = table.data();
+        double* twIm = twRe + size_t(r) * size_t(s);
+        for (int32_t d = 0; d < s; ++d) {
+            TComplex f = {1.0, 0.0};
+            twRe[d] = 1.0;
+            twIm[d] = 0.0;
+            for (int32_t t = 1; t < r; ++t) {
+                f = t == 1 ? tw : tw * f;
+                twRe[t * s + d] = f.re;
+                twIm[t * s + d] = f.im;
+            }
+            tw = tw * step;
+        }
+        if (StageByLanes(r, twRe, twIm, s, m, re, im)) return;
+    }
     for (int32_t d = 0; d < s; ++d) {
         bool rotate = s > 1 && d > 0;
         if (s > 1) {
             w.twiddle[0] = {1.0, 0.0};
             w.twiddle[1] = tw;
-            for (int32_t t = 2; t < r; ++t) w.twiddle[t] = tw * w.twiddle[t - 1];
+            for (int32_t t = 2; t < r; ++t)
+                w.twiddle[t] = tw * w.twiddle[t - 1];
             tw = tw * step;
         }
-        for (int32_t g = 0; g < m; ++g) {
-            int32_t offset = d + g * span;
-            for (int32_t t = 0; t < r; ++t) {
-                int32_t p = offset + t * s;
-                TComplex v = {re[p], im[p]};
-                w.z[t] = (rotate && t > 0) ? v * w.twiddle[t] : v;
+        switch (r) {
+        case 1:
+            break;
+        case 2:
+            StageGroups<2, Radix2<double>>(w, d, s, m, rotate, re, im);
+            break;
+        case 3:
+            StageGroups<3, Radix3<double>>(w, d, s, m, rotate, re, im);
+            break;
+        case 4:
+            StageGroups<4, FftRadix4<double>>(w, d, s, m, rotate, re, im);
+            break;
+        case 5:
+            StageGroups<5, FftRadix5<double>>(w, d, s, m, rotate, re, im);
+            break;
+        case 8:
+            StageGroups<8, FftRadix8<double>>(w, d, s, m, rotate, re, im);
+            break;
+        case 10:
+            StageGroups<10, FftRadix10<double>>(w, d, s, m, rotate, re, im);
+            break;
+        default: {
+            // Any other factor is an odd prime up to 37.
+            const int32_t span = s * r;
+            for (int32_t g = 0, offset = d; g < m; ++g, offset += span) {
+                for (int32_t t = 0; t < r; ++t) {
+                    int32_t p = offset + t * s;
+                    TComplex v = {re[p], im[p]};
+                    w.z[t] = (rotate && t > 0) ? v * w.twiddle[t] : v;
+                }
+                FftRadixOdd(w, r);
+                for (int32_t t = 0; t < r; ++t) {
+                    int32_t p = offset + t * s;
+                    re[p] = w.z[t].re;
+                    im[p] = w.z[t].im;
+                }
             }
-            Butterfly(w, r);
-            for (int32_t t = 0; t < r; ++t) {
-                int32_t p = offset + t * s;
-                re[p] = w.z[t].re;
-                im[p] = w.z[t].im;
-            }
+            break;
+        }
         }
     }
 }
@@ -259,7 +380,8 @@ void Fft(int32_t n, const int16_t* samples, double* re, double* im) {
     double pi = 4 * std::atan(1.0);
     std::vector<int32_t> factors = FftFactorize(n);
     int32_t largest = 0;
-    for (int32_t v : factors) largest = System::Max(largest, v);
+    for (int32_t v : factors)
+        largest = System::Max(largest, v);
     if (largest > MaxPrimeFactor || int32_t(factors.size()) > MaxFactors) {
         std::printf("\nPrime factor of FFT length too large : %6d", largest);
         std::fflush(stdout);
@@ -270,7 +392,8 @@ void Fft(int32_t n, const int16_t* samples, double* re, double* im) {
     int32_t f[MaxFactors + 2] = {};
     int32_t sofar[MaxFactors + 2] = {};
     int32_t remain[MaxFactors + 2] = {};
-    for (int32_t i = 1; i <= count; ++i) f[i] = factors[i - 1];
+    for (int32_t i = 1; i <= count; ++i)
+        f[i] = factors[i - 1];
     remain[0] = n;
     sofar[1] = 1;
     remain[1] = n / f[1];
@@ -299,7 +422,8 @@ void Fft(int32_t n, const int16_t* samples, double* re, double* im) {
     im[n - 1] = 0.0;
 
     TWork w;
-    for (int32_t i = 1; i <= count; ++i) FftStage(w, n, sofar[i], f[i], remain[i], pi, re, im);
+    for (int32_t i = 1; i <= count; ++i)
+        FftStage(w, sofar[i], f[i], remain[i], pi, re, im);
 }
 
 } // namespace Mixfft

@@ -19,33 +19,3 @@ int32_t TUniResample::Init(double inRate, double outRate, TResampleCallback call
     Callback = std::move(callback);
     return 0;
 }
-
-int32_t TUniResample::Push(double x) {
-    if (!Callback) return -1;
-    double t = Phase + InPeriod;
-    if (t < OutPeriod) {
-        // No output instant up to this input.
-        Last = x;
-        Phase = t;
-        return 0;
-    }
-    double c = Last;
-    double diff = x - c;
-    Last = x;
-    double e = 0.0;
-    for (;;) {
-        // Distance of the next output instant from the previous input instant.
-        e = e + OutPeriod - Phase;
-        if (e == InPeriod) {
-            Phase = 0.0;
-            Callback(x);
-            return 1;
-        }
-        if (e > InPeriod) {
-            Phase = OutPeriod - (e - InPeriod);
-            return 0;
-        }
-        Callback(c + diff * e / InPeriod);
-        Phase = 0.0;
-    }
-}

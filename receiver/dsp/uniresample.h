@@ -44,3 +44,33 @@ private:
     double Phase;     // microseconds from the last output instant to the latest input instant
     TResampleCallback Callback;
 };
+
+inline int32_t TUniResample::Push(double x) {
+    if (!Callback) return -1;
+    double t = Phase + InPeriod;
+    if (t < OutPeriod) {
+        // No output instant up to this input.
+        Last = x;
+        Phase = t;
+        return 0;
+    }
+    double c = Last;
+    double diff = x - c;
+    Last = x;
+    double e = 0.0;
+    for (;;) {
+        // Distance of the next output instant from the previous input instant.
+        e = e + OutPeriod - Phase;
+        if (e == InPeriod) {
+            Phase = 0.0;
+            Callback(x);
+            return 1;
+        }
+        if (e > InPeriod) {
+            Phase = OutPeriod - (e - InPeriod);
+            return 0;
+        }
+        Callback(c + diff * e / InPeriod);
+        Phase = 0.0;
+    }
+}

@@ -6,7 +6,9 @@
 
 namespace GoldenTest {
 
-std::string GoldenDir() { return std::string(KELVOR_SOURCE_DIR) + "/tests/data/gui"; }
+std::string GoldenDir() {
+    return std::string(KELVOR_SOURCE_DIR) + "/tests/data/gui";
+}
 
 static std::string DiffDir() {
     const char* d = std::getenv("KELVOR_GOLDEN_DIFF_DIR");
@@ -22,20 +24,22 @@ static std::string DiffDir() {
     if (update != nullptr && std::string(update) == "1") {
         std::error_code ec;
         std::filesystem::create_directories(GoldenDir(), ec);
-        if (!Goldenimage::SavePng(golden, Image)) return ::testing::AssertionFailure() << "cannot write " << golden;
+        if (!Goldenimage::SavePng(golden, Image))
+            return ::testing::AssertionFailure() << "cannot write " << golden;
         return ::testing::AssertionSuccess();
     }
     Goldenimage::TImageData expected;
     std::string actualPath = DiffDir() + "/" + Name + ".actual.png";
     if (!Goldenimage::LoadPng(golden, expected)) {
         Goldenimage::SavePng(actualPath, Image);
-        return ::testing::AssertionFailure() << "no golden image " << golden << " (the image drawn is in " << actualPath
-                                             << "; KELVOR_UPDATE_GOLDEN=1 makes it the golden)";
+        return ::testing::AssertionFailure() << "no golden image " << golden << " (the image drawn is in "
+                                             << actualPath << "; KELVOR_UPDATE_GOLDEN=1 makes it the golden)";
     }
     if (expected.Width != Image.Width || expected.Height != Image.Height) {
         Goldenimage::SavePng(actualPath, Image);
-        return ::testing::AssertionFailure() << Name << ": size " << Image.Width << "x" << Image.Height << ", golden "
-                                             << expected.Width << "x" << expected.Height << " (see " << actualPath << ")";
+        return ::testing::AssertionFailure()
+               << Name << ": size " << Image.Width << "x" << Image.Height << ", golden " << expected.Width
+               << "x" << expected.Height << " (see " << actualPath << ")";
     }
     int differing = 0, fx = -1, fy = -1;
     Goldenimage::TImageData diff = expected;
@@ -48,7 +52,8 @@ static std::string DiffDir() {
                 d = 0xFF0000;
             } else {
                 // Faded copy of the golden so that the red stands out.
-                uint32_t r = ((e >> 16) & 0xFF) / 4 + 192, g = ((e >> 8) & 0xFF) / 4 + 192, b = (e & 0xFF) / 4 + 192;
+                uint32_t r = ((e >> 16) & 0xFF) / 4 + 192, g = ((e >> 8) & 0xFF) / 4 + 192,
+                         b = (e & 0xFF) / 4 + 192;
                 d = r << 16 | g << 8 | b;
             }
         }
@@ -57,9 +62,10 @@ static std::string DiffDir() {
     Goldenimage::SavePng(actualPath, Image);
     Goldenimage::SavePng(diffPath, diff);
     char first[96];
-    std::snprintf(first, sizeof first, "first at (%d, %d): %06X, golden %06X", fx, fy, Image.At(fx, fy), expected.At(fx, fy));
-    return ::testing::AssertionFailure() << Name << ": " << differing << " pixels differ, " << first << " (see "
-                                         << actualPath << " and " << diffPath << ")";
+    std::snprintf(first, sizeof first, "first at (%d, %d): %06X, golden %06X", fx, fy, Image.At(fx, fy),
+                  expected.At(fx, fy));
+    return ::testing::AssertionFailure() << Name << ": " << differing << " pixels differ, " << first
+                                         << " (see " << actualPath << " and " << diffPath << ")";
 }
 
 ::testing::AssertionResult MatchesGolden(TBitmap* Bitmap, const std::string& Name) {

@@ -355,7 +355,7 @@ TEST(ClWideStringList, FormPropertyData) {
         l.Add(s);
     TMemoryStream m;
     l.WriteData(&m);
-    EXPECT_EQ(Contents(m).substr(0, 10), std::string("\x0E\x12\x03\0\0\0o\0n\0", 10));
+    EXPECT_EQ(Contents(m).substr(0, 10), std::string("\x01\x12\x03\0\0\0o\0n\0", 10));
     m.SetPosition(0);
     TClWideStringList back;
     back.Add(u"replaced");
@@ -363,20 +363,20 @@ TEST(ClWideStringList, FormPropertyData) {
     EXPECT_TRUE(back.Equals(&l));
 
     // ANSI values are read too.
-    Load(m, std::string("\x0E\x06\x02hi\x0C\x01\0\0\0\xE9\0", 13));
+    Load(m, std::string("\x01\x06\x02hi\x0C\x01\0\0\0\xE9\0", 13));
     back.ReadData(&m);
     EXPECT_EQ(Items(back), (std::vector<WideString>{u"hi", u"\u00E9"}));
 
     const std::string damaged[] = {
-        std::string("\x0E\x12\xFF\xFF\xFF\xFF", 6), // negative unit count
-        std::string("\x0E\x12\xFF\xFF\xFF\x7F"
+        std::string("\x01\x12\xFF\xFF\xFF\xFF", 6), // negative unit count
+        std::string("\x01\x12\xFF\xFF\xFF\x7F"
                     "ab\0",
                     9),                             // a count the stream cannot hold
-        std::string("\x0E\x0C\x10\0\0\0abc\0", 10), // ANSI count too large
-        std::string("\x0E\x06\x09"
+        std::string("\x01\x0C\x10\0\0\0abc\0", 10), // ANSI count too large
+        std::string("\x01\x06\x09"
                     "abc\0",
                     7),               // short string count too large
-        std::string("\x0E\x02\0", 3), // a value type that is no string
+        std::string("\x01\x02\0", 3), // a value type that is no string
         std::string("\x12\0", 2),     // no list marker
     };
     for (const auto& d : damaged) {
@@ -389,7 +389,7 @@ TEST(ClWideStringList, FormPropertyData) {
             EXPECT_EQ(e.Message(), "Error while reading wide strings list");
         }
     }
-    Load(m, std::string("\x0E\x12\x01\0\0\0a", 7)); // the end marker is missing
+    Load(m, std::string("\x01\x12\x01\0\0\0a", 7)); // the end marker is missing
     EXPECT_THROW(back.ReadData(&m), EReadError);
 }
 

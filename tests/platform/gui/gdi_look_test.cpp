@@ -50,12 +50,13 @@ TEST(GdiLook, SetSysColorsCallsTheHookAndResets) {
 TEST(GdiLook, FixedMetricsAndParameters) {
     struct {
         int Index, Value;
-    } metrics[] = {{SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17}, {SM_CXHTHUMB, 17}, {SM_CYVTHUMB, 17},
-                   {SM_CXBORDER, 1},   {SM_CYBORDER, 1},   {SM_CXEDGE, 2},    {SM_CYEDGE, 2},
-                   {SM_CXDOUBLECLK, 4}, {SM_CXDRAG, 4},    {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024},
-                   {SM_CXICON, 32},    {SM_CXSMICON, 16},  {SM_CXCURSOR, 32}, {SM_CYCAPTION, 18},
-                   {SM_CYMENU, 19},    {SM_CXFRAME, 4},    {SM_CXMENUCHECK, 13}};
-    for (auto& m : metrics) EXPECT_EQ(GetSystemMetrics(m.Index), m.Value) << m.Index;
+    } metrics[] = {{SM_CXVSCROLL, 17},  {SM_CYHSCROLL, 17}, {SM_CXHTHUMB, 17},   {SM_CYVTHUMB, 17},
+                   {SM_CXBORDER, 1},    {SM_CYBORDER, 1},   {SM_CXEDGE, 2},      {SM_CYEDGE, 2},
+                   {SM_CXDOUBLECLK, 4}, {SM_CXDRAG, 4},     {SM_CXSCREEN, 1280}, {SM_CYSCREEN, 1024},
+                   {SM_CXICON, 32},     {SM_CXSMICON, 16},  {SM_CXCURSOR, 32},   {SM_CYCAPTION, 18},
+                   {SM_CYMENU, 19},     {SM_CXFRAME, 4},    {SM_CXMENUCHECK, 13}};
+    for (auto& m : metrics)
+        EXPECT_EQ(GetSystemMetrics(m.Index), m.Value) << m.Index;
     UINT lines = 0;
     EXPECT_TRUE(SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
     EXPECT_EQ(lines, 3u);
@@ -156,7 +157,8 @@ TEST(GdiLook, FrameControlsGoldenImage) {
     // The check mark of a checked box is in the window text colour on the window colour.
     EXPECT_EQ(s.Count(0x000000, 20, 4, 29, 13) > 10, true);
     EXPECT_EQ(s.At(4, 4), 0xFFFFFFu);
-    EXPECT_TRUE(GoldenTest::MatchesGolden(Goldenimage::FromDC(s.DC, Types::Rect(0, 0, 120, 80)), "gdi_framecontrols"));
+    EXPECT_TRUE(GoldenTest::MatchesGolden(Goldenimage::FromDC(s.DC, Types::Rect(0, 0, 120, 80)),
+                                          "gdi_framecontrols"));
 }
 
 TEST(GdiLook, IconsDrawThroughTheirMasks) {

@@ -8,7 +8,6 @@ using namespace Windows;
 using GdiTest::Px;
 using GdiTest::TMemSurface;
 
-
 // With P = F0, S = CC and D = AA in every channel, each ternary operation leaves its own index in
 // every byte: one table test covers all 256 operations.
 TEST(GdiRaster, EveryTernaryOperationOnKnownPatterns) {
@@ -16,7 +15,8 @@ TEST(GdiRaster, EveryTernaryOperationOnKnownPatterns) {
     src.Set(0, 0, 0xCCCCCC);
     HBRUSH brush = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
     HGDIOBJ old = SelectObject(dst.DC, brush);
-    for (int rop = 0; rop < 256; ++rop) dst.Set(rop % 16, rop / 16, 0xAAAAAA);
+    for (int rop = 0; rop < 256; ++rop)
+        dst.Set(rop % 16, rop / 16, 0xAAAAAA);
     for (int rop = 0; rop < 256; ++rop)
         ASSERT_TRUE(BitBlt(dst.DC, rop % 16, rop / 16, 1, 1, src.DC, 0, 0, DWORD(rop) << 16));
     for (int rop = 0; rop < 256; ++rop)
@@ -29,10 +29,10 @@ TEST(GdiRaster, NamedOperationsAreTheirIndexes) {
     struct {
         DWORD Rop;
         uint8_t Index;
-    } cases[] = {{SRCCOPY, 0xCC},   {SRCPAINT, 0xEE},  {SRCAND, 0x88},    {SRCINVERT, 0x66},
-                 {SRCERASE, 0x44},  {NOTSRCCOPY, 0x33}, {NOTSRCERASE, 0x11}, {MERGECOPY, 0xC0},
-                 {MERGEPAINT, 0xBB}, {PATCOPY, 0xF0},   {PATPAINT, 0xFB},  {PATINVERT, 0x5A},
-                 {DSTINVERT, 0x55}, {BLACKNESS, 0x00},  {WHITENESS, 0xFF}};
+    } cases[] = {{SRCCOPY, 0xCC},    {SRCPAINT, 0xEE},   {SRCAND, 0x88},      {SRCINVERT, 0x66},
+                 {SRCERASE, 0x44},   {NOTSRCCOPY, 0x33}, {NOTSRCERASE, 0x11}, {MERGECOPY, 0xC0},
+                 {MERGEPAINT, 0xBB}, {PATCOPY, 0xF0},    {PATPAINT, 0xFB},    {PATINVERT, 0x5A},
+                 {DSTINVERT, 0x55},  {BLACKNESS, 0x00},  {WHITENESS, 0xFF}};
     TMemSurface src(1, 1), dst(1, 1);
     src.Set(0, 0, 0xCCCCCC);
     HBRUSH brush = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
@@ -58,7 +58,8 @@ TEST(GdiRaster, MonochromeToColourUsesTextAndBackgroundColours) {
     BitBlt(dst.DC, 0, 0, 8, 1, mono, 0, 0, SRCCOPY);
     const uint32_t red = 0xFF0000, blue = 0x0000FF;
     uint32_t expect[8] = {blue, red, blue, blue, red, red, red, red};
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.At(x, 0), expect[x]) << x;
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(dst.At(x, 0), expect[x]) << x;
     DeleteDC(mono);
     DeleteObject(mb);
 }
@@ -111,8 +112,10 @@ TEST(GdiRaster, PaintThroughMaskWithDSPDxax) {
     HBRUSH b = CreateSolidBrush(RGB(0x80, 0x80, 0x80));
     SelectObject(dst.DC, b);
     BitBlt(dst.DC, 0, 0, 8, 1, mono, 0, 0, 0x00E20746);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.At(x, 0), 0x123456u) << x;
-    for (int x = 4; x < 8; ++x) EXPECT_EQ(dst.At(x, 0), 0x808080u) << x;
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(dst.At(x, 0), 0x123456u) << x;
+    for (int x = 4; x < 8; ++x)
+        EXPECT_EQ(dst.At(x, 0), 0x808080u) << x;
     SelectObject(dst.DC, GetStockObject(WHITE_BRUSH));
     DeleteObject(b);
     DeleteDC(mono);
@@ -122,7 +125,8 @@ TEST(GdiRaster, PaintThroughMaskWithDSPDxax) {
 TEST(GdiRaster, FocusRectangleTwiceRestoresTheBytes) {
     TMemSurface s(40, 30);
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) s.Set(x, y, uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | 0x40);
+        for (int x = 0; x < 40; ++x)
+            s.Set(x, y, uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | 0x40);
     std::vector<uint8_t> before = s.Bytes();
     RECT r{3, 4, 33, 25};
     DrawFocusRect(s.DC, &r);
@@ -130,7 +134,8 @@ TEST(GdiRaster, FocusRectangleTwiceRestoresTheBytes) {
     // Inside and outside untouched; the frame alternates inverted and kept pixels.
     EXPECT_EQ(s.At(10, 10), uint32_t(10 * 6) << 16 | uint32_t(10 * 8) << 8 | 0x40);
     int changed = 0;
-    for (int x = 3; x < 33; ++x) changed += s.At(x, 4) != (uint32_t(x * 6) << 16 | uint32_t(4 * 8) << 8 | 0x40);
+    for (int x = 3; x < 33; ++x)
+        changed += s.At(x, 4) != (uint32_t(x * 6) << 16 | uint32_t(4 * 8) << 8 | 0x40);
     EXPECT_EQ(changed, 15);
     DrawFocusRect(s.DC, &r);
     EXPECT_EQ(s.Bytes(), before);
@@ -175,17 +180,21 @@ TEST(GdiRaster, StretchBltScalesAndMirrors) {
 
 TEST(GdiRaster, OverlappingBlitWithinOneSurface) {
     TMemSurface s(10, 1);
-    for (int x = 0; x < 10; ++x) s.Set(x, 0, uint32_t(x));
+    for (int x = 0; x < 10; ++x)
+        s.Set(x, 0, uint32_t(x));
     BitBlt(s.DC, 2, 0, 8, 1, s.DC, 0, 0, SRCCOPY);
-    for (int x = 2; x < 10; ++x) EXPECT_EQ(s.At(x, 0), uint32_t(x - 2));
-    for (int x = 0; x < 10; ++x) s.Set(x, 0, uint32_t(x));
+    for (int x = 2; x < 10; ++x)
+        EXPECT_EQ(s.At(x, 0), uint32_t(x - 2));
+    for (int x = 0; x < 10; ++x)
+        s.Set(x, 0, uint32_t(x));
     BitBlt(s.DC, 0, 0, 8, 1, s.DC, 2, 0, SRCINVERT);
     EXPECT_EQ(s.At(0, 0), 0u ^ 2u);
 }
 
 TEST(GdiRaster, MaskBltTransparentBltAlphaBlend) {
     TMemSurface src(4, 1), dst(4, 1);
-    for (int x = 0; x < 4; ++x) src.Set(x, 0, 0x00FF00);
+    for (int x = 0; x < 4; ++x)
+        src.Set(x, 0, 0x00FF00);
     src.Set(1, 0, 0xFF00FF);
     dst.Fill(0x000080);
     uint8_t mbits[2] = {0xA0, 0}; // 1010
@@ -221,7 +230,8 @@ TEST(GdiRaster, GradientFillRectanglesAndTriangle) {
     EXPECT_EQ(s.At(0, 0), 0u);
     EXPECT_EQ(s.At(128, 1), 0x7F7F7Fu);
     EXPECT_EQ(s.At(255, 0), 0xFEFEFEu);
-    for (int x = 1; x < 256; ++x) ASSERT_GE(s.At(x, 0), s.At(x - 1, 0));
+    for (int x = 1; x < 256; ++x)
+        ASSERT_GE(s.At(x, 0), s.At(x - 1, 0));
     TRIVERTEX t[3] = {{0, 10, 0xFF00, 0, 0, 0}, {100, 10, 0, 0xFF00, 0, 0}, {0, 110, 0, 0, 0xFF00, 0}};
     GRADIENT_TRIANGLE tri{0, 1, 2};
     s.Fill(0x123456);
@@ -331,7 +341,8 @@ TEST(GdiRaster, PatternAndHatchBrushesFollowTheBrushOrigin) {
 TEST(GdiRaster, IndexedSurfacesWorkOnIndexes) {
     // 8-bit DIB with a grey ramp: drawing picks the nearest entry, DSTINVERT inverts the index.
     std::vector<RGBQUAD> ramp;
-    for (int i = 0; i < 256; ++i) ramp.push_back(RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0});
+    for (int i = 0; i < 256; ++i)
+        ramp.push_back(RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0});
     TMemSurface s(4, 1, 8, true, ramp);
     EXPECT_EQ(SetPixel(s.DC, 0, 0, RGB(10, 10, 12)), RGB(11, 11, 11));
     EXPECT_EQ(s.Row(0)[0], 11);

@@ -11,7 +11,8 @@ using GdiTest::TMemSurface;
 TEST(GdiShapes, LineToLeavesOutTheEndPoint) {
     struct {
         int X0, Y0, X1, Y1, Pixels;
-    } cases[] = {{0, 0, 10, 0, 10}, {0, 0, 0, 7, 7}, {2, 2, 9, 9, 7}, {9, 3, 1, 3, 8}, {0, 0, 10, 3, 10}, {5, 5, 5, 5, 0}};
+    } cases[] = {{0, 0, 10, 0, 10}, {0, 0, 0, 7, 7},   {2, 2, 9, 9, 7},
+                 {9, 3, 1, 3, 8},   {0, 0, 10, 3, 10}, {5, 5, 5, 5, 0}};
     for (auto& c : cases) {
         TMemSurface s(16, 16);
         s.Fill(0xFFFFFF);
@@ -68,8 +69,8 @@ TEST(GdiShapes, RectangleCoversLeftTopButNotRightBottom) {
     HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
     SelectObject(s.DC, b);
     Rectangle(s.DC, 2, 3, 12, 10);
-    EXPECT_EQ(s.At(2, 3), 0u);     // pen
-    EXPECT_EQ(s.At(11, 9), 0u);    // pen at right-1, bottom-1
+    EXPECT_EQ(s.At(2, 3), 0u);  // pen
+    EXPECT_EQ(s.At(11, 9), 0u); // pen at right-1, bottom-1
     EXPECT_EQ(s.At(12, 9), 0x00FF00u);
     EXPECT_EQ(s.At(3, 4), 0xFF0000u); // brush
     EXPECT_EQ(s.Count(0), 2 * 10 + 2 * 5);
@@ -93,8 +94,8 @@ TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBounds) {
             if (s.At(x, y) != 0xFFFFFF) {
                 EXPECT_TRUE(x >= 5 && x < 25 && y >= 5 && y < 15) << x << "," << y;
             }
-    EXPECT_EQ(s.At(15, 5), 0u);  // top of the outline
-    EXPECT_EQ(s.At(5, 10), 0u);  // left of the outline
+    EXPECT_EQ(s.At(15, 5), 0u); // top of the outline
+    EXPECT_EQ(s.At(5, 10), 0u); // left of the outline
     s.Fill(0xFFFFFF);
     HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
     SelectObject(s.DC, b);
@@ -215,7 +216,27 @@ TEST(GdiShapes, RegionCombinationsAndQueries) {
     HRGN rr = CreateRoundRectRgn(0, 0, 20, 20, 10, 10);
     EXPECT_FALSE(PtInRegion(rr, 0, 0));
     EXPECT_TRUE(PtInRegion(rr, 10, 0));
-    for (HRGN h : {a, b, d, e, p, rr}) DeleteObject(h);
+    for (HRGN h : {a, b, d, e, p, rr})
+        DeleteObject(h);
+}
+
+TEST(GdiShapes, RegionDataRoundTrip) {
+    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(20, 0, 30, 5), u = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(u, a, b, RGN_OR);
+    DWORD need = GetRegionData(u, 0, nullptr);
+    std::vector<uint8_t> buf(need);
+    auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+    EXPECT_EQ(GetRegionData(u, need, data), need);
+    EXPECT_EQ(data->rdh.nCount, 3u);
+    EXPECT_EQ(data->rdh.rcBound, (RECT{0, 0, 30, 10}));
+    HRGN back = ExtCreateRegion(nullptr, need, data);
+    EXPECT_TRUE(EqualRgn(back, u));
+    // A count larger than the bytes given is cut to them.
+    data->rdh.nCount = 1000;
+    HRGN cut = ExtCreateRegion(nullptr, need, data);
+    EXPECT_TRUE(EqualRgn(cut, u));
+    for (HRGN h : {a, b, u, back, cut})
+        DeleteObject(h);
 }
 
 TEST(GdiShapes, FillAndFrameRegions) {
@@ -264,7 +285,8 @@ TEST(GdiShapes, ShapesGoldenImage) {
     Pie(s.DC, 36, 28, 64, 58, 64, 43, 50, 28);
     Chord(s.DC, 66, 28, 94, 58, 66, 43, 94, 43);
     Arc(s.DC, 38, 30, 62, 56, 38, 43, 62, 43);
-    EXPECT_TRUE(GoldenTest::MatchesGolden(Goldenimage::FromDC(s.DC, Types::Rect(0, 0, 96, 64)), "gdi_shapes"));
+    EXPECT_TRUE(
+        GoldenTest::MatchesGolden(Goldenimage::FromDC(s.DC, Types::Rect(0, 0, 96, 64)), "gdi_shapes"));
     SelectObject(s.DC, GetStockObject(WHITE_BRUSH));
     DeleteObject(yellow);
     DeleteObject(wide);

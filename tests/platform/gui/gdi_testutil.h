@@ -9,7 +9,9 @@
 namespace GdiTest {
 
 // COLORREF (0x00BBGGRR) to the pixel value of a 32-bit DIB (0x00RRGGBB) and back.
-constexpr uint32_t Px(COLORREF C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
+constexpr uint32_t Px(COLORREF C) {
+    return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+}
 
 class TMemSurface {
 public:
@@ -22,7 +24,8 @@ public:
         bi->bmiHeader.biHeight = TopDown ? -H : H;
         bi->bmiHeader.biBitCount = WORD(Bpp);
         bi->bmiHeader.biClrUsed = DWORD(Colors.size());
-        for (size_t i = 0; i < Colors.size(); ++i) bi->bmiColors[i] = Colors[i];
+        for (size_t i = 0; i < Colors.size(); ++i)
+            bi->bmiColors[i] = Colors[i];
         void* bits = nullptr;
         FBitmap = Windows::CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         FBits = static_cast<uint8_t*>(bits);
@@ -45,10 +48,13 @@ public:
     void Set(int X, int Y, uint32_t V) { Row32(Y)[X] = V; }
     void Fill(uint32_t V) {
         for (int y = 0; y < FH; ++y)
-            for (int x = 0; x < FW; ++x) Set(x, y, V);
+            for (int x = 0; x < FW; ++x)
+                Set(x, y, V);
     }
     uint8_t* Row(int Y) const { return FBits + size_t(FTopDown ? Y : FH - 1 - Y) * size_t(FStride); }
-    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(FBits, FBits + size_t(FStride) * size_t(FH)); }
+    std::vector<uint8_t> Bytes() const {
+        return std::vector<uint8_t>(FBits, FBits + size_t(FStride) * size_t(FH));
+    }
     int Width() const { return FW; }
     int Height() const { return FH; }
     HBITMAP Bitmap() const { return FBitmap; }
@@ -58,7 +64,8 @@ public:
         if (B < 0) B = FH;
         int n = 0;
         for (int y = T; y < B; ++y)
-            for (int x = L; x < R; ++x) n += At(x, y) == V;
+            for (int x = L; x < R; ++x)
+                n += At(x, y) == V;
         return n;
     }
 

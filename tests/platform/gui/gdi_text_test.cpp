@@ -56,12 +56,17 @@ TEST(GdiText, FaceNamesMapToDejaVu) {
         const char* Face;
         BYTE Pitch;
         const char* Family;
-    } cases[] = {{"MS Sans Serif", 0, "DejaVu Sans"},    {"Arial", 0, "DejaVu Sans"},
-                 {"Tahoma", 0, "DejaVu Sans"},           {"MS Shell Dlg", 0, "DejaVu Sans"},
-                 {"Courier New", 0, "DejaVu Sans Mono"}, {"Times New Roman", 0, "DejaVu Serif"},
-                 {"Wingdings", FIXED_PITCH, "DejaVu Sans Mono"}, {"", FF_ROMAN, "DejaVu Serif"},
+    } cases[] = {{"MS Sans Serif", 0, "DejaVu Sans"},
+                 {"Arial", 0, "DejaVu Sans"},
+                 {"Tahoma", 0, "DejaVu Sans"},
+                 {"MS Shell Dlg", 0, "DejaVu Sans"},
+                 {"Courier New", 0, "DejaVu Sans Mono"},
+                 {"Times New Roman", 0, "DejaVu Serif"},
+                 {"Wingdings", FIXED_PITCH, "DejaVu Sans Mono"},
+                 {"", FF_ROMAN, "DejaVu Serif"},
                  {"Unknown Face", 0, "DejaVu Sans"}};
-    for (auto& c : cases) EXPECT_EQ(Gdi::MapFontName(c.Face, c.Pitch), c.Family) << c.Face;
+    for (auto& c : cases)
+        EXPECT_EQ(Gdi::MapFontName(c.Face, c.Pitch), c.Family) << c.Face;
 }
 
 TEST(GdiText, MetricsFollowTheRequestedHeight) {
@@ -90,6 +95,29 @@ TEST(GdiText, MetricsFollowTheRequestedHeight) {
     EXPECT_STREQ(face, "MS Sans Serif");
 }
 
+// The metrics of the mapped fonts are fixed: layouts measured with them stay the same on every run.
+TEST(GdiText, MetricsTable) {
+    struct {
+        const char* Face;
+        int Height;
+        int Cell, Ascent, Descent, AveWidth, Kelvor;
+    } cases[] = {{"MS Sans Serif", -11, 13, 10, 3, 6, 35}, {"MS Sans Serif", -13, 15, 12, 3, 7, 39},
+                 {"Arial", 16, 16, 13, 3, 7, 42},          {"Courier New", -11, 13, 10, 3, 7, 42},
+                 {"Courier New", 16, 16, 13, 3, 8, 48},    {"Times New Roman", -11, 13, 10, 3, 6, 36}};
+    for (auto& c : cases) {
+        TTextSurface s(10, 10, c.Face, c.Height);
+        TEXTMETRIC tm;
+        GetTextMetrics(s.DC, &tm);
+        SIZE sz;
+        GetTextExtentPoint32(s.DC, "Kelvor", 6, &sz);
+        EXPECT_EQ(tm.tmHeight, c.Cell) << c.Face << " " << c.Height;
+        EXPECT_EQ(tm.tmAscent, c.Ascent) << c.Face << " " << c.Height;
+        EXPECT_EQ(tm.tmDescent, c.Descent) << c.Face << " " << c.Height;
+        EXPECT_EQ(tm.tmAveCharWidth, c.AveWidth) << c.Face << " " << c.Height;
+        EXPECT_EQ(sz.cx, c.Kelvor) << c.Face << " " << c.Height;
+    }
+}
+
 TEST(GdiText, ExtentsAreSumsOfCharacterWidths) {
     TTextSurface s;
     const char* text = "Kelvor RTTY 45.45";
@@ -99,7 +127,8 @@ TEST(GdiText, ExtentsAreSumsOfCharacterWidths) {
     int sum = 0;
     for (int i = 0; i < n; ++i) {
         int w;
-        GetCharWidth32(s.DC, UINT(static_cast<unsigned char>(text[i])), UINT(static_cast<unsigned char>(text[i])), &w);
+        GetCharWidth32(s.DC, UINT(static_cast<unsigned char>(text[i])),
+                       UINT(static_cast<unsigned char>(text[i])), &w);
         sum += w;
     }
     EXPECT_EQ(sz.cx, sum);
@@ -145,8 +174,11 @@ TEST(GdiText, AlignmentModes) {
     struct {
         UINT Align;
         int X, Y;
-    } cases[] = {{TA_LEFT | TA_TOP, 100, 20}, {TA_RIGHT | TA_TOP, 100, 20}, {TA_CENTER | TA_TOP, 100, 20},
-                 {TA_LEFT | TA_BASELINE, 100, 40}, {TA_LEFT | TA_BOTTOM, 100, 40}};
+    } cases[] = {{TA_LEFT | TA_TOP, 100, 20},
+                 {TA_RIGHT | TA_TOP, 100, 20},
+                 {TA_CENTER | TA_TOP, 100, 20},
+                 {TA_LEFT | TA_BASELINE, 100, 40},
+                 {TA_LEFT | TA_BOTTOM, 100, 40}};
     for (auto& c : cases) {
         TTextSurface s;
         GetTextMetrics(s.DC, &tm);
@@ -158,8 +190,12 @@ TEST(GdiText, AlignmentModes) {
         TextOut(s.DC, c.X, c.Y, "WWWW", 4);
         // The opaque cell shows where the text was placed.
         RECT cell = InkBox(s, 0xFFFFFF);
-        int left = (c.Align & TA_CENTER) == TA_CENTER ? c.X - sz.cx / 2 : (c.Align & TA_RIGHT) ? c.X - sz.cx : c.X;
-        int top = (c.Align & TA_BASELINE) == TA_BASELINE ? c.Y - tm.tmAscent : (c.Align & TA_BOTTOM) ? c.Y - tm.tmHeight : c.Y;
+        int left = (c.Align & TA_CENTER) == TA_CENTER ? c.X - sz.cx / 2
+                   : (c.Align & TA_RIGHT)             ? c.X - sz.cx
+                                                      : c.X;
+        int top = (c.Align & TA_BASELINE) == TA_BASELINE ? c.Y - tm.tmAscent
+                  : (c.Align & TA_BOTTOM)                ? c.Y - tm.tmHeight
+                                                         : c.Y;
         EXPECT_EQ(cell.Left, left) << c.Align;
         EXPECT_EQ(cell.Top, top) << c.Align;
         EXPECT_EQ(cell.Right - cell.Left, sz.cx) << c.Align;
@@ -214,6 +250,30 @@ TEST(GdiText, RightToLeftReadingReordersNeutralsAndHebrew) {
     EXPECT_EQ(d.Bytes(), e.Bytes());
 }
 
+TEST(GdiText, CharacterPlacementGivesAdvancesAndVisualOrder) {
+    TTextSurface s;
+    std::u16string text = u"ab\u05D0\u05D1";
+    int dx[4] = {}, caret[4] = {};
+    UINT order[4] = {};
+    char16_t out[4] = {};
+    GCP_RESULTSW r;
+    r.lpDx = dx;
+    r.lpOrder = order;
+    r.lpCaretPos = caret;
+    r.lpOutString = out;
+    r.nGlyphs = 4;
+    DWORD ext = GetCharacterPlacementW(s.DC, text.c_str(), 4, 0, &r, GCP_REORDER);
+    SIZE sz;
+    GetTextExtentPoint32W(s.DC, text.c_str(), 4, &sz);
+    EXPECT_EQ(int(ext & 0xFFFF), sz.cx);
+    EXPECT_EQ(dx[0] + dx[1] + dx[2] + dx[3], sz.cx);
+    EXPECT_EQ(order[0], 0u);
+    EXPECT_EQ(order[2], 3u); // the Hebrew pair is reversed
+    EXPECT_EQ(order[3], 2u);
+    EXPECT_EQ(out[2], u'\u05D1');
+    EXPECT_EQ(caret[3], dx[0] + dx[1]);
+}
+
 TEST(GdiText, DrawTextCalcRectTable) {
     TTextSurface s;
     TEXTMETRIC tm;
@@ -234,6 +294,10 @@ TEST(GdiText, DrawTextCalcRectTable) {
         {"alpha\nbeta\n", 0, 1000, alpha.cx, 2 * tm.tmHeight},
         {"&alpha beta", DT_SINGLELINE, 1000, one.cx, tm.tmHeight},
         {"&alpha", DT_SINGLELINE | DT_NOPREFIX, 1000, -1, tm.tmHeight},
+        // A word wider than the rectangle stays whole (the measured width grows) unless the text
+        // is edit-control text, which breaks inside the word.
+        {"alpha", DT_WORDBREAK, 4, alpha.cx, tm.tmHeight},
+        {"alpha", DT_WORDBREAK | DT_EDITCONTROL, alpha.cx - 1, -1, 2 * tm.tmHeight},
     };
     for (auto& c : cases) {
         RECT r{10, 10, 10 + c.Width, 10};
@@ -366,8 +430,8 @@ TEST(GdiText, SameBytesEveryRunAndGolden) {
         s->Fill(0xFFFFFF);
         const char* faces[4] = {"MS Sans Serif", "Courier New", "Times New Roman", "Tahoma"};
         for (int i = 0; i < 4; ++i) {
-            HFONT f = CreateFont(-11 - i, 0, 0, 0, i == 3 ? FW_BOLD : FW_NORMAL, i == 2, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                                 faces[i]);
+            HFONT f = CreateFont(-11 - i, 0, 0, 0, i == 3 ? FW_BOLD : FW_NORMAL, i == 2, 0, 0,
+                                 DEFAULT_CHARSET, 0, 0, 0, 0, faces[i]);
             SelectObject(s->DC, f);
             SetTextColor(s->DC, RGB(0, 0, 128 + 40 * i));
             SetBkMode(s->DC, TRANSPARENT);
@@ -380,5 +444,6 @@ TEST(GdiText, SameBytesEveryRunAndGolden) {
     auto a = render();
     auto b = render();
     EXPECT_EQ(a->Bytes(), b->Bytes());
-    EXPECT_TRUE(GoldenTest::MatchesGolden(Goldenimage::FromDC(a->DC, Types::Rect(0, 0, 160, 72)), "gdi_text"));
+    EXPECT_TRUE(
+        GoldenTest::MatchesGolden(Goldenimage::FromDC(a->DC, Types::Rect(0, 0, 160, 72)), "gdi_text"));
 }

@@ -15,7 +15,8 @@ namespace {
 void PaintTestPicture(TBitmap& B) {
     TCanvas* c = B.GetCanvas();
     for (int y = 0; y < B.GetHeight(); ++y)
-        for (int x = 0; x < B.GetWidth(); ++x) c->SetPixel(x, y, RGB(x * 20, y * 30, 128));
+        for (int x = 0; x < B.GetWidth(); ++x)
+            c->SetPixel(x, y, RGB(x * 20, y * 30, 128));
     c->SetPixel(0, 0, clWhite);
     c->SetPixel(B.GetWidth() - 1, B.GetHeight() - 1, clBlack);
 }
@@ -28,7 +29,9 @@ std::vector<uint8_t> Save(TBitmap& B) {
 }
 
 std::string TempPath(const std::string& Name) {
-    return (std::filesystem::temp_directory_path() / ("kelvor_gdi_" + std::to_string(::getpid()) + "_" + Name)).string();
+    return (std::filesystem::temp_directory_path() /
+            ("kelvor_gdi_" + std::to_string(::getpid()) + "_" + Name))
+        .string();
 }
 
 } // namespace
@@ -41,7 +44,7 @@ TEST(GraphicsBitmap, ScanLinesAreBottomUpAndPadded) {
     auto* r1 = static_cast<uint8_t*>(b.ScanLine(1));
     EXPECT_LT(r1, r0);
     EXPECT_EQ(r0 - r1, 16); // 5 * 3 bytes padded to 16
-    r0[0] = 0x11; // blue of pixel (0, 0)
+    r0[0] = 0x11;           // blue of pixel (0, 0)
     r0[1] = 0;
     r0[2] = 0x33;
     EXPECT_EQ(b.GetCanvas()->GetPixel(0, 0), TColor(RGB(0x33, 0, 0x11)));
@@ -74,10 +77,13 @@ TEST(GraphicsBitmap, BmpRoundTripEveryPixelFormat) {
         EXPECT_EQ(c.GetPixelFormat(), f == pfDevice ? pf32bit : f) << int(f);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x)
-                ASSERT_EQ(c.GetCanvas()->GetPixel(x, y), b.GetCanvas()->GetPixel(x, y)) << int(f) << " " << x << "," << y;
+                ASSERT_EQ(c.GetCanvas()->GetPixel(x, y), b.GetCanvas()->GetPixel(x, y))
+                    << int(f) << " " << x << "," << y;
         // The rows in memory are the rows of the file.
         int stride = int(static_cast<uint8_t*>(c.ScanLine(0)) - static_cast<uint8_t*>(c.ScanLine(1)));
-        EXPECT_EQ(std::memcmp(c.ScanLine(4), bytes.data() + (bytes.size() - size_t(stride) * 5), size_t(stride) * 5), 0);
+        EXPECT_EQ(std::memcmp(c.ScanLine(4), bytes.data() + (bytes.size() - size_t(stride) * 5),
+                              size_t(stride) * 5),
+                  0);
         EXPECT_EQ(Save(c), bytes) << int(f);
     }
 }
@@ -102,7 +108,8 @@ TEST(GraphicsBitmap, ReadsTopDownCoreRleAndBitfieldFiles) {
     u32(uint32_t(-2));
     u16(1);
     u16(24);
-    for (int i = 0; i < 6; ++i) u32(0);
+    for (int i = 0; i < 6; ++i)
+        u32(0);
     ASSERT_EQ(f.size(), 54u);
     uint8_t rows[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
     f.insert(f.end(), rows, rows + 16);
@@ -112,11 +119,13 @@ TEST(GraphicsBitmap, ReadsTopDownCoreRleAndBitfieldFiles) {
     EXPECT_EQ(b.GetCanvas()->GetPixel(1, 0), TColor(RGB(0, 255, 0)));
     EXPECT_EQ(b.GetCanvas()->GetPixel(0, 1), TColor(RGB(0, 0, 255)));
     // RLE8: 4x2, bottom row "1 1 2 2", top row absolute "0 1 2 3" then end of bitmap.
-    std::vector<uint8_t> r = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,
-                              1,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> r = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0,
+                              4,   0,   0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 1, 0, 0,  0, 0, 0,
+                              0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0,  0, 0, 0};
     uint32_t colors[4] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
     for (uint32_t c : colors)
-        for (int k = 0; k < 4; ++k) r.push_back(uint8_t(c >> (8 * k)));
+        for (int k = 0; k < 4; ++k)
+            r.push_back(uint8_t(c >> (8 * k)));
     uint32_t off = uint32_t(r.size());
     std::memcpy(r.data() + 10, &off, 4);
     uint8_t rle[] = {2, 1, 2, 2, 0, 0, 0, 4, 0, 1, 2, 3, 0, 1};
@@ -258,8 +267,10 @@ TEST(GraphicsBitmap, IconFilesLoadDrawAndRoundTrip) {
     // A 2x2 32-bit icon: left column transparent through the mask, right column red.
     std::vector<uint8_t> f = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0};
     uint32_t imageSize = 40 + 16 + 8, offset = 22;
-    for (int k = 0; k < 4; ++k) f.push_back(uint8_t(imageSize >> (8 * k)));
-    for (int k = 0; k < 4; ++k) f.push_back(uint8_t(offset >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+        f.push_back(uint8_t(imageSize >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+        f.push_back(uint8_t(offset >> (8 * k)));
     uint8_t hdr[40] = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
     f.insert(f.end(), hdr, hdr + 40);
     for (int row = 0; row < 2; ++row) {

@@ -21,7 +21,8 @@ TEST(GraphicsCanvas, ColoursAndTheirNames) {
     EXPECT_THROW(StringToColor("nonsense"), EConvertError);
     EXPECT_EQ(PenModeToRop2(pmXor), R2_XORPEN);
     EXPECT_EQ(PenModeToRop2(pmNot), R2_NOT);
-    EXPECT_EQ(TextFormatFlags({tfSingleLine, tfVerticalCenter, tfEndEllipsis}), DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    EXPECT_EQ(TextFormatFlags({tfSingleLine, tfVerticalCenter, tfEndEllipsis}),
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 TEST(GraphicsCanvas, FontSizeHeightAndHandle) {
@@ -97,7 +98,8 @@ TEST(GraphicsCanvas, TextOutMovesThePenAndTextRectFormats) {
     c->TextRect(r, text, {tfCenter, tfSingleLine, tfVerticalCenter});
     int red = 0;
     for (int y = 20; y < 40; ++y)
-        for (int x = 0; x < 120; ++x) red += c->GetPixel(x, y) == clRed;
+        for (int x = 0; x < 120; ++x)
+            red += c->GetPixel(x, y) == clRed;
     EXPECT_GT(red, 10);
     TRect calc = Types::Rect(0, 0, 0, 0);
     AnsiString t2 = "Kelvor";
@@ -160,8 +162,10 @@ TEST(GraphicsCanvas, FocusRectDependsOnBrushColour) {
     c->DrawFocusRect(Types::Rect(0, 0, 10, 10));
     // Background-coloured pattern pixels cancel the brush colour, giving black dots.
     int black = 0;
-    for (int x = 0; x < 10; ++x) black += c->GetPixel(x, 0) == clBlack;
+    for (int x = 0; x < 10; ++x)
+        black += c->GetPixel(x, 0) == clBlack;
     EXPECT_EQ(black, 5);
     c->DrawFocusRect(Types::Rect(0, 0, 10, 10));
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(c->GetPixel(x, 0), clNavy);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(c->GetPixel(x, 0), clNavy);
 }

@@ -21,7 +21,9 @@ void MakeStrip(TBitmap& B, const std::vector<TColor>& Colors) {
     }
 }
 
-TColor Px(TBitmap& B, int X, int Y) { return B.GetCanvas()->GetPixel(X, Y); }
+TColor Px(TBitmap& B, int X, int Y) {
+    return B.GetCanvas()->GetPixel(X, Y);
+}
 
 } // namespace
 
@@ -215,7 +217,12 @@ TEST(ImageList, DragImageSavesAndRestoresPixels) {
     window.Fill(0x00FF00);
     std::vector<uint8_t> before = window.Bytes();
     int acquired = 0, released = 0;
-    Imglist::SetDragTargetHooks([&](HWND) { ++acquired; return window.DC; }, [&](HWND, HDC) { ++released; });
+    Imglist::SetDragTargetHooks(
+        [&](HWND) {
+            ++acquired;
+            return window.DC;
+        },
+        [&](HWND, HDC) { ++released; });
     ASSERT_TRUE(list.SetDragImage(0, 1, 1));
     ASSERT_TRUE(list.BeginDrag(nullptr, 10, 10));
     EXPECT_EQ(acquired, 1);

@@ -14,7 +14,8 @@ namespace {
 
 double Response(const double* taps, int32_t n, double f) {
     double c = (n - 1) / 2.0, s = 0;
-    for (int32_t i = 0; i < n; ++i) s += taps[i] * std::cos(2 * M_PI * f * (i - c));
+    for (int32_t i = 0; i < n; ++i)
+        s += taps[i] * std::cos(2 * M_PI * f * (i - c));
     return s;
 }
 
@@ -26,25 +27,130 @@ struct TTableFigures {
 
 std::vector<TTableFigures> AllTables() {
     return {
-        {"Decimator2Taps", {45, Decimator2Taps}, 0.986425, 0.1977, 0.2257, 0.2400, {0.000410637, 0.000400204, -0.00146907}, 0.412468},
-        {"Decimator3Taps", {27, Decimator3Taps}, 1.000049, 0.0660, 0.1173, 0.1438, {-0.000288926, -0.00124311, -0.00331848}, 0.163672},
-        {"InputTaps57", InputTaps57, 0.999981, 0.1377, 0.1698, 0.1859, {4.14112e-06, -2.61871e-06, -4.24222e-05}, 0.29478},
-        {"DetectorTaps919", DetectorTaps919, 0.999952, 0.0917, 0.1275, 0.1453, {-2.74593e-06, 6.97431e-06, 5.45926e-05}, 0.204984},
-        {"DetectorTaps", DetectorTaps, 0.999975, 0.1656, 0.2029, 0.2215, {7.48674e-06, 1.2611e-05, -4.9168e-05}, 0.353736},
-        {"LowPass45", LowPass45, 0.996660, 0.0222, 0.1347, 0.1852, {2.72111e-05, 3.12786e-05, -1.55161e-05}, 0.0504362},
-        {"LowPass50", LowPass50, 0.996393, 0.0247, 0.1498, 0.2046, {2.83485e-05, 1.27003e-05, -6.06677e-05}, 0.0562505},
-        {"LowPass57", LowPass57, 0.999793, 0.0277, 0.1688, 0.2272, {-2.7727e-06, -4.40536e-06, 4.26519e-06}, 0.0638447},
-        {"LowPass76", LowPass76, 0.999880, 0.0370, 0.2262, 0.3084, {-2.35192e-06, -4.00398e-07, 8.34962e-06}, 0.0840162},
-        {"LowPass83", LowPass83, 0.999875, 0.0404, 0.2473, 0.3365, {-1.63668e-06, -5.0134e-06, 8.50663e-06}, 0.0913551},
-        {"LowPass90", LowPass90, 1.098724, 0.0404, 0.2168, 0.2503, {-2.93602e-05, -5.59795e-05, 3.13658e-05}, 0.0992497},
-        {"LowPass100", LowPass100, 0.998999, 0.0495, 0.2023, 0.3011, {-3.01183e-05, 4.65641e-05, 0.000134317}, 0.108603},
-        {"LowPass114", LowPass114, 0.999583, 0.0558, 0.2280, 0.3375, {1.57871e-05, -2.04565e-05, -6.8783e-05}, 0.121908},
+        {"Decimator2Taps",
+         {45, Decimator2Taps},
+         0.986425,
+         0.1977,
+         0.2257,
+         0.2400,
+         {0.000410637, 0.000400204, -0.00146907},
+         0.412468},
+        {"Decimator3Taps",
+         {27, Decimator3Taps},
+         1.000049,
+         0.0660,
+         0.1173,
+         0.1438,
+         {-0.000288926, -0.00124311, -0.00331848},
+         0.163672},
+        {"InputTaps57",
+         InputTaps57,
+         0.999981,
+         0.1377,
+         0.1698,
+         0.1859,
+         {4.14112e-06, -2.61871e-06, -4.24222e-05},
+         0.29478},
+        {"DetectorTaps919",
+         DetectorTaps919,
+         0.999952,
+         0.0917,
+         0.1275,
+         0.1453,
+         {-2.74593e-06, 6.97431e-06, 5.45926e-05},
+         0.204984},
+        {"DetectorTaps",
+         DetectorTaps,
+         0.999975,
+         0.1656,
+         0.2029,
+         0.2215,
+         {7.48674e-06, 1.2611e-05, -4.9168e-05},
+         0.353736},
+        {"LowPass45",
+         LowPass45,
+         0.996660,
+         0.0222,
+         0.1347,
+         0.1852,
+         {2.72111e-05, 3.12786e-05, -1.55161e-05},
+         0.0504362},
+        {"LowPass50",
+         LowPass50,
+         0.996393,
+         0.0247,
+         0.1498,
+         0.2046,
+         {2.83485e-05, 1.27003e-05, -6.06677e-05},
+         0.0562505},
+        {"LowPass57",
+         LowPass57,
+         0.999793,
+         0.0277,
+         0.1688,
+         0.2272,
+         {-2.7727e-06, -4.40536e-06, 4.26519e-06},
+         0.0638447},
+        {"LowPass76",
+         LowPass76,
+         0.999880,
+         0.0370,
+         0.2262,
+         0.3084,
+         {-2.35192e-06, -4.00398e-07, 8.34962e-06},
+         0.0840162},
+        {"LowPass83",
+         LowPass83,
+         0.999875,
+         0.0404,
+         0.2473,
+         0.3365,
+         {-1.63668e-06, -5.0134e-06, 8.50663e-06},
+         0.0913551},
+        {"LowPass90",
+         LowPass90,
+         1.098724,
+         0.0404,
+         0.2168,
+         0.2503,
+         {-2.93602e-05, -5.59795e-05, 3.13658e-05},
+         0.0992497},
+        {"LowPass100",
+         LowPass100,
+         0.998999,
+         0.0495,
+         0.2023,
+         0.3011,
+         {-3.01183e-05, 4.65641e-05, 0.000134317},
+         0.108603},
+        {"LowPass114",
+         LowPass114,
+         0.999583,
+         0.0558,
+         0.2280,
+         0.3375,
+         {1.57871e-05, -2.04565e-05, -6.8783e-05},
+         0.121908},
         {"LowPass150", LowPass150, 1.052760, 0.0233, 0.1267, 0.1485, {-3.2e-05, -4.5e-05, -2e-06}, 0.055702},
         {"LowPass200", LowPass200, 0.996817, 0.0342, 0.1396, 0.2030, {-6e-05, -0.000135, -8.4e-05}, 0.073541},
-        {"LowPass220", LowPass220, 0.996872, 0.0342, 0.1882, 0.2174, {-6.9e-05, -0.000135, -1.9e-05}, 0.07742},
+        {"LowPass220",
+         LowPass220,
+         0.996872,
+         0.0342,
+         0.1882,
+         0.2174,
+         {-6.9e-05, -0.000135, -1.9e-05},
+         0.07742},
         {"LowPass300", LowPass300, 0.999003, 0.0495, 0.2023, 0.3011, {-3e-05, 4.7e-05, 0.000134}, 0.108603},
         {"LowPass400", LowPass400, 0.999688, 0.0639, 0.3536, 0.3972, {8e-06, 4.4e-05, -0.000124}, 0.14329},
-        {"LowPass600", LowPass600, 0.998797, 0.0901, 0.3289, 0.3752, {-5.4e-05, -0.000424, 0.000969}, 0.193821},
+        {"LowPass600",
+         LowPass600,
+         0.998797,
+         0.0901,
+         0.3289,
+         0.3752,
+         {-5.4e-05, -0.000424, 0.000969},
+         0.193821},
     };
 }
 
@@ -64,7 +170,8 @@ TEST(FilterTables, MeetTheirFigures) {
             EXPECT_EQ(h[i], h[n - 1 - i]) << "tap " << i;
         }
         EXPECT_NEAR(sum, t.Dc, 5e-9);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(h[i], t.First[i], std::fabs(t.First[i]) * 1e-6);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(h[i], t.First[i], std::fabs(t.First[i]) * 1e-6);
         EXPECT_NEAR(h[n / 2], t.Centre, t.Centre * 1e-6);
 
         const int steps = 20000;
@@ -112,7 +219,8 @@ TEST(Decimator3, ComputesOnEveryThirdInput) {
 
 TEST(FirFilter, WithoutTapsOutputsZero) {
     FirFilter f;
-    for (double x : {1.0, -5.0, 32767.0}) EXPECT_EQ(f.Process(x), 0.0);
+    for (double x : {1.0, -5.0, 32767.0})
+        EXPECT_EQ(f.Process(x), 0.0);
     f.SetTaps(0, LowPass45.Taps);
     EXPECT_EQ(f.Process(3.0), 0.0);
     EXPECT_EQ(f.GetTapCount(), 0);
@@ -154,7 +262,8 @@ TEST(FilterBlocks, ConstantInputGivesDcGain) {
     }
     auto dc = [](const double* t, int n) {
         double s = 0;
-        for (int i = 0; i < n; ++i) s += t[i];
+        for (int i = 0; i < n; ++i)
+            s += t[i];
         return s;
     };
     EXPECT_NEAR(y2, c * dc(Decimator2Taps, 45), 1e-9);
@@ -171,8 +280,10 @@ TEST(FilterBlocks, DecimatorDelay) {
     Decimator2Ex dx;
     dx.SetTaps(InputTaps57.Count, InputTaps57.Taps);
     double dc2 = 0, dcx = 0;
-    for (int i = 0; i < 45; ++i) dc2 += Decimator2Taps[i];
-    for (int i = 0; i < 57; ++i) dcx += InputTaps57.Taps[i];
+    for (int i = 0; i < 45; ++i)
+        dc2 += Decimator2Taps[i];
+    for (int i = 0; i < 57; ++i)
+        dcx += InputTaps57.Taps[i];
     for (int j = 0; j < 200; ++j) {
         double y2 = d2.Process(2.0 * j);
         d2.Process(2.0 * j + 1);
@@ -192,7 +303,8 @@ TEST(FilterBlocks, ResetMatchesFreshObject) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0, 5000);
     std::vector<double> x(500);
-    for (double& v : x) v = noise(rng);
+    for (double& v : x)
+        v = noise(rng);
 
     Decimator2 a2, b2;
     Decimator3 a3, b3;
@@ -235,4 +347,56 @@ TEST(FilterBlocks, HalvingRemovesAliases) {
     EXPECT_NEAR(gain(0.05), 0.986, 0.03);
     EXPECT_LT(gain(0.30), 0.01);
     EXPECT_LT(gain(0.45), 0.01);
+}
+
+// The block path of the halving filters gives the values the sample-by-sample calls give (up to
+// the rounding of the sums), in blocks of any size, and leaves the same state behind.
+TEST(FilterBlocks, PairsMatchSampleBySample) {
+    const uint32_t seed = 555;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, 8000);
+    std::vector<double> x(12000);
+    for (double& v : x)
+        v = noise(rng);
+    const int32_t blocks[] = {1, 2, 3, 7, 31, 32, 33, 64, 100, 2048};
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        Decimator2 a2, b2;
+        Decimator2Ex ax, bx;
+        const TTapTable table = variant == 1 ? InputTaps57 : DetectorTaps;
+        ax.SetTaps(table.Count, table.Taps);
+        bx.SetTaps(table.Count, table.Taps);
+        size_t at = 0;
+        if (variant == 2) {
+            // Starting inside a pair: the block path falls back to single samples.
+            a2.Process(x[0]);
+            b2.Process(x[0]);
+            ax.Process(x[0]);
+            bx.Process(x[0]);
+            at = 1;
+        }
+        std::vector<double> got2, gotx;
+        for (size_t b = 0; at + 2 * 2048 < x.size(); ++b) {
+            int32_t pairs = blocks[b % std::size(blocks)];
+            got2.resize(size_t(pairs));
+            gotx.resize(size_t(pairs));
+            a2.ProcessPairs(x.data() + at, pairs, got2.data());
+            ax.ProcessPairs(x.data() + at, pairs, gotx.data());
+            for (int32_t k = 0; k < pairs; ++k) {
+                double e2 = b2.Process(x[at + 2 * size_t(k)]);
+                b2.Process(x[at + 2 * size_t(k) + 1]);
+                double ex = bx.Process(x[at + 2 * size_t(k)]);
+                bx.Process(x[at + 2 * size_t(k) + 1]);
+                ASSERT_NEAR(got2[size_t(k)], e2, 1e-9 * (1 + std::fabs(e2))) << at << " " << k;
+                ASSERT_NEAR(gotx[size_t(k)], ex, 1e-9 * (1 + std::fabs(ex))) << at << " " << k;
+            }
+            at += 2 * size_t(pairs);
+        }
+        // The same state afterwards, sample by sample.
+        for (size_t i = at; i < x.size(); ++i) {
+            ASSERT_NEAR(a2.Process(x[i]), b2.Process(x[i]), 1e-6);
+            ASSERT_NEAR(ax.Process(x[i]), bx.Process(x[i]), 1e-6);
+        }
+    }
 }

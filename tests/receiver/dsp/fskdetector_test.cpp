@@ -63,26 +63,29 @@ TEST(FskDetector, MixesWithTheTableAfterAdvancing) {
 TEST(FskDetector, DoesNothingBeforeSetup) {
     TFskDetector d(Sine().Table);
     d.SetTones(100, 200);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(d.Process(1000), 0);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(d.Process(1000), 0);
     EXPECT_EQ(d.PhaseLow, 0);
     EXPECT_EQ(d.PhaseHigh, 0);
 }
 
 // The baud ladder's rate class and final filter, and the output rate they give: a new set on every
-// 12th sample at 918.75 per second, every 4th at 2756.25, every sample at 11025.
+// 12th sample at 918.75 per second, every 4th at 2756.25, every sample at 11025. The halving
+// stages pass on their odd-numbered inputs, so after a setup the first set comes with sample 9
+// (rate mode 919) or sample 1 (rate mode 2756).
 TEST(FskDetector, BaudLadderSetsTheOutputRate) {
     struct TCase {
         int32_t Baud, RateMode;
         const Filtertaps::TTapTable* Final;
-        int32_t Every;
+        int32_t Every, First;
     };
     using namespace Filtertaps;
     const TCase cases[] = {
-        {45, 919, &LowPass45, 12},   {50, 919, &LowPass50, 12},   {57, 919, &LowPass57, 12},
-        {67, 919, &LowPass200, 12},  {75, 919, &LowPass76, 12},   {100, 919, &LowPass100, 12},
-        {114, 919, &LowPass114, 12}, {150, 2756, &LowPass150, 4}, {200, 2756, &LowPass200, 4},
-        {520, 2756, &LowPass600, 4}, {600, 2756, &LowPass600, 4}, {1200, 11025, &LowPass300, 1},
-        {1600, 11025, &LowPass400, 1}, {2400, 11025, &LowPass600, 1},
+        {45, 919, &LowPass45, 12, 9},     {50, 919, &LowPass50, 12, 9},     {57, 919, &LowPass57, 12, 9},
+        {67, 919, &LowPass200, 12, 9},    {75, 919, &LowPass76, 12, 9},     {100, 919, &LowPass100, 12, 9},
+        {114, 919, &LowPass114, 12, 9},   {150, 2756, &LowPass150, 4, 1},   {200, 2756, &LowPass200, 4, 1},
+        {520, 2756, &LowPass600, 4, 1},   {600, 2756, &LowPass600, 4, 1},   {1200, 11025, &LowPass300, 1, 1},
+        {1600, 11025, &LowPass400, 1, 1}, {2400, 11025, &LowPass600, 1, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Baud);
@@ -99,7 +102,7 @@ TEST(FskDetector, BaudLadderSetsTheOutputRate) {
         for (int i = 1; i <= 11025 * 4; ++i) {
             int r = d.Process(int16_t(i % 2000));
             ready += r;
-            EXPECT_EQ(r, i % c.Every == 0 ? 1 : 0) << i;
+            EXPECT_EQ(r, i % c.Every == c.First % c.Every ? 1 : 0) << i;
         }
         EXPECT_EQ(ready, 11025 * 4 / c.Every);
     }
@@ -149,7 +152,8 @@ TEST(FskDetector, SetTonesKeepsThePhase) {
     TFskDetector d(Sine().Table);
     d.SetupBaud(100);
     d.SetTones(1000, 2000);
-    for (int i = 0; i < 7; ++i) d.Process(0);
+    for (int i = 0; i < 7; ++i)
+        d.Process(0);
     int32_t low = d.PhaseLow, high = d.PhaseHigh;
     EXPECT_EQ(low, 7000);
     d.SetTones(1500, 2500);
@@ -164,18 +168,21 @@ TEST(FskDetector, SetupMatchesFreshDetector) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> sample(-20000, 20000);
     std::vector<int16_t> x(20000);
-    for (int16_t& v : x) v = int16_t(sample(rng));
+    for (int16_t& v : x)
+        v = int16_t(sample(rng));
     for (int32_t baud : {50, 200, 1200}) {
         TFskDetector a(Sine().Table), b(Sine().Table);
         a.SetupBaud(baud);
         a.SetTones(3000, 4000);
-        for (int i = 0; i < 5001; ++i) a.Process(x[size_t(i)]);
+        for (int i = 0; i < 5001; ++i)
+            a.Process(x[size_t(i)]);
         a.SetupBaud(baud);
         b.SetupBaud(baud);
         b.SetTones(3000, 4000);
         for (int16_t v : x) {
             ASSERT_EQ(a.Process(v), b.Process(v));
-            for (int c = 0; c < 4; ++c) ASSERT_EQ(a.Out[c], b.Out[c]);
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(a.Out[c], b.Out[c]);
         }
     }
 }

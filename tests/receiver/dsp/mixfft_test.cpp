@@ -47,12 +47,23 @@ TEST(MixfftFactorize, GivesTheStageRadicesInOrder) {
         std::vector<int32_t> factors;
     };
     const TCase cases[] = {
-        {1, {1}},           {2, {2}},          {8, {8}},          {12, {3, 4}},
-        {16, {4, 4}},       {74, {37, 2}},     {82, {41, 2}},     {41, {41}},
-        {1000, {10, 10, 10}}, {2048, {4, 8, 8, 8}}, {8192, {4, 4, 8, 8, 8}}, {210, {7, 3, 10}},
-        {1369, {37, 37}},   {0, {}},
+        {1, {1}},
+        {2, {2}},
+        {8, {8}},
+        {12, {3, 4}},
+        {16, {4, 4}},
+        {74, {37, 2}},
+        {82, {41, 2}},
+        {41, {41}},
+        {1000, {10, 10, 10}},
+        {2048, {4, 8, 8, 8}},
+        {8192, {4, 4, 8, 8, 8}},
+        {210, {7, 3, 10}},
+        {1369, {37, 37}},
+        {0, {}},
     };
-    for (const TCase& c : cases) EXPECT_EQ(FftFactorize(c.n), c.factors) << "n = " << c.n;
+    for (const TCase& c : cases)
+        EXPECT_EQ(FftFactorize(c.n), c.factors) << "n = " << c.n;
 }
 
 TEST(MixfftFft, MatchesADirectDftForAllowedLengths) {
@@ -60,12 +71,13 @@ TEST(MixfftFft, MatchesADirectDftForAllowedLengths) {
     std::printf("seed %u\n", seed);
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> sample(-32768, 32767);
-    const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 25, 30, 37, 40, 64,
-                               74, 100, 111, 120, 143, 210, 222, 1000, 1369, 2048, 4096, 8192};
+    const int32_t lengths[] = {1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11,   12,   16,   25,   30,
+                               37, 40, 64, 74, 100, 111, 120, 143, 210, 222, 1000, 1369, 2048, 4096, 8192};
     for (int32_t n : lengths) {
-        std::vector<int16_t> x(size_t(n));
-        for (int16_t& v : x) v = int16_t(sample(rng));
-        std::vector<double> re(size_t(n)), im(size_t(n));
+        std::vector<int16_t> x(static_cast<size_t>(n));
+        for (int16_t& v : x)
+            v = int16_t(sample(rng));
+        std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
         Fft(n, x.data(), re.data(), im.data());
         std::vector<long double> dre, dim;
         DirectDft(x, dre, dim);
@@ -82,8 +94,8 @@ TEST(MixfftFft, MatchesADirectDftForAllowedLengths) {
 
 TEST(MixfftFft, ConstantInputGivesOnlyDc) {
     for (int32_t n : {1, 10, 74, 2048}) {
-        std::vector<int16_t> x(size_t(n), 1234);
-        std::vector<double> re(size_t(n)), im(size_t(n));
+        std::vector<int16_t> x(static_cast<size_t>(n), 1234);
+        std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
         Fft(n, x.data(), re.data(), im.data());
         EXPECT_NEAR(re[0], 1234.0 * n, 1e-6);
         EXPECT_NEAR(im[0], 0.0, 1e-6);
@@ -98,7 +110,8 @@ TEST(MixfftFft, SineOnABinHasMagnitudeAnOverTwo) {
     const int32_t n = 2048, bin = 300;
     const double a = 30000;
     std::vector<int16_t> x(n);
-    for (int32_t j = 0; j < n; ++j) x[size_t(j)] = int16_t(std::lround(a * std::sin(2 * M_PI * bin * j / n)));
+    for (int32_t j = 0; j < n; ++j)
+        x[size_t(j)] = int16_t(std::lround(a * std::sin(2 * M_PI * bin * j / n)));
     std::vector<double> re(n), im(n);
     Fft(n, x.data(), re.data(), im.data());
     EXPECT_NEAR(std::hypot(re[bin], im[bin]), a * n / 2, a * n / 2 * 1e-4);
@@ -119,8 +132,8 @@ TEST(MixfftFft, LengthOneCopiesTheSample) {
 void FftWithStdoutOnStderr(int32_t n) {
     std::fflush(stdout);
     ::dup2(2, 1);
-    std::vector<int16_t> x(size_t(n), 1);
-    std::vector<double> re(size_t(n)), im(size_t(n));
+    std::vector<int16_t> x(static_cast<size_t>(n), 1);
+    std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
     Fft(n, x.data(), re.data(), im.data());
 }
 

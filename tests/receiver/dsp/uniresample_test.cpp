@@ -29,14 +29,17 @@ TEST(UniResample, EqualRatesPassEverySampleAtOnce) {
 }
 
 // A ramp sampled at 12000 per second and read at 11025: 11025 outputs per 12000 inputs, each the
-// straight-line value between its two neighbouring inputs (so, on a ramp, exact).
+// straight-line value between its two neighbouring inputs (so, on a ramp, exact). The 11025th
+// output instant is the instant of the 12000th input; it comes out with the next input.
 TEST(UniResample, DownsamplesByInterpolation) {
     TUniResample r;
     TCollector c;
     ASSERT_EQ(r.Init(12000, 11025, c.Callback()), 0);
-    for (int i = 1; i <= 12000; ++i) r.Push(i);
+    for (int i = 1; i <= 12001; ++i)
+        r.Push(i);
     ASSERT_EQ(c.Out.size(), size_t(11025));
-    for (size_t k = 0; k < c.Out.size(); ++k) EXPECT_NEAR(c.Out[k], (k + 1) * 12000.0 / 11025.0, 1e-9) << k;
+    for (size_t k = 0; k < c.Out.size(); ++k)
+        EXPECT_NEAR(c.Out[k], (k + 1) * 12000.0 / 11025.0, 1e-9) << k;
 }
 
 TEST(UniResample, FirstPushInterpolatesFromZero) {
@@ -61,12 +64,14 @@ TEST(UniResample, ExactOutputCountOverALongRun) {
     struct TCase {
         double In, Out;
     };
-    for (TCase t : {TCase{11031.37, 11025}, TCase{11019.5, 11025}, TCase{12000.25, 11025}, TCase{11025.0 * 48000 / 47993.1 / 1.0, 11025}}) {
+    for (TCase t : {TCase{11031.37, 11025}, TCase{11019.5, 11025}, TCase{12000.25, 11025},
+                    TCase{11025.0 * 48000 / 47993.1 / 1.0, 11025}}) {
         TUniResample r;
         size_t count = 0;
         ASSERT_EQ(r.Init(t.In, t.Out, [&count](double) { ++count; }), 0);
         const int64_t inputs = 10'000'000;
-        for (int64_t i = 0; i < inputs; ++i) r.Push(0.0);
+        for (int64_t i = 0; i < inputs; ++i)
+            r.Push(0.0);
         EXPECT_EQ(count, size_t(std::floor(inputs * t.Out / t.In))) << t.In;
     }
 }
@@ -77,7 +82,11 @@ TEST(UniResample, RefusesRatesBelowTheMinimum) {
     TUniResample r;
     TCollector c;
     ASSERT_EQ(r.Init(11025, 11025, c.Callback()), 0);
-    const double bad[] = {0.0, -11025.0, 7000.0, 7919.0, std::numeric_limits<double>::quiet_NaN(),
+    const double bad[] = {0.0,
+                          -11025.0,
+                          7000.0,
+                          7919.0,
+                          std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity()};
     for (double rate : bad) {
         TCollector other;
@@ -97,7 +106,8 @@ TEST(UniResample, InitRestartsTheInterpolation) {
     TUniResample a, b;
     TCollector ca, cb;
     a.Init(9000, 11025, ca.Callback());
-    for (int i = 0; i < 333; ++i) a.Push(i * 7.0);
+    for (int i = 0; i < 333; ++i)
+        a.Push(i * 7.0);
     ca.Out.clear();
     a.Init(9000, 11025, ca.Callback());
     b.Init(9000, 11025, cb.Callback());

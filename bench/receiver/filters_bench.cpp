@@ -1,0 +1,78 @@
+#include "receiver/dsp/filters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<int16_t> Signal(size_t n) {
+    std::vector<int16_t> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = int16_t(10000 * std::sin(double(i) * 0.131) + double((i * 7919) % 2001) - 1000);
+    return x;
+}
+
+} // namespace
+
+// The input stage of the 48000 class (and of 44.1/48 kHz files): the 57-tap halving filter, then
+// the 45-tap one; items are input samples at 48000 per second.
+static void BM_DecimationChain48k(benchmark::State& state) {
+    std::vector<int16_t> x = Signal(8192);
+    Decimator2Ex first;
+    first.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
+    Decimator2 second;
+    double sink = 0;
+    for (auto _ : state) {
+        for (size_t j = 0; j < x.size(); j += 4) {
+            double e = first.Process(x[j]);
+            first.Process(x[j + 1]);
+            double h = first.Process(x[j + 2]);
+            first.Process(x[j + 3]);
+            sink += second.Process(e);
+            second.Process(h);
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
+    state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * double(x.size()) / 48000.0,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecimationChain48k);
+
+// The same chain a buffer at a time, as the card input and the file road run it (the halving
+// filters' block path); items are input samples at 48000 per second.
+static void BM_DecimationChain48kBlocks(benchmark::State& state) {
+    std::vector<int16_t> x = Signal(8192);
+    std::vector<double> in(x.begin(), x.end()), halved(4096), out(2048);
+    Decimator2Ex first;
+    first.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
+    Decimator2 second;
+    for (auto _ : state) {
+        first.ProcessPairs(in.data(), 4096, halved.data());
+        second.ProcessPairs(halved.data(), 2048, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
+    state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * double(x.size()) / 48000.0,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecimationChain48kBlocks);
+
+// A plain FIR filter per output sample at the given tap count (23 to 80 in the tables).
+static void BM_FirFilter(benchmark::State& state) {
+    const int32_t taps = int32_t(state.range(0));
+    std::vector<double> t(static_cast<size_t>(taps), 1.0 / taps);
+    FirFilter f;
+    f.SetTaps(taps, t.data());
+    std::vector<int16_t> x = Signal(4096);
+    double sink = 0;
+    for (auto _ : state) {
+        for (int16_t v : x)
+            sink += f.Process(v);
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
+}
+BENCHMARK(BM_FirFilter)->Arg(23)->Arg(43)->Arg(80);

@@ -1,0 +1,56 @@
+// Helpers shared by the sources of the tree's item model.
+#pragma once
+
+#include "controls/tree/cltree.h"
+
+#include <exception>
+
+namespace Cltree {
+
+// An update bracket on the tree for the lifetime of the object (nothing without a tree). Closing the
+// outermost bracket runs the tree's deferred work, which may raise; when the scope is left by an
+// exception the bracket is closed all the same and whatever the close raises is dropped, so the first
+// exception goes on and the tree is never left inside a bracket.
+class TUpdateBracket {
+public:
+    explicit TUpdateBracket(TClTreeItemsOwner* Tree) : FTree(Tree), FExceptions(std::uncaught_exceptions()) {
+        if (FTree) FTree->SetUpdating(true);
+    }
+    ~TUpdateBracket() noexcept(false) {
+        if (!FTree) return;
+        TClTreeItemsOwner* tree = FTree;
+        FTree = nullptr;
+        if (std::uncaught_exceptions() > FExceptions) {
+            try {
+                tree->SetUpdating(false);
+            } catch (...) {
+            }
+        } else {
+            tree->SetUpdating(false);
+        }
+    }
+    TUpdateBracket(const TUpdateBracket&) = delete;
+    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+private:
+    TClTreeItemsOwner* FTree;
+    int FExceptions;
+};
+
+// Runs a clean-up when the scope ends, however it ends; the clean-up must not raise.
+template <typename F> class TScopeExit {
+public:
+    explicit TScopeExit(F Fn) : FFn(std::move(Fn)) {}
+    ~TScopeExit() {
+        if (FActive) FFn();
+    }
+    void Dismiss() { FActive = false; }
+    TScopeExit(const TScopeExit&) = delete;
+    TScopeExit& operator=(const TScopeExit&) = delete;
+
+private:
+    F FFn;
+    bool FActive = true;
+};
+
+} // namespace Cltree

@@ -1,0 +1,403 @@
+// Structure changes of the tree item: attaching, moving, deleting, detaching and copying, each keeping
+// the all-items list, focus, selection and the view in step.
+#include "controls/tree/cltree.h"
+#include "controls/tree/cltree_internal.h"
+
+#include <algorithm>
+
+using namespace Cltree;
+
+// ----- Links -----------------------------------------------------------------------------------------
+
+void TClTreeItem::LinkChild(TClTreeItem* Child, int32_t Index) {
+    if (!FChildren) FChildren = std::make_unique<TClList>();
+    if (Index < 0)
+        FChildren->Add(Child);
+    else
+        FChildren->Insert(Index, Child);
+    Child->FParent = this;
+    // Holds on the child's sub-tree now also lie below this item and its ancestors.
+    if (Child->FHoldsBelow)
+        for (TClTreeItem* p = this; p; p = p->FParent)
+            p->FHoldsBelow += Child->FHoldsBelow;
+}
+
+void TClTreeItem::UnlinkChild(TClTreeItem* Child) {
+    if (!FChildren || FChildren->GetCount() == 0) return;
+    int32_t i = FChildren->IndexOfBack(FChildren->GetCount() - 1, Child);
+    if (i < 0) return;
+    FChildren->Delete(i);
+    if (FChildren->GetCount() == 0) FChildren.reset();
+    if (Child->FHoldsBelow)
+        for (TClTreeItem* p = this; p; p = p->FParent)
+            p->FHoldsBelow -= Child->FHoldsBelow;
+}
+
+void TClTreeItem::AttachChild(TClTreeItem* Child, int32_t Index) {
+    int32_t count = GetCount();
+    if (Index >= count) Index = -1;
+    // The item that will precede Child in pre-order, found before Child joins the child list.
+    TClTreeItem* pred = Index < 0 ? GetLastSubItem() : Index == 0 ? this : this->Child(Index - 1)->GetLastSubItem();
+    LinkChild(Child, Index);
+    Child->FHiddenRoot = FHiddenRoot;
+    Child->FOwnerItems = FOwnerItems;
+    Child->FOwner = FOwner;
+    if (IsAttached() && FOwnerItems) FOwnerItems->RegisterSubtree(Child, pred == FHiddenRoot ? nullptr : pred);
+}
+
+TClTreeItem* TClTreeItem::SiblingInTree(TClTreeItem* Child, int32_t Step) const {
+    int32_t i = GetChildIndex(Child);
+    if (i < 0) return nullptr;
+    for (int32_t j = i + Step; j >= 0 && j < GetCount(); j += Step)
+        if (this->Child(j)->InTree()) return this->Child(j);
+    return nullptr;
+}
+
+// ----- Attaching -------------------------------------------------------------------------------------
+
+int32_t TClTreeItem::AddChild(TClTreeItem* Child) {
+    if (!Child || Child->IsAttached()) throw EClTreeError(SItemNotSpecified);
+    AttachChild(Child, -1);
+    if (!IsVirtualTree() && !Child->FStaticData) Child->NewStaticData();
+    Changes({tchUpdatePending});
+    return GetCount() - 1;
+}
+
+int32_t TClTreeItem::AddLastChild(TClTreeItem* Child) {
+    // The all-items list is placed by the hierarchy, so appending after the last sub-item is what
+    // AddChild does anyway; when this item's sub-tree ends the list it costs no search.
+    return AddChild(Child);
+}
+
+int32_t TClTreeItem::InsertChild(int32_t Index, TClTreeItem* Child) {
+    if (!Child || Child->IsAttached()) throw EClTreeError(SItemNotSpecified);
+    if (Index < 0 || Index > GetCount()) throw EClTreeError(SItemIndexOutOfBounds);
+    AttachChild(Child, Index);
+    if (!IsVirtualTree() && !Child->FStaticData) Child->NewStaticData();
+    Changes({tchUpdatePending});
+    return Index;
+}
+
+void TClTreeItem::AddExistingChild(TClTreeItem* Child) {
+    if (!Child) throw EClTreeError(SItemNotSpecified);
+    if (Child->InTree()) return;
+    // A child that is not in the child list yet is linked as the last one, so that the all-items list
+    // never holds an item the hierarchy does not.
+    if (GetChildIndex(Child) < 0) LinkChild(Child, -1);
+    Child->FHiddenRoot = FHiddenRoot;
+    Child->FOwnerItems = FOwnerItems;
+    Child->FOwner = FOwner;
+    if (!IsAttached() || !FOwnerItems) return;
+    // Child follows the last registered item before it: the sub-tree of a registered earlier sibling,
+    // or this item.
+    TClTreeItem* pred = this;
+    for (int32_t j = GetChildIndex(Child) - 1; j >= 0; --j)
+        if (this->Child(j)->InTree()) {
+            pred = this->Child(j)->GetLastSubItem();
+            break;
+        }
+    FOwnerItems->RegisterSubtree(Child, pred == FHiddenRoot ? nullptr : pred);
+    Changes({tchUpdatePending});
+}
+
+// ----- Moving ----------------------------------------------------------------------------------------
+
+void TClTreeItem::MoveToIns(TClTreeItem* NewParent, int32_t Index) {
+    if (NewParent == this) return;
+    if (!NewParent) NewParent = FHiddenRoot;
+    if (!NewParent || IsHiddenRoot()) return;
+    if (!FParent || NewParent->FOwnerItems != FOwnerItems || NewParent->IsAttached() != IsAttached())
+        throw EClTreeError(SItemNotSpecified);
+    if (NewParent->IsInSubtreeOf(this)) throw EClTreeError(SCantMoveToSubitem);
+    // Checked before anything changes: a bad index must not leave the item taken out of its parent.
+    if (Index < 0 || Index > NewParent->GetCount()) throw EClTreeError(SItemIndexOutOfBounds);
+    // An item that is being deleted stays where its deletion expects it.
+    if (Flag(FlagDeleting) || NewParent->Flag(FlagDeleting)) return;
+
+    TClTreeItemHold hold(this);
+    TUpdateBracket bracket(Tree());
+    TClTreeItems* items = FOwnerItems;
+    bool track = InTree() && items && items->FListValid;
+    int32_t first = -1, last = -1;
+    if (track) {
+        first = items->PositionOf(this);
+        last = items->PositionOf(GetLastSubItem());
+    }
+    TClTreeItem* oldParent = FParent;
+    int32_t oldIndex = oldParent->GetChildIndex(this);
+    if (TClTreeItemsOwner* tree = Tree()) tree->RemoveFromVisibleList(this);
+    oldParent->UnlinkChild(this);
+    int32_t at = oldParent == NewParent && Index > oldIndex && Index >= NewParent->GetCount()
+                     ? NewParent->GetCount()
+                     : Index;
+    TClTreeItem* pred = at == 0 ? NewParent : NewParent->Child(at - 1)->GetLastSubItem();
+    NewParent->LinkChild(this, at);
+    if (track) items->MoveBlock(this, first, last, pred == FHiddenRoot ? nullptr : pred);
+    RequestSortOnChange(true);
+    Changes({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
+}
+
+void TClTreeItem::MoveTo(TClTreeItem* NewParent) {
+    if (NewParent == this) return;
+    TClTreeItem* parent = NewParent ? NewParent : FHiddenRoot;
+    if (!parent) return;
+    MoveToIns(parent, parent->GetCount());
+}
+
+void TClTreeItem::MoveToItem(TClTreeItem* Item, TNodeAttachMode Mode) {
+    switch (Mode) {
+    case naAdd:
+        if (!Item) throw EClTreeError(SItemNotSpecified);
+        if (Item->FParent) MoveToIns(Item->FParent, Item->FParent->GetCount());
+        break;
+    case naAddFirst:
+        MoveToIns(Item ? Item->FParent : FHiddenRoot, 0);
+        break;
+    case naAddChild:
+        if (Item)
+            MoveTo(Item);
+        else if (FHiddenRoot)
+            MoveToIns(FHiddenRoot, FHiddenRoot->GetCount());
+        break;
+    case naAddChildFirst:
+        MoveToIns(Item ? Item : FHiddenRoot, 0);
+        break;
+    case naInsert:
+        if (!Item) {
+            MoveToIns(FHiddenRoot, 0);
+        } else if (Item->FParent) {
+            int32_t index = Item->GetIndex();
+            if (FParent == Item->FParent && GetIndex() < index) --index;
+            MoveToIns(Item->FParent, index);
+        }
+        break;
+    }
+}
+
+void TClTreeItem::SetIndex(int32_t Index) {
+    int32_t current = GetIndex();
+    if (Index == current) return;
+    if (!FParent || Index < 0 || Index > FParent->GetCount() - 1) throw EClTreeError(SItemIndexOutOfBounds);
+    MoveToIns(FParent, Index);
+}
+
+void TClTreeItem::ExchangeItems(int32_t I, int32_t J) {
+    if (!FChildren) throw EClTreeError(SItemIndexOutOfBounds);
+    FChildren->Exchange(I, J);
+    // The sub-trees changed places in pre-order as well.
+    if (I != J && IsAttached() && FOwnerItems) FOwnerItems->InvalidateList();
+}
+
+// ----- Deleting --------------------------------------------------------------------------------------
+
+void TClTreeItem::Delete() {
+    if (FOwnerItems) FOwnerItems->DeleteItem(this);
+}
+
+void TClTreeItem::DeleteChild(TClTreeItem* Child) {
+    if (!Child || Child->FParent != this) throw EClTreeError(SItemNotSpecified);
+    DoDeleteChild(Child);
+}
+
+void TClTreeItem::ReleaseFromTree(TClTreeItem* Child) {
+    TClTreeItemsOwner* tree = Tree();
+    if (!tree) return;
+    bool destroying = tree->IsDestroying() || (FOwnerItems && FOwnerItems->FDestroying);
+    // Selection and focus move to a sibling that stays in the tree, else to this item.
+    if (tree->GetSelected() == Child) {
+        if (destroying) {
+            tree->SetSelected(nullptr);
+        } else {
+            tree->SetSelected(SiblingInTree(Child, 1));
+            if (!tree->GetSelected()) tree->SetSelected(SiblingInTree(Child, -1));
+            if (!tree->GetSelected() && !IsHiddenRoot()) tree->SetSelected(this);
+        }
+    }
+    Child->SetSelected(false);
+    if (tree->GetFocused() == Child) {
+        if (destroying) {
+            tree->DoSetFocused(nullptr, true);
+        } else {
+            tree->DoSetFocused(SiblingInTree(Child, 1), true);
+            if (!tree->GetFocused()) tree->DoSetFocused(SiblingInTree(Child, -1), true);
+            if (!tree->GetFocused() && !IsHiddenRoot()) tree->DoSetFocused(this, true);
+        }
+    }
+    if (!tree->GetUpdating() && tree->GetFilteredVisibility()) tree->UpdateDiffItems();
+    tree->ForgetItem(Child);
+    if (!destroying) tree->RemoveFromVisibleList(Child);
+    tree->DoItemDelete(Child);
+}
+
+bool TClTreeItem::DoDeleteChild(TClTreeItem* Child) {
+    // Some operation still works on Child or below it (an event handler asked for this deletion):
+    // it is carried out when that operation is done.
+    if (Child->FHoldsBelow > 0) {
+        if (FOwnerItems) FOwnerItems->Defer(Child);
+        return false;
+    }
+    TClTreeItemHold holdThis(this);
+    {
+        TClTreeItemHold holdChild(Child);
+        Child->FFlags |= FlagDeleting;
+        TScopeExit unflag([Child] { Child->FFlags &= ~FlagDeleting; });
+        TUpdateBracket bracket(Tree());
+        Child->Clear();
+        if (Child->GetHidden()) Child->FFlags &= ~FlagHidden;
+        if (Child->InTree()) ReleaseFromTree(Child);
+        // Children that the handlers gave it meanwhile go with it.
+        for (int32_t left = Child->GetCount(); left > 0;) {
+            Child->Clear();
+            int32_t now = Child->GetCount();
+            if (now >= left) break;
+            left = now;
+        }
+        holdChild.Release();
+        UnlinkChild(Child);
+        if (Child->InTree() && FOwnerItems) FOwnerItems->UnregisterItem(Child);
+        Child->DisposeStaticData();
+        unflag.Dismiss();
+        delete Child;
+        Changes({tchUpdatePending, tchInvalidateRows});
+    }
+    return true;
+}
+
+void TClTreeItem::Clear() {
+    TClTreeItemHold hold(this);
+    TClTreeItemsOwner* tree = Tree();
+    auto focusedBefore = reinterpret_cast<uintptr_t>(tree ? tree->GetFocused() : nullptr);
+    bool lowered = true;
+    if (tree) {
+        tree->ChangeClearingCount(1);
+        lowered = false;
+    }
+    TScopeExit lower([&] {
+        if (!lowered) try {
+                tree->ChangeClearingCount(-1);
+            } catch (...) {
+            }
+    });
+    // The last child first; a child whose deletion is put off is passed over.
+    for (bool progress = true; progress && GetHasChildren();) {
+        progress = false;
+        for (int32_t i = GetCount() - 1; i >= 0; i = std::min(i - 1, GetCount() - 1))
+            if (DoDeleteChild(Child(i))) progress = true;
+    }
+    if (tree && GetFullExpand()) tree->RequestChanges({tchRecount});
+    if (!tree) return;
+    lowered = true;
+    int32_t clearing = tree->ChangeClearingCount(-1);
+    if (clearing == 0 && reinterpret_cast<uintptr_t>(tree->GetFocused()) != focusedBefore) tree->DoItemFocused();
+}
+
+// ----- Detaching -------------------------------------------------------------------------------------
+
+void TClTreeItem::RemoveChild(TClTreeItem* Child) {
+    if (!Child || Child->FParent != this) return;
+    // A registered sub-tree leaves the tree first, so that the all-items list never holds an item
+    // that the hierarchy does not.
+    if (Child->InTree()) RemoveSubChild(Child);
+    if (TClTreeItemsOwner* tree = Tree()) tree->RemoveFromVisibleList(Child);
+    UnlinkChild(Child);
+}
+
+void TClTreeItem::RemoveSubChild(TClTreeItem* Child) {
+    if (!Child || Child->FParent != this || !Child->InTree()) return;
+    DoRemoveSubChild(Child);
+}
+
+void TClTreeItem::DoRemoveSubChild(TClTreeItem* Child) {
+    TClTreeItemHold holdThis(this);
+    TClTreeItemHold holdChild(Child);
+    TUpdateBracket bracket(Tree());
+    Child->ClearSubChild();
+    if (Child->GetHidden()) Child->FFlags &= ~FlagHidden;
+    ReleaseFromTree(Child);
+    if (Child->InTree() && FOwnerItems) FOwnerItems->UnregisterItem(Child);
+    Changes({tchUpdatePending, tchInvalidateRows});
+}
+
+void TClTreeItem::ClearSubChild() {
+    TClTreeItemHold hold(this);
+    for (int32_t i = GetCount() - 1; i >= 0; i = std::min(i - 1, GetCount() - 1))
+        if (Child(i)->InTree()) DoRemoveSubChild(Child(i));
+}
+
+// ----- Copying ---------------------------------------------------------------------------------------
+
+void TClTreeItem::Assign(TPersistent* Source) {
+    auto* source = dynamic_cast<TClTreeItem*>(Source);
+    if (!source) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (source == this) return;
+    if (!source->IsInSubtreeOf(this) && !IsInSubtreeOf(source)) {
+        AssignFrom(source);
+        return;
+    }
+    // Source lies in this item's sub-tree (clearing would free it) or holds this item (the copy would
+    // copy itself without end): copy from a detached snapshot taken first.
+    TClTreeItem* snapshot = FOwnerItems ? FOwnerItems->CreateItem(FOwner) : new TClTreeItem(FOwner);
+    TScopeExit freeSnapshot([snapshot] { TClTreeItems::FreeDetached(snapshot); });
+    snapshot->FOwnerItems = FOwnerItems;
+    snapshot->FHiddenRoot = FHiddenRoot;
+    snapshot->NewStaticData();
+    snapshot->Assign(source);
+    AssignFrom(snapshot);
+}
+
+void TClTreeItem::AssignFrom(TClTreeItem* Source) {
+    TClTreeItemHold holdThis(this);
+    TClTreeItemHold holdSource(Source);
+    TClTreeItemsOwner* tree = Tree();
+    TUpdateBracket bracket(tree);
+    if (FStaticData) {
+        FStaticData->Text = Source->GetText();
+        if (Source->FStaticData && Source->FStaticData->ColText)
+            FStaticData->ColText->Assign(Source->FStaticData->ColText.get());
+        FStaticData->Hint = Source->GetHint();
+    }
+    int32_t before = InTree() ? OwnHeightContribution() : 0;
+    FData = Source->FData;
+    FColor = Source->FColor;
+    FBkColor = Source->FBkColor;
+    FRowBkColor = Source->FRowBkColor;
+    // A copy is neither focused nor selected.
+    FState = static_cast<uint16_t>(Source->FState & ~((1u << StateFocused) | (1u << StateSelected)));
+    // The painting flags, the deletion mark and the sorting mark describe this item's own life, not
+    // its content.
+    constexpr uint32_t own = FlagImageDrawn | FlagImage2Drawn | FlagDeleting | FlagSorting;
+    FFlags = (Source->FFlags & ~own) | (FFlags & own);
+    FImageIndex = Source->FImageIndex;
+    FStImageIndex = Source->FStImageIndex;
+    FImageIndex2 = Source->FImageIndex2;
+    FStImageIndex2 = Source->FStImageIndex2;
+    FCheckBoxState = Source->FCheckBoxState;
+    FCheckBoxType = Source->FCheckBoxType;
+    FBorderStyle = Source->FBorderStyle;
+    FIndentAdjust = Source->FIndentAdjust;
+    FStrikedLineColor = Source->FStrikedLineColor;
+    FHeightWord = Source->FHeightWord;
+    FOverlayIndex = Source->FOverlayIndex;
+    FOverlayIndex2 = Source->FOverlayIndex2;
+    FUserPointer = Source->FUserPointer;
+    FDataInterface = Source->FDataInterface;
+    FTag = Source->FTag;
+    if (InTree() && tree) {
+        int32_t after = OwnHeightContribution();
+        if (after != before) tree->AdjustOwnHeightCount(after - before);
+    }
+    Clear();
+    bool virtualTree = IsVirtualTree();
+    for (int32_t i = 0; i < Source->GetCount(); ++i) {
+        TClTreeItem* made = FOwnerItems ? FOwnerItems->CreateItem(FOwner) : new TClTreeItem(FOwner);
+        made->FOwnerItems = FOwnerItems;
+        if (!virtualTree) made->NewStaticData();
+        AttachChild(made, -1);
+        made->Assign(Source->Child(i));
+    }
+    if ((tree = Tree()))
+        tree->RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+}

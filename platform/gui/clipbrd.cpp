@@ -1,0 +1,233 @@
+// The Clipboard object.
+#include "platform/gui/clipbrd.h"
+
+#include "platform/gui/forms.h"
+#include "platform/rtl/winbase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TClipboard>& Instance() {
+    static std::unique_ptr<TClipboard> c;
+    return c;
+}
+
+// The size of a packed DIB's file header, which BMP streams carry in front of it.
+constexpr int64_t BmpFileHeaderSize = 14;
+
+} // namespace
+
+TClipboard::TClipboard() = default;
+
+TClipboard::~TClipboard() {
+    if (FOpenRefCount > 0) Windows::CloseClipboard();
+    if (FWindow != nullptr) Forms::DeallocateHWnd(FWindow);
+}
+
+void TClipboard::Open() {
+    if (FOpenRefCount == 0) {
+        if (FWindow == nullptr) FWindow = Forms::AllocateHWnd(nullptr);
+        if (!Windows::OpenClipboard(FWindow)) throw EClipboardException("Cannot open clipboard");
+        FEmptied = false;
+    }
+    ++FOpenRefCount;
+}
+
+void TClipboard::Close() {
+    if (FOpenRefCount == 0) return;
+    if (--FOpenRefCount == 0) {
+        Windows::CloseClipboard();
+        FEmptied = false;
+    }
+}
+
+void TClipboard::Adding() {
+    // The first format put inside a bracket replaces the clipboard's contents.
+    if (FOpenRefCount > 0 && !FEmptied) {
+        Windows::EmptyClipboard();
+        FEmptied = true;
+    }
+}
+
+void TClipboard::Clear() {
+    Open();
+    Windows::EmptyClipboard();
+    FEmptied = true;
+    Close();
+}
+
+bool TClipboard::HasFormat(UINT Format) {
+    return Windows::IsClipboardFormatAvailable(Format);
+}
+
+int TClipboard::GetFormatCount() {
+    return Windows::CountClipboardFormats();
+}
+
+UINT TClipboard::GetFormats(int Index) {
+    Open();
+    struct TClose {
+        TClipboard* C;
+        ~TClose() { C->Close(); }
+    } close{this};
+    UINT f = 0;
+    for (int i = 0; i <= Index; ++i) {
+        f = Windows::EnumClipboardFormats(f);
+        if (f == 0) break;
+    }
+    if (Index < 0 || f == 0) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return f;
+}
+
+HANDLE TClipboard::GetAsHandle(UINT Format) {
+    Open();
+    HANDLE h = Windows::GetClipboardData(Format);
+    Close();
+    return h;
+}
+
+void TClipboard::SetAsHandle(UINT Format, HANDLE Value) {
+    Open();
+    struct TClose {
+        TClipboard* C;
+        ~TClose() { C->Close(); }
+    } close{this};
+    Adding();
+    Windows::SetClipboardData(Format, Value);
+}
+
+void TClipboard::SetBuffer(UINT Format, const void* Buffer, size_t Count) {
+    HGLOBAL h = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, Count);
+    if (h == nullptr) throw EOutOfMemory("Out of memory");
+    void* p = Windows::GlobalLock(h);
+    if (Count > 0) std::memcpy(p, Buffer, Count);
+    Windows::GlobalUnlock(h);
+    try {
+        SetAsHandle(Format, h);
+    } catch (...) {
+        Windows::GlobalFree(h);
+        throw;
+    }
+}
+
+AnsiString TClipboard::GetAsText() {
+    Open();
+    struct TClose {
+        TClipboard* C;
+        ~TClose() { C->Close(); }
+    } close{this};
+    HANDLE h = Windows::GetClipboardData(CF_TEXT);
+    if (h == nullptr) return AnsiString();
+    size_t n = Windows::GlobalSize(h);
+    const auto* p = static_cast<const char*>(Windows::GlobalLock(h));
+    if (p == nullptr) return AnsiString();
+    size_t len = 0;
+    while (len < n && p[len] != 0)
+        ++len;
+    AnsiString r(p, len);
+    Windows::GlobalUnlock(h);
+    return r;
+}
+
+void TClipboard::SetAsText(const AnsiString& Value) {
+    SetBuffer(CF_TEXT, Value.c_str(), Value.size() + 1);
+}
+
+int TClipboard::GetTextBuf(char* Buffer, int BufSize) {
+    if (Buffer == nullptr || BufSize <= 0) return 0;
+    AnsiString t = GetAsText();
+    size_t n = std::min<size_t>(t.size(), static_cast<size_t>(BufSize - 1));
+    std::memcpy(Buffer, t.data(), n);
+    Buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+void TClipboard::SetTextBuf(const char* Buffer) {
+    SetAsText(Buffer != nullptr ? Buffer : "");
+}
+
+void TClipboard::Assign(TPersistent* Source) {
+    TBitmap* bitmap = dynamic_cast<TBitmap*>(Source);
+    if (auto* pic = dynamic_cast<TPicture*>(Source); pic != nullptr && pic->GetGraphic() != nullptr)
+        bitmap = dynamic_cast<TBitmap*>(pic->GetGraphic());
+    if (bitmap == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    // The bitmap's BMP form without its file header is the packed DIB of the clipboard.
+    TMemoryStream m;
+    bitmap->SaveToStream(&m);
+    if (m.GetSize() <= BmpFileHeaderSize) throw EInvalidGraphic("Invalid bitmap");
+    const auto* bytes = static_cast<const uint8_t*>(m.GetMemory());
+    SetBuffer(CF_DIB, bytes + BmpFileHeaderSize, static_cast<size_t>(m.GetSize() - BmpFileHeaderSize));
+}
+
+void TClipboard::AssignTo(TPersistent* Dest) {
+    TBitmap* bitmap = dynamic_cast<TBitmap*>(Dest);
+    auto* pic = dynamic_cast<TPicture*>(Dest);
+    if (bitmap == nullptr && pic == nullptr) {
+        TPersistent::AssignTo(Dest);
+        return;
+    }
+    Open();
+    struct TClose {
+        TClipboard* C;
+        ~TClose() { C->Close(); }
+    } close{this};
+    HANDLE h = Windows::GetClipboardData(CF_DIB);
+    if (h == nullptr) throw EInvalidGraphic("Unsupported clipboard format");
+    size_t n = Windows::GlobalSize(h);
+    const auto* p = static_cast<const uint8_t*>(Windows::GlobalLock(h));
+    // A BMP stream of the DIB: the file header (with the pixels' offset) in front. The BMP reader checks
+    // the rest.
+    TMemoryStream m;
+    uint32_t headerSize = 0;
+    if (n >= 4) std::memcpy(&headerSize, p, 4);
+    uint32_t colours = 0;
+    if (n >= 36 && headerSize >= 40) {
+        uint16_t bits = 0;
+        uint32_t compression = 0, used = 0;
+        std::memcpy(&bits, p + 14, 2);
+        std::memcpy(&compression, p + 16, 4);
+        std::memcpy(&used, p + 32, 4);
+        colours = used != 0 ? used : bits <= 8 ? (1u << bits) : 0;
+        if (compression == 3 && headerSize == 40) colours = 3;
+        colours = std::min<uint32_t>(colours, 256);
+    }
+    uint8_t file[BmpFileHeaderSize] = {'B', 'M'};
+    auto put32 = [&](int At, uint64_t V) {
+        for (int i = 0; i < 4; ++i)
+            file[At + i] = static_cast<uint8_t>(V >> (8 * i));
+    };
+    put32(2, BmpFileHeaderSize + n);
+    put32(10, BmpFileHeaderSize + static_cast<uint64_t>(headerSize) + colours * 4);
+    m.WriteBuffer(file, BmpFileHeaderSize);
+    if (n > 0) m.WriteBuffer(p, static_cast<int64_t>(n));
+    Windows::GlobalUnlock(h);
+    m.SetPosition(0);
+    if (bitmap != nullptr) {
+        bitmap->LoadFromStream(&m);
+    } else {
+        TBitmap b;
+        b.LoadFromStream(&m);
+        pic->SetGraphic(&b);
+    }
+}
+
+namespace Clipbrd {
+
+TClipboard* Clipboard() {
+    if (!Instance()) Instance() = std::make_unique<TClipboard>();
+    return Instance().get();
+}
+
+TClipboard* SetClipboard(TClipboard* NewClipboard) {
+    TClipboard* old = Instance().release();
+    Instance().reset(NewClipboard);
+    return old;
+}
+
+} // namespace Clipbrd

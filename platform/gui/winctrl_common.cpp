@@ -1,0 +1,160 @@
+// The system control classes: registration and the helpers they share.
+#include "platform/gui/winctrl_private.h"
+#include "platform/gui/wininternal.h"
+#include "platform/rtl/codepages.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace Winint {
+
+void RegisterSystemClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    struct TEntry {
+        const char* Name;
+        WNDPROC Proc;
+        UINT Style;
+        uintptr_t Cursor;
+    };
+    const TEntry entries[] = {
+        {"Button", Winctl::ButtonWndProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {"Edit", Winctl::EditWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
+        {"ListBox", Winctl::ListBoxWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"ComboBox", Winctl::ComboBoxWndProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {"ComboLBox", Winctl::ComboLBoxWndProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
+    };
+    for (const TEntry& e : entries) {
+        WNDCLASS wc;
+        wc.style = e.Style;
+        wc.lpfnWndProc = e.Proc;
+        wc.hCursor = Windows::LoadCursor(nullptr, e.Cursor);
+        wc.lpszClassName = e.Name;
+        Windows::RegisterClass(wc);
+    }
+}
+
+} // namespace Winint
+
+namespace Winctl {
+
+UINT ControlId(HWND Wnd) {
+    return static_cast<UINT>(Windows::GetWindowLong(Wnd, GWL_ID));
+}
+
+void Notify(HWND Wnd, UINT Code, HWND NotifyWnd) {
+    HWND parent = NotifyWnd != nullptr ? NotifyWnd : Windows::GetParent(Wnd);
+    if (parent == nullptr) return;
+    Windows::SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(ControlId(Wnd)), static_cast<uint16_t>(Code)),
+                         reinterpret_cast<LPARAM>(Wnd));
+}
+
+HBRUSH CtlColor(HWND Wnd, HDC DC, UINT Msg, HWND NotifyWnd) {
+    HWND parent = NotifyWnd != nullptr ? NotifyWnd : Windows::GetParent(Wnd);
+    HBRUSH brush = nullptr;
+    if (parent != nullptr)
+        brush = reinterpret_cast<HBRUSH>(
+            Windows::SendMessage(parent, Msg, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(Wnd)));
+    if (brush == nullptr)
+        brush = reinterpret_cast<HBRUSH>(
+            Windows::DefWindowProc(Wnd, Msg, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(Wnd)));
+    return brush;
+}
+
+HFONT WindowFont(HWND Wnd) {
+    auto f = reinterpret_cast<HFONT>(Windows::SendMessage(Wnd, WM_GETFONT, 0, 0));
+    return f != nullptr ? f : Windows::GetStockObject(DEFAULT_GUI_FONT);
+}
+
+std::string WindowText(HWND Wnd) {
+    int n = Windows::GetWindowTextLength(Wnd);
+    if (n <= 0) return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    int got = Windows::GetWindowText(Wnd, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::clamp(got, 0, n)));
+    return s;
+}
+
+int FontHeight(HFONT Font) {
+    HDC dc = Windows::GetDC(nullptr);
+    HGDIOBJ old = Windows::SelectObject(dc, Font);
+    TEXTMETRIC tm;
+    Windows::GetTextMetrics(dc, &tm);
+    Windows::SelectObject(dc, old);
+    Windows::ReleaseDC(nullptr, dc);
+    return tm.tmHeight;
+}
+
+void DrawDisabledText(HDC DC, const std::string& Text, TRect Rect, UINT Format) {
+    int mode = Windows::SetBkMode(DC, TRANSPARENT);
+    COLORREF old = Windows::SetTextColor(DC, Windows::GetSysColor(COLOR_BTNHIGHLIGHT));
+    TRect r = Rect;
+    Types::OffsetRect(r, 1, 1);
+    Windows::DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &r, Format);
+    Windows::SetTextColor(DC, Windows::GetSysColor(COLOR_GRAYTEXT));
+    r = Rect;
+    Windows::DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &r, Format);
+    Windows::SetTextColor(DC, old);
+    Windows::SetBkMode(DC, mode);
+}
+
+bool InClient(HWND Wnd, TPoint P) {
+    TRect r;
+    Windows::GetClientRect(Wnd, r);
+    return Types::PtInRect(r, P);
+}
+
+HDC PaintDC(HWND Wnd, WPARAM WParam, PAINTSTRUCT& Ps, bool& Own) {
+    HDC dc = reinterpret_cast<HDC>(WParam);
+    Own = dc == nullptr;
+    if (Own) dc = Windows::BeginPaint(Wnd, Ps);
+    return dc;
+}
+
+void EndPaintDC(HWND Wnd, PAINTSTRUCT& Ps, bool Own) {
+    if (Own) Windows::EndPaint(Wnd, Ps);
+}
+
+// The edit commands reach the window system's clipboard as plain text.
+bool GetClipboardText(std::string& Text) {
+    Winint::EnsureStarted();
+    QClipboard* c = QGuiApplication::clipboard();
+    if (c == nullptr || !c->mimeData() || !c->mimeData()->hasText()) return false;
+    QString q = c->text();
+    Text = Codepages::WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(q.utf16()),
+                                                     static_cast<size_t>(q.size())));
+    return true;
+}
+
+void SetClipboardText(const std::string& Text) {
+    Winint::EnsureStarted();
+    QClipboard* c = QGuiApplication::clipboard();
+    if (c == nullptr) return;
+    WideString w = Codepages::AnsiToWide(Text);
+    c->setText(QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size())));
+}
+
+bool ClipboardHasText() {
+    std::string t;
+    return GetClipboardText(t);
+}
+
+} // namespace Winctl
+
+namespace Windows {
+
+HWND GetDlgItem(HWND Parent, int Id) {
+    for (HWND c = GetWindow(Parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+        if (static_cast<int>(GetWindowLong(c, GWL_ID)) == Id) return c;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND Wnd) {
+    return static_cast<int>(GetWindowLong(Wnd, GWL_ID));
+}
+
+} // namespace Windows

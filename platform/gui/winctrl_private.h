@@ -1,0 +1,72 @@
+// Kelvor GUI layer, internal: what the system control window classes share: per-window state kept
+// beside the window, parent notifications, colours asked from the parent, fonts and small drawing
+// helpers. Only platform/gui includes this header.
+#pragma once
+
+#include "platform/gui/winctrls.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Winctl {
+
+// The state of each window of a class, created at WM_NCCREATE and dropped at WM_NCDESTROY. The windows
+// of subclassed framework controls carry the framework's class name, so the state lives here, keyed by
+// the window, and not in the class's extra bytes.
+template <typename T> class TStateMap {
+public:
+    T* Get(HWND Wnd) {
+        auto it = FMap.find(Wnd);
+        return it == FMap.end() ? nullptr : it->second.get();
+    }
+    T* Create(HWND Wnd) {
+        auto& p = FMap[Wnd];
+        p = std::make_unique<T>();
+        return p.get();
+    }
+    void Remove(HWND Wnd) { FMap.erase(Wnd); }
+
+private:
+    std::map<HWND, std::unique_ptr<T>> FMap;
+};
+
+// The window's identifier as notifications carry it.
+UINT ControlId(HWND Wnd);
+// WM_COMMAND with MAKEWPARAM(id, Code) and the window to the parent (or to NotifyWnd when given).
+void Notify(HWND Wnd, UINT Code, HWND NotifyWnd = nullptr);
+// Asks the parent for the colours of a child (WM_CTLCOLORxxx) and sets them on DC; the brush to fill
+// the background with (the default colours when the parent gives none).
+HBRUSH CtlColor(HWND Wnd, HDC DC, UINT Msg, HWND NotifyWnd = nullptr);
+// The font set with WM_SETFONT, or the default GUI font.
+HFONT WindowFont(HWND Wnd);
+// The window's text.
+std::string WindowText(HWND Wnd);
+// Height of the font's cell (tmHeight) on a screen DC.
+int FontHeight(HFONT Font);
+// Draws text the way disabled controls show it: engraved, white one pixel down-right under grey.
+void DrawDisabledText(HDC DC, const std::string& Text, TRect Rect, UINT Format);
+// Whether a point (client coordinates) lies in the client area.
+bool InClient(HWND Wnd, TPoint P);
+// The DC of a paint message: the one in WParam, or BeginPaint's (then Own is set for EndPaint).
+HDC PaintDC(HWND Wnd, WPARAM WParam, PAINTSTRUCT& Ps, bool& Own);
+void EndPaintDC(HWND Wnd, PAINTSTRUCT& Ps, bool Own);
+
+// The window procedures of the classes.
+LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+LRESULT ListBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+LRESULT ComboLBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+
+// Text on the clipboard (CF_TEXT, ANSI), as the edit commands use it.
+bool GetClipboardText(std::string& Text);
+void SetClipboardText(const std::string& Text);
+bool ClipboardHasText();
+
+// The combo box that owns a "ComboLBox" list, or null.
+HWND ComboOfList(HWND List);
+// Tells a combo box that its list window is gone.
+void ComboListDestroyed(HWND Combo, HWND List);
+
+} // namespace Winctl

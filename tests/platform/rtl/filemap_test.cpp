@@ -1,0 +1,117 @@
+// Files mapped view by view, and the memory status with its test override.
+#include "platform/rtl/filemap.h"
+#include "platform/rtl/sysutils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+class FileMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = std::filesystem::temp_directory_path() / ("filemap_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(FDir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(FDir, ec);
+    }
+    size_t Entries() const {
+        return size_t(
+            std::distance(std::filesystem::directory_iterator(FDir), std::filesystem::directory_iterator()));
+    }
+    std::filesystem::path FDir;
+};
+
+} // namespace
+
+TEST_F(FileMapTest, TemporaryFileHasNoNameButHoldsData) {
+    TFileMapping f;
+    ASSERT_TRUE(f.CreateTemporary(FDir.string(), "pximage", 3 * 65536));
+    EXPECT_TRUE(f.IsOpen());
+    EXPECT_TRUE(f.IsUnlinked());
+    EXPECT_EQ(f.GetSize(), 3u * 65536);
+    EXPECT_EQ(f.GetFileName().rfind((FDir / "pximage").string(), 0), 0u);
+    EXPECT_EQ(Entries(), 0u);
+    auto* a = static_cast<uint8_t*>(f.MapView(65536, 65536));
+    auto* b = static_cast<uint8_t*>(f.MapView(0, 0));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a[7], 0);
+    a[7] = 99;
+    EXPECT_EQ(b[65536 + 7], 99); // two views of one file see the same bytes
+    EXPECT_EQ(f.GetViewCount(), 2u);
+    f.UnmapView(a);
+    f.UnmapView(a); // an unknown address is ignored
+    EXPECT_EQ(f.GetViewCount(), 1u);
+    f.Close();
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(f.GetViewCount(), 0u);
+}
+
+TEST_F(FileMapTest, ViewsOutsideTheFileOrOffTheGranularityFail) {
+    TFileMapping f;
+    EXPECT_EQ(f.MapView(0, 10), nullptr); // not open
+    ASSERT_TRUE(f.CreateTemporary(FDir.string(), "t", 65536));
+    EXPECT_EQ(f.MapView(4096, 10), nullptr);
+    EXPECT_EQ(f.MapView(0, 65537), nullptr);
+    EXPECT_EQ(f.MapView(65536, 0), nullptr); // nothing left to map
+    EXPECT_EQ(Windows::GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(FileMapTest, SetSizeKeepsDataAndZeroesTheGrowth) {
+    TFileMapping f;
+    ASSERT_TRUE(f.CreateTemporary(FDir.string(), "t", 65536));
+    static_cast<uint8_t*>(f.MapView(0, 0))[100] = 5;
+    ASSERT_TRUE(f.SetSize(2 * 65536));
+    EXPECT_EQ(f.GetViewCount(), 0u); // views are unmapped first
+    auto* p = static_cast<uint8_t*>(f.MapView(0, 0));
+    EXPECT_EQ(p[100], 5);
+    EXPECT_EQ(p[65536 + 100], 0);
+    ASSERT_TRUE(f.SetSize(1000));
+    EXPECT_EQ(f.GetSize(), 1000u);
+}
+
+TEST_F(FileMapTest, NamedFileStaysUntilClose) {
+    std::string name = (FDir / "named.bin").string();
+    TFileMapping f;
+    ASSERT_TRUE(f.CreateNamed(name, 5000));
+    EXPECT_FALSE(f.IsUnlinked());
+    EXPECT_TRUE(Sysutils::FileExists(name));
+    EXPECT_EQ(std::filesystem::file_size(name), 5000u);
+    f.Close();
+    EXPECT_FALSE(Sysutils::FileExists(name));
+}
+
+TEST_F(FileMapTest, FailuresLeaveNothingBehind) {
+    TFileMapping f;
+    EXPECT_FALSE(f.CreateTemporary((FDir / "missing").string(), "t", 100));
+    EXPECT_FALSE(f.IsOpen());
+    // More than any file system here can reserve.
+    EXPECT_FALSE(f.CreateTemporary(FDir.string(), "t", uint64_t(1) << 62));
+    EXPECT_FALSE(f.CreateNamed((FDir / "huge.bin").string(), uint64_t(1) << 62));
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(Entries(), 0u);
+}
+
+TEST(MemoryStatus, ReportsTheMachineOrTheOverride) {
+    MEMORYSTATUS ms;
+    Windows::GlobalMemoryStatus(ms);
+    EXPECT_GT(ms.dwTotalPhys, 0u);
+    EXPECT_GT(ms.dwAvailPhys, 0u);
+    EXPECT_LE(ms.dwAvailPhys, ms.dwTotalPhys);
+    EXPECT_LE(ms.dwMemoryLoad, 100u);
+    Windows::SetAvailPhysOverride(123456);
+    EXPECT_EQ(Windows::GetAvailPhysOverride(), std::optional<uint64_t>(123456));
+    Windows::GlobalMemoryStatus(ms);
+    EXPECT_EQ(ms.dwAvailPhys, 123456u);
+    Windows::SetAvailPhysOverride(std::nullopt);
+    Windows::GlobalMemoryStatus(ms);
+    EXPECT_NE(ms.dwAvailPhys, 123456u);
+}

@@ -1,0 +1,388 @@
+#include "receiver/audio/wavread.h"
+#include "receiver/audio/wavwrite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary folder removed with the fixture.
+class WavFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() / ("kelvor_wav_" + std::to_string(::getpid()) + "_" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    std::string Path(const char* name) const { return (Dir / name).string(); }
+    static std::vector<uint8_t> Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::path Dir;
+};
+
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void PutId(std::vector<uint8_t>& b, const char* id) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(id[i]));
+}
+// Appends by copying element by element (g++ 12 reports a false overflow for vector::insert here).
+void Append(std::vector<uint8_t>& b, const std::vector<uint8_t>& more) {
+    for (uint8_t v : more)
+        b.push_back(v);
+}
+
+std::vector<uint8_t> FmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                              uint32_t size = 16, uint16_t align = 0) {
+    std::vector<uint8_t> b;
+    PutId(b, "fmt ");
+    Put32(b, size);
+    if (align == 0) align = uint16_t(channels * ((bits + 7) / 8));
+    std::vector<uint8_t> body;
+    Put16(body, tag);
+    Put16(body, channels);
+    Put32(body, rate);
+    Put32(body, rate * align);
+    Put16(body, align);
+    Put16(body, bits);
+    while (body.size() < size)
+        body.push_back(0);
+    body.resize(size);
+    Append(b, body);
+    if (size & 1) b.push_back(0);
+    return b;
+}
+
+std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& data, uint32_t declared = UINT32_MAX) {
+    std::vector<uint8_t> b;
+    PutId(b, id);
+    Put32(b, declared == UINT32_MAX ? uint32_t(data.size()) : declared);
+    Append(b, data);
+    if (data.size() & 1) b.push_back(0);
+    return b;
+}
+
+std::vector<uint8_t> Riff(const std::vector<std::vector<uint8_t>>& chunks, const char* form = "WAVE") {
+    std::vector<uint8_t> body;
+    PutId(body, form);
+    for (const auto& c : chunks)
+        Append(body, c);
+    std::vector<uint8_t> b;
+    PutId(b, "RIFF");
+    Put32(b, uint32_t(body.size()));
+    Append(b, body);
+    return b;
+}
+
+std::vector<uint8_t> Samples16(const std::vector<int16_t>& s) {
+    std::vector<uint8_t> b;
+    for (int16_t v : s)
+        Put16(b, uint16_t(v));
+    return b;
+}
+
+} // namespace
+
+TEST_F(WavFileTest, WriterProducesTheCanonicalHeader) {
+    TWaveWrite w;
+    ASSERT_EQ(w.Open(Path("a.wav"), 2, 16, 22050), 0);
+    std::vector<int16_t> s = {1, -1, 2, -2, 3, -3};
+    EXPECT_EQ(w.Write(s.data(), 3), 0);
+    EXPECT_EQ(w.Close(), 0);
+    std::vector<uint8_t> b = Bytes(Path("a.wav"));
+    std::vector<uint8_t> expected = Riff({FmtChunk(1, 2, 22050, 16), Chunk("data", Samples16(s))});
+    EXPECT_EQ(b, expected);
+}
+
+TEST_F(WavFileTest, EmptyCaptureIsA44ByteFile) {
+    TWaveWrite w;
+    ASSERT_EQ(w.Open(Path("e.wav"), 1, 16, 11025), 0);
+    EXPECT_EQ(w.Close(), 0);
+    std::vector<uint8_t> b = Bytes(Path("e.wav"));
+    ASSERT_EQ(b.size(), 44u);
+    EXPECT_EQ(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24, 36);
+    EXPECT_EQ(b[40] | b[41] << 8 | b[42] << 16 | b[43] << 24, 0);
+    EXPECT_EQ(w.Close(), 1);
+    EXPECT_EQ(w.Write(b.data(), 1), 1);
+}
+
+// The header is brought up to date after more than 661500 bytes, not at exactly 661500.
+TEST_F(WavFileTest, HeaderIsUpdatedPastTheInterval) {
+    TWaveWrite w;
+    ASSERT_EQ(w.Open(Path("u.wav"), 1, 16, 11025), 0);
+    std::vector<int16_t> s(661500 / 2, 7);
+    ASSERT_EQ(w.Write(s.data(), int32_t(s.size())), 0);
+    auto headerSize = [&] {
+        std::ifstream in(Path("u.wav"), std::ios::binary);
+        in.seekg(40);
+        uint8_t d[4] = {};
+        in.read(reinterpret_cast<char*>(d), 4);
+        return uint32_t(d[0] | d[1] << 8 | d[2] << 16 | d[3] << 24);
+    };
+    EXPECT_EQ(headerSize(), 0u);
+    ASSERT_EQ(w.Write(s.data(), 1), 0);
+    EXPECT_EQ(headerSize(), 661502u);
+    EXPECT_EQ(w.Close(), 0);
+}
+
+// The 32-bit sizes cannot describe 4 GiB: the writer closes the file, its header describing what it
+// holds, instead of wrapping the sizes.
+TEST_F(WavFileTest, WriterStopsBeforeTheSizesWrap) {
+    TWaveWrite w;
+    ASSERT_EQ(w.Open(Path("big.wav"), 8, 16, 48000), 0);
+    std::vector<int16_t> s(8 * 100, 1);
+    ASSERT_EQ(w.Write(s.data(), 100), 0);
+    // 2^28 frames of 16 bytes are 4 GiB; nothing is read from the buffer when the size is refused.
+    EXPECT_EQ(w.Write(s.data(), 1 << 28), 3);
+    EXPECT_FALSE(w.IsOpen());
+    EXPECT_EQ(w.Write(s.data(), 1), 1);
+    EXPECT_EQ(w.Close(), 1);
+    TWaveRead r;
+    ASSERT_EQ(r.Open(Path("big.wav")), 0);
+    EXPECT_EQ(r.GetDataLeft(), 1600);
+}
+
+TEST_F(WavFileTest, WriterOpenFailsForAMissingFolder) {
+    TWaveWrite w;
+    EXPECT_EQ(w.Open(Path("no/such/folder.wav"), 1, 16, 11025), 1);
+    EXPECT_FALSE(w.IsOpen());
+}
+
+TEST_F(WavFileTest, WriteErrorClosesTheFile) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TWaveWrite w;
+    ASSERT_EQ(w.Open("/dev/full", 1, 16, 11025), 0);
+    std::vector<int16_t> s(100000, 3);
+    int32_t r = 0;
+    for (int i = 0; i < 10 && r == 0; ++i)
+        r = w.Write(s.data(), int32_t(s.size()));
+    EXPECT_EQ(r, 2);
+    EXPECT_FALSE(w.IsOpen());
+}
+
+TEST(WavRead, ReadsTheFirstChannelAndWidens8BitSamples) {
+    TWaveRead r;
+    std::vector<uint8_t> stereo =
+        Riff({FmtChunk(1, 2, 11025, 16), Chunk("data", Samples16({100, -5, -200, 6, 300, 7}))});
+    ASSERT_EQ(r.OpenMemory(stereo.data(), stereo.size()), 0);
+    EXPECT_TRUE(r.FormatSupported());
+    EXPECT_EQ(r.ReadFrame(), 100);
+    EXPECT_EQ(r.ReadFrame(), -200);
+    EXPECT_EQ(r.ReadFrame(), 300);
+    EXPECT_EQ(r.ReadFrame(), 0);
+    EXPECT_EQ(r.GetDataLeft(), 0);
+
+    std::vector<uint8_t> mono8 = Riff({FmtChunk(1, 1, 8000, 8), Chunk("data", {0x80, 0xFF, 0x00, 0x81})});
+    ASSERT_EQ(r.OpenMemory(mono8.data(), mono8.size()), 0);
+    EXPECT_TRUE(r.FormatSupported());
+    EXPECT_EQ(r.ReadFrame(), 0);
+    EXPECT_EQ(r.ReadFrame(), 32385);
+    EXPECT_EQ(r.ReadFrame(), -32640);
+    EXPECT_EQ(r.ReadFrame(), 255);
+}
+
+TEST(WavRead, ReductionFollowsTheRate) {
+    const std::pair<uint32_t, int32_t> cases[] = {{8000, 1},  {11025, 1}, {16536, 1}, {16537, 2}, {22050, 2},
+                                                  {33074, 2}, {33075, 4}, {44100, 4}, {48000, 4}};
+    for (auto [rate, reduction] : cases) {
+        std::vector<uint8_t> f = Riff({FmtChunk(1, 1, rate, 16), Chunk("data", Samples16({1, 2}))});
+        TWaveRead r;
+        ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+        EXPECT_EQ(r.GetReduction(), reduction) << rate;
+    }
+}
+
+// Frames wider than 16 bytes are never read.
+TEST(WavRead, WideFramesReadAsZero) {
+    std::vector<uint8_t> f =
+        Riff({FmtChunk(1, 9, 11025, 16), Chunk("data", std::vector<uint8_t>(18 * 3, 1))});
+    TWaveRead r;
+    ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+    EXPECT_FALSE(r.FormatSupported());
+    EXPECT_EQ(r.ReadFrame(), 0);
+    EXPECT_EQ(r.GetDataLeft(), 54);
+}
+
+// Odd-sized chunks are padded, longer fmt chunks are read as far as the record goes, unknown chunks
+// are skipped.
+TEST(WavRead, SkipsPaddingExtensionsAndOtherChunks) {
+    std::vector<uint8_t> f = Riff({Chunk("JUNK", {1, 2, 3}), FmtChunk(1, 1, 22050, 16, 40),
+                                   Chunk("LIST", {9, 9, 9, 9, 9}), Chunk("data", Samples16({1234, -4321}))});
+    TWaveRead r;
+    ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+    EXPECT_EQ(r.GetFormat().SampleRate, 22050u);
+    EXPECT_EQ(r.GetFormat().BitsPerSample, 16);
+    EXPECT_TRUE(r.FormatSupported());
+    EXPECT_EQ(r.ReadFrame(), 1234);
+    EXPECT_EQ(r.ReadFrame(), -4321);
+}
+
+// Only PCM with 8 or 16 bits is decoded; 24- and 32-bit PCM, float and the extensible format are
+// opened but not supported.
+TEST(WavRead, SupportsOnly8And16BitPcm) {
+    struct TCase {
+        uint16_t Tag, Channels, Bits;
+        bool Supported;
+    };
+    const TCase cases[] = {{1, 1, 8, true},   {1, 2, 16, true},       {1, 1, 24, false}, {1, 1, 32, false},
+                           {3, 1, 32, false}, {0xFFFE, 1, 16, false}, {2, 1, 4, false},  {1, 0, 16, false}};
+    for (const TCase& c : cases) {
+        std::vector<uint8_t> f = Riff({FmtChunk(c.Tag, c.Channels, 44100, c.Bits, c.Tag == 0xFFFE ? 40 : 16),
+                                       Chunk("data", std::vector<uint8_t>(64, 0))});
+        TWaveRead r;
+        ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+        EXPECT_EQ(r.FormatSupported(), c.Supported) << c.Tag << " " << c.Bits;
+    }
+    // A block alignment that does not match the channels and bits.
+    std::vector<uint8_t> f =
+        Riff({FmtChunk(1, 2, 11025, 16, 16, 2), Chunk("data", std::vector<uint8_t>(8, 0))});
+    TWaveRead r;
+    ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+    EXPECT_FALSE(r.FormatSupported());
+}
+
+// Malformed headers each give their clean code; none reads outside the bytes.
+TEST(WavRead, MalformedFilesGiveTheirCodes) {
+    std::vector<uint8_t> data = Chunk("data", Samples16({1, 2, 3}));
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+        int32_t Code;
+    };
+    std::vector<uint8_t> truncatedFmt = Riff({FmtChunk(1, 1, 8000, 16)});
+    truncatedFmt.resize(truncatedFmt.size() - 6);
+    std::vector<uint8_t> hugeChunk = Riff({Chunk("JUNK", {}, 0xFFFFFFF0u), FmtChunk(1, 1, 8000, 16), data});
+    const TCase cases[] = {
+        {"empty", {}, -2},
+        {"not riff", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, -2},
+        {"other form", Riff({FmtChunk(1, 1, 8000, 16), data}, "AVI "), -2},
+        {"eleven bytes", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'}, -2},
+        {"no fmt", Riff({data}), -3},
+        {"only other chunks", Riff({Chunk("LIST", {1, 2})}), -3},
+        {"fmt shorter than 16", Riff({FmtChunk(1, 1, 8000, 16, 14), data}), -4},
+        {"fmt cut by the end of the file", truncatedFmt, -4},
+        {"no data", Riff({FmtChunk(1, 1, 8000, 16)}), -5},
+        {"data before fmt", Riff({data, FmtChunk(1, 1, 8000, 16)}), -5},
+        {"chunk size beyond the file", hugeChunk, -3},
+    };
+    for (const TCase& c : cases) {
+        TWaveRead r;
+        EXPECT_EQ(r.OpenMemory(c.Bytes.data(), c.Bytes.size()), c.Code) << c.What;
+        EXPECT_FALSE(r.IsOpen()) << c.What;
+        EXPECT_EQ(r.ReadFrame(), 0);
+    }
+    TWaveRead r;
+    EXPECT_EQ(r.Open("/no/such/file.wav"), -1);
+}
+
+// A data size larger than the file is cut to the real end of the file.
+TEST(WavRead, BogusDataSizeStopsAtTheRealEnd) {
+    std::vector<uint8_t> f =
+        Riff({FmtChunk(1, 1, 8000, 16), Chunk("data", Samples16({5, 6, 7}), 0x80000000u)});
+    TWaveRead r;
+    ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+    EXPECT_EQ(r.GetDataLeft(), 6);
+    EXPECT_EQ(r.ReadFrame(), 5);
+    EXPECT_EQ(r.ReadFrame(), 6);
+    EXPECT_EQ(r.ReadFrame(), 7);
+    EXPECT_EQ(r.GetDataLeft(), 0);
+    EXPECT_EQ(r.ReadFrame(), 0);
+}
+
+// The real recording's header claims 2 GiB of data; it reads its 345000 frames and stops.
+TEST(WavRead, RealRecordingReadsToItsRealEnd) {
+    const std::string path = std::string(KELVOR_RECORDINGS_DIR) + "/rtty/dwd_rtty_50bd_450hz_8k.wav";
+    if (!fs::exists(path)) GTEST_SKIP() << "recording not found: " << path;
+    TWaveRead r;
+    ASSERT_EQ(r.Open(path), 0);
+    EXPECT_TRUE(r.FormatSupported());
+    EXPECT_EQ(r.GetFormat().SampleRate, 8000u);
+    int64_t size = int64_t(fs::file_size(path));
+    EXPECT_EQ(r.GetDataLeft(), size - 44);
+    int64_t frames = 0, energy = 0;
+    while (r.GetDataLeft() >= 2) {
+        int32_t v = r.ReadFrame();
+        energy += int64_t(v) * v;
+        ++frames;
+    }
+    EXPECT_EQ(frames, (size - 44) / 2);
+    EXPECT_GT(energy, 0);
+    EXPECT_EQ(r.ReadFrame(), 0);
+}
+
+// 22050 Hz through one halving filter and 44100 Hz through both: a reduced sample is rounded and
+// saturated to 16 bits (the filters' overshoot on a full-scale square would otherwise wrap).
+TEST(WavRead, ReducedSamplesSaturate) {
+    for (uint32_t rate : {22050u, 44100u}) {
+        std::vector<int16_t> s;
+        for (int i = 0; i < 4000; ++i)
+            s.push_back((i / 200) % 2 ? 32767 : -32768);
+        std::vector<uint8_t> f = Riff({FmtChunk(1, 1, rate, 16), Chunk("data", Samples16(s))});
+        TWaveRead r;
+        ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+        Decimator2 halver;
+        Decimator2Ex halver57;
+        halver57.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
+        int saturated = 0;
+        for (size_t i = 0; i + 4 <= s.size(); i += rate == 22050u ? 2 : 4) {
+            double y;
+            if (rate == 22050u) {
+                y = halver.Process(s[i]);
+                halver.Process(s[i + 1]);
+            } else {
+                double a = halver57.Process(s[i]);
+                halver57.Process(s[i + 1]);
+                double b = halver57.Process(s[i + 2]);
+                halver57.Process(s[i + 3]);
+                y = halver.Process(a);
+                halver.Process(b);
+            }
+            double v = std::floor(y + 0.5);
+            if (v > 32767 || v < -32768) ++saturated;
+            v = std::max(-32768.0, std::min(32767.0, v));
+            ASSERT_EQ(r.ReadSample(), v) << rate << " " << i;
+        }
+        EXPECT_GT(saturated, 0) << rate;
+    }
+}
+
+// The file road's block path reads the same samples as the sample-by-sample path (within one unit
+// of rounding) at every reduction.
+TEST(WavRead, BlockReadingMatchesSampleBySample) {
+    for (uint32_t rate : {8000u, 22050u, 44100u, 48000u}) {
+        std::vector<int16_t> s;
+        for (int i = 0; i < 30000; ++i)
+            s.push_back(
+                int16_t(std::lround(15000 * std::sin(i * 0.01 * (1 + i % 7)) + (i * 7919) % 4001 - 2000)));
+        std::vector<uint8_t> f = Riff({FmtChunk(1, 1, rate, 16), Chunk("data", Samples16(s))});
+        TWaveRead a, b;
+        ASSERT_EQ(a.OpenMemory(f.data(), f.size()), 0);
+        ASSERT_EQ(b.OpenMemory(f.data(), f.size()), 0);
+        int16_t block[777];
+        while (b.GetDataLeft() >= 2) {
+            a.ReadSamples(block, 777);
+            for (int16_t v : block)
+                ASSERT_NEAR(v, b.ReadSample(), 1) << rate;
+        }
+        EXPECT_EQ(a.GetDataLeft(), 0);
+    }
+}
