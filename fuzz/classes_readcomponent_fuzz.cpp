@@ -15,6 +15,8 @@ KELVOR_ENUM_TYPEINFO(TFzKind, "fkOne", "fkTwo", "fkThree")
 
 int Alive = 0;
 
+class TFzNode;
+
 class TFzItem : public TCollectionItem {
     KELVOR_PUBLISHED(TFzItem)
 
@@ -25,15 +27,12 @@ public:
     void SetText(const AnsiString& V) { FText = V; }
     int GetSize() const { return FSize; }
     void SetSize(int V) { FSize = V; }
+    TFzNode* GetNode() const { return FNode; }
+    void SetNode(TFzNode* V) { FNode = V; }
     AnsiString FText;
     int FSize = 0;
+    TFzNode* FNode = nullptr;
 };
-
-const TClassInfo& TFzItem::ClassTypeInfo() {
-    static const TClassInfo info("TFzItem", &TCollectionItem::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TFzItem, Text), KELVOR_PROPERTY(TFzItem, Size)});
-    return info;
-}
 
 // A component with a property of each kind, a binary property and children filed under it.
 class TFzNode : public TComponent {
@@ -53,7 +52,11 @@ public:
     }
     AnsiString ClassName() const override { return "TFzNode"; }
     int GetCount() const { return FCount; }
-    void SetCount(int V) { FCount = V; }
+    // Setters may refuse a value with an exception of their own, which the reader reports as a read error.
+    void SetCount(int V) {
+        if (V < -1000) throw EInvalidOperation("Count out of range");
+        FCount = V;
+    }
     int64_t GetBig() const { return FBig; }
     void SetBig(int64_t V) { FBig = V; }
     TFzKind GetKind() const { return FKind; }
@@ -104,10 +107,11 @@ protected:
                 FData.resize(static_cast<size_t>(S->GetSize()));
                 if (!FData.empty()) S->ReadBuffer(FData.data(), static_cast<int64_t>(FData.size()));
             },
-            [this](TStream* S) { S->WriteBuffer(FData.data(), static_cast<int64_t>(FData.size())); }, !FData.empty());
+            [this](TStream* S) { S->WriteBuffer(FData.data(), static_cast<int64_t>(FData.size())); },
+            !FData.empty());
         Filer->DefineProperty(
-            "Extra", [this](TReader* R) { FExtra = R->ReadInteger(); }, [this](TWriter* W) { W->WriteInteger(FExtra); },
-            FExtra != 0);
+            "Extra", [this](TReader* R) { FExtra = R->ReadInteger(); },
+            [this](TWriter* W) { W->WriteInteger(FExtra); }, FExtra != 0);
     }
 
 private:
@@ -129,6 +133,13 @@ private:
     std::vector<uint8_t> FData;
     int FExtra = 0;
 };
+
+const TClassInfo& TFzItem::ClassTypeInfo() {
+    static const TClassInfo info(
+        "TFzItem", &TCollectionItem::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TFzItem, Text), KELVOR_PROPERTY(TFzItem, Size), KELVOR_PROPERTY(TFzItem, Node)});
+    return info;
+}
 
 const TClassInfo& TFzNode::ClassTypeInfo() {
     static const TClassInfo info(

@@ -527,11 +527,12 @@ public:
 
     // ----- Walks and searches -----
     void Iterate(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc, void* IterateData);
-    void IterateFrom(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc, void* IterateData,
-                     TClTreeItem* StartFrom);
+    void IterateFrom(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
+                     void* IterateData, TClTreeItem* StartFrom);
     void IterateBranch(bool VisibleOnly, const TClIterateProc& IterateProc, void* IterateData,
                        TClTreeItem* BranchParent);
-    void IterateBack(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc, void* IterateData);
+    void IterateBack(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
+                     void* IterateData);
     void IterateBackFrom(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
                          void* IterateData, TClTreeItem* StartFrom);
     TClTreeItem* LookForItem(TClTreeItem* StartItem, const WideString& SearchText, void* DataToFind,
@@ -540,14 +541,15 @@ public:
     TClTreeItem* LookForItem2(TClTreeItem* StartItem, const WideString& SearchText, bool WholeTextOnly,
                               void* DataToFind, int32_t ColumnNum, bool LookForData, bool CheckStartItem,
                               bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed, bool NoCase);
-    TClTreeItem* LookForItemEx(TClTreeItem* StartItem, int32_t ColumnNum, bool CheckStartItem, bool SubItemsOnly,
-                               bool VisibleOnly, void* SearchDetails, const TClLookupCompareProc& CompareProc);
+    TClTreeItem* LookForItemEx(TClTreeItem* StartItem, int32_t ColumnNum, bool CheckStartItem,
+                               bool SubItemsOnly, bool VisibleOnly, void* SearchDetails,
+                               const TClLookupCompareProc& CompareProc);
     TClTreeItem* LookForItemEx2(TClTreeItem* StartItem, int32_t ColumnNum, bool CheckStartItem,
                                 bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed, void* SearchDetails,
                                 const TClLookupCompareProc& CompareProc);
     TClTreeItem* LookBackForItemEx2(TClTreeItem* StartItem, int32_t ColumnNum, bool CheckStartItem,
-                                    bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed, void* SearchDetails,
-                                    const TClLookupCompareProc& CompareProc);
+                                    bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed,
+                                    void* SearchDetails, const TClLookupCompareProc& CompareProc);
 
     // ----- For the tree control -----
     TClTreeItemsOwner* GetOwner() const { return FOwner; }

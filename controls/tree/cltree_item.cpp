@@ -494,8 +494,8 @@ void TClTreeItem::SetHidden(bool Value) {
     if (!tree) return;
     if (tree->GetFilteredVisibility()) {
         TUpdateBracket bracket(tree);
-        tree->RequestChanges({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows,
-                              tchUpdatePending});
+        tree->RequestChanges(
+            {tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
     }
     if (!(tree = Tree())) return;
     if (!tree->GetShowColumns() || tree->GetUpdating())
@@ -563,7 +563,8 @@ void TClTreeItem::DisposeStaticData() {
 WideString TClTreeItem::GetText() const {
     if (FStaticData) return FStaticData->Text;
     WideString text;
-    if (TClTreeItemsOwner* tree = Tree()) tree->TriggerVirtualTextNeeded(const_cast<TClTreeItem*>(this), -1, text);
+    if (TClTreeItemsOwner* tree = Tree())
+        tree->TriggerVirtualTextNeeded(const_cast<TClTreeItem*>(this), -1, text);
     return text;
 }
 
@@ -594,7 +595,8 @@ void TClTreeItem::SetText(const WideString& Value) {
 WideString TClTreeItem::GetHint() const {
     if (FStaticData) return FStaticData->Hint;
     WideString hint;
-    if (TClTreeItemsOwner* tree = Tree()) tree->TriggerVirtualHintNeeded(const_cast<TClTreeItem*>(this), hint);
+    if (TClTreeItemsOwner* tree = Tree())
+        tree->TriggerVirtualHintNeeded(const_cast<TClTreeItem*>(this), hint);
     return hint;
 }
 
@@ -612,8 +614,8 @@ void TClTreeItem::OnColTextChange() {
     if ((GetMultiline() && tree->GetAdjustMultilineHeight()) || GetIsHTML()) {
         FHeightWord |= HeightNotMeasured;
         if (tree->GetUpdating())
-            tree->RequestChanges(
-                {tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
+            tree->RequestChanges({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows,
+                                  tchUpdatePending});
     }
     UpdateItem();
 }

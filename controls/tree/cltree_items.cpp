@@ -584,20 +584,24 @@ AnsiString TClTreeItems::CheckIntegrity() const {
         auto at = static_cast<int32_t>(order.size());
         if (!child) return fault("nil child", at);
         if (child->FParent != node) return fault("parent link broken", at);
-        if (child->FOwnerItems != this || child->FHiddenRoot != FRoot) return fault("collection link broken", at);
+        if (child->FOwnerItems != this || child->FHiddenRoot != FRoot)
+            return fault("collection link broken", at);
         if (!child->FInTree) return fault("attached item not registered", at);
         if (FHoldDepth == 0 && (child->FFlags & FlagDeleting)) return fault("deletion mark left", at);
-        if (order.size() > static_cast<size_t>(FItemCount)) return "more items linked than counted (a cycle?)";
+        if (order.size() > static_cast<size_t>(FItemCount))
+            return "more items linked than counted (a cycle?)";
         order.push_back(child);
         if (child->GetHasChildren()) stack.emplace_back(child, 0);
     }
     if (static_cast<int32_t>(order.size()) != FItemCount)
-        return "item count " + std::to_string(FItemCount) + " but " + std::to_string(order.size()) + " linked";
+        return "item count " + std::to_string(FItemCount) + " but " + std::to_string(order.size()) +
+               " linked";
     if (FListValid) {
         if (FAllItems.GetCount() != FItemCount) return "all-items list length differs from the item count";
         if (FIndexedUpTo < 0 || FIndexedUpTo > FItemCount) return "position mark out of range";
         for (int32_t i = 0; i < FItemCount; ++i) {
-            if (FAllItems.FastGet(i) != order[static_cast<size_t>(i)]) return fault("all-items list not in pre-order", i);
+            if (FAllItems.FastGet(i) != order[static_cast<size_t>(i)])
+                return fault("all-items list not in pre-order", i);
             if (i < FIndexedUpTo && order[static_cast<size_t>(i)]->FAbsIndex != i)
                 return fault("cached position wrong", i);
         }

@@ -37,12 +37,15 @@ void TClTreeItem::AttachChild(TClTreeItem* Child, int32_t Index) {
     int32_t count = GetCount();
     if (Index >= count) Index = -1;
     // The item that will precede Child in pre-order, found before Child joins the child list.
-    TClTreeItem* pred = Index < 0 ? GetLastSubItem() : Index == 0 ? this : this->Child(Index - 1)->GetLastSubItem();
+    TClTreeItem* pred = Index < 0    ? GetLastSubItem()
+                        : Index == 0 ? this
+                                     : this->Child(Index - 1)->GetLastSubItem();
     LinkChild(Child, Index);
     Child->FHiddenRoot = FHiddenRoot;
     Child->FOwnerItems = FOwnerItems;
     Child->FOwner = FOwner;
-    if (IsAttached() && FOwnerItems) FOwnerItems->RegisterSubtree(Child, pred == FHiddenRoot ? nullptr : pred);
+    if (IsAttached() && FOwnerItems)
+        FOwnerItems->RegisterSubtree(Child, pred == FHiddenRoot ? nullptr : pred);
 }
 
 TClTreeItem* TClTreeItem::SiblingInTree(TClTreeItem* Child, int32_t Step) const {
@@ -288,7 +291,8 @@ void TClTreeItem::Clear() {
     if (!tree) return;
     lowered = true;
     int32_t clearing = tree->ChangeClearingCount(-1);
-    if (clearing == 0 && reinterpret_cast<uintptr_t>(tree->GetFocused()) != focusedBefore) tree->DoItemFocused();
+    if (clearing == 0 && reinterpret_cast<uintptr_t>(tree->GetFocused()) != focusedBefore)
+        tree->DoItemFocused();
 }
 
 // ----- Detaching -------------------------------------------------------------------------------------

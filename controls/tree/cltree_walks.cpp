@@ -80,7 +80,8 @@ int32_t TClTreeItems::GetVisIndex(const TClTreeItem* Item) const {
 // ----- Walks -----------------------------------------------------------------------------------------
 
 void TClTreeItems::WalkForward(int32_t StartPos, int32_t Index, bool VisibleOnly, bool CheckCollapsed,
-                               const TClTreeItem* Branch, const TClIterateProc& IterateProc, void* IterateData) {
+                               const TClTreeItem* Branch, const TClIterateProc& IterateProc,
+                               void* IterateData) {
     TClTreeItemsOwner* tree = Tree();
     bool skipCollapsed = VisibleOnly && !CheckCollapsed;
     bool skipHidden = VisibleOnly && tree && tree->GetFilteredVisibility();
@@ -143,8 +144,8 @@ void TClTreeItems::IterateFrom(bool VisibleOnly, bool CheckCollapsed, const TClI
         return;
     }
     // The walk counts StartFrom's ancestors, which it passes without calling back.
-    WalkForward(GetAbsIndex(StartFrom), StartFrom->GetLevel(), VisibleOnly, CheckCollapsed, nullptr, IterateProc,
-                IterateData);
+    WalkForward(GetAbsIndex(StartFrom), StartFrom->GetLevel(), VisibleOnly, CheckCollapsed, nullptr,
+                IterateProc, IterateData);
 }
 
 void TClTreeItems::IterateBranch(bool VisibleOnly, const TClIterateProc& IterateProc, void* IterateData,
@@ -217,8 +218,8 @@ TClTreeItem* TClTreeItems::Search(TClTreeItem* StartItem, bool CheckStartItem, b
 }
 
 TClTreeItem* TClTreeItems::LookForItem(TClTreeItem* StartItem, const WideString& SearchText, void* DataToFind,
-                                       int32_t ColumnNum, bool LookForData, bool CheckStartItem, bool SubItemsOnly,
-                                       bool VisibleOnly, bool NoCase) {
+                                       int32_t ColumnNum, bool LookForData, bool CheckStartItem,
+                                       bool SubItemsOnly, bool VisibleOnly, bool NoCase) {
     return Search(StartItem, CheckStartItem, SubItemsOnly, VisibleOnly, !VisibleOnly, false,
                   [&](TClTreeItem* Item) {
                       if (LookForData) return Item->GetData() == DataToFind;
@@ -227,9 +228,10 @@ TClTreeItem* TClTreeItems::LookForItem(TClTreeItem* StartItem, const WideString&
                   });
 }
 
-TClTreeItem* TClTreeItems::LookForItem2(TClTreeItem* StartItem, const WideString& SearchText, bool WholeTextOnly,
-                                        void* DataToFind, int32_t ColumnNum, bool LookForData, bool CheckStartItem,
-                                        bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed, bool NoCase) {
+TClTreeItem* TClTreeItems::LookForItem2(TClTreeItem* StartItem, const WideString& SearchText,
+                                        bool WholeTextOnly, void* DataToFind, int32_t ColumnNum,
+                                        bool LookForData, bool CheckStartItem, bool SubItemsOnly,
+                                        bool VisibleOnly, bool CheckCollapsed, bool NoCase) {
     WideString upperSearch = NoCase && !WholeTextOnly ? Clstrutils::WideUpperCase(SearchText) : WideString();
     return Search(StartItem, CheckStartItem, SubItemsOnly, VisibleOnly, CheckCollapsed, false,
                   [&](TClTreeItem* Item) {
@@ -237,7 +239,8 @@ TClTreeItem* TClTreeItems::LookForItem2(TClTreeItem* StartItem, const WideString
                       WideString text = ColumnText(Item, ColumnNum);
                       if (WholeTextOnly)
                           return NoCase ? Clstrutils::WideSameText(text, SearchText) : text == SearchText;
-                      if (NoCase) return Clstrutils::WidePos(upperSearch, Clstrutils::WideUpperCase(text)) > 0;
+                      if (NoCase)
+                          return Clstrutils::WidePos(upperSearch, Clstrutils::WideUpperCase(text)) > 0;
                       return Clstrutils::WidePos(SearchText, text) > 0;
                   });
 }

@@ -3,6 +3,9 @@
 
 #include "platform/rtl/system.h"
 
+#include <atomic>
+#include <functional>
+
 // A pixel colour in the byte order of a 24-bit device-independent bitmap row: blue, green, red.
 // Palettes are arrays of it.
 struct TRGB {
@@ -16,3 +19,57 @@ using PRGB = TRGB*;
 
 // How an image is reduced to two colours: an 8 x 8 ordered dither or a grey threshold.
 enum TPxDitherMethod : uint8_t { pxOrdered, pxThreshold };
+
+// The language of the library's dialog words; msSystem follows the system's locale and has no words
+// of its own.
+enum TMsgLanguage : uint8_t {
+    msSystem,
+    msEnglish,
+    msItalian,
+    msGerman,
+    msSpanish,
+    msFrench,
+    msPortuguese,
+    msGreek,
+    msRussian,
+    msDutch,
+    msSwedish,
+    msPolish,
+    msUser
+};
+struct TTypeInfo;
+const TTypeInfo* TypeInfo(const TMsgLanguage*);
+
+// Progress of a long image operation in percent.
+using TPxProgressEvent = std::function<void(TObject* Sender, int32_t per)>;
+
+// What a codec or long operation receives for progress reporting and for its caller's abort flag.
+// The operation sets the percentage per step, counts its steps and reports Trunc(steps x percentage)
+// after each one; it stops once the abort flag is set and sets the flag itself when it fails. The flag
+// is atomic because a component's caller may ask a worker to stop while it runs. A record left at its
+// defaults reports nothing and has no flag.
+struct TProgressRec {
+    TPxProgressEvent OnProgress;
+    TObject* Sender = nullptr;
+    // Steps done.
+    int32_t Value = 0;
+    // Percentage per step, and per coarser step (a TIFF strip or tile).
+    double PerStep = 0;
+    double PerCoarseStep = 0;
+    std::atomic<bool>* Aborting = nullptr;
+
+    bool IsAborting() const { return Aborting != nullptr && Aborting->load(); }
+    void SetAborting() {
+        if (Aborting != nullptr) Aborting->store(true);
+    }
+    // Starts a new count of steps worth PercentPerStep each.
+    void Begin(double PercentPerStep) {
+        PerStep = PercentPerStep;
+        Value = 0;
+    }
+    // One more step done.
+    void Step() {
+        ++Value;
+        if (OnProgress) OnProgress(Sender, int32_t(System::Trunc(Value * PerStep)));
+    }
+};

@@ -19,6 +19,7 @@
 
 #include "imaging/core/pxdefs.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/bytereader.h"
 #include "platform/rtl/filemap.h"
 
 #include <memory>
@@ -63,6 +64,20 @@ void PxMul64(uint32_t A, uint32_t B, uint32_t& Lo, uint32_t& Hi);
 // True when the sum overflows 64 bits.
 bool PxAdd64(uint32_t Lo1, uint32_t Hi1, uint32_t Lo2, uint32_t Hi2, uint32_t& Lo, uint32_t& Hi);
 bool PxGreater64(uint32_t Lo1, uint32_t Hi1, uint32_t Lo2, uint32_t Hi2);
+
+// String records of the library's stream formats: an Int32 byte count, then the bytes as they are
+// (no terminator). A string list is an Int32 count followed by that many string records.
+void SaveStringToStream(TStream* Stream, const AnsiString& S);
+// Raises EReadError when the count is negative or more than the bytes left in the stream; the string
+// is then unchanged.
+void LoadStringFromStream(TStream* Stream, AnsiString& S);
+void SaveStringListToStream(TStream* Stream, TStrings* List);
+// Reads every string first, so a damaged record raises EReadError and leaves the list as it was;
+// otherwise the list is cleared and the strings added with Add (a sorted list sorts them).
+void LoadStringListFromStream(TStream* Stream, TStrings* List);
+// The same records read from untrusted bytes (EReadError when a count does not fit what is left).
+AnsiString ReadStringRecord(TByteReader& Reader);
+std::vector<AnsiString> ReadStringListRecord(TByteReader& Reader);
 
 } // namespace Pxutils
 

@@ -10,8 +10,10 @@
 
 namespace {
 
-std::unique_ptr<TClipboard>& Instance() {
-    static std::unique_ptr<TClipboard> c;
+// The program's clipboard object lives to the end of the process: it is not destroyed at exit, when the
+// window layer it uses may be gone already.
+TClipboard*& Instance() {
+    static TClipboard* c = nullptr;
     return c;
 }
 
@@ -220,13 +222,13 @@ void TClipboard::AssignTo(TPersistent* Dest) {
 namespace Clipbrd {
 
 TClipboard* Clipboard() {
-    if (!Instance()) Instance() = std::make_unique<TClipboard>();
-    return Instance().get();
+    if (Instance() == nullptr) Instance() = new TClipboard;
+    return Instance();
 }
 
 TClipboard* SetClipboard(TClipboard* NewClipboard) {
-    TClipboard* old = Instance().release();
-    Instance().reset(NewClipboard);
+    TClipboard* old = Instance();
+    Instance() = NewClipboard;
     return old;
 }
 

@@ -63,6 +63,7 @@ namespace Clipbrd {
 // The program's clipboard object, made on first use.
 TClipboard* Clipboard();
 // Replaces it (null: a new one is made on next use); returns the old one, which the caller then owns.
+// The object set is the program's from then on (it is not freed at exit).
 TClipboard* SetClipboard(TClipboard* NewClipboard);
 
 } // namespace Clipbrd

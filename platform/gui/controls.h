@@ -850,6 +850,16 @@ TDragObject* DragObjectInProgress();
 TControl* DragControlInProgress();
 // Cancels the drag in progress (as Escape does).
 void CancelDrag();
+// Drags data to other programs through the window system's drag and drop (each entry a MIME type and
+// its bytes), offering the effects in AllowedEffects; blocks until the drop ends and returns the effect
+// the other program chose (ExternalDropNone when it refused or the drag was cancelled). Drags inside
+// the program use BeginDrag.
+constexpr int ExternalDropNone = 0;
+constexpr int ExternalDropCopy = 1;
+constexpr int ExternalDropMove = 2;
+constexpr int ExternalDropLink = 4;
+int DragToOtherPrograms(TControl* Source, const std::vector<std::pair<std::string, std::string>>& Data,
+                        int AllowedEffects);
 
 // The first part of a hint "short|long" (all of it without "|") and the second part (all of it without
 // "|").

@@ -39,7 +39,9 @@ namespace {
 void EnsureImageHooks() {
     static const bool done = [] {
         Imglist::SetDragTargetHooks(
-            [](HWND Wnd) { return Windows::GetDCEx(Wnd, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE); },
+            [](HWND Wnd) {
+                return Windows::GetDCEx(Wnd, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+            },
             [](HWND Wnd, HDC DC) { Windows::ReleaseDC(Wnd, DC); });
         return true;
     }();

@@ -33,21 +33,20 @@ template <typename C> bool Not(TObject* O, bool (C::*Get)() const) {
 
 // The drawing objects are classes of the drawing layer; their descriptions are registered by name.
 const TClassInfo& FontInfo() {
-    static const TClassInfo info("TFont", &TPersistent::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TFont, Charset).SetDefault(DEFAULT_CHARSET),
-                                  KELVOR_PROPERTY(TFont, Color), KELVOR_PROPERTY(TFont, Height),
-                                  KELVOR_PROPERTY(TFont, Name), KELVOR_PROPERTY(TFont, Pitch).SetDefault(fpDefault),
-                                  KELVOR_PROPERTY(TFont, Size).SetStored(false),
-                                  KELVOR_PROPERTY(TFont, Style).SetDefault(0)});
+    static const TClassInfo info(
+        "TFont", &TPersistent::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TFont, Charset).SetDefault(DEFAULT_CHARSET), KELVOR_PROPERTY(TFont, Color),
+         KELVOR_PROPERTY(TFont, Height), KELVOR_PROPERTY(TFont, Name),
+         KELVOR_PROPERTY(TFont, Pitch).SetDefault(fpDefault), KELVOR_PROPERTY(TFont, Size).SetStored(false),
+         KELVOR_PROPERTY(TFont, Style).SetDefault(0)});
     return info;
 }
 
 const TClassInfo& PenInfo() {
-    static const TClassInfo info("TPen", &TPersistent::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TPen, Color).SetDefault(clBlack),
-                                  KELVOR_PROPERTY(TPen, Mode).SetDefault(pmCopy),
-                                  KELVOR_PROPERTY(TPen, Style).SetDefault(psSolid),
-                                  KELVOR_PROPERTY(TPen, Width).SetDefault(1)});
+    static const TClassInfo info(
+        "TPen", &TPersistent::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TPen, Color).SetDefault(clBlack), KELVOR_PROPERTY(TPen, Mode).SetDefault(pmCopy),
+         KELVOR_PROPERTY(TPen, Style).SetDefault(psSolid), KELVOR_PROPERTY(TPen, Width).SetDefault(1)});
     return info;
 }
 
@@ -70,7 +69,8 @@ const TClassInfo& TControl::ClassTypeInfo() {
         "TControl", &TComponent::ClassTypeInfo(),
         {KELVOR_PROPERTY(TControl, Left), KELVOR_PROPERTY(TControl, Top), KELVOR_PROPERTY(TControl, Width),
          KELVOR_PROPERTY(TControl, Height), KELVOR_PROPERTY(TControl, Align).SetDefault(alNone),
-         KELVOR_PROPERTY(TControl, Anchors).SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop}.ToBits())),
+         KELVOR_PROPERTY(TControl, Anchors)
+             .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop}.ToBits())),
          KELVOR_PROPERTY(TControl, Visible).SetDefault(1), KELVOR_PROPERTY(TControl, Enabled).SetDefault(1),
          KELVOR_PROPERTY(TControl, Color).SetStoredIf([](TObject* O) {
              return Not<TControl>(O, &TControl::GetParentColor);
@@ -91,14 +91,13 @@ const TClassInfo& TControl::ClassTypeInfo() {
 }
 
 const TClassInfo& TWinControl::ClassTypeInfo() {
-    static const TClassInfo info(
-        "TWinControl", &TControl::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TWinControl, TabOrder).SetDefault(-1),
-         KELVOR_PROPERTY(TWinControl, TabStop).SetDefault(0),
-         KELVOR_PROPERTY(TWinControl, Ctl3D).SetStoredIf([](TObject* O) {
-             return Not<TWinControl>(O, &TWinControl::GetParentCtl3D);
-         }),
-         KELVOR_PROPERTY(TWinControl, ParentCtl3D).SetDefault(1)});
+    static const TClassInfo info("TWinControl", &TControl::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TWinControl, TabOrder).SetDefault(-1),
+                                  KELVOR_PROPERTY(TWinControl, TabStop).SetDefault(0),
+                                  KELVOR_PROPERTY(TWinControl, Ctl3D).SetStoredIf([](TObject* O) {
+                                      return Not<TWinControl>(O, &TWinControl::GetParentCtl3D);
+                                  }),
+                                  KELVOR_PROPERTY(TWinControl, ParentCtl3D).SetDefault(1)});
     return info;
 }
 

@@ -1059,7 +1059,8 @@ bool TWinControl::IsMenuKey(TWMKey& Message) {
             if (menu != nullptr && PopupShortCutHook && PopupShortCutHook(menu, Message.Message)) return true;
         }
         TCustomForm* form = Forms::GetParentForm(this);
-        if (form != nullptr && form->Perform(CM_ISSHORTCUT, Message.Message.WParam, Message.Message.LParam) != 0)
+        if (form != nullptr &&
+            form->Perform(CM_ISSHORTCUT, Message.Message.WParam, Message.Message.LParam) != 0)
             return true;
     }
     return false;

@@ -70,6 +70,8 @@ protected:
         TRect t = r;
         if (down) Types::OffsetRect(t, 1, 1);
         AnsiString caption = GetCaption();
+        Windows::SetBkMode(dc, TRANSPARENT);
+        Windows::SetTextColor(dc, Graphics::ColorToRGB(GetFont()->GetColor()));
         Windows::DrawText(dc, caption.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (Focused()) {
             TRect f = r;
@@ -109,7 +111,8 @@ protected:
     }
     void CMDialogKey(TWMKey& Message) {
         bool plain = KeyDataToShiftState(Message.KeyData()).Empty();
-        if (plain && ((Message.CharCode() == VK_RETURN && FActive) || (Message.CharCode() == VK_ESCAPE && FCancel)) &&
+        if (plain &&
+            ((Message.CharCode() == VK_RETURN && FActive) || (Message.CharCode() == VK_ESCAPE && FCancel)) &&
             CanFocus()) {
             Click();
             Message.Result = 1;
@@ -179,7 +182,8 @@ struct TButtonSpec {
 class TMessageForm : public TForm {
 public:
     TMessageForm(const AnsiString& Text, const AnsiString& Caption, TBoxIcon Icon,
-                 const std::vector<TButtonSpec>& Buttons, int DefaultIndex, int CancelIndex, TModalResult CloseResult)
+                 const std::vector<TButtonSpec>& Buttons, int DefaultIndex, int CancelIndex,
+                 TModalResult CloseResult)
         : TForm(nullptr), FMessage(Text), FIcon(Icon), FCloseResult(CloseResult) {
         SetBorderStyle(bsDialog);
         SetBorderIcons({biSystemMenu});
@@ -210,7 +214,8 @@ public:
         int x = (clientW - buttonsW) / 2;
         for (int i = 0; i < n; ++i) {
             auto* b = new TMessageButton(this, Buttons[static_cast<size_t>(i)].Caption,
-                                         Buttons[static_cast<size_t>(i)].Result, i == DefaultIndex, i == CancelIndex);
+                                         Buttons[static_cast<size_t>(i)].Result, i == DefaultIndex,
+                                         i == CancelIndex);
             b->SetLeft(x);
             b->SetTop(clientH - VertMargin - ButtonHeight);
             b->SetParent(this);
@@ -243,7 +248,10 @@ protected:
         c->GetFont()->Assign(GetFont());
         c->GetBrush()->SetStyle(bsClear);
         TRect r = FTextRect;
-        Windows::DrawText(c->GetHandle(), FMessage.c_str(), -1, &r, TextFlags());
+        HDC dc = c->GetHandle();
+        Windows::SetBkMode(dc, TRANSPARENT);
+        Windows::SetTextColor(dc, Graphics::ColorToRGB(GetFont()->GetColor()));
+        Windows::DrawText(dc, FMessage.c_str(), -1, &r, TextFlags());
     }
 
 private:
@@ -268,7 +276,8 @@ private:
             return;
         case biWarning: {
             C->GetBrush()->SetColor(clYellow);
-            TPoint tri[3] = {{X + IconSize / 2, Y + 1}, {X + IconSize - 1, Y + IconSize - 2}, {X, Y + IconSize - 2}};
+            TPoint tri[3] = {
+                {X + IconSize / 2, Y + 1}, {X + IconSize - 1, Y + IconSize - 2}, {X, Y + IconSize - 2}};
             C->Polygon(tri, 2);
             sign = "!";
             ink = clBlack;
@@ -295,7 +304,10 @@ private:
         C->GetFont()->SetColor(ink);
         C->GetBrush()->SetStyle(bsClear);
         TRect r = Types::Bounds(X, Y + 4, IconSize, IconSize - 4);
-        Windows::DrawText(C->GetHandle(), sign, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        HDC dc = C->GetHandle();
+        Windows::SetBkMode(dc, TRANSPARENT);
+        Windows::SetTextColor(dc, Graphics::ColorToRGB(ink));
+        Windows::DrawText(dc, sign, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 
     AnsiString FMessage;
@@ -364,10 +376,17 @@ struct TDlgButtonInfo {
     const char* Caption;
     TModalResult Result;
 };
-const TDlgButtonInfo DlgButtons[] = {{"&Yes", mrYes},          {"&No", mrNo},        {"OK", mrOk},
-                                     {"Cancel", mrCancel},     {"&Abort", mrAbort},  {"&Retry", mrRetry},
-                                     {"&Ignore", mrIgnore},    {"&All", mrAll},      {"N&o to All", mrNoToAll},
-                                     {"Yes to &All", mrYesToAll}, {"&Help", mrNone}};
+const TDlgButtonInfo DlgButtons[] = {{"&Yes", mrYes},
+                                     {"&No", mrNo},
+                                     {"OK", mrOk},
+                                     {"Cancel", mrCancel},
+                                     {"&Abort", mrAbort},
+                                     {"&Retry", mrRetry},
+                                     {"&Ignore", mrIgnore},
+                                     {"&All", mrAll},
+                                     {"N&o to All", mrNoToAll},
+                                     {"Yes to &All", mrYesToAll},
+                                     {"&Help", mrNone}};
 const char* const DlgCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
 const TBoxIcon DlgIcons[] = {biWarning, biError, biInformation, biQuestion, biNoIcon};
 
@@ -398,8 +417,8 @@ QString ToQt(const AnsiString& S) {
 }
 
 AnsiString FromQt(const QString& S) {
-    return Codepages::WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()),
-                                                     static_cast<size_t>(S.size())));
+    return Codepages::WideToAnsi(
+        std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())));
 }
 
 } // namespace
@@ -507,7 +526,8 @@ bool TCommonDialog::Run(const std::function<bool()>& Show) {
     return result;
 }
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(std::make_unique<TStringList>()) {}
+TOpenDialog::TOpenDialog(TComponent* AOwner)
+    : TCommonDialog(AOwner), FFiles(std::make_unique<TStringList>()) {}
 
 TOpenDialog::~TOpenDialog() = default;
 

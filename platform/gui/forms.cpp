@@ -748,9 +748,8 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Idle(const MSG&) {
-    TControl* control = DoMouseIdle();
+    DoMouseIdle();
     if (FShowHint && FMouseControl == nullptr) CancelHint();
-    SetHint(GetLongHint(Forms::GetHint(control)));
     bool done = true;
     try {
         if (FOnIdle) FOnIdle(this, done);
@@ -774,6 +773,8 @@ TControl* TApplication::DoMouseIdle() {
         if (FMouseControl != nullptr && (capture == nullptr || FMouseControl == capture))
             FMouseControl->Perform(CM_MOUSEENTER, 0, 0);
     }
+    // The long part of the hint under the mouse is the application's hint (status bars show it).
+    SetHint(GetLongHint(Forms::GetHint(control)));
     return control;
 }
 

@@ -277,7 +277,8 @@ public:
     // exception display.
     void HandleException(TObject* Sender);
     void ShowException(Exception* E);
-    // Sends CM_MOUSELEAVE / CM_MOUSEENTER when the control under the mouse changed; returns it.
+    // Sends CM_MOUSELEAVE / CM_MOUSEENTER when the control under the mouse changed and makes the long
+    // part of its hint the application's Hint; returns it.
     TControl* DoMouseIdle();
     // A message box (Windows::MessageBox) owned by the active form, captioned with Caption or, when it
     // is empty, the application's title.

@@ -73,7 +73,10 @@ void THintWindow::Paint() {
     AnsiString text = GetCaption();
     UINT flags = DT_LEFT | DT_NOPREFIX | DT_WORDBREAK;
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
-    Windows::DrawText(c->GetHandle(), text.c_str(), -1, &r, flags);
+    HDC dc = c->GetHandle();
+    Windows::SetBkMode(dc, TRANSPARENT);
+    Windows::SetTextColor(dc, Graphics::ColorToRGB(c->GetFont()->GetColor()));
+    Windows::DrawText(dc, text.c_str(), -1, &r, flags);
 }
 
 TRect THintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint, void*) {
@@ -102,7 +105,8 @@ void THintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
     if (Rect.Top + h > deskH) Rect.Top = deskH - h;
     if (Rect.Left + w > deskW) Rect.Left = deskW - w;
     if (Rect.Left < deskL) Rect.Left = deskL;
-    Windows::SetWindowPos(GetHandle(), HWND_TOPMOST, Rect.Left, Rect.Top, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Windows::SetWindowPos(GetHandle(), HWND_TOPMOST, Rect.Left, Rect.Top, w, h,
+                          SWP_SHOWWINDOW | SWP_NOACTIVATE);
     FLeft = Rect.Left;
     FTop = Rect.Top;
     Invalidate();

@@ -3,8 +3,8 @@
 
 #include "platform/rtl/typinfo.h"
 
-KELVOR_ENUM_TYPEINFO(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-                     "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter")
+KELVOR_ENUM_TYPEINFO(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                     "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter")
 KELVOR_ENUM_TYPEINFO(TWindowState, "wsNormal", "wsMinimized", "wsMaximized")
 KELVOR_ENUM_TYPEINFO(TFormStyle, "fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop")
 KELVOR_ENUM_TYPEINFO(TBorderIcon, "biSystemMenu", "biMinimize", "biMaximize", "biHelp")
@@ -25,6 +25,7 @@ const TClassInfo& TCustomForm::ClassTypeInfo() {
 }
 
 const TClassInfo& TForm::ClassTypeInfo() {
-    static const TClassInfo info("TForm", &TCustomForm::ClassTypeInfo(), {}, TypInfo::ComponentFactory<TForm>());
+    static const TClassInfo info("TForm", &TCustomForm::ClassTypeInfo(), {},
+                                 TypInfo::ComponentFactory<TForm>());
     return info;
 }

@@ -14,7 +14,8 @@ KELVOR_ENUM_TYPEINFO(TMenuBreak, "mbNone", "mbBreak", "mbBarBreak")
 KELVOR_ENUM_TYPEINFO(TMenuItemAutoFlag, "maAutomatic", "maManual", "maParent")
 KELVOR_ENUM_TYPEINFO(TPopupAlignment, "paLeft", "paRight", "paCenter")
 KELVOR_ENUM_TYPEINFO(TTrackButton, "tbRightButton", "tbLeftButton")
-KELVOR_ENUM_TYPEINFO(TMenuAnimations, "maLeftToRight", "maRightToLeft", "maTopToBottom", "maBottomToTop", "maNone")
+KELVOR_ENUM_TYPEINFO(TMenuAnimations, "maLeftToRight", "maRightToLeft", "maTopToBottom", "maBottomToTop",
+                     "maNone")
 
 using namespace Types;
 
@@ -89,12 +90,14 @@ private:
 
 bool IsTopLevel(TMenuItem* Item) {
     TMenuItem* p = Item->GetParent();
-    return p != nullptr && p->GetParent() == nullptr && dynamic_cast<TMainMenu*>(p->GetParentMenu()) != nullptr;
+    return p != nullptr && p->GetParent() == nullptr &&
+           dynamic_cast<TMainMenu*>(p->GetParentMenu()) != nullptr;
 }
 
 void DrawOwnerItem(TMenuItem* Item, const DRAWITEMSTRUCT& Dis) {
     TMenuCanvas mc(Dis.hDC);
-    Item->AdvancedDrawItem(&mc.Canvas, Dis.rcItem, TOwnerDrawState::FromBits(Dis.itemState & 0xFFFF), IsTopLevel(Item));
+    Item->AdvancedDrawItem(&mc.Canvas, Dis.rcItem, TOwnerDrawState::FromBits(Dis.itemState & 0xFFFF),
+                           IsTopLevel(Item));
 }
 
 void MeasureOwnerItem(TMenuItem* Item, MEASUREITEMSTRUCT& Mis) {
@@ -149,7 +152,9 @@ bool MenuMessage(TMenu* Menu, TMessage& M) {
         TWMMenuSelect ms(M);
         if (Forms::Application == nullptr || ms.Menu() == nullptr) return false;
         TMenuItem* item = (ms.MenuFlag() & MF_POPUP) != 0
-                              ? Menu->FindItem(reinterpret_cast<intptr_t>(Windows::GetSubMenu(ms.Menu(), static_cast<int>(ms.IDItem()))), fkHandle)
+                              ? Menu->FindItem(reinterpret_cast<intptr_t>(Windows::GetSubMenu(
+                                                   ms.Menu(), static_cast<int>(ms.IDItem()))),
+                                               fkHandle)
                               : Menu->FindItem(static_cast<intptr_t>(ms.IDItem()), fkCommand);
         if (item == nullptr) return false;
         Forms::Application->SetHint(Controls::GetLongHint(item->GetHint()));
@@ -211,7 +216,8 @@ void PopupListWndProc(TMessage& M) {
         HWND h = Form->HandleAllocated() ? Form->GetHandle() : nullptr;
         // A menu used by this form's window before lets it go.
         for (TMenu* m : AllMenus())
-            if (m != Menu && h != nullptr && m->GetWindowHandle() == h && dynamic_cast<TMainMenu*>(m) != nullptr)
+            if (m != Menu && h != nullptr && m->GetWindowHandle() == h &&
+                dynamic_cast<TMainMenu*>(m) != nullptr)
                 m->SetWindowHandle(nullptr);
         if (Menu == nullptr) {
             if (h != nullptr) Windows::SetMenu(h, nullptr);
@@ -312,12 +318,15 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
     if (Item == nullptr) return;
     if (Item->FParent != nullptr) throw EMenuError("Menu inserted twice");
     if (Index < 0 || Index > GetCount()) throw EMenuError("Menu index out of range");
-    if (Index - 1 >= 0 && Index - 1 < GetCount() && Item->FGroupIndex < FItems[static_cast<size_t>(Index) - 1]->FGroupIndex)
+    if (Index - 1 >= 0 && Index - 1 < GetCount() &&
+        Item->FGroupIndex < FItems[static_cast<size_t>(Index) - 1]->FGroupIndex)
         Item->FGroupIndex = FItems[static_cast<size_t>(Index) - 1]->FGroupIndex;
     VerifyGroupIndex(Index, Item->FGroupIndex);
     FItems.insert(FItems.begin() + Index, Item);
     Item->FParent = this;
-    Item->FOnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) { SubItemChanged(Sender, Source, Rebuild); };
+    Item->FOnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
+        SubItemChanged(Sender, Source, Rebuild);
+    };
     if (FHandle != nullptr) RebuildHandle();
     MenuChanged(FItems.size() == 1);
 }
@@ -388,7 +397,8 @@ TMenu* TMenuItem::GetParentMenu() const {
 
 HMENU TMenuItem::GetHandle() {
     if (FHandle == nullptr) {
-        FHandle = dynamic_cast<TPopupMenu*>(Owner()) != nullptr ? Windows::CreatePopupMenu() : Windows::CreateMenu();
+        FHandle = dynamic_cast<TPopupMenu*>(Owner()) != nullptr ? Windows::CreatePopupMenu()
+                                                                : Windows::CreateMenu();
         if (FHandle == nullptr) throw EMenuError("Out of system resources");
         PopulateMenu();
     }
@@ -413,9 +423,11 @@ void TMenuItem::AppendTo(HMENU Menu, bool ARightToLeft) {
         caption += "\t" + Menus::ShortCutToText(FShortCut);
     bool owner = IsOwnerDraw();
     mii.fType = (FRadioItem ? MFT_RADIOCHECK : 0u) | (FBreak == mbBreak ? MFT_MENUBREAK : 0u) |
-                (FBreak == mbBarBreak ? MFT_MENUBARBREAK : 0u) | (FCaption == LineCaption ? MFT_SEPARATOR : 0u) |
+                (FBreak == mbBarBreak ? MFT_MENUBARBREAK : 0u) |
+                (FCaption == LineCaption ? MFT_SEPARATOR : 0u) |
                 (ARightToLeft ? MFT_RIGHTORDER | MFT_RIGHTJUSTIFY : 0u) | (owner ? MFT_OWNERDRAW : 0u);
-    mii.fState = (FChecked ? MFS_CHECKED : 0u) | (FEnabled ? 0u : MFS_DISABLED | MFS_GRAYED) | (FDefault ? MFS_DEFAULT : 0u);
+    mii.fState = (FChecked ? MFS_CHECKED : 0u) | (FEnabled ? 0u : MFS_DISABLED | MFS_GRAYED) |
+                 (FDefault ? MFS_DEFAULT : 0u);
     mii.wID = FCommand;
     mii.dwTypeData = owner ? nullptr : caption.data();
     Windows::InsertMenuItem(Menu, 0xFFFFFFFFu, true, &mii);
@@ -441,7 +453,8 @@ void TMenuItem::RebuildHandle() {
 }
 
 void TMenuItem::MenuChanged(bool Rebuild) {
-    TMenuItem* source = FParent == nullptr && dynamic_cast<TMenu*>(Owner()) != nullptr && FMenu != nullptr ? nullptr : this;
+    TMenuItem* source =
+        FParent == nullptr && dynamic_cast<TMenu*>(Owner()) != nullptr && FMenu != nullptr ? nullptr : this;
     if (FOnChange) FOnChange(this, source, Rebuild);
 }
 
@@ -475,7 +488,8 @@ void TMenuItem::SetChecked(bool Value) {
     if (FChecked == Value) return;
     FChecked = Value;
     if (FParent != nullptr && FParent->FHandle != nullptr && !ComponentState().Contains(csReading))
-        Windows::CheckMenuItem(FParent->FHandle, FCommand, MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
+        Windows::CheckMenuItem(FParent->FHandle, FCommand,
+                               MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
     if (Value && FRadioItem) TurnSiblingsOff();
     MenuChanged(false);
 }
@@ -502,7 +516,8 @@ void TMenuItem::SetEnabled(bool Value) {
         return;
     }
     if (FParent != nullptr && FParent->FHandle != nullptr && !ComponentState().Contains(csReading))
-        Windows::EnableMenuItem(FParent->FHandle, FCommand, MF_BYCOMMAND | (Value ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
+        Windows::EnableMenuItem(FParent->FHandle, FCommand,
+                                MF_BYCOMMAND | (Value ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
     MenuChanged(false);
 }
 
@@ -633,7 +648,8 @@ void TMenuItem::DrawDefault(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawStat
     brush->SetColor(selected && !TopLevel ? clHighlight : clMenu);
     ACanvas->FillRect(ARect);
     if (FCaption == LineCaption) {
-        TRect line{ARect.Left + 1, ARect.Top + ARect.Height() / 2 - 1, ARect.Right - 1, ARect.Top + ARect.Height() / 2 + 1};
+        TRect line{ARect.Left + 1, ARect.Top + ARect.Height() / 2 - 1, ARect.Right - 1,
+                   ARect.Top + ARect.Height() / 2 + 1};
         Windows::DrawEdge(ACanvas->GetHandle(), &line, EDGE_ETCHED, BF_TOP);
         return;
     }
@@ -656,7 +672,8 @@ void TMenuItem::DrawDefault(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawStat
             Windows::DrawEdge(dc, &e, BDR_RAISEDINNER, BF_RECT);
         }
         if (hasImage) {
-            images->Draw(ACanvas, r.Left + 4, r.Top + (r.Height() - images->GetHeight()) / 2, FImageIndex, !disabled);
+            images->Draw(ACanvas, r.Left + 4, r.Top + (r.Height() - images->GetHeight()) / 2, FImageIndex,
+                         !disabled);
             r.Left += images->GetWidth() + 4;
         }
         AnsiString t = FCaption;
@@ -666,14 +683,16 @@ void TMenuItem::DrawDefault(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawStat
     int col = CheckColumnWidth(this);
     TRect glyph{ARect.Left, ARect.Top, ARect.Left + col, ARect.Bottom};
     if (hasImage) {
-        int x = glyph.Left + (glyph.Width() - images->GetWidth()) / 2, y = glyph.Top + (glyph.Height() - images->GetHeight()) / 2;
+        int x = glyph.Left + (glyph.Width() - images->GetWidth()) / 2,
+            y = glyph.Top + (glyph.Height() - images->GetHeight()) / 2;
         if (FChecked) {
             TRect f{x - 1, y - 1, x + images->GetWidth() + 1, y + images->GetHeight() + 1};
             Windows::DrawEdge(dc, &f, BDR_SUNKENOUTER, BF_RECT);
         }
         images->Draw(ACanvas, x, y, FImageIndex, !disabled);
     } else if (hasBitmap) {
-        int x = glyph.Left + (glyph.Width() - FBitmap->GetWidth()) / 2, y = glyph.Top + (glyph.Height() - FBitmap->GetHeight()) / 2;
+        int x = glyph.Left + (glyph.Width() - FBitmap->GetWidth()) / 2,
+            y = glyph.Top + (glyph.Height() - FBitmap->GetHeight()) / 2;
         ACanvas->Draw(x, y, FBitmap.get());
     } else if (FChecked) {
         DrawCheckMark(ACanvas, glyph, FRadioItem, textColor);
@@ -728,7 +747,9 @@ void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner) {
     FItems = new TMenuItem(this);
     FItems->FMenu = this;
-    FItems->FOnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) { MenuChanged(Sender, Source, Rebuild); };
+    FItems->FOnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
+        MenuChanged(Sender, Source, Rebuild);
+    };
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject*) { UpdateItems(); });
     AllMenus().push_back(this);
@@ -739,7 +760,8 @@ TMenu::~TMenu() {
     auto& all = AllMenus();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (FImages != nullptr) FImages->UnRegisterChanges(FImageChangeLink.get());
-    if (FWindowHandle != nullptr && Windows::GetMenu(FWindowHandle) == FItems->FHandle && FItems->FHandle != nullptr)
+    if (FWindowHandle != nullptr && Windows::GetMenu(FWindowHandle) == FItems->FHandle &&
+        FItems->FHandle != nullptr)
         Windows::SetMenu(FWindowHandle, nullptr);
     // The root is a component of this menu; freeing it here keeps the order (items before the menu).
     delete FItems;
@@ -794,7 +816,8 @@ TMenuItem* TMenu::FindItem(intptr_t Value, TFindItemKind Kind) const {
     std::function<TMenuItem*(TMenuItem*)> find = [&](TMenuItem* Item) -> TMenuItem* {
         for (TMenuItem* c : Item->FItems) {
             bool match = (Kind == fkCommand && Value == c->FCommand) ||
-                         (Kind == fkHandle && c->FHandle != nullptr && Value == reinterpret_cast<intptr_t>(c->FHandle)) ||
+                         (Kind == fkHandle && c->FHandle != nullptr &&
+                          Value == reinterpret_cast<intptr_t>(c->FHandle)) ||
                          (Kind == fkShortCut && Value == c->FShortCut && c->FShortCut != 0);
             if (match) return c;
             if (TMenuItem* r = find(c)) return r;
@@ -862,15 +885,18 @@ LRESULT TMenu::ProcessMenuChar(TWMMenuChar& Message) {
     int first = -1, count = 0;
     for (int i = 0; i < n; ++i) {
         HMENU sub = Windows::GetSubMenu(m, i);
-        TMenuItem* item = sub != nullptr ? FindItem(reinterpret_cast<intptr_t>(sub), fkHandle)
-                                         : FindItem(static_cast<intptr_t>(Windows::GetMenuItemID(m, i)), fkCommand);
-        if (item != nullptr && item->GetEnabled() && Menus::IsAccel(static_cast<uint8_t>(Message.User()), item->GetCaption())) {
+        TMenuItem* item = sub != nullptr
+                              ? FindItem(reinterpret_cast<intptr_t>(sub), fkHandle)
+                              : FindItem(static_cast<intptr_t>(Windows::GetMenuItemID(m, i)), fkCommand);
+        if (item != nullptr && item->GetEnabled() &&
+            Menus::IsAccel(static_cast<uint8_t>(Message.User()), item->GetCaption())) {
             if (first < 0) first = i;
             ++count;
         }
     }
     if (first < 0) return 0;
-    return static_cast<LRESULT>(MAKELONG(static_cast<uint16_t>(first), static_cast<uint16_t>(count == 1 ? MNC_EXECUTE : MNC_SELECT)));
+    return static_cast<LRESULT>(
+        MAKELONG(static_cast<uint16_t>(first), static_cast<uint16_t>(count == 1 ? MNC_EXECUTE : MNC_SELECT)));
 }
 
 void TMenu::MenuChanged(TObject*, TMenuItem* Source, bool Rebuild) {
@@ -882,6 +908,13 @@ void TMenu::DoChange(TMenuItem* Source, bool Rebuild) {
     if (FOnChange) FOnChange(this, Source, Rebuild);
 }
 
+void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    for (int i = 0; i < FItems->GetCount(); ++i) {
+        TMenuItem* item = FItems->GetItem(i);
+        if (item->Owner() == Root) Proc(item);
+    }
+}
+
 void TMenu::Loaded() {
     TComponent::Loaded();
     UpdateItems();
@@ -889,7 +922,8 @@ void TMenu::Loaded() {
 
 void TMenu::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr && static_cast<void*>(AComponent) == static_cast<void*>(FImages)) {
+    if (Operation == opRemove && AComponent != nullptr &&
+        static_cast<void*>(AComponent) == static_cast<void*>(FImages)) {
         FImages = nullptr;
         UpdateItems();
     }
@@ -904,7 +938,8 @@ HMENU TMainMenu::GetHandle() {
 }
 
 void TMainMenu::MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild) {
-    if (FWindowHandle != nullptr && Windows::IsWindow(FWindowHandle) && !ComponentState().Contains(csDestroying)) {
+    if (FWindowHandle != nullptr && Windows::IsWindow(FWindowHandle) &&
+        !ComponentState().Contains(csDestroying)) {
         if (Source == nullptr) Windows::SendMessage(FWindowHandle, CM_MENUCHANGED, 0, 0);
         if (Windows::GetMenu(FWindowHandle) == FItems->FHandle) Windows::DrawMenuBar(FWindowHandle);
     }
@@ -940,7 +975,7 @@ void TPopupMenu::DoPopup(TObject* Sender) {
 
 void TPopupMenu::Popup(int X, int Y) {
     static const UINT alignFlags[2][3] = {{TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN},
-                                         {TPM_RIGHTALIGN, TPM_LEFTALIGN, TPM_CENTERALIGN}};
+                                          {TPM_RIGHTALIGN, TPM_LEFTALIGN, TPM_CENTERALIGN}};
     FPopupPoint = TPoint{X, Y};
     DoPopup(this);
     FItems->RebuildHandle();
@@ -966,9 +1001,11 @@ const TClassInfo& TMenuItem::ClassTypeInfo() {
          KELVOR_PROPERTY(TMenuItem, Break).SetDefault(mbNone), KELVOR_PROPERTY(TMenuItem, Caption),
          KELVOR_PROPERTY(TMenuItem, Checked).SetDefault(0), KELVOR_PROPERTY(TMenuItem, SubMenuImages),
          KELVOR_PROPERTY(TMenuItem, Default).SetDefault(0), KELVOR_PROPERTY(TMenuItem, Enabled).SetDefault(1),
-         KELVOR_PROPERTY(TMenuItem, GroupIndex).SetDefault(0), KELVOR_PROPERTY(TMenuItem, HelpContext).SetDefault(0),
-         KELVOR_PROPERTY(TMenuItem, Hint), KELVOR_PROPERTY(TMenuItem, ImageIndex).SetDefault(-1),
-         KELVOR_PROPERTY(TMenuItem, RadioItem).SetDefault(0), KELVOR_PROPERTY(TMenuItem, ShortCut).SetDefault(0),
+         KELVOR_PROPERTY(TMenuItem, GroupIndex).SetDefault(0),
+         KELVOR_PROPERTY(TMenuItem, HelpContext).SetDefault(0), KELVOR_PROPERTY(TMenuItem, Hint),
+         KELVOR_PROPERTY(TMenuItem, ImageIndex).SetDefault(-1),
+         KELVOR_PROPERTY(TMenuItem, RadioItem).SetDefault(0),
+         KELVOR_PROPERTY(TMenuItem, ShortCut).SetDefault(0),
          KELVOR_PROPERTY(TMenuItem, Visible).SetDefault(1)},
         TypInfo::ComponentFactory<TMenuItem>());
     return info;
@@ -979,7 +1016,8 @@ const TClassInfo& TMenu::ClassTypeInfo() {
                                  {KELVOR_PROPERTY(TMenu, AutoHotkeys).SetDefault(maAutomatic),
                                   KELVOR_PROPERTY(TMenu, AutoLineReduction).SetDefault(maAutomatic),
                                   KELVOR_PROPERTY(TMenu, BiDiMode).SetDefault(bdLeftToRight),
-                                  KELVOR_PROPERTY(TMenu, Images), KELVOR_PROPERTY(TMenu, OwnerDraw).SetDefault(0)});
+                                  KELVOR_PROPERTY(TMenu, Images),
+                                  KELVOR_PROPERTY(TMenu, OwnerDraw).SetDefault(0)});
     return info;
 }
 
@@ -991,13 +1029,13 @@ const TClassInfo& TMainMenu::ClassTypeInfo() {
 }
 
 const TClassInfo& TPopupMenu::ClassTypeInfo() {
-    static const TClassInfo info(
-        "TPopupMenu", &TMenu::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TPopupMenu, Alignment).SetDefault(paLeft), KELVOR_PROPERTY(TPopupMenu, AutoPopup).SetDefault(1),
-         KELVOR_PROPERTY(TPopupMenu, HelpContext).SetDefault(0),
-         KELVOR_PROPERTY(TPopupMenu, MenuAnimation).SetDefault(0),
-         KELVOR_PROPERTY(TPopupMenu, TrackButton).SetDefault(tbRightButton)},
-        TypInfo::ComponentFactory<TPopupMenu>());
+    static const TClassInfo info("TPopupMenu", &TMenu::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TPopupMenu, Alignment).SetDefault(paLeft),
+                                  KELVOR_PROPERTY(TPopupMenu, AutoPopup).SetDefault(1),
+                                  KELVOR_PROPERTY(TPopupMenu, HelpContext).SetDefault(0),
+                                  KELVOR_PROPERTY(TPopupMenu, MenuAnimation).SetDefault(0),
+                                  KELVOR_PROPERTY(TPopupMenu, TrackButton).SetDefault(tbRightButton)},
+                                 TypInfo::ComponentFactory<TPopupMenu>());
     return info;
 }
 
@@ -1047,7 +1085,8 @@ bool TakeFront(AnsiString& Text, const char* Front) {
     size_t n = std::strlen(Front);
     if (Text.size() < n) return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(Text[i])) != std::tolower(static_cast<unsigned char>(Front[i])))
+        if (std::tolower(static_cast<unsigned char>(Text[i])) !=
+            std::tolower(static_cast<unsigned char>(Front[i])))
             return false;
     Text.erase(0, n);
     return true;
@@ -1173,8 +1212,8 @@ TMainMenu* NewMenu(TComponent* Owner, const AnsiString& AName, const std::vector
     return r;
 }
 
-TPopupMenu* NewPopupMenu(TComponent* Owner, const AnsiString& AName, TPopupAlignment Alignment, bool AutoPopup,
-                         const std::vector<TMenuItem*>& AItems) {
+TPopupMenu* NewPopupMenu(TComponent* Owner, const AnsiString& AName, TPopupAlignment Alignment,
+                         bool AutoPopup, const std::vector<TMenuItem*>& AItems) {
     auto* r = new TPopupMenu(Owner);
     r->SetName(AName);
     r->SetAutoPopup(AutoPopup);
@@ -1185,8 +1224,20 @@ TPopupMenu* NewPopupMenu(TComponent* Owner, const AnsiString& AName, TPopupAlign
 
 HWND PopupListWindow() {
     HWND& h = PopupListHandle();
-    if (h == nullptr || !Windows::IsWindow(h)) h = Forms::AllocateHWnd([](TMessage& M) { PopupListWndProc(M); });
+    if (h == nullptr || !Windows::IsWindow(h))
+        h = Forms::AllocateHWnd([](TMessage& M) { PopupListWndProc(M); });
     return h;
 }
 
 } // namespace Menus
+
+namespace {
+
+// The unit's components are registered by class name, so that the component format can make them.
+[[maybe_unused]] const bool Registered = [] {
+    Classes::RegisterClasses(
+        {&TMenuItem::ClassTypeInfo(), &TMainMenu::ClassTypeInfo(), &TPopupMenu::ClassTypeInfo()});
+    return true;
+}();
+
+} // namespace

@@ -257,6 +257,9 @@ public:
     // The menu's answer to WM_MENUCHAR for owner-drawn items (MNC_xxx in the high word).
     LRESULT ProcessMenuChar(TWMMenuChar& Message);
 
+    // The entries the root owns (the component format files a menu's items under it).
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
 protected:
     virtual void MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild);
     void DoChange(TMenuItem* Source, bool Rebuild);

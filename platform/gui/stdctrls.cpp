@@ -30,7 +30,8 @@ const TMessageTable& TCustomGroupBox::ClassMessages() {
 }
 
 TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
-    FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks, csReplicatable};
+    FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents,
+                     csSetCaption,      csDoubleClicks, csReplicatable};
     FWidth = 185;
     FHeight = 105;
 }
@@ -72,7 +73,8 @@ void TCustomGroupBox::Paint() {
         TRect t{8, 0, 0, h};
         UINT flags = DT_SINGLELINE;
         if (UseRightToLeftAlignment()) t = TRect{r.Right - c->TextWidth(text) - 8, 0, 0, h};
-        Windows::DrawText(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &t, flags | DT_CALCRECT);
+        Windows::DrawText(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &t,
+                          flags | DT_CALCRECT);
         c->GetBrush()->SetColor(GetColor());
         c->GetBrush()->SetStyle(bsSolid);
         if (!GetEnabled()) {
@@ -327,12 +329,11 @@ void TButtonControl::WMEraseBkgnd(TMessage& Message) {
 // TButton
 
 const TMessageTable& TButton::ClassMessages() {
-    static const TMessageTable t(&TButtonControl::ClassMessages(),
-                                 {KELVOR_ON(CN_COMMAND, TButton::CNCommand),
-                                  KELVOR_ON(CM_DIALOGKEY, TButton::CMDialogKey),
-                                  KELVOR_ON(CM_DIALOGCHAR, TButton::CMDialogChar),
-                                  KELVOR_ON(CM_FOCUSCHANGED, TButton::CMFocusChanged),
-                                  KELVOR_ON(CM_TEXTCHANGED, TButton::CMTextChanged)});
+    static const TMessageTable t(
+        &TButtonControl::ClassMessages(),
+        {KELVOR_ON(CN_COMMAND, TButton::CNCommand), KELVOR_ON(CM_DIALOGKEY, TButton::CMDialogKey),
+         KELVOR_ON(CM_DIALOGCHAR, TButton::CMDialogChar), KELVOR_ON(CM_FOCUSCHANGED, TButton::CMFocusChanged),
+         KELVOR_ON(CM_TEXTCHANGED, TButton::CMTextChanged)});
     return t;
 }
 
@@ -353,7 +354,8 @@ void TButton::SetDefault(bool Value) {
     FDefault = Value;
     if (HandleAllocated()) {
         TCustomForm* form = Forms::GetParentForm(this);
-        if (form != nullptr) form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->GetActiveControl()));
+        if (form != nullptr)
+            form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->GetActiveControl()));
     }
 }
 
@@ -524,7 +526,8 @@ void TRadioButton::SetChecked(bool Value) {
     if (FChecked == Value) return;
     FChecked = Value;
     SetTabStop(Value);
-    if (HandleAllocated()) Windows::SendMessage(GetHandle(), BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (HandleAllocated())
+        Windows::SendMessage(GetHandle(), BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
     if (!Value) return;
     // The radio buttons of a parent are one group: checking one unchecks the others.
     if (FParent != nullptr)
@@ -597,8 +600,8 @@ const TClassInfo& TCustomGroupBox::ClassTypeInfo() {
 }
 
 const TClassInfo& TGroupBox::ClassTypeInfo() {
-    static const TClassInfo info("TGroupBox", &TCustomGroupBox::ClassTypeInfo(), {CaptionProperty<TGroupBox>()},
-                                 TypInfo::ComponentFactory<TGroupBox>());
+    static const TClassInfo info("TGroupBox", &TCustomGroupBox::ClassTypeInfo(),
+                                 {CaptionProperty<TGroupBox>()}, TypInfo::ComponentFactory<TGroupBox>());
     return info;
 }
 
@@ -610,10 +613,11 @@ const TClassInfo& TCustomLabel::ClassTypeInfo() {
 const TClassInfo& TLabel::ClassTypeInfo() {
     static const TClassInfo info(
         "TLabel", &TCustomLabel::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TLabel, Alignment).SetDefault(taLeftJustify), KELVOR_PROPERTY(TLabel, AutoSize).SetDefault(1),
-         CaptionProperty<TLabel>(), KELVOR_PROPERTY(TLabel, FocusControl),
-         KELVOR_PROPERTY(TLabel, Layout).SetDefault(tlTop), KELVOR_PROPERTY(TLabel, ShowAccelChar).SetDefault(1),
-         KELVOR_PROPERTY(TLabel, Transparent), KELVOR_PROPERTY(TLabel, WordWrap).SetDefault(0)},
+        {KELVOR_PROPERTY(TLabel, Alignment).SetDefault(taLeftJustify),
+         KELVOR_PROPERTY(TLabel, AutoSize).SetDefault(1), CaptionProperty<TLabel>(),
+         KELVOR_PROPERTY(TLabel, FocusControl), KELVOR_PROPERTY(TLabel, Layout).SetDefault(tlTop),
+         KELVOR_PROPERTY(TLabel, ShowAccelChar).SetDefault(1), KELVOR_PROPERTY(TLabel, Transparent),
+         KELVOR_PROPERTY(TLabel, WordWrap).SetDefault(0)},
         TypInfo::ComponentFactory<TLabel>());
     return info;
 }
@@ -627,7 +631,8 @@ const TClassInfo& TEdit::ClassTypeInfo() {
     static const TClassInfo info(
         "TEdit", &TCustomEdit::ClassTypeInfo(),
         {KELVOR_PROPERTY(TEdit, AutoSelect).SetDefault(1), KELVOR_PROPERTY(TEdit, AutoSize).SetDefault(1),
-         KELVOR_PROPERTY(TEdit, BorderStyle).SetDefault(bsSingle), KELVOR_PROPERTY(TEdit, CharCase).SetDefault(ecNormal),
+         KELVOR_PROPERTY(TEdit, BorderStyle).SetDefault(bsSingle),
+         KELVOR_PROPERTY(TEdit, CharCase).SetDefault(ecNormal),
          KELVOR_PROPERTY(TEdit, HideSelection).SetDefault(1), KELVOR_PROPERTY(TEdit, MaxLength).SetDefault(0),
          KELVOR_PROPERTY(TEdit, PasswordChar).SetDefault(0), KELVOR_PROPERTY(TEdit, ReadOnly).SetDefault(0),
          TextProperty<TEdit>()},
@@ -643,11 +648,13 @@ const TClassInfo& TCustomMemo::ClassTypeInfo() {
 const TClassInfo& TMemo::ClassTypeInfo() {
     static const TClassInfo info(
         "TMemo", &TCustomMemo::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TMemo, Alignment).SetDefault(taLeftJustify), KELVOR_PROPERTY(TMemo, BorderStyle).SetDefault(bsSingle),
+        {KELVOR_PROPERTY(TMemo, Alignment).SetDefault(taLeftJustify),
+         KELVOR_PROPERTY(TMemo, BorderStyle).SetDefault(bsSingle),
          KELVOR_PROPERTY(TMemo, HideSelection).SetDefault(1), KELVOR_PROPERTY(TMemo, Lines),
          KELVOR_PROPERTY(TMemo, MaxLength).SetDefault(0), KELVOR_PROPERTY(TMemo, ReadOnly).SetDefault(0),
-         KELVOR_PROPERTY(TMemo, ScrollBars).SetDefault(ssNone), KELVOR_PROPERTY(TMemo, WantReturns).SetDefault(1),
-         KELVOR_PROPERTY(TMemo, WantTabs).SetDefault(0), KELVOR_PROPERTY(TMemo, WordWrap).SetDefault(1)},
+         KELVOR_PROPERTY(TMemo, ScrollBars).SetDefault(ssNone),
+         KELVOR_PROPERTY(TMemo, WantReturns).SetDefault(1), KELVOR_PROPERTY(TMemo, WantTabs).SetDefault(0),
+         KELVOR_PROPERTY(TMemo, WordWrap).SetDefault(1)},
         TypInfo::ComponentFactory<TMemo>());
     return info;
 }
@@ -658,11 +665,11 @@ const TClassInfo& TButtonControl::ClassTypeInfo() {
 }
 
 const TClassInfo& TButton::ClassTypeInfo() {
-    static const TClassInfo info(
-        "TButton", &TButtonControl::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TButton, Cancel).SetDefault(0), CaptionProperty<TButton>(),
-         KELVOR_PROPERTY(TButton, Default).SetDefault(0), KELVOR_PROPERTY(TButton, ModalResult).SetDefault(0)},
-        TypInfo::ComponentFactory<TButton>());
+    static const TClassInfo info("TButton", &TButtonControl::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TButton, Cancel).SetDefault(0), CaptionProperty<TButton>(),
+                                  KELVOR_PROPERTY(TButton, Default).SetDefault(0),
+                                  KELVOR_PROPERTY(TButton, ModalResult).SetDefault(0)},
+                                 TypInfo::ComponentFactory<TButton>());
     return info;
 }
 
@@ -683,11 +690,11 @@ const TClassInfo& TCheckBox::ClassTypeInfo() {
 }
 
 const TClassInfo& TRadioButton::ClassTypeInfo() {
-    static const TClassInfo info(
-        "TRadioButton", &TButtonControl::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TRadioButton, Alignment).SetDefault(taRightJustify), CaptionProperty<TRadioButton>(),
-         KELVOR_PROPERTY(TRadioButton, Checked).SetDefault(0)},
-        TypInfo::ComponentFactory<TRadioButton>());
+    static const TClassInfo info("TRadioButton", &TButtonControl::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TRadioButton, Alignment).SetDefault(taRightJustify),
+                                  CaptionProperty<TRadioButton>(),
+                                  KELVOR_PROPERTY(TRadioButton, Checked).SetDefault(0)},
+                                 TypInfo::ComponentFactory<TRadioButton>());
     return info;
 }
 
@@ -697,15 +704,17 @@ const TClassInfo& TCustomListBox::ClassTypeInfo() {
 }
 
 const TClassInfo& TListBox::ClassTypeInfo() {
-    static const TClassInfo info(
-        "TListBox", &TCustomListBox::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TListBox, BorderStyle).SetDefault(bsSingle),
-         KELVOR_PROPERTY(TListBox, ExtendedSelect).SetDefault(1),
-         KELVOR_PROPERTY(TListBox, IntegralHeight).SetDefault(0), KELVOR_PROPERTY(TListBox, ItemHeight).SetDefault(16),
-         KELVOR_PROPERTY(TListBox, Items), KELVOR_PROPERTY(TListBox, MultiSelect).SetDefault(0),
-         KELVOR_PROPERTY(TListBox, Sorted).SetDefault(0), KELVOR_PROPERTY(TListBox, Style).SetDefault(lbStandard),
-         KELVOR_PROPERTY(TListBox, TabWidth).SetDefault(0)},
-        TypInfo::ComponentFactory<TListBox>());
+    static const TClassInfo info("TListBox", &TCustomListBox::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TListBox, BorderStyle).SetDefault(bsSingle),
+                                  KELVOR_PROPERTY(TListBox, ExtendedSelect).SetDefault(1),
+                                  KELVOR_PROPERTY(TListBox, IntegralHeight).SetDefault(0),
+                                  KELVOR_PROPERTY(TListBox, ItemHeight).SetDefault(16),
+                                  KELVOR_PROPERTY(TListBox, Items),
+                                  KELVOR_PROPERTY(TListBox, MultiSelect).SetDefault(0),
+                                  KELVOR_PROPERTY(TListBox, Sorted).SetDefault(0),
+                                  KELVOR_PROPERTY(TListBox, Style).SetDefault(lbStandard),
+                                  KELVOR_PROPERTY(TListBox, TabWidth).SetDefault(0)},
+                                 TypInfo::ComponentFactory<TListBox>());
     return info;
 }
 
@@ -719,9 +728,22 @@ const TClassInfo& TComboBox::ClassTypeInfo() {
         "TComboBox", &TCustomComboBox::ClassTypeInfo(),
         {KELVOR_PROPERTY(TComboBox, Style).SetDefault(csDropDown),
          KELVOR_PROPERTY(TComboBox, DropDownCount).SetDefault(8), KELVOR_PROPERTY(TComboBox, ItemHeight),
-         KELVOR_PROPERTY(TComboBox, MaxLength).SetDefault(0), KELVOR_PROPERTY(TComboBox, Sorted).SetDefault(0),
-         TextProperty<TComboBox>(), KELVOR_PROPERTY(TComboBox, Items),
-         KELVOR_PROPERTY(TComboBox, ItemIndex).SetDefault(-1)},
+         KELVOR_PROPERTY(TComboBox, MaxLength).SetDefault(0),
+         KELVOR_PROPERTY(TComboBox, Sorted).SetDefault(0), TextProperty<TComboBox>(),
+         KELVOR_PROPERTY(TComboBox, Items), KELVOR_PROPERTY(TComboBox, ItemIndex).SetDefault(-1)},
         TypInfo::ComponentFactory<TComboBox>());
     return info;
 }
+
+namespace {
+
+// The unit's components are registered by class name, so that the component format can make them.
+[[maybe_unused]] const bool Registered = [] {
+    Classes::RegisterClasses({&TGroupBox::ClassTypeInfo(), &TLabel::ClassTypeInfo(), &TEdit::ClassTypeInfo(),
+                              &TMemo::ClassTypeInfo(), &TButton::ClassTypeInfo(), &TCheckBox::ClassTypeInfo(),
+                              &TRadioButton::ClassTypeInfo(), &TListBox::ClassTypeInfo(),
+                              &TComboBox::ClassTypeInfo()});
+    return true;
+}();
+
+} // namespace

@@ -38,8 +38,8 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
     CreateSubClass(Params, "EDIT");
     static const DWORD charCases[] = {0, ES_UPPERCASE, ES_LOWERCASE};
     Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | (FBorderStyle == bsSingle ? WS_BORDER : 0u) |
-                    (FPasswordChar != 0 ? ES_PASSWORD : 0u) | (FReadOnly ? ES_READONLY : 0u) | charCases[FCharCase] |
-                    (FHideSelection ? 0u : ES_NOHIDESEL);
+                    (FPasswordChar != 0 ? ES_PASSWORD : 0u) | (FReadOnly ? ES_READONLY : 0u) |
+                    charCases[FCharCase] | (FHideSelection ? 0u : ES_NOHIDESEL);
     if (Controls::NewStyleControls && GetCtl3D() && FBorderStyle == bsSingle) {
         Params.Style &= ~WS_BORDER;
         Params.ExStyle |= WS_EX_CLIENTEDGE;
@@ -60,7 +60,8 @@ void TCustomEdit::CreateWnd() {
     if (FPasswordChar != 0)
         Windows::SendMessage(GetHandle(), EM_SETPASSWORDCHAR, static_cast<uint8_t>(FPasswordChar), 0);
     if (FSaveSelStart != 0 || FSaveSelLength != 0)
-        Windows::SendMessage(GetHandle(), EM_SETSEL, static_cast<WPARAM>(FSaveSelStart), FSaveSelStart + FSaveSelLength);
+        Windows::SendMessage(GetHandle(), EM_SETSEL, static_cast<WPARAM>(FSaveSelStart),
+                             FSaveSelStart + FSaveSelLength);
     if (FAutoSize && FBorderStyle == bsSingle)
         FControlStyle.Include(csFixedHeight);
     else
@@ -167,13 +168,15 @@ void TCustomEdit::SetSelStart(int Value) {
 
 int TCustomEdit::GetSelLength() {
     DWORD start = 0, end = 0;
-    Windows::SendMessage(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    Windows::SendMessage(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(end - start);
 }
 
 void TCustomEdit::SetSelLength(int Value) {
     DWORD start = 0, end = 0;
-    Windows::SendMessage(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    Windows::SendMessage(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
     Windows::SendMessage(GetHandle(), EM_SETSEL, start, static_cast<LPARAM>(start) + Value);
     Windows::SendMessage(GetHandle(), EM_SCROLLCARET, 0, 0);
 }
@@ -271,7 +274,8 @@ void TCustomEdit::WMContextMenu(TWMContextMenu& Message) {
 // TCustomMemo
 
 const TMessageTable& TCustomMemo::ClassMessages() {
-    static const TMessageTable t(&TCustomEdit::ClassMessages(), {KELVOR_ON(WM_GETDLGCODE, TCustomMemo::WMGetDlgCode)});
+    static const TMessageTable t(&TCustomEdit::ClassMessages(),
+                                 {KELVOR_ON(WM_GETDLGCODE, TCustomMemo::WMGetDlgCode)});
     return t;
 }
 
@@ -292,7 +296,8 @@ void TCustomMemo::CreateParams(TCreateParams& Params) {
     static const DWORD alignments[2][3] = {{ES_LEFT, ES_RIGHT, ES_CENTER}, {ES_RIGHT, ES_LEFT, ES_CENTER}};
     static const DWORD scrollBars[] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
     if (FWordWrap) Params.Style &= ~ES_AUTOHSCROLL;
-    Params.Style |= ES_MULTILINE | alignments[UseRightToLeftAlignment() ? 1 : 0][FAlignment] | scrollBars[FScrollBars];
+    Params.Style |=
+        ES_MULTILINE | alignments[UseRightToLeftAlignment() ? 1 : 0][FAlignment] | scrollBars[FScrollBars];
 }
 
 void TCustomMemo::SetLines(TStrings* Value) {
@@ -319,9 +324,11 @@ void TCustomMemo::SetWordWrap(bool Value) {
 
 TPoint TCustomMemo::GetCaretPos() {
     DWORD start = 0, end = 0;
-    Windows::SendMessage(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    Windows::SendMessage(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
     int y = static_cast<int>(Windows::SendMessage(GetHandle(), EM_LINEFROMCHAR, end, 0));
-    int x = static_cast<int>(end) - static_cast<int>(Windows::SendMessage(GetHandle(), EM_LINEINDEX, static_cast<WPARAM>(-1), 0));
+    int x = static_cast<int>(end) -
+            static_cast<int>(Windows::SendMessage(GetHandle(), EM_LINEINDEX, static_cast<WPARAM>(-1), 0));
     return {x, y};
 }
 
@@ -365,7 +372,8 @@ AnsiString TMemoStrings::Get(int Index) const {
     std::string buf(static_cast<size_t>(std::max(len, 2)) + 1, '\0');
     uint16_t max = static_cast<uint16_t>(std::min(len, 0xFFFF));
     std::memcpy(buf.data(), &max, sizeof max);
-    int got = static_cast<int>(Windows::SendMessage(h, EM_GETLINE, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(buf.data())));
+    int got = static_cast<int>(Windows::SendMessage(h, EM_GETLINE, static_cast<WPARAM>(Index),
+                                                    reinterpret_cast<LPARAM>(buf.data())));
     buf.resize(static_cast<size_t>(std::clamp(got, 0, len)));
     return buf;
 }

@@ -17,7 +17,8 @@ namespace {
 // Owner drawing of list and combo rows on a control's canvas: the canvas gets the DC, the control's
 // font and brush, and the selection colours for a selected row.
 template <typename F>
-void OwnerDrawRow(TCanvas* Canvas, TWinControl* Control, const DRAWITEMSTRUCT& Dis, TOwnerDrawState State, F Draw) {
+void OwnerDrawRow(TCanvas* Canvas, TWinControl* Control, const DRAWITEMSTRUCT& Dis, TOwnerDrawState State,
+                  F Draw) {
     Canvas->SetHandle(Dis.hDC);
     Canvas->SetFont(Control->GetFont());
     Canvas->SetBrush(Control->GetBrush());
@@ -50,7 +51,9 @@ AnsiString TListBoxStrings::Get(int Index) const {
     LRESULT len = Windows::SendMessage(h, LB_GETTEXTLEN, static_cast<WPARAM>(Index), 0);
     if (len == LB_ERR) IndexError(Index);
     std::string s(static_cast<size_t>(len) + 1, '\0');
-    if (len > 0) len = Windows::SendMessage(h, LB_GETTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(s.data()));
+    if (len > 0)
+        len = Windows::SendMessage(h, LB_GETTEXT, static_cast<WPARAM>(Index),
+                                   reinterpret_cast<LPARAM>(s.data()));
     s.resize(static_cast<size_t>(std::max<LRESULT>(len, 0)));
     return s;
 }
@@ -63,11 +66,13 @@ TObject* TListBoxStrings::GetObject(int Index) const {
 
 void TListBoxStrings::PutObject(int Index, TObject* AObject) {
     if (Index == -1) return;
-    Windows::SendMessage(FListBox->GetHandle(), LB_SETITEMDATA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(AObject));
+    Windows::SendMessage(FListBox->GetHandle(), LB_SETITEMDATA, static_cast<WPARAM>(Index),
+                         reinterpret_cast<LPARAM>(AObject));
 }
 
 int TListBoxStrings::Add(const AnsiString& S) {
-    LRESULT r = Windows::SendMessage(FListBox->GetHandle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
+    LRESULT r =
+        Windows::SendMessage(FListBox->GetHandle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
     if (r < 0) throw EOutOfResources("Unable to insert a line");
     return static_cast<int>(r);
 }
@@ -109,7 +114,8 @@ void TListBoxStrings::Exchange(int Index1, int Index2) {
 }
 
 int TListBoxStrings::IndexOf(const AnsiString& S) const {
-    return static_cast<int>(Windows::SendMessage(FListBox->GetHandle(), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+    return static_cast<int>(Windows::SendMessage(FListBox->GetHandle(), LB_FINDSTRINGEXACT,
+                                                 static_cast<WPARAM>(-1),
                                                  reinterpret_cast<LPARAM>(S.c_str())));
 }
 
@@ -190,7 +196,8 @@ void TCustomListBox::CreateWnd() {
     int w = FWidth, h = FHeight;
     TWinControl::CreateWnd();
     Windows::SetWindowPos(GetHandle(), nullptr, FLeft, FTop, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (FTabWidth != 0) Windows::SendMessage(GetHandle(), LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&FTabWidth));
+    if (FTabWidth != 0)
+        Windows::SendMessage(GetHandle(), LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&FTabWidth));
     if (FSaveItems) {
         FItems->Assign(FSaveItems.get());
         if (FMultiSelect)
@@ -212,7 +219,8 @@ void TCustomListBox::DestroyWnd() {
         FSaveSelected.clear();
         if (FMultiSelect)
             for (int i = 0; i < FItems->GetCount(); ++i)
-                FSaveSelected.push_back(Windows::SendMessage(GetHandle(), LB_GETSEL, static_cast<WPARAM>(i), 0) > 0);
+                FSaveSelected.push_back(
+                    Windows::SendMessage(GetHandle(), LB_GETSEL, static_cast<WPARAM>(i), 0) > 0);
     }
     TWinControl::DestroyWnd();
 }
@@ -230,12 +238,14 @@ void TCustomListBox::SetItems(TStrings* Value) {
 }
 
 int TCustomListBox::GetItemIndex() {
-    return static_cast<int>(Windows::SendMessage(GetHandle(), FMultiSelect ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
+    return static_cast<int>(
+        Windows::SendMessage(GetHandle(), FMultiSelect ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
 }
 
 void TCustomListBox::SetItemIndex(int Value) {
     if (GetItemIndex() == Value) return;
-    Windows::SendMessage(GetHandle(), FMultiSelect ? LB_SETCARETINDEX : LB_SETCURSEL, static_cast<WPARAM>(Value), 0);
+    Windows::SendMessage(GetHandle(), FMultiSelect ? LB_SETCARETINDEX : LB_SETCURSEL,
+                         static_cast<WPARAM>(Value), 0);
 }
 
 void TCustomListBox::SetMultiSelect(bool Value) {
@@ -281,7 +291,8 @@ int TCustomListBox::GetTopIndex() {
 }
 
 void TCustomListBox::SetTopIndex(int Value) {
-    if (GetTopIndex() != Value) Windows::SendMessage(GetHandle(), LB_SETTOPINDEX, static_cast<WPARAM>(Value), 0);
+    if (GetTopIndex() != Value)
+        Windows::SendMessage(GetHandle(), LB_SETTOPINDEX, static_cast<WPARAM>(Value), 0);
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle Value) {
@@ -440,11 +451,13 @@ TObject* TComboBoxStrings::GetObject(int Index) const {
 }
 
 void TComboBoxStrings::PutObject(int Index, TObject* AObject) {
-    Windows::SendMessage(FComboBox->GetHandle(), CB_SETITEMDATA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(AObject));
+    Windows::SendMessage(FComboBox->GetHandle(), CB_SETITEMDATA, static_cast<WPARAM>(Index),
+                         reinterpret_cast<LPARAM>(AObject));
 }
 
 int TComboBoxStrings::Add(const AnsiString& S) {
-    LRESULT r = Windows::SendMessage(FComboBox->GetHandle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
+    LRESULT r =
+        Windows::SendMessage(FComboBox->GetHandle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
     if (r < 0) throw EOutOfResources("Unable to insert a line");
     return static_cast<int>(r);
 }
@@ -460,7 +473,8 @@ void TComboBoxStrings::Delete(int Index) {
 }
 
 int TComboBoxStrings::IndexOf(const AnsiString& S) const {
-    return static_cast<int>(Windows::SendMessage(FComboBox->GetHandle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+    return static_cast<int>(Windows::SendMessage(FComboBox->GetHandle(), CB_FINDSTRINGEXACT,
+                                                 static_cast<WPARAM>(-1),
                                                  reinterpret_cast<LPARAM>(S.c_str())));
 }
 
@@ -510,9 +524,11 @@ TCustomComboBox::~TCustomComboBox() {
 void TCustomComboBox::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
     CreateSubClass(Params, "COMBOBOX");
-    static const DWORD styles[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+    static const DWORD styles[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST,
+                                   CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
                                    CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE};
-    Params.Style |= WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL | styles[FStyle] | (FSorted ? CBS_SORT : 0u);
+    Params.Style |=
+        WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL | styles[FStyle] | (FSorted ? CBS_SORT : 0u);
 }
 
 void TCustomComboBox::CreateWnd() {
@@ -572,7 +588,8 @@ int TCustomComboBox::GetItemIndex() {
 }
 
 void TCustomComboBox::SetItemIndex(int Value) {
-    if (GetItemIndex() != Value) Windows::SendMessage(GetHandle(), CB_SETCURSEL, static_cast<WPARAM>(Value), 0);
+    if (GetItemIndex() != Value)
+        Windows::SendMessage(GetHandle(), CB_SETCURSEL, static_cast<WPARAM>(Value), 0);
 }
 
 void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
@@ -634,14 +651,17 @@ void TCustomComboBox::SetSelStart(int Value) {
 
 int TCustomComboBox::GetSelLength() {
     DWORD start = 0, end = 0;
-    Windows::SendMessage(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    Windows::SendMessage(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(end - start);
 }
 
 void TCustomComboBox::SetSelLength(int Value) {
     DWORD start = 0, end = 0;
-    Windows::SendMessage(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    Windows::SendMessage(GetHandle(), CB_SETEDITSEL, 0, MAKELPARAM(static_cast<int>(start), static_cast<int>(start) + Value));
+    Windows::SendMessage(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+    Windows::SendMessage(GetHandle(), CB_SETEDITSEL, 0,
+                         MAKELPARAM(static_cast<int>(start), static_cast<int>(start) + Value));
 }
 
 AnsiString TCustomComboBox::GetSelText() {
@@ -655,7 +675,8 @@ AnsiString TCustomComboBox::GetSelText() {
 void TCustomComboBox::SetSelText(const AnsiString& Value) {
     if (FStyle >= csDropDownList) return;
     HWND edit = GetEditHandle();
-    if (edit != nullptr) Windows::SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(Value.c_str()));
+    if (edit != nullptr)
+        Windows::SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(Value.c_str()));
 }
 
 void TCustomComboBox::Clear() {
@@ -665,7 +686,8 @@ void TCustomComboBox::Clear() {
 }
 
 void TCustomComboBox::SelectAll() {
-    Windows::SendMessage(GetHandle(), CB_SETEDITSEL, 0, static_cast<LPARAM>(static_cast<int32_t>(0xFFFF0000u)));
+    Windows::SendMessage(GetHandle(), CB_SETEDITSEL, 0,
+                         static_cast<LPARAM>(static_cast<int32_t>(0xFFFF0000u)));
 }
 
 void TCustomComboBox::Change() {
@@ -713,7 +735,8 @@ void TCustomComboBox::CNCommand(TMessage& Message) {
         int i = GetItemIndex();
         if (i >= 0 && FStyle != csDropDownList && FStyle < csOwnerDrawFixed) {
             AnsiString t = FItems->Get(i);
-            if (GetText() != t) Windows::SendMessage(GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+            if (GetText() != t)
+                Windows::SendMessage(GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
         }
         Click();
         Select();

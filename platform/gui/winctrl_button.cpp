@@ -11,7 +11,7 @@ namespace {
 
 struct TButtonState {
     WPARAM Check = BST_UNCHECKED;
-    bool Pushed = false;   // shown pressed
+    bool Pushed = false; // shown pressed
     bool Focused = false;
     bool Tracking = false; // left button pressed on it, capture held
     bool SpaceDown = false;
@@ -55,7 +55,8 @@ std::vector<HWND> RadioGroup(HWND Wnd) {
         ++last;
     std::vector<HWND> group;
     for (auto i = first; i != last; ++i)
-        if (IsRadioType(TypeOf(*i)) && Windows::GetClassName(*i) == Windows::GetClassName(Wnd)) group.push_back(*i);
+        if (IsRadioType(TypeOf(*i)) && Windows::GetClassName(*i) == Windows::GetClassName(Wnd))
+            group.push_back(*i);
     return group;
 }
 
@@ -65,7 +66,8 @@ void SetCheck(HWND Wnd, TButtonState* S, WPARAM Check) {
     if (IsRadioType(type)) {
         // A checked radio button is the group's tab stop.
         LONG_PTR style = Windows::GetWindowLong(Wnd, GWL_STYLE);
-        Windows::SetWindowLong(Wnd, GWL_STYLE, Check != 0 ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP)));
+        Windows::SetWindowLong(Wnd, GWL_STYLE,
+                               Check != 0 ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP)));
     }
     if (S->Check == Check) return;
     S->Check = Check;
@@ -96,7 +98,8 @@ void SetPushed(HWND Wnd, TButtonState* S, bool Pushed) {
     if (S->Pushed == Pushed) return;
     S->Pushed = Pushed;
     Redraw(Wnd);
-    if ((Windows::GetWindowLong(Wnd, GWL_STYLE) & BS_NOTIFY) != 0) Notify(Wnd, Pushed ? BN_HILITE : BN_UNHILITE);
+    if ((Windows::GetWindowLong(Wnd, GWL_STYLE) & BS_NOTIFY) != 0)
+        Notify(Wnd, Pushed ? BN_HILITE : BN_UNHILITE);
 }
 
 UINT TextFormat(DWORD Style, bool PushLike) {
@@ -154,8 +157,8 @@ void Paint(HWND Wnd, HDC DC, TButtonState* S) {
         dis.CtlType = ODT_BUTTON;
         dis.CtlID = ControlId(Wnd);
         dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (S->Pushed ? ODS_SELECTED : 0u) | (S->Focused ? ODS_FOCUS : 0u) |
-                        (enabled ? 0u : ODS_DISABLED);
+        dis.itemState =
+            (S->Pushed ? ODS_SELECTED : 0u) | (S->Focused ? ODS_FOCUS : 0u) | (enabled ? 0u : ODS_DISABLED);
         dis.hwndItem = Wnd;
         dis.hDC = DC;
         dis.rcItem = client;
@@ -180,12 +183,14 @@ void Paint(HWND Wnd, HDC DC, TButtonState* S) {
         if (!text.empty()) {
             TRect t{client.Left + 8, client.Top, client.Right - 8, client.Top + sz.cy};
             TRect calc = t;
-            Windows::DrawText(DC, text.c_str(), static_cast<int>(text.size()), &calc, DT_SINGLELINE | DT_CALCRECT);
+            Windows::DrawText(DC, text.c_str(), static_cast<int>(text.size()), &calc,
+                              DT_SINGLELINE | DT_CALCRECT);
             t.Right = std::min(t.Right, calc.Right + 2);
             TRect gap{t.Left - 2, t.Top, t.Right, t.Bottom};
             Windows::FillRect(DC, &gap, bg);
             if (enabled)
-                Windows::DrawText(DC, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE | DT_LEFT);
+                Windows::DrawText(DC, text.c_str(), static_cast<int>(text.size()), &t,
+                                  DT_SINGLELINE | DT_LEFT);
             else
                 DrawDisabledText(DC, text, t, DT_SINGLELINE | DT_LEFT);
         }
@@ -375,7 +380,8 @@ LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if ((Windows::GetWindowLong(Wnd, GWL_STYLE) & BS_NOTIFY) != 0) Notify(Wnd, BN_SETFOCUS);
         // A radio button that gets the focus from the keyboard is clicked, so that moving through a
         // group with the arrow keys checks the button reached.
-        if (IsRadioType(type) && s->Check == BST_UNCHECKED && Windows::GetCapture() != Wnd && Windows::IsWindow(Wnd))
+        if (IsRadioType(type) && s->Check == BST_UNCHECKED && Windows::GetCapture() != Wnd &&
+            Windows::IsWindow(Wnd))
             Clicked(Wnd, s);
         return 0;
     case WM_KILLFOCUS:

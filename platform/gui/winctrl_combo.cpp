@@ -176,7 +176,10 @@ void DropDown(HWND Wnd, TComboState* S) {
     // Show the scroll bar only when the list is longer than the window.
     Windows::ShowScrollBar(S->List, SB_VERT, count > rows);
     int cur = Cur(S);
-    if (cur >= 0) Windows::SendMessage(S->List, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, cur - rows + 1 > 0 ? std::min(cur, count - rows) : 0)), 0);
+    if (cur >= 0)
+        Windows::SendMessage(
+            S->List, LB_SETTOPINDEX,
+            static_cast<WPARAM>(std::max(0, cur - rows + 1 > 0 ? std::min(cur, count - rows) : 0)), 0);
     S->Dropped = true;
     S->ButtonDown = true;
     Windows::SetWindowPos(S->List, HWND_TOPMOST, 0, 0, 0, 0,
@@ -191,14 +194,27 @@ void SelectFromKey(HWND Wnd, TComboState* S, WPARAM Key) {
     int cur = Cur(S), to = cur;
     switch (Key) {
     case VK_UP:
-    case VK_LEFT: to = cur < 0 ? 0 : std::max(0, cur - 1); break;
+    case VK_LEFT:
+        to = cur < 0 ? 0 : std::max(0, cur - 1);
+        break;
     case VK_DOWN:
-    case VK_RIGHT: to = cur < 0 ? 0 : std::min(count - 1, cur + 1); break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = count - 1; break;
-    case VK_PRIOR: to = std::max(0, (cur < 0 ? 0 : cur) - 8); break;
-    case VK_NEXT: to = std::min(count - 1, (cur < 0 ? 0 : cur) + 8); break;
-    default: return;
+    case VK_RIGHT:
+        to = cur < 0 ? 0 : std::min(count - 1, cur + 1);
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = count - 1;
+        break;
+    case VK_PRIOR:
+        to = std::max(0, (cur < 0 ? 0 : cur) - 8);
+        break;
+    case VK_NEXT:
+        to = std::min(count - 1, (cur < 0 ? 0 : cur) + 8);
+        break;
+    default:
+        return;
     }
     if (to == cur) return;
     Windows::SendMessage(S->List, LB_SETCURSEL, static_cast<WPARAM>(to), 0);
@@ -290,7 +306,8 @@ LRESULT EditSubProc(HWND Edit, UINT Msg, WPARAM WParam, LPARAM LParam) {
 void PaintCombo(HWND Wnd, TComboState* S, HDC DC) {
     TRect c = ClientOf(Wnd);
     bool enabled = Windows::IsWindowEnabled(Wnd);
-    HGDIOBJ oldFont = Windows::SelectObject(DC, S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ oldFont =
+        Windows::SelectObject(DC, S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
     int fh = std::min(c.Height(), FieldWindowHeight(S));
     TRect frame{0, 0, c.Right, fh};
     HBRUSH parentBrush = CtlColor(Wnd, DC, WM_CTLCOLORSTATIC);
@@ -314,20 +331,24 @@ void PaintCombo(HWND Wnd, TComboState* S, HDC DC) {
             dis.CtlID = ControlId(Wnd);
             dis.itemID = static_cast<UINT>(i);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0u) | (enabled ? 0u : ODS_DISABLED);
+            dis.itemState =
+                ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0u) | (enabled ? 0u : ODS_DISABLED);
             dis.hwndItem = Wnd;
             dis.hDC = DC;
             dis.rcItem = item;
-            if (i >= 0) dis.itemData = static_cast<uintptr_t>(Windows::SendMessage(S->List, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+            if (i >= 0)
+                dis.itemData = static_cast<uintptr_t>(
+                    Windows::SendMessage(S->List, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
             Windows::SetTextColor(DC, textColor);
             Windows::SetBkColor(DC, backColor);
             HWND parent = Windows::GetParent(Wnd);
-            if (parent != nullptr) Windows::SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            if (parent != nullptr)
+                Windows::SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         } else {
             if (focused) Windows::FillRect(DC, &item, Windows::GetSysColorBrush(COLOR_HIGHLIGHT));
             std::string t = i >= 0 ? ItemText(S, i) : std::string();
             Windows::SetBkMode(DC, TRANSPARENT);
-            Windows::SetTextColor(DC, !enabled ? Windows::GetSysColor(COLOR_GRAYTEXT)
+            Windows::SetTextColor(DC, !enabled  ? Windows::GetSysColor(COLOR_GRAYTEXT)
                                       : focused ? Windows::GetSysColor(COLOR_HIGHLIGHTTEXT)
                                                 : textColor);
             TRect tr = item;
@@ -356,7 +377,8 @@ void FontChanged(HWND Wnd, TComboState* S) {
         TRect wr;
         Windows::GetWindowRect(Wnd, wr);
         if (wr.Height() != FieldWindowHeight(S))
-            Windows::SetWindowPos(Wnd, nullptr, 0, 0, wr.Width(), std::max(S->DropHeight, FieldWindowHeight(S)),
+            Windows::SetWindowPos(Wnd, nullptr, 0, 0, wr.Width(),
+                                  std::max(S->DropHeight, FieldWindowHeight(S)),
                                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     Layout(Wnd, S);
@@ -374,7 +396,8 @@ void CreateParts(HWND Wnd, TComboState* S, const CREATESTRUCT* Cs) {
         mis.itemID = static_cast<UINT>(-1);
         mis.itemHeight = static_cast<UINT>(FontHeight(Windows::GetStockObject(DEFAULT_GUI_FONT)) + 2);
         HWND parent = Windows::GetParent(Wnd);
-        if (parent != nullptr) Windows::SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        if (parent != nullptr)
+            Windows::SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
         S->FieldHeight = std::max<int>(1, static_cast<int>(mis.itemHeight));
     } else {
         S->FieldHeight = FontHeight(Windows::GetStockObject(DEFAULT_GUI_FONT)) + 2;
@@ -386,7 +409,8 @@ void CreateParts(HWND Wnd, TComboState* S, const CREATESTRUCT* Cs) {
         if ((style & CBS_LOWERCASE) != 0) es |= ES_LOWERCASE;
         if ((style & WS_DISABLED) != 0) es |= WS_DISABLED;
         S->Edit = Windows::CreateWindowEx(0, "Edit", "", es, 0, 0, 10, 10, Wnd,
-                                          reinterpret_cast<HMENU>(static_cast<intptr_t>(EditId)), HInstance, nullptr);
+                                          reinterpret_cast<HMENU>(static_cast<intptr_t>(EditId)), HInstance,
+                                          nullptr);
         if (S->Edit != nullptr) {
             S->EditProc = reinterpret_cast<WNDPROC>(Windows::GetWindowLong(S->Edit, GWL_WNDPROC));
             Windows::SetWindowLong(S->Edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubProc));
@@ -399,15 +423,18 @@ void CreateParts(HWND Wnd, TComboState* S, const CREATESTRUCT* Cs) {
     if ((style & CBS_OWNERDRAWVARIABLE) != 0) ls |= LBS_OWNERDRAWVARIABLE;
     if ((style & CBS_DISABLENOSCROLL) != 0) ls |= LBS_DISABLENOSCROLL;
     if (KindOf(Wnd) == CBS_SIMPLE) {
-        S->List = Windows::CreateWindowEx(WS_EX_CLIENTEDGE, "ComboLBox", "", WS_CHILD | WS_VISIBLE | ls, 0, 0, 10, 10,
-                                          Wnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(ListId)), HInstance, Wnd);
+        S->List = Windows::CreateWindowEx(WS_EX_CLIENTEDGE, "ComboLBox", "", WS_CHILD | WS_VISIBLE | ls, 0, 0,
+                                          10, 10, Wnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(ListId)),
+                                          HInstance, Wnd);
     } else {
-        S->List = Windows::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "",
-                                          WS_POPUP | WS_BORDER | ls, 0, 0, 10, 10, Wnd, nullptr, HInstance, Wnd);
+        S->List =
+            Windows::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "",
+                                    WS_POPUP | WS_BORDER | ls, 0, 0, 10, 10, Wnd, nullptr, HInstance, Wnd);
         // The drop-down list is a pop-up window, not a child; the combo still announces it as the
         // platform's combo does, so that subclassing code finds it.
         if (S->List != nullptr)
-            Windows::SendMessage(Wnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, ListId), reinterpret_cast<LPARAM>(S->List));
+            Windows::SendMessage(Wnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, ListId),
+                                 reinterpret_cast<LPARAM>(S->List));
     }
     S->Creating = false;
     FontChanged(Wnd, S);
@@ -420,6 +447,10 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (s == nullptr) {
         if (Msg != WM_NCCREATE) return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
         s = States.Create(Wnd);
+        // Scroll bar styles are for the list (the platform's combo never shows bars of its own).
+        LONG_PTR style = Windows::GetWindowLong(Wnd, GWL_STYLE);
+        if ((style & (WS_VSCROLL | WS_HSCROLL)) != 0)
+            Windows::SetWindowLong(Wnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VSCROLL | WS_HSCROLL));
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     }
     switch (Msg) {
@@ -429,7 +460,8 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_DESTROY:
         if (s->List != nullptr && Windows::GetParent(s->List) != Wnd) {
             HWND list = s->List;
-            Windows::SendMessage(Wnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, ListId), reinterpret_cast<LPARAM>(list));
+            Windows::SendMessage(Wnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, ListId),
+                                 reinterpret_cast<LPARAM>(list));
             s = States.Get(Wnd);
             if (s != nullptr) s->List = nullptr;
             Windows::DestroyWindow(list);
@@ -573,7 +605,8 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_CTLCOLORSTATIC: {
         // The edit's colours are the combo's own: the parent is asked about the combo.
         HWND parent = Windows::GetParent(Wnd);
-        LRESULT r = parent != nullptr ? Windows::SendMessage(parent, Msg, WParam, reinterpret_cast<LPARAM>(Wnd)) : 0;
+        LRESULT r =
+            parent != nullptr ? Windows::SendMessage(parent, Msg, WParam, reinterpret_cast<LPARAM>(Wnd)) : 0;
         if (r == 0) r = Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
         return r;
     }
@@ -658,7 +691,8 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             TRect wr;
             Windows::GetWindowRect(Wnd, wr);
             if (KindOf(Wnd) != CBS_SIMPLE)
-                Windows::SetWindowPos(Wnd, nullptr, 0, 0, wr.Width(), std::max(s->DropHeight, FieldWindowHeight(s)),
+                Windows::SetWindowPos(Wnd, nullptr, 0, 0, wr.Width(),
+                                      std::max(s->DropHeight, FieldWindowHeight(s)),
                                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             Layout(Wnd, s);
             Windows::InvalidateRect(Wnd, nullptr, true);
@@ -698,8 +732,10 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return Windows::SendMessage(s->Edit, EM_GETSEL, WParam, LParam);
     case CB_SETEDITSEL:
         if (s->Edit == nullptr) return CB_ERR;
-        Windows::SendMessage(s->Edit, EM_SETSEL, static_cast<WPARAM>(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(LParam)))),
-                             static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(LParam))));
+        Windows::SendMessage(
+            s->Edit, EM_SETSEL,
+            static_cast<WPARAM>(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(LParam)))),
+            static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(LParam))));
         return 1;
     case CB_LIMITTEXT:
         if (s->Edit == nullptr) return 1;
@@ -745,7 +781,7 @@ bool GetComboBoxInfo(HWND Combo, COMBOBOXINFO& Info) {
     Info.rcItem = Winctl::FieldRect(Combo, s);
     Info.rcButton = Winctl::ButtonRect(Combo, s);
     Info.stateButton = Winctl::KindOf(Combo) == CBS_SIMPLE ? STATE_SYSTEM_INVISIBLE
-                                                            : (s->ButtonDown ? STATE_SYSTEM_PRESSED : 0);
+                                                           : (s->ButtonDown ? STATE_SYSTEM_PRESSED : 0);
     return true;
 }
 

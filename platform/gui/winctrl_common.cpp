@@ -4,8 +4,8 @@
 #include "platform/rtl/codepages.h"
 
 #include <QClipboard>
-#include <QMimeData>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -49,7 +49,8 @@ UINT ControlId(HWND Wnd) {
 void Notify(HWND Wnd, UINT Code, HWND NotifyWnd) {
     HWND parent = NotifyWnd != nullptr ? NotifyWnd : Windows::GetParent(Wnd);
     if (parent == nullptr) return;
-    Windows::SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(ControlId(Wnd)), static_cast<uint16_t>(Code)),
+    Windows::SendMessage(parent, WM_COMMAND,
+                         MAKEWPARAM(static_cast<uint16_t>(ControlId(Wnd)), static_cast<uint16_t>(Code)),
                          reinterpret_cast<LPARAM>(Wnd));
 }
 
@@ -125,8 +126,8 @@ bool GetClipboardText(std::string& Text) {
     QClipboard* c = QGuiApplication::clipboard();
     if (c == nullptr || !c->mimeData() || !c->mimeData()->hasText()) return false;
     QString q = c->text();
-    Text = Codepages::WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(q.utf16()),
-                                                     static_cast<size_t>(q.size())));
+    Text = Codepages::WideToAnsi(
+        std::u16string_view(reinterpret_cast<const char16_t*>(q.utf16()), static_cast<size_t>(q.size())));
     return true;
 }
 

@@ -95,7 +95,8 @@ HFONT FontOf(HWND, TEditState* S) {
 
 // The characters a line shows (the password character in place of each one for a password edit).
 std::string Shown(HWND Wnd, TEditState* S, int Start, int Length) {
-    if (Password(Wnd) && S->PasswordChar != 0) return std::string(static_cast<size_t>(Length), S->PasswordChar);
+    if (Password(Wnd) && S->PasswordChar != 0)
+        return std::string(static_cast<size_t>(Length), S->PasswordChar);
     return S->Text.substr(static_cast<size_t>(Start), static_cast<size_t>(Length));
 }
 
@@ -176,7 +177,8 @@ void Layout(HWND Wnd, TEditState* S) {
     int p = 0;
     while (true) {
         int e = p;
-        while (e < n && !(t[static_cast<size_t>(e)] == '\r' && e + 1 < n && t[static_cast<size_t>(e) + 1] == '\n'))
+        while (e < n &&
+               !(t[static_cast<size_t>(e)] == '\r' && e + 1 < n && t[static_cast<size_t>(e) + 1] == '\n'))
             ++e;
         int brk = e < n ? 2 : 0;
         if (!wrap || e == p) {
@@ -196,7 +198,8 @@ void Layout(HWND Wnd, TEditState* S) {
                 }
                 // Break after the last blank that fits; blanks after it stay on this line.
                 int cut = fit;
-                while (cut > 0 && seg[static_cast<size_t>(cut)] != ' ' && seg[static_cast<size_t>(cut) - 1] != ' ')
+                while (cut > 0 && seg[static_cast<size_t>(cut)] != ' ' &&
+                       seg[static_cast<size_t>(cut) - 1] != ' ')
                     --cut;
                 if (cut == 0) cut = std::max(1, fit);
                 while (cut < static_cast<int>(seg.size()) && seg[static_cast<size_t>(cut)] == ' ')
@@ -222,7 +225,8 @@ int LineOf(TEditState* S, int Index) {
         const TLine& l = S->Lines[static_cast<size_t>(i)];
         if (Index < l.Start + l.Length + l.Break || i == n - 1) {
             // The end of a wrapped line belongs to the next line.
-            if (Index == l.Start + l.Length && l.Break == 0 && i + 1 < n && Index == S->Lines[static_cast<size_t>(i) + 1].Start)
+            if (Index == l.Start + l.Length && l.Break == 0 && i + 1 < n &&
+                Index == S->Lines[static_cast<size_t>(i) + 1].Start)
                 return i + 1;
             return i;
         }
@@ -355,7 +359,9 @@ void SetSelection(HWND Wnd, TEditState* S, int Anchor, int Caret, bool Scroll = 
     Caret = std::clamp(Caret, 0, n);
     // Never inside a CR LF pair.
     auto fix = [&](int i) {
-        if (i > 0 && i < n && S->Text[static_cast<size_t>(i) - 1] == '\r' && S->Text[static_cast<size_t>(i)] == '\n') return i - 1;
+        if (i > 0 && i < n && S->Text[static_cast<size_t>(i) - 1] == '\r' &&
+            S->Text[static_cast<size_t>(i)] == '\n')
+            return i - 1;
         return i;
     };
     Anchor = fix(Anchor);
@@ -407,9 +413,11 @@ bool ReplaceSelection(HWND Wnd, TEditState* S, std::string Insert, bool UserInpu
         if (p != std::string::npos) Insert.resize(p);
     }
     if ((style & ES_UPPERCASE) != 0)
-        for (char& c : Insert) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : Insert)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if ((style & ES_LOWERCASE) != 0)
-        for (char& c : Insert) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : Insert)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int a = SelMin(S), b = SelMax(S);
     if (UserInput) {
         int room = S->Limit - (static_cast<int>(S->Text.size()) - (b - a));
@@ -438,6 +446,14 @@ void SetText(HWND Wnd, TEditState* S, const char* Text) {
         size_t p = S->Text.find_first_of("\r\n");
         if (p != std::string::npos) S->Text.resize(p);
     }
+    // The case styles convert set text as they convert typed text.
+    DWORD style = StyleOf(Wnd);
+    if ((style & ES_UPPERCASE) != 0)
+        for (char& c : S->Text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if ((style & ES_LOWERCASE) != 0)
+        for (char& c : S->Text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     S->Anchor = S->Caret = 0;
     S->XOffset = 0;
     S->TopLine = 0;
@@ -475,7 +491,8 @@ int WordRight(TEditState* S, int I) {
 
 void CopySelection(HWND Wnd, TEditState* S) {
     if (Password(Wnd) || SelMin(S) == SelMax(S)) return;
-    SetClipboardText(S->Text.substr(static_cast<size_t>(SelMin(S)), static_cast<size_t>(SelMax(S) - SelMin(S))));
+    SetClipboardText(
+        S->Text.substr(static_cast<size_t>(SelMin(S)), static_cast<size_t>(SelMax(S) - SelMin(S))));
 }
 
 void Paste(HWND Wnd, TEditState* S) {
@@ -534,7 +551,9 @@ void KeyDown(HWND Wnd, TEditState* S, WPARAM Key) {
             SetSelection(Wnd, S, SelMin(S), SelMin(S));
         } else {
             int c = ctrl ? WordLeft(S, S->Caret) : S->Caret - 1;
-            if (!ctrl && c > 0 && S->Text[static_cast<size_t>(c)] == '\n' && S->Text[static_cast<size_t>(c) - 1] == '\r') --c;
+            if (!ctrl && c > 0 && S->Text[static_cast<size_t>(c)] == '\n' &&
+                S->Text[static_cast<size_t>(c) - 1] == '\r')
+                --c;
             MoveCaret(Wnd, S, std::max(0, c), shift);
         }
         break;
@@ -633,7 +652,9 @@ void Char(HWND Wnd, TEditState* S, WPARAM Ch) {
         if (SelMin(S) == SelMax(S)) {
             if (S->Caret == 0) return;
             int b = S->Caret - 1;
-            if (b > 0 && S->Text[static_cast<size_t>(b)] == '\n' && S->Text[static_cast<size_t>(b) - 1] == '\r') --b;
+            if (b > 0 && S->Text[static_cast<size_t>(b)] == '\n' &&
+                S->Text[static_cast<size_t>(b) - 1] == '\r')
+                --b;
             S->Anchor = b;
         }
         ReplaceSelection(Wnd, S, "", false, false);
@@ -684,7 +705,8 @@ void Paint(HWND Wnd, TEditState* S, HDC DC) {
             Windows::SetTextColor(DC, Selected ? Windows::GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
             Windows::SetBkColor(DC, Selected ? Windows::GetSysColor(COLOR_HIGHLIGHT) : back);
             Windows::SetBkMode(DC, Selected ? OPAQUE : bkMode);
-            TRect r{x0 + xs[static_cast<size_t>(From)], y, x0 + xs[static_cast<size_t>(To)], y + S->LineHeight};
+            TRect r{x0 + xs[static_cast<size_t>(From)], y, x0 + xs[static_cast<size_t>(To)],
+                    y + S->LineHeight};
             if (Selected) Windows::FillRect(DC, &r, Windows::GetSysColorBrush(COLOR_HIGHLIGHT));
             int k = From;
             while (k < To) {
@@ -764,7 +786,8 @@ void ShowContextMenu(HWND Wnd, TEditState* S, TPoint Screen) {
     add(WM_PASTE, "&Paste", !ro && ClipboardHasText());
     add(WM_CLEAR, "&Delete", sel && !ro);
     Windows::AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-    add(EM_SETSEL, "Select &All", !S->Text.empty() && !(SelMin(S) == 0 && SelMax(S) == static_cast<int>(S->Text.size())));
+    add(EM_SETSEL, "Select &All",
+        !S->Text.empty() && !(SelMin(S) == 0 && SelMax(S) == static_cast<int>(S->Text.size())));
     UINT cmd = static_cast<UINT>(
         Windows::TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, Screen.X, Screen.Y, 0, Wnd, nullptr));
     Windows::DestroyMenu(m);
@@ -788,6 +811,12 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             size_t p = s->Text.find_first_of("\r\n");
             if (p != std::string::npos) s->Text.resize(p);
         }
+        if (cs != nullptr && (cs->style & ES_UPPERCASE) != 0)
+            for (char& c : s->Text)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (cs != nullptr && (cs->style & ES_LOWERCASE) != 0)
+            for (char& c : s->Text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     }
     switch (Msg) {
@@ -913,12 +942,24 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_VSCROLL: {
         int code = LOWORD(WParam);
         switch (code) {
-        case SB_LINEUP: ScrollLines(Wnd, s, -1); break;
-        case SB_LINEDOWN: ScrollLines(Wnd, s, 1); break;
-        case SB_PAGEUP: ScrollLines(Wnd, s, -VisibleLines(Wnd, s)); break;
-        case SB_PAGEDOWN: ScrollLines(Wnd, s, VisibleLines(Wnd, s)); break;
-        case SB_TOP: ScrollLines(Wnd, s, -s->TopLine); break;
-        case SB_BOTTOM: ScrollLines(Wnd, s, static_cast<int>(s->Lines.size())); break;
+        case SB_LINEUP:
+            ScrollLines(Wnd, s, -1);
+            break;
+        case SB_LINEDOWN:
+            ScrollLines(Wnd, s, 1);
+            break;
+        case SB_PAGEUP:
+            ScrollLines(Wnd, s, -VisibleLines(Wnd, s));
+            break;
+        case SB_PAGEDOWN:
+            ScrollLines(Wnd, s, VisibleLines(Wnd, s));
+            break;
+        case SB_TOP:
+            ScrollLines(Wnd, s, -s->TopLine);
+            break;
+        case SB_BOTTOM:
+            ScrollLines(Wnd, s, static_cast<int>(s->Lines.size()));
+            break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
             SCROLLINFO si;
@@ -927,18 +968,29 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             ScrollLines(Wnd, s, si.nTrackPos - s->TopLine);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         return 0;
     }
     case WM_HSCROLL: {
         int code = LOWORD(WParam), w = FormatRectOf(Wnd, s).Width(), x = s->XOffset;
         switch (code) {
-        case SB_LINELEFT: x -= s->AveCharWidth; break;
-        case SB_LINERIGHT: x += s->AveCharWidth; break;
-        case SB_PAGELEFT: x -= w; break;
-        case SB_PAGERIGHT: x += w; break;
-        case SB_LEFT: x = 0; break;
+        case SB_LINELEFT:
+            x -= s->AveCharWidth;
+            break;
+        case SB_LINERIGHT:
+            x += s->AveCharWidth;
+            break;
+        case SB_PAGELEFT:
+            x -= w;
+            break;
+        case SB_PAGERIGHT:
+            x += w;
+            break;
+        case SB_LEFT:
+            x = 0;
+            break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
             SCROLLINFO si;
@@ -947,7 +999,8 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             x = si.nTrackPos;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         x = std::max(0, x);
         if (x != s->XOffset) {
@@ -1029,7 +1082,8 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return s->Limit;
     case EM_SETREADONLY: {
         LONG_PTR st = Windows::GetWindowLong(Wnd, GWL_STYLE);
-        Windows::SetWindowLong(Wnd, GWL_STYLE, WParam != 0 ? (st | ES_READONLY) : (st & ~LONG_PTR(ES_READONLY)));
+        Windows::SetWindowLong(Wnd, GWL_STYLE,
+                               WParam != 0 ? (st | ES_READONLY) : (st & ~LONG_PTR(ES_READONLY)));
         Invalidate(Wnd);
         return 1;
     }
@@ -1037,7 +1091,8 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (Multi(Wnd)) return 0;
         LONG_PTR st = Windows::GetWindowLong(Wnd, GWL_STYLE);
         s->PasswordChar = static_cast<char>(WParam);
-        Windows::SetWindowLong(Wnd, GWL_STYLE, WParam != 0 ? (st | ES_PASSWORD) : (st & ~LONG_PTR(ES_PASSWORD)));
+        Windows::SetWindowLong(Wnd, GWL_STYLE,
+                               WParam != 0 ? (st | ES_PASSWORD) : (st & ~LONG_PTR(ES_PASSWORD)));
         Layout(Wnd, s);
         Invalidate(Wnd);
         PlaceCaret(Wnd, s);
@@ -1088,7 +1143,8 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (!Multi(Wnd)) return 0;
         ScrollLines(Wnd, s, static_cast<int>(LParam));
         if (WParam != 0 && !Wraps(Wnd)) {
-            s->XOffset = std::max(0, s->XOffset + static_cast<int>(static_cast<intptr_t>(WParam)) * s->AveCharWidth);
+            s->XOffset =
+                std::max(0, s->XOffset + static_cast<int>(static_cast<intptr_t>(WParam)) * s->AveCharWidth);
             Invalidate(Wnd);
             UpdateScrollBars(Wnd, s);
             PlaceCaret(Wnd, s);
@@ -1142,7 +1198,8 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 0;
     }
     case EM_GETMARGINS:
-        return static_cast<LRESULT>(MAKELONG(static_cast<uint16_t>(s->LeftMargin), static_cast<uint16_t>(s->RightMargin)));
+        return static_cast<LRESULT>(
+            MAKELONG(static_cast<uint16_t>(s->LeftMargin), static_cast<uint16_t>(s->RightMargin)));
     case EM_SETTABSTOPS: {
         s->TabStops.clear();
         auto* stops = reinterpret_cast<const int*>(LParam);
@@ -1150,9 +1207,11 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (WParam == 1 && stops != nullptr) {
             int step = stops[0] * dlu / 4;
             if (step > 0)
-                for (int i = 1; i <= 64; ++i) s->TabStops.push_back(i * step);
+                for (int i = 1; i <= 64; ++i)
+                    s->TabStops.push_back(i * step);
         } else if (WParam > 1 && stops != nullptr) {
-            for (WPARAM i = 0; i < WParam; ++i) s->TabStops.push_back(stops[i] * dlu / 4);
+            for (WPARAM i = 0; i < WParam; ++i)
+                s->TabStops.push_back(stops[i] * dlu / 4);
         }
         Layout(Wnd, s);
         Invalidate(Wnd);

@@ -33,8 +33,8 @@ struct TListState {
     HFONT Font = nullptr;
     bool Focused = false;
     bool Tracking = false;
-    bool InCombo = false;   // a "ComboLBox" list
-    HWND Combo = nullptr;   // its combo box
+    bool InCombo = false; // a "ComboLBox" list
+    HWND Combo = nullptr; // its combo box
     bool TrackingSelectionChanged = false;
     bool WantsVScroll = false; // created with WS_VSCROLL: the bar shows whenever the rows need it
     bool WantsHScroll = false;
@@ -72,7 +72,8 @@ HWND OwnerWindow(HWND Wnd, TListState* S) {
 }
 
 int ItemHeightOf(HWND Wnd, TListState* S, int I) {
-    if ((StyleOf(Wnd) & LBS_OWNERDRAWVARIABLE) != 0 && I >= 0 && I < Count(S) && S->Items[static_cast<size_t>(I)].Height > 0)
+    if ((StyleOf(Wnd) & LBS_OWNERDRAWVARIABLE) != 0 && I >= 0 && I < Count(S) &&
+        S->Items[static_cast<size_t>(I)].Height > 0)
         return S->Items[static_cast<size_t>(I)].Height;
     return S->ItemHeight;
 }
@@ -126,7 +127,8 @@ void UpdateScrollBar(HWND Wnd, TListState* S) {
     DWORD style = StyleOf(Wnd);
     if (S->WantsVScroll || S->InCombo) {
         SCROLLINFO si;
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((style & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
+        si.fMask =
+            SIF_RANGE | SIF_PAGE | SIF_POS | ((style & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
         si.nMin = 0;
         si.nMax = std::max(0, Count(S) - 1);
         si.nPage = static_cast<UINT>(Count(S) == 0 ? 1 : PageSize(Wnd, S));
@@ -135,7 +137,8 @@ void UpdateScrollBar(HWND Wnd, TListState* S) {
     }
     if (S->WantsHScroll || S->HorzExtent > 0) {
         SCROLLINFO si;
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((style & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
+        si.fMask =
+            SIF_RANGE | SIF_PAGE | SIF_POS | ((style & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
         si.nMin = 0;
         si.nMax = S->HorzExtent - 1;
         si.nPage = static_cast<UINT>(std::max(1, ClientOf(Wnd).Width()));
@@ -248,7 +251,8 @@ void MeasureItem(HWND Wnd, TListState* S, int I) {
     mis.itemHeight = static_cast<UINT>(S->ItemHeight);
     if (I >= 0 && I < Count(S)) mis.itemData = S->Items[static_cast<size_t>(I)].Data;
     HWND owner = OwnerWindow(Wnd, S);
-    if (owner != nullptr) Windows::SendMessage(owner, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    if (owner != nullptr)
+        Windows::SendMessage(owner, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
     if (I >= 0 && I < Count(S))
         S->Items[static_cast<size_t>(I)].Height = std::max<int>(1, static_cast<int>(mis.itemHeight));
     else
@@ -258,7 +262,8 @@ void MeasureItem(HWND Wnd, TListState* S, int I) {
 int CompareText(const std::string& A, const std::string& B) {
     size_t n = std::min(A.size(), B.size());
     for (size_t i = 0; i < n; ++i) {
-        int a = std::tolower(static_cast<unsigned char>(A[i])), b = std::tolower(static_cast<unsigned char>(B[i]));
+        int a = std::tolower(static_cast<unsigned char>(A[i])),
+            b = std::tolower(static_cast<unsigned char>(B[i]));
         if (a != b) return a < b ? -1 : 1;
     }
     return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
@@ -297,7 +302,8 @@ void DeleteItemData(HWND Wnd, TListState* S, int I) {
     dis.hwndItem = S->InCombo ? S->Combo : Wnd;
     dis.itemData = S->Items[static_cast<size_t>(I)].Data;
     HWND owner = OwnerWindow(Wnd, S);
-    if (owner != nullptr) Windows::SendMessage(owner, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    if (owner != nullptr)
+        Windows::SendMessage(owner, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
 LRESULT DeleteItem(HWND Wnd, TListState* S, int I) {
@@ -355,9 +361,11 @@ int FindString(HWND Wnd, TListState* S, int Start, const char* Text, bool Exact)
 
 void Paint(HWND Wnd, TListState* S, HDC DC) {
     TRect c = ClientOf(Wnd);
-    HGDIOBJ oldFont = Windows::SelectObject(DC, S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ oldFont =
+        Windows::SelectObject(DC, S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
     HWND colorWnd = S->InCombo ? S->Combo : Wnd;
-    HBRUSH bg = CtlColor(colorWnd, DC, WM_CTLCOLORLISTBOX, S->InCombo ? Windows::GetParent(S->Combo) : nullptr);
+    HBRUSH bg =
+        CtlColor(colorWnd, DC, WM_CTLCOLORLISTBOX, S->InCombo ? Windows::GetParent(S->Combo) : nullptr);
     COLORREF textColor = Windows::GetTextColor(DC), backColor = Windows::GetBkColor(DC);
     bool enabled = Windows::IsWindowEnabled(Wnd);
     bool owner = OwnerDraw(Wnd);
@@ -376,7 +384,8 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
             dis.CtlID = ControlId(colorWnd);
             dis.itemID = static_cast<UINT>(i);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = (sel ? ODS_SELECTED : 0u) | (focus ? ODS_FOCUS : 0u) | (enabled ? 0u : ODS_DISABLED);
+            dis.itemState =
+                (sel ? ODS_SELECTED : 0u) | (focus ? ODS_FOCUS : 0u) | (enabled ? 0u : ODS_DISABLED);
             dis.hwndItem = colorWnd;
             dis.hDC = DC;
             dis.rcItem = r;
@@ -385,7 +394,8 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
             Windows::SetTextColor(DC, textColor);
             Windows::SetBkColor(DC, backColor);
             HWND ow = OwnerWindow(Wnd, S);
-            if (ow != nullptr) Windows::SendMessage(ow, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            if (ow != nullptr)
+                Windows::SendMessage(ow, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             if (!Windows::IsWindow(Wnd)) return;
             continue;
         }
@@ -397,7 +407,8 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
         if ((StyleOf(Wnd) & LBS_USETABSTOPS) != 0) {
             std::vector<int> stops = S->TabStops;
             Windows::TabbedTextOut(DC, r.Left + 2, r.Top, it.Text.c_str(), static_cast<int>(it.Text.size()),
-                                   static_cast<int>(stops.size()), stops.empty() ? nullptr : stops.data(), r.Left + 2);
+                                   static_cast<int>(stops.size()), stops.empty() ? nullptr : stops.data(),
+                                   r.Left + 2);
         } else {
             Windows::ExtTextOut(DC, r.Left + 2, r.Top, ETO_CLIPPED, &r, it.Text.c_str(),
                                 static_cast<UINT>(it.Text.size()), nullptr);
@@ -495,7 +506,8 @@ void KeyDown(HWND Wnd, TListState* S, WPARAM Key) {
 }
 
 void FontChanged(HWND Wnd, TListState* S) {
-    if (!OwnerDraw(Wnd)) S->ItemHeight = FontHeight(S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
+    if (!OwnerDraw(Wnd))
+        S->ItemHeight = FontHeight(S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
     UpdateScrollBar(Wnd, S);
     Invalidate(Wnd);
 }
@@ -575,7 +587,8 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         return 0;
     case WM_SETREDRAW: {
         LONG_PTR st = Windows::GetWindowLong(Wnd, GWL_STYLE);
-        Windows::SetWindowLong(Wnd, GWL_STYLE, WParam != 0 ? (st & ~LONG_PTR(LBS_NOREDRAW)) : (st | LBS_NOREDRAW));
+        Windows::SetWindowLong(Wnd, GWL_STYLE,
+                               WParam != 0 ? (st & ~LONG_PTR(LBS_NOREDRAW)) : (st | LBS_NOREDRAW));
         if (WParam != 0) {
             UpdateScrollBar(Wnd, s);
             Invalidate(Wnd);
@@ -650,7 +663,8 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         if (s->InCombo) {
             s->Tracking = false;
             if (InClient(Wnd, LParamToPoint(LParam)) && s->Cur >= 0)
-                Windows::SendMessage(s->Combo, WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), reinterpret_cast<LPARAM>(Wnd));
+                Windows::SendMessage(s->Combo, WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK),
+                                     reinterpret_cast<LPARAM>(Wnd));
             return 0;
         }
         if (s->Tracking) {
@@ -682,12 +696,24 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
     case WM_VSCROLL: {
         int code = LOWORD(WParam);
         switch (code) {
-        case SB_LINEUP: SetTop(Wnd, s, s->Top - 1); break;
-        case SB_LINEDOWN: SetTop(Wnd, s, s->Top + 1); break;
-        case SB_PAGEUP: SetTop(Wnd, s, s->Top - PageSize(Wnd, s)); break;
-        case SB_PAGEDOWN: SetTop(Wnd, s, s->Top + PageSize(Wnd, s)); break;
-        case SB_TOP: SetTop(Wnd, s, 0); break;
-        case SB_BOTTOM: SetTop(Wnd, s, Count(s)); break;
+        case SB_LINEUP:
+            SetTop(Wnd, s, s->Top - 1);
+            break;
+        case SB_LINEDOWN:
+            SetTop(Wnd, s, s->Top + 1);
+            break;
+        case SB_PAGEUP:
+            SetTop(Wnd, s, s->Top - PageSize(Wnd, s));
+            break;
+        case SB_PAGEDOWN:
+            SetTop(Wnd, s, s->Top + PageSize(Wnd, s));
+            break;
+        case SB_TOP:
+            SetTop(Wnd, s, 0);
+            break;
+        case SB_BOTTOM:
+            SetTop(Wnd, s, Count(s));
+            break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
             SCROLLINFO si;
@@ -696,19 +722,32 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
             SetTop(Wnd, s, si.nTrackPos);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         return 0;
     }
     case WM_HSCROLL: {
         int code = LOWORD(WParam), w = ClientOf(Wnd).Width(), x = s->XOffset;
         switch (code) {
-        case SB_LINELEFT: x -= 8; break;
-        case SB_LINERIGHT: x += 8; break;
-        case SB_PAGELEFT: x -= w; break;
-        case SB_PAGERIGHT: x += w; break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = s->HorzExtent; break;
+        case SB_LINELEFT:
+            x -= 8;
+            break;
+        case SB_LINERIGHT:
+            x += 8;
+            break;
+        case SB_PAGELEFT:
+            x -= w;
+            break;
+        case SB_PAGERIGHT:
+            x += w;
+            break;
+        case SB_LEFT:
+            x = 0;
+            break;
+        case SB_RIGHT:
+            x = s->HorzExtent;
+            break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
             SCROLLINFO si;
@@ -717,7 +756,8 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
             x = si.nTrackPos;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         x = std::clamp(x, 0, std::max(0, s->HorzExtent - w));
         if (x != s->XOffset) {
@@ -887,11 +927,14 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         return static_cast<LRESULT>(s->Items[static_cast<size_t>(i)].Data);
     }
     case LB_FINDSTRING:
-        return FindString(Wnd, s, static_cast<int>(static_cast<intptr_t>(WParam)), reinterpret_cast<const char*>(LParam), false);
+        return FindString(Wnd, s, static_cast<int>(static_cast<intptr_t>(WParam)),
+                          reinterpret_cast<const char*>(LParam), false);
     case LB_FINDSTRINGEXACT:
-        return FindString(Wnd, s, static_cast<int>(static_cast<intptr_t>(WParam)), reinterpret_cast<const char*>(LParam), true);
+        return FindString(Wnd, s, static_cast<int>(static_cast<intptr_t>(WParam)),
+                          reinterpret_cast<const char*>(LParam), true);
     case LB_SELECTSTRING: {
-        int i = FindString(Wnd, s, static_cast<int>(static_cast<intptr_t>(WParam)), reinterpret_cast<const char*>(LParam), false);
+        int i = FindString(Wnd, s, static_cast<int>(static_cast<intptr_t>(WParam)),
+                           reinterpret_cast<const char*>(LParam), false);
         if (i < 0) return LB_ERR;
         if (MultiSel(Wnd)) {
             SetItemSelected(Wnd, s, i, true);
@@ -924,7 +967,8 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         s->TabStops.clear();
         auto* stops = reinterpret_cast<const int*>(LParam);
         HDC dc = Windows::GetDC(nullptr);
-        HGDIOBJ old = Windows::SelectObject(dc, s->Font != nullptr ? s->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
+        HGDIOBJ old = Windows::SelectObject(
+            dc, s->Font != nullptr ? s->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
         TEXTMETRIC tm;
         Windows::GetTextMetrics(dc, &tm);
         Windows::SelectObject(dc, old);

@@ -186,7 +186,8 @@ HANDLE TextBlock(UINT Format, const std::u16string& W) {
 // A packed DIB of a bitmap handle (32 bits per pixel, bottom-up).
 QByteArray DibOfBitmap(HBITMAP Bitmap) {
     BITMAP bm{};
-    if (Windows::GetObject(Bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0) return QByteArray();
+    if (Windows::GetObject(Bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return QByteArray();
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = bm.bmWidth;

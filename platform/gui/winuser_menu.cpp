@@ -1,7 +1,7 @@
 // Menus: the HMENU objects and their items, menu bars drawn in the non-client area, pop-up menu windows
 // and the menu loop (mouse and keyboard tracking, owner drawing, mnemonics).
-#include "platform/gui/winmenu.h"
 #include "platform/gui/wininternal.h"
+#include "platform/gui/winmenu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -180,7 +180,8 @@ SIZE MeasureOwnerDraw(HWND Owner, const TMenuEntry& E) {
     mis.itemID = E.ID;
     mis.itemData = E.Data;
     mis.itemHeight = static_cast<UINT>(Windows::GetSystemMetrics(SM_CYMENU));
-    if (Windows::IsWindow(Owner)) Windows::SendMessage(Owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    if (Windows::IsWindow(Owner))
+        Windows::SendMessage(Owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
     return SIZE{static_cast<LONG>(mis.itemWidth), static_cast<LONG>(mis.itemHeight)};
 }
 
@@ -351,11 +352,13 @@ void DrawCheckGlyph(HDC DC, const TMenuEntry& E, const TRect& Area, bool Selecte
     HBITMAP bmp = Windows::CreateCompatibleBitmap(DC, cx, cy);
     HGDIOBJ old = Windows::SelectObject(mem, bmp);
     TRect r{0, 0, cx, cy};
-    Windows::DrawFrameControl(mem, &r, DFC_MENU, (E.Type & MFT_RADIOCHECK) != 0 ? DFCS_MENUBULLET : DFCS_MENUCHECK);
+    Windows::DrawFrameControl(mem, &r, DFC_MENU,
+                              (E.Type & MFT_RADIOCHECK) != 0 ? DFCS_MENUBULLET : DFCS_MENUCHECK);
     COLORREF ink = Windows::GetSysColor(Selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x)
-            if ((Windows::GetPixel(mem, x, y) & 0xFFFFFF) == 0) Windows::SetPixelV(DC, g.Left + x, g.Top + y, ink);
+            if ((Windows::GetPixel(mem, x, y) & 0xFFFFFF) == 0)
+                Windows::SetPixelV(DC, g.Left + x, g.Top + y, ink);
     Windows::SelectObject(mem, old);
     Windows::DeleteObject(bmp);
     Windows::DeleteDC(mem);
@@ -377,7 +380,8 @@ void DrawMenuText(HDC DC, const std::string& Text, TRect R, UINT Format, bool Di
     Windows::DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &R, Format);
 }
 
-void SendDrawItem(HWND Owner, HMENU Menu, const TMenuEntry& E, HDC DC, const TRect& R, UINT Action, UINT State) {
+void SendDrawItem(HWND Owner, HMENU Menu, const TMenuEntry& E, HDC DC, const TRect& R, UINT Action,
+                  UINT State) {
     DRAWITEMSTRUCT dis;
     dis.CtlType = ODT_MENU;
     dis.itemID = E.ID;
@@ -390,7 +394,8 @@ void SendDrawItem(HWND Owner, HMENU Menu, const TMenuEntry& E, HDC DC, const TRe
     int saved = Windows::SaveDC(DC);
     Windows::IntersectClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
     Windows::SelectObject(DC, MenuFont(false));
-    Windows::SetTextColor(DC, Windows::GetSysColor((State & ODS_SELECTED) != 0 ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    Windows::SetTextColor(
+        DC, Windows::GetSysColor((State & ODS_SELECTED) != 0 ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     Windows::SetBkColor(DC, Windows::GetSysColor((State & ODS_SELECTED) != 0 ? COLOR_HIGHLIGHT : COLOR_MENU));
     if (Windows::IsWindow(Owner)) Windows::SendMessage(Owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
     Windows::RestoreDC(DC, saved);
@@ -427,8 +432,8 @@ void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, co
         Windows::GetObject(e.Bitmap, sizeof bm, &bm);
         HDC mem = Windows::CreateCompatibleDC(DC);
         HGDIOBJ old = Windows::SelectObject(mem, e.Bitmap);
-        Windows::BitBlt(DC, check.Right, R.Top + (R.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem, 0, 0,
-                        SRCCOPY);
+        Windows::BitBlt(DC, check.Right, R.Top + (R.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem,
+                        0, 0, SRCCOPY);
         Windows::SelectObject(mem, old);
         Windows::DeleteDC(mem);
     } else {
@@ -438,7 +443,8 @@ void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, co
         DrawMenuText(DC, p.Left, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, disabled, Selected);
         if (!p.Right.empty()) {
             TRect s{t.Right - L.RightWidth, R.Top, t.Right, R.Bottom};
-            DrawMenuText(DC, p.Right, s, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX, disabled, Selected);
+            DrawMenuText(DC, p.Right, s, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX, disabled,
+                         Selected);
         }
         Windows::SelectObject(DC, oldFont);
     }
@@ -452,10 +458,13 @@ void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, co
         HGDIOBJ old = Windows::SelectObject(mem, bmp);
         TRect r{0, 0, cx, cy};
         Windows::DrawFrameControl(mem, &r, DFC_MENU, DFCS_MENUARROW);
-        COLORREF ink = Windows::GetSysColor(disabled ? COLOR_GRAYTEXT : Selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+        COLORREF ink = Windows::GetSysColor(disabled   ? COLOR_GRAYTEXT
+                                            : Selected ? COLOR_HIGHLIGHTTEXT
+                                                       : COLOR_MENUTEXT);
         for (int y = 0; y < cy; ++y)
             for (int x = 0; x < cx; ++x)
-                if ((Windows::GetPixel(mem, x, y) & 0xFFFFFF) == 0) Windows::SetPixelV(DC, a.Left + x, a.Top + y, ink);
+                if ((Windows::GetPixel(mem, x, y) & 0xFFFFFF) == 0)
+                    Windows::SetPixelV(DC, a.Left + x, a.Top + y, ink);
         Windows::SelectObject(mem, old);
         Windows::DeleteObject(bmp);
         Windows::DeleteDC(mem);
@@ -570,20 +579,23 @@ void OpenPopup(TTracker& T, HMENU Menu, TPoint At, UINT Align, int ParentIndex, 
         y -= h / 2;
     TRect work;
     Windows::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    if (x + w > work.Right) x = Avoid != nullptr && Avoid->Left - w >= work.Left ? Avoid->Left - w : work.Right - w;
-    if (y + h > work.Bottom) y = Avoid != nullptr && Avoid->Top - h >= work.Top && Avoid->Bottom - Avoid->Top > 0 &&
-                                         T.Levels.empty()
-                                     ? Avoid->Top - h
-                                     : work.Bottom - h;
+    if (x + w > work.Right)
+        x = Avoid != nullptr && Avoid->Left - w >= work.Left ? Avoid->Left - w : work.Right - w;
+    if (y + h > work.Bottom)
+        y = Avoid != nullptr && Avoid->Top - h >= work.Top && Avoid->Bottom - Avoid->Top > 0 &&
+                    T.Levels.empty()
+                ? Avoid->Top - h
+                : work.Bottom - h;
     x = std::max(x, work.Left);
     y = std::max(y, work.Top);
     L.Screen = Bounds(x, y, w, h);
-    L.Wnd = Windows::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, PopupClass, "", WS_POPUP,
-                                    x, y, w, h, T.Owner, nullptr, HInstance, m);
+    L.Wnd = Windows::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, PopupClass, "",
+                                    WS_POPUP, x, y, w, h, T.Owner, nullptr, HInstance, m);
     if (L.Wnd == nullptr) return;
     T.Levels.push_back(std::move(L));
     HWND wnd = T.Levels.back().Wnd;
-    Windows::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    Windows::SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0,
+                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     Windows::UpdateWindow(wnd);
     T.PendingHooks.push_back(wnd);
 }
@@ -627,7 +639,8 @@ void SetHot(TTracker& T, size_t Level, int Index, bool OpenSub, bool SelectFirst
     }
     if (OpenSub && Index >= 0 && Level < T.Levels.size()) {
         const TMenuEntry& e = T.Levels[Level].Menu->Items[static_cast<size_t>(Index)];
-        if (e.SubMenu != nullptr && !Disabled(e) && T.Levels.size() == Level + 1) OpenSubmenu(T, Level, SelectFirstInSub);
+        if (e.SubMenu != nullptr && !Disabled(e) && T.Levels.size() == Level + 1)
+            OpenSubmenu(T, Level, SelectFirstInSub);
     }
 }
 
@@ -641,7 +654,8 @@ void OpenSubmenu(TTracker& T, size_t Level, bool SelectFirst) {
     TPoint at{L.Screen.Right - 3, ir.Top - PopupBorder};
     TRect avoid = L.Screen;
     OpenPopup(T, e.SubMenu, at, TPM_LEFTALIGN, L.Hot, &avoid);
-    if (SelectFirst && T.Levels.size() == Level + 2) SetHot(T, Level + 1, FirstSelectable(T.Levels.back().Menu, -1, 1), false);
+    if (SelectFirst && T.Levels.size() == Level + 2)
+        SetHot(T, Level + 1, FirstSelectable(T.Levels.back().Menu, -1, 1), false);
 }
 
 TRect BarItemScreenRect(TTracker& T, int Index) {
@@ -759,7 +773,8 @@ bool MatchesMnemonic(const std::string& Text, char Ch) {
                 ++i;
                 continue;
             }
-            return std::tolower(static_cast<unsigned char>(Text[i + 1])) == std::tolower(static_cast<unsigned char>(Ch));
+            return std::tolower(static_cast<unsigned char>(Text[i + 1])) ==
+                   std::tolower(static_cast<unsigned char>(Ch));
         }
     }
     return false;
@@ -788,9 +803,10 @@ void TrackerChar(TTracker& T, char Ch) {
     } else {
         LRESULT r = 0;
         if (Windows::IsWindow(T.Owner))
-            r = Windows::SendMessage(T.Owner, WM_MENUCHAR,
-                                     MAKEWPARAM(static_cast<uint8_t>(Ch), static_cast<uint16_t>(T.Levels.empty() ? 0 : MF_POPUP)),
-                                     reinterpret_cast<LPARAM>(m));
+            r = Windows::SendMessage(
+                T.Owner, WM_MENUCHAR,
+                MAKEWPARAM(static_cast<uint8_t>(Ch), static_cast<uint16_t>(T.Levels.empty() ? 0 : MF_POPUP)),
+                reinterpret_cast<LPARAM>(m));
         action = HIWORD(static_cast<uintptr_t>(r));
         pos = LOWORD(static_cast<uintptr_t>(r));
         if (ValidMenu(m) == nullptr || T.Done) return;
@@ -827,8 +843,12 @@ void TrackerKey(TTracker& T, WPARAM Key) {
         }
         int n = static_cast<int>(bar->Items.size());
         switch (Key) {
-        case VK_LEFT: SetBarHot(T, (T.BarHot - 1 + n) % n, false, false); break;
-        case VK_RIGHT: SetBarHot(T, (T.BarHot + 1) % n, false, false); break;
+        case VK_LEFT:
+            SetBarHot(T, (T.BarHot - 1 + n) % n, false, false);
+            break;
+        case VK_RIGHT:
+            SetBarHot(T, (T.BarHot + 1) % n, false, false);
+            break;
         case VK_DOWN:
         case VK_UP:
         case VK_RETURN: {
@@ -841,8 +861,11 @@ void TrackerKey(TTracker& T, WPARAM Key) {
         }
         case VK_ESCAPE:
         case VK_MENU:
-        case VK_F10: T.Done = true; break;
-        default: break;
+        case VK_F10:
+            T.Done = true;
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -942,7 +965,8 @@ LRESULT TrackerProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCMBUTTONDBLCLK)) {
             TPoint p = LParamToPoint(LParam);
             if (Msg < WM_NCMOUSEMOVE || Msg > WM_NCMBUTTONDBLCLK) Windows::ClientToScreen(Wnd, p);
-            UINT m = Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCMBUTTONDBLCLK ? Msg - WM_NCMOUSEMOVE + WM_MOUSEMOVE : Msg;
+            UINT m = Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCMBUTTONDBLCLK ? Msg - WM_NCMOUSEMOVE + WM_MOUSEMOVE
+                                                                        : Msg;
             TrackerMouse(*Active, m, p);
             return 0;
         }
@@ -1019,8 +1043,8 @@ void RunLoop(TTracker& T) {
 void EnterLoop(TTracker& T, bool IsPopup) {
     EnsureClasses();
     Active = &T;
-    T.Msg = Windows::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, TrackerClass, "", WS_POPUP, 0, 0, 0, 0,
-                                    nullptr, nullptr, HInstance, nullptr);
+    T.Msg = Windows::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, TrackerClass, "", WS_POPUP, 0, 0, 0,
+                                    0, nullptr, nullptr, HInstance, nullptr);
     Windows::SetCapture(T.Msg);
     Windows::SendMessage(T.Owner, WM_ENTERMENULOOP, IsPopup ? 1 : 0, 0);
 }
@@ -1057,7 +1081,8 @@ void StartBarTracking(HWND Wnd, int Item, bool Open, bool Keyboard) {
         t.Done = true;
     if (!t.Done) RunLoop(t);
     Finish(t, false);
-    if (t.Chosen && Windows::IsWindow(w)) Windows::PostMessage(w, WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(t.ChosenId), 0), 0);
+    if (t.Chosen && Windows::IsWindow(w))
+        Windows::PostMessage(w, WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(t.ChosenId), 0), 0);
 }
 
 HMENU NewMenu(bool Popup) {
@@ -1151,14 +1176,16 @@ void MenuBarPress(HWND Wnd, TPoint ScreenPoint) {
 
 bool MenuBarKey(HWND Wnd, UINT Msg, WPARAM Key, LPARAM) {
     HWND w = Valid(Wnd);
-    if (w == nullptr || ValidMenu(w->Menu) == nullptr || Active != nullptr || w->Menu->Items.empty()) return false;
+    if (w == nullptr || ValidMenu(w->Menu) == nullptr || Active != nullptr || w->Menu->Items.empty())
+        return false;
     if (Msg == WM_SYSKEYDOWN) {
         StartBarTracking(w, 0, false, true);
         return true;
     }
     for (size_t i = 0; i < w->Menu->Items.size(); ++i) {
         const TMenuEntry& e = w->Menu->Items[i];
-        if ((e.Type & (MFT_OWNERDRAW | MFT_SEPARATOR)) == 0 && MatchesMnemonic(e.Text, static_cast<char>(Key))) {
+        if ((e.Type & (MFT_OWNERDRAW | MFT_SEPARATOR)) == 0 &&
+            MatchesMnemonic(e.Text, static_cast<char>(Key))) {
             StartBarTracking(w, static_cast<int>(i), true, true);
             return true;
         }
@@ -1257,7 +1284,8 @@ void ApplyInfo(TMenuEntry& E, const MENUITEMINFOA* Info) {
     }
     if ((mask & MIIM_FTYPE) != 0) E.Type = Info->fType;
     if ((mask & MIIM_STRING) != 0) E.Text = Info->dwTypeData != nullptr ? Info->dwTypeData : "";
-    if ((mask & MIIM_BITMAP) != 0 && (Info->cbSize >= 48 || Info->cbSize == sizeof(MENUITEMINFOA))) E.Bitmap = Info->hbmpItem;
+    if ((mask & MIIM_BITMAP) != 0 && (Info->cbSize >= 48 || Info->cbSize == sizeof(MENUITEMINFOA)))
+        E.Bitmap = Info->hbmpItem;
     if ((mask & MIIM_STATE) != 0) E.State = Info->fState;
     if ((mask & MIIM_ID) != 0) E.ID = Info->wID;
     if ((mask & MIIM_SUBMENU) != 0) {
@@ -1294,9 +1322,11 @@ bool GetMenuItemInfo(HMENU Menu, UINT Item, bool ByPosition, MENUITEMINFOA* Info
         Info->hbmpUnchecked = e->Unchecked;
     }
     if ((mask & MIIM_DATA) != 0) Info->dwItemData = e->Data;
-    if ((mask & MIIM_BITMAP) != 0 && (Info->cbSize >= 48 || Info->cbSize == sizeof(MENUITEMINFOA))) Info->hbmpItem = e->Bitmap;
-    bool wantsText = (mask & MIIM_STRING) != 0 ||
-                     ((mask & MIIM_TYPE) != 0 && (e->Type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)) == 0);
+    if ((mask & MIIM_BITMAP) != 0 && (Info->cbSize >= 48 || Info->cbSize == sizeof(MENUITEMINFOA)))
+        Info->hbmpItem = e->Bitmap;
+    bool wantsText =
+        (mask & MIIM_STRING) != 0 ||
+        ((mask & MIIM_TYPE) != 0 && (e->Type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)) == 0);
     if (wantsText) {
         if (Info->dwTypeData != nullptr && Info->cch > 0) {
             size_t n = std::min<size_t>(e->Text.size(), Info->cch - 1);
@@ -1346,7 +1376,8 @@ UINT GetMenuState(HMENU Menu, UINT Id, UINT Flags) {
     if ((e->Type & MFT_SEPARATOR) != 0) r |= MF_SEPARATOR;
     if (e->SubMenu != nullptr) {
         HMENU s = ValidMenu(e->SubMenu);
-        r = (r & 0xFF) | MF_POPUP | ((s != nullptr ? static_cast<UINT>(std::min<size_t>(s->Items.size(), 255)) : 0u) << 8);
+        r = (r & 0xFF) | MF_POPUP |
+            ((s != nullptr ? static_cast<UINT>(std::min<size_t>(s->Items.size(), 255)) : 0u) << 8);
     }
     return r;
 }
@@ -1462,6 +1493,7 @@ bool SetMenu(HWND Wnd, HMENU Menu) {
     w->Menu = m;
     if (m != nullptr) m->Window = w;
     RecalcFrame(w);
+    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     return true;
 }
 
@@ -1474,7 +1506,7 @@ bool DrawMenuBar(HWND Wnd) {
     HWND w = Valid(Wnd);
     if (w == nullptr || w->Menu == nullptr) return false;
     RecalcFrame(w);
-    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     return true;
 }
 

@@ -40,7 +40,8 @@ TRect InsideFrame(const HWND__* W, int Width, int Height) {
     int f = OuterFrame(W);
     TRect r{f, f, Width - f, Height - f};
     r.Top += CaptionHeight(W);
-    if (W->Menu != nullptr && (W->Style & WS_CHILD) == 0) r.Top += MenuBarHeight(const_cast<HWND>(W), r.Width());
+    if (W->Menu != nullptr && (W->Style & WS_CHILD) == 0)
+        r.Top += MenuBarHeight(const_cast<HWND>(W), r.Width());
     int e = InnerEdge(W);
     InflateRect(r, -e, -e);
     return r;

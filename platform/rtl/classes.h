@@ -603,8 +603,8 @@ private:
     TComponentState FComponentState;
     intptr_t FTag = 0;
     int FLoadingCount = 0;
-    TComponent* FJoinedTo = nullptr;       // the root whose bracket this component joined
-    std::vector<TComponent*> FJoined;      // components that joined this one's bracket, in order
+    TComponent* FJoinedTo = nullptr;  // the root whose bracket this component joined
+    std::vector<TComponent*> FJoined; // components that joined this one's bracket, in order
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -770,8 +770,8 @@ public:
     AnsiString ClassName() const override { return "TFiler"; }
     // Called from DefineProperties: declares the stored property Name, read with ReadData and written
     // with WriteData (written only when HasData).
-    virtual void DefineProperty(const AnsiString& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                                bool HasData) = 0;
+    virtual void DefineProperty(const AnsiString& Name, const TReaderProc& ReadData,
+                                const TWriterProc& WriteData, bool HasData) = 0;
     // The same for a block of bytes handed over as a stream (a vaBinary value).
     virtual void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData,
                                       const TStreamProc& WriteData, bool HasData) = 0;
@@ -806,8 +806,8 @@ public:
 
     void DefineProperty(const AnsiString& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
                         bool HasData) override;
-    void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
-                              bool HasData) override;
+    void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData,
+                              const TStreamProc& WriteData, bool HasData) override;
 
     // Values. Each raises EReadError "Invalid property value" when the next value is of another type.
     TValueType NextValue();
@@ -867,6 +867,7 @@ private:
     void ReadPropValue(TPersistent* Instance, const TPropInfo* PropInfo);
     int64_t ReadSetValue(const TTypeInfo* SetType);
     void ReadDataInner(TComponent* Instance);
+    void ResolveFixup(const TFixup& Fixup);
     void DoFixups();
     void EnterNesting();
 
@@ -889,8 +890,8 @@ public:
 
     void DefineProperty(const AnsiString& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
                         bool HasData) override;
-    void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
-                              bool HasData) override;
+    void DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData,
+                              const TStreamProc& WriteData, bool HasData) override;
 
     void WriteSignature();
     void WriteListBegin();

@@ -461,10 +461,17 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo* PropInfo) {
             ReadValue();
             TypInfo::SetObjectProp(Instance, PropInfo, nullptr);
             break;
-        case vaIdent:
-            // A reference to a component by name, resolved when the root is read.
-            FFixups.push_back({Instance, PropInfo->Name, ReadIdent()});
+        case vaIdent: {
+            // A reference to a component by name. A component's reference is resolved when the root has
+            // been read (it may name a component read later); one of another object (a collection item,
+            // a sub-object, which later properties may free) at once, from what has been read so far.
+            TFixup fixup{Instance, PropInfo->Name, ReadIdent()};
+            if (dynamic_cast<TComponent*>(Instance) != nullptr)
+                FFixups.push_back(std::move(fixup));
+            else
+                ResolveFixup(fixup);
             break;
+        }
         case vaCollection: {
             auto* c = dynamic_cast<TCollection*>(TypInfo::GetObjectProp(Instance, PropInfo));
             if (c == nullptr) PropValueError();
@@ -580,7 +587,8 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     AnsiString name = ReadStr();
     TComponent* result = Component;
     bool created = false;
-    if (result == nullptr && flags.Contains(ffInherited) && FOwner != nullptr) result = FOwner->FindComponent(name);
+    if (result == nullptr && flags.Contains(ffInherited) && FOwner != nullptr)
+        result = FOwner->FindComponent(name);
     if (result == nullptr) {
         const TClassInfo* info = Classes::FindClass(className);
         TPersistent* obj = info->Create(FOwner);
@@ -613,24 +621,32 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     return result;
 }
 
+void TReader::ResolveFixup(const TFixup& Fixup) {
+    TComponent* target = nullptr;
+    std::string_view n(Fixup.Name);
+    size_t dot = n.find('.');
+    if (dot != std::string_view::npos) {
+        // "Root.Name": only references within this root can be resolved here.
+        if (FRoot != nullptr && SameName(n.substr(0, dot), FRoot->Name()))
+            target = FRoot->FindComponent(AnsiString(n.substr(dot + 1)));
+    } else if (FRoot != nullptr) {
+        target = SameName(n, FRoot->Name()) ? FRoot : FRoot->FindComponent(Fixup.Name);
+    }
+    // A name that cannot be found here (a component of another form) is left unset.
+    if (target == nullptr) return;
+    const TPropInfo* p = TypInfo::GetPropInfo(Fixup.Instance, Fixup.PropName);
+    if (p != nullptr && p->SetObj) AsReadError([&] { TypInfo::SetObjectProp(Fixup.Instance, p, target); });
+}
+
 void TReader::DoFixups() {
     std::vector<TFixup> fixups;
     fixups.swap(FFixups);
     for (const TFixup& f : fixups) {
-        TComponent* target = nullptr;
-        std::string_view n(f.Name);
-        size_t dot = n.find('.');
-        if (dot != std::string_view::npos) {
-            // "Root.Name": only references within this root can be resolved here.
-            if (FRoot != nullptr && SameName(n.substr(0, dot), FRoot->Name()))
-                target = FRoot->FindComponent(AnsiString(n.substr(dot + 1)));
-        } else if (FRoot != nullptr) {
-            target = SameName(n, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
-        }
-        // A name that cannot be found here (a component of another form) is left unset.
-        if (target == nullptr) continue;
-        const TPropInfo* p = TypInfo::GetPropInfo(f.Instance, f.PropName);
-        if (p != nullptr && p->SetObj) TypInfo::SetObjectProp(f.Instance, p, target);
+        // Only components that are still the root or among its components (a setter may have freed one).
+        bool alive = FRoot != nullptr && static_cast<TPersistent*>(FRoot) == f.Instance;
+        for (int i = 0; !alive && FRoot != nullptr && i < FRoot->ComponentCount(); ++i)
+            alive = static_cast<TPersistent*>(FRoot->Components(i)) == f.Instance;
+        if (alive) ResolveFixup(f);
     }
 }
 
@@ -861,7 +877,8 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo* PropInfo) {
         else {
             WriteValue(vaSet);
             for (int bit = 0; bit < 32; ++bit)
-                if ((static_cast<uint64_t>(v) >> bit & 1u) != 0) WriteStr(TypInfo::GetEnumName(t->CompType, bit));
+                if ((static_cast<uint64_t>(v) >> bit & 1u) != 0)
+                    WriteStr(TypInfo::GetEnumName(t->CompType, bit));
             WriteStr(AnsiString());
         }
         return;

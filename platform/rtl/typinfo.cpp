@@ -71,8 +71,8 @@ AnsiString Trimmed(std::string_view S) {
 // ---------------------------------------------------------------------------------------------------
 // TClassInfo.
 
-TClassInfo::TClassInfo(const char* AClassName, const TClassInfo* AParent, std::initializer_list<TPropInfo> AProps,
-                       TFactory AFactory)
+TClassInfo::TClassInfo(const char* AClassName, const TClassInfo* AParent,
+                       std::initializer_list<TPropInfo> AProps, TFactory AFactory)
     : FClassName(AClassName), FParent(AParent), FOwnProps(AProps), FFactory(std::move(AFactory)) {
     if (FParent != nullptr) FProps = FParent->FProps;
     for (const TPropInfo& p : FOwnProps) {
@@ -469,7 +469,8 @@ long double GetFloatProp(TObject* Instance, const TPropInfo* PropInfo) {
 }
 
 void SetFloatProp(TObject* Instance, const TPropInfo* PropInfo, long double Value) {
-    if (PropInfo->Kind() != tkFloat) throw EPropertyError("Invalid property type: " + TypeNameOf(PropInfo->PropType));
+    if (PropInfo->Kind() != tkFloat)
+        throw EPropertyError("Invalid property type: " + TypeNameOf(PropInfo->PropType));
     if (!PropInfo->SetFloat) ReadOnlyProperty(PropInfo);
     PropInfo->SetFloat(Instance, Value);
 }
@@ -488,7 +489,8 @@ TObject* GetObjectProp(TObject* Instance, const TPropInfo* PropInfo) {
 }
 
 void SetObjectProp(TObject* Instance, const TPropInfo* PropInfo, TObject* Value) {
-    if (PropInfo->Kind() != tkClass) throw EPropertyError("Invalid property type: " + TypeNameOf(PropInfo->PropType));
+    if (PropInfo->Kind() != tkClass)
+        throw EPropertyError("Invalid property type: " + TypeNameOf(PropInfo->PropType));
     if (!PropInfo->SetObj) ReadOnlyProperty(PropInfo);
     const TClassInfo* want = ClassOfType(PropInfo->PropType);
     if (Value != nullptr && want != nullptr) {

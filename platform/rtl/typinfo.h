@@ -85,12 +85,12 @@ constexpr int32_t NoDefault = INT32_MIN;
 struct TTypeInfo {
     TTypeKind Kind = tkUnknown;
     AnsiString Name;
-    TOrdType OrdType = otSLong;           // integers, chars, enumerations
-    int64_t MinValue = 0;                 // integers, chars, enumerations
-    int64_t MaxValue = 0;                 // integers, chars, enumerations
-    std::vector<AnsiString> NameList;     // enumerations: the names of MinValue .. MaxValue
-    const TTypeInfo* CompType = nullptr;  // sets: the element type (an enumeration)
-    TFloatType FloatType = ftDouble;      // floats
+    TOrdType OrdType = otSLong;            // integers, chars, enumerations
+    int64_t MinValue = 0;                  // integers, chars, enumerations
+    int64_t MaxValue = 0;                  // integers, chars, enumerations
+    std::vector<AnsiString> NameList;      // enumerations: the names of MinValue .. MaxValue
+    const TTypeInfo* CompType = nullptr;   // sets: the element type (an enumeration)
+    TFloatType FloatType = ftDouble;       // floats
     const TClassInfo* ClassType = nullptr; // classes: the class, when it publishes a description
     // Classes: finds ClassType on first use (a property may hold an object of its own class, whose
     // description is still being built when the property's is made); see TypInfo::ClassOfType.
@@ -225,12 +225,12 @@ template <typename C, typename P> struct TSetterTraits<void (C::*)(P)> {
 };
 
 template <typename T> struct TIsSet : std::false_type {};
-template <typename E> struct TIsSet<Set<E>> : std::true_type {
-    using Element = E;
-};
+template <typename E> struct TIsSet<Set<E>> : std::true_type { using Element = E; };
 
 template <typename T>
-concept HasClassTypeInfo = requires { T::ClassTypeInfo(); };
+concept HasClassTypeInfo = requires {
+    T::ClassTypeInfo();
+};
 
 // The description of a value type; enumerations are found through TypeInfo(const E*).
 template <typename V> const TTypeInfo* TypeOf() {
@@ -306,7 +306,9 @@ template <typename V> void BindSetter(TPropInfo& P, std::function<void(TObject*,
             Set(O, typed);
         };
     } else if constexpr (TIsSet<V>::value) {
-        P.SetOrd = [Set](TObject* O, int64_t X) { Set(O, V::FromBits(static_cast<uint64_t>(X) & 0xFFFFFFFFu)); };
+        P.SetOrd = [Set](TObject* O, int64_t X) {
+            Set(O, V::FromBits(static_cast<uint64_t>(X) & 0xFFFFFFFFu));
+        };
     } else if constexpr (std::is_same_v<V, bool>) {
         P.SetOrd = [Set](TObject* O, int64_t X) { Set(O, X != 0); };
     } else {
@@ -333,7 +335,8 @@ template <typename G, typename S> TPropInfo Property(const char* Name, G Getter,
     using P = typename Detail::TSetterTraits<S>::Param;
     static_assert(std::is_convertible_v<V, P>, "getter and setter of a property must agree on its type");
     TPropInfo p = Property(Name, Getter);
-    Detail::BindSetter<V>(p, [Setter](TObject* O, V X) { (static_cast<SC*>(O)->*Setter)(static_cast<P>(X)); });
+    Detail::BindSetter<V>(p,
+                          [Setter](TObject* O, V X) { (static_cast<SC*>(O)->*Setter)(static_cast<P>(X)); });
     return p;
 }
 // A property of class C read and written by two functions (Set may be null for read-only).
@@ -423,4 +426,3 @@ AnsiString GetPropValue(TObject* Instance, std::string_view PropName);
 void SetPropValue(TObject* Instance, std::string_view PropName, std::string_view Value);
 
 } // namespace TypInfo
-

@@ -160,12 +160,13 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
     if (StartStopRequest) {
         StartStopRequest = 0;
         if (CurrentMode == rmSame) {
-            // The SAME decoder takes it as its manual event (seManual).
+            SameDecoder.HandleEvent(seManual);
         } else if (Host) {
             Host->FrameMessage(0, 1);
         }
     }
     // 2. In SAME mode the voice recorder of the SAME decoder takes the block here.
+    if (CurrentMode == rmSame) SameDecoder.RecordBlock(Samples, BlockSize);
 
     // 3. and 4. Spectrum: the peak hold decays first, then follows the smoothed magnitude.
     Mixfft::Fft(BlockSize, Samples, FftRe, FftIm);
@@ -192,19 +193,43 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
     case rmRtty:
         // AFC: AfcRttyJump below 100 Bd, else AfcFsk.
         SquelchOpen = ToneSquelch();
+        RttyDecoder.SquelchOpen = SquelchOpen;
+        for (int32_t i = 0; i < BlockSize; ++i)
+            RttyDecoder.Process(Samples[i]);
         break;
     case rmNavtex:
-    case rmPactor:
-    case rmDscHf:
         // AFC: AfcFsk.
         SquelchOpen = ToneSquelch();
+        NavtexDecoder.SquelchOpen = SquelchOpen;
+        for (int32_t i = 0; i < BlockSize; ++i)
+            NavtexDecoder.Process(Samples[i]);
         break;
+    case rmPactor:
+        // AFC: AfcFsk.
+        SquelchOpen = ToneSquelch();
+        Pactor100Decoder.SquelchOpen = SquelchOpen;
+        Pactor200Decoder.SquelchOpen = SquelchOpen;
+        for (int32_t i = 0; i < BlockSize; ++i) {
+            Pactor100Decoder.Process(Samples[i]);
+            Pactor200Decoder.Process(Samples[i]);
+        }
+        break;
+    case rmDscHf:
+        // AFC: AfcFsk.
+        [[fallthrough]];
     case rmDscVhf:
         SquelchOpen = ToneSquelch();
+        DscDecoder.SquelchOpen = SquelchOpen;
+        for (int32_t i = 0; i < BlockSize; ++i)
+            DscDecoder.Process(Samples[i]);
         break;
     case rmSame:
         SquelchOpen = ToneSquelch();
+        SameDecoder.SquelchOpen = SquelchOpen;
         // With Use1050Hz the SAME decoder's alert-tone test runs here, before the samples.
+        if (Use1050Hz) SameDecoder.CheckTone();
+        for (int32_t i = 0; i < BlockSize; ++i)
+            SameDecoder.Process(Samples[i]);
         break;
     case rmFax:
         // AFC: AfcFax while the fax decoder is phasing.

@@ -13,7 +13,12 @@
 #include "receiver/audio/bufbuffifo.h"
 #include "receiver/audio/wavread.h"
 #include "receiver/audio/wavwrite.h"
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
 #include "receiver/decoders/rxhost.h"
+#include "receiver/decoders/samedecoder.h"
 #include "receiver/dsp/filters.h"
 #include "receiver/dsp/fskdetector.h"
 #include "receiver/dsp/uniresample.h"
@@ -125,6 +130,9 @@ public:
     int32_t AfcRefLow = 300;
     int32_t AfcRefHigh = 332;
     int32_t ReverseTones = 0;
+    // NAVTEX fast synchronisation ("DoFastSync"): any five valid characters in a row start the
+    // character grid, and matching copies find the phasing; without it only the phasing pair does.
+    int32_t DoFastSync = 1;
     int32_t RttyBaud = 50;
     // The A&FC button is down.
     int32_t AfcOn = 0;
@@ -135,6 +143,12 @@ public:
     // squelch off), 0 closed.
     int32_t SquelchOpen = 1;
     int32_t Use1050Hz = 0;
+    // SAME: "IgnoreSameEom" (an end-of-message header does not close the message) and "SameTimeout"
+    // (minutes without a header after which an open message closes).
+    int32_t IgnoreSameEom = 0;
+    int32_t SameTimeout = 5;
+    // The DSC format filter's flags: formats 102, 112, 114, 116, 120, 123, any other format.
+    uint8_t DscFilterFlags[7] = {};
 
     // Card-rate state.
     int32_t NomSamplingFreqK = 11;
@@ -186,6 +200,18 @@ public:
     TUniResample InputResampler;
     Decimator2Ex InputDecimatorEx;
     Decimator2 InputDecimator;
+    // The SAME decoder: records the voice of each block, tests for the 1050 Hz tone and takes every
+    // sample in SAME mode.
+    TSameDecoder SameDecoder{*this};
+    // The DSC decoder of both DSC modes (100 Bd HF, 1200 Bd VHF), fed every sample in those modes.
+    TDscDecoder DscDecoder{*this};
+    // The RTTY decoder, fed every sample in RTTY mode.
+    TRttyDecoder RttyDecoder{*this};
+    // The NAVTEX decoder, fed every sample in NAVTEX mode.
+    TFecDecoder NavtexDecoder{*this};
+    // The PACTOR FEC decoders at 100 and 200 Bd, both fed every sample in PACTOR mode.
+    TPactorFecDecoder Pactor100Decoder{*this};
+    TPactorFecDecoder Pactor200Decoder{*this};
 
 private:
     // The tone squelch rule: open when off, else when either tone bin's peak hold is strictly above

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/rtl/messages.h"
+#include "platform/rtl/sysutils.h"
 
 // Posted by the sound thread for each queued input buffer (and by the end of decoding from a file
 // for each buffer waiting): the window drains the queue.
@@ -36,4 +37,26 @@ public:
     virtual void CaptureWriteFailed() = 0;
     // The window that receives WM_SPECTRUMREADY and WM_BLOCKREADY; null posts nothing.
     virtual HWND MainWindow() const = 0;
+
+    // ---- Message state shared with the decoders that frame their own messages (DSC, SAME) ----
+    // These have defaults so that a host without a message store (tests, tools) needs none of them.
+
+    // Takes MessageTime as a message opens: the current time, UTC when UseUTC is on.
+    virtual void StampMessageTime() {}
+    // ManualMessage: 1 while a message started or stopped by hand is collected or saved
+    // (SaveMessage then applies none of its filters).
+    virtual void SetManualMessage(int32_t Value) { (void)Value; }
+    // The message display. Open: status panel 8 "Message ...", panel 9 " ", the Start/Stop button
+    // reads "Stop". Closed: panel 8 " ", the button reads "Start". The button is enabled in both.
+    virtual void ShowMessageState(bool Open) { (void)Open; }
+    // A message box with an OK button, e.g. "Wave file write error!" under "File Error".
+    virtual void ShowError(const AnsiString& Text, const AnsiString& Caption) {
+        (void)Text;
+        (void)Caption;
+    }
+    // MakeFolder: makes sure a folder of the working folder exists ("Messages"); the window
+    // reports "Can not create directory!" when it cannot. The default only creates it.
+    virtual void MakeFolder(const AnsiString& Name) {
+        if (!Sysutils::DirectoryExists(Name)) Sysutils::CreateDir(Name);
+    }
 };

@@ -2,19 +2,43 @@
 // through exactly the receiver's file road (the reader's rate reduction, the rate converter with
 // the card correction, the block step) at full speed, and prints what it finds.
 //
-//   rxdecode [--spectrum] [--rate HZ] FILE
+//   rxdecode [--spectrum] [--rate HZ] [--mode MODE] [--centre HZ] [--reverse] FILE
+//            [--baud BAUD] [--shift HZ] [--charset SET] [--uos] [--store DIR] [--utc]
+//            [--time YYMMDD-HHMMSS]
 //
 // --spectrum prints one line per block: the block number, the peak bin of the smoothed spectrum
 // (bins 55..557), its frequency and its level.
+// --mode sets the chain up as the receiver's mode switch does and decodes: navtex, pactor, dsc-hf,
+// dsc-vhf, same (rtty below). --centre tunes the rtty, navtex and pactor modes to a centre other
+// than the receiver's default 1700 Hz; --reverse sets the Normal/Reverse switch to Reverse.
+// --mode rtty decodes RTTY at --baud (45 for 45.45, 50, 75 or 100; default 50) with --shift (85,
+// 170, 450, 850 or 1000 Hz; default 450) around --centre (default 1700 Hz); the Baudot codes become
+// text in --charset (0 English, 1 Russian, 2 Swedish, 3 English/Russian; default 0), with --uos a
+// space or line feed returning to letters.
+//
+// The decoded text takes the receiver's character path: standard output gets exactly what the
+// receive pane would show (line ends as CR LF), and the message framer and the message store run as
+// in the program. --store DIR is the working folder in which the day's raw log (Raw_Logs) and the
+// message files (Messages) are written; without it they go to a temporary folder that is removed
+// at the end. --utc names files and stamps by UTC instead of local time. --time starts the clock at
+// the given time (for both UTC and local time) and lets it run with the decoded audio, so that
+// file names do not depend on when the tool runs. Errors the program would show in message boxes
+// go to standard error, and the exit code is then 1.
+#include "receiver/app/rxreceiver.h"
 #include "receiver/audio/rxchain.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,12 +48,56 @@ struct TOptions {
     bool Spectrum = false;
     // Raw input: the sample rate of the signed 16-bit mono samples; 0 for a WAV file.
     double RawRate = 0;
+    // The decoding mode; empty for none.
+    std::string Mode;
+    // The tuning centre of the rtty, navtex and pactor modes in Hz; 0 for the receiver's default.
+    double CentreHz = 0;
+    bool Reverse = false;
+    // RTTY: speed (45 for 45.45 Bd) and shift.
+    int32_t Baud = 50;
+    int32_t ShiftHz = 450;
+    // Baudot conversion: character set and unshift on space.
+    int32_t Charset = 0;
+    bool UnshiftOnSpace = false;
+    // The working folder of Raw_Logs and Messages; empty for a temporary one.
+    std::string Store;
+    bool Utc = false;
+    // The clock's start, when given.
+    bool TimeSet = false;
+    SYSTEMTIME Time;
 };
 
+// YYMMDD-HHMMSS (year 2000 + YY) as a valid date and time.
+bool ParseTime(const std::string& Text, SYSTEMTIME& t) {
+    if (Text.size() != 13 || Text[6] != '-') return false;
+    int32_t v[6];
+    for (int32_t k = 0; k < 6; ++k) {
+        const size_t at = size_t(k * 2 + (k >= 3 ? 1 : 0));
+        if (!std::isdigit(uint8_t(Text[at])) || !std::isdigit(uint8_t(Text[at + 1]))) return false;
+        v[k] = (Text[at] - '0') * 10 + (Text[at + 1] - '0');
+    }
+    TDateTime date, time;
+    if (!Sysutils::TryEncodeDate(uint16_t(2000 + v[0]), uint16_t(v[1]), uint16_t(v[2]), date) ||
+        !Sysutils::TryEncodeTime(uint16_t(v[3]), uint16_t(v[4]), uint16_t(v[5]), 0, time))
+        return false;
+    Sysutils::DateTimeToSystemTime(date + time, t);
+    return true;
+}
+
 void Usage() {
-    std::fprintf(stderr, "usage: rxdecode [--spectrum] [--rate HZ] FILE\n"
-                         "  --spectrum  print the spectrum peak of each block\n"
-                         "  --rate HZ   FILE holds raw signed 16-bit little-endian mono samples at HZ\n");
+    std::fprintf(stderr,
+                 "usage: rxdecode [--spectrum] [--rate HZ] [--mode MODE] [--centre HZ] [--reverse] FILE\n"
+                 "  --spectrum  print the spectrum peak of each block\n"
+                 "  --rate HZ   FILE holds raw signed 16-bit little-endian mono samples at HZ\n"
+                 "  --mode MODE decode: rtty, navtex, pactor, dsc-hf, dsc-vhf, same\n"
+                 "  --centre HZ tuning centre of rtty, navtex and pactor (default 1700)\n"
+                 "  --reverse   reverse the tones (Normal/Reverse switch)\n"
+                 "              rtty: --baud 45|50|75|100 (50), --shift 85|170|450|850|1000 (450),\n"
+                 "              --charset 0-3 (0 English, 1 Russian, 2 Swedish, 3 English/Russian),\n"
+                 "              --uos (unshift on space)\n"
+                 "  --store DIR working folder for Raw_Logs and Messages (default: a temporary one)\n"
+                 "  --utc       file names and stamps in UTC\n"
+                 "  --time YYMMDD-HHMMSS  start the clock there; it runs with the audio\n");
 }
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
@@ -44,6 +112,52 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
                 std::fprintf(stderr, "rxdecode: bad rate \"%s\"\n", argv[i]);
                 return false;
             }
+        } else if (a == "--mode" && i + 1 < argc) {
+            o.Mode = argv[++i];
+        } else if (a == "--centre" && i + 1 < argc) {
+            char* end = nullptr;
+            o.CentreHz = std::strtod(argv[++i], &end);
+            if (!end || *end != 0 || !(o.CentreHz >= 300) || o.CentreHz > 3000) {
+                std::fprintf(stderr, "rxdecode: bad centre \"%s\"\n", argv[i]);
+                return false;
+            }
+        } else if (a == "--reverse") {
+            o.Reverse = true;
+        } else if (a == "--baud" && i + 1 < argc) {
+            std::string v = argv[++i];
+            o.Baud = v == "45" || v == "45.45" ? 45 : v == "50" ? 50 : v == "75" ? 75 : v == "100" ? 100 : 0;
+            if (!o.Baud) {
+                std::fprintf(stderr, "rxdecode: bad baud \"%s\" (45, 50, 75 or 100)\n", v.c_str());
+                return false;
+            }
+        } else if (a == "--shift" && i + 1 < argc) {
+            std::string v = argv[++i];
+            o.ShiftHz = 0;
+            for (int32_t hz : {85, 170, 450, 850, 1000})
+                if (v == std::to_string(hz)) o.ShiftHz = hz;
+            if (!o.ShiftHz) {
+                std::fprintf(stderr, "rxdecode: bad shift \"%s\" (85, 170, 450, 850 or 1000)\n", v.c_str());
+                return false;
+            }
+        } else if (a == "--charset" && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
+                std::fprintf(stderr, "rxdecode: bad character set \"%s\" (0 to 3)\n", v.c_str());
+                return false;
+            }
+            o.Charset = v[0] - '0';
+        } else if (a == "--uos") {
+            o.UnshiftOnSpace = true;
+        } else if (a == "--store" && i + 1 < argc) {
+            o.Store = argv[++i];
+        } else if (a == "--utc") {
+            o.Utc = true;
+        } else if (a == "--time" && i + 1 < argc) {
+            if (!ParseTime(argv[++i], o.Time)) {
+                std::fprintf(stderr, "rxdecode: bad time \"%s\" (YYMMDD-HHMMSS)\n", argv[i]);
+                return false;
+            }
+            o.TimeSet = true;
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "rxdecode: unknown option \"%s\"\n", a.c_str());
             return false;
@@ -56,22 +170,61 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     return !o.File.empty();
 }
 
-// The host the decoders write to: text to standard output.
-class TConsoleHost : public TRxHost {
+// The receive pane: standard output. The text is kept as well, for a manual start's line head.
+class TConsolePane : public TRxPane {
 public:
-    void PutBaudot(int32_t) override {}
-    void PutNavtexChar(int32_t) override {}
-    void PutChar(uint8_t Ch) override {
-        if (Ch) std::fputc(Ch, stdout);
+    void AppendText(const AnsiString& P) override {
+        std::fwrite(P.data(), 1, P.size(), stdout);
+        FText += P;
     }
-    void PutString(const char* Text) override {
-        while (*Text)
-            PutChar(uint8_t(*Text++));
+    void Clear() override { FText.clear(); }
+    int32_t GetCharCount() override { return int32_t(FText.size()); }
+    AnsiString GetText() override { return FText; }
+
+private:
+    AnsiString FText;
+};
+
+// Message boxes go to standard error; the status bar and the Start/Stop button are not shown.
+class TConsoleView : public TRxView {
+public:
+    void ShowMessage(const AnsiString& Text, const AnsiString& Caption) override {
+        std::fprintf(stderr, "rxdecode: %s: %s\n", Caption.c_str(), Text.c_str());
+        Failed = true;
     }
-    void SaveMessage(AnsiString&) override {}
-    void FrameMessage(uint8_t, int32_t) override {}
-    void CaptureWriteFailed() override {}
-    HWND MainWindow() const override { return nullptr; }
+    void SetStatusText(int32_t, const AnsiString&) override {}
+    void SetStartStopButton(const AnsiString&, bool) override {}
+    bool Failed = false;
+};
+
+// The working folder for the whole run; a temporary one is removed at the end.
+class TWorkingFolder {
+public:
+    explicit TWorkingFolder(const std::string& Store) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (Store.empty()) {
+            FTemporary = fs::temp_directory_path(ec) / ("rxdecode-" + std::to_string(::getpid()));
+            fs::create_directories(FTemporary, ec);
+            ec.clear();
+            fs::current_path(FTemporary, ec);
+        } else {
+            fs::create_directories(Store, ec);
+            ec.clear();
+            fs::current_path(Store, ec);
+        }
+        Ok = !ec;
+    }
+    ~TWorkingFolder() {
+        if (FTemporary.empty()) return;
+        std::error_code ec;
+        std::filesystem::current_path(FTemporary.parent_path(), ec);
+        std::filesystem::remove_all(FTemporary, ec);
+    }
+    bool Ok = false;
+
+private:
+    std::filesystem::path FTemporary;
 };
 
 // Raw samples wrapped in a WAV image, so that they take the same road as a file.
@@ -118,6 +271,76 @@ void PrintSpectrumPeak(const TRxChain& chain, int64_t block) {
                 best * TRxChain::WorkRate / TRxChain::BlockSize, chain.FastSpectrum[best]);
 }
 
+// Sets the chain up for a mode as the receiver's mode switch does: tuning, speed and decoder. The
+// SAME message timing follows the audio (Blocks so far), since a file decodes far faster than it
+// plays. False for an unknown mode.
+bool SetupMode(TRxChain& chain, const std::string& mode, const int64_t& Blocks, double centreHz) {
+    if (mode.empty()) return true;
+    if (mode == "navtex" || mode == "pactor") {
+        // The centre in tone units (default 5053, 1700 Hz), the tones half the shift on either side
+        // (170 Hz for NAVTEX, 200 Hz for PACTOR), kept inside 912..8880.
+        const bool navtex = mode == "navtex";
+        const int32_t half = (navtex ? 505 : 594) / 2;
+        int32_t c = centreHz > 0 ? int32_t(std::floor(centreHz * 32768 / TRxChain::WorkRate + 0.5)) : 5053;
+        c = std::min(std::max(c, 912 + half), 8880 - half);
+        chain.SetToneState(c - half, c + half);
+        if (navtex) {
+            chain.CurrentMode = rmNavtex;
+            chain.NavtexDecoder.Start();
+            chain.NavtexDecoder.SetBaud(100);
+            chain.NavtexDecoder.SetTones(chain.LowTone, chain.HighTone);
+        } else {
+            chain.CurrentMode = rmPactor;
+            for (TPactorFecDecoder* d : {&chain.Pactor100Decoder, &chain.Pactor200Decoder}) {
+                d->Start();
+                d->SetBaud(d == &chain.Pactor100Decoder ? 100 : 200);
+                d->SetTones(chain.LowTone, chain.HighTone);
+            }
+        }
+        return true;
+    }
+    if (mode == "dsc-hf" || mode == "dsc-vhf") {
+        // Centre 1700 Hz (5053 tone units); 170 Hz shift on HF, 800 Hz on VHF.
+        const bool hf = mode == "dsc-hf";
+        const int32_t half = (hf ? 505 : 2378) / 2;
+        chain.CurrentMode = hf ? rmDscHf : rmDscVhf;
+        chain.SetToneState(5053 - half, 5053 + half);
+        chain.DscDecoder.Start();
+        chain.DscDecoder.SetBaud(hf ? 100 : 1200);
+        chain.DscDecoder.SetTones(chain.LowTone, chain.HighTone);
+        return true;
+    }
+    if (mode == "same") {
+        chain.CurrentMode = rmSame;
+        chain.SetToneState(TSameDecoder::LowToneUnits, TSameDecoder::HighToneUnits);
+        chain.SameDecoder.Start();
+        chain.SameDecoder.SetTickSource([&Blocks] {
+            return uint32_t(Blocks * TRxChain::BlockSize * 1000 / int64_t(TRxChain::WorkRate));
+        });
+        return true;
+    }
+    return false;
+}
+
+// ---- RTTY ----
+
+// Tunes and starts the RTTY decoder as the receiver's speed and shift switches do: the centre in
+// tone units (default 5053, 1700 Hz) kept inside 912..8880 with the tones half the shift (in tone
+// units, halved with truncation) on either side.
+void SetupRtty(TRxChain& chain, const TOptions& o) {
+    const int32_t half = int32_t(std::floor(o.ShiftHz * 32768 / TRxChain::WorkRate + 0.5)) / 2;
+    int32_t c = o.CentreHz > 0 ? int32_t(std::floor(o.CentreHz * 32768 / TRxChain::WorkRate + 0.5)) : 5053;
+    c = std::min(std::max(c, 912 + half), 8880 - half);
+    chain.CurrentMode = rmRtty;
+    chain.SetToneState(c - half, c + half);
+    chain.RttyBaud = o.Baud;
+    TRttyDecoder& d = chain.RttyDecoder;
+    d.Start();
+    d.SetBits(5);
+    d.SetBaud(o.Baud);
+    d.SetTones(chain.LowTone, chain.HighTone);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -126,14 +349,40 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    TConsoleHost host;
+    // Names given relative to where the tool was started, before the working folder changes.
+    options.File = std::filesystem::absolute(options.File).string();
+    if (options.TimeSet) Windows::SetClockOverride(Windows::TClockOverride{options.Time, 0});
+    const TDateTime clockStart = options.TimeSet ? Sysutils::SystemTimeToDateTime(options.Time) : 0;
+
     auto chain = std::make_unique<TRxChain>();
-    chain->SetHost(&host);
+    TRxReceiver receiver(*chain);
+    TConsolePane pane;
+    TConsoleView view;
+    receiver.SetPane(&pane);
+    receiver.SetView(&view);
+    receiver.UseUTC = options.Utc ? 1 : 0;
+    chain->SetHost(&receiver);
     int64_t blocks = 0;
     chain->SetOnBlock([&](const int16_t*, int32_t) {
         if (options.Spectrum) PrintSpectrumPeak(*chain, blocks);
         ++blocks;
+        if (options.TimeSet) {
+            // The clock runs with the audio decoded so far.
+            SYSTEMTIME now;
+            Sysutils::DateTimeToSystemTime(
+                clockStart + double(blocks) * TRxChain::BlockSize / TRxChain::WorkRate / SecsPerDay, now);
+            Windows::SetClockOverride(Windows::TClockOverride{now, 0});
+        }
     });
+    chain->ReverseTones = options.Reverse ? 1 : 0;
+    receiver.Baudot.CharacterSet = options.Charset;
+    receiver.Baudot.UnshiftOnSpace = options.UnshiftOnSpace ? 1 : 0;
+    if (options.Mode == "rtty") {
+        SetupRtty(*chain, options);
+    } else if (!SetupMode(*chain, options.Mode, blocks, options.CentreHz)) {
+        std::fprintf(stderr, "rxdecode: unknown mode \"%s\"\n", options.Mode.c_str());
+        return 2;
+    }
 
     int32_t r;
     if (options.RawRate > 0) {
@@ -151,11 +400,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rxdecode: %s: Unsupported audio format!\n", options.File.c_str());
         return 1;
     }
+
+    TWorkingFolder folder(options.Store);
+    if (!folder.Ok) {
+        std::fprintf(stderr, "rxdecode: cannot use the folder \"%s\"\n", options.Store.c_str());
+        return 1;
+    }
+    // As the first activation: the raw-log folder, today's log (the pane is not cleared), the
+    // message time.
+    receiver.MakeFolder(Rxstore::RawLogsFolder);
+    const int32_t clearDaily = receiver.ClearRxDaily;
+    receiver.ClearRxDaily = 0;
+    receiver.CheckRawLogDay();
+    receiver.ClearRxDaily = clearDaily;
+    receiver.StampMessageTime();
+
     // As fast as the code allows: one step after the other without pacing.
     chain->FastDecoding = 1;
     while (chain->FileDataLeft())
         chain->DecodeFileStep();
     chain->FinishFileDecoding();
+    receiver.CloseRawLog();
     std::fflush(stdout);
-    return 0;
+    return view.Failed ? 1 : 0;
 }

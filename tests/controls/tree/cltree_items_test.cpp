@@ -41,16 +41,16 @@ TEST(ClTreeItems, AddFamilyPlacesItemsAsDocumented) {
     TClTreeItems& items = tree.Items;
     TClTreeItem* a = items.Add(nullptr, u"a");
     TClTreeItem* b = items.AddChild(nullptr, u"b");
-    items.Add(a, u"c");                     // a root-level Item: another root-level item
-    items.AddChild(a, u"a2");               // last child of a
-    items.AddChildFirst(a, u"a1");          // first child of a
-    items.AddFirst(b, u"first");            // first root-level item
-    items.Insert(b, u"beforeb");            // right before b
-    items.InsertAfter(b, u"afterb");        // right after b
-    items.Insert(nullptr, u"top");          // nil: first root-level item
-    items.InsertAfter(nullptr, u"top2");    // nil: first root-level item as well
+    items.Add(a, u"c");                  // a root-level Item: another root-level item
+    items.AddChild(a, u"a2");            // last child of a
+    items.AddChildFirst(a, u"a1");       // first child of a
+    items.AddFirst(b, u"first");         // first root-level item
+    items.Insert(b, u"beforeb");         // right before b
+    items.InsertAfter(b, u"afterb");     // right after b
+    items.Insert(nullptr, u"top");       // nil: first root-level item
+    items.InsertAfter(nullptr, u"top2"); // nil: first root-level item as well
     TClTreeItem* a1 = a->GetItems(0);
-    items.Add(a1, u"a3");                   // Item's parent is a
+    items.Add(a1, u"a3"); // Item's parent is a
     EXPECT_EQ(tree.Shape(), "top2 top first a(a1 a2 a3) beforeb b afterb c");
     EXPECT_EQ(tree.Flat(), "top2 top first a a1 a2 a3 beforeb b afterb c");
     tree.ExpectSound();
@@ -60,12 +60,10 @@ TEST(ClTreeItems, ObjectVariantsStoreTheirData) {
     TTestTree tree;
     int x = 0;
     TClTreeItems& items = tree.Items;
-    std::vector<TClTreeItem*> made{items.AddObject(nullptr, u"1", &x),
-                                   items.AddChildObject(nullptr, u"2", &x),
-                                   items.AddObjectFirst(nullptr, u"3", &x),
-                                   items.AddChildObjectFirst(nullptr, u"4", &x),
-                                   items.InsertObject(nullptr, u"5", &x),
-                                   items.InsertAfterObject(nullptr, u"6", &x)};
+    std::vector<TClTreeItem*> made{
+        items.AddObject(nullptr, u"1", &x),      items.AddChildObject(nullptr, u"2", &x),
+        items.AddObjectFirst(nullptr, u"3", &x), items.AddChildObjectFirst(nullptr, u"4", &x),
+        items.InsertObject(nullptr, u"5", &x),   items.InsertAfterObject(nullptr, u"6", &x)};
     for (TClTreeItem* item : made)
         EXPECT_EQ(item->GetData(), &x);
     EXPECT_EQ(items.Add(nullptr, u"7")->GetData(), nullptr);
@@ -110,7 +108,8 @@ TEST(ClTreeItems, InsertItemBeyondTheChildCountRaisesAndLeavesNoBracketOpen) {
     int32_t opened = tree.Opened;
     for (auto [index, parent] : std::vector<std::pair<int32_t, TClTreeItem*>>{
              {tree.Items.GetRootCount() + 1, nullptr}, {-1, nullptr}, {3, tree.a}, {1, tree.b}}) {
-        EXPECT_EQ(MessageOf<EClTreeError>([&] { tree.Items.InsertItem(index, parent); }), SItemIndexOutOfBounds);
+        EXPECT_EQ(MessageOf<EClTreeError>([&] { tree.Items.InsertItem(index, parent); }),
+                  SItemIndexOutOfBounds);
     }
     EXPECT_EQ(tree.Opened, opened);
     EXPECT_EQ(tree.Shape(), "a(b c) d");
@@ -181,7 +180,8 @@ TEST(ClTreeItems, DeleteOfARootWithChildrenRemovesTheWholeSubTree) {
 }
 
 TEST(ClTreeItems, AllocateStorageRoundsAsDocumentedAndNeverShrinks) {
-    for (auto [count, capacity] : std::vector<std::pair<int32_t, int32_t>>{{1, 256}, {2000, 2048}, {1024, 2048}}) {
+    for (auto [count, capacity] :
+         std::vector<std::pair<int32_t, int32_t>>{{1, 256}, {2000, 2048}, {1024, 2048}}) {
         TClTreeItems items(nullptr);
         items.AllocateStorage(count);
         EXPECT_EQ(items.GetAllItems().GetCapacity(), capacity) << count;
@@ -223,7 +223,8 @@ TEST(ClTreeItems, VisibleIndexesSkipCollapsedAndFilteredHiddenItems) {
 }
 
 // Walk results as names with their indexes: "a0 b1".
-std::string Walk(TTestTree& Tree, const std::function<void(const TClIterateProc&)>& Run, int32_t StopAfter = -1) {
+std::string Walk(TTestTree& Tree, const std::function<void(const TClIterateProc&)>& Run,
+                 int32_t StopAfter = -1) {
     std::string s;
     int32_t n = 0;
     Run([&](TClTreeItem* Item, int32_t Index, bool& Continue, void* Data, TClTreeItemsOwner* Owner) {
@@ -286,13 +287,14 @@ TEST(ClTreeItems, WalksVisitInTheDocumentedOrderWithTheirIndexes) {
 TEST(ClTreeItems, WalkCarriesOnWhenTheCallbackDeletesItems) {
     WalkTree t;
     std::string seen;
-    t.Items.Iterate(false, false,
-                    [&](TClTreeItem* Item, int32_t, bool&, void*, TClTreeItemsOwner*) {
-                        seen += TTestTree::Name(Item) + " ";
-                        if (Item == t.a) t.b->Delete(); // a later sibling
-                        if (Item == t.a2) Item->Delete(); // the visited item itself: the walk stops
-                    },
-                    nullptr);
+    t.Items.Iterate(
+        false, false,
+        [&](TClTreeItem* Item, int32_t, bool&, void*, TClTreeItemsOwner*) {
+            seen += TTestTree::Name(Item) + " ";
+            if (Item == t.a) t.b->Delete();   // a later sibling
+            if (Item == t.a2) Item->Delete(); // the visited item itself: the walk stops
+        },
+        nullptr);
     EXPECT_EQ(seen, "r1 a a1 a2 ");
     EXPECT_EQ(t.Shape(), "r1(a(a1)) r2(c)");
     t.ExpectSound();
@@ -320,12 +322,17 @@ TEST(ClTreeItems, SearchesFindTextDataAndCustomMatches) {
     EXPECT_EQ(items.LookForItem(nullptr, u"abc", nullptr, 1, false, false, false, false, false), t.a1);
     EXPECT_EQ(items.LookForItem(nullptr, u"abc", nullptr, 5, false, false, false, false, false), nullptr);
     // Partial text.
-    EXPECT_EQ(items.LookForItem2(nullptr, u"abc", false, nullptr, 1, false, false, false, false, false, true), t.a1);
-    EXPECT_EQ(items.LookForItem2(t.a1, u"abc", false, nullptr, 1, false, false, false, false, false, true), t.c);
+    EXPECT_EQ(items.LookForItem2(nullptr, u"abc", false, nullptr, 1, false, false, false, false, false, true),
+              t.a1);
+    EXPECT_EQ(items.LookForItem2(t.a1, u"abc", false, nullptr, 1, false, false, false, false, false, true),
+              t.c);
     EXPECT_EQ(items.LookForItem2(t.a1, u"abc", false, nullptr, 1, false, false, false, false, false, false),
               nullptr);
-    EXPECT_EQ(items.LookForItem2(t.a1, u"xABCx", true, nullptr, 1, false, false, false, false, false, false), t.c);
-    auto byTag = [](TClTreeItem* Item, void* Details) { return Item->GetTag() == *static_cast<int*>(Details); };
+    EXPECT_EQ(items.LookForItem2(t.a1, u"xABCx", true, nullptr, 1, false, false, false, false, false, false),
+              t.c);
+    auto byTag = [](TClTreeItem* Item, void* Details) {
+        return Item->GetTag() == *static_cast<int*>(Details);
+    };
     int tag = 7;
     t.a2->SetTag(7);
     t.r2->SetTag(7);
@@ -344,7 +351,8 @@ TEST(ClTreeItems, VirtualTreeItemsHaveNoStaticDataAndAskTheTreeForTexts) {
     EXPECT_EQ(a->GetColText(), nullptr);
     EXPECT_EQ(a->GetText(), u"virtual 4/-1");
     EXPECT_EQ(a->GetHint(), u"virtual hint");
-    EXPECT_EQ(tree.Items.LookForItem(nullptr, u"virtual 4/2", nullptr, 2, false, false, false, false, false), a);
+    EXPECT_EQ(tree.Items.LookForItem(nullptr, u"virtual 4/2", nullptr, 2, false, false, false, false, false),
+              a);
     // The hidden root item keeps static data in a virtual tree too.
     EXPECT_NE(tree.Items.GetRoot()->GetStaticData(), nullptr);
 }

@@ -206,7 +206,8 @@ public:
         ASSERT_EQ(Tree.Items.GetCount(), static_cast<int32_t>(expected.size())) << "step " << StepNo;
         for (int32_t i = 0; i < static_cast<int32_t>(expected.size()); ++i) {
             TClTreeItem* item = Tree.Items.GetItem(i);
-            ASSERT_EQ(item->GetTag(), expected[static_cast<size_t>(i)]) << "step " << StepNo << " index " << i;
+            ASSERT_EQ(item->GetTag(), expected[static_cast<size_t>(i)])
+                << "step " << StepNo << " index " << i;
             ASSERT_EQ(Tree.Items.GetAbsIndex(item), i) << "step " << StepNo;
         }
         ASSERT_EQ(Tree.UpdateCount, 0);

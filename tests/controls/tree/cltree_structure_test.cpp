@@ -117,11 +117,12 @@ TEST(ClTreeStructure, MoveToItemModes) {
         const char* Shape;
     };
     // b is moved relative to d (or to the root level when no item is given).
-    std::vector<Case> cases{{naAdd, true, "r(a c) s(d b) t"},         {naAddFirst, true, "r(a c) s(b d) t"},
-                            {naAddChild, true, "r(a c) s(d(b)) t"},   {naAddChildFirst, true, "r(a c) s(d(b)) t"},
-                            {naInsert, true, "r(a c) s(b d) t"},      {naAddFirst, false, "b r(a c) s(d) t"},
-                            {naAddChild, false, "r(a c) s(d) t b"},   {naAddChildFirst, false, "b r(a c) s(d) t"},
-                            {naInsert, false, "b r(a c) s(d) t"}};
+    std::vector<Case> cases{
+        {naAdd, true, "r(a c) s(d b) t"},       {naAddFirst, true, "r(a c) s(b d) t"},
+        {naAddChild, true, "r(a c) s(d(b)) t"}, {naAddChildFirst, true, "r(a c) s(d(b)) t"},
+        {naInsert, true, "r(a c) s(b d) t"},    {naAddFirst, false, "b r(a c) s(d) t"},
+        {naAddChild, false, "r(a c) s(d) t b"}, {naAddChildFirst, false, "b r(a c) s(d) t"},
+        {naInsert, false, "b r(a c) s(d) t"}};
     for (const Case& k : cases) {
         Tree t;
         t.b->MoveToItem(k.WithItem ? t.d : nullptr, k.Mode);
@@ -265,18 +266,18 @@ TEST(ClTreeStructure, RaisingHandlersLeaveNoBracketOpen) {
     std::vector<Case> cases{
         {"OnItemDeletion", [&](Tree& t) { t.OnItemDeletion = raise; }, [](Tree& t) { t.b->Delete(); },
          "r(a b c) s(d) t"},
-        {"OnItemDeletion in a clear", [&](Tree& t) { t.OnItemDeletion = raise; }, [](Tree& t) { t.Items.Clear(); },
-         "r(a b c) s(d) t"},
-        {"OnItemDeletion of a child", [&](Tree& t) { t.OnItemDeletion = raise; }, [](Tree& t) { t.s->Delete(); },
-         "r(a b c) s(d) t"},
+        {"OnItemDeletion in a clear", [&](Tree& t) { t.OnItemDeletion = raise; },
+         [](Tree& t) { t.Items.Clear(); }, "r(a b c) s(d) t"},
+        {"OnItemDeletion of a child", [&](Tree& t) { t.OnItemDeletion = raise; },
+         [](Tree& t) { t.s->Delete(); }, "r(a b c) s(d) t"},
         {"OnChanging while deleting",
          [&](Tree& t) {
              t.SetFocused(t.b);
              t.OnChanging = raise;
          },
          [](Tree& t) { t.b->Delete(); }, "r(a b c) s(d) t"},
-        {"OnItemExpanding", [&](Tree& t) { t.OnItemExpanding = raise; }, [](Tree& t) { t.r->SetExpanded(true); },
-         "r(a b c) s(d) t"},
+        {"OnItemExpanding", [&](Tree& t) { t.OnItemExpanding = raise; },
+         [](Tree& t) { t.r->SetExpanded(true); }, "r(a b c) s(d) t"},
         {"OnItemExpanding of an ancestor", [&](Tree& t) { t.OnItemExpanding = raise; },
          [](Tree& t) { t.d->MakeFullyExpanded(true); }, "r(a b c) s(d) t"},
         {"OnItemExpanding of a child",
@@ -288,7 +289,8 @@ TEST(ClTreeStructure, RaisingHandlersLeaveNoBracketOpen) {
          [](Tree& t) {
              t.Add(t.a, "a1");
              t.r->Expand(true);
-         }, "r(a(a1) b c) s(d) t"},
+         },
+         "r(a(a1) b c) s(d) t"},
     };
     for (const Case& k : cases) {
         Tree t;

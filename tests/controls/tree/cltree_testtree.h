@@ -156,7 +156,9 @@ public:
     static WideString Utf16(const std::string& S) { return WideString(S.begin(), S.end()); }
 
     // Adds a child (nil: root level) with a text, through the collection.
-    TClTreeItem* Add(TClTreeItem* Parent, const std::string& Text) { return Items.AddChild(Parent, Utf16(Text)); }
+    TClTreeItem* Add(TClTreeItem* Parent, const std::string& Text) {
+        return Items.AddChild(Parent, Utf16(Text));
+    }
 
     // The whole tree as "a(b c(d)) e", children in brackets.
     std::string Shape() const { return ShapeOf(Items.GetRoot()); }
@@ -193,7 +195,8 @@ public:
     bool Destroying = false;
 
     TVirtualityLevel Virtuality = vlNone;
-    bool FilteredVisibility = false, ShowRootButtons = true, AdjustMultilineHeight = true, ShowColumns = false;
+    bool FilteredVisibility = false, ShowRootButtons = true, AdjustMultilineHeight = true,
+         ShowColumns = false;
     bool MultiSelect = true, KeepSelectionWithinLevel = false, MoveFocusOnCollapse = false;
     bool DeselectChildrenOnCollapse = false, AutoExpand = false;
     int32_t MainTreeColumn = 0, SortSection = 0;

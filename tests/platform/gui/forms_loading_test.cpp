@@ -36,7 +36,8 @@ protected:
         TCustomControl::Loaded();
         ++LoadedCount;
         SeenInLoaded = FLabel + "/" + std::to_string(FLevel) + "/" + std::to_string(GetLeft()) + "/" +
-                       std::to_string(Data.size()) + "/" + (GetParent() != nullptr ? GetParent()->Name() : "");
+                       std::to_string(Data.size()) + "/" +
+                       (GetParent() != nullptr ? GetParent()->Name() : "");
     }
     void DefineProperties(TFiler* Filer) override {
         TCustomControl::DefineProperties(Filer);
@@ -46,7 +47,8 @@ protected:
                 Data.resize(static_cast<size_t>(S->GetSize()));
                 if (!Data.empty()) S->ReadBuffer(Data.data(), static_cast<int64_t>(Data.size()));
             },
-            [this](TStream* S) { S->WriteBuffer(Data.data(), static_cast<int64_t>(Data.size())); }, !Data.empty());
+            [this](TStream* S) { S->WriteBuffer(Data.data(), static_cast<int64_t>(Data.size())); },
+            !Data.empty());
     }
 
 private:
@@ -55,9 +57,10 @@ private:
 };
 
 const TClassInfo& TLoadProbe::ClassTypeInfo() {
-    static const TClassInfo info("TLoadProbe", &TCustomControl::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TLoadProbe, Label), KELVOR_PROPERTY(TLoadProbe, Level).SetDefault(0)},
-                                 TypInfo::ComponentFactory<TLoadProbe>());
+    static const TClassInfo info(
+        "TLoadProbe", &TCustomControl::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TLoadProbe, Label), KELVOR_PROPERTY(TLoadProbe, Level).SetDefault(0)},
+        TypInfo::ComponentFactory<TLoadProbe>());
     return info;
 }
 
@@ -74,9 +77,9 @@ protected:
         TForm::Loaded();
         ++LoadedCount;
         SeenInLoaded = GetCaption() + "/" + std::to_string(GetWidth()) + "/" +
-                       TypInfo::GetEnumProp(this, "BorderStyle") + "/" + TypInfo::GetEnumProp(this, "Position") +
-                       "/" + (GetKeyPreview() ? "KeyPreview" : "") + "/" +
-                       std::to_string(GetFont()->GetHeight()) + "/" +
+                       TypInfo::GetEnumProp(this, "BorderStyle") + "/" +
+                       TypInfo::GetEnumProp(this, "Position") + "/" + (GetKeyPreview() ? "KeyPreview" : "") +
+                       "/" + std::to_string(GetFont()->GetHeight()) + "/" +
                        (GetActiveControl() != nullptr ? GetActiveControl()->Name() : "");
     }
 };

@@ -2,6 +2,8 @@
 // other windows disabled meanwhile, and Default and Cancel buttons answering Enter and Escape.
 #include "win_testutil.h"
 
+#include "platform/gui/stdctrls.h"
+
 #include <memory>
 
 using namespace WinTest;
@@ -74,7 +76,9 @@ protected:
         });
         return d;
     }
-    void Post(TForm* F, int Step) { Windows::PostMessage(F->GetHandle(), WM_APP, static_cast<WPARAM>(Step), 0); }
+    void Post(TForm* F, int Step) {
+        Windows::PostMessage(F->GetHandle(), WM_APP, static_cast<WPARAM>(Step), 0);
+    }
     std::function<void(TForm*, int)> Step;
 };
 
@@ -219,6 +223,31 @@ TEST_F(DialogKeysTest, EscapeEndsAModalDialog) {
     EXPECT_EQ(Cancel->Clicks, 1);
     GuiTest::PostKey(Input->GetHandle(), WM_KEYDOWN, VK_RETURN);
     EXPECT_EQ(Form->ShowModal(), mrOk);
+}
+
+TEST_F(ModalTest, TheFrameworksButtonsAnswerEnterAndEscapeInAModalForm) {
+    auto d = MakeDialog();
+    auto* input = new TProbe(d.get());
+    input->SetBounds(10, 10, 80, 20);
+    input->SetParent(d.get());
+    input->SetTabStop(true);
+    auto* ok = new TButton(d.get());
+    ok->SetBounds(10, 60, 75, 23);
+    ok->SetCaption("OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    ok->SetParent(d.get());
+    auto* cancel = new TButton(d.get());
+    cancel->SetBounds(100, 60, 75, 23);
+    cancel->SetCaption("Cancel");
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    cancel->SetParent(d.get());
+    d->HandleNeeded();
+    GuiTest::PostKey(input->GetHandle(), WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(d->ShowModal(), mrOk);
+    GuiTest::PostKey(input->GetHandle(), WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(d->ShowModal(), mrCancel);
 }
 
 } // namespace

@@ -74,7 +74,8 @@ TEST_F(ButtonTest, DefaultAndCancelButtonsAnswerEnterAndEscapeAndSetModalResult)
     GuiTest::PumpUntilIdle();
     EXPECT_FALSE(ok->GetActive());
     EXPECT_TRUE(cancel->GetActive());
-    EXPECT_EQ(Windows::GetWindowLong(cancel->GetHandle(), GWL_STYLE) & BS_TYPEMASK, LONG_PTR(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(Windows::GetWindowLong(cancel->GetHandle(), GWL_STYLE) & BS_TYPEMASK,
+              LONG_PTR(BS_DEFPUSHBUTTON));
     EXPECT_EQ(Windows::GetWindowLong(ok->GetHandle(), GWL_STYLE) & BS_TYPEMASK, LONG_PTR(BS_PUSHBUTTON));
 }
 

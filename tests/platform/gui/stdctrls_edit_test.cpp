@@ -295,7 +295,8 @@ TEST_F(EditTest, MemoReturnsTabsAndScrollBars) {
     EXPECT_EQ(si.nMax, 20);
     EXPECT_GT(si.nPage, 0u);
     Windows::SendMessage(m->GetHandle(), WM_VSCROLL, SB_PAGEDOWN, 0);
-    EXPECT_EQ(Windows::SendMessage(m->GetHandle(), EM_GETFIRSTVISIBLELINE, 0, 0), static_cast<LRESULT>(si.nPage));
+    EXPECT_EQ(Windows::SendMessage(m->GetHandle(), EM_GETFIRSTVISIBLELINE, 0, 0),
+              static_cast<LRESULT>(si.nPage));
 }
 
 } // namespace

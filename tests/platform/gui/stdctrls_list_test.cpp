@@ -28,7 +28,8 @@ TEST_F(ListTest, ItemsSortingAndItemIndex) {
     // Sorting recreates the window, which keeps the items.
     l->SetSorted(true);
     items->Add("banana");
-    EXPECT_EQ(items->GetCommaText(), "apple,banana,fig,pear") << "the new window sorts the items it takes back";
+    EXPECT_EQ(items->GetCommaText(), "apple,banana,fig,pear")
+        << "the new window sorts the items it takes back";
     items->Clear();
     items->Add("pear");
     items->Add("apple");

@@ -65,6 +65,12 @@ protected:
         const std::pair<uint32_t, int> mods[] = {{GuiTest::ShiftModifier, GuiTest::QtKeys::Shift},
                                                  {GuiTest::ControlModifier, GuiTest::QtKeys::Control},
                                                  {GuiTest::AltModifier, GuiTest::QtKeys::Alt}};
+        // A Shift or Ctrl that an earlier test left down (the key state follows the messages taken, mouse
+        // messages' MK_ flags too) comes up first.
+        if ((Modifiers & GuiTest::ShiftModifier) == 0 && Windows::GetKeyState(VK_SHIFT) < 0)
+            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Shift);
+        if ((Modifiers & GuiTest::ControlModifier) == 0 && Windows::GetKeyState(VK_CONTROL) < 0)
+            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Control);
         uint32_t held = 0;
         for (auto [flag, key] : mods)
             if ((Modifiers & flag) != 0) {
@@ -81,13 +87,26 @@ protected:
         GuiTest::PumpUntilIdle();
     }
     void Type(const std::u16string& Text) {
-        for (char16_t c : Text) Key(static_cast<int>(c >= u'a' && c <= u'z' ? c - 32 : c), std::u16string(1, c));
+        for (char16_t c : Text)
+            Key(static_cast<int>(c >= u'a' && c <= u'z' ? c - 32 : c), std::u16string(1, c));
     }
     // What the form shows, in the form's window coordinates.
     GuiTest::TPixels Screen() { return GuiTest::ReadScreen(Top()); }
     uint32_t PixelAt(TControl* C, int X, int Y) {
         TPoint p = At(C, X, Y);
         return Screen().At(p.X, p.Y);
+    }
+    // Whether some pixel of the control's rectangle R (client coordinates) is darker than mid grey
+    // (text, arrows, ticks).
+    bool HasDarkPixel(TControl* C, const TRect& R) {
+        GuiTest::TPixels s = Screen();
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x) {
+                TPoint p = At(C, x, y);
+                uint32_t v = s.At(p.X, p.Y);
+                if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 3 * 0x60) return true;
+            }
+        return false;
     }
     // Clicks far apart in time, so that no two of them make a double click.
     uint64_t NextTime() {

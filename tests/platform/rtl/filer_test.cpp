@@ -37,8 +37,9 @@ public:
 };
 
 const TClassInfo& TFlItem::ClassTypeInfo() {
-    static const TClassInfo info("TFlItem", &TCollectionItem::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TFlItem, Caption), KELVOR_PROPERTY(TFlItem, Width).SetDefault(50)});
+    static const TClassInfo info(
+        "TFlItem", &TCollectionItem::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TFlItem, Caption), KELVOR_PROPERTY(TFlItem, Width).SetDefault(50)});
     return info;
 }
 
@@ -138,8 +139,9 @@ const TClassInfo& TFlSample::ClassTypeInfo() {
         "TFlSample", &TComponent::ClassTypeInfo(),
         {KELVOR_PROPERTY(TFlSample, Count).SetDefault(0), KELVOR_PROPERTY(TFlSample, Mode).SetDefault(fmOff),
          KELVOR_PROPERTY(TFlSample, Modes).SetDefault(0), KELVOR_PROPERTY(TFlSample, Active).SetDefault(0),
-         KELVOR_PROPERTY(TFlSample, Caption), KELVOR_PROPERTY(TFlSample, Title), KELVOR_PROPERTY(TFlSample, Ratio),
-         KELVOR_PROPERTY(TFlSample, Lines), KELVOR_PROPERTY(TFlSample, Items), KELVOR_PROPERTY(TFlSample, Buddy)},
+         KELVOR_PROPERTY(TFlSample, Caption), KELVOR_PROPERTY(TFlSample, Title),
+         KELVOR_PROPERTY(TFlSample, Ratio), KELVOR_PROPERTY(TFlSample, Lines),
+         KELVOR_PROPERTY(TFlSample, Items), KELVOR_PROPERTY(TFlSample, Buddy)},
         TypInfo::ComponentFactory<TFlSample>());
     return info;
 }
@@ -235,7 +237,8 @@ TEST_F(FilerTest, DefaultsAreNotWritten) {
     s.SetName("S");
     TMemoryStream m;
     m.WriteComponent(&s);
-    std::vector<uint8_t> header = {'T', 'P', 'F', '0', 9, 'T', 'F', 'l', 'S', 'a', 'm', 'p', 'l', 'e', 1, 'S'};
+    std::vector<uint8_t> header = {'T', 'P', 'F', '0', 9,   'T', 'F', 'l',
+                                   'S', 'a', 'm', 'p', 'l', 'e', 1,   'S'};
     // "Items" is a collection, which is always written; everything else is at its default.
     std::vector<uint8_t> got = Bytes(m);
     ASSERT_GE(got.size(), 16u);
@@ -379,7 +382,8 @@ std::vector<uint8_t> Prop(const std::string& Name, const std::vector<uint8_t>& V
 }
 
 TEST_F(FilerTest, MalformedInputRaisesCleanErrors) {
-    std::vector<uint8_t> deep = {'T', 'P', 'F', '0', 9, 'T', 'F', 'l', 'S', 'a', 'm', 'p', 'l', 'e', 1, 'R', vaNull};
+    std::vector<uint8_t> deep = {'T', 'P', 'F', '0', 9,   'T', 'F', 'l',   'S',
+                                 'a', 'm', 'p', 'l', 'e', 1,   'R', vaNull};
     for (int i = 0; i < 200; ++i) {
         // Child after child, each the only child of the one before.
         Append(deep, {9, 'T', 'F', 'l', 'S', 'a', 'm', 'p', 'l', 'e', 0, vaNull});

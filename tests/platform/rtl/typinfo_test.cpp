@@ -63,11 +63,12 @@ const TClassInfo& TTiSample::ClassTypeInfo() {
     static const TClassInfo info(
         "TTiSample", &TComponent::ClassTypeInfo(),
         {KELVOR_PROPERTY(TTiSample, Count).SetDefault(0), KELVOR_PROPERTY(TTiSample, Active).SetDefault(0),
-         KELVOR_PROPERTY(TTiSample, Shade).SetDefault(shLight), KELVOR_PROPERTY(TTiSample, Shades).SetDefault(0),
-         KELVOR_PROPERTY(TTiSample, Ratio), KELVOR_PROPERTY(TTiSample, Caption), KELVOR_PROPERTY(TTiSample, Wide),
+         KELVOR_PROPERTY(TTiSample, Shade).SetDefault(shLight),
+         KELVOR_PROPERTY(TTiSample, Shades).SetDefault(0), KELVOR_PROPERTY(TTiSample, Ratio),
+         KELVOR_PROPERTY(TTiSample, Caption), KELVOR_PROPERTY(TTiSample, Wide),
          KELVOR_PROPERTY(TTiSample, Letter).SetDefault('a'), KELVOR_PROPERTY(TTiSample, Big),
-         KELVOR_PROPERTY(TTiSample, Level), KELVOR_PROPERTY(TTiSample, Lines), KELVOR_PROPERTY(TTiSample, Buddy),
-         KELVOR_PROPERTY_RO(TTiSample, Serial)},
+         KELVOR_PROPERTY(TTiSample, Level), KELVOR_PROPERTY(TTiSample, Lines),
+         KELVOR_PROPERTY(TTiSample, Buddy), KELVOR_PROPERTY_RO(TTiSample, Serial)},
         TypInfo::ComponentFactory<TTiSample>());
     return info;
 }
@@ -85,9 +86,10 @@ public:
 };
 
 const TClassInfo& TTiDerived::ClassTypeInfo() {
-    static const TClassInfo info("TTiDerived", &TTiSample::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TTiDerived, Extra), KELVOR_PROPERTY(TTiSample, Count).SetDefault(7)},
-                                 TypInfo::ComponentFactory<TTiDerived>());
+    static const TClassInfo info(
+        "TTiDerived", &TTiSample::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TTiDerived, Extra), KELVOR_PROPERTY(TTiSample, Count).SetDefault(7)},
+        TypInfo::ComponentFactory<TTiDerived>());
     return info;
 }
 
@@ -101,8 +103,9 @@ std::vector<std::string> Names(const std::vector<const TPropInfo*>& List) {
 TEST(TypInfo, PropertyListInheritedFirstAndRedeclarationsInPlace) {
     TTiDerived d(nullptr);
     std::vector<std::string> all = Names(TypInfo::GetPropList(&d));
-    std::vector<std::string> expected = {"Name",    "Tag",  "Count", "Active", "Shade", "Shades", "Ratio", "Caption",
-                                         "Wide",    "Letter", "Big", "Level",  "Lines", "Buddy",  "Serial", "Extra"};
+    std::vector<std::string> expected = {"Name",  "Tag",     "Count",  "Active", "Shade", "Shades",
+                                         "Ratio", "Caption", "Wide",   "Letter", "Big",   "Level",
+                                         "Lines", "Buddy",   "Serial", "Extra"};
     EXPECT_EQ(all, expected);
     EXPECT_EQ(TypInfo::GetPropInfo(&d, "count")->Default, 7) << "the redeclaration replaces the base's entry";
     EXPECT_EQ(TypInfo::GetPropInfo(&d, "COUNT"), TypInfo::GetPropInfo(&d, "Count"));
@@ -254,7 +257,8 @@ public:
 TEST(TypInfo, DescriptionsRegisteredFromOutside) {
     TTiForeign f;
     EXPECT_EQ(TypInfo::GetPropInfo(&f, "Size"), nullptr);
-    static const TClassInfo info("TTiForeign", &TPersistent::ClassTypeInfo(), {KELVOR_PROPERTY(TTiForeign, Size)});
+    static const TClassInfo info("TTiForeign", &TPersistent::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TTiForeign, Size)});
     Classes::RegisterClass(info);
     TypInfo::SetOrdProp(&f, "Size", 11);
     EXPECT_EQ(f.FSize, 11);

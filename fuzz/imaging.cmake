@@ -1,0 +1,7 @@
+# Fuzz targets of the image library's readers of untrusted bytes.
+kelvor_fuzz(pximageio_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pximageio_loadfromstream_fuzz.cpp
+            LIBS kelvor_pxio)
+kelvor_fuzz(pxmarkers_loadfromstandardbuffer_fuzz
+            SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxmarkers_loadfromstandardbuffer_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxmarkers_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxmarkers_loadfromstream_fuzz.cpp
+            LIBS kelvor_pxio)

@@ -1,0 +1,7 @@
+// Run-time descriptions of the shared image library types that components publish.
+#include "imaging/core/pxdefs.h"
+
+#include "platform/rtl/typinfo.h"
+
+KELVOR_ENUM_TYPEINFO(TMsgLanguage, "msSystem", "msEnglish", "msItalian", "msGerman", "msSpanish", "msFrench",
+                     "msPortuguese", "msGreek", "msRussian", "msDutch", "msSwedish", "msPolish", "msUser")

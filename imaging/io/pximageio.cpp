@@ -1,0 +1,374 @@
+// The image I/O component: targets, settings, completion, the save-parameters dialog and the
+// asynchronous workers.
+#include "imaging/io/pximageio_internal.h"
+
+#include "imaging/core/pximageproc.h"
+#include "platform/gui/extctrls.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+
+KELVOR_ENUM_TYPEINFO(TIOPreviewsParamsItem, "ioppDefaultLockPreview", "ioppApplyButton")
+KELVOR_ENUM_TYPEINFO(TPxDialogsMeasureUnit, "pxduInches", "pxduCm", "pxduSelectableDefInches",
+                     "pxduSelectableDefCm")
+
+TPxImageIO::TPxImageIO(TComponent* AOwner) : TComponent(AOwner) {
+    SetOwnedWorking(std::make_unique<TPxBitmap>());
+    FPreviewFont = std::make_unique<TFont>();
+    FParams = std::make_unique<TIOParamsVals>(this);
+    ResetProgress();
+}
+
+TPxImageIO::~TPxImageIO() {
+    WaitThreads(false);
+    UnregisterView();
+    FParams.reset();
+    FWorking = nullptr;
+    FOwnedWorking.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Targets
+
+void TPxImageIO::SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap) {
+    FOwnedWorking = std::move(Bitmap);
+    FWorking = FOwnedWorking.get();
+    if (FWorking != nullptr) FWorking->SetDefaultDitherMethod(FDefaultDitherMethod);
+}
+
+// A framework bitmap is wrapped by a working bitmap of our own, never by a caller's TPxBitmap.
+void TPxImageIO::EnsureOwnedWorking() {
+    if (!OwnsWorking()) SetOwnedWorking(std::make_unique<TPxBitmap>());
+}
+
+void TPxImageIO::UnregisterView() {
+    if (FAttachedPxImage != nullptr) {
+        FAttachedPxImage->RemoveBitmapChangeEvent(FViewRegistration);
+        FAttachedPxImage->RemoveFreeNotification(this);
+    }
+    FViewRegistration = -1;
+}
+
+void TPxImageIO::SetAttachedBitmap(TBitmap* Value) {
+    if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
+    UnregisterView();
+    if (Value != nullptr) {
+        FAttachedPxImage = nullptr;
+        if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
+        FAttachedTImage = nullptr;
+        EnsureOwnedWorking();
+    }
+    FAttachedBitmap = Value;
+    if (FWorking != nullptr && OwnsWorking()) {
+        if (Value != nullptr)
+            ReWrap();
+        else
+            FWorking->FreeImage();
+    }
+}
+
+void TPxImageIO::SetBitmap(TBitmap* Value) {
+    FAttachedBitmap = Value;
+    if (Value != nullptr) EnsureOwnedWorking();
+    ReWrap();
+}
+
+void TPxImageIO::SetAttachedPxBitmap(TPxBitmap* Value) {
+    if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
+    UnregisterView();
+    SetPxBitmap(Value);
+    if (Value != nullptr) {
+        FAttachedPxImage = nullptr;
+        if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
+        FAttachedTImage = nullptr;
+    }
+}
+
+void TPxImageIO::SetPxBitmap(TPxBitmap* Value) {
+    FAttachedBitmap = nullptr;
+    FOwnedWorking.reset();
+    FWorking = Value;
+}
+
+void TPxImageIO::SetAttachedPxImage(TPxView* Value) {
+    UnregisterView();
+    FAttachedPxImage = Value;
+    if (Value == nullptr) {
+        FAttachedBitmap = nullptr;
+        SetOwnedWorking(std::make_unique<TPxBitmap>());
+        return;
+    }
+    FOwnedWorking.reset();
+    FWorking = nullptr;
+    FAttachedBitmap = Value->GetFBitmap();
+    if (TPxBitmap* px = Value->GetPxBitmap()) {
+        FWorking = px;
+        FAttachedBitmap = nullptr;
+    } else {
+        SetOwnedWorking(std::make_unique<TPxBitmap>());
+        ReWrap();
+    }
+    Value->FreeNotification(this);
+    if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
+    FAttachedTImage = nullptr;
+    FViewRegistration = Value->RegisterBitmapChangeEvent(
+        [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
+}
+
+void TPxImageIO::SetTImage(TImage* Value) {
+    UnregisterView();
+    if (Value != nullptr) {
+        FAttachedPxImage = nullptr;
+        if (FAttachedTImage != nullptr && FAttachedTImage != Value)
+            FAttachedTImage->RemoveFreeNotification(this);
+        FAttachedTImage = Value;
+        FAttachedBitmap = Value->GetPicture()->GetBitmap();
+        EnsureOwnedWorking();
+        ReWrap();
+        Value->FreeNotification(this);
+    } else {
+        if (FAttachedTImage != nullptr) {
+            FAttachedTImage->RemoveFreeNotification(this);
+            FAttachedTImage = nullptr;
+            FAttachedBitmap = nullptr;
+        }
+        if (OwnsWorking()) FWorking->FreeImage();
+    }
+}
+
+void TPxImageIO::OnBitmapChange(TObject*, bool Destroying) {
+    TPxView* view = FAttachedPxImage;
+    if (view == nullptr) return;
+    if (Destroying) {
+        // The view is going: nothing of it may be used any more, its bitmaps included.
+        FAttachedPxImage = nullptr;
+        FViewRegistration = -1;
+        FAttachedBitmap = nullptr;
+        if (OwnsWorking())
+            FWorking->FreeImage();
+        else
+            SetOwnedWorking(std::make_unique<TPxBitmap>());
+        return;
+    }
+    FAttachedBitmap = view->GetFBitmap();
+    if (OwnsWorking()) {
+        if (FAttachedBitmap != nullptr)
+            ReWrap();
+        else
+            FWorking->FreeImage();
+    } else {
+        FWorking = view->GetPxBitmap();
+        if (FWorking != nullptr) FAttachedBitmap = nullptr;
+    }
+}
+
+void TPxImageIO::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent != nullptr && AComponent == FAttachedPxImage) {
+        // Normally the view's own destroy callback came first; this covers a view that goes otherwise.
+        FAttachedPxImage->RemoveBitmapChangeEvent(FViewRegistration);
+        OnBitmapChange(AComponent, true);
+    }
+    if (AComponent != nullptr && AComponent == FAttachedTImage) {
+        // The picture's bitmap goes with the control.
+        FAttachedTImage = nullptr;
+        FAttachedBitmap = nullptr;
+        if (OwnsWorking()) FWorking->FreeImage();
+    }
+}
+
+TBitmap* TPxImageIO::GetBitmap() {
+    if (FWorking != nullptr && FWorking->GetLocation() == pxTBitmap && FWorking->GetTBitmap() != nullptr)
+        return FWorking->GetTBitmap();
+    return FAttachedBitmap;
+}
+
+void TPxImageIO::ReWrap() {
+    if (FAttachedBitmap == nullptr || FWorking == nullptr) return;
+    // An empty framework bitmap of another depth (a new picture) becomes 24-bit, so that a load lands
+    // in it.
+    TPixelFormat pf = FAttachedBitmap->GetPixelFormat();
+    if (pf != pf1bit && pf != pf24bit &&
+        (FAttachedBitmap->GetWidth() == 0 || FAttachedBitmap->GetHeight() == 0))
+        FAttachedBitmap->SetPixelFormat(pf24bit);
+    FWorking->EncapsulateTBitmap(FAttachedBitmap, false);
+}
+
+void TPxImageIO::PrepareForSave() {
+    TPxPixelFormat f = FWorking->GetPixelFormat();
+    if (f != px24RGB && f != px1g) FWorking->SetPixelFormat(px24RGB);
+}
+
+void TPxImageIO::ResetProgress() {
+    FProgress = TProgressRec();
+    FProgress.Aborting = &FAborting;
+}
+
+void TPxImageIO::FillProgress() {
+    FProgress.OnProgress = FOnProgress;
+    FProgress.Sender = this;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Settings
+
+TColor TPxImageIO::GetBackground() const {
+    return FAttachedPxImage != nullptr ? FAttachedPxImage->GetBackground() : FBackground;
+}
+
+void TPxImageIO::SetBackground(TColor Value) {
+    if (FAttachedPxImage == nullptr)
+        FBackground = Value;
+    else if (FApplyBackgroundToView && FAttachedPxImage->ClassName() != "TPxImageMView")
+        FAttachedPxImage->SetBackGround(Value);
+}
+
+void TPxImageIO::SetPreviewFont(TFont* Value) {
+    if (Value != nullptr) FPreviewFont->Assign(Value);
+}
+
+void TPxImageIO::SetDefaultDitherMethod(TPxDitherMethod Value) {
+    FDefaultDitherMethod = Value;
+    if (FWorking != nullptr) FWorking->SetDefaultDitherMethod(Value);
+}
+
+void TPxImageIO::AssignParams(TObject* Source) {
+    if (auto* io = dynamic_cast<TPxImageIO*>(Source))
+        FParams->Assign(io->GetParams());
+    else if (auto* p = dynamic_cast<TIOParamsVals*>(Source))
+        FParams->Assign(p);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Completion
+
+void TPxImageIO::Update() {
+    if (FAttachedPxImage != nullptr) {
+        if (IsInsideAsyncThreads()) {
+            // A worker must not touch the window: the view repaints, and tells its listeners that the
+            // image changed, when it handles the message on its own thread.
+            if (FAttachedPxImage->HandleAllocated())
+                Windows::PostMessage(FAttachedPxImage->GetHandle(), WM_PXVIEWUPDATE, 0, 0);
+        } else {
+            FAttachedPxImage->Update();
+            FAttachedPxImage->ImageChange();
+        }
+    } else if (FAttachedBitmap != nullptr) {
+        FAttachedBitmap->SetModified(true);
+    }
+}
+
+void TPxImageIO::DoFinishWork() {
+    if (FOnProgress) FOnProgress(this, 100);
+    if (FOnFinishWork) FOnFinishWork(this);
+}
+
+bool TPxImageIO::DoPreviews(TPreviewParams pp) {
+    if (FOnDoPreviews) {
+        bool handled = false;
+        FOnDoPreviews(this, handled);
+        if (handled) return true;
+    }
+    if (FWorking == nullptr) return false;
+    ReWrap();
+    PrepareForSave();
+    if (!Pximageio::PxIOPreviewsDialog) return false;
+    bool r = Pximageio::PxIOPreviewsDialog(this, pp);
+    Update();
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Asynchronous calls
+
+TPxIOThread::TPxIOThread(TPxImageIO* Owner, std::function<void()> Call)
+    : TThread(true), FOwner(Owner), FCall(std::move(Call)) {
+    std::lock_guard<std::mutex> g(Owner->FWorkerLock);
+    Owner->FWorkers.push_back(this);
+}
+
+void TPxIOThread::Execute() {
+    FRecordedID.store(Thread::CurrentThreadID());
+    TPxImageIO* o = FOwner;
+    bool run;
+    {
+        // One call at a time per component, in the order they were made: a worker waits until it is
+        // the oldest in the list.
+        std::unique_lock<std::mutex> g(o->FWorkerLock);
+        o->FWorkerChanged.wait(g, [&] { return o->FWorkers.front() == this; });
+        run = !FDropped;
+        FRunning = true;
+    }
+    if (run) {
+        try {
+            FCall();
+        } catch (...) {
+            o->SetAborting(true);
+        }
+    }
+    FCall = nullptr;
+    SetFreeOnTerminate(true);
+    // The component may be destroyed as soon as the list is empty: nothing of it is used after this.
+    std::lock_guard<std::mutex> g(o->FWorkerLock);
+    o->FWorkers.erase(std::find(o->FWorkers.begin(), o->FWorkers.end(), this));
+    o->FWorkerChanged.notify_all();
+}
+
+bool TPxImageIO::ReissueAsync(std::function<void()> Call) {
+    if (!FAsyncMode.load() || OwnsWorking() || IsInsideAsyncThreads()) return false;
+    auto* worker = new TPxIOThread(this, std::move(Call));
+    try {
+        worker->Start();
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> g(FWorkerLock);
+            FWorkers.erase(std::find(FWorkers.begin(), FWorkers.end(), worker));
+            FWorkerChanged.notify_all();
+        }
+        delete worker;
+        throw;
+    }
+    return true;
+}
+
+bool TPxImageIO::IsInsideAsyncThreads() const {
+    uint32_t me = Thread::CurrentThreadID();
+    std::lock_guard<std::mutex> g(FWorkerLock);
+    for (TPxIOThread* w : FWorkers)
+        if (w->GetRecordedThreadID() == me) return true;
+    return false;
+}
+
+void TPxImageIO::WaitThreads(bool Abort) {
+    if (IsInsideAsyncThreads()) return; // a worker waiting for itself would never end
+    std::unique_lock<std::mutex> g(FWorkerLock);
+    if (Abort) {
+        FAborting.store(true);
+        for (TPxIOThread* w : FWorkers)
+            if (!w->FRunning) w->FDropped = true;
+    }
+    FWorkerChanged.wait(g, [&] { return FWorkers.empty(); });
+}
+
+int32_t TPxImageIO::GetThreadsCount() const {
+    std::lock_guard<std::mutex> g(FWorkerLock);
+    return int32_t(FWorkers.size());
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+const TClassInfo& TPxImageIO::ClassTypeInfo() {
+    static const TClassInfo info(
+        "TPxImageIO", &TComponent::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TPxImageIO, AttachedPxImage), KELVOR_PROPERTY(TPxImageIO, Background),
+         KELVOR_PROPERTY(TPxImageIO, MsgLanguage).SetDefault(msSystem),
+         TypInfo::Property("PreviewsParams", &TPxImageIO::GetIOPreviewParams, &TPxImageIO::SetIOPreviewParams)
+             .SetDefault(0),
+         KELVOR_PROPERTY(TPxImageIO, StreamHeaders).SetDefault(0), KELVOR_PROPERTY(TPxImageIO, PreviewFont),
+         TypInfo::Property("AttachedTImage", &TPxImageIO::GetAttachedTImage, &TPxImageIO::SetTImage),
+         KELVOR_PROPERTY(TPxImageIO, DialogsMeasureUnit).SetDefault(pxduInches),
+         KELVOR_PROPERTY(TPxImageIO, SimplifiedParamsDialogs).SetDefault(1)},
+        TypInfo::ComponentFactory<TPxImageIO>());
+    return info;
+}

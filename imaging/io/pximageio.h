@@ -1,0 +1,731 @@
+// Kelvor image library: format-independent image file input and output.
+//
+// TPxImageIO loads and saves the image of whatever target it is attached to (a TPxBitmap, a framework
+// TBitmap, an image view, an image control) in any supported format. It decodes nothing itself: it
+// finds the working bitmap of its target, chooses the format (by file extension, by file type number
+// or by the content of a stream), hands the format's codec the working bitmap, its parameter record
+// TIOParamsVals and a progress record, then refreshes the target and signals completion. Failure is
+// reported through Aborting; every operation ends with DoFinishWork (OnProgress 100, then
+// OnFinishWork), except the saves that find no format.
+//
+// Codecs plug in per file type number (Pximageio::PxRegisterCodec, see TPxCodec). A built-in format
+// whose codec is not registered behaves like an unknown one: a load sets Aborting and signals
+// completion, a save sets Aborting and signals nothing. The format registry (pxgFileFormats) lists
+// the formats by name and extension for the dialogs and takes formats of the application's own.
+//
+// Saves to a file write a temporary file in the same folder and rename it over the target only when
+// the writer succeeded, so a failing save leaves the old file as it was.
+//
+// Threads: in AsyncMode a component attached to a bitmap it does not own runs each load and save on a
+// worker thread (TPxIOThread) and returns at once; its workers run one at a time, in the order the
+// calls were made. OnProgress and OnFinishWork then fire on the worker, and the attached view gets the
+// view update message (WM_PXVIEWUPDATE) instead of a direct Update. Aborting is atomic. The format
+// registry and the codec table are filled at start-up, before any worker runs.
+#pragma once
+
+#include "imaging/core/pxdefs.h"
+#include "imaging/core/pxutils.h"
+#include "imaging/core/pxview.h"
+#include "imaging/io/pxmarkers.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/messages.h"
+#include "platform/rtl/thread.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TImage;
+class TForm;
+class TPxImageIO;
+class TIOParamsVals;
+
+// ---------------------------------------------------------------------------------------------------
+// Parameter types
+
+enum TIOTIFFCompression : uint8_t {
+    ioTIFF_UNCOMPRESSED,
+    ioTIFF_CCITT1D,
+    ioTIFF_G3FAX1D,
+    ioTIFF_G3FAX2D,
+    ioTIFF_G4FAX,
+    ioTIFF_LZW,
+    ioTIFF_OLDJPEG,
+    ioTIFF_JPEG,
+    ioTIFF_PACKBITS,
+    ioTIFF_UNKNOWN
+};
+enum TIOTIFFPhotometInterpret : uint8_t {
+    ioTIFF_WHITEISZERO,
+    ioTIFF_BLACKISZERO,
+    ioTIFF_RGB,
+    ioTIFF_RGBPALETTE,
+    ioTIFF_TRANSPMASK,
+    ioTIFF_CMYK,
+    ioTIFF_YCBCR,
+    ioTIFF_CIELAB
+};
+enum TIOJPEGColorspace : uint8_t { ioJPEG_RGB, ioJPEG_GRAYLEV, ioJPEG_YCbCr, ioJPEG_CMYK, ioJPEG_YCbCrK };
+enum TIOJPEGDctMethod : uint8_t { ioJPEG_ISLOW, ioJPEG_IFAST, ioJPEG_FLOAT };
+enum TIOJPEGScale : uint8_t { ioJPEG_AUTOCALC, ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER, ioJPEG_EIGHTH };
+enum TIOJ2000ColorSpace : uint8_t { ioJ2000_GRAYLEV, ioJ2000_RGB, ioJ2000_YCbCr };
+enum TIOJ2000ScalableBy : uint8_t { ioJ2000_Rate, ioJ2000_Resolution };
+enum TIOPCXCompression : uint8_t { ioPCX_UNCOMPRESSED, ioPCX_RLE };
+enum TIOBMPVersion : uint8_t { ioBMP_BM, ioBMP_BM3, ioBMP_BMOS2V1, ioBMP_BMOS2V2 };
+enum TIOBMPCompression : uint8_t { ioBMP_UNCOMPRESSED, ioBMP_RLE };
+enum TIOPNGFilter : uint8_t { ioPNG_FILTER_NONE, ioPNG_FILTER_SUB, ioPNG_FILTER_PAETH };
+
+// The sizes and bit depths an icon file is written with.
+struct TIOICOSize {
+    int32_t cx = 0;
+    int32_t cy = 0;
+    bool operator==(const TIOICOSize&) const = default;
+};
+using TIOICOSizes = std::array<TIOICOSize, 16>;
+using TIOICOBitCount = std::array<int32_t, 16>;
+
+// LZW coder hooks of TIFF and GIF. This system installs none; the codecs then do without LZW.
+// TIFF decoder: called once per row with the strip's bytes, the row length and a state that starts at
+// 0 per strip; returns the decoded row or null on failure; called once more with (null, 0) to end.
+using TTIFFLZWDecompFunc = uint8_t* (*)(uint8_t* Strip, int32_t RowBytes, intptr_t& State);
+// TIFF encoder: called per row with the row and its length; writes to the stream itself; called
+// with (null, 0) after the last row to flush.
+using TTIFFLZWCompFunc = void (*)(uint8_t* Row, int32_t RowBytes, TStream* Stream, intptr_t& State);
+// GIF decoder: reads one frame's image data from the stream into Width x Height indexes.
+using TGIFLZWDecompFunc = void (*)(TStream* Stream, int32_t Height, int32_t Width, uint8_t* Buffer,
+                                   bool Interlaced);
+// GIF encoder: writes one frame's image data for Width x Height indexes of BitsPerPixel bits.
+using TGIFLZWCompFunc = void (*)(TStream* Stream, int32_t Height, int32_t Width, int32_t BitsPerPixel,
+                                 const uint8_t* Buffer, bool Interlaced);
+
+// What the openers of the preview dialogs pass.
+enum TPreviewParamsItem : uint8_t {
+    ppALL,
+    ppAUTO,
+    ppJPEG,
+    ppTIFF,
+    ppGIF,
+    ppBMP,
+    ppPCX,
+    ppPNG,
+    ppTGA,
+    ppJ2000
+};
+using TPreviewParams = Set<TPreviewParamsItem>;
+enum TIOPreviewsParamsItem : uint8_t { ioppDefaultLockPreview, ioppApplyButton };
+using TIOPreviewsParams = Set<TIOPreviewsParamsItem>;
+enum TPxDialogsMeasureUnit : uint8_t { pxduInches, pxduCm, pxduSelectableDefInches, pxduSelectableDefCm };
+const TTypeInfo* TypeInfo(const TIOPreviewsParamsItem*);
+const TTypeInfo* TypeInfo(const TPxDialogsMeasureUnit*);
+
+using TPxDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+using TPxIOPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
+
+// File type numbers of the built-in formats.
+enum : int32_t {
+    ioUnknown = 0,
+    ioTIFF = 1,
+    ioGIF = 2,
+    ioJPEG = 3,
+    ioPCX = 4,
+    ioBMP = 5,
+    ioICO = 6,
+    ioCUR = 7,
+    ioPNG = 8,
+    ioWMF = 9,
+    ioEMF = 10,
+    ioTGA = 11,
+    ioPXM = 12,
+    ioJP2 = 13,
+    ioJ2K = 14
+};
+
+// The view update message that workers post to the attached view's window.
+constexpr UINT WM_PXVIEWUPDATE = WM_USER + 7000;
+
+// ---------------------------------------------------------------------------------------------------
+// The parameter record of one image
+
+// What a reader found in a file and what a writer is to produce. The plain fields are public and
+// named as every codec uses them; each codec reads and writes the fields of its own group plus the
+// common ones. The record can be stored and reloaded as a params file (version 11, older versions
+// read). Not locked: during an asynchronous load read it after OnFinishWork.
+class TIOParamsVals : public TObject {
+public:
+    // The params file version written.
+    static constexpr int32_t ParamsFileVersion = 11;
+    // Colour map entries accepted from a params file.
+    static constexpr int32_t MaxColorMapCount = 65536;
+
+    // Owner may be null; it supplies Width, Height and the resolution defaults.
+    explicit TIOParamsVals(TPxImageIO* Owner);
+    ~TIOParamsVals() override;
+    TIOParamsVals(const TIOParamsVals&) = delete;
+    TIOParamsVals& operator=(const TIOParamsVals&) = delete;
+    AnsiString ClassName() const override { return "TIOParamsVals"; }
+
+    TPxImageIO* GetOwner() const { return FOwner; }
+
+    // Every field to its default; without an owner Width, Height, DpiX and DpiY keep their values.
+    void SetDefaultParams();
+    // Forgets the metadata the last read produced (lists, comments, strings, EXIF); sizes,
+    // resolution and options stay.
+    void ResetInfo();
+    void ResetEXIF();
+    // Copies every field except the owner and the JPEG warning counters; the EXIF thumbnail only
+    // when the source has one.
+    void Assign(const TIOParamsVals* Source);
+    // Copies only the options a writer uses.
+    void AssignCompressionInfo(const TIOParamsVals* Source);
+
+    // The params file body. LoadFromStream takes the bytes as untrusted: a record of an unknown
+    // version (outside 0..11), a count or length that does not fit the bytes that remain, or an
+    // enumeration value out of range raises EReadError and leaves every field as it was; on success
+    // the stream is left after the record.
+    void SaveToStream(TStream* Stream) const;
+    void LoadFromStream(TStream* Stream);
+    // The same from untrusted bytes (the reader is left after the record).
+    void LoadFromReader(TByteReader& Reader);
+    // Through a temporary file renamed over FileName once complete.
+    void SaveToFile(const AnsiString& FileName) const;
+    void LoadFromFile(const AnsiString& FileName);
+
+    // Readable description of FileType, such as "TIFF Bitmap (TIF) Group 4 Fax".
+    AnsiString GetFileTypeStr() const;
+    void SetDpi(int32_t Value) { DpiX = DpiY = Value; }
+    int32_t ColorMapCount() const { return int32_t(ColorMap.size()); }
+
+    // ---- Common ----
+    int32_t BitsPerSample = 8;
+    int32_t SamplesPerPixel = 3;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t DpiX = 0;
+    int32_t DpiY = 0;
+    int32_t FileType = 0;
+
+    // ---- TIFF ----
+    TIOTIFFCompression TIFF_Compression = ioTIFF_UNCOMPRESSED;
+    int32_t TIFF_ImageIndex = 0;
+    TIOTIFFPhotometInterpret TIFF_PhotometInterpret = ioTIFF_RGB;
+    int32_t TIFF_PlanarConf = 1;
+    int32_t TIFF_XPos = 0;
+    int32_t TIFF_YPos = 0;
+    AnsiString TIFF_DocumentName;
+    AnsiString TIFF_ImageDescription;
+    AnsiString TIFF_PageName;
+    int32_t TIFF_PageNumber = 0;
+    int32_t TIFF_PageCount = 0;
+    int32_t TIFF_Orientation = 1;
+    TTIFFLZWDecompFunc TIFF_LZWDecompFunc = nullptr;
+    TTIFFLZWCompFunc TIFF_LZWCompFunc = nullptr;
+    bool TIFF_EnableAdjustOrientation = false;
+    int32_t TIFF_JPEGQuality = 80;
+
+    // ---- GIF ----
+    AnsiString GIF_Version = "GIF89a";
+    int32_t GIF_ImageIndex = 0;
+    int32_t GIF_XPos = 0;
+    int32_t GIF_YPos = 0;
+    int32_t GIF_DelayTime = 0;
+    bool GIF_FlagTranspColor = false;
+    TRGB GIF_TranspColor;
+    bool GIF_Interlaced = false;
+    int32_t GIF_WinWidth = 0;
+    int32_t GIF_WinHeight = 0;
+    TRGB GIF_Background;
+    int32_t GIF_Ratio = 0;
+    const std::unique_ptr<TStringList> GIF_Comments = std::make_unique<TStringList>();
+    TGIFLZWDecompFunc GIF_LZWDecompFunc = nullptr;
+    TGIFLZWCompFunc GIF_LZWCompFunc = nullptr;
+
+    // ---- JPEG ----
+    TIOJPEGColorspace JPEG_ColorSpace = ioJPEG_YCbCr;
+    int32_t JPEG_Quality = 80;
+    TIOJPEGDctMethod JPEG_DCTMethod = ioJPEG_ISLOW;
+    bool JPEG_OptimalHuffman = false;
+    int32_t JPEG_Smooth = 0;
+    bool JPEG_Progressive = false;
+    TIOJPEGScale JPEG_Scale = ioJPEG_FULLSIZE;
+    const std::unique_ptr<TPxMarkerList> JPEG_MarkerList = std::make_unique<TPxMarkerList>();
+    int32_t JPEG_Scale_Used = 1;
+    int32_t JPEG_WarningTot = 0;
+    int32_t JPEG_WarningCode = 0;
+    int32_t JPEG_OriginalWidth = 0;
+    int32_t JPEG_OriginalHeight = 0;
+
+    // ---- JPEG 2000 ----
+    TIOJ2000ColorSpace J2000_ColorSpace = ioJ2000_RGB;
+    double J2000_Rate = 1.0;
+    TIOJ2000ScalableBy J2000_ScalableBy = ioJ2000_Rate;
+
+    // ---- PCX, BMP, icon, cursor, PNG, Targa ----
+    int32_t PCX_Version = 5;
+    TIOPCXCompression PCX_Compression = ioPCX_RLE;
+    TIOBMPVersion BMP_Version = ioBMP_BM3;
+    TIOBMPCompression BMP_Compression = ioBMP_UNCOMPRESSED;
+    int32_t ICO_ImageIndex = 0;
+    TRGB ICO_Background{255, 255, 255};
+    int32_t CUR_ImageIndex = 0;
+    int32_t CUR_XHotSpot = 0;
+    int32_t CUR_YHotSpot = 0;
+    TRGB CUR_Background{255, 255, 255};
+    bool PNG_Interlaced = false;
+    TRGB PNG_Background;
+    TIOPNGFilter PNG_Filter = ioPNG_FILTER_NONE;
+    int32_t PNG_Compression = 5;
+    int32_t TGA_XPos = 0;
+    int32_t TGA_YPos = 0;
+    bool TGA_Compressed = true;
+    AnsiString TGA_Descriptor;
+    AnsiString TGA_Author;
+    TDateTime TGA_Date = 0;
+    AnsiString TGA_ImageName;
+    TRGB TGA_Background;
+    double TGA_AspectRatio = 1.0;
+    double TGA_Gamma = 2.2;
+    bool TGA_GrayLevel = false;
+
+    // ---- Metadata ----
+    const std::unique_ptr<TPxIPTCInfoList> IPTC_Info = std::make_unique<TPxIPTCInfoList>();
+    const std::unique_ptr<TStringList> PXM_Comments = std::make_unique<TStringList>();
+    bool EXIF_HasEXIFData = false;
+    // The EXIF thumbnail, made by the EXIF reader when a file has one.
+    std::unique_ptr<TPxBitmap> EXIF_Bitmap;
+    AnsiString EXIF_ImageDescription;
+    AnsiString EXIF_Make;
+    AnsiString EXIF_Model;
+    int32_t EXIF_Orientation = 0;
+    double EXIF_XResolution = 0;
+    double EXIF_YResolution = 0;
+    int32_t EXIF_ResolutionUnit = 0;
+    AnsiString EXIF_Software;
+    AnsiString EXIF_DateTime;
+    std::array<double, 2> EXIF_WhitePoint{};
+    std::array<double, 6> EXIF_PrimaryChromaticities{};
+    std::array<double, 3> EXIF_YCbCrCoefficients{};
+    int32_t EXIF_YCbCrPositioning = 0;
+    std::array<double, 6> EXIF_ReferenceBlackWhite{};
+    AnsiString EXIF_Copyright;
+    double EXIF_ExposureTime = 0;
+    double EXIF_FNumber = 0;
+    int32_t EXIF_ExposureProgram = 0;
+    std::array<int32_t, 2> EXIF_ISOSpeedRatings{};
+    AnsiString EXIF_ExifVersion;
+    AnsiString EXIF_DateTimeOriginal;
+    AnsiString EXIF_DateTimeDigitized;
+    double EXIF_CompressedBitsPerPixel = 0;
+    double EXIF_ShutterSpeedValue = 0;
+    double EXIF_ApertureValue = 0;
+    double EXIF_BrightnessValue = 0;
+    double EXIF_ExposureBiasValue = 0;
+    double EXIF_MaxApertureValue = 0;
+    double EXIF_SubjectDistance = 0;
+    int32_t EXIF_MeteringMode = 0;
+    int32_t EXIF_LightSource = 0;
+    int32_t EXIF_Flash = 0;
+    double EXIF_FocalLength = 0;
+    AnsiString EXIF_SubsecTime;
+    AnsiString EXIF_SubsecTimeOriginal;
+    AnsiString EXIF_SubsecTimeDigitized;
+    AnsiString EXIF_FlashPixVersion;
+    int32_t EXIF_ColorSpace = 0;
+    int32_t EXIF_ExifImageWidth = 0;
+    int32_t EXIF_ExifImageHeight = 0;
+    AnsiString EXIF_RelatedSoundFile;
+    double EXIF_FocalPlaneXResolution = 0;
+    double EXIF_FocalPlaneYResolution = 0;
+    int32_t EXIF_FocalPlaneResolutionUnit = 0;
+    double EXIF_ExposureIndex = 0;
+    int32_t EXIF_SensingMethod = 0;
+    int32_t EXIF_FileSource = 0;
+    int32_t EXIF_SceneType = 0;
+    AnsiString EXIF_UserCommentCode;
+    AnsiString EXIF_UserComment;
+
+    // ---- Remaining ----
+    int32_t AVI_FrameCount = 0;
+    int32_t AVI_FrameDelayTime = 0;
+    AnsiString FileName;
+    // The palette of the last image read (ColorMapCount() entries).
+    std::vector<TRGB> ColorMap;
+    int32_t GIF_ImageCount = 0;
+    int32_t TIFF_ImageCount = 0;
+    TIOICOSizes ICO_Sizes{};
+    TIOICOBitCount ICO_BitCount{};
+
+private:
+    void ReadBody(TByteReader& Reader);
+    TPxImageIO* FOwner;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Codecs of the built-in formats
+
+// What a built-in format's reader is handed. The reader decodes into Bitmap (1-bit images as px1g,
+// everything else as px24RGB), fills its fields of Params, reports through Progress and sets the
+// abort flag there when it fails; with Preview it reads the parameters only.
+struct TPxReadArgs {
+    TStream* Stream = nullptr;
+    TPxBitmap* Bitmap = nullptr;
+    TIOParamsVals* Params = nullptr;
+    TProgressRec* Progress = nullptr;
+    bool Preview = false;
+    // The caller wants no alpha mask.
+    bool NoMask = false;
+    // PCX and BMP: bytes of image data from the stream's position; 0: BMP as its header says, PCX up to
+    // the end of the stream.
+    int64_t DataLength = 0;
+    // TIFF: the file starts at the stream's position.
+    bool FromPosition = true;
+    // PNG: blend transparent pixels over Params->PNG_Background.
+    bool UseBackground = false;
+    // Out: the transparency the reader found, which the component takes over as the alpha channel.
+    std::unique_ptr<TPxMask> AlphaMask;
+    // Out: images or pages in the file (GIF, TIFF).
+    int32_t ImageCount = 0;
+};
+
+// What a built-in format's writer is handed. It writes at the stream's position and may record in
+// Params what it actually wrote.
+struct TPxWriteArgs {
+    TStream* Stream = nullptr;
+    TPxBitmap* Bitmap = nullptr;
+    TIOParamsVals* Params = nullptr;
+    TProgressRec* Progress = nullptr;
+    // PNG and Targa: the alpha channel as a mask, or null.
+    TPxMask* AlphaMask = nullptr;
+    // TIFF: add a page to the file in the stream instead of writing a new file.
+    bool Append = false;
+    // Out: TIFF pages in the file.
+    int32_t Result = 0;
+};
+
+// One built-in format's routines; each may be empty. Try tells whether the stream at its position
+// holds the format (it may move the position; the caller restores it).
+struct TPxCodec {
+    std::function<void(TPxReadArgs& Args)> Read;
+    std::function<void(TPxWriteArgs& Args)> Write;
+    std::function<bool(TStream* Stream)> Try;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The format registry
+
+using TPxReadImageStream = void (*)(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params,
+                                    TProgressRec& Progress, bool Preview);
+using TPxWriteImageStream = void (*)(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params,
+                                     TProgressRec& Progress);
+using TPxTryImageStream = bool (*)(TStream* Stream);
+
+// One row of the registry. Names and extension lists keep at most 80 characters; extensions are
+// given without dots, separated by ";".
+struct TPxFileFormatInfo {
+    int32_t FileType = 0;
+    AnsiString FullName;
+    AnsiString Extension;
+    TPxReadImageStream ReadFunction = nullptr;
+    TPxWriteImageStream WriteFunction = nullptr;
+    TPxTryImageStream TryFunction = nullptr;
+};
+
+namespace Pximageio {
+
+// The LZW coder hooks copied into every parameter record; none in this system.
+extern TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC;
+extern TGIFLZWCompFunc DefGIF_LZWCOMPFUNC;
+extern TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC;
+extern TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC;
+
+// Built-in codecs by file type number (1 .. 14). Registering again replaces the routines.
+void PxRegisterCodec(int32_t FileType, const TPxCodec& Codec);
+void PxUnregisterCodec(int32_t FileType);
+// The codec of a file type, or null.
+const TPxCodec* PxGetCodec(int32_t FileType);
+
+// The registry rows in registration order (the 14 built-in rows first).
+const std::vector<std::unique_ptr<TPxFileFormatInfo>>& pxgFileFormats();
+// Appends a copy of the row (no duplicate check).
+void PxFileFormatAdd(const TPxFileFormatInfo& FileFormatInfo);
+// Removes the first row of that type; nothing when there is none.
+void PxFileFormatRemove(int32_t FileType);
+// The first row of that type, or null.
+TPxFileFormatInfo* PxFileFormatGetInfo(int32_t FileType);
+// The first row one of whose extensions equals Extension (without dot; letter case ignored), or null.
+TPxFileFormatInfo* PxFileFormatGetInfo2(const AnsiString& Extension);
+int32_t PxFileFormatGetExtCount(int32_t FileType);
+// The Index-th extension of the row as stored (counted from 0); empty past the end or without row.
+AnsiString PxFileFormatGetExt(int32_t FileType, int32_t Index);
+// The file type number of the stream's content (0 when none is recognised); may move the position.
+int32_t FindStreamFormat(TStream* Stream);
+
+// The save-parameters dialog belongs to the image views library, which installs its opener here: it
+// shows the dialog for IO's working bitmap and Params (reading IO's dialog settings, calling its
+// OnIOPreview with the form before showing it) and returns true when the user chose OK. While none is
+// installed, DoPreviews reports the dialog as not available (false).
+using TPxIOPreviewsDialog = std::function<bool(TPxImageIO* IO, TPreviewParams pp)>;
+extern TPxIOPreviewsDialog PxIOPreviewsDialog;
+
+} // namespace Pximageio
+
+// ---------------------------------------------------------------------------------------------------
+// The I/O component
+
+class TPxIOThread;
+
+class TPxImageIO : public TComponent {
+    KELVOR_PUBLISHED(TPxImageIO)
+
+public:
+    explicit TPxImageIO(TComponent* AOwner);
+    // Waits for the running workers first. A descendant that overrides the load and save operations
+    // calls WaitThreads(false) in its own destructor, since its part is gone once this one runs.
+    ~TPxImageIO() override;
+    AnsiString ClassName() const override { return "TPxImageIO"; }
+
+    // ---- Targets (attaching a view or an image control forgets the other targets; attaching a
+    // non-null bitmap forgets the view and the image control) ----
+    TPxView* GetAttachedPxImage() const { return FAttachedPxImage; }
+    void SetAttachedPxImage(TPxView* Value);
+    TImage* GetAttachedTImage() const { return FAttachedTImage; }
+    void SetTImage(TImage* Value);
+    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
+    // Null is ignored while a view or an image control is attached.
+    void SetAttachedBitmap(TBitmap* Value);
+    TPxBitmap* GetAttachedPxBitmap() const { return FWorking; }
+    // Null is ignored while a view or an image control is attached.
+    void SetAttachedPxBitmap(TPxBitmap* Value);
+    // The framework bitmap of the working bitmap, else the attached framework bitmap (may be null).
+    virtual TBitmap* GetBitmap();
+    // Wraps the bitmap without changing any other attachment.
+    void SetBitmap(TBitmap* Value);
+    // The working bitmap every load writes into and every save reads from (may be null).
+    TPxBitmap* GetPxBitmap() const { return FWorking; }
+    // Uses the caller's bitmap (not owned; null leaves no working bitmap).
+    void SetPxBitmap(TPxBitmap* Value);
+
+    // ---- Settings ----
+    // The attached view's background, else the component's own.
+    TColor GetBackground() const;
+    void SetBackground(TColor Value);
+    TColor GetReBackground() const { return GetBackground(); }
+    void SetReBackground(TColor Value) { SetBackground(Value); }
+    bool GetApplyBackgroundToView() const { return FApplyBackgroundToView; }
+    void SetApplyBackgroundToView(bool Value) { FApplyBackgroundToView = Value; }
+    TMsgLanguage GetMsgLanguage() const { return FMsgLanguage; }
+    void SetMsgLanguage(TMsgLanguage Value) { FMsgLanguage = Value; }
+    TIOPreviewsParams GetIOPreviewParams() const { return FPreviewsParams; }
+    void SetIOPreviewParams(TIOPreviewsParams Value) { FPreviewsParams = Value; }
+    bool GetSimplifiedParamsDialogs() const { return FSimplifiedParamsDialogs; }
+    void SetSimplifiedParamsDialogs(bool Value) { FSimplifiedParamsDialogs = Value; }
+    bool GetStreamHeaders() const { return FStreamHeaders; }
+    void SetStreamHeaders(bool Value) { FStreamHeaders = Value; }
+    TFont* GetPreviewFont() const { return FPreviewFont.get(); }
+    // Copies the font.
+    void SetPreviewFont(TFont* Value);
+    TPxDialogsMeasureUnit GetDialogsMeasureUnit() const { return FDialogsMeasureUnit; }
+    void SetDialogsMeasureUnit(TPxDialogsMeasureUnit Value) { FDialogsMeasureUnit = Value; }
+    TPxDitherMethod GetDefaultDitherMethod() const { return FDefaultDitherMethod; }
+    // Also sets the working bitmap's dither method.
+    void SetDefaultDitherMethod(TPxDitherMethod Value);
+    bool GetAsyncMode() const { return FAsyncMode.load(); }
+    void SetAsyncMode(bool Value) { FAsyncMode.store(Value); }
+
+    const TPxProgressEvent& GetOnProgress() const { return FOnProgress; }
+    void SetOnProgress(TPxProgressEvent Value) { FOnProgress = std::move(Value); }
+    const TNotifyEvent& GetOnFinishWork() const { return FOnFinishWork; }
+    void SetOnFinishWork(TNotifyEvent Value) { FOnFinishWork = std::move(Value); }
+    const TPxDoPreviewsEvent& GetOnDoPreviews() const { return FOnDoPreviews; }
+    void SetOnDoPreviews(TPxDoPreviewsEvent Value) { FOnDoPreviews = std::move(Value); }
+    const TPxIOPreviewEvent& GetOnIOPreview() const { return FOnIOPreview; }
+    void SetOnIOPreview(TPxIOPreviewEvent Value) { FOnIOPreview = std::move(Value); }
+
+    // ---- State ----
+    TIOParamsVals* GetParams() const { return FParams.get(); }
+    // A TPxImageIO source copies its Params, a TIOParamsVals source itself; anything else nothing.
+    void AssignParams(TObject* Source);
+    // Whether the last operation failed or was asked to stop.
+    bool GetAborting() const { return FAborting.load(); }
+    void SetAborting(bool Value) { FAborting.store(Value); }
+
+    // ---- Completion ----
+    // Refreshes the target: the view (on a worker: posts WM_PXVIEWUPDATE to its window), else marks
+    // the attached framework bitmap modified.
+    void Update();
+    // OnProgress with 100, then OnFinishWork.
+    virtual void DoFinishWork();
+    // Shows the save-parameters dialog for the working bitmap; true when the user chose OK (or when
+    // OnDoPreviews handled it). False when the dialog is not available.
+    virtual bool DoPreviews(TPreviewParams pp);
+
+    // ---- Load and save by extension, file type number or content ----
+    virtual void LoadFromFile(const AnsiString& nf);
+    virtual void SaveToFile(const AnsiString& nf);
+    virtual void LoadFromFileFormat(const AnsiString& nf, int32_t FileFormat);
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void LoadFromStreamFormat(TStream* Stream, int32_t FileFormat);
+    virtual void SaveToStream(TStream* Stream, int32_t FileFormat);
+
+    // ---- Per-format members ----
+    void LoadFromFilePNG(const AnsiString& nf);
+    void LoadFromStreamPNG(TStream* Stream);
+    void SaveToFilePNG(const AnsiString& nf);
+    void SaveToStreamPNG(TStream* Stream);
+    void LoadFromFileJpeg(const AnsiString& nf);
+    void LoadFromStreamJpeg(TStream* Stream);
+    void SaveToFileJpeg(const AnsiString& nf);
+    void SaveToStreamJpeg(TStream* Stream);
+    // Return the number of pages or frames the reader found (-1 when the call went to a worker).
+    int32_t LoadFromFileTIFF(const AnsiString& nf);
+    int32_t LoadFromStreamTIFF(TStream* Stream);
+    void SaveToFileTIFF(const AnsiString& nf);
+    void SaveToStreamTIFF(TStream* Stream);
+    int32_t LoadFromFileGif(const AnsiString& nf);
+    int32_t LoadFromStreamGif(TStream* Stream);
+    void SaveToFileGif(const AnsiString& nf);
+    void SaveToStreamGif(TStream* Stream);
+    void LoadFromFilePCX(const AnsiString& nf);
+    void LoadFromStreamPCX(TStream* Stream);
+    void SaveToFilePCX(const AnsiString& nf);
+    void SaveToStreamPCX(TStream* Stream);
+    void LoadFromFileBMP(const AnsiString& nf);
+    void LoadFromStreamBMP(TStream* Stream);
+    void SaveToFileBMP(const AnsiString& nf);
+    void SaveToStreamBMP(TStream* Stream);
+    void LoadFromFileTGA(const AnsiString& nf);
+    void LoadFromStreamTGA(TStream* Stream);
+    void SaveToFileTGA(const AnsiString& nf);
+    void SaveToStreamTGA(TStream* Stream);
+    void LoadFromFileICO(const AnsiString& nf);
+    void LoadFromStreamICO(TStream* Stream);
+    void SaveToFileICO(const AnsiString& nf);
+    void SaveToStreamICO(TStream* Stream);
+    void LoadFromFileCUR(const AnsiString& nf);
+    void LoadFromStreamCUR(TStream* Stream);
+    void LoadFromFilePXM(const AnsiString& nf);
+    void LoadFromStreamPXM(TStream* Stream);
+    void SaveToFilePXM(const AnsiString& nf);
+    void SaveToStreamPXM(TStream* Stream);
+    void LoadFromFileJP2(const AnsiString& nf);
+    void LoadFromStreamJP2(TStream* Stream);
+    void SaveToFileJP2(const AnsiString& nf);
+    void SaveToStreamJP2(TStream* Stream);
+    void LoadFromFileJ2K(const AnsiString& nf);
+    void LoadFromStreamJ2K(TStream* Stream);
+    void SaveToFileJ2K(const AnsiString& nf);
+    void SaveToStreamJ2K(TStream* Stream);
+
+    // ---- Asynchronous calls ----
+    // Whether the calling thread is one of this component's workers.
+    bool IsInsideAsyncThreads() const;
+    // Waits until no worker is left; with Abort, sets Aborting so that the running codec stops and
+    // drops the calls still waiting for their turn. Not to be called from a worker of this component.
+    void WaitThreads(bool Abort);
+    // Workers running or waiting for their turn.
+    int32_t GetThreadsCount() const;
+    int32_t GetAsyncRunning() const { return GetThreadsCount(); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TPxIOThread;
+
+    // Attachment helpers.
+    void UnregisterView();
+    void OnBitmapChange(TObject* Sender, bool Destroying);
+    void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap);
+    void EnsureOwnedWorking();
+    bool OwnsWorking() const { return FWorking != nullptr && FWorking == FOwnedWorking.get(); }
+    // Makes the working bitmap wrap the attached framework bitmap again.
+    void ReWrap();
+    // Saves write 1-bit and 24-bit images; any other depth is converted to 24-bit first.
+    void PrepareForSave();
+    void ResetProgress();
+    void FillProgress();
+
+    // Hands Call to a worker when AsyncMode applies; true when it did.
+    bool ReissueAsync(std::function<void()> Call);
+
+    // The per-format members: the codec check, the asynchronous check, then the frame.
+    int32_t LoadFileCall(int32_t FileType, const AnsiString& nf, std::function<void()> Reissue);
+    int32_t LoadStreamCall(int32_t FileType, TStream* Stream, std::function<void()> Reissue);
+    void SaveFileCall(int32_t FileType, const AnsiString& nf, std::function<void()> Reissue);
+    void SaveStreamCall(int32_t FileType, TStream* Stream, std::function<void()> Reissue);
+    int32_t LoadFileMember(int32_t FileType, const AnsiString& nf);
+    int32_t LoadStreamMember(int32_t FileType, TStream* Stream);
+    void SaveFileMember(int32_t FileType, const AnsiString& nf);
+    void SaveStreamMember(int32_t FileType, TStream* Stream);
+    int32_t RunReader(int32_t FileType, TStream* Stream, int64_t DataLength, bool FromPosition);
+    void RunWriter(int32_t FileType, TStream* Stream);
+    void AfterLoad(int32_t FileType, const AnsiString& nf, bool SetViewDPI);
+    // What a load of a format that nothing can read does: forget the file, fail, signal completion.
+    void UnknownLoad();
+
+    // The registry branches and the dispatch by file type number.
+    void LoadFileRegistry(const AnsiString& nf, const TPxFileFormatInfo& Row);
+    void LoadFileFormatRegistry(const AnsiString& nf, int32_t FileFormat);
+    void LoadStreamRegistry(TStream* Stream, int32_t FileFormat);
+    void SaveFileRegistry(const AnsiString& nf, const TPxFileFormatInfo& Row);
+    void SaveStreamRegistry(TStream* Stream, int32_t FileFormat);
+    void LoadStreamByType(TStream* Stream, int32_t FileFormat);
+
+    // Targets.
+    TBitmap* FAttachedBitmap = nullptr;
+    TPxBitmap* FWorking = nullptr;
+    std::unique_ptr<TPxBitmap> FOwnedWorking;
+    TPxView* FAttachedPxImage = nullptr;
+    PIEBitmapChangeEvent FViewRegistration = -1;
+    TImage* FAttachedTImage = nullptr;
+    // Settings.
+    TColor FBackground = 0;
+    TMsgLanguage FMsgLanguage = msSystem;
+    TIOPreviewsParams FPreviewsParams;
+    bool FSimplifiedParamsDialogs = true;
+    TPxDoPreviewsEvent FOnDoPreviews;
+    bool FApplyBackgroundToView = false;
+    bool FStreamHeaders = false;
+    std::unique_ptr<TFont> FPreviewFont;
+    TPxIOPreviewEvent FOnIOPreview;
+    TPxDialogsMeasureUnit FDialogsMeasureUnit = pxduInches;
+    TPxDitherMethod FDefaultDitherMethod = pxThreshold;
+    std::unique_ptr<TIOParamsVals> FParams;
+    TPxProgressEvent FOnProgress;
+    TNotifyEvent FOnFinishWork;
+    TProgressRec FProgress;
+    std::atomic<bool> FAborting{false};
+    std::atomic<bool> FAsyncMode{false};
+    // The workers, oldest first; the oldest is the one that runs. Guarded by FWorkerLock.
+    mutable std::mutex FWorkerLock;
+    std::condition_variable FWorkerChanged;
+    std::vector<TPxIOThread*> FWorkers;
+};
+
+// A worker thread that runs one call of a TPxImageIO. It joins the component's worker list when it is
+// made, waits for its turn, runs the call (which then runs synchronously, being inside a worker),
+// leaves the list and frees itself. An exception of the call sets the component's Aborting and goes
+// no further.
+class TPxIOThread : public TThread {
+public:
+    TPxIOThread(TPxImageIO* Owner, std::function<void()> Call);
+    AnsiString ClassName() const override { return "TPxIOThread"; }
+    // The worker's system thread id, 0 until it runs.
+    uint32_t GetRecordedThreadID() const { return FRecordedID.load(); }
+
+protected:
+    void Execute() override;
+
+private:
+    friend class TPxImageIO;
+    TPxImageIO* FOwner;
+    std::function<void()> FCall;
+    std::atomic<uint32_t> FRecordedID{0};
+    // Guarded by the owner's worker lock: the call has begun; WaitThreads(true) dropped the call.
+    bool FRunning = false;
+    bool FDropped = false;
+};

@@ -1,0 +1,274 @@
+// The format registry, the table of built-in codecs, content detection and the safe file writer.
+#include "imaging/io/pximageio_internal.h"
+
+#include "platform/rtl/sysutils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace Pximageio {
+
+TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC = nullptr;
+TGIFLZWCompFunc DefGIF_LZWCOMPFUNC = nullptr;
+TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC = nullptr;
+TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC = nullptr;
+TPxIOPreviewsDialog PxIOPreviewsDialog;
+
+namespace {
+
+// Names and extension lists of a registry row keep at most this many characters.
+constexpr size_t MaxRowText = 80;
+
+std::map<int32_t, TPxCodec>& Codecs() {
+    static std::map<int32_t, TPxCodec> codecs;
+    return codecs;
+}
+
+// The built-in rows' routines: they hand the call to the format's codec when one is registered and
+// fail (abort flag set) while there is none. Their presence marks what a format can do.
+template <int32_t Type>
+void BuiltinRead(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                 bool Preview) {
+    const TPxCodec* c = PxGetCodec(Type);
+    if (c == nullptr || !c->Read) {
+        Progress.SetAborting();
+        return;
+    }
+    TPxReadArgs a;
+    a.Stream = Stream;
+    a.Bitmap = Bitmap;
+    a.Params = &Params;
+    a.Progress = &Progress;
+    a.Preview = Preview;
+    a.NoMask = true;
+    c->Read(a);
+}
+
+template <int32_t Type>
+void BuiltinWrite(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
+    const TPxCodec* c = PxGetCodec(Type);
+    if (c == nullptr || !c->Write) {
+        Progress.SetAborting();
+        return;
+    }
+    TPxWriteArgs a;
+    a.Stream = Stream;
+    a.Bitmap = Bitmap;
+    a.Params = &Params;
+    a.Progress = &Progress;
+    c->Write(a);
+}
+
+// The built-in formats are detected by FindStreamFormat's own tests, never through their rows.
+bool BuiltinTry(TStream*) {
+    return false;
+}
+
+template <int32_t Type> TPxFileFormatInfo Row(const char* Name, const char* Ext, bool CanWrite = true) {
+    TPxFileFormatInfo r;
+    r.FileType = Type;
+    r.FullName = Name;
+    r.Extension = Ext;
+    r.ReadFunction = &BuiltinRead<Type>;
+    r.WriteFunction = CanWrite ? &BuiltinWrite<Type> : nullptr;
+    r.TryFunction = &BuiltinTry;
+    return r;
+}
+
+std::vector<std::unique_ptr<TPxFileFormatInfo>>& Registry() {
+    static std::vector<std::unique_ptr<TPxFileFormatInfo>> rows = [] {
+        std::vector<std::unique_ptr<TPxFileFormatInfo>> r;
+        for (TPxFileFormatInfo i :
+             {Row<ioTIFF>("TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F"), Row<ioGIF>("CompuServe Bitmap", "GIF"),
+              Row<ioJPEG>("JPEG Bitmap", "JPG;JPEG;JPE"), Row<ioPCX>("PaintBrush", "PCX"),
+              Row<ioBMP>("Windows Bitmap", "BMP;DIB;RLE"), Row<ioICO>("Windows Icon", "ICO"),
+              Row<ioCUR>("Windows Cursor", "CUR", false), Row<ioPNG>("Portable Network Graphics", "PNG"),
+              Row<ioWMF>("Windows Metafile", "WMF", false),
+              Row<ioEMF>("Enhanced Windows Metafile", "EMF", false),
+              Row<ioTGA>("Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX"),
+              Row<ioPXM>("Portable Pixmap, GreyMap, BitMap", "PXM;PPM;PGM;PBM"),
+              Row<ioJP2>("JPEG2000", "JP2"), Row<ioJ2K>("JPEG2000 Code Stream", "J2K;JPC;J2C")})
+            r.push_back(std::make_unique<TPxFileFormatInfo>(i));
+        return r;
+    }();
+    return rows;
+}
+
+// The bytes up to the first NUL within the first N bytes of Buf.
+AnsiString Ident(const uint8_t* Buf, size_t N) {
+    size_t k = 0;
+    while (k < N && Buf[k] != 0)
+        ++k;
+    return AnsiString(reinterpret_cast<const char*>(Buf), k);
+}
+
+} // namespace
+
+void PxRegisterCodec(int32_t FileType, const TPxCodec& Codec) {
+    Codecs()[FileType] = Codec;
+}
+
+void PxUnregisterCodec(int32_t FileType) {
+    Codecs().erase(FileType);
+}
+
+const TPxCodec* PxGetCodec(int32_t FileType) {
+    auto it = Codecs().find(FileType);
+    return it == Codecs().end() ? nullptr : &it->second;
+}
+
+const std::vector<std::unique_ptr<TPxFileFormatInfo>>& pxgFileFormats() {
+    return Registry();
+}
+
+void PxFileFormatAdd(const TPxFileFormatInfo& FileFormatInfo) {
+    auto row = std::make_unique<TPxFileFormatInfo>(FileFormatInfo);
+    if (row->FullName.size() > MaxRowText) row->FullName.resize(MaxRowText);
+    if (row->Extension.size() > MaxRowText) row->Extension.resize(MaxRowText);
+    Registry().push_back(std::move(row));
+}
+
+void PxFileFormatRemove(int32_t FileType) {
+    auto& rows = Registry();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        if ((*it)->FileType == FileType) {
+            rows.erase(it);
+            return;
+        }
+}
+
+TPxFileFormatInfo* PxFileFormatGetInfo(int32_t FileType) {
+    for (auto& row : Registry())
+        if (row->FileType == FileType) return row.get();
+    return nullptr;
+}
+
+TPxFileFormatInfo* PxFileFormatGetInfo2(const AnsiString& Extension) {
+    AnsiString ext = Sysutils::LowerCase(Extension);
+    for (auto& row : Registry()) {
+        AnsiString list = Sysutils::LowerCase(row->Extension);
+        size_t p = 0;
+        while (p <= list.size()) {
+            size_t q = list.find(';', p);
+            if (q == AnsiString::npos) q = list.size();
+            if (q > p && list.compare(p, q - p, ext) == 0 && q - p == ext.size()) return row.get();
+            p = q + 1;
+        }
+    }
+    return nullptr;
+}
+
+AnsiString PxFileFormatGetExt(int32_t FileType, int32_t Index) {
+    const TPxFileFormatInfo* row = PxFileFormatGetInfo(FileType);
+    if (row == nullptr || Index < 0) return {};
+    AnsiString rest = row->Extension;
+    AnsiString r;
+    for (int32_t i = 0; i <= Index; ++i) {
+        if (rest.empty()) return {};
+        size_t q = rest.find(';');
+        if (q == AnsiString::npos) {
+            r = rest;
+            rest.clear();
+        } else {
+            r = rest.substr(0, q);
+            rest.erase(0, q + 1);
+        }
+    }
+    return r;
+}
+
+int32_t PxFileFormatGetExtCount(int32_t FileType) {
+    int32_t n = 0;
+    while (!PxFileFormatGetExt(FileType, n).empty())
+        ++n;
+    return n;
+}
+
+int32_t FindStreamFormat(TStream* Stream) {
+    try {
+        const int64_t start = Stream->GetPosition();
+        const int64_t left = Stream->GetSize() - start;
+        // Formats of the application's own come first.
+        for (auto& row : Registry()) {
+            if (row->TryFunction == nullptr) continue;
+            Stream->SetPosition(start);
+            if (row->TryFunction(Stream)) return row->FileType;
+        }
+        Stream->SetPosition(start);
+        uint8_t b[128];
+        // Reads the first N bytes and puts the position back.
+        auto head = [&](int32_t N) {
+            if (left <= N) return false;
+            Stream->SetPosition(start);
+            int32_t got = Stream->Read(b, N);
+            Stream->SetPosition(start);
+            return got == N;
+        };
+        if (head(12) && Ident(b, 5) == "JFIF") return ioJPEG;
+        if (left > 13 && head(13) && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return ioGIF;
+        if (head(12) && Ident(b, 5) == "PCX2") return ioPCX;
+        if (head(4) && Ident(b, 4) == "PCX") return ioPCX;
+        if (head(14) && b[0] == 'B' && b[1] == 'M') return ioBMP;
+        if (head(128) && b[0] == 10 && b[1] <= 5) return ioPCX;
+        if (head(12) && Ident(b, 5) == "TIFF") return ioTIFF;
+        if (head(8) && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) return ioTIFF;
+        // The codecs' own tests, each at the start position.
+        auto tryCodec = [&](int32_t Type) {
+            const TPxCodec* c = PxGetCodec(Type);
+            if (c == nullptr || !c->Try) return false;
+            Stream->SetPosition(start);
+            return c->Try(Stream);
+        };
+        if (left > 8 && tryCodec(ioPNG)) return ioPNG;
+        for (int32_t t : {ioICO, ioCUR, ioTGA, ioPXM, ioJPEG, ioJP2, ioJ2K})
+            if (tryCodec(t)) return t;
+    } catch (...) {
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+AnsiString LowerExt(const AnsiString& FileName) {
+    return Sysutils::LowerCase(Sysutils::ExtractFileExt(FileName));
+}
+
+TSafeFileWriter::TSafeFileWriter(const AnsiString& FileName) : FFileName(FileName) {
+    FTempName = Sysutils::GetTempFileName(Sysutils::ExtractFilePath(FileName), "pxi");
+    if (FTempName.empty())
+        throw EFCreateError("Cannot create file \"" + FileName + "\". " +
+                            Sysutils::SysErrorMessage(Sysutils::GetLastError()));
+    try {
+        FStream = std::make_unique<TFileStream>(FTempName, fmCreate);
+    } catch (...) {
+        Sysutils::DeleteFile(FTempName);
+        throw;
+    }
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+    Discard();
+}
+
+void TSafeFileWriter::Commit() {
+    FStream.reset();
+    if (FTempName.empty()) return;
+    if (std::rename(Sysutils::NativePath(FTempName).c_str(), Sysutils::NativePath(FFileName).c_str()) != 0) {
+        int err = errno;
+        Discard();
+        throw EFCreateError("Cannot create file \"" + FFileName + "\". " + std::strerror(err));
+    }
+    FTempName.clear();
+}
+
+void TSafeFileWriter::Discard() {
+    FStream.reset();
+    if (!FTempName.empty()) {
+        Sysutils::DeleteFile(FTempName);
+        FTempName.clear();
+    }
+}
+
+} // namespace Pximageio

@@ -1,0 +1,424 @@
+// Kelvor GUI layer: the framework's ComCtrls unit: up-down buttons, track bar, page control with tab
+// sheets, and the status bar with its panels.
+//
+// These controls draw themselves in the classic look (the drawing functions on their windows'
+// surfaces) and take their input as window messages; their properties and events are the framework's.
+//
+//     auto* status = new TStatusBar(Form);   // aligned to the form's bottom
+//     status->SetParent(Form);
+//     status->GetPanels()->Add()->SetWidth(120);
+//     status->GetPanels()->GetItem(0)->SetText("Ready");
+//
+//     auto* pages = new TPageControl(Form);
+//     pages->SetParent(Form);
+//     auto* sheet = new TTabSheet(Form);
+//     sheet->SetPageControl(pages);          // a page: its caption is the tab's text
+#pragma once
+
+#include "platform/gui/controls.h"
+#include "platform/gui/stdctrls.h"
+
+enum TUDAlignButton : uint8_t { udLeft, udRight };
+enum TUDOrientation : uint8_t { udHorizontal, udVertical };
+enum TUDBtnType : uint8_t { btNext, btPrev };
+enum TTrackBarOrientation : uint8_t { trHorizontal, trVertical };
+enum TTickMark : uint8_t { tmBottomRight, tmTopLeft, tmBoth };
+enum TTickStyle : uint8_t { tsNone, tsAuto, tsManual };
+enum TTabPosition : uint8_t { tpTop, tpBottom, tpLeft, tpRight };
+enum TTabStyle : uint8_t { tsTabs, tsButtons, tsFlatButtons };
+enum TStatusPanelStyle : uint8_t { psText, psOwnerDraw };
+enum TStatusPanelBevel : uint8_t { pbNone, pbLowered, pbRaised };
+
+const TTypeInfo* TypeInfo(const TUDAlignButton*);
+const TTypeInfo* TypeInfo(const TUDOrientation*);
+const TTypeInfo* TypeInfo(const TTrackBarOrientation*);
+const TTypeInfo* TypeInfo(const TTickMark*);
+const TTypeInfo* TypeInfo(const TTickStyle*);
+const TTypeInfo* TypeInfo(const TTabPosition*);
+const TTypeInfo* TypeInfo(const TTabStyle*);
+const TTypeInfo* TypeInfo(const TStatusPanelStyle*);
+const TTypeInfo* TypeInfo(const TStatusPanelBevel*);
+
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+using TUDChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+
+// ---------------------------------------------------------------------------------------------------
+
+// Two arrow buttons that step Position between Min and Max; with an Associate (an edit) they sit beside
+// it and show the position in its text. Holding a button repeats.
+class TCustomUpDown : public TCustomControl {
+    KELVOR_MESSAGES(TCustomUpDown, TCustomControl)
+    KELVOR_PUBLISHED(TCustomUpDown)
+
+public:
+    explicit TCustomUpDown(TComponent* AOwner);
+    ~TCustomUpDown() override;
+    AnsiString ClassName() const override { return "TCustomUpDown"; }
+
+    int GetMin() const { return FMin; }
+    void SetMin(int Value);
+    int GetMax() const { return FMax; }
+    void SetMax(int Value);
+    int GetPosition() const { return FPosition; }
+    void SetPosition(int Value);
+    int GetIncrement() const { return FIncrement; }
+    void SetIncrement(int Value) { FIncrement = Value; }
+    bool GetWrap() const { return FWrap; }
+    void SetWrap(bool Value) { FWrap = Value; }
+    bool GetThousands() const { return FThousands; }
+    void SetThousands(bool Value);
+    bool GetArrowKeys() const { return FArrowKeys; }
+    void SetArrowKeys(bool Value) { FArrowKeys = Value; }
+    TWinControl* GetAssociate() const { return FAssociate; }
+    void SetAssociate(TWinControl* Value);
+    TUDAlignButton GetAlignButton() const { return FAlignButton; }
+    void SetAlignButton(TUDAlignButton Value);
+    TUDOrientation GetOrientation() const { return FOrientation; }
+    void SetOrientation(TUDOrientation Value);
+    const TUDClickEvent& GetOnClick() const { return FOnClick; }
+    void SetOnClick(TUDClickEvent Value) { FOnClick = std::move(Value); }
+    const TUDChangingEvent& GetOnChanging() const { return FOnChanging; }
+    void SetOnChanging(TUDChangingEvent Value) { FOnChanging = std::move(Value); }
+
+    // One step as a press of a button does: OnChanging may refuse it, then OnClick.
+    void Step(TUDBtnType Button);
+
+protected:
+    virtual bool CanChange();
+    virtual void Click(TUDBtnType Button);
+    void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void WMSize(TMessage& Message);
+    void WMTimer(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+
+private:
+    void UpdateAssociate();
+    void PlaceBesideAssociate();
+    TUDBtnType ButtonAt(int X, int Y) const;
+    void AssociateKey(TMessage& Message);
+    int FMin = 0;
+    int FMax = 100;
+    int FPosition = 0;
+    int FIncrement = 1;
+    bool FWrap = false;
+    bool FThousands = true;
+    bool FArrowKeys = true;
+    TWinControl* FAssociate = nullptr;
+    TWndMethod FAssociateProc;
+    TUDAlignButton FAlignButton = udRight;
+    TUDOrientation FOrientation = udVertical;
+    bool FPressed = false;
+    TUDBtnType FPressedButton = btNext;
+    TUDClickEvent FOnClick;
+    TUDChangingEvent FOnChanging;
+};
+
+class TUpDown : public TCustomUpDown {
+    KELVOR_PUBLISHED(TUpDown)
+
+public:
+    using TCustomUpDown::TCustomUpDown;
+    AnsiString ClassName() const override { return "TUpDown"; }
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+// A slider: a thumb moved along a channel between Min and Max by the mouse or the keyboard, with tick
+// marks every Frequency positions. OnChange follows every change of Position.
+class TTrackBar : public TCustomControl {
+    KELVOR_MESSAGES(TTrackBar, TCustomControl)
+    KELVOR_PUBLISHED(TTrackBar)
+
+public:
+    explicit TTrackBar(TComponent* AOwner);
+    AnsiString ClassName() const override { return "TTrackBar"; }
+
+    int GetMin() const { return FMin; }
+    void SetMin(int Value);
+    int GetMax() const { return FMax; }
+    void SetMax(int Value);
+    int GetPosition() const { return FPosition; }
+    void SetPosition(int Value);
+    int GetFrequency() const { return FFrequency; }
+    void SetFrequency(int Value);
+    int GetLineSize() const { return FLineSize; }
+    void SetLineSize(int Value) { FLineSize = Value; }
+    int GetPageSize() const { return FPageSize; }
+    void SetPageSize(int Value) { FPageSize = Value; }
+    TTrackBarOrientation GetOrientation() const { return FOrientation; }
+    void SetOrientation(TTrackBarOrientation Value);
+    TTickMark GetTickMarks() const { return FTickMarks; }
+    void SetTickMarks(TTickMark Value);
+    TTickStyle GetTickStyle() const { return FTickStyle; }
+    void SetTickStyle(TTickStyle Value);
+    int GetThumbLength() const { return FThumbLength; }
+    void SetThumbLength(int Value);
+    const TNotifyEvent& GetOnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+
+    // The channel and the thumb in client coordinates.
+    TRect ChannelRect();
+    TRect ThumbRect();
+
+protected:
+    virtual void Changed();
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void WMGetDlgCode(TMessage& Message);
+    void WMTimer(TMessage& Message);
+    void CMEnter(TMessage& Message);
+    void CMExit(TMessage& Message);
+
+private:
+    int PositionAt(int X, int Y);
+    int PixelOf(int Position);
+    void SetPositionUser(int Value);
+    int FMin = 0;
+    int FMax = 10;
+    int FPosition = 0;
+    int FFrequency = 1;
+    int FLineSize = 1;
+    int FPageSize = 2;
+    int FThumbLength = 20;
+    TTrackBarOrientation FOrientation = trHorizontal;
+    TTickMark FTickMarks = tmBottomRight;
+    TTickStyle FTickStyle = tsAuto;
+    bool FDragging = false;
+    int FDragOffset = 0;
+    int FPageTarget = 0;
+    TNotifyEvent FOnChange;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+class TPageControl;
+
+// A page of a page control; its Caption is the text of its tab.
+class TTabSheet : public TWinControl {
+    KELVOR_MESSAGES(TTabSheet, TWinControl)
+    KELVOR_PUBLISHED(TTabSheet)
+
+public:
+    explicit TTabSheet(TComponent* AOwner);
+    ~TTabSheet() override;
+    AnsiString ClassName() const override { return "TTabSheet"; }
+
+    TPageControl* GetPageControl() const { return FPageControl; }
+    void SetPageControl(TPageControl* Value);
+    // The sheet's place among the pages.
+    int GetPageIndex() const;
+    void SetPageIndex(int Value);
+    // Its place among the visible tabs, -1 when its tab is hidden.
+    int GetTabIndex() const;
+    bool GetTabVisible() const { return FTabVisible; }
+    void SetTabVisible(bool Value);
+    int GetImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value) { FImageIndex = Value; }
+    const TNotifyEvent& GetOnShow() const { return FOnShow; }
+    void SetOnShow(TNotifyEvent Value) { FOnShow = std::move(Value); }
+    const TNotifyEvent& GetOnHide() const { return FOnHide; }
+    void SetOnHide(TNotifyEvent Value) { FOnHide = std::move(Value); }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    // A sheet read from a stream under a page control becomes its page.
+    void ReadState(TReader* Reader) override;
+    void CMTextChanged(TMessage& Message);
+    void CMShowingChanged(TMessage& Message);
+    void WMEraseBkgnd(TMessage& Message);
+
+private:
+    friend class TPageControl;
+    TPageControl* FPageControl = nullptr;
+    bool FTabVisible = true;
+    int FImageIndex = -1;
+    TNotifyEvent FOnShow;
+    TNotifyEvent FOnHide;
+};
+
+// Pages with tabs: the active page fills the area under the tabs, the others are hidden. Clicking a
+// tab (or Ctrl+Tab, or the arrow keys on the focused tabs) changes pages: OnChanging may refuse, then
+// OnChange.
+class TPageControl : public TCustomControl {
+    KELVOR_MESSAGES(TPageControl, TCustomControl)
+    KELVOR_PUBLISHED(TPageControl)
+
+public:
+    explicit TPageControl(TComponent* AOwner);
+    ~TPageControl() override;
+    AnsiString ClassName() const override { return "TPageControl"; }
+
+    int GetPageCount() const { return static_cast<int>(FPages.size()); }
+    TTabSheet* GetPages(int Index) const;
+    TTabSheet* GetActivePage() const { return FActivePage; }
+    void SetActivePage(TTabSheet* Page);
+    int GetActivePageIndex() const;
+    void SetActivePageIndex(int Value);
+    // The index of the active page's tab among the visible tabs (-1: none).
+    int GetTabIndex() const;
+    void SetTabIndex(int Value);
+    int GetTabHeight() const { return FTabHeight; }
+    void SetTabHeight(int Value);
+    int GetTabWidth() const { return FTabWidth; }
+    void SetTabWidth(int Value);
+    TTabStyle GetStyle() const { return FStyle; }
+    void SetStyle(TTabStyle Value);
+    TTabPosition GetTabPosition() const { return FTabPosition; }
+    const TNotifyEvent& GetOnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    const TTabChangingEvent& GetOnChanging() const { return FOnChanging; }
+    void SetOnChanging(TTabChangingEvent Value) { FOnChanging = std::move(Value); }
+
+    // The next (or previous) page with a visible tab after CurPage, wrapping; null when none.
+    TTabSheet* FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible);
+    void SelectNextPage(bool GoForward, bool CheckTabVisible = true);
+    // The rectangle of a visible tab (client coordinates); empty for a bad index.
+    TRect TabRect(int Index);
+    // The visible tab at a client point, -1 when none.
+    int IndexOfTabAt(int X, int Y);
+    // The area the pages fill.
+    TRect DisplayRect();
+
+protected:
+    virtual bool CanChange();
+    virtual void Change();
+    void AdjustClientRect(TRect& Rect) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void CMDialogKey(TWMKey& Message);
+    void CMDialogChar(TWMKey& Message);
+    void CMFontChanged(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void CMEnter(TMessage& Message);
+    void CMExit(TMessage& Message);
+
+private:
+    friend class TTabSheet;
+    void InsertPage(TTabSheet* Page);
+    void RemovePage(TTabSheet* Page);
+    void ChangeActivePage(TTabSheet* Page);
+    void UpdateTabs();
+    std::vector<TTabSheet*> VisibleTabs() const;
+    std::vector<TTabSheet*> FPages;
+    TTabSheet* FActivePage = nullptr;
+    int FTabHeight = 0;
+    int FTabWidth = 0;
+    TTabStyle FStyle = tsTabs;
+    TTabPosition FTabPosition = tpTop;
+    TNotifyEvent FOnChange;
+    TTabChangingEvent FOnChanging;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+class TStatusBar;
+class TStatusPanels;
+
+class TStatusPanel : public TCollectionItem {
+    KELVOR_PUBLISHED(TStatusPanel)
+
+public:
+    explicit TStatusPanel(TCollection* Collection);
+    AnsiString ClassName() const override { return "TStatusPanel"; }
+    void Assign(TPersistent* Source) override;
+
+    const AnsiString& GetText() const { return FText; }
+    void SetText(const AnsiString& Value);
+    int GetWidth() const { return FWidth; }
+    void SetWidth(int Value);
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    TStatusPanelBevel GetBevel() const { return FBevel; }
+    void SetBevel(TStatusPanelBevel Value);
+    TStatusPanelStyle GetStyle() const { return FStyle; }
+    void SetStyle(TStatusPanelStyle Value);
+    AnsiString GetDisplayName() const override;
+
+private:
+    AnsiString FText;
+    int FWidth = 50;
+    TAlignment FAlignment = taLeftJustify;
+    TStatusPanelBevel FBevel = pbLowered;
+    TStatusPanelStyle FStyle = psText;
+};
+
+class TStatusPanels : public TCollection {
+public:
+    explicit TStatusPanels(TStatusBar* StatusBar);
+    AnsiString ClassName() const override { return "TStatusPanels"; }
+    TStatusPanel* Add();
+    TStatusPanel* AddItem(TStatusPanel* Item, int Index);
+    TStatusPanel* Insert(int Index);
+    TStatusPanel* GetItem(int Index) const;
+    TStatusPanel* operator[](int Index) const { return GetItem(Index); }
+
+protected:
+    TPersistent* GetOwner() override;
+    void Update(TCollectionItem* Item) override;
+
+private:
+    TStatusBar* FStatusBar;
+};
+
+using TDrawPanelEvent = std::function<void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)>;
+
+// A bar at the form's bottom with panels of text side by side (the last one takes the rest of the
+// width), or one simple text across the whole bar (SimplePanel), and a size grip on sizeable forms.
+class TStatusBar : public TCustomControl {
+    KELVOR_MESSAGES(TStatusBar, TCustomControl)
+    KELVOR_PUBLISHED(TStatusBar)
+
+public:
+    explicit TStatusBar(TComponent* AOwner);
+    ~TStatusBar() override;
+    AnsiString ClassName() const override { return "TStatusBar"; }
+
+    TStatusPanels* GetPanels() const { return FPanels.get(); }
+    void SetPanels(TStatusPanels* Value);
+    bool GetSimplePanel() const { return FSimplePanel; }
+    void SetSimplePanel(bool Value);
+    const AnsiString& GetSimpleText() const { return FSimpleText; }
+    void SetSimpleText(const AnsiString& Value);
+    bool GetSizeGrip() const { return FSizeGrip; }
+    void SetSizeGrip(bool Value);
+    const TDrawPanelEvent& GetOnDrawPanel() const { return FOnDrawPanel; }
+    void SetOnDrawPanel(TDrawPanelEvent Value) { FOnDrawPanel = std::move(Value); }
+
+    // The rectangle of a panel (client coordinates); empty for a bad index.
+    TRect PanelRect(int Index);
+    // Whether the size grip shows (SizeGrip on a sizeable form); dragging it resizes the form.
+    bool ShowsSizeGrip();
+    // The size grip's square in client coordinates (empty when it does not show).
+    TRect SizeGripRect();
+
+protected:
+    virtual void DrawPanel(TStatusPanel* Panel, const TRect& Rect);
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMFontChanged(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMNCHitTest(TWMNCHitTest& Message);
+    void WMSetCursor(TMessage& Message);
+
+private:
+    friend class TStatusPanels;
+    std::unique_ptr<TStatusPanels> FPanels;
+    bool FSimplePanel = false;
+    AnsiString FSimpleText;
+    bool FSizeGrip = true;
+    bool FGripDragging = false;
+    TPoint FGripStart;
+    TPoint FGripFormSize;
+    TDrawPanelEvent FOnDrawPanel;
+};

@@ -1,0 +1,461 @@
+// The ComCtrls unit: the page control and its tab sheets.
+#include "platform/gui/comctrls.h"
+
+#include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+
+using namespace Types;
+
+// ---------------------------------------------------------------------------------------------------
+// TTabSheet
+
+const TMessageTable& TTabSheet::ClassMessages() {
+    static const TMessageTable t(&TWinControl::ClassMessages(),
+                                 {KELVOR_ON(CM_TEXTCHANGED, TTabSheet::CMTextChanged),
+                                  KELVOR_ON(CM_SHOWINGCHANGED, TTabSheet::CMShowingChanged)});
+    return t;
+}
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
+    FControlStyle = {csAcceptsControls, csNoDesignVisible, csCaptureMouse, csClickEvents, csDoubleClicks};
+    FAlign = alClient;
+    FAnchors = TAnchors{akLeft, akTop, akRight, akBottom};
+    FVisible = false;
+}
+
+TTabSheet::~TTabSheet() {
+    Destroying();
+    if (FPageControl != nullptr) FPageControl->RemovePage(this);
+}
+
+void TTabSheet::CreateParams(TCreateParams& Params) {
+    TWinControl::CreateParams(Params);
+    Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TTabSheet::ReadState(TReader* Reader) {
+    if (auto* pc = dynamic_cast<TPageControl*>(Reader->GetParent())) SetPageControl(pc);
+    TWinControl::ReadState(Reader);
+}
+
+void TTabSheet::SetPageControl(TPageControl* Value) {
+    if (FPageControl == Value) return;
+    if (FPageControl != nullptr) FPageControl->RemovePage(this);
+    SetParent(Value);
+    if (Value != nullptr) Value->InsertPage(this);
+}
+
+int TTabSheet::GetPageIndex() const {
+    if (FPageControl == nullptr) return -1;
+    auto& p = FPageControl->FPages;
+    auto it = std::find(p.begin(), p.end(), this);
+    return it == p.end() ? -1 : static_cast<int>(it - p.begin());
+}
+
+void TTabSheet::SetPageIndex(int Value) {
+    if (FPageControl == nullptr) return;
+    auto& p = FPageControl->FPages;
+    int cur = GetPageIndex();
+    Value = std::clamp(Value, 0, static_cast<int>(p.size()) - 1);
+    if (cur == Value || cur < 0) return;
+    p.erase(p.begin() + cur);
+    p.insert(p.begin() + Value, this);
+    FPageControl->UpdateTabs();
+}
+
+int TTabSheet::GetTabIndex() const {
+    if (FPageControl == nullptr || !FTabVisible) return -1;
+    int i = 0;
+    for (TTabSheet* s : FPageControl->FPages) {
+        if (s == this) return i;
+        if (s->FTabVisible) ++i;
+    }
+    return -1;
+}
+
+void TTabSheet::SetTabVisible(bool Value) {
+    if (FTabVisible == Value) return;
+    FTabVisible = Value;
+    if (FPageControl == nullptr) return;
+    if (!Value && FPageControl->FActivePage == this)
+        FPageControl->ChangeActivePage(FPageControl->FindNextPage(this, true, true));
+    if (Value && FPageControl->FActivePage == nullptr) FPageControl->ChangeActivePage(this);
+    FPageControl->UpdateTabs();
+}
+
+void TTabSheet::CMTextChanged(TMessage&) {
+    if (FPageControl != nullptr) FPageControl->UpdateTabs();
+}
+
+void TTabSheet::CMShowingChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    if (FShowing) {
+        if (FOnShow) FOnShow(this);
+    } else {
+        if (FOnHide) FOnHide(this);
+    }
+}
+
+void TTabSheet::WMEraseBkgnd(TMessage& Message) {
+    InheritedMessage(Message);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TPageControl
+
+const TMessageTable& TPageControl::ClassMessages() {
+    static const TMessageTable t(&TCustomControl::ClassMessages(),
+                                 {KELVOR_ON(CM_DIALOGKEY, TPageControl::CMDialogKey),
+                                  KELVOR_ON(CM_DIALOGCHAR, TPageControl::CMDialogChar),
+                                  KELVOR_ON(CM_FONTCHANGED, TPageControl::CMFontChanged),
+                                  KELVOR_ON(WM_GETDLGCODE, TPageControl::WMGetDlgCode),
+                                  KELVOR_ON(CM_ENTER, TPageControl::CMEnter),
+                                  KELVOR_ON(CM_EXIT, TPageControl::CMExit)});
+    return t;
+}
+
+TPageControl::TPageControl(TComponent* AOwner) : TCustomControl(AOwner) {
+    FControlStyle = {csAcceptsControls, csDoubleClicks, csCaptureMouse, csClickEvents, csOpaque};
+    FWidth = 289;
+    FHeight = 193;
+    FTabStop = true;
+}
+
+TPageControl::~TPageControl() {
+    Destroying();
+    for (TTabSheet* s : FPages)
+        s->FPageControl = nullptr;
+    FPages.clear();
+    FActivePage = nullptr;
+}
+
+TTabSheet* TPageControl::GetPages(int Index) const {
+    if (Index < 0 || Index >= GetPageCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FPages[static_cast<size_t>(Index)];
+}
+
+std::vector<TTabSheet*> TPageControl::VisibleTabs() const {
+    std::vector<TTabSheet*> v;
+    for (TTabSheet* s : FPages)
+        if (s->FTabVisible) v.push_back(s);
+    return v;
+}
+
+void TPageControl::InsertPage(TTabSheet* Page) {
+    FPages.push_back(Page);
+    Page->FPageControl = this;
+    // The first page with a tab shows, as the first tab of a tab control is selected.
+    if (FActivePage == nullptr && Page->FTabVisible) ChangeActivePage(Page);
+    UpdateTabs();
+}
+
+void TPageControl::RemovePage(TTabSheet* Page) {
+    TTabSheet* next = FindNextPage(Page, true, true);
+    if (next == Page) next = nullptr;
+    Page->FPageControl = nullptr;
+    FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
+    if (FActivePage == Page) {
+        FActivePage = nullptr;
+        if (!ComponentState().Contains(csDestroying)) ChangeActivePage(next);
+    }
+    UpdateTabs();
+}
+
+void TPageControl::UpdateTabs() {
+    if (ComponentState().Contains(csDestroying)) return;
+    Realign();
+    Invalidate();
+}
+
+TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible) {
+    int n = GetPageCount();
+    if (n == 0) return nullptr;
+    auto it = std::find(FPages.begin(), FPages.end(), CurPage);
+    int start = it == FPages.end() ? (GoForward ? n - 1 : 0) : static_cast<int>(it - FPages.begin());
+    int i = start;
+    do {
+        i = GoForward ? (i + 1) % n : (i + n - 1) % n;
+        TTabSheet* p = FPages[static_cast<size_t>(i)];
+        if (!CheckTabVisible || p->FTabVisible) return p;
+    } while (i != start);
+    return nullptr;
+}
+
+void TPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible) {
+    TTabSheet* page = FindNextPage(FActivePage, GoForward, CheckTabVisible);
+    if (page != nullptr && page != FActivePage && CanChange()) {
+        ChangeActivePage(page);
+        Change();
+    }
+}
+
+void TPageControl::ChangeActivePage(TTabSheet* Page) {
+    if (FActivePage == Page) return;
+    TCustomForm* form = Forms::GetParentForm(this);
+    if (form != nullptr && FActivePage != nullptr && FActivePage->ContainsControl(form->GetActiveControl())) {
+        form->SetActiveControl(FActivePage);
+        if (form->GetActiveControl() != FActivePage) return;
+    }
+    if (Page != nullptr) {
+        Page->BringToFront();
+        Page->SetVisible(true);
+        if (form != nullptr && FActivePage != nullptr && form->GetActiveControl() == FActivePage)
+            form->SetActiveControl(Page->CanFocus() ? static_cast<TWinControl*>(Page) : this);
+    }
+    if (FActivePage != nullptr) FActivePage->SetVisible(false);
+    FActivePage = Page;
+    if (form != nullptr && FActivePage != nullptr && form->GetActiveControl() == FActivePage)
+        FActivePage->SelectFirst();
+    Invalidate();
+}
+
+void TPageControl::SetActivePage(TTabSheet* Page) {
+    if (Page != nullptr && Page->FPageControl != this) return;
+    ChangeActivePage(Page);
+}
+
+int TPageControl::GetActivePageIndex() const {
+    return FActivePage != nullptr ? FActivePage->GetPageIndex() : -1;
+}
+
+void TPageControl::SetActivePageIndex(int Value) {
+    SetActivePage(Value >= 0 && Value < GetPageCount() ? FPages[static_cast<size_t>(Value)] : nullptr);
+}
+
+int TPageControl::GetTabIndex() const {
+    return FActivePage != nullptr ? FActivePage->GetTabIndex() : -1;
+}
+
+void TPageControl::SetTabIndex(int Value) {
+    std::vector<TTabSheet*> tabs = VisibleTabs();
+    SetActivePage(Value >= 0 && Value < static_cast<int>(tabs.size()) ? tabs[static_cast<size_t>(Value)]
+                                                                      : nullptr);
+}
+
+void TPageControl::SetTabHeight(int Value) {
+    if (FTabHeight == Value) return;
+    FTabHeight = std::max(0, Value);
+    UpdateTabs();
+}
+
+void TPageControl::SetTabWidth(int Value) {
+    if (FTabWidth == Value) return;
+    FTabWidth = std::max(0, Value);
+    UpdateTabs();
+}
+
+void TPageControl::SetStyle(TTabStyle Value) {
+    if (FStyle == Value) return;
+    FStyle = Value;
+    UpdateTabs();
+}
+
+bool TPageControl::CanChange() {
+    bool allow = true;
+    if (FOnChanging) FOnChanging(this, allow);
+    return allow;
+}
+
+void TPageControl::Change() {
+    if (FOnChange) FOnChange(this);
+}
+
+namespace {
+
+int TabRowHeight(TPageControl* P, int FixedHeight) {
+    if (FixedHeight > 0) return FixedHeight;
+    P->GetCanvas()->SetFont(P->GetFont());
+    return P->GetCanvas()->TextHeight("Wg") + 7;
+}
+
+} // namespace
+
+TRect TPageControl::TabRect(int Index) {
+    std::vector<TTabSheet*> tabs = VisibleTabs();
+    if (Index < 0 || Index >= static_cast<int>(tabs.size())) return TRect{};
+    GetCanvas()->SetFont(GetFont());
+    int h = TabRowHeight(this, FTabHeight);
+    int x = 2;
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+        int w =
+            FTabWidth > 0
+                ? FTabWidth
+                : GetCanvas()->TextWidth(Menus::StripHotkey(tabs[static_cast<size_t>(i)]->GetCaption())) + 12;
+        if (i == Index) return TRect{x, 2, x + w, 2 + h};
+        x += w;
+    }
+    return TRect{};
+}
+
+int TPageControl::IndexOfTabAt(int X, int Y) {
+    int n = static_cast<int>(VisibleTabs().size());
+    for (int i = 0; i < n; ++i)
+        if (PtInRect(TabRect(i), {X, Y})) return i;
+    return -1;
+}
+
+TRect TPageControl::DisplayRect() {
+    TRect c = TCustomControl::GetClientRect();
+    int top = VisibleTabs().empty() ? 0 : 2 + TabRowHeight(this, FTabHeight);
+    return TRect{c.Left + 4, top + 4, std::max(c.Left + 4, c.Right - 4), std::max(top + 4, c.Bottom - 4)};
+}
+
+void TPageControl::AdjustClientRect(TRect& Rect) {
+    Rect = DisplayRect();
+}
+
+void TPageControl::Paint() {
+    TCanvas* c = GetCanvas();
+    TRect client = GetClientRect();
+    c->GetBrush()->SetColor(GetColor());
+    c->GetBrush()->SetStyle(bsSolid);
+    c->FillRect(client);
+    std::vector<TTabSheet*> tabs = VisibleTabs();
+    int top = tabs.empty() ? 0 : 2 + TabRowHeight(this, FTabHeight);
+    TRect frame{0, top, client.Right, client.Bottom};
+    HDC dc = c->GetHandle();
+    Windows::DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
+    int active = GetTabIndex();
+    c->SetFont(GetFont());
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+        TRect r = TabRect(i);
+        bool sel = i == active;
+        if (sel) {
+            InflateRect(r, 2, 0);
+            r.Top -= 2;
+            r.Bottom += 1;
+        }
+        dc = c->GetHandle();
+        TRect fill{r.Left, r.Top, r.Right, r.Bottom};
+        Windows::FillRect(dc, &fill, GetBrush()->GetHandle());
+        // The tab's outline: light left and top with cut corners, dark right.
+        HPEN light = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNHIGHLIGHT));
+        HPEN shadow = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNSHADOW));
+        HPEN dark = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_3DDKSHADOW));
+        HGDIOBJ old = Windows::SelectObject(dc, light);
+        Windows::MoveToEx(dc, r.Left, r.Bottom - 1, nullptr);
+        Windows::LineTo(dc, r.Left, r.Top + 2);
+        Windows::LineTo(dc, r.Left + 2, r.Top);
+        Windows::LineTo(dc, r.Right - 2, r.Top);
+        Windows::SelectObject(dc, dark);
+        Windows::MoveToEx(dc, r.Right - 2, r.Top + 1, nullptr);
+        Windows::LineTo(dc, r.Right - 1, r.Top + 2);
+        Windows::LineTo(dc, r.Right - 1, r.Bottom);
+        Windows::SelectObject(dc, shadow);
+        Windows::MoveToEx(dc, r.Right - 2, r.Top + 2, nullptr);
+        Windows::LineTo(dc, r.Right - 2, r.Bottom);
+        Windows::SelectObject(dc, old);
+        Windows::DeleteObject(light);
+        Windows::DeleteObject(shadow);
+        Windows::DeleteObject(dark);
+        AnsiString text = tabs[static_cast<size_t>(i)]->GetCaption();
+        TRect t{r.Left, r.Top + 1, r.Right, sel ? r.Bottom - 1 : r.Bottom};
+        Windows::SetBkMode(dc, TRANSPARENT);
+        Windows::SetTextColor(dc, Graphics::ColorToRGB(GetEnabled() ? GetFont()->GetColor() : clGrayText));
+        Windows::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t,
+                          DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        if (sel && Focused()) {
+            TRect calc{0, 0, 0, 0};
+            Windows::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &calc,
+                              DT_SINGLELINE | DT_CALCRECT);
+            TRect f{t.Left + (t.Width() - calc.Width()) / 2 - 2, t.Top + (t.Height() - calc.Height()) / 2 - 1,
+                    0, 0};
+            f.Right = f.Left + calc.Width() + 4;
+            f.Bottom = f.Top + calc.Height() + 2;
+            Windows::DrawFocusRect(dc, &f);
+        }
+    }
+}
+
+void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft) return;
+    int i = IndexOfTabAt(X, Y);
+    if (i < 0) return;
+    if (CanFocus() && !Focused()) SetFocus();
+    std::vector<TTabSheet*> tabs = VisibleTabs();
+    TTabSheet* page = tabs[static_cast<size_t>(i)];
+    if (page != FActivePage && CanChange()) {
+        ChangeActivePage(page);
+        Change();
+    }
+}
+
+void TPageControl::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == VK_RIGHT || Key == VK_DOWN)
+        SelectNextPage(true);
+    else if (Key == VK_LEFT || Key == VK_UP)
+        SelectNextPage(false);
+}
+
+void TPageControl::CMDialogKey(TWMKey& Message) {
+    bool inside = Focused() || (HandleAllocated() && Windows::IsChild(GetHandle(), Windows::GetFocus()));
+    if (inside && Message.CharCode() == VK_TAB && Windows::GetKeyState(VK_CONTROL) < 0) {
+        SelectNextPage(Windows::GetKeyState(VK_SHIFT) >= 0);
+        Message.Result = 1;
+        return;
+    }
+    InheritedMessage(Message.Message);
+}
+
+void TPageControl::CMDialogChar(TWMKey& Message) {
+    for (TTabSheet* p : VisibleTabs())
+        if (Menus::IsAccel(Message.CharCode(), p->GetCaption()) && CanFocus()) {
+            if (p != FActivePage && CanChange()) {
+                ChangeActivePage(p);
+                Change();
+            }
+            Message.Result = 1;
+            return;
+        }
+    InheritedMessage(Message.Message);
+}
+
+void TPageControl::CMFontChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    UpdateTabs();
+}
+
+void TPageControl::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_WANTARROWS;
+}
+
+void TPageControl::CMEnter(TMessage& Message) {
+    InheritedMessage(Message);
+    Invalidate();
+}
+
+void TPageControl::CMExit(TMessage& Message) {
+    InheritedMessage(Message);
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+const TClassInfo& TTabSheet::ClassTypeInfo() {
+    static const TClassInfo info("TTabSheet", &TWinControl::ClassTypeInfo(),
+                                 {TypInfo::CustomProperty<TTabSheet, AnsiString>(
+                                      "Caption", [](TTabSheet* O) { return O->GetCaption(); },
+                                      [](TTabSheet* O, AnsiString V) { O->SetCaption(V); }),
+                                  KELVOR_PROPERTY(TTabSheet, ImageIndex).SetDefault(-1),
+                                  KELVOR_PROPERTY(TTabSheet, PageControl).SetStored(false),
+                                  KELVOR_PROPERTY(TTabSheet, PageIndex).SetStored(false),
+                                  KELVOR_PROPERTY(TTabSheet, TabVisible).SetDefault(1)},
+                                 TypInfo::ComponentFactory<TTabSheet>());
+    return info;
+}
+
+const TClassInfo& TPageControl::ClassTypeInfo() {
+    static const TClassInfo info("TPageControl", &TCustomControl::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TPageControl, ActivePage),
+                                  KELVOR_PROPERTY(TPageControl, Style).SetDefault(tsTabs),
+                                  KELVOR_PROPERTY(TPageControl, TabHeight).SetDefault(0),
+                                  KELVOR_PROPERTY(TPageControl, TabWidth).SetDefault(0)},
+                                 TypInfo::ComponentFactory<TPageControl>());
+    return info;
+}

@@ -1,0 +1,277 @@
+// The receiver state: the main window's non-visual logic, which the window owns and forwards to.
+//
+// It holds the settings (fields named after their keys in the settings file) and implements the
+// decoders' host (TRxHost): the character path from each decoded character to the receive pane,
+// the day's raw log and the message framer; the framer itself; the message store, which filters
+// finished messages, writes them into "Messages" and files them in the message tree; and the raw
+// logs in "Raw_Logs". The window's controls are reached through the links of rxlinks.h.
+//
+// The shared window-thread state of the receive chain (mode, tones, squelch, card rates, the
+// Start/Stop request, the decoders' own settings) and the decoders stay in the TRxChain given at
+// construction; the settings loader and writer read and write that state there, and the message
+// store asks the SAME decoder for its voice recording and the DSC decoder for its format filter.
+//
+// All paths are relative to the working folder, as the window keeps it. Window thread only.
+#pragma once
+
+#include "receiver/app/baudot.h"
+#include "receiver/app/rxlinks.h"
+#include "receiver/app/rxsettings.h"
+#include "receiver/app/rxstore.h"
+#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/rxhost.h"
+
+#include <array>
+#include <cstdio>
+#include <functional>
+
+// The first file of a kind was listed: the window may take the shell's icon of FileName for that
+// kind's picture; true when it did (else the next file of the kind asks again).
+using TRxKindIconEvent = std::function<bool(int32_t Kind, const AnsiString& FileName)>;
+// The wave capture could not be written: the window closes it as its menu command does.
+using TRxCaptureFailedEvent = std::function<void()>;
+
+class TRxReceiver : public TRxHost {
+public:
+    // ID filter patterns: at most 32, of 4 characters each.
+    static constexpr int32_t MaxIdFilters = 32;
+    static constexpr int32_t DscFilterCount = 7;
+    // The longest message the framer collects: a message that has not closed by then (noise after
+    // "ZCZC") is saved as if it had been stopped by hand.
+    static constexpr size_t MaxMessageLength = 1 << 20;
+    // A line longer than this still reaches the raw-log day check, then every 101 characters.
+    static constexpr int32_t DayCheckLineLength = 5000;
+    // Message files are written in pieces of at most this size.
+    static constexpr int32_t WritePiece = 8192;
+    // Status bar panels: the framer's state and the result of the last save.
+    static constexpr int32_t MessagePanel = 8;
+    static constexpr int32_t SavePanel = 9;
+
+    explicit TRxReceiver(TRxChain& Chain);
+    // Closes the raw log.
+    ~TRxReceiver() override;
+    TRxReceiver(const TRxReceiver&) = delete;
+    TRxReceiver& operator=(const TRxReceiver&) = delete;
+
+    TRxChain& GetChain() const { return FChain; }
+
+    // ---- Links and events (none is needed; a missing one is skipped) ----
+    void SetPane(TRxPane* Value) { FPane = Value; }
+    void SetTree(TRxMessageTree* Value) { FTree = Value; }
+    void SetView(TRxView* Value) { FView = Value; }
+    // Without a view of its own the receiver keeps the zoom, and without a fax decoder the fax
+    // settings, itself.
+    void SetImageView(TRxImageView* Value) { FImageView = Value; }
+    void SetFaxSettings(TRxFaxSettings* Value) { FFaxSettings = Value; }
+    void SetWindow(HWND Value) { FWindow = Value; }
+    void SetOnKindIcon(TRxKindIconEvent Value) { FOnKindIcon = std::move(Value); }
+    void SetOnCaptureFailed(TRxCaptureFailedEvent Value) { FOnCaptureFailed = std::move(Value); }
+
+    // ---- Decoder host ----
+
+    // One Baudot code through the Baudot conversion to PutChar.
+    void PutBaudot(int32_t Code) override;
+    // One NAVTEX character index (0..31; others print nothing) through PutBaudot.
+    void PutNavtexChar(int32_t Index) override;
+    // The character path: line ends folded into one "\r\n", then the receive pane, the raw log (with
+    // the optional time stamp at each line start) and, outside SAME mode, the framer; the raw-log
+    // day check at line ends and on long lines. 0 does nothing. Also hands a pending Start/Stop
+    // request to the framer or, in SAME mode, to the SAME decoder.
+    void PutChar(uint8_t Ch) override;
+    // PutChar for each byte up to the NUL (null: nothing).
+    void PutString(const char* Text) override;
+    // Stores one finished message: the filters (unless ManualMessage), the SAME voice file, the
+    // footers (appended to Text), the file "Messages\YYMMDD-hhmmss[-ID].TXT" and its tree entry. A
+    // message of a name that exists already is appended to that file, which keeps its one tree
+    // entry. The file is never left half-written: failures are reported ("File Open Error!",
+    // "File Write Error!" under "File Error") and leave the old contents as they were.
+    void SaveMessage(AnsiString& Text) override;
+    // The framer: one character of the character path, or with Manual = 1 (and Ch = 0) the user's
+    // Start/Stop request. A message that reaches MaxMessageLength is saved as if stopped by hand.
+    void FrameMessage(uint8_t Ch, int32_t Manual) override;
+    // Reports "Wave capture file write error!" under "File Error" and closes the capture.
+    void CaptureWriteFailed() override;
+    HWND MainWindow() const override { return FWindow; }
+    // MessageTime := now, UTC when UseUTC is on, else local time.
+    void StampMessageTime() override;
+    void SetManualMessage(int32_t Value) override { ManualMessage = Value; }
+    // Open: status panel 8 "Message ...", panel 9 " ", the Start/Stop button "Stop"; closed: panel 8
+    // " ", the button "Start"; enabled in both.
+    void ShowMessageState(bool Open) override;
+    // A message box with an OK button.
+    void ShowError(const AnsiString& Text, const AnsiString& Caption) override;
+    // Makes sure a folder exists; "Can not create directory!" under "Error" when it cannot be made
+    // (also when a plain file holds the name).
+    void MakeFolder(const AnsiString& Name) override;
+
+    // ---- Settings file ----
+
+    // Reads the sections "RTTY", "Layout", "RxFont", "MessageFont" and "Filters" of ".\KELVOR.INI" and
+    // applies every value (a missing file or key reads as its default). Does not retune the decoders:
+    // the window's first activation does that afterwards with SetSpeed, SetShift and SetMode.
+    void LoadSettings();
+    // Writes those sections from the current state. A write the platform refuses raises
+    // EIniFileException "Unable to write to .\KELVOR.INI"; the keys written before it stay. A save
+    // started while one is under way returns at once.
+    void SaveSettings();
+
+    // ---- Message store ----
+
+    // True when the four-character identifier matches one of IdFilters.
+    bool IdFilterPass(const char* Id) const;
+    static bool MatchIdPattern(const char* Id, const char* Pattern);
+
+    // Files a store file in the message tree under its day, in time order: Name without folder
+    // ("YYMMDD-hhmmss[-IIII].EXT"), Kind its FileKind. Names that do not read as a valid date and
+    // time are not listed.
+    void AddMessageItem(const AnsiString& Name, int32_t Kind);
+    // AddMessageItem that keeps the tree's focus where it was, then lets the viewer follow it: how a
+    // new file (message, voice recording, fax picture) is filed.
+    void AddNewFileItem(const AnsiString& Name, int32_t Kind);
+    // Makes sure the day of a raw log ("YY-MM-DD.TXT") has its date item.
+    void AddRawLogItem(const AnsiString& Name);
+
+    // ---- Raw logs and folders ----
+
+    // Opens a raw log for append; "File Open Error!" under "File Error" when it cannot.
+    void OpenRawLog(const AnsiString& Name);
+    // Switches to the current day's raw log when the day of the month differs from LastLogDay
+    // (clearing the pane when ClearRxDaily is on) and gives the day its tree item.
+    virtual void CheckRawLogDay();
+    // Closes the raw log (shut-down); a failed final write is reported.
+    void CloseRawLog();
+
+    // ---- Settings: the section "RTTY" (the chain holds AfcOn, IsSquelch, SquelchLevel, CurrentMode,
+    // RttyBaud, ReverseTones, DoFastSync, Use1050Hz, IgnoreSameEom, SameTimeout, SoundCardChannel,
+    // the tuning and the card rates) ----
+
+    // AfcUpDown's position (the AFC's local deviation in Hz) is AfcDeviation x 5.
+    int32_t AfcDeviation = 10;
+    // AfcLimitUpDown's position: the AFC's global deviation in Hz.
+    int32_t AFC_Limit = 300;
+    // SquelchUpDown's position (1..99); SquelchLevel follows from it.
+    int32_t SquelchThreshold = 50;
+    int32_t RttyShift = 450;
+    int32_t FaxShift = 800;
+    // The centre memory of each mode in tone units.
+    int32_t FreqRtty = 5053;
+    int32_t FreqNavtex = 5053;
+    int32_t FreqPactor = 5053;
+    int32_t FreqGmdssHf = 5053;
+    int32_t FreqFax = 5647;
+    int32_t IgnoreSYNOP = 0;
+    int32_t UseUTC = 0;
+    // Time stamps at the line starts of the raw log, and under saved messages.
+    int32_t TimeStamp = 0;
+    int32_t TimeStampInTxt = 0;
+    int32_t AddComment = 0;
+    AnsiString CommentText = "Just a comment";
+    int32_t ClearRxDaily = 1;
+    // -1: the system's default device.
+    int32_t SoundCardNumber = -1;
+    int32_t OscShow = 1;
+    int32_t LogarithmicSpectrum = 1;
+    int32_t LogarithmicOscillogram = 1;
+    // OnTopButton is down.
+    int32_t AlwaysOnTop = 0;
+    // The Baudot conversion state; CharacterSet, UnshiftOnSpace and ExtendedBaudot are settings.
+    TBaudotConverter Baudot;
+
+    // ---- Settings: the sections "Layout", "RxFont" and "MessageFont" ----
+    TRxLayout Layout;
+    // Colours of the spectrum and the oscillogram (framework colour values).
+    int32_t FFTBackground = 16777215;
+    int32_t FastFftColor = 16711680;
+    int32_t SlowFftColor = 32768;
+    int32_t FreqsFftColor = 255;
+    int32_t OscBackground = 16777215;
+    int32_t OscColor = 32768;
+    int32_t OscMarkColor = 255;
+    TRxFontSettings RxFont;
+    TRxFontSettings MessageFont;
+
+    // ---- Settings: the section "Filters" (the chain holds DscFilterFlags) ----
+    int32_t UseRttyFilter = 0;
+    int32_t UseNavtexFilter = 0;
+    // Patterns of 4 characters and a NUL; an empty slot matches nothing but counts.
+    int32_t IdFiltersCount = 0;
+    char IdFilters[MaxIdFilters][5] = {};
+    int32_t UseDscFilter = 0;
+
+    // ---- Other main-window state ----
+
+    // 100 ms ticks during which the display does not draw.
+    int32_t DisplayPause = 0;
+    // A settings save is under way.
+    int32_t SavingSettings = 0;
+
+    // Character path.
+    int32_t LastWasLineEnd = 0;
+    int32_t LastWasCr = 0;
+    int32_t LineLength = 0;
+    int32_t AtLineStart = 1;
+
+    // Framer.
+    int32_t MessageOpen = 0;
+    AnsiString MessageText;
+    // The last four characters, newest in the low byte, and the one before them.
+    uint32_t LastFour = 0;
+    uint8_t PrevChar = 0;
+    // Up to 30 characters of the current line, NUL-terminated.
+    char LineBuffer[31] = {};
+    int32_t LineBufferLength = 0;
+    int32_t MessageLineLength = 0;
+    // The open message was started or stopped by hand: its save skips the filters.
+    int32_t ManualMessage = 0;
+    // The time of the current message (UTC when UseUTC is on), from which file names are built.
+    SYSTEMTIME MessageTime;
+
+    // Raw log.
+    FILE* RawLogFile = nullptr;
+    int32_t RawLogOpen = 0;
+    int32_t LastLogDay = -1;
+    AnsiString TodayLogLabel;
+
+    // The kinds whose picture in the tree's image list is the shell's icon.
+    std::array<int32_t, Rxstore::FileKindCount> IconLoaded = {};
+
+private:
+    // The current time as the settings want it: UTC when UseUTC is on.
+    void CurrentTime(SYSTEMTIME& Time) const;
+    void ShowMessage(const AnsiString& Text, const AnsiString& Caption);
+    void SetStatusText(int32_t Panel, const AnsiString& Text);
+    void SetStartStopButton(const AnsiString& Caption, bool Enabled);
+
+    // The framer's manual stop.
+    void StopMessageManually();
+    // Writes Text into Path without ever leaving a half-written file: a copy of the existing file
+    // (if any) plus Text goes to a temporary file in the same folder, which then replaces Path.
+    // Existed tells whether Path was there before. False after reporting the failure.
+    bool WriteMessageFile(const AnsiString& Path, const AnsiString& Text, bool& Existed);
+    // Writes bytes to the raw log; a failure is reported and closes the log.
+    void RawLogWrite(const char* Data, size_t Count);
+    // Closes the raw log stream; false when its last buffered bytes could not be written.
+    bool CloseRawLogFile();
+    // The date item of a day, made at its place among the roots when it is missing.
+    TRxTreeNode DateItem(int32_t Day, int32_t Month, int32_t Year);
+
+    // Characters at the end of the pane that the framer has not seen yet (during PutChar).
+    int32_t FUnframedPaneChars = 0;
+
+    TRxChain& FChain;
+    TRxPane* FPane = nullptr;
+    TRxMessageTree* FTree = nullptr;
+    TRxView* FView = nullptr;
+    TRxImageView* FImageView = nullptr;
+    TRxFaxSettings* FFaxSettings = nullptr;
+    HWND FWindow = nullptr;
+    TRxKindIconEvent FOnKindIcon;
+    TRxCaptureFailedEvent FOnCaptureFailed;
+
+    // Stand-ins while no picture viewer or fax decoder is linked.
+    double FZoom = 100.0;
+    int32_t FFaxStartSensitivity = 10;
+    int32_t FFaxRestartSensitivity = 10;
+    int32_t FFaxStopSensitivity = 10;
+    int32_t FFaxMaxLines = 8000;
+};

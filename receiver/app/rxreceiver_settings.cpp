@@ -1,0 +1,314 @@
+// The settings file: the loader and the writer of the sections "RTTY", "Layout", "RxFont",
+// "MessageFont" and "Filters".
+#include "receiver/app/rxreceiver.h"
+
+#include "platform/rtl/inifiles.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace Sysutils;
+using namespace Rxsettings;
+
+namespace {
+
+// Integer keys: the value parsed as "%d", or the default when it does not parse.
+class TSettingsReader {
+public:
+    explicit TSettingsReader(const TIniFile& Ini) : FIni(Ini) {}
+    int32_t Int(const char* Section, const char* Key, const char* Default) const {
+        int32_t v = 0;
+        if (ParseInt(FIni.ReadString(Section, Key, Default), v)) return v;
+        ParseInt(Default, v);
+        return v;
+    }
+    AnsiString Text(const char* Section, const char* Key, const AnsiString& Default) const {
+        return FIni.ReadString(Section, Key, Default);
+    }
+
+private:
+    const TIniFile& FIni;
+};
+
+void ReadFont(const TSettingsReader& r, const char* Section, TRxFontSettings& Font) {
+    Font.Name = r.Text(Section, "Name", "MS Sans Serif");
+    Font.Charset = r.Int(Section, "Charset", "204");
+    Font.Color = r.Int(Section, "Color", "-2147483640");
+    Font.Height = r.Int(Section, "Height", "-13");
+    Font.Pitch = r.Int(Section, "Pitch", "0");
+    Font.Size = r.Int(Section, "Size", "10");
+    Font.Style = r.Int(Section, "Style", "1");
+    Font.BackColor = r.Int(Section, "BackColor", "-2147483643");
+}
+
+void WriteFont(TIniFile& Ini, const char* Section, const TRxFontSettings& Font) {
+    // Quoted, so that leading and trailing blanks survive.
+    Ini.WriteString(Section, "Name", "\"" + Font.Name + "\"");
+    Ini.WriteInteger(Section, "Charset", Font.Charset);
+    Ini.WriteInteger(Section, "Color", Font.Color);
+    Ini.WriteInteger(Section, "Height", Font.Height);
+    Ini.WriteInteger(Section, "Pitch", Font.Pitch);
+    Ini.WriteInteger(Section, "Size", Font.Size);
+    Ini.WriteInteger(Section, "Style", Font.Style);
+    Ini.WriteInteger(Section, "BackColor", Font.BackColor);
+}
+
+const char* const DscFilterKeys[TRxReceiver::DscFilterCount] = {
+    "DscFilter102", "DscFilter112", "DscFilter114",    "DscFilter116",
+    "DscFilter120", "DscFilter123", "DscFilterAnother"};
+
+// A mode value as read: the byte of a mode number, or a value that names no mode.
+TRxMode ModeOf(int32_t Value) {
+    return TRxMode(Value >= 0 && Value <= 255 ? Value : 255);
+}
+
+} // namespace
+
+void TRxReceiver::LoadSettings() {
+    TIniFile ini(SettingsFileName);
+    TSettingsReader r(ini);
+    TRxChain& c = FChain;
+    const char* m = MainSection;
+
+    c.AfcOn = r.Int(m, "AfcOn", "1") != 0 ? 1 : 0;
+    AfcDeviation = r.Int(m, "AfcDeviation", "10");
+    AFC_Limit = r.Int(m, "AFC_Limit", "300");
+    c.IsSquelch = r.Int(m, "IsSquelch", "0");
+    SquelchThreshold = r.Int(m, "SquelchThreshold", "50");
+    c.SquelchLevel = SquelchLevelOf(SquelchThreshold);
+    c.CurrentMode = ModeOf(r.Int(m, "Mode", "0"));
+    c.RttyBaud = r.Int(m, "RttyBaud", "50");
+    RttyShift = r.Int(m, "RttyShift", "450");
+    FaxShift = r.Int(m, "FaxShift", "800");
+    c.SameTimeout = r.Int(m, "SameTimeout", "5");
+
+    // The shift in use at start-up follows the mode just read.
+    const int32_t hz = c.CurrentMode == rmRtty ? RttyShift : c.CurrentMode == rmFax ? FaxShift : 170;
+    c.ShiftBins = ShiftToBins(hz);
+    c.ShiftUnits = ShiftToUnits(hz);
+
+    c.ReverseTones = r.Int(m, "ReverseTones", "0");
+    Baudot.UnshiftOnSpace = r.Int(m, "UnshiftOnSpace", "0") & 1;
+
+    // The start-up tuning about the saved centre bin, kept inside the displayed spectrum.
+    int32_t centre = r.Int(m, "CentreBin", "316");
+    const int32_t h = c.ShiftBins / 2, u = c.ShiftUnits / 2;
+    if (centre < h + TRxChain::FirstBin) centre = h + TRxChain::FirstBin;
+    if (centre > TRxChain::LastBin - h) centre = TRxChain::LastBin - h;
+    c.LowBin = centre - h;
+    c.HighBin = centre + h;
+    c.LowTone = 16 * centre - u;
+    c.HighTone = 16 * centre + u;
+    c.AfcRefLow = c.LowBin;
+    c.AfcRefHigh = c.HighBin;
+
+    FreqRtty = r.Int(m, "FreqRtty", "5053");
+    FreqNavtex = r.Int(m, "FreqNavtex", "5053");
+    FreqPactor = r.Int(m, "FreqPactor", "5053");
+    FreqGmdssHf = r.Int(m, "FreqGmdssHf", "5053");
+    FreqFax = r.Int(m, "FreqFax", "5647");
+    c.DoFastSync = r.Int(m, "DoFastSync", "1");
+    IgnoreSYNOP = r.Int(m, "IgnoreSYNOP", "0");
+    c.IgnoreSameEom = r.Int(m, "IgnoreSameEom", "0");
+    c.Use1050Hz = r.Int(m, "Use1050Hz", "0");
+
+    const int32_t start = r.Int(m, "AutoStartSensit", "-1");
+    const int32_t restart = r.Int(m, "AutoReStartSensit", "-1");
+    const int32_t stop = r.Int(m, "AutoStopSensit", "-1");
+    const int32_t lines = r.Int(m, "MaxFaxLength", "-1");
+    if (FFaxSettings) {
+        FFaxSettings->SetSensitivities(start, restart, stop);
+        FFaxSettings->SetMaxLines(lines);
+    } else {
+        if (start >= 0) FFaxStartSensitivity = start;
+        if (restart >= 0) FFaxRestartSensitivity = restart;
+        if (stop >= 0) FFaxStopSensitivity = stop;
+        if (lines >= 100) FFaxMaxLines = lines;
+    }
+
+    UseUTC = r.Int(m, "UseUTC", "0");
+    TimeStamp = r.Int(m, "TimeStamp", "0");
+    TimeStampInTxt = r.Int(m, "TimeStampInTxt", "0");
+    AddComment = r.Int(m, "AddComment", "0");
+    if (ini.ValueExists(m, "CommentText")) CommentText = r.Text(m, "CommentText", CommentText);
+    ClearRxDaily = r.Int(m, "ClearRxDaily", "1");
+    const int32_t card = r.Int(m, "SoundCardNumber", "-1");
+    if (card >= 0) SoundCardNumber = card;
+    const int32_t channel = r.Int(m, "SoundCardChannel", "0");
+    if (channel >= 0 && channel <= 2) c.SoundCardChannel = channel;
+    const int32_t charset = r.Int(m, "Charset", "0");
+    if (charset >= 1 && charset <= 3) Baudot.CharacterSet = charset;
+    Baudot.ExtendedBaudot = r.Int(m, "ExtendedBaudot", "0") & 1;
+    OscShow = r.Int(m, "OscShow", "1");
+    LogarithmicSpectrum = r.Int(m, "LogarithmicSpectrum", "1");
+    LogarithmicOscillogram = r.Int(m, "LogarithmicOscillogram", "1");
+
+    // The viewer's zoom in thousandths of a percent, between 6.25 % and 100 %; read unsigned, so a
+    // negative value counts as very large.
+    const uint32_t scale = uint32_t(r.Int(m, "PreviewScale", "100000"));
+    const double zoom = scale > 90000 ? 100.0 : scale < 6300 ? 6.25 : scale / 1000.0;
+    if (FImageView)
+        FImageView->SetZoom(zoom);
+    else if (zoom > 0 && zoom != FZoom)
+        FZoom = zoom;
+
+    const char* l = LayoutSection;
+    Layout.Left = r.Int(l, "Left", "-1");
+    Layout.Top = r.Int(l, "Top", "-1");
+    Layout.Height = r.Int(l, "Height", "-1");
+    Layout.Width = r.Int(l, "Width", "-1");
+    Layout.SpectrumHeight = r.Int(l, "SpectrumHeight", "-1");
+    Layout.RxHeight = r.Int(l, "RxHeight", "-1");
+    Layout.MHeight = r.Int(l, "MHeight", "-1");
+    Layout.DHeight = r.Int(l, "DHeight", "-1");
+    FFTBackground = r.Int(l, "FFTBackground", "16777215");
+    FastFftColor = r.Int(l, "FastFftColor", "16711680");
+    SlowFftColor = r.Int(l, "SlowFftColor", "32768");
+    FreqsFftColor = r.Int(l, "FreqsFftColor", "255");
+    OscBackground = r.Int(l, "OscBackground", "16777215");
+    OscColor = r.Int(l, "OscColor", "32768");
+    OscMarkColor = r.Int(l, "OscMarkColor", "255");
+    Layout.FaxLeft = r.Int(l, "FaxLeft", "-1");
+    Layout.FaxTop = r.Int(l, "FaxTop", "-1");
+    Layout.FaxHeight = r.Int(l, "FaxHeight", "-1");
+    Layout.FaxWidth = r.Int(l, "FaxWidth", "-1");
+
+    ReadFont(r, RxFontSection, RxFont);
+    ReadFont(r, MessageFontSection, MessageFont);
+
+    const char* f = FiltersSection;
+    UseRttyFilter = r.Int(f, "UseRttyFilter", "0");
+    UseNavtexFilter = r.Int(f, "UseNavtexFilter", "0");
+    IdFiltersCount = std::min(r.Int(f, "IdFiltersCount", "0"), MaxIdFilters);
+    std::memset(IdFilters, 0, sizeof IdFilters);
+    for (int32_t i = 0; i < IdFiltersCount; ++i) {
+        // A pattern that is not exactly four characters leaves its slot empty; it still counts.
+        AnsiString p = r.Text(f, Format("IdFilter%02d", i).c_str(), "????");
+        if (p.size() == 4) std::memcpy(IdFilters[i], p.c_str(), 5);
+    }
+    UseDscFilter = r.Int(f, "UseDscFilter", "0");
+    for (int32_t i = 0; i < DscFilterCount; ++i)
+        c.DscFilterFlags[i] = uint8_t(r.Int(f, DscFilterKeys[i], "0"));
+}
+
+void TRxReceiver::SaveSettings() {
+    DisplayPause = 0;
+    if (SavingSettings) return;
+    SavingSettings = 1;
+    struct TDone {
+        int32_t& Flag;
+        ~TDone() { Flag = 0; }
+    } done{SavingSettings};
+
+    TRxChain& c = FChain;
+    // The present tuning becomes the current mode's centre memory.
+    const int32_t centre = (c.LowTone + c.HighTone) / 2;
+    switch (c.CurrentMode) {
+    case rmRtty:
+        FreqRtty = centre;
+        break;
+    case rmNavtex:
+        FreqNavtex = centre;
+        break;
+    case rmPactor:
+        FreqPactor = centre;
+        break;
+    case rmFax:
+        FreqFax = centre;
+        break;
+    case rmDscHf:
+        FreqGmdssHf = centre;
+        break;
+    default:
+        break;
+    }
+
+    TIniFile ini(SettingsFileName);
+    const char* m = MainSection;
+    ini.WriteInteger(m, "OnTop", AlwaysOnTop ? 1 : 0);
+    ini.WriteInteger(m, "AfcOn", c.AfcOn ? 1 : 0);
+    ini.WriteInteger(m, "AfcDeviation", AfcDeviation);
+    ini.WriteInteger(m, "AFC_Limit", AFC_Limit);
+    ini.WriteInteger(m, "CentreBin", c.AfcOn ? (c.AfcRefLow + c.AfcRefHigh) / 2 : (c.LowBin + c.HighBin) / 2);
+    ini.WriteInteger(m, "FreqRtty", FreqRtty);
+    ini.WriteInteger(m, "FreqNavtex", FreqNavtex);
+    ini.WriteInteger(m, "FreqPactor", FreqPactor);
+    ini.WriteInteger(m, "FreqGmdssHf", FreqGmdssHf);
+    ini.WriteInteger(m, "FreqFax", FreqFax);
+    ini.WriteInteger(m, "Charset", Baudot.CharacterSet);
+    ini.WriteInteger(m, "NomSamplingFreqK", c.NomSamplingFreqK);
+    ini.WriteFloat(m, "SamplingFreq", c.SamplingFreq);
+    const char* rateKey = c.NomSamplingFreqK == 48   ? "SamplingFreq48"
+                          : c.NomSamplingFreqK == 44 ? "SamplingFreq44"
+                          : c.NomSamplingFreqK == 22 ? "SamplingFreq22"
+                                                     : "SamplingFreq11";
+    ini.WriteFloat(m, rateKey, c.SamplingFreq);
+    ini.WriteInteger(m, "RttyBaud", c.RttyBaud);
+    ini.WriteInteger(m, "RttyShift", RttyShift);
+    ini.WriteInteger(m, "FaxShift", FaxShift);
+    ini.WriteInteger(m, "ReverseTones", c.ReverseTones);
+    ini.WriteInteger(m, "UnshiftOnSpace", Baudot.UnshiftOnSpace);
+    ini.WriteInteger(m, "ExtendedBaudot", Baudot.ExtendedBaudot);
+    ini.WriteInteger(m, "IsSquelch", c.IsSquelch);
+    ini.WriteInteger(m, "SquelchThreshold", SquelchThreshold);
+    ini.WriteInteger(m, "Mode", c.CurrentMode);
+    ini.WriteInteger(m, "DoFastSync", c.DoFastSync);
+    ini.WriteInteger(m, "IgnoreSYNOP", IgnoreSYNOP);
+    ini.WriteInteger(m, "IgnoreSameEom", c.IgnoreSameEom);
+    ini.WriteInteger(m, "Use1050Hz", c.Use1050Hz);
+    ini.WriteInteger(m, "AutoStartSensit",
+                     FFaxSettings ? FFaxSettings->GetStartSensitivity() : FFaxStartSensitivity);
+    ini.WriteInteger(m, "AutoReStartSensit",
+                     FFaxSettings ? FFaxSettings->GetRestartSensitivity() : FFaxRestartSensitivity);
+    ini.WriteInteger(m, "AutoStopSensit",
+                     FFaxSettings ? FFaxSettings->GetStopSensitivity() : FFaxStopSensitivity);
+    ini.WriteInteger(m, "MaxFaxLength", FFaxSettings ? FFaxSettings->GetMaxLines() : FFaxMaxLines);
+    ini.WriteInteger(m, "UseUTC", UseUTC);
+    ini.WriteInteger(m, "TimeStamp", TimeStamp);
+    ini.WriteInteger(m, "TimeStampInTxt", TimeStampInTxt);
+    ini.WriteInteger(m, "AddComment", AddComment);
+    ini.WriteInteger(m, "ClearRxDaily", ClearRxDaily);
+    ini.WriteInteger(m, "OscShow", OscShow);
+    ini.WriteInteger(m, "LogarithmicSpectrum", LogarithmicSpectrum);
+    ini.WriteInteger(m, "LogarithmicOscillogram", LogarithmicOscillogram);
+    const double zoom = FImageView ? FImageView->GetZoom() : FZoom;
+    ini.WriteInteger(m, "PreviewScale", int32_t(std::floor(zoom * 1000 + 0.5)));
+    ini.WriteInteger(m, "SameTimeout", c.SameTimeout);
+    ini.WriteInteger(m, "SoundCardNumber", SoundCardNumber);
+    ini.WriteInteger(m, "SoundCardChannel", c.SoundCardChannel);
+    ini.WriteString(m, "CommentText", "\"" + CommentText + "\"");
+
+    const char* l = LayoutSection;
+    ini.WriteInteger(l, "Left", Layout.Left);
+    ini.WriteInteger(l, "Top", Layout.Top);
+    ini.WriteInteger(l, "Height", Layout.Height);
+    ini.WriteInteger(l, "Width", Layout.Width);
+    ini.WriteInteger(l, "SpectrumHeight", Layout.SpectrumHeight);
+    ini.WriteInteger(l, "RxHeight", Layout.RxHeight);
+    ini.WriteInteger(l, "MHeight", Layout.MHeight);
+    ini.WriteInteger(l, "DHeight", Layout.DHeight);
+    ini.WriteInteger(l, "FaxLeft", Layout.FaxLeft);
+    ini.WriteInteger(l, "FaxTop", Layout.FaxTop);
+    ini.WriteInteger(l, "FaxHeight", Layout.FaxHeight);
+    ini.WriteInteger(l, "FaxWidth", Layout.FaxWidth);
+    ini.WriteInteger(l, "FFTBackground", FFTBackground);
+    ini.WriteInteger(l, "FastFftColor", FastFftColor);
+    ini.WriteInteger(l, "SlowFftColor", SlowFftColor);
+    ini.WriteInteger(l, "FreqsFftColor", FreqsFftColor);
+    ini.WriteInteger(l, "OscBackground", OscBackground);
+    ini.WriteInteger(l, "OscColor", OscColor);
+    ini.WriteInteger(l, "OscMarkColor", OscMarkColor);
+
+    WriteFont(ini, RxFontSection, RxFont);
+    WriteFont(ini, MessageFontSection, MessageFont);
+
+    const char* f = FiltersSection;
+    ini.WriteInteger(f, "UseRttyFilter", UseRttyFilter);
+    ini.WriteInteger(f, "UseNavtexFilter", UseNavtexFilter);
+    ini.WriteInteger(f, "IdFiltersCount", IdFiltersCount);
+    for (int32_t i = 0; i < std::min(IdFiltersCount, MaxIdFilters); ++i)
+        ini.WriteString(f, Format("IdFilter%02d", i), IdFilters[i]);
+    ini.WriteInteger(f, "UseDscFilter", UseDscFilter);
+    for (int32_t i = 0; i < DscFilterCount; ++i)
+        ini.WriteInteger(f, DscFilterKeys[i], c.DscFilterFlags[i]);
+}

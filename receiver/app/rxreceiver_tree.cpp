@@ -1,0 +1,120 @@
+// Filing store files and days in the message tree: one date item per day, roots in ascending date
+// order, under each its files in ascending label order (by time; within one second without
+// identifier before with identifier). The tree never sorts by itself, so each item is inserted at
+// its place.
+#include "receiver/app/rxreceiver.h"
+
+#include "platform/rtl/codepages.h"
+
+using namespace Sysutils;
+using namespace Rxstore;
+
+namespace {
+
+// Reads the numbers of a name as the C format of %2d fields and literal characters does: each field
+// skips white space and takes an optional sign and digits, at most two characters in all; a literal
+// must match. Returns the number of fields read.
+int32_t ScanFields(std::string_view Name, std::string_view Pattern, int32_t* Values) {
+    size_t i = 0;
+    int32_t read = 0;
+    for (char p : Pattern) {
+        if (p != 'n') {
+            if (i >= Name.size() || Name[i] != p) break;
+            ++i;
+            continue;
+        }
+        while (i < Name.size() && (Name[i] == ' ' || (Name[i] >= '\t' && Name[i] <= '\r')))
+            ++i;
+        size_t width = 0;
+        bool negative = false;
+        if (i < Name.size() && (Name[i] == '+' || Name[i] == '-')) {
+            negative = Name[i] == '-';
+            ++i;
+            ++width;
+        }
+        int32_t v = 0, digits = 0;
+        for (; width < 2 && i < Name.size() && Name[i] >= '0' && Name[i] <= '9'; ++i, ++width, ++digits)
+            v = v * 10 + (Name[i] - '0');
+        if (digits == 0) break;
+        Values[read++] = negative ? -v : v;
+    }
+    return read;
+}
+
+WideString Wide(const AnsiString& S) {
+    return Codepages::AnsiToWide(S);
+}
+AnsiString Ansi(const WideString& S) {
+    return Codepages::WideToAnsi(S);
+}
+
+} // namespace
+
+TRxTreeNode TRxReceiver::DateItem(int32_t Day, int32_t Month, int32_t Year) {
+    const WideString label = Wide(DateLabel(Day, Month, Year));
+    const int32_t roots = FTree->GetRootCount();
+    if (roots == 0) return FTree->Add(nullptr, label);
+    for (int32_t i = 0; i < roots; ++i) {
+        TRxTreeNode root = FTree->GetRootItem(i);
+        const int32_t r = CompareRootDate(Day, Month, Year, Ansi(FTree->GetText(root)));
+        if (r == 0) return root;
+        if (r < 0) return FTree->Insert(root, label);
+    }
+    return FTree->InsertAfter(FTree->GetRootItem(roots - 1), label);
+}
+
+void TRxReceiver::AddMessageItem(const AnsiString& Name, int32_t Kind) {
+    if (!FTree) return;
+    // "YYMMDD-hhmmss-IIII.EXT": the identifier is shown with blanks for '_'.
+    AnsiString id;
+    if (Name.size() == 22) {
+        id = UpperCase(Name.substr(14, 4));
+        for (char& c : id)
+            if (c == '_') c = ' ';
+    }
+    int32_t v[6];
+    if (ScanFields(Name, "nnn-nnn", v) != 6) return;
+    const int32_t year = v[0], month = v[1], day = v[2], hour = v[3], minute = v[4], second = v[5];
+    if (Kind < 0 || Kind >= FileKindCount || year < 0 || year > 99 || month < 1 || month > 12 || day < 1 ||
+        day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return;
+    const AnsiString timeLabel = id.empty() ? Format("%02d:%02d:%02d", hour, minute, second)
+                                            : Format("%02d:%02d:%02d %s", hour, minute, second, id);
+
+    if (!IconLoaded[size_t(Kind)] && FOnKindIcon &&
+        FOnKindIcon(Kind, AnsiString(MessagesFolder) + "\\" + Name))
+        IconLoaded[size_t(Kind)] = 1;
+
+    TRxTreeNode date = DateItem(day, month, year);
+    TRxTreeNode item = nullptr;
+    const int32_t count = FTree->GetCount(date);
+    for (int32_t i = 0; i < count && !item; ++i) {
+        TRxTreeNode child = FTree->GetItems(date, i);
+        const int32_t c = CompareStr(Ansi(FTree->GetText(child)), timeLabel);
+        if (c > 0)
+            item = FTree->Insert(child, Wide(timeLabel));
+        else if (c == 0)
+            item = FTree->InsertAfter(child, Wide(timeLabel));
+    }
+    if (!item)
+        item = count == 0 ? FTree->AddChild(date, Wide(timeLabel))
+                          : FTree->InsertAfter(FTree->GetItems(date, count - 1), Wide(timeLabel));
+    FTree->SetImageIndex(item, Kind);
+}
+
+void TRxReceiver::AddNewFileItem(const AnsiString& Name, int32_t Kind) {
+    if (!FTree) return;
+    TRxTreeNode focused = FTree->GetFocused();
+    AddMessageItem(Name, Kind);
+    if (focused) FTree->SetFocused(focused);
+    FTree->AfterSelectionChange();
+}
+
+void TRxReceiver::AddRawLogItem(const AnsiString& Name) {
+    if (!FTree) return;
+    int32_t v[3];
+    if (ScanFields(Name, "n-n-n", v) != 3) return;
+    const int32_t year = v[0], month = v[1], day = v[2];
+    if (year < 0 || year > 99 || month < 1 || month > 12 || day < 1 || day > 31) return;
+    DateItem(day, month, year);
+}

@@ -1,0 +1,59 @@
+// The message store's names: the folders, the file names built from a message time, the file kinds,
+// the date labels of the message tree, and the tests that look at a message's text.
+//
+// Every stored file is named by the time its message opened: "YYMMDD-hhmmss" (two-digit year), for
+// a text message with an identifier "YYMMDD-hhmmss-IIII", and the kind's extension. The tree's
+// labels are the only link between a tree item and its file, so the names here and the labels must
+// stay in step.
+#pragma once
+
+#include "platform/rtl/sysutils.h"
+
+#include <array>
+
+namespace Rxstore {
+
+// The folders under the working folder.
+inline constexpr const char* MessagesFolder = "Messages";
+inline constexpr const char* RawLogsFolder = "Raw_Logs";
+
+// Month abbreviations of the date labels, month 1 to 12.
+extern const std::array<const char*, 12> MonthNames;
+
+// The kind of a stored file by its extension; the tree item's image index.
+enum : int32_t { fkOther = 0, fkText = 1, fkPng = 2, fkBmp = 3, fkTif = 4, fkPcx = 5, fkJpg = 6, fkWav = 7 };
+constexpr int32_t FileKindCount = 8;
+// The extension of each kind ("~~~" for 0: not a store file).
+extern const std::array<const char*, FileKindCount> KindExtensions;
+
+// 0 when the name has fewer than 5 characters or its 4th character from the end is not '.';
+// otherwise the kind of its last three characters (any case), 0 for an unknown extension.
+int32_t FileKindOf(const AnsiString& Name);
+
+// "YYMMDD-hhmmss" of a message time (year modulo 100).
+AnsiString MessageStem(const SYSTEMTIME& Time);
+// "YYMMDD-hhmmss.EXT" or, with an identifier, "YYMMDD-hhmmss-ID.EXT" (without folder).
+AnsiString MessageFileName(const SYSTEMTIME& Time, const AnsiString& Id, const AnsiString& Ext);
+// The same with the folder: "Messages\...".
+AnsiString MessagePath(const SYSTEMTIME& Time, const AnsiString& Id, const AnsiString& Ext);
+// "YY-MM-DD.TXT", the raw log of a day (without folder), and "Raw_Logs\YY-MM-DD.TXT".
+AnsiString RawLogFileName(const SYSTEMTIME& Time);
+AnsiString RawLogPath(const SYSTEMTIME& Time);
+
+// "DD Mon YY": the date label of the tree's day items (Month 1..12).
+AnsiString DateLabel(int32_t Day, int32_t Month, int32_t Year);
+// The position 1..12 of characters 4-6 of a date label in MonthNames, 0 when none matches.
+int32_t LabelMonth(const AnsiString& Label);
+// A decimal number as the labels hold it: leading spaces skipped, reading stops at the first
+// non-digit, no digits give 0 (saturating far beyond any real value).
+int32_t ReadNumber(std::string_view Text);
+// The date minus the date of a label, compared by year (characters 8-9), then month (characters
+// 4-6), then day (characters 1-2): negative, 0 or positive.
+int32_t CompareRootDate(int32_t Day, int32_t Month, int32_t Year, const AnsiString& Label);
+
+// 0 when the text is a SYNOP weather bulletin ("ZCZC " line, a heading line beginning "SM" with a
+// space as its 7th character, a skipped line, then a line beginning with five digits and a space);
+// else the number (1 to 10) of the first test that failed.
+int32_t CheckSynop(const AnsiString& Text);
+
+} // namespace Rxstore

@@ -1,0 +1,329 @@
+#include "receiver/decoders/dscdecoder.h"
+
+#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/dscformat.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The oscillogram shows the tone difference scaled by 2^-30.
+constexpr double OscScale = 9.5367431640625e-10;
+// Samples between two oscillogram values.
+constexpr int32_t OscInterval = 61;
+// How far behind the newest ring value the phasing search and the tracking read: 32 bits, room for
+// three symbol slots and a bit of neighbouring positions.
+constexpr int32_t ReadLag = 32 * TDscDecoder::SubSamples;
+// Neighbouring positions the tracking compares on either side.
+constexpr int32_t TrackReach = 6;
+// A phasing match must hold over this many neighbouring positions.
+constexpr int32_t MinRun = 3;
+// From this slot count on (the second format specifier) the symbols count for the error check, and
+// an undecodable symbol ends the call.
+constexpr int32_t FirstCheckedCount = 18;
+// Slot counts beyond this make a call too long.
+constexpr int32_t MaxCount = 80;
+// Only an error-check character after index 10 closes a call worth a report.
+constexpr int32_t MinReportIndex = 11;
+
+// Amplitude of one tone from its sine and cosine outputs.
+inline double Amplitude(double q, double i) {
+    double p = q * q + i * i;
+    return p > 0.0 ? std::sqrt(p) : 0.0;
+}
+
+// The information value of each ten-bit slot (first received bit most significant), -1 when the
+// check bits disagree.
+struct TSymbolTable {
+    int16_t Symbol[1 << TDscDecoder::SymbolBits];
+    constexpr TSymbolTable() : Symbol() {
+        for (int32_t bits = 0; bits < (1 << TDscDecoder::SymbolBits); ++bits) {
+            int32_t info = 0, zeros = 0;
+            for (int32_t k = 0; k < 7; ++k) {
+                if ((bits >> (9 - k)) & 1)
+                    info |= 1 << k;
+                else
+                    ++zeros;
+            }
+            Symbol[bits] = int16_t((bits & 7) == zeros ? info : -1);
+        }
+    }
+};
+constexpr TSymbolTable SymbolTable;
+
+// The three slots of the phasing search as one 30-bit pattern, and where the first slot's ten bits
+// lie in the sign history of its phase: bits 32..23 for the slot 32 bits back from the newest value.
+constexpr uint64_t PatternMask = (uint64_t(1) << 30) - 1;
+constexpr int32_t FirstSlotShift = 23;
+
+bool IsEndOfSequence(int32_t symbol) {
+    return symbol == 117 || symbol == 122 || symbol == 127;
+}
+
+} // namespace
+
+TDscDecoder::TDscDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+
+void TDscDecoder::Start() {
+    Running = 0;
+    Baud = 100;
+    SetBaud(100);
+    SetTones(StartLowTone, StartHighTone);
+    OscCount = 0;
+    Slot = 0;
+    Running = 1;
+}
+
+void TDscDecoder::SetTones(int32_t low, int32_t high) {
+    Detector.SetTones(low, high);
+}
+
+void TDscDecoder::SetBaud(int32_t baud) {
+    Baud = baud;
+    SamplesPerBit = 11025.0 / double(baud);
+    SubStep = SamplesPerBit / SubSamples;
+    Detector.SetupBaud(baud);
+    OscCount = 0;
+    State = dsSearching;
+    TrackCount = 0;
+    Ecc = 0;
+    SubPhase = 0.0;
+    Soft = 0.0;
+    RingIndex = 0;
+    SymbolCount = 0;
+    for (float& v : Ring)
+        v = 0.0f;
+    for (TSymbolRecord& r : Records)
+        r = TSymbolRecord();
+    for (uint64_t& h : SignHistory)
+        h = 0;
+    PushPhase = 0;
+}
+
+void TDscDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) {
+        const double* o = Detector.Out;
+        Soft = Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]) -
+               Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]);
+    }
+    if (++OscCount >= OscInterval) {
+        OscCount = 0;
+        // The oscillogram shows the tones as they are, whatever the Normal/Reverse switch says.
+        Chain.AppendOsc(Soft * OscScale);
+    }
+    SubPhase += 1.0;
+    // At 1200 Bd one sample pushes two or three values, all the same. SubStep is positive for every
+    // real speed; the test only guards against a nonsense one.
+    if (SubStep > 0.0 && SubPhase >= SubStep) {
+        const float v = SquelchOpen ? float(Chain.ReverseTones ? -Soft : Soft) : 0.0f;
+        do {
+            SubPhase -= SubStep;
+            Push(v);
+        } while (SubPhase >= SubStep);
+    }
+}
+
+void TDscDecoder::Push(float value) {
+    RingIndex = (RingIndex + 1) & (RingSize - 1);
+    Ring[RingIndex] = value;
+    PushPhase = PushPhase + 1 < SubSamples ? PushPhase + 1 : 0;
+    SignHistory[PushPhase] = (SignHistory[PushPhase] << 1) | (value > 0.0f ? 1u : 0u);
+    if (State == dsSearching)
+        SearchPhasing();
+    else
+        Track();
+}
+
+TDscDecoder::TSymbolRecord TDscDecoder::ReadSlot(int32_t p) const {
+    TSymbolRecord r;
+    int32_t info = 0;
+    int32_t zeros = 0;
+    int32_t check = 0;
+    double quality = 0.0;
+    for (int32_t k = 0; k < SymbolBits; ++k) {
+        float v = At(p + SubSamples * k);
+        r.Values[k] = v;
+        quality += std::fabs(double(v));
+        bool one = v > 0.0f;
+        if (k < 7) {
+            if (one)
+                info |= 1 << k;
+            else
+                ++zeros;
+        } else {
+            check = (check << 1) | (one ? 1 : 0);
+        }
+    }
+    r.Quality = quality;
+    r.Valid = zeros == check ? 1 : 0;
+    r.Symbol = r.Valid ? info : -1;
+    return r;
+}
+
+int32_t TDscDecoder::SlotBits(int32_t p) const {
+    int32_t bits = 0;
+    for (int32_t k = 0; k < SymbolBits; ++k)
+        bits = (bits << 1) | (At(p + SubSamples * k) > 0.0f ? 1 : 0);
+    return bits;
+}
+
+void TDscDecoder::SearchPhasing() {
+    // Three slots from 32 bits back: RX f, DX 125, RX f - 1, with f an RX phasing symbol. The slot
+    // 32 bits back shares the newest value's phase (32 bits are 704 pushes, a multiple of 22).
+    const uint64_t h = SignHistory[PushPhase];
+    const int32_t f = SymbolTable.Symbol[(h >> FirstSlotShift) & 0x3FF];
+    if (f < PhasingRxLast + 1 || f > PhasingRxFirst) return;
+    if (SymbolTable.Symbol[(h >> (FirstSlotShift - SymbolBits)) & 0x3FF] != PhasingDx) return;
+    if (SymbolTable.Symbol[(h >> (FirstSlotShift - 2 * SymbolBits)) & 0x3FF] != f - 1) return;
+
+    // The run of positions after it that read the same 30 bits. Position r later has the phase r
+    // later; its newest value is one bit older, so its slots lie one bit lower in its history.
+    const uint64_t found = (h >> (FirstSlotShift - 2 * SymbolBits)) & PatternMask;
+    int32_t run = 1;
+    while (run < SubSamples) {
+        const uint64_t later = SignHistory[(PushPhase + run) % SubSamples];
+        if (((later >> (FirstSlotShift - 2 * SymbolBits - 1)) & PatternMask) != found) break;
+        ++run;
+    }
+    if (run < MinRun) return;
+    const int32_t a = RingIndex - ReadLag;
+
+    // The middle of the run is the grid from now on.
+    TrackCount = -(run / 2);
+    State = dsReceiving;
+    if (TRxHost* host = Chain.GetHost()) host->StampMessageTime();
+    for (TSymbolRecord& r : Records) {
+        r.Symbol = -1;
+        r.Valid = 0;
+        r.Quality = 0.0;
+    }
+    Ecc = 0;
+    Trace("\r\n> ");
+    // RX phasing symbol 111 gets index 0, so the format specifiers land at 8 and 9.
+    SymbolCount = 221 - 2 * f;
+    Decide(a + run / 2);
+}
+
+void TDscDecoder::Track() {
+    if (++TrackCount < SlotPushes) return;
+    TrackCount = 0;
+    const int32_t b = RingIndex - ReadLag;
+    TSymbolRecord here = ReadSlot(b);
+    if (here.Valid) {
+        // Of the neighbours that read the same ten bits, the clearest one pulls the grid one push
+        // towards it.
+        const int32_t c = SlotBits(b);
+        double best = 0.0;
+        int32_t offset = 0;
+        for (int32_t i = 1; i <= TrackReach && SlotBits(b - i) == c; ++i) {
+            double q = ReadSlot(b - i).Quality;
+            if (q > best) {
+                best = q;
+                offset = -i;
+            }
+        }
+        for (int32_t i = 1; i <= TrackReach && SlotBits(b + i) == c; ++i) {
+            double q = ReadSlot(b + i).Quality;
+            if (q > best) {
+                best = q;
+                offset = i;
+            }
+        }
+        if (offset > 0)
+            --TrackCount;
+        else if (offset < 0)
+            ++TrackCount;
+    }
+    Decide(b);
+}
+
+void TDscDecoder::Trace(const char* text) {
+    if (TRxHost* host = Chain.GetHost()) host->PutString(text);
+}
+
+void TDscDecoder::Decide(int32_t p) {
+    Slot = (Slot + 1) % RecordCount;
+    Records[Slot] = ReadSlot(p);
+    ++SymbolCount;
+    // An odd count is a first copy; its repeat comes five slots later.
+    if (SymbolCount & 1) return;
+
+    const TSymbolRecord& r = Records[Slot];
+    const TSymbolRecord& d = Records[(Slot + RecordCount - 5) % RecordCount];
+    int32_t symbol;
+    if (r.Valid) {
+        if (d.Valid && d.Quality > r.Quality) {
+            symbol = d.Symbol;
+            std::snprintf(TextBuffer, sizeof(TextBuffer), "%3dd ", symbol);
+        } else {
+            symbol = r.Symbol;
+            std::snprintf(TextBuffer, sizeof(TextBuffer), "%3dr ", symbol);
+        }
+    } else if (d.Valid) {
+        symbol = d.Symbol;
+        std::snprintf(TextBuffer, sizeof(TextBuffer), "%3dd ", symbol);
+    } else {
+        // Both copies fail their checks: the summed soft values of each bit may still pass.
+        TSymbolRecord sum;
+        for (int32_t k = 0; k < SymbolBits; ++k)
+            sum.Values[k] = d.Values[k] + r.Values[k];
+        int32_t info = 0;
+        int32_t zeros = 0;
+        int32_t check = 0;
+        for (int32_t k = 0; k < SymbolBits; ++k) {
+            bool one = sum.Values[k] > 0.0f;
+            if (k < 7) {
+                if (one)
+                    info |= 1 << k;
+                else
+                    ++zeros;
+            } else {
+                check = (check << 1) | (one ? 1 : 0);
+            }
+        }
+        if (zeros == check) {
+            symbol = info;
+            std::snprintf(TextBuffer, sizeof(TextBuffer), "%3dc ", symbol);
+        } else {
+            symbol = -1;
+            std::snprintf(TextBuffer, sizeof(TextBuffer), "??? ");
+        }
+    }
+    Trace(TextBuffer);
+
+    if (SymbolCount >= FirstCheckedCount) {
+        Ecc ^= symbol;
+        if (symbol < 0) {
+            // An undecodable symbol from the second format specifier on abandons the call.
+            State = dsSearching;
+            return;
+        }
+    }
+    if (SymbolCount > MaxCount) {
+        Trace(">>> ");
+        State = dsSearching;
+        return;
+    }
+    Symbols[SymbolCount / 2] = uint8_t(symbol & 0xFF);
+    if (State == dsEndOfSequence) {
+        // This symbol is the error-check character.
+        State = dsSearching;
+        if (Ecc & 0xFF) {
+            Trace(">> ECC ERROR ");
+        } else {
+            Trace(">> ECC OK ");
+            if (SymbolCount / 2 >= MinReportIndex) FormatMessage(SymbolCount / 2 - 1);
+        }
+    } else if (IsEndOfSequence(symbol)) {
+        State = dsEndOfSequence;
+    }
+}
+
+void TDscDecoder::FormatMessage(int32_t last) {
+    Report = Dscformat::FormatReport(Symbols, MaxSymbols, last);
+    FormatSpecifier = Symbols[9];
+    FilterMatch = Chain.DscFilterFlags[Dscformat::FilterIndex(FormatSpecifier)] ? 1 : 0;
+    if (TRxHost* host = Chain.GetHost()) host->SaveMessage(Report);
+}

@@ -1,0 +1,297 @@
+#include "receiver/decoders/navtexdecoder.h"
+
+#include "receiver/audio/rxchain.h"
+
+#include <cmath>
+
+using namespace Navtexdecoder;
+
+namespace {
+
+// The oscillogram shows the tone difference scaled by 2^-30.
+constexpr double OscScale = 9.5367431640625e-10;
+// Samples between two oscillogram values.
+constexpr int32_t OscInterval = 61;
+// How far behind the newest ring value the slot under test starts: 37 bits, room for five slots
+// and a slot's worth of neighbouring positions.
+constexpr int32_t SlotLag = 37 * TFecDecoder::SubSamples;
+// Consecutive slots that acquisition reads, and the neighbouring start positions it tries.
+constexpr int32_t AcquireSlots = 5;
+constexpr int32_t AcquireWindow = TFecDecoder::SubSamples;
+// Positions in a row that must give the same characters before the grid counts as found.
+constexpr int32_t MinRun = 3;
+// Neighbours on each side that tracking compares with the slot under test.
+constexpr int32_t TrackWindow = 6;
+// The score above which synchronisation is dropped; what acquisition starts it at, making up for
+// the seven cleared records that the next decisions count as invalid first copies.
+constexpr int32_t ScoreLimit = 63;
+constexpr int32_t AcquireScore = -56;
+constexpr int32_t InvalidSlotPenalty = 8;
+constexpr int32_t UndecodablePenalty = 4;
+constexpr int32_t MismatchPenalty = 9;
+
+// Amplitude of one tone from its sine and cosine outputs.
+inline double Amplitude(double q, double i) {
+    double p = q * q + i * i;
+    return p > 0.0 ? std::sqrt(p) : 0.0;
+}
+
+inline bool IsValid(const TFecCharRecord& r) {
+    return r.Ones == 4;
+}
+
+} // namespace
+
+TFecDecoder::TFecDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+
+void TFecDecoder::Start() {
+    Running = 0;
+    Baud = 100;
+    SetBaud(100);
+    SetTones(StartLowTone, StartHighTone);
+    OscCount = 0;
+    Slot = 0;
+    Running = 1;
+}
+
+void TFecDecoder::SetTones(int32_t low, int32_t high) {
+    Detector.SetTones(low, high);
+}
+
+void TFecDecoder::SetBaud(int32_t baud) {
+    // A speed of 0 or less would stop the sub-sampling; the receiver only ever passes 100.
+    Baud = baud > 0 ? baud : 100;
+    SamplesPerBit = 11025.0 / Baud;
+    SubStep = SamplesPerBit / SubSamples;
+    Detector.SetupBaud(Baud);
+    OscCount = 0;
+    Tracking = 0;
+    Phased = 0;
+    TrackCount = 0;
+    ErrorScore = 0;
+    SubPhase = 0.0;
+    Soft = 0.0;
+    RingIndex = 0;
+    for (float& v : Ring)
+        v = 0.0f;
+    for (TFecCharRecord& r : Records)
+        r = TFecCharRecord();
+}
+
+void TFecDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) {
+        const double* o = Detector.Out;
+        Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
+               Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+    }
+    if (++OscCount >= OscInterval) {
+        OscCount = 0;
+        // The oscillogram shows the tones as they are, whatever the Normal/Reverse switch says.
+        Chain.AppendOsc(Soft * OscScale);
+    }
+    SubPhase += 1.0;
+    if (SubPhase >= SubStep) {
+        SubPhase -= SubStep;
+        float v = SquelchOpen ? float(Chain.ReverseTones ? -Soft : Soft) : 0.0f;
+        Push(v);
+    }
+}
+
+void TFecDecoder::Push(float value) {
+    RingIndex = (RingIndex + 1) & (RingSize - 1);
+    Ring[RingIndex] = value;
+    if (Tracking)
+        Track();
+    else
+        Acquire();
+}
+
+void TFecDecoder::ReadCode(int32_t p, int32_t& code, int32_t& ones) const {
+    code = 0;
+    ones = 0;
+    for (int32_t k = 0; k < 7; ++k) {
+        int32_t bit = At(p + SubSamples * k) > 0.0f ? 1 : 0;
+        code = (code << 1) | bit;
+        ones += bit;
+    }
+}
+
+int32_t TFecDecoder::ValidCode(int32_t p) const {
+    int32_t code, ones;
+    ReadCode(p, code, ones);
+    return ones == 4 ? code : -1;
+}
+
+double TFecDecoder::SlotQuality(int32_t p) const {
+    double q = 0.0;
+    for (int32_t k = 0; k < 7; ++k)
+        q += std::fabs(double(At(p + SubSamples * k)));
+    return q;
+}
+
+void TFecDecoder::Acquire() {
+    const int32_t a = RingIndex - SlotLag;
+    // Five valid characters in a row; the first four make the pattern (28 bits, the first slot
+    // most significant) that neighbouring start positions must repeat.
+    auto pattern = [this](int32_t p) -> int64_t {
+        int64_t pat = 0;
+        for (int32_t j = 0; j < AcquireSlots; ++j) {
+            int32_t c = ValidCode(p + SlotLength * j);
+            if (c < 0) return -1;
+            if (j < 4) pat = (pat << 7) | c;
+        }
+        return pat;
+    };
+    const int64_t pat = pattern(a);
+    if (pat < 0) return;
+    // Without fast synchronisation only the phasing pair starts the grid.
+    if (!Chain.DoFastSync && (((pat >> 21) & 127) != PhasingFirst || ((pat >> 14) & 127) != PhasingRepeat))
+        return;
+    int32_t run = 1;
+    for (int32_t i = 1; i < AcquireWindow; ++i) {
+        if (pattern(a + i) != pat) break;
+        ++run;
+    }
+    if (run < MinRun) return;
+    TrackCount = -(run / 2);
+    Tracking = 1;
+    for (TFecCharRecord& r : Records) {
+        r.Code = 0;
+        r.Ones = 0;
+    }
+    ErrorScore = AcquireScore;
+    Decide(a + run / 2);
+}
+
+void TFecDecoder::Track() {
+    if (++TrackCount < SlotLength) return;
+    TrackCount = 0;
+    const int32_t b = RingIndex - SlotLag;
+    const int32_t c = ValidCode(b);
+    if (c >= 0) {
+        // The clearest of the neighbours that read the same character pulls the grid one value its
+        // way.
+        double best = 0.0;
+        int32_t offset = 0;
+        for (int32_t i = 1; i <= TrackWindow && ValidCode(b - i) == c; ++i) {
+            double q = SlotQuality(b - i);
+            if (q > best) {
+                best = q;
+                offset = -i;
+            }
+        }
+        for (int32_t i = 1; i <= TrackWindow && ValidCode(b + i) == c; ++i) {
+            double q = SlotQuality(b + i);
+            if (q > best) {
+                best = q;
+                offset = i;
+            }
+        }
+        if (offset > 0)
+            TrackCount -= 1;
+        else if (offset < 0)
+            TrackCount += 1;
+    }
+    Decide(b);
+}
+
+void TFecDecoder::Decide(int32_t p) {
+    Slot = (Slot + 1) & (RecordCount - 1);
+    TFecCharRecord& fresh = Records[Slot];
+    ReadCode(p, fresh.Code, fresh.Ones);
+    fresh.Quality = 0.0;
+    for (int32_t k = 0; k < 7; ++k) {
+        fresh.Values[k] = At(p + SubSamples * k);
+        fresh.Quality += std::fabs(double(fresh.Values[k]));
+    }
+    // c: the oldest record, seven slots back; d: its repeat five slots later.
+    const int32_t c = Slot + 1;
+    const int32_t d = c + 5;
+    const bool fastSync = Chain.DoFastSync != 0;
+
+    if (!Phased) {
+        if (!IsValid(Rec(c))) {
+            ErrorScore += InvalidSlotPenalty;
+            if (ErrorScore > ScoreLimit) Tracking = 0;
+        } else if (ErrorScore > 0) {
+            ErrorScore -= 1;
+        }
+        if (Rec(c).Code == PhasingFirst && Rec(c + 1).Code == PhasingRepeat &&
+            (Rec(c + 2).Code == PhasingFirst || Rec(c + 3).Code == PhasingRepeat)) {
+            Phased = 1;
+            Alternate = 1;
+            ErrorScore = 0;
+        } else if (fastSync) {
+            bool allValid = true;
+            for (int32_t k = 0; k < 7; ++k)
+                allValid = allValid && IsValid(Rec(c + k));
+            if (allValid && CopiesAgree(Rec(c).Code, Rec(c + 5).Code) &&
+                !CopiesAgree(Rec(c + 1).Code, Rec(c + 6).Code)) {
+                Phased = 1;
+                Alternate = 1;
+                ErrorScore = 0;
+            }
+        }
+    }
+    if (!Phased) return;
+
+    // Only the parity matters, so it is kept modulo 2 (a receiver may run for years).
+    Alternate = (Alternate + 1) & 1;
+    if (Alternate) return; // the slot just stored was a repeat slot
+
+    const TFecCharRecord& first = Rec(c);
+    const TFecCharRecord& repeat = Rec(d);
+    const TFecCharRecord& chosen =
+        IsValid(first) ? (IsValid(repeat) && repeat.Quality > first.Quality ? repeat : first) : repeat;
+    int32_t index = IsValid(chosen) ? CodeTable[chosen.Code & 127] : -1;
+    if (index < 0) {
+        ErrorScore += UndecodablePenalty;
+        int32_t combined = 0;
+        for (int32_t k = 0; k < 7; ++k)
+            combined = (combined << 1) | (double(first.Values[k]) + double(repeat.Values[k]) > 0.0 ? 1 : 0);
+        index = CodeTable[combined];
+        if (index < 0)
+            PutError();
+        else
+            PutIndex(index);
+        if (ErrorScore > ScoreLimit) {
+            Phased = 0;
+            Tracking = 0;
+        } else if (fastSync) {
+            int32_t valid = 0;
+            for (const TFecCharRecord& r : Records)
+                valid += IsValid(r) ? 1 : 0;
+            if (valid < 2) {
+                Phased = 0;
+                Tracking = 0;
+            }
+        }
+        return;
+    }
+
+    PutIndex(index);
+    if (ErrorScore > 0) ErrorScore -= 1;
+    if (Rec(c).Code == PhasingRepeat && Rec(c + 2).Code == PhasingRepeat) {
+        // Phasing signals in the supposed first-copy slots: the other parity holds the pairs.
+        Phased = 0;
+        if (!fastSync) Tracking = 0;
+    } else if (fastSync) {
+        bool allValid = true;
+        for (const TFecCharRecord& r : Records)
+            allValid = allValid && IsValid(r);
+        if (allValid && !CopiesAgree(Rec(c).Code, Rec(c + 5).Code) &&
+            !CopiesAgree(Rec(c + 2).Code, Rec(c + 7).Code)) {
+            ErrorScore += MismatchPenalty;
+            if (ErrorScore > ScoreLimit || CopiesAgree(Rec(c + 1).Code, Rec(c + 6).Code)) Phased = 0;
+        }
+    }
+}
+
+void TFecDecoder::PutIndex(int32_t index) {
+    if (TRxHost* host = Chain.GetHost()) host->PutNavtexChar(index);
+}
+
+void TFecDecoder::PutError() {
+    if (TRxHost* host = Chain.GetHost()) host->PutChar('_');
+}

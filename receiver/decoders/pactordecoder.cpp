@@ -1,0 +1,224 @@
+#include "receiver/decoders/pactordecoder.h"
+
+#include "receiver/audio/rxchain.h"
+#include "receiver/dsp/crc16.h"
+#include "receiver/dsp/filters.h"
+
+#include <cmath>
+
+namespace {
+
+// The oscillogram shows the tone difference scaled by 2^-30.
+constexpr double OscScale = 9.5367431640625e-10;
+// Samples between two oscillogram values.
+constexpr int32_t OscInterval = 61;
+// Neighbouring header positions tried, and how many in a row must read the same header.
+constexpr int32_t HeaderWindow = 11;
+constexpr int32_t MinHeaderRun = 3;
+// Positions on each side of the expected one that a byte read tries.
+constexpr int32_t ByteSlack = 2;
+// What the search waits after a packet that failed both the CRC and memory ARQ.
+constexpr int32_t FailedSkip = 8;
+// The CRC residue of a correct packet received with every byte inverted, by packet size.
+constexpr uint16_t InvertedResidue100 = 0xC438;
+constexpr uint16_t InvertedResidue200 = 0x77FF;
+
+// Amplitude of one tone from its sine and cosine outputs.
+inline double Amplitude(double q, double i) {
+    double p = q * q + i * i;
+    return p > 0.0 ? std::sqrt(p) : 0.0;
+}
+
+// The two header values, 0x55 and 0xAA, with the first received bit (bit 0) not examined: a header
+// byte's class, or -1 for no header.
+inline int32_t HeaderClass(int32_t byte) {
+    int32_t masked = byte & 0xFE;
+    return masked == 0x54 || masked == 0xAA ? masked : -1;
+}
+
+} // namespace
+
+TPactorFecDecoder::TPactorFecDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+
+void TPactorFecDecoder::Start() {
+    Running = 0;
+    Baud = 100;
+    SetBaud(100);
+    SetTones(StartLowTone, StartHighTone);
+    OscCount = 0;
+    SkipCount = 0;
+    Running = 1;
+}
+
+void TPactorFecDecoder::SetTones(int32_t low, int32_t high) {
+    Detector.SetTones(low, high);
+}
+
+void TPactorFecDecoder::SetBaud(int32_t baud) {
+    // The packet geometry exists for these two speeds only.
+    Baud = baud == 200 ? 200 : 100;
+    SamplesPerBit = 11025.0 / Baud;
+    SubStep = SamplesPerBit / SubSamples;
+    Detector.SetupBaud(Baud);
+    OscCount = 0;
+    SubPhase = 0.0;
+    Soft = 0.0;
+    RingIndex = 0;
+    for (float& v : Ring)
+        v = 0.0f;
+    SkipCount = 0;
+    LastCounter = -1;
+}
+
+void TPactorFecDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) {
+        const double* o = Detector.Out;
+        Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
+               Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+    }
+    if (Baud == 200 && ++OscCount >= OscInterval) {
+        OscCount = 0;
+        Chain.AppendOsc(Soft * OscScale);
+    }
+    SubPhase += 1.0;
+    if (SubPhase >= SubStep) {
+        SubPhase -= SubStep;
+        Push(SquelchOpen ? float(Soft) : 0.0f);
+    }
+}
+
+void TPactorFecDecoder::Push(float value) {
+    RingIndex = (RingIndex + 1) & (RingSize - 1);
+    Ring[RingIndex] = value;
+    if (SkipCount > 0) {
+        --SkipCount;
+        return;
+    }
+    // The header under test lies a whole packet plus one byte behind the newest value, so that the
+    // packet and the timing slack of its bytes are already in the ring.
+    const int32_t L = LastByte();
+    const int32_t a = RingIndex - (ByteLength * L + 2 * ByteLength);
+    double quality;
+    const int32_t header = HeaderClass(HeaderByte(a, quality));
+    if (header < 0) return;
+    // Over one bit of positions, while they read the same header: the clearest wins (the earliest
+    // of equal ones).
+    int32_t run = 0;
+    int32_t best = a;
+    double bestQuality = 0.0;
+    for (int32_t i = 0; i < HeaderWindow; ++i) {
+        if (HeaderClass(HeaderByte(a + i, quality)) != header) break;
+        ++run;
+        if (quality > bestQuality) {
+            bestQuality = quality;
+            best = a + i;
+        }
+    }
+    if (run >= MinHeaderRun) ReadPacket(best);
+}
+
+int32_t TPactorFecDecoder::HeaderByte(int32_t p, double& quality) const {
+    int32_t byte = 0;
+    quality = 0.0;
+    for (int32_t k = 0; k < 8; ++k) {
+        float v = At(p + SubSamples * k);
+        if (v > 0.0f) byte |= 1 << k;
+        quality += std::fabs(double(v));
+    }
+    return byte;
+}
+
+uint8_t TPactorFecDecoder::ReadByte(int32_t x, int32_t& next, float* sums) const {
+    int32_t q = x;
+    double best = 0.0;
+    for (int32_t p = x - ByteSlack; p <= x + ByteSlack; ++p) {
+        double s = 0.0;
+        for (int32_t k = 0; k < 8; ++k)
+            s += std::fabs(double(At(p + SubSamples * k)));
+        if (s > best) {
+            best = s;
+            q = p;
+        }
+    }
+    int32_t byte = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+        const int32_t c = q + SubSamples * k;
+        float sum = At(c - 1) + At(c) + At(c + 1);
+        if (sums) sums[k] = sum;
+        if (sum > 0.0f) byte |= 1 << k;
+    }
+    // The timing follows the signal by at most one value per byte.
+    next = x + ByteLength + (q > x ? 1 : q < x ? -1 : 0);
+    return uint8_t(byte);
+}
+
+TPactorFecDecoder::TPolarity TPactorFecDecoder::CheckCrc() const {
+    const int32_t L = LastByte();
+    const uint16_t crc = Crc16::Crc16(Packet + 1, L);
+    if (crc == Crc16::GoodResidue) return poNormal;
+    if (crc == (L == 23 ? InvertedResidue200 : InvertedResidue100)) return poInverted;
+    return poFailed;
+}
+
+void TPactorFecDecoder::ReadPacket(int32_t p) {
+    const int32_t L = LastByte();
+    int32_t x = p;
+    for (int32_t i = 0; i <= L; ++i)
+        Packet[i] = ReadByte(x, x, nullptr);
+    TPolarity polarity = CheckCrc();
+    if (polarity == poFailed) {
+        SkipCount = FailedSkip;
+        polarity = MemoryArq(p);
+        if (polarity == poFailed) return;
+    }
+    // The rest of this packet holds no header.
+    SkipCount = ByteLength * L + 66;
+    if (polarity == poInverted)
+        for (int32_t i = 1; i <= L; ++i)
+            Packet[i] = uint8_t(~Packet[i]);
+    const int32_t counter = Packet[L - 2] & 3;
+    if (counter == LastCounter) return; // a repetition
+    const int32_t dataBytes = L - 3;
+    // A count that does not step by one: one packet's worth of "_", however many were lost.
+    if (LastCounter >= 0 && ((counter - LastCounter) & 3) != 1)
+        for (int32_t i = 0; i < dataBytes; ++i)
+            Put('_');
+    LastCounter = counter;
+    for (int32_t i = 1; i <= dataBytes; ++i)
+        Put(Packet[i]);
+}
+
+TPactorFecDecoder::TPolarity TPactorFecDecoder::MemoryArq(int32_t p) {
+    const int32_t L = LastByte();
+    // The earlier transmission starts about one packet back; each repeat is sent in the opposite
+    // polarity, so it shows as the strongest negative correlation.
+    const int32_t s0 = p - ByteLength * L - 121;
+    for (int32_t k = 0; k < ArqLength; ++k)
+        ArqCurrent[k] = At(p + k);
+    for (int32_t k = 0; k < ArqLength + ArqPositions - 1; ++k)
+        ArqEarlier[k] = At(s0 + k);
+    int32_t s = s0;
+    double best = 0.0;
+    for (int32_t j = 0; j < ArqPositions; ++j) {
+        double score = -Filters::Convolve(ArqEarlier + j, ArqCurrent, ArqLength);
+        if (score > best) {
+            best = score;
+            s = s0 + j;
+        }
+    }
+    int32_t x = s, y = p;
+    for (int32_t i = 0; i <= L; ++i) {
+        ReadByte(x, x, EarlierSums + 8 * i);
+        ReadByte(y, y, CurrentSums + 8 * i);
+        int32_t byte = 0;
+        for (int32_t k = 0; k < 8; ++k)
+            if (CurrentSums[8 * i + k] - EarlierSums[8 * i + k] > 0.0f) byte |= 1 << k;
+        Packet[i] = uint8_t(byte);
+    }
+    return CheckCrc();
+}
+
+void TPactorFecDecoder::Put(uint8_t ch) {
+    if (TRxHost* host = Chain.GetHost()) host->PutChar(ch);
+}

@@ -1,0 +1,119 @@
+// PACTOR FEC decoder: unconnected (FEC) PACTOR packets at 100 or 200 Bd.
+//
+// A packet is a header byte (0x55 or 0xAA), the data bytes (8 at 100 Bd, 20 at 200 Bd), a status
+// byte whose two low bits count packets, and the CRC-16 of data and status, low byte first: 12
+// bytes at 100 Bd and 24 at 200 Bd, each sent least significant bit first. Every packet is sent
+// more than once, each repeat in the opposite polarity. The FSK front end gives the amplitude of
+// each tone; their difference is sampled 11 times per bit into a ring of soft values. The decoder
+// looks for a header over several neighbouring positions, reads the packet at the clearest one
+// with per-byte timing correction, and checks the CRC, accepting a packet that arrived inverted.
+// When the CRC fails it finds the packet's earlier transmission by correlation and tries again on
+// the sum of both (memory ARQ). The data bytes of each new packet go to the host's PutChar; a gap
+// in the packet count shows as one packet's worth of "_". Polarity is settled by the CRC, so the
+// Normal/Reverse switch does not apply.
+//
+// The receive chain owns two instances (Pactor100Decoder, Pactor200Decoder) and feeds both every
+// sample in PACTOR mode; only the 200 Bd one writes the oscillogram. Window thread only; fixed
+// arrays, no allocation after construction.
+#pragma once
+
+#include "receiver/dsp/fskdetector.h"
+
+#include <cstdint>
+
+class TRxChain;
+
+class TPactorFecDecoder {
+public:
+    // Soft values per bit, and values per byte.
+    static constexpr int32_t SubSamples = 11;
+    static constexpr int32_t ByteLength = 8 * SubSamples;
+    // The ring (a power of two).
+    static constexpr int32_t RingSize = 8192;
+    // The longest packet (200 Bd), in bytes.
+    static constexpr int32_t MaxPacketBytes = 24;
+    // Memory ARQ: values correlated (twelve bytes at both speeds), and the start positions of the
+    // earlier transmission tried.
+    static constexpr int32_t ArqLength = 12 * ByteLength;
+    static constexpr int32_t ArqPositions = 55;
+    // The start tuning: 2100 Hz and 2300 Hz in tone units.
+    static constexpr int32_t StartLowTone = 6242;
+    static constexpr int32_t StartHighTone = 6836;
+
+    // The decoder reads the sine table and the host of Chain, and writes its oscillogram ring (at
+    // 200 Bd). It starts stopped: Process does nothing until Start.
+    explicit TPactorFecDecoder(TRxChain& Chain);
+    TPactorFecDecoder(const TPactorFecDecoder&) = delete;
+    TPactorFecDecoder& operator=(const TPactorFecDecoder&) = delete;
+
+    // Runs the decoder at 100 Bd on the start tuning.
+    void Start();
+    // The two tone positions in tone units (1/16 FFT bin), lower first; passed to the front end
+    // without a phase jump.
+    void SetTones(int32_t low, int32_t high);
+    // 100 or 200 (any other value is taken as 100): the packet size, the front end's filters; clears
+    // the ring and forgets the last packet count.
+    void SetBaud(int32_t baud);
+    // One sample at 11025 samples per second.
+    void Process(int16_t sample);
+
+    // L: the index of the packet's last byte (11 at 100 Bd, 23 at 200 Bd).
+    int32_t LastByte() const { return Baud == 200 ? 23 : 11; }
+
+    // The front end.
+    TFskDetector Detector;
+    // 1 while running; 0 makes Process return at once.
+    int32_t Running = 0;
+    // Calls of Process since the last oscillogram value (200 Bd only; one value per 61 samples).
+    int32_t OscCount = 0;
+    // Index of the newest ring value.
+    int32_t RingIndex = 0;
+    // 100 or 200.
+    int32_t Baud = 100;
+    // Ring values left before the header search resumes.
+    int32_t SkipCount = 0;
+    // Packet count (0..3) of the last packet output; -1 when none.
+    int32_t LastCounter = -1;
+    double SamplesPerBit = 0.0;
+    double SubStep = 0.0;
+    double SubPhase = 0.0;
+    // The latest tone difference: upper-tone amplitude minus lower-tone amplitude.
+    double Soft = 0.0;
+    // Soft bit values, SubSamples per bit.
+    float Ring[RingSize] = {};
+    // Memory ARQ: the bit sums (eight per byte) of the earlier and the current transmission.
+    float EarlierSums[200] = {};
+    float CurrentSums[200] = {};
+    // The packet under test: header, data, status, the two CRC bytes.
+    uint8_t Packet[MaxPacketBytes] = {};
+    // 1 when the squelch is off or open; the block step writes it once per block. A closed squelch
+    // fills the ring with 0, in which no header matches.
+    int32_t SquelchOpen = 0;
+
+private:
+    enum TPolarity : int32_t { poFailed, poNormal, poInverted };
+
+    // Stores one soft value and searches for a header unless the search pauses.
+    void Push(float value);
+    // The byte of single values at ring position p (first bit least significant), and the sum of
+    // their absolute values.
+    int32_t HeaderByte(int32_t p, double& quality) const;
+    // Reads one byte expected at x: the clearest of the five positions around x, each bit by the
+    // sum of three values; writes the eight bit sums when sums is given. Returns the byte and the
+    // position where the next byte is expected.
+    uint8_t ReadByte(int32_t x, int32_t& next, float* sums) const;
+    // Reads, checks and outputs the packet whose header starts at ring position p.
+    void ReadPacket(int32_t p);
+    // Combines the packet at p with its earlier transmission; the polarity the CRC then shows.
+    TPolarity MemoryArq(int32_t p);
+    // The polarity that the CRC of Packet shows.
+    TPolarity CheckCrc() const;
+    float At(int32_t index) const { return Ring[index & (RingSize - 1)]; }
+    void Put(uint8_t ch);
+
+    TRxChain& Chain;
+    // Memory ARQ's working copies of the current transmission and of the stretch of ring where its
+    // earlier one may start, unwrapped for the correlation.
+    double ArqCurrent[ArqLength];
+    double ArqEarlier[ArqLength + ArqPositions - 1];
+};

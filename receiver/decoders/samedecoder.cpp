@@ -1,0 +1,368 @@
+#include "receiver/decoders/samedecoder.h"
+
+#include "platform/rtl/sysutils.h"
+#include "receiver/audio/rxchain.h"
+
+#include <cmath>
+
+namespace {
+
+// The oscillogram shows the tone difference scaled by 2^-30.
+constexpr double OscScale = 9.5367431640625e-10;
+// 11025 / 520.83: samples per bit.
+constexpr double SameSamplesPerBit = 21.168135476067047;
+// While waiting for a preamble, an open message checks its time-out every this many bits.
+constexpr int32_t TimeoutCheckBits = 512;
+// The bit timing looks this many ring values to either side, over this many bits.
+constexpr int32_t TimingReach = 2;
+constexpr int32_t TimingBits = 10;
+// Spectrum bins the tone test looks at outside 900..1200 Hz.
+constexpr int32_t FirstToneBin = 55;
+constexpr int32_t LastToneBin = 557;
+
+int32_t ToneBin(double hz) {
+    int32_t b = int32_t(std::floor(hz * 2048.0 / 11025.0 + 0.5));
+    return b < FirstToneBin ? FirstToneBin : b > LastToneBin ? LastToneBin : b;
+}
+
+// Amplitude of one tone; a tiny sum of squares counts as silence.
+inline double Amplitude(double q, double i) {
+    double p = q * q + i * i;
+    return p > 1e-8 ? std::sqrt(p) : 0.0;
+}
+
+} // namespace
+
+TSameDecoder::TSameDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+
+TSameDecoder::~TSameDecoder() {
+    if (Recording) DropRecording();
+}
+
+uint32_t TSameDecoder::Tick() const {
+    return FTickSource ? FTickSource() : Windows::GetTickCount();
+}
+
+void TSameDecoder::Start() {
+    Running = 0;
+    Bin900 = ToneBin(900.0);
+    Bin1000 = ToneBin(1000.0);
+    Bin1100 = ToneBin(1100.0);
+    Bin1200 = ToneBin(1200.0);
+    Reset();
+    SetTones(LowToneUnits, HighToneUnits);
+    OscCount = 0;
+    Running = 1;
+}
+
+void TSameDecoder::SetTones(int32_t low, int32_t high) {
+    Detector.SetTones(low, high);
+}
+
+void TSameDecoder::Reset() {
+    SamplesPerBit = SameSamplesPerBit;
+    SubStep = SamplesPerBit / SubSamples;
+    Detector.Setup(2756, Filtertaps::LowPass600.Count, Filtertaps::LowPass600.Taps);
+    OscCount = 0;
+    BitPhase = 0;
+    SubPhase = 0.0;
+    Soft = 0.0;
+    RingIndex = 0;
+    SyncState = 0;
+    BitCount = 0;
+    CharCount = 0;
+    BadCount = 0;
+    ShiftReg = 0;
+    MessageOpen = 0;
+    LastEventTick = 0;
+    ToneCount = 0;
+    for (float& v : Ring)
+        v = 0.0f;
+    Report.clear();
+    // The message is dropped, so is its voice: no temporary file may stay behind.
+    if (Recording) DropRecording();
+}
+
+void TSameDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) {
+        const double* o = Detector.Out;
+        Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
+               Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+    }
+    if (++OscCount >= SubSamples) {
+        OscCount = 0;
+        Chain.AppendOsc(Soft * OscScale);
+    }
+    SubPhase += 1.0;
+    while (SubPhase >= SubStep) {
+        SubPhase -= SubStep;
+        Push(float(Soft));
+    }
+}
+
+void TSameDecoder::Push(float value) {
+    RingIndex = (RingIndex + 1) & (RingSize - 1);
+    Ring[RingIndex] = value;
+    if (++BitPhase < SubSamples) return;
+    BitPhase = 0;
+    if (SquelchOpen) {
+        // The phase whose values were strongest over the last ten bits is the bit centre; the next
+        // decision moves one value towards it.
+        const int32_t a = RingIndex - SubSamples;
+        double best = 0.0;
+        int32_t bestOffset = 0;
+        for (int32_t i = -TimingReach; i <= TimingReach; ++i) {
+            double energy = 0.0;
+            for (int32_t k = 0; k < TimingBits; ++k)
+                energy += std::fabs(double(At(a + i - SubSamples * k)));
+            if (energy > best) {
+                best = energy;
+                bestOffset = i;
+            }
+        }
+        if (bestOffset > 0)
+            --BitPhase;
+        else if (bestOffset < 0)
+            ++BitPhase;
+    }
+    BitStep(value);
+}
+
+void TSameDecoder::BitStep(float x) {
+    ShiftReg = (ShiftReg >> 1) | (x > 0.0f ? 0x80000000u : 0u);
+    ++BitCount;
+    if (!SquelchOpen) ShiftReg = 0xFFFFFFFFu;
+
+    if (ShiftReg == PreamblePattern) {
+        HandleEvent(seBurst);
+        BitCount = 0;
+        CharCount = 0;
+        BadCount = 0;
+        if (MessageOpen) {
+            SyncState = 0;
+            HandleEvent(seTimeoutCheck);
+        }
+        SyncState = 2;
+        return;
+    }
+    if (SyncState == 0) {
+        // The counter only matters modulo the check interval; keeping it small lets it run forever.
+        if (BitCount >= TimeoutCheckBits) {
+            BitCount = 0;
+            if (MessageOpen) HandleEvent(seTimeoutCheck);
+        }
+        return;
+    }
+    if (BitCount < 8) return;
+    BitCount = 0;
+    uint8_t c = uint8_t(ShiftReg >> 24);
+    TRxHost* host = Chain.GetHost();
+    if (CharCount == 0 && host) {
+        host->PutChar('\r');
+        host->PutChar('\n');
+    }
+    if (CharCount > MaxBurstChars || !SquelchOpen) {
+        HandleEvent(seBurst);
+        SyncState = 0;
+        return;
+    }
+    if (c >= 0x80 || (c < 32 && c != '\r' && c != '\n' && c != '\t')) {
+        c = '_';
+        if (++BadCount > MaxBadChars) {
+            HandleEvent(seBurst);
+            SyncState = 0;
+            return;
+        }
+    }
+    Burst[CharCount++] = char(c);
+    if (host) host->PutChar(c);
+}
+
+bool TSameDecoder::IsEndOfMessage() const {
+    if (Chain.IgnoreSameEom) return false;
+    int32_t n = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (Burst[i] == 'N') ++n;
+    return n >= 3;
+}
+
+bool TSameDecoder::IsStartOfMessage() const {
+    static const char Zczc[4] = {'Z', 'C', 'Z', 'C'};
+    int32_t n = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (Burst[i] == Zczc[i]) ++n;
+    return n >= 3;
+}
+
+void TSameDecoder::AppendReport(const AnsiString& text) {
+    // Bursts stop adding to a report that reached its ceiling; the closing lines still follow.
+    if (Report.size() + text.size() <= MaxReportLength) Report += text;
+}
+
+void TSameDecoder::OpenMessage(const AnsiString& text) {
+    TRxHost* host = Chain.GetHost();
+    if (host) host->StampMessageTime();
+    LastEventTick = Tick();
+    StartRecording();
+    Report = text;
+    MessageOpen = 1;
+    if (host) host->ShowMessageState(true);
+}
+
+void TSameDecoder::CloseMessage() {
+    TRxHost* host = Chain.GetHost();
+    if (host) host->SaveMessage(Report);
+    if (host) host->SetManualMessage(0);
+    MessageOpen = 0;
+    if (host) host->ShowMessageState(false);
+}
+
+void TSameDecoder::HandleEvent(TSameEvent event) {
+    TRxHost* host = Chain.GetHost();
+    const uint32_t now = Tick();
+    switch (event) {
+    case seManual:
+        if (!MessageOpen) {
+            OpenMessage("*** Started manually ***\r\n");
+            if (host) host->SetManualMessage(1);
+        } else {
+            Report += ("\r\n*** Stopped manually ***\r\n");
+            if (host) host->SetManualMessage(1);
+            CloseMessage();
+        }
+        break;
+    case seTone:
+        if (!MessageOpen) {
+            OpenMessage("*** Started by 1050 Hz tone ***\r\n");
+            if (host) host->SetManualMessage(0);
+        } else if (now - LastEventTick > NewMessageGap) {
+            // A new alert while the old one is still open: the old one is saved, a new one begins.
+            Report += ("\r\n*** 1050 Hz tone detected ***\r\n");
+            if (host) host->SaveMessage(Report);
+            if (host) host->StampMessageTime();
+            if (host) host->SetManualMessage(0);
+            StartRecording();
+            Report = "*** Started by 1050 Hz tone ***\r\n";
+        }
+        LastEventTick = now;
+        break;
+    case seTimeoutCheck:
+        if (MessageOpen && CharCount <= 3 && SyncState != 2 &&
+            now - LastEventTick > uint32_t(Chain.SameTimeout) * 60000u) {
+            Report += ("\r\n*** Stopped by time-out ***\r\n");
+            CloseMessage();
+        }
+        break;
+    case seBurst: {
+        if (CharCount < 4) break;
+        const AnsiString text(Burst, size_t(CharCount));
+        if (!MessageOpen) {
+            if (IsStartOfMessage()) {
+                OpenMessage(text + "\r\n");
+                if (host) host->SetManualMessage(0);
+            }
+            CharCount = 0;
+            break;
+        }
+        if (IsEndOfMessage()) {
+            LastEventTick = now;
+            Report += AnsiString(Burst, 4) + "\r\n";
+            CharCount = 0;
+            CloseMessage();
+            break;
+        }
+        if (IsStartOfMessage()) {
+            if (now - LastEventTick > NewMessageGap) {
+                AppendReport("\r\n");
+                if (host) host->SaveMessage(Report);
+                if (host) host->StampMessageTime();
+                if (host) host->SetManualMessage(0);
+                Report.clear();
+                StartRecording();
+            }
+            LastEventTick = now;
+        }
+        AppendReport(text + "\r\n");
+        CharCount = 0;
+        if (host) host->ShowMessageState(true);
+        break;
+    }
+    }
+}
+
+bool TSameDecoder::ToneTest() const {
+    // The peak between 900 and 1200 Hz, by its integer part.
+    int32_t peak = -1;
+    int32_t peakBin = Bin900;
+    for (int32_t b = Bin900; b <= Bin1200; ++b)
+        if (Chain.FastSpectrum[b] > double(peak)) {
+            peak = int32_t(Chain.FastSpectrum[b]);
+            peakBin = b;
+        }
+    if (Chain.IsSquelch && double(peak) < Chain.SquelchLevel) return false;
+    if (peakBin < Bin1000 || peakBin > Bin1100) return false;
+    // Everything outside 900..1200 Hz must stay below a third of the peak.
+    const double limit = double(peak) / 3.0;
+    for (int32_t b = FirstToneBin; b < Bin900; ++b)
+        if (Chain.FastSpectrum[b] > limit) return false;
+    for (int32_t b = Bin1200 + 1; b <= LastToneBin; ++b)
+        if (Chain.FastSpectrum[b] > limit) return false;
+    return true;
+}
+
+void TSameDecoder::CheckTone() {
+    if (!ToneTest()) {
+        ToneCount = 0;
+        return;
+    }
+    if (ToneCount < MaxToneCount) ++ToneCount;
+    if (ToneCount == ToneBlocks) HandleEvent(seTone);
+}
+
+void TSameDecoder::StartRecording() {
+    // A recording the host never finished (it saved the message without moving the voice) is
+    // dropped rather than left behind as a stray temporary file.
+    if (Recording) DropRecording();
+    TRxHost* host = Chain.GetHost();
+    if (host) host->MakeFolder("Messages");
+    SYSTEMTIME t;
+    Windows::GetSystemTime(t);
+    const int32_t date = (t.wYear % 100) * 10000 + t.wMonth * 100 + t.wDay;
+    const int32_t time = t.wHour * 1000000 + t.wMinute * 10000 + t.wSecond * 100 + int32_t(Tick() % 100);
+    TempName = "Messages\\~TMP" + Sysutils::IntToStr(date) + Sysutils::IntToStr(time) + ".WAV";
+    if (Recorder.Open(TempName, 1, 16, 11025) != 0) {
+        // A header that could not be written leaves a file behind; it holds nothing worth keeping.
+        Sysutils::DeleteFile(TempName);
+        if (host) host->ShowError("Wave File Open Error!", "File Error");
+        Recording = 0;
+        return;
+    }
+    Recording = 1;
+}
+
+void TSameDecoder::RecordBlock(const int16_t* samples, int32_t count) {
+    if (!Recording) return;
+    if (Recorder.Write(samples, count) != 0) {
+        DropRecording();
+        if (TRxHost* host = Chain.GetHost()) host->ShowError("Wave file write error!", "File Error");
+    }
+}
+
+void TSameDecoder::DropRecording() {
+    Recording = 0;
+    Recorder.Close();
+    Sysutils::DeleteFile(TempName);
+}
+
+bool TSameDecoder::FinishRecording(const AnsiString& name) {
+    if (!Recording) return false;
+    Recording = 0;
+    Recorder.Close();
+    if (Sysutils::RenameFile(TempName, name)) return true;
+    // Most often a voice file of the same second exists already. The recording cannot be kept
+    // under its name; it is reported and removed instead of lingering as a temporary file.
+    Sysutils::DeleteFile(TempName);
+    if (TRxHost* host = Chain.GetHost()) host->ShowError("Wave file rename error!", "File Error");
+    return false;
+}

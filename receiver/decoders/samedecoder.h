@@ -1,0 +1,153 @@
+// NWR-SAME public-alert decoder with the recording of the voice message.
+//
+// Headers are AFSK at 520.83 Bd (1562.5 Hz for 0, 2083.3 Hz for 1), bytes sent least significant bit
+// first, each burst introduced by a preamble of 0xAB bytes. The decoder samples the tone difference
+// seven times per bit, keeps the bit timing on the clearest of five neighbouring phases over the last
+// ten bits, synchronises on four preamble bytes and collects the characters of each burst, which go
+// to the host's PutChar. A small message state machine opens a message on a "ZCZC" header, on the
+// 1050 Hz attention tone or by hand, collects the header texts, and closes it on "NNNN", by hand or
+// after a time-out without headers; the host's SaveMessage stores the report. While a message is
+// open the audio is recorded into a temporary WAV file in "Messages", which SaveMessage moves to the
+// message's name through FinishRecording.
+//
+// The receive chain owns one instance (SameDecoder) and, in SAME mode, hands it each block for the
+// recording, runs the tone test once per block and feeds it every sample. Window thread only.
+#pragma once
+
+#include "receiver/audio/wavwrite.h"
+#include "receiver/dsp/fskdetector.h"
+
+#include <cstdint>
+#include <functional>
+
+class TRxChain;
+
+// The events of the SAME message state machine.
+enum TSameEvent : uint8_t { seBurst = 0, seManual = 1, seTimeoutCheck = 2, seTone = 3 };
+
+// A millisecond tick count (GetTickCount by default).
+using TTickSource = std::function<uint32_t()>;
+
+class TSameDecoder {
+public:
+    // Soft values per bit, and the ring that holds them.
+    static constexpr int32_t SubSamples = 7;
+    static constexpr int32_t RingSize = 256;
+    // Characters a burst may hold; a longer burst ends.
+    static constexpr int32_t BurstSize = 304;
+    static constexpr int32_t MaxBurstChars = 300;
+    // "_" characters after which a burst ends.
+    static constexpr int32_t MaxBadChars = 4;
+    // Four preamble bytes 0xAB as they arrive, first bit least significant.
+    static constexpr uint32_t PreamblePattern = 0xABABABABu;
+    // A header or tone this long after the last event starts a new message.
+    static constexpr uint32_t NewMessageGap = 10000;
+    // The longest report kept: an open message that keeps receiving bursts stops growing here.
+    static constexpr size_t MaxReportLength = 65536;
+    // The fixed tones: 1562.5 Hz and 2083.3 Hz in tone units.
+    static constexpr int32_t LowToneUnits = 4644;
+    static constexpr int32_t HighToneUnits = 6192;
+    // Blocks in a row with the 1050 Hz tone that open a message, and the count's ceiling.
+    static constexpr int32_t ToneBlocks = 3;
+    static constexpr int32_t MaxToneCount = 1000;
+
+    // The decoder reads the sine table, the spectrum, the squelch and SAME settings and the host of
+    // Chain, and writes its oscillogram ring. It starts stopped: Process does nothing until Start.
+    explicit TSameDecoder(TRxChain& Chain);
+    // A recording in progress is closed and its temporary file deleted.
+    ~TSameDecoder();
+    TSameDecoder(const TSameDecoder&) = delete;
+    TSameDecoder& operator=(const TSameDecoder&) = delete;
+
+    // Computes the tone-test bins, resets and runs on the fixed tones. Called at start-up and on
+    // every switch to SAME mode.
+    void Start();
+    // Forwards the tones to the front end; only Start calls it.
+    void SetTones(int32_t low, int32_t high);
+    // Returns to waiting for a preamble with no message open; a recording in progress is dropped
+    // and its temporary file deleted.
+    void Reset();
+    // One sample at 11025 samples per second.
+    void Process(int16_t sample);
+    // The 1050 Hz test on the chain's smoothed spectrum, once per block when "Use1050Hz" is set.
+    void CheckTone();
+    // Writes a block to the recording, if one is open.
+    void RecordBlock(const int16_t* samples, int32_t count);
+    // The message state machine.
+    void HandleEvent(TSameEvent event);
+    // Opens a new temporary voice file ("Messages\~TMP<date><time>.WAV").
+    void StartRecording();
+    // Closes the recording and moves it to name. False when nothing was recorded or the move failed;
+    // a failed move is reported under "File Error" and the temporary file deleted.
+    bool FinishRecording(const AnsiString& name);
+
+    // The tick source of the message timing and the temporary names; null uses GetTickCount.
+    void SetTickSource(TTickSource Value) { FTickSource = std::move(Value); }
+
+    // The front end and the voice recorder.
+    TFskDetector Detector;
+    TWaveWrite Recorder;
+    // 1 while running; 0 makes Process return at once.
+    int32_t Running = 0;
+    // Calls of Process since the last oscillogram value (one value per 7 samples).
+    int32_t OscCount = 0;
+    // Index of the newest ring value.
+    int32_t RingIndex = 0;
+    // Ring values since the last bit decision (a bit every SubSamples).
+    int32_t BitPhase = 0;
+    // Blocks in a row with the 1050 Hz tone (at most MaxToneCount).
+    int32_t ToneCount = 0;
+    // The voice recording in progress and whether Recorder is open.
+    AnsiString TempName;
+    int32_t Recording = 0;
+    // 0 waiting for a preamble, 2 reading the characters of a burst.
+    int32_t SyncState = 0;
+    // Bits since the last character (while waiting, a free-running bit counter).
+    int32_t BitCount = 0;
+    // Characters in Burst, and those replaced by "_".
+    int32_t CharCount = 0;
+    int32_t BadCount = 0;
+    // The last 32 bits, newest in the top bit.
+    uint32_t ShiftReg = 0;
+    // FFT bins of 900, 1000, 1100 and 1200 Hz for the tone test.
+    int32_t Bin900 = 167;
+    int32_t Bin1000 = 186;
+    int32_t Bin1100 = 204;
+    int32_t Bin1200 = 223;
+    // Samples per bit (11025 / 520.83), samples per ring value, and the counter against SubStep.
+    double SamplesPerBit = 0.0;
+    double SubStep = 0.0;
+    double SubPhase = 0.0;
+    // The latest tone difference: upper-tone amplitude minus lower-tone amplitude.
+    double Soft = 0.0;
+    // 1 while a message is open.
+    int32_t MessageOpen = 0;
+    // Tick of the last message event.
+    uint32_t LastEventTick = 0;
+    // The text of the open message.
+    AnsiString Report;
+    // The characters of the current burst.
+    char Burst[BurstSize] = {};
+    // Soft values, SubSamples per bit.
+    float Ring[RingSize] = {};
+    // 1 when the squelch is off or open; the block step writes it once per block.
+    int32_t SquelchOpen = 0;
+
+private:
+    void Push(float value);
+    void BitStep(float x);
+    bool ToneTest() const;
+    // The common steps of opening and closing a message.
+    void OpenMessage(const AnsiString& text);
+    void CloseMessage();
+    // Closes the recorder and deletes the temporary file.
+    void DropRecording();
+    void AppendReport(const AnsiString& text);
+    bool IsEndOfMessage() const;
+    bool IsStartOfMessage() const;
+    uint32_t Tick() const;
+    float At(int32_t index) const { return Ring[index & (RingSize - 1)]; }
+
+    TRxChain& Chain;
+    TTickSource FTickSource;
+};

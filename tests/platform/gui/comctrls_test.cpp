@@ -1,0 +1,512 @@
+// The ComCtrls controls: up-down buttons with an associate, the track bar, the page control with its
+// sheets and the status bar with its panels, driven by input through the window system.
+#include "platform/gui/comctrls.h"
+
+#include "stdctrls_testutil.h"
+#include "tests/support/goldentest.h"
+
+#include <string>
+#include <vector>
+
+using namespace CtlTest;
+namespace QK = GuiTest::QtKeys;
+
+// ---------------------------------------------------------------------------------------------------
+// TUpDown
+
+using UpDownTest = CtlFormTest;
+
+TEST_F(UpDownTest, StepsClampAndWrap) {
+    auto* ud = Add<TUpDown>(10, 10, 17, 30);
+    ud->SetMin(0);
+    ud->SetMax(3);
+    std::vector<TUDBtnType> clicks;
+    ud->SetOnClick([&](TObject*, TUDBtnType B) { clicks.push_back(B); });
+    for (int i = 0; i < 5; ++i)
+        ud->Step(btNext);
+    EXPECT_EQ(ud->GetPosition(), 3);
+    EXPECT_EQ(clicks.size(), 5u) << "every press clicks, also at the end of the range";
+    ud->SetWrap(true);
+    ud->Step(btNext);
+    EXPECT_EQ(ud->GetPosition(), 0);
+    ud->Step(btPrev);
+    EXPECT_EQ(ud->GetPosition(), 3);
+    ud->SetIncrement(2);
+    ud->SetWrap(false);
+    ud->Step(btPrev);
+    EXPECT_EQ(ud->GetPosition(), 1);
+    ud->Step(btPrev);
+    EXPECT_EQ(ud->GetPosition(), 0);
+    ud->SetPosition(99);
+    EXPECT_EQ(ud->GetPosition(), 3) << "SetPosition keeps to the range";
+}
+
+TEST_F(UpDownTest, ClickingTheButtonsSteps) {
+    auto* ud = Add<TUpDown>(10, 10, 17, 40);
+    std::vector<TUDBtnType> clicks;
+    ud->SetOnClick([&](TObject*, TUDBtnType B) { clicks.push_back(B); });
+    Show();
+    Click(ud, 8, 5);
+    Click(ud, 8, 5);
+    EXPECT_EQ(ud->GetPosition(), 2);
+    Click(ud, 8, 35);
+    EXPECT_EQ(ud->GetPosition(), 1);
+    EXPECT_EQ(clicks, (std::vector<TUDBtnType>{btNext, btNext, btPrev}));
+}
+
+TEST_F(UpDownTest, OnChangingCanRefuse) {
+    auto* ud = Add<TUpDown>(10, 10, 17, 40);
+    bool allow = false;
+    int changing = 0, clicks = 0;
+    ud->SetOnChanging([&](TObject*, bool& Allow) {
+        ++changing;
+        Allow = allow;
+    });
+    ud->SetOnClick([&](TObject*, TUDBtnType) { ++clicks; });
+    Show();
+    Click(ud, 8, 5);
+    EXPECT_EQ(ud->GetPosition(), 0);
+    EXPECT_EQ(changing, 1);
+    EXPECT_EQ(clicks, 0);
+    allow = true;
+    Click(ud, 8, 5);
+    EXPECT_EQ(ud->GetPosition(), 1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UpDownTest, AssociateShowsThePositionAndTakesArrowKeys) {
+    auto* edit = Add<TEdit>(20, 20, 100, 22);
+    auto* ud = Add<TUpDown>(0, 0, 16, 22);
+    ud->SetMax(5000);
+    ud->SetAssociate(edit);
+    EXPECT_EQ(ud->GetLeft(), edit->GetLeft() + edit->GetWidth()) << "the buttons sit right of the edit";
+    EXPECT_EQ(edit->GetWidth(), 84);
+    EXPECT_EQ(ud->GetTop(), 20);
+    EXPECT_EQ(ud->GetHeight(), 22);
+    EXPECT_EQ(edit->GetText(), "0");
+    ud->SetPosition(1234);
+    AnsiString sep(1, Sysutils::FormatSettings.ThousandSeparator);
+    EXPECT_EQ(edit->GetText(), "1" + sep + "234");
+    ud->SetThousands(false);
+    EXPECT_EQ(edit->GetText(), "1234");
+    Show();
+    edit->SetFocus();
+    Key(QK::Up);
+    EXPECT_EQ(ud->GetPosition(), 1235);
+    EXPECT_EQ(edit->GetText(), "1235");
+    // A number typed into the edit is where the next step starts.
+    edit->SelectAll();
+    Type(u"40");
+    Key(QK::Down);
+    EXPECT_EQ(ud->GetPosition(), 39);
+    EXPECT_EQ(edit->GetText(), "39");
+    // Pressing a button focuses the associate.
+    Form->SetActiveControl(nullptr);
+    Click(ud, 8, 4);
+    EXPECT_EQ(ud->GetPosition(), 40);
+    EXPECT_TRUE(edit->Focused());
+    // Freeing the associate forgets it.
+    delete edit;
+    ud->Step(btNext);
+    EXPECT_EQ(ud->GetAssociate(), nullptr);
+    EXPECT_EQ(ud->GetPosition(), 41);
+}
+
+TEST_F(UpDownTest, PaintsTwoArrowButtons) {
+    auto* ud = Add<TUpDown>(10, 10, 17, 40);
+    Show();
+    // Raised buttons: a light top-left edge and a dark bottom-right edge on each half, an arrow in each.
+    uint32_t corner = PixelAt(ud, 0, 0);
+    EXPECT_TRUE(corner == Px(cl3DLight) || corner == Px(clBtnHighlight)) << "light edge of a raised button";
+    EXPECT_EQ(PixelAt(ud, 16, 19), Px(cl3DDkShadow));
+    EXPECT_EQ(PixelAt(ud, 16, 39), Px(cl3DDkShadow));
+    EXPECT_TRUE(HasDarkPixel(ud, {3, 3, 14, 17}));
+    EXPECT_TRUE(HasDarkPixel(ud, {3, 23, 14, 37}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TTrackBar
+
+using TrackBarTest = CtlFormTest;
+
+TEST_F(TrackBarTest, KeysMoveThePosition) {
+    auto* tb = Add<TTrackBar>(10, 10, 200, 45);
+    tb->SetMax(20);
+    tb->SetPageSize(5);
+    int changes = 0;
+    tb->SetOnChange([&](TObject*) { ++changes; });
+    Show();
+    tb->SetFocus();
+    Key(QK::Right);
+    EXPECT_EQ(tb->GetPosition(), 1);
+    Key(QK::PageDown);
+    EXPECT_EQ(tb->GetPosition(), 6);
+    Key(QK::End);
+    EXPECT_EQ(tb->GetPosition(), 20);
+    Key(QK::Right);
+    EXPECT_EQ(tb->GetPosition(), 20);
+    Key(QK::Home);
+    EXPECT_EQ(tb->GetPosition(), 0);
+    Key(QK::Left);
+    EXPECT_EQ(tb->GetPosition(), 0);
+    EXPECT_EQ(changes, 4) << "OnChange only for real changes";
+    tb->SetPosition(7);
+    EXPECT_EQ(changes, 5);
+}
+
+TEST_F(TrackBarTest, DraggingTheThumb) {
+    auto* tb = Add<TTrackBar>(10, 10, 200, 45);
+    tb->SetMax(10);
+    std::vector<int> seen;
+    tb->SetOnChange([&](TObject*) { seen.push_back(tb->GetPosition()); });
+    Show();
+    TRect th = tb->ThumbRect();
+    TRect ch = tb->ChannelRect();
+    int a0 = ch.Left + 2, a1 = ch.Right - 2;
+    TPoint from = At(tb, (th.Left + th.Right) / 2, (th.Top + th.Bottom) / 2);
+    GuiTest::QtMousePress(Top(), from.X, from.Y, GuiTest::LeftButton, 0, NextTime());
+    GuiTest::PumpUntilIdle();
+    int dx = (a1 - a0) * 7 / 10;
+    GuiTest::QtMouseMove(Top(), from.X + dx / 2, from.Y, GuiTest::LeftButton);
+    GuiTest::PumpUntilIdle();
+    GuiTest::QtMouseMove(Top(), from.X + dx, from.Y + 30, GuiTest::LeftButton);
+    GuiTest::PumpUntilIdle();
+    GuiTest::QtMouseRelease(Top(), from.X + dx, from.Y + 30, GuiTest::LeftButton, 0, NextTime());
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(tb->GetPosition(), 7);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 7);
+    EXPECT_TRUE(tb->Focused());
+    // The thumb is drawn where the position is: its dark bottom-right corner moved.
+    TRect moved = tb->ThumbRect();
+    EXPECT_GT(moved.Left, th.Left + dx - 3);
+    EXPECT_EQ(PixelAt(tb, moved.Right - 1, moved.Bottom - 1), Px(cl3DDkShadow));
+    EXPECT_NE(PixelAt(tb, th.Right - 1, th.Bottom - 1), Px(cl3DDkShadow));
+}
+
+TEST_F(TrackBarTest, ClickOnTheChannelPages) {
+    auto* tb = Add<TTrackBar>(10, 10, 200, 45);
+    tb->SetMax(10);
+    tb->SetPageSize(3);
+    Show();
+    TRect ch = tb->ChannelRect();
+    Click(tb, ch.Right - 4, (ch.Top + ch.Bottom) / 2);
+    EXPECT_EQ(tb->GetPosition(), 3);
+    Click(tb, ch.Right - 4, (ch.Top + ch.Bottom) / 2);
+    EXPECT_EQ(tb->GetPosition(), 6);
+    Click(tb, ch.Left + 4, (ch.Top + ch.Bottom) / 2);
+    EXPECT_EQ(tb->GetPosition(), 3);
+}
+
+TEST_F(TrackBarTest, TickMarksEveryFrequency) {
+    auto* tb = Add<TTrackBar>(10, 10, 210, 45);
+    tb->SetMax(10);
+    tb->SetFrequency(5);
+    Show();
+    TRect th = tb->ThumbRect();
+    TRect ch = tb->ChannelRect();
+    int a0 = ch.Left + 2, a1 = ch.Right - 2;
+    int y = th.Bottom + 3;
+    EXPECT_EQ(PixelAt(tb, a0, y), Px(clBtnText));
+    EXPECT_EQ(PixelAt(tb, (a0 + a1) / 2, y), Px(clBtnText));
+    EXPECT_EQ(PixelAt(tb, a1, y), Px(clBtnText));
+    EXPECT_EQ(PixelAt(tb, a0 + (a1 - a0) / 5, y), Px(clBtnFace)) << "no tick between the frequency steps";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TPageControl
+
+class PageControlTest : public CtlFormTest {
+protected:
+    void Build(int N = 3) {
+        Pages = Add<TPageControl>(10, 10, 300, 200);
+        for (int i = 0; i < N; ++i) {
+            auto* s = new TTabSheet(Form);
+            s->SetPageControl(Pages);
+            s->SetCaption(AnsiString("Page ") + std::to_string(i + 1));
+            Sheets.push_back(s);
+        }
+    }
+    TPoint TabCentre(int I) {
+        TRect r = Pages->TabRect(I);
+        return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+    TPageControl* Pages = nullptr;
+    std::vector<TTabSheet*> Sheets;
+};
+
+TEST_F(PageControlTest, PagesAndTheActivePage) {
+    Build();
+    EXPECT_EQ(Pages->GetPageCount(), 3);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[0]) << "the first page shows";
+    EXPECT_EQ(Pages->GetActivePageIndex(), 0);
+    EXPECT_EQ(Pages->GetPages(2), Sheets[2]);
+    EXPECT_EQ(Sheets[1]->GetPageIndex(), 1);
+    EXPECT_TRUE(Sheets[0]->GetVisible());
+    EXPECT_FALSE(Sheets[1]->GetVisible());
+    Pages->SetActivePageIndex(2);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[2]);
+    EXPECT_FALSE(Sheets[0]->GetVisible());
+    EXPECT_TRUE(Sheets[2]->GetVisible());
+    // The sheet fills the display area below the tabs.
+    TRect d = Pages->DisplayRect();
+    EXPECT_EQ(Sheets[2]->GetBoundsRect(), d);
+    EXPECT_GT(d.Top, Pages->TabRect(0).Bottom - 1);
+    // Moving a page moves its tab; hiding a tab renumbers the tabs but not the pages.
+    Sheets[2]->SetPageIndex(0);
+    EXPECT_EQ(Pages->GetPages(0), Sheets[2]);
+    EXPECT_EQ(Pages->GetActivePageIndex(), 0);
+    Sheets[0]->SetTabVisible(false);
+    EXPECT_EQ(Sheets[0]->GetTabIndex(), -1);
+    EXPECT_EQ(Sheets[1]->GetTabIndex(), 1);
+    EXPECT_EQ(Sheets[1]->GetPageIndex(), 2);
+    // Hiding the active page's tab shows the next page.
+    Sheets[2]->SetTabVisible(false);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[1]);
+    EXPECT_EQ(Pages->GetTabIndex(), 0);
+    EXPECT_THROW(Pages->GetPages(3), EListError);
+    // A freed sheet leaves the control.
+    delete Sheets[1];
+    EXPECT_EQ(Pages->GetPageCount(), 2);
+    EXPECT_EQ(Pages->GetActivePage(), nullptr) << "no page with a visible tab is left";
+}
+
+TEST_F(PageControlTest, ClickingATabChangesPages) {
+    Build();
+    std::vector<std::string> events;
+    Pages->SetOnChanging([&](TObject*, bool& Allow) {
+        events.push_back("changing " + std::to_string(Pages->GetActivePageIndex()));
+        Allow = true;
+    });
+    Pages->SetOnChange(
+        [&](TObject*) { events.push_back("change " + std::to_string(Pages->GetActivePageIndex())); });
+    Show();
+    TPoint c = TabCentre(1);
+    Click(Pages, c.X, c.Y);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[1]);
+    EXPECT_EQ(events, (std::vector<std::string>{"changing 0", "change 1"}));
+    EXPECT_TRUE(Pages->Focused());
+    // Clicking the active tab changes nothing; the arrow keys move between tabs.
+    Click(Pages, c.X, c.Y);
+    EXPECT_EQ(events.size(), 2u);
+    Key(QK::Right);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[2]);
+    Key(QK::Right);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[0]) << "the arrow keys wrap";
+    Key(QK::Left);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[2]);
+}
+
+TEST_F(PageControlTest, OnChangingCanRefuse) {
+    Build();
+    int changes = 0;
+    Pages->SetOnChanging([&](TObject*, bool& Allow) { Allow = false; });
+    Pages->SetOnChange([&](TObject*) { ++changes; });
+    Show();
+    TPoint c = TabCentre(2);
+    Click(Pages, c.X, c.Y);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[0]);
+    EXPECT_EQ(changes, 0);
+    // Setting the page in code does not ask.
+    Pages->SetActivePage(Sheets[2]);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[2]);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(PageControlTest, CtrlTabFromAControlOnAPage) {
+    Build();
+    auto* e1 = Add<TEdit>(10, 10, 100, 22, Sheets[0]);
+    auto* e2 = Add<TEdit>(10, 10, 100, 22, Sheets[1]);
+    Show();
+    e1->SetFocus();
+    Key(QK::Tab, u"", GuiTest::ControlModifier);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[1]);
+    EXPECT_TRUE(e2->Focused()) << "the focus goes to the new page's first control";
+    Key(QK::Tab, u"", GuiTest::ControlModifier | GuiTest::ShiftModifier);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[0]);
+    EXPECT_TRUE(e1->Focused());
+}
+
+TEST_F(PageControlTest, TabsShowTheirCaptions) {
+    Build(2);
+    Sheets[1]->SetCaption("A much longer caption");
+    Show();
+    TRect t0 = Pages->TabRect(0), t1 = Pages->TabRect(1);
+    EXPECT_GT(t1.Width(), t0.Width());
+    EXPECT_EQ(t1.Left, t0.Right);
+    EXPECT_TRUE(HasDarkPixel(Pages, {t1.Left + 4, t1.Top + 2, t1.Right - 4, t1.Bottom - 2}));
+    // The page area has a raised frame: its left edge is light.
+    TRect d = Pages->DisplayRect();
+    EXPECT_EQ(PixelAt(Pages, 0, d.Top + 20), Px(clBtnHighlight));
+    EXPECT_EQ(Pages->IndexOfTabAt((t1.Left + t1.Right) / 2, t1.Top + 3), 1);
+    EXPECT_EQ(Pages->IndexOfTabAt(t1.Right + 10, t1.Top + 3), -1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TStatusBar
+
+class StatusBarTest : public CtlFormTest {
+protected:
+    TStatusBar* Build() {
+        auto* sb = new TStatusBar(Form);
+        sb->SetParent(Form);
+        for (int w : {80, 120, 50}) {
+            TStatusPanel* p = sb->GetPanels()->Add();
+            p->SetWidth(w);
+        }
+        return sb;
+    }
+};
+
+TEST_F(StatusBarTest, SitsAtTheBottomWithPanels) {
+    TStatusBar* sb = Build();
+    EXPECT_EQ(sb->GetAlign(), alBottom);
+    EXPECT_EQ(sb->GetTop(), Form->GetClientHeight() - sb->GetHeight());
+    EXPECT_EQ(sb->GetWidth(), Form->GetClientWidth());
+    EXPECT_EQ(sb->GetPanels()->GetCount(), 3);
+    TRect r0 = sb->PanelRect(0), r1 = sb->PanelRect(1), r2 = sb->PanelRect(2);
+    EXPECT_EQ(r0.Left, 0);
+    EXPECT_EQ(r1.Left, 80);
+    EXPECT_EQ(r2.Left, 200);
+    EXPECT_EQ(r2.Right, sb->GetClientWidth() - 2) << "the last panel takes the rest of the width";
+    EXPECT_FALSE(sb->ShowsSizeGrip()) << "no grip on a form that cannot be sized";
+    EXPECT_TRUE(Types::IsRectEmpty(sb->PanelRect(3)));
+}
+
+TEST_F(StatusBarTest, PanelTextShows) {
+    TStatusBar* sb = Build();
+    Show();
+    TRect r0 = sb->PanelRect(0), r1 = sb->PanelRect(1);
+    TRect in0{r0.Left + 2, r0.Top + 2, r0.Right - 2, r0.Bottom - 2};
+    TRect in1{r1.Left + 2, r1.Top + 2, r1.Right - 2, r1.Bottom - 2};
+    EXPECT_FALSE(HasDarkPixel(sb, in0));
+    sb->GetPanels()->GetItem(0)->SetText("Ready");
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(HasDarkPixel(sb, in0));
+    EXPECT_FALSE(HasDarkPixel(sb, in1));
+    // Lowered bevel: shadow on the top-left of the panel, highlight on its bottom-right.
+    EXPECT_EQ(PixelAt(sb, r1.Left, r1.Top + 3), Px(clBtnShadow));
+    EXPECT_EQ(PixelAt(sb, r1.Right - 1, r1.Top + 3), Px(clBtnHighlight));
+    sb->GetPanels()->GetItem(1)->SetBevel(pbNone);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(PixelAt(sb, r1.Left, r1.Top + 3), Px(clBtnFace));
+}
+
+TEST_F(StatusBarTest, SimplePanelShowsOneText) {
+    TStatusBar* sb = Build();
+    sb->GetPanels()->GetItem(1)->SetText("Second");
+    Show();
+    TRect r1 = sb->PanelRect(1);
+    TRect in1{r1.Left + 2, r1.Top + 2, r1.Right - 2, r1.Bottom - 2};
+    EXPECT_TRUE(HasDarkPixel(sb, in1));
+    sb->SetSimpleText("Loading");
+    sb->SetSimplePanel(true);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(HasDarkPixel(sb, in1)) << "the panels are hidden";
+    TRect r0 = sb->PanelRect(0);
+    EXPECT_TRUE(HasDarkPixel(sb, {r0.Left + 2, r0.Top + 2, r0.Right - 2, r0.Bottom - 2}));
+}
+
+TEST_F(StatusBarTest, OwnerDrawnPanel) {
+    TStatusBar* sb = Build();
+    TStatusPanel* p = sb->GetPanels()->GetItem(1);
+    p->SetStyle(psOwnerDraw);
+    TRect drawn;
+    int calls = 0;
+    sb->SetOnDrawPanel([&](TStatusBar* S, TStatusPanel* P, const TRect& R) {
+        ++calls;
+        EXPECT_EQ(P, p);
+        drawn = R;
+        S->GetCanvas()->GetBrush()->SetColor(clRed);
+        S->GetCanvas()->FillRect(R);
+    });
+    Show();
+    EXPECT_GE(calls, 1);
+    TRect r1 = sb->PanelRect(1);
+    EXPECT_EQ(drawn, (TRect{r1.Left + 1, r1.Top + 1, r1.Right - 1, r1.Bottom - 1}));
+    EXPECT_EQ(PixelAt(sb, (r1.Left + r1.Right) / 2, (r1.Top + r1.Bottom) / 2), 0xFF0000u);
+}
+
+TEST_F(StatusBarTest, SizeGripSizesTheForm) {
+    Form->SetBorderStyle(bsSizeable);
+    TStatusBar* sb = Build();
+    Show();
+    ASSERT_TRUE(sb->ShowsSizeGrip());
+    TRect g = sb->SizeGripRect();
+    EXPECT_EQ(g.Right, sb->GetClientWidth());
+    EXPECT_EQ(g.Bottom, sb->GetClientHeight());
+    EXPECT_LE(sb->PanelRect(2).Right, g.Left) << "the last panel stops before the grip";
+    int w = Form->GetWidth(), h = Form->GetHeight();
+    TPoint p = At(sb, g.Right - 4, g.Bottom - 4);
+    GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
+    GuiTest::PumpUntilIdle();
+    GuiTest::QtMouseMove(Top(), p.X + 30, p.Y + 20, GuiTest::LeftButton);
+    GuiTest::PumpUntilIdle();
+    GuiTest::QtMouseRelease(Top(), p.X + 30, p.Y + 20, GuiTest::LeftButton, 0, NextTime());
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Form->GetWidth(), w + 30);
+    EXPECT_EQ(Form->GetHeight(), h + 20);
+    EXPECT_EQ(sb->GetTop(), Form->GetClientHeight() - sb->GetHeight()) << "the bar stays at the bottom";
+}
+
+TEST_F(StatusBarTest, PanelsArePublishedAndAssignable) {
+    TStatusBar* sb = Build();
+    sb->GetPanels()->GetItem(0)->SetText("One");
+    sb->GetPanels()->GetItem(2)->SetAlignment(taRightJustify);
+    auto* other = new TStatusBar(Form);
+    other->GetPanels()->Assign(sb->GetPanels());
+    ASSERT_EQ(other->GetPanels()->GetCount(), 3);
+    EXPECT_EQ(other->GetPanels()->GetItem(0)->GetText(), "One");
+    EXPECT_EQ(other->GetPanels()->GetItem(1)->GetWidth(), 120);
+    EXPECT_EQ(other->GetPanels()->GetItem(2)->GetAlignment(), taRightJustify);
+    EXPECT_EQ(TypInfo::GetStrProp(other->GetPanels()->GetItem(0), "Text"), "One");
+    TypInfo::SetOrdProp(other, "SimplePanel", 1);
+    EXPECT_TRUE(other->GetSimplePanel());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The ComCtrls controls together, as the layer composes them: the same bytes on every run (the golden
+// image is tests/data/gui/comctrls_form.png; KELVOR_UPDATE_GOLDEN=1 rewrites it).
+
+using ComCtrlsGoldenTest = CtlFormTest;
+
+TEST_F(ComCtrlsGoldenTest, ComCtrlsMatchTheGoldenImage) {
+    Form->SetBounds(60, 40, 340, 230);
+    auto* pages = Add<TPageControl>(8, 8, 324, 170);
+    for (const char* caption : {"&General", "Receiver", "Log"}) {
+        auto* s = new TTabSheet(Form);
+        s->SetPageControl(pages);
+        s->SetCaption(caption);
+    }
+    TTabSheet* sheet = pages->GetPages(1);
+    pages->SetActivePage(sheet);
+    auto* label = Add<TLabel>(8, 12, 80, 13, sheet);
+    label->SetCaption("Shift (Hz):");
+    auto* edit = Add<TEdit>(90, 8, 70, 21, sheet);
+    auto* ud = Add<TUpDown>(0, 0, 16, 21, sheet);
+    ud->SetMax(1000);
+    ud->SetIncrement(10);
+    ud->SetAssociate(edit);
+    ud->SetPosition(170);
+    auto* track = Add<TTrackBar>(8, 40, 290, 40, sheet);
+    track->SetMax(20);
+    track->SetFrequency(2);
+    track->SetPosition(13);
+    auto* vtrack = Add<TTrackBar>(250, 0, 45, 40, sheet);
+    vtrack->SetVisible(false);
+    auto* status = new TStatusBar(Form);
+    status->SetParent(Form);
+    for (auto [text, width] : {std::pair{"Ready", 90}, std::pair{"518 kHz", 80}, std::pair{"NAVTEX", 50}}) {
+        TStatusPanel* p = status->GetPanels()->Add();
+        p->SetText(text);
+        p->SetWidth(width);
+    }
+    status->GetPanels()->GetItem(1)->SetAlignment(taCenter);
+    Show();
+    GuiTest::TPixels px = Screen();
+    Goldenimage::TImageData img;
+    img.Width = px.Width;
+    img.Height = px.Height;
+    img.Pixels = px.Data;
+    EXPECT_TRUE(GoldenTest::MatchesGolden(img, "comctrls_form"));
+}

@@ -1,0 +1,234 @@
+// Message boxes, message dialogs and the common dialogs: the test hooks, the real boxes answered by
+// keys, and the application's exception display.
+#include "win_testutil.h"
+
+#include "platform/gui/dialogs.h"
+
+#include <map>
+#include <memory>
+
+using namespace WinTest;
+
+namespace {
+
+// Runs Fn once after Ms milliseconds on the window thread (from the message loop, also a modal one).
+void After(uint32_t Ms, std::function<void()> Fn) {
+    static std::map<UINT_PTR, std::function<void()>> pending;
+    UINT_PTR id = Windows::SetTimer(nullptr, 0, Ms, [](HWND, UINT, UINT_PTR Id, DWORD) {
+        Windows::KillTimer(nullptr, Id);
+        auto it = pending.find(Id);
+        if (it == pending.end()) return;
+        auto fn = std::move(it->second);
+        pending.erase(it);
+        fn();
+    });
+    pending[id] = std::move(Fn);
+}
+
+// Records the boxes asked for and answers them with the injected answers (the default button when none
+// are left); restores the previous hook afterwards.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(std::vector<int> Answers)
+        : FAnswers(std::move(Answers)), FSaved(Windows::MessageBoxHook) {
+        Windows::MessageBoxHook = [this](const Windows::TMessageBoxRequest& R) {
+            Asked.push_back(R);
+            if (FAnswers.empty()) return R.DefaultAnswer;
+            int a = FAnswers.front();
+            FAnswers.erase(FAnswers.begin());
+            return a;
+        };
+    }
+    ~BoxAnswers() { Windows::MessageBoxHook = FSaved; }
+    std::vector<Windows::TMessageBoxRequest> Asked;
+
+private:
+    std::vector<int> FAnswers;
+    std::function<int(const Windows::TMessageBoxRequest&)> FSaved;
+};
+
+TEST(MessageBox, TheHookRecordsTheBoxAndReturnsTheInjectedAnswer) {
+    BoxAnswers answers({IDNO, IDRETRY});
+    EXPECT_EQ(Windows::MessageBox(nullptr, "Delete 3 messages?", "Confirm", MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+    EXPECT_EQ(Windows::MessageBox(nullptr, "Device busy!", nullptr, MB_RETRYCANCEL), IDRETRY);
+    ASSERT_EQ(answers.Asked.size(), 2u);
+    EXPECT_EQ(answers.Asked[0].Kind, Windows::TMessageBoxRequest::mbkMessageBox);
+    EXPECT_EQ(answers.Asked[0].Text, "Delete 3 messages?");
+    EXPECT_EQ(answers.Asked[0].Caption, "Confirm");
+    EXPECT_EQ(answers.Asked[0].Type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(answers.Asked[1].Caption, "Error") << "a box without a caption is an error box";
+}
+
+TEST(MessageBox, DefaultAnswersFollowTheStyle) {
+    struct Case {
+        UINT Type;
+        int Default;
+    };
+    const Case cases[] = {{MB_OK, IDOK},
+                          {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                          {MB_YESNOCANCEL, IDYES},
+                          {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+                          {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+                          {MB_YESNO | MB_DEFBUTTON4, IDYES},
+                          {MB_RETRYCANCEL, IDRETRY}};
+    BoxAnswers answers({});
+    for (const Case& c : cases)
+        EXPECT_EQ(Windows::MessageBox(nullptr, "x", "y", c.Type), c.Default) << std::hex << c.Type;
+}
+
+TEST(MessageBox, MessageDlgAndShowMessageGoThroughTheHook) {
+    BoxAnswers answers({mrNo});
+    Forms::Application->SetTitle("Kelvor");
+    EXPECT_EQ(Dialogs::MessageDlg("Save changes?", mtConfirmation, mbYesNoCancel, 0), mrNo);
+    Dialogs::ShowMessage("Done");
+    EXPECT_EQ(Forms::Application->MessageBox("Text", "", MB_OK), IDOK);
+    ASSERT_EQ(answers.Asked.size(), 3u);
+    const auto& dlg = answers.Asked[0];
+    EXPECT_EQ(dlg.Kind, Windows::TMessageBoxRequest::mbkMessageDlg);
+    EXPECT_EQ(dlg.Caption, "Confirm");
+    EXPECT_EQ(dlg.DlgType, mtConfirmation);
+    EXPECT_EQ(TMsgDlgButtons::FromBits(dlg.Buttons), mbYesNoCancel);
+    EXPECT_EQ(dlg.DefaultAnswer, mrYes);
+    EXPECT_EQ(answers.Asked[1].Text, "Done");
+    EXPECT_EQ(answers.Asked[1].Caption, "Kelvor");
+    EXPECT_EQ(answers.Asked[1].DefaultAnswer, mrOk);
+    EXPECT_EQ(answers.Asked[2].Caption, "Kelvor") << "an empty caption is the application's title";
+}
+
+TEST(MessageBox, UnhandledExceptionsAreShownInABox) {
+    BoxAnswers answers({});
+    auto savedDisplay = Forms::ExceptionMessageBox;
+    Forms::ExceptionMessageBox = nullptr;
+    Forms::Application->SetTitle("Kelvor");
+    try {
+        throw EConvertError("'x' is not a valid integer value");
+    } catch (...) {
+        Forms::Application->HandleException(nullptr);
+    }
+    Forms::ExceptionMessageBox = savedDisplay;
+    ASSERT_EQ(answers.Asked.size(), 1u);
+    EXPECT_EQ(answers.Asked[0].Text, "'x' is not a valid integer value.");
+    EXPECT_EQ(answers.Asked[0].Caption, "Kelvor");
+    EXPECT_EQ(answers.Asked[0].Type & MB_ICONMASK, MB_ICONERROR);
+}
+
+// The real box, without the hook: a modal form of the layer that keys answer.
+class RealBoxTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        FSaved = Windows::MessageBoxHook;
+        Windows::MessageBoxHook = nullptr;
+    }
+    void TearDown() override {
+        Windows::MessageBoxHook = FSaved;
+        FormTest::TearDown();
+    }
+    // Presses a key in the box that is showing.
+    static void PressInBox(uint16_t Key, std::string* Caption = nullptr, bool* Disabled = nullptr,
+                           HWND Main = nullptr) {
+        TCustomForm* box = Forms::Screen->GetActiveForm();
+        ASSERT_NE(box, nullptr);
+        if (Caption != nullptr) *Caption = box->GetCaption();
+        if (Disabled != nullptr) *Disabled = !Windows::IsWindowEnabled(Main);
+        GuiTest::PostKey(Windows::GetFocus(), WM_KEYDOWN, Key);
+    }
+
+private:
+    std::function<int(const Windows::TMessageBoxRequest&)> FSaved;
+};
+
+TEST_F(RealBoxTest, EnterChoosesTheDefaultButtonAndEscapeTheCancelButton) {
+    Show();
+    std::string caption;
+    bool disabled = false;
+    HWND main = Top();
+    After(20, [&] { PressInBox(VK_RETURN, &caption, &disabled, main); });
+    EXPECT_EQ(Windows::MessageBox(Top(), "Stop the recording?", "Kelvor", MB_YESNOCANCEL | MB_DEFBUTTON2),
+              IDNO);
+    EXPECT_EQ(caption, "Kelvor");
+    EXPECT_TRUE(disabled) << "the owner window takes no input while the box shows";
+    EXPECT_TRUE(Windows::IsWindowEnabled(Top()));
+
+    After(20, [] { PressInBox(VK_ESCAPE); });
+    EXPECT_EQ(Windows::MessageBox(Top(), "Stop?", "Kelvor", MB_YESNOCANCEL), IDCANCEL);
+    // Escape in an OK box is OK; in a Yes/No box it does nothing.
+    After(20, [] { PressInBox(VK_ESCAPE); });
+    EXPECT_EQ(Windows::MessageBox(Top(), "Done.", "Kelvor", MB_OK), IDOK);
+    After(20, [] {
+        PressInBox(VK_ESCAPE);
+        After(20, [] { PressInBox(VK_RETURN); });
+    });
+    EXPECT_EQ(Windows::MessageBox(Top(), "Overwrite?", "Kelvor", MB_YESNO), IDYES);
+}
+
+TEST_F(RealBoxTest, MessageDlgShowsItsButtonsAndLetterKeysChoose) {
+    After(20, [] { GuiTest::PostKey(Windows::GetFocus(), WM_CHAR, 'n'); });
+    EXPECT_EQ(Dialogs::MessageDlg("Delete the message?", mtWarning, {mbYes, mbNo}, 0), mrNo);
+    std::unique_ptr<TForm> dlg(Dialogs::CreateMessageDialog("Text", mtError, mbOKCancel));
+    EXPECT_EQ(dlg->GetCaption(), "Error");
+    int buttons = 0;
+    for (int i = 0; i < dlg->ComponentCount(); ++i)
+        if (dynamic_cast<TWinControl*>(dlg->Components(i)) != nullptr) ++buttons;
+    EXPECT_EQ(buttons, 2);
+    EXPECT_EQ(dlg->GetBorderStyle(), bsDialog);
+}
+
+TEST(CommonDialogs, TheHookAnswersExecute) {
+    auto saved = Dialogs::DialogHook;
+    TOpenDialog open(nullptr);
+    open.SetFilter("Text files (*.txt)|*.txt|Pictures|*.png;*.bmp");
+    open.SetOptions({ofFileMustExist, ofAllowMultiSelect});
+    std::vector<std::string> events;
+    open.SetOnShow([&](TObject*) { events.push_back("show"); });
+    open.SetOnClose([&](TObject*) { events.push_back("close"); });
+    TCommonDialog* asked = nullptr;
+    Dialogs::DialogHook = [&](TCommonDialog* D) {
+        asked = D;
+        auto* o = dynamic_cast<TOpenDialog*>(D);
+        o->GetFiles()->Clear();
+        o->GetFiles()->Add("/tmp/a.png");
+        o->GetFiles()->Add("/tmp/b.png");
+        o->SetFileName("/tmp/a.png");
+        o->SetFilterIndex(2);
+        return true;
+    };
+    EXPECT_TRUE(open.Execute());
+    EXPECT_EQ(asked, &open);
+    EXPECT_EQ(open.GetFileName(), "/tmp/a.png");
+    EXPECT_EQ(open.GetFiles()->GetCount(), 2);
+    EXPECT_EQ(open.GetFilterIndex(), 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "close"}));
+    auto filters = open.FilterList();
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[1].first, "Pictures");
+    EXPECT_EQ(filters[1].second, "*.png;*.bmp");
+
+    TFontDialog font(nullptr);
+    Dialogs::DialogHook = [](TCommonDialog* D) {
+        auto* f = dynamic_cast<TFontDialog*>(D);
+        f->GetFont()->SetName("Courier New");
+        f->GetFont()->SetSize(12);
+        return true;
+    };
+    EXPECT_TRUE(font.Execute());
+    EXPECT_EQ(font.GetFont()->GetName(), "Courier New");
+    EXPECT_EQ(font.GetFont()->GetSize(), 12);
+
+    TColorDialog colour(nullptr);
+    Dialogs::DialogHook = [](TCommonDialog* D) {
+        dynamic_cast<TColorDialog*>(D)->SetColor(clTeal);
+        return true;
+    };
+    EXPECT_TRUE(colour.Execute());
+    EXPECT_EQ(colour.GetColor(), clTeal);
+
+    Dialogs::DialogHook = saved; // the headless default: cancelled
+    TSaveDialog save(nullptr);
+    save.SetFileName("keep.txt");
+    EXPECT_FALSE(save.Execute());
+    EXPECT_EQ(save.GetFileName(), "keep.txt");
+}
+
+} // namespace

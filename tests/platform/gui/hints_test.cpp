@@ -1,0 +1,171 @@
+// Application hints: the pauses, CM_HINTSHOW and OnShowHint, cancelling, and the hint window.
+#include "win_testutil.h"
+
+#include <chrono>
+
+using namespace WinTest;
+
+namespace {
+
+class HintsTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        App = Forms::Application;
+        App->SetHintPause(150);
+        App->SetHintHidePause(400);
+        App->SetHintShortPause(30);
+        Tip = AddProbe(10, 10, 80, 40);
+        Tip->SetHint("Tuning|Tunes the receiver to the signal");
+        Tip->SetShowHint(true);
+        Plain = AddProbe(150, 10, 80, 40);
+    }
+    void TearDown() override {
+        App->CancelHint();
+        App->SetOnShowHint(nullptr);
+        App->SetHintPause(500);
+        App->SetHintHidePause(2500);
+        App->SetHintShortPause(50);
+        FormTest::TearDown();
+    }
+    bool HintShowing() {
+        THintWindow* w = App->GetHintWindow();
+        return w != nullptr && w->HandleAllocated() && Windows::IsWindowVisible(w->GetHandle());
+    }
+    // Pumps until the hint shows (or hides), for at most Limit milliseconds; returns the time it took.
+    int WaitFor(bool Showing, int Limit) {
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            GuiTest::PumpFor(5);
+            int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+            if (HintShowing() == Showing || ms > Limit) return ms;
+        }
+    }
+    TApplication* App = nullptr;
+    TProbe* Tip = nullptr;
+    TProbe* Plain = nullptr;
+};
+
+TEST_F(HintsTest, AHintShowsAfterHintPauseAndHidesAfterHintHidePause) {
+    Show();
+    GuiTest::QtMouseMove(Top(), 30, 20);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(HintShowing()) << "not before the pause";
+    int shown = WaitFor(true, 2000);
+    ASSERT_TRUE(HintShowing());
+    EXPECT_GE(shown + 5, 150 - 20) << "the hint waits for HintPause";
+    auto shownAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(App->GetHintControl(), Tip);
+    THintWindow* w = App->GetHintWindow();
+    EXPECT_EQ(w->GetCaption(), "Tuning") << "the short part of the hint";
+    // Below the cursor, top-most, not active.
+    TRect r;
+    Windows::GetWindowRect(w->GetHandle(), r);
+    EXPECT_EQ(r.Left, 40 + 30);
+    EXPECT_EQ(r.Top, 30 + 20 + 20);
+    EXPECT_NE(Windows::GetWindowLong(w->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(Windows::GetActiveWindow(), Top());
+    WaitFor(false, 3000);
+    EXPECT_FALSE(HintShowing());
+    int visibleFor = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shownAt)
+            .count());
+    EXPECT_GE(visibleFor + 5, 400 - 20) << "the hint stays for HintHidePause";
+}
+
+TEST_F(HintsTest, ControlsWithoutShowHintAndAPressCancel) {
+    Show();
+    GuiTest::QtMouseMove(Top(), 170, 20);
+    GuiTest::PumpFor(300);
+    EXPECT_FALSE(HintShowing()) << "no ShowHint, no hint";
+    GuiTest::QtMouseMove(Top(), 30, 20);
+    WaitFor(true, 2000);
+    ASSERT_TRUE(HintShowing());
+    GuiTest::QtMousePress(Top(), 30, 20, GuiTest::LeftButton);
+    GuiTest::QtMouseRelease(Top(), 30, 20, GuiTest::LeftButton);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(HintShowing()) << "a press ends the hint";
+    EXPECT_EQ(App->GetHintControl(), nullptr);
+}
+
+TEST_F(HintsTest, HintShowAndOnShowHintMayChangeOrRefuseTheHint) {
+    int asked = 0;
+    Tip->SetWindowProc([this, &asked, old = Tip->GetWindowProc()](TMessage& M) {
+        if (M.Msg == CM_HINTSHOW && ++asked == 1) {
+            TCMHintShow msg(M);
+            EXPECT_EQ(msg.HintInfo()->HintControl, Tip);
+            EXPECT_EQ(msg.HintInfo()->CursorPos, (TPoint{20, 10}));
+            EXPECT_EQ(msg.HintInfo()->CursorRect, (TRect{0, 0, 80, 40}));
+        }
+        if (M.Msg == CM_HINTSHOW) {
+            TCMHintShow msg(M);
+            msg.HintInfo()->HintStr = "Changed";
+            msg.HintInfo()->HintColor = clLime;
+        }
+        old(M);
+    });
+    std::string seen;
+    App->SetOnShowHint([&](AnsiString& HintStr, bool&, THintInfo&) { seen = HintStr; });
+    Show();
+    GuiTest::QtMouseMove(Top(), 30, 20);
+    WaitFor(true, 2000);
+    ASSERT_TRUE(HintShowing());
+    EXPECT_EQ(seen, "Changed");
+    EXPECT_EQ(App->GetHintWindow()->GetCaption(), "Changed");
+    EXPECT_EQ(App->GetHintWindow()->GetColor(), clLime);
+    App->CancelHint();
+    EXPECT_FALSE(HintShowing());
+
+    App->SetOnShowHint([](AnsiString&, bool& CanShow, THintInfo&) { CanShow = false; });
+    GuiTest::QtMouseMove(Top(), 31, 21);
+    GuiTest::QtMouseMove(Top(), 32, 21);
+    GuiTest::PumpFor(400);
+    EXPECT_FALSE(HintShowing());
+}
+
+TEST_F(HintsTest, TheApplicationsHintIsTheLongPart) {
+    std::vector<std::string> hints;
+    App->SetOnHint([&](TObject*) { hints.push_back(App->GetHint()); });
+    Show();
+    GuiTest::QtMouseMove(Top(), 30, 20);
+    GuiTest::PumpFor(30);
+    GuiTest::QtMouseMove(Top(), 170, 20);
+    GuiTest::PumpFor(30);
+    App->SetOnHint(nullptr);
+    EXPECT_EQ(hints, (std::vector<std::string>{"Tunes the receiver to the signal", ""}));
+    EXPECT_EQ(Controls::GetShortHint("a|b|c"), "a");
+    EXPECT_EQ(Controls::GetLongHint("a|b|c"), "b|c");
+    EXPECT_EQ(Controls::GetLongHint("plain"), "plain");
+}
+
+TEST(HintWindow, MeasuresItsTextAndStaysOnTheScreen) {
+    THintWindow w(nullptr);
+    TRect r = w.CalcHintRect(1000, "Hint", nullptr);
+    int tw = w.GetCanvas()->TextWidth("Hint"), th = w.GetCanvas()->TextHeight("Hint");
+    EXPECT_EQ(r, (TRect{0, 0, tw + 6, th + 2}));
+    TRect wrapped = w.CalcHintRect(tw + 2, "Hint Hint", nullptr);
+    EXPECT_GT(wrapped.Height(), r.Height()) << "wrapped at the maximum width";
+    int sw = Forms::Screen->GetWidth(), sh = Forms::Screen->GetHeight();
+    w.ActivateHint(Types::Bounds(sw - 10, sh - 5, r.Width(), r.Height()), "Hint");
+    TRect placed;
+    Windows::GetWindowRect(w.GetHandle(), placed);
+    EXPECT_EQ(placed.Right, sw);
+    EXPECT_EQ(placed.Bottom, sh);
+    EXPECT_EQ(placed.Height(), r.Height() + 4);
+    EXPECT_TRUE(Windows::IsWindowVisible(w.GetHandle()));
+    EXPECT_EQ(Windows::SendMessage(w.GetHandle(), WM_NCHITTEST, 0,
+                                   PointToLParam(TPoint{placed.Left + 2, placed.Top + 2})),
+              HTTRANSPARENT);
+    MSG key{};
+    key.message = WM_KEYDOWN;
+    MSG move{};
+    move.message = WM_MOUSEMOVE;
+    EXPECT_TRUE(w.IsHintMsg(key));
+    EXPECT_FALSE(w.IsHintMsg(move));
+    w.ReleaseHandle();
+    EXPECT_FALSE(w.HandleAllocated());
+}
+
+} // namespace

@@ -1,0 +1,437 @@
+// Menus: the item tree and its errors, shortcuts and their texts, the menu handles built from the
+// items, the form's menu bar, shortcut dispatch, pop-up menus opened and clicked headless, keyboard
+// navigation, submenus and owner-drawn items.
+#include "stdctrls_testutil.h"
+
+#include "platform/gui/menus.h"
+#include "tests/support/goldentest.h"
+
+using namespace CtlTest;
+
+namespace {
+
+std::string MenuText(HMENU M, int Pos) {
+    char buf[128] = {};
+    Windows::GetMenuString(M, static_cast<UINT>(Pos), buf, sizeof buf, MF_BYPOSITION);
+    return buf;
+}
+
+TEST(MenuItemTest, TreeOperationsAndTheirErrors) {
+    TMainMenu menu(nullptr);
+    TMenuItem* root = menu.GetItems();
+    auto* a = Menus::NewItem("&Open", 0, false, true, nullptr, 0, "Open1");
+    auto* b = Menus::NewItem("Save &As", 0, false, true, nullptr, 0, "SaveAs1");
+    auto* c = Menus::NewLine();
+    root->Add(a);
+    root->Add(c);
+    root->Insert(1, b);
+    EXPECT_EQ(root->GetCount(), 3);
+    EXPECT_EQ(root->IndexOf(b), 1);
+    EXPECT_EQ(root->Find("save as"), b);
+    EXPECT_EQ(root->Find("OPEN"), a);
+    EXPECT_EQ(root->Find("Close"), nullptr);
+    EXPECT_TRUE(c->IsLine());
+    EXPECT_EQ(b->GetParent(), root);
+    EXPECT_EQ(b->GetParentMenu(), &menu);
+    EXPECT_THROW(root->Add(a), EMenuError);
+    EXPECT_THROW(root->GetItem(3), EMenuError);
+    EXPECT_THROW(root->Delete(-1), EMenuError);
+    TMenuItem stray(nullptr);
+    EXPECT_THROW(root->Remove(&stray), EMenuError);
+    a->SetMenuIndex(99);
+    EXPECT_EQ(root->IndexOf(a), 2);
+    root->Remove(a);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    delete a;
+    EXPECT_EQ(root->GetCount(), 2);
+}
+
+TEST(MenuItemTest, GroupIndexesAndRadioItems) {
+    TPopupMenu menu(nullptr);
+    TMenuItem* root = menu.GetItems();
+    std::vector<TMenuItem*> r;
+    for (int i = 0; i < 3; ++i) {
+        auto* it = Menus::NewItem("R" + std::to_string(i), 0, false, true, nullptr, 0, "");
+        it->SetRadioItem(true);
+        it->SetGroupIndex(1);
+        r.push_back(it);
+        root->Add(it);
+    }
+    auto* other = Menus::NewItem("Other", 0, false, true, nullptr, 0, "");
+    other->SetRadioItem(true);
+    other->SetGroupIndex(2);
+    root->Add(other);
+    other->SetChecked(true);
+    r[0]->SetChecked(true);
+    r[2]->SetChecked(true);
+    EXPECT_FALSE(r[0]->GetChecked());
+    EXPECT_TRUE(r[2]->GetChecked());
+    EXPECT_TRUE(other->GetChecked()) << "another group keeps its state";
+    // An item inserted after a higher group takes that group; a lower group before it is an error.
+    auto* late = Menus::NewItem("Late", 0, false, true, nullptr, 0, "");
+    root->Add(late);
+    EXPECT_EQ(late->GetGroupIndex(), 2);
+    EXPECT_THROW(r[1]->SetGroupIndex(0), EMenuError) << "an item before it has group 1";
+    EXPECT_EQ(r[1]->GetGroupIndex(), 1);
+    r[1]->SetGroupIndex(2);
+    EXPECT_EQ(r[2]->GetGroupIndex(), 2) << "the items after it are raised";
+}
+
+TEST(MenuShortCutTest, ShortCutsAndTheirTexts) {
+    struct TCase {
+        uint16_t Key;
+        TShiftState Shift;
+        TShortCut Value;
+        const char* Text;
+    } cases[] = {
+        {'O', {ssCtrl}, 0x404F, "Ctrl+O"},
+        {VK_DELETE, {ssShift}, 0x202E, "Shift+Del"},
+        {VK_F5, {}, 0x74, "F5"},
+        {VK_RETURN, {ssAlt}, 0x800D, "Alt+Enter"},
+        {VK_NEXT, {ssCtrl, ssShift}, 0x6022, "Shift+Ctrl+PgDn"},
+        {VK_NUMPAD3, {}, 0x63, "3"},
+    };
+    for (const TCase& c : cases) {
+        TShortCut sc = Menus::ShortCut(c.Key, c.Shift);
+        EXPECT_EQ(sc, c.Value) << c.Text;
+        EXPECT_EQ(Menus::ShortCutToText(sc), c.Text);
+        uint16_t key = 0;
+        TShiftState shift;
+        Menus::ShortCutToKey(sc, key, shift);
+        EXPECT_EQ(key, c.Key);
+        EXPECT_TRUE(shift == c.Shift);
+    }
+    EXPECT_EQ(Menus::TextToShortCut("Ctrl+O"), 0x404F);
+    EXPECT_EQ(Menus::TextToShortCut("^o"), 0x404F);
+    EXPECT_EQ(Menus::TextToShortCut("ctrl+shift+x"), 0x6058);
+    EXPECT_EQ(Menus::TextToShortCut("Ctrl+"), 0);
+    EXPECT_EQ(Menus::TextToShortCut("Nonsense"), 0);
+    EXPECT_EQ(Menus::GetHotkey("E&xit"), "x");
+    EXPECT_EQ(Menus::GetHotkey("Save && Exit"), "");
+    EXPECT_EQ(Menus::StripHotkey("A&&B &C"), "A&B C");
+    EXPECT_TRUE(Menus::IsAccel('X', "E&xit"));
+}
+
+class MenuFormTest : public CtlFormTest {
+protected:
+    void SetUp() override {
+        CtlFormTest::SetUp();
+        Form->SetBorderStyle(bsSizeable);
+        Form->SetCaption("Menus");
+        Menu = new TMainMenu(Form);
+        File = Menus::NewItem(
+            "&File", 0, false, true, [this](TObject*) { Log.push_back("file"); }, 0, "File1");
+        Open = Menus::NewItem(
+            "&Open...", Menus::ShortCut('O', {ssCtrl}), false, true,
+            [this](TObject*) { Log.push_back("open"); }, 0, "Open1");
+        Quit = Menus::NewItem(
+            "E&xit", 0, false, true, [this](TObject*) { Log.push_back("exit"); }, 0, "Exit1");
+        File->Add(Open);
+        File->Add(Menus::NewLine());
+        File->Add(Quit);
+        Help = Menus::NewItem("&Help", 0, false, true, nullptr, 0, "Help1");
+        About = Menus::NewItem(
+            "&About", VK_F1, false, true, [this](TObject*) { Log.push_back("about"); }, 0, "");
+        Help->Add(About);
+        Menu->GetItems()->Add(File);
+        Menu->GetItems()->Add(Help);
+        Edit = Add<TEdit>(10, 10, 150, 21);
+        Form->SetMenu(Menu);
+    }
+    TMainMenu* Menu = nullptr;
+    TMenuItem* File = nullptr;
+    TMenuItem* Open = nullptr;
+    TMenuItem* Quit = nullptr;
+    TMenuItem* Help = nullptr;
+    TMenuItem* About = nullptr;
+    TEdit* Edit = nullptr;
+    std::vector<std::string> Log;
+};
+
+TEST_F(MenuFormTest, TheFormShowsTheMenuBarItsItemsBuild) {
+    Show();
+    HMENU bar = Windows::GetMenu(Top());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, Menu->GetHandle());
+    EXPECT_EQ(Windows::GetMenuItemCount(bar), 2);
+    EXPECT_EQ(MenuText(bar, 0), "&File") << "a bar entry shows no shortcut";
+    HMENU file = Windows::GetSubMenu(bar, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(MenuText(file, 0), "&Open...\tCtrl+O");
+    EXPECT_NE(Windows::GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_EQ(Windows::GetMenuItemID(file, 2), Quit->GetCommand());
+    // State changes reach the handle.
+    Quit->SetEnabled(false);
+    EXPECT_NE(Windows::GetMenuState(file, 2, MF_BYPOSITION) & MF_GRAYED, 0u);
+    Open->SetChecked(true);
+    EXPECT_NE(Windows::GetMenuState(file, 0, MF_BYPOSITION) & MF_CHECKED, 0u);
+    Open->SetVisible(false);
+    EXPECT_EQ(Windows::GetMenuItemCount(file), 2);
+    EXPECT_NE(Windows::GetMenuState(file, 0, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    Open->SetVisible(true);
+    // The bar sits between the caption and the client area, and shows its captions.
+    TRect wr, item;
+    Windows::GetWindowRect(Top(), wr);
+    ASSERT_TRUE(Windows::GetMenuItemRect(Top(), bar, 0, item));
+    TPoint client = Form->ClientToScreen({0, 0});
+    EXPECT_LE(item.Bottom, client.Y);
+    EXPECT_GE(item.Top, wr.Top + Windows::GetSystemMetrics(SM_CYCAPTION));
+    GuiTest::TPixels px = Screen();
+    int ink = 0;
+    for (int y = item.Top; y < item.Bottom; ++y)
+        for (int x = item.Left; x < item.Right; ++x)
+            ink += px.At(x - wr.Left, y - wr.Top) == Px(clMenuText);
+    EXPECT_GT(ink, 10);
+    // Taking the menu away gives its room back to the client area.
+    int before = Form->GetClientHeight();
+    Form->SetMenu(nullptr);
+    EXPECT_EQ(Windows::GetMenu(Top()), nullptr);
+    EXPECT_EQ(Form->GetClientHeight(), before + item.Height());
+}
+
+TEST_F(MenuFormTest, ShortCutsAndMenuCommandsClickTheirItems) {
+    Show();
+    Edit->SetFocus();
+    Key('O', u"\x0f", GuiTest::ControlModifier);
+    EXPECT_EQ(Log, (std::vector<std::string>{"file", "open"})) << "the parents are clicked first";
+    EXPECT_EQ(Edit->GetText(), "") << "the shortcut key does not reach the edit";
+    Log.clear();
+    Key(GuiTest::QtKeys::F1);
+    EXPECT_EQ(Log, (std::vector<std::string>{"about"}));
+    // A disabled parent stops the click, and the key is still taken.
+    Log.clear();
+    File->SetEnabled(false);
+    Key('O', u"\x0f", GuiTest::ControlModifier);
+    EXPECT_TRUE(Log.empty());
+    File->SetEnabled(true);
+    // The menu loop's WM_COMMAND reaches the item of the command.
+    Windows::SendMessage(Top(), WM_COMMAND, Quit->GetCommand(), 0);
+    EXPECT_EQ(Log, (std::vector<std::string>{"exit"}));
+}
+
+TEST_F(MenuFormTest, ClickingTheBarOpensAPopupWhoseItemIsClicked) {
+    Show();
+    HMENU bar = Windows::GetMenu(Top());
+    TRect fileRect;
+    Windows::GetMenuItemRect(Top(), bar, 0, fileRect);
+    std::vector<std::string> shown;
+    Winmenu::SetPopupShownHook([&](HWND Popup, HMENU M) {
+        shown.push_back(MenuText(M, 0));
+        TRect r;
+        Windows::GetMenuItemRect(nullptr, M, 2, r);
+        TRect pr;
+        Windows::GetWindowRect(Popup, pr);
+        EXPECT_EQ(pr.Top, fileRect.Bottom) << "the pop-up opens below its bar entry";
+        GuiTest::QtMouseClick(Popup, r.Left - pr.Left + 5, r.Top - pr.Top + 3, GuiTest::LeftButton,
+                              NextTime());
+    });
+    TRect wr;
+    Windows::GetWindowRect(Top(), wr);
+    GuiTest::QtMouseClick(Top(), fileRect.Left - wr.Left + 5, fileRect.Top - wr.Top + 5, GuiTest::LeftButton,
+                          NextTime());
+    GuiTest::PumpUntilIdle();
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"&Open...\tCtrl+O"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"file", "exit"})) << "opening File clicks it; then Exit";
+    EXPECT_FALSE(Winmenu::IsTracking());
+}
+
+TEST_F(MenuFormTest, AltAndALetterOpenTheBarAndTheArrowsAndEnterChoose) {
+    Show();
+    Edit->SetFocus();
+    int step = 0;
+    Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+        if (step++ > 0) return;
+        // Opened from the keyboard, the first item is selected; Down skips the separator.
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Down);
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Return, 0, u"\r");
+    });
+    Key('F', u"f", GuiTest::AltModifier);
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(Log, (std::vector<std::string>{"file", "exit"}));
+}
+
+class PopupTest : public CtlFormTest {};
+
+TEST_F(PopupTest, PopupShowsItsItemsAndAClickRunsTheItem) {
+    auto* popup = new TPopupMenu(Form);
+    std::vector<std::string> log;
+    popup->SetOnPopup([&](TObject*) { log.push_back("popup"); });
+    for (const char* name : {"Cut", "Copy", "Paste"})
+        popup->GetItems()->Add(Menus::NewItem(
+            name, 0, false, true, [&, name](TObject*) { log.push_back(name); }, 0, ""));
+    popup->GetItems()->GetItem(2)->SetEnabled(false);
+    Show();
+    TPoint at = Form->ClientToScreen({30, 30});
+    int shown = 0;
+    Winmenu::SetPopupShownHook([&](HWND Popup, HMENU M) {
+        ++shown;
+        EXPECT_EQ(Windows::GetMenuItemCount(M), 3);
+        EXPECT_EQ(MenuText(M, 1), "Copy");
+        TRect pr;
+        Windows::GetWindowRect(Popup, pr);
+        EXPECT_EQ(pr.Left, at.X);
+        EXPECT_EQ(pr.Top, at.Y);
+        // The pop-up shows on its own window surface in the menu colours.
+        GuiTest::TPixels px = GuiTest::ReadWindow(Popup);
+        EXPECT_EQ(px.At(px.Width - 10, px.Height / 2), Px(clMenu));
+        TRect disabled;
+        Windows::GetMenuItemRect(nullptr, M, 2, disabled);
+        // A click on the disabled item does nothing; one on Copy chooses it.
+        GuiTest::QtMouseClick(Popup, disabled.Left - pr.Left + 20, disabled.Top - pr.Top + 3,
+                              GuiTest::LeftButton, NextTime());
+        TRect copy;
+        Windows::GetMenuItemRect(nullptr, M, 1, copy);
+        GuiTest::QtMouseClick(Popup, copy.Left - pr.Left + 20, copy.Top - pr.Top + 3, GuiTest::LeftButton,
+                              NextTime());
+    });
+    popup->Popup(at.X, at.Y);
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"popup"})) << "the click runs from the message loop";
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"popup", "Copy"}));
+}
+
+TEST_F(PopupTest, RightClickOpensTheControlsPopupAndEscapeClosesIt) {
+    auto* popup = new TPopupMenu(Form);
+    bool clicked = false;
+    popup->GetItems()->Add(Menus::NewItem(
+        "Only", 0, false, true, [&](TObject*) { clicked = true; }, 0, ""));
+    auto* target = Add<TEdit>(10, 10, 150, 21);
+    target->SetPopupMenu(popup);
+    Show();
+    int shown = 0;
+    Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+        ++shown;
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
+    });
+    TPoint p = At(target, 20, 5);
+    GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::RightButton, 0, NextTime());
+    GuiTest::QtMouseRelease(Top(), p.X, p.Y, GuiTest::RightButton, 0, NextTime());
+    GuiTest::PumpUntilIdle();
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(popup->GetPopupComponent(), target);
+    EXPECT_FALSE(Winmenu::IsTracking());
+}
+
+TEST_F(PopupTest, SubmenusOpenWithTheArrowKeyAndItsParentIsClicked) {
+    auto* popup = new TPopupMenu(Form);
+    std::vector<std::string> log;
+    auto* more =
+        Menus::NewSubMenu("More", 0, "",
+                          {Menus::NewItem(
+                              "Deep", 0, false, true, [&](TObject*) { log.push_back("deep"); }, 0, "")});
+    more->SetOnClick([&](TObject*) { log.push_back("more"); });
+    popup->GetItems()->Add(more);
+    Show();
+    std::vector<HMENU> menus;
+    Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+        menus.push_back(M);
+        if (menus.size() == 1) {
+            GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Down);
+            GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Right);
+        } else {
+            GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Return, 0, u"\r");
+        }
+    });
+    TPoint at = Form->ClientToScreen({10, 10});
+    popup->Popup(at.X, at.Y);
+    GuiTest::PumpUntilIdle();
+    Winmenu::SetPopupShownHook(nullptr);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1], more->GetHandle());
+    EXPECT_EQ(log, (std::vector<std::string>{"more", "deep"}));
+}
+
+TEST_F(PopupTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirEvents) {
+    auto* popup = new TPopupMenu(Form);
+    popup->SetOwnerDraw(true);
+    auto* red = Menus::NewItem("Red", 0, false, true, nullptr, 0, "");
+    red->SetOnMeasureItem([](TObject*, TCanvas*, int& W, int& H) {
+        W = 90;
+        H = 30;
+    });
+    std::vector<TOwnerDrawState> states;
+    red->SetOnAdvancedDrawItem([&](TObject*, TCanvas* C, const TRect& R, TOwnerDrawState State) {
+        states.push_back(State);
+        C->GetBrush()->SetColor(State.Contains(odSelected) ? clBlue : clRed);
+        C->FillRect(R);
+    });
+    auto* plain = Menus::NewItem("Plain", 0, false, true, nullptr, 0, "");
+    popup->GetItems()->Add(red);
+    popup->GetItems()->Add(plain);
+    Show();
+    Winmenu::SetPopupShownHook([&](HWND Popup, HMENU M) {
+        TRect r, pr;
+        Windows::GetMenuItemRect(nullptr, M, 0, r);
+        Windows::GetWindowRect(Popup, pr);
+        EXPECT_EQ(r.Height(), 30);
+        GuiTest::TPixels px = GuiTest::ReadWindow(Popup);
+        int x = r.Left - pr.Left, y = r.Top - pr.Top;
+        EXPECT_EQ(px.At(x, y), Px(clRed)) << "the item's event draws every pixel of its rectangle";
+        EXPECT_EQ(px.At(x + r.Width() - 1, y + r.Height() - 1), Px(clRed));
+        // Hovering selects it: drawn again with odSelected.
+        GuiTest::QtMouseMove(Popup, x + 10, y + 10);
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
+    });
+    TPoint at = Form->ClientToScreen({10, 10});
+    popup->Popup(at.X, at.Y);
+    Winmenu::SetPopupShownHook(nullptr);
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_FALSE(states.front().Contains(odSelected));
+    EXPECT_TRUE(states.back().Contains(odSelected));
+}
+
+// A form's menu bar and an open pop-up with the kinds of items (shortcut text, check mark, radio
+// mark, separator, disabled, default, submenu arrow, the hovered item highlighted), as the layer draws
+// them: the golden images are tests/data/gui/menus_bar.png and menus_popup.png.
+TEST_F(MenuFormTest, MenuBarAndPopupMatchTheGoldenImages) {
+    Goldenimage::TImageData bar, popupImage;
+    auto toImage = [](const GuiTest::TPixels& P) {
+        Goldenimage::TImageData img;
+        img.Width = P.Width;
+        img.Height = P.Height;
+        img.Pixels = P.Data;
+        return img;
+    };
+    auto* view = Menus::NewItem("&View", 0, false, true, nullptr, 0, "View1");
+    Menu->GetItems()->Insert(1, view);
+    Edit->SetVisible(false); // (no caret in the picture)
+    Show();
+    bar = toImage(Screen());
+    auto* popup = new TPopupMenu(Form);
+    TMenuItem* items[] = {
+        Menus::NewItem("&Open...", Menus::ShortCut('O', {ssCtrl}), false, true, nullptr, 0, ""),
+        Menus::NewItem("&Toolbar", 0, true, true, nullptr, 0, ""),
+        Menus::NewLine(),
+        Menus::NewItem("&Wide", 0, true, true, nullptr, 0, ""),
+        Menus::NewItem("&Narrow", 0, false, true, nullptr, 0, ""),
+        Menus::NewItem("&Unavailable", VK_F5, false, false, nullptr, 0, ""),
+        Menus::NewItem("&Properties", 0, false, true, nullptr, 0, ""),
+        Menus::NewSubMenu("&More", 0, "", {Menus::NewItem("Inside", 0, false, true, nullptr, 0, "")}),
+    };
+    for (TMenuItem* i : items)
+        popup->GetItems()->Add(i);
+    items[3]->SetRadioItem(true);
+    items[4]->SetRadioItem(true);
+    items[6]->SetDefault(true);
+    Winmenu::SetPopupShownHook([&](HWND Popup, HMENU M) {
+        TRect r, pr;
+        Windows::GetMenuItemRect(nullptr, M, 0, r);
+        Windows::GetWindowRect(Popup, pr);
+        GuiTest::QtMouseMove(Popup, r.Left - pr.Left + 10, r.Top - pr.Top + 4);
+        GuiTest::PumpUntilIdle();
+        popupImage = toImage(GuiTest::ReadWindow(Popup));
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
+    });
+    TPoint at = Form->ClientToScreen({10, 10});
+    popup->Popup(at.X, at.Y);
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_TRUE(GoldenTest::MatchesGolden(bar, "menus_bar"));
+    EXPECT_TRUE(GoldenTest::MatchesGolden(popupImage, "menus_popup"));
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "rxreceiver_fixtures.h"
+
+using namespace rxtest;
+
+namespace {
+
+class Framing : public ReceiverTest {
+protected:
+    void SetUp() override {
+        ReceiverTest::SetUp();
+        Rx->ClearRxDaily = 0;
+    }
+};
+
+TEST_F(Framing, TelexMessageIsSavedUnderItsIdentifier) {
+    Feed("RYRY\r\nZCZC AB12\r\nGALE WARNING\r\nNNNN\r\nRYRY");
+    ASSERT_EQ(Messages(), std::vector<std::string>{"261209-112030-AB12.TXT"});
+    EXPECT_EQ(Message("261209-112030-AB12.TXT"), "ZCZC AB12\r\nGALE WARNING\r\nNNNN\r\n");
+    EXPECT_EQ(Rx->MessageOpen, 0);
+    EXPECT_EQ(View.Panels[8], " ");
+    EXPECT_EQ(View.Panels[9], "Message saved");
+    EXPECT_EQ(View.ButtonCaption, "Start");
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30 AB12/1]");
+}
+
+TEST_F(Framing, OneWrongLetterOfZczcStillOpens) {
+    struct {
+        const char* Opening;
+        bool Opens;
+    } cases[] = {{"ZCZC", true}, {"XCZC", true},  {"ZXZC", true},  {"ZCXC", true},
+                 {"ZCZX", true}, {"XXZC", false}, {"ZCXX", false}, {"NNNN", false}};
+    for (const auto& c : cases) {
+        Feed("\r\n");
+        Rx->MessageOpen = 0;
+        Feed(c.Opening);
+        EXPECT_EQ(Rx->MessageOpen, c.Opens ? 1 : 0) << c.Opening;
+        if (Rx->MessageOpen) {
+            EXPECT_EQ(Rx->MessageText, c.Opening);
+        }
+    }
+}
+
+TEST_F(Framing, DamagedOpeningIsKeptAndGivesNoIdentifier) {
+    Feed("ZCXC AB12\r\nTEXT\r\nNNNN");
+    ASSERT_EQ(Messages(), std::vector<std::string>{"261209-112030.TXT"});
+    EXPECT_EQ(Message("261209-112030.TXT"), "ZCXC AB12\r\nTEXT\r\nNNNN\r\n");
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30/1]");
+}
+
+TEST_F(Framing, OnlyAnExactNnnnCloses) {
+    Feed("ZCZC AB12\r\nNNNX NNN\r\n");
+    EXPECT_EQ(Rx->MessageOpen, 1);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(Framing, SecondZczcSavesTheFirstAndStartsTheNext) {
+    Feed("ZCZC AA11\r\nONE\r\n");
+    SetClock(Time(2026, 12, 9, 10, 21, 0));
+    Feed("ZCZC BB22\r\nTWO\r\nNNNN\r\n");
+    ASSERT_EQ(Messages(), (std::vector<std::string>{"261209-112030-AA11.TXT", "261209-112100-BB22.TXT"}));
+    EXPECT_EQ(Message("261209-112030-AA11.TXT"), "ZCZC AA11\r\nONE\r\nZCZC\r\n");
+    EXPECT_EQ(Message("261209-112100-BB22.TXT"), "ZCZC BB22\r\nTWO\r\nNNNN\r\n");
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30 AA11/1,11:21:00 BB22/1]");
+}
+
+TEST_F(Framing, PactorWarningLinesOpenAndSplitMessages) {
+    Chain->CurrentMode = rmPactor;
+    Feed("\r\nWARNING NR 123\r\nFIRST\r\n");
+    EXPECT_EQ(Rx->MessageOpen, 1);
+    SetClock(Time(2026, 12, 9, 10, 22, 0));
+    Feed("AVISO NR 7\r\nSECOND\r\nNNNN\r\n");
+    ASSERT_EQ(Messages(), (std::vector<std::string>{"261209-112030-0123.TXT", "261209-112200-0007.TXT"}));
+    // The start of the new bulletin leaves the old message.
+    EXPECT_EQ(Message("261209-112030-0123.TXT"), "WARNING NR 123\r\nFIRST\r\n\r\n");
+    EXPECT_EQ(Message("261209-112200-0007.TXT"), "AVISO NR 7\r\nSECOND\r\nNNNN\r\n");
+}
+
+TEST_F(Framing, PactorWarningNumbers) {
+    struct {
+        const char* Text;
+        const char* File;
+    } cases[] = {{"\nWARNING NR 12\nX\nNNNN", "261209-112030-0012.TXT"},
+                 {"\nWARNING NR 12345\nX\nNNNN", "261209-112030-12345.TXT"},
+                 {"\nWARNING NR X\nNNNN", "261209-112030.TXT"},
+                 {"\nWORNING NR 5\nNNNN", "261209-112030.TXT"},
+                 {"\nAVIS0 NR 5\nNNNN", "261209-112030.TXT"}};
+    Chain->CurrentMode = rmPactor;
+    for (const auto& c : cases) {
+        std::filesystem::remove_all("Messages");
+        Feed(c.Text);
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.File}) << c.Text;
+    }
+}
+
+TEST_F(Framing, WarningLinesOpenOnlyInPactorModeAndAtALineStart) {
+    Feed("\r\nWARNING NR 12\r\n");
+    EXPECT_EQ(Rx->MessageOpen, 0);
+    Chain->CurrentMode = rmPactor;
+    Feed("A WARNING NR 12\r\n");
+    EXPECT_EQ(Rx->MessageOpen, 0);
+    Feed("WARNING NR 12\r\n");
+    EXPECT_EQ(Rx->MessageOpen, 1);
+    EXPECT_EQ(Rx->MessageText, "WARNING NR 12\r\n");
+}
+
+TEST_F(Framing, ManualStartAndStopSkipTheFilters) {
+    Rx->UseRttyFilter = 1; // an empty pattern list drops every automatic message
+    Feed("DE DDK9 ");
+    Rx->FrameMessage(0, 1);
+    EXPECT_EQ(Rx->ManualMessage, 1);
+    EXPECT_EQ(View.ButtonCaption, "Stop");
+    Feed("WX\r\n");
+    Rx->FrameMessage(0, 1);
+    ASSERT_EQ(Messages(), std::vector<std::string>{"261209-112030.TXT"});
+    EXPECT_EQ(Message("261209-112030.TXT"),
+              "*** Started manually ***\r\nDE DDK9 WX\r\n\r\n*** Stopped manually ***\r\n");
+    EXPECT_EQ(Rx->ManualMessage, 0);
+    EXPECT_EQ(Rx->MessageOpen, 0);
+    EXPECT_EQ(View.ButtonCaption, "Start");
+}
+
+TEST_F(Framing, ManualStartTakesAtMost80CharactersOfTheLine) {
+    Feed(std::string(100, 'A') + "B");
+    Rx->FrameMessage(0, 1);
+    EXPECT_EQ(Rx->MessageText, "*** Started manually ***\r\n" + std::string(79, 'A') + "B");
+}
+
+TEST_F(Framing, AutomaticOpeningClearsAManualStart) {
+    Rx->FrameMessage(0, 1);
+    Feed("ZCZC AB12\r\n");
+    // The manual message is saved (unfiltered) at the exact "ZCZC"; the new one is automatic.
+    EXPECT_EQ(Rx->ManualMessage, 0);
+    EXPECT_EQ(Rx->MessageText, "ZCZC AB12\r\n");
+    ASSERT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(Framing, AMessageThatNeverClosesIsCappedAndSaved) {
+    Rx->UseRttyFilter = 1;
+    Feed("ZCZC AB12\r\n");
+    std::string noise;
+    for (size_t i = 0; noise.size() < TRxReceiver::MaxMessageLength; ++i)
+        noise += char('A' + i % 26);
+    Feed(noise);
+    ASSERT_EQ(Rx->MessageOpen, 0);
+    ASSERT_EQ(Messages(), std::vector<std::string>{"261209-112030-AB12.TXT"});
+    const std::string saved = Message("261209-112030-AB12.TXT");
+    const std::string trailer = "\r\n*** Stopped manually ***\r\n";
+    EXPECT_EQ(saved.size(), TRxReceiver::MaxMessageLength + trailer.size());
+    EXPECT_EQ(saved.substr(0, 12), "ZCZC AB12\r\nA");
+    EXPECT_EQ(saved.substr(saved.size() - trailer.size()), trailer);
+    EXPECT_EQ(Rx->ManualMessage, 0);
+    // Reception goes on: the next message is framed as usual.
+    Rx->UseRttyFilter = 0;
+    Feed("ZCZC CD34\r\nNNNN");
+    EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(Framing, LineBufferKeepsThirtyCharacters) {
+    Feed(std::string(40, 'Q'));
+    EXPECT_EQ(Rx->LineBufferLength, 30);
+    EXPECT_EQ(std::string(Rx->LineBuffer), std::string(30, 'Q'));
+    Feed("\r");
+    EXPECT_EQ(Rx->LineBufferLength, 0);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "rxreceiver_fixtures.h"
+
+using namespace rxtest;
+
+namespace {
+
+class RawLog : public ReceiverTest {
+protected:
+    // Start-up: the folder, then the first day check without clearing the pane.
+    void Start(TRxReceiver& rx) {
+        rx.MakeFolder("Raw_Logs");
+        const int32_t clear = rx.ClearRxDaily;
+        rx.ClearRxDaily = 0;
+        rx.CheckRawLogDay();
+        rx.ClearRxDaily = clear;
+    }
+    std::string Log(const char* Name) {
+        if (Rx->RawLogFile) std::fflush(Rx->RawLogFile);
+        return ReadFile(Folder / "Raw_Logs" / Name);
+    }
+};
+
+TEST_F(RawLog, StartUpOpensTodaysLogWithoutClearingThePane) {
+    Pane.Text = "Kelvor\r\n";
+    Start(*Rx);
+    EXPECT_EQ(Rx->RawLogOpen, 1);
+    EXPECT_EQ(Rx->LastLogDay, 9);
+    EXPECT_EQ(Rx->TodayLogLabel, "09 Dec 26");
+    EXPECT_EQ(Pane.Clears, 0);
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[]");
+    EXPECT_TRUE(std::filesystem::exists(Folder / "Raw_Logs" / "26-12-09.TXT"));
+    EXPECT_TRUE(View.Boxes.empty());
+}
+
+TEST_F(RawLog, MidnightSwitchesAtTheFirstLineEnd) {
+    struct {
+        int32_t Utc;
+        SYSTEMTIME Before, After;
+        const char *OldLog, *NewLog, *NewLabel;
+    } cases[] = {
+        // Local time (UTC + 1 h): 23:59:50 on the 9th, then 00:00:10 on the 10th.
+        {0, Time(2026, 12, 9, 22, 59, 50), Time(2026, 12, 9, 23, 0, 10), "26-12-09.TXT", "26-12-10.TXT",
+         "10 Dec 26"},
+        // UTC: the local date has changed long before.
+        {1, Time(2026, 12, 31, 23, 59, 50), Time(2027, 1, 1, 0, 0, 10), "26-12-31.TXT", "27-01-01.TXT",
+         "01 Jan 27"},
+    };
+    for (const auto& c : cases) {
+        Rx->CloseRawLog();
+        Rx->LastLogDay = -1;
+        Rx->UseUTC = c.Utc;
+        SetClock(c.Before);
+        Start(*Rx);
+        Feed("OLD\r\nLATE");
+        SetClock(c.After);
+        Feed(" LINE");
+        EXPECT_EQ(Pane.Clears, 0);
+        Feed("\r\nNEW");
+        EXPECT_EQ(Pane.Clears, 1);
+        Pane.Clears = 0;
+        EXPECT_EQ(Log(c.OldLog), "OLD\r\nLATE LINE\r\n");
+        EXPECT_EQ(Log(c.NewLog), "NEW");
+        EXPECT_EQ(Rx->TodayLogLabel, c.NewLabel);
+        EXPECT_NE(Tree.FindRoot(c.NewLabel), nullptr);
+    }
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[] 10 Dec 26[] 31 Dec 26[] 01 Jan 27[]");
+}
+
+TEST_F(RawLog, LongLineWithoutLineEndStillSwitches) {
+    Rx->ClearRxDaily = 0;
+    Start(*Rx);
+    Feed("X");
+    SetClock(Time(2026, 12, 10, 8, 0, 0));
+    Feed(std::string(4999, 'A'));
+    EXPECT_EQ(Rx->LastLogDay, 9);
+    Feed("B");
+    EXPECT_EQ(Rx->LastLogDay, 10);
+    EXPECT_EQ(Log("26-12-09.TXT"), "X" + std::string(4999, 'A') + "B");
+    Feed("C");
+    EXPECT_EQ(Log("26-12-10.TXT"), "C");
+}
+
+TEST_F(RawLog, SameDayOfAnotherMonthDoesNotSwitch) {
+    Start(*Rx);
+    SetClock(Time(2027, 1, 9, 10, 0, 0));
+    Feed("A\r\n");
+    EXPECT_EQ(Rx->TodayLogLabel, "09 Dec 26");
+    EXPECT_EQ(Log("26-12-09.TXT"), "A\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Folder / "Raw_Logs" / "27-01-09.TXT"));
+}
+
+TEST_F(RawLog, SecondStartOnOneDayAppends) {
+    Start(*Rx);
+    Feed("FIRST\r\n");
+    Rx->CloseRawLog();
+    EXPECT_EQ(Rx->RawLogOpen, 0);
+    TRxReceiver second(*Chain);
+    Start(second);
+    second.PutString("SECOND\r\n");
+    second.CloseRawLog();
+    EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), "FIRST\r\nSECOND\r\n");
+}
+
+TEST_F(RawLog, PlainFileNamedRawLogsIsReported) {
+    WriteFile(Folder / "Raw_Logs", "not a folder");
+    Start(*Rx);
+    EXPECT_EQ(View.Boxes,
+              (std::vector<std::string>{"Error: Can not create directory!", "File Error: File Open Error!"}));
+    EXPECT_EQ(Rx->RawLogOpen, 0);
+    // The day is still taken: no second report until the next day.
+    Feed("TEXT\r\nMORE\r\n");
+    EXPECT_EQ(View.Boxes.size(), 2u);
+    EXPECT_EQ(Pane.Text, "TEXT\r\nMORE\r\n");
+}
+
+TEST_F(RawLog, WriteFailureIsReportedOnceAndTheNextDayTriesAgain) {
+    Start(*Rx);
+    {
+        TFileSizeLimit limit(1000);
+        Feed(std::string(20000, 'A'));
+    }
+    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(Rx->RawLogOpen, 0);
+    EXPECT_EQ(Pane.Text.size(), 20000u);
+    SetClock(Time(2026, 12, 10, 8, 0, 0));
+    Feed("\r\nNEXT");
+    EXPECT_EQ(Rx->RawLogOpen, 1);
+    EXPECT_EQ(Log("26-12-10.TXT"), "NEXT");
+}
+
+TEST_F(RawLog, FailedFinalWriteAtCloseIsReported) {
+    Start(*Rx);
+    Feed(std::string(500, 'A'));
+    {
+        TFileSizeLimit limit(100);
+        Rx->CloseRawLog();
+    }
+    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(Rx->RawLogOpen, 0);
+    EXPECT_EQ(Rx->RawLogFile, nullptr);
+}
+
+TEST_F(RawLog, StampsFollowUtcWhenAsked) {
+    Rx->TimeStamp = 1;
+    Rx->UseUTC = 1;
+    Start(*Rx);
+    Feed("A\nB");
+    EXPECT_EQ(Log("26-12-09.TXT"), "<10:20:30> A\r\n<10:20:30> B");
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+// The PACTOR FEC decoders end to end: packet streams at 100 and 200 Bd keyed as FSK, through the
+// receive chain's block step with both decoders running side by side, with the characters they
+// hand to the host.
+#include "receiver/decoders/pactordecoder.h"
+#include "tests/receiver/decoders/navpac_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+using namespace Navpactest;
+
+namespace {
+
+const std::string Bulletin = "WARNING NR 123\r\nGALE WARNING SEA AREA 4: SW 8 TO 9, VEERING NW LATER.\r\n";
+
+struct TPactorCase {
+    int32_t Baud = 100;
+    double CentreHz = 2200.0;
+    double OffsetHz = 0.0;
+    double SnrDb = NoNoise;
+    uint32_t Seed = 1;
+    double Amplitude = 8000.0;
+
+    static constexpr double NoNoise = 1000.0;
+};
+
+// The receive chain in PACTOR mode with both decoders started, at their speeds and tuned.
+struct TPactorRig {
+    explicit TPactorRig(const TPactorCase& Case) : Chain(std::make_unique<TRxChain>()) {
+        Chain->SetHost(&Host);
+        Chain->CurrentMode = rmPactor;
+        TTuning t = Tuning(Case.CentreHz, PactorShiftUnits);
+        Chain->SetToneState(t.Low, t.High);
+        for (TPactorFecDecoder* d : {&Chain->Pactor100Decoder, &Chain->Pactor200Decoder}) {
+            d->Start();
+            d->SetBaud(d == &Chain->Pactor100Decoder ? 100 : 200);
+            d->SetTones(t.Low, t.High);
+        }
+    }
+    // The decoder at the case's speed, and the other one.
+    TPactorFecDecoder& Decoder(int32_t Baud) {
+        return Baud == 200 ? Chain->Pactor200Decoder : Chain->Pactor100Decoder;
+    }
+    TPactorFecDecoder& Other(int32_t Baud) { return Decoder(Baud == 200 ? 100 : 200); }
+    std::string Run(const std::vector<int16_t>& Samples) {
+        Signalgen::RunBlocks(*Chain, Samples);
+        return Host.Text;
+    }
+
+    Signalgen::TRecordingHost Host;
+    std::unique_ptr<TRxChain> Chain;
+};
+
+std::vector<int16_t> Keyed(const TPactorCase& Case, const std::vector<uint8_t>& Bits,
+                           const std::vector<double>& Weights = {}) {
+    const double lo = Case.CentreHz - 100.0 + Case.OffsetHz, hi = Case.CentreHz + 100.0 + Case.OffsetHz;
+    std::vector<double> x = WeightedFsk(Bits, Weights, Case.Baud, lo, hi, Case.Amplitude);
+    if (Case.SnrDb < TPactorCase::NoNoise)
+        Signalgen::AddNoise(x, Case.SnrDb, Signalgen::TonePower(Case.Amplitude), Case.Seed);
+    return Signalgen::ToSamples(x);
+}
+
+// The text as the packets carry it: padded with spaces to whole packets.
+std::string Padded(const std::string& Text, int32_t Baud) {
+    const size_t n = size_t(PactorDataBytes(Baud));
+    std::string t = Text;
+    while (t.size() % n)
+        t += ' ';
+    return t;
+}
+
+std::string Decode(const TPactorCase& Case, const std::vector<TPactorSend>& Sends, int32_t GapBits = 0) {
+    TPactorRig rig(Case);
+    std::string got = rig.Run(Keyed(Case, PactorBits(Case.Baud, Sends, 120, 300, GapBits)));
+    EXPECT_EQ(rig.Other(Case.Baud).LastCounter, -1) << "the decoder of the other speed took a packet";
+    return got;
+}
+
+} // namespace
+
+// Each packet comes out once, whatever the number of repeats and the polarity of each.
+TEST(PactorDecoder, StreamsWithRepeatsAndPolarityChanges) {
+    for (int32_t baud : {100, 200})
+        for (int32_t repeats : {1, 2, 4})
+            for (bool startInverted : {false, true})
+                for (double centre : {1500.0, 2200.0}) {
+                    TPactorCase c;
+                    c.Baud = baud;
+                    c.CentreHz = centre;
+                    EXPECT_EQ(Decode(c, PactorStream(baud, Bulletin, repeats, startInverted)),
+                              Padded(Bulletin, baud))
+                        << baud << " Bd, " << repeats << " sends, first inverted " << startInverted
+                        << ", centre " << centre;
+                }
+}
+
+// Short idle gaps between the transmissions do not matter.
+TEST(PactorDecoder, GapsBetweenTransmissions) {
+    for (int32_t baud : {100, 200})
+        for (int32_t gap : {1, 2, 5}) {
+            TPactorCase c;
+            c.Baud = baud;
+            EXPECT_EQ(Decode(c, PactorStream(baud, Bulletin, 2), gap), Padded(Bulletin, baud))
+                << baud << " Bd, gap " << gap;
+        }
+}
+
+// A gap in the packet count gives one packet's worth of "_" (8 at 100 Bd, 20 at 200 Bd), however
+// many packets were lost; the first packet is output without, whatever its count. Three lost
+// packets bring the two-bit count round to the last one output: the next packet then passes for a
+// repetition and is lost too, without a trace.
+TEST(PactorDecoder, CounterGapGivesOneRunOfUnderscores) {
+    for (int32_t baud : {100, 200}) {
+        const size_t n = size_t(PactorDataBytes(baud));
+        const std::string text = Padded(Bulletin + Bulletin, baud);
+        ASSERT_GE(text.size() / n, 7u);
+        struct TCase {
+            const char* Name;
+            size_t FirstLost;
+            size_t Lost;
+        };
+        for (const TCase& k : {TCase{"one lost", 2, 1}, TCase{"two lost", 1, 2}, TCase{"three lost", 2, 3}}) {
+            for (int32_t firstCounter : {0, 2}) {
+                std::vector<TPactorSend> all = PactorStream(baud, text, 2, false, firstCounter);
+                std::vector<TPactorSend> sends(all.begin(), all.begin() + 2 * k.FirstLost);
+                sends.insert(sends.end(), all.begin() + 2 * (k.FirstLost + k.Lost), all.end());
+                std::string expected =
+                    k.Lost < 3 ? text.substr(0, n * k.FirstLost) + std::string(n, '_') +
+                                     text.substr(n * (k.FirstLost + k.Lost))
+                               : text.substr(0, n * k.FirstLost) + text.substr(n * (k.FirstLost + 4));
+                TPactorCase c;
+                c.Baud = baud;
+                EXPECT_EQ(Decode(c, sends), expected)
+                    << baud << " Bd, " << k.Name << ", first count " << firstCounter;
+            }
+        }
+    }
+}
+
+// A repeated count is a repetition even when its data differ; a count that steps back is a gap.
+TEST(PactorDecoder, CountDecidesWhatIsNew) {
+    std::vector<TPactorSend> sends = {{"FIRST   ", 1, false}, {"SECOND  ", 1, true},  {"THIRD   ", 2, false},
+                                      {"FOURTH  ", 1, true},  {"FIFTH   ", 2, false}, {"SIXTH   ", 3, false},
+                                      {"SEVENTH ", 0, true}};
+    TPactorCase c;
+    EXPECT_EQ(Decode(c, sends), "FIRST   THIRD   ________FOURTH  FIFTH   SIXTH   SEVENTH ");
+}
+
+// Each transmission alone fails the CRC (a few bits received weakly wrong, other bits in each copy),
+// but the sum of the two, the inverted one counted with reversed sign, passes: memory ARQ. Sent
+// once, the same damaged packets give nothing.
+TEST(PactorDecoder, MemoryArqCombinesTwoBadCopies) {
+    for (int32_t baud : {100, 200})
+        for (int32_t repeats : {2, 1}) {
+            std::vector<TPactorSend> sends = PactorStream(baud, Bulletin, repeats);
+            std::vector<uint8_t> bits = PactorBits(baud, sends);
+            const size_t packetBits = size_t(8 * (PactorLastByte(baud) + 1));
+            std::mt19937 rng(77);
+            std::vector<double> weights(bits.size(), 1.0);
+            for (size_t i = 0; i < sends.size(); ++i) {
+                // Three wrong bits after the header of each transmission, never the same bit in
+                // the two copies (bits 3j + 8 in one, 3j + 9 in the other).
+                size_t first = PactorSendBit(baud, i);
+                for (int32_t k = 0; k < 3; ++k)
+                    weights[first + 8 + 3 * (rng() % ((packetBits - 8) / 3)) + i % 2] = -0.35;
+            }
+            TPactorCase c;
+            c.Baud = baud;
+            TPactorRig rig(c);
+            EXPECT_EQ(rig.Run(Keyed(c, bits, weights)), repeats == 2 ? Padded(Bulletin, baud) : "")
+                << baud << " Bd, " << repeats << " sends";
+        }
+}
+
+// Noise and a small mistuning: every packet still comes through.
+TEST(PactorDecoder, NoiseAndOffset) {
+    struct TCase {
+        int32_t Baud;
+        double SnrDb;
+        double OffsetHz;
+    };
+    for (const TCase& k : {TCase{100, 10, 0}, TCase{100, 20, 10}, TCase{100, 20, -10}, TCase{200, 12, 0},
+                           TCase{200, 20, 10}, TCase{200, 20, -10}}) {
+        for (uint32_t seed : {21u, 22u, 23u}) {
+            TPactorCase c;
+            c.Baud = k.Baud;
+            c.SnrDb = k.SnrDb;
+            c.OffsetHz = k.OffsetHz;
+            c.Seed = seed;
+            EXPECT_EQ(Decode(c, PactorStream(k.Baud, Bulletin, 2)), Padded(Bulletin, k.Baud))
+                << k.Baud << " Bd, SNR " << k.SnrDb << " dB, offset " << k.OffsetHz << " Hz, seed " << seed;
+        }
+    }
+}
+
+// Packets received against SNR in 2500 Hz, each sent twice; a packet counts when its data come out
+// right (the table is printed).
+TEST(PactorDecoder, PacketSuccessAgainstSnr) {
+    std::printf("PACTOR FEC packets received (two sends each, SNR in 2500 Hz):\n");
+    for (int32_t baud : {100, 200}) {
+        for (double snr : {6.0, 3.0, 0.0, -3.0}) {
+            int32_t good = 0, total = 0;
+            for (uint32_t seed : {31u, 32u, 33u}) {
+                std::string text;
+                std::mt19937 rng(seed);
+                for (int i = 0; i < 40 * PactorDataBytes(baud); ++i)
+                    text += char('A' + rng() % 26);
+                TPactorCase c;
+                c.Baud = baud;
+                c.SnrDb = snr;
+                c.Seed = seed;
+                std::string got = Decode(c, PactorStream(baud, text, 2));
+                const size_t n = size_t(PactorDataBytes(baud));
+                for (size_t p = 0; p < text.size() / n; ++p) {
+                    ++total;
+                    if (got.find(text.substr(p * n, n)) != std::string::npos) ++good;
+                }
+            }
+            std::printf("  %d Bd %+5.1f dB: %5.1f %% (%d of %d)\n", baud, snr, 100.0 * good / total, good,
+                        total);
+            if (snr >= 6) {
+                EXPECT_GE(good, total * 95 / 100) << baud << " Bd, " << snr << " dB";
+            }
+        }
+    }
+}
+
+// A closed squelch fills the ring with zeros: no header, nothing out.
+TEST(PactorDecoder, ClosedSquelch) {
+    for (int32_t baud : {100, 200}) {
+        TPactorCase c;
+        c.Baud = baud;
+        TPactorRig rig(c);
+        rig.Chain->IsSquelch = 1;
+        rig.Chain->SquelchLevel = 1e9;
+        EXPECT_EQ(rig.Run(Keyed(c, PactorBits(baud, PactorStream(baud, Bulletin, 2)))), "");
+    }
+}
+
+// Only the 200 Bd decoder writes the oscillogram, one value per 61 samples.
+TEST(PactorDecoder, OnlyTheFastDecoderFeedsTheOscillogram) {
+    TPactorCase c;
+    TPactorRig rig(c);
+    std::vector<int16_t> s = Keyed(c, PactorBits(100, PactorStream(100, "OSC", 1)));
+    s.resize(61 * 50);
+    const int32_t start = rig.Chain->OscIndex;
+    for (int16_t v : s)
+        rig.Chain->Pactor100Decoder.Process(v);
+    EXPECT_EQ(rig.Chain->OscIndex, start);
+    EXPECT_EQ(rig.Chain->OscChanged, 0);
+    for (int16_t v : s)
+        rig.Chain->Pactor200Decoder.Process(v);
+    EXPECT_EQ((rig.Chain->OscIndex - start) & 2047, 50);
+}
+
+// SetBaud returns a decoder to the state of a fresh one: the same samples give the same output.
+TEST(PactorDecoder, SetBaudResetsLikeFresh) {
+    for (int32_t baud : {100, 200}) {
+        TPactorCase c;
+        c.Baud = baud;
+        c.SnrDb = 8;
+        std::vector<int16_t> s = Keyed(c, PactorBits(baud, PactorStream(baud, Bulletin, 2, false, 3)));
+        TPactorRig fresh(c), used(c);
+        used.Run(std::vector<int16_t>(s.begin(), s.begin() + s.size() / 2));
+        EXPECT_NE(used.Decoder(baud).LastCounter, -1);
+        used.Decoder(baud).SetBaud(baud);
+        used.Other(baud).SetBaud(baud == 200 ? 100 : 200);
+        used.Host.Clear();
+        EXPECT_EQ(used.Run(s), fresh.Run(s)) << baud << " Bd";
+        EXPECT_EQ(fresh.Host.Text, Padded(Bulletin, baud));
+    }
+}
+
+// Long runs of input that is no PACTOR (noise, a carrier, clipped noise, random keying) keep the
+// decoders' state in range; a stream after them still decodes (after at most one run of "_" for
+// the count of a packet that noise may have faked).
+TEST(PactorDecoder, LongRunsOfNonsenseStayBounded) {
+    TPactorCase c;
+    TPactorRig rig(c);
+    const uint32_t seed = 5151;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 6000.0);
+    const int32_t minutes = 10;
+    std::vector<int16_t> block(TRxChain::BlockSize);
+    const int64_t total = int64_t(minutes) * 60 * 11025;
+    double phase = 0;
+    int32_t bit = 0;
+    for (int64_t i = 0; i < total; i += TRxChain::BlockSize) {
+        int32_t kind = int32_t((i / (11025 * 30)) % 4);
+        for (int32_t j = 0; j < TRxChain::BlockSize; ++j) {
+            double x;
+            if (kind == 0) {
+                x = noise(rng);
+            } else if (kind == 1) {
+                phase += 2 * M_PI * 2300.0 / 11025;
+                x = 12000 * std::sin(phase) + 0.05 * noise(rng);
+            } else if (kind == 2) {
+                x = 8 * noise(rng);
+            } else {
+                if ((i + j) % 55 == 0) bit = int32_t(rng() & 1);
+                phase += 2 * M_PI * (bit ? 2300.0 : 2100.0) / 11025;
+                x = 9000 * std::sin(phase) + 0.3 * noise(rng);
+            }
+            block[size_t(j)] = int16_t(std::max(-32768.0, std::min(32767.0, x)));
+        }
+        rig.Chain->ProcessBlock(block.data(), 0);
+        for (TPactorFecDecoder* d : {&rig.Chain->Pactor100Decoder, &rig.Chain->Pactor200Decoder}) {
+            ASSERT_GE(d->RingIndex, 0);
+            ASSERT_LT(d->RingIndex, TPactorFecDecoder::RingSize);
+            ASSERT_GE(d->SkipCount, 0);
+            ASSERT_LE(d->SkipCount, 88 * 23 + 66);
+            ASSERT_GE(d->LastCounter, -1);
+            ASSERT_LE(d->LastCounter, 3);
+            ASSERT_TRUE(std::isfinite(d->Soft));
+        }
+    }
+    std::printf("%zu characters out of %d minutes of nonsense\n", rig.Host.Text.size(), minutes);
+    rig.Host.Clear();
+    std::string got = rig.Run(Keyed(c, PactorBits(100, PactorStream(100, Bulletin, 2))));
+    const std::string expected = Padded(Bulletin, 100);
+    if (got.size() == expected.size() + 8) {
+        EXPECT_EQ(got.substr(0, 8), "________");
+    }
+    EXPECT_EQ(got.substr(got.size() - std::min(got.size(), expected.size())), expected);
+}
