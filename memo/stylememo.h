@@ -28,9 +28,6 @@ class TEvent;
 class TCanvas;
 class TFont;
 
-// Horizontal alignment of the memo's text.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-
 // A set of 8-bit characters (the word separators of the navigator).
 using TpmCharSet = Set<uint8_t>;
 

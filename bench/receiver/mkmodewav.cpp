@@ -41,9 +41,10 @@ struct TSegment {
 
 // Words of the texts, with line ends now and then.
 std::string Text(std::mt19937& rng, size_t Length) {
-    static const char* const Words[] = {"GALE", "WARNING", "NR", "12", "SEA",  "STATE", "WIND", "NW",
-                                        "7",    "BFT",     "VIS", "GOOD", "1015", "HPA", "QUICK", "BROWN",
-                                        "FOX",  "JUMPS",   "OVER", "LAZY", "DOG", "AREA", "SOUTH", "FORECAST"};
+    static const char* const Words[] = {"GALE", "WARNING", "NR",    "12",    "SEA",   "STATE",
+                                        "WIND", "NW",      "7",     "BFT",   "VIS",   "GOOD",
+                                        "1015", "HPA",     "QUICK", "BROWN", "FOX",   "JUMPS",
+                                        "OVER", "LAZY",    "DOG",   "AREA",  "SOUTH", "FORECAST"};
     std::string t;
     while (t.size() < Length) {
         t += Words[rng() % (sizeof(Words) / sizeof(Words[0]))];
@@ -93,9 +94,10 @@ TSegment PactorStream(std::mt19937& rng, int32_t n) {
     const int32_t half = Navpactest::PactorShiftUnits / 2;
     s.OneHz = Hz(Centre + half);
     s.ZeroHz = Hz(Centre - half);
-    const std::string text = "ZCZC\r\nWARNING NR " + std::to_string(n) + "\r\n" + Text(rng, 400) + "\r\nNNNN\r\n";
-    Signalgen::AppendSync(s.Symbols, Navpactest::PactorBits(int32_t(s.Baud),
-                                                            Navpactest::PactorStream(int32_t(s.Baud), text, 2)));
+    const std::string text =
+        "ZCZC\r\nWARNING NR " + std::to_string(n) + "\r\n" + Text(rng, 400) + "\r\nNNNN\r\n";
+    Signalgen::AppendSync(s.Symbols, Navpactest::PactorBits(int32_t(s.Baud), Navpactest::PactorStream(
+                                                                                 int32_t(s.Baud), text, 2)));
     s.SilenceSeconds = 2;
     return s;
 }
@@ -104,15 +106,16 @@ TSegment DscCall(bool Hf, int32_t n) {
     static const Dsctest::TCall Calls[] = {
         {112, {21, 12, 34, 56, 70, 101, 15, 12, 30, 3, 45, 12, 34, 109}, Dsctest::EosPlain},
         {116, {110, 23, 5, 67, 89, 10, 100, 126, 8, 41, 45, 90, 0, 16}, Dsctest::EosAckRq},
-        {120, {33, 4, 55, 67, 80, 100, 21, 12, 34, 56, 70, 109, 126, 30, 0, 16, 80, 1, 23}, Dsctest::EosAckBq},
+        {120,
+         {33, 4, 55, 67, 80, 100, 21, 12, 34, 56, 70, 109, 126, 30, 0, 16, 80, 1, 23},
+         Dsctest::EosAckBq},
     };
     const Dsctest::TDscMode& mode = Hf ? Dsctest::DscHf : Dsctest::DscVhf;
     TSegment s;
     s.Baud = mode.Baud;
     s.OneHz = mode.OneHz;
     s.ZeroHz = mode.ZeroHz;
-    Signalgen::AppendSync(s.Symbols,
-                          Dsctest::CallBits(Dsctest::CallSlots(Calls[n % 3]), Hf ? 200 : 20));
+    Signalgen::AppendSync(s.Symbols, Dsctest::CallBits(Dsctest::CallSlots(Calls[n % 3]), Hf ? 200 : 20));
     s.SilenceSeconds = Hf ? 3 : 1;
     return s;
 }

@@ -11,6 +11,7 @@
 #include "controls/foundation/cllist.h"
 #include "controls/foundation/clunicodestrings.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
 
@@ -76,8 +77,6 @@ inline constexpr uint32_t HeightNotMeasured = 0xFFFF;
 } // namespace Cltree
 
 enum TClItemBorderStyle : uint8_t { ibsNone, ibsRaised, ibsFlat, ibsSunken, ibsSpace };
-// The framework's check box states; the tree's check boxes use them.
-enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
 enum TClCheckBoxType : uint8_t { ectCheckBox, ect3SCheckBox, ectRadioButton };
 enum TNodeAttachMode : uint8_t { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
 enum TItemChangeMode : uint8_t { icmText, icmState, icmCheckState, icmColumnText };

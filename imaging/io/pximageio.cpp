@@ -20,6 +20,7 @@ TPxImageIO::TPxImageIO(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TPxImageIO::~TPxImageIO() {
+    // Waits for the workers and joins their threads.
     WaitThreads(false);
     UnregisterView();
     FParams.reset();
@@ -288,6 +289,11 @@ TPxIOThread::TPxIOThread(TPxImageIO* Owner, std::function<void()> Call)
     Owner->FWorkers.push_back(this);
 }
 
+TPxIOThread::~TPxIOThread() {
+    // The thread may still be on its way out of its run, which uses this object's virtual operations.
+    if (Started() && !Finished()) WaitFor();
+}
+
 void TPxIOThread::Execute() {
     FRecordedID.store(Thread::CurrentThreadID());
     TPxImageIO* o = FOwner;
@@ -308,8 +314,6 @@ void TPxIOThread::Execute() {
         }
     }
     FCall = nullptr;
-    SetFreeOnTerminate(true);
-    // The component may be destroyed as soon as the list is empty: nothing of it is used after this.
     std::lock_guard<std::mutex> g(o->FWorkerLock);
     o->FWorkers.erase(std::find(o->FWorkers.begin(), o->FWorkers.end(), this));
     o->FWorkerChanged.notify_all();
@@ -317,19 +321,40 @@ void TPxIOThread::Execute() {
 
 bool TPxImageIO::ReissueAsync(std::function<void()> Call) {
     if (!FAsyncMode.load() || OwnsWorking() || IsInsideAsyncThreads()) return false;
-    auto* worker = new TPxIOThread(this, std::move(Call));
+    ReapWorkers();
+    auto worker = std::make_unique<TPxIOThread>(this, std::move(Call));
+    TPxIOThread* w = worker.get();
+    {
+        std::lock_guard<std::mutex> g(FWorkerLock);
+        FWorkerThreads.push_back(std::move(worker));
+    }
     try {
-        worker->Start();
+        w->Start();
     } catch (...) {
+        std::unique_ptr<TPxIOThread> failed;
         {
             std::lock_guard<std::mutex> g(FWorkerLock);
-            FWorkers.erase(std::find(FWorkers.begin(), FWorkers.end(), worker));
+            FWorkers.erase(std::find(FWorkers.begin(), FWorkers.end(), w));
+            for (auto& t : FWorkerThreads)
+                if (t.get() == w) failed = std::move(t);
+            std::erase(FWorkerThreads, nullptr);
             FWorkerChanged.notify_all();
         }
-        delete worker;
         throw;
     }
     return true;
+}
+
+void TPxImageIO::ReapWorkers() {
+    std::vector<std::unique_ptr<TPxIOThread>> done;
+    {
+        std::lock_guard<std::mutex> g(FWorkerLock);
+        for (auto& t : FWorkerThreads)
+            if (std::find(FWorkers.begin(), FWorkers.end(), t.get()) == FWorkers.end())
+                done.push_back(std::move(t));
+        std::erase(FWorkerThreads, nullptr);
+    }
+    // Joined outside the lock: a thread may still be on its way out.
 }
 
 bool TPxImageIO::IsInsideAsyncThreads() const {
@@ -349,6 +374,8 @@ void TPxImageIO::WaitThreads(bool Abort) {
             if (!w->FRunning) w->FDropped = true;
     }
     FWorkerChanged.wait(g, [&] { return FWorkers.empty(); });
+    g.unlock();
+    ReapWorkers();
 }
 
 int32_t TPxImageIO::GetThreadsCount() const {

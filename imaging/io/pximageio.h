@@ -651,6 +651,8 @@ private:
 
     // Hands Call to a worker when AsyncMode applies; true when it did.
     bool ReissueAsync(std::function<void()> Call);
+    // Joins and frees the worker threads whose call has ended.
+    void ReapWorkers();
 
     // The per-format members: the codec check, the asynchronous check, then the frame.
     int32_t LoadFileCall(int32_t FileType, const AnsiString& nf, std::function<void()> Reissue);
@@ -700,19 +702,23 @@ private:
     TProgressRec FProgress;
     std::atomic<bool> FAborting{false};
     std::atomic<bool> FAsyncMode{false};
-    // The workers, oldest first; the oldest is the one that runs. Guarded by FWorkerLock.
+    // Guarded by FWorkerLock: the workers whose call has not ended, oldest first (the oldest is the one
+    // that runs), and every worker thread not yet joined.
     mutable std::mutex FWorkerLock;
     std::condition_variable FWorkerChanged;
     std::vector<TPxIOThread*> FWorkers;
+    std::vector<std::unique_ptr<TPxIOThread>> FWorkerThreads;
 };
 
 // A worker thread that runs one call of a TPxImageIO. It joins the component's worker list when it is
-// made, waits for its turn, runs the call (which then runs synchronously, being inside a worker),
-// leaves the list and frees itself. An exception of the call sets the component's Aborting and goes
-// no further.
+// made, waits for its turn, runs the call (which then runs synchronously, being inside a worker) and
+// leaves the list; the component joins and frees the thread afterwards. An exception of the call sets
+// the component's Aborting and goes no further.
 class TPxIOThread : public TThread {
 public:
     TPxIOThread(TPxImageIO* Owner, std::function<void()> Call);
+    // Waits until the thread has ended.
+    ~TPxIOThread() override;
     AnsiString ClassName() const override { return "TPxIOThread"; }
     // The worker's system thread id, 0 until it runs.
     uint32_t GetRecordedThreadID() const { return FRecordedID.load(); }

@@ -193,8 +193,10 @@ void TBitmap::NewImage(int AWidth, int AHeight, TPixelFormat Format, bool MonoDD
     }
     if (Old != nullptr) DeleteObject(Old);
     FHandle = fresh;
-    FWidth = fresh != nullptr ? AWidth : 0;
-    FHeight = fresh != nullptr ? AHeight : 0;
+    // A bitmap keeps the size it was given even while the other side is still 0 (SetWidth then
+    // SetHeight builds it in two steps); it holds pixels only when both are positive.
+    FWidth = fresh != nullptr || AWidth == 0 || AHeight == 0 ? AWidth : 0;
+    FHeight = fresh != nullptr || AWidth == 0 || AHeight == 0 ? AHeight : 0;
     FPixelFormat = Format;
     FMonoDDB = MonoDDB;
     FHandleType = (Format == pfDevice || MonoDDB) ? bmDDB : bmDIB;
@@ -207,7 +209,6 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
     HBITMAP old = FHandle;
     FHandle = nullptr;
     NewImage(AWidth, AHeight, FPixelFormat == pfCustom ? pf24bit : FPixelFormat, FMonoDDB, old);
-    if (AWidth == 0 || AHeight == 0) FWidth = FHeight = 0;
     Changed(this);
 }
 

@@ -20,8 +20,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/winctrls.h"
 
-// The framework's text alignment (Classes unit) and the two-sided one of check boxes and radio buttons.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+// The two-sided alignment of check boxes and radio buttons (TAlignment itself is in classes.h).
 using TLeftRight = TAlignment;
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -30,7 +29,6 @@ enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
 enum TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 enum TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
-const TTypeInfo* TypeInfo(const TAlignment*);
 const TTypeInfo* TypeInfo(const TTextLayout*);
 const TTypeInfo* TypeInfo(const TScrollStyle*);
 const TTypeInfo* TypeInfo(const TEditCharCase*);

@@ -43,6 +43,45 @@ struct TInputState {
     HWND CursorTop = nullptr;
 };
 
+// A mouse message posted for window-system input, with the button and modifier flags the window
+// system reported. Only these messages set the key state from their flags when they are taken: the
+// MK_ flags of a message the program posts itself describe no key, and taking them as key state would
+// leave a Shift or Ctrl down that nothing ever releases.
+struct TMouseInputRecord {
+    HWND Wnd;
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    WPARAM Keys;
+};
+// More than this many input messages waiting untaken means some were dropped; the oldest go.
+constexpr size_t MaxMouseInputRecords = 1024;
+
+std::deque<TMouseInputRecord>& MouseInputRecords() {
+    static std::deque<TMouseInputRecord> d;
+    return d;
+}
+
+void PostMouseInput(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, WPARAM Keys) {
+    auto& d = MouseInputRecords();
+    if (d.size() >= MaxMouseInputRecords) d.pop_front();
+    d.push_back({Wnd, Msg, WParam, LParam, Keys});
+    Windows::PostMessage(Wnd, Msg, WParam, LParam);
+}
+
+// Whether Msg is a message posted by PostMouseInput (forgetting its record and any older ones, whose
+// messages were dropped); Keys receives the flags the window system reported.
+bool TakeMouseInput(const MSG& Msg, WPARAM& Keys) {
+    auto& d = MouseInputRecords();
+    auto it = std::find_if(d.begin(), d.end(), [&](const TMouseInputRecord& r) {
+        return r.Wnd == Msg.hwnd && r.Msg == Msg.message && r.WParam == Msg.wParam && r.LParam == Msg.lParam;
+    });
+    if (it == d.end()) return false;
+    Keys = it->Keys;
+    d.erase(d.begin(), it + 1);
+    return true;
+}
+
 TInputState& In() {
     static TInputState s;
     return s;
@@ -629,13 +668,13 @@ void MouseInput(HWND TopLevel, UINT Kind, int Button, TPoint WindowPoint, uint32
             Windows::PostMessage(W, WM_MOUSEHOVER, 0, PointToLParam(p));
         });
 
+    WPARAM keys = KeyFlags(Buttons, Modifiers);
     if (hit == HTCLIENT) {
         TPoint c = ClientScreenOrigin(target);
-        Windows::PostMessage(target, msg, KeyFlags(Buttons, Modifiers),
-                             MAKELPARAM(screen.X - c.X, screen.Y - c.Y));
+        PostMouseInput(target, msg, keys, MAKELPARAM(screen.X - c.X, screen.Y - c.Y), keys);
     } else {
         UINT nc = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-        Windows::PostMessage(target, nc, static_cast<WPARAM>(hit), PointToLParam(screen));
+        PostMouseInput(target, nc, static_cast<WPARAM>(hit), PointToLParam(screen), keys);
     }
 }
 
@@ -715,16 +754,22 @@ void UpdateStateFromMessage(const MSG& Msg) {
     }
     HWND w = Valid(Msg.hwnd);
     if (w == nullptr) return;
-    if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL) {
-        TPoint p = LParamToPoint(Msg.lParam);
-        TPoint o = ClientScreenOrigin(w);
-        s.MessagePos = {p.X + o.X, p.Y + o.Y};
-        WPARAM k = Msg.wParam;
+    bool client = m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL;
+    bool nonClient = m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK;
+    // The buttons and modifiers the window system reported with its input; a mouse message posted by
+    // the program changes only the button it presses or releases.
+    WPARAM k = 0;
+    if ((client || nonClient) && TakeMouseInput(Msg, k)) {
         SetKey(s.Sync, VK_LBUTTON, (k & MK_LBUTTON) != 0);
         SetKey(s.Sync, VK_RBUTTON, (k & MK_RBUTTON) != 0);
         SetKey(s.Sync, VK_MBUTTON, (k & MK_MBUTTON) != 0);
         SetKey(s.Sync, VK_SHIFT, (k & MK_SHIFT) != 0);
         SetKey(s.Sync, VK_CONTROL, (k & MK_CONTROL) != 0);
+    }
+    if (client) {
+        TPoint p = LParamToPoint(Msg.lParam);
+        TPoint o = ClientScreenOrigin(w);
+        s.MessagePos = {p.X + o.X, p.Y + o.Y};
         if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) SetKey(s.Sync, VK_LBUTTON, true);
         if (m == WM_RBUTTONDOWN || m == WM_RBUTTONDBLCLK) SetKey(s.Sync, VK_RBUTTON, true);
         if (m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK) SetKey(s.Sync, VK_MBUTTON, true);
@@ -734,7 +779,7 @@ void UpdateStateFromMessage(const MSG& Msg) {
         // A message that did not come from Qt input moves the cursor too, so that GetCursorPos
         // agrees with the input a test sends as messages.
         s.Cursor = s.MessagePos;
-    } else if ((m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) || m == WM_MOUSEWHEEL) {
+    } else if (nonClient || m == WM_MOUSEWHEEL) {
         s.MessagePos = LParamToPoint(Msg.lParam);
         s.Cursor = s.MessagePos;
     }
@@ -761,6 +806,9 @@ void WindowDestroyed(HWND Wnd) {
     auto& p = PendingTexts();
     p.erase(std::remove_if(p.begin(), p.end(), [Wnd](const TPendingText& t) { return t.Wnd == Wnd; }),
             p.end());
+    auto& mi = MouseInputRecords();
+    mi.erase(std::remove_if(mi.begin(), mi.end(), [Wnd](const TMouseInputRecord& r) { return r.Wnd == Wnd; }),
+             mi.end());
     auto& tc = TranslatedChars();
     tc.erase(std::remove_if(tc.begin(), tc.end(), [Wnd](const MSG& m) { return m.hwnd == Wnd; }), tc.end());
 }

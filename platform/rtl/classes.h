@@ -41,6 +41,10 @@ class TWriter;
 class TComponent;
 class TCollection;
 
+// Horizontal alignment of text (left, right, centred), shared by the controls and the memo.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+const TTypeInfo* TypeInfo(const TAlignment*);
+
 // Declares, at the top of a class body, the class's description of its published properties (defined in
 // the class's source file, see platform/rtl/typinfo.h); leaves the access at private.
 #define KELVOR_PUBLISHED(Class)                                                                              \

@@ -188,31 +188,27 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
     }
 
     // 6. Per mode: automatic frequency control while A&FC is down, the squelch decision, then every
-    // sample in order to the mode's decoder (both PACTOR decoders, 100 Bd first, in PACTOR mode).
+    // sample in order to the mode's decoder (both PACTOR decoders, 100 Bd first, in PACTOR mode),
+    // through the decoders' block entries: the same as feeding them sample by sample.
     switch (CurrentMode) {
     case rmRtty:
         // AFC: AfcRttyJump below 100 Bd, else AfcFsk.
         SquelchOpen = ToneSquelch();
         RttyDecoder.SquelchOpen = SquelchOpen;
-        for (int32_t i = 0; i < BlockSize; ++i)
-            RttyDecoder.Process(Samples[i]);
+        RttyDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmNavtex:
         // AFC: AfcFsk.
         SquelchOpen = ToneSquelch();
         NavtexDecoder.SquelchOpen = SquelchOpen;
-        for (int32_t i = 0; i < BlockSize; ++i)
-            NavtexDecoder.Process(Samples[i]);
+        NavtexDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmPactor:
         // AFC: AfcFsk.
         SquelchOpen = ToneSquelch();
         Pactor100Decoder.SquelchOpen = SquelchOpen;
         Pactor200Decoder.SquelchOpen = SquelchOpen;
-        for (int32_t i = 0; i < BlockSize; ++i) {
-            Pactor100Decoder.Process(Samples[i]);
-            Pactor200Decoder.Process(Samples[i]);
-        }
+        TPactorFecDecoder::ProcessBlockPair(Pactor100Decoder, Pactor200Decoder, Samples, BlockSize);
         break;
     case rmDscHf:
         // AFC: AfcFsk.
@@ -220,16 +216,14 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
     case rmDscVhf:
         SquelchOpen = ToneSquelch();
         DscDecoder.SquelchOpen = SquelchOpen;
-        for (int32_t i = 0; i < BlockSize; ++i)
-            DscDecoder.Process(Samples[i]);
+        DscDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmSame:
         SquelchOpen = ToneSquelch();
         SameDecoder.SquelchOpen = SquelchOpen;
         // With Use1050Hz the SAME decoder's alert-tone test runs here, before the samples.
         if (Use1050Hz) SameDecoder.CheckTone();
-        for (int32_t i = 0; i < BlockSize; ++i)
-            SameDecoder.Process(Samples[i]);
+        SameDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmFax:
         // AFC: AfcFax while the fax decoder is phasing.

@@ -101,13 +101,12 @@ void TDscDecoder::SetBaud(int32_t baud) {
     PushPhase = 0;
 }
 
-void TDscDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) {
-        const double* o = Detector.Out;
-        Soft = Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]) -
-               Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]);
-    }
+inline void TDscDecoder::TakeOutput(const double* o) {
+    Soft = Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]) -
+           Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]);
+}
+
+inline void TDscDecoder::Step() {
     if (++OscCount >= OscInterval) {
         OscCount = 0;
         // The oscillogram shows the tones as they are, whatever the Normal/Reverse switch says.
@@ -122,6 +121,23 @@ void TDscDecoder::Process(int16_t sample) {
             SubPhase -= SubStep;
             Push(v);
         } while (SubPhase >= SubStep);
+    }
+}
+
+void TDscDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) TakeOutput(Detector.Out);
+    Step();
+}
+
+void TDscDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
+    if (!Running) return;
+    const int32_t sets = Detector.ProcessBlock(samples, count);
+    const double* out = Detector.GetBlockOut();
+    const int32_t* at = Detector.GetBlockAt();
+    for (int32_t i = 0, next = 0; i < count; ++i) {
+        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
+        Step();
     }
 }
 

@@ -70,6 +70,8 @@ public:
     void SetBaud(int32_t baud);
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
+    // The same as Process on each of count samples in order, with the front end's block path.
+    void ProcessBlock(const int16_t* samples, int32_t count);
     // Writes the report of the call whose end-of-sequence symbol is Symbols[last] (last >= 10), sets
     // FormatSpecifier and FilterMatch and hands the report to the host's SaveMessage.
     void FormatMessage(int32_t last);
@@ -121,6 +123,10 @@ public:
     int32_t FormatSpecifier = 0;
 
 private:
+    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    void TakeOutput(const double* o);
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
+    void Step();
     void Push(float value);
     void SearchPhasing();
     void Track();

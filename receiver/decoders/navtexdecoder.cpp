@@ -78,13 +78,12 @@ void TFecDecoder::SetBaud(int32_t baud) {
         r = TFecCharRecord();
 }
 
-void TFecDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) {
-        const double* o = Detector.Out;
-        Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-               Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
-    }
+inline void TFecDecoder::TakeOutput(const double* o) {
+    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
+           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+}
+
+inline void TFecDecoder::Step() {
     if (++OscCount >= OscInterval) {
         OscCount = 0;
         // The oscillogram shows the tones as they are, whatever the Normal/Reverse switch says.
@@ -95,6 +94,23 @@ void TFecDecoder::Process(int16_t sample) {
         SubPhase -= SubStep;
         float v = SquelchOpen ? float(Chain.ReverseTones ? -Soft : Soft) : 0.0f;
         Push(v);
+    }
+}
+
+void TFecDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) TakeOutput(Detector.Out);
+    Step();
+}
+
+void TFecDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
+    if (!Running) return;
+    const int32_t sets = Detector.ProcessBlock(samples, count);
+    const double* out = Detector.GetBlockOut();
+    const int32_t* at = Detector.GetBlockAt();
+    for (int32_t i = 0, next = 0; i < count; ++i) {
+        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
+        Step();
     }
 }
 

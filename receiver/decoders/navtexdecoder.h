@@ -102,6 +102,8 @@ public:
     void SetBaud(int32_t baud);
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
+    // The same as Process on each of count samples in order, with the front end's block path.
+    void ProcessBlock(const int16_t* samples, int32_t count);
 
     // The front end.
     TFskDetector Detector;
@@ -138,6 +140,10 @@ public:
     int32_t SquelchOpen = 0;
 
 private:
+    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    void TakeOutput(const double* o);
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
+    void Step();
     // Stores one soft value, then tracks or acquires.
     void Push(float value);
     void Acquire();

@@ -70,13 +70,12 @@ void TPactorFecDecoder::SetBaud(int32_t baud) {
     LastCounter = -1;
 }
 
-void TPactorFecDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) {
-        const double* o = Detector.Out;
-        Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-               Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
-    }
+inline void TPactorFecDecoder::TakeOutput(const double* o) {
+    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
+           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+}
+
+inline void TPactorFecDecoder::Step() {
     if (Baud == 200 && ++OscCount >= OscInterval) {
         OscCount = 0;
         Chain.AppendOsc(Soft * OscScale);
@@ -85,6 +84,43 @@ void TPactorFecDecoder::Process(int16_t sample) {
     if (SubPhase >= SubStep) {
         SubPhase -= SubStep;
         Push(SquelchOpen ? float(Soft) : 0.0f);
+    }
+}
+
+void TPactorFecDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) TakeOutput(Detector.Out);
+    Step();
+}
+
+void TPactorFecDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
+    if (!Running) return;
+    const int32_t sets = Detector.ProcessBlock(samples, count);
+    const double* out = Detector.GetBlockOut();
+    const int32_t* at = Detector.GetBlockAt();
+    for (int32_t i = 0, next = 0; i < count; ++i) {
+        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
+        Step();
+    }
+}
+
+void TPactorFecDecoder::ProcessBlockPair(TPactorFecDecoder& first, TPactorFecDecoder& second,
+                                         const int16_t* samples, int32_t count) {
+    // Both front ends first (each keeps its block's outputs), then the two decoders' steps in turn.
+    TPactorFecDecoder* const decoders[2] = {&first, &second};
+    const bool running[2] = {first.Running != 0, second.Running != 0};
+    int32_t sets[2] = {0, 0};
+    int32_t next[2] = {0, 0};
+    for (int32_t d = 0; d < 2; ++d)
+        if (running[d]) sets[d] = decoders[d]->Detector.ProcessBlock(samples, count);
+    const double* out[2] = {first.Detector.GetBlockOut(), second.Detector.GetBlockOut()};
+    const int32_t* at[2] = {first.Detector.GetBlockAt(), second.Detector.GetBlockAt()};
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t d = 0; d < 2; ++d) {
+            if (!running[d]) continue;
+            if (next[d] < sets[d] && at[d][next[d]] == i) decoders[d]->TakeOutput(out[d] + 4 * next[d]++);
+            decoders[d]->Step();
+        }
     }
 }
 

@@ -56,6 +56,13 @@ public:
     void SetBaud(int32_t baud);
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
+    // The same as Process on each of count samples in order, with the front end's block path.
+    void ProcessBlock(const int16_t* samples, int32_t count);
+    // Two decoders (100 and 200 Bd) over one block as the block step feeds them, sample by sample
+    // with first before second: the same as first.Process(s); second.Process(s) for each sample s in
+    // order, so that their characters reach the host in the same order.
+    static void ProcessBlockPair(TPactorFecDecoder& first, TPactorFecDecoder& second, const int16_t* samples,
+                                 int32_t count);
 
     // L: the index of the packet's last byte (11 at 100 Bd, 23 at 200 Bd).
     int32_t LastByte() const { return Baud == 200 ? 23 : 11; }
@@ -91,6 +98,10 @@ public:
     int32_t SquelchOpen = 0;
 
 private:
+    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    void TakeOutput(const double* o);
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
+    void Step();
     enum TPolarity : int32_t { poFailed, poNormal, poInverted };
 
     // Stores one soft value and searches for a header unless the search pauses.

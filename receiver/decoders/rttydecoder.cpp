@@ -66,13 +66,12 @@ void TRttyDecoder::SetBaud(int32_t baud) {
         v = SteadyMark;
 }
 
-void TRttyDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) {
-        const double* o = Detector.Out;
-        Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-               Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
-    }
+inline void TRttyDecoder::TakeOutput(const double* o) {
+    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
+           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+}
+
+inline void TRttyDecoder::Step() {
     if (++OscCount >= OscInterval) {
         OscCount = 0;
         // The oscillogram shows the tones as they are, whatever the Normal/Reverse switch says.
@@ -85,6 +84,23 @@ void TRttyDecoder::Process(int16_t sample) {
         // Normal: a stronger lower tone is a mark, which the ring holds as a positive value.
         float v = SquelchOpen ? float(Chain.ReverseTones ? Soft : -Soft) : SteadyMark;
         Push(v);
+    }
+}
+
+void TRttyDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) TakeOutput(Detector.Out);
+    Step();
+}
+
+void TRttyDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
+    if (!Running) return;
+    const int32_t sets = Detector.ProcessBlock(samples, count);
+    const double* out = Detector.GetBlockOut();
+    const int32_t* at = Detector.GetBlockAt();
+    for (int32_t i = 0, next = 0; i < count; ++i) {
+        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
+        Step();
     }
 }
 

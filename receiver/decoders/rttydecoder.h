@@ -46,6 +46,8 @@ public:
     void SetBaud(int32_t baud);
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
+    // The same as Process on each of count samples in order, with the front end's block path.
+    void ProcessBlock(const int16_t* samples, int32_t count);
     // Stores one soft value (positive = mark) and, unless the search pauses, looks for a character
     // in the ring. Process pushes SubSamples values per bit; tests may push values directly.
     void Push(float value);
@@ -78,6 +80,10 @@ public:
     int32_t SquelchOpen = 0;
 
 private:
+    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    void TakeOutput(const double* o);
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
+    void Step();
     // Looks for a character whose window starts 13 bits behind the newest value; outputs it.
     void Search();
     float At(int32_t index) const { return Ring[index & (RingSize - 1)]; }

@@ -83,13 +83,12 @@ void TSameDecoder::Reset() {
     if (Recording) DropRecording();
 }
 
-void TSameDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) {
-        const double* o = Detector.Out;
-        Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-               Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
-    }
+inline void TSameDecoder::TakeOutput(const double* o) {
+    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
+           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+}
+
+inline void TSameDecoder::Step() {
     if (++OscCount >= SubSamples) {
         OscCount = 0;
         Chain.AppendOsc(Soft * OscScale);
@@ -98,6 +97,23 @@ void TSameDecoder::Process(int16_t sample) {
     while (SubPhase >= SubStep) {
         SubPhase -= SubStep;
         Push(float(Soft));
+    }
+}
+
+void TSameDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    if (Detector.Process(sample)) TakeOutput(Detector.Out);
+    Step();
+}
+
+void TSameDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
+    if (!Running) return;
+    const int32_t sets = Detector.ProcessBlock(samples, count);
+    const double* out = Detector.GetBlockOut();
+    const int32_t* at = Detector.GetBlockAt();
+    for (int32_t i = 0, next = 0; i < count; ++i) {
+        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
+        Step();
     }
 }
 

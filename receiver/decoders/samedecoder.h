@@ -69,6 +69,8 @@ public:
     void Reset();
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
+    // The same as Process on each of count samples in order, with the front end's block path.
+    void ProcessBlock(const int16_t* samples, int32_t count);
     // The 1050 Hz test on the chain's smoothed spectrum, once per block when "Use1050Hz" is set.
     void CheckTone();
     // Writes a block to the recording, if one is open.
@@ -134,6 +136,10 @@ public:
     int32_t SquelchOpen = 0;
 
 private:
+    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    void TakeOutput(const double* o);
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
+    void Step();
     void Push(float value);
     void BitStep(float x);
     bool ToneTest() const;

@@ -27,6 +27,18 @@ double Convolve(const double* oldest, const double* reversedTaps, int32_t n);
 void ConvolvePairs(const double* even, const double* odd, const double* reversedTaps, int32_t n,
                    int32_t count, double* out);
 
+// For each k < count: out[k] = Convolve(w + stride * k, reversedTaps, n) to the last bit: the same
+// products summed in the same order as Convolve sums them, several windows side by side. The block
+// paths that must give exactly what the sample paths give use it. w is given split into its stride
+// phases, phases[r][q] = w[stride * q + r] (stride 1, 2 or 3); each phase needs count + (n - 1) / stride
+// entries.
+void ConvolveWindows(const double* const* phases, int32_t stride, const double* reversedTaps, int32_t n,
+                     int32_t count, double* out);
+
+// first[m] = in[2m] and second[m] = in[2m + 1] for m < pairs: a signal split into its even and odd
+// samples, on the widest vector unit of the processor.
+void Deinterleave(const double* in, int32_t pairs, double* first, double* second);
+
 // Writes x into both copies of a doubled delay line of n slots and advances the position; returns
 // the oldest of the last n inputs (they then lie contiguous, oldest first).
 inline const double* PushDelay(double* delay, int32_t& position, int32_t n, double x) {
@@ -41,14 +53,24 @@ inline const double* PushDelay(double* delay, int32_t& position, int32_t n, doub
 inline double RoundHalfUp(double x) {
     double t = x + 0.5;
     if (!(t > -4.0e18 && t < 4.0e18)) return t; // far out of range, infinite or NaN: nothing to round
-    double i = double(int64_t(t));              // truncates toward zero
-    return i - double(i > t);                   // without a branch: the sign is random
+    // Truncation toward zero, one less for a negative fraction. The correction is integer
+    // arithmetic on a comparison's result, which compiles without a branch (the sign of audio is
+    // random, so a branch would be mispredicted half the time).
+    int64_t i = int64_t(t);
+    i -= int64_t(double(i) > t);
+    return double(i);
 }
 
-// The block path shared by the two halving filters (see Decimator2::ProcessPairs).
+// The block path shared by the two halving filters (see Decimator2::ProcessPairs); Exact chooses
+// ConvolveWindows (the sums of Process to the last bit) over the faster ConvolvePairs.
 void DecimatePairs(double* delay, int32_t& position, uint32_t& counter, double& output,
                    const double* reversedTaps, int32_t n, const double* in, int32_t pairs, double* taken,
-                   std::vector<double>& scratch);
+                   std::vector<double>& scratch, bool Exact = false);
+
+// The last n - 1 inputs of a doubled delay line followed by count new ones, in w (n - 1 + count
+// entries): the signal whose windows the block paths convolve.
+void JoinHistory(const double* delay, int32_t position, int32_t n, const double* in, int32_t count,
+                 double* w);
 
 } // namespace Filters
 
@@ -61,6 +83,8 @@ public:
     // The same as, for each k < pairs, taken[k] = Process(in[2k]); Process(in[2k + 1]): the values a
     // caller takes once per pair, for a whole block at once (equal up to rounding).
     void ProcessPairs(const double* in, int32_t pairs, double* taken);
+    // As ProcessPairs, with values equal to those of Process to the last bit.
+    void ProcessPairsExact(const double* in, int32_t pairs, double* taken);
 
 private:
     static constexpr int32_t TapCount = Filtertaps::Decimator2TapCount;
@@ -85,6 +109,8 @@ public:
     double Process(double x);
     // As Decimator2::ProcessPairs.
     void ProcessPairs(const double* in, int32_t pairs, double* taken);
+    // As ProcessPairs, with values equal to those of Process to the last bit.
+    void ProcessPairsExact(const double* in, int32_t pairs, double* taken);
     bool IsReady() const { return DelayReady != 0; }
 
 private:
@@ -105,6 +131,10 @@ public:
     Decimator3();
     void Reset();
     double Process(double x);
+    // The same as, for each k < triples, Process(in[3k]); Process(in[3k + 1]); out[k] =
+    // Process(in[3k + 2]): the new output of each triple, for a whole block at once (equal to the
+    // last bit). Fastest at the start of a triple (after a reset or a whole number of triples).
+    void ProcessTriples(const double* in, int32_t triples, double* out);
 
 private:
     static constexpr int32_t TapCount = Filtertaps::Decimator3TapCount;
@@ -113,6 +143,7 @@ private:
     double Output = 0.0;
     double Delay[2 * TapCount];
     double Reversed[TapCount];
+    std::vector<double> Scratch;
 };
 
 // FIR filter with run-time taps, one output per input. Without taps it outputs 0.
@@ -122,6 +153,9 @@ public:
     // Stores the table and starts from an empty history (this is the filter's reset).
     void SetTaps(int32_t n, const double* taps);
     double Process(double x);
+    // The same as out[k] = Process(in[k]) for each k < count, for a whole block at once (equal to
+    // the last bit). out may be in: the filter then works in place.
+    void ProcessBlock(const double* in, int32_t count, double* out);
     int32_t GetTapCount() const { return TapCount; }
 
 private:
@@ -130,6 +164,7 @@ private:
     const double* Taps = nullptr;
     std::vector<double> Delay;
     std::vector<double> Reversed;
+    std::vector<double> Scratch;
 };
 
 // ---- Per-sample operations, inline: they run once per input sample of the whole chain ----

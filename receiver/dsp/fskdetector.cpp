@@ -134,3 +134,142 @@ int32_t TFskDetector::Process11025(const double* products) {
         Out[c] = Final[c].Process(products[c]);
     return 1;
 }
+
+// ---- Block path ----
+
+void TFskDetector::Reserve(int32_t count) {
+    if (count <= Capacity) return;
+    // The most values each stage can pass on from count samples, whatever its count at the start.
+    const int32_t sizes[4] = {count, count / 2 + 1, count / 4 + 2, count / 12 + 2};
+    TStageBuffer* buffers[4] = {&Mixed, &Halved, &Quartered, &Twelfth};
+    size_t total = 0;
+    for (int32_t size : sizes)
+        total += size_t(size);
+    Work.assign(4 * total, 0.0);
+    WorkAt.assign(total, 0);
+    BlockOut.assign(4 * size_t(count), 0.0);
+    BlockAt.assign(size_t(count), 0);
+    double* values = Work.data();
+    int32_t* at = WorkAt.data();
+    for (int32_t b = 0; b < 4; ++b) {
+        for (double*& channel : buffers[b]->Channel) {
+            channel = values;
+            values += sizes[b];
+        }
+        buffers[b]->At = at;
+        at += sizes[b];
+    }
+    Capacity = count;
+}
+
+template <class TStage>
+int32_t TFskDetector::HalveBlock(TStage* stage, int32_t& parity, const TStageBuffer& in, int32_t n,
+                                 const TStageBuffer& out) {
+    int32_t i = 0;
+    int32_t passed = 0;
+    if (parity != 0 && n > 0) {
+        // The second input of a pair: the stage computes, nothing is passed on.
+        for (int32_t c = 0; c < 4; ++c)
+            stage[c].Process(in.Channel[c][0]);
+        parity = 0;
+        i = 1;
+    }
+    const int32_t pairs = (n - i) / 2;
+    if (pairs > 0) {
+        for (int32_t c = 0; c < 4; ++c)
+            stage[c].ProcessPairsExact(in.Channel[c] + i, pairs, out.Channel[c]);
+        for (int32_t k = 0; k < pairs; ++k)
+            out.At[k] = in.At[i + 2 * k];
+        passed = pairs;
+        i += 2 * pairs;
+    }
+    if (i < n) {
+        // The first input of a pair that the next block completes.
+        for (int32_t c = 0; c < 4; ++c)
+            out.Channel[c][passed] = stage[c].Process(in.Channel[c][i]);
+        out.At[passed] = in.At[i];
+        ++passed;
+        parity = 1;
+    }
+    return passed;
+}
+
+int32_t TFskDetector::ThirdBlock(const TStageBuffer& in, int32_t n, const TStageBuffer& out) {
+    int32_t i = 0;
+    int32_t passed = 0;
+    // Up to the start of a triple, value by value.
+    for (; i < n && ThirdCount != 0; ++i) {
+        double v[4];
+        for (int32_t c = 0; c < 4; ++c)
+            v[c] = Third[c].Process(in.Channel[c][i]);
+        if (++ThirdCount <= 2) continue;
+        ThirdCount = 0;
+        for (int32_t c = 0; c < 4; ++c)
+            out.Channel[c][passed] = v[c];
+        out.At[passed] = in.At[i];
+        ++passed;
+    }
+    const int32_t triples = (n - i) / 3;
+    if (triples > 0) {
+        for (int32_t c = 0; c < 4; ++c)
+            Third[c].ProcessTriples(in.Channel[c] + i, triples, out.Channel[c] + passed);
+        for (int32_t k = 0; k < triples; ++k)
+            out.At[passed + k] = in.At[i + 3 * k + 2];
+        passed += triples;
+        i += 3 * triples;
+    }
+    // The start of a triple that the next block completes.
+    for (; i < n; ++i) {
+        for (int32_t c = 0; c < 4; ++c)
+            Third[c].Process(in.Channel[c][i]);
+        ++ThirdCount;
+    }
+    return passed;
+}
+
+int32_t TFskDetector::ProcessBlock(const int16_t* samples, int32_t count) {
+    if (count <= 0 || (RateMode != 919 && RateMode != 2756 && RateMode != 11025)) return 0;
+    Reserve(count);
+    // The products of the whole block, as Process forms them one by one.
+    double* ql = Mixed.Channel[chQl];
+    double* qu = Mixed.Channel[chQu];
+    double* il = Mixed.Channel[chIl];
+    double* iu = Mixed.Channel[chIu];
+    int32_t low = PhaseLow;
+    int32_t high = PhaseHigh;
+    for (int32_t i = 0; i < count; ++i) {
+        low = (low + IncLow) & 0x7FFF;
+        high = (high + IncHigh) & 0x7FFF;
+        const double x = samples[i];
+        ql[i] = x * SineTable[low];
+        qu[i] = x * SineTable[high];
+        il[i] = x * SineTable[(low + 8192) & 0x7FFF];
+        iu[i] = x * SineTable[(high + 8192) & 0x7FFF];
+        Mixed.At[i] = i;
+    }
+    PhaseLow = low;
+    PhaseHigh = high;
+
+    const TStageBuffer* last = &Mixed;
+    int32_t n = count;
+    if (RateMode != 11025) {
+        n = HalveBlock(Half1, HalfCount1, Mixed, n, Halved);
+        n = HalveBlock(Half2, HalfCount2, Halved, n, Quartered);
+        last = &Quartered;
+        if (RateMode == 919) {
+            n = ThirdBlock(Quartered, n, Twelfth);
+            last = &Twelfth;
+        }
+    }
+    for (int32_t c = 0; c < 4; ++c)
+        Final[c].ProcessBlock(last->Channel[c], n, last->Channel[c]);
+    for (int32_t k = 0; k < n; ++k) {
+        for (int32_t c = 0; c < 4; ++c)
+            BlockOut[4 * size_t(k) + size_t(c)] = last->Channel[c][k];
+        BlockAt[size_t(k)] = last->At[k];
+    }
+    if (n > 0)
+        for (int32_t c = 0; c < 4; ++c)
+            Out[c] = BlockOut[4 * size_t(n - 1) + size_t(c)];
+    return n;
+}

@@ -10,6 +10,8 @@
 
 #include "receiver/dsp/filters.h"
 
+#include <vector>
+
 namespace Fskdetector {
 
 // Entries of the receiver's sine table: one turn in 32768 steps, amplitude 32000.
@@ -52,6 +54,15 @@ public:
     // One input sample; 1 when Out holds a new set of four values, else 0. Before the first Setup
     // it returns 0 and changes nothing.
     int32_t Process(int16_t sample);
+    // The same as count calls of Process, for a whole block at once, with the same outputs to the
+    // last bit: each stage filters all of the block's values in one go. Returns how many new sets
+    // of outputs the samples gave; set k is GetBlockOut()[4k .. 4k + 3] (in the order of Out) and
+    // was ready with sample GetBlockAt()[k] of the block (ascending). Out holds the last set
+    // afterwards. The sets stay until the next ProcessBlock. Tones, rate and filters are those at
+    // the call: a caller that retunes between samples of the block must use Process.
+    int32_t ProcessBlock(const int16_t* samples, int32_t count);
+    const double* GetBlockOut() const { return BlockOut.data(); }
+    const int32_t* GetBlockAt() const { return BlockAt.data(); }
 
     int32_t PhaseLow = 0;
     int32_t PhaseHigh = 0;
@@ -75,5 +86,29 @@ private:
     // The two halving stages shared by rate modes 919 and 2756; true when halves holds a new set.
     bool Halve(const double* products, double* halves);
 
+    // The block path's values between the stages: four channels of at most Capacity values each,
+    // with the block index of the sample each value came with.
+    struct TStageBuffer {
+        double* Channel[4];
+        int32_t* At;
+    };
+    // Makes room for blocks of count samples.
+    void Reserve(int32_t count);
+    // One halving stage over n values of each channel: passes on the value taken on the first of
+    // each pair, as Halve does; parity is the stage's count. Returns the number passed on.
+    template <class TStage>
+    static int32_t HalveBlock(TStage* stage, int32_t& parity, const TStageBuffer& in, int32_t n,
+                              const TStageBuffer& out);
+    // The division by 3 over n values of each channel; returns the number passed on.
+    int32_t ThirdBlock(const TStageBuffer& in, int32_t n, const TStageBuffer& out);
+
     const int16_t* SineTable;
+    int32_t Capacity = 0;
+    // The stages' values (the final low-pass filters each stage's values in place) and the block's
+    // outputs.
+    std::vector<double> Work;
+    std::vector<int32_t> WorkAt;
+    TStageBuffer Mixed{}, Halved{}, Quartered{}, Twelfth{};
+    std::vector<double> BlockOut;
+    std::vector<int32_t> BlockAt;
 };

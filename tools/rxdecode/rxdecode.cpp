@@ -84,8 +84,8 @@ bool ParseTime(const std::string& Text, SYSTEMTIME& t) {
     return true;
 }
 
-void Usage() {
-    std::fprintf(stderr,
+void Usage(FILE* Out = stderr) {
+    std::fprintf(Out,
                  "usage: rxdecode [--spectrum] [--rate HZ] [--mode MODE] [--centre HZ] [--reverse] FILE\n"
                  "  --spectrum  print the spectrum peak of each block\n"
                  "  --rate HZ   FILE holds raw signed 16-bit little-endian mono samples at HZ\n"
@@ -345,6 +345,11 @@ void SetupRtty(TRxChain& chain, const TOptions& o) {
 
 int main(int argc, char** argv) {
     TOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(stdout);
+            return 0;
+        }
     if (!ParseOptions(argc, argv, options)) {
         Usage();
         return 2;

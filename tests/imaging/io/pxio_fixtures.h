@@ -76,12 +76,12 @@ struct TFakeCodec {
     std::atomic<bool> ThrowRead{false};
     std::atomic<int> DelayMs{0};
     // What the last call was handed.
-    bool LastNoMask = false;
-    bool LastMaskGiven = false;
-    int64_t LastDataLength = -1;
-    bool LastFromPosition = false;
-    int32_t LastCompression = 0;
-    int32_t ImageCount = 1;
+    std::atomic<bool> LastNoMask{false};
+    std::atomic<bool> LastMaskGiven{false};
+    std::atomic<int64_t> LastDataLength{-1};
+    std::atomic<bool> LastFromPosition{false};
+    std::atomic<int32_t> LastCompression{0};
+    std::atomic<int32_t> ImageCount{1};
 
     TPxCodec Codec() {
         TPxCodec c;

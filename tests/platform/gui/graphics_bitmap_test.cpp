@@ -167,6 +167,16 @@ TEST(GraphicsBitmap, SetSizeKeepsPixelsAndFillsWhite) {
     b.SetSize(0, 5);
     EXPECT_TRUE(b.GetEmpty());
     EXPECT_EQ(b.GetWidth(), 0);
+    EXPECT_EQ(b.GetHeight(), 5);
+
+    // Width then height, one at a time, as forms and loaders set them.
+    TBitmap c;
+    c.SetWidth(5);
+    EXPECT_TRUE(c.GetEmpty());
+    c.SetHeight(3);
+    EXPECT_FALSE(c.GetEmpty());
+    EXPECT_EQ(c.GetWidth(), 5);
+    EXPECT_EQ(c.GetHeight(), 3);
 }
 
 TEST(GraphicsBitmap, MonochromeKeepsOnlyWhiteAsWhite) {

@@ -400,3 +400,131 @@ TEST(FilterBlocks, PairsMatchSampleBySample) {
         }
     }
 }
+
+// The exact block paths (the halving filters' ProcessPairsExact, the division by three's
+// ProcessTriples and the FIR filter's ProcessBlock) give to the last bit what the sample-by-sample
+// calls give: the same products added in the same order. Blocks of any size, starting anywhere in
+// a pair or triple, tap counts on both sides of the kernel's blocks of 8 and 16 and beyond its
+// four-lane table, the FIR filter in place.
+TEST(FilterBlocks, ExactBlockPathsMatchSampleBySample) {
+    const uint32_t seed = 8128;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, 8000);
+    std::vector<double> x(6000);
+    for (double& v : x)
+        v = noise(rng);
+    const int32_t blocks[] = {1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 100, 517};
+
+    // Decimator2 and Decimator2Ex (the detector's two tables, the input table, and an even tap count,
+    // whose history splits the other way).
+    std::vector<double> evenTaps(48);
+    for (double& t : evenTaps)
+        t = noise(rng) / 8000;
+    for (int32_t skew = 0; skew < 2; ++skew) {
+        for (const TTapTable& table :
+             {DetectorTaps, DetectorTaps919, InputTaps57, TTapTable{48, evenTaps.data()}}) {
+            SCOPED_TRACE(std::to_string(table.Count) + " taps, skew " + std::to_string(skew));
+            Decimator2 a2, b2;
+            Decimator2Ex ax, bx;
+            ax.SetTaps(table.Count, table.Taps);
+            bx.SetTaps(table.Count, table.Taps);
+            size_t at = 0;
+            for (; at < size_t(skew); ++at) {
+                ASSERT_EQ(a2.Process(x[at]), b2.Process(x[at]));
+                ASSERT_EQ(ax.Process(x[at]), bx.Process(x[at]));
+            }
+            std::vector<double> got2, gotx;
+            for (size_t b = 0; at + 2 * 517 < x.size(); ++b) {
+                const int32_t pairs = blocks[b % std::size(blocks)];
+                got2.resize(size_t(pairs));
+                gotx.resize(size_t(pairs));
+                a2.ProcessPairsExact(x.data() + at, pairs, got2.data());
+                ax.ProcessPairsExact(x.data() + at, pairs, gotx.data());
+                for (int32_t k = 0; k < pairs; ++k, at += 2) {
+                    ASSERT_EQ(got2[size_t(k)], b2.Process(x[at])) << at;
+                    b2.Process(x[at + 1]);
+                    ASSERT_EQ(gotx[size_t(k)], bx.Process(x[at])) << at;
+                    bx.Process(x[at + 1]);
+                }
+            }
+            for (; at < x.size(); ++at) {
+                ASSERT_EQ(a2.Process(x[at]), b2.Process(x[at])) << at;
+                ASSERT_EQ(ax.Process(x[at]), bx.Process(x[at])) << at;
+            }
+        }
+    }
+
+    // Decimator3, starting at each place of a triple.
+    for (int32_t skew = 0; skew < 3; ++skew) {
+        SCOPED_TRACE("Decimator3, skew " + std::to_string(skew));
+        Decimator3 a, b;
+        size_t at = 0;
+        for (; at < size_t(skew); ++at)
+            ASSERT_EQ(a.Process(x[at]), b.Process(x[at]));
+        std::vector<double> got;
+        for (size_t k = 0; at + 3 * 517 < x.size(); ++k) {
+            const int32_t triples = blocks[k % std::size(blocks)];
+            got.resize(size_t(triples));
+            a.ProcessTriples(x.data() + at, triples, got.data());
+            for (int32_t j = 0; j < triples; ++j, at += 3) {
+                b.Process(x[at]);
+                b.Process(x[at + 1]);
+                ASSERT_EQ(got[size_t(j)], b.Process(x[at + 2])) << at;
+            }
+        }
+        for (; at < x.size(); ++at)
+            ASSERT_EQ(a.Process(x[at]), b.Process(x[at])) << at;
+    }
+
+    // FirFilter over tap counts around the kernel's blocks, in place every other block.
+    std::vector<double> taps(300);
+    for (double& t : taps)
+        t = noise(rng) / 8000;
+    for (int32_t n : {1, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 43, 55, 80, 256, 257, 300}) {
+        SCOPED_TRACE(std::to_string(n) + " taps");
+        FirFilter a, b;
+        a.SetTaps(n, taps.data());
+        b.SetTaps(n, taps.data());
+        size_t at = 0;
+        std::vector<double> got;
+        for (size_t k = 0; at + 517 < x.size(); ++k) {
+            const int32_t count = blocks[k % std::size(blocks)];
+            got.assign(x.begin() + long(at), x.begin() + long(at) + count);
+            if (k % 2)
+                a.ProcessBlock(got.data(), count, got.data());
+            else
+                a.ProcessBlock(x.data() + at, count, got.data());
+            for (int32_t j = 0; j < count; ++j, ++at)
+                ASSERT_EQ(got[size_t(j)], b.Process(x[at])) << at;
+        }
+        for (; at < x.size(); ++at)
+            ASSERT_EQ(a.Process(x[at]), b.Process(x[at])) << at;
+    }
+
+    // Without taps the block path outputs zeros too.
+    FirFilter none;
+    std::vector<double> out(5, 1.0);
+    none.ProcessBlock(x.data(), 5, out.data());
+    for (double v : out)
+        EXPECT_EQ(v, 0.0);
+}
+
+// RoundHalfUp is floor(x + 0.5) for every value, halves upward, out-of-range values as they are.
+TEST(FilterBlocks, RoundHalfUpIsFloorOfXPlusHalf) {
+    const double cases[] = {0.0,      -0.0,       0.5,         -0.5,   1.5,     -1.5,    2.5,     -2.5,
+                            0.49999,  -0.49999,   -0.50001,    0.7,    -0.7,    32767.4, 32767.5, -32768.5,
+                            -32768.6, 1e15 + 0.5, -1e15 - 0.5, 3.9e18, -3.9e18, 5e18,    -5e18,   1e300};
+    for (double x : cases)
+        EXPECT_EQ(Filters::RoundHalfUp(x), std::floor(x + 0.5)) << x;
+    EXPECT_TRUE(std::isinf(Filters::RoundHalfUp(HUGE_VAL)));
+    EXPECT_TRUE(std::isnan(Filters::RoundHalfUp(NAN)));
+    const uint32_t seed = 31;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, 20000);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = noise(rng);
+        ASSERT_EQ(Filters::RoundHalfUp(x), std::floor(x + 0.5)) << x;
+    }
+}
