@@ -1,15 +1,15 @@
 // Stream strings and text lines read from untrusted bytes: every reader must refuse damage cleanly.
 #include "controls/foundation/cltools.h"
+#include "fuzz/fuzzhelpers.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
-    if (Size > 0) m.WriteBuffer(Data, static_cast<int64_t>(Size));
+    Fuzzhelpers::LoadInput(m, Data, Size);
     auto total = static_cast<int64_t>(Size);
 
-    m.SetPosition(0);
     AnsiString s;
     while (Cltools::ReadStringFromStream(&m, s))
         if (m.GetPosition() > total) std::abort();

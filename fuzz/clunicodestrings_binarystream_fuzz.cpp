@@ -1,13 +1,13 @@
 // The wide string array's binary form read from untrusted bytes.
 #include "controls/foundation/clunicodestrings.h"
+#include "fuzz/fuzzhelpers.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
-    if (Size > 0) m.WriteBuffer(Data, static_cast<int64_t>(Size));
-    m.SetPosition(0);
+    Fuzzhelpers::LoadInput(m, Data, Size);
     TClWideStringArray a;
     try {
         a.LoadFromBinaryStream(&m);

@@ -1,14 +1,14 @@
 // Wide string list text files (ANSI, or UTF-16 after a byte-order mark) and comma text from untrusted
 // bytes.
 #include "controls/foundation/clunicodestrings.h"
+#include "fuzz/fuzzhelpers.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
-    if (Size > 0) m.WriteBuffer(Data, static_cast<int64_t>(Size));
-    m.SetPosition(0);
+    Fuzzhelpers::LoadInput(m, Data, Size);
     TClWideStringList l;
     l.LoadFromStream(&m);
     if (m.GetPosition() != static_cast<int64_t>(Size)) std::abort();

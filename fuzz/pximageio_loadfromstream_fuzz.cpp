@@ -1,6 +1,7 @@
 // Fuzz target: reading an image parameters file (TIOParamsVals::LoadFromStream). Every input must give
 // a loaded record or EReadError with the record unchanged, never a crash, a read outside the bytes or a
 // huge allocation; a loaded record must write and read back to the same bytes.
+#include "fuzz/fuzzhelpers.h"
 #include "imaging/io/pximageio.h"
 
 #include <cstdint>
@@ -11,16 +12,14 @@ namespace {
 std::vector<uint8_t> Saved(const TIOParamsVals& P) {
     TMemoryStream s;
     P.SaveToStream(&s);
-    auto* p = static_cast<const uint8_t*>(s.GetMemory());
-    return std::vector<uint8_t>(p, p + s.GetSize());
+    return Fuzzhelpers::StreamBytes(s);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream in;
-    if (Size > 0) in.WriteBuffer(Data, int64_t(Size));
-    in.SetPosition(0);
+    Fuzzhelpers::LoadInput(in, Data, Size);
     TIOParamsVals p(nullptr);
     p.TGA_Date = 0;
     const std::vector<uint8_t> before = Saved(p);

@@ -1,6 +1,7 @@
 // Fuzz target: reading the stream records of the JPEG marker list and of the IPTC list (LoadFromStream).
 // The first byte chooses the list. Every input must load or raise EReadError with the list and the
 // stream position unchanged, never crash, read outside the bytes or make a huge allocation.
+#include "fuzz/fuzzhelpers.h"
 #include "imaging/io/pxmarkers.h"
 
 #include <cstdint>
@@ -9,8 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size == 0) return 0;
     TMemoryStream in;
-    if (Size > 1) in.WriteBuffer(Data + 1, int64_t(Size - 1));
-    in.SetPosition(0);
+    Fuzzhelpers::LoadInput(in, Data + 1, Size - 1);
     if (Data[0] & 1) {
         TPxIPTCInfoList l;
         l.AddStringItem(2, 5, "before");

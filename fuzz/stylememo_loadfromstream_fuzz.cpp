@@ -1,33 +1,17 @@
 // Fuzz target: loading a memo text file into the paragraph store, then editing, formatting and saving
 // it. The first byte chooses the options; every input must load into a consistent store.
 #include "memo/stylememo.h"
+#include "tests/memo/memo_fixtures.h"
 
 #include <cstdint>
 #include <cstring>
-
-namespace {
-
-class TPitchCanvas : public TpmTextCanvas {
-public:
-    void SetupFont(uint8_t ExtStyle) override { FBold = ExtStyle & 1; }
-    bool TextExtent(const char*, int32_t Len, int32_t& Width) override {
-        Width = Len * (FBold ? 8 : 7);
-        return true;
-    }
-    uint8_t FontStyle() const override { return 0; }
-
-private:
-    bool FBold = false;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size == 0) return 0;
     const uint8_t opts = Data[0];
     const AnsiString bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
     TStyleMemoModel memo;
-    TPitchCanvas canvas;
+    TFixedCanvas canvas(7, 1); // 7 pixels a character, 8 in bold
     memo.SetCanvas(&canvas);
     memo.SetEditWidth(100);
     memo.SetStaticFormat(opts & 1);

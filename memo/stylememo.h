@@ -380,6 +380,9 @@ private:
     // Formats one paragraph whole (or from its first line) for FormatNow and FormatSlice; returns the
     // change of total and visible lines.
     void FormatOne(int32_t ParNb, bool SetUpFont, bool Whole, int32_t& LineDelta, int32_t& VisDelta);
+    // FormatOne of the whole of ParNb with its line changes added to Res; SetUpFont is cleared, so that
+    // only the first paragraph of a batch sets up the font.
+    void FormatCounted(int32_t ParNb, bool& SetUpFont, TpmFormatResult& Res);
     void RaiseProgress(bool Force);
 };
 
@@ -483,6 +486,9 @@ private:
     // Finds the block start (collapsible run) of level Level before the navigator; false when none.
     bool FindCollapseStart(int32_t Level);
     bool ExpandHere();
+    // Places the navigator at the start of the display line of paragraph ParNb that shows visible line
+    // Line (the paragraph's first or last line when Line lies outside it).
+    void GoToParLine(int32_t ParNb, int32_t Line);
 
     TStyleMemoModel* FMemo = nullptr;
     bool FRegistered = false;
@@ -528,6 +534,8 @@ int32_t GetParLength(const ParInfo* P);
 void SetParLength(ParInfo* P, int32_t Length);
 int32_t GetLineCount(const ParInfo* P);
 void GetFirstLine(const ParInfo* P, LineInfo& Line);
+// Display line K of P (the first line for K 0 or less).
+LineInfo GetLineInfo(const ParInfo* P, int32_t K);
 void SetFirstLine(ParInfo* P, const LineInfo& Line);
 TStyleFontStyles GetStartAttrib(const ParInfo* P);
 void SetStartAttrib(ParInfo* P, TStyleFontStyles Style);

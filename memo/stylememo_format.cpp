@@ -10,15 +10,6 @@ namespace Stylememo {
 
 namespace {
 
-LineInfo OldLine(const ParInfo* P, int32_t K) {
-    LineInfo l;
-    if (K <= 0) {
-        GetFirstLine(P, l);
-        return l;
-    }
-    return P->LenOrExtra.Extra->MoreLines[static_cast<size_t>(K - 1)];
-}
-
 int32_t Clamp32(int64_t V) {
     return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
 }
@@ -85,7 +76,7 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
         wrapChar[static_cast<uint8_t>(c)] = true;
 
     const int32_t F = std::clamp(FirstLine, 0, oldCount - 1);
-    const LineInfo first = OldLine(Par, F);
+    const LineInfo first = GetLineInfo(Par, F);
 
     int32_t i = std::clamp(first.Start, 0, len);
     TStyleFontStyles style = first.StartStyle;
@@ -147,7 +138,7 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
     std::vector<LineInfo> out;
     LineInfo prev{};
     bool prevChanged = false;
-    if (F > 0) prev = OldLine(Par, F - 1);
+    if (F > 0) prev = GetLineInfo(Par, F - 1);
     int32_t firstChanged = F;
     bool stopped = false;
     int32_t oldIdx = F;
@@ -176,10 +167,10 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
     // After a line (new or the one above) ends at Stop: stop early when the old lines agree from here.
     auto checkEarlyStop = [&](int32_t Stop, TStyleFontStyles StyleAfter) {
         if (WholePar) return false;
-        while (oldIdx < oldCount && OldLine(Par, oldIdx).Stop < Stop)
+        while (oldIdx < oldCount && GetLineInfo(Par, oldIdx).Stop < Stop)
             ++oldIdx;
-        if (oldIdx < oldCount - 1 && OldLine(Par, oldIdx).Stop == Stop &&
-            OldLine(Par, oldIdx + 1).StartStyle == StyleAfter) {
+        if (oldIdx < oldCount - 1 && GetLineInfo(Par, oldIdx).Stop == Stop &&
+            GetLineInfo(Par, oldIdx + 1).StartStyle == StyleAfter) {
             stopped = true;
             return true;
         }

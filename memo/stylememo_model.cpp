@@ -82,6 +82,17 @@ void TStyleMemoModel::FormatOne(int32_t ParNb, bool SetUpFont, bool Whole, int32
     VisDelta = GetVisibleLineCount(p) - visBefore;
 }
 
+void TStyleMemoModel::FormatCounted(int32_t ParNb, bool& SetUpFont, TpmFormatResult& Res) {
+    int32_t ld = 0;
+    int32_t vd = 0;
+    FormatOne(ParNb, SetUpFont, true, ld, vd);
+    SetUpFont = false;
+    Res.LineDelta += ld;
+    Res.VisibleDelta += vd;
+    Res.Formatted = true;
+    Res.LastPar = ParNb;
+}
+
 TpmFormatResult TStyleMemoModel::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
     TpmFormatResult res;
     TParagraphsList* s = FParagraphs.get();
@@ -105,14 +116,7 @@ TpmFormatResult TStyleMemoModel::FormatNow(int32_t FromPar, int32_t ToPar, bool 
         p->FirstLine = running;
         if (All || !HasState(p, pmpFormatted)) {
             if (progress) RaiseProgress(false);
-            int32_t ld = 0;
-            int32_t vd = 0;
-            FormatOne(i, setUp, true, ld, vd);
-            setUp = false;
-            res.LineDelta += ld;
-            res.VisibleDelta += vd;
-            res.Formatted = true;
-            res.LastPar = i;
+            FormatCounted(i, setUp, res);
             front = i + 1;
         }
         running += GetVisibleLineCount(p);
@@ -161,14 +165,7 @@ TpmFormatResult TStyleMemoModel::FormatSlice(uint32_t Budget) {
         p->FirstLine = running;
         if (!HasState(p, pmpFormatted)) {
             if (!HasState(p, pmpSSDone)) DoDynParse(front, front, true);
-            int32_t ld = 0;
-            int32_t vd = 0;
-            FormatOne(front, setUp, true, ld, vd);
-            setUp = false;
-            res.LineDelta += ld;
-            res.VisibleDelta += vd;
-            res.Formatted = true;
-            res.LastPar = front;
+            FormatCounted(front, setUp, res);
         }
         running += GetVisibleLineCount(p);
         ++front;

@@ -9,26 +9,18 @@ using namespace Stylememo;
 
 namespace {
 
-LineInfo LineAt(const ParInfo* P, int32_t K) {
-    LineInfo l;
-    if (K <= 0) {
-        GetFirstLine(P, l);
-        return l;
-    }
-    return P->LenOrExtra.Extra->MoreLines[static_cast<size_t>(K - 1)];
-}
-
-// Paragraph holding position Pos (0..CharCount): the last one whose start is at or before it. One
-// proportional guess and a short walk; a binary search when the guess is far off.
-int32_t FindPar(const TParagraphsList* S, int32_t Pos) {
+// The last paragraph whose Key (its start position, its first line) is at or before Value, the keys
+// growing with the paragraph number. A short walk from the guessed paragraph; a binary search when the
+// guess is far off.
+template <typename TKey>
+int32_t FindParBy(const TParagraphsList* S, int32_t Value, int32_t Guess, TKey&& Key) {
     int32_t n = S->GetCount();
-    int64_t g = S->CharCount > 0 ? static_cast<int64_t>(Pos) * std::max(n - 2, 0) / S->CharCount : 0;
-    int32_t k = static_cast<int32_t>(std::clamp<int64_t>(g, 0, n - 1));
+    int32_t k = std::clamp(Guess, 0, n - 1);
     for (int step = 0; step < 8; ++step) {
-        if (Pos < S->getParPointers(k)->StartPos) {
+        if (Value < Key(S->getParPointers(k))) {
             if (k == 0) return 0;
             --k;
-        } else if (k + 1 < n && S->getParPointers(k + 1)->StartPos <= Pos) {
+        } else if (k + 1 < n && Key(S->getParPointers(k + 1)) <= Value) {
             ++k;
         } else {
             return k;
@@ -38,38 +30,26 @@ int32_t FindPar(const TParagraphsList* S, int32_t Pos) {
     int32_t hi = n - 1;
     while (lo < hi) {
         int32_t mid = lo + (hi - lo + 1) / 2;
-        if (S->getParPointers(mid)->StartPos <= Pos)
+        if (Key(S->getParPointers(mid)) <= Value)
             lo = mid;
         else
             hi = mid - 1;
     }
     return lo;
+}
+
+// Paragraph holding position Pos (0..CharCount): the last one whose start is at or before it, guessed
+// from its share of the text.
+int32_t FindPar(const TParagraphsList* S, int32_t Pos) {
+    int32_t n = S->GetCount();
+    int64_t g = S->CharCount > 0 ? static_cast<int64_t>(Pos) * std::max(n - 2, 0) / S->CharCount : 0;
+    return FindParBy(S, Pos, static_cast<int32_t>(std::clamp<int64_t>(g, 0, n - 1)),
+                     [](const ParInfo* P) { return P->StartPos; });
 }
 
 // Last paragraph whose first line is at or below Line.
 int32_t FindParOfLine(const TParagraphsList* S, int32_t Line, int32_t Guess) {
-    int32_t n = S->GetCount();
-    int32_t k = std::clamp(Guess, 0, n - 1);
-    for (int step = 0; step < 8; ++step) {
-        if (Line < S->getParPointers(k)->FirstLine) {
-            if (k == 0) return 0;
-            --k;
-        } else if (k + 1 < n && S->getParPointers(k + 1)->FirstLine <= Line) {
-            ++k;
-        } else {
-            return k;
-        }
-    }
-    int32_t lo = 0;
-    int32_t hi = n - 1;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo + 1) / 2;
-        if (S->getParPointers(mid)->FirstLine <= Line)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    return FindParBy(S, Line, Guess, [](const ParInfo* P) { return P->FirstLine; });
 }
 
 bool IsSep(const TpmCharSet& Seps, char C) {
@@ -242,7 +222,7 @@ void TStyleNavigator::SetPos(int32_t P) {
             }
             if (FParLine >= 0) {
                 int32_t lines = GetLineCount(p);
-                while (FParLine < lines - 1 && FParOffset >= LineAt(p, FParLine).Stop)
+                while (FParLine < lines - 1 && FParOffset >= GetLineInfo(p, FParLine).Stop)
                     ++FParLine;
             }
         } else {
@@ -304,7 +284,7 @@ void TStyleNavigator::setParOffset(int32_t Offset) {
     if (FParLine >= 0) {
         int32_t lines = GetLineCount(p);
         int32_t k = 0;
-        while (k + 1 < lines && LineAt(p, k + 1).Start < Offset)
+        while (k + 1 < lines && GetLineInfo(p, k + 1).Start < Offset)
             ++k;
         FParLine = k;
     }
@@ -350,7 +330,7 @@ int32_t TStyleNavigator::GetParLine() {
 void TStyleNavigator::SetParLine(int32_t N) {
     ParInfo* p = GetPar();
     N = std::clamp(N, 0, GetLineCount(p) - 1);
-    FParOffset = LineAt(p, N).Start;
+    FParOffset = GetLineInfo(p, N).Start;
     FPos = p->StartPos + FParOffset;
     FParLine = N;
     FDynNb = -1;
@@ -381,11 +361,14 @@ void TStyleNavigator::SetLineNb(int32_t Line) {
     Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
     int64_t guess = s->TotalLines > 0 ? static_cast<int64_t>(n) * Line / s->TotalLines : 0;
     int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
-    const ParInfo* p = s->getParPointers(k);
-    FParNb = k;
-    int32_t pl = std::clamp(Line - p->FirstLine, 0, GetLineCount(p) - 1);
-    FParLine = pl;
-    FParOffset = LineAt(p, pl).Start;
+    GoToParLine(k, Line);
+}
+
+void TStyleNavigator::GoToParLine(int32_t ParNb, int32_t Line) {
+    const ParInfo* p = Store()->getParPointers(ParNb);
+    FParNb = ParNb;
+    FParLine = std::clamp(Line - p->FirstLine, 0, GetLineCount(p) - 1);
+    FParOffset = GetLineInfo(p, FParLine).Start;
     FPos = p->StartPos + FParOffset;
     FDynNb = -1;
 }
@@ -415,24 +398,18 @@ void TStyleNavigator::setVisibleLineNumber(int32_t Line) {
     if (s->VisibleLines - curLine > 0)
         guess = cur + static_cast<int64_t>(n - cur) * (Line - curLine) / (s->VisibleLines - curLine);
     int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
-    const ParInfo* p = s->getParPointers(k);
-    FParNb = k;
-    int32_t pl = std::clamp(Line - p->FirstLine, 0, GetLineCount(p) - 1);
-    FParLine = pl;
-    FParOffset = LineAt(p, pl).Start;
-    FPos = p->StartPos + FParOffset;
-    FDynNb = -1;
+    GoToParLine(k, Line);
 }
 
 int32_t TStyleNavigator::GetColNb() {
     ParInfo* p = GetPar();
-    return std::max(0, FParOffset - LineAt(p, GetParLine()).Start);
+    return std::max(0, FParOffset - GetLineInfo(p, GetParLine()).Start);
 }
 
 void TStyleNavigator::SetColNb(int32_t N) {
     ParInfo* p = GetPar();
     int32_t line = GetParLine();
-    LineInfo l = LineAt(p, line);
+    LineInfo l = GetLineInfo(p, line);
     N = std::clamp(N, 0, l.Stop - l.Start);
     setParOffset(l.Start + N);
     if (FParLine < 0) FParLine = line;
@@ -564,7 +541,7 @@ private:
 
 int32_t TStyleNavigator::GetDisplayX() {
     ParInfo* p = GetPar();
-    LineInfo l = LineAt(p, GetParLine());
+    LineInfo l = GetLineInfo(p, GetParLine());
     bool justify;
     int32_t origin = LineOrigin(l, justify);
     TLineWalker w(FMemo, p, l, justify);
@@ -574,7 +551,7 @@ int32_t TStyleNavigator::GetDisplayX() {
 void TStyleNavigator::SetDisplayX(int32_t X) {
     ParInfo* p = GetPar();
     int32_t line = GetParLine();
-    LineInfo l = LineAt(p, line);
+    LineInfo l = GetLineInfo(p, line);
     bool justify;
     int32_t origin = LineOrigin(l, justify);
     TLineWalker w(FMemo, p, l, justify);
@@ -615,7 +592,7 @@ void TStyleNavigator::SetDisplayPos(const TPoint& P) {
 int32_t TStyleNavigator::getDisplayWidth() {
     ParInfo* p = GetPar();
     if (FParOffset >= GetParLength(p)) return 0;
-    LineInfo l = LineAt(p, GetParLine());
+    LineInfo l = GetLineInfo(p, GetParLine());
     bool justify;
     LineOrigin(l, justify);
     TLineWalker w(FMemo, p, l, justify);
@@ -652,7 +629,7 @@ AnsiString TStyleNavigator::GetWord(const TpmCharSet& Separators) {
 
 AnsiString TStyleNavigator::GetLine() {
     ParInfo* p = GetPar();
-    LineInfo l = LineAt(p, GetParLine());
+    LineInfo l = GetLineInfo(p, GetParLine());
     if (l.Stop <= l.Start) return AnsiString();
     return AnsiString(p->ParText + l.Start, static_cast<size_t>(l.Stop - l.Start));
 }
@@ -709,7 +686,7 @@ int32_t TStyleNavigator::GetContext() {
 TStyleFontStyles TStyleNavigator::GetStyle() {
     if (!FMemo->GetStaticFormat()) return 0;
     ParInfo* p = GetPar();
-    LineInfo l = LineAt(p, GetParLine());
+    LineInfo l = GetLineInfo(p, GetParLine());
     TStyleFontStyles s = l.StartStyle;
     int32_t stop = std::min(FParOffset, GetParLength(p));
     for (int32_t i = l.Start; i < stop; ++i)

@@ -148,6 +148,15 @@ void GetFirstLine(const ParInfo* P, LineInfo& Line) {
     Line = LineInfo{0, len, w, w, 0, len, 0, 0};
 }
 
+LineInfo GetLineInfo(const ParInfo* P, int32_t K) {
+    LineInfo l;
+    if (K <= 0) {
+        GetFirstLine(P, l);
+        return l;
+    }
+    return P->LenOrExtra.Extra->MoreLines[static_cast<size_t>(K - 1)];
+}
+
 void SetFirstLine(ParInfo* P, const LineInfo& Line) {
     if (!HasState(P, pmpHasExtra)) {
         int32_t len = P->LenOrExtra.Compact.Len;

@@ -76,3 +76,37 @@ static void BM_FirFilter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
 }
 BENCHMARK(BM_FirFilter)->Arg(23)->Arg(43)->Arg(80);
+
+// The FIR filter's block path (the final low-pass of the FSK front end), a block of 2048 at a time;
+// items are samples.
+static void BM_FirFilterBlock(benchmark::State& state) {
+    const int32_t taps = int32_t(state.range(0));
+    std::vector<double> t(static_cast<size_t>(taps), 1.0 / taps);
+    FirFilter f;
+    f.SetTaps(taps, t.data());
+    std::vector<int16_t> x = Signal(4096);
+    std::vector<double> in(x.begin(), x.end()), out(in.size());
+    for (auto _ : state) {
+        for (size_t at = 0; at < in.size(); at += 2048)
+            f.ProcessBlock(in.data() + at, 2048, out.data() + at);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
+}
+BENCHMARK(BM_FirFilterBlock)->Arg(23)->Arg(43)->Arg(80);
+
+// The halving filter's exact block path (the first stage of the FSK front end, 49 taps at 11025 per
+// second), a block of 2048 inputs at a time; items are input samples.
+static void BM_Decimator2ExPairsExact(benchmark::State& state) {
+    Decimator2Ex d;
+    d.SetTaps(Filtertaps::DetectorTaps.Count, Filtertaps::DetectorTaps.Taps);
+    std::vector<int16_t> x = Signal(8192);
+    std::vector<double> in(x.begin(), x.end()), taken(in.size() / 2);
+    for (auto _ : state) {
+        for (size_t at = 0; at < in.size(); at += 2048)
+            d.ProcessPairsExact(in.data() + at, 1024, taken.data() + at / 2);
+        benchmark::DoNotOptimize(taken.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
+}
+BENCHMARK(BM_Decimator2ExPairsExact);

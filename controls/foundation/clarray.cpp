@@ -6,15 +6,7 @@
 using namespace Cllist;
 
 TClArray::~TClArray() {
-    try {
-        Clear();
-    } catch (...) {
-        FOnDelete = nullptr;
-        try {
-            Clear();
-        } catch (...) {
-        }
-    }
+    ClearForDestroy(*this);
 }
 
 void TClArray::Error(const AnsiString& Msg, int32_t Data) {
@@ -26,8 +18,7 @@ void TClArray::CheckIndex(int32_t Index) const {
 }
 
 void TClArray::Grow() {
-    SetCapacity(static_cast<int32_t>(
-        std::min<int64_t>(int64_t(FCapacity) + ArrayGrowDelta(FCapacity), int64_t(ClMaxListSize) + 1)));
+    SetCapacity(GrownCapacity(FCapacity, Classes::GrowDelta(FCapacity)));
 }
 
 TClArray* TClArray::Expand() {
@@ -58,9 +49,7 @@ int32_t TClArray::Add(void* Item) {
 void TClArray::Insert(int32_t Index, void* Item) {
     if (Index < 0 || Index > FCount) Error(SListIndexError, Index);
     if (FCount == FCapacity) Grow();
-    if (Index < FCount)
-        std::memmove(&FList[Index + 1], &FList[Index], static_cast<size_t>(FCount - Index) * sizeof(void*));
-    FList[Index] = Item;
+    InsertSlot(FList.get(), FCount, Index, Item);
     ++FCount;
 }
 
@@ -88,14 +77,9 @@ void TClArray::Delete(int32_t Index) {
     void* item = FList[Index];
     TriggerDeleteEvent(item);
     if (FOwnsItems && item) delete static_cast<TObject*>(item);
+    RemoveSlot(FList.get(), FCount, Index);
     --FCount;
-    if (Index < FCount)
-        std::memmove(&FList[Index], &FList[Index + 1], static_cast<size_t>(FCount - Index) * sizeof(void*));
-    if (FCount < FCapacity / 2) {
-        int32_t half = FCapacity / 2;
-        ReallocSlots(FList, FCount, half);
-        FCapacity = half;
-    }
+    ShrinkSlots(FList, FCount, FCapacity);
 }
 
 int32_t TClArray::Remove(void* Item) {
@@ -129,14 +113,7 @@ void TClArray::Move(int32_t CurIndex, int32_t NewIndex) {
     if (CurIndex < 0) Error(SListIndexError, CurIndex);
     int32_t needed = std::max(CurIndex, NewIndex) + 1;
     if (needed > FCount) SetCount(needed);
-    void* item = FList[CurIndex];
-    if (CurIndex < NewIndex)
-        std::memmove(&FList[CurIndex], &FList[CurIndex + 1],
-                     static_cast<size_t>(NewIndex - CurIndex) * sizeof(void*));
-    else
-        std::memmove(&FList[NewIndex + 1], &FList[NewIndex],
-                     static_cast<size_t>(CurIndex - NewIndex) * sizeof(void*));
-    FList[NewIndex] = item;
+    MoveSlot(FList.get(), CurIndex, NewIndex);
 }
 
 void TClArray::MoveRange(int32_t CurStart, int32_t CurEnd, int32_t NewStart) {
@@ -145,38 +122,21 @@ void TClArray::MoveRange(int32_t CurStart, int32_t CurEnd, int32_t NewStart) {
         Error(SListIndexError, NewStart);
     CheckIndex(CurStart);
     if (CurEnd < CurStart || CurEnd >= FCount) Error(SListIndexError, CurEnd);
-    int32_t len = CurEnd - CurStart + 1;
-    std::unique_ptr<void*[]> block(new void*[static_cast<size_t>(len)]);
-    std::memcpy(block.get(), &FList[CurStart], static_cast<size_t>(len) * sizeof(void*));
-    if (NewStart < CurStart) {
-        std::memmove(&FList[NewStart + len], &FList[NewStart],
-                     static_cast<size_t>(CurStart - NewStart) * sizeof(void*));
-        std::memcpy(&FList[NewStart], block.get(), static_cast<size_t>(len) * sizeof(void*));
-    } else {
-        std::memmove(&FList[CurStart], &FList[CurEnd + 1],
-                     static_cast<size_t>(NewStart - CurEnd - 1) * sizeof(void*));
-        std::memcpy(&FList[NewStart - len], block.get(), static_cast<size_t>(len) * sizeof(void*));
-    }
+    MoveSlotRange(FList.get(), CurStart, CurEnd, NewStart);
 }
 
 int32_t TClArray::IndexOf(void* Item) const {
-    for (int32_t i = 0; i < FCount; ++i)
-        if (FList[i] == Item) return i;
-    return -1;
+    return FindSlot(FList.get(), 0, FCount, Item);
 }
 
 int32_t TClArray::IndexOfFrom(int32_t StartIndex, void* Item) const {
     if (StartIndex < 0) Error(SListIndexError, StartIndex);
-    for (int32_t i = StartIndex; i < FCount; ++i)
-        if (FList[i] == Item) return i;
-    return -1;
+    return FindSlot(FList.get(), StartIndex, FCount, Item);
 }
 
 int32_t TClArray::IndexOfBack(int32_t StartIndex, void* Item) const {
     if (StartIndex < 0) Error(SListIndexError, StartIndex);
-    for (int32_t i = std::min(StartIndex, FCount - 1); i >= 0; --i)
-        if (FList[i] == Item) return i;
-    return -1;
+    return FindSlotBack(FList.get(), std::min(StartIndex, FCount - 1), Item);
 }
 
 void TClArray::Pack() {

@@ -21,6 +21,68 @@ void ReallocSlots(std::unique_ptr<void*[]>& Slots, int32_t Keep, int32_t NewCapa
     Slots = std::move(fresh);
 }
 
+int32_t GrownCapacity(int32_t Capacity, int32_t Delta) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t(Capacity) + Delta, int64_t(ClMaxListSize) + 1));
+}
+
+void ShrinkSlots(std::unique_ptr<void*[]>& Slots, int32_t Count, int32_t& Capacity) {
+    if (Count < Capacity / 2) {
+        int32_t half = Capacity / 2;
+        ReallocSlots(Slots, Count, half);
+        Capacity = half;
+    }
+}
+
+void InsertSlot(void** Slots, int32_t Count, int32_t Index, void* Item) {
+    if (Index < Count)
+        std::memmove(&Slots[Index + 1], &Slots[Index], static_cast<size_t>(Count - Index) * sizeof(void*));
+    Slots[Index] = Item;
+}
+
+void RemoveSlot(void** Slots, int32_t Count, int32_t Index) {
+    if (Index < Count - 1)
+        std::memmove(&Slots[Index], &Slots[Index + 1],
+                     static_cast<size_t>(Count - 1 - Index) * sizeof(void*));
+}
+
+void MoveSlot(void** Slots, int32_t CurIndex, int32_t NewIndex) {
+    void* item = Slots[CurIndex];
+    if (CurIndex < NewIndex)
+        std::memmove(&Slots[CurIndex], &Slots[CurIndex + 1],
+                     static_cast<size_t>(NewIndex - CurIndex) * sizeof(void*));
+    else
+        std::memmove(&Slots[NewIndex + 1], &Slots[NewIndex],
+                     static_cast<size_t>(CurIndex - NewIndex) * sizeof(void*));
+    Slots[NewIndex] = item;
+}
+
+void MoveSlotRange(void** Slots, int32_t CurStart, int32_t CurEnd, int32_t NewStart) {
+    int32_t len = CurEnd - CurStart + 1;
+    std::unique_ptr<void*[]> block(new void*[static_cast<size_t>(len)]);
+    std::memcpy(block.get(), &Slots[CurStart], static_cast<size_t>(len) * sizeof(void*));
+    if (NewStart < CurStart) {
+        std::memmove(&Slots[NewStart + len], &Slots[NewStart],
+                     static_cast<size_t>(CurStart - NewStart) * sizeof(void*));
+        std::memcpy(&Slots[NewStart], block.get(), static_cast<size_t>(len) * sizeof(void*));
+    } else {
+        std::memmove(&Slots[CurStart], &Slots[CurEnd + 1],
+                     static_cast<size_t>(NewStart - CurEnd - 1) * sizeof(void*));
+        std::memcpy(&Slots[NewStart - len], block.get(), static_cast<size_t>(len) * sizeof(void*));
+    }
+}
+
+int32_t FindSlot(void* const* Slots, int32_t From, int32_t Count, void* Item) {
+    for (int32_t i = From; i < Count; ++i)
+        if (Slots[i] == Item) return i;
+    return -1;
+}
+
+int32_t FindSlotBack(void* const* Slots, int32_t From, void* Item) {
+    for (int32_t i = From; i >= 0; --i)
+        if (Slots[i] == Item) return i;
+    return -1;
+}
+
 void FreeItemQuietly(void* Item) {
     if (!Item) return;
     try {
@@ -35,17 +97,7 @@ void FreeItemQuietly(void* Item) {
 using namespace Cllist;
 
 TClList::~TClList() {
-    // An event handler that throws while the list dies cannot be reported; the entries are still
-    // released below.
-    try {
-        Clear();
-    } catch (...) {
-        FOnDelete = nullptr;
-        try {
-            Clear();
-        } catch (...) {
-        }
-    }
+    ClearForDestroy(*this);
 }
 
 void TClList::Error(const AnsiString& Msg, int32_t Data) {
@@ -57,9 +109,7 @@ void TClList::CheckIndex(int32_t Index) const {
 }
 
 void TClList::Grow() {
-    int32_t delta = std::min(2 * FCount + 1, 1280);
-    SetCapacity(
-        static_cast<int32_t>(std::min<int64_t>(int64_t(FCapacity) + delta, int64_t(ClMaxListSize) + 1)));
+    SetCapacity(GrownCapacity(FCapacity, std::min(2 * FCount + 1, 1280)));
 }
 
 TClList* TClList::Expand() {
@@ -81,14 +131,6 @@ void TClList::SetCount(int32_t NewCount) {
     FCount = NewCount;
 }
 
-void TClList::ShrinkAfterRemoval() {
-    if (FCount < FCapacity / 2) {
-        int32_t half = FCapacity / 2;
-        ReallocSlots(FList, FCount, half);
-        FCapacity = half;
-    }
-}
-
 int32_t TClList::Add(void* Item) {
     if (FCount == FCapacity) Grow();
     FList[FCount] = Item;
@@ -98,9 +140,7 @@ int32_t TClList::Add(void* Item) {
 void TClList::Insert(int32_t Index, void* Item) {
     if (Index < 0 || Index > FCount) Error(SListIndexError, Index);
     if (FCount == FCapacity) Grow();
-    if (Index < FCount)
-        std::memmove(&FList[Index + 1], &FList[Index], static_cast<size_t>(FCount - Index) * sizeof(void*));
-    FList[Index] = Item;
+    InsertSlot(FList.get(), FCount, Index, Item);
     ++FCount;
 }
 
@@ -117,23 +157,17 @@ void TClList::Put(int32_t Index, void* Item) {
 }
 
 int32_t TClList::IndexOf(void* Item) const {
-    for (int32_t i = 0; i < FCount; ++i)
-        if (FList[i] == Item) return i;
-    return -1;
+    return FindSlot(FList.get(), 0, FCount, Item);
 }
 
 int32_t TClList::IndexOfFrom(int32_t StartIndex, void* Item) const {
     CheckIndex(StartIndex);
-    for (int32_t i = StartIndex; i < FCount; ++i)
-        if (FList[i] == Item) return i;
-    return -1;
+    return FindSlot(FList.get(), StartIndex, FCount, Item);
 }
 
 int32_t TClList::IndexOfBack(int32_t StartIndex, void* Item) const {
     CheckIndex(StartIndex);
-    for (int32_t i = StartIndex; i >= 0; --i)
-        if (FList[i] == Item) return i;
-    return -1;
+    return FindSlotBack(FList.get(), StartIndex, Item);
 }
 
 void TClList::TriggerDeleteEvent(void* Item) {
@@ -144,10 +178,9 @@ int32_t TClList::Remove(void* Item) {
     int32_t index = IndexOf(Item);
     if (index < 0) return -1;
     TriggerDeleteEvent(Item);
+    RemoveSlot(FList.get(), FCount, index);
     --FCount;
-    if (index < FCount)
-        std::memmove(&FList[index], &FList[index + 1], static_cast<size_t>(FCount - index) * sizeof(void*));
-    ShrinkAfterRemoval();
+    ShrinkSlots(FList, FCount, FCapacity);
     return index;
 }
 
@@ -157,10 +190,9 @@ void TClList::Delete(int32_t Index) {
     TriggerDeleteEvent(item);
     // Freed before the slot goes: a destructor that throws leaves the entry in the list.
     if (FOwnsItems && item) delete static_cast<TObject*>(item);
+    RemoveSlot(FList.get(), FCount, Index);
     --FCount;
-    if (Index < FCount)
-        std::memmove(&FList[Index], &FList[Index + 1], static_cast<size_t>(FCount - Index) * sizeof(void*));
-    ShrinkAfterRemoval();
+    ShrinkSlots(FList, FCount, FCapacity);
 }
 
 void TClList::DeleteRange(int32_t StartIndex, int32_t EndIndex) {
@@ -172,7 +204,7 @@ void TClList::DeleteRange(int32_t StartIndex, int32_t EndIndex) {
     std::memmove(&FList[StartIndex], &FList[EndIndex + 1],
                  static_cast<size_t>(FCount - EndIndex - 1) * sizeof(void*));
     FCount -= removed;
-    ShrinkAfterRemoval();
+    ShrinkSlots(FList, FCount, FCapacity);
 }
 
 void TClList::Clear() {
@@ -196,30 +228,7 @@ void TClList::Move(int32_t CurIndex, int32_t NewIndex) {
     if (CurIndex == NewIndex) return;
     CheckIndex(NewIndex);
     CheckIndex(CurIndex);
-    void* item = FList[CurIndex];
-    if (CurIndex < NewIndex)
-        std::memmove(&FList[CurIndex], &FList[CurIndex + 1],
-                     static_cast<size_t>(NewIndex - CurIndex) * sizeof(void*));
-    else
-        std::memmove(&FList[NewIndex + 1], &FList[NewIndex],
-                     static_cast<size_t>(CurIndex - NewIndex) * sizeof(void*));
-    FList[NewIndex] = item;
-}
-
-// Moves the block CurStart..CurEnd so that it stands right before the entry that was at NewStart.
-static void MoveSlotRange(void** Slots, int32_t CurStart, int32_t CurEnd, int32_t NewStart) {
-    int32_t len = CurEnd - CurStart + 1;
-    std::unique_ptr<void*[]> block(new void*[static_cast<size_t>(len)]);
-    std::memcpy(block.get(), &Slots[CurStart], static_cast<size_t>(len) * sizeof(void*));
-    if (NewStart < CurStart) {
-        std::memmove(&Slots[NewStart + len], &Slots[NewStart],
-                     static_cast<size_t>(CurStart - NewStart) * sizeof(void*));
-        std::memcpy(&Slots[NewStart], block.get(), static_cast<size_t>(len) * sizeof(void*));
-    } else {
-        std::memmove(&Slots[CurStart], &Slots[CurEnd + 1],
-                     static_cast<size_t>(NewStart - CurEnd - 1) * sizeof(void*));
-        std::memcpy(&Slots[NewStart - len], block.get(), static_cast<size_t>(len) * sizeof(void*));
-    }
+    MoveSlot(FList.get(), CurIndex, NewIndex);
 }
 
 void TClList::MoveRange(int32_t CurStart, int32_t CurEnd, int32_t NewStart) {

@@ -75,7 +75,6 @@ protected:
 
 private:
     void CheckIndex(int32_t Index) const;
-    void ShrinkAfterRemoval();
     void QuickSort(int32_t L, int32_t R, const TClListSortCompareEx& Compare, void* Cargo);
 
     bool FOwnsItems = false;
@@ -96,12 +95,41 @@ AnsiString FormatIndexMessage(const AnsiString& Msg, int32_t Data);
 // Reallocates a slot block to NewCapacity slots keeping the first Keep slots (nil storage for 0).
 void ReallocSlots(std::unique_ptr<void*[]>& Slots, int32_t Keep, int32_t NewCapacity);
 
-// Growth step of the array and the stack: a quarter above 64 slots, 16 above 8, else 4.
-constexpr int32_t ArrayGrowDelta(int32_t Capacity) {
-    return Capacity > 64 ? Capacity / 4 : Capacity > 8 ? 16 : 4;
-}
+// The capacity after one growth step of Delta; one above ClMaxListSize at most, so that the container's
+// SetCapacity refuses a step past the limit.
+int32_t GrownCapacity(int32_t Capacity, int32_t Delta);
+
+// Halves the capacity of a slot block holding Count entries when fewer than half its slots are used.
+void ShrinkSlots(std::unique_ptr<void*[]>& Slots, int32_t Count, int32_t& Capacity);
+
+// Slot moves of a block holding Count entries (indexes already checked): Item goes in at Index with
+// the entries from there on moving up; the entry at Index goes out with the entries after it moving
+// down; one entry, or the block CurStart..CurEnd, moves so that it ends up at NewIndex / right before
+// the entry that was at NewStart.
+void InsertSlot(void** Slots, int32_t Count, int32_t Index, void* Item);
+void RemoveSlot(void** Slots, int32_t Count, int32_t Index);
+void MoveSlot(void** Slots, int32_t CurIndex, int32_t NewIndex);
+void MoveSlotRange(void** Slots, int32_t CurStart, int32_t CurEnd, int32_t NewStart);
+
+// First index from From up to Count - 1 (or from From down to 0) that holds Item; -1 when none.
+int32_t FindSlot(void* const* Slots, int32_t From, int32_t Count, void* Item);
+int32_t FindSlotBack(void* const* Slots, int32_t From, void* Item);
 
 // Frees an item of an owning container as an object; an exception of its destructor is swallowed.
 void FreeItemQuietly(void* Item);
+
+// Empties a container that is being destroyed. A delete handler that raises cannot be reported
+// there: it is dropped and the entries are released without it.
+template <typename TContainer> void ClearForDestroy(TContainer& Container) noexcept {
+    try {
+        Container.Clear();
+    } catch (...) {
+        Container.SetOnDelete(nullptr);
+        try {
+            Container.Clear();
+        } catch (...) {
+        }
+    }
+}
 
 } // namespace Cllist

@@ -14,9 +14,7 @@ void TClStack::SetCapacity(int32_t NewCapacity) {
 }
 
 void TClStack::Push(void* Item) {
-    if (FCount == FCapacity)
-        SetCapacity(static_cast<int32_t>(
-            std::min<int64_t>(int64_t(FCapacity) + ArrayGrowDelta(FCapacity), int64_t(ClMaxListSize) + 1)));
+    if (FCount == FCapacity) SetCapacity(GrownCapacity(FCapacity, Classes::GrowDelta(FCapacity)));
     FList[FCount++] = Item;
 }
 

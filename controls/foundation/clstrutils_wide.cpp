@@ -248,10 +248,7 @@ AnsiString CreateUnicodeHintString(const WideString& S) {
     if (S.empty()) return AnsiString();
     AnsiString out = Codepages::WideToAnsi(S);
     out += '\0';
-    for (WideChar c : S) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
+    out += Codepages::WideToUtf16LE(S);
     out += AnsiString("\0\0\xFE\xFF", 4);
     return out;
 }

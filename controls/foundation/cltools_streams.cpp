@@ -1,6 +1,8 @@
 // Stream strings (a 32-bit count and the characters) and CR LF text lines in streams.
 #include "controls/foundation/cltools.h"
 
+#include "platform/rtl/codepages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,22 +14,9 @@ namespace {
 // unknown never allocates more than the data that actually arrives.
 constexpr int64_t ReadPiece = 1 << 20;
 
-void PutLE32(uint8_t* p, int32_t v) {
-    auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t GetLE32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
-}
-
 // Reads the 32-bit count of a stream string; raises on a short read or a negative count.
 int32_t ReadCount(TStream* Stream) {
-    uint8_t b[4];
-    Stream->ReadBuffer(b, 4);
-    int32_t n = GetLE32(b);
+    int32_t n = Classes::ReadI32LE(Stream);
     if (n < 0) throw Exception("Invalid string header read from the stream");
     return n;
 }
@@ -54,9 +43,7 @@ bool ReadExactly(TStream* Stream, int64_t Count, std::string& Out) {
 bool WriteStringToStream(TStream* Stream, const AnsiString& S) {
     try {
         if (S.size() > static_cast<size_t>(INT32_MAX)) return false;
-        uint8_t b[4];
-        PutLE32(b, static_cast<int32_t>(S.size()));
-        Stream->WriteBuffer(b, 4);
+        Classes::WriteI32LE(Stream, static_cast<int32_t>(S.size()));
         if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<int64_t>(S.size()));
         return true;
     } catch (...) {
@@ -79,15 +66,9 @@ bool ReadStringFromStream(TStream* Stream, AnsiString& S) {
 bool WriteWideStringToStream(TStream* Stream, const WideString& S) {
     try {
         if (S.size() > static_cast<size_t>(INT32_MAX / 2)) return false;
-        uint8_t b[4];
-        PutLE32(b, static_cast<int32_t>(S.size()));
-        Stream->WriteBuffer(b, 4);
+        Classes::WriteI32LE(Stream, static_cast<int32_t>(S.size()));
         if (!S.empty()) {
-            std::string bytes(S.size() * 2, '\0');
-            for (size_t i = 0; i < S.size(); ++i) {
-                bytes[2 * i] = static_cast<char>(S[i] & 0xFF);
-                bytes[2 * i + 1] = static_cast<char>(S[i] >> 8);
-            }
+            std::string bytes = Codepages::WideToUtf16LE(S);
             Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         }
         return true;
@@ -101,11 +82,7 @@ bool ReadWideStringFromStream(TStream* Stream, WideString& S) {
         int32_t n = ReadCount(Stream);
         std::string bytes;
         if (!ReadExactly(Stream, int64_t(n) * 2, bytes)) return false;
-        WideString text(static_cast<size_t>(n), u'\0');
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                            static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-        S = std::move(text);
+        S = Codepages::Utf16LEToWide(bytes);
         return true;
     } catch (...) {
         return false;

@@ -14,47 +14,11 @@ using Clstrutils::WideCompareText;
 
 namespace {
 
-// Runs Body inside a BeginUpdate/EndUpdate bracket of List; the bracket is closed also when Body
-// raises.
-template <typename L, typename F> void WithUpdate(L& List, F&& Body) {
-    List.BeginUpdate();
-    try {
-        Body();
-    } catch (...) {
-        List.EndUpdate();
-        throw;
-    }
-    List.EndUpdate();
-}
+using Classes::WithUpdate;
 
 // The filer's value types used by the form property "Strings", as bytes.
-constexpr uint8_t kNull = vaNull, kString = vaString, kLString = vaLString, kList = vaList, kWString = vaWString;
-
-int32_t ReadInt32(TStream* Stream) {
-    uint8_t b[4];
-    Stream->ReadBuffer(b, 4);
-    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                uint32_t(b[3]) << 24);
-}
-
-void WriteInt32(TStream* Stream, int32_t V) {
-    auto u = static_cast<uint32_t>(V);
-    uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-    Stream->WriteBuffer(b, 4);
-}
-
-int64_t BytesLeft(TStream* Stream) {
-    int64_t size = Stream->GetSize(), pos = Stream->GetPosition();
-    return size >= 0 && pos >= 0 ? std::max<int64_t>(size - pos, 0) : 0;
-}
-
-WideString UnitsFromLE(const std::string& Bytes, size_t Units) {
-    WideString w(Units, u'\0');
-    for (size_t i = 0; i < Units; ++i)
-        w[i] = static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * i]) |
-                                     static_cast<uint8_t>(Bytes[2 * i + 1]) << 8);
-    return w;
-}
+constexpr uint8_t kNull = vaNull, kString = vaString, kLString = vaLString, kList = vaList,
+                  kWString = vaWString;
 
 } // namespace
 
@@ -276,7 +240,7 @@ void TClWideStrings::SetValue(const WideString& Name, const WideString& Value) {
 
 void TClWideStrings::LoadFromStream(TStream* Stream) {
     WithUpdate(*this, [&] {
-        int64_t n = BytesLeft(Stream);
+        int64_t n = Classes::BytesLeft(Stream);
         uint8_t bom[2] = {0, 0};
         int32_t got = n > 0 ? Stream->Read(bom, static_cast<int32_t>(std::min<int64_t>(n, 2))) : 0;
         bool le = got == 2 && bom[0] == 0xFF && bom[1] == 0xFE;
@@ -286,7 +250,7 @@ void TClWideStrings::LoadFromStream(TStream* Stream) {
             // An odd last byte belongs to no unit; it is read and dropped.
             std::string bytes(static_cast<size_t>(n - 2), '\0');
             if (!bytes.empty()) Stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-            WideString text = UnitsFromLE(bytes, bytes.size() / 2);
+            WideString text = Codepages::Utf16LEToWide(bytes);
             if (be)
                 for (auto& c : text)
                     c = static_cast<WideChar>((c >> 8) | (c << 8));
@@ -304,12 +268,7 @@ void TClWideStrings::LoadFromStream(TStream* Stream) {
 void TClWideStrings::SaveToStream(TStream* Stream) {
     WideString text = GetTextStr();
     if (FUnicode) {
-        std::string bytes("\xFF\xFE", 2);
-        bytes.reserve(2 + text.size() * 2);
-        for (WideChar c : text) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
-        }
+        std::string bytes = "\xFF\xFE" + Codepages::WideToUtf16LE(text);
         Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     } else {
         AnsiString bytes = Codepages::WideToAnsi(text);
@@ -341,25 +300,26 @@ void TClWideStrings::ReadData(TStream* Stream) {
             WideString s;
             switch (type & 0x7F) {
             case kWString: {
-                int32_t units = ReadInt32(Stream);
+                int32_t units = Classes::ReadI32LE(Stream);
                 // The count comes from the stream: it must fit in what is left of it.
-                if (units < 0 || int64_t(units) * 2 > BytesLeft(Stream)) throw EReadError(SReadListError);
+                if (units < 0 || int64_t(units) * 2 > Classes::BytesLeft(Stream))
+                    throw EReadError(SReadListError);
                 bytes.resize(static_cast<size_t>(units) * 2);
                 if (units > 0) Stream->ReadBuffer(bytes.data(), int64_t(units) * 2);
-                s = UnitsFromLE(bytes, static_cast<size_t>(units));
+                s = Codepages::Utf16LEToWide(bytes);
                 break;
             }
             case kLString:
             case kString: {
                 int64_t count;
                 if ((type & 0x7F) == kLString) {
-                    count = ReadInt32(Stream);
+                    count = Classes::ReadI32LE(Stream);
                 } else {
                     uint8_t c;
                     Stream->ReadBuffer(&c, 1);
                     count = c;
                 }
-                if (count < 0 || count > BytesLeft(Stream)) throw EReadError(SReadListError);
+                if (count < 0 || count > Classes::BytesLeft(Stream)) throw EReadError(SReadListError);
                 bytes.resize(static_cast<size_t>(count));
                 if (count > 0) Stream->ReadBuffer(bytes.data(), count);
                 s = Codepages::AnsiToWide(bytes);
@@ -378,13 +338,8 @@ void TClWideStrings::WriteData(TStream* Stream) const {
     for (int32_t i = 0; i < GetCount(); ++i) {
         WideString s = Get(i);
         Stream->WriteBuffer(&kWString, 1);
-        WriteInt32(Stream, static_cast<int32_t>(s.size()));
-        std::string bytes;
-        bytes.reserve(s.size() * 2);
-        for (WideChar c : s) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
-        }
+        Classes::WriteI32LE(Stream, static_cast<int32_t>(s.size()));
+        std::string bytes = Codepages::WideToUtf16LE(s);
         if (!bytes.empty()) Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     }
     Stream->WriteBuffer(&kNull, 1);
@@ -417,16 +372,11 @@ void TClWideStrings::AssignTo(TPersistent* Dest) {
         return;
     }
     if (auto* ansi = dynamic_cast<TStrings*>(Dest)) {
-        ansi->BeginUpdate();
-        try {
+        WithUpdate(*ansi, [&] {
             ansi->SetTextStr(Codepages::WideToAnsi(GetTextStr()));
             for (int32_t i = 0; i < GetCount() && i < ansi->GetCount(); ++i)
                 ansi->PutObject(i, GetObject(i));
-        } catch (...) {
-            ansi->EndUpdate();
-            throw;
-        }
-        ansi->EndUpdate();
+        });
         return;
     }
     TPersistent::AssignTo(Dest);
@@ -499,20 +449,20 @@ void TClWideStringList::PutObject(int32_t Index, TObject* AObject) {
 void TClWideStringList::SetCapacity(int32_t NewCapacity) {
     // A capacity below the count would drop strings: it is refused.
     if (NewCapacity < FCount || NewCapacity > ClMaxListSize) Error(SListCapacityError, NewCapacity);
-    if (NewCapacity == FCapacity) return;
+    const auto capacity = static_cast<int32_t>(FList.size());
+    if (NewCapacity == capacity) return;
     FList.resize(static_cast<size_t>(NewCapacity));
-    if (NewCapacity < FCapacity) FList.shrink_to_fit();
-    FCapacity = NewCapacity;
+    if (NewCapacity < capacity) FList.shrink_to_fit();
 }
 
 void TClWideStringList::Grow() {
-    int32_t delta = FCapacity > 64 ? FCapacity / 4 : FCapacity > 8 ? 16 : 4;
-    SetCapacity(FCapacity + delta);
+    const auto capacity = static_cast<int32_t>(FList.size());
+    SetCapacity(capacity + Classes::GrowDelta(capacity));
 }
 
 void TClWideStringList::InsertItem(int32_t Index, const WideString& S) {
     Changing();
-    if (FCount == FCapacity) Grow();
+    if (FCount == static_cast<int32_t>(FList.size())) Grow();
     auto held = HeldString(S);
     auto at = FList.begin() + Index;
     std::move_backward(at, FList.begin() + FCount, FList.begin() + FCount + 1);
@@ -562,7 +512,6 @@ void TClWideStringList::Clear() {
     FList.clear();
     FList.shrink_to_fit();
     FCount = 0;
-    FCapacity = 0;
     Changed();
 }
 
@@ -579,23 +528,9 @@ void TClWideStringList::Exchange(int32_t Index1, int32_t Index2) {
 }
 
 bool TClWideStringList::Find(const WideString& S, int32_t& Index) const {
-    bool found = false;
-    int32_t low = 0, high = FCount - 1;
-    while (low <= high) {
-        int32_t middle = (low + high) / 2;
-        int32_t c = WideCompareText(FList[static_cast<size_t>(middle)].Text(), S);
-        if (c < 0) {
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-            if (c == 0) {
-                found = true;
-                if (FDuplicates != dupAccept) low = middle;
-            }
-        }
-    }
-    Index = low;
-    return found;
+    return Classes::FindSorted(FCount, FDuplicates, Index, [&](int32_t I) {
+        return WideCompareText(FList[static_cast<size_t>(I)].Text(), S);
+    });
 }
 
 int32_t TClWideStringList::IndexOf(const WideString& S) const {

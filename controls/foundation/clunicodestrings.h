@@ -102,7 +102,7 @@ public:
     AnsiString ClassName() const override { return "TClWideStringList"; }
 
     WideString Get(int32_t Index) const override;
-    int32_t GetCapacity() const override { return FCapacity; }
+    int32_t GetCapacity() const override { return static_cast<int32_t>(FList.size()); }
     int32_t GetCount() const override { return FCount; }
     TObject* GetObject(int32_t Index) const override;
     void Put(int32_t Index, const WideString& S) override;
@@ -156,9 +156,8 @@ private:
     TNotifyEvent FOnChange;
     TNotifyEvent FOnChanging;
     bool FSorted = false;
-    int32_t FCapacity = 0;
     int32_t FCount = 0;
-    std::vector<TWideStringItem> FList; // FCapacity entries, the first FCount in use
+    std::vector<TWideStringItem> FList; // the capacity's entries, the first FCount in use
 };
 
 class TClWideStringArray : public TClWideStrings {

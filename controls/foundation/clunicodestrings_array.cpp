@@ -202,23 +202,9 @@ int32_t TClWideStringArray::IndexOf(const WideString& S) const {
 }
 
 bool TClWideStringArray::Find(const WideString& S, int32_t& Index) const {
-    bool found = false;
-    int32_t low = 0, high = GetCount() - 1;
-    while (low <= high) {
-        int32_t middle = (low + high) / 2;
-        int32_t c = WideStrComp(TextOf(static_cast<TEntry*>(FArray.Get(middle))), S.c_str());
-        if (c < 0) {
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-            if (c == 0) {
-                found = true;
-                if (FDuplicates != dupAccept) low = middle;
-            }
-        }
-    }
-    Index = low;
-    return found;
+    return Classes::FindSorted(GetCount(), FDuplicates, Index, [&](int32_t I) {
+        return WideStrComp(TextOf(static_cast<TEntry*>(FArray.Get(I))), S.c_str());
+    });
 }
 
 void TClWideStringArray::QuickSort(int32_t L, int32_t R) {
@@ -261,15 +247,12 @@ void TClWideStringArray::SetSorted(bool Value) {
 void TClWideStringArray::SaveToBinaryStream(TStream* Stream) {
     uint8_t flag = FStoreAssociatedData ? 1 : 0;
     Stream->WriteBuffer(&flag, 1);
-    auto putLE32 = [&](uint32_t v) {
-        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        Stream->WriteBuffer(b, 4);
-    };
-    putLE32(static_cast<uint32_t>(GetCount()));
+    Classes::WriteI32LE(Stream, GetCount());
     for (int32_t i = 0; i < GetCount(); ++i) {
         if (!Cltools::WriteWideStringToStream(Stream, Get(i))) throw EWriteError("Stream write error");
         // The value's low 32 bits: meaningful only to the process that saved them.
-        if (FStoreAssociatedData) putLE32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetObject(i))));
+        if (FStoreAssociatedData)
+            Classes::WriteI32LE(Stream, static_cast<int32_t>(reinterpret_cast<uintptr_t>(GetObject(i))));
     }
 }
 
@@ -277,10 +260,7 @@ void TClWideStringArray::LoadFromBinaryStream(TStream* Stream) {
     Changing();
     uint8_t flag;
     Stream->ReadBuffer(&flag, 1);
-    uint8_t b[4];
-    Stream->ReadBuffer(b, 4);
-    auto count = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                      uint32_t(b[3]) << 24);
+    int32_t count = Classes::ReadI32LE(Stream);
     // Each entry takes at least its 4-byte count (and 4 bytes of value): a count the stream cannot
     // hold is damage, refused before anything is added.
     int64_t size = Stream->GetSize(), pos = Stream->GetPosition();
@@ -292,12 +272,7 @@ void TClWideStringArray::LoadFromBinaryStream(TStream* Stream) {
         WideString s;
         if (!Cltools::ReadWideStringFromStream(Stream, s)) throw EReadError("Stream read error");
         TObject* value = nullptr;
-        if (flag != 0) {
-            Stream->ReadBuffer(b, 4);
-            auto v = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                          uint32_t(b[3]) << 24);
-            value = reinterpret_cast<TObject*>(static_cast<intptr_t>(v));
-        }
+        if (flag != 0) value = reinterpret_cast<TObject*>(static_cast<intptr_t>(Classes::ReadI32LE(Stream)));
         AddStringEntry(s, value);
     }
     FSorted = wasSorted;

@@ -205,15 +205,8 @@ TClTreeItem* TClTreeItems::AddItem(TClTreeItem* Parent) {
 }
 
 TClTreeItem* TClTreeItems::AddLastItem(TClTreeItem* Parent) {
-    Parent = ParentOrRoot(Parent);
-    CheckOwnItem(Parent);
-    TUpdateBracket bracket(Tree());
-    std::unique_ptr<TClTreeItem> item(NewItem());
-    Parent->AddLastChild(item.get());
-    TClTreeItem* result = item.release();
-    if (Parent->IsExpanded() && Parent->GetFullExpand()) Changes({tchRebuildVisibleList, tchRecount});
-    Changes({tchUpdatePending, tchInvalidateRows});
-    return result;
+    // An item's AddLastChild is its AddChild: both append after the last child.
+    return AddItem(Parent);
 }
 
 TClTreeItem* TClTreeItems::InsertItem(int32_t Index, TClTreeItem* Parent) {

@@ -39,6 +39,25 @@ inline void Blend24(uint8_t* Dst, int32_t DX, const uint8_t* Src, int32_t SX, in
     }
 }
 
+// One row of a masked copy over the mask columns X1..X2 (mask row M of MaskBits bits a pixel): where
+// the target and source columns lie inside their rows (TW and SW pixels wide), a set 1-bit mask pixel
+// copies the source pixel and an 8-bit mask value blends 24-bit pixels by it.
+void CopyMaskedRow(const uint8_t* M, int32_t MaskBits, int32_t X1, int32_t X2, bool Rgb, uint8_t* D,
+                   int32_t TW, bool TargetInBox, const uint8_t* S, int32_t SW, bool SourceInBox) {
+    for (int32_t x = X1; x <= X2; ++x) {
+        int32_t tx = TargetInBox ? x - X1 : x, sx = SourceInBox ? x - X1 : x;
+        if (tx < 0 || tx >= TW || sx < 0 || sx >= SW) continue;
+        int32_t mv = MaskBits == 1 ? _GetPixelbw(M, x) : M[x];
+        if (mv == 0) continue;
+        if (Rgb && MaskBits == 1)
+            CopyPixel24(D, tx, S, sx);
+        else if (Rgb)
+            Blend24(D, tx, S, sx, mv);
+        else
+            _SetPixelbw(D, tx, _GetPixelbw(S, sx));
+    }
+}
+
 } // namespace
 
 TPxMask::TPxMask() {
@@ -400,21 +419,10 @@ void TPxMask::CopyBitmap(TBitmap* Target, TBitmap* Source, bool TargetInBox, boo
     for (int32_t y = y1; y <= y2; ++y) {
         int32_t ty = TargetInBox ? y - y1 : y, sy = SourceInBox ? y - y1 : y;
         if (ty < 0 || ty >= Target->GetHeight() || sy < 0 || sy >= Source->GetHeight()) continue;
-        const uint8_t* m = GetScanLine(y);
         auto* d = static_cast<uint8_t*>(Target->ScanLine(ty));
         const auto* s = static_cast<const uint8_t*>(Source->ScanLine(sy));
-        for (int32_t x = x1; x <= x2; ++x) {
-            int32_t tx = TargetInBox ? x - x1 : x, sx = SourceInBox ? x - x1 : x;
-            if (tx < 0 || tx >= Target->GetWidth() || sx < 0 || sx >= Source->GetWidth()) continue;
-            int32_t mv = FBitCount == 1 ? _GetPixelbw(m, x) : m[x];
-            if (mv == 0) continue;
-            if (rgb && FBitCount == 1)
-                CopyPixel24(d, tx, s, sx);
-            else if (rgb)
-                Blend24(d, tx, s, sx, mv);
-            else
-                _SetPixelbw(d, tx, _GetPixelbw(s, sx));
-        }
+        CopyMaskedRow(GetScanLine(y), FBitCount, x1, x2, rgb, d, Target->GetWidth(), TargetInBox, s,
+                      Source->GetWidth(), SourceInBox);
     }
 }
 
@@ -427,23 +435,12 @@ void TPxMask::CopyPxBitmap(TPxBitmap* Target, TPxBitmap* Source, bool TargetInBo
         for (int32_t y = y1; y <= y2; ++y) {
             int32_t ty = TargetInBox ? y - y1 : y, sy = SourceInBox ? y - y1 : y;
             if (ty < 0 || ty >= Target->GetHeight() || sy < 0 || sy >= Source->GetHeight()) continue;
-            const uint8_t* m = GetScanLine(y);
             // The source row gets a view of its own, so that copying within one bitmap works in
             // every location.
             const auto* s = static_cast<const uint8_t*>(Source->GetRow(sy));
             auto* d = static_cast<uint8_t*>(Target->GetScanLine(ty));
-            for (int32_t x = x1; x <= x2; ++x) {
-                int32_t tx = TargetInBox ? x - x1 : x, sx = SourceInBox ? x - x1 : x;
-                if (tx < 0 || tx >= Target->GetWidth() || sx < 0 || sx >= Source->GetWidth()) continue;
-                int32_t mv = FBitCount == 1 ? _GetPixelbw(m, x) : m[x];
-                if (mv == 0) continue;
-                if (rgb && FBitCount == 1)
-                    CopyPixel24(d, tx, s, sx);
-                else if (rgb)
-                    Blend24(d, tx, s, sx, mv);
-                else
-                    _SetPixelbw(d, tx, _GetPixelbw(s, sx));
-            }
+            CopyMaskedRow(GetScanLine(y), FBitCount, x1, x2, rgb, d, Target->GetWidth(), TargetInBox, s,
+                          Source->GetWidth(), SourceInBox);
             Source->FreeRow(sy);
         }
         Target->SetFull(false);

@@ -3,31 +3,15 @@
 
 namespace Pxutils {
 
-namespace {
-
-// Bytes between the stream's position and its end (0 when the position lies past the end).
-int64_t BytesLeft(TStream* Stream) {
-    int64_t left = Stream->GetSize() - Stream->GetPosition();
-    return left > 0 ? left : 0;
-}
-
-int32_t ReadCount(TStream* Stream) {
-    int32_t n = 0;
-    Stream->ReadBuffer(&n, 4);
-    return n;
-}
-
-} // namespace
-
 void SaveStringToStream(TStream* Stream, const AnsiString& S) {
     int32_t n = int32_t(S.size());
-    Stream->WriteBuffer(&n, 4);
+    Classes::WriteI32LE(Stream, n);
     if (n > 0) Stream->WriteBuffer(S.data(), n);
 }
 
 void LoadStringFromStream(TStream* Stream, AnsiString& S) {
-    int32_t n = ReadCount(Stream);
-    if (n < 0 || n > BytesLeft(Stream)) throw EReadError("Stream read error");
+    int32_t n = Classes::ReadI32LE(Stream);
+    if (n < 0 || n > Classes::BytesLeft(Stream)) throw EReadError("Stream read error");
     AnsiString r(size_t(n), '\0');
     if (n > 0) Stream->ReadBuffer(r.data(), n);
     S = std::move(r);
@@ -35,28 +19,23 @@ void LoadStringFromStream(TStream* Stream, AnsiString& S) {
 
 void SaveStringListToStream(TStream* Stream, TStrings* List) {
     int32_t n = List->GetCount();
-    Stream->WriteBuffer(&n, 4);
+    Classes::WriteI32LE(Stream, n);
     for (int32_t i = 0; i < n; ++i)
         SaveStringToStream(Stream, List->Get(i));
 }
 
 void LoadStringListFromStream(TStream* Stream, TStrings* List) {
-    int32_t n = ReadCount(Stream);
+    int32_t n = Classes::ReadI32LE(Stream);
     // Every string takes at least its 4-byte count.
-    if (n < 0 || n > BytesLeft(Stream) / 4) throw EReadError("Stream read error");
+    if (n < 0 || n > Classes::BytesLeft(Stream) / 4) throw EReadError("Stream read error");
     std::vector<AnsiString> items(static_cast<size_t>(n));
     for (AnsiString& s : items)
         LoadStringFromStream(Stream, s);
-    List->BeginUpdate();
-    try {
+    Classes::WithUpdate(*List, [&] {
         List->Clear();
         for (const AnsiString& s : items)
             List->Add(s);
-    } catch (...) {
-        List->EndUpdate();
-        throw;
-    }
-    List->EndUpdate();
+    });
 }
 
 AnsiString ReadStringRecord(TByteReader& Reader) {

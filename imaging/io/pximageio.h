@@ -666,6 +666,8 @@ private:
     int32_t RunReader(int32_t FileType, TStream* Stream, int64_t DataLength, bool FromPosition);
     void RunWriter(int32_t FileType, TStream* Stream);
     void AfterLoad(int32_t FileType, const AnsiString& nf, bool SetViewDPI);
+    // Forgets the file of the last load: no name, no type, the image information reset.
+    void ForgetFile();
     // What a load of a format that nothing can read does: forget the file, fail, signal completion.
     void UnknownLoad();
 

@@ -67,17 +67,20 @@ constexpr int32_t StreamHeaderSize = 12;
 bool ReadStreamHeader(TStream* Stream, AnsiString& Id, int32_t& Length) {
     uint8_t h[StreamHeaderSize];
     if (Stream->Read(h, StreamHeaderSize) != StreamHeaderSize) return false;
-    size_t k = 0;
-    while (k < 5 && h[k] != 0)
-        ++k;
-    Id.assign(reinterpret_cast<const char*>(h), k);
+    Id = HeaderIdent(h, 5);
     std::memcpy(&Length, h + 8, 4);
     return true;
 }
 
-int64_t BytesLeft(TStream* Stream) {
-    int64_t n = Stream->GetSize() - Stream->GetPosition();
-    return n > 0 ? n : 0;
+// Runs Body, then signals the end of the operation (DoFinishWork) whether Body raised or not.
+template <typename TBody> void FinishAfter(TPxImageIO* IO, TBody&& Body) {
+    try {
+        Body();
+    } catch (...) {
+        IO->DoFinishWork();
+        throw;
+    }
+    IO->DoFinishWork();
 }
 
 bool HasReader(int32_t FileType) {
@@ -95,10 +98,14 @@ bool HasWriter(int32_t FileType) {
 // ---------------------------------------------------------------------------------------------------
 // Frames
 
-void TPxImageIO::UnknownLoad() {
+void TPxImageIO::ForgetFile() {
     FParams->FileName.clear();
     FParams->FileType = 0;
     FParams->ResetInfo();
+}
+
+void TPxImageIO::UnknownLoad() {
+    ForgetFile();
     FAborting.store(true);
     DoFinishWork();
 }
@@ -171,7 +178,7 @@ int32_t TPxImageIO::LoadFileMember(int32_t FileType, const AnsiString& nf) {
         return 0;
     }
     int32_t count = 0;
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         FParams->ResetInfo();
         TFileStream fs(nf, fmOpenRead | fmShareDenyWrite);
@@ -186,11 +193,7 @@ int32_t TPxImageIO::LoadFileMember(int32_t FileType, const AnsiString& nf) {
         }
         count = RunReader(FileType, &fs, dataLength, true);
         AfterLoad(FileType, nf, true);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
     return count;
 }
 
@@ -202,7 +205,7 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
         return 0;
     }
     int32_t count = 0;
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         FParams->ResetInfo();
         FillProgress();
@@ -218,7 +221,7 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
         case ioJPEG:
             // A stream header is recognised whatever StreamHeaders says.
             if (ReadStreamHeader(Stream, id, len) && id == "JFIF") {
-                if (len < 0 || len > BytesLeft(Stream))
+                if (len < 0 || len > Classes::BytesLeft(Stream))
                     refused = true;
                 else
                     after = start + StreamHeaderSize + len;
@@ -229,7 +232,8 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
         case ioTIFF:
             if (FStreamHeaders) {
                 fromPosition = false;
-                if (!ReadStreamHeader(Stream, id, len) || id != "TIFF" || len < 0 || len > BytesLeft(Stream))
+                if (!ReadStreamHeader(Stream, id, len) || id != "TIFF" || len < 0 ||
+                    len > Classes::BytesLeft(Stream))
                     refused = true;
                 else
                     after = start + StreamHeaderSize + len;
@@ -240,7 +244,7 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
                 if (!ReadStreamHeader(Stream, id, len) || id.compare(0, 3, "PCX") != 0) {
                     refused = true;
                 } else if (id == "PCX2") {
-                    if (len < 0 || len > BytesLeft(Stream))
+                    if (len < 0 || len > Classes::BytesLeft(Stream))
                         refused = true;
                     else {
                         dataLength = len;
@@ -249,10 +253,10 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
                 } else {
                     // The older 4-byte header without a length.
                     Stream->SetPosition(start + 4);
-                    dataLength = BytesLeft(Stream);
+                    dataLength = Classes::BytesLeft(Stream);
                 }
             } else {
-                dataLength = BytesLeft(Stream);
+                dataLength = Classes::BytesLeft(Stream);
             }
             break;
         default:
@@ -265,11 +269,7 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
             if (after >= 0) Stream->SetPosition(after);
             AfterLoad(FileType, AnsiString(), StreamLoadSetsDPI(FileType));
         }
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
     return count;
 }
 
@@ -280,7 +280,7 @@ void TPxImageIO::SaveFileMember(int32_t FileType, const AnsiString& nf) {
         DoFinishWork();
         return;
     }
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         PrepareForSave();
         TSafeFileWriter file(nf);
@@ -292,11 +292,7 @@ void TPxImageIO::SaveFileMember(int32_t FileType, const AnsiString& nf) {
             file.Discard();
         else
             file.Commit();
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
 }
 
 void TPxImageIO::SaveStreamMember(int32_t FileType, TStream* Stream) {
@@ -306,7 +302,7 @@ void TPxImageIO::SaveStreamMember(int32_t FileType, TStream* Stream) {
         DoFinishWork();
         return;
     }
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         PrepareForSave();
         FillProgress();
@@ -329,11 +325,7 @@ void TPxImageIO::SaveStreamMember(int32_t FileType, TStream* Stream) {
                 Stream->SetPosition(end);
             }
         }
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
 }
 
 int32_t TPxImageIO::LoadFileCall(int32_t FileType, const AnsiString& nf, std::function<void()> Reissue) {
@@ -489,9 +481,7 @@ void TPxImageIO::LoadFromFile(const AnsiString& nf) {
     else if (ExtIn(ext, PXMExts))
         LoadFromFilePXM(nf);
     else {
-        FParams->FileName.clear();
-        FParams->FileType = 0;
-        FParams->ResetInfo();
+        ForgetFile();
         const TPxFileFormatInfo* row = PxFileFormatGetInfo2(ext.empty() ? ext : ext.substr(1));
         if (row == nullptr || row->ReadFunction == nullptr) {
             FAborting.store(true);
@@ -567,7 +557,7 @@ void TPxImageIO::SaveFileRegistry(const AnsiString& nf, const TPxFileFormatInfo&
         DoFinishWork();
         return;
     }
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         PrepareForSave();
         TSafeFileWriter file(nf);
@@ -580,11 +570,7 @@ void TPxImageIO::SaveFileRegistry(const AnsiString& nf, const TPxFileFormatInfo&
             file.Discard();
         else
             file.Commit();
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -639,9 +625,7 @@ void TPxImageIO::LoadFromFileFormat(const AnsiString& nf, int32_t FileFormat) {
 }
 
 void TPxImageIO::LoadFileFormatRegistry(const AnsiString& nf, int32_t FileFormat) {
-    FParams->ResetInfo();
-    FParams->FileName.clear();
-    FParams->FileType = 0;
+    ForgetFile();
     const TPxFileFormatInfo* row = PxFileFormatGetInfo(FileFormat);
     if (row == nullptr || row->ReadFunction == nullptr) {
         FAborting.store(true);
@@ -655,7 +639,7 @@ void TPxImageIO::LoadFileFormatRegistry(const AnsiString& nf, int32_t FileFormat
         DoFinishWork();
         return;
     }
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         TFileStream fs(nf, fmOpenRead | fmShareDenyWrite);
         FAborting.store(false);
@@ -666,11 +650,7 @@ void TPxImageIO::LoadFileFormatRegistry(const AnsiString& nf, int32_t FileFormat
         row->ReadFunction(&fs, FWorking, *FParams, FProgress, false);
         if (FAttachedPxImage != nullptr) FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
         Update();
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
 }
 
 void TPxImageIO::LoadFromStream(TStream* Stream) {
@@ -731,9 +711,7 @@ void TPxImageIO::LoadStreamByType(TStream* Stream, int32_t FileFormat) {
 }
 
 void TPxImageIO::LoadStreamRegistry(TStream* Stream, int32_t FileFormat) {
-    FParams->ResetInfo();
-    FParams->FileName.clear();
-    FParams->FileType = 0;
+    ForgetFile();
     ResetProgress();
     const TPxFileFormatInfo* row = PxFileFormatGetInfo(FileFormat);
     if (row == nullptr || row->ReadFunction == nullptr) {
@@ -746,7 +724,7 @@ void TPxImageIO::LoadStreamRegistry(TStream* Stream, int32_t FileFormat) {
         DoFinishWork();
         return;
     }
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         FillProgress();
         FParams->FileType = row->FileType;
@@ -754,11 +732,7 @@ void TPxImageIO::LoadStreamRegistry(TStream* Stream, int32_t FileFormat) {
         row->ReadFunction(Stream, FWorking, *FParams, FProgress, false);
         if (FAttachedPxImage != nullptr) FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
         Update();
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
 }
 
 void TPxImageIO::SaveToStream(TStream* Stream, int32_t FileFormat) {
@@ -815,15 +789,11 @@ void TPxImageIO::SaveStreamRegistry(TStream* Stream, int32_t FileFormat) {
         DoFinishWork();
         return;
     }
-    try {
+    FinishAfter(this, [&] {
         ReWrap();
         PrepareForSave();
         FillProgress();
         FParams->FileType = row->FileType;
         row->WriteFunction(Stream, FWorking, *FParams, FProgress);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    });
 }

@@ -34,4 +34,7 @@ private:
 // The lower-cased extension of a name with its dot ("" when none).
 AnsiString LowerExt(const AnsiString& FileName);
 
+// The identifier of a stream header: the bytes up to the first NUL within the first N bytes of Buf.
+AnsiString HeaderIdent(const uint8_t* Buf, size_t N);
+
 } // namespace Pximageio

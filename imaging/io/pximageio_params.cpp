@@ -12,7 +12,7 @@ namespace {
 // ---- Params file writing ----
 
 void WI32(TStream* S, int32_t V) {
-    S->WriteBuffer(&V, 4);
+    Classes::WriteI32LE(S, V);
 }
 void WU8(TStream* S, uint8_t V) {
     S->WriteBuffer(&V, 1);

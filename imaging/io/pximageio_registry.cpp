@@ -96,14 +96,6 @@ std::vector<std::unique_ptr<TPxFileFormatInfo>>& Registry() {
     return rows;
 }
 
-// The bytes up to the first NUL within the first N bytes of Buf.
-AnsiString Ident(const uint8_t* Buf, size_t N) {
-    size_t k = 0;
-    while (k < N && Buf[k] != 0)
-        ++k;
-    return AnsiString(reinterpret_cast<const char*>(Buf), k);
-}
-
 } // namespace
 
 void PxRegisterCodec(int32_t FileType, const TPxCodec& Codec) {
@@ -206,13 +198,13 @@ int32_t FindStreamFormat(TStream* Stream) {
             Stream->SetPosition(start);
             return got == N;
         };
-        if (head(12) && Ident(b, 5) == "JFIF") return ioJPEG;
+        if (head(12) && HeaderIdent(b, 5) == "JFIF") return ioJPEG;
         if (left > 13 && head(13) && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return ioGIF;
-        if (head(12) && Ident(b, 5) == "PCX2") return ioPCX;
-        if (head(4) && Ident(b, 4) == "PCX") return ioPCX;
+        if (head(12) && HeaderIdent(b, 5) == "PCX2") return ioPCX;
+        if (head(4) && HeaderIdent(b, 4) == "PCX") return ioPCX;
         if (head(14) && b[0] == 'B' && b[1] == 'M') return ioBMP;
         if (head(128) && b[0] == 10 && b[1] <= 5) return ioPCX;
-        if (head(12) && Ident(b, 5) == "TIFF") return ioTIFF;
+        if (head(12) && HeaderIdent(b, 5) == "TIFF") return ioTIFF;
         if (head(8) && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) return ioTIFF;
         // The codecs' own tests, each at the start position.
         auto tryCodec = [&](int32_t Type) {
@@ -230,6 +222,13 @@ int32_t FindStreamFormat(TStream* Stream) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+
+AnsiString HeaderIdent(const uint8_t* Buf, size_t N) {
+    size_t k = 0;
+    while (k < N && Buf[k] != 0)
+        ++k;
+    return AnsiString(reinterpret_cast<const char*>(Buf), k);
+}
 
 AnsiString LowerExt(const AnsiString& FileName) {
     return Sysutils::LowerCase(Sysutils::ExtractFileExt(FileName));

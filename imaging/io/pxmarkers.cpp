@@ -143,12 +143,11 @@ void TPxMarkerList::Assign(const TPxMarkerList* Source) {
 void TPxMarkerList::SaveToStream(TStream* Stream) const {
     uint8_t version = 0;
     Stream->WriteBuffer(&version, 1);
-    int32_t n = GetCount();
-    Stream->WriteBuffer(&n, 4);
+    Classes::WriteI32LE(Stream, GetCount());
     for (const TMarker& m : FMarkers) {
         Stream->WriteBuffer(&m.Code, 1);
         int32_t len = int32_t(m.Data->GetSize());
-        Stream->WriteBuffer(&len, 4);
+        Classes::WriteI32LE(Stream, len);
         if (len > 0) Stream->WriteBuffer(m.Data->GetMemory(), len);
     }
 }
@@ -270,11 +269,11 @@ void TPxIPTCInfoList::Assign(const TPxIPTCInfoList* Source) {
 }
 
 void TPxIPTCInfoList::SaveToStream(TStream* Stream) const {
-    int32_t head[2] = {0, GetCount()};
-    Stream->WriteBuffer(head, 8);
+    Classes::WriteI32LE(Stream, 0); // record version
+    Classes::WriteI32LE(Stream, GetCount());
     for (const TItem& it : FItems) {
-        int32_t rec[3] = {it.RecordNumber, it.DataSet, int32_t(it.Data.size())};
-        Stream->WriteBuffer(rec, 12);
+        for (int32_t v : {it.RecordNumber, it.DataSet, int32_t(it.Data.size())})
+            Classes::WriteI32LE(Stream, v);
         if (!it.Data.empty()) Stream->WriteBuffer(it.Data.data(), int64_t(it.Data.size()));
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/gui/clipbrd.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/wininternal.h"
 #include "platform/rtl/winbase.h"
 
 #include <algorithm>
@@ -121,16 +122,8 @@ AnsiString TClipboard::GetAsText() {
         TClipboard* C;
         ~TClose() { C->Close(); }
     } close{this};
-    HANDLE h = Windows::GetClipboardData(CF_TEXT);
-    if (h == nullptr) return AnsiString();
-    size_t n = Windows::GlobalSize(h);
-    const auto* p = static_cast<const char*>(Windows::GlobalLock(h));
-    if (p == nullptr) return AnsiString();
-    size_t len = 0;
-    while (len < n && p[len] != 0)
-        ++len;
-    AnsiString r(p, len);
-    Windows::GlobalUnlock(h);
+    AnsiString r;
+    Winint::ClipboardText(r);
     return r;
 }
 
@@ -183,38 +176,13 @@ void TClipboard::AssignTo(TPersistent* Dest) {
     if (h == nullptr) throw EInvalidGraphic("Unsupported clipboard format");
     size_t n = Windows::GlobalSize(h);
     const auto* p = static_cast<const uint8_t*>(Windows::GlobalLock(h));
-    // A BMP stream of the DIB: the file header (with the pixels' offset) in front. The BMP reader checks
-    // the rest.
-    TMemoryStream m;
-    uint32_t headerSize = 0;
-    if (n >= 4) std::memcpy(&headerSize, p, 4);
-    uint32_t colours = 0;
-    if (n >= 36 && headerSize >= 40) {
-        uint16_t bits = 0;
-        uint32_t compression = 0, used = 0;
-        std::memcpy(&bits, p + 14, 2);
-        std::memcpy(&compression, p + 16, 4);
-        std::memcpy(&used, p + 32, 4);
-        colours = used != 0 ? used : bits <= 8 ? (1u << bits) : 0;
-        if (compression == 3 && headerSize == 40) colours = 3;
-        colours = std::min<uint32_t>(colours, 256);
-    }
-    uint8_t file[BmpFileHeaderSize] = {'B', 'M'};
-    auto put32 = [&](int At, uint64_t V) {
-        for (int i = 0; i < 4; ++i)
-            file[At + i] = static_cast<uint8_t>(V >> (8 * i));
-    };
-    put32(2, BmpFileHeaderSize + n);
-    put32(10, BmpFileHeaderSize + static_cast<uint64_t>(headerSize) + colours * 4);
-    m.WriteBuffer(file, BmpFileHeaderSize);
-    if (n > 0) m.WriteBuffer(p, static_cast<int64_t>(n));
+    std::vector<uint8_t> bmp = p != nullptr ? Winint::BmpFileOfDib(p, n) : std::vector<uint8_t>();
     Windows::GlobalUnlock(h);
-    m.SetPosition(0);
     if (bitmap != nullptr) {
-        bitmap->LoadFromStream(&m);
+        bitmap->LoadFromBytes(bmp.data(), bmp.size());
     } else {
         TBitmap b;
-        b.LoadFromStream(&m);
+        b.LoadFromBytes(bmp.data(), bmp.size());
         pic->SetGraphic(&b);
     }
 }

@@ -335,7 +335,8 @@ public:
     bool GetParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool Value);
     TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(TPopupMenu* Value) { FPopupMenu = Value; }
+    // The control forgets the menu when the menu is destroyed.
+    void SetPopupMenu(TPopupMenu* Value);
     TControlStyle GetControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
     TControlState GetControlState() const { return FControlState; }
@@ -742,6 +743,12 @@ private:
     TNotifyEvent FOnExit;
     static LRESULT MainWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
     bool IsControlMouseMsg(TWMMouse& Message);
+    // Whether the form, previewing its controls' keys (KeyPreview), takes the key with its own DoKey.
+    bool FormPreviewsKey(TWMKey& Message, bool (TWinControl::*DoKey)(TWMKey&));
+    // The form's preview, then the control's KeyDown or KeyUp; true when one of them took the key (the
+    // handler takes it by setting it to 0).
+    bool DoKeyEvent(TWMKey& Message, bool (TWinControl::*DoKey)(TWMKey&),
+                    void (TWinControl::*Handler)(uint16_t&, TShiftState));
 };
 
 // ---------------------------------------------------------------------------------------------------

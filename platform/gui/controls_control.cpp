@@ -2,6 +2,7 @@
 #include "platform/gui/controls.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 
 #include <cstring>
 
@@ -448,6 +449,12 @@ void TControl::Loaded() {
     }
     UpdateAnchorRules();
     RequestAlign();
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+    if (FPopupMenu == Value) return;
+    FPopupMenu = Value;
+    if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {

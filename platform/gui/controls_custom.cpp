@@ -13,6 +13,31 @@ std::vector<TControlCanvas*>& CanvasList() {
     return v;
 }
 
+// A control's canvas locked on the DC of one paint; it lets go of the DC and the lock however the
+// paint ends.
+class TPaintCanvas {
+public:
+    TPaintCanvas(TControlCanvas* Canvas, HDC DC) : FCanvas(Canvas) {
+        FCanvas->Lock();
+        try {
+            FCanvas->SetHandle(DC);
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+    ~TPaintCanvas() { Release(); }
+    TPaintCanvas(const TPaintCanvas&) = delete;
+    TPaintCanvas& operator=(const TPaintCanvas&) = delete;
+
+private:
+    void Release() {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+    }
+    TControlCanvas* FCanvas;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -87,17 +112,8 @@ TGraphicControl::~TGraphicControl() {
 
 void TGraphicControl::WMPaint(TWMPaint& Message) {
     if (Message.DC() == nullptr) return;
-    FCanvas->Lock();
-    try {
-        FCanvas->SetHandle(Message.DC());
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    TPaintCanvas canvas(FCanvas.get(), Message.DC());
+    Paint();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -133,16 +149,7 @@ void TCustomControl::WMPaint(TWMPaint& Message) {
 }
 
 void TCustomControl::PaintWindow(HDC DC) {
-    FCanvas->Lock();
-    try {
-        FCanvas->SetHandle(DC);
-        FCanvas->UpdateTextFlags();
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    TPaintCanvas canvas(FCanvas.get(), DC);
+    FCanvas->UpdateTextFlags();
+    Paint();
 }

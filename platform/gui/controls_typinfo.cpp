@@ -1,6 +1,7 @@
 // The published properties of the control classes and of the drawing objects they publish, and the
 // type descriptions of the enumerations involved.
 #include "platform/gui/controls.h"
+#include "platform/gui/menus.h"
 
 #include "platform/rtl/typinfo.h"
 
@@ -84,7 +85,7 @@ const TClassInfo& TControl::ClassTypeInfo() {
          KELVOR_PROPERTY(TControl, ShowHint).SetStoredIf([](TObject* O) {
              return Not<TControl>(O, &TControl::GetParentShowHint);
          }),
-         KELVOR_PROPERTY(TControl, ParentShowHint).SetDefault(1),
+         KELVOR_PROPERTY(TControl, ParentShowHint).SetDefault(1), KELVOR_PROPERTY(TControl, PopupMenu),
          KELVOR_PROPERTY(TControl, DragMode).SetDefault(dmManual),
          KELVOR_PROPERTY(TControl, DragCursor).SetDefault(crDrag)});
     return info;

@@ -988,39 +988,32 @@ void TWinControl::KeyPress(char& Key) {
     if (FOnKeyPress) FOnKeyPress(this, Key);
 }
 
-bool TWinControl::DoKeyDown(TWMKey& Message) {
+bool TWinControl::FormPreviewsKey(TWMKey& Message, bool (TWinControl::*DoKey)(TWMKey&)) {
     TCustomForm* form = Forms::GetParentForm(this);
-    if (form != nullptr && static_cast<TWinControl*>(form) != this && form->GetKeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyDown(Message))
-        return true;
-    if (!FControlStyle.Contains(csNoStdEvents)) {
-        uint16_t key = Message.CharCode();
-        KeyDown(key, KeyDataToShiftState(Message.KeyData()));
-        Message.SetCharCode(key);
-        if (key == 0) return true;
-    }
-    return false;
+    return form != nullptr && static_cast<TWinControl*>(form) != this && form->GetKeyPreview() &&
+           (static_cast<TWinControl*>(form)->*DoKey)(Message);
+}
+
+bool TWinControl::DoKeyEvent(TWMKey& Message, bool (TWinControl::*DoKey)(TWMKey&),
+                             void (TWinControl::*Handler)(uint16_t&, TShiftState)) {
+    if (FormPreviewsKey(Message, DoKey)) return true;
+    if (FControlStyle.Contains(csNoStdEvents)) return false;
+    uint16_t key = Message.CharCode();
+    (this->*Handler)(key, KeyDataToShiftState(Message.KeyData()));
+    Message.SetCharCode(key);
+    return key == 0;
+}
+
+bool TWinControl::DoKeyDown(TWMKey& Message) {
+    return DoKeyEvent(Message, &TWinControl::DoKeyDown, &TWinControl::KeyDown);
 }
 
 bool TWinControl::DoKeyUp(TWMKey& Message) {
-    TCustomForm* form = Forms::GetParentForm(this);
-    if (form != nullptr && static_cast<TWinControl*>(form) != this && form->GetKeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyUp(Message))
-        return true;
-    if (!FControlStyle.Contains(csNoStdEvents)) {
-        uint16_t key = Message.CharCode();
-        KeyUp(key, KeyDataToShiftState(Message.KeyData()));
-        Message.SetCharCode(key);
-        if (key == 0) return true;
-    }
-    return false;
+    return DoKeyEvent(Message, &TWinControl::DoKeyUp, &TWinControl::KeyUp);
 }
 
 bool TWinControl::DoKeyPress(TWMKey& Message) {
-    TCustomForm* form = Forms::GetParentForm(this);
-    if (form != nullptr && static_cast<TWinControl*>(form) != this && form->GetKeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyPress(Message))
-        return true;
+    if (FormPreviewsKey(Message, &TWinControl::DoKeyPress)) return true;
     if (!FControlStyle.Contains(csNoStdEvents)) {
         char ch = static_cast<char>(Message.CharCode());
         KeyPress(ch);

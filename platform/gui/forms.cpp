@@ -720,10 +720,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     bool handled = false;
     if (FOnMessage) FOnMessage(Msg, handled);
     IsHintMsg(Msg);
-    if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) {
-        Winint::UpdateStateFromMessage(Msg);
-        DoMouseIdle();
-    }
+    if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) DoMouseIdle();
     if (!handled && !IsKeyMsg(Msg)) {
         Windows::TranslateMessage(Msg);
         try {

@@ -1,5 +1,6 @@
 // The published properties of forms and the type descriptions of the unit's enumerations.
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 
 #include "platform/rtl/typinfo.h"
 
@@ -18,7 +19,7 @@ const TClassInfo& TCustomForm::ClassTypeInfo() {
              .SetDefault(static_cast<int32_t>(TBorderIcons{biSystemMenu, biMinimize, biMaximize}.ToBits())),
          KELVOR_PROPERTY(TCustomForm, BorderStyle).SetDefault(bsSizeable),
          KELVOR_PROPERTY(TCustomForm, FormStyle).SetDefault(fsNormal),
-         KELVOR_PROPERTY(TCustomForm, KeyPreview).SetDefault(0),
+         KELVOR_PROPERTY(TCustomForm, KeyPreview).SetDefault(0), KELVOR_PROPERTY(TCustomForm, Menu),
          KELVOR_PROPERTY(TCustomForm, Position).SetDefault(poDesigned),
          KELVOR_PROPERTY(TCustomForm, WindowState).SetDefault(wsNormal)});
     return info;

@@ -20,7 +20,7 @@ namespace Gdi {
 void SolidFill(TDC& D, const RECT& R, COLORREF Color) {
     TSurface s = SurfaceOf(D);
     if (!s.Valid()) return;
-    QRect q = QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top).translated(ImageOffset(D));
+    QRect q = ImageRect(D, R);
     if (q.isEmpty()) return;
     FillRectRop3(D, s, q, SolidPattern(ColorToValue(s, ResolveColor(D, Color))), 0xF0);
     Touch(D, q);
@@ -532,8 +532,7 @@ int FillRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     if (!s.Valid()) return 1;
     TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
     if (p.Null) return 1;
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
-                  .translated(ImageOffset(*d));
+    QRect q = ImageRect(*d, *Rect);
     FillRectRop3(*d, s, q, p, 0xF0);
     Touch(*d, q);
     return 1;
@@ -545,8 +544,7 @@ int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
     TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
-                  .translated(ImageOffset(*d));
+    QRect q = ImageRect(*d, *Rect);
     if (p.Null || q.isEmpty()) return 1;
     FillRectRop3(*d, s, QRect(q.left(), q.top(), q.width(), 1), p, 0xF0);
     if (q.height() > 1) FillRectRop3(*d, s, QRect(q.left(), q.bottom(), q.width(), 1), p, 0xF0);
@@ -563,8 +561,7 @@ BOOL InvertRect(HDC DC, const RECT* Rect) {
     if (d == nullptr || Rect == nullptr) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
-                  .translated(ImageOffset(*d));
+    QRect q = ImageRect(*d, *Rect);
     FillRectRop3(*d, s, q, TPattern(), 0x55);
     Touch(*d, q);
     return 1;
@@ -575,8 +572,7 @@ BOOL DrawFocusRect(HDC DC, const RECT* Rect) {
     if (d == nullptr || Rect == nullptr) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
-    QRect q = QRect(Rect->Left, Rect->Top, Rect->Right - Rect->Left, Rect->Bottom - Rect->Top)
-                  .translated(ImageOffset(*d));
+    QRect q = ImageRect(*d, *Rect);
     if (q.isEmpty()) return 1;
     TPattern p = FocusPattern(*d, s);
     // Each pixel of the frame is inverted once, so that a second call restores it.

@@ -178,7 +178,11 @@ TDC* LookupDC(HDC DC);
 inline QPoint DeviceOffset(const TDC& D) {
     return QPoint(D.S.ViewportOrg.X - D.S.WindowOrg.X, D.S.ViewportOrg.Y - D.S.WindowOrg.Y);
 }
-QPoint ImageOffset(const TDC& D);  // logical (0,0) in image pixels
+QPoint ImageOffset(const TDC& D); // logical (0,0) in image pixels
+// A rectangle of logical coordinates in image pixels.
+inline QRect ImageRect(const TDC& D, const RECT& R) {
+    return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top).translated(ImageOffset(D));
+}
 QPoint DeviceOrigin(const TDC& D); // device (0,0) in image pixels
 
 // ---- Surfaces --------------------------------------------------------------------------------------

@@ -373,10 +373,6 @@ TTextRun Layout(TFontFace& F, const char16_t* Text, int Count, const int* Dx, in
     return run;
 }
 
-QRect ToImage(TDC& D, const RECT& R) {
-    return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top).translated(ImageOffset(D));
-}
-
 // Paints glyph images of a laid-out run with the text colour.
 void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int X, int Baseline,
               const QRect* ClipTo, COLORREF Color, bool Glyphs, bool Lines) {
@@ -477,11 +473,11 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
     QPoint off = ImageOffset(*d);
     QRect clipRect;
     bool clipped = (Options & ETO_CLIPPED) != 0 && Rect != nullptr;
-    if (clipped) clipRect = ToImage(*d, *Rect);
+    if (clipped) clipRect = ImageRect(*d, *Rect);
     QRect cell(left + off.x(), baseline - f.Ascent + off.y(), run.Width, f.Ascent + f.Descent);
     COLORREF bk = ResolveColor(*d, d->S.BkColor);
     if ((Options & ETO_OPAQUE) != 0 && Rect != nullptr) {
-        QRect o = ToImage(*d, *Rect);
+        QRect o = ImageRect(*d, *Rect);
         FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, bk)), 0xF0);
         Touch(*d, o);
     } else if (d->S.BkMode == OPAQUE && run.Width > 0) {
@@ -1031,7 +1027,7 @@ int DrawTextCore(HDC DC, std::u16string& Text, RECT* Rect, UINT Format, DRAWTEXT
             QPoint off = ImageOffset(*d);
             std::vector<TSpan> spans = {TSpan{ux + off.x(), y + f.Ascent + f.UnderlinePos + off.y(), uw}};
             if (clip) {
-                QRect c = ToImage(*d, clipR);
+                QRect c = ImageRect(*d, clipR);
                 std::vector<TSpan> kept;
                 for (const TSpan& sp : spans) {
                     if (sp.Y < c.top() || sp.Y > c.bottom()) continue;

@@ -443,8 +443,15 @@ public:
 
 protected:
     friend class TCanvas;
+    friend class TPicture;
     virtual void Draw(TCanvas* ACanvas, const TRect& Rect) = 0;
     virtual void Changed(TObject* Sender);
+    // The stored property "Data" (written when the graphic is not empty), read with ReadData and
+    // written with WriteData: by default the graphic's file as LoadFromStream and SaveToStream take it
+    // (an empty graphic is no bytes).
+    void DefineProperties(TFiler* Filer) override;
+    virtual void ReadData(TStream* Stream);
+    virtual void WriteData(TStream* Stream);
 
 private:
     bool FTransparent = false;
@@ -506,6 +513,9 @@ public:
 protected:
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
     void Changed(TObject* Sender) override;
+    // A bitmap's "Data": the size of its BMP file (32 bits) and the file; size 0 is an empty bitmap.
+    void ReadData(TStream* Stream) override;
+    void WriteData(TStream* Stream) override;
 
 private:
     friend class TBitmapCanvas;
@@ -588,6 +598,14 @@ public:
     static void RegisterFileFormat(const AnsiString& Extension, const AnsiString& Description,
                                    TGraphicFactory Factory);
     static void UnregisterFileFormat(const AnsiString& Extension);
+
+protected:
+    // The stored property "Data" (written when the picture holds a graphic): the graphic's class name
+    // as a short string, then the graphic's own "Data". A class that no file format registers reads as
+    // an empty picture.
+    void DefineProperties(TFiler* Filer) override;
+    void ReadData(TStream* Stream);
+    void WriteData(TStream* Stream);
 
 private:
     void Changed(TObject* Sender);

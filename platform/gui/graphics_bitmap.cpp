@@ -99,6 +99,20 @@ void TGraphic::SaveToFile(const AnsiString& FileName) {
     SaveToStream(&s);
 }
 
+void TGraphic::DefineProperties(TFiler* Filer) {
+    Filer->DefineBinaryProperty(
+        "Data", [this](TStream* S) { ReadData(S); }, [this](TStream* S) { WriteData(S); }, !GetEmpty());
+}
+
+void TGraphic::ReadData(TStream* Stream) {
+    if (Stream->GetSize() - Stream->GetPosition() <= 0) return;
+    LoadFromStream(Stream);
+}
+
+void TGraphic::WriteData(TStream* Stream) {
+    SaveToStream(Stream);
+}
+
 // ---- TBitmap ---------------------------------------------------------------------------------------
 
 // The canvas of a bitmap: a memory DC with the bitmap selected, made when first needed.
@@ -662,6 +676,32 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     std::memcpy(data.data(), head, 14);
     Stream->ReadBuffer(data.data() + 14, rest);
     LoadFromBytes(data.data(), data.size());
+}
+
+void TBitmap::ReadData(TStream* Stream) {
+    uint8_t head[4];
+    if (Stream->Read(head, 4) != 4) throw EInvalidGraphic(InvalidBitmap);
+    uint32_t size = uint32_t(head[0] | head[1] << 8 | head[2] << 16 | uint32_t(head[3]) << 24);
+    int64_t avail = Stream->GetSize() - Stream->GetPosition();
+    if (size > INT32_MAX || int64_t(size) > avail) throw EInvalidGraphic(InvalidBitmap);
+    if (size == 0) {
+        SetHandle(nullptr);
+        return;
+    }
+    if (size > MaxImageBytes + (1u << 20)) throw EInvalidGraphic(InvalidBitmap);
+    std::vector<uint8_t> data(size);
+    Stream->ReadBuffer(data.data(), size);
+    LoadFromBytes(data.data(), data.size());
+}
+
+void TBitmap::WriteData(TStream* Stream) {
+    TMemoryStream file;
+    SaveToStream(&file);
+    int64_t n = file.GetSize();
+    if (n > INT32_MAX) throw EInvalidGraphicOperation("Bitmap too large to store");
+    uint8_t head[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    Stream->WriteBuffer(head, 4);
+    Stream->WriteBuffer(file.GetMemory(), n);
 }
 
 void TBitmap::SaveToStream(TStream* Stream) {

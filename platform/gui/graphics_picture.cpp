@@ -401,6 +401,47 @@ void TPicture::SaveToFile(const AnsiString& FileName) {
     if (FGraphic) FGraphic->SaveToFile(FileName);
 }
 
+void TPicture::DefineProperties(TFiler* Filer) {
+    Filer->DefineBinaryProperty(
+        "Data", [this](TStream* S) { ReadData(S); }, [this](TStream* S) { WriteData(S); },
+        FGraphic != nullptr);
+}
+
+void TPicture::ReadData(TStream* Stream) {
+    uint8_t n = 0;
+    Stream->ReadBuffer(&n, 1);
+    AnsiString name(n, '\0');
+    Stream->ReadBuffer(name.data(), n);
+    // The file formats' graphic classes, found by name.
+    std::vector<TGraphicFactory> factories;
+    {
+        std::lock_guard<std::mutex> g(FormatsLock());
+        for (const auto& f : Formats())
+            factories.push_back(f.second.Factory);
+    }
+    std::unique_ptr<TGraphic> graphic;
+    for (const TGraphicFactory& f : factories) {
+        std::unique_ptr<TGraphic> candidate = f();
+        if (candidate && candidate->ClassName() == name) {
+            graphic = std::move(candidate);
+            break;
+        }
+    }
+    // A graphic that fails to read is dropped and the picture keeps what it held.
+    if (graphic) graphic->ReadData(Stream);
+    Adopt(std::move(graphic));
+}
+
+void TPicture::WriteData(TStream* Stream) {
+    AnsiString name = FGraphic ? FGraphic->ClassName() : AnsiString();
+    // The framework keeps the class name in a string[63].
+    if (name.size() > 63) name.resize(63);
+    auto n = static_cast<uint8_t>(name.size());
+    Stream->WriteBuffer(&n, 1);
+    Stream->WriteBuffer(name.data(), n);
+    if (FGraphic) FGraphic->WriteData(Stream);
+}
+
 // ---- Resources -------------------------------------------------------------------------------------
 
 namespace Resources {

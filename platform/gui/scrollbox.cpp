@@ -207,34 +207,29 @@ void TScrollingWinControl::EnableAutoRange() {
 
 void TScrollingWinControl::CalcAutoRange() {
     if (!FAutoScroll || FAutoRangeCount > 0) return;
-    if (FHorzScrollBar->GetVisible()) {
+    // A bar's range reaches the far edge of the controls that keep to its near side (aligned there, or
+    // anchored there and not to the far side), plus the room of the controls aligned to the far side.
+    auto calc = [this](TControlScrollBar* Bar) {
+        if (!Bar->GetVisible()) return;
+        bool horz = Bar->GetKind() == sbHorizontal;
+        TAlign nearAlign = horz ? alLeft : alTop, farAlign = horz ? alRight : alBottom;
+        TAnchorKind nearAnchor = horz ? akLeft : akTop, farAnchor = horz ? akRight : akBottom;
         int range = 0, alignMargin = 0;
         for (int i = 0; i < GetControlCount(); ++i) {
             TControl* c = GetControls(i);
             if (!c->GetVisible()) continue;
             TAlign a = c->GetAlign();
             TAnchors an = c->GetAnchors();
-            if (a == alLeft || (a == alNone && an.Contains(akLeft) && !an.Contains(akRight)))
-                range = std::max(range, FHorzScrollBar->GetPosition() + c->GetLeft() + c->GetWidth());
-            else if (a == alRight)
-                alignMargin += c->GetWidth();
+            int start = horz ? c->GetLeft() : c->GetTop(), size = horz ? c->GetWidth() : c->GetHeight();
+            if (a == nearAlign || (a == alNone && an.Contains(nearAnchor) && !an.Contains(farAnchor)))
+                range = std::max(range, Bar->GetPosition() + start + size);
+            else if (a == farAlign)
+                alignMargin += size;
         }
-        FHorzScrollBar->DoSetRange(range + alignMargin + FHorzScrollBar->GetMargin());
-    }
-    if (FVertScrollBar->GetVisible()) {
-        int range = 0, alignMargin = 0;
-        for (int i = 0; i < GetControlCount(); ++i) {
-            TControl* c = GetControls(i);
-            if (!c->GetVisible()) continue;
-            TAlign a = c->GetAlign();
-            TAnchors an = c->GetAnchors();
-            if (a == alTop || (a == alNone && an.Contains(akTop) && !an.Contains(akBottom)))
-                range = std::max(range, FVertScrollBar->GetPosition() + c->GetTop() + c->GetHeight());
-            else if (a == alBottom)
-                alignMargin += c->GetHeight();
-        }
-        FVertScrollBar->DoSetRange(range + alignMargin + FVertScrollBar->GetMargin());
-    }
+        Bar->DoSetRange(range + alignMargin + Bar->GetMargin());
+    };
+    calc(FHorzScrollBar.get());
+    calc(FVertScrollBar.get());
 }
 
 void TScrollingWinControl::UpdateScrollBars() {

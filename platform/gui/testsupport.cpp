@@ -254,4 +254,11 @@ void PostKey(HWND Wnd, UINT Msg, uint16_t VirtualKey, LPARAM KeyData) {
     Windows::PostMessage(Wnd, Msg, VirtualKey, KeyData);
 }
 
+std::vector<int> KeysDown() {
+    std::vector<int> down;
+    for (int vk = 1; vk < 256; ++vk)
+        if (Windows::GetKeyState(vk) < 0 || Windows::GetAsyncKeyState(vk) < 0) down.push_back(vk);
+    return down;
+}
+
 } // namespace GuiTest

@@ -100,4 +100,9 @@ constexpr int Escape = 0x01000000, Tab = 0x01000001, Backtab = 0x01000002, Backs
 void PostMouse(HWND Wnd, UINT Msg, int X, int Y, WPARAM Keys = 0);
 void PostKey(HWND Wnd, UINT Msg, uint16_t VirtualKey, LPARAM KeyData = 1);
 
+// The virtual keys and mouse buttons held down, by the key state (GetKeyState) or by the input
+// state (GetAsyncKeyState). Fixtures check that a test releases what it pressed, so that no key leaks
+// into the next test.
+std::vector<int> KeysDown();
+
 } // namespace GuiTest

@@ -302,14 +302,8 @@ LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        bool own = false;
-        HDC dc = PaintDC(Wnd, WParam, ps, own);
-        Paint(Wnd, dc, s);
-        EndPaintDC(Wnd, ps, own);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return PaintMessage(Wnd, WParam, [&](HDC DC) { Paint(Wnd, DC, s); });
     case WM_NCHITTEST:
         if (type == BS_GROUPBOX) return HTTRANSPARENT;
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);

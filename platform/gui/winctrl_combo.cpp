@@ -502,14 +502,8 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        bool own = false;
-        HDC dc = PaintDC(Wnd, WParam, ps, own);
-        PaintCombo(Wnd, s, dc);
-        EndPaintDC(Wnd, ps, own);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return PaintMessage(Wnd, WParam, [&](HDC DC) { PaintCombo(Wnd, s, DC); });
     case WM_SETFOCUS:
         if (s->Edit != nullptr) {
             Windows::SetFocus(s->Edit);

@@ -1,13 +1,10 @@
 // The system control classes: registration and the helpers they share.
 #include "platform/gui/winctrl_private.h"
 #include "platform/gui/wininternal.h"
-#include "platform/rtl/codepages.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include "platform/rtl/winbase.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Winint {
 
@@ -109,39 +106,29 @@ bool InClient(HWND Wnd, TPoint P) {
     return Types::PtInRect(r, P);
 }
 
-HDC PaintDC(HWND Wnd, WPARAM WParam, PAINTSTRUCT& Ps, bool& Own) {
-    HDC dc = reinterpret_cast<HDC>(WParam);
-    Own = dc == nullptr;
-    if (Own) dc = Windows::BeginPaint(Wnd, Ps);
-    return dc;
+// The edit commands use the clipboard as a program does: opened for the control's window, text as
+// CF_TEXT (the layer makes the other text formats from it and for it).
+bool GetClipboardText(HWND Owner, std::string& Text) {
+    if (!Windows::OpenClipboard(Owner)) return false;
+    bool ok = Winint::ClipboardText(Text);
+    Windows::CloseClipboard();
+    return ok;
 }
 
-void EndPaintDC(HWND Wnd, PAINTSTRUCT& Ps, bool Own) {
-    if (Own) Windows::EndPaint(Wnd, Ps);
-}
-
-// The edit commands reach the window system's clipboard as plain text.
-bool GetClipboardText(std::string& Text) {
-    Winint::EnsureStarted();
-    QClipboard* c = QGuiApplication::clipboard();
-    if (c == nullptr || !c->mimeData() || !c->mimeData()->hasText()) return false;
-    QString q = c->text();
-    Text = Codepages::WideToAnsi(
-        std::u16string_view(reinterpret_cast<const char16_t*>(q.utf16()), static_cast<size_t>(q.size())));
-    return true;
-}
-
-void SetClipboardText(const std::string& Text) {
-    Winint::EnsureStarted();
-    QClipboard* c = QGuiApplication::clipboard();
-    if (c == nullptr) return;
-    WideString w = Codepages::AnsiToWide(Text);
-    c->setText(QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size())));
+void SetClipboardText(HWND Owner, const std::string& Text) {
+    if (!Windows::OpenClipboard(Owner)) return;
+    Windows::EmptyClipboard();
+    HGLOBAL h = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, Text.size() + 1);
+    if (h != nullptr) {
+        std::memcpy(Windows::GlobalLock(h), Text.c_str(), Text.size() + 1);
+        Windows::GlobalUnlock(h);
+        if (Windows::SetClipboardData(CF_TEXT, h) == nullptr) Windows::GlobalFree(h);
+    }
+    Windows::CloseClipboard();
 }
 
 bool ClipboardHasText() {
-    std::string t;
-    return GetClipboardText(t);
+    return Windows::IsClipboardFormatAvailable(CF_TEXT);
 }
 
 } // namespace Winctl

@@ -492,13 +492,13 @@ int WordRight(TEditState* S, int I) {
 void CopySelection(HWND Wnd, TEditState* S) {
     if (Password(Wnd) || SelMin(S) == SelMax(S)) return;
     SetClipboardText(
-        S->Text.substr(static_cast<size_t>(SelMin(S)), static_cast<size_t>(SelMax(S) - SelMin(S))));
+        Wnd, S->Text.substr(static_cast<size_t>(SelMin(S)), static_cast<size_t>(SelMax(S) - SelMin(S))));
 }
 
 void Paste(HWND Wnd, TEditState* S) {
     if (ReadOnly(Wnd)) return;
     std::string t;
-    if (!GetClipboardText(t)) return;
+    if (!GetClipboardText(Wnd, t)) return;
     if ((StyleOf(Wnd) & ES_NUMBER) != 0 &&
         !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         Windows::MessageBeep(0);
@@ -868,14 +868,8 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        bool own = false;
-        HDC dc = PaintDC(Wnd, WParam, ps, own);
-        Paint(Wnd, s, dc);
-        EndPaintDC(Wnd, ps, own);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return PaintMessage(Wnd, WParam, [&](HDC DC) { Paint(Wnd, s, DC); });
     case WM_SETFOCUS:
         s->Focused = true;
         Windows::CreateCaret(Wnd, nullptr, 1, s->LineHeight);

@@ -606,14 +606,8 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        bool own = false;
-        HDC dc = PaintDC(Wnd, WParam, ps, own);
-        Paint(Wnd, s, dc);
-        EndPaintDC(Wnd, ps, own);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return PaintMessage(Wnd, WParam, [&](HDC DC) { Paint(Wnd, s, DC); });
     case WM_SETFOCUS:
         s->Focused = true;
         InvalidateItem(Wnd, s, s->Caret);

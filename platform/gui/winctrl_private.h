@@ -48,9 +48,19 @@ int FontHeight(HFONT Font);
 void DrawDisabledText(HDC DC, const std::string& Text, TRect Rect, UINT Format);
 // Whether a point (client coordinates) lies in the client area.
 bool InClient(HWND Wnd, TPoint P);
-// The DC of a paint message: the one in WParam, or BeginPaint's (then Own is set for EndPaint).
-HDC PaintDC(HWND Wnd, WPARAM WParam, PAINTSTRUCT& Ps, bool& Own);
-void EndPaintDC(HWND Wnd, PAINTSTRUCT& Ps, bool Own);
+// Answers WM_PAINT and WM_PRINTCLIENT: Paint(DC) draws on the DC in WParam, or on BeginPaint's.
+template <typename F> LRESULT PaintMessage(HWND Wnd, WPARAM WParam, F&& Paint) {
+    auto dc = reinterpret_cast<HDC>(WParam);
+    if (dc != nullptr) {
+        Paint(dc);
+        return 0;
+    }
+    PAINTSTRUCT ps;
+    dc = Windows::BeginPaint(Wnd, ps);
+    Paint(dc);
+    Windows::EndPaint(Wnd, ps);
+    return 0;
+}
 
 // The window procedures of the classes.
 LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -59,9 +69,9 @@ LRESULT ListBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 LRESULT ComboLBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
-// Text on the clipboard (CF_TEXT, ANSI), as the edit commands use it.
-bool GetClipboardText(std::string& Text);
-void SetClipboardText(const std::string& Text);
+// Text on the clipboard (CF_TEXT, ANSI), as the edit commands use it; Owner opens the clipboard.
+bool GetClipboardText(HWND Owner, std::string& Text);
+void SetClipboardText(HWND Owner, const std::string& Text);
 bool ClipboardHasText();
 
 // The combo box that owns a "ComboLBox" list, or null.

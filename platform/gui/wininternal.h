@@ -158,6 +158,14 @@ bool HasTranslatedChars();
 // keys the platform marks as extended.
 uint16_t VirtualKeyFromQt(int QtKey, uint32_t Modifiers, bool& Extended);
 
+// --- Clipboard (winuser_clipboard.cpp) ---
+// The BMP file of a packed DIB (CF_DIB): the file header with the pixels' offset in front. Empty when
+// the bytes start with no DIB header; the BMP reader checks the rest.
+std::vector<uint8_t> BmpFileOfDib(const uint8_t* Dib, size_t Size);
+// The text of the open clipboard as CF_TEXT, up to its terminating NUL inside the block; false when the
+// clipboard holds no text.
+bool ClipboardText(std::string& Text);
+
 // --- Loop and timers (winuser_loop.cpp) ---
 void EnsureStarted();
 bool IsWindowThread();

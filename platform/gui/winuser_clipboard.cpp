@@ -207,34 +207,11 @@ QByteArray DibOfBitmap(HBITMAP Bitmap) {
     return r;
 }
 
-// A BMP file of a packed DIB: the file header in front.
+// A BMP file of a packed DIB.
 QByteArray BmpOfDib(const QByteArray& Dib) {
-    TByteReader in(Dib.constData(), static_cast<size_t>(Dib.size()));
-    uint32_t headerSize = in.ReadU32LE();
-    if (headerSize < 12 || headerSize > static_cast<uint32_t>(Dib.size())) return QByteArray();
-    // The pixels start after the header and the colour table (which the BMP reader checks itself).
-    uint32_t offset = 14 + headerSize;
-    if (headerSize >= 40) {
-        in.Seek(14);
-        uint16_t bitCount = in.ReadU16LE();
-        uint32_t compression = in.ReadU32LE();
-        in.Seek(32);
-        uint32_t used = in.ReadU32LE();
-        uint32_t colours = used != 0 ? used : bitCount <= 8 ? (1u << bitCount) : 0;
-        if (compression == 3 && headerSize == 40) colours = 3; // the bit-field masks
-        offset += std::min<uint32_t>(colours, 256) * 4;
-    }
-    QByteArray r(14, '\0');
-    auto put32 = [&](int At, uint32_t V) {
-        for (int i = 0; i < 4; ++i)
-            r[At + i] = static_cast<char>(V >> (8 * i));
-    };
-    r[0] = 'B';
-    r[1] = 'M';
-    put32(2, static_cast<uint32_t>(14 + Dib.size()));
-    put32(10, offset);
-    r.append(Dib);
-    return r;
+    std::vector<uint8_t> bmp = Winint::BmpFileOfDib(reinterpret_cast<const uint8_t*>(Dib.constData()),
+                                                    static_cast<size_t>(Dib.size()));
+    return QByteArray(reinterpret_cast<const char*>(bmp.data()), static_cast<qsizetype>(bmp.size()));
 }
 
 HBITMAP BitmapOfDib(const QByteArray& Dib) {
@@ -371,6 +348,53 @@ bool RawBytes(TClipboardState& S, UINT Format, QByteArray& Out) {
 }
 
 } // namespace
+
+namespace Winint {
+
+std::vector<uint8_t> BmpFileOfDib(const uint8_t* Dib, size_t Size) {
+    constexpr uint32_t FileHeaderSize = 14;
+    TByteReader in(Dib, Size);
+    if (Size > MaxClipboardBlock || !in.CanRead(4)) return {};
+    uint32_t headerSize = in.ReadU32LE();
+    if (headerSize < 12 || headerSize > Size) return {};
+    // The pixels start after the header and the colour table (which the BMP reader checks itself).
+    uint32_t offset = FileHeaderSize + headerSize;
+    if (headerSize >= 40) {
+        in.Seek(14);
+        uint16_t bitCount = in.ReadU16LE();
+        uint32_t compression = in.ReadU32LE();
+        in.Seek(32);
+        uint32_t used = in.ReadU32LE();
+        uint32_t colours = used != 0 ? used : bitCount <= 8 ? (1u << bitCount) : 0;
+        if (compression == BI_BITFIELDS && headerSize == 40) colours = 3; // the bit-field masks
+        offset += std::min<uint32_t>(colours, 256) * 4;
+    }
+    std::vector<uint8_t> r(FileHeaderSize + Size);
+    auto put32 = [&](size_t At, uint64_t V) {
+        for (size_t i = 0; i < 4; ++i)
+            r[At + i] = static_cast<uint8_t>(V >> (8 * i));
+    };
+    r[0] = 'B';
+    r[1] = 'M';
+    put32(2, FileHeaderSize + Size);
+    put32(10, offset);
+    std::memcpy(r.data() + FileHeaderSize, Dib, Size);
+    return r;
+}
+
+bool ClipboardText(std::string& Text) {
+    HANDLE h = Windows::GetClipboardData(CF_TEXT);
+    if (h == nullptr) return false;
+    size_t n = Windows::GlobalSize(h);
+    const auto* p = static_cast<const char*>(Windows::GlobalLock(h));
+    if (p == nullptr) return false;
+    const auto* end = static_cast<const char*>(std::memchr(p, 0, n));
+    Text.assign(p, end != nullptr ? static_cast<size_t>(end - p) : n);
+    Windows::GlobalUnlock(h);
+    return true;
+}
+
+} // namespace Winint
 
 namespace Windows {
 

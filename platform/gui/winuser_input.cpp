@@ -43,45 +43,6 @@ struct TInputState {
     HWND CursorTop = nullptr;
 };
 
-// A mouse message posted for window-system input, with the button and modifier flags the window
-// system reported. Only these messages set the key state from their flags when they are taken: the
-// MK_ flags of a message the program posts itself describe no key, and taking them as key state would
-// leave a Shift or Ctrl down that nothing ever releases.
-struct TMouseInputRecord {
-    HWND Wnd;
-    UINT Msg;
-    WPARAM WParam;
-    LPARAM LParam;
-    WPARAM Keys;
-};
-// More than this many input messages waiting untaken means some were dropped; the oldest go.
-constexpr size_t MaxMouseInputRecords = 1024;
-
-std::deque<TMouseInputRecord>& MouseInputRecords() {
-    static std::deque<TMouseInputRecord> d;
-    return d;
-}
-
-void PostMouseInput(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, WPARAM Keys) {
-    auto& d = MouseInputRecords();
-    if (d.size() >= MaxMouseInputRecords) d.pop_front();
-    d.push_back({Wnd, Msg, WParam, LParam, Keys});
-    Windows::PostMessage(Wnd, Msg, WParam, LParam);
-}
-
-// Whether Msg is a message posted by PostMouseInput (forgetting its record and any older ones, whose
-// messages were dropped); Keys receives the flags the window system reported.
-bool TakeMouseInput(const MSG& Msg, WPARAM& Keys) {
-    auto& d = MouseInputRecords();
-    auto it = std::find_if(d.begin(), d.end(), [&](const TMouseInputRecord& r) {
-        return r.Wnd == Msg.hwnd && r.Msg == Msg.message && r.WParam == Msg.wParam && r.LParam == Msg.lParam;
-    });
-    if (it == d.end()) return false;
-    Keys = it->Keys;
-    d.erase(d.begin(), it + 1);
-    return true;
-}
-
 TInputState& In() {
     static TInputState s;
     return s;
@@ -127,6 +88,74 @@ void SetKeyWithSides(uint8_t* Table, int Vk, bool Down, bool Right) {
     default:
         break;
     }
+}
+
+// A message posted for window-system input, with the buttons and modifiers (MK_ flags) the window
+// system reported. The key state changes as messages are taken; the records serve two ends. Only a
+// mouse message of the window system sets Shift, Ctrl and the buttons from its flags (the flags of a
+// mouse message the program posts itself describe no key, and taking them as key state would leave a
+// Shift that nothing releases). And input whose window is destroyed before its message is taken still
+// counts: a key released while the window it went to closed is not left down.
+struct TInputRecord {
+    HWND Wnd;
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    WPARAM Keys;
+};
+// More than this many input messages waiting untaken means some were dropped; the oldest go.
+constexpr size_t MaxInputRecords = 1024;
+
+std::deque<TInputRecord>& InputRecords() {
+    static std::deque<TInputRecord> d;
+    return d;
+}
+
+void PostInput(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, WPARAM Keys) {
+    auto& d = InputRecords();
+    if (d.size() >= MaxInputRecords) d.pop_front();
+    d.push_back({Wnd, Msg, WParam, LParam, Keys});
+    Windows::PostMessage(Wnd, Msg, WParam, LParam);
+}
+
+// Whether Msg was posted by PostInput (forgetting its record and any older ones, whose messages were
+// dropped); Keys receives the flags the window system reported.
+bool TakeInputRecord(const MSG& Msg, WPARAM& Keys) {
+    auto& d = InputRecords();
+    auto it = std::find_if(d.begin(), d.end(), [&](const TInputRecord& r) {
+        return r.Wnd == Msg.hwnd && r.Msg == Msg.message && r.WParam == Msg.wParam && r.LParam == Msg.lParam;
+    });
+    if (it == d.end()) return false;
+    Keys = it->Keys;
+    d.erase(d.begin(), it + 1);
+    return true;
+}
+
+// The key state after a key or mouse message; InputKeys: the flags of a window-system mouse message.
+void ApplyKeyState(UINT M, WPARAM WParam, LPARAM LParam, const WPARAM* InputKeys) {
+    uint8_t* sync = In().Sync;
+    if (M == WM_KEYDOWN || M == WM_SYSKEYDOWN || M == WM_KEYUP || M == WM_SYSKEYUP) {
+        bool down = M == WM_KEYDOWN || M == WM_SYSKEYDOWN;
+        bool ext = ((LParam >> 24) & 1) != 0;
+        SetKeyWithSides(sync, static_cast<int>(WParam & 0xFF), down, ext);
+        return;
+    }
+    if (InputKeys != nullptr) {
+        WPARAM k = *InputKeys;
+        SetKey(sync, VK_LBUTTON, (k & MK_LBUTTON) != 0);
+        SetKey(sync, VK_RBUTTON, (k & MK_RBUTTON) != 0);
+        SetKey(sync, VK_MBUTTON, (k & MK_MBUTTON) != 0);
+        SetKey(sync, VK_SHIFT, (k & MK_SHIFT) != 0);
+        SetKey(sync, VK_CONTROL, (k & MK_CONTROL) != 0);
+    }
+    // A press or release changes its button whoever posted it, so that messages a test sends act as
+    // input (and a release always undoes its press).
+    if (M == WM_LBUTTONDOWN || M == WM_LBUTTONDBLCLK) SetKey(sync, VK_LBUTTON, true);
+    if (M == WM_RBUTTONDOWN || M == WM_RBUTTONDBLCLK) SetKey(sync, VK_RBUTTON, true);
+    if (M == WM_MBUTTONDOWN || M == WM_MBUTTONDBLCLK) SetKey(sync, VK_MBUTTON, true);
+    if (M == WM_LBUTTONUP) SetKey(sync, VK_LBUTTON, false);
+    if (M == WM_RBUTTONUP) SetKey(sync, VK_RBUTTON, false);
+    if (M == WM_MBUTTONUP) SetKey(sync, VK_MBUTTON, false);
 }
 
 // The caret's rectangle in window coordinates.
@@ -671,10 +700,10 @@ void MouseInput(HWND TopLevel, UINT Kind, int Button, TPoint WindowPoint, uint32
     WPARAM keys = KeyFlags(Buttons, Modifiers);
     if (hit == HTCLIENT) {
         TPoint c = ClientScreenOrigin(target);
-        PostMouseInput(target, msg, keys, MAKELPARAM(screen.X - c.X, screen.Y - c.Y), keys);
+        PostInput(target, msg, keys, MAKELPARAM(screen.X - c.X, screen.Y - c.Y), keys);
     } else {
         UINT nc = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-        PostMouseInput(target, nc, static_cast<WPARAM>(hit), PointToLParam(screen), keys);
+        PostInput(target, nc, static_cast<WPARAM>(hit), PointToLParam(screen), keys);
     }
 }
 
@@ -732,7 +761,7 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     bool typing = !((vk >= VK_PRIOR && vk <= VK_HELP) || (vk >= VK_F1 && vk <= VK_F24) || vk == VK_CLEAR ||
                     vk == VK_PAUSE || vk == VK_APPS || vk == VK_LWIN);
     if (Down) PendingTexts().push_back({target, vk, typing ? Text : std::u16string()});
-    Windows::PostMessage(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(lp)));
+    PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(lp)), 0);
 }
 
 void LeaveInput(HWND TopLevel) {
@@ -746,40 +775,27 @@ void UpdateStateFromMessage(const MSG& Msg) {
     TInputState& s = In();
     s.MessageTime = Msg.time;
     UINT m = Msg.message;
-    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP) {
-        bool down = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
-        bool ext = ((Msg.lParam >> 24) & 1) != 0;
-        SetKeyWithSides(s.Sync, static_cast<int>(Msg.wParam & 0xFF), down, ext);
+    bool key = m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP;
+    bool client = m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL;
+    bool nonClient = m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK;
+    if (!key && !client && !nonClient && m != WM_MOUSEWHEEL) return;
+    WPARAM inputKeys = 0;
+    bool input = TakeInputRecord(Msg, inputKeys);
+    if (key) {
+        ApplyKeyState(m, Msg.wParam, Msg.lParam, nullptr);
         return;
     }
     HWND w = Valid(Msg.hwnd);
     if (w == nullptr) return;
-    bool client = m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL;
-    bool nonClient = m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK;
-    // The buttons and modifiers the window system reported with its input; a mouse message posted by
-    // the program changes only the button it presses or releases.
-    WPARAM k = 0;
-    if ((client || nonClient) && TakeMouseInput(Msg, k)) {
-        SetKey(s.Sync, VK_LBUTTON, (k & MK_LBUTTON) != 0);
-        SetKey(s.Sync, VK_RBUTTON, (k & MK_RBUTTON) != 0);
-        SetKey(s.Sync, VK_MBUTTON, (k & MK_MBUTTON) != 0);
-        SetKey(s.Sync, VK_SHIFT, (k & MK_SHIFT) != 0);
-        SetKey(s.Sync, VK_CONTROL, (k & MK_CONTROL) != 0);
-    }
+    if (client || nonClient) ApplyKeyState(m, Msg.wParam, Msg.lParam, input ? &inputKeys : nullptr);
     if (client) {
         TPoint p = LParamToPoint(Msg.lParam);
         TPoint o = ClientScreenOrigin(w);
         s.MessagePos = {p.X + o.X, p.Y + o.Y};
-        if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) SetKey(s.Sync, VK_LBUTTON, true);
-        if (m == WM_RBUTTONDOWN || m == WM_RBUTTONDBLCLK) SetKey(s.Sync, VK_RBUTTON, true);
-        if (m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK) SetKey(s.Sync, VK_MBUTTON, true);
-        if (m == WM_LBUTTONUP) SetKey(s.Sync, VK_LBUTTON, false);
-        if (m == WM_RBUTTONUP) SetKey(s.Sync, VK_RBUTTON, false);
-        if (m == WM_MBUTTONUP) SetKey(s.Sync, VK_MBUTTON, false);
         // A message that did not come from Qt input moves the cursor too, so that GetCursorPos
         // agrees with the input a test sends as messages.
         s.Cursor = s.MessagePos;
-    } else if (nonClient || m == WM_MOUSEWHEEL) {
+    } else {
         s.MessagePos = LParamToPoint(Msg.lParam);
         s.Cursor = s.MessagePos;
     }
@@ -806,9 +822,12 @@ void WindowDestroyed(HWND Wnd) {
     auto& p = PendingTexts();
     p.erase(std::remove_if(p.begin(), p.end(), [Wnd](const TPendingText& t) { return t.Wnd == Wnd; }),
             p.end());
-    auto& mi = MouseInputRecords();
-    mi.erase(std::remove_if(mi.begin(), mi.end(), [Wnd](const TMouseInputRecord& r) { return r.Wnd == Wnd; }),
-             mi.end());
+    // Input still waiting for the window is never taken now; its keys and buttons count all the same.
+    auto& ir = InputRecords();
+    for (const TInputRecord& r : ir)
+        if (r.Wnd == Wnd) ApplyKeyState(r.Msg, r.WParam, r.LParam, &r.Keys);
+    ir.erase(std::remove_if(ir.begin(), ir.end(), [Wnd](const TInputRecord& r) { return r.Wnd == Wnd; }),
+             ir.end());
     auto& tc = TranslatedChars();
     tc.erase(std::remove_if(tc.begin(), tc.end(), [Wnd](const MSG& m) { return m.hwnd == Wnd; }), tc.end());
 }

@@ -265,7 +265,11 @@ bool PeekMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UIN
     bool remove = (RemoveMsg & PM_REMOVE) != 0;
     PumpQt(Windows::QueuedCount() == 0);
     if (TakeTranslatedChar(Msg, Wnd, MsgFilterMin, MsgFilterMax, remove)) return true;
-    if (Windows::PeekMessage(Msg, Wnd, MsgFilterMin, MsgFilterMax, RemoveMsg)) return true;
+    if (Windows::PeekMessage(Msg, Wnd, MsgFilterMin, MsgFilterMax, RemoveMsg)) {
+        // The key state follows the messages as they are taken, whoever handles them afterwards.
+        if (remove) UpdateStateFromMessage(Msg);
+        return true;
+    }
     if (!IsWindowThread()) return false;
     auto inRange = [&](UINT m) {
         return (MsgFilterMin == 0 && MsgFilterMax == 0) || (m >= MsgFilterMin && m <= MsgFilterMax);
@@ -327,7 +331,6 @@ bool GetMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax) {
 }
 
 LRESULT DispatchMessage(const MSG& Msg) {
-    UpdateStateFromMessage(Msg);
     if (Msg.message == WM_TIMER && Msg.lParam != 0) {
         auto proc = reinterpret_cast<TIMERPROC>(Msg.lParam);
         // Only while the timer still exists.

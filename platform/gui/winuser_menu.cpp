@@ -330,6 +330,24 @@ TBarLayout LayoutBar(HMENU Menu, HWND Owner, int Width) {
 // ---------------------------------------------------------------------------------------------------
 // Drawing.
 
+// Draws a menu glyph of DrawFrameControl (DFC_MENU, State) into Glyph in the colour Ink: the glyph is a
+// black-on-white mask, drawn on a memory bitmap and copied through as ink.
+void DrawMenuGlyph(HDC DC, const TRect& Glyph, UINT State, COLORREF Ink) {
+    int cx = Glyph.Width(), cy = Glyph.Height();
+    HDC mem = Windows::CreateCompatibleDC(DC);
+    HBITMAP bmp = Windows::CreateCompatibleBitmap(DC, cx, cy);
+    HGDIOBJ old = Windows::SelectObject(mem, bmp);
+    TRect r{0, 0, cx, cy};
+    Windows::DrawFrameControl(mem, &r, DFC_MENU, State);
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x)
+            if ((Windows::GetPixel(mem, x, y) & 0xFFFFFF) == 0)
+                Windows::SetPixelV(DC, Glyph.Left + x, Glyph.Top + y, Ink);
+    Windows::SelectObject(mem, old);
+    Windows::DeleteObject(bmp);
+    Windows::DeleteDC(mem);
+}
+
 void DrawCheckGlyph(HDC DC, const TMenuEntry& E, const TRect& Area, bool Selected) {
     if ((E.State & MFS_CHECKED) == 0 && E.Unchecked == nullptr) return;
     int cx = Windows::GetSystemMetrics(SM_CXMENUCHECK), cy = Windows::GetSystemMetrics(SM_CYMENUCHECK);
@@ -347,21 +365,8 @@ void DrawCheckGlyph(HDC DC, const TMenuEntry& E, const TRect& Area, bool Selecte
         Windows::DeleteDC(mem);
         return;
     }
-    // The glyph is a black-on-white mask: drawn in the text colour through a memory bitmap.
-    HDC mem = Windows::CreateCompatibleDC(DC);
-    HBITMAP bmp = Windows::CreateCompatibleBitmap(DC, cx, cy);
-    HGDIOBJ old = Windows::SelectObject(mem, bmp);
-    TRect r{0, 0, cx, cy};
-    Windows::DrawFrameControl(mem, &r, DFC_MENU,
-                              (E.Type & MFT_RADIOCHECK) != 0 ? DFCS_MENUBULLET : DFCS_MENUCHECK);
-    COLORREF ink = Windows::GetSysColor(Selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
-    for (int y = 0; y < cy; ++y)
-        for (int x = 0; x < cx; ++x)
-            if ((Windows::GetPixel(mem, x, y) & 0xFFFFFF) == 0)
-                Windows::SetPixelV(DC, g.Left + x, g.Top + y, ink);
-    Windows::SelectObject(mem, old);
-    Windows::DeleteObject(bmp);
-    Windows::DeleteDC(mem);
+    DrawMenuGlyph(DC, g, (E.Type & MFT_RADIOCHECK) != 0 ? DFCS_MENUBULLET : DFCS_MENUCHECK,
+                  Windows::GetSysColor(Selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
 }
 
 void DrawMenuText(HDC DC, const std::string& Text, TRect R, UINT Format, bool Disabled, bool Selected) {
@@ -452,22 +457,10 @@ void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, co
         int cx = Windows::GetSystemMetrics(SM_CXMENUCHECK), cy = Windows::GetSystemMetrics(SM_CYMENUCHECK);
         TRect a{R.Right - ArrowColumn() + 2, R.Top + (R.Height() - cy) / 2, R.Right - ArrowColumn() + 2 + cx,
                 R.Top + (R.Height() - cy) / 2 + cy};
-        // The arrow glyph is black on white: copied through as ink of the text colour.
-        HDC mem = Windows::CreateCompatibleDC(DC);
-        HBITMAP bmp = Windows::CreateCompatibleBitmap(DC, cx, cy);
-        HGDIOBJ old = Windows::SelectObject(mem, bmp);
-        TRect r{0, 0, cx, cy};
-        Windows::DrawFrameControl(mem, &r, DFC_MENU, DFCS_MENUARROW);
-        COLORREF ink = Windows::GetSysColor(disabled   ? COLOR_GRAYTEXT
-                                            : Selected ? COLOR_HIGHLIGHTTEXT
-                                                       : COLOR_MENUTEXT);
-        for (int y = 0; y < cy; ++y)
-            for (int x = 0; x < cx; ++x)
-                if ((Windows::GetPixel(mem, x, y) & 0xFFFFFF) == 0)
-                    Windows::SetPixelV(DC, a.Left + x, a.Top + y, ink);
-        Windows::SelectObject(mem, old);
-        Windows::DeleteObject(bmp);
-        Windows::DeleteDC(mem);
+        DrawMenuGlyph(DC, a, DFCS_MENUARROW,
+                      Windows::GetSysColor(disabled   ? COLOR_GRAYTEXT
+                                           : Selected ? COLOR_HIGHLIGHTTEXT
+                                                      : COLOR_MENUTEXT));
     }
 }
 
@@ -1019,7 +1012,6 @@ void RunLoop(TTracker& T) {
         switch (m.message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            Winint::UpdateStateFromMessage(m);
             TrackerKey(T, m.wParam);
             if (!T.Done && (m.wParam >= '0' || m.wParam == VK_SPACE)) Windows::TranslateMessage(m);
             continue;
@@ -1029,7 +1021,6 @@ void RunLoop(TTracker& T) {
             continue;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            Winint::UpdateStateFromMessage(m);
             continue;
         default:
             break;

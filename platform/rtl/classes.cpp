@@ -1,5 +1,6 @@
 // Persistent objects and components.
 #include "platform/rtl/classes.h"
+#include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
 
@@ -48,20 +49,10 @@ static bool IsValidIdent(const AnsiString& S) {
     return std::all_of(S.begin() + 1, S.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
-static bool SameNameText(const AnsiString& a, const AnsiString& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
                                 const AnsiString& NewName) const {
-    if (AComponent != nullptr && !SameNameText(CurName, NewName) && FindComponent(NewName) != nullptr)
+    if (AComponent != nullptr && !Sysutils::Internal::SameIdent(CurName, NewName) &&
+        FindComponent(NewName) != nullptr)
         throw EComponentError("A component named " + NewName + " already exists");
 }
 
@@ -89,7 +80,7 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(const AnsiString& AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* c : FComponents)
-        if (SameNameText(c->FName, AName)) return c;
+        if (Sysutils::Internal::SameIdent(c->FName, AName)) return c;
     return nullptr;
 }
 

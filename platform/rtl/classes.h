@@ -88,6 +88,16 @@ protected:
 // The largest number of items a list may hold.
 constexpr int32_t MaxListSize = INT32_MAX / 16;
 
+namespace Classes {
+
+// The framework's growth step of a list of Capacity slots: 4 up to 8 slots, 16 up to 64, then a
+// quarter of the capacity. Every growable list and pointer container grows by it.
+constexpr int32_t GrowDelta(int32_t Capacity) {
+    return Capacity > 64 ? Capacity / 4 : Capacity > 8 ? 16 : 4;
+}
+
+} // namespace Classes
+
 enum TListNotification : uint8_t { lnAdded, lnExtracted, lnDeleted };
 
 // Returns < 0, 0 or > 0 as Item1 sorts before, with or after Item2.
@@ -300,6 +310,19 @@ private:
     int64_t FPosition = 0;
 };
 
+namespace Classes {
+
+// The bytes from the stream's position to its end; 0 when the stream cannot tell its size or its
+// position, or the position lies past the end.
+int64_t BytesLeft(TStream* Stream);
+
+// A signed 32-bit integer in little-endian byte order, the order of every binary stream format here. A
+// short read raises EReadError "Stream read error", a short write EWriteError "Stream write error".
+int32_t ReadI32LE(TStream* Stream);
+void WriteI32LE(TStream* Stream, int32_t Value);
+
+} // namespace Classes
+
 // ---------------------------------------------------------------------------------------------------
 // String lists
 
@@ -412,6 +435,47 @@ private:
 };
 
 enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
+
+namespace Classes {
+
+// Runs Body between List.BeginUpdate() and List.EndUpdate() (string lists, and any list with that
+// bracket); the bracket is closed also when Body raises.
+template <typename TUpdatable, typename TBody> void WithUpdate(TUpdatable& List, TBody&& Body) {
+    List.BeginUpdate();
+    try {
+        Body();
+    } catch (...) {
+        List.EndUpdate();
+        throw;
+    }
+    List.EndUpdate();
+}
+
+// The framework's binary search of a sorted list of Count items. CompareAt(I) orders item I against
+// the sought one (negative when the item sorts first). True when an equal item is found; Index is then
+// its position (with dupAccept the first of the equal ones), otherwise where the sought item would go.
+template <typename TCompareAt>
+bool FindSorted(int32_t Count, TDuplicates Duplicates, int32_t& Index, TCompareAt&& CompareAt) {
+    bool found = false;
+    int32_t low = 0, high = Count - 1;
+    while (low <= high) {
+        int32_t middle = (low + high) >> 1;
+        int32_t c = CompareAt(middle);
+        if (c < 0) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+            if (c == 0) {
+                found = true;
+                if (Duplicates != dupAccept) low = middle;
+            }
+        }
+    }
+    Index = low;
+    return found;
+}
+
+} // namespace Classes
 
 // Returns < 0, 0 or > 0 as the string at Index1 sorts before, with or after the one at Index2.
 using TStringListSortCompare = std::function<int(TStringList* List, int Index1, int Index2)>;

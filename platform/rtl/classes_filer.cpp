@@ -4,6 +4,7 @@
 
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/sysutils_internal.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -16,12 +17,7 @@ constexpr char Signature[4] = {'T', 'P', 'F', '0'};
 // Bytes a reader takes from its stream at a time.
 constexpr int32_t ReadChunk = 1 << 16;
 
-bool SameName(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (System::UpCase(A[i]) != System::UpCase(B[i])) return false;
-    return true;
-}
+using Sysutils::Internal::SameIdent;
 
 [[noreturn]] void InvalidStream() {
     throw EReadError("Invalid stream format");
@@ -176,10 +172,7 @@ WideString TReader::ReadWideString() {
     if (t == vaWString) {
         int32_t n = FInput->ReadI32LE();
         if (n < 0 || !FInput->CanRead(uint64_t(n) * 2)) InvalidStream();
-        WideString w(static_cast<size_t>(n), u'\0');
-        for (int32_t i = 0; i < n; ++i)
-            w[static_cast<size_t>(i)] = static_cast<char16_t>(FInput->ReadU16LE());
-        return w;
+        return Codepages::Utf16LEToWide(FInput->String(uint64_t(n) * 2));
     }
     if (t == vaUTF8String) {
         int32_t n = FInput->ReadI32LE();
@@ -387,14 +380,14 @@ void TReader::SkipValue() {
 // TReader: properties.
 
 void TReader::DefineProperty(const AnsiString& Name, const TReaderProc& ReadData, const TWriterProc&, bool) {
-    if (FPropHandled || !ReadData || !SameName(Name, FPropName)) return;
+    if (FPropHandled || !ReadData || !SameIdent(Name, FPropName)) return;
     FPropHandled = true;
     ReadData(this);
 }
 
 void TReader::DefineBinaryProperty(const AnsiString& Name, const TStreamProc& ReadData, const TStreamProc&,
                                    bool) {
-    if (FPropHandled || !ReadData || !SameName(Name, FPropName)) return;
+    if (FPropHandled || !ReadData || !SameIdent(Name, FPropName)) return;
     FPropHandled = true;
     CheckValue(vaBinary);
     int32_t n = FInput->ReadI32LE();
@@ -627,10 +620,10 @@ void TReader::ResolveFixup(const TFixup& Fixup) {
     size_t dot = n.find('.');
     if (dot != std::string_view::npos) {
         // "Root.Name": only references within this root can be resolved here.
-        if (FRoot != nullptr && SameName(n.substr(0, dot), FRoot->Name()))
+        if (FRoot != nullptr && SameIdent(n.substr(0, dot), FRoot->Name()))
             target = FRoot->FindComponent(AnsiString(n.substr(dot + 1)));
     } else if (FRoot != nullptr) {
-        target = SameName(n, FRoot->Name()) ? FRoot : FRoot->FindComponent(Fixup.Name);
+        target = SameIdent(n, FRoot->Name()) ? FRoot : FRoot->FindComponent(Fixup.Name);
     }
     // A name that cannot be found here (a component of another form) is left unset.
     if (target == nullptr) return;
@@ -747,18 +740,18 @@ void TWriter::WriteWideString(const WideString& Value) {
     if (Value.size() > static_cast<size_t>(INT32_MAX / 2)) throw EWriteError("String too long");
     WriteValue(vaWString);
     PutLE(this, Value.size(), 4);
-    for (char16_t c : Value)
-        PutLE(this, c, 2);
+    const std::string units = Codepages::WideToUtf16LE(Value);
+    Write(units.data(), static_cast<int64_t>(units.size()));
 }
 
 void TWriter::WriteIdent(const AnsiString& Ident) {
-    if (SameName(Ident, "False"))
+    if (SameIdent(Ident, "False"))
         WriteValue(vaFalse);
-    else if (SameName(Ident, "True"))
+    else if (SameIdent(Ident, "True"))
         WriteValue(vaTrue);
-    else if (SameName(Ident, "nil"))
+    else if (SameIdent(Ident, "nil"))
         WriteValue(vaNil);
-    else if (SameName(Ident, "Null"))
+    else if (SameIdent(Ident, "Null"))
         WriteValue(vaNull);
     else {
         WriteValue(vaIdent);
@@ -1052,7 +1045,7 @@ std::vector<TRegistration>& Registry() {
 
 const TRegistration* FindRegistration(std::string_view Name) {
     for (const TRegistration& r : Registry())
-        if (SameName(r.Name, Name)) return &r;
+        if (SameIdent(r.Name, Name)) return &r;
     return nullptr;
 }
 

@@ -20,8 +20,7 @@ void TList::Notify(void*, TListNotification) {}
 
 void TList::Grow() {
     int cap = GetCapacity();
-    int delta = cap > 64 ? cap / 4 : (cap > 8 ? 16 : 4);
-    SetCapacity(static_cast<int>(std::min<int64_t>(int64_t(cap) + delta, MaxListSize)));
+    SetCapacity(static_cast<int>(std::min<int64_t>(int64_t(cap) + Classes::GrowDelta(cap), MaxListSize)));
 }
 
 int TList::Add(void* Item) {

@@ -96,6 +96,31 @@ int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Stream helpers
+
+namespace Classes {
+
+int64_t BytesLeft(TStream* Stream) {
+    int64_t size = Stream->GetSize(), pos = Stream->GetPosition();
+    return size >= 0 && pos >= 0 ? std::max<int64_t>(size - pos, 0) : 0;
+}
+
+int32_t ReadI32LE(TStream* Stream) {
+    uint8_t b[4];
+    Stream->ReadBuffer(b, 4);
+    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                uint32_t(b[3]) << 24);
+}
+
+void WriteI32LE(TStream* Stream, int32_t Value) {
+    auto u = static_cast<uint32_t>(Value);
+    const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+    Stream->WriteBuffer(b, 4);
+}
+
+} // namespace Classes
+
+// ---------------------------------------------------------------------------------------------------
 // THandleStream, TFileStream
 
 int32_t THandleStream::Read(void* Buffer, int32_t Count) {

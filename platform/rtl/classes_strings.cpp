@@ -13,18 +13,6 @@ size_t CLength(const AnsiString& S) {
     return n == AnsiString::npos ? S.size() : n;
 }
 
-AnsiString QuotedStr(const AnsiString& S, char Quote) {
-    AnsiString r;
-    r.reserve(S.size() + 2);
-    r += Quote;
-    for (char c : S) {
-        r += c;
-        if (c == Quote) r += Quote;
-    }
-    r += Quote;
-    return r;
-}
-
 AnsiString IndexMessage(const char* Msg, int Data) {
     AnsiString s = Msg;
     size_t at = s.find("%d");
@@ -53,18 +41,13 @@ void TStrings::Assign(TPersistent* Source) {
         return;
     }
     if (source == this) return;
-    BeginUpdate();
-    try {
+    Classes::WithUpdate(*this, [&] {
         Clear();
         FDelimiter = source->FDelimiter;
         FQuoteChar = source->FQuoteChar;
         FNameValueSeparator = source->FNameValueSeparator;
         AddStrings(source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 TObject* TStrings::GetObject(int) const {
@@ -100,8 +83,7 @@ AnsiString TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(const AnsiString& Value) {
-    BeginUpdate();
-    try {
+    Classes::WithUpdate(*this, [&] {
         Clear();
         const char* p = Value.c_str();
         const char* end = p + CLength(Value);
@@ -113,11 +95,7 @@ void TStrings::SetTextStr(const AnsiString& Value) {
             if (p < end && *p == '\r') ++p;
             if (p < end && *p == '\n') ++p;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 int TStrings::Add(const AnsiString& S) {
@@ -133,31 +111,21 @@ int TStrings::AddObject(const AnsiString& S, TObject* AObject) {
 }
 
 void TStrings::AddStrings(TStrings* Strings) {
-    BeginUpdate();
-    try {
+    Classes::WithUpdate(*this, [&] {
         for (int i = 0; i < Strings->GetCount(); ++i)
             AddObject(Strings->Get(i), Strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-    BeginUpdate();
-    try {
+    Classes::WithUpdate(*this, [&] {
         TObject* tempObject = GetObject(Index1);
         AnsiString tempString = Get(Index1);
         Put(Index1, Get(Index2));
         PutObject(Index1, GetObject(Index2));
         Put(Index2, tempString);
         PutObject(Index2, tempObject);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 int TStrings::IndexOf(const AnsiString& S) const {
@@ -188,17 +156,12 @@ void TStrings::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
 
 void TStrings::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
-    BeginUpdate();
-    try {
+    Classes::WithUpdate(*this, [&] {
         AnsiString tempString = Get(CurIndex);
         TObject* tempObject = GetObject(CurIndex);
         Delete(CurIndex);
         InsertObject(NewIndex, tempString, tempObject);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 bool TStrings::Equals(TStrings* Strings) const {
@@ -215,9 +178,8 @@ void TStrings::LoadFromFile(const AnsiString& FileName) {
 }
 
 void TStrings::LoadFromStream(TStream* Stream) {
-    BeginUpdate();
-    try {
-        int64_t size = Stream->GetSize() - Stream->GetPosition();
+    Classes::WithUpdate(*this, [&] {
+        int64_t size = Classes::BytesLeft(Stream);
         AnsiString s;
         if (size > 0) {
             s.resize(static_cast<size_t>(size));
@@ -231,11 +193,7 @@ void TStrings::LoadFromStream(TStream* Stream) {
             s.resize(static_cast<size_t>(done));
         }
         SetTextStr(s);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::SaveToFile(const AnsiString& FileName) {
@@ -274,7 +232,7 @@ static AnsiString JoinDelimited(const TStrings& List, char Delimiter, char Quote
         for (size_t k = 0; k < n && !quote; ++k)
             quote = static_cast<unsigned char>(s[k]) <= ' ' || s[k] == Quote || s[k] == Delimiter;
         if (i > 0) result += Delimiter;
-        result += quote ? QuotedStr(s, Quote) : s;
+        result += quote ? Sysutils::AnsiQuotedStr(s, Quote) : s;
     }
     return result;
 }
@@ -282,8 +240,7 @@ static AnsiString JoinDelimited(const TStrings& List, char Delimiter, char Quote
 // Replaces the list by the items of Value (see SetDelimitedText).
 static void SplitDelimited(TStrings& List, const AnsiString& Value, char Delimiter, char Quote) {
     auto blank = [](char c) { return c >= 1 && static_cast<unsigned char>(c) <= ' '; };
-    List.BeginUpdate();
-    try {
+    Classes::WithUpdate(List, [&] {
         List.Clear();
         const char* p = Value.c_str();
         const char* end = p + CLength(Value);
@@ -323,11 +280,7 @@ static void SplitDelimited(TStrings& List, const AnsiString& Value, char Delimit
                 } while (p < end && blank(*p));
             }
         }
-    } catch (...) {
-        List.EndUpdate();
-        throw;
-    }
-    List.EndUpdate();
+    });
 }
 
 AnsiString TStrings::GetDelimitedText() const {
@@ -458,8 +411,7 @@ void TStringList::SetCapacity(int NewCapacity) {
 }
 
 void TStringList::Grow() {
-    int delta = FCapacity > 64 ? FCapacity / 4 : (FCapacity > 8 ? 16 : 4);
-    int64_t wanted = std::min<int64_t>(int64_t(FCapacity) + delta, MaxListSize);
+    int64_t wanted = std::min<int64_t>(int64_t(FCapacity) + Classes::GrowDelta(FCapacity), MaxListSize);
     if (wanted <= FCapacity) Error(SListCapacityError, FCapacity + 1);
     SetCapacity(static_cast<int>(wanted));
 }
@@ -558,23 +510,8 @@ void TStringList::Move(int CurIndex, int NewIndex) {
 }
 
 bool TStringList::Find(const AnsiString& S, int& Index) const {
-    bool result = false;
-    int l = 0, h = FCount - 1;
-    while (l <= h) {
-        int i = (l + h) >> 1;
-        int c = CompareStrings(*FList[i].FString, S);
-        if (c < 0) {
-            l = i + 1;
-        } else {
-            h = i - 1;
-            if (c == 0) {
-                result = true;
-                if (FDuplicates != dupAccept) l = i;
-            }
-        }
-    }
-    Index = l;
-    return result;
+    return Classes::FindSorted(FCount, FDuplicates, Index,
+                               [&](int I) { return CompareStrings(*FList[I].FString, S); });
 }
 
 // The framework's quicksort over the items (middle pivot followed by index, Hoare partition), so that

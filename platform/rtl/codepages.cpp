@@ -319,4 +319,21 @@ bool IsValidUtf8(std::string_view S) {
     return true;
 }
 
+std::string WideToUtf16LE(std::u16string_view S) {
+    std::string r(S.size() * 2, '\0');
+    for (size_t i = 0; i < S.size(); ++i) {
+        r[2 * i] = static_cast<char>(S[i] & 0xFF);
+        r[2 * i + 1] = static_cast<char>(S[i] >> 8);
+    }
+    return r;
+}
+
+WideString Utf16LEToWide(std::string_view Bytes) {
+    WideString r(Bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<char16_t>(static_cast<uint8_t>(Bytes[2 * i]) |
+                                     static_cast<uint8_t>(Bytes[2 * i + 1]) << 8);
+    return r;
+}
+
 } // namespace Codepages

@@ -58,4 +58,9 @@ AnsiString Utf8ToAnsi(std::string_view S, uint32_t CodePage = CP_ACP);
 // True when S is well-formed UTF-8.
 bool IsValidUtf8(std::string_view S);
 
+// UTF-16 text as bytes, each code unit in little-endian order (the byte form of UTF-16 in files and
+// streams), and back; an odd last byte belongs to no unit and is dropped.
+std::string WideToUtf16LE(std::u16string_view S);
+WideString Utf16LEToWide(std::string_view Bytes);
+
 } // namespace Codepages

@@ -1,5 +1,6 @@
 // TIniFile: profile-file rules over a file that every write replaces atomically.
 #include "platform/rtl/inifiles.h"
+#include "platform/rtl/sysutils_internal.h"
 
 #include <atomic>
 #include <cerrno>
@@ -238,20 +239,6 @@ private:
     bool FLocked = false;
 };
 
-bool WriteAll(int Fd, const AnsiString& Data) {
-    size_t done = 0;
-    while (done < Data.size()) {
-        ssize_t n = ::write(Fd, Data.data() + done, Data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 AnsiString BaseNameOf(const AnsiString& Path) {
     size_t slash = Path.rfind('/');
     return slash == AnsiString::npos ? Path : Path.substr(slash + 1);
@@ -315,7 +302,7 @@ bool ReplaceFile(const AnsiString& Target, const AnsiString& Content) {
         if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
             (void)!::fchown(fd, old.st_uid, old.st_gid);
     }
-    ok = ok && WriteAll(fd, Content) && ::fsync(fd) == 0;
+    ok = ok && Sysutils::Internal::WriteAll(fd, Content) && ::fsync(fd) == 0;
     int savedErrno = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -422,10 +409,22 @@ void TIniFile::WriteBool(const AnsiString& Section, const AnsiString& Ident, boo
     WriteString(Section, Ident, Value ? "1" : "0");
 }
 
+namespace {
+
+// The value of Ident as Parse reads it; Default when the value is missing, empty or does not parse.
+template <typename T, typename TParse>
+T ReadParsed(const TIniFile& Ini, const AnsiString& Section, const AnsiString& Ident, T Default,
+             TParse&& Parse) {
+    AnsiString s = Ini.ReadString(Section, Ident, AnsiString());
+    T value;
+    return !s.empty() && Parse(s, value) ? value : Default;
+}
+
+} // namespace
+
 double TIniFile::ReadFloat(const AnsiString& Section, const AnsiString& Ident, double Default) const {
-    AnsiString s = ReadString(Section, Ident, AnsiString());
-    double value;
-    return !s.empty() && Sysutils::TextToFloat(s, value) ? value : Default;
+    return ReadParsed(*this, Section, Ident, Default,
+                      [](const AnsiString& S, double& V) { return Sysutils::TextToFloat(S, V); });
 }
 
 void TIniFile::WriteFloat(const AnsiString& Section, const AnsiString& Ident, double Value) {
@@ -433,22 +432,16 @@ void TIniFile::WriteFloat(const AnsiString& Section, const AnsiString& Ident, do
 }
 
 TDateTime TIniFile::ReadDate(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
-    AnsiString s = ReadString(Section, Ident, AnsiString());
-    TDateTime value;
-    return !s.empty() && Sysutils::TryStrToDate(s, value) ? value : Default;
+    return ReadParsed(*this, Section, Ident, Default, Sysutils::TryStrToDate);
 }
 
 TDateTime TIniFile::ReadDateTime(const AnsiString& Section, const AnsiString& Ident,
                                  TDateTime Default) const {
-    AnsiString s = ReadString(Section, Ident, AnsiString());
-    TDateTime value;
-    return !s.empty() && Sysutils::TryStrToDateTime(s, value) ? value : Default;
+    return ReadParsed(*this, Section, Ident, Default, Sysutils::TryStrToDateTime);
 }
 
 TDateTime TIniFile::ReadTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
-    AnsiString s = ReadString(Section, Ident, AnsiString());
-    TDateTime value;
-    return !s.empty() && Sysutils::TryStrToTime(s, value) ? value : Default;
+    return ReadParsed(*this, Section, Ident, Default, Sysutils::TryStrToTime);
 }
 
 void TIniFile::WriteDate(const AnsiString& Section, const AnsiString& Ident, TDateTime Value) {
@@ -482,46 +475,31 @@ static std::vector<const TIniLine*> SectionKeys(const TIniText& Text, std::strin
 
 void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
     TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    Strings->BeginUpdate();
-    try {
+    Classes::WithUpdate(*Strings, [&] {
         Strings->Clear();
         for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
             Strings->Add(AnsiString(k->Name()));
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    });
 }
 
 void TIniFile::ReadSections(TStrings* Strings) const {
     TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    Strings->BeginUpdate();
-    try {
+    Classes::WithUpdate(*Strings, [&] {
         Strings->Clear();
         for (size_t i = 0; i < text.Lines.size(); ++i)
             if (text.Lines[i].Kind == lkSection &&
                 text.FindSection(text.Lines[i].Name()) == static_cast<int>(i))
                 Strings->Add(AnsiString(text.Lines[i].Name()));
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    });
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const {
     TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    Strings->BeginUpdate();
-    try {
+    Classes::WithUpdate(*Strings, [&] {
         Strings->Clear();
         for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
             Strings->Add(AnsiString(k->Name()) + "=" + k->Value());
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    });
 }
 
 void TIniFile::EraseSection(const AnsiString& Section) {

@@ -1,4 +1,5 @@
 #include "platform/rtl/registry.h"
+#include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -462,23 +463,12 @@ bool ReadWholeFile(const std::string& Path, std::string& Text) {
     return true;
 }
 
-bool WriteAll(int Fd, const std::string& Text) {
-    size_t done = 0;
-    while (done < Text.size()) {
-        ssize_t n = ::write(Fd, Text.data() + done, Text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file Path by Text: a temporary file in the same folder, flushed, then renamed over it.
 bool ReplaceFile(const std::string& Path, const std::string& Text) {
     std::string temp = Path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, Text) && ::fdatasync(fd) == 0;
+    bool ok = Sysutils::Internal::WriteAll(fd, Text) && ::fdatasync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), Path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
@@ -968,6 +958,13 @@ bool IsRelative(const AnsiString& Value) {
     return !(!Value.empty() && Value[0] == '\\');
 }
 
+// The path of Key below the key it starts from: without its leading "\" when it is absolute (from the
+// root key). Relative tells which of the two it is.
+AnsiString KeyPath(const AnsiString& Key, bool& Relative) {
+    Relative = IsRelative(Key);
+    return Relative ? Key : Key.substr(1);
+}
+
 TRegDataType DataTypeToRegData(DWORD Value) {
     switch (Value) {
     case REG_SZ:
@@ -1067,9 +1064,8 @@ HKEY TRegistry::GetBaseKey(bool Relative) const {
 }
 
 HKEY TRegistry::GetKey(const AnsiString& Key) {
-    AnsiString s = Key;
-    bool relative = IsRelative(s);
-    if (!relative) s.erase(0, 1);
+    bool relative;
+    AnsiString s = KeyPath(Key, relative);
     HKEY result = 0;
     if (Windows::RegOpenKeyEx(GetBaseKey(relative), s.c_str(), 0, FAccess, &result) != ERROR_SUCCESS)
         return 0;
@@ -1077,9 +1073,8 @@ HKEY TRegistry::GetKey(const AnsiString& Key) {
 }
 
 bool TRegistry::OpenKey(const AnsiString& Key, bool CanCreate) {
-    AnsiString s = Key;
-    bool relative = IsRelative(s);
-    if (!relative) s.erase(0, 1);
+    bool relative;
+    AnsiString s = KeyPath(Key, relative);
     HKEY temp = 0;
     bool result;
     if (!CanCreate || s.empty()) {
@@ -1097,9 +1092,8 @@ bool TRegistry::OpenKey(const AnsiString& Key, bool CanCreate) {
 }
 
 bool TRegistry::OpenKeyReadOnly(const AnsiString& Key) {
-    AnsiString s = Key;
-    bool relative = IsRelative(s);
-    if (!relative) s.erase(0, 1);
+    bool relative;
+    AnsiString s = KeyPath(Key, relative);
     // As in the framework, the read-only access stays in force for the keys opened afterwards.
     FAccess = KEY_READ | (FAccess & (KEY_WOW64_32KEY | KEY_WOW64_64KEY));
     HKEY temp = 0;
@@ -1112,9 +1106,8 @@ bool TRegistry::OpenKeyReadOnly(const AnsiString& Key) {
 }
 
 bool TRegistry::CreateKey(const AnsiString& Key) {
-    AnsiString s = Key;
-    bool relative = IsRelative(s);
-    if (!relative) s.erase(0, 1);
+    bool relative;
+    AnsiString s = KeyPath(Key, relative);
     HKEY temp = 0;
     DWORD disposition = 0;
     if (Windows::RegCreateKeyEx(GetBaseKey(relative), s.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -1125,9 +1118,8 @@ bool TRegistry::CreateKey(const AnsiString& Key) {
 }
 
 bool TRegistry::DeleteKey(const AnsiString& Key) {
-    AnsiString s = Key;
-    bool relative = IsRelative(s);
-    if (!relative) s.erase(0, 1);
+    bool relative;
+    AnsiString s = KeyPath(Key, relative);
     HKEY oldKey = FCurrentKey;
     HKEY deleteKey = GetKey(Key);
     if (deleteKey != 0) {
@@ -1197,46 +1189,41 @@ bool TRegistry::HasSubKeys() {
     return GetKeyInfo(info) && info.NumSubKeys > 0;
 }
 
+namespace {
+
+// Adds to Strings the names that Enum (Index, Buffer, Length) gives for the indexes 0 .. Count - 1, each
+// of at most MaxLen characters; a name that cannot be read is left out.
+template <typename TEnum> void AddNames(TStrings* Strings, int32_t Count, int32_t MaxLen, TEnum&& Enum) {
+    std::string name(static_cast<size_t>(MaxLen) + 1, '\0');
+    for (int32_t i = 0; i < Count; ++i) {
+        DWORD len = static_cast<DWORD>(MaxLen) + 1;
+        if (Enum(static_cast<DWORD>(i), name.data(), &len) == ERROR_SUCCESS)
+            Strings->Add(AnsiString(name.data(), len));
+    }
+}
+
+} // namespace
+
 void TRegistry::GetKeyNames(TStrings* Strings) {
-    Strings->BeginUpdate();
-    try {
+    Classes::WithUpdate(*Strings, [&] {
         Strings->Clear();
         TRegKeyInfo info;
-        if (GetKeyInfo(info)) {
-            std::string name(static_cast<size_t>(info.MaxSubKeyLen) + 1, '\0');
-            for (int32_t i = 0; i < info.NumSubKeys; ++i) {
-                DWORD len = static_cast<DWORD>(info.MaxSubKeyLen) + 1;
-                if (Windows::RegEnumKeyEx(FCurrentKey, static_cast<DWORD>(i), name.data(), &len, nullptr,
-                                          nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-                    Strings->Add(AnsiString(name.data(), len));
-            }
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+        if (!GetKeyInfo(info)) return;
+        AddNames(Strings, info.NumSubKeys, info.MaxSubKeyLen, [&](DWORD Index, char* Name, DWORD* Len) {
+            return Windows::RegEnumKeyEx(FCurrentKey, Index, Name, Len, nullptr, nullptr, nullptr, nullptr);
+        });
+    });
 }
 
 void TRegistry::GetValueNames(TStrings* Strings) {
-    Strings->BeginUpdate();
-    try {
+    Classes::WithUpdate(*Strings, [&] {
         Strings->Clear();
         TRegKeyInfo info;
-        if (GetKeyInfo(info)) {
-            std::string name(static_cast<size_t>(info.MaxValueLen) + 1, '\0');
-            for (int32_t i = 0; i < info.NumValues; ++i) {
-                DWORD len = static_cast<DWORD>(info.MaxValueLen) + 1;
-                if (Windows::RegEnumValue(FCurrentKey, static_cast<DWORD>(i), name.data(), &len, nullptr,
-                                          nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-                    Strings->Add(AnsiString(name.data(), len));
-            }
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+        if (!GetKeyInfo(info)) return;
+        AddNames(Strings, info.NumValues, info.MaxValueLen, [&](DWORD Index, char* Name, DWORD* Len) {
+            return Windows::RegEnumValue(FCurrentKey, Index, Name, Len, nullptr, nullptr, nullptr, nullptr);
+        });
+    });
 }
 
 bool TRegistry::GetDataInfo(const AnsiString& ValueName, TRegDataInfo& Value) {

@@ -1,5 +1,6 @@
 // Files, folders, file searches, low-level file handles and system error texts.
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -631,5 +632,23 @@ void RaiseLastOSError(uint32_t ErrorCode) {
 void Abort() {
     throw EAbort("Operation aborted");
 }
+
+namespace Internal {
+
+bool WriteAll(int Fd, std::string_view Data) {
+    size_t done = 0;
+    while (done < Data.size()) {
+        ssize_t n = ::write(Fd, Data.data() + done, Data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace Internal
 
 } // namespace Sysutils

@@ -1,5 +1,6 @@
 // String routines: case, comparison, trimming, replacement, quoting, line breaks.
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/sysutils_internal.h"
 
 #include <array>
 
@@ -227,6 +228,17 @@ int CompareText(const AnsiString& S1, const AnsiString& S2) {
 bool SameText(const AnsiString& S1, const AnsiString& S2) {
     return S1.size() == S2.size() && CompareText(S1, S2) == 0;
 }
+
+namespace Internal {
+
+bool SameIdent(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (System::UpCase(A[i]) != System::UpCase(B[i])) return false;
+    return true;
+}
+
+} // namespace Internal
 
 int AnsiCompareStr(const AnsiString& S1, const AnsiString& S2) {
     return LocaleCompare(S1, S2, true);

@@ -336,15 +336,21 @@ void TThread::Run(TThread* Self, TStartup* Startup) {
     if (freeThread) delete Self;
 }
 
+// A call of Method for the main thread, on behalf of AThread.
+static std::shared_ptr<TSyncCall> MakeSyncCall(TThread* AThread, TThreadMethod Method, bool Synchronous) {
+    auto call = std::make_shared<TSyncCall>();
+    call->Owner = AThread;
+    call->Method = std::move(Method);
+    call->Synchronous = Synchronous;
+    return call;
+}
+
 void TThread::Synchronize(TThread* AThread, TThreadMethod Method) {
     if (Thread::IsMainThread()) {
         Method();
         return;
     }
-    auto call = std::make_shared<TSyncCall>();
-    call->Owner = AThread;
-    call->Method = std::move(Method);
-    call->Synchronous = true;
+    auto call = MakeSyncCall(AThread, std::move(Method), true);
     HandOver(call);
     TSyncState& s = Sync();
     {
@@ -359,10 +365,7 @@ void TThread::Queue(TThread* AThread, TThreadMethod Method) {
         Method();
         return;
     }
-    auto call = std::make_shared<TSyncCall>();
-    call->Owner = AThread;
-    call->Method = std::move(Method);
-    HandOver(call);
+    HandOver(MakeSyncCall(AThread, std::move(Method), false));
 }
 
 void TThread::RemoveQueuedEvents(TThread* AThread) {

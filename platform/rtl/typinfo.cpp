@@ -2,6 +2,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,17 +10,24 @@
 
 namespace {
 
-bool SameName(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (System::UpCase(A[i]) != System::UpCase(B[i])) return false;
-    return true;
-}
+using Sysutils::Internal::SameIdent;
 
-TTypeInfo MakeOrdinal(TTypeKind Kind, const char* Name, TOrdType OrdType, int64_t Min, int64_t Max) {
+// A type described by its kind and name alone (strings, classes).
+TTypeInfo MakeNamed(TTypeKind Kind, const char* Name) {
     TTypeInfo t;
     t.Kind = Kind;
     t.Name = Name;
+    return t;
+}
+
+TTypeInfo MakeFloat(const char* Name, TFloatType FloatType) {
+    TTypeInfo t = MakeNamed(tkFloat, Name);
+    t.FloatType = FloatType;
+    return t;
+}
+
+TTypeInfo MakeOrdinal(TTypeKind Kind, const char* Name, TOrdType OrdType, int64_t Min, int64_t Max) {
+    TTypeInfo t = MakeNamed(Kind, Name);
     t.OrdType = OrdType;
     t.MinValue = Min;
     t.MaxValue = Max;
@@ -77,7 +85,7 @@ TClassInfo::TClassInfo(const char* AClassName, const TClassInfo* AParent,
     if (FParent != nullptr) FProps = FParent->FProps;
     for (const TPropInfo& p : FOwnProps) {
         auto it = std::find_if(FProps.begin(), FProps.end(),
-                               [&](const TPropInfo* q) { return SameName(q->Name, p.Name); });
+                               [&](const TPropInfo* q) { return SameIdent(q->Name, p.Name); });
         if (it != FProps.end())
             *it = &p;
         else
@@ -90,7 +98,7 @@ TClassInfo::TClassInfo(const char* AClassName, const TClassInfo* AParent,
 
 const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
     for (const TPropInfo* p : FProps)
-        if (SameName(p->Name, Name)) return p;
+        if (SameIdent(p->Name, Name)) return p;
     return nullptr;
 }
 
@@ -179,47 +187,18 @@ const TTypeInfo* WideCharType() {
 }
 
 const TTypeInfo* FloatType(TFloatType Type) {
-    static const TTypeInfo types[] = {[] {
-                                          TTypeInfo t;
-                                          t.Kind = tkFloat;
-                                          t.Name = "Single";
-                                          t.FloatType = ftSingle;
-                                          return t;
-                                      }(),
-                                      [] {
-                                          TTypeInfo t;
-                                          t.Kind = tkFloat;
-                                          t.Name = "Double";
-                                          t.FloatType = ftDouble;
-                                          return t;
-                                      }(),
-                                      [] {
-                                          TTypeInfo t;
-                                          t.Kind = tkFloat;
-                                          t.Name = "Extended";
-                                          t.FloatType = ftExtended;
-                                          return t;
-                                      }()};
+    static const TTypeInfo types[] = {MakeFloat("Single", ftSingle), MakeFloat("Double", ftDouble),
+                                      MakeFloat("Extended", ftExtended)};
     return &types[Type <= ftExtended ? Type : ftExtended];
 }
 
 const TTypeInfo* AnsiStringType() {
-    static const TTypeInfo t = [] {
-        TTypeInfo i;
-        i.Kind = tkLString;
-        i.Name = "AnsiString";
-        return i;
-    }();
+    static const TTypeInfo t = MakeNamed(tkLString, "AnsiString");
     return &t;
 }
 
 const TTypeInfo* WideStringType() {
-    static const TTypeInfo t = [] {
-        TTypeInfo i;
-        i.Kind = tkWString;
-        i.Name = "WideString";
-        return i;
-    }();
+    static const TTypeInfo t = MakeNamed(tkWString, "WideString");
     return &t;
 }
 
@@ -240,12 +219,7 @@ const TTypeInfo* SetTypeOf(const TTypeInfo* Element) {
 }
 
 const TTypeInfo* ObjectType() {
-    static const TTypeInfo t = [] {
-        TTypeInfo i;
-        i.Kind = tkClass;
-        i.Name = "TObject";
-        return i;
-    }();
+    static const TTypeInfo t = MakeNamed(tkClass, "TObject");
     return &t;
 }
 
@@ -317,7 +291,7 @@ AnsiString GetEnumName(const TTypeInfo* TypeInfo, int64_t Value) {
 int64_t GetEnumValue(const TTypeInfo* TypeInfo, std::string_view Name) {
     if (TypeInfo == nullptr || TypeInfo->Kind != tkEnumeration) return -1;
     for (size_t i = 0; i < TypeInfo->NameList.size(); ++i)
-        if (SameName(TypeInfo->NameList[i], Name)) return TypeInfo->MinValue + static_cast<int64_t>(i);
+        if (SameIdent(TypeInfo->NameList[i], Name)) return TypeInfo->MinValue + static_cast<int64_t>(i);
     return -1;
 }
 

@@ -70,7 +70,9 @@ public:
     void SetBaud(int32_t baud);
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
-    // The same as Process on each of count samples in order, with the front end's block path.
+    // The same as Process on each of count samples in order, with the front end's block path. The
+    // front end runs the whole block first, so the tones and speed must not change within it (the
+    // receiver retunes between blocks).
     void ProcessBlock(const int16_t* samples, int32_t count);
     // Writes the report of the call whose end-of-sequence symbol is Symbols[last] (last >= 10), sets
     // FormatSpecifier and FilterMatch and hands the report to the host's SaveMessage.

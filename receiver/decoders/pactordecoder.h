@@ -56,7 +56,9 @@ public:
     void SetBaud(int32_t baud);
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
-    // The same as Process on each of count samples in order, with the front end's block path.
+    // The same as Process on each of count samples in order, with the front end's block path. The
+    // front end runs the whole block first, so the tones and speed must not change within it (the
+    // receiver retunes between blocks).
     void ProcessBlock(const int16_t* samples, int32_t count);
     // Two decoders (100 and 200 Bd) over one block as the block step feeds them, sample by sample
     // with first before second: the same as first.Process(s); second.Process(s) for each sample s in

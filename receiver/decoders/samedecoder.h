@@ -69,7 +69,9 @@ public:
     void Reset();
     // One sample at 11025 samples per second.
     void Process(int16_t sample);
-    // The same as Process on each of count samples in order, with the front end's block path.
+    // The same as Process on each of count samples in order, with the front end's block path. The
+    // front end runs the whole block first, so the tones and speed must not change within it (the
+    // receiver retunes between blocks).
     void ProcessBlock(const int16_t* samples, int32_t count);
     // The 1050 Hz test on the chain's smoothed spectrum, once per block when "Use1050Hz" is set.
     void CheckTone();

@@ -51,14 +51,16 @@ void DecimatePairs(double* delay, int32_t& position, uint32_t& counter, double& 
     // w split straight from the delay line and the block: the history value by value, the block
     // pair by pair (its first inputs land in even or odd as the history's length falls), then zeros.
     const double* last = delay + position + 1; // the last n - 1 inputs, oldest first
-    for (int32_t i = 0; i < history; ++i)
-        (i & 1 ? odd : even)[i / 2] = last[i];
+    for (int32_t i = 0; 2 * i < history; ++i)
+        even[i] = last[2 * i];
+    for (int32_t i = 0; 2 * i + 1 < history; ++i)
+        odd[i] = last[2 * i + 1];
     if (history % 2 == 0)
-        Filters::Deinterleave(in, pairs, even + history / 2, odd + history / 2);
+        Deinterleave(in, pairs, even + history / 2, odd + history / 2);
     else
-        Filters::Deinterleave(in, pairs, odd + history / 2, even + history / 2 + 1);
-    for (int32_t i = length; i < 2 * half; ++i)
-        (i & 1 ? odd : even)[i / 2] = 0.0;
+        Deinterleave(in, pairs, odd + history / 2, even + history / 2 + 1);
+    std::fill(even + (length + 1) / 2, even + half, 0.0);
+    std::fill(odd + length / 2, odd + half, 0.0);
     // conv[j] = the convolution whose window starts at w[2j + 1], for j = 0..pairs - 1.
     taken[0] = output;
     if (Exact) {

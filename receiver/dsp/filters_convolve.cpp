@@ -1,6 +1,12 @@
-// The convolution kernel of the filter blocks: the inner loop of the whole receive chain (three
-// 45- to 57-tap convolutions per four input samples at 48000 Hz). It is compiled for AVX-512, for
-// AVX2 and for the baseline, and the loader picks the widest the processor has.
+// The convolution kernels of the filter blocks: the inner loops of the whole receive chain (three
+// 45- to 57-tap convolutions per four input samples at 48000 Hz, and the FSK front end's four
+// channels of filters per sample at 11025 Hz).
+//
+// Each kernel is a template over a vector of doubles and is built three times: for AVX-512 (eight
+// lanes), for AVX2 (four) and for the baseline's SSE2 (two); the first call picks the widest build
+// the processor has. Every output is summed in the same order in every build and however the
+// outputs are grouped into registers, so the builds differ only where the baseline has no fused
+// multiply-add (as the sample paths' and block paths' own builds do on the same processor).
 #include "receiver/dsp/filters.h"
 
 #include <cstring>
@@ -9,21 +15,117 @@ namespace Filters {
 
 namespace {
 
-// Eight doubles; the compiler maps them on one, two or four vector registers as the target allows.
-typedef double TLanes __attribute__((vector_size(64)));
-
-// Two and four doubles: one register of the baseline (SSE2) and of AVX2. ConvolveWindows puts
-// windows side by side in the lanes of the widest register the processor has.
 typedef double TLanes2 __attribute__((vector_size(16)));
 typedef double TLanes4 __attribute__((vector_size(32)));
+typedef double TLanes8 __attribute__((vector_size(64)));
+
+template <class V> constexpr int32_t LaneCount = int32_t(sizeof(V) / sizeof(double));
+
+template <class V> inline __attribute__((always_inline)) V Load(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof(v)); // unaligned: the delay lines and windows start anywhere
+    return v;
+}
+
+template <class V> inline __attribute__((always_inline)) void Store(double* p, const V& v) {
+    std::memcpy(p, &v, sizeof(v));
+}
+
+template <class V> inline __attribute__((always_inline)) V Spread(double x) {
+    V v;
+    for (int32_t l = 0; l < LaneCount<V>; ++l)
+        v[l] = x;
+    return v;
+}
+
+// ---- Convolve: one window, as two sums of eight lanes ----
+
+template <class V>
+inline __attribute__((always_inline)) double ConvolveLanes(const double* oldest, const double* reversedTaps,
+                                                           int32_t n) {
+    // Lanes 0..7 of each sum lie in P vectors. Two independent sums keep the adds from waiting on
+    // each other: taps 16b + l go to the first, 16b + 8 + l to the second, a last block of eight to
+    // the first; then the lane pairs are added, the eight summed as a tree, and the remaining taps
+    // added one by one.
+    constexpr int32_t L = LaneCount<V>;
+    constexpr int32_t P = 8 / L;
+    V a0[P], a1[P];
+    for (int32_t p = 0; p < P; ++p)
+        a0[p] = a1[p] = V{};
+    int32_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+#pragma GCC unroll 4
+        for (int32_t p = 0; p < P; ++p) {
+            a0[p] += Load<V>(oldest + j + L * p) * Load<V>(reversedTaps + j + L * p);
+            a1[p] += Load<V>(oldest + j + 8 + L * p) * Load<V>(reversedTaps + j + 8 + L * p);
+        }
+    }
+    if (j + 8 <= n) {
+#pragma GCC unroll 4
+        for (int32_t p = 0; p < P; ++p)
+            a0[p] += Load<V>(oldest + j + L * p) * Load<V>(reversedTaps + j + L * p);
+        j += 8;
+    }
+    double a[8];
+#pragma GCC unroll 4
+    for (int32_t p = 0; p < P; ++p)
+        Store(a + L * p, a0[p] + a1[p]);
+    double s = ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
+    for (; j < n; ++j)
+        s += oldest[j] * reversedTaps[j];
+    return s;
+}
+
+// ---- ConvolvePairs: windows at every second position, taps one after the other ----
+
+template <class V>
+inline __attribute__((always_inline)) void PairsLanes(const double* even, const double* odd,
+                                                      const double* reversedTaps, int32_t n, int32_t count,
+                                                      double* out) {
+    // Outputs side by side in the lanes, four independent sums of L outputs each. Window start
+    // 2k + 1: tap m meets w[2k + 1 + m], which is odd[k + m / 2] for even m and even[k + 1 + (m - 1) / 2]
+    // for odd m. Each output adds the even taps, then the odd taps, in rising order.
+    constexpr int32_t L = LaneCount<V>;
+    int32_t k = 0;
+    for (; k + 4 * L <= count; k += 4 * L) {
+        V a[4] = {V{}, V{}, V{}, V{}};
+        for (int32_t m = 0; m < n; m += 2) {
+            const double* src = odd + k + m / 2;
+            const double t = reversedTaps[m];
+#pragma GCC unroll 4
+            for (int32_t q = 0; q < 4; ++q)
+                a[q] += t * Load<V>(src + L * q);
+        }
+        for (int32_t m = 1; m < n; m += 2) {
+            const double* src = even + k + 1 + (m - 1) / 2;
+            const double t = reversedTaps[m];
+#pragma GCC unroll 4
+            for (int32_t q = 0; q < 4; ++q)
+                a[q] += t * Load<V>(src + L * q);
+        }
+#pragma GCC unroll 4
+        for (int32_t q = 0; q < 4; ++q)
+            Store(out + k + L * q, a[q]);
+    }
+    for (; k < count; ++k) {
+        double s = 0.0;
+        for (int32_t m = 0; m < n; m += 2)
+            s += reversedTaps[m] * odd[k + m / 2];
+        for (int32_t m = 1; m < n; m += 2)
+            s += reversedTaps[m] * even[k + 1 + (m - 1) / 2];
+        out[k] = s;
+    }
+}
+
+// ---- ConvolveWindows: many windows, each summed exactly as Convolve sums it ----
 
 // The longest filter whose taps ConvolveWindows spreads over the lanes up front; longer ones take
 // the one-window path.
 constexpr int32_t MaxSpreadTaps = 128;
 
 // Where tap base + l of a window lies, given p[r] = the window's start in phase r. base is a
-// multiple of 16 (or 0), so for strides 1 and 2 the phase and the offset of each unrolled l are
-// constants; stride 3 looks the tap up in tapAt (tap j at tapAt[j] + the window's index).
+// multiple of 8, so for strides 1 and 2 the phase and the offset of each unrolled l are constants;
+// stride 3 looks the tap up in tapAt (tap j at tapAt[j] + the window's index).
 template <int32_t S>
 inline __attribute__((always_inline)) const double*
 TapInput(const double* const* p, const double* const* tapAt, int32_t k, int32_t base, int32_t l) {
@@ -36,9 +138,9 @@ TapInput(const double* const* p, const double* const* tapAt, int32_t k, int32_t 
     }
 }
 
-// One window summed exactly as Convolve sums it: sixteen lanes (taps j and j + 8 of each block of
-// 16 in lanes l and 8 + l), a last block of 8 into the first eight, the lane pairs added, the tree
-// of the eight, then the remaining taps one by one.
+// One window summed exactly as ConvolveLanes sums it: sixteen lanes (taps j and j + 8 of each block
+// of 16 in lanes l and 8 + l), a last block of 8 into the first eight, the lane pairs added, the
+// tree of the eight, then the remaining taps one by one.
 template <int32_t S>
 inline __attribute__((always_inline)) double OneWindow(const double* const* phases,
                                                        const double* reversedTaps, int32_t n, int32_t k) {
@@ -75,44 +177,43 @@ inline __attribute__((always_inline)) void LaneWindows(const double* const* phas
     V a[16];
     for (V& v : a)
         v = V{};
-    V x;
     for (int32_t base = 0; base < full; base += 16) {
 #pragma GCC unroll 16
-        for (int32_t l = 0; l < 16; ++l) {
-            std::memcpy(&x, TapInput<S>(p, tapAt, k, base, l), sizeof(x));
-            a[l] += x * taps[base + l];
-        }
+        for (int32_t l = 0; l < 16; ++l)
+            a[l] += Load<V>(TapInput<S>(p, tapAt, k, base, l)) * taps[base + l];
     }
     if (tail > full) {
 #pragma GCC unroll 8
-        for (int32_t l = 0; l < 8; ++l) {
-            std::memcpy(&x, TapInput<S>(p, tapAt, k, full, l), sizeof(x));
-            a[l] += x * taps[full + l];
-        }
+        for (int32_t l = 0; l < 8; ++l)
+            a[l] += Load<V>(TapInput<S>(p, tapAt, k, full, l)) * taps[full + l];
     }
     V b[8];
 #pragma GCC unroll 8
     for (int32_t l = 0; l < 8; ++l)
         b[l] = a[l] + a[8 + l];
     V s = ((b[0] + b[1]) + (b[2] + b[3])) + ((b[4] + b[5]) + (b[6] + b[7]));
-    for (int32_t j = tail; j < n; ++j) {
-        std::memcpy(&x, TapInput<S>(p, tapAt, k, 0, j), sizeof(x));
-        s += x * taps[j];
+    // The last (at most 15) taps, unrolled: tail is a multiple of 8, so for strides 1 and 2 each
+    // tap's place is a constant from there.
+    const int32_t rest = n - tail;
+#pragma GCC unroll 15
+    for (int32_t l = 0; l < 15; ++l) {
+        if (l >= rest) break;
+        s += Load<V>(TapInput<S>(p, tapAt, k, tail, l)) * taps[tail + l];
     }
-    std::memcpy(out, &s, sizeof(s));
+    Store(out, s);
 }
 
 template <class V, int32_t S>
-inline __attribute__((always_inline)) void Windows(const double* const* phases, const double* reversedTaps,
-                                                   int32_t n, int32_t count, double* out) {
-    constexpr int32_t L = int32_t(sizeof(V) / sizeof(double));
+inline __attribute__((always_inline)) void WindowsStride(const double* const* phases,
+                                                         const double* reversedTaps, int32_t n, int32_t count,
+                                                         double* out) {
+    constexpr int32_t L = LaneCount<V>;
     int32_t k = 0;
     if (n <= MaxSpreadTaps) {
         V taps[MaxSpreadTaps];
         const double* tapAt[S == 3 ? MaxSpreadTaps : 1];
         for (int32_t j = 0; j < n; ++j) {
-            for (int32_t l = 0; l < L; ++l)
-                taps[j][l] = reversedTaps[j];
+            taps[j] = Spread<V>(reversedTaps[j]);
             if constexpr (S == 3) tapAt[j] = phases[j % S] + j / S;
         }
         for (; k + L <= count; k += L)
@@ -123,55 +224,36 @@ inline __attribute__((always_inline)) void Windows(const double* const* phases, 
 }
 
 template <class V>
-inline __attribute__((always_inline)) void WindowsByStride(const double* const* phases, int32_t stride,
-                                                           const double* reversedTaps, int32_t n,
-                                                           int32_t count, double* out) {
+inline __attribute__((always_inline)) void WindowsLanes(const double* const* phases, int32_t stride,
+                                                        const double* reversedTaps, int32_t n, int32_t count,
+                                                        double* out) {
     switch (stride) {
     case 1:
-        Windows<V, 1>(phases, reversedTaps, n, count, out);
+        WindowsStride<V, 1>(phases, reversedTaps, n, count, out);
         break;
     case 2:
-        Windows<V, 2>(phases, reversedTaps, n, count, out);
+        WindowsStride<V, 2>(phases, reversedTaps, n, count, out);
         break;
     default:
-        Windows<V, 3>(phases, reversedTaps, n, count, out);
+        WindowsStride<V, 3>(phases, reversedTaps, n, count, out);
         break;
     }
 }
 
-// The three builds of ConvolveWindows; the processor's level picks one once (the same levels as
-// the clones of Convolve, so that both use fused multiply-adds or neither does).
-__attribute__((target("arch=x86-64-v4"))) void WindowsAvx512(const double* const* phases, int32_t stride,
-                                                             const double* reversedTaps, int32_t n,
-                                                             int32_t count, double* out) {
-    WindowsByStride<TLanes>(phases, stride, reversedTaps, n, count, out);
-}
+// ---- Deinterleave: two vectors in, their even and their odd lanes out ----
 
-__attribute__((target("arch=x86-64-v3"))) void WindowsAvx2(const double* const* phases, int32_t stride,
-                                                           const double* reversedTaps, int32_t n,
-                                                           int32_t count, double* out) {
-    WindowsByStride<TLanes4>(phases, stride, reversedTaps, n, count, out);
-}
-
-void WindowsBaseline(const double* const* phases, int32_t stride, const double* reversedTaps, int32_t n,
-                     int32_t count, double* out) {
-    WindowsByStride<TLanes2>(phases, stride, reversedTaps, n, count, out);
-}
-
-// The shuffle masks of the three widths.
 typedef int64_t TMask2 __attribute__((vector_size(16)));
 typedef int64_t TMask4 __attribute__((vector_size(32)));
 typedef int64_t TMask8 __attribute__((vector_size(64)));
 template <class V> struct TMaskOf;
 template <> struct TMaskOf<TLanes2> { using Type = TMask2; };
 template <> struct TMaskOf<TLanes4> { using Type = TMask4; };
-template <> struct TMaskOf<TLanes> { using Type = TMask8; };
+template <> struct TMaskOf<TLanes8> { using Type = TMask8; };
 
-// Deinterleave with V: two vectors in, their even and their odd lanes out.
 template <class V>
 inline __attribute__((always_inline)) void DeinterleaveLanes(const double* in, int32_t pairs, double* first,
                                                              double* second) {
-    constexpr int32_t L = int32_t(sizeof(V) / sizeof(double));
+    constexpr int32_t L = LaneCount<V>;
     using TMask = typename TMaskOf<V>::Type;
     TMask evens, odds;
     for (int32_t l = 0; l < L; ++l) {
@@ -180,13 +262,10 @@ inline __attribute__((always_inline)) void DeinterleaveLanes(const double* in, i
     }
     int32_t m = 0;
     for (; m + L <= pairs; m += L) {
-        V a, b;
-        std::memcpy(&a, in + 2 * m, sizeof(a));
-        std::memcpy(&b, in + 2 * m + L, sizeof(b));
-        const V e = __builtin_shuffle(a, b, evens);
-        const V o = __builtin_shuffle(a, b, odds);
-        std::memcpy(first + m, &e, sizeof(e));
-        std::memcpy(second + m, &o, sizeof(o));
+        const V a = Load<V>(in + 2 * m);
+        const V b = Load<V>(in + 2 * m + L);
+        Store(first + m, V(__builtin_shuffle(a, b, evens)));
+        Store(second + m, V(__builtin_shuffle(a, b, odds)));
     }
     for (; m < pairs; ++m) {
         first[m] = in[2 * m];
@@ -194,130 +273,72 @@ inline __attribute__((always_inline)) void DeinterleaveLanes(const double* in, i
     }
 }
 
-__attribute__((target("arch=x86-64-v4"))) void DeinterleaveAvx512(const double* in, int32_t pairs,
-                                                                  double* first, double* second) {
-    DeinterleaveLanes<TLanes>(in, pairs, first, second);
-}
+// ---- The three builds and the choice among them ----
 
-__attribute__((target("arch=x86-64-v3"))) void DeinterleaveAvx2(const double* in, int32_t pairs,
-                                                                double* first, double* second) {
-    DeinterleaveLanes<TLanes4>(in, pairs, first, second);
-}
+// The kernels of one build.
+struct TKernels {
+    double (*Convolve)(const double*, const double*, int32_t);
+    void (*Pairs)(const double*, const double*, const double*, int32_t, int32_t, double*);
+    void (*Windows)(const double* const*, int32_t, const double*, int32_t, int32_t, double*);
+    void (*Deinterleave)(const double*, int32_t, double*, double*);
+};
 
-void DeinterleaveBaseline(const double* in, int32_t pairs, double* first, double* second) {
-    DeinterleaveLanes<TLanes2>(in, pairs, first, second);
-}
+// The build of every kernel with vector V, under the target attribute Target (empty for the
+// baseline). The templates above are inlined into these, so they are compiled for that target.
+#define KELVOR_KERNEL_BUILD(Name, V, Target)                                                                 \
+    Target double Name##Convolve(const double* oldest, const double* reversedTaps, int32_t n) {              \
+        return ConvolveLanes<V>(oldest, reversedTaps, n);                                                    \
+    }                                                                                                        \
+    Target void Name##Pairs(const double* even, const double* odd, const double* reversedTaps, int32_t n,    \
+                            int32_t count, double* out) {                                                    \
+        PairsLanes<V>(even, odd, reversedTaps, n, count, out);                                               \
+    }                                                                                                        \
+    Target void Name##Windows(const double* const* phases, int32_t stride, const double* reversedTaps,       \
+                              int32_t n, int32_t count, double* out) {                                       \
+        WindowsLanes<V>(phases, stride, reversedTaps, n, count, out);                                        \
+    }                                                                                                        \
+    Target void Name##Deinterleave(const double* in, int32_t pairs, double* first, double* second) {         \
+        DeinterleaveLanes<V>(in, pairs, first, second);                                                      \
+    }                                                                                                        \
+    const TKernels Name = {Name##Convolve, Name##Pairs, Name##Windows, Name##Deinterleave};
 
-using TDeinterleaveKernel = void (*)(const double*, int32_t, double*, double*);
+KELVOR_KERNEL_BUILD(Avx512, TLanes8, __attribute__((target("arch=x86-64-v4"))))
+KELVOR_KERNEL_BUILD(Avx2, TLanes4, __attribute__((target("arch=x86-64-v3"))))
+KELVOR_KERNEL_BUILD(Baseline, TLanes2, )
 
-TDeinterleaveKernel ChooseDeinterleaveKernel() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return DeinterleaveAvx512;
-    if (__builtin_cpu_supports("x86-64-v3")) return DeinterleaveAvx2;
-    return DeinterleaveBaseline;
-}
+#undef KELVOR_KERNEL_BUILD
 
-using TWindowsKernel = void (*)(const double* const*, int32_t, const double*, int32_t, int32_t, double*);
-
-TWindowsKernel ChooseWindowsKernel() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return WindowsAvx512;
-    if (__builtin_cpu_supports("x86-64-v3")) return WindowsAvx2;
-    return WindowsBaseline;
+// The widest build the processor runs, chosen on first use.
+const TKernels& Kernels() {
+    static const TKernels& kernels = []() -> const TKernels& {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("x86-64-v4")) return Avx512;
+        if (__builtin_cpu_supports("x86-64-v3")) return Avx2;
+        return Baseline;
+    }();
+    return kernels;
 }
 
 } // namespace
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) double
-Convolve(const double* oldest, const double* reversedTaps, int32_t n) {
-    // Two independent sums of eight lanes keep the adds from waiting on each other.
-    TLanes a0 = {0, 0, 0, 0, 0, 0, 0, 0};
-    TLanes a1 = a0;
-    int32_t j = 0;
-    // Loads by memcpy: the delay line position makes the data unaligned.
-    TLanes x0, x1, t0, t1;
-    for (; j + 16 <= n; j += 16) {
-        std::memcpy(&x0, oldest + j, sizeof(x0));
-        std::memcpy(&x1, oldest + j + 8, sizeof(x1));
-        std::memcpy(&t0, reversedTaps + j, sizeof(t0));
-        std::memcpy(&t1, reversedTaps + j + 8, sizeof(t1));
-        a0 += x0 * t0;
-        a1 += x1 * t1;
-    }
-    if (j + 8 <= n) {
-        std::memcpy(&x0, oldest + j, sizeof(x0));
-        std::memcpy(&t0, reversedTaps + j, sizeof(t0));
-        a0 += x0 * t0;
-        j += 8;
-    }
-    TLanes a = a0 + a1;
-    double s = ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
-    for (; j < n; ++j)
-        s += oldest[j] * reversedTaps[j];
-    return s;
+double Convolve(const double* oldest, const double* reversedTaps, int32_t n) {
+    return Kernels().Convolve(oldest, reversedTaps, n);
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-ConvolvePairs(const double* even, const double* odd, const double* reversedTaps, int32_t n, int32_t count,
-              double* out) {
-    // Outputs side by side in the lanes, taps one after the other: no sums across lanes, and four
-    // independent sums of eight outputs each. Window start 2k + 1: tap m meets w[2k + 1 + m], which
-    // is odd[k + m / 2] for even m and even[k + 1 + (m - 1) / 2] for odd m.
-    int32_t k = 0;
-    TLanes x0, x1, x2, x3;
-    for (; k + 32 <= count; k += 32) {
-        TLanes a0 = {0, 0, 0, 0, 0, 0, 0, 0};
-        TLanes a1 = a0, a2 = a0, a3 = a0;
-        for (int32_t m = 0; m < n; m += 2) {
-            const double* src = odd + k + m / 2;
-            const double t = reversedTaps[m];
-            std::memcpy(&x0, src, sizeof(x0));
-            std::memcpy(&x1, src + 8, sizeof(x1));
-            std::memcpy(&x2, src + 16, sizeof(x2));
-            std::memcpy(&x3, src + 24, sizeof(x3));
-            a0 += t * x0;
-            a1 += t * x1;
-            a2 += t * x2;
-            a3 += t * x3;
-        }
-        for (int32_t m = 1; m < n; m += 2) {
-            const double* src = even + k + 1 + (m - 1) / 2;
-            const double t = reversedTaps[m];
-            std::memcpy(&x0, src, sizeof(x0));
-            std::memcpy(&x1, src + 8, sizeof(x1));
-            std::memcpy(&x2, src + 16, sizeof(x2));
-            std::memcpy(&x3, src + 24, sizeof(x3));
-            a0 += t * x0;
-            a1 += t * x1;
-            a2 += t * x2;
-            a3 += t * x3;
-        }
-        std::memcpy(out + k, &a0, sizeof(a0));
-        std::memcpy(out + k + 8, &a1, sizeof(a1));
-        std::memcpy(out + k + 16, &a2, sizeof(a2));
-        std::memcpy(out + k + 24, &a3, sizeof(a3));
-    }
-    for (; k < count; ++k) {
-        double s = 0.0;
-        for (int32_t m = 0; m < n; m += 2)
-            s += reversedTaps[m] * odd[k + m / 2];
-        for (int32_t m = 1; m < n; m += 2)
-            s += reversedTaps[m] * even[k + 1 + (m - 1) / 2];
-        out[k] = s;
-    }
+void ConvolvePairs(const double* even, const double* odd, const double* reversedTaps, int32_t n,
+                   int32_t count, double* out) {
+    Kernels().Pairs(even, odd, reversedTaps, n, count, out);
 }
 
 void ConvolveWindows(const double* const* phases, int32_t stride, const double* reversedTaps, int32_t n,
                      int32_t count, double* out) {
     // Each window on its own is summed in Convolve's order; the lanes only put windows side by side,
     // so the results depend neither on the lane count nor on how many windows a call takes.
-    static const TWindowsKernel kernel = ChooseWindowsKernel();
-    kernel(phases, stride, reversedTaps, n, count, out);
+    Kernels().Windows(phases, stride, reversedTaps, n, count, out);
 }
 
 void Deinterleave(const double* in, int32_t pairs, double* first, double* second) {
-    static const TDeinterleaveKernel kernel = ChooseDeinterleaveKernel();
-    kernel(in, pairs, first, second);
+    Kernels().Deinterleave(in, pairs, first, second);
 }
 
 } // namespace Filters

@@ -138,17 +138,19 @@ int32_t TFskDetector::Process11025(const double* products) {
 // ---- Block path ----
 
 void TFskDetector::Reserve(int32_t count) {
-    if (count <= Capacity) return;
-    // The most values each stage can pass on from count samples, whatever its count at the start.
-    const int32_t sizes[4] = {count, count / 2 + 1, count / 4 + 2, count / 12 + 2};
+    // The most values each stage can pass on from Capacity samples, whatever its count at the start.
+    if (count > Capacity) Capacity = count;
+    const int32_t sizes[4] = {Capacity, Capacity / 2 + 1, Capacity / 4 + 2, Capacity / 12 + 2};
     TStageBuffer* buffers[4] = {&Mixed, &Halved, &Quartered, &Twelfth};
     size_t total = 0;
     for (int32_t size : sizes)
         total += size_t(size);
-    Work.assign(4 * total, 0.0);
-    WorkAt.assign(total, 0);
-    BlockOut.assign(4 * size_t(count), 0.0);
-    BlockAt.assign(size_t(count), 0);
+    if (WorkAt.size() != total) {
+        Work.assign(4 * total, 0.0);
+        WorkAt.assign(total, 0);
+        BlockOut.assign(4 * size_t(Capacity), 0.0);
+        BlockAt.assign(size_t(Capacity), 0);
+    }
     double* values = Work.data();
     int32_t* at = WorkAt.data();
     for (int32_t b = 0; b < 4; ++b) {
@@ -159,7 +161,6 @@ void TFskDetector::Reserve(int32_t count) {
         buffers[b]->At = at;
         at += sizes[b];
     }
-    Capacity = count;
 }
 
 template <class TStage>

@@ -86,13 +86,14 @@ private:
     // The two halving stages shared by rate modes 919 and 2756; true when halves holds a new set.
     bool Halve(const double* products, double* halves);
 
-    // The block path's values between the stages: four channels of at most Capacity values each,
-    // with the block index of the sample each value came with.
+    // The block path's values between the stages: four channels of values, with the block index of
+    // the sample each value came with.
     struct TStageBuffer {
         double* Channel[4];
         int32_t* At;
     };
-    // Makes room for blocks of count samples.
+    // Makes room for blocks of count samples and points the stage buffers into it (every call, so
+    // that a copied detector uses its own storage).
     void Reserve(int32_t count);
     // One halving stage over n values of each channel: passes on the value taken on the first of
     // each pair, as Halve does; parity is the stage's count. Returns the number passed on.
@@ -103,6 +104,7 @@ private:
     int32_t ThirdBlock(const TStageBuffer& in, int32_t n, const TStageBuffer& out);
 
     const int16_t* SineTable;
+    // The most samples a block may have with the storage as it is.
     int32_t Capacity = 0;
     // The stages' values (the final low-pass filters each stage's values in place) and the block's
     // outputs.

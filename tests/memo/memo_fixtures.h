@@ -60,6 +60,12 @@ inline void Replace(TStyleMemoModel& M, int32_t Start, int32_t Stop, const std::
     if (Runs) *Runs = rt;
 }
 
+// Replaces the whole text of M (no style compensation) and checks the store.
+inline void SetText(TStyleMemoModel& M, const std::string& Text) {
+    Replace(M, 0, M.getCharCount(), Text, false, false);
+    M.CheckIntegrity();
+}
+
 inline std::string ParText(TStyleMemoModel& M, int32_t Par) {
     const ParInfo* p = M.GetParagraphs()->getParPointers(Par);
     int32_t len = Stylememo::GetParLength(p);

@@ -9,11 +9,6 @@ using namespace MemoTest;
 
 namespace {
 
-void SetText(TStyleMemoModel& M, const std::string& Text) {
-    Replace(M, 0, M.getCharCount(), Text, false, false);
-    M.CheckIntegrity();
-}
-
 int32_t Level(TStyleMemoModel& M, int32_t Par) {
     return pmsGetParBlockLevel(M.GetParagraphs()->getParPointers(Par));
 }

@@ -13,11 +13,6 @@ using namespace MemoTest;
 
 namespace {
 
-void SetText(TStyleMemoModel& M, const std::string& Text) {
-    Replace(M, 0, M.getCharCount(), Text, false, false);
-    M.CheckIntegrity();
-}
-
 // The reference: breaks are CR LF; an end inside a break goes back to the paragraph's end.
 struct TStringModel {
     std::string Text;

@@ -9,11 +9,6 @@ using namespace MemoTest;
 
 namespace {
 
-void SetText(TStyleMemoModel& M, const std::string& Text) {
-    Replace(M, 0, M.getCharCount(), Text, false, false);
-    M.CheckIntegrity();
-}
-
 TpmCharSet Seps() {
     TpmCharSet s;
     for (char c : std::string(" \t\r\n,."))

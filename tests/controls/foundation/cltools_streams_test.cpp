@@ -1,29 +1,14 @@
 #include "controls/foundation/cltools.h"
+#include "tests/controls/foundation/clfoundation_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+using namespace ClFoundationTest;
 using namespace Cltools;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int v : b)
-        s += static_cast<char>(v);
-    return s;
-}
-
-std::string Contents(TMemoryStream& m) {
-    return std::string(static_cast<const char*>(m.GetMemory()), static_cast<size_t>(m.GetSize()));
-}
-
-void Load(TMemoryStream& m, const std::string& bytes) {
-    m.Clear();
-    if (!bytes.empty()) m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    m.SetPosition(0);
-}
 
 // A stream that cannot tell its size or seek, as a pipe: reads come in small pieces.
 class TPipeStream : public TStream {

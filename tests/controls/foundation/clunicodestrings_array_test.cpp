@@ -1,37 +1,16 @@
 #include "controls/foundation/clunicodestrings.h"
+#include "tests/controls/foundation/clfoundation_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+using namespace ClFoundationTest;
+
 namespace {
-
-std::string Bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int v : b)
-        s += static_cast<char>(v);
-    return s;
-}
-
-std::string Contents(TMemoryStream& m) {
-    return std::string(static_cast<const char*>(m.GetMemory()), static_cast<size_t>(m.GetSize()));
-}
-
-void Load(TMemoryStream& m, const std::string& bytes) {
-    m.Clear();
-    if (!bytes.empty()) m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    m.SetPosition(0);
-}
 
 TObject* V(intptr_t v) {
     return reinterpret_cast<TObject*>(v);
-}
-
-std::vector<WideString> Items(const TClWideStrings& l) {
-    std::vector<WideString> v;
-    for (int32_t i = 0; i < l.GetCount(); ++i)
-        v.push_back(l.Get(i));
-    return v;
 }
 
 TEST(ClWideStringArray, BinaryFormBytes) {

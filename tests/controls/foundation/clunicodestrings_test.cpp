@@ -1,4 +1,5 @@
 #include "controls/foundation/clunicodestrings.h"
+#include "tests/controls/foundation/clfoundation_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,9 @@
 #include <random>
 #include <unistd.h>
 
-namespace {
+using namespace ClFoundationTest;
 
-std::vector<WideString> Items(const TClWideStrings& l) {
-    std::vector<WideString> v;
-    for (int32_t i = 0; i < l.GetCount(); ++i)
-        v.push_back(l.Get(i));
-    return v;
-}
+namespace {
 
 template <typename F> std::string ListError(F&& f) {
     try {
@@ -25,16 +21,6 @@ template <typename F> std::string ListError(F&& f) {
         return e.Message();
     }
     return "<no exception>";
-}
-
-std::string Contents(TMemoryStream& m) {
-    return std::string(static_cast<const char*>(m.GetMemory()), static_cast<size_t>(m.GetSize()));
-}
-
-void Load(TMemoryStream& m, const std::string& bytes) {
-    m.Clear();
-    if (!bytes.empty()) m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    m.SetPosition(0);
 }
 
 // What a wide string list must satisfy after any change.

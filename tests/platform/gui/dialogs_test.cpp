@@ -125,14 +125,15 @@ protected:
         Windows::MessageBoxHook = FSaved;
         FormTest::TearDown();
     }
-    // Presses a key in the box that is showing.
-    static void PressInBox(uint16_t Key, std::string* Caption = nullptr, bool* Disabled = nullptr,
+    // Presses and releases a key (a key code of the window system) in the box that is showing.
+    static void PressInBox(int QtKey, std::string* Caption = nullptr, bool* Disabled = nullptr,
                            HWND Main = nullptr) {
         TCustomForm* box = Forms::Screen->GetActiveForm();
         ASSERT_NE(box, nullptr);
         if (Caption != nullptr) *Caption = box->GetCaption();
         if (Disabled != nullptr) *Disabled = !Windows::IsWindowEnabled(Main);
-        GuiTest::PostKey(Windows::GetFocus(), WM_KEYDOWN, Key);
+        GuiTest::QtKeyPress(box->GetHandle(), QtKey);
+        GuiTest::QtKeyRelease(box->GetHandle(), QtKey);
     }
 
 private:
@@ -144,21 +145,21 @@ TEST_F(RealBoxTest, EnterChoosesTheDefaultButtonAndEscapeTheCancelButton) {
     std::string caption;
     bool disabled = false;
     HWND main = Top();
-    After(20, [&] { PressInBox(VK_RETURN, &caption, &disabled, main); });
+    After(20, [&] { PressInBox(GuiTest::QtKeys::Return, &caption, &disabled, main); });
     EXPECT_EQ(Windows::MessageBox(Top(), "Stop the recording?", "Kelvor", MB_YESNOCANCEL | MB_DEFBUTTON2),
               IDNO);
     EXPECT_EQ(caption, "Kelvor");
     EXPECT_TRUE(disabled) << "the owner window takes no input while the box shows";
     EXPECT_TRUE(Windows::IsWindowEnabled(Top()));
 
-    After(20, [] { PressInBox(VK_ESCAPE); });
+    After(20, [] { PressInBox(GuiTest::QtKeys::Escape); });
     EXPECT_EQ(Windows::MessageBox(Top(), "Stop?", "Kelvor", MB_YESNOCANCEL), IDCANCEL);
     // Escape in an OK box is OK; in a Yes/No box it does nothing.
-    After(20, [] { PressInBox(VK_ESCAPE); });
+    After(20, [] { PressInBox(GuiTest::QtKeys::Escape); });
     EXPECT_EQ(Windows::MessageBox(Top(), "Done.", "Kelvor", MB_OK), IDOK);
     After(20, [] {
-        PressInBox(VK_ESCAPE);
-        After(20, [] { PressInBox(VK_RETURN); });
+        PressInBox(GuiTest::QtKeys::Escape);
+        After(20, [] { PressInBox(GuiTest::QtKeys::Return); });
     });
     EXPECT_EQ(Windows::MessageBox(Top(), "Overwrite?", "Kelvor", MB_YESNO), IDYES);
 }

@@ -109,6 +109,7 @@ TEST_F(DragTest, EscapeCancels) {
     Move(165, 20);
     GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape);
     GuiTest::PumpUntilIdle();
+    GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Escape);
     EXPECT_FALSE(Source->Dragging());
     EXPECT_EQ(Events, (std::vector<std::string>{"Source start", "Target enter 15,10", "Target move 15,10",
                                                 "Target leave 15,10", "Source end nil 15,10"}));

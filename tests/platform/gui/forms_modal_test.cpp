@@ -218,11 +218,13 @@ TEST_F(DialogKeysTest, AControlThatWantsTheKeysKeepsThem) {
 TEST_F(DialogKeysTest, EscapeEndsAModalDialog) {
     Form->SetBorderStyle(bsDialog);
     Form->HandleNeeded();
-    GuiTest::PostKey(Input->GetHandle(), WM_KEYDOWN, VK_ESCAPE);
+    PostKeyStroke(Input->GetHandle(), VK_ESCAPE);
     EXPECT_EQ(Form->ShowModal(), mrCancel);
     EXPECT_EQ(Cancel->Clicks, 1);
-    GuiTest::PostKey(Input->GetHandle(), WM_KEYDOWN, VK_RETURN);
+    PostKeyStroke(Input->GetHandle(), VK_RETURN);
     EXPECT_EQ(Form->ShowModal(), mrOk);
+    // The modal loop ends with the press; the release that waits is taken before the form goes.
+    GuiTest::PumpUntilIdle();
 }
 
 TEST_F(ModalTest, TheFrameworksButtonsAnswerEnterAndEscapeInAModalForm) {
@@ -244,10 +246,11 @@ TEST_F(ModalTest, TheFrameworksButtonsAnswerEnterAndEscapeInAModalForm) {
     cancel->SetModalResult(mrCancel);
     cancel->SetParent(d.get());
     d->HandleNeeded();
-    GuiTest::PostKey(input->GetHandle(), WM_KEYDOWN, VK_RETURN);
+    PostKeyStroke(input->GetHandle(), VK_RETURN);
     EXPECT_EQ(d->ShowModal(), mrOk);
-    GuiTest::PostKey(input->GetHandle(), WM_KEYDOWN, VK_ESCAPE);
+    PostKeyStroke(input->GetHandle(), VK_ESCAPE);
     EXPECT_EQ(d->ShowModal(), mrCancel);
+    GuiTest::PumpUntilIdle();
 }
 
 } // namespace

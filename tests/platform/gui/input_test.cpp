@@ -256,6 +256,7 @@ TEST_F(InputTest, DialogKeysMoveTheFocusUnlessTheControlWantsThem) {
     a->SetFocus();
     a->RecordMessages = true;
     GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Tab, 0, u"\t");
+    GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Tab);
     GuiTest::PumpUntilIdle();
     EXPECT_TRUE(b->Focused());
     EXPECT_EQ(Form->GetActiveControl(), b);
@@ -266,6 +267,7 @@ TEST_F(InputTest, DialogKeysMoveTheFocusUnlessTheControlWantsThem) {
     b->DlgCode = DLGC_WANTTAB;
     b->RecordMessages = true;
     GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Tab, 0, u"\t");
+    GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Tab);
     GuiTest::PumpUntilIdle();
     EXPECT_TRUE(b->Focused());
     EXPECT_EQ(b->Count(WM_KEYDOWN), 1);
@@ -299,17 +301,52 @@ TEST_F(InputTest, MouseEnterAndLeaveFollowTheMouse) {
 TEST_F(InputTest, SyntheticMessagesActLikeInput) {
     TProbe* p = AddProbe(10, 10, 50, 50);
     std::vector<std::string> events;
+    p->SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("up"); });
+    p->SetOnClick([&](TObject*) { events.push_back("click"); });
+    int16_t buttonDuring = 0, shiftDuring = 0;
     p->SetOnMouseDown([&](TObject*, TMouseButton B, TShiftState S, int X, int Y) {
         events.push_back("down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y) +
                          (S.Contains(ssShift) ? " shift" : ""));
+        buttonDuring = Windows::GetKeyState(VK_LBUTTON);
+        shiftDuring = Windows::GetKeyState(VK_SHIFT);
     });
-    p->SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("up"); });
-    p->SetOnClick([&](TObject*) { events.push_back("click"); });
     Show();
     GuiTest::PostMouse(p->GetHandle(), WM_LBUTTONDOWN, 5, 6, MK_LBUTTON | MK_SHIFT);
     GuiTest::PostMouse(p->GetHandle(), WM_LBUTTONUP, 5, 6, MK_SHIFT);
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"down 0 5,6 shift", "click", "up"}));
+    EXPECT_LT(buttonDuring, 0) << "the press holds the button down";
+    EXPECT_GE(Windows::GetKeyState(VK_LBUTTON), 0) << "and the release lets it go";
+    // The flags of a message the program posts report no key: the key state keeps no Shift that
+    // nothing would ever release.
+    EXPECT_GE(shiftDuring, 0);
+    EXPECT_GE(Windows::GetKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(InputTest, ModifiersOfWindowSystemMouseInputAreKeyStateUntilTheNextInput) {
+    TProbe* p = AddProbe(10, 10, 50, 50);
+    std::vector<std::pair<int16_t, int16_t>> during; // Shift and Ctrl as each press is handled
+    p->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int, int) {
+        during.emplace_back(Windows::GetKeyState(VK_SHIFT), Windows::GetKeyState(VK_CONTROL));
+    });
+    Show();
+    // Modifiers held while another window had the keyboard reach the program only with the mouse.
+    GuiTest::QtMouseClick(Top(), 20, 20, GuiTest::LeftButton, 1000);
+    GuiTest::QtMousePress(Top(), 20, 20, GuiTest::LeftButton, GuiTest::ShiftModifier, 3000);
+    GuiTest::QtMouseRelease(Top(), 20, 20, GuiTest::LeftButton, GuiTest::ShiftModifier, 3010);
+    GuiTest::QtMousePress(Top(), 20, 20, GuiTest::LeftButton, GuiTest::ControlModifier, 5000);
+    GuiTest::QtMouseRelease(Top(), 20, 20, GuiTest::LeftButton, GuiTest::ControlModifier, 5010);
+    GuiTest::PumpUntilIdle();
+    ASSERT_EQ(during.size(), 3u);
+    EXPECT_TRUE(during[0].first >= 0 && during[0].second >= 0);
+    EXPECT_TRUE(during[1].first < 0 && during[1].second >= 0);
+    EXPECT_TRUE(during[2].first >= 0 && during[2].second < 0);
+    EXPECT_LT(Windows::GetKeyState(VK_CONTROL), 0) << "still held: the window system said nothing else";
+    // The next input without it releases it.
+    GuiTest::QtMouseMove(Top(), 21, 20);
+    GuiTest::PumpUntilIdle();
+    EXPECT_GE(Windows::GetKeyState(VK_CONTROL), 0);
+    EXPECT_GE(Windows::GetAsyncKeyState(VK_CONTROL), 0);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/gui/menus.h"
 #include "tests/support/goldentest.h"
 
+#include <memory>
+
 using namespace CtlTest;
 
 namespace {
@@ -244,7 +246,9 @@ TEST_F(MenuFormTest, AltAndALetterOpenTheBarAndTheArrowsAndEnterChoose) {
         if (step++ > 0) return;
         // Opened from the keyboard, the first item is selected; Down skips the separator.
         GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Down);
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Down);
         GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Return, 0, u"\r");
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Return);
     });
     Key('F', u"f", GuiTest::AltModifier);
     Winmenu::SetPopupShownHook(nullptr);
@@ -305,6 +309,7 @@ TEST_F(PopupTest, RightClickOpensTheControlsPopupAndEscapeClosesIt) {
     Winmenu::SetPopupShownHook([&](HWND, HMENU) {
         ++shown;
         GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Escape);
     });
     TPoint p = At(target, 20, 5);
     GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::RightButton, 0, NextTime());
@@ -332,9 +337,12 @@ TEST_F(PopupTest, SubmenusOpenWithTheArrowKeyAndItsParentIsClicked) {
         menus.push_back(M);
         if (menus.size() == 1) {
             GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Down);
+            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Down);
             GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Right);
+            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Right);
         } else {
             GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Return, 0, u"\r");
+            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Return);
         }
     });
     TPoint at = Form->ClientToScreen({10, 10});
@@ -344,6 +352,61 @@ TEST_F(PopupTest, SubmenusOpenWithTheArrowKeyAndItsParentIsClicked) {
     ASSERT_EQ(menus.size(), 2u);
     EXPECT_EQ(menus[1], more->GetHandle());
     EXPECT_EQ(log, (std::vector<std::string>{"more", "deep"}));
+}
+
+TEST_F(MenuFormTest, AStreamedFormReconnectsItsMenuBarAndPopupMenus) {
+    Form->SetName("MenuForm");
+    Menu->SetName("MainMenu1");
+    Edit->SetName("Edit1");
+    // A form files the items it owns (as a form resource's are).
+    std::function<void(TMenuItem*)> adopt = [&](TMenuItem* Item) {
+        for (int i = 0; i < Item->GetCount(); ++i) {
+            Form->InsertComponent(Item->GetItem(i));
+            adopt(Item->GetItem(i));
+        }
+    };
+    adopt(Menu->GetItems());
+    auto* popup = Menus::NewPopupMenu(
+        Form, "EditMenu", paLeft, true,
+        {Menus::NewItem("Cu&t", Menus::ShortCut('X', {ssCtrl}), false, true, nullptr, 0, "Cut1")});
+    Edit->SetPopupMenu(popup);
+    TMemoryStream stream;
+    stream.WriteComponent(Form);
+    stream.SetPosition(0);
+
+    auto copy = std::make_unique<TForm>(nullptr);
+    stream.ReadComponent(copy.get());
+    auto* menu = dynamic_cast<TMainMenu*>(copy->FindComponent("MainMenu1"));
+    auto* edit = dynamic_cast<TEdit*>(copy->FindComponent("Edit1"));
+    auto* editMenu = dynamic_cast<TPopupMenu*>(copy->FindComponent("EditMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(editMenu, nullptr);
+    EXPECT_EQ(copy->GetMenu(), menu);
+    EXPECT_EQ(edit->GetPopupMenu(), editMenu);
+    ASSERT_EQ(editMenu->GetItems()->GetCount(), 1);
+    EXPECT_EQ(editMenu->GetItems()->GetItem(0)->GetShortCut(), Menus::ShortCut('X', {ssCtrl}));
+
+    // The menu bar is the read menu's, and the read items answer their commands.
+    copy->SetLeft(400);
+    GuiTest::ShowAndPaint(copy.get());
+    EXPECT_EQ(Windows::GetMenu(copy->GetHandle()), menu->GetHandle());
+    ASSERT_EQ(menu->GetItems()->GetCount(), 2);
+    TMenuItem* quit = menu->GetItems()->GetItem(0)->Find("Exit");
+    ASSERT_NE(quit, nullptr);
+    int clicks = 0;
+    quit->SetOnClick([&](TObject*) { ++clicks; });
+    Windows::SendMessage(copy->GetHandle(), WM_COMMAND, quit->GetCommand(), 0);
+    EXPECT_EQ(clicks, 1);
+
+    // Both references are let go when their menus are freed.
+    delete editMenu;
+    EXPECT_EQ(edit->GetPopupMenu(), nullptr);
+    delete menu;
+    EXPECT_EQ(copy->GetMenu(), nullptr);
+    EXPECT_EQ(Windows::GetMenu(copy->GetHandle()), nullptr);
+    copy.reset();
+    GuiTest::PumpUntilIdle();
 }
 
 TEST_F(PopupTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirEvents) {
@@ -376,6 +439,7 @@ TEST_F(PopupTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirEvents) {
         // Hovering selects it: drawn again with odSelected.
         GuiTest::QtMouseMove(Popup, x + 10, y + 10);
         GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Escape);
     });
     TPoint at = Form->ClientToScreen({10, 10});
     popup->Popup(at.X, at.Y);
@@ -426,6 +490,7 @@ TEST_F(MenuFormTest, MenuBarAndPopupMatchTheGoldenImages) {
         GuiTest::PumpUntilIdle();
         popupImage = toImage(GuiTest::ReadWindow(Popup));
         GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Escape);
     });
     TPoint at = Form->ClientToScreen({10, 10});
     popup->Popup(at.X, at.Y);

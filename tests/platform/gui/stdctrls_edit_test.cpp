@@ -2,6 +2,9 @@
 // the clipboard commands, the edit messages, memo lines with word wrap, and painted text.
 #include "stdctrls_testutil.h"
 
+#include "platform/gui/clipbrd.h"
+#include "platform/rtl/winbase.h"
+
 #include <cstring>
 
 using namespace CtlTest;
@@ -142,6 +145,22 @@ TEST_F(EditTest, CopyCutAndPasteGoThroughTheClipboard) {
     EXPECT_EQ(a->GetText(), "copy");
     b->PasteFromClipboard();
     EXPECT_EQ(b->GetText(), "copy me");
+    // The edits use the program's clipboard: what they put is the clipboard object's text, owned by the
+    // edit's window, and text another program put as Unicode pastes in the ANSI code page.
+    EXPECT_EQ(Clipbrd::Clipboard()->GetAsText(), " me");
+    EXPECT_EQ(Windows::GetClipboardOwner(), a->GetHandle());
+    ASSERT_TRUE(Windows::OpenClipboard(nullptr));
+    Windows::EmptyClipboard();
+    const char16_t text[] = u"caf\u00e9 \u20ac5";
+    HGLOBAL h = Windows::GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    std::memcpy(Windows::GlobalLock(h), text, sizeof text);
+    Windows::GlobalUnlock(h);
+    Windows::SetClipboardData(CF_UNICODETEXT, h);
+    Windows::CloseClipboard();
+    b->SetText("");
+    b->PasteFromClipboard();
+    EXPECT_EQ(b->GetText(), "caf\xe9 \x80"
+                            "5");
 }
 
 TEST_F(EditTest, MouseClickPlacesTheCaretAndDoubleClickSelectsAWord) {

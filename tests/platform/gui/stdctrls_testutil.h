@@ -27,6 +27,8 @@ protected:
     void TearDown() override {
         delete Form;
         GuiTest::PumpUntilIdle();
+        EXPECT_EQ(GuiTest::KeysDown(), std::vector<int>())
+            << "a key or button the test pressed is still down";
     }
     template <typename T> T* Add(int L, int T0, int W, int H, TWinControl* Parent = nullptr) {
         auto* c = new T(Form);
@@ -65,12 +67,6 @@ protected:
         const std::pair<uint32_t, int> mods[] = {{GuiTest::ShiftModifier, GuiTest::QtKeys::Shift},
                                                  {GuiTest::ControlModifier, GuiTest::QtKeys::Control},
                                                  {GuiTest::AltModifier, GuiTest::QtKeys::Alt}};
-        // A Shift or Ctrl that an earlier test left down (the key state follows the messages taken, mouse
-        // messages' MK_ flags too) comes up first.
-        if ((Modifiers & GuiTest::ShiftModifier) == 0 && Windows::GetKeyState(VK_SHIFT) < 0)
-            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Shift);
-        if ((Modifiers & GuiTest::ControlModifier) == 0 && Windows::GetKeyState(VK_CONTROL) < 0)
-            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Control);
         uint32_t held = 0;
         for (auto [flag, key] : mods)
             if ((Modifiers & flag) != 0) {

@@ -12,6 +12,13 @@
 
 namespace WinTest {
 
+// A key pressed and released, posted to a window as messages.
+inline void PostKeyStroke(HWND Wnd, uint16_t VirtualKey) {
+    GuiTest::PostKey(Wnd, WM_KEYDOWN, VirtualKey);
+    // One repeat; the key was down and is released.
+    GuiTest::PostKey(Wnd, WM_KEYUP, VirtualKey, static_cast<LPARAM>(0xC0000001u));
+}
+
 // COLORREF (0x00BBGGRR) to a pixel of GuiTest::TPixels (0x00RRGGBB).
 constexpr uint32_t Px(COLORREF C) {
     return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
@@ -99,6 +106,8 @@ protected:
     void TearDown() override {
         delete Form;
         GuiTest::PumpUntilIdle();
+        EXPECT_EQ(GuiTest::KeysDown(), std::vector<int>())
+            << "a key or button the test pressed is still down";
     }
     TProbe* AddProbe(int L, int T, int W, int H, TWinControl* Parent = nullptr) {
         auto* p = new TProbe(Form);

@@ -276,3 +276,24 @@ TEST(FskDetector, BlockPathDoesNothingBeforeSetup) {
     d.SetupBaud(50);
     EXPECT_EQ(d.ProcessBlock(x.data(), 0), 0);
 }
+
+// A copy of a detector that has run blocks goes on with its own state and storage: both give the
+// same outputs afterwards, and running one does not disturb the other.
+TEST(FskDetector, CopyRunsOnItsOwn) {
+    std::vector<int16_t> x(3 * 2048);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = ToneSample(3000, int64_t(i), 9000);
+    TFskDetector a(Sine().Table);
+    a.SetupBaud(50);
+    a.SetTones(3000, 4337);
+    a.ProcessBlock(x.data(), 2048);
+    TFskDetector b = a;
+    const int32_t n = a.ProcessBlock(x.data() + 2048, 2048);
+    const std::vector<double> first(a.GetBlockOut(), a.GetBlockOut() + 4 * n);
+    ASSERT_EQ(b.ProcessBlock(x.data() + 2048, 2048), n);
+    for (int32_t k = 0; k < 4 * n; ++k)
+        ASSERT_EQ(b.GetBlockOut()[k], first[size_t(k)]) << k;
+    b.ProcessBlock(x.data() + 4096, 2048);
+    for (int32_t k = 0; k < 4 * n; ++k)
+        ASSERT_EQ(a.GetBlockOut()[k], first[size_t(k)]) << k;
+}
