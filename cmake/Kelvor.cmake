@@ -1,10 +1,10 @@
 # Build helpers shared by every folder of Kelvor.
 
-# kelvor_library(<target> [DEPS <targets...>] [PCH <headers...>] [EXCLUDE <files...>])
+# kelvor_library(<target> [DEPS <targets...>] [EXCLUDE <files...>])
 # One static library from every .cpp file of the calling folder. A folder without sources makes an
 # INTERFACE library so that dependants can already name it.
 function(kelvor_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS;PCH;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     foreach(ex ${ARG_EXCLUDE})
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
@@ -13,9 +13,6 @@ function(kelvor_library target)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-        if(ARG_PCH AND KELVOR_PCH)
-            target_precompile_headers(${target} PRIVATE ${ARG_PCH})
-        endif()
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,10 +1,9 @@
-#include "receiver/audio/rxchain.h"
+#include "bench/receiver/rxbench.h"
 #include "receiver/decoders/dscformat.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -43,7 +42,7 @@ std::vector<int16_t> CallSignal(int32_t Baud, double OneHz, double ZeroHz, doubl
     const double samplesPerBit = 11025.0 / Baud;
     const size_t n = size_t(Seconds * 11025);
     std::mt19937 rng(3);
-    std::normal_distribution<double> noise(0, std::sqrt(8000.0 * 8000 / 2 / 10 * 5512.5 / 2500));
+    std::normal_distribution<double> noise(0, Rxbench::NoiseSigma(8000, 10));
     std::vector<int16_t> out(n);
     double phase = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -52,66 +51,42 @@ std::vector<int16_t> CallSignal(int32_t Baud, double OneHz, double ZeroHz, doubl
         double v = 8000 * std::sin(phase) + noise(rng);
         phase += 2 * M_PI * (bit ? OneHz : ZeroHz) / 11025;
         if (phase > 2 * M_PI) phase -= 2 * M_PI;
-        out[i] = int16_t(std::max(-32768.0, std::min(32767.0, std::round(v))));
+        out[i] = Rxbench::ToSample(v);
     }
     return out;
 }
 
-// A host that keeps nothing.
-class TNullHost : public TRxHost {
-public:
-    void PutBaudot(int32_t) override {}
-    void PutNavtexChar(int32_t) override {}
-    void PutChar(uint8_t) override {}
-    void PutString(const char*) override {}
-    void SaveMessage(AnsiString&) override { ++Reports; }
-    void FrameMessage(uint8_t, int32_t) override {}
-    void CaptureWriteFailed() override {}
-    HWND MainWindow() const override { return nullptr; }
-    int64_t Reports = 0;
-};
-
 // The chain in DSC HF (range 100) or VHF (range 1200) mode on 20 s of repeated calls in noise.
-struct TDscBench {
-    explicit TDscBench(int32_t Baud) : Chain(std::make_unique<TRxChain>()) {
+struct TDscBench : Rxbench::TChainBench<> {
+    explicit TDscBench(int32_t Baud) {
         const bool hf = Baud == 100;
         const int32_t half = (hf ? 505 : 2378) / 2;
-        Chain->SetHost(&Host);
         Chain->CurrentMode = hf ? rmDscHf : rmDscVhf;
         Chain->SetToneState(5053 - half, 5053 + half);
         Chain->DscDecoder.Start();
         Chain->DscDecoder.SetBaud(Baud);
         Chain->DscDecoder.SetTones(Chain->LowTone, Chain->HighTone);
-        Samples = CallSignal(Baud, hf ? 1615 : 1300, hf ? 1785 : 2100, 20);
-        Samples.resize(Samples.size() / TRxChain::BlockSize * TRxChain::BlockSize);
+        Signal = CallSignal(Baud, hf ? 1615 : 1300, hf ? 1785 : 2100, 20);
+        Signal.resize(Signal.size() / TRxChain::BlockSize * TRxChain::BlockSize);
     }
-    TNullHost Host;
-    std::unique_ptr<TRxChain> Chain;
-    std::vector<int16_t> Samples;
 };
 
 } // namespace
 
-// The DSC decoder alone, per sample at 11025 per second; items are samples.
+// The DSC decoder alone, per sample at 11025 per second; items are samples, "realtime" seconds of
+// sound per second.
 static void BM_DscDecoder(benchmark::State& state) {
     TDscBench b(int32_t(state.range(0)));
     b.Chain->DscDecoder.SquelchOpen = 1;
-    for (auto _ : state)
-        for (int16_t v : b.Samples)
-            b.Chain->DscDecoder.Process(v);
-    state.SetItemsProcessed(state.iterations() * int64_t(b.Samples.size()));
+    Rxbench::RunDecoder(state, b.Chain->DscDecoder, b.Signal, b.Host.Reports);
     state.counters["calls"] = double(b.Host.Reports);
 }
 BENCHMARK(BM_DscDecoder)->Arg(100)->Arg(1200);
 
-// The whole block step in a DSC mode (spectrum, squelch, decoder); items are samples, so items per
-// second over 11025 is the speed against real time.
+// The whole block step in a DSC mode (spectrum, squelch, decoder).
 static void BM_DscBlockStep(benchmark::State& state) {
     TDscBench b(int32_t(state.range(0)));
-    for (auto _ : state)
-        for (size_t at = 0; at < b.Samples.size(); at += TRxChain::BlockSize)
-            b.Chain->ProcessBlock(b.Samples.data() + at, 1);
-    state.SetItemsProcessed(state.iterations() * int64_t(b.Samples.size()));
+    Rxbench::RunBlockStep(state, *b.Chain, b.Signal, b.Host.Reports);
 }
 BENCHMARK(BM_DscBlockStep)->Arg(100)->Arg(1200);
 

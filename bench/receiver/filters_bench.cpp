@@ -1,3 +1,4 @@
+#include "bench/receiver/rxbench.h"
 #include "receiver/dsp/filters.h"
 
 #include <benchmark/benchmark.h>
@@ -35,9 +36,7 @@ static void BM_DecimationChain48k(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sink);
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
-    state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * double(x.size()) / 48000.0,
-                                                    benchmark::Counter::kIsRate);
+    Rxbench::CountSamples(state, x.size(), 48000.0);
 }
 BENCHMARK(BM_DecimationChain48k);
 
@@ -54,9 +53,7 @@ static void BM_DecimationChain48kBlocks(benchmark::State& state) {
         second.ProcessPairs(halved.data(), 2048, out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(x.size()));
-    state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * double(x.size()) / 48000.0,
-                                                    benchmark::Counter::kIsRate);
+    Rxbench::CountSamples(state, x.size(), 48000.0);
 }
 BENCHMARK(BM_DecimationChain48kBlocks);
 

@@ -1,3 +1,4 @@
+#include "bench/receiver/rxbench.h"
 #include "receiver/dsp/fskdetector.h"
 
 #include <benchmark/benchmark.h>
@@ -24,12 +25,6 @@ void SetUp(TFskDetector& d, int32_t baud) {
     d.SetTones(3000, 4337);
 }
 
-void Count(benchmark::State& state, size_t samples) {
-    state.SetItemsProcessed(state.iterations() * int64_t(samples));
-    state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * double(samples) / 11025.0,
-                                                    benchmark::Counter::kIsRate);
-}
-
 int16_t SineTable[Fskdetector::SineTableSize];
 const bool SineTableBuilt = (Fskdetector::BuildSineTable(SineTable), true);
 
@@ -48,7 +43,7 @@ static void BM_FskDetector(benchmark::State& state) {
             if (d.Process(v)) sink += d.Out[0];
         benchmark::DoNotOptimize(sink);
     }
-    Count(state, x.size());
+    Rxbench::CountSamples(state, x.size());
 }
 BENCHMARK(BM_FskDetector)->Arg(50)->Arg(100)->Arg(200)->Arg(520)->Arg(1200);
 
@@ -66,7 +61,7 @@ static void BM_FskDetectorBlocks(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sink);
     }
-    Count(state, x.size());
+    Rxbench::CountSamples(state, x.size());
 }
 BENCHMARK(BM_FskDetectorBlocks)->Arg(50)->Arg(100)->Arg(200)->Arg(520)->Arg(1200);
 
@@ -85,6 +80,6 @@ static void BM_FskDetectorBlockSize(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sink);
     }
-    Count(state, x.size() / block * block);
+    Rxbench::CountSamples(state, x.size() / block * block);
 }
 BENCHMARK(BM_FskDetectorBlockSize)->Arg(64)->Arg(333)->Arg(2048);

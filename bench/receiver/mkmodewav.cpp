@@ -120,26 +120,6 @@ TSegment DscCall(bool Hf, int32_t n) {
     return s;
 }
 
-// A voice-like segment: wandering partials under a syllable envelope.
-std::vector<double> Voice(double Seconds, double Rate, uint32_t Seed) {
-    std::mt19937 rng(Seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const size_t n = size_t(Seconds * Rate);
-    std::vector<double> out(n);
-    double p1 = 0, p2 = 0, p3 = 0;
-    const double f0 = 110 + 60 * u(rng);
-    for (size_t i = 0; i < n; ++i) {
-        const double t = double(i) / Rate;
-        const double pitch = f0 * (1 + 0.1 * std::sin(2 * M_PI * 0.7 * t));
-        const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 3.1 * t);
-        p1 += 2 * M_PI * pitch / Rate;
-        p2 += 2 * M_PI * pitch * 3 / Rate;
-        p3 += 2 * M_PI * pitch * 7 / Rate;
-        out[i] = env * (5000 * std::sin(p1) + 2500 * std::sin(p2) + 1200 * std::sin(p3));
-    }
-    return out;
-}
-
 // One SAME transmission: three headers a second apart, a voice segment, three end-of-message
 // bursts; or, every third time, the end-of-message bursts alone after silence.
 std::vector<TSegment> SameTransmission(int32_t n) {
@@ -148,11 +128,10 @@ std::vector<TSegment> SameTransmission(int32_t n) {
         s.Baud = 520.83;
         s.OneHz = 2083.3;
         s.ZeroHz = 1562.5;
+        std::vector<uint8_t> bytes(16, 0xAB);
+        bytes.insert(bytes.end(), text.begin(), text.end());
         std::vector<uint8_t> bits;
-        for (int32_t i = 0; i < 16; ++i)
-            Navpactest::AppendBytes(bits, {0xAB});
-        for (char c : text)
-            Navpactest::AppendBytes(bits, {uint8_t(c)});
+        Signalgen::AppendBytes(bits, bytes);
         Signalgen::AppendSync(s.Symbols, bits);
         s.SilenceSeconds = silence;
         return s;
@@ -162,7 +141,8 @@ std::vector<TSegment> SameTransmission(int32_t n) {
     std::vector<TSegment> out;
     for (int32_t i = 0; i < 3; ++i)
         out.push_back(burst(header, 1.0));
-    out.back().Extra = [n](double Rate) { return Voice(12.0, Rate, uint32_t(100 + n)); };
+    // A voice-like segment without hiss (the recording's noise is added to all of it).
+    out.back().Extra = [n](double Rate) { return Signalgen::Voice(12.0, Rate, uint32_t(100 + n), 0.0); };
     for (int32_t i = 0; i < 3; ++i)
         out.push_back(burst("NNNN", 1.0));
     out.back().SilenceSeconds = 5.0;

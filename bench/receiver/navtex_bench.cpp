@@ -1,10 +1,9 @@
-#include "receiver/audio/rxchain.h"
+#include "bench/receiver/rxbench.h"
 #include "receiver/decoders/navtexdecoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -26,43 +25,24 @@ std::vector<int16_t> BroadcastSignal(double Seconds) {
         for (int32_t k = 6; k >= 0; --k)
             bits.push_back(uint8_t((c >> k) & 1));
     }
-    std::normal_distribution<double> noise(0, std::sqrt(8000.0 * 8000 / 2 / 4 * 5512.5 / 2500));
-    std::vector<int16_t> out(n);
-    double phase = 0;
-    for (size_t i = 0; i < n; ++i) {
-        int32_t bit = bits[std::min(bits.size() - 1, size_t(double(i) * 100 / 11025))];
-        phase += 2 * M_PI * (bit ? 1785.0 : 1615.0) / 11025;
-        if (phase > 2 * M_PI) phase -= 2 * M_PI;
-        double v = 8000 * std::sin(phase) + noise(rng);
-        out[i] = int16_t(std::max(-32768.0, std::min(32767.0, std::round(v))));
-    }
-    return out;
+    std::normal_distribution<double> noise(0, Rxbench::NoiseSigma(8000, 4));
+    return Rxbench::KeyFsk(
+        n, 8000, 1785.0, 1615.0,
+        [&bits](size_t i) {
+            return int32_t(bits[std::min(bits.size() - 1, size_t(double(i) * 100 / 11025))]);
+        },
+        [&] { return noise(rng); });
 }
 
-class TCountingHost : public TRxHost {
-public:
-    void PutBaudot(int32_t) override {}
-    void PutNavtexChar(int32_t) override { ++Chars; }
-    void PutChar(uint8_t) override { ++Chars; }
-    void PutString(const char*) override {}
-    void SaveMessage(AnsiString&) override {}
-    void FrameMessage(uint8_t, int32_t) override {}
-    void CaptureWriteFailed() override {}
-    HWND MainWindow() const override { return nullptr; }
-    int64_t Chars = 0;
-};
-
-struct TNavtexBench {
-    TNavtexBench() : Chain(std::make_unique<TRxChain>()), Signal(BroadcastSignal(30)) {
-        Chain->SetHost(&Host);
+// The receive chain in NAVTEX mode on 30 s of broadcast.
+struct TNavtexBench : Rxbench::TChainBench<> {
+    TNavtexBench() {
+        Signal = BroadcastSignal(30);
         Chain->CurrentMode = rmNavtex;
         Chain->SetToneState(5053 - 252, 5053 + 252);
         Chain->NavtexDecoder.Start();
         Chain->NavtexDecoder.SetTones(5053 - 252, 5053 + 252);
     }
-    TCountingHost Host;
-    std::unique_ptr<TRxChain> Chain;
-    std::vector<int16_t> Signal;
 };
 
 } // namespace
@@ -71,44 +51,21 @@ struct TNavtexBench {
 // samples at 11025 per second, "realtime" seconds of sound per second.
 static void BM_NavtexDecoder(benchmark::State& state) {
     TNavtexBench b;
-    for (auto _ : state)
-        for (int16_t v : b.Signal)
-            b.Chain->NavtexDecoder.Process(v);
-    benchmark::DoNotOptimize(b.Host.Chars);
-    state.SetItemsProcessed(state.iterations() * int64_t(b.Signal.size()));
-    state.counters["realtime"] =
-        benchmark::Counter(double(state.iterations()) * 30.0, benchmark::Counter::kIsRate);
+    Rxbench::RunDecoder(state, b.Chain->NavtexDecoder, b.Signal, b.Host.Chars);
 }
 BENCHMARK(BM_NavtexDecoder)->Unit(benchmark::kMillisecond);
 
 // The same through the block step in NAVTEX mode (spectrum, squelch, decoder).
 static void BM_NavtexBlockStep(benchmark::State& state) {
     TNavtexBench b;
-    const size_t blocks = b.Signal.size() / TRxChain::BlockSize;
-    for (auto _ : state)
-        for (size_t k = 0; k < blocks; ++k)
-            b.Chain->ProcessBlock(b.Signal.data() + k * TRxChain::BlockSize, 1);
-    benchmark::DoNotOptimize(b.Host.Chars);
-    const double seconds = double(blocks * TRxChain::BlockSize) / 11025;
-    state.SetItemsProcessed(state.iterations() * int64_t(blocks * TRxChain::BlockSize));
-    state.counters["realtime"] =
-        benchmark::Counter(double(state.iterations()) * seconds, benchmark::Counter::kIsRate);
+    Rxbench::RunBlockStep(state, *b.Chain, b.Signal, b.Host.Chars);
 }
 BENCHMARK(BM_NavtexBlockStep)->Unit(benchmark::kMillisecond);
 
 // Acquisition on noise alone: the search runs on every soft value and finds nothing.
 static void BM_NavtexAcquisitionOnNoise(benchmark::State& state) {
     TNavtexBench b;
-    std::mt19937 rng(9);
-    std::normal_distribution<double> noise(0, 4000);
-    for (int16_t& v : b.Signal)
-        v = int16_t(std::max(-32768.0, std::min(32767.0, std::round(noise(rng)))));
-    for (auto _ : state)
-        for (int16_t v : b.Signal)
-            b.Chain->NavtexDecoder.Process(v);
-    benchmark::DoNotOptimize(b.Host.Chars);
-    state.SetItemsProcessed(state.iterations() * int64_t(b.Signal.size()));
-    state.counters["realtime"] =
-        benchmark::Counter(double(state.iterations()) * 30.0, benchmark::Counter::kIsRate);
+    Rxbench::FillWithNoise(b.Signal, 9, 4000);
+    Rxbench::RunDecoder(state, b.Chain->NavtexDecoder, b.Signal, b.Host.Chars);
 }
 BENCHMARK(BM_NavtexAcquisitionOnNoise)->Unit(benchmark::kMillisecond);

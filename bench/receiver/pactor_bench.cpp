@@ -1,10 +1,9 @@
-#include "receiver/audio/rxchain.h"
+#include "bench/receiver/rxbench.h"
 #include "receiver/dsp/crc16.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -30,38 +29,17 @@ std::vector<int16_t> PacketSignal(int32_t Baud, double Seconds, double SnrDb) {
                 for (int32_t k = 0; k < 8; ++k)
                     bits.push_back(uint8_t(((r ? ~b : b) >> k) & 1));
     }
-    const size_t n = size_t(Seconds * 11025);
-    std::normal_distribution<double> noise(
-        0, std::sqrt(8000.0 * 8000 / 2 / std::pow(10, SnrDb / 10) * 5512.5 / 2500));
-    std::vector<int16_t> out(n);
-    double phase = 0;
-    for (size_t i = 0; i < n; ++i) {
-        int32_t bit = bits[size_t(double(i) * Baud / 11025)];
-        phase += 2 * M_PI * (bit ? 2300.0 : 2100.0) / 11025;
-        if (phase > 2 * M_PI) phase -= 2 * M_PI;
-        double v = 8000 * std::sin(phase) + noise(rng);
-        out[i] = int16_t(std::max(-32768.0, std::min(32767.0, std::round(v))));
-    }
-    return out;
+    std::normal_distribution<double> noise(0, Rxbench::NoiseSigma(8000, std::pow(10, SnrDb / 10)));
+    return Rxbench::KeyFsk(
+        size_t(Seconds * 11025), 8000, 2300.0, 2100.0,
+        [&bits, Baud](size_t i) { return int32_t(bits[size_t(double(i) * Baud / 11025)]); },
+        [&] { return noise(rng); });
 }
 
-class TCountingHost : public TRxHost {
-public:
-    void PutBaudot(int32_t) override {}
-    void PutNavtexChar(int32_t) override {}
-    void PutChar(uint8_t) override { ++Chars; }
-    void PutString(const char*) override {}
-    void SaveMessage(AnsiString&) override {}
-    void FrameMessage(uint8_t, int32_t) override {}
-    void CaptureWriteFailed() override {}
-    HWND MainWindow() const override { return nullptr; }
-    int64_t Chars = 0;
-};
-
-struct TPactorBench {
-    TPactorBench(int32_t Baud, double SnrDb)
-        : Chain(std::make_unique<TRxChain>()), Signal(PacketSignal(Baud, 30, SnrDb)) {
-        Chain->SetHost(&Host);
+// The receive chain in PACTOR mode, both decoders started, on 30 s of packets at Baud.
+struct TPactorBench : Rxbench::TChainBench<> {
+    TPactorBench(int32_t Baud, double SnrDb) {
+        Signal = PacketSignal(Baud, 30, SnrDb);
         Chain->CurrentMode = rmPactor;
         Chain->SetToneState(6539 - 297, 6539 + 297);
         for (TPactorFecDecoder* d : {&Chain->Pactor100Decoder, &Chain->Pactor200Decoder}) {
@@ -70,9 +48,6 @@ struct TPactorBench {
             d->SetTones(6539 - 297, 6539 + 297);
         }
     }
-    TCountingHost Host;
-    std::unique_ptr<TRxChain> Chain;
-    std::vector<int16_t> Signal;
 };
 
 } // namespace
@@ -85,13 +60,7 @@ static void BM_PactorDecoder(benchmark::State& state) {
     const int32_t baud = int32_t(state.range(0));
     TPactorBench b(baud, state.range(1) ? -60.0 : 6.0);
     TPactorFecDecoder& d = baud == 200 ? b.Chain->Pactor200Decoder : b.Chain->Pactor100Decoder;
-    for (auto _ : state)
-        for (int16_t v : b.Signal)
-            d.Process(v);
-    benchmark::DoNotOptimize(b.Host.Chars);
-    state.SetItemsProcessed(state.iterations() * int64_t(b.Signal.size()));
-    state.counters["realtime"] =
-        benchmark::Counter(double(state.iterations()) * 30.0, benchmark::Counter::kIsRate);
+    Rxbench::RunDecoder(state, d, b.Signal, b.Host.Chars);
 }
 BENCHMARK(BM_PactorDecoder)
     ->Args({100, 0})
@@ -103,14 +72,6 @@ BENCHMARK(BM_PactorDecoder)
 // The block step in PACTOR mode: spectrum, squelch and both decoders on every sample.
 static void BM_PactorBlockStep(benchmark::State& state) {
     TPactorBench b(int32_t(state.range(0)), 6.0);
-    const size_t blocks = b.Signal.size() / TRxChain::BlockSize;
-    for (auto _ : state)
-        for (size_t k = 0; k < blocks; ++k)
-            b.Chain->ProcessBlock(b.Signal.data() + k * TRxChain::BlockSize, 1);
-    benchmark::DoNotOptimize(b.Host.Chars);
-    const double seconds = double(blocks * TRxChain::BlockSize) / 11025;
-    state.SetItemsProcessed(state.iterations() * int64_t(blocks * TRxChain::BlockSize));
-    state.counters["realtime"] =
-        benchmark::Counter(double(state.iterations()) * seconds, benchmark::Counter::kIsRate);
+    Rxbench::RunBlockStep(state, *b.Chain, b.Signal, b.Host.Chars);
 }
 BENCHMARK(BM_PactorBlockStep)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);

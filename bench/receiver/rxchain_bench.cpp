@@ -1,15 +1,11 @@
-#include "receiver/audio/rxchain.h"
-#include "receiver/audio/wavwrite.h"
+#include "bench/receiver/rxbench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,11 +13,6 @@ namespace {
 // A minute of 48000 Hz FSK with noise, written once through the WAV writer.
 const std::string& TestFile() {
     static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() /
-                         ("kelvor_bench_48k_" + std::to_string(::getpid()) + ".wav"))
-                            .string();
-        TWaveWrite w;
-        w.Open(p, 1, 16, 48000);
         std::mt19937 rng(5);
         std::normal_distribution<double> noise(0, 1500);
         std::vector<int16_t> s(48000 * 60);
@@ -30,10 +21,7 @@ const std::string& TestFile() {
             phase += 2 * M_PI * ((i / 960) % 2 ? 1000.0 : 1450.0) / 48000;
             s[i] = int16_t(std::lround(9000 * std::sin(phase) + noise(rng)));
         }
-        w.Write(s.data(), int32_t(s.size()));
-        w.Close();
-        std::atexit([] { std::filesystem::remove(TestFile()); });
-        return p;
+        return Rxbench::TempWave("kelvor_bench_48k_", 48000, s);
     }();
     return path;
 }

@@ -1,10 +1,9 @@
-#include "receiver/audio/rxchain.h"
+#include "bench/receiver/rxbench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -48,81 +47,63 @@ std::vector<int16_t> AlertSignal(double Seconds) {
     }
     x.resize(size_t(Seconds * 11025));
     std::mt19937 rng(4);
-    std::normal_distribution<double> noise(0, std::sqrt(8000.0 * 8000 / 2 / 10 * 5512.5 / 2500));
+    std::normal_distribution<double> noise(0, Rxbench::NoiseSigma(8000, 10));
     std::vector<int16_t> out(x.size());
     for (size_t i = 0; i < x.size(); ++i)
-        out[i] = int16_t(std::max(-32768.0, std::min(32767.0, std::round(x[i] + noise(rng)))));
+        out[i] = Rxbench::ToSample(x[i] + noise(rng));
     return out;
 }
 
 // A host that keeps nothing but moves each voice recording to a name of its own, as the message
 // store does.
-class TStoreHost : public TRxHost {
+class TStoreHost : public Rxbench::TCountingHost {
 public:
-    void PutBaudot(int32_t) override {}
-    void PutNavtexChar(int32_t) override {}
-    void PutChar(uint8_t) override {}
-    void PutString(const char*) override {}
     void SaveMessage(AnsiString&) override {
         std::string name = "Messages/voice" + std::to_string(++Reports) + ".WAV";
         if (Chain->SameDecoder.FinishRecording(name)) std::filesystem::remove(name);
     }
-    void FrameMessage(uint8_t, int32_t) override {}
-    void CaptureWriteFailed() override {}
-    HWND MainWindow() const override { return nullptr; }
     TRxChain* Chain = nullptr;
-    int64_t Reports = 0;
 };
 
 // The chain in SAME mode on a minute of alerts, inside a scratch working folder.
-struct TSameBench {
-    TSameBench() : Chain(std::make_unique<TRxChain>()) {
+struct TSameBench : Rxbench::TChainBench<TStoreHost> {
+    TSameBench() {
         char pattern[] = "/tmp/kelvor-samebench-XXXXXX";
         Folder = ::mkdtemp(pattern);
         Old = std::filesystem::current_path();
         std::filesystem::current_path(Folder);
         Host.Chain = Chain.get();
-        Chain->SetHost(&Host);
         Chain->CurrentMode = rmSame;
         Chain->SetToneState(TSameDecoder::LowToneUnits, TSameDecoder::HighToneUnits);
         Chain->SameDecoder.Start();
-        Samples = AlertSignal(60);
-        Samples.resize(Samples.size() / TRxChain::BlockSize * TRxChain::BlockSize);
+        Signal = AlertSignal(60);
+        Signal.resize(Signal.size() / TRxChain::BlockSize * TRxChain::BlockSize);
     }
     ~TSameBench() {
         Chain.reset();
         std::filesystem::current_path(Old);
         std::filesystem::remove_all(Folder);
     }
-    TStoreHost Host;
-    std::unique_ptr<TRxChain> Chain;
-    std::vector<int16_t> Samples;
     std::filesystem::path Folder, Old;
 };
 
 } // namespace
 
-// The SAME decoder alone, per sample at 11025 per second; items are samples.
+// The SAME decoder alone, per sample at 11025 per second; items are samples, "realtime" seconds of
+// sound per second.
 static void BM_SameDecoder(benchmark::State& state) {
     TSameBench b;
     b.Chain->SameDecoder.SquelchOpen = 1;
-    for (auto _ : state)
-        for (int16_t v : b.Samples)
-            b.Chain->SameDecoder.Process(v);
-    state.SetItemsProcessed(state.iterations() * int64_t(b.Samples.size()));
+    Rxbench::RunDecoder(state, b.Chain->SameDecoder, b.Signal, b.Host.Reports);
     state.counters["messages"] = double(b.Host.Reports);
 }
 BENCHMARK(BM_SameDecoder);
 
-// The whole block step in SAME mode (voice recording, spectrum, 1050 Hz test, decoder); items are
-// samples, so items per second over 11025 is the speed against real time.
+// The whole block step in SAME mode (voice recording, spectrum, 1050 Hz test, decoder).
 static void BM_SameBlockStep(benchmark::State& state) {
     TSameBench b;
     b.Chain->Use1050Hz = 1;
-    for (auto _ : state)
-        for (size_t at = 0; at < b.Samples.size(); at += TRxChain::BlockSize)
-            b.Chain->ProcessBlock(b.Samples.data() + at, 1);
-    state.SetItemsProcessed(state.iterations() * int64_t(b.Samples.size()));
+    Rxbench::RunBlockStep(state, *b.Chain, b.Signal, b.Host.Reports);
     state.counters["messages"] = double(b.Host.Reports);
 }
 BENCHMARK(BM_SameBlockStep);

@@ -260,16 +260,15 @@ bool KillTimer(HWND Wnd, UINT_PTR IDEvent) {
     return true;
 }
 
-bool PeekMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UINT RemoveMsg) {
-    EnsureStarted();
+} // namespace Windows
+
+namespace {
+
+bool PeekNextMessage(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UINT RemoveMsg) {
     bool remove = (RemoveMsg & PM_REMOVE) != 0;
     PumpQt(Windows::QueuedCount() == 0);
     if (TakeTranslatedChar(Msg, Wnd, MsgFilterMin, MsgFilterMax, remove)) return true;
-    if (Windows::PeekMessage(Msg, Wnd, MsgFilterMin, MsgFilterMax, RemoveMsg)) {
-        // The key state follows the messages as they are taken, whoever handles them afterwards.
-        if (remove) UpdateStateFromMessage(Msg);
-        return true;
-    }
+    if (Windows::PeekMessage(Msg, Wnd, MsgFilterMin, MsgFilterMax, RemoveMsg)) return true;
     if (!IsWindowThread()) return false;
     auto inRange = [&](UINT m) {
         return (MsgFilterMin == 0 && MsgFilterMax == 0) || (m >= MsgFilterMin && m <= MsgFilterMax);
@@ -280,7 +279,7 @@ bool PeekMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UIN
             Msg = MSG{};
             Msg.hwnd = p;
             Msg.message = WM_PAINT;
-            Msg.time = GetTickCount();
+            Msg.time = Windows::GetTickCount();
             return true;
         }
     }
@@ -293,12 +292,25 @@ bool PeekMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UIN
             Msg.message = WM_TIMER;
             Msg.wParam = t->Id;
             Msg.lParam = reinterpret_cast<LPARAM>(t->Proc);
-            Msg.time = GetTickCount();
+            Msg.time = Windows::GetTickCount();
             if (remove) t->Due = TClock::now() + std::chrono::milliseconds(t->Elapse);
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+namespace Windows {
+
+bool PeekMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UINT RemoveMsg) {
+    EnsureStarted();
+    if (!PeekNextMessage(Msg, Wnd, MsgFilterMin, MsgFilterMax, RemoveMsg)) return false;
+    // The key state (and the message time) follow the messages as they are taken, whoever handles them
+    // afterwards.
+    if ((RemoveMsg & PM_REMOVE) != 0) UpdateStateFromMessage(Msg);
+    return true;
 }
 
 void WaitMessageEx(uint32_t TimeoutMs) {

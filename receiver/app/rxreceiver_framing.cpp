@@ -124,20 +124,19 @@ void TRxReceiver::FrameMessage(uint8_t Ch, int32_t Manual) {
         return;
     }
 
-    if (NearlyMatches(LastFour, ZCZC)) {
+    // A message opens with its first four characters; a damaged opening is kept as received.
+    auto open = [this] {
         StampMessageTime();
-        // A damaged opening is kept as received.
         MessageText = FourText(LastFour);
         MessageOpen = 1;
         ShowMessageState(true);
         ManualMessage = 0;
+    };
+    if (NearlyMatches(LastFour, ZCZC)) {
+        open();
     } else if (FChain.CurrentMode == rmPactor && IsLineEnd(PrevChar) &&
                (NearlyMatches(LastFour, WARN) || NearlyMatches(LastFour, AVIS))) {
-        StampMessageTime();
-        MessageText = FourText(LastFour);
-        MessageOpen = 1;
-        ShowMessageState(true);
-        ManualMessage = 0;
+        open();
         // The rest of this line must not match "WARNING NR" or "AVISO NR" and split the message just
         // opened.
         LineBuffer[0] = 'x';

@@ -30,27 +30,72 @@ private:
     const TIniFile& FIni;
 };
 
+// An integer key of a record kept in the settings file, with its default.
+template <class TRecord> struct TIntKey {
+    const char* Key;
+    const char* Default;
+    int32_t TRecord::*Field;
+};
+
+// The integer keys of a pane font's section, in the order they are written (after "Name").
+const TIntKey<TRxFontSettings> FontKeys[] = {
+    {"Charset", "204", &TRxFontSettings::Charset},
+    {"Color", "-2147483640", &TRxFontSettings::Color},
+    {"Height", "-13", &TRxFontSettings::Height},
+    {"Pitch", "0", &TRxFontSettings::Pitch},
+    {"Size", "10", &TRxFontSettings::Size},
+    {"Style", "1", &TRxFontSettings::Style},
+    {"BackColor", "-2147483643", &TRxFontSettings::BackColor},
+};
+
+// The section "Layout" in the order it is written: the window geometry, then the colours of the
+// spectrum and the oscillogram.
+const TIntKey<TRxLayout> LayoutKeys[] = {
+    {"Left", "-1", &TRxLayout::Left},
+    {"Top", "-1", &TRxLayout::Top},
+    {"Height", "-1", &TRxLayout::Height},
+    {"Width", "-1", &TRxLayout::Width},
+    {"SpectrumHeight", "-1", &TRxLayout::SpectrumHeight},
+    {"RxHeight", "-1", &TRxLayout::RxHeight},
+    {"MHeight", "-1", &TRxLayout::MHeight},
+    {"DHeight", "-1", &TRxLayout::DHeight},
+    {"FaxLeft", "-1", &TRxLayout::FaxLeft},
+    {"FaxTop", "-1", &TRxLayout::FaxTop},
+    {"FaxHeight", "-1", &TRxLayout::FaxHeight},
+    {"FaxWidth", "-1", &TRxLayout::FaxWidth},
+};
+const TIntKey<TRxReceiver> ColourKeys[] = {
+    {"FFTBackground", "16777215", &TRxReceiver::FFTBackground},
+    {"FastFftColor", "16711680", &TRxReceiver::FastFftColor},
+    {"SlowFftColor", "32768", &TRxReceiver::SlowFftColor},
+    {"FreqsFftColor", "255", &TRxReceiver::FreqsFftColor},
+    {"OscBackground", "16777215", &TRxReceiver::OscBackground},
+    {"OscColor", "32768", &TRxReceiver::OscColor},
+    {"OscMarkColor", "255", &TRxReceiver::OscMarkColor},
+};
+
+template <class TRecord, size_t N>
+void ReadKeys(const TSettingsReader& r, const char* Section, const TIntKey<TRecord> (&Keys)[N],
+              TRecord& Record) {
+    for (const TIntKey<TRecord>& k : Keys)
+        Record.*k.Field = r.Int(Section, k.Key, k.Default);
+}
+
+template <class TRecord, size_t N>
+void WriteKeys(TIniFile& Ini, const char* Section, const TIntKey<TRecord> (&Keys)[N], const TRecord& Record) {
+    for (const TIntKey<TRecord>& k : Keys)
+        Ini.WriteInteger(Section, k.Key, Record.*k.Field);
+}
+
 void ReadFont(const TSettingsReader& r, const char* Section, TRxFontSettings& Font) {
     Font.Name = r.Text(Section, "Name", "MS Sans Serif");
-    Font.Charset = r.Int(Section, "Charset", "204");
-    Font.Color = r.Int(Section, "Color", "-2147483640");
-    Font.Height = r.Int(Section, "Height", "-13");
-    Font.Pitch = r.Int(Section, "Pitch", "0");
-    Font.Size = r.Int(Section, "Size", "10");
-    Font.Style = r.Int(Section, "Style", "1");
-    Font.BackColor = r.Int(Section, "BackColor", "-2147483643");
+    ReadKeys(r, Section, FontKeys, Font);
 }
 
 void WriteFont(TIniFile& Ini, const char* Section, const TRxFontSettings& Font) {
     // Quoted, so that leading and trailing blanks survive.
     Ini.WriteString(Section, "Name", "\"" + Font.Name + "\"");
-    Ini.WriteInteger(Section, "Charset", Font.Charset);
-    Ini.WriteInteger(Section, "Color", Font.Color);
-    Ini.WriteInteger(Section, "Height", Font.Height);
-    Ini.WriteInteger(Section, "Pitch", Font.Pitch);
-    Ini.WriteInteger(Section, "Size", Font.Size);
-    Ini.WriteInteger(Section, "Style", Font.Style);
-    Ini.WriteInteger(Section, "BackColor", Font.BackColor);
+    WriteKeys(Ini, Section, FontKeys, Font);
 }
 
 const char* const DscFilterKeys[TRxReceiver::DscFilterCount] = {
@@ -152,26 +197,8 @@ void TRxReceiver::LoadSettings() {
     else if (zoom > 0 && zoom != FZoom)
         FZoom = zoom;
 
-    const char* l = LayoutSection;
-    Layout.Left = r.Int(l, "Left", "-1");
-    Layout.Top = r.Int(l, "Top", "-1");
-    Layout.Height = r.Int(l, "Height", "-1");
-    Layout.Width = r.Int(l, "Width", "-1");
-    Layout.SpectrumHeight = r.Int(l, "SpectrumHeight", "-1");
-    Layout.RxHeight = r.Int(l, "RxHeight", "-1");
-    Layout.MHeight = r.Int(l, "MHeight", "-1");
-    Layout.DHeight = r.Int(l, "DHeight", "-1");
-    FFTBackground = r.Int(l, "FFTBackground", "16777215");
-    FastFftColor = r.Int(l, "FastFftColor", "16711680");
-    SlowFftColor = r.Int(l, "SlowFftColor", "32768");
-    FreqsFftColor = r.Int(l, "FreqsFftColor", "255");
-    OscBackground = r.Int(l, "OscBackground", "16777215");
-    OscColor = r.Int(l, "OscColor", "32768");
-    OscMarkColor = r.Int(l, "OscMarkColor", "255");
-    Layout.FaxLeft = r.Int(l, "FaxLeft", "-1");
-    Layout.FaxTop = r.Int(l, "FaxTop", "-1");
-    Layout.FaxHeight = r.Int(l, "FaxHeight", "-1");
-    Layout.FaxWidth = r.Int(l, "FaxWidth", "-1");
+    ReadKeys(r, LayoutSection, LayoutKeys, Layout);
+    ReadKeys(r, LayoutSection, ColourKeys, *this);
 
     ReadFont(r, RxFontSection, RxFont);
     ReadFont(r, MessageFontSection, MessageFont);
@@ -278,26 +305,8 @@ void TRxReceiver::SaveSettings() {
     ini.WriteInteger(m, "SoundCardChannel", c.SoundCardChannel);
     ini.WriteString(m, "CommentText", "\"" + CommentText + "\"");
 
-    const char* l = LayoutSection;
-    ini.WriteInteger(l, "Left", Layout.Left);
-    ini.WriteInteger(l, "Top", Layout.Top);
-    ini.WriteInteger(l, "Height", Layout.Height);
-    ini.WriteInteger(l, "Width", Layout.Width);
-    ini.WriteInteger(l, "SpectrumHeight", Layout.SpectrumHeight);
-    ini.WriteInteger(l, "RxHeight", Layout.RxHeight);
-    ini.WriteInteger(l, "MHeight", Layout.MHeight);
-    ini.WriteInteger(l, "DHeight", Layout.DHeight);
-    ini.WriteInteger(l, "FaxLeft", Layout.FaxLeft);
-    ini.WriteInteger(l, "FaxTop", Layout.FaxTop);
-    ini.WriteInteger(l, "FaxHeight", Layout.FaxHeight);
-    ini.WriteInteger(l, "FaxWidth", Layout.FaxWidth);
-    ini.WriteInteger(l, "FFTBackground", FFTBackground);
-    ini.WriteInteger(l, "FastFftColor", FastFftColor);
-    ini.WriteInteger(l, "SlowFftColor", SlowFftColor);
-    ini.WriteInteger(l, "FreqsFftColor", FreqsFftColor);
-    ini.WriteInteger(l, "OscBackground", OscBackground);
-    ini.WriteInteger(l, "OscColor", OscColor);
-    ini.WriteInteger(l, "OscMarkColor", OscMarkColor);
+    WriteKeys(ini, LayoutSection, LayoutKeys, Layout);
+    WriteKeys(ini, LayoutSection, ColourKeys, *this);
 
     WriteFont(ini, RxFontSection, RxFont);
     WriteFont(ini, MessageFontSection, MessageFont);

@@ -16,12 +16,47 @@ bool PutU32(std::FILE* f, uint32_t v) {
     return PutBytes(f, b, 4);
 }
 
-bool PutU16(std::FILE* f, uint16_t v) {
-    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-    return PutBytes(f, b, 2);
-}
+// Where each field of the canonical header ends; a failed write of field i gives Open's code 2 + i.
+constexpr size_t HeaderFieldEnds[] = {4, 8, 12, 16, 20, 22, 24, 28, 32, 34, 36, 40, 44};
 
 } // namespace
+
+namespace Wavwrite {
+
+std::array<uint8_t, HeaderSize> PcmHeader(uint16_t Channels, uint16_t Bits, uint32_t Rate,
+                                          uint32_t DataSize) {
+    const uint16_t blockAlign = uint16_t(Channels * ((Bits + 7) / 8));
+    std::array<uint8_t, HeaderSize> h{};
+    size_t at = 0;
+    auto id = [&](const char* s) {
+        for (int i = 0; i < 4; ++i)
+            h[at++] = uint8_t(s[i]);
+    };
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            h[at++] = uint8_t(v >> (8 * i));
+    };
+    auto put16 = [&](uint16_t v) {
+        h[at++] = uint8_t(v);
+        h[at++] = uint8_t(v >> 8);
+    };
+    id("RIFF");
+    put32(DataSize + 36);
+    id("WAVE");
+    id("fmt ");
+    put32(16);
+    put16(1); // PCM
+    put16(Channels);
+    put32(Rate);
+    put32(uint32_t(blockAlign) * Rate);
+    put16(blockAlign);
+    put16(Bits);
+    id("data");
+    put32(DataSize);
+    return h;
+}
+
+} // namespace Wavwrite
 
 TWaveWrite::~TWaveWrite() {
     Close();
@@ -51,35 +86,18 @@ int32_t TWaveWrite::Open(const AnsiString& fileName, uint16_t channels, uint16_t
         return 1;
     }
 
-    int32_t code = 0;
-    if (!PutBytes(File, "RIFF", 4))
-        code = 2;
-    else if (!PutU32(File, RiffSize))
-        code = 3;
-    else if (!PutBytes(File, "WAVE", 4))
-        code = 4;
-    else if (!PutBytes(File, "fmt ", 4))
-        code = 5;
-    else if (!PutU32(File, 16))
-        code = 6;
-    else if (!PutU16(File, 1))
-        code = 7;
-    else if (!PutU16(File, Channels))
-        code = 8;
-    else if (!PutU32(File, SampleRate))
-        code = 9;
-    else if (!PutU32(File, ByteRate))
-        code = 10;
-    else if (!PutU16(File, BlockAlign))
-        code = 11;
-    else if (!PutU16(File, BitsPerSample))
-        code = 12;
-    else if (!PutBytes(File, "data", 4))
-        code = 13;
-    else if (!PutU32(File, DataSize))
-        code = 14;
-    if (code != 0) Abandon();
-    return code;
+    // Field by field, so that a failed write tells which field it was.
+    const std::array<uint8_t, Wavwrite::HeaderSize> header =
+        Wavwrite::PcmHeader(Channels, BitsPerSample, SampleRate, DataSize);
+    size_t at = 0;
+    for (size_t i = 0; i < std::size(HeaderFieldEnds); ++i) {
+        if (!PutBytes(File, header.data() + at, HeaderFieldEnds[i] - at)) {
+            Abandon();
+            return int32_t(2 + i);
+        }
+        at = HeaderFieldEnds[i];
+    }
+    return 0;
 }
 
 int32_t TWaveWrite::Write(const void* samples, int32_t frames) {

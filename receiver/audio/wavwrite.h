@@ -7,7 +7,18 @@
 
 #include "platform/rtl/system.h"
 
+#include <array>
 #include <cstdio>
+
+namespace Wavwrite {
+
+// The canonical header of a PCM WAV file: "RIFF", DataSize + 36, "WAVE", the 16-byte "fmt " chunk
+// (format 1, Channels, Rate, bytes per second, block alignment, Bits), "data", DataSize; numbers
+// little-endian. The writer starts every file with it; tools and tests wrap samples in it.
+constexpr size_t HeaderSize = 44;
+std::array<uint8_t, HeaderSize> PcmHeader(uint16_t Channels, uint16_t Bits, uint32_t Rate, uint32_t DataSize);
+
+} // namespace Wavwrite
 
 class TWaveWrite {
 public:

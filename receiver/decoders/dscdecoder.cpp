@@ -8,10 +8,6 @@
 
 namespace {
 
-// The oscillogram shows the tone difference scaled by 2^-30.
-constexpr double OscScale = 9.5367431640625e-10;
-// Samples between two oscillogram values.
-constexpr int32_t OscInterval = 61;
 // How far behind the newest ring value the phasing search and the tracking read: 32 bits, room for
 // three symbol slots and a bit of neighbouring positions.
 constexpr int32_t ReadLag = 32 * TDscDecoder::SubSamples;
@@ -27,14 +23,9 @@ constexpr int32_t MaxCount = 80;
 // Only an error-check character after index 10 closes a call worth a report.
 constexpr int32_t MinReportIndex = 11;
 
-// Amplitude of one tone from its sine and cosine outputs.
-inline double Amplitude(double q, double i) {
-    double p = q * q + i * i;
-    return p > 0.0 ? std::sqrt(p) : 0.0;
-}
-
 // The information value of each ten-bit slot (first received bit most significant), -1 when the
-// check bits disagree.
+// check bits disagree: the seven information bits are received least significant first, the three
+// check bits count the 0 bits among them, most significant first.
 struct TSymbolTable {
     int16_t Symbol[1 << TDscDecoder::SymbolBits];
     constexpr TSymbolTable() : Symbol() {
@@ -63,7 +54,7 @@ bool IsEndOfSequence(int32_t symbol) {
 
 } // namespace
 
-TDscDecoder::TDscDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+TDscDecoder::TDscDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
 
 void TDscDecoder::Start() {
     Running = 0;
@@ -73,10 +64,6 @@ void TDscDecoder::Start() {
     OscCount = 0;
     Slot = 0;
     Running = 1;
-}
-
-void TDscDecoder::SetTones(int32_t low, int32_t high) {
-    Detector.SetTones(low, high);
 }
 
 void TDscDecoder::SetBaud(int32_t baud) {
@@ -102,8 +89,7 @@ void TDscDecoder::SetBaud(int32_t baud) {
 }
 
 inline void TDscDecoder::TakeOutput(const double* o) {
-    Soft = Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]) -
-           Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]);
+    Soft = LowerAmplitude(o) - UpperAmplitude(o);
 }
 
 inline void TDscDecoder::Step() {
@@ -124,26 +110,8 @@ inline void TDscDecoder::Step() {
     }
 }
 
-void TDscDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) TakeOutput(Detector.Out);
-    Step();
-}
-
-void TDscDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
-    if (!Running) return;
-    const int32_t sets = Detector.ProcessBlock(samples, count);
-    const double* out = Detector.GetBlockOut();
-    const int32_t* at = Detector.GetBlockAt();
-    for (int32_t i = 0, next = 0; i < count; ++i) {
-        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
-        Step();
-    }
-}
-
 void TDscDecoder::Push(float value) {
-    RingIndex = (RingIndex + 1) & (RingSize - 1);
-    Ring[RingIndex] = value;
+    Store(value);
     PushPhase = PushPhase + 1 < SubSamples ? PushPhase + 1 : 0;
     SignHistory[PushPhase] = (SignHistory[PushPhase] << 1) | (value > 0.0f ? 1u : 0u);
     if (State == dsSearching)
@@ -154,27 +122,17 @@ void TDscDecoder::Push(float value) {
 
 TDscDecoder::TSymbolRecord TDscDecoder::ReadSlot(int32_t p) const {
     TSymbolRecord r;
-    int32_t info = 0;
-    int32_t zeros = 0;
-    int32_t check = 0;
+    int32_t bits = 0;
     double quality = 0.0;
     for (int32_t k = 0; k < SymbolBits; ++k) {
         float v = At(p + SubSamples * k);
         r.Values[k] = v;
         quality += std::fabs(double(v));
-        bool one = v > 0.0f;
-        if (k < 7) {
-            if (one)
-                info |= 1 << k;
-            else
-                ++zeros;
-        } else {
-            check = (check << 1) | (one ? 1 : 0);
-        }
+        bits = (bits << 1) | (v > 0.0f ? 1 : 0);
     }
     r.Quality = quality;
-    r.Valid = zeros == check ? 1 : 0;
-    r.Symbol = r.Valid ? info : -1;
+    r.Symbol = SymbolTable.Symbol[bits];
+    r.Valid = r.Symbol >= 0 ? 1 : 0;
     return r;
 }
 
@@ -226,27 +184,13 @@ void TDscDecoder::Track() {
     if (++TrackCount < SlotPushes) return;
     TrackCount = 0;
     const int32_t b = RingIndex - ReadLag;
-    TSymbolRecord here = ReadSlot(b);
-    if (here.Valid) {
+    const int32_t c = SlotBits(b);
+    if (SymbolTable.Symbol[c] >= 0) {
         // Of the neighbours that read the same ten bits, the clearest one pulls the grid one push
         // towards it.
-        const int32_t c = SlotBits(b);
-        double best = 0.0;
-        int32_t offset = 0;
-        for (int32_t i = 1; i <= TrackReach && SlotBits(b - i) == c; ++i) {
-            double q = ReadSlot(b - i).Quality;
-            if (q > best) {
-                best = q;
-                offset = -i;
-            }
-        }
-        for (int32_t i = 1; i <= TrackReach && SlotBits(b + i) == c; ++i) {
-            double q = ReadSlot(b + i).Quality;
-            if (q > best) {
-                best = q;
-                offset = i;
-            }
-        }
+        const int32_t offset = ClearestNeighbour(
+            b, TrackReach, [this, c](int32_t q) { return SlotBits(q) == c; },
+            [this](int32_t q) { return Clarity(q, SymbolBits); });
         if (offset > 0)
             --TrackCount;
         else if (offset < 0)
@@ -282,28 +226,13 @@ void TDscDecoder::Decide(int32_t p) {
         std::snprintf(TextBuffer, sizeof(TextBuffer), "%3dd ", symbol);
     } else {
         // Both copies fail their checks: the summed soft values of each bit may still pass.
-        TSymbolRecord sum;
+        int32_t bits = 0;
         for (int32_t k = 0; k < SymbolBits; ++k)
-            sum.Values[k] = d.Values[k] + r.Values[k];
-        int32_t info = 0;
-        int32_t zeros = 0;
-        int32_t check = 0;
-        for (int32_t k = 0; k < SymbolBits; ++k) {
-            bool one = sum.Values[k] > 0.0f;
-            if (k < 7) {
-                if (one)
-                    info |= 1 << k;
-                else
-                    ++zeros;
-            } else {
-                check = (check << 1) | (one ? 1 : 0);
-            }
-        }
-        if (zeros == check) {
-            symbol = info;
+            bits = (bits << 1) | (d.Values[k] + r.Values[k] > 0.0f ? 1 : 0);
+        symbol = SymbolTable.Symbol[bits];
+        if (symbol >= 0) {
             std::snprintf(TextBuffer, sizeof(TextBuffer), "%3dc ", symbol);
         } else {
-            symbol = -1;
             std::snprintf(TextBuffer, sizeof(TextBuffer), "??? ");
         }
     }
@@ -343,3 +272,5 @@ void TDscDecoder::FormatMessage(int32_t last) {
     FilterMatch = Chain.DscFilterFlags[Dscformat::FilterIndex(FormatSpecifier)] ? 1 : 0;
     if (TRxHost* host = Chain.GetHost()) host->SaveMessage(Report);
 }
+
+template class TFskDecoder<TDscDecoder, 22, 2048>;

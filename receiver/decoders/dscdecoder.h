@@ -15,19 +15,17 @@
 #pragma once
 
 #include "platform/rtl/system.h"
-#include "receiver/dsp/fskdetector.h"
+#include "receiver/decoders/fskdecoder.h"
 
 #include <cstdint>
 
 class TRxChain;
 
-class TDscDecoder {
+class TDscDecoder : public TFskDecoder<TDscDecoder, 22, 2048> {
 public:
-    // Soft values per bit and bits per symbol; a symbol slot spans SlotPushes ring values.
-    static constexpr int32_t SubSamples = 22;
+    // Bits per symbol; a symbol slot spans SlotPushes ring values.
     static constexpr int32_t SymbolBits = 10;
     static constexpr int32_t SlotPushes = SubSamples * SymbolBits;
-    static constexpr int32_t RingSize = 2048;
     static constexpr int32_t RecordCount = 8;
     // Decided symbols of one call: indices 0..40.
     static constexpr int32_t MaxSymbols = 41;
@@ -55,25 +53,15 @@ public:
     };
 
     // The decoder reads the sine table, the Normal/Reverse switch, the DSC filter flags and the host
-    // of Chain, and writes its oscillogram ring. It starts stopped: Process does nothing until Start.
+    // of Chain, and writes its oscillogram ring (one value per 61 samples). It starts stopped:
+    // Process does nothing until Start.
     explicit TDscDecoder(TRxChain& Chain);
-    TDscDecoder(const TDscDecoder&) = delete;
-    TDscDecoder& operator=(const TDscDecoder&) = delete;
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
-    // The two tone positions in tone units (1/16 FFT bin), lower first; the front end runs on without
-    // a phase jump.
-    void SetTones(int32_t low, int32_t high);
     // 100 (HF) or 1200 (VHF): the sub-sample step and the front end's filters; returns to the
     // phasing search with a cleared ring and cleared records.
     void SetBaud(int32_t baud);
-    // One sample at 11025 samples per second.
-    void Process(int16_t sample);
-    // The same as Process on each of count samples in order, with the front end's block path. The
-    // front end runs the whole block first, so the tones and speed must not change within it (the
-    // receiver retunes between blocks).
-    void ProcessBlock(const int16_t* samples, int32_t count);
     // Writes the report of the call whose end-of-sequence symbol is Symbols[last] (last >= 10), sets
     // FormatSpecifier and FilterMatch and hands the report to the host's SaveMessage.
     void FormatMessage(int32_t last);
@@ -81,14 +69,6 @@ public:
     // Reads the symbol slot whose first bit is at ring position p.
     TSymbolRecord ReadSlot(int32_t p) const;
 
-    // The front end.
-    TFskDetector Detector;
-    // 1 while running; 0 makes Process return at once.
-    int32_t Running = 0;
-    // Calls of Process since the last oscillogram value (one value per 61 samples).
-    int32_t OscCount = 0;
-    // Index of the newest ring value.
-    int32_t RingIndex = 0;
     // dsSearching, dsReceiving or dsEndOfSequence (the next decided symbol is the error check).
     int32_t State = dsSearching;
     // Exclusive-or of the decided symbols from the second format specifier on.
@@ -100,14 +80,6 @@ public:
     int32_t SymbolCount = 0;
     // Index of the newest entry of Records.
     int32_t Slot = 0;
-    // Samples per bit, samples per ring value, and the sample counter against SubStep.
-    double SamplesPerBit = 0.0;
-    double SubStep = 0.0;
-    double SubPhase = 0.0;
-    // The latest tone difference: lower-tone amplitude minus upper-tone amplitude.
-    double Soft = 0.0;
-    // Soft bit values, SubSamples per bit.
-    float Ring[RingSize] = {};
     // The last eight symbol slots, a ring indexed by Slot.
     TSymbolRecord Records[RecordCount];
     // The decided symbols of the call (index = SymbolCount / 2); 255 for an undecodable one.
@@ -116,18 +88,18 @@ public:
     char TextBuffer[66] = {};
     // The report of the last call, built by FormatMessage.
     AnsiString Report;
-    // 1 when the squelch is off or open; the block step writes it once per block. A closed squelch
-    // pushes 0.
-    int32_t SquelchOpen = 0;
     // Set by FormatMessage: 1 when the DSC filter flag of the call's format is set.
     int32_t FilterMatch = 0;
     // Set by FormatMessage: the call's format specifier.
     int32_t FormatSpecifier = 0;
 
 private:
-    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    friend TFskDecoder;
+
+    // Soft: the lower-tone amplitude minus the upper-tone amplitude.
     void TakeOutput(const double* o);
-    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring (positive is a 1;
+    // a closed squelch pushes 0).
     void Step();
     void Push(float value);
     void SearchPhasing();
@@ -135,7 +107,6 @@ private:
     void Decide(int32_t p);
     // The ten sign bits of the slot at p, first bit most significant.
     int32_t SlotBits(int32_t p) const;
-    float At(int32_t index) const { return Ring[index & (RingSize - 1)]; }
     void Trace(const char* text);
 
     TRxChain& Chain;
@@ -145,3 +116,5 @@ private:
     uint64_t SignHistory[SubSamples] = {};
     int32_t PushPhase = 0;
 };
+
+extern template class TFskDecoder<TDscDecoder, 22, 2048>;

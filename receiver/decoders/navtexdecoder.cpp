@@ -8,10 +8,6 @@ using namespace Navtexdecoder;
 
 namespace {
 
-// The oscillogram shows the tone difference scaled by 2^-30.
-constexpr double OscScale = 9.5367431640625e-10;
-// Samples between two oscillogram values.
-constexpr int32_t OscInterval = 61;
 // How far behind the newest ring value the slot under test starts: 37 bits, room for five slots
 // and a slot's worth of neighbouring positions.
 constexpr int32_t SlotLag = 37 * TFecDecoder::SubSamples;
@@ -30,19 +26,13 @@ constexpr int32_t InvalidSlotPenalty = 8;
 constexpr int32_t UndecodablePenalty = 4;
 constexpr int32_t MismatchPenalty = 9;
 
-// Amplitude of one tone from its sine and cosine outputs.
-inline double Amplitude(double q, double i) {
-    double p = q * q + i * i;
-    return p > 0.0 ? std::sqrt(p) : 0.0;
-}
-
 inline bool IsValid(const TFecCharRecord& r) {
     return r.Ones == 4;
 }
 
 } // namespace
 
-TFecDecoder::TFecDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+TFecDecoder::TFecDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
 
 void TFecDecoder::Start() {
     Running = 0;
@@ -52,10 +42,6 @@ void TFecDecoder::Start() {
     OscCount = 0;
     Slot = 0;
     Running = 1;
-}
-
-void TFecDecoder::SetTones(int32_t low, int32_t high) {
-    Detector.SetTones(low, high);
 }
 
 void TFecDecoder::SetBaud(int32_t baud) {
@@ -79,8 +65,7 @@ void TFecDecoder::SetBaud(int32_t baud) {
 }
 
 inline void TFecDecoder::TakeOutput(const double* o) {
-    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+    Soft = UpperAmplitude(o) - LowerAmplitude(o);
 }
 
 inline void TFecDecoder::Step() {
@@ -97,26 +82,8 @@ inline void TFecDecoder::Step() {
     }
 }
 
-void TFecDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) TakeOutput(Detector.Out);
-    Step();
-}
-
-void TFecDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
-    if (!Running) return;
-    const int32_t sets = Detector.ProcessBlock(samples, count);
-    const double* out = Detector.GetBlockOut();
-    const int32_t* at = Detector.GetBlockAt();
-    for (int32_t i = 0, next = 0; i < count; ++i) {
-        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
-        Step();
-    }
-}
-
 void TFecDecoder::Push(float value) {
-    RingIndex = (RingIndex + 1) & (RingSize - 1);
-    Ring[RingIndex] = value;
+    Store(value);
     if (Tracking)
         Track();
     else
@@ -137,13 +104,6 @@ int32_t TFecDecoder::ValidCode(int32_t p) const {
     int32_t code, ones;
     ReadCode(p, code, ones);
     return ones == 4 ? code : -1;
-}
-
-double TFecDecoder::SlotQuality(int32_t p) const {
-    double q = 0.0;
-    for (int32_t k = 0; k < 7; ++k)
-        q += std::fabs(double(At(p + SubSamples * k)));
-    return q;
 }
 
 void TFecDecoder::Acquire() {
@@ -188,22 +148,9 @@ void TFecDecoder::Track() {
     if (c >= 0) {
         // The clearest of the neighbours that read the same character pulls the grid one value its
         // way.
-        double best = 0.0;
-        int32_t offset = 0;
-        for (int32_t i = 1; i <= TrackWindow && ValidCode(b - i) == c; ++i) {
-            double q = SlotQuality(b - i);
-            if (q > best) {
-                best = q;
-                offset = -i;
-            }
-        }
-        for (int32_t i = 1; i <= TrackWindow && ValidCode(b + i) == c; ++i) {
-            double q = SlotQuality(b + i);
-            if (q > best) {
-                best = q;
-                offset = i;
-            }
-        }
+        const int32_t offset = ClearestNeighbour(
+            b, TrackWindow, [this, c](int32_t q) { return ValidCode(q) == c; },
+            [this](int32_t q) { return Clarity(q, 7); });
         if (offset > 0)
             TrackCount -= 1;
         else if (offset < 0)
@@ -311,3 +258,5 @@ void TFecDecoder::PutIndex(int32_t index) {
 void TFecDecoder::PutError() {
     if (TRxHost* host = Chain.GetHost()) host->PutChar('_');
 }
+
+template class TFskDecoder<TFecDecoder, 22, 2048>;

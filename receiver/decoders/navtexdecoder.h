@@ -16,7 +16,7 @@
 // Window thread only; fixed arrays, no allocation after construction.
 #pragma once
 
-#include "receiver/dsp/fskdetector.h"
+#include "receiver/decoders/fskdecoder.h"
 
 #include <array>
 #include <cstdint>
@@ -74,47 +74,26 @@ struct TFecCharRecord {
     float Values[7] = {};
 };
 
-class TFecDecoder {
+class TFecDecoder : public TFskDecoder<TFecDecoder, 22, 2048> {
 public:
-    // Soft values per bit; values per character slot; the ring (a power of two).
-    static constexpr int32_t SubSamples = 22;
+    // Values per character slot, and the records of the last slots (a power of two).
     static constexpr int32_t SlotLength = 7 * SubSamples;
-    static constexpr int32_t RingSize = 2048;
     static constexpr int32_t RecordCount = 8;
     // The start tuning: 2115 Hz and 2285 Hz in tone units.
     static constexpr int32_t StartLowTone = 6286;
     static constexpr int32_t StartHighTone = 6791;
 
     // The decoder reads the sine table, the Normal/Reverse switch, the fast-synchronisation setting
-    // and the host of Chain, and writes its oscillogram ring. It starts stopped: Process does
-    // nothing until Start.
+    // and the host of Chain, and writes its oscillogram ring (one value per 61 samples). It starts
+    // stopped: Process does nothing until Start.
     explicit TFecDecoder(TRxChain& Chain);
-    TFecDecoder(const TFecDecoder&) = delete;
-    TFecDecoder& operator=(const TFecDecoder&) = delete;
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
-    // The two tone positions in tone units (1/16 FFT bin), lower first; passed to the front end
-    // without a phase jump.
-    void SetTones(int32_t low, int32_t high);
     // Sets the speed (always 100 in the receiver) and returns everything to acquisition: the front
     // end's filters, the ring, the records and the synchronisation state.
     void SetBaud(int32_t baud);
-    // One sample at 11025 samples per second.
-    void Process(int16_t sample);
-    // The same as Process on each of count samples in order, with the front end's block path. The
-    // front end runs the whole block first, so the tones and speed must not change within it (the
-    // receiver retunes between blocks).
-    void ProcessBlock(const int16_t* samples, int32_t count);
 
-    // The front end.
-    TFskDetector Detector;
-    // 1 while running; 0 makes Process return at once.
-    int32_t Running = 0;
-    // Calls of Process since the last oscillogram value (one value per 61 samples).
-    int32_t OscCount = 0;
-    // Index of the newest ring value.
-    int32_t RingIndex = 0;
     // 0 acquisition, 1 tracking.
     int32_t Tracking = 0;
     // Ring values counted towards the next character slot (one every SlotLength).
@@ -128,23 +107,16 @@ public:
     int32_t Alternate = 0;
     // Index of the newest entry of Records.
     int32_t Slot = 0;
-    double SamplesPerBit = 0.0;
-    double SubStep = 0.0;
-    double SubPhase = 0.0;
-    // The latest tone difference: upper-tone amplitude minus lower-tone amplitude.
-    double Soft = 0.0;
-    // Soft bit values, SubSamples per bit; positive is a 1.
-    float Ring[RingSize] = {};
     // The last eight character slots, a ring indexed by Slot.
     TFecCharRecord Records[RecordCount];
-    // 1 when the squelch is off or open; the block step writes it once per block. A closed squelch
-    // fills the ring with 0, in which no character is valid.
-    int32_t SquelchOpen = 0;
 
 private:
-    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    friend TFskDecoder;
+
+    // Soft: the upper-tone amplitude minus the lower-tone amplitude.
     void TakeOutput(const double* o);
-    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring (positive is a
+    // 1; a closed squelch fills the ring with 0, in which no character is valid).
     void Step();
     // Stores one soft value, then tracks or acquires.
     void Push(float value);
@@ -156,11 +128,11 @@ private:
     void ReadCode(int32_t p, int32_t& code, int32_t& ones) const;
     // The code of the slot at p when it is valid, else -1.
     int32_t ValidCode(int32_t p) const;
-    double SlotQuality(int32_t p) const;
-    float At(int32_t index) const { return Ring[index & (RingSize - 1)]; }
     TFecCharRecord& Rec(int32_t i) { return Records[i & (RecordCount - 1)]; }
     void PutIndex(int32_t index);
     void PutError();
 
     TRxChain& Chain;
 };
+
+extern template class TFskDecoder<TFecDecoder, 22, 2048>;

@@ -8,10 +8,6 @@
 
 namespace {
 
-// The oscillogram shows the tone difference scaled by 2^-30.
-constexpr double OscScale = 9.5367431640625e-10;
-// Samples between two oscillogram values.
-constexpr int32_t OscInterval = 61;
 // Neighbouring header positions tried, and how many in a row must read the same header.
 constexpr int32_t HeaderWindow = 11;
 constexpr int32_t MinHeaderRun = 3;
@@ -23,12 +19,6 @@ constexpr int32_t FailedSkip = 8;
 constexpr uint16_t InvertedResidue100 = 0xC438;
 constexpr uint16_t InvertedResidue200 = 0x77FF;
 
-// Amplitude of one tone from its sine and cosine outputs.
-inline double Amplitude(double q, double i) {
-    double p = q * q + i * i;
-    return p > 0.0 ? std::sqrt(p) : 0.0;
-}
-
 // The two header values, 0x55 and 0xAA, with the first received bit (bit 0) not examined: a header
 // byte's class, or -1 for no header.
 inline int32_t HeaderClass(int32_t byte) {
@@ -38,7 +28,7 @@ inline int32_t HeaderClass(int32_t byte) {
 
 } // namespace
 
-TPactorFecDecoder::TPactorFecDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+TPactorFecDecoder::TPactorFecDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
 
 void TPactorFecDecoder::Start() {
     Running = 0;
@@ -48,10 +38,6 @@ void TPactorFecDecoder::Start() {
     OscCount = 0;
     SkipCount = 0;
     Running = 1;
-}
-
-void TPactorFecDecoder::SetTones(int32_t low, int32_t high) {
-    Detector.SetTones(low, high);
 }
 
 void TPactorFecDecoder::SetBaud(int32_t baud) {
@@ -71,8 +57,7 @@ void TPactorFecDecoder::SetBaud(int32_t baud) {
 }
 
 inline void TPactorFecDecoder::TakeOutput(const double* o) {
-    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+    Soft = UpperAmplitude(o) - LowerAmplitude(o);
 }
 
 inline void TPactorFecDecoder::Step() {
@@ -84,23 +69,6 @@ inline void TPactorFecDecoder::Step() {
     if (SubPhase >= SubStep) {
         SubPhase -= SubStep;
         Push(SquelchOpen ? float(Soft) : 0.0f);
-    }
-}
-
-void TPactorFecDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) TakeOutput(Detector.Out);
-    Step();
-}
-
-void TPactorFecDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
-    if (!Running) return;
-    const int32_t sets = Detector.ProcessBlock(samples, count);
-    const double* out = Detector.GetBlockOut();
-    const int32_t* at = Detector.GetBlockAt();
-    for (int32_t i = 0, next = 0; i < count; ++i) {
-        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
-        Step();
     }
 }
 
@@ -125,8 +93,7 @@ void TPactorFecDecoder::ProcessBlockPair(TPactorFecDecoder& first, TPactorFecDec
 }
 
 void TPactorFecDecoder::Push(float value) {
-    RingIndex = (RingIndex + 1) & (RingSize - 1);
-    Ring[RingIndex] = value;
+    Store(value);
     if (SkipCount > 0) {
         --SkipCount;
         return;
@@ -139,12 +106,12 @@ void TPactorFecDecoder::Push(float value) {
     const int32_t header = HeaderClass(HeaderByte(a, quality));
     if (header < 0) return;
     // Over one bit of positions, while they read the same header: the clearest wins (the earliest
-    // of equal ones).
+    // of equal ones). The first position's byte and quality are those just read.
     int32_t run = 0;
     int32_t best = a;
     double bestQuality = 0.0;
     for (int32_t i = 0; i < HeaderWindow; ++i) {
-        if (HeaderClass(HeaderByte(a + i, quality)) != header) break;
+        if (i > 0 && HeaderClass(HeaderByte(a + i, quality)) != header) break;
         ++run;
         if (quality > bestQuality) {
             bestQuality = quality;
@@ -169,9 +136,7 @@ uint8_t TPactorFecDecoder::ReadByte(int32_t x, int32_t& next, float* sums) const
     int32_t q = x;
     double best = 0.0;
     for (int32_t p = x - ByteSlack; p <= x + ByteSlack; ++p) {
-        double s = 0.0;
-        for (int32_t k = 0; k < 8; ++k)
-            s += std::fabs(double(At(p + SubSamples * k)));
+        const double s = Clarity(p, 8);
         if (s > best) {
             best = s;
             q = p;
@@ -258,3 +223,5 @@ TPactorFecDecoder::TPolarity TPactorFecDecoder::MemoryArq(int32_t p) {
 void TPactorFecDecoder::Put(uint8_t ch) {
     if (TRxHost* host = Chain.GetHost()) host->PutChar(ch);
 }
+
+template class TFskDecoder<TPactorFecDecoder, 11, 8192>;

@@ -17,19 +17,16 @@
 // arrays, no allocation after construction.
 #pragma once
 
-#include "receiver/dsp/fskdetector.h"
+#include "receiver/decoders/fskdecoder.h"
 
 #include <cstdint>
 
 class TRxChain;
 
-class TPactorFecDecoder {
+class TPactorFecDecoder : public TFskDecoder<TPactorFecDecoder, 11, 8192> {
 public:
-    // Soft values per bit, and values per byte.
-    static constexpr int32_t SubSamples = 11;
+    // Values per byte.
     static constexpr int32_t ByteLength = 8 * SubSamples;
-    // The ring (a power of two).
-    static constexpr int32_t RingSize = 8192;
     // The longest packet (200 Bd), in bytes.
     static constexpr int32_t MaxPacketBytes = 24;
     // Memory ARQ: values correlated (twelve bytes at both speeds), and the start positions of the
@@ -41,25 +38,14 @@ public:
     static constexpr int32_t StartHighTone = 6836;
 
     // The decoder reads the sine table and the host of Chain, and writes its oscillogram ring (at
-    // 200 Bd). It starts stopped: Process does nothing until Start.
+    // 200 Bd only, one value per 61 samples). It starts stopped: Process does nothing until Start.
     explicit TPactorFecDecoder(TRxChain& Chain);
-    TPactorFecDecoder(const TPactorFecDecoder&) = delete;
-    TPactorFecDecoder& operator=(const TPactorFecDecoder&) = delete;
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
-    // The two tone positions in tone units (1/16 FFT bin), lower first; passed to the front end
-    // without a phase jump.
-    void SetTones(int32_t low, int32_t high);
     // 100 or 200 (any other value is taken as 100): the packet size, the front end's filters; clears
     // the ring and forgets the last packet count.
     void SetBaud(int32_t baud);
-    // One sample at 11025 samples per second.
-    void Process(int16_t sample);
-    // The same as Process on each of count samples in order, with the front end's block path. The
-    // front end runs the whole block first, so the tones and speed must not change within it (the
-    // receiver retunes between blocks).
-    void ProcessBlock(const int16_t* samples, int32_t count);
     // Two decoders (100 and 200 Bd) over one block as the block step feeds them, sample by sample
     // with first before second: the same as first.Process(s); second.Process(s) for each sample s in
     // order, so that their characters reach the host in the same order.
@@ -69,43 +55,27 @@ public:
     // L: the index of the packet's last byte (11 at 100 Bd, 23 at 200 Bd).
     int32_t LastByte() const { return Baud == 200 ? 23 : 11; }
 
-    // The front end.
-    TFskDetector Detector;
-    // 1 while running; 0 makes Process return at once.
-    int32_t Running = 0;
-    // Calls of Process since the last oscillogram value (200 Bd only; one value per 61 samples).
-    int32_t OscCount = 0;
-    // Index of the newest ring value.
-    int32_t RingIndex = 0;
     // 100 or 200.
     int32_t Baud = 100;
     // Ring values left before the header search resumes.
     int32_t SkipCount = 0;
     // Packet count (0..3) of the last packet output; -1 when none.
     int32_t LastCounter = -1;
-    double SamplesPerBit = 0.0;
-    double SubStep = 0.0;
-    double SubPhase = 0.0;
-    // The latest tone difference: upper-tone amplitude minus lower-tone amplitude.
-    double Soft = 0.0;
-    // Soft bit values, SubSamples per bit.
-    float Ring[RingSize] = {};
     // Memory ARQ: the bit sums (eight per byte) of the earlier and the current transmission.
     float EarlierSums[200] = {};
     float CurrentSums[200] = {};
     // The packet under test: header, data, status, the two CRC bytes.
     uint8_t Packet[MaxPacketBytes] = {};
-    // 1 when the squelch is off or open; the block step writes it once per block. A closed squelch
-    // fills the ring with 0, in which no header matches.
-    int32_t SquelchOpen = 0;
 
 private:
-    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
-    void TakeOutput(const double* o);
-    // The rest of Process after the front end: oscillogram, sub-sampling and ring.
-    void Step();
+    friend TFskDecoder;
     enum TPolarity : int32_t { poFailed, poNormal, poInverted };
 
+    // Soft: the upper-tone amplitude minus the lower-tone amplitude.
+    void TakeOutput(const double* o);
+    // The rest of Process after the front end: oscillogram, sub-sampling and ring (a closed squelch
+    // fills the ring with 0, in which no header matches).
+    void Step();
     // Stores one soft value and searches for a header unless the search pauses.
     void Push(float value);
     // The byte of single values at ring position p (first bit least significant), and the sum of
@@ -121,7 +91,6 @@ private:
     TPolarity MemoryArq(int32_t p);
     // The polarity that the CRC of Packet shows.
     TPolarity CheckCrc() const;
-    float At(int32_t index) const { return Ring[index & (RingSize - 1)]; }
     void Put(uint8_t ch);
 
     TRxChain& Chain;
@@ -130,3 +99,5 @@ private:
     double ArqCurrent[ArqLength];
     double ArqEarlier[ArqLength + ArqPositions - 1];
 };
+
+extern template class TFskDecoder<TPactorFecDecoder, 11, 8192>;

@@ -6,10 +6,6 @@
 
 namespace {
 
-// The oscillogram shows the tone difference scaled by about 2^-30 (this value is 1.024 x 2^-30).
-constexpr double OscScale = 9.5367431640625e-10;
-// Samples between two oscillogram values.
-constexpr int32_t OscInterval = 61;
 // The value pushed while the squelch is closed, and the ring's content after a speed change: a
 // weak, steady mark in which no start bit can be seen.
 constexpr float SteadyMark = 0.01f;
@@ -20,15 +16,9 @@ constexpr int32_t MinValid = 3;
 // The most data bits whose stop bit still lies inside the search lag.
 constexpr int32_t MaxBits = 10;
 
-// Amplitude of one tone from its sine and cosine outputs.
-inline double Amplitude(double q, double i) {
-    double p = q * q + i * i;
-    return p > 0.0 ? std::sqrt(p) : 0.0;
-}
-
 } // namespace
 
-TRttyDecoder::TRttyDecoder(TRxChain& Owner) : Detector(Owner.SineTable), Chain(Owner) {
+TRttyDecoder::TRttyDecoder(TRxChain& Owner) : TFskDecoder(Owner.SineTable), Chain(Owner) {
     for (float& v : Ring)
         v = SteadyMark;
 }
@@ -40,10 +30,6 @@ void TRttyDecoder::Start() {
     SetTones(StartLowTone, StartHighTone);
     OscCount = 0;
     Running = 1;
-}
-
-void TRttyDecoder::SetTones(int32_t low, int32_t high) {
-    Detector.SetTones(low, high);
 }
 
 void TRttyDecoder::SetBits(int32_t bits) {
@@ -67,8 +53,7 @@ void TRttyDecoder::SetBaud(int32_t baud) {
 }
 
 inline void TRttyDecoder::TakeOutput(const double* o) {
-    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+    Soft = UpperAmplitude(o) - LowerAmplitude(o);
 }
 
 inline void TRttyDecoder::Step() {
@@ -87,26 +72,8 @@ inline void TRttyDecoder::Step() {
     }
 }
 
-void TRttyDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) TakeOutput(Detector.Out);
-    Step();
-}
-
-void TRttyDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
-    if (!Running) return;
-    const int32_t sets = Detector.ProcessBlock(samples, count);
-    const double* out = Detector.GetBlockOut();
-    const int32_t* at = Detector.GetBlockAt();
-    for (int32_t i = 0, next = 0; i < count; ++i) {
-        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
-        Step();
-    }
-}
-
 void TRttyDecoder::Push(float value) {
-    RingIndex = (RingIndex + 1) & (RingSize - 1);
-    Ring[RingIndex] = value;
+    Store(value);
     if (Skipping) {
         // The search resumes SubSamples * (Bits + 2) values after the one that found a character:
         // at the start of that character's stop bit.
@@ -156,3 +123,5 @@ void TRttyDecoder::Search() {
     }
     if (TRxHost* host = Chain.GetHost()) host->PutBaudot(code);
 }
+
+template class TFskDecoder<TRttyDecoder, 22, 512>;

@@ -7,8 +7,6 @@
 
 namespace {
 
-// The oscillogram shows the tone difference scaled by 2^-30.
-constexpr double OscScale = 9.5367431640625e-10;
 // 11025 / 520.83: samples per bit.
 constexpr double SameSamplesPerBit = 21.168135476067047;
 // While waiting for a preamble, an open message checks its time-out every this many bits.
@@ -25,15 +23,12 @@ int32_t ToneBin(double hz) {
     return b < FirstToneBin ? FirstToneBin : b > LastToneBin ? LastToneBin : b;
 }
 
-// Amplitude of one tone; a tiny sum of squares counts as silence.
-inline double Amplitude(double q, double i) {
-    double p = q * q + i * i;
-    return p > 1e-8 ? std::sqrt(p) : 0.0;
-}
+// A sum of squares of a tone's outputs up to this counts as silence.
+constexpr double SilenceFloor = 1e-8;
 
 } // namespace
 
-TSameDecoder::TSameDecoder(TRxChain& Chain) : Detector(Chain.SineTable), Chain(Chain) {}
+TSameDecoder::TSameDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
 
 TSameDecoder::~TSameDecoder() {
     if (Recording) DropRecording();
@@ -53,10 +48,6 @@ void TSameDecoder::Start() {
     SetTones(LowToneUnits, HighToneUnits);
     OscCount = 0;
     Running = 1;
-}
-
-void TSameDecoder::SetTones(int32_t low, int32_t high) {
-    Detector.SetTones(low, high);
 }
 
 void TSameDecoder::Reset() {
@@ -84,8 +75,7 @@ void TSameDecoder::Reset() {
 }
 
 inline void TSameDecoder::TakeOutput(const double* o) {
-    Soft = Amplitude(o[TFskDetector::chQu], o[TFskDetector::chIu]) -
-           Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl]);
+    Soft = UpperAmplitude(o, SilenceFloor) - LowerAmplitude(o, SilenceFloor);
 }
 
 inline void TSameDecoder::Step() {
@@ -100,26 +90,8 @@ inline void TSameDecoder::Step() {
     }
 }
 
-void TSameDecoder::Process(int16_t sample) {
-    if (!Running) return;
-    if (Detector.Process(sample)) TakeOutput(Detector.Out);
-    Step();
-}
-
-void TSameDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
-    if (!Running) return;
-    const int32_t sets = Detector.ProcessBlock(samples, count);
-    const double* out = Detector.GetBlockOut();
-    const int32_t* at = Detector.GetBlockAt();
-    for (int32_t i = 0, next = 0; i < count; ++i) {
-        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
-        Step();
-    }
-}
-
 void TSameDecoder::Push(float value) {
-    RingIndex = (RingIndex + 1) & (RingSize - 1);
-    Ring[RingIndex] = value;
+    Store(value);
     if (++BitPhase < SubSamples) return;
     BitPhase = 0;
     if (SquelchOpen) {
@@ -382,3 +354,5 @@ bool TSameDecoder::FinishRecording(const AnsiString& name) {
     if (TRxHost* host = Chain.GetHost()) host->ShowError("Wave file rename error!", "File Error");
     return false;
 }
+
+template class TFskDecoder<TSameDecoder, 7, 256>;

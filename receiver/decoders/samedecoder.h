@@ -15,7 +15,7 @@
 #pragma once
 
 #include "receiver/audio/wavwrite.h"
-#include "receiver/dsp/fskdetector.h"
+#include "receiver/decoders/fskdecoder.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,11 +28,8 @@ enum TSameEvent : uint8_t { seBurst = 0, seManual = 1, seTimeoutCheck = 2, seTon
 // A millisecond tick count (GetTickCount by default).
 using TTickSource = std::function<uint32_t()>;
 
-class TSameDecoder {
+class TSameDecoder : public TFskDecoder<TSameDecoder, 7, 256> {
 public:
-    // Soft values per bit, and the ring that holds them.
-    static constexpr int32_t SubSamples = 7;
-    static constexpr int32_t RingSize = 256;
     // Characters a burst may hold; a longer burst ends.
     static constexpr int32_t BurstSize = 304;
     static constexpr int32_t MaxBurstChars = 300;
@@ -52,27 +49,18 @@ public:
     static constexpr int32_t MaxToneCount = 1000;
 
     // The decoder reads the sine table, the spectrum, the squelch and SAME settings and the host of
-    // Chain, and writes its oscillogram ring. It starts stopped: Process does nothing until Start.
+    // Chain, and writes its oscillogram ring (one value per SubSamples samples). It starts stopped:
+    // Process does nothing until Start. Only Start sets the tones.
     explicit TSameDecoder(TRxChain& Chain);
     // A recording in progress is closed and its temporary file deleted.
     ~TSameDecoder();
-    TSameDecoder(const TSameDecoder&) = delete;
-    TSameDecoder& operator=(const TSameDecoder&) = delete;
 
     // Computes the tone-test bins, resets and runs on the fixed tones. Called at start-up and on
     // every switch to SAME mode.
     void Start();
-    // Forwards the tones to the front end; only Start calls it.
-    void SetTones(int32_t low, int32_t high);
     // Returns to waiting for a preamble with no message open; a recording in progress is dropped
     // and its temporary file deleted.
     void Reset();
-    // One sample at 11025 samples per second.
-    void Process(int16_t sample);
-    // The same as Process on each of count samples in order, with the front end's block path. The
-    // front end runs the whole block first, so the tones and speed must not change within it (the
-    // receiver retunes between blocks).
-    void ProcessBlock(const int16_t* samples, int32_t count);
     // The 1050 Hz test on the chain's smoothed spectrum, once per block when "Use1050Hz" is set.
     void CheckTone();
     // Writes a block to the recording, if one is open.
@@ -88,15 +76,8 @@ public:
     // The tick source of the message timing and the temporary names; null uses GetTickCount.
     void SetTickSource(TTickSource Value) { FTickSource = std::move(Value); }
 
-    // The front end and the voice recorder.
-    TFskDetector Detector;
+    // The voice recorder.
     TWaveWrite Recorder;
-    // 1 while running; 0 makes Process return at once.
-    int32_t Running = 0;
-    // Calls of Process since the last oscillogram value (one value per 7 samples).
-    int32_t OscCount = 0;
-    // Index of the newest ring value.
-    int32_t RingIndex = 0;
     // Ring values since the last bit decision (a bit every SubSamples).
     int32_t BitPhase = 0;
     // Blocks in a row with the 1050 Hz tone (at most MaxToneCount).
@@ -118,12 +99,6 @@ public:
     int32_t Bin1000 = 186;
     int32_t Bin1100 = 204;
     int32_t Bin1200 = 223;
-    // Samples per bit (11025 / 520.83), samples per ring value, and the counter against SubStep.
-    double SamplesPerBit = 0.0;
-    double SubStep = 0.0;
-    double SubPhase = 0.0;
-    // The latest tone difference: upper-tone amplitude minus lower-tone amplitude.
-    double Soft = 0.0;
     // 1 while a message is open.
     int32_t MessageOpen = 0;
     // Tick of the last message event.
@@ -132,13 +107,12 @@ public:
     AnsiString Report;
     // The characters of the current burst.
     char Burst[BurstSize] = {};
-    // Soft values, SubSamples per bit.
-    float Ring[RingSize] = {};
-    // 1 when the squelch is off or open; the block step writes it once per block.
-    int32_t SquelchOpen = 0;
 
 private:
-    // The tone difference from a set of front-end outputs (Ql, Qu, Il, Iu).
+    friend TFskDecoder;
+
+    // Soft: the upper-tone amplitude minus the lower-tone amplitude; a tone whose outputs are all
+    // but zero counts as silent.
     void TakeOutput(const double* o);
     // The rest of Process after the front end: oscillogram, sub-sampling and ring.
     void Step();
@@ -154,8 +128,9 @@ private:
     bool IsEndOfMessage() const;
     bool IsStartOfMessage() const;
     uint32_t Tick() const;
-    float At(int32_t index) const { return Ring[index & (RingSize - 1)]; }
 
     TRxChain& Chain;
     TTickSource FTickSource;
 };
+
+extern template class TFskDecoder<TSameDecoder, 7, 256>;

@@ -26,6 +26,7 @@
 // go to standard error, and the exit code is then 1.
 #include "receiver/app/rxreceiver.h"
 #include "receiver/audio/rxchain.h"
+#include "receiver/audio/wavwrite.h"
 
 #include <algorithm>
 #include <cctype>
@@ -235,30 +236,8 @@ std::vector<uint8_t> RawAsWav(const std::string& path, double rate, bool& ok) {
     raw.resize(raw.size() & ~size_t(1));
     const uint64_t maxData = 0xFFFFFFFFu - 36;
     if (raw.size() > maxData) raw.resize(size_t(maxData) & ~size_t(1));
-    uint32_t r = uint32_t(rate + 0.5), size = uint32_t(raw.size());
-    std::vector<uint8_t> wav;
-    auto put32 = [&wav](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto put16 = [&wav](uint16_t v) {
-        wav.push_back(uint8_t(v));
-        wav.push_back(uint8_t(v >> 8));
-    };
-    auto id = [&wav](const char* s) { wav.insert(wav.end(), s, s + 4); };
-    id("RIFF");
-    put32(size + 36);
-    id("WAVE");
-    id("fmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(r);
-    put32(r * 2);
-    put16(2);
-    put16(16);
-    id("data");
-    put32(size);
+    const auto header = Wavwrite::PcmHeader(1, 16, uint32_t(rate + 0.5), uint32_t(raw.size()));
+    std::vector<uint8_t> wav(header.begin(), header.end());
     wav.insert(wav.end(), raw.begin(), raw.end());
     return wav;
 }
@@ -271,19 +250,29 @@ void PrintSpectrumPeak(const TRxChain& chain, int64_t block) {
                 best * TRxChain::WorkRate / TRxChain::BlockSize, chain.FastSpectrum[best]);
 }
 
+// Tone units (1/16 FFT bin) of a frequency, rounded.
+int32_t ToneUnits(double Hz) {
+    return int32_t(std::floor(Hz * 32768 / TRxChain::WorkRate + 0.5));
+}
+
+// Tunes the chain as the receiver's tuning does: the centre in tone units (centreHz, or 5053 =
+// 1700 Hz when it is 0) kept inside 912..8880 with the tones half tone units on either side.
+void TuneCentre(TRxChain& chain, double centreHz, int32_t half) {
+    int32_t c = centreHz > 0 ? ToneUnits(centreHz) : 5053;
+    c = std::min(std::max(c, 912 + half), 8880 - half);
+    chain.SetToneState(c - half, c + half);
+}
+
 // Sets the chain up for a mode as the receiver's mode switch does: tuning, speed and decoder. The
 // SAME message timing follows the audio (Blocks so far), since a file decodes far faster than it
 // plays. False for an unknown mode.
 bool SetupMode(TRxChain& chain, const std::string& mode, const int64_t& Blocks, double centreHz) {
     if (mode.empty()) return true;
     if (mode == "navtex" || mode == "pactor") {
-        // The centre in tone units (default 5053, 1700 Hz), the tones half the shift on either side
-        // (170 Hz for NAVTEX, 200 Hz for PACTOR), kept inside 912..8880.
+        // The tones half the shift on either side of the centre (170 Hz for NAVTEX, 200 Hz for
+        // PACTOR).
         const bool navtex = mode == "navtex";
-        const int32_t half = (navtex ? 505 : 594) / 2;
-        int32_t c = centreHz > 0 ? int32_t(std::floor(centreHz * 32768 / TRxChain::WorkRate + 0.5)) : 5053;
-        c = std::min(std::max(c, 912 + half), 8880 - half);
-        chain.SetToneState(c - half, c + half);
+        TuneCentre(chain, centreHz, (navtex ? 505 : 594) / 2);
         if (navtex) {
             chain.CurrentMode = rmNavtex;
             chain.NavtexDecoder.Start();
@@ -324,15 +313,11 @@ bool SetupMode(TRxChain& chain, const std::string& mode, const int64_t& Blocks, 
 
 // ---- RTTY ----
 
-// Tunes and starts the RTTY decoder as the receiver's speed and shift switches do: the centre in
-// tone units (default 5053, 1700 Hz) kept inside 912..8880 with the tones half the shift (in tone
-// units, halved with truncation) on either side.
+// Tunes and starts the RTTY decoder as the receiver's speed and shift switches do: the tones half
+// the shift (in tone units, halved with truncation) on either side of the centre.
 void SetupRtty(TRxChain& chain, const TOptions& o) {
-    const int32_t half = int32_t(std::floor(o.ShiftHz * 32768 / TRxChain::WorkRate + 0.5)) / 2;
-    int32_t c = o.CentreHz > 0 ? int32_t(std::floor(o.CentreHz * 32768 / TRxChain::WorkRate + 0.5)) : 5053;
-    c = std::min(std::max(c, 912 + half), 8880 - half);
     chain.CurrentMode = rmRtty;
-    chain.SetToneState(c - half, c + half);
+    TuneCentre(chain, o.CentreHz, ToneUnits(o.ShiftHz) / 2);
     chain.RttyBaud = o.Baud;
     TRttyDecoder& d = chain.RttyDecoder;
     d.Start();

@@ -91,10 +91,7 @@ TEST_P(RttyRoad, TelexTrafficBecomesMessageFilesAndARawLog) {
     const std::vector<int16_t> x =
         Rttytest::KeyedSamples(c, rig.LowTone, rig.HighTone, Signalgen::TextToBaudot(Traffic));
     // The front end settles on idle mark first; what it finds there is not part of the traffic.
-    const size_t lead = Rttytest::LeadBlocks * TRxChain::BlockSize;
-    Signalgen::RunBlocks(*rig.Chain, std::vector<int16_t>(x.begin(), x.begin() + lead));
-    Pane.Text.clear();
-    Signalgen::RunBlocks(*rig.Chain, std::vector<int16_t>(x.begin() + lead, x.end()));
+    Rttytest::RunKeyed(*rig.Chain, x, [this] { Pane.Text.clear(); });
     rx.CloseRawLog();
 
     EXPECT_EQ(Pane.Text, Traffic);

@@ -1,8 +1,8 @@
 // Test signals of the NAVTEX and PACTOR FEC decoders: the SITOR-B slot stream (first copies and
 // their repeats five slots later, phasing signals) and PACTOR FEC packet streams (header, data,
 // status with the packet count, CRC-16; repeats in the opposite polarity) as bit streams; FSK of
-// such a stream with a weight per bit, for marginal and wrong bits; the receiver's tuning of a
-// centre; and the recording host that keeps NAVTEX characters and "_" in the order they arrive.
+// such a stream with a weight per bit, for marginal and wrong bits; the shifts of the two modes;
+// and the recording host that keeps NAVTEX characters and "_" in the order they arrive.
 #pragma once
 
 #include "receiver/decoders/navtexdecoder.h"
@@ -142,13 +142,6 @@ inline std::vector<uint8_t> PactorPacket(int32_t Baud, const std::string& Data, 
     return p;
 }
 
-// Bits of bytes, least significant first.
-inline void AppendBytes(std::vector<uint8_t>& Bits, const std::vector<uint8_t>& Bytes) {
-    for (uint8_t b : Bytes)
-        for (int32_t k = 0; k < 8; ++k)
-            Bits.push_back(uint8_t((b >> k) & 1));
-}
-
 // One transmission of a packet stream.
 struct TPactorSend {
     std::string Data;
@@ -187,7 +180,7 @@ inline std::vector<uint8_t> PactorBits(int32_t Baud, const std::vector<TPactorSe
     idle(LeadBits);
     for (size_t i = 0; i < Sends.size(); ++i) {
         if (i > 0) idle(GapBits);
-        AppendBytes(bits, PactorPacket(Baud, Sends[i].Data, Sends[i].Counter, Sends[i].Inverted));
+        Signalgen::AppendBytes(bits, PactorPacket(Baud, Sends[i].Data, Sends[i].Counter, Sends[i].Inverted));
     }
     idle(TailBits);
     return bits;
@@ -236,17 +229,6 @@ public:
     std::vector<int32_t> Sequence;
 };
 
-// Tone positions of a centre and shift the way the receiver tunes them: the centre rounded to tone
-// units, the shift's tone units halved with truncation on either side.
-struct TTuning {
-    int32_t Low;
-    int32_t High;
-};
-inline TTuning Tuning(double CentreHz, int32_t ShiftUnits) {
-    int32_t c = Signalgen::HzToToneUnits(CentreHz);
-    int32_t u = ShiftUnits / 2;
-    return {c - u, c + u};
-}
 // The shifts of NAVTEX (170 Hz) and PACTOR (200 Hz) in tone units.
 constexpr int32_t NavtexShiftUnits = 505;
 constexpr int32_t PactorShiftUnits = 594;

@@ -41,7 +41,7 @@ struct TNavtexRig {
         Chain->CurrentMode = rmNavtex;
         Chain->DoFastSync = Case.FastSync;
         Chain->ReverseTones = Case.Reverse ? 1 : 0;
-        TTuning t = Tuning(Case.CentreHz, NavtexShiftUnits);
+        Signalgen::TTuning t = Signalgen::Tuning(Case.CentreHz, NavtexShiftUnits);
         Chain->SetToneState(t.Low, t.High);
         Chain->NavtexDecoder.Start();
         Chain->NavtexDecoder.SetTones(t.Low, t.High);

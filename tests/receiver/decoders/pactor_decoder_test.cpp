@@ -34,7 +34,7 @@ struct TPactorRig {
     explicit TPactorRig(const TPactorCase& Case) : Chain(std::make_unique<TRxChain>()) {
         Chain->SetHost(&Host);
         Chain->CurrentMode = rmPactor;
-        TTuning t = Tuning(Case.CentreHz, PactorShiftUnits);
+        Signalgen::TTuning t = Signalgen::Tuning(Case.CentreHz, PactorShiftUnits);
         Chain->SetToneState(t.Low, t.High);
         for (TPactorFecDecoder* d : {&Chain->Pactor100Decoder, &Chain->Pactor200Decoder}) {
             d->Start();

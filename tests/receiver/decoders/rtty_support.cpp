@@ -11,12 +11,10 @@ TRttyRig::TRttyRig(const TRttyCase& Case) : Chain(std::make_unique<TRxChain>()) 
     Chain->SetHost(&Host);
     Chain->CurrentMode = rmRtty;
     Chain->ReverseTones = Case.Reverse ? 1 : 0;
-    // The tuning as the main window's shift switch sets it: the centre in tone units, the tones
-    // half the shift (in tone units, halved with truncation) either side.
-    const int32_t centre = HzToToneUnits(Case.CentreHz);
-    const int32_t half = HzToToneUnits(Case.ShiftHz) / 2;
-    LowTone = centre - half;
-    HighTone = centre + half;
+    // The tuning as the main window's shift switch sets it.
+    const TTuning t = Tuning(Case.CentreHz, HzToToneUnits(Case.ShiftHz));
+    LowTone = t.Low;
+    HighTone = t.High;
     Chain->SetToneState(LowTone, HighTone);
     TRttyDecoder& d = Chain->RttyDecoder;
     d.Start();
@@ -49,13 +47,16 @@ std::vector<int16_t> KeyedSamples(const TRttyCase& Case, int32_t LowTone, int32_
     return ToSamples(x);
 }
 
+void RunKeyed(TRxChain& Chain, const std::vector<int16_t>& Samples, const std::function<void()>& AfterLead) {
+    const size_t lead = LeadBlocks * TRxChain::BlockSize;
+    RunBlocks(Chain, std::vector<int16_t>(Samples.begin(), Samples.begin() + lead));
+    AfterLead();
+    RunBlocks(Chain, std::vector<int16_t>(Samples.begin() + lead, Samples.end()));
+}
+
 std::vector<int32_t> RunRtty(const TRttyCase& Case, const std::vector<int32_t>& Codes) {
     TRttyRig rig(Case);
-    std::vector<int16_t> x = KeyedSamples(Case, rig.LowTone, rig.HighTone, Codes);
-    const size_t lead = LeadBlocks * TRxChain::BlockSize;
-    RunBlocks(*rig.Chain, std::vector<int16_t>(x.begin(), x.begin() + lead));
-    rig.Host.Clear();
-    RunBlocks(*rig.Chain, std::vector<int16_t>(x.begin() + lead, x.end()));
+    RunKeyed(*rig.Chain, KeyedSamples(Case, rig.LowTone, rig.HighTone, Codes), [&rig] { rig.Host.Clear(); });
     return rig.Host.BaudotCodes;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/receiver/decoders/signalgen.h"
 
+#include <functional>
 #include <memory>
 
 namespace Rttytest {
@@ -48,6 +49,10 @@ constexpr int32_t LeadBlocks = 4;
 // the last character enough mark to complete it and fill the last block.
 std::vector<int16_t> KeyedSamples(const TRttyCase& Case, int32_t LowTone, int32_t HighTone,
                                   const std::vector<int32_t>& Codes);
+
+// Runs samples made by KeyedSamples through the block step: the lead blocks, then AfterLead (which
+// drops what was found in them), then the rest.
+void RunKeyed(TRxChain& Chain, const std::vector<int16_t>& Samples, const std::function<void()>& AfterLead);
 
 // Keys Codes by the case, runs them through a fresh rig and returns the codes received.
 std::vector<int32_t> RunRtty(const TRttyCase& Case, const std::vector<int32_t>& Codes);

@@ -19,7 +19,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,15 +34,10 @@ const char* const Header = "ZCZC-WXR-TOR-039173-039051+0030-1591829-KCLE/NWS-";
 
 // The bits of a burst: the preamble, then each byte of the text, least significant bit first.
 inline std::vector<uint8_t> BurstBits(const std::string& Text, int32_t Preamble = PreambleBytes) {
+    std::vector<uint8_t> bytes(size_t(Preamble), 0xAB);
+    bytes.insert(bytes.end(), Text.begin(), Text.end());
     std::vector<uint8_t> bits;
-    auto add = [&bits](uint8_t byte) {
-        for (int32_t k = 0; k < 8; ++k)
-            bits.push_back(uint8_t((byte >> k) & 1));
-    };
-    for (int32_t i = 0; i < Preamble; ++i)
-        add(0xAB);
-    for (char c : Text)
-        add(uint8_t(c));
+    Signalgen::AppendBytes(bits, bytes);
     return bits;
 }
 
@@ -77,24 +71,10 @@ struct TTransmission {
         for (size_t i = 0; i < n; ++i)
             Samples.push_back(ToneAmplitude * std::sin(2 * M_PI * Hz * double(i) / 11025.0));
     }
-    // A voice-like segment: a few wandering partials under a syllable envelope, with a little hiss.
+    // A voice-like segment with a little hiss.
     void Voice(double Seconds, uint32_t Seed) {
-        std::mt19937 rng(Seed);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        std::normal_distribution<double> hiss(0.0, 300.0);
-        const size_t n = size_t(Seconds * 11025);
-        double p1 = 0, p2 = 0, p3 = 0;
-        const double f0 = 110 + 60 * u(rng);
-        for (size_t i = 0; i < n; ++i) {
-            const double t = double(i) / 11025.0;
-            const double pitch = f0 * (1 + 0.1 * std::sin(2 * M_PI * 0.7 * t));
-            const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 3.1 * t);
-            p1 += 2 * M_PI * pitch / 11025.0;
-            p2 += 2 * M_PI * pitch * 3 / 11025.0;
-            p3 += 2 * M_PI * pitch * 7 / 11025.0;
-            Samples.push_back(env * (5000 * std::sin(p1) + 2500 * std::sin(p2) + 1200 * std::sin(p3)) +
-                              hiss(rng));
-        }
+        std::vector<double> x = Signalgen::Voice(Seconds, 11025.0, Seed, 300.0);
+        Samples.insert(Samples.end(), x.begin(), x.end());
     }
     void AddNoise(double SnrDb, uint32_t Seed) {
         Signalgen::AddNoise(Samples, SnrDb, Signalgen::TonePower(Amplitude), Seed);
@@ -226,19 +206,15 @@ public:
                                       o.Utc);
         Windows::SetClockOverride(o);
     }
-    // Feeds the samples block by block (a last partial block completed with zeros); Before runs
-    // ahead of each block with the index of its first sample.
+    // Feeds the samples block by block (a last partial block completed with zeros), the clock set
+    // to the audio fed before each block; Before runs ahead of each block with the index of its
+    // first sample.
     void Run(const std::vector<int16_t>& Samples, const std::function<void(size_t)>& Before = nullptr) {
-        int16_t block[TRxChain::BlockSize];
-        for (size_t at = 0; at < Samples.size(); at += TRxChain::BlockSize) {
+        Signalgen::RunBlocks(*Chain, Samples, [this, &Before](size_t at) {
             SetClock(SkipMs + (Fed * 1000) / 11025);
             if (Before) Before(at);
-            size_t n = std::min(Samples.size() - at, size_t(TRxChain::BlockSize));
-            std::copy(Samples.begin() + long(at), Samples.begin() + long(at + n), block);
-            std::fill(block + n, block + TRxChain::BlockSize, int16_t(0));
-            Chain->ProcessBlock(block, 0);
             Fed += TRxChain::BlockSize;
-        }
+        });
     }
     // Time passes without audio.
     void Skip(uint64_t Ms) { SkipMs += Ms; }

@@ -1,5 +1,7 @@
 #include "tests/receiver/decoders/signalgen.h"
 
+#include "receiver/audio/wavwrite.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -26,6 +28,12 @@ void AppendAsync(TSymbols& out, const std::vector<int32_t>& Codes, int32_t DataB
 void AppendSync(TSymbols& out, const std::vector<uint8_t>& Bits) {
     for (uint8_t b : Bits)
         out.push_back({b ? 1 : 0, 1.0});
+}
+
+void AppendBytes(std::vector<uint8_t>& Bits, const std::vector<uint8_t>& Bytes) {
+    for (uint8_t b : Bytes)
+        for (int32_t k = 0; k < 8; ++k)
+            Bits.push_back(uint8_t((b >> k) & 1));
 }
 
 double LengthInBits(const TSymbols& Symbols) {
@@ -77,6 +85,27 @@ void AddNoise(std::vector<double>& Samples, double SnrDb, double SignalPower, ui
         s += noise(rng);
 }
 
+std::vector<double> Voice(double Seconds, double Rate, uint32_t Seed, double Hiss) {
+    std::mt19937 rng(Seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> hiss(0.0, Hiss > 0 ? Hiss : 1.0);
+    const size_t n = size_t(Seconds * Rate);
+    std::vector<double> out(n);
+    double p1 = 0, p2 = 0, p3 = 0;
+    const double f0 = 110 + 60 * u(rng);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / Rate;
+        const double pitch = f0 * (1 + 0.1 * std::sin(2 * M_PI * 0.7 * t));
+        const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 3.1 * t);
+        p1 += 2 * M_PI * pitch / Rate;
+        p2 += 2 * M_PI * pitch * 3 / Rate;
+        p3 += 2 * M_PI * pitch * 7 / Rate;
+        out[i] = env * (5000 * std::sin(p1) + 2500 * std::sin(p2) + 1200 * std::sin(p3));
+        if (Hiss > 0) out[i] += hiss(rng);
+    }
+    return out;
+}
+
 std::vector<int16_t> ToSamples(const std::vector<double>& Samples) {
     std::vector<int16_t> out(Samples.size());
     for (size_t i = 0; i < Samples.size(); ++i) {
@@ -87,36 +116,12 @@ std::vector<int16_t> ToSamples(const std::vector<double>& Samples) {
 }
 
 std::vector<uint8_t> WavImage(const std::vector<int16_t>& Samples, uint32_t SampleRate) {
-    const uint32_t size = uint32_t(Samples.size() * 2);
-    std::vector<uint8_t> wav(44 + size_t(size));
-    size_t at = 0;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav[at++] = uint8_t(v >> (8 * i));
-    };
-    auto put16 = [&](uint16_t v) {
-        wav[at++] = uint8_t(v);
-        wav[at++] = uint8_t(v >> 8);
-    };
-    auto id = [&](const char* s) {
-        for (int i = 0; i < 4; ++i)
-            wav[at++] = uint8_t(s[i]);
-    };
-    id("RIFF");
-    put32(size + 36);
-    id("WAVE");
-    id("fmt ");
-    put32(16);
-    put16(1); // PCM
-    put16(1); // mono
-    put32(SampleRate);
-    put32(SampleRate * 2); // bytes per second
-    put16(2);              // block alignment
-    put16(16);             // bits per sample
-    id("data");
-    put32(size);
-    for (int16_t s : Samples)
-        put16(uint16_t(s));
+    const auto header = Wavwrite::PcmHeader(1, 16, SampleRate, uint32_t(Samples.size() * 2));
+    std::vector<uint8_t> wav(header.begin(), header.end());
+    for (int16_t s : Samples) {
+        wav.push_back(uint8_t(s));
+        wav.push_back(uint8_t(uint16_t(s) >> 8));
+    }
     return wav;
 }
 
@@ -185,9 +190,11 @@ std::string BaudotToText(const std::vector<int32_t>& Codes) {
     return text;
 }
 
-void RunBlocks(TRxChain& Chain, const std::vector<int16_t>& Samples) {
+void RunBlocks(TRxChain& Chain, const std::vector<int16_t>& Samples,
+               const std::function<void(size_t)>& Before) {
     int16_t block[TRxChain::BlockSize];
     for (size_t at = 0; at < Samples.size(); at += TRxChain::BlockSize) {
+        if (Before) Before(at);
         size_t n = std::min(Samples.size() - at, size_t(TRxChain::BlockSize));
         std::memcpy(block, Samples.data() + at, n * sizeof(int16_t));
         std::memset(block + n, 0, (TRxChain::BlockSize - n) * sizeof(int16_t));

@@ -1,7 +1,7 @@
 // Test signals for the decoders: keyed FSK tone pairs with asynchronous (start-stop) or synchronous
-// framing, white noise at a stated SNR, frequency offset and drift, 16-bit samples and WAV images;
-// a host that records what the decoders hand out; and the runs of samples through the receive
-// chain's block step or file road.
+// framing, white noise at a stated SNR, frequency offset and drift, a voice-like sound, 16-bit
+// samples and WAV images; the receiver's tuning of a centre; a host that records what the decoders
+// hand out; and the runs of samples through the receive chain's block step or file road.
 //
 // Every random choice takes an explicit seed, so a failing case can be repeated from the seed the
 // test prints.
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ void AppendAsync(TSymbols& out, uint32_t Code, int32_t DataBits, double StopBits
 void AppendAsync(TSymbols& out, const std::vector<int32_t>& Codes, int32_t DataBits, double StopBits);
 // Appends one symbol of one bit length per bit (synchronous modes), bits as given (0 or 1).
 void AppendSync(TSymbols& out, const std::vector<uint8_t>& Bits);
+// Appends the bits of bytes, least significant first.
+void AppendBytes(std::vector<uint8_t>& Bits, const std::vector<uint8_t>& Bytes);
 // Total length of the symbols in bits.
 double LengthInBits(const TSymbols& Symbols);
 
@@ -70,6 +73,10 @@ double NoiseSigma(double SnrDb, double SignalPower, double SampleRate = WorkRate
 void AddNoise(std::vector<double>& Samples, double SnrDb, double SignalPower, uint32_t Seed,
               double SampleRate = WorkRate);
 
+// A voice-like sound of Seconds at Rate: a few wandering partials under a syllable envelope, the
+// same for a seed; with white hiss of deviation Hiss unless it is 0.
+std::vector<double> Voice(double Seconds, double Rate, uint32_t Seed, double Hiss);
+
 // Samples rounded to 16 bits, clipped to -32768..32767.
 std::vector<int16_t> ToSamples(const std::vector<double>& Samples);
 // A WAV image: RIFF/WAVE, PCM 16-bit mono at SampleRate.
@@ -78,6 +85,18 @@ std::vector<uint8_t> WavImage(const std::vector<int16_t>& Samples, uint32_t Samp
 // Tone position (the FSK front end's unit, 1/16 FFT bin) of a frequency, and back.
 int32_t HzToToneUnits(double Hz);
 double ToneUnitsToHz(int32_t Units);
+
+// Tone positions of a centre and shift the way the receiver tunes them: the centre rounded to tone
+// units, the shift's tone units halved with truncation on either side.
+struct TTuning {
+    int32_t Low;
+    int32_t High;
+};
+inline TTuning Tuning(double CentreHz, int32_t ShiftUnits) {
+    int32_t c = HzToToneUnits(CentreHz);
+    int32_t u = ShiftUnits / 2;
+    return {c - u, c + u};
+}
 
 // English Baudot (ITA2) letters and figures as the receiver's English character set has them.
 // TextToBaudot starts with a letters shift and inserts a shift wherever the next character needs
@@ -137,8 +156,10 @@ public:
 };
 
 // Feeds 11025-per-second samples to the block step, one 2048-sample block at a time; a last
-// partial block is completed with zeros.
-void RunBlocks(TRxChain& Chain, const std::vector<int16_t>& Samples);
+// partial block is completed with zeros. Before, when given, runs ahead of each block with the
+// index of its first sample.
+void RunBlocks(TRxChain& Chain, const std::vector<int16_t>& Samples,
+               const std::function<void(size_t)>& Before = nullptr);
 // Decodes a WAV image through the file road at full speed (start, steps, finish); the
 // StartFileDecoding code.
 int32_t RunFileRoad(TRxChain& Chain, const std::vector<uint8_t>& Wav);
