@@ -38,7 +38,7 @@ function(kelvor_tests name)
     endif()
     target_compile_definitions(${name} PRIVATE
         KELVOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        KELVOR_RECORDINGS_DIR="${PROJECT_SOURCE_DIR}/../shared/recordings")
+        KELVOR_RECORDINGS_DIR="${KELVOR_RECORDINGS_DIR}")
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -56,7 +56,7 @@ function(kelvor_bench name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
     target_compile_definitions(${name} PRIVATE
         KELVOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        KELVOR_RECORDINGS_DIR="${PROJECT_SOURCE_DIR}/../shared/recordings")
+        KELVOR_RECORDINGS_DIR="${KELVOR_RECORDINGS_DIR}")
 endfunction()
 
 # kelvor_fuzz(<name> SOURCE <file> LIBS <targets...>)

@@ -2,6 +2,7 @@
 // the WAV writer, read back through the reader and its rate reduction, converted to 11025 samples
 // per second and cut into blocks by the block step.
 #include "receiver/audio/rxchain.h"
+#include "tests/support/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -295,8 +296,8 @@ TEST_F(FileRoad, CaptureWriteErrorIsReported) {
 // frames at 8000 Hz become 234 blocks, with the two RTTY tones 450 Hz apart on top (the recording
 // sits about 25 Hz below its nominal 1775 and 2225 Hz).
 TEST_F(FileRoad, RealRecordingDecodesToItsEnd) {
-    const std::string path = std::string(KELVOR_RECORDINGS_DIR) + "/rtty/dwd_rtty_50bd_450hz_8k.wav";
-    if (!fs::exists(path)) GTEST_SKIP() << "recording not found: " << path;
+    const std::string path = Testsupport::Recording("rtty/dwd_rtty_50bd_450hz_8k.wav");
+    KELVOR_NEED_RECORDING(path);
     ASSERT_EQ(Decode(path), TRxChain::fdOk);
     EXPECT_EQ(Output.size() / 2048, ExpectedBlocks(345000, 8000));
     EXPECT_EQ(Output.size() / 2048, 234u);

@@ -1,5 +1,6 @@
 #include "receiver/audio/wavread.h"
 #include "receiver/audio/wavwrite.h"
+#include "tests/support/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -310,8 +311,8 @@ TEST(WavRead, BogusDataSizeStopsAtTheRealEnd) {
 
 // The real recording's header claims 2 GiB of data; it reads its 345000 frames and stops.
 TEST(WavRead, RealRecordingReadsToItsRealEnd) {
-    const std::string path = std::string(KELVOR_RECORDINGS_DIR) + "/rtty/dwd_rtty_50bd_450hz_8k.wav";
-    if (!fs::exists(path)) GTEST_SKIP() << "recording not found: " << path;
+    const std::string path = Testsupport::Recording("rtty/dwd_rtty_50bd_450hz_8k.wav");
+    KELVOR_NEED_RECORDING(path);
     TWaveRead r;
     ASSERT_EQ(r.Open(path), 0);
     EXPECT_TRUE(r.FormatSupported());

@@ -1,6 +1,7 @@
 // The NAVTEX decoder end to end: SITOR-B broadcasts keyed as 100 Bd FSK (upper tone = 1), through
 // the receive chain's block step, with what the decoder hands to the host.
 #include "tests/receiver/decoders/navpac_support.h"
+#include "tests/support/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -411,7 +412,8 @@ std::vector<uint8_t> ReadFile(const std::string& Path) {
 
 // A clean off-air-style broadcast without ZCZC, raw 16-bit samples at 11025 Hz, centre 1000 Hz.
 TEST(NavtexDecoder, RecordingExampleDecodesExactly) {
-    const std::string dir = std::string(KELVOR_RECORDINGS_DIR) + "/navtex/";
+    const std::string dir = Testsupport::Recording("navtex/");
+    KELVOR_NEED_RECORDING(dir + "navtex_example.res11k025");
     std::vector<uint8_t> raw = ReadFile(dir + "navtex_example.res11k025");
     std::vector<uint8_t> expectedFile = ReadFile(dir + "navtex_example.expected.txt");
     ASSERT_FALSE(raw.empty());
@@ -443,7 +445,8 @@ TEST(NavtexDecoder, RecordingExampleDecodesExactly) {
 // An off-air recording at 44.1 kHz stereo that starts in the middle of a message, through the file
 // road: it must not upset the decoder, and with fast synchronisation parts of the text come out.
 TEST(NavtexDecoder, RecordingStartingMidStream) {
-    const std::string path = std::string(KELVOR_RECORDINGS_DIR) + "/navtex/navtex_wiki.wav";
+    const std::string path = Testsupport::Recording("navtex/navtex_wiki.wav");
+    KELVOR_NEED_RECORDING(path);
     for (int32_t fast : {0, 1}) {
         TNavtexCase c;
         c.FastSync = fast;

@@ -1,6 +1,7 @@
 // The off-air recording of the German weather service's RTTY broadcast: 50 Bd, 450 Hz shift, lower
 // tone mark, 8000 samples per second, with a data size in its header far beyond the file's end.
 #include "tests/receiver/decoders/rtty_support.h"
+#include "tests/support/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,8 @@ using namespace Signalgen;
 
 namespace {
 
-const std::string RecordingDir = std::string(KELVOR_RECORDINGS_DIR) + "/rtty/";
+const std::string RecordingDir = Testsupport::Recording("rtty/");
+const std::string RecordingFile = RecordingDir + "dwd_rtty_50bd_450hz_8k.wav";
 
 // Line ends as one "\n" each: the broadcast sends carriage returns and line feeds in pairs or more.
 std::string Lines(const std::string& text) {
@@ -46,12 +48,13 @@ std::string DecodeRecording(double CentreHz, int32_t* FileCode = nullptr) {
     c.ShiftHz = 450;
     c.CentreHz = CentreHz;
     TRttyRig rig(c);
-    int32_t code = RunFile(*rig.Chain, RecordingDir + "dwd_rtty_50bd_450hz_8k.wav");
+    int32_t code = RunFile(*rig.Chain, RecordingFile);
     if (FileCode) *FileCode = code;
     return BaudotToText(rig.Host.BaudotCodes);
 }
 
 TEST(RttyRecording, DecodesTheWeatherServiceBroadcast) {
+    KELVOR_NEED_RECORDING(RecordingFile);
     // The tones measure about 1750 and 2205 Hz: tuned to their centre.
     int32_t code = -1;
     const std::string raw = DecodeRecording(1977.5, &code);
@@ -94,6 +97,7 @@ TEST(RttyRecording, DecodesTheWeatherServiceBroadcast) {
 }
 
 TEST(RttyRecording, DecodesWithTheNominalTuningToo) {
+    KELVOR_NEED_RECORDING(RecordingFile);
     // 1775/2225 Hz as the broadcast is listed: about 20 Hz above the measured tones.
     const std::string text = Lines(DecodeRecording(2000.0));
     EXPECT_NE(text.find("CQ CQ CQ DE DDK2 DDH7 DDK9\n"), std::string::npos) << text;
