@@ -1,4 +1,5 @@
 #include "platform/gui/testsupport.h"
+#include "tests/support/leaksuppressions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+#include "tests/support/leaksuppressions.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

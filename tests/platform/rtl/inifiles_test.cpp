@@ -366,7 +366,9 @@ TEST_F(IniFiles, KillDuringWritesNeverLeavesATruncatedFile) {
     std::printf("seed %u\n", seed);
     std::mt19937 rng(seed);
     int last = 0;
-    for (int round = 0; round < 60; ++round) {
+    // 60 kills at random moments; on a slow machine (or a sanitizer build) where none of them let
+    // a write finish, a few more with time for whole writes, so the test always sees progress.
+    for (int round = 0; round < 60 || (last == 0 && round < 80); ++round) {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(20); // never outlive a broken test
@@ -374,7 +376,8 @@ TEST_F(IniFiles, KillDuringWritesNeverLeavesATruncatedFile) {
             for (int n = last + 1;; ++n)
                 ini.WriteInteger("Main", "Counter", n);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 15000));
+        const unsigned wait = round < 60 ? 500 + rng() % 15000 : 100000 + rng() % 150000;
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
         ::kill(pid, SIGKILL);
         int status;
         ::waitpid(pid, &status, 0);
