@@ -90,12 +90,19 @@ TEST_P(RttyRoad, TelexTrafficBecomesMessageFilesAndARawLog) {
 
     const std::vector<int16_t> x =
         Rttytest::KeyedSamples(c, rig.LowTone, rig.HighTone, Signalgen::TextToBaudot(Traffic));
-    // The front end settles on idle mark first; what it finds there is not part of the traffic.
-    Rttytest::RunKeyed(*rig.Chain, x, [this] { Pane.Text.clear(); });
+    // The front end settles on idle mark first; what it finds there is not part of the traffic. Its
+    // start on a signal that is already there can read as one character (the filters fill from
+    // silence); the raw log keeps that as the pane showed it, ahead of the traffic.
+    AnsiString lead;
+    Rttytest::RunKeyed(*rig.Chain, x, [this, &lead] {
+        lead = Pane.Text;
+        Pane.Text.clear();
+    });
     rx.CloseRawLog();
 
+    EXPECT_LE(lead.size(), 1u) << lead;
     EXPECT_EQ(Pane.Text, Traffic);
-    EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), Traffic);
+    EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), lead + Traffic);
     std::map<std::string, std::string> files;
     for (const std::string& name : Messages())
         files[name] = Message(name);

@@ -191,8 +191,8 @@ TEST_F(RttyRing, SearchPausesUntilTheStopBitOfTheFoundCharacter) {
 // ---- End to end through the block step ----
 
 // Every speed and shift, tuned and 5 Hz off, clean and with noise of +3 and 0 dB in 2500 Hz. Every
-// case decodes without a character error, except that at exactly 0 dB the faster speeds (about
-// 12 dB per bit at 100 Bd) make a rare bit error: about one character in 5000 over many seeds.
+// case decodes without a character error, except that at exactly 0 dB 100 Bd (14 dB per bit) makes
+// a rare bit error: about one character in 10000 over many seeds.
 class RttySpeeds : public testing::TestWithParam<int32_t> {};
 
 TEST_P(RttySpeeds, DecodeEveryShiftWithoutErrorsDownTo0Db) {
@@ -211,7 +211,7 @@ TEST_P(RttySpeeds, DecodeEveryShiftWithoutErrorsDownTo0Db) {
                 c.Seed = uint32_t(1000 * baud + shift + 7 * cases++);
                 std::vector<int32_t> rx = RunRtty(c, codes);
                 const int32_t errors = EditDistance(codes, rx);
-                const bool rareErrorsAllowed = snr <= 0.0 && baud >= 75;
+                const bool rareErrorsAllowed = snr <= 0.0 && baud >= 100;
                 if (rareErrorsAllowed) {
                     rareErrors += errors;
                     rareCodes += int32_t(codes.size());
