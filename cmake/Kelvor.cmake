@@ -1,14 +1,11 @@
 # Build helpers shared by every folder of Kelvor.
 
-# kelvor_library(<target> [DEPS <targets...>] [EXCLUDE <files...>])
+# kelvor_library(<target> [DEPS <targets...>])
 # One static library from every .cpp file of the calling folder. A folder without sources makes an
 # INTERFACE library so that dependants can already name it.
 function(kelvor_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    foreach(ex ${ARG_EXCLUDE})
-        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
-    endforeach()
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -20,9 +17,9 @@ function(kelvor_library target)
     endif()
 endfunction()
 
-# kelvor_tests(<name> LIBS <targets...> [GUI])
-# One GoogleTest program from every *_test.cpp of the calling folder. GUI programs get the main()
-# that starts Qt headless (offscreen) before any test runs.
+# kelvor_tests(<name> LIBS <targets...> [EXTRA <sources...>] [GUI])
+# One GoogleTest program from every *_test.cpp of the calling folder, plus the EXTRA sources (shared
+# test helpers). GUI programs get the main() that starts Qt headless (offscreen) before any test runs.
 function(kelvor_tests name)
     cmake_parse_arguments(ARG "GUI" "" "LIBS;EXTRA" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

@@ -489,6 +489,8 @@ private:
     // Places the navigator at the start of the display line of paragraph ParNb that shows visible line
     // Line (the paragraph's first or last line when Line lies outside it).
     void GoToParLine(int32_t ParNb, int32_t Line);
+    // Places the navigator at the start of run Idx of paragraph ParNb (P).
+    void GoToRun(int32_t ParNb, const ParInfo* P, int32_t Idx);
 
     TStyleMemoModel* FMemo = nullptr;
     bool FRegistered = false;
@@ -541,8 +543,11 @@ TStyleFontStyles GetStartAttrib(const ParInfo* P);
 void SetStartAttrib(ParInfo* P, TStyleFontStyles Style);
 int32_t GetDynCount(const ParInfo* P);
 void SetDynCount(ParInfo* P, int32_t Count);
-// The paragraph's runs (an empty array for a compact paragraph).
+// The paragraph's runs (an empty array for a compact paragraph), ordered by their position.
 const TDynInfoArray& GetDynArray(const ParInfo* P);
+// Index of the first run of P at or after Offset / after Offset (the run count when none).
+int32_t RunAtOrAfter(const ParInfo* P, int32_t Offset);
+int32_t RunAfter(const ParInfo* P, int32_t Offset);
 void SetParDyns(ParInfo* P, const TDynInfoArray& Dyns);
 DynInfoRec* GetStartDynAttrib(const ParInfo* P);
 void SetStartDynAttrib(ParInfo* P, DynInfoRec* Run, bool Copy);
@@ -570,6 +575,9 @@ int32_t ColToExtra(const ParInfo* P, int32_t Col, int32_t TabSize, bool SkipCode
 int32_t DynToLevel(const DynInfoRec& Run);
 int32_t DynToContext(const DynInfoRec& Run);
 int32_t DynToCollapseLevel(const DynInfoRec& Run);
+
+// Width of one tab step: TabStops character widths, or -TabStops pixels when negative; at least 1.
+int64_t TabUnit(const TStyleMemoModel* Memo);
 
 // Paragraph text buffers: the size is kept in front of the characters.
 char* ParTextAlloc(int64_t Size);

@@ -16,6 +16,13 @@ int32_t Clamp32(int64_t V) {
 
 } // namespace
 
+int64_t TabUnit(const TStyleMemoModel* Memo) {
+    const int32_t stops = Memo->GetTabStops();
+    int64_t unit = stops > 0 ? static_cast<int64_t>(stops) * Memo->GetCharWidth()
+                             : (stops < 0 ? -static_cast<int64_t>(stops) : Memo->GetCharWidth());
+    return unit < 1 ? 1 : unit;
+}
+
 void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, int32_t ClientWidth,
                   ParInfo* Par, int32_t ParNb, int32_t& FirstLine, int32_t& LastLine, bool WholePar,
                   int32_t& BlankWidth, int32_t& Overhang, int32_t& LineDelta, int32_t& LineCount) {
@@ -66,11 +73,7 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
     const TDynInfoArray& dyns = GetDynArray(Par);
     const int32_t nd = static_cast<int32_t>(dyns.size());
     const DynInfoRec* startRun = GetStartDynAttrib(Par);
-    int64_t tabUnit =
-        Memo->GetTabStops() > 0
-            ? static_cast<int64_t>(Memo->GetTabStops()) * Memo->GetCharWidth()
-            : (Memo->GetTabStops() < 0 ? -static_cast<int64_t>(Memo->GetTabStops()) : Memo->GetCharWidth());
-    if (tabUnit < 1) tabUnit = 1;
+    const int64_t tabUnit = TabUnit(Memo);
     std::array<bool, 256> wrapChar{};
     for (char c : Memo->GetWordWrapChars())
         wrapChar[static_cast<uint8_t>(c)] = true;
@@ -80,14 +83,7 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
 
     int32_t i = std::clamp(first.Start, 0, len);
     TStyleFontStyles style = first.StartStyle;
-    int32_t r = 0;
-    auto runAt = [&](int32_t Pos) {
-        int32_t k = 0;
-        while (k < nd && dyns[static_cast<size_t>(k)].RunPos < Pos)
-            ++k;
-        return k;
-    };
-    r = std::clamp(first.StartDyn, 0, nd);
+    int32_t r = std::clamp(first.StartDyn, 0, nd);
     while (r > 0 && dyns[static_cast<size_t>(r - 1)].RunPos >= i)
         --r;
     while (r < nd && dyns[static_cast<size_t>(r)].RunPos < i)
@@ -157,7 +153,7 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
     auto startLine = [&](int32_t At, TStyleFontStyles Style, int64_t X, int64_t Chars) {
         lineStart = At;
         lineStyle = Style;
-        lineDyn = runAt(At);
+        lineDyn = RunAtOrAfter(Par, At);
         x = X;
         chars = Chars;
         blanks = 0;

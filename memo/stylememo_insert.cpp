@@ -150,18 +150,8 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
         if (StaticFormat)
             for (int32_t i = a; i < b; ++i)
                 XORStyleCode(toggles, par->ParText[i]);
-        for (const DynInfoRec& r : GetDynArray(par)) {
-            bool inRange;
-            if (sp == ep)
-                inRange = r.RunPos >= so && r.RunPos < eo;
-            else if (p == sp)
-                inRange = r.RunPos >= so;
-            else if (p == ep)
-                inRange = r.RunPos < eo;
-            else
-                inRange = true;
-            if (inRange) RunsTouched = true;
-        }
+        // Runs from a on, up to eo in the last paragraph and to the end in the others.
+        if (RunAtOrAfter(par, a) < RunAtOrAfter(par, p == ep ? eo : INT32_MAX)) RunsTouched = true;
     }
 
     const AnsiString comp = Compensate && toggles != 0 ? CompensationCodes(toggles) : AnsiString();

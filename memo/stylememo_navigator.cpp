@@ -52,17 +52,13 @@ int32_t FindParOfLine(const TParagraphsList* S, int32_t Line, int32_t Guess) {
     return FindParBy(S, Line, Guess, [](const ParInfo* P) { return P->FirstLine; });
 }
 
-bool IsSep(const TpmCharSet& Seps, char C) {
-    return Seps.Contains(static_cast<uint8_t>(C));
+// Whether position Pos belongs to paragraph Par (P): its text, and its break unless it is the last one.
+bool ParHolds(const TParagraphsList* S, int32_t Par, const ParInfo* P, int32_t Pos) {
+    return Pos >= P->StartPos && Pos <= P->StartPos + GetParLength(P) + (Par + 1 < S->GetCount() ? 1 : 0);
 }
 
-// First run at or after Offset.
-int32_t RunAtOrAfter(const ParInfo* P, int32_t Offset) {
-    const TDynInfoArray& d = GetDynArray(P);
-    return static_cast<int32_t>(
-        std::lower_bound(d.begin(), d.end(), Offset,
-                         [](const DynInfoRec& R, int32_t O) { return R.RunPos < O; }) -
-        d.begin());
+bool IsSep(const TpmCharSet& Seps, char C) {
+    return Seps.Contains(static_cast<uint8_t>(C));
 }
 
 int32_t MeasureText(TpmTextCanvas* C, const char* Text, int32_t Len) {
@@ -190,8 +186,7 @@ void TStyleNavigator::ResolvePar() {
     FPos = std::clamp(FPos, 0, s->CharCount);
     if (FParNb >= 0 && FParNb < n) {
         const ParInfo* p = s->getParPointers(FParNb);
-        int32_t len = GetParLength(p);
-        if (FPos >= p->StartPos && FPos <= p->StartPos + len + (FParNb + 1 < n ? 1 : 0)) {
+        if (ParHolds(s, FParNb, p, FPos)) {
             FParOffset = FPos - p->StartPos;
             if (FDynNb > GetDynCount(p)) FDynNb = -1;
             if (FParLine >= GetLineCount(p)) FParLine = -1;
@@ -210,8 +205,7 @@ void TStyleNavigator::SetPos(int32_t P) {
     if (FParNb >= 0 && FParNb < s->GetCount()) {
         ResolvePar();
         const ParInfo* p = s->getParPointers(FParNb);
-        int32_t len = GetParLength(p);
-        bool inside = P >= p->StartPos && P <= p->StartPos + len + (FParNb + 1 < s->GetCount() ? 1 : 0);
+        bool inside = ParHolds(s, FParNb, p, P);
         if (inside && P >= FPos) {
             FParOffset = P - p->StartPos;
             if (FDynNb >= 0) {
@@ -452,9 +446,7 @@ public:
             FRem = free % L.Blanks;
             FAcc = FRem / 2;
         }
-        int32_t unit = M->GetTabStops() > 0 ? M->GetTabStops() * M->GetCharWidth()
-                                            : (M->GetTabStops() < 0 ? -M->GetTabStops() : M->GetCharWidth());
-        FTabUnit = unit > 0 ? unit : 1;
+        FTabUnit = static_cast<int32_t>(std::min<int64_t>(TabUnit(M), INT32_MAX));
     }
 
     // x before character Target (Target may be the line's end).
@@ -479,6 +471,9 @@ public:
             return r > 0 ? d[static_cast<size_t>(r - 1)].Attr : GetStartDynAttrib(FPar)->Attr;
         };
         int32_t x = 0;
+        // Width of the character before i on its own, in the font in force: a pair's advance is the
+        // pair's width less it.
+        int32_t prevSingle = 0;
         int lastFont = -1;
         auto setup = [&]() {
             if (FCanvas == nullptr) return;
@@ -507,9 +502,11 @@ public:
             } else if (c == '\t') {
                 w = (x / FTabUnit + 1) * FTabUnit - x;
             } else {
-                w = MeasureText(FCanvas, &c, 1);
+                const int32_t single = MeasureText(FCanvas, &c, 1);
+                w = single;
                 if (i > FLine.Start && !changed && t[i - 1] != '\t' && !(sf && IsStyleCode(t[i - 1])))
-                    w = MeasureText(FCanvas, t + i - 1, 2) - MeasureText(FCanvas, t + i - 1, 1);
+                    w = MeasureText(FCanvas, t + i - 1, 2) - prevSingle;
+                prevSingle = single;
                 if (FJustify && c == ' ' && i >= FLine.JustifyFrom) {
                     w += FExtra;
                     FAcc += FRem;
@@ -734,26 +731,24 @@ bool TStyleNavigator::AdvanceDyn() {
     return false;
 }
 
+void TStyleNavigator::GoToRun(int32_t ParNb, const ParInfo* P, int32_t Idx) {
+    FParNb = ParNb;
+    FParOffset = GetDynArray(P)[static_cast<size_t>(Idx)].RunPos;
+    FPos = P->StartPos + FParOffset;
+    FDynNb = Idx;
+    FParLine = -1;
+}
+
 bool TStyleNavigator::BackToDyn(int32_t Limit) {
     TParagraphsList* s = Store();
     ResolvePar();
     int32_t par = FParNb;
     const ParInfo* p = s->getParPointers(par);
-    const TDynInfoArray& d0 = GetDynArray(p);
-    int32_t idx =
-        static_cast<int32_t>(std::upper_bound(d0.begin(), d0.end(), FParOffset,
-                                              [](int32_t O, const DynInfoRec& R) { return O < R.RunPos; }) -
-                             d0.begin()) -
-        1;
+    int32_t idx = RunAfter(p, FParOffset) - 1;
     for (;;) {
         if (idx >= 0) {
-            int32_t off = GetDynArray(p)[static_cast<size_t>(idx)].RunPos;
-            if (p->StartPos + off < Limit) return false;
-            FParNb = par;
-            FParOffset = off;
-            FPos = p->StartPos + off;
-            FDynNb = idx;
-            FParLine = -1;
+            if (p->StartPos + GetDynArray(p)[static_cast<size_t>(idx)].RunPos < Limit) return false;
+            GoToRun(par, p, idx);
             return true;
         }
         if (par == 0) return false;
@@ -772,13 +767,8 @@ bool TStyleNavigator::ForwardToDyn(int32_t Limit) {
     int32_t idx = RunAtOrAfter(p, FParOffset);
     for (;;) {
         if (idx < GetDynCount(p)) {
-            int32_t off = GetDynArray(p)[static_cast<size_t>(idx)].RunPos;
-            if (p->StartPos + off > Limit) return false;
-            FParNb = par;
-            FParOffset = off;
-            FPos = p->StartPos + off;
-            FDynNb = idx;
-            FParLine = -1;
+            if (p->StartPos + GetDynArray(p)[static_cast<size_t>(idx)].RunPos > Limit) return false;
+            GoToRun(par, p, idx);
             return true;
         }
         if (p->StartPos + GetParLength(p) >= Limit || par + 1 >= s->GetCount()) return false;
@@ -792,10 +782,7 @@ bool TStyleNavigator::PreviousDyn() {
     ParInfo* p = GetPar();
     int32_t idx = RunAtOrAfter(p, FParOffset) - 1;
     if (idx >= 0) {
-        FParOffset = GetDynArray(p)[static_cast<size_t>(idx)].RunPos;
-        FPos = p->StartPos + FParOffset;
-        FDynNb = idx;
-        FParLine = -1;
+        GoToRun(FParNb, p, idx);
         RightOfDyn();
         return true;
     }
@@ -812,14 +799,9 @@ bool TStyleNavigator::PreviousDyn() {
 
 bool TStyleNavigator::NextDyn() {
     ParInfo* p = GetPar();
-    const TDynInfoArray& d = GetDynArray(p);
-    auto it = std::upper_bound(d.begin(), d.end(), FParOffset,
-                               [](int32_t O, const DynInfoRec& R) { return O < R.RunPos; });
-    if (it != d.end()) {
-        FParOffset = it->RunPos;
-        FPos = p->StartPos + FParOffset;
-        FDynNb = static_cast<int32_t>(it - d.begin());
-        FParLine = -1;
+    int32_t idx = RunAfter(p, FParOffset);
+    if (idx < GetDynCount(p)) {
+        GoToRun(FParNb, p, idx);
         RightOfDyn();
         return true;
     }

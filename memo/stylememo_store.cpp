@@ -200,6 +200,22 @@ const TDynInfoArray& GetDynArray(const ParInfo* P) {
     return HasState(P, pmpHasExtra) ? P->LenOrExtra.Extra->Dyns : Empty;
 }
 
+int32_t RunAtOrAfter(const ParInfo* P, int32_t Offset) {
+    const TDynInfoArray& d = GetDynArray(P);
+    return static_cast<int32_t>(
+        std::lower_bound(d.begin(), d.end(), Offset,
+                         [](const DynInfoRec& R, int32_t O) { return R.RunPos < O; }) -
+        d.begin());
+}
+
+int32_t RunAfter(const ParInfo* P, int32_t Offset) {
+    const TDynInfoArray& d = GetDynArray(P);
+    return static_cast<int32_t>(
+        std::upper_bound(d.begin(), d.end(), Offset,
+                         [](int32_t O, const DynInfoRec& R) { return O < R.RunPos; }) -
+        d.begin());
+}
+
 void SetParDyns(ParInfo* P, const TDynInfoArray& Dyns) {
     if (!HasState(P, pmpHasExtra)) {
         if (Dyns.empty()) return;
@@ -557,8 +573,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
     };
 
     try {
-        int64_t remaining = Stream->GetSize() - Stream->GetPosition();
-        if (remaining < 0) remaining = 0;
+        int64_t remaining = Classes::BytesLeft(Stream);
         // Reads up to Want bytes into Dest; a stream that ends early simply ends the text.
         auto readInto = [&](char* Dest, int64_t Want) -> int64_t {
             Want = std::min(Want, remaining);

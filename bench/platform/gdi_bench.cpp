@@ -1,5 +1,6 @@
-// Drawing layer: filling and blitting a 1920x1080 surface, and text output.
+// Drawing layer: filling and blitting a 1920x1080 surface, text output and image list loading.
 #include "platform/gui/gdi.h"
+#include "platform/gui/imglist.h"
 #include "platform/gui/testsupport.h"
 
 #include <benchmark/benchmark.h>
@@ -99,5 +100,22 @@ void BM_TextOut10000(benchmark::State& State) {
     DeleteObject(f);
 }
 BENCHMARK(BM_TextOut10000)->Unit(benchmark::kMillisecond);
+
+// Adding a strip of 16x16 images (with its mask) to an image list, as toolbars load their glyphs.
+void BM_ImageListAddStrip(benchmark::State& State) {
+    const int count = int(State.range(0));
+    HBITMAP strip = CreateBitmap(16 * count, 16, 1, 32, nullptr);
+    HBITMAP mask = CreateBitmap(16 * count, 16, 1, 1, nullptr);
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, count, 4);
+    for (auto _ : State) {
+        ImageList_Add(list, strip, mask);
+        ImageList_Remove(list, -1);
+    }
+    State.SetItemsProcessed(int64_t(State.iterations()) * count);
+    ImageList_Destroy(list);
+    DeleteObject(mask);
+    DeleteObject(strip);
+}
+BENCHMARK(BM_ImageListAddStrip)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 } // namespace

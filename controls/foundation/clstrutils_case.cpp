@@ -433,22 +433,27 @@ constexpr uint16_t MaskSimple = 1 | 2;
 constexpr uint16_t MaskFull = 1 | 4;
 constexpr uint16_t MaskTurkic = 8;
 
-// For each status mask (0 to 15) and code unit, the first entry whose status shares a bit with the
-// mask and whose key is the code unit: the folding source for lower-casing, the first folded unit for
-// upper-casing.
-using TCaseIndex = std::array<std::array<uint16_t, 65536>, 16>;
+// For a status mask and a code unit, the first entry whose status shares a bit with the mask and whose
+// key is the code unit: the folding source for lower-casing, the first folded unit for upper-casing.
+// Rows exist for the masks the conversions use only: simple or full mapping, with or without the Turkic
+// entries.
+using TCaseRow = std::array<uint16_t, 65536>;
+using TCaseIndex = std::array<std::unique_ptr<TCaseRow>, 16>;
+constexpr uint16_t UsedMasks[] = {MaskSimple, MaskFull, MaskSimple | MaskTurkic, MaskFull | MaskTurkic};
 
 std::unique_ptr<TCaseIndex> BuildIndex(bool ByFolded) {
     auto index = std::make_unique<TCaseIndex>();
-    for (auto& row : *index)
-        row.fill(0);
-    for (int m = 1; m < 16; ++m)
+    for (uint16_t m : UsedMasks) {
+        auto row = std::make_unique<TCaseRow>();
+        row->fill(0);
         for (int j = 1; j <= UnicodeCaseEntries; ++j) {
             const auto& e = UnicodeCaseTable[j - 1];
             if ((e.Status & m) == 0) continue;
             uint16_t key = ByFolded ? e.Folded[0] : e.CodeUnit;
-            if ((*index)[m][key] == 0) (*index)[m][key] = static_cast<uint16_t>(j);
+            if ((*row)[key] == 0) (*row)[key] = static_cast<uint16_t>(j);
         }
+        (*index)[m] = std::move(row);
+    }
     return index;
 }
 
@@ -466,7 +471,7 @@ WideString ConvertCase(const WideString& Source, bool Upper, uint16_t Mask) {
     if (Clstrutils::doti) Mask |= MaskTurkic;
     WideString S = Source;
     if (!Upper) {
-        const auto& row = LowerIndex()[Mask];
+        const TCaseRow& row = *LowerIndex()[Mask];
         for (size_t i = 0; i < S.size(); ++i) {
             uint16_t j = row[S[i]];
             if (j == 0) continue;
@@ -476,7 +481,7 @@ WideString ConvertCase(const WideString& Source, bool Upper, uint16_t Mask) {
                 S.insert(S.begin() + static_cast<ptrdiff_t>(++i), e.Folded[k]);
         }
     } else {
-        const auto& row = UpperIndex()[Mask];
+        const TCaseRow& row = *UpperIndex()[Mask];
         for (size_t i = 0; i < S.size(); ++i) {
             uint16_t j = row[S[i]];
             if (j == 0) continue;

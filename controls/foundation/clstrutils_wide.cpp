@@ -114,22 +114,15 @@ WideString WideExtractStr(WideString& S, int32_t SPos, int32_t SLen) {
 }
 
 void TStrDelete(TClFString& S, int32_t Index, int32_t Count) {
-    TClFString copy = S;
-    WideDelete(copy, Index, Count);
-    S = copy;
+    WideDelete(S, Index, Count);
 }
 
 TClFString TStrExtractStr(TClFString& S, int32_t SPos, int32_t SLen) {
-    TClFString copy = S;
-    TClFString out = WideExtractStr(copy, SPos, SLen);
-    S = copy;
-    return out;
+    return WideExtractStr(S, SPos, SLen);
 }
 
 void SetTStr(TClFString& S, const TClFChar* Buffer, int32_t Len) {
-    TClFString copy;
-    SetWideString(copy, Buffer, Len);
-    S = copy;
+    SetWideString(S, Buffer, Len);
 }
 
 void SetWideString(WideString& S, const WideChar* Buffer, int32_t Len) {

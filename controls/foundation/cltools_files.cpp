@@ -62,14 +62,20 @@ AnsiString HomeFolder() {
     return AnsiString();
 }
 
+// The folder named by the variable Name, else Default under the home folder (empty without a home).
+AnsiString BaseDir(const char* Name, const char* Default) {
+    AnsiString v = EnvPath(Name);
+    if (!v.empty()) return v;
+    AnsiString home = HomeFolder();
+    return home.empty() ? AnsiString() : home + Default;
+}
+
 AnsiString ConfigHome() {
-    AnsiString v = EnvPath("XDG_CONFIG_HOME");
-    return !v.empty() ? v : HomeFolder().empty() ? AnsiString() : HomeFolder() + "/.config";
+    return BaseDir("XDG_CONFIG_HOME", "/.config");
 }
 
 AnsiString DataHome() {
-    AnsiString v = EnvPath("XDG_DATA_HOME");
-    return !v.empty() ? v : HomeFolder().empty() ? AnsiString() : HomeFolder() + "/.local/share";
+    return BaseDir("XDG_DATA_HOME", "/.local/share");
 }
 
 AnsiString FirstDataDir() {
@@ -163,8 +169,10 @@ AnsiString GetSpecialFolder(int32_t FolderId) {
         return UserDir("XDG_PICTURES_DIR");
     case CSIDL_TEMPLATES:
         return UserDir("XDG_TEMPLATES_DIR");
-    case CSIDL_FONTS:
-        return DataHome().empty() ? AnsiString() : DataHome() + "/fonts";
+    case CSIDL_FONTS: {
+        AnsiString data = DataHome();
+        return data.empty() ? AnsiString() : data + "/fonts";
+    }
     case CSIDL_APPDATA:
         return WithoutTrailingSlash(ConfigHome());
     case CSIDL_LOCAL_APPDATA:

@@ -187,7 +187,6 @@ void TPxMemoryMapped::UnMapAll() {
 void TPxMemoryMapped::CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint32_t OffsetLow,
                              uint64_t Count) {
     if (Target == nullptr || Target == this || !IsAllocated() || !Target->IsAllocated()) return;
-    std::vector<uint8_t> buffer(size_t(std::min(Count, CopyChunk)));
     uint64_t offset = Join64(OffsetHigh, OffsetLow);
     while (Count > 0) {
         uint64_t chunk = std::min(Count, CopyChunk);
@@ -196,11 +195,10 @@ void TPxMemoryMapped::CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint3
         uint64_t skip = offset - start;
         auto* src = static_cast<uint8_t*>(FFile.MapView(start, skip + chunk));
         if (src == nullptr) return;
-        std::memcpy(buffer.data(), src + skip, size_t(chunk));
-        FFile.UnmapView(src);
         auto* dst = static_cast<uint8_t*>(Target->FFile.MapView(start, skip + chunk));
+        if (dst != nullptr) std::memcpy(dst + skip, src + skip, size_t(chunk));
+        FFile.UnmapView(src);
         if (dst == nullptr) return;
-        std::memcpy(dst + skip, buffer.data(), size_t(chunk));
         Target->FFile.UnmapView(dst);
         offset += chunk;
         Count -= chunk;

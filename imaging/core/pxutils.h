@@ -289,6 +289,11 @@ private:
     void ReleaseRowViews();
     void ReleaseStorage();
     void CopyRowsFrom(TPxBitmap& Source);
+    // Palette entries both bitmaps have are copied from Source.
+    void CopyPaletteFrom(const TPxBitmap& Source);
+    // Moves the image into a scratch bitmap and runs Body(Old) to build this one anew from it, then
+    // takes the old alpha channel back. When Body raises, the old image is put back as it was.
+    void Rebuild(const std::function<void(TPxBitmap& Old)>& Body);
     void ConvertRowsFrom(TPxBitmap& Source);
     void ResizeDimension(int32_t NewWidth, int32_t NewHeight);
     void AllocateFrameworkBitmap();
@@ -416,6 +421,8 @@ private:
     void RenderCache(int32_t ViewW, int32_t ViewH, int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc);
     bool CacheBit(int32_t X, int32_t Y) const;
     void ClampBox();
+    // Puts the box in its empty form.
+    void ClearBox();
 
     int32_t FWidth = 0;
     int32_t FHeight = 0;

@@ -27,28 +27,6 @@ constexpr uint64_t Granularity = Windows::FILE_MAP_GRANULARITY;
     throw EOutOfMemory("Out of memory");
 }
 
-// Gives a framework bitmap of at most 8 bits per pixel the colours of a palette.
-void SetFrameworkPalette(TBitmap* Bitmap, const TRGB* Colors, int32_t Count) {
-    if (Bitmap == nullptr || Count <= 0) return;
-    std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * size_t(Count));
-    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
-    lp->palVersion = 0x300;
-    lp->palNumEntries = WORD(Count);
-    for (int32_t i = 0; i < Count; ++i)
-        lp->palPalEntry[i] = PALETTEENTRY{Colors[i].r, Colors[i].g, Colors[i].b, 0};
-    HPALETTE h = Windows::CreatePalette(lp);
-    if (h == nullptr) return;
-    Bitmap->SetPalette(h);
-    Windows::DeleteObject(h);
-}
-
-std::vector<TRGB> GreyRamp() {
-    std::vector<TRGB> ramp(256);
-    for (int i = 0; i < 256; ++i)
-        ramp[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
-    return ramp;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -109,6 +87,27 @@ void CopyPixelRun(uint8_t* Dst, const uint8_t* Src, int32_t Count, int32_t Bits)
     int64_t bits = int64_t(Count) * Bits;
     std::memcpy(Dst, Src, size_t(bits >> 3));
     if ((bits & 7) != 0) CopyBitRun(Dst, bits & ~int64_t(7), Src, bits & ~int64_t(7), bits & 7);
+}
+
+void SetFrameworkPalette(TBitmap* Bitmap, const TRGB* Colors, int32_t Count) {
+    if (Bitmap == nullptr || Count <= 0) return;
+    std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * size_t(Count));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = WORD(Count);
+    for (int32_t i = 0; i < Count; ++i)
+        lp->palPalEntry[i] = PALETTEENTRY{Colors[i].r, Colors[i].g, Colors[i].b, 0};
+    HPALETTE h = Windows::CreatePalette(lp);
+    if (h == nullptr) return;
+    Bitmap->SetPalette(h);
+    Windows::DeleteObject(h);
+}
+
+std::vector<TRGB> GreyRamp() {
+    std::vector<TRGB> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+    return ramp;
 }
 
 void NotAvailable(const AnsiString& What) {
@@ -191,10 +190,14 @@ void TPxBitmap::AllocateImage() {
     FBitCount = 0;
     FRowLen = 0;
     if (FWidth <= 0 || FHeight <= 0 || FPixelFormat == pxnull) return;
-    auto refuse = [this]() {
+    // A failed allocation leaves the bitmap empty.
+    auto discard = [this]() {
         ReleaseStorage();
         FWidth = FHeight = FRowLen = FBitCount = 0;
         FWrapped = false;
+    };
+    auto refuse = [&discard]() {
+        discard();
         RefuseSize();
     };
     int32_t bits = PxFormatBitCount(FPixelFormat);
@@ -225,9 +228,7 @@ void TPxBitmap::AllocateImage() {
         try {
             AllocateFrameworkBitmap();
         } catch (...) {
-            ReleaseStorage();
-            FWidth = FHeight = FRowLen = FBitCount = 0;
-            FWrapped = false;
+            discard();
             throw;
         }
     }
@@ -361,16 +362,16 @@ void TPxBitmap::TakeAlphaChannelFrom(TPxBitmap& Source) {
     if (!FIsAlpha) FAlphaChannel = std::move(Source.FAlphaChannel);
 }
 
-void TPxBitmap::SetLocation(TPxLocation Value) {
-    if (Value == FLocation) return;
+void TPxBitmap::CopyPaletteFrom(const TPxBitmap& Source) {
+    for (int32_t i = 0; i < std::min(FPaletteCount, Source.FPaletteCount); ++i)
+        FPalette[size_t(i)] = Source.FPalette[size_t(i)];
+}
+
+void TPxBitmap::Rebuild(const std::function<void(TPxBitmap& Old)>& Body) {
     TPxBitmap temp(*this, FLocation);
     SwitchTo(&temp);
     try {
-        FLocation = Value;
-        Allocate(temp.FWidth, temp.FHeight, temp.FPixelFormat);
-        CopyRowsFrom(temp);
-        for (int32_t i = 0; i < std::min(FPaletteCount, temp.FPaletteCount); ++i)
-            FPalette[size_t(i)] = temp.FPalette[size_t(i)];
+        Body(temp);
     } catch (...) {
         // The image goes back where it was.
         FreeImage();
@@ -378,8 +379,19 @@ void TPxBitmap::SetLocation(TPxLocation Value) {
         throw;
     }
     TakeAlphaChannelFrom(temp);
-    // The pixels are the same, so what was known of them still holds.
-    FFull = temp.FFull;
+}
+
+void TPxBitmap::SetLocation(TPxLocation Value) {
+    if (Value == FLocation) return;
+    // The pixels stay the same, so what was known of them still holds.
+    const bool full = FFull;
+    Rebuild([&](TPxBitmap& Old) {
+        FLocation = Value;
+        Allocate(Old.FWidth, Old.FHeight, Old.FPixelFormat);
+        CopyRowsFrom(Old);
+        CopyPaletteFrom(Old);
+    });
+    FFull = full;
     UpdateTBitmapPalette();
 }
 

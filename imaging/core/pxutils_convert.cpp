@@ -41,6 +41,15 @@ inline uint16_t Grey16(const TRGB& c) {
                     1000);
 }
 
+// Pixel X of a 24-bit row, and a grey level stored there.
+inline TRGB Pixel24(const uint8_t* Row, int32_t X) {
+    const uint8_t* p = Row + 3 * int64_t(X);
+    return TRGB{p[0], p[1], p[2]};
+}
+inline void StoreGrey24(uint8_t* Row, int32_t X, uint8_t V) {
+    std::memset(Row + 3 * int64_t(X), V, 3);
+}
+
 inline uint16_t Load16(const uint8_t* P) {
     return uint16_t(P[0] | P[1] << 8);
 }
@@ -77,20 +86,13 @@ void TPxBitmap::ConvertToPixelFormat(TPxPixelFormat Format) {
         NotAvailable("Converting px24RGB to px8p (colour quantizer)");
     if (hasPixels && Format == px1g && FPixelFormat != pxnull && FDefaultDitherMethod == pxThreshold)
         NotAvailable(AnsiString("Converting ") + FormatName(FPixelFormat) + " to px1g by threshold");
-    TPxBitmap temp(*this, FLocation);
-    SwitchTo(&temp);
-    try {
-        FWidth = temp.FWidth;
-        FHeight = temp.FHeight;
+    Rebuild([&](TPxBitmap& Old) {
+        FWidth = Old.FWidth;
+        FHeight = Old.FHeight;
         FPixelFormat = Format;
         AllocateImage();
-        if (FRowLen != 0 && temp.FRowLen != 0) ConvertRowsFrom(temp);
-    } catch (...) {
-        FreeImage();
-        temp.SwitchTo(this);
-        throw;
-    }
-    TakeAlphaChannelFrom(temp);
+        if (FRowLen != 0 && Old.FRowLen != 0) ConvertRowsFrom(Old);
+    });
     UpdateTBitmapPalette();
 }
 
@@ -111,8 +113,7 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
             FPalette[0] = TRGB{0, 0, 0};
             FPalette[1] = TRGB{255, 255, 255};
         } else {
-            for (int i = 0; i < 256; ++i)
-                FPalette[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+            FPalette = GreyRamp();
         }
     }
     for (int32_t y = 0; y < FHeight; ++y) {
@@ -159,12 +160,8 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                     Store16(d + 2 * x, grey16[s[x]]);
                 break;
             case px24RGB:
-                for (int32_t x = 0; x < w; ++x) {
-                    TRGB c = Source.FPalette[s[x]];
-                    d[3 * x] = c.b;
-                    d[3 * x + 1] = c.g;
-                    d[3 * x + 2] = c.r;
-                }
+                for (int32_t x = 0; x < w; ++x)
+                    std::memcpy(d + 3 * x, &Source.FPalette[s[x]], 3);
                 break;
             default:
                 break;
@@ -185,12 +182,8 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                 }
                 break;
             case px24RGB:
-                for (int32_t x = 0; x < w; ++x) {
-                    uint8_t v = s[x];
-                    d[3 * x] = v;
-                    d[3 * x + 1] = v;
-                    d[3 * x + 2] = v;
-                }
+                for (int32_t x = 0; x < w; ++x)
+                    StoreGrey24(d, x, s[x]);
                 break;
             default:
                 break;
@@ -207,12 +200,8 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                     d[x] = s[2 * x + 1];
                 break;
             case px24RGB:
-                for (int32_t x = 0; x < w; ++x) {
-                    uint8_t v = s[2 * x + 1];
-                    d[3 * x] = v;
-                    d[3 * x + 1] = v;
-                    d[3 * x + 2] = v;
-                }
+                for (int32_t x = 0; x < w; ++x)
+                    StoreGrey24(d, x, s[2 * x + 1]);
                 break;
             default:
                 break;
@@ -221,20 +210,15 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
         case px24RGB:
             switch (to) {
             case px1g:
-                DitherRow(d, w, y, [&](int32_t x) {
-                    const uint8_t* p = s + 3 * x;
-                    return ((21u * p[2] + 71u * p[1] + 8u * p[0]) / 100u) >> 2;
-                });
+                DitherRow(d, w, y, [&](int32_t x) { return _RGBToGray(Pixel24(s, x)) >> 2; });
                 break;
             case px8g:
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t* p = s + 3 * x;
-                    d[x] = uint8_t((21u * p[2] + 71u * p[1] + 8u * p[0]) / 100u);
-                }
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = uint8_t(_RGBToGray(Pixel24(s, x)));
                 break;
             case px16g:
                 for (int32_t x = 0; x < w; ++x)
-                    Store16(d + 2 * x, Grey16(TRGB{s[3 * x], s[3 * x + 1], s[3 * x + 2]}));
+                    Store16(d + 2 * x, Grey16(Pixel24(s, x)));
                 break;
             default:
                 break;
@@ -282,8 +266,7 @@ void TPxBitmap::AssignImage(TPxBitmap* Source) {
     } else {
         CopyRowsFrom(*Source);
     }
-    for (int32_t i = 0; i < FPaletteCount; ++i)
-        FPalette[size_t(i)] = Source->GetPalette(i);
+    CopyPaletteFrom(*Source);
     UpdateTBitmapPalette();
     FFull = false;
 }
@@ -300,33 +283,18 @@ void TPxBitmap::CopyToTBitmap(TBitmap* Bitmap) {
         // A 1-bit bitmap here is already monochrome; only its two colours are set.
         Bitmap->SetPixelFormat(pf1bit);
         const TRGB bw[2] = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
-        std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * 2);
-        auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
-        lp->palNumEntries = 2;
-        for (int i = 0; i < 2; ++i)
-            lp->palPalEntry[i] = PALETTEENTRY{bw[i].r, bw[i].g, bw[i].b, 0};
-        HPALETTE h = Windows::CreatePalette(lp);
-        Bitmap->SetPalette(h);
-        Windows::DeleteObject(h);
+        SetFrameworkPalette(Bitmap, bw, 2);
         break;
     }
     case px8p:
     case px8g:
     case px16g: {
         Bitmap->SetPixelFormat(pf8bit);
-        std::vector<TRGB> colors(256);
-        for (int i = 0; i < 256; ++i)
-            colors[size_t(i)] =
-                FPixelFormat == px8p ? GetPalette(i) : TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
-        std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * 256);
-        auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
-        lp->palNumEntries = 256;
-        for (int i = 0; i < 256; ++i)
-            lp->palPalEntry[i] =
-                PALETTEENTRY{colors[size_t(i)].r, colors[size_t(i)].g, colors[size_t(i)].b, 0};
-        HPALETTE h = Windows::CreatePalette(lp);
-        Bitmap->SetPalette(h);
-        Windows::DeleteObject(h);
+        std::vector<TRGB> colors = GreyRamp();
+        if (FPixelFormat == px8p)
+            for (int i = 0; i < 256; ++i)
+                colors[size_t(i)] = GetPalette(i);
+        SetFrameworkPalette(Bitmap, colors.data(), 256);
         break;
     }
     default:
@@ -573,28 +541,20 @@ void TPxBitmap::ResizeDimension(int32_t NewWidth, int32_t NewHeight) {
         FHeight = NewHeight;
         return;
     }
-    TPxBitmap temp(*this, FLocation);
-    SwitchTo(&temp);
-    try {
+    Rebuild([&](TPxBitmap& Old) {
         FWidth = NewWidth;
         FHeight = NewHeight;
-        FPixelFormat = temp.FPixelFormat;
+        FPixelFormat = Old.FPixelFormat;
         AllocateImage();
-        if (FRowLen != 0 && temp.FRowLen != 0) {
+        if (FRowLen != 0 && Old.FRowLen != 0) {
             // Only the old pixels are copied: the new storage is zero, and the old rows' padding
             // must not reappear as pixels.
-            const int32_t rows = std::min(FHeight, temp.FHeight), cols = std::min(FWidth, temp.FWidth);
+            const int32_t rows = std::min(FHeight, Old.FHeight), cols = std::min(FWidth, Old.FWidth);
             for (int32_t y = 0; y < rows; ++y)
-                CopyPixelRun(RowAddress(y), temp.RowAddress(y), cols, FBitCount);
+                CopyPixelRun(RowAddress(y), Old.RowAddress(y), cols, FBitCount);
         }
-        for (int32_t i = 0; i < std::min(FPaletteCount, temp.FPaletteCount); ++i)
-            FPalette[size_t(i)] = temp.FPalette[size_t(i)];
-    } catch (...) {
-        FreeImage();
-        temp.SwitchTo(this);
-        throw;
-    }
-    TakeAlphaChannelFrom(temp);
+        CopyPaletteFrom(Old);
+    });
     FFull = false;
 }
 

@@ -1,10 +1,14 @@
-// Private helpers of the pixel store unit: runs of bits in 1-bit rows and the "not available" error
-// of conversions whose routines are not part of the library yet. Not for use outside imaging/core.
+// Private helpers of the pixel store unit: runs of bits in 1-bit rows, framework-bitmap palettes and
+// the "not available" error of conversions whose routines are not part of the library yet. Not for use
+// outside imaging/core.
 #pragma once
 
+#include "imaging/core/pxdefs.h"
+#include "platform/gui/graphics.h"
 #include "platform/rtl/sysutils.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Pxutils::Internal {
 
@@ -15,6 +19,12 @@ void CopyBitRun(uint8_t* Dst, int64_t DstBit, const uint8_t* Src, int64_t SrcBit
 void FillBitRun(uint8_t* Row, int32_t X1, int32_t X2, bool Value);
 // Copies the first Count pixels of a row of Bits bits per pixel; bytes beyond them are kept.
 void CopyPixelRun(uint8_t* Dst, const uint8_t* Src, int32_t Count, int32_t Bits);
+
+// Gives a framework bitmap of at most 8 bits per pixel the first Count colours of Colors (nothing for
+// a null bitmap or no colours).
+void SetFrameworkPalette(TBitmap* Bitmap, const TRGB* Colors, int32_t Count);
+// The 256 grey levels, black first.
+std::vector<TRGB> GreyRamp();
 
 // Raises ENotSupportedException "<What> is not available".
 [[noreturn]] void NotAvailable(const AnsiString& What);

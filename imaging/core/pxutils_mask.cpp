@@ -26,6 +26,11 @@ struct TEdge {
     int64_t Err;
 };
 
+// Mask pixels per view pixel at a view's zoom, in 1/16384 units (at least 1).
+inline int64_t ViewStep(int32_t Src, int32_t View) {
+    return std::max<int64_t>(1, int64_t(double(Src) / View * 16384));
+}
+
 // Pixel of a 24-bit or 1-bit row.
 inline void CopyPixel24(uint8_t* Dst, int32_t DX, const uint8_t* Src, int32_t SX) {
     std::memcpy(Dst + 3 * int64_t(DX), Src + 3 * int64_t(SX), 3);
@@ -69,10 +74,7 @@ TPxMask::TPxMask() {
     FDrawHeader.Colors[1] = RGBQUAD{255, 255, 255, 0};
 }
 
-TPxMask::~TPxMask() {
-    FCache.clear();
-    FreeBits();
-}
+TPxMask::~TPxMask() = default;
 
 void TPxMask::FreeBits() {
     FBits.reset();
@@ -81,8 +83,7 @@ void TPxMask::FreeBits() {
 
 void TPxMask::AllocateBits(int32_t Width, int32_t Height, int32_t BitCount) {
     FreeBits();
-    x1 = y1 = MaxBox;
-    x2 = y2 = 0;
+    ClearBox();
     Full = false;
     if (Width <= 0 || Height <= 0 || (BitCount != 1 && BitCount != 8)) return;
     int64_t rowLen = _BitmapRowLen(Width, BitCount);
@@ -110,16 +111,18 @@ void TPxMask::Assign(TPxMask* Source) {
     Full = Source->Full;
 }
 
+void TPxMask::ClearBox() {
+    x1 = y1 = MaxBox;
+    x2 = y2 = 0;
+}
+
 void TPxMask::ClampBox() {
     if (IsEmpty()) return;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, FWidth - 1);
     y2 = std::min(y2, FHeight - 1);
-    if (x2 < x1 || y2 < y1) {
-        x1 = y1 = MaxBox;
-        x2 = y2 = 0;
-    }
+    if (x2 < x1 || y2 < y1) ClearBox();
 }
 
 void TPxMask::Resize(int32_t Width, int32_t Height) {
@@ -184,8 +187,7 @@ void TPxMask::Fill(int32_t Value) {
 
 void TPxMask::Empty() {
     Fill(0);
-    x1 = y1 = MaxBox;
-    x2 = y2 = 0;
+    ClearBox();
 }
 
 int32_t TPxMask::DrawHorizontalLine(int32_t Value, int32_t X1, int32_t X2, int32_t Y) {
@@ -374,8 +376,7 @@ void TPxMask::TranslateBitmap(int32_t& DX, int32_t& DY, bool Clip) {
 
 void TPxMask::Negative() {
     if (!FBits || FBitCount != 1 || IsEmpty()) return;
-    x1 = y1 = MaxBox;
-    x2 = y2 = 0;
+    ClearBox();
     const int32_t whole = FWidth / 8, rest = FWidth % 8;
     const uint8_t restMask = uint8_t(0xFF00u >> rest);
     for (int32_t y = 0; y < FHeight; ++y) {
@@ -500,8 +501,8 @@ void TPxMask::RenderCache(int32_t ViewW, int32_t ViewH, int32_t XSrc, int32_t YS
     } else {
         std::fill(FCache.begin(), FCache.end(), uint8_t(0));
     }
-    const int64_t ystep = std::max<int64_t>(1, int64_t(double(DYSrc) / ViewH * 16384));
-    const int64_t xstep = std::max<int64_t>(1, int64_t(double(DXSrc) / ViewW * 16384));
+    const int64_t ystep = ViewStep(DYSrc, ViewH);
+    const int64_t xstep = ViewStep(DXSrc, ViewW);
     const int64_t r0 = std::max<int64_t>(0, int64_t(double(int64_t(y1) - YSrc) * ViewH / DYSrc));
     const int64_t r1 = std::min<int64_t>(int64_t(double(int64_t(y2) - YSrc + 1) * ViewH / DYSrc), ViewH - 1);
     const int64_t c0 = std::max<int64_t>(0, int64_t(double(int64_t(x1) - XSrc) * ViewW / DXSrc));
@@ -527,8 +528,8 @@ void TPxMask::DrawOutline(TCanvas* Canvas, int32_t XOff, int32_t YOff, int32_t V
     RenderCache(ViewW, ViewH, XSrc, YSrc, DXSrc, DYSrc);
     Canvas->GetPen()->SetStyle(psSolid);
     Canvas->GetPen()->SetMode(pmCopy);
-    const int64_t ystep = std::max<int64_t>(1, int64_t(double(DYSrc) / ViewH * 16384));
-    const int64_t xstep = std::max<int64_t>(1, int64_t(double(DXSrc) / ViewW * 16384));
+    const int64_t ystep = ViewStep(DYSrc, ViewH);
+    const int64_t xstep = ViewStep(DXSrc, ViewW);
     const int64_t r0 = std::max<int64_t>(0, ((int64_t(y1) - YSrc) << 14) / ystep);
     const int64_t r1 = std::min<int64_t>(((int64_t(y2) - YSrc + 1) << 14) / ystep + 1, ViewH - 1);
     const int64_t c0 = std::max<int64_t>(0, ((int64_t(x1) - XSrc) << 14) / xstep);
@@ -569,8 +570,8 @@ void TPxMask::DrawOuter(TBitmap* Bitmap, int32_t XOff, int32_t YOff, int32_t Vie
         ViewW <= 0 || ViewH <= 0 || DXSrc <= 0 || DYSrc <= 0)
         return;
     RenderCache(ViewW, ViewH, XSrc, YSrc, DXSrc, DYSrc);
-    const int64_t ystep = std::max<int64_t>(1, int64_t(double(DYSrc) / ViewH * 16384));
-    const int64_t xstep = std::max<int64_t>(1, int64_t(double(DXSrc) / ViewW * 16384));
+    const int64_t ystep = ViewStep(DYSrc, ViewH);
+    const int64_t xstep = ViewStep(DXSrc, ViewW);
     const int64_t bh = Bitmap->GetHeight(), bwid = Bitmap->GetWidth();
     const int64_t r0 = std::max<int64_t>(0, (-int64_t(YSrc) * 16384) / ystep);
     const int64_t r1 = std::min({((int64_t(FHeight) - YSrc) << 14) / ystep + 1, int64_t(ViewH) - 1, bh - 1});

@@ -2,7 +2,6 @@
 // asynchronous workers.
 #include "imaging/io/pximageio_internal.h"
 
-#include "imaging/core/pximageproc.h"
 #include "platform/gui/extctrls.h"
 #include "platform/rtl/typinfo.h"
 
@@ -50,13 +49,17 @@ void TPxImageIO::UnregisterView() {
     FViewRegistration = -1;
 }
 
+void TPxImageIO::ForgetTImage() {
+    if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
+    FAttachedTImage = nullptr;
+}
+
 void TPxImageIO::SetAttachedBitmap(TBitmap* Value) {
     if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
     UnregisterView();
     if (Value != nullptr) {
         FAttachedPxImage = nullptr;
-        if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
-        FAttachedTImage = nullptr;
+        ForgetTImage();
         EnsureOwnedWorking();
     }
     FAttachedBitmap = Value;
@@ -80,8 +83,7 @@ void TPxImageIO::SetAttachedPxBitmap(TPxBitmap* Value) {
     SetPxBitmap(Value);
     if (Value != nullptr) {
         FAttachedPxImage = nullptr;
-        if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
-        FAttachedTImage = nullptr;
+        ForgetTImage();
     }
 }
 
@@ -110,8 +112,7 @@ void TPxImageIO::SetAttachedPxImage(TPxView* Value) {
         ReWrap();
     }
     Value->FreeNotification(this);
-    if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
-    FAttachedTImage = nullptr;
+    ForgetTImage();
     FViewRegistration = Value->RegisterBitmapChangeEvent(
         [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
 }

@@ -638,6 +638,8 @@ private:
 
     // Attachment helpers.
     void UnregisterView();
+    // Stops watching the attached image control and forgets it.
+    void ForgetTImage();
     void OnBitmapChange(TObject* Sender, bool Destroying);
     void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap);
     void EnsureOwnedWorking();

@@ -40,6 +40,9 @@ bool ReaderHasMask(int32_t FileType) {
     }
 }
 
+// The JPEG marker (APP13) that carries a file's IPTC block.
+constexpr uint8_t IPTCMarker = 237;
+
 // Formats whose writer takes the alpha channel.
 bool WriterHasMask(int32_t FileType) {
     return FileType == ioPNG || FileType == ioTGA;
@@ -142,11 +145,11 @@ void TPxImageIO::RunWriter(int32_t FileType, TStream* Stream) {
         FParams->IPTC_Info->SaveToStandardBuffer(block, true);
         if (block.size() <= Pxmarkers::MaxMarkerLength - 2) {
             TPxMarkerList* markers = FParams->JPEG_MarkerList.get();
-            int32_t i = markers->IndexOf(237);
+            int32_t i = markers->IndexOf(IPTCMarker);
             if (i >= 0)
-                markers->SetMarker(i, 237, block.data(), uint16_t(block.size()));
+                markers->SetMarker(i, IPTCMarker, block.data(), uint16_t(block.size()));
             else
-                markers->AddMarker(237, block.data(), uint16_t(block.size()));
+                markers->AddMarker(IPTCMarker, block.data(), uint16_t(block.size()));
         }
     }
     PxGetCodec(FileType)->Write(a);
@@ -155,7 +158,7 @@ void TPxImageIO::RunWriter(int32_t FileType, TStream* Stream) {
 void TPxImageIO::AfterLoad(int32_t FileType, const AnsiString& nf, bool SetViewDPI) {
     if (FileType == ioJPEG) {
         TPxMarkerList* markers = FParams->JPEG_MarkerList.get();
-        int32_t i = markers->IndexOf(237);
+        int32_t i = markers->IndexOf(IPTCMarker);
         if (i >= 0)
             FParams->IPTC_Info->LoadFromStandardBuffer(markers->GetMarkerData(i),
                                                        markers->GetMarkerLength(i));
@@ -217,26 +220,30 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
         bool refused = false;
         AnsiString id;
         int32_t len = 0;
+        // The header's length must fit the bytes that follow it; the stream is then left after them.
+        auto takeLength = [&] {
+            if (len < 0 || len > Classes::BytesLeft(Stream)) {
+                refused = true;
+                return false;
+            }
+            after = start + StreamHeaderSize + len;
+            return true;
+        };
         switch (FileType) {
         case ioJPEG:
             // A stream header is recognised whatever StreamHeaders says.
-            if (ReadStreamHeader(Stream, id, len) && id == "JFIF") {
-                if (len < 0 || len > Classes::BytesLeft(Stream))
-                    refused = true;
-                else
-                    after = start + StreamHeaderSize + len;
-            } else {
+            if (ReadStreamHeader(Stream, id, len) && id == "JFIF")
+                takeLength();
+            else
                 Stream->SetPosition(start);
-            }
             break;
         case ioTIFF:
             if (FStreamHeaders) {
                 fromPosition = false;
-                if (!ReadStreamHeader(Stream, id, len) || id != "TIFF" || len < 0 ||
-                    len > Classes::BytesLeft(Stream))
+                if (!ReadStreamHeader(Stream, id, len) || id != "TIFF")
                     refused = true;
                 else
-                    after = start + StreamHeaderSize + len;
+                    takeLength();
             }
             break;
         case ioPCX:
@@ -244,12 +251,7 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
                 if (!ReadStreamHeader(Stream, id, len) || id.compare(0, 3, "PCX") != 0) {
                     refused = true;
                 } else if (id == "PCX2") {
-                    if (len < 0 || len > Classes::BytesLeft(Stream))
-                        refused = true;
-                    else {
-                        dataLength = len;
-                        after = start + StreamHeaderSize + len;
-                    }
+                    if (takeLength()) dataLength = len;
                 } else {
                     // The older 4-byte header without a length.
                     Stream->SetPosition(start + 4);

@@ -3,8 +3,6 @@
 
 #include "platform/rtl/sysutils.h"
 
-#include <cstring>
-
 using namespace Pxutils;
 
 namespace {
@@ -592,11 +590,7 @@ void TIOParamsVals::LoadFromReader(TByteReader& Reader) {
 }
 
 void TIOParamsVals::LoadFromStream(TStream* Stream) {
-    int64_t start = Stream->GetPosition();
-    std::vector<uint8_t> bytes = Pxmarkers::ReadStreamTail(Stream, Pxmarkers::MaxStreamRecordBytes);
-    TByteReader reader(bytes);
-    LoadFromReader(reader);
-    Stream->SetPosition(start + int64_t(reader.Position()));
+    Pxmarkers::ParseStreamRecord(Stream, [this](TByteReader& R) { LoadFromReader(R); });
 }
 
 void TIOParamsVals::SaveToFile(const AnsiString& FileName) const {

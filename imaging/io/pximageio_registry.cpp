@@ -3,6 +3,7 @@
 
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -188,18 +189,15 @@ int32_t FindStreamFormat(TStream* Stream) {
             Stream->SetPosition(start);
             if (row->TryFunction(Stream)) return row->FileType;
         }
+        // The built-in tests look at most at the first 128 bytes: read them once.
+        uint8_t b[128] = {};
         Stream->SetPosition(start);
-        uint8_t b[128];
-        // Reads the first N bytes and puts the position back.
-        auto head = [&](int32_t N) {
-            if (left <= N) return false;
-            Stream->SetPosition(start);
-            int32_t got = Stream->Read(b, N);
-            Stream->SetPosition(start);
-            return got == N;
-        };
+        const int32_t got = left > 0 ? Stream->Read(b, int32_t(std::min<int64_t>(left, sizeof(b)))) : 0;
+        Stream->SetPosition(start);
+        // Whether the stream holds more than N bytes and the first N were read.
+        auto head = [&](int32_t N) { return left > N && got >= N; };
         if (head(12) && HeaderIdent(b, 5) == "JFIF") return ioJPEG;
-        if (left > 13 && head(13) && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return ioGIF;
+        if (head(13) && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return ioGIF;
         if (head(12) && HeaderIdent(b, 5) == "PCX2") return ioPCX;
         if (head(4) && HeaderIdent(b, 4) == "PCX") return ioPCX;
         if (head(14) && b[0] == 'B' && b[1] == 'M') return ioBMP;

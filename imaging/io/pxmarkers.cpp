@@ -36,15 +36,6 @@ namespace {
     throw EListError("List index out of bounds (" + Sysutils::IntToStr(Index) + ")");
 }
 
-// Runs Parse over the stream's remaining bytes; on success the stream is left after what it took.
-template <typename F> void ParseStreamRecord(TStream* Stream, F&& Parse) {
-    int64_t start = Stream->GetPosition();
-    std::vector<uint8_t> bytes = Pxmarkers::ReadStreamTail(Stream, Pxmarkers::MaxStreamRecordBytes);
-    TByteReader reader(bytes);
-    Parse(reader);
-    Stream->SetPosition(start + int64_t(reader.Position()));
-}
-
 void PutU16BE(std::vector<uint8_t>& B, uint32_t V) {
     B.push_back(uint8_t(V >> 8));
     B.push_back(uint8_t(V));
@@ -153,7 +144,7 @@ void TPxMarkerList::SaveToStream(TStream* Stream) const {
 }
 
 void TPxMarkerList::LoadFromStream(TStream* Stream) {
-    ParseStreamRecord(Stream, [this](TByteReader& r) { LoadFromReader(r); });
+    Pxmarkers::ParseStreamRecord(Stream, [this](TByteReader& r) { LoadFromReader(r); });
 }
 
 void TPxMarkerList::LoadFromReader(TByteReader& Reader) {
@@ -279,7 +270,7 @@ void TPxIPTCInfoList::SaveToStream(TStream* Stream) const {
 }
 
 void TPxIPTCInfoList::LoadFromStream(TStream* Stream) {
-    ParseStreamRecord(Stream, [this](TByteReader& r) { LoadFromReader(r); });
+    Pxmarkers::ParseStreamRecord(Stream, [this](TByteReader& r) { LoadFromReader(r); });
 }
 
 void TPxIPTCInfoList::LoadFromReader(TByteReader& Reader) {

@@ -33,6 +33,15 @@ bool IsMetadataMarker(uint8_t Code);
 // The bytes from the stream's position to its end, at most Limit of them; the position is left where
 // it was.
 std::vector<uint8_t> ReadStreamTail(TStream* Stream, uint64_t Limit);
+// Runs Parse(TByteReader&) over the stream's remaining bytes (at most MaxStreamRecordBytes); when it
+// returns, the stream is left after what it read, and when it raises, the position is unchanged.
+template <typename TParse> void ParseStreamRecord(TStream* Stream, TParse&& Parse) {
+    const int64_t start = Stream->GetPosition();
+    std::vector<uint8_t> bytes = ReadStreamTail(Stream, MaxStreamRecordBytes);
+    TByteReader reader(bytes);
+    Parse(reader);
+    Stream->SetPosition(start + int64_t(reader.Position()));
+}
 
 } // namespace Pxmarkers
 

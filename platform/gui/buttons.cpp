@@ -167,21 +167,19 @@ TRect TButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, TPoint Offset, co
         Canvas->GetBrush()->SetStyle(bsClear);
         HDC dc = Canvas->GetHandle();
         Windows::SetBkMode(dc, TRANSPARENT);
+        auto draw = [&](TRect R) {
+            Windows::DrawText(dc, Caption.c_str(), static_cast<int>(Caption.size()), &R,
+                              DT_CENTER | DT_VCENTER);
+        };
         if (State == bsDisabled) {
+            // Engraved: highlight one pixel down-right under the shadow.
             TRect r = textBounds;
             OffsetRect(r, 1, 1);
             Windows::SetTextColor(dc, Graphics::ColorToRGB(clBtnHighlight));
-            Windows::DrawText(dc, Caption.c_str(), static_cast<int>(Caption.size()), &r,
-                              DT_CENTER | DT_VCENTER);
+            draw(r);
             Windows::SetTextColor(dc, Graphics::ColorToRGB(clBtnShadow));
-            r = textBounds;
-            Windows::DrawText(dc, Caption.c_str(), static_cast<int>(Caption.size()), &r,
-                              DT_CENTER | DT_VCENTER);
-        } else {
-            TRect r = textBounds;
-            Windows::DrawText(dc, Caption.c_str(), static_cast<int>(Caption.size()), &r,
-                              DT_CENTER | DT_VCENTER);
         }
+        draw(textBounds);
     }
     return textBounds;
 }

@@ -5,9 +5,7 @@
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/winbase.h"
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -20,6 +18,18 @@ TClipboard*& Instance() {
 
 // The size of a packed DIB's file header, which BMP streams carry in front of it.
 constexpr int64_t BmpFileHeaderSize = 14;
+
+// Opens the clipboard for a scope and closes it again however the scope is left.
+class TOpenScope {
+public:
+    explicit TOpenScope(TClipboard* Clipboard) : FClipboard(Clipboard) { FClipboard->Open(); }
+    ~TOpenScope() { FClipboard->Close(); }
+    TOpenScope(const TOpenScope&) = delete;
+    TOpenScope& operator=(const TOpenScope&) = delete;
+
+private:
+    TClipboard* FClipboard;
+};
 
 } // namespace
 
@@ -71,11 +81,7 @@ int TClipboard::GetFormatCount() {
 }
 
 UINT TClipboard::GetFormats(int Index) {
-    Open();
-    struct TClose {
-        TClipboard* C;
-        ~TClose() { C->Close(); }
-    } close{this};
+    TOpenScope open(this);
     UINT f = 0;
     for (int i = 0; i <= Index; ++i) {
         f = Windows::EnumClipboardFormats(f);
@@ -93,11 +99,7 @@ HANDLE TClipboard::GetAsHandle(UINT Format) {
 }
 
 void TClipboard::SetAsHandle(UINT Format, HANDLE Value) {
-    Open();
-    struct TClose {
-        TClipboard* C;
-        ~TClose() { C->Close(); }
-    } close{this};
+    TOpenScope open(this);
     Adding();
     Windows::SetClipboardData(Format, Value);
 }
@@ -117,11 +119,7 @@ void TClipboard::SetBuffer(UINT Format, const void* Buffer, size_t Count) {
 }
 
 AnsiString TClipboard::GetAsText() {
-    Open();
-    struct TClose {
-        TClipboard* C;
-        ~TClose() { C->Close(); }
-    } close{this};
+    TOpenScope open(this);
     AnsiString r;
     Winint::ClipboardText(r);
     return r;
@@ -133,11 +131,7 @@ void TClipboard::SetAsText(const AnsiString& Value) {
 
 int TClipboard::GetTextBuf(char* Buffer, int BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
-    AnsiString t = GetAsText();
-    size_t n = std::min<size_t>(t.size(), static_cast<size_t>(BufSize - 1));
-    std::memcpy(Buffer, t.data(), n);
-    Buffer[n] = 0;
-    return static_cast<int>(n);
+    return Winint::CopyToBuffer(GetAsText(), Buffer, BufSize);
 }
 
 void TClipboard::SetTextBuf(const char* Buffer) {
@@ -167,11 +161,7 @@ void TClipboard::AssignTo(TPersistent* Dest) {
         TPersistent::AssignTo(Dest);
         return;
     }
-    Open();
-    struct TClose {
-        TClipboard* C;
-        ~TClose() { C->Close(); }
-    } close{this};
+    TOpenScope open(this);
     HANDLE h = Windows::GetClipboardData(CF_DIB);
     if (h == nullptr) throw EInvalidGraphic("Unsupported clipboard format");
     size_t n = Windows::GlobalSize(h);

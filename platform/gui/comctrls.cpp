@@ -159,15 +159,14 @@ void TCustomUpDown::Click(TUDBtnType Button) {
 
 void TCustomUpDown::Step(TUDBtnType Button) {
     // A number the user typed into the associate counts, as the platform's up-down reads it back.
+    int lo = std::min(FMin, FMax), hi = std::max(FMin, FMax);
     if (FAssociate != nullptr) {
         AnsiString t;
         for (char c : FAssociate->GetText())
             if (c != Sysutils::FormatSettings.ThousandSeparator) t += c;
         int typed = 0;
-        if (Sysutils::TryStrToInt(t, typed) && typed >= std::min(FMin, FMax) && typed <= std::max(FMin, FMax))
-            FPosition = typed;
+        if (Sysutils::TryStrToInt(t, typed) && typed >= lo && typed <= hi) FPosition = typed;
     }
-    int lo = std::min(FMin, FMax), hi = std::max(FMin, FMax);
     int64_t next = static_cast<int64_t>(FPosition) + (Button == btNext ? FIncrement : -FIncrement);
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
@@ -348,6 +347,14 @@ int ThumbBreadth(int ThumbLength) {
     return std::max(5, ThumbLength * 11 / 20);
 }
 
+// The position one page from Position toward Target, not past it.
+int PageToward(int Position, int Target, int PageSize) {
+    int step = Target > Position ? PageSize : -PageSize;
+    int next = Position + step;
+    if ((step > 0 && next > Target) || (step < 0 && next < Target)) next = Target;
+    return next;
+}
+
 } // namespace
 
 TRect TTrackBar::ChannelRect() {
@@ -410,26 +417,18 @@ void TTrackBar::Paint() {
         bool vert = FOrientation == trVertical;
         auto tick = [&](int Pos, int Length) {
             int p = PixelOf(Pos);
-            if (FTickMarks != tmTopLeft) {
-                int b = (vert ? th.Right : th.Bottom) + 2;
+            // A mark from B across the bar, Extent long (negative: toward the top or left).
+            auto mark = [&](int B, int Extent) {
                 if (vert) {
-                    c->MoveTo(b, p);
-                    c->LineTo(b + Length, p);
+                    c->MoveTo(B, p);
+                    c->LineTo(B + Extent, p);
                 } else {
-                    c->MoveTo(p, b);
-                    c->LineTo(p, b + Length);
+                    c->MoveTo(p, B);
+                    c->LineTo(p, B + Extent);
                 }
-            }
-            if (FTickMarks != tmBottomRight) {
-                int b = (vert ? th.Left : th.Top) - 3;
-                if (vert) {
-                    c->MoveTo(b, p);
-                    c->LineTo(b - Length, p);
-                } else {
-                    c->MoveTo(p, b);
-                    c->LineTo(p, b - Length);
-                }
-            }
+            };
+            if (FTickMarks != tmTopLeft) mark((vert ? th.Right : th.Bottom) + 2, Length);
+            if (FTickMarks != tmBottomRight) mark((vert ? th.Left : th.Top) - 3, -Length);
         };
         for (int pos = FMin; pos <= FMax; pos += FFrequency)
             tick(pos, pos == FMin || pos == FMax ? 4 : 3);
@@ -458,10 +457,7 @@ void TTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
     }
     // A press on the channel pages toward the point, and repeats while held.
     FPageTarget = PositionAt(X, Y);
-    int step = FPageTarget > FPosition ? FPageSize : -FPageSize;
-    int next = FPosition + step;
-    if ((step > 0 && next > FPageTarget) || (step < 0 && next < FPageTarget)) next = FPageTarget;
-    SetPositionUser(next);
+    SetPositionUser(PageToward(FPosition, FPageTarget, FPageSize));
     if (HandleAllocated()) Windows::SetTimer(GetHandle(), RepeatTimer, FirstRepeatDelay, nullptr);
 }
 
@@ -487,10 +483,7 @@ void TTrackBar::WMTimer(TMessage& Message) {
         return;
     }
     Windows::SetTimer(GetHandle(), RepeatTimer, RepeatInterval, nullptr);
-    int step = FPageTarget > FPosition ? FPageSize : -FPageSize;
-    int next = FPosition + step;
-    if ((step > 0 && next > FPageTarget) || (step < 0 && next < FPageTarget)) next = FPageTarget;
-    SetPositionUser(next);
+    SetPositionUser(PageToward(FPosition, FPageTarget, FPageSize));
 }
 
 void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {

@@ -233,7 +233,6 @@ protected:
     void ReadState(TReader* Reader) override;
     void CMTextChanged(TMessage& Message);
     void CMShowingChanged(TMessage& Message);
-    void WMEraseBkgnd(TMessage& Message);
 
 private:
     friend class TPageControl;
@@ -306,8 +305,12 @@ private:
     void InsertPage(TTabSheet* Page);
     void RemovePage(TTabSheet* Page);
     void ChangeActivePage(TTabSheet* Page);
+    // A page the user picked becomes active when it is another one and OnChanging allows it.
+    void UserSelectPage(TTabSheet* Page);
     void UpdateTabs();
     std::vector<TTabSheet*> VisibleTabs() const;
+    // The rectangles of the visible tabs, in order.
+    std::vector<TRect> TabRects();
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
     int FTabHeight = 0;

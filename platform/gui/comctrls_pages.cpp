@@ -99,10 +99,6 @@ void TTabSheet::CMShowingChanged(TMessage& Message) {
     }
 }
 
-void TTabSheet::WMEraseBkgnd(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // TPageControl
 
@@ -186,9 +182,12 @@ TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward, bool C
 }
 
 void TPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible) {
-    TTabSheet* page = FindNextPage(FActivePage, GoForward, CheckTabVisible);
-    if (page != nullptr && page != FActivePage && CanChange()) {
-        ChangeActivePage(page);
+    UserSelectPage(FindNextPage(FActivePage, GoForward, CheckTabVisible));
+}
+
+void TPageControl::UserSelectPage(TTabSheet* Page) {
+    if (Page != nullptr && Page != FActivePage && CanChange()) {
+        ChangeActivePage(Page);
         Change();
     }
 }
@@ -274,27 +273,31 @@ int TabRowHeight(TPageControl* P, int FixedHeight) {
 
 } // namespace
 
-TRect TPageControl::TabRect(int Index) {
+std::vector<TRect> TPageControl::TabRects() {
     std::vector<TTabSheet*> tabs = VisibleTabs();
-    if (Index < 0 || Index >= static_cast<int>(tabs.size())) return TRect{};
+    std::vector<TRect> rects;
+    if (tabs.empty()) return rects;
     GetCanvas()->SetFont(GetFont());
     int h = TabRowHeight(this, FTabHeight);
     int x = 2;
-    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+    for (TTabSheet* tab : tabs) {
         int w =
-            FTabWidth > 0
-                ? FTabWidth
-                : GetCanvas()->TextWidth(Menus::StripHotkey(tabs[static_cast<size_t>(i)]->GetCaption())) + 12;
-        if (i == Index) return TRect{x, 2, x + w, 2 + h};
+            FTabWidth > 0 ? FTabWidth : GetCanvas()->TextWidth(Menus::StripHotkey(tab->GetCaption())) + 12;
+        rects.push_back(TRect{x, 2, x + w, 2 + h});
         x += w;
     }
-    return TRect{};
+    return rects;
+}
+
+TRect TPageControl::TabRect(int Index) {
+    std::vector<TRect> rects = TabRects();
+    return Index >= 0 && Index < static_cast<int>(rects.size()) ? rects[static_cast<size_t>(Index)] : TRect{};
 }
 
 int TPageControl::IndexOfTabAt(int X, int Y) {
-    int n = static_cast<int>(VisibleTabs().size());
-    for (int i = 0; i < n; ++i)
-        if (PtInRect(TabRect(i), {X, Y})) return i;
+    std::vector<TRect> rects = TabRects();
+    for (int i = 0; i < static_cast<int>(rects.size()); ++i)
+        if (PtInRect(rects[static_cast<size_t>(i)], {X, Y})) return i;
     return -1;
 }
 
@@ -321,8 +324,13 @@ void TPageControl::Paint() {
     Windows::DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
     int active = GetTabIndex();
     c->SetFont(GetFont());
+    std::vector<TRect> rects = TabRects();
+    // The tabs' outlines: light left and top with cut corners, dark right.
+    HPEN light = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNHIGHLIGHT));
+    HPEN shadow = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNSHADOW));
+    HPEN dark = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_3DDKSHADOW));
     for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
-        TRect r = TabRect(i);
+        TRect r = rects[static_cast<size_t>(i)];
         bool sel = i == active;
         if (sel) {
             InflateRect(r, 2, 0);
@@ -332,10 +340,6 @@ void TPageControl::Paint() {
         dc = c->GetHandle();
         TRect fill{r.Left, r.Top, r.Right, r.Bottom};
         Windows::FillRect(dc, &fill, GetBrush()->GetHandle());
-        // The tab's outline: light left and top with cut corners, dark right.
-        HPEN light = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNHIGHLIGHT));
-        HPEN shadow = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNSHADOW));
-        HPEN dark = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_3DDKSHADOW));
         HGDIOBJ old = Windows::SelectObject(dc, light);
         Windows::MoveToEx(dc, r.Left, r.Bottom - 1, nullptr);
         Windows::LineTo(dc, r.Left, r.Top + 2);
@@ -349,9 +353,6 @@ void TPageControl::Paint() {
         Windows::MoveToEx(dc, r.Right - 2, r.Top + 2, nullptr);
         Windows::LineTo(dc, r.Right - 2, r.Bottom);
         Windows::SelectObject(dc, old);
-        Windows::DeleteObject(light);
-        Windows::DeleteObject(shadow);
-        Windows::DeleteObject(dark);
         AnsiString text = tabs[static_cast<size_t>(i)]->GetCaption();
         TRect t{r.Left, r.Top + 1, r.Right, sel ? r.Bottom - 1 : r.Bottom};
         Windows::SetBkMode(dc, TRANSPARENT);
@@ -369,6 +370,9 @@ void TPageControl::Paint() {
             Windows::DrawFocusRect(dc, &f);
         }
     }
+    Windows::DeleteObject(light);
+    Windows::DeleteObject(shadow);
+    Windows::DeleteObject(dark);
 }
 
 void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -377,12 +381,7 @@ void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     int i = IndexOfTabAt(X, Y);
     if (i < 0) return;
     if (CanFocus() && !Focused()) SetFocus();
-    std::vector<TTabSheet*> tabs = VisibleTabs();
-    TTabSheet* page = tabs[static_cast<size_t>(i)];
-    if (page != FActivePage && CanChange()) {
-        ChangeActivePage(page);
-        Change();
-    }
+    UserSelectPage(VisibleTabs()[static_cast<size_t>(i)]);
 }
 
 void TPageControl::KeyDown(uint16_t& Key, TShiftState Shift) {
@@ -406,10 +405,7 @@ void TPageControl::CMDialogKey(TWMKey& Message) {
 void TPageControl::CMDialogChar(TWMKey& Message) {
     for (TTabSheet* p : VisibleTabs())
         if (Menus::IsAccel(Message.CharCode(), p->GetCaption()) && CanFocus()) {
-            if (p != FActivePage && CanChange()) {
-                ChangeActivePage(p);
-                Change();
-            }
+            UserSelectPage(p);
             Message.Result = 1;
             return;
         }

@@ -670,8 +670,6 @@ protected:
     void WMMove(TWMMove& Message);
     void WMWindowPosChanged(TWMWindowPosChanged& Message);
     void WMSetCursor(TWMSetCursor& Message);
-    void WMSetFocus(TWMSetFocus& Message);
-    void WMKillFocus(TWMKillFocus& Message);
     void WMKeyDown(TWMKey& Message);
     void WMSysKeyDown(TWMKey& Message);
     void WMKeyUp(TWMKey& Message);
@@ -743,6 +741,8 @@ private:
     TNotifyEvent FOnExit;
     static LRESULT MainWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
     bool IsControlMouseMsg(TWMMouse& Message);
+    // Whether the menus of this top-level window answer a menu message (Controls::MenuMessageHook).
+    bool MenusTake(TMessage& Message);
     // Whether the form, previewing its controls' keys (KeyPreview), takes the key with its own DoKey.
     bool FormPreviewsKey(TWMKey& Message, bool (TWinControl::*DoKey)(TWMKey&));
     // The form's preview, then the control's KeyDown or KeyUp; true when one of them took the key (the

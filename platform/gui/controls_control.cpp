@@ -225,12 +225,8 @@ TPoint TControl::ScreenToClient(const TPoint& Point) {
 
 void TControl::SetAlign(TAlign Value) {
     if (FAlign == Value) return;
-    TAlign old = FAlign;
     FAlign = Value;
     FAnchors = AnchorAlign[Value];
-    if (!ComponentState().Contains(csLoading) && old != alNone && Value == alNone && FParent != nullptr) {
-        // Leaving alignment keeps the current place.
-    }
     RequestAlign();
 }
 
@@ -304,12 +300,10 @@ void TControl::SetEnabled(bool Value) {
 }
 
 void TControl::SetColor(TColor Value) {
-    if (FColor == Value) {
-        FParentColor = false;
-        return;
-    }
-    FColor = Value;
+    // A colour set on the control, even the one it has, stops it following its parent's.
     FParentColor = false;
+    if (FColor == Value) return;
+    FColor = Value;
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
@@ -341,12 +335,9 @@ void TControl::SetCursor(TCursor Value) {
 }
 
 void TControl::SetShowHint(bool Value) {
-    if (FShowHint == Value) {
-        FParentShowHint = false;
-        return;
-    }
-    FShowHint = Value;
     FParentShowHint = false;
+    if (FShowHint == Value) return;
+    FShowHint = Value;
     Perform(CM_SHOWHINTCHANGED, 0, 0);
 }
 

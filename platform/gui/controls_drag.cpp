@@ -25,8 +25,14 @@ struct TDragRun {
     }
 
     static void Init(TDragObject* Obj, bool Owns, bool Immediate, int Threshold);
+    // Ends the run of Obj (when it is the one in progress).
+    static void Forget(TDragObject* Obj);
     static void DragTo(const TPoint& Pos);
+    // DragTo at the cursor's position now.
+    static void DragToCursor();
     static void Done(bool Drop);
+    // Sends CM_DRAG with Msg to the drag's current target.
+    static LRESULT SendToTarget(TDragObject* Obj, TDragMessage Msg);
     static bool DoDragOver(TDragMessage Msg);
     static TControl* FindTarget(const TPoint& Pos);
     static void MoveImage(const TPoint& Pos, TControl* Target);
@@ -76,6 +82,14 @@ void TDragRun::Init(TDragObject* Obj, bool Owns, bool Immediate, int AThreshold)
     }
 }
 
+void TDragRun::Forget(TDragObject* Obj) {
+    TDragRun& r = Get();
+    if (r.Object != Obj) return;
+    r.Object = nullptr;
+    r.Control = nullptr;
+    r.Active = dopNone;
+}
+
 TControl* TDragRun::FindTarget(const TPoint& Pos) {
     TWinControl* w = FindControl(Windows::WindowFromPoint(Pos));
     if (w == nullptr) return nullptr;
@@ -85,14 +99,18 @@ TControl* TDragRun::FindTarget(const TPoint& Pos) {
     return reinterpret_cast<TControl*>(w->Perform(CM_DRAG, dmFindTarget, reinterpret_cast<LPARAM>(&rec)));
 }
 
+LRESULT TDragRun::SendToTarget(TDragObject* Obj, TDragMessage Msg) {
+    TDragRec rec;
+    rec.Pos = Obj->FDragPos;
+    rec.Source = Obj;
+    rec.Target = Obj->FDragTarget;
+    return Obj->FDragTarget->Perform(CM_DRAG, Msg, reinterpret_cast<LPARAM>(&rec));
+}
+
 bool TDragRun::DoDragOver(TDragMessage Msg) {
     TDragObject* obj = Get().Object;
     if (obj == nullptr || obj->FDragTarget == nullptr) return false;
-    TDragRec rec;
-    rec.Pos = obj->FDragPos;
-    rec.Source = obj;
-    rec.Target = obj->FDragTarget;
-    return obj->FDragTarget->Perform(CM_DRAG, Msg, reinterpret_cast<LPARAM>(&rec)) != 0;
+    return SendToTarget(obj, Msg) != 0;
 }
 
 void TDragRun::MoveImage(const TPoint& Pos, TControl* Target) {
@@ -101,23 +119,22 @@ void TDragRun::MoveImage(const TPoint& Pos, TControl* Target) {
     if (images == nullptr) return;
     EnsureImageHooks();
     HWND top = TopLevelAt(Pos);
-    if (top != obj->FImageLock) {
-        // The image moves to the overlay of the window it is over now.
-        if (obj->FImageLock != nullptr) images->DragUnlock();
-        obj->FImageLock = top;
-        if (top != nullptr) {
-            TRect wr;
-            Windows::GetWindowRect(top, wr);
-            if (!images->GetDragging())
-                images->BeginDrag(top, Pos.X - wr.Left, Pos.Y - wr.Top);
-            else
-                images->DragLock(top, Pos.X - wr.Left, Pos.Y - wr.Top);
-            obj->FImageShown = true;
-        }
+    if (top != obj->FImageLock && obj->FImageLock != nullptr) images->DragUnlock();
+    if (top == nullptr) {
+        obj->FImageLock = nullptr;
+        return;
     }
-    if (top == nullptr) return;
     TRect wr;
     Windows::GetWindowRect(top, wr);
+    if (top != obj->FImageLock) {
+        // The image moves to the overlay of the window it is over now.
+        obj->FImageLock = top;
+        if (!images->GetDragging())
+            images->BeginDrag(top, Pos.X - wr.Left, Pos.Y - wr.Top);
+        else
+            images->DragLock(top, Pos.X - wr.Left, Pos.Y - wr.Top);
+        obj->FImageShown = true;
+    }
     images->DragMove(Pos.X - wr.Left, Pos.Y - wr.Top);
     // Over controls that do not show drag images (csDisplayDragImage) the image hides.
     bool show = Target == nullptr || Target->GetControlStyle().Contains(csDisplayDragImage);
@@ -171,6 +188,12 @@ void TDragRun::DragTo(const TPoint& Pos) {
     MoveImage(Pos, obj->FDragTarget);
 }
 
+void TDragRun::DragToCursor() {
+    TPoint p;
+    Windows::GetCursorPos(p);
+    DragTo(p);
+}
+
 void TDragRun::Done(bool Drop) {
     TDragRun& r = Get();
     TDragObject* obj = r.Object;
@@ -188,12 +211,7 @@ void TDragRun::Done(bool Drop) {
         TPoint& Pos;
         bool& Accepted;
         ~TFinish() {
-            TDragRun& run = Get();
-            if (run.Object == Obj) {
-                run.Object = nullptr;
-                run.Control = nullptr;
-                run.Active = dopNone;
-            }
+            Forget(Obj);
             Obj->FDragTarget = nullptr;
             Obj->FCancelling = false;
             try {
@@ -210,13 +228,7 @@ void TDragRun::Done(bool Drop) {
     accepted = r.Active != dopNone && DoDragOver(dmDragLeave) && Drop;
     target = obj->FDragTarget;
     r.Active = dopNone;
-    if (target != nullptr) {
-        TDragRec rec;
-        rec.Pos = obj->FDragPos;
-        rec.Source = obj;
-        rec.Target = target;
-        target->Perform(CM_DRAG, accepted ? dmDragDrop : dmDragCancel, reinterpret_cast<LPARAM>(&rec));
-    }
+    if (target != nullptr) SendToTarget(obj, accepted ? dmDragDrop : dmDragCancel);
     if (Forms::Screen != nullptr) Windows::SetCursor(Forms::Screen->GetCursors(crDefault));
 }
 
@@ -224,12 +236,7 @@ void TDragRun::Done(bool Drop) {
 // Drag objects.
 
 TDragObject::~TDragObject() {
-    TDragRun& r = TDragRun::Get();
-    if (r.Object == this) {
-        r.Object = nullptr;
-        r.Control = nullptr;
-        r.Active = TDragRun::dopNone;
-    }
+    TDragRun::Forget(this);
     ReleaseCapture();
 }
 
@@ -269,12 +276,9 @@ void TDragObject::ReleaseCapture() {
 
 void TDragObject::WndProc(TMessage& Msg) {
     switch (Msg.Msg) {
-    case WM_MOUSEMOVE: {
-        TPoint p;
-        Windows::GetCursorPos(p);
-        TDragRun::DragTo(p);
+    case WM_MOUSEMOVE:
+        TDragRun::DragToCursor();
         break;
-    }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
         TDragRun::Done(true);
@@ -286,18 +290,12 @@ void TDragObject::WndProc(TMessage& Msg) {
             Msg.Result = 1;
         } else if (Msg.WParam == VK_CONTROL || Msg.WParam == VK_SHIFT) {
             // The target may answer differently with a modifier held: ask again.
-            TPoint p;
-            Windows::GetCursorPos(p);
-            TDragRun::DragTo(p);
+            TDragRun::DragToCursor();
         }
         break;
     case WM_KEYUP:
     case CN_KEYUP:
-        if (Msg.WParam == VK_CONTROL || Msg.WParam == VK_SHIFT) {
-            TPoint p;
-            Windows::GetCursorPos(p);
-            TDragRun::DragTo(p);
-        }
+        if (Msg.WParam == VK_CONTROL || Msg.WParam == VK_SHIFT) TDragRun::DragToCursor();
         break;
     case WM_CAPTURECHANGED:
     case WM_CANCELMODE:

@@ -51,8 +51,6 @@ const TMessageTable& TWinControl::ClassMessages() {
                                      KELVOR_ON(WM_MOVE, TWinControl::WMMove),
                                      KELVOR_ON(WM_WINDOWPOSCHANGED, TWinControl::WMWindowPosChanged),
                                      KELVOR_ON(WM_SETCURSOR, TWinControl::WMSetCursor),
-                                     KELVOR_ON(WM_SETFOCUS, TWinControl::WMSetFocus),
-                                     KELVOR_ON(WM_KILLFOCUS, TWinControl::WMKillFocus),
                                      KELVOR_ON(WM_KEYDOWN, TWinControl::WMKeyDown),
                                      KELVOR_ON(WM_SYSKEYDOWN, TWinControl::WMSysKeyDown),
                                      KELVOR_ON(WM_KEYUP, TWinControl::WMKeyUp),
@@ -109,11 +107,14 @@ TWinControl::~TWinControl() {
     if (FHandle != nullptr) DestroyWindowHandle();
     // The children go with their parent, as the framework frees them.
     while (!FControls.empty() || !FWinControls.empty()) {
-        TControl* c = !FWinControls.empty() ? static_cast<TControl*>(FWinControls.back()) : FControls.back();
-        if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        TControl* c;
+        if (!FWinControls.empty()) {
+            TWinControl* w = FWinControls.back();
             FWinControls.pop_back();
             FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+            c = w;
         } else {
+            c = FControls.back();
             FControls.pop_back();
         }
         c->FParent = nullptr;
@@ -644,6 +645,17 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
             return false;
         }
     };
+    // Moves a child without its anchor rules being taken again from the new place.
+    auto moveAnchored = [](TControl* c, int l, int t, int w, int h) {
+        c->FAnchorMove = true;
+        try {
+            c->SetBounds(l, t, w, h);
+        } catch (...) {
+            c->FAnchorMove = false;
+            throw;
+        }
+        c->FAnchorMove = false;
+    };
     auto doPosition = [&](TControl* c, TAlign a) {
         if (a == alNone) {
             if (c->FOriginalParentSize.X == 0 || c->FOriginalParentSize.Y == 0) return;
@@ -667,14 +679,7 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
             } else if (!an.Contains(akTop)) {
                 t = Windows::MulDiv(c->FAnchorRules.Y, ps.Y, c->FOriginalParentSize.Y) - h / 2;
             }
-            c->FAnchorMove = true;
-            try {
-                c->SetBounds(l, t, w, h);
-            } catch (...) {
-                c->FAnchorMove = false;
-                throw;
-            }
-            c->FAnchorMove = false;
+            moveAnchored(c, l, t, w, h);
             return;
         }
         int l = Rect.Left, t = Rect.Top, w = Rect.Width(), h = Rect.Height();
@@ -700,14 +705,7 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
         default:
             break;
         }
-        c->FAnchorMove = true;
-        try {
-            c->SetBounds(l, t, w, h);
-        } catch (...) {
-            c->FAnchorMove = false;
-            throw;
-        }
-        c->FAnchorMove = false;
+        moveAnchored(c, l, t, w, h);
         // A control that could not take the size it was given keeps the room it took.
         if (c->FWidth != w || c->FHeight != h) {
             switch (a) {
@@ -930,14 +928,6 @@ void TWinControl::WMSetCursor(TWMSetCursor& Message) {
             return;
         }
     }
-    InheritedMessage(Message.Message);
-}
-
-void TWinControl::WMSetFocus(TWMSetFocus& Message) {
-    InheritedMessage(Message.Message);
-}
-
-void TWinControl::WMKillFocus(TWMKillFocus& Message) {
     InheritedMessage(Message.Message);
 }
 
@@ -1263,12 +1253,9 @@ void TWinControl::SelectFirst() {
 // Appearance and state changes.
 
 void TWinControl::SetCtl3D(bool Value) {
-    if (FCtl3D == Value) {
-        FParentCtl3D = false;
-        return;
-    }
-    FCtl3D = Value;
     FParentCtl3D = false;
+    if (FCtl3D == Value) return;
+    FCtl3D = Value;
     Perform(CM_CTL3DCHANGED, 0, 0);
 }
 
@@ -1365,9 +1352,13 @@ HWND ChildWithId(TWinControl* Parent, UINT Id) {
 
 } // namespace
 
+bool TWinControl::MenusTake(TMessage& Message) {
+    return FParent == nullptr && MenuMessageHook && MenuMessageHook(this, Message);
+}
+
 void TWinControl::WMCommand(TMessage& Message) {
     if (DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) return;
-    if (FParent == nullptr && MenuMessageHook && MenuMessageHook(this, Message)) return;
+    if (MenusTake(Message)) return;
     InheritedMessage(Message);
 }
 
@@ -1380,9 +1371,7 @@ void TWinControl::WMNotify(TMessage& Message) {
 void TWinControl::WMDrawItem(TMessage& Message) {
     auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
     if (dis != nullptr && dis->CtlType != ODT_MENU && DoControlMsg(dis->hwndItem, Message)) return;
-    if (dis != nullptr && dis->CtlType == ODT_MENU && FParent == nullptr && MenuMessageHook &&
-        MenuMessageHook(this, Message))
-        return;
+    if (dis != nullptr && dis->CtlType == ODT_MENU && MenusTake(Message)) return;
     InheritedMessage(Message);
 }
 
@@ -1390,7 +1379,7 @@ void TWinControl::WMMeasureItem(TMessage& Message) {
     auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(Message.LParam);
     if (mis != nullptr) {
         if (mis->CtlType == ODT_MENU) {
-            if (FParent == nullptr && MenuMessageHook && MenuMessageHook(this, Message)) return;
+            if (MenusTake(Message)) return;
         } else {
             HWND child = ChildWithId(this, mis->CtlID);
             if (child != nullptr && DoControlMsg(child, Message)) return;
@@ -1420,7 +1409,7 @@ void TWinControl::WMVScroll(TMessage& Message) {
 }
 
 void TWinControl::WMMenuMessage(TMessage& Message) {
-    if (FParent == nullptr && MenuMessageHook && MenuMessageHook(this, Message)) return;
+    if (MenusTake(Message)) return;
     InheritedMessage(Message);
 }
 

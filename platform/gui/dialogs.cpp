@@ -178,6 +178,30 @@ struct TButtonSpec {
     TModalResult Result;
 };
 
+// The buttons of message dialogs; message boxes use the same ones (the mr values are the boxes' IDs).
+struct TDlgButtonInfo {
+    const char* Caption;
+    TModalResult Result;
+};
+const TDlgButtonInfo DlgButtons[] = {{"&Yes", mrYes},
+                                     {"&No", mrNo},
+                                     {"OK", mrOk},
+                                     {"Cancel", mrCancel},
+                                     {"&Abort", mrAbort},
+                                     {"&Retry", mrRetry},
+                                     {"&Ignore", mrIgnore},
+                                     {"&All", mrAll},
+                                     {"N&o to All", mrNoToAll},
+                                     {"Yes to &All", mrYesToAll},
+                                     {"&Help", mrNone}};
+
+static_assert(mrOk == IDOK && mrCancel == IDCANCEL && mrAbort == IDABORT && mrRetry == IDRETRY &&
+              mrIgnore == IDIGNORE && mrYes == IDYES && mrNo == IDNO);
+
+TButtonSpec SpecOf(TMsgDlgBtn Button) {
+    return {DlgButtons[Button].Caption, DlgButtons[Button].Result};
+}
+
 // The box: an icon, the text and a row of buttons, laid out from the text's size.
 class TMessageForm : public TForm {
 public:
@@ -284,16 +308,11 @@ private:
             break;
         }
         case biInformation:
-            C->GetBrush()->SetColor(clBlue);
-            C->GetPen()->SetColor(clNavy);
-            C->Ellipse(X, Y, X + IconSize, Y + IconSize);
-            sign = "i";
-            break;
         case biQuestion:
             C->GetBrush()->SetColor(clBlue);
             C->GetPen()->SetColor(clNavy);
             C->Ellipse(X, Y, X + IconSize, Y + IconSize);
-            sign = "?";
+            sign = FIcon == biInformation ? "i" : "?";
             break;
         default:
             return;
@@ -339,26 +358,26 @@ std::vector<TButtonSpec> BoxButtons(UINT Type, int& CancelIndex, TModalResult& C
     CloseResult = mrNone;
     switch (Type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        b = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+        b = {SpecOf(mbOK), SpecOf(mbCancel)};
         CancelIndex = 1;
         break;
     case MB_ABORTRETRYIGNORE:
-        b = {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}};
+        b = {SpecOf(mbAbort), SpecOf(mbRetry), SpecOf(mbIgnore)};
         break;
     case MB_YESNOCANCEL:
-        b = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}};
+        b = {SpecOf(mbYes), SpecOf(mbNo), SpecOf(mbCancel)};
         CancelIndex = 2;
         break;
     case MB_YESNO:
-        b = {{"&Yes", IDYES}, {"&No", IDNO}};
+        b = {SpecOf(mbYes), SpecOf(mbNo)};
         break;
     case MB_RETRYCANCEL:
-        b = {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+        b = {SpecOf(mbRetry), SpecOf(mbCancel)};
         CancelIndex = 1;
         break;
     default:
         // A box with only OK: Escape and closing answer OK.
-        b = {{"OK", IDOK}};
+        b = {SpecOf(mbOK)};
         CancelIndex = 0;
         CloseResult = IDOK;
         break;
@@ -372,21 +391,6 @@ int BoxDefaultIndex(UINT Type, size_t Count) {
     return static_cast<int>(i < Count ? i : 0);
 }
 
-struct TDlgButtonInfo {
-    const char* Caption;
-    TModalResult Result;
-};
-const TDlgButtonInfo DlgButtons[] = {{"&Yes", mrYes},
-                                     {"&No", mrNo},
-                                     {"OK", mrOk},
-                                     {"Cancel", mrCancel},
-                                     {"&Abort", mrAbort},
-                                     {"&Retry", mrRetry},
-                                     {"&Ignore", mrIgnore},
-                                     {"&All", mrAll},
-                                     {"N&o to All", mrNoToAll},
-                                     {"Yes to &All", mrYesToAll},
-                                     {"&Help", mrNone}};
 const char* const DlgCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
 const TBoxIcon DlgIcons[] = {biWarning, biError, biInformation, biQuestion, biNoIcon};
 
@@ -460,10 +464,10 @@ TForm* CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgBu
         if (!Buttons.Contains(btn)) continue;
         if (btn == def) defaultIndex = static_cast<int>(specs.size());
         if (btn == cancel) cancelIndex = static_cast<int>(specs.size());
-        specs.push_back({DlgButtons[b].Caption, DlgButtons[b].Result});
+        specs.push_back(SpecOf(btn));
     }
     if (specs.empty()) {
-        specs.push_back({"OK", mrOk});
+        specs.push_back(SpecOf(mbOK));
         cancelIndex = 0;
     }
     TBoxIcon icon = DlgIcons[DlgType <= mtCustom ? DlgType : mtCustom];

@@ -109,18 +109,12 @@ void TCustomPanel::Paint() {
     static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
     TCanvas* c = GetCanvas();
     TRect r = GetClientRect();
-    auto colors = [](TBevelCut Bevel, TColor& Top, TColor& Bottom) {
-        Top = Bevel == bvLowered ? clBtnShadow : clBtnHighlight;
-        Bottom = Bevel == bvLowered ? clBtnHighlight : clBtnShadow;
-    };
-    TColor top, bottom;
-    if (FBevelOuter != bvNone) {
-        colors(FBevelOuter, top, bottom);
-        Extctrls::Frame3D(c, r, top, bottom, FBevelWidth);
-    }
-    if (FBevelInner != bvNone) {
-        colors(FBevelInner, top, bottom);
-        Extctrls::Frame3D(c, r, top, bottom, FBevelWidth);
+    // The outer bevel, then the inner one inside it.
+    for (TBevelCut bevel : {FBevelOuter, FBevelInner}) {
+        if (bevel == bvNone) continue;
+        bool lowered = bevel == bvLowered;
+        Extctrls::Frame3D(c, r, lowered ? clBtnShadow : clBtnHighlight,
+                          lowered ? clBtnHighlight : clBtnShadow, FBevelWidth);
     }
     c->GetBrush()->SetColor(GetColor());
     c->GetBrush()->SetStyle(bsSolid);

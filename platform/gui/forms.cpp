@@ -12,13 +12,25 @@ using namespace Types;
 namespace {
 
 int FocusCount = 0;
-// The application window's timer for showing and hiding hints.
-constexpr UINT_PTR HintTimerId = 0x4B48;
 
 // Forms released with Release, freed after the message that released them.
 std::vector<TCustomForm*>& PendingFree() {
     static std::vector<TCustomForm*> v;
     return v;
+}
+
+void QueueFree(TCustomForm* Form) {
+    auto& v = PendingFree();
+    if (std::find(v.begin(), v.end(), Form) == v.end()) v.push_back(Form);
+}
+
+// Runs Step; an exception it raises is reported by the application instead of passed on.
+template <typename F> void Reported(TObject* Sender, F&& Step) {
+    try {
+        Step();
+    } catch (...) {
+        if (Forms::Application != nullptr) Forms::Application->HandleException(Sender);
+    }
 }
 
 void FreePending() {
@@ -136,13 +148,11 @@ const TMessageTable& TCustomForm::ClassMessages() {
                                  {
                                      KELVOR_ON(WM_CLOSE, TCustomForm::WMClose),
                                      KELVOR_ON(WM_ACTIVATE, TCustomForm::WMActivate),
-                                     KELVOR_ON(WM_SYSCOMMAND, TCustomForm::WMSysCommand),
                                      KELVOR_ON(CM_ACTIVATE, TCustomForm::CMActivate),
                                      KELVOR_ON(CM_DEACTIVATE, TCustomForm::CMDeactivate),
                                      KELVOR_ON(CM_DIALOGKEY, TCustomForm::CMDialogKey),
                                      KELVOR_ON(CM_SHOWINGCHANGED, TCustomForm::CMShowingChanged),
                                      KELVOR_ON(CM_RELEASE, TCustomForm::CMRelease),
-                                     KELVOR_ON(CM_TEXTCHANGED, TCustomForm::CMTextChanged),
                                  });
     return t;
 }
@@ -166,11 +176,7 @@ TCustomForm::~TCustomForm() {
     Destroying();
     if (FCreated) {
         FCreated = false;
-        try {
-            DoDestroy();
-        } catch (...) {
-            if (Application != nullptr) Application->HandleException(this);
-        }
+        Reported(this, [this] { DoDestroy(); });
     }
     auto& pending = PendingFree();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
@@ -338,16 +344,13 @@ void TCustomForm::Close() {
 void TCustomForm::Release() {
     if (FHandle != nullptr)
         Windows::PostMessage(FHandle, CM_RELEASE, 0, 0);
-    else {
-        auto& v = PendingFree();
-        if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
-    }
+    else
+        QueueFree(this);
 }
 
 void TCustomForm::CMRelease(TMessage&) {
     // Freed once this message is done with, not from inside its own handler.
-    auto& v = PendingFree();
-    if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
+    QueueFree(this);
 }
 
 void TCustomForm::SetFocus() {
@@ -506,11 +509,7 @@ TModalResult TCustomForm::ShowModal() {
     struct THide {
         TCustomForm* Form;
         ~THide() {
-            try {
-                Form->Hide();
-            } catch (...) {
-                if (Application != nullptr) Application->HandleException(Form);
-            }
+            Reported(Form, [this] { Form->Hide(); });
         }
     } hide{this};
     if (HandleAllocated()) Windows::SendMessage(FHandle, CM_ACTIVATE, 0, 0);
@@ -557,10 +556,6 @@ void TCustomForm::WMActivate(TWMActivate& Message) {
     SetActive(Message.Active() != WA_INACTIVE);
 }
 
-void TCustomForm::WMSysCommand(TWMSysCommand& Message) {
-    InheritedMessage(Message.Message);
-}
-
 void TCustomForm::CMActivate(TMessage&) {
     Activate();
 }
@@ -604,11 +599,7 @@ void TCustomForm::CMShowingChanged(TMessage&) {
         ~TClear() { F->FFormState.Exclude(fsShowing); }
     } clear{this};
     if (FShowing) {
-        try {
-            DoShow();
-        } catch (...) {
-            if (Application != nullptr) Application->HandleException(this);
-        }
+        Reported(this, [this] { DoShow(); });
         TCustomForm* center = nullptr;
         if (FPosition == poMainFormCenter && Application != nullptr) center = Application->GetMainForm();
         if (FPosition == poOwnerFormCenter) center = dynamic_cast<TCustomForm*>(Owner());
@@ -628,18 +619,10 @@ void TCustomForm::CMShowingChanged(TMessage&) {
         Windows::ShowWindow(FHandle, cmd);
         FFormState.Include(fsVisible);
     } else {
-        try {
-            DoHide();
-        } catch (...) {
-            if (Application != nullptr) Application->HandleException(this);
-        }
+        Reported(this, [this] { DoHide(); });
         Windows::ShowWindow(FHandle, SW_HIDE);
         FFormState.Exclude(fsVisible);
     }
-}
-
-void TCustomForm::CMTextChanged(TMessage& Message) {
-    InheritedMessage(Message);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -796,26 +779,23 @@ void TApplication::HandleException(TObject* Sender) {
     if (cap != nullptr) Windows::SendMessage(cap, WM_CANCELMODE, 0, 0);
     std::exception_ptr p = std::current_exception();
     if (!p) return;
+    auto report = [&](Exception& E) {
+        if (FOnException)
+            FOnException(Sender, &E);
+        else
+            ShowException(&E);
+    };
     try {
         std::rethrow_exception(p);
     } catch (EAbort&) {
     } catch (Exception& e) {
-        if (FOnException)
-            FOnException(Sender, &e);
-        else
-            ShowException(&e);
+        report(e);
     } catch (std::exception& e) {
         Exception wrapped(e.what());
-        if (FOnException)
-            FOnException(Sender, &wrapped);
-        else
-            ShowException(&wrapped);
+        report(wrapped);
     } catch (...) {
         Exception wrapped("Unknown exception");
-        if (FOnException)
-            FOnException(Sender, &wrapped);
-        else
-            ShowException(&wrapped);
+        report(wrapped);
     }
 }
 

@@ -163,13 +163,11 @@ protected:
 
     void WMClose(TMessage& Message);
     void WMActivate(TWMActivate& Message);
-    void WMSysCommand(TWMSysCommand& Message);
     void CMActivate(TMessage& Message);
     void CMDeactivate(TMessage& Message);
     void CMDialogKey(TWMKey& Message);
     void CMShowingChanged(TMessage& Message);
     void CMRelease(TMessage& Message);
-    void CMTextChanged(TMessage& Message);
 
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
@@ -341,6 +339,8 @@ protected:
 private:
     friend class TCustomForm;
     enum THintTimerMode : uint8_t { htmNone, htmShow, htmHide };
+    // The application window's timer for showing and hiding hints.
+    static constexpr UINT_PTR HintTimerId = 0x4B48;
     void Idle(const MSG& Msg);
     bool IsKeyMsg(MSG& Msg);
     bool IsHintMsg(const MSG& Msg);

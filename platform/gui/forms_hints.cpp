@@ -6,8 +6,6 @@ using namespace Forms;
 
 namespace {
 
-constexpr UINT_PTR HintTimerId = 0x4B48;
-
 // The distance below the cursor's hot spot at which a hint shows: the height of the arrow cursor.
 constexpr int CursorHeightMargin = 20;
 
@@ -201,7 +199,7 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
                         ? Control->ClientToScreen(LParamToPoint(Message.LParam))
                         : LParamToPoint(Message.LParam);
     TControl* target = Forms::GetHintControl(FindDragTarget(screen, true));
-    if (target == nullptr || !target->GetShowHint()) {
+    if (target == nullptr) {
         CancelHint();
         return;
     }
@@ -236,7 +234,8 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
     // A handler may have destroyed the control.
     if (FHintControl != control) return;
     FHintActive = canShow;
-    if (canShow && !info.HintStr.empty()) {
+    bool shown = canShow && !info.HintStr.empty();
+    if (shown) {
         if (!FHintWindow && info.HintWindowClass) FHintWindow.reset(info.HintWindowClass(nullptr));
         if (!FHintWindow) return;
         FHintWindow->SetBiDiMode(control->GetBiDiMode());
@@ -247,14 +246,11 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
         FHintCursorRect = TRect{tl.X, tl.Y, br.X, br.Y};
         FHintWindow->SetColor(info.HintColor);
         FHintWindow->ActivateHintData(r, info.HintStr, info.HintData);
-        if (info.ReshowTimeout > 0)
-            StartHintTimer(info.ReshowTimeout, htmShow);
-        else
-            StartHintTimer(info.HideTimeout, htmHide);
-        return;
     }
     if (info.ReshowTimeout > 0)
         StartHintTimer(info.ReshowTimeout, htmShow);
+    else if (shown)
+        StartHintTimer(info.HideTimeout, htmHide);
     else
         HideHint();
 }

@@ -85,6 +85,29 @@ int RegionKind(const QRegion& R) {
     return R.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+// Combines two regions under an RGN_* mode; false for an unknown mode.
+bool CombineRegions(const QRegion& A, const QRegion& B, int Mode, QRegion& Out) {
+    switch (Mode) {
+    case RGN_AND:
+        Out = A.intersected(B);
+        return true;
+    case RGN_OR:
+        Out = A.united(B);
+        return true;
+    case RGN_XOR:
+        Out = A.xored(B);
+        return true;
+    case RGN_DIFF:
+        Out = A.subtracted(B);
+        return true;
+    case RGN_COPY:
+        Out = A;
+        return true;
+    default:
+        return false;
+    }
+}
+
 QRect LogicalRect(int L, int T, int R, int B) {
     if (R < L) std::swap(L, R);
     if (B < T) std::swap(T, B);
@@ -533,26 +556,9 @@ int ExtSelectClipRgn(HDC DC, HRGN Rgn, int Mode) {
         d->S.HasClip = false;
         d->S.Clip = QRegion();
     } else {
-        QRegion cur = d->S.HasClip ? d->S.Clip : DeviceSurfaceRegion(*d);
-        switch (Mode) {
-        case RGN_AND:
-            cur = cur.intersected(r->Rgn);
-            break;
-        case RGN_OR:
-            cur = cur.united(r->Rgn);
-            break;
-        case RGN_XOR:
-            cur = cur.xored(r->Rgn);
-            break;
-        case RGN_DIFF:
-            cur = cur.subtracted(r->Rgn);
-            break;
-        case RGN_COPY:
-            cur = r->Rgn;
-            break;
-        default:
-            return RGN_ERROR;
-        }
+        // RGN_COPY takes the region itself; the other modes combine it with the current clip.
+        QRegion cur = Mode == RGN_COPY ? r->Rgn : d->S.HasClip ? d->S.Clip : DeviceSurfaceRegion(*d);
+        if (!CombineRegions(cur, r->Rgn, Mode, cur)) return RGN_ERROR;
         d->S.HasClip = true;
         d->S.Clip = cur;
     }
@@ -706,25 +712,7 @@ int CombineRgn(HRGN Dest, HRGN Src1, HRGN Src2, int Mode) {
     TRegionObject* b = AsRegion(Src2);
     if (d == nullptr || a == nullptr || (Mode != RGN_COPY && b == nullptr)) return RGN_ERROR;
     QRegion r;
-    switch (Mode) {
-    case RGN_AND:
-        r = a->Rgn.intersected(b->Rgn);
-        break;
-    case RGN_OR:
-        r = a->Rgn.united(b->Rgn);
-        break;
-    case RGN_XOR:
-        r = a->Rgn.xored(b->Rgn);
-        break;
-    case RGN_DIFF:
-        r = a->Rgn.subtracted(b->Rgn);
-        break;
-    case RGN_COPY:
-        r = a->Rgn;
-        break;
-    default:
-        return RGN_ERROR;
-    }
+    if (!CombineRegions(a->Rgn, Mode == RGN_COPY ? QRegion() : b->Rgn, Mode, r)) return RGN_ERROR;
     d->Rgn = r;
     return RegionKind(r);
 }

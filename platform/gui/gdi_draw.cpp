@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace Gdi;
 
@@ -27,7 +26,6 @@ void SolidFill(TDC& D, const RECT& R, COLORREF Color) {
 }
 
 void PaintSpans(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, COLORREF Color) {
-    ClipSpans(D, Spans);
     FillSpansRop2(D, S, Spans, SolidPattern(ColorToValue(S, ResolveColor(D, Color))), R2_COPYPEN);
 }
 
@@ -194,11 +192,9 @@ QPen WidePen(const TPenInfo& P) {
 
 // Paints pen and gap pixels of one-pixel lines.
 void PaintLinePixels(TDC& D, const TSurface& S, TLineBuilder& L, const TPenInfo& P) {
-    ClipSpans(D, L.On);
     FillSpansRop2(D, S, L.On, SolidPattern(ColorToValue(S, P.Color)), D.S.Rop2);
     QRect touched = SpanBounds(L.On);
     if (D.S.BkMode == OPAQUE && !L.Off.empty()) {
-        ClipSpans(D, L.Off);
         FillSpansRop2(D, S, L.Off, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.BkColor))), D.S.Rop2);
         touched = touched.united(SpanBounds(L.Off));
     }
@@ -237,7 +233,6 @@ void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool 
     QImage m = PathMask(path, &qp, false, Qt::OddEvenFill, at);
     std::vector<TSpan> spans;
     MaskToSpans(m, at, spans);
-    ClipSpans(D, spans);
     FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
     Touch(D, SpanBounds(spans));
 }
@@ -279,7 +274,6 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
         }
         std::vector<TSpan> spans;
         MaskToSpans(fill, fat, spans);
-        ClipSpans(D, spans);
         FillSpansRop2(D, s, spans, brush, D.S.Rop2);
         Touch(D, SpanBounds(spans));
     }
@@ -287,7 +281,6 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
     if (!pen.Null && !outline.isNull()) {
         std::vector<TSpan> spans;
         MaskToSpans(outline, at, spans);
-        ClipSpans(D, spans);
         FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
         Touch(D, SpanBounds(spans));
     }
@@ -344,6 +337,31 @@ TPattern FocusPattern(TDC& D, const TSurface& S) {
     p.Tile = {bk, tx, tx, bk};
     p.Origin = DeviceOrigin(D);
     return p;
+}
+
+// Applies Rop over the one-pixel frame of Q (image coordinates), each pixel once.
+void FrameRop3(TDC& D, const TSurface& S, const QRect& Q, const TPattern& P, uint8_t Rop) {
+    FillRectRop3(D, S, QRect(Q.left(), Q.top(), Q.width(), 1), P, Rop);
+    if (Q.height() > 1) FillRectRop3(D, S, QRect(Q.left(), Q.bottom(), Q.width(), 1), P, Rop);
+    if (Q.height() > 2) {
+        FillRectRop3(D, S, QRect(Q.left(), Q.top() + 1, 1, Q.height() - 2), P, Rop);
+        if (Q.width() > 1) FillRectRop3(D, S, QRect(Q.right(), Q.top() + 1, 1, Q.height() - 2), P, Rop);
+    }
+}
+
+// Appends one span per row of R.
+void AppendRectSpans(const QRect& R, std::vector<TSpan>& Spans) {
+    for (int y = R.top(); y <= R.bottom(); ++y)
+        Spans.push_back(TSpan{R.left(), y, R.width()});
+}
+
+// Source positions of nearest-pixel scaling: destination pixel i of Dst takes source pixel
+// Origin + (2i + 1) * Src / (2 * Dst).
+std::vector<int> SampleMap(int Origin, int Src, int Dst) {
+    std::vector<int> map(size_t(std::max(Dst, 0)));
+    for (int i = 0; i < Dst; ++i)
+        map[size_t(i)] = Origin + int((int64_t(2 * i + 1) * Src) / (2 * int64_t(Dst)));
+    return map;
 }
 
 HBRUSH BrushArg(HBRUSH Brush) {
@@ -457,9 +475,7 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
     TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
     if (!brush.Null && !inner.isEmpty()) {
         std::vector<TSpan> spans;
-        for (int y = inner.top(); y <= inner.bottom(); ++y)
-            spans.push_back(TSpan{inner.left(), y, inner.width()});
-        ClipSpans(*d, spans);
+        AppendRectSpans(inner, spans);
         FillSpansRop2(*d, s, spans, brush, d->S.Rop2);
         Touch(*d, inner);
     }
@@ -468,9 +484,7 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
         std::vector<POINT> pts = {{Left, Top}, {Right - 1, Top}, {Right - 1, Bottom - 1}, {Left, Bottom - 1}};
         if (Right - Left == 1 || Bottom - Top == 1) {
             std::vector<TSpan> spans;
-            for (int y = outer.top(); y <= outer.bottom(); ++y)
-                spans.push_back(TSpan{outer.left(), y, outer.width()});
-            ClipSpans(*d, spans);
+            AppendRectSpans(outer, spans);
             FillSpansRop2(*d, s, spans, SolidPattern(ColorToValue(s, pen.Color)), d->S.Rop2);
             Touch(*d, outer);
             return 1;
@@ -488,9 +502,7 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
         QRegion(frame).subtracted(QRegion(frame.adjusted(pen.Width, pen.Width, -pen.Width, -pen.Width)));
     std::vector<TSpan> spans;
     for (const QRect& r : ring)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            spans.push_back(TSpan{r.left(), y, r.width()});
-    ClipSpans(*d, spans);
+        AppendRectSpans(r, spans);
     FillSpansRop2(*d, s, spans, SolidPattern(ColorToValue(s, pen.Color)), d->S.Rop2);
     Touch(*d, frame);
     return 1;
@@ -546,12 +558,7 @@ int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
     QRect q = ImageRect(*d, *Rect);
     if (p.Null || q.isEmpty()) return 1;
-    FillRectRop3(*d, s, QRect(q.left(), q.top(), q.width(), 1), p, 0xF0);
-    if (q.height() > 1) FillRectRop3(*d, s, QRect(q.left(), q.bottom(), q.width(), 1), p, 0xF0);
-    if (q.height() > 2) {
-        FillRectRop3(*d, s, QRect(q.left(), q.top() + 1, 1, q.height() - 2), p, 0xF0);
-        if (q.width() > 1) FillRectRop3(*d, s, QRect(q.right(), q.top() + 1, 1, q.height() - 2), p, 0xF0);
-    }
+    FrameRop3(*d, s, q, p, 0xF0);
     Touch(*d, q);
     return 1;
 }
@@ -576,12 +583,7 @@ BOOL DrawFocusRect(HDC DC, const RECT* Rect) {
     if (q.isEmpty()) return 1;
     TPattern p = FocusPattern(*d, s);
     // Each pixel of the frame is inverted once, so that a second call restores it.
-    FillRectRop3(*d, s, QRect(q.left(), q.top(), q.width(), 1), p, 0x5A);
-    if (q.height() > 1) FillRectRop3(*d, s, QRect(q.left(), q.bottom(), q.width(), 1), p, 0x5A);
-    if (q.height() > 2) {
-        FillRectRop3(*d, s, QRect(q.left(), q.top() + 1, 1, q.height() - 2), p, 0x5A);
-        if (q.width() > 1) FillRectRop3(*d, s, QRect(q.right(), q.top() + 1, 1, q.height() - 2), p, 0x5A);
-    }
+    FrameRop3(*d, s, q, p, 0x5A);
     Touch(*d, q);
     return 1;
 }
@@ -859,11 +861,9 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
         D.S.StretchMode == HALFTONE && useS && (SW > W || SH > H) && !Src->S.Indexed() && !dst.Indexed();
 
     // Destination column -> source column.
-    std::vector<int> colMap(static_cast<size_t>(W));
-    for (int i = 0; i < W; ++i) {
-        int k = oneToOne ? i : int((int64_t(2 * i + 1) * SW) / (2 * int64_t(W)));
-        colMap[size_t(i)] = SX + (mirrorX ? SW - 1 - k : k);
-    }
+    std::vector<int> colMap = SampleMap(0, SW, W);
+    for (int& k : colMap)
+        k = SX + (mirrorX ? SW - 1 - k : k);
     // Fast path: plain 32-bit copy.
     if (oneToOne && fore == 0xCC && Mask == nullptr && dst.Bpp == 32 && Src->S.Bpp == 32) {
         for (const QRect& c : ClipRects(D)) {
@@ -1057,7 +1057,8 @@ BOOL TransparentBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int 
     if (!dst.Valid()) return 1;
     QPoint off = ImageOffset(*d);
     QRect dr(X + off.x(), Y + off.y(), Width, Height);
-    int sx0 = XSrc + src.Offset.x(), sy0 = YSrc + src.Offset.y();
+    const std::vector<int> cols = SampleMap(XSrc + src.Offset.x(), SrcWidth, Width);
+    const std::vector<int> rows = SampleMap(YSrc + src.Offset.y(), SrcHeight, Height);
     uint32_t key = SwapRB(Transparent & 0xFFFFFF);
     if (!src.S.Indexed()) key = ColorToValue(src.S, Transparent & 0xFFFFFF);
     std::vector<uint32_t> line(size_t(src.S.Width)), out;
@@ -1065,16 +1066,15 @@ BOOL TransparentBlt(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int 
         QRect r = c.intersected(dr);
         if (r.isEmpty()) continue;
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            int sy = sy0 + int((int64_t(2 * (y - dr.top()) + 1) * SrcHeight) / (2 * int64_t(Height)));
+            int sy = rows[size_t(y - dr.top())];
             if (sy < 0 || sy >= src.S.Height) continue;
             LoadSpan(src.S, 0, sy, src.S.Width, line.data());
             out.resize(size_t(r.width()));
             LoadSpan(dst, r.left(), y, r.width(), out.data());
             for (int x = r.left(); x <= r.right(); ++x) {
-                int sx = sx0 + int((int64_t(2 * (x - dr.left()) + 1) * SrcWidth) / (2 * int64_t(Width)));
+                int sx = cols[size_t(x - dr.left())];
                 if (sx < 0 || sx >= src.S.Width) continue;
-                uint32_t v = line[size_t(sx)];
-                uint32_t rgb = src.S.Indexed() ? (v < uint32_t(src.S.PaletteSize) ? src.S.Palette[v] : 0) : v;
+                uint32_t rgb = src.S.Rgb(line[size_t(sx)]);
                 if (rgb == key) continue;
                 out[size_t(x - r.left())] = ColorToValue(dst, SwapRB(rgb));
             }
@@ -1101,43 +1101,40 @@ BOOL AlphaBlend(HDC DC, int X, int Y, int Width, int Height, HDC SrcDC, int XSrc
     QPoint off = ImageOffset(*d);
     QRect dr(X + off.x(), Y + off.y(), Width, Height);
     const uint32_t sca = Blend.SourceConstantAlpha;
+    const std::vector<int> cols = SampleMap(sx0, SrcWidth, Width);
+    const std::vector<int> rows = SampleMap(sy0, SrcHeight, Height);
     std::vector<uint32_t> line(size_t(src.S.Width)), out;
     for (const QRect& c : ClipRects(*d)) {
         QRect r = c.intersected(dr);
         if (r.isEmpty()) continue;
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            int sy = sy0 + int((int64_t(2 * (y - dr.top()) + 1) * SrcHeight) / (2 * int64_t(Height)));
+            int sy = rows[size_t(y - dr.top())];
             const uint32_t* raw =
                 src.S.Bpp == 32 ? reinterpret_cast<const uint32_t*>(src.S.Row(sy)) : nullptr;
             LoadSpan(src.S, 0, sy, src.S.Width, line.data());
             out.resize(size_t(r.width()));
             LoadSpan(dst, r.left(), y, r.width(), out.data());
             for (int x = r.left(); x <= r.right(); ++x) {
-                int sx = sx0 + int((int64_t(2 * (x - dr.left()) + 1) * SrcWidth) / (2 * int64_t(Width)));
-                uint32_t v = line[size_t(sx)];
-                if (src.S.Indexed()) v = v < uint32_t(src.S.PaletteSize) ? src.S.Palette[v] : 0;
+                int sx = cols[size_t(x - dr.left())];
+                uint32_t v = src.S.Rgb(line[size_t(sx)]);
                 uint32_t& o = out[size_t(x - r.left())];
                 uint32_t drgb = dst.Indexed() ? SwapRB(ValueToColor(dst, o)) : o;
-                uint32_t sr = v >> 16 & 0xFF, sg = v >> 8 & 0xFF, sb = v & 0xFF;
-                uint32_t dr_ = drgb >> 16 & 0xFF, dg = drgb >> 8 & 0xFF, db = drgb & 0xFF;
-                uint32_t rr, gg, bb;
                 if (perPixel) {
+                    uint32_t sr = v >> 16 & 0xFF, sg = v >> 8 & 0xFF, sb = v & 0xFF;
+                    uint32_t dr_ = drgb >> 16 & 0xFF, dg = drgb >> 8 & 0xFF, db = drgb & 0xFF;
                     uint32_t sa = raw[sx] >> 24;
                     // Premultiplied source scaled by the constant alpha, then "over".
                     sr = (sr * sca + 127) / 255;
                     sg = (sg * sca + 127) / 255;
                     sb = (sb * sca + 127) / 255;
                     sa = (sa * sca + 127) / 255;
-                    rr = std::min<uint32_t>(255, sr + (dr_ * (255 - sa) + 127) / 255);
-                    gg = std::min<uint32_t>(255, sg + (dg * (255 - sa) + 127) / 255);
-                    bb = std::min<uint32_t>(255, sb + (db * (255 - sa) + 127) / 255);
+                    uint32_t rr = std::min<uint32_t>(255, sr + (dr_ * (255 - sa) + 127) / 255);
+                    uint32_t gg = std::min<uint32_t>(255, sg + (dg * (255 - sa) + 127) / 255);
+                    uint32_t bb = std::min<uint32_t>(255, sb + (db * (255 - sa) + 127) / 255);
+                    o = ColorToValue(dst, SwapRB(rr << 16 | gg << 8 | bb));
                 } else {
-                    rr = (sr * sca + dr_ * (255 - sca) + 127) / 255;
-                    gg = (sg * sca + dg * (255 - sca) + 127) / 255;
-                    bb = (sb * sca + db * (255 - sca) + 127) / 255;
+                    o = ColorToValue(dst, SwapRB(BlendRgb(v, drgb, sca)));
                 }
-                uint32_t rgb = rr << 16 | gg << 8 | bb;
-                o = dst.Indexed() ? ColorToValue(dst, SwapRB(rgb)) : ColorToValue(dst, SwapRB(rgb));
             }
             StoreSpan(dst, r.left(), y, r.width(), out.data());
         }
@@ -1260,17 +1257,13 @@ int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, i
     TDC* d = LookupDC(DC);
     if (d == nullptr || Info == nullptr || Bits == nullptr || Lines == 0) return 0;
     const BITMAPINFOHEADER& ih = Info->bmiHeader;
-    bool topDown = ih.biSize >= 40 && ih.biHeight < 0;
+    bool topDown = ih.biSize != sizeof(BITMAPCOREHEADER) && ih.biHeight < 0;
     // A header describing only the rows given.
-    size_t used = DIBInfoSize(Info, Usage);
-    std::vector<uint8_t> hdr(std::max<size_t>(used, size_t(ih.biSize) + 256 * 4 + 12), 0);
-    std::memcpy(hdr.data(), Info, used);
-    auto* part = reinterpret_cast<BITMAPINFO*>(hdr.data());
-    part->bmiHeader.biHeight = topDown ? -LONG(Lines) : LONG(Lines);
+    std::vector<uint8_t> hdr;
     TBlitSource src;
     std::vector<uint32_t> pal;
     std::vector<uint8_t> dec;
-    if (!DIBSurface(part, Bits, Usage, d, src.S, pal, dec)) return 0;
+    if (!DIBSurface(PartialDIBInfo(Info, Usage, Lines, hdr), Bits, Usage, d, src.S, pal, dec)) return 0;
     QPoint off = ImageOffset(*d);
     for (DWORD j = 0; j < Height; ++j) {
         int dibRow = topDown ? YSrc + int(j) : YSrc + int(Height) - 1 - int(j);

@@ -370,16 +370,7 @@ BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT, H
     }
     if (haveColor) color.S = SurfaceOf(*ic->Color);
     int h = ic->Height;
-    bool alpha = false;
-    if (haveColor && color.S.Bpp == 32 && ic->Color->IsDIB)
-        for (int y = 0; y < color.S.Height && !alpha; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(color.S.Row(y));
-            for (int x = 0; x < color.S.Width; ++x)
-                if (row[x] >> 24) {
-                    alpha = true;
-                    break;
-                }
-        }
+    bool alpha = haveColor && ic->Color->IsDIB && ic->Color->AnyHighByte();
     int dx = X + off.x(), dy = Y + off.y();
     if (alpha && (Flags & DI_NORMAL) == DI_NORMAL) {
         // Straight alpha: blend each pixel over the destination.
@@ -400,10 +391,7 @@ BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT, H
                         uint32_t s = srow[sx], a = s >> 24;
                         uint32_t& o = out[size_t(x - r.left())];
                         uint32_t drgb = dst.Indexed() ? SwapRB(ValueToColor(dst, o)) : o;
-                        auto mix = [&](int sh) {
-                            return (((s >> sh) & 0xFF) * a + ((drgb >> sh) & 0xFF) * (255 - a) + 127) / 255;
-                        };
-                        o = ColorToValue(dst, SwapRB(mix(16) << 16 | mix(8) << 8 | mix(0)));
+                        o = ColorToValue(dst, SwapRB(BlendRgb(s, drgb, a)));
                     }
                     StoreSpan(dst, r.left(), y, r.width(), out.data());
                 }

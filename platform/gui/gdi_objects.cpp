@@ -25,6 +25,29 @@ TTable& Table() {
 constexpr int64_t MaxBitmapSide = 32768;
 constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
 
+// Bytes per row (padded to 32 bits) of a bitmap of the given geometry; 0 when the geometry is not one
+// that is accepted.
+int64_t CheckedStride(int64_t Width, int64_t Height, int BitCount) {
+    if (Width <= 0 || Height <= 0 || Width > MaxBitmapSide || Height > MaxBitmapSide) return 0;
+    if (BitCount != 1 && BitCount != 4 && BitCount != 8 && BitCount != 16 && BitCount != 24 && BitCount != 32)
+        return 0;
+    int64_t stride = ((Width * BitCount + 31) / 32) * 4;
+    return stride * Height > MaxBitmapBytes ? 0 : stride;
+}
+
+// Palette entries of a table of 0x00RRGGBB colours.
+std::vector<PALETTEENTRY> PaletteEntries(const std::vector<uint32_t>& Colors) {
+    std::vector<PALETTEENTRY> out;
+    for (uint32_t c : Colors) {
+        PALETTEENTRY e;
+        e.peRed = uint8_t(c >> 16);
+        e.peGreen = uint8_t(c >> 8);
+        e.peBlue = uint8_t(c);
+        out.push_back(e);
+    }
+    return out;
+}
+
 } // namespace
 
 std::recursive_mutex& TableLock() {
@@ -88,12 +111,9 @@ HRGN NewRegion(const QRegion& R) {
 }
 
 bool AllocateBitmap(TBitmapObject& B, int Width, int Height, int BitCount, bool BottomUp) {
-    if (Width <= 0 || Height <= 0 || Width > MaxBitmapSide || Height > MaxBitmapSide) return false;
-    if (BitCount != 1 && BitCount != 4 && BitCount != 8 && BitCount != 16 && BitCount != 24 && BitCount != 32)
-        return false;
-    int64_t stride = ((int64_t(Width) * BitCount + 31) / 32) * 4;
+    int64_t stride = CheckedStride(Width, Height, BitCount);
+    if (stride == 0) return false;
     int64_t bytes = stride * Height;
-    if (bytes > MaxBitmapBytes) return false;
     B.Width = Width;
     B.Height = Height;
     B.BitCount = BitCount;
@@ -122,6 +142,20 @@ std::shared_ptr<TBitmapObject> CloneBitmap(const TBitmapObject& B) {
     return c;
 }
 
+bool TBitmapObject::AnyHighByte() const {
+    if (BitCount != 32 || Bits == nullptr) return false;
+    for (uint32_t v : Storage)
+        if ((v >> 24) != 0) return true;
+    return false;
+}
+
+HBITMAP RegisterBitmapCopy(const TBitmapObject& B) {
+    auto* o = new TBitmapObject;
+    *o = std::move(*CloneBitmap(B));
+    o->Bits = reinterpret_cast<uint8_t*>(o->Storage.data());
+    return Register(o);
+}
+
 TSurface SurfaceOf(TBitmapObject& B) {
     TSurface s;
     if (B.Bits == nullptr) return s;
@@ -139,9 +173,6 @@ TSurface SurfaceOf(TBitmapObject& B) {
     return s;
 }
 
-// Default colour tables for bitmaps of up to 8 bits without their own.
-const std::vector<uint32_t>& DefaultColors(int Bpp);
-
 const std::vector<uint32_t>& DefaultColors(int Bpp) {
     static const std::vector<uint32_t> mono = {0x000000, 0xFFFFFF};
     static const std::vector<uint32_t> vga = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
@@ -149,9 +180,7 @@ const std::vector<uint32_t>& DefaultColors(int Bpp) {
                                               0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     static const std::vector<uint32_t> pal256 = [] {
         // The 16 VGA colours, a 6x6x6 colour cube and a grey ramp.
-        std::vector<uint32_t> p = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                   0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        std::vector<uint32_t> p = vga;
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
@@ -236,6 +265,20 @@ size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage) {
     return n;
 }
 
+BITMAPINFO* PartialDIBInfo(const BITMAPINFO* Info, UINT Usage, UINT Lines, std::vector<uint8_t>& Storage) {
+    size_t used = DIBInfoSize(Info, Usage);
+    Storage.assign(std::max<size_t>(used, size_t(Info->bmiHeader.biSize) + 256 * 4 + 12), 0);
+    std::memcpy(Storage.data(), Info, used);
+    auto* part = reinterpret_cast<BITMAPINFO*>(Storage.data());
+    if (Info->bmiHeader.biSize == sizeof(BITMAPCOREHEADER)) {
+        // Core headers have 16-bit sizes and are always bottom-up.
+        reinterpret_cast<BITMAPCOREHEADER*>(part)->bcHeight = WORD(Lines);
+        return part;
+    }
+    part->bmiHeader.biHeight = Info->bmiHeader.biHeight < 0 ? -LONG(Lines) : LONG(Lines);
+    return part;
+}
+
 bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,
                 std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded) {
     if (Info == nullptr || Bits == nullptr) return false;
@@ -259,10 +302,8 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
     }
     bool topDown = hh < 0;
     if (hh < 0) hh = -hh;
-    if (w <= 0 || hh <= 0 || w > MaxBitmapSide || hh > MaxBitmapSide) return false;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-    int64_t stride = ((int64_t(w) * bpp + 31) / 32) * 4;
-    if (stride * hh > MaxBitmapBytes) return false;
+    int64_t stride = CheckedStride(w, hh, bpp);
+    if (stride == 0) return false;
     Out = TSurface();
     Out.Width = w;
     Out.Height = hh;
@@ -283,14 +324,11 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
                 PalOut.push_back(c);
             }
         } else {
+            // Colour tables are blue, green, red triples (core headers) or quads.
+            const int entry = core ? 3 : 4;
             for (int i = 0; i < n; ++i) {
-                if (core) {
-                    const uint8_t* t = after + i * 3;
-                    PalOut.push_back(uint32_t(t[2]) << 16 | uint32_t(t[1]) << 8 | t[0]);
-                } else {
-                    const uint8_t* q = after + i * 4;
-                    PalOut.push_back(uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0]);
-                }
+                const uint8_t* t = after + i * entry;
+                PalOut.push_back(uint32_t(t[2]) << 16 | uint32_t(t[1]) << 8 | t[0]);
             }
         }
         Out.Palette = PalOut.data();
@@ -393,13 +431,7 @@ TGdiObject* MakeStock(int Index) {
         break;
     case DEFAULT_PALETTE: {
         auto* p = new TPaletteObject;
-        for (uint32_t c : DefaultColors(4)) {
-            PALETTEENTRY e;
-            e.peRed = uint8_t(c >> 16);
-            e.peGreen = uint8_t(c >> 8);
-            e.peBlue = uint8_t(c);
-            p->Entries.push_back(e);
-        }
+        p->Entries = PaletteEntries(DefaultColors(4));
         o = p;
         break;
     }
@@ -547,7 +579,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* PackedDIB, UINT Usage) {
         LoadSpan(s, 0, y, s.Width, row.data());
         if (s.Indexed())
             for (uint32_t& v : row)
-                v = v < uint32_t(s.PaletteSize) ? s.Palette[v] : 0;
+                v = s.Rgb(v);
         StoreSpan(d, 0, y, s.Width, row.data());
     }
     auto* b = new TBrushObject;
@@ -802,8 +834,7 @@ static void CopyPixels(const TSurface& D, int DX, int DY, const TSurface& S, int
         LoadSpan(S, SX, SY + y, W, row.data());
         if (!samePal) {
             for (int x = 0; x < W; ++x) {
-                uint32_t rgb =
-                    S.Indexed() ? (row[x] < uint32_t(S.PaletteSize) ? S.Palette[row[x]] : 0) : row[x];
+                uint32_t rgb = S.Rgb(row[x]);
                 if (D.Indexed()) {
                     if (rgb != last) {
                         last = rgb;
@@ -837,18 +868,13 @@ int SetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, 
     std::vector<uint32_t> pal;
     std::vector<uint8_t> dec;
     // The bits hold Lines rows starting at DIB row Start.
-    BITMAPINFO* tmp = nullptr;
-    std::vector<uint8_t> hdr;
     const BITMAPINFOHEADER& ih = Info->bmiHeader;
     int fullH = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
     if (Start >= UINT(fullH) || Lines == 0) return 0;
     Lines = std::min<UINT>(Lines, UINT(fullH) - Start);
-    size_t used = DIBInfoSize(Info, Usage);
-    hdr.assign(std::max<size_t>(used, ih.biSize + 256 * 4 + 12), 0);
-    std::memcpy(hdr.data(), Info, used);
-    tmp = reinterpret_cast<BITMAPINFO*>(hdr.data());
-    tmp->bmiHeader.biHeight = ih.biHeight < 0 ? -LONG(Lines) : LONG(Lines);
-    if (!DIBSurface(tmp, Bits, Usage, LookupDC(DC), src, pal, dec)) return 0;
+    std::vector<uint8_t> hdr;
+    if (!DIBSurface(PartialDIBInfo(Info, Usage, Lines, hdr), Bits, Usage, LookupDC(DC), src, pal, dec))
+        return 0;
     TSurface dst = SurfaceOf(*b);
     int w = std::min(src.Width, dst.Width);
     for (UINT k = 0; k < Lines; ++k) {
@@ -1002,13 +1028,7 @@ HPALETTE CreatePalette(const LOGPALETTE* Palette) {
 
 HPALETTE CreateHalftonePalette(HDC) {
     auto* p = new TPaletteObject;
-    for (uint32_t c : DefaultColors(8)) {
-        PALETTEENTRY e;
-        e.peRed = uint8_t(c >> 16);
-        e.peGreen = uint8_t(c >> 8);
-        e.peBlue = uint8_t(c);
-        p->Entries.push_back(e);
-    }
+    p->Entries = PaletteEntries(DefaultColors(8));
     return Register(p);
 }
 
@@ -1114,20 +1134,8 @@ BOOL GetIconInfo(HICON Icon, ICONINFO* Info) {
     Info->yHotspot = DWORD(ic->HotY);
     Info->hbmMask = nullptr;
     Info->hbmColor = nullptr;
-    if (ic->Mask) {
-        auto* m = new TBitmapObject;
-        *static_cast<TBitmapObject*>(m) = *CloneBitmap(*ic->Mask);
-        m->Bits = reinterpret_cast<uint8_t*>(m->Storage.data());
-        m->SelectCount = 0;
-        Info->hbmMask = Register(m);
-    }
-    if (ic->Color) {
-        auto* c = new TBitmapObject;
-        *static_cast<TBitmapObject*>(c) = *CloneBitmap(*ic->Color);
-        c->Bits = reinterpret_cast<uint8_t*>(c->Storage.data());
-        c->SelectCount = 0;
-        Info->hbmColor = Register(c);
-    }
+    if (ic->Mask) Info->hbmMask = RegisterBitmapCopy(*ic->Mask);
+    if (ic->Color) Info->hbmColor = RegisterBitmapCopy(*ic->Color);
     return 1;
 }
 
@@ -1150,11 +1158,8 @@ QImage* BitmapImage(HBITMAP Bitmap) {
     for (int y = 0; y < b->Height; ++y) {
         LoadSpan(s, 0, y, b->Width, row.data());
         auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < b->Width; ++x) {
-            uint32_t v = row[size_t(x)];
-            if (s.Indexed()) v = v < uint32_t(s.PaletteSize) ? s.Palette[v] : 0;
-            d[x] = 0xFF000000u | v;
-        }
+        for (int x = 0; x < b->Width; ++x)
+            d[x] = 0xFF000000u | s.Rgb(row[size_t(x)]);
     }
     b->View = img;
     return &b->View;

@@ -84,11 +84,15 @@ struct TBitmapObject : TGdiObject {
     QImage View; // BitmapImage()'s image
     SIZE Dimension;
     uint8_t* Row(int Y) { return Bits + ptrdiff_t(BottomUp ? Height - 1 - Y : Y) * Stride; }
+    // A 32-bit bitmap with any pixel whose high byte is set (read as alpha where the caller wants it).
+    bool AnyHighByte() const;
 };
 
 // Allocates pixels (zeroed) for a bitmap of the given geometry; false when the size is unreasonable.
 bool AllocateBitmap(TBitmapObject& B, int Width, int Height, int BitCount, bool BottomUp);
 std::shared_ptr<TBitmapObject> CloneBitmap(const TBitmapObject& B);
+// A new registered bitmap object holding a copy of B's pixels.
+HBITMAP RegisterBitmapCopy(const TBitmapObject& B);
 
 // Icons: an AND mask and a colour image (both owned).
 struct TIconObject {
@@ -203,6 +207,8 @@ struct TSurface {
     uint8_t* Row(int Y) const { return Bits + ptrdiff_t(Y) * Stride; }
     bool Indexed() const { return Bpp <= 8; }
     uint32_t ValueMask() const { return Bpp <= 8 ? (1u << Bpp) - 1 : 0xFFFFFFu; }
+    // The 0x00RRGGBB colour of a value read from this surface (indexes outside the table are black).
+    uint32_t Rgb(uint32_t V) const { return !Indexed() ? V : V < uint32_t(PaletteSize) ? Palette[V] : 0; }
 };
 
 TSurface SurfaceOf(TBitmapObject& B);
@@ -214,6 +220,11 @@ uint32_t ColorToValue(const TSurface& S, COLORREF C);
 COLORREF ValueToColor(const TSurface& S, uint32_t V);
 inline uint32_t SwapRB(uint32_t C) {
     return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+}
+// Straight alpha blend of two 0x00RRGGBB colours: S weighted A / 255, D the rest, rounded.
+inline uint32_t BlendRgb(uint32_t S, uint32_t D, uint32_t A) {
+    auto ch = [&](int Sh) { return (((S >> Sh) & 0xFF) * A + ((D >> Sh) & 0xFF) * (255 - A) + 127) / 255; };
+    return ch(16) << 16 | ch(8) << 8 | ch(0);
 }
 int NearestIndex(const uint32_t* Palette, int Count, uint32_t Rgb);
 void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out);
@@ -259,16 +270,16 @@ void Touch(TDC& D, const QRect& R);
 
 // Fills a rectangle (image coordinates) through the clip with a pattern under a ternary operation.
 void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop);
-// Fills a list of spans (image coordinates, already inside the surface) through the clip under a
-// binary operation.
 struct TSpan {
     int X;
     int Y;
     int N;
 };
-void FillSpansRop2(TDC& D, const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Rop2);
-// Clips a span list to the DC's clip.
-void ClipSpans(TDC& D, std::vector<TSpan>& Spans);
+// Clips a list of spans (image coordinates) to the DC's clip, then fills what is left under a binary
+// operation. Spans is left holding the clipped spans, so callers can report what was drawn.
+void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const TPattern& P, int Rop2);
+// Clips a span list to one rectangle.
+void ClipSpans(const QRect& Clip, std::vector<TSpan>& Spans);
 
 // Spans of the set pixels of an 8-bit coverage mask placed at image position At.
 void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out);
@@ -347,6 +358,8 @@ const std::vector<uint32_t>& DefaultColors(int Bpp);
 
 // Bytes of a BITMAPINFO: the header and the colour table or masks that follow it.
 size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage);
+// A copy of Info (kept in Storage) that describes only Lines rows, in Info's row order.
+BITMAPINFO* PartialDIBInfo(const BITMAPINFO* Info, UINT Usage, UINT Lines, std::vector<uint8_t>& Storage);
 
 // A surface over packed DIB bits (no copy). Palette storage is kept in PalOut.
 bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,

@@ -388,10 +388,8 @@ TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
             uint32_t out;
             if (mono)
                 out = v != 0 ? bk : tx;
-            else if (ps.Indexed())
-                out = ColorToValue(S, SwapRB(v < uint32_t(ps.PaletteSize) ? ps.Palette[v] : 0));
             else
-                out = ColorToValue(S, SwapRB(v));
+                out = ColorToValue(S, SwapRB(ps.Rgb(v)));
             p.Tile[size_t(y) * size_t(p.W) + size_t(x)] = out;
         }
     }
@@ -437,31 +435,46 @@ void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, 
     }
 }
 
-void ClipSpans(TDC& D, std::vector<TSpan>& Spans) {
+namespace {
+
+// The part of span S inside rectangle C; false when nothing is left.
+inline bool ClipSpan(const TSpan& S, const QRect& C, TSpan& Out) {
+    if (S.Y < C.top() || S.Y > C.bottom()) return false;
+    int a = std::max(S.X, C.left()), b = std::min(S.X + S.N, C.right() + 1);
+    Out = TSpan{a, S.Y, b - a};
+    return b > a;
+}
+
+} // namespace
+
+void ClipSpans(const QRect& Clip, std::vector<TSpan>& Spans) {
+    size_t o = 0;
+    for (const TSpan& s : Spans) {
+        TSpan t{};
+        if (ClipSpan(s, Clip, t)) Spans[o++] = t;
+    }
+    Spans.resize(o);
+}
+
+// Clips a span list to the DC's clip.
+static void ClipSpans(TDC& D, std::vector<TSpan>& Spans) {
     const std::vector<QRect>& clip = ClipRects(D);
     if (clip.size() == 1) {
-        const QRect& c = clip[0];
-        size_t o = 0;
-        for (const TSpan& s : Spans) {
-            if (s.Y < c.top() || s.Y > c.bottom()) continue;
-            int a = std::max(s.X, c.left()), b = std::min(s.X + s.N, c.right() + 1);
-            if (b > a) Spans[o++] = TSpan{a, s.Y, b - a};
-        }
-        Spans.resize(o);
+        ClipSpans(clip[0], Spans);
         return;
     }
     std::vector<TSpan> out;
     out.reserve(Spans.size());
     for (const TSpan& s : Spans)
         for (const QRect& c : clip) {
-            if (s.Y < c.top() || s.Y > c.bottom()) continue;
-            int a = std::max(s.X, c.left()), b = std::min(s.X + s.N, c.right() + 1);
-            if (b > a) out.push_back(TSpan{a, s.Y, b - a});
+            TSpan t{};
+            if (ClipSpan(s, c, t)) out.push_back(t);
         }
     Spans.swap(out);
 }
 
-void FillSpansRop2(TDC&, const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Rop2) {
+void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const TPattern& P, int Rop2) {
+    ClipSpans(D, Spans);
     if (P.Null) return;
     const uint32_t mask = S.ValueMask();
     std::vector<uint32_t> d, pat, orig;

@@ -230,10 +230,8 @@ std::shared_ptr<TFontFace> FaceOf(HFONT Font) {
 }
 
 TFontFace& CurrentFace(TDC& D) {
-    TFontObject* f = AsFont(D.S.Font);
-    if (f == nullptr) f = AsFont(Windows::GetStockObject(SYSTEM_FONT));
-    if (!f->Face) f->Face = Realize(f->Log);
-    return *f->Face;
+    // The font object keeps the face alive while it is selected.
+    return *FaceOf(D.S.Font);
 }
 
 } // namespace Gdi
@@ -421,16 +419,7 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
         }
     }
     if (!spans.empty()) {
-        if (ClipTo != nullptr) {
-            std::vector<TSpan> out;
-            for (const TSpan& s : spans) {
-                if (s.Y < ClipTo->top() || s.Y > ClipTo->bottom()) continue;
-                int a = std::max(s.X, ClipTo->left()), b = std::min(s.X + s.N, ClipTo->right() + 1);
-                if (b > a) out.push_back(TSpan{a, s.Y, b - a});
-            }
-            spans.swap(out);
-        }
-        ClipSpans(D, spans);
+        if (ClipTo != nullptr) ClipSpans(*ClipTo, spans);
         FillSpansRop2(D, S, spans, SolidPattern(value), R2_COPYPEN);
     }
 }

@@ -403,22 +403,7 @@ void TBitmap::Assign(TPersistent* Source) {
         if (b == this) return;
         FreeContext();
         HBITMAP copy = nullptr;
-        if (Gdi::TBitmapObject* src = Gdi::AsBitmap(b->FHandle)) {
-            auto clone = Gdi::CloneBitmap(*src);
-            auto* o = new Gdi::TBitmapObject;
-            o->Width = clone->Width;
-            o->Height = clone->Height;
-            o->BitCount = clone->BitCount;
-            o->Stride = clone->Stride;
-            o->BottomUp = clone->BottomUp;
-            o->IsDIB = clone->IsDIB;
-            o->MonoDDB = clone->MonoDDB;
-            o->Is565 = clone->Is565;
-            o->Colors = clone->Colors;
-            o->Storage = std::move(clone->Storage);
-            o->Bits = reinterpret_cast<uint8_t*>(o->Storage.data());
-            copy = Gdi::Register(o);
-        }
+        if (Gdi::TBitmapObject* src = Gdi::AsBitmap(b->FHandle)) copy = Gdi::RegisterBitmapCopy(*src);
         if (FHandle != nullptr) DeleteObject(FHandle);
         if (FPalette != nullptr) DeleteObject(FPalette);
         FPalette = nullptr;
@@ -621,6 +606,12 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
                 src = pixels.data();
             }
         }
+        // Position and width of each channel's mask, for converting bit fields.
+        uint32_t shift[3], bits[3];
+        for (int c = 0; c < 3; ++c) {
+            shift[c] = MaskShift(masks[c]);
+            bits[c] = MaskBits(masks[c]);
+        }
         FreeContext();
         HBITMAP bmp = MakeDIB(int(w), int(h), pf, false, bpp <= 8 ? &colors : nullptr);
         Gdi::TBitmapObject* b = Gdi::AsBitmap(bmp);
@@ -638,7 +629,7 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
                                                   uint32_t(in[4 * x + 3]) << 24);
                 uint32_t ch[3];
                 for (int c = 0; c < 3; ++c)
-                    ch[c] = Scale((v & masks[c]) >> MaskShift(masks[c]), MaskBits(masks[c]));
+                    ch[c] = Scale((v & masks[c]) >> shift[c], bits[c]);
                 uint8_t* p = out + (bpp == 16 ? 3 : 4) * x;
                 p[0] = uint8_t(ch[2]);
                 p[1] = uint8_t(ch[1]);

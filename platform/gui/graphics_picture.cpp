@@ -269,11 +269,8 @@ void TIcon::SaveToStream(TStream* Stream) {
                 u32(p[x]);
         } else {
             if (cs.Valid()) Gdi::LoadSpan(cs, 0, y, w, row.data());
-            for (int x = 0; x < w; ++x) {
-                uint32_t v = row[size_t(x)];
-                if (cs.Indexed()) v = v < uint32_t(cs.PaletteSize) ? cs.Palette[v] : 0;
-                u32(v & 0xFFFFFF);
-            }
+            for (int x = 0; x < w; ++x)
+                u32(cs.Rgb(row[size_t(x)]) & 0xFFFFFF);
         }
     }
     for (int k = 0; k < h; ++k) {

@@ -61,35 +61,30 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
     TSurface ms;
     if (mb != nullptr) ms = SurfaceOf(*mb);
     int count = std::max(1, b->Width / L.Width);
-    bool alpha = false;
-    if (b->BitCount == 32)
-        for (int y = 0; y < b->Height && !alpha; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(s.Row(y));
-            for (int x = 0; x < b->Width; ++x)
-                if ((row[x] >> 24) != 0 && b->IsDIB) {
-                    alpha = true;
-                    break;
-                }
-        }
-    std::vector<uint32_t> row(static_cast<size_t>(b->Width)),
-        mrow(static_cast<size_t>(mb != nullptr ? mb->Width : 1));
-    for (int k = 0; k < count; ++k) {
-        TImage img;
+    const bool alpha = b->IsDIB && b->AnyHighByte();
+    out.resize(size_t(count));
+    for (TImage& img : out) {
         img.Pixels.assign(size_t(L.Width) * size_t(L.Height), 0);
         img.Mask.assign(size_t(L.Width) * size_t(L.Height), 0);
         img.HasAlpha = alpha;
-        for (int y = 0; y < L.Height && y < b->Height; ++y) {
-            LoadSpan(s, 0, y, b->Width, row.data());
-            const uint32_t* raw = b->BitCount == 32 ? reinterpret_cast<const uint32_t*>(s.Row(y)) : nullptr;
-            if (mb != nullptr && y < mb->Height) LoadSpan(ms, 0, y, mb->Width, mrow.data());
+    }
+    // Each row of the strip is read once and dealt out to the images it holds.
+    std::vector<uint32_t> row(static_cast<size_t>(b->Width)),
+        mrow(static_cast<size_t>(mb != nullptr ? mb->Width : 1));
+    for (int y = 0; y < L.Height && y < b->Height; ++y) {
+        LoadSpan(s, 0, y, b->Width, row.data());
+        const uint32_t* raw = b->BitCount == 32 ? reinterpret_cast<const uint32_t*>(s.Row(y)) : nullptr;
+        const bool maskRow = mb != nullptr && y < mb->Height;
+        if (maskRow) LoadSpan(ms, 0, y, mb->Width, mrow.data());
+        for (int k = 0; k < count; ++k) {
+            TImage& img = out[size_t(k)];
             for (int x = 0; x < L.Width; ++x) {
                 int sx = k * L.Width + x;
                 if (sx >= b->Width) break;
-                uint32_t v = row[size_t(sx)];
-                if (s.Indexed()) v = v < uint32_t(s.PaletteSize) ? s.Palette[v] : 0;
+                uint32_t v = s.Rgb(row[size_t(sx)]);
                 if (alpha) v |= raw[sx] & 0xFF000000u;
                 img.Pixels[size_t(y * L.Width + x)] = v;
-                if (mb != nullptr && sx < mb->Width && y < mb->Height) {
+                if (maskRow && sx < mb->Width) {
                     uint32_t m = mrow[size_t(sx)];
                     bool transparent =
                         ms.Indexed() ? (SwapRB(ValueToColor(ms, m)) == 0xFFFFFF) : m == 0xFFFFFF;
@@ -97,11 +92,11 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
                 }
             }
         }
-        if (alpha && L.Masked() && mb == nullptr)
+    }
+    if (alpha && L.Masked() && mb == nullptr)
+        for (TImage& img : out)
             for (size_t i = 0; i < img.Pixels.size(); ++i)
                 img.Mask[i] = (img.Pixels[i] >> 24) == 0 ? 1 : 0;
-        out.push_back(std::move(img));
-    }
     return out;
 }
 
@@ -163,10 +158,7 @@ void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int
                     uint32_t a = p >> 24;
                     if (a == 0) continue;
                     uint32_t drgb = dst.Indexed() ? SwapRB(ValueToColor(dst, o)) : o;
-                    auto mixa = [&](int sh) {
-                        return (((rgb >> sh) & 0xFF) * a + ((drgb >> sh) & 0xFF) * (255 - a) + 127) / 255;
-                    };
-                    rgb = mixa(16) << 16 | mixa(8) << 8 | mixa(0);
+                    rgb = BlendRgb(rgb, drgb, a);
                 }
                 o = toValue(rgb);
             }
@@ -353,10 +345,7 @@ int ImageList_ReplaceIcon(HIMAGELIST List, int Index, HICON Icon) {
     if (imgs.empty()) return -1;
     // Icons with alpha keep it.
     if (ic->Color && ic->Color->BitCount == 32 && ic->Width == l->Width && ic->Height == l->Height) {
-        bool alpha = false;
-        for (size_t k = 0; k < ic->Color->Storage.size(); ++k)
-            alpha |= (ic->Color->Storage[k] >> 24) != 0;
-        if (alpha) {
+        if (ic->Color->AnyHighByte()) {
             TSurface cs = SurfaceOf(*ic->Color);
             for (int y = 0; y < l->Height; ++y) {
                 auto* row = reinterpret_cast<const uint32_t*>(cs.Row(y));

@@ -7,8 +7,6 @@
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 
 KELVOR_ENUM_TYPEINFO(TMenuBreak, "mbNone", "mbBreak", "mbBarBreak")
 KELVOR_ENUM_TYPEINFO(TMenuItemAutoFlag, "maAutomatic", "maManual", "maParent")
@@ -172,8 +170,6 @@ bool MenuMessage(TMenu* Menu, TMessage& M) {
         return false;
     }
 }
-
-void PopupListWndProc(TMessage& M);
 
 HWND& PopupListHandle() {
     static HWND h = nullptr;
@@ -843,10 +839,8 @@ bool TMenu::DispatchPopup(HMENU AHandle) {
 
 bool TMenu::IsShortCut(TWMKey& Message) {
     if (FWindowHandle == nullptr) return false;
-    TShortCut sc = static_cast<uint8_t>(Message.CharCode());
-    if (Windows::GetKeyState(VK_SHIFT) < 0) sc += scShift;
-    if (Windows::GetKeyState(VK_CONTROL) < 0) sc += scCtrl;
-    if ((Message.KeyData() & 0x20000000) != 0) sc += scAlt;
+    TShortCut sc = Menus::ShortCut(static_cast<uint8_t>(Message.CharCode()),
+                                   Controls::KeyDataToShiftState(Message.KeyData()));
     TMenuItem* found = nullptr;
     enum { crDisabled, crClicked, crShortCutMoved } result;
     do {
@@ -932,10 +926,6 @@ void TMenu::Notification(TComponent* AComponent, TOperation Operation) {
 // ---------------------------------------------------------------------------------------------------
 
 TMainMenu::TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
-
-HMENU TMainMenu::GetHandle() {
-    return TMenu::GetHandle();
-}
 
 void TMainMenu::MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild) {
     if (FWindowHandle != nullptr && Windows::IsWindow(FWindowHandle) &&
@@ -1081,14 +1071,10 @@ AnsiString KeyName(uint8_t Key) {
     return AnsiString();
 }
 
-bool TakeFront(AnsiString& Text, const char* Front) {
-    size_t n = std::strlen(Front);
-    if (Text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(Text[i])) !=
-            std::tolower(static_cast<unsigned char>(Front[i])))
-            return false;
-    Text.erase(0, n);
+// Takes Front (in any case) off the front of Text; false when Text does not start with it.
+bool TakeFront(AnsiString& Text, const AnsiString& Front) {
+    if (!Sysutils::SameText(Text.substr(0, Front.size()), Front)) return false;
+    Text.erase(0, Front.size());
     return true;
 }
 

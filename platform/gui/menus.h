@@ -286,7 +286,6 @@ class TMainMenu : public TMenu {
 public:
     explicit TMainMenu(TComponent* AOwner);
     AnsiString ClassName() const override { return "TMainMenu"; }
-    HMENU GetHandle() override;
     bool GetAutoMerge() const { return FAutoMerge; }
     void SetAutoMerge(bool Value) { FAutoMerge = Value; }
 

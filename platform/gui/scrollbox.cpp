@@ -56,7 +56,7 @@ int TControlScrollBar::ControlSize(bool ControlSB, bool AssumeSB) {
     HWND h = FControl->GetHandle();
     LONG_PTR style = Windows::GetWindowLong(h, GWL_STYLE);
     int borderAdjust = (style & (WS_BORDER | WS_THICKFRAME)) != 0 ? 1 : 0;
-    auto visible = [&](DWORD Bit) { return (Windows::GetWindowLong(h, GWL_STYLE) & Bit) != 0; };
+    auto visible = [&](DWORD Bit) { return (style & Bit) != 0; };
     auto adjustment = [&](DWORD Bit, int Metric) {
         if (ControlSB) return 0;
         if (AssumeSB && !visible(Bit)) return -(Windows::GetSystemMetrics(Metric) - borderAdjust);
@@ -139,17 +139,17 @@ void TControlScrollBar::Update(bool ControlSB, bool AssumeSB) {
     if (!FControl->HandleAllocated()) return;
     FCalcRange = 0;
     int code = FKind == sbVertical ? SB_VERT : SB_HORZ;
-    if (FVisible) FCalcRange = std::max(0, FRange - ControlSize(ControlSB, AssumeSB));
+    int size = ControlSize(ControlSB, AssumeSB);
+    if (FVisible) FCalcRange = std::max(0, FRange - size);
     SCROLLINFO si;
     si.fMask = SIF_ALL;
     si.nMin = 0;
     si.nMax = FCalcRange > 0 ? FRange : 0;
-    si.nPage = static_cast<UINT>(std::max(0, ControlSize(ControlSB, AssumeSB) + 1));
+    si.nPage = static_cast<UINT>(std::max(0, size + 1));
     si.nPos = FPosition;
     si.nTrackPos = FPosition;
     Windows::SetScrollInfo(FControl->GetHandle(), code, si, true);
     SetPosition(FPosition);
-    FPageIncrement = ControlSize(true, false) * 9 / 10;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -64,7 +64,6 @@ private:
     TScrollingWinControl* FControl;
     TScrollBarKind FKind;
     TScrollBarInc FIncrement = 8;
-    int FPageIncrement = 80;
     int FPosition = 0;
     int FRange = 0;
     int FCalcRange = 0;

@@ -142,19 +142,21 @@ void TCustomLabel::DoDrawText(TRect& Rect, UINT Flags) {
     if (UseRightToLeftReading()) Flags |= DT_RTLREADING;
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
-    HDC dc = c->GetHandle();
-    if (!GetEnabled()) {
-        OffsetRect(Rect, 1, 1);
-        c->GetFont()->SetColor(clBtnHighlight);
-        dc = c->GetHandle();
-        Windows::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &Rect, Flags);
-        OffsetRect(Rect, -1, -1);
-        c->GetFont()->SetColor(clBtnShadow);
-        dc = c->GetHandle();
-        Windows::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &Rect, Flags);
-    } else {
-        Windows::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &Rect, Flags);
+    // (The canvas's handle selects the font as it is now.)
+    auto draw = [&] {
+        Windows::DrawText(c->GetHandle(), text.c_str(), static_cast<int>(text.size()), &Rect, Flags);
+    };
+    if (GetEnabled()) {
+        draw();
+        return;
     }
+    // Disabled: engraved, highlight one pixel down-right under the shadow.
+    OffsetRect(Rect, 1, 1);
+    c->GetFont()->SetColor(clBtnHighlight);
+    draw();
+    OffsetRect(Rect, -1, -1);
+    c->GetFont()->SetColor(clBtnShadow);
+    draw();
 }
 
 void TCustomLabel::Paint() {
@@ -317,14 +319,6 @@ void TButtonControl::WndProc(TMessage& Message) {
     TWinControl::WndProc(Message);
 }
 
-void TButtonControl::CNCtlColorStatic(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TButtonControl::WMEraseBkgnd(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // TButton
 
@@ -412,10 +406,6 @@ void TButton::CMFocusChanged(TMessage& Message) {
 
 void TButton::CMTextChanged(TMessage&) {
     Invalidate();
-}
-
-void TButton::WMEraseBkgnd(TMessage& Message) {
-    InheritedMessage(Message);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -311,8 +311,6 @@ protected:
     virtual bool GetChecked() const { return false; }
     virtual void SetChecked(bool) {}
     void WndProc(TMessage& Message) override;
-    void CNCtlColorStatic(TMessage& Message);
-    void WMEraseBkgnd(TMessage& Message);
     bool FClicksDisabled = false;
 };
 
@@ -346,7 +344,6 @@ protected:
     void CMDialogChar(TWMKey& Message);
     void CMFocusChanged(TMessage& Message);
     void CMTextChanged(TMessage& Message);
-    void WMEraseBkgnd(TMessage& Message);
 
 private:
     bool FDefault = false;

@@ -37,6 +37,20 @@ void OwnerDrawRow(TCanvas* Canvas, TWinControl* Control, const DRAWITEMSTRUCT& D
     Canvas->SetHandle(nullptr);
 }
 
+// WM_MEASUREITEM for list and combo rows: every row is ItemHeight high, or with variable heights as
+// Measure (index, height) sets it, at least one pixel.
+template <typename F> void MeasureRow(TMessage& Message, int ItemHeight, bool Variable, F Measure) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
+    if (mis == nullptr) return;
+    mis->itemHeight = static_cast<UINT>(ItemHeight);
+    if (Variable) {
+        int h = ItemHeight;
+        Measure(static_cast<int>(mis->itemID), h);
+        mis->itemHeight = static_cast<UINT>(std::max(1, h));
+    }
+    Message.Result = 1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -411,15 +425,8 @@ void TCustomListBox::CNDrawItem(TMessage& Message) {
 }
 
 void TCustomListBox::CNMeasureItem(TMessage& Message) {
-    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
-    if (mis == nullptr) return;
-    mis->itemHeight = static_cast<UINT>(FItemHeight);
-    if (FStyle == lbOwnerDrawVariable) {
-        int h = FItemHeight;
-        MeasureItem(static_cast<int>(mis->itemID), h);
-        mis->itemHeight = static_cast<UINT>(std::max(1, h));
-    }
-    Message.Result = 1;
+    MeasureRow(Message, FItemHeight, FStyle == lbOwnerDrawVariable,
+               [this](int Index, int& Height) { MeasureItem(Index, Height); });
 }
 
 void TCustomListBox::CMFontChanged(TMessage& Message) {
@@ -767,23 +774,14 @@ void TCustomComboBox::CNDrawItem(TMessage& Message) {
     auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
     if (dis == nullptr) return;
     TOwnerDrawState state = TOwnerDrawState::FromBits(dis->itemState & 0xFFFF);
-    if ((dis->itemState & ODS_COMBOBOXEDIT) != 0) state.Include(odComboBoxEdit);
-    if ((dis->itemState & ODS_DEFAULT) != 0) state.Include(odDefault);
     OwnerDrawRow(FCanvas.get(), this, *dis, state,
                  [this](int Index, const TRect& R, TOwnerDrawState S) { DrawItem(Index, R, S); });
     Message.Result = 1;
 }
 
 void TCustomComboBox::CNMeasureItem(TMessage& Message) {
-    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
-    if (mis == nullptr) return;
-    mis->itemHeight = static_cast<UINT>(FItemHeight);
-    if (FStyle == csOwnerDrawVariable) {
-        int h = FItemHeight;
-        MeasureItem(static_cast<int>(mis->itemID), h);
-        mis->itemHeight = static_cast<UINT>(std::max(1, h));
-    }
-    Message.Result = 1;
+    MeasureRow(Message, FItemHeight, FStyle == csOwnerDrawVariable,
+               [this](int Index, int& Height) { MeasureItem(Index, Height); });
 }
 
 void TCustomComboBox::CMTextChanged(TMessage& Message) {

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -31,10 +30,9 @@ namespace GuiTest {
 void StartHeadless(int& argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-        std::string dir = "/tmp/kelvor-runtime-" + std::to_string(getuid()) + "-" + std::to_string(getpid());
-        char buf[256];
-        std::snprintf(buf, sizeof buf, "%s", dir.c_str());
-        if (mkdtemp(strcat(buf, "XXXXXX")) != nullptr) setenv("XDG_RUNTIME_DIR", buf, 1);
+        std::string dir =
+            "/tmp/kelvor-runtime-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "XXXXXX";
+        if (mkdtemp(dir.data()) != nullptr) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
     if (QApplication::instance() == nullptr) {
         static QApplication* app = new QApplication(argc, argv);

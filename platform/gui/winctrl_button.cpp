@@ -21,7 +21,7 @@ struct TButtonState {
 TStateMap<TButtonState> States;
 
 DWORD TypeOf(HWND Wnd) {
-    return static_cast<DWORD>(Windows::GetWindowLong(Wnd, GWL_STYLE)) & BS_TYPEMASK;
+    return StyleOf(Wnd) & BS_TYPEMASK;
 }
 
 bool IsRadioType(DWORD T) {
@@ -30,11 +30,6 @@ bool IsRadioType(DWORD T) {
 
 bool IsPushType(DWORD T) {
     return T == BS_PUSHBUTTON || T == BS_DEFPUSHBUTTON || T == BS_PUSHBOX || T == BS_USERBUTTON;
-}
-
-void Redraw(HWND Wnd) {
-    Windows::InvalidateRect(Wnd, nullptr, false);
-    Windows::UpdateWindow(Wnd);
 }
 
 // The radio buttons of Wnd's group: the siblings from the WS_GROUP button before it to the next one.
@@ -65,9 +60,7 @@ void SetCheck(HWND Wnd, TButtonState* S, WPARAM Check) {
     if (!(type == BS_3STATE || type == BS_AUTO3STATE) && Check == BST_INDETERMINATE) Check = BST_CHECKED;
     if (IsRadioType(type)) {
         // A checked radio button is the group's tab stop.
-        LONG_PTR style = Windows::GetWindowLong(Wnd, GWL_STYLE);
-        Windows::SetWindowLong(Wnd, GWL_STYLE,
-                               Check != 0 ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP)));
+        SetStyleBits(Wnd, WS_TABSTOP, Check != 0);
     }
     if (S->Check == Check) return;
     S->Check = Check;
@@ -98,8 +91,7 @@ void SetPushed(HWND Wnd, TButtonState* S, bool Pushed) {
     if (S->Pushed == Pushed) return;
     S->Pushed = Pushed;
     Redraw(Wnd);
-    if ((Windows::GetWindowLong(Wnd, GWL_STYLE) & BS_NOTIFY) != 0)
-        Notify(Wnd, Pushed ? BN_HILITE : BN_UNHILITE);
+    if ((StyleOf(Wnd) & BS_NOTIFY) != 0) Notify(Wnd, Pushed ? BN_HILITE : BN_UNHILITE);
 }
 
 UINT TextFormat(DWORD Style, bool PushLike) {
@@ -144,13 +136,12 @@ void DrawLabel(HDC DC, const std::string& Text, TRect R, UINT Format, bool Enabl
 }
 
 void Paint(HWND Wnd, HDC DC, TButtonState* S) {
-    DWORD style = static_cast<DWORD>(Windows::GetWindowLong(Wnd, GWL_STYLE));
+    DWORD style = StyleOf(Wnd);
     DWORD type = style & BS_TYPEMASK;
     bool enabled = Windows::IsWindowEnabled(Wnd);
-    TRect client;
-    Windows::GetClientRect(Wnd, client);
+    TRect client = ClientOf(Wnd);
     std::string text = WindowText(Wnd);
-    HGDIOBJ oldFont = Windows::SelectObject(DC, S->Font != nullptr ? S->Font : WindowFont(Wnd));
+    HGDIOBJ oldFont = Windows::SelectObject(DC, FontOrDefault(S->Font));
 
     if (type == BS_OWNERDRAW) {
         DRAWITEMSTRUCT dis;
@@ -224,7 +215,6 @@ void Paint(HWND Wnd, HDC DC, TButtonState* S) {
         if (S->Focused) {
             TRect f = client;
             InflateRect(f, -4, -4);
-            if (isDefault) InflateRect(f, 0, 0);
             Windows::DrawFocusRect(DC, &f);
         }
         Windows::SelectObject(DC, oldFont);
@@ -308,8 +298,7 @@ LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (type == BS_GROUPBOX) return HTTRANSPARENT;
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     case WM_LBUTTONDBLCLK:
-        if (IsRadioType(type) || type == BS_OWNERDRAW ||
-            (Windows::GetWindowLong(Wnd, GWL_STYLE) & BS_NOTIFY) != 0) {
+        if (IsRadioType(type) || type == BS_OWNERDRAW || (StyleOf(Wnd) & BS_NOTIFY) != 0) {
             Notify(Wnd, BN_DOUBLECLICKED);
             return 0;
         }
@@ -371,7 +360,7 @@ LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_SETFOCUS:
         s->Focused = true;
         Redraw(Wnd);
-        if ((Windows::GetWindowLong(Wnd, GWL_STYLE) & BS_NOTIFY) != 0) Notify(Wnd, BN_SETFOCUS);
+        if ((StyleOf(Wnd) & BS_NOTIFY) != 0) Notify(Wnd, BN_SETFOCUS);
         // A radio button that gets the focus from the keyboard is clicked, so that moving through a
         // group with the arrow keys checks the button reached.
         if (IsRadioType(type) && s->Check == BST_UNCHECKED && Windows::GetCapture() != Wnd &&
@@ -385,7 +374,7 @@ LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             SetPushed(Wnd, s, false);
         }
         Redraw(Wnd);
-        if ((Windows::GetWindowLong(Wnd, GWL_STYLE) & BS_NOTIFY) != 0) Notify(Wnd, BN_KILLFOCUS);
+        if ((StyleOf(Wnd) & BS_NOTIFY) != 0) Notify(Wnd, BN_KILLFOCUS);
         return 0;
     case BM_GETCHECK:
         return static_cast<LRESULT>(s->Check);

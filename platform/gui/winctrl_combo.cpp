@@ -4,7 +4,6 @@
 #include "platform/gui/wininternal.h"
 
 #include <algorithm>
-#include <cstring>
 
 using namespace Types;
 
@@ -42,9 +41,6 @@ LRESULT SetEditText(TComboState* S, const char* Text) {
 
 TStateMap<TComboState> States;
 
-DWORD StyleOf(HWND Wnd) {
-    return static_cast<DWORD>(Windows::GetWindowLong(Wnd, GWL_STYLE));
-}
 DWORD KindOf(HWND Wnd) {
     return StyleOf(Wnd) & 3;
 }
@@ -56,16 +52,10 @@ int FieldWindowHeight(TComboState* S) {
     return S->FieldHeight + 6;
 }
 
-TRect ClientOf(HWND Wnd) {
-    TRect r;
-    Windows::GetClientRect(Wnd, r);
-    return r;
-}
-
 TRect ButtonRect(HWND Wnd, TComboState* S) {
-    TRect c = ClientOf(Wnd);
-    int h = KindOf(Wnd) == CBS_SIMPLE ? 0 : std::min(c.Height(), FieldWindowHeight(S));
     if (KindOf(Wnd) == CBS_SIMPLE) return TRect{};
+    TRect c = ClientOf(Wnd);
+    int h = std::min(c.Height(), FieldWindowHeight(S));
     int w = Windows::GetSystemMetrics(SM_CXVSCROLL);
     return TRect{c.Right - 2 - w, 2, c.Right - 2, std::max(2, h - 2)};
 }
@@ -92,11 +82,6 @@ std::string ItemText(TComboState* S, int I) {
     return t;
 }
 
-void RedrawField(HWND Wnd) {
-    Windows::InvalidateRect(Wnd, nullptr, false);
-    Windows::UpdateWindow(Wnd);
-}
-
 // The edit shows the current item's text, selected while the combo has the focus.
 void UpdateEditFromList(HWND Wnd, TComboState* S) {
     int i = Cur(S);
@@ -105,7 +90,7 @@ void UpdateEditFromList(HWND Wnd, TComboState* S) {
         SetEditText(S, t.c_str());
         if (S->Focused || Windows::GetFocus() == S->Edit) Windows::SendMessage(S->Edit, EM_SETSEL, 0, -1);
     } else {
-        RedrawField(Wnd);
+        Redraw(Wnd);
     }
 }
 
@@ -136,7 +121,7 @@ void CloseUp(HWND Wnd, TComboState* S, bool Accept) {
     if (!Accept) Windows::SendMessage(S->List, LB_SETCURSEL, static_cast<WPARAM>(before), 0);
     Windows::ShowWindow(S->List, SW_HIDE);
     if (Windows::GetCapture() == S->List) Windows::ReleaseCapture();
-    RedrawField(Wnd);
+    Redraw(Wnd);
     Notify(Wnd, CBN_CLOSEUP);
     if (!Windows::IsWindow(Wnd)) return;
     if (Accept && Cur(S) != before) {
@@ -185,7 +170,7 @@ void DropDown(HWND Wnd, TComboState* S) {
     Windows::SetWindowPos(S->List, HWND_TOPMOST, 0, 0, 0, 0,
                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     Windows::SetCapture(S->List);
-    RedrawField(Wnd);
+    Redraw(Wnd);
 }
 
 void SelectFromKey(HWND Wnd, TComboState* S, WPARAM Key) {
@@ -306,8 +291,7 @@ LRESULT EditSubProc(HWND Edit, UINT Msg, WPARAM WParam, LPARAM LParam) {
 void PaintCombo(HWND Wnd, TComboState* S, HDC DC) {
     TRect c = ClientOf(Wnd);
     bool enabled = Windows::IsWindowEnabled(Wnd);
-    HGDIOBJ oldFont =
-        Windows::SelectObject(DC, S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ oldFont = Windows::SelectObject(DC, FontOrDefault(S->Font));
     int fh = std::min(c.Height(), FieldWindowHeight(S));
     TRect frame{0, 0, c.Right, fh};
     HBRUSH parentBrush = CtlColor(Wnd, DC, WM_CTLCOLORSTATIC);
@@ -368,7 +352,7 @@ void PaintCombo(HWND Wnd, TComboState* S, HDC DC) {
 }
 
 void FontChanged(HWND Wnd, TComboState* S) {
-    HFONT f = S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT);
+    HFONT f = FontOrDefault(S->Font);
     int h = FontHeight(f);
     if (!OwnerDraw(Wnd)) S->FieldHeight = h + 2;
     if (S->Edit != nullptr) Windows::SendMessage(S->Edit, WM_SETFONT, reinterpret_cast<WPARAM>(f), 0);
@@ -388,20 +372,20 @@ void FontChanged(HWND Wnd, TComboState* S) {
 void CreateParts(HWND Wnd, TComboState* S, const CREATESTRUCT* Cs) {
     DWORD style = StyleOf(Wnd);
     S->DropHeight = Cs != nullptr ? Cs->cy : 0;
+    int fieldHeight = FontHeight(FontOrDefault(nullptr)) + 2;
     if (OwnerDraw(Wnd)) {
         // The owner tells the height of the field (item -1) and of the rows.
         MEASUREITEMSTRUCT mis;
         mis.CtlType = ODT_COMBOBOX;
         mis.CtlID = ControlId(Wnd);
         mis.itemID = static_cast<UINT>(-1);
-        mis.itemHeight = static_cast<UINT>(FontHeight(Windows::GetStockObject(DEFAULT_GUI_FONT)) + 2);
+        mis.itemHeight = static_cast<UINT>(fieldHeight);
         HWND parent = Windows::GetParent(Wnd);
         if (parent != nullptr)
             Windows::SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-        S->FieldHeight = std::max<int>(1, static_cast<int>(mis.itemHeight));
-    } else {
-        S->FieldHeight = FontHeight(Windows::GetStockObject(DEFAULT_GUI_FONT)) + 2;
+        fieldHeight = std::max<int>(1, static_cast<int>(mis.itemHeight));
     }
+    S->FieldHeight = fieldHeight;
     if (KindOf(Wnd) != CBS_DROPDOWNLIST) {
         DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT | ES_NOHIDESEL;
         if ((style & CBS_AUTOHSCROLL) != 0) es |= ES_AUTOHSCROLL;
@@ -511,7 +495,7 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         }
         if (!s->Focused) {
             s->Focused = true;
-            RedrawField(Wnd);
+            Redraw(Wnd);
             Notify(Wnd, CBN_SETFOCUS);
         }
         return 0;
@@ -523,7 +507,7 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (!Windows::IsWindow(Wnd)) return 0;
         if (s->Focused && s->Edit == nullptr) {
             s->Focused = false;
-            RedrawField(Wnd);
+            Redraw(Wnd);
             Notify(Wnd, CBN_KILLFOCUS);
         }
         return 0;
@@ -618,7 +602,7 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         int i = static_cast<int>(Windows::SendMessage(s->List, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                       reinterpret_cast<LPARAM>(t != nullptr ? t : "")));
         Windows::SendMessage(s->List, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-        RedrawField(Wnd);
+        Redraw(Wnd);
         return i >= 0 ? 1 : CB_ERR;
     }
     case WM_GETTEXT:
@@ -627,13 +611,7 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         int i = Cur(s);
         std::string t = i >= 0 ? ItemText(s, i) : std::string();
         if (Msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
-        auto* buf = reinterpret_cast<char*>(LParam);
-        int max = static_cast<int>(WParam);
-        if (buf == nullptr || max <= 0) return 0;
-        int n = std::min<int>(static_cast<int>(t.size()), max - 1);
-        std::memcpy(buf, t.data(), static_cast<size_t>(n));
-        buf[n] = 0;
-        return n;
+        return CopyTextOut(t, WParam, LParam);
     }
     case CB_ADDSTRING:
         return Windows::SendMessage(s->List, LB_ADDSTRING, WParam, LParam);
@@ -641,13 +619,13 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return Windows::SendMessage(s->List, LB_INSERTSTRING, WParam, LParam);
     case CB_DELETESTRING: {
         LRESULT r = Windows::SendMessage(s->List, LB_DELETESTRING, WParam, LParam);
-        RedrawField(Wnd);
+        Redraw(Wnd);
         return r;
     }
     case CB_RESETCONTENT:
         Windows::SendMessage(s->List, LB_RESETCONTENT, 0, 0);
         if (s->Edit != nullptr) SetEditText(s, "");
-        RedrawField(Wnd);
+        Redraw(Wnd);
         return CB_OKAY;
     case CB_GETCOUNT:
         return Windows::SendMessage(s->List, LB_GETCOUNT, 0, 0);

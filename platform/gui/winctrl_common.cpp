@@ -43,6 +43,26 @@ UINT ControlId(HWND Wnd) {
     return static_cast<UINT>(Windows::GetWindowLong(Wnd, GWL_ID));
 }
 
+DWORD StyleOf(HWND Wnd) {
+    return static_cast<DWORD>(Windows::GetWindowLong(Wnd, GWL_STYLE));
+}
+
+void SetStyleBits(HWND Wnd, DWORD Bits, bool On) {
+    LONG_PTR style = Windows::GetWindowLong(Wnd, GWL_STYLE);
+    Windows::SetWindowLong(Wnd, GWL_STYLE, On ? (style | LONG_PTR(Bits)) : (style & ~LONG_PTR(Bits)));
+}
+
+TRect ClientOf(HWND Wnd) {
+    TRect r;
+    Windows::GetClientRect(Wnd, r);
+    return r;
+}
+
+void Redraw(HWND Wnd) {
+    Windows::InvalidateRect(Wnd, nullptr, false);
+    Windows::UpdateWindow(Wnd);
+}
+
 void Notify(HWND Wnd, UINT Code, HWND NotifyWnd) {
     HWND parent = NotifyWnd != nullptr ? NotifyWnd : Windows::GetParent(Wnd);
     if (parent == nullptr) return;
@@ -63,9 +83,8 @@ HBRUSH CtlColor(HWND Wnd, HDC DC, UINT Msg, HWND NotifyWnd) {
     return brush;
 }
 
-HFONT WindowFont(HWND Wnd) {
-    auto f = reinterpret_cast<HFONT>(Windows::SendMessage(Wnd, WM_GETFONT, 0, 0));
-    return f != nullptr ? f : Windows::GetStockObject(DEFAULT_GUI_FONT);
+HFONT FontOrDefault(HFONT Font) {
+    return Font != nullptr ? Font : Windows::GetStockObject(DEFAULT_GUI_FONT);
 }
 
 std::string WindowText(HWND Wnd) {
@@ -77,14 +96,35 @@ std::string WindowText(HWND Wnd) {
     return s;
 }
 
-int FontHeight(HFONT Font) {
-    HDC dc = Windows::GetDC(nullptr);
-    HGDIOBJ old = Windows::SelectObject(dc, Font);
+LRESULT CopyTextOut(const std::string& Text, WPARAM Max, LPARAM Buffer) {
+    auto* buf = reinterpret_cast<char*>(Buffer);
+    int max = static_cast<int>(Max);
+    if (buf == nullptr || max <= 0) return 0;
+    int n = std::min<int>(static_cast<int>(Text.size()), max - 1);
+    std::memcpy(buf, Text.data(), static_cast<size_t>(n));
+    buf[n] = 0;
+    return n;
+}
+
+TMeasureDC::TMeasureDC(HFONT Font) {
+    DC = Windows::GetDC(nullptr);
+    FOld = Windows::SelectObject(DC, Font);
+}
+
+TMeasureDC::~TMeasureDC() {
+    Windows::SelectObject(DC, FOld);
+    Windows::ReleaseDC(nullptr, DC);
+}
+
+TEXTMETRIC FontMetrics(HFONT Font) {
+    TMeasureDC m(Font);
     TEXTMETRIC tm;
-    Windows::GetTextMetrics(dc, &tm);
-    Windows::SelectObject(dc, old);
-    Windows::ReleaseDC(nullptr, dc);
-    return tm.tmHeight;
+    Windows::GetTextMetrics(m.DC, &tm);
+    return tm;
+}
+
+int FontHeight(HFONT Font) {
+    return FontMetrics(Font).tmHeight;
 }
 
 void DrawDisabledText(HDC DC, const std::string& Text, TRect Rect, UINT Format) {
@@ -101,9 +141,7 @@ void DrawDisabledText(HDC DC, const std::string& Text, TRect Rect, UINT Format) 
 }
 
 bool InClient(HWND Wnd, TPoint P) {
-    TRect r;
-    Windows::GetClientRect(Wnd, r);
-    return Types::PtInRect(r, P);
+    return Types::PtInRect(ClientOf(Wnd), P);
 }
 
 // The edit commands use the clipboard as a program does: opened for the control's window, text as

@@ -53,9 +53,6 @@ struct TEditState {
 
 TStateMap<TEditState> States;
 
-DWORD StyleOf(HWND Wnd) {
-    return static_cast<DWORD>(Windows::GetWindowLong(Wnd, GWL_STYLE));
-}
 bool Multi(HWND Wnd) {
     return (StyleOf(Wnd) & ES_MULTILINE) != 0;
 }
@@ -70,27 +67,23 @@ bool Password(HWND Wnd) {
     return (StyleOf(Wnd) & ES_PASSWORD) != 0 && !Multi(Wnd);
 }
 
-// A DC on the screen with the edit's font selected, for measuring.
-class TMeasureDC {
-public:
-    explicit TMeasureDC(HFONT Font) {
-        DC = Windows::GetDC(nullptr);
-        FOld = Windows::SelectObject(DC, Font);
-    }
-    ~TMeasureDC() {
-        Windows::SelectObject(DC, FOld);
-        Windows::ReleaseDC(nullptr, DC);
-    }
-    TMeasureDC(const TMeasureDC&) = delete;
-    TMeasureDC& operator=(const TMeasureDC&) = delete;
-    HDC DC;
+HFONT FontOf(TEditState* S) {
+    return FontOrDefault(S->Font);
+}
 
-private:
-    HGDIOBJ FOld;
-};
-
-HFONT FontOf(HWND, TEditState* S) {
-    return S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT);
+// Text as the edit's style keeps it: a single line keeps only its first line, and the case styles
+// convert it.
+void ConformText(std::string& Text, DWORD Style) {
+    if ((Style & ES_MULTILINE) == 0) {
+        size_t p = Text.find_first_of("\r\n");
+        if (p != std::string::npos) Text.resize(p);
+    }
+    if ((Style & ES_UPPERCASE) != 0)
+        for (char& c : Text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if ((Style & ES_LOWERCASE) != 0)
+        for (char& c : Text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 // The characters a line shows (the password character in place of each one for a password edit).
@@ -139,12 +132,6 @@ std::vector<int> Positions(HDC DC, TEditState* S, const std::string& T, bool Exp
     return xs;
 }
 
-TRect ClientOf(HWND Wnd) {
-    TRect r;
-    Windows::GetClientRect(Wnd, r);
-    return r;
-}
-
 TRect FormatRectOf(HWND Wnd, TEditState* S) {
     if (S->RectSet) return S->FormatRect;
     TRect r = ClientOf(Wnd);
@@ -173,7 +160,7 @@ void Layout(HWND Wnd, TEditState* S) {
     }
     bool wrap = Wraps(Wnd);
     int width = FormatRectOf(Wnd, S).Width();
-    TMeasureDC m(FontOf(Wnd, S));
+    TMeasureDC m(FontOf(S));
     int p = 0;
     while (true) {
         int e = p;
@@ -250,7 +237,7 @@ int AlignOffset(HWND Wnd, TEditState* S, HDC DC, int Line) {
 
 // Client position of the boundary before character Index.
 TPoint PosFromChar(HWND Wnd, TEditState* S, int Index) {
-    TMeasureDC m(FontOf(Wnd, S));
+    TMeasureDC m(FontOf(S));
     int line = LineOf(S, Index);
     const TLine& l = S->Lines[static_cast<size_t>(line)];
     int k = std::clamp(Index - l.Start, 0, l.Length);
@@ -267,7 +254,7 @@ int CharFromPos(HWND Wnd, TEditState* S, TPoint P, int* LineOut = nullptr) {
     line = std::clamp(line, 0, static_cast<int>(S->Lines.size()) - 1);
     if (LineOut != nullptr) *LineOut = line;
     const TLine& l = S->Lines[static_cast<size_t>(line)];
-    TMeasureDC m(FontOf(Wnd, S));
+    TMeasureDC m(FontOf(S));
     std::vector<int> xs = Positions(m.DC, S, Shown(Wnd, S, l.Start, l.Length), Multi(Wnd));
     int x = P.X - f.Left - AlignOffset(Wnd, S, m.DC, line) + S->XOffset;
     int best = 0;
@@ -298,7 +285,7 @@ void UpdateScrollBars(HWND Wnd, TEditState* S) {
         Windows::SetScrollInfo(Wnd, SB_VERT, si, true);
     }
     if ((style & WS_HSCROLL) != 0) {
-        TMeasureDC m(FontOf(Wnd, S));
+        TMeasureDC m(FontOf(S));
         int widest = 0;
         for (int i = 0; i < static_cast<int>(S->Lines.size()); ++i)
             widest = std::max(widest, LineWidth(Wnd, S, m.DC, i));
@@ -334,7 +321,7 @@ void ScrollToCaret(HWND Wnd, TEditState* S) {
     }
     if (!Wraps(Wnd)) {
         TRect f = FormatRectOf(Wnd, S);
-        TMeasureDC m(FontOf(Wnd, S));
+        TMeasureDC m(FontOf(S));
         const TLine& l = S->Lines[static_cast<size_t>(line)];
         std::vector<int> xs = Positions(m.DC, S, Shown(Wnd, S, l.Start, l.Length), Multi(Wnd));
         int cx = xs[static_cast<size_t>(std::clamp(S->Caret - l.Start, 0, l.Length))];
@@ -406,18 +393,7 @@ void Changed(HWND Wnd, TEditState* S, bool Notifications) {
 
 // Replaces the selection with Insert (the limit applies to what the user types and pastes).
 bool ReplaceSelection(HWND Wnd, TEditState* S, std::string Insert, bool UserInput, bool Typing) {
-    DWORD style = StyleOf(Wnd);
-    if (!Multi(Wnd)) {
-        // A single line keeps only the first line of what is inserted.
-        size_t p = Insert.find_first_of("\r\n");
-        if (p != std::string::npos) Insert.resize(p);
-    }
-    if ((style & ES_UPPERCASE) != 0)
-        for (char& c : Insert)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if ((style & ES_LOWERCASE) != 0)
-        for (char& c : Insert)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ConformText(Insert, StyleOf(Wnd));
     int a = SelMin(S), b = SelMax(S);
     if (UserInput) {
         int room = S->Limit - (static_cast<int>(S->Text.size()) - (b - a));
@@ -442,18 +418,8 @@ bool ReplaceSelection(HWND Wnd, TEditState* S, std::string Insert, bool UserInpu
 
 void SetText(HWND Wnd, TEditState* S, const char* Text) {
     S->Text = Text != nullptr ? Text : "";
-    if (!Multi(Wnd)) {
-        size_t p = S->Text.find_first_of("\r\n");
-        if (p != std::string::npos) S->Text.resize(p);
-    }
-    // The case styles convert set text as they convert typed text.
-    DWORD style = StyleOf(Wnd);
-    if ((style & ES_UPPERCASE) != 0)
-        for (char& c : S->Text)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if ((style & ES_LOWERCASE) != 0)
-        for (char& c : S->Text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Set text is converted as typed text is.
+    ConformText(S->Text, StyleOf(Wnd));
     S->Anchor = S->Caret = 0;
     S->XOffset = 0;
     S->TopLine = 0;
@@ -678,7 +644,7 @@ void Char(HWND Wnd, TEditState* S, WPARAM Ch) {
 
 void Paint(HWND Wnd, TEditState* S, HDC DC) {
     bool enabled = Windows::IsWindowEnabled(Wnd);
-    HGDIOBJ oldFont = Windows::SelectObject(DC, FontOf(Wnd, S));
+    HGDIOBJ oldFont = Windows::SelectObject(DC, FontOf(S));
     HBRUSH bg = CtlColor(Wnd, DC, ReadOnly(Wnd) || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
     COLORREF text = enabled ? Windows::GetTextColor(DC) : Windows::GetSysColor(COLOR_GRAYTEXT);
     COLORREF back = Windows::GetBkColor(DC);
@@ -740,9 +706,7 @@ void Paint(HWND Wnd, TEditState* S, HDC DC) {
 }
 
 void FontChanged(HWND Wnd, TEditState* S) {
-    TMeasureDC m(FontOf(Wnd, S));
-    TEXTMETRIC tm;
-    Windows::GetTextMetrics(m.DC, &tm);
+    TEXTMETRIC tm = FontMetrics(FontOf(S));
     S->LineHeight = std::max<int>(1, tm.tmHeight);
     S->AveCharWidth = std::max<int>(1, tm.tmAveCharWidth);
     Layout(Wnd, S);
@@ -806,17 +770,10 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (Msg != WM_NCCREATE) return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
         s = States.Create(Wnd);
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(LParam);
-        if (cs != nullptr && cs->lpszName != nullptr) s->Text = cs->lpszName;
-        if (cs != nullptr && (cs->style & ES_MULTILINE) == 0) {
-            size_t p = s->Text.find_first_of("\r\n");
-            if (p != std::string::npos) s->Text.resize(p);
+        if (cs != nullptr) {
+            if (cs->lpszName != nullptr) s->Text = cs->lpszName;
+            ConformText(s->Text, cs->style);
         }
-        if (cs != nullptr && (cs->style & ES_UPPERCASE) != 0)
-            for (char& c : s->Text)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (cs != nullptr && (cs->style & ES_LOWERCASE) != 0)
-            for (char& c : s->Text)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     }
     switch (Msg) {
@@ -840,15 +797,8 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         }
         return 1;
     }
-    case WM_GETTEXT: {
-        auto* buf = reinterpret_cast<char*>(LParam);
-        int max = static_cast<int>(WParam);
-        if (buf == nullptr || max <= 0) return 0;
-        int n = std::min<int>(static_cast<int>(s->Text.size()), max - 1);
-        std::memcpy(buf, s->Text.data(), static_cast<size_t>(n));
-        buf[n] = 0;
-        return n;
-    }
+    case WM_GETTEXT:
+        return CopyTextOut(s->Text, WParam, LParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(s->Text.size());
     case WM_SETFONT:
@@ -1075,18 +1025,14 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case EM_GETLIMITTEXT:
         return s->Limit;
     case EM_SETREADONLY: {
-        LONG_PTR st = Windows::GetWindowLong(Wnd, GWL_STYLE);
-        Windows::SetWindowLong(Wnd, GWL_STYLE,
-                               WParam != 0 ? (st | ES_READONLY) : (st & ~LONG_PTR(ES_READONLY)));
+        SetStyleBits(Wnd, ES_READONLY, WParam != 0);
         Invalidate(Wnd);
         return 1;
     }
     case EM_SETPASSWORDCHAR: {
         if (Multi(Wnd)) return 0;
-        LONG_PTR st = Windows::GetWindowLong(Wnd, GWL_STYLE);
         s->PasswordChar = static_cast<char>(WParam);
-        Windows::SetWindowLong(Wnd, GWL_STYLE,
-                               WParam != 0 ? (st | ES_PASSWORD) : (st & ~LONG_PTR(ES_PASSWORD)));
+        SetStyleBits(Wnd, ES_PASSWORD, WParam != 0);
         Layout(Wnd, s);
         Invalidate(Wnd);
         PlaceCaret(Wnd, s);

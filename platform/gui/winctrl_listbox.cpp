@@ -42,9 +42,6 @@ struct TListState {
 
 TStateMap<TListState> States;
 
-DWORD StyleOf(HWND Wnd) {
-    return static_cast<DWORD>(Windows::GetWindowLong(Wnd, GWL_STYLE));
-}
 bool OwnerDraw(HWND Wnd) {
     return (StyleOf(Wnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
@@ -71,17 +68,19 @@ HWND OwnerWindow(HWND Wnd, TListState* S) {
     return Windows::GetParent(Wnd);
 }
 
+// The control the owner knows the list as (the combo box for a combo's list), and its owner-draw type.
+HWND ControlWnd(HWND Wnd, TListState* S) {
+    return S->InCombo ? S->Combo : Wnd;
+}
+UINT OwnerDrawType(TListState* S) {
+    return S->InCombo ? ODT_COMBOBOX : ODT_LISTBOX;
+}
+
 int ItemHeightOf(HWND Wnd, TListState* S, int I) {
     if ((StyleOf(Wnd) & LBS_OWNERDRAWVARIABLE) != 0 && I >= 0 && I < Count(S) &&
         S->Items[static_cast<size_t>(I)].Height > 0)
         return S->Items[static_cast<size_t>(I)].Height;
     return S->ItemHeight;
-}
-
-TRect ClientOf(HWND Wnd) {
-    TRect r;
-    Windows::GetClientRect(Wnd, r);
-    return r;
 }
 
 // The rectangle of row I (rows above the top one have negative positions).
@@ -124,27 +123,21 @@ int MaxTop(HWND Wnd, TListState* S) {
 }
 
 void UpdateScrollBar(HWND Wnd, TListState* S) {
-    DWORD style = StyleOf(Wnd);
-    if (S->WantsVScroll || S->InCombo) {
+    UINT mask = SIF_RANGE | SIF_PAGE | SIF_POS |
+                ((StyleOf(Wnd) & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
+    auto set = [&](int Bar, int Max, int Page, int Pos) {
         SCROLLINFO si;
-        si.fMask =
-            SIF_RANGE | SIF_PAGE | SIF_POS | ((style & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
+        si.fMask = mask;
         si.nMin = 0;
-        si.nMax = std::max(0, Count(S) - 1);
-        si.nPage = static_cast<UINT>(Count(S) == 0 ? 1 : PageSize(Wnd, S));
-        si.nPos = S->Top;
-        Windows::SetScrollInfo(Wnd, SB_VERT, si, true);
-    }
-    if (S->WantsHScroll || S->HorzExtent > 0) {
-        SCROLLINFO si;
-        si.fMask =
-            SIF_RANGE | SIF_PAGE | SIF_POS | ((style & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
-        si.nMin = 0;
-        si.nMax = S->HorzExtent - 1;
-        si.nPage = static_cast<UINT>(std::max(1, ClientOf(Wnd).Width()));
-        si.nPos = S->XOffset;
-        Windows::SetScrollInfo(Wnd, SB_HORZ, si, true);
-    }
+        si.nMax = Max;
+        si.nPage = static_cast<UINT>(Page);
+        si.nPos = Pos;
+        Windows::SetScrollInfo(Wnd, Bar, si, true);
+    };
+    if (S->WantsVScroll || S->InCombo)
+        set(SB_VERT, std::max(0, Count(S) - 1), Count(S) == 0 ? 1 : PageSize(Wnd, S), S->Top);
+    if (S->WantsHScroll || S->HorzExtent > 0)
+        set(SB_HORZ, S->HorzExtent - 1, std::max(1, ClientOf(Wnd).Width()), S->XOffset);
 }
 
 void Invalidate(HWND Wnd) {
@@ -245,8 +238,8 @@ int ItemFromPoint(HWND Wnd, TListState* S, TPoint P, bool& Outside) {
 
 void MeasureItem(HWND Wnd, TListState* S, int I) {
     MEASUREITEMSTRUCT mis;
-    mis.CtlType = S->InCombo ? ODT_COMBOBOX : ODT_LISTBOX;
-    mis.CtlID = ControlId(S->InCombo ? S->Combo : Wnd);
+    mis.CtlType = OwnerDrawType(S);
+    mis.CtlID = ControlId(ControlWnd(Wnd, S));
     mis.itemID = static_cast<UINT>(I);
     mis.itemHeight = static_cast<UINT>(S->ItemHeight);
     if (I >= 0 && I < Count(S)) mis.itemData = S->Items[static_cast<size_t>(I)].Data;
@@ -296,10 +289,10 @@ int InsertItem(HWND Wnd, TListState* S, int Index, LPARAM Value, bool Sorted) {
 void DeleteItemData(HWND Wnd, TListState* S, int I) {
     if (!OwnerDraw(Wnd)) return;
     DELETEITEMSTRUCT dis;
-    dis.CtlType = S->InCombo ? ODT_COMBOBOX : ODT_LISTBOX;
-    dis.CtlID = ControlId(S->InCombo ? S->Combo : Wnd);
+    dis.CtlType = OwnerDrawType(S);
+    dis.CtlID = ControlId(ControlWnd(Wnd, S));
     dis.itemID = static_cast<UINT>(I);
-    dis.hwndItem = S->InCombo ? S->Combo : Wnd;
+    dis.hwndItem = ControlWnd(Wnd, S);
     dis.itemData = S->Items[static_cast<size_t>(I)].Data;
     HWND owner = OwnerWindow(Wnd, S);
     if (owner != nullptr)
@@ -361,9 +354,8 @@ int FindString(HWND Wnd, TListState* S, int Start, const char* Text, bool Exact)
 
 void Paint(HWND Wnd, TListState* S, HDC DC) {
     TRect c = ClientOf(Wnd);
-    HGDIOBJ oldFont =
-        Windows::SelectObject(DC, S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
-    HWND colorWnd = S->InCombo ? S->Combo : Wnd;
+    HGDIOBJ oldFont = Windows::SelectObject(DC, FontOrDefault(S->Font));
+    HWND colorWnd = ControlWnd(Wnd, S);
     HBRUSH bg =
         CtlColor(colorWnd, DC, WM_CTLCOLORLISTBOX, S->InCombo ? Windows::GetParent(S->Combo) : nullptr);
     COLORREF textColor = Windows::GetTextColor(DC), backColor = Windows::GetBkColor(DC);
@@ -380,7 +372,7 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
         const TItem& it = S->Items[static_cast<size_t>(i)];
         if (owner) {
             DRAWITEMSTRUCT dis;
-            dis.CtlType = S->InCombo ? ODT_COMBOBOX : ODT_LISTBOX;
+            dis.CtlType = OwnerDrawType(S);
             dis.CtlID = ControlId(colorWnd);
             dis.itemID = static_cast<UINT>(i);
             dis.itemAction = ODA_DRAWENTIRE;
@@ -405,7 +397,7 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
                                   : sel    ? Windows::GetSysColor(COLOR_HIGHLIGHTTEXT)
                                            : textColor);
         if ((StyleOf(Wnd) & LBS_USETABSTOPS) != 0) {
-            std::vector<int> stops = S->TabStops;
+            const std::vector<int>& stops = S->TabStops;
             Windows::TabbedTextOut(DC, r.Left + 2, r.Top, it.Text.c_str(), static_cast<int>(it.Text.size()),
                                    static_cast<int>(stops.size()), stops.empty() ? nullptr : stops.data(),
                                    r.Left + 2);
@@ -506,8 +498,7 @@ void KeyDown(HWND Wnd, TListState* S, WPARAM Key) {
 }
 
 void FontChanged(HWND Wnd, TListState* S) {
-    if (!OwnerDraw(Wnd))
-        S->ItemHeight = FontHeight(S->Font != nullptr ? S->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
+    if (!OwnerDraw(Wnd)) S->ItemHeight = FontHeight(FontOrDefault(S->Font));
     UpdateScrollBar(Wnd, S);
     Invalidate(Wnd);
 }
@@ -586,9 +577,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         FontChanged(Wnd, s);
         return 0;
     case WM_SETREDRAW: {
-        LONG_PTR st = Windows::GetWindowLong(Wnd, GWL_STYLE);
-        Windows::SetWindowLong(Wnd, GWL_STYLE,
-                               WParam != 0 ? (st & ~LONG_PTR(LBS_NOREDRAW)) : (st | LBS_NOREDRAW));
+        SetStyleBits(Wnd, LBS_NOREDRAW, WParam == 0);
         if (WParam != 0) {
             UpdateScrollBar(Wnd, s);
             Invalidate(Wnd);
@@ -960,14 +949,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
     case LB_SETTABSTOPS: {
         s->TabStops.clear();
         auto* stops = reinterpret_cast<const int*>(LParam);
-        HDC dc = Windows::GetDC(nullptr);
-        HGDIOBJ old = Windows::SelectObject(
-            dc, s->Font != nullptr ? s->Font : Windows::GetStockObject(DEFAULT_GUI_FONT));
-        TEXTMETRIC tm;
-        Windows::GetTextMetrics(dc, &tm);
-        Windows::SelectObject(dc, old);
-        Windows::ReleaseDC(nullptr, dc);
-        int dlu = std::max<int>(1, tm.tmAveCharWidth);
+        int dlu = std::max<int>(1, FontMetrics(FontOrDefault(s->Font)).tmAveCharWidth);
         for (WPARAM i = 0; i < WParam && stops != nullptr; ++i)
             s->TabStops.push_back(stops[i] * dlu / 4);
         Invalidate(Wnd);

@@ -33,15 +33,41 @@ private:
 
 // The window's identifier as notifications carry it.
 UINT ControlId(HWND Wnd);
+// The window's style (GWL_STYLE).
+DWORD StyleOf(HWND Wnd);
+// Sets (On) or clears Bits in the window's style.
+void SetStyleBits(HWND Wnd, DWORD Bits, bool On);
+// The window's client rectangle.
+TRect ClientOf(HWND Wnd);
+// Invalidates the whole client area without erasing and repaints it at once.
+void Redraw(HWND Wnd);
 // WM_COMMAND with MAKEWPARAM(id, Code) and the window to the parent (or to NotifyWnd when given).
 void Notify(HWND Wnd, UINT Code, HWND NotifyWnd = nullptr);
 // Asks the parent for the colours of a child (WM_CTLCOLORxxx) and sets them on DC; the brush to fill
 // the background with (the default colours when the parent gives none).
 HBRUSH CtlColor(HWND Wnd, HDC DC, UINT Msg, HWND NotifyWnd = nullptr);
-// The font set with WM_SETFONT, or the default GUI font.
-HFONT WindowFont(HWND Wnd);
+// Font, or the default GUI font when it is null (a window that was never sent WM_SETFONT).
+HFONT FontOrDefault(HFONT Font);
 // The window's text.
 std::string WindowText(HWND Wnd);
+// Answers WM_GETTEXT with Text: copies it, cut to the buffer of Max bytes and terminated, to Buffer.
+LRESULT CopyTextOut(const std::string& Text, WPARAM Max, LPARAM Buffer);
+
+// A DC on the screen with a font selected, for measuring.
+class TMeasureDC {
+public:
+    explicit TMeasureDC(HFONT Font);
+    ~TMeasureDC();
+    TMeasureDC(const TMeasureDC&) = delete;
+    TMeasureDC& operator=(const TMeasureDC&) = delete;
+    HDC DC;
+
+private:
+    HGDIOBJ FOld;
+};
+
+// The font's metrics on a screen DC.
+TEXTMETRIC FontMetrics(HFONT Font);
 // Height of the font's cell (tmHeight) on a screen DC.
 int FontHeight(HFONT Font);
 // Draws text the way disabled controls show it: engraved, white one pixel down-right under grey.

@@ -89,6 +89,10 @@ struct HWND__ {
 
 namespace Winint {
 
+// Copies Text into a caller's buffer of MaxCount characters: at most MaxCount - 1 of them and a NUL.
+// Returns the number copied; nothing is written to a null buffer or for MaxCount <= 0.
+int CopyToBuffer(const std::string& Text, char* Buffer, int MaxCount);
+
 // The window behind a handle, or null for a null, destroyed or foreign handle.
 HWND Valid(HWND Wnd);
 HWND TopLevelOf(HWND Wnd);
@@ -104,6 +108,19 @@ bool IsVisibleChain(HWND Wnd);
 QRegion VisibleRegion(HWND Wnd, bool ClientOnly);
 
 // --- Painting (winuser_paint.cpp) ---
+// Conversions between the layer's rectangles and regions and Qt's.
+QRect ToQ(const TRect& R);
+TRect FromQ(const QRect& R);
+QRegion RgnToQ(HRGN Rgn);
+// Replaces Dest's contents with R (nothing for a null Dest).
+void QToRgn(const QRegion& R, HRGN Dest);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int RegionKind(const QRegion& R);
+// The whole client area of a window, in client coordinates.
+QRegion ClientArea(HWND Wnd);
+// Sends WM_PAINT and validates the window when its procedure did not, so that a procedure that neither
+// paints nor validates is not asked again and again; answers WM_PAINT's result.
+LRESULT SendPaint(HWND Wnd);
 void InvalidateWindow(HWND Wnd, const QRegion& ClientRgn, bool Erase, bool Frame, bool AllChildren);
 bool NeedsPaint(HWND Wnd);
 // The first window (top-level windows in z-order, then their children, parents first) that needs a

@@ -6,6 +6,7 @@
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/winbase.h"
 
 #include <QBuffer>
@@ -53,12 +54,6 @@ std::mutex& NamesLock() {
 std::vector<std::string>& Names() {
     static std::vector<std::string> v; // index i: format FirstRegisteredFormat + i
     return v;
-}
-
-bool SameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return System::UpCase(x) == System::UpCase(y);
-           });
 }
 
 std::string FormatName(UINT Format) {
@@ -542,7 +537,7 @@ UINT RegisterClipboardFormat(const char* FormatName) {
     std::lock_guard<std::mutex> guard(NamesLock());
     auto& names = Names();
     for (size_t i = 0; i < names.size(); ++i)
-        if (SameText(names[i], name)) return FirstRegisteredFormat + static_cast<UINT>(i);
+        if (Sysutils::SameText(names[i], name)) return FirstRegisteredFormat + static_cast<UINT>(i);
     if (names.size() > LastRegisteredFormat - FirstRegisteredFormat) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -559,10 +554,7 @@ int GetClipboardFormatName(UINT Format, char* Buffer, int MaxCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    size_t n = std::min<size_t>(name.size(), static_cast<size_t>(MaxCount - 1));
-    std::memcpy(Buffer, name.data(), n);
-    Buffer[n] = 0;
-    return static_cast<int>(n);
+    return Winint::CopyToBuffer(name, Buffer, MaxCount);
 }
 
 DWORD GetClipboardSequenceNumber() {

@@ -1,9 +1,6 @@
 // The default window procedure: what a window does with the messages its own procedure leaves alone.
 #include "platform/gui/wininternal.h"
 
-#include <algorithm>
-#include <cstring>
-
 using namespace Winint;
 
 namespace {
@@ -91,15 +88,8 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if ((w->Style & WS_CAPTION) == WS_CAPTION && IsVisibleChain(w)) DefaultNCPaint(w);
         return 1;
     }
-    case WM_GETTEXT: {
-        auto* buf = reinterpret_cast<char*>(LParam);
-        int max = static_cast<int>(WParam);
-        if (buf == nullptr || max <= 0) return 0;
-        int n = std::min<int>(static_cast<int>(w->Text.size()), max - 1);
-        std::memcpy(buf, w->Text.data(), static_cast<size_t>(n));
-        buf[n] = 0;
-        return n;
-    }
+    case WM_GETTEXT:
+        return CopyToBuffer(w->Text, reinterpret_cast<char*>(LParam), static_cast<int>(WParam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->Text.size());
     case WM_WINDOWPOSCHANGED: {
@@ -146,8 +136,7 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 0;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
-        if (w->Parent != nullptr)
-            return SendMessage(w->Parent, Msg, Msg == WM_CONTEXTMENU ? WParam : WParam, LParam);
+        if (w->Parent != nullptr) return SendMessage(w->Parent, Msg, WParam, LParam);
         return 0;
     case WM_RBUTTONUP: {
         TPoint p = LParamToPoint(LParam);

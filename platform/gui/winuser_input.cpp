@@ -2,6 +2,8 @@
 // focus and activation, mouse-leave tracking, cursors and the caret.
 #include "platform/gui/wininternal.h"
 
+#include "platform/rtl/sysutils.h"
+
 #include <QBitmap>
 #include <QCursor>
 #include <QKeyEvent>
@@ -299,8 +301,8 @@ uint8_t ScanCode(uint16_t Vk) {
     return it == table.end() ? 0 : it->second;
 }
 
-// The character a key gives on a US keyboard (0 for none).
-char16_t KeyChar(uint16_t Vk, bool Shift, bool Caps, bool Ctrl, bool NumLock) {
+// The character a key gives on a US keyboard (0 for none). The numeric keypad always gives digits.
+char16_t KeyChar(uint16_t Vk, bool Shift, bool Caps, bool Ctrl) {
     if (Vk >= 'A' && Vk <= 'Z') {
         if (Ctrl) return static_cast<char16_t>(Vk - 'A' + 1);
         bool upper = Shift != Caps;
@@ -330,8 +332,7 @@ char16_t KeyChar(uint16_t Vk, bool Shift, bool Caps, bool Ctrl, bool NumLock) {
         static const char16_t shifted[] = u")!@#$%^&*(";
         return Shift ? shifted[Vk - '0'] : static_cast<char16_t>(Vk);
     }
-    if (Vk >= VK_NUMPAD0 && Vk <= VK_NUMPAD9)
-        return NumLock ? static_cast<char16_t>('0' + Vk - VK_NUMPAD0) : 0;
+    if (Vk >= VK_NUMPAD0 && Vk <= VK_NUMPAD9) return static_cast<char16_t>('0' + Vk - VK_NUMPAD0);
     switch (Vk) {
     case VK_SPACE:
         return ' ';
@@ -350,7 +351,7 @@ char16_t KeyChar(uint16_t Vk, bool Shift, bool Caps, bool Ctrl, bool NumLock) {
     case VK_SUBTRACT:
         return '-';
     case VK_DECIMAL:
-        return NumLock ? '.' : 0;
+        return '.';
     case VK_DIVIDE:
         return '/';
     case VK_OEM_1:
@@ -378,6 +379,14 @@ char16_t KeyChar(uint16_t Vk, bool Shift, bool Caps, bool Ctrl, bool NumLock) {
     default:
         return 0;
     }
+}
+
+// The character a key gives with a key-state table (bit 7 down, bit 0 toggled); Ctrl held with Alt
+// gives no control character.
+char16_t KeyCharOfState(uint16_t Vk, const uint8_t* State) {
+    bool shift = (State[VK_SHIFT] & 0x80) != 0, ctrl = (State[VK_CONTROL] & 0x80) != 0;
+    bool caps = (State[VK_CAPITAL] & 1) != 0, alt = (State[VK_MENU] & 0x80) != 0;
+    return KeyChar(Vk, shift, caps, ctrl && !alt);
 }
 
 // A UTF-16 unit as a Windows-1252 byte; 0 when the code page has no such character.
@@ -788,17 +797,16 @@ void UpdateStateFromMessage(const MSG& Msg) {
     HWND w = Valid(Msg.hwnd);
     if (w == nullptr) return;
     if (client || nonClient) ApplyKeyState(m, Msg.wParam, Msg.lParam, input ? &inputKeys : nullptr);
+    // Client mouse messages carry client coordinates; the others screen coordinates.
+    TPoint p = LParamToPoint(Msg.lParam);
     if (client) {
-        TPoint p = LParamToPoint(Msg.lParam);
         TPoint o = ClientScreenOrigin(w);
-        s.MessagePos = {p.X + o.X, p.Y + o.Y};
-        // A message that did not come from Qt input moves the cursor too, so that GetCursorPos
-        // agrees with the input a test sends as messages.
-        s.Cursor = s.MessagePos;
-    } else {
-        s.MessagePos = LParamToPoint(Msg.lParam);
-        s.Cursor = s.MessagePos;
+        p = {p.X + o.X, p.Y + o.Y};
     }
+    s.MessagePos = p;
+    // A message that did not come from Qt input moves the cursor too, so that GetCursorPos agrees with
+    // the input a test sends as messages.
+    s.Cursor = p;
 }
 
 void WindowDestroyed(HWND Wnd) {
@@ -810,9 +818,7 @@ void WindowDestroyed(HWND Wnd) {
         Caret.BlinkTime = blink;
     }
     if (IsScrollTracking(Wnd)) CancelScrollTracking(Wnd);
-    if (s.Capture == Wnd) {
-        s.Capture = nullptr;
-    }
+    if (s.Capture == Wnd) s.Capture = nullptr;
     if (s.Focus == Wnd) s.Focus = nullptr;
     if (s.Active == Wnd) s.Active = nullptr;
     if (s.TrackLeave == Wnd) s.TrackLeave = nullptr;
@@ -965,11 +971,7 @@ bool TranslateMessage(const MSG& Msg) {
         }
     }
     if (!found) {
-        const uint8_t* k = In().Sync;
-        bool shift = (k[VK_SHIFT] & 0x80) != 0, ctrl = (k[VK_CONTROL] & 0x80) != 0;
-        bool caps = (k[VK_CAPITAL] & 1) != 0, num = (k[VK_NUMLOCK] & 1) != 0 || true;
-        bool alt = (k[VK_MENU] & 0x80) != 0;
-        char16_t c = KeyChar(vk, shift, caps, ctrl && !alt, num);
+        char16_t c = KeyCharOfState(vk, In().Sync);
         if (c != 0) text.push_back(c);
     }
     if (text.empty()) return false;
@@ -1185,7 +1187,7 @@ UINT MapVirtualKey(UINT Code, UINT MapType) {
             if (ScanCode(static_cast<uint16_t>(vk)) == Code && Code != 0) return vk;
         return 0;
     case 2: {
-        char16_t c = KeyChar(static_cast<uint16_t>(Code), false, false, false, true);
+        char16_t c = KeyChar(static_cast<uint16_t>(Code), false, false, false);
         if (c >= 'a' && c <= 'z') c = static_cast<char16_t>(c - 32);
         return c;
     }
@@ -1196,10 +1198,7 @@ UINT MapVirtualKey(UINT Code, UINT MapType) {
 
 int ToUnicode(UINT VirtKey, UINT, const uint8_t* KeyState, char16_t* Buffer, int BufferSize, UINT) {
     if (Buffer == nullptr || BufferSize <= 0 || KeyState == nullptr) return 0;
-    bool shift = (KeyState[VK_SHIFT] & 0x80) != 0, ctrl = (KeyState[VK_CONTROL] & 0x80) != 0;
-    bool caps = (KeyState[VK_CAPITAL] & 1) != 0, num = (KeyState[VK_NUMLOCK] & 1) != 0 || true;
-    bool alt = (KeyState[VK_MENU] & 0x80) != 0;
-    char16_t c = KeyChar(static_cast<uint16_t>(VirtKey), shift, caps, ctrl && !alt, num);
+    char16_t c = KeyCharOfState(static_cast<uint16_t>(VirtKey), KeyState);
     if (c == 0) return 0;
     Buffer[0] = c;
     return 1;
@@ -1217,9 +1216,9 @@ int ToAscii(UINT VirtKey, UINT ScanCode_, const uint8_t* KeyState, uint16_t* Cha
 
 int16_t VkKeyScan(char Ch) {
     for (uint16_t vk = 1; vk < 256; ++vk) {
-        if (KeyChar(vk, false, false, false, true) == static_cast<unsigned char>(Ch))
+        if (KeyChar(vk, false, false, false) == static_cast<unsigned char>(Ch))
             return static_cast<int16_t>(vk);
-        if (KeyChar(vk, true, false, false, true) == static_cast<unsigned char>(Ch))
+        if (KeyChar(vk, true, false, false) == static_cast<unsigned char>(Ch))
             return static_cast<int16_t>(vk | 0x100);
     }
     return -1;
@@ -1231,11 +1230,9 @@ HCURSOR LoadCursor(HINSTANCE Instance, const char* Name) {
         if (Instance != nullptr && Instance != HInstance) return nullptr;
         for (const auto& p : PredefCursors)
             if (p.Id == id) return PredefHandle(id);
-        return Instance == nullptr ? nullptr : nullptr;
+        return nullptr;
     }
-    std::string key = Name;
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string key = Sysutils::UpperCase(Name);
     auto& m = CursorResources();
     auto it = m.find(key);
     return it == m.end() ? nullptr : it->second;
@@ -1243,10 +1240,7 @@ HCURSOR LoadCursor(HINSTANCE Instance, const char* Name) {
 
 void RegisterCursorResource(const char* Name, HCURSOR Cursor) {
     if (Name == nullptr) return;
-    std::string key = Name;
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    CursorResources()[key] = Cursor;
+    CursorResources()[Sysutils::UpperCase(Name)] = Cursor;
 }
 
 HCURSOR SetCursor(HCURSOR Cursor) {

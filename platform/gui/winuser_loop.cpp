@@ -3,6 +3,7 @@
 // dispatcher for calls handed over by worker threads.
 #include "platform/gui/wininternal.h"
 
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/thread.h"
 #include "platform/rtl/winbase.h"
 
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <mutex>
 
 using namespace Winint;
 
@@ -133,7 +133,12 @@ std::map<std::string, UINT>& RegisteredMessages() {
     return m;
 }
 
-int SendDepth = 0;
+// Whether the window timer (or thread timer, for a null window) Id still exists: a WM_TIMER taken before
+// KillTimer is not delivered any more.
+bool TimerAlive(HWND Wnd, UINT_PTR Id) {
+    return std::any_of(Timers().begin(), Timers().end(),
+                       [&](const TTimerEntry& t) { return !t.Internal && t.Wnd == Wnd && t.Id == Id; });
+}
 
 } // namespace
 
@@ -345,28 +350,14 @@ bool GetMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax) {
 LRESULT DispatchMessage(const MSG& Msg) {
     if (Msg.message == WM_TIMER && Msg.lParam != 0) {
         auto proc = reinterpret_cast<TIMERPROC>(Msg.lParam);
-        // Only while the timer still exists.
-        bool alive = std::any_of(Timers().begin(), Timers().end(), [&](const TTimerEntry& t) {
-            return !t.Internal && t.Wnd == Msg.hwnd && t.Id == Msg.wParam;
-        });
-        if (alive) proc(Msg.hwnd, WM_TIMER, Msg.wParam, GetTickCount());
+        if (TimerAlive(Msg.hwnd, Msg.wParam)) proc(Msg.hwnd, WM_TIMER, Msg.wParam, GetTickCount());
         return 0;
     }
     HWND w = Valid(Msg.hwnd);
     if (w == nullptr) return 0;
-    if (Msg.message == WM_TIMER) {
-        bool alive = std::any_of(Timers().begin(), Timers().end(), [&](const TTimerEntry& t) {
-            return !t.Internal && t.Wnd == w && t.Id == Msg.wParam;
-        });
-        if (!alive) return 0;
-    }
+    if (Msg.message == WM_TIMER && !TimerAlive(w, Msg.wParam)) return 0;
     if (IsScrollTracking(w) && TrackScrollInput(w, Msg.message, Msg.wParam, Msg.lParam)) return 0;
-    if (Msg.message == WM_PAINT) {
-        LRESULT r = SendMessage(w, WM_PAINT, 0, 0);
-        // A window procedure that neither painted nor validated would get WM_PAINT for ever.
-        if (Valid(w) != nullptr && NeedsPaint(w)) ValidateRect(w, nullptr);
-        return r;
-    }
+    if (Msg.message == WM_PAINT) return SendPaint(w);
     return CallWindowProc(w->WndProc, w, Msg.message, Msg.wParam, Msg.lParam);
 }
 
@@ -384,10 +375,6 @@ LRESULT SendMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 LRESULT CallWindowProc(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (Proc == nullptr) return 0;
-    ++SendDepth;
-    struct TGuard {
-        ~TGuard() { --SendDepth; }
-    } guard;
     return Proc(Wnd, Msg, WParam, LParam);
 }
 
@@ -397,9 +384,7 @@ bool InSendMessage() {
 
 UINT RegisterWindowMessage(const char* Name) {
     if (Name == nullptr || *Name == 0) return 0;
-    std::string key = Name;
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string key = Sysutils::UpperCase(Name);
     auto& m = RegisteredMessages();
     auto it = m.find(key);
     if (it != m.end()) return it->second;

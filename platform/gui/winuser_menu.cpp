@@ -1380,10 +1380,7 @@ int GetMenuString(HMENU Menu, UINT Item, char* Buffer, int MaxCount, UINT Flags)
         return 0;
     }
     if (Buffer == nullptr || MaxCount <= 0) return static_cast<int>(e->Text.size());
-    int n = std::min<int>(static_cast<int>(e->Text.size()), MaxCount - 1);
-    std::memcpy(Buffer, e->Text.data(), static_cast<size_t>(n));
-    Buffer[n] = 0;
-    return n;
+    return CopyToBuffer(e->Text, Buffer, MaxCount);
 }
 
 DWORD CheckMenuItem(HMENU Menu, UINT Item, UINT Check) {
@@ -1409,23 +1406,18 @@ bool CheckMenuRadioItem(HMENU Menu, UINT First, UINT Last, UINT Check, UINT Flag
     HMENU m = ValidMenu(Menu);
     if (m == nullptr) return false;
     bool found = false;
+    auto mark = [&found](TMenuEntry& E, bool On) {
+        found |= On;
+        if (On) E.Type |= MFT_RADIOCHECK;
+        E.State = On ? (E.State | MFS_CHECKED) : (E.State & ~MFS_CHECKED);
+    };
     if ((Flags & MF_BYPOSITION) != 0) {
-        for (UINT i = First; i <= Last && i < m->Items.size(); ++i) {
-            TMenuEntry& e = m->Items[i];
-            bool on = i == Check;
-            found |= on;
-            if (on) e.Type |= MFT_RADIOCHECK;
-            e.State = on ? (e.State | MFS_CHECKED) : (e.State & ~MFS_CHECKED);
-        }
+        for (UINT i = First; i <= Last && i < m->Items.size(); ++i)
+            mark(m->Items[i], i == Check);
         return found;
     }
-    for (TMenuEntry& e : m->Items) {
-        if (e.SubMenu != nullptr || e.ID < First || e.ID > Last) continue;
-        bool on = e.ID == Check;
-        found |= on;
-        if (on) e.Type |= MFT_RADIOCHECK;
-        e.State = on ? (e.State | MFS_CHECKED) : (e.State & ~MFS_CHECKED);
-    }
+    for (TMenuEntry& e : m->Items)
+        if (e.SubMenu == nullptr && e.ID >= First && e.ID <= Last) mark(e, e.ID == Check);
     return found;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/gui/wininternal.h"
 
 #include <algorithm>
-#include <cstring>
 
 using namespace Winint;
 using namespace Types;
@@ -23,10 +22,18 @@ int OuterFrame(const HWND__* W) {
     return 0;
 }
 
+bool IsToolWindow(const HWND__* W) {
+    return (W->ExStyle & WS_EX_TOOLWINDOW) != 0;
+}
+
 int CaptionHeight(const HWND__* W) {
     if (!HasCaption(W)) return 0;
-    return (W->ExStyle & WS_EX_TOOLWINDOW) != 0 ? Windows::GetSystemMetrics(SM_CYSMCAPTION)
-                                                : Windows::GetSystemMetrics(SM_CYCAPTION);
+    return Windows::GetSystemMetrics(IsToolWindow(W) ? SM_CYSMCAPTION : SM_CYCAPTION);
+}
+
+// The width of one caption button (close, maximize, minimize).
+int CaptionButtonWidth(const HWND__* W) {
+    return Windows::GetSystemMetrics(IsToolWindow(W) ? SM_CXSMSIZE : SM_CXSIZE) - 2;
 }
 
 int InnerEdge(const HWND__* W) {
@@ -340,8 +347,8 @@ void DefaultNCPaint(HWND Wnd) {
         TRect sep{r.Left, r.Top + ch - 1, r.Right, r.Top + ch};
         Windows::FillRect(dc, &sep, Windows::GetSysColorBrush(COLOR_BTNFACE));
         int right = cap.Right - 2;
-        bool tool = (Wnd->ExStyle & WS_EX_TOOLWINDOW) != 0;
-        int bw = (tool ? Windows::GetSystemMetrics(SM_CXSMSIZE) : Windows::GetSystemMetrics(SM_CXSIZE)) - 2;
+        bool tool = IsToolWindow(Wnd);
+        int bw = CaptionButtonWidth(Wnd);
         int bh = cap.Height() - 4;
         if ((Wnd->Style & WS_SYSMENU) != 0 && bh > 0 && bw > 0) {
             TRect b{right - bw, cap.Top + 2, right, cap.Top + 2 + bh};
@@ -425,8 +432,8 @@ LRESULT DefaultNCHitTest(HWND Wnd, TPoint ScreenPoint) {
     }
     int ch = CaptionHeight(Wnd);
     if (ch > 0 && p.Y >= f && p.Y < f + ch - 1 && p.X >= f && p.X < w - f) {
-        bool tool = (Wnd->ExStyle & WS_EX_TOOLWINDOW) != 0;
-        int bw = (tool ? Windows::GetSystemMetrics(SM_CXSMSIZE) : Windows::GetSystemMetrics(SM_CXSIZE)) - 2;
+        bool tool = IsToolWindow(Wnd);
+        int bw = CaptionButtonWidth(Wnd);
         int right = w - f - 2;
         if ((Wnd->Style & WS_SYSMENU) != 0) {
             if (p.X >= right - bw && p.X < right) return HTCLOSE;
@@ -438,10 +445,7 @@ LRESULT DefaultNCHitTest(HWND Wnd, TPoint ScreenPoint) {
         }
         return HTCAPTION;
     }
-    if (Wnd->Menu != nullptr && (Wnd->Style & WS_CHILD) == 0) {
-        int top = f + ch, mh = MenuBarHeight(Wnd, w - 2 * f);
-        if (p.Y >= top && p.Y < top + mh && p.X >= f && p.X < w - f) return HTMENU;
-    }
+    if (PtInRect(MenuBarRect(Wnd), p)) return HTMENU;
     return HTBORDER;
 }
 
@@ -501,14 +505,12 @@ bool TrackScrollInput(HWND Wnd, UINT Msg, WPARAM, LPARAM LParam) {
     if (Msg < WM_MOUSEFIRST || Msg > WM_MOUSELAST) {
         if (Msg < WM_NCMOUSEMOVE || Msg > WM_NCMBUTTONDBLCLK) return false;
     }
-    TPoint screen;
+    // Client mouse messages carry client coordinates; the others screen coordinates.
+    TPoint screen = LParamToPoint(LParam);
     if (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST && Msg != WM_MOUSEWHEEL) {
-        screen = LParamToPoint(LParam);
         TPoint o = ClientScreenOrigin(Wnd);
         screen.X += o.X;
         screen.Y += o.Y;
-    } else {
-        screen = LParamToPoint(LParam);
     }
     if (Msg == WM_LBUTTONUP || Msg == WM_NCLBUTTONUP) {
         EndTracking(Wnd, false);

@@ -11,43 +11,9 @@ using namespace Types;
 
 namespace {
 
-QRect ToQ(const TRect& R) {
-    return QRect(R.Left, R.Top, R.Width(), R.Height());
-}
-TRect FromQ(const QRect& R) {
-    return R.isEmpty() ? TRect{} : TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1};
-}
-
 // A region that hides everything: the DC seam treats an empty region as "no clip".
 QRegion NothingVisible() {
     return QRegion(-8, -8, 1, 1);
-}
-
-QRegion RgnToQ(HRGN Rgn) {
-    QRegion r;
-    if (Rgn == nullptr) return r;
-    int n = Windows::GetRegionRects(Rgn, nullptr, 0);
-    if (n <= 0) return r;
-    std::vector<TRect> rects(static_cast<size_t>(n));
-    n = Windows::GetRegionRects(Rgn, rects.data(), n);
-    for (int i = 0; i < n; ++i)
-        r += ToQ(rects[static_cast<size_t>(i)]);
-    return r;
-}
-
-int RegionKind(const QRegion& R) {
-    if (R.isEmpty()) return NULLREGION;
-    return R.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
-void QToRgn(const QRegion& R, HRGN Dest) {
-    if (Dest == nullptr) return;
-    Windows::SetRectRgn(Dest, 0, 0, 0, 0);
-    for (const QRect& q : R) {
-        HRGN part = Windows::CreateRectRgn(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
-        Windows::CombineRgn(Dest, Dest, part, RGN_OR);
-        Windows::DeleteObject(part);
-    }
 }
 
 enum class TDCKind : uint8_t { Client, Window, Overlay, Screen };
@@ -212,10 +178,55 @@ HDC MakeScreenDC() {
 
 namespace Winint {
 
+QRect ToQ(const TRect& R) {
+    return QRect(R.Left, R.Top, R.Width(), R.Height());
+}
+
+TRect FromQ(const QRect& R) {
+    return R.isEmpty() ? TRect{} : TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1};
+}
+
+QRegion RgnToQ(HRGN Rgn) {
+    QRegion r;
+    if (Rgn == nullptr) return r;
+    int n = Windows::GetRegionRects(Rgn, nullptr, 0);
+    if (n <= 0) return r;
+    std::vector<TRect> rects(static_cast<size_t>(n));
+    n = Windows::GetRegionRects(Rgn, rects.data(), n);
+    for (int i = 0; i < n; ++i)
+        r += ToQ(rects[static_cast<size_t>(i)]);
+    return r;
+}
+
+void QToRgn(const QRegion& R, HRGN Dest) {
+    if (Dest == nullptr) return;
+    Windows::SetRectRgn(Dest, 0, 0, 0, 0);
+    for (const QRect& q : R) {
+        HRGN part = Windows::CreateRectRgn(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+        Windows::CombineRgn(Dest, Dest, part, RGN_OR);
+        Windows::DeleteObject(part);
+    }
+}
+
+int RegionKind(const QRegion& R) {
+    if (R.isEmpty()) return NULLREGION;
+    return R.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+QRegion ClientArea(HWND Wnd) {
+    return QRegion(0, 0, Wnd->ClientRect.Width(), Wnd->ClientRect.Height());
+}
+
+LRESULT SendPaint(HWND Wnd) {
+    LRESULT r = Windows::SendMessage(Wnd, WM_PAINT, 0, 0);
+    if (Valid(Wnd) != nullptr && NeedsPaint(Wnd)) Windows::ValidateRect(Wnd, nullptr);
+    return r;
+}
+
 void InvalidateWindow(HWND Wnd, const QRegion& ClientRgn, bool Erase, bool Frame, bool AllChildren) {
     HWND w = Valid(Wnd);
     if (w == nullptr || w->RedrawOff > 0) return;
-    QRegion r = ClientRgn & QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height());
+    QRegion r = ClientRgn & ClientArea(w);
     if (!r.isEmpty()) {
         w->UpdateRgn += r;
         if (Erase) w->ErasePending = true;
@@ -233,7 +244,7 @@ void InvalidateWindow(HWND Wnd, const QRegion& ClientRgn, bool Erase, bool Frame
         QRegion mine = part.translated(-cr.left() - c->ClientRect.Left, -cr.top() - c->ClientRect.Top);
         QRegion childNC = QRegion(cr) - QRegion(ToQ(c->ClientRect).translated(cr.topLeft()));
         bool childFrame = Frame || !(part & childNC).isEmpty();
-        if (Frame) mine = QRegion(0, 0, c->ClientRect.Width(), c->ClientRect.Height());
+        if (Frame) mine = ClientArea(c);
         InvalidateWindow(c, mine, Erase, childFrame, AllChildren);
     }
 }
@@ -388,14 +399,12 @@ bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase) {
     if (Wnd == nullptr) {
         // The whole screen: every top-level window.
         for (HWND t : TopLevels())
-            InvalidateWindow(t, QRegion(0, 0, t->ClientRect.Width(), t->ClientRect.Height()), Erase, true,
-                             true);
+            InvalidateWindow(t, ClientArea(t), Erase, true, true);
         return true;
     }
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
-    QRegion r =
-        Rect != nullptr ? QRegion(ToQ(*Rect)) : QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height());
+    QRegion r = Rect != nullptr ? QRegion(ToQ(*Rect)) : ClientArea(w);
     InvalidateWindow(w, r, Erase, false, false);
     return true;
 }
@@ -403,7 +412,7 @@ bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase) {
 bool InvalidateRgn(HWND Wnd, HRGN Rgn, bool Erase) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
-    QRegion r = Rgn != nullptr ? RgnToQ(Rgn) : QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height());
+    QRegion r = Rgn != nullptr ? RgnToQ(Rgn) : ClientArea(w);
     InvalidateWindow(w, r, Erase, false, false);
     return true;
 }
@@ -459,10 +468,16 @@ int GetUpdateRgn(HWND Wnd, HRGN Rgn, bool Erase) {
 
 namespace {
 
-void RedrawOne(HWND W, const QRegion& Rgn, UINT Flags, bool IsTarget) {
+// Whether a redraw of W with Flags goes on to its children.
+bool RedrawsChildren(HWND W, UINT Flags) {
+    return (Flags & RDW_ALLCHILDREN) != 0 ||
+           ((Flags & RDW_NOCHILDREN) == 0 && (W->Style & WS_CLIPCHILDREN) == 0);
+}
+
+void RedrawOne(HWND W, const QRegion& Rgn, UINT Flags) {
     if (Valid(W) == nullptr) return;
     if ((Flags & RDW_INVALIDATE) != 0) {
-        W->UpdateRgn += Rgn & QRegion(0, 0, W->ClientRect.Width(), W->ClientRect.Height());
+        W->UpdateRgn += Rgn & ClientArea(W);
         if ((Flags & RDW_ERASE) != 0 && !Rgn.isEmpty()) W->ErasePending = true;
         if ((Flags & RDW_FRAME) != 0) W->FramePending = true;
         if ((Flags & RDW_INTERNALPAINT) != 0) W->InternalPaint = true;
@@ -478,9 +493,7 @@ void RedrawOne(HWND W, const QRegion& Rgn, UINT Flags, bool IsTarget) {
         if ((Flags & RDW_NOFRAME) != 0) W->FramePending = false;
         if ((Flags & RDW_NOINTERNALPAINT) != 0) W->InternalPaint = false;
     }
-    bool children = (Flags & RDW_ALLCHILDREN) != 0 ||
-                    ((Flags & RDW_NOCHILDREN) == 0 && (W->Style & WS_CLIPCHILDREN) == 0);
-    if (!children) return;
+    if (!RedrawsChildren(W, Flags)) return;
     std::vector<HWND> kids = W->Children;
     for (HWND c : kids) {
         if (Valid(c) == nullptr || (c->Style & WS_VISIBLE) == 0) continue;
@@ -488,20 +501,15 @@ void RedrawOne(HWND W, const QRegion& Rgn, UINT Flags, bool IsTarget) {
         QRegion part = Rgn & cr;
         if (part.isEmpty()) continue;
         QRegion mine = part.translated(-cr.left() - c->ClientRect.Left, -cr.top() - c->ClientRect.Top);
-        UINT f = Flags;
         // A child crossed by the parent's region has its frame redrawn too when the frame is asked for.
-        RedrawOne(c, mine, f, false);
+        RedrawOne(c, mine, Flags);
     }
-    (void)IsTarget;
 }
 
-void UpdateNow(HWND W, UINT Flags, bool Top) {
+void UpdateNow(HWND W, UINT Flags) {
     if (Valid(W) == nullptr || !IsVisibleChain(W)) return;
     if ((Flags & RDW_UPDATENOW) != 0) {
-        if (NeedsPaint(W)) {
-            SendMessage(W, WM_PAINT, 0, 0);
-            if (Valid(W) != nullptr && NeedsPaint(W)) ValidateRect(W, nullptr);
-        }
+        if (NeedsPaint(W)) SendPaint(W);
     } else if ((Flags & RDW_ERASENOW) != 0) {
         if (W->FramePending) {
             W->FramePending = false;
@@ -509,14 +517,10 @@ void UpdateNow(HWND W, UINT Flags, bool Top) {
         }
         if (Valid(W) != nullptr && W->ErasePending) GetUpdateRect(W, nullptr, true);
     }
-    if (Valid(W) == nullptr) return;
-    bool children = (Flags & RDW_ALLCHILDREN) != 0 ||
-                    ((Flags & RDW_NOCHILDREN) == 0 && (W->Style & WS_CLIPCHILDREN) == 0);
-    if (!children) return;
+    if (Valid(W) == nullptr || !RedrawsChildren(W, Flags)) return;
     std::vector<HWND> kids = W->Children;
     for (HWND c : kids)
-        UpdateNow(c, Flags, false);
-    (void)Top;
+        UpdateNow(c, Flags);
 }
 
 } // namespace
@@ -535,19 +539,16 @@ bool RedrawWindow(HWND Wnd, const TRect* Update, HRGN UpdateRgn, UINT Flags) {
     else if (Update != nullptr)
         r = QRegion(ToQ(*Update));
     else
-        r = QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height());
-    RedrawOne(w, r, Flags, true);
-    if ((Flags & (RDW_UPDATENOW | RDW_ERASENOW)) != 0) UpdateNow(w, Flags, true);
+        r = ClientArea(w);
+    RedrawOne(w, r, Flags);
+    if ((Flags & (RDW_UPDATENOW | RDW_ERASENOW)) != 0) UpdateNow(w, Flags);
     return true;
 }
 
 bool UpdateWindow(HWND Wnd) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
-    if (IsVisibleChain(w) && NeedsPaint(w)) {
-        SendMessage(w, WM_PAINT, 0, 0);
-        if (Valid(w) != nullptr && NeedsPaint(w)) ValidateRect(w, nullptr);
-    }
+    if (IsVisibleChain(w) && NeedsPaint(w)) SendPaint(w);
     return true;
 }
 
@@ -561,7 +562,7 @@ HDC BeginPaint(HWND Wnd, PAINTSTRUCT& Paint) {
         SendMessage(w, WM_NCPAINT, 1, 0);
         if (Valid(w) == nullptr) return nullptr;
     }
-    QRegion rgn = w->UpdateRgn & QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height());
+    QRegion rgn = w->UpdateRgn & ClientArea(w);
     bool erase = w->ErasePending;
     w->UpdateRgn = QRegion();
     w->ErasePending = false;

@@ -3,14 +3,12 @@
 
 #include "platform/rtl/sysutils.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 using namespace Winint;
@@ -28,19 +26,12 @@ TClassRegistry& ClassRegistry() {
 }
 
 std::string UpperName(const char* Name) {
-    std::string s = Name != nullptr ? Name : "";
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
+    return Sysutils::UpperCase(Name != nullptr ? Name : "");
 }
 
 std::unordered_set<HWND>& LiveWindows() {
     static std::unordered_set<HWND> s;
     return s;
-}
-
-QRect ToQ(const TRect& R) {
-    return QRect(R.Left, R.Top, R.Width(), R.Height());
 }
 
 void PlaceWidget(HWND W) {
@@ -61,6 +52,17 @@ void ShowWidget(HWND W, bool Show) {
     }
 }
 
+// Stores the client rectangle that WM_NCCALCSIZE answered for a window rectangle (both in parent
+// coordinates) as window coordinates, kept inside the window and never inverted.
+void StoreClient(HWND W, TRect Answer, const TRect& Window) {
+    OffsetRect(Answer, -Window.Left, -Window.Top);
+    Answer.Left = std::clamp(Answer.Left, 0, Window.Width());
+    Answer.Top = std::clamp(Answer.Top, 0, Window.Height());
+    Answer.Right = std::clamp(Answer.Right, Answer.Left, Window.Width());
+    Answer.Bottom = std::clamp(Answer.Bottom, Answer.Top, Window.Height());
+    W->ClientRect = Answer;
+}
+
 // Sends WM_NCCALCSIZE for a proposed window rectangle (parent coordinates) and stores the client
 // rectangle it answers (window coordinates).
 void CalcClient(HWND W, const TRect& NewWindow, const TRect& OldWindow, const TRect& OldClientInParent,
@@ -71,15 +73,12 @@ void CalcClient(HWND W, const TRect& NewWindow, const TRect& OldWindow, const TR
     p.rgrc[2] = OldClientInParent;
     p.lppos = Pos;
     Windows::SendMessage(W, WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&p));
-    if (!Valid(W)) return;
-    TRect c = p.rgrc[0];
-    OffsetRect(c, -NewWindow.Left, -NewWindow.Top);
-    // Keep the client rectangle inside the window and never inverted.
-    c.Left = std::clamp(c.Left, 0, NewWindow.Width());
-    c.Top = std::clamp(c.Top, 0, NewWindow.Height());
-    c.Right = std::clamp(c.Right, c.Left, NewWindow.Width());
-    c.Bottom = std::clamp(c.Bottom, c.Top, NewWindow.Height());
-    W->ClientRect = c;
+    if (Valid(W) != nullptr) StoreClient(W, p.rgrc[0], NewWindow);
+}
+
+// Whether X is W or one of W's descendants (false for a null X).
+bool IsSelfOrChild(HWND W, HWND X) {
+    return X != nullptr && (X == W || Windows::IsChild(W, X));
 }
 
 void DestroyRecursive(HWND W);
@@ -87,6 +86,14 @@ void DestroyRecursive(HWND W);
 } // namespace
 
 namespace Winint {
+
+int CopyToBuffer(const std::string& Text, char* Buffer, int MaxCount) {
+    if (Buffer == nullptr || MaxCount <= 0) return 0;
+    size_t n = std::min(Text.size(), static_cast<size_t>(MaxCount - 1));
+    std::memcpy(Buffer, Text.data(), n);
+    Buffer[n] = 0;
+    return static_cast<int>(n);
+}
 
 HWND Valid(HWND Wnd) {
     if (Wnd == nullptr) return nullptr;
@@ -404,12 +411,7 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
         TRect r = w->WindowRect;
         SendMessage(w, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
         if (Valid(w) == nullptr) return nullptr;
-        OffsetRect(r, -w->WindowRect.Left, -w->WindowRect.Top);
-        r.Left = std::clamp(r.Left, 0, w->WindowRect.Width());
-        r.Top = std::clamp(r.Top, 0, w->WindowRect.Height());
-        r.Right = std::clamp(r.Right, r.Left, w->WindowRect.Width());
-        r.Bottom = std::clamp(r.Bottom, r.Top, w->WindowRect.Height());
-        w->ClientRect = r;
+        StoreClient(w, r, w->WindowRect);
     }
     ResizeSurface(w, TRect{});
     PlaceWidget(w);
@@ -426,8 +428,7 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
                 MAKELPARAM(w->WindowRect.Left + w->ClientRect.Left, w->WindowRect.Top + w->ClientRect.Top));
     if (Valid(w) == nullptr) return nullptr;
     w->FramePending = true;
-    InvalidateWindow(w, QRegion(ToQ(w->ClientRect).translated(-w->ClientRect.Left, -w->ClientRect.Top)), true,
-                     true, false);
+    InvalidateWindow(w, ClientArea(w), true, true, false);
     if ((Style & WS_VISIBLE) != 0) ShowWindow(w, SW_SHOW);
     return Valid(w);
 }
@@ -657,13 +658,11 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
             if (next != nullptr)
                 SetActiveWindow(next);
             else {
-                HWND f = GetFocus();
-                if (f != nullptr && (f == w || IsChild(w, f))) SetFocus(nullptr);
+                if (IsSelfOrChild(w, GetFocus())) SetFocus(nullptr);
                 SetActiveWindow(nullptr);
             }
         }
-        HWND c = GetCapture();
-        if (c != nullptr && (c == w || IsChild(w, c))) ReleaseCapture();
+        if (IsSelfOrChild(w, GetCapture())) ReleaseCapture();
         if (Valid(w) == nullptr) return false;
     }
     PlaceWidget(w);
@@ -678,8 +677,7 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
             if (!uncovered.isEmpty()) InvalidateWindow(w->Parent, uncovered, true, false, false);
         }
         if (show) {
-            InvalidateWindow(w, QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height()), true, true,
-                             false);
+            InvalidateWindow(w, ClientArea(w), true, true, false);
             if (w->Parent != nullptr) InvalidateWindow(w->Parent, QRegion(), false, false, false);
         } else if ((w->Style & WS_VISIBLE) != 0 && (sized || frameChanged)) {
             UINT cs = w->Class != nullptr ? w->Class->Style : 0;
@@ -725,17 +723,9 @@ int SetWindowRgn(HWND Wnd, HRGN Rgn, bool Redraw) {
         w->HasRegion = false;
         w->WindowRegion = QRegion();
     } else {
-        TRect box;
-        int n = GetRegionRects(Rgn, nullptr, 0);
-        std::vector<TRect> rects(static_cast<size_t>(std::max(n, 0)));
-        if (n > 0) GetRegionRects(Rgn, rects.data(), n);
-        QRegion r;
-        for (const TRect& x : rects)
-            r += ToQ(x);
         w->HasRegion = true;
-        w->WindowRegion = r;
+        w->WindowRegion = RgnToQ(Rgn);
         DeleteObject(Rgn);
-        (void)box;
     }
     if (Redraw && (w->Style & WS_VISIBLE) != 0) {
         if (w->Parent != nullptr) {
@@ -745,7 +735,7 @@ int SetWindowRgn(HWND Wnd, HRGN Rgn, bool Redraw) {
             InvalidateWindow(w->Parent, changed.translated(w->WindowRect.Left, w->WindowRect.Top), true,
                              false, false);
         }
-        InvalidateWindow(w, QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height()), true, true, false);
+        InvalidateWindow(w, ClientArea(w), true, true, false);
     }
     if (w->Widget != nullptr) {
         if (w->HasRegion)
@@ -759,16 +749,8 @@ int SetWindowRgn(HWND Wnd, HRGN Rgn, bool Redraw) {
 int GetWindowRgn(HWND Wnd, HRGN Rgn) {
     HWND w = Valid(Wnd);
     if (w == nullptr || !w->HasRegion || Rgn == nullptr) return RGN_ERROR;
-    SetRectRgn(Rgn, 0, 0, 0, 0);
-    for (const QRect& r : w->WindowRegion) {
-        HRGN part = CreateRectRgn(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-        CombineRgn(Rgn, Rgn, part, RGN_OR);
-        DeleteObject(part);
-    }
-    int n = 0;
-    for (auto it = w->WindowRegion.begin(); it != w->WindowRegion.end(); ++it)
-        ++n;
-    return n == 0 ? NULLREGION : (n == 1 ? SIMPLEREGION : COMPLEXREGION);
+    QToRgn(w->WindowRegion, Rgn);
+    return RegionKind(w->WindowRegion);
 }
 
 bool AdjustWindowRectEx(TRect& Rect, DWORD Style, bool, DWORD ExStyle) {
@@ -941,8 +923,7 @@ HWND SetParent(HWND Child, HWND NewParent) {
         if (p == w) return nullptr; // would make a cycle
     bool visible = (w->Style & WS_VISIBLE) != 0;
     if (visible && old != nullptr) InvalidateWindow(old, QRegion(ToQ(w->WindowRect)), true, false, false);
-    HWND f = GetFocus();
-    bool hadFocus = f != nullptr && (f == w || IsChild(w, f));
+    bool hadFocus = IsSelfOrChild(w, GetFocus());
     if (old != nullptr) {
         auto& v = old->Children;
         v.erase(std::remove(v.begin(), v.end(), w), v.end());
@@ -973,8 +954,7 @@ HWND SetParent(HWND Child, HWND NewParent) {
     }
     PlaceWidget(w);
     ShowWidget(w, visible);
-    if (visible)
-        InvalidateWindow(w, QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height()), true, true, true);
+    if (visible) InvalidateWindow(w, ClientArea(w), true, true, true);
     if (hadFocus && np == nullptr) SetFocus(nullptr);
     return old;
 }
@@ -1056,8 +1036,7 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
             if (!w->Maximized && !w->Minimized) w->NormalRect = w->WindowRect;
             w->Minimized = true;
             if (w->Widget != nullptr) w->Widget->hide();
-            HWND f = GetFocus();
-            if (f != nullptr && (f == w || IsChild(w, f))) SetFocus(nullptr);
+            if (IsSelfOrChild(w, GetFocus())) SetFocus(nullptr);
             if (Valid(w) != nullptr && was) {
                 SendMessage(w, WM_SIZE, SIZE_MINIMIZED, 0);
             } else if (Valid(w) != nullptr) {
@@ -1077,9 +1056,7 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
             SetWindowPos(w, HWND_TOP, r.Left, r.Top, r.Width(), r.Height(),
                          SWP_SHOWWINDOW | (wasMax ? SWP_FRAMECHANGED : 0u));
             if (Valid(w) != nullptr && w->Widget != nullptr) w->Widget->show();
-            if (Valid(w) != nullptr)
-                InvalidateWindow(w, QRegion(0, 0, w->ClientRect.Width(), w->ClientRect.Height()), true, true,
-                                 true);
+            if (Valid(w) != nullptr) InvalidateWindow(w, ClientArea(w), true, true, true);
             return was;
         }
         break;
@@ -1120,10 +1097,8 @@ bool EnableWindow(HWND Wnd, bool Enable) {
         SendMessage(w, WM_CANCELMODE, 0, 0);
         if (Valid(w) == nullptr) return wasDisabled;
         w->Style |= WS_DISABLED;
-        HWND f = GetFocus();
-        if (f != nullptr && (f == w || IsChild(w, f))) SetFocus(nullptr);
-        HWND c = GetCapture();
-        if (c != nullptr && (c == w || IsChild(w, c))) ReleaseCapture();
+        if (IsSelfOrChild(w, GetFocus())) SetFocus(nullptr);
+        if (IsSelfOrChild(w, GetCapture())) ReleaseCapture();
     } else {
         w->Style &= ~WS_DISABLED;
     }

@@ -88,16 +88,13 @@ void TCollection::Delete(int Index) {
 
 void TCollection::Clear() {
     if (FItems.empty()) return;
-    BeginUpdate();
-    struct TEnd {
-        TCollection* C;
-        ~TEnd() { C->EndUpdate(); }
-    } end{this};
-    while (!FItems.empty()) {
-        TCollectionItem* item = FItems.back();
-        Notify(item, cnDeleting);
-        delete item;
-    }
+    Classes::WithUpdate(*this, [&] {
+        while (!FItems.empty()) {
+            TCollectionItem* item = FItems.back();
+            Notify(item, cnDeleting);
+            delete item;
+        }
+    });
 }
 
 void TCollection::Assign(TPersistent* Source) {
@@ -107,14 +104,11 @@ void TCollection::Assign(TPersistent* Source) {
         return;
     }
     if (src == this) return;
-    BeginUpdate();
-    struct TEnd {
-        TCollection* C;
-        ~TEnd() { C->EndUpdate(); }
-    } end{this};
-    Clear();
-    for (int i = 0; i < src->GetCount(); ++i)
-        Add()->Assign(src->GetItem(i));
+    Classes::WithUpdate(*this, [&] {
+        Clear();
+        for (int i = 0; i < src->GetCount(); ++i)
+            Add()->Assign(src->GetItem(i));
+    });
 }
 
 void TCollection::BeginUpdate() {

@@ -35,6 +35,18 @@ template <typename F> void AsReadError(F&& Fn) {
     }
 }
 
+// A new component of the registered class ClassName owned by Owner; a class that makes no component
+// is no valid stream content.
+TComponent* CreateComponent(const AnsiString& ClassName, TComponent* Owner) {
+    TPersistent* obj = Classes::FindClass(ClassName)->Create(Owner);
+    auto* result = dynamic_cast<TComponent*>(obj);
+    if (result == nullptr) {
+        delete obj;
+        InvalidStream();
+    }
+    return result;
+}
+
 [[noreturn]] void PropertyError(std::string_view Name) {
     throw EReadError("Property " + AnsiString(Name) + " does not exist");
 }
@@ -525,22 +537,19 @@ void TReader::ReadProperty(TPersistent* AInstance) {
 void TReader::ReadCollection(TCollection* Collection) {
     TReaderNesting nesting(this);
     CheckValue(vaCollection);
-    Collection->BeginUpdate();
-    struct TEnd {
-        TCollection* C;
-        ~TEnd() { C->EndUpdate(); }
-    } end{Collection};
-    if (!EndOfList()) Collection->Clear();
-    while (!EndOfList()) {
-        TValueType t = NextValue();
-        if (t == vaInt8 || t == vaInt16 || t == vaInt32) ReadInteger(); // an item's order, not used
-        TCollectionItem* item = Collection->Add();
-        ReadListBegin();
-        while (!EndOfList())
-            ReadProperty(item);
+    Classes::WithUpdate(*Collection, [&] {
+        if (!EndOfList()) Collection->Clear();
+        while (!EndOfList()) {
+            TValueType t = NextValue();
+            if (t == vaInt8 || t == vaInt16 || t == vaInt32) ReadInteger(); // an item's order, not used
+            TCollectionItem* item = Collection->Add();
+            ReadListBegin();
+            while (!EndOfList())
+                ReadProperty(item);
+            ReadListEnd();
+        }
         ReadListEnd();
-    }
-    ReadListEnd();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -583,13 +592,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     if (result == nullptr && flags.Contains(ffInherited) && FOwner != nullptr)
         result = FOwner->FindComponent(name);
     if (result == nullptr) {
-        const TClassInfo* info = Classes::FindClass(className);
-        TPersistent* obj = info->Create(FOwner);
-        result = dynamic_cast<TComponent*>(obj);
-        if (result == nullptr) {
-            delete obj;
-            InvalidStream();
-        }
+        result = CreateComponent(className, FOwner);
         created = true;
     }
     // A component that did not join a loading bracket gets its own around its reading.
@@ -652,13 +655,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     AnsiString name = ReadStr();
     bool created = false;
     if (Root == nullptr) {
-        const TClassInfo* info = Classes::FindClass(className);
-        TPersistent* obj = info->Create(nullptr);
-        Root = dynamic_cast<TComponent*>(obj);
-        if (Root == nullptr) {
-            delete obj;
-            InvalidStream();
-        }
+        Root = CreateComponent(className, nullptr);
         created = true;
     }
     FRoot = Root;
@@ -994,15 +991,12 @@ void TStrings::DefineProperties(TFiler* Filer) {
         "Strings",
         [this](TReader* Reader) {
             Reader->ReadListBegin();
-            BeginUpdate();
-            struct TEnd {
-                TStrings* S;
-                ~TEnd() { S->EndUpdate(); }
-            } end{this};
-            Clear();
-            while (!Reader->EndOfList())
-                Add(Reader->ReadString());
-            Reader->ReadListEnd();
+            Classes::WithUpdate(*this, [&] {
+                Clear();
+                while (!Reader->EndOfList())
+                    Add(Reader->ReadString());
+                Reader->ReadListEnd();
+            });
         },
         [this](TWriter* Writer) {
             Writer->WriteListBegin();

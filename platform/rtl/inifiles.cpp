@@ -163,28 +163,8 @@ struct TIniText {
 // Reads the whole file. A missing file is empty; false when the file exists but cannot be read (or is
 // too large to be a settings file).
 bool ReadFileContent(const AnsiString& Path, AnsiString& Content) {
-    Content.clear();
-    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size <= kMaxIniFileSize;
-    if (ok) {
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            Content.append(buffer, static_cast<size_t>(n));
-            if (static_cast<int64_t>(Content.size()) > kMaxIniFileSize) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (!ok) Content.clear();
-    return ok;
+    if (Sysutils::Internal::ReadWholeFile(Path, kMaxIniFileSize, Content)) return true;
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 // The file as the reads see it.

@@ -1,4 +1,5 @@
 #include "platform/rtl/messages.h"
+#include "platform/rtl/winbase.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -19,11 +20,6 @@ struct Queue {
 Queue& TheQueue() {
     static Queue q;
     return q;
-}
-
-uint32_t NowTicks() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 bool Matches(const MSG& m, HWND Wnd, UINT Min, UINT Max) {
@@ -54,7 +50,7 @@ bool PostMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         m.message = Msg;
         m.wParam = WParam;
         m.lParam = LParam;
-        m.time = NowTicks();
+        m.time = GetTickCount();
         q.Items.push_back(m);
         wake = q.Wake;
     }
@@ -96,8 +92,10 @@ void DiscardMessagesFor(HWND Wnd) {
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> g(q.Lock);
     for (auto it = q.Items.begin(); it != q.Items.end();) {
-        if (it->hwnd == Wnd && it->message != WM_QUIT) it = q.Items.erase(it);
-        else ++it;
+        if (it->hwnd == Wnd && it->message != WM_QUIT)
+            it = q.Items.erase(it);
+        else
+            ++it;
     }
 }
 

@@ -32,34 +32,16 @@ constexpr const char* KHiveEnd = "END";
 // ---------------------------------------------------------------------------------------------------
 // Names
 
-// Upper case of a byte of the ANSI code page (Windows-1252), for comparing names without regard to
-// case.
-unsigned char FoldByte(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-    switch (c) {
-    case 0x9A:
-        return 0x8A; // s caron
-    case 0x9C:
-        return 0x8C; // oe
-    case 0x9E:
-        return 0x8E; // z caron
-    case 0xFF:
-        return 0x9F; // y diaeresis
-    default:
-        return c;
-    }
-}
-
+// Names compare without regard to case, as the ANSI code page (Windows-1252) pairs its letters.
 std::string Fold(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
-    return r;
+    return Sysutils::AnsiUpperCase(s);
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && Fold(a) == Fold(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Sysutils::AnsiUpperChar(a[i]) != Sysutils::AnsiUpperChar(b[i])) return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -435,34 +417,6 @@ bool MakeFolders(const std::string& Folder) {
     return ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& Path, std::string& Text) {
-    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size > KMaxHiveBytes) {
-        ::close(fd);
-        return false;
-    }
-    Text.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        Text.append(buf, static_cast<size_t>(n));
-        if (static_cast<off_t>(Text.size()) > KMaxHiveBytes) {
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
-}
-
 // Replaces the file Path by Text: a temporary file in the same folder, flushed, then renamed over it.
 bool ReplaceFile(const std::string& Path, const std::string& Text) {
     std::string temp = Path + ".XXXXXX";
@@ -525,7 +479,7 @@ void LoadHive(THive& Hive, const std::string& Path, uint64_t Stamp, const TFileS
     Hive.Corrupt = false;
     if (Sig.Exists) {
         std::string text;
-        if (!ReadWholeFile(Path, text) || !ParseHive(text, Hive.Root)) {
+        if (!Sysutils::Internal::ReadWholeFile(Path, KMaxHiveBytes, text) || !ParseHive(text, Hive.Root)) {
             // A damaged hive reads as empty; the next change sets it aside (".corrupt") before
             // writing a new one, so nothing of it is overwritten.
             Hive.Root = TKey();
@@ -595,6 +549,20 @@ bool FindOpenKey(HKEY Key, TOpenKey& Result) {
     if (it == S.Keys.end()) return false;
     Result = it->second;
     return true;
+}
+
+// Runs Work(key, changed) on the key the handle hKey stands for, as WithHive does, when the handle has
+// the right Needed; the code it ends with is also set as the last error.
+template <class F> LONG WithOpenKey(HKEY hKey, REGSAM Needed, bool Write, F&& Work) {
+    std::lock_guard<std::mutex> g(State().Lock);
+    TOpenKey key;
+    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
+    if ((key.Access & Needed) == 0) return Fail(ERROR_ACCESS_DENIED);
+    return Fail(WithHive(key.Root, Write, [&](TKey& Root, bool& Changed) -> LONG {
+        TKey* k = Root.Walk(key.Path);
+        if (!k) return ERROR_KEY_DELETED;
+        return Work(*k, Changed);
+    }));
 }
 
 HKEY AddOpenKey(TOpenKey Key) {
@@ -783,51 +751,38 @@ LONG RegFlushKey(HKEY hKey) {
 LONG RegQueryInfoKey(HKEY hKey, char* Class, DWORD* ClassLen, DWORD* /*Reserved*/, DWORD* SubKeys,
                      DWORD* MaxSubKeyLen, DWORD* MaxClassLen, DWORD* Values, DWORD* MaxValueNameLen,
                      DWORD* MaxValueLen, DWORD* SecurityDescriptor, FILETIME* LastWriteTime) {
-    std::lock_guard<std::mutex> g(State().Lock);
-    TOpenKey key;
-    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
-    if ((key.Access & KEY_QUERY_VALUE) == 0) return Fail(ERROR_ACCESS_DENIED);
-    LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
-        TKey* k = Root.Walk(key.Path);
-        if (!k) return ERROR_KEY_DELETED;
+    return WithOpenKey(hKey, KEY_QUERY_VALUE, false, [&](TKey& Key, bool&) -> LONG {
         if (Class) {
-            if (LONG c = CopyName(k->Class, Class, ClassLen)) return c;
+            if (LONG c = CopyName(Key.Class, Class, ClassLen)) return c;
         } else if (ClassLen) {
-            *ClassLen = static_cast<DWORD>(k->Class.size());
+            *ClassLen = static_cast<DWORD>(Key.Class.size());
         }
         DWORD maxName = 0, maxClass = 0, maxValueName = 0, maxValue = 0;
-        for (const auto& [folded, sub] : k->SubKeys) {
+        for (const auto& [folded, sub] : Key.SubKeys) {
             maxName = std::max<DWORD>(maxName, static_cast<DWORD>(sub->Name.size()));
             maxClass = std::max<DWORD>(maxClass, static_cast<DWORD>(sub->Class.size()));
         }
-        for (const TValue& v : k->Values) {
+        for (const TValue& v : Key.Values) {
             maxValueName = std::max<DWORD>(maxValueName, static_cast<DWORD>(v.Name.size()));
             maxValue = std::max<DWORD>(maxValue, static_cast<DWORD>(v.Data.size()));
         }
-        if (SubKeys) *SubKeys = static_cast<DWORD>(k->SubKeys.size());
+        if (SubKeys) *SubKeys = static_cast<DWORD>(Key.SubKeys.size());
         if (MaxSubKeyLen) *MaxSubKeyLen = maxName;
         if (MaxClassLen) *MaxClassLen = maxClass;
-        if (Values) *Values = static_cast<DWORD>(k->Values.size());
+        if (Values) *Values = static_cast<DWORD>(Key.Values.size());
         if (MaxValueNameLen) *MaxValueNameLen = maxValueName;
         if (MaxValueLen) *MaxValueLen = maxValue;
         if (SecurityDescriptor) *SecurityDescriptor = 0;
         if (LastWriteTime) *LastWriteTime = FILETIME{};
         return ERROR_SUCCESS;
     });
-    return Fail(r);
 }
 
 LONG RegEnumKeyEx(HKEY hKey, DWORD Index, char* Name, DWORD* NameLen, DWORD* /*Reserved*/, char* Class,
                   DWORD* ClassLen, FILETIME* LastWriteTime) {
-    std::lock_guard<std::mutex> g(State().Lock);
-    TOpenKey key;
-    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
-    if ((key.Access & KEY_ENUMERATE_SUB_KEYS) == 0) return Fail(ERROR_ACCESS_DENIED);
-    LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
-        TKey* k = Root.Walk(key.Path);
-        if (!k) return ERROR_KEY_DELETED;
-        if (Index >= k->SubKeys.size()) return ERROR_NO_MORE_ITEMS;
-        auto it = k->SubKeys.begin();
+    return WithOpenKey(hKey, KEY_ENUMERATE_SUB_KEYS, false, [&](TKey& Key, bool&) -> LONG {
+        if (Index >= Key.SubKeys.size()) return ERROR_NO_MORE_ITEMS;
+        auto it = Key.SubKeys.begin();
         std::advance(it, Index);
         const TKey& sub = *it->second;
         if (LONG c = CopyName(sub.Name, Name, NameLen)) return c;
@@ -837,60 +792,39 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD Index, char* Name, DWORD* NameLen, DWORD* /*R
         if (LastWriteTime) *LastWriteTime = FILETIME{};
         return ERROR_SUCCESS;
     });
-    return Fail(r);
 }
 
 LONG RegEnumValue(HKEY hKey, DWORD Index, char* ValueName, DWORD* ValueNameLen, DWORD* /*Reserved*/,
                   DWORD* Type, uint8_t* Data, DWORD* DataLen) {
-    std::lock_guard<std::mutex> g(State().Lock);
-    TOpenKey key;
-    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
-    if ((key.Access & KEY_QUERY_VALUE) == 0) return Fail(ERROR_ACCESS_DENIED);
-    LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
-        TKey* k = Root.Walk(key.Path);
-        if (!k) return ERROR_KEY_DELETED;
-        if (Index >= k->Values.size()) return ERROR_NO_MORE_ITEMS;
-        const TValue& v = k->Values[Index];
+    return WithOpenKey(hKey, KEY_QUERY_VALUE, false, [&](TKey& Key, bool&) -> LONG {
+        if (Index >= Key.Values.size()) return ERROR_NO_MORE_ITEMS;
+        const TValue& v = Key.Values[Index];
         if (LONG c = CopyName(v.Name, ValueName, ValueNameLen)) return c;
         if (Type) *Type = v.Type;
         return CopyData(v.Data, Data, DataLen);
     });
-    return Fail(r);
 }
 
 LONG RegQueryValueEx(HKEY hKey, const char* ValueName, DWORD* /*Reserved*/, DWORD* Type, uint8_t* Data,
                      DWORD* DataLen) {
-    std::lock_guard<std::mutex> g(State().Lock);
-    TOpenKey key;
-    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
-    if ((key.Access & KEY_QUERY_VALUE) == 0) return Fail(ERROR_ACCESS_DENIED);
     std::string name = ValueName ? ValueName : "";
-    LONG r = WithHive(key.Root, false, [&](TKey& Root, bool&) -> LONG {
-        TKey* k = Root.Walk(key.Path);
-        if (!k) return ERROR_KEY_DELETED;
-        TValue* v = k->FindValue(name);
+    return WithOpenKey(hKey, KEY_QUERY_VALUE, false, [&](TKey& Key, bool&) -> LONG {
+        TValue* v = Key.FindValue(name);
         if (!v) return ERROR_FILE_NOT_FOUND;
         if (Type) *Type = v->Type;
         return CopyData(v->Data, Data, DataLen);
     });
-    return Fail(r);
 }
 
 LONG RegSetValueEx(HKEY hKey, const char* ValueName, DWORD /*Reserved*/, DWORD Type, const uint8_t* Data,
                    DWORD DataLen) {
     if (Data == nullptr && DataLen > 0) return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> g(State().Lock);
-    TOpenKey key;
-    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
-    if ((key.Access & KEY_SET_VALUE) == 0) return Fail(ERROR_ACCESS_DENIED);
     std::string name = ValueName ? ValueName : "";
     std::string data = DataLen ? std::string(reinterpret_cast<const char*>(Data), DataLen) : std::string();
-    LONG r = WithHive(key.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
-        TKey* k = Root.Walk(key.Path);
-        if (!k) return ERROR_KEY_DELETED;
-        TValue* v = k->FindValue(name);
+    return WithOpenKey(hKey, KEY_SET_VALUE, true, [&](TKey& Key, bool& Changed) -> LONG {
+        TValue* v = Key.FindValue(name);
         if (!v) {
-            k->Values.push_back(TValue{name, Type, data});
+            Key.Values.push_back(TValue{name, Type, data});
             Changed = true;
         } else if (v->Type != Type || v->Data != data) {
             v->Type = Type;
@@ -899,28 +833,20 @@ LONG RegSetValueEx(HKEY hKey, const char* ValueName, DWORD /*Reserved*/, DWORD T
         }
         return ERROR_SUCCESS;
     });
-    return Fail(r);
 }
 
 LONG RegDeleteValue(HKEY hKey, const char* ValueName) {
-    std::lock_guard<std::mutex> g(State().Lock);
-    TOpenKey key;
-    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
-    if ((key.Access & KEY_SET_VALUE) == 0) return Fail(ERROR_ACCESS_DENIED);
     std::string name = ValueName ? ValueName : "";
-    LONG r = WithHive(key.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
-        TKey* k = Root.Walk(key.Path);
-        if (!k) return ERROR_KEY_DELETED;
-        for (auto it = k->Values.begin(); it != k->Values.end(); ++it) {
+    return WithOpenKey(hKey, KEY_SET_VALUE, true, [&](TKey& Key, bool& Changed) -> LONG {
+        for (auto it = Key.Values.begin(); it != Key.Values.end(); ++it) {
             if (SameName(it->Name, name)) {
-                k->Values.erase(it);
+                Key.Values.erase(it);
                 Changed = true;
                 return ERROR_SUCCESS;
             }
         }
         return ERROR_FILE_NOT_FOUND;
     });
-    return Fail(r);
 }
 
 LONG RegDeleteKey(HKEY hKey, const char* SubKey) {
@@ -1092,17 +1018,9 @@ bool TRegistry::OpenKey(const AnsiString& Key, bool CanCreate) {
 }
 
 bool TRegistry::OpenKeyReadOnly(const AnsiString& Key) {
-    bool relative;
-    AnsiString s = KeyPath(Key, relative);
     // As in the framework, the read-only access stays in force for the keys opened afterwards.
     FAccess = KEY_READ | (FAccess & (KEY_WOW64_32KEY | KEY_WOW64_64KEY));
-    HKEY temp = 0;
-    bool result = Windows::RegOpenKeyEx(GetBaseKey(relative), s.c_str(), 0, FAccess, &temp) == ERROR_SUCCESS;
-    if (result) {
-        if (FCurrentKey != 0 && relative) s = s.empty() ? FCurrentPath : FCurrentPath + "\\" + s;
-        ChangeKey(temp, s);
-    }
-    return result;
+    return OpenKey(Key, false);
 }
 
 bool TRegistry::CreateKey(const AnsiString& Key) {

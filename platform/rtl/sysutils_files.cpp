@@ -649,6 +649,39 @@ bool WriteAll(int Fd, std::string_view Data) {
     return true;
 }
 
+bool ReadWholeFile(const std::string& Path, int64_t Limit, std::string& Content) {
+    Content.clear();
+    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    } else if (ok && st.st_size > Limit) {
+        errno = EFBIG;
+        ok = false;
+    }
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        Content.append(buffer, static_cast<size_t>(n));
+        // The file may have grown since it was measured.
+        if (static_cast<int64_t>(Content.size()) > Limit) {
+            errno = EFBIG;
+            ok = false;
+        }
+    }
+    int savedErrno = errno;
+    ::close(fd);
+    errno = savedErrno;
+    if (!ok) Content.clear();
+    return ok;
+}
+
 } // namespace Internal
 
 } // namespace Sysutils

@@ -66,12 +66,7 @@ bool IsOrdinalKind(TTypeKind K) {
 }
 
 AnsiString Trimmed(std::string_view S) {
-    size_t a = 0, b = S.size();
-    while (a < b && static_cast<unsigned char>(S[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(S[b - 1]) <= ' ')
-        --b;
-    return AnsiString(S.substr(a, b - a));
+    return Sysutils::Trim(AnsiString(S));
 }
 
 } // namespace

@@ -53,8 +53,7 @@ void TRxReceiver::CaptureWriteFailed() {
 }
 
 void TRxReceiver::PutBaudot(int32_t Code) {
-    for (const char* p = Baudot.BaudotToText(Code); *p; ++p)
-        PutChar(uint8_t(*p));
+    PutString(Baudot.BaudotToText(Code));
 }
 
 void TRxReceiver::PutNavtexChar(int32_t Index) {

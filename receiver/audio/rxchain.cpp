@@ -2,19 +2,9 @@
 
 #include "receiver/dsp/mixfft.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
-
-// floor(y + 0.5) as a 16-bit sample; a value beyond the 16-bit range (filter overshoot of a
-// full-scale input) saturates instead of wrapping.
-inline int16_t RoundToSample(double y) {
-    double v = Filters::RoundHalfUp(y);
-    if (v > 32767.0) return 32767;
-    if (v < -32768.0) return -32768;
-    return int16_t(v);
-}
 
 // 2^-23: scales the transform of 16-bit samples so that the display levels stay small.
 constexpr double SpectrumScale = 1.1920928955078125e-07;
@@ -96,21 +86,12 @@ void TRxChain::ProcessSoundBuffers() {
                     for (int32_t j = 0; j < BlockSize; ++j)
                         InputResampler.Push(s[j]);
                 } else {
-                    // k = 4: of each four samples the first and third through InputDecimatorEx,
-                    // then the first of each such pair through InputDecimator; k = 2: the first of
-                    // each pair through InputDecimator. The decimators compute on every second input,
-                    // so each value taken is one output old: a fixed delay of one output.
                     for (int32_t j = 0; j < frames; ++j)
                         Picked[j] = s[j];
-                    if (k == 4) {
-                        InputDecimatorEx.ProcessPairs(Picked, 2 * BlockSize, Halved);
-                        InputDecimator.ProcessPairs(Halved, BlockSize, Picked);
-                    } else {
-                        InputDecimator.ProcessPairs(Picked, BlockSize, Halved);
-                        std::copy(Halved, Halved + BlockSize, Picked);
-                    }
+                    const double* reduced =
+                        Filters::ReduceBlock(InputDecimatorEx, InputDecimator, k, Picked, BlockSize, Halved);
                     for (int32_t j = 0; j < BlockSize; ++j)
-                        InputResampler.Push(RoundToSample(Picked[j]));
+                        InputResampler.Push(Filters::RoundToSample(reduced[j]));
                 }
             }
             // The capture records the picked card input, also while a file is decoded.

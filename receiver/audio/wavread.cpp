@@ -10,14 +10,9 @@ namespace {
 
 constexpr size_t ReadAhead = 65536;
 
-int32_t Saturate16(double y) {
-    double v = Filters::RoundHalfUp(y);
-    if (v > 32767.0) return 32767;
-    if (v < -32768.0) return -32768;
-    return int32_t(v);
-}
-
 } // namespace
+
+using Filters::RoundToSample;
 
 TWaveRead::TWaveRead() {
     Halver57.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
@@ -220,7 +215,7 @@ int32_t TWaveRead::ReadSample() {
     case 2: {
         double y = Halver.Process(ReadFrame());
         Halver.Process(ReadFrame());
-        return Saturate16(y);
+        return RoundToSample(y);
     }
     case 4: {
         double a = Halver57.Process(ReadFrame());
@@ -229,7 +224,7 @@ int32_t TWaveRead::ReadSample() {
         Halver57.Process(ReadFrame());
         double y = Halver.Process(a);
         Halver.Process(b);
-        return Saturate16(y);
+        return RoundToSample(y);
     }
     default:
         return ReadFrame();
@@ -274,16 +269,8 @@ void TWaveRead::ReadSamples(int16_t* out, int32_t count) {
     Frames.resize(frames);
     ReadFrames(Frames.data(), frames);
     Halved.resize(size_t(count) * 2);
-    const double* result = Halved.data();
-    if (Reduction == 4) {
-        // Frames 1 and 3 of each four through the 57-tap halving, then the first of each pair of
-        // those through the 45-tap one.
-        Halver57.ProcessPairs(Frames.data(), count * 2, Halved.data());
-        Halver.ProcessPairs(Halved.data(), count, Frames.data());
-        result = Frames.data();
-    } else {
-        Halver.ProcessPairs(Frames.data(), count, Halved.data());
-    }
+    const double* result =
+        Filters::ReduceBlock(Halver57, Halver, Reduction, Frames.data(), count, Halved.data());
     for (int32_t i = 0; i < count; ++i)
-        out[i] = int16_t(Saturate16(result[i]));
+        out[i] = RoundToSample(result[i]);
 }

@@ -49,9 +49,6 @@ public:
     int32_t Close();
 
     bool IsOpen() const { return File != nullptr; }
-    uint32_t GetDataSize() const { return DataSize; }
-    uint32_t GetRiffSize() const { return RiffSize; }
-    uint16_t GetBlockAlign() const { return BlockAlign; }
 
 private:
     void Abandon();

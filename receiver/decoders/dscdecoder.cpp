@@ -68,19 +68,12 @@ void TDscDecoder::Start() {
 
 void TDscDecoder::SetBaud(int32_t baud) {
     Baud = baud;
-    SamplesPerBit = 11025.0 / double(baud);
-    SubStep = SamplesPerBit / SubSamples;
+    RestartSubSampling(11025.0 / double(baud));
     Detector.SetupBaud(baud);
-    OscCount = 0;
     State = dsSearching;
     TrackCount = 0;
     Ecc = 0;
-    SubPhase = 0.0;
-    Soft = 0.0;
-    RingIndex = 0;
     SymbolCount = 0;
-    for (float& v : Ring)
-        v = 0.0f;
     for (TSymbolRecord& r : Records)
         r = TSymbolRecord();
     for (uint64_t& h : SignHistory)

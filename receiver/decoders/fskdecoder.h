@@ -78,6 +78,18 @@ protected:
         return Amplitude(o[TFskDetector::chQl], o[TFskDetector::chIl], Floor);
     }
 
+    // Starts the sub-sampling afresh at samplesPerBit samples per bit: the counters and the latest
+    // tone difference cleared, every ring value Fill.
+    void RestartSubSampling(double samplesPerBit, float Fill = 0.0f) {
+        SamplesPerBit = samplesPerBit;
+        SubStep = samplesPerBit / SubSamples;
+        OscCount = 0;
+        SubPhase = 0.0;
+        Soft = 0.0;
+        RingIndex = 0;
+        for (float& v : Ring)
+            v = Fill;
+    }
     // Stores one soft value as the newest of the ring.
     void Store(float value) {
         RingIndex = (RingIndex + 1) & (RingSize - 1);

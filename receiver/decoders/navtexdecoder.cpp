@@ -47,19 +47,12 @@ void TFecDecoder::Start() {
 void TFecDecoder::SetBaud(int32_t baud) {
     // A speed of 0 or less would stop the sub-sampling; the receiver only ever passes 100.
     Baud = baud > 0 ? baud : 100;
-    SamplesPerBit = 11025.0 / Baud;
-    SubStep = SamplesPerBit / SubSamples;
+    RestartSubSampling(11025.0 / Baud);
     Detector.SetupBaud(Baud);
-    OscCount = 0;
     Tracking = 0;
     Phased = 0;
     TrackCount = 0;
     ErrorScore = 0;
-    SubPhase = 0.0;
-    Soft = 0.0;
-    RingIndex = 0;
-    for (float& v : Ring)
-        v = 0.0f;
     for (TFecCharRecord& r : Records)
         r = TFecCharRecord();
 }

@@ -43,15 +43,8 @@ void TPactorFecDecoder::Start() {
 void TPactorFecDecoder::SetBaud(int32_t baud) {
     // The packet geometry exists for these two speeds only.
     Baud = baud == 200 ? 200 : 100;
-    SamplesPerBit = 11025.0 / Baud;
-    SubStep = SamplesPerBit / SubSamples;
+    RestartSubSampling(11025.0 / Baud);
     Detector.SetupBaud(Baud);
-    OscCount = 0;
-    SubPhase = 0.0;
-    Soft = 0.0;
-    RingIndex = 0;
-    for (float& v : Ring)
-        v = 0.0f;
     SkipCount = 0;
     LastCounter = -1;
 }

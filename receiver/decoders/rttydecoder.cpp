@@ -39,17 +39,10 @@ void TRttyDecoder::SetBits(int32_t bits) {
 
 void TRttyDecoder::SetBaud(int32_t baud) {
     Baud = baud;
-    SamplesPerBit = 11025.0 / (baud == 45 ? 45.45 : double(baud));
-    SubStep = SamplesPerBit / SubSamples;
+    RestartSubSampling(11025.0 / (baud == 45 ? 45.45 : double(baud)), SteadyMark);
     Detector.SetupBaud(baud);
-    OscCount = 0;
     Skipping = 0;
     SkipCount = 0;
-    SubPhase = 0.0;
-    Soft = 0.0;
-    RingIndex = 0;
-    for (float& v : Ring)
-        v = SteadyMark;
 }
 
 inline void TRttyDecoder::TakeOutput(const double* o) {

@@ -3,6 +3,7 @@
 #include "platform/rtl/sysutils.h"
 #include "receiver/audio/rxchain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,13 +15,11 @@ constexpr int32_t TimeoutCheckBits = 512;
 // The bit timing looks this many ring values to either side, over this many bits.
 constexpr int32_t TimingReach = 2;
 constexpr int32_t TimingBits = 10;
-// Spectrum bins the tone test looks at outside 900..1200 Hz.
-constexpr int32_t FirstToneBin = 55;
-constexpr int32_t LastToneBin = 557;
-
+// The spectrum bin of a frequency, kept inside the bins the receive chain's spectrum holds (the
+// tone test looks at all of them).
 int32_t ToneBin(double hz) {
-    int32_t b = int32_t(std::floor(hz * 2048.0 / 11025.0 + 0.5));
-    return b < FirstToneBin ? FirstToneBin : b > LastToneBin ? LastToneBin : b;
+    return std::clamp(int32_t(std::floor(hz * 2048.0 / 11025.0 + 0.5)), TRxChain::FirstBin,
+                      TRxChain::LastBin);
 }
 
 // A sum of squares of a tone's outputs up to this counts as silence.
@@ -51,14 +50,9 @@ void TSameDecoder::Start() {
 }
 
 void TSameDecoder::Reset() {
-    SamplesPerBit = SameSamplesPerBit;
-    SubStep = SamplesPerBit / SubSamples;
+    RestartSubSampling(SameSamplesPerBit);
     Detector.Setup(2756, Filtertaps::LowPass600.Count, Filtertaps::LowPass600.Taps);
-    OscCount = 0;
     BitPhase = 0;
-    SubPhase = 0.0;
-    Soft = 0.0;
-    RingIndex = 0;
     SyncState = 0;
     BitCount = 0;
     CharCount = 0;
@@ -67,8 +61,6 @@ void TSameDecoder::Reset() {
     MessageOpen = 0;
     LastEventTick = 0;
     ToneCount = 0;
-    for (float& v : Ring)
-        v = 0.0f;
     Report.clear();
     // The message is dropped, so is its voice: no temporary file may stay behind.
     if (Recording) DropRecording();
@@ -292,9 +284,9 @@ bool TSameDecoder::ToneTest() const {
     if (peakBin < Bin1000 || peakBin > Bin1100) return false;
     // Everything outside 900..1200 Hz must stay below a third of the peak.
     const double limit = double(peak) / 3.0;
-    for (int32_t b = FirstToneBin; b < Bin900; ++b)
+    for (int32_t b = TRxChain::FirstBin; b < Bin900; ++b)
         if (Chain.FastSpectrum[b] > limit) return false;
-    for (int32_t b = Bin1200 + 1; b <= LastToneBin; ++b)
+    for (int32_t b = Bin1200 + 1; b <= TRxChain::LastBin; ++b)
         if (Chain.FastSpectrum[b] > limit) return false;
     return true;
 }

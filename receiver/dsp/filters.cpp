@@ -115,7 +115,6 @@ void Decimator2Ex::SetTaps(int32_t n, const double* taps) {
     Reversed.clear();
     DelayReady = 0;
     TapCount = n;
-    Taps = taps;
     if (n > 0 && taps) {
         try {
             Delay.assign(size_t(2) * size_t(n), 0.0);
@@ -138,24 +137,22 @@ void Decimator2Ex::Reset() {
     std::fill(Delay.begin(), Delay.end(), 0.0);
 }
 
-void Decimator2Ex::ProcessPairs(const double* in, int32_t pairs, double* taken) {
+void Decimator2Ex::Pairs(const double* in, int32_t pairs, double* taken, bool Exact) {
     if (!DelayReady) {
         for (int32_t k = 0; k < pairs; ++k)
             taken[k] = Output;
         return;
     }
     Filters::DecimatePairs(Delay.data(), Position, Counter, Output, Reversed.data(), TapCount, in, pairs,
-                           taken, Scratch);
+                           taken, Scratch, Exact);
+}
+
+void Decimator2Ex::ProcessPairs(const double* in, int32_t pairs, double* taken) {
+    Pairs(in, pairs, taken, false);
 }
 
 void Decimator2Ex::ProcessPairsExact(const double* in, int32_t pairs, double* taken) {
-    if (!DelayReady) {
-        for (int32_t k = 0; k < pairs; ++k)
-            taken[k] = Output;
-        return;
-    }
-    Filters::DecimatePairs(Delay.data(), Position, Counter, Output, Reversed.data(), TapCount, in, pairs,
-                           taken, Scratch, true);
+    Pairs(in, pairs, taken, true);
 }
 
 // ---- Decimator3 ----
@@ -206,11 +203,23 @@ void Decimator3::ProcessTriples(const double* in, int32_t triples, double* out) 
         Filters::PushDelay(Delay, Position, n, in[i]);
 }
 
+// ---- Input stage ----
+
+const double* Filters::ReduceBlock(Decimator2Ex& First, Decimator2& Second, int32_t reduction, double* in,
+                                   int32_t count, double* work) {
+    if (reduction == 4) {
+        First.ProcessPairs(in, 2 * count, work);
+        Second.ProcessPairs(work, count, in);
+        return in;
+    }
+    Second.ProcessPairs(in, count, work);
+    return work;
+}
+
 // ---- FirFilter ----
 
 void FirFilter::SetTaps(int32_t n, const double* taps) {
     TapCount = 0;
-    Taps = taps;
     Delay.clear();
     Reversed.clear();
     Position = 0;

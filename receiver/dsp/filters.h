@@ -61,6 +61,15 @@ inline double RoundHalfUp(double x) {
     return double(i);
 }
 
+// floor(y + 0.5) as a 16-bit sample; a value beyond the 16-bit range (filter overshoot of a
+// full-scale input) saturates instead of wrapping.
+inline int16_t RoundToSample(double y) {
+    double v = RoundHalfUp(y);
+    if (v > 32767.0) return 32767;
+    if (v < -32768.0) return -32768;
+    return int16_t(v);
+}
+
 // The block path shared by the two halving filters (see Decimator2::ProcessPairs); Exact chooses
 // ConvolveWindows (the sums of Process to the last bit) over the faster ConvolvePairs.
 void DecimatePairs(double* delay, int32_t& position, uint32_t& counter, double& output,
@@ -114,11 +123,12 @@ public:
     bool IsReady() const { return DelayReady != 0; }
 
 private:
+    void Pairs(const double* in, int32_t pairs, double* taken, bool Exact);
+
     int32_t Position = 0;
     uint32_t Counter = 0; // inputs since the last reset (its parity picks the output phase)
     int32_t TapCount = 0;
     int32_t DelayReady = 0;
-    const double* Taps = nullptr;
     double Output = 0.0;
     std::vector<double> Delay;
     std::vector<double> Reversed;
@@ -161,11 +171,23 @@ public:
 private:
     int32_t Position = 0;
     int32_t TapCount = 0;
-    const double* Taps = nullptr;
     std::vector<double> Delay;
     std::vector<double> Reversed;
     std::vector<double> Scratch;
 };
+
+namespace Filters {
+
+// The input stage's rate reduction of a block, from count * reduction values (reduction 4 or 2) to
+// count: for 4, of each four values the first and third through First (the 57-tap halving), then
+// the first of each such pair through Second; for 2, the first of each pair through Second. The
+// halving filters compute on every second input, so each value taken is one output old: a fixed
+// delay of one output. in is overwritten; work needs 2 * count entries. Returns where the count
+// values are (in or work).
+const double* ReduceBlock(Decimator2Ex& First, Decimator2& Second, int32_t reduction, double* in,
+                          int32_t count, double* work);
+
+} // namespace Filters
 
 // ---- Per-sample operations, inline: they run once per input sample of the whole chain ----
 

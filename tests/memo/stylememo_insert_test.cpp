@@ -111,6 +111,29 @@ TEST(StyleMemoInsert, DeletingABreakJoinsParagraphsAndMovesRuns) {
     m.CheckIntegrity();
 }
 
+TEST(StyleMemoInsert, RunsTouchedTellsWhetherARunLiesInTheReplacedRange) {
+    // Paragraphs start at 0, 5 and 10.
+    const struct {
+        int32_t Par, RunPos, Start, Stop;
+        bool Touched;
+    } cases[] = {
+        {0, 1, 0, 2, true}, {0, 2, 0, 2, false}, {0, 1, 2, 7, false}, {0, 3, 2, 7, true},
+        {1, 1, 2, 7, true}, {1, 2, 2, 7, false}, {1, 2, 2, 12, true}, {2, 2, 2, 12, false},
+    };
+    for (const auto& c : cases) {
+        TStyleMemoModel m;
+        SetText(m, "abc\r\ndef\r\nghi");
+        DynInfoRec run;
+        run.Attr = pmDynActive | 1;
+        run.RunPos = c.RunPos;
+        SetParDyns(m.GetParagraphs()->getParPointers(c.Par), TDynInfoArray{run});
+        bool touched = !c.Touched;
+        Replace(m, c.Start, c.Stop, "", false, true, nullptr, nullptr, &touched);
+        EXPECT_EQ(touched, c.Touched) << c.Par << " " << c.RunPos << " " << c.Start << ".." << c.Stop;
+        m.CheckIntegrity();
+    }
+}
+
 TEST(StyleMemoInsert, CompensationKeepsFollowingStyle) {
     TStyleMemoModel m;
     m.SetStaticFormat(true);

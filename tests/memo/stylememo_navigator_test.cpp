@@ -196,6 +196,32 @@ TEST(StyleNavigator, DisplayCoordinatesWithFixedPitch) {
     EXPECT_EQ(n.GetDisplayX(), 8 + (100 - 90) / 2);
 }
 
+TEST(StyleNavigator, DisplayXTakesPairWidthsIntoAccount) {
+    // "AV" and "VA" are kerned 2 pixels tighter than their characters' widths.
+    class TKernedCanvas : public TFixedCanvas {
+    public:
+        bool TextExtent(const char* Text, int32_t Len, int32_t& W) override {
+            TFixedCanvas::TextExtent(Text, Len, W);
+            for (int32_t i = 1; i < Len; ++i)
+                if ((Text[i - 1] == 'A' && Text[i] == 'V') || (Text[i - 1] == 'V' && Text[i] == 'A')) W -= 2;
+            return true;
+        }
+    };
+    TStyleMemoModel m;
+    TKernedCanvas canvas;
+    m.SetCanvas(&canvas);
+    m.SetCharWidth(10);
+    m.SetEditWidth(8 + 8 + 100);
+    SetText(m, "AVAxV");
+    m.FormatNow(0, m.GetParCount() - 1, false, true);
+    TStyleNavigator n(&m);
+    const int32_t expect[] = {0, 10, 18, 26, 36, 46};
+    for (int32_t pos = 0; pos <= 5; ++pos) {
+        n.SetPos(pos);
+        EXPECT_EQ(n.GetDisplayX(), 8 + expect[pos]) << pos;
+    }
+}
+
 TEST(StyleNavigator, RegisteredNavigatorsAreFreedWithTheMemo) {
     bool freed = false;
     {

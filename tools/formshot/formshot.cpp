@@ -14,6 +14,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winmenu.h"
+#include "tools/windowshot.h"
 
 #include <cstdio>
 #include <string>
@@ -120,23 +121,7 @@ int main(int argc, char** argv) {
     Forms::Application->SetTitle("formshot");
     TForm* form = BuildForm();
     GuiTest::ShowAndPaint(form);
-    // Give the window system time to map and expose the window.
-    GuiTest::PumpFor(800);
-    GuiTest::TPixels layer = GuiTest::ReadScreen(form->GetHandle());
-    GuiTest::TPixels real = GuiTest::GrabRealWindow(form->GetHandle());
-    GuiTest::SavePng(layer, base + ".layer.png");
-    int status = 0;
-    if (real.Width == 0) {
-        std::fprintf(stderr, "formshot: the window system gave no picture of the window\n");
-        status = 1;
-    } else {
-        GuiTest::SavePng(real, out);
-        int diff = real.Width == layer.Width && real.Height == layer.Height
-                       ? real.CountDifferent(layer, TRect{0, 0, real.Width, real.Height})
-                       : -1;
-        std::printf("formshot: %s (%dx%d), %s.layer.png; pixels differing from the layer's image: %d\n",
-                    out.c_str(), real.Width, real.Height, base.c_str(), diff);
-    }
+    int status = Windowshot::ShootWindow("formshot", form->GetHandle(), out, base + ".layer.png");
     // The File menu, opened by a click on the bar, shot while it is open.
     HMENU barMenu = Windows::GetMenu(form->GetHandle());
     TRect item;

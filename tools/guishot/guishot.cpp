@@ -7,8 +7,8 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tools/windowshot.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -66,24 +66,8 @@ int main(int argc, char** argv) {
     si.nPage = 20;
     si.nPos = 35;
     Windows::SetScrollInfo(dial->GetHandle(), SB_VERT, si, true);
-    // Give the window system time to map and expose the window.
-    GuiTest::PumpFor(800);
-    GuiTest::TPixels layer = GuiTest::ReadScreen(form->GetHandle());
-    GuiTest::TPixels real = GuiTest::GrabRealWindow(form->GetHandle());
-    std::string layerName = out.substr(0, out.rfind('.')) + ".layer.png";
-    GuiTest::SavePng(layer, layerName);
-    int status = 0;
-    if (real.Width == 0) {
-        std::fprintf(stderr, "guishot: the window system gave no picture of the window\n");
-        status = 1;
-    } else {
-        GuiTest::SavePng(real, out);
-        int diff = real.Width == layer.Width && real.Height == layer.Height
-                       ? real.CountDifferent(layer, TRect{0, 0, real.Width, real.Height})
-                       : -1;
-        std::printf("guishot: %s (%dx%d), %s; pixels differing from the layer's image: %d\n", out.c_str(),
-                    real.Width, real.Height, layerName.c_str(), diff);
-    }
+    int status = Windowshot::ShootWindow("guishot", form->GetHandle(), out,
+                                         out.substr(0, out.rfind('.')) + ".layer.png");
     delete form;
     return status;
 }

@@ -25,12 +25,12 @@
 // file names do not depend on when the tool runs. Errors the program would show in message boxes
 // go to standard error, and the exit code is then 1.
 #include "receiver/app/rxreceiver.h"
+#include "receiver/app/rxsettings.h"
 #include "receiver/audio/rxchain.h"
 #include "receiver/audio/wavwrite.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,13 +232,16 @@ private:
 std::vector<uint8_t> RawAsWav(const std::string& path, double rate, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = bool(in);
-    std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    raw.resize(raw.size() & ~size_t(1));
+    // The samples are read straight behind room for the header, which is filled in once their
+    // size is known.
+    std::vector<uint8_t> wav(Wavwrite::HeaderSize);
+    wav.insert(wav.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    uint64_t data = (wav.size() - Wavwrite::HeaderSize) & ~uint64_t(1);
     const uint64_t maxData = 0xFFFFFFFFu - 36;
-    if (raw.size() > maxData) raw.resize(size_t(maxData) & ~size_t(1));
-    const auto header = Wavwrite::PcmHeader(1, 16, uint32_t(rate + 0.5), uint32_t(raw.size()));
-    std::vector<uint8_t> wav(header.begin(), header.end());
-    wav.insert(wav.end(), raw.begin(), raw.end());
+    if (data > maxData) data = maxData & ~uint64_t(1);
+    wav.resize(Wavwrite::HeaderSize + size_t(data));
+    const auto header = Wavwrite::PcmHeader(1, 16, uint32_t(rate + 0.5), uint32_t(data));
+    std::copy(header.begin(), header.end(), wav.begin());
     return wav;
 }
 
@@ -250,15 +253,10 @@ void PrintSpectrumPeak(const TRxChain& chain, int64_t block) {
                 best * TRxChain::WorkRate / TRxChain::BlockSize, chain.FastSpectrum[best]);
 }
 
-// Tone units (1/16 FFT bin) of a frequency, rounded.
-int32_t ToneUnits(double Hz) {
-    return int32_t(std::floor(Hz * 32768 / TRxChain::WorkRate + 0.5));
-}
-
 // Tunes the chain as the receiver's tuning does: the centre in tone units (centreHz, or 5053 =
 // 1700 Hz when it is 0) kept inside 912..8880 with the tones half tone units on either side.
 void TuneCentre(TRxChain& chain, double centreHz, int32_t half) {
-    int32_t c = centreHz > 0 ? ToneUnits(centreHz) : 5053;
+    int32_t c = centreHz > 0 ? Rxsettings::ShiftToUnits(centreHz) : 5053;
     c = std::min(std::max(c, 912 + half), 8880 - half);
     chain.SetToneState(c - half, c + half);
 }
@@ -317,7 +315,7 @@ bool SetupMode(TRxChain& chain, const std::string& mode, const int64_t& Blocks, 
 // the shift (in tone units, halved with truncation) on either side of the centre.
 void SetupRtty(TRxChain& chain, const TOptions& o) {
     chain.CurrentMode = rmRtty;
-    TuneCentre(chain, o.CentreHz, ToneUnits(o.ShiftHz) / 2);
+    TuneCentre(chain, o.CentreHz, Rxsettings::ShiftToUnits(o.ShiftHz) / 2);
     chain.RttyBaud = o.Baud;
     TRttyDecoder& d = chain.RttyDecoder;
     d.Start();

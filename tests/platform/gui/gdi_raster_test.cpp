@@ -295,6 +295,30 @@ TEST(GdiRaster, DibSectionsAndGetSetDIBits) {
     EXPECT_EQ(u.Count(0x0000FF), 3); // the top row: all blue
 }
 
+TEST(GdiRaster, SetDIBitsAcceptsTheCoreHeader) {
+    // A 2 x 2, 24-bit DIB with the small header: bottom row first, blue, green, red bytes, rows of 8.
+    std::vector<uint8_t> buf(64, 0);
+    auto* ch = reinterpret_cast<BITMAPCOREHEADER*>(buf.data());
+    *ch = BITMAPCOREHEADER();
+    ch->bcWidth = 2;
+    ch->bcHeight = 2;
+    ch->bcBitCount = 24;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(buf.data());
+    const uint8_t px[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+    TMemSurface t(2, 2), u(2, 2);
+    EXPECT_EQ(SetDIBits(t.DC, t.Bitmap(), 0, 2, px, info, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(SetDIBitsToDevice(u.DC, 0, 0, 2, 2, 0, 0, 0, 2, px, info, DIB_RGB_COLORS), 2);
+    for (const TMemSurface* s : {&t, &u}) {
+        EXPECT_EQ(s->At(0, 1), 0xFF0000u);
+        EXPECT_EQ(s->At(1, 1), 0x00FF00u);
+        EXPECT_EQ(s->At(0, 0), 0x0000FFu);
+        EXPECT_EQ(s->At(1, 0), 0xFFFFFFu);
+    }
+    // The caller's header is left as it was.
+    EXPECT_EQ(ch->bcHeight, 2);
+    EXPECT_EQ(ch->bcBitCount, 24);
+}
+
 TEST(GdiRaster, GetObjectDescribesDibSections) {
     TMemSurface s(5, 3, 24, false);
     DIBSECTION ds;

@@ -528,3 +528,13 @@ TEST(FilterBlocks, RoundHalfUpIsFloorOfXPlusHalf) {
         ASSERT_EQ(Filters::RoundHalfUp(x), std::floor(x + 0.5)) << x;
     }
 }
+
+// RoundToSample rounds as RoundHalfUp does and saturates beyond the 16-bit range instead of wrapping.
+TEST(FilterBlocks, RoundToSampleSaturates) {
+    const std::pair<double, int16_t> cases[] = {{0.0, 0},         {1.5, 2},           {-1.5, -1},
+                                                {-2.5, -2},       {32767.4, 32767},   {32767.5, 32767},
+                                                {40000.0, 32767}, {-32768.5, -32768}, {-32768.6, -32768},
+                                                {-1e9, -32768},   {HUGE_VAL, 32767},  {-HUGE_VAL, -32768}};
+    for (auto [x, v] : cases)
+        EXPECT_EQ(Filters::RoundToSample(x), v) << x;
+}
