@@ -340,19 +340,10 @@ void TSpeedButton::Paint() {
     if (down) {
         if (FState == bsExclusive && (!FFlat || !FMouseInControl)) {
             // The held-down look: a checker of face and highlight.
-            uint32_t px[64];
-            COLORREF face = Graphics::ColorToRGB(clBtnFace), hi = Graphics::ColorToRGB(clBtnHighlight);
-            auto pix = [](COLORREF C) {
-                return (uint32_t(GetRValue(C)) << 16) | (uint32_t(GetGValue(C)) << 8) | GetBValue(C);
-            };
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                    px[y * 8 + x] = ((x + y) & 1) != 0 ? pix(face) : pix(hi);
-            HBITMAP bmp = Windows::CreateBitmap(8, 8, 1, 32, px);
-            HBRUSH brush = Windows::CreatePatternBrush(bmp);
+            HBRUSH brush = Gdi::CreateCheckerBrush(Graphics::ColorToRGB(clBtnHighlight),
+                                                   Graphics::ColorToRGB(clBtnFace));
             Windows::FillRect(c->GetHandle(), &r, brush);
             Windows::DeleteObject(brush);
-            Windows::DeleteObject(bmp);
         }
         offset = {1, 1};
     }

@@ -632,6 +632,8 @@ protected:
     friend class TControl;
     friend class TCustomForm;
     virtual void CreateParams(TCreateParams& Params);
+    // A single border as a one-pixel frame, or as a sunken client edge when 3-D controls are on.
+    void AddBorderStyle(TCreateParams& Params, TBorderStyle Border) const;
     // Makes the window a subclass of a system window class ("BUTTON", "EDIT" …): its default procedure
     // becomes that class's procedure, whose behaviour the control then extends.
     void CreateSubClass(TCreateParams& Params, const char* ControlClassName);

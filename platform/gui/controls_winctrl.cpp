@@ -233,6 +233,14 @@ void TWinControl::HandleNeeded() {
     CreateHandle();
 }
 
+void TWinControl::AddBorderStyle(TCreateParams& Params, TBorderStyle Border) const {
+    if (Border != bsSingle) return;
+    if (Controls::NewStyleControls && GetCtl3D())
+        Params.ExStyle |= WS_EX_CLIENTEDGE;
+    else
+        Params.Style |= WS_BORDER;
+}
+
 void TWinControl::CreateParams(TCreateParams& Params) {
     Params = TCreateParams{};
     Params.Caption = FText;

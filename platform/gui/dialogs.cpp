@@ -416,13 +416,11 @@ QWidget* ActiveWidget() {
 }
 
 QString ToQt(const AnsiString& S) {
-    std::u16string w = Codepages::AnsiToWide(S);
-    return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
+    return Winint::QtOfWide(Codepages::AnsiToWide(S));
 }
 
 AnsiString FromQt(const QString& S) {
-    return Codepages::WideToAnsi(
-        std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())));
+    return Codepages::WideToAnsi(Winint::WideOfQt(S));
 }
 
 } // namespace

@@ -89,11 +89,7 @@ void TCustomPanel::SetBorderStyle(TBorderStyle Value) {
 
 void TCustomPanel::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
-    if (FBorderStyle == bsSingle) Params.Style |= WS_BORDER;
-    if (Controls::NewStyleControls && GetCtl3D() && FBorderStyle == bsSingle) {
-        Params.Style &= ~WS_BORDER;
-        Params.ExStyle |= WS_EX_CLIENTEDGE;
-    }
+    AddBorderStyle(Params, FBorderStyle);
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
 }
 
@@ -351,13 +347,7 @@ void TSplitter::AllocateLineDC() {
         Windows::GetDCEx(FParent->GetHandle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
     if (FResizeStyle == rsPattern) {
         // A black and white checker, as the platform's splitters draw their line.
-        uint32_t px[64];
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                px[y * 8 + x] = ((x + y) & 1) != 0 ? 0xFFFFFFu : 0u;
-        HBITMAP bmp = Windows::CreateBitmap(8, 8, 1, 32, px);
-        FLineBrush = Windows::CreatePatternBrush(bmp);
-        Windows::DeleteObject(bmp);
+        FLineBrush = Gdi::CreateCheckerBrush(RGB(0, 0, 0), RGB(255, 255, 255));
         FPrevBrush = Windows::SelectObject(FLineDC, FLineBrush);
     }
 }

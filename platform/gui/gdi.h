@@ -787,5 +787,8 @@ void SetScreenSize(int Width, int Height);
 std::string MapFontName(const std::string& FaceName, uint8_t PitchAndFamily);
 // Number of live GDI objects and device contexts (leak checks in tests).
 int ObjectCount();
+// An 8 x 8 checker pattern brush: Even where x + y is even, Odd elsewhere (the held-down button face,
+// scroll-bar tracks, the splitter's line). The caller deletes it.
+HBRUSH CreateCheckerBrush(COLORREF Even, COLORREF Odd);
 
 } // namespace Gdi

@@ -1165,4 +1165,18 @@ QImage* BitmapImage(HBITMAP Bitmap) {
     return &b->View;
 }
 
+HBRUSH CreateCheckerBrush(COLORREF Even, COLORREF Odd) {
+    auto pix = [](COLORREF C) {
+        return (uint32_t(GetRValue(C)) << 16) | (uint32_t(GetGValue(C)) << 8) | GetBValue(C);
+    };
+    uint32_t px[64];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            px[y * 8 + x] = ((x + y) & 1) != 0 ? pix(Odd) : pix(Even);
+    HBITMAP bmp = Windows::CreateBitmap(8, 8, 1, 32, px);
+    HBRUSH brush = Windows::CreatePatternBrush(bmp);
+    Windows::DeleteObject(bmp); // the brush keeps its own copy of the pattern
+    return brush;
+}
+
 } // namespace Gdi

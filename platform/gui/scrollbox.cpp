@@ -366,11 +366,7 @@ void TScrollBox::SetBorderStyle(TBorderStyle Value) {
 
 void TScrollBox::CreateParams(TCreateParams& Params) {
     TScrollingWinControl::CreateParams(Params);
-    if (FBorderStyle == bsSingle) Params.Style |= WS_BORDER;
-    if (Controls::NewStyleControls && GetCtl3D() && FBorderStyle == bsSingle) {
-        Params.Style &= ~WS_BORDER;
-        Params.ExStyle |= WS_EX_CLIENTEDGE;
-    }
+    AddBorderStyle(Params, FBorderStyle);
 }
 
 void TScrollBox::WMNCHitTest(TMessage& Message) {

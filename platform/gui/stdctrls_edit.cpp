@@ -37,13 +37,10 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
     CreateSubClass(Params, "EDIT");
     static const DWORD charCases[] = {0, ES_UPPERCASE, ES_LOWERCASE};
-    Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | (FBorderStyle == bsSingle ? WS_BORDER : 0u) |
-                    (FPasswordChar != 0 ? ES_PASSWORD : 0u) | (FReadOnly ? ES_READONLY : 0u) |
-                    charCases[FCharCase] | (FHideSelection ? 0u : ES_NOHIDESEL);
-    if (Controls::NewStyleControls && GetCtl3D() && FBorderStyle == bsSingle) {
-        Params.Style &= ~WS_BORDER;
-        Params.ExStyle |= WS_EX_CLIENTEDGE;
-    }
+    Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | (FPasswordChar != 0 ? ES_PASSWORD : 0u) |
+                    (FReadOnly ? ES_READONLY : 0u) | charCases[FCharCase] |
+                    (FHideSelection ? 0u : ES_NOHIDESEL);
+    AddBorderStyle(Params, FBorderStyle);
 }
 
 void TCustomEdit::CreateWnd() {

@@ -198,11 +198,8 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
     DWORD select = FMultiSelect ? (FExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL) : 0u;
     Params.Style |= WS_HSCROLL | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY | styles[FStyle] |
                     (FSorted ? LBS_SORT : 0u) | select | (FIntegralHeight ? 0u : LBS_NOINTEGRALHEIGHT) |
-                    (FBorderStyle == bsSingle ? WS_BORDER : 0u) | (FTabWidth != 0 ? LBS_USETABSTOPS : 0u);
-    if (Controls::NewStyleControls && GetCtl3D() && FBorderStyle == bsSingle) {
-        Params.Style &= ~WS_BORDER;
-        Params.ExStyle |= WS_EX_CLIENTEDGE;
-    }
+                    (FTabWidth != 0 ? LBS_USETABSTOPS : 0u);
+    AddBorderStyle(Params, FBorderStyle);
     Params.WindowClass.style &= ~((UseRightToLeftAlignment() ? 0u : CS_HREDRAW) | CS_VREDRAW);
 }
 

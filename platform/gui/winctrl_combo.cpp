@@ -611,7 +611,7 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         int i = Cur(s);
         std::string t = i >= 0 ? ItemText(s, i) : std::string();
         if (Msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
-        return CopyTextOut(t, WParam, LParam);
+        return Winint::CopyToBuffer(t, reinterpret_cast<char*>(LParam), static_cast<int>(WParam));
     }
     case CB_ADDSTRING:
         return Windows::SendMessage(s->List, LB_ADDSTRING, WParam, LParam);

@@ -96,16 +96,6 @@ std::string WindowText(HWND Wnd) {
     return s;
 }
 
-LRESULT CopyTextOut(const std::string& Text, WPARAM Max, LPARAM Buffer) {
-    auto* buf = reinterpret_cast<char*>(Buffer);
-    int max = static_cast<int>(Max);
-    if (buf == nullptr || max <= 0) return 0;
-    int n = std::min<int>(static_cast<int>(Text.size()), max - 1);
-    std::memcpy(buf, Text.data(), static_cast<size_t>(n));
-    buf[n] = 0;
-    return n;
-}
-
 TMeasureDC::TMeasureDC(HFONT Font) {
     DC = Windows::GetDC(nullptr);
     FOld = Windows::SelectObject(DC, Font);

@@ -4,6 +4,7 @@
 // Text is kept as ANSI bytes; a multi-line edit separates its paragraphs with CR LF. Display lines are
 // the paragraphs, broken at word boundaries when the edit wraps (multi-line without ES_AUTOHSCROLL).
 #include "platform/gui/winctrl_private.h"
+#include "platform/gui/wininternal.h"
 #include "platform/gui/winmenu.h"
 
 #include <algorithm>
@@ -798,7 +799,7 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 1;
     }
     case WM_GETTEXT:
-        return CopyTextOut(s->Text, WParam, LParam);
+        return Winint::CopyToBuffer(s->Text, reinterpret_cast<char*>(LParam), static_cast<int>(WParam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(s->Text.size());
     case WM_SETFONT:

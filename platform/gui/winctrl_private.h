@@ -50,8 +50,6 @@ HBRUSH CtlColor(HWND Wnd, HDC DC, UINT Msg, HWND NotifyWnd = nullptr);
 HFONT FontOrDefault(HFONT Font);
 // The window's text.
 std::string WindowText(HWND Wnd);
-// Answers WM_GETTEXT with Text: copies it, cut to the buffer of Max bytes and terminated, to Buffer.
-LRESULT CopyTextOut(const std::string& Text, WPARAM Max, LPARAM Buffer);
 
 // A DC on the screen with a font selected, for measuring.
 class TMeasureDC {

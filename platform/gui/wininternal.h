@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TWindowWidget;
@@ -92,6 +93,14 @@ namespace Winint {
 // Copies Text into a caller's buffer of MaxCount characters: at most MaxCount - 1 of them and a NUL.
 // Returns the number copied; nothing is written to a null buffer or for MaxCount <= 0.
 int CopyToBuffer(const std::string& Text, char* Buffer, int MaxCount);
+
+// UTF-16 text to and from Qt's strings (both hold UTF-16 units, so nothing is lost either way).
+inline QString QtOfWide(std::u16string_view W) {
+    return QString::fromUtf16(W.data(), static_cast<qsizetype>(W.size()));
+}
+inline std::u16string WideOfQt(const QString& S) {
+    return std::u16string(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size()));
+}
 
 // The window behind a handle, or null for a null, destroyed or foreign handle.
 HWND Valid(HWND Wnd);

@@ -263,12 +263,10 @@ void Publish(TClipboardState& S) {
         if (!mime->hasFormat(MimeOf(carried))) mime->setData(MimeOf(carried), bytes);
         // The forms other programs read.
         if (f == CF_UNICODETEXT) {
-            std::u16string w = WideUpToNul(bytes);
-            mime->setText(QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size())));
+            mime->setText(Winint::QtOfWide(WideUpToNul(bytes)));
             hasText = true;
         } else if ((f == CF_TEXT || f == CF_OEMTEXT) && !hasText) {
-            std::u16string w = Codepages::AnsiToWide(AnsiUpToNul(bytes));
-            mime->setText(QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size())));
+            mime->setText(Winint::QtOfWide(Codepages::AnsiToWide(AnsiUpToNul(bytes))));
         } else if (IsBitmapFormat(f) && !mime->hasImage()) {
             QImage img = QImage::fromData(BmpOfDib(bytes), "BMP");
             if (!img.isNull()) mime->setImageData(img);
@@ -488,8 +486,7 @@ HANDLE GetClipboardData(UINT Format) {
         } else if (RawBytes(s, CF_TEXT, b) || RawBytes(s, CF_OEMTEXT, b)) {
             w = Codepages::AnsiToWide(AnsiUpToNul(b));
         } else if (!own && SystemClipboard()->mimeData() != nullptr) {
-            QString t = SystemClipboard()->mimeData()->text();
-            w.assign(reinterpret_cast<const char16_t*>(t.utf16()), static_cast<size_t>(t.size()));
+            w = Winint::WideOfQt(SystemClipboard()->mimeData()->text());
         }
         return Remember(s, Format, TextBlock(Format, w));
     }

@@ -155,16 +155,7 @@ HBRUSH TrackBrush(COLORREF& Face, COLORREF& Light) {
         if (brush != nullptr) Windows::DeleteObject(brush);
         f = nf;
         l = nl;
-        uint32_t px[64];
-        auto toPix = [](COLORREF c) {
-            return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-        };
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                px[y * 8 + x] = ((x + y) & 1) != 0 ? toPix(f) : toPix(l);
-        HBITMAP bmp = Windows::CreateBitmap(8, 8, 1, 32, px);
-        brush = Windows::CreatePatternBrush(bmp);
-        Windows::DeleteObject(bmp);
+        brush = Gdi::CreateCheckerBrush(l, f);
     }
     Face = f;
     Light = l;
