@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------------
 // Values and records
@@ -781,8 +782,22 @@ namespace Gdi {
 void SetSysColorChangeHook(std::function<void()> Hook);
 // Puts back the classic colour table (tests).
 void ResetSysColors();
-// The size of the virtual screen (1280 x 1024 unless set); the screen metrics and the work area follow it.
+// One screen (monitor) of the desktop, in virtual-screen coordinates.
+struct TScreenDesc {
+    TRect Bounds;
+    TRect WorkArea; // the bounds less the panels and docks of the desktop
+    bool operator==(const TScreenDesc&) const = default;
+};
+// The screens that the window system reports, the primary one first (the window layer keeps them up
+// to date). Without any, and without a test override, there is one 1280 x 1024 screen.
+void SetSystemScreens(std::vector<TScreenDesc> Screens);
+// Test override: one screen of this size whose work area is the whole screen; the screen metrics, the
+// work area and the monitors follow it until it is cleared with (0, 0).
 void SetScreenSize(int Width, int Height);
+// Test override with several screens (the primary one first); an empty list clears the override.
+void SetScreensOverride(std::vector<TScreenDesc> Screens);
+// The screens in effect: the override, else the window system's, else the default screen.
+std::vector<TScreenDesc> Screens();
 // The DejaVu family a face name is drawn with ("MS Sans Serif" -> "DejaVu Sans" …).
 std::string MapFontName(const std::string& FaceName, uint8_t PitchAndFamily);
 // Number of live GDI objects and device contexts (leak checks in tests).

@@ -47,8 +47,8 @@ struct TSystemState {
     COLORREF Colors[COLOR_COUNT];
     HBRUSH Brushes[COLOR_COUNT] = {};
     std::function<void()> Hook;
-    int ScreenW = 1280;
-    int ScreenH = 1024;
+    std::vector<TScreenDesc> SystemScreens;
+    std::vector<TScreenDesc> OverrideScreens;
     TSystemState() { std::memcpy(Colors, ClassicColors, sizeof Colors); }
 };
 
@@ -81,10 +81,27 @@ void ResetSysColors() {
         if (TBrushObject* b = AsBrush(State().Brushes[i])) b->Color = ClassicColors[i];
 }
 
-void SetScreenSize(int Width, int Height) {
+void SetSystemScreens(std::vector<TScreenDesc> Screens) {
     std::lock_guard<std::mutex> g(State().Lock);
-    if (Width > 0) State().ScreenW = Width;
-    if (Height > 0) State().ScreenH = Height;
+    State().SystemScreens = std::move(Screens);
+}
+
+void SetScreenSize(int Width, int Height) {
+    std::vector<TScreenDesc> v;
+    if (Width > 0 && Height > 0) v.push_back({TRect{0, 0, Width, Height}, TRect{0, 0, Width, Height}});
+    SetScreensOverride(std::move(v));
+}
+
+void SetScreensOverride(std::vector<TScreenDesc> Screens) {
+    std::lock_guard<std::mutex> g(State().Lock);
+    State().OverrideScreens = std::move(Screens);
+}
+
+std::vector<TScreenDesc> Screens() {
+    std::lock_guard<std::mutex> g(State().Lock);
+    if (!State().OverrideScreens.empty()) return State().OverrideScreens;
+    if (!State().SystemScreens.empty()) return State().SystemScreens;
+    return {TScreenDesc{TRect{0, 0, 1280, 1024}, TRect{0, 0, 1280, 1024}}};
 }
 
 } // namespace Gdi
@@ -129,25 +146,31 @@ BOOL SetSysColors(int Count, const int* Elements, const COLORREF* Values) {
 }
 
 int GetSystemMetrics(int Index) {
-    int w, h;
-    {
-        std::lock_guard<std::mutex> g(State().Lock);
-        w = State().ScreenW;
-        h = State().ScreenH;
-    }
+    std::vector<TScreenDesc> screens = Gdi::Screens();
+    const TScreenDesc& primary = screens.front();
+    int w = primary.Bounds.Width(), h = primary.Bounds.Height();
+    TRect virt = primary.Bounds;
+    for (const TScreenDesc& s : screens)
+        Types::UnionRect(virt, virt, s.Bounds);
     switch (Index) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN:
-    case SM_CXFULLSCREEN:
         return w;
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN:
         return h;
-    case SM_CYFULLSCREEN:
-        return h - 18;
+    case SM_CXVIRTUALSCREEN:
+        return virt.Width();
+    case SM_CYVIRTUALSCREEN:
+        return virt.Height();
     case SM_XVIRTUALSCREEN:
+        return virt.Left;
     case SM_YVIRTUALSCREEN:
-        return 0;
+        return virt.Top;
+    case SM_CXFULLSCREEN:
+        return primary.WorkArea.Width();
+    case SM_CYFULLSCREEN:
+        return primary.WorkArea.Height() - 18;
+    case SM_CMONITORS:
+        return static_cast<int>(screens.size());
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
@@ -172,7 +195,6 @@ int GetSystemMetrics(int Index) {
         return 19;
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
-    case SM_CMONITORS:
     case SM_SAMEDISPLAYFORMAT:
         return 1;
     case SM_CMOUSEBUTTONS:
@@ -220,13 +242,13 @@ int GetSystemMetrics(int Index) {
     case SM_CYMINIMIZED:
         return 24;
     case SM_CXMAXTRACK:
-        return w + 12;
+        return virt.Width() + 12;
     case SM_CYMAXTRACK:
-        return h + 12;
+        return virt.Height() + 12;
     case SM_CXMAXIMIZED:
-        return w + 8;
+        return primary.WorkArea.Width() + 8;
     case SM_CYMAXIMIZED:
-        return h + 8;
+        return primary.WorkArea.Height() + 8;
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK:
         return 13;
@@ -260,7 +282,7 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
         return putInt(31);
     case SPI_GETWORKAREA: {
         if (Data == nullptr) return 0;
-        *static_cast<RECT*>(Data) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        *static_cast<RECT*>(Data) = Gdi::Screens().front().WorkArea;
         return 1;
     }
     case SPI_GETNONCLIENTMETRICS: {

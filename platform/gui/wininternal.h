@@ -21,6 +21,7 @@ class TOverlayWidget;
 // A registered window class.
 struct TWindowClass {
     std::string Name;
+    bool Unicode = false; // registered with RegisterClassW
     UINT Style = 0;
     WNDPROC WndProc = nullptr;
     HCURSOR Cursor = nullptr;
@@ -83,9 +84,16 @@ struct HWND__ {
     int RedrawOff = 0;                 // WM_SETREDRAW false
     bool Minimized = false;
     bool Maximized = false;
-    TRect NormalRect;
-    void* Object = nullptr; // the framework control that owns the window
-    HMENU Menu = nullptr;   // top-level windows: the menu bar (SetMenu)
+    TRect NormalRect; // top-level windows: the rectangle they have when neither minimised nor maximised
+    // Top-level windows under a real window system: the desktop draws the frame and caption
+    // (NativeFrame, whose widths are Frame's sides), or the window is a pop-up that the layer places
+    // over everything without the window manager (menus, drop-down lists, hints).
+    bool NativeFrame = false;
+    bool Popup = false;
+    TRect Frame;             // Left, Top, Right, Bottom: the widths of the desktop's frame
+    bool FrameKnown = false; // Frame was read from the window system, not guessed
+    void* Object = nullptr;  // the framework control that owns the window
+    HMENU Menu = nullptr;    // top-level windows: the menu bar (SetMenu)
 };
 
 namespace Winint {
@@ -208,6 +216,52 @@ void BroadcastToAll(UINT Msg, WPARAM WParam, LPARAM LParam);
 // Raises a top-level window's widget and, when Activate, gives it the window system's focus; a no-op on
 // platforms without window stacking (offscreen).
 void RaiseTopLevel(HWND Wnd, bool Activate);
+
+// --- The window system (winuser_system.cpp, winuser_screen.cpp) ---
+// Whether windows show on a real window system (xcb, Wayland) rather than offscreen.
+bool RealWindowSystem();
+// Reads the screens from the window system and follows their changes.
+void WatchScreens();
+void SyncScreens();
+// The work area of the screen that holds (or is nearest to) a point.
+TRect WorkAreaAt(TPoint Point);
+// Decides, for a new top-level window, how the window system shows it (desktop frame, pop-up, frameless)
+// and gives its widget the matching window flags.
+void ConfigureTopLevel(HWND Wnd);
+// The insets of the frame a top-level window with these styles gets from the desktop (guessed from
+// what earlier windows had, until the window system tells); Native is false when the layer draws it.
+TRect SystemFrameFor(DWORD Style, DWORD ExStyle, bool& Native);
+// Where a window's widget shows its surface: the offset of the widget's top-left in window coordinates
+// (the desktop frame's left and top widths for a window with a desktop frame, else 0, 0).
+QPoint WidgetOffset(const HWND__* Wnd);
+// Places a window's widget (and its client host and overlay) at its rectangles; a top-level widget only
+// when Self (the window system already placed it when it reported the change).
+void PlaceWidget(HWND Wnd, bool Self = true);
+// Gives the window system a top-level window's size limits (WM_GETMINMAXINFO).
+void ApplySizeLimits(HWND Wnd);
+// Stay-on-top on or off for a top-level window's widget.
+void ApplyTopMost(HWND Wnd, bool On);
+// The window system's view of a window's state: shows the widget minimised, maximised or normal.
+void ShowSystemState(HWND Wnd, int Cmd);
+// Events of the window system for a top-level widget: moved or resized, state changed, activated or
+// deactivated.
+void SystemGeometryChanged(HWND Wnd);
+void SystemStateChanged(HWND Wnd);
+void SystemActivation(HWND Wnd, bool Active);
+// Starts moving (Edge 0) or sizing (Edge a WMSZ_ value) a top-level window with the mouse: through
+// the window manager on a real window system, else by the layer's own tracking while the button is
+// held.
+void StartMoveSize(HWND Wnd, int Edge, TPoint ScreenPoint);
+bool IsMoveSizeTracking(HWND Wnd);
+bool TrackMoveSizeInput(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+void MoveSizeInputArrived();
+void CancelMoveSize(HWND Wnd);
+// Whether the layer is following an activation that the window system made.
+bool FollowingSystemActivation();
+// SetWindowPos flag of the layer: the window system made the change (its widget is there already).
+constexpr UINT SWP_FROMSYSTEM = 0x01000000;
+// The key state forgets the mouse buttons (after the window manager took the rest of a press).
+void ForgetMouseButtons();
 
 // All top-level windows, in z-order (topmost first).
 std::vector<HWND>& TopLevels();

@@ -89,12 +89,32 @@ struct WINDOWPLACEMENT {
     TRect rcNormalPosition;
 };
 
+// A screen of the desktop (see the monitor functions).
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+
+struct MONITORINFO {
+    DWORD cbSize = 40;
+    TRect rcMonitor;
+    TRect rcWork;
+    DWORD dwFlags = 0;
+};
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+// WINDOWPLACEMENT flags.
+constexpr UINT WPF_SETMINPOSITION = 1;
+constexpr UINT WPF_RESTORETOMAXIMIZED = 2;
+
 namespace Windows {
 
 // --- Window classes and windows -------------------------------------------------------------------
 
 // Registers a window class by name (case-insensitive); false when the name is taken.
 bool RegisterClass(const WNDCLASS& WndClass);
+// The same for a class whose windows take characters as UTF-16 (see IsWindowUnicode).
+bool RegisterClassW(const WNDCLASS& WndClass);
 bool UnregisterClass(const char* ClassName, HINSTANCE Instance);
 bool GetClassInfo(HINSTANCE Instance, const char* ClassName, WNDCLASS& WndClass);
 std::string GetClassName(HWND Wnd);
@@ -162,8 +182,27 @@ bool BringWindowToTop(HWND Wnd);
 int SetWindowRgn(HWND Wnd, HRGN Rgn, bool Redraw);
 int GetWindowRgn(HWND Wnd, HRGN Rgn);
 bool AdjustWindowRectEx(TRect& Rect, DWORD Style, bool Menu, DWORD ExStyle);
+// The placement as the window system keeps it: the state (normal, minimised, maximised) and the
+// rectangle the window has when it is restored.
 bool GetWindowPlacement(HWND Wnd, WINDOWPLACEMENT& Placement);
 bool SetWindowPlacement(HWND Wnd, const WINDOWPLACEMENT& Placement);
+
+// --- Screens (monitors) ----------------------------------------------------------------------------
+
+// The screen that holds a point, the most of a rectangle or of a window; Flags says what to answer
+// when none does (MONITOR_DEFAULTTONULL, ..TOPRIMARY, ..TONEAREST).
+HMONITOR MonitorFromPoint(TPoint Point, DWORD Flags);
+HMONITOR MonitorFromRect(const TRect& Rect, DWORD Flags);
+HMONITOR MonitorFromWindow(HWND Wnd, DWORD Flags);
+// The screen's rectangle and work area (virtual-screen coordinates); false for a stale handle.
+bool GetMonitorInfo(HMONITOR Monitor, MONITORINFO& Info);
+// Calls Proc for each screen (the primary first) until it answers false.
+using MONITORENUMPROC = bool (*)(HMONITOR Monitor, HDC DC, TRect* Rect, LPARAM Data);
+bool EnumDisplayMonitors(HDC DC, const TRect* Clip, MONITORENUMPROC Proc, LPARAM Data);
+// Whether a window's class was registered with RegisterClassW: its WM_CHAR and WM_SYSCHAR messages
+// carry UTF-16 units (a character beyond the basic plane as two messages, its surrogates); other
+// windows get bytes of the ANSI code page, and a character that code page lacks arrives as '?'.
+bool IsWindowUnicode(HWND Wnd);
 
 // --- Window data ---------------------------------------------------------------------------------
 

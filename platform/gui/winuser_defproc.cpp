@@ -1,6 +1,8 @@
 // The default window procedure: what a window does with the messages its own procedure leaves alone.
 #include "platform/gui/wininternal.h"
 
+#include <algorithm>
+
 using namespace Winint;
 
 namespace {
@@ -135,6 +137,7 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         }
         return 0;
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
     case WM_CONTEXTMENU:
         if (w->Parent != nullptr) return SendMessage(w->Parent, Msg, WParam, LParam);
         return 0;
@@ -147,12 +150,36 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_NCRBUTTONUP:
         if (WParam != HTCAPTION) SendMessage(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w), LParam);
         return 0;
-    case WM_NCLBUTTONDOWN:
-        if (WParam == static_cast<WPARAM>(HTVSCROLL) || WParam == static_cast<WPARAM>(HTHSCROLL))
-            StartScrollTracking(w, static_cast<LRESULT>(WParam), LParamToPoint(LParam));
-        else if (WParam == static_cast<WPARAM>(HTMENU))
+    case WM_NCLBUTTONDOWN: {
+        LRESULT hit = static_cast<LRESULT>(WParam);
+        if (hit == HTVSCROLL || hit == HTHSCROLL)
+            StartScrollTracking(w, hit, LParamToPoint(LParam));
+        else if (hit == HTMENU)
             MenuBarPress(w, LParamToPoint(LParam));
+        else if (w->Parent == nullptr && (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)))
+            SendMessage(w, WM_SYSCOMMAND, hit == HTCAPTION ? SC_MOVE : SC_SIZE + static_cast<WPARAM>(hit - 9),
+                        LParam);
+        else if (w->Parent == nullptr && hit == HTGROWBOX)
+            SendMessage(w, WM_SYSCOMMAND, SC_SIZE + 8, LParam);
         return 0;
+    }
+    case WM_WINDOWPOSCHANGING: {
+        // A top-level window with a caption or a sizing frame keeps to the size limits it answers to
+        // WM_GETMINMAXINFO (a maximised or minimised one takes what the window system gives it).
+        auto* pos = reinterpret_cast<WINDOWPOS*>(LParam);
+        if (pos == nullptr || w->Parent != nullptr || (pos->flags & SWP_NOSIZE) != 0 || w->Minimized ||
+            w->Maximized || ((w->Style & WS_CAPTION) != WS_CAPTION && (w->Style & WS_THICKFRAME) == 0))
+            return 0;
+        MINMAXINFO mm;
+        mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+        mm.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+        SendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+        pos->cx =
+            std::clamp(pos->cx, mm.ptMinTrackSize.X, std::max(mm.ptMinTrackSize.X, mm.ptMaxTrackSize.X));
+        pos->cy =
+            std::clamp(pos->cy, mm.ptMinTrackSize.Y, std::max(mm.ptMinTrackSize.Y, mm.ptMaxTrackSize.Y));
+        return 0;
+    }
     case WM_NCLBUTTONUP:
         switch (static_cast<LRESULT>(WParam)) {
         case HTCLOSE:
@@ -188,6 +215,15 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         case SC_RESTORE:
             ShowWindow(w, SW_RESTORE);
             break;
+        case SC_MOVE:
+        case SC_SIZE: {
+            // The low bits of SC_SIZE name the edge (WMSZ_); the point is where the mouse was pressed.
+            int edge = (WParam & 0xFFF0) == SC_SIZE ? static_cast<int>(WParam & 0x000F) : 0;
+            TPoint p = LParam != 0 ? LParamToPoint(LParam) : TPoint{};
+            if (LParam == 0) GetCursorPos(p);
+            StartMoveSize(w, edge, p);
+            break;
+        }
         default:
             break;
         }
@@ -207,6 +243,7 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 0;
     case WM_CANCELMODE:
         if (IsScrollTracking(w)) CancelScrollTracking(w);
+        if (IsMoveSizeTracking(w)) CancelMoveSize(w);
         if (GetCapture() == w) ReleaseCapture();
         return 0;
     case WM_SETREDRAW:

@@ -2,6 +2,7 @@
 // focus and activation, mouse-leave tracking, cursors and the caret.
 #include "platform/gui/wininternal.h"
 
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QBitmap>
@@ -401,6 +402,27 @@ uint8_t ToAnsi(char16_t C) {
     return 0;
 }
 
+// The WM_CHAR parameters that typed text gives a window: UTF-16 units for a Unicode window, else bytes
+// of the ANSI code page, '?' for a character the code page lacks (a surrogate pair is one character).
+std::vector<WPARAM> CharMessages(HWND Wnd, const std::u16string& Text) {
+    std::vector<WPARAM> v;
+    bool unicode = Windows::IsWindowUnicode(Wnd);
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char16_t c = Text[i];
+        if (unicode) {
+            v.push_back(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
+            Text[i + 1] <= 0xDFFF)
+            ++i;
+        char a = 0;
+        if ((c >= 0xD800 && c <= 0xDFFF) || !Codepages::TryWideCharToAnsi(c, a)) a = '?';
+        v.push_back(static_cast<uint8_t>(a));
+    }
+    return v;
+}
+
 struct TPredefCursor {
     uintptr_t Id;
     Qt::CursorShape Shape;
@@ -629,6 +651,8 @@ void MouseInput(HWND TopLevel, UINT Kind, int Button, TPoint WindowPoint, uint32
     TInputState& s = In();
     HWND top = Valid(TopLevel);
     if (top == nullptr) return;
+    MoveSizeInputArrived();
+    if (Valid(top) == nullptr) return;
     TPoint screen{top->WindowRect.Left + WindowPoint.X, top->WindowRect.Top + WindowPoint.Y};
     s.Cursor = screen;
     s.CursorTop = top;
@@ -717,7 +741,7 @@ void MouseInput(HWND TopLevel, UINT Kind, int Button, TPoint WindowPoint, uint32
 }
 
 void WheelInput(HWND TopLevel, int Delta, TPoint WindowPoint, uint32_t Modifiers, bool Horizontal) {
-    if (Horizontal || Delta == 0) return;
+    if (Delta == 0) return;
     HWND top = Valid(TopLevel);
     if (top == nullptr) return;
     TPoint screen{top->WindowRect.Left + WindowPoint.X, top->WindowRect.Top + WindowPoint.Y};
@@ -730,7 +754,7 @@ void WheelInput(HWND TopLevel, int Delta, TPoint WindowPoint, uint32_t Modifiers
     if ((In().Async[VK_RBUTTON] & 0x80) != 0) keys |= MK_RBUTTON;
     if ((In().Async[VK_MBUTTON] & 0x80) != 0) keys |= MK_MBUTTON;
     Windows::PostMessage(
-        target, WM_MOUSEWHEEL,
+        target, Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
         MAKEWPARAM(static_cast<uint16_t>(keys), static_cast<uint16_t>(static_cast<int16_t>(Delta))),
         PointToLParam(screen));
 }
@@ -748,10 +772,8 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     if (vk == 0) {
         // A character without a key of its own (composed or from an input method).
         if (Down)
-            for (char16_t c : Text) {
-                uint8_t a = ToAnsi(c);
-                if (a != 0) Windows::PostMessage(target, WM_CHAR, a, 1);
-            }
+            for (WPARAM c : CharMessages(target, Text))
+                Windows::PostMessage(target, WM_CHAR, c, 1);
         return;
     }
     bool right = QtKey == Qt::Key_AltGr;
@@ -850,6 +872,13 @@ void CaretAfterPaint(HWND Wnd) {
     if (CaretShowable()) DrawCaretIf(true);
 }
 
+void ForgetMouseButtons() {
+    for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) {
+        SetKey(In().Sync, vk, false);
+        SetKey(In().Async, vk, false);
+    }
+}
+
 void CaretBlinkTick() {
     if (!CaretShowable()) return;
     DrawCaretIf(!Caret.Drawn);
@@ -887,8 +916,11 @@ bool HasTranslatedChars() {
 // The top-level widget's input handlers.
 
 namespace {
-TPoint WidgetPoint(const QPointF& P) {
-    return {static_cast<int>(std::floor(P.x())), static_cast<int>(std::floor(P.y()))};
+// A point of a top-level widget in its window's coordinates (the widget may start inside the window's
+// rectangle, where the desktop's frame ends).
+TPoint WidgetPoint(HWND Wnd, const QPointF& P) {
+    QPoint off = WidgetOffset(Wnd);
+    return {static_cast<int>(std::floor(P.x())) + off.x(), static_cast<int>(std::floor(P.y())) + off.y()};
 }
 int ButtonNumber(Qt::MouseButton B) {
     return B == Qt::LeftButton ? 1 : B == Qt::RightButton ? 2 : B == Qt::MiddleButton ? 3 : 0;
@@ -898,7 +930,7 @@ int ButtonNumber(Qt::MouseButton B) {
 void TWindowWidget::mousePressEvent(QMouseEvent* Event) {
     int b = ButtonNumber(Event->button());
     if (b != 0 && Valid(Wnd) != nullptr)
-        MouseInput(Wnd, 1, b, WidgetPoint(Event->position()), QtButtons(Event->buttons()),
+        MouseInput(Wnd, 1, b, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
                    QtModifiers(Event->modifiers()), Event->timestamp());
     Event->accept();
 }
@@ -911,14 +943,14 @@ void TWindowWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
 void TWindowWidget::mouseReleaseEvent(QMouseEvent* Event) {
     int b = ButtonNumber(Event->button());
     if (b != 0 && Valid(Wnd) != nullptr)
-        MouseInput(Wnd, 2, b, WidgetPoint(Event->position()), QtButtons(Event->buttons()),
+        MouseInput(Wnd, 2, b, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
                    QtModifiers(Event->modifiers()), Event->timestamp());
     Event->accept();
 }
 
 void TWindowWidget::mouseMoveEvent(QMouseEvent* Event) {
     if (Valid(Wnd) != nullptr)
-        MouseInput(Wnd, 0, 0, WidgetPoint(Event->position()), QtButtons(Event->buttons()),
+        MouseInput(Wnd, 0, 0, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
                    QtModifiers(Event->modifiers()), Event->timestamp());
     Event->accept();
 }
@@ -926,9 +958,12 @@ void TWindowWidget::mouseMoveEvent(QMouseEvent* Event) {
 void TWindowWidget::wheelEvent(QWheelEvent* Event) {
     if (Valid(Wnd) != nullptr) {
         QPoint d = Event->angleDelta();
-        // Qt reports eighths of a degree; one notch is 120 either way.
-        WheelInput(Wnd, d.y(), WidgetPoint(Event->position()), QtModifiers(Event->modifiers()),
-                   d.y() == 0 && d.x() != 0);
+        // Qt reports eighths of a degree; one notch is 120 either way. Its horizontal delta is positive
+        // to the left, the platform's to the right.
+        TPoint p = WidgetPoint(Wnd, Event->position());
+        uint32_t mods = QtModifiers(Event->modifiers());
+        if (d.y() != 0) WheelInput(Wnd, d.y(), p, mods, false);
+        if (d.x() != 0 && Valid(Wnd) != nullptr) WheelInput(Wnd, -d.x(), p, mods, true);
     }
     Event->accept();
 }
@@ -976,12 +1011,10 @@ bool TranslateMessage(const MSG& Msg) {
     }
     if (text.empty()) return false;
     UINT charMsg = Msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    for (char16_t c : text) {
-        uint8_t a = ToAnsi(c);
-        if (a == 0 && c != 0) continue;
+    for (WPARAM c : CharMessages(Msg.hwnd, text)) {
         MSG m = Msg;
         m.message = charMsg;
-        m.wParam = a;
+        m.wParam = c;
         TranslatedChars().push_back(m);
     }
     WakeLoop();

@@ -159,6 +159,7 @@ void EnsureStarted() {
     // A change of the system colours reaches every window, as the window manager broadcasts it.
     Gdi::SetSysColorChangeHook([] { BroadcastToAll(WM_SYSCOLORCHANGE, 0, 0); });
     RegisterSystemClasses();
+    WatchScreens();
     LastQtPump = TClock::now();
 }
 
@@ -357,6 +358,7 @@ LRESULT DispatchMessage(const MSG& Msg) {
     if (w == nullptr) return 0;
     if (Msg.message == WM_TIMER && !TimerAlive(w, Msg.wParam)) return 0;
     if (IsScrollTracking(w) && TrackScrollInput(w, Msg.message, Msg.wParam, Msg.lParam)) return 0;
+    if (TrackMoveSizeInput(w, Msg.message, Msg.wParam, Msg.lParam)) return 0;
     if (Msg.message == WM_PAINT) return SendPaint(w);
     return CallWindowProc(w->WndProc, w, Msg.message, Msg.wParam, Msg.lParam);
 }

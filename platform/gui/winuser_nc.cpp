@@ -42,11 +42,18 @@ int InnerEdge(const HWND__* W) {
     return 0;
 }
 
+// The widths of the frame and caption on each side (Left, Top, Right, Bottom): the desktop's frame for
+// a window that has one, else the frame the layer draws.
+TRect FrameInsets(const HWND__* W) {
+    if (W->NativeFrame) return W->Frame;
+    int f = OuterFrame(W);
+    return TRect{f, f + CaptionHeight(W), f, f};
+}
+
 // The rectangle inside the frames and edges, before the scroll bars take their room (window coords).
 TRect InsideFrame(const HWND__* W, int Width, int Height) {
-    int f = OuterFrame(W);
-    TRect r{f, f, Width - f, Height - f};
-    r.Top += CaptionHeight(W);
+    TRect in = FrameInsets(W);
+    TRect r{in.Left, in.Top, Width - in.Right, Height - in.Bottom};
     if (W->Menu != nullptr && (W->Style & WS_CHILD) == 0)
         r.Top += MenuBarHeight(const_cast<HWND>(W), r.Width());
     int e = InnerEdge(W);
@@ -313,9 +320,12 @@ void DefaultNCPaint(HWND Wnd) {
     if (dc == nullptr) return;
     int w = Wnd->WindowRect.Width(), h = Wnd->WindowRect.Height();
     TRect r{0, 0, w, h};
-    // Outer frame.
-    if ((Wnd->Style & WS_THICKFRAME) != 0 || (Wnd->Style & WS_DLGFRAME) != 0 ||
-        (Wnd->ExStyle & WS_EX_DLGMODALFRAME) != 0) {
+    if (Wnd->NativeFrame) {
+        // The desktop draws the frame and the caption around the widget.
+        TRect in = FrameInsets(Wnd);
+        r = TRect{in.Left, in.Top, w - in.Right, h - in.Bottom};
+    } else if ((Wnd->Style & WS_THICKFRAME) != 0 || (Wnd->Style & WS_DLGFRAME) != 0 ||
+               (Wnd->ExStyle & WS_EX_DLGMODALFRAME) != 0) {
         int f = OuterFrame(Wnd);
         Windows::DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
         HBRUSH fill =
@@ -329,7 +339,7 @@ void DefaultNCPaint(HWND Wnd) {
         InflateRect(r, -1, -1);
     }
     // Caption.
-    int ch = CaptionHeight(Wnd);
+    int ch = Wnd->NativeFrame ? 0 : CaptionHeight(Wnd);
     if (ch > 0) {
         bool active = Windows::GetActiveWindow() == Wnd;
         TRect cap{r.Left, r.Top, r.Right, r.Top + ch - 1};
@@ -404,6 +414,23 @@ LRESULT DefaultNCHitTest(HWND Wnd, TPoint ScreenPoint) {
     if (hz.Visible && PtInRect(hz.Bar, p)) return HTHSCROLL;
     if (v.Visible && hz.Visible && PtInRect(TRect{v.Bar.Left, hz.Bar.Top, v.Bar.Right, hz.Bar.Bottom}, p))
         return (Wnd->Style & WS_THICKFRAME) != 0 ? HTGROWBOX : HTNOWHERE;
+    if (Wnd->NativeFrame) {
+        // The desktop's frame: its top band is the caption, the rest the border, sizing where the
+        // window can be sized.
+        TRect in = FrameInsets(Wnd);
+        bool sizing = (Wnd->Style & WS_THICKFRAME) != 0;
+        bool l = p.X < in.Left, r = p.X >= w - in.Right, b = p.Y >= h - in.Bottom;
+        if (p.Y < in.Top && !l && !r) return HTCAPTION;
+        if (!sizing) return HTBORDER;
+        bool t = p.Y < in.Top;
+        if ((t || b) && (l || r))
+            return t ? (l ? HTTOPLEFT : HTTOPRIGHT) : (l ? HTBOTTOMLEFT : HTBOTTOMRIGHT);
+        if (b) return HTBOTTOM;
+        if (l) return HTLEFT;
+        if (r) return HTRIGHT;
+        if (PtInRect(MenuBarRect(Wnd), p)) return HTMENU;
+        return HTBORDER;
+    }
     int f = OuterFrame(Wnd);
     if ((Wnd->Style & WS_THICKFRAME) != 0 && f > 0) {
         int corner = Windows::GetSystemMetrics(SM_CYCAPTION);
@@ -442,10 +469,10 @@ LRESULT DefaultNCHitTest(HWND Wnd, TPoint ScreenPoint) {
 
 TRect MenuBarRect(HWND Wnd) {
     if (Wnd->Menu == nullptr || (Wnd->Style & WS_CHILD) != 0) return TRect{};
-    int f = OuterFrame(Wnd), w = Wnd->WindowRect.Width();
-    int top = f + CaptionHeight(Wnd);
-    int h = MenuBarHeight(Wnd, w - 2 * f);
-    return TRect{f, top, w - f, top + h};
+    TRect in = FrameInsets(Wnd);
+    int w = Wnd->WindowRect.Width();
+    int h = MenuBarHeight(Wnd, w - in.Left - in.Right);
+    return TRect{in.Left, in.Top, w - in.Right, in.Top + h};
 }
 
 void RecalcFrame(HWND Wnd) {

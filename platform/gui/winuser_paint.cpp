@@ -280,7 +280,8 @@ HWND FindPaintWindow(HWND Within) {
 }
 
 void SurfaceTouched(HWND Wnd, const QRect& Rect) {
-    if (Wnd->Widget != nullptr && IsVisibleChain(Wnd)) Wnd->Widget->update(Rect);
+    if (Wnd->Widget != nullptr && IsVisibleChain(Wnd))
+        Wnd->Widget->update(Rect.translated(-WidgetOffset(Wnd)));
 }
 
 void ResizeSurface(HWND Wnd, const TRect& OldClient) {
@@ -331,7 +332,8 @@ void OverlayTouched(HWND TopLevel, const QRect& Rect, const QImage& Drawn, QPoin
     }
     if (ov.Widget == nullptr && top->Widget != nullptr) {
         ov.Widget = new TOverlayWidget(top, top->Widget);
-        ov.Widget->setGeometry(0, 0, top->WindowRect.Width(), top->WindowRect.Height());
+        QPoint off = WidgetOffset(top);
+        ov.Widget->setGeometry(-off.x(), -off.y(), top->WindowRect.Width(), top->WindowRect.Height());
         ov.Widget->show();
         ov.Widget->raise();
     }

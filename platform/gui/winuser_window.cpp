@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -34,19 +35,24 @@ std::unordered_set<HWND>& LiveWindows() {
     return s;
 }
 
-void PlaceWidget(HWND W) {
-    if (W->Widget == nullptr) return;
-    W->Widget->setGeometry(ToQ(W->WindowRect));
-    if (W->ClientHost != nullptr) W->ClientHost->setGeometry(ToQ(W->ClientRect));
-    if (W->Overlay && W->Overlay->Widget != nullptr)
-        W->Overlay->Widget->setGeometry(0, 0, W->WindowRect.Width(), W->WindowRect.Height());
-}
-
 void ShowWidget(HWND W, bool Show) {
     if (W->Widget == nullptr) return;
     if (Show) {
-        W->Widget->show();
-        if (W->Parent == nullptr) RaiseTopLevel(W, false);
+        // A pop-up opens beside its owner: on a desktop that places pop-ups relative to their parent
+        // window (Wayland), that parent is the owner's window.
+        if (W->Popup && W->Owner != nullptr && W->Owner->Widget != nullptr) {
+            W->Widget->winId();
+            W->Owner->Widget->winId();
+            W->Widget->windowHandle()->setTransientParent(W->Owner->Widget->windowHandle());
+        }
+        if (W->Parent == nullptr && W->Minimized && RealWindowSystem())
+            ShowSystemState(W, SW_SHOWMINIMIZED);
+        else
+            W->Widget->show();
+        if (W->Parent == nullptr) {
+            ApplySizeLimits(W);
+            RaiseTopLevel(W, false);
+        }
     } else {
         W->Widget->hide();
     }
@@ -135,10 +141,9 @@ TRect RectInTopLevel(HWND Wnd) {
 
 void RaiseTopLevel(HWND Wnd, bool Activate) {
     if (Wnd->Widget == nullptr || !Wnd->Widget->isVisible()) return;
-    static const bool stacking = QGuiApplication::platformName() != QLatin1String("offscreen");
-    if (!stacking) return;
+    if (!RealWindowSystem() || FollowingSystemActivation()) return;
     Wnd->Widget->raise();
-    if (Activate) Wnd->Widget->activateWindow();
+    if (Activate && !Wnd->Popup) Wnd->Widget->activateWindow();
 }
 
 bool IsVisibleChain(HWND Wnd) {
@@ -185,8 +190,9 @@ TWindowWidget::TWindowWidget(HWND AWnd, QWidget* Parent)
 void TWindowWidget::paintEvent(QPaintEvent* Event) {
     if (Valid(Wnd) == nullptr) return;
     QPainter p(this);
+    QPoint off = WidgetOffset(Wnd);
     for (const QRect& r : Event->region())
-        p.drawImage(r, Wnd->Surface, r);
+        p.drawImage(r, Wnd->Surface, r.translated(off));
 }
 
 void TWindowWidget::closeEvent(QCloseEvent* Event) {
@@ -195,6 +201,31 @@ void TWindowWidget::closeEvent(QCloseEvent* Event) {
 }
 
 bool TWindowWidget::event(QEvent* Event) {
+    // What the window system did to a top-level window reaches the layer.
+    if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && RealWindowSystem()) {
+        switch (Event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show: {
+            bool r = QWidget::event(Event);
+            if (Valid(Wnd) != nullptr) SystemGeometryChanged(Wnd);
+            return r;
+        }
+        case QEvent::WindowStateChange: {
+            bool r = QWidget::event(Event);
+            if (Valid(Wnd) != nullptr) SystemStateChanged(Wnd);
+            return r;
+        }
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate: {
+            bool r = QWidget::event(Event);
+            if (Valid(Wnd) != nullptr) SystemActivation(Wnd, Event->type() == QEvent::WindowActivate);
+            return r;
+        }
+        default:
+            break;
+        }
+    }
     // Tab and Backtab reach keyPressEvent instead of Qt's focus chain.
     if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(Event);
@@ -290,6 +321,17 @@ bool RegisterClass(const WNDCLASS& WndClass) {
     return true;
 }
 
+bool RegisterClassW(const WNDCLASS& WndClass) {
+    if (!RegisterClass(WndClass)) return false;
+    ClassRegistry().Classes[UpperName(WndClass.lpszClassName)]->Unicode = true;
+    return true;
+}
+
+bool IsWindowUnicode(HWND Wnd) {
+    HWND w = Valid(Wnd);
+    return w != nullptr && w->Class != nullptr && w->Class->Unicode;
+}
+
 bool UnregisterClass(const char* ClassName, HINSTANCE) {
     std::string key = UpperName(ClassName);
     auto& reg = ClassRegistry().Classes;
@@ -378,8 +420,12 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
     w->ClientHost->setAttribute(Qt::WA_NoSystemBackground);
     w->ClientHost->setFocusPolicy(Qt::NoFocus);
     if (!child) {
-        if ((ExStyle & WS_EX_TOOLWINDOW) != 0) w->Widget->setWindowFlag(Qt::Tool, true);
-        if ((ExStyle & WS_EX_TOPMOST) != 0) w->Widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (RealWindowSystem()) {
+            ConfigureTopLevel(w);
+        } else {
+            if ((ExStyle & WS_EX_TOOLWINDOW) != 0) w->Widget->setWindowFlag(Qt::Tool, true);
+            if ((ExStyle & WS_EX_TOPMOST) != 0) w->Widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        }
         w->Widget->setWindowTitle(QString::fromStdString(w->Text));
     }
 
@@ -591,6 +637,11 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
         pos.cx = w->WindowRect.Width();
         pos.cy = w->WindowRect.Height();
     }
+    // A change the window system made: the window's widget is in place already, unless a handler of
+    // WM_WINDOWPOSCHANGING changes the rectangle.
+    const bool fromSystem = (Flags & SWP_FROMSYSTEM) != 0;
+    Flags &= ~SWP_FROMSYSTEM;
+    pos.flags = Flags;
     bool wasVisible = (w->Style & WS_VISIBLE) != 0;
     if ((Flags & SWP_SHOWWINDOW) != 0 && wasVisible) pos.flags &= ~SWP_SHOWWINDOW;
     if ((Flags & SWP_HIDEWINDOW) != 0 && !wasVisible) pos.flags &= ~SWP_HIDEWINDOW;
@@ -601,6 +652,7 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
     Flags = pos.flags;
     if (pos.cx < 0) pos.cx = 0;
     if (pos.cy < 0) pos.cy = 0;
+    const bool widgetInPlace = fromSystem && pos.x == X && pos.y == Y && pos.cx == Width && pos.cy == Height;
 
     const TRect oldWindow = w->WindowRect;
     const TRect oldClient = w->ClientRect;
@@ -635,8 +687,14 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
             else
                 sib.insert(it + 1, w);
         }
-        if (w->Parent == nullptr && InsertAfter == HWND_TOPMOST) w->ExStyle |= WS_EX_TOPMOST;
-        if (w->Parent == nullptr && InsertAfter == HWND_NOTOPMOST) w->ExStyle &= ~WS_EX_TOPMOST;
+        if (w->Parent == nullptr && InsertAfter == HWND_TOPMOST) {
+            w->ExStyle |= WS_EX_TOPMOST;
+            ApplyTopMost(w, true);
+        }
+        if (w->Parent == nullptr && InsertAfter == HWND_NOTOPMOST) {
+            w->ExStyle &= ~WS_EX_TOPMOST;
+            ApplyTopMost(w, false);
+        }
         // Keep the widgets' stacking in the same order.
         for (auto it = sib.rbegin(); it != sib.rend(); ++it)
             if ((*it)->Widget != nullptr && (*it)->Parent != nullptr) (*it)->Widget->raise();
@@ -665,7 +723,7 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
         if (IsSelfOrChild(w, GetCapture())) ReleaseCapture();
         if (Valid(w) == nullptr) return false;
     }
-    PlaceWidget(w);
+    PlaceWidget(w, !widgetInPlace);
     if (show || hide) ShowWidget(w, show);
 
     bool noRedraw = (Flags & SWP_NOREDRAW) != 0;
@@ -760,6 +818,7 @@ bool AdjustWindowRectEx(TRect& Rect, DWORD Style, bool, DWORD ExStyle) {
     probe.ExStyle = ExStyle;
     probe.HBar.Shown = false;
     probe.VBar.Shown = false;
+    probe.Frame = SystemFrameFor(Style, ExStyle, probe.NativeFrame);
     TRect big = Bounds(0, 0, 1000, 1000);
     TRect c = DefaultClientRect(&probe, big);
     Rect.Left -= c.Left;
@@ -773,10 +832,14 @@ bool AdjustWindowRectEx(TRect& Rect, DWORD Style, bool, DWORD ExStyle) {
 bool GetWindowPlacement(HWND Wnd, WINDOWPLACEMENT& Placement) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
-    Placement.flags = 0;
+    // What the window system shows now: a top-level window may have been minimised, maximised or
+    // restored by the window manager; the layer's state follows its reports.
+    if (w->Parent == nullptr) SystemStateChanged(w);
+    Placement.flags = w->Minimized && w->Maximized ? WPF_RESTORETOMAXIMIZED : 0;
     Placement.showCmd = w->Minimized ? SW_SHOWMINIMIZED : (w->Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     Placement.ptMinPosition = {-1, -1};
     Placement.ptMaxPosition = {-1, -1};
+    if (w->Maximized && !w->Minimized) Placement.ptMaxPosition = w->WindowRect.TopLeft();
     Placement.rcNormalPosition = (w->Minimized || w->Maximized) ? w->NormalRect : w->WindowRect;
     return true;
 }
@@ -789,8 +852,12 @@ bool SetWindowPlacement(HWND Wnd, const WINDOWPLACEMENT& Placement) {
     if (!w->Minimized && !w->Maximized)
         SetWindowPos(w, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     if (Valid(w) == nullptr) return false;
-    if (Placement.showCmd != 0 && (w->Style & WS_VISIBLE) != 0)
+    if (Placement.showCmd != 0 && (w->Style & WS_VISIBLE) != 0) {
         ShowWindow(w, static_cast<int>(Placement.showCmd));
+        if (Valid(w) == nullptr) return false;
+        if (Placement.showCmd == SW_SHOWMINIMIZED && (Placement.flags & WPF_RESTORETOMAXIMIZED) != 0)
+            w->Maximized = true;
+    }
     return true;
 }
 
@@ -934,6 +1001,8 @@ HWND SetParent(HWND Child, HWND NewParent) {
     w->Parent = np;
     if (np != nullptr) {
         np->Children.insert(np->Children.begin(), w);
+        w->NativeFrame = false;
+        w->Popup = false;
         w->Style |= WS_CHILD;
         w->Style &= ~WS_POPUP;
         w->Owner = nullptr;
@@ -950,6 +1019,7 @@ HWND SetParent(HWND Child, HWND NewParent) {
             w->Widget->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             w->Widget->setMouseTracking(true);
             w->Widget->setFocusPolicy(Qt::StrongFocus);
+            ConfigureTopLevel(w);
         }
     }
     PlaceWidget(w);
@@ -1019,12 +1089,19 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
             if (!w->Maximized && !w->Minimized) w->NormalRect = w->WindowRect;
             w->Maximized = true;
             w->Minimized = false;
-            TRect wa{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-            SystemParametersInfo(SPI_GETWORKAREA, 0, &wa, 0);
+            // The work area of the screen the window is on.
+            MONITORINFO mi;
+            GetMonitorInfo(MonitorFromRect(w->NormalRect, MONITOR_DEFAULTTONEAREST), mi);
+            const TRect wa = mi.rcWork;
             if (!was) SendMessage(w, WM_SHOWWINDOW, 1, 0);
+            if (Valid(w) == nullptr) return was;
             SetWindowPos(w, HWND_TOP, wa.Left, wa.Top, wa.Width(), wa.Height(),
                          SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-            if (Valid(w) != nullptr && w->Widget != nullptr) w->Widget->show();
+            if (Valid(w) == nullptr) return was;
+            if (RealWindowSystem())
+                ShowSystemState(w, SW_SHOWMAXIMIZED);
+            else if (w->Widget != nullptr)
+                w->Widget->show();
             return was;
         }
         break;
@@ -1033,9 +1110,17 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
         if (w->Parent == nullptr) {
-            if (!w->Maximized && !w->Minimized) w->NormalRect = w->WindowRect;
+            if (w->Minimized) return was;
+            if (!w->Maximized) w->NormalRect = w->WindowRect;
             w->Minimized = true;
-            if (w->Widget != nullptr) w->Widget->hide();
+            // Iconified by the window system, with its entry in the task bar to bring it back; without a
+            // window system it is only hidden.
+            if (RealWindowSystem()) {
+                w->Style |= WS_VISIBLE;
+                ShowSystemState(w, SW_SHOWMINIMIZED);
+            } else if (w->Widget != nullptr) {
+                w->Widget->hide();
+            }
             if (IsSelfOrChild(w, GetFocus())) SetFocus(nullptr);
             if (Valid(w) != nullptr && was) {
                 SendMessage(w, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -1048,11 +1133,19 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
     case SW_RESTORE:
     case SW_SHOWNORMAL:
         if (w->Parent == nullptr && (w->Minimized || w->Maximized)) {
+            // A window minimised from the maximised state is restored to it.
+            if (w->Minimized && w->Maximized && CmdShow == SW_RESTORE) {
+                w->Minimized = false;
+                w->Maximized = false;
+                return ShowWindow(w, SW_SHOWMAXIMIZED), was;
+            }
             bool wasMax = w->Maximized;
             w->Minimized = false;
             w->Maximized = false;
             const TRect r = w->NormalRect;
             if (!was) SendMessage(w, WM_SHOWWINDOW, 1, 0);
+            if (Valid(w) == nullptr) return was;
+            if (RealWindowSystem()) ShowSystemState(w, SW_SHOWNORMAL);
             SetWindowPos(w, HWND_TOP, r.Left, r.Top, r.Width(), r.Height(),
                          SWP_SHOWWINDOW | (wasMax ? SWP_FRAMECHANGED : 0u));
             if (Valid(w) != nullptr && w->Widget != nullptr) w->Widget->show();
