@@ -407,8 +407,6 @@ protected:
     virtual void DrawPanel(TStatusPanel* Panel, const TRect& Rect);
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void MouseMove(TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMFontChanged(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMNCHitTest(TWMNCHitTest& Message);
@@ -420,8 +418,5 @@ private:
     bool FSimplePanel = false;
     AnsiString FSimpleText;
     bool FSizeGrip = true;
-    bool FGripDragging = false;
-    TPoint FGripStart;
-    TPoint FGripFormSize;
     TDrawPanelEvent FOnDrawPanel;
 };

@@ -238,27 +238,16 @@ void TStatusBar::Paint() {
     }
 }
 
-// The size grip sizes the form: a press on it starts, the mouse moves the form's bottom-right corner.
+// The size grip sizes the form as its bottom-right corner would: a press on it starts the window
+// system's sizing of the form (the window manager's, on a desktop).
 void TStatusBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft || !PtInRect(SizeGripRect(), {X, Y})) return;
-    FGripDragging = true;
-    FGripStart = ClientToScreen({X, Y});
-    FGripFormSize = {FParent->GetWidth(), FParent->GetHeight()};
-}
-
-void TStatusBar::MouseMove(TShiftState Shift, int X, int Y) {
-    TCustomControl::MouseMove(Shift, X, Y);
-    if (!FGripDragging || FParent == nullptr) return;
-    TPoint p = ClientToScreen({X, Y});
-    int w = std::max(FGripFormSize.X + p.X - FGripStart.X, Windows::GetSystemMetrics(SM_CXMINTRACK));
-    int h = std::max(FGripFormSize.Y + p.Y - FGripStart.Y, Windows::GetSystemMetrics(SM_CYMINTRACK));
-    FParent->SetBounds(FParent->GetLeft(), FParent->GetTop(), w, h);
-}
-
-void TStatusBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button == mbLeft) FGripDragging = false;
-    TCustomControl::MouseUp(Button, Shift, X, Y);
+    TCustomForm* form = Forms::GetParentForm(this);
+    if (form == nullptr || !form->HandleAllocated()) return;
+    if (GetMouseCapture()) SetMouseCapture(false);
+    Windows::SendMessage(form->GetHandle(), WM_SYSCOMMAND, SC_SIZE + 8,
+                         PointToLParam(ClientToScreen({X, Y})));
 }
 
 void TStatusBar::WMSetCursor(TMessage& Message) {

@@ -261,8 +261,40 @@ struct TCreateParams {
 
 // ---------------------------------------------------------------------------------------------------
 
+// The smallest and largest size a control may take (0: no limit). SetBounds keeps to them, and a form
+// answers them to WM_GETMINMAXINFO, so that the window manager keeps to them while the user sizes it.
+class TSizeConstraints : public TPersistent {
+public:
+    explicit TSizeConstraints(TControl* Control) : FControl(Control) {}
+    AnsiString ClassName() const override { return "TSizeConstraints"; }
+    void Assign(TPersistent* Source) override;
+    int GetMaxHeight() const { return FMaxHeight; }
+    void SetMaxHeight(int Value) { SetLimit(FMaxHeight, Value); }
+    int GetMaxWidth() const { return FMaxWidth; }
+    void SetMaxWidth(int Value) { SetLimit(FMaxWidth, Value); }
+    int GetMinHeight() const { return FMinHeight; }
+    void SetMinHeight(int Value) { SetLimit(FMinHeight, Value); }
+    int GetMinWidth() const { return FMinWidth; }
+    void SetMinWidth(int Value) { SetLimit(FMinWidth, Value); }
+    // A size kept inside the limits.
+    void Constrain(int& Width, int& Height) const;
+    const TNotifyEvent& GetOnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+
+private:
+    void SetLimit(int& Field, int Value);
+    void Changed();
+    TControl* FControl;
+    int FMaxHeight = 0;
+    int FMaxWidth = 0;
+    int FMinHeight = 0;
+    int FMinWidth = 0;
+    TNotifyEvent FOnChange;
+};
+
 class TControl : public TComponent {
     KELVOR_PUBLISHED(TControl)
+    friend class TSizeConstraints;
 
 public:
     static const TMessageTable& ClassMessages();
@@ -308,6 +340,8 @@ public:
     TPoint ScreenToClient(const TPoint& Point);
     TAlign GetAlign() const { return FAlign; }
     void SetAlign(TAlign Value);
+    TSizeConstraints* GetConstraints() const { return FConstraints.get(); }
+    void SetConstraints(TSizeConstraints* Value) { FConstraints->Assign(Value); }
     TAnchors GetAnchors() const { return FAnchors; }
     void SetAnchors(TAnchors Value);
 
@@ -450,6 +484,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void SetZOrder(bool TopMost);
     virtual void RequestAlign();
+    // The constraints changed: the control takes a size inside them.
+    virtual void ConstraintsChanged();
     void InvalidateControl(bool IsVisible, bool IsOpaque);
     void UpdateAnchorRules();
     virtual void VisibleChanging() {}
@@ -491,6 +527,7 @@ protected:
     bool FParentFont = true;
     bool FParentColor = true;
     TAlign FAlign = alNone;
+    std::unique_ptr<TSizeConstraints> FConstraints;
     TAnchors FAnchors{akLeft, akTop};
     TColor FColor = clWindow;
     std::unique_ptr<TFont> FFont;
@@ -671,6 +708,8 @@ protected:
     void WMSize(TWMSize& Message);
     void WMMove(TWMMove& Message);
     void WMWindowPosChanged(TWMWindowPosChanged& Message);
+    void WMGetMinMaxInfo(TMessage& Message);
+    void ConstraintsChanged() override;
     void WMSetCursor(TWMSetCursor& Message);
     void WMKeyDown(TWMKey& Message);
     void WMSysKeyDown(TWMKey& Message);

@@ -60,6 +60,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
     FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     FFont = std::make_unique<TFont>();
     FFont->SetOnChange([this](TObject* Sender) { FontChanged(Sender); });
+    FConstraints = std::make_unique<TSizeConstraints>(this);
 }
 
 TControl::~TControl() {
@@ -178,7 +179,47 @@ void TControl::SetParent(TWinControl* AParent) {
     if (AParent != nullptr) AParent->InsertControl(this);
 }
 
+void TSizeConstraints::Assign(TPersistent* Source) {
+    auto* c = dynamic_cast<TSizeConstraints*>(Source);
+    if (c == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    FMaxHeight = c->FMaxHeight;
+    FMaxWidth = c->FMaxWidth;
+    FMinHeight = c->FMinHeight;
+    FMinWidth = c->FMinWidth;
+    Changed();
+}
+
+void TSizeConstraints::SetLimit(int& Field, int Value) {
+    Value = std::max(Value, 0);
+    if (Field == Value) return;
+    Field = Value;
+    Changed();
+}
+
+void TSizeConstraints::Changed() {
+    // A maximum below the minimum follows it.
+    if (FMaxWidth > 0 && FMaxWidth < FMinWidth) FMaxWidth = FMinWidth;
+    if (FMaxHeight > 0 && FMaxHeight < FMinHeight) FMaxHeight = FMinHeight;
+    if (FControl != nullptr) FControl->ConstraintsChanged();
+    if (FOnChange) FOnChange(this);
+}
+
+void TSizeConstraints::Constrain(int& Width, int& Height) const {
+    if (FMaxWidth > 0) Width = std::min(Width, FMaxWidth);
+    if (FMaxHeight > 0) Height = std::min(Height, FMaxHeight);
+    Width = std::max(Width, FMinWidth);
+    Height = std::max(Height, FMinHeight);
+}
+
+void TControl::ConstraintsChanged() {
+    SetBounds(FLeft, FTop, FWidth, FHeight);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    FConstraints->Constrain(AWidth, AHeight);
     if (AWidth < 0) AWidth = 0;
     if (AHeight < 0) AHeight = 0;
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;

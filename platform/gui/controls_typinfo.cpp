@@ -58,36 +58,51 @@ const TClassInfo& BrushInfo() {
     return info;
 }
 
+const TClassInfo& ConstraintsInfo() {
+    static const TClassInfo info("TSizeConstraints", &TPersistent::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TSizeConstraints, MaxHeight).SetDefault(0),
+                                  KELVOR_PROPERTY(TSizeConstraints, MaxWidth).SetDefault(0),
+                                  KELVOR_PROPERTY(TSizeConstraints, MinHeight).SetDefault(0),
+                                  KELVOR_PROPERTY(TSizeConstraints, MinWidth).SetDefault(0)});
+    return info;
+}
+
 [[maybe_unused]] const bool Registered = [] {
-    Classes::RegisterClasses({&FontInfo(), &PenInfo(), &BrushInfo()});
+    Classes::RegisterClasses({&FontInfo(), &PenInfo(), &BrushInfo(), &ConstraintsInfo()});
     return true;
 }();
 
 } // namespace
 
 const TClassInfo& TControl::ClassTypeInfo() {
-    static const TClassInfo info(
-        "TControl", &TComponent::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TControl, Left), KELVOR_PROPERTY(TControl, Top), KELVOR_PROPERTY(TControl, Width),
-         KELVOR_PROPERTY(TControl, Height), KELVOR_PROPERTY(TControl, Align).SetDefault(alNone),
-         KELVOR_PROPERTY(TControl, Anchors)
-             .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop}.ToBits())),
-         KELVOR_PROPERTY(TControl, Visible).SetDefault(1), KELVOR_PROPERTY(TControl, Enabled).SetDefault(1),
-         KELVOR_PROPERTY(TControl, Color).SetStoredIf([](TObject* O) {
-             return Not<TControl>(O, &TControl::GetParentColor);
-         }),
-         KELVOR_PROPERTY(TControl, ParentColor).SetDefault(1),
-         KELVOR_PROPERTY(TControl, Font).SetStoredIf([](TObject* O) {
-             return Not<TControl>(O, &TControl::GetParentFont);
-         }),
-         KELVOR_PROPERTY(TControl, ParentFont).SetDefault(1),
-         KELVOR_PROPERTY(TControl, Cursor).SetDefault(crDefault), KELVOR_PROPERTY(TControl, Hint),
-         KELVOR_PROPERTY(TControl, ShowHint).SetStoredIf([](TObject* O) {
-             return Not<TControl>(O, &TControl::GetParentShowHint);
-         }),
-         KELVOR_PROPERTY(TControl, ParentShowHint).SetDefault(1), KELVOR_PROPERTY(TControl, PopupMenu),
-         KELVOR_PROPERTY(TControl, DragMode).SetDefault(dmManual),
-         KELVOR_PROPERTY(TControl, DragCursor).SetDefault(crDrag)});
+    static const TClassInfo info("TControl", &TComponent::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TControl, Left),
+                                  KELVOR_PROPERTY(TControl, Top),
+                                  KELVOR_PROPERTY(TControl, Width),
+                                  KELVOR_PROPERTY(TControl, Height),
+                                  KELVOR_PROPERTY(TControl, Align).SetDefault(alNone),
+                                  KELVOR_PROPERTY(TControl, Anchors)
+                                      .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop}.ToBits())),
+                                  KELVOR_PROPERTY(TControl, Visible).SetDefault(1),
+                                  KELVOR_PROPERTY(TControl, Enabled).SetDefault(1),
+                                  KELVOR_PROPERTY(TControl, Color).SetStoredIf([](TObject* O) {
+                                      return Not<TControl>(O, &TControl::GetParentColor);
+                                  }),
+                                  KELVOR_PROPERTY(TControl, ParentColor).SetDefault(1),
+                                  KELVOR_PROPERTY(TControl, Font).SetStoredIf([](TObject* O) {
+                                      return Not<TControl>(O, &TControl::GetParentFont);
+                                  }),
+                                  KELVOR_PROPERTY(TControl, ParentFont).SetDefault(1),
+                                  KELVOR_PROPERTY(TControl, Constraints),
+                                  KELVOR_PROPERTY(TControl, Cursor).SetDefault(crDefault),
+                                  KELVOR_PROPERTY(TControl, Hint),
+                                  KELVOR_PROPERTY(TControl, ShowHint).SetStoredIf([](TObject* O) {
+                                      return Not<TControl>(O, &TControl::GetParentShowHint);
+                                  }),
+                                  KELVOR_PROPERTY(TControl, ParentShowHint).SetDefault(1),
+                                  KELVOR_PROPERTY(TControl, PopupMenu),
+                                  KELVOR_PROPERTY(TControl, DragMode).SetDefault(dmManual),
+                                  KELVOR_PROPERTY(TControl, DragCursor).SetDefault(crDrag)});
     return info;
 }
 

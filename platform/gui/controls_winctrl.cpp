@@ -50,6 +50,7 @@ const TMessageTable& TWinControl::ClassMessages() {
                                      KELVOR_ON(WM_SIZE, TWinControl::WMSize),
                                      KELVOR_ON(WM_MOVE, TWinControl::WMMove),
                                      KELVOR_ON(WM_WINDOWPOSCHANGED, TWinControl::WMWindowPosChanged),
+                                     KELVOR_ON(WM_GETMINMAXINFO, TWinControl::WMGetMinMaxInfo),
                                      KELVOR_ON(WM_SETCURSOR, TWinControl::WMSetCursor),
                                      KELVOR_ON(WM_KEYDOWN, TWinControl::WMKeyDown),
                                      KELVOR_ON(WM_SYSKEYDOWN, TWinControl::WMSysKeyDown),
@@ -416,6 +417,7 @@ void TWinControl::UpdateControlState() {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    FConstraints->Constrain(AWidth, AHeight);
     if (AWidth < 0) AWidth = 0;
     if (AHeight < 0) AHeight = 0;
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
@@ -918,6 +920,25 @@ void TWinControl::WMMove(TWMMove& Message) {
 void TWinControl::WMWindowPosChanged(TWMWindowPosChanged& Message) {
     if (!FControlState.Contains(csDestroyingHandle)) UpdateBounds();
     InheritedMessage(Message.Message);
+}
+
+void TWinControl::WMGetMinMaxInfo(TMessage& Message) {
+    InheritedMessage(Message);
+    auto* mm = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+    if (mm == nullptr) return;
+    const TSizeConstraints& c = *FConstraints;
+    if (c.GetMinWidth() > 0) mm->ptMinTrackSize.X = c.GetMinWidth();
+    if (c.GetMinHeight() > 0) mm->ptMinTrackSize.Y = c.GetMinHeight();
+    if (c.GetMaxWidth() > 0) mm->ptMaxTrackSize.X = c.GetMaxWidth();
+    if (c.GetMaxHeight() > 0) mm->ptMaxTrackSize.Y = c.GetMaxHeight();
+}
+
+void TWinControl::ConstraintsChanged() {
+    TControl::ConstraintsChanged();
+    // A top-level window tells the window system its new limits.
+    if (FHandle != nullptr && FParent == nullptr)
+        Windows::SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
 }
 
 void TWinControl::WMSetCursor(TWMSetCursor& Message) {

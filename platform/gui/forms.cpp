@@ -147,6 +147,7 @@ const TMessageTable& TCustomForm::ClassMessages() {
     static const TMessageTable t(&TCustomControl::ClassMessages(),
                                  {
                                      KELVOR_ON(WM_CLOSE, TCustomForm::WMClose),
+                                     KELVOR_ON(WM_SIZE, TCustomForm::WMSize),
                                      KELVOR_ON(WM_ACTIVATE, TCustomForm::WMActivate),
                                      KELVOR_ON(CM_ACTIVATE, TCustomForm::CMActivate),
                                      KELVOR_ON(CM_DEACTIVATE, TCustomForm::CMDeactivate),
@@ -552,6 +553,26 @@ void TCustomForm::WMClose(TMessage&) {
     Close();
 }
 
+void TCustomForm::WMSize(TWMSize& Message) {
+    // The window state follows the window, whoever minimised, maximised or restored it (the program or
+    // the window manager); the sizes of a window being made or hidden say nothing of it.
+    if (FHandle != nullptr && (Windows::IsWindowVisible(FHandle) || Windows::IsIconic(FHandle))) {
+        if (Message.SizeType() == SIZE_MINIMIZED)
+            FWindowState = wsMinimized;
+        else if (Message.SizeType() == SIZE_MAXIMIZED)
+            FWindowState = wsMaximized;
+        else if (Message.SizeType() == SIZE_RESTORED)
+            FWindowState = wsNormal;
+    }
+    InheritedMessage(Message.Message);
+}
+
+TMonitor* TCustomForm::GetMonitor() {
+    if (Screen == nullptr) return nullptr;
+    if (HandleAllocated()) return Screen->MonitorFromWindow(FHandle);
+    return Screen->MonitorFromRect(GetBoundsRect());
+}
+
 void TCustomForm::WMActivate(TWMActivate& Message) {
     SetActive(Message.Active() != WA_INACTIVE);
 }
@@ -940,6 +961,84 @@ int TScreen::GetWidth() const {
 
 int TScreen::GetHeight() const {
     return Windows::GetSystemMetrics(SM_CYSCREEN);
+}
+
+TRect TMonitor::GetBoundsRect() const {
+    MONITORINFO mi;
+    return Windows::GetMonitorInfo(FHandle, mi) ? mi.rcMonitor : TRect{};
+}
+
+TRect TMonitor::GetWorkareaRect() const {
+    MONITORINFO mi;
+    return Windows::GetMonitorInfo(FHandle, mi) ? mi.rcWork : TRect{};
+}
+
+bool TMonitor::GetPrimary() const {
+    MONITORINFO mi;
+    return Windows::GetMonitorInfo(FHandle, mi) && (mi.dwFlags & MONITORINFOF_PRIMARY) != 0;
+}
+
+TRect TScreen::GetDesktopRect() const {
+    return Bounds(Windows::GetSystemMetrics(SM_XVIRTUALSCREEN), Windows::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                  Windows::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                  Windows::GetSystemMetrics(SM_CYVIRTUALSCREEN));
+}
+
+void TScreen::RefreshMonitors() {
+    std::vector<HMONITOR> handles;
+    Windows::EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR M, HDC, TRect*, LPARAM Data) {
+            reinterpret_cast<std::vector<HMONITOR>*>(Data)->push_back(M);
+            return true;
+        },
+        reinterpret_cast<LPARAM>(&handles));
+    bool same = handles.size() == FMonitors.size();
+    for (size_t i = 0; same && i < handles.size(); ++i)
+        same = FMonitors[i]->GetHandle() == handles[i];
+    if (same) return;
+    FMonitors.clear();
+    for (size_t i = 0; i < handles.size(); ++i)
+        FMonitors.push_back(std::make_unique<TMonitor>(handles[i], static_cast<int>(i)));
+}
+
+int TScreen::GetMonitorCount() {
+    RefreshMonitors();
+    return static_cast<int>(FMonitors.size());
+}
+
+TMonitor* TScreen::GetMonitors(int Index) {
+    RefreshMonitors();
+    if (Index < 0 || Index >= static_cast<int>(FMonitors.size()))
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FMonitors[static_cast<size_t>(Index)].get();
+}
+
+TMonitor* TScreen::MonitorOf(HMONITOR Handle) {
+    RefreshMonitors();
+    for (auto& m : FMonitors)
+        if (m->GetHandle() == Handle) return m.get();
+    return nullptr;
+}
+
+namespace {
+DWORD MonitorFlags(TMonitorDefaultTo Default) {
+    return Default == mdNull      ? MONITOR_DEFAULTTONULL
+           : Default == mdPrimary ? MONITOR_DEFAULTTOPRIMARY
+                                  : MONITOR_DEFAULTTONEAREST;
+}
+} // namespace
+
+TMonitor* TScreen::MonitorFromPoint(const TPoint& Point, TMonitorDefaultTo Default) {
+    return MonitorOf(Windows::MonitorFromPoint(Point, MonitorFlags(Default)));
+}
+
+TMonitor* TScreen::MonitorFromRect(const TRect& Rect, TMonitorDefaultTo Default) {
+    return MonitorOf(Windows::MonitorFromRect(Rect, MonitorFlags(Default)));
+}
+
+TMonitor* TScreen::MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default) {
+    return MonitorOf(Windows::MonitorFromWindow(Wnd, MonitorFlags(Default)));
 }
 
 TRect TScreen::GetWorkAreaRect() const {

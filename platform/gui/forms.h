@@ -65,6 +65,29 @@ const TTypeInfo* TypeInfo(const TWindowState*);
 const TTypeInfo* TypeInfo(const TFormStyle*);
 const TTypeInfo* TypeInfo(const TBorderIcon*);
 
+// One screen of the desktop, as the screen object lists them.
+class TMonitor : public TObject {
+public:
+    TMonitor(HMONITOR AHandle, int ANum) : FHandle(AHandle), FMonitorNum(ANum) {}
+    AnsiString ClassName() const override { return "TMonitor"; }
+    HMONITOR GetHandle() const { return FHandle; }
+    int GetMonitorNum() const { return FMonitorNum; }
+    // The screen's rectangle and its work area (without the desktop's panels), in desktop coordinates.
+    TRect GetBoundsRect() const;
+    TRect GetWorkareaRect() const;
+    int GetLeft() const { return GetBoundsRect().Left; }
+    int GetTop() const { return GetBoundsRect().Top; }
+    int GetWidth() const { return GetBoundsRect().Width(); }
+    int GetHeight() const { return GetBoundsRect().Height(); }
+    bool GetPrimary() const;
+
+private:
+    HMONITOR FHandle;
+    int FMonitorNum;
+};
+
+enum TMonitorDefaultTo : uint8_t { mdNearest, mdNull, mdPrimary };
+
 // A top-level window with a caption, owned and shown like the framework's forms (see the unit comment
 // for modal showing, the dialog buttons and the menu).
 class TCustomForm : public TCustomControl {
@@ -123,6 +146,8 @@ public:
     void SetKeyPreview(bool Value) { FKeyPreview = Value; }
     TFormState GetFormState() const { return FFormState; }
     int GetPixelsPerInch() const { return 96; }
+    // The screen the form is on (the one that holds most of it).
+    TMonitor* GetMonitor();
 
     const TNotifyEvent& GetOnCreate() const { return FOnCreate; }
     void SetOnCreate(TNotifyEvent Value) { FOnCreate = std::move(Value); }
@@ -162,6 +187,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     void WMClose(TMessage& Message);
+    void WMSize(TWMSize& Message);
     void WMActivate(TWMActivate& Message);
     void CMActivate(TMessage& Message);
     void CMDeactivate(TMessage& Message);
@@ -399,11 +425,19 @@ public:
     int GetWorkAreaWidth() const { return GetWorkAreaRect().Width(); }
     int GetWorkAreaHeight() const { return GetWorkAreaRect().Height(); }
     int GetPixelsPerInch() const { return 96; }
-    // The desktop (one screen here).
-    int GetDesktopLeft() const { return 0; }
-    int GetDesktopTop() const { return 0; }
-    int GetDesktopWidth() const { return GetWidth(); }
-    int GetDesktopHeight() const { return GetHeight(); }
+    // The desktop: every screen together.
+    TRect GetDesktopRect() const;
+    int GetDesktopLeft() const { return GetDesktopRect().Left; }
+    int GetDesktopTop() const { return GetDesktopRect().Top; }
+    int GetDesktopWidth() const { return GetDesktopRect().Width(); }
+    int GetDesktopHeight() const { return GetDesktopRect().Height(); }
+    // The screens (the primary one first), as the window system reports them now.
+    int GetMonitorCount();
+    TMonitor* GetMonitors(int Index);
+    TMonitor* GetPrimaryMonitor() { return GetMonitors(0); }
+    TMonitor* MonitorFromPoint(const TPoint& Point, TMonitorDefaultTo Default = mdNearest);
+    TMonitor* MonitorFromRect(const TRect& Rect, TMonitorDefaultTo Default = mdNearest);
+    TMonitor* MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default = mdNearest);
     // The font of hints.
     TFont* GetHintFont() const { return FHintFont.get(); }
     void SetHintFont(TFont* Value) { FHintFont->Assign(Value); }
@@ -417,6 +451,10 @@ private:
     void AddForm(TCustomForm* Form);
     void RemoveForm(TCustomForm* Form);
     void SetActive(TCustomForm* Form, TWinControl* Control);
+    // The monitor objects, remade when the screens change.
+    TMonitor* MonitorOf(HMONITOR Handle);
+    void RefreshMonitors();
+    std::vector<std::unique_ptr<TMonitor>> FMonitors;
     TCursor FCursor = crDefault;
     std::unique_ptr<TFont> FHintFont;
     std::vector<std::pair<int, HCURSOR>> FCursors;

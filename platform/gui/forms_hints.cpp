@@ -97,12 +97,13 @@ void THintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
     Rect.Bottom += 4;
     SetBoundsRect(Rect);
     int w = GetWidth(), h = GetHeight();
-    int deskW = Screen != nullptr ? Screen->GetDesktopWidth() : w;
-    int deskH = Screen != nullptr ? Screen->GetDesktopHeight() : h;
-    int deskL = Screen != nullptr ? Screen->GetDesktopLeft() : 0;
-    if (Rect.Top + h > deskH) Rect.Top = deskH - h;
-    if (Rect.Left + w > deskW) Rect.Left = deskW - w;
-    if (Rect.Left < deskL) Rect.Left = deskL;
+    // The hint stays on the screen the cursor is on.
+    MONITORINFO mi;
+    Windows::GetMonitorInfo(Windows::MonitorFromPoint(Rect.TopLeft(), MONITOR_DEFAULTTONEAREST), mi);
+    const TRect& screen = mi.rcMonitor;
+    if (Rect.Top + h > screen.Bottom) Rect.Top = screen.Bottom - h;
+    if (Rect.Left + w > screen.Right) Rect.Left = screen.Right - w;
+    if (Rect.Left < screen.Left) Rect.Left = screen.Left;
     Windows::SetWindowPos(GetHandle(), HWND_TOPMOST, Rect.Left, Rect.Top, w, h,
                           SWP_SHOWWINDOW | SWP_NOACTIVATE);
     FLeft = Rect.Left;

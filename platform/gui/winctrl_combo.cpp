@@ -152,8 +152,8 @@ void DropDown(HWND Wnd, TComboState* S) {
     Windows::GetWindowRect(Wnd, wr);
     int width = std::max(wr.Width(), S->DroppedWidth);
     int height = rows * itemH + 2;
-    TRect work;
-    Windows::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // The list opens on the screen the combo box is on.
+    TRect work = Winint::WorkAreaAt(TPoint{wr.Left, wr.Bottom});
     int y = wr.Bottom;
     if (y + height > work.Bottom && wr.Top - height >= work.Top) y = wr.Top - height;
     int x = std::max(work.Left, std::min(wr.Left, work.Right - width));

@@ -570,8 +570,8 @@ void OpenPopup(TTracker& T, HMENU Menu, TPoint At, UINT Align, int ParentIndex, 
         y -= h;
     else if ((Align & TPM_VCENTERALIGN) != 0)
         y -= h / 2;
-    TRect work;
-    Windows::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // The menu opens on the screen of the point it opens at.
+    TRect work = WorkAreaAt(At);
     if (x + w > work.Right)
         x = Avoid != nullptr && Avoid->Left - w >= work.Left ? Avoid->Left - w : work.Right - w;
     if (y + h > work.Bottom)
