@@ -22,9 +22,13 @@ inline int ShootWindow(const char* Tool, HWND Window, const std::string& Out, co
         return 1;
     }
     GuiTest::SavePng(real, Out);
-    int diff = real.Width == layer.Width && real.Height == layer.Height
-                   ? real.CountDifferent(layer, TRect{0, 0, real.Width, real.Height})
-                   : -1;
+    // With the desktop's frame around the window, the layer's pixels are those inside the frame.
+    TRect inner{0, 0, real.Width, real.Height};
+    TRect frame;
+    if (GuiTest::DesktopFrame(Window, frame))
+        inner = TRect{frame.Left, frame.Top, real.Width - frame.Right, real.Height - frame.Bottom};
+    int diff =
+        real.Width == layer.Width && real.Height == layer.Height ? real.CountDifferent(layer, inner) : -1;
     std::printf("%s: %s (%dx%d), %s; pixels differing from the layer's image: %d\n", Tool, Out.c_str(),
                 real.Width, real.Height, LayerName.c_str(), diff);
     return 0;

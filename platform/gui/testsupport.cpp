@@ -6,6 +6,7 @@
 #include "platform/gui/wininternal.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -143,7 +144,9 @@ void MouseEvent(HWND TopLevel, QEvent::Type Type, int X, int Y, Qt::MouseButton 
                 uint32_t Modifiers, uint64_t TimeMs) {
     QWidget* w = TopWidget(TopLevel);
     if (w == nullptr) return;
-    QPointF local(X, Y);
+    // The widget starts where the desktop's frame ends.
+    QPoint off = Winint::WidgetOffset(Winint::TopLevelOf(TopLevel));
+    QPointF local(X - off.x(), Y - off.y());
     QMouseEvent e(Type, local, w->mapToGlobal(local), Button,
                   Qt::MouseButtons::fromInt(static_cast<int>(Buttons)),
                   Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)));
@@ -195,9 +198,36 @@ TPixels GrabRealWindow(HWND TopLevel) {
     if (w == nullptr || w->windowHandle() == nullptr) return TPixels{};
     QScreen* screen = w->windowHandle()->screen();
     if (screen == nullptr) return TPixels{};
-    QPixmap shot = screen->grabWindow(w->winId());
+    HWND top = Winint::TopLevelOf(TopLevel);
+    QPixmap shot;
+    if (top->NativeFrame) {
+        // The window with the desktop's frame around it, as the screen shows it.
+        const TRect& r = top->WindowRect;
+        shot = screen->grabWindow(0, r.Left, r.Top, r.Width(), r.Height());
+    } else {
+        shot = screen->grabWindow(w->winId());
+    }
     if (shot.isNull()) return TPixels{};
     return FromImage(shot.toImage());
+}
+
+TPixels GrabScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || !Winint::RealWindowSystem()) return TPixels{};
+    QPixmap shot = screen->grabWindow(0);
+    return shot.isNull() ? TPixels{} : FromImage(shot.toImage());
+}
+
+uint64_t NativeWindowId(HWND TopLevel) {
+    QWidget* w = TopWidget(TopLevel);
+    return w != nullptr ? static_cast<uint64_t>(w->winId()) : 0;
+}
+
+bool DesktopFrame(HWND TopLevel, TRect& Frame) {
+    HWND top = Winint::TopLevelOf(TopLevel);
+    if (top == nullptr || !top->NativeFrame) return false;
+    Frame = top->Frame;
+    return top->FrameKnown;
 }
 
 void QtMousePress(HWND TopLevel, int X, int Y, uint32_t Button, uint32_t Modifiers, uint64_t TimeMs) {
@@ -222,7 +252,9 @@ void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button, uint64_t TimeMs)
 void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers) {
     QWidget* w = TopWidget(TopLevel);
     if (w == nullptr) return;
-    QPointF local(X, Y);
+    // The widget starts where the desktop's frame ends.
+    QPoint off = Winint::WidgetOffset(Winint::TopLevelOf(TopLevel));
+    QPointF local(X - off.x(), Y - off.y());
     QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, Delta), Qt::NoButton,
                   Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)), Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);

@@ -55,6 +55,13 @@ bool SavePng(const TPixels& Pixels, const std::string& FileName);
 // The pixels of the real window on the window system's screen (for a screenshot under Xvfb): null
 // size when the platform cannot grab windows.
 TPixels GrabRealWindow(HWND TopLevel);
+// The whole screen of the window system (null size offscreen).
+TPixels GrabScreen();
+// The window system's identifier of a top-level window (an X window id under xcb; 0 when none).
+uint64_t NativeWindowId(HWND TopLevel);
+// The widths of the desktop's frame around a top-level window (Left, Top, Right, Bottom): true once
+// the window manager has told them, false for a window without a desktop frame or before it is framed.
+bool DesktopFrame(HWND TopLevel, TRect& Frame);
 
 // --- Synthetic input through the window system (as a user's input arrives) ---
 

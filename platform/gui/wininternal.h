@@ -246,6 +246,8 @@ void ShowSystemState(HWND Wnd, int Cmd);
 // Events of the window system for a top-level widget: moved or resized, state changed, activated or
 // deactivated.
 void SystemGeometryChanged(HWND Wnd);
+// Looks for the desktop's frame of a newly shown window until the window manager has put it on.
+void WatchFrame(HWND Wnd);
 void SystemStateChanged(HWND Wnd);
 void SystemActivation(HWND Wnd, bool Active);
 // Starts moving (Edge 0) or sizing (Edge a WMSZ_ value) a top-level window with the mouse: through

@@ -312,6 +312,24 @@ void SystemGeometryChanged(HWND W) {
                               (frameChanged ? SWP_FRAMECHANGED : 0u));
 }
 
+void WatchFrame(HWND W) {
+    if (!W->NativeFrame || W->FrameKnown || W->Widget == nullptr) return;
+    // The window manager frames a new window a little after it is mapped, without telling Qt by an
+    // event: look until the frame is known (at most five seconds).
+    TWindowWidget* widget = W->Widget;
+    auto* timer = new QTimer(widget);
+    QObject::connect(timer, &QTimer::timeout, widget, [timer, widget, n = 0]() mutable {
+        HWND w = Valid(widget->Wnd);
+        if (w == nullptr || w->FrameKnown || ++n > 100) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        SystemGeometryChanged(w);
+    });
+    timer->start(50);
+}
+
 void SystemStateChanged(HWND W) {
     if (PlacingDepth > 0 || W->Parent != nullptr || W->Widget == nullptr) return;
     Qt::WindowStates st = W->Widget->windowState();

@@ -52,6 +52,7 @@ void ShowWidget(HWND W, bool Show) {
         if (W->Parent == nullptr) {
             ApplySizeLimits(W);
             RaiseTopLevel(W, false);
+            WatchFrame(W);
         }
     } else {
         W->Widget->hide();

@@ -1,0 +1,443 @@
+// Kelvor's windows on a real desktop: an X server with a window manager (with_desktop.sh starts both),
+// driven as a user drives them, with synthetic X input (xdotool). Every wait is bounded.
+//
+// The same program, started with --other-window FILE, shows a plain window of "another program" and
+// writes its X window id to FILE.
+#include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/gui/testsupport.h"
+#include "platform/gui/winmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+std::string SelfPath;
+
+// Pumps the message loop until Done answers true or Ms milliseconds pass; the answer of Done.
+bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+    auto end = TClock::now() + std::chrono::milliseconds(Ms);
+    while (TClock::now() < end) {
+        if (Done()) return true;
+        GuiTest::PumpFor(20);
+    }
+    return Done();
+}
+
+pid_t Spawn(const std::vector<std::string>& Args, const std::string& OutFile = "") {
+    std::vector<char*> argv;
+    for (const std::string& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!OutFile.empty())
+        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+// Runs a command to its end while the loop keeps running (at most 10 s); its standard output.
+std::string Command(const std::vector<std::string>& Args) {
+    std::string out = "/tmp/kelvor-desktop-" + std::to_string(getpid()) + ".out";
+    pid_t pid = Spawn(Args, out);
+    if (pid <= 0) return "";
+    int status = 0;
+    bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+    if (!done) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::ifstream f(out);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::remove(out.c_str());
+    return text;
+}
+
+std::string Id(uint64_t W) {
+    return std::to_string(W);
+}
+
+// Presses the left button at A, moves to B in steps and releases it there.
+void Drag(TPoint A, TPoint B) {
+    Command({"xdotool", "mousemove", std::to_string(A.X), std::to_string(A.Y)});
+    GuiTest::PumpFor(100);
+    Command({"xdotool", "mousedown", "1"});
+    GuiTest::PumpFor(100);
+    for (int i = 1; i <= 5; ++i) {
+        Command({"xdotool", "mousemove", std::to_string(A.X + (B.X - A.X) * i / 5),
+                 std::to_string(A.Y + (B.Y - A.Y) * i / 5)});
+        GuiTest::PumpFor(60);
+    }
+    Command({"xdotool", "mouseup", "1"});
+    GuiTest::PumpFor(200);
+}
+
+void Click(TPoint P) {
+    Command({"xdotool", "mousemove", std::to_string(P.X), std::to_string(P.Y), "click", "1"});
+}
+
+// The client windows in the window manager's stacking order, bottom first.
+std::vector<uint64_t> Stacking() {
+    std::string s = Command({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+    std::vector<uint64_t> v;
+    size_t p = s.find('#');
+    while (p != std::string::npos && (p = s.find("0x", p)) != std::string::npos) {
+        v.push_back(std::stoull(s.substr(p), nullptr, 16));
+        p += 2;
+    }
+    return v;
+}
+
+bool Above(uint64_t A, uint64_t B) {
+    std::vector<uint64_t> s = Stacking();
+    auto a = std::find(s.begin(), s.end(), A), b = std::find(s.begin(), s.end(), B);
+    return a != s.end() && b != s.end() && a > b;
+}
+
+TRect WindowRect(TWinControl* C) {
+    TRect r;
+    Windows::GetWindowRect(C->GetHandle(), r);
+    return r;
+}
+
+// The messages a form received that tell of activation.
+struct TActivationLog {
+    int AppOff = 0, AppOn = 0, NcOff = 0, Inactive = 0, CancelMode = 0, SizeRestored = 0, SizeMinimized = 0;
+};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = new TForm(nullptr);
+        Form->SetCaption("Kelvor desktop test");
+        Form->SetBounds(120, 100, 420, 300);
+        Button = new TButton(Form);
+        Button->SetParent(Form);
+        Button->SetBounds(20, 20, 100, 28);
+        Button->SetCaption("Press");
+        Button->SetOnClick([this](TObject*) { ++Clicks; });
+        Form->AfterConstruction();
+        Form->SetWindowProc([this, old = Form->GetWindowProc()](TMessage& M) {
+            if (M.Msg == WM_ACTIVATEAPP) (M.WParam != 0 ? Log.AppOn : Log.AppOff)++;
+            if (M.Msg == WM_NCACTIVATE && M.WParam == 0) ++Log.NcOff;
+            if (M.Msg == WM_ACTIVATE && LOWORD(M.WParam) == WA_INACTIVE) ++Log.Inactive;
+            if (M.Msg == WM_CANCELMODE) ++Log.CancelMode;
+            if (M.Msg == WM_SIZE && M.WParam == SIZE_RESTORED) ++Log.SizeRestored;
+            if (M.Msg == WM_SIZE && M.WParam == SIZE_MINIMIZED) ++Log.SizeMinimized;
+            old(M);
+        });
+        Form->Show();
+        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), Frame); }))
+            << "the window manager framed the window";
+        ASSERT_TRUE(WaitFor([&] {
+            return WindowRect(Form) == (TRect{120, 100, 540, 400});
+        })) << "the window keeps the rectangle the program gave it";
+        GuiTest::PumpFor(200);
+    }
+    void TearDown() override {
+        delete Form;
+        StopOther();
+        GuiTest::PumpFor(100);
+    }
+
+    // Starts another program's window (at 200, 150, 300 x 200) and waits until it is mapped.
+    uint64_t StartOther() {
+        std::string file = "/tmp/kelvor-other-" + std::to_string(getpid());
+        std::remove(file.c_str());
+        Other = Spawn({SelfPath, "--other-window", file});
+        uint64_t id = 0;
+        WaitFor(
+            [&] {
+                std::ifstream f(file);
+                return static_cast<bool>(f >> id);
+            },
+            10000);
+        std::remove(file.c_str());
+        WaitFor([&] { return Stacking().size() >= 2; }, 5000);
+        return id;
+    }
+    void StopOther() {
+        if (Other <= 0) return;
+        kill(Other, SIGTERM);
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(Other, &status, WNOHANG) == Other; }, 3000)) {
+            kill(Other, SIGKILL);
+            waitpid(Other, &status, 0);
+        }
+        Other = -1;
+    }
+
+    uint64_t Self() { return GuiTest::NativeWindowId(Form->GetHandle()); }
+
+    TForm* Form = nullptr;
+    TButton* Button = nullptr;
+    TRect Frame;
+    int Clicks = 0;
+    TActivationLog Log;
+    pid_t Other = -1;
+};
+
+TEST_F(DesktopTest, TheDesktopFramesTheWindowAndTheClientIsTheLayers) {
+    EXPECT_GT(Frame.Top, Frame.Left) << "a caption above the client area";
+    TRect client;
+    Windows::GetClientRect(Form->GetHandle(), client);
+    TRect wr = WindowRect(Form);
+    EXPECT_EQ(client.Width(), wr.Width() - Frame.Left - Frame.Right);
+    EXPECT_EQ(client.Height(), wr.Height() - Frame.Top - Frame.Bottom);
+    // The button is where the layer says it is: a click of the window system there presses it.
+    TPoint p = Button->ClientToScreen({50, 14});
+    Click(p);
+    EXPECT_TRUE(WaitFor([&] { return Clicks == 1; }));
+    TPoint cursor;
+    Windows::GetCursorPos(cursor);
+    EXPECT_EQ(cursor, p);
+}
+
+TEST_F(DesktopTest, CaptionDragMovesTheWindowAndTheLayerFollows) {
+    TRect before = WindowRect(Form);
+    TPoint grip{before.Left + before.Width() / 2, before.Top + Frame.Top / 2};
+    Drag(grip, {grip.X + 90, grip.Y + 60});
+    TRect expected = before;
+    Types::OffsetRect(expected, 90, 60);
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == expected; }))
+        << "the layer's rectangle is " << WindowRect(Form).Left << "," << WindowRect(Form).Top;
+    EXPECT_EQ(Form->GetLeft(), expected.Left);
+    EXPECT_EQ(Form->GetTop(), expected.Top);
+    // Input after the move reaches the moved controls.
+    Click(Button->ClientToScreen({50, 14}));
+    EXPECT_TRUE(WaitFor([&] { return Clicks == 1; }));
+}
+
+TEST_F(DesktopTest, BorderDragResizesWithinTheConstraints) {
+    Form->GetConstraints()->SetMinWidth(300);
+    Form->GetConstraints()->SetMinHeight(200);
+    Form->GetConstraints()->SetMaxWidth(560);
+    Form->GetConstraints()->SetMaxHeight(420);
+    GuiTest::PumpFor(200);
+    TRect r = WindowRect(Form);
+    TPoint corner{r.Right - 2, r.Bottom - 2};
+    Drag(corner, {corner.X + 60, corner.Y + 40});
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form).Width() == r.Width() + 60; }))
+        << "width " << WindowRect(Form).Width();
+    EXPECT_EQ(WindowRect(Form).Height(), r.Height() + 40);
+    r = WindowRect(Form);
+    corner = {r.Right - 2, r.Bottom - 2};
+    Drag(corner, {corner.X + 300, corner.Y + 300});
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form).Width() == 560 && WindowRect(Form).Height() == 420; }))
+        << "the maximum holds: " << WindowRect(Form).Width() << " x " << WindowRect(Form).Height();
+    r = WindowRect(Form);
+    corner = {r.Right - 2, r.Bottom - 2};
+    Drag(corner, {corner.X - 400, corner.Y - 400});
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form).Width() == 300 && WindowRect(Form).Height() == 200; }))
+        << "the minimum holds: " << WindowRect(Form).Width() << " x " << WindowRect(Form).Height();
+    EXPECT_EQ(Form->GetWidth(), 300);
+}
+
+TEST_F(DesktopTest, MinimiseThenRestoreThroughTheWindowManager) {
+    TRect normal = WindowRect(Form);
+    Form->SetWindowState(wsMinimized);
+    EXPECT_TRUE(WaitFor([&] {
+        return Command({"xprop", "-id", Id(Self()), "WM_STATE"}).find("Iconic") != std::string::npos;
+    })) << "the window manager iconified the window";
+    EXPECT_TRUE(Windows::IsIconic(Form->GetHandle()));
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(Self()));
+    EXPECT_NE(Command({"xprop", "-root", "_NET_CLIENT_LIST"}).find(hex), std::string::npos)
+        << "the minimised window keeps its entry in the task bar's list";
+    // The task bar brings it back: the window manager maps and activates it.
+    int restored = Log.SizeRestored;
+    Command({"xdotool", "windowactivate", Id(Self())});
+    EXPECT_TRUE(WaitFor([&] { return !Windows::IsIconic(Form->GetHandle()); })) << "restored";
+    EXPECT_TRUE(WaitFor([&] { return Form->GetWindowState() == wsNormal; }));
+    EXPECT_GT(Log.SizeRestored, restored) << "WM_SIZE with SIZE_RESTORED";
+    EXPECT_EQ(WindowRect(Form), normal);
+    // Minimised by the window manager (its button or key): the layer follows.
+    int minimized = Log.SizeMinimized;
+    Command({"xdotool", "windowminimize", Id(Self())});
+    EXPECT_TRUE(WaitFor([&] { return Windows::IsIconic(Form->GetHandle()); }));
+    EXPECT_EQ(Form->GetWindowState(), wsMinimized);
+    EXPECT_GT(Log.SizeMinimized, minimized);
+    WINDOWPLACEMENT wp;
+    Windows::GetWindowPlacement(Form->GetHandle(), wp);
+    EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+    EXPECT_EQ(wp.rcNormalPosition, normal);
+    Command({"xdotool", "windowactivate", Id(Self())});
+    EXPECT_TRUE(WaitFor([&] { return Form->GetWindowState() == wsNormal; }));
+}
+
+TEST_F(DesktopTest, MaximiseFillsTheWorkAreaOfTheScreen) {
+    ASSERT_EQ(Forms::Screen->GetWidth(), 1024);
+    ASSERT_EQ(Forms::Screen->GetHeight(), 768);
+    TRect work = Forms::Screen->GetWorkAreaRect();
+    auto* status = new TPanel(Form);
+    status->SetParent(Form);
+    status->SetAlign(alBottom);
+    status->SetHeight(20);
+    TRect normal = WindowRect(Form);
+    Form->SetWindowState(wsMaximized);
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == work; }))
+        << "maximised to " << WindowRect(Form).Right << " x " << WindowRect(Form).Bottom;
+    EXPECT_TRUE(Windows::IsZoomed(Form->GetHandle()));
+    EXPECT_EQ(Form->GetWindowState(), wsMaximized);
+    // The bottom of the client area, where a status bar sits, is on the screen.
+    TPoint bottom = status->ClientToScreen({0, status->GetHeight()});
+    EXPECT_LE(bottom.Y, work.Bottom);
+    EXPECT_GE(Form->ClientToScreen({0, 0}).Y, work.Top);
+    WINDOWPLACEMENT wp;
+    Windows::GetWindowPlacement(Form->GetHandle(), wp);
+    EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(wp.rcNormalPosition, normal);
+    Form->SetWindowState(wsNormal);
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == normal; }));
+    EXPECT_FALSE(Windows::IsZoomed(Form->GetHandle()));
+}
+
+TEST_F(DesktopTest, AfterAMoveByTheWindowManagerAMenuOpensUnderItsItem) {
+    auto* menu = new TMainMenu(Form);
+    menu->GetItems()->Add(Menus::NewSubMenu("&File", 0, "File1",
+                                            {Menus::NewItem("&Open", 0, false, true, nullptr, 0, "Open1")}));
+    Form->SetMenu(menu);
+    GuiTest::PumpFor(200);
+    TRect before = WindowRect(Form);
+    // The window manager moves the window (as keyboard moving or tiling would).
+    Command({"xdotool", "windowmove", Id(Self()), "300", "260"});
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(Form).Left != before.Left; })) << "the layer saw the move";
+    GuiTest::PumpFor(200);
+    TRect item;
+    ASSERT_TRUE(Windows::GetMenuItemRect(Form->GetHandle(), Windows::GetMenu(Form->GetHandle()), 0, item));
+    TRect opened{};
+    TPoint cursor{};
+    Winmenu::SetPopupShownHook([&](HWND Popup, HMENU) {
+        Windows::GetWindowRect(Popup, opened);
+        Windows::GetCursorPos(cursor);
+        Windows::EndMenu();
+    });
+    TPoint at{item.Left + 6, item.Top + 4};
+    pid_t click = Spawn({"xdotool", "mousemove", std::to_string(at.X), std::to_string(at.Y), "click", "1"});
+    WaitFor([&] { return opened.Right != 0; });
+    Winmenu::SetPopupShownHook(nullptr);
+    int status = 0;
+    waitpid(click, &status, 0);
+    EXPECT_EQ(opened.Left, item.Left);
+    EXPECT_EQ(opened.Top, item.Bottom);
+    EXPECT_EQ(cursor, at) << "GetCursorPos follows the moved window";
+}
+
+TEST_F(DesktopTest, StayOnTopAtRunTime) {
+    uint64_t other = StartOther();
+    ASSERT_NE(other, 0u) << "the other program's window";
+    Command({"xdotool", "windowactivate", Id(other)});
+    EXPECT_TRUE(WaitFor([&] { return Above(other, Self()); })) << "the active other window is above";
+    Form->SetFormStyle(fsStayOnTop);
+    EXPECT_TRUE(WaitFor([&] { return Above(Self(), other); })) << "stay-on-top puts the form above";
+    Command({"xdotool", "windowactivate", Id(other)});
+    GuiTest::PumpFor(500);
+    EXPECT_TRUE(Above(Self(), other)) << "and it stays above the active window";
+    EXPECT_NE(Command({"xprop", "-id", Id(Self()), "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE"),
+              std::string::npos);
+    Form->SetFormStyle(fsNormal);
+    Command({"xdotool", "windowactivate", Id(other)});
+    EXPECT_TRUE(WaitFor([&] { return Above(other, Self()); })) << "normal again";
+}
+
+TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
+    uint64_t other = StartOther();
+    ASSERT_NE(other, 0u);
+    Command({"xdotool", "windowactivate", Id(Self())});
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    auto* popup = new TPopupMenu(Form);
+    popup->GetItems()->Add(Menus::NewItem("&One", 0, false, true, nullptr, 0, "One1"));
+    Log = TActivationLog{};
+    bool shown = false;
+    pid_t activate = -1;
+    Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+        shown = true;
+        activate = Spawn({"xdotool", "windowactivate", Id(other)});
+    });
+    // A fallback that closes the menu if the activation never reaches the program.
+    UINT_PTR guard =
+        Windows::SetTimer(nullptr, 0, 8000, [](HWND, UINT, UINT_PTR, DWORD) { Windows::EndMenu(); });
+    auto start = TClock::now();
+    popup->Popup(200, 200);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+    Windows::KillTimer(nullptr, guard);
+    Winmenu::SetPopupShownHook(nullptr);
+    int status = 0;
+    if (activate > 0) waitpid(activate, &status, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_LT(took, 7000) << "the menu closed when the other program became active";
+    EXPECT_GE(Log.AppOff, 1) << "WM_ACTIVATEAPP (false)";
+    EXPECT_GE(Log.NcOff, 1) << "WM_NCACTIVATE (false)";
+    EXPECT_GE(Log.Inactive, 1) << "WM_ACTIVATE (WA_INACTIVE)";
+    EXPECT_GE(Log.CancelMode, 1) << "WM_CANCELMODE";
+    EXPECT_EQ(Windows::GetActiveWindow(), nullptr);
+    // Coming back makes the form active again.
+    Command({"xdotool", "windowactivate", Id(Self())});
+    EXPECT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    EXPECT_GE(Log.AppOn, 1);
+}
+
+// The other program: a plain window until it is stopped (at most a minute).
+int OtherWindow(const char* File) {
+    Forms::Application->Initialize();
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Another program");
+    form->SetColor(clTeal);
+    form->SetBounds(200, 150, 300, 200);
+    form->AfterConstruction();
+    form->Show();
+    GuiTest::PumpFor(300);
+    {
+        std::ofstream f(File);
+        f << GuiTest::NativeWindowId(form->GetHandle()) << "\n";
+    }
+    auto end = TClock::now() + std::chrono::seconds(60);
+    while (TClock::now() < end)
+        GuiTest::PumpFor(50);
+    delete form;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SelfPath = argv[0];
+    if (argc > 2 && std::string(argv[1]) == "--other-window") {
+        GuiTest::StartHeadless(argc, argv);
+        return OtherWindow(argv[2]);
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string(platform) != "xcb" || std::getenv("DISPLAY") == nullptr) {
+        std::printf(
+            "desktop tests skipped: run them through with_desktop.sh (an X server and a window manager)\n");
+        return 77;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    GuiTest::StartHeadless(argc, argv);
+    Forms::Application->Initialize();
+    return RUN_ALL_TESTS();
+}
