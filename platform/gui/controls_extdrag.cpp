@@ -4,6 +4,7 @@
 #include "platform/gui/wininternal.h"
 
 #include <QDrag>
+#include <QGuiApplication>
 #include <QMimeData>
 
 namespace Controls {
@@ -22,6 +23,10 @@ int DragToOtherPrograms(TControl* Source, const std::vector<std::pair<std::strin
     if ((AllowedEffects & ExternalDropMove) != 0) actions |= Qt::MoveAction;
     if ((AllowedEffects & ExternalDropLink) != 0) actions |= Qt::LinkAction;
     if (actions == Qt::IgnoreAction) return ExternalDropNone;
+    // The window system's drag ends when the button is released: without a button held there is no
+    // drag to follow (and the window system would wait for a release that never comes).
+    if (Winint::RealWindowSystem() && QGuiApplication::mouseButtons() == Qt::NoButton)
+        return ExternalDropNone;
     auto* mime = new QMimeData;
     for (const auto& [type, bytes] : Data)
         mime->setData(QString::fromStdString(type),

@@ -857,8 +857,11 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
     TConverter conv;
     if (useS) conv = MakeConverter(D, *Src, dst);
     const bool oneToOne = W == SW && H == SH && !mirrorX && !mirrorY;
-    const bool halftone =
-        D.S.StretchMode == HALFTONE && useS && (SW > W || SH > H) && !Src->S.Indexed() && !dst.Indexed();
+    // HALFTONE shrinking averages colours: a palette or monochrome source is turned into colours first
+    // (into a true-colour destination; a palette destination takes the nearest pixel).
+    const bool srcValues = useS && (Src->S.Indexed() || (Src->S.Bpp == 1 && Src->S.MonoDDB));
+    const bool halftone = D.S.StretchMode == HALFTONE && useS && (SW > W || SH > H) && !dst.Indexed() &&
+                          (!srcValues || dst.Bpp >= 24);
 
     // Destination column -> source column.
     std::vector<int> colMap = SampleMap(0, SW, W);
@@ -939,6 +942,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                         srow.resize(size_t(std::max(1, sx1 - sx0)));
                         for (int yy = sy0; yy < sy1 && yy < Src->S.Height; ++yy) {
                             LoadSpan(Src->S, sx0, yy, sx1 - sx0, srow.data());
+                            if (srcValues) conv.Convert(srow.data(), sx1 - sx0);
                             for (int k = 0; k < sx1 - sx0; ++k) {
                                 rs += srow[size_t(k)] >> 16 & 0xFF;
                                 gs += srow[size_t(k)] >> 8 & 0xFF;
@@ -961,7 +965,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                     for (int i = 0; i < n; ++i)
                         sbuf[size_t(i)] = line[colMap[size_t(x0 + i - X)]];
                 }
-                conv.Convert(sbuf.data(), n);
+                if (!(halftone && srcValues)) conv.Convert(sbuf.data(), n);
             }
             dbuf.resize(size_t(n));
             LoadSpan(dst, x0, y, n, dbuf.data());

@@ -249,14 +249,15 @@ void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button, uint64_t TimeMs)
     QtMouseRelease(TopLevel, X, Y, Button, 0, TimeMs);
 }
 
-void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers) {
+void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers, bool Horizontal) {
     QWidget* w = TopWidget(TopLevel);
     if (w == nullptr) return;
     // The widget starts where the desktop's frame ends.
     QPoint off = Winint::WidgetOffset(Winint::TopLevelOf(TopLevel));
     QPointF local(X - off.x(), Y - off.y());
-    QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, Delta), Qt::NoButton,
-                  Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)), Qt::NoScrollPhase, false);
+    QWheelEvent e(local, w->mapToGlobal(local), QPoint(), Horizontal ? QPoint(Delta, 0) : QPoint(0, Delta),
+                  Qt::NoButton, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)),
+                  Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);
 }
 

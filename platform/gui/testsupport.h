@@ -80,7 +80,8 @@ void QtMouseRelease(HWND TopLevel, int X, int Y, uint32_t Button, uint32_t Modif
                     uint64_t TimeMs = 0);
 void QtMouseMove(HWND TopLevel, int X, int Y, uint32_t Buttons = 0, uint32_t Modifiers = 0);
 void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button = LeftButton, uint64_t TimeMs = 0);
-void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers = 0);
+// Delta as the window system reports it (120 a notch; for the horizontal wheel positive to the left).
+void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers = 0, bool Horizontal = false);
 // A key of the window system (its key code; see QtKeys) with the text it types.
 void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers = 0, const std::u16string& Text = u"",
                 bool AutoRepeat = false);

@@ -147,6 +147,12 @@ namespace Winint {
 void EnsureStarted() {
     if (Agent != nullptr) return;
     if (QApplication::instance() == nullptr) {
+        // On a Wayland desktop that also offers X (XWayland) the windows run on X: there the layer
+        // places its pop-ups (menus, drop-down lists, hints) where it wants them. On Wayland alone they
+        // open as pop-ups of their owner's window.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
         static char name[] = "kelvor";
         static char* argv[] = {name, nullptr};

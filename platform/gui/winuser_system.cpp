@@ -331,7 +331,7 @@ void WatchFrame(HWND W) {
 }
 
 void SystemStateChanged(HWND W) {
-    if (PlacingDepth > 0 || W->Parent != nullptr || W->Widget == nullptr) return;
+    if (!RealWindowSystem() || PlacingDepth > 0 || W->Parent != nullptr || W->Widget == nullptr) return;
     Qt::WindowStates st = W->Widget->windowState();
     bool min = st.testFlag(Qt::WindowMinimized), max = st.testFlag(Qt::WindowMaximized);
     if (min == W->Minimized && max == W->Maximized) return;

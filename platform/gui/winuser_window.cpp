@@ -1135,21 +1135,28 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
     case SW_SHOWNORMAL:
         if (w->Parent == nullptr && (w->Minimized || w->Maximized)) {
             // A window minimised from the maximised state is restored to it.
-            if (w->Minimized && w->Maximized && CmdShow == SW_RESTORE) {
-                w->Minimized = false;
-                w->Maximized = false;
-                return ShowWindow(w, SW_SHOWMAXIMIZED), was;
-            }
+            bool toMax = w->Minimized && w->Maximized && CmdShow == SW_RESTORE;
             bool wasMax = w->Maximized;
             w->Minimized = false;
-            w->Maximized = false;
-            const TRect r = w->NormalRect;
+            w->Maximized = toMax;
+            TRect r = w->NormalRect;
+            if (toMax) {
+                MONITORINFO mi;
+                GetMonitorInfo(MonitorFromRect(w->NormalRect, MONITOR_DEFAULTTONEAREST), mi);
+                r = mi.rcWork;
+            }
             if (!was) SendMessage(w, WM_SHOWWINDOW, 1, 0);
             if (Valid(w) == nullptr) return was;
-            if (RealWindowSystem()) ShowSystemState(w, SW_SHOWNORMAL);
+            if (RealWindowSystem()) ShowSystemState(w, toMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+            const TRect before = w->WindowRect;
             SetWindowPos(w, HWND_TOP, r.Left, r.Top, r.Width(), r.Height(),
                          SWP_SHOWWINDOW | (wasMax ? SWP_FRAMECHANGED : 0u));
-            if (Valid(w) != nullptr && w->Widget != nullptr) w->Widget->show();
+            if (Valid(w) == nullptr) return was;
+            if (w->Widget != nullptr && !RealWindowSystem()) w->Widget->show();
+            // The program hears the new state even when the rectangle stayed as it was.
+            if (w->WindowRect == before)
+                SendMessage(w, WM_SIZE, toMax ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                            MAKELPARAM(w->ClientRect.Width(), w->ClientRect.Height()));
             if (Valid(w) != nullptr) InvalidateWindow(w, ClientArea(w), true, true, true);
             return was;
         }

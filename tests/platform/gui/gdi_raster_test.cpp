@@ -389,3 +389,36 @@ TEST(GdiRaster, ObjectsAreFreedAndStaleHandlesRejected) {
     EXPECT_EQ(SelectObject(nullptr, GetStockObject(BLACK_PEN)), nullptr);
     EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), OBJ_BRUSH);
 }
+
+TEST(GdiRaster, HalftoneShrinkAveragesPaletteAndMonochromeSources) {
+    // A black and white checker at half size is grey, whatever the source's pixel format.
+    for (int bpp : {1, 4, 8}) {
+        SCOPED_TRACE(bpp);
+        std::vector<uint8_t> buf(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD));
+        auto* pi = reinterpret_cast<BITMAPINFO*>(buf.data());
+        pi->bmiHeader = BITMAPINFOHEADER();
+        pi->bmiHeader.biWidth = 4;
+        pi->bmiHeader.biHeight = -4;
+        pi->bmiHeader.biBitCount = static_cast<uint16_t>(bpp);
+        pi->bmiHeader.biClrUsed = 2;
+        pi->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+        reinterpret_cast<RGBQUAD*>(pi->bmiColors)[1] = RGBQUAD{255, 255, 255, 0};
+        TMemSurface src(4, 4);
+        HBITMAP dib = CreateDIBSection(src.DC, pi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+        ASSERT_NE(dib, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, dib);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                SetPixel(dc, x, y, (x + y) % 2 == 0 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+        TMemSurface dst(2, 2);
+        SetStretchBltMode(dst.DC, HALFTONE);
+        StretchBlt(dst.DC, 0, 0, 2, 2, dc, 0, 0, 4, 4, SRCCOPY);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                EXPECT_EQ(dst.At(x, y), 0x808080u) << x << "," << y;
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+    }
+}

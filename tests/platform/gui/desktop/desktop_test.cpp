@@ -401,6 +401,14 @@ TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
     EXPECT_GE(Log.AppOn, 1);
 }
 
+TEST_F(DesktopTest, ADragToOtherProgramsEndsWithoutAHeldButton) {
+    // Nothing holds a mouse button: the window system's drag must not wait for a release.
+    auto start = TClock::now();
+    EXPECT_EQ(Controls::DragToOtherPrograms(Button, {{"text/plain", "hello"}}, Controls::ExternalDropCopy),
+              Controls::ExternalDropNone);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count(), 2000);
+}
+
 // The other program: a plain window until it is stopped (at most a minute).
 int OtherWindow(const char* File) {
     Forms::Application->Initialize();
