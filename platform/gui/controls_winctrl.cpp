@@ -831,20 +831,26 @@ void TWinControl::WMPaint(TWMPaint& Message) {
             PaintHandler(Message);
         return;
     }
-    // Double-buffered: paint into a bitmap, then copy it to the window at once.
+    // Double-buffered: paint into a bitmap, then copy it to the window at once. The bitmap covers the
+    // paint rectangle only (its logical origin is the client area's), so a control far larger than
+    // what can be seen of it costs no more than that.
     PAINTSTRUCT ps;
     HDC dc = Windows::BeginPaint(GetHandle(), ps);
-    TRect cr;
-    Windows::GetClientRect(FHandle, cr);
-    HBITMAP bmp = Windows::CreateCompatibleBitmap(dc, std::max(cr.Right, 1), std::max(cr.Bottom, 1));
+    TRect pr = ps.rcPaint;
+    if (IsRectEmpty(pr)) {
+        Windows::EndPaint(FHandle, ps);
+        return;
+    }
+    HBITMAP bmp = Windows::CreateCompatibleBitmap(dc, pr.Width(), pr.Height());
     HDC mem = Windows::CreateCompatibleDC(dc);
     HGDIOBJ old = Windows::SelectObject(mem, bmp);
+    Windows::SetWindowOrgEx(mem, pr.Left, pr.Top, nullptr);
     try {
         Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
         Message.Message.WParam = reinterpret_cast<WPARAM>(mem);
         WMPaint(Message);
         Message.Message.WParam = 0;
-        Windows::BitBlt(dc, 0, 0, cr.Right, cr.Bottom, mem, 0, 0, SRCCOPY);
+        Windows::BitBlt(dc, pr.Left, pr.Top, pr.Width(), pr.Height(), mem, pr.Left, pr.Top, SRCCOPY);
     } catch (...) {
         Windows::SelectObject(mem, old);
         Windows::DeleteDC(mem);

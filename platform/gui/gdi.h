@@ -791,6 +791,8 @@ struct TScreenDesc {
 // The screens that the window system reports, the primary one first (the window layer keeps them up
 // to date). Without any, and without a test override, there is one 1280 x 1024 screen.
 void SetSystemScreens(std::vector<TScreenDesc> Screens);
+// Called after the screens in effect changed (the window layer places its windows' surfaces anew).
+void SetScreensChangeHook(std::function<void()> Hook);
 // Test override: one screen of this size whose work area is the whole screen; the screen metrics, the
 // work area and the monitors follow it until it is cleared with (0, 0).
 void SetScreenSize(int Width, int Height);

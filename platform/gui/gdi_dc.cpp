@@ -200,6 +200,14 @@ void SetTargetClip(HDC DC, const QRegion& Clip) {
     }
 }
 
+void PlaceTarget(HDC DC, QPoint Origin, const QRegion& Clip) {
+    if (TDC* d = LookupDC(DC)) {
+        d->Target.Origin = Origin;
+        d->Target.Clip = Clip;
+        InvalidateClip(*d);
+    }
+}
+
 const TDCTarget* DCTarget(HDC DC) {
     TDC* d = LookupDC(DC);
     return d != nullptr && !d->IsMemory ? &d->Target : nullptr;

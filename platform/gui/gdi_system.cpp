@@ -47,6 +47,7 @@ struct TSystemState {
     COLORREF Colors[COLOR_COUNT];
     HBRUSH Brushes[COLOR_COUNT] = {};
     std::function<void()> Hook;
+    std::function<void()> ScreensHook;
     std::vector<TScreenDesc> SystemScreens;
     std::vector<TScreenDesc> OverrideScreens;
     TSystemState() { std::memcpy(Colors, ClassicColors, sizeof Colors); }
@@ -81,9 +82,27 @@ void ResetSysColors() {
         if (TBrushObject* b = AsBrush(State().Brushes[i])) b->Color = ClassicColors[i];
 }
 
-void SetSystemScreens(std::vector<TScreenDesc> Screens) {
+void SetScreensChangeHook(std::function<void()> Hook) {
     std::lock_guard<std::mutex> g(State().Lock);
-    State().SystemScreens = std::move(Screens);
+    State().ScreensHook = std::move(Hook);
+}
+
+namespace {
+// Replaces one of the screen lists; the hook hears of it when the screens in effect changed.
+void ChangeScreens(std::vector<TScreenDesc> TSystemState::*List, std::vector<TScreenDesc> Screens) {
+    std::function<void()> hook;
+    std::vector<TScreenDesc> before = Gdi::Screens();
+    {
+        std::lock_guard<std::mutex> g(State().Lock);
+        State().*List = std::move(Screens);
+        hook = State().ScreensHook;
+    }
+    if (hook && Gdi::Screens() != before) hook();
+}
+} // namespace
+
+void SetSystemScreens(std::vector<TScreenDesc> Screens) {
+    ChangeScreens(&TSystemState::SystemScreens, std::move(Screens));
 }
 
 void SetScreenSize(int Width, int Height) {
@@ -93,8 +112,7 @@ void SetScreenSize(int Width, int Height) {
 }
 
 void SetScreensOverride(std::vector<TScreenDesc> Screens) {
-    std::lock_guard<std::mutex> g(State().Lock);
-    State().OverrideScreens = std::move(Screens);
+    ChangeScreens(&TSystemState::OverrideScreens, std::move(Screens));
 }
 
 std::vector<TScreenDesc> Screens() {

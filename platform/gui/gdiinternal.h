@@ -1,7 +1,7 @@
 // Kelvor GUI layer, internal: how the window layer hands its retained pixel images to the drawing
-// layer. Every device context draws into a QImage: a window's retained surface (frame plus client
-// area), the per-top-level overlay used for cross-window XOR drawing, or a bitmap's pixels.
-// Only platform/gui includes this header.
+// layer. Every device context draws into a QImage: a window's retained surface (the part of its frame
+// and client area that can be seen), the per-top-level overlay used for cross-window XOR drawing, or a
+// bitmap's pixels. Only platform/gui includes this header.
 #pragma once
 
 #include "platform/gui/wintypes.h"
@@ -17,8 +17,9 @@
 struct TDCTarget {
     // Pixels drawn into (32 bits per pixel). Not owned by the DC.
     QImage* Image = nullptr;
-    // Position of the logical origin (0, 0) inside Image: the client area's offset for a client DC,
-    // (0, 0) for a window DC or a bitmap.
+    // Position of the logical origin (0, 0) inside Image: for a window's DC the client area's offset
+    // (client DC) or (0, 0) (window DC), less the offset of the part of the window that the image
+    // retains; (0, 0) for a bitmap. It may lie outside Image.
     QPoint Origin;
     // The system clip in Image coordinates (the visible part of the window, or the paint region);
     // a null region means the whole image. Selected clip regions are intersected with it.
@@ -36,6 +37,9 @@ HDC CreateTargetDC(const TDCTarget& Target);
 void DestroyTargetDC(HDC DC);
 // Replaces the system clip of a DC made by CreateTargetDC (in Image coordinates).
 void SetTargetClip(HDC DC, const QRegion& Clip);
+// Replaces both the origin and the system clip of a DC made by CreateTargetDC (its window's image was
+// placed anew).
+void PlaceTarget(HDC DC, QPoint Origin, const QRegion& Clip);
 // The target a DC draws into (for the window layer's BitBlt of window pixels and tests).
 const TDCTarget* DCTarget(HDC DC);
 // The pixels of a bitmap object (null for other objects). For 32-bit top-down device bitmaps the image

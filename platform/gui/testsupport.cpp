@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWheelEvent>
@@ -159,9 +160,38 @@ void MouseEvent(HWND TopLevel, QEvent::Type Type, int X, int Y, Qt::MouseButton 
 TPixels ReadWindow(HWND Wnd, bool ClientOnly) {
     HWND w = Winint::Valid(Wnd);
     if (w == nullptr) return TPixels{};
-    if (!ClientOnly) return FromImage(w->Surface);
-    const TRect& c = w->ClientRect;
-    return FromImage(w->Surface.copy(c.Left, c.Top, c.Width(), c.Height()));
+    return ReadWindowArea(w, ClientOnly ? w->ClientRect
+                                        : Types::Rect(0, 0, w->WindowRect.Width(), w->WindowRect.Height()));
+}
+
+TPixels ReadWindowArea(HWND Wnd, const TRect& Area) {
+    HWND w = Winint::Valid(Wnd);
+    if (w == nullptr || Types::IsRectEmpty(Area)) return TPixels{};
+    QRect area = Winint::ToQ(Area);
+    QImage img(area.size(), QImage::Format_RGB32);
+    img.fill(0xFF000000u);
+    QRect seen = area & w->Retained;
+    if (!seen.isEmpty()) {
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(seen.topLeft() - area.topLeft(), w->Surface, seen.translated(-w->Retained.topLeft()));
+    }
+    return FromImage(img);
+}
+
+TRect RetainedArea(HWND Wnd) {
+    HWND w = Winint::Valid(Wnd);
+    return w != nullptr ? Winint::FromQ(w->Retained) : TRect{};
+}
+
+uint64_t SurfaceBytes(HWND Wnd) {
+    HWND w = Winint::Valid(Wnd);
+    if (w == nullptr) return 0;
+    uint64_t n = static_cast<uint64_t>(w->Surface.sizeInBytes());
+    if (w->Overlay) n += static_cast<uint64_t>(w->Overlay->Delta.sizeInBytes());
+    for (HWND c : w->Children)
+        n += SurfaceBytes(c);
+    return n;
 }
 
 TPixels ReadScreen(HWND TopLevel) {

@@ -44,8 +44,16 @@ struct TPixels {
     TPixels Crop(const TRect& Area) const;
 };
 
-// The retained image of one window: the whole window rectangle, or only its client area.
+// The retained image of one window: the whole window rectangle, or only its client area. A window
+// retains only the part of it that can be seen (clipped by its ancestors' client areas and the
+// screens); the rest reads as black (0).
 TPixels ReadWindow(HWND Wnd, bool ClientOnly = false);
+// The retained image of a rectangle of a window (window coordinates); black where it retains nothing.
+TPixels ReadWindowArea(HWND Wnd, const TRect& Area);
+// The part of a window (window coordinates) that it retains, that is, that can be seen.
+TRect RetainedArea(HWND Wnd);
+// Bytes of the retained images of a window and its descendants (with a top-level window's overlay).
+uint64_t SurfaceBytes(HWND Wnd);
 // What a top-level window shows: its image with its visible children and its overlay composed on top.
 TPixels ReadScreen(HWND TopLevel);
 // The window's retained image into a bitmap (pf32bit, resized to the image).

@@ -66,8 +66,12 @@ struct HWND__ {
     std::vector<HWND> Children; // z-order, topmost first
     TRect WindowRect;           // in the parent's client coordinates (screen for top-level windows)
     TRect ClientRect;           // in window coordinates (from WM_NCCALCSIZE)
-    QImage Surface;             // the whole window rectangle
-    QRegion UpdateRgn;          // client coordinates
+    // The retained pixels: Surface holds the part Retained (window coordinates) of the window
+    // rectangle, the part that can be seen (clipped by the ancestors' client areas and, for a top-level
+    // window, by the screens). A window wholly in view retains all of itself at (0, 0).
+    QImage Surface;
+    QRect Retained;
+    QRegion UpdateRgn; // client coordinates
     bool ErasePending = false;
     bool FramePending = false; // non-client area needs WM_NCPAINT
     bool InternalPaint = false;
@@ -121,8 +125,12 @@ TPoint ClientScreenOrigin(HWND Wnd);
 TRect RectInTopLevel(HWND Wnd);
 bool IsVisibleChain(HWND Wnd);
 // The part of the window (window coordinates) not covered by its visible children, clipped by the
-// window region and, for a client DC, by the client rectangle.
+// window region, by the retained part and, for a client DC, by the client rectangle.
 QRegion VisibleRegion(HWND Wnd, bool ClientOnly);
+// The part of a window's rectangle (window coordinates) that can be seen, whatever is shown or hidden:
+// the window rectangle clipped by the client areas of its ancestors and, for a top-level window, by the
+// bounds of the screens. This is what the window retains.
+QRect RetainableRect(HWND Wnd);
 
 // --- Painting (winuser_paint.cpp) ---
 // Conversions between the layer's rectangles and regions and Qt's.
@@ -135,6 +143,9 @@ void QToRgn(const QRegion& R, HRGN Dest);
 int RegionKind(const QRegion& R);
 // The whole client area of a window, in client coordinates.
 QRegion ClientArea(HWND Wnd);
+// The part of the client area that can be seen (the retained part), in client coordinates: what is
+// invalidated and painted. The rest is invalidated when it comes into view.
+QRegion SeenClientArea(HWND Wnd);
 // Sends WM_PAINT and validates the window when its procedure did not, so that a procedure that neither
 // paints nor validates is not asked again and again; answers WM_PAINT's result.
 LRESULT SendPaint(HWND Wnd);
@@ -145,8 +156,14 @@ bool NeedsPaint(HWND Wnd);
 HWND FindPaintWindow(HWND Within = nullptr);
 // Shows a changed part of a window's surface on the screen (window coordinates).
 void SurfaceTouched(HWND Wnd, const QRect& Rect);
-// Resizes the surface after a change of the window or client rectangle, keeping the client pixels.
-void ResizeSurface(HWND Wnd, const TRect& OldClient);
+// Places the surface after a change of the window's rectangles or of what can be seen of it (a move,
+// a size, a parent's size or scroll): the surface comes to cover RetainableRect, pixels that stay in
+// view are kept (client pixels by their client position when Resized, else by their window
+// position), what comes newly into view is invalidated, DCs held on the window follow, and the
+// children are placed in turn when what can be seen of them may have changed.
+void PlaceSurface(HWND Wnd, const TRect& OldClient, bool Resized);
+// Places the surfaces of all top-level windows and their descendants (the screens changed).
+void PlaceAllSurfaces();
 // Drawing reached a top-level window's overlay: Drawn holds what is now to be seen in Rect (top-level
 // window coordinates), at Offset + the point.
 void OverlayTouched(HWND TopLevel, const QRect& Rect, const QImage& Drawn, QPoint Offset);

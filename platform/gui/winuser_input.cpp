@@ -177,9 +177,10 @@ void XorCaret() {
         pattern = Gdi::BitmapImage(Caret.Bitmap);
     bool gray = Caret.Bitmap == reinterpret_cast<HBITMAP>(static_cast<intptr_t>(1));
     QRect cr = CaretRect();
+    const QPoint at = w->Retained.topLeft(); // the clip lies inside the retained part
     for (const QRect& r : clip) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(w->Surface.scanLine(y));
+            uint32_t* row = reinterpret_cast<uint32_t*>(w->Surface.scanLine(y - at.y())) - at.x();
             for (int x = r.left(); x <= r.right(); ++x) {
                 uint32_t m = 0x00FFFFFFu;
                 if (gray)

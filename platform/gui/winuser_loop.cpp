@@ -164,6 +164,8 @@ void EnsureStarted() {
     Thread::SetMainThreadDispatcher(&Dispatcher);
     // A change of the system colours reaches every window, as the window manager broadcasts it.
     Gdi::SetSysColorChangeHook([] { BroadcastToAll(WM_SYSCOLORCHANGE, 0, 0); });
+    // What can be seen of the top-level windows follows the screens.
+    Gdi::SetScreensChangeHook([] { PlaceAllSurfaces(); });
     RegisterSystemClasses();
     WatchScreens();
     LastQtPump = TClock::now();

@@ -23,7 +23,10 @@ struct TWinDC {
     HWND TopLevel = nullptr; // overlay DCs
     TDCKind Kind = TDCKind::Client;
     std::unique_ptr<QImage> Scratch; // overlay and screen DCs draw into a composed copy
-    QPoint ScratchOffset;            // top-level window coordinates of Scratch's (0, 0)
+    // Client and window DCs: the DC's origin and its clip in window coordinates, so that the DC follows
+    // when the window's surface is placed anew.
+    QPoint Base;
+    QRegion WindowClip;
 };
 
 std::unordered_map<HDC, TWinDC>& WindowDCs() {
@@ -62,10 +65,12 @@ void ComposeInto(QImage& Dst, HWND W, QPoint Origin, const QRegion& Clip) {
     if (W->HasRegion) clip &= W->WindowRegion.translated(Origin);
     if (clip.isEmpty()) return;
     {
+        // What the window does not retain cannot be seen: it stays as Dst has it.
+        QRegion seen = clip & QRegion(W->Retained.translated(Origin));
         QPainter p(&Dst);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : clip)
-            p.drawImage(r.topLeft(), W->Surface, r.translated(-Origin));
+        for (const QRect& r : seen)
+            p.drawImage(r.topLeft(), W->Surface, r.translated(-Origin - W->Retained.topLeft()));
     }
     QRegion childClip = clip & QRegion(ToQ(W->ClientRect).translated(Origin));
     QPoint clientOrigin = Origin + QPoint(W->ClientRect.Left, W->ClientRect.Top);
@@ -78,10 +83,12 @@ void ComposeInto(QImage& Dst, HWND W, QPoint Origin, const QRegion& Clip) {
 
 void XorOverlay(QImage& Dst, HWND Top, const QRect& Area) {
     if (!Top->Overlay || Top->Overlay->Empty) return;
+    // The overlay covers the top-level window's retained part.
     const QImage& d = Top->Overlay->Delta;
-    QRect r = Area & d.rect();
+    const QPoint at = Top->Retained.topLeft();
+    QRect r = Area & d.rect().translated(at);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(d.constScanLine(y));
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(d.constScanLine(y - at.y())) - at.x();
         uint32_t* t = reinterpret_cast<uint32_t*>(Dst.scanLine(y - Area.top()));
         for (int x = r.left(); x <= r.right(); ++x)
             t[x - Area.left()] ^= s[x] & 0x00FFFFFFu;
@@ -96,25 +103,45 @@ void DestroyWindowDC(HDC DC) {
     m.erase(it);
 }
 
-HDC MakeWindowDC(HWND W, bool WholeWindow, const QRegion* ExtraClip, bool Exclude) {
-    TDCTarget t;
-    t.Image = &W->Surface;
-    t.Window = W;
-    t.Origin = WholeWindow ? QPoint(0, 0) : QPoint(W->ClientRect.Left, W->ClientRect.Top);
-    QRegion clip = VisibleRegion(W, !WholeWindow);
-    if (ExtraClip != nullptr) {
-        QRegion extra = ExtraClip->translated(t.Origin);
-        clip = Exclude ? clip - extra : clip & extra;
+// A window DC's origin and system clip on the window's surface, from its origin and clip in window
+// coordinates: drawing outside the retained part is clipped away, as drawing outside what can be seen.
+void PlaceOnSurface(HWND W, const TWinDC& Rec, QPoint& Origin, QRegion& Clip) {
+    const QPoint at = W->Retained.topLeft();
+    Origin = Rec.Base - at;
+    QRegion clip = (Rec.WindowClip & QRegion(W->Retained)).translated(-at);
+    Clip = clip.isEmpty() ? NothingVisible() : clip;
+}
+
+// Moves the DCs held on a window to its newly placed surface.
+void FollowSurface(HWND W) {
+    for (auto& [dc, rec] : WindowDCs()) {
+        if (rec.Wnd != W || (rec.Kind != TDCKind::Client && rec.Kind != TDCKind::Window)) continue;
+        QPoint origin;
+        QRegion clip;
+        PlaceOnSurface(W, rec, origin, clip);
+        Gdi::PlaceTarget(dc, origin, clip);
     }
-    t.Clip = clip.isEmpty() ? NothingVisible() : clip;
-    t.Touched = [W](const QRect& r) {
-        if (Valid(W) != nullptr) SurfaceTouched(W, r);
-    };
-    HDC dc = Gdi::CreateTargetDC(t);
-    if (dc == nullptr) return nullptr;
+}
+
+HDC MakeWindowDC(HWND W, bool WholeWindow, const QRegion* ExtraClip, bool Exclude) {
     TWinDC rec;
     rec.Wnd = W;
     rec.Kind = WholeWindow ? TDCKind::Window : TDCKind::Client;
+    rec.Base = WholeWindow ? QPoint(0, 0) : QPoint(W->ClientRect.Left, W->ClientRect.Top);
+    rec.WindowClip = VisibleRegion(W, !WholeWindow);
+    if (ExtraClip != nullptr) {
+        QRegion extra = ExtraClip->translated(rec.Base);
+        rec.WindowClip = Exclude ? rec.WindowClip - extra : rec.WindowClip & extra;
+    }
+    TDCTarget t;
+    t.Image = &W->Surface;
+    t.Window = W;
+    PlaceOnSurface(W, rec, t.Origin, t.Clip);
+    t.Touched = [W](const QRect& r) {
+        if (Valid(W) != nullptr) SurfaceTouched(W, r.translated(W->Retained.topLeft()));
+    };
+    HDC dc = Gdi::CreateTargetDC(t);
+    if (dc == nullptr) return nullptr;
     WindowDCs()[dc] = std::move(rec);
     return dc;
 }
@@ -125,13 +152,16 @@ HDC MakeOverlayDC(HWND W, bool WholeWindow, bool ParentClip) {
     rec.Wnd = W;
     rec.TopLevel = top;
     rec.Kind = TDCKind::Overlay;
-    rec.Scratch = std::make_unique<QImage>(Compose(top, true));
+    // The scratch image holds what the top-level window shows of its retained part.
+    const QPoint at = top->Retained.topLeft();
+    rec.Scratch = std::make_unique<QImage>(ComposeArea(top, top->Retained, true));
     TRect inTop = RectInTopLevel(W);
     TDCTarget t;
     t.Image = rec.Scratch.get();
     t.Window = W;
-    t.Origin = WholeWindow ? QPoint(inTop.Left, inTop.Top)
-                           : QPoint(inTop.Left + W->ClientRect.Left, inTop.Top + W->ClientRect.Top);
+    t.Origin = (WholeWindow ? QPoint(inTop.Left, inTop.Top)
+                            : QPoint(inTop.Left + W->ClientRect.Left, inTop.Top + W->ClientRect.Top)) -
+               at;
     QRegion clip;
     if (ParentClip && W->Parent != nullptr) {
         TRect p = RectInTopLevel(W->Parent);
@@ -140,10 +170,11 @@ HDC MakeOverlayDC(HWND W, bool WholeWindow, bool ParentClip) {
         clip =
             WholeWindow ? QRegion(ToQ(inTop)) : QRegion(ToQ(W->ClientRect).translated(inTop.Left, inTop.Top));
     }
+    clip = (clip & QRegion(top->Retained)).translated(-at);
     t.Clip = clip.isEmpty() ? NothingVisible() : clip;
     QImage* scratch = rec.Scratch.get();
-    t.Touched = [top, scratch](const QRect& r) {
-        if (Valid(top) != nullptr) OverlayTouched(top, r, *scratch, QPoint(0, 0));
+    t.Touched = [top, scratch, at](const QRect& r) {
+        if (Valid(top) != nullptr) OverlayTouched(top, r.translated(at), *scratch, -at);
     };
     HDC dc = Gdi::CreateTargetDC(t);
     if (dc == nullptr) return nullptr;
@@ -217,6 +248,11 @@ QRegion ClientArea(HWND Wnd) {
     return QRegion(0, 0, Wnd->ClientRect.Width(), Wnd->ClientRect.Height());
 }
 
+QRegion SeenClientArea(HWND Wnd) {
+    return QRegion(Wnd->Retained.translated(-Wnd->ClientRect.Left, -Wnd->ClientRect.Top) &
+                   QRect(0, 0, Wnd->ClientRect.Width(), Wnd->ClientRect.Height()));
+}
+
 LRESULT SendPaint(HWND Wnd) {
     LRESULT r = Windows::SendMessage(Wnd, WM_PAINT, 0, 0);
     if (Valid(Wnd) != nullptr && NeedsPaint(Wnd)) Windows::ValidateRect(Wnd, nullptr);
@@ -226,13 +262,15 @@ LRESULT SendPaint(HWND Wnd) {
 void InvalidateWindow(HWND Wnd, const QRegion& ClientRgn, bool Erase, bool Frame, bool AllChildren) {
     HWND w = Valid(Wnd);
     if (w == nullptr || w->RedrawOff > 0) return;
-    QRegion r = ClientRgn & ClientArea(w);
+    QRegion r = ClientRgn & SeenClientArea(w);
     if (!r.isEmpty()) {
         w->UpdateRgn += r;
         if (Erase) w->ErasePending = true;
     }
-    if (Frame) w->FramePending = true;
-    if ((!r.isEmpty() || Frame) && w->Widget != nullptr) WakeLoop();
+    // A window that cannot be seen at all has no frame to draw either.
+    bool frame = Frame && !w->Retained.isEmpty();
+    if (frame) w->FramePending = true;
+    if ((!r.isEmpty() || frame) && w->Widget != nullptr) WakeLoop();
     bool children = AllChildren || (w->Style & WS_CLIPCHILDREN) == 0;
     if (!children) return;
     for (HWND c : w->Children) {
@@ -284,28 +322,62 @@ void SurfaceTouched(HWND Wnd, const QRect& Rect) {
         Wnd->Widget->update(Rect.translated(-WidgetOffset(Wnd)));
 }
 
-void ResizeSurface(HWND Wnd, const TRect& OldClient) {
-    int w = std::max(Wnd->WindowRect.Width(), 0), h = std::max(Wnd->WindowRect.Height(), 0);
-    QImage fresh(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+void PlaceSurface(HWND Wnd, const TRect& OldClient, bool Resized) {
+    const QRect oldRet = Wnd->Retained;
+    const QRect newRet = RetainableRect(Wnd);
+    const bool first = Wnd->Surface.isNull();
+    if (!first && !Resized && newRet == oldRet) return; // the children see what they saw
+    // Pixels that stay: after a size change the client pixels by their client position (the frame is
+    // drawn anew), else every pixel by its window position. What of those the window did not retain
+    // comes newly into view.
+    const QPoint clientAt(Wnd->ClientRect.Left, Wnd->ClientRect.Top);
+    QRect keep = Resized ? QRect() : newRet;
+    QPoint shift;
+    if (Resized && !IsRectEmpty(OldClient)) {
+        keep = QRect(clientAt, QSize(std::min(OldClient.Width(), Wnd->ClientRect.Width()),
+                                     std::min(OldClient.Height(), Wnd->ClientRect.Height()))) &
+               newRet;
+        shift = clientAt - QPoint(OldClient.Left, OldClient.Top);
+    }
+    const QRect kept = first ? QRect() : keep & oldRet.translated(shift);
+    QImage fresh(std::max(newRet.width(), 1), std::max(newRet.height(), 1), QImage::Format_RGB32);
     fresh.fill(0xFFFFFFFFu);
-    if (!Wnd->Surface.isNull() && !IsRectEmpty(OldClient)) {
-        int cw = std::min(OldClient.Width(), Wnd->ClientRect.Width());
-        int ch = std::min(OldClient.Height(), Wnd->ClientRect.Height());
-        QRect src(OldClient.Left, OldClient.Top, cw, ch);
-        src &= Wnd->Surface.rect();
-        if (!src.isEmpty()) {
-            QPainter p(&fresh);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QPoint(Wnd->ClientRect.Left, Wnd->ClientRect.Top), Wnd->Surface, src);
-        }
+    if (!kept.isEmpty()) {
+        QPainter p(&fresh);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(kept.topLeft() - newRet.topLeft(), Wnd->Surface,
+                    kept.translated(-shift - oldRet.topLeft()));
     }
     // Assign in place: DCs taken on the window keep pointing at the same image object.
     Wnd->Surface = fresh;
+    Wnd->Retained = newRet;
     if (Wnd->Parent == nullptr && Wnd->Overlay) {
         Wnd->Overlay->Delta = QImage(fresh.size(), QImage::Format_RGB32);
         Wnd->Overlay->Delta.fill(0);
         Wnd->Overlay->Empty = true;
     }
+    if (first) return;
+    FollowSurface(Wnd);
+    Wnd->UpdateRgn &= SeenClientArea(Wnd);
+    QRegion exposed = QRegion(keep) - QRegion(kept);
+    if (!exposed.isEmpty()) {
+        QRegion client = exposed & QRegion(ToQ(Wnd->ClientRect));
+        if (!client.isEmpty()) InvalidateWindow(Wnd, client.translated(-clientAt), true, false, false);
+        if (client != exposed && Wnd->RedrawOff == 0) {
+            Wnd->FramePending = true;
+            WakeLoop();
+        }
+        SurfaceTouched(Wnd, exposed.boundingRect());
+    }
+    // What the children can show depends on this window's retained part and client rectangle.
+    std::vector<HWND> kids = Wnd->Children;
+    for (HWND c : kids)
+        if (Valid(c) != nullptr) PlaceSurface(c, c->ClientRect, false);
+}
+
+void PlaceAllSurfaces() {
+    for (HWND t : std::vector<HWND>(TopLevels()))
+        if (Valid(t) != nullptr) PlaceSurface(t, t->ClientRect, false);
 }
 
 void OverlayTouched(HWND TopLevel, const QRect& Rect, const QImage& Drawn, QPoint Offset) {
@@ -316,14 +388,16 @@ void OverlayTouched(HWND TopLevel, const QRect& Rect, const QImage& Drawn, QPoin
         top->Overlay->Delta = QImage(top->Surface.size(), QImage::Format_RGB32);
         top->Overlay->Delta.fill(0);
     }
+    // The overlay covers the retained part of the top-level window, as its surface does.
     TOverlay& ov = *top->Overlay;
-    QRect r = Rect & ov.Delta.rect();
+    const QPoint at = top->Retained.topLeft();
+    QRect r = Rect & top->Retained;
     if (r.isEmpty()) return;
     QImage base = ComposeArea(top, r, false);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uint32_t* b = reinterpret_cast<const uint32_t*>(base.constScanLine(y - r.top()));
         const uint32_t* d = reinterpret_cast<const uint32_t*>(Drawn.constScanLine(y + Offset.y()));
-        uint32_t* o = reinterpret_cast<uint32_t*>(ov.Delta.scanLine(y));
+        uint32_t* o = reinterpret_cast<uint32_t*>(ov.Delta.scanLine(y - at.y())) - at.x();
         for (int x = r.left(); x <= r.right(); ++x) {
             uint32_t v = (d[x + Offset.x()] ^ b[x - r.left()]) & 0x00FFFFFFu;
             o[x] = v;
@@ -367,11 +441,13 @@ QImage ComposeScreen() {
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         HWND t = *it;
         if (!IsVisibleChain(t)) continue;
-        QImage c = Compose(t, true);
-        QRegion clip(ToQ(t->WindowRect));
+        // Only the retained part of a window is on a screen.
+        QImage c = ComposeArea(t, t->Retained, true);
+        QPoint at = QPoint(t->WindowRect.Left, t->WindowRect.Top) + t->Retained.topLeft();
+        QRegion clip(t->Retained.translated(t->WindowRect.Left, t->WindowRect.Top));
         if (t->HasRegion) clip &= t->WindowRegion.translated(t->WindowRect.Left, t->WindowRect.Top);
         p.setClipRegion(clip);
-        p.drawImage(QPoint(t->WindowRect.Left, t->WindowRect.Top), c);
+        p.drawImage(at, c);
     }
     return img;
 }
@@ -479,9 +555,9 @@ bool RedrawsChildren(HWND W, UINT Flags) {
 void RedrawOne(HWND W, const QRegion& Rgn, UINT Flags) {
     if (Valid(W) == nullptr) return;
     if ((Flags & RDW_INVALIDATE) != 0) {
-        W->UpdateRgn += Rgn & ClientArea(W);
+        W->UpdateRgn += Rgn & SeenClientArea(W);
         if ((Flags & RDW_ERASE) != 0 && !Rgn.isEmpty()) W->ErasePending = true;
-        if ((Flags & RDW_FRAME) != 0) W->FramePending = true;
+        if ((Flags & RDW_FRAME) != 0 && !W->Retained.isEmpty()) W->FramePending = true;
         if ((Flags & RDW_INTERNALPAINT) != 0) W->InternalPaint = true;
         if (W->RedrawOff > 0) {
             W->UpdateRgn = QRegion();
@@ -564,7 +640,9 @@ HDC BeginPaint(HWND Wnd, PAINTSTRUCT& Paint) {
         SendMessage(w, WM_NCPAINT, 1, 0);
         if (Valid(w) == nullptr) return nullptr;
     }
-    QRegion rgn = w->UpdateRgn & ClientArea(w);
+    // The paint region is what needs painting of the part that can be seen (the retained part); the
+    // rest is invalidated again when it comes into view.
+    QRegion rgn = w->UpdateRgn & SeenClientArea(w);
     bool erase = w->ErasePending;
     w->UpdateRgn = QRegion();
     w->ErasePending = false;
@@ -683,10 +761,13 @@ int ScrollWindowEx(HWND Wnd, int DX, int DY, const TRect* Scroll, const TRect* C
     QRegion visible = VisibleRegion(w, true).translated(-w->ClientRect.Left, -w->ClientRect.Top);
     QRegion goodSrc = (QRegion(src & clip) & visible) - w->UpdateRgn;
     QRegion moved = goodSrc.translated(DX, DY) & QRegion(src) & QRegion(clip);
-    QRegion area = QRegion(src) & QRegion(clip);
+    // Only what can be seen is scrolled and invalidated.
+    QRegion area = QRegion(src) & QRegion(clip) & SeenClientArea(w);
     QRegion upd = area - moved;
     if (IsVisibleChain(w) && !moved.isEmpty()) {
-        ShiftPixels(w->Surface, moved.translated(w->ClientRect.Left, w->ClientRect.Top), DX, DY);
+        ShiftPixels(w->Surface,
+                    moved.translated(QPoint(w->ClientRect.Left, w->ClientRect.Top) - w->Retained.topLeft()),
+                    DX, DY);
         SurfaceTouched(w, moved.boundingRect().translated(w->ClientRect.Left, w->ClientRect.Top));
     }
     // The pending update region moves with the contents inside the scrolled area.

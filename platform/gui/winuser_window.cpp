@@ -154,9 +154,26 @@ bool IsVisibleChain(HWND Wnd) {
     return Wnd != nullptr;
 }
 
+QRect RetainableRect(HWND Wnd) {
+    QRect r(0, 0, Wnd->WindowRect.Width(), Wnd->WindowRect.Height());
+    if (Wnd->Parent == nullptr) {
+        // A top-level window: what lies on the screens.
+        TRect screens{};
+        for (const Gdi::TScreenDesc& s : Gdi::Screens())
+            Types::UnionRect(screens, screens, s.Bounds);
+        r &= ToQ(screens).translated(-Wnd->WindowRect.Left, -Wnd->WindowRect.Top);
+    } else {
+        // A child: what its parent retains of its client area.
+        HWND p = Wnd->Parent;
+        QRect seen = p->Retained & ToQ(p->ClientRect);
+        r &= seen.translated(-p->ClientRect.Left - Wnd->WindowRect.Left,
+                             -p->ClientRect.Top - Wnd->WindowRect.Top);
+    }
+    return r.isEmpty() ? QRect() : r;
+}
+
 QRegion VisibleRegion(HWND Wnd, bool ClientOnly) {
-    QRegion r = ClientOnly ? QRegion(ToQ(Wnd->ClientRect))
-                           : QRegion(0, 0, Wnd->WindowRect.Width(), Wnd->WindowRect.Height());
+    QRegion r = ClientOnly ? QRegion(ToQ(Wnd->ClientRect) & Wnd->Retained) : QRegion(Wnd->Retained);
     if (Wnd->HasRegion) r &= Wnd->WindowRegion;
     for (HWND c : Wnd->Children) {
         if ((c->Style & WS_VISIBLE) == 0) continue;
@@ -192,8 +209,14 @@ void TWindowWidget::paintEvent(QPaintEvent* Event) {
     if (Valid(Wnd) == nullptr) return;
     QPainter p(this);
     QPoint off = WidgetOffset(Wnd);
-    for (const QRect& r : Event->region())
-        p.drawImage(r, Wnd->Surface, r.translated(off));
+    // Window coordinates of the widget's (0, 0); what the window does not retain cannot be seen.
+    const QRect retained = Wnd->Retained.translated(-off);
+    for (const QRect& r : Event->region()) {
+        QRect seen = r & retained;
+        if (!seen.isEmpty()) p.drawImage(seen, Wnd->Surface, seen.translated(off - Wnd->Retained.topLeft()));
+        for (const QRect& rest : QRegion(r) - QRegion(seen))
+            p.fillRect(rest, Qt::white);
+    }
 }
 
 void TWindowWidget::closeEvent(QCloseEvent* Event) {
@@ -250,8 +273,13 @@ void TOverlayWidget::paintEvent(QPaintEvent* Event) {
     if (Valid(TopLevel) == nullptr || !TopLevel->Overlay) return;
     QPainter p(this);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    for (const QRect& r : Event->region())
-        p.drawImage(r, TopLevel->Overlay->Delta, r);
+    // The widget covers the top-level window; the overlay its retained part.
+    const QRect retained = TopLevel->Retained;
+    for (const QRect& r : Event->region()) {
+        QRect seen = r & retained;
+        if (!seen.isEmpty())
+            p.drawImage(seen, TopLevel->Overlay->Delta, seen.translated(-retained.topLeft()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -460,7 +488,7 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
         if (Valid(w) == nullptr) return nullptr;
         StoreClient(w, r, w->WindowRect);
     }
-    ResizeSurface(w, TRect{});
+    PlaceSurface(w, TRect{}, true);
     PlaceWidget(w);
     if (SendMessage(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) return fail();
     if (Valid(w) == nullptr) return nullptr;
@@ -474,7 +502,6 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
     SendMessage(w, WM_MOVE, 0,
                 MAKELPARAM(w->WindowRect.Left + w->ClientRect.Left, w->WindowRect.Top + w->ClientRect.Top));
     if (Valid(w) == nullptr) return nullptr;
-    w->FramePending = true;
     InvalidateWindow(w, ClientArea(w), true, true, false);
     if ((Style & WS_VISIBLE) != 0) ShowWindow(w, SW_SHOW);
     return Valid(w);
@@ -703,7 +730,7 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
             RaiseTopLevel(w, false);
     }
 
-    if (sized || frameChanged) ResizeSurface(w, oldClient);
+    PlaceSurface(w, oldClient, sized || frameChanged);
 
     bool show = (Flags & SWP_SHOWWINDOW) != 0;
     bool hide = (Flags & SWP_HIDEWINDOW) != 0;
@@ -1023,6 +1050,7 @@ HWND SetParent(HWND Child, HWND NewParent) {
             ConfigureTopLevel(w);
         }
     }
+    PlaceSurface(w, w->ClientRect, false);
     PlaceWidget(w);
     ShowWidget(w, visible);
     if (visible) InvalidateWindow(w, ClientArea(w), true, true, true);
