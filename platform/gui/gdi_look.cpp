@@ -180,44 +180,71 @@ void ScrollControl(HDC DC, TDC& D, RECT R, UINT State) {
     });
 }
 
+// One box of the maximise and restore glyphs: a frame of one pixel with a top band of Thick rows.
+// Pixels inside Hide (the box in front, for the one behind) are left alone.
+void GlyphBox(TDC& D, int X, int Y, int Size, int Thick, COLORREF C, const RECT* Hide = nullptr) {
+    auto put = [&](int L, int T, int R, int B) {
+        for (int y = T; y < B; ++y)
+            for (int x = L; x < R; ++x)
+                if (Hide == nullptr || x < Hide->Left || x >= Hide->Right || y < Hide->Top ||
+                    y >= Hide->Bottom)
+                    Pixel(D, x, y, C);
+    };
+    put(X, Y, X + Size, Y + Thick);
+    put(X, Y + Thick, X + 1, Y + Size);
+    put(X + Size - 1, Y + Thick, X + Size, Y + Size);
+    put(X + 1, Y + Size - 1, X + Size - 1, Y + Size);
+}
+
+// The caption-button glyphs of the classic look, in proportion to the button. They are drawn in a
+// square cell one pixel smaller than the button's face (the button less its two-pixel edge), centred on
+// the face, with strokes two ninths of the cell; boxes and the minimise bar are two thirds of it. On the
+// 16 x 14 button of a classic caption the cell is 9 pixels and the strokes 2, which gives the familiar
+// glyphs: the maximise box fills the cell (9 x 9, a top band of 2); the close cross is 8 x 7 with
+// strokes two pixels wide, one pixel in from the cell's left and top; the minimise bar is 6 x 2 on the
+// cell's bottom, one pixel in; the restore glyph is two 6 x 6 boxes, the one behind 2 pixels right of
+// and 3 above the one in front (8 x 9 together); the help mark is 6 x 9, centred.
 void CaptionControl(HDC DC, TDC& D, RECT R, UINT State) {
     ButtonFrame(DC, R, State);
     UINT kind = State & 0xFF;
-    int w = R.Right - R.Left, h = R.Bottom - R.Top;
-    int gs = std::max(3, std::min(w, h) - 4);
-    int x0 = R.Left + (w - gs) / 2, y0 = R.Top + (h - gs) / 2;
-    Glyph(R, State, [&](int ox, int oy, COLORREF c) {
-        int x = x0 + ox, y = y0 + oy;
+    int fw = R.Right - R.Left, fh = R.Bottom - R.Top;
+    int c = std::min(fw, fh) - 1;
+    if (c < 3) return;
+    int t = std::max(1, (2 * c + 4) / 9), s = 2 * c / 3;
+    int cx = R.Left + (fw - c) / 2, cy = R.Top + (fh - c) / 2;
+    Glyph(R, State, [&](int ox, int oy, COLORREF col) {
+        int x = cx + ox, y = cy + oy;
         switch (kind) {
-        case DFCS_CAPTIONCLOSE:
-            for (int i = 0; i < gs - 1; ++i) {
-                Fill(D, x + i, y + i, x + i + 2, y + i + 1, c);
-                Fill(D, x + gs - 2 - i, y + i, x + gs - i, y + i + 1, c);
-            }
-            break;
-        case DFCS_CAPTIONMIN:
-            Fill(D, x + 1, y + gs - 2, x + gs - 2, y + gs, c);
-            break;
-        case DFCS_CAPTIONMAX:
-            Fill(D, x, y, x + gs, y + 2, c);
-            Fill(D, x, y, x + 1, y + gs, c);
-            Fill(D, x + gs - 1, y, x + gs, y + gs, c);
-            Fill(D, x, y + gs - 1, x + gs, y + gs, c);
-            break;
-        case DFCS_CAPTIONRESTORE: {
-            int s = gs * 2 / 3;
-            for (int k = 0; k < 2; ++k) {
-                int bx = x + (k == 0 ? gs - s : 0), by = y + (k == 0 ? 0 : gs - s);
-                Fill(D, bx, by, bx + s, by + 2, c);
-                Fill(D, bx, by, bx + 1, by + s, c);
-                Fill(D, bx + s - 1, by, bx + s, by + s, c);
-                Fill(D, bx, by + s - 1, bx + s, by + s, c);
+        case DFCS_CAPTIONCLOSE: {
+            // Two diagonals t wide that cross in the middle row (or rows).
+            int h = c - t, w = c - 1, l = x + (c - w + 1) / 2, top = y + (c - h) / 2;
+            for (int i = 0; i < h; ++i) {
+                int d = std::min(i, h - 1 - i);
+                Fill(D, l + d, top + i, l + d + t, top + i + 1, col);
+                Fill(D, l + w - t - d, top + i, l + w - d, top + i + 1, col);
             }
             break;
         }
+        case DFCS_CAPTIONMIN:
+            Fill(D, x + 1, y + c - t, x + 1 + s, y + c, col);
+            break;
+        case DFCS_CAPTIONMAX:
+            GlyphBox(D, x, y, c, t, col);
+            break;
+        case DFCS_CAPTIONRESTORE: {
+            RECT front{x, y + c - s, x + s, y + c};
+            GlyphBox(D, x + c - 1 - s, y, s, t, col, &front);
+            GlyphBox(D, front.Left, front.Top, s, t, col);
+            break;
+        }
         default: {
-            static const char* const q[7] = {".XXX.", "X...X", "....X", "...X.", "..X..", ".....", "..X.."};
-            DrawPattern(D, x + (gs - 5) / 2, y + (gs - 7) / 2, q, 7, c);
+            // A question mark: the rows of the classic 6 x 9 mark, stretched to the cell.
+            static const char* const q[9] = {".XXXX.", "XX..XX", "....XX", "...XX.", "..XX..",
+                                             "..XX..", "......", "..XX..", "..XX.."};
+            int l = x + (c - s + 1) / 2;
+            for (int j = 0; j < c; ++j)
+                for (int i = 0; i < s; ++i)
+                    if (q[j * 9 / c][i * 6 / s] == 'X') Pixel(D, l + i, y + j, col);
             break;
         }
         }

@@ -161,6 +161,107 @@ TEST(GdiLook, FrameControlsGoldenImage) {
                                           "gdi_framecontrols"));
 }
 
+// The caption buttons of the classic look at their standard size (16 x 14), pixel by pixel: the raised
+// soft edge (highlight and light on the top and left, shadow and dark shadow on the right and bottom),
+// the face, and the glyphs as the classic caption shows them: a cross 8 x 7 with strokes two pixels
+// wide, a minimise bar 6 x 2, a maximise box 9 x 9 with a top band of 2, two restore boxes 6 x 6 and a
+// question mark 6 x 9. A disabled glyph is embossed (highlight one pixel down and right under the
+// shadow); a pressed button is sunken flat with the glyph one pixel down and right.
+TEST(GdiLook, CaptionButtonsHaveTheClassicGlyphs) {
+    struct {
+        UINT State;
+        const char* Rows[14];
+    } cases[] = {
+        {DFCS_CAPTIONCLOSE,
+         {"WWWWWWWWWWWWWWWK", "WLLLLLLLLLLLLLSK", "WLFFFFFFFFFFFFSK", "WLFFXXFFFFXXFFSK", "WLFFFXXFFXXFFFSK",
+          "WLFFFFXXXXFFFFSK", "WLFFFFFXXFFFFFSK", "WLFFFFXXXXFFFFSK", "WLFFFXXFFXXFFFSK", "WLFFXXFFFFXXFFSK",
+          "WLFFFFFFFFFFFFSK", "WLFFFFFFFFFFFFSK", "WSSSSSSSSSSSSSSK", "KKKKKKKKKKKKKKKK"}},
+        {DFCS_CAPTIONMIN,
+         {"WWWWWWWWWWWWWWWK", "WLLLLLLLLLLLLLSK", "WLFFFFFFFFFFFFSK", "WLFFFFFFFFFFFFSK", "WLFFFFFFFFFFFFSK",
+          "WLFFFFFFFFFFFFSK", "WLFFFFFFFFFFFFSK", "WLFFFFFFFFFFFFSK", "WLFFFFFFFFFFFFSK", "WLFFXXXXXXFFFFSK",
+          "WLFFXXXXXXFFFFSK", "WLFFFFFFFFFFFFSK", "WSSSSSSSSSSSSSSK", "KKKKKKKKKKKKKKKK"}},
+        {DFCS_CAPTIONMAX,
+         {"WWWWWWWWWWWWWWWK", "WLLLLLLLLLLLLLSK", "WLFXXXXXXXXXFFSK", "WLFXXXXXXXXXFFSK", "WLFXFFFFFFFXFFSK",
+          "WLFXFFFFFFFXFFSK", "WLFXFFFFFFFXFFSK", "WLFXFFFFFFFXFFSK", "WLFXFFFFFFFXFFSK", "WLFXFFFFFFFXFFSK",
+          "WLFXXXXXXXXXFFSK", "WLFFFFFFFFFFFFSK", "WSSSSSSSSSSSSSSK", "KKKKKKKKKKKKKKKK"}},
+        {DFCS_CAPTIONRESTORE,
+         {"WWWWWWWWWWWWWWWK", "WLLLLLLLLLLLLLSK", "WLFFFXXXXXXFFFSK", "WLFFFXXXXXXFFFSK", "WLFFFXFFFFXFFFSK",
+          "WLFXXXXXXFXFFFSK", "WLFXXXXXXFXFFFSK", "WLFXFFFFXXXFFFSK", "WLFXFFFFXFFFFFSK", "WLFXFFFFXFFFFFSK",
+          "WLFXXXXXXFFFFFSK", "WLFFFFFFFFFFFFSK", "WSSSSSSSSSSSSSSK", "KKKKKKKKKKKKKKKK"}},
+        {DFCS_CAPTIONHELP,
+         {"WWWWWWWWWWWWWWWK", "WLLLLLLLLLLLLLSK", "WLFFFFXXXXFFFFSK", "WLFFFXXFFXXFFFSK", "WLFFFFFFFXXFFFSK",
+          "WLFFFFFFXXFFFFSK", "WLFFFFFXXFFFFFSK", "WLFFFFFXXFFFFFSK", "WLFFFFFFFFFFFFSK", "WLFFFFFXXFFFFFSK",
+          "WLFFFFFXXFFFFFSK", "WLFFFFFFFFFFFFSK", "WSSSSSSSSSSSSSSK", "KKKKKKKKKKKKKKKK"}},
+        {DFCS_CAPTIONMAX | DFCS_INACTIVE,
+         {"WWWWWWWWWWWWWWWK", "WLLLLLLLLLLLLLSK", "WLFSSSSSSSSSFFSK", "WLFSSSSSSSSSWFSK", "WLFSWWWWWWWSWFSK",
+          "WLFSWFFFFFFSWFSK", "WLFSWFFFFFFSWFSK", "WLFSWFFFFFFSWFSK", "WLFSWFFFFFFSWFSK", "WLFSWFFFFFFSWFSK",
+          "WLFSSSSSSSSSWFSK", "WLFFWWWWWWWWWFSK", "WSSSSSSSSSSSSSSK", "KKKKKKKKKKKKKKKK"}},
+        {DFCS_CAPTIONCLOSE | DFCS_PUSHED,
+         {"SSSSSSSSSSSSSSSS", "SFFFFFFFFFFFFFFS", "SFFFFFFFFFFFFFFS", "SFFFFFFFFFFFFFFS", "SFFFFXXFFFFXXFFS",
+          "SFFFFFXXFFXXFFFS", "SFFFFFFXXXXFFFFS", "SFFFFFFFXXFFFFFS", "SFFFFFFXXXXFFFFS", "SFFFFFXXFFXXFFFS",
+          "SFFFFXXFFFFXXFFS", "SFFFFFFFFFFFFFFS", "SFFFFFFFFFFFFFFS", "SSSSSSSSSSSSSSSS"}},
+    };
+    auto colour = [](char C) -> uint32_t {
+        switch (C) {
+        case 'W':
+            return Px(GetSysColor(COLOR_BTNHIGHLIGHT));
+        case 'L':
+            return Px(GetSysColor(COLOR_3DLIGHT));
+        case 'F':
+            return Px(GetSysColor(COLOR_BTNFACE));
+        case 'S':
+            return Px(GetSysColor(COLOR_BTNSHADOW));
+        case 'K':
+            return Px(GetSysColor(COLOR_3DDKSHADOW));
+        default:
+            return Px(GetSysColor(COLOR_BTNTEXT));
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state 0x" << std::hex << c.State);
+        TMemSurface s(16, 14);
+        s.Fill(0x123456);
+        RECT r{0, 0, 16, 14};
+        ASSERT_TRUE(DrawFrameControl(s.DC, &r, DFC_CAPTION, c.State));
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 16; ++x)
+                EXPECT_EQ(s.At(x, y), colour(c.Rows[y][x])) << "at " << x << ", " << y;
+    }
+}
+
+// At other sizes the glyphs keep their proportions: they stay on the face, centred, and grow with it.
+TEST(GdiLook, CaptionGlyphsFollowTheButtonSize) {
+    for (UINT kind : {DFCS_CAPTIONCLOSE, DFCS_CAPTIONMAX, DFCS_CAPTIONRESTORE, DFCS_CAPTIONHELP}) {
+        int lastWidth = 0;
+        for (int size : {11, 13, 16, 20, 26, 34}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", size " << size);
+            // The glyph is what differs from a plain button.
+            TMemSurface s(size, size), plain(size, size);
+            RECT r{0, 0, size, size};
+            DrawFrameControl(s.DC, &r, DFC_CAPTION, kind);
+            DrawEdge(plain.DC, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_SOFT);
+            int l = size, t = size, rt = -1, b = -1;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (s.At(x, y) != plain.At(x, y)) {
+                        l = std::min(l, x), t = std::min(t, y), rt = std::max(rt, x), b = std::max(b, y);
+                    }
+            ASSERT_GE(rt, l);
+            EXPECT_GE(l, 2);
+            EXPECT_GE(t, 2);
+            EXPECT_LE(rt, size - 3);
+            EXPECT_LE(b, size - 3);
+            // Centred within a pixel: the margins left and right differ by at most one (two for the
+            // restore glyph, which leans left like the maximise box it replaces).
+            EXPECT_LE(std::abs(l - (size - 1 - rt)), kind == DFCS_CAPTIONRESTORE ? 2 : 1);
+            // About two thirds of the face or more, and growing with the button.
+            EXPECT_GE(rt - l + 1, (size - 4) * 3 / 5);
+            EXPECT_GE(rt - l + 1, lastWidth);
+            lastWidth = rt - l + 1;
+        }
+    }
+}
+
 TEST(GdiLook, IconsDrawThroughTheirMasks) {
     // 2x2 icon: mask 1 (transparent) on the left column; colour red.
     uint8_t andBits[4] = {0x80, 0, 0x80, 0};
