@@ -1,6 +1,8 @@
-// Window layer: messages through the loop, and invalidate + update cycles.
+// Window layer: messages through the loop, invalidate + update cycles, and scrolling a picture far
+// larger than its scroll box.
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/scrollbox.h"
 #include "platform/gui/testsupport.h"
 
 #include <benchmark/benchmark.h>
@@ -102,5 +104,34 @@ void BM_InvalidatePaintThroughLoop(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_InvalidatePaintThroughLoop)->Unit(benchmark::kMicrosecond);
+
+// A fax-sized picture (1810 pixels wide, Range lines high) in an 800 x 600 scroll box, scrolled by 16
+// lines down and back: the scroll, the newly seen strip painted, the surface placed anew.
+void BM_ScrollHugeChild(benchmark::State& State) {
+    StartWindows();
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 820, 620);
+    auto* box = new TScrollBox(form);
+    box->SetBounds(0, 0, 800, 600);
+    box->SetParent(form);
+    auto* pic = new TFiller(form);
+    pic->SetBounds(0, 0, 1810, static_cast<int>(State.range(0)));
+    pic->SetParent(box);
+    GuiTest::ShowAndPaint(form);
+    TControlScrollBar* v = box->GetVertScrollBar();
+    v->SetPosition(1000);
+    GuiTest::PumpUntilIdle();
+    int step = 16;
+    for (auto _ : State) {
+        v->SetPosition(v->GetPosition() + step);
+        GuiTest::PumpUntilIdle();
+        step = -step;
+    }
+    State.SetItemsProcessed(State.iterations());
+    delete form;
+    GuiTest::PumpUntilIdle();
+}
+BENCHMARK(BM_ScrollHugeChild)->Arg(8000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
