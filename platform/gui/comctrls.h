@@ -86,6 +86,7 @@ public:
 
 protected:
     virtual bool CanChange();
+    using TControl::Click;
     virtual void Click(TUDBtnType Button);
     void Paint() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
