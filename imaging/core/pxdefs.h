@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+struct TTypeInfo;
+
 // A pixel colour in the byte order of a 24-bit device-independent bitmap row: blue, green, red.
 // Palettes are arrays of it.
 struct TRGB {
@@ -19,6 +21,28 @@ using PRGB = TRGB*;
 
 // How an image is reduced to two colours: an 8 x 8 ordered dither or a grey threshold.
 enum TPxDitherMethod : uint8_t { pxOrdered, pxThreshold };
+
+// How an image is scaled. rfNone takes the nearest pixel; rfTriangle .. rfLinear are the kernels of the
+// filtered resampler; rfFastLinear goes to the linear resampler, rfBilinear and rfBicubic to the
+// area-integrating quality resampler.
+enum TResampleFilter : uint8_t {
+    rfNone,
+    rfTriangle,
+    rfHermite,
+    rfBell,
+    rfBSpline,
+    rfLanczos3,
+    rfMitchell,
+    rfNearest,
+    rfLinear,
+    rfFastLinear,
+    rfBilinear,
+    rfBicubic
+};
+const TTypeInfo* TypeInfo(const TResampleFilter*);
+
+// How rotations smooth: not at all, or by bilinear or bicubic interpolation.
+enum TPxAntialiasMode : uint8_t { pxrFast, pxrBilinear, pxrBicubic };
 
 // The language of the library's dialog words; msSystem follows the system's locale and has no words
 // of its own.
@@ -37,7 +61,6 @@ enum TMsgLanguage : uint8_t {
     msPolish,
     msUser
 };
-struct TTypeInfo;
 const TTypeInfo* TypeInfo(const TMsgLanguage*);
 
 // Progress of a long image operation in percent.

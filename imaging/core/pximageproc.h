@@ -5,8 +5,19 @@
 
 #include "imaging/core/pxdefs.h"
 #include "platform/gui/wintypes.h"
+#include "platform/rtl/winbase.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBitmap;
+class TPxBaseBitmap;
+class TPxBitmap;
+class TPxDibbitmap;
+class TPxMask;
 
 namespace Pximageproc {
 
@@ -98,5 +109,139 @@ void _CopyBGR_RGB(TRGB* Dest, const TRGB* Src, int32_t N);
 // Entry i holds the eight pixels of the 1-bit byte i: white (255, 255, 255) for a set bit, black for
 // a clear one, leftmost pixel first.
 extern const std::array<std::array<TRGB, 8>, 256> C1TO24;
+
+// ---- DIB and bitmap copies ----
+//
+// A packed DIB is the CF_DIB clipboard layout: a 40-byte BITMAPINFOHEADER, the colour table (or three
+// DWORD masks for BI_BITFIELDS), then rows padded to 4 bytes, bottom-up for a positive height and
+// top-down for a negative one.
+
+// A packed DIB (movable global block) of the rectangle x1 .. x2 - 1, y1 .. y2 - 1 (x2 = 0: the width,
+// y2 = 0: the height; clipped to the bitmap): 24 bits for px24RGB, 1 bit with the colour table black,
+// white for px1g, and the header alone (bit count 0) for other formats. Null for an empty rectangle.
+HGLOBAL _CopyBitmaptoDIBEx(TPxBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// The same from a pf24bit or pf1bit framework bitmap.
+HGLOBAL _CopyBitmaptoDIB(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Decodes a packed DIB into the bitmap (allocated at its size: px1g for 1 bit, px24RGB otherwise) and
+// returns its bit count. Dib is a global block (its size bounds the reading), or with IsPointer the
+// DIB's bytes themselves, DibSize of them (SIZE_MAX: not known; the caller vouches for the bytes).
+// Pixels, when given, holds the pixel data instead of the block (PixelsSize bytes, likewise), as video
+// frames come; compressed YUV frames (FOURCC compression) are decoded only from it. Headers that are
+// not valid or whose pixels would not fit the bytes given return 0 and leave the bitmap unchanged.
+int32_t _CopyDIB2BitmapEx(const void* Dib, TPxBaseBitmap* Bitmap, const void* Pixels, bool IsPointer,
+                          size_t DibSize = SIZE_MAX, size_t PixelsSize = SIZE_MAX);
+// The same into a framework bitmap (made pf1bit or pf24bit).
+int32_t _CopyDIB2Bitmap(const void* Dib, TBitmap* Bitmap, const void* Pixels, bool IsPointer,
+                        size_t DibSize = SIZE_MAX, size_t PixelsSize = SIZE_MAX);
+// Draws a packed DIB into a DIB-section bitmap allocated at its size (1 bit for 1-bit DIBs, 24 bits
+// otherwise); DIBs of other compressions than BI_RGB and BI_BITFIELDS are drawn only from Pixels.
+// Returns the DIB's bit count, 0 when it is refused.
+int32_t _PxCopyDIB2Bitmap2Ex(const void* Dib, TPxDibbitmap* Bitmap, const void* Pixels, bool IsPointer,
+                             size_t DibSize = SIZE_MAX, size_t PixelsSize = SIZE_MAX);
+// Copies Count bits from bit SrcBit of Src to bit DestBit of Dest (most significant bit first); the
+// destination bits outside the run keep their values. At most SrcLen bytes are read, counted from the
+// byte holding SrcBit. Nothing for Count < 1, DestBit < 0 or SrcBit < 0.
+void _CopyBits(uint8_t* Dest, const uint8_t* Src, int32_t DestBit, int32_t SrcLen, int32_t Count,
+               int32_t SrcBit);
+// Dst becomes the rectangle x1 .. x2 - 1, y1 .. y2 - 1 of Src (x2 = 0 or beyond the width: the width,
+// likewise y2) in Src's pixel format; only pf24bit and pf1bit pixels are copied.
+void _CopyBitmapRect(TBitmap* Src, TBitmap* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Dst becomes a copy of Src: pixel format, size, pixels and palette (1 x 1 in Src's format when Src is
+// empty).
+void PxCopyBitmap(TBitmap* Src, TBitmap* Dst);
+std::unique_ptr<TBitmap> PxCloneBitmap(TBitmap* Src);
+// Polygon copies through clip regions. A point whose X is 0xFFFFF ends one polygon and starts the next.
+constexpr int32_t PolygonBreak = 0xFFFFF;
+// Copies the polygons' area of Src to Dst so that their bounding box lands at Dest (Dst grows to hold it).
+void _CopyPolygonToPoint(TBitmap* Src, const TPoint* Points, int32_t Count, const TPoint& Dest, TBitmap* Dst);
+// Copies the bounding box's size from Src at Source into Dst at the polygons' place, clipped to them.
+void _CopyPointToPolygon(TBitmap* Src, const TPoint* Points, int32_t Count, const TPoint& Source,
+                         TBitmap* Dst);
+// Draws Src into Dst at (X, Y), clipped to the polygons.
+void _CopyPolygonBitmap(TBitmap* Dst, TBitmap* Src, int32_t X, int32_t Y, const TPoint* Points,
+                        int32_t Count);
+
+// ---- YUV video frames into 24-bit pictures ----
+//
+// Each copy reads a frame of the bitmap's size (the caller makes sure Data holds it) into a px24RGB
+// bitmap of that size. Flip true writes the frame's first row into row 0, false into the last row.
+
+// BT.601 conversion: d = (Y - 16) x 1.164, u = U - 128, v = V - 128; blue = d + 2.018 u,
+// green = d - 0.813 v - 0.391 u, red = d + 1.596 v, each rounded (halves to even) and clamped.
+void YUV2RGB(int32_t Y, int32_t U, int32_t V, TRGB& c);
+void _CopyIYU1ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyIYU2ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyUYVYToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyYUY2ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyYVYUToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyY41PToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyY211ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyCLJRToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyYVU9ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyYV12ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+void _CopyI420ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
+// The bytes a frame of this FOURCC and size occupies; 0 for a code none of the copies reads.
+size_t YUVFrameSize(uint32_t FourCC, int32_t Width, int32_t Height);
+
+// ---- Resampling ----
+//
+// The destination already has the wanted size; every routine overwrites all of its pixels (or leaves
+// it untouched when it cannot work: an unsupported pixel format, an empty source).
+
+// Scales a px24RGB source with a filter kernel (two separable passes with integer weights);
+// rfFastLinear goes to _ResampleLinearEx, rfBilinear and rfBicubic to _PxQResample. rfNone is not a
+// kernel: callers stretch with _PxBmpStretchEx instead (given here, it is taken as rfNearest).
+void _ResampleEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
+                 const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The same on pf24bit framework bitmaps (the destination is made pf24bit); the three non-kernel
+// filters go to _ResampleLinear.
+void _Resample(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter,
+               const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// A 1-bit source (set bits 255, clear bits 0) into a 24-bit grey destination.
+void _Resample1bitEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter);
+void _Resample1bit(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter);
+// 8-bit masks and alpha channels.
+void _ResampleAlpha(TPxMask* Source, TPxMask* Dest, TResampleFilter Filter);
+void _ResampleAlphaEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                      const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+
+// Linear interpolation when enlarging and box averaging when shrinking, in two passes with 17-bit
+// fractions.
+void _ResampleLinearEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest,
+                       const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+void _ResampleLinear(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress = nullptr,
+                     TObject* Sender = nullptr);
+void _ResampleLinearAlpha(TPxMask* Source, TPxMask* Dest, const TPxProgressEvent& OnProgress = nullptr,
+                          TObject* Sender = nullptr);
+// A 1-bit source into a 24-bit grey destination (the area reduction when both sizes shrink).
+void _ResampleLinear1BitEx(TPxBitmap* Source, TPxBitmap* Dest, const TPxProgressEvent& OnProgress = nullptr,
+                           TObject* Sender = nullptr);
+void _ResampleLinear1Bit(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress = nullptr,
+                         TObject* Sender = nullptr);
+// Reduces the inclusive rectangle x1 .. x2, y1 .. y2 of a 1-bit image into a 24-bit grey destination by
+// counting the set bits under each output pixel, so thin lines survive the reduction.
+void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                TPxBitmap* Dest);
+void _SubResample1bitFiltered(TBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TBitmap* Dest);
+// The same from the bits of a bottom-up 1-bit DIB; the result is the rows of a bottom-up 24-bit DIB
+// (empty when the output size is below 1).
+std::vector<uint8_t> _SubResample1bitFilteredDIB(const uint8_t* Bits, int32_t Width, int32_t Height,
+                                                 int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                                 int32_t OutWidth, int32_t OutHeight);
+// Nearest-pixel stretch in any pixel format (the destination has the source's format).
+void _PxBmpStretchEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest);
+// The same for framework bitmaps, drawn as a DIB.
+void _PxBmpStretch(TBitmap* Source, TBitmap* Dest);
+
+// Rotates a px24RGB image (in place) by Angle degrees counter-clockwise with bilinear or bicubic
+// interpolation; the corners are filled with Background and the edges come out antialiased.
+void _PxQRotate(TPxBitmap* Bitmap, double Angle, TColor Background, TPxAntialiasMode Mode,
+                const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The same on an 8-bit image (an alpha channel: Background 0).
+void _PxQRotate8(TPxBitmap* Bitmap, double Angle, uint8_t Background, TPxAntialiasMode Mode);
+// Scales a px24RGB source by integrating the bilinearly (Mode 0) or bicubically (Mode 1) interpolated
+// source over each output pixel.
+void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
+                  const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
 
 } // namespace Pximageproc

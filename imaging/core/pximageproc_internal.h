@@ -1,6 +1,14 @@
-// Private maths of the image processing unit (the lens projection and the image comparison use
-// them). Not for use outside imaging/core.
+// Private parts of the image processing unit: the maths the lens projection and the image comparison
+// use, and the resamplers' contributor lists and kernels, which tests check directly. Not for use
+// outside imaging/core.
 #pragma once
+
+#include "imaging/core/pxdefs.h"
+
+#include <cstdint>
+#include <vector>
+
+class TPxBaseBitmap;
 
 namespace Pximageproc::Internal {
 
@@ -12,5 +20,31 @@ long double ArcSin(long double X);
 long double Tan(long double X);
 // log2(X) x log10(2).
 long double Log10(long double X);
+
+// One source pixel of an output pixel and its weight (x 256).
+struct TContributor {
+    int32_t Pixel;
+    int32_t Weight;
+    bool operator==(const TContributor&) const = default;
+};
+// The contributor lists of one pass of the filtered resampler, one per output index; only non-zero
+// weights are kept, and source indices are already inside 0 .. source size - 1.
+struct TContributors {
+    std::vector<int32_t> Start; // output index i uses Pairs[Start[i] .. Start[i + 1] - 1]
+    std::vector<TContributor> Pairs;
+    int32_t Count(int32_t I) const { return Start[size_t(I) + 1] - Start[size_t(I)]; }
+    const TContributor* List(int32_t I) const { return Pairs.data() + Start[size_t(I)]; }
+    std::vector<TContributor> ListOf(int32_t I) const { return {List(I), List(I) + Count(I)}; }
+};
+// The kernel of a filter (rfTriangle .. rfLinear; others give 0) and its support radius.
+long double FilterKernel(TResampleFilter Filter, long double X);
+long double FilterSupport(TResampleFilter Filter);
+// The lists for scaling SrcN pixels to DstN with the filter (both above 0).
+TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter);
+
+// Decodes a YUV frame of a FOURCC into a px24RGB bitmap of the frame's size, the first row on top for a
+// positive header height H (Y41P and cyuv: for a negative one); false when no frame copy reads the
+// code.
+bool CopyYUVFrame(uint32_t Code, const void* Data, TPxBaseBitmap* Bitmap, int32_t H);
 
 } // namespace Pximageproc::Internal

@@ -5,11 +5,30 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Pxutils {
 
 AnsiString DefTEMPPATH;
+
+long double PxPower(long double Base, long double Exponent) {
+    if (Exponent == 0) return 1;
+    if (Base == 0 && Exponent > 0) return 0;
+    if (std::trunc(Exponent) == Exponent && std::fabs(Exponent) <= 2147483647.0L) {
+        // Repeated squaring keeps integral powers exact where the result is representable.
+        uint32_t n = uint32_t(std::fabs(Exponent));
+        long double result = 1, b = Base;
+        while (n != 0) {
+            if ((n & 1) != 0) result *= b;
+            b *= b;
+            n >>= 1;
+        }
+        return Exponent < 0 ? 1 / result : result;
+    }
+    if (Base < 0) throw EInvalidOp("Invalid floating point operation");
+    return std::exp(Exponent * std::log(Base));
+}
 
 int64_t _BitmapRowLen(int32_t Width, int32_t Bits) {
     if (Width <= 0 || Bits <= 0) return 0;

@@ -22,11 +22,13 @@
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/filemap.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
 class TPxBitmap;
 class TPxMask;
+class TPxDibbitmap;
 
 enum TPxPixelFormat : uint8_t { pxnull, px1g, px8p, px8g, px16g, px24RGB };
 enum TPxLocation : uint8_t { pxMemory, pxFile, pxTBitmap };
@@ -57,6 +59,11 @@ int32_t _GetBitCount(uint32_t Mask);
 // Bits per pixel of a pixel format (pxnull: 0).
 int32_t PxFormatBitCount(TPxPixelFormat Format);
 
+// Base raised to Exponent: exponent 0 gives 1, base 0 with a positive exponent 0; integral exponents
+// by repeated squaring (a negative one gives the reciprocal), others through exp and ln. A negative
+// base with a non-integral exponent raises EInvalidOp.
+long double PxPower(long double Base, long double Exponent);
+
 // Available physical memory in bytes, as a 32-bit count (saturated at 0xFFFFFFFF).
 uint32_t PxGetFreeMemory();
 // Unsigned 64-bit sums and products carried as two 32-bit halves.
@@ -78,6 +85,32 @@ void LoadStringListFromStream(TStream* Stream, TStrings* List);
 // The same records read from untrusted bytes (EReadError when a count does not fit what is left).
 AnsiString ReadStringRecord(TByteReader& Reader);
 std::vector<AnsiString> ReadStringListRecord(TByteReader& Reader);
+
+// ---- Drawing device-independent bitmaps ----
+
+// A drawing session for device-independent bitmaps, as the views open one per paint. Kelvor draws
+// through its own StretchDIBits, shrinking with colour averaging, so a session holds no state of its
+// own beyond being open.
+struct TPxDrawDib;
+using HDRAWDIB = TPxDrawDib*;
+HDRAWDIB PxDrawDibOpen();
+void PxDrawDibClose(HDRAWDIB Handle);
+// Draws the source rectangle of the DIB into the destination rectangle of the DC; the flags are
+// accepted and ignored. False for a null handle or a DIB that cannot be drawn.
+bool PxDrawDibDraw(HDRAWDIB Handle, HDC DC, int32_t XDst, int32_t YDst, int32_t DXDst, int32_t DYDst,
+                   const BITMAPINFOHEADER* Header, const void* Bits, int32_t XSrc, int32_t YSrc,
+                   int32_t DXSrc, int32_t DYSrc, uint32_t Flags);
+// Selects no palette: the screen has true colour. Returns the number of entries changed (0).
+uint32_t PxDrawDibRealize(HDRAWDIB Handle, HDC DC, bool Background);
+// Draws the DIB with StretchDIBits (colour table as RGB, SRCCOPY) after setting the DC's stretch mode
+// to HALFTONE.
+void DrawDib(HDC DC, int32_t XDst, int32_t YDst, int32_t DXDst, int32_t DYDst, const BITMAPINFOHEADER* Header,
+             const void* Bits, int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc);
+// With a session, draws through it; without one, a 24-bit DIB through a session opened for the call and
+// any other DIB through StretchDIBits.
+void DrawDibDrawEmu(HDRAWDIB Handle, HDC DC, int32_t XDst, int32_t YDst, int32_t DXDst, int32_t DYDst,
+                    const BITMAPINFOHEADER* Header, const void* Bits, int32_t XSrc, int32_t YSrc,
+                    int32_t DXSrc, int32_t DYSrc, uint32_t Flags);
 
 } // namespace Pxutils
 
@@ -139,6 +172,126 @@ public:
     virtual int32_t GetRowLen() const = 0;
     virtual void Allocate(int32_t Width, int32_t Height, TPxPixelFormat Format) = 0;
     virtual void Assign(TObject* Source) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// A 1-bit or 24-bit DIB section selected into a memory DC of its own, so that the drawing functions
+// can paint into it. Rows are bottom-up in memory: row y lies at GetBits() + (height - 1 - y) x row
+// length. 1-bit pixels are black for 0 and white for 1.
+
+class TPxDibbitmap : public TPxBaseBitmap {
+public:
+    TPxDibbitmap();
+    ~TPxDibbitmap() override;
+    TPxDibbitmap(const TPxDibbitmap&) = delete;
+    TPxDibbitmap& operator=(const TPxDibbitmap&) = delete;
+    AnsiString ClassName() const override { return "TPxDibbitmap"; }
+
+    void* GetScanLine(int32_t Row) override;
+    int32_t GetBitCount() const override { return FBitCount; }
+    int32_t GetHeight() const override { return FHeight; }
+    int32_t GetWidth() const override { return FWidth; }
+    // px1g, px24RGB, or pxnull when empty.
+    TPxPixelFormat GetPixelFormat() const override;
+    int32_t GetRowLen() const override { return FRowLen; }
+    // px1g and px24RGB allocate; other formats do nothing.
+    void Allocate(int32_t Width, int32_t Height, TPxPixelFormat Format) override;
+    // Copies another TPxDibbitmap (size, bit count, pixels); other sources are ignored.
+    void Assign(TObject* Source) override;
+
+    // A new DIB of 1 or 24 bits per pixel; nothing for a zero size or another bit count. The new pixels
+    // are zero. When the system cannot make it the bitmap is left empty.
+    void AllocateBits(int32_t Width, int32_t Height, int32_t BitCount);
+    void FreeBits();
+    // The framework bitmap becomes a pf1bit or pf24bit copy.
+    void CopyToTBitmap(TBitmap* Bitmap);
+
+    HDC GetHDC() const { return FDC; }
+    HBITMAP GetHandle() const { return FDIB; }
+    uint8_t* GetBits() const { return FBits; }
+    // The header with the two-entry black and white colour table.
+    const BITMAPINFO* GetBitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(&FInfo); }
+
+private:
+    struct TInfo {
+        BITMAPINFOHEADER Header;
+        RGBQUAD Colors[2];
+    };
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    int32_t FBitCount = 0;
+    int32_t FRowLen = 0;
+    HDC FDC = nullptr;
+    HBITMAP FDIB = nullptr;
+    HGDIOBJ FOldBitmap = nullptr;
+    TInfo FInfo;
+    uint8_t* FBits = nullptr;
+};
+
+// A scratch raster of any bit depth on the heap with typed element addressing; the resamplers' work
+// buffer. Rows are bottom-up; the contents of a new block are undefined. Element accessors do not check
+// their coordinates.
+class TPxWorkBitmap : public TObject {
+public:
+    TPxWorkBitmap() = default;
+    TPxWorkBitmap(int32_t Width, int32_t Height, int32_t BitsPerPixel);
+    TPxWorkBitmap(const TPxWorkBitmap&) = delete;
+    TPxWorkBitmap& operator=(const TPxWorkBitmap&) = delete;
+    AnsiString ClassName() const override { return "TPxWorkBitmap"; }
+
+    // Keeps the block when nothing changes; otherwise a new block. Sizes that cannot be held raise
+    // EOutOfMemory and leave the bitmap empty.
+    void AllocateBits(int32_t Width, int32_t Height, int32_t BitsPerPixel);
+    void FreeBits();
+    int32_t GetWidth() const { return FWidth; }
+    int32_t GetHeight() const { return FHeight; }
+    int32_t GetBitsPerPixel() const { return FBitsPerPixel; }
+    int32_t GetRowLen() const { return FRowLen; }
+    uint8_t* GetData() const { return FData.get(); }
+
+    uint8_t* GetScanline(int32_t Y) const { return FData.get() + int64_t(FHeight - 1 - Y) * FRowLen; }
+    uint8_t* GetPByte(int32_t Y, int32_t X) const { return GetScanline(Y) + X; }
+    TRGB* GetPRGB(int32_t Y, int32_t X) const {
+        return reinterpret_cast<TRGB*>(GetScanline(Y) + 3 * int64_t(X));
+    }
+    float* GetPSingle(int32_t Y, int32_t X) const {
+        return reinterpret_cast<float*>(GetScanline(Y) + 4 * int64_t(X));
+    }
+    int32_t* GetPInteger(int32_t Y, int32_t X) const {
+        return reinterpret_cast<int32_t*>(GetScanline(Y) + 4 * int64_t(X));
+    }
+    double* GetPDouble(int32_t Y, int32_t X) const {
+        return reinterpret_cast<double*>(GetScanline(Y) + 8 * int64_t(X));
+    }
+    // Sets or clears bit X of row Y, most significant bit first.
+    void SetBit(int32_t Y, int32_t X, bool Value);
+
+private:
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    int32_t FBitsPerPixel = 0;
+    int32_t FRowLen = 0;
+    std::unique_ptr<uint8_t[]> FData;
+};
+
+// What RenderToTBitmap builds for one geometry: the target's row addresses and the source column and
+// row of every target column and row inside the target bitmap. A caller that paints the same geometry
+// again keeps them (Release false); RenderToTBitmap rebuilds them itself when the target or the
+// rectangles differ from those they were made for.
+struct TPxRenderTables {
+    std::vector<uint8_t*> Rows;
+    // XTable[i] is the source column of target column XFirst + i; likewise for rows.
+    std::vector<int32_t> XTable;
+    std::vector<int32_t> YTable;
+    int32_t XFirst = 0;
+    int32_t YFirst = 0;
+    // What they were made for: the target, the rectangles and the source's size.
+    TBitmap* Target = nullptr;
+    void* TargetBits = nullptr;
+    int32_t TargetWidth = 0;
+    int32_t TargetHeight = 0;
+    std::array<int32_t, 10> Geometry{};
+    void Clear();
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -255,6 +408,12 @@ public:
     void CopyToTBitmap(TBitmap* Bitmap);
     // The pxTBitmap location needs the bitmap copy routine and raises ENotSupportedException.
     void CopyFromTBitmap(TBitmap* Bitmap);
+    // From and to DIB-section bitmaps (1 or 24 bits). CopyToTDibBitmap copies the rectangle into the
+    // DIB's top-left corner, clipped to both; MergeFromTDibBitmap copies the whole DIB to (X, Y),
+    // clipped to this image.
+    void CopyFromTDibBitmap(TPxDibbitmap* Dib);
+    void CopyToTDibBitmap(TPxDibbitmap* Dib, int32_t XSrc, int32_t YSrc, int32_t Width, int32_t Height);
+    void MergeFromTDibBitmap(TPxDibbitmap* Dib, int32_t X, int32_t Y);
     // A null mask fills with 255; a 1-bit mask gives px1g, an 8-bit mask px8g.
     void CopyFromTPxMask(TPxMask* Mask);
     void CopyToTPxMask(TPxMask* Mask);
@@ -271,6 +430,29 @@ public:
     // (the alpha channel's with AlphaFill).
     void Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill, TPxHAlign HAlign,
                 TPxVAlign VAlign);
+
+    // ---- Rendering ----
+    // Paints the source rectangle (XSrc, YSrc, DXSrc, DYSrc) scaled into the target rectangle of a pf24bit
+    // framework bitmap: the display path of the image views. Only target pixels inside the target bitmap
+    // and UpdateRect (inclusive right and bottom; null: no limit) are written. With EnableAlpha the
+    // source's alpha channel (unless Full) blends the image over what the target holds; Transparency
+    // (0 .. 255, 255 opaque) blends the whole image. SolidBackground tells that the target's background
+    // is uniform, so a row that repeats the row above may be copied from it. rfNone takes the nearest
+    // pixel; another filter resamples px1g and px24RGB sources at the target size first. Tables: null,
+    // or tables kept by the caller (see TPxRenderTables); with Release those built here are cleared.
+    void RenderToTBitmap(TBitmap* Target, TPxRenderTables* Tables, const TRect* UpdateRect, int32_t XDst,
+                         int32_t YDst, int32_t DXDst, int32_t DYDst, int32_t XSrc, int32_t YSrc,
+                         int32_t DXSrc, int32_t DYSrc, bool EnableAlpha, bool SolidBackground,
+                         int32_t Transparency, TResampleFilter Filter, bool Release);
+    // Paints the source rectangle scaled into the target rectangle of a px24RGB bitmap; the target's alpha
+    // channel receives the opacity (the source's alpha lowered to Transparency, or Transparency).
+    void StretchRectTo(TPxBitmap* Target, int32_t XDst, int32_t YDst, int32_t DXDst, int32_t DYDst,
+                       int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc, TResampleFilter Filter,
+                       int32_t Transparency);
+    // Draws the whole image scaled to Width x Height at (X, Y) of any canvas (a printer's), in strips no
+    // larger than the memory limit; a Gamma above 0 other than 1 corrects 24-bit output.
+    void RenderToCanvas(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                        TResampleFilter Filter, double Gamma);
 
     // Checks the bookkeeping (sizes, storage, palette, alpha channel, row views); raises Exception on
     // the first fault. Tests call it after each change.

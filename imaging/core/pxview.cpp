@@ -1,10 +1,23 @@
-// The base control of the image views: background, resolution and the bitmap-change callbacks.
+// The base control of the image views: construction, properties, resolution and the bitmap-change
+// callbacks.
 #include "imaging/core/pxview.h"
 
 #include "platform/gui/graphics.h"
 #include "platform/rtl/typinfo.h"
 
-TPxView::TPxView(TComponent* AOwner) : TCustomControl(AOwner), FBackground(clBtnFace) {}
+const TMessageTable& TPxView::ClassMessages() {
+    static const TMessageTable t(&TCustomControl::ClassMessages(),
+                                 {KELVOR_ON(CM_MOUSEENTER, TPxView::CMMouseEnter),
+                                  KELVOR_ON(CM_MOUSELEAVE, TPxView::CMMouseLeave),
+                                  KELVOR_ON(CM_CTL3DCHANGED, TPxView::CMCtl3DChanged)});
+    return t;
+}
+
+TPxView::TPxView(TComponent* AOwner) : TCustomControl(AOwner), FBackground(clBtnFace) {
+    FControlStyle += TControlStyle{csAcceptsControls, csOpaque, csReplicatable};
+    // Without the 3-D look the framework draws a frame around the view.
+    if (!Controls::NewStyleControls) FControlStyle.Include(csFramed);
+}
 
 TPxView::~TPxView() {
     // Attached components treat this call as the end of their attachment; they must not unregister
@@ -15,9 +28,61 @@ TPxView::~TPxView() {
         if (r.Event) r.Event(this, true);
 }
 
-void TPxView::SetBackGround(TColor Value) {
-    FBackground = Value;
+void TPxView::CreateParams(TCreateParams& Params) {
+    TCustomControl::CreateParams(Params);
+    AddBorderStyle(Params, FBorderStyle);
+    Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
 }
+
+void TPxView::SetBackGround(TColor Value) {
+    if (FBackground == Value) return;
+    FBackground = Value;
+    Invalidate();
+}
+
+void TPxView::SetBorderStyle(TBorderStyle Value) {
+    if (FBorderStyle == Value) return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+TRect TPxView::ViewRect() {
+    return GetClientRect();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Operations the views supply
+
+void TPxView::AbstractError() {
+    throw EAbstractError("Abstract Error");
+}
+
+TPxBitmap* TPxView::GetAlphaChannel() {
+    AbstractError();
+}
+
+bool TPxView::GetHasAlphaChannel() {
+    AbstractError();
+}
+
+void TPxView::RemoveAlphaChannel(bool) {
+    AbstractError();
+}
+
+void TPxView::LockPaint() {
+    AbstractError();
+}
+
+int32_t TPxView::UnLockPaint() {
+    AbstractError();
+}
+
+int32_t TPxView::NPUnLockPaint() {
+    AbstractError();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Resolution
 
 void TPxView::SetDPIX(int32_t Value) {
     if (Value != 0) FDpiX = Value;
@@ -31,6 +96,9 @@ void TPxView::SetDPI(int32_t DpiX, int32_t DpiY) {
     SetDPIX(DpiX);
     SetDPIY(DpiY);
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Attached components
 
 void TPxView::CallBitmapChangeEvents() {
     // A callback may register or unregister others; those registered before the call are called.
@@ -58,6 +126,7 @@ const TClassInfo& TPxView::ClassTypeInfo() {
     static const TClassInfo info(
         "TPxView", &TCustomControl::ClassTypeInfo(),
         {TypInfo::Property("Background", &TPxView::GetBackground, &TPxView::SetBackGround)
-             .SetDefault(clBtnFace)});
+             .SetDefault(clBtnFace),
+         KELVOR_PROPERTY(TPxView, BorderStyle).SetDefault(bsSingle)});
     return info;
 }

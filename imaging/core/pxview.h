@@ -1,10 +1,15 @@
 // Kelvor image library: the base control of the image views.
 //
 // TPxView fixes what the rest of the library may ask of any view without knowing which one it is:
-// its image (as a TPxBitmap or a framework bitmap), its resolution, a notification that the image
-// changed, its background colour, and a list of callbacks through which attached components (the
-// image I/O and processing components) learn that the view's bitmap was replaced or that the view is
-// being destroyed. The display controls derive from it and supply the image.
+// its image (as a TPxBitmap or a framework bitmap) and alpha channel, a paint lock, its resolution, a
+// notification that the image changed, and a list of callbacks through which attached components
+// (the image I/O and processing components) learn that the view's bitmap was replaced or that the view
+// is being destroyed. It also owns what every view looks like around its image: the border (a sunken
+// client edge, or a plain line without the 3-D look), the background colour it paints where there is
+// no image, and the mouse enter and leave events.
+//
+// The display controls derive from it, supply the image and the paint lock, and paint over the
+// background in their own Paint.
 //
 // Threads: window thread only.
 #pragma once
@@ -24,6 +29,7 @@ using TPxBitmapChangeEvent = std::function<void(TObject* Sender, bool Destroying
 using PIEBitmapChangeEvent = intptr_t;
 
 class TPxView : public TCustomControl {
+    KELVOR_MESSAGES(TPxView, TCustomControl)
     KELVOR_PUBLISHED(TPxView)
 
 public:
@@ -32,14 +38,35 @@ public:
     ~TPxView() override;
     AnsiString ClassName() const override { return "TPxView"; }
 
+    // ---- Appearance ----
     TColor GetBackground() const { return FBackground; }
-    // Stores the colour; views also repaint.
+    // Stores the colour and repaints.
     virtual void SetBackGround(TColor Value);
+    // bsSingle: a sunken client edge with the 3-D look (Ctl3D), a one-pixel line without it.
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    // A new style recreates the window.
+    void SetBorderStyle(TBorderStyle Value);
+    TCanvas* GetCanvas() const { return TCustomControl::GetCanvas(); }
+
+    // ---- The image ----
     // The view's framework bitmap, or null.
     virtual TBitmap* GetFBitmap() { return nullptr; }
     // The view's pixel store, or null; attached components fall back to wrapping GetFBitmap.
     virtual TPxBitmap* GetPxBitmap() { return nullptr; }
+    // The alpha channel of the view's image (made on demand), whether it has one, and removing it
+    // (with Merge the image is first blended onto the background). A view without a single image
+    // answers null and false. Views must supply these: the base raises EAbstractError.
+    virtual TPxBitmap* GetAlphaChannel();
+    virtual bool GetHasAlphaChannel();
+    virtual void RemoveAlphaChannel(bool Merge);
+    // The paint lock: while its count is above 0 the view does not repaint. UnLockPaint repaints when
+    // the count reaches 0, NPUnLockPaint does not; both return the new count (never below 0). Views
+    // must supply these: the base raises EAbstractError.
+    virtual void LockPaint();
+    virtual int32_t UnLockPaint();
+    virtual int32_t NPUnLockPaint();
 
+    // ---- Resolution ----
     int32_t GetDpiX() const { return FDpiX; }
     int32_t GetDpiY() const { return FDpiY; }
     // Store a non-zero resolution (0 is ignored).
@@ -47,23 +74,48 @@ public:
     virtual void SetDPIY(int32_t Value);
     // SetDPIX, then SetDPIY.
     virtual void SetDPI(int32_t DpiX, int32_t DpiY);
+
+    // ---- Attached components ----
     // Views refresh whatever depends on the image.
     virtual void ImageChange() {}
-    // Calls every registered callback with Destroying false, in registration order.
+    // Calls every registered callback with Destroying false, in registration order. Views call it after
+    // replacing their bitmap.
     virtual void CallBitmapChangeEvents();
-
     PIEBitmapChangeEvent RegisterBitmapChangeEvent(TPxBitmapChangeEvent Event);
     // Negative handles and handles not registered are ignored. Not to be called from inside a
     // callback with Destroying true.
     void RemoveBitmapChangeEvent(PIEBitmapChangeEvent Handle);
 
+    // ---- Events ----
+    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
+    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
+    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+
+protected:
+    // The border of BorderStyle and Ctl3D; the window class does not repaint the whole window on
+    // every size change (views repaint what changed).
+    void CreateParams(TCreateParams& Params) override;
+    // Fills the client area with the background; views paint their image over it.
+    void Paint() override;
+    // The view's area: the client rectangle (what lies inside the border).
+    TRect ViewRect();
+
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+
 private:
+    [[noreturn]] static void AbstractError();
     struct TRegistration {
         PIEBitmapChangeEvent Handle;
         TPxBitmapChangeEvent Event;
     };
+    TBorderStyle FBorderStyle = bsSingle;
     std::vector<TRegistration> FBitmapChangeEvents;
     PIEBitmapChangeEvent FNextHandle = 1;
+    TNotifyEvent FOnMouseEnter;
+    TNotifyEvent FOnMouseLeave;
     TColor FBackground;
     int32_t FDpiX = 0;
     int32_t FDpiY = 0;

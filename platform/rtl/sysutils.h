@@ -83,6 +83,8 @@ KELVOR_DECLARE_EXCEPTION(EPrivilege, EExternal);
 KELVOR_DECLARE_EXCEPTION(EAssertionFailed, Exception);
 KELVOR_DECLARE_EXCEPTION(EVariantError, Exception);
 KELVOR_DECLARE_EXCEPTION(ENotSupportedException, Exception);
+// A call of an operation that a base class leaves to its descendants ("Abstract Error").
+KELVOR_DECLARE_EXCEPTION(EAbstractError, Exception);
 
 // An operating-system failure with its error code.
 class EOSError : public Exception {

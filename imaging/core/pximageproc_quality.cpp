@@ -1,0 +1,291 @@
+// The interpolating geometry routines: rotation by inverse mapping with bilinear or bicubic
+// interpolation and antialiased edges, and resampling that integrates an interpolated source over each
+// output pixel.
+#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_rows.h"
+#include "imaging/core/pxutils.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace Pximageproc {
+
+using namespace Internal;
+
+// ---------------------------------------------------------------------------------------------------
+// Rotation
+
+namespace {
+
+// The weights of the four samples at offsets -1, 0, 1, 2 for the fraction T.
+inline std::array<double, 4> RotationWeights(double T) {
+    const double t2 = T * T, t3 = t2 * T;
+    return {-T * (1 - T) * (1 - T), 1 - 2 * t2 + t3, T + t2 - t3, -t2 * (1 - T)};
+}
+
+// Rotates a padded image of Channels bytes per pixel into Out (Wn x Hn of the same format).
+void RotateInto(TPxBitmap* Image, TPxBitmap* Out, int32_t Channels, double Angle, const uint8_t* Background,
+                TPxAntialiasMode Mode, const TPxProgressEvent& OnProgress, TObject* Sender) {
+    const int32_t W = Image->GetWidth(), H = Image->GetHeight();
+    const int32_t Wn = Out->GetWidth(), Hn = Out->GetHeight();
+    const int32_t C = Channels;
+    const double theta = Angle * std::numbers::pi / 180;
+    const double cs = std::cos(theta), sn = std::sin(theta);
+    const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0, ncx = (Wn - 1) / 2.0, ncy = (Hn - 1) / 2.0;
+    // The per-column terms, once.
+    std::vector<double> colX(static_cast<size_t>(Wn)), colY(static_cast<size_t>(Wn));
+    for (int32_t i = 0; i < Wn; ++i) {
+        colX[size_t(i)] = (i - ncx) * cs + cx;
+        colY[size_t(i)] = (i - ncx) * sn + cy;
+    }
+    // Source pixel (x, y) into Px (C bytes), the background outside the image. The pixel is copied
+    // out at once: a row address of an image kept in a file lasts until the next row is asked for.
+    auto Fetch = [&](int32_t X, int32_t Y, uint8_t* Px) {
+        if (X < 0 || Y < 0 || X >= W || Y >= H)
+            std::memcpy(Px, Background, size_t(C));
+        else
+            std::memcpy(Px, static_cast<const uint8_t*>(Image->GetScanLine(Y)) + size_t(X) * size_t(C),
+                        size_t(C));
+    };
+    std::vector<uint8_t> row(size_t(Wn) * size_t(C));
+    uint8_t q[4][4][3];
+    for (int32_t j = 0; j < Hn; ++j) {
+        const double dy = j - ncy;
+        for (int32_t i = 0; i < Wn; ++i) {
+            const double sx = colX[size_t(i)] - dy * sn, sy = colY[size_t(i)] + dy * cs;
+            uint8_t* o = row.data() + size_t(i) * size_t(C);
+            if (Mode == pxrBicubic) {
+                const int32_t x0 = int32_t(sx), y0 = int32_t(sy);
+                const auto wx = RotationWeights(sx - x0), wy = RotationWeights(sy - y0);
+                for (int32_t m = 0; m < 4; ++m)
+                    for (int32_t n = 0; n < 4; ++n)
+                        Fetch(x0 - 1 + n, y0 - 1 + m, q[m][n]);
+                for (int32_t c = 0; c < C; ++c) {
+                    double v = 0;
+                    for (int32_t m = 0; m < 4; ++m) {
+                        double r = 0;
+                        for (int32_t n = 0; n < 4; ++n)
+                            r += wx[size_t(n)] * q[m][n][c];
+                        v += wy[size_t(m)] * r;
+                    }
+                    // An overshoot below zero is folded back rather than cut.
+                    const int32_t t = std::abs(int32_t(v));
+                    o[c] = uint8_t(std::min(t, 255));
+                }
+            } else if (Mode == pxrBilinear) {
+                const int32_t x0 = ifloor(sx), y0 = ifloor(sy);
+                const double fx = sx - x0, fy = sy - y0;
+                Fetch(x0, y0, q[0][0]);
+                Fetch(x0 + 1, y0, q[0][1]);
+                Fetch(x0, y0 + 1, q[1][0]);
+                Fetch(x0 + 1, y0 + 1, q[1][1]);
+                for (int32_t c = 0; c < C; ++c) {
+                    const double top = q[0][0][c] + (q[0][1][c] - q[0][0][c]) * fx;
+                    const double bottom = q[1][0][c] + (q[1][1][c] - q[1][0][c]) * fx;
+                    o[c] = uint8_t(blimit(int32_t(top + (bottom - top) * fy)));
+                }
+            } else {
+                // Without smoothing: the nearest source pixel.
+                Fetch(ifloor(sx + 0.5), ifloor(sy + 0.5), o);
+            }
+        }
+        std::memcpy(Out->GetScanLine(j), row.data(), row.size());
+        Progress(OnProgress, Sender, j * 100.0 / Hn);
+    }
+}
+
+// Pads the image with a 3-pixel frame of background, rotates it and takes the frame off again.
+void QualityRotate(TPxBitmap* Bitmap, double Angle, int32_t Fill, int32_t Channels, const uint8_t* Background,
+                   TPxAntialiasMode Mode, const TPxProgressEvent& OnProgress, TObject* Sender) {
+    const int32_t W = Bitmap->GetWidth(), H = Bitmap->GetHeight();
+    if (W <= 0 || H <= 0) return;
+    Bitmap->Resize(W + 6, H + 6, Fill, 255, pxhLeft, pxvTop);
+    Bitmap->MoveRegion(0, 0, W + 2, H + 2, 3, 3, Fill);
+    const int32_t W1 = W + 6, H1 = H + 6;
+    const double theta = Angle * std::numbers::pi / 180;
+    const int32_t Wn =
+        int32_t(System::Round(std::fabs(std::cos(theta) * (W1 - 1)) + std::fabs(std::sin(theta) * (H1 - 1))));
+    const int32_t Hn =
+        int32_t(System::Round(std::fabs(std::sin(theta) * (W1 - 1)) + std::fabs(std::cos(theta) * (H1 - 1))));
+    TPxBitmap out;
+    out.Allocate(Wn, Hn, Bitmap->GetPixelFormat());
+    for (int32_t i = 0; i < Bitmap->GetPaletteCount(); ++i)
+        out.SetPalette(i, Bitmap->GetPalette(i));
+    RotateInto(Bitmap, &out, Channels, Angle, Background, Mode, OnProgress, Sender);
+    Bitmap->AssignImage(&out);
+    Bitmap->MoveRegion(3, 3, Wn - 4, Hn - 4, 0, 0, Fill);
+    Bitmap->Resize(Wn - 6, Hn - 6, Fill, 255, pxhLeft, pxvTop);
+}
+
+} // namespace
+
+void _PxQRotate(TPxBitmap* Bitmap, double Angle, TColor Background, TPxAntialiasMode Mode,
+                const TPxProgressEvent& OnProgress, TObject* Sender) {
+    if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB) return;
+    const TRGB c = TColor2TRGB(Background);
+    const uint8_t bg[3] = {c.b, c.g, c.r};
+    QualityRotate(Bitmap, Angle, int32_t(TRGB2TColor(c)), 3, bg, Mode, OnProgress, Sender);
+}
+
+void _PxQRotate8(TPxBitmap* Bitmap, double Angle, uint8_t Background, TPxAntialiasMode Mode) {
+    if (Bitmap == nullptr || Bitmap->GetBitCount() != 8) return;
+    QualityRotate(Bitmap, Angle, Background, 1, &Background, Mode, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Quality resampling
+
+namespace {
+
+// One piece of the merged boundaries along an axis: the part of source pixel Source that falls into
+// output pixel Output, its length, and the interpolation fraction at its far end.
+struct TPiece {
+    int32_t Output;
+    int32_t Source;
+    double Length;
+    double Fraction;
+    bool EndsOutput;
+};
+
+// Merges the source boundaries 1, 2, ... with the output boundaries Step, 2 Step, ...; a source boundary
+// within 1e-4 of an output boundary counts as the output boundary first.
+std::vector<TPiece> Pieces(int32_t SrcN, int32_t DstN, double Step) {
+    std::vector<TPiece> r;
+    r.reserve(size_t(SrcN) + size_t(DstN));
+    double pos = 0, nextSource = 1, nextOutput = Step;
+    int32_t s = 0, o = 0;
+    // Every output pixel ends once, even when rounding leaves the last output boundary a little
+    // beyond the last source boundary.
+    while (o < DstN) {
+        if (s >= SrcN || nextSource + 1e-4 >= nextOutput) {
+            const int32_t src = std::min(s, SrcN - 1);
+            r.push_back(TPiece{o, src, std::max(0.0, nextOutput - pos), nextOutput - src, true});
+            pos = nextOutput;
+            ++o;
+            nextOutput += Step;
+        } else {
+            r.push_back(TPiece{o, s, nextSource - pos, 1, false});
+            pos = nextSource;
+            ++s;
+            nextSource += 1;
+        }
+    }
+    return r;
+}
+
+// Cubic convolution (a = -1) of four samples at offsets -1, 0, 1, 2 for the fraction T, clamped to a
+// byte.
+inline double Cubic(const double* V, double T) {
+    double sum = 0;
+    for (int32_t m = -1; m <= 2; ++m) {
+        const double d = std::fabs(T - m);
+        const double w = d < 1 ? d * d * d - 2 * d * d + 1 : (d < 2 ? 4 - 8 * d + 5 * d * d - d * d * d : 0);
+        sum += w * V[m + 1];
+    }
+    return std::clamp(sum, 0.0, 255.0);
+}
+
+} // namespace
+
+void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
+                  const TPxProgressEvent& OnProgress, TObject* Sender) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    if (Source->GetPixelFormat() != px24RGB || Dest->GetBitCount() != 24) return;
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    const double xs = double(sw) / dw, ys = double(sh) / dh;
+    const bool ix = xs < 1, iy = ys < 1;
+    const bool bicubic = Mode == 1;
+    const std::vector<TPiece> xp = Pieces(sw, dw, xs), yp = Pieces(sh, dh, ys);
+
+    // Four source rows around the current one (j - 1 .. j + 2), the nearest row standing in beyond the
+    // edges; each row is widened by one pixel on the left and two on the right for the same reason.
+    const size_t stride = size_t(sw) + 3;
+    std::array<std::vector<double>, 4> rows;
+    for (auto& r : rows)
+        r.resize(stride * 3);
+    std::vector<uint8_t> buf(size_t(sw) * 3);
+    auto load = [&](std::vector<double>& R, int32_t Y) {
+        Y = std::clamp(Y, 0, sh - 1);
+        std::memcpy(buf.data(), Source->GetScanLine(Y), buf.size());
+        for (int32_t x = -1; x <= sw + 1; ++x) {
+            const int32_t sx = std::clamp(x, 0, sw - 1);
+            for (int32_t c = 0; c < 3; ++c)
+                R[size_t(x + 1) * 3 + size_t(c)] = buf[size_t(sx) * 3 + size_t(c)];
+        }
+    };
+    int32_t j = 0;
+    for (int32_t m = 0; m < 4; ++m)
+        load(rows[size_t(m)], j - 1 + m);
+    // Sample of row R (0: j - 1 .. 3: j + 2) at column X (-1 .. sw + 1), channel C.
+    auto S = [&](int32_t R, int32_t X, int32_t C) { return rows[size_t(R)][size_t(X + 1) * 3 + size_t(C)]; };
+
+    std::vector<double> acc(size_t(dw) * 3, 0.0);
+    std::vector<uint8_t> out(size_t(dw) * 3);
+    const double area = xs * ys;
+    int32_t done = 0;
+    for (const TPiece& py : yp) {
+        const double fy = py.Fraction;
+        for (const TPiece& px : xp) {
+            const double a = px.Length * py.Length;
+            if (a == 0) continue;
+            const int32_t c0 = px.Source;
+            const double fx = px.Fraction;
+            double* o = acc.data() + size_t(px.Output) * 3;
+            for (int32_t c = 0; c < 3; ++c) {
+                double v;
+                if (!ix && !iy) {
+                    v = S(1, c0, c);
+                } else if (!bicubic) {
+                    if (ix && iy)
+                        v = (1 - fy) * ((1 - fx) * S(1, c0, c) + fx * S(1, c0 + 1, c)) +
+                            fy * ((1 - fx) * S(2, c0, c) + fx * S(2, c0 + 1, c));
+                    else if (ix)
+                        v = (1 - fx) * S(1, c0, c) + fx * S(1, c0 + 1, c);
+                    else
+                        v = (1 - fy) * S(1, c0, c) + fy * S(2, c0, c);
+                } else {
+                    double col[4];
+                    if (ix && iy) {
+                        for (int32_t r = 0; r < 4; ++r) {
+                            double line[4];
+                            for (int32_t m = 0; m < 4; ++m)
+                                line[m] = S(r, c0 - 1 + m, c);
+                            // The four row results are whole numbers before the cubic down the column.
+                            col[r] = std::trunc(Cubic(line, fx));
+                        }
+                        v = Cubic(col, fy);
+                    } else if (ix) {
+                        for (int32_t m = 0; m < 4; ++m)
+                            col[m] = S(1, c0 - 1 + m, c);
+                        v = Cubic(col, fx);
+                    } else {
+                        for (int32_t r = 0; r < 4; ++r)
+                            col[r] = S(r, c0, c);
+                        v = Cubic(col, fy);
+                    }
+                }
+                o[c] += a * v;
+            }
+        }
+        if (py.EndsOutput) {
+            for (size_t m = 0; m < out.size(); ++m)
+                out[m] = uint8_t(blimit(int32_t(acc[m] / area)));
+            std::memcpy(Dest->GetScanLine(py.Output), out.data(), out.size());
+            std::fill(acc.begin(), acc.end(), 0.0);
+            ++done;
+            Progress(OnProgress, Sender, double(done) / dh * 100);
+        } else {
+            // The window of four rows moves down by one.
+            ++j;
+            std::rotate(rows.begin(), rows.begin() + 1, rows.end());
+            load(rows[3], j + 2);
+        }
+    }
+}
+
+} // namespace Pximageproc

@@ -1,0 +1,329 @@
+// The fast scaling routines: linear resampling with 17-bit fractions (box averaging when shrinking),
+// the area reduction of 1-bit images into grey, and the nearest-pixel stretch.
+#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_rows.h"
+#include "imaging/core/pxutils.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace Pximageproc {
+
+using namespace Internal;
+
+namespace {
+
+constexpr int32_t FractionOne = 131072; // 17-bit fractions
+
+// a + Floor((b - a) x f / 131072): the shift rounds towards minus infinity, so the result never
+// leaves the interval between a and b.
+inline uint8_t Lerp(int32_t A, int32_t B, int32_t F) {
+    return uint8_t(A + (((B - A) * F) >> 17));
+}
+
+// The two passes of the linear resampler for rasters of Channels bytes per pixel. Average selects box
+// averaging for a direction whose scale is at most 1; without it both directions interpolate.
+void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t Channels, bool Average,
+                    const TRowRead& Read, const TRowWrite& Write, const TPxProgressEvent& OnProgress,
+                    TObject* Sender) {
+    if (SrcW <= 0 || SrcH <= 0 || DstW <= 0 || DstH <= 0) return;
+    const int32_t C = Channels;
+    const double xscale = double(DstW) / SrcW, yscale = double(DstH) / SrcH;
+    const bool xAverage = Average && xscale <= 1, yAverage = Average && yscale <= 1;
+    // Column tables: the source position of each output column and, when averaging, the last source
+    // column of its window.
+    std::vector<int32_t> index(static_cast<size_t>(DstW)), frac(static_cast<size_t>(DstW)),
+        last(static_cast<size_t>(DstW));
+    for (int32_t i = 0; i < DstW; ++i) {
+        double c = i / xscale;
+        index[size_t(i)] = std::min(int32_t(c), SrcW - 1);
+        frac[size_t(i)] = int32_t((c - int32_t(c)) * FractionOne);
+        if (xAverage)
+            last[size_t(i)] =
+                std::clamp(int32_t(std::min(i + 1, DstW - 1) / xscale + 1e-10), index[size_t(i)], SrcW - 1);
+    }
+    const double k = 100.0 / (SrcH + DstH + 0.5);
+    TPxWorkBitmap work(DstW, SrcH, 8 * C);
+    std::vector<uint8_t> src(size_t(SrcW) * size_t(C));
+    for (int32_t y = 0; y < SrcH; ++y) {
+        Read(y, src.data());
+        uint8_t* w = work.GetScanline(y);
+        for (int32_t i = 0; i < DstW; ++i) {
+            const int32_t a = index[size_t(i)];
+            uint8_t* o = w + size_t(i) * size_t(C);
+            if (!xAverage) {
+                const uint8_t* pa = src.data() + size_t(a) * size_t(C);
+                const uint8_t* pb = src.data() + size_t(std::min(a + 1, SrcW - 1)) * size_t(C);
+                for (int32_t c = 0; c < C; ++c)
+                    o[c] = Lerp(pa[c], pb[c], frac[size_t(i)]);
+            } else {
+                const int32_t b = last[size_t(i)];
+                for (int32_t c = 0; c < C; ++c) {
+                    int32_t sum = 0;
+                    for (int32_t x = a; x <= b; ++x)
+                        sum += src[size_t(x) * size_t(C) + size_t(c)];
+                    o[c] = uint8_t(sum / (b - a + 1));
+                }
+            }
+        }
+        Progress(OnProgress, Sender, y * k);
+    }
+    const size_t n = size_t(DstW) * size_t(C);
+    std::vector<uint8_t> out(n);
+    std::vector<int32_t> sum(n);
+    for (int32_t j = 0; j < DstH; ++j) {
+        if (!yAverage) {
+            const double c = j / yscale;
+            const int32_t e = std::min(int32_t(c), SrcH - 1);
+            const int32_t f = int32_t((c - int32_t(c)) * FractionOne);
+            const uint8_t* ra = work.GetScanline(e);
+            const uint8_t* rb = work.GetScanline(std::min(e + 1, SrcH - 1));
+            for (size_t m = 0; m < n; ++m)
+                out[m] = Lerp(ra[m], rb[m], f);
+        } else {
+            const int32_t r0 = std::min(int32_t(j / yscale), SrcH - 1);
+            const int32_t r1 = std::clamp(int32_t(std::min(j + 1, DstH - 1) / yscale), r0, SrcH - 1);
+            std::fill(sum.begin(), sum.end(), 0);
+            for (int32_t r = r0; r <= r1; ++r) {
+                const uint8_t* row = work.GetScanline(r);
+                for (size_t m = 0; m < n; ++m)
+                    sum[m] += row[m];
+            }
+            const int32_t count = r1 - r0 + 1;
+            for (size_t m = 0; m < n; ++m)
+                out[m] = uint8_t(sum[m] / count);
+        }
+        Write(j, out.data());
+        Progress(OnProgress, Sender, (SrcH + j) * k);
+    }
+}
+
+// Copies a raster of the same size row by row (Bytes per row).
+template <typename Raster> void CopyRows(Raster* Source, Raster* Dest, int32_t Height, int32_t Bytes) {
+    for (int32_t y = 0; y < Height; ++y)
+        std::memcpy(Dest->GetScanLine(y), Source->GetScanLine(y), size_t(Bytes));
+}
+
+} // namespace
+
+void _ResampleLinearEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxProgressEvent& OnProgress,
+                       TObject* Sender) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    if (Source->GetBitCount() != 24 || Dest->GetBitCount() != 24) return;
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    if (sw == dw && sh == dh) {
+        if (typeid(*Source) == typeid(*Dest))
+            Dest->Assign(Source);
+        else
+            CopyRows(Source, Dest, sh, 3 * sw);
+        return;
+    }
+    LinearResample(sw, sh, dw, dh, 3, true, ReadBytes(Source, 3 * sw), WriteBytes(Dest, 3 * dw), OnProgress,
+                   Sender);
+}
+
+void _ResampleLinear(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress, TObject* Sender) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != pf24bit) return;
+    if (Source->GetWidth() == Dest->GetWidth() && Source->GetHeight() == Dest->GetHeight()) {
+        PxCopyBitmap(Source, Dest);
+        return;
+    }
+    Dest->SetPixelFormat(pf24bit);
+    TWrappedBitmap s(Source), d(Dest);
+    _ResampleLinearEx(s.Get(), d.Get(), OnProgress, Sender);
+}
+
+void _ResampleLinearAlpha(TPxMask* Source, TPxMask* Dest, const TPxProgressEvent& OnProgress,
+                          TObject* Sender) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    if (Source->GetBitsPerPixel() != 8 || Dest->GetBitsPerPixel() != 8) return;
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    if (sw == dw && sh == dh) {
+        Dest->Assign(Source);
+        return;
+    }
+    LinearResample(sw, sh, dw, dh, 1, true, ReadBytes(Source, sw), WriteBytes(Dest, dw), OnProgress, Sender);
+}
+
+void _ResampleLinear1BitEx(TPxBitmap* Source, TPxBitmap* Dest, const TPxProgressEvent& OnProgress,
+                           TObject* Sender) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != px1g) return;
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    if (sw == dw && sh == dh) {
+        Dest->Assign(Source);
+        return;
+    }
+    if (Dest->GetPixelFormat() != px24RGB) return;
+    if (double(dw) / sw < 1 && double(dh) / sh < 1) {
+        _SubResample1bitFilteredEx(Source, 0, 0, sw - 1, sh - 1, Dest);
+        return;
+    }
+    LinearResample(sw, sh, dw, dh, 1, false, ReadBitsAsBytes(Source, sw), WriteGreyAs24(Dest, dw), OnProgress,
+                   Sender);
+}
+
+void _ResampleLinear1Bit(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress,
+                         TObject* Sender) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != pf1bit) return;
+    if (Source->GetWidth() == Dest->GetWidth() && Source->GetHeight() == Dest->GetHeight()) {
+        PxCopyBitmap(Source, Dest);
+        return;
+    }
+    Dest->SetPixelFormat(pf24bit);
+    TWrappedBitmap s(Source), d(Dest);
+    _ResampleLinear1BitEx(s.Get(), d.Get(), OnProgress, Sender);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Area reduction of 1-bit images
+
+namespace {
+
+// The grey levels of one output row of the area reduction. Row(y) gives source row y.
+template <typename RowOf>
+void SubResampleRows(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t OutW,
+                     int32_t OutH, RowOf Row,
+                     const std::function<void(int32_t J, const uint8_t* Grey)>& Emit) {
+    const double fx = double(x2 - x1 + 1) / OutW, fy = double(y2 - y1 + 1) / OutH;
+    std::vector<int32_t> left(static_cast<size_t>(OutW)), right(static_cast<size_t>(OutW));
+    for (int32_t i = 0; i < OutW; ++i) {
+        left[size_t(i)] = ilimit(x1 + int32_t(fx * i - fx / 2), 0, SrcW - 1);
+        right[size_t(i)] = ilimit(x1 + int32_t(fx * i + fx / 2), 0, SrcW - 1);
+    }
+    std::vector<int32_t> counts(static_cast<size_t>(OutW));
+    std::vector<uint8_t> grey(static_cast<size_t>(OutW));
+    const double half = double(int32_t(fy)) / 2;
+    for (int32_t j = 0; j < OutH; ++j) {
+        // The row window takes the truncated step for its lower half.
+        const int32_t top = ilimit(int32_t(fy * j - fy / 2), 0, SrcH - 1);
+        const int32_t bottom = ilimit(int32_t(fy * j + half), 0, SrcH - 1);
+        const int32_t r0 = std::min(y1 + top, SrcH - 1), r1 = std::min(y1 + bottom, SrcH - 1);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int32_t r = std::max(r0, 0); r <= r1; ++r) {
+            const uint8_t* s = Row(r);
+            for (int32_t i = 0; i < OutW; ++i) {
+                int32_t n = 0;
+                for (int32_t x = left[size_t(i)]; x <= right[size_t(i)]; ++x)
+                    n += _GetPixelbw(s, x) != 0;
+                counts[size_t(i)] += n;
+            }
+        }
+        const int32_t rows = std::max(0, r1 - std::max(r0, 0) + 1);
+        for (int32_t i = 0; i < OutW; ++i) {
+            const int32_t pixels = rows * (right[size_t(i)] - left[size_t(i)] + 1);
+            grey[size_t(i)] = pixels > 0 ? uint8_t(255 * counts[size_t(i)] / pixels) : 0;
+        }
+        Emit(j, grey.data());
+    }
+}
+
+} // namespace
+
+void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                TPxBitmap* Dest) {
+    if (Source == nullptr || Dest == nullptr || Source->GetPixelFormat() != px1g) return;
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || Dest->GetPixelFormat() != px24RGB) return;
+    TRowWrite write = WriteGreyAs24(Dest, dw);
+    SubResampleRows(
+        sw, sh, x1, y1, x2, y2, dw, dh,
+        [&](int32_t r) { return static_cast<const uint8_t*>(Source->GetScanLine(r)); },
+        [&](int32_t j, const uint8_t* g) { write(j, g); });
+}
+
+void _SubResample1bitFiltered(TBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                              TBitmap* Dest) {
+    if (Source == nullptr || Dest == nullptr || Source->GetPixelFormat() != pf1bit) return;
+    Dest->SetPixelFormat(pf24bit);
+    TWrappedBitmap s(Source), d(Dest);
+    _SubResample1bitFilteredEx(s.Get(), x1, y1, x2, y2, d.Get());
+}
+
+std::vector<uint8_t> _SubResample1bitFilteredDIB(const uint8_t* Bits, int32_t Width, int32_t Height,
+                                                 int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                                 int32_t OutWidth, int32_t OutHeight) {
+    std::vector<uint8_t> r;
+    if (Bits == nullptr || OutWidth < 1 || OutHeight < 1 || Width < 1 || Height < 1) return r;
+    const int64_t srcLen = Pxutils::_BitmapRowLen(Width, 1), outLen = Pxutils::_BitmapRowLen(OutWidth, 24);
+    r.resize(size_t(outLen) * size_t(OutHeight));
+    SubResampleRows(
+        Width, Height, x1, y1, x2, y2, OutWidth, OutHeight,
+        [&](int32_t y) { return Bits + size_t(Height - 1 - y) * size_t(srcLen); },
+        [&](int32_t j, const uint8_t* g) {
+            uint8_t* d = r.data() + size_t(OutHeight - 1 - j) * size_t(outLen);
+            for (int32_t i = 0; i < OutWidth; ++i)
+                std::memset(d + 3 * size_t(i), g[i], 3);
+        });
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Nearest-pixel stretch
+
+void _PxBmpStretchEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    const TPxPixelFormat f = Source->GetPixelFormat();
+    if (f == pxnull || Dest->GetPixelFormat() != f) return;
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    std::vector<int32_t> map(static_cast<size_t>(dw));
+    const double rx = double(sw) / dw, ry = double(sh) / dh;
+    for (int32_t i = 0; i < dw; ++i)
+        map[size_t(i)] = std::min(int32_t(rx * i), sw - 1);
+    const int32_t bytes = Source->GetBitCount() / 8;
+    std::vector<uint8_t> row(size_t(Source->GetRowLen()));
+    int32_t loaded = -1;
+    for (int32_t j = 0; j < dh; ++j) {
+        const int32_t sy = std::min(int32_t(ry * j), sh - 1);
+        // The source row is copied out, so that a source kept in a file stays valid beside the
+        // destination's row.
+        if (sy != loaded) {
+            std::memcpy(row.data(), Source->GetScanLine(sy), row.size());
+            loaded = sy;
+        }
+        auto* d = static_cast<uint8_t*>(Dest->GetScanLine(j));
+        if (f == px1g) {
+            for (int32_t i = 0; i < dw; ++i)
+                _SetPixelbw(d, i, _GetPixelbw(row.data(), map[size_t(i)]));
+        } else {
+            for (int32_t i = 0; i < dw; ++i)
+                std::memcpy(d + size_t(i) * size_t(bytes),
+                            row.data() + size_t(map[size_t(i)]) * size_t(bytes), size_t(bytes));
+        }
+    }
+}
+
+void _PxBmpStretch(TBitmap* Source, TBitmap* Dest) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    const TPixelFormat pf = Source->GetPixelFormat();
+    if (pf != pf1bit && pf != pf24bit) return;
+    Dest->SetPixelFormat(pf);
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight();
+    if (sw <= 0 || sh <= 0) return;
+    struct {
+        BITMAPINFOHEADER Header;
+        RGBQUAD Colors[2];
+    } info;
+    info.Header.biWidth = sw;
+    info.Header.biHeight = sh;
+    info.Header.biBitCount = pf == pf1bit ? 1 : 24;
+    info.Colors[1] = RGBQUAD{255, 255, 255, 0};
+    // The bits run bottom-up from the last scan line, as a DIB's.
+    const void* bits = Source->ScanLine(sh - 1);
+    const bool mono = pf == pf1bit;
+    if (mono) Dest->SetHandleType(bmDDB);
+    Pxutils::HDRAWDIB h = Pxutils::PxDrawDibOpen();
+    Pxutils::PxDrawDibDraw(h, Dest->GetCanvas()->GetHandle(), 0, 0, Dest->GetWidth(), Dest->GetHeight(),
+                           &info.Header, bits, 0, 0, sw, sh, 0);
+    Pxutils::PxDrawDibClose(h);
+    if (mono) Dest->SetHandleType(bmDIB);
+}
+
+} // namespace Pximageproc
