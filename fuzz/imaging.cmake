@@ -5,3 +5,5 @@ kelvor_fuzz(pxmarkers_loadfromstandardbuffer_fuzz
             SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxmarkers_loadfromstandardbuffer_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxmarkers_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxmarkers_loadfromstream_fuzz.cpp
             LIBS kelvor_pxio)
+kelvor_fuzz(pximageproc_copydib2bitmap_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pximageproc_copydib2bitmap_fuzz.cpp
+            LIBS kelvor_pxcore)

@@ -406,7 +406,8 @@ public:
     // Like Assign from a TPxBitmap without the alpha channel and the dither method; Full cleared.
     void AssignImage(TPxBitmap* Source);
     void CopyToTBitmap(TBitmap* Bitmap);
-    // The pxTBitmap location needs the bitmap copy routine and raises ENotSupportedException.
+    // In the pxTBitmap location the framework bitmap is copied into this bitmap's own; only pf1bit and
+    // pf24bit bitmaps can be held there (others raise ENotSupportedException, the image unchanged).
     void CopyFromTBitmap(TBitmap* Bitmap);
     // From and to DIB-section bitmaps (1 or 24 bits). CopyToTDibBitmap copies the rectangle into the
     // DIB's top-left corner, clipped to both; MergeFromTDibBitmap copies the whole DIB to (X, Y),

@@ -318,7 +318,34 @@ void TPxBitmap::CopyToTBitmap(TBitmap* Bitmap) {
 
 void TPxBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
     if (Bitmap == nullptr) return;
-    if (FLocation == pxTBitmap) NotAvailable("Copying a framework bitmap into the framework-bitmap location");
+    if (FLocation == pxTBitmap) {
+        // The framework bitmap is copied whole into this bitmap's own; only the two formats a pixel
+        // store can keep in a framework bitmap are taken.
+        const TPixelFormat f = Bitmap->GetPixelFormat();
+        if (f != pf1bit && f != pf24bit)
+            NotAvailable(
+                "Copying a framework bitmap of other than 1 or 24 bits into the framework-bitmap location");
+        if (Bitmap == FBitmap) return;
+        ReleaseRowViews();
+        FAlphaChannel.reset();
+        FreeBitmapScanlines();
+        if (FBitmap == nullptr) {
+            if (!FOwnBitmap) FOwnBitmap = std::make_unique<TBitmap>();
+            FBitmap = FOwnBitmap.get();
+        }
+        Pximageproc::PxCopyBitmap(Bitmap, FBitmap);
+        if (Bitmap->GetWidth() <= 0 || Bitmap->GetHeight() <= 0) FBitmap->SetSize(0, 0);
+        FWidth = FBitmap->GetWidth();
+        FHeight = FBitmap->GetHeight();
+        FPixelFormat = f == pf1bit ? px1g : px24RGB;
+        FBitCount = FWidth > 0 && FHeight > 0 ? PxFormatBitCount(FPixelFormat) : 0;
+        FRowLen = int32_t(_BitmapRowLen(FWidth, FBitCount));
+        FPalette.clear();
+        FPaletteCount = 0;
+        BuildBitmapScanlines();
+        FFull = false;
+        return;
+    }
     TPixelFormat pf = Bitmap->GetPixelFormat();
     TPxPixelFormat format;
     int32_t colours = 0;

@@ -159,10 +159,12 @@ TEST(PxConvert, ConversionsThatNeedLaterRoutinesAreNotAvailable) {
     b.SetLocation(pxTBitmap);
     EXPECT_THROW(b.SetPixelFormat(px8g), ENotSupportedException);
     EXPECT_EQ(b.GetPixelFormat(), px24RGB);
+    // A framework bitmap of a format the location cannot hold is refused there.
     TBitmap fb;
-    fb.SetPixelFormat(pf24bit);
+    fb.SetPixelFormat(pf8bit);
     fb.SetSize(2, 2);
     EXPECT_THROW(b.CopyFromTBitmap(&fb), ENotSupportedException);
+    EXPECT_EQ(b.GetWidth(), 4);
     b.CheckIntegrity();
 }
 

@@ -1,0 +1,454 @@
+// Scaling and rotation: the filter kernels and their weights, the filtered, linear and quality
+// resamplers, the 1-bit area reduction, the nearest-pixel stretch and the quality rotation.
+#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pxutils.h"
+#include "pxcore_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Pximageproc;
+using Pximageproc::Internal::FilterContributors;
+using Pximageproc::Internal::TContributor;
+
+namespace {
+
+// A one-row (or one-column) grey image as 24-bit colour.
+void MakeRow(TPxBitmap& B, const std::vector<uint8_t>& V, bool Column = false) {
+    const int32_t n = int32_t(V.size());
+    B.Allocate(Column ? 1 : n, Column ? n : 1, px24RGB);
+    for (int32_t i = 0; i < n; ++i)
+        B.SetPixels_ie24RGB(Column ? 0 : i, Column ? i : 0, TRGB{V[size_t(i)], V[size_t(i)], V[size_t(i)]});
+}
+
+std::vector<uint8_t> RowOf(TPxBitmap& B, int32_t Y = 0) {
+    std::vector<uint8_t> r;
+    for (int32_t x = 0; x < B.GetWidth(); ++x)
+        r.push_back(B.GetPixels_ie24RGB(x, Y).r);
+    return r;
+}
+
+std::vector<uint8_t> ColumnOf(TPxBitmap& B, int32_t X = 0) {
+    std::vector<uint8_t> r;
+    for (int32_t y = 0; y < B.GetHeight(); ++y)
+        r.push_back(B.GetPixels_ie24RGB(X, y).r);
+    return r;
+}
+
+TEST(PxResample, WeightsAtScaleOne) {
+    struct Case {
+        TResampleFilter Filter;
+        std::vector<TContributor> Middle;
+    };
+    const std::vector<TContributor> copy{{5, 256}};
+    for (const Case& c :
+         {Case{rfTriangle, copy}, Case{rfHermite, copy}, Case{rfLanczos3, copy}, Case{rfNearest, copy},
+          Case{rfLinear, copy}, Case{rfBell, {{4, 32}, {5, 192}, {6, 32}}},
+          Case{rfMitchell, {{4, 14}, {5, 228}, {6, 14}}}, Case{rfBSpline, {{4, 43}, {5, 171}, {6, 43}}}}) {
+        auto lists = FilterContributors(10, 10, c.Filter);
+        EXPECT_EQ(lists.ListOf(5), c.Middle) << int(c.Filter);
+    }
+    // At the edge the B-spline's outer weight mirrors back onto the image.
+    EXPECT_EQ(FilterContributors(10, 10, rfBSpline).ListOf(0),
+              (std::vector<TContributor>{{1, 43}, {0, 171}, {1, 43}}));
+}
+
+TEST(PxResample, ShrinkingWidensTheSupport) {
+    // 100 to 50 with the B-spline: a scale of 49/99, so just over 4 source pixels on each side.
+    auto lists = FilterContributors(100, 50, rfBSpline);
+    const auto l = lists.ListOf(25);
+    ASSERT_FALSE(l.empty());
+    const double centre = 25 / (49.0 / 99.0);
+    double farthest = 0;
+    for (const TContributor& c : l) {
+        EXPECT_LT(std::abs(c.Pixel - centre), 2 / (49.0 / 99.0) + 1e-9);
+        EXPECT_GT(c.Weight, 0);
+        farthest = std::max(farthest, std::abs(c.Pixel - centre));
+    }
+    EXPECT_GT(farthest, 2.0) << "beyond the kernel's own support of 2";
+    // A source narrower than the support mirrors and then clamps, never leaving the row.
+    auto narrow = FilterContributors(3, 9, rfLanczos3);
+    for (int32_t i = 0; i < 9; ++i)
+        for (const TContributor& c : narrow.ListOf(i)) {
+            EXPECT_GE(c.Pixel, 0);
+            EXPECT_LE(c.Pixel, 2);
+        }
+}
+
+TEST(PxResample, FilteredEnlargementMapsTheEndsExactly) {
+    // 2 x 2 to 3 x 3 with the triangle: outputs 0 and 2 are the source pixels, output 1 the average.
+    TPxBitmap src;
+    src.Allocate(2, 2, px24RGB);
+    src.SetPixels_ie24RGB(0, 0, TRGB{10, 20, 30});
+    src.SetPixels_ie24RGB(1, 0, TRGB{110, 120, 130});
+    src.SetPixels_ie24RGB(0, 1, TRGB{50, 60, 70});
+    src.SetPixels_ie24RGB(1, 1, TRGB{250, 240, 230});
+    TPxBitmap dst;
+    dst.Allocate(3, 3, px24RGB);
+    int32_t last = -1;
+    _ResampleEx(&src, &dst, rfTriangle, [&](TObject*, int32_t per) {
+        EXPECT_GE(per, last);
+        last = per;
+    });
+    EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0), (TRGB{10, 20, 30}));
+    EXPECT_EQ(dst.GetPixels_ie24RGB(2, 2), (TRGB{250, 240, 230}));
+    EXPECT_EQ(dst.GetPixels_ie24RGB(1, 0), (TRGB{60, 70, 80}));
+    EXPECT_EQ(dst.GetPixels_ie24RGB(0, 1), (TRGB{30, 40, 50}));
+    EXPECT_EQ(dst.GetPixels_ie24RGB(1, 1), (TRGB{105, 110, 115}));
+    EXPECT_EQ(last, 90) << "both passes reported: (source rows + output columns) of 5.5";
+    // A one-pixel-wide source spreads its column over every output column.
+    TPxBitmap col;
+    MakeRow(col, {0, 100, 200}, true);
+    TPxBitmap wide;
+    wide.Allocate(4, 3, px24RGB);
+    _ResampleEx(&col, &wide, rfTriangle);
+    for (int32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(ColumnOf(wide, x), (std::vector<uint8_t>{0, 100, 200})) << x;
+}
+
+TEST(PxResample, SofteningKernelsAndClampedOvershoot) {
+    // B-spline at scale 1 softens: a lone white pixel spreads 43/257 to each side.
+    TPxBitmap src, dst;
+    MakeRow(src, {0, 0, 255, 0, 0});
+    dst.Allocate(5, 1, px24RGB);
+    _ResampleEx(&src, &dst, rfBSpline);
+    EXPECT_EQ(RowOf(dst), (std::vector<uint8_t>{0, 42, 169, 42, 0}));
+    // Lanczos overshoots at a hard edge; results stay within 0 .. 255.
+    MakeRow(src, {0, 0, 0, 255, 255, 255});
+    dst.Allocate(17, 1, px24RGB);
+    _ResampleEx(&src, &dst, rfLanczos3);
+    std::vector<uint8_t> r = RowOf(dst);
+    EXPECT_EQ(r.front(), 0);
+    EXPECT_EQ(r.back(), 255);
+}
+
+TEST(PxResample, SourcesTheResamplerCannotTakeLeaveTheDestination) {
+    TPxBitmap grey, dst;
+    grey.Allocate(4, 4, px8g);
+    dst.Allocate(8, 8, px24RGB);
+    dst.Fill(RGB(1, 2, 3));
+    _ResampleEx(&grey, &dst, rfTriangle);
+    EXPECT_EQ(dst.GetPixels_ie24RGB(3, 3), (TRGB{3, 2, 1}));
+    TPxBitmap empty;
+    _ResampleEx(&empty, &dst, rfTriangle);
+    EXPECT_EQ(dst.GetPixels_ie24RGB(3, 3), (TRGB{3, 2, 1}));
+    // A single pixel fills the destination with its colour.
+    TPxBitmap one;
+    one.Allocate(1, 1, px24RGB);
+    one.SetPixels_ie24RGB(0, 0, TRGB{40, 50, 60});
+    _ResampleEx(&one, &dst, rfMitchell);
+    EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0), (TRGB{40, 50, 60}));
+    EXPECT_EQ(dst.GetPixels_ie24RGB(7, 7), (TRGB{40, 50, 60}));
+}
+
+TEST(PxResample, OneBitAndAlphaMembers) {
+    TPxBitmap bw;
+    bw.Allocate(2, 1, px1g);
+    bw.SetPixels_ie1g(1, 0, true);
+    TPxBitmap grey;
+    grey.Allocate(3, 1, px24RGB);
+    _Resample1bitEx(&bw, &grey, rfTriangle);
+    EXPECT_EQ(RowOf(grey), (std::vector<uint8_t>{0, 127, 255}));
+    EXPECT_EQ(grey.GetPixels_ie24RGB(1, 0), (TRGB{127, 127, 127}));
+
+    TPxMask a, b;
+    a.AllocateBits(2, 1, 8);
+    a.GetScanLine(0)[1] = 200;
+    b.AllocateBits(3, 1, 8);
+    _ResampleAlpha(&a, &b, rfTriangle);
+    EXPECT_EQ(b.GetScanLine(0)[1], 100);
+    // The alpha-channel member goes through masks.
+    TPxBitmap alpha(2, 1, pxMemory), out(3, 2, pxMemory);
+    alpha.SetPixels_ie8(0, 0, 0);
+    _ResampleAlphaEx(&alpha, &out, rfTriangle);
+    EXPECT_EQ(out.GetPixels_ie8(0, 1), 0);
+    EXPECT_EQ(out.GetPixels_ie8(1, 0), 127);
+    EXPECT_EQ(out.GetPixels_ie8(2, 1), 255);
+}
+
+TEST(PxResample, FrameworkBitmapMembers) {
+    TBitmap src, dst;
+    src.SetPixelFormat(pf24bit);
+    src.SetSize(2, 1);
+    static_cast<TRGB*>(src.ScanLine(0))[0] = TRGB{0, 0, 0};
+    static_cast<TRGB*>(src.ScanLine(0))[1] = TRGB{200, 200, 200};
+    dst.SetSize(3, 1);
+    _Resample(&src, &dst, rfTriangle);
+    EXPECT_EQ(dst.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(static_cast<TRGB*>(dst.ScanLine(0))[1], (TRGB{100, 100, 100}));
+    _Resample(&src, &dst, rfFastLinear);
+    EXPECT_EQ(static_cast<TRGB*>(dst.ScanLine(0))[1], (TRGB{133, 133, 133}));
+}
+
+TEST(PxResampleLinear, InterpolatesWithSeventeenBitFractions) {
+    // (0, 255) to four: positions 0, 0.5, 1, 1.5 give 0, 127, 255, 255.
+    TPxBitmap src, dst;
+    MakeRow(src, {0, 255});
+    dst.Allocate(4, 1, px24RGB);
+    _ResampleLinearEx(&src, &dst);
+    EXPECT_EQ(RowOf(dst), (std::vector<uint8_t>{0, 127, 255, 255}));
+    // From 200 down to 0 at a tiny fraction gives 199: the shift rounds towards minus infinity.
+    MakeRow(src, {200, 0});
+    dst.Allocate(100000, 1, px24RGB);
+    _ResampleLinearEx(&src, &dst);
+    EXPECT_EQ(dst.GetPixels_ie24RGB(1, 0).r, 199);
+    EXPECT_EQ(dst.GetPixels_ie24RGB(0, 0).r, 200);
+}
+
+TEST(PxResampleLinear, AveragesWhenShrinkingAndCopiesAtOneToOne) {
+    TPxBitmap src, dst;
+    MakeRow(src, {10, 20, 30, 40, 50, 60});
+    dst.Allocate(3, 1, px24RGB);
+    _ResampleLinearEx(&src, &dst);
+    // Windows 0..2, 2..4 and 4 alone (neighbours share their boundary pixel).
+    EXPECT_EQ(RowOf(dst), (std::vector<uint8_t>{20, 40, 50}));
+    // Only the height changes: the rows are still softened by windows of two columns.
+    TPxBitmap tall;
+    tall.Allocate(6, 2, px24RGB);
+    _ResampleLinearEx(&src, &tall);
+    EXPECT_EQ(RowOf(tall, 1), (std::vector<uint8_t>{15, 25, 35, 45, 55, 60}));
+    // The same size is a copy.
+    TPxBitmap same;
+    same.Allocate(6, 1, px24RGB);
+    _ResampleLinearEx(&src, &same);
+    EXPECT_EQ(RowOf(same), RowOf(src));
+    // One channel for masks.
+    TPxMask a, b;
+    a.AllocateBits(4, 1, 8);
+    for (int32_t x = 0; x < 4; ++x)
+        a.GetScanLine(0)[x] = uint8_t(x * 80);
+    b.AllocateBits(2, 1, 8);
+    _ResampleLinearAlpha(&a, &b);
+    EXPECT_EQ(b.GetScanLine(0)[0], 80);
+    EXPECT_EQ(b.GetScanLine(0)[1], 160);
+}
+
+TEST(PxResampleLinear, OneBitSourcesInterpolateOrReduceByArea) {
+    TPxBitmap bw;
+    bw.Allocate(2, 1, px1g);
+    bw.SetPixels_ie1g(1, 0, true);
+    TPxBitmap dst;
+    dst.Allocate(4, 1, px24RGB);
+    _ResampleLinear1BitEx(&bw, &dst);
+    EXPECT_EQ(RowOf(dst), (std::vector<uint8_t>{0, 127, 255, 255}));
+    // Same size: a copy, 1-bit like the source.
+    TPxBitmap same;
+    same.Allocate(2, 1, px24RGB);
+    _ResampleLinear1BitEx(&bw, &same);
+    EXPECT_EQ(same.GetPixelFormat(), px1g);
+    EXPECT_TRUE(same.GetPixels_ie1g(1, 0));
+}
+
+TEST(PxAreaReduction, FaxPageByFour) {
+    // 1728 x 2000 to 432 x 500: windows of 5 x 5 (4i - 2 .. 4i + 2), 3 wide at the top and left edges.
+    TPxBitmap page;
+    page.Allocate(1728, 2000, px1g);
+    // One set pixel at (6, 6) falls into the windows of outputs 1 and 2 in each direction.
+    page.SetPixels_ie1g(6, 6, true);
+    // A full 5 x 5 block around (40, 40) makes output (10, 10) white.
+    for (int32_t y = 38; y <= 42; ++y)
+        for (int32_t x = 38; x <= 42; ++x)
+            page.SetPixels_ie1g(x, y, true);
+    // The corner pixel counts in a 3 x 3 window.
+    page.SetPixels_ie1g(0, 0, true);
+    TPxBitmap out;
+    out.Allocate(432, 500, px24RGB);
+    _SubResample1bitFilteredEx(&page, 0, 0, 1727, 1999, &out);
+    EXPECT_EQ(out.GetPixels_ie24RGB(1, 1).r, 255 / 25);
+    EXPECT_EQ(out.GetPixels_ie24RGB(2, 2).r, 255 / 25);
+    EXPECT_EQ(out.GetPixels_ie24RGB(1, 2).r, 255 / 25);
+    EXPECT_EQ(out.GetPixels_ie24RGB(3, 3).r, 0);
+    EXPECT_EQ(out.GetPixels_ie24RGB(10, 10), (TRGB{255, 255, 255}));
+    EXPECT_EQ(out.GetPixels_ie24RGB(9, 10).r, 255 * 5 / 25);
+    EXPECT_EQ(out.GetPixels_ie24RGB(0, 0).r, 255 / 9);
+    EXPECT_EQ(out.GetPixels_ie24RGB(431, 499).r, 0);
+    // The linear 1-bit member takes the same path when both sizes shrink.
+    TPxBitmap viaLinear;
+    viaLinear.Allocate(432, 500, px24RGB);
+    _ResampleLinear1BitEx(&page, &viaLinear);
+    EXPECT_EQ(viaLinear.GetPixels_ie24RGB(10, 10), (TRGB{255, 255, 255}));
+    EXPECT_EQ(viaLinear.GetPixels_ie24RGB(0, 0).r, 255 / 9);
+}
+
+TEST(PxAreaReduction, DibRowsAreBottomUp) {
+    // A 16 x 8 1-bit DIB whose top row (the last row in memory) is black and the rest white.
+    const int32_t rowLen = 4;
+    std::vector<uint8_t> bits(size_t(rowLen) * 8, 0xFF);
+    std::fill(bits.end() - rowLen, bits.end(), 0);
+    std::vector<uint8_t> out = _SubResample1bitFilteredDIB(bits.data(), 16, 8, 0, 0, 15, 7, 4, 2);
+    const int32_t outLen = int32_t(Pxutils::_BitmapRowLen(4, 24));
+    ASSERT_EQ(out.size(), size_t(outLen) * 2);
+    // Output row 0 (top) is stored last: it averages the black row with white ones.
+    EXPECT_LT(out[size_t(outLen)], 255);
+    EXPECT_EQ(out[0], 255);
+    EXPECT_TRUE(_SubResample1bitFilteredDIB(bits.data(), 16, 8, 0, 0, 15, 7, 0, 2).empty());
+    EXPECT_TRUE(_SubResample1bitFilteredDIB(bits.data(), 16, 8, 0, 0, 15, 7, 4, 0).empty());
+}
+
+TEST(PxStretch, NearestPixelInEveryFormat) {
+    // The stored value of a pixel, whatever the format.
+    auto raw = [](TPxBitmap& B, int32_t X, int32_t Y) -> uint32_t {
+        switch (B.GetPixelFormat()) {
+        case px1g:
+            return B.GetPixels_ie1g(X, Y);
+        case px16g:
+            return B.GetPixels_ie16g(X, Y);
+        case px24RGB:
+            return uint32_t(TRGB2TColor(B.GetPixels_ie24RGB(X, Y)));
+        default:
+            return B.GetPixels_ie8(X, Y);
+        }
+    };
+    for (TPxPixelFormat f : {px1g, px8p, px8g, px16g, px24RGB}) {
+        TPxBitmap src, dst;
+        src.Allocate(3, 2, f);
+        dst.Allocate(6, 4, f);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) {
+                const int32_t v = 1 + x + 3 * y;
+                switch (f) {
+                case px1g:
+                    src.SetPixels_ie1g(x, y, (v & 1) != 0);
+                    break;
+                case px16g:
+                    src.SetPixels_ie16g(x, y, uint16_t(v * 1000));
+                    break;
+                case px24RGB:
+                    src.SetPixels_ie24RGB(x, y, TRGB{uint8_t(v), uint8_t(2 * v), uint8_t(3 * v)});
+                    break;
+                default:
+                    src.SetPixels_ie8(x, y, uint8_t(v));
+                    break;
+                }
+            }
+        _PxBmpStretchEx(&src, &dst);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                EXPECT_EQ(raw(dst, x, y), raw(src, x / 2, y / 2)) << int(f) << " " << x << "," << y;
+    }
+    // pxnull and mismatched formats leave the destination.
+    TPxBitmap none, dst;
+    dst.Allocate(2, 2, px8g);
+    dst.Fill(9);
+    _PxBmpStretchEx(&none, &dst);
+    EXPECT_EQ(dst.GetPixels_ie8(1, 1), 9);
+    TPxBitmap colour;
+    colour.Allocate(2, 2, px24RGB);
+    _PxBmpStretchEx(&colour, &dst);
+    EXPECT_EQ(dst.GetPixels_ie8(1, 1), 9);
+}
+
+TEST(PxQuality, RotationSizes) {
+    struct Case {
+        int32_t W, H;
+        double Angle;
+        int32_t OutW, OutH;
+    };
+    for (Case c :
+         {Case{100, 100, 45, 142, 142}, Case{200, 100, 30, 224, 187}, Case{100, 100, 0.5, 100, 100}}) {
+        for (TPxAntialiasMode mode : {pxrBilinear, pxrBicubic}) {
+            TPxBitmap b;
+            b.Allocate(c.W, c.H, px24RGB);
+            b.Fill(RGB(200, 100, 50));
+            int32_t last = -1;
+            _PxQRotate(&b, c.Angle, RGB(0, 0, 255), mode, [&](TObject*, int32_t per) { last = per; });
+            EXPECT_EQ(b.GetWidth(), c.OutW) << c.Angle;
+            EXPECT_EQ(b.GetHeight(), c.OutH) << c.Angle;
+            EXPECT_GE(last, 98);
+            // The middle keeps the picture's colour (the bicubic sum may fall a hair short of it before
+            // it is truncated); a corner shows the background.
+            const TRGB mid = b.GetPixels_ie24RGB(c.OutW / 2, c.OutH / 2);
+            EXPECT_NEAR(mid.r, 200, 1);
+            EXPECT_NEAR(mid.g, 100, 1);
+            EXPECT_NEAR(mid.b, 50, 1);
+            if (c.Angle == 45) {
+                EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), (TRGB{255, 0, 0}));
+            }
+            b.CheckIntegrity();
+        }
+    }
+}
+
+TEST(PxQuality, RotationEdgesAreAntialiased) {
+    TPxBitmap b;
+    b.Allocate(40, 40, px24RGB);
+    b.Fill(RGB(255, 255, 255));
+    _PxQRotate(&b, 30, RGB(0, 0, 0), pxrBilinear);
+    // Somewhere along the edge a pixel lies between the picture and the background.
+    bool between = false;
+    for (int32_t x = 0; x < b.GetWidth() && !between; ++x) {
+        const uint8_t v = b.GetPixels_ie24RGB(x, b.GetHeight() / 3).r;
+        between = v > 0 && v < 255;
+    }
+    EXPECT_TRUE(between);
+    // An 8-bit image (an alpha channel) turns with it.
+    TPxBitmap a(40, 40, pxMemory);
+    _PxQRotate8(&a, 30, 0, pxrBilinear);
+    EXPECT_EQ(a.GetWidth(), b.GetWidth());
+    EXPECT_EQ(a.GetPixelFormat(), px8g);
+    EXPECT_EQ(a.GetPixels_ie8(a.GetWidth() / 2, a.GetHeight() / 2), 255);
+    EXPECT_EQ(a.GetPixels_ie8(0, 0), 0);
+}
+
+TEST(PxQuality, BicubicOvershootFoldsBack) {
+    // A black stripe two pixels wide in white. The output grid sits half a pixel off the source's (the
+    // output is one pixel narrower than the padded image), so output column 3 samples the stripe's
+    // middle, where the samples 255, 0, 0, 255 give -63.75: folded back to 63, not cut to 0.
+    for (TPxAntialiasMode mode : {pxrBicubic, pxrBilinear}) {
+        TPxBitmap b;
+        b.Allocate(9, 9, px8g);
+        b.Fill(255);
+        for (int32_t y = 0; y < 9; ++y) {
+            b.SetPixels_ie8(3, y, 0);
+            b.SetPixels_ie8(4, y, 0);
+        }
+        _PxQRotate8(&b, 0, 255, mode);
+        ASSERT_EQ(b.GetWidth(), 8);
+        EXPECT_EQ(b.GetPixels_ie8(3, 4), mode == pxrBicubic ? 63 : 0);
+    }
+}
+
+TEST(PxQuality, ResampleCopiesHalvesAndDoubles) {
+    TPxBitmap src;
+    src.Allocate(4, 2, px24RGB);
+    const uint8_t v[2][4] = {{0, 100, 7, 9}, {50, 150, 1, 2}};
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            src.SetPixels_ie24RGB(x, y, TRGB{v[y][x], v[y][x], v[y][x]});
+    for (int32_t mode : {0, 1}) {
+        TPxBitmap same;
+        same.Allocate(4, 2, px24RGB);
+        _PxQResample(&src, &same, mode);
+        for (int32_t y = 0; y < 2; ++y)
+            EXPECT_EQ(RowOf(same, y), RowOf(src, y)) << mode;
+        // Halving averages each 2 x 2 block, truncated.
+        TPxBitmap half;
+        half.Allocate(2, 1, px24RGB);
+        _PxQResample(&src, &half, mode);
+        EXPECT_EQ(RowOf(half), (std::vector<uint8_t>{75, 4})) << mode;
+    }
+    // Doubling a row bilinearly: output k takes the source at (k + 1) / 2, the far edge of its area.
+    TPxBitmap row, twice;
+    MakeRow(row, {0, 100, 200});
+    twice.Allocate(6, 1, px24RGB);
+    int32_t last = -1;
+    _PxQResample(&row, &twice, 0, [&](TObject*, int32_t per) { last = per; });
+    EXPECT_EQ(RowOf(twice), (std::vector<uint8_t>{50, 100, 150, 200, 200, 200}));
+    EXPECT_EQ(last, 100);
+    // The filtered resampler hands rfBilinear to it.
+    TPxBitmap viaFilter;
+    viaFilter.Allocate(6, 1, px24RGB);
+    _ResampleEx(&row, &viaFilter, rfBilinear);
+    EXPECT_EQ(RowOf(viaFilter), RowOf(twice));
+    // Enlarging both ways with the bicubic mode writes every row.
+    TPxBitmap big;
+    big.Allocate(11, 7, px24RGB);
+    big.Fill(RGB(1, 1, 1));
+    _PxQResample(&src, &big, 1);
+    EXPECT_GT(big.GetPixels_ie24RGB(2, 6).r, 1);
+    EXPECT_EQ(big.GetPixels_ie24RGB(0, 0).r, big.GetPixels_ie24RGB(0, 0).b);
+}
+
+} // namespace
