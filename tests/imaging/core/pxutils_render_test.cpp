@@ -365,3 +365,71 @@ TEST(PxRender, RenderToCanvasDrawsRowByRowWhenTheMemoryLimitIsTiny) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PxDrawDib, DrawingDibsOntoCanvases) {
+    // A 4 x 1 DIB: black, white, black, white, bottom-up.
+    struct {
+        BITMAPINFOHEADER Header;
+        uint8_t Bits[12 + 0];
+    } dib;
+    dib.Header.biWidth = 4;
+    dib.Header.biHeight = 1;
+    dib.Header.biBitCount = 24;
+    const uint8_t row[12] = {0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255};
+    std::memcpy(dib.Bits, row, sizeof row);
+    TBitmap t;
+    MakeTarget(t, 4, 2, TRGB{9, 9, 9});
+    HDC dc = t.GetCanvas()->GetHandle();
+    // At full size through a session.
+    HDRAWDIB h = PxDrawDibOpen();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(PxDrawDibRealize(h, dc, false), 0u);
+    EXPECT_TRUE(PxDrawDibDraw(h, dc, 0, 0, 4, 1, &dib.Header, dib.Bits, 0, 0, 4, 1, 0));
+    PxDrawDibClose(h);
+    EXPECT_EQ(At(t, 1, 0), (TRGB{255, 255, 255}));
+    EXPECT_EQ(At(t, 2, 0), (TRGB{0, 0, 0}));
+    // Shrunk to half, the colours are averaged.
+    DrawDib(dc, 0, 1, 2, 1, &dib.Header, dib.Bits, 0, 0, 4, 1);
+    EXPECT_GT(At(t, 0, 1).r, 64);
+    EXPECT_LT(At(t, 0, 1).r, 192);
+    // Without a session, a 24-bit DIB is drawn through one opened for the call.
+    MakeTarget(t, 4, 2, TRGB{9, 9, 9});
+    DrawDibDrawEmu(nullptr, t.GetCanvas()->GetHandle(), 0, 1, 4, 1, &dib.Header, dib.Bits, 0, 0, 4, 1, 0);
+    EXPECT_EQ(At(t, 3, 1), (TRGB{255, 255, 255}));
+    EXPECT_EQ(At(t, 3, 0), (TRGB{9, 9, 9}));
+    EXPECT_FALSE(PxDrawDibDraw(nullptr, dc, 0, 0, 4, 1, &dib.Header, dib.Bits, 0, 0, 4, 1, 0));
+}
+
+TEST(PxDrawDib, FrameworkBitmapStretches) {
+    TBitmap src;
+    src.SetPixelFormat(pf24bit);
+    src.SetSize(2, 1);
+    static_cast<TRGB*>(src.ScanLine(0))[1] = TRGB{10, 20, 30};
+    TBitmap dst;
+    dst.SetSize(4, 2);
+    Pximageproc::_PxBmpStretch(&src, &dst);
+    EXPECT_EQ(dst.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(At(dst, 3, 1), (TRGB{10, 20, 30}));
+    // A 1-bit page reduced by counting bits, on framework bitmaps.
+    TBitmap page;
+    page.SetPixelFormat(pf1bit);
+    page.SetSize(8, 8);
+    for (int32_t y = 0; y < 8; ++y)
+        std::memset(page.ScanLine(y), y < 4 ? 0xFF : 0x00, 1);
+    TBitmap grey;
+    grey.SetSize(2, 2);
+    Pximageproc::_SubResample1bitFiltered(&page, 0, 0, 7, 7, &grey);
+    EXPECT_EQ(grey.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(At(grey, 0, 0).r, 255);
+    EXPECT_LT(At(grey, 0, 1).r, 255);
+    // And interpolated up.
+    TBitmap up;
+    up.SetSize(16, 16);
+    Pximageproc::_ResampleLinear1Bit(&page, &up);
+    EXPECT_EQ(At(up, 0, 0).r, 255);
+    EXPECT_EQ(At(up, 15, 15).r, 0);
+}
+
+} // namespace
