@@ -139,6 +139,17 @@ private:
     size_t FSize = 0;
 };
 
+// A packed DIB from a caller, checked: Valid tells whether Layout describes it.
+struct TCheckedDib {
+    TCheckedDib(const void* Dib, bool IsPointer, size_t DibSize, const void* Pixels, size_t PixelsSize)
+        : Bytes(Dib, IsPointer, DibSize) {
+        Valid = ParseDib(Bytes.Data(), Bytes.Size(), static_cast<const uint8_t*>(Pixels), PixelsSize, Layout);
+    }
+    TDibBytes Bytes;
+    TDibLayout Layout;
+    bool Valid = false;
+};
+
 inline int32_t Grey(const RGBQUAD& c) {
     return _RGBToGray(TRGB{c.rgbBlue, c.rgbGreen, c.rgbRed});
 }
@@ -297,9 +308,9 @@ HGLOBAL _CopyBitmaptoDIB(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, in
 int32_t _CopyDIB2BitmapEx(const void* Dib, TPxBaseBitmap* Bitmap, const void* Pixels, bool IsPointer,
                           size_t DibSize, size_t PixelsSize) {
     if (Bitmap == nullptr) return 0;
-    TDibBytes bytes(Dib, IsPointer, DibSize);
-    TDibLayout L;
-    if (!ParseDib(bytes.Data(), bytes.Size(), static_cast<const uint8_t*>(Pixels), PixelsSize, L)) return 0;
+    const TCheckedDib dib(Dib, IsPointer, DibSize, Pixels, PixelsSize);
+    if (!dib.Valid) return 0;
+    const TDibLayout& L = dib.Layout;
     Bitmap->Allocate(L.Width, L.Height, L.BitCount == 1 && !L.YUV ? px1g : px24RGB);
     if (Bitmap->GetWidth() != L.Width || Bitmap->GetHeight() != L.Height) return 0;
     if (L.YUV)
@@ -314,10 +325,7 @@ int32_t _CopyDIB2Bitmap(const void* Dib, TBitmap* Bitmap, const void* Pixels, bo
     if (Bitmap == nullptr) return 0;
     if (Bitmap->GetPixelFormat() != pf1bit && Bitmap->GetPixelFormat() != pf24bit) {
         // Only these two formats can be wrapped; the decoding gives the bitmap its own format.
-        TDibBytes bytes(Dib, IsPointer, DibSize);
-        TDibLayout L;
-        if (!ParseDib(bytes.Data(), bytes.Size(), static_cast<const uint8_t*>(Pixels), PixelsSize, L))
-            return 0;
+        if (!TCheckedDib(Dib, IsPointer, DibSize, Pixels, PixelsSize).Valid) return 0;
         Bitmap->SetSize(1, 1);
         Bitmap->SetPixelFormat(pf24bit);
     }
@@ -329,9 +337,9 @@ int32_t _CopyDIB2Bitmap(const void* Dib, TBitmap* Bitmap, const void* Pixels, bo
 int32_t _PxCopyDIB2Bitmap2Ex(const void* Dib, TPxDibbitmap* Bitmap, const void* Pixels, bool IsPointer,
                              size_t DibSize, size_t PixelsSize) {
     if (Bitmap == nullptr) return 0;
-    TDibBytes bytes(Dib, IsPointer, DibSize);
-    TDibLayout L;
-    if (!ParseDib(bytes.Data(), bytes.Size(), static_cast<const uint8_t*>(Pixels), PixelsSize, L)) return 0;
+    const TCheckedDib dib(Dib, IsPointer, DibSize, Pixels, PixelsSize);
+    if (!dib.Valid) return 0;
+    const TDibLayout& L = dib.Layout;
     Bitmap->AllocateBits(L.Width, L.Height, L.BitCount == 1 && !L.YUV ? 1 : 24);
     if (Bitmap->GetBits() == nullptr) return 0;
     if (L.YUV) {
@@ -339,7 +347,7 @@ int32_t _PxCopyDIB2Bitmap2Ex(const void* Dib, TPxDibbitmap* Bitmap, const void* 
     } else {
         Pxutils::HDRAWDIB h = Pxutils::PxDrawDibOpen();
         Pxutils::PxDrawDibDraw(h, Bitmap->GetHDC(), 0, 0, L.Width, L.Height,
-                               reinterpret_cast<const BITMAPINFOHEADER*>(bytes.Data()), L.Pixels, 0, 0,
+                               reinterpret_cast<const BITMAPINFOHEADER*>(dib.Bytes.Data()), L.Pixels, 0, 0,
                                L.Width, L.Height, 0);
         Pxutils::PxDrawDibClose(h);
     }

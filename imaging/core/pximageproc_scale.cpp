@@ -100,6 +100,20 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
     }
 }
 
+// A framework-bitmap member: a copy at the same size, otherwise the pixel-store member on the wrapped
+// bitmaps (the destination made pf24bit).
+template <typename Member>
+void OnFrameworkBitmaps(TBitmap* Source, TBitmap* Dest, TPixelFormat Format, Member Run) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != Format) return;
+    if (Source->GetWidth() == Dest->GetWidth() && Source->GetHeight() == Dest->GetHeight()) {
+        PxCopyBitmap(Source, Dest);
+        return;
+    }
+    Dest->SetPixelFormat(pf24bit);
+    TWrappedBitmap s(Source), d(Dest);
+    Run(s.Get(), d.Get());
+}
+
 // Copies a raster of the same size row by row (Bytes per row).
 template <typename Raster> void CopyRows(Raster* Source, Raster* Dest, int32_t Height, int32_t Bytes) {
     for (int32_t y = 0; y < Height; ++y)
@@ -126,14 +140,8 @@ void _ResampleLinearEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxProg
 }
 
 void _ResampleLinear(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress, TObject* Sender) {
-    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != pf24bit) return;
-    if (Source->GetWidth() == Dest->GetWidth() && Source->GetHeight() == Dest->GetHeight()) {
-        PxCopyBitmap(Source, Dest);
-        return;
-    }
-    Dest->SetPixelFormat(pf24bit);
-    TWrappedBitmap s(Source), d(Dest);
-    _ResampleLinearEx(s.Get(), d.Get(), OnProgress, Sender);
+    OnFrameworkBitmaps(Source, Dest, pf24bit,
+                       [&](TPxBitmap* S, TPxBitmap* D) { _ResampleLinearEx(S, D, OnProgress, Sender); });
 }
 
 void _ResampleLinearAlpha(TPxMask* Source, TPxMask* Dest, const TPxProgressEvent& OnProgress,
@@ -169,14 +177,8 @@ void _ResampleLinear1BitEx(TPxBitmap* Source, TPxBitmap* Dest, const TPxProgress
 
 void _ResampleLinear1Bit(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress,
                          TObject* Sender) {
-    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != pf1bit) return;
-    if (Source->GetWidth() == Dest->GetWidth() && Source->GetHeight() == Dest->GetHeight()) {
-        PxCopyBitmap(Source, Dest);
-        return;
-    }
-    Dest->SetPixelFormat(pf24bit);
-    TWrappedBitmap s(Source), d(Dest);
-    _ResampleLinear1BitEx(s.Get(), d.Get(), OnProgress, Sender);
+    OnFrameworkBitmaps(Source, Dest, pf1bit,
+                       [&](TPxBitmap* S, TPxBitmap* D) { _ResampleLinear1BitEx(S, D, OnProgress, Sender); });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -82,6 +82,27 @@ void FillBitRun(uint8_t* Row, int32_t X1, int32_t X2, bool Value) {
     apply(b2, m2);
 }
 
+bool ClipBlock(int64_t& XS, int64_t& YS, int64_t SW, int64_t SH, int64_t& XD, int64_t& YD, int64_t TW,
+               int64_t TH, int64_t& W, int64_t& H) {
+    auto clip = [](int64_t& s, int64_t& d, int64_t& n) {
+        if (d < 0) {
+            s -= d;
+            n += d;
+            d = 0;
+        }
+        if (s < 0) {
+            d -= s;
+            n += s;
+            s = 0;
+        }
+    };
+    clip(XS, XD, W);
+    clip(YS, YD, H);
+    W = std::min({W, SW - XS, TW - XD});
+    H = std::min({H, SH - YS, TH - YD});
+    return W > 0 && H > 0;
+}
+
 void CopyPixelRun(uint8_t* Dst, const uint8_t* Src, int32_t Count, int32_t Bits) {
     if (Count <= 0) return;
     int64_t bits = int64_t(Count) * Bits;

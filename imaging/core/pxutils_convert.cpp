@@ -476,26 +476,8 @@ void TPxBitmap::CopyRectTo(TPxBitmap* Target, int32_t XSrc, int32_t YSrc, int32_
                            int32_t Width, int32_t Height) {
     if (Target == nullptr || Target == this || Target->FPixelFormat != FPixelFormat) return;
     if (FRowLen == 0 || Target->FRowLen == 0) return;
-    // Clipping works in 64 bits so that no coordinate overflows; a part that falls outside either
-    // image is dropped on both sides.
     int64_t xs = XSrc, ys = YSrc, xd = XDst, yd = YDst, w = Width, h = Height;
-    auto clip = [](int64_t& s, int64_t& d, int64_t& n) {
-        if (d < 0) {
-            s -= d;
-            n += d;
-            d = 0;
-        }
-        if (s < 0) {
-            d -= s;
-            n += s;
-            s = 0;
-        }
-    };
-    clip(xs, xd, w);
-    clip(ys, yd, h);
-    w = std::min({w, int64_t(FWidth) - xs, int64_t(Target->FWidth) - xd});
-    h = std::min({h, int64_t(FHeight) - ys, int64_t(Target->FHeight) - yd});
-    if (w <= 0 || h <= 0) return;
+    if (!ClipBlock(xs, ys, FWidth, FHeight, xd, yd, Target->FWidth, Target->FHeight, w, h)) return;
     const int32_t bits = FBitCount;
     for (int64_t i = 0; i < h; ++i) {
         const uint8_t* s = RowAddress(int32_t(ys + i));

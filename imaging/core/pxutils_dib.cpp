@@ -165,23 +165,7 @@ namespace {
 template <typename SrcRow, typename DstRow>
 void CopyDibBlock(int32_t Bits, int64_t XS, int64_t YS, int64_t SW, int64_t SH, int64_t XD, int64_t YD,
                   int64_t TW, int64_t TH, int64_t W, int64_t H, SrcRow Src, DstRow Dst) {
-    auto clip = [](int64_t& s, int64_t& d, int64_t& n) {
-        if (d < 0) {
-            s -= d;
-            n += d;
-            d = 0;
-        }
-        if (s < 0) {
-            d -= s;
-            n += s;
-            s = 0;
-        }
-    };
-    clip(XS, XD, W);
-    clip(YS, YD, H);
-    W = std::min({W, SW - XS, TW - XD});
-    H = std::min({H, SH - YS, TH - YD});
-    if (W <= 0 || H <= 0) return;
+    if (!ClipBlock(XS, YS, SW, SH, XD, YD, TW, TH, W, H)) return;
     for (int64_t i = 0; i < H; ++i) {
         const uint8_t* s = Src(int32_t(YS + i));
         uint8_t* d = Dst(int32_t(YD + i));

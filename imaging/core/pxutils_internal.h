@@ -17,6 +17,11 @@ namespace Pxutils::Internal {
 void CopyBitRun(uint8_t* Dst, int64_t DstBit, const uint8_t* Src, int64_t SrcBit, int64_t Count);
 // Sets (Value true) or clears pixels X1 .. X2 (inclusive) of a 1-bit row.
 void FillBitRun(uint8_t* Row, int32_t X1, int32_t X2, bool Value);
+// Clips a W x H block copied from (XS, YS) of a raster SW x SH to (XD, YD) of a raster TW x TH: a part
+// that falls outside either raster is dropped on both sides. Works in 64 bits, so no coordinate
+// overflows. False when nothing is left.
+bool ClipBlock(int64_t& XS, int64_t& YS, int64_t SW, int64_t SH, int64_t& XD, int64_t& YD, int64_t TW,
+               int64_t TH, int64_t& W, int64_t& H);
 // Copies the first Count pixels of a row of Bits bits per pixel; bytes beyond them are kept.
 void CopyPixelRun(uint8_t* Dst, const uint8_t* Src, int32_t Count, int32_t Bits);
 

@@ -80,3 +80,14 @@ inline void FillPattern8(TPxBitmap& B) {
             r[x] = PatternGrey(x, y);
     }
 }
+
+// Whether two images have the same size, format and pixel colours.
+inline bool SamePixels(TPxBitmap& A, TPxBitmap& B) {
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() ||
+        A.GetPixelFormat() != B.GetPixelFormat())
+        return false;
+    for (int32_t y = 0; y < A.GetHeight(); ++y)
+        for (int32_t x = 0; x < A.GetWidth(); ++x)
+            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
+    return true;
+}

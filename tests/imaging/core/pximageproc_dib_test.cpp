@@ -65,16 +65,6 @@ void FillCoordinates(TPxBitmap& B, int32_t W, int32_t H) {
             B.SetPixels_ie24RGB(x, y, TRGB{uint8_t(x), uint8_t(y), uint8_t(x * y)});
 }
 
-bool SameImage(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() ||
-        A.GetPixelFormat() != B.GetPixelFormat())
-        return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------------
 
 TEST(PxDibbitmap, AllocationRowsAndCopies) {
@@ -220,7 +210,7 @@ TEST(PxPackedDib, RoundTripsBottomUpAndTopDown) {
         TGlobalDib dib(_CopyBitmaptoDIBEx(src, 0, 0, 0, 0));
         TPxBitmap back;
         EXPECT_EQ(_CopyDIB2BitmapEx(dib.Get(), &back, nullptr, false), src->GetBitCount());
-        EXPECT_TRUE(SameImage(*src, back));
+        EXPECT_TRUE(SamePixels(*src, back));
         // The same rows written top-down (negative height, first row on top) decode to the same image.
         std::vector<uint8_t> b = dib.Bytes();
         BITMAPINFOHEADER h;
@@ -236,19 +226,19 @@ TEST(PxPackedDib, RoundTripsBottomUpAndTopDown) {
         std::memcpy(flipped.data(), &h, sizeof h);
         TPxBitmap top;
         EXPECT_EQ(_CopyDIB2BitmapEx(flipped.data(), &top, nullptr, true, flipped.size()), src->GetBitCount());
-        EXPECT_TRUE(SameImage(*src, top));
+        EXPECT_TRUE(SamePixels(*src, top));
         // Into a framework bitmap and a DIB section as well.
         TBitmap fb;
         EXPECT_EQ(_CopyDIB2Bitmap(flipped.data(), &fb, nullptr, true, flipped.size()), src->GetBitCount());
         TPxBitmap viaFramework;
         viaFramework.CopyFromTBitmap(&fb);
-        EXPECT_TRUE(SameImage(*src, viaFramework));
+        EXPECT_TRUE(SamePixels(*src, viaFramework));
         TPxDibbitmap section;
         EXPECT_EQ(_PxCopyDIB2Bitmap2Ex(flipped.data(), &section, nullptr, true, flipped.size()),
                   src->GetBitCount());
         TPxBitmap viaSection;
         viaSection.CopyFromTDibBitmap(&section);
-        EXPECT_TRUE(SameImage(*src, viaSection));
+        EXPECT_TRUE(SamePixels(*src, viaSection));
     }
 }
 

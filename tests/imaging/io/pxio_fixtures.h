@@ -4,6 +4,7 @@
 #include "imaging/io/pximageio.h"
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/imaging/core/pxcore_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -220,16 +221,6 @@ inline void FillPattern24(TPxBitmap& B, int32_t W, int32_t H) {
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x)
             B.SetPixels_ie24RGB(x, y, TRGB{uint8_t(x * 9), uint8_t(y * 5), uint8_t(x + y)});
-}
-
-inline bool SamePixels(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() ||
-        A.GetPixelFormat() != B.GetPixelFormat())
-        return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
 }
 
 // A view that may or may not keep its image in a TPxBitmap, and counts what the I/O component asks
