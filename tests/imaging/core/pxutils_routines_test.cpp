@@ -65,6 +65,16 @@ TEST(PxRoutines, SixtyFourBitHalves) {
     EXPECT_EQ(hi, 0xFFFFFFFEu);
 }
 
+TEST(PxRoutines, Powers) {
+    EXPECT_EQ(PxPower(2, 10), 1024);
+    EXPECT_EQ(PxPower(0, 0), 1);
+    EXPECT_EQ(PxPower(0, 3), 0);
+    EXPECT_EQ(PxPower(2, -2), 0.25L);
+    EXPECT_EQ(PxPower(-3, 3), -27);
+    EXPECT_NEAR(double(PxPower(4, 0.5)), 2.0, 1e-15);
+    EXPECT_THROW(PxPower(-4, 0.5), EInvalidOp);
+}
+
 TEST(PxRoutines, FreeMemoryComesFromThePlatformAndSaturates) {
     {
         TMemoryLimitOverride limit(12345);
