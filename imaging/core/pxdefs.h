@@ -80,10 +80,16 @@ struct TProgressRec {
     double PerStep = 0;
     double PerCoarseStep = 0;
     std::atomic<bool>* Aborting = nullptr;
+    // Why the operation failed, when it can say (a codec's reason for setting the flag).
+    AnsiString ErrorText;
 
     bool IsAborting() const { return Aborting != nullptr && Aborting->load(); }
     void SetAborting() {
         if (Aborting != nullptr) Aborting->store(true);
+    }
+    void SetAborting(const AnsiString& Why) {
+        if (ErrorText.empty()) ErrorText = Why;
+        SetAborting();
     }
     // Starts a new count of steps worth PercentPerStep each.
     void Begin(double PercentPerStep) {

@@ -407,11 +407,20 @@ struct TPxWriteArgs {
 };
 
 // One built-in format's routines; each may be empty. Try tells whether the stream at its position
-// holds the format (it may move the position; the caller restores it).
+// holds the format (it may move the position; the caller restores it). The multi-image routines work
+// on a whole file in a stream opened for reading and writing (GIF, TIFF, icons).
 struct TPxCodec {
     std::function<void(TPxReadArgs& Args)> Read;
     std::function<void(TPxWriteArgs& Args)> Write;
     std::function<bool(TStream* Stream)> Try;
+    // Adds Args.Bitmap to the file in Args.Stream as its last frame or page; returns the new count.
+    std::function<int32_t(TPxWriteArgs& Args)> InsertImage;
+    // Removes the images of the given indexes from the file; returns the count left.
+    std::function<int32_t(TStream* Stream, const std::vector<int32_t>& Indexes)> DeleteImages;
+    // The number of frames, pages or images in the file.
+    std::function<int32_t(TStream* Stream)> CountImages;
+    // Whether the file is an animation (GIF).
+    std::function<bool(TStream* Stream)> IsAnimated;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -435,6 +444,11 @@ struct TPxFileFormatInfo {
 };
 
 namespace Pximageio {
+
+// The screen's resolution in dots per inch: readers give it to images whose file states none. The
+// image view unit sets it at start-up.
+extern int32_t gSystemDPIX;
+extern int32_t gSystemDPIY;
 
 // The LZW coder hooks copied into every parameter record; none in this system.
 extern TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC;
@@ -463,6 +477,25 @@ int32_t PxFileFormatGetExtCount(int32_t FileType);
 AnsiString PxFileFormatGetExt(int32_t FileType, int32_t Index);
 // The file type number of the stream's content (0 when none is recognised); may move the position.
 int32_t FindStreamFormat(TStream* Stream);
+// The file type number of a file's content (0 when none is recognised or the file cannot be read).
+// With Verify the extension must name the same format (icons and cursors, which look alike, take
+// the type their extension names); otherwise 0.
+int32_t FindFileFormat(const AnsiString& FileName, bool Verify);
+// Whether the file name's extension is one the registry lists.
+bool IsKnownFormat(const AnsiString& FileName);
+// Offers GIF for reading and writing only when the LZW coder hooks are installed.
+void PxUpdateGIFStatus();
+
+// Multi-image files without a component. They raise ENotSupportedException while the format's codec
+// is not available; the counting routines answer 0 and CheckAniGif false on any failure.
+int32_t DeleteGifIm(const AnsiString& FileName, int32_t Index);
+int32_t EnumGifIm(const AnsiString& FileName);
+bool CheckAniGif(const AnsiString& FileName);
+int32_t DeleteTIFFIm(const AnsiString& FileName, int32_t Index);
+int32_t DeleteTIFFImGroup(const AnsiString& FileName, const std::vector<int32_t>& Indexes);
+int32_t EnumTIFFIm(const AnsiString& FileName);
+int32_t EnumTIFFStream(TStream* Stream);
+int32_t EnumICOIm(const AnsiString& FileName);
 
 // The save-parameters dialog belongs to the image views library, which installs its opener here: it
 // shows the dialog for IO's working bitmap and Params (reading IO's dialog settings, calling its
@@ -552,6 +585,9 @@ public:
     // Whether the last operation failed or was asked to stop.
     bool GetAborting() const { return FAborting.load(); }
     void SetAborting(bool Value) { FAborting.store(Value); }
+    // Why the last operation failed, when the codec or the worker said (empty otherwise; exceptions
+    // that leave an operation carry their own message). Read it after OnFinishWork.
+    const AnsiString& GetErrorText() const { return FProgress.ErrorText; }
 
     // ---- Completion ----
     // Refreshes the target: the view (on a worker: posts WM_PXVIEWUPDATE to its window), else marks
@@ -620,6 +656,23 @@ public:
     void SaveToFileJ2K(const AnsiString& nf);
     void SaveToStreamJ2K(TStream* Stream);
 
+    // ---- Multi-image files, metafiles, scanners ----
+    // Adds the image to the file as its last frame or page; returns the count the codec gives (-1 when
+    // the call went to a worker, 0 on failure).
+    int32_t InsertToFileGif(const AnsiString& nf);
+    int32_t InsertToFileTIFF(const AnsiString& nf);
+    // Draws a Windows metafile into the image (metafiles cannot be drawn here: Aborting).
+    void ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Height);
+    // Scanner acquisition (no scanner interface here: false, Aborting).
+    bool Acquire();
+    bool SelectAcquireSource();
+
+    // ---- Parameters only (never raise; a failure leaves Params.FileType 0) ----
+    virtual void ParamsFromFileFormat(const AnsiString& nf, int32_t FileFormat);
+    virtual void ParamsFromStreamFormat(TStream* Stream, int32_t FileFormat);
+    void ParamsFromFile(const AnsiString& nf);
+    void ParamsFromStream(TStream* Stream);
+
     // ---- Asynchronous calls ----
     // Whether the calling thread is one of this component's workers.
     bool IsInsideAsyncThreads() const;
@@ -668,6 +721,12 @@ private:
     int32_t RunReader(int32_t FileType, TStream* Stream, int64_t DataLength, bool FromPosition);
     void RunWriter(int32_t FileType, TStream* Stream);
     void AfterLoad(int32_t FileType, const AnsiString& nf, bool SetViewDPI);
+    // Params.IPTC_Info from the JPEG APP13 marker the last read found.
+    void TakeIPTCFromMarkers();
+    // Reads only the parameters of a file of the given type from the stream (DataLength: PCX and BMP).
+    void ReadParams(TStream* Stream, int32_t FileFormat, int64_t DataLength);
+    // What a call of a facility this build lacks does: Aborting with the reason, completion.
+    void Unavailable(const AnsiString& Why);
     // Forgets the file of the last load: no name, no type, the image information reset.
     void ForgetFile();
     // What a load of a format that nothing can read does: forget the file, fail, signal completion.

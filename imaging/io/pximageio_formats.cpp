@@ -5,6 +5,7 @@
 #include "imaging/core/pximageproc.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Pximageio;
@@ -155,14 +156,15 @@ void TPxImageIO::RunWriter(int32_t FileType, TStream* Stream) {
     PxGetCodec(FileType)->Write(a);
 }
 
+void TPxImageIO::TakeIPTCFromMarkers() {
+    TPxMarkerList* markers = FParams->JPEG_MarkerList.get();
+    int32_t i = markers->IndexOf(IPTCMarker);
+    if (i >= 0)
+        FParams->IPTC_Info->LoadFromStandardBuffer(markers->GetMarkerData(i), markers->GetMarkerLength(i));
+}
+
 void TPxImageIO::AfterLoad(int32_t FileType, const AnsiString& nf, bool SetViewDPI) {
-    if (FileType == ioJPEG) {
-        TPxMarkerList* markers = FParams->JPEG_MarkerList.get();
-        int32_t i = markers->IndexOf(IPTCMarker);
-        if (i >= 0)
-            FParams->IPTC_Info->LoadFromStandardBuffer(markers->GetMarkerData(i),
-                                                       markers->GetMarkerLength(i));
-    }
+    if (FileType == ioJPEG) TakeIPTCFromMarkers();
     FParams->FileName = nf;
     FParams->FileType = FileType;
     if (FAttachedPxImage != nullptr && SetViewDPI) FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
@@ -220,12 +222,10 @@ int32_t TPxImageIO::LoadStreamMember(int32_t FileType, TStream* Stream) {
         bool refused = false;
         AnsiString id;
         int32_t len = 0;
-        // The header's length must fit the bytes that follow it; the stream is then left after them.
+        // The header's length is untrusted: it is cut to the bytes that follow it, and the stream is
+        // left after them.
         auto takeLength = [&] {
-            if (len < 0 || len > Classes::BytesLeft(Stream)) {
-                refused = true;
-                return false;
-            }
+            len = int32_t(std::clamp<int64_t>(len, 0, Classes::BytesLeft(Stream)));
             after = start + StreamHeaderSize + len;
             return true;
         };
@@ -318,7 +318,8 @@ void TPxImageIO::SaveStreamMember(int32_t FileType, TStream* Stream) {
             Stream->WriteBuffer(h, StreamHeaderSize);
             RunWriter(FileType, Stream);
             const int64_t end = Stream->GetPosition();
-            if (FileType != ioPCX || !FAborting.load()) {
+            // A failed image gets no header: its placeholder of zeros tells readers nothing is there.
+            if (!FAborting.load()) {
                 std::memcpy(h, header, std::strlen(header));
                 int32_t len = int32_t(end - at - StreamHeaderSize);
                 std::memcpy(h + 8, &len, 4);
@@ -798,4 +799,185 @@ void TPxImageIO::SaveStreamRegistry(TStream* Stream, int32_t FileFormat) {
         FParams->FileType = row->FileType;
         row->WriteFunction(Stream, FWorking, *FParams, FProgress);
     });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Multi-image files, metafiles and scanners
+
+void TPxImageIO::Unavailable(const AnsiString& Why) {
+    FProgress.ErrorText = Why;
+    FAborting.store(true);
+    DoFinishWork();
+}
+
+int32_t TPxImageIO::InsertToFileGif(const AnsiString& nf) {
+    if (ReissueAsync([this, nf] { InsertToFileGif(nf); })) return -1;
+    FAborting.store(false);
+    ResetProgress();
+    if (FWorking == nullptr) {
+        DoFinishWork();
+        return 0;
+    }
+    const TPxCodec* c = PxGetCodec(ioGIF);
+    if (c == nullptr || !c->InsertImage) {
+        Unavailable("Adding frames to GIF files is not available");
+        return 0;
+    }
+    int32_t result = 0;
+    FinishAfter(this, [&] {
+        ReWrap();
+        PrepareForSave();
+        FillProgress();
+        FParams->GIF_WinWidth = std::max(FParams->GIF_WinWidth, FWorking->GetWidth() + FParams->GIF_XPos);
+        FParams->GIF_WinHeight = std::max(FParams->GIF_WinHeight, FWorking->GetHeight() + FParams->GIF_YPos);
+        TFileStream fs(nf, fmOpenReadWrite);
+        TPxWriteArgs a;
+        a.Stream = &fs;
+        a.Bitmap = FWorking;
+        a.Params = FParams.get();
+        a.Progress = &FProgress;
+        a.Append = true;
+        result = c->InsertImage(a);
+    });
+    return result;
+}
+
+int32_t TPxImageIO::InsertToFileTIFF(const AnsiString& nf) {
+    if (ReissueAsync([this, nf] { InsertToFileTIFF(nf); })) return -1;
+    FAborting.store(true);
+    ResetProgress();
+    if (FWorking == nullptr) {
+        DoFinishWork();
+        return 0;
+    }
+    const TPxCodec* c = PxGetCodec(ioTIFF);
+    if (c == nullptr || !c->InsertImage) {
+        Unavailable("Adding pages to TIFF files is not available");
+        return 0;
+    }
+    int32_t result = 0;
+    FinishAfter(this, [&] {
+        ReWrap();
+        PrepareForSave();
+        TFileStream fs(nf, fmOpenReadWrite);
+        FAborting.store(false);
+        FillProgress();
+        TPxWriteArgs a;
+        a.Stream = &fs;
+        a.Bitmap = FWorking;
+        a.Params = FParams.get();
+        a.Progress = &FProgress;
+        a.Append = true;
+        result = c->InsertImage(a);
+    });
+    return result;
+}
+
+void TPxImageIO::ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Height) {
+    if (ReissueAsync([this, nf, Width, Height] { ImportMetafile(nf, Width, Height); })) return;
+    FAborting.store(false);
+    ResetProgress();
+    if (Width == 0 || Height == 0) {
+        DoFinishWork();
+        return;
+    }
+    // Windows metafiles need the platform's metafile player, which this system does not have.
+    Unavailable("Windows metafiles cannot be drawn: \"" + nf + "\"");
+}
+
+bool TPxImageIO::Acquire() {
+    bool started = false;
+    if (ReissueAsync([this] { Acquire(); })) return true;
+    FAborting.store(false);
+    ResetProgress();
+    if (FWorking == nullptr) {
+        DoFinishWork();
+        return started;
+    }
+    // No scanner interface: nothing is acquired and the window is left as it was.
+    FProgress.ErrorText = "Scanners are not available";
+    FAborting.store(true);
+    Update();
+    DoFinishWork();
+    return started;
+}
+
+bool TPxImageIO::SelectAcquireSource() {
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Parameters only
+
+void TPxImageIO::ReadParams(TStream* Stream, int32_t FileFormat, int64_t DataLength) {
+    TPxBitmap scratch;
+    TPxBitmap* target = FWorking != nullptr ? FWorking : &scratch;
+    const TPxCodec* c = FileFormat >= ioTIFF && FileFormat <= ioJ2K ? PxGetCodec(FileFormat) : nullptr;
+    if (c != nullptr && c->Read) {
+        TPxReadArgs a;
+        a.Stream = Stream;
+        a.Bitmap = target;
+        a.Params = FParams.get();
+        a.Progress = &FProgress;
+        a.Preview = true;
+        a.NoMask = true;
+        a.UseBackground = true;
+        a.DataLength = DataLength;
+        a.FromPosition = true;
+        c->Read(a);
+        if (FileFormat == ioJPEG) TakeIPTCFromMarkers();
+        return;
+    }
+    const TPxFileFormatInfo* row = PxFileFormatGetInfo(FileFormat);
+    if (row != nullptr && row->ReadFunction != nullptr)
+        row->ReadFunction(Stream, target, *FParams, FProgress, true);
+    else
+        FAborting.store(true);
+}
+
+void TPxImageIO::ParamsFromFileFormat(const AnsiString& nf, int32_t FileFormat) {
+    FParams->FileType = FileFormat;
+    try {
+        FParams->ResetInfo();
+        FAborting.store(true);
+        ResetProgress();
+        TFileStream fs(nf, fmOpenRead | fmShareDenyWrite);
+        FAborting.store(false);
+        ReadParams(&fs, FileFormat, fs.GetSize());
+        if (FAborting.load()) FParams->FileType = 0;
+        FParams->FileName = nf;
+    } catch (...) {
+        FParams->FileType = 0;
+    }
+    DoFinishWork();
+}
+
+void TPxImageIO::ParamsFromStreamFormat(TStream* Stream, int32_t FileFormat) {
+    FParams->FileType = FileFormat;
+    try {
+        FParams->ResetInfo();
+        FAborting.store(false);
+        ResetProgress();
+        ReadParams(Stream, FileFormat, Classes::BytesLeft(Stream));
+        if (FAborting.load()) FParams->FileType = 0;
+    } catch (...) {
+        FParams->FileType = 0;
+    }
+    DoFinishWork();
+}
+
+void TPxImageIO::ParamsFromFile(const AnsiString& nf) {
+    try {
+        ParamsFromFileFormat(nf, FindFileFormat(nf, true));
+    } catch (...) {
+        FParams->FileType = 0;
+    }
+}
+
+void TPxImageIO::ParamsFromStream(TStream* Stream) {
+    try {
+        ParamsFromStreamFormat(Stream, FindStreamFormat(Stream));
+    } catch (...) {
+        FParams->FileType = 0;
+    }
 }

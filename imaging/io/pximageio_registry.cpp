@@ -1,6 +1,8 @@
 // The format registry, the table of built-in codecs, content detection and the safe file writer.
 #include "imaging/io/pximageio_internal.h"
 
+#include "imaging/io/pxpng.h"
+
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 
 namespace Pximageio {
 
+int32_t gSystemDPIX = 96;
+int32_t gSystemDPIY = 96;
 TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC = nullptr;
 TGIFLZWCompFunc DefGIF_LZWCOMPFUNC = nullptr;
 TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC = nullptr;
@@ -22,8 +26,9 @@ namespace {
 // Names and extension lists of a registry row keep at most this many characters.
 constexpr size_t MaxRowText = 80;
 
+// The built-in codecs; a format joins this table when its codec lands.
 std::map<int32_t, TPxCodec>& Codecs() {
-    static std::map<int32_t, TPxCodec> codecs;
+    static std::map<int32_t, TPxCodec> codecs = {{ioPNG, Pxpng::Codec()}};
     return codecs;
 }
 
@@ -217,6 +222,104 @@ int32_t FindStreamFormat(TStream* Stream) {
     } catch (...) {
     }
     return 0;
+}
+
+int32_t FindFileFormat(const AnsiString& FileName, bool Verify) {
+    int32_t result = 0;
+    try {
+        TFileStream fs(FileName, fmOpenRead | fmShareDenyWrite);
+        result = FindStreamFormat(&fs);
+    } catch (...) {
+        return 0;
+    }
+    if (!Verify || result == 0) return result;
+    const AnsiString ext = LowerExt(FileName);
+    const TPxFileFormatInfo* row = PxFileFormatGetInfo2(ext.empty() ? ext : ext.substr(1));
+    if (row == nullptr) return 0;
+    // Icons and cursors cannot be told apart by content: the extension decides.
+    if (result == ioICO || result == ioCUR) return row->FileType;
+    return row->FileType == result ? result : 0;
+}
+
+bool IsKnownFormat(const AnsiString& FileName) {
+    const AnsiString ext = LowerExt(FileName);
+    return PxFileFormatGetInfo2(ext.empty() ? ext : ext.substr(1)) != nullptr;
+}
+
+void PxUpdateGIFStatus() {
+    if (TPxFileFormatInfo* row = PxFileFormatGetInfo(ioGIF)) {
+        row->ReadFunction = DefGIF_LZWDECOMPFUNC != nullptr ? &BuiltinRead<ioGIF> : nullptr;
+        row->WriteFunction = DefGIF_LZWCOMPFUNC != nullptr ? &BuiltinWrite<ioGIF> : nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Multi-image files
+
+namespace {
+
+const TPxCodec& MultiImageCodec(int32_t Type, bool Present, const char* What) {
+    const TPxCodec* c = PxGetCodec(Type);
+    if (c == nullptr || !Present) throw ENotSupportedException(AnsiString(What) + " is not available");
+    return *c;
+}
+
+template <typename TBody> auto OnFile(const AnsiString& FileName, uint16_t Mode, TBody&& Body) {
+    TFileStream fs(FileName, Mode);
+    return Body(&fs);
+}
+
+} // namespace
+
+int32_t DeleteGifIm(const AnsiString& FileName, int32_t Index) {
+    const TPxCodec* c = PxGetCodec(ioGIF);
+    const TPxCodec& codec = MultiImageCodec(ioGIF, c != nullptr && c->DeleteImages, "Editing GIF files");
+    return OnFile(FileName, fmOpenReadWrite, [&](TStream* S) { return codec.DeleteImages(S, {Index}); });
+}
+
+int32_t EnumGifIm(const AnsiString& FileName) {
+    try {
+        const TPxCodec* c = PxGetCodec(ioGIF);
+        if (c == nullptr || !c->CountImages) return 0;
+        return OnFile(FileName, fmOpenRead | fmShareDenyWrite, [&](TStream* S) { return c->CountImages(S); });
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CheckAniGif(const AnsiString& FileName) {
+    try {
+        const TPxCodec* c = PxGetCodec(ioGIF);
+        if (c == nullptr || !c->IsAnimated) return false;
+        return OnFile(FileName, fmOpenRead | fmShareDenyWrite, [&](TStream* S) { return c->IsAnimated(S); });
+    } catch (...) {
+        return false;
+    }
+}
+
+int32_t DeleteTIFFIm(const AnsiString& FileName, int32_t Index) {
+    return DeleteTIFFImGroup(FileName, {Index});
+}
+
+int32_t DeleteTIFFImGroup(const AnsiString& FileName, const std::vector<int32_t>& Indexes) {
+    const TPxCodec* c = PxGetCodec(ioTIFF);
+    const TPxCodec& codec = MultiImageCodec(ioTIFF, c != nullptr && c->DeleteImages, "Editing TIFF files");
+    return OnFile(FileName, fmOpenReadWrite, [&](TStream* S) { return codec.DeleteImages(S, Indexes); });
+}
+
+int32_t EnumTIFFIm(const AnsiString& FileName) {
+    return OnFile(FileName, fmOpenRead | fmShareDenyWrite, [](TStream* S) { return EnumTIFFStream(S); });
+}
+
+int32_t EnumTIFFStream(TStream* Stream) {
+    const TPxCodec* c = PxGetCodec(ioTIFF);
+    return MultiImageCodec(ioTIFF, c != nullptr && c->CountImages, "Reading TIFF files").CountImages(Stream);
+}
+
+int32_t EnumICOIm(const AnsiString& FileName) {
+    const TPxCodec* c = PxGetCodec(ioICO);
+    const TPxCodec& codec = MultiImageCodec(ioICO, c != nullptr && c->CountImages, "Reading icon files");
+    return OnFile(FileName, fmOpenRead | fmShareDenyWrite, [&](TStream* S) { return codec.CountImages(S); });
 }
 
 // ---------------------------------------------------------------------------------------------------

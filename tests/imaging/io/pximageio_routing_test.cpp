@@ -380,14 +380,35 @@ TEST_F(PxRouting, StreamHeadersFrameEachImage) {
     EXPECT_EQ(r.LoadFromStreamTIFF(&s), 0);
     EXPECT_TRUE(r.GetAborting());
     EXPECT_EQ(codec.Reads, reads);
-    // A header whose length runs past the stream is refused too.
+    // A header whose length runs past the stream is cut to what the stream holds: the image is read
+    // and the stream is left at its end, never beyond it.
     b[8] = 0xFF, b[9] = 0xFF, b[10] = 0, b[11] = 0;
     TMemoryStream damaged;
     damaged.WriteBuffer(b.data(), int64_t(b.size()));
     damaged.SetPosition(0);
     r.LoadFromStreamJpeg(&damaged);
+    EXPECT_FALSE(r.GetAborting());
+    EXPECT_EQ(codec.Reads, reads + 1);
+    EXPECT_EQ(damaged.GetPosition(), damaged.GetSize());
+    // A negative length counts as no data.
+    b[8] = 0xFF, b[9] = 0xFF, b[10] = 0xFF, b[11] = 0xFF;
+    damaged.SetPosition(0);
+    damaged.WriteBuffer(b.data(), 12);
+    damaged.SetPosition(0);
+    r.LoadFromStreamJpeg(&damaged);
+    EXPECT_EQ(damaged.GetPosition(), 12);
+
+    // A writer that fails leaves its header a placeholder of zeros: no reader takes it for an image.
+    codec.FailWrite = true;
+    TMemoryStream failed;
+    IO.SaveToStreamTIFF(&failed);
+    EXPECT_TRUE(IO.GetAborting());
+    std::vector<uint8_t> fb = StreamBytes(failed);
+    ASSERT_GE(fb.size(), 12u);
+    EXPECT_EQ(std::vector<uint8_t>(fb.begin(), fb.begin() + 12), std::vector<uint8_t>(12, 0));
+    failed.SetPosition(0);
+    EXPECT_EQ(r.LoadFromStreamTIFF(&failed), 0);
     EXPECT_TRUE(r.GetAborting());
-    EXPECT_EQ(codec.Reads, reads);
 }
 
 TEST_F(PxRouting, StreamLoadsByContent) {

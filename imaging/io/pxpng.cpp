@@ -1,0 +1,823 @@
+// The PNG codec over libpng.
+//
+// libpng reports an error by calling our error handler, which must not return: it jumps back to the
+// setjmp of the guarded call that made the library call. The guarded bodies below therefore hold no
+// object with a destructor across a library call; buffers and bitmaps live in the callers, and
+// exceptions from our own callbacks (the stream) are caught there, kept, and raised again once the
+// library has been left.
+#include "imaging/io/pxpng.h"
+
+#include "imaging/core/pximageproc.h"
+#include "platform/rtl/sysutils.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <exception>
+#include <unordered_map>
+
+namespace Pxpng {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Library glue shared by reading and writing
+
+struct TPngContext {
+    TStream* Stream = nullptr;
+    std::atomic<bool>* Abort = nullptr;
+    // An exception raised by the stream inside a callback, raised again after the library call.
+    std::exception_ptr StreamError;
+    // The library's last error message.
+    char Message[200] = {};
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    bool Writing = false;
+};
+
+[[noreturn]] void OnPngError(png_structp Png, png_const_charp Msg) {
+    auto* c = static_cast<TPngContext*>(png_get_error_ptr(Png));
+    if (c != nullptr) {
+        std::strncpy(c->Message, Msg != nullptr ? Msg : "unknown error", sizeof(c->Message) - 1);
+        c->Message[sizeof(c->Message) - 1] = 0;
+    }
+    png_longjmp(Png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Reads Count bytes; returns how many arrived. Exceptions are kept in the context.
+size_t StreamRead(TPngContext* C, uint8_t* Data, size_t Count) noexcept {
+    size_t done = 0;
+    try {
+        while (done < Count) {
+            const int32_t want = int32_t(std::min<size_t>(Count - done, 1u << 30));
+            const int32_t got = C->Stream->Read(Data + done, want);
+            if (got <= 0) break;
+            done += size_t(got);
+        }
+    } catch (...) {
+        C->StreamError = std::current_exception();
+    }
+    return done;
+}
+
+size_t StreamWrite(TPngContext* C, const uint8_t* Data, size_t Count) noexcept {
+    size_t done = 0;
+    try {
+        while (done < Count) {
+            const int32_t want = int32_t(std::min<size_t>(Count - done, 1u << 30));
+            const int32_t put = C->Stream->Write(Data + done, want);
+            if (put <= 0) break;
+            done += size_t(put);
+        }
+    } catch (...) {
+        C->StreamError = std::current_exception();
+    }
+    return done;
+}
+
+void OnPngRead(png_structp Png, png_bytep Data, size_t Count) {
+    auto* c = static_cast<TPngContext*>(png_get_io_ptr(Png));
+    // A short read would leave the library's buffer partly unset: the file ends too early.
+    if (StreamRead(c, Data, Count) != Count)
+        png_error(Png, c->StreamError ? "the stream could not be read" : "unexpected end of the file");
+}
+
+void OnPngWrite(png_structp Png, png_bytep Data, size_t Count) {
+    auto* c = static_cast<TPngContext*>(png_get_io_ptr(Png));
+    if (StreamWrite(c, Data, Count) != Count) {
+        if (c->StreamError) png_error(Png, "the stream could not be written");
+        // The stream is full: the rows stop after this one and no IEND follows.
+        c->Abort->store(true);
+    }
+}
+
+void OnPngFlush(png_structp) {}
+
+// Runs Body inside the library's error frame; false when the library raised an error.
+template <typename TArg> bool Guarded(png_structp Png, void (*Body)(TArg*), TArg* Arg) {
+    if (setjmp(png_jmpbuf(Png))) return false;
+    Body(Arg);
+    return true;
+}
+
+// Frees the library structures on every way out.
+struct TPngStructs {
+    TPngContext& C;
+    ~TPngStructs() {
+        if (C.Png == nullptr) return;
+        if (C.Writing)
+            png_destroy_write_struct(&C.Png, C.Info != nullptr ? &C.Info : nullptr);
+        else
+            png_destroy_read_struct(&C.Png, C.Info != nullptr ? &C.Info : nullptr, nullptr);
+    }
+};
+
+int32_t PpmToDpi(uint32_t Ppm) {
+    return int32_t(System::Round(double(Ppm) / 100.0 * 2.54));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading
+
+// How the rows of a file land in the bitmap.
+enum TRowLayout : uint8_t {
+    rlBits,        // packed 1-bit rows as they come (black-and-white)
+    rlBitsInverse, // packed 1-bit rows with every bit flipped (a white-then-black palette)
+    rlRGB,         // 3 bytes per pixel, blue, green, red
+    rlRGBA         // 4 bytes per pixel through the staging row: colour to the bitmap, alpha to the mask
+};
+
+struct TReadState {
+    TPngContext C;
+    png_uint_32 Width = 0;
+    png_uint_32 Height = 0;
+    int Depth = 0;
+    int ColorType = 0;
+    int Interlace = 0;
+    int Passes = 1;
+    int Channels = 0;
+    bool HasTRNS = false;
+    TRowLayout Layout = rlRGB;
+    bool UseBackground = false;
+    TRGB Background;
+    // Set while rows are read.
+    TPxBitmap* Bitmap = nullptr;
+    TPxMask* Mask = nullptr;
+    uint8_t* Staging = nullptr;
+    TProgressRec* Progress = nullptr;
+};
+
+void ReadHeader(TReadState* S) {
+    png_structp png = S->C.Png;
+    png_infop info = S->C.Info;
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &S->Width, &S->Height, &S->Depth, &S->ColorType, &S->Interlace, nullptr, nullptr);
+    S->HasTRNS = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+}
+
+// Asks for the transformations that bring every colour type to the row layout chosen.
+void ReadTransforms(TReadState* S) {
+    png_structp png = S->C.Png;
+    const int ct = S->ColorType;
+    if (S->Layout != rlBits && S->Layout != rlBitsInverse) {
+        // Palettes to colours, grey below 8 bits to 8 bits, tRNS of those to alpha.
+        if (ct == PNG_COLOR_TYPE_PALETTE || (ct == PNG_COLOR_TYPE_GRAY && S->Depth < 8)) png_set_expand(png);
+        if (S->Depth == 16) png_set_strip_16(png);
+        if (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+        png_set_bgr(png);
+    }
+    S->Passes = png_set_interlace_handling(png);
+    png_read_update_info(png, S->C.Info);
+    S->Channels = png_get_channels(png, S->C.Info);
+}
+
+// Mixes a colour over the background by its alpha.
+inline uint8_t Over(uint8_t Colour, uint8_t Background, uint8_t Alpha) {
+    return uint8_t((Colour * Alpha + Background * (255 - Alpha) + 127) / 255);
+}
+
+void ReadRows(TReadState* S) {
+    png_structp png = S->C.Png;
+    TPxBitmap* b = S->Bitmap;
+    TProgressRec& pr = *S->Progress;
+    const int32_t w = int32_t(S->Width);
+    const int32_t rowBytes = (w + 7) / 8;
+    for (int pass = 0; pass < S->Passes; ++pass) {
+        for (int32_t y = 0; y < int32_t(S->Height); ++y) {
+            auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
+            if (S->Layout == rlRGBA) {
+                // A pass replaces only the pixels it carries: start from what the row holds.
+                uint8_t* st = S->Staging;
+                const uint8_t* m = S->Mask != nullptr ? S->Mask->GetScanLine(y) : nullptr;
+                for (int32_t x = 0; x < w; ++x) {
+                    st[4 * x] = row[3 * x];
+                    st[4 * x + 1] = row[3 * x + 1];
+                    st[4 * x + 2] = row[3 * x + 2];
+                    st[4 * x + 3] = m != nullptr ? m[x] : 255;
+                }
+                png_read_row(png, st, nullptr);
+                uint8_t* mw = S->Mask != nullptr ? S->Mask->GetScanLine(y) : nullptr;
+                for (int32_t x = 0; x < w; ++x) {
+                    row[3 * x] = st[4 * x];
+                    row[3 * x + 1] = st[4 * x + 1];
+                    row[3 * x + 2] = st[4 * x + 2];
+                    if (mw != nullptr) mw[x] = st[4 * x + 3];
+                }
+            } else if (S->Layout == rlBitsInverse) {
+                // Bits are flipped back before a later pass combines into them.
+                if (pass > 0)
+                    for (int32_t i = 0; i < rowBytes; ++i)
+                        row[i] = uint8_t(~row[i]);
+                png_read_row(png, row, nullptr);
+                for (int32_t i = 0; i < rowBytes; ++i)
+                    row[i] = uint8_t(~row[i]);
+            } else {
+                png_read_row(png, row, nullptr);
+            }
+            pr.Step();
+            if (pr.IsAborting()) return;
+        }
+    }
+}
+
+// Blends the image over the background once every pass has been read.
+void Composite(TReadState* S) {
+    const TRGB bg = S->Background;
+    for (int32_t y = 0; y < int32_t(S->Height); ++y) {
+        auto* row = static_cast<uint8_t*>(S->Bitmap->GetScanLine(y));
+        const uint8_t* m = S->Mask->GetScanLine(y);
+        for (int32_t x = 0; x < int32_t(S->Width); ++x) {
+            row[3 * x] = Over(row[3 * x], bg.b, m[x]);
+            row[3 * x + 1] = Over(row[3 * x + 1], bg.g, m[x]);
+            row[3 * x + 2] = Over(row[3 * x + 2], bg.r, m[x]);
+        }
+    }
+}
+
+void ReadEnd(TReadState* S) {
+    png_read_end(S->C.Png, nullptr);
+}
+
+// The parameters of the file, read from the structures once the header is in.
+void TakeParams(TReadState& S, TIOParamsVals& Params) {
+    png_structp png = S.C.Png;
+    png_infop info = S.C.Info;
+    Params.Width = int32_t(S.Width);
+    Params.Height = int32_t(S.Height);
+    Params.BitsPerSample = S.Depth;
+    switch (S.ColorType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        Params.SamplesPerPixel = 1;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        Params.SamplesPerPixel = 3;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        Params.SamplesPerPixel = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        Params.SamplesPerPixel = 4;
+        break;
+    default:
+        break;
+    }
+    png_uint_32 px = 0, py = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &px, &py, &unit) == 0 || unit != PNG_RESOLUTION_METER) px = py = 0;
+    Params.DpiX = PpmToDpi(px);
+    Params.DpiY = PpmToDpi(py);
+    if (Params.DpiX == 0) Params.DpiX = Pximageio::gSystemDPIX;
+    if (Params.DpiY == 0) Params.DpiY = Pximageio::gSystemDPIY;
+    Params.ColorMap.clear();
+    png_colorp pal = nullptr;
+    int n = 0;
+    if (S.ColorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &pal, &n) != 0)
+        for (int i = 0; i < n; ++i)
+            Params.ColorMap.push_back(TRGB{pal[i].blue, pal[i].green, pal[i].red});
+    Params.PNG_Interlaced = S.Interlace != PNG_INTERLACE_NONE;
+}
+
+// The background the file asks for (bKGD) as 8-bit colour; false without one.
+bool FileBackground(TReadState& S, TRGB& Out) {
+    png_color_16p bk = nullptr;
+    if (png_get_bKGD(S.C.Png, S.C.Info, &bk) == 0 || bk == nullptr) return false;
+    if (S.ColorType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp pal = nullptr;
+        int n = 0;
+        if (png_get_PLTE(S.C.Png, S.C.Info, &pal, &n) == 0 || bk->index >= n) return false;
+        Out = TRGB{pal[bk->index].blue, pal[bk->index].green, pal[bk->index].red};
+        return true;
+    }
+    // To 8 bits: the high byte of 16-bit values, low depths of grey stretched to 0..255.
+    auto to8 = [&](uint16_t v) -> uint8_t {
+        if (S.Depth == 16) return uint8_t(v >> 8);
+        if (S.Depth < 8)
+            return uint8_t(std::min<uint32_t>(v, (1u << S.Depth) - 1) * 255u / ((1u << S.Depth) - 1));
+        return uint8_t(v);
+    };
+    if (S.ColorType == PNG_COLOR_TYPE_GRAY || S.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        const uint8_t g = to8(bk->gray);
+        Out = TRGB{g, g, g};
+    } else {
+        Out = TRGB{to8(bk->blue), to8(bk->green), to8(bk->red)};
+    }
+    return true;
+}
+
+// A 1-bit palette of black and white keeps its packed rows; any other palette becomes colour.
+TRowLayout ChooseLayout(TReadState& S) {
+    if (S.Depth == 1 && S.ColorType == PNG_COLOR_TYPE_GRAY) return rlBits;
+    if (S.Depth == 1 && S.ColorType == PNG_COLOR_TYPE_PALETTE && !S.HasTRNS) {
+        png_colorp pal = nullptr;
+        int n = 0;
+        if (png_get_PLTE(S.C.Png, S.C.Info, &pal, &n) != 0 && n == 2) {
+            auto is = [&](int i, uint8_t v) {
+                return pal[i].red == v && pal[i].green == v && pal[i].blue == v;
+            };
+            if (is(0, 0) && is(1, 255)) return rlBits;
+            if (is(0, 255) && is(1, 0)) return rlBitsInverse;
+        }
+    }
+    return rlRGB; // refined to rlRGBA once the channel count is known
+}
+
+// The library's failure as the abort flag and its reason.
+void Fail(TProgressRec& Progress, const TPngContext& C) {
+    Progress.SetAborting(AnsiString("PNG: ") + (C.Message[0] != 0 ? C.Message : "the file is not valid"));
+}
+
+} // namespace
+
+void ReadPNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                   bool ParamsOnly, std::unique_ptr<TPxMask>& AlphaMask, bool UseBackground) {
+    TReadState s;
+    s.C.Stream = Stream;
+    s.C.Abort = Progress.Aborting;
+    s.Progress = &Progress;
+    s.UseBackground = UseBackground;
+    TPngStructs structs{s.C};
+    s.C.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.C, OnPngError, OnPngWarning);
+    if (s.C.Png == nullptr) {
+        Progress.SetAborting("PNG: the decoder could not be created");
+        return;
+    }
+    s.C.Info = png_create_info_struct(s.C.Png);
+    if (s.C.Info == nullptr) {
+        Progress.SetAborting("PNG: the decoder could not be created");
+        return;
+    }
+    png_set_read_fn(s.C.Png, &s.C, OnPngRead);
+    png_set_user_limits(s.C.Png, MaxSide, MaxSide);
+    png_set_chunk_malloc_max(s.C.Png, MaxChunkBytes);
+
+    auto failed = [&] {
+        if (s.C.StreamError) std::rethrow_exception(s.C.StreamError);
+        Fail(Progress, s.C);
+    };
+    if (!Guarded(s.C.Png, ReadHeader, &s)) return failed();
+    if (uint64_t(s.Width) * s.Height > MaxPixels) {
+        Progress.SetAborting("PNG: the image is too large");
+        return;
+    }
+    TakeParams(s, Params);
+
+    TRGB fileBackground;
+    const bool hasFileBackground = FileBackground(s, fileBackground);
+    if (UseBackground) {
+        if (hasFileBackground) Params.PNG_Background = fileBackground;
+        s.Background = Params.PNG_Background;
+    }
+    if (ParamsOnly) return;
+    if (!UseBackground && !AlphaMask) AlphaMask = std::make_unique<TPxMask>();
+    TPxMask* mask = UseBackground ? nullptr : AlphaMask.get();
+    if (mask != nullptr) {
+        mask->AllocateBits(int32_t(s.Width), int32_t(s.Height), 8);
+        mask->Fill(255);
+    }
+
+    s.Layout = ChooseLayout(s);
+    if (!Guarded(s.C.Png, ReadTransforms, &s)) return failed();
+    const bool oneBit = s.Layout == rlBits || s.Layout == rlBitsInverse;
+    if (!oneBit && s.Channels == 4) s.Layout = rlRGBA;
+    if (!oneBit && s.Channels != 3 && s.Channels != 4) {
+        Progress.SetAborting("PNG: unsupported pixel layout");
+        return;
+    }
+    Bitmap->Allocate(int32_t(s.Width), int32_t(s.Height), oneBit ? px1g : px24RGB);
+    if (oneBit) {
+        // The packed rows as they are: a clear bit black, a set bit white.
+        Bitmap->SetPalette(0, TRGB{0, 0, 0});
+        Bitmap->SetPalette(1, TRGB{255, 255, 255});
+    }
+    // A blend needs the alpha of every pixel: it is read into a mask of its own first.
+    std::unique_ptr<TPxMask> blendMask;
+    std::vector<uint8_t> staging;
+    if (s.Layout == rlRGBA) {
+        staging.resize(size_t(s.Width) * 4);
+        s.Staging = staging.data();
+        if (UseBackground) {
+            blendMask = std::make_unique<TPxMask>();
+            blendMask->AllocateBits(int32_t(s.Width), int32_t(s.Height), 8);
+            blendMask->Fill(255);
+            s.Mask = blendMask.get();
+        } else {
+            s.Mask = mask;
+            mask->Full = false;
+        }
+    }
+    s.Bitmap = Bitmap;
+    Progress.Begin(100.0 / (double(s.Passes) * std::max<png_uint_32>(1, s.Height)));
+    if (!Guarded(s.C.Png, ReadRows, &s)) return failed();
+    if (Progress.IsAborting()) return;
+    if (blendMask) Composite(&s);
+    if (!Guarded(s.C.Png, ReadEnd, &s)) return failed();
+}
+
+bool IsPNGStream(TStream* Stream) {
+    uint8_t sig[8] = {};
+    const int32_t got = Stream->Read(sig, 8);
+    Stream->Seek(int64_t(-got), soCurrent);
+    return got >= 4 && png_sig_cmp(sig, 0, 4) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+// The colours a palette or grey image is written with, and each pixel's index.
+class TPalette {
+public:
+    // Grey: NCol is 256 and every pixel is grey: the index is the grey level. Otherwise the image's
+    // own colours when there are at most NCol, in the order first met; beyond that a fixed spread of
+    // NCol colours.
+    TPalette(TPxBitmap& Bitmap, int32_t NCol) : FNCol(NCol) {
+        const int32_t w = Bitmap.GetWidth(), h = Bitmap.GetHeight();
+        bool grey = NCol == 256;
+        bool exact = true;
+        for (int32_t y = 0; y < h && (grey || exact); ++y) {
+            const auto* row = static_cast<const TRGB*>(Bitmap.GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x) {
+                const TRGB c = row[x];
+                if (grey && (c.r != c.g || c.g != c.b)) grey = false;
+                if (exact && FIndex.find(Key(c)) == FIndex.end()) {
+                    if (int32_t(FColors.size()) >= NCol) {
+                        exact = false;
+                        FIndex.clear();
+                        FColors.clear();
+                    } else {
+                        FIndex.emplace(Key(c), int32_t(FColors.size()));
+                        FColors.push_back(c);
+                    }
+                }
+            }
+        }
+        if (grey) {
+            FGrey = true;
+            FColors.resize(256);
+            for (int i = 0; i < 256; ++i)
+                FColors[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+        } else if (!exact) {
+            BuildSpread();
+        }
+    }
+    bool Grey() const { return FGrey; }
+    const std::vector<TRGB>& Colors() const { return FColors; }
+    int32_t Index(const TRGB& C) const {
+        if (FGrey) return C.r;
+        if (!FIndex.empty()) {
+            auto it = FIndex.find(Key(C));
+            if (it != FIndex.end()) return it->second;
+        }
+        if (FSpread) return SpreadIndex(C);
+        // Not a colour of the image: the nearest one.
+        return FColors.empty() ? 0
+                               : Pximageproc::_GetSimilColor(FColors.data(), 0, int32_t(FColors.size()), C);
+    }
+
+private:
+    static uint32_t Key(const TRGB& C) { return uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b; }
+    // Levels per channel whose product fits NCol: red and green get more than blue.
+    void BuildSpread() {
+        FSpread = true;
+        int bits = 0;
+        while ((2 << bits) <= FNCol && bits < 8)
+            ++bits;
+        FBitsR = (bits + 2) / 3;
+        FBitsG = (bits + 1) / 3;
+        FBitsB = bits / 3;
+        for (int r = 0; r < (1 << FBitsR); ++r)
+            for (int g = 0; g < (1 << FBitsG); ++g)
+                for (int b = 0; b < (1 << FBitsB); ++b)
+                    FColors.push_back(TRGB{Level(b, FBitsB), Level(g, FBitsG), Level(r, FBitsR)});
+    }
+    static uint8_t Level(int V, int Bits) { return Bits == 0 ? 128 : uint8_t(V * 255 / ((1 << Bits) - 1)); }
+    int32_t SpreadIndex(const TRGB& C) const {
+        auto q = [](uint8_t v, int bits) { return bits == 0 ? 0 : (v * ((1 << bits) - 1) + 127) / 255; };
+        return (q(C.r, FBitsR) << (FBitsG + FBitsB)) | (q(C.g, FBitsG) << FBitsB) | q(C.b, FBitsB);
+    }
+    int32_t FNCol;
+    bool FGrey = false;
+    bool FSpread = false;
+    int FBitsR = 0, FBitsG = 0, FBitsB = 0;
+    std::vector<TRGB> FColors;
+    std::unordered_map<uint32_t, int32_t> FIndex;
+};
+
+// A 1-bit copy of a picture: a picture of exactly two colours keeps them apart (the darker one
+// black); any other is reduced by the bitmap's dither method (a threshold at the mean grey level).
+std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src) {
+    const int32_t w = Src.GetWidth(), h = Src.GetHeight();
+    auto dst = std::make_unique<TPxBitmap>();
+    dst->Allocate(w, h, px1g);
+    TRGB c0, c1;
+    int n = 0;
+    for (int32_t y = 0; y < h && n <= 2; ++y) {
+        auto* out = static_cast<uint8_t*>(dst->GetScanLine(y));
+        for (int32_t x = 0; x < w && n <= 2; ++x) {
+            const TRGB c = Src.GetPixels(x, y);
+            if (n == 0) {
+                c0 = c;
+                n = 1;
+            } else if (!(c == c0) && (n == 1 || !(c == c1))) {
+                if (n == 1) {
+                    c1 = c;
+                    n = 2;
+                } else {
+                    n = 3;
+                }
+            }
+            Pximageproc::_SetPixelbw(out, x, c == c0 ? 0 : 1);
+        }
+    }
+    auto grey = [](const TRGB& c) { return Pximageproc::_RGBToGray(c); };
+    if (n == 2) {
+        if (grey(c1) < grey(c0))
+            for (int32_t y = 0; y < h; ++y) {
+                auto* out = static_cast<uint8_t*>(dst->GetScanLine(y));
+                for (int32_t i = 0; i < dst->GetRowLen(); ++i)
+                    out[i] = uint8_t(~out[i]);
+            }
+        return dst;
+    }
+    if (Src.GetDefaultDitherMethod() == pxOrdered) {
+        auto copy = std::make_unique<TPxBitmap>();
+        copy->Assign(&Src);
+        copy->SetPixelFormat(px1g);
+        return copy;
+    }
+    // Threshold at the grey level of the mean colour.
+    uint64_t sr = 0, sg = 0, sb = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const TRGB c = Src.GetPixels(x, y);
+            sr += c.r;
+            sg += c.g;
+            sb += c.b;
+        }
+    const uint64_t count = std::max<uint64_t>(1, uint64_t(w) * uint64_t(h));
+    const int32_t level = grey(TRGB{uint8_t(sb / count), uint8_t(sg / count), uint8_t(sr / count)});
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const bool white = grey(Src.GetPixels(x, y)) >= level;
+            auto* out = static_cast<uint8_t*>(dst->GetScanLine(y));
+            Pximageproc::_SetPixelbw(out, x, white ? 1 : 0);
+        }
+    }
+    return dst;
+}
+
+enum TWriteKind : uint8_t { wkGrey1, wkGrey, wkPalette, wkRGB, wkRGBA };
+
+struct TWriteState {
+    TPngContext C;
+    TIOParamsVals* Params = nullptr;
+    TProgressRec* Progress = nullptr;
+    TPxBitmap* Work = nullptr;
+    TPxMask* Mask = nullptr;
+    const TPalette* Palette = nullptr;
+    TWriteKind Kind = wkRGB;
+    bool Transparent = false;
+    int Depth = 8;
+    int ColorType = PNG_COLOR_TYPE_RGB;
+    int Interlace = PNG_INTERLACE_NONE;
+    int Passes = 1;
+    // PLTE (red, green, blue order) and bKGD.
+    png_color PLTE[256] = {};
+    int PLTECount = 0;
+    png_color_16 Back = {};
+    uint8_t* RowBuf = nullptr;
+};
+
+void WriteHeader(TWriteState* S) {
+    png_structp png = S->C.Png;
+    png_infop info = S->C.Info;
+    TIOParamsVals& p = *S->Params;
+    png_set_IHDR(png, info, png_uint_32(S->Work->GetWidth()), png_uint_32(S->Work->GetHeight()), S->Depth,
+                 S->ColorType, S->Interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (S->PLTECount > 0) png_set_PLTE(png, info, S->PLTE, S->PLTECount);
+    if (S->Transparent && S->Kind == wkPalette) {
+        png_byte alpha = 0;
+        png_set_tRNS(png, info, &alpha, 1, nullptr);
+    }
+    png_set_bKGD(png, info, &S->Back);
+    // A resolution only when the image has one.
+    if (p.DpiX > 0 && p.DpiY > 0)
+        png_set_pHYs(png, info, png_uint_32(System::Round(p.DpiX * 100 / 2.54)),
+                     png_uint_32(System::Round(p.DpiY * 100 / 2.54)), PNG_RESOLUTION_METER);
+    int filter = PNG_FILTER_NONE;
+    if (p.PNG_Filter == ioPNG_FILTER_SUB) filter = PNG_FILTER_SUB;
+    if (p.PNG_Filter == ioPNG_FILTER_PAETH) filter = PNG_FILTER_PAETH;
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
+    png_set_compression_level(png, p.PNG_Compression);
+    if (S->Kind == wkRGB || S->Kind == wkRGBA) png_set_bgr(png);
+    png_write_info(png, info);
+    S->Passes = png_set_interlace_handling(png);
+}
+
+// The bytes of one row for the library.
+const uint8_t* BuildRow(TWriteState* S, int32_t Y) {
+    TPxBitmap* b = S->Work;
+    const int32_t w = b->GetWidth();
+    auto* src = static_cast<const uint8_t*>(b->GetScanLine(Y));
+    if (S->Kind == wkGrey1 || S->Kind == wkRGB) return src;
+    uint8_t* out = S->RowBuf;
+    const auto* px = reinterpret_cast<const TRGB*>(src);
+    const uint8_t* m = S->Mask != nullptr ? S->Mask->GetScanLine(Y) : nullptr;
+    switch (S->Kind) {
+    case wkRGBA:
+        for (int32_t x = 0; x < w; ++x) {
+            out[4 * x] = px[x].b;
+            out[4 * x + 1] = px[x].g;
+            out[4 * x + 2] = px[x].r;
+            out[4 * x + 3] = m[x];
+        }
+        break;
+    case wkGrey:
+    case wkPalette: {
+        // Indexes (or grey levels) packed at the depth, most significant first; 16-bit grey spans
+        // the whole range (level x 257), big-endian.
+        const int d = S->Depth;
+        if (d == 16) {
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t v = S->Palette->Index(px[x]);
+                out[2 * x] = uint8_t(v);
+                out[2 * x + 1] = uint8_t(v);
+            }
+            break;
+        }
+        if (d < 8) std::memset(out, 0, size_t((int64_t(w) * d + 7) / 8));
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t v;
+            if (S->Transparent)
+                v = m[x] == 255 ? S->Palette->Index(px[x]) + 1 : 0;
+            else
+                v = S->Palette->Index(px[x]);
+            if (S->Kind == wkGrey && d < 8) v >>= 8 - d;
+            if (d == 8) {
+                out[x] = uint8_t(v);
+            } else {
+                const int64_t bit = int64_t(x) * d;
+                out[bit >> 3] = uint8_t(out[bit >> 3] | ((v & ((1 << d) - 1)) << (8 - d - (bit & 7))));
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+void WriteRows(TWriteState* S) {
+    png_structp png = S->C.Png;
+    TProgressRec& pr = *S->Progress;
+    for (int pass = 0; pass < S->Passes; ++pass) {
+        for (int32_t y = 0; y < S->Work->GetHeight(); ++y) {
+            png_write_row(png, BuildRow(S, y));
+            pr.Step();
+            if (pr.IsAborting()) return;
+        }
+    }
+}
+
+void WriteEnd(TWriteState* S) {
+    png_write_end(S->C.Png, nullptr);
+}
+
+} // namespace
+
+void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                    TPxMask* AlphaMask) {
+    TWriteState s;
+    s.C.Stream = Stream;
+    s.C.Abort = Progress.Aborting;
+    s.C.Writing = true;
+    s.Params = &Params;
+    s.Progress = &Progress;
+    // A record without a flag still learns of a full stream.
+    std::atomic<bool> localAbort{false};
+    if (s.C.Abort == nullptr) s.C.Abort = &localAbort;
+
+    // The bitmap as it is written: 1-bit or 24-bit, a converted copy when it is neither.
+    std::unique_ptr<TPxBitmap> copy;
+    TPxBitmap* work = Bitmap;
+    if (Params.BitsPerSample == 1) {
+        if (Bitmap->GetPixelFormat() != px1g) {
+            copy = ToOneBit(*Bitmap);
+            work = copy.get();
+        }
+    } else if (Bitmap->GetPixelFormat() != px24RGB) {
+        copy = std::make_unique<TPxBitmap>();
+        copy->Assign(Bitmap);
+        copy->SetPixelFormat(px24RGB);
+        work = copy.get();
+    }
+    s.Work = work;
+    const int32_t w = work->GetWidth();
+    s.Interlace = Params.PNG_Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    s.Transparent = AlphaMask != nullptr && !AlphaMask->Full && AlphaMask->GetWidth() == w &&
+                    AlphaMask->GetHeight() == work->GetHeight() && AlphaMask->GetBitsPerPixel() == 8;
+    const TRGB bk = Params.PNG_Background;
+    std::unique_ptr<TPalette> palette;
+    if (work->GetPixelFormat() == px1g) {
+        // 1-bit images are written as black-and-white grey, whatever the samples say.
+        s.Kind = wkGrey1;
+        s.Depth = 1;
+        s.ColorType = PNG_COLOR_TYPE_GRAY;
+        s.Transparent = false;
+    } else if (Params.SamplesPerPixel == 1) {
+        const int bits = std::clamp(Params.BitsPerSample, 0, 8);
+        s.Kind = wkPalette;
+        s.ColorType = PNG_COLOR_TYPE_PALETTE;
+        if (s.Transparent) {
+            // Entry 0 is the transparent background, the image's colours follow.
+            s.Depth = 8;
+            const int32_t n = 1 << bits;
+            palette = std::make_unique<TPalette>(*work, std::min(n, 255));
+            s.PLTECount = std::min(n + 1, 256);
+            s.PLTE[0] = png_color{bk.r, bk.g, bk.b};
+            for (int i = 1; i < s.PLTECount && size_t(i - 1) < palette->Colors().size(); ++i) {
+                const TRGB c = palette->Colors()[size_t(i - 1)];
+                s.PLTE[i] = png_color{c.r, c.g, c.b};
+            }
+            s.Back.index = 0;
+        } else {
+            s.Depth = Params.BitsPerSample;
+            // A grey image is written as grey levels at the depth; any other gets a palette that fits
+            // the depth: 2^depth entries up to 256.
+            const int32_t n = std::min(1 << bits, 256);
+            palette = std::make_unique<TPalette>(*work, 256);
+            if (!palette->Grey() && n < 256) palette = std::make_unique<TPalette>(*work, n);
+            if (palette->Grey()) {
+                s.Kind = wkGrey;
+                s.ColorType = PNG_COLOR_TYPE_GRAY;
+                s.Back.gray = 0;
+            } else {
+                s.PLTECount = n;
+                for (int i = 0; i < n && size_t(i) < palette->Colors().size(); ++i) {
+                    const TRGB c = palette->Colors()[size_t(i)];
+                    s.PLTE[i] = png_color{c.r, c.g, c.b};
+                }
+                s.Back.index = png_byte(palette->Index(bk));
+            }
+        }
+        s.Palette = palette.get();
+    } else {
+        s.Kind = s.Transparent ? wkRGBA : wkRGB;
+        s.Depth = 8;
+        s.ColorType = s.Transparent ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        s.Back.red = bk.r;
+        s.Back.green = bk.g;
+        s.Back.blue = bk.b;
+    }
+    if (s.Transparent) s.Mask = AlphaMask;
+    std::vector<uint8_t> rowBuf;
+    if (s.Kind == wkRGBA)
+        rowBuf.resize(size_t(w) * 4);
+    else if (s.Kind == wkGrey || s.Kind == wkPalette)
+        rowBuf.resize(size_t(w) * size_t(std::max(1, std::clamp(s.Depth, 1, 16) / 8)) + 1);
+    s.RowBuf = rowBuf.data();
+
+    TPngStructs structs{s.C};
+    s.C.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s.C, OnPngError, OnPngWarning);
+    if (s.C.Png == nullptr) throw EInvalidGraphic("Error on creating PNG");
+    s.C.Info = png_create_info_struct(s.C.Png);
+    if (s.C.Info == nullptr) throw EInvalidGraphic("Error on creating PNG");
+    png_set_write_fn(s.C.Png, &s.C, OnPngWrite, OnPngFlush);
+
+    auto failed = [&] {
+        if (s.C.StreamError) std::rethrow_exception(s.C.StreamError);
+        throw EInvalidGraphic("Error on creating PNG");
+    };
+    if (!Guarded(s.C.Png, WriteHeader, &s)) failed();
+    Progress.Begin(100.0 / (double(s.Passes) * std::max<int32_t>(1, work->GetHeight())));
+    if (!Guarded(s.C.Png, WriteRows, &s)) failed();
+    if (s.C.Abort->load()) {
+        Progress.SetAborting("PNG: the file could not be written");
+        return;
+    }
+    if (!Guarded(s.C.Png, WriteEnd, &s)) failed();
+    if (s.C.Abort->load()) Progress.SetAborting("PNG: the file could not be written");
+}
+
+TPxCodec Codec() {
+    TPxCodec c;
+    c.Read = [](TPxReadArgs& A) {
+        ReadPNGStream(A.Stream, A.Bitmap, *A.Params, *A.Progress, A.Preview, A.AlphaMask, A.UseBackground);
+        if (A.NoMask) A.AlphaMask.reset();
+    };
+    c.Write = [](TPxWriteArgs& A) {
+        WritePNGStream(A.Stream, A.Bitmap, *A.Params, *A.Progress, A.AlphaMask);
+    };
+    c.Try = [](TStream* S) { return IsPNGStream(S); };
+    return c;
+}
+
+} // namespace Pxpng
