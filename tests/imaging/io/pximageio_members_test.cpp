@@ -1,0 +1,180 @@
+// Content detection of files, the registry's GIF status, the multi-image routines and members, the
+// metafile and scanner members, and the PNG codec on workers.
+#include "pxpng_fixtures.h"
+
+#include <mutex>
+
+namespace {
+
+class PxMembers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FillPattern24(*IO.GetPxBitmap(), 6, 4);
+        IO.SaveToFilePNG(Png);
+        ASSERT_FALSE(IO.GetAborting());
+        Counter.Attach(IO);
+    }
+    TScratchFolder Dir;
+    std::string Png = Dir.File("picture.png");
+    TPxImageIO IO{nullptr};
+    TFinishCounter Counter;
+};
+
+TEST_F(PxMembers, FindFileFormatAndKnownExtensions) {
+    using Pximageio::FindFileFormat;
+    EXPECT_EQ(FindFileFormat(Png, true), ioPNG);
+    std::filesystem::copy_file(Png, Dir.File("picture.bmp"));
+    EXPECT_EQ(FindFileFormat(Dir.File("picture.bmp"), false), ioPNG);
+    EXPECT_EQ(FindFileFormat(Dir.File("picture.bmp"), true), 0) << "content and extension disagree";
+    std::filesystem::copy_file(Png, Dir.File("picture.xyz"));
+    EXPECT_EQ(FindFileFormat(Dir.File("picture.xyz"), true), 0) << "an extension no row lists";
+    EXPECT_EQ(FindFileFormat(Dir.File("missing.png"), true), 0);
+
+    // Icons and cursors look alike: the extension decides.
+    TFakeCodec codec;
+    TFakeCodecScope scope(codec, {ioICO, ioCUR});
+    WriteAll(Dir.File("arrow.cur"), {'F', 'A', 'K', 'E', 0, 0, 0, 0, 0, 0, 0, 0, 24, 0});
+    std::filesystem::copy_file(Dir.File("arrow.cur"), Dir.File("arrow.ico"));
+    EXPECT_EQ(FindFileFormat(Dir.File("arrow.cur"), false), ioICO);
+    EXPECT_EQ(FindFileFormat(Dir.File("arrow.cur"), true), ioCUR);
+    EXPECT_EQ(FindFileFormat(Dir.File("arrow.ico"), true), ioICO);
+
+    EXPECT_TRUE(Pximageio::IsKnownFormat("scan.TIF"));
+    EXPECT_TRUE(Pximageio::IsKnownFormat("c:\\pictures\\old.pix"));
+    EXPECT_FALSE(Pximageio::IsKnownFormat("notes.txt"));
+    EXPECT_FALSE(Pximageio::IsKnownFormat("README"));
+}
+
+TEST_F(PxMembers, GIFIsOfferedOnlyWithItsCoderHooks) {
+    TPxFileFormatInfo* gif = Pximageio::PxFileFormatGetInfo(ioGIF);
+    ASSERT_NE(gif, nullptr);
+    const TPxFileFormatInfo saved = *gif;
+    Pximageio::PxUpdateGIFStatus();
+    EXPECT_EQ(gif->ReadFunction, nullptr);
+    EXPECT_EQ(gif->WriteFunction, nullptr);
+    Pximageio::DefGIF_LZWDECOMPFUNC = [](TStream*, int32_t, int32_t, uint8_t*, bool) {};
+    Pximageio::PxUpdateGIFStatus();
+    EXPECT_NE(gif->ReadFunction, nullptr);
+    EXPECT_EQ(gif->WriteFunction, nullptr);
+    Pximageio::DefGIF_LZWDECOMPFUNC = nullptr;
+    *gif = saved;
+}
+
+TEST_F(PxMembers, MultiImageRoutinesWaitForTheirCodecs) {
+    EXPECT_THROW(Pximageio::DeleteGifIm(Png, 0), ENotSupportedException);
+    EXPECT_THROW(Pximageio::DeleteTIFFImGroup(Png, {0, 1}), ENotSupportedException);
+    EXPECT_THROW(Pximageio::EnumTIFFIm(Png), ENotSupportedException);
+    EXPECT_THROW(Pximageio::EnumICOIm(Png), ENotSupportedException);
+    EXPECT_EQ(Pximageio::EnumGifIm(Png), 0);
+    EXPECT_FALSE(Pximageio::CheckAniGif(Png));
+    EXPECT_THROW(Pximageio::EnumTIFFIm(Dir.File("missing.tif")), EFOpenError);
+
+    // The component's members: Aborting with the reason, completion once.
+    EXPECT_EQ(IO.InsertToFileTIFF(Png), 0);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_FALSE(IO.GetErrorText().empty());
+    EXPECT_EQ(IO.InsertToFileGif(Png), 0);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(Counter.Finished, 2);
+}
+
+TEST_F(PxMembers, MultiImageRoutinesReachTheCodec) {
+    std::vector<int32_t> deleted;
+    int inserts = 0;
+    TPxCodec c;
+    c.CountImages = [](TStream* S) { return int32_t(S->GetSize()); };
+    c.DeleteImages = [&](TStream*, const std::vector<int32_t>& I) {
+        deleted = I;
+        return 7;
+    };
+    c.IsAnimated = [](TStream*) { return true; };
+    c.InsertImage = [&](TPxWriteArgs& A) {
+        ++inserts;
+        EXPECT_TRUE(A.Append);
+        EXPECT_EQ(A.Bitmap, IO.GetPxBitmap());
+        return 3;
+    };
+    const int64_t size = int64_t(ReadAll(Png).size());
+    for (int32_t type : {ioGIF, ioTIFF, ioICO})
+        Pximageio::PxRegisterCodec(type, c);
+    EXPECT_EQ(Pximageio::EnumTIFFIm(Png), size);
+    EXPECT_EQ(Pximageio::EnumGifIm(Png), size);
+    EXPECT_EQ(Pximageio::EnumICOIm(Png), size);
+    EXPECT_TRUE(Pximageio::CheckAniGif(Png));
+    EXPECT_EQ(Pximageio::DeleteTIFFImGroup(Png, {2, 0}), 7);
+    EXPECT_EQ(deleted, (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(Pximageio::DeleteGifIm(Png, 4), 7);
+    EXPECT_EQ(deleted, (std::vector<int32_t>{4}));
+    IO.GetParams()->GIF_XPos = 10;
+    EXPECT_EQ(IO.InsertToFileGif(Png), 3);
+    EXPECT_EQ(IO.GetParams()->GIF_WinWidth, 16) << "the screen grows to hold the frame";
+    EXPECT_EQ(IO.InsertToFileTIFF(Png), 3);
+    EXPECT_FALSE(IO.GetAborting());
+    EXPECT_EQ(inserts, 2);
+    EXPECT_THROW(IO.InsertToFileTIFF(Dir.File("missing.tif")), EFOpenError);
+    EXPECT_TRUE(IO.GetAborting());
+    for (int32_t type : {ioGIF, ioTIFF, ioICO})
+        Pximageio::PxUnregisterCodec(type);
+}
+
+TEST_F(PxMembers, MetafilesAndScannersAreNotAvailable) {
+    IO.ImportMetafile(Dir.File("drawing.wmf"), 0, 100);
+    EXPECT_FALSE(IO.GetAborting()) << "a zero size asks for nothing";
+    EXPECT_EQ(Counter.Finished, 1);
+    IO.ImportMetafile(Dir.File("drawing.wmf"), 400, -1);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(Counter.Finished, 2);
+    EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 6) << "the image is kept";
+    EXPECT_FALSE(IO.Acquire());
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(Counter.Finished, 3);
+    EXPECT_FALSE(IO.SelectAcquireSource());
+}
+
+// In asynchronous mode the members go to a worker and answer at once.
+TEST_F(PxMembers, MembersOnWorkers) {
+    TPxBitmap target;
+    TPxImageIO io(nullptr);
+    io.SetAttachedPxBitmap(&target);
+    io.SetAsyncMode(true);
+    TFinishCounter counter;
+    counter.Attach(io);
+    EXPECT_EQ(io.InsertToFileTIFF(Png), -1);
+    EXPECT_TRUE(io.Acquire());
+    io.ImportMetafile(Dir.File("drawing.emf"), 10, 10);
+    io.LoadFromFilePNG(Png);
+    io.WaitThreads(false);
+    EXPECT_EQ(counter.Finished, 4);
+    EXPECT_FALSE(io.GetAborting()) << "the load came last";
+    EXPECT_TRUE(SamePixels(target, *IO.GetPxBitmap()));
+}
+
+// The codec keeps its state to itself: separate components decode and encode at once.
+TEST_F(PxMembers, PngOnSeveralWorkersAtOnce) {
+    TPxImageIO w(nullptr);
+    FillFax(*w.GetPxBitmap(), 400, 300);
+    w.SaveToFilePNG(Png);
+    constexpr int N = 6;
+    std::vector<std::unique_ptr<TPxBitmap>> targets;
+    std::vector<std::unique_ptr<TPxImageIO>> ios;
+    for (int i = 0; i < N; ++i) {
+        targets.push_back(std::make_unique<TPxBitmap>());
+        ios.push_back(std::make_unique<TPxImageIO>(nullptr));
+        ios.back()->SetAttachedPxBitmap(targets.back().get());
+        ios.back()->SetAsyncMode(true);
+    }
+    for (int i = 0; i < N; ++i) {
+        ios[size_t(i)]->LoadFromFilePNG(Png);
+        ios[size_t(i)]->SaveToFilePNG(Dir.File("copy" + std::to_string(i) + ".png"));
+    }
+    for (auto& io : ios)
+        io->WaitThreads(false);
+    for (int i = 0; i < N; ++i) {
+        EXPECT_FALSE(ios[size_t(i)]->GetAborting());
+        EXPECT_TRUE(SamePixels(*targets[size_t(i)], *w.GetPxBitmap()));
+        EXPECT_EQ(InflateIDAT(ReadAll(Dir.File("copy" + std::to_string(i) + ".png"))),
+                  InflateIDAT(ReadAll(Png)));
+    }
+}
+
+} // namespace
