@@ -308,9 +308,14 @@ void TPxIOThread::Execute() {
         FRunning = true;
     }
     if (run) {
+        // Nobody is left to catch what the call raises: it becomes Aborting and the reason.
         try {
             FCall();
+        } catch (const Exception& e) {
+            o->FProgress.ErrorText = "Exception in TPxIOThread.Execute: " + e.Message();
+            o->SetAborting(true);
         } catch (...) {
+            o->FProgress.ErrorText = "Exception in TPxIOThread.Execute";
             o->SetAborting(true);
         }
     }

@@ -111,6 +111,7 @@ TEST_F(PxAsync, AnExceptionOnAWorkerSetsAborting) {
     IO.LoadFromFilePNG(Name);
     IO.WaitThreads(false);
     EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(IO.GetErrorText(), "Exception in TPxIOThread.Execute: fake read failure");
     EXPECT_EQ(IO.GetThreadsCount(), 0);
     EXPECT_EQ(Counter.Finished, 1) << "the member finished before the exception left it";
 }

@@ -2,6 +2,9 @@
 // metafile and scanner members, and the PNG codec on workers.
 #include "pxpng_fixtures.h"
 
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+
 #include <mutex>
 
 namespace {
@@ -147,6 +150,34 @@ TEST_F(PxMembers, MembersOnWorkers) {
     EXPECT_EQ(counter.Finished, 4);
     EXPECT_FALSE(io.GetAborting()) << "the load came last";
     EXPECT_TRUE(SamePixels(target, *IO.GetPxBitmap()));
+}
+
+// A load on a worker reaches the view through its window: the view refreshes on the window thread,
+// while the component's own events fire on the worker.
+TEST_F(PxMembers, TheViewRefreshesOnTheWindowThread) {
+    auto* form = new TForm(nullptr);
+    auto* view = new TTestView(form, true);
+    view->SetParent(form);
+    view->SetBounds(0, 0, 100, 50);
+    ASSERT_NE(view->GetHandle(), HWND(0));
+    TPxImageIO io(nullptr);
+    io.SetAttachedPxImage(view);
+    io.SetAsyncMode(true);
+    std::atomic<uint32_t> finishThread{0};
+    io.SetOnFinishWork([&](TObject*) { finishThread = Thread::CurrentThreadID(); });
+    io.LoadFromFilePNG(Png);
+    io.WaitThreads(false);
+    EXPECT_FALSE(io.GetAborting());
+    EXPECT_NE(finishThread.load(), Thread::CurrentThreadID());
+    EXPECT_EQ(view->Updates, 0);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(view->UpdateMessageThread, Thread::CurrentThreadID());
+    EXPECT_EQ(view->Updates, 1);
+    EXPECT_EQ(view->ImageChanges, 1);
+    EXPECT_TRUE(SamePixels(*view->GetPxBitmap(), *IO.GetPxBitmap()));
+    io.SetAttachedPxImage(nullptr);
+    delete form;
+    GuiTest::PumpUntilIdle();
 }
 
 // The codec keeps its state to itself: separate components decode and encode at once.

@@ -226,6 +226,8 @@ inline void FillPattern24(TPxBitmap& B, int32_t W, int32_t H) {
 // A view that may or may not keep its image in a TPxBitmap, and counts what the I/O component asks
 // of it.
 class TTestView : public TPxView {
+    KELVOR_MESSAGES(TTestView, TPxView)
+
 public:
     TTestView(TComponent* AOwner, bool WithPxBitmap) : TPxView(AOwner) {
         if (WithPxBitmap)
@@ -249,11 +251,25 @@ public:
     }
     int ImageChanges = 0;
     int Updates = 0;
+    // The thread that handled the last view update message.
+    uint32_t UpdateMessageThread = 0;
+
+    // What a view does with the update message of a worker: refresh, then tell that the image changed.
+    void PXMUpdate(TMessage&) {
+        UpdateMessageThread = Thread::CurrentThreadID();
+        Update();
+        ImageChange();
+    }
 
 private:
     std::unique_ptr<TPxBitmap> FPx;
     std::unique_ptr<TBitmap> FBmp;
 };
+
+inline const TMessageTable& TTestView::ClassMessages() {
+    static const TMessageTable t(&TPxView::ClassMessages(), {KELVOR_ON(WM_PXVIEWUPDATE, TTestView::PXMUpdate)});
+    return t;
+}
 
 // Counts the completion signals of a component.
 struct TFinishCounter {
