@@ -36,6 +36,8 @@ struct TPngContext {
     png_structp Png = nullptr;
     png_infop Info = nullptr;
     bool Writing = false;
+    // The stream took fewer bytes than it was handed.
+    bool ShortWrite = false;
 };
 
 [[noreturn]] void OnPngError(png_structp Png, png_const_charp Msg) {
@@ -92,6 +94,7 @@ void OnPngWrite(png_structp Png, png_bytep Data, size_t Count) {
     if (StreamWrite(c, Data, Count) != Count) {
         if (c->StreamError) png_error(Png, "the stream could not be written");
         // The stream is full: the rows stop after this one and no IEND follows.
+        c->ShortWrite = true;
         c->Abort->store(true);
     }
 }
@@ -798,13 +801,15 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
     };
     if (!Guarded(s.C.Png, WriteHeader, &s)) failed();
     Progress.Begin(100.0 / (double(s.Passes) * std::max<int32_t>(1, work->GetHeight())));
+    // A full stream is a failure with its reason; a stop asked for by the caller is not.
+    auto stopped = [&] {
+        if (s.C.ShortWrite) Progress.SetAborting("PNG: the file could not be written completely");
+        return s.C.Abort->load();
+    };
     if (!Guarded(s.C.Png, WriteRows, &s)) failed();
-    if (s.C.Abort->load()) {
-        Progress.SetAborting("PNG: the file could not be written");
-        return;
-    }
+    if (stopped()) return;
     if (!Guarded(s.C.Png, WriteEnd, &s)) failed();
-    if (s.C.Abort->load()) Progress.SetAborting("PNG: the file could not be written");
+    stopped();
 }
 
 TPxCodec Codec() {

@@ -267,7 +267,8 @@ private:
 };
 
 inline const TMessageTable& TTestView::ClassMessages() {
-    static const TMessageTable t(&TPxView::ClassMessages(), {KELVOR_ON(WM_PXVIEWUPDATE, TTestView::PXMUpdate)});
+    static const TMessageTable t(&TPxView::ClassMessages(),
+                                 {KELVOR_ON(WM_PXVIEWUPDATE, TTestView::PXMUpdate)});
     return t;
 }
 

@@ -647,6 +647,7 @@ TEST_F(PxPng, AFailedSaveKeepsTheOldFile) {
         EXPECT_TRUE(io.GetAborting());
         EXPECT_EQ(ReadAll(name), old);
         EXPECT_EQ(Dir.Names(), std::vector<std::string>{"260101-080000.PNG"});
+        EXPECT_EQ(io.GetErrorText(), "") << "a stop asked for is no failure of the file";
     }
     // A stream that takes fewer bytes than handed: the row loop stops and no IEND follows.
     {
