@@ -31,32 +31,34 @@ bool Same(TPxBitmap& A, TPxBitmap& B) {
     return true;
 }
 
+// One read: false when it failed, which must come with a reason.
+bool Read(TStream* In, TPxBitmap& B, std::unique_ptr<TPxMask>& Mask, bool ParamsOnly, bool UseBackground) {
+    std::atomic<bool> abort{false};
+    TProgressRec pr;
+    pr.Aborting = &abort;
+    TIOParamsVals params(nullptr);
+    In->SetPosition(0);
+    Pxpng::ReadPNGStream(In, &B, params, pr, ParamsOnly, Mask, UseBackground);
+    if (abort.load() && pr.ErrorText.empty()) std::abort();
+    return !abort.load();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (TooLarge(Data, Size)) return 0;
     TMemoryStream in;
     Fuzzhelpers::LoadInput(in, Data, Size);
-    std::atomic<bool> abort{false};
-    TProgressRec pr;
-    pr.Aborting = &abort;
-    TIOParamsVals params(nullptr);
     TPxBitmap b;
     std::unique_ptr<TPxMask> mask;
-    Pxpng::ReadPNGStream(&in, &b, params, pr, false, mask, false);
-    if (abort.load() && pr.ErrorText.empty()) std::abort();
+    const bool loaded = Read(&in, b, mask, false, false);
 
-    // The parameters-only read with the background blend.
-    in.SetPosition(0);
-    std::atomic<bool> abort2{false};
-    TProgressRec pr2;
-    pr2.Aborting = &abort2;
-    TIOParamsVals params2(nullptr);
+    // The parameters-only read with the background blend touches neither image nor mask.
     TPxBitmap b2;
     std::unique_ptr<TPxMask> none;
-    Pxpng::ReadPNGStream(&in, &b2, params2, pr2, true, none, true);
+    Read(&in, b2, none, true, true);
     if (b2.GetWidth() != 0 || none) std::abort();
-    if (abort.load()) return 0;
+    if (!loaded) return 0;
 
     // A loaded image writes and reads back to the same pixels.
     TMemoryStream out;
@@ -64,14 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     wp.BitsPerSample = b.GetPixelFormat() == px1g ? 1 : 8;
     TProgressRec wpr;
     Pxpng::WritePNGStream(&out, &b, wp, wpr, mask.get());
-    out.SetPosition(0);
-    std::atomic<bool> abort3{false};
-    TProgressRec pr3;
-    pr3.Aborting = &abort3;
     TPxBitmap b3;
     std::unique_ptr<TPxMask> mask3;
-    TIOParamsVals params3(nullptr);
-    Pxpng::ReadPNGStream(&out, &b3, params3, pr3, false, mask3, false);
-    if (abort3.load() || !Same(b, b3)) std::abort();
+    if (!Read(&out, b3, mask3, false, false) || !Same(b, b3)) std::abort();
     return 0;
 }

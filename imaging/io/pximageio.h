@@ -725,6 +725,7 @@ private:
     void TakeIPTCFromMarkers();
     // Reads only the parameters of a file of the given type from the stream (DataLength: PCX and BMP).
     void ReadParams(TStream* Stream, int32_t FileFormat, int64_t DataLength);
+    int32_t InsertImageMember(int32_t FileType, const AnsiString& nf);
     // What a call of a facility this build lacks does: Aborting with the reason, completion.
     void Unavailable(const AnsiString& Why);
     // Forgets the file of the last load: no name, no type, the image information reset.

@@ -812,53 +812,38 @@ void TPxImageIO::Unavailable(const AnsiString& Why) {
 
 int32_t TPxImageIO::InsertToFileGif(const AnsiString& nf) {
     if (ReissueAsync([this, nf] { InsertToFileGif(nf); })) return -1;
-    FAborting.store(false);
-    ResetProgress();
-    if (FWorking == nullptr) {
-        DoFinishWork();
-        return 0;
-    }
-    const TPxCodec* c = PxGetCodec(ioGIF);
-    if (c == nullptr || !c->InsertImage) {
-        Unavailable("Adding frames to GIF files is not available");
-        return 0;
-    }
-    int32_t result = 0;
-    FinishAfter(this, [&] {
-        ReWrap();
-        PrepareForSave();
-        FillProgress();
-        FParams->GIF_WinWidth = std::max(FParams->GIF_WinWidth, FWorking->GetWidth() + FParams->GIF_XPos);
-        FParams->GIF_WinHeight = std::max(FParams->GIF_WinHeight, FWorking->GetHeight() + FParams->GIF_YPos);
-        TFileStream fs(nf, fmOpenReadWrite);
-        TPxWriteArgs a;
-        a.Stream = &fs;
-        a.Bitmap = FWorking;
-        a.Params = FParams.get();
-        a.Progress = &FProgress;
-        a.Append = true;
-        result = c->InsertImage(a);
-    });
-    return result;
+    return InsertImageMember(ioGIF, nf);
 }
 
 int32_t TPxImageIO::InsertToFileTIFF(const AnsiString& nf) {
     if (ReissueAsync([this, nf] { InsertToFileTIFF(nf); })) return -1;
-    FAborting.store(true);
+    return InsertImageMember(ioTIFF, nf);
+}
+
+int32_t TPxImageIO::InsertImageMember(int32_t FileType, const AnsiString& nf) {
+    // The TIFF member reports a file it cannot open as a failure; the GIF member starts clear.
+    FAborting.store(FileType == ioTIFF);
     ResetProgress();
     if (FWorking == nullptr) {
         DoFinishWork();
         return 0;
     }
-    const TPxCodec* c = PxGetCodec(ioTIFF);
+    const TPxCodec* c = PxGetCodec(FileType);
     if (c == nullptr || !c->InsertImage) {
-        Unavailable("Adding pages to TIFF files is not available");
+        Unavailable(FileType == ioGIF ? "Adding frames to GIF files is not available"
+                                      : "Adding pages to TIFF files is not available");
         return 0;
     }
     int32_t result = 0;
     FinishAfter(this, [&] {
         ReWrap();
         PrepareForSave();
+        if (FileType == ioGIF) {
+            // The logical screen grows to hold the new frame.
+            FParams->GIF_WinWidth = std::max(FParams->GIF_WinWidth, FWorking->GetWidth() + FParams->GIF_XPos);
+            FParams->GIF_WinHeight =
+                std::max(FParams->GIF_WinHeight, FWorking->GetHeight() + FParams->GIF_YPos);
+        }
         TFileStream fs(nf, fmOpenReadWrite);
         FAborting.store(false);
         FillProgress();

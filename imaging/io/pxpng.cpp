@@ -51,15 +51,15 @@ struct TPngContext {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Reads Count bytes; returns how many arrived. Exceptions are kept in the context.
-size_t StreamRead(TPngContext* C, uint8_t* Data, size_t Count) noexcept {
+// Moves Count bytes through the stream in pieces its Read or Write takes (Move returns how many went);
+// returns how many went in all. Exceptions are kept in the context.
+template <typename TMove> size_t StreamTransfer(TPngContext* C, size_t Count, TMove&& Move) noexcept {
     size_t done = 0;
     try {
         while (done < Count) {
-            const int32_t want = int32_t(std::min<size_t>(Count - done, 1u << 30));
-            const int32_t got = C->Stream->Read(Data + done, want);
-            if (got <= 0) break;
-            done += size_t(got);
+            const int32_t n = Move(done, int32_t(std::min<size_t>(Count - done, 1u << 30)));
+            if (n <= 0) break;
+            done += size_t(n);
         }
     } catch (...) {
         C->StreamError = std::current_exception();
@@ -67,19 +67,12 @@ size_t StreamRead(TPngContext* C, uint8_t* Data, size_t Count) noexcept {
     return done;
 }
 
+size_t StreamRead(TPngContext* C, uint8_t* Data, size_t Count) noexcept {
+    return StreamTransfer(C, Count, [&](size_t At, int32_t N) { return C->Stream->Read(Data + At, N); });
+}
+
 size_t StreamWrite(TPngContext* C, const uint8_t* Data, size_t Count) noexcept {
-    size_t done = 0;
-    try {
-        while (done < Count) {
-            const int32_t want = int32_t(std::min<size_t>(Count - done, 1u << 30));
-            const int32_t put = C->Stream->Write(Data + done, want);
-            if (put <= 0) break;
-            done += size_t(put);
-        }
-    } catch (...) {
-        C->StreamError = std::current_exception();
-    }
-    return done;
+    return StreamTransfer(C, Count, [&](size_t At, int32_t N) { return C->Stream->Write(Data + At, N); });
 }
 
 void OnPngRead(png_structp Png, png_bytep Data, size_t Count) {
