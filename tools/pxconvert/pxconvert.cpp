@@ -13,48 +13,41 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: pxconvert IN OUT\n"
+int Usage(FILE* To) {
+    std::fprintf(To, "usage: pxconvert IN OUT\n"
                          "Loads the image file IN and saves it in the format OUT's extension names.\n");
     return 2;
 }
 
-// The component's reason for its last failure, or a general one.
-AnsiString Reason(const TPxImageIO& IO, const char* Fallback) {
-    return IO.GetErrorText().empty() ? AnsiString(Fallback) : IO.GetErrorText();
+// Runs one step of the conversion (the load or the save); false, with the reason printed, when it
+// raised or left the component's Aborting set.
+template <typename TStep>
+bool Step(TPxImageIO& IO, const char* What, const AnsiString& Name, const char* Fallback, TStep&& Body) {
+    AnsiString why;
+    try {
+        Body();
+        if (!IO.GetAborting()) return true;
+        why = IO.GetErrorText().empty() ? AnsiString(Fallback) : IO.GetErrorText();
+    } catch (const Exception& e) {
+        why = e.Message();
+    }
+    std::fprintf(stderr, "pxconvert: cannot %s %s: %s\n", What, Name.c_str(), why.c_str());
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        Usage();
+        Usage(stdout);
         return 0;
     }
-    if (argc != 3) return Usage();
+    if (argc != 3) return Usage(stderr);
     const AnsiString in = argv[1], out = argv[2];
     TPxImageIO io(nullptr);
-    try {
-        io.LoadFromFile(in);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "pxconvert: cannot load %s: %s\n", in.c_str(), e.Message().c_str());
+    if (!Step(io, "load", in, "the file is not an image of a format that can be read", [&] { io.LoadFromFile(in); }))
         return 1;
-    }
-    if (io.GetAborting()) {
-        std::fprintf(stderr, "pxconvert: cannot load %s: %s\n", in.c_str(),
-                     Reason(io, "the file is not an image of a format that can be read").c_str());
+    if (!Step(io, "save", out, "no format that can be written has this extension", [&] { io.SaveToFile(out); }))
         return 1;
-    }
-    try {
-        io.SaveToFile(out);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "pxconvert: cannot save %s: %s\n", out.c_str(), e.Message().c_str());
-        return 1;
-    }
-    if (io.GetAborting()) {
-        std::fprintf(stderr, "pxconvert: cannot save %s: %s\n", out.c_str(),
-                     Reason(io, "no format that can be written has this extension").c_str());
-        return 1;
-    }
     return 0;
 }
