@@ -7,6 +7,7 @@
 // library has been left.
 #include "imaging/io/pxpng.h"
 
+#include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
 #include "platform/rtl/sysutils.h"
 
@@ -17,7 +18,6 @@
 #include <csetjmp>
 #include <cstring>
 #include <exception>
-#include <unordered_map>
 
 namespace Pxpng {
 
@@ -427,83 +427,14 @@ bool IsPNGStream(TStream* Stream) {
 
 namespace {
 
-// The colours a palette or grey image is written with, and each pixel's index.
-class TPalette {
-public:
-    // Grey: NCol is 256 and every pixel is grey: the index is the grey level. Otherwise the image's
-    // own colours when there are at most NCol, in the order first met; beyond that a fixed spread of
-    // NCol colours.
-    TPalette(TPxBitmap& Bitmap, int32_t NCol) : FNCol(NCol) {
-        const int32_t w = Bitmap.GetWidth(), h = Bitmap.GetHeight();
-        bool grey = NCol == 256;
-        bool exact = true;
-        for (int32_t y = 0; y < h && (grey || exact); ++y) {
-            const auto* row = static_cast<const TRGB*>(Bitmap.GetScanLine(y));
-            for (int32_t x = 0; x < w; ++x) {
-                const TRGB c = row[x];
-                if (grey && (c.r != c.g || c.g != c.b)) grey = false;
-                if (exact && FIndex.find(Key(c)) == FIndex.end()) {
-                    if (int32_t(FColors.size()) >= NCol) {
-                        exact = false;
-                        FIndex.clear();
-                        FColors.clear();
-                    } else {
-                        FIndex.emplace(Key(c), int32_t(FColors.size()));
-                        FColors.push_back(c);
-                    }
-                }
-            }
-        }
-        if (grey) {
-            FGrey = true;
-            FColors.resize(256);
-            for (int i = 0; i < 256; ++i)
-                FColors[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
-        } else if (!exact) {
-            BuildSpread();
-        }
-    }
-    bool Grey() const { return FGrey; }
-    const std::vector<TRGB>& Colors() const { return FColors; }
-    int32_t Index(const TRGB& C) const {
-        if (FGrey) return C.r;
-        if (!FIndex.empty()) {
-            auto it = FIndex.find(Key(C));
-            if (it != FIndex.end()) return it->second;
-        }
-        if (FSpread) return SpreadIndex(C);
-        // Not a colour of the image: the nearest one.
-        return FColors.empty() ? 0
-                               : Pximageproc::_GetSimilColor(FColors.data(), 0, int32_t(FColors.size()), C);
-    }
-
-private:
-    static uint32_t Key(const TRGB& C) { return uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b; }
-    // Levels per channel whose product fits NCol: red and green get more than blue.
-    void BuildSpread() {
-        FSpread = true;
-        int bits = 0;
-        while ((2 << bits) <= FNCol && bits < 8)
-            ++bits;
-        FBitsR = (bits + 2) / 3;
-        FBitsG = (bits + 1) / 3;
-        FBitsB = bits / 3;
-        for (int r = 0; r < (1 << FBitsR); ++r)
-            for (int g = 0; g < (1 << FBitsG); ++g)
-                for (int b = 0; b < (1 << FBitsB); ++b)
-                    FColors.push_back(TRGB{Level(b, FBitsB), Level(g, FBitsG), Level(r, FBitsR)});
-    }
-    static uint8_t Level(int V, int Bits) { return Bits == 0 ? 128 : uint8_t(V * 255 / ((1 << Bits) - 1)); }
-    int32_t SpreadIndex(const TRGB& C) const {
-        auto q = [](uint8_t v, int bits) { return bits == 0 ? 0 : (v * ((1 << bits) - 1) + 127) / 255; };
-        return (q(C.r, FBitsR) << (FBitsG + FBitsB)) | (q(C.g, FBitsG) << FBitsB) | q(C.b, FBitsB);
-    }
-    int32_t FNCol;
-    bool FGrey = false;
-    bool FSpread = false;
-    int FBitsR = 0, FBitsG = 0, FBitsB = 0;
-    std::vector<TRGB> FColors;
-    std::unordered_map<uint32_t, int32_t> FIndex;
+// A palette for the picture and each pixel's index in it.
+struct TPalette {
+    std::vector<TRGB> Colors = std::vector<TRGB>(256);
+    std::unique_ptr<TPxQuantizer> Quantizer;
+    TPalette(TPxBitmap& Bitmap, int32_t NCol)
+        : Quantizer(std::make_unique<TPxQuantizer>(&Bitmap, Colors.data(), NCol)) {}
+    bool Grey() const { return Quantizer->GetGrey(); }
+    int32_t Index(const TRGB& C) const { return Quantizer->GetRGBIndex(C); }
 };
 
 // A 1-bit copy of a picture: a picture of exactly two colours keeps them apart (the darker one
@@ -739,8 +670,8 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
             palette = std::make_unique<TPalette>(*work, std::min(n, 255));
             s.PLTECount = std::min(n + 1, 256);
             s.PLTE[0] = png_color{bk.r, bk.g, bk.b};
-            for (int i = 1; i < s.PLTECount && size_t(i - 1) < palette->Colors().size(); ++i) {
-                const TRGB c = palette->Colors()[size_t(i - 1)];
+            for (int i = 1; i < s.PLTECount; ++i) {
+                const TRGB c = palette->Colors[size_t(i - 1)];
                 s.PLTE[i] = png_color{c.r, c.g, c.b};
             }
             s.Back.index = 0;
@@ -757,8 +688,8 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
                 s.Back.gray = 0;
             } else {
                 s.PLTECount = n;
-                for (int i = 0; i < n && size_t(i) < palette->Colors().size(); ++i) {
-                    const TRGB c = palette->Colors()[size_t(i)];
+                for (int i = 0; i < n; ++i) {
+                    const TRGB c = palette->Colors[size_t(i)];
                     s.PLTE[i] = png_color{c.r, c.g, c.b};
                 }
                 s.Back.index = png_byte(palette->Index(bk));

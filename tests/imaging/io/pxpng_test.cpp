@@ -546,6 +546,31 @@ TEST_F(PxPng, WriterColourTypes) {
         LoadPng(back, w.File);
         EXPECT_TRUE(SamePixels(*back.GetPxBitmap(), *b));
     }
+    // A many-coloured picture with one sample per pixel: 256 colours chosen by the quantizer.
+    {
+        TPxImageIO io(nullptr);
+        TPxBitmap* b = io.GetPxBitmap();
+        b->Allocate(64, 48, px24RGB);
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                b->SetPixels_ie24RGB(x, y, TRGB{uint8_t(x * 4), uint8_t(y * 5), uint8_t(255 - x * 2 - y)});
+        io.GetParams()->SamplesPerPixel = 1;
+        io.GetParams()->BitsPerSample = 8;
+        const TWritten w = Write(io);
+        EXPECT_EQ(w.ColorType(), 3);
+        ASSERT_NE(FindChunk(w.Chunks, "PLTE"), nullptr);
+        EXPECT_EQ(FindChunk(w.Chunks, "PLTE")->Data.size(), 256u * 3);
+        TPxImageIO back(nullptr);
+        LoadPng(back, w.File);
+        ASSERT_FALSE(back.GetAborting());
+        int64_t error = 0;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                const TRGB p = back.GetPxBitmap()->GetPixels(x, y), q = b->GetPixels(x, y);
+                error += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            }
+        EXPECT_LT(double(error) / (64 * 48), 20.0) << "mean error per pixel";
+    }
     // One bit per sample: a two-colour picture keeps its colours apart (the darker black); a
     // many-coloured one is reduced; both are 1-bit grey.
     {
