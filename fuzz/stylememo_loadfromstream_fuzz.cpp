@@ -1,6 +1,6 @@
 // Fuzz target: loading a memo text file into the paragraph store, then editing, formatting and saving
 // it. The first byte chooses the options; every input must load into a consistent store.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "tests/memo/memo_fixtures.h"
 
 #include <cstdint>

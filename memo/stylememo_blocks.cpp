@@ -1,5 +1,5 @@
 // Kelvor styled-text memo: collapsible paragraph blocks and collapsible style runs.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include <algorithm>
 
@@ -48,19 +48,17 @@ int32_t TParagraphsList::RecountLines(int32_t From, int32_t To, int32_t OldVisib
     return delta;
 }
 
-int32_t TParagraphsList::RefreshVisibility(int32_t From, int32_t To) {
+int32_t TParagraphsList::RefreshVisibility(int32_t From, int32_t To, int32_t OldVisible) {
     From = std::max(From, 0);
     To = std::min(To, FCount - 1);
-    int32_t old = 0;
     for (int32_t i = From; i <= To; ++i) {
         ParInfo* p = getParPointers(i);
-        old += GetVisibleLineCount(p);
         if (ComputeHidden(p, HasState(p, pmpHidden)))
             IncludeState(p, pmpHidden);
         else
             ExcludeState(p, pmpHidden);
     }
-    return RecountLines(From, To, old);
+    return RecountLines(From, To, OldVisible);
 }
 
 int32_t TParagraphsList::BlockStart(int32_t Par, int32_t Level) const {
@@ -82,6 +80,8 @@ bool TParagraphsList::CollapseExpandBlock(int32_t Start, int32_t Level, bool Col
     const ParInfo* head = getParPointers(Start);
     if (pmsGetParBlockStartLevel(head) >= Level || pmsGetParBlockLevel(head) < Level) return false;
     int32_t end = BlockEnd(Start, Level);
+    // Counted before the marks change: the head of a collapsed block shows only its first line.
+    const int32_t oldVisible = VisibleSum(Start, end);
     bool marked = false;
     for (int32_t i = Start; i <= end; ++i) {
         ParInfo* p = getParPointers(i);
@@ -92,7 +92,7 @@ bool TParagraphsList::CollapseExpandBlock(int32_t Start, int32_t Level, bool Col
     }
     if (!marked) return false;
     ExtendMods(Start, 0, end);
-    return RefreshVisibility(Start, end) != 0;
+    return RefreshVisibility(Start, end, oldVisible) != 0;
 }
 
 bool TParagraphsList::CollapseExpandPar(int32_t Par, int32_t FromLevel, int32_t ToLevel, bool Collapse) {
@@ -111,6 +111,7 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t First, int32_t Last) {
     for (int32_t i = First; i <= Last; ++i)
         if (pmsGetParBlockLevel(getParPointers(i)) >= 31) return;
     const int32_t outer = pmsGetParBlockStartLevel(getParPointers(First));
+    const int32_t oldVisible = VisibleSum(First, Last);
     for (int32_t i = First; i <= Last; ++i) {
         ParInfo* p = getParPointers(i);
         int32_t s = pmsGetParBlockStartLevel(p);
@@ -123,7 +124,7 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t First, int32_t Last) {
         pmsSetParCollapsed(p, outer + 1, false);
     }
     ExtendMods(First, 0, Last);
-    RefreshVisibility(First, Last);
+    RefreshVisibility(First, Last, oldVisible);
 }
 
 void TParagraphsList::RemoveCollapsibleBlock(int32_t Par) {
@@ -132,6 +133,7 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t Par) {
     if (level == 0) return;
     int32_t b = BlockStart(Par, level);
     int32_t e = BlockEnd(Par, level);
+    const int32_t oldVisible = VisibleSum(b, e);
     for (int32_t i = b; i <= e; ++i) {
         ParInfo* p = getParPointers(i);
         int32_t s = pmsGetParBlockStartLevel(p);
@@ -143,7 +145,7 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t Par) {
         pmsSetParBlockLevels(p, i == b ? s : s - 1, l - 1, i == e ? en : en - 1);
     }
     ExtendMods(b, 0, e);
-    RefreshVisibility(b, e);
+    RefreshVisibility(b, e, oldVisible);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // Kelvor styled-text memo: measuring on a framework canvas.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/graphics.h"

@@ -1,5 +1,5 @@
 // Kelvor styled-text memo: breaking a paragraph into display lines (word wrap).
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include <algorithm>
 #include <array>
@@ -78,16 +78,33 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
     for (char c : Memo->GetWordWrapChars())
         wrapChar[static_cast<uint8_t>(c)] = true;
 
-    const int32_t F = std::clamp(FirstLine, 0, oldCount - 1);
-    const LineInfo first = GetLineInfo(Par, F);
-
-    int32_t i = std::clamp(first.Start, 0, len);
-    TStyleFontStyles style = first.StartStyle;
-    int32_t r = std::clamp(first.StartDyn, 0, nd);
-    while (r > 0 && dyns[static_cast<size_t>(r - 1)].RunPos >= i)
-        --r;
-    while (r < nd && dyns[static_cast<size_t>(r)].RunPos < i)
-        ++r;
+    int32_t F = std::clamp(FirstLine, 0, oldCount - 1);
+    int32_t i = 0;
+    TStyleFontStyles style = 0;
+    int32_t r = 0;
+    // Formatting starts at the start of line F, in its style and run.
+    auto startAt = [&]() {
+        const LineInfo first = GetLineInfo(Par, F);
+        i = std::clamp(first.Start, 0, len);
+        style = first.StartStyle;
+        r = std::clamp(first.StartDyn, 0, nd);
+        while (r > 0 && dyns[static_cast<size_t>(r - 1)].RunPos >= i)
+            --r;
+        while (r < nd && dyns[static_cast<size_t>(r)].RunPos < i)
+            ++r;
+    };
+    // A line that begins inside a word continues a word broken by characters: the piece on the line above
+    // may take more characters now, so formatting starts there.
+    auto insideWord = [&](int32_t At) {
+        auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        if (At <= 0 || At >= len || blank(t[At])) return false;
+        int32_t k = At;
+        while (k > 0 && sf && IsStyleCode(t[k - 1]))
+            --k;
+        return k > 0 && !blank(t[k - 1]) && !wrapChar[static_cast<uint8_t>(t[k - 1])];
+    };
+    if (F > 0 && insideWord(GetLineInfo(Par, F).Start)) --F;
+    startAt();
 
     // Fonts are set up only when the style changes in bits other than highlight.
     int lastKey = -1;
@@ -114,12 +131,11 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
             Overhang = 0;
         }
     };
-    if (SetUpFont) {
-        setupFont();
-    } else {
-        uint8_t runAttr = r > 0 ? dyns[static_cast<size_t>(r - 1)].Attr : startRun->Attr;
-        lastKey = AttrToExtFontStyles(style, runAttr, fontStyle) & ~0x10;
-    }
+    // Without the set-up flag the canvas keeps the font the formatter last set up, which need not be the
+    // one this line starts in (the paragraph before may not have been formatted to its end, or not at
+    // all): the font is set up whenever it differs.
+    if (!SetUpFont) lastKey = Memo->GetFontKey();
+    setupFont();
     // Passes the runs that start at or before Pos; sets the font up when the run changed.
     auto passRuns = [&](int32_t Pos) {
         bool changed = false;
@@ -134,8 +150,6 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
     std::vector<LineInfo> out;
     LineInfo prev{};
     bool prevChanged = false;
-    if (F > 0) prev = GetLineInfo(Par, F - 1);
-    int32_t firstChanged = F;
     bool stopped = false;
     int32_t oldIdx = F;
     const int32_t parFirstLine = Par->FirstLine;
@@ -149,6 +163,22 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
     int32_t justifyFrom = i;
     int64_t chars = 0;
     bool lineHasWord = false;
+    auto restartState = [&]() {
+        out.clear();
+        prev = F > 0 ? GetLineInfo(Par, F - 1) : LineInfo{};
+        prevChanged = false;
+        stopped = false;
+        oldIdx = F;
+        lineStart = i;
+        lineStyle = style;
+        lineDyn = r;
+        x = 0;
+        blanks = 0;
+        justifyFrom = i;
+        chars = 0;
+        lineHasWord = false;
+    };
+    restartState();
 
     auto startLine = [&](int32_t At, TStyleFontStyles Style, int64_t X, int64_t Chars) {
         lineStart = At;
@@ -161,11 +191,15 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
         lineHasWord = false;
     };
     // After a line (new or the one above) ends at Stop: stop early when the old lines agree from here.
+    // The old lines that an edit patched in place (stretched over the new text or emptied) are not
+    // wrapped: formatting may stop only where an old line that still begins where the formatter began it
+    // follows.
+    const int32_t keptFrom = !WholePar && store->KeptPar == ParNb ? store->KeptFromLine : INT32_MAX;
     auto checkEarlyStop = [&](int32_t Stop, TStyleFontStyles StyleAfter) {
         if (WholePar) return false;
         while (oldIdx < oldCount && GetLineInfo(Par, oldIdx).Stop < Stop)
             ++oldIdx;
-        if (oldIdx < oldCount - 1 && GetLineInfo(Par, oldIdx).Stop == Stop &&
+        if (oldIdx < oldCount - 1 && oldIdx + 1 >= keptFrom && GetLineInfo(Par, oldIdx).Stop == Stop &&
             GetLineInfo(Par, oldIdx + 1).StartStyle == StyleAfter) {
             stopped = true;
             return true;
@@ -177,22 +211,44 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
         Memo->NoteLineWidth(L.TextWidth, parFirstLine);
         return checkEarlyStop(L.Stop, StyleAfter);
     };
+    // A line that was not stretchable (a piece of a word broken by characters) and now ends before a word
+    // is stretched as any such line: from after its last tab, over its blanks but the trailing ones.
+    auto makeJustifiable = [&](LineInfo& L) {
+        if (L.JustifyFrom < L.Stop) return;
+        int32_t e = L.Stop;
+        while (e > L.Start && (t[e - 1] == ' ' || t[e - 1] == '\t' || (sf && IsStyleCode(t[e - 1]))))
+            --e;
+        L.JustifyFrom = L.Start;
+        L.Blanks = 0;
+        for (int32_t k = L.Start; k < e; ++k) {
+            if (t[k] == '\t') {
+                L.JustifyFrom = k + 1;
+                L.Blanks = 0;
+            } else if (t[k] == ' ') {
+                ++L.Blanks;
+            }
+        }
+    };
     auto lineNumber = [&]() { return F + static_cast<int32_t>(out.size()); };
     auto prevLine = [&]() -> LineInfo& {
         if (out.empty()) {
             prevChanged = true;
-            firstChanged = std::min(firstChanged, F - 1);
             return prev;
         }
         return out.back();
     };
 
+restart:
     while (!stopped) {
         // Blank group: blanks, tabs and (with StaticFormat) style codes.
         const int32_t gStart = i;
         const int64_t xBefore = x;
         const int32_t blanksBefore = blanks;
         const int32_t justifyBefore = justifyFrom;
+        // A group at the start of a wrapped line hangs at the end of the line above: it is measured from
+        // where that line ends (tab stops count from its start).
+        const bool hang = gStart == lineStart && lineNumber() > 0;
+        if (hang) x = out.empty() ? prev.FullWidth : out.back().FullWidth;
         while (i < len) {
             passRuns(i);
             char c = t[i];
@@ -213,15 +269,21 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
             }
             ++i;
         }
-        if (i > gStart && gStart == lineStart && lineNumber() > 0) {
+        if (hang && i > gStart) {
             // A wrapped line never starts with blanks: they hang at the end of the line above.
             LineInfo& p = prevLine();
+            // Style codes alone leave a piece of a broken word as it was (not stretched).
+            if (std::any_of(t + gStart, t + i, [](char c) { return c == ' ' || c == '\t'; }))
+                makeJustifiable(p);
+            else if (p.JustifyFrom >= p.Stop)
+                p.JustifyFrom = i;
             p.Stop = i;
-            p.FullWidth = Clamp32(p.FullWidth + (x - xBefore));
+            p.FullWidth = Clamp32(x);
+            // The line above is not finished: the word that follows may still fit on it.
             startLine(i, style, 0, 0);
-            if (checkEarlyStop(i, style)) break;
             continue;
         }
+        if (hang) x = xBefore;
         if (i >= len) break;
 
         // Word.
@@ -261,31 +323,24 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
         // Pull-up: the first word of the first line formatted joins the line above when it fits there.
         if (out.empty() && F > 0 && wStart == lineStart && lineNumber() == F) {
             LineInfo& p = prev;
-            bool fits = column ? (static_cast<int64_t>(p.Stop - p.Start) + wordChars <= limit)
-                               : (static_cast<int64_t>(p.FullWidth) + wordW <= limit);
+            // Columns of the line above: its characters, style codes taking none.
+            auto columns = [&]() {
+                int64_t n = p.Stop - p.Start;
+                if (sf)
+                    for (int32_t k = p.Start; k < p.Stop; ++k)
+                        if (IsStyleCode(t[k])) --n;
+                return n;
+            };
+            bool fits =
+                column ? columns() + wordChars <= limit : static_cast<int64_t>(p.FullWidth) + wordW <= limit;
             if (fits) {
-                int32_t k = p.Stop;
-                int32_t trailing = 0;
-                bool tab = false;
-                while (k > p.Start &&
-                       (t[k - 1] == ' ' || t[k - 1] == '\t' || (sf && IsStyleCode(t[k - 1])))) {
-                    if (t[k - 1] == '\t') {
-                        if (!tab) p.JustifyFrom = k;
-                        tab = true;
-                    }
-                    if (t[k - 1] == ' ' && !tab) ++trailing;
-                    --k;
-                }
-                p.Blanks = (tab ? 0 : p.Blanks) + trailing;
-                p.Stop = wEnd;
-                p.FullWidth = Clamp32(p.FullWidth + wordW);
-                p.TextWidth = p.FullWidth;
-                prevChanged = true;
-                firstChanged = F - 1;
-                Memo->NoteLineWidth(p.TextWidth, parFirstLine);
-                startLine(wEnd, style, 0, 0);
-                if (checkEarlyStop(wEnd, style)) break;
-                continue;
+                // The line above is formatted again from its start: it takes this word and as many of
+                // the following ones as fit, as a whole reformat would.
+                --F;
+                startAt();
+                restartState();
+                setupFont();
+                goto restart;
             }
         }
 
@@ -351,11 +406,16 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
             LineInfo l{lineStart, len, Clamp32(x), Clamp32(x), 0, len, lineStyle, lineDyn};
             out.push_back(l);
             Memo->NoteLineWidth(l.TextWidth, parFirstLine);
-        } else if (!out.empty() && out.back().Stop == len) {
-            out.back().JustifyFrom = len;
-        } else if (out.empty() && F > 0 && prev.Stop == len) {
-            prev.JustifyFrom = len;
-            prevChanged = true;
+        } else {
+            // The line that took the paragraph's end (a word pulled up or blanks hung onto it) becomes a
+            // last line: never stretched, its width taking in its trailing blanks.
+            LineInfo* last = !out.empty() ? &out.back() : (F > 0 ? &prev : nullptr);
+            if (last != nullptr && last->Stop == len) {
+                last->JustifyFrom = len;
+                last->Blanks = 0;
+                last->TextWidth = last->FullWidth;
+                if (out.empty()) prevChanged = true;
+            }
         }
     }
 
@@ -400,7 +460,8 @@ void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, 
                        more.begin() + static_cast<ptrdiff_t>(base + static_cast<size_t>(toReplace)));
         }
     }
-    FirstLine = firstChanged;
+    Memo->SetFontKey(lastKey);
+    FirstLine = prevChanged ? F - 1 : F;
     LastLine = F + made - 1;
     LineDelta = made - replaced;
     LineCount = oldCount + LineDelta;

@@ -1,6 +1,6 @@
 // Kelvor styled-text memo: replacing a range of the paragraph store by a buffer (every text change of
 // the memo goes through InsertBuf).
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,17 +167,27 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
     int32_t visDelta = 0;
     int32_t h = 0;
     int32_t lastNew = sp;
+    // Visible lines of the paragraph after the range before its block marks changed (-1: unchanged).
+    int32_t nextOldVisible = -1;
 
     if (sp == ep && !hasBreak) {
         // Case B: within one paragraph, no break inserted.
         ParInfo* p = getParPointers(sp);
         int32_t oldLen = GetParLength(p);
-        int32_t startLine = StartNav->GetParLine();
-        int32_t stopLine = StopNav->GetParLine();
+        // The lines are found from the offsets, not from the navigators' caches: at a wrap point the two
+        // ends could otherwise resolve to different lines in the wrong order.
+        const int32_t startLine = LineOfOffset(p, so);
+        const int32_t stopLine = LineOfOffset(p, eo);
         int32_t visBefore = GetVisibleLineCount(p);
         const AnsiString ins = pieceText(0) + comp;
         const int32_t insN = static_cast<int32_t>(ins.size());
         const int32_t newLen = oldLen + CharDelta;
+        // The first edit of the batch in this paragraph notes whether its lines were wrapped before.
+        if (KeptPar != sp) {
+            KeptPar = sp;
+            KeptValid = HasState(p, pmpFormatted);
+            KeptFromLine = KeptValid ? 0 : INT32_MAX;
+        }
         MakeOwnTextBuffer(this, sp, p);
         if (HasState(p, pmpHasExtra)) {
             TDynInfoArray& d = p->LenOrExtra.Extra->Dyns;
@@ -213,6 +223,7 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
                 LineDelta -= lines - (startLine + 1);
                 x->MoreLines.resize(static_cast<size_t>(startLine));
                 LinesKept = false;
+                KeptFromLine = INT32_MAX;
             } else {
                 int32_t newEnd = so + insN;
                 auto moveJustify = [&](LineInfo& l) {
@@ -244,8 +255,12 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
                     l.JustifyFrom += CharDelta;
                 }
                 LinesKept = true;
+                // Only the lines after the stop line still begin where the formatter began them.
+                KeptFromLine = std::max(KeptFromLine, stopLine + 1);
             }
         }
+        // The lines were patched, not wrapped: the paragraph waits for the formatter.
+        ExcludeState(p, pmpFormatted);
         visDelta = GetVisibleLineCount(p) - visBefore;
         StartNav->SetParPos(sp, so);
         StopNav->SetParPos(sp, so + insN);
@@ -368,19 +383,28 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
         // The paragraph after the range starts from the lowest level now.
         if (minLevel < le && lastNew + 1 < FCount) {
             ParInfo* next = getParPointers(lastNew + 1);
+            nextOldVisible = GetVisibleLineCount(next);
             pmsSetParBlockLevels(next, minLevel, pmsGetParBlockLevel(next), pmsGetParBlockEndLevel(next));
         }
+        KeptPar = -1;
 
         StartNav->SetParPos(sp, so);
         StopNav->SetParPos(lastNew, stopOffset);
     }
 
-    // The unformatted range follows the paragraph shift.
-    if (sp < UnformattedFirst) UnformattedFirst = ep < UnformattedFirst ? UnformattedFirst + h : sp;
-    if (sp < UnformattedLast && ep < UnformattedLast)
-        UnformattedLast += h;
-    else
+    // The unformatted range follows the paragraph shift and takes in the new paragraphs.
+    if (UnformattedLast < UnformattedFirst) {
+        UnformattedFirst = sp;
         UnformattedLast = lastNew;
+    } else {
+        if (sp < UnformattedFirst) UnformattedFirst = ep < UnformattedFirst ? UnformattedFirst + h : sp;
+        if (sp < UnformattedLast && ep < UnformattedLast)
+            UnformattedLast += h;
+        else
+            UnformattedLast = lastNew;
+        UnformattedFirst = std::min(UnformattedFirst, sp);
+        UnformattedLast = std::max(UnformattedLast, lastNew);
+    }
 
     if (visDelta != 0)
         UpdateOffsetsLines(lastNew + 1, CharDelta, visDelta);
@@ -392,8 +416,11 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
     TotalLines += LineDelta;
     VisibleLines += visDelta;
 
-    // A paragraph after the range that no collapsed level covers any more is shown again.
-    if (lastNew + 1 < FCount && HasState(getParPointers(lastNew + 1), pmpHidden))
-        RefreshVisibility(lastNew + 1, lastNew + 1);
+    // A paragraph after the range that no collapsed level covers any more is shown again; one whose
+    // block marks changed counts its visible lines again.
+    if (lastNew + 1 < FCount && (nextOldVisible >= 0 || HasState(getParPointers(lastNew + 1), pmpHidden)))
+        RefreshVisibility(lastNew + 1, lastNew + 1,
+                          nextOldVisible >= 0 ? nextOldVisible
+                                              : GetVisibleLineCount(getParPointers(lastNew + 1)));
     (void)StartNav->GetParNb();
 }

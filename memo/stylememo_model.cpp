@@ -1,6 +1,6 @@
 // Kelvor styled-text memo: the memo model (settings, navigators, formatting driven whole, after edits
 // and in background slices) and the background formatting thread.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include "platform/rtl/syncobjs.h"
 #include "platform/rtl/winbase.h"
@@ -213,7 +213,8 @@ TpmFormatResult TStyleMemoModel::FormatModified(int32_t TopPar, int32_t BottomLi
 
     ParInfo* p = s->getParPointers(F);
     const int32_t visBefore = GetVisibleLineCount(p);
-    int32_t firstLine = std::max(0, s->ModFirstLine - p->FirstLine);
+    // From the first edited line when the paragraph was wrapped before the batch; else whole.
+    int32_t firstLine = s->KeptPar == F && s->KeptValid ? std::max(0, s->ModFirstLine - p->FirstLine) : 0;
     int32_t lastLine = 0;
     int32_t ld = 0;
     int32_t count = 0;

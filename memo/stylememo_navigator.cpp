@@ -1,5 +1,5 @@
 // Kelvor styled-text memo: the text navigator and the view of a paragraph's display lines.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include <algorithm>
 #include <cstring>
@@ -302,22 +302,7 @@ void TStyleNavigator::setDynNb(int32_t N) {
 
 int32_t TStyleNavigator::GetParLine() {
     ParInfo* p = GetPar();
-    if (FParLine < 0) {
-        int32_t lines = GetLineCount(p);
-        if (lines == 1) {
-            FParLine = 0;
-        } else {
-            // First line whose end lies after the offset (binary search over the ends), else the last.
-            const TLineInfoArray& more = p->LenOrExtra.Extra->MoreLines;
-            if (p->LenOrExtra.Extra->FirstLineInfo.Stop > FParOffset) {
-                FParLine = 0;
-            } else {
-                auto it = std::upper_bound(more.begin(), more.end(), FParOffset,
-                                           [](int32_t O, const LineInfo& L) { return O < L.Stop; });
-                FParLine = it == more.end() ? lines - 1 : 1 + static_cast<int32_t>(it - more.begin());
-            }
-        }
-    }
+    if (FParLine < 0) FParLine = LineOfOffset(p, FParOffset);
     return FParLine;
 }
 
@@ -480,6 +465,7 @@ public:
             uint8_t ext = AttrToExtFontStyles(style, runAttr(), FCanvas->FontStyle());
             if ((ext & ~0x10) != lastFont) {
                 FCanvas->SetupFont(ext);
+                FMemo->ForgetFontKey();
                 lastFont = ext & ~0x10;
             }
         };

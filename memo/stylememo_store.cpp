@@ -1,6 +1,6 @@
 // Kelvor styled-text memo: the block array, the paragraph store with its accessors, loading and saving
 // text, and the store's bookkeeping and consistency check.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include "platform/rtl/winbase.h"
 
@@ -136,6 +136,17 @@ void SetParLength(ParInfo* P, int32_t Length) {
 
 int32_t GetLineCount(const ParInfo* P) {
     return HasState(P, pmpHasExtra) ? 1 + static_cast<int32_t>(P->LenOrExtra.Extra->MoreLines.size()) : 1;
+}
+
+int32_t LineOfOffset(const ParInfo* P, int32_t Offset) {
+    if (!HasState(P, pmpHasExtra)) return 0;
+    const ParExtraInfo* x = P->LenOrExtra.Extra;
+    if (x->MoreLines.empty() || x->FirstLineInfo.Stop > Offset) return 0;
+    // Binary search over the ends of the further lines.
+    auto it = std::upper_bound(x->MoreLines.begin(), x->MoreLines.end(), Offset,
+                               [](int32_t O, const LineInfo& L) { return O < L.Stop; });
+    return it == x->MoreLines.end() ? static_cast<int32_t>(x->MoreLines.size())
+                                    : 1 + static_cast<int32_t>(it - x->MoreLines.begin());
 }
 
 void GetFirstLine(const ParInfo* P, LineInfo& Line) {
@@ -484,6 +495,7 @@ void TParagraphsList::CleanUp() {
     ModLineDelta = 0;
     ParsedUpTo = -1;
     LinesKept = false;
+    KeptPar = -1;
 }
 
 void TParagraphsList::ShrinkCapacity() {
@@ -498,6 +510,7 @@ void TParagraphsList::ExtendMods(int32_t First, int32_t LineOffset, int32_t Last
         const ParInfo* last = getParPointers(FCount - 1);
         ModFirstPar = FCount;
         ModFirstLine = last->FirstLine + GetVisibleLineCount(last);
+        KeptPar = -1;
     }
     if (First <= ModFirstPar) {
         ModFirstPar = First;
@@ -539,6 +552,15 @@ void TParagraphsList::UpdateOffsetsLines(int32_t From, int32_t PosDelta, int32_t
     }
 }
 
+int32_t TParagraphsList::VisibleSum(int32_t From, int32_t To) const {
+    From = std::max(From, 0);
+    To = std::min(To, FCount - 1);
+    int32_t sum = 0;
+    for (int32_t i = From; i <= To; ++i)
+        sum += GetVisibleLineCount(reinterpret_cast<const ParInfo*>(Slot(i)));
+    return sum;
+}
+
 void TParagraphsList::MarkUnformatted() {
     for (int32_t i = 0; i < FCount; ++i)
         ExcludeState(reinterpret_cast<ParInfo*>(Slot(i)), pmpFormatted);
@@ -566,6 +588,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
         ModLastPar = FCount - 1;
         ModLineDelta = 0;
         ParsedUpTo = -1;
+        KeptPar = -1;
         UnformattedFirst = 0;
         UnformattedLast = FCount - 1;
         TotalLines = FCount;

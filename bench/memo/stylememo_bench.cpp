@@ -1,7 +1,7 @@
 // Memo model benchmarks: the receive pane's load (appending one character at a time at the end with word
 // wrap on) and loading a large text. Text is measured with a fixed-pitch canvas (7 pixels a character),
 // so the figures are those of the model and need no window system.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "tests/memo/memo_fixtures.h"
 
 #include <benchmark/benchmark.h>

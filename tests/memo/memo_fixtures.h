@@ -1,7 +1,7 @@
 // Helpers of the memo tests and benchmarks: a fixed-pitch measuring canvas and text access.
 #pragma once
 
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Support unit: style codes, text and wide-string routines, and the drawing routines on a bitmap.
 #include "memo/pmsupport.h"
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/graphics.h"
 #include "tests/memo/memo_fixtures.h"

@@ -1,5 +1,5 @@
 // Collapsible paragraph blocks and collapsible style runs.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "tests/memo/memo_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +143,35 @@ TEST(StyleMemoBlocks, CollapsibleRuns) {
     m.CheckIntegrity();
     EXPECT_EQ(s->VisibleLines, 4);
     EXPECT_EQ(WholeText(m), "{\r\nizn\r\n}\r\nout");
+}
+
+TEST(StyleMemoBlocks, CollapsingABlockWhoseHeadWrapsHidesItsOtherLines) {
+    TStyleMemoModel m;
+    TFixedCanvas canvas(10);
+    m.SetCanvas(&canvas);
+    m.SetEditWidth(16 + 100);
+    SetText(m, "aaaa bbbb cccc dddd\r\none\r\ntwo\r\nafter");
+    m.FormatNow(0, 3, false, true);
+    TParagraphsList* s = m.GetParagraphs();
+    ASSERT_EQ(s->VisibleLines, 5);
+    s->MakeCollapsibleBlock(0, 2);
+    m.CheckIntegrity();
+    EXPECT_TRUE(s->CollapseExpandBlock(0, 1, true));
+    m.CheckIntegrity();
+    EXPECT_EQ(s->VisibleLines, 2);
+    EXPECT_EQ(s->getParPointers(3)->FirstLine, 1);
+    EXPECT_TRUE(s->CollapseExpandBlock(0, 1, false));
+    m.CheckIntegrity();
+    EXPECT_EQ(s->VisibleLines, 5);
+    EXPECT_EQ(s->getParPointers(3)->FirstLine, 4);
+    // Removing a collapsed block shows every line again.
+    s->CollapseExpandBlock(0, 1, true);
+    s->RemoveCollapsibleBlock(1);
+    m.CheckIntegrity();
+    EXPECT_EQ(s->VisibleLines, 5);
+    // Editing after a collapse keeps the store consistent.
+    s->MakeCollapsibleBlock(0, 2);
+    s->CollapseExpandBlock(0, 1, true);
+    Replace(m, m.getCharCount(), m.getCharCount(), "\r\nmore");
+    m.CheckIntegrity();
 }

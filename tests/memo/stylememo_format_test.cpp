@@ -1,5 +1,5 @@
 // Display lines and word wrap: the formatter, incremental reformatting and background slices.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "tests/memo/memo_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -263,4 +263,73 @@ TEST(StyleMemoFormat, FormatThreadWorksOffTheRangeOnTheMainThread) {
     EXPECT_EQ(f.M.getFormatCompleted(), 100);
     f.M.CheckIntegrity();
     thread.reset();
+}
+
+TEST(StyleMemoFormat, AParagraphEditedBelowTheScreenIsRewrappedByTheSlices) {
+    TFormatFixture f(10);
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "aaaa bbbb\r\n";
+    f.SetText(text);
+    // One batch types into paragraph 0 and into paragraph 50; the screen shows lines 0 to 9, so the
+    // end of the batch leaves paragraph 50 to the background slices.
+    int32_t p50 = f.M.GetParagraphs()->getParPointers(50)->StartPos;
+    Replace(f.M, p50 + 9, p50 + 9, " cccc");
+    Replace(f.M, 2, 2, "xx");
+    f.M.FormatModified(0, 9);
+    while (f.M.FormatSlice(25).WorkRemains) {
+    }
+    f.M.CheckIntegrity();
+    EXPECT_EQ(Lines(f.M, 50), (Lines_t{"aaaa bbbb ", "cccc"}));
+    EXPECT_EQ(Lines(f.M, 0), (Lines_t{"aaxxaa ", "bbbb"}));
+}
+
+TEST(StyleMemoFormat, BatchFormattingSetsTheFontOfEveryParagraphItFormats) {
+    // Bold characters are 3 pixels wider. Paragraph 0 ends in bold, paragraph 1 (already formatted)
+    // switches bold off again, so paragraph 2 starts in the normal font.
+    TFormatFixture f(10);
+    f.Canvas.BoldExtra = 3;
+    f.M.SetStaticFormat(true);
+    f.SetText(std::string("x\2y\r\nz\2\r\naaaa bbbb cccc"));
+    for (bool slices : {false, true}) {
+        SCOPED_TRACE(slices ? "background slices" : "format now");
+        TParagraphsList* s = f.M.GetParagraphs();
+        Pmsupport::ExcludeState(s->getParPointers(0), pmpFormatted);
+        Pmsupport::ExcludeState(s->getParPointers(2), pmpFormatted);
+        s->UnformattedFirst = 0;
+        s->UnformattedLast = 2;
+        if (slices) {
+            while (f.M.FormatSlice(25).WorkRemains) {
+            }
+        } else {
+            f.M.FormatNow(0, 2, false, false);
+        }
+        f.M.CheckIntegrity();
+        EXPECT_EQ(Lines(f.M, 2), (Lines_t{"aaaa bbbb ", "cccc"}));
+    }
+}
+
+TEST(StyleMemoFormat, ColumnWrapPullsUpWithoutCountingStyleCodes) {
+    TFormatFixture f(100);
+    f.M.SetColumnWrap(10);
+    f.M.SetStaticFormat(true);
+    f.SetText(std::string("aa\2\2\2\2 bbbb cccc dd"));
+    EXPECT_EQ(Lines(f.M, 0), (Lines_t{std::string("aa\2\2\2\2 bbbb "), "cccc dd"}));
+    // Deleting "cccc " pulls "dd" up: the line above holds 8 columns, the codes take none.
+    f.Edit(12, 17, "");
+    EXPECT_EQ(Lines(f.M, 0), (Lines_t{std::string("aa\2\2\2\2 bbbb dd")}));
+}
+
+TEST(StyleMemoFormat, IncrementalReformatLeavesNoEmptyLineOrPatchedWrap) {
+    TFormatFixture f(10);
+    f.SetText("aaaaaa bb cccccc dd eeeeee");
+    EXPECT_EQ(Lines(f.M, 0), (Lines_t{"aaaaaa bb ", "cccccc dd ", "eeeeee"}));
+    f.Edit(7, 20, "");
+    EXPECT_EQ(Lines(f.M, 0), (Lines_t{"aaaaaa ", "eeeeee"}));
+    // A deletion that leaves the line after the edit short: the next word comes up into it, although
+    // the new first line ends where the old one (patched by the edit) ended.
+    f.SetText("aaaaaa bb cccccc dd ee ff");
+    EXPECT_EQ(Lines(f.M, 0), (Lines_t{"aaaaaa bb ", "cccccc dd ", "ee ff"}));
+    f.Edit(7, 12, "");
+    EXPECT_EQ(Lines(f.M, 0), (Lines_t{"aaaaaa ", "cccc dd ee ", "ff"}));
 }

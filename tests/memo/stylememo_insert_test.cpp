@@ -1,6 +1,6 @@
 // Text replacement in the paragraph store: the documented cases and a seeded random run against a
 // plain string model.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "tests/memo/memo_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -278,4 +278,37 @@ TEST(StyleMemoInsert, RandomReplacementsMatchStringModel) {
         }
         EXPECT_EQ(WholeText(m), ref.Text);
     }
+}
+
+TEST(StyleMemoInsert, EndsAtOneWrapPointOnDifferentLinesKeepTheLineChain) {
+    TStyleMemoModel m;
+    TFixedCanvas canvas(10);
+    m.SetCanvas(&canvas);
+    m.SetEditWidth(16 + 100);
+    SetText(m, "aaaa bbbb cccc dddd eeee");
+    m.FormatNow(0, 0, false, true);
+    ASSERT_EQ(Lines(m, 0), (std::vector<std::string>{"aaaa bbbb ", "cccc dddd ", "eeee"}));
+    // The start is walked forward onto the wrap point (the later line), the stop is put at the end of
+    // the earlier line.
+    TStyleNavigator a(&m);
+    TStyleNavigator b(&m);
+    a.SetParPos(0, 0);
+    a.GetParLine();
+    a.SetPos(10);
+    ASSERT_EQ(a.GetParLine(), 1);
+    b.SetParPos(0, 0);
+    b.SetParLine(0);
+    b.SetColNb(10);
+    ASSERT_EQ(b.GetPos(), 10);
+    ASSERT_EQ(b.GetParLine(), 0);
+    int32_t cd = 0;
+    int32_t ld = 0;
+    bool rt = false;
+    m.GetParagraphs()->InsertBuf("xy", &a, &b, false, true, cd, ld, rt);
+    m.CheckIntegrity();
+    EXPECT_EQ(ParText(m, 0), "aaaa bbbb xycccc dddd eeee");
+    std::string shown;
+    for (const std::string& l : Lines(m, 0))
+        shown += l;
+    EXPECT_EQ(shown, ParText(m, 0));
 }

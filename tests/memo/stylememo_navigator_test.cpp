@@ -1,5 +1,5 @@
 // Text navigator: positions, text access, runs, words and display coordinates.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "tests/memo/memo_fixtures.h"
 
 #include <gtest/gtest.h>

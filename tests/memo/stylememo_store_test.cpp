@@ -1,5 +1,5 @@
 // Paragraph store: loading and saving text, the compact and extended forms, column conversions.
-#include "memo/stylememo.h"
+#include "memo/stylememo_model.h"
 #include "tests/memo/memo_fixtures.h"
 
 #include <gtest/gtest.h>

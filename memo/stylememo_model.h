@@ -142,12 +142,23 @@ public:
     int32_t UnformattedFirst = 0;
     int32_t UnformattedLast = -1;
     bool LinesKept = false;
+    // The paragraph that the last edits of the pending batch changed in place (-1: none); whether its
+    // lines were wrapped before the batch (else its reformat starts at its first line); and the first of
+    // its lines from which on the old lines still begin where the formatter began them (lines before it
+    // were stretched or emptied by the edits): an incremental reformat may stop early only there.
+    int32_t KeptPar = -1;
+    bool KeptValid = false;
+    int32_t KeptFromLine = INT32_MAX;
+
+    // Visible display lines of paragraphs From..To.
+    int32_t VisibleSum(int32_t From, int32_t To) const;
 
 private:
     friend class TStyleNavigator;
     // Recomputes the hidden state of paragraphs From..To from their collapsed marks, their first
-    // lines from From's, and moves the later paragraphs; returns the change of visible lines.
-    int32_t RefreshVisibility(int32_t From, int32_t To);
+    // lines from From's, and moves the later paragraphs; OldVisible is their visible line count before
+    // the marks changed. Returns the change of visible lines.
+    int32_t RefreshVisibility(int32_t From, int32_t To, int32_t OldVisible);
     // Gives paragraphs From..To consecutive first lines from From's (keeping their hidden state) and
     // moves the later paragraphs; returns the change of visible lines.
     int32_t RecountLines(int32_t From, int32_t To, int32_t OldVisible);
@@ -270,6 +281,12 @@ public:
     void SetWordWrapChars(const AnsiString& Value) { FWordWrapChars = Value; }
     bool GetStaticFormat() const { return FParagraphs->StaticFormat; }
     void SetStaticFormat(bool Value) { FParagraphs->StaticFormat = Value; }
+    // The extended style (without the highlight bit) the measuring canvas was last set up for by the
+    // formatter, -1 when unknown: the formatter sets a font up only when the style it needs differs.
+    // Whoever else sets the canvas font up forgets it.
+    int GetFontKey() const { return FFontKey; }
+    void SetFontKey(int Value) { FFontKey = Value; }
+    void ForgetFontKey() { FFontKey = -1; }
     // Width of a blank of the memo font: the tab unit (1 until a font is known).
     int32_t GetCharWidth() const { return FCharWidth; }
     void SetCharWidth(int32_t Value) { FCharWidth = Value; }
@@ -286,7 +303,10 @@ public:
     void SetEditWidth(int32_t Value) { FEditWidth = Value; }
     // The measuring canvas (not owned); nil while there is no window.
     TpmTextCanvas* GetCanvas() const { return FCanvas; }
-    void SetCanvas(TpmTextCanvas* Value) { FCanvas = Value; }
+    void SetCanvas(TpmTextCanvas* Value) {
+        FCanvas = Value;
+        FFontKey = -1;
+    }
     uint32_t GetProgressInterval() const { return FProgressInterval; }
     void SetProgressInterval(uint32_t Value) { FProgressInterval = Value; }
     const TNotifyEvent& GetOnProgress() const { return FOnProgress; }
@@ -366,6 +386,7 @@ protected:
     int32_t FDisplayLeft = 0;
     int32_t FEditWidth = 100;
     TpmTextCanvas* FCanvas = nullptr;
+    int FFontKey = -1;
     int32_t FBlankWidth = 1;
     int32_t FOverhang = 0;
     int32_t FMaxLineWidth = 0;
@@ -535,6 +556,9 @@ AnsiString CompensationCodes(TStyleFontStyles Toggles);
 int32_t GetParLength(const ParInfo* P);
 void SetParLength(ParInfo* P, int32_t Length);
 int32_t GetLineCount(const ParInfo* P);
+// The display line of P that holds Offset: the first whose end lies after it, else the last (an offset at
+// a wrap point belongs to the later line).
+int32_t LineOfOffset(const ParInfo* P, int32_t Offset);
 void GetFirstLine(const ParInfo* P, LineInfo& Line);
 // Display line K of P (the first line for K 0 or less).
 LineInfo GetLineInfo(const ParInfo* P, int32_t K);
