@@ -120,6 +120,28 @@ struct ParInfo {
     } LenOrExtra;
 };
 
+// The edit actions that menus and tool bars offer on an editing control; each forwards to the control's
+// operation of the same name.
+class IpmEditAction {
+public:
+    virtual ~IpmEditAction() = default;
+    virtual bool CanCut() = 0;
+    virtual bool CanCopy() = 0;
+    virtual bool CanPaste() = 0;
+    virtual bool CanSelectAll() = 0;
+    virtual bool CanDelete() = 0;
+    virtual bool CanRedo() = 0;
+    virtual bool CanUndo() = 0;
+    virtual void CutToClipboard() = 0;
+    virtual void CopyToClipboard() = 0;
+    virtual void PasteFromClipboard() = 0;
+    virtual void SelectAll() = 0;
+    virtual void ClearSelection() = 0;
+    virtual void ScrollInView() = 0;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+};
+
 namespace Pmsupport {
 
 constexpr uint8_t Bit(unsigned N) {

@@ -18,6 +18,7 @@
 #include "platform/rtl/thread.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -532,6 +533,8 @@ public:
     AnsiString ClassName() const override { return "TpmFormatThread"; }
     // Wakes the thread for one more slice.
     void Signal();
+    // The memo it formats for; null once PutToEnd detached it.
+    TStyleMemoModel* GetMemo() const { return FMemo.load(); }
     // Detaches the memo and ends the thread (see stylememo_thread.cpp).
     void PutToEnd(bool ApplicationTerminating);
     // What runs on the window thread for every wake-up; a window-less memo formats one slice and signals
@@ -547,7 +550,28 @@ private:
     std::unique_ptr<TEvent> FEvent;
 };
 
+// One entry of the memo's undo list: the text an edit removed, where the edit began (the lower end of
+// the replaced range), where the text it inserted ends, and the update depth it was made at (records of
+// one depth above 0 are undone together). As a stream record it takes Size() bytes: the three integers,
+// the text and a NUL.
+struct TUndoRecord {
+    int32_t StartPos = 0;
+    int32_t EndPos = 0;
+    int32_t Group = 0;
+    AnsiString Text;
+    int64_t Size() const { return static_cast<int64_t>(Text.size()) + 13; }
+};
+using TUndoRecords = std::deque<TUndoRecord>;
+
 namespace Stylememo {
+
+// The undo stream: Int32 undo position, Int32 record count, then per record its Int32 size and its bytes.
+void WriteUndo(TStream* Stream, const TUndoRecords& Records, int32_t UndoPos);
+// Reads what WriteUndo wrote. Every size, position and count is checked before anything is allocated:
+// a record below 13 bytes or beyond the stream, a text without its closing NUL or with one inside it,
+// positions below 0 or an end before the start, or an undo position outside 0..count make the whole
+// stream refused with EReadError "Invalid undo stream: ..." (Records and UndoPos unchanged).
+void ReadUndo(TStream* Stream, TUndoRecords& Records, int32_t& UndoPos);
 
 // Style codes as written after an edit to keep the style of the following text: one per pending toggle.
 AnsiString CompensationCodes(TStyleFontStyles Toggles);

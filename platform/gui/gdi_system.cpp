@@ -1,6 +1,9 @@
 // Kelvor GUI layer: the fixed system colours (classic scheme), metrics and parameters.
 #include "platform/gui/gdi_private.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include <cstring>
 
 using namespace Gdi;
@@ -292,8 +295,11 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
     auto putBool = [&](bool v) { return putInt(v ? 1 : 0); };
     switch (Action) {
     case SPI_GETWHEELSCROLLLINES:
-    case SPI_GETWHEELSCROLLCHARS:
-        return putUInt(3);
+    case SPI_GETWHEELSCROLLCHARS: {
+        // The desktop's setting, as the platform theme gives it to Qt; 3 before the application exists.
+        int lines = qGuiApp != nullptr ? QGuiApplication::styleHints()->wheelScrollLines() : 3;
+        return putUInt(lines > 0 ? static_cast<UINT>(lines) : 3u);
+    }
     case SPI_GETKEYBOARDDELAY:
         return putInt(1);
     case SPI_GETKEYBOARDSPEED:

@@ -1,0 +1,652 @@
+// Kelvor styled-text memo: the TStyleMemo control.
+//
+// The control sits on the text model of stylememo_model.h (paragraph store, navigators, formatter): it
+// owns the selection and the caret (navigators registered with it), replaces text through one virtual
+// operation (SetSelTextBuf) that records undo, announces the change and, outside a BeginUpdate/EndUpdate
+// bracket, reformats and scrolls at once; inside a bracket EndUpdate does that work once. Formatting runs
+// at once, when lines are needed, or in background slices of 25 ms on the window thread; the view keeps
+// the reader's place when text changes above or below it.
+//
+//     auto* memo = new TStyleMemo(Form);
+//     memo->SetParent(Form);
+//     memo->SetAlign(alClient);
+//     memo->BeginUpdate();
+//     memo->setSelStart(memo->getCharCount());
+//     memo->setSelText("received text\r\n");
+//     memo->EndUpdate();                 // formats, repaints and raises OnChange once
+//     memo->ScrollInView();
+//
+// The sources split by concern: stylememo.cpp (construction, properties, text and selection access),
+// stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_notify.cpp
+// (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
+// scrolling, scroll bars, wheel, caret placement, font measures). Painting, the mouse, the keyboard, the
+// clipboard's column blocks, keywords and the string views come with their own sources.
+#pragma once
+
+#include "memo/stylememo_model.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/stdctrls.h"
+
+#include <array>
+
+class TPopupMenu;
+class TMenuItem;
+class TStyleMemo;
+
+enum TStyleMemoOption : uint8_t {
+    pmoKeepColumnPos,
+    pmoPutExtraSpaces,
+    pmoWrapCaret,
+    pmoInsertKeyActive,
+    pmoWideOverwriteCaret,
+    pmoLargeWordSelect,
+    pmoAutoScrollBars,
+    pmoNoDragnDrop,
+    pmoAutoIndent,
+    pmoBackIndent,
+    pmoWindowsSelColors,
+    pmoFullLineSelect,
+    pmoDiscardTrailingSpaces,
+    pmoNoFineScroll,
+    pmoNoLineSelection,
+    pmoNoDefaultPopup,
+    pmoBlockSelection,
+    pmoAutoLineBreak,
+    pmoPlainClipboard,
+    pmoPersistentBlocks,
+    pmoNoOverwriteBlocks,
+    pmoSmartTabs,
+    pmoKeepParBackgnd
+};
+using TStyleMemoOptions = Set<TStyleMemoOption>;
+const TTypeInfo* TypeInfo(const TStyleMemoOption*);
+
+enum TpmUpdateMode : uint8_t { umImmediate, umOnNeed, umBackground };
+const TTypeInfo* TypeInfo(const TpmUpdateMode*);
+enum TpmUpperCase : uint8_t { pmuAscii, pmuAnsi, pmuUserDefined };
+const TTypeInfo* TypeInfo(const TpmUpperCase*);
+enum TStyleLineBreak : uint8_t { pbCRLF, pbLFCR, pbCR, pbLF };
+const TTypeInfo* TypeInfo(const TStyleLineBreak*);
+enum TpmNonPrintChar : uint8_t { pmNPSpace, pmNPTab, pmNPReturn };
+using TpmNonPrintChars = Set<TpmNonPrintChar>;
+const TTypeInfo* TypeInfo(const TpmNonPrintChar*);
+
+// What the memo announces to its observers.
+enum TpmEvent : uint8_t {
+    pmeChange,
+    pmeSelMove,
+    pmeStyleChange,
+    pmeContext,
+    pmeRightContext,
+    pmeMessage,
+    pmeAfterMessage,
+    pmeVScroll,
+    pmeHScroll,
+    pmeFontChanged,
+    pmeBeforeChange
+};
+using TpmEvents = Set<TpmEvent>;
+
+// An observer of a memo (an add-on component: a highlighter, a status display). The message observers
+// see every window message before the memo (pmeMessage; setting the memo's message copy's Result to 127
+// takes the message) and after it (pmeAfterMessage).
+class IpmsNotify {
+public:
+    virtual ~IpmsNotify() = default;
+    virtual void Notify(TComponent* Sender, TpmEvents Events) = 0;
+};
+
+// What a collapse handler offers the memo: registration, and drawing the marks of one display line.
+class IpmCollapseHandler {
+public:
+    virtual ~IpmCollapseHandler() = default;
+    virtual void AttachMemo(TStyleMemo* Memo, bool Attach) = 0;
+    virtual void DrawLine(TStyleMemo* Memo, HDC DC, int32_t Line, int32_t Par, int32_t LineHeight,
+                          int32_t DisplayLeft) = 0;
+};
+
+// The memo only keeps the reference; what a handler shows is the handler's business.
+class TpmsCollapseHandler : public TComponent {
+public:
+    using TComponent::TComponent;
+    AnsiString ClassName() const override { return "TpmsCollapseHandler"; }
+};
+
+using TParseEvent = std::function<void(TObject* Sender, int32_t StartOffset, int32_t StopOffset)>;
+using TContextEvent =
+    std::function<void(TObject* Sender, int32_t Context, int32_t StartOffset, int32_t StopOffset)>;
+// The handler may point Txt at another text to insert instead.
+using TpmBeforeChangeEvent = std::function<void(TObject* Sender, const char*& Txt)>;
+// Upper-cases Len characters in place (the application's own rule for pmuUserDefined).
+using TpmUpperCaseProc = std::function<void(char* Text, int32_t Len)>;
+
+namespace Stylememo {
+
+// The memo's window message for one background formatting slice.
+constexpr UINT PM_UPDATEBKG = WM_USER + 1;
+// The application's upper-casing for pmuUserDefined (ASCII upper-casing while unset).
+inline TpmUpperCaseProc UserUpperCaseProc;
+// Live memo controls.
+int32_t MemoCount();
+// A memo freed while one of its window messages is handled is noted here, so that its window procedure
+// touches nothing of it after the handler returns.
+void NoteDestroyedInMessage(const TStyleMemo* Memo);
+
+} // namespace Stylememo
+
+class TStyleMemo : public TCustomControl, public TStyleMemoModel, public IpmEditAction {
+    KELVOR_MESSAGES(TStyleMemo, TCustomControl)
+    KELVOR_PUBLISHED(TStyleMemo)
+
+public:
+    explicit TStyleMemo(TComponent* AOwner);
+    ~TStyleMemo() override;
+    AnsiString ClassName() const override { return "TStyleMemo"; }
+    // The control's canvas (the text model's measuring canvas is TStyleMemoModel::GetCanvas).
+    using TCustomControl::GetCanvas;
+
+    // --- Text ---
+    int32_t GetTextLen() const { return getCharCount(); }
+    // Copies the first BufSize - 1 characters (style codes included) and a NUL; returns the count.
+    int32_t GetTextBuf(char* Buffer, int32_t BufSize);
+    // Replaces the whole text (an undoable edit) and puts the caret at 0.
+    void SetTextBuf(const char* Buffer);
+    void Clear();
+    AnsiString GetTextContent();
+    void setTextContent(const AnsiString& Value);
+    AnsiString GetTextPart(int32_t StartPos, int32_t EndPos);
+    // The same range in a new buffer; null when the range is empty.
+    std::unique_ptr<char[]> GetTextPartBuf(int32_t StartPos, int32_t EndPos);
+    char getChar(int32_t Pos);
+    AnsiString getCurrentWord();
+    // Text of display line Line (formatted on demand); empty outside the lines.
+    AnsiString getLineString(int32_t Line);
+    std::unique_ptr<char[]> getLinesBuf(int32_t Line);
+    AnsiString getParString(int32_t Par);
+    void setParString(int32_t Par, const AnsiString& Value);
+    std::unique_ptr<char[]> getParsBuf(int32_t Par);
+    // Replaces paragraph Par's text, appending paragraphs until it exists; the caret stays.
+    void setParsBuf(int32_t Par, const char* Buffer);
+    // The paragraph's own characters (valid until the next edit).
+    const char* getParBuffers(int32_t Par);
+    int32_t getParsOffset(int32_t Par);
+    int32_t GetParFromOffset(int32_t Pos);
+    TColor getParBackgnd(int32_t Par);
+    TColor getParForegnd(int32_t Par);
+    void setParBackgnd(int32_t Par, TColor Color);
+    void setParForegnd(int32_t Par, TColor Color);
+    bool getParWrapable(int32_t Par);
+    void setParWrapable(int32_t Par, bool Value);
+
+    // --- Selection and caret ---
+    // The caret's position; the selection reaches from it to the caret + getSelLength (signed).
+    int32_t getSelStart();
+    void setSelStart(int32_t Value);
+    int32_t getSelLength() const { return FSelLength; }
+    void setSelLength(int32_t Value);
+    AnsiString getSelText();
+    void setSelText(const AnsiString& Value);
+    int32_t GetSelTextBuf(char* Buffer, int32_t BufSize);
+    void ClearSelection() override;
+    void SelectAll() override;
+    int32_t getSelLine();
+    void setSelLine(int32_t Line);
+    int32_t getSelCol();
+    void setSelCol(int32_t Col);
+    int32_t getSelPar();
+    void setSelPar(int32_t Par);
+    int32_t GetSelContext();
+    uint8_t getCurrentStyle();
+    TRect GetColumnBlockXY();
+    // Puts the free caret at Pos without changing the selection.
+    void MoveCp(int32_t Pos);
+    TStyleNavigator* GetCaretNav() const { return FCaretNav; }
+    TStyleNavigator* GetSelStartNav() const { return FSelStartNav; }
+    TStyleNavigator* GetSelEndNav() const { return FSelEndNav; }
+    bool GetColumnBlock() const { return FColumnBlock; }
+    const AnsiString& GetPadSpaces() const { return FPadSpaces; }
+
+    // --- Updates ---
+    void BeginUpdate() override;
+    void EndUpdate() override;
+
+    // --- Editing and undo ---
+    // Replaces the selection by Buffer (nil or empty deletes it): every text change goes through here.
+    virtual void SetSelTextBuf(const char* Buffer);
+    void Undo() override;
+    void Redo() override;
+    bool CanUndo() override;
+    bool CanRedo() override;
+    void ClearUndo();
+    void RemoveUndo(int32_t Index);
+    int32_t getUndoCount() const { return static_cast<int32_t>(FUndoList.size()); }
+    const TUndoRecord& getUndoList(int32_t Index) const;
+    int32_t GetUndoPos() const { return FUndoPos; }
+    int64_t GetUndoBytes() const { return FUndoBytes; }
+    void SaveUndo(TStream* Stream);
+    // Replaces the undo list by a stream's; an invalid stream is refused whole (EReadError) and leaves
+    // the list empty.
+    void LoadUndo(TStream* Stream);
+    void SetBold() { SetSelAttrib(2); }
+    void SetItalic() { SetSelAttrib(1); }
+    void SetUnderline() { SetSelAttrib(21); }
+    void SetHighlight() { SetSelAttrib(3); }
+    void SetAltFont() { SetSelAttrib(4); }
+    void SetSelAttrib(char Code);
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void SaveToStream(TStream* Stream);
+    // An edit that must not overwrite the selected block (pmoNoOverwriteBlocks).
+    void PrepareKeepBlock();
+    void EndKeepBlock();
+    bool Modified = false;
+
+    // --- Collapsible blocks and style runs ---
+    bool CollapseBlock(int32_t Par, int32_t Level);
+    bool ExpandBlock(int32_t Par, int32_t Level);
+    void CollapseAll(bool AllLevels, bool Blocks, bool Dynamic);
+    void ExpandAll(bool AllLevels, bool Blocks, bool Dynamic);
+    bool CollapseSel();
+    bool ExpandSel();
+    void MakeCollapsibleBlock(int32_t FromPar, int32_t ToPar);
+    void MakeSelCollapsible();
+    void RemoveCollapsibleBlock(int32_t Par);
+    void RemoveSelCollapsible();
+    std::vector<bool> GetBlocksStates(int32_t Par);
+    AnsiString DynText(int32_t StartPos, int32_t EndPos);
+    void SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* Data);
+    void SetDynStyle(int32_t StartPos, int32_t EndPos, uint8_t Style, TColor Backgnd, TColor Foregnd,
+                     int32_t Context, TCursor Cursor, int32_t Level, bool Collapsible = false);
+    void SetDynStyle(TStyleNavigator* From, TStyleNavigator* To, uint8_t Style, TColor Backgnd,
+                     TColor Foregnd, int32_t Context, TCursor Cursor, int32_t Level,
+                     bool Collapsible = false);
+    void ClearStyle(int32_t Pos);
+    void ClearStyleRange(int32_t StartPos, int32_t EndPos);
+
+    // --- Formatting control and notification ---
+    // Schedules formatting of the whole text according to UpdateMode.
+    void Reformat();
+    // Formats paragraphs FromPar..ToPar now (only unformatted ones unless All) and keeps the view.
+    void FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool All);
+    // The end of a batch of edits: formats what changed and what is on screen, moves the lines below,
+    // repaints the changed lines, raises OnChange.
+    void EndModifications();
+    void ParseStartStopNow(int32_t ToPar);
+    void DoDynParse(int32_t FromPar, int32_t ToPar, bool StartStopOnly) override;
+    void ReApplyKeywords();
+    void InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase);
+    virtual void Change();
+    void DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events);
+    std::vector<IpmsNotify*>& GetNotifyList() { return FNotify; }
+    std::vector<IpmsNotify*>& GetMsgNotifyList() { return FMsgNotify; }
+    // The message being handled, for the message observers.
+    TMessage& GetCurrentMessage() { return FMessageCopy; }
+    // Upper-cased characters Start..Start+Len of paragraph Par (Info, or looked up when nil).
+    const char* GetUpText(const ParInfo* Info, int32_t Par, int32_t Start, int32_t Len);
+    // Formats for a foreign canvas (printing) of Width pixels; nil returns to the screen.
+    void FormatText(TCanvas* Canvas, int32_t Width);
+    TPopupMenu* getInternalPopup();
+    void CheckIntegrity();
+
+    // --- View ---
+    void SetTopLeft(int32_t Top, int32_t Left, int32_t Time);
+    void setTopOrigin(int32_t Y);
+    void setDisplayLeft(int32_t X);
+    void setTopLine(int32_t Line);
+    int32_t getTopLine();
+    void ScrollInView() override;
+    void RefreshDisplay();
+    void setHScrollParams();
+    bool setVScrollParams();
+    TRect GetEditRect();
+    int32_t getLineHeight();
+    // Display lines that fit the client height, the partly visible one included.
+    int32_t GetScreenLines() const { return FVisibleLines; }
+    int32_t GetVScrollUnit() const { return FVScrollUnit; }
+    int32_t GetHScrollUnit() const { return FHScrollUnit; }
+    // The vertical origin the window shows while a smooth scroll moves towards GetTopOrigin().
+    int32_t GetShownTopOrigin() const { return FTopOrigin + FAnimY; }
+    int32_t GetShownDisplayLeft() const { return FDisplayLeft + FAnimX; }
+    bool Scrolling() const { return FAnimX != 0 || FAnimY != 0; }
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    // --- Caret ---
+    void UpdateCaret(bool Recreate = false);
+    void PlaceCaret();
+    int32_t GetCaretWidth();
+    int32_t GetCaretX() const { return FCaretX; }
+    int32_t GetCaretY() const { return FCaretY; }
+
+    // --- Font ---
+    virtual void SetupFont(TFont* Font, uint8_t Attributes);
+    void UpdateFontDependantFields();
+
+    // --- Clipboard (plain text) and edit actions ---
+    void CopyToClipboard() override;
+    void CutToClipboard() override;
+    void PasteFromClipboard() override;
+    bool CanCut() override;
+    bool CanCopy() override;
+    bool CanPaste() override;
+    bool CanSelectAll() override;
+    bool CanDelete() override;
+
+    // --- Properties ---
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    bool GetWordWrap() const { return FWordWrap; }
+    int32_t GetColumnWrap() const { return FColumnWrap; }
+    bool GetJustified() const { return FJustified; }
+    int32_t GetLeftMargin() const { return FLeftMargin; }
+    int32_t GetRightMargin() const { return FRightMargin; }
+    int32_t GetTabStops() const { return FTabStops; }
+    bool GetStaticFormat() const { return TStyleMemoModel::GetStaticFormat(); }
+    uint32_t GetProgressInterval() const { return FProgressInterval; }
+    void SetProgressInterval(uint32_t Value) { FProgressInterval = Value; }
+    const AnsiString& GetWordWrapChars() const { return FWordWrapChars; }
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    bool GetHideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool Value);
+    TScrollStyle GetScrollBars() const;
+    void SetScrollBars(TScrollStyle Value);
+    bool GetWantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    void SetWordWrap(bool Value);
+    TFont* GetAltFont() const { return FAltFont.get(); }
+    void setAltFont(TFont* Value);
+    bool GetApplyKeyWords() const { return FApplyKeyWords; }
+    void SetApplyKeyWords(bool Value);
+    bool GetApplyStartStopKeys() const { return FApplyStartStopKeys; }
+    void SetApplyStartStopKeys(bool Value);
+    TPicture* GetBackgroundBmp() const { return FBackgroundBmp.get(); }
+    void SetBackgroundBmp(TPicture* Value);
+    int32_t GetCaretWidthProp() const { return FAutoCaretWidth ? 0 : FCaretWidthValue; }
+    void SetCaretWidth(int32_t Value);
+    TpmsCollapseHandler* GetCollapseHandler() const { return FCollapseHandler; }
+    void setCollpsHandler(TpmsCollapseHandler* Value);
+    void SetColumnWrap(int32_t Value);
+    bool GetDisplayOnly() const { return FDisplayOnly; }
+    void SetDisplayOnly(bool Value);
+    bool GetEnableHotKeys() const { return FEnableHotKeys; }
+    void SetEnableHotKeys(bool Value) { FEnableHotKeys = Value; }
+    TPen* GetEndOfTextMark() const { return FEndOfTextMark.get(); }
+    void SetEndOfTextMark(TPen* Value);
+    TColor GetHighlightBackgnd() const { return FHighlightBackgnd; }
+    void setHBColor(TColor Value);
+    TColor GetHighlightColor() const { return FHighlightColor; }
+    void setHTColor(TColor Value);
+    void SetJustified(bool Value);
+    void SetLeftMargin(int32_t Value);
+    TStyleLineBreak GetLineBreak() const { return FLineBreak; }
+    void SetLineBreak(TStyleLineBreak Value) { FLineBreak = Value; }
+    int32_t GetLineHeightProp() const { return FAutoLineHeight ? 0 : FLineHeight; }
+    void setLineHeight(int32_t Value);
+    int32_t GetMouseWheelFactor() const { return FMouseWheelFactor; }
+    void SetMouseWheelFactor(int32_t Value) { FMouseWheelFactor = Value; }
+    char GetNullReplacement() const { return FNullReplacement; }
+    void SetNullReplacement(char Value) { FNullReplacement = Value; }
+    TStyleMemoOptions GetOptions() const { return FOptions; }
+    void SetOptions(TStyleMemoOptions Value);
+    bool GetOverwrite() const { return FOverwrite; }
+    void SetOverwrite(bool Value);
+    bool GetPassOverCodes() const { return FPassOverCodes; }
+    void SetPassOverCodes(bool Value) { FPassOverCodes = Value; }
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    TPen* GetRightLinePen() const { return FRightLinePen.get(); }
+    void SetRightLinePen(TPen* Value);
+    int32_t GetRightLinePos() const { return FRightLinePos; }
+    void SetRightLinePos(int32_t Value);
+    void SetRightMargin(int32_t Value);
+    int32_t GetScrollTime() const { return FScrollTime; }
+    void SetScrollTime(int32_t Value) { FScrollTime = Value; }
+    TColor GetSelBackColor() const { return FSelBackColor; }
+    void setSelBackColor(TColor Value);
+    TColor GetSelTextColor() const { return FSelTextColor; }
+    void setSelTextColor(TColor Value);
+    AnsiString GetSeparators() const;
+    void SetSeparators(const AnsiString& Value);
+    const TpmCharSet& GetDelimiters() const { return FDelimiters; }
+    void setDelimiters(const TpmCharSet& Value);
+    bool GetShowEndParSelected() const { return FShowEndParSelected; }
+    void SetShowEndParSelected(bool Value) { FShowEndParSelected = Value; }
+    TpmNonPrintChars GetShowNonPrintChars() const { return FShowNonPrintChars; }
+    void SetShowNonPrintChars(TpmNonPrintChars Value);
+    TPen* GetSpecUnderline() const { return FSpecUnderline.get(); }
+    void SetSpecUnderline(TPen* Value);
+    void SetStaticFormat(bool Value);
+    void SetTabStops(int32_t Value);
+    int32_t GetUndoMaxSpace() const { return FUndoMaxSpace; }
+    void setUndoMaxSpace(int32_t Value);
+    int32_t GetUndoMaxLevel() const { return FUndoMaxLevel; }
+    void setUndoMaxLevel(int32_t Value);
+    TpmUpperCase GetUpperCaseType() const { return FUpperCaseType; }
+    void SetUpperCaseType(TpmUpperCase Value);
+    TpmUpdateMode GetUpdateMode() const { return FUpdateMode; }
+    void setUpdateMode(TpmUpdateMode Value);
+    AnsiString GetVersion() const { return Version(); }
+    void SetVersion(const AnsiString&) {}
+    void SetWordWrapChars(const AnsiString& Value);
+
+    // --- Events ---
+    const TNotifyEvent& GetOnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    const TNotifyEvent& GetOnSelMove() const { return FOnSelMove; }
+    void SetOnSelMove(TNotifyEvent Value) { FOnSelMove = std::move(Value); }
+    const TNotifyEvent& GetOnStyleChange() const { return FOnStyleChange; }
+    void SetOnStyleChange(TNotifyEvent Value) { FOnStyleChange = std::move(Value); }
+    const TNotifyEvent& GetOnVScroll() const { return FOnVScroll; }
+    void SetOnVScroll(TNotifyEvent Value) { FOnVScroll = std::move(Value); }
+    const TNotifyEvent& GetOnHScroll() const { return FOnHScroll; }
+    void SetOnHScroll(TNotifyEvent Value) { FOnHScroll = std::move(Value); }
+    const TNotifyEvent& GetOnInternalPopup() const { return FOnInternalPopup; }
+    void SetOnInternalPopup(TNotifyEvent Value) { FOnInternalPopup = std::move(Value); }
+    const TParseEvent& GetOnParse() const { return FOnParse; }
+    void SetOnParse(TParseEvent Value) { FOnParse = std::move(Value); }
+    const TContextEvent& GetOnContext() const { return FOnContext; }
+    void SetOnContext(TContextEvent Value) { FOnContext = std::move(Value); }
+    const TpmBeforeChangeEvent& GetOnBeforeChange() const { return FOnBeforeChange; }
+    void SetOnBeforeChange(TpmBeforeChangeEvent Value) { FOnBeforeChange = std::move(Value); }
+    const TMouseEvent& GetOnAfterMouseDown() const { return FOnAfterMouseDown; }
+    void SetOnAfterMouseDown(TMouseEvent Value) { FOnAfterMouseDown = std::move(Value); }
+
+    TObject* ProgressSender() override { return this; }
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void WndProc(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateHandle() override;
+    void DestroyWindowHandle() override;
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+
+    void PMUpdateBkg(TMessage& Message);
+    void WMVScroll(TWMScroll& Message);
+    void WMHScroll(TWMScroll& Message);
+    void WMTimer(TWMTimer& Message);
+    void WMSetFocus(TWMSetFocus& Message);
+    void WMKillFocus(TWMKillFocus& Message);
+    void WMCut(TMessage& Message);
+    void WMCopy(TMessage& Message);
+    void WMPaste(TMessage& Message);
+    void WMUndo(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+
+private:
+    friend class TStyleMemoTest;
+    bool HasWindow() const { return FOffscreen != nullptr; }
+    int32_t OffscreenHeight();
+    // The caret position: the selection's upper end when the length is negative, else its lower end.
+    int32_t CaretPos();
+    // Display line of a navigator (paragraph number without word wrap).
+    int32_t LineOf(TStyleNavigator* Nav);
+    // Puts the store's measuring canvas and width for the current target (foreign canvas, window, none).
+    void SelectFormatTarget();
+    void ForgetWidest() {
+        FMaxLineWidth = 0;
+        FWidestPar = -1;
+        FLineSelectLine = -1;
+    }
+    // Formatting on demand before line access: a scratch navigator on display line Line.
+    TStyleNavigator* NavOnLine(int32_t Line);
+    bool LineExists(int32_t Line);
+    // Undo bookkeeping of SetSelTextBuf.
+    bool RecordUndo(bool& Extended);
+    void LimitUndoSpace();
+    // The code-pair cleanup over paragraphs FromPar..ToPar.
+    void CleanCodePairs(int32_t FromPar, int32_t ToPar);
+    void StartFormatThread();
+    void StopFormatThread();
+    void WakeFormatThread();
+    void PopupClickHandler(TObject* Sender);
+    void CreatePopupMenu();
+    // Smooth scrolling: one animation step, and ending the animation where it is going.
+    void AnimationStep();
+    void FinishAnimation();
+    void ScrollContents(int32_t DX, int32_t DY);
+    int32_t TopVisibleLine();
+    void SetTopOriginNow(int32_t Y);
+    void ChangedEvents(TpmEvents Events);
+    void PenChange(TObject* Sender);
+    void AltFontChanged();
+
+    // Owned objects.
+    std::vector<IpmsNotify*> FMsgNotify;
+    std::vector<IpmsNotify*> FNotify;
+    std::unique_ptr<TPicture> FBackgroundBmp;
+    TStyleNavigator* FTopNav = nullptr;
+    TStyleNavigator* FSelStartNav = nullptr;
+    TStyleNavigator* FSelEndNav = nullptr;
+    TStyleNavigator* FCaretNav = nullptr;
+    TStyleNavigator* FFreeCaretNav = nullptr;
+    std::array<TStyleNavigator*, 4> FWorkNavs{};
+    TStyleNavigator* FMouseNav = nullptr;
+    std::unique_ptr<TPen> FEndOfTextMark;
+    std::unique_ptr<TPen> FRightLinePen;
+    std::unique_ptr<TPen> FSpecUnderline;
+    TUndoRecords FUndoList;
+    std::unique_ptr<TLinesList> FLinesList;
+    std::unique_ptr<TFont> FAltFont;
+    std::unique_ptr<TBitmap> FOffscreen;
+    std::unique_ptr<TStyleMemoCanvas> FScreenCanvas;
+    std::unique_ptr<TStyleMemoCanvas> FForeignCanvas;
+    TpmFormatThread* FFormatThread = nullptr;
+    TPopupMenu* FInternalPopup = nullptr;
+
+    // Selection and caret.
+    int32_t FSelLength = 0;
+    bool FColumnBlock = false;
+    int32_t FBlockCol1 = 0;
+    int32_t FBlockCol2 = 0;
+    AnsiString FPadSpaces;
+    int32_t FKeepX = INT32_MIN;
+    int32_t FCaretX = 0;
+    int32_t FCaretY = 0;
+    int32_t FVisibleLines = 1;
+    int32_t FLineSelectLine = -1;
+    bool FFocused = false;
+    int32_t FLastCaretPos = -1;
+    AnsiString FLastPad;
+    int32_t FLastStyle = -1;
+
+    // Undo.
+    int32_t FUndoPos = 0;
+    int64_t FUndoBytes = 0;
+    bool FInUndo = false;
+    bool FSelMoved = false;
+    // SetSelTextBuf's switches while the control inserts or removes style codes itself.
+    bool FNoCleanup = false;
+    bool FNoBalance = false;
+    DynInfoRec FStyleAtEnd;
+    // Keep-block bracket.
+    TStyleNavigator* FKeepNavs[2] = {nullptr, nullptr};
+    int32_t FKeepCols[2] = {0, 0};
+    bool FKeepColumn = false;
+    bool FKeepOpen = false;
+
+    // Formatting and notification.
+    bool FPaintSuppressed = false;
+    TCanvas* FPrintCanvas = nullptr;
+    int32_t FPrintWidth = 0;
+    TMessage FMessageCopy{};
+    int32_t FMessageDepth = 0;
+    struct TUpperCache {
+        AnsiString Text;
+        int32_t Par = -1;
+        int32_t Start = 0;
+    } FUpperCache;
+
+    // View.
+    bool FAutoLineHeight = true;
+    bool FAutoCaretWidth = false;
+    bool FShowHScroll = false;
+    bool FShowVScroll = true;
+    int32_t FVScrollUnit = 1;
+    int32_t FHScrollUnit = 1;
+    bool FKeyScrolling = false;
+    uint32_t FScrollEndTick = 0;
+    int32_t FWheelRemainder = 0;
+    bool FComputingScroll = false;
+    // The client width (the formatting width is the foreign canvas's while one is set).
+    int32_t FScreenWidth = 0;
+    // Smooth scrolling by timer: the distances the window contents still have to move, the animation's
+    // start, its length and the last step's time.
+    int32_t FAnimX = 0;
+    int32_t FAnimY = 0;
+    int32_t FAnimTotalX = 0;
+    int32_t FAnimTotalY = 0;
+    int32_t FAnimTime = 0;
+    uint32_t FAnimStart = 0;
+    uint32_t FAnimLast = 0;
+    // Underline row, wavy row and height, characters drawn by one text call.
+    int32_t FUnderlineRow = 0;
+    int32_t FWavyRow = 0;
+    int32_t FWavyHeight = 1;
+    int32_t FChunk = 4096;
+
+    // Properties.
+    TBorderStyle FBorderStyle = bsSingle;
+    bool FHideSelection = true;
+    bool FWantTabs = true;
+    bool FApplyKeyWords = true;
+    bool FApplyStartStopKeys = true;
+    int32_t FCaretWidthValue = 1;
+    TpmsCollapseHandler* FCollapseHandler = nullptr;
+    IpmCollapseHandler* FCollapseIntf = nullptr;
+    bool FDisplayOnly = false;
+    bool FEnableHotKeys = true;
+    TColor FHighlightBackgnd = clWindow;
+    TColor FHighlightColor = 255;
+    TStyleLineBreak FLineBreak = pbCRLF;
+    int32_t FMouseWheelFactor = -1;
+    char FNullReplacement = 0;
+    TStyleMemoOptions FOptions{pmoPutExtraSpaces, pmoWrapCaret, pmoInsertKeyActive, pmoWideOverwriteCaret,
+                               pmoAutoScrollBars};
+    bool FOverwrite = false;
+    bool FPassOverCodes = true;
+    bool FReadOnly = false;
+    int32_t FRightLinePos = 0;
+    int32_t FScrollTime = 300;
+    TColor FSelBackColor = clHighlight;
+    TColor FSelTextColor = clHighlightText;
+    TpmCharSet FDelimiters;
+    bool FShowEndParSelected = true;
+    TpmNonPrintChars FShowNonPrintChars;
+    int32_t FUndoMaxSpace = 4194304;
+    int32_t FUndoMaxLevel = 65536;
+    TpmUpperCase FUpperCaseType = pmuAscii;
+    TpmUpdateMode FUpdateMode = umBackground;
+
+    TNotifyEvent FOnChange;
+    TNotifyEvent FOnSelMove;
+    TNotifyEvent FOnStyleChange;
+    TNotifyEvent FOnVScroll;
+    TNotifyEvent FOnHScroll;
+    TNotifyEvent FOnInternalPopup;
+    TParseEvent FOnParse;
+    TContextEvent FOnContext;
+    TpmBeforeChangeEvent FOnBeforeChange;
+    TMouseEvent FOnAfterMouseDown;
+};

@@ -1,0 +1,996 @@
+// Kelvor styled-text memo: replacing the selection (every text change goes through SetSelTextBuf), the
+// undo list, style toggles, the keep-block bracket, streams, collapsible blocks and dynamic style runs.
+#include "memo/stylememo.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Pmsupport;
+using namespace Stylememo;
+
+namespace {
+
+constexpr int32_t NoKeepX = INT32_MIN;
+constexpr int32_t MaxUndoLevel = 134217727;
+
+// Restores a flag of the memo when an edit leaves, also by an exception.
+class TFlagScope {
+public:
+    TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { Flag = Value; }
+    ~TFlagScope() { FFlag = FOld; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+    bool FOld;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Replacing the selection
+
+void TStyleMemo::SetSelTextBuf(const char* Buffer) {
+    if (FOnBeforeChange) FOnBeforeChange(this, Buffer);
+    DoNotify(FNotify, TpmEvents{pmeBeforeChange});
+
+    // An end between the CR and the LF of a paragraph break goes back to its paragraph's end.
+    for (TStyleNavigator* n : {FSelStartNav, FSelEndNav}) {
+        const int32_t len = GetParLength(n->GetPar());
+        if (n->GetOffset() > len) n->SetParPos(n->GetParNb(), len);
+    }
+    {
+        const int32_t len = FSelEndNav->GetPos() - FSelStartNav->GetPos();
+        FSelLength = FSelLength < 0 ? -len : len;
+    }
+    const bool empty = Buffer == nullptr || *Buffer == 0;
+    if (FSelLength == 0 && empty) return;
+
+    if (FColumnBlock) {
+        // The block's piece of every paragraph goes; the new text then goes in at the caret.
+        FColumnBlock = false;
+        const int32_t p1 = FSelStartNav->GetParNb();
+        const int32_t p2 = FSelEndNav->GetParNb();
+        const int32_t c1 = std::min(FBlockCol1, FBlockCol2);
+        const int32_t c2 = std::max(FBlockCol1, FBlockCol2);
+        BeginUpdate();
+        try {
+            for (int32_t par = p1; par <= p2; ++par) {
+                setSelPar(par);
+                const ParInfo* p = FParagraphs->getParPointers(par);
+                const int32_t o1 = ColToOffset(p, c1, FTabStops, GetStaticFormat());
+                const int32_t o2 = ColToOffset(p, c2, FTabStops, GetStaticFormat());
+                setSelCol(o1);
+                setSelLength(o2 - getSelCol());
+                SetSelTextBuf(nullptr);
+            }
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+        if (empty) return;
+    }
+
+    FPadSpaces.clear();
+    FKeepX = NoKeepX;
+    Modified = true;
+
+    const int32_t upperPos = FSelEndNav->GetPos();
+    const int32_t upperPar = FSelEndNav->GetParNb();
+    const int32_t lowerPos = FSelStartNav->GetPos();
+    const int32_t lowerPar = FSelStartNav->GetParNb();
+    {
+        TStyleNavigator* w = FWorkNavs[2];
+        w->Assign(FSelEndNav);
+        w->RightOfDyn();
+        FStyleAtEnd = w->GetDynInfo();
+    }
+    if (FWidestPar >= 0 && FWidestPar >= FSelStartNav->GetPar()->FirstLine &&
+        FWidestPar <= LineOf(FSelEndNav))
+        FWidestPar = -1;
+    FLineSelectLine = -1;
+
+    bool extended = false;
+    const bool recorded = RecordUndo(extended);
+
+    const int32_t parsBefore = GetParCount();
+    int32_t charDelta = 0;
+    int32_t lineDelta = 0;
+    bool runsTouched = false;
+    ++FUpdateCount;
+    try {
+        FParagraphs->InsertBuf(Buffer, FSelStartNav, FSelEndNav, FOptions.Contains(pmoDiscardTrailingSpaces),
+                               !FNoBalance, charDelta, lineDelta, runsTouched);
+    } catch (...) {
+        --FUpdateCount;
+        // The store refuses before it changes anything: the record made for this edit goes again.
+        if (recorded && !extended && FUndoPos > 0) RemoveUndo(FUndoPos - 1);
+        throw;
+    }
+    --FUpdateCount;
+    const int32_t parDelta = GetParCount() - parsBefore;
+    if (recorded && FUndoPos > 0) FUndoList[static_cast<size_t>(FUndoPos - 1)].EndPos = FSelEndNav->GetPos();
+    if (FUpdateCount > 0) ExcludeState(FSelStartNav->GetPar(), pmpFormatted);
+
+    // The upper-case cache follows the paragraphs, or goes with its paragraph.
+    if (FUpperCache.Par >= lowerPar && FUpperCache.Par <= upperPar)
+        FUpperCache = TUpperCache{};
+    else if (FUpperCache.Par > upperPar)
+        FUpperCache.Par += parDelta;
+
+    // The other navigators follow the edit.
+    {
+        const int32_t newEnd = FSelEndNav->GetPos();
+        const int32_t lowerParStart = FSelStartNav->GetPar()->StartPos;
+        const std::vector<TStyleNavigator*> navs = GetNavigators();
+        for (TStyleNavigator* n : navs) {
+            if (n == FSelStartNav || n == FSelEndNav) continue;
+            const int32_t p = n->GetPos();
+            int32_t target = p;
+            if (p > upperPos || (p == upperPos && upperPos > lowerPos)) {
+                target = p + charDelta;
+            } else if (p > lowerPos || (p == lowerPos && upperPos == lowerPos && n->Forward)) {
+                if (n->FreeOnDelete && !(n->Forward ? p == upperPos : p == lowerPos)) {
+                    delete n;
+                    continue;
+                }
+                target = n->Forward ? newEnd : lowerPos;
+            }
+            if (target >= lowerParStart || p >= lowerParStart) {
+                n->Invalidate();
+                n->SetPos(target);
+            }
+        }
+    }
+
+    // Style runs: the run that was in force after the replaced text goes on after the new text.
+    bool parseNeeded = true;
+    {
+        const DynInfoRec a = FSelStartNav->GetDynInfo();
+        const bool active = (a.Attr & pmDynActive) != 0;
+        const bool level = (a.Attr & pmDynHasLevel) != 0;
+        if (runsTouched || (active && level)) {
+            TStyleNavigator* w = FWorkNavs[2];
+            w->Assign(FSelEndNav);
+            w->RightOfDyn();
+            const DynInfoRec now = w->GetDynInfo();
+            if (std::memcmp(&now.Attr, &FStyleAtEnd.Attr, sizeof(DynInfoRec) - sizeof(int32_t)) != 0 &&
+                FSelEndNav->GetOffset() < GetParLength(FSelEndNav->GetPar())) {
+                DynInfoRec r = FStyleAtEnd;
+                w->Assign(FSelEndNav);
+                w->AddDyn(r);
+                ExcludeState(FSelEndNav->GetPar(), pmpFormatted);
+            }
+            FParagraphs->ModFirstLine =
+                std::min(FParagraphs->ModFirstLine, FSelStartNav->GetPar()->FirstLine);
+        }
+        parseNeeded = runsTouched || !(active && !level);
+        ParInfo* lp = FSelStartNav->GetPar();
+        if (HasState(lp, pmpParseAll)) {
+            ExcludeState(lp, pmpParseAll);
+            parseNeeded = true;
+        }
+    }
+    if (parseNeeded) {
+        if (FOnParse) {
+            ++FUpdateCount;
+            ExcludeState(FSelStartNav->GetPar(), pmpFormatted);
+            try {
+                FOnParse(this, FSelStartNav->GetPos(), FSelEndNav->GetPos());
+            } catch (...) {
+                --FUpdateCount;
+                throw;
+            }
+            --FUpdateCount;
+        }
+        if (FUpdateCount > 0) {
+            ParInfo* lp = FSelStartNav->GetPar();
+            ExcludeState(lp, pmpSSDone);
+            ExcludeState(lp, pmpKeywDone);
+        }
+    }
+
+    FPadSpaces.clear();
+    FSelLength = 0;
+    FColumnBlock = false;
+    if (FNoCleanup) return;
+
+    if (GetStaticFormat()) {
+        // The end of the new text is kept in a navigator of its own while pairs of codes go.
+        TStyleNavigator keep(static_cast<TStyleMemoModel*>(this));
+        keep.Forward = true;
+        keep.SetPos(FSelEndNav->GetPos());
+        CleanCodePairs(FSelStartNav->GetParNb(), FSelEndNav->GetParNb());
+        FSelEndNav->SetPos(keep.GetPos());
+    }
+    FSelStartNav->Assign(FSelEndNav);
+    FCaretNav = FSelStartNav;
+    if (FUpdateCount == 0) EndModifications();
+}
+
+void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
+    TFlagScope noCleanup(FNoCleanup, true);
+    TFlagScope noBalance(FNoBalance, true);
+    const int32_t count = GetParCount();
+    ToPar = std::min(ToPar, count - 1);
+    for (int32_t par = std::max(FromPar, 0); par <= ToPar; ++par) {
+        int32_t j = 0;
+        for (;;) {
+            const ParInfo* p = FParagraphs->getParPointers(par);
+            const int32_t len = GetParLength(p);
+            if (j >= len) break;
+            const char* t = p->ParText;
+            if (!IsStyleCode(t[j])) {
+                ++j;
+                continue;
+            }
+            int32_t k = j + 1;
+            while (k < len && IsStyleCode(t[k]) && t[k] != t[j])
+                ++k;
+            if (k < len && t[k] == t[j]) {
+                // Two equal codes with only codes between them toggle nothing: both go.
+                const int32_t base = p->StartPos;
+                for (int32_t at : {base + k, base + j}) {
+                    FSelStartNav->SetPos(at);
+                    FSelEndNav->SetPos(at + 1);
+                    FSelLength = 1;
+                    SetSelTextBuf(nullptr);
+                }
+                continue;
+            }
+            ++j;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Undo
+
+bool TStyleMemo::RecordUndo(bool& Extended) {
+    Extended = false;
+    if (FInUndo || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning) ||
+        FUndoMaxLevel == 0)
+        return false;
+    while (static_cast<int32_t>(FUndoList.size()) > FUndoPos)
+        RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
+    const int32_t caret = CaretPos();
+    if (FSelLength == 0 && FUndoPos > 0 && !FSelMoved) {
+        const TUndoRecord& r = FUndoList[static_cast<size_t>(FUndoPos - 1)];
+        if (caret == r.EndPos && caret != r.StartPos && FUpdateCount == r.Group) {
+            FSelMoved = false;
+            Extended = true;
+            return true;
+        }
+    }
+    FSelMoved = false;
+    TUndoRecord r;
+    r.Text = getSelText();
+    r.Group = FUpdateCount;
+    r.StartPos = FSelStartNav->GetPos();
+    r.EndPos = r.StartPos;
+    if (FUndoMaxLevel > 0)
+        while (FUndoPos >= FUndoMaxLevel && FUndoPos > 0)
+            RemoveUndo(0);
+    FUndoBytes += r.Size();
+    FUndoList.push_back(std::move(r));
+    ++FUndoPos;
+    LimitUndoSpace();
+    return FUndoPos > 0;
+}
+
+void TStyleMemo::LimitUndoSpace() {
+    if (FUndoMaxSpace <= 0) return;
+    while (FUndoBytes > FUndoMaxSpace && static_cast<int32_t>(FUndoList.size()) > FUndoPos)
+        RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
+    while (FUndoBytes > FUndoMaxSpace && FUndoPos > 0)
+        RemoveUndo(0);
+}
+
+void TStyleMemo::ClearUndo() {
+    FUndoList.clear();
+    FUndoPos = 0;
+    FUndoBytes = 0;
+}
+
+void TStyleMemo::RemoveUndo(int32_t Index) {
+    if (Index < 0 || Index >= static_cast<int32_t>(FUndoList.size()))
+        throw EListError("List index out of bounds");
+    FUndoBytes -= FUndoList[static_cast<size_t>(Index)].Size();
+    FUndoList.erase(FUndoList.begin() + Index);
+    if (Index < FUndoPos) --FUndoPos;
+}
+
+const TUndoRecord& TStyleMemo::getUndoList(int32_t Index) const {
+    if (Index < 0 || Index >= static_cast<int32_t>(FUndoList.size()))
+        throw EListError("List index out of bounds");
+    return FUndoList[static_cast<size_t>(Index)];
+}
+
+void TStyleMemo::Undo() {
+    TFlagScope inUndo(FInUndo, true);
+    BeginUpdate();
+    try {
+        while (FUndoPos > 0) {
+            --FUndoPos;
+            TUndoRecord r = FUndoList[static_cast<size_t>(FUndoPos)];
+            FUndoBytes -= r.Size();
+            setSelStart(r.StartPos);
+            setSelLength(r.EndPos - r.StartPos);
+            // The record becomes the redo record: the text the edit had inserted.
+            TUndoRecord& redo = FUndoList[static_cast<size_t>(FUndoPos)];
+            redo.Text = getSelText();
+            redo.StartPos = FSelStartNav->GetPos();
+            redo.EndPos = redo.StartPos + static_cast<int32_t>(r.Text.size());
+            redo.Group = r.Group;
+            FUndoBytes += redo.Size();
+            SetSelTextBuf(r.Text.c_str());
+            if (!(FUndoPos > 0 && r.Group != 0 &&
+                  FUndoList[static_cast<size_t>(FUndoPos - 1)].Group == r.Group))
+                break;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStyleMemo::Redo() {
+    TFlagScope inUndo(FInUndo, true);
+    BeginUpdate();
+    try {
+        while (FUndoPos < static_cast<int32_t>(FUndoList.size())) {
+            TUndoRecord r = FUndoList[static_cast<size_t>(FUndoPos)];
+            FUndoBytes -= r.Size();
+            setSelStart(r.StartPos);
+            setSelLength(r.EndPos - r.StartPos);
+            TUndoRecord& undo = FUndoList[static_cast<size_t>(FUndoPos)];
+            undo.Text = getSelText();
+            undo.StartPos = FSelStartNav->GetPos();
+            undo.EndPos = undo.StartPos + static_cast<int32_t>(r.Text.size());
+            undo.Group = r.Group;
+            FUndoBytes += undo.Size();
+            SetSelTextBuf(r.Text.c_str());
+            ++FUndoPos;
+            if (!(FUndoPos < static_cast<int32_t>(FUndoList.size()) && r.Group != 0 &&
+                  FUndoList[static_cast<size_t>(FUndoPos)].Group == r.Group))
+                break;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+bool TStyleMemo::CanUndo() {
+    return FInUndo ? FUndoPos >= 2 : FUndoPos >= 1;
+}
+
+bool TStyleMemo::CanRedo() {
+    const auto count = static_cast<int32_t>(FUndoList.size());
+    return FInUndo ? count >= FUndoPos : FUndoPos < count;
+}
+
+void TStyleMemo::setUndoMaxLevel(int32_t Value) {
+    if (Value > MaxUndoLevel) throw EListError("Undo set too high");
+    if (Value >= 0) {
+        while (static_cast<int32_t>(FUndoList.size()) > std::max(FUndoPos, Value))
+            RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
+        while (Value < FUndoPos)
+            RemoveUndo(0);
+    }
+    FUndoMaxLevel = Value;
+}
+
+void TStyleMemo::setUndoMaxSpace(int32_t Value) {
+    if (Value > 0) {
+        while (static_cast<int32_t>(FUndoList.size()) > FUndoPos && Value < FUndoBytes)
+            RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
+        while (Value < FUndoBytes && !FUndoList.empty())
+            RemoveUndo(0);
+    }
+    FUndoMaxSpace = Value;
+}
+
+void TStyleMemo::SaveUndo(TStream* Stream) {
+    WriteUndo(Stream, FUndoList, FUndoPos);
+}
+
+void TStyleMemo::LoadUndo(TStream* Stream) {
+    ClearUndo();
+    try {
+        ReadUndo(Stream, FUndoList, FUndoPos);
+    } catch (...) {
+        ClearUndo();
+        throw;
+    }
+    // The byte total is the memo's own figure, counted from what was read.
+    FUndoBytes = 0;
+    for (const TUndoRecord& r : FUndoList)
+        FUndoBytes += r.Size();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Style toggles and the keep-block bracket
+
+void TStyleMemo::SetSelAttrib(char Code) {
+    if (!GetStaticFormat()) return;
+    TStyleNavigator remembered(static_cast<TStyleMemoModel*>(this));
+    remembered.SetPos(FSelStartNav->GetPos());
+    const int32_t l = FSelLength;
+    AnsiString text;
+    text.push_back(Code);
+    text += getSelText();
+    text.push_back(Code);
+    {
+        TFlagScope noBalance(FNoBalance, true);
+        TFlagScope noCleanup(FNoCleanup, l == 0 || FNoCleanup);
+        setSelText(text);
+    }
+    if (l == 0) {
+        // The caret goes between the two codes, so that typing there is styled.
+        setSelStart(FSelStartNav->GetPos() + 1);
+        if (FUpdateCount == 0) EndModifications();
+        return;
+    }
+    const int32_t p = FSelStartNav->GetPos();
+    if (l < 0) {
+        setSelStart(p);
+        setSelLength(remembered.GetPos() - p);
+    } else {
+        setSelStart(remembered.GetPos());
+        setSelLength(p - remembered.GetPos());
+    }
+}
+
+void TStyleMemo::PrepareKeepBlock() {
+    if (!FOptions.Contains(pmoPersistentBlocks)) {
+        setSelLength(0);
+        return;
+    }
+    FKeepColumn = FColumnBlock;
+    if (FColumnBlock) {
+        FKeepCols[0] = FBlockCol1 - FSelStartNav->GetColNb();
+        FKeepCols[1] = FBlockCol2 - FSelEndNav->GetColNb();
+    }
+    FColumnBlock = false;
+    FKeepNavs[0] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
+    FKeepNavs[1] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
+    FKeepNavs[0]->SetPos(FSelStartNav->GetPos());
+    FKeepNavs[1]->SetPos(FSelEndNav->GetPos());
+    FKeepNavs[1]->Forward = true;
+    const int32_t caret = FCaretNav->GetPos();
+    FSelStartNav->SetPos(caret);
+    FSelEndNav->SetPos(caret);
+    FCaretNav = FSelStartNav;
+    FSelLength = 0;
+    FKeepOpen = true;
+    BeginUpdate();
+}
+
+void TStyleMemo::EndKeepBlock() {
+    if (!FKeepOpen) return;
+    FKeepOpen = false;
+    FFreeCaretNav->SetPos(FSelStartNav->GetPos());
+    FSelStartNav->SetPos(FKeepNavs[0]->GetPos());
+    FSelEndNav->SetPos(FKeepNavs[1]->GetPos());
+    delete FKeepNavs[0];
+    delete FKeepNavs[1];
+    FKeepNavs[0] = FKeepNavs[1] = nullptr;
+    if (FKeepColumn) {
+        FBlockCol1 = FSelStartNav->GetColNb() + FKeepCols[0];
+        FBlockCol2 = FSelEndNav->GetColNb() + FKeepCols[1];
+        FColumnBlock = true;
+    }
+    FSelLength = FSelEndNav->GetPos() - FSelStartNav->GetPos();
+    FPadSpaces.clear();
+    FCaretNav = FFreeCaretNav;
+    EndUpdate();
+    if (FUpdateCount == 0) ScrollInView();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Streams
+
+void TStyleMemo::LoadFromStream(TStream* Stream) {
+    Modified = true;
+    ++FUpdateCount;
+    const int32_t linesBefore = FParagraphs->TotalLines;
+    bool failed = false;
+    auto finish = [&]() {
+        ForgetWidest();
+        FSelLength = 0;
+        FPadSpaces.clear();
+        FCaretNav = FSelStartNav;
+        FKeepX = NoKeepX;
+        for (TStyleNavigator* n : GetNavigators()) {
+            n->Invalidate();
+            n->SetPos(0);
+        }
+        if (FOnParse) FOnParse(this, 0, getCharCount());
+        --FUpdateCount;
+        FTopOrigin = 0;
+        FDisplayLeft = 0;
+        FAnimX = FAnimY = 0;
+        if (FOnProgress) FOnProgress(this);
+        TParagraphsList* s = FParagraphs.get();
+        if (FUpdateCount > 0) {
+            s->ModFirstPar = 0;
+            s->ModFirstLine = 0;
+            s->ModLastPar = s->GetCount() - 1;
+            s->ModLineDelta += s->TotalLines - linesBefore;
+        } else {
+            s->ModFirstPar = s->GetCount();
+            s->ModLastPar = -1;
+            s->ModLineDelta = 0;
+        }
+        if (ComponentState().Contains(csReading) || FUpdateCount > 0) return;
+        SelectFormatTarget();
+        if (FPrintCanvas != nullptr || (ComponentState().Contains(csDesigning) && HasWindow())) {
+            TStyleMemoModel::FormatNow(0, GetParCount() - 1, true, true);
+        } else if (HasWindow()) {
+            Invalidate();
+            if (FUpdateMode == umImmediate) {
+                TStyleMemoModel::FormatNow(0, GetParCount() - 1, true, true);
+                s->UnformattedFirst = s->GetCount();
+                s->UnformattedLast = -1;
+            } else if (FUpdateMode == umBackground) {
+                WakeFormatThread();
+            }
+            FTopNav->SetPos(0);
+            ++FUpdateCount;
+            setVScrollParams();
+            --FUpdateCount;
+            Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
+            setHScrollParams();
+            Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
+            UpdateCaret();
+        }
+    };
+    try {
+        FParagraphs->CleanUp();
+        FUpperCache = TUpperCache{};
+        ClearUndo();
+        TpmsLineBreak found = psbCRLF;
+        FParagraphs->LoadFromStream(Stream, FNullReplacement, FOptions.Contains(pmoDiscardTrailingSpaces),
+                                    found, FOnProgress, FProgressInterval);
+        if (FOptions.Contains(pmoAutoLineBreak)) FLineBreak = static_cast<TStyleLineBreak>(found);
+    } catch (...) {
+        failed = true;
+        if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
+        finish();
+        throw;
+    }
+    if (!failed) finish();
+    Change();
+}
+
+void TStyleMemo::SaveToStream(TStream* Stream) {
+    FParagraphs->SaveToStream(Stream, true, FOptions.Contains(pmoDiscardTrailingSpaces),
+                              static_cast<TpmsLineBreak>(FLineBreak), FOnProgress, FProgressInterval);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Collapsible blocks
+
+bool TStyleMemo::CollapseBlock(int32_t Par, int32_t Level) {
+    BeginUpdate();
+    bool r = false;
+    try {
+        r = FParagraphs->CollapseExpandPar(Par, Level, Level, true);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    return r;
+}
+
+bool TStyleMemo::ExpandBlock(int32_t Par, int32_t Level) {
+    BeginUpdate();
+    bool r = false;
+    try {
+        r = FParagraphs->CollapseExpandPar(Par, Level, Level, false);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    return r;
+}
+
+bool TStyleMemo::CollapseSel() {
+    const int32_t par = FCaretNav->GetParNb();
+    const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
+    if (level > 0) return CollapseBlock(par, level);
+    BeginUpdate();
+    bool r = false;
+    try {
+        r = FCaretNav->Collapse();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    return r;
+}
+
+bool TStyleMemo::ExpandSel() {
+    const int32_t par = FCaretNav->GetParNb();
+    const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
+    if (level > 0) return ExpandBlock(par, level);
+    BeginUpdate();
+    bool r = false;
+    try {
+        r = FCaretNav->Expand();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    return r;
+}
+
+void TStyleMemo::CollapseAll(bool AllLevels, bool Blocks, bool Dynamic) {
+    BeginUpdate();
+    try {
+        if (Blocks) {
+            int32_t prevEnd = 0;
+            for (int32_t par = 0; par < GetParCount(); ++par) {
+                const ParInfo* p = FParagraphs->getParPointers(par);
+                const int32_t own = pmsGetParBlockLevel(p);
+                const int32_t end = pmsGetParBlockEndLevel(p);
+                for (int32_t lv = prevEnd + 1; lv <= (AllLevels ? own : std::min(own, 1)); ++lv)
+                    FParagraphs->CollapseExpandBlock(par, lv, true);
+                prevEnd = end;
+            }
+        }
+        if (Dynamic) {
+            DoDynParse(0, GetParCount() - 1, false);
+            int32_t prevLevel = 0;
+            for (int32_t par = 0; par < GetParCount(); ++par) {
+                const int32_t runs = GetDynCount(FParagraphs->getParPointers(par));
+                for (int32_t k = 0; k < runs; ++k) {
+                    const DynInfoRec& d =
+                        GetDynArray(FParagraphs->getParPointers(par))[static_cast<size_t>(k)];
+                    const int32_t lv = DynToCollapseLevel(d);
+                    if (lv > prevLevel && (AllLevels || lv == 1)) {
+                        TStyleNavigator* w = FWorkNavs[3];
+                        w->SetParPos(par, d.RunPos);
+                        w->RightOfDyn();
+                        w->Collapse();
+                    }
+                    prevLevel = lv;
+                }
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStyleMemo::ExpandAll(bool AllLevels, bool Blocks, bool Dynamic) {
+    BeginUpdate();
+    try {
+        if (Blocks) {
+            int32_t prevStart = 0;
+            for (int32_t par = 0; par < GetParCount(); ++par) {
+                const ParInfo* p = FParagraphs->getParPointers(par);
+                const int32_t own = pmsGetParBlockLevel(p);
+                for (int32_t lv = prevStart + 1; lv <= (AllLevels ? own : std::min(own, 1)); ++lv)
+                    FParagraphs->CollapseExpandBlock(par, lv, false);
+                prevStart = pmsGetParBlockStartLevel(p);
+            }
+        }
+        if (Dynamic) {
+            DoDynParse(0, GetParCount() - 1, false);
+            for (int32_t par = 0; par < GetParCount(); ++par) {
+                const int32_t runs = GetDynCount(FParagraphs->getParPointers(par));
+                for (int32_t k = 0; k < runs; ++k) {
+                    const DynInfoRec& d =
+                        GetDynArray(FParagraphs->getParPointers(par))[static_cast<size_t>(k)];
+                    const int32_t lv = DynToCollapseLevel(d);
+                    if (lv > 0 && (AllLevels || lv == 1) && (d.CollapseState & Bit(pmdCollapsed))) {
+                        TStyleNavigator* w = FWorkNavs[3];
+                        w->SetParPos(par, d.RunPos);
+                        w->RightOfDyn();
+                        w->Expand();
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStyleMemo::MakeCollapsibleBlock(int32_t FromPar, int32_t ToPar) {
+    BeginUpdate();
+    try {
+        FParagraphs->MakeCollapsibleBlock(FromPar, ToPar);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStyleMemo::MakeSelCollapsible() {
+    MakeCollapsibleBlock(FSelStartNav->GetParNb(), FSelEndNav->GetParNb());
+}
+
+void TStyleMemo::RemoveCollapsibleBlock(int32_t Par) {
+    BeginUpdate();
+    try {
+        FParagraphs->RemoveCollapsibleBlock(Par);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStyleMemo::RemoveSelCollapsible() {
+    RemoveCollapsibleBlock(FCaretNav->GetParNb());
+}
+
+std::vector<bool> TStyleMemo::GetBlocksStates(int32_t Par) {
+    const ParInfo* p = FParagraphs->getParPointers(Par);
+    std::vector<bool> r;
+    for (int32_t lv = 1; lv <= pmsGetParBlockLevel(p); ++lv)
+        r.push_back(pmsGetParCollapsed(p, lv));
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Dynamic style runs
+
+namespace {
+
+// A run as DynText packs it: its fields in order (58 bytes), then its offset from the range's start.
+constexpr size_t PackedRunSize = 62;
+
+void PackRun(AnsiString& Out, const DynInfoRec& R, int32_t Offset) {
+    auto put = [&](const void* P, size_t N) { Out.append(static_cast<const char*>(P), N); };
+    put(&R.RunPos, 4);
+    put(&R.Attr, 1);
+    put(&R.Level, 1);
+    put(&R.CollapseLevel, 1);
+    put(&R.CollapseState, 1);
+    put(&R.Backgnd, 4);
+    put(&R.Foregnd, 4);
+    put(&R.ContextNo, 4);
+    put(&R.RunCursor, 2);
+    put(R.KeyStack, sizeof R.KeyStack);
+    put(&R.StartLen, 2);
+    put(&R.StopLen, 2);
+    put(&Offset, 4);
+}
+
+DynInfoRec UnpackRun(const char* P, int32_t& Offset) {
+    DynInfoRec r;
+    auto get = [&](void* D, size_t N) {
+        std::memcpy(D, P, N);
+        P += N;
+    };
+    get(&r.RunPos, 4);
+    get(&r.Attr, 1);
+    get(&r.Level, 1);
+    get(&r.CollapseLevel, 1);
+    get(&r.CollapseState, 1);
+    get(&r.Backgnd, 4);
+    get(&r.Foregnd, 4);
+    get(&r.ContextNo, 4);
+    get(&r.RunCursor, 2);
+    get(r.KeyStack, sizeof r.KeyStack);
+    get(&r.StartLen, 2);
+    get(&r.StopLen, 2);
+    get(&Offset, 4);
+    return r;
+}
+
+} // namespace
+
+AnsiString TStyleMemo::DynText(int32_t StartPos, int32_t EndPos) {
+    if (StartPos > EndPos) std::swap(StartPos, EndPos);
+    StartPos = std::clamp(StartPos, 0, getCharCount());
+    EndPos = std::clamp(EndPos, 0, getCharCount());
+    if (StartPos == EndPos) return AnsiString();
+    AnsiString runs;
+    int32_t count = 0;
+    TStyleNavigator* w = FWorkNavs[3];
+    w->SetPos(StartPos);
+    w->RightOfDyn();
+    PackRun(runs, w->GetDynInfo(), 0);
+    ++count;
+    for (int32_t par = w->GetParNb(); par < GetParCount(); ++par) {
+        const ParInfo* p = FParagraphs->getParPointers(par);
+        if (p->StartPos > EndPos) break;
+        for (const DynInfoRec& d : GetDynArray(p)) {
+            const int32_t at = p->StartPos + d.RunPos;
+            if (at > StartPos && at < EndPos) {
+                PackRun(runs, d, at - StartPos);
+                ++count;
+            }
+        }
+    }
+    AnsiString out(reinterpret_cast<const char*>(&count), 4);
+    out += runs;
+    out += GetTextPart(StartPos, EndPos);
+    return out;
+}
+
+void TStyleMemo::SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* Data) {
+    if (Data == nullptr) return;
+    const AnsiString& d = *Data;
+    int32_t count = 0;
+    if (d.size() >= 4) std::memcpy(&count, d.data(), 4);
+    if (count < 0 || static_cast<uint64_t>(count) * PackedRunSize > d.size() - std::min<size_t>(d.size(), 4))
+        count = 0;
+    const size_t textAt = d.size() >= 4 ? 4 + static_cast<size_t>(count) * PackedRunSize : d.size();
+    const AnsiString text = d.substr(std::min(textAt, d.size()));
+    TStyleNavigator selLo(static_cast<TStyleMemoModel*>(this));
+    TStyleNavigator selHi(static_cast<TStyleMemoModel*>(this));
+    selLo.SetPos(FSelStartNav->GetPos());
+    selHi.SetPos(FSelEndNav->GetPos());
+    selHi.Forward = true;
+    const bool caretLow = FSelLength >= 0;
+    BeginUpdate();
+    try {
+        setSelStart(std::min(StartPos, EndPos));
+        setSelLength(std::abs(EndPos - StartPos));
+        const int32_t at = FSelStartNav->GetPos();
+        SetSelTextBuf(text.c_str());
+        for (int32_t k = 0; k < count; ++k) {
+            int32_t offset = 0;
+            DynInfoRec r = UnpackRun(d.data() + 4 + static_cast<size_t>(k) * PackedRunSize, offset);
+            if (DynToContext(r) != 0) {
+                r.Attr &= static_cast<uint8_t>(~pmDynHasLevel);
+                r.Level = 255;
+            }
+            TStyleNavigator* w = FWorkNavs[3];
+            w->SetPos(at + std::clamp(offset, 0, static_cast<int32_t>(text.size())));
+            if (w->GetOffset() > GetParLength(w->GetPar())) continue;
+            w->RightOfDyn();
+            w->AddDyn(r);
+            ExcludeState(w->GetPar(), pmpFormatted);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    if (caretLow) {
+        setSelStart(selLo.GetPos());
+        setSelLength(selHi.GetPos() - selLo.GetPos());
+    } else {
+        setSelStart(selHi.GetPos());
+        setSelLength(selLo.GetPos() - selHi.GetPos());
+    }
+}
+
+void TStyleMemo::SetDynStyle(int32_t StartPos, int32_t EndPos, uint8_t Style, TColor Backgnd, TColor Foregnd,
+                             int32_t Context, TCursor Cursor, int32_t Level, bool Collapsible) {
+    TStyleNavigator a(static_cast<TStyleMemoModel*>(this));
+    TStyleNavigator b(static_cast<TStyleMemoModel*>(this));
+    a.SetPos(std::min(StartPos, EndPos));
+    b.SetPos(std::max(StartPos, EndPos));
+    SetDynStyle(&a, &b, Style, Backgnd, Foregnd, Context, Cursor, Level, Collapsible);
+}
+
+void TStyleMemo::SetDynStyle(TStyleNavigator* From, TStyleNavigator* To, uint8_t Style, TColor Backgnd,
+                             TColor Foregnd, int32_t Context, TCursor Cursor, int32_t Level,
+                             bool Collapsible) {
+    if (From == nullptr || To == nullptr || From->GetPos() >= To->GetPos()) return;
+    DynInfoRec run;
+    run.Attr = static_cast<uint8_t>((Style & 0x3F) | pmDynActive | (Level >= 0 ? pmDynHasLevel : 0));
+    run.Level = static_cast<uint8_t>(std::clamp(Level, 0, 255));
+    run.Backgnd = Backgnd;
+    run.Foregnd = Foregnd;
+    run.ContextNo = Context;
+    run.RunCursor = static_cast<int16_t>(Cursor);
+    if (Collapsible) {
+        run.CollapseLevel = static_cast<uint8_t>(std::clamp(Level, 1, 255));
+        run.CollapseState = Bit(pmdCollapsible);
+    }
+    const int32_t fromPar = From->GetParNb();
+    const int32_t toPar = To->GetParNb();
+    // What is in force at the end goes on after the range.
+    TStyleNavigator* w = FWorkNavs[3];
+    w->Assign(To);
+    w->RightOfDyn();
+    DynInfoRec after = w->GetDynInfo();
+    if (!(after.Attr & pmDynActive)) after = DynInfoRec{};
+    // Run starts inside the range go; the new run starts at From and ends at To.
+    for (int32_t par = fromPar; par <= toPar; ++par) {
+        ParInfo* p = FParagraphs->getParPointers(par);
+        if (!HasState(p, pmpHasExtra)) continue;
+        const int32_t lo = par == fromPar ? From->GetOffset() : 0;
+        const int32_t hi = par == toPar ? To->GetOffset() : INT32_MAX;
+        TDynInfoArray& d = p->LenOrExtra.Extra->Dyns;
+        d.erase(std::remove_if(d.begin(), d.end(),
+                               [&](const DynInfoRec& r) { return r.RunPos >= lo && r.RunPos <= hi; }),
+                d.end());
+    }
+    w->SetParPos(fromPar, From->GetOffset());
+    w->AddDyn(run);
+    for (int32_t par = fromPar + 1; par <= toPar; ++par)
+        SetStartDynAttrib(FParagraphs->getParPointers(par), &run, true);
+    w->SetParPos(toPar, To->GetOffset());
+    if (w->GetOffset() < GetParLength(w->GetPar())) {
+        w->AddDyn(after);
+    } else if (toPar + 1 < GetParCount()) {
+        SetStartDynAttrib(FParagraphs->getParPointers(toPar + 1), &after, true);
+    }
+    for (int32_t par = fromPar; par <= toPar; ++par)
+        ExcludeState(FParagraphs->getParPointers(par), pmpFormatted);
+    FParagraphs->ExtendMods(fromPar, 0, toPar);
+    TStyleNavigator::InvalidateNavs(GetNavigators(), FParagraphs->getParPointers(fromPar)->StartPos, toPar);
+    if (FUpdateCount == 0) EndModifications();
+}
+
+void TStyleMemo::ClearStyle(int32_t Pos) {
+    TStyleNavigator* w = FWorkNavs[3];
+    w->SetPos(Pos);
+    w->RightOfDyn();
+    const int32_t par = w->GetParNb();
+    ParInfo* p = w->GetPar();
+    const int32_t idx = w->GetDynNb() - 1;
+    BeginUpdate();
+    try {
+        if (idx >= 0) {
+            // The run ends where it begins: an inactive run takes its place.
+            DynInfoRec& r = p->LenOrExtra.Extra->Dyns[static_cast<size_t>(idx)];
+            const int32_t at = r.RunPos;
+            r = DynInfoRec{};
+            r.RunPos = at;
+        } else if (GetStartDynAttrib(p)->Attr & pmDynActive) {
+            SetStartDynAttrib(p, nullptr, false);
+        }
+        ExcludeState(p, pmpFormatted);
+        FParagraphs->ExtendMods(par, 0, par);
+        TStyleNavigator::InvalidateNavs(GetNavigators(), p->StartPos, par);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStyleMemo::ClearStyleRange(int32_t StartPos, int32_t EndPos) {
+    if (StartPos > EndPos) std::swap(StartPos, EndPos);
+    TStyleNavigator* w = FWorkNavs[3];
+    w->SetPos(StartPos);
+    const int32_t fromPar = w->GetParNb();
+    w->SetPos(EndPos);
+    const int32_t toPar = w->GetParNb();
+    BeginUpdate();
+    try {
+        for (int32_t par = fromPar; par <= toPar; ++par) {
+            ParInfo* p = FParagraphs->getParPointers(par);
+            if (!HasState(p, pmpHasExtra)) continue;
+            TDynInfoArray& d = p->LenOrExtra.Extra->Dyns;
+            d.erase(std::remove_if(d.begin(), d.end(),
+                                   [&](const DynInfoRec& r) {
+                                       const int32_t at = p->StartPos + r.RunPos;
+                                       return at >= StartPos && at <= EndPos;
+                                   }),
+                    d.end());
+            ExcludeState(p, pmpFormatted);
+        }
+        FParagraphs->ExtendMods(fromPar, 0, toPar);
+        TStyleNavigator::InvalidateNavs(GetNavigators(), FParagraphs->getParPointers(fromPar)->StartPos,
+                                        toPar);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}

@@ -1,0 +1,63 @@
+// Fixture of the memo control tests: a borderless form with one TStyleMemo, shown headless, with a
+// fixed line height, and helpers to type text through the memo's own operations.
+#pragma once
+
+#include "memo/stylememo.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class MemoFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = new TForm(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(40, 40, 420, 300);
+        Memo = new TStyleMemo(Form);
+        Memo->SetParent(Form);
+        Memo->SetBounds(10, 10, 300, 200);
+        Memo->setLineHeight(16);
+    }
+    void TearDown() override {
+        delete Form;
+        GuiTest::PumpUntilIdle();
+    }
+    void Show() {
+        GuiTest::ShowAndPaint(Form);
+        GuiTest::PumpUntilIdle();
+    }
+    // Replaces the whole text at once (no undo wanted in the setup of a test).
+    void Load(const std::string& Text) {
+        TStringStream s(Text);
+        Memo->LoadFromStream(&s);
+    }
+    // Typed at the caret as a user types: one character at a time, outside any bracket.
+    void Type(const std::string& Text) {
+        for (char c : Text)
+            Memo->setSelText(std::string(1, c));
+    }
+    // Runs the background formatting until the whole text is formatted (or a time limit passes).
+    void FormatAll() {
+        for (int k = 0; k < 100000 && Memo->getFormatCompleted() < 100; ++k)
+            GuiTest::PumpFor(5);
+    }
+    TForm* Form = nullptr;
+    TStyleMemo* Memo = nullptr;
+};
+
+namespace MemoTest {
+
+// "line 0\r\nline 1\r\n..." with Count lines.
+inline std::string NumberedLines(int Count, const std::string& Prefix = "line ") {
+    std::string s;
+    for (int i = 0; i < Count; ++i) {
+        if (i > 0) s += "\r\n";
+        s += Prefix + std::to_string(i);
+    }
+    return s;
+}
+
+} // namespace MemoTest
