@@ -1,3 +1,6 @@
 # Fuzz targets of the styled-text memo: loading text files into the paragraph store.
 kelvor_fuzz(stylememo_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/stylememo_loadfromstream_fuzz.cpp
     LIBS kelvor_memo)
+# Reading the undo list back from a stream.
+kelvor_fuzz(stylememo_loadundo_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/stylememo_loadundo_fuzz.cpp
+    LIBS kelvor_memo)

@@ -598,6 +598,7 @@ private:
     int32_t FAnimTotalX = 0;
     int32_t FAnimTotalY = 0;
     int32_t FAnimTime = 0;
+    bool FAnimByKey = false;
     uint32_t FAnimStart = 0;
     uint32_t FAnimLast = 0;
     // Underline row, wavy row and height, characters drawn by one text call.

@@ -326,10 +326,11 @@ void TStyleMemo::SetTopLeft(int32_t Top, int32_t Left, int32_t Time) {
         FAnimTime = Time;
         FAnimStart = now;
         FAnimLast = now;
+        FAnimByKey = FKeyScrolling;
         FScrollEndTick = now + static_cast<uint32_t>(std::abs(Time));
         Windows::SetTimer(GetHandle(), AnimTimer, AnimFrame, nullptr);
     }
-    if (FKeyScrolling) FScrollEndTick = now;
+    if (FKeyScrolling && immediate) FScrollEndTick = now;
     if (FFocused) PlaceCaret();
     if (dx != 0 && FOnHScroll) FOnHScroll(this);
     if (dy != 0 && FOnVScroll) FOnVScroll(this);
@@ -377,7 +378,10 @@ void TStyleMemo::AnimationStep() {
     ScrollContents(sx, sy);
     if (FFocused) PlaceCaret();
     Update();
-    if (!Scrolling()) Windows::KillTimer(GetHandle(), AnimTimer);
+    if (!Scrolling()) {
+        Windows::KillTimer(GetHandle(), AnimTimer);
+        if (FAnimByKey) FScrollEndTick = g;
+    }
 }
 
 void TStyleMemo::FinishAnimation() {
@@ -385,6 +389,7 @@ void TStyleMemo::FinishAnimation() {
     const int32_t sx = FAnimX;
     const int32_t sy = FAnimY;
     FAnimX = FAnimY = 0;
+    if (FAnimByKey) FScrollEndTick = Ticks();
     if (HandleAllocated()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);

@@ -1,0 +1,267 @@
+// The memo's formatting control and change notification: update brackets, the order of the
+// announcements, message observers, immediate and background formatting, repainting of changed lines.
+#include "tests/memo/memo_control_fixture.h"
+
+#include "platform/rtl/winbase.h"
+
+#include <chrono>
+
+using namespace MemoTest;
+
+namespace {
+
+// Writes what it is told into a log.
+class TLogObserver : public IpmsNotify {
+public:
+    explicit TLogObserver(std::vector<std::string>& ALog) : Log(ALog) {}
+    void Notify(TComponent*, TpmEvents Events) override {
+        static const char* const Names[] = {"pmeChange",       "pmeSelMove",      "pmeStyleChange", "pmeContext",
+                                            "pmeRightContext", "pmeMessage",      "pmeAfterMessage", "pmeVScroll",
+                                            "pmeHScroll",      "pmeFontChanged",  "pmeBeforeChange"};
+        for (int e = pmeChange; e <= pmeBeforeChange; ++e)
+            if (Events.Contains(static_cast<TpmEvent>(e))) Log.push_back(Names[e]);
+    }
+    std::vector<std::string>& Log;
+};
+
+// Takes WM_USER + 77 before the memo sees it, and notes what it saw.
+class TMessageObserver : public IpmsNotify {
+public:
+    explicit TMessageObserver(TStyleMemo* AMemo) : Memo(AMemo) {}
+    void Notify(TComponent*, TpmEvents Events) override {
+        const UINT msg = Memo->GetCurrentMessage().Msg;
+        if (Events.Contains(pmeMessage)) {
+            if (msg == WM_USER + 77) {
+                Memo->GetCurrentMessage().Result = 127;
+                ++Taken;
+            }
+            if (msg == CM_TEXTCHANGED) ++TextChanged;
+        }
+        if (Events.Contains(pmeAfterMessage)) ++After;
+    }
+    TStyleMemo* Memo;
+    int Taken = 0;
+    int TextChanged = 0;
+    int After = 0;
+};
+
+} // namespace
+
+TEST_F(MemoFormTest, AnUpdateBracketDoesTheWorkOnce) {
+    Memo->setUpdateMode(umImmediate);
+    Show();
+    Load(NumberedLines(40));
+    GuiTest::PumpUntilIdle();
+    int changes = 0;
+    Memo->SetOnChange([&](TObject*) { ++changes; });
+    Memo->BeginUpdate();
+    for (int k = 0; k < 20; ++k) {
+        Memo->setSelStart(Memo->getParsOffset(k) + 2);
+        Memo->setSelText("edited ");
+    }
+    // Nothing formatted, repainted or announced inside the bracket.
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(Pmsupport::HasState(Memo->GetParagraphs()->getParPointers(3), pmpFormatted));
+    TRect r;
+    EXPECT_FALSE(Windows::GetUpdateRect(Memo->GetHandle(), &r, false));
+    Memo->EndUpdate();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(Pmsupport::HasState(Memo->GetParagraphs()->getParPointers(3), pmpFormatted));
+    EXPECT_TRUE(Windows::GetUpdateRect(Memo->GetHandle(), &r, false));
+    Memo->CheckIntegrity();
+    // Nested brackets: the work waits for the outermost.
+    Memo->BeginUpdate();
+    Memo->BeginUpdate();
+    Memo->setSelText("x");
+    Memo->EndUpdate();
+    EXPECT_EQ(changes, 1);
+    Memo->EndUpdate();
+    EXPECT_EQ(changes, 2);
+    Memo->EndUpdate(); // never below zero
+    EXPECT_EQ(Memo->GetUpdateCount(), 0);
+}
+
+TEST_F(MemoFormTest, ChangesAreAnnouncedInOrder) {
+    Show();
+    Load("abc");
+    std::vector<std::string> log;
+    TLogObserver observer(log);
+    Memo->GetNotifyList().push_back(&observer);
+    Memo->SetOnBeforeChange([&](TObject*, const char*&) { log.push_back("OnBeforeChange"); });
+    Memo->SetOnParse([&](TObject*, int32_t From, int32_t To) {
+        log.push_back("OnParse " + std::to_string(From) + ".." + std::to_string(To));
+    });
+    Memo->SetOnChange([&](TObject*) { log.push_back("OnChange"); });
+    Memo->SetOnSelMove([&](TObject*) { log.push_back("OnSelMove"); });
+    Memo->setSelStart(1);
+    log.clear();
+    Memo->setSelText("xy");
+    const std::vector<std::string> expected{"OnBeforeChange", "pmeBeforeChange", "OnParse 1..3", "pmeChange",
+                                            "OnChange",       "OnSelMove",       "pmeSelMove"};
+    EXPECT_EQ(log, expected);
+    // A scroll is announced too.
+    Load(NumberedLines(100));
+    log.clear();
+    Memo->SetTopLeft(32, 0, 0);
+    EXPECT_EQ(log, std::vector<std::string>{"pmeVScroll"});
+    Memo->GetNotifyList().clear();
+}
+
+TEST_F(MemoFormTest, MessageObserversSeeAndMayTakeMessages) {
+    Show();
+    TMessageObserver observer(Memo);
+    Memo->GetMsgNotifyList().push_back(&observer);
+    EXPECT_EQ(Memo->Perform(WM_USER + 77, 0, 0), 0);
+    EXPECT_EQ(observer.Taken, 1);
+    EXPECT_EQ(observer.After, 0); // taken: the memo did not handle it
+    Memo->Perform(WM_USER + 78, 0, 0);
+    EXPECT_EQ(observer.After, 1);
+    // With message observers a text change also sends CM_TEXTCHANGED.
+    Memo->setSelText("t");
+    EXPECT_EQ(observer.TextChanged, 1);
+    Memo->GetMsgNotifyList().clear();
+}
+
+TEST_F(MemoFormTest, ImmediateFormattingLeavesNothingPending) {
+    Memo->setUpdateMode(umImmediate);
+    Show();
+    Load(NumberedLines(500, "a line long enough to be wrapped more than once in this small window: "));
+    EXPECT_EQ(Memo->GetParagraphs()->UnformattedFirst, Memo->GetParCount());
+    EXPECT_EQ(Memo->getFormatCompleted(), 100);
+    EXPECT_GE(Memo->getTotalLineCount(), 1000);
+    Memo->Reformat();
+    EXPECT_EQ(Memo->getFormatCompleted(), 100);
+    Memo->CheckIntegrity();
+    // Without a window nothing is measured: a paragraph is a line.
+    TStyleMemo windowless(nullptr);
+    TStringStream s(NumberedLines(10, "a long line that would wrap in a window "));
+    windowless.LoadFromStream(&s);
+    windowless.FormatNow(0, 9, false, true);
+    EXPECT_EQ(windowless.getTotalLineCount(), 10);
+}
+
+TEST_F(MemoFormTest, BackgroundFormattingReportsProgressAndReachesTheEnd) {
+    Show();
+    uint32_t now = 1000;
+    Memo->SetTickSource([&]() { return now += 2; });
+    Memo->SetProgressInterval(100);
+    std::vector<uint32_t> reports;
+    Memo->SetOnProgress([&](TObject*) { reports.push_back(now); });
+    Load(NumberedLines(20000, "a wrapped line of the background formatting test, number "));
+    // Loading returns at once; the slices follow.
+    EXPECT_LT(Memo->getFormatCompleted(), 5);
+    reports.clear();
+    int32_t last = Memo->getFormatCompleted();
+    while (Memo->getFormatCompleted() < 100) {
+        GuiTest::PumpFor(2);
+        const int32_t pct = Memo->getFormatCompleted();
+        EXPECT_GE(pct, last);
+        last = pct;
+    }
+    EXPECT_EQ(Memo->getFormatCompleted(), 100);
+    ASSERT_GE(reports.size(), 2u);
+    for (size_t k = 1; k + 1 < reports.size(); ++k)
+        EXPECT_GE(reports[k] - reports[k - 1], 100u) << k;
+    EXPECT_GT(Memo->getTotalLineCount(), 20000);
+    Memo->CheckIntegrity();
+}
+
+TEST_F(MemoFormTest, BackgroundFormattingOf100000LinesLeavesTheWindowAnswering) {
+    Show();
+    int keys = 0;
+    int32_t pendingAtKey = 100;
+    int keysWhilePending = 0;
+    Memo->SetOnKeyDown([&](TObject*, uint16_t&, TShiftState) {
+        ++keys;
+        pendingAtKey = Memo->getFormatCompleted();
+        if (pendingAtKey < 100) ++keysWhilePending;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Load(NumberedLines(100000, "background formatting keeps the window answering input, line "));
+    const auto loaded = std::chrono::steady_clock::now();
+    EXPECT_LT(Memo->getFormatCompleted(), 10);
+    // Keys posted while the slices run are handled between slices.
+    int posted = 0;
+    while (Memo->getFormatCompleted() < 100 && posted < 1000) {
+        GuiTest::PostKey(Memo->GetHandle(), WM_KEYDOWN, VK_SHIFT);
+        ++posted;
+        const int before = keys;
+        const auto t0 = std::chrono::steady_clock::now();
+        while (keys == before && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+            GuiTest::PumpFor(1);
+        ASSERT_EQ(keys, before + 1) << "a key was not handled";
+        GuiTest::PostKey(Memo->GetHandle(), WM_KEYUP, VK_SHIFT);
+        GuiTest::PumpFor(1);
+    }
+    FormatAll();
+    EXPECT_EQ(Memo->getFormatCompleted(), 100);
+    EXPECT_GE(keysWhilePending, 3);
+    EXPECT_GT(Memo->getTotalLineCount(), 100000);
+    Memo->CheckIntegrity();
+    std::printf("load %lld ms, %d keys handled while formatting\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(loaded - started).count()),
+                keysWhilePending);
+}
+
+TEST_F(MemoFormTest, InvalidateLinesTakesEitherOrder) {
+    Show();
+    Load(NumberedLines(30));
+    GuiTest::PumpUntilIdle();
+    Memo->InvalidateLines(5, 2, false);
+    TRect r;
+    ASSERT_TRUE(Windows::GetUpdateRect(Memo->GetHandle(), &r, false));
+    EXPECT_EQ(r.Top, 2 * 16);
+    EXPECT_EQ(r.Bottom, 6 * 16);
+    GuiTest::PumpUntilIdle();
+    // Lines outside the window invalidate nothing.
+    Memo->InvalidateLines(100, 120, false);
+    EXPECT_FALSE(Windows::GetUpdateRect(Memo->GetHandle(), &r, false));
+}
+
+TEST_F(MemoFormTest, ABreakInTheMiddleScrollsTheLinesBelowAndRepaintsTheChangedOnes) {
+    Memo->setUpdateMode(umImmediate);
+    Show();
+    Load(NumberedLines(30));
+    GuiTest::PumpUntilIdle();
+    Memo->setSelStart(Memo->getParsOffset(5) + 2);
+    Memo->setSelText("\r\n");
+    TRect r;
+    ASSERT_TRUE(Windows::GetUpdateRect(Memo->GetHandle(), &r, false));
+    EXPECT_EQ(r.Top, 5 * 16);
+    EXPECT_EQ(r.Bottom, 7 * 16);
+    EXPECT_EQ(Memo->getParString(6), "ne 5");
+    Memo->CheckIntegrity();
+}
+
+TEST_F(MemoFormTest, IntegrityCheckNamesTheFault) {
+    Load("ab\r\ncd");
+    EXPECT_NO_THROW(Memo->CheckIntegrity());
+    Memo->GetParagraphs()->getParPointers(1)->FirstLine = 5;
+    try {
+        Memo->CheckIntegrity();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("Error 1") + TStyleMemoModel::Version());
+    }
+    Memo->GetParagraphs()->getParPointers(1)->FirstLine = 1;
+}
+
+TEST_F(MemoFormTest, UpperCaseCacheFollowsTheRequests) {
+    Load("hello World, again");
+    const ParInfo* p = Memo->GetParagraphs()->getParPointers(0);
+    EXPECT_EQ(std::string(Memo->GetUpText(p, 0, 6, 5), 5), "WORLD");
+    EXPECT_EQ(std::string(Memo->GetUpText(nullptr, 0, 2, 6), 6), "LLO WO");
+    EXPECT_EQ(std::string(Memo->GetUpText(nullptr, 0, 8, 10), 10), "RLD, AGAIN");
+    // An edit in the paragraph drops the cache.
+    Memo->setSelStart(0);
+    Memo->setSelText("oh ");
+    EXPECT_EQ(std::string(Memo->GetUpText(nullptr, 0, 0, 8), 8), "OH HELLO");
+    Memo->SetUpperCaseType(pmuUserDefined);
+    Stylememo::UserUpperCaseProc = [](char* T, int32_t N) {
+        for (int32_t i = 0; i < N; ++i)
+            T[i] = '*';
+    };
+    EXPECT_EQ(std::string(Memo->GetUpText(nullptr, 0, 0, 2), 2), "**");
+    Stylememo::UserUpperCaseProc = nullptr;
+}
