@@ -148,7 +148,7 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FAltFont = std::make_unique<TFont>();
     FAltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
     FDelimiters = DefaultDelimiters();
-    ++GMemoCount;
+    if (GMemoCount++ == 0) RegisterCursors();
 
     SetCursor(crIBeam);
     TControlStyle style{csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable};

@@ -128,6 +128,11 @@ constexpr UINT PM_UPDATEBKG = WM_USER + 1;
 inline TpmUpperCaseProc UserUpperCaseProc;
 // Live memo controls.
 int32_t MemoCount();
+// Makes the memo's cursors known under their resource names ("PMRIGHTARROW", "PMEMODRAGCOPY"); the first
+// memo does it.
+void RegisterCursors();
+// The line-selection cursor, loaded once from "PMRIGHTARROW".
+HCURSOR LineSelectCursor();
 // A memo freed while one of its window messages is handled is noted here, so that its window procedure
 // touches nothing of it after the handler returns.
 void NoteDestroyedInMessage(const TStyleMemo* Memo);

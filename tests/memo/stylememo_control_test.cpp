@@ -243,3 +243,20 @@ TEST_F(MemoFormTest, InternalPopupMenu) {
     Memo->CutToClipboard();
     EXPECT_EQ(Memo->getCharCount(), 0);
 }
+
+TEST_F(MemoFormTest, TheMemosCursorsAreKnownByName) {
+    HCURSOR line = Windows::LoadCursor(HInstance, "PMRIGHTARROW");
+    HCURSOR copy = Windows::LoadCursor(HInstance, "pmemodragcopy");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(line, copy);
+    EXPECT_EQ(Stylememo::LineSelectCursor(), line);
+    EXPECT_EQ(Stylememo::LineSelectCursor(), line);
+    // The line cursor points right: its hot spot is at the tip, on the right.
+    ICONINFO info{};
+    ASSERT_TRUE(Windows::GetIconInfo(line, &info));
+    EXPECT_EQ(info.xHotspot, 15u);
+    EXPECT_EQ(info.yHotspot, 0u);
+    if (info.hbmMask != nullptr) Windows::DeleteObject(info.hbmMask);
+    if (info.hbmColor != nullptr) Windows::DeleteObject(info.hbmColor);
+}
