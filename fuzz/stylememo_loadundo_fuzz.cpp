@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (pos < 0 || pos > static_cast<int32_t>(records.size())) std::abort();
     for (const TUndoRecord& r : records)
-        if (r.StartPos < 0 || r.EndPos < r.StartPos || r.Group < 0 || std::memchr(r.Text.data(), 0, r.Text.size()))
+        if (r.StartPos < 0 || r.EndPos < r.StartPos || r.Group < 0 ||
+            std::memchr(r.Text.data(), 0, r.Text.size()))
             std::abort();
     // What was read writes back as the bytes it came from.
     TMemoryStream out;

@@ -11,23 +11,10 @@ namespace {
 
 // 'X' black, 'o' white, anything else transparent; rows of up to 32 pixels.
 const char* const RightArrow[] = {
-    "               X",
-    "              XX",
-    "             XoX",
-    "            XooX",
-    "           XoooX",
-    "          XooooX",
-    "         XoooooX",
-    "        XooooooX",
-    "       XoooooooX",
-    "      XooooooooX",
-    "     XXXXXoooooX",
-    "         XooXooX",
-    "        XooX XoX",
-    "        XooX  XX",
-    "       XooX    X",
-    "       XooX     ",
-    "        XX      ",
+    "               X", "              XX", "             XoX", "            XooX", "           XoooX",
+    "          XooooX", "         XoooooX", "        XooooooX", "       XoooooooX", "      XooooooooX",
+    "     XXXXXoooooX", "         XooXooX", "        XooX XoX", "        XooX  XX", "       XooX    X",
+    "       XooX     ", "        XX      ",
 };
 
 const char* const DragCopy[] = {

@@ -328,19 +328,29 @@ void TpmFormatThread::Execute() {
 void TpmFormatThread::UpdateChunck() {
     TStyleMemoModel* memo = FMemo.load();
     if (memo == nullptr) return;
-    if (OnChunk) {
-        OnChunk(this);
-        return;
+    FInChunk = true;
+    try {
+        if (OnChunk)
+            OnChunk(this);
+        else if (memo->FormatSlice(25).WorkRemains)
+            Signal();
+    } catch (...) {
+        FInChunk = false;
+        throw;
     }
-    if (memo->FormatSlice(25).WorkRemains) Signal();
+    FInChunk = false;
 }
 
 void TpmFormatThread::PutToEnd(bool ApplicationTerminating) {
     FMemo.store(nullptr);
-    if (!ApplicationTerminating) SetFreeOnTerminate(true);
+    // Called from inside one of this thread's own slices (its memo went while the slice let messages
+    // run), the thread cannot be waited for: it frees itself when the slice returns. Otherwise it is
+    // ended and waited for here, so that no thread outlives its memo (or the program's end).
+    const bool self = FInChunk && !ApplicationTerminating;
+    if (self) SetFreeOnTerminate(true);
     Terminate();
     Signal();
-    if (ApplicationTerminating) {
+    if (!self) {
         WaitFor();
         delete this;
     }

@@ -535,7 +535,7 @@ public:
     void Signal();
     // The memo it formats for; null once PutToEnd detached it.
     TStyleMemoModel* GetMemo() const { return FMemo.load(); }
-    // Detaches the memo and ends the thread (see stylememo_thread.cpp).
+    // Detaches the memo and ends the thread; the thread object is gone afterwards.
     void PutToEnd(bool ApplicationTerminating);
     // What runs on the window thread for every wake-up; a window-less memo formats one slice and signals
     // again while work remains. The control replaces it with processing messages and sending 1025.
@@ -548,6 +548,8 @@ private:
     void UpdateChunck();
     std::atomic<TStyleMemoModel*> FMemo;
     std::unique_ptr<TEvent> FEvent;
+    // A slice of this thread is running on the window thread.
+    bool FInChunk = false;
 };
 
 // One entry of the memo's undo list: the text an edit removed, where the edit began (the lower end of

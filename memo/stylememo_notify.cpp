@@ -143,14 +143,14 @@ void TStyleMemo::EndModifications() {
     --FUpdateCount;
     if (FLineSelectLine > r.LastLine) FLineSelectLine += r.LinesMoved;
     if (HasWindow()) {
-        // A smooth scroll ends first: what follows scrolls from where the window shows the text.
-        FinishAnimation();
         FTopNav->Invalidate();
         FTopNav->SetPos(FTopNav->GetPos());
         int32_t o = FTopOrigin < 0 ? FTopOrigin
                                    : FTopNav->getVisibleLineNumber() * FLineHeight + FTopOrigin % FLineHeight;
         bool widthChanged = false;
         if (r.LinesMoved != 0 || o != FTopOrigin) {
+            // A smooth scroll ends first: the lines move from where the window shows them.
+            FinishAnimation();
             const int32_t dy = r.LinesMoved * FLineHeight + FTopOrigin - o;
             const TRect area = GetEditRect();
             const int32_t below = (r.LastLine + 1) * FLineHeight - o;

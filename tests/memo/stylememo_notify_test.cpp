@@ -15,9 +15,10 @@ class TLogObserver : public IpmsNotify {
 public:
     explicit TLogObserver(std::vector<std::string>& ALog) : Log(ALog) {}
     void Notify(TComponent*, TpmEvents Events) override {
-        static const char* const Names[] = {"pmeChange",       "pmeSelMove",      "pmeStyleChange", "pmeContext",
-                                            "pmeRightContext", "pmeMessage",      "pmeAfterMessage", "pmeVScroll",
-                                            "pmeHScroll",      "pmeFontChanged",  "pmeBeforeChange"};
+        static const char* const Names[] = {"pmeChange",       "pmeSelMove",      "pmeStyleChange",
+                                            "pmeContext",      "pmeRightContext", "pmeMessage",
+                                            "pmeAfterMessage", "pmeVScroll",      "pmeHScroll",
+                                            "pmeFontChanged",  "pmeBeforeChange"};
         for (int e = pmeChange; e <= pmeBeforeChange; ++e)
             if (Events.Contains(static_cast<TpmEvent>(e))) Log.push_back(Names[e]);
     }

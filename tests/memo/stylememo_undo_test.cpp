@@ -234,7 +234,8 @@ TEST_F(MemoFormTest, HostileUndoStreamsAreRefusedWhole) {
 }
 
 TEST(StyleMemoUndoStream, KeptMalformedStreamsGiveACleanError) {
-    const std::filesystem::path dir = std::filesystem::path(KELVOR_SOURCE_DIR) / "tests/data/malformed/stylememo";
+    const std::filesystem::path dir =
+        std::filesystem::path(KELVOR_SOURCE_DIR) / "tests/data/malformed/stylememo";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         SCOPED_TRACE(entry.path().filename().string());

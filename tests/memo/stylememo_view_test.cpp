@@ -51,7 +51,8 @@ TEST_F(MemoViewTest, ScrollUnitKeepsTheThumbWithin16Bits) {
 
 TEST_F(MemoViewTest, ScrollMessages) {
     Show();
-    Load(NumberedLines(200, "a line that is long enough to need a horizontal scroll bar in this memo, number "));
+    Load(NumberedLines(200,
+                       "a line that is long enough to need a horizontal scroll bar in this memo, number "));
     const int32_t lines = Memo->GetScreenLines();
     Scroll(Memo, WM_VSCROLL, SB_LINEDOWN);
     EXPECT_EQ(Memo->GetTopOrigin(), 16);
@@ -139,9 +140,11 @@ TEST_F(MemoViewTest, SmoothScrollingNeverHoldsUpTheWindow) {
     std::vector<int32_t> shown;
     while (Memo->Scrolling() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
         GuiTest::PumpFor(1);
-        if (shown.empty() || shown.back() != Memo->GetShownTopOrigin()) shown.push_back(Memo->GetShownTopOrigin());
+        if (shown.empty() || shown.back() != Memo->GetShownTopOrigin())
+            shown.push_back(Memo->GetShownTopOrigin());
     }
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     EXPECT_FALSE(Memo->Scrolling());
     EXPECT_EQ(Memo->GetShownTopOrigin(), target);
     EXPECT_GE(shown.size(), 2u) << "moved in one step";
