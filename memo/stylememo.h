@@ -516,6 +516,7 @@ private:
     void ChangedEvents(TpmEvents Events);
     void PenChange(TObject* Sender);
     void AltFontChanged();
+    TNotifyEvent ProgressRelay();
 
     // Owned objects.
     std::vector<IpmsNotify*> FMsgNotify;

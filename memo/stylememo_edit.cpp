@@ -495,11 +495,18 @@ void TStyleMemo::EndKeepBlock() {
 // ---------------------------------------------------------------------------------------------------
 // Streams
 
+TNotifyEvent TStyleMemo::ProgressRelay() {
+    // The store reports with itself as the sender; the memo's handler hears of the memo.
+    if (!FOnProgress) return {};
+    return [this](TObject*) {
+        if (FOnProgress) FOnProgress(this);
+    };
+}
+
 void TStyleMemo::LoadFromStream(TStream* Stream) {
     Modified = true;
     ++FUpdateCount;
     const int32_t linesBefore = FParagraphs->TotalLines;
-    bool failed = false;
     auto finish = [&]() {
         ForgetWidest();
         FSelLength = 0;
@@ -556,21 +563,20 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
         ClearUndo();
         TpmsLineBreak found = psbCRLF;
         FParagraphs->LoadFromStream(Stream, FNullReplacement, FOptions.Contains(pmoDiscardTrailingSpaces),
-                                    found, FOnProgress, FProgressInterval);
+                                    found, ProgressRelay(), FProgressInterval);
         if (FOptions.Contains(pmoAutoLineBreak)) FLineBreak = static_cast<TStyleLineBreak>(found);
     } catch (...) {
-        failed = true;
         if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
         finish();
         throw;
     }
-    if (!failed) finish();
+    finish();
     Change();
 }
 
 void TStyleMemo::SaveToStream(TStream* Stream) {
     FParagraphs->SaveToStream(Stream, true, FOptions.Contains(pmoDiscardTrailingSpaces),
-                              static_cast<TpmsLineBreak>(FLineBreak), FOnProgress, FProgressInterval);
+                              static_cast<TpmsLineBreak>(FLineBreak), ProgressRelay(), FProgressInterval);
 }
 
 // ---------------------------------------------------------------------------------------------------
