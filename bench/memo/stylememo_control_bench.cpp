@@ -1,0 +1,101 @@
+// Benchmarks of the memo control: appending characters one at a time through the editing core, as the
+// receive pane does (each inside an update bracket), with and without a window; and the background
+// formatting of 100,000 paragraphs.
+#include "memo/stylememo.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+void StartGui() {
+    static const bool started = [] {
+        static int argc = 1;
+        static char name[] = "memo_control_bench";
+        static char* argv[] = {name, nullptr};
+        GuiTest::StartHeadless(argc, argv);
+        return true;
+    }();
+    (void)started;
+}
+
+// A shown form with one memo filling it.
+struct TMemoForm {
+    TForm* Form;
+    TStyleMemo* Memo;
+    explicit TMemoForm(bool Window) {
+        StartGui();
+        Form = new TForm(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 640, 400);
+        Memo = new TStyleMemo(Form);
+        Memo->SetParent(Form);
+        Memo->SetAlign(alClient);
+        Memo->SetScrollTime(0);
+        if (Window) {
+            GuiTest::ShowAndPaint(Form);
+            GuiTest::PumpUntilIdle();
+        }
+    }
+    ~TMemoForm() {
+        delete Form;
+        GuiTest::PumpUntilIdle();
+    }
+};
+
+// Appends Count characters (a line break every 70) at the end, each in its own update bracket, the view
+// following the end.
+void Append(TStyleMemo* Memo, int64_t Count) {
+    for (int64_t i = 0; i < Count; ++i) {
+        Memo->BeginUpdate();
+        Memo->setSelStart(Memo->getCharCount());
+        Memo->setSelLength(0);
+        Memo->setSelText(i % 70 == 69 ? "\r\n" : std::string(1, static_cast<char>('a' + i % 26)));
+        Memo->EndUpdate();
+        Memo->ScrollInView();
+    }
+}
+
+void BM_AppendCharacters(benchmark::State& State) {
+    const bool window = State.range(0) != 0;
+    constexpr int64_t Count = 20000;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TMemoForm f(window);
+        State.ResumeTiming();
+        Append(f.Memo, Count);
+        State.PauseTiming();
+        benchmark::DoNotOptimize(f.Memo->getTotalLineCount());
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * Count);
+}
+BENCHMARK(BM_AppendCharacters)
+    ->ArgName("window")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_BackgroundFormatting(benchmark::State& State) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "background formatting of a received line that wraps in the window, number " +
+                std::to_string(i) + "\r\n";
+    for (auto _ : State) {
+        State.PauseTiming();
+        TMemoForm f(true);
+        TStringStream s(text);
+        State.ResumeTiming();
+        f.Memo->LoadFromStream(&s);
+        while (f.Memo->getFormatCompleted() < 100)
+            GuiTest::PumpFor(1);
+    }
+    State.SetItemsProcessed(State.iterations() * 100000);
+}
+BENCHMARK(BM_BackgroundFormatting)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
