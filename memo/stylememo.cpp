@@ -1,6 +1,7 @@
 // Kelvor styled-text memo: the control's construction and destruction, its properties, and access to
 // its text and selection.
 #include "memo/stylememo.h"
+#include "memo/stylememo_internal.h"
 
 #include "platform/gui/menus.h"
 
@@ -319,8 +320,8 @@ void TStyleMemo::setParsBuf(int32_t Par, const char* Buffer) {
     int32_t s = getSelStart();
     const int32_t l = FSelLength;
     int32_t oldLen = Par < GetParCount() ? GetParLength(FParagraphs->getParPointers(Par)) : 0;
-    BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(this);
         while (Par >= GetParCount()) {
             setSelStart(getCharCount());
             setSelText("\r\n");
@@ -329,11 +330,7 @@ void TStyleMemo::setParsBuf(int32_t Par, const char* Buffer) {
         setSelStart(p->StartPos);
         setSelLength(GetParLength(p));
         SetSelTextBuf(Buffer);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     if (Par < p0) s += GetParLength(FParagraphs->getParPointers(Par)) - oldLen;
     setSelStart(s);
     if (Par != p0) setSelLength(l);

@@ -248,8 +248,12 @@ public:
     // --- Collapsible blocks and style runs ---
     bool CollapseBlock(int32_t Par, int32_t Level);
     bool ExpandBlock(int32_t Par, int32_t Level);
-    void CollapseAll(bool AllLevels, bool Blocks, bool Dynamic);
-    void ExpandAll(bool AllLevels, bool Blocks, bool Dynamic);
+    void CollapseAll(bool AllLevels, bool Blocks, bool Dynamic) {
+        CollapseExpandAll(true, AllLevels, Blocks, Dynamic);
+    }
+    void ExpandAll(bool AllLevels, bool Blocks, bool Dynamic) {
+        CollapseExpandAll(false, AllLevels, Blocks, Dynamic);
+    }
     bool CollapseSel();
     bool ExpandSel();
     void MakeCollapsibleBlock(int32_t FromPar, int32_t ToPar);
@@ -497,8 +501,12 @@ private:
     // Formatting on demand before line access: a scratch navigator on display line Line.
     TStyleNavigator* NavOnLine(int32_t Line);
     bool LineExists(int32_t Line);
+    void CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, bool Dynamic);
     // Undo bookkeeping of SetSelTextBuf.
     bool RecordUndo(bool& Extended);
+    // Replays record Index (selects what its edit inserted, puts its text back) and turns it into the
+    // record that replays it the other way; returns its group.
+    int32_t TurnUndoRecord(int32_t Index);
     void LimitUndoSpace();
     // The code-pair cleanup over paragraphs FromPar..ToPar.
     void CleanCodePairs(int32_t FromPar, int32_t ToPar);
@@ -512,6 +520,10 @@ private:
     void FinishAnimation();
     void ScrollContents(int32_t DX, int32_t DY);
     int32_t TopVisibleLine();
+    // The origin that keeps the top navigator's line at the top, and moving there without scrolling
+    // (the text on the screen stays where it is).
+    int32_t TopNavOrigin();
+    void KeepTopLine();
     void SetTopOriginNow(int32_t Y);
     void ChangedEvents(TpmEvents Events);
     void PenChange(TObject* Sender);

@@ -1,5 +1,5 @@
 // Kelvor styled-text memo: collapsible paragraph blocks and collapsible style runs.
-#include "memo/stylememo_model.h"
+#include "memo/stylememo_internal.h"
 
 #include <algorithm>
 
@@ -225,8 +225,8 @@ bool TStyleNavigator::Collapse() {
             }
         }
     }
-    FMemo->BeginUpdate();
     {
+        TUpdateBracket bracket(FMemo);
         ParInfo* p = s->getParPointers(sp);
         for (int32_t i = std::max(startIdx, 0); i < GetDynCount(p); ++i) {
             DynInfoRec& d = p->LenOrExtra.Extra->Dyns[static_cast<size_t>(i)];
@@ -250,7 +250,6 @@ bool TStyleNavigator::Collapse() {
             s->RecountLines(sp + 1, ep, old);
         }
     }
-    FMemo->EndUpdate();
     SetPos(here);
     return true;
 }
@@ -300,16 +299,8 @@ bool TStyleNavigator::ExpandHere() {
 }
 
 bool TStyleNavigator::Expand() {
-    FMemo->BeginUpdate();
-    bool r = false;
-    try {
-        r = ExpandHere();
-    } catch (...) {
-        FMemo->EndUpdate();
-        throw;
-    }
-    FMemo->EndUpdate();
-    return r;
+    TUpdateBracket bracket(FMemo);
+    return ExpandHere();
 }
 
 bool TStyleNavigator::ExpandAllLevels() {

@@ -1,6 +1,7 @@
 // Kelvor styled-text memo: replacing the selection (every text change goes through SetSelTextBuf), the
 // undo list, style toggles, the keep-block bracket, streams, collapsible blocks and dynamic style runs.
 #include "memo/stylememo.h"
+#include "memo/stylememo_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,19 +13,6 @@ namespace {
 
 constexpr int32_t NoKeepX = INT32_MIN;
 constexpr int32_t MaxUndoLevel = 134217727;
-
-// Restores a flag of the memo when an edit leaves, also by an exception.
-class TFlagScope {
-public:
-    TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { Flag = Value; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 } // namespace
 
@@ -54,8 +42,8 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         const int32_t p2 = FSelEndNav->GetParNb();
         const int32_t c1 = std::min(FBlockCol1, FBlockCol2);
         const int32_t c2 = std::max(FBlockCol1, FBlockCol2);
-        BeginUpdate();
-        try {
+        {
+            TUpdateBracket bracket(this);
             for (int32_t par = p1; par <= p2; ++par) {
                 setSelPar(par);
                 const ParInfo* p = FParagraphs->getParPointers(par);
@@ -65,11 +53,7 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
                 setSelLength(o2 - getSelCol());
                 SetSelTextBuf(nullptr);
             }
-        } catch (...) {
-            EndUpdate();
-            throw;
         }
-        EndUpdate();
         if (empty) return;
     }
 
@@ -308,61 +292,41 @@ const TUndoRecord& TStyleMemo::getUndoList(int32_t Index) const {
     return FUndoList[static_cast<size_t>(Index)];
 }
 
+int32_t TStyleMemo::TurnUndoRecord(int32_t Index) {
+    const TUndoRecord r = FUndoList[static_cast<size_t>(Index)];
+    FUndoBytes -= r.Size();
+    setSelStart(r.StartPos);
+    setSelLength(r.EndPos - r.StartPos);
+    // The record turns round: it keeps the text the edit put in, so that it can be done or undone again.
+    TUndoRecord& back = FUndoList[static_cast<size_t>(Index)];
+    back.Text = getSelText();
+    back.StartPos = FSelStartNav->GetPos();
+    back.EndPos = back.StartPos + static_cast<int32_t>(r.Text.size());
+    back.Group = r.Group;
+    FUndoBytes += back.Size();
+    SetSelTextBuf(r.Text.c_str());
+    return r.Group;
+}
+
 void TStyleMemo::Undo() {
     TFlagScope inUndo(FInUndo, true);
-    BeginUpdate();
-    try {
-        while (FUndoPos > 0) {
-            --FUndoPos;
-            TUndoRecord r = FUndoList[static_cast<size_t>(FUndoPos)];
-            FUndoBytes -= r.Size();
-            setSelStart(r.StartPos);
-            setSelLength(r.EndPos - r.StartPos);
-            // The record becomes the redo record: the text the edit had inserted.
-            TUndoRecord& redo = FUndoList[static_cast<size_t>(FUndoPos)];
-            redo.Text = getSelText();
-            redo.StartPos = FSelStartNav->GetPos();
-            redo.EndPos = redo.StartPos + static_cast<int32_t>(r.Text.size());
-            redo.Group = r.Group;
-            FUndoBytes += redo.Size();
-            SetSelTextBuf(r.Text.c_str());
-            if (!(FUndoPos > 0 && r.Group != 0 &&
-                  FUndoList[static_cast<size_t>(FUndoPos - 1)].Group == r.Group))
-                break;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TUpdateBracket bracket(this);
+    while (FUndoPos > 0) {
+        const int32_t group = TurnUndoRecord(--FUndoPos);
+        if (!(FUndoPos > 0 && group != 0 && FUndoList[static_cast<size_t>(FUndoPos - 1)].Group == group))
+            break;
     }
-    EndUpdate();
 }
 
 void TStyleMemo::Redo() {
     TFlagScope inUndo(FInUndo, true);
-    BeginUpdate();
-    try {
-        while (FUndoPos < static_cast<int32_t>(FUndoList.size())) {
-            TUndoRecord r = FUndoList[static_cast<size_t>(FUndoPos)];
-            FUndoBytes -= r.Size();
-            setSelStart(r.StartPos);
-            setSelLength(r.EndPos - r.StartPos);
-            TUndoRecord& undo = FUndoList[static_cast<size_t>(FUndoPos)];
-            undo.Text = getSelText();
-            undo.StartPos = FSelStartNav->GetPos();
-            undo.EndPos = undo.StartPos + static_cast<int32_t>(r.Text.size());
-            undo.Group = r.Group;
-            FUndoBytes += undo.Size();
-            SetSelTextBuf(r.Text.c_str());
-            ++FUndoPos;
-            if (!(FUndoPos < static_cast<int32_t>(FUndoList.size()) && r.Group != 0 &&
-                  FUndoList[static_cast<size_t>(FUndoPos)].Group == r.Group))
-                break;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TUpdateBracket bracket(this);
+    while (FUndoPos < static_cast<int32_t>(FUndoList.size())) {
+        const int32_t group = TurnUndoRecord(FUndoPos++);
+        if (!(FUndoPos < static_cast<int32_t>(FUndoList.size()) && group != 0 &&
+              FUndoList[static_cast<size_t>(FUndoPos)].Group == group))
+            break;
     }
-    EndUpdate();
 }
 
 bool TStyleMemo::CanUndo() {
@@ -583,149 +547,72 @@ void TStyleMemo::SaveToStream(TStream* Stream) {
 // Collapsible blocks
 
 bool TStyleMemo::CollapseBlock(int32_t Par, int32_t Level) {
-    BeginUpdate();
-    bool r = false;
-    try {
-        r = FParagraphs->CollapseExpandPar(Par, Level, Level, true);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-    return r;
+    TUpdateBracket bracket(this);
+    return FParagraphs->CollapseExpandPar(Par, Level, Level, true);
 }
 
 bool TStyleMemo::ExpandBlock(int32_t Par, int32_t Level) {
-    BeginUpdate();
-    bool r = false;
-    try {
-        r = FParagraphs->CollapseExpandPar(Par, Level, Level, false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-    return r;
+    TUpdateBracket bracket(this);
+    return FParagraphs->CollapseExpandPar(Par, Level, Level, false);
 }
 
 bool TStyleMemo::CollapseSel() {
     const int32_t par = FCaretNav->GetParNb();
     const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
     if (level > 0) return CollapseBlock(par, level);
-    BeginUpdate();
-    bool r = false;
-    try {
-        r = FCaretNav->Collapse();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-    return r;
+    TUpdateBracket bracket(this);
+    return FCaretNav->Collapse();
 }
 
 bool TStyleMemo::ExpandSel() {
     const int32_t par = FCaretNav->GetParNb();
     const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
     if (level > 0) return ExpandBlock(par, level);
-    BeginUpdate();
-    bool r = false;
-    try {
-        r = FCaretNav->Expand();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-    return r;
+    TUpdateBracket bracket(this);
+    return FCaretNav->Expand();
 }
 
-void TStyleMemo::CollapseAll(bool AllLevels, bool Blocks, bool Dynamic) {
-    BeginUpdate();
-    try {
-        if (Blocks) {
-            int32_t prevEnd = 0;
-            for (int32_t par = 0; par < GetParCount(); ++par) {
-                const ParInfo* p = FParagraphs->getParPointers(par);
-                const int32_t own = pmsGetParBlockLevel(p);
-                const int32_t end = pmsGetParBlockEndLevel(p);
-                for (int32_t lv = prevEnd + 1; lv <= (AllLevels ? own : std::min(own, 1)); ++lv)
-                    FParagraphs->CollapseExpandBlock(par, lv, true);
-                prevEnd = end;
-            }
+void TStyleMemo::CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, bool Dynamic) {
+    TUpdateBracket bracket(this);
+    if (Blocks) {
+        // The levels that begin at each paragraph: above the level left by the one before.
+        int32_t before = 0;
+        for (int32_t par = 0; par < GetParCount(); ++par) {
+            const ParInfo* p = FParagraphs->getParPointers(par);
+            const int32_t own = pmsGetParBlockLevel(p);
+            for (int32_t lv = before + 1; lv <= (AllLevels ? own : std::min(own, 1)); ++lv)
+                FParagraphs->CollapseExpandBlock(par, lv, Collapse);
+            before = Collapse ? pmsGetParBlockEndLevel(p) : pmsGetParBlockStartLevel(p);
         }
-        if (Dynamic) {
-            DoDynParse(0, GetParCount() - 1, false);
-            int32_t prevLevel = 0;
-            for (int32_t par = 0; par < GetParCount(); ++par) {
-                const int32_t runs = GetDynCount(FParagraphs->getParPointers(par));
-                for (int32_t k = 0; k < runs; ++k) {
-                    const DynInfoRec& d =
-                        GetDynArray(FParagraphs->getParPointers(par))[static_cast<size_t>(k)];
-                    const int32_t lv = DynToCollapseLevel(d);
-                    if (lv > prevLevel && (AllLevels || lv == 1)) {
-                        TStyleNavigator* w = FWorkNavs[3];
-                        w->SetParPos(par, d.RunPos);
-                        w->RightOfDyn();
-                        w->Collapse();
-                    }
-                    prevLevel = lv;
-                }
-            }
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
-}
-
-void TStyleMemo::ExpandAll(bool AllLevels, bool Blocks, bool Dynamic) {
-    BeginUpdate();
-    try {
-        if (Blocks) {
-            int32_t prevStart = 0;
-            for (int32_t par = 0; par < GetParCount(); ++par) {
-                const ParInfo* p = FParagraphs->getParPointers(par);
-                const int32_t own = pmsGetParBlockLevel(p);
-                for (int32_t lv = prevStart + 1; lv <= (AllLevels ? own : std::min(own, 1)); ++lv)
-                    FParagraphs->CollapseExpandBlock(par, lv, false);
-                prevStart = pmsGetParBlockStartLevel(p);
+    if (Dynamic) {
+        DoDynParse(0, GetParCount() - 1, false);
+        int32_t prevLevel = 0;
+        for (int32_t par = 0; par < GetParCount(); ++par) {
+            for (int32_t k = 0; k < GetDynCount(FParagraphs->getParPointers(par)); ++k) {
+                const DynInfoRec& d = GetDynArray(FParagraphs->getParPointers(par))[static_cast<size_t>(k)];
+                const int32_t lv = DynToCollapseLevel(d);
+                // Collapsing takes each run whose level rises; expanding each collapsed one.
+                const bool take = Collapse ? lv > prevLevel : lv > 0 && (d.CollapseState & Bit(pmdCollapsed));
+                prevLevel = lv;
+                if (!take || (!AllLevels && lv != 1)) continue;
+                TStyleNavigator* w = FWorkNavs[3];
+                w->SetParPos(par, d.RunPos);
+                w->RightOfDyn();
+                if (Collapse)
+                    w->Collapse();
+                else
+                    w->Expand();
             }
         }
-        if (Dynamic) {
-            DoDynParse(0, GetParCount() - 1, false);
-            for (int32_t par = 0; par < GetParCount(); ++par) {
-                const int32_t runs = GetDynCount(FParagraphs->getParPointers(par));
-                for (int32_t k = 0; k < runs; ++k) {
-                    const DynInfoRec& d =
-                        GetDynArray(FParagraphs->getParPointers(par))[static_cast<size_t>(k)];
-                    const int32_t lv = DynToCollapseLevel(d);
-                    if (lv > 0 && (AllLevels || lv == 1) && (d.CollapseState & Bit(pmdCollapsed))) {
-                        TStyleNavigator* w = FWorkNavs[3];
-                        w->SetParPos(par, d.RunPos);
-                        w->RightOfDyn();
-                        w->Expand();
-                    }
-                }
-            }
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TStyleMemo::MakeCollapsibleBlock(int32_t FromPar, int32_t ToPar) {
-    BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(this);
         FParagraphs->MakeCollapsibleBlock(FromPar, ToPar);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TStyleMemo::MakeSelCollapsible() {
@@ -733,14 +620,10 @@ void TStyleMemo::MakeSelCollapsible() {
 }
 
 void TStyleMemo::RemoveCollapsibleBlock(int32_t Par) {
-    BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(this);
         FParagraphs->RemoveCollapsibleBlock(Par);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TStyleMemo::RemoveSelCollapsible() {
@@ -763,42 +646,34 @@ namespace {
 // A run as DynText packs it: its fields in order (58 bytes), then its offset from the range's start.
 constexpr size_t PackedRunSize = 62;
 
+// Visits the fields of a run in their packed order, each with its size.
+template <typename TRun, typename F> void RunFields(TRun& R, F&& Field) {
+    Field(&R.RunPos, 4);
+    Field(&R.Attr, 1);
+    Field(&R.Level, 1);
+    Field(&R.CollapseLevel, 1);
+    Field(&R.CollapseState, 1);
+    Field(&R.Backgnd, 4);
+    Field(&R.Foregnd, 4);
+    Field(&R.ContextNo, 4);
+    Field(&R.RunCursor, 2);
+    Field(R.KeyStack, sizeof R.KeyStack);
+    Field(&R.StartLen, 2);
+    Field(&R.StopLen, 2);
+}
+
 void PackRun(AnsiString& Out, const DynInfoRec& R, int32_t Offset) {
-    auto put = [&](const void* P, size_t N) { Out.append(static_cast<const char*>(P), N); };
-    put(&R.RunPos, 4);
-    put(&R.Attr, 1);
-    put(&R.Level, 1);
-    put(&R.CollapseLevel, 1);
-    put(&R.CollapseState, 1);
-    put(&R.Backgnd, 4);
-    put(&R.Foregnd, 4);
-    put(&R.ContextNo, 4);
-    put(&R.RunCursor, 2);
-    put(R.KeyStack, sizeof R.KeyStack);
-    put(&R.StartLen, 2);
-    put(&R.StopLen, 2);
-    put(&Offset, 4);
+    RunFields(R, [&](const void* P, size_t N) { Out.append(static_cast<const char*>(P), N); });
+    Out.append(reinterpret_cast<const char*>(&Offset), 4);
 }
 
 DynInfoRec UnpackRun(const char* P, int32_t& Offset) {
     DynInfoRec r;
-    auto get = [&](void* D, size_t N) {
+    RunFields(r, [&](void* D, size_t N) {
         std::memcpy(D, P, N);
         P += N;
-    };
-    get(&r.RunPos, 4);
-    get(&r.Attr, 1);
-    get(&r.Level, 1);
-    get(&r.CollapseLevel, 1);
-    get(&r.CollapseState, 1);
-    get(&r.Backgnd, 4);
-    get(&r.Foregnd, 4);
-    get(&r.ContextNo, 4);
-    get(&r.RunCursor, 2);
-    get(r.KeyStack, sizeof r.KeyStack);
-    get(&r.StartLen, 2);
-    get(&r.StopLen, 2);
-    get(&Offset, 4);
+    });
+    std::memcpy(&Offset, P, 4);
     return r;
 }
 
@@ -848,8 +723,8 @@ void TStyleMemo::SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* 
     selHi.SetPos(FSelEndNav->GetPos());
     selHi.Forward = true;
     const bool caretLow = FSelLength >= 0;
-    BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(this);
         setSelStart(std::min(StartPos, EndPos));
         setSelLength(std::abs(EndPos - StartPos));
         const int32_t at = FSelStartNav->GetPos();
@@ -868,11 +743,7 @@ void TStyleMemo::SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* 
             w->AddDyn(r);
             ExcludeState(w->GetPar(), pmpFormatted);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     if (caretLow) {
         setSelStart(selLo.GetPos());
         setSelLength(selHi.GetPos() - selLo.GetPos());
@@ -949,8 +820,8 @@ void TStyleMemo::ClearStyle(int32_t Pos) {
     const int32_t par = w->GetParNb();
     ParInfo* p = w->GetPar();
     const int32_t idx = w->GetDynNb() - 1;
-    BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(this);
         if (idx >= 0) {
             // The run ends where it begins: an inactive run takes its place.
             DynInfoRec& r = p->LenOrExtra.Extra->Dyns[static_cast<size_t>(idx)];
@@ -963,11 +834,7 @@ void TStyleMemo::ClearStyle(int32_t Pos) {
         ExcludeState(p, pmpFormatted);
         FParagraphs->ExtendMods(par, 0, par);
         TStyleNavigator::InvalidateNavs(GetNavigators(), p->StartPos, par);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TStyleMemo::ClearStyleRange(int32_t StartPos, int32_t EndPos) {
@@ -977,8 +844,8 @@ void TStyleMemo::ClearStyleRange(int32_t StartPos, int32_t EndPos) {
     const int32_t fromPar = w->GetParNb();
     w->SetPos(EndPos);
     const int32_t toPar = w->GetParNb();
-    BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(this);
         for (int32_t par = fromPar; par <= toPar; ++par) {
             ParInfo* p = FParagraphs->getParPointers(par);
             if (!HasState(p, pmpHasExtra)) continue;
@@ -994,9 +861,5 @@ void TStyleMemo::ClearStyleRange(int32_t StartPos, int32_t EndPos) {
         FParagraphs->ExtendMods(fromPar, 0, toPar);
         TStyleNavigator::InvalidateNavs(GetNavigators(), FParagraphs->getParPointers(fromPar)->StartPos,
                                         toPar);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }

@@ -2,6 +2,7 @@
 // the end of a batch of edits, change notification, the window procedure with its message observers, the
 // upper-case cache and the internal popup menu.
 #include "memo/stylememo.h"
+#include "memo/stylememo_internal.h"
 
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
@@ -81,15 +82,8 @@ void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool A
     const int32_t maxWidth = FMaxLineWidth;
     TpmFormatResult r;
     {
-        const bool old = FPaintSuppressed;
-        FPaintSuppressed = true;
-        try {
-            r = TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All);
-        } catch (...) {
-            FPaintSuppressed = old;
-            throw;
-        }
-        FPaintSuppressed = old;
+        TFlagScope noPaint(FPaintSuppressed, true);
+        r = TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All);
     }
     if (!r.Formatted) return;
     if (FLineSelectLine > r.LastLine)
@@ -98,13 +92,7 @@ void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool A
         FLineSelectLine = -1;
     if (r.VisibleDelta != 0 && screen) {
         // The first visible line stays at the top.
-        if (topPar >= r.FirstPar && HasWindow()) {
-            FTopNav->Invalidate();
-            FTopNav->SetPos(FTopNav->GetPos());
-            const int32_t frac = FTopOrigin % FLineHeight;
-            FTopOrigin = FTopNav->getVisibleLineNumber() * FLineHeight + frac;
-            if (FShowVScroll) Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
-        }
+        if (topPar >= r.FirstPar && HasWindow()) KeepTopLine();
         if (!WrapsToWindow() && FWidestPar > r.LastLine - r.VisibleDelta) FWidestPar += r.VisibleDelta;
         if (HasWindow() && setVScrollParams()) return;
     }
@@ -143,10 +131,7 @@ void TStyleMemo::EndModifications() {
     --FUpdateCount;
     if (FLineSelectLine > r.LastLine) FLineSelectLine += r.LinesMoved;
     if (HasWindow()) {
-        FTopNav->Invalidate();
-        FTopNav->SetPos(FTopNav->GetPos());
-        int32_t o = FTopOrigin < 0 ? FTopOrigin
-                                   : FTopNav->getVisibleLineNumber() * FLineHeight + FTopOrigin % FLineHeight;
+        const int32_t o = FTopOrigin < 0 ? FTopOrigin : TopNavOrigin();
         bool widthChanged = false;
         if (r.LinesMoved != 0 || o != FTopOrigin) {
             // A smooth scroll ends first: the lines move from where the window shows them.
@@ -207,6 +192,20 @@ void TStyleMemo::EndModifications() {
     if (HasWindow()) UpdateCaret();
 }
 
+int32_t TStyleMemo::TopNavOrigin() {
+    // The top navigator stays on its text; its line may have moved.
+    FTopNav->Invalidate();
+    FTopNav->SetPos(FTopNav->GetPos());
+    return FTopNav->getVisibleLineNumber() * FLineHeight + FTopOrigin % FLineHeight;
+}
+
+void TStyleMemo::KeepTopLine() {
+    const int32_t o = TopNavOrigin();
+    if (o == FTopOrigin) return;
+    FTopOrigin = o;
+    if (FShowVScroll) Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
+}
+
 void TStyleMemo::PMUpdateBkg(TMessage& Message) {
     Message.Result = 0;
     TParagraphsList* s = FParagraphs.get();
@@ -217,31 +216,15 @@ void TStyleMemo::PMUpdateBkg(TMessage& Message) {
     const int32_t maxWidth = FMaxLineWidth;
     TpmFormatResult r;
     {
-        const bool old = FPaintSuppressed;
-        FPaintSuppressed = true;
-        try {
-            r = FormatSlice(25);
-        } catch (...) {
-            FPaintSuppressed = old;
-            throw;
-        }
-        FPaintSuppressed = old;
+        TFlagScope noPaint(FPaintSuppressed, true);
+        r = FormatSlice(25);
     }
     if (r.Formatted) {
         if (FLineSelectLine > r.LastLine) FLineSelectLine += r.VisibleDelta;
         if (!WrapsToWindow() && FWidestPar > r.LastLine - r.VisibleDelta) FWidestPar += r.VisibleDelta;
         if (HasWindow()) {
             if (r.VisibleDelta != 0) setVScrollParams();
-            if (topPar >= r.FirstPar) {
-                FTopNav->Invalidate();
-                FTopNav->SetPos(FTopNav->GetPos());
-                const int32_t o = FTopNav->getVisibleLineNumber() * FLineHeight + FTopOrigin % FLineHeight;
-                if (o != FTopOrigin) {
-                    FTopOrigin = o;
-                    if (FShowVScroll)
-                        Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
-                }
-            }
+            if (topPar >= r.FirstPar) KeepTopLine();
             if ((caretPar >= r.FirstPar && caretPar <= r.LastPar) ||
                 (r.VisibleDelta != 0 && r.FirstPar < caretPar))
                 UpdateCaret();

@@ -2,6 +2,7 @@
 // top line, smooth scrolling, bringing the caret into view), the scroll bars and the wheel, the caret's
 // place, and the measures that follow the font.
 #include "memo/stylememo.h"
+#include "memo/stylememo_internal.h"
 
 #include "platform/gui/clipbrd.h"
 #include "platform/rtl/winbase.h"
@@ -402,15 +403,9 @@ void TStyleMemo::ScrollInView() {
     int32_t caretPar = FCaretNav->GetParNb();
     if (!HasState(FCaretNav->GetPar(), pmpFormatted)) FormatNow(caretPar, caretPar, false, false);
     if (HasState(FCaretNav->GetPar(), pmpHidden)) {
-        BeginUpdate();
-        try {
-            FCaretNav->ExpandAllLevels();
-            FParagraphs->CollapseExpandPar(caretPar, 1, 31, false);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        TUpdateBracket bracket(this);
+        FCaretNav->ExpandAllLevels();
+        FParagraphs->CollapseExpandPar(caretPar, 1, 31, false);
     }
     int32_t x = FDisplayLeft;
     if ((FWordWrap && FColumnWrap <= 0) ||

@@ -260,3 +260,55 @@ TEST_F(MemoFormTest, TheMemosCursorsAreKnownByName) {
     if (info.hbmMask != nullptr) Windows::DeleteObject(info.hbmMask);
     if (info.hbmColor != nullptr) Windows::DeleteObject(info.hbmColor);
 }
+
+TEST_F(MemoFormTest, BlocksCollapseAndExpandThroughTheControl) {
+    Memo->SetWordWrap(false);
+    Memo->setUpdateMode(umImmediate);
+    Show();
+    Load("head\r\none\r\ntwo\r\nafter\r\nlast");
+    Memo->MakeCollapsibleBlock(0, 2);
+    EXPECT_EQ(Memo->GetBlocksStates(0), std::vector<bool>{false});
+    Memo->CollapseAll(true, true, false);
+    EXPECT_EQ(Memo->GetBlocksStates(1), std::vector<bool>{true});
+    EXPECT_EQ(Memo->GetParagraphs()->VisibleLines, 3);
+    Memo->CheckIntegrity();
+    // Bringing a caret inside the collapsed block into view opens it.
+    Memo->setSelStart(Memo->getParsOffset(2));
+    Memo->ScrollInView();
+    EXPECT_EQ(Memo->GetParagraphs()->VisibleLines, 5);
+    Memo->CollapseBlock(0, 1);
+    EXPECT_EQ(Memo->GetParagraphs()->VisibleLines, 3);
+    Memo->ExpandAll(true, true, false);
+    EXPECT_EQ(Memo->GetParagraphs()->VisibleLines, 5);
+    Memo->setSelStart(Memo->getParsOffset(1));
+    Memo->RemoveSelCollapsible();
+    EXPECT_TRUE(Memo->GetBlocksStates(1).empty());
+    Memo->CheckIntegrity();
+}
+
+TEST_F(MemoFormTest, DynamicStyleRunsTravelWithTheirText) {
+    Load("plain styled plain");
+    Memo->SetDynStyle(6, 12, Pmsupport::Bit(pmfsBold), clRed, clNone, 5, crHandPoint, -1);
+    Memo->setSelStart(8);
+    EXPECT_EQ(Memo->GetSelContext(), 5);
+    Memo->setSelStart(14);
+    EXPECT_EQ(Memo->GetSelContext(), 0);
+    // The styled word with its run, packed and put in again at the end.
+    const AnsiString packed = Memo->DynText(6, 12);
+    ASSERT_FALSE(packed.empty());
+    EXPECT_EQ(packed.substr(packed.size() - 6), "styled");
+    Memo->SetDynText(Memo->getCharCount(), Memo->getCharCount(), &packed);
+    EXPECT_EQ(Memo->GetTextContent(), "plain styled plainstyled");
+    Memo->setSelStart(21);
+    EXPECT_EQ(Memo->GetSelContext(), 5);
+    Memo->CheckIntegrity();
+    // Clearing the run at a position ends it there.
+    Memo->ClearStyle(8);
+    Memo->setSelStart(8);
+    EXPECT_EQ(Memo->GetSelContext(), 0);
+    Memo->ClearStyleRange(0, Memo->getCharCount());
+    Memo->setSelStart(21);
+    EXPECT_EQ(Memo->GetSelContext(), 0);
+    EXPECT_EQ(Memo->DynText(3, 3), "");
+    Memo->CheckIntegrity();
+}
