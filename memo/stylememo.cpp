@@ -545,7 +545,8 @@ void TStyleMemo::MoveCp(int32_t Pos) {
 // Updates
 
 void TStyleMemo::BeginUpdate() {
-    ++FUpdateCount;
+    // Each outermost bracket is a group of its own for undo.
+    if (FUpdateCount++ == 0) FBracketSerial = FBracketSerial == INT32_MAX ? 1 : FBracketSerial + 1;
 }
 
 void TStyleMemo::EndUpdate() {

@@ -569,7 +569,10 @@ private:
     AnsiString FLastPad;
     int32_t FLastStyle = -1;
 
-    // Undo.
+    // Undo. Records made inside one outermost update bracket share its serial number as their group,
+    // so that one Undo takes back the bracket (and only it); records made outside any have group 0.
+    int32_t UndoGroup() const { return FUpdateCount > 0 ? FBracketSerial : 0; }
+    int32_t FBracketSerial = 0;
     int32_t FUndoPos = 0;
     int64_t FUndoBytes = 0;
     bool FInUndo = false;

@@ -242,7 +242,7 @@ bool TStyleMemo::RecordUndo(bool& Extended) {
     const int32_t caret = CaretPos();
     if (FSelLength == 0 && FUndoPos > 0 && !FSelMoved) {
         const TUndoRecord& r = FUndoList[static_cast<size_t>(FUndoPos - 1)];
-        if (caret == r.EndPos && caret != r.StartPos && FUpdateCount == r.Group) {
+        if (caret == r.EndPos && caret != r.StartPos && UndoGroup() == r.Group) {
             FSelMoved = false;
             Extended = true;
             return true;
@@ -251,7 +251,7 @@ bool TStyleMemo::RecordUndo(bool& Extended) {
     FSelMoved = false;
     TUndoRecord r;
     r.Text = getSelText();
-    r.Group = FUpdateCount;
+    r.Group = UndoGroup();
     r.StartPos = FSelStartNav->GetPos();
     r.EndPos = r.StartPos;
     if (FUndoMaxLevel > 0)

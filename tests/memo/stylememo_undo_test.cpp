@@ -2,8 +2,10 @@
 // limits, style toggles, navigators following edits, and the undo stream (hostile streams refused).
 #include "tests/memo/memo_control_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace MemoTest;
 
@@ -93,13 +95,26 @@ TEST_F(MemoFormTest, OneUndoTakesBackAWholeUpdateBracket) {
     Memo->EndUpdate();
     EXPECT_EQ(Memo->GetTextContent(), "0<>23<>567<>9");
     ASSERT_EQ(Memo->getUndoCount(), 3);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(Memo->getUndoList(k).Group, 1);
+    EXPECT_NE(Memo->getUndoList(0).Group, 0);
+    for (int k = 1; k < 3; ++k)
+        EXPECT_EQ(Memo->getUndoList(k).Group, Memo->getUndoList(0).Group);
     Memo->Undo();
     EXPECT_EQ(Memo->GetTextContent(), "0123456789");
     EXPECT_FALSE(Memo->CanUndo());
     Memo->Redo();
     EXPECT_EQ(Memo->GetTextContent(), "0<>23<>567<>9");
+    // The next bracket is a step of its own: one Undo does not take back the one before.
+    Memo->BeginUpdate();
+    Memo->setSelStart(0);
+    Memo->setSelText("[");
+    Memo->setSelStart(Memo->getCharCount());
+    Memo->setSelText("]");
+    Memo->EndUpdate();
+    EXPECT_EQ(Memo->GetTextContent(), "[0<>23<>567<>9]");
+    Memo->Undo();
+    EXPECT_EQ(Memo->GetTextContent(), "0<>23<>567<>9");
+    Memo->Undo();
+    EXPECT_EQ(Memo->GetTextContent(), "0123456789");
 }
 
 TEST_F(MemoFormTest, UndoLimits) {
@@ -327,4 +342,77 @@ TEST_F(MemoFormTest, BeforeChangeMayReplaceTheText) {
     Memo->setSelStart(1);
     Memo->setSelText("?");
     EXPECT_EQ(Memo->GetTextContent(), "a!b");
+}
+
+TEST_F(MemoFormTest, RandomEditsUndoAndRedoStepByStep) {
+    Memo->setUpdateMode(umImmediate);
+    Show();
+    std::mt19937 rng(20240612);
+    std::printf("random undo seed 20240612\n");
+    auto normalize = [](const std::string& S) {
+        std::string r;
+        for (size_t i = 0; i < S.size(); ++i) {
+            if (S[i] == '\r' || S[i] == '\n') {
+                if (i + 1 < S.size() && (S[i + 1] == '\r' || S[i + 1] == '\n') && S[i + 1] != S[i]) ++i;
+                r += "\r\n";
+            } else {
+                r += S[i];
+            }
+        }
+        return r;
+    };
+    auto randomText = [&](int N) {
+        static const char* const pieces[] = {"a", "bc", " ", "word ", "\r\n", "\n", "\r", "xyz"};
+        std::string s;
+        for (int k = 0; k < N; ++k)
+            s += pieces[rng() % 8];
+        return s;
+    };
+    std::string text = normalize(randomText(60));
+    Load(text);
+    ASSERT_EQ(Memo->GetTextContent(), text);
+    std::vector<std::string> states{text};
+    // A position of the text that does not split a line break.
+    auto position = [&]() {
+        int32_t p = static_cast<int32_t>(rng() % (text.size() + 1));
+        if (p > 0 && p < static_cast<int32_t>(text.size()) && text[p - 1] == '\r' && text[p] == '\n') --p;
+        return p;
+    };
+    auto edit = [&]() {
+        int32_t a = position();
+        int32_t b = rng() % 3 == 0 ? a : position();
+        if (a > b) std::swap(a, b);
+        const std::string ins = normalize(rng() % 4 == 0 ? std::string() : randomText(1 + rng() % 4));
+        if (a == b && ins.empty()) return;
+        Memo->setSelStart(a);
+        Memo->setSelLength(b - a);
+        Memo->setSelText(ins);
+        text = text.substr(0, a) + ins + text.substr(b);
+    };
+    for (int step = 0; step < 150; ++step) {
+        if (rng() % 4 == 0) {
+            // Several edits in one bracket are one step of undo.
+            Memo->BeginUpdate();
+            for (int k = 0; k < 3; ++k)
+                edit();
+            Memo->EndUpdate();
+        } else {
+            edit();
+        }
+        ASSERT_EQ(Memo->GetTextContent(), text) << "step " << step;
+        if (text != states.back()) states.push_back(text);
+        Memo->CheckIntegrity();
+    }
+    for (size_t k = states.size() - 1; k > 0; --k) {
+        Memo->Undo();
+        ASSERT_EQ(Memo->GetTextContent(), states[k - 1]) << "undo to state " << k - 1;
+        Memo->CheckIntegrity();
+    }
+    EXPECT_FALSE(Memo->CanUndo());
+    for (size_t k = 1; k < states.size(); ++k) {
+        Memo->Redo();
+        ASSERT_EQ(Memo->GetTextContent(), states[k]) << "redo to state " << k;
+    }
+    EXPECT_FALSE(Memo->CanRedo());
+    Memo->CheckIntegrity();
 }
