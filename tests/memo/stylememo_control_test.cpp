@@ -312,3 +312,26 @@ TEST_F(MemoFormTest, DynamicStyleRunsTravelWithTheirText) {
     EXPECT_EQ(Memo->DynText(3, 3), "");
     Memo->CheckIntegrity();
 }
+
+TEST_F(MemoFormTest, PastingNextToAKeptBlockLeavesTheBlock) {
+    Load("abcdef");
+    Clipbrd::Clipboard()->SetAsText("XY");
+    // Without persistent blocks the paste goes in at the caret and the selection is dropped, not replaced.
+    Memo->SetOptions(Memo->GetOptions() + pmoNoOverwriteBlocks);
+    Memo->setSelStart(1);
+    Memo->setSelLength(2);
+    Memo->PasteFromClipboard();
+    EXPECT_EQ(Memo->GetTextContent(), "aXYbcdef");
+    // With persistent blocks the block stays selected where its text went.
+    Load("abcdef");
+    Memo->SetOptions(Memo->GetOptions() + pmoPersistentBlocks);
+    Memo->setSelStart(3);
+    Memo->setSelLength(-2); // "bc", the caret after it
+    Memo->MoveCp(5);
+    Memo->PasteFromClipboard();
+    EXPECT_EQ(Memo->GetTextContent(), "abcdeXYf");
+    EXPECT_EQ(Memo->GetSelStartNav()->GetPos(), 1);
+    EXPECT_EQ(Memo->GetSelEndNav()->GetPos(), 3);
+    EXPECT_EQ(Memo->getSelStart(), 7);
+    Memo->CheckIntegrity();
+}
