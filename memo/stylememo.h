@@ -19,8 +19,9 @@
 // The sources split by concern: stylememo.cpp (construction, properties, text and selection access),
 // stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_notify.cpp
 // (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
-// scrolling, scroll bars, wheel, caret placement, font measures). Painting, the mouse, the keyboard, the
-// clipboard's column blocks, keywords and the string views come with their own sources.
+// scrolling, scroll bars, wheel, caret placement, font measures, plain-text clipboard), stylememo_undo.cpp
+// (the undo stream), stylememo_cursors.cpp (the memo's cursors). Painting, the mouse, the keyboard, column
+// blocks, keywords and the string views come with their own sources.
 #pragma once
 
 #include "memo/stylememo_model.h"
@@ -484,7 +485,6 @@ protected:
     void CMCtl3DChanged(TMessage& Message);
 
 private:
-    friend class TStyleMemoTest;
     bool HasWindow() const { return FOffscreen != nullptr; }
     int32_t OffscreenHeight();
     // The caret position: the selection's upper end when the length is negative, else its lower end.
