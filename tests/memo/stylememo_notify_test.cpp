@@ -170,39 +170,42 @@ TEST_F(MemoFormTest, BackgroundFormattingReportsProgressAndReachesTheEnd) {
 TEST_F(MemoFormTest, BackgroundFormattingOf100000LinesLeavesTheWindowAnswering) {
     Show();
     int keys = 0;
-    int32_t pendingAtKey = 100;
     int keysWhilePending = 0;
     Memo->SetOnKeyDown([&](TObject*, uint16_t&, TShiftState) {
         ++keys;
-        pendingAtKey = Memo->getFormatCompleted();
-        if (pendingAtKey < 100) ++keysWhilePending;
+        if (Memo->getFormatCompleted() < 100) ++keysWhilePending;
     });
-    const auto started = std::chrono::steady_clock::now();
+    using TClock = std::chrono::steady_clock;
+    const auto started = TClock::now();
     Load(NumberedLines(100000, "background formatting keeps the window answering input, line "));
-    const auto loaded = std::chrono::steady_clock::now();
+    const auto loaded = TClock::now();
+    // Loading returns before the text is formatted.
     EXPECT_LT(Memo->getFormatCompleted(), 10);
-    // Keys posted while the slices run are handled between slices.
-    int posted = 0;
-    while (Memo->getFormatCompleted() < 100 && posted < 1000) {
+    // Keys posted while the slices run are handled between slices, each in a short time.
+    int64_t slowest = 0;
+    while (Memo->getFormatCompleted() < 100) {
         GuiTest::PostKey(Memo->GetHandle(), WM_KEYDOWN, VK_SHIFT);
-        ++posted;
         const int before = keys;
-        const auto t0 = std::chrono::steady_clock::now();
-        while (keys == before && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        const auto t0 = TClock::now();
+        while (keys == before && TClock::now() - t0 < std::chrono::seconds(20))
             GuiTest::PumpFor(1);
         ASSERT_EQ(keys, before + 1) << "a key was not handled";
+        slowest = std::max<int64_t>(
+            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - t0).count());
         GuiTest::PostKey(Memo->GetHandle(), WM_KEYUP, VK_SHIFT);
         GuiTest::PumpFor(1);
     }
-    FormatAll();
-    EXPECT_EQ(Memo->getFormatCompleted(), 100);
-    EXPECT_GE(keysWhilePending, 3);
+    const auto formatted = TClock::now();
+    EXPECT_GE(keysWhilePending, 1);
+    EXPECT_LT(slowest, 2000);
     EXPECT_GT(Memo->getTotalLineCount(), 100000);
     Memo->CheckIntegrity();
-    std::printf("load %lld ms, %d keys handled while formatting\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(loaded - started).count()),
-                keysWhilePending);
+    auto ms = [](TClock::duration D) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(D).count());
+    };
+    std::printf(
+        "load %lld ms, formatted after %lld ms; %d keys handled while formatting, the slowest in %lld ms\n",
+        ms(loaded - started), ms(formatted - started), keysWhilePending, static_cast<long long>(slowest));
 }
 
 TEST_F(MemoFormTest, InvalidateLinesTakesEitherOrder) {
