@@ -635,8 +635,18 @@ public:
     void SetBorderWidth(int Value);
     bool GetDoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+    // The bevel of the non-client border: drawn when BevelKind is not bkNone, BevelWidth pixels for each of
+    // an inner and an outer cut that is not bvNone, on the sides in BevelEdges.
     TBevelKind GetBevelKind() const { return FBevelKind; }
     void SetBevelKind(TBevelKind Value);
+    TBevelCut GetBevelInner() const { return FBevelInner; }
+    void SetBevelInner(TBevelCut Value);
+    TBevelCut GetBevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut Value);
+    TBevelEdges GetBevelEdges() const { return FBevelEdges; }
+    void SetBevelEdges(TBevelEdges Value);
+    int GetBevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int Value);
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     TRect GetClientRect() override;
@@ -697,6 +707,9 @@ protected:
     void UpdateShowing();
     void UpdateControlState();
     void UpdateBounds();
+    // The width of the bevel on each of its sides (0 without a bevel).
+    int BevelEdgeSize() const;
+    void BorderChanged();
     void RemoveFocus(bool Removing);
     HWND PrecedingWindow(TWinControl* Control) const;
     void Loaded() override;
@@ -771,6 +784,10 @@ protected:
     int FBorderWidth = 0;
     bool FDoubleBuffered = false;
     TBevelKind FBevelKind = bkNone;
+    TBevelCut FBevelInner = bvRaised;
+    TBevelCut FBevelOuter = bvLowered;
+    TBevelEdges FBevelEdges = TBevelEdges{beLeft, beTop, beRight, beBottom};
+    int FBevelWidth = 1;
     std::unique_ptr<TBrush> FBrush;
     TPoint FDesignSize;
 

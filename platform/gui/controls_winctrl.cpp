@@ -874,9 +874,11 @@ void TWinControl::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 void TWinControl::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
-    if (FBevelKind != bkNone) {
-        int e = Windows::GetSystemMetrics(SM_CXEDGE);
-        InflateRect(r, -e, -e);
+    if (int e = BevelEdgeSize(); e > 0) {
+        if (FBevelEdges.Contains(beLeft)) r.Left += e;
+        if (FBevelEdges.Contains(beTop)) r.Top += e;
+        if (FBevelEdges.Contains(beRight)) r.Right -= e;
+        if (FBevelEdges.Contains(beBottom)) r.Bottom -= e;
     }
     InflateRect(r, -FBorderWidth, -FBorderWidth);
     if (r.Right < r.Left) r.Right = r.Left;
@@ -895,13 +897,19 @@ void TWinControl::WMNCPaint(TMessage& Message) {
         Windows::ExcludeClipRect(dc, cr.Left, cr.Top, cr.Right, cr.Bottom);
         TRect border = cr;
         InflateRect(border, FBorderWidth, FBorderWidth);
-        if (FBevelKind != bkNone) {
-            TRect edge = border;
-            int e = Windows::GetSystemMetrics(SM_CXEDGE);
-            InflateRect(edge, e, e);
-            UINT flags =
-                BF_RECT | (FBevelKind == bkFlat ? BF_FLAT : 0u) | (FBevelKind == bkSoft ? BF_SOFT : 0u);
-            Windows::DrawEdge(dc, &edge, EDGE_SUNKEN, flags);
+        if (int e = BevelEdgeSize(); e > 0) {
+            // The edge runs along the outside of the bevel; what it leaves of a wider bevel is filled
+            // with the border below.
+            UINT sides = 0;
+            if (FBevelEdges.Contains(beLeft)) border.Left -= e, sides |= BF_LEFT;
+            if (FBevelEdges.Contains(beTop)) border.Top -= e, sides |= BF_TOP;
+            if (FBevelEdges.Contains(beRight)) border.Right += e, sides |= BF_RIGHT;
+            if (FBevelEdges.Contains(beBottom)) border.Bottom += e, sides |= BF_BOTTOM;
+            constexpr UINT inner[] = {0, BDR_SUNKENINNER, BDR_RAISEDINNER, 0};
+            constexpr UINT outer[] = {0, BDR_SUNKENOUTER, BDR_RAISEDOUTER, 0};
+            UINT flags = sides | BF_ADJUST | (FBevelKind == bkFlat ? BF_FLAT : 0u) |
+                         (FBevelKind == bkSoft ? BF_SOFT : 0u) | (FCtl3D ? 0u : BF_MONO);
+            Windows::DrawEdge(dc, &border, inner[FBevelInner] | outer[FBevelOuter], flags);
         }
         Windows::IntersectClipRect(dc, border.Left, border.Top, border.Right, border.Bottom);
         TRect all{0, 0, wr.Width(), wr.Height()};
@@ -1304,13 +1312,49 @@ void TWinControl::SetBorderWidth(int Value) {
     if (Value < 0) Value = 0;
     if (FBorderWidth == Value) return;
     FBorderWidth = Value;
-    if (FHandle != nullptr) Winint::RecalcFrame(FHandle);
-    Perform(CM_BORDERCHANGED, 0, 0);
+    BorderChanged();
 }
 
 void TWinControl::SetBevelKind(TBevelKind Value) {
     if (FBevelKind == Value) return;
     FBevelKind = Value;
+    BorderChanged();
+}
+
+void TWinControl::SetBevelInner(TBevelCut Value) {
+    if (FBevelInner == Value) return;
+    FBevelInner = Value;
+    BorderChanged();
+}
+
+void TWinControl::SetBevelOuter(TBevelCut Value) {
+    if (FBevelOuter == Value) return;
+    FBevelOuter = Value;
+    BorderChanged();
+}
+
+void TWinControl::SetBevelEdges(TBevelEdges Value) {
+    if (FBevelEdges == Value) return;
+    FBevelEdges = Value;
+    BorderChanged();
+}
+
+void TWinControl::SetBevelWidth(int Value) {
+    if (Value < 1) Value = 1;
+    if (FBevelWidth == Value) return;
+    FBevelWidth = Value;
+    BorderChanged();
+}
+
+int TWinControl::BevelEdgeSize() const {
+    if (FBevelKind == bkNone) return 0;
+    int size = 0;
+    if (FBevelInner != bvNone) size += FBevelWidth;
+    if (FBevelOuter != bvNone) size += FBevelWidth;
+    return size;
+}
+
+void TWinControl::BorderChanged() {
     if (FHandle != nullptr) Winint::RecalcFrame(FHandle);
     Perform(CM_BORDERCHANGED, 0, 0);
 }

@@ -77,8 +77,33 @@ bool SendFocusMessage(HWND Wnd, UINT Msg) {
 
 namespace Forms {
 
+namespace {
+
+std::vector<std::function<void()>>& ScreenReadyProcs() {
+    static std::vector<std::function<void()>> procs;
+    return procs;
+}
+
+TScreen* MakeScreen() {
+    auto* screen = new TScreen(nullptr);
+    Screen = screen;
+    std::vector<std::function<void()>> procs = std::move(ScreenReadyProcs());
+    for (auto& proc : procs)
+        proc();
+    return screen;
+}
+
+} // namespace
+
 TApplication* Application = new TApplication(nullptr);
-TScreen* Screen = new TScreen(nullptr);
+TScreen* Screen = MakeScreen();
+
+void WhenScreenReady(std::function<void()> Proc) {
+    if (Screen != nullptr)
+        Proc();
+    else
+        ScreenReadyProcs().push_back(std::move(Proc));
+}
 
 TCustomForm* GetParentForm(TControl* Control) {
     if (Control == nullptr) return nullptr;

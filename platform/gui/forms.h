@@ -472,6 +472,11 @@ namespace Forms {
 extern TApplication* Application;
 extern TScreen* Screen;
 
+// Runs Proc once the screen object exists: at once when it does, else as soon as it is made. Units
+// whose start-up fills the screen's tables (cursors) call it from their static initialisation, whose
+// order against this unit's is not fixed.
+void WhenScreenReady(std::function<void()> Proc);
+
 // The form a control sits on (null when it is on none).
 TCustomForm* GetParentForm(TControl* Control);
 // As GetParentForm, raising EInvalidOperation when there is none.

@@ -76,4 +76,73 @@ HRESULT HitTestThemeBackground(HTHEME, HDC, int, int, DWORD, const RECT*, HRGN, 
     return E_FAIL;
 }
 
+HRESULT EnableTheming(BOOL) {
+    return E_FAIL;
+}
+HRESULT GetThemeBackgroundExtent(HTHEME, HDC, int, int, const RECT*, RECT*) {
+    return E_FAIL;
+}
+HRESULT GetThemeTextMetrics(HTHEME, HDC, int, int, TEXTMETRICW*) {
+    return E_FAIL;
+}
+HRESULT DrawThemeIcon(HTHEME, HDC, int, int, const RECT*, HIMAGELIST, int) {
+    return E_FAIL;
+}
+HRESULT GetThemeMetric(HTHEME, HDC, int, int, int, int*) {
+    return E_FAIL;
+}
+HRESULT GetThemeString(HTHEME, int, int, int, char16_t*, int) {
+    return E_FAIL;
+}
+HRESULT GetThemeBool(HTHEME, int, int, int, BOOL*) {
+    return E_FAIL;
+}
+HRESULT GetThemeEnumValue(HTHEME, int, int, int, int*) {
+    return E_FAIL;
+}
+HRESULT GetThemeFilename(HTHEME, int, int, int, char16_t*, int) {
+    return E_FAIL;
+}
+HRESULT GetThemePosition(HTHEME, int, int, int, POINT*) {
+    return E_FAIL;
+}
+HRESULT GetThemeFont(HTHEME, HDC, int, int, int, LOGFONTW*) {
+    return E_FAIL;
+}
+HRESULT GetThemeIntList(HTHEME, int, int, int, INTLIST*) {
+    return E_FAIL;
+}
+HRESULT GetThemePropertyOrigin(HTHEME, int, int, int, PROPERTYORIGIN* Origin) {
+    if (Origin != nullptr) *Origin = PO_NOTFOUND;
+    return E_FAIL;
+}
+HBRUSH GetThemeSysColorBrush(HTHEME, int ColorId) {
+    return GetSysColorBrush(ColorId);
+}
+int GetThemeSysSize(HTHEME, int SizeId) {
+    return GetSystemMetrics(SizeId);
+}
+BOOL GetThemeSysBool(HTHEME, int) {
+    return 0;
+}
+HRESULT GetThemeSysFont(HTHEME, int, LOGFONTW*) {
+    return E_FAIL;
+}
+HRESULT GetThemeSysString(HTHEME, int, char16_t*, int) {
+    return E_FAIL;
+}
+HRESULT GetThemeSysInt(HTHEME, int, int*) {
+    return E_FAIL;
+}
+DWORD GetThemeAppProperties() {
+    return 0;
+}
+void SetThemeAppProperties(DWORD) {}
+HRESULT GetThemeDocumentationProperty(const char16_t*, const char16_t*, char16_t*, int) {
+    return E_FAIL;
+}
+HRESULT GetCurrentThemeName(char16_t*, int, char16_t*, int, char16_t*, int) {
+    return E_FAIL;
+}
+
 } // namespace Windows

@@ -27,6 +27,16 @@ struct MARGINS {
 
 constexpr DWORD ETDT_DISABLE = 0x1, ETDT_ENABLE = 0x2, ETDT_USETABTEXTURE = 0x4, ETDT_ENABLETAB = 0x6;
 
+// A list of integers of a theme property.
+constexpr int MAX_INTLIST_COUNT = 402;
+struct INTLIST {
+    int iValueCount = 0;
+    int iValues[MAX_INTLIST_COUNT] = {};
+};
+
+// Where a theme property's value comes from.
+enum PROPERTYORIGIN : int32_t { PO_STATE = 0, PO_PART = 1, PO_CLASS = 2, PO_GLOBAL = 3, PO_NOTFOUND = 4 };
+
 namespace Windows {
 
 BOOL IsThemeActive();
@@ -62,5 +72,33 @@ BOOL IsThemePartDefined(HTHEME Theme, int PartId, int StateId);
 BOOL IsThemeBackgroundPartiallyTransparent(HTHEME Theme, int PartId, int StateId);
 HRESULT HitTestThemeBackground(HTHEME Theme, HDC DC, int PartId, int StateId, DWORD Options, const RECT* Rect,
                                HRGN Region, POINT Test, WORD* HitTestCode);
+HRESULT EnableTheming(BOOL Enable);
+HRESULT GetThemeBackgroundExtent(HTHEME Theme, HDC DC, int PartId, int StateId, const RECT* ContentRect,
+                                 RECT* ExtentRect);
+HRESULT GetThemeTextMetrics(HTHEME Theme, HDC DC, int PartId, int StateId, TEXTMETRICW* Metrics);
+HRESULT DrawThemeIcon(HTHEME Theme, HDC DC, int PartId, int StateId, const RECT* Rect, HIMAGELIST ImageList,
+                      int ImageIndex);
+HRESULT GetThemeMetric(HTHEME Theme, HDC DC, int PartId, int StateId, int PropId, int* Value);
+HRESULT GetThemeString(HTHEME Theme, int PartId, int StateId, int PropId, char16_t* Buffer, int MaxChars);
+HRESULT GetThemeBool(HTHEME Theme, int PartId, int StateId, int PropId, BOOL* Value);
+HRESULT GetThemeEnumValue(HTHEME Theme, int PartId, int StateId, int PropId, int* Value);
+HRESULT GetThemeFilename(HTHEME Theme, int PartId, int StateId, int PropId, char16_t* Buffer, int MaxChars);
+HRESULT GetThemePosition(HTHEME Theme, int PartId, int StateId, int PropId, POINT* Point);
+HRESULT GetThemeFont(HTHEME Theme, HDC DC, int PartId, int StateId, int PropId, LOGFONTW* Font);
+HRESULT GetThemeIntList(HTHEME Theme, int PartId, int StateId, int PropId, INTLIST* List);
+HRESULT GetThemePropertyOrigin(HTHEME Theme, int PartId, int StateId, int PropId, PROPERTYORIGIN* Origin);
+// The system values a theme would answer for: with themes off, the classic colours and metrics.
+HBRUSH GetThemeSysColorBrush(HTHEME Theme, int ColorId);
+int GetThemeSysSize(HTHEME Theme, int SizeId);
+BOOL GetThemeSysBool(HTHEME Theme, int BoolId);
+HRESULT GetThemeSysFont(HTHEME Theme, int FontId, LOGFONTW* Font);
+HRESULT GetThemeSysString(HTHEME Theme, int StringId, char16_t* Buffer, int MaxChars);
+HRESULT GetThemeSysInt(HTHEME Theme, int IntId, int* Value);
+DWORD GetThemeAppProperties();
+void SetThemeAppProperties(DWORD Flags);
+HRESULT GetThemeDocumentationProperty(const char16_t* ThemeName, const char16_t* PropertyName,
+                                      char16_t* Buffer, int MaxChars);
+HRESULT GetCurrentThemeName(char16_t* ThemeFileName, int MaxNameChars, char16_t* ColorBuff, int MaxColorChars,
+                            char16_t* SizeBuff, int MaxSizeChars);
 
 } // namespace Windows

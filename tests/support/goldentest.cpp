@@ -1,5 +1,6 @@
 #include "tests/support/goldentest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,66 @@ static std::string DiffDir() {
                   expected.At(fx, fy));
     return ::testing::AssertionFailure() << Name << ": " << differing << " pixels differ, " << first
                                          << " (see " << actualPath << " and " << diffPath << ")";
+}
+
+std::vector<std::string> ToArt(const Goldenimage::TImageData& Image, const TArtLegend& Legend) {
+    std::vector<std::string> art;
+    for (int y = 0; y < Image.Height; ++y) {
+        std::string row;
+        for (int x = 0; x < Image.Width; ++x) {
+            char c = '?';
+            for (const auto& [ch, colour] : Legend)
+                if (colour == Image.At(x, y)) {
+                    c = ch;
+                    break;
+                }
+            row += c;
+        }
+        art.push_back(row);
+    }
+    return art;
+}
+
+::testing::AssertionResult MatchesArt(const Goldenimage::TImageData& Image,
+                                      const std::vector<std::string>& Art, const TArtLegend& Legend,
+                                      const std::string& Name) {
+    const int h = int(Art.size()), w = h > 0 ? int(Art[0].size()) : 0;
+    for (const std::string& row : Art)
+        if (int(row.size()) != w)
+            return ::testing::AssertionFailure() << Name << ": the expected rows differ in length";
+    Goldenimage::TImageData expected;
+    expected.Width = w;
+    expected.Height = h;
+    for (const std::string& row : Art)
+        for (char c : row) {
+            auto it = Legend.find(c);
+            if (it == Legend.end())
+                return ::testing::AssertionFailure() << Name << ": '" << c << "' is not in the legend";
+            expected.Pixels.push_back(it->second);
+        }
+    if (expected.Width == Image.Width && expected.Height == Image.Height && expected.Pixels == Image.Pixels)
+        return ::testing::AssertionSuccess();
+    std::vector<std::string> actual = ToArt(Image, Legend);
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << Name << ": the picture drawn (left) differs from the expected one (right)";
+    if (expected.Width != Image.Width || expected.Height != Image.Height)
+        failure << "; size " << Image.Width << "x" << Image.Height << ", expected " << w << "x" << h;
+    failure << "\n";
+    for (int y = 0; y < std::max(h, Image.Height); ++y) {
+        std::string a = y < Image.Height ? actual[size_t(y)] : std::string();
+        std::string e = y < h ? Art[size_t(y)] : std::string();
+        failure << (a == e ? "   " : ">> ") << a
+                << std::string(size_t(std::max(0, Image.Width - int(a.size())) + 3), ' ') << e << "\n";
+    }
+    std::string dir = DiffDir();
+    Goldenimage::SavePng(dir + "/" + Name + ".actual.png", Image);
+    if (expected.Width == Image.Width && expected.Height == Image.Height) {
+        Goldenimage::TImageData diff = expected;
+        for (size_t i = 0; i < diff.Pixels.size(); ++i)
+            if (diff.Pixels[i] != Image.Pixels[i]) diff.Pixels[i] = 0xFF0000;
+        Goldenimage::SavePng(dir + "/" + Name + ".diff.png", diff);
+    }
+    return failure;
 }
 
 ::testing::AssertionResult MatchesGolden(TBitmap* Bitmap, const std::string& Name) {

@@ -3,13 +3,19 @@
 // <name>.actual.png and <name>.diff.png (differing pixels red over a faded copy of the golden) into the
 // folder named by KELVOR_GOLDEN_DIFF_DIR, or "golden-diff" in the working folder. With
 // KELVOR_UPDATE_GOLDEN=1 in the environment the golden image is written instead.
+//
+// Small expected pictures can be written in the test itself, one character per pixel (MatchesArt): a
+// mismatch then prints the picture drawn in the same characters next to the expected one, so the
+// failure reads without an image viewer.
 #pragma once
 
 #include "platform/gui/goldenimage.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace GoldenTest {
 
@@ -18,5 +24,18 @@ namespace GoldenTest {
 
 // The folder of the golden images.
 std::string GoldenDir();
+
+// Colours (0x00RRGGBB) of the characters of a text picture.
+using TArtLegend = std::map<char, uint32_t>;
+
+// Image equals the picture Art (rows top to bottom, all of Image's size) whose characters Legend
+// names. On a mismatch the message shows the picture drawn (a colour the legend lacks as '?') beside
+// the expected one with the differing rows marked, and Name.actual.png / Name.diff.png are written as
+// for MatchesGolden.
+::testing::AssertionResult MatchesArt(const Goldenimage::TImageData& Image,
+                                      const std::vector<std::string>& Art, const TArtLegend& Legend,
+                                      const std::string& Name);
+// The picture of an image in the legend's characters (for writing expected pictures and messages).
+std::vector<std::string> ToArt(const Goldenimage::TImageData& Image, const TArtLegend& Legend);
 
 } // namespace GoldenTest

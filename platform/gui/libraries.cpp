@@ -1,0 +1,137 @@
+// Kelvor GUI layer: the built-in libraries (see libraries.h).
+#include "platform/gui/libraries.h"
+
+#include "platform/gui/gdi.h"
+#include "platform/gui/uxtheme.h"
+
+#include <atomic>
+#include <cstring>
+#include <strings.h>
+
+namespace Windows {
+
+namespace {
+
+struct TExport {
+    const char* Name;
+    FARPROC Address;
+};
+
+struct TLibrary {
+    const char* Name;
+    const TExport* Exports;
+    size_t Count;
+    std::atomic<int> References{0};
+};
+
+template <typename F> FARPROC Entry(F* Function) {
+    return reinterpret_cast<FARPROC>(Function);
+}
+
+const TExport UxThemeExports[] = {
+    {"IsThemeActive", Entry(&IsThemeActive)},
+    {"EnableTheming", Entry(&EnableTheming)},
+    {"OpenThemeData", Entry(&OpenThemeData)},
+    {"CloseThemeData", Entry(&CloseThemeData)},
+    {"DrawThemeParentBackground", Entry(&DrawThemeParentBackground)},
+    {"DrawThemeBackground", Entry(&DrawThemeBackground)},
+    {"DrawThemeText", Entry(&DrawThemeText)},
+    {"GetThemeBackgroundContentRect", Entry(&GetThemeBackgroundContentRect)},
+    {"GetThemeBackgroundExtent", Entry(&GetThemeBackgroundExtent)},
+    {"GetThemePartSize", Entry(&GetThemePartSize)},
+    {"GetThemeTextExtent", Entry(&GetThemeTextExtent)},
+    {"GetThemeTextMetrics", Entry(&GetThemeTextMetrics)},
+    {"GetThemeBackgroundRegion", Entry(&GetThemeBackgroundRegion)},
+    {"HitTestThemeBackground", Entry(&HitTestThemeBackground)},
+    {"DrawThemeEdge", Entry(&DrawThemeEdge)},
+    {"DrawThemeIcon", Entry(&DrawThemeIcon)},
+    {"IsThemePartDefined", Entry(&IsThemePartDefined)},
+    {"IsThemeBackgroundPartiallyTransparent", Entry(&IsThemeBackgroundPartiallyTransparent)},
+    {"GetThemeColor", Entry(&GetThemeColor)},
+    {"GetThemeMetric", Entry(&GetThemeMetric)},
+    {"GetThemeString", Entry(&GetThemeString)},
+    {"GetThemeBool", Entry(&GetThemeBool)},
+    {"GetThemeInt", Entry(&GetThemeInt)},
+    {"GetThemeEnumValue", Entry(&GetThemeEnumValue)},
+    {"GetThemeFilename", Entry(&GetThemeFilename)},
+    {"GetThemePosition", Entry(&GetThemePosition)},
+    {"GetThemeFont", Entry(&GetThemeFont)},
+    {"GetThemeRect", Entry(&GetThemeRect)},
+    {"GetThemeMargins", Entry(&GetThemeMargins)},
+    {"GetThemeIntList", Entry(&GetThemeIntList)},
+    {"GetThemePropertyOrigin", Entry(&GetThemePropertyOrigin)},
+    {"SetWindowTheme", Entry(&SetWindowTheme)},
+    {"GetThemeSysColor", Entry(&GetThemeSysColor)},
+    {"GetThemeSysColorBrush", Entry(&GetThemeSysColorBrush)},
+    {"GetThemeSysSize", Entry(&GetThemeSysSize)},
+    {"GetThemeSysBool", Entry(&GetThemeSysBool)},
+    {"GetThemeSysFont", Entry(&GetThemeSysFont)},
+    {"GetThemeSysString", Entry(&GetThemeSysString)},
+    {"GetThemeSysInt", Entry(&GetThemeSysInt)},
+    {"IsAppThemed", Entry(&IsAppThemed)},
+    {"GetWindowTheme", Entry(&GetWindowTheme)},
+    {"EnableThemeDialogTexture", Entry(&EnableThemeDialogTexture)},
+    {"IsThemeDialogTextureEnabled", Entry(&IsThemeDialogTextureEnabled)},
+    {"GetThemeAppProperties", Entry(&GetThemeAppProperties)},
+    {"SetThemeAppProperties", Entry(&SetThemeAppProperties)},
+    {"GetThemeDocumentationProperty", Entry(&GetThemeDocumentationProperty)},
+    {"GetCurrentThemeName", Entry(&GetCurrentThemeName)},
+};
+
+const TExport MsImg32Exports[] = {
+    {"AlphaBlend", Entry(&AlphaBlend)},
+    {"GradientFill", Entry(&GradientFill)},
+    {"TransparentBlt", Entry(&TransparentBlt)},
+};
+
+TLibrary* Libraries() {
+    static TLibrary libs[] = {
+        {"uxtheme.dll", UxThemeExports, std::size(UxThemeExports)},
+        {"msimg32.dll", MsImg32Exports, std::size(MsImg32Exports)},
+    };
+    return libs;
+}
+constexpr size_t LibraryCount = 2;
+
+TLibrary* FromHandle(HMODULE Module) {
+    TLibrary* libs = Libraries();
+    for (size_t i = 0; i < LibraryCount; ++i)
+        if (reinterpret_cast<HMODULE>(&libs[i]) == Module) return &libs[i];
+    return nullptr;
+}
+
+} // namespace
+
+HMODULE LoadLibrary(const char* FileName) {
+    if (FileName == nullptr) return nullptr;
+    // The file part of the name: a folder in front of it does not change which library it is.
+    const char* name = FileName;
+    for (const char* p = FileName; *p != 0; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    TLibrary* libs = Libraries();
+    for (size_t i = 0; i < LibraryCount; ++i)
+        if (strcasecmp(libs[i].Name, name) == 0) {
+            ++libs[i].References;
+            return reinterpret_cast<HMODULE>(&libs[i]);
+        }
+    return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE Module, const char* ProcName) {
+    TLibrary* lib = FromHandle(Module);
+    if (lib == nullptr || ProcName == nullptr) return nullptr;
+    for (size_t i = 0; i < lib->Count; ++i)
+        if (std::strcmp(lib->Exports[i].Name, ProcName) == 0) return lib->Exports[i].Address;
+    return nullptr;
+}
+
+bool FreeLibrary(HMODULE Module) {
+    TLibrary* lib = FromHandle(Module);
+    if (lib == nullptr) return false;
+    int refs = lib->References.load();
+    while (refs > 0 && !lib->References.compare_exchange_weak(refs, refs - 1)) {
+    }
+    return refs > 0;
+}
+
+} // namespace Windows
