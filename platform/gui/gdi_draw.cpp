@@ -867,8 +867,10 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
     std::vector<int> colMap = SampleMap(0, SW, W);
     for (int& k : colMap)
         k = SX + (mirrorX ? SW - 1 - k : k);
-    // Fast path: plain 32-bit copy.
+    // Fast path: plain 32-bit copy. Between two surfaces whose high bytes are their own (DIB sections),
+    // the copy takes the alpha bytes along, as the platform's block transfer does.
     if (oneToOne && fore == 0xCC && Mask == nullptr && dst.Bpp == 32 && Src->S.Bpp == 32) {
+        const uint32_t keep = dst.AlphaFill == 0 && Src->S.AlphaFill == 0 ? 0xFFFFFFFFu : 0xFFFFFFu;
         for (const QRect& c : ClipRects(D)) {
             QRect r = c.intersected(dr);
             // Keep to the source surface.
@@ -882,10 +884,10 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                 uint32_t a = dst.AlphaFill;
                 if (dp > sp && dp < sp + r.width())
                     for (int i = r.width() - 1; i >= 0; --i)
-                        dp[i] = (sp[i] & 0xFFFFFF) | a;
+                        dp[i] = (sp[i] & keep) | a;
                 else
                     for (int i = 0; i < r.width(); ++i)
-                        dp[i] = (sp[i] & 0xFFFFFF) | a;
+                        dp[i] = (sp[i] & keep) | a;
             }
         }
         Touch(D, dr);
