@@ -45,21 +45,25 @@ public:
     }
 };
 
-// Sets system colours that differ from each other for the length of a test.
+// Sets system colours that differ from each other (Gdi::ResetSysColors puts the classic ones back).
+inline void SetDistinctSysColors() {
+    const int elements[] = {COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW,
+                            COLOR_3DLIGHT, COLOR_WINDOW,    COLOR_WINDOWFRAME,  COLOR_BTNTEXT};
+    const COLORREF values[] = {COLORREF(ColorOf(Face)),        COLORREF(ColorOf(Shadow)),
+                               COLORREF(ColorOf(Highlight)),   COLORREF(ColorOf(DarkShadow)),
+                               COLORREF(ColorOf(Light)),       COLORREF(ColorOf(Window)),
+                               COLORREF(ColorOf(WindowFrame)), COLORREF(ColorOf(BtnText))};
+    Windows::SetSysColors(8, elements, values);
+}
+
+// Distinct system colours for the length of a test, which must delete every GDI object it makes.
 class TSysColorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const int elements[] = {COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW,
-                                COLOR_3DLIGHT, COLOR_WINDOW,    COLOR_WINDOWFRAME,  COLOR_BTNTEXT};
-        const COLORREF values[] = {COLORREF(ColorOf(Face)),        COLORREF(ColorOf(Shadow)),
-                                   COLORREF(ColorOf(Highlight)),   COLORREF(ColorOf(DarkShadow)),
-                                   COLORREF(ColorOf(Light)),       COLORREF(ColorOf(Window)),
-                                   COLORREF(ColorOf(WindowFrame)), COLORREF(ColorOf(BtnText))};
-        Windows::SetSysColors(8, elements, values);
+        SetDistinctSysColors();
         FObjects = Gdi::ObjectCount();
     }
     void TearDown() override {
-        // Every routine deletes what it makes.
         EXPECT_EQ(Gdi::ObjectCount(), FObjects);
         Gdi::ResetSysColors();
     }

@@ -360,3 +360,61 @@ TEST(ControlsLifetimeTest, FormsLeaveNoDrawingObjectsOrWindowsBehind) {
 }
 
 } // namespace
+
+TEST_F(ControlsTest, BevelsTakeTheirWidthFromTheCutsAndSides) {
+    struct {
+        TBevelCut Inner, Outer;
+        TBevelEdges Edges;
+        int Width;
+        TRect Client; // in the 20 x 16 window
+    } cases[] = {
+        {bvRaised, bvLowered, {beLeft, beTop, beRight, beBottom}, 1, {2, 2, 18, 14}},
+        {bvRaised, bvLowered, {beLeft, beTop}, 1, {2, 2, 20, 16}},
+        {bvNone, bvLowered, {beLeft, beTop, beRight, beBottom}, 1, {1, 1, 19, 15}},
+        {bvNone, bvLowered, {beLeft, beTop, beRight, beBottom}, 3, {3, 3, 17, 13}},
+        {bvSpace, bvNone, {beBottom}, 2, {0, 0, 20, 14}},
+        {bvNone, bvNone, {beLeft, beTop, beRight, beBottom}, 2, {0, 0, 20, 16}},
+    };
+    for (const auto& c : cases) {
+        TProbe* p = AddProbe(5, 5, 20, 16);
+        p->SetBevelKind(bkTile);
+        p->SetBevelInner(c.Inner);
+        p->SetBevelOuter(c.Outer);
+        p->SetBevelEdges(c.Edges);
+        p->SetBevelWidth(c.Width);
+        TPoint origin{0, 0};
+        Windows::ClientToScreen(p->GetHandle(), origin);
+        TRect wr, cr;
+        Windows::GetWindowRect(p->GetHandle(), wr);
+        Windows::GetClientRect(p->GetHandle(), cr);
+        Types::OffsetRect(cr, origin.X - wr.Left, origin.Y - wr.Top);
+        EXPECT_EQ(cr, c.Client) << int(c.Inner) << int(c.Outer) << c.Width;
+        delete p;
+    }
+}
+
+TEST_F(ControlsTest, BevelPixels) {
+    Show();
+    TProbe* p = AddProbe(5, 5, 20, 16);
+    p->SetColor(clYellow);
+    p->SetBevelKind(bkTile);
+    p->SetBevelWidth(2);
+    GuiTest::PumpUntilIdle();
+    GuiTest::TPixels px = GuiTest::ReadWindow(p->GetHandle());
+    // Outer lowered (shadow / highlight), inner raised (highlight / shadow), then the rest of the
+    // bevel's width in the control's colour.
+    EXPECT_EQ(px.At(0, 0), 0x808080u);
+    EXPECT_EQ(px.At(19, 0), 0xFFFFFFu);
+    EXPECT_EQ(px.At(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(px.At(18, 1), 0x808080u);
+    EXPECT_EQ(px.At(2, 2), 0xFFFF00u);
+    EXPECT_EQ(px.At(3, 8), 0xFFFF00u);
+    EXPECT_EQ(px.At(16, 8), 0xFFFF00u);
+    // Without 3-D controls the bevel is drawn in window-frame and window colours.
+    p->SetCtl3D(false);
+    Windows::RedrawWindow(p->GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    GuiTest::PumpUntilIdle();
+    px = GuiTest::ReadWindow(p->GetHandle());
+    EXPECT_EQ(px.At(0, 0), 0x000000u);
+    EXPECT_EQ(px.At(1, 1), 0xFFFFFFu);
+}

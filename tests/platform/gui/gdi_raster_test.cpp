@@ -1,5 +1,6 @@
 // Raster operations, the colour <-> monochrome rules, block transfers and device-independent bitmaps.
 #include "platform/gui/gdi.h"
+#include "platform/gui/winuser.h"
 #include "tests/platform/gui/gdi_testutil.h"
 
 #include <gtest/gtest.h>
@@ -421,4 +422,27 @@ TEST(GdiRaster, HalftoneShrinkAveragesPaletteAndMonochromeSources) {
         DeleteObject(dib);
         DeleteDC(dc);
     }
+}
+
+TEST(GdiRaster, CopiesBetweenDibSectionsKeepTheirAlphaBytes) {
+    TMemSurface src(3, 1), dib(3, 1);
+    src.Set(0, 0, 0x80112233);
+    src.Set(1, 0, 0x00445566);
+    src.Set(2, 0, 0xFF778899);
+    ASSERT_TRUE(BitBlt(dib.DC, 0, 0, 3, 1, src.DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(dib.Raw(0, 0), 0x80112233u);
+    EXPECT_EQ(dib.Raw(1, 0), 0x00445566u);
+    EXPECT_EQ(dib.Raw(2, 0), 0xFF778899u);
+    // Into a device bitmap the pixels turn opaque, and back out they stay so.
+    HDC screen = GetDC(nullptr);
+    HBITMAP device = CreateCompatibleBitmap(screen, 3, 1);
+    ReleaseDC(nullptr, screen);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, device);
+    BitBlt(mem, 0, 0, 3, 1, src.DC, 0, 0, SRCCOPY);
+    BitBlt(dib.DC, 0, 0, 3, 1, mem, 0, 0, SRCCOPY);
+    EXPECT_EQ(dib.Raw(0, 0), 0x00112233u);
+    SelectObject(mem, old);
+    DeleteObject(device);
+    DeleteDC(mem);
 }
