@@ -289,3 +289,44 @@ TEST_F(ClFrames, ArrowsThatDoNotFit) {
                            {".........", "....a....", "...aaa...", "..aaaaa..", ".aaaaaaa.", "........."},
                            Legend(), "arrow_small_up"));
 }
+
+TEST_F(ClFrames, SampleSheet) {
+    // Every border type, the button frames, flat frames, arrows and a gradient in the classic colours,
+    // kept as a golden image.
+    Gdi::ResetSysColors();
+    TSurface s(16 * 26 + 4, 3 * 26 + 4, 0xFFFFFF);
+    for (int t = 0; t <= fbtColorLineBorder; ++t) {
+        TRect r{4 + (t % 16) * 26, 4, 4 + (t % 16) * 26 + 22, 26};
+        DrawFlatFrameEx2(s.DC, r, clNavy, clWindow, false, true, AllBorderSides, TClFlatBorderType(t));
+    }
+    int x = 4;
+    auto cell = [&] {
+        TRect r{x, 30, x + 22, 52};
+        x += 26;
+        return r;
+    };
+    DrawButtonFrame(s.DC, cell(), false, false);
+    DrawButtonFrame(s.DC, cell(), true, false);
+    DrawButtonFrame(s.DC, cell(), false, true);
+    DrawButtonFrameEx(s.DC, cell(), true, false, clTeal, false);
+    DrawButtonFrameEx(s.DC, cell(), false, true, clTeal, false);
+    DrawButtonFrameEx(s.DC, cell(), false, false, clMaroon, true);
+    DrawFlatFrame(s.DC, cell(), clBtnFace, false);
+    DrawFlatFrame(s.DC, cell(), clBtnFace, true);
+    DrawFlatFrameEx(s.DC, cell(), clNone, true, false);
+    DrawFlatScrollbarThumb(s.DC, cell(), true);
+    DrawFlatScrollbarThumb(s.DC, cell(), false);
+    {
+        TCanvas canvas;
+        canvas.SetHandle(s.DC);
+        for (TClArrowDir dir : {eadLeft, eadUp, eadRight, eadDown})
+            DrawArrow(&canvas, dir, cell(), clBlack, true);
+        DrawArrow(&canvas, eadDown, cell(), clBlack, false);
+        canvas.GetPen()->SetColor(clBlack);
+        DrawFocus(&canvas, {4, 56, 60, 78});
+        canvas.SetHandle(nullptr);
+    }
+    GradientFill(s.DC, {66, 56, 236, 78}, clNavy, clAqua, 16, false);
+    GradientFill(s.DC, {240, 56, 416, 78}, clWhite, clBtnFace, 8, true);
+    EXPECT_TRUE(GoldenTest::MatchesGolden(s.Image(), "clvclutils_frames"));
+}
