@@ -289,3 +289,18 @@ TEST_F(ClThemed, NoBorderNoThemeDrawing) {
     for (const std::string& call : Log().Calls)
         EXPECT_TRUE(call.rfind("edge", 0) != 0 && call.rfind("background", 0) != 0) << call;
 }
+
+TEST_F(ClThemed, ZeroSizeClient) {
+    // A control smaller than its border: the client area shrinks to nothing, and the border still
+    // goes round the whole window, themed or not.
+    TThemeProbe* p = Host().Add(4, 4);
+    GuiTest::PumpUntilIdle();
+    TRect client;
+    Windows::GetClientRect(p->GetHandle(), client);
+    EXPECT_TRUE(Types::IsRectEmpty(client));
+    EXPECT_EQ(Log().LastEdgeRect.Left, 0);
+    EXPECT_EQ(Log().LastEdgeRect.Top, 0);
+    p->SetUseXPThemes(false);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(GuiTest::ReadWindow(p->GetHandle()).Width, 4);
+}
