@@ -216,12 +216,16 @@ void DrawFlatFrameEx2(HDC DC, const TRect& R, TColor LineColor, TColor BackColor
 
     switch (BorderType) {
     case fbtSunkenInner:
+    case fbtRaisedInner:
+        // The face inside the inner edge; a sunken one also covers the ring outside it.
         frame(ebsLeft, L, T, L + 1, B, face);
         frame(ebsTop, L, T, Rt, T + 1, face);
         fill(ebsRight, Rt - 1, T, Rt, B, face);
         fill(ebsBottom, L, B - 1, Rt, B, face);
-        fill(ebsRight, Rt, T - 1, Rt + 1, B + 1, face);
-        fill(ebsBottom, L - 1, B, Rt + 1, B + 1, face);
+        if (BorderType == fbtSunkenInner) {
+            fill(ebsRight, Rt, T - 1, Rt + 1, B + 1, face);
+            fill(ebsBottom, L - 1, B, Rt + 1, B + 1, face);
+        }
         break;
     case fbtSunkenOuter:
         frame(ebsLeft, L, T, L + 1, B - 1, face);
@@ -234,12 +238,6 @@ void DrawFlatFrameEx2(HDC DC, const TRect& R, TColor LineColor, TColor BackColor
     case fbtRaised:
         TwoRings(DC, w, BackColor, Sides);
         DrawBevel(DC, w, clBtnShadow, clBtnHighlight, Sides);
-        break;
-    case fbtRaisedInner:
-        frame(ebsLeft, L, T, L + 1, B, face);
-        frame(ebsTop, L, T, Rt, T + 1, face);
-        fill(ebsRight, Rt - 1, T, Rt, B, face);
-        fill(ebsBottom, L, B - 1, Rt, B, face);
         break;
     case fbtRaisedOuter:
         fill(ebsLeft, L, T, L + 1, B, face);

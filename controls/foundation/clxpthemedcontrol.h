@@ -2,18 +2,20 @@
 // styles when they are available and with the library's own drawing routines otherwise.
 //
 // The control owns one theme handle for its window and the theme class its descendant names: the
-// handle opens after the window is created, closes before it goes, and is opened again when the
-// desktop's theme changes. Descendants choose their drawing with IsThemeApplied:
+// handle opens once the window is created, closes once it is destroyed (a recreated window passes
+// through both), and is opened again when the desktop's theme changes. Descendants choose their
+// drawing with IsThemeApplied:
 //
 //     class TCustomClScrollBar : public TClXPThemedControl {
 //         KELVOR_MESSAGES(TCustomClScrollBar, TClXPThemedControl)
 //     protected:
 //         WideString GetThemedClassName() override { return u"SCROLLBAR"; }
 //         void Paint() override {
+//             HDC dc = GetCanvas()->GetHandle();
 //             if (IsThemeApplied())
-//                 Cluxtheme::DrawThemeBackground(GetTheme(), DC, part, state, &r, nullptr);
+//                 Cluxtheme::DrawThemeBackground(GetTheme(), dc, part, state, &r, nullptr);
 //             else
-//                 Clvclutils::DrawButtonFrameEx(DC, r, ...);
+//                 Clvclutils::DrawButtonFrameEx(dc, r, ...);
 //         }
 //     };
 //
