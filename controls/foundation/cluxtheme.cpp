@@ -22,8 +22,9 @@ HRESULT (*DrawThemeText)(HTHEME, HDC, int, int, const char16_t*, int, DWORD, DWO
 HRESULT (*GetThemeBackgroundContentRect)(HTHEME, HDC, int, int, const RECT*, RECT*) = nullptr;
 HRESULT (*GetThemeBackgroundExtent)(HTHEME, HDC, int, int, const RECT*, RECT*) = nullptr;
 HRESULT (*GetThemePartSize)(HTHEME, HDC, int, int, const RECT*, THEMESIZE, SIZE*) = nullptr;
-HRESULT(*GetThemeTextExtent)
-(HTHEME, HDC, int, int, const char16_t*, int, DWORD, const RECT*, RECT*) = nullptr;
+// clang-format off
+HRESULT (*GetThemeTextExtent)(HTHEME, HDC, int, int, const char16_t*, int, DWORD, const RECT*, RECT*) = nullptr;
+// clang-format on
 HRESULT (*GetThemeTextMetrics)(HTHEME, HDC, int, int, TEXTMETRICW*) = nullptr;
 HRESULT (*GetThemeBackgroundRegion)(HTHEME, HDC, int, int, const RECT*, HRGN*) = nullptr;
 HRESULT (*HitTestThemeBackground)(HTHEME, HDC, int, int, DWORD, const RECT*, HRGN, POINT, WORD*) = nullptr;
