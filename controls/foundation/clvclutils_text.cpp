@@ -3,6 +3,7 @@
 
 #include "controls/foundation/cltools.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Clvclutils {

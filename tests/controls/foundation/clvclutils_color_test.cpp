@@ -3,8 +3,8 @@
 #include "controls/foundation/clvclutils.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 using namespace ClDraw;
 using namespace Clvclutils;
