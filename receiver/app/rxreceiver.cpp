@@ -1,5 +1,7 @@
 #include "receiver/app/rxreceiver.h"
 
+#include <algorithm>
+
 TRxReceiver::TRxReceiver(TRxChain& Chain) : FChain(Chain) {}
 
 TRxReceiver::~TRxReceiver() {
@@ -59,4 +61,30 @@ void TRxReceiver::PutBaudot(int32_t Code) {
 void TRxReceiver::PutNavtexChar(int32_t Index) {
     int32_t code = Baudot::NavtexCode(Index);
     if (code >= 0) PutBaudot(code);
+}
+
+namespace {
+
+// The range of the two AFC up-downs, in Hz.
+constexpr int64_t AfcMinDeviation = 5;
+constexpr int64_t AfcMaxDeviation = 3000;
+
+int32_t AfcUpDownPosition(int64_t Hz) {
+    return int32_t(std::clamp(Hz, AfcMinDeviation, AfcMaxDeviation));
+}
+
+} // namespace
+
+int32_t TRxReceiver::AfcLocalDeviation() const {
+    return AfcUpDownPosition(int64_t(AfcDeviation) * 5);
+}
+
+int32_t TRxReceiver::AfcGlobalDeviation() const {
+    return AfcUpDownPosition(AFC_Limit);
+}
+
+void TRxReceiver::SetAfcButton(bool Down) {
+    AfcOn = Down ? 1 : 0;
+    FChain.AfcRefLow = FChain.LowBin;
+    FChain.AfcRefHigh = FChain.HighBin;
 }

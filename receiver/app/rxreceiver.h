@@ -43,6 +43,8 @@ public:
     static constexpr int32_t DayCheckLineLength = 5000;
     // Message files are written in pieces of at most this size.
     static constexpr int32_t WritePiece = 8192;
+    // How many seconds from the message time on are tried for a free name (one day).
+    static constexpr int32_t MaxNameSeconds = 86400;
     // Status bar panels: the framer's state and the result of the last save.
     static constexpr int32_t MessagePanel = 8;
     static constexpr int32_t SavePanel = 9;
@@ -81,10 +83,11 @@ public:
     // PutChar for each byte up to the NUL (null: nothing).
     void PutString(const char* Text) override;
     // Stores one finished message: the filters (unless ManualMessage), the SAME voice file, the
-    // footers (appended to Text), the file "Messages\YYMMDD-hhmmss[-ID].TXT" and its tree entry. A
-    // message of a name that exists already is appended to that file, which keeps its one tree
-    // entry. The file is never left half-written: failures are reported ("File Open Error!",
-    // "File Write Error!" under "File Error") and leave the old contents as they were.
+    // footers (appended to Text), the file "Messages\YYMMDD-hhmmss[-ID].TXT" and its tree entry.
+    // The names take MessageTime, or the next second at which all of them are free, so a message
+    // never overwrites, joins or loses one of the same second (the footer keeps MessageTime). The
+    // file is never left half-written: failures are reported ("File Open Error!", "File Write
+    // Error!" under "File Error") and store nothing.
     void SaveMessage(AnsiString& Text) override;
     // The framer: one character of the character path, or with Manual = 1 (and Ch = 0) the user's
     // Start/Stop request. A message that reaches MaxMessageLength is saved as if stopped by hand.
@@ -103,6 +106,17 @@ public:
     // Makes sure a folder exists; "Can not create directory!" under "Error" when it cannot be made
     // (also when a plain file holds the name).
     void MakeFolder(const AnsiString& Name) override;
+    // AfcOn, and the deviations of the two up-downs: AfcDeviation x 5 and AFC_Limit, each held in
+    // 5..3000 Hz as the up-downs hold their positions.
+    bool AfcButtonDown() const override { return AfcOn != 0; }
+    int32_t AfcLocalDeviation() const override;
+    int32_t AfcGlobalDeviation() const override;
+
+    // ---- Automatic frequency control ----
+
+    // The A&FC button pressed into a state: AfcOn follows it, and either way the AFC references
+    // move to the tones in use, so the control restarts from where the tones are.
+    void SetAfcButton(bool Down);
 
     // ---- Settings file ----
 
@@ -141,10 +155,12 @@ public:
     // Closes the raw log (shut-down); a failed final write is reported.
     void CloseRawLog();
 
-    // ---- Settings: the section "RTTY" (the chain holds AfcOn, IsSquelch, SquelchLevel, CurrentMode,
+    // ---- Settings: the section "RTTY" (the chain holds IsSquelch, SquelchLevel, CurrentMode,
     // RttyBaud, ReverseTones, DoFastSync, Use1050Hz, IgnoreSameEom, SameTimeout, SoundCardChannel,
     // the tuning and the card rates) ----
 
+    // The A&FC button is down (as at start).
+    int32_t AfcOn = 1;
     // AfcUpDown's position (the AFC's local deviation in Hz) is AfcDeviation x 5.
     int32_t AfcDeviation = 10;
     // AfcLimitUpDown's position: the AFC's global deviation in Hz.
@@ -244,10 +260,16 @@ private:
 
     // The framer's manual stop.
     void StopMessageManually();
-    // Writes Text into Path without ever leaving a half-written file: a copy of the existing file
-    // (if any) plus Text goes to a temporary file in the same folder, which then replaces Path.
-    // Existed tells whether Path was there before. False after reporting the failure.
-    bool WriteMessageFile(const AnsiString& Path, const AnsiString& Text, bool& Existed);
+    // Writes Text into the new file Path without ever leaving a half-written file: a temporary file
+    // in the same folder is written, then renamed to Path, which is never replaced. False after
+    // reporting the failure.
+    bool WriteMessageFile(const AnsiString& Path, const AnsiString& Text);
+    // The time whose message names are free: MessageTime, or the first second after it at which
+    // neither the text file with Id nor (WithVoice) the voice file exists. False when none of
+    // MaxNameSeconds seconds is free.
+    bool FreeMessageTime(const AnsiString& Id, bool WithVoice, SYSTEMTIME& Time) const;
+    // Time one second later (the date rolls over at midnight).
+    static void NextSecond(SYSTEMTIME& Time);
     // Writes bytes to the raw log; a failure is reported and closes the log.
     void RawLogWrite(const char* Data, size_t Count);
     // Closes the raw log stream; false when its last buffered bytes could not be written.

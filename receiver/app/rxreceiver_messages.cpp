@@ -77,10 +77,6 @@ void TRxReceiver::SaveMessage(AnsiString& Text) {
 
     MakeFolder(MessagesFolder);
 
-    // The voice recording of a SAME alert shares the alert's time stamp.
-    if (mode == rmSame && FChain.SameDecoder.FinishRecording(MessagePath(MessageTime, "", "WAV")))
-        AddNewFileItem(MessageFileName(MessageTime, "", "WAV"), fkWav);
-
     // The identifier of the file name: the four characters after "ZCZC ", or the number of a PACTOR
     // warning in four digits.
     AnsiString id;
@@ -98,6 +94,19 @@ void TRxReceiver::SaveMessage(AnsiString& Text) {
         if (n > 0) id = Format("%04d", n);
     }
 
+    // The files are named by the message time, or by the next second at which every name they take
+    // is free: a message never overwrites or joins an earlier one of the same second (the second
+    // of two SAME alerts that end together keeps its voice recording too).
+    const bool voice = mode == rmSame && FChain.SameDecoder.Recording;
+    SYSTEMTIME named;
+    if (!FreeMessageTime(id, voice, named)) {
+        ShowMessage("File Open Error!", "File Error");
+        return;
+    }
+    // The voice recording of a SAME alert shares the alert's time stamp.
+    if (voice && FChain.SameDecoder.FinishRecording(MessagePath(named, "", "WAV")))
+        AddNewFileItem(MessageFileName(named, "", "WAV"), fkWav);
+
     const SYSTEMTIME& t = MessageTime;
     if (TimeStampInTxt)
         Text += Format(UseUTC ? "\r\n\r\n---\r\n%02d.%02d.%04d %02d:%02d:%02d UTC \r\n"
@@ -108,24 +117,35 @@ void TRxReceiver::SaveMessage(AnsiString& Text) {
         Text += CommentText + "\r\n";
     }
 
-    bool existed = false;
-    if (!WriteMessageFile(MessagePath(t, id, "TXT"), Text, existed)) return;
+    if (!WriteMessageFile(MessagePath(named, id, "TXT"), Text)) return;
     SetStatusText(SavePanel, "Message saved");
-    // A second message of the same name in the same second went into the same file, which the tree
-    // already lists.
-    if (!existed)
-        AddNewFileItem(MessageFileName(t, id, "TXT"), fkText);
-    else if (FTree)
-        FTree->AfterSelectionChange();
+    AddNewFileItem(MessageFileName(named, id, "TXT"), fkText);
 }
 
-bool TRxReceiver::WriteMessageFile(const AnsiString& Path, const AnsiString& Text, bool& Existed) {
-    Existed = FileExists(Path);
-    // A file that may not be written is not replaced behind its owner's back.
-    if (Existed && (FileGetAttr(Path) & faReadOnly)) {
-        ShowMessage("File Open Error!", "File Error");
-        return false;
+bool TRxReceiver::FreeMessageTime(const AnsiString& Id, bool WithVoice, SYSTEMTIME& Time) const {
+    Time = MessageTime;
+    for (int32_t tries = 0; tries < MaxNameSeconds; ++tries) {
+        if (!FileExists(MessagePath(Time, Id, "TXT")) &&
+            !(WithVoice && FileExists(MessagePath(Time, "", "WAV"))))
+            return true;
+        NextSecond(Time);
     }
+    return false;
+}
+
+void TRxReceiver::NextSecond(SYSTEMTIME& Time) {
+    if (++Time.wSecond < 60) return;
+    Time.wSecond = 0;
+    if (++Time.wMinute < 60) return;
+    Time.wMinute = 0;
+    if (++Time.wHour < 24) return;
+    Time.wHour = 0;
+    TDateTime day;
+    if (!TryEncodeDate(Time.wYear, Time.wMonth, Time.wDay, day)) return;
+    DecodeDate(day + 1, Time.wYear, Time.wMonth, Time.wDay);
+}
+
+bool TRxReceiver::WriteMessageFile(const AnsiString& Path, const AnsiString& Text) {
     const AnsiString temp = GetTempFileName(ExtractFileDir(Path), "~MS");
     int out = temp.empty() ? -1 : FileOpen(temp, fmOpenWrite);
     if (out < 0) {
@@ -139,38 +159,15 @@ bool TRxReceiver::WriteMessageFile(const AnsiString& Path, const AnsiString& Tex
         ShowMessage(Message, "File Error");
         return false;
     };
-    auto put = [&](const char* Data, size_t Count) {
-        while (Count > 0) {
-            const int32_t piece = int32_t(std::min<size_t>(Count, WritePiece));
-            if (FileWrite(out, Data, piece) != piece) return false;
-            Data += piece;
-            Count -= size_t(piece);
-        }
-        return true;
-    };
-
-    if (Existed) {
-        // Appending is done on a copy, so the old contents survive a failed write.
-        int in = FileOpen(Path, fmOpenRead);
-        if (in < 0) return fail("File Open Error!");
-        char buffer[WritePiece];
-        for (;;) {
-            int32_t got = FileRead(in, buffer, WritePiece);
-            if (got < 0) {
-                FileClose(in);
-                return fail("File Open Error!");
-            }
-            if (got == 0) break;
-            if (!put(buffer, size_t(got))) {
-                FileClose(in);
-                return fail("File Write Error!");
-            }
-        }
-        FileClose(in);
+    for (size_t done = 0; done < Text.size();) {
+        const int32_t piece = int32_t(std::min<size_t>(Text.size() - done, WritePiece));
+        if (FileWrite(out, Text.data() + done, piece) != piece) return fail("File Write Error!");
+        done += size_t(piece);
     }
-    if (!put(Text.data(), Text.size()) || ::fsync(out) != 0) return fail("File Write Error!");
+    if (::fsync(out) != 0) return fail("File Write Error!");
     FileClose(out);
-    if (std::rename(NativePath(temp).c_str(), NativePath(Path).c_str()) != 0) {
+    // The rename refuses to replace a file, so a name taken meanwhile is never overwritten.
+    if (!RenameFile(temp, Path)) {
         DeleteFile(temp);
         ShowMessage("File Write Error!", "File Error");
         return false;

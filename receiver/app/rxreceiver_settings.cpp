@@ -115,7 +115,7 @@ void TRxReceiver::LoadSettings() {
     TRxChain& c = FChain;
     const char* m = MainSection;
 
-    c.AfcOn = r.Int(m, "AfcOn", "1") != 0 ? 1 : 0;
+    AfcOn = r.Int(m, "AfcOn", "1") != 0 ? 1 : 0;
     AfcDeviation = r.Int(m, "AfcDeviation", "10");
     AFC_Limit = r.Int(m, "AFC_Limit", "300");
     c.IsSquelch = r.Int(m, "IsSquelch", "0");
@@ -253,10 +253,10 @@ void TRxReceiver::SaveSettings() {
     TIniFile ini(SettingsFileName);
     const char* m = MainSection;
     ini.WriteInteger(m, "OnTop", AlwaysOnTop ? 1 : 0);
-    ini.WriteInteger(m, "AfcOn", c.AfcOn ? 1 : 0);
+    ini.WriteInteger(m, "AfcOn", AfcOn ? 1 : 0);
     ini.WriteInteger(m, "AfcDeviation", AfcDeviation);
     ini.WriteInteger(m, "AFC_Limit", AFC_Limit);
-    ini.WriteInteger(m, "CentreBin", c.AfcOn ? (c.AfcRefLow + c.AfcRefHigh) / 2 : (c.LowBin + c.HighBin) / 2);
+    ini.WriteInteger(m, "CentreBin", AfcOn ? (c.AfcRefLow + c.AfcRefHigh) / 2 : (c.LowBin + c.HighBin) / 2);
     ini.WriteInteger(m, "FreqRtty", FreqRtty);
     ini.WriteInteger(m, "FreqNavtex", FreqNavtex);
     ini.WriteInteger(m, "FreqPactor", FreqPactor);

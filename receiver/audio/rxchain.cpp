@@ -168,31 +168,37 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
         PostToWindow(WM_SPECTRUMREADY);
     }
 
-    // 6. Per mode: automatic frequency control while A&FC is down, the squelch decision, then every
-    // sample in order to the mode's decoder (both PACTOR decoders, 100 Bd first, in PACTOR mode),
-    // through the decoders' block entries: the same as feeding them sample by sample.
+    // 6. Per mode: automatic frequency control while A&FC is down, the squelch decision on the tones
+    // it leaves, then every sample in order to the mode's decoder (both PACTOR decoders, 100 Bd
+    // first, in PACTOR mode), through the decoders' block entries: the same as feeding them sample
+    // by sample.
     switch (CurrentMode) {
     case rmRtty:
-        // AFC: AfcRttyJump below 100 Bd, else AfcFsk.
+        if (AfcDown()) {
+            if (RttyBaud < 100)
+                AfcRttyJump();
+            else
+                AfcFsk();
+        }
         SquelchOpen = ToneSquelch();
         RttyDecoder.SquelchOpen = SquelchOpen;
         RttyDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmNavtex:
-        // AFC: AfcFsk.
+        if (AfcDown()) AfcFsk();
         SquelchOpen = ToneSquelch();
         NavtexDecoder.SquelchOpen = SquelchOpen;
         NavtexDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmPactor:
-        // AFC: AfcFsk.
+        if (AfcDown()) AfcFsk();
         SquelchOpen = ToneSquelch();
         Pactor100Decoder.SquelchOpen = SquelchOpen;
         Pactor200Decoder.SquelchOpen = SquelchOpen;
         TPactorFecDecoder::ProcessBlockPair(Pactor100Decoder, Pactor200Decoder, Samples, BlockSize);
         break;
     case rmDscHf:
-        // AFC: AfcFsk.
+        if (AfcDown()) AfcFsk();
         [[fallthrough]];
     case rmDscVhf:
         SquelchOpen = ToneSquelch();
@@ -207,7 +213,7 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
         SameDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmFax:
-        // AFC: AfcFax while the fax decoder is phasing.
+        if (FaxTuning && FaxTuning->GetState() == TRxFaxTuning::PhasingState && AfcDown()) AfcFax();
         SquelchOpen = RangeSquelch();
         break;
     default:

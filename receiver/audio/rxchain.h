@@ -40,6 +40,17 @@ enum TRxMode : uint8_t {
 // sink; the spectra and SquelchOpen are those of this block).
 using TRxBlockEvent = std::function<void(const int16_t* Samples, int32_t Count)>;
 
+// What the block step needs of the fax decoder: its state (3 while it phases, when automatic
+// frequency control follows the signal) and its carrier setter, which takes the centre between the
+// two tones in tone units.
+class TRxFaxTuning {
+public:
+    static constexpr int32_t PhasingState = 3;
+    virtual ~TRxFaxTuning() = default;
+    virtual int32_t GetState() const = 0;
+    virtual void SetCarrier(int32_t Centre) = 0;
+};
+
 class TRxChain {
 public:
     // Working rate and block.
@@ -61,6 +72,7 @@ public:
     void SetHost(TRxHost* Value) { Host = Value; }
     TRxHost* GetHost() const { return Host; }
     void SetOnBlock(TRxBlockEvent Value) { FOnBlock = std::move(Value); }
+    void SetFaxTuning(TRxFaxTuning* Value) { FaxTuning = Value; }
 
     // ---- Block road ----
 
@@ -90,6 +102,35 @@ public:
     }
     // The tone state from the two tones (bins follow as (tone + 8) / 16).
     void SetToneState(int32_t low, int32_t high);
+    // Tunes to a centre (tone units) with a shift (Hz) as the receiver's shift switch re-centres:
+    // ShiftBins and ShiftUnits from the shift, the tones half the shift's units (halved with
+    // truncation) on either side of the centre, which is kept inside 912..8880 with them, and the
+    // AFC references on the new bins. Retunes nothing.
+    void TuneCentre(int32_t Centre, double ShiftHz);
+    // Hands the tones to every FSK decoder but SAME's: RTTY, NAVTEX, PACTOR 100 and 200 Bd, DSC.
+    void RetuneDecoders();
+
+    // ---- Automatic frequency control (run by the block step while the host's A&FC button is
+    // down; each keeps the tones on the signal in the peak-hold spectrum, never further than the
+    // local deviation from where they are nor than the global deviation from the references) ----
+
+    // RTTY at 100 Bd, NAVTEX, PACTOR and DSC HF: the best tone pair at the fixed shift, centred.
+    void AfcFsk();
+    // RTTY below 100 Bd: a jump to a clearly stronger pair, then each tone refined on its own.
+    void AfcRttyJump();
+    // The lower tone alone, the shift kept between 2/3 and 4/3 of ShiftBins.
+    void AfcRttyLow();
+    // The upper tone alone, the same way.
+    void AfcRttyHigh();
+    // Fax while phasing: follows one tone (the upper with ReverseTones, else the lower) and sets
+    // the fax decoder's carrier between the tones; the FSK decoders are not retuned.
+    void AfcFax();
+    // The deviations of the host's up-downs in bins: floor(Hz x 2048 / 11025 + 0.5).
+    int32_t AfcLocalBins() const;
+    int32_t AfcGlobalBins() const;
+    // The window half-width of the searches: half the RTTY speed in bins, at most a quarter of the
+    // shift.
+    int32_t AfcHalfWidth() const;
 
     // ---- File road (the steps of Decode From File; the window adds dialogs, pacing and the
     // message pump) ----
@@ -134,8 +175,6 @@ public:
     // character grid, and matching copies find the phasing; without it only the phasing pair does.
     int32_t DoFastSync = 1;
     int32_t RttyBaud = 50;
-    // The A&FC button is down.
-    int32_t AfcOn = 0;
     // Squelch switched on, and its threshold against SlowSpectrum (threshold 50 by default).
     int32_t IsSquelch = 0;
     double SquelchLevel;
@@ -221,10 +260,18 @@ private:
     int32_t RangeSquelch() const;
     // SlowSpectrum[Bin], 0 for a bin outside the table.
     double PeakHold(int32_t Bin) const;
+    // Whether the host's A&FC button is down.
+    bool AfcDown() const;
+    // The centroid of bin b in tone units with weights w(b - 1), w(b), w(b + 1); false when they
+    // sum to 0.
+    template <class TWeight> static bool Centroid(int32_t b, TWeight w, int32_t& Tone);
+    // The sum of SlowSpectrum over k - h .. k + h, counting only bins above Floor and below Ceiling.
+    double WindowSum(int32_t k, int32_t h, int32_t Floor, int32_t Ceiling) const;
     void PostToWindow(UINT Msg);
     int32_t BeginFileDecoding(int32_t OpenCode);
 
     TRxHost* Host = nullptr;
+    TRxFaxTuning* FaxTuning = nullptr;
     TRxBlockEvent FOnBlock;
     // The picked card samples and the first halving's values on their way to the converter.
     double Picked[TBufBufFifo::BufferSize / 2] = {};

@@ -53,6 +53,7 @@ void TFecDecoder::SetBaud(int32_t baud) {
     Phased = 0;
     TrackCount = 0;
     ErrorScore = 0;
+    Agreement = 0;
     for (TFecCharRecord& r : Records)
         r = TFecCharRecord();
 }
@@ -178,6 +179,7 @@ void TFecDecoder::Decide(int32_t p) {
             Phased = 1;
             Alternate = 1;
             ErrorScore = 0;
+            Agreement = 0;
         } else if (fastSync) {
             bool allValid = true;
             for (int32_t k = 0; k < 7; ++k)
@@ -187,6 +189,7 @@ void TFecDecoder::Decide(int32_t p) {
                 Phased = 1;
                 Alternate = 1;
                 ErrorScore = 0;
+                Agreement = 0;
             }
         }
     }
@@ -198,8 +201,22 @@ void TFecDecoder::Decide(int32_t p) {
 
     const TFecCharRecord& first = Rec(c);
     const TFecCharRecord& repeat = Rec(d);
+    auto prints = [](const TFecCharRecord& r) {
+        return IsValid(r) && CodeTable[r.Code & 127] < FirstSignalIndex;
+    };
+    // Until the parity is confirmed, a valid signal in the first-copy slot is kept when the repeat
+    // slot holds a printed character: on the wrong parity that is the first copy of a later
+    // character, which would print ahead of its turn and again once the parity is put right.
+    const bool keepFirst =
+        Agreement < ConfirmedAgreement && IsValid(first) && !prints(first) && prints(repeat);
+    if (prints(first) && first.Code == repeat.Code) {
+        if (Agreement < MaxAgreement) ++Agreement;
+    } else if (IsValid(first) && IsValid(repeat) && !CopiesAgree(first.Code, repeat.Code) && Agreement > 0) {
+        --Agreement;
+    }
     const TFecCharRecord& chosen =
-        IsValid(first) ? (IsValid(repeat) && repeat.Quality > first.Quality ? repeat : first) : repeat;
+        IsValid(first) ? (!keepFirst && IsValid(repeat) && repeat.Quality > first.Quality ? repeat : first)
+                       : repeat;
     int32_t index = IsValid(chosen) ? CodeTable[chosen.Code & 127] : -1;
     if (index < 0) {
         ErrorScore += UndecodablePenalty;
@@ -228,8 +245,10 @@ void TFecDecoder::Decide(int32_t p) {
 
     PutIndex(index);
     if (ErrorScore > 0) ErrorScore -= 1;
-    if (Rec(c).Code == PhasingRepeat && Rec(c + 2).Code == PhasingRepeat) {
-        // Phasing signals in the supposed first-copy slots: the other parity holds the pairs.
+    if (Rec(c).Code == PhasingRepeat && Rec(c + 2).Code == PhasingRepeat && Agreement < ConfirmedAgreement) {
+        // Phasing signals in the supposed first-copy slots: the other parity holds the pairs,
+        // unless the copies of printed characters have shown this parity to be right (broadcasts
+        // that send this signal in the first-copy slots while phasing).
         Phased = 0;
         if (!fastSync) Tracking = 0;
     } else if (fastSync) {

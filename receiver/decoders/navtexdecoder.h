@@ -55,9 +55,11 @@ constexpr int32_t PhasingFirst = 51;   // 0110011
 constexpr int32_t PhasingRepeat = 120; // 1111000
 
 // Whether x (a first copy) and y (its repeat) stand for the same character: equal codes, or the
-// phasing pair.
+// two phasing signals in either order. Broadcasts differ in which of the two they send in the
+// first-copy slots, so a phasing signal tells nothing about the slot parity; only the copies of
+// printed characters do.
 inline bool CopiesAgree(int32_t x, int32_t y) {
-    return x == y || (x == PhasingFirst && y == PhasingRepeat);
+    return x == y || (x == PhasingFirst && y == PhasingRepeat) || (x == PhasingRepeat && y == PhasingFirst);
 }
 
 } // namespace Navtexdecoder
@@ -79,6 +81,11 @@ public:
     // Values per character slot, and the records of the last slots (a power of two).
     static constexpr int32_t SlotLength = 7 * SubSamples;
     static constexpr int32_t RecordCount = 8;
+    // Character indices from here on are signals that print nothing (service, phasing).
+    static constexpr int32_t FirstSignalIndex = 32;
+    // The agreement that confirms the slot parity, and its ceiling.
+    static constexpr int32_t ConfirmedAgreement = 2;
+    static constexpr int32_t MaxAgreement = 8;
     // The start tuning: 2115 Hz and 2285 Hz in tone units.
     static constexpr int32_t StartLowTone = 6286;
     static constexpr int32_t StartHighTone = 6791;
@@ -105,6 +112,12 @@ public:
     int32_t Phased = 0;
     // Parity of the character slots since phasing: a character is decided on every even one.
     int32_t Alternate = 0;
+    // Evidence that the slots taken as first copies are the first copies: up by one (to at most
+    // MaxAgreement) for each decided character whose two copies are the same printed character,
+    // down by one for copies that disagree. From ConfirmedAgreement on, phasing signals in the
+    // first-copy slots no longer move the parity, and the repeat may stand in for a first copy
+    // that is a signal.
+    int32_t Agreement = 0;
     // Index of the newest entry of Records.
     int32_t Slot = 0;
     // The last eight character slots, a ring indexed by Slot.

@@ -59,4 +59,13 @@ public:
     virtual void MakeFolder(const AnsiString& Name) {
         if (!Sysutils::DirectoryExists(Name)) Sysutils::CreateDir(Name);
     }
+
+    // ---- Automatic frequency control ----
+
+    // Whether the A&FC button is down, and the local and global deviations in Hz that its two
+    // up-downs show (5..3000). The block step asks once per block. A host without these controls
+    // (tests, tools) keeps automatic frequency control off.
+    virtual bool AfcButtonDown() const { return false; }
+    virtual int32_t AfcLocalDeviation() const { return 50; }
+    virtual int32_t AfcGlobalDeviation() const { return 300; }
 };

@@ -340,9 +340,9 @@ bool TSameDecoder::FinishRecording(const AnsiString& name) {
     Recording = 0;
     Recorder.Close();
     if (Sysutils::RenameFile(TempName, name)) return true;
-    // Most often a voice file of the same second exists already. The recording cannot be kept
-    // under its name; it is reported and removed instead of lingering as a temporary file.
-    Sysutils::DeleteFile(TempName);
+    // The name is taken (the message store picks a free one, so another program took it) or the
+    // file system refused. The recording is reported and kept under its temporary name: a voice
+    // message is never thrown away.
     if (TRxHost* host = Chain.GetHost()) host->ShowError("Wave file rename error!", "File Error");
     return false;
 }

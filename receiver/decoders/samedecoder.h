@@ -69,8 +69,9 @@ public:
     void HandleEvent(TSameEvent event);
     // Opens a new temporary voice file ("Messages\~TMP<date><time>.WAV").
     void StartRecording();
-    // Closes the recording and moves it to name. False when nothing was recorded or the move failed;
-    // a failed move is reported under "File Error" and the temporary file deleted.
+    // Closes the recording and moves it to name, which it never replaces. False when nothing was
+    // recorded or the move failed; a failed move is reported under "File Error" and the recording
+    // stays in its temporary file.
     bool FinishRecording(const AnsiString& name);
 
     // The tick source of the message timing and the temporary names; null uses GetTickCount.

@@ -4,17 +4,22 @@
 //
 //   rxdecode [--spectrum] [--rate HZ] [--mode MODE] [--centre HZ] [--reverse] FILE
 //            [--baud BAUD] [--shift HZ] [--charset SET] [--uos] [--store DIR] [--utc]
-//            [--time YYMMDD-HHMMSS]
+//            [--time YYMMDD-HHMMSS] [--afc] [--afc-local HZ] [--afc-global HZ] [--squelch LEVEL]
 //
 // --spectrum prints one line per block: the block number, the peak bin of the smoothed spectrum
 // (bins 55..557), its frequency and its level.
 // --mode sets the chain up as the receiver's mode switch does and decodes: navtex, pactor, dsc-hf,
-// dsc-vhf, same (rtty below). --centre tunes the rtty, navtex and pactor modes to a centre other
-// than the receiver's default 1700 Hz; --reverse sets the Normal/Reverse switch to Reverse.
-// --mode rtty decodes RTTY at --baud (45 for 45.45, 50, 75 or 100; default 50) with --shift (85,
-// 170, 450, 850 or 1000 Hz; default 450) around --centre (default 1700 Hz); the Baudot codes become
-// text in --charset (0 English, 1 Russian, 2 Swedish, 3 English/Russian; default 0), with --uos a
-// space or line feed returning to letters.
+// dsc-vhf, same (rtty below). --centre tunes the modes that can be tuned (rtty, navtex, pactor,
+// dsc-hf) to a centre other than the receiver's default 1700 Hz; dsc-vhf and same have fixed tones
+// and refuse it. --reverse sets the Normal/Reverse switch to Reverse.
+// --mode rtty decodes RTTY at --baud (45 or 45.45, 50, 75 or 100, in any decimal form; default 50)
+// with --shift (85, 170, 450, 850 or 1000 Hz; default 450) around --centre (default 1700 Hz); the
+// Baudot codes become text in --charset (0 English, 1 Russian, 2 Swedish, 3 English/Russian;
+// default 0), with --uos a space or line feed returning to letters.
+// --afc puts the A&FC button down (automatic frequency control; off without it), with the local
+// and global deviations of --afc-local (default 50 Hz) and --afc-global (default 300 Hz), each 5 to
+// 3000 Hz in steps of 5 as the receiver's up-downs take them. --squelch switches the squelch on at
+// the threshold LEVEL (1 to 99, as the receiver's squelch control).
 //
 // The decoded text takes the receiver's character path: standard output gets exactly what the
 // receive pane would show (line ends as CR LF), and the message framer and the message store run as
@@ -23,7 +28,11 @@
 // at the end. --utc names files and stamps by UTC instead of local time. --time starts the clock at
 // the given time (for both UTC and local time) and lets it run with the decoded audio, so that
 // file names do not depend on when the tool runs. Errors the program would show in message boxes
-// go to standard error, and the exit code is then 1.
+// go to standard error; they are part of the decoding, which still counts as done.
+//
+// Exit codes: 0 the file was decoded; 1 the input could not be read (no file, not a WAV file, a
+// format or rate the receiver does not decode) or the working folder could not be used; 2 bad
+// arguments.
 #include "receiver/app/rxreceiver.h"
 #include "receiver/app/rxsettings.h"
 #include "receiver/audio/rxchain.h"
@@ -31,6 +40,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +61,7 @@ struct TOptions {
     double RawRate = 0;
     // The decoding mode; empty for none.
     std::string Mode;
-    // The tuning centre of the rtty, navtex and pactor modes in Hz; 0 for the receiver's default.
+    // The tuning centre of the modes that can be tuned, in Hz; 0 for the receiver's default.
     double CentreHz = 0;
     bool Reverse = false;
     // RTTY: speed (45 for 45.45 Bd) and shift.
@@ -66,7 +76,34 @@ struct TOptions {
     // The clock's start, when given.
     bool TimeSet = false;
     SYSTEMTIME Time;
+    // A&FC down, and its deviations in Hz.
+    bool Afc = false;
+    int32_t AfcLocalHz = 50;
+    int32_t AfcGlobalHz = 300;
+    // The squelch threshold (1..99); 0 leaves the squelch off.
+    int32_t Squelch = 0;
 };
+
+// A whole number in From..To that is a multiple of Step, written as a decimal number (a fraction of
+// zero, such as "50.0", is allowed); false otherwise.
+bool ParseWhole(const char* Text, int32_t From, int32_t To, int32_t Step, int32_t& Value) {
+    char* end = nullptr;
+    const double v = std::strtod(Text, &end);
+    if (end == Text || *end != 0 || !(v >= From && v <= To) || v != std::floor(v)) return false;
+    Value = int32_t(v);
+    return Value % Step == 0;
+}
+
+// The RTTY speed: 45 (also as 45.45), 50, 75 or 100 in any decimal form; 0 for anything else.
+int32_t ParseBaud(const char* Text) {
+    char* end = nullptr;
+    const double v = std::strtod(Text, &end);
+    if (end == Text || *end != 0) return 0;
+    if (v == 45 || std::fabs(v - 45.45) < 0.005) return 45;
+    for (int32_t baud : {50, 75, 100})
+        if (v == baud) return baud;
+    return 0;
+}
 
 // YYMMDD-HHMMSS (year 2000 + YY) as a valid date and time.
 bool ParseTime(const std::string& Text, SYSTEMTIME& t) {
@@ -91,14 +128,18 @@ void Usage(FILE* Out = stderr) {
                  "  --spectrum  print the spectrum peak of each block\n"
                  "  --rate HZ   FILE holds raw signed 16-bit little-endian mono samples at HZ\n"
                  "  --mode MODE decode: rtty, navtex, pactor, dsc-hf, dsc-vhf, same\n"
-                 "  --centre HZ tuning centre of rtty, navtex and pactor (default 1700)\n"
+                 "  --centre HZ tuning centre of rtty, navtex, pactor and dsc-hf (default 1700)\n"
                  "  --reverse   reverse the tones (Normal/Reverse switch)\n"
                  "              rtty: --baud 45|50|75|100 (50), --shift 85|170|450|850|1000 (450),\n"
                  "              --charset 0-3 (0 English, 1 Russian, 2 Swedish, 3 English/Russian),\n"
                  "              --uos (unshift on space)\n"
                  "  --store DIR working folder for Raw_Logs and Messages (default: a temporary one)\n"
                  "  --utc       file names and stamps in UTC\n"
-                 "  --time YYMMDD-HHMMSS  start the clock there; it runs with the audio\n");
+                 "  --time YYMMDD-HHMMSS  start the clock there; it runs with the audio\n"
+                 "  --afc       automatic frequency control on (A&FC down)\n"
+                 "  --afc-local HZ, --afc-global HZ  its deviations, 5-3000 in steps of 5 (50, 300)\n"
+                 "  --squelch LEVEL  squelch on at the threshold LEVEL (1-99)\n"
+                 "exit codes: 0 decoded, 1 input not readable, 2 bad arguments\n");
 }
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
@@ -125,19 +166,33 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--reverse") {
             o.Reverse = true;
         } else if (a == "--baud" && i + 1 < argc) {
-            std::string v = argv[++i];
-            o.Baud = v == "45" || v == "45.45" ? 45 : v == "50" ? 50 : v == "75" ? 75 : v == "100" ? 100 : 0;
+            o.Baud = ParseBaud(argv[++i]);
             if (!o.Baud) {
-                std::fprintf(stderr, "rxdecode: bad baud \"%s\" (45, 50, 75 or 100)\n", v.c_str());
+                std::fprintf(stderr, "rxdecode: bad baud \"%s\" (45, 50, 75 or 100)\n", argv[i]);
                 return false;
             }
         } else if (a == "--shift" && i + 1 < argc) {
-            std::string v = argv[++i];
+            int32_t hz = 0;
             o.ShiftHz = 0;
-            for (int32_t hz : {85, 170, 450, 850, 1000})
-                if (v == std::to_string(hz)) o.ShiftHz = hz;
+            if (ParseWhole(argv[++i], 85, 1000, 1, hz))
+                for (int32_t known : {85, 170, 450, 850, 1000})
+                    if (hz == known) o.ShiftHz = hz;
             if (!o.ShiftHz) {
-                std::fprintf(stderr, "rxdecode: bad shift \"%s\" (85, 170, 450, 850 or 1000)\n", v.c_str());
+                std::fprintf(stderr, "rxdecode: bad shift \"%s\" (85, 170, 450, 850 or 1000)\n", argv[i]);
+                return false;
+            }
+        } else if (a == "--afc") {
+            o.Afc = true;
+        } else if ((a == "--afc-local" || a == "--afc-global") && i + 1 < argc) {
+            int32_t& hz = a == "--afc-local" ? o.AfcLocalHz : o.AfcGlobalHz;
+            if (!ParseWhole(argv[++i], 5, 3000, 5, hz)) {
+                std::fprintf(stderr, "rxdecode: bad deviation \"%s\" (5 to 3000 Hz in steps of 5)\n",
+                             argv[i]);
+                return false;
+            }
+        } else if (a == "--squelch" && i + 1 < argc) {
+            if (!ParseWhole(argv[++i], 1, 99, 1, o.Squelch)) {
+                std::fprintf(stderr, "rxdecode: bad squelch threshold \"%s\" (1 to 99)\n", argv[i]);
                 return false;
             }
         } else if (a == "--charset" && i + 1 < argc) {
@@ -191,11 +246,9 @@ class TConsoleView : public TRxView {
 public:
     void ShowMessage(const AnsiString& Text, const AnsiString& Caption) override {
         std::fprintf(stderr, "rxdecode: %s: %s\n", Caption.c_str(), Text.c_str());
-        Failed = true;
     }
     void SetStatusText(int32_t, const AnsiString&) override {}
     void SetStartStopButton(const AnsiString&, bool) override {}
-    bool Failed = false;
 };
 
 // The working folder for the whole run; a temporary one is removed at the end.
@@ -253,51 +306,50 @@ void PrintSpectrumPeak(const TRxChain& chain, int64_t block) {
                 best * TRxChain::WorkRate / TRxChain::BlockSize, chain.FastSpectrum[best]);
 }
 
-// Tunes the chain as the receiver's tuning does: the centre in tone units (centreHz, or 5053 =
-// 1700 Hz when it is 0) kept inside 912..8880 with the tones half tone units on either side.
-void TuneCentre(TRxChain& chain, double centreHz, int32_t half) {
-    int32_t c = centreHz > 0 ? Rxsettings::ShiftToUnits(centreHz) : 5053;
-    c = std::min(std::max(c, 912 + half), 8880 - half);
-    chain.SetToneState(c - half, c + half);
+// The centre in tone units: centreHz, or the receiver's default 5053 (1700 Hz) when it is 0.
+int32_t CentreUnits(double centreHz) {
+    return centreHz > 0 ? Rxsettings::ShiftToUnits(centreHz) : 5053;
 }
 
-// Sets the chain up for a mode as the receiver's mode switch does: tuning, speed and decoder. The
-// SAME message timing follows the audio (Blocks so far), since a file decodes far faster than it
-// plays. False for an unknown mode.
-bool SetupMode(TRxChain& chain, const std::string& mode, const int64_t& Blocks, double centreHz) {
+// Whether a mode's tones can be tuned (the others are fixed).
+bool Tunable(const std::string& mode) {
+    return mode == "rtty" || mode == "navtex" || mode == "pactor" || mode == "dsc-hf";
+}
+
+// Sets the chain up for a mode as the receiver's mode, speed and shift switches do: tuning (which
+// also sets the AFC references), speed and decoder. The SAME message timing follows the audio
+// (Blocks so far), since a file decodes far faster than it plays. False for an unknown mode.
+bool SetupMode(TRxChain& chain, const TOptions& o, const int64_t& Blocks) {
+    const std::string& mode = o.Mode;
     if (mode.empty()) return true;
-    if (mode == "navtex" || mode == "pactor") {
-        // The tones half the shift on either side of the centre (170 Hz for NAVTEX, 200 Hz for
-        // PACTOR).
-        const bool navtex = mode == "navtex";
-        TuneCentre(chain, centreHz, (navtex ? 505 : 594) / 2);
-        if (navtex) {
-            chain.CurrentMode = rmNavtex;
-            chain.NavtexDecoder.Start();
-            chain.NavtexDecoder.SetBaud(100);
-            chain.NavtexDecoder.SetTones(chain.LowTone, chain.HighTone);
-        } else {
-            chain.CurrentMode = rmPactor;
-            for (TPactorFecDecoder* d : {&chain.Pactor100Decoder, &chain.Pactor200Decoder}) {
-                d->Start();
-                d->SetBaud(d == &chain.Pactor100Decoder ? 100 : 200);
-                d->SetTones(chain.LowTone, chain.HighTone);
-            }
+    if (mode == "rtty") {
+        chain.CurrentMode = rmRtty;
+        chain.TuneCentre(CentreUnits(o.CentreHz), o.ShiftHz);
+        chain.RttyBaud = o.Baud;
+        TRttyDecoder& d = chain.RttyDecoder;
+        d.Start();
+        d.SetBits(5);
+        d.SetBaud(o.Baud);
+    } else if (mode == "navtex") {
+        chain.CurrentMode = rmNavtex;
+        chain.TuneCentre(CentreUnits(o.CentreHz), 170);
+        chain.NavtexDecoder.Start();
+        chain.NavtexDecoder.SetBaud(100);
+    } else if (mode == "pactor") {
+        chain.CurrentMode = rmPactor;
+        chain.TuneCentre(CentreUnits(o.CentreHz), 200);
+        for (TPactorFecDecoder* d : {&chain.Pactor100Decoder, &chain.Pactor200Decoder}) {
+            d->Start();
+            d->SetBaud(d == &chain.Pactor100Decoder ? 100 : 200);
         }
-        return true;
-    }
-    if (mode == "dsc-hf" || mode == "dsc-vhf") {
-        // Centre 1700 Hz (5053 tone units); 170 Hz shift on HF, 800 Hz on VHF.
+    } else if (mode == "dsc-hf" || mode == "dsc-vhf") {
+        // HF: 170 Hz shift about the DSC HF centre; VHF: 800 Hz about 1700 Hz, fixed.
         const bool hf = mode == "dsc-hf";
-        const int32_t half = (hf ? 505 : 2378) / 2;
         chain.CurrentMode = hf ? rmDscHf : rmDscVhf;
-        chain.SetToneState(5053 - half, 5053 + half);
+        chain.TuneCentre(hf ? CentreUnits(o.CentreHz) : 5053, hf ? 170 : 800);
         chain.DscDecoder.Start();
         chain.DscDecoder.SetBaud(hf ? 100 : 1200);
-        chain.DscDecoder.SetTones(chain.LowTone, chain.HighTone);
-        return true;
-    }
-    if (mode == "same") {
+    } else if (mode == "same") {
         chain.CurrentMode = rmSame;
         chain.SetToneState(TSameDecoder::LowToneUnits, TSameDecoder::HighToneUnits);
         chain.SameDecoder.Start();
@@ -305,23 +357,11 @@ bool SetupMode(TRxChain& chain, const std::string& mode, const int64_t& Blocks, 
             return uint32_t(Blocks * TRxChain::BlockSize * 1000 / int64_t(TRxChain::WorkRate));
         });
         return true;
+    } else {
+        return false;
     }
-    return false;
-}
-
-// ---- RTTY ----
-
-// Tunes and starts the RTTY decoder as the receiver's speed and shift switches do: the tones half
-// the shift (in tone units, halved with truncation) on either side of the centre.
-void SetupRtty(TRxChain& chain, const TOptions& o) {
-    chain.CurrentMode = rmRtty;
-    TuneCentre(chain, o.CentreHz, Rxsettings::ShiftToUnits(o.ShiftHz) / 2);
-    chain.RttyBaud = o.Baud;
-    TRttyDecoder& d = chain.RttyDecoder;
-    d.Start();
-    d.SetBits(5);
-    d.SetBaud(o.Baud);
-    d.SetTones(chain.LowTone, chain.HighTone);
+    chain.RetuneDecoders();
+    return true;
 }
 
 } // namespace
@@ -365,11 +405,23 @@ int main(int argc, char** argv) {
     chain->ReverseTones = options.Reverse ? 1 : 0;
     receiver.Baudot.CharacterSet = options.Charset;
     receiver.Baudot.UnshiftOnSpace = options.UnshiftOnSpace ? 1 : 0;
-    if (options.Mode == "rtty") {
-        SetupRtty(*chain, options);
-    } else if (!SetupMode(*chain, options.Mode, blocks, options.CentreHz)) {
+    if (options.CentreHz > 0 && !options.Mode.empty() && !Tunable(options.Mode)) {
+        std::fprintf(stderr, "rxdecode: --centre does not apply to mode \"%s\" (fixed tones)\n",
+                     options.Mode.c_str());
+        return 2;
+    }
+    if (!SetupMode(*chain, options, blocks)) {
         std::fprintf(stderr, "rxdecode: unknown mode \"%s\"\n", options.Mode.c_str());
         return 2;
+    }
+    // The tool's A&FC is up unless asked for; the references are where the mode tuned.
+    receiver.AfcOn = options.Afc ? 1 : 0;
+    receiver.AfcDeviation = options.AfcLocalHz / 5;
+    receiver.AFC_Limit = options.AfcGlobalHz;
+    if (options.Squelch > 0) {
+        chain->IsSquelch = 1;
+        receiver.SquelchThreshold = options.Squelch;
+        chain->SquelchLevel = Rxsettings::SquelchLevelOf(options.Squelch);
     }
 
     int32_t r;
@@ -410,5 +462,5 @@ int main(int argc, char** argv) {
     chain->FinishFileDecoding();
     receiver.CloseRawLog();
     std::fflush(stdout);
-    return view.Failed ? 1 : 0;
+    return 0;
 }

@@ -228,16 +228,63 @@ TEST_F(MessageFiles, Footers) {
     }
 }
 
-TEST_F(MessageFiles, SameNameInOneSecondAppendsAndListsOnce) {
+// Messages of the same second never share a file: each later one takes the next free second (the
+// footer keeps the message's own time), across midnight too.
+TEST_F(MessageFiles, SameNameInOneSecondTakesTheNextFreeSecond) {
+    Rx->TimeStampInTxt = 1;
     Save("ZCZC AB12\r\nFIRST\r\nNNNN\r\n");
-    int changes = Tree.SelectionChanges;
     Save("ZCZC AB12\r\nSECOND\r\nNNNN\r\n");
-    EXPECT_EQ(Message("261209-112030-AB12.TXT"),
-              "ZCZC AB12\r\nFIRST\r\nNNNN\r\nZCZC AB12\r\nSECOND\r\nNNNN\r\n");
-    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30 AB12/1]");
-    // The viewer still reloads what it shows.
-    EXPECT_EQ(Tree.SelectionChanges, changes + 1);
-    EXPECT_EQ(Messages().size(), 1u);
+    // A file of another identifier does not take the second away.
+    Save("ZCZC CD34\r\nOTHER\r\nNNNN\r\n");
+    Save("ZCZC AB12\r\nTHIRD\r\nNNNN\r\n");
+    const std::string footer = "\r\n\r\n---\r\n09.12.2026 11:20:30 \r\n";
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"261209-112030-AB12.TXT", "261209-112030-CD34.TXT",
+                                                    "261209-112031-AB12.TXT", "261209-112032-AB12.TXT"}));
+    EXPECT_EQ(Message("261209-112030-AB12.TXT"), "ZCZC AB12\r\nFIRST\r\nNNNN\r\n" + footer);
+    EXPECT_EQ(Message("261209-112031-AB12.TXT"), "ZCZC AB12\r\nSECOND\r\nNNNN\r\n" + footer);
+    EXPECT_EQ(Message("261209-112032-AB12.TXT"), "ZCZC AB12\r\nTHIRD\r\nNNNN\r\n" + footer);
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30 AB12/1,11:20:30 CD34/1,11:20:31 AB12/1,11:20:32 AB12/1]");
+    EXPECT_TRUE(View.Boxes.empty());
+
+    // The last second of a year: the next free one is the first of the next year.
+    SetClock(Time(2026, 12, 31, 22, 59, 59));
+    Rx->StampMessageTime();
+    Rx->TimeStampInTxt = 0;
+    Save("ZCZC EF56\r\n");
+    Save("ZCZC EF56\r\n");
+    EXPECT_EQ(Message("261231-235959-EF56.TXT"), "ZCZC EF56\r\n");
+    EXPECT_EQ(Message("270101-000000-EF56.TXT"), "ZCZC EF56\r\n");
+    EXPECT_TRUE(View.Boxes.empty());
+}
+
+// Two SAME alerts that end in the same second (decoding a file fast, the clock does not follow the
+// audio) keep both voice recordings: the second alert's text and voice take the next second at
+// which both names are free.
+TEST_F(MessageFiles, SameAlertsOfOneSecondKeepEveryVoiceRecording) {
+    Chain->CurrentMode = rmSame;
+    // A text file alone already holds 11:20:31.
+    Rx->MakeFolder("Messages");
+    WriteFile(Folder / "Messages" / "261209-112031.TXT", "earlier");
+    for (int i = 0; i < 3; ++i) {
+        Chain->SameDecoder.StartRecording();
+        ASSERT_EQ(Chain->SameDecoder.Recording, 1);
+        const int16_t block[TRxChain::BlockSize] = {int16_t(100 + i)};
+        Chain->SameDecoder.RecordBlock(block, TRxChain::BlockSize);
+        Save("ZCZC-WXR-TOR-012345+0030-3431200-KEAX/NWS-\r\n");
+    }
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"261209-112030.TXT", "261209-112030.WAV", "261209-112031.TXT",
+                                        "261209-112032.TXT", "261209-112032.WAV", "261209-112033.TXT",
+                                        "261209-112033.WAV"}));
+    EXPECT_EQ(Message("261209-112031.TXT"), "earlier");
+    for (auto [name, first] :
+         {std::pair{"261209-112030.WAV", 100}, {"261209-112032.WAV", 101}, {"261209-112033.WAV", 102}}) {
+        const std::string wav = Message(name);
+        ASSERT_EQ(wav.size(), 44u + 2 * TRxChain::BlockSize) << name;
+        EXPECT_EQ(uint8_t(wav[44]), first) << name;
+    }
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30/7,11:20:30/1,11:20:32/7,11:20:32/1,11:20:33/7,11:20:33/1]");
+    EXPECT_TRUE(View.Boxes.empty());
 }
 
 TEST_F(MessageFiles, NewItemKeepsTheFocus) {
@@ -274,13 +321,14 @@ TEST_F(MessageFiles, FolderThatCannotBeMadeIsReported) {
     EXPECT_NE(SavePanel(), "Message saved");
 }
 
-TEST_F(MessageFiles, ReadOnlyMessageFileIsNotReplaced) {
+TEST_F(MessageFiles, ReadOnlyMessageFileIsLeftAlone) {
     Save("ZCZC AB12\r\nFIRST\r\n");
     const auto path = Folder / "Messages" / "261209-112030-AB12.TXT";
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     Save("ZCZC AB12\r\nSECOND\r\n");
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Open Error!"});
+    EXPECT_TRUE(View.Boxes.empty());
     EXPECT_EQ(ReadFile(path), "ZCZC AB12\r\nFIRST\r\n");
+    EXPECT_EQ(Message("261209-112031-AB12.TXT"), "ZCZC AB12\r\nSECOND\r\n");
 }
 
 TEST_F(MessageFiles, WriteFailureLeavesNoHalfWrittenFile) {
@@ -296,11 +344,11 @@ TEST_F(MessageFiles, WriteFailureLeavesNoHalfWrittenFile) {
     EXPECT_NE(SavePanel(), "Message saved");
 }
 
-TEST_F(MessageFiles, FailedAppendKeepsTheOldFile) {
+TEST_F(MessageFiles, FailedWriteKeepsTheEarlierFile) {
     const std::string first = "ZCZC AB12\r\n" + std::string(600, 'A');
     Save(first);
     {
-        TFileSizeLimit limit(1000);
+        TFileSizeLimit limit(500);
         Save("ZCZC AB12\r\n" + std::string(600, 'B'));
     }
     EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
@@ -315,7 +363,8 @@ TEST_F(MessageFiles, LargeMessagesAreWrittenWhole) {
         big += "LINE " + std::to_string(i) + "\r\n";
     Save(big);
     Save(big);
-    EXPECT_EQ(Message("261209-112030.TXT"), big + big);
+    EXPECT_EQ(Message("261209-112030.TXT"), big);
+    EXPECT_EQ(Message("261209-112031.TXT"), big);
 }
 
 TEST_F(MessageFiles, TreeKeepsDaysAndTimesInOrder) {

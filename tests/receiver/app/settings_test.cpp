@@ -49,7 +49,7 @@ std::map<std::string, std::string> Snapshot(TRxReceiver& r, TFakeImageView& view
         o << v;
         s[k] = o.str();
     };
-    put("AfcOn", c.AfcOn);
+    put("AfcOn", r.AfcOn);
     put("AfcDeviation", r.AfcDeviation);
     put("AFC_Limit", r.AFC_Limit);
     put("IsSquelch", c.IsSquelch);
@@ -212,7 +212,7 @@ TEST_F(Settings, MissingFileGivesTheDefaults) {
     EXPECT_EQ(Chain->CurrentMode, rmRtty);
     EXPECT_EQ(Chain->RttyBaud, 50);
     EXPECT_EQ(Rx->RttyShift, 450);
-    EXPECT_EQ(Chain->AfcOn, 1);
+    EXPECT_EQ(Rx->AfcOn, 1);
     EXPECT_EQ(Chain->IsSquelch, 0);
     EXPECT_DOUBLE_EQ(Chain->SquelchLevel, 2 * std::exp(-0.08058017727639 * 50));
     // A 450 Hz shift about centre bin 316.
@@ -338,7 +338,7 @@ TEST_F(Settings, SaveWritesACompleteFile) {
 
 TEST_F(Settings, EveryKeyWrittenBySaveReadsBack) {
     TRxChain& c = *Chain;
-    c.AfcOn = 0;
+    Rx->AfcOn = 0;
     Rx->AfcDeviation = 7;
     Rx->AFC_Limit = 120;
     c.IsSquelch = 1;
@@ -452,7 +452,7 @@ TEST_F(Settings, ValuesOutsideTheirRulesKeepTheCurrentState) {
     EXPECT_EQ(Rx->Baudot.CharacterSet, 2);
     EXPECT_EQ(Chain->RttyBaud, 12);
     // An empty value does not parse: the default.
-    EXPECT_EQ(Chain->AfcOn, 1);
+    EXPECT_EQ(Rx->AfcOn, 1);
     EXPECT_EQ(Rx->Baudot.UnshiftOnSpace, 1);
     EXPECT_EQ(Fax.Start, 10);
     EXPECT_EQ(Fax.Lines, 8000);
@@ -515,10 +515,10 @@ TEST_F(Settings, CentreBinFollowsTheAfcReferencesWhileAfcIsOn) {
     Chain->HighBin = 200;
     Chain->AfcRefLow = 300;
     Chain->AfcRefHigh = 401;
-    Chain->AfcOn = 1;
+    Rx->AfcOn = 1;
     Rx->SaveSettings();
     EXPECT_EQ(Value("RTTY", "CentreBin"), "350");
-    Chain->AfcOn = 0;
+    Rx->AfcOn = 0;
     Rx->SaveSettings();
     EXPECT_EQ(Value("RTTY", "CentreBin"), "150");
 }

@@ -69,22 +69,39 @@ inline std::string NavtexToText(const std::vector<int32_t>& Sequence) {
 
 // The slot stream of a character sequence (Phasing for the phasing pair): the first copy of
 // character n in slot 2n, its repeat in slot 2n + 5; repeat slots before the first character hold
-// the phasing signal. Slots stop after the last repeat.
-inline std::vector<int32_t> NavtexSlots(const std::vector<int32_t>& Chars) {
+// the phasing signal. Slots stop after the last repeat. With SwappedPhasing the two phasing signals
+// change places (the first-copy slots hold 120 and the repeat slots 51), as some broadcasts send
+// them.
+inline std::vector<int32_t> NavtexSlots(const std::vector<int32_t>& Chars, bool SwappedPhasing = false) {
     using namespace Navtexdecoder;
-    auto code = [](int32_t ch, bool first) {
-        if (ch == Phasing) return first ? PhasingFirst : PhasingRepeat;
+    const int32_t inFirst = SwappedPhasing ? PhasingRepeat : PhasingFirst;
+    const int32_t inRepeat = SwappedPhasing ? PhasingFirst : PhasingRepeat;
+    auto code = [&](int32_t ch, bool first) {
+        if (ch == Phasing) return first ? inFirst : inRepeat;
         return int32_t(CharacterCodes[size_t(ch)]);
     };
     const int32_t n = int32_t(Chars.size());
     std::vector<int32_t> slots;
     for (int32_t t = 0; t < 2 * n + 5; ++t) {
         if (t % 2 == 0)
-            slots.push_back(t / 2 < n ? code(Chars[size_t(t / 2)], true) : PhasingFirst);
+            slots.push_back(t / 2 < n ? code(Chars[size_t(t / 2)], true) : inFirst);
         else
-            slots.push_back(t >= 5 ? code(Chars[size_t((t - 5) / 2)], false) : PhasingRepeat);
+            slots.push_back(t >= 5 ? code(Chars[size_t((t - 5) / 2)], false) : inRepeat);
     }
     return slots;
+}
+
+// Messages as broadcasts send them: each after Lead phasing characters and followed at once by
+// its text, whose "ZCZC" comes straight after the phasing (no letters shift first).
+inline std::vector<int32_t> NavtexMessages(const std::vector<std::string>& Texts, int32_t Lead) {
+    std::vector<int32_t> chars;
+    for (const std::string& text : Texts) {
+        chars.insert(chars.end(), size_t(Lead), Phasing);
+        std::vector<int32_t> t = TextToNavtex(text);
+        chars.insert(chars.end(), t.begin() + 1, t.end());
+    }
+    chars.insert(chars.end(), 6, Phasing);
+    return chars;
 }
 
 // A broadcast: Lead phasing characters, the text, Tail phasing characters.

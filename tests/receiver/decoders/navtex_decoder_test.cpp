@@ -203,6 +203,32 @@ TEST(NavtexDecoder, SoftSumOfTwoBadCopies) {
 
 // Without fast synchronisation only the phasing pair starts the decoder; with it, a stream that
 // starts in the middle of a message is picked up after a few characters.
+// "ZCZC" straight after the phasing prints once, whichever phasing signal the broadcast sends in
+// the first-copy slots: taken the other way round, the phasing would set the decoder on the wrong
+// slot parity, whose first characters print again once the text puts the parity right ("ZCZCZC").
+TEST(NavtexDecoder, MessagesAfterPhasingPrintOnceInEitherPhasingOrder) {
+    const std::vector<std::string> texts = {"ZCZC KE12\r\nGALE WARNING\r\nNNNN\r\n",
+                                            "ZCZC KE13\r\nNIL\r\nNNNN\r\n",
+                                            "ZCZC KE14\r\nICE REPORT 12 NM\r\nNNNN\r\n"};
+    std::string expected;
+    for (const std::string& t : texts)
+        expected += t;
+    for (bool swapped : {false, true})
+        for (int32_t lead : {12, 20, 40})
+            for (int32_t silence : {0, 331, 1777})
+                for (double snr : {TNavtexCase::NoNoise, 6.0}) {
+                    TNavtexCase c;
+                    c.SnrDb = snr;
+                    c.Seed = uint32_t(lead * 10000 + silence);
+                    std::vector<int16_t> x = Keyed(c, NavtexSlots(NavtexMessages(texts, lead), swapped));
+                    x.insert(x.begin(), size_t(silence), 0);
+                    TNavtexRig rig(c);
+                    EXPECT_EQ(WithoutTail(rig.Run(x)), expected)
+                        << (swapped ? "swapped" : "usual") << " phasing, lead " << lead << ", silence "
+                        << silence << ", SNR " << snr << ", seed " << c.Seed;
+                }
+}
+
 TEST(NavtexDecoder, MidStreamStartNeedsFastSync) {
     std::string text;
     for (int i = 0; i < 4; ++i)

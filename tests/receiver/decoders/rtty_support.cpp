@@ -11,11 +11,11 @@ TRttyRig::TRttyRig(const TRttyCase& Case) : Chain(std::make_unique<TRxChain>()) 
     Chain->SetHost(&Host);
     Chain->CurrentMode = rmRtty;
     Chain->ReverseTones = Case.Reverse ? 1 : 0;
-    // The tuning as the main window's shift switch sets it.
-    const TTuning t = Tuning(Case.CentreHz, HzToToneUnits(Case.ShiftHz));
-    LowTone = t.Low;
-    HighTone = t.High;
-    Chain->SetToneState(LowTone, HighTone);
+    // The tuning as the main window's shift and speed switches set it.
+    Chain->TuneCentre(HzToToneUnits(Case.CentreHz), Case.ShiftHz);
+    Chain->RttyBaud = Case.Baud;
+    LowTone = Chain->LowTone;
+    HighTone = Chain->HighTone;
     TRttyDecoder& d = Chain->RttyDecoder;
     d.Start();
     d.SetBits(5);

@@ -276,9 +276,9 @@ TEST(SameDecoder, ManualStartAndStop) {
     EXPECT_EQ(rig.Host.Voices, std::vector<std::string>{"Messages\\260314-120000.WAV"});
 }
 
-// A voice file of the same name exists already: the move fails, which is reported under "File
-// Error"; the existing file stays as it was and no temporary file is left behind.
-TEST(SameDecoder, VoiceFileThatExistsIsReported) {
+// A voice file of the given name exists already: the move fails, which is reported under "File
+// Error"; the existing file stays as it was and the recording is kept in its temporary file.
+TEST(SameDecoder, VoiceFileThatCannotBeMovedIsKept) {
     TSameRig rig;
     std::filesystem::create_directory("Messages");
     {
@@ -291,7 +291,8 @@ TEST(SameDecoder, VoiceFileThatExistsIsReported) {
     ASSERT_EQ(rig.Host.Messages.size(), 1u);
     EXPECT_EQ(rig.Host.Voices, std::vector<std::string>{""});
     EXPECT_EQ(rig.Host.Errors, std::vector<std::string>{"File Error: Wave file rename error!"});
-    EXPECT_EQ(MessageFiles(), std::vector<std::string>{"260314-120000.WAV"});
+    EXPECT_EQ(MessageFiles(), (std::vector<std::string>{"260314-120000.WAV", "~TMP26031412000000.WAV"}));
+    EXPECT_EQ(ReadVoice("Messages\\~TMP26031412000000.WAV").size(), 3u * TRxChain::BlockSize);
     std::ifstream f("Messages/260314-120000.WAV");
     std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "earlier");

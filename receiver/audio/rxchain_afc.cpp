@@ -1,0 +1,243 @@
+// Automatic frequency control: moves the tones onto the signal that the peak-hold spectrum shows,
+// once per block, within the local deviation of where they are and the global deviation of the
+// references that the user tuned.
+#include "receiver/audio/rxchain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The lowest and highest bins a searched tone may take: the searches stay a few bins inside the
+// tuned spectrum (55..557), the fax searches start at 241 (about 1300 Hz).
+constexpr int32_t AfcLowestBin = 59;
+constexpr int32_t AfcHighestBin = 553;
+constexpr int32_t FaxLowestBin = 241;
+constexpr int32_t FaxHighestBin = 554;
+// The range of tone positions (about 307 to 2988 Hz) that AfcFsk keeps the tones in.
+constexpr int32_t LowestTone = 912;
+constexpr int32_t HighestTone = 8880;
+
+int32_t HzToBins(int32_t Hz) {
+    return int32_t(std::floor(double(Hz) * TRxChain::BlockSize / TRxChain::WorkRate + 0.5));
+}
+
+int32_t Max3(int32_t a, int32_t b, int32_t c) {
+    return std::max(std::max(a, b), c);
+}
+
+int32_t Min3(int32_t a, int32_t b, int32_t c) {
+    return std::min(std::min(a, b), c);
+}
+
+} // namespace
+
+bool TRxChain::AfcDown() const {
+    return Host && Host->AfcButtonDown();
+}
+
+int32_t TRxChain::AfcLocalBins() const {
+    return HzToBins(Host ? Host->AfcLocalDeviation() : 50);
+}
+
+int32_t TRxChain::AfcGlobalBins() const {
+    return HzToBins(Host ? Host->AfcGlobalDeviation() : 300);
+}
+
+int32_t TRxChain::AfcHalfWidth() const {
+    const int32_t half = int32_t(std::floor(double(RttyBaud) * 1024.0 / WorkRate + 0.5));
+    return std::min(half, ShiftBins / 4);
+}
+
+void TRxChain::TuneCentre(int32_t Centre, double ShiftHz) {
+    ShiftBins = int32_t(std::floor(ShiftHz * BlockSize / WorkRate + 0.5));
+    ShiftUnits = int32_t(std::floor(ShiftHz * 32768.0 / WorkRate + 0.5));
+    const int32_t u = ShiftUnits / 2;
+    const int32_t c = std::min(std::max(Centre, LowestTone + u), HighestTone - u);
+    SetToneState(c - u, c + u);
+    AfcRefLow = LowBin;
+    AfcRefHigh = HighBin;
+}
+
+void TRxChain::RetuneDecoders() {
+    RttyDecoder.SetTones(LowTone, HighTone);
+    NavtexDecoder.SetTones(LowTone, HighTone);
+    Pactor100Decoder.SetTones(LowTone, HighTone);
+    Pactor200Decoder.SetTones(LowTone, HighTone);
+    DscDecoder.SetTones(LowTone, HighTone);
+}
+
+template <class TWeight> bool TRxChain::Centroid(int32_t b, TWeight w, int32_t& Tone) {
+    double sum = 0.0, moment = 0.0;
+    for (int32_t j = b - 1; j <= b + 1; ++j) {
+        const double v = w(j);
+        sum += v;
+        moment += 16.0 * j * v;
+    }
+    if (sum == 0.0) return false;
+    Tone = int32_t(std::floor(moment / sum + 0.5));
+    return true;
+}
+
+double TRxChain::WindowSum(int32_t k, int32_t h, int32_t Floor, int32_t Ceiling) const {
+    double s = 0.0;
+    for (int32_t j = std::max(k - h, Floor + 1); j <= std::min(k + h, Ceiling - 1); ++j)
+        s += SlowSpectrum[j];
+    return s;
+}
+
+void TRxChain::AfcFsk() {
+    const int32_t L = AfcLocalBins(), G = AfcGlobalBins(), h = AfcHalfWidth();
+    const int32_t sb = ShiftBins;
+    // The lower tone's bin with the most energy in both tone windows; the first of equals.
+    int32_t b = LowBin;
+    double best = 0.0;
+    const int32_t last = Min3(LowBin + L, AfcRefLow + G, AfcHighestBin - sb);
+    for (int32_t k = Max3(LowBin - L, AfcRefLow - G, AfcLowestBin); k <= last; ++k) {
+        const double s = WindowSum(k, h, FirstBin, BlockSize) + WindowSum(k + sb, h, -1, LastBin);
+        if (s > best) {
+            best = s;
+            b = k;
+        }
+    }
+    if (IsSquelch && !(PeakHold(b) > SquelchLevel) && !(PeakHold(b + sb) > SquelchLevel)) return;
+    int32_t t;
+    if (!Centroid(
+            b, [this, sb](int32_t j) { return PeakHold(j) + PeakHold(j + sb); }, t))
+        return;
+    // A move of at most the local deviation, then at most the global deviation from the reference.
+    int32_t r = (t + 8) / 16;
+    if (r > LowBin + L) {
+        r = LowBin + L;
+        t = 16 * r;
+    } else if (r < LowBin - L) {
+        r = LowBin - L;
+        t = 16 * r;
+    }
+    if (r > AfcRefLow + G)
+        t = 16 * (AfcRefLow + G);
+    else if (r < AfcRefLow - G)
+        t = 16 * (AfcRefLow - G);
+    t = std::max(t, LowestTone);
+    t = std::min(t, HighestTone - ShiftUnits);
+    SetToneState(t, t + ShiftUnits);
+    RetuneDecoders();
+}
+
+void TRxChain::AfcRttyJump() {
+    const int32_t L = AfcLocalBins(), G = AfcGlobalBins();
+    const int32_t sb = ShiftBins;
+    const int32_t first = Max3(LowBin - L, AfcRefLow - G, AfcLowestBin);
+    if (IsSquelch) {
+        // Without a signal above the squelch level near the tones, nothing moves.
+        bool present = PeakHold(LowBin) > SquelchLevel || PeakHold(HighBin) > SquelchLevel;
+        const int32_t top = Min3(HighBin + L, AfcRefHigh + G, AfcHighestBin);
+        for (int32_t k = first; !present && k <= top; ++k)
+            present = PeakHold(k) > SquelchLevel;
+        if (!present) return;
+    }
+    // The energy of the present pair: two bins at each tone, the outer neighbours where they are
+    // inside the spectrum.
+    double c = PeakHold(LowBin) + PeakHold(LowBin + 1) + PeakHold(HighBin) + PeakHold(HighBin - 1);
+    if (LowBin > FirstBin) c += PeakHold(LowBin - 1);
+    if (HighBin < LastBin) c += PeakHold(HighBin + 1);
+    // The strongest pair at the fixed shift, three bins at each tone.
+    auto three = [this](int32_t k) { return PeakHold(k - 1) + PeakHold(k) + PeakHold(k + 1); };
+    const int32_t last = Min3(LowBin + L, AfcRefLow + G, AfcHighestBin - sb);
+    int32_t b = first;
+    double best = -1.0;
+    for (int32_t k = first; k <= last; ++k) {
+        const double e = three(k) + three(k + sb);
+        if (e > best) {
+            best = e;
+            b = k;
+        }
+    }
+    if (first <= last && best > c) {
+        LowBin = b;
+        HighBin = b + sb;
+        LowTone = 16 * LowBin;
+        HighTone = 16 * HighBin;
+        RetuneDecoders();
+    }
+    AfcRttyLow();
+    AfcRttyHigh();
+}
+
+void TRxChain::AfcRttyLow() {
+    const int32_t L = AfcLocalBins(), G = AfcGlobalBins(), h = AfcHalfWidth();
+    const int32_t sb = ShiftBins;
+    int32_t b = LowBin;
+    double best = 0.0;
+    const int32_t last = std::min(Min3(LowBin + L, AfcRefLow + G, AfcHighestBin), HighBin - 2 * sb / 3);
+    for (int32_t k = std::max(Max3(LowBin - L, AfcRefLow - G, AfcLowestBin), HighBin - 4 * sb / 3); k <= last;
+         ++k) {
+        const double s = WindowSum(k, h, FirstBin, BlockSize);
+        if (s > best) {
+            best = s;
+            b = k;
+        }
+    }
+    if (IsSquelch && !(PeakHold(b) > SquelchLevel)) return;
+    int32_t t;
+    if (!Centroid(
+            b, [this](int32_t j) { return PeakHold(j); }, t))
+        return;
+    LowTone = t;
+    LowBin = (t + 8) / 16;
+    RetuneDecoders();
+}
+
+void TRxChain::AfcRttyHigh() {
+    const int32_t L = AfcLocalBins(), G = AfcGlobalBins(), h = AfcHalfWidth();
+    const int32_t sb = ShiftBins;
+    int32_t b = HighBin;
+    double best = 0.0;
+    const int32_t last = std::min(Min3(HighBin + L, AfcRefHigh + G, AfcHighestBin), LowBin + 4 * sb / 3);
+    for (int32_t k = std::max(Max3(HighBin - L, AfcRefHigh - G, AfcLowestBin), LowBin + 2 * sb / 3);
+         k <= last; ++k) {
+        const double s = WindowSum(k, h, FirstBin, BlockSize);
+        if (s > best) {
+            best = s;
+            b = k;
+        }
+    }
+    if (IsSquelch && !(PeakHold(b) > SquelchLevel)) return;
+    int32_t t;
+    if (!Centroid(
+            b, [this](int32_t j) { return PeakHold(j); }, t))
+        return;
+    HighTone = t;
+    HighBin = (t + 8) / 16;
+    RetuneDecoders();
+}
+
+void TRxChain::AfcFax() {
+    const int32_t L = AfcLocalBins(), G = AfcGlobalBins();
+    const int32_t sb = ShiftBins;
+    const bool upper = ReverseTones != 0;
+    const int32_t followed = upper ? HighBin : LowBin;
+    const int32_t first = upper ? Max3(HighBin - L, AfcRefHigh - G, sb + FaxLowestBin)
+                                : Max3(LowBin - L, AfcRefLow - G, FaxLowestBin);
+    const int32_t last = upper ? Min3(HighBin + L, AfcRefHigh + G, FaxHighestBin)
+                               : Min3(LowBin + L, AfcRefLow + G, FaxHighestBin - sb);
+    // The strongest bin of the range, the first of equals.
+    int32_t b = followed;
+    double p = 0.0;
+    for (int32_t k = first; k <= last; ++k)
+        if (PeakHold(k) > p) {
+            p = PeakHold(k);
+            b = k;
+        }
+    // Here a peak exactly at the squelch level passes.
+    if (IsSquelch && p < SquelchLevel) return;
+    int32_t t;
+    if (!Centroid(
+            b, [this](int32_t j) { return PeakHold(j); }, t))
+        return;
+    if (upper)
+        SetToneState(t - ShiftUnits, t);
+    else
+        SetToneState(t, t + ShiftUnits);
+    if (FaxTuning) FaxTuning->SetCarrier((LowTone + HighTone) / 2);
+}
