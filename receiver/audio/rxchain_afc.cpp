@@ -17,6 +17,47 @@ constexpr int32_t FaxHighestBin = 554;
 // The range of tone positions (about 307 to 2988 Hz) that AfcFsk keeps the tones in.
 constexpr int32_t LowestTone = 912;
 constexpr int32_t HighestTone = 8880;
+// The choice among candidate pairs at the fixed shift by the energies of their tone windows: the
+// first with the most energy in both (as the searches are meant to choose), unless that pair is
+// half on the signal: one of its windows on a tone whose partner lies a whole shift beyond the
+// pair (stronger there than in the pair's other window), as when the signal is about a shift off.
+// Then the pair with the most energy in its weaker window wins instead, which leads towards the
+// signal search by search until a pair holds both tones. A lone tone (an idle mark) has no partner,
+// so its pair is chosen as usual.
+class TPairChoice {
+public:
+    // Window(k) is the energy of a tone window on bin k.
+    template <class TWindow> TPairChoice(int32_t First, int32_t Last, int32_t Shift, TWindow Window) {
+        for (int32_t k = First; k <= Last; ++k) {
+            const double lower = Window(k), upper = Window(k + Shift);
+            if (lower + upper > FBestTotal) {
+                FBestTotal = lower + upper;
+                FBest = k;
+            }
+            if (std::min(lower, upper) > FBestWeaker) {
+                FBestWeaker = std::min(lower, upper);
+                FLeading = k;
+            }
+        }
+        if (FBest >= 0) {
+            const double lower = Window(FBest), upper = Window(FBest + Shift);
+            FHalfOn = Window(FBest + 2 * Shift) > lower || Window(FBest - Shift) > upper;
+        }
+    }
+    // The candidate chosen; -1 when every candidate is empty.
+    int32_t Best() const { return FHalfOn ? FLeading : FBest; }
+    // Whether the choice leads towards a signal a shift off rather than holding both its tones.
+    bool Leading() const { return FHalfOn; }
+    double BestTotal() const { return FBestTotal; }
+    double BestWeaker() const { return FBestWeaker; }
+
+private:
+    int32_t FBest = -1;
+    int32_t FLeading = -1;
+    double FBestTotal = 0.0;
+    double FBestWeaker = 0.0;
+    bool FHalfOn = false;
+};
 
 int32_t HzToBins(int32_t Hz) {
     return int32_t(std::floor(double(Hz) * TRxChain::BlockSize / TRxChain::WorkRate + 0.5));
@@ -89,17 +130,12 @@ double TRxChain::WindowSum(int32_t k, int32_t h, int32_t Floor, int32_t Ceiling)
 void TRxChain::AfcFsk() {
     const int32_t L = AfcLocalBins(), G = AfcGlobalBins(), h = AfcHalfWidth();
     const int32_t sb = ShiftBins;
-    // The lower tone's bin with the most energy in both tone windows; the first of equals.
-    int32_t b = LowBin;
-    double best = 0.0;
+    // The lower tone's bin of the pair with the most energy in both tone windows (the first of
+    // equals), or the pair that leads towards a signal a shift off.
     const int32_t last = Min3(LowBin + L, AfcRefLow + G, AfcHighestBin - sb);
-    for (int32_t k = Max3(LowBin - L, AfcRefLow - G, AfcLowestBin); k <= last; ++k) {
-        const double s = WindowSum(k, h, FirstBin, BlockSize) + WindowSum(k + sb, h, -1, LastBin);
-        if (s > best) {
-            best = s;
-            b = k;
-        }
-    }
+    const TPairChoice choice(Max3(LowBin - L, AfcRefLow - G, AfcLowestBin), last, sb,
+                             [this, h](int32_t k) { return WindowSum(k, h, FirstBin, LastBin); });
+    const int32_t b = choice.Best() >= 0 ? choice.Best() : LowBin;
     if (IsSquelch && !(PeakHold(b) > SquelchLevel) && !(PeakHold(b + sb) > SquelchLevel)) return;
     int32_t t;
     if (!Centroid(
@@ -138,22 +174,19 @@ void TRxChain::AfcRttyJump() {
     }
     // The energy of the present pair: two bins at each tone, the outer neighbours where they are
     // inside the spectrum.
-    double c = PeakHold(LowBin) + PeakHold(LowBin + 1) + PeakHold(HighBin) + PeakHold(HighBin - 1);
-    if (LowBin > FirstBin) c += PeakHold(LowBin - 1);
-    if (HighBin < LastBin) c += PeakHold(HighBin + 1);
-    // The strongest pair at the fixed shift, three bins at each tone.
+    double lower = PeakHold(LowBin) + PeakHold(LowBin + 1), upper = PeakHold(HighBin) + PeakHold(HighBin - 1);
+    if (LowBin > FirstBin) lower += PeakHold(LowBin - 1);
+    if (HighBin < LastBin) upper += PeakHold(HighBin + 1);
+    // The strongest pair at the fixed shift, three bins at each tone, or the pair that leads towards
+    // a signal a shift off.
     auto three = [this](int32_t k) { return PeakHold(k - 1) + PeakHold(k) + PeakHold(k + 1); };
-    const int32_t last = Min3(LowBin + L, AfcRefLow + G, AfcHighestBin - sb);
-    int32_t b = first;
-    double best = -1.0;
-    for (int32_t k = first; k <= last; ++k) {
-        const double e = three(k) + three(k + sb);
-        if (e > best) {
-            best = e;
-            b = k;
-        }
-    }
-    if (first <= last && best > c) {
+    const TPairChoice choice(first, Min3(LowBin + L, AfcRefLow + G, AfcHighestBin - sb), sb, three);
+    const int32_t b = choice.Best();
+    // A pair holding more than the present pair takes over; one leading towards a signal a shift
+    // off does when its weaker tone holds more than the present pair's weaker tone.
+    const bool jump =
+        choice.Leading() ? choice.BestWeaker() > std::min(lower, upper) : choice.BestTotal() > lower + upper;
+    if (b >= 0 && jump) {
         LowBin = b;
         HighBin = b + sb;
         LowTone = 16 * LowBin;

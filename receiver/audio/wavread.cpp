@@ -10,6 +10,13 @@ namespace {
 
 constexpr size_t ReadAhead = 65536;
 
+// A chunk identifier: four characters from the space to '~', as RIFF writers give them.
+bool IsChunkId(const uint8_t* p) {
+    for (int32_t i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E) return false;
+    return true;
+}
+
 } // namespace
 
 using Filters::RoundToSample;
@@ -58,10 +65,17 @@ bool TWaveRead::ReadAt(uint64_t position, uint8_t* out, size_t n) {
 }
 
 bool TWaveRead::FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size) {
-    // Every step moves on by at least 8 bytes, so the scan ends at the end of the file.
-    while (position <= FileSize && FileSize - position >= 8) {
+    // Every step moves on by at least 8 bytes, so the scan ends at the end of the file; it reads
+    // only the chunk headers.
+    bool padded = false;
+    for (int32_t n = 0; n < MaxChunks && position <= FileSize && FileSize - position >= 8; ++n) {
         uint8_t header[8];
         if (!ReadAt(position, header, 8)) return false;
+        if (!IsChunkId(header)) {
+            // The pad byte after a chunk of odd size left out: the header starts one byte earlier.
+            if (!padded || !ReadAt(position - 1, header, 8) || !IsChunkId(header)) return false;
+            --position;
+        }
         TByteReader r(header, sizeof(header));
         AnsiString chunkId = r.String(4);
         uint32_t chunkSize = r.ReadU32LE();
@@ -71,6 +85,7 @@ bool TWaveRead::FindChunk(uint64_t position, const char* id, uint64_t& dataPosit
             return true;
         }
         position += 8 + uint64_t(chunkSize) + (chunkSize & 1);
+        padded = (chunkSize & 1) != 0;
     }
     return false;
 }
@@ -93,9 +108,9 @@ int32_t TWaveRead::OpenStream(std::FILE* stream) {
     uint64_t position = 0;
     uint64_t riffData = 0;
     bool found = false;
-    while (FileSize - position >= 12) {
+    for (int32_t n = 0; n < MaxChunks && FileSize - position >= 12; ++n) {
         uint8_t header[12];
-        if (!ReadAt(position, header, 12)) break;
+        if (!ReadAt(position, header, 12) || !IsChunkId(header)) break;
         TByteReader r(header, sizeof(header));
         AnsiString chunkId = r.String(4);
         uint32_t chunkSize = r.ReadU32LE();
@@ -148,7 +163,7 @@ int32_t TWaveRead::OpenStream(std::FILE* stream) {
         return -5;
     }
     uint64_t available = dataData <= FileSize ? FileSize - dataData : 0;
-    DataLeft = int64_t(System::Min(uint64_t(dataSize), available));
+    DataLeft = int64_t(dataSize == 0 ? available : System::Min(uint64_t(dataSize), available));
     if (::fseeko(File, off_t(dataData), SEEK_SET) != 0) {
         Close();
         return -5;
@@ -166,7 +181,7 @@ bool TWaveRead::FormatSupported() const {
     const TWaveFormat& f = Format;
     if (f.FormatTag != 1) return false;
     if (f.BitsPerSample != 8 && f.BitsPerSample != 16) return false;
-    if (f.Channels < 1 || f.SampleRate < 1) return false;
+    if (f.Channels < 1 || !SampleRateSupported(f.SampleRate)) return false;
     uint32_t frame = uint32_t(f.Channels) * (f.BitsPerSample / 8u);
     return f.BlockAlign == frame && frame <= uint32_t(MaxFrameBytes);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "receiver/dsp/filters.h"
+#include "receiver/dsp/uniresample.h"
 
 #include <cstdio>
 #include <vector>
@@ -30,6 +31,17 @@ public:
     static constexpr uint32_t MinFormatSize = 16;
     // The widest frame that is read; wider frames read as 0.
     static constexpr int32_t MaxFrameBytes = 16;
+    // The sample rates a file may have: what the rate reduction (by 1, 2 or 4) and the rate
+    // converter bring to the working rate. The lowest is the converter's lowest input rate; above
+    // 192000 Hz (48000 Hz after the reduction by 4) the converter would drop most samples without
+    // any filter.
+    static constexpr uint32_t MinSampleRate = 7920;
+    static constexpr uint32_t MaxSampleRate = 192000;
+    static_assert(MinSampleRate >= TUniResample::MinRate, "the converter takes the lowest rate");
+    static bool SampleRateSupported(uint32_t Rate) { return Rate >= MinSampleRate && Rate <= MaxSampleRate; }
+    // The most chunk headers read in search of one chunk: real files have a handful, so a longer
+    // walk is a file that is no WAV file (or is broken), refused without reading on.
+    static constexpr int32_t MaxChunks = 1024;
 
     TWaveRead();
     ~TWaveRead();
@@ -39,14 +51,18 @@ public:
     // 0 open (format, data left and reduction set, filters reset); -1 the file could not be
     // opened; -2 no RIFF chunk of form "WAVE"; -3 no "fmt " chunk in it; -4 the "fmt " chunk is
     // shorter than 16 bytes or the file ends inside it; -5 no "data" chunk after the "fmt " chunk.
-    // On every nonzero code the file is closed again.
+    // On every nonzero code the file is closed again. Only chunk headers are read on the way, and a
+    // header whose identifier is not four printable characters ends the search (a file of zeros or
+    // of other bytes is refused at once, whatever its size). A chunk of odd size is followed by a
+    // pad byte, or directly by the next chunk where a writer left the pad out. A "data" chunk whose
+    // size is 0 (a writer that never fixed its header) reaches to the end of the file.
     int32_t Open(const AnsiString& fileName);
     // The same as Open over a copy of bytes held in memory (raw input wrapped by a tool, tests).
     int32_t OpenMemory(const void* data, size_t size);
     void Close();
 
     // Whether the format is one the receiver decodes: PCM with 8 or 16 bits, at least one channel,
-    // a block alignment that matches and is at most 16 bytes, and a sample rate above 0.
+    // a block alignment that matches and is at most 16 bytes, and a supported sample rate.
     bool FormatSupported() const;
 
     // The first channel of the next frame as a 16-bit value (8-bit samples widened: u * 255 -

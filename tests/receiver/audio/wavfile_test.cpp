@@ -1,9 +1,11 @@
+#include "receiver/audio/rxchain.h"
 #include "receiver/audio/wavread.h"
 #include "receiver/audio/wavwrite.h"
 #include "tests/support/recordings.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -386,4 +388,119 @@ TEST(WavRead, BlockReadingMatchesSampleBySample) {
         }
         EXPECT_EQ(a.GetDataLeft(), 0);
     }
+}
+
+// The rates the reader and the rate converter bring to the working rate are decoded; every other is
+// refused as an unsupported format, before any decoding (a rate of 4000000000 Hz used to decode
+// nothing and call it success).
+TEST(WavRead, SampleRatesOutsideTheConvertersRangeAreUnsupported) {
+    const std::pair<uint32_t, bool> cases[] = {
+        {0, false},      {1, false},      {4000, false},        {7919, false},       {7920, true},
+        {8000, true},    {11025, true},   {44100, true},        {96000, true},       {192000, true},
+        {192001, false}, {384000, false}, {4000000000u, false}, {0xFFFFFFFFu, false}};
+    for (auto [rate, supported] : cases) {
+        std::vector<uint8_t> f = Riff({FmtChunk(1, 1, rate, 16), Chunk("data", Samples16({1, 2, 3, 4}))});
+        TWaveRead r;
+        ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0) << rate;
+        EXPECT_EQ(r.FormatSupported(), supported) << rate;
+        EXPECT_EQ(TWaveRead::SampleRateSupported(rate), supported) << rate;
+        auto chain = std::make_unique<TRxChain>();
+        EXPECT_EQ(chain->StartFileDecodingMemory(f.data(), f.size()),
+                  supported ? TRxChain::fdOk : TRxChain::fdUnsupported)
+            << rate;
+    }
+}
+
+// Files as writers really leave them still open: other chunks before and after the data, a chunk of
+// odd size with or without its pad byte, and a data size that a writer that stopped never fixed.
+TEST(WavRead, RealWorldChunkLayoutsOpen) {
+    const std::vector<uint8_t> samples = Samples16({11, -22, 33});
+    std::vector<uint8_t> unpadded = Riff({FmtChunk(1, 1, 11025, 16), Chunk("LIST", {'I', 'N', 'F'})});
+    unpadded.pop_back(); // the pad byte after the three-byte LIST chunk left out
+    Append(unpadded, Chunk("data", samples));
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+        int64_t DataLeft;
+    };
+    const TCase cases[] = {
+        {"fact and LIST",
+         Riff({FmtChunk(1, 1, 11025, 16), Chunk("fact", {3, 0, 0, 0}), Chunk("data", samples),
+               Chunk("LIST", {'I', 'N', 'F', 'O'})}),
+         6},
+        {"odd chunk with its pad byte",
+         Riff({Chunk("JUNK", {7}), FmtChunk(1, 1, 11025, 16), Chunk("data", samples)}), 6},
+        {"odd chunk without its pad byte", unpadded, 6},
+        {"data size never fixed", Riff({FmtChunk(1, 1, 11025, 16), Chunk("data", samples, 0)}), 6},
+        {"data size of a stream", Riff({FmtChunk(1, 1, 11025, 16), Chunk("data", samples, 0xFFFFFFFFu)}), 6},
+    };
+    for (const TCase& c : cases) {
+        TWaveRead r;
+        ASSERT_EQ(r.OpenMemory(c.Bytes.data(), c.Bytes.size()), 0) << c.What;
+        EXPECT_TRUE(r.FormatSupported()) << c.What;
+        EXPECT_EQ(r.GetDataLeft(), c.DataLeft) << c.What;
+        EXPECT_EQ(r.ReadFrame(), 11) << c.What;
+        EXPECT_EQ(r.ReadFrame(), -22) << c.What;
+    }
+}
+
+// Bytes that are no chunk headers end the search at once, and a walk through more chunks than any
+// real file has ends too: nothing is scanned a few bytes at a time.
+TEST(WavRead, FilesThatAreNoWavFilesAreRefusedAtOnce) {
+    std::vector<uint8_t> manyChunks = Riff({});
+    for (int i = 0; i < 5000; ++i)
+        Append(manyChunks, Chunk("JUNK", {}));
+    Append(manyChunks, FmtChunk(1, 1, 11025, 16));
+    Append(manyChunks, Chunk("data", Samples16({1})));
+    std::vector<uint8_t> text(100000, 'x');
+    std::vector<uint8_t> headerThenZeros = Riff({});
+    headerThenZeros.resize(100000, 0);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"zeros", std::vector<uint8_t>(100000, 0)},
+        {"RIFF header followed by zeros", headerThenZeros},
+        {"text", text},
+        {"more chunks than a real file", manyChunks},
+    };
+    const int32_t codes[] = {-2, -3, -2, -3};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        TWaveRead r;
+        EXPECT_EQ(r.OpenMemory(cases[i].second.data(), cases[i].second.size()), codes[i]) << cases[i].first;
+    }
+}
+
+// Large files (sparse, so they take no disk space) of zeros, with and without a RIFF header: the
+// reader looks at a few headers, not at the whole body.
+TEST_F(WavFileTest, LargeFilesOfZerosAreRefusedWithoutScanningThem) {
+    std::vector<uint8_t> header = Riff({});
+    header.resize(12);
+    for (bool withHeader : {false, true}) {
+        const std::string path = Path(withHeader ? "header.wav" : "zeros.wav");
+        {
+            std::ofstream out(path, std::ios::binary);
+            if (withHeader)
+                out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        }
+        fs::resize_file(path, uintmax_t(2) << 30);
+        const auto start = std::chrono::steady_clock::now();
+        TWaveRead r;
+        EXPECT_EQ(r.Open(path), withHeader ? -3 : -2);
+        // A guard against a scan through the body (minutes at this size), not a speed measurement.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// The kept malformed files: each is refused by the file road with a clean code.
+TEST(WavRead, KeptMalformedFilesAreRefused) {
+    const fs::path dir = fs::path(KELVOR_SOURCE_DIR) / "tests/data/malformed/wavread";
+    int32_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto chain = std::make_unique<TRxChain>();
+        const int32_t code = chain->StartFileDecodingMemory(b.data(), b.size());
+        EXPECT_TRUE(code == TRxChain::fdOpenError || code == TRxChain::fdUnsupported) << e.path();
+        EXPECT_EQ(chain->FileDecoding, 0) << e.path();
+        ++files;
+    }
+    EXPECT_GE(files, 7);
 }

@@ -1,0 +1,220 @@
+// Automatic frequency control end to end: signals away from the tuned centre, or drifting, through
+// the block step and the decoders of RTTY, NAVTEX, PACTOR and DSC HF, with the A&FC button down and
+// up.
+#include "tests/receiver/decoders/dsc_support.h"
+#include "tests/receiver/decoders/navpac_support.h"
+#include "tests/receiver/decoders/rtty_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Signalgen;
+
+namespace {
+
+// A host with the A&FC controls: down or up, and its deviations.
+class TAfcHost : public Navpactest::TSequenceHost {
+public:
+    bool AfcButtonDown() const override { return Down; }
+    int32_t AfcLocalDeviation() const override { return 50; }
+    int32_t AfcGlobalDeviation() const override { return Global; }
+    bool Down = true;
+    int32_t Global = 300;
+};
+
+// The tuned centre of every case; the signals lie Offset away from it.
+constexpr double Centre = 1700.0;
+
+// The receive chain in one mode, tuned by the receiver's rules around Centre.
+struct TAfcRig {
+    TAfcRig(TRxMode Mode, double ShiftHz, int32_t RttyBaud = 50) : Chain(std::make_unique<TRxChain>()) {
+        Chain->SetHost(&Host);
+        Chain->CurrentMode = Mode;
+        Chain->RttyBaud = RttyBaud;
+        Chain->TuneCentre(HzToToneUnits(Centre), ShiftHz);
+        switch (Mode) {
+        case rmRtty:
+            Chain->RttyDecoder.Start();
+            Chain->RttyDecoder.SetBits(5);
+            Chain->RttyDecoder.SetBaud(RttyBaud);
+            break;
+        case rmNavtex:
+            Chain->NavtexDecoder.Start();
+            break;
+        case rmPactor:
+            for (TPactorFecDecoder* d : {&Chain->Pactor100Decoder, &Chain->Pactor200Decoder}) {
+                d->Start();
+                d->SetBaud(d == &Chain->Pactor100Decoder ? 100 : 200);
+            }
+            break;
+        default:
+            Chain->DscDecoder.Start();
+            Chain->DscDecoder.SetBaud(100);
+            break;
+        }
+        Chain->RetuneDecoders();
+    }
+    // The centre of the tones now, and the lower tone, in Hz.
+    double TunedHz() const { return ToneUnitsToHz((Chain->LowTone + Chain->HighTone) / 2); }
+    double LowHz() const { return ToneUnitsToHz(Chain->LowTone); }
+
+    TAfcHost Host;
+    std::unique_ptr<TRxChain> Chain;
+};
+
+// One mode's test: a signal whose tones lie Offset (and Drift per second) away from the tuning,
+// what the decoder makes of it, and the text that was sent.
+struct TModeRun {
+    std::string Sent;
+    std::string Received;
+    double FinalTunedHz = 0;
+    double FinalLowHz = 0;
+    double Seconds = 0;
+};
+
+// Character errors per character sent.
+double ErrorRate(const TModeRun& r) {
+    return double(EditDistance(r.Sent, r.Received)) / double(r.Sent.size());
+}
+
+TModeRun RunRtty(int32_t Baud, int32_t ShiftHz, double OffsetHz, double DriftHzPerSecond, bool Afc,
+                 size_t Length, double SnrDb = Rttytest::TRttyCase::NoNoise, uint32_t Seed = 1) {
+    TAfcRig rig(rmRtty, ShiftHz, Baud);
+    rig.Host.Down = Afc;
+    Rttytest::TRttyCase c;
+    c.Baud = Baud;
+    c.ShiftHz = ShiftHz;
+    c.CentreHz = Centre;
+    c.OffsetHz = OffsetHz;
+    c.DriftHzPerSecond = DriftHzPerSecond;
+    c.SnrDb = SnrDb;
+    c.Seed = Seed;
+    TModeRun r;
+    r.Sent = Rttytest::TestText(Length, Seed);
+    const std::vector<int16_t> x =
+        Rttytest::KeyedSamples(c, rig.Chain->LowTone, rig.Chain->HighTone, TextToBaudot(r.Sent));
+    Rttytest::RunKeyed(*rig.Chain, x, [&rig] { rig.Host.Clear(); });
+    r.Seconds = double(x.size()) / WorkRate;
+    r.Received = BaudotToText(rig.Host.BaudotCodes);
+    r.FinalTunedHz = rig.TunedHz();
+    r.FinalLowHz = rig.LowHz();
+    return r;
+}
+
+TModeRun RunNavtex(double OffsetHz, bool Afc, double SnrDb = 1000, uint32_t Seed = 1, int32_t Global = 300) {
+    using namespace Navpactest;
+    TAfcRig rig(rmNavtex, 170);
+    rig.Host.Down = Afc;
+    rig.Host.Global = Global;
+    TModeRun r;
+    r.Sent = "ZCZC FA01\r\nSECURITE GALE WARNING 12 NM WEST OF CAPE, WIND NW 8, SEA ROUGH.\r\nNNNN\r\n";
+    const std::vector<uint8_t> bits = SlotBits(NavtexSlots(NavtexBroadcast(r.Sent, 40)));
+    std::vector<double> x =
+        WeightedFsk(bits, {}, 100.0, Centre - 85 + OffsetHz, Centre + 85 + OffsetHz, 8000.0);
+    if (SnrDb < 200) AddNoise(x, SnrDb, TonePower(8000.0), Seed);
+    RunBlocks(*rig.Chain, ToSamples(x));
+    r.Received = NavtexToText(rig.Host.Sequence);
+    while (!r.Received.empty() && r.Received.back() == '_')
+        r.Received.pop_back();
+    r.FinalTunedHz = rig.TunedHz();
+    return r;
+}
+
+TModeRun RunPactor(double OffsetHz, bool Afc) {
+    using namespace Navpactest;
+    TAfcRig rig(rmPactor, 200);
+    rig.Host.Down = Afc;
+    TModeRun r;
+    r.Sent = "WARNING NR 123\r\nGALE WARNING SEA AREA 4: SW 8 TO 9, VEERING NW LATER. SEA STATE ROUGH.\r\n";
+    while (r.Sent.size() % size_t(PactorDataBytes(100)))
+        r.Sent += ' ';
+    // A longer lead of idle keying lets the tones settle before the first packet.
+    const std::vector<uint8_t> bits = PactorBits(100, PactorStream(100, r.Sent, 2), 600);
+    const std::vector<double> x =
+        WeightedFsk(bits, {}, 100.0, Centre - 100 + OffsetHz, Centre + 100 + OffsetHz, 8000.0);
+    RunBlocks(*rig.Chain, ToSamples(x));
+    r.Received = rig.Host.Text;
+    r.FinalTunedHz = rig.TunedHz();
+    return r;
+}
+
+TModeRun RunDscHf(double OffsetHz, bool Afc) {
+    using namespace Dsctest;
+    TAfcRig rig(rmDscHf, 170);
+    rig.Host.Down = Afc;
+    const TCall call = {116, {110, 23, 5, 67, 89, 10, 100, 126, 8, 41, 45, 90, 0, 16}, EosAckRq};
+    TKeying k;
+    k.OffsetHz = OffsetHz;
+    TDscMode mode = DscHf;
+    mode.OneHz = Centre - 85;
+    mode.ZeroHz = Centre + 85;
+    RunBlocks(*rig.Chain, Keyed(mode, CallSlots(call), k));
+    TModeRun r;
+    r.Sent = "Format: All ships call (116)";
+    r.Received = rig.Host.Messages.empty() ? std::string() : std::string(rig.Host.Messages[0]);
+    r.FinalTunedHz = rig.TunedHz();
+    return r;
+}
+
+// 150 Hz off the tuned centre, each mode decodes with A&FC down and not with it up: RTTY at the
+// receiver's default shift and speed and at other shifts and speeds (the jump search below 100 Bd,
+// the pair search at 100 Bd), NAVTEX, PACTOR and DSC HF (170 and 200 Hz shifts, so the signal's
+// lower tone lies next to the tuned upper one).
+TEST(AfcDecoding, SignalsOffTheTunedCentreDecodeWithAfc) {
+    for (double offset : {150.0, -150.0}) {
+        SCOPED_TRACE("offset " + std::to_string(int(offset)) + " Hz");
+        for (auto [baud, shift] :
+             {std::pair{50, 450}, {45, 850}, {75, 450}, {100, 170}, {100, 450}, {50, 170}, {50, 85}}) {
+            const TModeRun on = RunRtty(baud, shift, offset, 0, true, 600);
+            const TModeRun off = RunRtty(baud, shift, offset, 0, false, 600);
+            EXPECT_LE(ErrorRate(on), 0.01) << "RTTY " << baud << " Bd " << shift << " Hz: " << on.Received;
+            EXPECT_GT(ErrorRate(off), 0.5) << "RTTY " << baud << " Bd " << shift << " Hz";
+            EXPECT_NEAR(on.FinalTunedHz, Centre + offset, 15.0)
+                << "RTTY " << baud << " Bd " << shift << " Hz";
+        }
+        const TModeRun navtexOn = RunNavtex(offset, true), navtexOff = RunNavtex(offset, false);
+        EXPECT_EQ(navtexOn.Received, navtexOn.Sent);
+        EXPECT_GT(ErrorRate(navtexOff), 0.5) << navtexOff.Received;
+        const TModeRun pactorOn = RunPactor(offset, true), pactorOff = RunPactor(offset, false);
+        EXPECT_EQ(pactorOn.Received, pactorOn.Sent);
+        EXPECT_GT(ErrorRate(pactorOff), 0.5) << pactorOff.Received;
+        const TModeRun dscOn = RunDscHf(offset, true), dscOff = RunDscHf(offset, false);
+        EXPECT_NE(dscOn.Received.find(dscOn.Sent), std::string::npos) << dscOn.Received;
+        EXPECT_EQ(dscOff.Received, "");
+    }
+}
+
+// A signal that drifts by 20 Hz a minute is followed for ten minutes (200 Hz in all, from the tuned
+// centre upwards) without losing text; without A&FC the text is lost once the drift passes about
+// half the shift.
+TEST(AfcDecoding, TenMinutesOfDriftAreFollowed) {
+    const double drift = 20.0 / 60.0;
+    // 50 Bd, about 6.7 characters a second for 600 s.
+    const TModeRun r = RunRtty(50, 450, 0, drift, true, 4000);
+    std::printf("RTTY 50 Bd drifting %.0f Hz in %.0f s: %d errors in %zu characters, the lower tone ends at "
+                "%.1f Hz\n",
+                drift * r.Seconds, r.Seconds, EditDistance(r.Sent, r.Received), r.Sent.size(), r.FinalLowHz);
+    EXPECT_GT(r.Seconds, 600.0);
+    EXPECT_LE(ErrorRate(r), 0.002);
+    // The lower tone (mark) follows the signal's, which ends drift x duration above where it began.
+    EXPECT_NEAR(r.FinalLowHz, Centre - 225.0 + drift * r.Seconds, 10.0);
+    const TModeRun off = RunRtty(50, 450, 0, drift, false, 4000);
+    EXPECT_GT(ErrorRate(off), 0.3);
+}
+
+// The global deviation holds: a signal 400 Hz from the tuned centre is never reached with the
+// default 300 Hz, by the pair search or the RTTY searches.
+TEST(AfcDecoding, GlobalDeviationIsNeverLeft) {
+    const TModeRun navtex = RunNavtex(400, true);
+    EXPECT_LE(std::abs(navtex.FinalTunedHz - Centre), 300.0 + 3.0);
+    EXPECT_GT(ErrorRate(navtex), 0.5) << navtex.Received;
+    for (int32_t shift : {170, 450}) {
+        const TModeRun rtty = RunRtty(50, shift, 400, 0, true, 400);
+        EXPECT_LE(std::abs(rtty.FinalLowHz - (Centre - shift / 2.0)), 300.0 + 3.0) << shift;
+        EXPECT_GT(ErrorRate(rtty), 0.5) << shift;
+    }
+}
+
+} // namespace
