@@ -1,0 +1,186 @@
+// The rxdecode tool as a harness runs it: options, tuning of every mode that can be tuned, the
+// automatic frequency control from the command line, and exit codes (0 when the file was decoded,
+// whatever the decoding reported; 1 for an input it cannot read; 2 for bad arguments).
+#include "tests/receiver/decoders/dsc_support.h"
+#include "tests/receiver/decoders/rtty_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Signalgen;
+
+namespace {
+
+struct TResult {
+    int Code = -1;
+    std::string Out;
+    std::string Err;
+};
+
+class RxDecode : public testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() / ("kelvor-rxdecode-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    static std::string ReadAll(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Runs rxdecode with the arguments (each quoted) and collects its exit code and outputs.
+    TResult Run(const std::vector<std::string>& Args) const {
+        std::string command = std::string("'") + KELVOR_RXDECODE + "'";
+        for (const std::string& a : Args)
+            command += " '" + a + "'";
+        command += " >'" + (Dir / "out").string() + "' 2>'" + (Dir / "err").string() + "'";
+        TResult r;
+        const int status = std::system(command.c_str());
+        r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Out = ReadAll(Dir / "out");
+        r.Err = ReadAll(Dir / "err");
+        return r;
+    }
+    std::string Write(const std::string& Name, const std::vector<uint8_t>& Bytes) const {
+        const fs::path p = Dir / Name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        return p.string();
+    }
+    std::string WriteWav(const std::string& Name, const std::vector<int16_t>& Samples,
+                         uint32_t Rate = 11025) {
+        return Write(Name, WavImage(Samples, Rate));
+    }
+
+    fs::path Dir;
+};
+
+// RTTY keyed around Centre (Offset away from it), as a WAV file.
+std::vector<int16_t> Rtty(const std::string& Text, double CentreHz, double OffsetHz) {
+    Rttytest::TRttyCase c;
+    c.Baud = 50;
+    c.ShiftHz = 450;
+    c.CentreHz = CentreHz;
+    c.OffsetHz = OffsetHz;
+    const TTuning t = Tuning(CentreHz, HzToToneUnits(450));
+    return Rttytest::KeyedSamples(c, t.Low, t.High, TextToBaudot(Text));
+}
+
+const std::string Text = "RYRYRY CQ CQ DE DDK2 QUICK BROWN FOX 1234\r\n";
+
+TEST_F(RxDecode, BaudInAnyDecimalFormAndBadArguments) {
+    const std::string wav = WriteWav("rtty.wav", Rtty(Text, 1700, 0));
+    const TResult plain = Run({"--mode", "rtty", "--baud", "50", wav});
+    EXPECT_EQ(plain.Code, 0);
+    EXPECT_NE(plain.Out.find("QUICK BROWN FOX"), std::string::npos) << plain.Out;
+    for (const char* baud : {"50.0", "50.00", "5e1"}) {
+        const TResult r = Run({"--mode", "rtty", "--baud", baud, wav});
+        EXPECT_EQ(r.Code, 0) << baud << ": " << r.Err;
+        EXPECT_EQ(r.Out, plain.Out) << baud;
+    }
+    EXPECT_EQ(Run({"--mode", "rtty", "--baud", "45.45", wav}).Code, 0);
+    // Bad arguments: exit code 2 with a message.
+    const std::vector<std::vector<std::string>> bad = {
+        {"--mode", "rtty", "--baud", "51", wav},
+        {"--mode", "rtty", "--shift", "451", wav},
+        {"--mode", "rtty", "--afc-local", "52", wav},
+        {"--mode", "rtty", "--afc-global", "3005", wav},
+        {"--mode", "rtty", "--afc-local", "0", wav},
+        {"--mode", "rtty", "--squelch", "100", wav},
+        {"--mode", "same", "--centre", "1500", wav},
+        {"--mode", "dsc-vhf", "--centre", "1500", wav},
+        {"--mode", "fax2", wav},
+        {"--bogus", wav},
+        {},
+    };
+    for (const auto& args : bad) {
+        const TResult r = Run(args);
+        EXPECT_EQ(r.Code, 2) << (args.empty() ? "" : args[0]) << " " << (args.size() > 3 ? args[3] : "");
+        EXPECT_FALSE(r.Err.empty());
+    }
+}
+
+// --centre tunes DSC HF as it tunes RTTY, NAVTEX and PACTOR: a call 200 Hz below the default
+// centre decodes only with it.
+TEST_F(RxDecode, CentreTunesDscHf) {
+    using namespace Dsctest;
+    const TCall call = {116, {110, 23, 5, 67, 89, 10, 100, 126, 8, 41, 45, 90, 0, 16}, EosAckRq};
+    TDscMode mode = DscHf;
+    mode.OneHz = 1500 - 85;
+    mode.ZeroHz = 1500 + 85;
+    const std::string wav = WriteWav("dsc.wav", Keyed(mode, CallSlots(call)));
+    const TResult off = Run({"--mode", "dsc-hf", wav});
+    const TResult on = Run({"--mode", "dsc-hf", "--centre", "1500", wav});
+    EXPECT_EQ(off.Code, 0);
+    EXPECT_EQ(on.Code, 0);
+    // The pane shows the call's symbols and the verdict on its error check; the report goes to the
+    // message store.
+    EXPECT_EQ(off.Out.find(">> ECC OK"), std::string::npos) << off.Out;
+    EXPECT_NE(on.Out.find(" 116r 116"), std::string::npos) << on.Out;
+    EXPECT_NE(on.Out.find(">> ECC OK"), std::string::npos) << on.Out;
+    // The same call found from the default centre by --afc.
+    const TResult afc = Run({"--mode", "dsc-hf", "--afc", wav});
+    EXPECT_NE(afc.Out.find(">> ECC OK"), std::string::npos) << afc.Out;
+}
+
+// The automatic frequency control from the command line: a signal 150 Hz off decodes with --afc,
+// not without it, nor with a global deviation too small to reach it; the squelch at its highest
+// threshold shuts the decoder (and the control) on a weak signal.
+TEST_F(RxDecode, AfcAndSquelchOptions) {
+    const std::string wav = WriteWav("off.wav", Rtty(Text + Text + Text, 1700, 150));
+    const TResult without = Run({"--mode", "rtty", wav});
+    const TResult with = Run({"--mode", "rtty", "--afc", wav});
+    const TResult narrow = Run({"--mode", "rtty", "--afc", "--afc-global", "50", wav});
+    const TResult local = Run({"--mode", "rtty", "--afc", "--afc-local", "25", "--afc-global", "200", wav});
+    for (const TResult* r : {&without, &with, &narrow, &local})
+        EXPECT_EQ(r->Code, 0) << r->Err;
+    EXPECT_EQ(without.Out.find("QUICK BROWN FOX"), std::string::npos) << without.Out;
+    EXPECT_NE(with.Out.find("QUICK BROWN FOX 1234\r\nRYRYRY CQ CQ DE DDK2 QUICK BROWN FOX 1234"),
+              std::string::npos)
+        << with.Out;
+    EXPECT_EQ(narrow.Out.find("QUICK BROWN FOX"), std::string::npos) << narrow.Out;
+    EXPECT_NE(local.Out.find("QUICK BROWN FOX 1234\r\n"), std::string::npos) << local.Out;
+    const TResult squelched = Run({"--mode", "rtty", "--squelch", "1", wav});
+    EXPECT_EQ(squelched.Code, 0);
+    EXPECT_EQ(squelched.Out.find("QUICK"), std::string::npos);
+}
+
+// Exit codes: a file that cannot be read is 1 with the program's message; a decoding that reports a
+// file error (here the message store cannot be made) still ran: 0, the message on standard error.
+TEST_F(RxDecode, ExitCodesAndMessages) {
+    const TResult missing = Run({"--mode", "rtty", (Dir / "missing.wav").string()});
+    EXPECT_EQ(missing.Code, 1);
+    EXPECT_NE(missing.Err.find("File Open Error!"), std::string::npos) << missing.Err;
+    const TResult zeros = Run({"--mode", "rtty", Write("zeros.wav", std::vector<uint8_t>(100000, 0))});
+    EXPECT_EQ(zeros.Code, 1);
+    EXPECT_NE(zeros.Err.find("File Open Error!"), std::string::npos) << zeros.Err;
+    for (uint32_t rate : {1u, 4000000000u, 0xFFFFFFFFu}) {
+        const TResult r =
+            Run({"--mode", "rtty", WriteWav("rate.wav", std::vector<int16_t>(20000, 100), rate)});
+        EXPECT_EQ(r.Code, 1) << rate;
+        EXPECT_NE(r.Err.find("Unsupported audio format!"), std::string::npos) << rate << ": " << r.Err;
+        EXPECT_EQ(r.Out, "") << rate;
+    }
+    // A message framed while "Messages" is a plain file: reported, and the decoding still counts.
+    const std::string wav = WriteWav("msg.wav", Rtty("ZCZC AB12\r\nTEXT\r\nNNNN\r\n", 1700, 0));
+    fs::create_directories(Dir / "store");
+    std::ofstream(Dir / "store" / "Messages") << "a plain file";
+    const TResult r = Run({"--mode", "rtty", "--store", (Dir / "store").string(), wav});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Err.find("File Error: File Open Error!"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("ZCZC AB12"), std::string::npos) << r.Out;
+}
+
+} // namespace
