@@ -14,10 +14,20 @@
 
 namespace Filters {
 
+// The vector units the convolution kernels are built for. They give the same bits (the same sums in
+// the same order, no fused multiply-adds); the widest one the processor has is used.
+enum TKernelLevel : uint8_t { klBaseline, klAvx2, klAvx512 };
+// Whether the processor runs that build.
+bool KernelLevelAvailable(TKernelLevel Level);
+// The build in use.
+TKernelLevel KernelLevel();
+// Uses that build from now on, for tests and benchmarks that compare them; false (nothing changes)
+// when the processor lacks it.
+bool SetKernelLevel(TKernelLevel Level);
+
 // Sum of oldest[j] * reversedTaps[j] for j = 0..n-1: the convolution of the last n inputs, stored
 // oldest first, with taps stored last-tap first (so the newest input meets the first tap). Runs on
-// the widest vector unit of the processor (chosen once at start-up); the order of the additions
-// differs between units, so results may differ in the last bits.
+// the widest vector unit of the processor (chosen once at start-up).
 double Convolve(const double* oldest, const double* reversedTaps, int32_t n);
 
 // For each k < count: out[k] = sum over m of reversedTaps[m] * w[2k + 1 + m], where w is a signal

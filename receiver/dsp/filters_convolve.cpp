@@ -5,10 +5,11 @@
 // Each kernel is a template over a vector of doubles and is built three times: for AVX-512 (eight
 // lanes), for AVX2 (four) and for the baseline's SSE2 (two); the first call picks the widest build
 // the processor has. Every output is summed in the same order in every build and however the
-// outputs are grouped into registers, so the builds differ only where the baseline has no fused
-// multiply-add (as the sample paths' and block paths' own builds do on the same processor).
+// outputs are grouped into registers, and the whole program is compiled without fused multiply-adds
+// (-ffp-contract=off), so every build gives the same bits on every processor and in every build type.
 #include "receiver/dsp/filters.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Filters {
@@ -242,30 +243,43 @@ inline __attribute__((always_inline)) void WindowsLanes(const double* const* pha
 
 // ---- Deinterleave: two vectors in, their even and their odd lanes out ----
 
-typedef int64_t TMask2 __attribute__((vector_size(16)));
-typedef int64_t TMask4 __attribute__((vector_size(32)));
-typedef int64_t TMask8 __attribute__((vector_size(64)));
-template <class V> struct TMaskOf;
-template <> struct TMaskOf<TLanes2> { using Type = TMask2; };
-template <> struct TMaskOf<TLanes4> { using Type = TMask4; };
-template <> struct TMaskOf<TLanes8> { using Type = TMask8; };
+// The even and the odd lanes of a followed by b (the shuffle's lane numbers must be constants).
+template <class V> struct TLanePick;
+template <> struct TLanePick<TLanes2> {
+    static inline __attribute__((always_inline)) TLanes2 Evens(TLanes2 a, TLanes2 b) {
+        return __builtin_shufflevector(a, b, 0, 2);
+    }
+    static inline __attribute__((always_inline)) TLanes2 Odds(TLanes2 a, TLanes2 b) {
+        return __builtin_shufflevector(a, b, 1, 3);
+    }
+};
+template <> struct TLanePick<TLanes4> {
+    static inline __attribute__((always_inline)) TLanes4 Evens(TLanes4 a, TLanes4 b) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    }
+    static inline __attribute__((always_inline)) TLanes4 Odds(TLanes4 a, TLanes4 b) {
+        return __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    }
+};
+template <> struct TLanePick<TLanes8> {
+    static inline __attribute__((always_inline)) TLanes8 Evens(TLanes8 a, TLanes8 b) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    }
+    static inline __attribute__((always_inline)) TLanes8 Odds(TLanes8 a, TLanes8 b) {
+        return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+};
 
 template <class V>
 inline __attribute__((always_inline)) void DeinterleaveLanes(const double* in, int32_t pairs, double* first,
                                                              double* second) {
     constexpr int32_t L = LaneCount<V>;
-    using TMask = typename TMaskOf<V>::Type;
-    TMask evens, odds;
-    for (int32_t l = 0; l < L; ++l) {
-        evens[l] = 2 * l;
-        odds[l] = 2 * l + 1;
-    }
     int32_t m = 0;
     for (; m + L <= pairs; m += L) {
         const V a = Load<V>(in + 2 * m);
         const V b = Load<V>(in + 2 * m + L);
-        Store(first + m, V(__builtin_shuffle(a, b, evens)));
-        Store(second + m, V(__builtin_shuffle(a, b, odds)));
+        Store(first + m, TLanePick<V>::Evens(a, b));
+        Store(second + m, TLanePick<V>::Odds(a, b));
     }
     for (; m < pairs; ++m) {
         first[m] = in[2 * m];
@@ -302,24 +316,57 @@ struct TKernels {
     }                                                                                                        \
     const TKernels Name = {Name##Convolve, Name##Pairs, Name##Windows, Name##Deinterleave};
 
-KELVOR_KERNEL_BUILD(Avx512, TLanes8, __attribute__((target("arch=x86-64-v4"))))
-KELVOR_KERNEL_BUILD(Avx2, TLanes4, __attribute__((target("arch=x86-64-v3"))))
+// The vector units by their feature names, as both GCC and clang know them for the target attribute
+// and for the processor test.
+KELVOR_KERNEL_BUILD(Avx512, TLanes8, __attribute__((target("avx512f"))))
+KELVOR_KERNEL_BUILD(Avx2, TLanes4, __attribute__((target("avx2"))))
 KELVOR_KERNEL_BUILD(Baseline, TLanes2, )
 
 #undef KELVOR_KERNEL_BUILD
 
-// The widest build the processor runs, chosen on first use.
+const TKernels& KernelsOf(TKernelLevel Level) {
+    return Level == klAvx512 ? Avx512 : Level == klAvx2 ? Avx2 : Baseline;
+}
+
+// The build in use: the widest the processor runs, unless a test or benchmark chose another.
+std::atomic<const TKernels*>& Current() {
+    static std::atomic<const TKernels*> current{[] {
+        TKernelLevel level = klBaseline;
+        for (TKernelLevel l : {klAvx2, klAvx512})
+            if (KernelLevelAvailable(l)) level = l;
+        return &KernelsOf(level);
+    }()};
+    return current;
+}
+
 const TKernels& Kernels() {
-    static const TKernels& kernels = []() -> const TKernels& {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("x86-64-v4")) return Avx512;
-        if (__builtin_cpu_supports("x86-64-v3")) return Avx2;
-        return Baseline;
-    }();
-    return kernels;
+    return *Current().load(std::memory_order_relaxed);
 }
 
 } // namespace
+
+bool KernelLevelAvailable(TKernelLevel Level) {
+    __builtin_cpu_init();
+    switch (Level) {
+    case klAvx512:
+        return __builtin_cpu_supports("avx512f");
+    case klAvx2:
+        return __builtin_cpu_supports("avx2");
+    default:
+        return true;
+    }
+}
+
+TKernelLevel KernelLevel() {
+    const TKernels* k = Current().load();
+    return k == &Avx512 ? klAvx512 : k == &Avx2 ? klAvx2 : klBaseline;
+}
+
+bool SetKernelLevel(TKernelLevel Level) {
+    if (!KernelLevelAvailable(Level)) return false;
+    Current().store(&KernelsOf(Level));
+    return true;
+}
 
 double Convolve(const double* oldest, const double* reversedTaps, int32_t n) {
     return Kernels().Convolve(oldest, reversedTaps, n);

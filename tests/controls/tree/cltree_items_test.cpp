@@ -106,9 +106,9 @@ TEST(ClTreeItems, AddingRequestsTheRedrawFlagsAndBracketsEveryChange) {
 TEST(ClTreeItems, InsertItemBeyondTheChildCountRaisesAndLeavesNoBracketOpen) {
     SmallTree tree;
     int32_t opened = tree.Opened;
-    for (auto [index, parent] : std::vector<std::pair<int32_t, TClTreeItem*>>{
+    for (const auto& c : std::vector<std::pair<int32_t, TClTreeItem*>>{
              {tree.Items.GetRootCount() + 1, nullptr}, {-1, nullptr}, {3, tree.a}, {1, tree.b}}) {
-        EXPECT_EQ(MessageOf<EClTreeError>([&] { tree.Items.InsertItem(index, parent); }),
+        EXPECT_EQ(MessageOf<EClTreeError>([&] { tree.Items.InsertItem(c.first, c.second); }),
                   SItemIndexOutOfBounds);
     }
     EXPECT_EQ(tree.Opened, opened);

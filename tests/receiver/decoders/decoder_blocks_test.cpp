@@ -8,6 +8,8 @@
 #include "tests/receiver/decoders/same_support.h"
 #include "tests/receiver/decoders/signalgen.h"
 
+#include "tests/support/kernellevels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -230,32 +232,35 @@ std::vector<int16_t> Traffic(TMode Mode) {
 } // namespace
 
 TEST(DecoderBlocks, BlockEntryMatchesSampleBySample) {
-    std::printf("noise seed 77\n");
-    const int32_t sizes[] = {2048, 1, 7, 12, 100, 333, 2048, 4096, 2, 1000};
-    for (TMode mode : {mRtty, mNavtex, mPactor, mDscHf, mDscVhf, mSame}) {
-        SCOPED_TRACE(ModeNames[mode]);
-        const std::vector<int16_t> x = Traffic(mode);
-        TRun blocks(mode), samples(mode);
-        size_t at = 0;
-        for (size_t k = 0; at < x.size(); ++k) {
-            const int32_t n = int32_t(std::min(x.size() - at, size_t(sizes[k % std::size(sizes)])));
-            blocks.Block(x.data() + at, n);
-            for (int32_t i = 0; i < n; ++i)
-                samples.Sample(x[at + size_t(i)]);
-            at += size_t(n);
-            ASSERT_TRUE(blocks.State() == samples.State()) << "after sample " << at;
+    Testsupport::ForEachKernelLevel([&](Filters::TKernelLevel) {
+        std::printf("noise seed 77\n");
+        const int32_t sizes[] = {2048, 1, 7, 12, 100, 333, 2048, 4096, 2, 1000};
+        for (TMode mode : {mRtty, mNavtex, mPactor, mDscHf, mDscVhf, mSame}) {
+            SCOPED_TRACE(ModeNames[mode]);
+            const std::vector<int16_t> x = Traffic(mode);
+            TRun blocks(mode), samples(mode);
+            size_t at = 0;
+            for (size_t k = 0; at < x.size(); ++k) {
+                const int32_t n = int32_t(std::min(x.size() - at, size_t(sizes[k % std::size(sizes)])));
+                blocks.Block(x.data() + at, n);
+                for (int32_t i = 0; i < n; ++i)
+                    samples.Sample(x[at + size_t(i)]);
+                at += size_t(n);
+                ASSERT_TRUE(blocks.State() == samples.State()) << "after sample " << at;
+            }
+            const Navpactest::TSequenceHost& a = blocks.Host;
+            const Navpactest::TSequenceHost& b = samples.Host;
+            EXPECT_EQ(a.BaudotCodes, b.BaudotCodes);
+            EXPECT_EQ(a.NavtexChars, b.NavtexChars);
+            EXPECT_EQ(a.Sequence, b.Sequence);
+            EXPECT_EQ(a.Text, b.Text);
+            EXPECT_EQ(a.Messages, b.Messages);
+            EXPECT_EQ(a.Frames, b.Frames);
+            // The signal was decoded, not idled over.
+            std::printf("%s: %zu codes, %zu NAVTEX characters, %zu characters, %zu messages\n",
+                        ModeNames[mode], a.BaudotCodes.size(), a.NavtexChars.size(), a.Text.size(),
+                        a.Messages.size());
+            EXPECT_GT(a.BaudotCodes.size() + a.NavtexChars.size() + a.Text.size(), 40u);
         }
-        const Navpactest::TSequenceHost& a = blocks.Host;
-        const Navpactest::TSequenceHost& b = samples.Host;
-        EXPECT_EQ(a.BaudotCodes, b.BaudotCodes);
-        EXPECT_EQ(a.NavtexChars, b.NavtexChars);
-        EXPECT_EQ(a.Sequence, b.Sequence);
-        EXPECT_EQ(a.Text, b.Text);
-        EXPECT_EQ(a.Messages, b.Messages);
-        EXPECT_EQ(a.Frames, b.Frames);
-        // The signal was decoded, not idled over.
-        std::printf("%s: %zu codes, %zu NAVTEX characters, %zu characters, %zu messages\n", ModeNames[mode],
-                    a.BaudotCodes.size(), a.NavtexChars.size(), a.Text.size(), a.Messages.size());
-        EXPECT_GT(a.BaudotCodes.size() + a.NavtexChars.size() + a.Text.size(), 40u);
-    }
+    });
 }

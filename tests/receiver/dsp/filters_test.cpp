@@ -1,9 +1,12 @@
 #include "receiver/dsp/filters.h"
 
+#include "tests/support/kernellevels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -407,107 +410,109 @@ TEST(FilterBlocks, PairsMatchSampleBySample) {
 // a pair or triple, tap counts on both sides of the kernel's blocks of 8 and 16 and beyond its
 // four-lane table, the FIR filter in place.
 TEST(FilterBlocks, ExactBlockPathsMatchSampleBySample) {
-    const uint32_t seed = 8128;
-    std::printf("seed %u\n", seed);
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0, 8000);
-    std::vector<double> x(6000);
-    for (double& v : x)
-        v = noise(rng);
-    const int32_t blocks[] = {1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 100, 517};
+    Testsupport::ForEachKernelLevel([](Filters::TKernelLevel) {
+        const uint32_t seed = 8128;
+        std::printf("seed %u\n", seed);
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> noise(0, 8000);
+        std::vector<double> x(6000);
+        for (double& v : x)
+            v = noise(rng);
+        const int32_t blocks[] = {1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 100, 517};
 
-    // Decimator2 and Decimator2Ex (the detector's two tables, the input table, and an even tap count,
-    // whose history splits the other way).
-    std::vector<double> evenTaps(48);
-    for (double& t : evenTaps)
-        t = noise(rng) / 8000;
-    for (int32_t skew = 0; skew < 2; ++skew) {
-        for (const TTapTable& table :
-             {DetectorTaps, DetectorTaps919, InputTaps57, TTapTable{48, evenTaps.data()}}) {
-            SCOPED_TRACE(std::to_string(table.Count) + " taps, skew " + std::to_string(skew));
-            Decimator2 a2, b2;
-            Decimator2Ex ax, bx;
-            ax.SetTaps(table.Count, table.Taps);
-            bx.SetTaps(table.Count, table.Taps);
-            size_t at = 0;
-            for (; at < size_t(skew); ++at) {
-                ASSERT_EQ(a2.Process(x[at]), b2.Process(x[at]));
-                ASSERT_EQ(ax.Process(x[at]), bx.Process(x[at]));
-            }
-            std::vector<double> got2, gotx;
-            for (size_t b = 0; at + 2 * 517 < x.size(); ++b) {
-                const int32_t pairs = blocks[b % std::size(blocks)];
-                got2.resize(size_t(pairs));
-                gotx.resize(size_t(pairs));
-                a2.ProcessPairsExact(x.data() + at, pairs, got2.data());
-                ax.ProcessPairsExact(x.data() + at, pairs, gotx.data());
-                for (int32_t k = 0; k < pairs; ++k, at += 2) {
-                    ASSERT_EQ(got2[size_t(k)], b2.Process(x[at])) << at;
-                    b2.Process(x[at + 1]);
-                    ASSERT_EQ(gotx[size_t(k)], bx.Process(x[at])) << at;
-                    bx.Process(x[at + 1]);
+        // Decimator2 and Decimator2Ex (the detector's two tables, the input table, and an even tap count,
+        // whose history splits the other way).
+        std::vector<double> evenTaps(48);
+        for (double& t : evenTaps)
+            t = noise(rng) / 8000;
+        for (int32_t skew = 0; skew < 2; ++skew) {
+            for (const TTapTable& table :
+                 {DetectorTaps, DetectorTaps919, InputTaps57, TTapTable{48, evenTaps.data()}}) {
+                SCOPED_TRACE(std::to_string(table.Count) + " taps, skew " + std::to_string(skew));
+                Decimator2 a2, b2;
+                Decimator2Ex ax, bx;
+                ax.SetTaps(table.Count, table.Taps);
+                bx.SetTaps(table.Count, table.Taps);
+                size_t at = 0;
+                for (; at < size_t(skew); ++at) {
+                    ASSERT_EQ(a2.Process(x[at]), b2.Process(x[at]));
+                    ASSERT_EQ(ax.Process(x[at]), bx.Process(x[at]));
+                }
+                std::vector<double> got2, gotx;
+                for (size_t b = 0; at + 2 * 517 < x.size(); ++b) {
+                    const int32_t pairs = blocks[b % std::size(blocks)];
+                    got2.resize(size_t(pairs));
+                    gotx.resize(size_t(pairs));
+                    a2.ProcessPairsExact(x.data() + at, pairs, got2.data());
+                    ax.ProcessPairsExact(x.data() + at, pairs, gotx.data());
+                    for (int32_t k = 0; k < pairs; ++k, at += 2) {
+                        ASSERT_EQ(got2[size_t(k)], b2.Process(x[at])) << at;
+                        b2.Process(x[at + 1]);
+                        ASSERT_EQ(gotx[size_t(k)], bx.Process(x[at])) << at;
+                        bx.Process(x[at + 1]);
+                    }
+                }
+                for (; at < x.size(); ++at) {
+                    ASSERT_EQ(a2.Process(x[at]), b2.Process(x[at])) << at;
+                    ASSERT_EQ(ax.Process(x[at]), bx.Process(x[at])) << at;
                 }
             }
-            for (; at < x.size(); ++at) {
-                ASSERT_EQ(a2.Process(x[at]), b2.Process(x[at])) << at;
-                ASSERT_EQ(ax.Process(x[at]), bx.Process(x[at])) << at;
+        }
+
+        // Decimator3, starting at each place of a triple.
+        for (int32_t skew = 0; skew < 3; ++skew) {
+            SCOPED_TRACE("Decimator3, skew " + std::to_string(skew));
+            Decimator3 a, b;
+            size_t at = 0;
+            for (; at < size_t(skew); ++at)
+                ASSERT_EQ(a.Process(x[at]), b.Process(x[at]));
+            std::vector<double> got;
+            for (size_t k = 0; at + 3 * 517 < x.size(); ++k) {
+                const int32_t triples = blocks[k % std::size(blocks)];
+                got.resize(size_t(triples));
+                a.ProcessTriples(x.data() + at, triples, got.data());
+                for (int32_t j = 0; j < triples; ++j, at += 3) {
+                    b.Process(x[at]);
+                    b.Process(x[at + 1]);
+                    ASSERT_EQ(got[size_t(j)], b.Process(x[at + 2])) << at;
+                }
             }
+            for (; at < x.size(); ++at)
+                ASSERT_EQ(a.Process(x[at]), b.Process(x[at])) << at;
         }
-    }
 
-    // Decimator3, starting at each place of a triple.
-    for (int32_t skew = 0; skew < 3; ++skew) {
-        SCOPED_TRACE("Decimator3, skew " + std::to_string(skew));
-        Decimator3 a, b;
-        size_t at = 0;
-        for (; at < size_t(skew); ++at)
-            ASSERT_EQ(a.Process(x[at]), b.Process(x[at]));
-        std::vector<double> got;
-        for (size_t k = 0; at + 3 * 517 < x.size(); ++k) {
-            const int32_t triples = blocks[k % std::size(blocks)];
-            got.resize(size_t(triples));
-            a.ProcessTriples(x.data() + at, triples, got.data());
-            for (int32_t j = 0; j < triples; ++j, at += 3) {
-                b.Process(x[at]);
-                b.Process(x[at + 1]);
-                ASSERT_EQ(got[size_t(j)], b.Process(x[at + 2])) << at;
+        // FirFilter over tap counts around the kernel's blocks, in place every other block.
+        std::vector<double> taps(300);
+        for (double& t : taps)
+            t = noise(rng) / 8000;
+        for (int32_t n : {1, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 43, 55, 80, 256, 257, 300}) {
+            SCOPED_TRACE(std::to_string(n) + " taps");
+            FirFilter a, b;
+            a.SetTaps(n, taps.data());
+            b.SetTaps(n, taps.data());
+            size_t at = 0;
+            std::vector<double> got;
+            for (size_t k = 0; at + 517 < x.size(); ++k) {
+                const int32_t count = blocks[k % std::size(blocks)];
+                got.assign(x.begin() + long(at), x.begin() + long(at) + count);
+                if (k % 2)
+                    a.ProcessBlock(got.data(), count, got.data());
+                else
+                    a.ProcessBlock(x.data() + at, count, got.data());
+                for (int32_t j = 0; j < count; ++j, ++at)
+                    ASSERT_EQ(got[size_t(j)], b.Process(x[at])) << at;
             }
+            for (; at < x.size(); ++at)
+                ASSERT_EQ(a.Process(x[at]), b.Process(x[at])) << at;
         }
-        for (; at < x.size(); ++at)
-            ASSERT_EQ(a.Process(x[at]), b.Process(x[at])) << at;
-    }
 
-    // FirFilter over tap counts around the kernel's blocks, in place every other block.
-    std::vector<double> taps(300);
-    for (double& t : taps)
-        t = noise(rng) / 8000;
-    for (int32_t n : {1, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 43, 55, 80, 256, 257, 300}) {
-        SCOPED_TRACE(std::to_string(n) + " taps");
-        FirFilter a, b;
-        a.SetTaps(n, taps.data());
-        b.SetTaps(n, taps.data());
-        size_t at = 0;
-        std::vector<double> got;
-        for (size_t k = 0; at + 517 < x.size(); ++k) {
-            const int32_t count = blocks[k % std::size(blocks)];
-            got.assign(x.begin() + long(at), x.begin() + long(at) + count);
-            if (k % 2)
-                a.ProcessBlock(got.data(), count, got.data());
-            else
-                a.ProcessBlock(x.data() + at, count, got.data());
-            for (int32_t j = 0; j < count; ++j, ++at)
-                ASSERT_EQ(got[size_t(j)], b.Process(x[at])) << at;
-        }
-        for (; at < x.size(); ++at)
-            ASSERT_EQ(a.Process(x[at]), b.Process(x[at])) << at;
-    }
-
-    // Without taps the block path outputs zeros too.
-    FirFilter none;
-    std::vector<double> out(5, 1.0);
-    none.ProcessBlock(x.data(), 5, out.data());
-    for (double v : out)
-        EXPECT_EQ(v, 0.0);
+        // Without taps the block path outputs zeros too.
+        FirFilter none;
+        std::vector<double> out(5, 1.0);
+        none.ProcessBlock(x.data(), 5, out.data());
+        for (double v : out)
+            EXPECT_EQ(v, 0.0);
+    });
 }
 
 // RoundHalfUp is floor(x + 0.5) for every value, halves upward, out-of-range values as they are.
@@ -537,4 +542,62 @@ TEST(FilterBlocks, RoundToSampleSaturates) {
                                                 {-1e9, -32768},   {HUGE_VAL, 32767},  {-HUGE_VAL, -32768}};
     for (auto [x, v] : cases)
         EXPECT_EQ(Filters::RoundToSample(x), v) << x;
+}
+
+// The three builds of the kernels give the same bits: every kernel on every build the processor
+// has, against the baseline, over tap counts and lengths on both sides of the lanes' blocks.
+TEST(FilterBlocks, KernelBuildsGiveTheSameBits) {
+    const uint32_t seed = 31337;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, 8000);
+    std::vector<double> x(4096), taps(130);
+    for (double& v : x)
+        v = noise(rng);
+    for (double& v : taps)
+        v = noise(rng) / 30000.0;
+    struct TOutputs {
+        std::vector<double> Convolve, Pairs, Windows, Deinterleaved;
+    };
+    auto run = [&] {
+        TOutputs o;
+        for (int32_t n : {1, 7, 8, 15, 16, 17, 31, 33, 45, 57, 64, 100, 129}) {
+            o.Convolve.push_back(Filters::Convolve(x.data() + n, taps.data(), n));
+            for (int32_t count : {1, 3, 8, 13, 64, 301}) {
+                std::vector<double> out(static_cast<size_t>(count));
+                Filters::ConvolvePairs(x.data(), x.data() + 1000, taps.data(), n, count, out.data());
+                o.Pairs.insert(o.Pairs.end(), out.begin(), out.end());
+                for (int32_t stride : {1, 2, 3}) {
+                    const double* phases[3] = {x.data(), x.data() + 1400, x.data() + 2800};
+                    Filters::ConvolveWindows(phases, stride, taps.data(), n, count, out.data());
+                    o.Windows.insert(o.Windows.end(), out.begin(), out.end());
+                }
+            }
+        }
+        for (int32_t pairs : {1, 2, 5, 8, 17, 1000}) {
+            std::vector<double> a(static_cast<size_t>(pairs)), b(static_cast<size_t>(pairs));
+            Filters::Deinterleave(x.data() + 3, pairs, a.data(), b.data());
+            o.Deinterleaved.insert(o.Deinterleaved.end(), a.begin(), a.end());
+            o.Deinterleaved.insert(o.Deinterleaved.end(), b.begin(), b.end());
+        }
+        return o;
+    };
+    TOutputs baseline;
+    Testsupport::ForEachKernelLevel([&](Filters::TKernelLevel level) {
+        TOutputs o = run();
+        if (level == Filters::klBaseline) {
+            baseline = o;
+            return;
+        }
+        // Compared as bits: equal doubles, not merely close ones.
+        auto bits = [](const std::vector<double>& v) {
+            std::vector<uint64_t> b(v.size());
+            std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+            return b;
+        };
+        EXPECT_EQ(bits(o.Convolve), bits(baseline.Convolve));
+        EXPECT_EQ(bits(o.Pairs), bits(baseline.Pairs));
+        EXPECT_EQ(bits(o.Windows), bits(baseline.Windows));
+        EXPECT_EQ(bits(o.Deinterleaved), bits(baseline.Deinterleaved));
+    });
 }

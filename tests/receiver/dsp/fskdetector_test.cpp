@@ -1,5 +1,7 @@
 #include "receiver/dsp/fskdetector.h"
 
+#include "tests/support/kernellevels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -192,78 +194,80 @@ TEST(FskDetector, SetupMatchesFreshDetector) {
 // that blocks start anywhere in the halving pairs and triples), mixed with single samples, across
 // a retune and a new setup.
 TEST(FskDetector, BlockPathMatchesSampleBySample) {
-    const uint32_t seed = 4242;
-    std::printf("seed %u\n", seed);
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0, 3000);
-    std::vector<int16_t> x(40000);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] =
-            int16_t(ToneSample(3000 + 1337 * ((i / 1500) % 2), int64_t(i), 8000) + std::lround(noise(rng)));
-    const int32_t blocks[] = {2048, 1, 2, 3, 5, 7, 11, 12, 13, 24, 25, 100, 511, 2047, 2049};
-    struct TCase {
-        int32_t Baud; // 0: SAME's fixed setup, rate class 2756 with LowPass600
-        int32_t Low, High;
-    };
-    const TCase cases[] = {{45, 4401, 5738},  {50, 3000, 4337},   {75, 4801, 5305},  {100, 4801, 5305},
-                           {114, 4756, 5350}, {150, 3000, 4337},  {200, 4756, 5350}, {0, 6191, 4644},
-                           {600, 3000, 5000}, {1200, 3864, 6242}, {2400, 3000, 7000}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Baud);
-        TFskDetector a(Sine().Table), b(Sine().Table);
-        for (TFskDetector* d : {&a, &b}) {
-            if (c.Baud)
-                d->SetupBaud(c.Baud);
-            else
-                d->Setup(2756, Filtertaps::LowPass600.Count, Filtertaps::LowPass600.Taps);
-            d->SetTones(c.Low, c.High);
-        }
-        size_t at = 0;
-        int64_t sets = 0;
-        for (size_t k = 0; at < x.size(); ++k) {
-            const int32_t count = int32_t(std::min(x.size() - at, size_t(blocks[k % std::size(blocks)])));
-            if (k == 9) {
-                // A retune between blocks, then a new setup.
-                a.SetTones(c.Low + 40, c.High - 40);
-                b.SetTones(c.Low + 40, c.High - 40);
-            } else if (k == 20) {
-                a.SetupBaud(c.Baud ? c.Baud : 600);
-                b.SetupBaud(c.Baud ? c.Baud : 600);
+    Testsupport::ForEachKernelLevel([&](Filters::TKernelLevel) {
+        const uint32_t seed = 4242;
+        std::printf("seed %u\n", seed);
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> noise(0, 3000);
+        std::vector<int16_t> x(40000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = int16_t(ToneSample(3000 + 1337 * ((i / 1500) % 2), int64_t(i), 8000) +
+                           std::lround(noise(rng)));
+        const int32_t blocks[] = {2048, 1, 2, 3, 5, 7, 11, 12, 13, 24, 25, 100, 511, 2047, 2049};
+        struct TCase {
+            int32_t Baud; // 0: SAME's fixed setup, rate class 2756 with LowPass600
+            int32_t Low, High;
+        };
+        const TCase cases[] = {{45, 4401, 5738},  {50, 3000, 4337},   {75, 4801, 5305},  {100, 4801, 5305},
+                               {114, 4756, 5350}, {150, 3000, 4337},  {200, 4756, 5350}, {0, 6191, 4644},
+                               {600, 3000, 5000}, {1200, 3864, 6242}, {2400, 3000, 7000}};
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Baud);
+            TFskDetector a(Sine().Table), b(Sine().Table);
+            for (TFskDetector* d : {&a, &b}) {
+                if (c.Baud)
+                    d->SetupBaud(c.Baud);
+                else
+                    d->Setup(2756, Filtertaps::LowPass600.Count, Filtertaps::LowPass600.Taps);
+                d->SetTones(c.Low, c.High);
             }
-            if (k % 4 == 3) {
-                // Single samples in between, through both paths alike.
-                for (int32_t i = 0; i < count; ++i, ++at) {
-                    ASSERT_EQ(a.Process(x[at]), b.Process(x[at]));
-                    for (int32_t ch = 0; ch < 4; ++ch)
-                        ASSERT_EQ(a.Out[ch], b.Out[ch]);
+            size_t at = 0;
+            int64_t sets = 0;
+            for (size_t k = 0; at < x.size(); ++k) {
+                const int32_t count = int32_t(std::min(x.size() - at, size_t(blocks[k % std::size(blocks)])));
+                if (k == 9) {
+                    // A retune between blocks, then a new setup.
+                    a.SetTones(c.Low + 40, c.High - 40);
+                    b.SetTones(c.Low + 40, c.High - 40);
+                } else if (k == 20) {
+                    a.SetupBaud(c.Baud ? c.Baud : 600);
+                    b.SetupBaud(c.Baud ? c.Baud : 600);
                 }
-                continue;
-            }
-            const int32_t n = b.ProcessBlock(x.data() + at, count);
-            const double* out = b.GetBlockOut();
-            const int32_t* ready = b.GetBlockAt();
-            int32_t next = 0;
-            for (int32_t i = 0; i < count; ++i) {
-                if (!a.Process(x[at + size_t(i)])) continue;
-                ASSERT_LT(next, n) << at + size_t(i);
-                ASSERT_EQ(ready[next], i) << at + size_t(i);
+                if (k % 4 == 3) {
+                    // Single samples in between, through both paths alike.
+                    for (int32_t i = 0; i < count; ++i, ++at) {
+                        ASSERT_EQ(a.Process(x[at]), b.Process(x[at]));
+                        for (int32_t ch = 0; ch < 4; ++ch)
+                            ASSERT_EQ(a.Out[ch], b.Out[ch]);
+                    }
+                    continue;
+                }
+                const int32_t n = b.ProcessBlock(x.data() + at, count);
+                const double* out = b.GetBlockOut();
+                const int32_t* ready = b.GetBlockAt();
+                int32_t next = 0;
+                for (int32_t i = 0; i < count; ++i) {
+                    if (!a.Process(x[at + size_t(i)])) continue;
+                    ASSERT_LT(next, n) << at + size_t(i);
+                    ASSERT_EQ(ready[next], i) << at + size_t(i);
+                    for (int32_t ch = 0; ch < 4; ++ch)
+                        ASSERT_EQ(out[4 * next + ch], a.Out[ch]) << at + size_t(i) << " channel " << ch;
+                    ++next;
+                }
+                ASSERT_EQ(next, n);
+                sets += n;
                 for (int32_t ch = 0; ch < 4; ++ch)
-                    ASSERT_EQ(out[4 * next + ch], a.Out[ch]) << at + size_t(i) << " channel " << ch;
-                ++next;
+                    ASSERT_EQ(b.Out[ch], a.Out[ch]);
+                at += size_t(count);
             }
-            ASSERT_EQ(next, n);
-            sets += n;
-            for (int32_t ch = 0; ch < 4; ++ch)
-                ASSERT_EQ(b.Out[ch], a.Out[ch]);
-            at += size_t(count);
+            EXPECT_GT(sets, 0);
+            EXPECT_EQ(b.PhaseLow, a.PhaseLow);
+            EXPECT_EQ(b.PhaseHigh, a.PhaseHigh);
+            EXPECT_EQ(b.HalfCount1, a.HalfCount1);
+            EXPECT_EQ(b.HalfCount2, a.HalfCount2);
+            EXPECT_EQ(b.ThirdCount, a.ThirdCount);
         }
-        EXPECT_GT(sets, 0);
-        EXPECT_EQ(b.PhaseLow, a.PhaseLow);
-        EXPECT_EQ(b.PhaseHigh, a.PhaseHigh);
-        EXPECT_EQ(b.HalfCount1, a.HalfCount1);
-        EXPECT_EQ(b.HalfCount2, a.HalfCount2);
-        EXPECT_EQ(b.ThirdCount, a.ThirdCount);
-    }
+    });
 }
 
 TEST(FskDetector, BlockPathDoesNothingBeforeSetup) {
