@@ -4,8 +4,8 @@
 // uses the decoder tests' signal builders and fixed seeds, so every run prints the same figures.
 //
 //   afcmeasure [SNR...]        (default: -3 -6)
+#include "tests/receiver/decoders/afc_support.h"
 #include "tests/receiver/decoders/dsc_support.h"
-#include "tests/receiver/decoders/navpac_support.h"
 #include "tests/receiver/decoders/rtty_support.h"
 
 #include <cstdio>
@@ -18,46 +18,11 @@ using namespace Signalgen;
 
 namespace {
 
-class TAfcHost : public Navpactest::TSequenceHost {
-public:
-    bool AfcButtonDown() const override { return Down; }
-    bool Down = false;
-};
-
 constexpr double Centre = 1700.0;
-constexpr double Amplitude = 8000.0;
 
-struct TRig {
-    TRig(TRxMode Mode, double ShiftHz, bool Afc) : Chain(std::make_unique<TRxChain>()) {
-        Host.Down = Afc;
-        Chain->SetHost(&Host);
-        Chain->CurrentMode = Mode;
-        Chain->RttyBaud = 50;
-        Chain->TuneCentre(HzToToneUnits(Centre), ShiftHz);
-        switch (Mode) {
-        case rmRtty:
-            Chain->RttyDecoder.Start();
-            Chain->RttyDecoder.SetBits(5);
-            Chain->RttyDecoder.SetBaud(50);
-            break;
-        case rmNavtex:
-            Chain->NavtexDecoder.Start();
-            break;
-        case rmPactor:
-            for (TPactorFecDecoder* d : {&Chain->Pactor100Decoder, &Chain->Pactor200Decoder}) {
-                d->Start();
-                d->SetBaud(d == &Chain->Pactor100Decoder ? 100 : 200);
-            }
-            break;
-        default:
-            Chain->DscDecoder.Start();
-            Chain->DscDecoder.SetBaud(100);
-            break;
-        }
-        Chain->RetuneDecoders();
-    }
-    TAfcHost Host;
-    std::unique_ptr<TRxChain> Chain;
+// The chain in a mode, with A&FC down or up.
+struct TRig : Afctest::TAfcRig {
+    TRig(TRxMode Mode, double ShiftHz, bool Afc) : TAfcRig(Mode, Centre, ShiftHz) { Host.Down = Afc; }
 };
 
 struct TTally {
@@ -92,11 +57,7 @@ void RunNavtex(double Snr, double Offset, bool Afc, uint32_t Seed, TTally& t) {
     std::string text;
     for (char ch : sent)
         if (ch != '+' && ch != '\'' && ch != '=' && ch != '?') text += ch;
-    const std::vector<uint8_t> bits = SlotBits(NavtexSlots(NavtexBroadcast(text, 70)));
-    std::vector<double> x =
-        WeightedFsk(bits, {}, 100.0, Centre - 85 + Offset, Centre + 85 + Offset, Amplitude);
-    AddNoise(x, Snr, TonePower(Amplitude), Seed);
-    RunBlocks(*rig.Chain, ToSamples(x));
+    rig.RunBits(SlotBits(NavtexSlots(NavtexBroadcast(text, 70))), 100.0, Centre, 85, Offset, Snr, Seed);
     std::string got = NavtexToText(rig.Host.Sequence);
     while (!got.empty() && got.back() == '_')
         got.pop_back();
@@ -111,11 +72,7 @@ void RunPactor(double Snr, double Offset, bool Afc, uint32_t Seed, TTally& t) {
     std::string sent = Rttytest::TestText(800, Seed);
     while (sent.size() % size_t(PactorDataBytes(100)))
         sent += ' ';
-    const std::vector<uint8_t> bits = PactorBits(100, PactorStream(100, sent, 2), 600);
-    std::vector<double> x =
-        WeightedFsk(bits, {}, 100.0, Centre - 100 + Offset, Centre + 100 + Offset, Amplitude);
-    AddNoise(x, Snr, TonePower(Amplitude), Seed);
-    RunBlocks(*rig.Chain, ToSamples(x));
+    rig.RunBits(PactorBits(100, PactorStream(100, sent, 2), 600), 100.0, Centre, 100, Offset, Snr, Seed);
     t.Errors += EditDistance(sent, rig.Host.Text);
     t.Sent += long(sent.size());
 }

@@ -262,6 +262,8 @@ private:
     double PeakHold(int32_t Bin) const;
     // Whether the host's A&FC button is down.
     bool AfcDown() const;
+    // AfcRttyLow (Upper false) or AfcRttyHigh.
+    void AfcRttyTone(bool Upper);
     // The centroid of bin b in tone units with weights w(b - 1), w(b), w(b + 1); false when they
     // sum to 0.
     template <class TWeight> static bool Centroid(int32_t b, TWeight w, int32_t& Tone);

@@ -198,37 +198,24 @@ void TRxChain::AfcRttyJump() {
 }
 
 void TRxChain::AfcRttyLow() {
-    const int32_t L = AfcLocalBins(), G = AfcGlobalBins(), h = AfcHalfWidth();
-    const int32_t sb = ShiftBins;
-    int32_t b = LowBin;
-    double best = 0.0;
-    const int32_t last = std::min(Min3(LowBin + L, AfcRefLow + G, AfcHighestBin), HighBin - 2 * sb / 3);
-    for (int32_t k = std::max(Max3(LowBin - L, AfcRefLow - G, AfcLowestBin), HighBin - 4 * sb / 3); k <= last;
-         ++k) {
-        const double s = WindowSum(k, h, FirstBin, BlockSize);
-        if (s > best) {
-            best = s;
-            b = k;
-        }
-    }
-    if (IsSquelch && !(PeakHold(b) > SquelchLevel)) return;
-    int32_t t;
-    if (!Centroid(
-            b, [this](int32_t j) { return PeakHold(j); }, t))
-        return;
-    LowTone = t;
-    LowBin = (t + 8) / 16;
-    RetuneDecoders();
+    AfcRttyTone(false);
 }
 
 void TRxChain::AfcRttyHigh() {
+    AfcRttyTone(true);
+}
+
+void TRxChain::AfcRttyTone(bool Upper) {
     const int32_t L = AfcLocalBins(), G = AfcGlobalBins(), h = AfcHalfWidth();
     const int32_t sb = ShiftBins;
-    int32_t b = HighBin;
+    // The tone's own range, and that which keeps the shift between 2/3 and 4/3 of ShiftBins.
+    const int32_t bin = Upper ? HighBin : LowBin, ref = Upper ? AfcRefHigh : AfcRefLow;
+    const int32_t from = Upper ? LowBin + 2 * sb / 3 : HighBin - 4 * sb / 3;
+    const int32_t to = Upper ? LowBin + 4 * sb / 3 : HighBin - 2 * sb / 3;
+    int32_t b = bin;
     double best = 0.0;
-    const int32_t last = std::min(Min3(HighBin + L, AfcRefHigh + G, AfcHighestBin), LowBin + 4 * sb / 3);
-    for (int32_t k = std::max(Max3(HighBin - L, AfcRefHigh - G, AfcLowestBin), LowBin + 2 * sb / 3);
-         k <= last; ++k) {
+    const int32_t last = std::min(Min3(bin + L, ref + G, AfcHighestBin), to);
+    for (int32_t k = std::max(Max3(bin - L, ref - G, AfcLowestBin), from); k <= last; ++k) {
         const double s = WindowSum(k, h, FirstBin, BlockSize);
         if (s > best) {
             best = s;
@@ -240,8 +227,8 @@ void TRxChain::AfcRttyHigh() {
     if (!Centroid(
             b, [this](int32_t j) { return PeakHold(j); }, t))
         return;
-    HighTone = t;
-    HighBin = (t + 8) / 16;
+    (Upper ? HighTone : LowTone) = t;
+    (Upper ? HighBin : LowBin) = (t + 8) / 16;
     RetuneDecoders();
 }
 

@@ -2,6 +2,7 @@
 // window, what moves and what stays, the squelch, the clamps, the RTTY jump rule, and the fax
 // carrier through a stand-in for the fax decoder.
 #include "receiver/audio/rxchain.h"
+#include "tests/receiver/decoders/signalgen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,8 @@
 namespace {
 
 // A host whose A&FC controls the test sets.
-class TAfcHost : public TRxHost {
+class TAfcHost : public Signalgen::TRecordingHost {
 public:
-    void PutBaudot(int32_t) override {}
-    void PutNavtexChar(int32_t) override {}
-    void PutChar(uint8_t) override {}
-    void PutString(const char*) override {}
-    void SaveMessage(AnsiString&) override {}
-    void FrameMessage(uint8_t, int32_t) override {}
-    void CaptureWriteFailed() override {}
-    HWND MainWindow() const override { return nullptr; }
     bool AfcButtonDown() const override { return Down; }
     int32_t AfcLocalDeviation() const override { return Local; }
     int32_t AfcGlobalDeviation() const override { return Global; }

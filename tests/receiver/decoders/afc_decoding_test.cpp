@@ -1,8 +1,8 @@
 // Automatic frequency control end to end: signals away from the tuned centre, or drifting, through
 // the block step and the decoders of RTTY, NAVTEX, PACTOR and DSC HF, with the A&FC button down and
 // up.
+#include "tests/receiver/decoders/afc_support.h"
 #include "tests/receiver/decoders/dsc_support.h"
-#include "tests/receiver/decoders/navpac_support.h"
 #include "tests/receiver/decoders/rtty_support.h"
 
 #include <gtest/gtest.h>
@@ -14,55 +14,10 @@ using namespace Signalgen;
 
 namespace {
 
-// A host with the A&FC controls: down or up, and its deviations.
-class TAfcHost : public Navpactest::TSequenceHost {
-public:
-    bool AfcButtonDown() const override { return Down; }
-    int32_t AfcLocalDeviation() const override { return 50; }
-    int32_t AfcGlobalDeviation() const override { return Global; }
-    bool Down = true;
-    int32_t Global = 300;
-};
-
 // The tuned centre of every case; the signals lie Offset away from it.
 constexpr double Centre = 1700.0;
 
-// The receive chain in one mode, tuned by the receiver's rules around Centre.
-struct TAfcRig {
-    TAfcRig(TRxMode Mode, double ShiftHz, int32_t RttyBaud = 50) : Chain(std::make_unique<TRxChain>()) {
-        Chain->SetHost(&Host);
-        Chain->CurrentMode = Mode;
-        Chain->RttyBaud = RttyBaud;
-        Chain->TuneCentre(HzToToneUnits(Centre), ShiftHz);
-        switch (Mode) {
-        case rmRtty:
-            Chain->RttyDecoder.Start();
-            Chain->RttyDecoder.SetBits(5);
-            Chain->RttyDecoder.SetBaud(RttyBaud);
-            break;
-        case rmNavtex:
-            Chain->NavtexDecoder.Start();
-            break;
-        case rmPactor:
-            for (TPactorFecDecoder* d : {&Chain->Pactor100Decoder, &Chain->Pactor200Decoder}) {
-                d->Start();
-                d->SetBaud(d == &Chain->Pactor100Decoder ? 100 : 200);
-            }
-            break;
-        default:
-            Chain->DscDecoder.Start();
-            Chain->DscDecoder.SetBaud(100);
-            break;
-        }
-        Chain->RetuneDecoders();
-    }
-    // The centre of the tones now, and the lower tone, in Hz.
-    double TunedHz() const { return ToneUnitsToHz((Chain->LowTone + Chain->HighTone) / 2); }
-    double LowHz() const { return ToneUnitsToHz(Chain->LowTone); }
-
-    TAfcHost Host;
-    std::unique_ptr<TRxChain> Chain;
-};
+using Afctest::TAfcRig;
 
 // One mode's test: a signal whose tones lie Offset (and Drift per second) away from the tuning,
 // what the decoder makes of it, and the text that was sent.
@@ -81,7 +36,7 @@ double ErrorRate(const TModeRun& r) {
 
 TModeRun RunRtty(int32_t Baud, int32_t ShiftHz, double OffsetHz, double DriftHzPerSecond, bool Afc,
                  size_t Length, double SnrDb = Rttytest::TRttyCase::NoNoise, uint32_t Seed = 1) {
-    TAfcRig rig(rmRtty, ShiftHz, Baud);
+    TAfcRig rig(rmRtty, Centre, ShiftHz, Baud);
     rig.Host.Down = Afc;
     Rttytest::TRttyCase c;
     c.Baud = Baud;
@@ -105,16 +60,12 @@ TModeRun RunRtty(int32_t Baud, int32_t ShiftHz, double OffsetHz, double DriftHzP
 
 TModeRun RunNavtex(double OffsetHz, bool Afc, double SnrDb = 1000, uint32_t Seed = 1, int32_t Global = 300) {
     using namespace Navpactest;
-    TAfcRig rig(rmNavtex, 170);
+    TAfcRig rig(rmNavtex, Centre, 170);
     rig.Host.Down = Afc;
     rig.Host.Global = Global;
     TModeRun r;
     r.Sent = "ZCZC FA01\r\nSECURITE GALE WARNING 12 NM WEST OF CAPE, WIND NW 8, SEA ROUGH.\r\nNNNN\r\n";
-    const std::vector<uint8_t> bits = SlotBits(NavtexSlots(NavtexBroadcast(r.Sent, 40)));
-    std::vector<double> x =
-        WeightedFsk(bits, {}, 100.0, Centre - 85 + OffsetHz, Centre + 85 + OffsetHz, 8000.0);
-    if (SnrDb < 200) AddNoise(x, SnrDb, TonePower(8000.0), Seed);
-    RunBlocks(*rig.Chain, ToSamples(x));
+    rig.RunBits(SlotBits(NavtexSlots(NavtexBroadcast(r.Sent, 40))), 100.0, Centre, 85, OffsetHz, SnrDb, Seed);
     r.Received = NavtexToText(rig.Host.Sequence);
     while (!r.Received.empty() && r.Received.back() == '_')
         r.Received.pop_back();
@@ -124,17 +75,14 @@ TModeRun RunNavtex(double OffsetHz, bool Afc, double SnrDb = 1000, uint32_t Seed
 
 TModeRun RunPactor(double OffsetHz, bool Afc) {
     using namespace Navpactest;
-    TAfcRig rig(rmPactor, 200);
+    TAfcRig rig(rmPactor, Centre, 200);
     rig.Host.Down = Afc;
     TModeRun r;
     r.Sent = "WARNING NR 123\r\nGALE WARNING SEA AREA 4: SW 8 TO 9, VEERING NW LATER. SEA STATE ROUGH.\r\n";
     while (r.Sent.size() % size_t(PactorDataBytes(100)))
         r.Sent += ' ';
     // A longer lead of idle keying lets the tones settle before the first packet.
-    const std::vector<uint8_t> bits = PactorBits(100, PactorStream(100, r.Sent, 2), 600);
-    const std::vector<double> x =
-        WeightedFsk(bits, {}, 100.0, Centre - 100 + OffsetHz, Centre + 100 + OffsetHz, 8000.0);
-    RunBlocks(*rig.Chain, ToSamples(x));
+    rig.RunBits(PactorBits(100, PactorStream(100, r.Sent, 2), 600), 100.0, Centre, 100, OffsetHz);
     r.Received = rig.Host.Text;
     r.FinalTunedHz = rig.TunedHz();
     return r;
@@ -142,7 +90,7 @@ TModeRun RunPactor(double OffsetHz, bool Afc) {
 
 TModeRun RunDscHf(double OffsetHz, bool Afc) {
     using namespace Dsctest;
-    TAfcRig rig(rmDscHf, 170);
+    TAfcRig rig(rmDscHf, Centre, 170);
     rig.Host.Down = Afc;
     const TCall call = {116, {110, 23, 5, 67, 89, 10, 100, 126, 8, 41, 45, 90, 0, 16}, EosAckRq};
     TKeying k;
