@@ -367,12 +367,7 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
         }
         if (!text.Lines.empty() && !TrimBlanks(text.Lines.back().Text).empty())
             text.InsertLine(text.Lines.size(), AnsiString());
-        // Appended piece by piece: "[" + section + "]" sets off a false overlap warning of GCC 12
-        // at -O3.
-        AnsiString line = "[";
-        line += section;
-        line += "]";
-        text.InsertLine(text.Lines.size(), line);
+        text.InsertLine(text.Lines.size(), "[" + AnsiString(section) + "]");
         text.InsertLine(text.Lines.size(), AnsiString(ident) + "=" + Value);
         return true;
     });
