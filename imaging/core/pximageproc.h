@@ -117,8 +117,9 @@ extern const std::array<std::array<TRGB, 8>, 256> C1TO24;
 // top-down for a negative one.
 
 // A packed DIB (movable global block) of the rectangle x1 .. x2 - 1, y1 .. y2 - 1 (x2 = 0: the width,
-// y2 = 0: the height; clipped to the bitmap): 24 bits for px24RGB, 1 bit with the colour table black,
-// white for px1g, and the header alone (bit count 0) for other formats. Null for an empty rectangle.
+// y2 = 0: the height; clipped to the bitmap): 1 bit with the colour table black, white for px1g, and
+// 24 bits for every other format (grey and palette pixels as their colours). Null for an empty
+// rectangle.
 HGLOBAL _CopyBitmaptoDIBEx(TPxBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // The same from a pf24bit or pf1bit framework bitmap.
 HGLOBAL _CopyBitmaptoDIB(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -503,4 +503,63 @@ TEST(PxYuv, FramesThroughAPackedDibHeader) {
     EXPECT_EQ(static_cast<TRGB*>(section.GetScanLine(0))[0], (TRGB{255, 255, 255}));
 }
 
+TEST(PxYuv, PlanarChromaRowsFollowTheFrameRowsEitherWayUp) {
+    // A 2 x 4 I420 frame of mid grey luma: chroma row 0 is reddish (V 240), chroma row 1 bluish (U 240).
+    // Frame rows 0 and 1 take chroma row 0 and rows 2 and 3 chroma row 1, whichever way the frame is
+    // written; nothing is read beyond the chroma planes.
+    const std::vector<uint8_t> frame{128, 128, 128, 128, 128, 128, 128, 128, // Y
+                                     128, 240,                               // U, one per chroma row
+                                     240, 128};                              // V
+    ASSERT_EQ(frame.size(), YUVFrameSize(0x30323449 /* I420 */, 2, 4));
+    for (bool flip : {true, false}) {
+        TPxBitmap b;
+        b.Allocate(2, 4, px24RGB);
+        _CopyI420ToBitmap(frame.data(), &b, flip);
+        for (int32_t r = 0; r < 4; ++r) {
+            const int32_t row = flip ? r : 3 - r;
+            const TRGB c = b.GetPixels_ie24RGB(1, row);
+            EXPECT_EQ(c.r, r < 2 ? 255 : 130) << "frame row " << r << " flip " << flip;
+            EXPECT_EQ(c.b, r < 2 ? 130 : 255) << "frame row " << r << " flip " << flip;
+        }
+    }
+}
+
+TEST(PxYuv, WhichWayUpEachCodeIsWritten) {
+    // Frames of two rows, the first row white (Y 235) and the second black (Y 16). Most codes put the
+    // first frame row on top for a positive header height; Y41P and cyuv do so for a negative one.
+    auto fourcc = [](const char* S) {
+        return uint32_t(uint8_t(S[0])) | uint32_t(uint8_t(S[1])) << 8 | uint32_t(uint8_t(S[2])) << 16 |
+               uint32_t(uint8_t(S[3])) << 24;
+    };
+    struct Case {
+        const char* Code;
+        int32_t Width;
+        std::vector<uint8_t> WhiteRow, BlackRow;
+        bool TopForPositive;
+    };
+    for (const Case& k : {Case{"UYVY", 2, {128, 235, 128, 235}, {128, 16, 128, 16}, true},
+                          Case{"UYNV", 2, {128, 235, 128, 235}, {128, 16, 128, 16}, true},
+                          Case{"cyuv", 2, {128, 235, 128, 235}, {128, 16, 128, 16}, false},
+                          Case{"YUNV", 2, {235, 128, 235, 128}, {16, 128, 16, 128}, true},
+                          Case{"Y41P",
+                               8,
+                               {128, 235, 128, 235, 128, 235, 128, 235, 235, 235, 235, 235},
+                               {128, 16, 128, 16, 128, 16, 128, 16, 16, 16, 16, 16},
+                               false}}) {
+        std::vector<uint8_t> frame = k.WhiteRow;
+        frame.insert(frame.end(), k.BlackRow.begin(), k.BlackRow.end());
+        for (int32_t height : {2, -2}) {
+            auto d = MakeDib(k.Width, height, 16, fourcc(k.Code), {}, {});
+            TPxBitmap b;
+            ASSERT_EQ(_CopyDIB2BitmapEx(d.data(), &b, frame.data(), true, d.size(), frame.size()), 16)
+                << k.Code;
+            const bool top = (height > 0) == k.TopForPositive;
+            EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), top ? (TRGB{255, 255, 255}) : (TRGB{0, 0, 0}))
+                << k.Code << " " << height;
+            EXPECT_EQ(b.GetPixels_ie24RGB(k.Width - 1, 1), top ? (TRGB{0, 0, 0}) : (TRGB{255, 255, 255}))
+                << k.Code << " " << height;
+        }
+    }
+}
+
 } // namespace

@@ -123,6 +123,12 @@ TEST(PxRender, TransparencyAndAlphaBlendOverTheTarget) {
     MakeTarget(t, 2, 1, TRGB{255, 255, 255});
     src.RenderToTBitmap(&t, nullptr, nullptr, 0, 0, 2, 1, 0, 0, 2, 1, true, false, 64, rfNone, true);
     EXPECT_EQ(At(t, 1, 0), (TRGB{191, 191, 191}));
+    // A white pixel of alpha 128 over black gives 127, as a transparency of 128 does.
+    src.GetAlphaChannel()->SetPixels_ie8(0, 0, 128);
+    MakeTarget(t, 2, 1, TRGB{0, 0, 0});
+    src.RenderToTBitmap(&t, nullptr, nullptr, 0, 0, 2, 1, 0, 0, 2, 1, true, false, 255, rfNone, true);
+    EXPECT_EQ(At(t, 0, 0), (TRGB{127, 127, 127}));
+    src.GetAlphaChannel()->SetPixels_ie8(0, 0, 0);
     // Without EnableAlpha, or with the channel marked Full, the alpha channel is not read.
     for (bool full : {false, true}) {
         src.GetAlphaChannel()->SetFull(full);
@@ -138,8 +144,14 @@ TEST(PxRender, AnUpdateRectangleWritesExactlyItsPixels) {
     MakeCoordinates(src, 20, 20);
     for (bool solid : {false, true}) {
         for (int32_t zoom : {1, 2}) {
+            // Every target pixel outside the rectangle differs from its neighbours (as a view's overlays
+            // may), so a row repeated from the row above must not carry anything beyond the rectangle.
             TBitmap t;
-            MakeTarget(t, 40, 40, TRGB{1, 2, 3});
+            MakeTarget(t, 40, 40);
+            auto before = [](int32_t X, int32_t Y) { return TRGB{uint8_t(100 + X), uint8_t(100 + Y), 3}; };
+            for (int32_t y = 0; y < 40; ++y)
+                for (int32_t x = 0; x < 40; ++x)
+                    static_cast<TRGB*>(t.ScanLine(y))[x] = before(x, y);
             const TRect upd{10, 10, 19, 19};
             src.RenderToTBitmap(&t, nullptr, &upd, 0, 0, 20 * zoom, 20 * zoom, 0, 0, 20, 20, false, solid,
                                 255, rfNone, true);
@@ -147,7 +159,7 @@ TEST(PxRender, AnUpdateRectangleWritesExactlyItsPixels) {
             for (int32_t y = 0; y < 40; ++y)
                 for (int32_t x = 0; x < 40; ++x) {
                     const bool inside = x >= 10 && x <= 19 && y >= 10 && y <= 19;
-                    const TRGB want = inside ? TRGB{uint8_t(x / zoom), uint8_t(y / zoom), 7} : TRGB{1, 2, 3};
+                    const TRGB want = inside ? TRGB{uint8_t(x / zoom), uint8_t(y / zoom), 7} : before(x, y);
                     ASSERT_EQ(At(t, x, y), want) << x << "," << y << " solid " << solid << " zoom " << zoom;
                     written += inside;
                 }
