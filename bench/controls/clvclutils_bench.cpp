@@ -9,14 +9,7 @@
 namespace {
 
 void StartGui() {
-    static bool started = [] {
-        static int argc = 1;
-        static char name[] = "clvclutils_bench";
-        static char* argv[] = {name, nullptr};
-        GuiTest::StartHeadless(argc, argv);
-        return true;
-    }();
-    (void)started;
+    GuiTest::StartHeadlessOnce("clvclutils_bench");
 }
 
 // A memory DC over a 32-bit DIB with the dialog font selected.

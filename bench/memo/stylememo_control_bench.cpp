@@ -12,14 +12,7 @@
 namespace {
 
 void StartGui() {
-    static const bool started = [] {
-        static int argc = 1;
-        static char name[] = "memo_control_bench";
-        static char* argv[] = {name, nullptr};
-        GuiTest::StartHeadless(argc, argv);
-        return true;
-    }();
-    (void)started;
+    GuiTest::StartHeadlessOnce("memo_control_bench");
 }
 
 // A shown form with one memo filling it.

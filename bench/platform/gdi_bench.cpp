@@ -34,14 +34,7 @@ struct TSurface {
 };
 
 void StartGui() {
-    static bool started = [] {
-        static int argc = 1;
-        static char name[] = "gdi_bench";
-        static char* argv[] = {name, nullptr};
-        GuiTest::StartHeadless(argc, argv);
-        return true;
-    }();
-    (void)started;
+    GuiTest::StartHeadlessOnce("gdi_bench");
 }
 
 void BM_FillRect(benchmark::State& State) {

@@ -10,14 +10,7 @@
 namespace {
 
 void StartWindows() {
-    static bool started = [] {
-        static int argc = 1;
-        static char name[] = "win_bench";
-        static char* argv[] = {name, nullptr};
-        GuiTest::StartHeadless(argc, argv);
-        return true;
-    }();
-    (void)started;
+    GuiTest::StartHeadlessOnce("win_bench");
 }
 
 // A control that fills what it is asked to paint.

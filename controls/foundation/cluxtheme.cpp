@@ -90,7 +90,7 @@ template <typename Visitor> void ForEachEntry(Visitor&& Visit) {
     Visit("GetThemeBool", GetThemeBool);
     Visit("GetThemeInt", GetThemeInt);
     Visit("GetThemeEnumValue", GetThemeEnumValue);
-    Visit("GetThemeFilename", GetThemeFilename);
+    Visit("GetThemeFileName", GetThemeFilename); // the one variable spelt unlike its entry point
     Visit("GetThemePosition", GetThemePosition);
     Visit("GetThemeFont", GetThemeFont);
     Visit("GetThemeRect", GetThemeRect);

@@ -3,9 +3,10 @@
 // control draws itself).
 //
 // The library is bound once at start-up. Each entry point is a procedure variable of this namespace
-// bearing the entry point's name, null when the library or the name is missing; ThemesAvailable tells
-// whether the binding succeeded. Code calls an entry point only after checking it or while it holds a
-// theme handle (which only a bound OpenThemeData can give).
+// bearing the entry point's name (GetThemeFilename excepted: its entry point is "GetThemeFileName"),
+// null when the library or the name is missing; ThemesAvailable tells whether the binding succeeded.
+// Code calls an entry point only after checking it or while it holds a theme handle (which only a
+// bound OpenThemeData can give).
 #pragma once
 
 #include "platform/gui/uxtheme.h"

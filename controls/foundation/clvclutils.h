@@ -119,7 +119,8 @@ void GradientFillEx(HDC DC, const TRect& DrawRect, const TRect& GradientRect, co
 // selected into another device context; it is unchanged afterwards.
 void DrawTransparentBitmapEx(HDC DC, HBITMAP Bitmap, int X, int Y, const TRect& SrcRect,
                              TColor TransparentColor);
-// Fills R with copies of Bitmap.
+// Fills R with copies of Bitmap: as the canvas's brush pattern on the NT family (the tiles line up
+// with the brush origin), copied from R's top-left corner on the older systems.
 void TiledPaint(TCanvas* Canvas, TBitmap* Bitmap, const TRect& R);
 
 // ----- Text ---------------------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include "controls/foundation/clvclutils_internal.h"
 #include "platform/gui/libraries.h"
 
-
 namespace Clvclutils {
 
 using Internal::Resolve;

@@ -1,6 +1,7 @@
 // Gradients, transparent and tiled bitmaps, and text with a shadowed or raised look.
 #include "controls/foundation/clvclutils.h"
 
+#include "controls/foundation/cltools.h"
 #include "controls/foundation/clvclutils_internal.h"
 
 #include <memory>
@@ -113,14 +114,25 @@ void DrawTransparentBitmapEx(HDC DC, HBITMAP Bitmap, int X, int Y, const TRect& 
 }
 
 void TiledPaint(TCanvas* Canvas, TBitmap* Bitmap, const TRect& R) {
-    if (Bitmap == nullptr || Bitmap->GetWidth() <= 0 || Bitmap->GetHeight() <= 0) return;
-    // A copy becomes the brush's pattern: the tiles line up with the brush origin of the canvas.
-    auto pattern = std::make_unique<TBitmap>();
-    pattern->Assign(Bitmap);
-    TBrush* brush = Canvas->GetBrush();
-    brush->SetBitmap(pattern.get());
-    Canvas->FillRect(R);
-    brush->SetBitmap(nullptr);
+    const int w = Bitmap != nullptr ? Bitmap->GetWidth() : 0, h = Bitmap != nullptr ? Bitmap->GetHeight() : 0;
+    if (w <= 0 || h <= 0) return;
+    if (Cltools::IsWinNT) {
+        // A copy becomes the brush's pattern: the tiles line up with the brush origin of the canvas.
+        auto pattern = std::make_unique<TBitmap>();
+        pattern->Assign(Bitmap);
+        TBrush* brush = Canvas->GetBrush();
+        brush->SetBitmap(pattern.get());
+        Canvas->FillRect(R);
+        brush->SetBitmap(nullptr);
+        return;
+    }
+    // The older systems' brushes take only small patterns: tiles are copied from R's top-left corner
+    // on, those of the last row and column cut at R's edges.
+    for (int y = R.Top; y < R.Bottom; y += h)
+        for (int x = R.Left; x < R.Right; x += w) {
+            const TRect tile{x, y, Cltools::Min(x + w, R.Right), Cltools::Min(y + h, R.Bottom)};
+            Canvas->CopyRect(tile, Bitmap->GetCanvas(), TRect{0, 0, tile.Width(), tile.Height()});
+        }
 }
 
 namespace {

@@ -56,7 +56,8 @@ TLibrary* Libraries() {
         {"GetThemeBool", Entry(&GetThemeBool)},
         {"GetThemeInt", Entry(&GetThemeInt)},
         {"GetThemeEnumValue", Entry(&GetThemeEnumValue)},
-        {"GetThemeFilename", Entry(&GetThemeFilename)},
+        // Exported under this spelling, which the control library looks up.
+        {"GetThemeFileName", Entry(&GetThemeFilename)},
         {"GetThemePosition", Entry(&GetThemePosition)},
         {"GetThemeFont", Entry(&GetThemeFont)},
         {"GetThemeRect", Entry(&GetThemeRect)},

@@ -52,6 +52,17 @@ void StartHeadless(int& argc, char** argv) {
     Dialogs::DialogHook = [](TCommonDialog*) { return false; };
 }
 
+void StartHeadlessOnce(const char* ProgramName) {
+    static const bool started = [ProgramName] {
+        static std::string name = ProgramName;
+        static int argc = 1;
+        static char* argv[] = {name.data(), nullptr};
+        StartHeadless(argc, argv);
+        return true;
+    }();
+    (void)started;
+}
+
 int PumpUntilIdle(int MaxMessages) {
     Winint::EnsureStarted();
     int n = 0;

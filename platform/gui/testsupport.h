@@ -21,6 +21,9 @@ namespace GuiTest {
 // Dialogs::DialogHook: cancel), so that no box waits for a person; tests replace them to inject
 // answers, or clear them to show the real box.
 void StartHeadless(int& argc, char** argv);
+// StartHeadless for a program without a test main of its own (a benchmark), under the name given;
+// only the first call starts anything.
+void StartHeadlessOnce(const char* ProgramName);
 
 // Handles every message that waits, paints what needs painting and runs due timers, until nothing is
 // left (timers that are not due yet are not waited for). Returns the number of messages handled.

@@ -45,6 +45,19 @@ public:
     }
 };
 
+// Gives a variable another value for the length of a scope (the version flags of an older system).
+template <typename T> class TScopedValue {
+public:
+    TScopedValue(T& Variable, T Value) : FVariable(Variable), FSaved(Variable) { FVariable = Value; }
+    ~TScopedValue() { FVariable = FSaved; }
+    TScopedValue(const TScopedValue&) = delete;
+    TScopedValue& operator=(const TScopedValue&) = delete;
+
+private:
+    T& FVariable;
+    T FSaved;
+};
+
 // Sets system colours that differ from each other (Gdi::ResetSysColors puts the classic ones back).
 inline void SetDistinctSysColors() {
     const int elements[] = {COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW,

@@ -11,6 +11,8 @@ TEST(ClUxTheme, BindsThePlatformsLibraryWhichReportsNoThemes) {
     EXPECT_TRUE(ThemesAvailable);
     EXPECT_FALSE(QueryThemeData);
     EXPECT_EQ(Internal::BoundCount(), 47);
+    // The variable GetThemeFilename is bound to the entry point "GetThemeFileName".
+    EXPECT_EQ(GetThemeFilename, &Windows::GetThemeFilename);
     ASSERT_NE(IsThemeActive, nullptr);
     EXPECT_FALSE(IsThemeActive());
     EXPECT_FALSE(IsAppThemed());

@@ -1,5 +1,6 @@
 // Colour components and shades, the hue / lightness / saturation scale of 0..252, and alpha blending
 // of known pixels.
+#include "controls/foundation/cltools.h"
 #include "controls/foundation/clvclutils.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 
@@ -22,20 +23,36 @@ int32_t Hls(int H, int L, int S) {
 } // namespace
 
 TEST(ClHls, KnownColours) {
+    // Each colour, its hue, lightness and saturation, and the colour they give back.
     struct {
         TColor Color;
         int H, L, S;
-    } cases[] = {{clWhite, 168, 252, 0},           {clBlack, 168, 0, 0},
-                 {Rgb(255, 0, 0), 0, 126, 252},    {Rgb(0, 255, 0), 84, 126, 252},
-                 {Rgb(0, 0, 255), 168, 126, 252},  {Rgb(255, 255, 200), 42, 225, 252},
-                 {Rgb(128, 128, 128), 168, 126, 0}};
+        TColor Back;
+    } cases[] = {
+        {clWhite, 168, 252, 0, clWhite},
+        {clBlack, 168, 0, 0, clBlack},
+        {Rgb(255, 0, 0), 0, 126, 252, Rgb(255, 0, 0)},
+        {Rgb(0, 255, 0), 84, 126, 252, Rgb(0, 255, 0)},
+        {Rgb(0, 0, 255), 168, 126, 252, Rgb(0, 0, 255)},
+        {Rgb(0, 255, 255), 126, 126, 252, Rgb(0, 255, 255)},
+        {Rgb(255, 0, 255), 210, 126, 252, Rgb(255, 0, 255)},
+        {Rgb(255, 255, 0), 42, 126, 252, Rgb(255, 255, 0)},
+        {Rgb(255, 255, 200), 42, 225, 252, Rgb(255, 255, 200)},
+        // A grey: the undefined hue; back as L * 255 div 252.
+        {Rgb(128, 128, 128), 168, 126, 0, Rgb(127, 127, 127)},
+        // L = 75855 div 510 = 148, S = 25305 div 210 = 120; blue leads: H = 168 + 21 - 42. Back:
+        // M2 = 268 - 17886 div 252 = 198, M1 = 98; red at hue 231 takes M1, green at 147 takes
+        // M1 + 2121 div 42 = 148, blue at 63 takes M2; each scaled by (x * 255 + 126) div 252.
+        {Rgb(100, 150, 200), 147, 148, 120, Rgb(99, 150, 200)},
+        // Red leads with blue above green: H = 26 - 42 = -16, taken round to 236. Back: blue at hue
+        // 152 takes (252 * 16 + 21) div 42 = 96, scaled to 97.
+        {Rgb(255, 0, 100), 236, 126, 252, Rgb(255, 0, 97)},
+    };
     for (const auto& c : cases) {
         EXPECT_EQ(RGBtoHLS(c.Color), Hls(c.H, c.L, c.S)) << std::hex << c.Color;
-        if (c.L == 0 || c.L == 252 || c.S == 252) {
-            EXPECT_EQ(HLStoRGB(Hls(c.H, c.L, c.S)), c.Color) << std::hex << c.Color;
-        }
+        EXPECT_EQ(HLStoRGB(Hls(c.H, c.L, c.S)), c.Back) << std::hex << c.Color;
     }
-    EXPECT_EQ(HLStoRGB(Hls(0, 0, 0)), clBlack);
+    // Lightness 0 is black and 252 without saturation white, whatever the other bytes say.
     EXPECT_EQ(HLStoRGB(Hls(99, 0, 200)), clBlack);
     EXPECT_EQ(HLStoRGB(Hls(10, 252, 0)), clWhite);
     // System colours are resolved first.
@@ -146,4 +163,9 @@ TEST_F(ClAlpha, PlatformBlendIsLookedUpAndCalled) {
     EXPECT_NE(blended, 0x000000u);
     EXPECT_NE(blended, 0xFFFFFFu);
     EXPECT_EQ(blended & 0xFF, (blended >> 8) & 0xFF);
+    // Systems older than Windows 98 and 2000 have no blending: false, and nothing drawn.
+    TScopedValue<bool> no98(Cltools::IsWin98Up, false), no2000(Cltools::IsWin2000Up, false);
+    TSurface untouched(4, 4, 0x000000);
+    EXPECT_FALSE(AlphaBlend(untouched.DC, 0, 0, 4, 4, source.DC, 0, 0, 4, 4, 128, 0));
+    EXPECT_EQ(untouched.Count(0x000000), 16);
 }

@@ -1,5 +1,6 @@
 // Screen, work area and taskbar geometry; window and owner lookups; hit testing; keyboard, hint and
 // locale helpers; the nesting wait cursor.
+#include "controls/foundation/cltools.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clvclutils_internal.h"
 #include "platform/gui/extctrls.h"
@@ -7,6 +8,7 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winuser.h"
+#include "tests/controls/foundation/cldraw_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +67,19 @@ TEST_F(ClDesktop, WorkSpaceAndWorkArea) {
 
 TEST_F(ClDesktop, WithoutATaskbar) {
     EXPECT_EQ(GetTaskbarRect(), TRect());
+    EXPECT_TRUE(Types::IsRectEmpty(GetTaskbarRect()));
     EXPECT_EQ(GetSysTrayRect(), TRect());
     EXPECT_EQ(GetTaskbarEdge(), tbeBottom);
+    // Nothing takes room from the screen: the work area is all of it.
+    EXPECT_EQ(GetDesktopRect(), (TRect{0, 0, 1000, 800}));
+    EXPECT_EQ(GetWorkSpaceRect(), (TRect{0, 0, 1000, 800}));
+}
+
+TEST_F(ClDesktop, OlderSystemsKnowOnlyThePrimaryScreen) {
+    Gdi::SetScreensOverride(
+        {{{0, 0, 1000, 800}, {0, 0, 1000, 770}}, {{-640, -100, 0, 380}, {-640, -100, 0, 380}}});
+    ClDraw::TScopedValue<bool> no98(Cltools::IsWin98Up, false), no2000(Cltools::IsWin2000Up, false);
+    EXPECT_EQ(GetWorkSpaceRect(), (TRect{0, 0, 1000, 800}));
 }
 
 TEST_F(ClDesktop, TaskbarEdges) {

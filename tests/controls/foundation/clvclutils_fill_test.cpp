@@ -1,4 +1,5 @@
 // Gradients with their exact band colours, transparent and tiled bitmaps, and typed text.
+#include "controls/foundation/cltools.h"
 #include "controls/foundation/clvclutils.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 
@@ -128,6 +129,26 @@ TEST_F(ClFill, TiledBitmap) {
     EXPECT_TRUE(MatchesArt(s.Image(),
                            {".........", ".abcabca.", ".bcabcab.", ".abcabca.", ".bcabcab.", "........."},
                            Legend(), "tiled"));
+
+    // Before the NT family: tiles copied from the rectangle's corner on, cut at its edges; the brush is
+    // not touched.
+    TScopedValue<bool> older(Cltools::IsWinNT, false);
+    TSurface copied(9, 6);
+    canvas.SetHandle(copied.DC);
+    TiledPaint(&canvas, &bmp, {1, 1, 8, 5});
+    EXPECT_EQ(canvas.GetBrush()->GetBitmap(), nullptr);
+    EXPECT_EQ(canvas.GetBrush()->GetColor(), clYellow);
+    canvas.SetHandle(nullptr);
+    EXPECT_TRUE(MatchesArt(copied.Image(),
+                           {".........", ".abcabca.", ".cabcabc.", ".abcabca.", ".cabcabc.", "........."},
+                           Legend(), "tiled_copies"));
+    // No bitmap or an empty one: nothing.
+    TBitmap empty;
+    canvas.SetHandle(copied.DC);
+    TiledPaint(&canvas, &empty, {0, 0, 9, 6});
+    TiledPaint(&canvas, nullptr, {0, 0, 9, 6});
+    canvas.SetHandle(nullptr);
+    EXPECT_EQ(copied.Count(Background), 9 * 6 - 7 * 4);
 }
 
 TEST_F(ClFill, ShadowedAndRaisedText) {

@@ -153,32 +153,33 @@ TEST_F(ClFlatBars, SizeGripAndBothBars) {
 
 TEST_F(ClFlatBars, BarOfAControl) {
     HWND w = Window(0, 17, 100);
-    ControlInfo = SCROLLINFO();
-    ControlInfo.nMin = 0;
-    ControlInfo.nMax = 99;
-    ControlInfo.nPage = 100;
-    // A page as large as the range: the thumb covers the whole track, one pixel shorter.
-    TSurface full(17, 100), expectedFull(17, 100);
-    DrawFlatScrollBarEx(w, full.DC, {0, 0, 17, 100}, SB_VERT, true, false, false, 0, 0, 0, 0, 0, false,
-                        false);
-    Faces(expectedFull, {{0, 0, 17, 17}, {0, 83, 17, 100}, {0, 17, 17, 82}}, false);
-    EXPECT_TRUE(MatchesGolden(full.Image(), expectedFull.Image(), "control_full"));
-    // A page of 0 gets a thumb of the system's thumb length (17): at 50 of 100 it starts 50 * 49 / 100
-    // = 24.5 -> 25 pixels into the track.
-    ControlInfo.nPage = 0;
-    ControlInfo.nPos = 50;
-    TSurface zero(17, 100), expectedZero(17, 100);
-    DrawFlatScrollBarEx(w, zero.DC, {0, 0, 17, 100}, SB_VERT, true, false, false, 0, 0, 0, 0, 0, false,
-                        false);
-    Faces(expectedZero, {{0, 0, 17, 17}, {0, 83, 17, 100}, {0, 42, 17, 59}}, false);
-    EXPECT_TRUE(MatchesGolden(zero.Image(), expectedZero.Image(), "control_zero_page"));
-    // A disabled control shows its buttons only.
-    Windows::EnableWindow(w, false);
-    TSurface disabled(17, 100), expectedDisabled(17, 100);
-    DrawFlatScrollBarEx(w, disabled.DC, {0, 0, 17, 100}, SB_VERT, true, false, false, 0, 0, 0, 0, 0, false,
-                        false);
-    Faces(expectedDisabled, {{0, 0, 17, 17}, {0, 83, 17, 100}}, false);
-    EXPECT_TRUE(MatchesGolden(disabled.Image(), expectedDisabled.Image(), "control_disabled"));
+    struct {
+        UINT Page;
+        int Pos;
+        bool Enabled;
+        std::vector<TRect> Faces;
+        const char* Name;
+    } cases[] = {
+        // A page as large as the range: the thumb covers the whole track, one pixel shorter.
+        {100, 0, true, {{0, 0, 17, 17}, {0, 83, 17, 100}, {0, 17, 17, 82}}, "control_full"},
+        // A page of 0 gets a thumb of the system's thumb length (17): at 50 of 100 it starts
+        // 50 * 49 / 100 = 24.5 -> 25 pixels into the track.
+        {0, 50, true, {{0, 0, 17, 17}, {0, 83, 17, 100}, {0, 42, 17, 59}}, "control_zero_page"},
+        // A disabled control shows its buttons only.
+        {0, 50, false, {{0, 0, 17, 17}, {0, 83, 17, 100}}, "control_disabled"},
+    };
+    for (const auto& c : cases) {
+        ControlInfo = SCROLLINFO();
+        ControlInfo.nMin = 0;
+        ControlInfo.nMax = 99;
+        ControlInfo.nPage = c.Page;
+        ControlInfo.nPos = c.Pos;
+        Windows::EnableWindow(w, c.Enabled);
+        TSurface actual(17, 100), expected(17, 100);
+        DrawFlatScrollBarEx(w, actual.DC, {0, 0, 17, 100}, SB_VERT, true, false, false, 0, 0, 0, 0, 0, false,
+                            false);
+        EXPECT_TRUE(MatchesGolden(actual.Image(), Faces(expected, c.Faces, false).Image(), c.Name));
+    }
 }
 
 TEST_F(ClFlatBars, ShortBarsHalveTheirButtons) {

@@ -182,7 +182,7 @@ TEST_F(ClDrawText, Ellipses) {
     } cases[] = {
         // The beginning of the path, "...", and the file part.
         {u"C:\\dir\\sub\\file.txt", DT_PATH_ELLIPSIS, 14, u"C:...\\file.txt"},
-        {u"C:/dir/sub/file.txt", DT_PATH_ELLIPSIS, 15, u"C:/...\\file.txt"},
+        {u"C:/dir/sub/file.txt", DT_PATH_ELLIPSIS, 16, u"C:/d.../file.txt"},
         // Not even the file part fits: the file part is cut and "..." follows it.
         {u"C:\\dir\\sub\\file.txt", DT_PATH_ELLIPSIS, 8, u"\\file..."},
         {u"abcdefghij", DT_END_ELLIPSIS, 6, u"abc..."},
@@ -190,8 +190,6 @@ TEST_F(ClDrawText, Ellipses) {
         {u"abcdefghij", DT_END_ELLIPSIS, 10, u"abcdefghij"},
         {u"one two three", DT_WORD_ELLIPSIS, 10, u"one two..."},
     };
-    cases[1].Shown = u"C:/d.../file.txt";
-    cases[1].Chars = 16;
     for (const auto& c : cases) {
         TTextSurface actual(140, 20), expected(140, 20);
         WideString text = c.Text;
@@ -210,6 +208,25 @@ TEST_F(ClDrawText, Ellipses) {
     expected.Text(0, lh, u"abc...");
     ClipRight(expected, 6 * cw);
     EXPECT_TRUE(SamePixels(actual, expected, "ellipsis_lines"));
+}
+
+TEST_F(ClDrawText, AShortenedTextLongerThanTheOriginalGrowsTheString) {
+    // "ab" where not even one character fits beside the ellipsis becomes "...": one character more
+    // than the caller's text, which the string takes by growing.
+    TTextSurface s(100, 20);
+    const int cw = s.TextWidth(u"x");
+    for (uint32_t flags : {DT_SINGLELINE | DT_END_ELLIPSIS, DT_SINGLELINE | DT_PATH_ELLIPSIS,
+                           DT_WORD_ELLIPSIS, DT_END_ELLIPSIS}) {
+        WideString text = u"ab";
+        TRect r{0, 0, cw, 20};
+        DrawTextW(s.DC, text, r, flags | DT_MODIFYSTRING);
+        EXPECT_EQ(text, u"...") << std::hex << flags;
+    }
+    // Without DT_MODIFYSTRING the string is left as it was.
+    WideString text = u"abcdefghij";
+    TRect r{0, 0, 4 * cw, 20};
+    DrawTextW(s.DC, text, r, DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_EQ(text, u"abcdefghij");
 }
 
 TEST_F(ClDrawText, TheCallNeverWritesIntoAConstantText) {

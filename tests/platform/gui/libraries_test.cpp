@@ -16,7 +16,8 @@ TEST(Libraries, LoadByNameAndLookUpEntryPoints) {
     EXPECT_EQ(reinterpret_cast<HTHEME (*)(HWND, const char16_t*)>(GetProcAddress(ux, "OpenThemeData")),
               &OpenThemeData);
     EXPECT_EQ(reinterpret_cast<BOOL (*)()>(GetProcAddress(ux, "IsThemeActive")), &IsThemeActive);
-    EXPECT_NE(GetProcAddress(ux, "GetThemeFilename"), nullptr);
+    EXPECT_EQ(reinterpret_cast<decltype(&GetThemeFilename)>(GetProcAddress(ux, "GetThemeFileName")),
+              &GetThemeFilename);
     EXPECT_EQ(GetProcAddress(ux, "openthemedata"), nullptr); // entry points are case-sensitive
     EXPECT_EQ(GetProcAddress(ux, "NoSuchFunction"), nullptr);
     EXPECT_EQ(GetProcAddress(ux, "AlphaBlend"), nullptr);
