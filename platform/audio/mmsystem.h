@@ -26,12 +26,12 @@
 // stereo file opened as mono gives the mean of both, and a file of another rate is resampled by
 // linear interpolation (files at the opened rate are copied exactly). After the end the device
 // records silence, or starts the file again when looping. While no buffer is queued the file waits
-// (it never loses samples, unlike a card).
+// instead of running on, so a slow reader loses no samples (unlike with a card).
 //
 // A device that fails while recording (a USB card unplugged, the sound server restarted or gone,
-// read errors that recovery cannot mend) stops recording for good: its thread hands every queued
-// buffer back (with what it recorded so far) and then posts MM_WIM_DEVICELOST once. The handle stays
-// valid: waveInAddBuffer still takes buffers (they are kept, unfilled, until waveInReset), and
+// read errors that recovery cannot mend, no sound at all for 5 s) stops recording for good: its thread hands
+// every queued buffer back (with what it recorded so far) and then posts MM_WIM_DEVICELOST once. The handle
+// stays valid: waveInAddBuffer still takes buffers (they are kept, unfilled, until waveInReset), and
 // waveInStop, waveInReset, waveInUnprepareHeader and waveInClose work as always, so the caller stops
 // and closes the input the usual way and may open it again. An overrun (the reader fell behind) is
 // recovered and recording goes on.

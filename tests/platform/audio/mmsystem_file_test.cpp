@@ -31,6 +31,20 @@ std::vector<int16_t> Samples(const std::vector<char>& Bytes) {
     return s;
 }
 
+// The samples of one buffer of Bytes recorded from the file at Path (ten times real time).
+std::vector<int16_t> RecordOne(const std::string& Path, const WAVEFORMATEX& Format, uint32_t Bytes,
+                               bool Loop = false) {
+    TCallbackThread cb;
+    HWAVEIN w = OpenFile(Path, Format, cb, 10.0, Loop);
+    TBuffers buffers(1, Bytes);
+    buffers.PrepareAndAdd(w);
+    EXPECT_EQ(waveInStart(w), MMSYSERR_NOERROR);
+    EXPECT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));
+    EXPECT_EQ(waveInClose(w), MMSYSERR_NOERROR);
+    std::vector<TNote> notes = cb.Notes();
+    return notes.size() > 1 ? Samples(notes[1].Data) : std::vector<int16_t>();
+}
+
 TEST(WaveInFile, RecordsTheFileInQueueOrderAndNotifiesOpenDataClose) {
     TCallbackThread cb;
     HWAVEIN w = OpenFile(WriteRamp("order.wav", 11025, 1, 11025), Pcm16(11025, 1), cb, 10.0);
@@ -213,61 +227,34 @@ TEST(WaveInFile, ConvertsChannelsAndRateAndRecordsSilenceAfterTheEnd) {
         s.push_back(static_cast<int16_t>(1000 + 2 * n));
         s.push_back(3000);
     }
-    std::string stereo = WriteWav("conv.wav", 22050, 2, 16, Bytes16(s));
-    {
-        TCallbackThread cb;
-        HWAVEIN w = OpenFile(stereo, Pcm16(11025, 1), cb, 10.0);
-        TBuffers buffers(1, 2 * 150);
-        buffers.PrepareAndAdd(w);
-        ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
-        ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));
-        std::vector<int16_t> got = Samples(cb.Notes()[1].Data);
-        ASSERT_EQ(got.size(), 150u);
-        for (int n = 0; n < 100; ++n)
-            EXPECT_EQ(got[n], (1000 + 4 * n + 3000) / 2) << n;
-        for (int n = 100; n < 150; ++n)
-            EXPECT_EQ(got[n], 0) << n; // past the end
-        EXPECT_EQ(waveInClose(w), MMSYSERR_NOERROR);
-    }
+    std::vector<int16_t> got =
+        RecordOne(WriteWav("conv.wav", 22050, 2, 16, Bytes16(s)), Pcm16(11025, 1), 2 * 150);
+    ASSERT_EQ(got.size(), 150u);
+    for (int n = 0; n < 100; ++n)
+        EXPECT_EQ(got[n], (1000 + 4 * n + 3000) / 2) << n;
+    for (int n = 100; n < 150; ++n)
+        EXPECT_EQ(got[n], 0) << n; // past the end
+
     // Mono 8000 Hz ramp into stereo 11025 Hz: both channels the same, interpolated on the ramp.
     std::vector<int16_t> ramp(400);
     for (int n = 0; n < 400; ++n)
         ramp[n] = static_cast<int16_t>(10 * n);
-    std::string mono = WriteWav("ramp8k.wav", 8000, 1, 16, Bytes16(ramp));
-    {
-        TCallbackThread cb;
-        HWAVEIN w = OpenFile(mono, Pcm16(11025, 2), cb, 10.0);
-        TBuffers buffers(1, 4 * 500);
-        buffers.PrepareAndAdd(w);
-        ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
-        ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));
-        std::vector<int16_t> got = Samples(cb.Notes()[1].Data);
-        ASSERT_EQ(got.size(), 1000u);
-        for (int n = 0; n < 500; ++n) {
-            EXPECT_EQ(got[2 * n], got[2 * n + 1]);
-            EXPECT_NEAR(got[2 * n], 10.0 * n * 8000 / 11025, 1.0) << n;
-        }
-        EXPECT_EQ(waveInClose(w), MMSYSERR_NOERROR);
+    got = RecordOne(WriteWav("ramp8k.wav", 8000, 1, 16, Bytes16(ramp)), Pcm16(11025, 2), 4 * 500);
+    ASSERT_EQ(got.size(), 1000u);
+    for (int n = 0; n < 500; ++n) {
+        EXPECT_EQ(got[2 * n], got[2 * n + 1]);
+        EXPECT_NEAR(got[2 * n], 10.0 * n * 8000 / 11025, 1.0) << n;
     }
 }
 
 TEST(WaveInFile, LoopsWhenAsked) {
-    std::string path = WriteRamp("short.wav", 11025, 1, 100);
-    TCallbackThread cb;
-    HWAVEIN w = OpenFile(path, Pcm16(11025, 1), cb, 10.0, true);
-    TBuffers buffers(1, 2 * 250);
-    buffers.PrepareAndAdd(w);
-    ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
-    ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));
-    std::vector<int16_t> got = Samples(cb.Notes()[1].Data);
+    std::vector<int16_t> got =
+        RecordOne(WriteRamp("short.wav", 11025, 1, 100), Pcm16(11025, 1), 2 * 250, true);
     ASSERT_EQ(got.size(), 250u);
     for (int n = 0; n < 250; ++n)
         EXPECT_EQ(got[n], n % 100) << n;
-    EXPECT_EQ(waveInClose(w), MMSYSERR_NOERROR);
 }
 
-// A device that disappears: every queued buffer comes back with what it holds, the loss is told once,
-// buffers given back afterwards wait unfilled, and stop, reset and close work as always.
 TEST(WaveInFile, DeviceLossHandsBackTheBuffersAndIsReportedOnce) {
     TCallbackThread cb;
     std::atomic<bool> running{true};
