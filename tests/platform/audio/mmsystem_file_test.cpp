@@ -27,7 +27,7 @@ HWAVEIN OpenFile(const std::string& Path, const WAVEFORMATEX& Format, TCallbackT
 
 std::vector<int16_t> Samples(const std::vector<char>& Bytes) {
     std::vector<int16_t> s(Bytes.size() / 2);
-    std::memcpy(s.data(), Bytes.data(), s.size() * 2);
+    if (!s.empty()) std::memcpy(s.data(), Bytes.data(), s.size() * 2);
     return s;
 }
 
