@@ -227,6 +227,9 @@ QPoint WidgetOffset(const HWND__* W) {
 void PlaceWidget(HWND W, bool Self) {
     if (W->Widget == nullptr) return;
     QPoint off = WidgetOffset(W);
+    // A maximised window is where the window manager has it: placing its widget would also take the
+    // window out of the maximised state.
+    if (Self && W->Parent == nullptr && W->Maximized && RealWindowSystem()) Self = false;
     if (Self) {
         QRect r = ToQ(W->WindowRect);
         if (W->NativeFrame)

@@ -45,8 +45,12 @@ void ShowWidget(HWND W, bool Show) {
             W->Owner->Widget->winId();
             W->Widget->windowHandle()->setTransientParent(W->Owner->Widget->windowHandle());
         }
+        // A window shown minimised or maximised is mapped in that state, which the window manager
+        // then gives it (and remembers the widget's rectangle as the normal one).
         if (W->Parent == nullptr && W->Minimized && RealWindowSystem())
             ShowSystemState(W, SW_SHOWMINIMIZED);
+        else if (W->Parent == nullptr && W->Maximized && RealWindowSystem())
+            ShowSystemState(W, SW_SHOWMAXIMIZED);
         else
             W->Widget->show();
         if (W->Parent == nullptr) {

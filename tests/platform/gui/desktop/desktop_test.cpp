@@ -407,6 +407,33 @@ TEST_F(DesktopTest, TheStatusBarsGripSizesTheWindowThroughTheWindowManager) {
     EXPECT_TRUE(WaitFor([&] { return Clicks == 1; }));
 }
 
+TEST_F(DesktopTest, AFormShownMaximisedFillsTheWorkAreaAndRestoresToItsBounds) {
+    TRect work = Forms::Screen->GetWorkAreaRect();
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Shown maximised");
+    form->SetBounds(150, 130, 360, 240);
+    form->AfterConstruction();
+    form->SetWindowState(wsMaximized);
+    form->Show();
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(form) == work; })) << Describe(WindowRect(form));
+    uint64_t id = GuiTest::NativeWindowId(form->GetHandle());
+    EXPECT_TRUE(WaitFor([&] {
+        return Command({"xprop", "-id", Id(id), "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_VERT") !=
+               std::string::npos;
+    })) << "the window manager has it maximised";
+    EXPECT_EQ(form->GetWindowState(), wsMaximized);
+    // The window manager's restore gives the bounds the program set.
+    TRect frame;
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); }));
+    GuiTest::PumpFor(200);
+    DoubleClick({work.Left + work.Width() / 2, work.Top + frame.Top / 2});
+    EXPECT_TRUE(WaitFor([&] { return form->GetWindowState() == wsNormal; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return WindowRect(form) == (TRect{150, 130, 510, 370});
+    })) << Describe(WindowRect(form));
+    delete form;
+}
+
 TEST_F(DesktopTest, MaximisedByTheWindowManagerAndPlacementsAreTrueToIt) {
     TRect normal = WindowRect(Form);
     TRect work = Forms::Screen->GetWorkAreaRect();
