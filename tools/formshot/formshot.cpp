@@ -1,7 +1,10 @@
 // formshot: shows a form with a menu bar, a status bar, buttons, an edit, a combo box and a few other
 // standard controls, and writes what the window system shows of it.
 //
-//   xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb build/tools/formshot/formshot shot.png
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/formshot/formshot shot.png [--maximized]
+//
+// (an X server with a window manager, so that the window has the desktop's frame; under a bare
+// `xvfb-run ... env QT_QPA_PLATFORM=xcb` the window is shot without one).
 //
 // It writes shot.png (the real window, grabbed from the window system), shot.layer.png (the same window
 // composed from the layer's retained images), shot.menu.png (the real window of the form's File menu,
