@@ -105,13 +105,13 @@ TEST_F(MemoViewTest, WheelScrollsByTheFactorAndKeepsTheRemainder) {
     EXPECT_EQ(Memo->getTopLine(), 20);
     Memo->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 40), 0);
     EXPECT_EQ(Memo->getTopLine(), 19);
-    // The system setting (factor -1) and the ends of the text.
+    // The desktop's setting (factor -1) and the ends of the text.
     Memo->SetMouseWheelFactor(-1);
-    UINT lines = 0;
-    Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-    ASSERT_GE(lines, 1u);
+    const int saved = GuiTest::DesktopWheelScrollLines();
+    GuiTest::SetDesktopWheelScrollLines(5);
     Memo->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    EXPECT_EQ(Memo->getTopLine(), 19 - static_cast<int32_t>(lines));
+    GuiTest::SetDesktopWheelScrollLines(saved);
+    EXPECT_EQ(Memo->getTopLine(), 19 - 5);
     for (int k = 0; k < 40; ++k)
         Memo->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     EXPECT_EQ(Memo->getTopLine(), 0);
