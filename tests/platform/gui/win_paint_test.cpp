@@ -195,6 +195,41 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
     EXPECT_EQ(u, (TRect{0, 90, 100, 100}));
 }
 
+TEST_F(PaintTest, ScrollWindowMovesABandIntoItsClipRectangle) {
+    TProbe* p = AddProbe(0, 0, 100, 100);
+    p->OnPaintHook = [](TProbe* P) {
+        for (int y = 0; y < 100; ++y) {
+            P->GetCanvas()->GetPen()->SetColor(static_cast<TColor>(RGB(y, 0, 0)));
+            P->GetCanvas()->MoveTo(0, y);
+            P->GetCanvas()->LineTo(100, y);
+        }
+    };
+    Show();
+    HWND h = p->GetHandle();
+    // The rows from 50 down move up by 10: they may land above their scroll rectangle, within the clip
+    // rectangle; what lies above the clip rectangle stays.
+    const TRect scroll{0, 50, 100, 100};
+    const TRect clip{0, 40, 100, 100};
+    ASSERT_TRUE(Windows::ScrollWindow(h, 0, -10, &scroll, &clip));
+    auto px = ReadWindow(h);
+    EXPECT_EQ(px.At(50, 39), 0x270000u); // above the clip: untouched
+    EXPECT_EQ(px.At(50, 40), 0x320000u); // row 50 moved to row 40
+    EXPECT_EQ(px.At(50, 89), 0x630000u); // row 99 moved to row 89
+    TRect u;
+    ASSERT_TRUE(Windows::GetUpdateRect(h, &u, false));
+    EXPECT_EQ(u, (TRect{0, 90, 100, 100}));
+    Windows::InvalidateRect(h, nullptr, false);
+    GuiTest::PumpUntilIdle();
+    // Down: rows from 40 move by 10 and the band they leave is painted again.
+    const TRect band{0, 40, 100, 100};
+    ASSERT_TRUE(Windows::ScrollWindow(h, 0, 10, &band, &band));
+    px = ReadWindow(h);
+    EXPECT_EQ(px.At(50, 50), 0x280000u);
+    EXPECT_EQ(px.At(50, 99), 0x590000u);
+    ASSERT_TRUE(Windows::GetUpdateRect(h, &u, false));
+    EXPECT_EQ(u, (TRect{0, 40, 100, 50}));
+}
+
 TEST_F(PaintTest, SameBytesFromTwoIdenticalForms) {
     auto render = [] {
         auto* f = new TForm(nullptr);
