@@ -9,7 +9,21 @@ using GuiTest::ReadWindow;
 
 namespace {
 
-class PaintTest : public FormTest {};
+class PaintTest : public FormTest {
+protected:
+    // A 100 x 100 probe painted in horizontal stripes: row y has the colour y.
+    TProbe* AddStripes() {
+        TProbe* p = AddProbe(0, 0, 100, 100);
+        p->OnPaintHook = [](TProbe* P) {
+            for (int y = 0; y < 100; ++y) {
+                P->GetCanvas()->GetPen()->SetColor(static_cast<TColor>(RGB(y, 0, 0)));
+                P->GetCanvas()->MoveTo(0, y);
+                P->GetCanvas()->LineTo(100, y);
+            }
+        };
+        return p;
+    }
+};
 
 TEST_F(PaintTest, ShownControlIsPaintedOnItsSurfaceAndComposedOnTheForm) {
     TProbe* p = AddProbe(10, 20, 50, 40);
@@ -175,15 +189,7 @@ TEST_F(PaintTest, GraphicControlsPaintOnTheirParentsSurface) {
 }
 
 TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
-    TProbe* p = AddProbe(0, 0, 100, 100);
-    p->OnPaintHook = [](TProbe* P) {
-        // A horizontal stripe pattern: row y has the colour y.
-        for (int y = 0; y < 100; ++y) {
-            P->GetCanvas()->GetPen()->SetColor(static_cast<TColor>(RGB(y, 0, 0)));
-            P->GetCanvas()->MoveTo(0, y);
-            P->GetCanvas()->LineTo(100, y);
-        }
-    };
+    TProbe* p = AddStripes();
     Show();
     HWND h = p->GetHandle();
     Windows::ScrollWindowEx(h, 0, -10, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
@@ -196,14 +202,7 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
 }
 
 TEST_F(PaintTest, ScrollWindowMovesABandIntoItsClipRectangle) {
-    TProbe* p = AddProbe(0, 0, 100, 100);
-    p->OnPaintHook = [](TProbe* P) {
-        for (int y = 0; y < 100; ++y) {
-            P->GetCanvas()->GetPen()->SetColor(static_cast<TColor>(RGB(y, 0, 0)));
-            P->GetCanvas()->MoveTo(0, y);
-            P->GetCanvas()->LineTo(100, y);
-        }
-    };
+    TProbe* p = AddStripes();
     Show();
     HWND h = p->GetHandle();
     // The rows from 50 down move up by 10: they may land above their scroll rectangle, within the clip
