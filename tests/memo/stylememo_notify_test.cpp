@@ -123,6 +123,47 @@ TEST_F(MemoFormTest, MessageObserversSeeAndMayTakeMessages) {
     Memo->GetMsgNotifyList().clear();
 }
 
+TEST_F(MemoFormTest, AMemoFreedInsideItsOwnMessageIsNotTouchedAfterwards) {
+    // An observer frees the memo when it hears of a message: before the memo handles it, after, or
+    // while an outer message of the memo is being handled.
+    struct TFreer : IpmsNotify {
+        TFreer(TStyleMemo* AMemo, UINT AMsg, TpmEvent AWhen, UINT AInner = 0)
+            : Memo(AMemo), Msg(AMsg), When(AWhen), Inner(AInner) {}
+        TStyleMemo* Memo;
+        UINT Msg;
+        TpmEvent When;
+        UINT Inner;
+        void Notify(TComponent*, TpmEvents Events) override {
+            TStyleMemo* m = Memo;
+            if (m == nullptr || m->GetCurrentMessage().Msg != Msg || !Events.Contains(When)) return;
+            if (Inner != 0) {
+                m->Perform(Inner, 0, 0);
+                return;
+            }
+            Memo = nullptr;
+            delete m;
+        }
+    };
+    for (TpmEvent when : {pmeMessage, pmeAfterMessage}) {
+        for (bool nested : {false, true}) {
+            SCOPED_TRACE(std::string(when == pmeMessage ? "before" : "after") + (nested ? ", nested" : ""));
+            auto* memo = new TStyleMemo(Form);
+            memo->SetParent(Form);
+            const int32_t live = Stylememo::MemoCount();
+            TFreer freer(memo, WM_USER + 90, when);
+            TFreer outer(memo, WM_USER + 91, pmeMessage, WM_USER + 90);
+            memo->GetMsgNotifyList().push_back(&outer);
+            memo->GetMsgNotifyList().push_back(&freer);
+            memo->Perform(nested ? WM_USER + 91 : WM_USER + 90, 0, 0);
+            EXPECT_EQ(freer.Memo, nullptr);
+            EXPECT_EQ(Stylememo::MemoCount(), live - 1);
+        }
+    }
+    // The fixture's memo still answers.
+    Memo->setSelText("still here");
+    EXPECT_EQ(Memo->GetTextContent(), "still here");
+}
+
 TEST_F(MemoFormTest, ImmediateFormattingLeavesNothingPending) {
     Memo->setUpdateMode(umImmediate);
     Show();
