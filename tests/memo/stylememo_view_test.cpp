@@ -4,6 +4,7 @@
 #include "tests/memo/memo_control_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 
 using namespace MemoTest;
 
@@ -149,6 +150,11 @@ TEST_F(MemoViewTest, SmoothScrollingNeverHoldsUpTheWindow) {
     EXPECT_EQ(Memo->GetShownTopOrigin(), target);
     EXPECT_GE(shown.size(), 2u) << "moved in one step";
     EXPECT_LT(took.count(), 2000);
+    std::printf("a smooth scroll of %d pixels: the call returned after %lld us, the view moved in %zu frames "
+                "and arrived after %lld ms\n",
+                target,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(called).count()),
+                shown.size(), static_cast<long long>(took.count()));
     // A scroll asked while one runs jumps to its place.
     Memo->setTopOrigin(0);
     EXPECT_TRUE(Memo->Scrolling());
