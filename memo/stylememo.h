@@ -628,8 +628,9 @@ private:
     class TLinePainter;
     friend class TLinePainter;
     // Paints Area of the window into DC (screen), or the lines of Request onto the foreign canvas; true
-    // when the caret's paragraph was formatted for it.
-    bool PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request);
+    // when the caret's paragraph was formatted for it. Paragraphs whose lines did not fit their text are
+    // added to Stale.
+    bool PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request, std::vector<int32_t>* Stale);
     // Formats what the screen lines FirstLine..LastLine need, from the top of the window down; true when
     // the caret's paragraph was among them.
     bool FormatForPaint(int32_t FirstLine, int32_t LastLine);

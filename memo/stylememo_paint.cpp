@@ -670,7 +670,19 @@ void TStyleMemo::WMPaint(TWMPaint& Message) {
     }
     bool caret = false;
     try {
-        caret = PaintText(dc, area, nullptr);
+        std::vector<int32_t> stale;
+        caret = PaintText(dc, area, nullptr, &stale);
+        if (!stale.empty()) {
+            // Lines that no longer fitted their paragraph's text (it changed after they were made): the
+            // paragraphs are formatted again and the area painted once more.
+            TParagraphsList* s = FParagraphs.get();
+            for (int32_t par : stale) {
+                ExcludeState(s->getParPointers(par), pmpFormatted);
+                s->UnformattedFirst = std::min(s->UnformattedFirst, par);
+                s->UnformattedLast = std::max(s->UnformattedLast, par);
+            }
+            caret = PaintText(dc, area, nullptr, nullptr) || caret;
+        }
     } catch (...) {
         if (begun) Windows::EndPaint(GetHandle(), ps);
         throw;
@@ -685,7 +697,7 @@ void TStyleMemo::DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas,
     TCanvas* old = FPrintCanvas;
     FPrintCanvas = Canvas;
     try {
-        PaintText(Canvas->GetHandle(), TRect{0, 0, 0, 0}, &request);
+        PaintText(Canvas->GetHandle(), TRect{0, 0, 0, 0}, &request, nullptr);
     } catch (...) {
         FPrintCanvas = old;
         throw;
@@ -693,7 +705,8 @@ void TStyleMemo::DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas,
     FPrintCanvas = old;
 }
 
-bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request) {
+bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request,
+                           std::vector<int32_t>* Stale) {
     const bool screen = Request == nullptr;
     TCanvas* canvas = screen ? FOffscreen->GetCanvas() : FPrintCanvas;
     if (!screen) canvas->GetFont()->Assign(GetFont());
@@ -730,7 +743,6 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
     const bool tiled = screen && BackgroundUsable(picW, picH);
     const TColor color = GetColor();
     int32_t bottom = Area.Top;
-    std::vector<int32_t> stale;
     TLinePainter painter(this, canvas);
     if (first < s->VisibleLines && first <= last) {
         TStyleNavigator* w = FWorkNavs[2];
@@ -773,7 +785,7 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
                 const int32_t l = FLeftMargin + Request->Origin.X;
                 fits = painter.PaintLine(k, l, l + width, y, width + Request->Origin.X, width);
             }
-            if (!fits && (stale.empty() || stale.back() != par)) stale.push_back(par);
+            if (!fits && Stale != nullptr && (Stale->empty() || Stale->back() != par)) Stale->push_back(par);
             ++k;
         }
     }
@@ -784,14 +796,6 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
         if (rest.Top < rest.Bottom) BackgroundFill(DC, TRect{0, rest.Top, Area.Right, rest.Bottom}, color, picW,
                                                    picH, rest.Top, tiled);
         DrawMarks(DC, Area);
-    }
-    // Lines that no longer fitted their paragraph: formatted and painted again.
-    for (int32_t par : stale) {
-        ParInfo* p = s->getParPointers(par);
-        ExcludeState(p, pmpFormatted);
-        s->UnformattedFirst = std::min(s->UnformattedFirst, par);
-        s->UnformattedLast = std::max(s->UnformattedLast, par);
-        if (screen) InvalidateLines(p->FirstLine, p->FirstLine + GetVisibleLineCount(p) - 1, false);
     }
     return caret;
 }

@@ -1,0 +1,371 @@
+// Painting: styled text, the selection, the caret and wrapped lines against pictures drawn from the rules
+// of painting; line-by-line painting against a full repaint; the marks; painting inside a batch; lines
+// that no longer fit their paragraph.
+#include "tests/memo/memo_control_fixture.h"
+#include "tests/support/goldentest.h"
+
+#include "platform/gui/gdi.h"
+
+#include <algorithm>
+#include <sstream>
+
+using namespace MemoTest;
+using Goldenimage::TImageData;
+
+namespace {
+
+// A piece of text in one look: font styles (bit 0 bold, bit 1 italic), colour and background (clNone:
+// transparent).
+struct TPiece {
+    std::string Text;
+    uint8_t Styles = 0;
+    TColor Color = clBlack;
+    TColor Back = clNone;
+};
+
+// The picture the rules of painting give for a memo's client area: the memo's colour, and each line
+// LineHeight high with its pieces one after the other, on the baseline that the font's metrics and the
+// line height give.
+class TExpectedPicture {
+public:
+    explicit TExpectedPicture(TStyleMemo* M) : FMemo(M) {
+        FBmp.SetPixelFormat(pf32bit);
+        FBmp.SetSize(M->GetClientWidth(), M->GetClientHeight());
+        Fill(TRect{0, 0, FBmp.GetWidth(), FBmp.GetHeight()}, M->GetColor());
+        TCanvas* c = FBmp.GetCanvas();
+        c->GetFont()->Assign(M->GetFont());
+        TEXTMETRICA tm{};
+        Windows::GetTextMetrics(c->GetHandle(), &tm);
+        FLineHeight = M->getLineHeight();
+        FBaseline = FLineHeight - tm.tmDescent - (FLineHeight - tm.tmHeight + 1) / 2;
+        if (FBaseline < tm.tmHeight - tm.tmInternalLeading - tm.tmDescent) FBaseline = FLineHeight - tm.tmInternalLeading;
+    }
+    int32_t LineHeight() const { return FLineHeight; }
+    int32_t Baseline() const { return FBaseline; }
+    int32_t Width(const TPiece& P) {
+        Select(P);
+        return FBmp.GetCanvas()->TextWidth(P.Text);
+    }
+    int32_t Width(const std::string& Text) { return Width(TPiece{Text}); }
+    // Draws the pieces of line K from X on; returns the x after them.
+    int32_t Line(int32_t K, const std::vector<TPiece>& Pieces, int32_t X) {
+        for (const TPiece& p : Pieces) {
+            Select(p);
+            TCanvas* c = FBmp.GetCanvas();
+            HDC dc = c->GetHandle();
+            Windows::SetTextAlign(dc, TA_BASELINE);
+            c->TextOut(X, K * FLineHeight + FBaseline, p.Text);
+            X += c->TextWidth(p.Text);
+        }
+        return X;
+    }
+    void Fill(const TRect& R, TColor Color) {
+        TCanvas* c = FBmp.GetCanvas();
+        c->GetBrush()->SetStyle(bsSolid);
+        c->GetBrush()->SetColor(Color);
+        c->FillRect(R);
+    }
+    void Invert(TRect R) {
+        R.Right = std::min(R.Right, FBmp.GetWidth());
+        Windows::InvertRect(FBmp.GetCanvas()->GetHandle(), &R);
+    }
+    TImageData Image() { return Goldenimage::FromBitmap(&FBmp); }
+
+private:
+    void Select(const TPiece& P) {
+        TCanvas* c = FBmp.GetCanvas();
+        c->GetFont()->Assign(FMemo->GetFont());
+        TFontStyles s;
+        if (P.Styles & 1) s.Include(fsBold);
+        if (P.Styles & 2) s.Include(fsItalic);
+        c->GetFont()->SetStyle(s);
+        c->GetFont()->SetColor(P.Color);
+        if (P.Back == clNone) {
+            c->GetBrush()->SetStyle(bsClear);
+        } else {
+            c->GetBrush()->SetStyle(bsSolid);
+            c->GetBrush()->SetColor(P.Back);
+        }
+    }
+    TStyleMemo* FMemo;
+    TBitmap FBmp;
+    int32_t FLineHeight = 16;
+    int32_t FBaseline = 12;
+};
+
+} // namespace
+
+class MemoPaintTest : public MemoFormTest {
+protected:
+    void SetUp() override {
+        MemoFormTest::SetUp();
+        Memo->SetBorderStyle(bsNone);
+        Memo->SetScrollBars(ssNone);
+        Memo->GetFont()->SetName("Arial");
+        Memo->GetFont()->SetHeight(-13);
+        Memo->GetFont()->SetColor(clBlack);
+        Memo->SetColor(clWhite);
+        Memo->setLineHeight(16);
+        Memo->SetScrollTime(0);
+        Memo->setUpdateMode(umImmediate);
+        Memo->GetEndOfTextMark()->SetColor(-1);
+        // No focus, no caret (the caret test takes the focus itself).
+        Memo->SetTabStop(false);
+    }
+    TImageData Shot() {
+        GuiTest::PumpUntilIdle();
+        const GuiTest::TPixels p = GuiTest::ReadWindow(Memo->GetHandle(), true);
+        return TImageData{p.Width, p.Height, p.Data};
+    }
+    int32_t LM() const { return Memo->GetLeftMargin(); }
+};
+
+// Code 2 toggles bold and code 3 the highlight colours from where they stand; paragraph colours colour
+// the text and fill the whole line.
+TEST_F(MemoPaintTest, StyledParagraphFollowsItsCodesAndColours) {
+    Memo->SetStaticFormat(true);
+    Memo->setHTColor(clRed);
+    Memo->setHBColor(clYellow);
+    Show();
+    Load("ab\x02"
+         "cd\x02 ef \x03gh\x03 ij\r\nblue text\r\non green");
+    Memo->setParForegnd(1, clBlue);
+    Memo->setParBackgnd(2, clLime);
+    TExpectedPicture e(Memo);
+    e.Line(0, {{"ab"}, {"cd", 1}, {" ef "}, {"gh", 0, clRed, clYellow}, {" ij"}}, LM());
+    e.Line(1, {{"blue text", 0, clBlue}}, LM());
+    e.Fill(TRect{0, 32, Memo->GetClientWidth(), 48}, clLime);
+    e.Line(2, {{"on green"}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_styled"));
+
+    // With the memo font bold, the code makes the text between not bold.
+    Memo->GetFont()->SetStyle(TFontStyles{fsBold});
+    Load("ab\x02"
+         "cd\x02"
+         "ef");
+    TExpectedPicture b(Memo);
+    b.Line(0, {{"ab", 1}, {"cd"}, {"ef", 1}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), b.Image(), "memo_styled_bold_font"));
+}
+
+// The selection is inverted, or filled in the selection colours; a selected paragraph break shows as a
+// small box after the line, or the selection reaches the right edge with full-line selection.
+TEST_F(MemoPaintTest, SelectionIsInvertedOrFilled) {
+    Memo->SetHideSelection(false);
+    Show();
+    Load("first line\r\nsecond line");
+    Memo->setSelStart(3);
+    Memo->setSelLength(12); // "st line", the break, "sec"
+    const int32_t lh = 16;
+    const int32_t w = Memo->GetClientWidth();
+    const int32_t cw = TExpectedPicture(Memo).Width(" ");
+    {
+        TExpectedPicture e(Memo);
+        e.Line(0, {{"first line"}}, LM());
+        e.Line(1, {{"second line"}}, LM());
+        const int32_t x3 = LM() + e.Width("fir");
+        const int32_t xEnd = LM() + e.Width("first line");
+        e.Invert(TRect{x3, 0, xEnd, lh});
+        e.Invert(TRect{LM(), lh, LM() + e.Width("sec"), 2 * lh});
+        e.Invert(TRect{xEnd, lh / 3, xEnd + cw / 2 + 1, 2 * (lh / 3)});
+        EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_selection_inverted"));
+    }
+    Memo->SetOptions(Memo->GetOptions() + pmoWindowsSelColors);
+    {
+        TExpectedPicture e(Memo);
+        const int32_t x3 = LM() + e.Width("fir");
+        const int32_t xEnd = LM() + e.Width("first line");
+        const int32_t xSec = LM() + e.Width("sec");
+        e.Fill(TRect{x3, 0, xEnd, lh}, clHighlight);
+        e.Fill(TRect{LM(), lh, xSec, 2 * lh}, clHighlight);
+        e.Fill(TRect{xEnd, lh / 3, xEnd + cw / 2 + 1, 2 * (lh / 3)}, clHighlight);
+        e.Line(0, {{"fir"}, {"st line", 0, clHighlightText}}, LM());
+        e.Line(1, {{"sec", 0, clHighlightText}, {"ond line"}}, LM());
+        EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_selection_colours"));
+    }
+    Memo->SetOptions(Memo->GetOptions() - pmoWindowsSelColors + pmoFullLineSelect);
+    {
+        TExpectedPicture e(Memo);
+        e.Line(0, {{"first line"}}, LM());
+        e.Line(1, {{"second line"}}, LM());
+        e.Invert(TRect{LM() + e.Width("fir"), 0, w, lh});
+        e.Invert(TRect{LM(), lh, LM() + e.Width("sec"), 2 * lh});
+        EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_selection_full_line"));
+    }
+    // Hidden without the focus when HideSelection is on.
+    Memo->SetHideSelection(true);
+    TExpectedPicture e(Memo);
+    e.Line(0, {{"first line"}}, LM());
+    e.Line(1, {{"second line"}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_selection_hidden"));
+}
+
+// The caret: an inverted bar CaretWidth wide and a line high at the caret's place.
+TEST_F(MemoPaintTest, CaretStandsAtItsCharacter) {
+    const uint32_t blink = Windows::GetCaretBlinkTime();
+    Windows::SetCaretBlinkTime(0xFFFFFFFF);
+    Memo->SetTabStop(true);
+    Memo->SetCaretWidth(2);
+    Show();
+    Load("caret\r\nhere");
+    Memo->SetFocus();
+    Memo->setSelStart(9); // "he|re"
+    TExpectedPicture e(Memo);
+    e.Line(0, {{"caret"}}, LM());
+    e.Line(1, {{"here"}}, LM());
+    const int32_t x = LM() + e.Width("he");
+    e.Invert(TRect{x, 16, x + 2, 32});
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_caret"));
+    EXPECT_EQ(Memo->GetCaretX(), x);
+    EXPECT_EQ(Memo->GetCaretY(), 16);
+    Windows::SetCaretBlinkTime(blink);
+}
+
+// A paragraph wider than the window wraps at word boundaries: a word that would pass the text area's
+// right edge starts the next line, and the blank before it hangs, undrawn, at the end of the line above.
+TEST_F(MemoPaintTest, LongLineWrapsAtWords) {
+    Show();
+    const std::string text =
+        "A long paragraph of received text wraps at the edge of the window, word by word, so that no word "
+        "is cut in two while it fits on a line of its own";
+    Load(text);
+    TExpectedPicture e(Memo);
+    const int32_t limit = Memo->GetClientWidth() - Memo->GetLeftMargin() - Memo->GetRightMargin();
+    const int32_t blank = e.Width(" ");
+    std::vector<std::string> lines(1);
+    int32_t x = 0;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        const int32_t ww = e.Width(word);
+        if (!lines.back().empty() && x + blank + ww > limit) {
+            lines.emplace_back();
+            x = 0;
+        }
+        if (!lines.back().empty()) {
+            lines.back() += ' ';
+            x += blank;
+        }
+        lines.back() += word;
+        x += ww;
+    }
+    ASSERT_GE(lines.size(), 3u);
+    for (size_t k = 0; k < lines.size(); ++k)
+        e.Line(static_cast<int32_t>(k), {{lines[k]}}, LM());
+    EXPECT_EQ(Memo->getTotalLineCount(), static_cast<int32_t>(lines.size()));
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_wrapped"));
+}
+
+// Every line drawn on its own through the one-line bitmap gives the picture of a full repaint.
+TEST_F(MemoPaintTest, LineByLinePaintingEqualsAFullRepaint) {
+    Memo->SetStaticFormat(true);
+    Memo->SetHideSelection(false);
+    Memo->SetOptions(Memo->GetOptions() + pmoWindowsSelColors);
+    Memo->SetShowNonPrintChars(TpmNonPrintChars{pmNPTab, pmNPReturn});
+    Memo->SetRightLinePos(30);
+    Memo->GetEndOfTextMark()->SetColor(clRed);
+    Show();
+    Load("plain\x02 bold\x02 and \x03highlighted\x03 text\tafter a tab\r\n" + NumberedLines(6, "numbered ") +
+         "\r\na paragraph long enough to wrap over more than one display line of this narrow memo window");
+    Memo->setParBackgnd(2, clAqua);
+    Memo->setParForegnd(3, clMaroon);
+    Memo->setSelStart(20);
+    Memo->setSelLength(60);
+    Memo->Invalidate();
+    const TImageData full = Shot();
+    // Scribble over the window, then paint it again one line at a time.
+    HDC dc = Windows::GetDC(Memo->GetHandle());
+    const TRect all{0, 0, Memo->GetClientWidth(), Memo->GetClientHeight()};
+    HBRUSH magenta = Windows::CreateSolidBrush(RGB(255, 0, 255));
+    Windows::FillRect(dc, &all, magenta);
+    Windows::DeleteObject(magenta);
+    Windows::ReleaseDC(Memo->GetHandle(), dc);
+    ASSERT_FALSE(Shot() == full);
+    for (int32_t k = 0; k * 16 < Memo->GetClientHeight(); ++k) {
+        Memo->InvalidateLines(k, k, false);
+        Memo->Update();
+    }
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), full, "memo_line_by_line"));
+}
+
+// Tabs and paragraph ends shown as symbols; the end-of-text line; the right margin line.
+TEST_F(MemoPaintTest, SymbolsAndMarks) {
+    Memo->SetShowNonPrintChars(TpmNonPrintChars{pmNPTab, pmNPReturn});
+    Show();
+    Load("a\tb\r\nc");
+    TExpectedPicture e(Memo);
+    const int32_t unit = 8 * e.Width(" ");
+    e.Line(0, {{"a"}}, LM());
+    e.Line(0, {{"\xBB"}}, LM() + e.Width("a"));
+    const int32_t xb = LM() + (e.Width("a") / unit + 1) * unit;
+    e.Line(0, {{"b\xB6"}}, xb);
+    e.Line(1, {{"c\xB6"}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_symbols"));
+
+    // The end of the text: a line of the mark's pen below the last line; none for the colour -1.
+    Memo->SetShowNonPrintChars(TpmNonPrintChars{});
+    Memo->GetEndOfTextMark()->SetColor(clRed);
+    TImageData shot = Shot();
+    for (int x : {0, 50, Memo->GetClientWidth() - 1})
+        EXPECT_EQ(shot.At(x, 32), 0xFF0000u) << x;
+    EXPECT_EQ(shot.At(50, 33), 0xFFFFFFu);
+    Memo->GetEndOfTextMark()->SetColor(-1);
+    EXPECT_EQ(Shot().At(50, 32), 0xFFFFFFu);
+
+    // The right margin line stands RightLinePos blank widths right of the left margin.
+    Memo->SetLeftMargin(2);
+    Memo->SetRightLinePos(30);
+    Memo->GetRightLinePen()->SetStyle(psSolid);
+    shot = Shot();
+    const int32_t x = 30 * e.Width(" ") + 2;
+    EXPECT_EQ(shot.At(x, 100), 0x808080u);
+    EXPECT_EQ(shot.At(x + 1, 100), 0xFFFFFFu);
+    EXPECT_EQ(shot.At(x - 1, 100), 0xFFFFFFu);
+}
+
+// Inside a batch nothing is drawn; the area is painted when the batch ends.
+TEST_F(MemoPaintTest, PaintingWaitsForTheEndOfABatch) {
+    Show();
+    Load("before");
+    const TImageData before = Shot();
+    Memo->BeginUpdate();
+    Memo->setSelStart(6);
+    Memo->setSelText(" and after");
+    Memo->Invalidate();
+    Memo->Update();
+    EXPECT_TRUE(Shot() == before);
+    Memo->EndUpdate();
+    TExpectedPicture e(Memo);
+    e.Line(0, {{"before and after"}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_after_batch"));
+}
+
+// Lines made before the text changed are clamped to the paragraph's text and its runs; the paragraph is
+// formatted and painted again.
+TEST_F(MemoPaintTest, LinesThatNoLongerFitTheirParagraphAreClampedAndPaintedAgain) {
+    Show();
+    Load("hello wide world\r\nnext");
+    Shot();
+    // The text of paragraph 0 shrinks behind the formatter's back (as between a background slice and a
+    // paint): its own buffer holds 3 characters, its line still reaches 16 and names a run it lacks.
+    ParInfo* p = Memo->GetParagraphs()->getParPointers(0);
+    Stylememo::MakeOwnTextBuffer(Memo->GetParagraphs(), 0, p);
+    char* shorter = Stylememo::ParTextAlloc(4);
+    std::copy_n("hel", 4, shorter);
+    Stylememo::ParTextFree(p->ParText);
+    p->ParText = shorter;
+    LineInfo l = Stylememo::GetLineInfo(p, 0);
+    Stylememo::SetParLength(p, 3);
+    Memo->GetParagraphs()->UpdateOffsets(1, -13);
+    Memo->GetParagraphs()->CharCount -= 13;
+    l.StartDyn = 5;
+    Stylememo::SetFirstLine(p, l);
+    Pmsupport::IncludeState(p, pmpFormatted);
+    Memo->Invalidate();
+    const TImageData after = Shot();
+    EXPECT_TRUE(Pmsupport::HasState(p, pmpFormatted));
+    EXPECT_EQ(Stylememo::GetLineInfo(p, 0).Stop, 3);
+    TExpectedPicture e(Memo);
+    e.Line(0, {{"hel"}}, LM());
+    e.Line(1, {{"next"}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(after, e.Image(), "memo_clamped"));
+}
