@@ -186,6 +186,8 @@ protected:
     void SetUpdateState(bool Updating) override;
     // Loads UTF-16 units (BigEndian: high byte first) read from the stream's position to its end.
     void LoadUnits(TStream* Stream, bool BigEndian);
+    // What LoadFromFileAuto does with the file's stream: UTF-16 by its mark, else ANSI text.
+    void LoadAuto(TStream* Stream);
     void ReadData(TReader* Reader);
     void WriteData(TWriter* Writer);
 

@@ -142,21 +142,26 @@ void TStyleMemoStrings::SaveToFileW(const AnsiString& FileName) {
 
 void TStyleMemoStrings::LoadFromFileAuto(const AnsiString& FileName) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-    if (f.GetSize() >= 3) {
+    LoadAuto(&f);
+}
+
+void TStyleMemoStrings::LoadAuto(TStream* Stream) {
+    const int64_t start = Stream->GetPosition();
+    if (Classes::BytesLeft(Stream) >= 3) {
         uint8_t mark[2] = {0, 0};
-        if (f.Read(mark, 2) == 2) {
+        if (Stream->Read(mark, 2) == 2) {
             if (mark[0] == 0xFF && mark[1] == 0xFE) {
-                LoadUnits(&f, false);
+                LoadUnits(Stream, false);
                 return;
             }
             if (mark[0] == 0xFE && mark[1] == 0xFF) {
-                LoadUnits(&f, true);
+                LoadUnits(Stream, true);
                 return;
             }
         }
-        f.SetPosition(0);
+        Stream->SetPosition(start);
     }
-    FMemo->LoadFromStream(&f);
+    FMemo->LoadFromStream(Stream);
 }
 
 void TStyleMemoStrings::SaveToFileWithSig(const AnsiString& FileName) {
