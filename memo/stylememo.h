@@ -643,6 +643,9 @@ private:
     void FlushDeferredPaint();
     // Whether the background picture can be tiled, and its size.
     bool BackgroundUsable(int32_t& Width, int32_t& Height);
+    // Puts FMouseNav on the text under the point (the end of the text below it) and gives the display
+    // line; false (the navigator stays) when that line's paragraph is not formatted.
+    bool PlaceMouseNav(int X, int Y, int32_t& Line);
     // Mouse: the cursor shapes while no button is held over display line Line.
     void TrackCursor(int X, int32_t Line);
     void RestoreCursor();

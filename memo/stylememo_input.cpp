@@ -139,30 +139,37 @@ void TStyleMemo::SelectWords(bool ToEnd) {
 // ---------------------------------------------------------------------------------------------------
 // Mouse messages
 
+bool TStyleMemo::PlaceMouseNav(int X, int Y, int32_t& Line) {
+    TParagraphsList* s = FParagraphs.get();
+    const int32_t lh = FLineHeight;
+    const int32_t top = GetShownTopOrigin();
+    // On the lines the window shows.
+    const int32_t lastOnScreen = std::max(top, 0) / lh + FVisibleLines - 1;
+    Line = std::min(std::max((Y + top) / lh, 0), lastOnScreen);
+    TStyleNavigator* w = FWorkNavs[3];
+    w->setVisibleLineNumber(std::min(Line, std::max(s->VisibleLines - 1, 0)));
+    // A line whose paragraph is not formatted yet leaves the navigator where it was.
+    if (!HasState(w->GetPar(), pmpFormatted)) return false;
+    if (Line >= s->VisibleLines || Y >= static_cast<int64_t>(s->VisibleLines) * lh - top) {
+        FMouseNav->SetPos(getCharCount());
+    } else {
+        FMouseNav->Assign(w);
+        FMouseNav->SetDisplayX(X);
+    }
+    FMouseNav->RightOfDyn();
+    return true;
+}
+
 void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
     FLastMouse = TPoint{X, Y};
     if (FUpdateCount > 0 || !HasWindow()) {
         TCustomControl::MouseMove(Shift, X, Y);
         return;
     }
-    TParagraphsList* s = FParagraphs.get();
-    const int32_t lh = FLineHeight;
-    const int32_t top = GetShownTopOrigin();
-    // The text position under the mouse, on the lines the window shows.
-    const int32_t lastOnScreen = std::max(top, 0) / lh + FVisibleLines - 1;
-    const int32_t line = std::min(std::max((Y + top) / lh, 0), lastOnScreen);
-    TStyleNavigator* w = FWorkNavs[3];
-    w->setVisibleLineNumber(std::min(line, std::max(s->VisibleLines - 1, 0)));
-    const bool formatted = HasState(w->GetPar(), pmpFormatted);
-    if (formatted) {
-        const int64_t textBottom = static_cast<int64_t>(s->VisibleLines) * lh - top;
-        if (line >= s->VisibleLines || Y >= textBottom) {
-            FMouseNav->SetPos(getCharCount());
-        } else {
-            FMouseNav->Assign(w);
-            FMouseNav->SetDisplayX(X);
-        }
-        FMouseNav->RightOfDyn();
+    int32_t line = 0;
+    if (PlaceMouseNav(X, Y, line)) {
+        const int64_t textBottom =
+            static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetShownTopOrigin();
         if (!FLeftDown) {
             TrackCursor(X, line);
         } else if (Shift.Contains(ssLeft)) {
@@ -378,6 +385,9 @@ void TStyleMemo::AutoScroll() {
 void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button == mbLeft && HasWindow()) {
+        // The text under the press (a press may come without a move to its place before it).
+        int32_t line = 0;
+        if (FUpdateCount == 0) PlaceMouseNav(X, Y, line);
         FColumnBlock = false;
         FMouseAnchor = FMouseNav->GetPos();
         FKeepX = NoKeepX;

@@ -99,16 +99,8 @@ class MemoPaintTest : public MemoFormTest {
 protected:
     void SetUp() override {
         MemoFormTest::SetUp();
-        Memo->SetBorderStyle(bsNone);
+        PlainLook();
         Memo->SetScrollBars(ssNone);
-        Memo->GetFont()->SetName("Arial");
-        Memo->GetFont()->SetHeight(-13);
-        Memo->GetFont()->SetColor(clBlack);
-        Memo->SetColor(clWhite);
-        Memo->setLineHeight(16);
-        Memo->SetScrollTime(0);
-        Memo->setUpdateMode(umImmediate);
-        Memo->GetEndOfTextMark()->SetColor(-1);
         // No focus, no caret (the caret test takes the focus itself).
         Memo->SetTabStop(false);
     }
