@@ -7,6 +7,7 @@
 #include "platform/gui/gdi.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 using namespace MemoTest;
@@ -58,6 +59,13 @@ public:
             X += c->TextWidth(p.Text);
         }
         return X;
+    }
+    // The letters of Text (UTF-16) in the memo font on line K from X on.
+    void LineW(int32_t K, const std::u16string& Text, int32_t X) {
+        Select(TPiece{});
+        HDC dc = FBmp.GetCanvas()->GetHandle();
+        Windows::SetTextAlign(dc, TA_BASELINE);
+        Windows::TextOutW(dc, X, K * FLineHeight + FBaseline, Text.data(), static_cast<int>(Text.size()));
     }
     void Fill(const TRect& R, TColor Color) {
         TCanvas* c = FBmp.GetCanvas();
@@ -360,4 +368,37 @@ TEST_F(MemoPaintTest, LinesThatNoLongerFitTheirParagraphAreClampedAndPaintedAgai
     e.Line(0, {{"hel"}}, LM());
     e.Line(1, {{"next"}}, LM());
     EXPECT_TRUE(GoldenTest::MatchesImage(after, e.Image(), "memo_clamped"));
+}
+
+// ANSI text files show the letters of the code page of the memo font's character set: Windows-1251 with
+// the Cyrillic set (the receiver's panes), Windows-1252 with the Western one.
+TEST_F(MemoPaintTest, AnsiFilesShowTheLettersOfTheirCodePage) {
+    Show();
+    const std::string path = "/tmp/kelvor_memo_ansi_" + std::to_string(::getpid()) + ".txt";
+    const struct {
+        TFontCharset CharSet;
+        std::string Bytes;
+        std::u16string Line0;
+        std::u16string Line1;
+    } cases[] = {
+        {RUSSIAN_CHARSET, "\xCF\xD0\xC8\xC2\xC5\xD2 \xEC\xE8\xF0\r\n\xB8\xE6 \xFF", u"\u041F\u0420\u0418\u0412\u0415\u0422 \u043C\u0438\u0440",
+         u"\u0451\u0436 \u044F"},
+        {ANSI_CHARSET, "\xC5sa s\xE4ger\r\n\xE9t\xE9 \x80", u"\u00C5sa s\u00E4ger", u"\u00E9t\u00E9 \u20AC"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.Bytes.data(), 1, c.Bytes.size(), f);
+            std::fclose(f);
+        }
+        Memo->GetFont()->SetCharset(c.CharSet);
+        Memo->GetLines()->LoadFromFileAuto(path);
+        EXPECT_EQ(Memo->GetTextContent(), c.Bytes);
+        TExpectedPicture e(Memo);
+        e.LineW(0, c.Line0, LM());
+        e.LineW(1, c.Line1, LM());
+        EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_ansi_" + std::to_string(c.CharSet)));
+    }
+    std::remove(path.c_str());
 }
