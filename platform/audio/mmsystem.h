@@ -46,6 +46,10 @@ constexpr uint32_t WAVE_FORMAT_QUERY = 0x0001;
 constexpr UINT MM_WIM_OPEN = 0x3BE;
 constexpr UINT MM_WIM_CLOSE = 0x3BF;
 constexpr UINT MM_WIM_DATA = 0x3C0;
+// Kelvor's own: the device failed and records no more (WParam the HWAVEIN, LParam the MMRESULT
+// reason: MMSYSERR_NODRIVER when the device disappeared, else MMSYSERR_ERROR). Posted once per open,
+// after the buffers that were queued came back.
+constexpr UINT MM_WIM_DEVICELOST = 0x3C1;
 
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
 
