@@ -78,7 +78,9 @@ void TRxForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
     default:
         break;
     }
-    const bool alt = Shift.Contains(ssAlt), ctrl = Shift.Contains(ssCtrl);
+    // With Ctrl held the key comes as a plain key whose data do not tell of Alt: the key state does.
+    const bool alt = Shift.Contains(ssAlt) || Windows::GetKeyState(VK_MENU) < 0;
+    const bool ctrl = Shift.Contains(ssCtrl);
     if (alt) {
         switch (Key) {
         case 'F':
