@@ -2,10 +2,12 @@
 // answers to message boxes and file dialogs, created and started as the program does.
 #pragma once
 
+#include "platform/audio/mmsystem.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/registry.h"
 #include "receiver/app/rxform.h"
+#include "receiver/audio/wavwrite.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,15 @@ inline std::string ReadFile(const std::filesystem::path& Path) {
 
 inline void WriteFile(const std::filesystem::path& Path, const std::string& Text) {
     std::ofstream(Path, std::ios::binary) << Text;
+}
+
+// A 16-bit PCM WAV file of interleaved samples.
+inline void WriteWav(const std::filesystem::path& Path, const std::vector<int16_t>& Samples,
+                     uint16_t Channels, uint32_t Rate) {
+    const auto header = Wavwrite::PcmHeader(Channels, 16, Rate, uint32_t(Samples.size() * 2));
+    std::ofstream out(Path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    out.write(reinterpret_cast<const char*>(Samples.data()), std::streamsize(Samples.size() * 2));
 }
 
 // Pumps the message loop until Done answers true or Ms milliseconds pass; the answer of Done.
@@ -64,6 +75,10 @@ protected:
             Boxes.push_back(Request.Caption + ": " + Request.Text);
             return BoxAnswer ? BoxAnswer : Request.DefaultAnswer;
         };
+        // The sound card is a file of silence, played again and again: every start finds the same
+        // device, whatever the machine has.
+        WriteWav(Root / "silence.wav", std::vector<int16_t>(11025), 1, 11025);
+        Mmsystem::SetWaveInFile({(Root / "silence.wav").string(), true, 1.0});
         Dialogs::DialogHook = [this](TCommonDialog* Dialog) {
             auto* open = dynamic_cast<TOpenDialog*>(Dialog);
             if (!open || DialogFile.empty()) return false;
@@ -81,6 +96,7 @@ protected:
             Form = nullptr;
         }
         GuiTest::PumpUntilIdle();
+        Mmsystem::SetWaveInFile({});
         Windows::MessageBoxHook = FOldBoxHook;
         Dialogs::DialogHook = FOldDialogHook;
         Registry::SetHiveFolder("");
