@@ -45,7 +45,7 @@ TSpeedButton* ToggleButton(TWinControl* Parent, TComponent* Owner, int Group, in
     return b;
 }
 
-// An edit with its up-down beside it.
+// An edit with its up-down, which takes the right part of the edit's width.
 void EditWithUpDown(TWinControl* Parent, TComponent* Owner, int Left, int Width, const char* EditName,
                     const char* UpDownName, int Min, int Max, int Step, int Position, const char* Hint,
                     TEdit*& Edit, TUpDown*& UpDown) {
@@ -110,6 +110,8 @@ TRxForm::TRxForm(TComponent* AOwner) : TForm(AOwner) {
     BuildMenu();
     BuildToolPanel();
     BuildPanes();
+    // The receive pane has the focus at first (not an edit of the tool panel).
+    SetActiveControl(RxMemo);
 
     Timer1 = new TTimer(this);
     Timer1->SetName("Timer1");
@@ -263,7 +265,7 @@ void TRxForm::BuildToolPanel() {
     ToolPanel->SetName("ToolPanel");
     ToolPanel->SetParent(this);
     ToolPanel->SetCaption("");
-    ToolPanel->SetHeight(30);
+    ToolPanel->SetBounds(0, 0, 780, 30);
     ToolPanel->SetAlign(alTop);
     ToolPanel->SetBevelOuter(bvNone);
 
@@ -283,20 +285,20 @@ void TRxForm::BuildToolPanel() {
     ReverseButton->SetOnClick([this](TObject* s) { ReverseButtonClick(s); });
     SquelchButton = ToggleButton(p, this, 4, 224, 36, "SquelchButton", "SQL", "Squelch On/Off");
     SquelchButton->SetOnClick([this](TObject* s) { SquelchButtonClick(s); });
-    EditWithUpDown(p, this, 262, 28, "SquelchEdit", "SquelchUpDown", 1, 99, 1, 50, "Squelch Threshold",
+    EditWithUpDown(p, this, 262, 42, "SquelchEdit", "SquelchUpDown", 1, 99, 1, 50, "Squelch Threshold",
                    SquelchEdit, SquelchUpDown);
     SquelchEdit->SetReadOnly(true);
     SquelchUpDown->SetOnClick([this](TObject* s, TUDBtnType b) { SquelchUpDownClick(s, b); });
 
     AfcButton =
-        ToggleButton(p, this, 5, 316, 40, "AfcButton", "A&FC", "Auto Frequency Control On/Off (Alt-F)");
+        ToggleButton(p, this, 5, 314, 40, "AfcButton", "A&FC", "Auto Frequency Control On/Off (Alt-F)");
     AfcButton->SetDown(true);
     AfcButton->SetOnClick([this](TObject* s) { AfcButtonClick(s); });
-    EditWithUpDown(p, this, 358, 40, "AfcEdit", "AfcUpDown", 5, 3000, 5, 50, "AFC Local Deviation", AfcEdit,
+    EditWithUpDown(p, this, 358, 54, "AfcEdit", "AfcUpDown", 5, 3000, 5, 50, "AFC Local Deviation", AfcEdit,
                    AfcUpDown);
     AfcUpDown->SetOnClick([this](TObject* s, TUDBtnType b) { AfcUpDownClick(s, b); });
     AfcEdit->SetOnExit([this](TObject* s) { AfcEditExit(s); });
-    EditWithUpDown(p, this, 420, 40, "AfcLimitEdit", "AfcLimitUpDown", 5, 3000, 5, 300,
+    EditWithUpDown(p, this, 420, 54, "AfcLimitEdit", "AfcLimitUpDown", 5, 3000, 5, 300,
                    "AFC Global Deviation", AfcLimitEdit, AfcLimitUpDown);
     AfcLimitUpDown->SetOnClick([this](TObject* s, TUDBtnType b) { AfcLimitUpDownClick(s, b); });
     AfcLimitEdit->SetOnExit([this](TObject* s) { AfcLimitEditExit(s); });
@@ -307,6 +309,8 @@ void TRxForm::BuildPanes() {
     StatusBar1 = new TStatusBar(this);
     StatusBar1->SetName("StatusBar1");
     StatusBar1->SetParent(this);
+    // The aligned panes keep the order of their places: the status bar lowest, the tool panel on top.
+    StatusBar1->SetTop(3000);
     StatusBar1->SetHint(
         "Mode / Speed / Frequency / Shift / Wave Capture / Unshift On Space / Unprocessed Buffers / ...");
     const int widths[PanelCount] = {60, 76, 64, 56, 50, 36, 64, 40, 80, 50};
@@ -318,7 +322,7 @@ void TRxForm::BuildPanes() {
     PaintBox1 = new TPaintBox(this);
     PaintBox1->SetName("PaintBox1");
     PaintBox1->SetParent(this);
-    PaintBox1->SetHeight(50);
+    PaintBox1->SetBounds(0, 2000, 780, 50);
     PaintBox1->SetAlign(alBottom);
     PaintBox1->SetOnPaint([this](TObject*) {
         TCanvas* c = PaintBox1->GetCanvas();
@@ -328,14 +332,14 @@ void TRxForm::BuildPanes() {
     Splitter3 = new TSplitter(this);
     Splitter3->SetName("Splitter3");
     Splitter3->SetParent(this);
-    Splitter3->SetHeight(3);
+    Splitter3->SetBounds(0, 1990, 780, 3);
     Splitter3->SetAlign(alBottom);
 
     // Top down: the spectrum, its scale, the receive pane and its splitter.
     FFTBox = new TPaintBox(this);
     FFTBox->SetName("FFTBox");
     FFTBox->SetParent(this);
-    FFTBox->SetHeight(50);
+    FFTBox->SetBounds(0, 30, 780, 50);
     FFTBox->SetAlign(alTop);
     FFTBox->SetOnPaint([this](TObject*) {
         TCanvas* c = FFTBox->GetCanvas();
@@ -346,7 +350,7 @@ void TRxForm::BuildPanes() {
     ScalePanel->SetName("ScalePanel");
     ScalePanel->SetParent(this);
     ScalePanel->SetCaption("");
-    ScalePanel->SetHeight(20);
+    ScalePanel->SetBounds(0, 80, 780, 20);
     ScalePanel->SetAlign(alTop);
     ScalePanel->SetBevelOuter(bvNone);
     ScaleImage = new TImage(this);
@@ -357,14 +361,14 @@ void TRxForm::BuildPanes() {
     RxMemo = new TMemo(this);
     RxMemo->SetName("RxMemo");
     RxMemo->SetParent(this);
-    RxMemo->SetHeight(170);
+    RxMemo->SetBounds(0, 100, 780, 170);
     RxMemo->SetAlign(alTop);
     RxMemo->SetReadOnly(true);
     RxMemo->SetScrollBars(ssVertical);
     Splitter2 = new TSplitter(this);
     Splitter2->SetName("Splitter2");
     Splitter2->SetParent(this);
-    Splitter2->SetHeight(3);
+    Splitter2->SetBounds(0, 270, 780, 3);
     Splitter2->SetAlign(alTop);
 
     // The rest: the message tree on the left, the viewer beside it.
@@ -377,12 +381,12 @@ void TRxForm::BuildPanes() {
     TreeView1 = new TListBox(this);
     TreeView1->SetName("TreeView1");
     TreeView1->SetParent(Panel2);
-    TreeView1->SetWidth(170);
+    TreeView1->SetBounds(0, 0, 170, 200);
     TreeView1->SetAlign(alLeft);
     Splitter4 = new TSplitter(this);
     Splitter4->SetName("Splitter4");
     Splitter4->SetParent(Panel2);
-    Splitter4->SetWidth(3);
+    Splitter4->SetBounds(170, 0, 3, 200);
     Splitter4->SetAlign(alLeft);
     MessageMemo = new TPanel(this);
     MessageMemo->SetName("MessageMemo");

@@ -262,6 +262,10 @@ private:
     void UseClassRate();
     // The shut-down of Exit and of closing the window, once.
     void ShutDown();
+    // The displays: the spectrum with the tuning's status panels (for each new spectrum) and the
+    // oscillogram (from the timer).
+    void DrawSpectrum();
+    void RepaintOscillogram();
     // Shows the tuning in status panels 2 and 3 when it changed.
     void ShowTuning();
     // The Mode, Speed and Shift items of a value.

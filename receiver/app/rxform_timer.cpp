@@ -20,7 +20,7 @@ void TRxForm::Timer1Timer(TObject*) {
     // The oscillogram follows the decoders while the input keeps up (always for a file), not during
     // fast decoding.
     if (c.OscChanged && (n < TRxChain::SpectrumBacklog || c.FileDecoding)) {
-        if (!c.FastDecoding) PaintBox1->Invalidate();
+        if (!c.FastDecoding) RepaintOscillogram();
         c.OscChanged = 0;
     }
     // A safety net for buffers whose message was lost or came while the block step was busy.
@@ -38,7 +38,17 @@ void TRxForm::WMBlockReady(TMessage&) {
 void TRxForm::WMSpectrumReady(TMessage&) {
     FChain->SpectrumPending = 0;
     if (FReceiver->DisplayPause > 0 || FChain->FastDecoding) return;
-    FFTBox->Invalidate();
+    DrawSpectrum();
+}
+
+void TRxForm::RepaintOscillogram() {
+    // The oscillogram's painter draws OscBuffer into PaintBox1; until it exists the pane stays in
+    // its background colour.
+}
+
+void TRxForm::DrawSpectrum() {
+    // The spectrum's painter draws FFTBox and its scale here; the tuning's status panels follow the
+    // tones already.
     ShowTuning();
 }
 
