@@ -143,17 +143,33 @@ TRxForm::TRxForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TRxForm::~TRxForm() {
-    // Nothing may reach the window once it goes: the sound thread is ended, the links cut.
+    // The handlers go first: the controls and the form's window are destroyed after this body, when
+    // the receive objects no longer exist, and their last messages (focus, activation, painting)
+    // must not reach them.
+    FormDestroy(this);
+    SetOnCreate(nullptr);
+    SetOnActivate(nullptr);
+    SetOnDestroy(nullptr);
+    SetOnCloseQuery(nullptr);
+    SetOnKeyDown(nullptr);
+    AfcEdit->SetOnExit(nullptr);
+    AfcLimitEdit->SetOnExit(nullptr);
+    FFTBox->SetOnPaint(nullptr);
+    PaintBox1->SetOnPaint(nullptr);
     Timer1->SetEnabled(false);
+    Timer1->SetOnTimer(nullptr);
+    // Nothing may reach the window once it goes: the sound thread is ended, the links cut.
     FSoundInput->StopSoundInput();
     FReceiver->SetPane(nullptr);
     FReceiver->SetTree(nullptr);
     FReceiver->SetView(nullptr);
+    FReceiver->SetOnCaptureFailed(nullptr);
     FReceiver->SetWindow(nullptr);
     FSoundInput->SetWindow(nullptr);
+    FSoundInput->SetOnError(nullptr);
     FReceiver->CloseRawLog();
-    // The receive objects go after the controls, in the reverse order of their making; the
-    // capture writer's destruction closes an open capture with its header brought up to date.
+    // The receive objects go in the reverse order of their making; the capture writer's destruction
+    // closes an open capture with its header brought up to date.
     FSoundInput.reset();
     FReceiver.reset();
     FChain.reset();

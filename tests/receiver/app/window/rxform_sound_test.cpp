@@ -33,6 +33,26 @@ TEST_F(RxFormTest, TheSoundInputRecordsFromTheStart) {
     EXPECT_EQ(s.SoundThreadHandle, nullptr);
 }
 
+// A sound thread that is gone counts no buffer back and sees no close: the stop still ends, and
+// soon, with the device closed.
+TEST_F(RxFormTest, StoppingNeverWaitsForASoundThreadThatIsGone) {
+    Start();
+    TSoundInput& s = Form->GetSoundInput();
+    ASSERT_TRUE(s.IsOpen());
+    ASSERT_TRUE(Windows::PostThreadMessage(s.SoundThreadId, WM_QUIT, 0, 0));
+    EXPECT_TRUE(WaitFor([&] { return s.SoundRunning.load() == TSoundInput::srEnded; }, 2000));
+    const auto begin = std::chrono::steady_clock::now();
+    Form->StopSoundInput();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.SoundThreadHandle, nullptr);
+    // And the input starts again.
+    Form->RestartSoundInput(-1);
+    EXPECT_TRUE(s.IsOpen());
+    EXPECT_EQ(s.SoundRunning.load(), TSoundInput::srRunning);
+}
+
 TEST_F(RxFormTest, ADeviceNumberOutOfRangeGivesItsBoxAndNoRecording) {
     WriteFile(Folder / "KELVOR.INI", "[RTTY]\nSoundCardNumber=99\n");
     Start();
