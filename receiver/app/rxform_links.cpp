@@ -3,8 +3,6 @@
 
 #include "platform/rtl/codepages.h"
 
-#include <algorithm>
-
 // ---- Receive pane ----
 
 void TRxForm::TPaneLink::AppendText(const AnsiString& P) {
@@ -34,54 +32,11 @@ void TRxForm::TPaneLink::Clear() {
 
 // ---- Message tree ----
 
-TRxTreeNode TRxForm::TTreeLink::GetRootItem(int32_t Index) {
-    return Node(FRoot.Children.at(size_t(Index)).get());
-}
-
-TRxTreeNode TRxForm::TTreeLink::GetItems(TRxTreeNode Item, int32_t Index) {
-    return Node(Of(Item)->Children.at(size_t(Index)).get());
-}
-
-size_t TRxForm::TTreeLink::IndexOf(TItem* Item) {
-    const auto& v = Item->Parent->Children;
-    return size_t(std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == Item; }) -
-                  v.begin());
-}
-
-TRxTreeNode TRxForm::TTreeLink::Place(TItem* Parent, size_t Index, const WideString& Text) {
-    auto item = std::make_unique<TItem>();
-    item->Text = Text;
-    item->Parent = Parent;
-    TItem* raw = item.get();
-    Parent->Children.insert(Parent->Children.begin() + std::ptrdiff_t(Index), std::move(item));
-    return Node(raw);
-}
-
-TRxTreeNode TRxForm::TTreeLink::Add(TRxTreeNode Item, const WideString& Text) {
-    TItem* parent = Item ? Of(Item)->Parent : &FRoot;
-    return Place(parent, parent->Children.size(), Text);
-}
-
-TRxTreeNode TRxForm::TTreeLink::AddChild(TRxTreeNode Item, const WideString& Text) {
-    TItem* parent = Item ? Of(Item) : &FRoot;
-    return Place(parent, parent->Children.size(), Text);
-}
-
-TRxTreeNode TRxForm::TTreeLink::Insert(TRxTreeNode Item, const WideString& Text) {
-    if (!Item) return Place(&FRoot, 0, Text);
-    return Place(Of(Item)->Parent, IndexOf(Of(Item)), Text);
-}
-
-TRxTreeNode TRxForm::TTreeLink::InsertAfter(TRxTreeNode Item, const WideString& Text) {
-    if (!Item) return Place(&FRoot, 0, Text);
-    return Place(Of(Item)->Parent, IndexOf(Of(Item)) + 1, Text);
-}
-
 void TRxForm::TTreeLink::Refresh() {
     TStrings* lines = FForm.TreeView1->GetItems();
     lines->BeginUpdate();
     lines->Clear();
-    for (const auto& day : FRoot.Children) {
+    for (const auto& day : Root.Children) {
         lines->Add(Codepages::WideToAnsi(day->Text));
         for (const auto& file : day->Children)
             lines->Add("    " + Codepages::WideToAnsi(file->Text));

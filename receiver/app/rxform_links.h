@@ -3,9 +3,7 @@
 #pragma once
 
 #include "receiver/app/rxform.h"
-
-#include <memory>
-#include <vector>
+#include "receiver/app/rxtreemodel.h"
 
 // The receive pane RxMemo. The pane's text is kept whole here (its characters and length are what
 // the framer reads back); the window shows its last part, at most ShownLimit characters, so that a
@@ -28,40 +26,15 @@ private:
 
 // The message tree TreeView1: the items as the receiver files them, listed day by day with their
 // files indented below.
-class TRxForm::TTreeLink : public TRxMessageTree {
+class TRxForm::TTreeLink : public TRxTreeModel {
 public:
     explicit TTreeLink(TRxForm& Form) : FForm(Form) {}
-    TRxTreeNode GetFocused() override { return Node(FFocused); }
-    void SetFocused(TRxTreeNode Item) override { FFocused = Of(Item); }
-    int32_t GetRootCount() override { return int32_t(FRoot.Children.size()); }
-    TRxTreeNode GetRootItem(int32_t Index) override;
-    TRxTreeNode Add(TRxTreeNode Item, const WideString& Text) override;
-    TRxTreeNode AddChild(TRxTreeNode Item, const WideString& Text) override;
-    TRxTreeNode Insert(TRxTreeNode Item, const WideString& Text) override;
-    TRxTreeNode InsertAfter(TRxTreeNode Item, const WideString& Text) override;
-    WideString GetText(TRxTreeNode Item) override { return Of(Item)->Text; }
-    int32_t GetCount(TRxTreeNode Item) override { return int32_t(Of(Item)->Children.size()); }
-    TRxTreeNode GetItems(TRxTreeNode Item, int32_t Index) override;
-    void SetImageIndex(TRxTreeNode Item, int32_t Index) override { Of(Item)->ImageIndex = Index; }
     void AfterSelectionChange() override { Refresh(); }
     // Lists the items in TreeView1 again.
     void Refresh();
 
 private:
-    struct TItem {
-        WideString Text;
-        int32_t ImageIndex = -1;
-        TItem* Parent = nullptr;
-        std::vector<std::unique_ptr<TItem>> Children;
-    };
-    static TRxTreeNode Node(TItem* Item) { return reinterpret_cast<TRxTreeNode>(Item); }
-    static TItem* Of(TRxTreeNode Node) { return reinterpret_cast<TItem*>(Node); }
-    static size_t IndexOf(TItem* Item);
-    TRxTreeNode Place(TItem* Parent, size_t Index, const WideString& Text);
-
     TRxForm& FForm;
-    TItem FRoot;
-    TItem* FFocused = nullptr;
 };
 
 // Message boxes, status panels and the Start/Stop button.
