@@ -56,9 +56,27 @@ find_window() {
 }
 wait_for 150 find_window || fail "the main window did not open"
 echo "main window $window"
+# The first activation has run once today's raw log exists; the window is then the user's.
+started() { ls "$work/data/kelvor/Raw_Logs/"*.TXT >/dev/null 2>&1; }
+wait_for 150 started || fail "the program did not finish its start"
 
 geometry() { xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
 state() { xprop -id "$window" _NET_WM_STATE 2>/dev/null; }
+
+# Framed by the window manager and settled: the program fits its window to the frame once it learns
+# the frame's size, which a user's first resize does not come before.
+framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="; }
+wait_for 50 framed || fail "the window manager did not frame the window"
+last=""
+settled() {
+    local now
+    now=$(geometry)
+    [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 0.4
+    return 1
+}
+wait_for 50 settled || fail "the window's size did not settle ($(geometry))"
 
 # A new size from the window manager (as a drag of the frame gives it).
 xdotool windowsize "$window" 640 460
@@ -88,6 +106,5 @@ wait "$pid"
 status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-ls "$work/data/kelvor/Raw_Logs/"*.TXT >/dev/null 2>&1 || fail "no raw log in the data folder"
 [ ! -e "$work/cwd/KELVOR.INI" ] || fail "settings were written at exit"
 echo "closed; the program ended with status 0"
