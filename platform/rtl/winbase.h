@@ -163,6 +163,11 @@ void Sleep(DWORD Milliseconds);
 BOOL QueryPerformanceCounter(int64_t& Count);
 BOOL QueryPerformanceFrequency(int64_t& Frequency);
 
+// The program's command line as one text: the program's name and its arguments separated by blanks,
+// an argument that holds a blank (or is empty) in double quotes. Read once from the process's own
+// argument list.
+const char* GetCommandLineA();
+
 // The calling thread's last error.
 DWORD GetLastError();
 void SetLastError(DWORD ErrorCode);
