@@ -28,6 +28,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
+#include "memo/stylememo.h"
 #include "receiver/app/rxreceiver.h"
 #include "receiver/audio/rxchain.h"
 #include "receiver/audio/soundinput.h"
@@ -150,8 +151,14 @@ public:
     void FastDecodingButtonClick(TObject* Sender);
     void OpenWaveCaptureFile1Click(TObject* Sender);
     void CloseWaveCaptureFile1Click(TObject* Sender);
+    // File / Save Buffer (Alt-S): the receive pane's whole text into a file the user chooses.
     void SaveBuffer1Click(TObject* Sender);
+    // File / Clear Buffer: empties the receive pane; the displays resume at once.
     void ClearBuffer1Click(TObject* Sender);
+    // A button went down in RxMemo or MessageMemo: the displays resume, the receive pane keeps its
+    // caret where it is while text arrives, until the button comes up in RxMemo.
+    void RxMemoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void RxMemoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // Decodes one opened file (the steps after the file dialog); tests call it with a file name.
     void DecodeFile(const AnsiString& FileName);
     bool GetDecodingFile() const { return FDecodingFile; }
@@ -169,6 +176,10 @@ public:
     int32_t LastQueueShown = 99999;
     // Decode From File: Stop was chosen.
     int32_t StopFileRequest = 0;
+    // A mouse button went down in RxMemo or MessageMemo and has not come up in RxMemo yet.
+    int32_t MemoMouseHeld = 0;
+    // Save Buffer is under way (its dialog lets messages and hot keys run).
+    int32_t SavingBuffer = 0;
 
     // ---- Controls (named as the receiver's documentation names them) ----
 
@@ -224,7 +235,7 @@ public:
     TPaintBox* FFTBox = nullptr;
     TPanel* ScalePanel = nullptr;
     TImage* ScaleImage = nullptr;
-    TMemo* RxMemo = nullptr;
+    TStyleMemo* RxMemo = nullptr;
     TSplitter* Splitter2 = nullptr;
     TPanel* Panel2 = nullptr;
     TListBox* TreeView1 = nullptr;
@@ -251,6 +262,10 @@ private:
     void BuildMenu();
     void BuildToolPanel();
     void BuildPanes();
+    // The settings of a text pane that the receiver's form gives it.
+    static void SetUpPane(TStyleMemo* Memo);
+    // A pane's font and colours from its section of the settings.
+    static void ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings);
     // A status panel's text.
     void SetStatus(int32_t Panel, const AnsiString& Text);
     // The tool panel's controls from the receiver state (after the settings were read).
@@ -295,7 +310,6 @@ private:
     bool FDecodingFile = false;
     bool FOpeningCapture = false;
     bool FClosingCapture = false;
-    bool FSavingBuffer = false;
     bool FReportingLoss = false;
     // The rate class for which CardInputRate was last computed.
     int32_t FRateClass = 11;
