@@ -434,9 +434,76 @@ public:
         FTabUnit = static_cast<int32_t>(std::min<int64_t>(TabUnit(M), INT32_MAX));
     }
 
-    // x before character Target (Target may be the line's end).
+    // x before character Target (Target may be the line's end), measured run by run: one text-extent
+    // call for each piece of one font between run starts, style codes, tabs and stretched blanks.
     int32_t XAt(int32_t Target) {
-        return Walk(Target, [](int32_t, int32_t, int32_t) { return true; });
+        const char* t = FPar->ParText;
+        const TDynInfoArray& d = GetDynArray(FPar);
+        const int32_t nd = static_cast<int32_t>(d.size());
+        Target = std::min(Target, GetParLength(FPar));
+        const bool sf = FMemo->GetStaticFormat();
+        TStyleFontStyles style = FLine.StartStyle;
+        int32_t r = std::clamp(FLine.StartDyn, 0, nd);
+        while (r < nd && d[static_cast<size_t>(r)].RunPos < FLine.Start)
+            ++r;
+        int lastFont = -1;
+        auto setup = [&]() {
+            if (FCanvas == nullptr) return;
+            const uint8_t attr = r > 0 ? d[static_cast<size_t>(r - 1)].Attr : GetStartDynAttrib(FPar)->Attr;
+            const uint8_t ext = AttrToExtFontStyles(style, attr, FCanvas->FontStyle());
+            if ((ext & ~0x10) != lastFont) {
+                FCanvas->SetupFont(ext);
+                FMemo->ForgetFontKey();
+                lastFont = ext & ~0x10;
+            }
+        };
+        int32_t x = 0;
+        int32_t i = FLine.Start;
+        bool changed = true;
+        while (i < Target) {
+            while (r < nd && d[static_cast<size_t>(r)].RunPos <= i) {
+                ++r;
+                changed = true;
+            }
+            const char c = t[i];
+            if (sf && IsStyleCode(c)) {
+                XORStyleCode(style, c);
+                changed = true;
+                ++i;
+                continue;
+            }
+            if (changed) setup();
+            changed = false;
+            if (c == '\t') {
+                x = (x / FTabUnit + 1) * FTabUnit;
+                ++i;
+                continue;
+            }
+            int32_t end = Target;
+            if (r < nd) end = std::min(end, d[static_cast<size_t>(r)].RunPos);
+            for (int32_t j = i; j < end; ++j) {
+                const char cj = t[j];
+                if (cj == '\t' || (sf && IsStyleCode(cj))) {
+                    end = j;
+                    break;
+                }
+                if (FJustify && cj == ' ' && j >= FLine.JustifyFrom) {
+                    end = j + 1;
+                    break;
+                }
+            }
+            x += MeasureText(FCanvas, t + i, end - i);
+            if (FJustify && t[end - 1] == ' ' && end - 1 >= FLine.JustifyFrom) {
+                x += FExtra;
+                FAcc += FRem;
+                if (FAcc >= FLine.Blanks) {
+                    ++x;
+                    FAcc -= FLine.Blanks;
+                }
+            }
+            i = end;
+        }
+        return x;
     }
 
     // Calls Fn(offset, x before it, width of the character) for every character from the line start up to

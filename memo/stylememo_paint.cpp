@@ -445,7 +445,7 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
         }
         const int32_t n = end - i;
         if (Draw && i < FDrawStop)
-            PutText(FDC, FPoint, FText + i, n, M->FChunk, FClipRight, showBlanks, BlankWidth());
+            PutText(FDC, FPoint, FText + i, n, M->FChunk, FClipRight, showBlanks, showBlanks ? BlankWidth() : 0);
         else
             FPoint.X += Measure(FText + i, n);
         if (FJustify && FText[end - 1] == ' ' && end - 1 >= FLine.JustifyFrom) {

@@ -159,6 +159,14 @@ public:
     // caret where it is while text arrives, until the button comes up in RxMemo.
     void RxMemoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void RxMemoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The settings of a text pane that the receiver's form gives it (RxMemo and MessageMemo).
+    static void SetUpPane(TStyleMemo* Memo);
+    // A pane's font and colours from its section of the settings.
+    static void ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings);
+    // Appends P (a character or a line end) at the end of a text pane without moving the view of a
+    // reader who scrolled back and without losing the reader's selection (or, with KeepCaret, the caret
+    // while a mouse button is held in the pane); a pane that shows its end follows the new text.
+    static void AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret);
     // Decodes one opened file (the steps after the file dialog); tests call it with a file name.
     void DecodeFile(const AnsiString& FileName);
     bool GetDecodingFile() const { return FDecodingFile; }
@@ -262,10 +270,6 @@ private:
     void BuildMenu();
     void BuildToolPanel();
     void BuildPanes();
-    // The settings of a text pane that the receiver's form gives it.
-    static void SetUpPane(TStyleMemo* Memo);
-    // A pane's font and colours from its section of the settings.
-    static void ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings);
     // A status panel's text.
     void SetStatus(int32_t Panel, const AnsiString& Text);
     // The tool panel's controls from the receiver state (after the settings were read).

@@ -6,7 +6,11 @@
 // ---- Receive pane ----
 
 void TRxForm::TPaneLink::AppendText(const AnsiString& P) {
-    TStyleMemo* m = FForm.RxMemo;
+    AppendToPane(FForm.RxMemo, P, FForm.MemoMouseHeld == 1);
+}
+
+void TRxForm::AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret) {
+    TStyleMemo* m = Pane;
     // Before any change: the display lines, the top line, the rows the pane shows and the selection.
     const int32_t n = m->GetLines()->GetCount();
     const int32_t top = m->getTopLine();
@@ -24,7 +28,7 @@ void TRxForm::TPaneLink::AppendText(const AnsiString& P) {
     }
     if (!follow) m->setTopLine(top);
     // The user's selection, or the caret while a mouse button is held in the pane.
-    if (selLength != 0 || FForm.MemoMouseHeld == 1) {
+    if (selLength != 0 || KeepCaret) {
         m->setSelStart(selStart);
         m->setSelLength(selLength);
     }
