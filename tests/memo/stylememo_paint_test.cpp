@@ -29,9 +29,10 @@ struct TPiece {
 // line height give.
 class TExpectedPicture {
 public:
-    explicit TExpectedPicture(TStyleMemo* M) : FMemo(M) {
+    // The memo's client area, or a picture of Width x Height.
+    explicit TExpectedPicture(TStyleMemo* M, int Width = -1, int Height = -1) : FMemo(M) {
         FBmp.SetPixelFormat(pf32bit);
-        FBmp.SetSize(M->GetClientWidth(), M->GetClientHeight());
+        FBmp.SetSize(Width >= 0 ? Width : M->GetClientWidth(), Height >= 0 ? Height : M->GetClientHeight());
         Fill(TRect{0, 0, FBmp.GetWidth(), FBmp.GetHeight()}, M->GetColor());
         TCanvas* c = FBmp.GetCanvas();
         c->GetFont()->Assign(M->GetFont());
@@ -49,13 +50,15 @@ public:
     }
     int32_t Width(const std::string& Text) { return Width(TPiece{Text}); }
     // Draws the pieces of line K from X on; returns the x after them.
-    int32_t Line(int32_t K, const std::vector<TPiece>& Pieces, int32_t X) {
+    int32_t Line(int32_t K, const std::vector<TPiece>& Pieces, int32_t X) { return LineAt(K * FLineHeight, Pieces, X); }
+    // The same for a line whose top is at Top.
+    int32_t LineAt(int32_t Top, const std::vector<TPiece>& Pieces, int32_t X) {
         for (const TPiece& p : Pieces) {
             Select(p);
             TCanvas* c = FBmp.GetCanvas();
             HDC dc = c->GetHandle();
             Windows::SetTextAlign(dc, TA_BASELINE);
-            c->TextOut(X, K * FLineHeight + FBaseline, p.Text);
+            c->TextOut(X, Top + FBaseline, p.Text);
             X += c->TextWidth(p.Text);
         }
         return X;
@@ -401,4 +404,106 @@ TEST_F(MemoPaintTest, AnsiFilesShowTheLettersOfTheirCodePage) {
         EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_ansi_" + std::to_string(c.CharSet)));
     }
     std::remove(path.c_str());
+}
+
+// Painting onto a foreign canvas (printing): the lines formatted for its width, from its origin on, one
+// every LineSpacing units.
+TEST_F(MemoPaintTest, DrawLinesPaintsOntoAForeignCanvas) {
+    Show();
+    Load("printed line\r\nand the next");
+    TBitmap page;
+    page.SetPixelFormat(pf32bit);
+    page.SetSize(300, 60);
+    page.GetCanvas()->GetBrush()->SetColor(clWhite);
+    page.GetCanvas()->FillRect(TRect{0, 0, 300, 60});
+    Memo->FormatText(page.GetCanvas(), 280);
+    Memo->DrawLines(0, 1, page.GetCanvas(), TPoint{10, 5}, 20.5f);
+    Memo->FormatText(nullptr, 0);
+    TExpectedPicture e(Memo, 300, 60);
+    e.Fill(TRect{0, 0, 300, 60}, clWhite);
+    e.LineAt(5, {{"printed line"}}, LM() + 10);
+    e.LineAt(5 + 20, {{"and the next"}}, LM() + 10); // 20.5 rounds to even
+    EXPECT_TRUE(GoldenTest::MatchesImage(Goldenimage::FromBitmap(&page), e.Image(), "memo_foreign_canvas"));
+    // The window is painted as before.
+    TExpectedPicture w(Memo);
+    w.Line(0, {{"printed line"}}, LM());
+    w.Line(1, {{"and the next"}}, LM());
+    Memo->Invalidate();
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), w.Image(), "memo_after_foreign_canvas"));
+}
+
+// A tiled background picture moves with the text: scrolled by one line, the pattern is one line height
+// further up.
+TEST_F(MemoPaintTest, TiledBackgroundMovesWithTheText) {
+    TBitmap tile;
+    tile.SetPixelFormat(pf32bit);
+    tile.SetSize(7, 13);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 7; ++x)
+            tile.GetCanvas()->SetPixel(x, y, TColor(RGB(uint8_t(20 * y), uint8_t(30 * x), 200)));
+    TPicture picture;
+    picture.SetGraphic(&tile);
+    Memo->SetBackgroundBmp(&picture);
+    Show();
+    Load(std::string(60, '\r'));
+    const TImageData top = Shot();
+    const uint32_t expected00 = 0x0000C8;
+    EXPECT_EQ(top.At(0, 0), expected00);
+    EXPECT_EQ(top.At(9, 15), uint32_t((20 * (15 % 13)) << 16 | (30 * (9 % 7)) << 8 | 200));
+    Memo->setTopLine(1);
+    const TImageData scrolled = Shot();
+    ASSERT_EQ(Memo->GetTopOrigin(), 16);
+    int differing = 0;
+    for (int y = 0; y + 16 < top.Height; ++y)
+        for (int x = 0; x < top.Width; ++x)
+            if (scrolled.At(x, y) != top.At(x, y + 16)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+// A run with the wavy underline (bits 3 and 4) shows a zigzag of the SpecUnderline pen under its text
+// only; a justified line reaches the right margin, its blanks stretched as the caret counts them.
+TEST_F(MemoPaintTest, WavyUnderlineAndJustifiedLines) {
+    Show();
+    Load("wavy plain");
+    Memo->SetDynStyle(0, 4, 0x18, -1, -1, 0, 0, -1);
+    TImageData shot = Shot();
+    const int32_t xWavy = LM() + TExpectedPicture(Memo).Width("wavy");
+    int redInside = 0;
+    int redOutside = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < shot.Width; ++x)
+            if (shot.At(x, y) == 0xFF0000u) ++(x >= LM() && x <= xWavy ? redInside : redOutside);
+    EXPECT_GT(redInside, 10);
+    EXPECT_EQ(redOutside, 0);
+
+    Memo->SetJustified(true);
+    Load("justified text spreads its blanks over the whole width of the window so that both edges are "
+         "straight, the last line not");
+    ASSERT_GE(Memo->getTotalLineCount(), 2);
+    shot = Shot();
+    int right = -1;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < shot.Width; ++x)
+            if (shot.At(x, y) != 0xFFFFFFu) right = std::max(right, x);
+    const int32_t edge = Memo->GetClientWidth() - Memo->GetRightMargin();
+    EXPECT_GE(right, edge - 3);
+    EXPECT_LT(right, edge);
+    // The caret before the last word of line 0 stands where that word is drawn.
+    const LineInfo l = Stylememo::GetLineInfo(Memo->GetParagraphs()->getParPointers(0), 0);
+    int32_t lastWord = l.Stop - 1;
+    while (lastWord > l.Start && Memo->getChar(lastWord) == ' ')
+        --lastWord;
+    while (lastWord > l.Start && Memo->getChar(lastWord - 1) != ' ')
+        --lastWord;
+    Memo->setSelStart(lastWord);
+    const int32_t cx = Memo->GetCaretX();
+    int first = -1;
+    for (int x = cx - 3; x < cx + 4 && first < 0; ++x)
+        for (int y = 0; y < 16; ++y)
+            if (shot.At(x, y) != 0xFFFFFFu) {
+                first = x;
+                break;
+            }
+    EXPECT_GE(first, cx);
+    EXPECT_LE(first, cx + 2);
 }
