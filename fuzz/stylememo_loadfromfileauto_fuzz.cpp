@@ -12,8 +12,8 @@ namespace {
 
 class TFzStrings : public TStyleParaStrings {
 public:
-    using TStyleParaStrings::TStyleParaStrings;
     using TStyleMemoStrings::LoadAuto;
+    using TStyleParaStrings::TStyleParaStrings;
 };
 
 } // namespace

@@ -48,7 +48,8 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
         "TStyleMemo", &TCustomControl::ClassTypeInfo(),
         {KELVOR_PROPERTY(TStyleMemo, Alignment).SetDefault(taLeftJustify),
          KELVOR_PROPERTY(TStyleMemo, BorderStyle).SetDefault(bsSingle),
-         KELVOR_PROPERTY(TStyleMemo, HideSelection).SetDefault(1), KELVOR_PROPERTY(TStyleMemo, Lines),
+         KELVOR_PROPERTY(TStyleMemo, HideSelection).SetDefault(1),
+         KELVOR_PROPERTY(TStyleMemo, Lines),
          KELVOR_PROPERTY(TStyleMemo, ScrollBars).SetDefault(ssVertical),
          KELVOR_PROPERTY(TStyleMemo, WantTabs).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, WordWrap).SetDefault(1),
@@ -116,8 +117,8 @@ const TMessageTable& TStyleMemo::ClassMessages() {
          KELVOR_ON(WM_KILLFOCUS, TStyleMemo::WMKillFocus), KELVOR_ON(WM_VSCROLL, TStyleMemo::WMVSCROLL),
          KELVOR_ON(WM_HSCROLL, TStyleMemo::WMHSCROLL), KELVOR_ON(WM_TIMER, TStyleMemo::WMTimer),
          KELVOR_ON(CM_FONTCHANGED, TStyleMemo::CMFontChanged), KELVOR_ON(WM_PAINT, TStyleMemo::WMPaint),
-         KELVOR_ON(WM_ERASEBKGND, TStyleMemo::WMEraseBkgnd), KELVOR_ON(WM_GETDLGCODE, TStyleMemo::WMGetDlgCode),
-         KELVOR_ON(WM_SETCURSOR, TStyleMemo::WMSetCursor),
+         KELVOR_ON(WM_ERASEBKGND, TStyleMemo::WMEraseBkgnd),
+         KELVOR_ON(WM_GETDLGCODE, TStyleMemo::WMGetDlgCode), KELVOR_ON(WM_SETCURSOR, TStyleMemo::WMSetCursor),
          KELVOR_ON(CM_CTL3DCHANGED, TStyleMemo::CMCtl3Dchanged)});
     return t;
 }

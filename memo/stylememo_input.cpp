@@ -228,7 +228,8 @@ void TStyleMemo::TrackCursor(int X, int32_t Line) {
         }
         if (!FOptions.Contains(pmoNoDragnDrop)) {
             const int32_t pos = FMouseNav->GetPos();
-            const bool inside = FSelLength != 0 && pos >= FSelStartNav->GetPos() && pos < FSelEndNav->GetPos();
+            const bool inside =
+                FSelLength != 0 && pos >= FSelStartNav->GetPos() && pos < FSelEndNav->GetPos();
             if (inside && !FColumnBlock && !FReadOnly && !FDisplayOnly) {
                 if (!FOverSelection) {
                     FOverSelection = true;
@@ -419,11 +420,12 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                         w->SetDisplayPos(TPoint{X, Y});
                         if (FOptions.Contains(pmoKeepColumnPos) || column) {
                             const ParInfo* p = w->GetPar();
-                            const bool beyond = w->GetOffset() >= GetParLength(p) &&
-                                                X > w->GetDisplayX();
+                            const bool beyond = w->GetOffset() >= GetParLength(p) && X > w->GetDisplayX();
                             if (beyond || w->GetText() == '\t') {
                                 const int32_t gap = X - w->GetDisplayX();
-                                if (gap > 0) FPadSpaces.assign(static_cast<size_t>(gap / std::max(FCharWidth, 1)), ' ');
+                                if (gap > 0)
+                                    FPadSpaces.assign(static_cast<size_t>(gap / std::max(FCharWidth, 1)),
+                                                      ' ');
                             }
                         }
                     } else {
@@ -439,7 +441,9 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                 }
                 FSelMoved = true;
                 UpdateCaret();
-                if (column) FBlockCol1 = FBlockCol2 = (FCaretX + FDisplayLeft - FLeftMargin) / std::max(FCharWidth, 1);
+                if (column)
+                    FBlockCol1 = FBlockCol2 =
+                        (FCaretX + FDisplayLeft - FLeftMargin) / std::max(FCharWidth, 1);
             }
         }
     }

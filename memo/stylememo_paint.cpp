@@ -49,9 +49,9 @@ void TStyleMemo::SetupFont(TFont* Font, uint8_t Attributes) {
 
 uint8_t TStyleMemo::AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr) {
     const TFontStyles f = GetFont()->GetStyle();
-    const uint8_t fontStyle = static_cast<uint8_t>((f.Contains(fsBold) ? 1 : 0) | (f.Contains(fsItalic) ? 2 : 0) |
-                                                   (f.Contains(fsUnderline) ? 4 : 0) |
-                                                   (f.Contains(fsStrikeOut) ? 8 : 0));
+    const uint8_t fontStyle =
+        static_cast<uint8_t>((f.Contains(fsBold) ? 1 : 0) | (f.Contains(fsItalic) ? 2 : 0) |
+                             (f.Contains(fsUnderline) ? 4 : 0) | (f.Contains(fsStrikeOut) ? 8 : 0));
     return Pmsupport::AttrToExtFontStyles(CodeStyle, RunAttr, fontStyle);
 }
 
@@ -445,7 +445,8 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
         }
         const int32_t n = end - i;
         if (Draw && i < FDrawStop)
-            PutText(FDC, FPoint, FText + i, n, M->FChunk, FClipRight, showBlanks, showBlanks ? BlankWidth() : 0);
+            PutText(FDC, FPoint, FText + i, n, M->FChunk, FClipRight, showBlanks,
+                    showBlanks ? BlankWidth() : 0);
         else
             FPoint.X += Measure(FText + i, n);
         if (FJustify && FText[end - 1] == ' ' && end - 1 >= FLine.JustifyFrom) {
@@ -473,8 +474,8 @@ void TStyleMemo::TLinePainter::DrawWavy() {
     FWavy = false;
 }
 
-bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right, int32_t Top, int32_t ClipRight,
-                                         int32_t Width) {
+bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right, int32_t Top,
+                                         int32_t ClipRight, int32_t Width) {
     FDC = FCanvas->GetHandle();
     K = std::clamp(K, 0, FLineCount - 1);
     FLine = GetLineInfo(FPar, K);
@@ -691,7 +692,8 @@ void TStyleMemo::WMPaint(TWMPaint& Message) {
     if (caret) UpdateCaret();
 }
 
-void TStyleMemo::DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas, TPoint Origin, float LineSpacing) {
+void TStyleMemo::DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas, TPoint Origin,
+                           float LineSpacing) {
     if (Canvas == nullptr) return;
     const TPaintRequest request{FirstLine, LastLine, Origin, LineSpacing};
     TCanvas* old = FPrintCanvas;
@@ -779,9 +781,9 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
                 Windows::BitBlt(DC, 0, y, width, lh, lineDC, 0, 0, SRCCOPY);
                 bottom = y + lh;
             } else {
-                const int32_t y =
-                    static_cast<int32_t>(System::Round(static_cast<double>(line - first) * Request->LineSpacing)) +
-                    Request->Origin.Y;
+                const int32_t y = static_cast<int32_t>(System::Round(static_cast<double>(line - first) *
+                                                                     Request->LineSpacing)) +
+                                  Request->Origin.Y;
                 const int32_t l = FLeftMargin + Request->Origin.X;
                 fits = painter.PaintLine(k, l, l + width, y, width + Request->Origin.X, width);
             }
@@ -793,8 +795,9 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
     Windows::SetTextAlign(lineDC, oldAlign);
     if (screen) {
         const TRect rest{Area.Left, std::max(bottom, Area.Top), Area.Right, Area.Bottom};
-        if (rest.Top < rest.Bottom) BackgroundFill(DC, TRect{0, rest.Top, Area.Right, rest.Bottom}, color, picW,
-                                                   picH, rest.Top, tiled);
+        if (rest.Top < rest.Bottom)
+            BackgroundFill(DC, TRect{0, rest.Top, Area.Right, rest.Bottom}, color, picW, picH, rest.Top,
+                           tiled);
         DrawMarks(DC, Area);
     }
     return caret;

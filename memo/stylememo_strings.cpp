@@ -173,8 +173,8 @@ void TStyleMemoStrings::SaveToFileWithSig(const AnsiString& FileName) {
 
 void TStyleMemoStrings::DefineProperties(TFiler* Filer) {
     Filer->DefineProperty(
-        "Strings", [this](TReader* Reader) { ReadData(Reader); }, [this](TWriter* Writer) { WriteData(Writer); },
-        FMemo->getCharCount() > 0);
+        "Strings", [this](TReader* Reader) { ReadData(Reader); },
+        [this](TWriter* Writer) { WriteData(Writer); }, FMemo->getCharCount() > 0);
 }
 
 void TStyleMemoStrings::ReadData(TReader* Reader) {

@@ -239,7 +239,7 @@ TFontFace& CurrentFace(TDC& D) {
 uint32_t TextCodePage(HDC DC) {
     TDC* d = LookupDC(DC);
     return d != nullptr && CurrentFace(*d).CharSet == RUSSIAN_CHARSET ? Codepages::CP_WINDOWS_1251
-                                                                         : Codepages::CP_ACP;
+                                                                      : Codepages::CP_ACP;
 }
 
 std::u16string TextToWide(HDC DC, const char* Text, int Count) {

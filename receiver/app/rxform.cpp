@@ -382,12 +382,10 @@ void TRxForm::BuildPanes() {
     SetUpPane(RxMemo);
     RxMemo->SetTextBuf("Kelvor V2.65\r\n");
     RxMemo->ClearUndo();
-    RxMemo->SetOnMouseDown([this](TObject* s, TMouseButton b, TShiftState k, int x, int y) {
-        RxMemoMouseDown(s, b, k, x, y);
-    });
-    RxMemo->SetOnMouseUp([this](TObject* s, TMouseButton b, TShiftState k, int x, int y) {
-        RxMemoMouseUp(s, b, k, x, y);
-    });
+    RxMemo->SetOnMouseDown(
+        [this](TObject* s, TMouseButton b, TShiftState k, int x, int y) { RxMemoMouseDown(s, b, k, x, y); });
+    RxMemo->SetOnMouseUp(
+        [this](TObject* s, TMouseButton b, TShiftState k, int x, int y) { RxMemoMouseUp(s, b, k, x, y); });
     Splitter2 = new TSplitter(this);
     Splitter2->SetName("Splitter2");
     Splitter2->SetParent(this);
@@ -418,9 +416,8 @@ void TRxForm::BuildPanes() {
     MessageMemo->SetBevelOuter(bvLowered);
     MessageMemo->SetColor(clWindow);
     MessageMemo->SetAlign(alClient);
-    MessageMemo->SetOnMouseDown([this](TObject* s, TMouseButton b, TShiftState k, int x, int y) {
-        RxMemoMouseDown(s, b, k, x, y);
-    });
+    MessageMemo->SetOnMouseDown(
+        [this](TObject* s, TMouseButton b, TShiftState k, int x, int y) { RxMemoMouseDown(s, b, k, x, y); });
 }
 
 void TRxForm::SetUpPane(TStyleMemo* Memo) {
@@ -441,8 +438,8 @@ void TRxForm::SetUpPane(TStyleMemo* Memo) {
     Memo->setHTColor(clBlack);
     Memo->SetLeftMargin(2);
     Memo->SetRightMargin(2);
-    Memo->SetOptions(TStyleMemoOptions{pmoWrapCaret, pmoInsertKeyActive, pmoWideOverwriteCaret, pmoNoFineScroll,
-                                       pmoNoLineSelection});
+    Memo->SetOptions(TStyleMemoOptions{pmoWrapCaret, pmoInsertKeyActive, pmoWideOverwriteCaret,
+                                       pmoNoFineScroll, pmoNoLineSelection});
     Memo->SetReadOnly(true);
     Memo->SetSeparators("\t\n\r $%&,-.:;<=>");
     Memo->setUndoMaxSpace(65536);

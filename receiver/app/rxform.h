@@ -21,6 +21,7 @@
 // Window thread only; the sound thread touches only the input queue (see TSoundInput).
 #pragma once
 
+#include "memo/stylememo.h"
 #include "platform/gui/buttons.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
@@ -28,7 +29,6 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
-#include "memo/stylememo.h"
 #include "receiver/app/rxreceiver.h"
 #include "receiver/audio/rxchain.h"
 #include "receiver/audio/soundinput.h"

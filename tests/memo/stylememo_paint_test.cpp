@@ -40,7 +40,8 @@ public:
         Windows::GetTextMetrics(c->GetHandle(), &tm);
         FLineHeight = M->getLineHeight();
         FBaseline = FLineHeight - tm.tmDescent - (FLineHeight - tm.tmHeight + 1) / 2;
-        if (FBaseline < tm.tmHeight - tm.tmInternalLeading - tm.tmDescent) FBaseline = FLineHeight - tm.tmInternalLeading;
+        if (FBaseline < tm.tmHeight - tm.tmInternalLeading - tm.tmDescent)
+            FBaseline = FLineHeight - tm.tmInternalLeading;
     }
     int32_t LineHeight() const { return FLineHeight; }
     int32_t Baseline() const { return FBaseline; }
@@ -50,7 +51,9 @@ public:
     }
     int32_t Width(const std::string& Text) { return Width(TPiece{Text}); }
     // Draws the pieces of line K from X on; returns the x after them.
-    int32_t Line(int32_t K, const std::vector<TPiece>& Pieces, int32_t X) { return LineAt(K * FLineHeight, Pieces, X); }
+    int32_t Line(int32_t K, const std::vector<TPiece>& Pieces, int32_t X) {
+        return LineAt(K * FLineHeight, Pieces, X);
+    }
     // The same for a line whose top is at Top.
     int32_t LineAt(int32_t Top, const std::vector<TPiece>& Pieces, int32_t X) {
         for (const TPiece& p : Pieces) {
@@ -384,8 +387,8 @@ TEST_F(MemoPaintTest, AnsiFilesShowTheLettersOfTheirCodePage) {
         std::u16string Line0;
         std::u16string Line1;
     } cases[] = {
-        {RUSSIAN_CHARSET, "\xCF\xD0\xC8\xC2\xC5\xD2 \xEC\xE8\xF0\r\n\xB8\xE6 \xFF", u"\u041F\u0420\u0418\u0412\u0415\u0422 \u043C\u0438\u0440",
-         u"\u0451\u0436 \u044F"},
+        {RUSSIAN_CHARSET, "\xCF\xD0\xC8\xC2\xC5\xD2 \xEC\xE8\xF0\r\n\xB8\xE6 \xFF",
+         u"\u041F\u0420\u0418\u0412\u0415\u0422 \u043C\u0438\u0440", u"\u0451\u0436 \u044F"},
         {ANSI_CHARSET, "\xC5sa s\xE4ger\r\n\xE9t\xE9 \x80", u"\u00C5sa s\u00E4ger", u"\u00E9t\u00E9 \u20AC"},
     };
     for (const auto& c : cases) {

@@ -119,13 +119,15 @@ TEST_F(RxPaneTest, AButtonHeldInThePaneKeepsTheCaret) {
 // file; Alt+S saves too. Clear Buffer empties the pane.
 TEST_F(RxPaneTest, SaveBufferAndClearBuffer) {
     Start();
-    Receive("ZCZC AB12\r\nfirst line\r\n\x02" "codes stay\x02\r\nlast");
+    Receive("ZCZC AB12\r\nfirst line\r\n\x02"
+            "codes stay\x02\r\nlast");
     DialogFile = (Folder / "buffer.txt").string();
     Form->SaveBuffer1Click(nullptr);
     const std::string saved = ReadFile(Folder / "buffer.txt");
     EXPECT_EQ(saved.size(), size_t(Pane()->getCharCount()));
     EXPECT_EQ(saved, Pane()->GetTextContent());
-    EXPECT_EQ(saved, "Kelvor V2.65\r\nZCZC AB12\r\nfirst line\r\n\x02" "codes stay\x02\r\nlast");
+    EXPECT_EQ(saved, "Kelvor V2.65\r\nZCZC AB12\r\nfirst line\r\n\x02"
+                     "codes stay\x02\r\nlast");
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(Form->SavingBuffer, 0);
     // Cancelled: nothing is written.
