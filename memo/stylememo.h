@@ -648,6 +648,8 @@ private:
     bool PlaceMouseNav(int X, int Y, int32_t& Line);
     // Mouse: the cursor shapes while no button is held over display line Line.
     void TrackCursor(int X, int32_t Line);
+    // The control's own cursor is kept while a temporary one shows, and put back.
+    void SaveCursor();
     void RestoreCursor();
     // Extends the selection to the mouse by characters, words or lines while the left button is held.
     void ExtendByMouse(TShiftState Shift, int X, int Y);

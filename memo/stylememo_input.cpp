@@ -62,6 +62,12 @@ void TStyleMemo::WMSetCursor(TWMSetCursor& Message) {
     InheritedMessage(Message.Message);
 }
 
+void TStyleMemo::SaveCursor() {
+    if (FCursorSaved) return;
+    FSavedCursor = GetCursor();
+    FCursorSaved = true;
+}
+
 void TStyleMemo::RestoreCursor() {
     if (FCursorSaved) SetCursor(FSavedCursor);
     FCursorSaved = false;
@@ -233,10 +239,7 @@ void TStyleMemo::TrackCursor(int X, int32_t Line) {
             if (inside && !FColumnBlock && !FReadOnly && !FDisplayOnly) {
                 if (!FOverSelection) {
                     FOverSelection = true;
-                    if (!FCursorSaved) {
-                        FSavedCursor = GetCursor();
-                        FCursorSaved = true;
-                    }
+                    SaveCursor();
                     FRunCursor = false;
                     SetCursor(crArrow);
                 }
@@ -247,10 +250,7 @@ void TStyleMemo::TrackCursor(int X, int32_t Line) {
         }
     } else {
         FLineSelectLine = Line;
-        if (!FCursorSaved) {
-            FSavedCursor = GetCursor();
-            FCursorSaved = true;
-        }
+        SaveCursor();
         FOverSelection = false;
         FRunCursor = false;
     }
@@ -258,10 +258,7 @@ void TStyleMemo::TrackCursor(int X, int32_t Line) {
     // The cursor of a style run that has a context.
     const DynInfoRec* run = FMouseNav->GetpDynInfo();
     if (FMouseNav->GetPos() < getCharCount() && DynToContext(*run) != 0 && run->RunCursor != 0) {
-        if (!FCursorSaved) {
-            FSavedCursor = GetCursor();
-            FCursorSaved = true;
-        }
+        SaveCursor();
         FRunCursor = true;
         SetCursor(run->RunCursor);
     } else if (FRunCursor) {

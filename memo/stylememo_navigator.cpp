@@ -423,14 +423,10 @@ namespace {
 class TLineWalker {
 public:
     TLineWalker(TStyleMemoModel* M, const ParInfo* P, const LineInfo& L, bool Justify)
-        : FMemo(M), FPar(P), FLine(L), FJustify(Justify), FCanvas(M->GetCanvas()) {
+        : FMemo(M), FPar(P), FLine(L), FCanvas(M->GetCanvas()) {
         int32_t area = M->GetEditWidth() - M->GetLeftMargin() - M->GetRightMargin();
-        if (Justify) {
-            int32_t free = area - L.TextWidth;
-            FExtra = free / L.Blanks;
-            FRem = free % L.Blanks;
-            FAcc = FRem / 2;
-        }
+        if (Justify) FStretch = TBlankStretch(area - L.TextWidth, L.Blanks);
+        FStretchFrom = Justify ? L.JustifyFrom : INT32_MAX;
         FTabUnit = static_cast<int32_t>(std::min<int64_t>(TabUnit(M), INT32_MAX));
     }
 
@@ -481,26 +477,9 @@ public:
             }
             int32_t end = Target;
             if (r < nd) end = std::min(end, d[static_cast<size_t>(r)].RunPos);
-            for (int32_t j = i; j < end; ++j) {
-                const char cj = t[j];
-                if (cj == '\t' || (sf && IsStyleCode(cj))) {
-                    end = j;
-                    break;
-                }
-                if (FJustify && cj == ' ' && j >= FLine.JustifyFrom) {
-                    end = j + 1;
-                    break;
-                }
-            }
+            end = PieceEnd(t, i, end, sf, FStretchFrom);
             x += MeasureText(FCanvas, t + i, end - i);
-            if (FJustify && t[end - 1] == ' ' && end - 1 >= FLine.JustifyFrom) {
-                x += FExtra;
-                FAcc += FRem;
-                if (FAcc >= FLine.Blanks) {
-                    ++x;
-                    FAcc -= FLine.Blanks;
-                }
-            }
+            if (t[end - 1] == ' ' && end - 1 >= FStretchFrom) x += FStretch.Next();
             i = end;
         }
         return x;
@@ -560,14 +539,7 @@ public:
                 if (i > FLine.Start && !changed && t[i - 1] != '\t' && !(sf && IsStyleCode(t[i - 1])))
                     w = MeasureText(FCanvas, t + i - 1, 2) - prevSingle;
                 prevSingle = single;
-                if (FJustify && c == ' ' && i >= FLine.JustifyFrom) {
-                    w += FExtra;
-                    FAcc += FRem;
-                    if (FAcc >= FLine.Blanks) {
-                        ++w;
-                        FAcc -= FLine.Blanks;
-                    }
-                }
+                if (c == ' ' && i >= FStretchFrom) w += FStretch.Next();
             }
             if (!Fn(i, x, w)) return x;
             x += w;
@@ -579,15 +551,23 @@ private:
     TStyleMemoModel* FMemo;
     const ParInfo* FPar;
     LineInfo FLine;
-    bool FJustify;
     TpmTextCanvas* FCanvas;
-    int32_t FExtra = 0;
-    int32_t FRem = 0;
-    int32_t FAcc = 0;
+    TBlankStretch FStretch;
+    int32_t FStretchFrom = INT32_MAX;
     int32_t FTabUnit = 1;
 };
 
 } // namespace
+
+int32_t Stylememo::PieceEnd(const char* Text, int32_t I, int32_t End, bool StaticFormat,
+                            int32_t StretchFrom) {
+    for (int32_t j = I; j < End; ++j) {
+        const char c = Text[j];
+        if (c == '\t' || (StaticFormat && IsStyleCode(c))) return j;
+        if (c == ' ' && j >= StretchFrom) return j + 1;
+    }
+    return End;
+}
 
 int32_t TStyleNavigator::GetDisplayX() {
     ParInfo* p = GetPar();

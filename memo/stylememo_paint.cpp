@@ -223,11 +223,9 @@ private:
     int32_t FSelRightX = 0;
     bool FHaveLeft = false;
     bool FHaveRight = false;
-    // Justification: extra pixels per stretched blank, the remainder and its accumulator.
-    bool FJustify = false;
-    int32_t FExtra = 0;
-    int32_t FRem = 0;
-    int32_t FAcc = 0;
+    // Justification: the blanks from FStretchFrom on are stretched (INT32_MAX: none).
+    TBlankStretch FStretch;
+    int32_t FStretchFrom = INT32_MAX;
     // The walk.
     TPoint FPoint{0, 0};
     int32_t FRun = 0;
@@ -363,7 +361,7 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
     FPoint = TPoint{FLeft, FTop + M->FBaseline};
     FLookValid = false;
     FWavy = false;
-    FAcc = FRem / 2;
+    TBlankStretch stretch = FStretch;
     int32_t i = FLine.Start;
     auto note = [&]() {
         if (!FSelOnLine) return;
@@ -432,31 +430,14 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
             if (FSelTo > i) end = std::min(end, FSelTo);
         }
         if (i < FDrawStop) end = std::min(end, FDrawStop);
-        for (int32_t j = i; j < end; ++j) {
-            const char c = FText[j];
-            if (c == '\t' || (sf && IsStyleCode(c))) {
-                end = j;
-                break;
-            }
-            if (FJustify && c == ' ' && j >= FLine.JustifyFrom) {
-                end = j + 1;
-                break;
-            }
-        }
+        end = PieceEnd(FText, i, end, sf, FStretchFrom);
         const int32_t n = end - i;
         if (Draw && i < FDrawStop)
             PutText(FDC, FPoint, FText + i, n, M->FChunk, FClipRight, showBlanks,
                     showBlanks ? BlankWidth() : 0);
         else
             FPoint.X += Measure(FText + i, n);
-        if (FJustify && FText[end - 1] == ' ' && end - 1 >= FLine.JustifyFrom) {
-            FPoint.X += FExtra;
-            FAcc += FRem;
-            if (FAcc >= FLine.Blanks) {
-                ++FPoint.X;
-                FAcc -= FLine.Blanks;
-            }
-        }
+        if (FText[end - 1] == ' ' && end - 1 >= FStretchFrom) FPoint.X += stretch.Next();
         i = end;
     }
     note();
@@ -502,9 +483,9 @@ bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right,
             FLeft = (Left + Right - FLine.TextWidth) / 2;
     }
     const int32_t extra = Width - M->FLeftMargin - M->FRightMargin - FLine.TextWidth;
-    FJustify = justified && extra > 0;
-    FExtra = FJustify ? extra / FLine.Blanks : 0;
-    FRem = FJustify ? extra % FLine.Blanks : 0;
+    const bool stretch = justified && extra > 0;
+    FStretch = stretch ? TBlankStretch(extra, FLine.Blanks) : TBlankStretch();
+    FStretchFrom = stretch ? FLine.JustifyFrom : INT32_MAX;
     FTop = Top;
     FClipRight = ClipRight;
     // Blanks that hang at the end of a wrapped line are not drawn.

@@ -41,6 +41,12 @@ protected:
     void Down(int X, int Y, WPARAM Keys = 0) { PostMouse(H(), WM_LBUTTONDOWN, X, Y, MK_LBUTTON | Keys); }
     void Move(int X, int Y, WPARAM Keys = MK_LBUTTON) { PostMouse(H(), WM_MOUSEMOVE, X, Y, Keys); }
     void Up(int X, int Y, WPARAM Keys = 0) { PostMouse(H(), WM_LBUTTONUP, X, Y, Keys); }
+    // A click, then the second press of a double click (the button stays down).
+    void DoubleDown(int X, int Y) {
+        Down(X, Y);
+        Up(X, Y);
+        PostMouse(H(), WM_LBUTTONDBLCLK, X, Y, MK_LBUTTON);
+    }
     void Pump() { GuiTest::PumpUntilIdle(); }
     // Holds the button beyond an edge at (X, Y) for about Ms milliseconds, then releases it.
     void HoldAt(int X, int Y, UINT Ms) {
@@ -95,25 +101,19 @@ TEST_F(MemoMouseTest, DoubleClickSelectsWords) {
     const std::string line = "alpha beta gamma delta";
     Load(line);
     const int x = X(line, 8); // inside "beta"
-    Down(x, Y(0));
-    Up(x, Y(0));
-    PostMouse(H(), WM_LBUTTONDBLCLK, x, Y(0), MK_LBUTTON);
+    DoubleDown(x, Y(0));
     Up(x, Y(0));
     Pump();
     EXPECT_EQ(Memo->getSelText(), "beta");
     EXPECT_EQ(Memo->getSelStart(), 6);
     // Double click held and dragged into "delta": whole words up to its end.
-    Down(x, Y(0));
-    Up(x, Y(0));
-    PostMouse(H(), WM_LBUTTONDBLCLK, x, Y(0), MK_LBUTTON);
+    DoubleDown(x, Y(0));
     Move(X(line, 19), Y(0));
     Up(X(line, 19), Y(0));
     Pump();
     EXPECT_EQ(Memo->getSelText(), "beta gamma delta");
     // And back to the left of the anchor word: from the start of "alpha" to the end of the anchor word.
-    Down(x, Y(0));
-    Up(x, Y(0));
-    PostMouse(H(), WM_LBUTTONDBLCLK, x, Y(0), MK_LBUTTON);
+    DoubleDown(x, Y(0));
     Move(X(line, 2), Y(0));
     Up(X(line, 2), Y(0));
     Pump();
@@ -121,9 +121,7 @@ TEST_F(MemoMouseTest, DoubleClickSelectsWords) {
     EXPECT_EQ(Memo->getSelStart(), 0);
 
     Memo->SetOptions(Memo->GetOptions() + pmoLargeWordSelect);
-    Down(x, Y(0));
-    Up(x, Y(0));
-    PostMouse(H(), WM_LBUTTONDBLCLK, x, Y(0), MK_LBUTTON);
+    DoubleDown(x, Y(0));
     Up(x, Y(0));
     Pump();
     EXPECT_EQ(Memo->getSelText(), "beta ");
