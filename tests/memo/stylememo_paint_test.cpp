@@ -510,3 +510,27 @@ TEST_F(MemoPaintTest, WavyUnderlineAndJustifiedLines) {
     EXPECT_GE(first, cx);
     EXPECT_LE(first, cx + 2);
 }
+
+// While a smooth scroll moves the view, what is painted is painted where the window shows it: repainted
+// halfway, the window still ends with the picture of the final place.
+TEST_F(MemoPaintTest, PaintingDuringASmoothScrollDrawsWhereTheWindowIs) {
+    Show();
+    Load(NumberedLines(80, "numbered line "));
+    Memo->SetScrollTime(300);
+    Memo->SetTopLeft(16 * 20, 0, 300);
+    ASSERT_TRUE(Memo->Scrolling());
+    GuiTest::PumpFor(60);
+    ASSERT_TRUE(Memo->Scrolling());
+    Memo->Invalidate();
+    Memo->Update();
+    for (int k = 0; k < 200 && Memo->Scrolling(); ++k)
+        GuiTest::PumpFor(10);
+    ASSERT_FALSE(Memo->Scrolling());
+    const TImageData arrived = Shot();
+    Memo->Invalidate();
+    EXPECT_TRUE(GoldenTest::MatchesImage(arrived, Shot(), "memo_smooth_scroll"));
+    TExpectedPicture e(Memo);
+    for (int k = 0; k * 16 < Memo->GetClientHeight(); ++k)
+        e.Line(k, {{"numbered line " + std::to_string(20 + k)}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(arrived, e.Image(), "memo_smooth_scroll_lines"));
+}
