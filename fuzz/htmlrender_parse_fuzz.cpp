@@ -8,6 +8,8 @@
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/codepages.h"
+// Fonts are measured: the font configuration library's process-long caches are no leak of ours.
+#include "tests/support/leaksuppressions.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,10 +10,14 @@ namespace {
 
 TClHookList* List = nullptr;
 
-// Frees the list when the program ends; made right after the list's window, so that it goes before
-// the window system's own tables.
-struct TFinalization {
-    ~TFinalization() {
+// Frees the list when the application ends (Forms::DoneApplication frees the components the
+// application owns), while the window system still runs; a program that never ends its application
+// leaves the list to the end of the process, which then touches no window.
+class THookListKeeper : public TComponent {
+public:
+    using TComponent::TComponent;
+    AnsiString ClassName() const override { return "THookListKeeper"; }
+    ~THookListKeeper() override {
         delete List;
         List = nullptr;
     }
@@ -22,7 +26,7 @@ struct TFinalization {
 TClHookList* EnsureList() {
     if (List == nullptr) {
         List = new TClHookList();
-        static TFinalization finalization;
+        if (Forms::Application != nullptr) new THookListKeeper(Forms::Application);
     }
     return List;
 }

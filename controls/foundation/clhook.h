@@ -123,7 +123,7 @@ namespace Clhook {
 constexpr UINT CM_REMOVECTLHOOK = 0x473;
 constexpr UINT CM_REINSTALLCTLHOOK = 0x474;
 
-// The program's list, made by the first activation; null before and after it is emptied.
+// The program's list, made by the first activation and freed with the application's components.
 TClHookList* HookList();
 // Registers Hook with the control's TCtlHook and installs the TCtlHook's window method on the control
 // when it is not installed yet.

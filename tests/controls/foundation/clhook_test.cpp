@@ -212,6 +212,7 @@ TEST_F(ClHookTest, AHookOfADesignedOwnerWaitsForDesignActive) {
 }
 
 TEST_F(ClHookTest, TheListWindowLetsTheSessionEndAndDropsEmptiedDispatchers) {
+    GuiTest::PumpUntilIdle(); // what earlier tests emptied is dropped first
     AddHook("A");
     TClHookList* list = Clhook::HookList();
     ASSERT_NE(list, nullptr);
