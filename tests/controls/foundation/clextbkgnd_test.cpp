@@ -15,21 +15,6 @@ namespace {
 
 constexpr uint32_t Fill = 0x123456;
 
-// A bitmap whose every pixel tells where in it it lies.
-uint32_t Pattern(int X, int Y) {
-    return uint32_t(X * 15) << 16 | uint32_t(Y * 15) << 8 | 0x40;
-}
-
-std::unique_ptr<TBitmap> MakeBitmap(int W, int H, const std::function<uint32_t(int, int)>& Pixel = Pattern) {
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf32bit);
-    b->SetSize(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            b->GetCanvas()->SetPixel(x, y, ColorOf(Pixel(x, y)));
-    return b;
-}
-
 // Every pixel of the surface is Expected(x, y) (the first difference is reported).
 ::testing::AssertionResult Pixels(const TSurface& S, const std::function<uint32_t(int, int)>& Expected) {
     for (int y = 0; y < S.Height(); ++y)

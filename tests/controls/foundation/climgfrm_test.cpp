@@ -14,20 +14,6 @@ using namespace WinTest;
 
 namespace {
 
-uint32_t Pattern(int X, int Y) {
-    return uint32_t(X * 15) << 16 | uint32_t(Y * 15) << 8 | 0x40;
-}
-
-std::unique_ptr<TBitmap> MakeBitmap(int W, int H, const std::function<uint32_t(int, int)>& Pixel = Pattern) {
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf32bit);
-    b->SetSize(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            b->GetCanvas()->SetPixel(x, y, ColorOf(Pixel(x, y)));
-    return b;
-}
-
 ::testing::AssertionResult Pixels(const GuiTest::TPixels& P,
                                   const std::function<uint32_t(int, int)>& Expected) {
     for (int y = 0; y < P.Height; ++y)
