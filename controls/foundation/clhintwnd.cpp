@@ -16,7 +16,8 @@ constexpr int ResizeWidth = 10000;
 
 const TMessageTable& TClHintWindow::ClassMessages() {
     static const TMessageTable t(&THintWindow::ClassMessages(),
-                                 {KELVOR_ON(CM_TEXTCHANGED, TClHintWindow::CMTextChanged)});
+                                 {KELVOR_ON(CM_TEXTCHANGED, TClHintWindow::CMTextChanged),
+                                  KELVOR_ON(WM_NCHITTEST, TClHintWindow::WMNCHitTest)});
     return t;
 }
 
@@ -167,18 +168,28 @@ void TClHintWindow::Paint() {
     Clvclutils::DrawTextW(dc, FWideCaption.data(), int(FWideCaption.size()), r, flags);
 }
 
-void TClHintWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+bool TClHintWindow::LinkAt(int X, int Y, WideString& HRef) {
     // Only an HTML hint has links; the renderer may still hold an earlier HTML hint's text.
-    if (FIsHTML) {
-        SetRendererDefaults(false);
-        WideString href;
-        TRect clip{2, 2, GetClientWidth() - 2, GetClientHeight() - 2};
-        if (FRender->IsCursorOverLink(TPoint{X - 2, Y - 2}, TPoint{0, 0}, clip, href)) {
-            TriggerLinkClickEvent(href);
-            return;
-        }
+    if (!FIsHTML) return false;
+    SetRendererDefaults(false);
+    TRect clip{2, 2, GetClientWidth() - 2, GetClientHeight() - 2};
+    return FRender->IsCursorOverLink(TPoint{X - 2, Y - 2}, TPoint{0, 0}, clip, HRef);
+}
+
+void TClHintWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    WideString href;
+    if (LinkAt(X, Y, href)) {
+        TriggerLinkClickEvent(href);
+        return;
     }
     THintWindow::MouseDown(Button, Shift, X, Y);
+}
+
+void TClHintWindow::WMNCHitTest(TWMNCHitTest& Message) {
+    InheritedMessage(Message.Message);
+    WideString href;
+    TPoint p = ScreenToClient(LParamToPoint(Message.Message.LParam));
+    if (LinkAt(p.X, p.Y, href)) Message.Result = HTCLIENT;
 }
 
 void TClHintWindow::TriggerLinkClickEvent(const TClFString& HRef) {

@@ -60,12 +60,17 @@ protected:
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMTextChanged(TMessage& Message);
+    // A hint lets the mouse through to what lies under it, except over a link of an HTML hint, which
+    // takes the click.
+    void WMNCHitTest(TWMNCHitTest& Message);
 
 private:
     // The renderer's defaults from the hint's font and the window's colour.
     void SetRendererDefaults(bool WithCharset);
     // Width and height for the current text, unless a hint is being placed.
     void FitToCaption();
+    // The target of the link under a client point of an HTML hint; false when there is none.
+    bool LinkAt(int X, int Y, WideString& HRef);
 
     std::unique_ptr<TClHTMLRender> FRender;
     bool FWordWrap = false;

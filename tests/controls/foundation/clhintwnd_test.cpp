@@ -180,6 +180,33 @@ TEST_F(ClHintWindowTest, AClickOnALinkFiresOnLinkClickAndNothingElse) {
     EXPECT_EQ(framework, 2);
 }
 
+TEST_F(ClHintWindowTest, ARealClickReachesALinkAndPassesThroughElsewhere) {
+    W->SetIsHTML(true);
+    std::vector<WideString> clicked;
+    W->SetOnLinkClick([&](TObject*, const TClFString& HRef) { clicked.push_back(HRef); });
+    const WideString text = u"see <a href=navarea>the list</a> now";
+    TRect r = W->CalcHintRectW(0, text, nullptr);
+    W->ActivateHintW(TRect{50, 50, 50 + r.Right, 50 + r.Bottom}, text);
+    GuiTest::PumpUntilIdle();
+    TClHTMLData* d = W->GetRender()->GetCurrentData();
+    const int linkX = 2 + d->Item(1)->TokenWidth + 3, y = 2 + d->TextHeight / 2;
+    TPoint border = W->ClientToScreen({0, 0});
+    TRect wr;
+    Windows::GetWindowRect(W->GetHandle(), wr);
+    auto hit = [&](int X, int Y) {
+        return W->Perform(WM_NCHITTEST, 0, PointToLParam(W->ClientToScreen({X, Y})));
+    };
+    EXPECT_EQ(hit(linkX, y), HTCLIENT) << "over the link";
+    EXPECT_EQ(hit(3, y), HTTRANSPARENT) << "elsewhere the mouse passes through";
+
+    // The window system's own click, at the link's place in the window.
+    GuiTest::QtMouseClick(W->GetHandle(), border.X - wr.Left + linkX, border.Y - wr.Top + y);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(clicked, std::vector<WideString>{u"navarea"});
+    W->SetIsHTML(false);
+    EXPECT_EQ(hit(linkX, y), HTTRANSPARENT) << "a plain hint has no links";
+}
+
 TEST_F(ClHintWindowTest, PicturesAreAskedOfTheOwner) {
     TBitmap picture;
     picture.SetSize(12, 9);
