@@ -1041,6 +1041,7 @@ public:
     void Assign(TPersistent* Source) override;
     void Loaded() override;
     void Update() override;
+    void SetParent(TWinControl* AParent) override;
 
     // ----- Parts -----
     TClTreeItems* GetItems() const { return FItems.get(); }
@@ -1603,7 +1604,6 @@ protected:
     void CreateWnd() override;
     void AlignControls(TControl* AControl, TRect& Rect) override;
     void Resize() override;
-    void SetParent(TWinControl* AParent) override;
     void Paint() override;
     void DoEnter() override;
     void DoExit() override;

@@ -222,7 +222,8 @@ void TCustomClTree::SetUpdating(bool Value) {
         --FUpdateCount;
         if (FHeader) FHeader->EndUpdate();
     }
-    if (FUpdateCount > 0 || FDestroying || IsLoading()) return;
+    // Until the view exists (while the tree is being built) the work waits as it does while loading.
+    if (FUpdateCount > 0 || FDestroying || IsLoading() || !FView) return;
     FinishUpdate();
 }
 
