@@ -25,8 +25,8 @@
 // cltree_walks.cpp (the item model), cltree_content.cpp (texts, images, check boxes, colours, styles,
 // heights, HTML), cltree_control.cpp (construction, the update bracket, line height, loading, window),
 // cltree_options.cpp (the option setters and the published properties), cltree_focus.cpp (focus and
-// selection), cltree_measure.cpp (cell measuring and layout of the pieces) and cltree_view.cpp (the
-// client window).
+// selection), cltree_measure.cpp (cell measuring, column sizing), cltree_layout.cpp (the pieces' layout,
+// the scroll bars, positions) and cltree_view.cpp (the client window).
 #pragma once
 
 #include "controls/foundation/clarray.h"

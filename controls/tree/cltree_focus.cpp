@@ -7,6 +7,7 @@
 #include "platform/gui/extctrls.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace Cltree;
 
@@ -214,26 +215,58 @@ bool TCustomClTree::HiddenByFilter(const TClTreeItem* Item) const {
     return FFilteredVisibility && !Item->GetFullyVisible();
 }
 
-// Walks the all-items list: hidden items (with the filter on) and the sub-trees of collapsed items are
-// passed over as asked; every other item is selected, or toggled with Invert.
-void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed) {
-    if (!FMultiSelect) return;
-    TUpdateBracket bracket(this);
-    for (int32_t i = 0; i < FItems->GetCount();) {
-        TClTreeItem* item = FItems->GetItem(i);
-        if (SkipHidden && FFilteredVisibility && item->GetHidden()) {
-            i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
+namespace {
+
+// Walks the all-items list in tree order, passing over hidden items (SkipHidden) and the sub-trees of
+// collapsed items (SkipCollapsed) with everything below them. Fn may run handlers that change the
+// tree: the walk goes on from where the next item then is.
+template <typename F> void WalkItems(TClTreeItems* Items, bool SkipHidden, bool SkipCollapsed, F Fn) {
+    for (int32_t i = 0; i < Items->GetCount();) {
+        TClTreeItem* item = Items->GetItem(i);
+        if (SkipHidden && item->GetHidden()) {
+            i = Items->GetAbsIndex(item->GetLastSubItem()) + 1;
             continue;
         }
         int32_t next =
-            SkipCollapsed && !item->IsExpanded() ? FItems->GetAbsIndex(item->GetLastSubItem()) + 1 : i + 1;
-        if (Invert)
-            item->SetSelected(!item->GetSelected());
-        else if (!item->GetSelected())
-            item->SetSelected(true);
-        // A handler may have changed the tree; the walk goes on from where the next item now is.
+            SkipCollapsed && !item->IsExpanded() ? Items->GetAbsIndex(item->GetLastSubItem()) + 1 : i + 1;
+        Fn(item);
         i = std::max(next, i + 1);
     }
+}
+
+} // namespace
+
+void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed) {
+    if (!FMultiSelect) return;
+    TUpdateBracket bracket(this);
+    bool skipHidden = SkipHidden && FFilteredVisibility;
+    if (!Invert) {
+        WalkItems(FItems.get(), skipHidden, SkipCollapsed, [](TClTreeItem* Item) {
+            if (!Item->GetSelected()) Item->SetSelected(true);
+        });
+        return;
+    }
+    // The selected items that the walk reaches leave the selection first, the last selected first, so
+    // that each leaves from the end of the list (which is in selection order: taking items from its
+    // front one by one would cost its length each time); then the others that the walk reaches are
+    // selected in tree order. Every event sees the list as it stands.
+    std::unordered_set<TClTreeItem*> wasSelected;
+    WalkItems(FItems.get(), skipHidden, SkipCollapsed, [&](TClTreeItem* Item) {
+        if (Item->GetSelected()) wasSelected.insert(Item);
+    });
+    if (!wasSelected.empty())
+        for (int32_t i = FSelectedList->GetCount() - 1; i >= 0 && FSelectedList;
+             i = std::min(i - 1, FSelectedList ? FSelectedList->GetCount() - 1 : -1)) {
+            auto* item = static_cast<TClTreeItem*>(FSelectedList->FastGet(i));
+            if (!wasSelected.count(item)) continue;
+            TClTreeItemHold hold(item);
+            FSelectedList->Delete(i);
+            DeselectOne(item);
+        }
+    if (!FSelectedList) return;
+    WalkItems(FItems.get(), skipHidden, SkipCollapsed, [&](TClTreeItem* Item) {
+        if (!Item->GetSelected() && !wasSelected.count(Item)) Item->SetSelected(true);
+    });
 }
 
 void TCustomClTree::SelectAll() {
