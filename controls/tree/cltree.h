@@ -621,6 +621,9 @@ private:
     enum class TColumnSizing : uint8_t { None, Now, Pending };
     enum class TRangeStep : uint8_t { None, Stale, Define };
     void WidthChanged(TColumnSizing Sizing, TRangeStep Range);
+    // The four image index setters: Field := Value; with the tree's ShowImages the width changed (the
+    // second list's images with Second), inside a bracket of its own with OwnBracket.
+    void SetImageField(int32_t& Field, int32_t Value, bool Second, bool OwnBracket, TRangeStep Range);
     // Sizing at the end of the bracket when the condition holds, else at once.
     static TColumnSizing PendingIf(bool Condition) {
         return Condition ? TColumnSizing::Pending : TColumnSizing::Now;
@@ -967,8 +970,8 @@ public:
     virtual TClTreeItem* GetItemAtY(int32_t Y);
     // The top row at which the row at visible index Index is the last full one, and the last row that
     // fits from Index on, when rows have heights of their own.
-    int32_t CalcPageUpPos(int32_t Index);
-    int32_t CalcPageDownPos(int32_t Index);
+    int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
+    int32_t CalcPageDownPos(int32_t Index) { return CalcPagePos(Index, false); }
     // The widest shown row, in content pixels; -1 while stale.
     int32_t GetHRange() const { return FHRange; }
     void DefineHRange();
@@ -1002,6 +1005,8 @@ protected:
     int32_t LastTop();
     bool IndividualHeights() const;
     int32_t RowHeight(TClTreeItem* Item);
+    // The rows from Index up (or down) that fit in the view: the furthest visible index reached.
+    int32_t CalcPagePos(int32_t Index, bool Up);
     // Selects or deselects one item as the view does (bits, list, flag, event, repaint).
     void SelectItem(TClTreeItem* Item, bool Value);
 
@@ -1659,6 +1664,12 @@ private:
     TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
     // The frame of the tree's window is drawn again.
     void FrameChanged();
+    // The drop target is drawn again when it shows the accept and deny colours.
+    void DropColourChanged();
+    // The gradient background is made again.
+    void GradientChanged();
+    // Auto-sizing waits for the end of the open bracket; true when one is open.
+    bool AutoSizeLater();
     // The view repaints, when it has a window.
     void InvalidateView();
     // Images or Images2 := Value through the change link.

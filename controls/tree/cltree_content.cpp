@@ -321,45 +321,34 @@ void TClTreeItem::WidthChanged(TColumnSizing Sizing, TRangeStep Range) {
     }
 }
 
-void TClTreeItem::SetImageIndex(int32_t Value) {
-    if (Value == FImageIndex) return;
-    FImageIndex = Value;
+void TClTreeItem::SetImageField(int32_t& Field, int32_t Value, bool Second, bool OwnBracket,
+                                TRangeStep Range) {
+    if (Value == Field) return;
+    Field = Value;
+    // Without shown images the value is only stored (and read back by the application).
     TClTreeItemsOwner* tree = Tree();
     if (!tree || !tree->GetShowImages()) return;
     TClTreeItemHold hold(this);
-    TUpdateBracket bracket(tree);
-    WidthChanged(PendingIf(tree->GetShowEmptyImages() || !tree->GetShowColumns()), TRangeStep::Stale);
+    TUpdateBracket bracket(OwnBracket ? tree : nullptr);
+    bool showEmpty = Second ? tree->GetShowEmptyImages2() : tree->GetShowEmptyImages();
+    WidthChanged(PendingIf(showEmpty || !tree->GetShowColumns()), Range);
     UpdateItem();
+}
+
+void TClTreeItem::SetImageIndex(int32_t Value) {
+    SetImageField(FImageIndex, Value, false, true, TRangeStep::Stale);
 }
 
 void TClTreeItem::SetStImageIndex(int32_t Value) {
-    if (Value == FStImageIndex) return;
-    FStImageIndex = Value;
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowImages()) return;
-    TClTreeItemHold hold(this);
-    WidthChanged(PendingIf(tree->GetShowEmptyImages() || !tree->GetShowColumns()), TRangeStep::Define);
-    UpdateItem();
+    SetImageField(FStImageIndex, Value, false, false, TRangeStep::Define);
 }
 
 void TClTreeItem::SetImageIndex2(int32_t Value) {
-    if (Value == FImageIndex2) return;
-    FImageIndex2 = Value;
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowImages()) return;
-    TClTreeItemHold hold(this);
-    WidthChanged(PendingIf(tree->GetShowEmptyImages2() || !tree->GetShowColumns()), TRangeStep::Define);
-    UpdateItem();
+    SetImageField(FImageIndex2, Value, true, false, TRangeStep::Define);
 }
 
 void TClTreeItem::SetStImageIndex2(int32_t Value) {
-    if (Value == FStImageIndex2) return;
-    FStImageIndex2 = Value;
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowImages()) return;
-    TClTreeItemHold hold(this);
-    WidthChanged(PendingIf(tree->GetShowEmptyImages2() || !tree->GetShowColumns()), TRangeStep::Define);
-    UpdateItem();
+    SetImageField(FStImageIndex2, Value, true, false, TRangeStep::Define);
 }
 
 void TClTreeItem::SetOverlayIndex(int32_t Value) {

@@ -211,12 +211,15 @@ int32_t TCustomClTree::MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly
     return widest;
 }
 
+bool TCustomClTree::AutoSizeLater() {
+    if (!GetUpdating()) return false;
+    FAutoSizePending = true;
+    FUpdatePending = true;
+    return true;
+}
+
 void TCustomClTree::AutoSizeColumn(int32_t SectionIndex) {
-    if (GetUpdating()) {
-        FAutoSizePending = true;
-        FUpdatePending = true;
-        return;
-    }
+    if (AutoSizeLater()) return;
     TClHeaderSection* section = FHeader ? FHeader->GetSections()->GetSection(SectionIndex) : nullptr;
     if (!section || !section->GetAutoSize()) return;
     section->SetWidth(
@@ -228,11 +231,7 @@ void TCustomClTree::AutoSizeColumn(int32_t SectionIndex) {
 
 void TCustomClTree::AutoSizeAllColumns() {
     if (FAutoSizing) return;
-    if (GetUpdating()) {
-        FAutoSizePending = true;
-        FUpdatePending = true;
-        return;
-    }
+    if (AutoSizeLater()) return;
     FAutoSizing = true;
     TScopeExit done([this] { FAutoSizing = false; });
     for (int32_t index = 0; index < GetSectionCount(); ++index)

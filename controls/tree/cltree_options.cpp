@@ -712,22 +712,22 @@ void TCustomClTree::SetRowSelect(bool Value) {
     RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
 }
 
+void TCustomClTree::DropColourChanged() {
+    bool coloured = FDragTrgDrawMode == ColorFrame || FDragTrgDrawMode == ColorRect ||
+                    FDragTrgDrawMode == dtdUpColorLine || FDragTrgDrawMode == dtdDownColorLine;
+    if (coloured && FView && FView->FDropTarget) FView->FDropTarget->RedrawItem(true);
+}
+
 void TCustomClTree::SetDragRectAcceptColor(TColor Value) {
     if (Value == FDragRectAcceptColor) return;
     FDragRectAcceptColor = Value;
-    if (FView && FView->FDropTarget &&
-        (FDragTrgDrawMode == ColorFrame || FDragTrgDrawMode == ColorRect ||
-         FDragTrgDrawMode == dtdUpColorLine || FDragTrgDrawMode == dtdDownColorLine))
-        FView->FDropTarget->RedrawItem(true);
+    DropColourChanged();
 }
 
 void TCustomClTree::SetDragRectDenyColor(TColor Value) {
     if (Value == FDragRectDenyColor) return;
     FDragRectDenyColor = Value;
-    if (FView && FView->FDropTarget &&
-        (FDragTrgDrawMode == ColorFrame || FDragTrgDrawMode == ColorRect ||
-         FDragTrgDrawMode == dtdUpColorLine || FDragTrgDrawMode == dtdDownColorLine))
-        FView->FDropTarget->RedrawItem(true);
+    DropColourChanged();
 }
 
 void TCustomClTree::SetDragTrgDrawMode(TDragTargetDraw Value) {
@@ -762,31 +762,29 @@ void TCustomClTree::SetBackgroundType(TClBkGndType Value) {
     if (!IsLoading()) InvalidateView();
 }
 
-void TCustomClTree::SetGradientStartColor(TColor Value) {
-    if (Value == FGradientStartColor) return;
-    FGradientStartColor = Value;
+void TCustomClTree::GradientChanged() {
     if ((FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) && !GetUpdating()) {
         FView->RedoTmpBmp();
         InvalidateView();
     }
+}
+
+void TCustomClTree::SetGradientStartColor(TColor Value) {
+    if (Value == FGradientStartColor) return;
+    FGradientStartColor = Value;
+    GradientChanged();
 }
 
 void TCustomClTree::SetGradientEndColor(TColor Value) {
     if (Value == FGradientEndColor) return;
     FGradientEndColor = Value;
-    if ((FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) && !GetUpdating()) {
-        FView->RedoTmpBmp();
-        InvalidateView();
-    }
+    GradientChanged();
 }
 
 void TCustomClTree::SetGradientSteps(int32_t Value) {
     if (Value == FGradientSteps || Value < 1) return;
     FGradientSteps = Value;
-    if ((FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) && !GetUpdating()) {
-        FView->RedoTmpBmp();
-        InvalidateView();
-    }
+    GradientChanged();
 }
 
 // ----- Header and columns ----------------------------------------------------------------------------

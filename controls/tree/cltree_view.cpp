@@ -180,43 +180,24 @@ TClTreeItem* TClTreeView::GetItemAtY(int32_t Y) {
     return nullptr;
 }
 
-int32_t TClTreeView::CalcPageUpPos(int32_t Index) {
-    if (Index <= 0 || FVisible.GetCount() == 0 || !FItems) return 0;
+int32_t TClTreeView::CalcPagePos(int32_t Index, bool Up) {
+    if (FVisible.GetCount() == 0 || !FItems || (Up && Index <= 0)) return 0;
     TClTreeItem* start = FItems->GetVisItem(Index);
     if (!start) return 0;
     int32_t limit = GetClientHeight();
     int32_t sum = 0;
     TClTreeItem* result = start;
-    FItems->IterateBackFrom(
-        true, false,
-        [&](TClTreeItem* Item, int32_t, bool& ContinueIterate, void*, TClTreeItemsOwner*) {
-            sum += Item->GetHeight();
-            if (sum > limit)
-                ContinueIterate = false;
-            else
-                result = Item;
-        },
-        nullptr, start);
-    return result->GetVisIndex();
-}
-
-int32_t TClTreeView::CalcPageDownPos(int32_t Index) {
-    if (FVisible.GetCount() == 0 || !FItems) return 0;
-    TClTreeItem* start = FItems->GetVisItem(Index);
-    if (!start) return 0;
-    int32_t limit = GetClientHeight();
-    int32_t sum = 0;
-    TClTreeItem* result = start;
-    FItems->IterateFrom(
-        true, false,
-        [&](TClTreeItem* Item, int32_t, bool& ContinueIterate, void*, TClTreeItemsOwner*) {
-            sum += Item->GetHeight();
-            if (sum > limit)
-                ContinueIterate = false;
-            else
-                result = Item;
-        },
-        nullptr, start);
+    auto step = [&](TClTreeItem* Item, int32_t, bool& ContinueIterate, void*, TClTreeItemsOwner*) {
+        sum += Item->GetHeight();
+        if (sum > limit)
+            ContinueIterate = false;
+        else
+            result = Item;
+    };
+    if (Up)
+        FItems->IterateBackFrom(true, false, step, nullptr, start);
+    else
+        FItems->IterateFrom(true, false, step, nullptr, start);
     return result->GetVisIndex();
 }
 
