@@ -1672,8 +1672,8 @@ private:
     bool AutoSizeLater();
     // The view repaints, when it has a window.
     void InvalidateView();
-    // Images or Images2 := Value through the change link.
-    void SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn);
+    // Images or Images2 := Value through the change link (Going: the old list is being destroyed).
+    void SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn, bool Going);
 
     // Parts.
     std::unique_ptr<TClTreeItems> FItems;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using namespace Cltree;
 
@@ -168,16 +169,14 @@ TCustomClTree::~TCustomClTree() {
     FItems.reset();
     FView->FRender = nullptr;
     FRender.reset();
-    delete FView;
-    FView = nullptr;
+    // Each part is forgotten before it goes: its window's last messages (the focus leaving it) reach
+    // the tree while it is being destroyed.
+    delete std::exchange(FView, nullptr);
     FHorzScrollBarStyles.reset();
     FVertScrollBarStyles.reset();
-    delete FHScrollBar;
-    FHScrollBar = nullptr;
-    delete FVScrollBar;
-    FVScrollBar = nullptr;
-    delete FHeader;
-    FHeader = nullptr;
+    delete std::exchange(FHScrollBar, nullptr);
+    delete std::exchange(FVScrollBar, nullptr);
+    delete std::exchange(FHeader, nullptr);
     FHeaderFont.reset();
     FDelayedItem = nullptr;
     FDelayTimer.reset();
@@ -468,8 +467,8 @@ void TCustomClTree::Assign(TPersistent* Source) {
 void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
     if (Operation != opRemove || !AComponent) return;
-    if (AComponent == FImages) SetImages(nullptr);
-    if (AComponent == FImages2) SetImages2(nullptr);
+    if (AComponent == FImages) SetImageList(FImages, nullptr, true, true);
+    if (AComponent == FImages2) SetImageList(FImages2, nullptr, false, true);
 }
 
 // ----- The window ------------------------------------------------------------------------------------

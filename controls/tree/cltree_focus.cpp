@@ -385,13 +385,10 @@ void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
 // ----- Bringing an item into view --------------------------------------------------------------------
 
 void TCustomClTree::ScrollToRow(TClTreeItem* Item, bool AtBottom) {
-    if (GetUpdating() || !Item) return;
-    if (!AtBottom) {
-        FView->FillVisFwd(FTopIndex);
-        if (FView->FVisible.IndexOf(Item) >= 0) return;
-    } else if (FView->FVisible.IndexOf(Item) >= 0) {
-        return;
-    }
+    if (GetUpdating()) return;
+    // The top row is brought up to date first: the rows may have changed since the last rebuild.
+    if (!AtBottom) FView->FillVisFwd(FTopIndex);
+    if (!Item || FView->FVisible.IndexOf(Item) >= 0) return;
     TClTreeItemHold hold(Item);
     if (!Item->GetFullExpand()) Item->MakeFullyExpanded(true);
     TUpdateBracket bracket(this);
@@ -402,8 +399,6 @@ void TCustomClTree::ScrollToRow(TClTreeItem* Item, bool AtBottom) {
 }
 
 void TCustomClTree::EnsureVisible(TClTreeItem* Item) {
-    if (GetUpdating()) return;
-    FView->FillVisFwd(FTopIndex);
     ScrollToRow(Item, false);
 }
 

@@ -510,10 +510,12 @@ void TCustomClTree::SetBarStyleVerticalLines(bool Value) {
     if (FBarStyle) RequestChanges(ClientChanged);
 }
 
-void TCustomClTree::SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn) {
+void TCustomClTree::SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn,
+                                 bool Going) {
     if (Value == Field) return;
     TUpdateBracket bracket(this);
-    if (Field) {
+    // A list that is being destroyed has dropped its links already and is not touched again.
+    if (Field && !Going) {
         Field->UnRegisterChanges(FImageChangeLink.get());
         Field->RemoveFreeNotification(this);
     }
@@ -533,11 +535,11 @@ void TCustomClTree::SetImageList(TCustomImageList*& Field, TCustomImageList* Val
 }
 
 void TCustomClTree::SetImages(TCustomImageList* Value) {
-    SetImageList(FImages, Value, true);
+    SetImageList(FImages, Value, true, false);
 }
 
 void TCustomClTree::SetImages2(TCustomImageList* Value) {
-    SetImageList(FImages2, Value, false);
+    SetImageList(FImages2, Value, false, false);
 }
 
 void TCustomClTree::ImageListChange(TObject*) {
