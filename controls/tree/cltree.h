@@ -1636,6 +1636,8 @@ protected:
     void WalkRange(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed, bool SelectDisabled,
                    bool SkipHidden);
     void RefocusAndSelect();
+    // Room in the selection list for More further items.
+    void ReserveSelection(int32_t More);
 
     void WMSize(TMessage& Message);
     void WMSetFocus(TMessage& Message);

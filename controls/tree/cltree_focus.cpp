@@ -211,6 +211,15 @@ void TCustomClTree::DeselectAllEx(bool IncludeHidden) {
     }
 }
 
+void TCustomClTree::ReserveSelection(int32_t More) {
+    // The list grows by at most 1280 entries at a time: a bulk selection makes its room at once
+    // rather than copying the list again every 1280 items.
+    if (!FSelectedList) return;
+    int64_t wanted = static_cast<int64_t>(FSelectedList->GetCount()) + More;
+    if (wanted > FSelectedList->GetCapacity() && wanted <= FItems->GetCount())
+        FSelectedList->SetCapacity(static_cast<int32_t>(wanted));
+}
+
 bool TCustomClTree::HiddenByFilter(const TClTreeItem* Item) const {
     return FFilteredVisibility && !Item->GetFullyVisible();
 }
@@ -239,6 +248,7 @@ template <typename F> void WalkItems(TClTreeItems* Items, bool SkipHidden, bool 
 void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed) {
     if (!FMultiSelect) return;
     TUpdateBracket bracket(this);
+    ReserveSelection(FItems->GetCount());
     bool skipHidden = SkipHidden && FFilteredVisibility;
     if (!Invert) {
         WalkItems(FItems.get(), skipHidden, SkipCollapsed, [](TClTreeItem* Item) {
@@ -293,6 +303,7 @@ void TCustomClTree::WalkRange(TClTreeItem* From, TClTreeItem* To, bool IncludeCo
     a = std::max(a, 0);
     b = std::max(b, 0);
     if (a > b) std::swap(a, b);
+    ReserveSelection(b - a + 1);
     TUpdateBracket bracket(this);
     for (int32_t i = a; i <= b && i < FItems->GetCount();) {
         TClTreeItem* item = FItems->GetItem(i);
