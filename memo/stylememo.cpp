@@ -113,10 +113,10 @@ const TMessageTable& TStyleMemo::ClassMessages() {
         {KELVOR_ON(PM_UPDATEBKG, TStyleMemo::PMUpdateBkg), KELVOR_ON(WM_CUT, TStyleMemo::WMCut),
          KELVOR_ON(WM_COPY, TStyleMemo::WMCopy), KELVOR_ON(WM_PASTE, TStyleMemo::WMPaste),
          KELVOR_ON(WM_UNDO, TStyleMemo::WMUndo), KELVOR_ON(WM_SETFOCUS, TStyleMemo::WMSetFocus),
-         KELVOR_ON(WM_KILLFOCUS, TStyleMemo::WMKillFocus), KELVOR_ON(WM_VSCROLL, TStyleMemo::WMVScroll),
-         KELVOR_ON(WM_HSCROLL, TStyleMemo::WMHScroll), KELVOR_ON(WM_TIMER, TStyleMemo::WMTimer),
+         KELVOR_ON(WM_KILLFOCUS, TStyleMemo::WMKillFocus), KELVOR_ON(WM_VSCROLL, TStyleMemo::WMVSCROLL),
+         KELVOR_ON(WM_HSCROLL, TStyleMemo::WMHSCROLL), KELVOR_ON(WM_TIMER, TStyleMemo::WMTimer),
          KELVOR_ON(CM_FONTCHANGED, TStyleMemo::CMFontChanged),
-         KELVOR_ON(CM_CTL3DCHANGED, TStyleMemo::CMCtl3DChanged)});
+         KELVOR_ON(CM_CTL3DCHANGED, TStyleMemo::CMCtl3Dchanged)});
     return t;
 }
 

@@ -468,12 +468,15 @@ protected:
     void WndProc(TMessage& Message) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateHandle() override;
+    void DestroyWnd() override;
+    // Destroys the caret when focused, then the window (DestroyWindowHandle).
+    void DestroyWidget();
     void DestroyWindowHandle() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 
     void PMUpdateBkg(TMessage& Message);
-    void WMVScroll(TWMScroll& Message);
-    void WMHScroll(TWMScroll& Message);
+    void WMVSCROLL(TWMScroll& Message);
+    void WMHSCROLL(TWMScroll& Message);
     void WMTimer(TWMTimer& Message);
     void WMSetFocus(TWMSetFocus& Message);
     void WMKillFocus(TWMKillFocus& Message);
@@ -482,7 +485,7 @@ protected:
     void WMPaste(TMessage& Message);
     void WMUndo(TMessage& Message);
     void CMFontChanged(TMessage& Message);
-    void CMCtl3DChanged(TMessage& Message);
+    void CMCtl3Dchanged(TMessage& Message);
 
 private:
     bool HasWindow() const { return FOffscreen != nullptr; }

@@ -371,10 +371,13 @@ void TStyleMemo::LoadUndo(TStream* Stream) {
         ClearUndo();
         throw;
     }
-    // The byte total is the memo's own figure, counted from what was read.
+    // The byte total is the memo's own figure, counted from what was read. The brackets that follow are
+    // numbered past the groups read, so that none of them is taken for one of the loaded groups.
     FUndoBytes = 0;
-    for (const TUndoRecord& r : FUndoList)
+    for (const TUndoRecord& r : FUndoList) {
         FUndoBytes += r.Size();
+        FBracketSerial = std::max(FBracketSerial, r.Group);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

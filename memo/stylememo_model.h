@@ -553,8 +553,9 @@ private:
 };
 
 // One entry of the memo's undo list: the text an edit removed, where the edit began (the lower end of
-// the replaced range), where the text it inserted ends, and the update depth it was made at (records of
-// one depth above 0 are undone together). As a stream record it takes Size() bytes: the three integers,
+// the replaced range), where the text it inserted ends, and its group: 0 for an edit made outside any
+// update bracket, else the number of the outermost bracket it was made in (the records of one bracket
+// are undone together). As a stream record it takes Size() bytes: the three integers,
 // the text and a NUL.
 struct TUndoRecord {
     int32_t StartPos = 0;

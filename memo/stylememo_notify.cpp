@@ -20,6 +20,16 @@ std::vector<const TStyleMemo*>& DestroyedInMessage() {
     return list;
 }
 
+// Whether Memo was freed inside one of its window messages (compared by address only); the outermost
+// message forgets it.
+bool FreedInMessage(const TStyleMemo* Memo, int32_t Depth) {
+    auto& gone = DestroyedInMessage();
+    auto it = std::find(gone.begin(), gone.end(), Memo);
+    if (it == gone.end()) return false;
+    if (Depth == 0) gone.erase(it);
+    return true;
+}
+
 bool ApplicationTerminating() {
     return Forms::Application != nullptr && Forms::Application->GetTerminated();
 }
@@ -342,8 +352,11 @@ void TStyleMemo::Change() {
 void TStyleMemo::DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events) {
     if (List.empty()) return;
     // An observer may leave the list while it is told: its entry becomes null and the list is packed.
-    for (size_t i = 0; i < List.size(); ++i)
+    for (size_t i = 0; i < List.size(); ++i) {
         if (IpmsNotify* n = List[i]) n->Notify(this, Events);
+        // An observer freed the memo while one of its messages was handled: nothing of it is touched.
+        if (FreedInMessage(this, 1)) return;
+    }
     List.erase(std::remove(List.begin(), List.end(), nullptr), List.end());
 }
 
@@ -353,6 +366,7 @@ void TStyleMemo::WndProc(TMessage& Message) {
     if (!FMsgNotify.empty()) {
         FMessageCopy.Result = 0;
         DoNotify(FMsgNotify, TpmEvents{pmeMessage});
+        if (FreedInMessage(this, depth)) return;
         if (FMessageCopy.Result == 127) {
             --FMessageDepth;
             return;
@@ -361,27 +375,18 @@ void TStyleMemo::WndProc(TMessage& Message) {
     try {
         TCustomControl::WndProc(Message);
     } catch (...) {
-        auto& gone = DestroyedInMessage();
-        auto it = std::find(gone.begin(), gone.end(), this);
-        if (it != gone.end()) {
-            if (depth == 0) gone.erase(it);
-            throw;
-        }
-        --FMessageDepth;
+        if (!FreedInMessage(this, depth)) --FMessageDepth;
         throw;
     }
-    auto& gone = DestroyedInMessage();
-    auto it = std::find(gone.begin(), gone.end(), this);
-    if (it != gone.end()) {
-        // Freed by a handler: nothing of it may be touched any more.
-        if (depth == 0) gone.erase(it);
-        return;
-    }
-    --FMessageDepth;
+    // Freed by a handler: nothing of it may be touched any more.
+    if (FreedInMessage(this, depth)) return;
     if (!FMsgNotify.empty()) {
+        // The message still counts while the observers hear of it: one of them may free the memo.
         FMessageCopy = Message;
         DoNotify(FMsgNotify, TpmEvents{pmeAfterMessage});
+        if (FreedInMessage(this, depth)) return;
     }
+    --FMessageDepth;
 }
 
 void TStyleMemo::CheckIntegrity() {

@@ -38,7 +38,7 @@ void TStyleMemo::CreateParams(TCreateParams& Params) {
     AddBorderStyle(Params, FBorderStyle);
 }
 
-void TStyleMemo::CMCtl3DChanged(TMessage& Message) {
+void TStyleMemo::CMCtl3Dchanged(TMessage& Message) {
     InheritedMessage(Message);
     if (FBorderStyle == bsSingle) RecreateWnd();
 }
@@ -69,11 +69,17 @@ void TStyleMemo::CreateHandle() {
     if (FOnVScroll) FOnVScroll(this);
 }
 
+void TStyleMemo::DestroyWnd() {
+    DestroyWidget();
+}
+
+void TStyleMemo::DestroyWidget() {
+    if (FFocused && HandleAllocated()) Windows::DestroyCaret();
+    TCustomControl::DestroyWnd();
+}
+
 void TStyleMemo::DestroyWindowHandle() {
-    if (HandleAllocated()) {
-        if (FFocused) Windows::DestroyCaret();
-        Windows::KillTimer(GetHandle(), AnimTimer);
-    }
+    if (HandleAllocated()) Windows::KillTimer(GetHandle(), AnimTimer);
     FAnimX = FAnimY = 0;
     FOffscreen.reset();
     StopFormatThread();
@@ -452,7 +458,7 @@ void TStyleMemo::RefreshDisplay() {
 // ---------------------------------------------------------------------------------------------------
 // Scroll-bar messages and the wheel
 
-void TStyleMemo::WMVScroll(TWMScroll& Message) {
+void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
     const bool keyScrolling = FKeyScrolling;
@@ -490,7 +496,7 @@ void TStyleMemo::WMVScroll(TWMScroll& Message) {
         const int64_t pos = static_cast<uint16_t>(Message.Pos());
         int64_t y = pos * FVScrollUnit;
         if (FOptions.Contains(pmoNoFineScroll))
-            y = FLineHeight * static_cast<int64_t>(std::nearbyint(static_cast<double>(y) / FLineHeight));
+            y = FLineHeight * System::Round(static_cast<double>(y) / FLineHeight);
         setTopOrigin(static_cast<int32_t>(y));
         break;
     }
@@ -501,7 +507,7 @@ void TStyleMemo::WMVScroll(TWMScroll& Message) {
     FKeyScrolling = keyScrolling;
 }
 
-void TStyleMemo::WMHScroll(TWMScroll& Message) {
+void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
     const bool keyScrolling = FKeyScrolling;

@@ -1,7 +1,9 @@
 // PNG saving and loading of a fax picture (1810 x 1000 grey, held in 24 bits as the fax window saves
 // it) at compression level 6, through the I/O component, and ImageMagick's convert doing the same in
 // the same run: the convert figures are whole program runs (start-up included), with ImageMagick's
-// level 6 and filter None ("-quality 60"). Bytes per second count the picture's 24-bit pixels.
+// level 6 and filter None on every row. ImageMagick 6 takes "-quality 60" as level 6 with adaptive
+// filtering for RGB pictures; "-quality 61" is what gives None on every row, as the component writes.
+// Bytes per second count the picture's 24-bit pixels.
 #include "imaging/io/pximageio.h"
 
 #include <benchmark/benchmark.h>
@@ -108,7 +110,7 @@ void RunConvert(benchmark::State& State, const std::string& Args) {
 
 void BM_MagickSaveFaxPNG(benchmark::State& State) {
     RunConvert(State, "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) +
-                          " -depth 8 rgb:" + Files().Raw + " -quality 60 -define png:color-type=2 " +
+                          " -depth 8 rgb:" + Files().Raw + " -quality 61 -define png:color-type=2 " +
                           Scratch("magick.png"));
 }
 BENCHMARK(BM_MagickSaveFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();

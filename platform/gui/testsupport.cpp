@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -316,6 +317,14 @@ void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers) {
 void QtMouseLeave(HWND TopLevel) {
     QEvent e(QEvent::Leave);
     Deliver(TopLevel, &e);
+}
+
+int DesktopWheelScrollLines() {
+    return QGuiApplication::styleHints()->wheelScrollLines();
+}
+
+void SetDesktopWheelScrollLines(int Lines) {
+    QGuiApplication::styleHints()->setWheelScrollLines(Lines);
 }
 
 void PostMouse(HWND Wnd, UINT Msg, int X, int Y, WPARAM Keys) {

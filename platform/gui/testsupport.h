@@ -114,6 +114,11 @@ constexpr int Escape = 0x01000000, Tab = 0x01000001, Backtab = 0x01000002, Backs
               Apostrophe = 0x27, Colon = 0x3a;
 } // namespace QtKeys
 
+// The desktop's number of lines a wheel notch scrolls, as the window system's settings give it to the
+// layer (SPI_GETWHEELSCROLLLINES reads it). A test that changes it puts the old value back.
+int DesktopWheelScrollLines();
+void SetDesktopWheelScrollLines(int Lines);
+
 // --- Synthetic input as window messages (posted to the queue, then pumped) ---
 
 void PostMouse(HWND Wnd, UINT Msg, int X, int Y, WPARAM Keys = 0);

@@ -96,14 +96,16 @@ std::string WindowText(HWND Wnd) {
     return s;
 }
 
+// A memory DC: measuring needs the font, not the screen's pixels, which a screen DC would compose
+// first (a whole screen's worth of copying for every caret move of an edit).
 TMeasureDC::TMeasureDC(HFONT Font) {
-    DC = Windows::GetDC(nullptr);
+    DC = Windows::CreateCompatibleDC(nullptr);
     FOld = Windows::SelectObject(DC, Font);
 }
 
 TMeasureDC::~TMeasureDC() {
     Windows::SelectObject(DC, FOld);
-    Windows::ReleaseDC(nullptr, DC);
+    Windows::DeleteDC(DC);
 }
 
 TEXTMETRIC FontMetrics(HFONT Font) {

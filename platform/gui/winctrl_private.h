@@ -51,7 +51,7 @@ HFONT FontOrDefault(HFONT Font);
 // The window's text.
 std::string WindowText(HWND Wnd);
 
-// A DC on the screen with a font selected, for measuring.
+// A DC with a font selected, for measuring.
 class TMeasureDC {
 public:
     explicit TMeasureDC(HFONT Font);

@@ -89,6 +89,9 @@ struct HWND__ {
     bool Minimized = false;
     bool Maximized = false;
     TRect NormalRect; // top-level windows: the rectangle they have when neither minimised nor maximised
+    // NormalRect was placed while the window was minimised or maximised: the window manager, which
+    // remembers the rectangle it had before, restores it to NormalRect instead.
+    bool NormalPlaced = false;
     // Top-level windows under a real window system: the desktop draws the frame and caption
     // (NativeFrame, whose widths are Frame's sides), or the window is a pop-up that the layer places
     // over everything without the window manager (menus, drop-down lists, hints).
@@ -263,8 +266,9 @@ void ShowSystemState(HWND Wnd, int Cmd);
 // Events of the window system for a top-level widget: moved or resized, state changed, activated or
 // deactivated.
 void SystemGeometryChanged(HWND Wnd);
-// Looks for the desktop's frame of a newly shown window until the window manager has put it on.
-void WatchFrame(HWND Wnd);
+// Looks for the desktop's frame of a newly shown window until the window manager has put it on (at
+// most Ms milliseconds), or for Ms milliseconds after the frame may have changed.
+void WatchFrame(HWND Wnd, int Ms);
 void SystemStateChanged(HWND Wnd);
 void SystemActivation(HWND Wnd, bool Active);
 // Starts moving (Edge 0) or sizing (Edge a WMSZ_ value) a top-level window with the mouse: through
@@ -277,7 +281,8 @@ void MoveSizeInputArrived();
 void CancelMoveSize(HWND Wnd);
 // Whether the layer is following an activation that the window system made.
 bool FollowingSystemActivation();
-// SetWindowPos flag of the layer: the window system made the change (its widget is there already).
+// SetWindowPos flag of the layer: the window system made the change or is making it (the layer leaves
+// the widget where the window system has it).
 constexpr UINT SWP_FROMSYSTEM = 0x01000000;
 // The key state forgets the mouse buttons (after the window manager took the rest of a press).
 void ForgetMouseButtons();

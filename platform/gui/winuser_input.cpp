@@ -1143,6 +1143,13 @@ bool GetKeyboardState(uint8_t* KeyState256) {
 }
 
 bool GetCursorPos(TPoint& Point) {
+    // On a desktop the cursor is wherever the window system has it, over the program's windows or not;
+    // without one, where the last input put it.
+    if (RealWindowSystem()) {
+        QPoint p = QCursor::pos();
+        Point = {p.x(), p.y()};
+        return true;
+    }
     Point = In().Cursor;
     return true;
 }

@@ -760,7 +760,8 @@ int ScrollWindowEx(HWND Wnd, int DX, int DY, const TRect* Scroll, const TRect* C
     // What can move: the visible, already valid part of the source.
     QRegion visible = VisibleRegion(w, true).translated(-w->ClientRect.Left, -w->ClientRect.Top);
     QRegion goodSrc = (QRegion(src & clip) & visible) - w->UpdateRgn;
-    QRegion moved = goodSrc.translated(DX, DY) & QRegion(src) & QRegion(clip);
+    // The pixels land wherever the clip rectangle lets them, also outside the scroll rectangle.
+    QRegion moved = goodSrc.translated(DX, DY) & QRegion(clip);
     // Only what can be seen is scrolled and invalidated.
     QRegion area = QRegion(src) & QRegion(clip) & SeenClientArea(w);
     QRegion upd = area - moved;

@@ -79,6 +79,12 @@ QWindow* WindowOf(HWND W) {
     return W->Widget->windowHandle();
 }
 
+// The frame the window manager gives a normal (not maximised) window of this kind.
+TRect NormalFrame(const HWND__* W) {
+    auto it = LearnedFrames().find(FrameKind(W->Style, W->ExStyle));
+    return it != LearnedFrames().end() ? it->second : W->Frame;
+}
+
 // Reads the desktop frame's widths; true when they differ from what the window had.
 bool ReadFrame(HWND W) {
     if (!W->NativeFrame) return false;
@@ -88,7 +94,8 @@ bool ReadFrame(HWND W) {
     // Before the window manager has framed the window, Qt reports no frame.
     if (m.isNull()) return false;
     TRect f{m.left(), m.top(), m.right(), m.bottom()};
-    LearnedFrames()[FrameKind(W->Style, W->ExStyle)] = f;
+    // A maximised window may be framed differently (without its borders): new windows are not.
+    if (!W->Maximized) LearnedFrames()[FrameKind(W->Style, W->ExStyle)] = f;
     bool changed = f != W->Frame;
     W->Frame = f;
     W->FrameKnown = true;
@@ -220,6 +227,9 @@ QPoint WidgetOffset(const HWND__* W) {
 void PlaceWidget(HWND W, bool Self) {
     if (W->Widget == nullptr) return;
     QPoint off = WidgetOffset(W);
+    // A maximised window is where the window manager has it: placing its widget would also take the
+    // window out of the maximised state.
+    if (Self && W->Parent == nullptr && W->Maximized && RealWindowSystem()) Self = false;
     if (Self) {
         QRect r = ToQ(W->WindowRect);
         if (W->NativeFrame)
@@ -312,15 +322,17 @@ void SystemGeometryChanged(HWND W) {
                               (frameChanged ? SWP_FRAMECHANGED : 0u));
 }
 
-void WatchFrame(HWND W) {
-    if (!W->NativeFrame || W->FrameKnown || W->Widget == nullptr) return;
-    // The window manager frames a new window a little after it is mapped, without telling Qt by an
-    // event: look until the frame is known (at most five seconds).
+void WatchFrame(HWND W, int Ms) {
+    if (!W->NativeFrame || W->Widget == nullptr) return;
+    // The window manager frames a new window a little after it is mapped, and may frame a maximised
+    // window differently, without telling Qt by an event: look for Ms milliseconds (until the frame of
+    // a new window is known).
     TWindowWidget* widget = W->Widget;
+    bool untilKnown = !W->FrameKnown;
     auto* timer = new QTimer(widget);
-    QObject::connect(timer, &QTimer::timeout, widget, [timer, widget, n = 0]() mutable {
+    QObject::connect(timer, &QTimer::timeout, widget, [timer, widget, untilKnown, n = Ms / 50]() mutable {
         HWND w = Valid(widget->Wnd);
-        if (w == nullptr || w->FrameKnown || ++n > 100) {
+        if (w == nullptr || (untilKnown && w->FrameKnown) || --n < 0) {
             timer->stop();
             timer->deleteLater();
             return;
@@ -345,12 +357,29 @@ void SystemStateChanged(HWND W) {
     }
     if (min) return;
     bool wasMin = W->Minimized;
+    bool wasMax = W->Maximized;
     if (max && !W->Maximized) W->NormalRect = wasMin ? W->NormalRect : W->WindowRect;
     W->Minimized = false;
     W->Maximized = max;
+    if (wasMax != max && W->NativeFrame) {
+        // Back to normal, the window has the frame of normal windows again (the window manager tells
+        // it a little later, as it does a maximised window's).
+        if (!max) W->Frame = NormalFrame(W);
+        WatchFrame(W, 1000);
+    }
     TRect before = W->WindowRect;
     SystemGeometryChanged(W);
     if (Valid(W) == nullptr) return;
+    if (!max && W->NormalPlaced) {
+        // Restored by the window manager after the program placed the normal rectangle: there.
+        W->NormalPlaced = false;
+        const TRect r = W->NormalRect;
+        W->Frame = NormalFrame(W);
+        if (r != W->WindowRect)
+            Windows::SetWindowPos(W, nullptr, r.Left, r.Top, r.Width(), r.Height(),
+                                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        if (Valid(W) == nullptr) return;
+    }
     // The size did not change (or arrives later): the program still hears the new state.
     if (W->WindowRect == before)
         Windows::SendMessage(W, WM_SIZE, max ? SIZE_MAXIMIZED : SIZE_RESTORED,

@@ -45,14 +45,18 @@ void ShowWidget(HWND W, bool Show) {
             W->Owner->Widget->winId();
             W->Widget->windowHandle()->setTransientParent(W->Owner->Widget->windowHandle());
         }
+        // A window shown minimised or maximised is mapped in that state, which the window manager
+        // then gives it (and remembers the widget's rectangle as the normal one).
         if (W->Parent == nullptr && W->Minimized && RealWindowSystem())
             ShowSystemState(W, SW_SHOWMINIMIZED);
+        else if (W->Parent == nullptr && W->Maximized && RealWindowSystem())
+            ShowSystemState(W, SW_SHOWMAXIMIZED);
         else
             W->Widget->show();
         if (W->Parent == nullptr) {
             ApplySizeLimits(W);
             RaiseTopLevel(W, false);
-            WatchFrame(W);
+            WatchFrame(W, 5000);
         }
     } else {
         W->Widget->hide();
@@ -877,6 +881,7 @@ bool SetWindowPlacement(HWND Wnd, const WINDOWPLACEMENT& Placement) {
     if (w == nullptr) return false;
     const TRect& r = Placement.rcNormalPosition;
     w->NormalRect = r;
+    w->NormalPlaced = w->Minimized || w->Maximized;
     if (!w->Minimized && !w->Maximized)
         SetWindowPos(w, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     if (Valid(w) == nullptr) return false;
@@ -1124,8 +1129,10 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
             const TRect wa = mi.rcWork;
             if (!was) SendMessage(w, WM_SHOWWINDOW, 1, 0);
             if (Valid(w) == nullptr) return was;
+            // On a desktop the window manager maximises the window where it stands, so that it
+            // remembers the normal rectangle to restore it to; the layer takes the work area meanwhile.
             SetWindowPos(w, HWND_TOP, wa.Left, wa.Top, wa.Width(), wa.Height(),
-                         SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+                         SWP_SHOWWINDOW | SWP_FRAMECHANGED | (RealWindowSystem() ? SWP_FROMSYSTEM : 0u));
             if (Valid(w) == nullptr) return was;
             if (RealWindowSystem())
                 ShowSystemState(w, SW_SHOWMAXIMIZED);
@@ -1167,6 +1174,7 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
             bool wasMax = w->Maximized;
             w->Minimized = false;
             w->Maximized = toMax;
+            w->NormalPlaced = false;
             TRect r = w->NormalRect;
             if (toMax) {
                 MONITORINFO mi;

@@ -1,5 +1,6 @@
 #include "platform/rtl/syncobjs.h"
 
+#include "platform/rtl/messages.h"
 #include "platform/rtl/thread.h"
 
 #include <chrono>
@@ -241,6 +242,10 @@ HANDLE CreateThread(void* /*Attributes*/, size_t /*StackSize*/, LPTHREAD_START_R
     auto startup = std::make_shared<TStartup>();
     try {
         std::thread t([Start, Parameter, ended, startup] {
+            // The thread's message queue exists before anyone learns its id, so that messages
+            // posted to it at once (notifications of a device opened for it) wait for its loop.
+            MSG m;
+            Windows::PeekMessage(m, nullptr, 0, 0, PM_NOREMOVE);
             {
                 std::lock_guard<std::mutex> g(startup->Lock);
                 startup->Id = Thread::CurrentThreadID();

@@ -129,8 +129,9 @@ BOOL ResetEvent(HANDLE Event);
 BOOL ReleaseSemaphore(HANDLE Semaphore, LONG ReleaseCount, LONG* PreviousCount);
 // Starts Start(Parameter) on a new thread at once; null when no thread could be started. The handle
 // is signalled when the thread has ended; closing it leaves the thread running. ThreadId (may be
-// null) gets the thread's system id (Thread::CurrentThreadID inside it). Attributes, StackSize and
-// CreationFlags are accepted and ignored.
+// null) gets the thread's system id (Thread::CurrentThreadID inside it); the thread's message queue
+// (Windows::PostThreadMessage) exists from its start. Attributes, StackSize and CreationFlags are
+// accepted and ignored.
 HANDLE CreateThread(void* Attributes, size_t StackSize, LPTHREAD_START_ROUTINE Start, void* Parameter,
                     DWORD CreationFlags, DWORD* ThreadId);
 // Waits at most Milliseconds (INFINITE: without limit) for the object: WAIT_OBJECT_0 when it was

@@ -139,6 +139,7 @@ constexpr MessageEntry kMessages[] = {
     {ERROR_CANTOPEN, "The configuration registry key could not be opened"},
     {ERROR_CANTREAD, "The configuration registry key could not be read"},
     {ERROR_CANTWRITE, "The configuration registry key could not be written"},
+    {ERROR_INVALID_THREAD_ID, "The thread identifier is invalid"},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired"},
     {RPC_S_SERVER_UNAVAILABLE, "The RPC server is unavailable"},
 };

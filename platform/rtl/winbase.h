@@ -104,6 +104,7 @@ constexpr DWORD ERROR_CANTOPEN = 1011;
 constexpr DWORD ERROR_CANTREAD = 1012;
 constexpr DWORD ERROR_CANTWRITE = 1013;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 constexpr DWORD ERROR_TIMEOUT = 1460;
 constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 // errno values without a platform equivalent are reported as this base plus errno (the platform's
@@ -161,6 +162,11 @@ void Sleep(DWORD Milliseconds);
 // A monotonic high-resolution counter and its ticks per second.
 BOOL QueryPerformanceCounter(int64_t& Count);
 BOOL QueryPerformanceFrequency(int64_t& Frequency);
+
+// The program's command line as one text: the program's name and its arguments separated by blanks,
+// an argument that holds a blank (or is empty) in double quotes. Read once from the process's own
+// argument list.
+const char* GetCommandLineA();
 
 // The calling thread's last error.
 DWORD GetLastError();

@@ -135,6 +135,10 @@ public:
     bool IdFilterPass(const char* Id) const;
     static bool MatchIdPattern(const char* Id, const char* Pattern);
 
+    // Lists the store files of "Messages" ("YYMMDD-hhmmss.EXT" of a known kind and
+    // "YYMMDD-hhmmss-IIII.TXT") and the days of the raw logs of "Raw_Logs" ("YY-MM-DD.TXT") in the
+    // (empty) message tree.
+    void FillTree();
     // Files a store file in the message tree under its day, in time order: Name without folder
     // ("YYMMDD-hhmmss[-IIII].EXT"), Kind its FileKind. Names that do not read as a valid date and
     // time are not listed.

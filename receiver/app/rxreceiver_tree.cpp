@@ -6,6 +6,11 @@
 
 #include "platform/rtl/codepages.h"
 
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 using namespace Sysutils;
 using namespace Rxstore;
 
@@ -117,4 +122,40 @@ void TRxReceiver::AddRawLogItem(const AnsiString& Name) {
     const int32_t year = v[0], month = v[1], day = v[2];
     if (year < 0 || year > 99 || month < 1 || month > 12 || day < 1 || day > 31) return;
     DateItem(day, month, year);
+}
+
+namespace {
+
+// Whether a name matches a pattern of '#' (any character) and literal characters, the letters
+// without regard to case (the names are written in upper case, but a file copied in by hand may
+// not be).
+bool MatchesName(const std::string& Name, std::string_view Pattern) {
+    if (Name.size() != Pattern.size()) return false;
+    for (size_t i = 0; i < Name.size(); ++i)
+        if (Pattern[i] != '#' && std::toupper(uint8_t(Name[i])) != std::toupper(uint8_t(Pattern[i])))
+            return false;
+    return true;
+}
+
+// The names of the plain files of a folder (none when it does not exist).
+std::vector<std::string> FilesOf(const char* Folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(Folder, ec))
+        if (e.is_regular_file(ec)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+void TRxReceiver::FillTree() {
+    if (!FTree) return;
+    // The folders' order does not matter: every insertion finds its place.
+    for (const std::string& name : FilesOf(MessagesFolder)) {
+        if (!MatchesName(name, "######-######.###") && !MatchesName(name, "######-######-####.TXT")) continue;
+        const int32_t kind = FileKindOf(name);
+        if (kind != fkOther) AddMessageItem(name, kind);
+    }
+    for (const std::string& name : FilesOf(RawLogsFolder))
+        if (MatchesName(name, "##-##-##.TXT")) AddRawLogItem(name);
 }

@@ -103,3 +103,26 @@ int32_t TBufBufFifo::Get(uint8_t* buffer) {
     Lock.release();
     return result;
 }
+
+int32_t TBufBufFifo::Clear() {
+    if (!Head) return -2;
+    if (!Acquire()) return -2;
+    // Every node after the first goes; the first is emptied and stays as Head and Tail.
+    TNode* node = Head->Next;
+    while (node) {
+        TNode* next = node->Next;
+        if (Spare)
+            delete node;
+        else
+            Spare = node;
+        node = next;
+    }
+    Head->Next = nullptr;
+    Head->ReadIndex = 0;
+    Head->WriteIndex = 0;
+    Tail = Head;
+    NodeCount = 1;
+    ItemCount.store(0, std::memory_order_relaxed);
+    Lock.release();
+    return 0;
+}

@@ -29,6 +29,10 @@ public:
     // the next node is not ready, or the lock could not be taken.
     int32_t Get(uint8_t* buffer);
 
+    // Drops every queued buffer: the queue is left as a new one is, with the emptied nodes freed
+    // except one kept for reuse. 0; -2 when the queue has no node or its lock could not be taken.
+    int32_t Clear();
+
     // Buffers queued and not yet taken. Read without the lock by the window thread, which only
     // uses it to decide when to drain.
     int32_t GetItemCount() const { return ItemCount.load(std::memory_order_relaxed); }

@@ -73,6 +73,7 @@ public:
     TRxHost* GetHost() const { return Host; }
     void SetOnBlock(TRxBlockEvent Value) { FOnBlock = std::move(Value); }
     void SetFaxTuning(TRxFaxTuning* Value) { FaxTuning = Value; }
+    TRxFaxTuning* GetFaxTuning() const { return FaxTuning; }
 
     // ---- Block road ----
 

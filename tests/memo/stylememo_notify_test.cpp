@@ -123,6 +123,47 @@ TEST_F(MemoFormTest, MessageObserversSeeAndMayTakeMessages) {
     Memo->GetMsgNotifyList().clear();
 }
 
+TEST_F(MemoFormTest, AMemoFreedInsideItsOwnMessageIsNotTouchedAfterwards) {
+    // An observer frees the memo when it hears of a message: before the memo handles it, after, or
+    // while an outer message of the memo is being handled.
+    struct TFreer : IpmsNotify {
+        TFreer(TStyleMemo* AMemo, UINT AMsg, TpmEvent AWhen, UINT AInner = 0)
+            : Memo(AMemo), Msg(AMsg), When(AWhen), Inner(AInner) {}
+        TStyleMemo* Memo;
+        UINT Msg;
+        TpmEvent When;
+        UINT Inner;
+        void Notify(TComponent*, TpmEvents Events) override {
+            TStyleMemo* m = Memo;
+            if (m == nullptr || m->GetCurrentMessage().Msg != Msg || !Events.Contains(When)) return;
+            if (Inner != 0) {
+                m->Perform(Inner, 0, 0);
+                return;
+            }
+            Memo = nullptr;
+            delete m;
+        }
+    };
+    for (TpmEvent when : {pmeMessage, pmeAfterMessage}) {
+        for (bool nested : {false, true}) {
+            SCOPED_TRACE(std::string(when == pmeMessage ? "before" : "after") + (nested ? ", nested" : ""));
+            auto* memo = new TStyleMemo(Form);
+            memo->SetParent(Form);
+            const int32_t live = Stylememo::MemoCount();
+            TFreer freer(memo, WM_USER + 90, when);
+            TFreer outer(memo, WM_USER + 91, pmeMessage, WM_USER + 90);
+            memo->GetMsgNotifyList().push_back(&outer);
+            memo->GetMsgNotifyList().push_back(&freer);
+            memo->Perform(nested ? WM_USER + 91 : WM_USER + 90, 0, 0);
+            EXPECT_EQ(freer.Memo, nullptr);
+            EXPECT_EQ(Stylememo::MemoCount(), live - 1);
+        }
+    }
+    // The fixture's memo still answers.
+    Memo->setSelText("still here");
+    EXPECT_EQ(Memo->GetTextContent(), "still here");
+}
+
 TEST_F(MemoFormTest, ImmediateFormattingLeavesNothingPending) {
     Memo->setUpdateMode(umImmediate);
     Show();
@@ -169,43 +210,70 @@ TEST_F(MemoFormTest, BackgroundFormattingReportsProgressAndReachesTheEnd) {
 
 TEST_F(MemoFormTest, BackgroundFormattingOf100000LinesLeavesTheWindowAnswering) {
     Show();
+    using TClock = std::chrono::steady_clock;
+    // Each key is timed from when it is posted to when the memo handles it.
     int keys = 0;
     int keysWhilePending = 0;
+    TClock::time_point posted;
+    int64_t slowest = 0;
     Memo->SetOnKeyDown([&](TObject*, uint16_t&, TShiftState) {
         ++keys;
         if (Memo->getFormatCompleted() < 100) ++keysWhilePending;
+        slowest = std::max<int64_t>(
+            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - posted).count());
     });
-    using TClock = std::chrono::steady_clock;
+    // The slices are timed by a message observer: from before the memo sees its slice message to after.
+    struct TSliceTimer : IpmsNotify {
+        explicit TSliceTimer(TStyleMemo* AMemo) : Memo(AMemo) {}
+        void Notify(TComponent*, TpmEvents Events) override {
+            if (Memo->GetCurrentMessage().Msg != Stylememo::PM_UPDATEBKG) return;
+            if (Events.Contains(pmeMessage)) Began = TClock::now();
+            if (Events.Contains(pmeAfterMessage)) {
+                ++Slices;
+                Longest = std::max<int64_t>(
+                    Longest,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Began).count());
+            }
+        }
+        TStyleMemo* Memo;
+        TClock::time_point Began;
+        int Slices = 0;
+        int64_t Longest = 0;
+    } slices(Memo);
+    Memo->GetMsgNotifyList().push_back(&slices);
     const auto started = TClock::now();
     Load(NumberedLines(100000, "background formatting keeps the window answering input, line "));
     const auto loaded = TClock::now();
     // Loading returns before the text is formatted.
     EXPECT_LT(Memo->getFormatCompleted(), 10);
-    // Keys posted while the slices run are handled between slices, each in a short time.
-    int64_t slowest = 0;
+    // Keys posted while the slices run are handled between slices.
     while (Memo->getFormatCompleted() < 100) {
-        GuiTest::PostKey(Memo->GetHandle(), WM_KEYDOWN, VK_SHIFT);
         const int before = keys;
-        const auto t0 = TClock::now();
-        while (keys == before && TClock::now() - t0 < std::chrono::seconds(20))
+        posted = TClock::now();
+        GuiTest::PostKey(Memo->GetHandle(), WM_KEYDOWN, VK_SHIFT);
+        while (keys == before && TClock::now() - posted < std::chrono::seconds(20))
             GuiTest::PumpFor(1);
         ASSERT_EQ(keys, before + 1) << "a key was not handled";
-        slowest = std::max<int64_t>(
-            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - t0).count());
         GuiTest::PostKey(Memo->GetHandle(), WM_KEYUP, VK_SHIFT);
         GuiTest::PumpFor(1);
     }
     const auto formatted = TClock::now();
+    Memo->GetMsgNotifyList().clear();
     EXPECT_GE(keysWhilePending, 1);
     EXPECT_LT(slowest, 2000);
+    // A slice holds the window thread for 25 ms and the paragraph in progress (bounded loosely here: the
+    // machine may be shared).
+    EXPECT_GE(slices.Slices, 2);
+    EXPECT_LT(slices.Longest, 1000);
     EXPECT_GT(Memo->getTotalLineCount(), 100000);
     Memo->CheckIntegrity();
     auto ms = [](TClock::duration D) {
         return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(D).count());
     };
-    std::printf(
-        "load %lld ms, formatted after %lld ms; %d keys handled while formatting, the slowest in %lld ms\n",
-        ms(loaded - started), ms(formatted - started), keysWhilePending, static_cast<long long>(slowest));
+    std::printf("load %lld ms, formatted after %lld ms in %d slices, the longest %lld ms; %d keys handled "
+                "while formatting, the slowest %lld ms after it was posted\n",
+                ms(loaded - started), ms(formatted - started), slices.Slices,
+                static_cast<long long>(slices.Longest), keysWhilePending, static_cast<long long>(slowest));
 }
 
 TEST_F(MemoFormTest, InvalidateLinesTakesEitherOrder) {

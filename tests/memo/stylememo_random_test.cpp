@@ -116,6 +116,38 @@ void ExpectLinesMatch(TStyleMemoModel& M, const std::vector<std::vector<LineInfo
     }
 }
 
+// An edit whose ends were reached the ways the caret reaches a wrap point of a formatted paragraph: the
+// start by its position (it belongs to the later line), the stop as the end of the line above (the
+// earlier line), or the stop a little further on. False when no paragraph is wrapped.
+bool ReplaceAtWrapPoint(TStyleMemoModel& M, std::mt19937& Rng, const std::string& Text) {
+    const int32_t count = M.GetParCount();
+    const int32_t par = static_cast<int32_t>(Rng() % static_cast<uint32_t>(count));
+    ParInfo* p = M.GetParagraphs()->getParPointers(par);
+    const int32_t lines = GetLineCount(p);
+    if (lines < 2 || !Pmsupport::HasState(p, pmpFormatted) || Pmsupport::HasState(p, pmpHidden)) return false;
+    const int32_t k = static_cast<int32_t>(Rng() % static_cast<uint32_t>(lines - 1));
+    const int32_t wrap = p->StartPos + GetLineInfo(p, k).Stop;
+    TStyleNavigator a;
+    TStyleNavigator b;
+    a.SetMemo(&M);
+    b.SetMemo(&M);
+    a.SetPos(wrap);
+    a.GetParLine();
+    if (Rng() % 2 == 0) {
+        b.SetParPos(par, 0);
+        b.SetParLine(k);
+        b.SetColNb(INT32_MAX);
+    } else {
+        b.SetPos(wrap + static_cast<int32_t>(Rng() % 8));
+        b.GetParLine();
+    }
+    int32_t cd = 0;
+    int32_t ld = 0;
+    bool rt = false;
+    M.GetParagraphs()->InsertBuf(Text.c_str(), &a, &b, false, true, cd, ld, rt);
+    return true;
+}
+
 } // namespace
 
 TEST(StyleMemoRandom, BatchesOfEditsWrapAsAFullReformat) {
@@ -162,7 +194,11 @@ TEST(StyleMemoRandom, BatchesOfEditsWrapAsAFullReformat) {
                     default:
                         text = RandomText(rng, 1 + static_cast<int>(rng() % 6));
                     }
-                    Replace(m, a, std::min(b, count), text);
+                    if (rng() % 4 == 0 && ReplaceAtWrapPoint(m, rng, text)) {
+                        // done: both ends at one wrap point, or from one onwards
+                    } else {
+                        Replace(m, a, std::min(b, count), text);
+                    }
                     // Now and then a block of paragraphs is made, collapsed or expanded.
                     if (rng() % 10 == 0 && m.GetParCount() > 3) {
                         int32_t first =

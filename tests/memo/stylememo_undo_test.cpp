@@ -197,6 +197,24 @@ TEST_F(MemoFormTest, UndoStreamRoundTrip) {
         EXPECT_EQ(other->getUndoList(k).Group, Memo->getUndoList(k).Group);
         EXPECT_EQ(other->getUndoList(k).Text, Memo->getUndoList(k).Text);
     }
+    // A bracket made after loading is a group of its own, apart from the groups read.
+    {
+        TStyleMemo* third = new TStyleMemo(Form);
+        third->setTextContent("0123");
+        third->ClearUndo();
+        const std::string bracketed = Bytes({1, 1}) + Bytes({13, 0, 1, 1}, std::string(1, '\0'));
+        TStringStream in(bracketed);
+        third->LoadUndo(&in);
+        third->BeginUpdate();
+        third->setSelStart(4);
+        third->setSelText("!");
+        third->EndUpdate();
+        ASSERT_EQ(third->getUndoCount(), 2);
+        EXPECT_NE(third->getUndoList(1).Group, third->getUndoList(0).Group);
+        third->Undo();
+        EXPECT_EQ(third->GetUndoPos(), 1);
+        EXPECT_EQ(third->GetTextContent(), "0123");
+    }
     // The loaded list works on the same text.
     other->setTextContent(Memo->GetTextContent());
     other->ClearUndo();

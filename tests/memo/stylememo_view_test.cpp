@@ -4,6 +4,7 @@
 #include "tests/memo/memo_control_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 
 using namespace MemoTest;
 
@@ -105,13 +106,13 @@ TEST_F(MemoViewTest, WheelScrollsByTheFactorAndKeepsTheRemainder) {
     EXPECT_EQ(Memo->getTopLine(), 20);
     Memo->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 40), 0);
     EXPECT_EQ(Memo->getTopLine(), 19);
-    // The system setting (factor -1) and the ends of the text.
+    // The desktop's setting (factor -1) and the ends of the text.
     Memo->SetMouseWheelFactor(-1);
-    UINT lines = 0;
-    Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-    ASSERT_GE(lines, 1u);
+    const int saved = GuiTest::DesktopWheelScrollLines();
+    GuiTest::SetDesktopWheelScrollLines(5);
     Memo->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    EXPECT_EQ(Memo->getTopLine(), 19 - static_cast<int32_t>(lines));
+    GuiTest::SetDesktopWheelScrollLines(saved);
+    EXPECT_EQ(Memo->getTopLine(), 19 - 5);
     for (int k = 0; k < 40; ++k)
         Memo->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     EXPECT_EQ(Memo->getTopLine(), 0);
@@ -149,6 +150,11 @@ TEST_F(MemoViewTest, SmoothScrollingNeverHoldsUpTheWindow) {
     EXPECT_EQ(Memo->GetShownTopOrigin(), target);
     EXPECT_GE(shown.size(), 2u) << "moved in one step";
     EXPECT_LT(took.count(), 2000);
+    std::printf("a smooth scroll of %d pixels: the call returned after %lld us, the view moved in %zu frames "
+                "and arrived after %lld ms\n",
+                target,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(called).count()),
+                shown.size(), static_cast<long long>(took.count()));
     // A scroll asked while one runs jumps to its place.
     Memo->setTopOrigin(0);
     EXPECT_TRUE(Memo->Scrolling());

@@ -1,11 +1,16 @@
 // formshot: shows a form with a menu bar, a status bar, buttons, an edit, a combo box and a few other
 // standard controls, and writes what the window system shows of it.
 //
-//   xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb build/tools/formshot/formshot shot.png
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/formshot/formshot shot.png [--maximized]
+//
+// (an X server with a window manager, so that the window has the desktop's frame; under a bare
+// `xvfb-run ... env QT_QPA_PLATFORM=xcb` the window is shot without one).
 //
 // It writes shot.png (the real window, grabbed from the window system), shot.layer.png (the same window
-// composed from the layer's retained images) and shot.menu.png (the real window of the form's File menu,
-// opened by a click on the menu bar), and prints how many pixels of the form differ from the layer's.
+// composed from the layer's retained images), shot.menu.png (the real window of the form's File menu,
+// opened by a click on the menu bar) and shot.screen.png (the whole screen while the menu is open), and
+// prints how many pixels of the form differ from the layer's. With --maximized after the file name the
+// form is maximised first.
 #include "platform/gui/buttons.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/extctrls.h"
@@ -116,10 +121,12 @@ TForm* BuildForm() {
 int main(int argc, char** argv) {
     std::string out = argc > 1 ? argv[1] : "formshot.png";
     std::string base = out.substr(0, out.rfind('.'));
+    bool maximized = argc > 2 && std::string(argv[2]) == "--maximized";
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
     Forms::Application->SetTitle("formshot");
     TForm* form = BuildForm();
+    if (maximized) form->SetWindowState(wsMaximized);
     GuiTest::ShowAndPaint(form);
     int status = Windowshot::ShootWindow("formshot", form->GetHandle(), out, base + ".layer.png");
     // The File menu, opened by a click on the bar, shot while it is open.
@@ -134,6 +141,11 @@ int main(int argc, char** argv) {
             if (menuShot.Width == 0) menuShot = GuiTest::ReadWindow(Popup);
             GuiTest::SavePng(menuShot, base + ".menu.png");
             std::printf("formshot: %s.menu.png (%dx%d)\n", base.c_str(), menuShot.Width, menuShot.Height);
+            GuiTest::TPixels screen = GuiTest::GrabScreen();
+            if (screen.Width > 0) {
+                GuiTest::SavePng(screen, base + ".screen.png");
+                std::printf("formshot: %s.screen.png (%dx%d)\n", base.c_str(), screen.Width, screen.Height);
+            }
             Windows::EndMenu();
         });
         GuiTest::QtMouseClick(form->GetHandle(), item.Left - wr.Left + 8, item.Top - wr.Top + 4);

@@ -143,6 +143,36 @@ TEST_F(PxAsync, DestroyingAComponentWaitsForItsWorkers) {
     EXPECT_EQ(Codec.Reads, 2);
 }
 
+// A component of a class that overrides an operation: the worker calls the override again, so the
+// descendant's own code runs there too.
+class TRecordingIO : public TPxImageIO {
+public:
+    using TPxImageIO::TPxImageIO;
+    ~TRecordingIO() override { WaitThreads(false); }
+    void LoadFromStream(TStream* Stream) override {
+        Threads.push_back(Thread::CurrentThreadID());
+        TPxImageIO::LoadFromStream(Stream);
+    }
+    // The caller's thread adds the first entry before the worker exists, the worker the second.
+    std::vector<uint32_t> Threads;
+};
+
+TEST_F(PxAsync, ADescendantsOverrideRunsOnTheWorker) {
+    TPxBitmap target;
+    TRecordingIO io(nullptr);
+    io.SetAttachedPxBitmap(&target);
+    io.SetAsyncMode(true);
+    TFileStream fs(Name, fmOpenRead);
+    io.LoadFromStream(&fs);
+    io.WaitThreads(false);
+    ASSERT_EQ(io.Threads.size(), 2u);
+    EXPECT_EQ(io.Threads[0], Thread::CurrentThreadID());
+    EXPECT_NE(io.Threads[1], Thread::CurrentThreadID()) << "the worker ran the override";
+    EXPECT_FALSE(io.GetAborting());
+    EXPECT_EQ(io.GetParams()->FileType, ioPNG);
+    EXPECT_EQ(target.GetWidth(), 6);
+}
+
 TEST_F(PxAsync, SavesAndStreamLoadsGoToTheWorkerToo) {
     TMemoryStream s;
     FillPattern24(Target, 3, 2);

@@ -48,6 +48,36 @@ TEST_F(PxMembers, FindFileFormatAndKnownExtensions) {
     EXPECT_FALSE(Pximageio::IsKnownFormat("README"));
 }
 
+// Files made by another program are known by their content: the formats the built-in tests know
+// without a codec, and PNG by its codec's signature test; each agrees with its extension.
+TEST_F(PxMembers, FilesMadeByImageMagickAreDetectedByContent) {
+    const std::string convert = MagickConvert();
+    REQUIRE_TOOL(convert);
+    struct TCase {
+        const char* Name;
+        const char* Options;
+        int32_t Type;
+        const char* Head;
+    };
+    for (const TCase& c :
+         {TCase{"a.bmp", "", ioBMP, "BM"}, TCase{"a.gif", "", ioGIF, "GIF"},
+          TCase{"a.pcx", "", ioPCX, "\x0A"}, TCase{"le.tif", "-define tiff:endian=lsb", ioTIFF, "II"},
+          TCase{"be.tif", "-define tiff:endian=msb", ioTIFF, "MM"}, TCase{"a.png", "", ioPNG, "\x89PNG"}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string name = Dir.File(c.Name);
+        const TRun made = RunCommand(convert + " -size 40x10 gradient:red-blue " + c.Options + " " + name);
+        ASSERT_EQ(made.Code, 0) << made.Out;
+        const std::vector<uint8_t> bytes = ReadAll(name);
+        const std::string head = c.Head;
+        ASSERT_GE(bytes.size(), head.size());
+        ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + long(head.size())), head)
+            << "ImageMagick's layout";
+        TFileStream fs(name, fmOpenRead);
+        EXPECT_EQ(Pximageio::FindStreamFormat(&fs), c.Type);
+        EXPECT_EQ(Pximageio::FindFileFormat(name, true), c.Type);
+    }
+}
+
 TEST_F(PxMembers, GIFIsOfferedOnlyWithItsCoderHooks) {
     TPxFileFormatInfo* gif = Pximageio::PxFileFormatGetInfo(ioGIF);
     ASSERT_NE(gif, nullptr);

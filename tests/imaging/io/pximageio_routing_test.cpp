@@ -310,6 +310,54 @@ TEST(PxDetection, FindStreamFormat) {
     }
 }
 
+// The codecs' own tests run in a fixed order, each from the start position: icon, cursor, Targa,
+// PBM/PGM/PPM, JPEG, JPEG 2000 file, JPEG 2000 code stream. Each format is found once its codec is
+// there.
+TEST(PxDetection, TheCodecsTestsRunInTheirOrder) {
+    const std::vector<int32_t> order = {ioICO, ioCUR, ioTGA, ioPXM, ioJPEG, ioJP2, ioJ2K};
+    std::vector<std::pair<int32_t, TPxCodec>> saved;
+    for (int32_t t : order)
+        if (const TPxCodec* c = Pximageio::PxGetCodec(t)) saved.push_back({t, *c});
+    TPxCodec accepts;
+    // Accepts a stream whose next byte is the first one after the start position.
+    accepts.Try = [](TStream* S) {
+        char c = 0;
+        return S->Read(&c, 1) == 1 && c == 'x';
+    };
+    for (int32_t t : order)
+        Pximageio::PxRegisterCodec(t, accepts);
+    TMemoryStream s;
+    s.WriteBuffer("12x45678", 8);
+    for (int32_t t : order) {
+        s.SetPosition(2);
+        EXPECT_EQ(Pximageio::FindStreamFormat(&s), t);
+        Pximageio::PxUnregisterCodec(t);
+    }
+    s.SetPosition(2);
+    EXPECT_EQ(Pximageio::FindStreamFormat(&s), 0);
+    for (auto& [t, c] : saved)
+        Pximageio::PxRegisterCodec(t, c);
+}
+
+// A format of the application's own whose test accepts every stream wins over every built-in one.
+TEST(PxDetection, AnAddedFormatThatAcceptsEverythingHidesTheBuiltInOnes) {
+    TPxFileFormatInfo f;
+    f.FileType = 78;
+    f.FullName = "Anything";
+    f.Extension = "ANY";
+    f.TryFunction = [](TStream*) { return true; };
+    Pximageio::PxFileFormatAdd(f);
+    for (std::string head :
+         {std::string("BM") + std::string(20, 0), std::string("GIF89a") + std::string(20, 0),
+          std::string("II*") + std::string(20, 0), std::string("\x89PNG\r\n\x1a\n") + std::string(20, 0)}) {
+        TMemoryStream s;
+        s.WriteBuffer(head.data(), int64_t(head.size()));
+        s.SetPosition(0);
+        EXPECT_EQ(Pximageio::FindStreamFormat(&s), 78) << head.substr(0, 3);
+    }
+    Pximageio::PxFileFormatRemove(78);
+}
+
 TEST(PxRegistry, RowsAndExtensions) {
     using namespace Pximageio;
     ASSERT_GE(pxgFileFormats().size(), 14u);

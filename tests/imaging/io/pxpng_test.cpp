@@ -285,8 +285,36 @@ TEST_F(PxPng, EveryTruncationOfAValidFileSetsAborting) {
     for (size_t n = 0; n < whole.size(); ++n) {
         LoadPng(io, std::vector<uint8_t>(whole.begin(), whole.begin() + long(n)));
         EXPECT_TRUE(io.GetAborting()) << "cut at " << n << " of " << whole.size();
-        if (n > 0) {
-            EXPECT_FALSE(io.GetErrorText().empty()) << n;
+        // The early end itself is the reason, not whatever unset bytes would have made of the rest.
+        EXPECT_EQ(io.GetErrorText(), "PNG: unexpected end of the file") << "cut at " << n;
+    }
+}
+
+// A stream that hands out its bytes a few at a time is read whole: only a stream that has nothing
+// more to give ends the file.
+TEST_F(PxPng, AStreamThatReadsInSmallPiecesLoadsWhole) {
+    class TTrickle : public TMemoryStream {
+    public:
+        int32_t Read(void* Buffer, int32_t Count) override {
+            return TMemoryStream::Read(Buffer, std::min<int32_t>(Count, 3));
+        }
+    };
+    const std::vector<uint8_t> whole = SmallRGBA();
+    TPxImageIO expected(nullptr);
+    LoadPng(expected, whole);
+    ASSERT_FALSE(expected.GetAborting());
+    for (size_t cut : {whole.size(), whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        TTrickle s;
+        s.WriteBuffer(whole.data(), int64_t(cut));
+        s.SetPosition(0);
+        TPxImageIO io(nullptr);
+        io.LoadFromStreamPNG(&s);
+        EXPECT_EQ(io.GetAborting(), cut < whole.size()) << io.GetErrorText();
+        if (cut == whole.size()) {
+            EXPECT_TRUE(SamePixels(*io.GetPxBitmap(), *expected.GetPxBitmap()));
+            for (int32_t x = 0; x < 13; ++x)
+                EXPECT_EQ(io.GetPxBitmap()->GetAlpha(x, 3), expected.GetPxBitmap()->GetAlpha(x, 3)) << x;
         }
     }
 }

@@ -125,6 +125,23 @@ TEST_F(InputTest, WheelGoesToTheFocusedControlFirstThenUpItsParents) {
     EXPECT_EQ(order, (std::vector<std::string>{"focused", "form"}));
 }
 
+TEST_F(InputTest, WheelLinesFollowTheDesktopSetting) {
+    const int saved = GuiTest::DesktopWheelScrollLines();
+    auto wheelLines = [] {
+        UINT lines = 0;
+        EXPECT_TRUE(Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+        return lines;
+    };
+    GuiTest::SetDesktopWheelScrollLines(7);
+    EXPECT_EQ(wheelLines(), 7u);
+    EXPECT_EQ(Controls::Mouse.GetWheelScrollLines(), 7);
+    // A desktop without a usable setting scrolls three lines a notch.
+    GuiTest::SetDesktopWheelScrollLines(0);
+    EXPECT_EQ(wheelLines(), 3u);
+    GuiTest::SetDesktopWheelScrollLines(saved);
+    EXPECT_EQ(wheelLines(), static_cast<UINT>(saved > 0 ? saved : 3));
+}
+
 struct TKeyCase {
     const char* Name;
     int QtKey;

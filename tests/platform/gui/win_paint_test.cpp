@@ -9,7 +9,21 @@ using GuiTest::ReadWindow;
 
 namespace {
 
-class PaintTest : public FormTest {};
+class PaintTest : public FormTest {
+protected:
+    // A 100 x 100 probe painted in horizontal stripes: row y has the colour y.
+    TProbe* AddStripes() {
+        TProbe* p = AddProbe(0, 0, 100, 100);
+        p->OnPaintHook = [](TProbe* P) {
+            for (int y = 0; y < 100; ++y) {
+                P->GetCanvas()->GetPen()->SetColor(static_cast<TColor>(RGB(y, 0, 0)));
+                P->GetCanvas()->MoveTo(0, y);
+                P->GetCanvas()->LineTo(100, y);
+            }
+        };
+        return p;
+    }
+};
 
 TEST_F(PaintTest, ShownControlIsPaintedOnItsSurfaceAndComposedOnTheForm) {
     TProbe* p = AddProbe(10, 20, 50, 40);
@@ -175,15 +189,7 @@ TEST_F(PaintTest, GraphicControlsPaintOnTheirParentsSurface) {
 }
 
 TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
-    TProbe* p = AddProbe(0, 0, 100, 100);
-    p->OnPaintHook = [](TProbe* P) {
-        // A horizontal stripe pattern: row y has the colour y.
-        for (int y = 0; y < 100; ++y) {
-            P->GetCanvas()->GetPen()->SetColor(static_cast<TColor>(RGB(y, 0, 0)));
-            P->GetCanvas()->MoveTo(0, y);
-            P->GetCanvas()->LineTo(100, y);
-        }
-    };
+    TProbe* p = AddStripes();
     Show();
     HWND h = p->GetHandle();
     Windows::ScrollWindowEx(h, 0, -10, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
@@ -193,6 +199,34 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
     TRect u;
     ASSERT_TRUE(Windows::GetUpdateRect(h, &u, false));
     EXPECT_EQ(u, (TRect{0, 90, 100, 100}));
+}
+
+TEST_F(PaintTest, ScrollWindowMovesABandIntoItsClipRectangle) {
+    TProbe* p = AddStripes();
+    Show();
+    HWND h = p->GetHandle();
+    // The rows from 50 down move up by 10: they may land above their scroll rectangle, within the clip
+    // rectangle; what lies above the clip rectangle stays.
+    const TRect scroll{0, 50, 100, 100};
+    const TRect clip{0, 40, 100, 100};
+    ASSERT_TRUE(Windows::ScrollWindow(h, 0, -10, &scroll, &clip));
+    auto px = ReadWindow(h);
+    EXPECT_EQ(px.At(50, 39), 0x270000u); // above the clip: untouched
+    EXPECT_EQ(px.At(50, 40), 0x320000u); // row 50 moved to row 40
+    EXPECT_EQ(px.At(50, 89), 0x630000u); // row 99 moved to row 89
+    TRect u;
+    ASSERT_TRUE(Windows::GetUpdateRect(h, &u, false));
+    EXPECT_EQ(u, (TRect{0, 90, 100, 100}));
+    Windows::InvalidateRect(h, nullptr, false);
+    GuiTest::PumpUntilIdle();
+    // Down: rows from 40 move by 10 and the band they leave is painted again.
+    const TRect band{0, 40, 100, 100};
+    ASSERT_TRUE(Windows::ScrollWindow(h, 0, 10, &band, &band));
+    px = ReadWindow(h);
+    EXPECT_EQ(px.At(50, 50), 0x280000u);
+    EXPECT_EQ(px.At(50, 99), 0x590000u);
+    ASSERT_TRUE(Windows::GetUpdateRect(h, &u, false));
+    EXPECT_EQ(u, (TRect{0, 40, 100, 50}));
 }
 
 TEST_F(PaintTest, SameBytesFromTwoIdenticalForms) {

@@ -4,6 +4,7 @@
 #include "win_testutil.h"
 
 #include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/gui/winmenu.h"
 
 using namespace WinTest;
@@ -186,6 +187,39 @@ TEST_F(WindowSystemTest, ScreensMonitorsAndPopUpsOnTheScreenTheyOpenOn) {
     Winmenu::SetPopupShownHook(nullptr);
     EXPECT_LE(opened.Bottom, 740);
     EXPECT_LE(opened.Right, 1024);
+    // A drop-down list near the second screen's bottom right corner opens above its box, on that screen.
+    Form->SetBounds(2000, 700, 400, 300);
+    auto* combo = new TComboBox(Form);
+    combo->SetParent(Form);
+    combo->SetBounds(280, Form->GetClientHeight() - 25, 100, 21);
+    for (const char* s : {"NAVTEX", "RTTY", "DSC", "SITOR-B", "SAME", "FAX", "PACTOR", "CW"})
+        combo->GetItems()->Add(s);
+    GuiTest::PumpUntilIdle();
+    combo->SetDroppedDown(true);
+    COMBOBOXINFO info;
+    ASSERT_TRUE(Windows::GetComboBoxInfo(combo->GetHandle(), info));
+    TRect box, list;
+    Windows::GetWindowRect(combo->GetHandle(), box);
+    Windows::GetWindowRect(info.hwndList, list);
+    ASSERT_GT(box.Right, 2304) << "the box reaches past the screen";
+    EXPECT_EQ(list.Bottom, box.Top);
+    EXPECT_EQ(list.Right, 2304);
+    EXPECT_GE(list.Top, 30);
+    combo->SetDroppedDown(false);
+    // A hint by the cursor near a screen's edge stays on that screen, whichever it is.
+    THintWindow hint(nullptr);
+    TRect size = hint.CalcHintRect(1000, "A hint of some length", nullptr);
+    for (TPoint at : {TPoint{2290, 1015}, TPoint{1010, 760}}) {
+        SCOPED_TRACE(testing::Message() << at.X << "," << at.Y);
+        hint.ActivateHint(Types::Bounds(at.X, at.Y, size.Width(), size.Height()), "A hint of some length");
+        TRect placed;
+        Windows::GetWindowRect(hint.GetHandle(), placed);
+        TRect screen = at.X >= 1024 ? TRect{1024, 0, 2304, 1024} : TRect{0, 0, 1024, 768};
+        EXPECT_EQ(placed.Right, screen.Right);
+        EXPECT_EQ(placed.Bottom, screen.Bottom);
+        EXPECT_GE(placed.Left, screen.Left);
+    }
+    hint.ReleaseHandle();
 }
 
 TEST_F(WindowSystemTest, HorizontalWheelReachesTheFocusedControl) {

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/codepages.h"
 #include "receiver/app/rxreceiver.h"
+#include "receiver/app/rxtreemodel.h"
 
 #include <gtest/gtest.h>
 
@@ -42,41 +43,8 @@ public:
 };
 
 // The message tree: items in the order they were inserted.
-class TFakeTree : public TRxMessageTree {
+class TFakeTree : public TRxTreeModel {
 public:
-    struct TItem {
-        WideString Text;
-        int32_t ImageIndex = -1;
-        TItem* Parent = nullptr;
-        std::vector<std::unique_ptr<TItem>> Children;
-    };
-
-    TRxTreeNode GetFocused() override { return Node(Focused); }
-    void SetFocused(TRxTreeNode Item) override { Focused = Of(Item); }
-    int32_t GetRootCount() override { return int32_t(Root.Children.size()); }
-    TRxTreeNode GetRootItem(int32_t Index) override { return Node(Root.Children.at(size_t(Index)).get()); }
-    TRxTreeNode Add(TRxTreeNode Item, const WideString& Text) override {
-        TItem* parent = Item ? Of(Item)->Parent : &Root;
-        return Place(parent, parent->Children.size(), Text);
-    }
-    TRxTreeNode AddChild(TRxTreeNode Item, const WideString& Text) override {
-        TItem* parent = Item ? Of(Item) : &Root;
-        return Place(parent, parent->Children.size(), Text);
-    }
-    TRxTreeNode Insert(TRxTreeNode Item, const WideString& Text) override {
-        if (!Item) return Place(&Root, 0, Text);
-        return Place(Of(Item)->Parent, IndexOf(Of(Item)), Text);
-    }
-    TRxTreeNode InsertAfter(TRxTreeNode Item, const WideString& Text) override {
-        if (!Item) return Place(&Root, 0, Text);
-        return Place(Of(Item)->Parent, IndexOf(Of(Item)) + 1, Text);
-    }
-    WideString GetText(TRxTreeNode Item) override { return Of(Item)->Text; }
-    int32_t GetCount(TRxTreeNode Item) override { return int32_t(Of(Item)->Children.size()); }
-    TRxTreeNode GetItems(TRxTreeNode Item, int32_t Index) override {
-        return Node(Of(Item)->Children.at(size_t(Index)).get());
-    }
-    void SetImageIndex(TRxTreeNode Item, int32_t Index) override { Of(Item)->ImageIndex = Index; }
     void AfterSelectionChange() override { ++SelectionChanges; }
 
     // "day[time/kind,time/kind] day[...]" in display order.
@@ -99,26 +67,7 @@ public:
         return nullptr;
     }
 
-    TItem Root;
-    TItem* Focused = nullptr;
     int32_t SelectionChanges = 0;
-
-private:
-    static TRxTreeNode Node(TItem* Item) { return reinterpret_cast<TRxTreeNode>(Item); }
-    static TItem* Of(TRxTreeNode Node) { return reinterpret_cast<TItem*>(Node); }
-    static size_t IndexOf(TItem* Item) {
-        auto& v = Item->Parent->Children;
-        return size_t(std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == Item; }) -
-                      v.begin());
-    }
-    TRxTreeNode Place(TItem* Parent, size_t Index, const WideString& Text) {
-        auto item = std::make_unique<TItem>();
-        item->Text = Text;
-        item->Parent = Parent;
-        TItem* raw = item.get();
-        Parent->Children.insert(Parent->Children.begin() + std::ptrdiff_t(Index), std::move(item));
-        return Node(raw);
-    }
 };
 
 // The window's boxes, status panels and Start/Stop button.

@@ -122,3 +122,27 @@ TEST(BufBufFifo, CarriesBuffersBetweenThreadsInOrder) {
     producer.join();
     EXPECT_EQ(q.GetItemCount(), 0);
 }
+
+// A restart in another format drops what was queued: the queue is then as a new one, and keeps
+// carrying buffers.
+TEST(BufBufFifo, ClearDropsEverythingQueued) {
+    TBufBufFifo q;
+    for (uint32_t i = 0; i < 40; ++i)
+        ASSERT_EQ(q.Put(Buffer(i).data()), 0);
+    std::vector<uint8_t> out(TBufBufFifo::BufferSize);
+    ASSERT_EQ(q.Get(out.data()), 0);
+    EXPECT_EQ(q.GetNodeCount(), 3);
+    EXPECT_EQ(q.Clear(), 0);
+    EXPECT_EQ(q.GetItemCount(), 0);
+    EXPECT_EQ(q.GetNodeCount(), 1);
+    EXPECT_TRUE(q.HasSpare());
+    EXPECT_EQ(q.Get(out.data()), -1);
+    for (uint32_t i = 0; i < 20; ++i)
+        ASSERT_EQ(q.Put(Buffer(500 + i).data()), 0);
+    for (uint32_t i = 0; i < 20; ++i) {
+        ASSERT_EQ(q.Get(out.data()), 0);
+        EXPECT_EQ(Tag(out), 500 + i);
+    }
+    EXPECT_EQ(q.Get(out.data()), -1);
+    CheckInvariant(q, 0);
+}

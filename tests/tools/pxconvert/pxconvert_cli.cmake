@@ -29,6 +29,8 @@ file(WRITE ${WORK}/bad.png "not a picture at all")
 expect(1 "cannot load .*bad.png: PNG: " ${WORK}/bad.png ${WORK}/out.png)
 expect(1 "cannot load .*: .*" ${WORK}/bad.xyz ${WORK}/out.png)
 expect(1 "cannot save .*out.xyz" ${good} ${WORK}/out.xyz)
+# A save that raises (no such folder) is reported like a save that failed.
+expect(1 "cannot save .*no-such-folder/out.png: " ${good} ${WORK}/no-such-folder/out.png)
 if(EXISTS ${WORK}/out.png OR EXISTS ${WORK}/out.xyz)
     message(FATAL_ERROR "a failed conversion left a file behind")
 endif()

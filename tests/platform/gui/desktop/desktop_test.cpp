@@ -3,6 +3,7 @@
 //
 // The same program, started with --other-window FILE, shows a plain window of "another program" and
 // writes its X window id to FILE.
+#include "platform/gui/comctrls.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -81,6 +83,11 @@ std::string Id(uint64_t W) {
     return std::to_string(W);
 }
 
+std::string Describe(const TRect& R) {
+    return std::to_string(R.Left) + "," + std::to_string(R.Top) + " " + std::to_string(R.Width()) + " x " +
+           std::to_string(R.Height());
+}
+
 // Presses the left button at A, moves to B in steps and releases it there.
 void Drag(TPoint A, TPoint B) {
     Command({"xdotool", "mousemove", std::to_string(A.X), std::to_string(A.Y)});
@@ -98,6 +105,11 @@ void Drag(TPoint A, TPoint B) {
 
 void Click(TPoint P) {
     Command({"xdotool", "mousemove", std::to_string(P.X), std::to_string(P.Y), "click", "1"});
+}
+
+void DoubleClick(TPoint P) {
+    Command({"xdotool", "mousemove", std::to_string(P.X), std::to_string(P.Y), "click", "--repeat", "2",
+             "--delay", "80", "1"});
 }
 
 // The client windows in the window manager's stacking order, bottom first.
@@ -118,15 +130,28 @@ bool Above(uint64_t A, uint64_t B) {
     return a != s.end() && b != s.end() && a > b;
 }
 
+// Where the window system has an X window: its position on the screen and its size (by xwininfo).
+TRect XGeometry(uint64_t W) {
+    std::string s = Command({"xwininfo", "-id", Id(W)});
+    auto value = [&](const char* Name) {
+        size_t p = s.find(Name);
+        return p == std::string::npos ? -1 : std::atoi(s.c_str() + p + std::strlen(Name));
+    };
+    return Types::Bounds(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+                         value("Height:"));
+}
+
 TRect WindowRect(TWinControl* C) {
     TRect r;
     Windows::GetWindowRect(C->GetHandle(), r);
     return r;
 }
 
-// The messages a form received that tell of activation.
-struct TActivationLog {
-    int AppOff = 0, AppOn = 0, NcOff = 0, Inactive = 0, CancelMode = 0, SizeRestored = 0, SizeMinimized = 0;
+// The messages a form received that tell of activation, geometry and state.
+struct TMessageLog {
+    int AppOff = 0, AppOn = 0, NcOff = 0, Inactive = 0, CancelMode = 0, SizeRestored = 0, SizeMinimized = 0,
+        SizeMaximized = 0, PosChanged = 0, Move = 0, Size = 0;
+    TRect LastPos; // the rectangle the last WM_WINDOWPOSCHANGED reported
 };
 
 class DesktopTest : public ::testing::Test {
@@ -148,6 +173,14 @@ protected:
             if (M.Msg == WM_CANCELMODE) ++Log.CancelMode;
             if (M.Msg == WM_SIZE && M.WParam == SIZE_RESTORED) ++Log.SizeRestored;
             if (M.Msg == WM_SIZE && M.WParam == SIZE_MINIMIZED) ++Log.SizeMinimized;
+            if (M.Msg == WM_SIZE && M.WParam == SIZE_MAXIMIZED) ++Log.SizeMaximized;
+            if (M.Msg == WM_SIZE) ++Log.Size;
+            if (M.Msg == WM_MOVE) ++Log.Move;
+            if (M.Msg == WM_WINDOWPOSCHANGED) {
+                ++Log.PosChanged;
+                const auto* pos = reinterpret_cast<const WINDOWPOS*>(M.LParam);
+                Log.LastPos = Types::Bounds(pos->x, pos->y, pos->cx, pos->cy);
+            }
             old(M);
         });
         Form->Show();
@@ -192,12 +225,20 @@ protected:
     }
 
     uint64_t Self() { return GuiTest::NativeWindowId(Form->GetHandle()); }
+    // The layer's window rectangle less the desktop's frame: where the X window should be.
+    TRect InsideFrame() {
+        TRect r = WindowRect(Form);
+        return TRect{r.Left + Frame.Left, r.Top + Frame.Top, r.Right - Frame.Right, r.Bottom - Frame.Bottom};
+    }
+    LRESULT HitTest(TPoint P) {
+        return Windows::SendMessage(Form->GetHandle(), WM_NCHITTEST, 0, PointToLParam(P));
+    }
 
     TForm* Form = nullptr;
     TButton* Button = nullptr;
     TRect Frame;
     int Clicks = 0;
-    TActivationLog Log;
+    TMessageLog Log;
     pid_t Other = -1;
 };
 
@@ -208,6 +249,14 @@ TEST_F(DesktopTest, TheDesktopFramesTheWindowAndTheClientIsTheLayers) {
     TRect wr = WindowRect(Form);
     EXPECT_EQ(client.Width(), wr.Width() - Frame.Left - Frame.Right);
     EXPECT_EQ(client.Height(), wr.Height() - Frame.Top - Frame.Bottom);
+    EXPECT_EQ(Form->ClientToScreen({0, 0}), (TPoint{wr.Left + Frame.Left, wr.Top + Frame.Top}));
+    EXPECT_EQ(XGeometry(Self()), InsideFrame()) << "the X window is where the layer has the client area";
+    // The layer answers for the frame it does not draw: caption, sizing corner and edges, client.
+    EXPECT_EQ(HitTest({wr.Left + wr.Width() / 2, wr.Top + Frame.Top / 2}), HTCAPTION);
+    EXPECT_EQ(HitTest({wr.Right - 1, wr.Bottom - 1}), HTBOTTOMRIGHT);
+    EXPECT_EQ(HitTest({wr.Left, wr.Top + wr.Height() / 2}), HTLEFT);
+    EXPECT_EQ(HitTest({wr.Left + wr.Width() / 2, wr.Bottom - 1}), HTBOTTOM);
+    EXPECT_EQ(HitTest(Form->ClientToScreen({200, 150})), HTCLIENT);
     // The button is where the layer says it is: a click of the window system there presses it.
     TPoint p = Button->ClientToScreen({50, 14});
     Click(p);
@@ -220,6 +269,7 @@ TEST_F(DesktopTest, TheDesktopFramesTheWindowAndTheClientIsTheLayers) {
 TEST_F(DesktopTest, CaptionDragMovesTheWindowAndTheLayerFollows) {
     TRect before = WindowRect(Form);
     TPoint grip{before.Left + before.Width() / 2, before.Top + Frame.Top / 2};
+    Log = TMessageLog{};
     Drag(grip, {grip.X + 90, grip.Y + 60});
     TRect expected = before;
     Types::OffsetRect(expected, 90, 60);
@@ -227,6 +277,11 @@ TEST_F(DesktopTest, CaptionDragMovesTheWindowAndTheLayerFollows) {
         << "the layer's rectangle is " << WindowRect(Form).Left << "," << WindowRect(Form).Top;
     EXPECT_EQ(Form->GetLeft(), expected.Left);
     EXPECT_EQ(Form->GetTop(), expected.Top);
+    // The program heard of the move as of one of its own.
+    EXPECT_GT(Log.PosChanged, 0);
+    EXPECT_GT(Log.Move, 0);
+    EXPECT_EQ(Log.LastPos, expected);
+    EXPECT_EQ(XGeometry(Self()), InsideFrame());
     // Input after the move reaches the moved controls.
     Click(Button->ClientToScreen({50, 14}));
     EXPECT_TRUE(WaitFor([&] { return Clicks == 1; }));
@@ -240,10 +295,15 @@ TEST_F(DesktopTest, BorderDragResizesWithinTheConstraints) {
     GuiTest::PumpFor(200);
     TRect r = WindowRect(Form);
     TPoint corner{r.Right - 2, r.Bottom - 2};
+    Log = TMessageLog{};
     Drag(corner, {corner.X + 60, corner.Y + 40});
     EXPECT_TRUE(WaitFor([&] { return WindowRect(Form).Width() == r.Width() + 60; }))
         << "width " << WindowRect(Form).Width();
     EXPECT_EQ(WindowRect(Form).Height(), r.Height() + 40);
+    EXPECT_GT(Log.Size, 0);
+    EXPECT_EQ(Log.LastPos, WindowRect(Form));
+    EXPECT_EQ(Form->GetClientWidth(), r.Width() + 60 - Frame.Left - Frame.Right);
+    EXPECT_EQ(XGeometry(Self()), InsideFrame());
     r = WindowRect(Form);
     corner = {r.Right - 2, r.Bottom - 2};
     Drag(corner, {corner.X + 300, corner.Y + 300});
@@ -314,6 +374,109 @@ TEST_F(DesktopTest, MaximiseFillsTheWorkAreaOfTheScreen) {
     Form->SetWindowState(wsNormal);
     EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == normal; }));
     EXPECT_FALSE(Windows::IsZoomed(Form->GetHandle()));
+    // Maximised by the program, restored by the window manager (a double click on its caption): the
+    // window manager knows the normal rectangle too.
+    Form->SetWindowState(wsMaximized);
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(Form) == work; }));
+    GuiTest::PumpFor(200);
+    DoubleClick({work.Left + work.Width() / 2, work.Top + Frame.Top / 2});
+    EXPECT_TRUE(WaitFor([&] { return Form->GetWindowState() == wsNormal; }));
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == normal; })) << Describe(WindowRect(Form));
+    EXPECT_TRUE(WaitFor([&] { return XGeometry(Self()) == InsideFrame(); }));
+}
+
+TEST_F(DesktopTest, TheStatusBarsGripSizesTheWindowThroughTheWindowManager) {
+    auto* status = new TStatusBar(Form);
+    status->SetParent(Form);
+    status->GetPanels()->Add()->SetText("Receiving");
+    GuiTest::PumpFor(200);
+    ASSERT_TRUE(status->ShowsSizeGrip());
+    TRect g = status->SizeGripRect();
+    TRect r = WindowRect(Form);
+    TPoint at = status->ClientToScreen({(g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2});
+    Drag(at, {at.X + 70, at.Y + 50});
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form).Width() == r.Width() + 70; }))
+        << "width " << WindowRect(Form).Width();
+    EXPECT_EQ(WindowRect(Form).Height(), r.Height() + 50);
+    EXPECT_EQ(WindowRect(Form).TopLeft(), r.TopLeft()) << "the opposite corner stays";
+    EXPECT_EQ(XGeometry(Self()), InsideFrame());
+    // The status bar went along with the bottom edge.
+    EXPECT_EQ(status->GetTop() + status->GetHeight(), Form->GetClientHeight());
+    // The window manager took the drag: a click afterwards reaches the program as usual.
+    Click(Button->ClientToScreen({50, 14}));
+    EXPECT_TRUE(WaitFor([&] { return Clicks == 1; }));
+}
+
+TEST_F(DesktopTest, AFormShownMaximisedFillsTheWorkAreaAndRestoresToItsBounds) {
+    TRect work = Forms::Screen->GetWorkAreaRect();
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Shown maximised");
+    form->SetBounds(150, 130, 360, 240);
+    form->AfterConstruction();
+    form->SetWindowState(wsMaximized);
+    form->Show();
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(form) == work; })) << Describe(WindowRect(form));
+    uint64_t id = GuiTest::NativeWindowId(form->GetHandle());
+    EXPECT_TRUE(WaitFor([&] {
+        return Command({"xprop", "-id", Id(id), "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_VERT") !=
+               std::string::npos;
+    })) << "the window manager has it maximised";
+    EXPECT_EQ(form->GetWindowState(), wsMaximized);
+    // The window manager's restore gives the bounds the program set.
+    TRect frame;
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); }));
+    GuiTest::PumpFor(200);
+    DoubleClick({work.Left + work.Width() / 2, work.Top + frame.Top / 2});
+    EXPECT_TRUE(WaitFor([&] { return form->GetWindowState() == wsNormal; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return WindowRect(form) == (TRect{150, 130, 510, 370});
+    })) << Describe(WindowRect(form));
+    delete form;
+}
+
+TEST_F(DesktopTest, MaximisedByTheWindowManagerAndPlacementsAreTrueToIt) {
+    TRect normal = WindowRect(Form);
+    TRect work = Forms::Screen->GetWorkAreaRect();
+    // A double click on the desktop's caption maximises the window (the window manager's doing).
+    DoubleClick({normal.Left + normal.Width() / 2, normal.Top + Frame.Top / 2});
+    ASSERT_TRUE(WaitFor([&] { return Windows::IsZoomed(Form->GetHandle()); })) << "the layer saw it";
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == work; }))
+        << Describe(WindowRect(Form)) << ", X " << Describe(XGeometry(Self()));
+    EXPECT_EQ(Form->GetWindowState(), wsMaximized);
+    EXPECT_GT(Log.SizeMaximized, 0) << "WM_SIZE with SIZE_MAXIMIZED";
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(Windows::GetWindowPlacement(Form->GetHandle(), wp));
+    EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(wp.rcNormalPosition, normal);
+    // Placed back as a normal window elsewhere: the window manager shows it there.
+    wp.showCmd = SW_SHOWNORMAL;
+    wp.rcNormalPosition = TRect{200, 150, 560, 450};
+    ASSERT_TRUE(Windows::SetWindowPlacement(Form->GetHandle(), wp));
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == wp.rcNormalPosition; }));
+    EXPECT_FALSE(Windows::IsZoomed(Form->GetHandle()));
+    EXPECT_TRUE(WaitFor([&] { return XGeometry(Self()) == InsideFrame(); }));
+    EXPECT_EQ(Command({"xprop", "-id", Id(Self()), "_NET_WM_STATE"}).find("MAXIMIZED"), std::string::npos);
+    // Maximised by a placement with a new normal rectangle: the window manager's restore (the same
+    // double click) goes to that rectangle.
+    wp.showCmd = SW_SHOWMAXIMIZED;
+    wp.rcNormalPosition = TRect{100, 120, 500, 420};
+    ASSERT_TRUE(Windows::SetWindowPlacement(Form->GetHandle(), wp));
+    EXPECT_TRUE(WaitFor([&] {
+        return Command({"xprop", "-id", Id(Self()), "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_HORZ") !=
+               std::string::npos;
+    })) << "the window manager maximised it";
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == work; }))
+        << WindowRect(Form).Left << "," << WindowRect(Form).Top << " " << WindowRect(Form).Width() << " x "
+        << WindowRect(Form).Height() << " X " << XGeometry(Self()).Left << "," << XGeometry(Self()).Top << " "
+        << XGeometry(Self()).Width() << " x " << XGeometry(Self()).Height() << " zoomed "
+        << Windows::IsZoomed(Form->GetHandle());
+    DoubleClick({work.Left + work.Width() / 2, work.Top + Frame.Top / 2});
+    EXPECT_TRUE(WaitFor([&] { return !Windows::IsZoomed(Form->GetHandle()); }));
+    EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == wp.rcNormalPosition; }))
+        << WindowRect(Form).Left << "," << WindowRect(Form).Top << " " << WindowRect(Form).Width() << " x "
+        << WindowRect(Form).Height();
+    EXPECT_EQ(Form->GetWindowState(), wsNormal);
+    EXPECT_TRUE(WaitFor([&] { return XGeometry(Self()) == InsideFrame(); }));
 }
 
 TEST_F(DesktopTest, AfterAMoveByTheWindowManagerAMenuOpensUnderItsItem) {
@@ -350,18 +513,33 @@ TEST_F(DesktopTest, AfterAMoveByTheWindowManagerAMenuOpensUnderItsItem) {
 TEST_F(DesktopTest, StayOnTopAtRunTime) {
     uint64_t other = StartOther();
     ASSERT_NE(other, 0u) << "the other program's window";
-    Command({"xdotool", "windowactivate", Id(other)});
-    EXPECT_TRUE(WaitFor([&] { return Above(other, Self()); })) << "the active other window is above";
-    Form->SetFormStyle(fsStayOnTop);
-    EXPECT_TRUE(WaitFor([&] { return Above(Self(), other); })) << "stay-on-top puts the form above";
-    Command({"xdotool", "windowactivate", Id(other)});
-    GuiTest::PumpFor(500);
-    EXPECT_TRUE(Above(Self(), other)) << "and it stays above the active window";
-    EXPECT_NE(Command({"xprop", "-id", Id(Self()), "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE"),
-              std::string::npos);
-    Form->SetFormStyle(fsNormal);
-    Command({"xdotool", "windowactivate", Id(other)});
-    EXPECT_TRUE(WaitFor([&] { return Above(other, Self()); })) << "normal again";
+    // By the form's style and by SetWindowPos with HWND_TOPMOST and HWND_NOTOPMOST.
+    const std::function<void(bool)> ways[] = {
+        [&](bool On) { Form->SetFormStyle(On ? fsStayOnTop : fsNormal); },
+        [&](bool On) {
+            Windows::SetWindowPos(Form->GetHandle(), On ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        },
+    };
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(i == 0 ? "FormStyle" : "SetWindowPos");
+        Command({"xdotool", "windowactivate", Id(other)});
+        EXPECT_TRUE(WaitFor([&] { return Above(other, Self()); })) << "the active other window is above";
+        ways[i](true);
+        EXPECT_TRUE(WaitFor([&] { return Above(Self(), other); })) << "stay-on-top puts the form above";
+        Command({"xdotool", "windowactivate", Id(other)});
+        GuiTest::PumpFor(500);
+        EXPECT_TRUE(Above(Self(), other)) << "and it stays above the active window";
+        EXPECT_NE(Command({"xprop", "-id", Id(Self()), "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE"),
+                  std::string::npos);
+        EXPECT_NE(Windows::GetWindowLong(Form->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+        ways[i](false);
+        Command({"xdotool", "windowactivate", Id(other)});
+        EXPECT_TRUE(WaitFor([&] { return Above(other, Self()); })) << "normal again";
+        EXPECT_EQ(Command({"xprop", "-id", Id(Self()), "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE"),
+                  std::string::npos);
+        EXPECT_EQ(Windows::GetWindowLong(Form->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    }
 }
 
 TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
@@ -371,7 +549,7 @@ TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
     ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
     auto* popup = new TPopupMenu(Form);
     popup->GetItems()->Add(Menus::NewItem("&One", 0, false, true, nullptr, 0, "One1"));
-    Log = TActivationLog{};
+    Log = TMessageLog{};
     bool shown = false;
     pid_t activate = -1;
     Winmenu::SetPopupShownHook([&](HWND, HMENU) {
@@ -407,6 +585,32 @@ TEST_F(DesktopTest, ADragToOtherProgramsEndsWithoutAHeldButton) {
     EXPECT_EQ(Controls::DragToOtherPrograms(Button, {{"text/plain", "hello"}}, Controls::ExternalDropCopy),
               Controls::ExternalDropNone);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count(), 2000);
+}
+
+TEST_F(DesktopTest, ADragToOtherProgramsEndsWhereTheButtonIsReleased) {
+    // The button is held on the form; the drag follows the mouse until it is released on the desktop,
+    // where nothing takes the data.
+    TPoint from = Form->ClientToScreen({300, 200});
+    Command({"xdotool", "mousemove", std::to_string(from.X), std::to_string(from.Y), "mousedown", "1"});
+    ASSERT_TRUE(WaitFor([] { return (Windows::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }))
+        << "the program saw the press";
+    // The release comes from outside while the drag runs (an Escape a few seconds later, should the
+    // release not end it).
+    pid_t user = Spawn({"sh", "-c",
+                        "sleep 0.5; xdotool mousemove 900 700; sleep 0.2; xdotool mousemove 910 710; "
+                        "sleep 0.2; xdotool mouseup 1; sleep 5; xdotool key Escape"});
+    auto start = TClock::now();
+    int effect = Controls::DragToOtherPrograms(Button, {{"text/plain", "hello"}}, Controls::ExternalDropCopy);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+    kill(user, SIGKILL);
+    int status = 0;
+    waitpid(user, &status, 0);
+    Command({"xdotool", "mouseup", "1"});
+    EXPECT_EQ(effect, Controls::ExternalDropNone);
+    EXPECT_LT(took, 4000) << "the drag ended at the release";
+    TPoint cursor;
+    Windows::GetCursorPos(cursor);
+    EXPECT_EQ(cursor, (TPoint{910, 710}));
 }
 
 // The other program: a plain window until it is stopped (at most a minute).

@@ -7,7 +7,7 @@
 # Exits 77 (a skipped test) when Xvfb, openbox or xdotool is missing; scripts/setup installs them.
 set -u
 
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "desktop tests skipped: $tool is not installed (scripts/setup installs it)"
         exit 77

@@ -1,0 +1,57 @@
+// Kelvor audio layer, private part: the sources behind the wave-in devices.
+//
+// mmsystem.cpp keeps the device table, the handles, the buffer queue and one capture thread per open
+// device; a source delivers the samples of one device in the opened format. Two kinds exist: ALSA
+// capture devices (mmsystem_alsa.cpp) and a WAV file fed at its real pace (mmsystem_file.cpp).
+#pragma once
+
+#include "platform/audio/mmsystem.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Mmsystem {
+
+// A recording source, used by the capture thread alone once opened.
+class TWaveInSource {
+public:
+    virtual ~TWaveInSource() = default;
+    // Starts (or after Pause restarts) the stream. MMSYSERR_NOERROR or the reason it failed.
+    virtual MMRESULT Begin() = 0;
+    // Stops the stream; data that arrives meanwhile is not kept.
+    virtual void Pause() = 0;
+    // Waits for the next samples and reads at most Frames interleaved frames into Dest. Returns the
+    // number read, 0 when Interrupt was set (or nothing came in time; the caller asks again), or -1
+    // when the device failed for good, with the reason in Failure. Returns within about 50 ms after
+    // Interrupt is set.
+    virtual int32_t Read(int16_t* Dest, uint32_t Frames, const std::atomic<bool>& Interrupt,
+                         MMRESULT& Failure) = 0;
+    // Frames one Read asks for at most (about 10 to 50 ms of sound).
+    virtual uint32_t ChunkFrames() const = 0;
+};
+
+// One entry of the device list.
+struct TDeviceEntry {
+    bool IsFile = false;
+    std::string DisplayName; // the capability record's name (cut to MAXPNAMELEN - 1)
+    std::string AlsaName;    // the ALSA device to open
+    TWaveInFile File;        // the file device's choice
+};
+
+// The ALSA capture devices: "default" when it can be opened, then every card's capture devices, then
+// the extra names set by SetExtraAlsaDevices.
+std::vector<TDeviceEntry> AlsaDevices();
+
+// The names given by SetExtraAlsaDevices.
+std::vector<std::string> ExtraAlsaDevices();
+
+// Opens a source for Format (checked already: 16-bit PCM, 1 or 2 channels). Result MMSYSERR_NOERROR
+// with Source set, or the error of the open.
+MMRESULT OpenAlsaSource(const std::string& Name, const WAVEFORMATEX& Format,
+                        std::unique_ptr<TWaveInSource>& Source);
+MMRESULT OpenFileSource(const TWaveInFile& File, const WAVEFORMATEX& Format,
+                        std::unique_ptr<TWaveInSource>& Source);
+
+} // namespace Mmsystem

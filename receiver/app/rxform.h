@@ -1,0 +1,304 @@
+// The main window TRxForm: Kelvor's one window with its menus, tool panel, panes and status bar.
+//
+// The window owns the receive chain (TRxChain: the decoders, the input queue, the converters, the
+// WAV reader and the capture writer), the receiver state (TRxReceiver: the settings, the character
+// path, the framer, the message store and the raw logs) and the sound input (TSoundInput). Every
+// setting lives once, in the receiver state or the chain; the controls show it and their handlers
+// write it there. The panes reach the receiver state through the links of rxlinks.h, which the
+// window implements.
+//
+// Life: the constructor builds the controls and sets the defaults (FormCreate); the first
+// activation (FormActivate) reads the settings, applies the command line, fills the message tree,
+// opens today's raw log, starts the decoders, applies speed, shift and mode, starts the sound input
+// and the 100 ms timer Timer1; Exit or closing the window (ExitClick, FormCloseQuery) stops the
+// timer and the sound input and closes the raw log.
+//
+// The sources split by concern: rxform.cpp (construction, layout, life), rxform_modes.cpp (modes,
+// speeds, shifts and the tool panel), rxform_timer.cpp (timer, private messages, hot keys),
+// rxform_sound.cpp (sound input), rxform_file.cpp (decoding from a file, the wave capture, the
+// receive pane's commands), rxform_links.cpp (the panes behind the links).
+//
+// Window thread only; the sound thread touches only the input queue (see TSoundInput).
+#pragma once
+
+#include "platform/gui/buttons.h"
+#include "platform/gui/comctrls.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
+#include "receiver/app/rxreceiver.h"
+#include "receiver/audio/rxchain.h"
+#include "receiver/audio/soundinput.h"
+
+#include <memory>
+
+class TRxForm : public TForm {
+    KELVOR_MESSAGES(TRxForm, TForm)
+
+public:
+    // Status bar panels: mode, speed, centre frequency, shift, wave capture, unshift on space,
+    // queued buffers, (free), message state, last save or shown file.
+    static constexpr int32_t ModePanel = 0;
+    static constexpr int32_t SpeedPanel = 1;
+    static constexpr int32_t FrequencyPanel = 2;
+    static constexpr int32_t ShiftPanel = 3;
+    static constexpr int32_t CapturePanel = 4;
+    static constexpr int32_t UosPanel = 5;
+    static constexpr int32_t QueuePanel = 6;
+    static constexpr int32_t PanelCount = 10;
+    // Display pause of an open menu, in 100 ms ticks; that of the setup dialog.
+    static constexpr int32_t MenuPause = 40;
+    static constexpr int32_t SetupPause = 3000;
+    // The lowest and highest card rate the "/S" option takes; other values are ignored.
+    static constexpr double LowestCardRate = 8000.0;
+    static constexpr double HighestCardRate = 1000000.0;
+
+    explicit TRxForm(TComponent* AOwner);
+    // Stops the sound input if it still runs and closes the raw log; the receive objects go last.
+    ~TRxForm() override;
+    AnsiString ClassName() const override { return "TRxForm"; }
+
+    TRxChain& GetChain() const { return *FChain; }
+    TRxReceiver& GetReceiver() const { return *FReceiver; }
+    TSoundInput& GetSoundInput() const { return *FSoundInput; }
+
+    // ---- Life ----
+
+    // Defaults, converter and input filter, sine table, working folder, the start-up look at
+    // "OnTop" and "Mode". Raised by the construction (OnCreate).
+    void FormCreate(TObject* Sender);
+    // The first activation: settings, command line, folders, raw log, decoders, speed, shift, mode,
+    // sound input, timer. Later activations do nothing.
+    void FormActivate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    // Closing the window: the shut-down (once), then the window may close.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // File / Exit: the shut-down, then the application ends.
+    void ExitClick(TObject* Sender);
+    // Keeps ".\KELVOR.INI" in the working folder: the current folder when it holds the file, else the
+    // registry's "DefaultDir" (HKEY_LOCAL_MACHINE "\software\tolven\kelvor") when it can be entered,
+    // else the user's data folder ($XDG_DATA_HOME/kelvor or ~/.local/share/kelvor, made when
+    // missing), never the folder the program is installed in.
+    void CheckWorkingFolder();
+    // Walks the command line: each "/" starts an option of up to 99 characters, which ends at the
+    // next "/"; ApplyOption takes each. The program's own name is left out: on this platform it is
+    // a path full of "/".
+    void ParseCommandLine();
+    void ParseCommandLine(const AnsiString& Arguments);
+    // "/S" or "/s" with the card's measured rate (blanks and double quotes ignored): sets the rate,
+    // its nominal class and the converter's input rate, then speed and shift again. A value that is
+    // not a number, or lies outside LowestCardRate..HighestCardRate, is ignored. Other options are
+    // ignored.
+    void ApplyOption(const char* Option);
+    // The arguments ParseCommandLine walks: the program's own by default (tests set others).
+    void SetCommandLineArguments(const AnsiString& Value) {
+        FArguments = Value;
+        FArgumentsSet = true;
+    }
+    bool GetStartupDone() const { return StartupDone != 0; }
+
+    // ---- Timer, messages and hot keys ----
+
+    void Timer1Timer(TObject* Sender);
+    void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void OnTopButtonClick(TObject* Sender);
+    void StartStopButtonClick(TObject* Sender);
+    // WM_BLOCKREADY: drains the input queue through the block step.
+    void ProcessSoundBuffers();
+
+    // ---- Modes, speeds and shifts ----
+
+    // Switches to a mode (a TRxMode value; any other value selects RTTY). Restyle 1 when the user
+    // chose it (the windows' stay-on-top styles follow the OnTop button), 0 from the start-up and
+    // the setup dialog.
+    void SetMode(int32_t Mode, int32_t Restyle);
+    // 45 (45.45 Bd), 50, 75 or 100; any other value selects 50.
+    void SetSpeed(int32_t Baud);
+    // 85, 170, 300, 450, 800, 850 or 1000 Hz; any other value selects 170. Re-centres and retunes.
+    void SetShift(int32_t Hz);
+    void ReverseButtonClick(TObject* Sender);
+    void SquelchButtonClick(TObject* Sender);
+    void SquelchUpDownClick(TObject* Sender, TUDBtnType Button);
+    void AfcButtonClick(TObject* Sender);
+    void AfcUpDownClick(TObject* Sender, TUDBtnType Button);
+    void AfcLimitUpDownClick(TObject* Sender, TUDBtnType Button);
+    void AfcEditExit(TObject* Sender);
+    void AfcLimitEditExit(TObject* Sender);
+    void Setup11Click(TObject* Sender);
+    // Opening a menu of the menu bar pauses the displays for 4 seconds.
+    void MenuOpened(TObject* Sender);
+
+    // ---- Sound input ----
+
+    // Opens and starts the device SoundCardNumber; failures are shown in boxes.
+    void StartSoundInput();
+    // Stops and closes the device and ends the sound thread, each wait bounded.
+    void StopSoundInput();
+    // Stop, the new device (negative: the default device), start. A restart into another rate class
+    // or channel drops the buffers queued in the old format; a new rate class takes its own
+    // measured rate and the converter's input rate with it.
+    void RestartSoundInput(int32_t Device);
+
+    // ---- Decoding from a file, the wave capture, the receive pane ----
+
+    // Decodes a WAV file through the block step, paced (or fast with FastD), pumping the messages;
+    // returns when the file ends, Stop is chosen or the program closes. Refused while one runs.
+    void DecodeFromFile1Click(TObject* Sender);
+    void StopDecodingFromFile1Click(TObject* Sender);
+    void FastDecodingButtonClick(TObject* Sender);
+    void OpenWaveCaptureFile1Click(TObject* Sender);
+    void CloseWaveCaptureFile1Click(TObject* Sender);
+    void SaveBuffer1Click(TObject* Sender);
+    void ClearBuffer1Click(TObject* Sender);
+    // Decodes one opened file (the steps after the file dialog); tests call it with a file name.
+    void DecodeFile(const AnsiString& FileName);
+    bool GetDecodingFile() const { return FDecodingFile; }
+
+    // ---- Windows the entry creates after this one (null while they do not exist) ----
+    TForm* FaxForm = nullptr;
+    TForm* SetupForm = nullptr;
+
+    // ---- State of the window (the settings live in the receiver state and the chain) ----
+
+    int32_t StartupDone = 0;
+    // The spectrum display redraws its frequency scale with the next spectrum.
+    int32_t ScaleDirty = 0;
+    // The queue length last shown in the status bar.
+    int32_t LastQueueShown = 99999;
+    // Decode From File: Stop was chosen.
+    int32_t StopFileRequest = 0;
+
+    // ---- Controls (named as the receiver's documentation names them) ----
+
+    TMainMenu* MainMenu1 = nullptr;
+    TMenuItem* File1 = nullptr;
+    TMenuItem* DecodeFromFile1 = nullptr;
+    TMenuItem* StopDecodingFromFile1 = nullptr;
+    TMenuItem* OpenWaveCaptureFile1 = nullptr;
+    TMenuItem* CloseWaveCaptureFile1 = nullptr;
+    TMenuItem* SaveBuffer1 = nullptr;
+    TMenuItem* ClearBuffer1 = nullptr;
+    TMenuItem* Exit1 = nullptr;
+    TMenuItem* Mode1 = nullptr;
+    TMenuItem* RTTY1 = nullptr;
+    TMenuItem* AMTORFEC1 = nullptr;
+    TMenuItem* PACTOR1 = nullptr;
+    TMenuItem* FAX1 = nullptr;
+    TMenuItem* NWRSAME1 = nullptr;
+    TMenuItem* GMDSSHF1 = nullptr;
+    TMenuItem* GMDSSVHF1 = nullptr;
+    TMenuItem* Speed1 = nullptr;
+    TMenuItem* N45Baud1 = nullptr;
+    TMenuItem* N50Baud1 = nullptr;
+    TMenuItem* N75Baud1 = nullptr;
+    TMenuItem* N100Baud1 = nullptr;
+    TMenuItem* Shift1 = nullptr;
+    TMenuItem* N85HzShift1 = nullptr;
+    TMenuItem* N170HzShift1 = nullptr;
+    TMenuItem* N300HzShift1 = nullptr;
+    TMenuItem* N450HzShift1 = nullptr;
+    TMenuItem* N800HzShift1 = nullptr;
+    TMenuItem* N850HzShift1 = nullptr;
+    TMenuItem* N1000HzShift1 = nullptr;
+    TMenuItem* Setup11 = nullptr;
+
+    // The tool panel.
+    TPanel* ToolPanel = nullptr;
+    TSpeedButton* OnTopButton = nullptr;
+    TSpeedButton* StartStopButton = nullptr;
+    TSpeedButton* FastDecodingButton = nullptr;
+    TSpeedButton* ReverseButton = nullptr;
+    TSpeedButton* SquelchButton = nullptr;
+    TEdit* SquelchEdit = nullptr;
+    TUpDown* SquelchUpDown = nullptr;
+    TSpeedButton* AfcButton = nullptr;
+    TEdit* AfcEdit = nullptr;
+    TUpDown* AfcUpDown = nullptr;
+    TEdit* AfcLimitEdit = nullptr;
+    TUpDown* AfcLimitUpDown = nullptr;
+
+    // The panes, top to bottom: spectrum and its scale, receive pane, message tree and viewer,
+    // oscillogram, status bar.
+    TPaintBox* FFTBox = nullptr;
+    TPanel* ScalePanel = nullptr;
+    TImage* ScaleImage = nullptr;
+    TMemo* RxMemo = nullptr;
+    TSplitter* Splitter2 = nullptr;
+    TPanel* Panel2 = nullptr;
+    TListBox* TreeView1 = nullptr;
+    TSplitter* Splitter4 = nullptr;
+    TPanel* MessageMemo = nullptr;
+    TSplitter* Splitter3 = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    TTimer* Timer1 = nullptr;
+    TOpenDialog* FileOpenDialog = nullptr;
+    TSaveDialog* SaveBufferDialog = nullptr;
+
+    // ---- Links (rxform_links.cpp) ----
+    class TPaneLink;
+    class TTreeLink;
+    class TViewLink;
+
+protected:
+    void WMBlockReady(TMessage& Message);
+    void WMSpectrumReady(TMessage& Message);
+    void WMSoundLost(TMessage& Message);
+
+private:
+    void BuildMenu();
+    void BuildToolPanel();
+    void BuildPanes();
+    // A status panel's text.
+    void SetStatus(int32_t Panel, const AnsiString& Text);
+    // The tool panel's controls from the receiver state (after the settings were read).
+    void ShowSettings();
+    // The kept measured rate of the current rate class (SamplingFreq11 ... SamplingFreq48).
+    double& ClassRate();
+    // The converter's input rate from SamplingFreq and the class's decimation; a rate the converter
+    // refuses gives way to the class's nominal rate.
+    void UseClassRate();
+    // The shut-down of Exit and of closing the window, once.
+    void ShutDown();
+    // The displays: the spectrum with the tuning's status panels (for each new spectrum) and the
+    // oscillogram (from the timer).
+    void DrawSpectrum();
+    void RepaintOscillogram();
+    // Shows the tuning in status panels 2 and 3 when it changed.
+    void ShowTuning();
+    // The Mode, Speed and Shift items of a value.
+    TMenuItem* ModeItem(int32_t Mode) const;
+    TMenuItem* SpeedItem(int32_t Baud) const;
+    TMenuItem* ShiftItem(int32_t Hz) const;
+    // The shift in use in the current mode (Hz), for a chosen Hz.
+    double ModeShiftHz(int32_t Hz) const;
+    // Re-centring about the present tones and retuning (the tail of SetShift).
+    void RecentreAndRetune(double ShiftHz);
+    // The sound device went away while recording: stops the input and offers to start it again.
+    void SoundDeviceLost();
+
+    std::unique_ptr<TRxChain> FChain;
+    std::unique_ptr<TRxReceiver> FReceiver;
+    std::unique_ptr<TSoundInput> FSoundInput;
+    std::unique_ptr<TPaneLink> FPaneLink;
+    std::unique_ptr<TTreeLink> FTreeLink;
+    std::unique_ptr<TViewLink> FViewLink;
+
+    AnsiString FArguments;
+    bool FArgumentsSet = false;
+    // The panels 2 and 3 last shown (tone units).
+    int32_t FShownCentre = 10000;
+    int32_t FShownShift = 10000;
+    // Guards of the handlers that pump messages or show boxes.
+    bool FDecodingFile = false;
+    bool FOpeningCapture = false;
+    bool FClosingCapture = false;
+    bool FSavingBuffer = false;
+    bool FReportingLoss = false;
+    // The rate class for which CardInputRate was last computed.
+    int32_t FRateClass = 11;
+    // The first activation is under way.
+    bool FStarting = false;
+};

@@ -1,0 +1,156 @@
+// Decoding from a file, the wave capture, and the receive pane's File menu commands.
+#include "receiver/app/rxform_links.h"
+
+#include "platform/rtl/winbase.h"
+
+#include <cstdio>
+#include <filesystem>
+
+void TRxForm::DecodeFromFile1Click(TObject*) {
+    // A decoding pumps the messages, so its hot key can come again while it runs: refused, as
+    // a second decoding would run nested on the same reader.
+    if (FDecodingFile) return;
+    FDecodingFile = true;
+    DecodeFromFile1->SetEnabled(false);
+    StopDecodingFromFile1->SetEnabled(true);
+    FChain->FastDecoding = 0;
+    StopFileRequest = 0;
+    FileOpenDialog->SetTitle("Select File");
+    FileOpenDialog->SetFilter("Wave Files|*.wav|All Files|*.*");
+    FileOpenDialog->SetInitialDir(".");
+    const bool chosen = FileOpenDialog->Execute();
+    FDecodingFile = false;
+    if (chosen)
+        DecodeFile(FileOpenDialog->GetFileName());
+    else
+        DecodeFile(AnsiString());
+}
+
+void TRxForm::DecodeFile(const AnsiString& FileName) {
+    TRxChain& c = *FChain;
+    if (FDecodingFile) return;
+    FDecodingFile = true;
+    DecodeFromFile1->SetEnabled(false);
+    StopDecodingFromFile1->SetEnabled(true);
+    if (!FileName.empty()) {
+        const int32_t opened = c.StartFileDecoding(FileName);
+        if (opened == TRxChain::fdOpenError)
+            FViewLink->ShowMessage("File Open Error!", "File Error");
+        else if (opened == TRxChain::fdUnsupported)
+            FViewLink->ShowMessage("Unsupported audio format!", "File Error");
+        if (opened == TRxChain::fdOk) {
+            FReceiver->DisplayPause = 0;
+            FastDecodingButton->SetDown(c.FastDecoding != 0);
+            FastDecodingButton->SetEnabled(true);
+            while (c.FileDataLeft()) {
+                // One step of 2048 samples at the file's reduced rate, at least 100 ms long unless
+                // FastD is down; the window's messages are handled between steps.
+                const uint64_t due = Windows::GetTickCount64() + 100;
+                c.DecodeFileStep();
+                do {
+                    if (c.SoundFifo.GetItemCount() > 0) ProcessSoundBuffers();
+                    Forms::Application->ProcessMessages();
+                    if (c.FastDecoding) break;
+                    Windows::Sleep(30);
+                } while (Windows::GetTickCount64() < due);
+                if (c.Closing || StopFileRequest) break;
+            }
+            c.FinishFileDecoding();
+        }
+    }
+    DecodeFromFile1->SetEnabled(true);
+    StopDecodingFromFile1->SetEnabled(false);
+    c.FastDecoding = 0;
+    StopFileRequest = 0;
+    FastDecodingButton->SetDown(false);
+    FastDecodingButton->SetEnabled(false);
+    FReceiver->DisplayPause = 0;
+    FDecodingFile = false;
+}
+
+void TRxForm::StopDecodingFromFile1Click(TObject*) {
+    StopFileRequest = 1;
+}
+
+void TRxForm::FastDecodingButtonClick(TObject*) {
+    FChain->FastDecoding = FChain->FastDecoding ? 0 : 1;
+    FastDecodingButton->SetDown(FChain->FastDecoding != 0);
+}
+
+void TRxForm::OpenWaveCaptureFile1Click(TObject*) {
+    FReceiver->DisplayPause = MenuPause;
+    if (FOpeningCapture) return;
+    FOpeningCapture = true;
+    SaveBufferDialog->SetTitle("Open wave capture file");
+    SaveBufferDialog->SetOptions({ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofNoReadOnlyReturn});
+    SaveBufferDialog->SetFilter("Wave files|*.wav|All files|*.*");
+    if (SaveBufferDialog->Execute()) {
+        OpenWaveCaptureFile1->SetEnabled(false);
+        if (FChain->OpenWaveCapture(SaveBufferDialog->GetFileName()) != 0) {
+            FViewLink->ShowMessage("Wave File Open Error!", "File Error");
+            OpenWaveCaptureFile1->SetEnabled(true);
+        } else {
+            CloseWaveCaptureFile1->SetEnabled(true);
+            SetStatus(CapturePanel, "W.Capt");
+        }
+    }
+    FReceiver->DisplayPause = 0;
+    FOpeningCapture = false;
+}
+
+void TRxForm::CloseWaveCaptureFile1Click(TObject*) {
+    if (FClosingCapture) return;
+    FClosingCapture = true;
+    const int32_t result = FChain->CloseWaveCapture();
+    if (result != 0)
+        FViewLink->ShowMessage("There was errors in wave capture file!", "File Error");
+    else
+        FViewLink->ShowMessage("Wave capture file was closed", "File Closed");
+    CloseWaveCaptureFile1->SetEnabled(false);
+    OpenWaveCaptureFile1->SetEnabled(true);
+    SetStatus(CapturePanel, "");
+    FReceiver->DisplayPause = 0;
+    FClosingCapture = false;
+}
+
+void TRxForm::ClearBuffer1Click(TObject*) {
+    FReceiver->DisplayPause = 0;
+    FPaneLink->Clear();
+}
+
+void TRxForm::SaveBuffer1Click(TObject*) {
+    if (FSavingBuffer) return;
+    FSavingBuffer = true;
+    SaveBufferDialog->SetTitle("Save buffer to file");
+    SaveBufferDialog->SetFilter("Text files|*.txt|All files|*.*");
+    SaveBufferDialog->SetOptions({ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofNoReadOnlyReturn});
+    if (!SaveBufferDialog->Execute()) {
+        FSavingBuffer = false;
+        return;
+    }
+    // The text goes to a new file beside the chosen one, which it replaces once it is complete, so
+    // that a failed save never leaves a half-written file.
+    const std::filesystem::path target(SaveBufferDialog->GetFileName());
+    const std::filesystem::path temporary = target.string() + ".~tmp";
+    const AnsiString text = FPaneLink->GetText();
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) {
+        FViewLink->ShowMessage("File Open Error!", "File Error");
+        FSavingBuffer = false;
+        return;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        std::filesystem::remove(temporary, ec);
+        FViewLink->ShowMessage("File Write Error!", "File Error");
+    } else {
+        std::filesystem::rename(temporary, target, ec);
+        if (ec) {
+            std::filesystem::remove(temporary, ec);
+            FViewLink->ShowMessage("Error while saving buffer!", "File Error");
+        }
+    }
+    FSavingBuffer = false;
+}

@@ -1,0 +1,127 @@
+// The window's clockwork: Timer1, the private messages of the receive chain and the hot keys.
+#include "receiver/app/rxform.h"
+
+#include "platform/rtl/sysutils.h"
+
+#include <cmath>
+
+using namespace Sysutils;
+
+void TRxForm::Timer1Timer(TObject*) {
+    TRxChain& c = *FChain;
+    TRxReceiver& r = *FReceiver;
+    if (r.DisplayPause > 0) --r.DisplayPause;
+
+    const int32_t n = c.SoundFifo.GetItemCount();
+    if (n != LastQueueShown) {
+        SetStatus(QueuePanel, "UpB: " + IntToStr(n));
+        LastQueueShown = n;
+    }
+    // The oscillogram follows the decoders while the input keeps up (always for a file), not during
+    // fast decoding.
+    if (c.OscChanged && (n < TRxChain::SpectrumBacklog || c.FileDecoding)) {
+        if (!c.FastDecoding) RepaintOscillogram();
+        c.OscChanged = 0;
+    }
+    // A safety net for buffers whose message was lost or came while the block step was busy.
+    if (n > 0) ProcessSoundBuffers();
+}
+
+void TRxForm::ProcessSoundBuffers() {
+    FChain->ProcessSoundBuffers();
+}
+
+void TRxForm::WMBlockReady(TMessage&) {
+    ProcessSoundBuffers();
+}
+
+void TRxForm::WMSpectrumReady(TMessage&) {
+    FChain->SpectrumPending = 0;
+    if (FReceiver->DisplayPause > 0 || FChain->FastDecoding) return;
+    DrawSpectrum();
+}
+
+void TRxForm::RepaintOscillogram() {
+    // The oscillogram's painter draws OscBuffer into PaintBox1; until it exists the pane stays in
+    // its background colour.
+}
+
+void TRxForm::DrawSpectrum() {
+    // The spectrum's painter draws FFTBox and its scale here; the tuning's status panels follow the
+    // tones already.
+    ShowTuning();
+}
+
+void TRxForm::ShowTuning() {
+    const TRxChain& c = *FChain;
+    // "####": the nearest whole number, nothing for 0.
+    auto hz = [](int32_t Units) {
+        const int32_t v = int32_t(std::lround(Units * TRxChain::WorkRate / 32768.0));
+        return (v == 0 ? AnsiString() : IntToStr(v)) + " Hz";
+    };
+    const int32_t centre = (c.LowTone + c.HighTone) / 2;
+    if (centre != FShownCentre) {
+        SetStatus(FrequencyPanel, hz(centre));
+        FShownCentre = centre;
+    }
+    const int32_t shift = c.HighTone - c.LowTone;
+    if (shift != FShownShift) {
+        SetStatus(ShiftPanel, hz(shift));
+        FShownShift = shift;
+    }
+}
+
+void TRxForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
+    TRxReceiver& r = *FReceiver;
+    switch (Key) {
+    case VK_MULTIPLY:
+        // The next character in figures, whatever the signal last sent.
+        r.Baudot.BaudotShift = Baudot::ShiftFigures;
+        r.Baudot.BaudotRegister = Baudot::RegisterFirst;
+        Key = 0;
+        return;
+    case VK_SUBTRACT:
+        r.Baudot.BaudotShift = Baudot::ShiftLetters;
+        r.Baudot.BaudotRegister = Baudot::RegisterFirst;
+        Key = 0;
+        return;
+    default:
+        break;
+    }
+    // With Ctrl held the key comes as a plain key whose data do not tell of Alt: the key state does.
+    const bool alt = Shift.Contains(ssAlt) || Windows::GetKeyState(VK_MENU) < 0;
+    const bool ctrl = Shift.Contains(ssCtrl);
+    if (alt) {
+        switch (Key) {
+        case 'F':
+            // The A&FC button toggles, and the control starts again from the tones in use. The key
+            // is taken here, so that the button's own accelerator does not toggle it back.
+            AfcButton->SetDown(!AfcButton->GetDown());
+            r.SetAfcButton(AfcButton->GetDown());
+            Key = 0;
+            break;
+        case 'G':
+            if (ctrl) DecodeFromFile1Click(this);
+            break;
+        case 'Q':
+            if (!ctrl) {
+                if (FChain->CaptureOn)
+                    CloseWaveCaptureFile1Click(this);
+                else
+                    OpenWaveCaptureFile1Click(this);
+            }
+            break;
+        case 'S':
+            SaveBuffer1Click(this);
+            Key = 0;
+            break;
+        case 'Z':
+            r.LogarithmicSpectrum = r.LogarithmicSpectrum ? 0 : 1;
+            break;
+        default:
+            break;
+        }
+    } else if (ctrl && Key == 'Z') {
+        r.LogarithmicOscillogram = r.LogarithmicOscillogram ? 0 : 1;
+    }
+}

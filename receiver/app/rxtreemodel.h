@@ -1,0 +1,46 @@
+// The items of a message tree kept in memory, in the order the receiver inserts them: the model
+// behind a tree link that has no tree control of its own (the window's list of days and files, the
+// tests' stand-in).
+#pragma once
+
+#include "receiver/app/rxlinks.h"
+
+#include <memory>
+#include <vector>
+
+class TRxTreeModel : public TRxMessageTree {
+public:
+    struct TItem {
+        WideString Text;
+        int32_t ImageIndex = -1;
+        TItem* Parent = nullptr;
+        std::vector<std::unique_ptr<TItem>> Children;
+    };
+
+    TRxTreeNode GetFocused() override { return Node(Focused); }
+    void SetFocused(TRxTreeNode Item) override { Focused = Of(Item); }
+    int32_t GetRootCount() override { return int32_t(Root.Children.size()); }
+    TRxTreeNode GetRootItem(int32_t Index) override { return Node(Root.Children.at(size_t(Index)).get()); }
+    TRxTreeNode Add(TRxTreeNode Item, const WideString& Text) override;
+    TRxTreeNode AddChild(TRxTreeNode Item, const WideString& Text) override;
+    TRxTreeNode Insert(TRxTreeNode Item, const WideString& Text) override;
+    TRxTreeNode InsertAfter(TRxTreeNode Item, const WideString& Text) override;
+    WideString GetText(TRxTreeNode Item) override { return Of(Item)->Text; }
+    int32_t GetCount(TRxTreeNode Item) override { return int32_t(Of(Item)->Children.size()); }
+    TRxTreeNode GetItems(TRxTreeNode Item, int32_t Index) override {
+        return Node(Of(Item)->Children.at(size_t(Index)).get());
+    }
+    void SetImageIndex(TRxTreeNode Item, int32_t Index) override { Of(Item)->ImageIndex = Index; }
+    void AfterSelectionChange() override {}
+
+    static TRxTreeNode Node(TItem* Item) { return reinterpret_cast<TRxTreeNode>(Item); }
+    static TItem* Of(TRxTreeNode Node) { return reinterpret_cast<TItem*>(Node); }
+
+    // The invisible root: its children are the root-level items.
+    TItem Root;
+    TItem* Focused = nullptr;
+
+private:
+    static size_t IndexOf(TItem* Item);
+    TRxTreeNode Place(TItem* Parent, size_t Index, const WideString& Text);
+};

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Runs the kelvor program on the X server and window manager that with_desktop.sh started, and drives
+# its main window as a user would: it must open, take a new size, minimise and come back, and end
+# when it is closed, with its raw log written. Every wait is bounded.
+#
+#   tests/platform/gui/desktop/with_desktop.sh tests/receiver/app/desktop/kelvor_desktop_test.sh build/receiver/app/kelvor
+set -u
+kelvor=$(realpath "$1")
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/kelvor.log" ] && sed 's/^/  kelvor: /' "$work/kelvor.log"
+    exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq 1 "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# One second of silence at 11025 Hz, 16-bit mono: the sound card, played again and again.
+silence="$work/silence.wav"
+{
+    printf 'RIFF\x24\x56\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x11\x2b\x00\x00\x22\x56\x00\x00\x02\x00\x10\x00'
+    printf 'data\x00\x56\x00\x00'
+    head -c 22016 /dev/zero
+} >"$silence"
+
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/cwd"
+cd "$work/cwd" || fail "no working folder"
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    KELVOR_WAVEIN_FILE="$silence" KELVOR_WAVEIN_LOOP=1 "$kelvor" >"$work/kelvor.log" 2>&1 &
+pid=$!
+
+window=""
+find_window() {
+    window=$(xdotool search --onlyvisible --name '^Kelvor$' 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+}
+wait_for 150 find_window || fail "the main window did not open"
+echo "main window $window"
+# The first activation has run once today's raw log exists; the window is then the user's.
+started() { ls "$work/data/kelvor/Raw_Logs/"*.TXT >/dev/null 2>&1; }
+wait_for 150 started || fail "the program did not finish its start"
+
+geometry() { xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
+state() { xprop -id "$window" _NET_WM_STATE 2>/dev/null; }
+
+# Framed by the window manager and settled: the program fits its window to the frame once it learns
+# the frame's size, which a user's first resize does not come before.
+framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="; }
+wait_for 50 framed || fail "the window manager did not frame the window"
+last=""
+settled() {
+    local now
+    now=$(geometry)
+    [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 0.4
+    return 1
+}
+wait_for 50 settled || fail "the window's size did not settle ($(geometry))"
+
+# A new size from the window manager (as a drag of the frame gives it).
+xdotool windowsize "$window" 640 460
+has_size() { [ "$(geometry)" = "640x460" ]; }
+wait_for 50 has_size || fail "the window did not take the size 640x460 (it is $(geometry))"
+echo "resized to $(geometry)"
+
+# Minimised and restored.
+xdotool windowminimize "$window"
+hidden() { state | grep -q _NET_WM_STATE_HIDDEN; }
+wait_for 50 hidden || fail "the window was not minimised ($(state))"
+echo "minimised"
+xdotool windowactivate "$window" 2>/dev/null
+shown() { ! hidden; }
+wait_for 50 shown || fail "the window did not come back ($(state))"
+wait_for 50 has_size || fail "the restored window lost its size ($(geometry))"
+echo "restored at $(geometry)"
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+
+# Closed as the desktop closes windows (Alt+F4 in openbox): the program ends by itself.
+xdotool windowactivate "$window" 2>/dev/null
+sleep 0.3
+xdotool key --clearmodifiers alt+F4
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 100 ended || fail "the program did not end after its window was closed"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+[ ! -e "$work/cwd/KELVOR.INI" ] || fail "settings were written at exit"
+echo "closed; the program ended with status 0"

@@ -1,0 +1,151 @@
+// A main window in a fresh working folder of its own, with its own registry, data folder and
+// answers to message boxes and file dialogs, created and started as the program does.
+#pragma once
+
+#include "platform/audio/mmsystem.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/testsupport.h"
+#include "platform/rtl/registry.h"
+#include "receiver/app/rxform.h"
+#include "receiver/audio/wavwrite.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace rxwin {
+
+inline std::string ReadFile(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::filesystem::path& Path, const std::string& Text) {
+    std::ofstream(Path, std::ios::binary) << Text;
+}
+
+// A 16-bit PCM WAV file of interleaved samples.
+inline void WriteWav(const std::filesystem::path& Path, const std::vector<int16_t>& Samples,
+                     uint16_t Channels, uint32_t Rate) {
+    const auto header = Wavwrite::PcmHeader(Channels, 16, Rate, uint32_t(Samples.size() * 2));
+    std::ofstream out(Path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    out.write(reinterpret_cast<const char*>(Samples.data()), std::streamsize(Samples.size() * 2));
+}
+
+// Pumps the message loop until Done answers true or Ms milliseconds pass; the answer of Done.
+inline bool WaitFor(const std::function<bool()>& Done, int Ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (Done()) return true;
+        GuiTest::PumpFor(20);
+    }
+    return Done();
+}
+
+class RxFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        FOldFolder = fs::current_path();
+        static int counter = 0;
+        Root = fs::temp_directory_path() /
+               ("kelvor-rxform-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(Root);
+        Folder = Root / "cwd";
+        fs::create_directories(Folder);
+        fs::current_path(Folder);
+        Registry::SetHiveFolder((Root / "registry").string());
+        const char* data = std::getenv("XDG_DATA_HOME");
+        FOldData = data ? data : "";
+        FHadData = data != nullptr;
+        ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+
+        FOldBoxHook = Windows::MessageBoxHook;
+        FOldDialogHook = Dialogs::DialogHook;
+        Windows::MessageBoxHook = [this](const Windows::TMessageBoxRequest& Request) {
+            Boxes.push_back(Request.Caption + ": " + Request.Text);
+            return BoxAnswer ? BoxAnswer : Request.DefaultAnswer;
+        };
+        // The sound card is a file of silence, played again and again: every start finds the same
+        // device, whatever the machine has.
+        WriteWav(Root / "silence.wav", std::vector<int16_t>(11025), 1, 11025);
+        Mmsystem::SetWaveInFile({(Root / "silence.wav").string(), true, 1.0});
+        Dialogs::DialogHook = [this](TCommonDialog* Dialog) {
+            auto* open = dynamic_cast<TOpenDialog*>(Dialog);
+            if (!open || DialogFile.empty()) return false;
+            DialogTitles.push_back(open->GetTitle());
+            open->SetFileName(DialogFile);
+            return true;
+        };
+    }
+
+    void TearDown() override {
+        if (Form) {
+            bool canClose = true;
+            Form->FormCloseQuery(Form, canClose);
+            delete Form;
+            Form = nullptr;
+        }
+        GuiTest::PumpUntilIdle();
+        Mmsystem::SetWaveInFile({});
+        Windows::MessageBoxHook = FOldBoxHook;
+        Dialogs::DialogHook = FOldDialogHook;
+        Registry::SetHiveFolder("");
+        if (FHadData)
+            ::setenv("XDG_DATA_HOME", FOldData.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        std::filesystem::current_path(FOldFolder);
+        std::error_code ec;
+        std::filesystem::remove_all(Root, ec);
+    }
+
+    // The window as the program makes it (FormCreate), not yet shown.
+    TRxForm* Create(const std::string& Arguments = "") {
+        Form = new TRxForm(nullptr);
+        Form->SetCommandLineArguments(Arguments);
+        Form->AfterConstruction();
+        return Form;
+    }
+    // Made and shown: its first activation has run.
+    TRxForm* Start(const std::string& Arguments = "") {
+        Create(Arguments);
+        GuiTest::ShowAndPaint(Form);
+        EXPECT_TRUE(WaitFor([this] { return Form->GetStartupDone(); }, 5000));
+        return Form;
+    }
+
+    AnsiString Panel(int32_t Index) const { return Form->StatusBar1->GetPanels()->GetItem(Index)->GetText(); }
+    bool HasBox(const std::string& Text) const {
+        for (const std::string& b : Boxes)
+            if (b == Text) return true;
+        return false;
+    }
+
+    std::filesystem::path Root;
+    std::filesystem::path Folder;
+    TRxForm* Form = nullptr;
+    std::vector<std::string> Boxes;
+    int BoxAnswer = 0;
+    // The file the next file dialog chooses; empty: the dialog is cancelled.
+    std::string DialogFile;
+    std::vector<std::string> DialogTitles;
+
+private:
+    std::filesystem::path FOldFolder;
+    std::string FOldData;
+    bool FHadData = false;
+    std::function<int(const Windows::TMessageBoxRequest&)> FOldBoxHook;
+    std::function<bool(TCommonDialog*)> FOldDialogHook;
+};
+
+} // namespace rxwin

@@ -1,0 +1,158 @@
+// The timer's work and the hot keys.
+#include "rxform_fixture.h"
+
+#include "platform/gui/winmsgs.h"
+
+#include <vector>
+
+using namespace rxwin;
+
+namespace {
+
+// A key typed with Ctrl (and Alt when Modifiers has it) held, as the keyboard gives it: the
+// modifier keys go down first and come up last.
+void CtrlKey(HWND W, int Key, uint32_t Modifiers, const std::u16string& Text) {
+    const bool alt = (Modifiers & GuiTest::AltModifier) != 0;
+    uint32_t held = GuiTest::ControlModifier;
+    GuiTest::QtKeyPress(W, GuiTest::QtKeys::Control, held);
+    if (alt) GuiTest::QtKeyPress(W, GuiTest::QtKeys::Alt, held |= GuiTest::AltModifier);
+    GuiTest::QtKeyPress(W, Key, held, Text);
+    GuiTest::QtKeyRelease(W, Key, held);
+    if (alt) GuiTest::QtKeyRelease(W, GuiTest::QtKeys::Alt, GuiTest::ControlModifier);
+    GuiTest::QtKeyRelease(W, GuiTest::QtKeys::Control, 0);
+}
+
+void Queue(TRxChain& C, int Count) {
+    std::vector<uint8_t> buffer(TBufBufFifo::BufferSize);
+    for (int i = 0; i < Count; ++i)
+        ASSERT_EQ(C.SoundFifo.Put(buffer.data()), 0);
+}
+
+TEST_F(RxFormTest, TheTimerShowsTheQueueWhenItChanges) {
+    Create();
+    TRxChain& c = Form->GetChain();
+    // No device is open, so the timer's drain leaves the queue as it is.
+    Queue(c, 12);
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(Panel(TRxForm::QueuePanel), "UpB: 12");
+    // Written again only when the count changes.
+    Form->StatusBar1->GetPanels()->GetItem(TRxForm::QueuePanel)->SetText("x");
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(Panel(TRxForm::QueuePanel), "x");
+    Queue(c, 1);
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(Panel(TRxForm::QueuePanel), "UpB: 13");
+}
+
+TEST_F(RxFormTest, TheTimerCountsTheDisplayPauseDownAndFollowsTheOscillogram) {
+    Create();
+    TRxChain& c = Form->GetChain();
+    TRxReceiver& r = Form->GetReceiver();
+    r.DisplayPause = 2;
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(r.DisplayPause, 1);
+    Form->Timer1Timer(Form->Timer1);
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(r.DisplayPause, 0);
+    // Behind by 7 buffers in live input: the oscillogram waits.
+    Queue(c, 7);
+    c.OscChanged = 1;
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(c.OscChanged, 1);
+    // While a file is decoded it is drawn whatever the queue holds; with FastD it is not drawn but
+    // the change is taken.
+    c.FileDecoding = 1;
+    c.FastDecoding = 1;
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(c.OscChanged, 0);
+    c.FileDecoding = 0;
+    c.FastDecoding = 0;
+}
+
+TEST_F(RxFormTest, AltQOpensAndThenClosesTheWaveCapture) {
+    Start();
+    TRxChain& c = Form->GetChain();
+    const HWND w = Form->GetHandle();
+    DialogFile = (Root / "capture.wav").string();
+    GuiTest::QtKeyPress(w, 'Q', GuiTest::AltModifier);
+    GuiTest::QtKeyRelease(w, 'Q', GuiTest::AltModifier);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(c.CaptureOn, 1);
+    EXPECT_EQ(Panel(TRxForm::CapturePanel), "W.Capt");
+    EXPECT_FALSE(Form->OpenWaveCaptureFile1->GetEnabled());
+    EXPECT_TRUE(Form->CloseWaveCaptureFile1->GetEnabled());
+    ASSERT_EQ(DialogTitles.size(), 1u);
+    EXPECT_EQ(DialogTitles[0], "Open wave capture file");
+    EXPECT_TRUE(std::filesystem::exists(Root / "capture.wav"));
+    // Alt+V, which the menu shows, does nothing.
+    GuiTest::QtKeyPress(w, 'V', GuiTest::AltModifier);
+    GuiTest::QtKeyRelease(w, 'V', GuiTest::AltModifier);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(c.CaptureOn, 1);
+    GuiTest::QtKeyPress(w, 'Q', GuiTest::AltModifier);
+    GuiTest::QtKeyRelease(w, 'Q', GuiTest::AltModifier);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(c.CaptureOn, 0);
+    EXPECT_TRUE(HasBox("File Closed: Wave capture file was closed"));
+    EXPECT_EQ(Panel(TRxForm::CapturePanel), "");
+    EXPECT_TRUE(Form->OpenWaveCaptureFile1->GetEnabled());
+    // A header was written: the file is a WAV file of the nominal rate.
+    EXPECT_EQ(ReadFile(Root / "capture.wav").substr(0, 4), "RIFF");
+    EXPECT_TRUE(GuiTest::KeysDown().empty());
+}
+
+TEST_F(RxFormTest, TheNumberPadForcesFiguresOrLetters) {
+    Start();
+    TRxReceiver& r = Form->GetReceiver();
+    const HWND w = Form->GetHandle();
+    GuiTest::QtKeyPress(w, GuiTest::QtKeys::Asterisk, GuiTest::KeypadModifier, u"*");
+    GuiTest::QtKeyRelease(w, GuiTest::QtKeys::Asterisk, GuiTest::KeypadModifier);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(r.Baudot.BaudotShift, Baudot::ShiftFigures);
+    EXPECT_EQ(r.Baudot.BaudotRegister, Baudot::RegisterFirst);
+    // The next letter code prints as a figure: Baudot 1 is "E" in letters, "3" in figures.
+    r.PutBaudot(1);
+    EXPECT_EQ(Form->RxMemo->GetText().back(), '3');
+    GuiTest::QtKeyPress(w, GuiTest::QtKeys::Minus, GuiTest::KeypadModifier, u"-");
+    GuiTest::QtKeyRelease(w, GuiTest::QtKeys::Minus, GuiTest::KeypadModifier);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(r.Baudot.BaudotShift, Baudot::ShiftLetters);
+    // The same keys of the main keyboard are not hot keys.
+    GuiTest::QtKeyPress(w, GuiTest::QtKeys::Asterisk, GuiTest::ShiftModifier, u"*");
+    GuiTest::QtKeyRelease(w, GuiTest::QtKeys::Asterisk, GuiTest::ShiftModifier);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(r.Baudot.BaudotShift, Baudot::ShiftLetters);
+}
+
+TEST_F(RxFormTest, TheAfcHotKeyTogglesTheButtonOnce) {
+    Start();
+    TRxReceiver& r = Form->GetReceiver();
+    TRxChain& c = Form->GetChain();
+    const HWND w = Form->GetHandle();
+    c.SetToneState(4900, 6237);
+    GuiTest::QtKeyPress(w, 'F', GuiTest::AltModifier, u"f");
+    GuiTest::QtKeyRelease(w, 'F', GuiTest::AltModifier);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(Form->AfcButton->GetDown());
+    EXPECT_EQ(r.AfcOn, 0);
+    EXPECT_EQ(c.AfcRefLow, 306);
+    EXPECT_EQ(c.AfcRefHigh, 390);
+    CtrlKey(w, 'F', GuiTest::AltModifier, u"");
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(Form->AfcButton->GetDown());
+    EXPECT_EQ(r.AfcOn, 1);
+}
+
+TEST_F(RxFormTest, TheLogarithmicScalesToggle) {
+    Start();
+    TRxReceiver& r = Form->GetReceiver();
+    const HWND w = Form->GetHandle();
+    GuiTest::QtKeyPress(w, 'Z', GuiTest::AltModifier, u"z");
+    GuiTest::QtKeyRelease(w, 'Z', GuiTest::AltModifier);
+    CtrlKey(w, 'Z', 0, u"\x1a");
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(r.LogarithmicSpectrum, 0);
+    EXPECT_EQ(r.LogarithmicOscillogram, 0);
+}
+
+} // namespace

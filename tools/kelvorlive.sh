@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# kelvorlive: runs the kelvor program as a desktop user does, with a WAV file fed at its real pace as
+# its sound card (played again at its end), in a fresh working folder of its own, and either shoots
+# its main window or measures its CPU use. Run it on an X server with a window manager, for instance
+# the one with_desktop.sh starts:
+#
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh shot build/receiver/app/kelvor \
+#       shot.png ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 20
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh cpu build/receiver/app/kelvor \
+#       ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 60
+#
+# shot PROGRAM PICTURE [WAV [CENTRE_HZ [SECONDS]]]: after SECONDS (10) of decoding, the window with
+#   its frame as the window system shows it, into PICTURE (PNG).
+# cpu PROGRAM WAV [CENTRE_HZ [SECONDS]]: the program records at 48000 Hz stereo (the left channel)
+#   and decodes RTTY; after 5 seconds of start-up, the user and system time of all its threads over
+#   SECONDS (60) seconds as a share of one core (from /proc/PID/stat), then the characters decoded.
+# CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
+# closes windows (Alt+F4) at the end, so the program ends in order.
+set -u
+mode=$1
+kelvor=$(realpath "$2")
+if [ "$mode" = "shot" ]; then
+    out=$(realpath -m "$3")
+    wav=${4:-}
+    centre=${5:-1700}
+    seconds=${6:-10}
+else
+    wav=$3
+    centre=${4:-1700}
+    seconds=${5:-60}
+fi
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The settings: the centre bin of the tuning (FFT bins of 11025/2048 Hz); for the measurement the
+# 48000 Hz class in stereo.
+mkdir -p "$work/home" "$work/config" "$work/cwd"
+bin=$(awk -v hz="$centre" 'BEGIN { printf "%d", hz * 2048 / 11025 + 0.5 }')
+{
+    printf '[RTTY]\nCentreBin=%s\n' "$bin"
+    [ "$mode" = "cpu" ] && printf 'NomSamplingFreqK=48\nSamplingFreq=48000\nSamplingFreq48=48000\nSoundCardChannel=1\n'
+} >"$work/cwd/KELVOR.INI"
+cd "$work/cwd" || exit 1
+if [ -n "$wav" ]; then
+    export KELVOR_WAVEIN_FILE
+    KELVOR_WAVEIN_FILE=$(realpath "$wav")
+    export KELVOR_WAVEIN_LOOP=1
+fi
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$kelvor" >"$work/kelvor.log" 2>&1 &
+pid=$!
+
+window=""
+for _ in $(seq 1 150); do
+    window=$(xdotool search --onlyvisible --name '^Kelvor$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    echo "kelvorlive: the main window did not open" >&2
+    cat "$work/kelvor.log" >&2
+    exit 1
+fi
+
+if [ "$mode" = "shot" ]; then
+    sleep "$seconds"
+    import -window "$window" -frame "$out" || exit 1
+    echo "kelvorlive: $out"
+else
+    ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    sleep 5
+    hz=$(getconf CLK_TCK)
+    t0=$(ticks)
+    start=$(date +%s.%N)
+    sleep "$seconds"
+    t1=$(ticks)
+    end=$(date +%s.%N)
+    awk -v t="$((t1 - t0))" -v hz="$hz" -v a="$start" -v b="$end" \
+        'BEGIN { printf "kelvorlive: %.2f s of CPU in %.1f s: %.2f %% of one core\n", t / hz, b - a, 100 * t / hz / (b - a) }'
+fi
+
+xdotool windowactivate "$window" 2>/dev/null
+sleep 0.3
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ "$mode" = "cpu" ]; then
+    chars=$(find "$work/cwd/Raw_Logs" -type f -exec cat {} + 2>/dev/null | wc -c)
+    echo "kelvorlive: $chars characters decoded into the raw log"
+fi
