@@ -5,3 +5,4 @@ kelvor_fuzz(clstrutils_utf8_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clstrutils_u
 kelvor_fuzz(clunicodestrings_binarystream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_binarystream_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(clunicodestrings_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_readdata_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(clunicodestrings_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(htmlrender_parse_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/htmlrender_parse_fuzz.cpp LIBS kelvor_clfoundation)

@@ -1,15 +1,42 @@
-// The item model of the control library's tree: TClTreeItem (one node with its state, options and
-// texts), TClTreeItems (the collection under a hidden root item, with the all-items list in pre-order)
-// and TClTreeItemsOwner, the face of the tree control that the model talks to.
+// The control library's multi-column tree: the item model (TClTreeItem, one node with its state,
+// options, texts and appearance; TClTreeItems, the collection under a hidden root item with the
+// all-items list in pre-order; TClCellStyle, the format of one cell), TClTreeItemsOwner, the face of
+// the tree control that the model talks to, and the control itself: TCustomClTree with its client
+// window TClTreeView, published as TClTree.
 //
 // The model works without a window: everything it needs of the tree (the update bracket, focus and
-// selection, the view's lists and the events) goes through TClTreeItemsOwner, which the tree control
-// implements. A collection without an owner works as a plain data structure; the operations that need
-// a tree then do nothing.
+// selection, the view's lists, measuring and the events) goes through TClTreeItemsOwner, which the
+// tree control implements. A collection without an owner works as a plain data structure; the
+// operations that need a tree then do nothing.
+//
+// The control owns its items, its view, a column header and two scroll bars. Every change reaches the
+// screen through the update bracket: setters and item operations record what must be redone (recount,
+// rebuild the rows, repaint) and the close of the outermost bracket does it once:
+//
+//     auto* tree = new TClTree(Form);
+//     tree->SetParent(Form);
+//     tree->GetItems()->BeginUpdate();
+//     TClTreeItem* day = tree->GetItems()->AddChild(nullptr, u"2024-05-01");
+//     tree->GetItems()->AddChild(day, u"12:00:00")->SetImageIndex(2);
+//     tree->GetItems()->EndUpdate();      // recounts, lays out and repaints once
+//     tree->SetFocused(day);              // OnChanging, OnItemSelectedChange, OnItemFocused
+//
+// The sources split by concern: cltree_item.cpp, cltree_items.cpp, cltree_structure.cpp and
+// cltree_walks.cpp (the item model), cltree_content.cpp (texts, images, check boxes, colours, styles,
+// heights, HTML), cltree_control.cpp (construction, the update bracket, line height, loading, window),
+// cltree_options.cpp (the option setters and the published properties), cltree_focus.cpp (focus and
+// selection), cltree_measure.cpp (cell measuring, column sizing), cltree_layout.cpp (the pieces' layout,
+// the scroll bars, positions) and cltree_view.cpp (the client window).
 #pragma once
 
+#include "controls/foundation/clarray.h"
 #include "controls/foundation/cllist.h"
 #include "controls/foundation/clunicodestrings.h"
+#include "controls/foundation/clvclutils.h"
+#include "controls/foundation/clxpthemedcontrol.h"
+#include "controls/foundation/htmlrender.h"
+#include "controls/tree/clheader.h"
+#include "controls/tree/clscrollbar.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/classes.h"
@@ -23,6 +50,7 @@ KELVOR_DECLARE_EXCEPTION(EClTreeError, Exception);
 
 class TClTreeItem;
 class TClTreeItems;
+class TTimer;
 
 namespace Cltree {
 
@@ -183,13 +211,109 @@ public:
     virtual void TriggerItemSelectedChangeEvent(TClTreeItem* Item) = 0;
     virtual void TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) = 0;
     virtual void TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) = 0;
+
+    // ----- What an item's content and appearance need of the tree.
+    virtual bool IsLoading() const = 0;
+    virtual bool GetShowImages() const = 0;
+    virtual bool GetShowEmptyImages() const = 0;
+    virtual bool GetShowEmptyImages2() const = 0;
+    virtual bool GetShowButtons() const = 0;
+    virtual bool GetShowLines() const = 0;
+    virtual bool GetShowCheckboxes() const = 0;
+    // The uniform row height.
+    virtual int32_t GetLineHeight() const = 0;
+    // The number of header sections (the columns while ShowColumns is on).
+    virtual int32_t GetSectionCount() const = 0;
+    // The horizontal extent of the header section whose Index is SectionIndex; false when none.
+    virtual bool GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) = 0;
+    // The size of Item's cell in a column (-1: the main column).
+    virtual void MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) = 0;
+    virtual void AutoSizeAllColumns() = 0;
+    // Sorts Parent's children now (a sort on a changed column text outside an update bracket).
+    virtual void SortChildren(TClTreeItem* Parent) = 0;
+    // Invalidates the part of Item's row between two content x positions; with DoCheck only when the
+    // row is on screen.
+    virtual void InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t Left, int32_t Right) = 0;
+    // The tree's font, from which new cell styles take their font (nil: none).
+    virtual TFont* GetTreeFont() = 0;
+    // HTML texts: a new data preset with the tree's font, colours and link style (nil without a
+    // renderer); preparing a text into it; freeing it.
+    virtual TClHTMLData* CreateHTMLData() = 0;
+    virtual void PrepareHTMLData(TClHTMLData* Data, const WideString& Text) = 0;
+    virtual void DestroyHTMLData(TClHTMLData* Data) = 0;
 };
 
-// The texts of an item of a non-virtual tree.
+// The format of one cell of an item that uses styles: colours, text flags, a picture, a font and how
+// the cell is drawn. The item owns its styles; the view owns one for virtual mode (no owner item).
+class TClCellStyle : public TPersistent {
+public:
+    explicit TClCellStyle(TClTreeItem* Owner) : FOwner(Owner) {}
+    AnsiString ClassName() const override { return "TClCellStyle"; }
+    // Copies every field but the owner and the stream-only value.
+    void Assign(TPersistent* Source) override;
+    // Repaints the owner item.
+    void Update();
+
+    TClTreeItem* GetOwner() const { return FOwner; }
+    TColor GetCellBkColor() const { return FCellBkColor; }
+    void SetCellBkColor(TColor Value) { Set(FCellBkColor, Value); }
+    TColor GetTextBkColor() const { return FTextBkColor; }
+    void SetTextBkColor(TColor Value) { Set(FTextBkColor, Value); }
+    TColor GetTextColor() const { return FTextColor; }
+    void SetTextColor(TColor Value) { Set(FTextColor, Value); }
+    uint32_t GetTextFlags() const { return FTextFlags; }
+    void SetTextFlags(uint32_t Value) { Set(FTextFlags, Value); }
+    // Referred to, not owned.
+    TBitmap* GetPicture() const { return FPicture; }
+    void SetPicture(TBitmap* Value) { Set(FPicture, Value); }
+    TClFieldType GetCellType() const { return FCellType; }
+    void SetCellType(TClFieldType Value) { FCellType = Value; }
+    TClSectionStyle GetStyle() const { return FStyle; }
+    void SetStyle(TClSectionStyle Value) { Set(FStyle, Value); }
+    bool GetOwnerColors() const { return FOwnerColors; }
+    void SetOwnerColors(bool Value) { Set(FOwnerColors, Value); }
+    int32_t GetFontSize() const { return FFontSize; }
+    void SetFontSize(int32_t Value) { Set(FFontSize, Value); }
+    TFontStyles GetFontStyles() const { return FFontStyles; }
+    void SetFontStyles(TFontStyles Value) { Set(FFontStyles, Value); }
+    const AnsiString& GetFontName() const { return FFontName; }
+    void SetFontName(const AnsiString& Value) { Set(FFontName, Value); }
+    bool GetUseBkColor() const { return FUseBkColor; }
+    void SetUseBkColor(bool Value) { Set(FUseBkColor, Value); }
+    // The value that only the item stream carries.
+    int32_t GetStreamValue() const { return FStreamValue; }
+    void SetStreamValue(int32_t Value) { FStreamValue = Value; }
+
+private:
+    template <typename T> void Set(T& Field, const T& Value) {
+        if (Field == Value) return;
+        Field = Value;
+        Update();
+    }
+    TClTreeItem* FOwner;
+    TColor FCellBkColor = 0;
+    TColor FTextBkColor = 0;
+    TColor FTextColor = 0;
+    uint32_t FTextFlags = 0x8824;
+    TBitmap* FPicture = nullptr;
+    TClFieldType FCellType = sftText;
+    TClSectionStyle FStyle = ElhsText;
+    bool FOwnerColors = false;
+    int32_t FFontSize = 0;
+    TFontStyles FFontStyles;
+    AnsiString FFontName;
+    bool FUseBkColor = false;
+    int32_t FStreamValue = 0;
+};
+
+// The texts and styles of an item of a non-virtual tree.
 struct TClTreeItemStaticData {
     WideString Text;
     std::unique_ptr<TClWideStringList> ColText;
     WideString Hint;
+    std::unique_ptr<TClCellStyle> MainStyle;
+    // The further styles, created on demand; the list frees the styles it loses.
+    std::unique_ptr<TClList> Styles;
 };
 
 // Makes an item of a given class: the collection's item class.
@@ -309,9 +433,84 @@ public:
     void FillStaticData() {}
     TClTreeItemStaticData* GetStaticData() const { return FStaticData.get(); }
 
+    // The width of the main cell as the tree measures it.
+    virtual int32_t GetWidth();
+
+    // ----- Appearance: each setter stores a changed value and repaints what it changes -----
+    // Index 1 sets Color (the text colour), any other index BkColor (the text's background).
+    void SetColor(int32_t Index, TColor Value);
+    void SetUseBkColor(bool Value);
+    void SetParentColors(bool Value);
+    void SetEnabled(bool Value);
+    void SetStrikedOutLine(bool Value);
+    void SetDrawHLine(bool Value);
+    void SetBorderStyle(TClItemBorderStyle Value);
+    void SetStrikedLineColor(TColor Value);
+    void SetBorderSpaceColor(TColor Value);
+    void SetAllowEdit(bool Value);
+    void SetHintIsHTML(bool Value);
+    void SetParentStyle(bool Value);
+    virtual void SetRowBkColor(TColor Value);
+    // Images (-1: none, or the tree's picture event decides); overlays -1 to 3, others ignored.
+    void SetImageIndex(int32_t Value);
+    void SetStImageIndex(int32_t Value);
+    void SetImageIndex2(int32_t Value);
+    void SetStImageIndex2(int32_t Value);
+    void SetOverlayIndex(int32_t Value);
+    void SetOverlayIndex2(int32_t Value);
+    void SetForceButtons(bool Value);
+    void SetSuppressButtons(bool Value);
+    void SetShowCheckBox(bool Value);
+    void SetIndentAdjust(int32_t Value);
+    void SetSuppressLines(bool Value);
+
+    // ----- Check box (none of these raises OnItemChecked) -----
+    void SetCheckBoxState(TCheckBoxState Value);
+    bool GetChecked() const { return FCheckBoxState == cbChecked; }
+    // Ticking a radio button clears the radio buttons among its siblings.
+    void SetChecked(bool Value);
+    void SetCheckBoxType(TClCheckBoxType Value);
+    void SetCheckBoxEnabled(bool Value);
+
+    // ----- Cell styles (nil and 0 in a virtual tree) -----
+    void SetUseStyles(bool Value);
+    TClCellStyle* GetMainStyle() const { return FStaticData ? FStaticData->MainStyle.get() : nullptr; }
+    // A new style for a further column, a copy of the main style; appended to the style list.
+    virtual TClCellStyle* AddStyle();
+    // Removes Style from the style list, which frees it.
+    virtual void RemoveStyle(TClCellStyle* Style);
+    // A further style by index (the list's own range check applies); nil without a list.
+    TClCellStyle* GetStyles(int32_t Index) const;
+    void SetStyles(int32_t Index, TClCellStyle* Style);
+    int32_t GetStylesCount() const;
+    void CreateStyles();
+
+    // ----- Height -----
+    // The tree's LineHeight, the explicit height, or the measured one (cached).
+    int32_t GetHeight();
+    void SetOwnerHeight(bool Value);
+    // The explicit height (0: none); kept in 16 bits, 0 to 0xFFFE.
+    int32_t GetExplicitHeight() const { return static_cast<int32_t>(FHeightWord >> 16); }
+    void SetHeight(int32_t Value);
+    // Forgets the measured height.
+    void RecalcHeight();
+    virtual void SetMultiline(bool Value);
+    // The height of the rows of the shown descendants.
+    int32_t CalcSubItemsHeight();
+
+    // ----- HTML texts -----
+    void SetIsHTML(bool Value);
+    void ReRenderMainText();
+    void ReRenderAllTexts();
+    // The prepared main text (nil when it is not HTML) and those of the column texts.
+    TClHTMLData* GetMainHTMLData() const { return FMainHTMLData; }
+    TClHTMLData* GetColumnHTMLData(int32_t Index) const;
+
     // Repaint requests of the item's row.
     void UpdateItem();
     void RedrawItem(bool DoCheck);
+    // The part of the row between two content x positions.
+    void RedrawItemPart(bool DoCheck, int32_t Left, int32_t Right);
 
     // ----- Fields -----
     TClTreeItemsOwner* GetOwner() const { return FOwner; }
@@ -407,10 +606,36 @@ protected:
     TColor FBorderSpaceColor = clWindow;
     int8_t FOverlayIndex = -1;
     int8_t FOverlayIndex2 = -1;
+    // Prepared HTML texts: the main text and, while IsHTML is on, the column texts by index.
+    TClHTMLData* FMainHTMLData = nullptr;
+    std::unique_ptr<TClArray> FHTMLArray;
 
 private:
     friend class TClTreeItems;
     friend class TClTreeItemHold;
+
+    void SetFlag(uint32_t Mask, bool Value) { FFlags = Value ? FFlags | Mask : FFlags & ~Mask; }
+    // After a change of the item's width: the main column is sized now, at the end of the bracket or
+    // not at all; then the view's horizontal range is recomputed (outside a bracket; stale inside
+    // one), made stale, or left alone; then the row is repainted.
+    enum class TColumnSizing : uint8_t { None, Now, Pending };
+    enum class TRangeStep : uint8_t { None, Stale, Define };
+    void WidthChanged(TColumnSizing Sizing, TRangeStep Range);
+    // The four image index setters: Field := Value; with the tree's ShowImages the width changed (the
+    // second list's images with Second), inside a bracket of its own with OwnBracket.
+    void SetImageField(int32_t& Field, int32_t Value, bool Second, bool OwnBracket, TRangeStep Range);
+    // Sizing at the end of the bracket when the condition holds, else at once.
+    static TColumnSizing PendingIf(bool Condition) {
+        return Condition ? TColumnSizing::Pending : TColumnSizing::Now;
+    }
+    // After a change of the check box: repaints its cell.
+    void CheckBoxChanged();
+    // After a change that can alter the row's height: recount and rebuild the rows, repaint.
+    void HeightChanged();
+    void FreeMainHTMLData();
+    void FreeHTMLArray();
+    // A new HTML data holding Text prepared, or nil when Text is not HTML.
+    TClHTMLData* RenderHTML(const WideString& Text);
 
     TClTreeItem* Child(int32_t Index) const { return static_cast<TClTreeItem*>(FChildren->FastGet(Index)); }
     // In the tree's all-items list (the hidden root item never is).
@@ -634,4 +859,1037 @@ private:
     std::vector<TClTreeItem**> FWatches;
     bool FDestroying = false;
     bool FQuiet = false;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The control.
+
+enum TClDblClickMode : uint8_t { dcmNone, dcmExpand, dcmEdit };
+enum TDragImgMode : uint8_t { dimNever, dimOne, dimAll };
+enum TDragTargetDraw : uint8_t {
+    ColorFrame,
+    ColorRect,
+    SelColorRect,
+    dtdNone,
+    dtdUpColorLine,
+    dtdDownColorLine,
+    dtdUpSelColorLine,
+    dtdDownSelColorLine
+};
+enum TClDragType : uint8_t { dtOLE, dtDelphi, dtBoth };
+// Where a line hint takes its text: the item's hint only, the hint or else the text, the text only.
+enum TClHintType : uint8_t { shtHintOnly, shtHintOrText, shtTextOnly };
+enum THintModes : uint8_t { shmNone, shmLong, shmAll };
+enum TLineHintType : uint8_t { lhtMainTextOnly, lhtCellTextOnly, lhtSmart };
+enum TSTSelModes : uint8_t { smSimple, smUsual };
+enum TSortDirs : uint8_t { sdAscend, sdDescend };
+enum TSortTypes : uint8_t {
+    stCustom,
+    stText,
+    stNumber,
+    stFloating,
+    stDateTime,
+    stDate,
+    stTime,
+    stBoolean,
+    stCurrency
+};
+
+const TTypeInfo* TypeInfo(const TClDblClickMode*);
+const TTypeInfo* TypeInfo(const TDragImgMode*);
+const TTypeInfo* TypeInfo(const TDragTargetDraw*);
+const TTypeInfo* TypeInfo(const TClDragType*);
+const TTypeInfo* TypeInfo(const TClHintType*);
+const TTypeInfo* TypeInfo(const THintModes*);
+const TTypeInfo* TypeInfo(const TLineHintType*);
+const TTypeInfo* TypeInfo(const TSTSelModes*);
+const TTypeInfo* TypeInfo(const TSortDirs*);
+const TTypeInfo* TypeInfo(const TSortTypes*);
+const TTypeInfo* TypeInfo(const TSortModes*);
+const TTypeInfo* TypeInfo(const TVirtualityLevel*);
+
+using TClTreeChangingEvent = std::function<void(TObject* Sender, TClTreeItem* Item, bool& AllowChange)>;
+using TItemSelChangeEvent = std::function<void(TObject* Sender, TClTreeItem* Item)>;
+using TClTreeItemEvent = std::function<void(TObject* Sender, TClTreeItem* Item)>;
+using TClTreeItemChangeEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item, TItemChangeMode ItemChangeMode)>;
+using TClTreeItemExpandingEvent = std::function<void(TObject* Sender, TClTreeItem* Item, bool& CanProcess)>;
+using TClTreeItemPictureEvent = std::function<void(TObject* Sender, TClTreeItem* Item, int32_t& ImageIndex)>;
+using TClTreeCompareEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res)>;
+using TClMeasureItemPartEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t PartIndex, TPoint& Size)>;
+using TClVirtualTextNeededEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex, WideString& Text)>;
+using TClVirtualHintNeededEvent = std::function<void(TObject* Sender, TClTreeItem* Item, WideString& Hint)>;
+using TClVirtualStyleNeededEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style)>;
+using TClTreeScrollEvent =
+    std::function<void(TObject* Sender, TScrollBarKind ScrollBarKind, int32_t ScrollCode)>;
+using TClTreeImageNeededEvent = std::function<void(TObject* Sender, const WideString& Src, TBitmap*& Image)>;
+
+class TCustomClTree;
+
+// The tree's client window: it keeps the rows on screen (the visible list), the focused and the
+// selected item, the scroll positions' clamping and the horizontal range, and repaints at the end of
+// the tree's update brackets. It paints its background in the tree's colour; the rows' painting, mouse
+// and keyboard input, line hints, dragging and in-place editing are not part of it yet.
+class TClTreeView : public TCustomControl {
+    KELVOR_MESSAGES(TClTreeView, TCustomControl)
+
+public:
+    // AOwner must be a TCustomClTree (EInvalidCast otherwise).
+    explicit TClTreeView(TComponent* AOwner);
+    ~TClTreeView() override;
+    AnsiString ClassName() const override { return "TClTreeView"; }
+
+    TCustomClTree* GetOwnerTree() const { return FOwner; }
+    // The items of the rows on screen, top row first.
+    const TClList& GetVisibleList() const { return FVisible; }
+    TClTreeItem* GetFocusedItem() const { return FFocused; }
+    // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
+    TClTreeItem* GetSelectedItem() const { return FSelected; }
+    TClTreeItem* GetHotItem() const { return FHotItem; }
+    TClTreeItem* GetDropTargetItem() const { return FDropTarget; }
+    bool GetHasFocus() const { return FHasFocus; }
+    bool GetPainting() const { return FPainting; }
+
+    // ----- Rows and positions -----
+    // Rebuilds the visible list from the row at visible index StartIndex.
+    void FillVisFwd(int32_t StartIndex);
+    // Clamps Value to the possible top rows, stores it and rebuilds the visible list.
+    void DoSetTopIndex(int32_t Value);
+    void SetVPosition(int32_t Value);
+    void SetHPosition(int32_t Value);
+    // Rows the view can show, a cut-off last one included; GetVisCount2 counts whole rows only.
+    virtual int32_t GetVisCount();
+    virtual int32_t GetVisCount2();
+    int32_t GetVisiblesHeight();
+    // The rectangle of the row at a position of the visible list (empty outside it).
+    virtual TRect GetItemRect(int32_t Index);
+    virtual TClTreeItem* GetItemAtY(int32_t Y);
+    // The top row at which the row at visible index Index is the last full one, and the last row that
+    // fits from Index on, when rows have heights of their own.
+    int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
+    int32_t CalcPageDownPos(int32_t Index) { return CalcPagePos(Index, false); }
+    // The widest shown row, in content pixels; -1 while stale.
+    int32_t GetHRange() const { return FHRange; }
+    void DefineHRange();
+    // The repaint at the end of an update bracket.
+    void UpdateView();
+    // Rebuilds the picture behind the rows (for picture and gradient backgrounds).
+    void RedoTmpBmp();
+
+    // ----- Selection -----
+    // Multi-select: toggles Item's selection (honouring MultiSelectLevel and KeepSelectionWithinLevel).
+    // Single-select: Item becomes the one selected item.
+    void DoSetSelected(TClTreeItem* Item);
+    // An in-place editor is running (none can run yet).
+    bool IsEditing() const { return false; }
+    void DoEndEdit(bool Cancel);
+
+    // The scroll bars' OnScroll handlers.
+    void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+    void OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+
+protected:
+    friend class TCustomClTree;
+    void Paint() override;
+    void DoPaintBkgnd(HDC DC, const TRect& R);
+    void WMEraseBkgnd(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMKillFocus(TMessage& Message);
+    // The last top row that still fills the view.
+    int32_t LastTop();
+    bool IndividualHeights() const;
+    int32_t RowHeight(TClTreeItem* Item);
+    // The rows from Index up (or down) that fit in the view: the furthest visible index reached.
+    int32_t CalcPagePos(int32_t Index, bool Up);
+    // Selects or deselects one item as the view does (bits, list, flag, event, repaint).
+    void SelectItem(TClTreeItem* Item, bool Value);
+
+    TCustomClTree* FOwner;
+    TClTreeItems* FItems = nullptr;
+    TClHeader* FHeader = nullptr;
+    TClHTMLRender* FRender = nullptr;
+    TClList FVisible;
+    TClTreeItem* FFocused = nullptr;
+    TClTreeItem* FSelected = nullptr;
+    TClTreeItem* FHotItem = nullptr;
+    TClTreeItem* FDropTarget = nullptr;
+    std::unique_ptr<TBitmap> FTmpBmp;
+    int32_t FHRange = -1;
+    bool FRebuildVisibleList = false;
+    bool FInvalidateClient = false;
+    bool FRecount = false;
+    bool FInvalidateRows = false;
+    bool FPainting = false;
+    bool FHasFocus = false;
+};
+
+// The tree control: the item collection, the view, the header and two scroll bars, with every option
+// they share. TClTree publishes the properties.
+class TCustomClTree : public TClXPThemedControl, public TClTreeItemsOwner {
+    KELVOR_MESSAGES(TCustomClTree, TClXPThemedControl)
+
+public:
+    explicit TCustomClTree(TComponent* AOwner);
+    // Makes the items with ItemClass (a descendant of TClTreeItem).
+    TCustomClTree(TComponent* AOwner, TClTreeItemClass ItemClass);
+    ~TCustomClTree() override;
+    AnsiString ClassName() const override { return "TCustomClTree"; }
+
+    // From another tree: the items and the options of the tree's look and behaviour (not the
+    // selection colours, fonts or events).
+    void Assign(TPersistent* Source) override;
+    void Loaded() override;
+    void Update() override;
+    void SetParent(TWinControl* AParent) override;
+
+    // ----- Parts -----
+    TClTreeItems* GetItems() const { return FItems.get(); }
+    // Assigns another collection into Items.
+    void SetItems(TClTreeItems* Value);
+    virtual TClTreeItem* GetRoot() const { return FItems->GetRoot(); }
+    TClTreeView* GetView() const { return FView; }
+    TClHeader* GetHeader() const { return FHeader; }
+    TClScrollBar* GetHScrollBar() const { return FHScrollBar; }
+    TClScrollBar* GetVScrollBar() const { return FVScrollBar; }
+    TClScrollBarStyles* GetHorzScrollBarStyles() const { return FHorzScrollBarStyles.get(); }
+    void SetHorzScrollBarStyles(TClScrollBarStyles* Value) { FHorzScrollBarStyles->Assign(Value); }
+    TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
+    void SetVertScrollBarStyles(TClScrollBarStyles* Value) { FVertScrollBarStyles->Assign(Value); }
+    TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
+
+    // ----- TClTreeItemsOwner -----
+    // Update bracket: true opens one, false closes one; the outermost close does the deferred work. A
+    // close without an open bracket is ignored.
+    void SetUpdating(bool Value) override;
+    bool GetUpdating() const override { return FUpdateCount > 0; }
+    bool IsDestroying() const override { return FDestroying; }
+    void RequestChanges(TClTreeChanges Changes) override;
+    void DefineHRange() override;
+    void AutoSizeColumn(int32_t SectionIndex) override;
+    void UpdateView() override;
+    void AdjustOwnHeightCount(int32_t Delta) override { FOwnHeightCount += Delta; }
+    int32_t ChangeClearingCount(int32_t Delta) override { return FClearingCount += Delta; }
+    // Counts the rows that expanding allows and caches the count.
+    int32_t GetTotalVisCount() override;
+    TVirtualityLevel GetVirtualityLevel() const override { return FVirtualityLevel; }
+    bool GetFilteredVisibility() const override { return FFilteredVisibility; }
+    bool GetShowRootButtons() const override { return FShowRootButtons; }
+    bool GetAdjustMultilineHeight() const override { return FAdjustMultilineHeight; }
+    bool GetShowColumns() const override { return FShowColumns; }
+    bool GetMultiSelect() const override { return FMultiSelect; }
+    bool GetKeepSelectionWithinLevel() const override { return FKeepSelectionWithinLevel; }
+    bool GetMoveFocusOnCollapse() const override { return FMoveFocusOnCollapse; }
+    bool GetDeselectChildrenOnCollapse() const override { return FDeselectChildrenOnCollapse; }
+    bool GetAutoExpand() const override { return FAutoExpand; }
+    void SetAutoExpand(bool Value) override { FAutoExpand = Value; }
+    int32_t GetMainTreeColumn() const override { return FMainTreeColumn; }
+    TSortModes GetSortMode() const override { return FSortMode; }
+    int32_t GetSortSection() const override { return FSortSection; }
+    bool IsSorting() const override { return FSorting; }
+    TClTreeItem* GetFocused() const override;
+    void SetFocused(TClTreeItem* Item) override { DoSetFocused(Item, false); }
+    bool DoSetFocused(TClTreeItem* Item, bool Forced) override { return DoSetFocusedEx(Item, Forced, false); }
+    TClTreeItem* GetSelected() const override;
+    // Single-select: focuses Item. Multi-select: Item becomes the view's selected item (the anchor);
+    // nothing is selected or deselected.
+    void SetSelected(TClTreeItem* Item) override;
+    void ForgetSelected(TClTreeItem* Item) override;
+    int32_t GetSelCount() const override;
+    TClList* GetSelectionList() override { return FSelectedList.get(); }
+    TClTreeItem* GetDropTarget() const override;
+    // Moves the focus and the selection off items that the filter hides.
+    void UpdateDiffItems() override;
+    // Scrolls so that Item is the top row (nothing when it is on screen already).
+    void EnsureVisible(TClTreeItem* Item) override;
+    void InvalidateItem(TClTreeItem* Item, bool DoCheck) override;
+    void ForgetItem(TClTreeItem* Item) override;
+    void RemoveFromVisibleList(TClTreeItem* Item) override;
+    void ClearVisibleList() override;
+    bool IsInView(TClTreeItem* Item) override;
+    TRect GetItemRect(TClTreeItem* Item) override;
+    void EditItem(TClTreeItem* Item, int32_t SectionIndex) override;
+    void EndEditItem(bool Cancel) override;
+    void DoItemDelete(TClTreeItem* Item) override;
+    void DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMode) override;
+    void DoItemExpanding(TClTreeItem* Item, bool& CanProcess) override;
+    void DoItemExpand(TClTreeItem* Item) override;
+    void DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) override;
+    void DoItemCollapse(TClTreeItem* Item) override;
+    // Raises OnItemFocused (not while the tree goes or while focus events are muted).
+    void DoItemFocused() override;
+    // Raises OnItemSelectedChange (not while the tree goes).
+    void TriggerItemSelectedChangeEvent(TClTreeItem* Item) override;
+    void TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) override;
+    void TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) override;
+    bool IsLoading() const override { return ComponentState().Contains(csLoading); }
+    bool GetShowImages() const override { return FShowImages; }
+    bool GetShowEmptyImages() const override { return FShowEmptyImages; }
+    bool GetShowEmptyImages2() const override { return FShowEmptyImages2; }
+    bool GetShowButtons() const override { return FShowButtons; }
+    bool GetShowLines() const override { return FShowLines; }
+    bool GetShowCheckboxes() const override { return FShowCheckboxes; }
+    int32_t GetLineHeight() const override { return FLineHeight; }
+    int32_t GetSectionCount() const override;
+    bool GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) override;
+    void MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) override;
+    void AutoSizeAllColumns() override;
+    void SortChildren(TClTreeItem* Parent) override;
+    void InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t Left, int32_t Right) override;
+    TFont* GetTreeFont() override { return GetFont(); }
+    TClHTMLData* CreateHTMLData() override;
+    void PrepareHTMLData(TClHTMLData* Data, const WideString& Text) override;
+    void DestroyHTMLData(TClHTMLData* Data) override;
+
+    // ----- Focus and selection -----
+    // Moves the focus to Item: OnChanging (a veto keeps the focus unless Forced), the view selects
+    // Item (OnItemSelectedChange), then OnItemFocused at once or, with Delayed, ChangeDelay ms after the
+    // last of a run of changes. True when the focus moved.
+    bool DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed);
+    bool GetFireFocusEvents() const { return FFocusEventsMuted == 0 && !FDestroying; }
+    // False mutes OnChanging and OnItemFocused, true takes one muting back (calls nest).
+    void SetFireFocusEvents(bool Value);
+    bool GetSelectionChanged() const { return FSelectionChanged; }
+    void SetSelectionChanged(bool Value) { FSelectionChanged = Value; }
+    // The selected items in selection order after Prev (nil: the first); single-select: the focused item.
+    virtual TClTreeItem* GetNextSelected(TClTreeItem* Prev) const;
+    // List becomes the selected items (single-select: the focused item, if any).
+    virtual void AllSelected(TClList* List) const;
+    // With Order, appends the selected items to List in tree order (List is not cleared).
+    void AllSelectedEx(TClList* List, bool Order) const;
+    virtual void SelectAll();
+    virtual void SelectAllEx(bool IncludeHidden);
+    virtual void InvertSelection();
+    virtual void InvertSelectionEx(bool IncludeHidden);
+    // Deselects every selected item that the filter does not hide.
+    virtual void DeselectAll();
+    virtual void DeselectAllEx(bool IncludeHidden);
+    // Selects the items from From to To, both included (nil stands for the first item).
+    virtual void SelectRange(TClTreeItem* From, TClTreeItem* To);
+    virtual void SelectRange2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed, bool SelectDisabled);
+    virtual void SelectRangeEx(TClTreeItem* From, TClTreeItem* To, bool IncludeHidden);
+    virtual void SelectRangeEx2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
+                                bool SelectDisabled, bool IncludeHidden);
+    // Scrolls so that Item is the last full row.
+    void EnsureVisibleBottom(TClTreeItem* Item);
+    void StartDelayedFocus(TClTreeItem* Item);
+    void StopDelayedFocus();
+    bool Focused();
+    bool CanFocus() override;
+
+    // ----- Rows, positions and layout -----
+    int32_t GetTopIndex() const { return FTopIndex; }
+    int32_t GetBottomIndex() const { return FBottomIndex; }
+    virtual TClTreeItem* GetTopItem() const;
+    // Item becomes the top row; nil raises EClTreeError "ClTree item not specified".
+    virtual void SetTopItem(TClTreeItem* Item);
+    void SetVPosition(int32_t Value);
+    void SetHPosition(int32_t Value);
+    int32_t GetVisibleRowCount();
+    // The row at a position of the view's visible list, in the tree's client coordinates.
+    virtual TRect GetItemRectAt(int32_t Index);
+    virtual TClTreeItem* GetItemAtY(int32_t Y);
+    int32_t IndexInView(TClTreeItem* Item) const;
+    // Places the header, the view and the bars.
+    void AlignPieces();
+    // Decides which bars show and gives them their range, page and position.
+    virtual void UpdateScrollBars();
+    bool GetVertScrollBarShown() const { return FVScrollShown; }
+    bool GetHorzScrollBarShown() const { return FHScrollShown; }
+    // The number of items whose rows have heights of their own.
+    int32_t GetOwnHeightCount() const { return FOwnHeightCount; }
+
+    // ----- Line height and measuring -----
+    // The row height from the fonts, the images, the indent and the check boxes.
+    virtual int32_t DefineLineHeight();
+    // True when text was measured (or, in the main column, owner-drawn).
+    bool MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size);
+    int32_t MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly);
+    int32_t GetCheckBoxSize() const { return FCheckBoxSize; }
+
+    // ----- Misc -----
+    bool IsEditing() const { return FView && FView->IsEditing(); }
+    virtual void FullExpand();
+    virtual void FullCollapse();
+    // Each item's text on a line, indented by its level less one, in ANSI.
+    virtual void SaveStringsToStream(TStream* Stream);
+    TDragImageList* GetDragImages() override { return nullptr; }
+    virtual void Sort(bool Recursive);
+
+    // ----- Options (defaults in the constructor) -----
+    TClFlatBorderType GetActiveBorderType() const { return FActiveBorderType; }
+    void SetActiveBorderType(TClFlatBorderType Value);
+    TClFlatBorderType GetInactiveBorderType() const { return FInactiveBorderType; }
+    void SetInactiveBorderType(TClFlatBorderType Value);
+    virtual void SetAdjustMultilineHeight(bool Value);
+    bool GetAlwaysKeepFocus() const { return FAlwaysKeepFocus; }
+    void SetAlwaysKeepFocus(bool Value) { FAlwaysKeepFocus = Value; }
+    bool GetAlwaysKeepSelection() const { return FAlwaysKeepSelection; }
+    void SetAlwaysKeepSelection(bool Value) { FAlwaysKeepSelection = Value; }
+    bool GetAutoCollapse() const { return FAutoCollapse; }
+    void SetAutoCollapse(bool Value) { FAutoCollapse = Value; }
+    bool GetAutoLookup() const { return FAutoLookup; }
+    void SetAutoLookup(bool Value) { FAutoLookup = Value; }
+    bool GetAutoLineHeight() const { return FAutoLineHeight; }
+    void SetAutoLineHeight(bool Value);
+    bool GetAutoResizeColumns() const { return FAutoResizeColumns; }
+    void SetAutoResizeColumns(bool Value) { FAutoResizeColumns = Value; }
+    TBitmap* GetBackground() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value);
+    TClBkGndType GetBackgroundType() const { return FBackgroundType; }
+    void SetBackgroundType(TClBkGndType Value);
+    bool GetBarStyle() const { return FBarStyle; }
+    void SetBarStyle(bool Value);
+    bool GetBarStyleVerticalLines() const { return FBarStyleVerticalLines; }
+    void SetBarStyleVerticalLines(bool Value);
+    TColor GetBkColor() const { return FBkColor; }
+    void SetBkColor(TColor Value);
+    TColor GetTextColor() const { return FTextColor; }
+    void SetTextColor(TColor Value);
+    TClBorderSides GetBorderSides() const { return FBorderSides; }
+    void SetBorderSides(TClBorderSides Value);
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    int32_t GetChangeDelay() const { return FChangeDelay; }
+    void SetChangeDelay(int32_t Value) { FChangeDelay = Value; }
+    bool GetChangeStateImage() const { return FChangeStateImage; }
+    void SetChangeStateImage(bool Value);
+    TBitmap* GetCheckBoxGlyph();
+    void SetCheckBoxGlyph(TBitmap* Value);
+    TBitmap* GetRadioButtonGlyph();
+    void SetRadioButtonGlyph(TBitmap* Value);
+    void SetCheckBoxSize(int32_t Value);
+    bool GetCustomCheckboxes() const { return FCustomCheckboxes; }
+    void SetCustomCheckboxes(bool Value);
+    bool GetCustomPlusMinus() const { return FCustomPlusMinus; }
+    void SetCustomPlusMinus(bool Value);
+    // The cursor and the drag cursor are the view's.
+    TCursor GetCursor() const;
+    void SetCursor(TCursor Value);
+    TCursor GetDragCursor() const;
+    void SetDragCursor(TCursor Value);
+    TClDblClickMode GetDblClickMode() const { return FDblClickMode; }
+    void SetDblClickMode(TClDblClickMode Value);
+    int32_t GetDefaultSectionWidth() const { return FHeader->GetDefaultWidth(); }
+    void SetDefaultSectionWidth(int32_t Value) { FHeader->SetDefaultWidth(Value); }
+    void SetDeselectChildrenOnCollapse(bool Value) { FDeselectChildrenOnCollapse = Value; }
+    bool GetDoInplaceEdit() const { return FDoInplaceEdit; }
+    virtual void SetCanEdit(bool Value) { FDoInplaceEdit = Value; }
+    void SetDoInplaceEdit(bool Value) { SetCanEdit(Value); }
+    bool GetDoubleBufferedOnResize() const { return FDoubleBufferedOnResize; }
+    void SetDoubleBufferedOnResize(bool Value) { FDoubleBufferedOnResize = Value; }
+    bool GetDragAllowed() const { return FDragAllowed; }
+    void SetDragAllowed(bool Value) { FDragAllowed = Value; }
+    int32_t GetDragExpandDelay() const { return FDragExpandDelay; }
+    void SetDragExpandDelay(int32_t Value) { FDragExpandDelay = Value; }
+    TDragImgMode GetDragImageMode() const { return FDragImageMode; }
+    void SetDragImageMode(TDragImgMode Value) { FDragImageMode = Value; }
+    TColor GetDragRectAcceptColor() const { return FDragRectAcceptColor; }
+    void SetDragRectAcceptColor(TColor Value);
+    TColor GetDragRectDenyColor() const { return FDragRectDenyColor; }
+    void SetDragRectDenyColor(TColor Value);
+    int32_t GetDragScrollInterval() const { return FDragScrollInterval; }
+    void SetDragScrollInterval(int32_t Value) { FDragScrollInterval = Value; }
+    TDragTargetDraw GetDragTrgDrawMode() const { return FDragTrgDrawMode; }
+    void SetDragTrgDrawMode(TDragTargetDraw Value);
+    TClDragType GetDragType() const { return FDragType; }
+    void SetDragType(TClDragType Value) { FDragType = Value; }
+    bool GetDrawFocusRect() const { return FDrawFocusRect; }
+    void SetDrawFocusRect(bool Value);
+    bool GetExpandOnDblClick() const { return FExpandOnDblClick; }
+    void SetExpandOnDblClick(bool Value);
+    bool GetExpandOnDragOver() const { return FExpandOnDragOver; }
+    void SetExpandOnDragOver(bool Value) { FExpandOnDragOver = Value; }
+    bool GetExplorerEditMode() const { return FExplorerEditMode; }
+    void SetExplorerEditMode(bool Value) { FExplorerEditMode = Value; }
+    void SetFilteredVisibility(bool Value);
+    bool GetFlat() const { return FFlat; }
+    void SetFlat(bool Value);
+    bool GetFlatFocusedScrollbars() const { return FFlatFocusedScrollbars; }
+    void SetFlatFocusedScrollbars(bool Value);
+    TColor GetFocusedSelectColor() const { return FFocusedSelectColor; }
+    void SetFocusedSelectColor(TColor Value);
+    TColor GetFocusedSelectTextColor() const { return FFocusedSelectTextColor; }
+    void SetFocusedSelectTextColor(TColor Value);
+    TColor GetHideSelectColor() const { return FHideSelectColor; }
+    void SetHideSelectColor(TColor Value);
+    TColor GetHideSelectTextColor() const { return FHideSelectTextColor; }
+    void SetHideSelectTextColor(TColor Value);
+    TScrollStyle GetForcedScrollBars() const { return FForcedScrollBars; }
+    void SetForcedScrollBars(TScrollStyle Value);
+    bool GetFullRowSelect() const { return FFullRowSelect; }
+    void SetFullRowSelect(bool Value) { FFullRowSelect = Value; }
+    TColor GetGradientStartColor() const { return FGradientStartColor; }
+    void SetGradientStartColor(TColor Value);
+    TColor GetGradientEndColor() const { return FGradientEndColor; }
+    void SetGradientEndColor(TColor Value);
+    int32_t GetGradientSteps() const { return FGradientSteps; }
+    void SetGradientSteps(int32_t Value);
+    bool GetHeaderHotTrack() const { return FHeaderHotTrack; }
+    void SetHeaderHotTrack(bool Value);
+    bool GetHeaderUseTreeFont() const { return FHeaderUseTreeFont; }
+    void SetHeaderUseTreeFont(bool Value);
+    TFont* GetHeaderFont() const { return FHeaderFont.get(); }
+    void SetHeaderFont(TFont* Value) { FHeaderFont->Assign(Value); }
+    // Forwarded to the header.
+    TColor GetHeaderActiveFilterColor() const { return FHeader->GetActiveFilterColor(); }
+    void SetHeaderActiveFilterColor(TColor Value) { FHeader->SetActiveFilterColor(Value); }
+    TColor GetHeaderColor() const { return FHeader->GetColor(); }
+    void SetHeaderColor(TColor Value) { FHeader->SetColor(Value); }
+    TColor GetHeaderFilterColor() const { return FHeader->GetFilterColor(); }
+    void SetHeaderFilterColor(TColor Value) { FHeader->SetFilterColor(Value); }
+    bool GetHeaderFlat() const { return FHeader->GetFlat(); }
+    void SetHeaderFlat(bool Value) { FHeader->SetFlat(Value); }
+    int32_t GetHeaderHeight() const;
+    void SetHeaderHeight(int32_t Value);
+    TCustomImageList* GetHeaderImages() const { return FHeader->GetImages(); }
+    void SetHeaderImages(TCustomImageList* Value) { FHeader->SetImages(Value); }
+    bool GetHeaderInvertSortArrows() const { return FHeader->GetInvertSortArrows(); }
+    void SetHeaderInvertSortArrows(bool Value) { FHeader->SetInvertSortArrows(Value); }
+    TPopupMenu* GetHeaderPopupMenu() const { return FHeader->GetPopupMenu(); }
+    void SetHeaderPopupMenu(TPopupMenu* Value) { FHeader->SetPopupMenu(Value); }
+    TClHeaderSections* GetHeaderSections() const { return FHeader->GetSections(); }
+    void SetHeaderSections(TClHeaderSections* Value);
+    bool GetHeaderWrapCaptions() const { return FHeader->GetWrapCaptions(); }
+    void SetHeaderWrapCaptions(bool Value) { FHeader->SetWrapCaptions(Value); }
+    bool GetDraggableSections() const { return FHeader->GetAllowDrag(); }
+    void SetDraggableSections(bool Value) { FHeader->SetAllowDrag(Value); }
+    bool GetLockHeaderHeight() const { return FHeader->GetLockHeight(); }
+    void SetLockHeaderHeight(bool Value) { FHeader->SetLockHeight(Value); }
+    bool GetMoveColumnOnDrag() const { return FHeader->GetMoveOnDrag(); }
+    void SetMoveColumnOnDrag(bool Value) { FHeader->SetMoveOnDrag(Value); }
+    bool GetStickyHeaderSections() const { return FHeader->GetStickySections(); }
+    void SetStickyHeaderSections(bool Value) { FHeader->SetStickySections(Value); }
+    bool GetHideFocusRect() const { return FHideFocusRect; }
+    void SetHideFocusRect(bool Value);
+    bool GetHideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool Value);
+    bool GetHideHintOnMove() const { return FHideHintOnMove; }
+    void SetHideHintOnMove(bool Value) { FHideHintOnMove = Value; }
+    bool GetHideHintOnTimer() const { return FHideHintOnTimer; }
+    void SetHideHintOnTimer(bool Value) { FHideHintOnTimer = Value; }
+    bool GetHideHorzScrollBar() const { return FHideHorzScrollBar; }
+    void SetHideHorzScrollBar(bool Value);
+    bool GetHideVertScrollBar() const { return FHideVertScrollBar; }
+    void SetHideVertScrollBar(bool Value);
+    TClHintType GetHintType() const { return FHintType; }
+    void SetHintType(TClHintType Value) { FHintType = Value; }
+    bool GetHorizontalLines() const { return FHorizontalLines; }
+    void SetHorizontalLines(bool Value);
+    bool GetVerticalLines() const { return FVerticalLines; }
+    void SetVerticalLines(bool Value);
+    bool GetVerticalLinesLong() const { return FVerticalLinesLong; }
+    void SetVerticalLinesLong(bool Value);
+    TColor GetHorzDivLinesColor() const { return FHorzDivLinesColor; }
+    void SetHorzDivLinesColor(TColor Value);
+    TColor GetVertDivLinesColor() const { return FVertDivLinesColor; }
+    void SetVertDivLinesColor(TColor Value);
+    bool GetIgnoreEnabled() const { return FIgnoreEnabled; }
+    void SetIgnoreEnabled(bool Value) { FIgnoreEnabled = Value; }
+    TCustomImageList* GetImages() const { return FImages; }
+    void SetImages(TCustomImageList* Value);
+    TCustomImageList* GetImages2() const { return FImages2; }
+    void SetImages2(TCustomImageList* Value);
+    bool GetIncrementalSearch() const { return FIncrementalSearch; }
+    void SetIncrementalSearch(bool Value) { FIncrementalSearch = Value; }
+    int32_t GetIncrementalSearchTimeout() const { return FIncrementalSearchTimeout; }
+    void SetIncrementalSearchTimeout(int32_t Value) { FIncrementalSearchTimeout = Value; }
+    int32_t GetInplaceEditorDelay() const { return FInplaceEditorDelay; }
+    void SetInplaceEditorDelay(int32_t Value) { FInplaceEditorDelay = Value; }
+    int32_t GetItemIndent() const { return FItemIndent; }
+    void SetItemIndent(int32_t Value);
+    void SetKeepSelectionWithinLevel(bool Value) { FKeepSelectionWithinLevel = Value; }
+    TBitmap* GetLeafPicture();
+    void SetLeafPicture(TBitmap* Value);
+    TBitmap* GetMinusPicture();
+    void SetMinusPicture(TBitmap* Value);
+    TBitmap* GetPlusPicture();
+    void SetPlusPicture(TBitmap* Value);
+    int32_t GetLeftPosition() const { return FLeftPosition; }
+    void SetLeftPosition(int32_t Value) { SetHPosition(Value); }
+    TColor GetLineBorderActiveColor() const { return FLineBorderActiveColor; }
+    void SetLineBorderActiveColor(TColor Value);
+    TColor GetLineBorderInactiveColor() const { return FLineBorderInactiveColor; }
+    void SetLineBorderInactiveColor(TColor Value);
+    // Ignored while AutoLineHeight is on; 0 (or below) stands for DefineLineHeight.
+    void SetLineHeight(int32_t Value);
+    TColor GetLineHintColor() const { return FLineHintColor; }
+    void SetLineHintColor(TColor Value) { FLineHintColor = Value; }
+    THintModes GetLineHintMode() const { return FLineHintMode; }
+    void SetLineHintMode(THintModes Value) { FLineHintMode = Value; }
+    int32_t GetLineHintTimeout() const { return FLineHintTimeout; }
+    void SetLineHintTimeout(int32_t Value) { FLineHintTimeout = Value; }
+    TLineHintType GetLineHintType() const { return FLineHintType; }
+    void SetLineHintType(TLineHintType Value) { FLineHintType = Value; }
+    TColor GetLinesColor() const { return FLinesColor; }
+    void SetLinesColor(TColor Value);
+    TPenStyle GetLinesStyle() const { return FLinesStyle; }
+    void SetLinesStyle(TPenStyle Value);
+    TColor GetLinkColor() const { return FLinkColor; }
+    virtual void SetLinkColor(TColor Value);
+    TCursor GetLinkCursor() const { return FLinkCursor; }
+    void SetLinkCursor(TCursor Value) { FLinkCursor = Value; }
+    TFontStyles GetLinkStyle() const { return FLinkStyle; }
+    virtual void SetLinkStyle(TFontStyles Value);
+    TClFieldType GetMainTextType() const { return FMainTextType; }
+    void SetMainTextType(TClFieldType Value) { FMainTextType = Value; }
+    void SetMainTreeColumn(int32_t Value);
+    bool GetMouseFrameSelect() const { return FMouseFrameSelect; }
+    void SetMouseFrameSelect(bool Value) { FMouseFrameSelect = Value; }
+    bool GetMouseFrameVisible() const { return FMouseFrameVisible; }
+    void SetMouseFrameVisible(bool Value) { FMouseFrameVisible = Value; }
+    void SetMoveFocusOnCollapse(bool Value) { FMoveFocusOnCollapse = Value; }
+    void SetMultiSelect(bool Value);
+    int32_t GetMultiSelectLevel() const { return FMultiSelectLevel; }
+    void SetMultiSelectLevel(int32_t Value);
+    bool GetNoBlendSelected() const { return FNoBlendSelected; }
+    void SetNoBlendSelected(bool Value);
+    bool GetOwnerDrawByColumn() const { return FOwnerDrawByColumn; }
+    void SetOwnerDrawByColumn(bool Value);
+    const WideString& GetOwnerDrawMask() const { return FOwnerDrawMask; }
+    void SetOwnerDrawMask(const WideString& Value);
+    char GetPathSeparator() const { return FPathSeparator; }
+    void SetPathSeparator(char Value) { FPathSeparator = Value; }
+    bool GetPlusMinusTransparent() const { return FPlusMinusTransparent; }
+    void SetPlusMinusTransparent(bool Value);
+    bool GetQuickEditMode() const { return FQuickEditMode; }
+    void SetQuickEditMode(bool Value) { FQuickEditMode = Value; }
+    bool GetRightAlignedText() const { return FRightAlignedText; }
+    void SetRightAlignedText(bool Value);
+    bool GetRightAlignedTree() const { return FRightAlignedTree; }
+    void SetRightAlignedTree(bool Value);
+    bool GetRightClickSelect() const { return FRightClickSelect; }
+    void SetRightClickSelect(bool Value) { FRightClickSelect = Value; }
+    bool GetRowHotTrack() const { return FRowHotTrack; }
+    void SetRowHotTrack(bool Value);
+    bool GetRowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool Value);
+    bool GetScrollBackground() const { return FScrollBackground; }
+    void SetScrollBackground(bool Value) { FScrollBackground = Value; }
+    bool GetScrollbarOpposite() const { return FScrollbarOpposite; }
+    void SetScrollbarOpposite(bool Value);
+    bool GetScrollTracking() const { return FScrollTracking; }
+    void SetScrollTracking(bool Value) { FScrollTracking = Value; }
+    int32_t GetSelectColumn() const { return FSelectColumn; }
+    void SetSelectColumn(int32_t Value);
+    TSTSelModes GetSelectionMode() const { return FSelectionMode; }
+    void SetSelectionMode(TSTSelModes Value) { FSelectionMode = Value; }
+    void SetShowButtons(bool Value);
+    void SetShowLines(bool Value);
+    void SetShowImages(bool Value);
+    bool GetShowRoot() const { return FShowRoot; }
+    void SetShowRoot(bool Value);
+    void SetShowRootButtons(bool Value);
+    void SetShowCheckboxes(bool Value);
+    // ShowColumns: the header with its columns (ignored while the header has no sections).
+    virtual void SetShowHeader(bool Value);
+    void SetShowColumns(bool Value) { SetShowHeader(Value); }
+    void SetShowEmptyImages(bool Value);
+    void SetShowEmptyImages2(bool Value);
+    bool GetShowLeafButton() const { return FShowLeafButton; }
+    void SetShowLeafButton(bool Value);
+    TSortDirs GetSortDir() const { return FSortDir; }
+    void SetSortDir(TSortDirs Value) { FSortDir = Value; }
+    void SetSortMode(TSortModes Value) { FSortMode = Value; }
+    void SetSortSection(int32_t Value) { FSortSection = Value; }
+    TSortTypes GetSortType() const { return FSortType; }
+    void SetSortType(TSortTypes Value) { FSortType = Value; }
+    bool GetSortUseCase() const { return FSortUseCase; }
+    void SetSortUseCase(bool Value) { FSortUseCase = Value; }
+    const AnsiString& GetStoragePath() const { return FStoragePath; }
+    void SetStoragePath(const AnsiString& Value) { FStoragePath = Value; }
+    bool GetStripedItems() const { return FStripedItems; }
+    void SetStripedItems(bool Value);
+    TColor GetStripedEvenColor() const { return FStripedEvenColor; }
+    void SetStripedEvenColor(TColor Value);
+    TColor GetStripedOddColor() const { return FStripedOddColor; }
+    void SetStripedOddColor(TColor Value);
+    TColor GetTrackColor() const { return FTrackColor; }
+    void SetTrackColor(TColor Value);
+    bool GetTracking() const { return FTracking; }
+    void SetTracking(bool Value) { FTracking = Value; }
+    bool GetUnderlineTracked() const { return FUnderlineTracked; }
+    void SetUnderlineTracked(bool Value);
+    bool GetUseCustomScrollBars() const { return FUseCustomScrollBars; }
+    void SetUseCustomScrollBars(bool Value);
+    bool GetUseSystemHintColors() const { return FUseSystemHintColors; }
+    void SetUseSystemHintColors(bool Value) { FUseSystemHintColors = Value; }
+    void SetUseXPThemes(bool Value) override;
+    void SetVirtualityLevel(TVirtualityLevel Value);
+
+    // ----- Events -----
+    const TClTreeChangingEvent& GetOnChanging() const { return FOnChanging; }
+    void SetOnChanging(TClTreeChangingEvent Value) { FOnChanging = std::move(Value); }
+    const TNotifyEvent& GetOnItemFocused() const { return FOnItemFocused; }
+    void SetOnItemFocused(TNotifyEvent Value) { FOnItemFocused = std::move(Value); }
+    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FOnItemSelectedChange; }
+    void SetOnItemSelectedChange(TItemSelChangeEvent Value) { FOnItemSelectedChange = std::move(Value); }
+    const TNotifyEvent& GetOnAfterSelectionChange() const { return FOnAfterSelectionChange; }
+    void SetOnAfterSelectionChange(TNotifyEvent Value) { FOnAfterSelectionChange = std::move(Value); }
+    const TClTreeItemChangeEvent& GetOnItemChange() const { return FOnItemChange; }
+    void SetOnItemChange(TClTreeItemChangeEvent Value) { FOnItemChange = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemDeletion() const { return FOnItemDeletion; }
+    void SetOnItemDeletion(TClTreeItemEvent Value) { FOnItemDeletion = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemExpand() const { return FOnItemExpand; }
+    void SetOnItemExpand(TClTreeItemEvent Value) { FOnItemExpand = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemCollapse() const { return FOnItemCollapse; }
+    void SetOnItemCollapse(TClTreeItemEvent Value) { FOnItemCollapse = std::move(Value); }
+    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FOnItemExpanding; }
+    void SetOnItemExpanding(TClTreeItemExpandingEvent Value) { FOnItemExpanding = std::move(Value); }
+    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FOnItemCollapsing; }
+    void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) { FOnItemCollapsing = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemChecked() const { return FOnItemChecked; }
+    void SetOnItemChecked(TClTreeItemEvent Value) { FOnItemChecked = std::move(Value); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FOnItemPicDraw; }
+    void SetOnItemPicDraw(TClTreeItemPictureEvent Value) { FOnItemPicDraw = std::move(Value); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FOnItemPicDraw2; }
+    void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) { FOnItemPicDraw2 = std::move(Value); }
+    const TClTreeCompareEvent& GetOnCompareItems() const { return FOnCompareItems; }
+    void SetOnCompareItems(TClTreeCompareEvent Value) { FOnCompareItems = std::move(Value); }
+    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FOnMeasureItemPart; }
+    void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) { FOnMeasureItemPart = std::move(Value); }
+    const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const { return FOnVirtualTextNeeded; }
+    void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) { FOnVirtualTextNeeded = std::move(Value); }
+    const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const { return FOnVirtualHintNeeded; }
+    void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) { FOnVirtualHintNeeded = std::move(Value); }
+    const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const { return FOnVirtualStyleNeeded; }
+    void SetOnVirtualStyleNeeded(TClVirtualStyleNeededEvent Value) {
+        FOnVirtualStyleNeeded = std::move(Value);
+    }
+    const TClTreeScrollEvent& GetOnScroll() const { return FOnScroll; }
+    void SetOnScroll(TClTreeScrollEvent Value) { FOnScroll = std::move(Value); }
+    const TNotifyEvent& GetOnSortBegin() const { return FOnSortBegin; }
+    void SetOnSortBegin(TNotifyEvent Value) { FOnSortBegin = std::move(Value); }
+    const TNotifyEvent& GetOnSortEnd() const { return FOnSortEnd; }
+    void SetOnSortEnd(TNotifyEvent Value) { FOnSortEnd = std::move(Value); }
+    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FOnHTMLImageNeeded; }
+    void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FOnHTMLImageNeeded = std::move(Value); }
+
+    // ----- Triggers (a subclass may react without a handler) -----
+    virtual void DoChanging(TClTreeItem* Item, bool& AllowChange);
+    virtual void DoAfterSelectionChange();
+    virtual void DoItemChecked(TClTreeItem* Item);
+    virtual void DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res);
+    // The item's image index as OnItemPicDraw (OnItemPicDraw2) leaves it.
+    virtual int32_t DoGetPicture(TClTreeItem* Item);
+    virtual int32_t DoGetPicture2(TClTreeItem* Item);
+    virtual void TriggerMeasureItemPartEvent(TClTreeItem* Item, int32_t PartIndex, TPoint& Size);
+    virtual void TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style);
+    virtual void TriggerImageNeededEvent(TObject* Sender, const WideString& Src, TBitmap*& Image);
+    virtual void TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode);
+    virtual void TriggerSortBegin();
+    virtual void TriggerSortEnd();
+    // Relays of the view's events, with the tree as Sender and positions in tree coordinates.
+    void ClickTransfer(TObject* Sender);
+    void DblClickTransfer(TObject* Sender);
+    void EnterTransfer(TObject* Sender);
+    void ExitTransfer(TObject* Sender);
+    void KeyDownTransfer(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void KeyPressTransfer(TObject* Sender, char& Key);
+    void KeyUpTransfer(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void MouseDownTransfer(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseMoveTransfer(TObject* Sender, TShiftState Shift, int X, int Y);
+    void MouseUpTransfer(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+protected:
+    friend class TClTreeView;
+    virtual TClTreeItems* CreateItems();
+    virtual TClTreeItems* CreateItemsExt(TClTreeItemClass ItemClass);
+    virtual TClTreeView* CreateView();
+    virtual TClHeader* CreateHeader();
+    WideString GetThemedClassName() override { return u"TREEVIEW"; }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWindowHandle(const TCreateParams& Params) override;
+    void CreateWnd() override;
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+    void Resize() override;
+    void Paint() override;
+    void DoEnter() override;
+    void DoExit() override;
+    void OnDelayTimer(TObject* Sender);
+    void ImageListChange(TObject* Sender);
+    void BackgroundChange(TObject* Sender);
+    void HeaderFontChanged(TObject* Sender);
+    void OnSignChange(TObject* Sender);
+    void OnCheckSignChange(TObject* Sender);
+    void SBChanged(TObject* Sender);
+    void ScrollBarMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Applies a new DefineLineHeight when AutoLineHeight is on (Smaller: a lower height also repaints
+    // the whole client); true when it changed.
+    bool ApplyLineHeight(bool WholeClientWhenSmaller);
+    // Opens a bracket, records Changes and closes it.
+    void Change(TClTreeChanges Changes);
+    // The horizontal range is stale (when ShowColumns is off).
+    void StaleHRange();
+    // Every HTML item renders its texts again.
+    void ReRenderAllHTMLItems();
+    // Deselects one item of the selection (bits, flag, view, event, repaint) without touching the list.
+    void DeselectOne(TClTreeItem* Item);
+    // The shared walk of the select-all and invert operations.
+    void WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed);
+    void WalkRange(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed, bool SelectDisabled,
+                   bool SkipHidden);
+    void RefocusAndSelect();
+    // Room in the selection list for More further items.
+    void ReserveSelection(int32_t More);
+
+    void WMSize(TMessage& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMKillFocus(TMessage& Message);
+    void WMEraseBkgnd(TMessage& Message);
+    void WMSysColorChange(TMessage& Message);
+    void WMUpdateSBFrame(TMessage& Message);
+    void WMVScroll(TMessage& Message);
+    void WMHScroll(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMColorChanged(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+
+private:
+    void Construct(TClTreeItemClass ItemClass);
+    void FinishUpdate();
+    bool HiddenByFilter(const TClTreeItem* Item) const;
+    void ScrollToRow(TClTreeItem* Item, bool AtBottom);
+    TBitmap* LazyBitmap(std::unique_ptr<TBitmap>& Bitmap, void (TCustomClTree::*Handler)(TObject*));
+    // The canvas that cells are measured on (a memory canvas: measuring needs no window).
+    TCanvas* MeasureCanvas();
+    // The one style that virtual mode fills for each use.
+    TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
+    // The frame of the tree's window is drawn again.
+    void FrameChanged();
+    // The drop target is drawn again when it shows the accept and deny colours.
+    void DropColourChanged();
+    // The gradient background is made again.
+    void GradientChanged();
+    // Auto-sizing waits for the end of the open bracket; true when one is open.
+    bool AutoSizeLater();
+    // The view repaints, when it has a window.
+    void InvalidateView();
+    // Images or Images2 := Value through the change link (Going: the old list is being destroyed).
+    void SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn, bool Going);
+
+    // Parts.
+    std::unique_ptr<TClTreeItems> FItems;
+    TClTreeView* FView = nullptr;
+    TClHeader* FHeader = nullptr;
+    TClScrollBar* FHScrollBar = nullptr;
+    TClScrollBar* FVScrollBar = nullptr;
+    std::unique_ptr<TClScrollBarStyles> FHorzScrollBarStyles;
+    std::unique_ptr<TClScrollBarStyles> FVertScrollBarStyles;
+    std::unique_ptr<TClList> FSelectedList;
+    std::unique_ptr<TChangeLink> FImageChangeLink;
+    std::unique_ptr<TBitmap> FBackground;
+    std::unique_ptr<TFont> FHeaderFont;
+    std::unique_ptr<TTimer> FDelayTimer;
+    std::unique_ptr<TClHTMLRender> FRender;
+    std::unique_ptr<TBitmap> FPlusPicture;
+    std::unique_ptr<TBitmap> FMinusPicture;
+    std::unique_ptr<TBitmap> FLeafPicture;
+    std::unique_ptr<TBitmap> FCheckBoxGlyph;
+    std::unique_ptr<TBitmap> FRadioButtonGlyph;
+    std::unique_ptr<TBitmap> FMeasureBitmap;
+    std::unique_ptr<TClCellStyle> FVirtualStyle;
+
+    // State.
+    int32_t FUpdateCount = 0;
+    bool FUpdatePending = false;
+    bool FSortPending = false;
+    bool FFinishing = false;
+    bool FAligning = false;
+    bool FFrameMessagePosted = false;
+    bool FVScrollShown = false;
+    bool FHScrollShown = false;
+    int32_t FTopIndex = 0;
+    int32_t FBottomIndex = 0;
+    int32_t FTotalVisCount = 0;
+    int32_t FOwnHeightCount = 0;
+    int32_t FLayoutHeaderHeight = 0;
+    bool FAutoSizePending = false;
+    bool FAutoSizing = false;
+    int32_t FFocusEventsMuted = 0;
+    bool FSelectionChanged = false;
+    int32_t FLoadedHeaderHeight = -1;
+    bool FMouseInside = false;
+    bool FFormSizing = false;
+    TCursor FLastCursor = crArrow;
+    int32_t FCheckBoxSize = 15;
+    int32_t FClearingCount = 0;
+    bool FDestroying = false;
+    bool FSorting = false;
+    TClTreeItem* FDelayedItem = nullptr;
+
+    // Options.
+    TClFlatBorderType FActiveBorderType = fbtSunken;
+    TClFlatBorderType FInactiveBorderType = fbtSunkenOuter;
+    bool FAdjustMultilineHeight = true;
+    bool FAlwaysKeepFocus = false;
+    bool FAlwaysKeepSelection = true;
+    bool FAutoCollapse = false;
+    bool FAutoExpand = false;
+    bool FAutoLookup = false;
+    bool FAutoLineHeight = true;
+    bool FAutoResizeColumns = true;
+    TClBkGndType FBackgroundType = bgtColorFill;
+    bool FBarStyle = false;
+    bool FBarStyleVerticalLines = false;
+    TColor FBkColor = clWindow;
+    TColor FTextColor = clWindowText;
+    TClBorderSides FBorderSides{ebsLeft, ebsRight, ebsTop, ebsBottom};
+    TBorderStyle FBorderStyle = bsSingle;
+    int32_t FChangeDelay = 500;
+    bool FChangeStateImage = false;
+    bool FCustomCheckboxes = false;
+    bool FCustomPlusMinus = false;
+    TClDblClickMode FDblClickMode = dcmExpand;
+    bool FDeselectChildrenOnCollapse = false;
+    bool FDoInplaceEdit = true;
+    bool FDoubleBufferedOnResize = true;
+    bool FDragAllowed = false;
+    int32_t FDragExpandDelay = 500;
+    TDragImgMode FDragImageMode = dimNever;
+    TColor FDragRectAcceptColor = clGreen;
+    TColor FDragRectDenyColor = clRed;
+    int32_t FDragScrollInterval = 100;
+    TDragTargetDraw FDragTrgDrawMode = SelColorRect;
+    TClDragType FDragType = dtDelphi;
+    bool FDrawFocusRect = true;
+    bool FExpandOnDblClick = true;
+    bool FExpandOnDragOver = false;
+    bool FExplorerEditMode = false;
+    bool FFilteredVisibility = false;
+    bool FFlat = false;
+    bool FFlatFocusedScrollbars = true;
+    TColor FFocusedSelectColor = clHighlight;
+    TColor FFocusedSelectTextColor = clHighlightText;
+    TColor FHideSelectColor = clBtnFace;
+    TColor FHideSelectTextColor = clBtnShadow;
+    TScrollStyle FForcedScrollBars = ssNone;
+    bool FFullRowSelect = true;
+    TColor FGradientStartColor = clBlack;
+    TColor FGradientEndColor = clBlack;
+    int32_t FGradientSteps = 64;
+    bool FHeaderHotTrack = true;
+    bool FHeaderUseTreeFont = true;
+    bool FHideFocusRect = false;
+    bool FHideSelection = false;
+    bool FHideHintOnMove = true;
+    bool FHideHintOnTimer = false;
+    bool FHideHorzScrollBar = false;
+    bool FHideVertScrollBar = false;
+    TClHintType FHintType = shtHintOrText;
+    bool FHorizontalLines = false;
+    bool FVerticalLines = false;
+    bool FVerticalLinesLong = true;
+    TColor FHorzDivLinesColor = clBtnFace;
+    TColor FVertDivLinesColor = clBtnFace;
+    bool FIgnoreEnabled = false;
+    TCustomImageList* FImages = nullptr;
+    TCustomImageList* FImages2 = nullptr;
+    bool FIncrementalSearch = false;
+    int32_t FIncrementalSearchTimeout = 500;
+    int32_t FInplaceEditorDelay = 500;
+    int32_t FItemIndent = 17;
+    bool FKeepSelectionWithinLevel = false;
+    int32_t FLeftPosition = 0;
+    TColor FLineBorderActiveColor = clBlack;
+    TColor FLineBorderInactiveColor = clBlack;
+    int32_t FLineHeight = 0;
+    TColor FLineHintColor = clWindow;
+    THintModes FLineHintMode = shmLong;
+    int32_t FLineHintTimeout = 3000;
+    TLineHintType FLineHintType = lhtSmart;
+    TColor FLinesColor = clBtnFace;
+    TPenStyle FLinesStyle = psDot;
+    TColor FLinkColor = clBlue;
+    TCursor FLinkCursor = crHandPoint;
+    TFontStyles FLinkStyle{fsUnderline};
+    TClFieldType FMainTextType = sftText;
+    int32_t FMainTreeColumn = 0;
+    bool FMouseFrameSelect = true;
+    bool FMouseFrameVisible = true;
+    bool FMoveFocusOnCollapse = false;
+    bool FMultiSelect = true;
+    int32_t FMultiSelectLevel = -1;
+    bool FNoBlendSelected = false;
+    bool FOwnerDrawByColumn = true;
+    WideString FOwnerDrawMask = u"~~@~~";
+    char FPathSeparator = '\\';
+    bool FPlusMinusTransparent = false;
+    bool FQuickEditMode = false;
+    bool FRightAlignedText = false;
+    bool FRightAlignedTree = false;
+    bool FRightClickSelect = true;
+    bool FRowHotTrack = false;
+    bool FRowSelect = true;
+    bool FScrollBackground = false;
+    bool FScrollbarOpposite = false;
+    bool FScrollTracking = false;
+    int32_t FSelectColumn = -1;
+    TSTSelModes FSelectionMode = smUsual;
+    bool FShowButtons = true;
+    bool FShowLines = true;
+    bool FShowImages = true;
+    bool FShowRoot = false;
+    bool FShowRootButtons = true;
+    bool FShowCheckboxes = false;
+    bool FShowColumns = false;
+    bool FShowEmptyImages = false;
+    bool FShowEmptyImages2 = false;
+    bool FShowLeafButton = false;
+    TSortDirs FSortDir = sdAscend;
+    TSortModes FSortMode = smNone;
+    int32_t FSortSection = 0;
+    TSortTypes FSortType = stText;
+    bool FSortUseCase = true;
+    AnsiString FStoragePath = "\\Tree";
+    bool FStripedItems = false;
+    TColor FStripedEvenColor = clBtnHighlight;
+    TColor FStripedOddColor = clBtnShadow;
+    TColor FTrackColor = clHighlight;
+    bool FTracking = true;
+    bool FUnderlineTracked = true;
+    bool FUseCustomScrollBars = true;
+    bool FUseSystemHintColors = false;
+    TVirtualityLevel FVirtualityLevel = vlNone;
+
+    // Events.
+    TClTreeChangingEvent FOnChanging;
+    TNotifyEvent FOnItemFocused;
+    TItemSelChangeEvent FOnItemSelectedChange;
+    TNotifyEvent FOnAfterSelectionChange;
+    TClTreeItemChangeEvent FOnItemChange;
+    TClTreeItemEvent FOnItemDeletion;
+    TClTreeItemEvent FOnItemExpand;
+    TClTreeItemEvent FOnItemCollapse;
+    TClTreeItemExpandingEvent FOnItemExpanding;
+    TClTreeItemExpandingEvent FOnItemCollapsing;
+    TClTreeItemEvent FOnItemChecked;
+    TClTreeItemPictureEvent FOnItemPicDraw;
+    TClTreeItemPictureEvent FOnItemPicDraw2;
+    TClTreeCompareEvent FOnCompareItems;
+    TClMeasureItemPartEvent FOnMeasureItemPart;
+    TClVirtualTextNeededEvent FOnVirtualTextNeeded;
+    TClVirtualHintNeededEvent FOnVirtualHintNeeded;
+    TClVirtualStyleNeededEvent FOnVirtualStyleNeeded;
+    TClTreeScrollEvent FOnScroll;
+    TNotifyEvent FOnSortBegin;
+    TNotifyEvent FOnSortEnd;
+    TClTreeImageNeededEvent FOnHTMLImageNeeded;
+};
+
+class TClTree : public TCustomClTree {
+    KELVOR_PUBLISHED(TClTree)
+
+public:
+    using TCustomClTree::TCustomClTree;
+    AnsiString ClassName() const override { return "TClTree"; }
 };

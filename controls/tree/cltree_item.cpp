@@ -1,5 +1,4 @@
-// The tree item: construction, navigation, states, selection, expanding and collapsing, visibility,
-// texts and the repaint requests of its row.
+// The tree item: construction, navigation, states, selection, expanding and collapsing and visibility.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
@@ -19,7 +18,10 @@ TClTreeItem::~TClTreeItem() {
     }
     FChildren.reset();
     FDataInterface.reset();
+    // IsHTML goes without touching the tree's count of own-height items: the item has left the tree.
     FFlags &= ~FlagIsHTML;
+    FreeMainHTMLData();
+    FreeHTMLArray();
     if (FOwnerItems) FOwnerItems->ItemDestroyed(this);
 }
 
@@ -546,95 +548,4 @@ int32_t TClTreeItem::GetTextDim(int32_t Index) const {
     default:
         return FTextRect.Left;
     }
-}
-
-// ----- Texts -----------------------------------------------------------------------------------------
-
-void TClTreeItem::NewStaticData() {
-    FStaticData = std::make_unique<TClTreeItemStaticData>();
-    FStaticData->ColText = std::make_unique<TClWideStringList>();
-    FStaticData->ColText->SetOnChange([this](TObject*) { OnColTextChange(); });
-}
-
-void TClTreeItem::DisposeStaticData() {
-    FStaticData.reset();
-}
-
-WideString TClTreeItem::GetText() const {
-    if (FStaticData) return FStaticData->Text;
-    WideString text;
-    if (TClTreeItemsOwner* tree = Tree())
-        tree->TriggerVirtualTextNeeded(const_cast<TClTreeItem*>(this), -1, text);
-    return text;
-}
-
-void TClTreeItem::SetText(const WideString& Value) {
-    TClTreeItemHold hold(this);
-    if (!FStaticData) {
-        UpdateItem();
-        return;
-    }
-    FStaticData->Text = Value;
-    if (TClTreeItemsOwner* tree = Tree()) tree->DoItemChange(this, icmText);
-    {
-        TUpdateBracket bracket(Tree());
-        TClTreeItemsOwner* tree = Tree();
-        if (tree && !tree->GetShowColumns() && GetFullExpand())
-            tree->RequestChanges({tchStaleHRange, tchInvalidateRows, tchUpdatePending});
-        RequestSortOnChange(false);
-        Changes({tchAutoSizePending});
-        bool adjust = !tree || tree->GetAdjustMultilineHeight();
-        if ((GetMultiline() && adjust) || GetIsHTML()) {
-            FHeightWord |= HeightNotMeasured;
-            Changes({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows});
-        }
-    }
-    UpdateItem();
-}
-
-WideString TClTreeItem::GetHint() const {
-    if (FStaticData) return FStaticData->Hint;
-    WideString hint;
-    if (TClTreeItemsOwner* tree = Tree())
-        tree->TriggerVirtualHintNeeded(const_cast<TClTreeItem*>(this), hint);
-    return hint;
-}
-
-void TClTreeItem::SetHint(const WideString& Value) {
-    if (FStaticData) FStaticData->Hint = Value;
-}
-
-void TClTreeItem::OnColTextChange() {
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    TClTreeItemHold hold(this);
-    tree->DoItemChange(this, icmColumnText);
-    if (!(tree = Tree())) return;
-    tree->RequestChanges({tchAutoSizePending});
-    if ((GetMultiline() && tree->GetAdjustMultilineHeight()) || GetIsHTML()) {
-        FHeightWord |= HeightNotMeasured;
-        if (tree->GetUpdating())
-            tree->RequestChanges({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows,
-                                  tchUpdatePending});
-    }
-    UpdateItem();
-}
-
-// ----- Repaint requests ------------------------------------------------------------------------------
-
-void TClTreeItem::UpdateItem() {
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    if (!(GetHidden() && tree->GetFilteredVisibility())) RedrawItem(true);
-    if (!(tree = Tree())) return;
-    if (!tree->GetUpdating())
-        tree->UpdateView();
-    else
-        tree->RequestChanges({tchUpdatePending});
-}
-
-void TClTreeItem::RedrawItem(bool DoCheck) {
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || Flag(FlagDeleting)) return;
-    tree->InvalidateItem(this, DoCheck);
 }

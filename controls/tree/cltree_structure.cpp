@@ -372,7 +372,8 @@ void TClTreeItem::AssignFrom(TClTreeItem* Source) {
     FState = static_cast<uint16_t>(Source->FState & ~((1u << StateFocused) | (1u << StateSelected)));
     // The painting flags, the deletion mark and the sorting mark describe this item's own life, not
     // its content.
-    constexpr uint32_t own = FlagImageDrawn | FlagImage2Drawn | FlagDeleting | FlagSorting;
+    // IsHTML goes through its setter, which prepares the texts and keeps the own-height count.
+    constexpr uint32_t own = FlagImageDrawn | FlagImage2Drawn | FlagDeleting | FlagSorting | FlagIsHTML;
     FFlags = (Source->FFlags & ~own) | (FFlags & own);
     FImageIndex = Source->FImageIndex;
     FStImageIndex = Source->FStImageIndex;
@@ -392,6 +393,14 @@ void TClTreeItem::AssignFrom(TClTreeItem* Source) {
     if (InTree() && tree) {
         int32_t after = OwnHeightContribution();
         if (after != before) tree->AdjustOwnHeightCount(after - before);
+    }
+    SetIsHTML(Source->GetIsHTML());
+    if (FStaticData && Source->FStaticData) {
+        if (FStaticData->MainStyle && Source->FStaticData->MainStyle)
+            FStaticData->MainStyle->Assign(Source->FStaticData->MainStyle.get());
+        FStaticData->Styles.reset();
+        for (int32_t i = 0; i < Source->GetStylesCount(); ++i)
+            if (TClCellStyle* style = AddStyle()) style->Assign(Source->GetStyles(i));
     }
     Clear();
     bool virtualTree = IsVirtualTree();

@@ -4,10 +4,14 @@
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/goldenimage.h"
+#include "platform/gui/graphics.h"
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/goldentest.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace ClDraw {
 
@@ -20,6 +24,23 @@ constexpr uint32_t Red = 0xFF0000, Blue = 0x0000FF, Green = 0x00FF00;
 // The framework colour (0x00BBGGRR) of a picture colour.
 constexpr TColor ColorOf(uint32_t Rgb) {
     return TColor(((Rgb & 0xFF) << 16) | (Rgb & 0xFF00) | ((Rgb >> 16) & 0xFF));
+}
+
+// A picture colour whose every value tells where in a bitmap of up to 17 x 17 it lies.
+inline uint32_t Pattern(int X, int Y) {
+    return uint32_t(X * 15) << 16 | uint32_t(Y * 15) << 8 | 0x40;
+}
+
+// A 32-bit bitmap with the picture colour Pixel (x, y) at each place.
+inline std::unique_ptr<TBitmap> MakeBitmap(int W, int H,
+                                           const std::function<uint32_t(int, int)>& Pixel = Pattern) {
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf32bit);
+    b->SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            b->GetCanvas()->SetPixel(x, y, ColorOf(Pixel(x, y)));
+    return b;
 }
 
 inline const GoldenTest::TArtLegend& Legend() {

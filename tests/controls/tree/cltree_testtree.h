@@ -144,6 +144,29 @@ public:
     }
     void TriggerVirtualHintNeeded(TClTreeItem*, WideString& Hint) override { Hint = u"virtual hint"; }
 
+    // ----- content and appearance
+    bool IsLoading() const override { return Loading; }
+    bool GetShowImages() const override { return ShowImages; }
+    bool GetShowEmptyImages() const override { return false; }
+    bool GetShowEmptyImages2() const override { return false; }
+    bool GetShowButtons() const override { return true; }
+    bool GetShowLines() const override { return true; }
+    bool GetShowCheckboxes() const override { return ShowCheckboxes; }
+    int32_t GetLineHeight() const override { return LineHeight; }
+    int32_t GetSectionCount() const override { return 0; }
+    bool GetSectionBounds(int32_t, int32_t&, int32_t&) override { return false; }
+    void MeasureCell(TClTreeItem*, int32_t, TPoint& Size) override {
+        ++Measured;
+        Size = MeasuredSize;
+    }
+    void AutoSizeAllColumns() override { ++AutoSized; }
+    void SortChildren(TClTreeItem*) override { ++SortedChildren; }
+    void InvalidateItemPart(TClTreeItem*, bool, int32_t, int32_t) override { ++Invalidated; }
+    TFont* GetTreeFont() override { return nullptr; }
+    TClHTMLData* CreateHTMLData() override { return nullptr; }
+    void PrepareHTMLData(TClHTMLData*, const WideString&) override {}
+    void DestroyHTMLData(TClHTMLData* Data) override { delete Data; }
+
     // The log's name of an item: its text, or "#tag" for a virtual item.
     static std::string Name(const TClTreeItem* Item) {
         if (!Item) return "nil";
@@ -193,6 +216,9 @@ public:
     int32_t HRangeDefined = 0, AutoSized = 0, ViewUpdates = 0, OwnHeightCount = 0, Clearing = 0;
     int32_t DiffUpdates = 0, Invalidated = 0, FocusedEvents = 0, EditedSection = 0, EditEnded = 0;
     bool Destroying = false;
+    bool Loading = false, ShowImages = true, ShowCheckboxes = false;
+    int32_t LineHeight = 17, Measured = 0, SortedChildren = 0;
+    TPoint MeasuredSize{40, 17};
 
     TVirtualityLevel Virtuality = vlNone;
     bool FilteredVisibility = false, ShowRootButtons = true, AdjustMultilineHeight = true,

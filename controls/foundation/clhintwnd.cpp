@@ -1,0 +1,215 @@
+// The control library's hint window and the packed Unicode hint.
+#include "controls/foundation/clhintwnd.h"
+
+#include "controls/foundation/clvclutils.h"
+#include "platform/rtl/codepages.h"
+
+namespace {
+
+// What a hint text needs around it: 6 pixels across, 2 down.
+constexpr int MarginWidth = 6;
+constexpr int MarginHeight = 2;
+// The width at which a changed text or wrap setting is measured.
+constexpr int ResizeWidth = 10000;
+
+} // namespace
+
+const TMessageTable& TClHintWindow::ClassMessages() {
+    static const TMessageTable t(&THintWindow::ClassMessages(),
+                                 {KELVOR_ON(CM_TEXTCHANGED, TClHintWindow::CMTextChanged),
+                                  KELVOR_ON(WM_NCHITTEST, TClHintWindow::WMNCHitTest)});
+    return t;
+}
+
+const TClassInfo& TClHintWindow::ClassTypeInfo() {
+    static const TClassInfo info(
+        "TClHintWindow", &THintWindow::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TClHintWindow, Font), KELVOR_PROPERTY(TClHintWindow, WordWrap).SetDefault(0),
+         KELVOR_PROPERTY(TClHintWindow, WideCaption), KELVOR_PROPERTY(TClHintWindow, IsHTML).SetDefault(0)},
+        TypInfo::ComponentFactory<TClHintWindow>());
+    return info;
+}
+
+TClHintWindow::TClHintWindow(TComponent* AOwner)
+    : THintWindow(AOwner), FRender(std::make_unique<TClHTMLRender>()) {
+    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
+        TriggerImageNeededEvent(Sender, Src, Image);
+    });
+}
+
+TClHintWindow::~TClHintWindow() = default;
+
+void TClHintWindow::SetWordWrap(bool Value) {
+    if (Value == FWordWrap) return;
+    FWordWrap = Value;
+    FitToCaption();
+}
+
+void TClHintWindow::SetWideCaption(const WideString& Value) {
+    if (Value == FWideCaption) return;
+    FWideCaption = Value;
+    Perform(CM_TEXTCHANGED, 0, 0);
+    Invalidate();
+}
+
+void TClHintWindow::SetIsHTML(bool Value) {
+    if (Value == FIsHTML) return;
+    FIsHTML = Value;
+    Invalidate();
+}
+
+void TClHintWindow::CMTextChanged(TMessage& Message) {
+    // The framework's hint window sizes itself for its ANSI caption; this one shows WideCaption.
+    DispatchFrom(&TCustomControl::ClassMessages(), Message);
+    FitToCaption();
+}
+
+void TClHintWindow::FitToCaption() {
+    if (FActivating) return;
+    TRect r = CalcHintRectW(ResizeWidth, FWideCaption, nullptr);
+    SetBounds(GetLeft(), GetTop(), r.Right, r.Bottom);
+}
+
+void TClHintWindow::SetRendererDefaults(bool WithCharset) {
+    TClHTMLData* d = FRender->GetCurrentData();
+    if (d == nullptr) return;
+    TFont* f = GetFont();
+    d->DefaultColor = f->GetColor();
+    d->DefaultBgColor = GetColor();
+    if (WithCharset) d->Charset = f->GetCharset();
+    d->DefaultStyle = f->GetStyle();
+    d->DefaultHeight = f->GetHeight();
+    d->DefaultFont = f->GetName();
+}
+
+TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) {
+    TRect r;
+    if (FIsHTML) {
+        SetRendererDefaults(true);
+        FRender->PrepareText(Text, 0, false);
+        TSize size = FRender->GetTextSize();
+        r = TRect{0, 0, size.cx, size.cy + 2};
+    } else {
+        TCanvas* c = GetCanvas();
+        c->SetFont(GetFont());
+        r = TRect{0, 0, MaxWidth, 0};
+        uint32_t flags = DT_CALCRECT | DT_NOPREFIX;
+        if (FWordWrap) flags |= DT_WORDBREAK;
+        if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+        Clvclutils::DrawTextW(c->GetHandle(), Text.data(), int(Text.size()), r, flags);
+    }
+    r.Right += MarginWidth;
+    r.Bottom += MarginHeight;
+    return r;
+}
+
+TRect TClHintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint, void* Data) {
+    if (FIsHTML) return CalcHintRectW(MaxWidth, Codepages::AnsiToWide(AHint), Data);
+    TCanvas* c = GetCanvas();
+    c->SetFont(GetFont());
+    TRect r{0, 0, MaxWidth, 0};
+    UINT flags = DT_CALCRECT | DT_NOPREFIX;
+    if (FWordWrap) flags |= DT_WORDBREAK;
+    if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+    Windows::DrawText(c->GetHandle(), AHint.c_str(), -1, &r, flags);
+    r.Right += MarginWidth;
+    r.Bottom += MarginHeight;
+    return r;
+}
+
+void TClHintWindow::ActivateHintW(TRect Rect, const WideString& Text) {
+    FActivating = true;
+    struct TClear {
+        bool& Flag;
+        ~TClear() { Flag = false; }
+    } clear{FActivating};
+    SetWideCaption(Text);
+    Rect.Bottom += 4;
+    SetBoundsRect(Rect);
+    const int w = GetWidth(), h = GetHeight();
+    const TRect desktop = Forms::Screen->GetDesktopRect();
+    if (Rect.Top + h > desktop.Bottom) Rect.Top = desktop.Bottom - h;
+    if (Rect.Left + w > desktop.Right) Rect.Left = desktop.Right - w;
+    if (Rect.Left < desktop.Left) Rect.Left = desktop.Left;
+    Windows::SetWindowPos(GetHandle(), HWND_TOPMOST, Rect.Left, Rect.Top, w, h,
+                          SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    FLeft = Rect.Left;
+    FTop = Rect.Top;
+    Invalidate();
+}
+
+void TClHintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
+    ActivateHintW(Rect, Clhintwnd::GetUnicodeHint(AHint));
+}
+
+void TClHintWindow::Paint() {
+    TRect r = GetClientRect();
+    r.Left += 2;
+    r.Top += 2;
+    TCanvas* c = GetCanvas();
+    c->SetFont(GetFont());
+    if (FIsHTML) {
+        SetRendererDefaults(true);
+        try {
+            FRender->PrepareText(FWideCaption, 0, false);
+        } catch (const Exception&) {
+            // Measuring reported the text to whoever showed it; a paint has no one to tell.
+            return;
+        }
+        FRender->DrawText(c, TPoint{0, 0}, r, clNone);
+        return;
+    }
+    uint32_t flags = DT_NOPREFIX;
+    if (FWordWrap) flags |= DT_WORDBREAK;
+    if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+    HDC dc = c->GetHandle();
+    Windows::SetBkMode(dc, TRANSPARENT);
+    Windows::SetTextColor(dc, Graphics::ColorToRGB(GetFont()->GetColor()));
+    Clvclutils::DrawTextW(dc, FWideCaption.data(), int(FWideCaption.size()), r, flags);
+}
+
+bool TClHintWindow::LinkAt(int X, int Y, WideString& HRef) {
+    // Only an HTML hint has links; the renderer may still hold an earlier HTML hint's text.
+    if (!FIsHTML) return false;
+    SetRendererDefaults(false);
+    TRect clip{2, 2, GetClientWidth() - 2, GetClientHeight() - 2};
+    return FRender->IsCursorOverLink(TPoint{X - 2, Y - 2}, TPoint{0, 0}, clip, HRef);
+}
+
+void TClHintWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    WideString href;
+    if (LinkAt(X, Y, href)) {
+        TriggerLinkClickEvent(href);
+        return;
+    }
+    THintWindow::MouseDown(Button, Shift, X, Y);
+}
+
+void TClHintWindow::WMNCHitTest(TWMNCHitTest& Message) {
+    InheritedMessage(Message.Message);
+    WideString href;
+    TPoint p = ScreenToClient(LParamToPoint(Message.Message.LParam));
+    if (LinkAt(p.X, p.Y, href)) Message.Result = HTCLIENT;
+}
+
+void TClHintWindow::TriggerLinkClickEvent(const TClFString& HRef) {
+    if (FOnLinkClick) FOnLinkClick(this, HRef);
+}
+
+void TClHintWindow::TriggerImageNeededEvent(TObject*, const TClFString& Src, TBitmap*& Image) {
+    if (FOnImageNeeded) FOnImageNeeded(this, Src, Image);
+}
+
+namespace Clhintwnd {
+
+WideString GetUnicodeHint(const AnsiString& Hint) {
+    WideString result = Codepages::AnsiToWide(Hint);
+    const size_t n = Hint.size();
+    if (n <= 4 || Hint.compare(n - 4, 4, std::string("\0\0\xFE\xFF", 4)) != 0) return result;
+    const size_t p = Hint.find('\0') + 1;
+    const int64_t units = (int64_t(n) - int64_t(p) - 4) / 2;
+    if (units <= 0) return WideString();
+    return Codepages::Utf16LEToWide(std::string_view(Hint).substr(p, size_t(units) * 2));
+}
+
+} // namespace Clhintwnd

@@ -1,0 +1,849 @@
+// The tree control as a whole: its parts and their wiring, construction and destruction, the update
+// bracket through which every change reaches the screen, the line height, loading, copying, the
+// window, and what the item model asks of the tree.
+#include "controls/tree/cltree.h"
+#include "controls/tree/cltree_internal.h"
+
+#include "platform/gui/extctrls.h"
+#include "platform/gui/gdi.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/messages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+using namespace Cltree;
+
+namespace {
+
+// Posted by the tree to itself once per window so that its frame is computed again after the first
+// layout.
+constexpr UINT WM_UPDATESBFRAME = 0x0912;
+
+} // namespace
+
+const TMessageTable& TCustomClTree::ClassMessages() {
+    static const TMessageTable t(
+        &TClXPThemedControl::ClassMessages(),
+        {KELVOR_ON(WM_SIZE, TCustomClTree::WMSize), KELVOR_ON(WM_SETFOCUS, TCustomClTree::WMSetFocus),
+         KELVOR_ON(WM_KILLFOCUS, TCustomClTree::WMKillFocus),
+         KELVOR_ON(WM_ERASEBKGND, TCustomClTree::WMEraseBkgnd),
+         KELVOR_ON(WM_SYSCOLORCHANGE, TCustomClTree::WMSysColorChange),
+         KELVOR_ON(WM_UPDATESBFRAME, TCustomClTree::WMUpdateSBFrame),
+         KELVOR_ON(WM_VSCROLL, TCustomClTree::WMVScroll), KELVOR_ON(WM_HSCROLL, TCustomClTree::WMHScroll),
+         KELVOR_ON(CM_ENABLEDCHANGED, TCustomClTree::CMEnabledChanged),
+         KELVOR_ON(CM_FONTCHANGED, TCustomClTree::CMFontChanged),
+         KELVOR_ON(CM_COLORCHANGED, TCustomClTree::CMColorChanged),
+         KELVOR_ON(CM_CTL3DCHANGED, TCustomClTree::CMCtl3DChanged),
+         KELVOR_ON(CM_MOUSEENTER, TCustomClTree::CMMouseEnter),
+         KELVOR_ON(CM_MOUSELEAVE, TCustomClTree::CMMouseLeave)});
+    return t;
+}
+
+// ----- Construction and destruction ------------------------------------------------------------------
+
+TCustomClTree::TCustomClTree(TComponent* AOwner) : TClXPThemedControl(AOwner) {
+    Construct(nullptr);
+}
+
+TCustomClTree::TCustomClTree(TComponent* AOwner, TClTreeItemClass ItemClass) : TClXPThemedControl(AOwner) {
+    Construct(ItemClass);
+}
+
+void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
+    SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable,
+                                  csDisplayDragImage, csReflector});
+    FSelectedList = std::make_unique<TClList>();
+    FItems.reset(ItemClass ? CreateItemsExt(ItemClass) : CreateItems());
+    SetBounds(GetLeft(), GetTop(), 200, 100);
+
+    FView = CreateView();
+    FRender = std::make_unique<TClHTMLRender>();
+    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
+        TriggerImageNeededEvent(Sender, Src, Image);
+    });
+    FView->FRender = FRender.get();
+    FView->SetOnClick([this](TObject* Sender) { ClickTransfer(Sender); });
+    FView->SetOnDblClick([this](TObject* Sender) { DblClickTransfer(Sender); });
+    FView->SetOnEnter([this](TObject* Sender) { EnterTransfer(Sender); });
+    FView->SetOnExit([this](TObject* Sender) { ExitTransfer(Sender); });
+    FView->SetOnKeyDown(
+        [this](TObject* Sender, uint16_t& Key, TShiftState Shift) { KeyDownTransfer(Sender, Key, Shift); });
+    FView->SetOnKeyPress([this](TObject* Sender, char& Key) { KeyPressTransfer(Sender, Key); });
+    FView->SetOnKeyUp(
+        [this](TObject* Sender, uint16_t& Key, TShiftState Shift) { KeyUpTransfer(Sender, Key, Shift); });
+    FView->SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        MouseDownTransfer(Sender, Button, Shift, X, Y);
+    });
+    FView->SetOnMouseMove(
+        [this](TObject* Sender, TShiftState Shift, int X, int Y) { MouseMoveTransfer(Sender, Shift, X, Y); });
+    FView->SetOnMouseUp([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        MouseUpTransfer(Sender, Button, Shift, X, Y);
+    });
+    FView->SetCtl3D(false);
+    FView->SetParentShowHint(true);
+    FView->SetTabStop(true);
+    FView->SetParentFont(true);
+
+    auto makeBar = [this](TScrollBarKind Kind, std::unique_ptr<TClScrollBarStyles>& Styles) {
+        auto* bar = new TClScrollBar(this);
+        bar->SetOwnedByControl(true);
+        bar->SetNoScrollMessages(true);
+        Styles = std::make_unique<TClScrollBarStyles>(bar);
+        Styles->SetOnChange([this](TObject* Sender) { SBChanged(Sender); });
+        bar->SetParentFont(true);
+        bar->SetTabStop(false);
+        bar->SetCtl3D(false);
+        bar->SetKind(Kind);
+        if (Kind == sbHorizontal)
+            bar->SetHeight(Windows::GetSystemMetrics(SM_CYVTHUMB));
+        else
+            bar->SetWidth(Windows::GetSystemMetrics(SM_CXHTHUMB));
+        bar->SetVisible(false);
+        bar->SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+            ScrollBarMouseDown(Sender, Button, Shift, X, Y);
+        });
+        bar->SetAltDisablingArrows(true);
+        bar->SetIsHTML(true);
+        return bar;
+    };
+    FHScrollBar = makeBar(sbHorizontal, FHorzScrollBarStyles);
+    FHScrollBar->SetOnScroll([this](TObject* Sender, TClScrollCode Code, int32_t& Pos, bool& DoChange) {
+        FView->OnHScroll(Sender, Code, Pos, DoChange);
+    });
+    FVScrollBar = makeBar(sbVertical, FVertScrollBarStyles);
+    FVScrollBar->SetShowTrackHint(true);
+    FVScrollBar->SetOnScroll([this](TObject* Sender, TClScrollCode Code, int32_t& Pos, bool& DoChange) {
+        FView->OnVScroll(Sender, Code, Pos, DoChange);
+    });
+
+    FHeader = CreateHeader();
+    FView->FHeader = FHeader;
+    FView->FItems = FItems.get();
+    FHeader->SetTabStop(false);
+    FHeader->SetTracking(FHeaderHotTrack);
+    FHeader->SetAlign(alNone);
+    FHeader->SetVisible(false);
+    FHeader->SetAllowDrag(false);
+    FHeader->SetMultiSort(true);
+    FHeader->GetFont()->Assign(GetFont());
+
+    FLineHeight = DefineLineHeight();
+    FImageChangeLink = std::make_unique<TChangeLink>();
+    FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
+    SetDragMode(dmManual);
+    FLineHintColor = FBkColor;
+    FBackground = std::make_unique<TBitmap>();
+    FBackground->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
+    FHeaderFont = std::make_unique<TFont>();
+    FHeaderFont->SetOnChange([this](TObject* Sender) { HeaderFontChanged(Sender); });
+    FDelayTimer = std::make_unique<TTimer>(nullptr);
+    FDelayTimer->SetEnabled(false);
+    FDelayTimer->SetOnTimer([this](TObject* Sender) { OnDelayTimer(Sender); });
+    FView->SetDragCursor(crDrag);
+    TWinControl::SetDoubleBuffered(true);
+    SetTabStop(true);
+
+    FView->SetParent(this);
+    FView->SetTabOrder(0);
+    FHScrollBar->SetParent(this);
+    FVScrollBar->SetParent(this);
+    FHeader->SetParent(this);
+    FLastCursor = crArrow;
+}
+
+TCustomClTree::~TCustomClTree() {
+    FDestroying = true;
+    Destroying();
+    StopDelayedFocus();
+    if (FView) FView->DoEndEdit(true);
+    FBackground.reset();
+    FPlusPicture.reset();
+    FMinusPicture.reset();
+    FLeafPicture.reset();
+    FCheckBoxGlyph.reset();
+    FRadioButtonGlyph.reset();
+    // The items go while the view and the renderer still exist: deleting them moves focus and
+    // selection and frees their prepared HTML texts.
+    FItems.reset();
+    FView->FRender = nullptr;
+    FRender.reset();
+    // Each part is forgotten before it goes: its window's last messages (the focus leaving it) reach
+    // the tree while it is being destroyed.
+    delete std::exchange(FView, nullptr);
+    FHorzScrollBarStyles.reset();
+    FVertScrollBarStyles.reset();
+    delete std::exchange(FHScrollBar, nullptr);
+    delete std::exchange(FVScrollBar, nullptr);
+    delete std::exchange(FHeader, nullptr);
+    FHeaderFont.reset();
+    FDelayedItem = nullptr;
+    FDelayTimer.reset();
+    FSelectedList.reset();
+    if (FImages) FImages->UnRegisterChanges(FImageChangeLink.get());
+    if (FImages2) FImages2->UnRegisterChanges(FImageChangeLink.get());
+    FImageChangeLink.reset();
+}
+
+TClTreeItems* TCustomClTree::CreateItems() {
+    return new TClTreeItems(this);
+}
+
+TClTreeItems* TCustomClTree::CreateItemsExt(TClTreeItemClass ItemClass) {
+    return new TClTreeItems(this, ItemClass);
+}
+
+TClTreeView* TCustomClTree::CreateView() {
+    return new TClTreeView(this);
+}
+
+TClHeader* TCustomClTree::CreateHeader() {
+    return new TClHeader(this);
+}
+
+void TCustomClTree::SetItems(TClTreeItems* Value) {
+    if (Value && Value != FItems.get()) FItems->Assign(Value);
+}
+
+// ----- Update bracket --------------------------------------------------------------------------------
+
+void TCustomClTree::SetUpdating(bool Value) {
+    // A bracket opened or closed by the end-of-bracket work itself counts for nothing.
+    if (FFinishing) return;
+    if (Value) {
+        if (FHeader) FHeader->BeginUpdate();
+        ++FUpdateCount;
+    } else {
+        // A close without an open bracket is ignored: a counter below 0 would make every later call,
+        // opening or closing, run the end-of-bracket work.
+        if (FUpdateCount <= 0) return;
+        --FUpdateCount;
+        if (FHeader) FHeader->EndUpdate();
+    }
+    // Until the view exists (while the tree is being built) the work waits as it does while loading.
+    if (FUpdateCount > 0 || FDestroying || IsLoading() || !FView) return;
+    FinishUpdate();
+}
+
+void TCustomClTree::FinishUpdate() {
+    FFinishing = true;
+    TScopeExit done([this] { FFinishing = false; });
+    if (FFilteredVisibility) UpdateDiffItems();
+    if (FAutoLineHeight) {
+        int32_t height = DefineLineHeight();
+        if (height != FLineHeight) {
+            FView->FRebuildVisibleList = true;
+            FLineHeight = height;
+        }
+    }
+    if (FView->FHRange == -1 && !FShowColumns) FView->DefineHRange();
+    if (FSortPending) {
+        TriggerSortBegin();
+        Sort(true);
+        TriggerSortEnd();
+        FSortPending = false;
+    }
+    if (!FUpdatePending) return;
+    bool viewReady = !FView->ComponentState().Contains(csLoading) && FView->HandleAllocated();
+    if (FView->FRecount) {
+        GetTotalVisCount();
+        FView->FRecount = false;
+    }
+    if (viewReady) UpdateScrollBars();
+    if (FView->FRebuildVisibleList && FView->HandleAllocated()) {
+        FView->DoSetTopIndex(FTopIndex);
+        FView->FRebuildVisibleList = false;
+    }
+    if (FShowColumns && FVirtualityLevel == vlNone && FAutoSizePending) {
+        FAutoSizePending = false;
+        AutoSizeAllColumns();
+    }
+    if (viewReady) UpdateScrollBars();
+    // Cleared first: without a window the view keeps the work pending until it has one.
+    FUpdatePending = false;
+    FView->UpdateView();
+}
+
+void TCustomClTree::RequestChanges(TClTreeChanges Changes) {
+    if (Changes.Contains(tchUpdatePending)) FUpdatePending = true;
+    if (Changes.Contains(tchSortPending)) FSortPending = true;
+    if (Changes.Contains(tchAutoSizePending)) FAutoSizePending = true;
+    if (Changes.Contains(tchSelectionChanged)) FSelectionChanged = true;
+    if (!FView) return;
+    if (Changes.Contains(tchInvalidateRows)) FView->FInvalidateRows = true;
+    if (Changes.Contains(tchInvalidateClient)) FView->FInvalidateClient = true;
+    if (Changes.Contains(tchRecount)) FView->FRecount = true;
+    if (Changes.Contains(tchRebuildVisibleList)) FView->FRebuildVisibleList = true;
+    if (Changes.Contains(tchStaleHRange)) FView->FHRange = -1;
+}
+
+void TCustomClTree::Change(TClTreeChanges Changes) {
+    TUpdateBracket bracket(this);
+    RequestChanges(Changes);
+}
+
+void TCustomClTree::StaleHRange() {
+    if (!FShowColumns && FView) FView->FHRange = -1;
+}
+
+void TCustomClTree::UpdateView() {
+    if (FView) FView->UpdateView();
+}
+
+void TCustomClTree::DefineHRange() {
+    if (FView) FView->DefineHRange();
+}
+
+void TCustomClTree::Update() {
+    TClXPThemedControl::Update();
+}
+
+// ----- Counting and line height ----------------------------------------------------------------------
+
+int32_t TCustomClTree::GetTotalVisCount() {
+    FTotalVisCount = FItems ? FItems->CountVisibleItems() : 0;
+    return FTotalVisCount;
+}
+
+int32_t TCustomClTree::DefineLineHeight() {
+    int32_t h = 0;
+    if (FShowImages) {
+        if (FImages) h = FImages->GetHeight();
+        if (FImages2) h = std::max(h, FImages2->GetHeight());
+    }
+    h = std::max(h, FItemIndent);
+    int32_t f = GetFont()->GetHeight();
+    h = std::max(h, f < 0 ? -f + 4 : f + 2);
+    if (FShowCheckboxes) {
+        if (FCustomCheckboxes)
+            h = std::max({h, GetCheckBoxGlyph()->GetHeight(), GetRadioButtonGlyph()->GetHeight()});
+        else
+            h = std::max(h, FItemIndent - 2);
+    }
+    if (FBarStyle)
+        h += 2;
+    else if (FHorizontalLines)
+        h += 1;
+    return h;
+}
+
+bool TCustomClTree::ApplyLineHeight(bool WholeClientWhenSmaller) {
+    if (!FAutoLineHeight) return false;
+    int32_t height = DefineLineHeight();
+    if (height == FLineHeight) return false;
+    bool smaller = height < FLineHeight;
+    FLineHeight = height;
+    RequestChanges({tchRebuildVisibleList});
+    if (smaller || !WholeClientWhenSmaller) RequestChanges({tchInvalidateClient});
+    return true;
+}
+
+void TCustomClTree::SetAutoLineHeight(bool Value) {
+    if (Value == FAutoLineHeight) return;
+    SetUpdating(true);
+    FAutoLineHeight = Value;
+    if (Value) FLineHeight = DefineLineHeight();
+    RequestChanges({tchUpdatePending, tchInvalidateClient, tchRebuildVisibleList});
+    SetUpdating(false);
+}
+
+void TCustomClTree::SetLineHeight(int32_t Value) {
+    if (FAutoLineHeight || Value == FLineHeight) return;
+    SetUpdating(true);
+    // 0 stands for the height the fonts and images give; the rows are divided by the height, so a
+    // negative one is taken as 0 too.
+    FLineHeight = Value <= 0 ? DefineLineHeight() : Value;
+    RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
+    SetUpdating(false);
+}
+
+void TCustomClTree::SetItemIndent(int32_t Value) {
+    if (Value == FItemIndent) return;
+    SetUpdating(true);
+    FItemIndent = Value;
+    ApplyLineHeight(false);
+    RequestChanges({tchInvalidateClient, tchUpdatePending});
+    SetUpdating(false);
+}
+
+// ----- Loading and copying ---------------------------------------------------------------------------
+
+void TCustomClTree::Loaded() {
+    TClXPThemedControl::Loaded();
+    TUpdateBracket bracket(this);
+    FHeader->Loaded();
+    if (FSortMode == smAdd || FSortMode == smAddClick) {
+        TriggerSortBegin();
+        Sort(true);
+        TriggerSortEnd();
+    }
+    RequestChanges({tchUpdatePending, tchInvalidateClient});
+    if (HandleAllocated()) {
+        // The OLE drop target and the font follow the window that now exists.
+        TClDragType dragType = FDragType;
+        SetDragType(dtDelphi);
+        SetDragType(dragType);
+    }
+    ReRenderAllHTMLItems();
+    if (FSelectColumn >= FHeader->GetSections()->GetCount()) FSelectColumn = -1;
+    if (FLoadedHeaderHeight >= 0 && FHeader->GetHeight() != FLoadedHeaderHeight) {
+        FHeader->SetHeight(FLoadedHeaderHeight);
+        AlignPieces();
+        if (FBackgroundType != bgtColorFill && FBackgroundType != bgtCenterBitmap) FView->RedoTmpBmp();
+    }
+    FLoadedHeaderHeight = -1;
+    FHScrollBar->Loaded();
+    FVScrollBar->Loaded();
+    Resize();
+    FHeader->GetFont()->Assign(FHeaderUseTreeFont ? GetFont() : FHeaderFont.get());
+    AutoSizeAllColumns();
+}
+
+void TCustomClTree::ReRenderAllHTMLItems() {
+    for (int32_t i = 0; i < FItems->GetCount(); ++i) {
+        TClTreeItem* item = FItems->GetItem(i);
+        if (item && item->GetIsHTML()) {
+            item->ReRenderMainText();
+            item->ReRenderAllTexts();
+        }
+    }
+}
+
+void TCustomClTree::Assign(TPersistent* Source) {
+    auto* source = dynamic_cast<TCustomClTree*>(Source);
+    if (!source) {
+        TClXPThemedControl::Assign(Source);
+        return;
+    }
+    if (source == this) return;
+    TUpdateBracket bracket(this);
+    FItems->Assign(source->FItems.get());
+    SetLinesStyle(source->FLinesStyle);
+    SetLinesColor(source->FLinesColor);
+    SetDeselectChildrenOnCollapse(source->FDeselectChildrenOnCollapse);
+    SetDrawFocusRect(source->FDrawFocusRect);
+    SetBarStyle(source->FBarStyle);
+    SetAlwaysKeepSelection(source->FAlwaysKeepSelection);
+    SetFullRowSelect(source->FFullRowSelect);
+    FDragType = source->FDragType;
+    SetAutoLookup(source->FAutoLookup);
+    SetSelectColumn(source->FSelectColumn);
+    SetAutoExpand(source->FAutoExpand);
+    GetPlusPicture()->Assign(source->FPlusPicture ? source->FPlusPicture.get() : nullptr);
+    GetMinusPicture()->Assign(source->FMinusPicture ? source->FMinusPicture.get() : nullptr);
+    GetLeafPicture()->Assign(source->FLeafPicture ? source->FLeafPicture.get() : nullptr);
+    SetCustomPlusMinus(source->FCustomPlusMinus);
+    SetShowCheckboxes(source->FShowCheckboxes);
+    SetShowLeafButton(source->FShowLeafButton);
+    SetHideHorzScrollBar(source->FHideHorzScrollBar);
+    SetHideVertScrollBar(source->FHideVertScrollBar);
+    SetBkColor(source->FBkColor);
+    SetTextColor(source->FTextColor);
+    SetShowButtons(source->FShowButtons);
+    SetShowLines(source->FShowLines);
+    SetShowImages(source->FShowImages);
+    SetShowRoot(source->FShowRoot);
+    SetLineHintMode(source->FLineHintMode);
+    SetShowHeader(source->FShowColumns);
+    FBorderStyle = source->FBorderStyle;
+    SetCanEdit(source->FDoInplaceEdit);
+    SetHorizontalLines(source->FHorizontalLines);
+    SetVerticalLines(source->FVerticalLines);
+    SetScrollTracking(source->FScrollTracking);
+    SetTracking(source->FTracking);
+    SetHeaderHotTrack(source->FHeaderHotTrack);
+    SetOwnerDrawByColumn(source->FOwnerDrawByColumn);
+    SetOwnerDrawMask(source->FOwnerDrawMask);
+    FDragTrgDrawMode = source->FDragTrgDrawMode;
+    FView->SetVPosition(source->FTopIndex);
+    SetAutoLineHeight(source->FAutoLineHeight);
+    SetLineHeight(source->FLineHeight);
+    SetStoragePath(source->FStoragePath);
+    StaleHRange();
+    RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+}
+
+void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
+    TClXPThemedControl::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent) return;
+    if (AComponent == FImages) SetImageList(FImages, nullptr, true, true);
+    if (AComponent == FImages2) SetImageList(FImages2, nullptr, false, true);
+}
+
+// ----- The window ------------------------------------------------------------------------------------
+
+void TCustomClTree::CreateParams(TCreateParams& Params) {
+    TClXPThemedControl::CreateParams(Params);
+    // The window's own bars serve only without the custom ones.
+    if (!FUseCustomScrollBars) Params.Style |= WS_HSCROLL | WS_VSCROLL;
+    if (FBorderStyle == bsSingle) {
+        if (Controls::NewStyleControls && GetCtl3D())
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            Params.Style |= WS_BORDER;
+    }
+    Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+    if (FRightAlignedText) Params.ExStyle |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+}
+
+void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
+    TClXPThemedControl::CreateWindowHandle(Params);
+    AlignPieces();
+}
+
+void TCustomClTree::CreateWnd() {
+    FFrameMessagePosted = false;
+    TClXPThemedControl::CreateWnd();
+    AlignPieces();
+}
+
+void TCustomClTree::AlignControls(TControl* AControl, TRect& Rect) {
+    if (ComponentState().Contains(csDesigning)) return;
+    TClXPThemedControl::AlignControls(AControl, Rect);
+}
+
+void TCustomClTree::Resize() {
+    TClXPThemedControl::Resize();
+    TUpdateBracket bracket(this);
+    AlignPieces();
+}
+
+void TCustomClTree::SetParent(TWinControl* AParent) {
+    TClXPThemedControl::SetParent(AParent);
+    FFormSizing = false;
+}
+
+void TCustomClTree::Paint() {
+    // Only the corner between two shown bars is the tree's own; the children cover the rest.
+    if (!FVScrollShown || !FHScrollShown || !FUseCustomScrollBars) return;
+    TRect r = FVScrollBar->GetBoundsRect();
+    TRect corner{r.Left, r.Bottom, r.Right, FHScrollBar->GetBoundsRect().Bottom};
+    TCanvas* canvas = GetCanvas();
+    canvas->GetBrush()->SetColor(clBtnFace);
+    canvas->GetBrush()->SetStyle(bsSolid);
+    canvas->FillRect(corner);
+}
+
+void TCustomClTree::WMSize(TMessage& Message) {
+    InheritedMessage(Message);
+}
+
+void TCustomClTree::WMEraseBkgnd(TMessage& Message) {
+    Message.Result = 1;
+}
+
+void TCustomClTree::WMSysColorChange(TMessage& Message) {
+    InheritedMessage(Message);
+    for (TWinControl* part : std::initializer_list<TWinControl*>{FVScrollBar, FHScrollBar, FHeader})
+        if (part && part->HandleAllocated()) Windows::PostMessage(part->GetHandle(), WM_SYSCOLORCHANGE, 0, 0);
+}
+
+void TCustomClTree::WMUpdateSBFrame(TMessage& Message) {
+    if (HandleAllocated())
+        Windows::SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
+                              SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Message.Result = 0;
+}
+
+void TCustomClTree::CMEnabledChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    FHScrollBar->SetEnabled(GetEnabled());
+    FVScrollBar->SetEnabled(GetEnabled());
+}
+
+void TCustomClTree::CMFontChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    GetCanvas()->GetFont()->Assign(GetFont());
+    if (FHeader && FHeaderUseTreeFont) {
+        FHeaderFont->Assign(GetFont());
+        FHeader->GetFont()->Assign(GetFont());
+        FHeader->AdjustHeaderHeight();
+    }
+    SetUpdating(true);
+    ApplyLineHeight(true);
+    RequestChanges({tchInvalidateRows, tchUpdatePending});
+    SetUpdating(false);
+}
+
+void TCustomClTree::CMColorChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    GetCanvas()->GetBrush()->SetColor(GetColor());
+}
+
+void TCustomClTree::CMCtl3DChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    if (Controls::NewStyleControls && FBorderStyle == bsSingle && HandleAllocated()) RecreateWnd();
+}
+
+void TCustomClTree::CMMouseEnter(TMessage& Message) {
+    InheritedMessage(Message);
+    FMouseInside = true;
+}
+
+void TCustomClTree::CMMouseLeave(TMessage& Message) {
+    InheritedMessage(Message);
+    FMouseInside = false;
+}
+
+// ----- What the item model asks of the tree ----------------------------------------------------------
+
+void TCustomClTree::InvalidateItem(TClTreeItem* Item, bool DoCheck) {
+    if (!FView) return;
+    int32_t index = IndexInView(Item);
+    if (DoCheck && index < 0) return;
+    TRect r = FView->GetItemRect(index);
+    r.Bottom += 1;
+    if ((DoCheck && Types::IsRectEmpty(r)) || FDestroying) return;
+    if (FView->HandleAllocated()) Windows::InvalidateRect(FView->GetHandle(), &r, true);
+}
+
+void TCustomClTree::InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t Left, int32_t Right) {
+    if (!FView) return;
+    int32_t index = IndexInView(Item);
+    if (DoCheck && index < 0) return;
+    TRect r = FView->GetItemRect(index);
+    r.Bottom += 1;
+    r.Left = Left - FLeftPosition;
+    r.Right = Right - FLeftPosition;
+    if (DoCheck && Types::IsRectEmpty(r)) return;
+    if (FView->HandleAllocated()) Windows::InvalidateRect(FView->GetHandle(), &r, true);
+}
+
+void TCustomClTree::ForgetItem(TClTreeItem* Item) {
+    if (Item == FDelayedItem) StopDelayedFocus();
+    if (!FView) return;
+    if (FView->FHotItem == Item) FView->FHotItem = nullptr;
+    if (FView->FDropTarget == Item) FView->FDropTarget = nullptr;
+}
+
+void TCustomClTree::RemoveFromVisibleList(TClTreeItem* Item) {
+    if (!FView || FView->FVisible.GetCount() == 0) return;
+    int32_t i = FView->FVisible.IndexOfBack(FView->FVisible.GetCount() - 1, Item);
+    if (i >= 0) FView->FVisible.Delete(i);
+}
+
+void TCustomClTree::ClearVisibleList() {
+    if (FView) FView->FVisible.Clear();
+}
+
+bool TCustomClTree::IsInView(TClTreeItem* Item) {
+    return IndexInView(Item) >= 0;
+}
+
+int32_t TCustomClTree::IndexInView(TClTreeItem* Item) const {
+    if (!FView || !Item) return -1;
+    return FView->FVisible.IndexOf(Item);
+}
+
+TRect TCustomClTree::GetItemRect(TClTreeItem* Item) {
+    return FView ? FView->GetItemRect(IndexInView(Item)) : TRect{};
+}
+
+void TCustomClTree::EditItem(TClTreeItem* /*Item*/, int32_t /*SectionIndex*/) {
+    // Cells are edited by the in-place editors, which this tree does not have yet.
+}
+
+void TCustomClTree::EndEditItem(bool Cancel) {
+    if (FView) FView->DoEndEdit(Cancel);
+}
+
+TClTreeItem* TCustomClTree::GetDropTarget() const {
+    return FView ? FView->FDropTarget : nullptr;
+}
+
+int32_t TCustomClTree::GetSectionCount() const {
+    return FHeader ? FHeader->GetSections()->GetCount() : 0;
+}
+
+bool TCustomClTree::GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) {
+    TClHeaderSection* section = FHeader ? FHeader->GetSections()->GetSection(SectionIndex) : nullptr;
+    if (!section) return false;
+    Left = section->GetLeft();
+    Right = section->GetRight();
+    return true;
+}
+
+void TCustomClTree::SortChildren(TClTreeItem* /*Parent*/) {
+    // The whole tree is put in order at the end of a bracket of its own.
+    Change({tchSortPending, tchUpdatePending});
+}
+
+void TCustomClTree::Sort(bool /*Recursive*/) {
+    // The sort keys and orders come with the tree's sorting; until then a sort keeps the order the
+    // items were added in.
+}
+
+TClHTMLData* TCustomClTree::CreateHTMLData() {
+    if (!FRender) return nullptr;
+    TClHTMLData* data = FRender->CreateData();
+    TFont* font = GetFont();
+    data->DefaultStyle = font->GetStyle();
+    data->DefaultFont = font->GetName();
+    data->DefaultHeight = font->GetHeight();
+    data->Charset = static_cast<uint8_t>(font->GetCharset());
+    data->DefaultColor = FTextColor;
+    data->LinkColor = FLinkColor;
+    data->LinkStyle = FLinkStyle;
+    return data;
+}
+
+void TCustomClTree::PrepareHTMLData(TClHTMLData* Data, const WideString& Text) {
+    if (FRender && Data) FRender->PrepareToData(Text, 0, false, Data);
+}
+
+void TCustomClTree::DestroyHTMLData(TClHTMLData* Data) {
+    if (!Data) return;
+    if (FRender)
+        FRender->DestroyData(Data);
+    else
+        delete Data;
+}
+
+// ----- Whole-tree operations -------------------------------------------------------------------------
+
+void TCustomClTree::FullExpand() {
+    TClTreeItem* root = GetRoot();
+    if (!root->GetHasChildren()) return;
+    TUpdateBracket bracket(this);
+    for (int32_t i = 0; i < root->GetCount(); ++i)
+        root->GetItems(i)->Expand(true);
+}
+
+void TCustomClTree::FullCollapse() {
+    TClTreeItem* root = GetRoot();
+    if (!root->GetHasChildren()) return;
+    TUpdateBracket bracket(this);
+    for (int32_t i = 0; i < root->GetCount(); ++i)
+        root->GetItems(i)->Collapse(true);
+}
+
+void TCustomClTree::SaveStringsToStream(TStream* Stream) {
+    for (int32_t i = 0; i < FItems->GetCount(); ++i) {
+        TClTreeItem* item = FItems->GetItem(i);
+        AnsiString line(static_cast<size_t>(std::max(0, item->GetLevel() - 1)), ' ');
+        line += Codepages::WideToAnsi(item->GetText());
+        line += "\r\n";
+        Stream->WriteBuffer(line.data(), static_cast<int32_t>(line.size()));
+    }
+}
+
+// ----- Triggers and relays ---------------------------------------------------------------------------
+
+void TCustomClTree::DoItemDelete(TClTreeItem* Item) {
+    if (Item == FDelayedItem) StopDelayedFocus();
+    if (FOnItemDeletion) FOnItemDeletion(this, Item);
+}
+
+void TCustomClTree::DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMode) {
+    if (FOnItemChange) FOnItemChange(this, Item, ItemChangeMode);
+}
+
+void TCustomClTree::DoItemExpanding(TClTreeItem* Item, bool& CanProcess) {
+    if (FOnItemExpanding) FOnItemExpanding(this, Item, CanProcess);
+}
+
+void TCustomClTree::DoItemExpand(TClTreeItem* Item) {
+    if (FOnItemExpand) FOnItemExpand(this, Item);
+}
+
+void TCustomClTree::DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) {
+    if (FOnItemCollapsing) FOnItemCollapsing(this, Item, CanProcess);
+}
+
+void TCustomClTree::DoItemCollapse(TClTreeItem* Item) {
+    if (FOnItemCollapse) FOnItemCollapse(this, Item);
+}
+
+void TCustomClTree::DoItemChecked(TClTreeItem* Item) {
+    if (FOnItemChecked) FOnItemChecked(this, Item);
+}
+
+void TCustomClTree::DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res) {
+    Res = 0;
+    if (FOnCompareItems) FOnCompareItems(this, Item1, Item2, Res);
+}
+
+int32_t TCustomClTree::DoGetPicture(TClTreeItem* Item) {
+    int32_t index = Item->GetImageIndex();
+    if (FOnItemPicDraw) FOnItemPicDraw(this, Item, index);
+    return index;
+}
+
+int32_t TCustomClTree::DoGetPicture2(TClTreeItem* Item) {
+    int32_t index = Item->GetImageIndex2();
+    if (FOnItemPicDraw2) FOnItemPicDraw2(this, Item, index);
+    return index;
+}
+
+void TCustomClTree::TriggerMeasureItemPartEvent(TClTreeItem* Item, int32_t PartIndex, TPoint& Size) {
+    if (FOnMeasureItemPart) FOnMeasureItemPart(this, Item, PartIndex, Size);
+}
+
+void TCustomClTree::TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) {
+    if (FOnVirtualTextNeeded) FOnVirtualTextNeeded(this, Item, SectionIndex, Text);
+}
+
+void TCustomClTree::TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) {
+    if (FOnVirtualHintNeeded) FOnVirtualHintNeeded(this, Item, Hint);
+}
+
+void TCustomClTree::TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style) {
+    if (FOnVirtualStyleNeeded) FOnVirtualStyleNeeded(this, Item, SectionIndex, Style);
+}
+
+void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideString& Src, TBitmap*& Image) {
+    if (FOnHTMLImageNeeded) FOnHTMLImageNeeded(this, Src, Image);
+}
+
+void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {
+    if (FOnScroll) FOnScroll(this, ScrollBarKind, ScrollCode);
+}
+
+void TCustomClTree::TriggerSortBegin() {
+    if (FOnSortBegin) FOnSortBegin(this);
+}
+
+void TCustomClTree::TriggerSortEnd() {
+    if (FOnSortEnd) FOnSortEnd(this);
+}
+
+void TCustomClTree::ClickTransfer(TObject*) {
+    if (GetOnClick()) GetOnClick()(this);
+}
+
+void TCustomClTree::DblClickTransfer(TObject*) {
+    if (GetOnDblClick()) GetOnDblClick()(this);
+}
+
+void TCustomClTree::EnterTransfer(TObject*) {
+    if (GetOnEnter()) GetOnEnter()(this);
+}
+
+void TCustomClTree::ExitTransfer(TObject*) {
+    if (GetOnExit()) GetOnExit()(this);
+}
+
+void TCustomClTree::KeyDownTransfer(TObject*, uint16_t& Key, TShiftState Shift) {
+    if (GetOnKeyDown()) GetOnKeyDown()(this, Key, Shift);
+}
+
+void TCustomClTree::KeyPressTransfer(TObject*, char& Key) {
+    if (GetOnKeyPress()) GetOnKeyPress()(this, Key);
+}
+
+void TCustomClTree::KeyUpTransfer(TObject*, uint16_t& Key, TShiftState Shift) {
+    if (GetOnKeyUp()) GetOnKeyUp()(this, Key, Shift);
+}
+
+void TCustomClTree::MouseDownTransfer(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (GetOnMouseDown()) GetOnMouseDown()(this, Button, Shift, X + FView->GetLeft(), Y + FView->GetTop());
+}
+
+void TCustomClTree::MouseMoveTransfer(TObject*, TShiftState Shift, int X, int Y) {
+    if (GetOnMouseMove()) GetOnMouseMove()(this, Shift, X + FView->GetLeft(), Y + FView->GetTop());
+}
+
+void TCustomClTree::MouseUpTransfer(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (GetOnMouseUp()) GetOnMouseUp()(this, Button, Shift, X + FView->GetLeft(), Y + FView->GetTop());
+}

@@ -1,0 +1,507 @@
+// Focus and selection of the tree: moving the focus (with its changing, selection and focused events,
+// at once or after a delay), the selection operations, the multi-select options, bringing an item into
+// view, and moving focus and selection off items that the filter hides.
+#include "controls/tree/cltree.h"
+#include "controls/tree/cltree_internal.h"
+
+#include "platform/gui/extctrls.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+using namespace Cltree;
+
+// ----- The focus -------------------------------------------------------------------------------------
+
+TClTreeItem* TCustomClTree::GetFocused() const {
+    return FView ? FView->FFocused : nullptr;
+}
+
+bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed) {
+    TClTreeItem* old = GetFocused();
+    if (Item == old) return false;
+    // A handler may delete either item; their deletion waits until the focus has moved.
+    TClTreeItemHold holdItem(Item);
+    TClTreeItemHold holdOld(old);
+    bool allowChange = Forced;
+    DoChanging(Item, allowChange);
+    old = GetFocused();
+    if (!Forced && !allowChange) {
+        if (FMultiSelect && FView) FView->DoSetSelected(old);
+        return false;
+    }
+    if (Item == old) return false;
+    {
+        TUpdateBracket bracket(this);
+        if (old) {
+            old->SetStateBit(StateFocused, false);
+            old->RedrawItem(true);
+            FView->FFocused = nullptr;
+            if (FAutoExpand && Item) {
+                if (FAutoCollapse)
+                    for (TClTreeItem* p = old; p && !Item->IsUnder(p); p = p->GetParent())
+                        p->Collapse(false);
+                FUpdatePending = true;
+            }
+        }
+        FView->FFocused = Item;
+        FView->DoSetSelected(Item);
+        if (Item && FView->FFocused == Item) {
+            Item->SetStateBit(StateFocused, true);
+            Item->RedrawItem(true);
+            if (FAutoExpand) Item->Expand(false);
+            if (!FDestroying) {
+                // The last row, cut off at the bottom, moves up into full view.
+                const TClList& rows = FView->FVisible;
+                if (rows.GetCount() > 1 && rows.Last() == Item &&
+                    FView->GetVisiblesHeight() > FView->GetClientHeight())
+                    FView->SetVPosition(FTopIndex + 1);
+            }
+        }
+        if (FChangeDelay != 0 && Delayed) {
+            StopDelayedFocus();
+            StartDelayedFocus(GetFocused());
+        } else {
+            DoItemFocused();
+        }
+        FUpdatePending = true;
+    }
+    return true;
+}
+
+void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
+    // While items are cleared, or while focus events are muted, every change is allowed unasked.
+    if (FOnChanging && GetFireFocusEvents() && FClearingCount == 0)
+        FOnChanging(this, Item, AllowChange);
+    else
+        AllowChange = true;
+}
+
+void TCustomClTree::DoItemFocused() {
+    if (FOnItemFocused && GetFireFocusEvents()) FOnItemFocused(this);
+}
+
+void TCustomClTree::DoAfterSelectionChange() {
+    if (FOnAfterSelectionChange) FOnAfterSelectionChange(this);
+}
+
+void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
+    if (FOnItemSelectedChange && !FDestroying) FOnItemSelectedChange(this, Item);
+}
+
+void TCustomClTree::SetFireFocusEvents(bool Value) {
+    FFocusEventsMuted += Value ? -1 : 1;
+}
+
+void TCustomClTree::StartDelayedFocus(TClTreeItem* Item) {
+    if (!FDelayTimer) return;
+    FDelayTimer->SetEnabled(false);
+    FDelayedItem = Item;
+    FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FChangeDelay, 1)));
+    FDelayTimer->SetEnabled(true);
+}
+
+void TCustomClTree::StopDelayedFocus() {
+    if (FDelayTimer) FDelayTimer->SetEnabled(false);
+    FDelayedItem = nullptr;
+}
+
+void TCustomClTree::OnDelayTimer(TObject*) {
+    FDelayTimer->SetEnabled(false);
+    TClTreeItem* armed = FDelayedItem;
+    FDelayedItem = nullptr;
+    // A deleted item is forgotten as it goes, so a match is the same item still focused.
+    if (armed && armed == GetFocused()) DoItemFocused();
+}
+
+// ----- The selected item and the selection list ------------------------------------------------------
+
+TClTreeItem* TCustomClTree::GetSelected() const {
+    return FView ? FView->FSelected : nullptr;
+}
+
+void TCustomClTree::SetSelected(TClTreeItem* Item) {
+    if (!FMultiSelect)
+        SetFocused(Item);
+    else if (FView)
+        FView->FSelected = Item;
+}
+
+void TCustomClTree::ForgetSelected(TClTreeItem* Item) {
+    if (FView && FView->FSelected == Item) FView->FSelected = nullptr;
+}
+
+int32_t TCustomClTree::GetSelCount() const {
+    if (FMultiSelect) return FSelectedList ? FSelectedList->GetCount() : 0;
+    return GetFocused() ? 1 : 0;
+}
+
+TClTreeItem* TCustomClTree::GetNextSelected(TClTreeItem* Prev) const {
+    if (!FMultiSelect) return Prev ? nullptr : GetFocused();
+    if (!FSelectedList || FSelectedList->GetCount() == 0) return nullptr;
+    if (!Prev) return static_cast<TClTreeItem*>(FSelectedList->First());
+    int32_t i = FSelectedList->IndexOf(Prev);
+    if (i < 0 || i + 1 >= FSelectedList->GetCount()) return nullptr;
+    return static_cast<TClTreeItem*>(FSelectedList->FastGet(i + 1));
+}
+
+void TCustomClTree::AllSelected(TClList* List) const {
+    if (!List) return;
+    if (FMultiSelect && FSelectedList) {
+        List->Assign(FSelectedList.get());
+        return;
+    }
+    List->Clear();
+    if (TClTreeItem* focused = GetFocused()) List->Add(focused);
+}
+
+void TCustomClTree::AllSelectedEx(TClList* List, bool Order) const {
+    if (!List || !FSelectedList) return;
+    if (!Order) {
+        AllSelected(List);
+        return;
+    }
+    List->SetCapacity(std::max(List->GetCapacity(), FSelectedList->GetCapacity()));
+    for (int32_t i = 0; i < FItems->GetCount(); ++i) {
+        TClTreeItem* item = FItems->GetItem(i);
+        if (item->GetSelected()) List->Add(item);
+    }
+}
+
+void TCustomClTree::DeselectOne(TClTreeItem* Item) {
+    FSelectionChanged = true;
+    Item->SetStateBit(StateSelected, false);
+    Item->SetSelectionWord(Item->GetSelectionWord() & ~2u);
+    ForgetSelected(Item);
+    TriggerItemSelectedChangeEvent(Item);
+    Item->RedrawItem(true);
+}
+
+void TCustomClTree::DeselectAll() {
+    DeselectAllEx(false);
+}
+
+void TCustomClTree::DeselectAllEx(bool IncludeHidden) {
+    if (!FMultiSelect || !FSelectedList) return;
+    TUpdateBracket bracket(this);
+    if (IncludeHidden || !FFilteredVisibility) {
+        // Every item is deselected while the list still holds them all, then the list is emptied.
+        std::vector<TClTreeItem*> selected;
+        selected.reserve(static_cast<size_t>(FSelectedList->GetCount()));
+        for (int32_t i = 0; i < FSelectedList->GetCount(); ++i)
+            selected.push_back(static_cast<TClTreeItem*>(FSelectedList->FastGet(i)));
+        for (TClTreeItem* item : selected) {
+            // A handler may have deleted an item already: only what is still listed is deselected.
+            if (!item->GetSelected()) continue;
+            TClTreeItemHold hold(item);
+            DeselectOne(item);
+        }
+        FSelectedList->Clear();
+        return;
+    }
+    // The last selected first, so that each removal is at the end of the list; items the filter hides
+    // stay selected.
+    for (int32_t i = FSelectedList->GetCount() - 1; i >= 0;
+         i = std::min(i - 1, FSelectedList->GetCount() - 1)) {
+        auto* item = static_cast<TClTreeItem*>(FSelectedList->FastGet(i));
+        if (HiddenByFilter(item)) continue;
+        TClTreeItemHold hold(item);
+        FSelectedList->Delete(i);
+        DeselectOne(item);
+    }
+}
+
+void TCustomClTree::ReserveSelection(int32_t More) {
+    // The list grows by at most 1280 entries at a time: a bulk selection makes its room at once
+    // rather than copying the list again every 1280 items.
+    if (!FSelectedList) return;
+    int64_t wanted = static_cast<int64_t>(FSelectedList->GetCount()) + More;
+    if (wanted > FSelectedList->GetCapacity() && wanted <= FItems->GetCount())
+        FSelectedList->SetCapacity(static_cast<int32_t>(wanted));
+}
+
+bool TCustomClTree::HiddenByFilter(const TClTreeItem* Item) const {
+    return FFilteredVisibility && !Item->GetFullyVisible();
+}
+
+namespace {
+
+// Walks the all-items list in tree order, passing over hidden items (SkipHidden) and the sub-trees of
+// collapsed items (SkipCollapsed) with everything below them. Fn may run handlers that change the
+// tree: the walk goes on from where the next item then is.
+template <typename F> void WalkItems(TClTreeItems* Items, bool SkipHidden, bool SkipCollapsed, F Fn) {
+    for (int32_t i = 0; i < Items->GetCount();) {
+        TClTreeItem* item = Items->GetItem(i);
+        if (SkipHidden && item->GetHidden()) {
+            i = Items->GetAbsIndex(item->GetLastSubItem()) + 1;
+            continue;
+        }
+        int32_t next =
+            SkipCollapsed && !item->IsExpanded() ? Items->GetAbsIndex(item->GetLastSubItem()) + 1 : i + 1;
+        Fn(item);
+        i = std::max(next, i + 1);
+    }
+}
+
+} // namespace
+
+void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed) {
+    if (!FMultiSelect) return;
+    TUpdateBracket bracket(this);
+    ReserveSelection(FItems->GetCount());
+    bool skipHidden = SkipHidden && FFilteredVisibility;
+    if (!Invert) {
+        WalkItems(FItems.get(), skipHidden, SkipCollapsed, [](TClTreeItem* Item) {
+            if (!Item->GetSelected()) Item->SetSelected(true);
+        });
+        return;
+    }
+    // The selected items that the walk reaches leave the selection first, the last selected first, so
+    // that each leaves from the end of the list (which is in selection order: taking items from its
+    // front one by one would cost its length each time); then the others that the walk reaches are
+    // selected in tree order. Every event sees the list as it stands.
+    std::unordered_set<TClTreeItem*> wasSelected;
+    WalkItems(FItems.get(), skipHidden, SkipCollapsed, [&](TClTreeItem* Item) {
+        if (Item->GetSelected()) wasSelected.insert(Item);
+    });
+    if (!wasSelected.empty())
+        for (int32_t i = FSelectedList->GetCount() - 1; i >= 0 && FSelectedList;
+             i = std::min(i - 1, FSelectedList ? FSelectedList->GetCount() - 1 : -1)) {
+            auto* item = static_cast<TClTreeItem*>(FSelectedList->FastGet(i));
+            if (!wasSelected.count(item)) continue;
+            TClTreeItemHold hold(item);
+            FSelectedList->Delete(i);
+            DeselectOne(item);
+        }
+    if (!FSelectedList) return;
+    WalkItems(FItems.get(), skipHidden, SkipCollapsed, [&](TClTreeItem* Item) {
+        if (!Item->GetSelected() && !wasSelected.count(Item)) Item->SetSelected(true);
+    });
+}
+
+void TCustomClTree::SelectAll() {
+    WalkSelection(false, true, FFilteredVisibility);
+}
+
+void TCustomClTree::SelectAllEx(bool IncludeHidden) {
+    WalkSelection(false, !IncludeHidden, !IncludeHidden);
+}
+
+void TCustomClTree::InvertSelection() {
+    WalkSelection(true, true, FFilteredVisibility);
+}
+
+void TCustomClTree::InvertSelectionEx(bool IncludeHidden) {
+    WalkSelection(true, !IncludeHidden, !IncludeHidden);
+}
+
+void TCustomClTree::WalkRange(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed, bool SelectDisabled,
+                              bool SkipHidden) {
+    int32_t a = From ? FItems->GetAbsIndex(From) : 0;
+    int32_t b = To ? FItems->GetAbsIndex(To) : 0;
+    // An item of another tree, or one no longer in this one, stands for the first item as nil does.
+    a = std::max(a, 0);
+    b = std::max(b, 0);
+    if (a > b) std::swap(a, b);
+    ReserveSelection(b - a + 1);
+    TUpdateBracket bracket(this);
+    for (int32_t i = a; i <= b && i < FItems->GetCount();) {
+        TClTreeItem* item = FItems->GetItem(i);
+        if (SkipHidden && item->GetHidden()) {
+            i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
+            continue;
+        }
+        int32_t next = !item->IsExpanded() && !IncludeCollapsed
+                           ? FItems->GetAbsIndex(item->GetLastSubItem()) + 1
+                           : i + 1;
+        if (SelectDisabled || FIgnoreEnabled || item->GetEnabled()) item->SetSelected(true);
+        i = std::max(next, i + 1);
+    }
+}
+
+void TCustomClTree::SelectRange(TClTreeItem* From, TClTreeItem* To) {
+    SelectRange2(From, To, true, true);
+}
+
+void TCustomClTree::SelectRange2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
+                                 bool SelectDisabled) {
+    if (!FMultiSelect || From == To) return;
+    WalkRange(From, To, IncludeCollapsed, SelectDisabled, false);
+}
+
+void TCustomClTree::SelectRangeEx(TClTreeItem* From, TClTreeItem* To, bool IncludeHidden) {
+    SelectRangeEx2(From, To, true, true, IncludeHidden);
+}
+
+void TCustomClTree::SelectRangeEx2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
+                                   bool SelectDisabled, bool IncludeHidden) {
+    if (!FMultiSelect || From == To) return;
+    if (IncludeHidden || !FFilteredVisibility) {
+        SelectRange2(From, To, IncludeCollapsed, SelectDisabled);
+        return;
+    }
+    WalkRange(From, To, IncludeCollapsed, SelectDisabled, true);
+}
+
+// ----- Multi-select options --------------------------------------------------------------------------
+
+void TCustomClTree::RefocusAndSelect() {
+    TClTreeItem* focused = GetFocused();
+    if (!focused) return;
+    TClTreeItemHold hold(focused);
+    // Focused again from nothing, so that the view selects it.
+    FView->FFocused = nullptr;
+    focused->SetStateBit(StateFocused, false);
+    SetFireFocusEvents(false);
+    TScopeExit unmute([this] { SetFireFocusEvents(true); });
+    DoSetFocusedEx(focused, true, false);
+    if (!focused->GetState(StateSelected)) FView->SelectItem(focused, true);
+}
+
+void TCustomClTree::SetMultiSelect(bool Value) {
+    if (Value == FMultiSelect) return;
+    TUpdateBracket bracket(this);
+    FUpdatePending = true;
+    if (Value) {
+        FMultiSelect = true;
+        FSelectedList = std::make_unique<TClList>();
+        if (TClTreeItem* selected = GetSelected()) {
+            selected->SetSelectionWord(selected->GetSelectionWord() | 2u);
+            selected->SetStateBit(StateSelected, true);
+            FSelectedList->Add(selected);
+        }
+        return;
+    }
+    DeselectAllEx(true);
+    FMultiSelect = false;
+    FSelectedList.reset();
+    // The single-select view keeps its selected item in step with the focus.
+    if (TClTreeItem* selected = GetSelected()) {
+        selected->SetStateBit(StateSelected, false);
+        selected->SetSelectionWord(selected->GetSelectionWord() & ~2u);
+        FView->FSelected = nullptr;
+    }
+    RefocusAndSelect();
+}
+
+void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
+    if (Value == FMultiSelectLevel) return;
+    TUpdateBracket bracket(this);
+    FUpdatePending = true;
+    FMultiSelectLevel = Value;
+    DeselectAllEx(true);
+    RefocusAndSelect();
+}
+
+// ----- Bringing an item into view --------------------------------------------------------------------
+
+void TCustomClTree::ScrollToRow(TClTreeItem* Item, bool AtBottom) {
+    if (GetUpdating()) return;
+    // The top row is brought up to date first: the rows may have changed since the last rebuild.
+    if (!AtBottom) FView->FillVisFwd(FTopIndex);
+    if (!Item || FView->FVisible.IndexOf(Item) >= 0) return;
+    TClTreeItemHold hold(Item);
+    if (!Item->GetFullExpand()) Item->MakeFullyExpanded(true);
+    TUpdateBracket bracket(this);
+    int32_t index = Item->GetVisIndex();
+    if (index < 0) return;
+    FView->SetVPosition(AtBottom ? FView->CalcPageUpPos(index) : index);
+    RequestChanges({tchUpdatePending, tchInvalidateRows, tchInvalidateClient});
+}
+
+void TCustomClTree::EnsureVisible(TClTreeItem* Item) {
+    ScrollToRow(Item, false);
+}
+
+void TCustomClTree::EnsureVisibleBottom(TClTreeItem* Item) {
+    ScrollToRow(Item, true);
+}
+
+// ----- Items hidden by the filter --------------------------------------------------------------------
+
+namespace {
+
+// The first item from Start towards Stop (both included, Step 1 or -1) that the filter shows, or nil.
+TClTreeItem* FirstShown(TClTreeItems* Items, int32_t Start, int32_t Stop, int32_t Step) {
+    for (int32_t i = Start; Step > 0 ? i <= Stop : i >= Stop; i += Step)
+        if (TClTreeItem* item = Items->GetItem(i); item && item->GetFullyVisible()) return item;
+    return nullptr;
+}
+
+// Searched backwards down to the first item, then forwards to the last.
+TClTreeItem* NearestShown(TClTreeItems* Items, TClTreeItem* Item) {
+    int32_t at = Items->GetAbsIndex(Item);
+    if (TClTreeItem* found = FirstShown(Items, at, 0, -1)) return found;
+    return FirstShown(Items, at, Items->GetCount() - 1, 1);
+}
+
+} // namespace
+
+void TCustomClTree::UpdateDiffItems() {
+    if (!FView || !FItems) return;
+    if (FView->FHotItem && HiddenByFilter(FView->FHotItem)) FView->FHotItem = nullptr;
+    if (FView->FDropTarget && HiddenByFilter(FView->FDropTarget)) FView->FDropTarget = nullptr;
+    // Each step moves to a parent or to a shown item, so the loops end; the bound guards against
+    // handlers that move the focus back.
+    int32_t guard = FItems->GetCount() + 2;
+    while (FView->FSelected && HiddenByFilter(FView->FSelected) && guard-- > 0) {
+        TClTreeItem* selected = FView->FSelected;
+        TClTreeItemHold hold(selected);
+        if (!selected->GetParent()) {
+            if (TClTreeItem* found = NearestShown(FItems.get(), selected)) SetSelected(found);
+            break;
+        }
+        SetSelected(selected->GetParent());
+        selected->SetSelected(false);
+    }
+    guard = FItems->GetCount() + 2;
+    while (GetFocused() && HiddenByFilter(GetFocused()) && guard-- > 0) {
+        TClTreeItem* focused = GetFocused();
+        TClTreeItemHold hold(focused);
+        if (!focused->GetParent()) {
+            DoSetFocused(NearestShown(FItems.get(), focused), true);
+            break;
+        }
+        DoSetFocused(focused->GetParent(), true);
+    }
+}
+
+// ----- Focus messages --------------------------------------------------------------------------------
+
+void TCustomClTree::WMSetFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    auto lost = reinterpret_cast<HWND>(Message.WParam);
+    if (FView && FView->HandleAllocated() && lost == FView->GetHandle()) {
+        // Shift-Tab out of the view lands on the tree: the focus goes on back past it.
+        if (GetParent()) GetParent()->SelectNext(this, false, true);
+    } else if (FView && FView->CanFocus()) {
+        FView->SetFocus();
+    }
+    if ((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars)
+        if (HandleAllocated())
+            Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TCustomClTree::WMKillFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    if (((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars) && HandleAllocated())
+        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TCustomClTree::DoEnter() {
+    TClXPThemedControl::DoEnter();
+    if (FView) FView->FHasFocus = true;
+}
+
+void TCustomClTree::DoExit() {
+    if (FView) FView->FHasFocus = false;
+    TClXPThemedControl::DoExit();
+}
+
+bool TCustomClTree::Focused() {
+    return FView && FView->FHasFocus;
+}
+
+bool TCustomClTree::CanFocus() {
+    return TClXPThemedControl::CanFocus();
+}
