@@ -19,9 +19,10 @@
 // The sources split by concern: stylememo.cpp (construction, properties, text and selection access),
 // stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_notify.cpp
 // (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
-// scrolling, scroll bars, wheel, caret placement, font measures, plain-text clipboard), stylememo_undo.cpp
-// (the undo stream), stylememo_cursors.cpp (the memo's cursors). Painting, the mouse, the keyboard, column
-// blocks, keywords and the string views come with their own sources.
+// scrolling, scroll bars, wheel, caret placement, plain-text clipboard), stylememo_undo.cpp (the undo
+// stream), stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, font measures),
+// stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files). The
+// keyboard, column blocks and keywords come with their own sources.
 #pragma once
 
 #include "memo/stylememo_model.h"
