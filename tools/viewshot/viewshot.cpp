@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     image->GetPicture()->GetBitmap()->Assign(view->GetFBitmap());
     box->GetHorzScrollBar()->SetPosition(500);
     box->GetVertScrollBar()->SetPosition(300);
-    std::printf("viewshot: %s %dx%d at %.1f %%\n", picture.c_str(), view->GetBitmapWidth(), view->GetBitmapHeight(),
-                view->GetZoom());
+    std::printf("viewshot: %s %dx%d at %.1f %%\n", picture.c_str(), view->GetBitmapWidth(),
+                view->GetBitmapHeight(), view->GetZoom());
     int status = Windowshot::ShootWindow("viewshot", form->GetHandle(), out, base + ".layer.png");
     delete form;
     return status;
