@@ -289,6 +289,8 @@ private:
         bool Get(int64_t I, int32_t& Value) const;
     };
     void SetZoomValue(double Value);
+    // Zooms so that the picture's width (height) fills the control, then its client area.
+    void FitToSide(bool Vertical);
     double ClampZoom(double Value) const;
     void StartDelayedFilter();
     void DelayTimerTick(TObject* Sender);

@@ -134,25 +134,24 @@ void TPxImageView::Fit() {
     SetZoom(GetFitValue());
 }
 
-void TPxImageView::FitToWidth() {
+void TPxImageView::FitToSide(bool Vertical) {
     if (FBitmapWidth == 0 || FBitmapHeight == 0) return;
     int32_t ex = 0, ey = 0;
     CalcEdges(ex, ey);
+    const double size = Vertical ? FBitmapHeight : FBitmapWidth;
     LockPaint();
-    SetZoom((GetWidth() - 2.0 * ex) * 100 / FBitmapWidth);
+    SetZoom((Vertical ? GetHeight() - 2.0 * ey : GetWidth() - 2.0 * ex) * 100 / size);
     // Once more: a scroll bar may have appeared or vanished with the first zoom.
-    SetZoom(GetClientWidth() * 100.0 / FBitmapWidth);
+    SetZoom((Vertical ? GetClientHeight() : GetClientWidth()) * 100.0 / size);
     UnLockPaint();
 }
 
+void TPxImageView::FitToWidth() {
+    FitToSide(false);
+}
+
 void TPxImageView::FitToHeight() {
-    if (FBitmapWidth == 0 || FBitmapHeight == 0) return;
-    int32_t ex = 0, ey = 0;
-    CalcEdges(ex, ey);
-    LockPaint();
-    SetZoom((GetHeight() - 2.0 * ey) * 100 / FBitmapHeight);
-    SetZoom(GetClientHeight() * 100.0 / FBitmapHeight);
-    UnLockPaint();
+    FitToSide(true);
 }
 
 int32_t TPxImageView::GetIdealZoom() {

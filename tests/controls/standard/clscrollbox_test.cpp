@@ -22,16 +22,6 @@ using namespace ClDraw;
 
 namespace {
 
-::testing::AssertionResult Pixels(const GuiTest::TPixels& P,
-                                  const std::function<uint32_t(int, int)>& Expected) {
-    for (int y = 0; y < P.Height; ++y)
-        for (int x = 0; x < P.Width; ++x)
-            if (P.At(x, y) != Expected(x, y))
-                return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << std::hex
-                                                     << P.At(x, y) << ", expected " << Expected(x, y);
-    return ::testing::AssertionSuccess();
-}
-
 GuiTest::TPixels FromImage(const Goldenimage::TImageData& Img) {
     GuiTest::TPixels p;
     p.Width = Img.Width;

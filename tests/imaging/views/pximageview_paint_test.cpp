@@ -298,3 +298,30 @@ TEST_F(PxImageViewShown, DrawToPaintsTheVisiblePartOntoAnotherCanvas) {
     EXPECT_EQ(img.At(20, 0), White); // the rest stays as it was
     EXPECT_EQ(img.At(0, 10), White);
 }
+
+// With DelayZoomFilter a zoom renders at once without the filter, and once more with it when the
+// delay has run out.
+TEST_F(PxImageViewShown, TheDelayedZoomFilterFollowsAfterTheTimerTicks) {
+    Size(20, 10);
+    SetPicture(View, 40, 20, [](int x, int) { return x % 2 == 0 ? White : Black; });
+    View->SetZoomFilter(rfTriangle);
+    View->SetDelayZoomFilter(true);
+    View->SetDelayTimer(5);
+    View->SetZoom(110);
+    View->SetZoom(50);
+    auto grey = [](const Goldenimage::TImageData& Img) {
+        int n = 0;
+        for (uint32_t p : Img.Pixels)
+            n += p != White && p != Black;
+        return n;
+    };
+    EXPECT_EQ(grey(Rendered(View)), 0);
+    GuiTest::PumpFor(200);
+    EXPECT_GT(grey(Rendered(View)), 100);
+    // Without the delay the filter applies at once; at exactly 100 % never.
+    View->SetDelayZoomFilter(false);
+    View->SetZoom(51);
+    EXPECT_GT(grey(Rendered(View)), 100);
+    View->SetZoom(100);
+    EXPECT_EQ(grey(Rendered(View)), 0);
+}
