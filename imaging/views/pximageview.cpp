@@ -2,6 +2,7 @@
 // the paint lock, and the unit's start-up measurements.
 #include "imaging/views/pximageview.h"
 
+#include "imaging/core/neurquant.h"
 #include "imaging/io/pximageio.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
@@ -218,6 +219,27 @@ void TPxImageView::SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color
         }
     }
     Update();
+}
+
+HPALETTE TPxImageView::_CreatePalette() {
+    if (FImage->GetWidth() <= 0 || FImage->GetHeight() <= 0) return nullptr;
+    // The quantizer reads 24-bit pictures: others are looked at through a 24-bit copy.
+    TPxBitmap copy;
+    TPxBitmap* source = FImage;
+    if (FImage->GetPixelFormat() != px24RGB) {
+        copy.AssignImage(FImage);
+        copy.SetPixelFormat(px24RGB);
+        source = &copy;
+    }
+    std::vector<TRGB> colours(256);
+    TPxQuantizer quantizer(source, colours.data(), 256);
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+    auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = 256;
+    for (size_t i = 0; i < 256; ++i)
+        palette->palPalEntry[i] = PALETTEENTRY{colours[i].r, colours[i].g, colours[i].b, 0};
+    return Windows::CreatePalette(palette);
 }
 
 void TPxImageView::CopyToBitmapWithAlpha(TBitmap* Bitmap, int32_t X, int32_t Y) {

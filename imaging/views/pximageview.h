@@ -131,6 +131,9 @@ public:
     void SetEnableAlphaChannel(bool Value);
     // Every pixel of a 24-bit picture whose alpha lies in Min .. Max becomes Color.
     void SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color);
+    // A new logical palette of 256 entries that a 256-colour quantizer makes of the picture (null for an
+    // empty picture); the caller deletes it.
+    HPALETTE _CreatePalette();
     // Blends the picture by its alpha channel 1:1 onto Bitmap at (X, Y); Bitmap becomes 24-bit.
     void CopyToBitmapWithAlpha(TBitmap* Bitmap, int32_t X, int32_t Y);
     int32_t GetLayersCount() const { return int32_t(FLayers.size()); }

@@ -18,6 +18,8 @@ using namespace PxViewTest;
 
 namespace {
 
+constexpr uint32_t Red = 0xFF0000;
+
 void Wheel(TPxImageView* View, int Delta) {
     const TPoint centre =
         View->ClientToScreen(TPoint{View->GetClientWidth() / 2, View->GetClientHeight() / 2});
@@ -125,6 +127,24 @@ TEST(PxImageView, RemoveAlphaChannelMergesOntoTheBackground) {
     v.GetPxBitmap()->SetAlpha(0, 0, 0);
     v.RemoveAlphaChannel(true);
     EXPECT_FALSE(v.GetHasAlphaChannel());
+}
+
+TEST(PxImageView, PaletteOfThePicture) {
+    TPxImageView v(nullptr);
+    EXPECT_EQ(v._CreatePalette(), nullptr);
+    SetPicture(&v, 4, 1, [](int x, int) { return x < 2 ? Red : 0x00FF00u; });
+    HPALETTE palette = v._CreatePalette();
+    ASSERT_NE(palette, nullptr);
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(Windows::GetPaletteEntries(palette, 0, 256, entries), 256u);
+    int red = 0, green = 0;
+    for (const PALETTEENTRY& e : entries) {
+        red += e.peRed == 255 && e.peGreen == 0 && e.peBlue == 0;
+        green += e.peRed == 0 && e.peGreen == 255 && e.peBlue == 0;
+    }
+    EXPECT_GE(red, 1);
+    EXPECT_GE(green, 1);
+    Windows::DeleteObject(palette);
 }
 
 TEST(PxImageView, LegacyBitmapSwitchKeepsThePixels) {
