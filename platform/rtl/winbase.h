@@ -179,6 +179,9 @@ void SetLastErrorFromErrno(int Errno);
 // has it; empty for an unknown code.
 AnsiString FormatSystemMessage(DWORD ErrorCode);
 
+// Text for the debugger's output; here it goes to the standard error stream as it stands.
+void OutputDebugString(const char* Text);
+
 // A * B / C with a 64-bit intermediate, rounded half away from zero; -1 when C is 0 or the result does
 // not fit in 32 bits.
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);
