@@ -102,7 +102,7 @@ void TRxForm::RecentreAndRetune(double ShiftHz) {
     // the AFC references move to the new tones.
     c.TuneCentre((c.LowTone + c.HighTone) / 2, ShiftHz);
     if (c.CurrentMode == rmFax) {
-        if (c.GetFaxTuning()) c.GetFaxTuning()->SetCarrier((c.LowTone + c.HighTone) / 2);
+        c.FaxDecoder.SetCarrier((c.LowTone + c.HighTone) / 2);
     } else {
         // The SAME decoder keeps its own fixed tones.
         c.RetuneDecoders();

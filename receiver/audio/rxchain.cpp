@@ -213,8 +213,10 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
         SameDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmFax:
-        if (FaxTuning && FaxTuning->GetState() == TRxFaxTuning::PhasingState && AfcDown()) AfcFax();
+        if (FaxDecoder.FaxState == TFaxDecoder::fsAligning && AfcDown()) AfcFax();
         SquelchOpen = RangeSquelch();
+        FaxDecoder.SquelchOpen = SquelchOpen;
+        FaxDecoder.ProcessBlock(Samples, BlockSize);
         break;
     default:
         return;
