@@ -76,6 +76,15 @@ void TFaxDecoder::Reset() {
     FilterI.SetTaps(Filtertaps::FaxBaseband.Count, Filtertaps::FaxBaseband.Taps);
     FilterQ.SetTaps(Filtertaps::FaxBaseband.Count, Filtertaps::FaxBaseband.Taps);
     VideoFilter.SetTaps(Filtertaps::FaxVideo.Count, Filtertaps::FaxVideo.Taps);
+    SetSpans();
+    RawPrevI = 0.0;
+    RawPrevQ = 0.0;
+    std::fill(std::begin(ProductRe), std::end(ProductRe), 0.0);
+    std::fill(std::begin(ProductIm), std::end(ProductIm), 0.0);
+    std::fill(std::begin(Averages), std::end(Averages), 0.0);
+    LevelSum = 0.0;
+    PixelSum = 0.0;
+    PixelCount = 0;
     ++Resets;
     if (Host) {
         ClearPicture(LineWidth, FirstLines);
@@ -134,7 +143,36 @@ void TFaxDecoder::UpdateScale() {
     Scale = half > 0 ? 11025.0 / half : 11025.0 / 400;
 }
 
-double TFaxDecoder::Discriminate(double I, double Q) {
+void TFaxDecoder::SetSpans() {
+    ProductSpan = std::clamp(int32_t(std::lround(3.6 * SamplesPerPixel)), 1, MaxProductSpan);
+    // The averaging and the level's smoothing both delay the level's edges; the pixels follow them
+    // by as much (found on clean pictures, where the edges then land in their own columns).
+    PixelDelay = 19 + ProductSpan / 2;
+}
+
+double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {
+    // The phase step averaged over ProductSpan samples: the sum of the products of each baseband
+    // sample with the conjugate of the one before, weighted by their amplitudes, then its angle.
+    ProductRe[ProductPos] = RawPrevI * I + RawPrevQ * Q;
+    ProductIm[ProductPos] = RawPrevI * Q - RawPrevQ * I;
+    RawPrevI = I;
+    RawPrevQ = Q;
+    double sr = 0.0, si = 0.0;
+    for (int32_t k = 0; k < ProductSpan; ++k) {
+        const int32_t j = (ProductPos - k) & (Ring - 1);
+        sr += ProductRe[j];
+        si += ProductIm[j];
+    }
+    ProductPos = (ProductPos + 1) & (Ring - 1);
+    const double m = std::sqrt(sr * sr + si * si);
+    Averaged = 1.0;
+    if (m > 1e-15) {
+        const int32_t k =
+            std::clamp(int32_t(std::floor((si / m + 1.0) * 0.5 * ArcSinSize + 0.5)), 0, ArcSinSize - 1);
+        Averaged = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
+        if (Chain.ReverseTones) Averaged = -Averaged;
+    }
+
     const double p = I * I + Q * Q;
     const double A = p > 1e-12 ? std::sqrt(p) : 0.0;
     double v;
@@ -162,7 +200,9 @@ void TFaxDecoder::Process(int16_t Sample) {
     CarrierPhase = (CarrierPhase + CarrierInc) & 0x7FFF;
     const double I = FilterI.Process(x * Chain.SineTable[CarrierPhase]);
     const double Q = FilterQ.Process(x * Chain.SineTable[(CarrierPhase + 8192) & 0x7FFF]);
-    Step(Discriminate(I, Q));
+    double averaged;
+    const double v = Discriminate(I, Q, averaged);
+    Step(v, averaged);
 }
 
 void TFaxDecoder::ProcessBlock(const int16_t* Samples, int32_t Count) {
@@ -190,7 +230,9 @@ void TFaxDecoder::ProcessBlock(const int16_t* Samples, int32_t Count) {
         const uint32_t resets = Resets;
         int32_t j = 0;
         while (j < n) {
-            Step(Discriminate(BlockI[size_t(j)], BlockQ[size_t(j)]));
+            double averaged;
+            const double v = Discriminate(BlockI[size_t(j)], BlockQ[size_t(j)], averaged);
+            Step(v, averaged);
             ++j;
             if (Resets != resets) break;
         }
@@ -198,7 +240,7 @@ void TFaxDecoder::ProcessBlock(const int16_t* Samples, int32_t Count) {
     }
 }
 
-void TFaxDecoder::Step(double v) {
+void TFaxDecoder::Step(double v, double Averaged) {
     if (++OscCount >= OscStep) {
         OscCount = 0;
         Chain.AppendOsc(v);
@@ -210,15 +252,26 @@ void TFaxDecoder::Step(double v) {
             AnalyseTones();
         }
     }
+    LevelSum += Averaged - Averages[(HistoryPos - LevelSpan) & (History - 1)];
+    Averages[HistoryPos] = Averaged;
+    const double level = LevelSum * (1.0 / LevelSpan);
+    const double pixel = Averages[(HistoryPos - PixelDelay) & (History - 1)];
+    HistoryPos = (HistoryPos + 1) & (History - 1);
+    if (HistoryPos == 0) {
+        // The running sum anew now and then, so that rounding cannot build up.
+        LevelSum = 0.0;
+        for (int32_t k = 1; k <= LevelSpan; ++k)
+            LevelSum += Averages[History - k];
+    }
     switch (FaxState) {
     case fsPhasing:
-        PhasingStep(v);
+        PhasingStep(pixel, level);
         break;
     case fsAligning:
-        AlignStep(v);
+        AlignStep(pixel, level);
         break;
     case fsReceiving:
-        PixelStep(v);
+        PixelStep(pixel);
         break;
     default:
         break;
@@ -342,9 +395,9 @@ bool TFaxDecoder::LevelStep(double v) {
     return false;
 }
 
-void TFaxDecoder::PhasingStep(double v) {
+void TFaxDecoder::PhasingStep(double v, double level) {
     PixelStep(v);
-    const bool falling = LevelStep(v);
+    const bool falling = LevelStep(level);
     if (Level)
         ++WhiteCount;
     else
@@ -362,6 +415,7 @@ void TFaxDecoder::PhasingStep(double v) {
         Host->SetFaxStatus(LpmPanel, "LPM: " + Sysutils::IntToStr(Lpm));
         Host->SetFaxStatus(StatePanel, "LPM speed detected ...");
         SamplesPerPixel = SamplesPerMinute / (double(Lpm) * LineWidth);
+        SetSpans();
         LineY = 0;
         // The middle of the white pulse becomes the line start.
         PixelX = std::min(int32_t(std::floor(WhiteLen * 0.5 / SamplesPerPixel + 0.5)), LineWidth - 1);
@@ -374,12 +428,12 @@ void TFaxDecoder::PhasingStep(double v) {
     }
 }
 
-void TFaxDecoder::AlignStep(double v) {
+void TFaxDecoder::AlignStep(double v, double level) {
     const int32_t a = PixelX;
     PixelStep(v);
     // The phasing lines keep overwriting the first line.
     if (LineY != 0) LineY = 0;
-    LevelStep(v);
+    LevelStep(level);
     if (a <= 2) {
         AlignArmed = 1;
         LeftBlack = 0;
@@ -404,10 +458,15 @@ void TFaxDecoder::AlignStep(double v) {
 }
 
 void TFaxDecoder::PixelStep(double v) {
-    const double f = VideoFilter.Process(v) * 0.33333333333334;
+    PixelSum += VideoFilter.Process(v) * 0.33333333333334;
+    ++PixelCount;
     PixelPhase += 1.0;
     if (PixelPhase < SamplesPerPixel) return;
     PixelPhase -= SamplesPerPixel;
+    // The pixel is the mean of its samples.
+    const double f = PixelSum / PixelCount;
+    PixelSum = 0.0;
+    PixelCount = 0;
     const int32_t grey = std::clamp(int32_t(std::floor((f * 0.5 + 0.5) * 16.0)) * 17, 0, 255);
     // The pixel's address comes from its line and column at every write: the picture may have been
     // reallocated since the last one.

@@ -10,6 +10,14 @@
 // periods and then the line start, one pixel per line towards the pulse's middle; the picture follows
 // in 16 grey steps, line after line, in a picture that grows in steps of 500 lines.
 //
+// Two refinements keep pictures readable in noise. The picture and the phasing decisions take the
+// phase step averaged over a few samples (the products of successive baseband samples summed before
+// the angle is taken, which noise disturbs far less than single steps), and each pixel is the mean
+// over its samples rather than one sample of them. The phasing decisions see that value smoothed over
+// LevelSpan samples, and the pixels take it as many samples late, so the line start found on the
+// smoothed level is the line start of the pixels. The oscillogram and the tone analysis keep the
+// single-step value.
+//
 // The decoder reaches the fax window (its picture, status bar, boxes and buttons), the picture files
 // and the main window through TFaxHost, which the fax window implements (tools and tests keep the
 // picture in memory). It reads the sine table, the tone state, the card rates and the input queue of
@@ -228,17 +236,20 @@ public:
     int64_t ToneAnalyses = 0;
 
 private:
-    // The demodulated value of one sample from its filtered I and Q.
-    double Discriminate(double I, double Q);
+    // The demodulated value of one sample from its filtered I and Q; Averaged receives the phase
+    // step averaged over the last ProductSpan samples, on the same scale.
+    double Discriminate(double I, double Q, double& Averaged);
     // Everything after the demodulator: oscillogram, tone analysis, the state's step.
-    void Step(double v);
+    void Step(double v, double Averaged);
+    // The averaging spans for the current pixel length.
+    void SetSpans();
     // Tone analysis of the last 8192 values; then the state machine.
     void AnalyseTones();
     void ToneEvent(int32_t r, double q);
     // A start tone of IOC ioc found (from idle, or restarting a reception).
     void StartTone(int32_t ioc, bool restart);
-    void PhasingStep(double v);
-    void AlignStep(double v);
+    void PhasingStep(double v, double level);
+    void AlignStep(double v, double level);
     void PixelStep(double v);
     // The level with hysteresis; true on a falling edge (white to black).
     bool LevelStep(double v);
@@ -266,6 +277,26 @@ private:
     std::vector<double> AptIm;
     // Resets so far: a reset inside a block makes the block path mix the rest of it anew.
     uint32_t Resets = 0;
+    // Averaging of the phase steps: about 3.6 samples per pixel, 1 to MaxProductSpan samples.
+    static constexpr int32_t MaxProductSpan = 15;
+    static constexpr int32_t Ring = 16;
+    int32_t ProductSpan = 11;
+    double RawPrevI = 0.0;
+    double RawPrevQ = 0.0;
+    double ProductRe[Ring] = {};
+    double ProductIm[Ring] = {};
+    int32_t ProductPos = 0;
+    // The averaged values of the last samples, their sum over LevelSpan for the phasing decisions,
+    // and the delay at which the pixels take them.
+    static constexpr int32_t LevelSpan = 45;
+    static constexpr int32_t History = 64;
+    int32_t PixelDelay = 24;
+    double Averages[History] = {};
+    double LevelSum = 0.0;
+    int32_t HistoryPos = 0;
+    // The filtered values of the pixel being sampled.
+    double PixelSum = 0.0;
+    int32_t PixelCount = 0;
     // The mixer products of a block, filtered in place.
     std::vector<double> BlockI;
     std::vector<double> BlockQ;
