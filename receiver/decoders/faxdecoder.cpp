@@ -82,6 +82,8 @@ void TFaxDecoder::Reset() {
     std::fill(std::begin(ProductRe), std::end(ProductRe), 0.0);
     std::fill(std::begin(ProductIm), std::end(ProductIm), 0.0);
     std::fill(std::begin(Averages), std::end(Averages), 0.0);
+    ProductPos = 0;
+    HistoryPos = 0;
     LevelSum = 0.0;
     PixelSum = 0.0;
     PixelCount = 0;

@@ -254,3 +254,28 @@ TEST_F(FaxTest, AfcFollowsTheCarrierWhileAligning) {
     const TPicture got = Picture();
     EXPECT_GT(Faxsignal::Correlation(sent, got, Faxsignal::BestRowOffset(sent, got, 3)), 0.9);
 }
+
+// The block path gives what the per-sample path gives, across the restart of a start tone inside a
+// block.
+TEST_F(FaxTest, BlockPathEqualsSamplePath) {
+    TFaxTransmission tx;
+    tx.PhasingSeconds = 6;
+    const std::vector<int16_t> s = Faxsignal::Transmit(tx, Chart(576, 8));
+    TRxChain chain;
+    TRxReceiver receiver(chain);
+    chain.SetHost(&receiver);
+    TRxFaxMemoryHost host(receiver);
+    chain.FaxDecoder.SetHost(&host);
+    chain.FaxDecoder.SetCarrier(Fax().CarrierInc);
+    chain.FaxDecoder.Start();
+    chain.FaxDecoder.SquelchOpen = 1;
+    Fax().SquelchOpen = 1;
+    for (int16_t x : s)
+        chain.FaxDecoder.Process(x);
+    for (size_t at = 0; at < s.size(); at += 1000)
+        Fax().ProcessBlock(s.data() + at, int32_t(std::min<size_t>(1000, s.size() - at)));
+    EXPECT_EQ(Host->GetPixels(), host.GetPixels());
+    EXPECT_EQ(Host->StatusLog, host.StatusLog);
+    EXPECT_GE(Host->StatusLog.size(), 5u);
+    chain.FaxDecoder.SetHost(nullptr);
+}
