@@ -228,7 +228,8 @@ TEST_F(FaxPicture, SlantAnswersAndRefusedLines) {
                       std::array<int32_t, 4>{10, 40, 12, 3}, std::array<int32_t, 4>{1500, 0, 0, 1}}) {
         Fax().CorrectSlant(line[0], line[1], line[2], line[3]);
         EXPECT_EQ(Host->Questions.size(), 2u);
-        EXPECT_EQ(Host->Status[TFaxDecoder::StatePanel], "Slant line refused: draw it downwards along an edge");
+        EXPECT_EQ(Host->Status[TFaxDecoder::StatePanel],
+                  "Slant line refused: draw it downwards along an edge");
         EXPECT_EQ(Chain->CardInputRate, 11025.0);
         EXPECT_EQ(Host->GetPixels(), before);
     }
