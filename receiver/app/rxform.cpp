@@ -4,6 +4,7 @@
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/winbase.h"
+#include "receiver/app/fax_form.h"
 #include "receiver/app/rxform_links.h"
 #include "receiver/app/rxsettings.h"
 
@@ -147,6 +148,8 @@ TRxForm::~TRxForm() {
     // the receive objects no longer exist, and their last messages (focus, activation, painting)
     // must not reach them.
     FormDestroy(this);
+    // The fax window outlives this one: it no longer reaches the decoder.
+    if (FaxForm) FaxForm->Detach();
     SetOnCreate(nullptr);
     SetOnActivate(nullptr);
     SetOnDestroy(nullptr);
@@ -555,6 +558,7 @@ void TRxForm::FormActivate(TObject*) {
     r.StampMessageTime();
 
     c.RttyDecoder.Start();
+    c.FaxDecoder.Start();
     c.NavtexDecoder.Start();
     c.Pactor100Decoder.Start();
     c.Pactor200Decoder.Start();
@@ -622,6 +626,7 @@ void TRxForm::ShowSettings() {
     if (l.RxHeight != -1) RxMemo->SetHeight(l.RxHeight);
     if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
     ApplyPaneFont(RxMemo, r.RxFont);
+    ApplyFaxLayout();
 }
 
 void TRxForm::ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings) {

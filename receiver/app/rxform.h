@@ -35,8 +35,12 @@
 
 #include <memory>
 
+class TFaxForm;
+
 class TRxForm : public TForm {
     KELVOR_MESSAGES(TRxForm, TForm)
+    // The fax window writes the main window's status panel 9.
+    friend class TFaxForm;
 
 public:
     // Status bar panels: mode, speed, centre frequency, shift, wave capture, unshift on space,
@@ -171,8 +175,22 @@ public:
     void DecodeFile(const AnsiString& FileName);
     bool GetDecodingFile() const { return FDecodingFile; }
 
+    // ---- The fax window (rxform_fax.cpp) ----
+
+    // The fax window's place and size from the settings ("FaxLeft", "FaxTop", "FaxWidth",
+    // "FaxHeight"; -1 keeps that one).
+    void ApplyFaxLayout();
+    // "Edit image": fax mode, automatic start and stop off, the reception stopped, and the stored PNG
+    // picture Name ("Messages\YYMMDD-hhmmss.PNG"; nothing when empty or missing) loaded into the fax
+    // window.
+    void EditFaxImage(const AnsiString& Name);
+    // The fax window saved a picture over its file or under a new name: the viewer shows the
+    // focused item again.
+    void FaxPictureResaved();
+
     // ---- Windows the entry creates after this one (null while they do not exist) ----
-    TForm* FaxForm = nullptr;
+    // The fax window sets itself here when it attaches (TFaxForm::Attach).
+    TFaxForm* FaxForm = nullptr;
     TForm* SetupForm = nullptr;
 
     // ---- State of the window (the settings live in the receiver state and the chain) ----
