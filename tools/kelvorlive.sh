@@ -14,16 +14,28 @@
 # cpu PROGRAM WAV [CENTRE_HZ [SECONDS]]: the program records at 48000 Hz stereo (the left channel)
 #   and decodes RTTY; after 5 seconds of start-up, the user and system time of all its threads over
 #   SECONDS (60) seconds as a share of one core (from /proc/PID/stat), then the characters decoded.
+# faxshot PROGRAM PICTURE WAV [SPEED [SECONDS [ZOOM]]]: in fax mode (centre 1900 Hz), the WAV fed
+#   SPEED (8) times faster than its pace; after SECONDS (15) the fax window's M- is clicked ZOOM (0)
+#   times, then the fax window goes into PICTURE and the whole screen into PICTURE with "-screen"
+#   before its extension; the pictures saved in Messages are listed.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
 mode=$1
 kelvor=$(realpath "$2")
+speed=1
 if [ "$mode" = "shot" ]; then
     out=$(realpath -m "$3")
     wav=${4:-}
     centre=${5:-1700}
     seconds=${6:-10}
+elif [ "$mode" = "faxshot" ]; then
+    out=$(realpath -m "$3")
+    wav=$4
+    speed=${5:-8}
+    seconds=${6:-15}
+    zoom=${7:-0}
+    centre=1900
 else
     wav=$3
     centre=${4:-1700}
@@ -45,12 +57,14 @@ bin=$(awk -v hz="$centre" 'BEGIN { printf "%d", hz * 2048 / 11025 + 0.5 }')
 {
     printf '[RTTY]\nCentreBin=%s\n' "$bin"
     [ "$mode" = "cpu" ] && printf 'NomSamplingFreqK=48\nSamplingFreq=48000\nSamplingFreq48=48000\nSoundCardChannel=1\n'
+    [ "$mode" = "faxshot" ] && printf 'Mode=20\nFaxShift=800\n'
 } >"$work/cwd/KELVOR.INI"
 cd "$work/cwd" || exit 1
 if [ -n "$wav" ]; then
     export KELVOR_WAVEIN_FILE
     KELVOR_WAVEIN_FILE=$(realpath "$wav")
     export KELVOR_WAVEIN_LOOP=1
+    export KELVOR_WAVEIN_SPEED=$speed
 fi
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$kelvor" >"$work/kelvor.log" 2>&1 &
 pid=$!
@@ -71,6 +85,25 @@ if [ "$mode" = "shot" ]; then
     sleep "$seconds"
     import -window "$window" -frame "$out" || exit 1
     echo "kelvorlive: $out"
+elif [ "$mode" = "faxshot" ]; then
+    sleep "$seconds"
+    fax=$(xdotool search --onlyvisible --name '^FAX$' 2>/dev/null | head -n 1)
+    if [ -z "$fax" ]; then
+        echo "kelvorlive: the fax window did not open" >&2
+        exit 1
+    fi
+    # M- sits at 304..334, 1..24 in the fax window's client area.
+    for _ in $(seq 1 "$zoom"); do
+        xdotool mousemove --window "$fax" 319 12 click 1
+        sleep 0.3
+    done
+    # The pointer off the windows, so that no hint covers them.
+    xdotool mousemove 1020 760
+    sleep 0.8
+    import -window "$fax" -frame "$out" || exit 1
+    import -window root "${out%.*}-screen.${out##*.}" || exit 1
+    echo "kelvorlive: $out ${out%.*}-screen.${out##*.}"
+    ls "$work/cwd/Messages" 2>/dev/null | sed 's/^/kelvorlive: saved /'
 else
     ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
     sleep 5

@@ -4,7 +4,9 @@
 // phasing, the chart and the 450 Hz stop tone, carrier 1900 Hz, shift 800 Hz, white noise at the
 // given SNR (in 2500 Hz; none above 99 dB). A measurement tool, not part of the program.
 //
-//   mkfaxwav FILE [LINES=600] [COUNT=1] [LPM=120] [IOC=576] [SNR=100]
+//   mkfaxwav FILE [LINES=600] [COUNT=1] [LPM=120] [IOC=576] [SNR=100] [TAIL=1]
+//
+// TAIL is the silence after each broadcast, in seconds.
 #include "tests/receiver/decoders/faxsignal.h"
 #include "tests/receiver/decoders/signalgen.h"
 
@@ -15,7 +17,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: mkfaxwav FILE [LINES=600] [COUNT=1] [LPM=120] [IOC=576] [SNR=100]\n");
+        std::fprintf(stderr, "usage: mkfaxwav FILE [LINES=600] [COUNT=1] [LPM=120] [IOC=576] [SNR=100] [TAIL=1]\n");
         return 2;
     }
     const int32_t lines = argc > 2 ? std::atoi(argv[2]) : 600;
@@ -24,7 +26,9 @@ int main(int argc, char** argv) {
     tx.Lpm = argc > 4 ? std::atoi(argv[4]) : 120;
     tx.Ioc = argc > 5 ? std::atoi(argv[5]) : 576;
     tx.SnrDb = argc > 6 ? std::atof(argv[6]) : 100.0;
-    if (lines < 1 || count < 1 || (tx.Ioc != 288 && tx.Ioc != 576) || tx.Lpm < 60 || tx.Lpm > 360) {
+    tx.TailSeconds = argc > 7 ? std::atof(argv[7]) : 1.0;
+    if (lines < 1 || count < 1 || (tx.Ioc != 288 && tx.Ioc != 576) || tx.Lpm < 60 || tx.Lpm > 360 ||
+        !(tx.TailSeconds >= 0 && tx.TailSeconds <= 3600)) {
         std::fprintf(stderr, "mkfaxwav: bad arguments\n");
         return 2;
     }
