@@ -147,9 +147,6 @@ void TFaxDecoder::UpdateScale() {
 
 void TFaxDecoder::SetSpans() {
     ProductSpan = std::clamp(int32_t(std::lround(3.6 * SamplesPerPixel)), 1, MaxProductSpan);
-    // The averaging and the level's smoothing both delay the level's edges; the pixels follow them
-    // by as much (found on clean pictures, where the edges then land in their own columns).
-    PixelDelay = 19 + ProductSpan / 2;
 }
 
 double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {

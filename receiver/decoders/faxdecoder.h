@@ -287,10 +287,12 @@ private:
     double ProductIm[Ring] = {};
     int32_t ProductPos = 0;
     // The averaged values of the last samples, their sum over LevelSpan for the phasing decisions,
-    // and the delay at which the pixels take them.
+    // and the delay at which the pixels take them: as much as the smoothing and the hysteresis delay
+    // the level's edges (measured on clean pictures at 60 to 360 lpm, where the edges then land in
+    // their own columns).
     static constexpr int32_t LevelSpan = 45;
     static constexpr int32_t History = 64;
-    int32_t PixelDelay = 24;
+    static constexpr int32_t PixelDelay = 24;
     double Averages[History] = {};
     double LevelSum = 0.0;
     int32_t HistoryPos = 0;

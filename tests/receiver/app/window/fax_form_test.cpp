@@ -213,7 +213,7 @@ TEST_F(FaxFormTest, PictureClicks) {
     EXPECT_EQ(static_cast<const uint8_t*>(Picture()->ScanLine(10))[40], 255);
 }
 
-// A save the image library cannot write: the box, no tree entry, not marked saved.
+// A save the image library cannot write: the box, no file, not marked saved.
 TEST_F(FaxFormTest, FailedSaveIsReported) {
     StartFax();
     Decoder().LineY = 5;
@@ -224,12 +224,11 @@ TEST_F(FaxFormTest, FailedSaveIsReported) {
     std::snprintf(name, sizeof name, "%02d%02d%02d-%02d%02d%02d.PNG", t.wYear % 100, t.wMonth, t.wDay,
                   t.wHour, t.wMinute, t.wSecond);
     std::filesystem::create_directories(std::filesystem::current_path() / "Messages" / name);
-    const int tree = Form->TreeView1->GetItems()->GetCount();
     Fax->SaveButtonClick(Fax);
     EXPECT_EQ(Boxes, std::vector<std::string>{"File Error: Image save error!"});
     EXPECT_NE(Form->GetReceiver().MessageTime.wYear, TFaxDecoder::SavedYear);
     EXPECT_TRUE(Pictures().empty());
-    EXPECT_EQ(Form->TreeView1->GetItems()->GetCount(), tree);
+    EXPECT_NE(Panel(9), "Image saved");
 }
 
 // "Edit image": fax mode, automatic start and stop off, the stored picture in the window.
