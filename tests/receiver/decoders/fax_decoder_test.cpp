@@ -77,11 +77,11 @@ TEST_F(FaxTest, SynthesisedFaxGivesOnePicture) {
     EXPECT_GT(Faxsignal::Correlation(sent, got, offset), 0.95);
 }
 
-// IOC 288 (675 Hz start tone, 905 pixels a line) and the slower line rates.
+// IOC 288 (675 Hz start tone, 905 pixels a line) and the other line rates.
 TEST_F(FaxTest, OtherIocAndLineRates) {
     struct {
         int32_t Ioc, Lpm, Lines;
-    } cases[] = {{288, 120, 40}, {576, 60, 24}, {576, 90, 30}};
+    } cases[] = {{288, 120, 40}, {576, 60, 24}, {576, 90, 30}, {576, 240, 40}, {288, 360, 40}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "IOC " << c.Ioc << ", " << c.Lpm << " lpm");
         TFaxTransmission tx;
