@@ -65,8 +65,9 @@ void TClTreeView::TryStartHint(int32_t X, int32_t Y) {
     int32_t column;
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (!item || part == ipOutside) return;
+    TClHeaderSections* sections = FHeader ? FHeader->GetSections() : nullptr;
     TClHeaderSection* section =
-        column >= 0 && FHeader ? FHeader->GetSections()->GetSectionByPos(column) : nullptr;
+        sections && column >= 0 && column < sections->GetCount() ? sections->GetSectionByPos(column) : nullptr;
     TCustomClTree* tree = FOwner;
     bool due = true;
     if (tree->FHintType != shtHintOnly && tree->FLineHintMode == shmLong && item->GetHint().empty()) {

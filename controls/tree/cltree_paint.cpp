@@ -66,8 +66,10 @@ bool StartsWithHTML(const WideString& Text) {
 void TClTreeView::WMPaint(TWMPaint& Message) {
     TCustomClTree* tree = FOwner;
     if (tree->GetUpdating()) {
-        // The window's default procedure validates the area; the end of the bracket paints.
+        // The window's default procedure validates the area without painting; the end of the bracket
+        // paints the client again, so that what this paint covered is not lost.
         DefaultHandler(Message.Message);
+        tree->RequestChanges({tchUpdatePending, tchInvalidateClient});
         return;
     }
     TRowHolds holds;

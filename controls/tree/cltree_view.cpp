@@ -80,25 +80,24 @@ void TClTreeView::FillVisFwd(int32_t StartIndex) {
     int32_t sum = 0;
     int32_t visIndex = 0;
     bool filtered = FOwner->FFilteredVisibility;
-    for (int32_t i = 0; i < FItems->GetCount();) {
-        TClTreeItem* item = FItems->GetItem(i);
-        int32_t afterSubtree = -1;
-        auto skipSubtree = [&] {
-            if (afterSubtree < 0) afterSubtree = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
-            return afterSubtree;
-        };
-        if (filtered && item->GetHidden()) {
-            i = skipSubtree();
-            continue;
-        }
-        if (visIndex >= StartIndex) {
-            if (sum > limit) break;
+    // The walk runs over the whole tree above the first row: it reads the all-items list directly and
+    // jumps over collapsed and hidden sub-trees in one step.
+    const TClList& all = FItems->GetAllItems();
+    const int32_t count = all.GetCount();
+    constexpr uint16_t expanded = uint16_t(1u << StateExpanded);
+    for (int32_t i = 0; i < count;) {
+        auto* item = static_cast<TClTreeItem*>(all.FastGet(i));
+        bool hidden = filtered && item->GetHidden();
+        if (!hidden && visIndex >= StartIndex) {
             FVisible.Add(item);
             sum += RowHeight(item);
             if (sum > limit) break;
         }
-        i = item->GetHasChildren() && !item->IsExpanded() ? skipSubtree() : i + 1;
-        ++visIndex;
+        if (hidden || (item->GetHasChildren() && !(item->GetStateWord() & expanded)))
+            i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
+        else
+            ++i;
+        if (!hidden) ++visIndex;
     }
 }
 
