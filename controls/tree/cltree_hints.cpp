@@ -66,8 +66,9 @@ void TClTreeView::TryStartHint(int32_t X, int32_t Y) {
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (!item || part == ipOutside) return;
     TClHeaderSections* sections = FHeader ? FHeader->GetSections() : nullptr;
-    TClHeaderSection* section =
-        sections && column >= 0 && column < sections->GetCount() ? sections->GetSectionByPos(column) : nullptr;
+    TClHeaderSection* section = sections && column >= 0 && column < sections->GetCount()
+                                    ? sections->GetSectionByPos(column)
+                                    : nullptr;
     TCustomClTree* tree = FOwner;
     bool due = true;
     if (tree->FHintType != shtHintOnly && tree->FLineHintMode == shmLong && item->GetHint().empty()) {

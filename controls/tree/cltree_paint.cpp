@@ -72,6 +72,8 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
         tree->RequestChanges({tchUpdatePending, tchInvalidateClient});
         return;
     }
+    // A paint asked for while the rows paint (by a handler) comes when this one is over.
+    if (FPainting) return;
     TRowHolds holds;
     TRowHolds* outer = std::exchange(PaintHolds, &holds);
     TScopeExit restoreHolds([outer] { PaintHolds = outer; });
@@ -196,7 +198,8 @@ void TClTreeView::UpdateView() {
         Windows::InvalidateRect(GetHandle(), &r, true);
         FInvalidateRows = false;
     }
-    Update();
+    // A handler that changes the tree while the rows paint gets its repaint after this paint.
+    if (!FPainting) Update();
 }
 
 void TClTreeView::Paint() {

@@ -34,7 +34,7 @@ template <typename F> void ScanVisible(const TClTreeItems& Items, bool Filtered,
         if (!Visit(item)) return;
         // A leaf is its own last sub-item: only a collapsed parent needs the jump.
         pos = item->IsExpanded() || !item->GetHasChildren() ? pos + 1
-                                                             : Items.GetAbsIndex(item->GetLastSubItem()) + 1;
+                                                            : Items.GetAbsIndex(item->GetLastSubItem()) + 1;
     }
 }
 

@@ -21,7 +21,8 @@ namespace {
 // screen position in LParam.
 void Wheel(TClTreeView* View, int Delta, TPoint Client = {5, 5}) {
     TPoint screen = View->ClientToScreen(Client);
-    Windows::SendMessage(View->GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(int16_t(Delta))),
+    Windows::SendMessage(View->GetHandle(), WM_MOUSEWHEEL,
+                         MAKEWPARAM(0, static_cast<uint16_t>(int16_t(Delta))),
                          MAKELPARAM(static_cast<uint16_t>(screen.X), static_cast<uint16_t>(screen.Y)));
 }
 
@@ -157,9 +158,16 @@ TEST_F(ClTreeShown, TheWheelScrollsByTheDesktopsSetting) {
         int Moved; // rows towards the end
     };
     const TCase cases[] = {
-        {3, 120, -3},      {3, -120, 3},           {3, 40, -1},       {3, 30, 0},
-        {1, -240, 2},      {121, -120, 120},       {1000, 2, -2},
-        {WHEEL_PAGESCROLL, -120, page}, {WHEEL_PAGESCROLL, 120, -page}, {WHEEL_PAGESCROLL, -240, 2 * page},
+        {3, 120, -3},
+        {3, -120, 3},
+        {3, 40, -1},
+        {3, 30, 0},
+        {1, -240, 2},
+        {121, -120, 120},
+        {1000, 2, -2},
+        {WHEEL_PAGESCROLL, -120, page},
+        {WHEEL_PAGESCROLL, 120, -page},
+        {WHEEL_PAGESCROLL, -240, 2 * page},
         {WHEEL_PAGESCROLL, 60, 0},
     };
     for (const TCase& c : cases) {
@@ -237,7 +245,9 @@ protected:
         Made[0]->SetText(u"a text far too long for the narrow window of this tree, cut off at its edge");
     }
     TClHintWindow* Hint() { return Tree->GetView()->GetHintWindow(); }
-    bool Shown() { return Hint() && Hint()->HandleAllocated() && Windows::IsWindowVisible(Hint()->GetHandle()); }
+    bool Shown() {
+        return Hint() && Hint()->HandleAllocated() && Windows::IsWindowVisible(Hint()->GetHandle());
+    }
     std::vector<TClTreeItem*> Made;
 };
 
@@ -300,10 +310,8 @@ TEST_F(ClTreeHints, TheHandlerMayChangeTheTextOrKeepTheHintBack) {
     view->TryStartHint(30, 5);
     EXPECT_EQ(view->GetHintItem(), nullptr);
     // A handler that deletes the item: no hint, and the item goes.
-    Tree->SetOnShowLineHint(
-        [&](TObject*, TClTreeItem* Item, TClHeaderSection*, WideString&, THintWindow*, TPoint, bool&) {
-            Item->Delete();
-        });
+    Tree->SetOnShowLineHint([&](TObject*, TClTreeItem* Item, TClHeaderSection*, WideString&, THintWindow*,
+                                TPoint, bool&) { Item->Delete(); });
     view->TryStartHint(30, 5);
     EXPECT_EQ(view->GetHintItem(), nullptr);
     EXPECT_EQ(Tree->GetItems()->GetCount(), 3);
@@ -372,10 +380,8 @@ TEST_F(ClTreeHints, TheTextOfAHintOverTheColumns) {
         TClHeaderSection* Section;
     };
     const TCase cases[] = {
-        {lhtSmart, size, u"12 kB", size},
-        {lhtSmart, kind, u"R1", main},
-        {lhtCellTextOnly, kind, u"", kind},
-        {lhtSmart, main, u"R1", main},
+        {lhtSmart, size, u"12 kB", size},     {lhtSmart, kind, u"R1", main},
+        {lhtCellTextOnly, kind, u"", kind},   {lhtSmart, main, u"R1", main},
         {lhtMainTextOnly, size, u"R1", size},
     };
     for (const TCase& c : cases) {
