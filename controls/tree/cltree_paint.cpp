@@ -837,7 +837,9 @@ TDragImageList* TClTreeView::FillDragImage() {
     TScopeExit unlock([canvas] { canvas->Unlock(); });
     int32_t indent = tree->FItemIndent;
     bool rightTree = tree->FRightAlignedTree;
-    for (auto [item, r] : selected) {
+    for (const auto& row : selected) {
+        TClTreeItem* item = row.first;
+        TRect r = row.second;
         canvas->GetFont()->Assign(tree->GetCanvas()->GetFont());
         canvas->GetFont()->SetColor(tree->FTextColor);
         canvas->GetPen()->SetColor(tree->FTextColor);
