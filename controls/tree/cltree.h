@@ -1349,7 +1349,8 @@ public:
     virtual void FullCollapse();
     // Each item's text on a line, indented by its level less one, in ANSI.
     virtual void SaveStringsToStream(TStream* Stream);
-    TDragImageList* GetDragImages() override { return nullptr; }
+    // The drag image of the selected rows (nil with DragImageMode dimNever).
+    TDragImageList* GetDragImages() override { return FView ? FView->FillDragImage() : nullptr; }
     virtual void Sort(bool Recursive);
 
     // ----- Options (defaults in the constructor) -----

@@ -617,6 +617,7 @@ void TCustomClTree::ForgetItem(TClTreeItem* Item) {
     if (!FView) return;
     if (FView->FHotItem == Item) FView->FHotItem = nullptr;
     if (FView->FDropTarget == Item) FView->FDropTarget = nullptr;
+    if (FView->FHintItem == Item) FView->DoHideLineHint();
 }
 
 void TCustomClTree::RemoveFromVisibleList(TClTreeItem* Item) {

@@ -476,6 +476,13 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         break;
     }
     FOwner->TriggerScrollEvent(sbVertical, ScrollCode);
+    if (FMouseFrame && HandleAllocated()) {
+        // The selection frame follows the rows that scrolled under the mouse.
+        TPoint p;
+        Windows::GetCursorPos(p);
+        p = ScreenToClient(p);
+        Perform(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<uint16_t>(p.X), static_cast<uint16_t>(p.Y)));
+    }
     DoChange = false;
 }
 

@@ -393,3 +393,15 @@ TEST_F(ClTreeHints, TheTextOfAHintOverTheColumns) {
         EXPECT_EQ(section, c.Section) << int(c.Type) << " over " << c.Over->GetIndex();
     }
 }
+
+// The item of a shown hint goes: so does the hint.
+TEST_F(ClTreeHints, DeletingTheHintsItemHidesTheHint) {
+    TClTreeView* view = Tree->GetView();
+    view->TryStartHint(30, 5);
+    ASSERT_EQ(view->GetHintItem(), Made[0]);
+    Made[0]->Delete();
+    EXPECT_EQ(view->GetHintItem(), nullptr);
+    EXPECT_FALSE(Shown());
+    view->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(30, 5));
+    GuiTest::PumpUntilIdle();
+}
