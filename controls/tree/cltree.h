@@ -1120,6 +1120,8 @@ protected:
     // The colours of selected rows (focused, or with HideSelection off) and of the drop target.
     void SelectionColors(TColor& Background, TColor& Text) const;
     TColor DropColor() const;
+    // The cells end one pixel before a vertical divider line.
+    bool DividerShown() const;
     // A cell of a column other than the main one; Fill: the cell fills its rectangle.
     void DrawColumnCell(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
                         bool Fill);

@@ -353,6 +353,10 @@ void TClTreeView::SelectionColors(TColor& Background, TColor& Text) const {
     Text = focusedPair ? FOwner->FFocusedSelectTextColor : FOwner->FHideSelectTextColor;
 }
 
+bool TClTreeView::DividerShown() const {
+    return FOwner->FVerticalLines && (!FOwner->FBarStyle || FOwner->FBarStyleVerticalLines);
+}
+
 TColor TClTreeView::DropColor() const {
     return FDropAccepted ? FOwner->FDragRectAcceptColor : FOwner->FDragRectDenyColor;
 }
@@ -364,7 +368,7 @@ void TClTreeView::DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& 
     int32_t lp = tree->FLeftPosition;
     bool columns = tree->FShowColumns;
     bool plain = Item->GetBorderStyle() == ibsNone;
-    int32_t gap = tree->FVerticalLines && (!tree->FBarStyle || tree->FBarStyleVerticalLines) && plain ? 1 : 0;
+    int32_t gap = plain && DividerShown() ? 1 : 0;
     TColor selBk, selText;
     SelectionColors(selBk, selText);
     TBrush* brush = Canvas->GetBrush();
@@ -571,7 +575,7 @@ void TClTreeView::DrawColumnCell(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSe
     bool isVirtual = tree->FVirtualityLevel != vlNone;
     int32_t idx = !isVirtual && tree->FMainTreeColumn < index ? index - 1 : index;
     bool plain = Item->GetBorderStyle() == ibsNone;
-    int32_t gap = tree->FVerticalLines && (!tree->FBarStyle || tree->FBarStyleVerticalLines) && plain ? 1 : 0;
+    int32_t gap = plain && DividerShown() ? 1 : 0;
     TColor selBk, selText;
     SelectionColors(selBk, selText);
     TBrush* brush = Canvas->GetBrush();

@@ -17,7 +17,7 @@ void TClTreeView::DoRedrawItemTree(TCanvas* Canvas, TClTreeItem* Item, const TRe
     if (columns) {
         if (TClHeaderSection* main = FHeader->GetSections()->GetSection(tree->FMainTreeColumn)) {
             CellSpan(main, r.Left, r.Right);
-            if (tree->FVerticalLines && (!tree->FBarStyle || tree->FBarStyleVerticalLines)) r.Right -= 1;
+            if (DividerShown()) r.Right -= 1;
         }
     }
 

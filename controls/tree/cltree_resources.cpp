@@ -6,6 +6,8 @@
 // would lend: they are compiled in as well and installed as screen cursors 20001 to 20003.
 #include "controls/tree/cltree.h"
 
+#include "controls/foundation/clhandpt.h"
+
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/winuser.h"
@@ -181,40 +183,15 @@ std::vector<std::string> CursorPicture(TMark Mark) {
     return rows;
 }
 
-// A monochrome cursor: the AND mask (1: transparent) over the XOR mask (1: white).
-HCURSOR MakeCursor(TMark Mark) {
-    constexpr int size = 32, rowBytes = size / 8;
-    std::vector<std::string> rows = CursorPicture(Mark);
-    std::vector<uint8_t> bits(size_t(rowBytes) * size * 2, 0);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            char c = rows[size_t(y)][size_t(x)];
-            uint8_t bit = uint8_t(0x80 >> (x % 8));
-            if (c == ' ') bits[size_t(y * rowBytes + x / 8)] |= bit;
-            if (c == 'o') bits[size_t((y + size) * rowBytes + x / 8)] |= bit;
-        }
-    HBITMAP mask = Windows::CreateBitmap(size, size * 2, 1, 1, bits.data());
-    ICONINFO info;
-    info.fIcon = 0;
-    info.xHotspot = 0;
-    info.yHotspot = 0;
-    info.hbmMask = mask;
-    HCURSOR cursor = Windows::CreateIconIndirect(&info);
-    Windows::DeleteObject(mask);
-    return cursor;
-}
-
 constexpr const char* CursorResources[3] = {"ClTreeDragRefused", "ClTreeDragMove", "ClTreeDragCopy"};
 
 // The cursors are compiled in at start-up and become screen cursors as soon as the screen exists.
 const bool CursorsInstalled = [] {
     const TMark marks[3] = {mkRefused, mkMove, mkCopy};
     for (int i = 0; i < 3; ++i)
-        Windows::RegisterCursorResource(CursorResources[i], MakeCursor(marks[i]));
-    Forms::WhenScreenReady([] {
-        for (int i = 0; i < 3; ++i)
-            Forms::Screen->SetCursors(crDragRefused + i, Windows::LoadCursor(HInstance, CursorResources[i]));
-    });
+        Clhandpt::InstallCursor(CursorResources[i],
+                                Clhandpt::MakePictureCursor(CursorPicture(marks[i]), 0, 0),
+                                TCursor(crDragRefused + i));
     return true;
 }();
 

@@ -28,14 +28,6 @@ GuiTest::TPixels ViewPixels(TCustomClTree* Tree) {
     return GuiTest::ReadWindow(Tree->GetView()->GetHandle(), true);
 }
 
-Goldenimage::TImageData Image(const GuiTest::TPixels& Pixels) {
-    Goldenimage::TImageData image;
-    image.Width = Pixels.Width;
-    image.Height = Pixels.Height;
-    image.Pixels = Pixels.Data;
-    return image;
-}
-
 // A view whose drop target the tests can set, as dragging does.
 class TProbeView : public TClTreeView {
 public:
@@ -165,7 +157,7 @@ TEST_F(ClTreePaint, ASmallTreeFromThePaintingRules) {
         }
         art.push_back(line);
     }
-    EXPECT_TRUE(GoldenTest::MatchesArt(Image(ViewPixels(Tree)), art,
+    EXPECT_TRUE(GoldenTest::MatchesArt(GoldenTest::ImageOf(ViewPixels(Tree)), art,
                                        {{'w', White}, {'g', Silver}, {'h', Navy}, {'i', Navy ^ White}},
                                        "cltree_rules"));
 }
@@ -355,7 +347,7 @@ TEST_F(ClTreeColumns, ColumnCellsGolden) {
     Tree->GetHeaderSections()->GetSection(2)->SetPassword(true);
     Tree->GetView()->Invalidate();
     GuiTest::PumpUntilIdle();
-    EXPECT_TRUE(GoldenTest::MatchesGolden(Image(ViewPixels(Tree)), "cltree_columns"));
+    EXPECT_TRUE(GoldenTest::MatchesGolden(GoldenTest::ImageOf(ViewPixels(Tree)), "cltree_columns"));
 }
 
 // Owner-drawn cells get the cell less a pixel on every side.
