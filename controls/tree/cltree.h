@@ -1013,6 +1013,9 @@ public:
     TClTreeItem* GetHotItem() const { return FHotItem; }
     TClTreeItem* GetDropTargetItem() const { return FDropTarget; }
     bool GetDropAccepted() const { return FDropAccepted; }
+    // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
+    // that change are repainted.
+    void SetDropTarget(TClTreeItem* Item, bool Accepted);
     bool GetHasFocus() const { return FHasFocus; }
     bool GetPainting() const { return FPainting; }
 

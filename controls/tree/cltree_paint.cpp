@@ -353,6 +353,14 @@ void TClTreeView::SelectionColors(TColor& Background, TColor& Text) const {
     Text = focusedPair ? FOwner->FFocusedSelectTextColor : FOwner->FHideSelectTextColor;
 }
 
+void TClTreeView::SetDropTarget(TClTreeItem* Item, bool Accepted) {
+    if (Item == FDropTarget && Accepted == FDropAccepted) return;
+    if (FDropTarget) FOwner->InvalidateItem(FDropTarget, true);
+    FDropTarget = Item;
+    FDropAccepted = Accepted;
+    if (Item) FOwner->InvalidateItem(Item, true);
+}
+
 bool TClTreeView::DividerShown() const {
     return FOwner->FVerticalLines && (!FOwner->FBarStyle || FOwner->FBarStyleVerticalLines);
 }

@@ -28,34 +28,14 @@ GuiTest::TPixels ViewPixels(TCustomClTree* Tree) {
     return GuiTest::ReadWindow(Tree->GetView()->GetHandle(), true);
 }
 
-// A view whose drop target the tests can set, as dragging does.
-class TProbeView : public TClTreeView {
-public:
-    using TClTreeView::TClTreeView;
-    void SetDrop(TClTreeItem* Item, bool Accepted) {
-        FDropTarget = Item;
-        FDropAccepted = Accepted;
-        Invalidate();
-    }
-};
-
-class TProbeTree : public TClTree {
-public:
-    using TClTree::TClTree;
-    TProbeView* Probe() const { return static_cast<TProbeView*>(GetView()); }
-
-protected:
-    TClTreeView* CreateView() override { return new TProbeView(this); }
-};
-
-// A probe tree of the given size on a shown borderless form, with an edit beside it to take the focus.
+// A tree on a shown borderless form, with an edit beside it to take the focus.
 class ClTreePaint : public ::testing::Test {
 protected:
     void SetUp() override {
         Form = new TForm(nullptr);
         Form->SetBorderStyle(bsNone);
         Form->SetBounds(40, 40, 300, 200);
-        Tree = new TProbeTree(Form);
+        Tree = new TClTree(Form);
         Tree->SetParent(Form);
         Tree->SetBorderStyle(bsNone);
         Tree->SetBounds(10, 10, 200, 100);
@@ -75,7 +55,7 @@ protected:
         ASSERT_FALSE(Tree->GetView()->GetHasFocus());
     }
     TForm* Form = nullptr;
-    TProbeTree* Tree = nullptr;
+    TClTree* Tree = nullptr;
     TEdit* Edit = nullptr;
 };
 
@@ -249,12 +229,12 @@ TEST_F(ClTreePaint, ItemBordersFrameTheirRows) {
 TEST_F(ClTreePaint, DropMarksOfTheDropTarget) {
     std::vector<TClTreeItem*> made = Fill(Tree, 4, 0);
     GuiTest::PumpUntilIdle();
-    TProbeView* view = Tree->Probe();
+    TClTreeView* view = Tree->GetView();
     int width = ViewPixels(Tree).Width;
 
     // A bar over the row with two ticks at its left end, in the accept colour.
     Tree->SetDragTrgDrawMode(dtdUpColorLine);
-    view->SetDrop(made[1], true);
+    view->SetDropTarget(made[1], true);
     GuiTest::PumpUntilIdle();
     GuiTest::TPixels p = ViewPixels(Tree);
     EXPECT_TRUE(Filled(p, TRect{0, 17, width, 18}, Rgb(clGreen)));
@@ -265,7 +245,7 @@ TEST_F(ClTreePaint, DropMarksOfTheDropTarget) {
 
     // The bar under the row, in the deny colour.
     Tree->SetDragTrgDrawMode(dtdDownColorLine);
-    view->SetDrop(made[1], false);
+    view->SetDropTarget(made[1], false);
     GuiTest::PumpUntilIdle();
     p = ViewPixels(Tree);
     EXPECT_TRUE(Filled(p, TRect{0, 34, width, 35}, Rgb(clRed)));
@@ -275,10 +255,10 @@ TEST_F(ClTreePaint, DropMarksOfTheDropTarget) {
 
     // The whole row in the drop colour.
     Tree->SetDragTrgDrawMode(ColorRect);
-    view->SetDrop(made[2], true);
+    view->SetDropTarget(made[2], true);
     GuiTest::PumpUntilIdle();
     EXPECT_TRUE(Filled(ViewPixels(Tree), TRect{0, 34, width, 51}, Rgb(clGreen)));
-    view->SetDrop(nullptr, false);
+    view->SetDropTarget(nullptr, false);
 }
 
 // ----- Columns ---------------------------------------------------------------------------------------
