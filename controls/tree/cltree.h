@@ -26,7 +26,10 @@
 // heights, HTML), cltree_control.cpp (construction, the update bracket, line height, loading, window),
 // cltree_options.cpp (the option setters and the published properties), cltree_focus.cpp (focus and
 // selection), cltree_measure.cpp (cell measuring, column sizing), cltree_layout.cpp (the pieces' layout,
-// the scroll bars, positions) and cltree_view.cpp (the client window).
+// the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel, hit
+// testing), cltree_hints.cpp (line hints), cltree_paint.cpp (the paint cycle, rows, column cells, drag
+// image), cltree_paintcell.cpp (the main-tree cell) and cltree_resources.cpp (the shared button pictures
+// and drag cursors).
 #pragma once
 
 #include "controls/foundation/clarray.h"
