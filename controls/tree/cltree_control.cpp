@@ -52,6 +52,8 @@ TCustomClTree::TCustomClTree(TComponent* AOwner, TClTreeItemClass ItemClass) : T
 }
 
 void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
+    // The shared button pictures are there before the first tree needs them.
+    InitializeUnit();
     SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable,
                                   csDisplayDragImage, csReflector});
     FSelectedList = std::make_unique<TClList>();
@@ -615,6 +617,7 @@ void TCustomClTree::ForgetItem(TClTreeItem* Item) {
     if (!FView) return;
     if (FView->FHotItem == Item) FView->FHotItem = nullptr;
     if (FView->FDropTarget == Item) FView->FDropTarget = nullptr;
+    if (FView->FHintItem == Item) FView->DoHideLineHint();
 }
 
 void TCustomClTree::RemoveFromVisibleList(TClTreeItem* Item) {
@@ -806,6 +809,20 @@ void TCustomClTree::TriggerSortBegin() {
 
 void TCustomClTree::TriggerSortEnd() {
     if (FOnSortEnd) FOnSortEnd(this);
+}
+
+void TCustomClTree::DoItemDraw(TClTreeItem* Item, TCanvas* Surface, const TRect& R, int32_t SectionIndex) {
+    if (FOnItemDraw) FOnItemDraw(this, Item, Surface, R, SectionIndex);
+}
+
+void TCustomClTree::TriggerItemPostDrawEvent(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
+                                             bool& DrawFocusRect) {
+    if (FOnItemPostDraw) FOnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
+}
+
+void TCustomClTree::DoShowHint(TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
+                               THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint) {
+    if (FOnShowLineHint) FOnShowLineHint(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
 }
 
 void TCustomClTree::ClickTransfer(TObject*) {
