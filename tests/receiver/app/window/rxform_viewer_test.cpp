@@ -122,8 +122,14 @@ TEST_F(RxViewerTest, ATextMessageShowsInTheMemo) {
     EXPECT_EQ(Panel(9), "260101-120000-AB12.TXT");
     EXPECT_EQ(Form->ShownKind, Rxstore::fkText);
     EXPECT_FALSE(ZoomButtons());
-    // The codes take room as characters: the line with them is wider than without.
     EXPECT_EQ(Form->MessageMemo->GetParaStrings()->Get(1), "\x02STORM\x02 WARNING \x01NR 5\x01");
+    // The text is drawn: dark glyphs on the memo's white.
+    GuiTest::PumpUntilIdle();
+    const GuiTest::TPixels shown = GuiTest::ReadWindow(Form->MessageMemo->GetHandle(), true);
+    int dark = 0;
+    for (uint32_t p : shown.Data)
+        dark += (p & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
+    EXPECT_GT(dark, 100);
     // A date item shows a blank.
     Select(Item("01 Jan 26"));
     EXPECT_EQ(MemoText(), " ");
