@@ -448,6 +448,9 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
         TopLevels().insert(TopLevels().begin(), w);
 
     w->Widget = new TWindowWidget(w, child ? parent->ClientHost : nullptr);
+    // A child's widget shows only when its window does: hidden explicitly, so that showing a parent's
+    // widget does not show the widgets of its hidden children with it.
+    if (child) w->Widget->hide();
     w->ClientHost = new QWidget(w->Widget);
     w->ClientHost->setAttribute(Qt::WA_TransparentForMouseEvents);
     w->ClientHost->setAttribute(Qt::WA_NoSystemBackground);

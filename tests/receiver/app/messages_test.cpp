@@ -74,6 +74,26 @@ TEST(MessageStore, FileKindsAndNames) {
     EXPECT_GT(Rxstore::CompareRootDate(9, 12, 26, "01 Dec 26"), 0);
 }
 
+// The tree's labels lead back to the stored file: blanks of an identifier are '_' again, a month the
+// label does not name reads as 00, a short label reads its missing numbers as 0.
+TEST(MessageStore, LabelsGiveTheFileNames) {
+    struct {
+        const char* Date;
+        const char* Time;
+        int32_t Kind;
+        const char* Name;
+    } cases[] = {
+        {"09 Dec 26", "08:07:06", Rxstore::fkPng, "Messages\\261209-080706.PNG"},
+        {"31 Dec 25", "23:59:59 AB C", Rxstore::fkText, "Messages\\251231-235959-AB_C.TXT"},
+        {"01 Jan 00", "00:00:00", Rxstore::fkWav, "Messages\\000101-000000.WAV"},
+        {"01 Foo 26", "12:00:00", Rxstore::fkJpg, "Messages\\260001-120000.JPG"},
+        {"01 Jan", "12:3", Rxstore::fkTif, "Messages\\000101-120300.TIF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rxstore::LabelFileName(c.Date, c.Time, c.Kind), c.Name) << c.Date << " " << c.Time;
+    EXPECT_EQ(Rxstore::LabelRawLogPath("09 Dec 26"), "Raw_Logs\\26-12-09.TXT");
+}
+
 TEST_F(MessageFiles, FileNamesFollowTheMessageTimeInLocalTimeOrUtc) {
     Save("ZCZC AB12\r\nLOCAL\r\n");
     Rx->UseUTC = 1;
