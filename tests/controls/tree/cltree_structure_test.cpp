@@ -76,6 +76,18 @@ TEST(ClTreeStructure, MoveToInsWithinTheParentPastTheEndMakesTheItemLast) {
     Tree t;
     t.a->MoveToIns(t.r, 3);
     EXPECT_EQ(t.Check(), "r(b c a) s(d) t");
+    // Any index beyond the count as well, also at the root level.
+    for (int32_t index : {4, 100}) {
+        t.b->MoveToIns(t.r, index);
+        EXPECT_EQ(t.Check(), "r(c a b) s(d) t") << index;
+        t.b->MoveToIns(t.r, 0);
+        t.s->MoveToIns(nullptr, index);
+        EXPECT_EQ(t.Check(), "r(b c a) t s(d)") << index;
+        t.s->MoveToIns(nullptr, 1);
+    }
+    t.a->MoveToIns(t.r, 0);
+    t.a->MoveToIns(t.r, 3);
+    EXPECT_EQ(t.Check(), "r(b c a) s(d) t");
     t.a->MoveToIns(t.r, 0);
     t.a->MoveToIns(t.r, 1);
     EXPECT_EQ(t.Check(), "r(b a c) s(d) t");
