@@ -7,6 +7,18 @@
 
 using namespace Cltree;
 
+namespace {
+
+// The tree's messages are resource strings of the program, under these numbers.
+[[maybe_unused]] const bool TreeStringsAdded = [] {
+    Windows::SetResourceString(65522, SItemIndexOutOfBounds);
+    Windows::SetResourceString(65523, SItemNotSpecified);
+    Windows::SetResourceString(65524, SCantMoveToSubitem);
+    return true;
+}();
+
+} // namespace
+
 // ----- Links -----------------------------------------------------------------------------------------
 
 void TClTreeItem::LinkChild(TClTreeItem* Child, int32_t Index) {

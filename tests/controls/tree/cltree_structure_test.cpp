@@ -115,6 +115,17 @@ TEST(ClTreeStructure, MoveIntoOwnSubtreeIsRefusedAndChangesNothing) {
     EXPECT_EQ(t.Check(), "r(a(a1) b c) s(d) t");
 }
 
+// The tree's messages are the program's resource strings 65522 to 65524.
+TEST(ClTreeStructure, MessagesAreResourceStrings) {
+    const std::pair<UINT, const char*> strings[] = {
+        {65522, SItemIndexOutOfBounds}, {65523, SItemNotSpecified}, {65524, SCantMoveToSubitem}};
+    for (auto [id, text] : strings) {
+        char buffer[128];
+        Windows::LoadString(HInstance, id, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, text) << id;
+    }
+}
+
 TEST(ClTreeStructure, MoveToInsChecksTheIndexBeforeTakingTheItemOut) {
     Tree t;
     for (int32_t bad : {-1, 2})
