@@ -66,7 +66,9 @@ void PutText(HDC DC, TPoint& Point, const char* Text, int32_t Len, int32_t Chunk
         Point.X += GetTextWidth(DC, Text + i, n, Chunk);
         i += n;
     }
-    UINT align = SetTextAlign(DC, TA_UPDATECP);
+    // The current-position text call, keeping the vertical alignment the caller chose.
+    UINT align = GetTextAlign(DC);
+    SetTextAlign(DC, align | TA_UPDATECP);
     while (i < Len && Point.X < ClipRight) {
         MoveToEx(DC, Point.X, Point.Y, nullptr);
         if (ShowBlanks && Text[i] == ' ') {

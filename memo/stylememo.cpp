@@ -49,6 +49,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
         {KELVOR_PROPERTY(TStyleMemo, Alignment).SetDefault(taLeftJustify),
          KELVOR_PROPERTY(TStyleMemo, BorderStyle).SetDefault(bsSingle),
          KELVOR_PROPERTY(TStyleMemo, HideSelection).SetDefault(1),
+         KELVOR_PROPERTY(TStyleMemo, Lines),
          KELVOR_PROPERTY(TStyleMemo, ScrollBars).SetDefault(ssVertical),
          KELVOR_PROPERTY(TStyleMemo, WantTabs).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, WordWrap).SetDefault(1),
@@ -115,7 +116,9 @@ const TMessageTable& TStyleMemo::ClassMessages() {
          KELVOR_ON(WM_UNDO, TStyleMemo::WMUndo), KELVOR_ON(WM_SETFOCUS, TStyleMemo::WMSetFocus),
          KELVOR_ON(WM_KILLFOCUS, TStyleMemo::WMKillFocus), KELVOR_ON(WM_VSCROLL, TStyleMemo::WMVSCROLL),
          KELVOR_ON(WM_HSCROLL, TStyleMemo::WMHSCROLL), KELVOR_ON(WM_TIMER, TStyleMemo::WMTimer),
-         KELVOR_ON(CM_FONTCHANGED, TStyleMemo::CMFontChanged),
+         KELVOR_ON(CM_FONTCHANGED, TStyleMemo::CMFontChanged), KELVOR_ON(WM_PAINT, TStyleMemo::WMPaint),
+         KELVOR_ON(WM_ERASEBKGND, TStyleMemo::WMEraseBkgnd),
+         KELVOR_ON(WM_GETDLGCODE, TStyleMemo::WMGetDlgCode), KELVOR_ON(WM_SETCURSOR, TStyleMemo::WMSetCursor),
          KELVOR_ON(CM_CTL3DCHANGED, TStyleMemo::CMCtl3Dchanged)});
     return t;
 }
@@ -125,7 +128,7 @@ const TMessageTable& TStyleMemo::ClassMessages() {
 
 TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FBackgroundBmp = std::make_unique<TPicture>();
-    FBackgroundBmp->SetOnChange([this](TObject*) { Invalidate(); });
+    FBackgroundBmp->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     auto nav = [this]() { return new TStyleNavigator(static_cast<TStyleMemoModel*>(this)); };
     FTopNav = nav();
     FSelStartNav = nav();
@@ -138,13 +141,15 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     auto pen = [this](TColor Color) {
         auto p = std::make_unique<TPen>();
         p->SetColor(Color);
-        p->SetOnChange([this](TObject* Sender) { PenChange(Sender); });
+        p->SetOnChange([this](TObject* Sender) { ETPenChange(Sender); });
         return p;
     };
     FEndOfTextMark = pen(255);
     FRightLinePen = pen(clGray);
     FRightLinePen->SetStyle(psDot);
     FSpecUnderline = pen(255);
+    FParaStrings = std::make_unique<TStyleParaStrings>(this);
+    FLines = std::make_unique<TStyleLinesStrings>(this);
     FLinesList = std::make_unique<TLinesList>();
     FAltFont = std::make_unique<TFont>();
     FAltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
@@ -194,12 +199,20 @@ void TStyleMemo::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
 }
 
-void TStyleMemo::PenChange(TObject*) {
+void TStyleMemo::BackgroundChange(TObject*) {
+    Invalidate();
+}
+
+void TStyleMemo::ETPenChange(TObject*) {
     Invalidate();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Text
+
+void TStyleMemo::SetLines(TStrings* Value) {
+    FLines->Assign(Value);
+}
 
 int32_t TStyleMemo::GetTextBuf(char* Buffer, int32_t BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
@@ -525,8 +538,7 @@ int32_t TStyleMemo::GetSelContext() {
 uint8_t TStyleMemo::getCurrentStyle() {
     ParseStartStopNow(FCaretNav->GetParNb());
     const DynInfoRec* run = FCaretNav->GetpDynInfo();
-    return AttrToExtFontStyles(FCaretNav->GetStyle(), run->Attr,
-                               FScreenCanvas ? FScreenCanvas->FontStyle() : 0);
+    return AttrToExtFontStyles(FCaretNav->GetStyle(), run->Attr);
 }
 
 TRect TStyleMemo::GetColumnBlockXY() {
@@ -551,7 +563,9 @@ void TStyleMemo::BeginUpdate() {
 
 void TStyleMemo::EndUpdate() {
     if (FUpdateCount <= 0) return;
-    if (--FUpdateCount == 0) EndModifications();
+    if (--FUpdateCount > 0) return;
+    EndModifications();
+    FlushDeferredPaint();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -19,9 +19,10 @@
 // The sources split by concern: stylememo.cpp (construction, properties, text and selection access),
 // stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_notify.cpp
 // (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
-// scrolling, scroll bars, wheel, caret placement, font measures, plain-text clipboard), stylememo_undo.cpp
-// (the undo stream), stylememo_cursors.cpp (the memo's cursors). Painting, the mouse, the keyboard, column
-// blocks, keywords and the string views come with their own sources.
+// scrolling, scroll bars, wheel, caret placement, plain-text clipboard), stylememo_undo.cpp (the undo
+// stream), stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, font measures),
+// stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files). The
+// keyboard, column blocks and keywords come with their own sources.
 #pragma once
 
 #include "memo/stylememo_model.h"
@@ -140,6 +141,101 @@ void NoteDestroyedInMessage(const TStyleMemo* Memo);
 
 } // namespace Stylememo
 
+// The memo's text as string lists (TStrings): TStyleParaStrings has one item per paragraph,
+// TStyleLinesStrings (the memo's Lines) one per display line. Every change goes through the memo's own
+// selection and replacement, so undo, notification and formatting behave as for typed text. The base
+// class holds what does not depend on the items: the whole text, the form property "Strings", and text
+// files in the ANSI code page or in UTF-16.
+class TStyleMemoStrings : public TStrings {
+public:
+    explicit TStyleMemoStrings(TStyleMemo* Memo) : FMemo(Memo) {}
+    AnsiString ClassName() const override { return "TStyleMemoStrings"; }
+    TStyleMemo* GetMemo() const { return FMemo; }
+
+    // From another memo's strings or any string list, through the memo's stream loading.
+    void Assign(TPersistent* Source) override;
+    // The whole text, breaks as CR LF, style codes included.
+    AnsiString GetTextStr() const override;
+    void SetTextStr(const AnsiString& Value) override;
+    void Clear() override;
+    // The memo's loading: the break style of the text is found, NUL bytes end it (see NullReplacement).
+    void LoadFromStream(TStream* Stream) override;
+    // Writes the whole text as GetTextStr gives it.
+    void SaveToStream(TStream* Stream) override;
+
+    int AddW(const WideString& S);
+    virtual void GetItemsW(int Index, WideString& S) = 0;
+    virtual void SetItemsW(int Index, const WideString& S) = 0;
+    virtual void InsertW(int Index, const WideString& S) = 0;
+
+    // UTF-16 text from the stream's position to its end, little-endian, without a byte-order mark; an
+    // odd last byte belongs to no character and is dropped. Characters the ANSI code page lacks, and
+    // halves of surrogate pairs, load as '?'.
+    void LoadFromStreamW(TStream* Stream);
+    // The whole text as little-endian UTF-16 units, without a byte-order mark.
+    void SaveToStreamW(TStream* Stream);
+    void LoadFromFileW(const AnsiString& FileName);
+    void SaveToFileW(const AnsiString& FileName);
+    // A file of 3 bytes or more that starts with FF FE loads as little-endian UTF-16, with FE FF as
+    // big-endian UTF-16; any other file loads as ANSI text.
+    void LoadFromFileAuto(const AnsiString& FileName);
+    // Writes FF FE and the text in little-endian UTF-16.
+    void SaveToFileWithSig(const AnsiString& FileName);
+
+protected:
+    void DefineProperties(TFiler* Filer) override;
+    void SetUpdateState(bool Updating) override;
+    // Loads UTF-16 units (BigEndian: high byte first) read from the stream's position to its end.
+    void LoadUnits(TStream* Stream, bool BigEndian);
+    // What LoadFromFileAuto does with the file's stream: UTF-16 by its mark, else ANSI text.
+    void LoadAuto(TStream* Stream);
+    void ReadData(TReader* Reader);
+    void WriteData(TWriter* Writer);
+
+    TStyleMemo* FMemo;
+};
+
+// The memo's paragraphs as items; a text that ends in a line break has no empty last item.
+class TStyleParaStrings : public TStyleMemoStrings {
+public:
+    using TStyleMemoStrings::TStyleMemoStrings;
+    AnsiString ClassName() const override { return "TStyleParaStrings"; }
+    AnsiString Get(int Index) const override;
+    int GetCount() const override;
+    void Put(int Index, const AnsiString& S) override;
+    int Add(const AnsiString& S) override;
+    void Delete(int Index) override;
+    void Insert(int Index, const AnsiString& S) override;
+    void GetItemsW(int Index, WideString& S) override;
+    void SetItemsW(int Index, const WideString& S) override;
+    void InsertW(int Index, const WideString& S) override;
+};
+
+// The memo's display lines as items (the memo's Lines); each change ends by bringing the caret into
+// view. A text whose last display line is empty has no empty last item.
+class TStyleLinesStrings : public TStyleMemoStrings {
+public:
+    using TStyleMemoStrings::TStyleMemoStrings;
+    AnsiString ClassName() const override { return "TStyleLinesStrings"; }
+    AnsiString Get(int Index) const override;
+    int GetCount() const override;
+    void Put(int Index, const AnsiString& S) override;
+    int Add(const AnsiString& S) override;
+    void Delete(int Index) override;
+    void Insert(int Index, const AnsiString& S) override;
+    void GetItemsW(int Index, WideString& S) override;
+    void SetItemsW(int Index, const WideString& S) override;
+    void InsertW(int Index, const WideString& S) override;
+
+private:
+    // Selects display line Index, with the paragraph break after it when WithBreak and the line ends its
+    // paragraph.
+    void SelectLine(int Index, bool WithBreak);
+};
+
+// Directions of the automatic scrolling while the mouse is held beyond an edge.
+enum TMouseScrollType : uint8_t { msNoScroll, msUp, msDown, msLeft, msRight };
+
 class TStyleMemo : public TCustomControl, public TStyleMemoModel, public IpmEditAction {
     KELVOR_MESSAGES(TStyleMemo, TCustomControl)
     KELVOR_PUBLISHED(TStyleMemo)
@@ -152,6 +248,10 @@ public:
     using TCustomControl::GetCanvas;
 
     // --- Text ---
+    // The display lines as a string list (Lines); the paragraphs as one.
+    TStyleLinesStrings* GetLines() const { return FLines.get(); }
+    void SetLines(TStrings* Value);
+    TStyleParaStrings* GetParaStrings() const { return FParaStrings.get(); }
     int32_t GetTextLen() const { return getCharCount(); }
     // Copies the first BufSize - 1 characters (style codes included) and a NUL; returns the count.
     int32_t GetTextBuf(char* Buffer, int32_t BufSize);
@@ -326,9 +426,33 @@ public:
     int32_t GetCaretX() const { return FCaretX; }
     int32_t GetCaretY() const { return FCaretY; }
 
-    // --- Font ---
+    // --- Font and painting ---
+    // Font := AltFont when bit 5 of Attributes is set, else the memo font, with the font styles of bits 0
+    // to 3.
     virtual void SetupFont(TFont* Font, uint8_t Attributes);
     void UpdateFontDependantFields();
+    // The font has changed: measures, formatting and the view start again from the top.
+    void FontChanged();
+    // The extended style of a text piece (bits 0 to 3 font styles, 4 highlight, 5 alternate font, 7 wavy
+    // underline): an active run's attributes alone, else the memo font's styles toggled by CodeStyle.
+    uint8_t AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr);
+    // Paints display lines FirstLine..LastLine onto Canvas at Origin, one every LineSpacing device units.
+    // The lines must have been formatted for that canvas (FormatText).
+    void DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas, TPoint Origin, float LineSpacing);
+    // Fills Rect with Color, or tiles the background picture (PicWidth x PicHeight) over it; Y is the
+    // window row of Rect's top, so that the pattern scrolls with the text.
+    void BackgroundFill(HDC DC, const TRect& Rect, TColor Color, int32_t PicWidth, int32_t PicHeight,
+                        int32_t Y, bool Tiled);
+    void BackgroundChange(TObject* Sender);
+    void ETPenChange(TObject* Sender);
+
+    // --- Mouse ---
+    // Widens the selection to whole words: the lower end to the start of its word and, with ToEnd, the
+    // upper end to the end of its word.
+    void SelectWords(bool ToEnd);
+    // The display line a line selection works on (-1: none).
+    int32_t GetLineSelectLine() const { return FLineSelectLine; }
+    TMouseScrollType GetMouseScroll() const { return FScrollType; }
 
     // --- Clipboard (plain text) and edit actions ---
     void CopyToClipboard() override;
@@ -473,6 +597,11 @@ protected:
     void DestroyWidget();
     void DestroyWindowHandle() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DblClick() override;
 
     void PMUpdateBkg(TMessage& Message);
     void WMVSCROLL(TWMScroll& Message);
@@ -486,8 +615,54 @@ protected:
     void WMUndo(TMessage& Message);
     void CMFontChanged(TMessage& Message);
     void CMCtl3Dchanged(TMessage& Message);
+    void WMPaint(TWMPaint& Message);
+    void WMEraseBkgnd(TWMEraseBkgnd& Message);
+    void WMGetDlgCode(TWMGetDlgCode& Message);
+    void WMSetCursor(TWMSetCursor& Message);
 
 private:
+    // What DrawLines hands the painter: the lines and where they go.
+    struct TPaintRequest {
+        int32_t FirstLine;
+        int32_t LastLine;
+        TPoint Origin;
+        float LineSpacing;
+    };
+    class TLinePainter;
+    friend class TLinePainter;
+    // Paints Area of the window into DC (screen), or the lines of Request onto the foreign canvas; true
+    // when the caret's paragraph was formatted for it. Paragraphs whose lines did not fit their text are
+    // added to Stale.
+    bool PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request, std::vector<int32_t>* Stale);
+    // Formats what the screen lines FirstLine..LastLine need, from the top of the window down; true when
+    // the caret's paragraph was among them.
+    bool FormatForPaint(int32_t FirstLine, int32_t LastLine);
+    // The end-of-text line and the right margin line over Area.
+    void DrawMarks(HDC DC, const TRect& Area);
+    // An area that a paint inside a batch or a formatting run could not draw is invalidated again.
+    void DeferPaint(const TRect& Area);
+    void FlushDeferredPaint();
+    // Whether the background picture can be tiled, and its size.
+    bool BackgroundUsable(int32_t& Width, int32_t& Height);
+    // Puts FMouseNav on the text under the point (the end of the text below it) and gives the display
+    // line; false (the navigator stays) when that line's paragraph is not formatted.
+    bool PlaceMouseNav(int X, int Y, int32_t& Line);
+    // Mouse: the cursor shapes while no button is held over display line Line.
+    void TrackCursor(int X, int32_t Line);
+    // The control's own cursor is kept while a temporary one shows, and put back.
+    void SaveCursor();
+    void RestoreCursor();
+    // Extends the selection to the mouse by characters, words or lines while the left button is held.
+    void ExtendByMouse(TShiftState Shift, int X, int Y);
+    // Scrolls while the mouse is held beyond an edge, until the direction changes.
+    void AutoScroll();
+    // Puts the caret at Caret and the selection's other end at Other, repainting the lines between the
+    // old and the new ends.
+    void SetSelection(int32_t Caret, int32_t Other);
+    // Selects display line Line (with the paragraph break after its paragraph's last line).
+    void SelectLine(int32_t Line);
+    void EndTextDrag(TShiftState Shift);
+
     bool HasWindow() const { return FOffscreen != nullptr; }
     int32_t OffscreenHeight();
     // The caret position: the selection's upper end when the length is negative, else its lower end.
@@ -529,7 +704,6 @@ private:
     void KeepTopLine();
     void SetTopOriginNow(int32_t Y);
     void ChangedEvents(TpmEvents Events);
-    void PenChange(TObject* Sender);
     void AltFontChanged();
     TNotifyEvent ProgressRelay();
 
@@ -550,6 +724,8 @@ private:
     TUndoRecords FUndoList;
     std::unique_ptr<TLinesList> FLinesList;
     std::unique_ptr<TFont> FAltFont;
+    std::unique_ptr<TStyleParaStrings> FParaStrings;
+    std::unique_ptr<TStyleLinesStrings> FLines;
     std::unique_ptr<TBitmap> FOffscreen;
     std::unique_ptr<TStyleMemoCanvas> FScreenCanvas;
     std::unique_ptr<TStyleMemoCanvas> FForeignCanvas;
@@ -625,6 +801,22 @@ private:
     bool FAnimByKey = false;
     uint32_t FAnimStart = 0;
     uint32_t FAnimLast = 0;
+    // Mouse state.
+    bool FLeftDown = false;
+    bool FWordMode = false;
+    bool FOverSelection = false;
+    bool FDragging = false;
+    bool FNoDrop = false;
+    bool FRunCursor = false;
+    bool FCursorSaved = false;
+    TCursor FSavedCursor = 0;
+    int32_t FMouseAnchor = 0;
+    TMouseScrollType FScrollType = msNoScroll;
+    int32_t FScrollSpeed = 0;
+    TPoint FLastMouse{0, 0};
+    int32_t FContextNo = 0;
+    // An area left undrawn by a paint inside a batch (empty: none).
+    TRect FDeferredPaint{0, 0, 0, 0};
     // Underline row, wavy row and height, characters drawn by one text call.
     int32_t FUnderlineRow = 0;
     int32_t FWavyRow = 0;

@@ -630,6 +630,32 @@ int32_t DynToCollapseLevel(const DynInfoRec& Run);
 // Width of one tab step: TabStops character widths, or -TabStops pixels when negative; at least 1.
 int64_t TabUnit(const TStyleMemoModel* Memo);
 
+// The blanks of a justified display line share the free pixels: each gets Free div Blanks, and one pixel
+// more whenever an accumulator that starts at half the remainder and grows by the remainder per blank
+// reaches Blanks. Painting and the navigators' x stretch alike.
+struct TBlankStretch {
+    TBlankStretch() = default;
+    TBlankStretch(int32_t Free, int32_t Blanks)
+        : FExtra(Free / Blanks), FRem(Free % Blanks), FAcc(FRem / 2), FBlanks(Blanks) {}
+    // The extra pixels of the next stretched blank.
+    int32_t Next() {
+        FAcc += FRem;
+        if (FAcc < FBlanks) return FExtra;
+        FAcc -= FBlanks;
+        return FExtra + 1;
+    }
+
+private:
+    int32_t FExtra = 0;
+    int32_t FRem = 0;
+    int32_t FAcc = 0;
+    int32_t FBlanks = 1;
+};
+
+// The end of a piece of text in one font that starts at I, before End: before a tab or (with
+// StaticFormat) a style code, and after a blank at or after StretchFrom (INT32_MAX: none stretched).
+int32_t PieceEnd(const char* Text, int32_t I, int32_t End, bool StaticFormat, int32_t StretchFrom);
+
 // Paragraph text buffers: the size is kept in front of the characters.
 char* ParTextAlloc(int64_t Size);
 int64_t ParTextSize(const char* Text);

@@ -423,20 +423,66 @@ namespace {
 class TLineWalker {
 public:
     TLineWalker(TStyleMemoModel* M, const ParInfo* P, const LineInfo& L, bool Justify)
-        : FMemo(M), FPar(P), FLine(L), FJustify(Justify), FCanvas(M->GetCanvas()) {
+        : FMemo(M), FPar(P), FLine(L), FCanvas(M->GetCanvas()) {
         int32_t area = M->GetEditWidth() - M->GetLeftMargin() - M->GetRightMargin();
-        if (Justify) {
-            int32_t free = area - L.TextWidth;
-            FExtra = free / L.Blanks;
-            FRem = free % L.Blanks;
-            FAcc = FRem / 2;
-        }
+        if (Justify) FStretch = TBlankStretch(area - L.TextWidth, L.Blanks);
+        FStretchFrom = Justify ? L.JustifyFrom : INT32_MAX;
         FTabUnit = static_cast<int32_t>(std::min<int64_t>(TabUnit(M), INT32_MAX));
     }
 
-    // x before character Target (Target may be the line's end).
+    // x before character Target (Target may be the line's end), measured run by run: one text-extent
+    // call for each piece of one font between run starts, style codes, tabs and stretched blanks.
     int32_t XAt(int32_t Target) {
-        return Walk(Target, [](int32_t, int32_t, int32_t) { return true; });
+        const char* t = FPar->ParText;
+        const TDynInfoArray& d = GetDynArray(FPar);
+        const int32_t nd = static_cast<int32_t>(d.size());
+        Target = std::min(Target, GetParLength(FPar));
+        const bool sf = FMemo->GetStaticFormat();
+        TStyleFontStyles style = FLine.StartStyle;
+        int32_t r = std::clamp(FLine.StartDyn, 0, nd);
+        while (r < nd && d[static_cast<size_t>(r)].RunPos < FLine.Start)
+            ++r;
+        int lastFont = -1;
+        auto setup = [&]() {
+            if (FCanvas == nullptr) return;
+            const uint8_t attr = r > 0 ? d[static_cast<size_t>(r - 1)].Attr : GetStartDynAttrib(FPar)->Attr;
+            const uint8_t ext = AttrToExtFontStyles(style, attr, FCanvas->FontStyle());
+            if ((ext & ~0x10) != lastFont) {
+                FCanvas->SetupFont(ext);
+                FMemo->ForgetFontKey();
+                lastFont = ext & ~0x10;
+            }
+        };
+        int32_t x = 0;
+        int32_t i = FLine.Start;
+        bool changed = true;
+        while (i < Target) {
+            while (r < nd && d[static_cast<size_t>(r)].RunPos <= i) {
+                ++r;
+                changed = true;
+            }
+            const char c = t[i];
+            if (sf && IsStyleCode(c)) {
+                XORStyleCode(style, c);
+                changed = true;
+                ++i;
+                continue;
+            }
+            if (changed) setup();
+            changed = false;
+            if (c == '\t') {
+                x = (x / FTabUnit + 1) * FTabUnit;
+                ++i;
+                continue;
+            }
+            int32_t end = Target;
+            if (r < nd) end = std::min(end, d[static_cast<size_t>(r)].RunPos);
+            end = PieceEnd(t, i, end, sf, FStretchFrom);
+            x += MeasureText(FCanvas, t + i, end - i);
+            if (t[end - 1] == ' ' && end - 1 >= FStretchFrom) x += FStretch.Next();
+            i = end;
+        }
+        return x;
     }
 
     // Calls Fn(offset, x before it, width of the character) for every character from the line start up to
@@ -493,14 +539,7 @@ public:
                 if (i > FLine.Start && !changed && t[i - 1] != '\t' && !(sf && IsStyleCode(t[i - 1])))
                     w = MeasureText(FCanvas, t + i - 1, 2) - prevSingle;
                 prevSingle = single;
-                if (FJustify && c == ' ' && i >= FLine.JustifyFrom) {
-                    w += FExtra;
-                    FAcc += FRem;
-                    if (FAcc >= FLine.Blanks) {
-                        ++w;
-                        FAcc -= FLine.Blanks;
-                    }
-                }
+                if (c == ' ' && i >= FStretchFrom) w += FStretch.Next();
             }
             if (!Fn(i, x, w)) return x;
             x += w;
@@ -512,15 +551,23 @@ private:
     TStyleMemoModel* FMemo;
     const ParInfo* FPar;
     LineInfo FLine;
-    bool FJustify;
     TpmTextCanvas* FCanvas;
-    int32_t FExtra = 0;
-    int32_t FRem = 0;
-    int32_t FAcc = 0;
+    TBlankStretch FStretch;
+    int32_t FStretchFrom = INT32_MAX;
     int32_t FTabUnit = 1;
 };
 
 } // namespace
+
+int32_t Stylememo::PieceEnd(const char* Text, int32_t I, int32_t End, bool StaticFormat,
+                            int32_t StretchFrom) {
+    for (int32_t j = I; j < End; ++j) {
+        const char c = Text[j];
+        if (c == '\t' || (StaticFormat && IsStyleCode(c))) return j;
+        if (c == ' ' && j >= StretchFrom) return j + 1;
+    }
+    return End;
+}
 
 int32_t TStyleNavigator::GetDisplayX() {
     ParInfo* p = GetPar();

@@ -95,6 +95,7 @@ void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool A
         TFlagScope noPaint(FPaintSuppressed, true);
         r = TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All);
     }
+    FlushDeferredPaint();
     if (!r.Formatted) return;
     if (FLineSelectLine > r.LastLine)
         FLineSelectLine += r.VisibleDelta;
@@ -229,6 +230,7 @@ void TStyleMemo::PMUpdateBkg(TMessage& Message) {
         TFlagScope noPaint(FPaintSuppressed, true);
         r = FormatSlice(25);
     }
+    FlushDeferredPaint();
     if (r.Formatted) {
         if (FLineSelectLine > r.LastLine) FLineSelectLine += r.VisibleDelta;
         if (!WrapsToWindow() && FWidestPar > r.LastLine - r.VisibleDelta) FWidestPar += r.VisibleDelta;

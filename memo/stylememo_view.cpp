@@ -1,6 +1,6 @@
 // Kelvor styled-text memo: the window (creation, destruction, resizing), the view over the text (origins,
-// top line, smooth scrolling, bringing the caret into view), the scroll bars and the wheel, the caret's
-// place, and the measures that follow the font.
+// top line, smooth scrolling, bringing the caret into view), the scroll bars and the wheel, and the caret's
+// place.
 #include "memo/stylememo.h"
 #include "memo/stylememo_internal.h"
 
@@ -115,76 +115,6 @@ void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     const int64_t m =
         static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetEditRect().Bottom + 3;
     if (atEnd && m < FTopOrigin) SetTopLeft(static_cast<int32_t>(std::max<int64_t>(0, m)), FDisplayLeft, 0);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Font-dependent measures
-
-void TStyleMemo::SetupFont(TFont* Font, uint8_t Attributes) {
-    if (Font == nullptr) return;
-    Font->Assign((Attributes & 0x20) ? FAltFont.get() : GetFont());
-    TFontStyles style;
-    if (Attributes & 1) style.Include(fsBold);
-    if (Attributes & 2) style.Include(fsItalic);
-    if (Attributes & 4) style.Include(fsUnderline);
-    if (Attributes & 8) style.Include(fsStrikeOut);
-    Font->SetStyle(style);
-}
-
-void TStyleMemo::UpdateFontDependantFields() {
-    TCanvas* canvas = FPrintCanvas != nullptr ? FPrintCanvas : TCustomControl::GetCanvas();
-    if (canvas == nullptr) return;
-    canvas->GetFont()->Assign(GetFont());
-    TEXTMETRICA tm{};
-    if (!Windows::GetTextMetrics(canvas->GetHandle(), &tm)) return;
-    const int32_t height = tm.tmHeight;
-    if (FAutoLineHeight) {
-        FLineHeight = height + 1;
-        const int32_t lines = FParagraphs->VisibleLines;
-        if (lines > 65535) FLineHeight = std::min(INT32_MAX / lines + 1, FLineHeight);
-    }
-    FLineHeight = std::max(FLineHeight, 1);
-    FBaseline = FLineHeight - tm.tmDescent - (FLineHeight - height + 1) / 2;
-    if (FBaseline < height - tm.tmInternalLeading - tm.tmDescent) {
-        FBaseline = FLineHeight - tm.tmInternalLeading;
-        if (FBaseline < height - tm.tmDescent - tm.tmInternalLeading) FBaseline = FLineHeight;
-    }
-    FUnderlineRow = FBaseline + tm.tmDescent;
-    if (HasWindow()) {
-        FVisibleLines = GetClientHeight() / FLineHeight + 1;
-        FOffscreen->SetHeight(OffscreenHeight());
-    }
-    FCharWidth = std::max(canvas->TextWidth(" "), 1);
-    FChunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
-    if (FScreenCanvas) FScreenCanvas->SetChunk(FChunk);
-    if (FForeignCanvas) FForeignCanvas->SetChunk(FChunk);
-    FWavyRow = FUnderlineRow;
-    FWavyHeight = FSpecUnderline->GetWidth() * 3 / 2 + 1;
-    if (FWavyRow >= FLineHeight - FWavyHeight) FWavyRow = FLineHeight - FWavyHeight - 1;
-    ForgetFontKey();
-}
-
-void TStyleMemo::CMFontChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    ForgetFontKey();
-    if (FAutoLineHeight) FLineHeight = std::abs(GetFont()->GetHeight()) + 1;
-    if (HasWindow()) {
-        UpdateFontDependantFields();
-        Invalidate();
-        Reformat();
-        FinishAnimation();
-        FTopOrigin = 0;
-        FDisplayLeft = 0;
-        FTopNav->SetPos(0);
-        setVScrollParams();
-        setHScrollParams();
-        SetCaretWidth(FAutoCaretWidth ? 0 : FCaretWidthValue);
-        Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-        if (FOnVScroll) FOnVScroll(this);
-        UpdateCaret();
-    }
-    DoNotify(FNotify, TpmEvents{pmeFontChanged});
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "tests/receiver/decoders/navpac_support.h"
 #include "tests/receiver/decoders/signalgen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,8 +129,9 @@ std::vector<TSegment> SameTransmission(int32_t n) {
         s.Baud = 520.83;
         s.OneHz = 2083.3;
         s.ZeroHz = 1562.5;
-        std::vector<uint8_t> bytes(16, 0xAB);
-        bytes.insert(bytes.end(), text.begin(), text.end());
+        // The preamble of 0xAB bytes, then the text.
+        std::vector<uint8_t> bytes(16 + text.size(), 0xAB);
+        std::copy(text.begin(), text.end(), bytes.begin() + 16);
         std::vector<uint8_t> bits;
         Signalgen::AppendBytes(bits, bytes);
         Signalgen::AppendSync(s.Symbols, bits);

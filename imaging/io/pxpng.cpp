@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -50,6 +51,22 @@ struct TPngContext {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
+
+// The largest block libpng may take while reading: a row of the widest picture accepted (8 bytes a
+// pixel) or the largest chunk kept, with room to spare. libpng takes the length that an uncompressed
+// text chunk declares before reading it, whatever the chunk size limit says, so a few bytes of input
+// could ask for gigabytes; such a request fails instead, and libpng treats it as a chunk it has no
+// memory for.
+constexpr png_alloc_size_t MaxReadBlock =
+    std::max<png_alloc_size_t>(png_alloc_size_t(MaxSide) * 8, MaxChunkBytes) + (png_alloc_size_t(1) << 20);
+
+png_voidp OnPngReadMalloc(png_structp, png_alloc_size_t Size) {
+    return Size > MaxReadBlock ? nullptr : std::malloc(Size);
+}
+
+void OnPngFree(png_structp, png_voidp Block) {
+    std::free(Block);
+}
 
 // Moves Count bytes through the stream in pieces its Read or Write takes (Move returns how many went);
 // returns how many went in all. Exceptions are kept in the context.
@@ -338,7 +355,8 @@ void ReadPNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TP
     s.Progress = &Progress;
     s.UseBackground = UseBackground;
     TPngStructs structs{s.C};
-    s.C.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.C, OnPngError, OnPngWarning);
+    s.C.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s.C, OnPngError, OnPngWarning, nullptr,
+                                       OnPngReadMalloc, OnPngFree);
     if (s.C.Png == nullptr) {
         Progress.SetAborting("PNG: the decoder could not be created");
         return;

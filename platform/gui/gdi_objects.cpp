@@ -35,6 +35,14 @@ int64_t CheckedStride(int64_t Width, int64_t Height, int BitCount) {
     return stride * Height > MaxBitmapBytes ? 0 : stride;
 }
 
+// Whether the 16-bit colour masks that follow a DIB header (red, green, blue; at any byte offset,
+// since the header's size comes from the caller) give green six bits (5-6-5) rather than five.
+bool MasksAre565(const uint8_t* Masks) {
+    uint32_t green;
+    std::memcpy(&green, Masks + 4, sizeof(green));
+    return green == 0x07E0;
+}
+
 // Palette entries of a table of 0x00RRGGBB colours.
 std::vector<PALETTEENTRY> PaletteEntries(const std::vector<uint32_t>& Colors) {
     std::vector<PALETTEENTRY> out;
@@ -313,12 +321,14 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
         int n =
             core ? (1 << bpp) : (h.biClrUsed != 0 ? int(std::min<DWORD>(h.biClrUsed, 1u << bpp)) : 1 << bpp);
         if (Usage == DIB_PAL_COLORS) {
-            auto* idx = reinterpret_cast<const uint16_t*>(after);
             TPaletteObject* pal = PalDC != nullptr ? AsPalette(PalDC->S.Palette) : nullptr;
             for (int i = 0; i < n; ++i) {
+                // 16-bit indices into the DC's palette, at whatever address the header's size leaves.
+                uint16_t index;
+                std::memcpy(&index, after + 2 * i, sizeof(index));
                 uint32_t c = 0;
-                if (pal != nullptr && idx[i] < pal->Entries.size()) {
-                    const PALETTEENTRY& e = pal->Entries[idx[i]];
+                if (pal != nullptr && index < pal->Entries.size()) {
+                    const PALETTEENTRY& e = pal->Entries[index];
                     c = uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
                 }
                 PalOut.push_back(c);
@@ -334,8 +344,7 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
         Out.Palette = PalOut.data();
         Out.PaletteSize = int(PalOut.size());
     } else if (bpp == 16 && comp == BI_BITFIELDS) {
-        auto* masks = reinterpret_cast<const uint32_t*>(after);
-        Out.Is565 = masks[1] == 0x07E0;
+        Out.Is565 = MasksAre565(after);
     }
     const uint8_t* base = static_cast<const uint8_t*>(Bits);
     if (comp == BI_RLE8 || comp == BI_RLE4) {
@@ -344,6 +353,13 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
         DecodeRle(base, h.biSizeImage, w, hh, bpp, int(stride), Decoded);
         base = Decoded.data();
         topDown = false;
+    }
+    // Pixels of 16 and 32 bits are read whole; bits at an address that does not suit their size (a
+    // packed DIB behind a header of odd size) are read from an aligned copy.
+    const uintptr_t unit = bpp == 32 ? 4 : bpp == 16 ? 2 : 1;
+    if (reinterpret_cast<uintptr_t>(base) % unit != 0) {
+        Decoded.assign(base, base + size_t(stride) * size_t(hh));
+        base = Decoded.data();
     }
     if (topDown) {
         Out.Bits = const_cast<uint8_t*>(base);
@@ -817,8 +833,7 @@ HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, UINT Usage, void** Bits
         if (DIBSurface(Info, dummy, Usage, LookupDC(DC), s, pal, dec)) b->Colors = pal;
         b->Colors.resize(size_t(1) << h.biBitCount, 0);
     } else if (h.biBitCount == 16 && h.biCompression == BI_BITFIELDS) {
-        auto* masks = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(Info) + h.biSize);
-        b->Is565 = masks[1] == 0x07E0;
+        b->Is565 = MasksAre565(reinterpret_cast<const uint8_t*>(Info) + h.biSize);
     }
     if (Bits != nullptr) *Bits = b->Bits;
     return Register(b);

@@ -361,7 +361,9 @@ size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage);
 // A copy of Info (kept in Storage) that describes only Lines rows, in Info's row order.
 BITMAPINFO* PartialDIBInfo(const BITMAPINFO* Info, UINT Usage, UINT Lines, std::vector<uint8_t>& Storage);
 
-// A surface over packed DIB bits (no copy). Palette storage is kept in PalOut.
+// A surface over packed DIB bits (no copy, except of RLE bits, decoded, and of 16- and 32-bit
+// pixels at an address that does not suit their size, both kept in Decoded). Palette storage is
+// kept in PalOut.
 bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,
                 std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded);
 

@@ -234,6 +234,20 @@ TFontFace& CurrentFace(TDC& D) {
     return *FaceOf(D.S.Font);
 }
 
+// ANSI text is drawn and measured in the code page of the selected font's character set: Windows-1251
+// for the Cyrillic set, the system's code page otherwise.
+uint32_t TextCodePage(HDC DC) {
+    TDC* d = LookupDC(DC);
+    return d != nullptr && CurrentFace(*d).CharSet == RUSSIAN_CHARSET ? Codepages::CP_WINDOWS_1251
+                                                                      : Codepages::CP_ACP;
+}
+
+std::u16string TextToWide(HDC DC, const char* Text, int Count) {
+    if (Text == nullptr) return std::u16string();
+    if (Count < 0) Count = int(std::strlen(Text));
+    return Codepages::AnsiToWide(std::string_view(Text, size_t(Count)), TextCodePage(DC));
+}
+
 } // namespace Gdi
 
 namespace {
@@ -492,7 +506,7 @@ BOOL ExtTextOutW(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const cha
 
 BOOL ExtTextOut(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count,
                 const int* Dx) {
-    std::u16string w = AnsiToWide(Text, Text != nullptr ? int(Count) : 0);
+    std::u16string w = TextToWide(DC, Text, Text != nullptr ? int(Count) : 0);
     return ExtTextOutCore(DC, X, Y, Options, Rect, w.c_str(), int(w.size()), Dx);
 }
 
@@ -501,7 +515,7 @@ BOOL TextOutW(HDC DC, int X, int Y, const char16_t* Text, int Count) {
 }
 
 BOOL TextOut(HDC DC, int X, int Y, const char* Text, int Count) {
-    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
     return ExtTextOutCore(DC, X, Y, 0, nullptr, w.c_str(), int(w.size()), nullptr);
 }
 
@@ -538,12 +552,12 @@ BOOL GetTextExtentPoint32W(HDC DC, const char16_t* Text, int Count, SIZE* Size) 
 }
 
 BOOL GetTextExtentPoint32(HDC DC, const char* Text, int Count, SIZE* Size) {
-    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
     return GetTextExtentExPointW(DC, w.c_str(), int(w.size()), -1, nullptr, nullptr, Size);
 }
 
 BOOL GetTextExtentExPoint(HDC DC, const char* Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
-    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
     return GetTextExtentExPointW(DC, w.c_str(), int(w.size()), MaxExtent, Fit, Dx, Size);
 }
 
@@ -584,7 +598,7 @@ static int TabbedWidth(TDC& D, const std::u16string& W, int TabPositions, const 
 DWORD GetTabbedTextExtent(HDC DC, const char* Text, int Count, int TabPositions, const int* TabStops) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
-    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
     int width = TabbedWidth(*d, w, TabPositions, TabStops, 0, nullptr);
     TFontFace& f = CurrentFace(*d);
     return DWORD(width & 0xFFFF) | DWORD(f.Ascent + f.Descent) << 16;
@@ -594,7 +608,7 @@ LONG TabbedTextOut(HDC DC, int X, int Y, const char* Text, int Count, int TabPos
                    int TabOrigin) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
-    std::u16string w = AnsiToWide(Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
     std::vector<std::pair<int, std::u16string>> pieces;
     int width = TabbedWidth(*d, w, TabPositions, TabStops, TabOrigin - X, &pieces);
     for (auto& p : pieces)
@@ -682,7 +696,7 @@ BOOL GetCharWidth32(HDC DC, UINT First, UINT Last, int* Widths) {
     TFontFace& f = CurrentFace(*d);
     for (UINT c = First; c <= Last; ++c) {
         char ch = char(c);
-        std::u16string w = AnsiToWide(&ch, 1);
+        std::u16string w = TextToWide(DC, &ch, 1);
         Widths[c - First] = f.Advance(w[0]);
     }
     return 1;
@@ -1049,7 +1063,7 @@ int DrawTextW(HDC DC, const char16_t* Text, int Count, RECT* Rect, UINT Format) 
 
 int DrawText(HDC DC, const char* Text, int Count, RECT* Rect, UINT Format) {
     if (Text == nullptr) return 0;
-    std::u16string s = AnsiToWide(Text, Count);
+    std::u16string s = TextToWide(DC, Text, Count);
     bool modified;
     return DrawTextCore(DC, s, Rect, Format & ~DT_MODIFYSTRING, nullptr, modified);
 }
@@ -1071,12 +1085,12 @@ int DrawTextExW(HDC DC, char16_t* Text, int Count, RECT* Rect, UINT Format, DRAW
 
 int DrawTextEx(HDC DC, char* Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
     if (Text == nullptr) return 0;
-    std::u16string s = AnsiToWide(Text, Count);
+    std::u16string s = TextToWide(DC, Text, Count);
     size_t original = s.size();
     bool modified;
     int r = DrawTextCore(DC, s, Rect, Format, Params, modified);
     if (modified) {
-        std::string a = WideToAnsi(s);
+        std::string a = Codepages::WideToAnsi(s, TextCodePage(DC));
         size_t n = std::min(a.size(), original + 3);
         std::memcpy(Text, a.data(), n);
         Text[n] = 0;

@@ -374,13 +374,18 @@ void TRxForm::BuildPanes() {
     ScaleImage->SetParent(ScalePanel);
     ScaleImage->SetAlign(alClient);
 
-    RxMemo = new TMemo(this);
+    RxMemo = new TStyleMemo(this);
     RxMemo->SetName("RxMemo");
     RxMemo->SetParent(this);
     RxMemo->SetBounds(0, 100, 780, 170);
     RxMemo->SetAlign(alTop);
-    RxMemo->SetReadOnly(true);
-    RxMemo->SetScrollBars(ssVertical);
+    SetUpPane(RxMemo);
+    RxMemo->SetTextBuf("Kelvor V2.65\r\n");
+    RxMemo->ClearUndo();
+    RxMemo->SetOnMouseDown(
+        [this](TObject* s, TMouseButton b, TShiftState k, int x, int y) { RxMemoMouseDown(s, b, k, x, y); });
+    RxMemo->SetOnMouseUp(
+        [this](TObject* s, TMouseButton b, TShiftState k, int x, int y) { RxMemoMouseUp(s, b, k, x, y); });
     Splitter2 = new TSplitter(this);
     Splitter2->SetName("Splitter2");
     Splitter2->SetParent(this);
@@ -411,6 +416,40 @@ void TRxForm::BuildPanes() {
     MessageMemo->SetBevelOuter(bvLowered);
     MessageMemo->SetColor(clWindow);
     MessageMemo->SetAlign(alClient);
+    MessageMemo->SetOnMouseDown(
+        [this](TObject* s, TMouseButton b, TShiftState k, int x, int y) { RxMemoMouseDown(s, b, k, x, y); });
+}
+
+void TRxForm::SetUpPane(TStyleMemo* Memo) {
+    // The receiver's text panes: read-only, word-wrapped, style codes shown as characters, no
+    // end-of-text line, whole-line scrolling, no line selection from the margin.
+    Memo->SetAlignment(taLeftJustify);
+    Memo->SetScrollBars(ssVertical);
+    TFont alt;
+    alt.SetName("MS Sans Serif");
+    alt.SetHeight(-13);
+    alt.SetStyle(TFontStyles{fsBold});
+    Memo->setAltFont(&alt);
+    Memo->SetApplyKeyWords(false);
+    Memo->SetApplyStartStopKeys(false);
+    Memo->SetCaretWidth(2);
+    Memo->SetEnableHotKeys(false);
+    Memo->GetEndOfTextMark()->SetColor(-1);
+    Memo->setHTColor(clBlack);
+    Memo->SetLeftMargin(2);
+    Memo->SetRightMargin(2);
+    Memo->SetOptions(TStyleMemoOptions{pmoWrapCaret, pmoInsertKeyActive, pmoWideOverwriteCaret,
+                                       pmoNoFineScroll, pmoNoLineSelection});
+    Memo->SetReadOnly(true);
+    Memo->SetSeparators("\t\n\r $%&,-.:;<=>");
+    Memo->setUndoMaxSpace(65536);
+    Memo->SetUpperCaseType(pmuAnsi);
+    TFont* f = Memo->GetFont();
+    f->SetName("MS Sans Serif");
+    f->SetHeight(-13);
+    f->SetStyle(TFontStyles{fsBold});
+    f->SetCharset(RUSSIAN_CHARSET);
+    f->SetColor(clBlack);
 }
 
 void TRxForm::SetStatus(int32_t Panel, const AnsiString& Text) {
@@ -582,6 +621,27 @@ void TRxForm::ShowSettings() {
     if (l.SpectrumHeight != -1) FFTBox->SetHeight(l.SpectrumHeight);
     if (l.RxHeight != -1) RxMemo->SetHeight(l.RxHeight);
     if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
+    ApplyPaneFont(RxMemo, r.RxFont);
+}
+
+void TRxForm::ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings) {
+    TFont* f = Memo->GetFont();
+    f->SetName(Settings.Name);
+    f->SetCharset(static_cast<TFontCharset>(Settings.Charset & 0xFF));
+    f->SetColor(TColor(Settings.Color));
+    f->SetHeight(Settings.Height);
+    f->SetPitch(static_cast<TFontPitch>(Settings.Pitch & 0xFF));
+    // Style-code highlighting shows in the pane's own colours.
+    Memo->setHTColor(TColor(Settings.Color));
+    f->SetSize(Settings.Size);
+    TFontStyles style;
+    if (Settings.Style & 1) style.Include(fsBold);
+    if (Settings.Style & 2) style.Include(fsItalic);
+    if (Settings.Style & 4) style.Include(fsUnderline);
+    if (Settings.Style & 8) style.Include(fsStrikeOut);
+    f->SetStyle(style);
+    Memo->SetColor(TColor(Settings.BackColor));
+    Memo->setHBColor(TColor(Settings.BackColor));
 }
 
 void TRxForm::ParseCommandLine() {

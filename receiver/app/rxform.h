@@ -21,6 +21,7 @@
 // Window thread only; the sound thread touches only the input queue (see TSoundInput).
 #pragma once
 
+#include "memo/stylememo.h"
 #include "platform/gui/buttons.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
@@ -150,8 +151,22 @@ public:
     void FastDecodingButtonClick(TObject* Sender);
     void OpenWaveCaptureFile1Click(TObject* Sender);
     void CloseWaveCaptureFile1Click(TObject* Sender);
+    // File / Save Buffer (Alt-S): the receive pane's whole text into a file the user chooses.
     void SaveBuffer1Click(TObject* Sender);
+    // File / Clear Buffer: empties the receive pane; the displays resume at once.
     void ClearBuffer1Click(TObject* Sender);
+    // A button went down in RxMemo or MessageMemo: the displays resume, the receive pane keeps its
+    // caret where it is while text arrives, until the button comes up in RxMemo.
+    void RxMemoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void RxMemoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The settings of a text pane that the receiver's form gives it (RxMemo and MessageMemo).
+    static void SetUpPane(TStyleMemo* Memo);
+    // A pane's font and colours from its section of the settings.
+    static void ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings);
+    // Appends P (a character or a line end) at the end of a text pane without moving the view of a
+    // reader who scrolled back and without losing the reader's selection (or, with KeepCaret, the caret
+    // while a mouse button is held in the pane); a pane that shows its end follows the new text.
+    static void AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret);
     // Decodes one opened file (the steps after the file dialog); tests call it with a file name.
     void DecodeFile(const AnsiString& FileName);
     bool GetDecodingFile() const { return FDecodingFile; }
@@ -169,6 +184,10 @@ public:
     int32_t LastQueueShown = 99999;
     // Decode From File: Stop was chosen.
     int32_t StopFileRequest = 0;
+    // A mouse button went down in RxMemo or MessageMemo and has not come up in RxMemo yet.
+    int32_t MemoMouseHeld = 0;
+    // Save Buffer is under way (its dialog lets messages and hot keys run).
+    int32_t SavingBuffer = 0;
 
     // ---- Controls (named as the receiver's documentation names them) ----
 
@@ -224,7 +243,7 @@ public:
     TPaintBox* FFTBox = nullptr;
     TPanel* ScalePanel = nullptr;
     TImage* ScaleImage = nullptr;
-    TMemo* RxMemo = nullptr;
+    TStyleMemo* RxMemo = nullptr;
     TSplitter* Splitter2 = nullptr;
     TPanel* Panel2 = nullptr;
     TListBox* TreeView1 = nullptr;
@@ -295,7 +314,6 @@ private:
     bool FDecodingFile = false;
     bool FOpeningCapture = false;
     bool FClosingCapture = false;
-    bool FSavingBuffer = false;
     bool FReportingLoss = false;
     // The rate class for which CardInputRate was last computed.
     int32_t FRateClass = 11;

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/winbase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -115,42 +116,60 @@ void TRxForm::CloseWaveCaptureFile1Click(TObject*) {
 
 void TRxForm::ClearBuffer1Click(TObject*) {
     FReceiver->DisplayPause = 0;
-    FPaneLink->Clear();
+    RxMemo->Clear();
+}
+
+void TRxForm::RxMemoMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    FReceiver->DisplayPause = 0;
+    MemoMouseHeld = 1;
+}
+
+void TRxForm::RxMemoMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    MemoMouseHeld = 0;
 }
 
 void TRxForm::SaveBuffer1Click(TObject*) {
-    if (FSavingBuffer) return;
-    FSavingBuffer = true;
+    if (SavingBuffer) return;
+    SavingBuffer = 1;
     SaveBufferDialog->SetTitle("Save buffer to file");
     SaveBufferDialog->SetFilter("Text files|*.txt|All files|*.*");
     SaveBufferDialog->SetOptions({ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofNoReadOnlyReturn});
     if (!SaveBufferDialog->Execute()) {
-        FSavingBuffer = false;
+        SavingBuffer = 0;
         return;
     }
-    // The text goes to a new file beside the chosen one, which it replaces once it is complete, so
-    // that a failed save never leaves a half-written file.
+    // The text goes to a new file beside the chosen one, which replaces the chosen one once it is
+    // complete, so that a failed save never leaves a half-written file.
     const std::filesystem::path target(SaveBufferDialog->GetFileName());
     const std::filesystem::path temporary = target.string() + ".~tmp";
-    const AnsiString text = FPaneLink->GetText();
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        FViewLink->ShowMessage("File Open Error!", "File Error");
-        FSavingBuffer = false;
-        return;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
     std::error_code ec;
-    if (!written || !closed) {
-        std::filesystem::remove(temporary, ec);
-        FViewLink->ShowMessage("File Write Error!", "File Error");
-    } else {
-        std::filesystem::rename(temporary, target, ec);
-        if (ec) {
-            std::filesystem::remove(temporary, ec);
-            FViewLink->ShowMessage("Error while saving buffer!", "File Error");
+    FILE* f = nullptr;
+    try {
+        f = std::fopen(temporary.c_str(), "wb");
+        if (!f) {
+            FViewLink->ShowMessage("File Open Error!", "File Error");
+            SavingBuffer = 0;
+            return;
         }
+        // CharCount bytes of the whole text (breaks as CR LF, style codes included), in one write.
+        const size_t n = size_t(std::max(RxMemo->getCharCount(), 0));
+        const AnsiString text = RxMemo->GetLines()->GetTextStr();
+        const size_t count = std::min(n, text.size());
+        const bool written = count == 0 || std::fwrite(text.data(), 1, count, f) == count;
+        const bool closed = std::fclose(f) == 0;
+        f = nullptr;
+        if (!written || !closed || count < n) {
+            std::filesystem::remove(temporary, ec);
+            FViewLink->ShowMessage("File Write Error!", "File Error");
+            SavingBuffer = 0;
+            return;
+        }
+        std::filesystem::rename(temporary, target, ec);
+        if (ec) throw std::filesystem::filesystem_error("rename", temporary, target, ec);
+    } catch (...) {
+        if (f) std::fclose(f);
+        std::filesystem::remove(temporary, ec);
+        FViewLink->ShowMessage("Error while saving buffer!", "File Error");
     }
-    FSavingBuffer = false;
+    SavingBuffer = 0;
 }

@@ -6,28 +6,34 @@
 // ---- Receive pane ----
 
 void TRxForm::TPaneLink::AppendText(const AnsiString& P) {
-    if (P.empty()) return;
-    FText += P;
-    TMemo* memo = FForm.RxMemo;
-    if (FShown + P.size() > ShownLimit) {
-        // Only the last half of the limit stays on show, from a line start.
-        size_t from = FText.size() - ShownLimit / 2;
-        const size_t line = FText.find("\r\n", from);
-        if (line != AnsiString::npos) from = line + 2;
-        memo->SetText(FText.substr(from));
-        FShown = FText.size() - from;
-    } else {
-        memo->SetSelStart(int(FShown));
-        memo->SetSelLength(0);
-        memo->SetSelText(P);
-        FShown += P.size();
-    }
+    AppendToPane(FForm.RxMemo, P, FForm.MemoMouseHeld == 1);
 }
 
-void TRxForm::TPaneLink::Clear() {
-    FText.clear();
-    FShown = 0;
-    FForm.RxMemo->Clear();
+void TRxForm::AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret) {
+    TStyleMemo* m = Pane;
+    // Before any change: the display lines, the top line, the rows the pane shows and the selection.
+    const int32_t n = m->GetLines()->GetCount();
+    const int32_t top = m->getTopLine();
+    const int32_t lh = m->getLineHeight();
+    const int32_t rows = lh > 0 ? m->GetHeight() / lh : 0;
+    const int32_t selStart = m->getSelStart();
+    const int32_t selLength = m->getSelLength();
+    // A pane that shows its last lines follows the end.
+    const bool follow = top + rows - 1 >= n - 2;
+    m->BeginUpdate();
+    if (!P.empty()) {
+        m->setSelStart(m->getCharCount());
+        m->setSelLength(0);
+        m->setSelText(P);
+    }
+    if (!follow) m->setTopLine(top);
+    // The user's selection, or the caret while a mouse button is held in the pane.
+    if (selLength != 0 || KeepCaret) {
+        m->setSelStart(selStart);
+        m->setSelLength(selLength);
+    }
+    m->EndUpdate();
+    if (follow && !P.empty()) m->ScrollInView();
 }
 
 // ---- Message tree ----

@@ -5,23 +5,18 @@
 #include "receiver/app/rxform.h"
 #include "receiver/app/rxtreemodel.h"
 
-// The receive pane RxMemo. The pane's text is kept whole here (its characters and length are what
-// the framer reads back); the window shows its last part, at most ShownLimit characters, so that a
-// pane that runs for days stays as quick as on its first line.
+// The receive pane RxMemo: each decoded character is appended at the end of its text without moving
+// the view of a user who scrolled back and without losing the user's selection.
 class TRxForm::TPaneLink : public TRxPane {
 public:
-    static constexpr size_t ShownLimit = 32768;
     explicit TPaneLink(TRxForm& Form) : FForm(Form) {}
     void AppendText(const AnsiString& P) override;
-    void Clear() override;
-    int32_t GetCharCount() override { return int32_t(FText.size()); }
-    AnsiString GetText() override { return FText; }
+    void Clear() override { FForm.RxMemo->Clear(); }
+    int32_t GetCharCount() override { return FForm.RxMemo->getCharCount(); }
+    AnsiString GetText() override { return FForm.RxMemo->GetLines()->GetTextStr(); }
 
 private:
     TRxForm& FForm;
-    AnsiString FText;
-    // Characters of FText the window shows.
-    size_t FShown = 0;
 };
 
 // The message tree TreeView1: the items as the receiver files them, listed day by day with their

@@ -64,10 +64,11 @@ bool TWaveRead::ReadAt(uint64_t position, uint8_t* out, size_t n) {
     return std::fread(out, 1, n, File) == n;
 }
 
-bool TWaveRead::FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size) {
+bool TWaveRead::FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size,
+                          bool AfterOddChunk) {
     // Every step moves on by at least 8 bytes, so the scan ends at the end of the file; it reads
     // only the chunk headers.
-    bool padded = false;
+    bool padded = AfterOddChunk;
     for (int32_t n = 0; n < MaxChunks && position <= FileSize && FileSize - position >= 8; ++n) {
         uint8_t header[8];
         if (!ReadAt(position, header, 8)) return false;
@@ -158,7 +159,7 @@ int32_t TWaveRead::OpenStream(std::FILE* stream) {
 
     uint64_t dataData = 0;
     uint32_t dataSize = 0;
-    if (!FindChunk(fmtData + fmtSize + (fmtSize & 1), "data", dataData, dataSize)) {
+    if (!FindChunk(fmtData + fmtSize + (fmtSize & 1), "data", dataData, dataSize, (fmtSize & 1) != 0)) {
         Close();
         return -5;
     }

@@ -87,7 +87,9 @@ private:
     int32_t OpenStream(std::FILE* stream);
     bool ReadAt(uint64_t position, uint8_t* out, size_t n);
     // Scans the chunks from position on for id; on success gives the chunk's data position and size.
-    bool FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size);
+    // AfterOddChunk: position follows a chunk of odd size, whose pad byte a writer may have left out.
+    bool FindChunk(uint64_t position, const char* id, uint64_t& dataPosition, uint32_t& size,
+                   bool AfterOddChunk = false);
     size_t ReadBytes(uint8_t* out, size_t n);
     // count calls of ReadFrame, a buffer's worth at a time.
     void ReadFrames(double* out, size_t count);

@@ -29,6 +29,19 @@ protected:
         GuiTest::ShowAndPaint(Form);
         GuiTest::PumpUntilIdle();
     }
+    // A plain look for pixel and position checks: no border, 13-pixel black Arial on white, lines 16
+    // pixels high, no end-of-text line; scrolling and formatting at once.
+    void PlainLook() {
+        Memo->SetBorderStyle(bsNone);
+        Memo->GetFont()->SetName("Arial");
+        Memo->GetFont()->SetHeight(-13);
+        Memo->GetFont()->SetColor(clBlack);
+        Memo->SetColor(clWhite);
+        Memo->setLineHeight(16);
+        Memo->SetScrollTime(0);
+        Memo->setUpdateMode(umImmediate);
+        Memo->GetEndOfTextMark()->SetColor(-1);
+    }
     // Replaces the whole text at once (no undo wanted in the setup of a test).
     void Load(const std::string& Text) {
         TStringStream s(Text);

@@ -36,17 +36,23 @@ static std::string DiffDir() {
         return ::testing::AssertionFailure() << "no golden image " << golden << " (the image drawn is in "
                                              << actualPath << "; KELVOR_UPDATE_GOLDEN=1 makes it the golden)";
     }
-    if (expected.Width != Image.Width || expected.Height != Image.Height) {
+    return MatchesImage(Image, expected, Name);
+}
+
+::testing::AssertionResult MatchesImage(const Goldenimage::TImageData& Image,
+                                        const Goldenimage::TImageData& Expected, const std::string& Name) {
+    std::string actualPath = DiffDir() + "/" + Name + ".actual.png";
+    if (Expected.Width != Image.Width || Expected.Height != Image.Height) {
         Goldenimage::SavePng(actualPath, Image);
         return ::testing::AssertionFailure()
-               << Name << ": size " << Image.Width << "x" << Image.Height << ", golden " << expected.Width
-               << "x" << expected.Height << " (see " << actualPath << ")";
+               << Name << ": size " << Image.Width << "x" << Image.Height << ", expected " << Expected.Width
+               << "x" << Expected.Height << " (see " << actualPath << ")";
     }
     int differing = 0, fx = -1, fy = -1;
-    Goldenimage::TImageData diff = expected;
+    Goldenimage::TImageData diff = Expected;
     for (int y = 0; y < Image.Height; ++y)
         for (int x = 0; x < Image.Width; ++x) {
-            uint32_t a = Image.At(x, y), e = expected.At(x, y);
+            uint32_t a = Image.At(x, y), e = Expected.At(x, y);
             uint32_t& d = diff.Pixels[size_t(y) * size_t(Image.Width) + size_t(x)];
             if (a != e) {
                 if (differing++ == 0) fx = x, fy = y;
@@ -61,10 +67,11 @@ static std::string DiffDir() {
     if (differing == 0) return ::testing::AssertionSuccess();
     std::string diffPath = DiffDir() + "/" + Name + ".diff.png";
     Goldenimage::SavePng(actualPath, Image);
+    Goldenimage::SavePng(DiffDir() + "/" + Name + ".expected.png", Expected);
     Goldenimage::SavePng(diffPath, diff);
     char first[96];
-    std::snprintf(first, sizeof first, "first at (%d, %d): %06X, golden %06X", fx, fy, Image.At(fx, fy),
-                  expected.At(fx, fy));
+    std::snprintf(first, sizeof first, "first at (%d, %d): %06X, expected %06X", fx, fy, Image.At(fx, fy),
+                  Expected.At(fx, fy));
     return ::testing::AssertionFailure() << Name << ": " << differing << " pixels differ, " << first
                                          << " (see " << actualPath << " and " << diffPath << ")";
 }

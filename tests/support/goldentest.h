@@ -22,6 +22,11 @@ namespace GoldenTest {
 ::testing::AssertionResult MatchesGolden(const Goldenimage::TImageData& Image, const std::string& Name);
 ::testing::AssertionResult MatchesGolden(TBitmap* Bitmap, const std::string& Name);
 
+// Image equals Expected (a picture the test drew itself from the rules of what it checks). On a
+// mismatch Name.actual.png, Name.expected.png and Name.diff.png are written as for MatchesGolden.
+::testing::AssertionResult MatchesImage(const Goldenimage::TImageData& Image,
+                                        const Goldenimage::TImageData& Expected, const std::string& Name);
+
 // The folder of the golden images.
 std::string GoldenDir();
 

@@ -4,6 +4,9 @@
 #include "pxpng_fixtures.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -334,7 +337,7 @@ TEST_F(PxPng, DamagedFilesAreRefusedWithAClearError) {
         return BuildPng(r);
     };
     struct TCase {
-        const char* What;
+        std::string What;
         std::vector<uint8_t> Bytes;
     };
     std::vector<TCase> cases;
@@ -392,6 +395,18 @@ TEST_F(PxPng, DamagedFilesAreRefusedWithAClearError) {
                          return BuildPng(r);
                      }()});
     cases.push_back({"empty", {}});
+    // The kept inputs that once upset the reader (a text chunk that declares 2 GB, which libpng took
+    // before reading the chunk).
+    int32_t kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVOR_SOURCE_DIR) /
+                                                             "tests/data/malformed/pxpng")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        cases.push_back(
+            {e.path().filename().string(),
+             std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+        ++kept;
+    }
+    EXPECT_GE(kept, 1);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         TPxImageIO io(nullptr);

@@ -361,7 +361,11 @@ protected:
 TEST_F(StatusBarTest, SitsAtTheBottomWithPanels) {
     TStatusBar* sb = Build();
     EXPECT_EQ(sb->GetAlign(), alBottom);
-    EXPECT_EQ(sb->GetTop(), Form->GetClientHeight() - sb->GetHeight());
+    // The form's client size comes from its window, whose making aligns the bar: asked first, so
+    // that the bar's place is read after it (the order in which a call's arguments are computed
+    // differs between compilers).
+    const int clientHeight = Form->GetClientHeight();
+    EXPECT_EQ(sb->GetTop(), clientHeight - sb->GetHeight());
     EXPECT_EQ(sb->GetWidth(), Form->GetClientWidth());
     EXPECT_EQ(sb->GetPanels()->GetCount(), 3);
     TRect r0 = sb->PanelRect(0), r1 = sb->PanelRect(1), r2 = sb->PanelRect(2);

@@ -447,3 +447,35 @@ TEST(GdiText, SameBytesEveryRunAndGolden) {
     EXPECT_TRUE(
         GoldenTest::MatchesGolden(Goldenimage::FromDC(a->DC, Types::Rect(0, 0, 160, 72)), "gdi_text"));
 }
+
+// ANSI text takes the code page of the selected font's character set: Windows-1251 for the Cyrillic set,
+// the system's Windows-1252 otherwise; drawn and measured as the same characters in UTF-16.
+TEST(GdiText, AnsiTextFollowsTheFontsCharacterSet) {
+    const struct {
+        BYTE CharSet;
+        std::string Ansi;
+        std::u16string Wide;
+    } cases[] = {
+        {RUSSIAN_CHARSET, "\xCF\xF0\xE8\xE2\xE5\xF2 \xA8", u"\u041F\u0440\u0438\u0432\u0435\u0442 \u0401"},
+        {ANSI_CHARSET, "\xC5sa s\xE4ger \x80", u"\u00C5sa s\u00E4ger \u20AC"},
+        {DEFAULT_CHARSET, "\xC5\xD6", u"\u00C5\u00D6"},
+    };
+    for (const auto& c : cases) {
+        TMemSurface a(200, 30), w(200, 30);
+        a.Fill(0xFFFFFF);
+        w.Fill(0xFFFFFF);
+        HFONT f = CreateFont(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, c.CharSet, 0, 0, 0, 0, "MS Sans Serif");
+        SelectObject(a.DC, f);
+        SelectObject(w.DC, f);
+        TextOut(a.DC, 2, 2, c.Ansi.data(), int(c.Ansi.size()));
+        TextOutW(w.DC, 2, 2, c.Wide.data(), int(c.Wide.size()));
+        EXPECT_EQ(a.Bytes(), w.Bytes()) << int(c.CharSet);
+        SIZE sa{}, sw{};
+        GetTextExtentPoint32(a.DC, c.Ansi.data(), int(c.Ansi.size()), &sa);
+        GetTextExtentPoint32W(w.DC, c.Wide.data(), int(c.Wide.size()), &sw);
+        EXPECT_EQ(sa.cx, sw.cx) << int(c.CharSet);
+        SelectObject(a.DC, GetStockObject(SYSTEM_FONT));
+        SelectObject(w.DC, GetStockObject(SYSTEM_FONT));
+        DeleteObject(f);
+    }
+}

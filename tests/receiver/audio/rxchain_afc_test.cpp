@@ -139,6 +139,32 @@ TEST_F(Afc, FskMovesAtMostTheDeviations) {
     EXPECT_EQ(Chain->AfcRefHigh, 384);
 }
 
+// A signal about a shift away (here 150 Hz at a 170 Hz shift) has one tone next to the tuned pair's
+// other tone. The pair whose one window holds that tone has the most energy in both windows, but it
+// is only half on the signal (the signal's other tone lies a shift beyond it) and would hold the
+// tones there, a tone's width away from the signal. The pair search leads towards the signal
+// instead, by the local deviation per search, until the pair holds both of its tones. (The RTTY
+// searches do the same on keyed signals, end to end.)
+TEST_F(Afc, FskReachesASignalAboutAShiftAway) {
+    Chain->ShiftBins = 32;
+    Chain->ShiftUnits = 505;
+    for (int32_t offset : {28, -28}) {
+        SCOPED_TRACE(std::to_string(offset) + " bins");
+        Clear();
+        Tune(4800, 4800 + 505);
+        // Keyed tones, as wide as a 100 Bd signal's.
+        Tone(300 + offset, 1.0, 16);
+        Tone(332 + offset, 1.0, 16);
+        Chain->AfcFsk();
+        // The first search moves towards the signal, not away from it.
+        EXPECT_EQ(Chain->LowBin, offset > 0 ? 309 : 291);
+        for (int i = 0; i < 5; ++i)
+            Chain->AfcFsk();
+        EXPECT_EQ(Tones(),
+                  (TTones{16 * (300 + offset), 16 * (300 + offset) + 505, 300 + offset, 332 + offset}));
+    }
+}
+
 // With the squelch on and nothing above its level, no operation moves the tones (the fax search
 // lets a peak exactly at the level pass).
 TEST_F(Afc, ClosedSquelchMovesNothing) {

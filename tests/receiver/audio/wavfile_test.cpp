@@ -421,6 +421,11 @@ TEST(WavRead, RealWorldChunkLayoutsOpen) {
     std::vector<uint8_t> unpadded = Riff({FmtChunk(1, 1, 11025, 16), Chunk("LIST", {'I', 'N', 'F'})});
     unpadded.pop_back(); // the pad byte after the three-byte LIST chunk left out
     Append(unpadded, Chunk("data", samples));
+    // A format chunk of odd size (17 bytes) whose pad byte was left out.
+    std::vector<uint8_t> oddFormat = FmtChunk(1, 1, 11025, 16, 17);
+    oddFormat.pop_back();
+    Append(oddFormat, Chunk("data", samples));
+    std::vector<uint8_t> unpaddedFormat = Riff({oddFormat});
     struct TCase {
         const char* What;
         std::vector<uint8_t> Bytes;
@@ -434,6 +439,7 @@ TEST(WavRead, RealWorldChunkLayoutsOpen) {
         {"odd chunk with its pad byte",
          Riff({Chunk("JUNK", {7}), FmtChunk(1, 1, 11025, 16), Chunk("data", samples)}), 6},
         {"odd chunk without its pad byte", unpadded, 6},
+        {"odd format chunk without its pad byte", unpaddedFormat, 6},
         {"data size never fixed", Riff({FmtChunk(1, 1, 11025, 16), Chunk("data", samples, 0)}), 6},
         {"data size of a stream", Riff({FmtChunk(1, 1, 11025, 16), Chunk("data", samples, 0xFFFFFFFFu)}), 6},
     };

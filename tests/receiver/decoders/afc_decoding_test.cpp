@@ -4,10 +4,13 @@
 #include "tests/receiver/decoders/afc_support.h"
 #include "tests/receiver/decoders/dsc_support.h"
 #include "tests/receiver/decoders/rtty_support.h"
+#include "tests/support/recordings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 using namespace Signalgen;
@@ -162,6 +165,71 @@ TEST(AfcDecoding, GlobalDeviationIsNeverLeft) {
         const TModeRun rtty = RunRtty(50, shift, 400, 0, true, 400);
         EXPECT_LE(std::abs(rtty.FinalLowHz - (Centre - shift / 2.0)), 300.0 + 3.0) << shift;
         EXPECT_GT(ErrorRate(rtty), 0.5) << shift;
+    }
+}
+
+// The real recordings, tuned far off their signals: with A&FC down they decode as when tuned to
+// them, and with it up not at all; tuned to them, A&FC loses nothing. (The RTTY recording starts
+// inside its first line, so 150 Hz off the control may spend its first characters on finding the
+// signal; from the first line end on, the text is exact.)
+TEST(AfcDecoding, RecordingsTunedOffDecodeWithAfc) {
+    const std::string rttyPath = Testsupport::Recording("rtty/dwd_rtty_50bd_450hz_8k.wav");
+    const std::string navtexPath = Testsupport::Recording("navtex/navtex_example.res11k025");
+    KELVOR_NEED_RECORDING(rttyPath);
+    KELVOR_NEED_RECORDING(navtexPath);
+    auto read = [](const std::string& Path) {
+        std::ifstream in(Path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto fromFirstLineEnd = [](const std::string& Text) {
+        const size_t at = Text.find('\n');
+        return at == std::string::npos ? std::string() : Text.substr(at);
+    };
+
+    // RTTY: the tones measure about 1750 and 2205 Hz (centre 1977.5 Hz).
+    const std::string rttyExpected = read(Testsupport::Recording("rtty/dwd_rtty.expected.txt"));
+    for (double offset : {0.0, 122.5, -117.5, 150.0, -150.0}) {
+        SCOPED_TRACE("RTTY tuned " + std::to_string(int(offset)) + " Hz off");
+        std::string decoded[2];
+        for (bool afc : {false, true}) {
+            TAfcRig rig(rmRtty, 1977.5 + offset, 450);
+            rig.Host.Down = afc;
+            ASSERT_EQ(RunFile(*rig.Chain, rttyPath), 0);
+            decoded[afc] = BaudotToText(rig.Host.BaudotCodes);
+        }
+        if (std::abs(offset) < 125) {
+            EXPECT_EQ(decoded[1], rttyExpected);
+        } else {
+            EXPECT_EQ(fromFirstLineEnd(decoded[1]), fromFirstLineEnd(rttyExpected));
+        }
+        if (offset == 0) {
+            EXPECT_EQ(decoded[0], rttyExpected);
+        } else {
+            EXPECT_EQ(decoded[0].find("CQ CQ"), std::string::npos) << decoded[0];
+        }
+    }
+
+    // NAVTEX: raw samples at 11025 Hz, centre 1000 Hz.
+    const std::string raw = read(navtexPath);
+    std::vector<int16_t> samples(raw.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(uint16_t(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8)));
+    const std::string navtexExpected =
+        "NOW IS THE TIME FOR ALL GOOD MEN TO COME TO THE AID OF THEIR COUNTRY.";
+    for (double offset : {0.0, 150.0, -150.0}) {
+        SCOPED_TRACE("NAVTEX tuned " + std::to_string(int(offset)) + " Hz off");
+        for (bool afc : {false, true}) {
+            TAfcRig rig(rmNavtex, 1000.0 + offset, 170);
+            rig.Host.Down = afc;
+            RunBlocks(*rig.Chain, samples);
+            const std::string text = Navpactest::NavtexToText(rig.Host.Sequence);
+            const size_t from = text.find_first_not_of("\r\n_"), to = text.find_last_not_of("\r\n_");
+            const std::string trimmed = from == std::string::npos ? "" : text.substr(from, to - from + 1);
+            if (afc || offset == 0)
+                EXPECT_EQ(trimmed, navtexExpected) << (afc ? "A&FC down" : "A&FC up");
+            else
+                EXPECT_EQ(trimmed.find("TIME FOR"), std::string::npos) << trimmed;
+        }
     }
 }
 

@@ -201,8 +201,6 @@ TEST(NavtexDecoder, SoftSumOfTwoBadCopies) {
     EXPECT_EQ(WithoutTail(rig.Run(Keyed(c, slots, weights))), Message);
 }
 
-// Without fast synchronisation only the phasing pair starts the decoder; with it, a stream that
-// starts in the middle of a message is picked up after a few characters.
 // "ZCZC" straight after the phasing prints once, whichever phasing signal the broadcast sends in
 // the first-copy slots: taken the other way round, the phasing would set the decoder on the wrong
 // slot parity, whose first characters print again once the text puts the parity right ("ZCZCZC").
@@ -229,6 +227,8 @@ TEST(NavtexDecoder, MessagesAfterPhasingPrintOnceInEitherPhasingOrder) {
                 }
 }
 
+// Without fast synchronisation only the phasing pair starts the decoder; with it, a stream that
+// starts in the middle of a message is picked up after a few characters.
 TEST(NavtexDecoder, MidStreamStartNeedsFastSync) {
     std::string text;
     for (int i = 0; i < 4; ++i)

@@ -47,7 +47,7 @@ struct TTransmission {
     double Amplitude = 10000;
 
     size_t Size() const { return Samples.size(); }
-    void Silence(double Seconds) { Samples.insert(Samples.end(), size_t(Seconds * 11025), 0.0); }
+    void Silence(double Seconds) { Samples.resize(Samples.size() + size_t(Seconds * 11025), 0.0); }
     void Burst(const std::string& Text, int32_t Preamble = PreambleBytes) {
         Signalgen::TSymbols symbols;
         Signalgen::AppendSync(symbols, BurstBits(Text, Preamble));

@@ -175,7 +175,7 @@ TEST_F(RxFormTest, LiveRttyFromTheCardReachesTheRawLogAndAMessageFile) {
         return names;
     };
     // The file lasts about 9 s; at four times its pace the message is complete within 3 s.
-    ASSERT_TRUE(WaitFor([&] { return !messageFiles().empty(); }, 15000)) << Form->RxMemo->GetText();
+    ASSERT_TRUE(WaitFor([&] { return !messageFiles().empty(); }, 15000)) << Form->RxMemo->GetTextContent();
     const std::vector<std::string> names = messageFiles();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_NE(names[0].find("-AB12.TXT"), std::string::npos) << names[0];
@@ -189,7 +189,7 @@ TEST_F(RxFormTest, LiveRttyFromTheCardReachesTheRawLogAndAMessageFile) {
     for (const auto& e : fs::directory_iterator(Folder / "Raw_Logs"))
         log += ReadFile(e.path());
     EXPECT_NE(log.find("\r\nZCZC AB12\r\nKELVOR TEST MESSAGE 123\r\nNNNN"), std::string::npos) << log;
-    EXPECT_NE(Form->RxMemo->GetText().find("KELVOR TEST MESSAGE 123"), std::string::npos);
+    EXPECT_NE(Form->RxMemo->GetTextContent().find("KELVOR TEST MESSAGE 123"), std::string::npos);
 }
 
 // Closing the window while a file is decoded ends the decoding after the step under way.

@@ -85,7 +85,7 @@ TEST_F(RxFormTest, TheRegistrysDefaultFolderIsUsedWhenTheSettingsAreMissing) {
     Start();
     EXPECT_EQ(fs::current_path(), other);
     EXPECT_EQ(Form->GetChain().CurrentMode, rmSame);
-    const std::string text = Form->RxMemo->GetText();
+    const std::string text = Form->RxMemo->GetTextContent();
     EXPECT_EQ(text.rfind("ATTENTION!\r\nKELVOR.INI file was not found in a working directory\r\n" +
                              Folder.string() + "\r\nWorking directory was changed to default directory\r\n" +
                              other.string() + "\r\n",
@@ -103,7 +103,8 @@ TEST_F(RxFormTest, ARegistryFolderThatCannotBeEnteredFallsBackToTheDataFolder) {
     }
     Start();
     EXPECT_EQ(fs::current_path(), Root / "data" / "kelvor");
-    EXPECT_EQ(Form->RxMemo->GetText(), "");
+    // The pane holds only its first line: nothing is reported.
+    EXPECT_EQ(Form->RxMemo->GetTextContent(), "Kelvor V2.65\r\n");
 }
 
 // The card's measured rate from the command line: its class, the converter's input rate and the

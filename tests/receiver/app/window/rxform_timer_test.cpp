@@ -112,7 +112,7 @@ TEST_F(RxFormTest, TheNumberPadForcesFiguresOrLetters) {
     EXPECT_EQ(r.Baudot.BaudotRegister, Baudot::RegisterFirst);
     // The next letter code prints as a figure: Baudot 1 is "E" in letters, "3" in figures.
     r.PutBaudot(1);
-    EXPECT_EQ(Form->RxMemo->GetText().back(), '3');
+    EXPECT_EQ(Form->RxMemo->GetTextContent().back(), '3');
     GuiTest::QtKeyPress(w, GuiTest::QtKeys::Minus, GuiTest::KeypadModifier, u"-");
     GuiTest::QtKeyRelease(w, GuiTest::QtKeys::Minus, GuiTest::KeypadModifier);
     GuiTest::PumpUntilIdle();
