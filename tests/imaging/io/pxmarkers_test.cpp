@@ -301,20 +301,25 @@ TEST(PxIPTCInfoList, StreamRecordRoundTripAndDamage) {
     }
 }
 
+// Saves From and loads it into To through one stream, which is then read to its end.
+template <typename TList> void RoundTrip(const TList& From, TList& To) {
+    TMemoryStream s;
+    From.SaveToStream(&s);
+    s.SetPosition(0);
+    To.LoadFromStream(&s);
+    EXPECT_EQ(s.GetPosition(), s.GetSize());
+}
+
 // What the lists write they read back: every marker code the list holds (0xDB, a quantisation table,
 // included), and an IPTC item of 70 MB.
 TEST(PxMarkerList, EveryCodeAndLargeItemsReadBack) {
     TPxMarkerList l;
     for (int code = 0; code < 256; ++code)
         l.AddMarker(uint8_t(code), "q", 1);
-    TMemoryStream s;
-    l.SaveToStream(&s);
-    s.SetPosition(0);
     TPxMarkerList back;
-    back.LoadFromStream(&s);
+    RoundTrip(l, back);
     ASSERT_EQ(back.GetCount(), 256);
     EXPECT_EQ(back.GetMarkerType(0xDB), 0xDB);
-    EXPECT_EQ(s.GetPosition(), s.GetSize());
 
     TPxIPTCInfoList iptc;
     std::vector<uint8_t> big(70u << 20);
@@ -323,15 +328,11 @@ TEST(PxMarkerList, EveryCodeAndLargeItemsReadBack) {
     iptc.AddStringItem(2, 5, "before");
     iptc.AddBufferItem(2, 202, big.data(), int32_t(big.size()));
     iptc.AddStringItem(2, 120, "after");
-    TMemoryStream t;
-    iptc.SaveToStream(&t);
-    t.SetPosition(0);
     TPxIPTCInfoList iptcBack;
-    iptcBack.LoadFromStream(&t);
+    RoundTrip(iptc, iptcBack);
     ASSERT_EQ(iptcBack.GetCount(), 3);
     EXPECT_TRUE(iptcBack.GetData(1) == big);
     EXPECT_EQ(iptcBack.GetStrings(2), "after");
-    EXPECT_EQ(t.GetPosition(), t.GetSize());
 }
 
 // A list record read from a stream takes only the bytes it needs, whatever follows it; a count that

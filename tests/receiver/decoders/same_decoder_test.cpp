@@ -36,6 +36,15 @@ void ExpectHeaderLines(const std::vector<std::string>& Lines, size_t From, size_
     }
 }
 
+// One burst of Text between half a second and a second of silence.
+void RunLoneBurst(TSameRig& Rig, const std::string& Text) {
+    TTransmission t;
+    t.Silence(0.5);
+    t.Burst(Text);
+    t.Silence(1);
+    Rig.Run(t.ToSamples());
+}
+
 } // namespace
 
 // A whole alert: three headers, the tone, the voice, three end-of-message bursts. One message of
@@ -373,11 +382,7 @@ TEST(SameDecoder, CharactersOfABurst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Shown);
         TSameRig rig;
-        TTransmission t;
-        t.Silence(0.5);
-        t.Burst(c.Sent);
-        t.Silence(1);
-        rig.Run(t.ToSamples());
+        RunLoneBurst(rig, c.Sent);
         EXPECT_EQ(rig.Host.Text, c.Shown);
         EXPECT_TRUE(rig.Host.Messages.empty());
         // The burst ended, without opening a message, on the silence after it; its characters stay
@@ -402,11 +407,7 @@ TEST(SameDecoder, TheSilenceAfterAFragmentOpensNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sent);
         TSameRig rig;
-        TTransmission t;
-        t.Silence(0.5);
-        t.Burst(c.Sent);
-        t.Silence(1);
-        rig.Run(t.ToSamples());
+        RunLoneBurst(rig, c.Sent);
         EXPECT_EQ(rig.Chain->SameDecoder.MessageOpen, c.Opens ? 1 : 0);
         EXPECT_EQ(rig.Host.Stamps, c.Opens ? 1 : 0);
     }
