@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rxtest;
 
@@ -348,6 +349,26 @@ TEST_F(MessageFiles, ReadOnlyMessageFileIsLeftAlone) {
     Save("ZCZC AB12\r\nSECOND\r\n");
     EXPECT_TRUE(View.Boxes.empty());
     EXPECT_EQ(ReadFile(path), "ZCZC AB12\r\nFIRST\r\n");
+    EXPECT_EQ(Message("261209-112031-AB12.TXT"), "ZCZC AB12\r\nSECOND\r\n");
+}
+
+// A message never changes a file that is there: one of the same second goes to the next free second,
+// and the earlier file keeps its content, its permissions and its other names (hard links).
+TEST_F(MessageFiles, AnEarlierMessageFileKeepsItsModeAndLinks) {
+    Save("ZCZC AB12\r\nFIRST\r\n");
+    const auto path = Folder / "Messages" / "261209-112030-AB12.TXT";
+    const auto link = Folder / "first-copy.txt";
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    Save("ZCZC AB12\r\nSECOND\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(link), "ZCZC AB12\r\nFIRST\r\n");
     EXPECT_EQ(Message("261209-112031-AB12.TXT"), "ZCZC AB12\r\nSECOND\r\n");
 }
 
