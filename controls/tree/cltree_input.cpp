@@ -532,6 +532,7 @@ void TClTreeView::TrackItemAt(int32_t Y) {
     TClTreeItem* candidate = Y >= 0 ? GetItemAtY(Y) : nullptr;
     if (candidate == FTrackItem) return;
     if (Disabled(candidate)) candidate = nullptr;
+    if (candidate == FTrackItem) return;
     TClTreeItem* old = FTrackItem;
     FTrackItem = candidate;
     // The whole row, or only the main cell where the hot item shows.
