@@ -65,6 +65,8 @@ TClTreeView::TClTreeView(TComponent* AOwner)
 TClTreeView::~TClTreeView() {
     Destroying();
     DoHideLineHint();
+    FPendingClick = false;
+    FPendingItem = nullptr;
     FTrackItem = nullptr;
     FHintTimer.reset();
     delete std::exchange(FHintWindow, nullptr);
