@@ -26,10 +26,10 @@
 // heights, HTML), cltree_control.cpp (construction, the update bracket, line height, loading, window),
 // cltree_options.cpp (the option setters and the published properties), cltree_focus.cpp (focus and
 // selection), cltree_measure.cpp (cell measuring, column sizing), cltree_layout.cpp (the pieces' layout,
-// the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel, hit
-// testing), cltree_hints.cpp (line hints), cltree_paint.cpp (the paint cycle, rows, column cells, drag
-// image), cltree_paintcell.cpp (the main-tree cell) and cltree_resources.cpp (the shared button pictures
-// and drag cursors).
+// the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel),
+// cltree_hints.cpp (line hints), cltree_paint.cpp (the paint cycle, rows, column cells, drag
+// image), cltree_paintcell.cpp (the main-tree cell and its layout), cltree_input.cpp (hit testing and
+// mouse input) and cltree_resources.cpp (the shared button pictures and drag cursors).
 #pragma once
 
 #include "controls/foundation/clarray.h"
@@ -535,6 +535,12 @@ public:
     // rectangle, the strike-out line and line hints read it.
     const TRect& GetTextRect() const { return FTextRect; }
     void SetTextRect(const TRect& Value) { FTextRect = Value; }
+    // Whether the last paint of the row drew the first (second) image or kept its room; written by the
+    // main cell's painting, no repaint.
+    bool GetImageDrawn() const { return Flag(Cltree::FlagImageDrawn); }
+    void SetImageDrawn(bool Value) { SetFlag(Cltree::FlagImageDrawn, Value); }
+    bool GetImage2Drawn() const { return Flag(Cltree::FlagImage2Drawn); }
+    void SetImage2Drawn(bool Value) { SetFlag(Cltree::FlagImage2Drawn, Value); }
 
     // Repaint requests of the item's row.
     void UpdateItem();
@@ -982,6 +988,56 @@ using TClTreeShowLineHintEvent =
     std::function<void(TObject* Sender, TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
                        THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint)>;
 
+using TClTreeHotTrackEvent = std::function<void(TObject* Sender, TClTreeItem* OldItem, TClTreeItem* NewItem)>;
+using TClTreeLinkClickEvent = std::function<void(TObject* Sender, const WideString& HRef)>;
+
+// The image of one of the two picture places of an item's main cell, as the cell shows it now.
+struct TClImageChoice {
+    TCustomImageList* List = nullptr;
+    int32_t Index = -1;
+    int32_t Overlay = -1;
+    // The image is drawn (its index lies within the list).
+    bool Drawn = false;
+    // No image, but its room is kept (ShowEmptyImages, ShowEmptyImages2).
+    bool Kept = false;
+    bool TakesRoom() const { return Drawn || Kept; }
+};
+
+// Where the parts of a row's main-tree cell lie, in the view's client coordinates and between the
+// row's top and bottom: painting draws each part there and hit testing finds it there. Each part's
+// field is the room left in the cell when the part is placed; the part takes the near side of that
+// room (the left, or the right with RightAlignedTree) as wide as the part is.
+struct TClMainCellLayout {
+    bool RightAligned = false;
+    int32_t Indent = 0;
+    // The whole cell.
+    TRect Cell;
+    // At the tree lines: the near edge is past the item's root indent.
+    TRect Lines;
+    // At the expand button, whose slot is Indent wide.
+    TRect Button;
+    // The item has children to show, or ForceButtons.
+    bool HasButton = false;
+    // A button (expand, collapse or leaf) is drawn in the slot.
+    bool ShowsButton = false;
+    // At the check box, CheckWidth wide.
+    TRect CheckBox;
+    bool ShowsCheckBox = false;
+    int32_t CheckWidth = 0;
+    // At the second and the first image (past their gaps).
+    TRect Image2;
+    TRect Image;
+    TClImageChoice Choice2;
+    TClImageChoice Choice;
+    // At the content (the owner-drawn area; the text and the picture start a third of Indent further).
+    TRect Content;
+    // The span [Left, Right) that a part Width wide takes on the near side of Room.
+    void Span(const TRect& Room, int32_t Width, int32_t& Left, int32_t& Right) const {
+        Left = RightAligned ? Room.Right - Width : Room.Left;
+        Right = RightAligned ? Room.Right : Room.Left + Width;
+    }
+};
+
 // The colours of the row being painted, for the cells of that row. Set at the start of each row.
 struct TClRowColors {
     TColor Background = clWindow;
@@ -994,10 +1050,16 @@ struct TClRowColors {
 
 // The tree's client window: it keeps the rows on screen (the visible list), the focused and the
 // selected item, the scroll positions' clamping and the horizontal range; it scrolls by the bars and
-// the wheel, shows line hints for cut-off texts and paints the rows through an off-screen buffer.
+// the wheel, shows line hints for cut-off texts, paints the rows through an off-screen buffer and
+// turns the mouse into focus, selection, expansion, check-box and hint changes.
 //
-// The row layout is GetItemRect (rows) with CellSpan (the cells of the header's sections): painting,
-// hit testing, hints and invalidation all place rows and cells through them.
+// The row layout is GetItemRect (rows) with CellSpan (the cells of the header's sections) and
+// MainCellLayout (the parts of the main-tree cell): painting, hit testing, hints and invalidation all
+// place rows, cells and parts through them.
+//
+// Mouse input changes the tree through the members a program calls (SetFocused, DeselectAll,
+// SetExpanded, SetChecked ...), so the tree's events come in one order wherever a change comes from;
+// OnAfterSelectionChange closes each press that changed the selection.
 class TClTreeView : public TCustomControl {
     KELVOR_MESSAGES(TClTreeView, TCustomControl)
 
@@ -1012,14 +1074,15 @@ public:
     const TClList& GetVisibleList() const { return FVisible; }
     TClTreeItem* GetFocusedItem() const { return FFocused; }
     // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
-    TClTreeItem* GetSelectedItem() const { return FSelected; }
-    TClTreeItem* GetHotItem() const { return FHotItem; }
+    TClTreeItem* GetSelectedItem() const { return FAnchorItem; }
+    // The hot-tracked item (the row under the mouse while Tracking is on).
+    TClTreeItem* GetHotItem() const { return FTrackItem; }
     TClTreeItem* GetDropTargetItem() const { return FDropTarget; }
     bool GetDropAccepted() const { return FDropAccepted; }
     // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
     // that change are repainted.
     void SetDropTarget(TClTreeItem* Item, bool Accepted);
-    bool GetHasFocus() const { return FHasFocus; }
+    bool GetHasFocus() const { return FViewFocused; }
     bool GetPainting() const { return FPainting; }
 
     // ----- Rows and positions -----
@@ -1039,6 +1102,11 @@ public:
     // The item of the row at (X, Y), the part of the row and the position of the header section hit
     // (-1: none); nil and ipOutside where there is no row.
     virtual TClTreeItem* GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart, int32_t& HitColumn);
+    // The parts of Item's main-tree cell in the row ItemRect (the row as it is painted). Asks the
+    // tree's picture events for image indexes of -1.
+    TClMainCellLayout MainCellLayout(TClTreeItem* Item, const TRect& ItemRect);
+    // The row of Item at a position of the visible list as the rows are painted (empty outside it).
+    TRect PaintedItemRect(int32_t Index);
     // The top row at which the row at visible index Index is the last full one, and the last row that
     // fits from Index on, when rows have heights of their own.
     int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
@@ -1084,6 +1152,23 @@ public:
     // Multi-select: toggles Item's selection (honouring MultiSelectLevel and KeepSelectionWithinLevel).
     // Single-select: Item becomes the one selected item.
     void DoSetSelected(TClTreeItem* Item);
+    // After Item was expanded: scrolls down so that as many of its children show as fit, Item staying
+    // on screen.
+    void FitMostChildren(TClTreeItem* Item);
+    // Takes the keyboard focus when the view can have it (a failure is ignored).
+    void SetFocus() override;
+
+    // ----- Mouse state -----
+    const TPoint& GetPressPoint() const { return FPressPoint; }
+    bool GetButtonHeld() const { return FButtonHeld; }
+    bool GetPendingClick() const { return FPendingClick; }
+    TClTreeItem* GetPendingItem() const { return FPendingItem; }
+    TClTreeItem* GetClickItem() const { return FClickItem; }
+    int32_t GetClickColumn() const { return FClickColumn; }
+    bool GetClickedOnce() const { return FClickedOnce; }
+    TClTreeItem* GetHintedItem() const { return FHintedItem; }
+    // Drops every reference the input keeps to Item (it is leaving the tree).
+    void ForgetInputItem(TClTreeItem* Item);
     // An in-place editor is running (none can run yet).
     bool IsEditing() const { return false; }
     void DoEndEdit(bool Cancel);
@@ -1109,6 +1194,41 @@ protected:
     void WMGetDlgCode(TMessage& Message);
     void WMSetFocus(TMessage& Message);
     void WMKillFocus(TMessage& Message);
+    void WMLButtonDown(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMLButtonDblClk(TWMMouse& Message);
+    void WMRButtonDown(TWMMouse& Message);
+    void WMRButtonUp(TWMMouse& Message);
+    void WMRButtonDblClk(TWMMouse& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
+    void CMDeactivate(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The steps of the view before (or instead of) the framework's handling of a button message; a
+    // false answer keeps the framework's handling (OnClick, OnDblClick, OnMouseUp, context menu) away.
+    void IntLButtonDown(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntLButtonUp(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntLButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
+    void IntRButtonDown(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntRButtonUp(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntRButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
+    void IntMouseMove(int32_t X, int32_t Y, TShiftState Shift);
+    // The selection work of a press on an already selected item, done at its release.
+    void ProcessPassedClick();
+    // An item that ignores presses (disabled while the tree's IgnoreEnabled is off).
+    bool Disabled(const TClTreeItem* Item) const;
+    // The framework's handling of a button release was skipped: the mouse is let go all the same.
+    void EndPress();
+    // Hot tracking follows the row at Y (none: -1).
+    void TrackItemAt(int32_t Y);
+    // The HTML data of the cell of Item at a part and column (nil: none) and the client rectangle the
+    // data was painted in.
+    TClHTMLData* CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int32_t Column, TRect& Where);
     void WMMouseWheel(TMessage& Message);
     void CMMouseWheel(TMessage& Message);
     void CMSysColorChange(TMessage& Message);
@@ -1134,6 +1254,23 @@ protected:
     void DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
                       const WideString& Text, TClCellStyle* Style, int32_t ColumnIndex, bool Fill,
                       bool Transparent, bool ShowsSelection, bool DropHere);
+    // The parts of the main-tree cell (DoRedrawItemTree), each at its place in Layout.
+    void DrawItemLines(TCanvas* Canvas, TClTreeItem* Item, const TClMainCellLayout& Layout);
+    void DrawButtons(TCanvas* Canvas, TClTreeItem* Item, bool HasButton, TBitmap* Work,
+                     const TClMainCellLayout& Layout);
+    void DrawCheckBoxes(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
+    void DrawImages(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
+    // The main text (or its HTML) in the content's room R; Fill and Transparent as the cell leaves them.
+    void DrawMainText(TCanvas* Canvas, TClTreeItem* Item, const WideString& Text, TClCellStyle* Style,
+                      TRect R, bool Fill, bool Transparent);
+    // The picture of a picture-only style in the content's room R.
+    void DrawMainPicture(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Picture, const TRect& R);
+    // The image of one of the picture places of Item (Second: the place of Images2).
+    TClImageChoice ImageChoice(TClTreeItem* Item, bool Second);
+    // The width of Item's check box as it is drawn.
+    int32_t CheckBoxWidth(TClTreeItem* Item);
+    // The offset from client x to the content x that main-text rectangles are kept in.
+    int32_t MainContentOffset() const;
 
     TCustomClTree* FOwner;
     TClTreeItems* FItems = nullptr;
@@ -1141,8 +1278,22 @@ protected:
     TClHTMLRender* FRender = nullptr;
     TClList FVisible;
     TClTreeItem* FFocused = nullptr;
-    TClTreeItem* FSelected = nullptr;
-    TClTreeItem* FHotItem = nullptr;
+    TClTreeItem* FAnchorItem = nullptr;
+    TClTreeItem* FTrackItem = nullptr;
+    // Mouse input.
+    TPoint FPressPoint;
+    bool FButtonHeld = false;
+    bool FNoClickEdit = false;
+    bool FPendingClick = false;
+    TClTreeItem* FPendingItem = nullptr;
+    TShiftState FPendingShift;
+    TClTreeItem* FClickItem = nullptr;
+    int32_t FClickColumn = 0;
+    TPoint FClickPoint;
+    bool FClickedOnce = false;
+    TClTreeItem* FHintedItem = nullptr;
+    // A drag of the framework is over the view.
+    bool FDragOver = false;
     TClTreeItem* FDropTarget = nullptr;
     bool FDropAccepted = false;
     std::unique_ptr<TBitmap> FTmpBmp;
@@ -1157,10 +1308,10 @@ protected:
     bool FRecount = false;
     bool FInvalidateRows = false;
     bool FPainting = false;
-    bool FHasFocus = false;
+    bool FViewFocused = false;
     bool FScrollToggle = false;
     // A mouse selection frame is being dragged.
-    bool FMouseFrame = false;
+    bool FFrameSelecting = false;
     // Line hints.
     std::unique_ptr<TTimer> FHintTimer;
     TClHintWindow* FHintWindow = nullptr;
@@ -1713,6 +1864,10 @@ public:
     void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FOnItemPostDraw = std::move(Value); }
     const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FOnShowLineHint; }
     void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FOnShowLineHint = std::move(Value); }
+    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FOnHotTrack; }
+    void SetOnHotTrack(TClTreeHotTrackEvent Value) { FOnHotTrack = std::move(Value); }
+    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
+    void SetOnLinkClick(TClTreeLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
     const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FOnHTMLImageNeeded; }
     void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FOnHTMLImageNeeded = std::move(Value); }
 
@@ -1728,6 +1883,10 @@ public:
     virtual void TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style);
     virtual void TriggerImageNeededEvent(TObject* Sender, const WideString& Src, TBitmap*& Image);
     virtual void TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode);
+    // OnHotTrack: the hot-tracked row moved from OldItem to NewItem (either may be nil).
+    virtual void TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem);
+    // OnLinkClick: a link of an HTML text was clicked.
+    virtual void TriggerLinkClickEvent(const WideString& HRef);
     virtual void TriggerSortBegin();
     virtual void TriggerSortEnd();
     // OnItemDraw: an owner-drawn cell (SectionIndex: the header section's index).
@@ -2041,6 +2200,8 @@ private:
     TClTreeItemDrawEvent FOnItemDraw;
     TClTreeItemPostDrawEvent FOnItemPostDraw;
     TClTreeShowLineHintEvent FOnShowLineHint;
+    TClTreeHotTrackEvent FOnHotTrack;
+    TClTreeLinkClickEvent FOnLinkClick;
 };
 
 class TClTree : public TCustomClTree {

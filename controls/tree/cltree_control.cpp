@@ -615,9 +615,9 @@ void TCustomClTree::InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t 
 void TCustomClTree::ForgetItem(TClTreeItem* Item) {
     if (Item == FDelayedItem) StopDelayedFocus();
     if (!FView) return;
-    if (FView->FHotItem == Item) FView->FHotItem = nullptr;
     if (FView->FDropTarget == Item) FView->FDropTarget = nullptr;
     if (FView->FHintItem == Item) FView->DoHideLineHint();
+    FView->ForgetInputItem(Item);
 }
 
 void TCustomClTree::RemoveFromVisibleList(TClTreeItem* Item) {
@@ -801,6 +801,14 @@ void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideStrin
 
 void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {
     if (FOnScroll) FOnScroll(this, ScrollBarKind, ScrollCode);
+}
+
+void TCustomClTree::TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem) {
+    if (FOnHotTrack) FOnHotTrack(this, OldItem, NewItem);
+}
+
+void TCustomClTree::TriggerLinkClickEvent(const WideString& HRef) {
+    if (FOnLinkClick) FOnLinkClick(this, HRef);
 }
 
 void TCustomClTree::TriggerSortBegin() {

@@ -30,7 +30,7 @@ bool IsHideMessage(UINT Msg) {
 } // namespace
 
 void TClTreeView::ArmLineHint(int32_t X, int32_t Y) {
-    if (FOwner->FLineHintMode == shmNone || FMouseFrame) return;
+    if (FOwner->FLineHintMode == shmNone || FFrameSelecting) return;
     DoHideLineHint();
     FHintPoint = TPoint{X, Y};
     if (!FHintTimer) {
@@ -161,7 +161,7 @@ void TClTreeView::GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, Wid
 
 void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     TCustomClTree* tree = FOwner;
-    if (IsEditing() || FMouseFrame) return;
+    if (IsEditing() || FFrameSelecting) return;
     TRect row = GetItemRect(FVisible.IndexOf(Item));
     if (Types::IsRectEmpty(row)) return;
     if (!FHintWindow) FHintWindow = new TClHintWindow(this);

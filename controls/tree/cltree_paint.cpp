@@ -348,7 +348,7 @@ void TClTreeView::RedrawTree(TCanvas* Canvas, int32_t LeftPos, const TClList& Li
 }
 
 void TClTreeView::SelectionColors(TColor& Background, TColor& Text) const {
-    bool focusedPair = FHasFocus || !FOwner->FHideSelection;
+    bool focusedPair = FViewFocused || !FOwner->FHideSelection;
     Background = focusedPair ? FOwner->FFocusedSelectColor : FOwner->FHideSelectColor;
     Text = focusedPair ? FOwner->FFocusedSelectTextColor : FOwner->FHideSelectTextColor;
 }
@@ -538,7 +538,7 @@ void TClTreeView::DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& 
             f.Right = ItemRect.Right;
         }
     }
-    bool drawFocus = FHasFocus || !tree->FHideFocusRect;
+    bool drawFocus = FViewFocused || !tree->FHideFocusRect;
     tree->TriggerItemPostDrawEvent(Canvas, Item, f, drawFocus);
     if (Item->GetState(StateFocused) && drawFocus && tree->FDrawFocusRect) {
         // The focus rectangle takes its dots from the canvas's text and background colours.
@@ -717,7 +717,7 @@ void TClTreeView::DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSect
         flags |= DT_NOPREFIX;
         if (!multiline) flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
     }
-    if (tree->FTracking && Item == FHotItem && tree->FUnderlineTracked && tree->FRowHotTrack)
+    if (tree->FTracking && Item == FTrackItem && tree->FUnderlineTracked && tree->FRowHotTrack)
         font->SetStyle(font->GetStyle() + TFontStyles{fsUnderline});
     if (ShowsSelection) {
         TColor selBk, selText;

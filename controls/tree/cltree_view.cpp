@@ -1,10 +1,12 @@
 // The tree's client window: the visible list and the row geometry, the vertical and horizontal
 // positions with their clamping, the scroll bars' handlers, the mouse wheel, the horizontal range and
-// the selection of one item. Painting is in cltree_paint.cpp, line hints in cltree_hints.cpp.
+// the selection of one item. Painting is in cltree_paint.cpp and cltree_paintcell.cpp, line hints in
+// cltree_hints.cpp, hit testing and mouse input in cltree_input.cpp.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
 #include "controls/foundation/clhintwnd.h"
+#include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cltools.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/gdi.h"
@@ -29,14 +31,28 @@ TComponent* RequireTree(TComponent* AOwner) {
 } // namespace
 
 const TMessageTable& TClTreeView::ClassMessages() {
-    static const TMessageTable t(
-        &TCustomControl::ClassMessages(),
-        {KELVOR_ON(WM_PAINT, TClTreeView::WMPaint), KELVOR_ON(WM_ERASEBKGND, TClTreeView::WMEraseBkgnd),
-         KELVOR_ON(WM_SIZE, TClTreeView::WMSize), KELVOR_ON(WM_GETDLGCODE, TClTreeView::WMGetDlgCode),
-         KELVOR_ON(WM_SETFOCUS, TClTreeView::WMSetFocus), KELVOR_ON(WM_KILLFOCUS, TClTreeView::WMKillFocus),
-         KELVOR_ON(WM_MOUSEWHEEL, TClTreeView::WMMouseWheel),
-         KELVOR_ON(CM_CLMOUSEWHEEL, TClTreeView::CMMouseWheel),
-         KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange)});
+    static const TMessageTable t(&TCustomControl::ClassMessages(),
+                                 {KELVOR_ON(WM_PAINT, TClTreeView::WMPaint),
+                                  KELVOR_ON(WM_ERASEBKGND, TClTreeView::WMEraseBkgnd),
+                                  KELVOR_ON(WM_SIZE, TClTreeView::WMSize),
+                                  KELVOR_ON(WM_GETDLGCODE, TClTreeView::WMGetDlgCode),
+                                  KELVOR_ON(WM_SETFOCUS, TClTreeView::WMSetFocus),
+                                  KELVOR_ON(WM_KILLFOCUS, TClTreeView::WMKillFocus),
+                                  KELVOR_ON(WM_LBUTTONDOWN, TClTreeView::WMLButtonDown),
+                                  KELVOR_ON(WM_LBUTTONUP, TClTreeView::WMLButtonUp),
+                                  KELVOR_ON(WM_LBUTTONDBLCLK, TClTreeView::WMLButtonDblClk),
+                                  KELVOR_ON(WM_RBUTTONDOWN, TClTreeView::WMRButtonDown),
+                                  KELVOR_ON(WM_RBUTTONUP, TClTreeView::WMRButtonUp),
+                                  KELVOR_ON(WM_RBUTTONDBLCLK, TClTreeView::WMRButtonDblClk),
+                                  KELVOR_ON(WM_MOUSEMOVE, TClTreeView::WMMouseMove),
+                                  KELVOR_ON(WM_WINDOWPOSCHANGED, TClTreeView::WMWindowPosChanged),
+                                  KELVOR_ON(CM_MOUSELEAVE, TClTreeView::CMMouseLeave),
+                                  KELVOR_ON(CM_HINTSHOW, TClTreeView::CMHintShow),
+                                  KELVOR_ON(CM_DEACTIVATE, TClTreeView::CMDeactivate),
+                                  KELVOR_ON(Climgfrm::IFMRepaintChildren, TClTreeView::IFMRepaintChildren),
+                                  KELVOR_ON(WM_MOUSEWHEEL, TClTreeView::WMMouseWheel),
+                                  KELVOR_ON(CM_CLMOUSEWHEEL, TClTreeView::CMMouseWheel),
+                                  KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange)});
     return t;
 }
 
@@ -49,7 +65,9 @@ TClTreeView::TClTreeView(TComponent* AOwner)
 TClTreeView::~TClTreeView() {
     Destroying();
     DoHideLineHint();
-    FHotItem = nullptr;
+    FPendingClick = false;
+    FPendingItem = nullptr;
+    FTrackItem = nullptr;
     FHintTimer.reset();
     delete std::exchange(FHintWindow, nullptr);
     DoEndEdit(true);
@@ -124,7 +142,7 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
 
 void TClTreeView::SetVPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
-    FHotItem = nullptr;
+    FTrackItem = nullptr;
     if (ComponentState().Contains(csReading)) {
         FOwner->FTopIndex = Value;
     } else {
@@ -248,41 +266,6 @@ void TClTreeView::CellSpan(const TClHeaderSection* Section, int32_t& Left, int32
     Right = Section->GetRight() - shift;
 }
 
-TClTreeItem* TClTreeView::GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart, int32_t& HitColumn) {
-    ItemPart = ipOutside;
-    HitColumn = -1;
-    TClTreeItem* item = GetItemAtY(Y);
-    if (!item) return nullptr;
-    int32_t x = X + FOwner->FLeftPosition;
-    if (FOwner->FShowColumns && FHeader) {
-        TClHeaderSections* sections = FHeader->GetSections();
-        for (int32_t pos = 0; pos < sections->GetCount(); ++pos) {
-            TClHeaderSection* section = sections->GetSectionByPos(pos);
-            int32_t left, right;
-            CellSpan(section, left, right);
-            if (X < left || X >= right) continue;
-            HitColumn = pos;
-            if (section->GetIndex() != FOwner->FMainTreeColumn) {
-                ItemPart = ipColumn;
-                return item;
-            }
-            ItemPart = ipInside;
-            break;
-        }
-    }
-    // The main text, widened towards the images by a third of the indent. The parts before it
-    // (button, check box, images) are told apart by the main cell's layout.
-    const TRect& text = item->GetTextRect();
-    int32_t gap = FOwner->FItemIndent / 3;
-    bool onText = FOwner->FRightAlignedTree ? text.Left <= x && x <= text.Right + gap - 1
-                                            : text.Left - gap + 1 <= x && x <= text.Right;
-    if (onText) {
-        ItemPart = ipMainText;
-        HitColumn = FOwner->FMainTreeColumn;
-    }
-    return item;
-}
-
 void TClTreeView::WMSize(TMessage& Message) {
     InheritedMessage(Message);
     {
@@ -344,18 +327,6 @@ void TClTreeView::WMGetDlgCode(TMessage& Message) {
     Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
 }
 
-void TClTreeView::WMSetFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    FHasFocus = true;
-    if (HandleAllocated()) Invalidate();
-}
-
-void TClTreeView::WMKillFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    FHasFocus = false;
-    if (HandleAllocated()) Invalidate();
-}
-
 // ----- Selection -------------------------------------------------------------------------------------
 
 void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
@@ -368,7 +339,7 @@ void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
         else if (list->GetCount() > 0)
             if (int32_t i = list->IndexOfBack(list->GetCount() - 1, Item); i >= 0) list->Delete(i);
     }
-    if (!Value && FSelected == Item) FSelected = nullptr;
+    if (!Value && FAnchorItem == Item) FAnchorItem = nullptr;
     FOwner->FSelectionChanged = true;
     FOwner->TriggerItemSelectedChangeEvent(Item);
 }
@@ -396,14 +367,14 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
         Item->RedrawItem(true);
         return;
     }
-    if (TClTreeItem* previous = FSelected) {
+    if (TClTreeItem* previous = FAnchorItem) {
         TClTreeItemHold holdPrevious(previous);
         SelectItem(previous, false);
         previous->RedrawItem(true);
     }
     if (Item) {
         SelectItem(Item, true);
-        FSelected = Item;
+        FAnchorItem = Item;
         Item->RedrawItem(true);
     }
 }
@@ -476,7 +447,7 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         break;
     }
     FOwner->TriggerScrollEvent(sbVertical, ScrollCode);
-    if (FMouseFrame && HandleAllocated()) {
+    if (FFrameSelecting && HandleAllocated()) {
         // The selection frame follows the rows that scrolled under the mouse.
         TPoint p;
         Windows::GetCursorPos(p);

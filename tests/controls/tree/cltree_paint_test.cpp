@@ -73,6 +73,12 @@ constexpr uint32_t Silver = 0xC0C0C0;
     return ::testing::AssertionSuccess();
 }
 
+// Rows without texts, for tests that look at the colours of whole rows.
+void ClearTexts(const std::vector<TClTreeItem*>& Items) {
+    for (TClTreeItem* item : Items)
+        item->SetText(u"");
+}
+
 } // namespace
 
 // ----- The paint cycle -------------------------------------------------------------------------------
@@ -144,6 +150,7 @@ TEST_F(ClTreePaint, ASmallTreeFromThePaintingRules) {
 
 TEST_F(ClTreePaint, TheSelectedRowTakesTheSelectionColours) {
     std::vector<TClTreeItem*> made = Fill(Tree, 4, 0);
+    ClearTexts(made);
     Tree->SetFocused(made[1]);
     made[3]->SetSelected(true);
     GuiTest::PumpUntilIdle();
@@ -165,7 +172,7 @@ TEST_F(ClTreePaint, TheSelectedRowTakesTheSelectionColours) {
     Tree->SetHideSelection(true);
     GuiTest::PumpUntilIdle();
     EXPECT_TRUE(Filled(ViewPixels(Tree), TRect{1, 19, width - 1, 33}, Silver));
-    // Without RowSelect the row itself shows no selection (the main cell's text does).
+    // Without RowSelect the row itself shows no selection (the main cell's text would).
     Tree->SetHideSelection(false);
     Tree->SetRowSelect(false);
     GuiTest::PumpUntilIdle();
@@ -228,6 +235,7 @@ TEST_F(ClTreePaint, ItemBordersFrameTheirRows) {
 
 TEST_F(ClTreePaint, DropMarksOfTheDropTarget) {
     std::vector<TClTreeItem*> made = Fill(Tree, 4, 0);
+    ClearTexts(made);
     GuiTest::PumpUntilIdle();
     TClTreeView* view = Tree->GetView();
     int width = ViewPixels(Tree).Width;
@@ -324,6 +332,8 @@ TEST_F(ClTreeColumns, ColumnCellsGolden) {
     Tree->SetFocused(Made[1]);
     Made[2]->SetParentColors(false);
     Made[2]->SetRowBkColor(clAqua);
+    Made[2]->SetColor(1, clMaroon);
+    Made[2]->SetColor(2, clAqua);
     Tree->GetHeaderSections()->GetSection(2)->SetPassword(true);
     Tree->GetView()->Invalidate();
     GuiTest::PumpUntilIdle();

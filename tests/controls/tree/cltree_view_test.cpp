@@ -204,14 +204,19 @@ TEST_F(ClTreeShown, HitTestingFindsRowsColumnsAndTheMainText) {
     std::vector<TClTreeItem*> made = Fill(Tree, 3, 0);
     GuiTest::PumpUntilIdle();
     TClTreeView* view = Tree->GetView();
+    // The main text runs from the end of the (empty) button slot to the right end of the text.
     made[1]->SetTextRect(TRect{20, 17, 50, 34});
     TSTItemPart part;
     int32_t column;
     EXPECT_EQ(view->GetItemAt(30, 20, part, column), made[1]);
     EXPECT_EQ(part, ipMainText);
-    EXPECT_EQ(view->GetItemAt(20 - 17 / 3 + 1, 20, part, column), made[1]);
+    EXPECT_EQ(view->GetItemAt(17, 20, part, column), made[1]);
     EXPECT_EQ(part, ipMainText);
-    EXPECT_EQ(view->GetItemAt(60, 20, part, column), made[1]);
+    EXPECT_EQ(view->GetItemAt(50, 20, part, column), made[1]);
+    EXPECT_EQ(part, ipMainText);
+    EXPECT_EQ(view->GetItemAt(16, 20, part, column), made[1]);
+    EXPECT_EQ(part, ipOutside);
+    EXPECT_EQ(view->GetItemAt(51, 20, part, column), made[1]);
     EXPECT_EQ(part, ipOutside);
     EXPECT_EQ(view->GetItemAt(30, 90, part, column), nullptr);
     EXPECT_EQ(part, ipOutside);
