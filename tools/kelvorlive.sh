@@ -8,16 +8,26 @@
 #       shot.png ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 20
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh cpu build/receiver/app/kelvor \
 #       ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 60
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh view build/receiver/app/kelvor \
+#       viewer.png 1
 #
 # shot PROGRAM PICTURE [WAV [CENTRE_HZ [SECONDS]]]: after SECONDS (10) of decoding, the window with
 #   its frame as the window system shows it, into PICTURE (PNG).
+# view PROGRAM PICTURE LINE [FILE...]: the message store (Messages/) holds the files given, under their
+#   own store names (YYMMDD-hhmmss.PNG …), or without files a sample: a NAVTEX warning
+#   261201-101500-EA42.TXT (line 1) and a weather chart 261201-120000.PNG (line 2, drawn with
+#   ImageMagick); the message tree's line LINE (0: the first day, each day's files below it) is chosen
+#   as a user does (a click on the first line, then the Down key) and the window shot with the viewer
+#   showing that file, into PICTURE. KELVOR_ZOOM_OUT=N first steps a picture's scale N times smaller
+#   with the M- button. The sound card is a second of silence, played again and again.
 # cpu PROGRAM WAV [CENTRE_HZ [SECONDS]]: the program records at 48000 Hz stereo (the left channel)
 #   and decodes RTTY; after 5 seconds of start-up, the user and system time of all its threads over
 #   SECONDS (60) seconds as a share of one core (from /proc/PID/stat), then the characters decoded.
 # faxshot PROGRAM PICTURE WAV [SPEED [SECONDS [ZOOM]]]: in fax mode (centre 1900 Hz), the WAV fed
 #   SPEED (8) times faster than its pace; after SECONDS (15) the fax window's M- is clicked ZOOM (0)
 #   times, then the fax window goes into PICTURE and the whole screen into PICTURE with "-screen"
-#   before its extension; the pictures saved in Messages are listed.
+#   before its extension; then the main window, with the first picture of the tree chosen as in view
+#   (KELVOR_ZOOM_OUT too), into PICTURE with "-viewer"; the pictures saved in Messages are listed.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
@@ -36,6 +46,12 @@ elif [ "$mode" = "faxshot" ]; then
     seconds=${6:-15}
     zoom=${7:-0}
     centre=1900
+elif [ "$mode" = "view" ]; then
+    out=$(realpath -m "$3")
+    line=$4
+    shift 4
+    wav=""
+    centre=1700
 else
     wav=$3
     centre=${4:-1700}
@@ -59,6 +75,35 @@ bin=$(awk -v hz="$centre" 'BEGIN { printf "%d", hz * 2048 / 11025 + 0.5 }')
     [ "$mode" = "cpu" ] && printf 'NomSamplingFreqK=48\nSamplingFreq=48000\nSamplingFreq48=48000\nSoundCardChannel=1\n'
     [ "$mode" = "faxshot" ] && printf 'Mode=20\nFaxShift=800\n'
 } >"$work/cwd/KELVOR.INI"
+if [ "$mode" = "view" ]; then
+    mkdir -p "$work/cwd/Messages"
+    for f in "$@"; do
+        cp "$f" "$work/cwd/Messages/" || exit 1
+    done
+    if [ $# -eq 0 ]; then
+        printf 'ZCZC EA42\r\nNAVAREA I 0421/26\r\nNORTH SEA. GERMAN BIGHT.\r\n1. DRIFTING CONTAINER REPORTED 011015 UTC\r\n   IN POSITION 54-12.4N 007-31.9E.\r\n2. VESSELS IN THE VICINITY REQUESTED TO KEEP A SHARP LOOKOUT\r\n   AND REPORT TO MRCC BREMEN.\r\n3. CANCEL THIS MESSAGE 021100 UTC DEC 26.\r\nNNNN\r\n' \
+            >"$work/cwd/Messages/261201-101500-EA42.TXT"
+        # A surface analysis as a fax receives it: the phasing bar, a grid, isobars, a title.
+        font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+        draw=(-stroke '#A0A0A0' -strokewidth 1)
+        for x in $(seq 100 150 1800); do draw+=(-draw "line $x,80 $x,1100"); done
+        for y in $(seq 80 150 1100); do draw+=(-draw "line 24,$y 1810,$y"); done
+        draw+=(-stroke black -strokewidth 3 -fill none)
+        for r in 60 120 180 240 300 360 420; do
+            draw+=(-draw "ellipse 1100,600 $r,$((r * 7 / 10)) 0,360")
+            [ $r -le 240 ] && draw+=(-draw "ellipse 1550,300 $((r / 2)),$((r / 3)) 0,360")
+        done
+        draw+=(-draw "path 'M 300,1100 C 420,900 520,760 560,600 S 700,330 820,200'")
+        convert -size 1810x1100 xc:white -fill '#404040' -draw 'rectangle 0,0 24,1100' "${draw[@]}" \
+            -stroke none -fill black -font "$font" -pointsize 48 -annotate +1082+622 L -annotate +1536+318 H \
+            -pointsize 26 -annotate +60+50 'DDH  SURFACE ANALYSIS  011200 UTC  NORTH ATLANTIC  PRESSURE HPA' \
+            -type Grayscale "$work/cwd/Messages/261201-120000.PNG" || exit 1
+    fi
+    # The sound card: a second of silence, played again and again.
+    wav="$work/silence.wav"
+    python3 -c 'import sys, wave; w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2)
+w.setframerate(11025); w.writeframes(bytes(22050)); w.close()' "$wav" || exit 1
+fi
 cd "$work/cwd" || exit 1
 if [ -n "$wav" ]; then
     export KELVOR_WAVEIN_FILE
@@ -81,6 +126,27 @@ if [ -z "$window" ]; then
     exit 1
 fi
 
+# Chooses the message tree's line $1 as a user does (a click on the first line, then the Down key),
+# steps a picture's scale KELVOR_ZOOM_OUT times smaller with M-, and leaves the pointer off the panes.
+pick_line() {
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    # The tree's first line: the tree lies at the left below the receive pane (menu bar, tool panel,
+    # spectrum, scale and receive pane above it).
+    xdotool mousemove --window "$window" 60 "${KELVOR_TREE_TOP:-300}" click 1
+    sleep 0.3
+    for _ in $(seq 1 "$1"); do
+        xdotool key --window "$window" Down
+        sleep 0.1
+    done
+    for _ in $(seq 1 "${KELVOR_ZOOM_OUT:-0}"); do
+        xdotool mousemove --window "$window" 501 34 click 1
+        sleep 0.3
+    done
+    # Away from the panes, so no hint covers them.
+    xdotool mousemove --window "$window" 700 10
+    sleep 1.5
+}
+
 if [ "$mode" = "shot" ]; then
     sleep "$seconds"
     import -window "$window" -frame "$out" || exit 1
@@ -102,8 +168,17 @@ elif [ "$mode" = "faxshot" ]; then
     sleep 0.8
     import -window "$fax" -frame "$out" || exit 1
     import -window root "${out%.*}-screen.${out##*.}" || exit 1
-    echo "kelvorlive: $out ${out%.*}-screen.${out##*.}"
+    # The main window in front, the received picture chosen in the tree (the day's first file) and
+    # shown by the viewer.
+    pick_line 1
+    import -window "$window" -frame "${out%.*}-viewer.${out##*.}" || exit 1
+    echo "kelvorlive: $out ${out%.*}-screen.${out##*.} ${out%.*}-viewer.${out##*.}"
     ls "$work/cwd/Messages" 2>/dev/null | sed 's/^/kelvorlive: saved /'
+elif [ "$mode" = "view" ]; then
+    sleep 1
+    pick_line "$line"
+    import -window "$window" -frame "$out" || exit 1
+    echo "kelvorlive: $out"
 else
     ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
     sleep 5

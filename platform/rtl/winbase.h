@@ -167,6 +167,9 @@ BOOL QueryPerformanceFrequency(int64_t& Frequency);
 // an argument that holds a blank (or is empty) in double quotes. Read once from the process's own
 // argument list.
 const char* GetCommandLineA();
+// The full path of the program's own file (Module must be null: the program itself), NUL-terminated and
+// cut to Size - 1 characters; the number of characters copied, 0 (and the last error set) on failure.
+DWORD GetModuleFileNameA(void* Module, char* FileName, DWORD Size);
 
 // The calling thread's last error.
 DWORD GetLastError();

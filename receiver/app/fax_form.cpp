@@ -296,6 +296,7 @@ void TFaxForm::Attach(TRxForm* Main) {
     if (!Main) return;
     FLink = std::make_unique<TDecoderLink>(*this, Main->GetReceiver());
     Main->FaxForm = this;
+    Main->SetFaxEditor(this);
     Main->GetChain().FaxDecoder.SetHost(FLink.get());
 }
 
@@ -303,6 +304,7 @@ void TFaxForm::Detach() {
     if (FMain) {
         FMain->GetChain().FaxDecoder.SetHost(nullptr);
         if (FMain->FaxForm == this) FMain->FaxForm = nullptr;
+        if (FMain->GetFaxEditor() == this) FMain->SetFaxEditor(nullptr);
     }
     FMain = nullptr;
     FLink.reset();
@@ -379,12 +381,20 @@ void TFaxForm::AutoButtonClick(TObject*) {
                                                                 : "Auto start and auto stop are disabled");
 }
 
-void TFaxForm::DisableAuto() {
+void TFaxForm::DisableAutoStartStop() {
     TFaxDecoder* d = Decoder();
     if (!d) return;
     d->AutoEnabled = 0;
     AutoButton->SetDown(false);
     FLink->SetFaxStatus(TFaxDecoder::StatePanel, "Auto start and auto stop are disabled");
+}
+
+void TFaxForm::StopReceive() {
+    if (TFaxDecoder* d = Decoder()) d->StopReceive();
+}
+
+void TFaxForm::ReloadImage(const AnsiString& Name) {
+    if (TFaxDecoder* d = Decoder()) d->ReloadImage(Name);
 }
 
 void TFaxForm::RotateButtonClick(TObject*) {

@@ -4,8 +4,9 @@
 // decoder drives its status bar and boxes.
 //
 // The program creates it after the main window and attaches it to the main window's fax decoder
-// (Attach): the window is then the decoder's host, its picture Image1's 8-bit grey bitmap. Closing
-// the window only minimises it. Window thread only.
+// (Attach): the window is then the decoder's host, its picture Image1's 8-bit grey bitmap, and the
+// main window's fax editor, through which the message viewer takes a stored picture back ("Edit
+// image"). Closing the window only minimises it. Window thread only.
 #pragma once
 
 #include "imaging/io/pximageio.h"
@@ -15,19 +16,20 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 #include "receiver/app/rxfaxhost.h"
+#include "receiver/app/rxfaxlink.h"
 
 #include <memory>
 
 class TClScrollBox;
 class TRxForm;
 
-class TFaxForm : public TForm {
+class TFaxForm : public TForm, public TRxFaxEditor {
 public:
     explicit TFaxForm(TComponent* AOwner);
     ~TFaxForm() override;
     AnsiString ClassName() const override { return "TFaxForm"; }
 
-    // Becomes the fax decoder's window: the main window's FaxForm, the decoder's host.
+    // Becomes the fax decoder's window: the main window's FaxForm and fax editor, the decoder's host.
     void Attach(TRxForm* Main);
     // The main window goes first: the decoder is no longer reached.
     void Detach();
@@ -48,8 +50,11 @@ public:
     void Image1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void MminusBtnClick(TObject* Sender);
     void MplusBtnClick(TObject* Sender);
-    // Automatic start and stop off, AutoButton up, the state text saying so ("Edit image").
-    void DisableAuto();
+
+    // ---- "Edit image" of the main window's viewer ----
+    void DisableAutoStartStop() override;
+    void StopReceive() override;
+    void ReloadImage(const AnsiString& Name) override;
 
     // ---- Controls ----
     TPanel* FaxPanel = nullptr;

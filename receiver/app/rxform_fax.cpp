@@ -1,8 +1,7 @@
-// The main window's side of the fax window: the fax decoder's start and layout, "Edit image", and
-// the viewer after a picture was saved again.
+// The main window's side of the fax window: its place and size, and the viewer after a picture was
+// saved again.
 #include "receiver/app/fax_form.h"
 #include "receiver/app/rxform.h"
-#include "receiver/app/rxform_links.h"
 
 void TRxForm::ApplyFaxLayout() {
     if (!FaxForm) return;
@@ -13,15 +12,7 @@ void TRxForm::ApplyFaxLayout() {
                  l.FaxHeight != -1 ? l.FaxHeight : f->GetHeight());
 }
 
-void TRxForm::EditFaxImage(const AnsiString& Name) {
-    SetMode(rmFax, 1);
-    if (FaxForm) FaxForm->DisableAuto();
-    TFaxDecoder& d = FChain->FaxDecoder;
-    d.StopReceive();
-    if (!Name.empty() && Sysutils::FileExists(Name)) d.ReloadImage(Name);
-}
-
 void TRxForm::FaxPictureResaved() {
-    // The viewer shows the focused item again (its picture may be the one just overwritten).
-    FTreeLink->AfterSelectionChange();
+    ShownKind = -2;
+    TreeView1AfterSelectionChange(nullptr);
 }

@@ -1,6 +1,7 @@
 // The fax window with the main window, headless: its layout, a fax received from a WAV file into its
-// picture and the message store, the manual start, stop and save, the picture clicks, the failed
-// save and "Edit image".
+// picture, the message store and the viewer and back by "Edit image", the manual start, stop and
+// save, the picture clicks, the failed save and a picture saved again.
+#include "imaging/views/pximageview.h"
 #include "platform/gui/comctrls.h"
 #include "receiver/app/fax_form.h"
 #include "rxform_fixture.h"
@@ -96,9 +97,10 @@ TEST_F(FaxFormTest, LayoutAndStart) {
     EXPECT_EQ(Fax->GetWindowState(), wsNormal);
 }
 
-// Decode From File with a fax broadcast: the picture arrives in the window, is saved as a PNG and
-// filed in the tree; the slant button is enabled after the stop.
-TEST_F(FaxFormTest, FaxFromAWavFileShowsAndIsSaved) {
+// The whole road of a fax: Decode From File with a broadcast; the picture arrives in the window, is
+// saved as a PNG and filed in the tree; chosen there, the viewer shows it; "Edit image" takes it back
+// into the fax window with automatic start and stop off.
+TEST_F(FaxFormTest, AFaxFromAWavFileReachesTheViewerAndComesBackForEditing) {
     StartFax();
     const std::string wav = FaxWav(40);
     Form->GetChain().FastDecoding = 1;
@@ -108,7 +110,8 @@ TEST_F(FaxFormTest, FaxFromAWavFileShowsAndIsSaved) {
     const std::vector<std::string> files = Pictures();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(FaxPanel(3), "Image saved as " + files[0]);
-    EXPECT_EQ(Panel(9), "Image saved");
+    // "Image saved" went to panel 9, which the viewer's refresh after filing the picture blanked.
+    EXPECT_EQ(Panel(9), " ");
     EXPECT_TRUE(Fax->SlantButton->GetEnabled());
     EXPECT_FALSE(Fax->ReStartButton->GetDown());
     EXPECT_GE(Picture()->GetHeight(), 40);
@@ -123,6 +126,47 @@ TEST_F(FaxFormTest, FaxFromAWavFileShowsAndIsSaved) {
     EXPECT_EQ(saved.Width, 1810);
     EXPECT_EQ(saved.Height, Picture()->GetHeight());
     EXPECT_EQ(saved.At(195, 20), row[195]);
+
+    // Chosen in the tree, it shows in the viewer at 1:1 from its top-left corner.
+    TRxTreeNode item = FileItem(files[0]);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(Tree().GetImageIndex(item), Rxstore::fkPng);
+    Select(item);
+    EXPECT_TRUE(Form->PxImageView1->GetVisible());
+    EXPECT_FALSE(Form->MessageMemo->GetVisible());
+    EXPECT_EQ(Panel(9), files[0] + "   M1:1");
+    EXPECT_EQ(Form->PxImageView1->GetBitmapWidth(), 1810);
+    EXPECT_EQ(Form->PxImageView1->GetBitmapHeight(), saved.Height);
+    GuiTest::PumpUntilIdle();
+    const GuiTest::TPixels shown = GuiTest::ReadWindow(Form->PxImageView1->GetHandle(), true);
+    ASSERT_GT(shown.Width, 200);
+    ASSERT_GT(shown.Height, 30);
+    EXPECT_EQ(shown.At(170, 20), 0xFFFFFFu);
+    EXPECT_EQ(shown.At(195, 20), 0x010101u * row[195]);
+
+    // "Edit image" from another mode, with the window's picture gone: fax mode, automatic start and
+    // stop off, the stored picture back in the window.
+    Form->SetMode(rmRtty, 1);
+    Decoder().Reset();
+    Form->TreePopupMenuPopup(Form->TreePopupMenu);
+    ASSERT_TRUE(Form->OpeninRXwindow1->GetEnabled());
+    Form->OpeninRXwindow1Click(Form->OpeninRXwindow1);
+    EXPECT_EQ(Form->GetChain().CurrentMode, rmFax);
+    EXPECT_TRUE(Fax->GetVisible());
+    EXPECT_EQ(Decoder().AutoEnabled, 0);
+    EXPECT_FALSE(Fax->AutoButton->GetDown());
+    EXPECT_EQ(Decoder().FaxState, TFaxDecoder::fsIdle);
+    EXPECT_EQ(FaxPanel(3), "Image " + files[0] + " is reloaded");
+    EXPECT_EQ(Panel(9), "Image is reloaded");
+    EXPECT_EQ(Picture()->GetWidth(), 1810);
+    EXPECT_EQ(Picture()->GetHeight(), saved.Height);
+    for (int x : {170, 195, 600, 1500})
+        EXPECT_EQ(static_cast<const uint8_t*>(Picture()->ScanLine(20))[x], saved.At(x, 20)) << x;
+    EXPECT_TRUE(Fax->SlantButton->GetEnabled());
+    // Auto back on by its button.
+    Fax->AutoButtonClick(Fax);
+    EXPECT_EQ(Decoder().AutoEnabled, 1);
+    EXPECT_EQ(FaxPanel(3), "Auto start and auto stop are enabled");
 }
 
 // Start with IOC 288 and 60 lpm chosen: phasing with a 905-pixel line; Stop; Save files a new
@@ -156,7 +200,10 @@ TEST_F(FaxFormTest, ManualStartStopAndSave) {
     Windows::Sleep(1100);
     BoxAnswer = IDNO;
     Fax->SaveButtonClick(Fax);
-    EXPECT_EQ(Pictures().size(), 2u);
+    ASSERT_EQ(Pictures().size(), 2u);
+    // Each has its tree entry.
+    EXPECT_TRUE(FileItem(Pictures()[0]));
+    EXPECT_TRUE(FileItem(Pictures()[1]));
 }
 
 // Clicks on the picture: nothing without rotate or slant; rotate shifts once and goes up; a slant
@@ -231,28 +278,35 @@ TEST_F(FaxFormTest, FailedSaveIsReported) {
     EXPECT_NE(Panel(9), "Image saved");
 }
 
-// "Edit image": fax mode, automatic start and stop off, the stored picture in the window.
-TEST_F(FaxFormTest, EditImageLoadsAStoredPicture) {
+// The picture shown in the viewer, changed in the fax window and saved over its file: the viewer
+// loads it anew (the shown item is no longer taken as loaded), zoom buttons and name back.
+TEST_F(FaxFormTest, APictureSavedAgainShowsAnewInTheViewer) {
     StartFax();
     Decoder().LineY = 30;
     Decoder().StopReceive();
-    static_cast<uint8_t*>(Picture()->ScanLine(7))[77] = 17;
+    const auto paint = [this](int Left, uint8_t Grey) {
+        for (int y = 5; y < 15; ++y)
+            std::memset(static_cast<uint8_t*>(Picture()->ScanLine(y)) + Left, Grey, 40);
+    };
+    paint(60, 0);
     Fax->SaveButtonClick(Fax);
     ASSERT_EQ(Pictures().size(), 1u);
-    const std::string name = "Messages\\" + Pictures()[0];
-    Form->SetMode(rmRtty, 1);
-    Decoder().Reset();
-    Form->EditFaxImage(name);
-    EXPECT_EQ(Form->GetChain().CurrentMode, rmFax);
-    EXPECT_EQ(Decoder().AutoEnabled, 0);
-    EXPECT_FALSE(Fax->AutoButton->GetDown());
-    EXPECT_EQ(FaxPanel(3), "Image " + Pictures()[0] + " is reloaded");
-    EXPECT_EQ(Panel(9), "Image is reloaded");
-    EXPECT_EQ(Picture()->GetHeight(), 31);
-    EXPECT_EQ(static_cast<const uint8_t*>(Picture()->ScanLine(7))[77], 17);
-    EXPECT_TRUE(Fax->SlantButton->GetEnabled());
-    // Auto back on by its button.
-    Fax->AutoButtonClick(Fax);
-    EXPECT_EQ(Decoder().AutoEnabled, 1);
-    EXPECT_EQ(FaxPanel(3), "Auto start and auto stop are enabled");
+    const std::string name = Pictures()[0];
+    Select(FileItem(name));
+    const auto shownAt = [this](int X, int Y) {
+        GuiTest::PumpUntilIdle();
+        return GuiTest::ReadWindow(Form->PxImageView1->GetHandle(), true).At(X, Y);
+    };
+    EXPECT_EQ(shownAt(80, 10), 0x000000u);
+    EXPECT_EQ(shownAt(220, 10), 0xFFFFFFu);
+
+    paint(200, 0);
+    BoxAnswer = IDYES;
+    Fax->SaveButtonClick(Fax);
+    EXPECT_EQ(Boxes, std::vector<std::string>{"File exists: Overwrite existing file?"});
+    EXPECT_EQ(Pictures(), std::vector<std::string>{name});
+    EXPECT_EQ(Form->ShownKind, Rxstore::fkPng);
+    EXPECT_TRUE(Form->MminusBtn1->GetEnabled());
+    EXPECT_EQ(Panel(9), name + "   M1:1");
+    EXPECT_EQ(shownAt(220, 10), 0x000000u);
 }
