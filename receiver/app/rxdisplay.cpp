@@ -15,7 +15,7 @@ int32_t ScaleValue(double V, int32_t Height, int32_t Logarithmic) {
         return h - int32_t(std::trunc(e));
     }
     if (!(V >= 0.0001)) return h;
-    const int32_t r = int32_t(std::trunc(std::min(-std::log(V) * h * LogScaleFactor, 1e6)));
+    const int32_t r = int32_t(std::trunc(std::clamp(-std::log(V) * h * LogScaleFactor, -1.0, 1e6)));
     return std::clamp(r, 0, std::max(h, 0));
 }
 

@@ -217,7 +217,10 @@ void TRxForm::ShowOscillogram(int32_t Show) {
     if (Show) {
         r.OscShow = 1;
         Splitter3->SetVisible(true);
-        PaintBox1->SetBounds(PaintBox1->GetLeft(), PaintBox1->GetTop() - 50, PaintBox1->GetWidth(), 50);
+        // Each move realigns the bottom panes with the moved one nearest the bottom; the status bar
+        // moved last ends lowest, with the oscillogram above it and its splitter above that.
+        PaintBox1->SetTop(PaintBox1->GetTop() - 50);
+        PaintBox1->SetHeight(50);
         StatusBar1->SetTop(PaintBox1->GetTop() + 50);
     } else {
         r.OscShow = 0;
