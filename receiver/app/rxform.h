@@ -57,6 +57,9 @@ public:
     // Display pause of an open menu, in 100 ms ticks; that of the setup dialog.
     static constexpr int32_t MenuPause = 40;
     static constexpr int32_t SetupPause = 3000;
+    // With FastD, the most milliseconds between two rounds of the window's messages while a file
+    // is decoded.
+    static constexpr uint64_t FastPumpInterval = 40;
     // The lowest and highest card rate the "/S" option takes; other values are ignored.
     static constexpr double LowestCardRate = 8000.0;
     static constexpr double HighestCardRate = 1000000.0;

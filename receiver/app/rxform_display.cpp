@@ -58,7 +58,9 @@ void TRxForm::DrawSpectrum() {
     b->GetBrush()->SetStyle(bsSolid);
     b->GetBrush()->SetColor(TColor(r.FFTBackground));
     b->GetPen()->SetColor(TColor(r.FFTBackground));
-    b->Rectangle(0, 0, W - 1, H - 1);
+    // The rectangle (0, 0, W - 1, H - 1) in the background colour, outline included: filled as
+    // one area, which gives the same pixels faster.
+    b->FillRect(TRect{0, 0, W - 1, H - 1});
     SpectrumOffset = Rxdisplay::SpectrumOffsetOf(W);
 
     // The peak hold first, the smoothed spectrum over it.
@@ -167,7 +169,7 @@ void TRxForm::Repaint() {
     o->GetBrush()->SetStyle(bsSolid);
     o->GetBrush()->SetColor(TColor(r.OscBackground));
     o->GetPen()->SetColor(TColor(r.OscBackground));
-    o->Rectangle(0, 0, W, H);
+    o->FillRect(TRect{0, 0, W, H});
     const int32_t M = H / 2;
     // Positive values in the upper half, negative ones mirrored into the lower half.
     auto row = [&](double v) {
