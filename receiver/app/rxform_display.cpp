@@ -52,6 +52,12 @@ void TRxForm::DrawSpectrum() {
     if (r.DisplayPause != 0 || SpectrumBusy || !SpectrumBitmap) return;
     SpectrumBusy = 1;
     const int32_t W = FFTBox->GetWidth(), H = FFTBox->GetHeight();
+    if (W < 2 || H < 2) {
+        // Nothing of the spectrum shows; the panels still follow the tuning.
+        ShowTuning();
+        SpectrumBusy = 0;
+        return;
+    }
     TBitmap* bmp = SpectrumBitmap.get();
     bmp->SetSize(W, H);
     TCanvas* b = bmp->GetCanvas();
@@ -161,8 +167,9 @@ void TRxForm::Repaint() {
     const TRxChain& c = *FChain;
     const TRxReceiver& r = *FReceiver;
     if (!r.OscShow || r.DisplayPause != 0 || OscBusy || !OscBitmap) return;
-    OscBusy = 1;
     const int32_t W = PaintBox1->GetWidth(), H = PaintBox1->GetHeight();
+    if (W < 2 || H < 2) return;
+    OscBusy = 1;
     TBitmap* bmp = OscBitmap.get();
     bmp->SetSize(W, H);
     TCanvas* o = bmp->GetCanvas();
