@@ -574,3 +574,22 @@ TEST_F(RxDisplayTest, TheSpectrumWaitsWhileLiveInputIsBehind) {
 }
 
 } // namespace
+
+namespace {
+
+// A box squeezed to one pixel draws nothing, and the tuning's panels still follow.
+TEST_F(RxDisplayTest, ABoxTooSmallToShowAnythingIsLeftAlone) {
+    StartQuiet(563);
+    TRxChain& c = Form->GetChain();
+    Form->FFTBox->SetHeight(1);
+    Form->PaintBox1->SetHeight(1);
+    GuiTest::PumpUntilIdle();
+    c.SetToneState(4800, 5312);
+    Form->DrawSpectrum();
+    Form->Repaint();
+    EXPECT_EQ(Panel(TRxForm::FrequencyPanel), "1701 Hz");
+    EXPECT_EQ(Form->SpectrumBusy, 0);
+    EXPECT_EQ(Form->OscBusy, 0);
+}
+
+} // namespace
