@@ -378,6 +378,10 @@ TEST_F(FileRoad, AnHourOfCaptureIsReadableWhileItGrows) {
     Chain->WaveInOpen = 1;
     Chain->FileDecoding = 1;
     ASSERT_EQ(Chain->OpenWaveCapture(path), 0);
+    // Readable from its opening on.
+    uint32_t opened0 = 99;
+    ASSERT_EQ(CheckGrowingHeader(path, opened0), "");
+    EXPECT_EQ(opened0, 0u);
 
     std::atomic<bool> done{false};
     std::atomic<int64_t> looks{0}, opened{0};

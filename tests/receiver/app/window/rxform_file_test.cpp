@@ -198,11 +198,13 @@ TEST_F(RxFileTest, FastDuringADecodingAndBackToPaced) {
     ExpectIdle();
     ASSERT_GE(at.size(), 30u);
     auto ms = [&](size_t k) { return std::chrono::duration<double, std::milli>(at[k] - at[k - 1]).count(); };
-    // Paced: each step at least 100 ms after the one before.
-    for (size_t k = 1; k < 4; ++k)
-        EXPECT_GE(ms(k), 90.0) << k;
-    for (size_t k = 17; k < 30; ++k)
-        EXPECT_GE(ms(k), 90.0) << k;
+    // Paced: each step begins at least 100 ms after the one before (a block may come a little
+    // later or earlier within its step, so the steps are timed over several blocks).
+    auto span = [&](size_t From, size_t To) {
+        return std::chrono::duration<double, std::milli>(at[To] - at[From]).count();
+    };
+    EXPECT_GE(span(0, 3), 3 * 100.0 - 40);
+    EXPECT_GE(span(17, 29), 12 * 100.0 - 40);
     // Fast from block 5 to block 16.
     double fast = 0;
     for (size_t k = 5; k < 16; ++k)
