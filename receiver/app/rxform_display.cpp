@@ -35,6 +35,19 @@ void SpectrumCurve(TCanvas* C, const double* Spectrum, int32_t Offset, int32_t W
     if (Points.size() >= 2) C->Polyline(Points);
 }
 
+// Sizes a display's bitmap and paints Area in the background colour with brush and pen of that
+// colour (a rectangle whose outline and inside are one colour, filled as one area: the same
+// pixels, faster).
+TCanvas* ClearBitmap(TBitmap& Bitmap, int32_t W, int32_t H, int32_t Background, const TRect& Area) {
+    Bitmap.SetSize(W, H);
+    TCanvas* c = Bitmap.GetCanvas();
+    c->GetBrush()->SetStyle(bsSolid);
+    c->GetBrush()->SetColor(TColor(Background));
+    c->GetPen()->SetColor(TColor(Background));
+    c->FillRect(Area);
+    return c;
+}
+
 } // namespace
 
 void TRxForm::WMSpectrumReady(TMessage&) {
@@ -58,15 +71,8 @@ void TRxForm::DrawSpectrum() {
         SpectrumBusy = 0;
         return;
     }
-    TBitmap* bmp = SpectrumBitmap.get();
-    bmp->SetSize(W, H);
-    TCanvas* b = bmp->GetCanvas();
-    b->GetBrush()->SetStyle(bsSolid);
-    b->GetBrush()->SetColor(TColor(r.FFTBackground));
-    b->GetPen()->SetColor(TColor(r.FFTBackground));
-    // The rectangle (0, 0, W - 1, H - 1) in the background colour, outline included: filled as
-    // one area, which gives the same pixels faster.
-    b->FillRect(TRect{0, 0, W - 1, H - 1});
+    // The rectangle (0, 0, W - 1, H - 1) in the background colour, outline included.
+    TCanvas* b = ClearBitmap(*SpectrumBitmap, W, H, r.FFTBackground, TRect{0, 0, W - 1, H - 1});
     SpectrumOffset = Rxdisplay::SpectrumOffsetOf(W);
 
     // The peak hold first, the smoothed spectrum over it.
@@ -170,13 +176,7 @@ void TRxForm::Repaint() {
     const int32_t W = PaintBox1->GetWidth(), H = PaintBox1->GetHeight();
     if (W < 2 || H < 2) return;
     OscBusy = 1;
-    TBitmap* bmp = OscBitmap.get();
-    bmp->SetSize(W, H);
-    TCanvas* o = bmp->GetCanvas();
-    o->GetBrush()->SetStyle(bsSolid);
-    o->GetBrush()->SetColor(TColor(r.OscBackground));
-    o->GetPen()->SetColor(TColor(r.OscBackground));
-    o->FillRect(TRect{0, 0, W, H});
+    TCanvas* o = ClearBitmap(*OscBitmap, W, H, r.OscBackground, TRect{0, 0, W, H});
     const int32_t M = H / 2;
     // Positive values in the upper half, negative ones mirrored into the lower half.
     auto row = [&](double v) {

@@ -42,14 +42,6 @@ struct TExpected {
     }
 };
 
-Goldenimage::TImageData AsImage(const GuiTest::TPixels& P) {
-    Goldenimage::TImageData d;
-    d.Width = P.Width;
-    d.Height = P.Height;
-    d.Pixels = P.Data;
-    return d;
-}
-
 class RxDisplayTest : public RxFormTest {
 protected:
     // The window started with its spectrum box Width pixels wide and no sound input, so that no
@@ -139,7 +131,8 @@ TEST_F(RxDisplayTest, TheSpectrumWithItsMarksInAWideBox) {
     e.Column(30 + 336 - 55, 38, 48, Red);
     e.Column(30 + 300 - 55, 1, 48, Red); // from the bottom row to the top row
     e.Column(30 + 332 - 55, 1, 48, Red);
-    EXPECT_TRUE(GoldenTest::MatchesImage(AsImage(ShownSpectrum()), e.Image, "rxdisplay_spectrum_563"));
+    EXPECT_TRUE(
+        GoldenTest::MatchesImage(GoldenTest::ImageOf(ShownSpectrum()), e.Image, "rxdisplay_spectrum_563"));
     // Centre (4800 + 5312) / 2 = 5056 units = 1701.1 Hz, shift 512 units = 172.3 Hz.
     EXPECT_EQ(Panel(TRxForm::FrequencyPanel), "1701 Hz");
     EXPECT_EQ(Panel(TRxForm::ShiftPanel), "172 Hz");
@@ -165,7 +158,8 @@ TEST_F(RxDisplayTest, ANarrowBoxShowsTheMiddleOfTheBand) {
     e.Row(0, 401, 23, Blue);
     e.Column(150 - 50 - 55, 38, 48, Red);
     e.Column(300 - 50 - 55, 1, 48, Red);
-    EXPECT_TRUE(GoldenTest::MatchesImage(AsImage(ShownSpectrum()), e.Image, "rxdisplay_spectrum_403"));
+    EXPECT_TRUE(
+        GoldenTest::MatchesImage(GoldenTest::ImageOf(ShownSpectrum()), e.Image, "rxdisplay_spectrum_403"));
 }
 
 // Where single bins land: a peak of 1 (the top row, linear scale) over 0 (the bottom row).
@@ -238,7 +232,7 @@ TEST_F(RxDisplayTest, TheScaleFollowsTheSpectrumsWidth) {
             }
         }
         EXPECT_GT(ticks, 20);
-        EXPECT_TRUE(GoldenTest::MatchesImage(AsImage(p.Crop(TRect{0, 0, width, 5})), top.Image,
+        EXPECT_TRUE(GoldenTest::MatchesImage(GoldenTest::ImageOf(p.Crop(TRect{0, 0, width, 5})), top.Image,
                                              "rxdisplay_scale_" + std::to_string(width)));
     }
 }

@@ -227,11 +227,8 @@ TEST_F(RxFileTest, ACaptureGoesOnWhileAFileIsDecoded) {
     WriteWav(Root / "silence2.wav", std::vector<int16_t>(11025 * 2), 1, 11025);
     Start();
     TRxChain& c = Form->GetChain();
-    const HWND w = Form->GetHandle();
     DialogFile = (Root / "capture.wav").string();
-    GuiTest::QtKeyPress(w, 'Q', GuiTest::AltModifier);
-    GuiTest::QtKeyRelease(w, 'Q', GuiTest::AltModifier);
-    GuiTest::PumpUntilIdle();
+    AltKey('Q');
     ASSERT_EQ(c.CaptureOn, 1);
 
     // The block under way when the decoding starts is completed with the file's samples; every
@@ -253,9 +250,7 @@ TEST_F(RxFileTest, ACaptureGoesOnWhileAFileIsDecoded) {
     EXPECT_EQ(c.FileDecoding, 0);
     c.SetOnBlock(nullptr);
 
-    GuiTest::QtKeyPress(w, 'Q', GuiTest::AltModifier);
-    GuiTest::QtKeyRelease(w, 'Q', GuiTest::AltModifier);
-    GuiTest::PumpUntilIdle();
+    AltKey('Q');
     EXPECT_TRUE(HasBox("File Closed: Wave capture file was closed"));
     const std::string bytes = ReadFile(Root / "capture.wav");
     ASSERT_GT(bytes.size(), 44u);

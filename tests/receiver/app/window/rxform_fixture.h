@@ -124,6 +124,12 @@ protected:
         return Form;
     }
 
+    // Alt+Key typed on the window, and what it set off handled.
+    void AltKey(int Key) {
+        GuiTest::QtKeyPress(Form->GetHandle(), Key, GuiTest::AltModifier);
+        GuiTest::QtKeyRelease(Form->GetHandle(), Key, GuiTest::AltModifier);
+        GuiTest::PumpUntilIdle();
+    }
     AnsiString Panel(int32_t Index) const { return Form->StatusBar1->GetPanels()->GetItem(Index)->GetText(); }
     bool HasBox(const std::string& Text) const {
         for (const std::string& b : Boxes)
