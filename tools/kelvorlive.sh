@@ -10,9 +10,14 @@
 #       ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 60
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh view build/receiver/app/kelvor \
 #       viewer.png 1
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh decode build/receiver/app/kelvor \
+#       decode.png /tmp/rtty.wav 1700 60
 #
 # shot PROGRAM PICTURE [WAV [CENTRE_HZ [SECONDS]]]: after SECONDS (10) of decoding, the window with
 #   its frame as the window system shows it, into PICTURE (PNG).
+# decode PROGRAM PICTURE WAV [CENTRE_HZ [SECONDS]]: the sound card plays silence; the file WAV is
+#   chosen with Decode From File (its hot key Ctrl+Alt+G and the file dialog, as a user does) and
+#   decoded at its pace; after SECONDS (20) the window is shot as with shot.
 # view PROGRAM PICTURE LINE [FILE...]: the message store (Messages/) holds the files given, under their
 #   own store names (YYMMDD-hhmmss.PNG …), or without files a sample: a NAVTEX warning
 #   261201-101500-EA42.TXT (line 1) and a weather chart 261201-120000.PNG (line 2, drawn with
@@ -34,11 +39,12 @@ set -u
 mode=$1
 kelvor=$(realpath "$2")
 speed=1
-if [ "$mode" = "shot" ]; then
+if [ "$mode" = "shot" ] || [ "$mode" = "decode" ]; then
     out=$(realpath -m "$3")
     wav=${4:-}
     centre=${5:-1700}
     seconds=${6:-10}
+    [ "$mode" = "decode" ] && seconds=${6:-20}
 elif [ "$mode" = "faxshot" ]; then
     out=$(realpath -m "$3")
     wav=$4
@@ -99,6 +105,9 @@ if [ "$mode" = "view" ]; then
             -pointsize 26 -annotate +60+50 'DDH  SURFACE ANALYSIS  011200 UTC  NORTH ATLANTIC  PRESSURE HPA' \
             -type Grayscale "$work/cwd/Messages/261201-120000.PNG" || exit 1
     fi
+fi
+if [ "$mode" = "view" ] || [ "$mode" = "decode" ]; then
+    [ "$mode" = "decode" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
     python3 -c 'import sys, wave; w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2)
@@ -114,16 +123,35 @@ fi
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$kelvor" >"$work/kelvor.log" 2>&1 &
 pid=$!
 
-window=""
-for _ in $(seq 1 150); do
-    window=$(xdotool search --onlyvisible --name '^Kelvor$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+# The first visible window titled $1, waited for at most $2 tenths of a second; empty if none.
+find_window() {
+    local found=""
+    for _ in $(seq 1 "$2"); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
+window=$(find_window '^Kelvor$' 150)
 if [ -z "$window" ]; then
     echo "kelvorlive: the main window did not open" >&2
     cat "$work/kelvor.log" >&2
     exit 1
+fi
+
+if [ "$mode" = "decode" ]; then
+    sleep 2
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool key --clearmodifiers ctrl+alt+g
+    if [ -z "$(find_window '^Select File$' 50)" ]; then
+        echo "kelvorlive: the file dialog did not open" >&2
+        exit 1
+    fi
+    sleep 0.5
+    xdotool type --delay 5 "$decodewav"
+    xdotool key Return
 fi
 
 # Chooses the message tree's line $1 as a user does (a click on the first line, then the Down key),
@@ -147,13 +175,13 @@ pick_line() {
     sleep 1.5
 }
 
-if [ "$mode" = "shot" ]; then
+if [ "$mode" = "shot" ] || [ "$mode" = "decode" ]; then
     sleep "$seconds"
     import -window "$window" -frame "$out" || exit 1
     echo "kelvorlive: $out"
 elif [ "$mode" = "faxshot" ]; then
     sleep "$seconds"
-    fax=$(xdotool search --onlyvisible --name '^FAX$' 2>/dev/null | head -n 1)
+    fax=$(find_window '^FAX$' 10)
     if [ -z "$fax" ]; then
         echo "kelvorlive: the fax window did not open" >&2
         exit 1

@@ -126,6 +126,12 @@ protected:
         return Form;
     }
 
+    // Alt+Key typed on the window, and what it set off handled.
+    void AltKey(int Key) {
+        GuiTest::QtKeyPress(Form->GetHandle(), Key, GuiTest::AltModifier);
+        GuiTest::QtKeyRelease(Form->GetHandle(), Key, GuiTest::AltModifier);
+        GuiTest::PumpUntilIdle();
+    }
     AnsiString Panel(int32_t Index) const { return Form->StatusBar1->GetPanels()->GetItem(Index)->GetText(); }
     TRxMessageTree& Tree() { return Form->GetMessageTree(); }
     // The file item Time under the day Date (labels as the tree shows them); the Nth of equal labels.
