@@ -265,7 +265,7 @@ void TRxForm::MouseTune(TShiftState Shift, int X, bool Press, TMouseButton Butto
     c.AfcRefLow = c.LowBin;
     c.AfcRefHigh = c.HighBin;
     if (fax) {
-        if (TRxFaxTuning* f = c.GetFaxTuning()) f->SetCarrier((c.LowTone + c.HighTone) / 2);
+        c.FaxDecoder.SetCarrier((c.LowTone + c.HighTone) / 2);
         return;
     }
     c.RetuneDecoders();

@@ -332,38 +332,24 @@ TEST_F(RxDisplayTest, AClickTunesBothTonesAboutThePointerWithinTheBand) {
     EXPECT_EQ(Panel(TRxForm::ShiftPanel), "450 Hz"); // 1336 units: 449.51 Hz
 }
 
-// The fax decoder's carrier setter, as the window sees it.
-class TFaxCarrier : public TRxFaxTuning {
-public:
-    int32_t GetState() const override { return 0; }
-    void SetCarrier(int32_t Centre) override { Centres.push_back(Centre); }
-    std::vector<int32_t> Centres;
-};
-
 TEST_F(RxDisplayTest, InFaxModeAClickSetsTheCarrierAboveTheLowestCentre) {
     StartQuiet(563);
     TRxChain& c = Form->GetChain();
-    TFaxCarrier fax;
-    c.SetFaxTuning(&fax);
     Form->SetMode(rmFax, 0);
     Form->DrawSpectrum();
-    fax.Centres.clear();
     const TTones fsk{c.RttyDecoder.Detector.IncLow, c.RttyDecoder.Detector.IncHigh, 0, 0, 0, 0};
     const int lowest = c.ShiftBins / 2 + 241;
     for (int x : {0, 100, lowest - 55 + 30 - 1, lowest - 55 + 30 + 40, 562}) {
         SCOPED_TRACE(x);
         Click(x);
         const int bin = std::min(std::max(x - 30 + 55, lowest), 555 - c.ShiftBins / 2);
-        ASSERT_FALSE(fax.Centres.empty());
-        EXPECT_EQ(fax.Centres.back(), 16 * bin);
+        EXPECT_EQ(c.FaxDecoder.CarrierInc, 16 * bin);
         EXPECT_EQ((c.LowTone + c.HighTone) / 2, 16 * bin);
-        EXPECT_GE(fax.Centres.back() / 16, lowest);
+        EXPECT_GE(c.FaxDecoder.CarrierInc / 16, lowest);
     }
-    EXPECT_EQ(fax.Centres.size(), 5u);
     // The FSK decoders are not retuned in fax mode.
     EXPECT_EQ(c.RttyDecoder.Detector.IncLow, fsk.Low);
     EXPECT_EQ(c.RttyDecoder.Detector.IncHigh, fsk.High);
-    c.SetFaxTuning(nullptr);
 }
 
 TEST_F(RxDisplayTest, RightClicksAndCtrlClicksDoNotTuneButResumeTheDisplay) {
