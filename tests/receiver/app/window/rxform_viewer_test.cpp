@@ -387,18 +387,26 @@ TEST_F(RxViewerTest, FilesAndHelpOpenWithTheDesktopsApplications) {
     EXPECT_EQ(Opened.size(), 1u);
 }
 
-// The list of days and files: a line chosen from the keyboard is the focused item the viewer shows.
-TEST_F(RxViewerTest, ChoosingALineOfTheListShowsItsFile) {
+// The tree with the mouse: a click on a file item shows its file, and filing a new message keeps
+// that item focused; a double click opens it with the desktop's application.
+TEST_F(RxViewerTest, ClickingAFileItemShowsItsFileAndADoubleClickOpensIt) {
     Store("000101-120000.TXT", "chosen\r\n");
     Start();
-    Form->TreeView1->SetFocus();
-    GuiTest::PostKey(Form->TreeView1->GetHandle(), WM_KEYDOWN, VK_HOME);
-    GuiTest::PostKey(Form->TreeView1->GetHandle(), WM_KEYDOWN, VK_DOWN);
+    TRxTreeNode node = Item("01 Jan 00", "12:00:00");
+    const TRect r = reinterpret_cast<TClTreeItem*>(node)->DisplayRect(true);
+    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+    HWND view = Form->TreeView1->GetView()->GetHandle();
+    GuiTest::PostMouse(view, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    GuiTest::PostMouse(view, WM_LBUTTONUP, x, y);
     GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Tree().GetFocused(), node);
     EXPECT_EQ(MemoText(), "chosen\r\n");
-    // Filing a new message keeps that line chosen.
     AnsiString message = "ZCZC XY99\r\nTEXT\r\nNNNN\r\n";
     Form->GetReceiver().SaveMessage(message);
-    EXPECT_EQ(Form->TreeView1->GetItemIndex(), 1);
-    EXPECT_EQ(Form->TreeView1->GetItems()->Get(1), "    12:00:00");
+    EXPECT_EQ(Tree().GetFocused(), node);
+    EXPECT_EQ(MemoText(), "chosen\r\n");
+    GuiTest::PostMouse(view, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+    GuiTest::PostMouse(view, WM_LBUTTONUP, x, y);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages\\000101-120000.TXT||owner"}));
 }

@@ -1,4 +1,4 @@
-#include "receiver/app/rxtreemodel.h"
+#include "tests/receiver/app/rxtreemodel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,5 @@
-// The items of a message tree kept in memory, in the order the receiver inserts them: the model
-// behind a tree link that has no tree control of its own (the window's list of days and files, the
-// tests' stand-in).
+// The items of a message tree kept in memory, in the order the receiver inserts them: the tests'
+// stand-in for the window's tree control.
 #pragma once
 
 #include "receiver/app/rxlinks.h"
