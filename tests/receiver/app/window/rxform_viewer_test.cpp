@@ -363,6 +363,8 @@ TEST_F(RxViewerTest, EditImageOnlyForPngPictures) {
 // opens the help file beside the program and the support address.
 TEST_F(RxViewerTest, FilesAndHelpOpenWithTheDesktopsApplications) {
     Store("251231-235959-AB_C.TXT", "x");
+    // A file copied in by hand under a lower-case name is shown and opened under its own name.
+    Store("260101-120000-ab_c.txt", "lower\r\n");
     Start();
     Select(Item("31 Dec 25", "23:59:59 AB C"));
     Form->TreeView1DblClick(Form->TreeView1);
@@ -370,8 +372,12 @@ TEST_F(RxViewerTest, FilesAndHelpOpenWithTheDesktopsApplications) {
     Form->TreeView1DblClick(Form->TreeView1);
     Tree().SetFocused(nullptr);
     Form->TreeView1DblClick(Form->TreeView1);
+    Select(Item("01 Jan 26", "12:00:00 AB C"));
+    EXPECT_EQ(MemoText(), "lower\r\n");
+    Form->TreeView1DblClick(Form->TreeView1);
     EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages\\251231-235959-AB_C.TXT||owner",
-                                                "open|Raw_Logs\\25-12-31.TXT||owner"}));
+                                                "open|Raw_Logs\\25-12-31.TXT||owner",
+                                                "open|Messages\\260101-120000-ab_c.txt||owner"}));
     Opened.clear();
     Form->HelpContents1Click(Form->HelpContents1);
     Form->Contactus1Click(Form->Contactus1);
