@@ -2,8 +2,8 @@
 // window's own outputs. Private to the window's sources.
 #pragma once
 
-#include "receiver/app/rxform.h"
 #include "controls/tree/cltree.h"
+#include "receiver/app/rxform.h"
 
 // The receive pane RxMemo: each decoded character is appended at the end of its text without moving
 // the view of a user who scrolled back and without losing the user's selection.

@@ -23,17 +23,12 @@ AnsiString Ansi(const WideString& S) {
 // The kind pictures, 16 x 16 pixels: '.' is transparent, the other letters are colours.
 using TGlyph = std::array<const char*, 16>;
 
-// A page of text: kind 1, and kind 0 (any other file, never listed) as a blank page.
-constexpr TGlyph TextGlyph = {
-    "..kkkkkkkkk.....", "..kwwwwwwwkk....", "..kwwwwwwwkwk...", "..kwgggggwkkkk..",
-    "..kwwwwwwwwwwk..", "..kwggggggggwk..", "..kwwwwwwwwwwk..", "..kwggggggggwk..",
-    "..kwwwwwwwwwwk..", "..kwggggggggwk..", "..kwwwwwwwwwwk..", "..kwgggggwwwwk..",
-    "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kkkkkkkkkkkk..", "................"};
-constexpr TGlyph BlankGlyph = {
-    "..kkkkkkkkk.....", "..kwwwwwwwkk....", "..kwwwwwwwkwk...", "..kwwwwwwwkkkk..",
-    "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
-    "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
-    "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kkkkkkkkkkkk..", "................"};
+// A page of text: kind 1; without its lines (grey) a blank page: kind 0 (any other file, never
+// listed).
+constexpr TGlyph TextGlyph = {"..kkkkkkkkk.....", "..kwwwwwwwkk....", "..kwwwwwwwkwk...", "..kwgggggwkkkk..",
+                              "..kwwwwwwwwwwk..", "..kwggggggggwk..", "..kwwwwwwwwwwk..", "..kwggggggggwk..",
+                              "..kwwwwwwwwwwk..", "..kwggggggggwk..", "..kwwwwwwwwwwk..", "..kwgggggwwwwk..",
+                              "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kkkkkkkkkkkk..", "................"};
 // A picture (a landscape in a frame): kinds 2 to 6.
 constexpr TGlyph PictureGlyph = {
     "................", "kkkkkkkkkkkkkkkk", "kbbbbbbbbbbbbbbk", "kbbbbbbbbbyybbbk",
@@ -49,21 +44,27 @@ constexpr TGlyph SoundGlyph = {
 
 TColor GlyphColour(char C) {
     switch (C) {
-    case 'k': return TColor(0x404040);
-    case 'w': return clWhite;
-    case 'g': return TColor(0x909090);
-    case 'b': return TColor(0xF0C080); // sky (blue, as COLORREF is BGR)
-    case 'y': return TColor(0x00D0F0); // sun
-    case 'G': return TColor(0x30A040); // hills
-    default: return clFuchsia;         // transparent
+    case 'k':
+        return TColor(0x404040);
+    case 'w':
+        return clWhite;
+    case 'g':
+        return TColor(0x909090);
+    case 'b':
+        return TColor(0xF0C080); // sky (blue, as COLORREF is BGR)
+    case 'y':
+        return TColor(0x00D0F0); // sun
+    case 'G':
+        return TColor(0x30A040); // hills
+    default:
+        return clFuchsia; // transparent
     }
 }
 
 const TGlyph& KindGlyph(int32_t Kind) {
-    if (Kind == fkText) return TextGlyph;
     if (Kind >= fkPng && Kind <= fkJpg) return PictureGlyph;
     if (Kind == fkWav) return SoundGlyph;
-    return BlankGlyph;
+    return TextGlyph;
 }
 
 } // namespace
@@ -79,8 +80,10 @@ void TRxForm::BuildTree() {
     for (int32_t kind = 0; kind < FileKindCount; ++kind) {
         const TGlyph& glyph = KindGlyph(kind);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                picture.GetCanvas()->SetPixel(x, y, GlyphColour(glyph[size_t(y)][x]));
+            for (int x = 0; x < 16; ++x) {
+                const char c = glyph[size_t(y)][x];
+                picture.GetCanvas()->SetPixel(x, y, GlyphColour(kind == fkOther && c == 'g' ? 'w' : c));
+            }
         ImageList1->AddMasked(&picture, clFuchsia);
     }
 
@@ -93,8 +96,9 @@ void TRxForm::BuildTree() {
     TreeView1->SetImages(ImageList1);
     TreeView1->SetShowLeafButton(false);
     TreeView1->SetSortType(stCustom);
-    TreeView1->SetOnCompareItems(
-        [this](TObject* s, TClTreeItem* a, TClTreeItem* b, int32_t& r) { TreeView1CompareItems(s, a, b, r); });
+    TreeView1->SetOnCompareItems([this](TObject* s, TClTreeItem* a, TClTreeItem* b, int32_t& r) {
+        TreeView1CompareItems(s, a, b, r);
+    });
     TreeView1->SetOnAfterSelectionChange([this](TObject* s) { TreeView1AfterSelectionChange(s); });
     TreeView1->SetOnDblClick([this](TObject* s) { TreeView1DblClick(s); });
 }
@@ -148,10 +152,9 @@ void TRxForm::DeleteItem() {
 
 bool TRxForm::DeleteMessage(TClTreeItem* Node, const AnsiString& DateLabel, int32_t NoConfirm, int32_t Kind,
                             const AnsiString& TimeLabel) {
-    if (!NoConfirm &&
-        !AskOk(Format("Do you really want to delete message received on %s at %s ?", DateLabel,
-                      TimeLabel.substr(0, 8)),
-               "Delete message?"))
+    if (!NoConfirm && !AskOk(Format("Do you really want to delete message received on %s at %s ?", DateLabel,
+                                    TimeLabel.substr(0, 8)),
+                             "Delete message?"))
         return false;
     const AnsiString name = FindStoreFile(LabelFileName(DateLabel, TimeLabel, Kind));
     // A file that is already gone takes only its item; one that stays keeps it.
@@ -167,13 +170,13 @@ bool TRxForm::DeleteMessage(TClTreeItem* Node, const AnsiString& DateLabel, int3
 void TRxForm::DeleteDay(TClTreeItem* Node) {
     const AnsiString date = Ansi(Node->GetText());
     if (Node->GetCount() > 0 &&
-        !AskOk(Format("Do you really want to delete all messages received on %s ?", date), "Delete messages?"))
+        !AskOk(Format("Do you really want to delete all messages received on %s ?", date),
+               "Delete messages?"))
         return;
     while (Node->GetCount() > 0) {
         TClTreeItem* child = Node->GetItems(0);
         // A file that stays keeps the day with the rest of its files.
-        if (!DeleteMessage(child, date, 1, child->GetImageIndex(), Ansi(child->GetText())))
-            return;
+        if (!DeleteMessage(child, date, 1, child->GetImageIndex(), Ansi(child->GetText()))) return;
     }
     if (date != FReceiver->TodayLogLabel) AskDeleteRawLog(Node, Format("Delete raw log for %s ?", date));
 }

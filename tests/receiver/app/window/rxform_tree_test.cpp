@@ -133,7 +133,9 @@ TEST_F(RxTreeTest, TheStoreIsListedByDayAndNewFilesFindTheirPlace) {
         {{"260101-080000.PNG", "260101-120000.TXT"},
          {{"260101-080000.TXT", 1}, {"260101-080000-XY99.TXT", 1}, {"261209-101010.JPG", 6}},
          "01 Jan 26[08:00:00/2,08:00:00/1,08:00:00 XY99/1,12:00:00/1] 09 Dec 26[10:10:10/6]"},
-        {{"990101-000000.TXT", "000101-000000.TXT"}, {}, "01 Jan 00[00:00:00/1] 09 Dec 26[] 01 Jan 99[00:00:00/1]"},
+        {{"990101-000000.TXT", "000101-000000.TXT"},
+         {},
+         "01 Jan 00[00:00:00/1] 09 Dec 26[] 01 Jan 99[00:00:00/1]"},
         {{"260101-120000.DOC", "260101-120000", "261301-120000.TXT", "note.txt", "260101-130000.txt",
           "251231-235959-ab_c.txt", "Raw_Logs/25-11-30.TXT", "Raw_Logs/25-11-29.txt", "Raw_Logs/notes.TXT"},
          {},
@@ -150,6 +152,36 @@ TEST_F(RxTreeTest, TheStoreIsListedByDayAndNewFilesFindTheirPlace) {
         TearDown();
         SetUp();
     }
+}
+
+// Each file item shows the picture of its kind before its label: a landscape for a picture, a page
+// for a text, a loudspeaker for a voice message.
+TEST_F(RxTreeTest, EachFileItemShowsThePictureOfItsKind) {
+    for (const char* name : {"260101-080000.PNG", "260101-090000.TXT", "260101-100000.WAV"})
+        Put(name);
+    Start();
+    GuiTest::PumpUntilIdle();
+    const GuiTest::TPixels view = GuiTest::ReadWindow(Form->TreeView1->GetView()->GetHandle(), true);
+    // The 16 x 16 square left of an item's text.
+    auto picture = [&](const std::string& Time) {
+        const TRect r = reinterpret_cast<TClTreeItem*>(Item("01 Jan 26", Time))->DisplayRect(true);
+        const int top = (r.Top + r.Bottom) / 2 - 8;
+        std::vector<uint32_t> p;
+        for (int y = top; y < top + 16; ++y)
+            for (int x = r.Left - 18; x < r.Left; ++x)
+                p.push_back(view.At(x, y));
+        return p;
+    };
+    auto has = [](const std::vector<uint32_t>& P, uint32_t Rgb) {
+        return std::count(P.begin(), P.end(), Rgb) > 0;
+    };
+    const uint32_t hills = 0x40A030, sky = 0x80C0F0, outline = 0x404040;
+    const std::vector<uint32_t> png = picture("08:00:00"), txt = picture("09:00:00"),
+                                wav = picture("10:00:00");
+    EXPECT_TRUE(has(png, hills) && has(png, sky));
+    for (const auto* p : {&txt, &wav})
+        EXPECT_TRUE(has(*p, outline) && !has(*p, hills) && !has(*p, sky));
+    EXPECT_NE(txt, wav);
 }
 
 // Deleting from the tree, by the Delete key or the popup's "Delete": the questions asked, the tree
@@ -222,7 +254,8 @@ TEST_F(RxTreeTest, DeletingAsksAndLeavesTheTreeAndFilesInStep) {
          "23:59:59",
          {IDOK, IDOK},
          "Messages/251231-235959.TXT",
-         {askMessage + "31 Dec 25 at 23:59:59 ?", "File Error: File Delete Error!\r\nMessages\\251231-235959.TXT"},
+         {askMessage + "31 Dec 25 at 23:59:59 ?",
+          "File Error: File Delete Error!\r\nMessages\\251231-235959.TXT"},
          "31 Dec 25[23:59:59/1] 09 Dec 26[]",
          {"251231-235959.TXT", "Raw_Logs/25-12-31.TXT", today}},
         {"a raw log that cannot be deleted keeps the emptied day",
