@@ -467,6 +467,7 @@ void TStyleMemo::setSelLength(int32_t Value) {
 
 AnsiString TStyleMemo::getSelText() {
     if (FSelLength == 0) return AnsiString();
+    if (FColumnBlock) return SelectedBlockText();
     return GetTextPart(FSelStartNav->GetPos(), FSelStartNav->GetPos() + std::abs(FSelLength));
 }
 

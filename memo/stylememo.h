@@ -126,10 +126,16 @@ namespace Stylememo {
 
 // The memo's window message for one background formatting slice.
 constexpr UINT PM_UPDATEBKG = WM_USER + 1;
+// The clipboard format "Borland IDE Block Type" (0 until the first use registers it), and the format
+// registered on first use.
+inline UINT BlockTypeFormat = 0;
+UINT GetBlockTypeFormat();
 // The application's upper-casing for pmuUserDefined (ASCII upper-casing while unset).
 inline TpmUpperCaseProc UserUpperCaseProc;
 // Live memo controls.
 int32_t MemoCount();
+// Upper-cases Len characters in place by the rule Type (pmuUserDefined without a procedure: ASCII).
+void UpperCaseText(TpmUpperCase Type, char* Text, int32_t Len);
 // Makes the memo's cursors known under their resource names ("PMRIGHTARROW", "PMEMODRAGCOPY"); the first
 // memo does it.
 void RegisterCursors();
@@ -283,6 +289,8 @@ public:
     void setParForegnd(int32_t Par, TColor Color);
     bool getParWrapable(int32_t Par);
     void setParWrapable(int32_t Par, bool Value);
+    // Searches for Text (see Stylememo::FindTextP) and selects the match.
+    bool FindTxt(const AnsiString& Text, bool Forward, bool MatchCase, bool WholeWords, bool FromEnd);
 
     // --- Selection and caret ---
     // The caret's position; the selection reaches from it to the caret + getSelLength (signed).
@@ -454,10 +462,22 @@ public:
     int32_t GetLineSelectLine() const { return FLineSelectLine; }
     TMouseScrollType GetMouseScroll() const { return FScrollType; }
 
-    // --- Clipboard (plain text) and edit actions ---
+    // --- Clipboard, column blocks and edit actions ---
+    // The selection as text in the memo's code page; a column block with the block-type entry 2.
     void CopyToClipboard() override;
     void CutToClipboard() override;
+    // The clipboard's text at the caret; a column block (with pmoBlockSelection) row by row.
     void PasteFromClipboard() override;
+    // Inserts the rows of Text (lines at CR LF, CR or LF) at the caret's column, one paragraph each from
+    // the caret's on, padding short paragraphs with blanks and appending paragraphs as needed.
+    void InsertBlock(const AnsiString& Text);
+    // Selects the column block from character Col1 of paragraph Par1 to character Col2 of Par2 (the
+    // caret's side); nothing with word wrap.
+    void SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t Col2);
+    // The column block's rows, each ended by CR LF; empty without a column block.
+    AnsiString SelectedBlockText();
+    // The ANSI code page of the memo's text on the clipboard: that of its font's character set.
+    uint32_t ClipboardCodePage() const;
     bool CanCut() override;
     bool CanCopy() override;
     bool CanPaste() override;
@@ -692,6 +712,8 @@ private:
     void StopFormatThread();
     void WakeFormatThread();
     void PopupClickHandler(TObject* Sender);
+    // The clipboard holds the block-type entry of a column block.
+    bool ClipboardHoldsColumnBlock();
     void CreatePopupMenu();
     // Smooth scrolling: one animation step, and ending the animation where it is going.
     void AnimationStep();
@@ -867,3 +889,16 @@ private:
     TpmBeforeChangeEvent FOnBeforeChange;
     TMouseEvent FOnAfterMouseDown;
 };
+
+namespace Stylememo {
+
+// Searches Memo's text for Text (up to its first NUL), towards the end (Forward) or the start, comparing
+// bytes as they are (MatchCase) or upper-cased by the memo's UpperCaseType, and with WholeWords only
+// between separators or paragraph ends. It starts at the caret, or with FromEnd at the first character
+// (forward) or after the last one (backward). A match never spans a paragraph break. Found: selects the
+// match, the caret at its end (forward) or at its start (backward), and returns true; otherwise the
+// selection stays and the result is false (also for an empty Text).
+bool FindTextP(TStyleMemo* Memo, const AnsiString& Text, bool Forward, bool MatchCase, bool WholeWords,
+               bool FromEnd);
+
+} // namespace Stylememo
