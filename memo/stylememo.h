@@ -25,6 +25,7 @@
 // keyboard, column blocks and keywords come with their own sources.
 #pragma once
 
+#include "memo/stylememo_keywords.h"
 #include "memo/stylememo_model.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/stdctrls.h"
@@ -96,6 +97,34 @@ class IpmsNotify {
 public:
     virtual ~IpmsNotify() = default;
     virtual void Notify(TComponent* Sender, TpmEvents Events) = 0;
+};
+
+// The base of an application's highlighter: a component that a memo (its Highlighter) asks for rules of
+// its own. The base class adds nothing and finds nothing; freeing it detaches it from its memos.
+class TStyleHighlighter : public TComponent, public IpmsNotify {
+public:
+    explicit TStyleHighlighter(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TStyleHighlighter() override;
+    AnsiString ClassName() const override { return "TStyleHighlighter"; }
+
+    // Styles words of the paragraphs From..To beyond the memo's keywords (called before them).
+    virtual void ApplyKeywordsList(TStyleNavigator* From, TStyleNavigator* To, int32_t KeywordCount);
+    // Called where no start key of the memo's list is found between From and To: a highlighter that
+    // finds a start of its own adds its run there, moves To after it and returns true.
+    virtual bool FindStart(TStyleNavigator* From, TStyleNavigator* To, int32_t KeyCount);
+    // Called for a run in force at From that no start/stop key made: a highlighter that finds its end
+    // before To adds the run that follows, moves To after the end and returns true.
+    virtual bool FindStop(TStyleNavigator* From, TStyleNavigator* To, int32_t KeyCount);
+    void Notify(TComponent* Sender, TpmEvents Events) override;
+    // May widen the range From..To that an edit asks to parse again; true when it changed it.
+    virtual bool FixRange(TStyleNavigator* From, TStyleNavigator* To, int32_t KeyCount, int32_t KeywordCount);
+
+    // The memos that use this highlighter.
+    const std::vector<TStyleMemo*>& GetMemos() const { return FMemos; }
+
+private:
+    friend class TStyleMemo;
+    std::vector<TStyleMemo*> FMemos;
 };
 
 // What a collapse handler offers the memo: registration, and drawing the marks of one display line.
@@ -388,9 +417,23 @@ public:
     // The end of a batch of edits: formats what changed and what is on screen, moves the lines below,
     // repaints the changed lines, raises OnChange.
     void EndModifications();
+    // Parses the paragraphs after the parse front up to ToPar that are not parsed yet (start/stop keys
+    // and keywords); a paragraph whose end state changed hands it on to the next one.
     void ParseStartStopNow(int32_t ToPar);
     void DoDynParse(int32_t FromPar, int32_t ToPar, bool StartStopOnly) override;
+    // Discards every run and parse result and formats the whole text again.
     void ReApplyKeywords();
+    // Whether keywords, start/stop keys or a highlighter style the text.
+    bool KeywordsActive() const override;
+    void ApplyKeywordsPar(ParInfo* Par, int32_t ParNb) override;
+    // Makes paragraph Par's runs again from its start run (start/stop keys, then keywords) and hands the
+    // state at its end on to the next paragraph when it changed.
+    void HighlightPar(int32_t Par);
+    // The keywords (and the highlighter's own words) over paragraph Par, outside runs with a context.
+    void ApplyKeywordsToPar(int32_t Par);
+    // The start/stop steps of Stylememo::FindStart and Stylememo::FindStop on this memo.
+    bool FindStartP(TStyleNavigator* From, TStyleNavigator* To);
+    bool FindStopP(TStyleNavigator* From, TStyleNavigator* To);
     void InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase);
     virtual void Change();
     void DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events);
@@ -512,6 +555,12 @@ public:
     void SetApplyKeyWords(bool Value);
     bool GetApplyStartStopKeys() const { return FApplyStartStopKeys; }
     void SetApplyStartStopKeys(bool Value);
+    TKeywordList* GetKeywords() const { return FKeywords.get(); }
+    void SetKeywords(TKeywordList* Value) { FKeywords->Assign(Value); }
+    TStartStopKeyList* GetStartStopKeys() const { return FStartStopKeys.get(); }
+    void SetStartStopKeys(TStartStopKeyList* Value) { FStartStopKeys->Assign(Value); }
+    TStyleHighlighter* GetHighlighter() const { return FHighlighter; }
+    void SetHighlighter(TStyleHighlighter* Value);
     TPicture* GetBackgroundBmp() const { return FBackgroundBmp.get(); }
     void SetBackgroundBmp(TPicture* Value);
     int32_t GetCaretWidthProp() const { return FAutoCaretWidth ? 0 : FCaretWidthValue; }
@@ -714,6 +763,23 @@ private:
     void PopupClickHandler(TObject* Sender);
     // The clipboard holds the block-type entry of a column block.
     bool ClipboardHoldsColumnBlock();
+    // Highlighting: which rules act; the paragraph being parsed (its characters, and upper-cased for
+    // the rules that ignore case); matching keys in it.
+    bool StartStopRulesOn() const;
+    bool KeywordRulesOn() const;
+    void PrepareScan(int32_t Par);
+    bool SeparatorAt(int32_t Offset) const;
+    bool KeyMatchAt(int32_t At, const char* Compare, int32_t Len, bool Exact, bool FirstSep,
+                    bool LastSep) const;
+    // The first stop of key KeyIndex / start of any key (KeyIndex receives which) from From that ends
+    // by To; -1 when none.
+    int32_t FindStopIn(int32_t From, int32_t To, int32_t KeyIndex) const;
+    int32_t FindStartIn(int32_t From, int32_t To, int32_t& KeyIndex) const;
+    // The run a start/stop run was opened in, and the run after its stop.
+    DynInfoRec LevelBelow(const DynInfoRec& Run) const;
+    DynInfoRec AfterStop(const DynInfoRec& Run) const;
+    // Start/stop keys over paragraph Par (whose runs are empty); returns the state at its end.
+    DynInfoRec ScanStartStop(int32_t Par);
     void CreatePopupMenu();
     // Smooth scrolling: one animation step, and ending the animation where it is going.
     void AnimationStep();
@@ -749,6 +815,15 @@ private:
     std::unique_ptr<TStyleParaStrings> FParaStrings;
     std::unique_ptr<TStyleLinesStrings> FLines;
     std::unique_ptr<TBitmap> FOffscreen;
+    std::unique_ptr<TKeywordList> FKeywords;
+    std::unique_ptr<TStartStopKeyList> FStartStopKeys;
+    TStyleHighlighter* FHighlighter = nullptr;
+    // Navigators of the rules' passes (not moved by edits) and the text of the paragraph being parsed.
+    std::array<std::unique_ptr<TStyleNavigator>, 3> FScanNavs;
+    std::string FScanRaw;
+    std::string FScanUp;
+    int32_t FScanPar = -1;
+    int32_t FScanLen = 0;
     std::unique_ptr<TStyleMemoCanvas> FScreenCanvas;
     std::unique_ptr<TStyleMemoCanvas> FForeignCanvas;
     TpmFormatThread* FFormatThread = nullptr;
@@ -900,5 +975,21 @@ namespace Stylememo {
 // selection stays and the result is false (also for an empty Text).
 bool FindTextP(TStyleMemo* Memo, const AnsiString& Text, bool Forward, bool MatchCase, bool WholeWords,
                bool FromEnd);
+
+// The rules' passes over a memo's text, between two navigators of the memo. ApplyKeywordsListP applies
+// the keywords to the paragraphs From..To; ApplyStartStopKeyListP parses those paragraphs again (OldEnd
+// receives the state the text after them was parsed with).
+void ApplyKeywordsListP(TStyleNavigator* From, TStyleNavigator* To);
+void ApplyStartStopKeyListP(TStyleNavigator* From, TStyleNavigator* To, DynInfoRec& OldEnd);
+// In From's paragraph up to To: the first start key from From opens its run (To moves after the key);
+// for the start/stop run in force at From, its stop key closes it (To moves after the key). Each returns
+// whether it found one (else the memo's highlighter is asked).
+bool FindStart(TStyleNavigator* From, TStyleNavigator* To);
+bool FindStop(TStyleNavigator* From, TStyleNavigator* To);
+// Gives the text from From to To the run Run (made active, or the default look when not Active): runs
+// inside the range go, the paragraphs after the first start with the run, and the text after the range
+// keeps the look it had. With ExtendMods the range is recorded as modified.
+void SetDynStyleP(TParagraphsList* Store, TStyleNavigator* From, TStyleNavigator* To, const DynInfoRec& Run,
+                  bool Active, bool ExtendMods);
 
 } // namespace Stylememo

@@ -169,7 +169,28 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
             }
             --FUpdateCount;
         }
-        if (FUpdateCount > 0) {
+        if (KeywordsActive()) {
+            // The paragraphs of the new text are parsed again by the end-of-change work (or, inside a
+            // bracket, by the bracket's end), before they are formatted; a changed state at their end
+            // flows on from there.
+            TStyleNavigator* lo = FWorkNavs[2];
+            TStyleNavigator* hi = FWorkNavs[3];
+            lo->Assign(FSelStartNav);
+            hi->Assign(FSelEndNav);
+            if (FHighlighter != nullptr && FUpdateCount == 0)
+                FHighlighter->FixRange(lo, hi, FStartStopKeys->GetCount(), FKeywords->GetCount());
+            const int32_t first = std::min(lo->GetParNb(), hi->GetParNb());
+            const int32_t last = std::max(lo->GetParNb(), hi->GetParNb());
+            for (int32_t par = first; par <= last; ++par) {
+                ParInfo* p = FParagraphs->getParPointers(par);
+                ExcludeState(p, pmpSSDone);
+                ExcludeState(p, pmpKeywDone);
+            }
+            // A range the highlighter widened is recorded as modified too.
+            TParagraphsList* store = FParagraphs.get();
+            if (first < store->ModFirstPar || last > store->ModLastPar) store->ExtendMods(first, 0, last);
+            store->ParsedUpTo = std::min(store->ParsedUpTo, first - 1);
+        } else if (FUpdateCount > 0) {
             ParInfo* lp = FSelStartNav->GetPar();
             ExcludeState(lp, pmpSSDone);
             ExcludeState(lp, pmpKeywDone);

@@ -291,23 +291,7 @@ void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Parsing: the keyword and start/stop passes have nothing to do while no rule is given.
-
-void TStyleMemo::ParseStartStopNow(int32_t ToPar) {
-    TParagraphsList* s = FParagraphs.get();
-    ToPar = std::min(ToPar, s->GetCount() - 1);
-    for (int32_t i = s->ParsedUpTo + 1; i <= ToPar; ++i)
-        IncludeState(s->getParPointers(i), pmpSSDone);
-    s->ParsedUpTo = std::max(s->ParsedUpTo, ToPar);
-}
-
-void TStyleMemo::DoDynParse(int32_t FromPar, int32_t ToPar, bool StartStopOnly) {
-    ParseStartStopNow(std::min(ToPar, GetParCount() - 1));
-    if (StartStopOnly) return;
-    TParagraphsList* s = FParagraphs.get();
-    for (int32_t i = std::max(FromPar, s->UnformattedFirst); i <= std::min(ToPar, s->GetCount() - 1); ++i)
-        IncludeState(s->getParPointers(i), pmpKeywDone);
-}
+// Parsing (the passes themselves: stylememo_highlight.cpp)
 
 void TStyleMemo::ReApplyKeywords() {
     if (ComponentState().Contains(csLoading)) return;
