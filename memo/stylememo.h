@@ -862,6 +862,7 @@ private:
     int32_t FKeepCols[2] = {0, 0};
     bool FKeepColumn = false;
     bool FKeepOpen = false;
+    int32_t FKeepDepth = 0;
 
     // Formatting and notification.
     bool FPaintSuppressed = false;
