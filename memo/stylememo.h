@@ -497,6 +497,11 @@ public:
     void BackgroundChange(TObject* Sender);
     void ETPenChange(TObject* Sender);
 
+    // --- Keyboard ---
+    // The blanks a smart tab inserts: up to the start of the next word of the nearest paragraph above
+    // that reaches beyond the caret's column (a TAB with word wrap; empty when none).
+    AnsiString SmartTabText();
+
     // --- Mouse ---
     // Widens the selection to whole words: the lower end to the start of its word and, with ToEnd, the
     // upper end to the end of its word.
@@ -667,6 +672,9 @@ protected:
     void DestroyWindowHandle() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void Paint() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -763,6 +771,28 @@ private:
     void PopupClickHandler(TObject* Sender);
     // The clipboard holds the block-type entry of a column block.
     bool ClipboardHoldsColumnBlock();
+    // Keys: the selection collapses onto the caret; a caret update that works inside the keep-block
+    // bracket; moving the caret (extending the selection with Shift) to Target; the end of every moving
+    // or editing key; the vertical moves with their remembered x.
+    void CollapseForKey();
+    void UpdateCaretInKeep();
+    void MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine);
+    void FinishKey(TShiftState Shift);
+    void VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine);
+    void DisplayOnlyKey(uint16_t& Key, TShiftState Mods);
+    // The Ctrl shortcuts; true when Key is one.
+    bool HotKey(uint16_t Key, TShiftState Mods);
+    void EditingKey(uint16_t& Key, TShiftState Shift);
+    // Left's target (false: at the text's start, nothing to do); Right's target.
+    bool LeftKey(TStyleNavigator& T, TShiftState Shift);
+    void RightKey(TStyleNavigator& T, TShiftState Shift);
+    void BackspaceKey(bool Ctrl);
+    // What Backspace deletes: selected, or taken from the virtual blanks.
+    void BackspaceSelect(bool Ctrl);
+    // False when the key stopped early (nothing to finish).
+    bool DeleteKey(bool Shift, bool Ctrl);
+    void TypedCharacter(char Key);
+    void EnterKey();
     // Highlighting: which rules act; the paragraph being parsed (its characters, and upper-cased for
     // the rules that ignore case); matching keys in it.
     bool StartStopRulesOn() const;
@@ -863,6 +893,9 @@ private:
     bool FKeepColumn = false;
     bool FKeepOpen = false;
     int32_t FKeepDepth = 0;
+    // Keys: the next character is not text (Alt and Shift were held); a key came up since the last move.
+    bool FSwallowChar = false;
+    bool FKeyUp = false;
 
     // Formatting and notification.
     bool FPaintSuppressed = false;

@@ -27,27 +27,6 @@ public:
     TClipboardScope& operator=(const TClipboardScope&) = delete;
 };
 
-// The keep-block bracket around an edit when blocks must not be overwritten; it is closed however the
-// scope is left, so that an exception never leaves the memo inside its update bracket.
-class TKeepBlockScope {
-public:
-    TKeepBlockScope(TStyleMemo* Memo, bool Active) : FMemo(Active ? Memo : nullptr) {
-        if (FMemo != nullptr) FMemo->PrepareKeepBlock();
-    }
-    ~TKeepBlockScope() {
-        if (FMemo == nullptr) return;
-        try {
-            FMemo->EndKeepBlock();
-        } catch (...) {
-        }
-    }
-    TKeepBlockScope(const TKeepBlockScope&) = delete;
-    TKeepBlockScope& operator=(const TKeepBlockScope&) = delete;
-
-private:
-    TStyleMemo* FMemo;
-};
-
 } // namespace
 
 UINT Stylememo::GetBlockTypeFormat() {
@@ -90,7 +69,7 @@ bool TStyleMemo::ClipboardHoldsColumnBlock() {
 }
 
 void TStyleMemo::PasteFromClipboard() {
-    TKeepBlockScope keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
+    TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
     const bool column = FOptions.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
     if (!Clipbrd::Clipboard()->HasFormat(CF_TEXT)) return;
     FSelMoved = true;
@@ -107,7 +86,7 @@ void TStyleMemo::PasteFromClipboard() {
 // Column blocks
 
 void TStyleMemo::InsertBlock(const AnsiString& Text) {
-    TKeepBlockScope keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
+    TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
     TStringList rows;
     rows.SetTextStr(Text);
     // The caret's column in blank widths (the caret may stand in virtual space beyond its line); without
