@@ -80,6 +80,15 @@ DynInfoRec KeyRun(const StartStopInfo& K, int32_t Index, const DynInfoRec& Enclo
     return r;
 }
 
+// Each display line of P knows the first run at or after its start (after P's runs were made again).
+void RunIndexesOfLines(ParInfo* P) {
+    if (!HasState(P, pmpHasExtra)) return;
+    ParExtraInfo* x = P->LenOrExtra.Extra;
+    x->FirstLineInfo.StartDyn = RunAtOrAfter(P, x->FirstLineInfo.Start);
+    for (LineInfo& l : x->MoreLines)
+        l.StartDyn = RunAtOrAfter(P, l.Start);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -320,8 +329,8 @@ void Stylememo::SetDynStyleP(TParagraphsList* Store, TStyleNavigator* From, TSty
     run.CollapseLevel = static_cast<uint8_t>(DynToCollapseLevel(inForce) +
                                              (Active && (Run.CollapseState & Bit(pmdCollapsible)) ? 1 : 0));
     run.CollapseState = static_cast<dInfoCollpsStates>(run.CollapseState & ~Bit(pmdCollapsed));
-    // The runs inside the range go; the last of them (or the one in force at the start) is what the
-    // text after the range showed.
+    // The runs inside the range and at its end go; the last of them (or the one in force at the start) is
+    // what the text after the range showed, and it is put back at the end.
     DynInfoRec remembered = inForce;
     for (int32_t par = fromPar; par <= toPar; ++par) {
         ParInfo* p = Store->getParPointers(par);
@@ -331,7 +340,7 @@ void Stylememo::SetDynStyleP(TParagraphsList* Store, TStyleNavigator* From, TSty
         const int32_t lo = par == fromPar ? fromOff : -1;
         const int32_t hi = par == toPar ? toOff : INT32_MAX;
         auto first = std::find_if(d.begin(), d.end(), [&](const DynInfoRec& R) { return R.RunPos > lo; });
-        auto last = std::find_if(first, d.end(), [&](const DynInfoRec& R) { return R.RunPos >= hi; });
+        auto last = std::find_if(first, d.end(), [&](const DynInfoRec& R) { return R.RunPos > hi; });
         if (first != last) {
             remembered = *(last - 1);
             d.erase(first, last);
@@ -419,29 +428,57 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
     FScanPar = -1;
     if (matches.empty()) return;
     std::sort(matches.begin(), matches.end(), [](const TMatch& A, const TMatch& B) { return A.At < B.At; });
-    TStyleNavigator* w = FScanNavs[2].get();
+    // The paragraph's runs with a run over each match, as SetDynStyleP gives them, made in one pass.
+    const TDynInfoArray old = GetDynArray(p);
+    TDynInfoArray runs;
+    runs.reserve(old.size() + 2 * matches.size());
+    DynInfoRec inForce = *GetStartDynAttrib(p);
+    size_t j = 0;
     for (const TMatch& m : matches) {
         const TKeyInfoLen& key = keys[static_cast<size_t>(m.Key)];
-        w->SetParPos(Par, m.At);
-        w->RightOfDyn();
-        const DynInfoRec inForce = w->GetDynInfo();
+        const int32_t end = m.At + key.Len;
+        while (j < old.size() && old[j].RunPos <= m.At) {
+            inForce = old[j];
+            runs.push_back(old[j++]);
+        }
         if (DynToLevel(inForce) >= MaxRunLevel) continue;
         DynInfoRec run = RuleRun(inForce, key.Info.Style, key.Info.Backgnd, key.Info.Foregnd,
                                  key.Info.Context, key.Info.Cursor, static_cast<int16_t>(m.Key));
         run.StartLen = run.StopLen = static_cast<uint16_t>(std::min(key.Len, int32_t{UINT16_MAX}));
-        from->SetParPos(Par, m.At);
-        to->SetParPos(Par, m.At + key.Len);
-        SetDynStyleP(FParagraphs.get(), from, to, run, true, false);
+        run.RunPos = m.At;
+        runs.push_back(run);
+        // The runs the match covers (and one at its end) go; the last of them goes on after it.
+        DynInfoRec after = inForce;
+        while (j < old.size() && old[j].RunPos <= end)
+            after = old[j++];
+        if (end < FScanLen) {
+            after.RunPos = end;
+            runs.push_back(after);
+        }
+        inForce = after;
     }
+    runs.insert(runs.end(), old.begin() + static_cast<ptrdiff_t>(j), old.end());
+    SetParDyns(p, runs);
 }
 
 void Stylememo::ApplyKeywordsListP(TStyleNavigator* From, TStyleNavigator* To) {
     auto* memo = dynamic_cast<TStyleMemo*>(From->GetMemo());
     if (memo == nullptr) return;
     if (From->GetPos() > To->GetPos()) std::swap(From, To);
+    const int32_t first = From->GetParNb();
     const int32_t last = To->GetParNb();
-    for (int32_t par = From->GetParNb(); par <= last; ++par)
+    TParagraphsList* s = memo->GetParagraphs();
+    for (int32_t par = first; par <= last; ++par) {
         memo->ApplyKeywordsToPar(par);
+        // The new runs are shown when the paragraphs are formatted again.
+        ParInfo* p = s->getParPointers(par);
+        ExcludeState(p, pmpFormatted);
+        RunIndexesOfLines(p);
+    }
+    s->UnformattedFirst = std::min(s->UnformattedFirst, first);
+    s->UnformattedLast = std::max(s->UnformattedLast, last);
+    s->ExtendMods(first, 0, last);
+    TStyleNavigator::InvalidateNavs(memo->GetNavigators(), s->getParPointers(first)->StartPos, last);
 }
 
 void Stylememo::ApplyStartStopKeyListP(TStyleNavigator* From, TStyleNavigator* To, DynInfoRec& OldEnd) {
@@ -490,13 +527,7 @@ void TStyleMemo::HighlightPar(int32_t Par) {
     p = s->getParPointers(Par);
     IncludeState(p, pmpSSDone);
     IncludeState(p, pmpKeywDone);
-    // Each display line knows the first run at or after its start.
-    if (HasState(p, pmpHasExtra)) {
-        ParExtraInfo* x = p->LenOrExtra.Extra;
-        x->FirstLineInfo.StartDyn = RunAtOrAfter(p, x->FirstLineInfo.Start);
-        for (LineInfo& l : x->MoreLines)
-            l.StartDyn = RunAtOrAfter(p, l.Start);
-    }
+    RunIndexesOfLines(p);
     if (!SameRuns(before, GetDynArray(p))) {
         // Run widths may differ: the paragraph is formatted again, whole.
         ExcludeState(p, pmpFormatted);
@@ -517,12 +548,15 @@ void TStyleMemo::HighlightPar(int32_t Par) {
         SetStartDynAttrib(q, own, false); // a paragraph the run passes through shares it
     else
         SetStartDynAttrib(q, &end, true);
+    // A paragraph shown in its old look is recorded as modified (its lines are formatted and painted
+    // again); one not formatted yet waits for its formatting anyway.
+    const bool shown = HasState(q, pmpFormatted);
     ExcludeState(q, pmpSSDone);
     ExcludeState(q, pmpKeywDone);
     ExcludeState(q, pmpFormatted);
     s->UnformattedFirst = std::min(s->UnformattedFirst, Par + 1);
     s->UnformattedLast = std::max(s->UnformattedLast, Par + 1);
-    s->ExtendMods(Par + 1, 0, Par + 1);
+    if (shown) s->ExtendMods(Par + 1, 0, Par + 1);
     TStyleNavigator::InvalidateNavs(GetNavigators(), q->StartPos, Par + 1);
 }
 

@@ -131,6 +131,7 @@ TEST_F(MemoFormTest, StartStopKeysStyleFromStartToStop) {
         {"a key with the paragraph stop ends with its paragraph", "x // y\r\nz", "..3333|."},
         {"a keyword inside a run is not styled", "/* if */ if", "11111111.44"},
         {"a stop before a start is plain text", "*/ /**/", "...1111"},
+        {"a keyword just before a start keeps the run that starts there", "if/* x */ if", "441111111.44"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -165,6 +166,11 @@ TEST_F(MemoFormTest, KeysOfTheSameStartChainTheirRuns) {
 TEST_F(MemoFormTest, ARuleChangeFlowsThroughTheFollowingParagraphs) {
     Memo->GetStartStopKeys()->AddStartStopKey("/*", "*/", TWordOptions{}, TFontStyles{}, 1, 0, clNone, clNone,
                                               false);
+    // A first parse through a comment over several paragraphs leaves nothing recorded as modified
+    // (nothing was shown before): an edit later formats from its own paragraph, not from the comment.
+    Load("/* a\r\nb\r\nc */ d");
+    EXPECT_EQ(Contexts(Memo), "1111|1|1111..");
+    EXPECT_LT(Memo->GetParagraphs()->ModLastPar, Memo->GetParagraphs()->ModFirstPar);
     Load("a\r\nb\r\nc */ d\r\ne");
     EXPECT_EQ(Contexts(Memo), ".|.|......|.");
     // Opening a comment in the first paragraph styles everything up to its stop.
