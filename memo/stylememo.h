@@ -21,8 +21,10 @@
 // (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
 // scrolling, scroll bars, wheel, caret placement, plain-text clipboard), stylememo_undo.cpp (the undo
 // stream), stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, font measures),
-// stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files). The
-// keyboard, column blocks and keywords come with their own sources.
+// stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files),
+// stylememo_keyboard.cpp (the keys), stylememo_clipboard.cpp (the clipboard and column blocks),
+// stylememo_keywords.cpp (the keyword and start/stop key lists, the highlighter base),
+// stylememo_highlight.cpp (applying those rules as the text changes), stylememo_search.cpp (searching).
 #pragma once
 
 #include "memo/stylememo_keywords.h"
@@ -496,6 +498,10 @@ public:
                         int32_t Y, bool Tiled);
     void BackgroundChange(TObject* Sender);
     void ETPenChange(TObject* Sender);
+
+    // What the framework may ask a control: the memo filters no events and needs no key (both answer 0).
+    int32_t EventFilter() const { return 0; }
+    int32_t NeedKey() const { return 0; }
 
     // --- Keyboard ---
     // The blanks a smart tab inserts: up to the start of the next word of the nearest paragraph above
