@@ -8,9 +8,18 @@
 #       shot.png ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 20
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh cpu build/receiver/app/kelvor \
 #       ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 60
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh view build/receiver/app/kelvor \
+#       viewer.png 1
 #
 # shot PROGRAM PICTURE [WAV [CENTRE_HZ [SECONDS]]]: after SECONDS (10) of decoding, the window with
 #   its frame as the window system shows it, into PICTURE (PNG).
+# view PROGRAM PICTURE LINE [FILE...]: the message store (Messages/) holds the files given, under their
+#   own store names (YYMMDD-hhmmss.PNG …), or without files a sample: a NAVTEX warning
+#   261201-101500-EA42.TXT (line 1) and a weather chart 261201-120000.PNG (line 2, drawn with
+#   ImageMagick); the message tree's line LINE (0: the first day, each day's files below it) is chosen
+#   as a user does (a click on the first line, then the Down key) and the window shot with the viewer
+#   showing that file, into PICTURE. KELVOR_ZOOM_OUT=N first steps a picture's scale N times smaller
+#   with the M- button. The sound card is a second of silence, played again and again.
 # cpu PROGRAM WAV [CENTRE_HZ [SECONDS]]: the program records at 48000 Hz stereo (the left channel)
 #   and decodes RTTY; after 5 seconds of start-up, the user and system time of all its threads over
 #   SECONDS (60) seconds as a share of one core (from /proc/PID/stat), then the characters decoded.
@@ -24,6 +33,12 @@ if [ "$mode" = "shot" ]; then
     wav=${4:-}
     centre=${5:-1700}
     seconds=${6:-10}
+elif [ "$mode" = "view" ]; then
+    out=$(realpath -m "$3")
+    line=$4
+    shift 4
+    wav=""
+    centre=1700
 else
     wav=$3
     centre=${4:-1700}
@@ -46,6 +61,35 @@ bin=$(awk -v hz="$centre" 'BEGIN { printf "%d", hz * 2048 / 11025 + 0.5 }')
     printf '[RTTY]\nCentreBin=%s\n' "$bin"
     [ "$mode" = "cpu" ] && printf 'NomSamplingFreqK=48\nSamplingFreq=48000\nSamplingFreq48=48000\nSoundCardChannel=1\n'
 } >"$work/cwd/KELVOR.INI"
+if [ "$mode" = "view" ]; then
+    mkdir -p "$work/cwd/Messages"
+    for f in "$@"; do
+        cp "$f" "$work/cwd/Messages/" || exit 1
+    done
+    if [ $# -eq 0 ]; then
+        printf 'ZCZC EA42\r\nNAVAREA I 0421/26\r\nNORTH SEA. GERMAN BIGHT.\r\n1. DRIFTING CONTAINER REPORTED 011015 UTC\r\n   IN POSITION 54-12.4N 007-31.9E.\r\n2. VESSELS IN THE VICINITY REQUESTED TO KEEP A SHARP LOOKOUT\r\n   AND REPORT TO MRCC BREMEN.\r\n3. CANCEL THIS MESSAGE 021100 UTC DEC 26.\r\nNNNN\r\n' \
+            >"$work/cwd/Messages/261201-101500-EA42.TXT"
+        # A surface analysis as a fax receives it: the phasing bar, a grid, isobars, a title.
+        font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+        draw=(-stroke '#A0A0A0' -strokewidth 1)
+        for x in $(seq 100 150 1800); do draw+=(-draw "line $x,80 $x,1100"); done
+        for y in $(seq 80 150 1100); do draw+=(-draw "line 24,$y 1810,$y"); done
+        draw+=(-stroke black -strokewidth 3 -fill none)
+        for r in 60 120 180 240 300 360 420; do
+            draw+=(-draw "ellipse 1100,600 $r,$((r * 7 / 10)) 0,360")
+            [ $r -le 240 ] && draw+=(-draw "ellipse 1550,300 $((r / 2)),$((r / 3)) 0,360")
+        done
+        draw+=(-draw "path 'M 300,1100 C 420,900 520,760 560,600 S 700,330 820,200'")
+        convert -size 1810x1100 xc:white -fill '#404040' -draw 'rectangle 0,0 24,1100' "${draw[@]}" \
+            -stroke none -fill black -font "$font" -pointsize 48 -annotate +1082+622 L -annotate +1536+318 H \
+            -pointsize 26 -annotate +60+50 'DDH  SURFACE ANALYSIS  011200 UTC  NORTH ATLANTIC  PRESSURE HPA' \
+            -type Grayscale "$work/cwd/Messages/261201-120000.PNG" || exit 1
+    fi
+    # The sound card: a second of silence, played again and again.
+    wav="$work/silence.wav"
+    python3 -c 'import sys, wave; w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2)
+w.setframerate(11025); w.writeframes(bytes(22050)); w.close()' "$wav" || exit 1
+fi
 cd "$work/cwd" || exit 1
 if [ -n "$wav" ]; then
     export KELVOR_WAVEIN_FILE
@@ -69,6 +113,26 @@ fi
 
 if [ "$mode" = "shot" ]; then
     sleep "$seconds"
+    import -window "$window" -frame "$out" || exit 1
+    echo "kelvorlive: $out"
+elif [ "$mode" = "view" ]; then
+    sleep 1
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    # The tree's first line: the tree lies at the left below the receive pane (menu bar, tool panel,
+    # spectrum, scale and receive pane above it).
+    xdotool mousemove --window "$window" 60 "${KELVOR_TREE_TOP:-300}" click 1
+    sleep 0.3
+    for _ in $(seq 1 "$line"); do
+        xdotool key --window "$window" Down
+        sleep 0.1
+    done
+    for _ in $(seq 1 "${KELVOR_ZOOM_OUT:-0}"); do
+        xdotool mousemove --window "$window" 501 34 click 1
+        sleep 0.3
+    done
+    # Away from the panes, so no hint covers them.
+    xdotool mousemove --window "$window" 700 10
+    sleep 1.5
     import -window "$window" -frame "$out" || exit 1
     echo "kelvorlive: $out"
 else

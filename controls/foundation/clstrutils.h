@@ -91,6 +91,9 @@ bool IsIdentStr(const AnsiString& S);
 AnsiString ExtractStr(AnsiString& S, int32_t SPos, int32_t SLen);
 // A new NUL-terminated copy of S (std::malloc; the caller frees it).
 char* StringDup(const AnsiString& S);
+// A message box without owner showing the resource string TextId under Title with the style Flags,
+// preceded by the style's beep (Flags and 70h) when Sound is set; the box's answer (IDOK ...).
+int32_t MessageRes(int32_t TextId, const char* Title, uint16_t Flags, bool Sound);
 
 // Hexadecimal text to a 32-bit integer ("$1F", "-ff", surrounding blanks allowed); raises
 // EConvertError for anything else.

@@ -2,6 +2,7 @@
 // string buffers.
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/clstrutils_internal.h"
+#include "platform/gui/winuser.h"
 #include "platform/rtl/codepages.h"
 
 #include <cstdlib>
@@ -89,3 +90,15 @@ void SysFreeString(char16_t* P) {
 }
 
 } // namespace Clstrutils::Internal
+
+namespace Clstrutils {
+
+int32_t MessageRes(int32_t TextId, const char* Title, uint16_t Flags, bool Sound) {
+    if (Sound) Windows::MessageBeep(Flags & 0x70);
+    // The framework's resource strings fit 1024 characters.
+    char text[1024];
+    Windows::LoadString(HInstance, UINT(TextId), text, int(sizeof text));
+    return Windows::MessageBox(nullptr, text, Title, Flags);
+}
+
+} // namespace Clstrutils

@@ -32,7 +32,8 @@ bool IsLegalUTF8(const uint8_t* s, int len) {
     if (len >= 3 && (s[2] < 0x80 || s[2] > 0xBF)) return false;
     if (len >= 2) {
         uint8_t a = s[1];
-        if (a > 0xBF) return false;
+        // A continuation byte lies in 80h..BFh after every lead byte, F4h included.
+        if (a < 0x80 || a > 0xBF) return false;
         switch (s[0]) {
         case 0xE0:
             if (a < 0xA0) return false;
@@ -44,7 +45,7 @@ bool IsLegalUTF8(const uint8_t* s, int len) {
             if (a > 0x8F) return false;
             break;
         default:
-            if (a < 0x80) return false;
+            break;
         }
     }
     if (s[0] >= 0x80 && s[0] < 0xC2) return false;

@@ -181,9 +181,11 @@ void StringToRect(const AnsiString& S, TRect& R) {
     for (int i = 0; i < 4; ++i) {
         AnsiString item;
         if (i < 3) {
+            // An item counts only with a comma after it: without one the parse ends here.
             size_t comma = rest.find(',');
+            if (comma == AnsiString::npos) return;
             item = rest.substr(0, comma);
-            rest = comma == AnsiString::npos ? AnsiString() : rest.substr(comma + 1);
+            rest = rest.substr(comma + 1);
         } else {
             item = rest;
         }

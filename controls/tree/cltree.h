@@ -26,7 +26,10 @@
 // heights, HTML), cltree_control.cpp (construction, the update bracket, line height, loading, window),
 // cltree_options.cpp (the option setters and the published properties), cltree_focus.cpp (focus and
 // selection), cltree_measure.cpp (cell measuring, column sizing), cltree_layout.cpp (the pieces' layout,
-// the scroll bars, positions) and cltree_view.cpp (the client window).
+// the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel),
+// cltree_hints.cpp (line hints), cltree_paint.cpp (the paint cycle, rows, column cells, drag
+// image), cltree_paintcell.cpp (the main-tree cell and its layout), cltree_input.cpp (hit testing and
+// mouse input) and cltree_resources.cpp (the shared button pictures and drag cursors).
 #pragma once
 
 #include "controls/foundation/clarray.h"
@@ -101,6 +104,27 @@ inline constexpr uint32_t NewItemFlags = FlagParentColors | FlagParentStyle | Fl
 // Height word: the low half caches the measured height (this value while not measured), the high half
 // holds the explicit height (0 = none).
 inline constexpr uint32_t HeightNotMeasured = 0xFFFF;
+
+// The unit's shared pictures of the expand, collapse and leaf buttons (9 by 9 pixels, from the
+// program's resources "PlusBmp", "MinusBmp" and "LeafBmp"), in the system's colours; every tree
+// draws with them. Nil until InitializeUnit has run.
+extern TBitmap* PlusBmp;
+extern TBitmap* MinusBmp;
+extern TBitmap* LeafBmp;
+// Loads the pictures; only the first call does anything. Every tree calls it as it is made.
+void InitializeUnit();
+// Frees the pictures (at the end of the program; a later InitializeUnit loads them again).
+void FinalizeUnit();
+// Replaces the stock colours of a picture by the current system colours: black by the window text
+// colour, grey (128, 128, 128) by the button shadow, white by the window colour. Other colours stay,
+// so a second call after a change of the system colours touches only pixels still in a stock colour.
+void AdjustBitmapColors(TBitmap* Bitmap);
+
+// The screen cursors of dragging between programs: the drop is refused, accepted (moving) and
+// accepted with Ctrl held (copying).
+inline constexpr TCursor crDragRefused = 20001;
+inline constexpr TCursor crDragMove = 20002;
+inline constexpr TCursor crDragCopy = 20003;
 
 } // namespace Cltree
 
@@ -505,6 +529,18 @@ public:
     // The prepared main text (nil when it is not HTML) and those of the column texts.
     TClHTMLData* GetMainHTMLData() const { return FMainHTMLData; }
     TClHTMLData* GetColumnHTMLData(int32_t Index) const;
+
+    // Where the main text was last painted, in content coordinates (x plus LeftPosition, and for a
+    // locked main column client x); the main cell's painting records it, hit testing and the focus
+    // rectangle, the strike-out line and line hints read it.
+    const TRect& GetTextRect() const { return FTextRect; }
+    void SetTextRect(const TRect& Value) { FTextRect = Value; }
+    // Whether the last paint of the row drew the first (second) image or kept its room; written by the
+    // main cell's painting, no repaint.
+    bool GetImageDrawn() const { return Flag(Cltree::FlagImageDrawn); }
+    void SetImageDrawn(bool Value) { SetFlag(Cltree::FlagImageDrawn, Value); }
+    bool GetImage2Drawn() const { return Flag(Cltree::FlagImage2Drawn); }
+    void SetImage2Drawn(bool Value) { SetFlag(Cltree::FlagImage2Drawn, Value); }
 
     // Repaint requests of the item's row.
     void UpdateItem();
@@ -929,11 +965,101 @@ using TClTreeScrollEvent =
 using TClTreeImageNeededEvent = std::function<void(TObject* Sender, const WideString& Src, TBitmap*& Image)>;
 
 class TCustomClTree;
+class TClHintWindow;
+class THintWindow;
+
+// The part of a row under a point.
+enum TSTItemPart : uint8_t {
+    ipButton,
+    ipMainText,
+    ipColumn,
+    ipInside,
+    ipPicture,
+    ipPicture2,
+    ipCheckBox,
+    ipOutside
+};
+
+using TClTreeItemDrawEvent = std::function<void(TObject* Sender, TClTreeItem* Item, TCanvas* Surface,
+                                                const TRect& R, int32_t SectionIndex)>;
+using TClTreeItemPostDrawEvent = std::function<void(TObject* Sender, TCanvas* Canvas, TClTreeItem* Item,
+                                                    const TRect& ItemRect, bool& DrawFocusRect)>;
+using TClTreeShowLineHintEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
+                       THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint)>;
+
+using TClTreeHotTrackEvent = std::function<void(TObject* Sender, TClTreeItem* OldItem, TClTreeItem* NewItem)>;
+using TClTreeLinkClickEvent = std::function<void(TObject* Sender, const WideString& HRef)>;
+
+// The image of one of the two picture places of an item's main cell, as the cell shows it now.
+struct TClImageChoice {
+    TCustomImageList* List = nullptr;
+    int32_t Index = -1;
+    int32_t Overlay = -1;
+    // The image is drawn (its index lies within the list).
+    bool Drawn = false;
+    // No image, but its room is kept (ShowEmptyImages, ShowEmptyImages2).
+    bool Kept = false;
+    bool TakesRoom() const { return Drawn || Kept; }
+};
+
+// Where the parts of a row's main-tree cell lie, in the view's client coordinates and between the
+// row's top and bottom: painting draws each part there and hit testing finds it there. Each part's
+// field is the room left in the cell when the part is placed; the part takes the near side of that
+// room (the left, or the right with RightAlignedTree) as wide as the part is.
+struct TClMainCellLayout {
+    bool RightAligned = false;
+    int32_t Indent = 0;
+    // The whole cell.
+    TRect Cell;
+    // At the tree lines: the near edge is past the item's root indent.
+    TRect Lines;
+    // At the expand button, whose slot is Indent wide.
+    TRect Button;
+    // The item has children to show, or ForceButtons.
+    bool HasButton = false;
+    // A button (expand, collapse or leaf) is drawn in the slot.
+    bool ShowsButton = false;
+    // At the check box, CheckWidth wide.
+    TRect CheckBox;
+    bool ShowsCheckBox = false;
+    int32_t CheckWidth = 0;
+    // At the second and the first image (past their gaps).
+    TRect Image2;
+    TRect Image;
+    TClImageChoice Choice2;
+    TClImageChoice Choice;
+    // At the content (the owner-drawn area; the text and the picture start a third of Indent further).
+    TRect Content;
+    // The span [Left, Right) that a part Width wide takes on the near side of Room.
+    void Span(const TRect& Room, int32_t Width, int32_t& Left, int32_t& Right) const {
+        Left = RightAligned ? Room.Right - Width : Room.Left;
+        Right = RightAligned ? Room.Right : Room.Left + Width;
+    }
+};
+
+// The colours of the row being painted, for the cells of that row. Set at the start of each row.
+struct TClRowColors {
+    TColor Background = clWindow;
+    TColor Text = clWindowText;
+    // The row has a background of its own (row colour, selection, stripe, drop target): cells fill.
+    bool Own = false;
+    // That background is the item's RowBkColor.
+    bool ItemBackground = false;
+};
 
 // The tree's client window: it keeps the rows on screen (the visible list), the focused and the
-// selected item, the scroll positions' clamping and the horizontal range, and repaints at the end of
-// the tree's update brackets. It paints its background in the tree's colour; the rows' painting, mouse
-// and keyboard input, line hints, dragging and in-place editing are not part of it yet.
+// selected item, the scroll positions' clamping and the horizontal range; it scrolls by the bars and
+// the wheel, shows line hints for cut-off texts, paints the rows through an off-screen buffer and
+// turns the mouse into focus, selection, expansion, check-box and hint changes.
+//
+// The row layout is GetItemRect (rows) with CellSpan (the cells of the header's sections) and
+// MainCellLayout (the parts of the main-tree cell): painting, hit testing, hints and invalidation all
+// place rows, cells and parts through them.
+//
+// Mouse input changes the tree through the members a program calls (SetFocused, DeselectAll,
+// SetExpanded, SetChecked ...), so the tree's events come in one order wherever a change comes from;
+// OnAfterSelectionChange closes each press that changed the selection.
 class TClTreeView : public TCustomControl {
     KELVOR_MESSAGES(TClTreeView, TCustomControl)
 
@@ -948,10 +1074,15 @@ public:
     const TClList& GetVisibleList() const { return FVisible; }
     TClTreeItem* GetFocusedItem() const { return FFocused; }
     // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
-    TClTreeItem* GetSelectedItem() const { return FSelected; }
-    TClTreeItem* GetHotItem() const { return FHotItem; }
+    TClTreeItem* GetSelectedItem() const { return FAnchorItem; }
+    // The hot-tracked item (the row under the mouse while Tracking is on).
+    TClTreeItem* GetHotItem() const { return FTrackItem; }
     TClTreeItem* GetDropTargetItem() const { return FDropTarget; }
-    bool GetHasFocus() const { return FHasFocus; }
+    bool GetDropAccepted() const { return FDropAccepted; }
+    // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
+    // that change are repainted.
+    void SetDropTarget(TClTreeItem* Item, bool Accepted);
+    bool GetHasFocus() const { return FViewFocused; }
     bool GetPainting() const { return FPainting; }
 
     // ----- Rows and positions -----
@@ -968,6 +1099,14 @@ public:
     // The rectangle of the row at a position of the visible list (empty outside it).
     virtual TRect GetItemRect(int32_t Index);
     virtual TClTreeItem* GetItemAtY(int32_t Y);
+    // The item of the row at (X, Y), the part of the row and the position of the header section hit
+    // (-1: none); nil and ipOutside where there is no row.
+    virtual TClTreeItem* GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart, int32_t& HitColumn);
+    // The parts of Item's main-tree cell in the row ItemRect (the row as it is painted). Asks the
+    // tree's picture events for image indexes of -1.
+    TClMainCellLayout MainCellLayout(TClTreeItem* Item, const TRect& ItemRect);
+    // The row of Item at a position of the visible list as the rows are painted (empty outside it).
+    TRect PaintedItemRect(int32_t Index);
     // The top row at which the row at visible index Index is the last full one, and the last row that
     // fits from Index on, when rows have heights of their own.
     int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
@@ -975,15 +1114,61 @@ public:
     // The widest shown row, in content pixels; -1 while stale.
     int32_t GetHRange() const { return FHRange; }
     void DefineHRange();
+    // The client x span [Left, Right) of a header section's cell: its Left and Right less the scroll
+    // position, except for the locked section, which does not scroll.
+    void CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const;
+    // The offset that keeps a section in place: -LeftPosition for the header's locked section, else 0.
+    int32_t LockedOffset(const TClHeaderSection* Section) const;
+
+    // ----- Painting -----
     // The repaint at the end of an update bracket.
     void UpdateView();
     // Rebuilds the picture behind the rows (for picture and gradient backgrounds).
     void RedoTmpBmp();
+    // Paints the rows of List onto Canvas as if the view were scrolled to LeftPos.
+    void RedrawTree(TCanvas* Canvas, int32_t LeftPos, const TClList& List);
+    // The colours of the row being painted (valid while a row paints).
+    const TClRowColors& GetRowColors() const { return FRowColors; }
+    // The drag image of the selected rows on screen (nil with DragImageMode dimNever or when dimOne
+    // meets more than one selected row); the view keeps it until the next call.
+    TDragImageList* FillDragImage();
+
+    // ----- Wheel and line hints -----
+    // Arms the line hint for the client point (X, Y): the hint shown goes, and the hint timer starts.
+    void ArmLineHint(int32_t X, int32_t Y);
+    // Shows a line hint for the row at (X, Y) when one is due.
+    void TryStartHint(int32_t X, int32_t Y);
+    // The text of Item's line hint over Section (nil: the main column); Section may change to the main
+    // column's when the text comes from there.
+    void GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, WideString& Text);
+    void DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section);
+    void DoHideLineHint();
+    void OnHintTimer(TObject* Sender);
+    TClHintWindow* GetHintWindow() const { return FHintWindow; }
+    TClTreeItem* GetHintItem() const { return FHintItem; }
+    TTimer* GetHintTimer() const { return FHintTimer.get(); }
 
     // ----- Selection -----
     // Multi-select: toggles Item's selection (honouring MultiSelectLevel and KeepSelectionWithinLevel).
     // Single-select: Item becomes the one selected item.
     void DoSetSelected(TClTreeItem* Item);
+    // After Item was expanded: scrolls down so that as many of its children show as fit, Item staying
+    // on screen.
+    void FitMostChildren(TClTreeItem* Item);
+    // Takes the keyboard focus when the view can have it (a failure is ignored).
+    void SetFocus() override;
+
+    // ----- Mouse state -----
+    const TPoint& GetPressPoint() const { return FPressPoint; }
+    bool GetButtonHeld() const { return FButtonHeld; }
+    bool GetPendingClick() const { return FPendingClick; }
+    TClTreeItem* GetPendingItem() const { return FPendingItem; }
+    TClTreeItem* GetClickItem() const { return FClickItem; }
+    int32_t GetClickColumn() const { return FClickColumn; }
+    bool GetClickedOnce() const { return FClickedOnce; }
+    TClTreeItem* GetHintedItem() const { return FHintedItem; }
+    // Drops every reference the input keeps to Item (it is leaving the tree).
+    void ForgetInputItem(TClTreeItem* Item);
     // An in-place editor is running (none can run yet).
     bool IsEditing() const { return false; }
     void DoEndEdit(bool Cancel);
@@ -992,23 +1177,100 @@ public:
     void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
     void OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
 
+    void WndProc(TMessage& Message) override;
+
 protected:
     friend class TCustomClTree;
+    void DestroyWnd() override;
     void Paint() override;
     void DoPaintBkgnd(HDC DC, const TRect& R);
+    // One row: its colours, its cells, the strike-out line, the focus rectangle and the drop marks.
+    void DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect, const TRect& SurfRect);
+    // The main-tree cell of a row.
+    void DoRedrawItemTree(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect, const TRect& SurfRect);
+    void WMPaint(TWMPaint& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMGetDlgCode(TMessage& Message);
     void WMSetFocus(TMessage& Message);
     void WMKillFocus(TMessage& Message);
+    void WMLButtonDown(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMLButtonDblClk(TWMMouse& Message);
+    void WMRButtonDown(TWMMouse& Message);
+    void WMRButtonUp(TWMMouse& Message);
+    void WMRButtonDblClk(TWMMouse& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
+    void CMDeactivate(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The steps of the view before (or instead of) the framework's handling of a button message; a
+    // false answer keeps the framework's handling (OnClick, OnDblClick, OnMouseUp, context menu) away.
+    void IntLButtonDown(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntLButtonUp(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntLButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
+    void IntRButtonDown(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntRButtonUp(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntRButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
+    void IntMouseMove(int32_t X, int32_t Y, TShiftState Shift);
+    // The selection work of a press on an already selected item, done at its release.
+    void ProcessPassedClick();
+    // An item that ignores presses (disabled while the tree's IgnoreEnabled is off).
+    bool Disabled(const TClTreeItem* Item) const;
+    // The framework's handling of a button release was skipped: the mouse is let go all the same.
+    void EndPress();
+    // Hot tracking follows the row at Y (none: -1).
+    void TrackItemAt(int32_t Y);
+    // The HTML data of the cell of Item at a part and column (nil: none) and the client rectangle the
+    // data was painted in.
+    TClHTMLData* CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int32_t Column, TRect& Where);
+    void WMMouseWheel(TMessage& Message);
+    void CMMouseWheel(TMessage& Message);
+    void CMSysColorChange(TMessage& Message);
     // The last top row that still fills the view.
     int32_t LastTop();
     bool IndividualHeights() const;
     int32_t RowHeight(TClTreeItem* Item);
     // The rows from Index up (or down) that fit in the view: the furthest visible index reached.
     int32_t CalcPagePos(int32_t Index, bool Up);
+    // The top row one page up or down from Top, as the bar's page buttons scroll.
+    int32_t PageUpFrom(int32_t Top);
+    int32_t PageDownFrom(int32_t Top);
     // Selects or deselects one item as the view does (bits, list, flag, event, repaint).
     void SelectItem(TClTreeItem* Item, bool Value);
+    // The colours of selected rows (focused, or with HideSelection off) and of the drop target.
+    void SelectionColors(TColor& Background, TColor& Text) const;
+    TColor DropColor() const;
+    // The cells end one pixel before a vertical divider line.
+    bool DividerShown() const;
+    // A cell of a column other than the main one; Fill: the cell fills its rectangle.
+    void DrawColumnCell(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
+                        bool Fill);
+    void DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
+                      const WideString& Text, TClCellStyle* Style, int32_t ColumnIndex, bool Fill,
+                      bool Transparent, bool ShowsSelection, bool DropHere);
+    // The parts of the main-tree cell (DoRedrawItemTree), each at its place in Layout.
+    void DrawItemLines(TCanvas* Canvas, TClTreeItem* Item, const TClMainCellLayout& Layout);
+    void DrawButtons(TCanvas* Canvas, TClTreeItem* Item, bool HasButton, TBitmap* Work,
+                     const TClMainCellLayout& Layout);
+    void DrawCheckBoxes(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
+    void DrawImages(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
+    // The main text (or its HTML) in the content's room R; Fill and Transparent as the cell leaves them.
+    void DrawMainText(TCanvas* Canvas, TClTreeItem* Item, const WideString& Text, TClCellStyle* Style,
+                      TRect R, bool Fill, bool Transparent);
+    // The picture of a picture-only style in the content's room R.
+    void DrawMainPicture(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Picture, const TRect& R);
+    // The image of one of the picture places of Item (Second: the place of Images2).
+    TClImageChoice ImageChoice(TClTreeItem* Item, bool Second);
+    // The width of Item's check box as it is drawn.
+    int32_t CheckBoxWidth(TClTreeItem* Item);
+    // The offset from client x to the content x that main-text rectangles are kept in.
+    int32_t MainContentOffset() const;
 
     TCustomClTree* FOwner;
     TClTreeItems* FItems = nullptr;
@@ -1016,17 +1278,45 @@ protected:
     TClHTMLRender* FRender = nullptr;
     TClList FVisible;
     TClTreeItem* FFocused = nullptr;
-    TClTreeItem* FSelected = nullptr;
-    TClTreeItem* FHotItem = nullptr;
+    TClTreeItem* FAnchorItem = nullptr;
+    TClTreeItem* FTrackItem = nullptr;
+    // Mouse input.
+    TPoint FPressPoint;
+    bool FButtonHeld = false;
+    bool FNoClickEdit = false;
+    bool FPendingClick = false;
+    TClTreeItem* FPendingItem = nullptr;
+    TShiftState FPendingShift;
+    TClTreeItem* FClickItem = nullptr;
+    int32_t FClickColumn = 0;
+    TPoint FClickPoint;
+    bool FClickedOnce = false;
+    TClTreeItem* FHintedItem = nullptr;
+    // A drag of the framework is over the view.
+    bool FDragOver = false;
     TClTreeItem* FDropTarget = nullptr;
+    bool FDropAccepted = false;
     std::unique_ptr<TBitmap> FTmpBmp;
+    std::unique_ptr<TDragImageList> FDragImages;
+    int32_t FDragImageTop = -1;
+    TClRowColors FRowColors;
+    // The position in the painted list of the row being painted (-1 outside a paint).
+    int32_t FPaintRow = -1;
     int32_t FHRange = -1;
     bool FRebuildVisibleList = false;
     bool FInvalidateClient = false;
     bool FRecount = false;
     bool FInvalidateRows = false;
     bool FPainting = false;
-    bool FHasFocus = false;
+    bool FViewFocused = false;
+    bool FScrollToggle = false;
+    // A mouse selection frame is being dragged.
+    bool FFrameSelecting = false;
+    // Line hints.
+    std::unique_ptr<TTimer> FHintTimer;
+    TClHintWindow* FHintWindow = nullptr;
+    TPoint FHintPoint;
+    TClTreeItem* FHintItem = nullptr;
 };
 
 // The tree control: the item collection, the view, the header and two scroll bars, with every option
@@ -1218,7 +1508,8 @@ public:
     virtual void FullCollapse();
     // Each item's text on a line, indented by its level less one, in ANSI.
     virtual void SaveStringsToStream(TStream* Stream);
-    TDragImageList* GetDragImages() override { return nullptr; }
+    // The drag image of the selected rows (nil with DragImageMode dimNever).
+    TDragImageList* GetDragImages() override { return FView ? FView->FillDragImage() : nullptr; }
     virtual void Sort(bool Recursive);
 
     // ----- Options (defaults in the constructor) -----
@@ -1567,6 +1858,16 @@ public:
     void SetOnSortBegin(TNotifyEvent Value) { FOnSortBegin = std::move(Value); }
     const TNotifyEvent& GetOnSortEnd() const { return FOnSortEnd; }
     void SetOnSortEnd(TNotifyEvent Value) { FOnSortEnd = std::move(Value); }
+    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FOnItemDraw; }
+    void SetOnItemDraw(TClTreeItemDrawEvent Value) { FOnItemDraw = std::move(Value); }
+    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FOnItemPostDraw; }
+    void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FOnItemPostDraw = std::move(Value); }
+    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FOnShowLineHint; }
+    void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FOnShowLineHint = std::move(Value); }
+    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FOnHotTrack; }
+    void SetOnHotTrack(TClTreeHotTrackEvent Value) { FOnHotTrack = std::move(Value); }
+    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
+    void SetOnLinkClick(TClTreeLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
     const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FOnHTMLImageNeeded; }
     void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FOnHTMLImageNeeded = std::move(Value); }
 
@@ -1582,8 +1883,20 @@ public:
     virtual void TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style);
     virtual void TriggerImageNeededEvent(TObject* Sender, const WideString& Src, TBitmap*& Image);
     virtual void TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode);
+    // OnHotTrack: the hot-tracked row moved from OldItem to NewItem (either may be nil).
+    virtual void TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem);
+    // OnLinkClick: a link of an HTML text was clicked.
+    virtual void TriggerLinkClickEvent(const WideString& HRef);
     virtual void TriggerSortBegin();
     virtual void TriggerSortEnd();
+    // OnItemDraw: an owner-drawn cell (SectionIndex: the header section's index).
+    virtual void DoItemDraw(TClTreeItem* Item, TCanvas* Surface, const TRect& R, int32_t SectionIndex);
+    // OnItemPostDraw: a row is painted; DrawFocusRect says whether its focus rectangle follows.
+    virtual void TriggerItemPostDrawEvent(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
+                                          bool& DrawFocusRect);
+    // OnShowLineHint: a line hint is about to show Text; the handler may change it or stop the hint.
+    virtual void DoShowHint(TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
+                            THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint);
     // Relays of the view's events, with the tree as Sender and positions in tree coordinates.
     void ClickTransfer(TObject* Sender);
     void DblClickTransfer(TObject* Sender);
@@ -1884,6 +2197,11 @@ private:
     TNotifyEvent FOnSortBegin;
     TNotifyEvent FOnSortEnd;
     TClTreeImageNeededEvent FOnHTMLImageNeeded;
+    TClTreeItemDrawEvent FOnItemDraw;
+    TClTreeItemPostDrawEvent FOnItemPostDraw;
+    TClTreeShowLineHintEvent FOnShowLineHint;
+    TClTreeHotTrackEvent FOnHotTrack;
+    TClTreeLinkClickEvent FOnLinkClick;
 };
 
 class TClTree : public TCustomClTree {

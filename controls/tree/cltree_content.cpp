@@ -390,6 +390,11 @@ void TClTreeItem::SetSuppressButtons(bool Value) {
     TClTreeItemHold hold(this);
     bool now = tree->GetShowButtons() && tree->GetShowColumns() && !tree->GetUpdating();
     WidthChanged(now ? TColumnSizing::Now : TColumnSizing::Pending, TRangeStep::Define);
+    // On a root-level item the flag moves the rows of the whole subtree.
+    if (GetLevel() == 0 && IsExpanded() && GetHasChildren()) {
+        TUpdateBracket bracket(tree);
+        Changes({tchUpdatePending, tchInvalidateRows});
+    }
     UpdateItem();
 }
 

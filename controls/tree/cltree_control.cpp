@@ -52,6 +52,8 @@ TCustomClTree::TCustomClTree(TComponent* AOwner, TClTreeItemClass ItemClass) : T
 }
 
 void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
+    // The shared button pictures are there before the first tree needs them.
+    InitializeUnit();
     SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable,
                                   csDisplayDragImage, csReflector});
     FSelectedList = std::make_unique<TClList>();
@@ -613,8 +615,9 @@ void TCustomClTree::InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t 
 void TCustomClTree::ForgetItem(TClTreeItem* Item) {
     if (Item == FDelayedItem) StopDelayedFocus();
     if (!FView) return;
-    if (FView->FHotItem == Item) FView->FHotItem = nullptr;
     if (FView->FDropTarget == Item) FView->FDropTarget = nullptr;
+    if (FView->FHintItem == Item) FView->DoHideLineHint();
+    FView->ForgetInputItem(Item);
 }
 
 void TCustomClTree::RemoveFromVisibleList(TClTreeItem* Item) {
@@ -800,12 +803,34 @@ void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t Scr
     if (FOnScroll) FOnScroll(this, ScrollBarKind, ScrollCode);
 }
 
+void TCustomClTree::TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem) {
+    if (FOnHotTrack) FOnHotTrack(this, OldItem, NewItem);
+}
+
+void TCustomClTree::TriggerLinkClickEvent(const WideString& HRef) {
+    if (FOnLinkClick) FOnLinkClick(this, HRef);
+}
+
 void TCustomClTree::TriggerSortBegin() {
     if (FOnSortBegin) FOnSortBegin(this);
 }
 
 void TCustomClTree::TriggerSortEnd() {
     if (FOnSortEnd) FOnSortEnd(this);
+}
+
+void TCustomClTree::DoItemDraw(TClTreeItem* Item, TCanvas* Surface, const TRect& R, int32_t SectionIndex) {
+    if (FOnItemDraw) FOnItemDraw(this, Item, Surface, R, SectionIndex);
+}
+
+void TCustomClTree::TriggerItemPostDrawEvent(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
+                                             bool& DrawFocusRect) {
+    if (FOnItemPostDraw) FOnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
+}
+
+void TCustomClTree::DoShowHint(TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
+                               THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint) {
+    if (FOnShowLineHint) FOnShowLineHint(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
 }
 
 void TCustomClTree::ClickTransfer(TObject*) {

@@ -117,18 +117,18 @@ void TCustomClTree::OnDelayTimer(TObject*) {
 // ----- The selected item and the selection list ------------------------------------------------------
 
 TClTreeItem* TCustomClTree::GetSelected() const {
-    return FView ? FView->FSelected : nullptr;
+    return FView ? FView->FAnchorItem : nullptr;
 }
 
 void TCustomClTree::SetSelected(TClTreeItem* Item) {
     if (!FMultiSelect)
         SetFocused(Item);
     else if (FView)
-        FView->FSelected = Item;
+        FView->FAnchorItem = Item;
 }
 
 void TCustomClTree::ForgetSelected(TClTreeItem* Item) {
-    if (FView && FView->FSelected == Item) FView->FSelected = nullptr;
+    if (FView && FView->FAnchorItem == Item) FView->FAnchorItem = nullptr;
 }
 
 int32_t TCustomClTree::GetSelCount() const {
@@ -379,7 +379,7 @@ void TCustomClTree::SetMultiSelect(bool Value) {
     if (TClTreeItem* selected = GetSelected()) {
         selected->SetStateBit(StateSelected, false);
         selected->SetSelectionWord(selected->GetSelectionWord() & ~2u);
-        FView->FSelected = nullptr;
+        FView->FAnchorItem = nullptr;
     }
     RefocusAndSelect();
 }
@@ -439,13 +439,13 @@ TClTreeItem* NearestShown(TClTreeItems* Items, TClTreeItem* Item) {
 
 void TCustomClTree::UpdateDiffItems() {
     if (!FView || !FItems) return;
-    if (FView->FHotItem && HiddenByFilter(FView->FHotItem)) FView->FHotItem = nullptr;
+    if (FView->FTrackItem && HiddenByFilter(FView->FTrackItem)) FView->FTrackItem = nullptr;
     if (FView->FDropTarget && HiddenByFilter(FView->FDropTarget)) FView->FDropTarget = nullptr;
     // Each step moves to a parent or to a shown item, so the loops end; the bound guards against
     // handlers that move the focus back.
     int32_t guard = FItems->GetCount() + 2;
-    while (FView->FSelected && HiddenByFilter(FView->FSelected) && guard-- > 0) {
-        TClTreeItem* selected = FView->FSelected;
+    while (FView->FAnchorItem && HiddenByFilter(FView->FAnchorItem) && guard-- > 0) {
+        TClTreeItem* selected = FView->FAnchorItem;
         TClTreeItemHold hold(selected);
         if (!selected->GetParent()) {
             if (TClTreeItem* found = NearestShown(FItems.get(), selected)) SetSelected(found);
@@ -490,16 +490,16 @@ void TCustomClTree::WMKillFocus(TMessage& Message) {
 
 void TCustomClTree::DoEnter() {
     TClXPThemedControl::DoEnter();
-    if (FView) FView->FHasFocus = true;
+    if (FView) FView->FViewFocused = true;
 }
 
 void TCustomClTree::DoExit() {
-    if (FView) FView->FHasFocus = false;
+    if (FView) FView->FViewFocused = false;
     TClXPThemedControl::DoExit();
 }
 
 bool TCustomClTree::Focused() {
-    return FView && FView->FHasFocus;
+    return FView && FView->FViewFocused;
 }
 
 bool TCustomClTree::CanFocus() {

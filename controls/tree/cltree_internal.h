@@ -4,6 +4,7 @@
 #include "controls/tree/cltree.h"
 
 #include <exception>
+#include <utility>
 
 namespace Cltree {
 
@@ -28,6 +29,10 @@ public:
         } else {
             tree->SetUpdating(false);
         }
+    }
+    // Closes the bracket before the end of the scope (once; the destructor then does nothing).
+    void Close() {
+        if (TClTreeItemsOwner* tree = std::exchange(FTree, nullptr)) tree->SetUpdating(false);
     }
     TUpdateBracket(const TUpdateBracket&) = delete;
     TUpdateBracket& operator=(const TUpdateBracket&) = delete;

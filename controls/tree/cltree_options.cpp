@@ -668,19 +668,19 @@ void TCustomClTree::SetNoBlendSelected(bool Value) {
 void TCustomClTree::SetRowHotTrack(bool Value) {
     if (Value == FRowHotTrack) return;
     FRowHotTrack = Value;
-    if (FTracking && FView && FView->FHotItem) FView->FHotItem->RedrawItem(true);
+    if (FTracking && FView && FView->FTrackItem) FView->FTrackItem->RedrawItem(true);
 }
 
 void TCustomClTree::SetUnderlineTracked(bool Value) {
     if (Value == FUnderlineTracked) return;
     FUnderlineTracked = Value;
-    if (FTracking && FView && FView->FHotItem) FView->FHotItem->RedrawItem(true);
+    if (FTracking && FView && FView->FTrackItem) FView->FTrackItem->RedrawItem(true);
 }
 
 void TCustomClTree::SetTrackColor(TColor Value) {
     if (Value == FTrackColor) return;
     FTrackColor = Value;
-    if (FView && FView->FHotItem) FView->FHotItem->RedrawItem(true);
+    if (FView && FView->FTrackItem) FView->FTrackItem->RedrawItem(true);
 }
 
 void TCustomClTree::SetDrawFocusRect(bool Value) {

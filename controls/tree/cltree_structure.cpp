@@ -7,6 +7,18 @@
 
 using namespace Cltree;
 
+namespace {
+
+// The tree's messages are resource strings of the program, under these numbers.
+[[maybe_unused]] const bool TreeStringsAdded = [] {
+    Windows::SetResourceString(65522, SItemIndexOutOfBounds);
+    Windows::SetResourceString(65523, SItemNotSpecified);
+    Windows::SetResourceString(65524, SCantMoveToSubitem);
+    return true;
+}();
+
+} // namespace
+
 // ----- Links -----------------------------------------------------------------------------------------
 
 void TClTreeItem::LinkChild(TClTreeItem* Child, int32_t Index) {
@@ -113,7 +125,9 @@ void TClTreeItem::MoveToIns(TClTreeItem* NewParent, int32_t Index) {
         throw EClTreeError(SItemNotSpecified);
     if (NewParent->IsInSubtreeOf(this)) throw EClTreeError(SCantMoveToSubitem);
     // Checked before anything changes: a bad index must not leave the item taken out of its parent.
-    if (Index < 0 || Index > NewParent->GetCount()) throw EClTreeError(SItemIndexOutOfBounds);
+    // Within the same parent any index past the end makes the item the last child.
+    if (Index < 0 || (NewParent != FParent && Index > NewParent->GetCount()))
+        throw EClTreeError(SItemIndexOutOfBounds);
     // An item that is being deleted stays where its deletion expects it.
     if (Flag(FlagDeleting) || NewParent->Flag(FlagDeleting)) return;
 

@@ -1,16 +1,26 @@
 // The tree's client window: the visible list and the row geometry, the vertical and horizontal
-// positions with their clamping, the scroll bars' handlers, the horizontal range, the repaint at the
-// end of an update bracket, and the selection of one item.
+// positions with their clamping, the scroll bars' handlers, the mouse wheel, the horizontal range and
+// the selection of one item. Painting is in cltree_paint.cpp and cltree_paintcell.cpp, line hints in
+// cltree_hints.cpp, hit testing and mouse input in cltree_input.cpp.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
+#include "controls/foundation/clhintwnd.h"
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/cltools.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/imglist.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Cltree;
 
 namespace {
+
+// The library's own wheel message, handled as the window's wheel message is.
+constexpr UINT CM_CLMOUSEWHEEL = 0xB20A;
 
 // The owner a view must have; checked before anything of the view is built.
 TComponent* RequireTree(TComponent* AOwner) {
@@ -21,11 +31,28 @@ TComponent* RequireTree(TComponent* AOwner) {
 } // namespace
 
 const TMessageTable& TClTreeView::ClassMessages() {
-    static const TMessageTable t(
-        &TCustomControl::ClassMessages(),
-        {KELVOR_ON(WM_ERASEBKGND, TClTreeView::WMEraseBkgnd), KELVOR_ON(WM_SIZE, TClTreeView::WMSize),
-         KELVOR_ON(WM_GETDLGCODE, TClTreeView::WMGetDlgCode), KELVOR_ON(WM_SETFOCUS, TClTreeView::WMSetFocus),
-         KELVOR_ON(WM_KILLFOCUS, TClTreeView::WMKillFocus)});
+    static const TMessageTable t(&TCustomControl::ClassMessages(),
+                                 {KELVOR_ON(WM_PAINT, TClTreeView::WMPaint),
+                                  KELVOR_ON(WM_ERASEBKGND, TClTreeView::WMEraseBkgnd),
+                                  KELVOR_ON(WM_SIZE, TClTreeView::WMSize),
+                                  KELVOR_ON(WM_GETDLGCODE, TClTreeView::WMGetDlgCode),
+                                  KELVOR_ON(WM_SETFOCUS, TClTreeView::WMSetFocus),
+                                  KELVOR_ON(WM_KILLFOCUS, TClTreeView::WMKillFocus),
+                                  KELVOR_ON(WM_LBUTTONDOWN, TClTreeView::WMLButtonDown),
+                                  KELVOR_ON(WM_LBUTTONUP, TClTreeView::WMLButtonUp),
+                                  KELVOR_ON(WM_LBUTTONDBLCLK, TClTreeView::WMLButtonDblClk),
+                                  KELVOR_ON(WM_RBUTTONDOWN, TClTreeView::WMRButtonDown),
+                                  KELVOR_ON(WM_RBUTTONUP, TClTreeView::WMRButtonUp),
+                                  KELVOR_ON(WM_RBUTTONDBLCLK, TClTreeView::WMRButtonDblClk),
+                                  KELVOR_ON(WM_MOUSEMOVE, TClTreeView::WMMouseMove),
+                                  KELVOR_ON(WM_WINDOWPOSCHANGED, TClTreeView::WMWindowPosChanged),
+                                  KELVOR_ON(CM_MOUSELEAVE, TClTreeView::CMMouseLeave),
+                                  KELVOR_ON(CM_HINTSHOW, TClTreeView::CMHintShow),
+                                  KELVOR_ON(CM_DEACTIVATE, TClTreeView::CMDeactivate),
+                                  KELVOR_ON(Climgfrm::IFMRepaintChildren, TClTreeView::IFMRepaintChildren),
+                                  KELVOR_ON(WM_MOUSEWHEEL, TClTreeView::WMMouseWheel),
+                                  KELVOR_ON(CM_CLMOUSEWHEEL, TClTreeView::CMMouseWheel),
+                                  KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange)});
     return t;
 }
 
@@ -37,9 +64,21 @@ TClTreeView::TClTreeView(TComponent* AOwner)
 
 TClTreeView::~TClTreeView() {
     Destroying();
-    FHotItem = nullptr;
+    DoHideLineHint();
+    FPendingClick = false;
+    FPendingItem = nullptr;
+    FTrackItem = nullptr;
+    FHintTimer.reset();
+    delete std::exchange(FHintWindow, nullptr);
     DoEndEdit(true);
     FVisible.Clear();
+    FTmpBmp.reset();
+    FDragImages.reset();
+}
+
+void TClTreeView::DestroyWnd() {
+    DoEndEdit(true);
+    TCustomControl::DestroyWnd();
 }
 
 // ----- Rows ------------------------------------------------------------------------------------------
@@ -59,25 +98,24 @@ void TClTreeView::FillVisFwd(int32_t StartIndex) {
     int32_t sum = 0;
     int32_t visIndex = 0;
     bool filtered = FOwner->FFilteredVisibility;
-    for (int32_t i = 0; i < FItems->GetCount();) {
-        TClTreeItem* item = FItems->GetItem(i);
-        int32_t afterSubtree = -1;
-        auto skipSubtree = [&] {
-            if (afterSubtree < 0) afterSubtree = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
-            return afterSubtree;
-        };
-        if (filtered && item->GetHidden()) {
-            i = skipSubtree();
-            continue;
-        }
-        if (visIndex >= StartIndex) {
-            if (sum > limit) break;
+    // The walk runs over the whole tree above the first row: it reads the all-items list directly and
+    // jumps over collapsed and hidden sub-trees in one step.
+    const TClList& all = FItems->GetAllItems();
+    const int32_t count = all.GetCount();
+    constexpr uint16_t expanded = uint16_t(1u << StateExpanded);
+    for (int32_t i = 0; i < count;) {
+        auto* item = static_cast<TClTreeItem*>(all.FastGet(i));
+        bool hidden = filtered && item->GetHidden();
+        if (!hidden && visIndex >= StartIndex) {
             FVisible.Add(item);
             sum += RowHeight(item);
             if (sum > limit) break;
         }
-        i = item->GetHasChildren() && !item->IsExpanded() ? skipSubtree() : i + 1;
-        ++visIndex;
+        if (hidden || (item->GetHasChildren() && !(item->GetStateWord() & expanded)))
+            i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
+        else
+            ++i;
+        if (!hidden) ++visIndex;
     }
 }
 
@@ -104,7 +142,7 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
 
 void TClTreeView::SetVPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
-    FHotItem = nullptr;
+    FTrackItem = nullptr;
     if (ComponentState().Contains(csReading)) {
         FOwner->FTopIndex = Value;
     } else {
@@ -216,57 +254,16 @@ void TClTreeView::DefineHRange() {
     }
 }
 
-// ----- Painting --------------------------------------------------------------------------------------
+// ----- Cells and hit testing ------------------------------------------------------------------------
 
-void TClTreeView::UpdateView() {
-    if (!HandleAllocated()) {
-        FOwner->FUpdatePending = true;
-        return;
-    }
-    if (FInvalidateRows || FInvalidateClient) {
-        TRect r = GetClientRect();
-        if (FInvalidateClient || (FOwner->FVerticalLines && FOwner->FShowColumns))
-            FInvalidateClient = false;
-        else
-            r.Bottom = GetVisiblesHeight();
-        Windows::InvalidateRect(GetHandle(), &r, true);
-        FInvalidateRows = false;
-    }
-    Update();
+int32_t TClTreeView::LockedOffset(const TClHeaderSection* Section) const {
+    return Section && FHeader && FHeader->GetLockedSection() == Section ? -FOwner->FLeftPosition : 0;
 }
 
-void TClTreeView::RedoTmpBmp() {
-    TClBkGndType kind = FOwner->FBackgroundType;
-    if (kind == bgtColorFill || kind == bgtCenterBitmap) {
-        FTmpBmp = std::make_unique<TBitmap>();
-        return;
-    }
-    if (GetClientWidth() <= 0 || GetClientHeight() <= 0) return;
-    FTmpBmp->SetSize(GetClientWidth() + 1, GetClientHeight() + 1);
-    TCanvas* canvas = FTmpBmp->GetCanvas();
-    canvas->GetBrush()->SetColor(FOwner->FBkColor);
-    canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->FillRect(TRect{0, 0, GetClientWidth() + 1, GetClientHeight() + 1});
-}
-
-void TClTreeView::DoPaintBkgnd(HDC DC, const TRect& R) {
-    HBRUSH brush = Windows::CreateSolidBrush(Graphics::ColorToRGB(FOwner->FBkColor));
-    Windows::FillRect(DC, &R, brush);
-    Windows::DeleteObject(brush);
-}
-
-void TClTreeView::Paint() {
-    FPainting = true;
-    TScopeExit done([this] { FPainting = false; });
-    // The rows are drawn by the tree's row painting; the view fills what it covers.
-    TRect r = GetClientRect();
-    r.Right += 1;
-    r.Bottom += 1;
-    DoPaintBkgnd(GetCanvas()->GetHandle(), r);
-}
-
-void TClTreeView::WMEraseBkgnd(TMessage& Message) {
-    Message.Result = 1;
+void TClTreeView::CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const {
+    int32_t shift = FOwner->FLeftPosition + LockedOffset(Section);
+    Left = Section->GetLeft() - shift;
+    Right = Section->GetRight() - shift;
 }
 
 void TClTreeView::WMSize(TMessage& Message) {
@@ -279,20 +276,55 @@ void TClTreeView::WMSize(TMessage& Message) {
     if (FOwner->FBackgroundType != bgtColorFill && FOwner->FBackgroundType != bgtCenterBitmap) RedoTmpBmp();
 }
 
+// ----- Wheel -----------------------------------------------------------------------------------------
+
+void TClTreeView::WMMouseWheel(TMessage& Message) {
+    // The framework's routing first: the form's focused control gets the wheel notice, and through it
+    // the tree raises its wheel events. The message stops here: handed on to the parent windows it
+    // would reach the focused control again and scroll a scrolling parent as well.
+    TMessage notice = Message;
+    TShiftState shift = Controls::KeysToShiftState(LOWORD(Message.WParam));
+    notice.WParam = MAKEWPARAM(static_cast<uint16_t>(shift.ToBits()), HIWORD(Message.WParam));
+    notice.Result = 0;
+    MouseWheelHandler(notice);
+    CMMouseWheel(Message);
+}
+
+void TClTreeView::CMMouseWheel(TMessage& Message) {
+    UINT lines = 3;
+    if (Cltools::IsWinNTUp || Cltools::IsWin98Up)
+        Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    int32_t delta = GET_WHEEL_DELTA_WPARAM(Message.WParam);
+    bool moved;
+    if (lines == WHEEL_PAGESCROLL) {
+        // One page per notch, in the wheel's direction (away from the user: towards the top).
+        int32_t notches = delta / int32_t(WHEEL_DELTA);
+        moved = notches != 0;
+        TUpdateBracket bracket(FOwner);
+        for (int32_t i = 0; i < std::abs(notches); ++i)
+            SetVPosition(notches > 0 ? PageUpFrom(FOwner->FTopIndex) : PageDownFrom(FOwner->FTopIndex));
+    } else {
+        // Lines per notch above 120 scroll one row per unit of the wheel's delta.
+        int32_t perNotch = int32_t(std::max<UINT>(lines, 1));
+        int32_t steps = delta / std::max(int32_t(WHEEL_DELTA) / perNotch, 1);
+        moved = steps != 0;
+        if (moved) SetVPosition(FOwner->FTopIndex - steps);
+    }
+    if (!moved || !HandleAllocated()) return;
+    // Hot tracking and line hints follow the rows that moved under the pointer.
+    TPoint p = ScreenToClient(LParamToPoint(Message.LParam));
+    Perform(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<uint16_t>(p.X), static_cast<uint16_t>(p.Y)));
+}
+
+void TClTreeView::CMSysColorChange(TMessage& Message) {
+    InheritedMessage(Message);
+    if (HandleAllocated()) Invalidate();
+    for (TBitmap* picture : {PlusBmp, MinusBmp, LeafBmp})
+        AdjustBitmapColors(picture);
+}
+
 void TClTreeView::WMGetDlgCode(TMessage& Message) {
     Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-}
-
-void TClTreeView::WMSetFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    FHasFocus = true;
-    if (HandleAllocated()) Invalidate();
-}
-
-void TClTreeView::WMKillFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    FHasFocus = false;
-    if (HandleAllocated()) Invalidate();
 }
 
 // ----- Selection -------------------------------------------------------------------------------------
@@ -307,7 +339,7 @@ void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
         else if (list->GetCount() > 0)
             if (int32_t i = list->IndexOfBack(list->GetCount() - 1, Item); i >= 0) list->Delete(i);
     }
-    if (!Value && FSelected == Item) FSelected = nullptr;
+    if (!Value && FAnchorItem == Item) FAnchorItem = nullptr;
     FOwner->FSelectionChanged = true;
     FOwner->TriggerItemSelectedChangeEvent(Item);
 }
@@ -335,14 +367,14 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
         Item->RedrawItem(true);
         return;
     }
-    if (TClTreeItem* previous = FSelected) {
+    if (TClTreeItem* previous = FAnchorItem) {
         TClTreeItemHold holdPrevious(previous);
         SelectItem(previous, false);
         previous->RedrawItem(true);
     }
     if (Item) {
         SelectItem(Item, true);
-        FSelected = Item;
+        FAnchorItem = Item;
         Item->RedrawItem(true);
     }
 }
@@ -370,7 +402,20 @@ TClScrollCode Translate(TClScrollCode Code, TCustomClScrollBar* Bar) {
 
 } // namespace
 
+int32_t TClTreeView::PageUpFrom(int32_t Top) {
+    return std::max(IndividualHeights() ? CalcPageUpPos(Top) : Top - GetVisCount() + 1, 0);
+}
+
+int32_t TClTreeView::PageDownFrom(int32_t Top) {
+    int32_t pos = IndividualHeights() ? CalcPageDownPos(Top) : Top + GetVisCount() - 1;
+    // A single row taller than the view would never be left behind.
+    if (pos == Top && FVisible.GetCount() == 1 && FOwner->FTotalVisCount != 1) ++pos;
+    return pos;
+}
+
 void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
+    // No in-place editor can be open yet, so the toggle that skips every second notice stays clear.
+    FScrollToggle = false;
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
     int32_t top = FOwner->FTopIndex;
     switch (code) {
@@ -381,15 +426,11 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         SetVPosition(top + 1);
         break;
     case escPageUp:
-        SetVPosition(std::max(IndividualHeights() ? CalcPageUpPos(top) : top - GetVisCount() + 1, 0));
+        SetVPosition(PageUpFrom(top));
         break;
-    case escPageDown: {
-        int32_t pos = IndividualHeights() ? CalcPageDownPos(top) : top + GetVisCount() - 1;
-        // A single row taller than the view would never be left behind.
-        if (pos == top && FVisible.GetCount() == 1 && FOwner->FTotalVisCount != 1) ++pos;
-        SetVPosition(pos);
+    case escPageDown:
+        SetVPosition(PageDownFrom(top));
         break;
-    }
     case escPosition:
         SetVPosition(ScrollPos);
         break;
@@ -406,6 +447,13 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         break;
     }
     FOwner->TriggerScrollEvent(sbVertical, ScrollCode);
+    if (FFrameSelecting && HandleAllocated()) {
+        // The selection frame follows the rows that scrolled under the mouse.
+        TPoint p;
+        Windows::GetCursorPos(p);
+        p = ScreenToClient(p);
+        Perform(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<uint16_t>(p.X), static_cast<uint16_t>(p.Y)));
+    }
     DoChange = false;
 }
 

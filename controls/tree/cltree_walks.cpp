@@ -32,7 +32,9 @@ template <typename F> void ScanVisible(const TClTreeItems& Items, bool Filtered,
             continue;
         }
         if (!Visit(item)) return;
-        pos = item->IsExpanded() ? pos + 1 : Items.GetAbsIndex(item->GetLastSubItem()) + 1;
+        // A leaf is its own last sub-item: only a collapsed parent needs the jump.
+        pos = item->IsExpanded() || !item->GetHasChildren() ? pos + 1
+                                                            : Items.GetAbsIndex(item->GetLastSubItem()) + 1;
     }
 }
 

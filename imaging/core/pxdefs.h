@@ -102,3 +102,30 @@ struct TProgressRec {
         if (OnProgress) OnProgress(Sender, int32_t(System::Trunc(Value * PerStep)));
     }
 };
+
+// How a view's scroll bar steps: LineStep zoomed pixels per arrow click times the view's own step (-1:
+// one step), PageStep likewise per page (-1: one client width or height); with Tracking the view
+// follows the thumb while it is dragged.
+class TPxScrollBarParams : public TObject {
+public:
+    AnsiString ClassName() const override { return "TPxScrollBarParams"; }
+    int32_t LineStep = -1;
+    int32_t PageStep = -1;
+    bool Tracking = true;
+};
+
+enum TPxMouseWheelParamsAction : uint8_t { pxmwNone, pxmwVScroll, pxmwZoom };
+enum TPxMouseWheelParamsVariation : uint8_t { pxmwAbsolute, pxmwPercentage };
+enum TPxMouseWheelParamsZoomPosition : uint8_t { pxmwCenter, pxmwMouse };
+
+// What a view does with the mouse wheel: scroll vertically or zoom, by Value (pixels or percent
+// points, or percent of the client height or of the zoom), around the centre or the pointer.
+class TPxMouseWheelParams : public TObject {
+public:
+    AnsiString ClassName() const override { return "TPxMouseWheelParams"; }
+    bool InverseWheel = false;
+    TPxMouseWheelParamsAction Action = pxmwZoom;
+    TPxMouseWheelParamsVariation Variation = pxmwPercentage;
+    int32_t Value = 8;
+    TPxMouseWheelParamsZoomPosition ZoomPosition = pxmwCenter;
+};

@@ -112,6 +112,18 @@ void DrawDibDrawEmu(HDRAWDIB Handle, HDC DC, int32_t XDst, int32_t YDst, int32_t
                     const BITMAPINFOHEADER* Header, const void* Bits, int32_t XSrc, int32_t YSrc,
                     int32_t DXSrc, int32_t DYSrc, uint32_t Flags);
 
+// ---- Drop shadows beside an image ----
+
+// pxstSolid fills with the canvas's brush; the smooth kinds shade from dark next to the image to light
+// outward in greys of an exponential ramp.
+enum TPxShadowType : uint8_t { pxstNone, pxstSolid, pxstSmooth1, pxstSmooth2 };
+// A shadow to the right of an image in the rectangle (X1, Y1) - (X2, Y2): the shadow's width is
+// X2 - X1 + 1, its top starts that far below Y1 and its bottom end slants (pxstSmooth1) or fades
+// (pxstSmooth2).
+void PxRightShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxShadowType ShadowType);
+// The same below an image, the axes exchanged.
+void PxBottomShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxShadowType ShadowType);
+
 } // namespace Pxutils
 
 // ---------------------------------------------------------------------------------------------------

@@ -341,12 +341,16 @@ void TPxBitmap::EncapsulateTBitmap(TBitmap* Bitmap, bool FreeOld) {
     if (FreeOld) FreeImage();
     if (Bitmap == nullptr) return;
     TPxPixelFormat format;
-    if (Bitmap->GetPixelFormat() == pf1bit)
+    if (Bitmap->GetPixelFormat() == pf1bit) {
         format = px1g;
-    else if (Bitmap->GetPixelFormat() == pf24bit)
+    } else if (Bitmap->GetPixelFormat() == pf24bit) {
         format = px24RGB;
-    else
+    } else {
+        // Only 1-bit and 24-bit bitmaps can be worked on in place; the bitmap is left empty rather
+        // than keep the rows of a bitmap wrapped before, which its owner may free at any time.
+        FreeImage();
         return;
+    }
     std::unique_ptr<TPxBitmap> alpha = std::move(FAlphaChannel);
     FreeImage();
     if (alpha && alpha->FWidth == Bitmap->GetWidth() && alpha->FHeight == Bitmap->GetHeight())

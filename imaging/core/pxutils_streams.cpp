@@ -46,7 +46,9 @@ AnsiString ReadStringRecord(TByteReader& Reader) {
 
 std::vector<AnsiString> ReadStringListRecord(TByteReader& Reader) {
     int32_t n = Reader.ReadI32LE();
-    if (n < 0 || uint64_t(n) > Reader.Remaining() / 4) throw EReadError("String count exceeds the data");
+    if (n < 0) throw EReadError("Negative string count");
+    // Every string takes at least its 4-byte count.
+    Reader.Require(uint64_t(n) * 4);
     std::vector<AnsiString> r;
     r.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i)

@@ -188,13 +188,22 @@ TBitmap* TPxImageIO::GetBitmap() {
 
 void TPxImageIO::ReWrap() {
     if (FAttachedBitmap == nullptr || FWorking == nullptr) return;
-    // An empty framework bitmap of another depth (a new picture) becomes 24-bit, so that a load lands
-    // in it.
-    TPixelFormat pf = FAttachedBitmap->GetPixelFormat();
-    if (pf != pf1bit && pf != pf24bit &&
-        (FAttachedBitmap->GetWidth() == 0 || FAttachedBitmap->GetHeight() == 0))
-        FAttachedBitmap->SetPixelFormat(pf24bit);
+    // The pixel store works on 1-bit and 24-bit framework bitmaps only. One of another depth (the
+    // device depth of a new bitmap, 8 or 32 bits) becomes 24-bit keeping its picture, as a save would
+    // convert it anyway, so that loads land in it and saves write it.
+    const auto wrappable = [](TPixelFormat pf) { return pf == pf1bit || pf == pf24bit; };
+    if (!wrappable(FAttachedBitmap->GetPixelFormat())) {
+        try {
+            FAttachedBitmap->SetPixelFormat(pf24bit);
+        } catch (const Exception&) {
+            // Refused below with the reason.
+        }
+    }
+    // Wrapping lets go of whatever the working bitmap held before, a bitmap attached earlier included
+    // (an alpha channel of the same size stays).
     FWorking->EncapsulateTBitmap(FAttachedBitmap, false);
+    if (!wrappable(FAttachedBitmap->GetPixelFormat()))
+        throw EInvalidGraphic("The attached bitmap's pixel format cannot be loaded or saved");
 }
 
 void TPxImageIO::PrepareForSave() {

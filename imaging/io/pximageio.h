@@ -159,8 +159,6 @@ class TIOParamsVals : public TObject {
 public:
     // The params file version written.
     static constexpr int32_t ParamsFileVersion = 11;
-    // Colour map entries accepted from a params file.
-    static constexpr int32_t MaxColorMapCount = 65536;
 
     // Owner may be null; it supplies Width, Height and the resolution defaults.
     explicit TIOParamsVals(TPxImageIO* Owner);

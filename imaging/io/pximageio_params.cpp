@@ -481,8 +481,8 @@ void TIOParamsVals::ReadBody(TByteReader& R) {
     for (int32_t* f : {&BitsPerSample, &SamplesPerPixel, &Width, &Height, &DpiX, &DpiY})
         *f = R.ReadI32LE();
     const int32_t colors = R.ReadI32LE();
-    if (colors < 0 || colors > MaxColorMapCount || uint64_t(colors) * 3 > R.Remaining())
-        throw EReadError("Invalid colour map size");
+    if (colors < 0) throw EReadError("Invalid colour map size");
+    R.Require(uint64_t(colors) * 3);
     ColorMap.clear();
     for (int32_t i = 0; i < colors; ++i)
         ColorMap.push_back(RRGB(R));

@@ -355,6 +355,8 @@ TSafeFileWriter::~TSafeFileWriter() {
 void TSafeFileWriter::Commit() {
     FStream.reset();
     if (FTempName.empty()) return;
+    // A file that is replaced keeps its permissions and owner.
+    Sysutils::KeepFileModeAndOwner(FFileName, FTempName);
     if (std::rename(Sysutils::NativePath(FTempName).c_str(), Sysutils::NativePath(FFileName).c_str()) != 0) {
         int err = errno;
         Discard();

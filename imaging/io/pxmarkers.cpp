@@ -6,15 +6,11 @@
 
 namespace Pxmarkers {
 
-bool IsMetadataMarker(uint8_t Code) {
-    return (Code >= 224 && Code <= 239) || Code == 254;
-}
-
-std::vector<uint8_t> ReadStreamTail(TStream* Stream, uint64_t Limit) {
+std::vector<uint8_t> ReadStreamTail(TStream* Stream, uint64_t Count) {
     int64_t start = Stream->GetPosition();
     int64_t left = Stream->GetSize() - start;
     if (left <= 0) return {};
-    uint64_t n = std::min<uint64_t>(uint64_t(left), Limit);
+    uint64_t n = std::min<uint64_t>(uint64_t(left), Count);
     std::vector<uint8_t> r(size_t(n), 0);
     size_t got = 0;
     while (got < r.size()) {
@@ -150,13 +146,13 @@ void TPxMarkerList::LoadFromStream(TStream* Stream) {
 void TPxMarkerList::LoadFromReader(TByteReader& Reader) {
     Reader.ReadU8(); // record version, always 0
     int32_t n = Reader.ReadI32LE();
+    if (n < 0) throw EReadError("Negative marker count");
     // Each marker takes at least its code and its length.
-    if (n < 0 || uint64_t(n) > Reader.Remaining() / 5) throw EReadError("Marker count exceeds the data");
+    Reader.Require(uint64_t(n) * 5);
     std::vector<TMarker> markers;
     markers.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         uint8_t code = Reader.ReadU8();
-        if (!Pxmarkers::IsMetadataMarker(code)) throw EReadError("Invalid marker code");
         int32_t len = Reader.ReadI32LE();
         if (len < 0 || uint32_t(len) > Pxmarkers::MaxMarkerLength) throw EReadError("Invalid marker length");
         const uint8_t* p = len > 0 ? Reader.Peek(uint64_t(len)) : nullptr;
@@ -276,8 +272,9 @@ void TPxIPTCInfoList::LoadFromStream(TStream* Stream) {
 void TPxIPTCInfoList::LoadFromReader(TByteReader& Reader) {
     Reader.ReadI32LE(); // record version, always 0
     int32_t n = Reader.ReadI32LE();
+    if (n < 0) throw EReadError("Negative IPTC item count");
     // Each item takes at least its 12-byte record.
-    if (n < 0 || uint64_t(n) > Reader.Remaining() / 12) throw EReadError("IPTC item count exceeds the data");
+    Reader.Require(uint64_t(n) * 12);
     std::vector<TItem> items;
     items.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {

@@ -6,7 +6,7 @@
 // in tag 33723 (bare form).
 //
 // Both lists have a stream form, used inside the image parameters file:
-//   marker list: byte 0; Int32 count; per marker: byte code, Int32 length, the payload.
+//   marker list: byte 0; Int32 count; per marker: byte code (any), Int32 length, the payload.
 //   IPTC list:   Int32 0; Int32 count; per item: Int32 record, Int32 dataset, Int32 length, the data.
 // (integers little-endian). Their readers take the bytes as untrusted: every count and length is
 // checked against the bytes that remain and against the limits below, and a read that fails raises
@@ -19,6 +19,7 @@
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/classes.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,23 +27,35 @@ namespace Pxmarkers {
 
 // A JPEG marker segment carries at most 65533 payload bytes; the list stores a 16-bit length.
 inline constexpr uint32_t MaxMarkerLength = 65535;
-// The most bytes a list or parameters record read from a stream may span.
-inline constexpr uint64_t MaxStreamRecordBytes = 64u << 20;
-// Marker codes the list accepts from a stream: APP0..APP15 and COM.
-bool IsMetadataMarker(uint8_t Code);
-// The bytes from the stream's position to its end, at most Limit of them; the position is left where
-// it was.
-std::vector<uint8_t> ReadStreamTail(TStream* Stream, uint64_t Limit);
-// Runs Parse(TByteReader&) over the stream's remaining bytes (at most MaxStreamRecordBytes); when it
-// returns, the stream is left after what it read, and when it raises, the position is unchanged.
+// The first part of a stream that a list or parameters record read takes; a record that needs more
+// takes more, as far as the stream holds.
+inline constexpr uint64_t FirstRecordWindow = 4096;
+// Up to Count bytes from the stream's position on; the position is left where it was.
+std::vector<uint8_t> ReadStreamTail(TStream* Stream, uint64_t Count);
+// Runs Parse(TByteReader&) over the bytes from the stream's position on, reading only as many as the
+// record needs: a parse that runs out of bytes (EReadBeyondEnd) runs again over a larger part, unless
+// it wanted more than the stream holds. Parse must build its result aside and keep it only at the
+// end. When it returns, the stream is left after what it read; when it raises, the position is
+// unchanged.
 template <typename TParse> void ParseStreamRecord(TStream* Stream, TParse&& Parse) {
     const int64_t start = Stream->GetPosition();
-    std::vector<uint8_t> bytes = ReadStreamTail(Stream, MaxStreamRecordBytes);
-    TByteReader reader(bytes);
-    Parse(reader);
-    Stream->SetPosition(start + int64_t(reader.Position()));
+    const int64_t left = Stream->GetSize() - start;
+    const uint64_t available = left > 0 ? uint64_t(left) : 0;
+    uint64_t window = std::min(available, FirstRecordWindow);
+    for (;;) {
+        const std::vector<uint8_t> bytes = ReadStreamTail(Stream, window);
+        TByteReader reader(bytes);
+        try {
+            Parse(reader);
+        } catch (const EReadBeyondEnd& e) {
+            if (bytes.size() < window || window >= available || e.Needed() > available) throw;
+            window = std::min(available, std::max(e.Needed(), 2 * window));
+            continue;
+        }
+        Stream->SetPosition(start + int64_t(reader.Position()));
+        return;
+    }
 }
-
 } // namespace Pxmarkers
 
 class TPxMarkerList : public TObject {

@@ -505,6 +505,10 @@ constexpr UINT SPI_GETBEEP = 1, SPI_GETMOUSE = 3, SPI_GETBORDER = 5, SPI_GETKEYB
                SPI_GETDROPSHADOW = 0x1024, SPI_GETUIEFFECTS = 0x103E, SPI_GETCARETWIDTH = 0x2006,
                SPI_GETFONTSMOOTHINGTYPE = 0x200A, SPI_GETFOCUSBORDERWIDTH = 0x200E,
                SPI_GETFOCUSBORDERHEIGHT = 0x2010;
+// Sets the wheel's lines per notch (Param; WHEEL_PAGESCROLL: a page per notch).
+constexpr UINT SPI_SETWHEELSCROLLLINES = 105;
+// The wheel setting (SPI_GETWHEELSCROLLLINES) that scrolls one page per notch.
+constexpr UINT WHEEL_PAGESCROLL = 0xFFFFFFFF;
 
 // ---------------------------------------------------------------------------------------------------
 // Functions

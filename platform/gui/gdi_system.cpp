@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
+#include <atomic>
 #include <cstring>
 
 using namespace Gdi;
@@ -53,6 +54,7 @@ struct TSystemState {
     std::function<void()> ScreensHook;
     std::vector<TScreenDesc> SystemScreens;
     std::vector<TScreenDesc> OverrideScreens;
+    std::atomic<bool> WheelPageScroll{false};
     TSystemState() { std::memcpy(Colors, ClassicColors, sizeof Colors); }
 };
 
@@ -296,10 +298,17 @@ BOOL SystemParametersInfo(UINT Action, UINT Param, void* Data, UINT) {
     switch (Action) {
     case SPI_GETWHEELSCROLLLINES:
     case SPI_GETWHEELSCROLLCHARS: {
+        if (Action == SPI_GETWHEELSCROLLLINES && State().WheelPageScroll) return putUInt(WHEEL_PAGESCROLL);
         // The desktop's setting, as the platform theme gives it to Qt; 3 before the application exists.
         int lines = qGuiApp != nullptr ? QGuiApplication::styleHints()->wheelScrollLines() : 3;
         return putUInt(lines > 0 ? static_cast<UINT>(lines) : 3u);
     }
+    case SPI_SETWHEELSCROLLLINES:
+        // Qt keeps a number of lines; scrolling by pages is the layer's own setting.
+        State().WheelPageScroll = Param == WHEEL_PAGESCROLL;
+        if (Param != WHEEL_PAGESCROLL && qGuiApp != nullptr)
+            QGuiApplication::styleHints()->setWheelScrollLines(static_cast<int>(Param));
+        return 1;
     case SPI_GETKEYBOARDDELAY:
         return putInt(1);
     case SPI_GETKEYBOARDSPEED:

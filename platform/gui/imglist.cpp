@@ -837,10 +837,15 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, TDrawingSt
 
 void TCustomImageList::DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, TOverlay Overlay,
                                    bool Enabled) {
+    DrawOverlay(Canvas, X, Y, ImageIndex, Overlay, FDrawingStyle, FImageType, Enabled);
+}
+
+void TCustomImageList::DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, TOverlay Overlay,
+                                   TDrawingStyle ADrawingStyle, TImageType AImageType, bool Enabled) {
     if (Overlay > 14) return;
     static const UINT styles[] = {ILD_FOCUS, ILD_SELECTED, ILD_NORMAL, ILD_TRANSPARENT};
     UINT style =
-        styles[FDrawingStyle] | (FImageType == itMask ? ILD_MASK : 0) | INDEXTOOVERLAYMASK(Overlay + 1u);
+        styles[ADrawingStyle] | (AImageType == itMask ? ILD_MASK : 0) | INDEXTOOVERLAYMASK(Overlay + 1u);
     DoDraw(ImageIndex, Canvas, X, Y, style, Enabled);
 }
 

@@ -156,6 +156,9 @@ public:
     void Draw(TCanvas* Canvas, int X, int Y, int Index, TDrawingStyle ADrawingStyle, TImageType AImageType,
               bool Enabled = true);
     void DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, TOverlay Overlay, bool Enabled = true);
+    // The same with a drawing style and image type of the call's own (the list's stay as they are).
+    void DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, TOverlay Overlay,
+                     TDrawingStyle ADrawingStyle, TImageType AImageType, bool Enabled = true);
     // Makes ImageIndex the overlay image number Overlay (0..14).
     bool Overlay(int ImageIndex, TOverlay Overlay);
 

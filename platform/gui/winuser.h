@@ -423,8 +423,18 @@ DWORD LocaleOfCodePage(UINT CodePage);
 
 // --- Miscellaneous -------------------------------------------------------------------------------
 
+// The beep of a message box style (MB_OK, MB_ICONxxx): silent here; tests see it through
+// MessageBeepHook.
 bool MessageBeep(UINT Type);
+inline std::function<void(UINT Type)> MessageBeepHook;
 HINSTANCE GetModuleHandle(const char* ModuleName);
+
+// The program's string table: the resource strings by number. The units that own resource strings
+// add them when the program starts (SetResourceString). LoadString copies the text of ID into Buffer
+// (at most BufferMax - 1 characters and a NUL) and returns the number of characters copied; 0, with
+// an empty Buffer, for a number the table does not hold.
+int LoadString(HINSTANCE Instance, UINT ID, char* Buffer, int BufferMax);
+void SetResourceString(UINT ID, const std::string& Text);
 
 } // namespace Windows
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace Winint;
@@ -448,6 +450,9 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
         TopLevels().insert(TopLevels().begin(), w);
 
     w->Widget = new TWindowWidget(w, child ? parent->ClientHost : nullptr);
+    // A child's widget shows only when its window does: hidden explicitly, so that showing a parent's
+    // widget does not show the widgets of its hidden children with it.
+    if (child) w->Widget->hide();
     w->ClientHost = new QWidget(w->Widget);
     w->ClientHost->setAttribute(Qt::WA_TransparentForMouseEvents);
     w->ClientHost->setAttribute(Qt::WA_NoSystemBackground);
@@ -1275,8 +1280,38 @@ bool EnumWindows(WNDENUMPROC Func, LPARAM Param) {
     return true;
 }
 
-bool MessageBeep(UINT) {
+bool MessageBeep(UINT Type) {
+    if (MessageBeepHook) MessageBeepHook(Type);
     return true;
+}
+
+namespace {
+
+std::mutex& StringTableLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_map<UINT, std::string>& StringTable() {
+    static std::unordered_map<UINT, std::string> table;
+    return table;
+}
+
+} // namespace
+
+void SetResourceString(UINT ID, const std::string& Text) {
+    std::lock_guard<std::mutex> guard(StringTableLock());
+    StringTable()[ID] = Text;
+}
+
+int LoadString(HINSTANCE, UINT ID, char* Buffer, int BufferMax) {
+    if (Buffer == nullptr || BufferMax <= 0) return 0;
+    std::lock_guard<std::mutex> guard(StringTableLock());
+    auto it = StringTable().find(ID);
+    const size_t n = it == StringTable().end() ? 0 : std::min(it->second.size(), size_t(BufferMax - 1));
+    if (n > 0) std::memcpy(Buffer, it->second.data(), n);
+    Buffer[n] = '\0';
+    return int(n);
 }
 
 HINSTANCE GetModuleHandle(const char*) {

@@ -1,22 +1,29 @@
 #include "platform/rtl/bytereader.h"
 
+#include <cstdint>
+
 namespace {
 
-[[noreturn]] void ReadBeyondEnd() {
-    throw EReadError("Read beyond the end of the data");
+// Where Count bytes from Position would end (saturating: a count near 2^64 still says "far beyond").
+[[noreturn]] void ReadBeyondEnd(uint64_t Position, uint64_t Count) {
+    throw EReadBeyondEnd(Count > UINT64_MAX - Position ? UINT64_MAX : Position + Count);
 }
 
 } // namespace
 
+void TByteReader::Require(uint64_t Count) const {
+    if (Count > Remaining()) ReadBeyondEnd(FPos, Count);
+}
+
 const uint8_t* TByteReader::Take(uint64_t Count) {
-    if (Count > Remaining()) ReadBeyondEnd();
+    Require(Count);
     const uint8_t* p = FData + FPos;
     FPos += static_cast<size_t>(Count);
     return p;
 }
 
 void TByteReader::Seek(uint64_t Position) {
-    if (Position > FSize) ReadBeyondEnd();
+    if (Position > FSize) ReadBeyondEnd(Position, 0);
     FPos = static_cast<size_t>(Position);
 }
 
@@ -94,7 +101,7 @@ AnsiString TByteReader::String(uint64_t Count) {
 }
 
 const uint8_t* TByteReader::Peek(uint64_t Count) const {
-    if (Count > Remaining()) ReadBeyondEnd();
+    Require(Count);
     return FData + FPos;
 }
 

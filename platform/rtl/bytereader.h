@@ -2,9 +2,9 @@
 //
 // Every codec and stream parser reads file and stream contents through a TByteReader laid over a
 // buffer, never by indexing raw memory: each read checks the bytes that remain and raises EReadError
-// "Read beyond the end of the data" instead of reading past the end. Sizes that a parser computes from
-// untrusted fields are formed with Bytereader::CheckedAdd / CheckedMul against a limit that the unit
-// names at its top (for example the largest image it accepts), so that no allocation is ever made from
+// "Read beyond the end of the data" (as EReadBeyondEnd) instead of reading past the end. Sizes that a parser
+// computes from untrusted fields are formed with Bytereader::CheckedAdd / CheckedMul against a limit that the
+// unit names at its top (for example the largest image it accepts), so that no allocation is ever made from
 // an unchecked count.
 //
 // The reader does not own the buffer; the buffer must outlive it.
@@ -14,6 +14,21 @@
 
 #include <cstring>
 #include <vector>
+
+// The error of a read that wants more bytes than remain. Needed is where the bytes asked for would end,
+// counted from the start of the reader's data, so that a caller that laid the reader over part of a
+// longer source knows how much of the source the read wanted.
+class EReadBeyondEnd : public EReadError {
+public:
+    explicit EReadBeyondEnd(uint64_t Needed)
+        : EReadError("Read beyond the end of the data"), FNeeded(Needed) {}
+    // Shown as the framework's read error it is.
+    AnsiString ClassName() const override { return "EReadError"; }
+    uint64_t Needed() const { return FNeeded; }
+
+private:
+    uint64_t FNeeded;
+};
 
 class TByteReader {
 public:
@@ -28,6 +43,9 @@ public:
     bool AtEnd() const { return FPos == FSize; }
     // Whether Count more bytes can be read.
     bool CanRead(uint64_t Count) const { return Count <= Remaining(); }
+    // Raises EReadBeyondEnd unless Count more bytes can be read (a count of items checked against the
+    // least bytes they take).
+    void Require(uint64_t Count) const;
 
     // Moves to an absolute position (0..Size()); raises when it lies beyond the end.
     void Seek(uint64_t Position);

@@ -2,17 +2,23 @@
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/sysutils_internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,8 @@ struct TIniLine {
         std::string_view v = TrimBlanks(t.substr(t.find('=') + 1));
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
+        // A value ends at a NUL byte, as the platform's profile reads end there.
+        v = v.substr(0, v.find('\0'));
         return AnsiString(v.substr(0, kMaxValueLength));
     }
 
@@ -165,14 +173,6 @@ struct TIniText {
 bool ReadFileContent(const AnsiString& Path, AnsiString& Content) {
     if (Sysutils::Internal::ReadWholeFile(Path, kMaxIniFileSize, Content)) return true;
     return errno == ENOENT || errno == ENOTDIR;
-}
-
-// The file as the reads see it.
-TIniText LoadForReading(const AnsiString& Path) {
-    AnsiString content;
-    TIniText text;
-    if (ReadFileContent(Path, content)) text.Load(content);
-    return text;
 }
 
 // The file that writes replace: a symbolic link is followed, so that the link stays.
@@ -312,32 +312,144 @@ bool HasLineBreakOrNul(std::string_view S) {
 
 } // namespace
 
-TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName) {}
+namespace {
+
+// A file's identity, size and change times, taken before its bytes are read. While the stamp stays
+// the same and the file's last change lies well before the moment it was taken, the file still holds
+// those bytes: any later change gives the file a change time at least that late (the margin covers
+// file systems that keep times in steps of up to two seconds).
+struct TFileStamp {
+    static constexpr time_t SettledSeconds = 3;
+
+    bool Exists = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    timespec MTime{}, CTime{};
+    timespec TakenAt{};
+
+    static TFileStamp Of(const AnsiString& Path) {
+        TFileStamp r;
+        ::clock_gettime(CLOCK_REALTIME, &r.TakenAt);
+        struct stat st {};
+        if (::stat(Path.c_str(), &st) != 0) return r;
+        r.Exists = true;
+        r.Dev = st.st_dev;
+        r.Ino = st.st_ino;
+        r.Size = st.st_size;
+        r.MTime = st.st_mtim;
+        r.CTime = st.st_ctim;
+        return r;
+    }
+    bool SameFile(const TFileStamp& O) const {
+        auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return Exists && O.Exists && Dev == O.Dev && Ino == O.Ino && Size == O.Size && same(MTime, O.MTime) &&
+               same(CTime, O.CTime);
+    }
+    bool Settled() const { return std::max(MTime.tv_sec, CTime.tv_sec) + SettledSeconds < TakenAt.tv_sec; }
+};
+
+// Whether the file at Path holds exactly Content (compared a block at a time, without keeping a copy).
+bool HoldsContent(const AnsiString& Path, const AnsiString& Content) {
+    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    size_t at = 0;
+    bool same = true;
+    while (same) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            same = n == 0 && at == Content.size();
+            break;
+        }
+        size_t got = static_cast<size_t>(n);
+        same = got <= Content.size() - at && std::memcmp(buffer, Content.data() + at, got) == 0;
+        at += got;
+    }
+    ::close(fd);
+    return same;
+}
+
+} // namespace
+
+struct TIniFile::TCache {
+    std::mutex Lock;
+    bool Valid = false;
+    TFileStamp Stamp;   // taken just before Content was read
+    AnsiString Content; // the bytes Text was parsed from
+    TIniText Text;
+
+    // Brings Text to the file at Path as it is now, parsing again only when its bytes differ from the
+    // last ones; false when the file exists but cannot be read (Text then holds no lines).
+    bool Refresh(const AnsiString& Path) {
+        TFileStamp stamp = TFileStamp::Of(Path);
+        if (Valid && stamp.SameFile(Stamp) && (Stamp.Settled() || HoldsContent(Path, Content))) {
+            Stamp = stamp;
+            return true;
+        }
+        AnsiString now;
+        bool ok = ReadFileContent(Path, now);
+        if (!Valid || now != Content) {
+            Text = TIniText();
+            Text.Load(now);
+            Content = std::move(now);
+        }
+        Valid = true;
+        Stamp = stamp;
+        return ok;
+    }
+};
+
+namespace {
+
+// Runs Use on the lines of the file as it is on disk now (none when it cannot be read).
+template <typename TUse> auto WithText(TIniFile::TCache& Cache, const AnsiString& FileName, TUse&& Use) {
+    std::lock_guard<std::mutex> guard(Cache.Lock);
+    Cache.Refresh(Sysutils::NativePath(FileName));
+    return Use(std::as_const(Cache.Text));
+}
+
+} // namespace
+
+TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName), FCache(std::make_shared<TCache>()) {}
 
 // Reads the file, lets Edit change its lines and replaces the file with the result. Edit returns false
 // when it changed nothing; the file is then left alone.
-static void ChangeFile(const AnsiString& FileName, const std::function<bool(TIniText&)>& Edit) {
+static void ChangeFile(const AnsiString& FileName, TIniFile::TCache& Cache,
+                       const std::function<bool(TIniText&)>& Edit) {
     auto fail = [&]() -> void { throw EIniFileException("Unable to write to " + FileName); };
     AnsiString target = WriteTarget(Sysutils::NativePath(FileName));
     TFolderLock lock(FolderOf(target));
     if (lock.Locked()) RemoveStaleTemporaries(target);
-    AnsiString content;
-    if (!ReadFileContent(target, content)) fail();
-    TIniText text;
-    text.Load(content);
-    if (!Edit(text)) return;
-    if (!ReplaceFile(target, text.Save())) {
+    std::lock_guard<std::mutex> guard(Cache.Lock);
+    if (!Cache.Refresh(target)) fail();
+    // The lines are changed in place: until the file holds them they stand for no file's bytes.
+    Cache.Valid = false;
+    if (!Edit(Cache.Text)) {
+        Cache.Valid = true;
+        return;
+    }
+    AnsiString changed = Cache.Text.Save();
+    if (!ReplaceFile(target, changed)) {
         Windows::SetLastErrorFromErrno(errno);
         fail();
     }
+    // The next read compares the bytes again: the new file's stamp is not known to go with them.
+    Cache.Content = std::move(changed);
+    Cache.Stamp = TFileStamp();
+    Cache.Valid = true;
 }
 
 AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
                                 const AnsiString& Default) const {
-    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    int i = text.FindKey(TrimBlanks(Section), TrimBlanks(Ident));
-    if (i < 0) return Default.substr(0, kMaxValueLength);
-    return text.Lines[static_cast<size_t>(i)].Value();
+    return WithText(*FCache, FFileName, [&](const TIniText& text) {
+        int i = text.FindKey(TrimBlanks(Section), TrimBlanks(Ident));
+        if (i < 0) return Default.substr(0, kMaxValueLength);
+        return text.Lines[static_cast<size_t>(i)].Value();
+    });
 }
 
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
@@ -347,7 +459,7 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
         section.find(']') != section.npos || ident.find('=') != ident.npos ||
         (!ident.empty() && (ident[0] == '[' || ident[0] == ';')))
         throw EIniFileException("Unable to write to " + FFileName);
-    ChangeFile(FFileName, [&](TIniText& text) {
+    ChangeFile(FFileName, *FCache, [&](TIniText& text) {
         int key = text.FindKey(section, ident);
         if (key >= 0) {
             TIniLine& line = text.Lines[static_cast<size_t>(key)];
@@ -453,38 +565,48 @@ static std::vector<const TIniLine*> SectionKeys(const TIniText& Text, std::strin
     return keys;
 }
 
-void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
-    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
+// Replaces the contents of Strings by Items (filled first, so that a change handler of Strings may
+// read the file again).
+static void SetItems(TStrings* Strings, const std::vector<AnsiString>& Items) {
     Classes::WithUpdate(*Strings, [&] {
         Strings->Clear();
-        for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
-            Strings->Add(AnsiString(k->Name()));
+        for (const AnsiString& item : Items)
+            Strings->Add(item);
     });
+}
+
+void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
+    SetItems(Strings, WithText(*FCache, FFileName, [&](const TIniText& text) {
+                 std::vector<AnsiString> r;
+                 for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
+                     r.emplace_back(k->Name());
+                 return r;
+             }));
 }
 
 void TIniFile::ReadSections(TStrings* Strings) const {
-    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    Classes::WithUpdate(*Strings, [&] {
-        Strings->Clear();
-        for (size_t i = 0; i < text.Lines.size(); ++i)
-            if (text.Lines[i].Kind == lkSection &&
-                text.FindSection(text.Lines[i].Name()) == static_cast<int>(i))
-                Strings->Add(AnsiString(text.Lines[i].Name()));
-    });
+    SetItems(Strings, WithText(*FCache, FFileName, [&](const TIniText& text) {
+                 std::vector<AnsiString> r;
+                 for (size_t i = 0; i < text.Lines.size(); ++i)
+                     if (text.Lines[i].Kind == lkSection &&
+                         text.FindSection(text.Lines[i].Name()) == static_cast<int>(i))
+                         r.emplace_back(text.Lines[i].Name());
+                 return r;
+             }));
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const {
-    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    Classes::WithUpdate(*Strings, [&] {
-        Strings->Clear();
-        for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
-            Strings->Add(AnsiString(k->Name()) + "=" + k->Value());
-    });
+    SetItems(Strings, WithText(*FCache, FFileName, [&](const TIniText& text) {
+                 std::vector<AnsiString> r;
+                 for (const TIniLine* k : SectionKeys(text, TrimBlanks(Section)))
+                     r.push_back(AnsiString(k->Name()) + "=" + k->Value());
+                 return r;
+             }));
 }
 
 void TIniFile::EraseSection(const AnsiString& Section) {
     std::string_view section = TrimBlanks(Section);
-    ChangeFile(FFileName, [&](TIniText& text) {
+    ChangeFile(FFileName, *FCache, [&](TIniText& text) {
         // Every section of that name goes, so that none shows through.
         bool changed = false;
         int header;
@@ -499,7 +621,7 @@ void TIniFile::EraseSection(const AnsiString& Section) {
 
 void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
     std::string_view section = TrimBlanks(Section), ident = TrimBlanks(Ident);
-    ChangeFile(FFileName, [&](TIniText& text) {
+    ChangeFile(FFileName, *FCache, [&](TIniText& text) {
         // Every line of the key goes, in every section of that name, so that none shows through.
         bool changed = false;
         bool inSection = false;
@@ -518,11 +640,12 @@ void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
 }
 
 bool TIniFile::ValueExists(const AnsiString& Section, const AnsiString& Ident) const {
-    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    return text.FindKey(TrimBlanks(Section), TrimBlanks(Ident)) >= 0;
+    return WithText(*FCache, FFileName, [&](const TIniText& text) {
+        return text.FindKey(TrimBlanks(Section), TrimBlanks(Ident)) >= 0;
+    });
 }
 
 bool TIniFile::SectionExists(const AnsiString& Section) const {
-    TIniText text = LoadForReading(Sysutils::NativePath(FFileName));
-    return !SectionKeys(text, TrimBlanks(Section)).empty();
+    return WithText(*FCache, FFileName,
+                    [&](const TIniText& text) { return !SectionKeys(text, TrimBlanks(Section)).empty(); });
 }

@@ -5,20 +5,24 @@
 //   Section and key names are compared without regard to case; blanks around names are ignored.
 // - A missing key (or section) reads as the default text; a key with an empty value reads as empty.
 // - Blanks around a value are dropped; one pair of enclosing double (or single) quotes is dropped.
-// - A read returns at most 2047 characters.
+// - A read returns at most 2047 characters, and ends at a NUL byte (a damaged or hand-edited file):
+//   the rest of such a value is not read, and the next write of the key replaces the whole line.
 // - Lines without "=" and lines starting with ";" (comments) hold no key.
 //
-// Every read looks at the file as it is on disk now (there is no cache), so values written by another
-// TIniFile object or process are seen at once. Every write changes one key and replaces the whole file
-// atomically: the new contents go to a temporary file in the same folder, which is flushed to the disk
-// and then renamed over the old file, so a crash or a full disk never leaves a truncated file. Other
-// lines, comments, their order and their line ends are kept; new files get CR LF line ends. Writers on
-// the same folder take turns (an advisory lock), so two processes do not lose each other's keys.
-// A write that fails raises EIniFileException "Unable to write to <file name>" and leaves the file as it
-// was; a file without write permission counts as read-only and is not replaced.
+// Every read looks at the file as it is on disk now, so values written by another TIniFile object or
+// process are seen at once. The object keeps the lines it parsed last and parses again only when the
+// file's bytes differ from those, so that reading many keys of a large file costs one parse. Every write
+// changes one key and replaces the whole file atomically: the new contents go to a temporary file in the same
+// folder, which is flushed to the disk and then renamed over the old file, so a crash or a full disk never
+// leaves a truncated file. Other lines, comments, their order and their line ends are kept; new files get CR
+// LF line ends. Writers on the same folder take turns (an advisory lock), so two processes do not lose each
+// other's keys. A write that fails raises EIniFileException "Unable to write to <file name>" and leaves the
+// file as it was; a file without write permission counts as read-only and is not replaced.
 #pragma once
 
 #include "platform/rtl/classes.h"
+
+#include <memory>
 
 KELVOR_DECLARE_EXCEPTION(EIniFileException, Exception);
 
@@ -70,6 +74,10 @@ public:
     // Every write is on the disk when it returns; there is nothing left to flush.
     void UpdateFile() {}
 
+    // The file's bytes as last read and their lines (shared by copies of the object).
+    struct TCache;
+
 private:
     AnsiString FFileName;
+    std::shared_ptr<TCache> FCache;
 };

@@ -527,6 +527,10 @@ bool DeleteFile(const AnsiString& FileName);
 // Renames or moves a file or folder; fails (ERROR_ALREADY_EXISTS) when NewName exists, as on the
 // platform. To replace a file atomically use the C library's rename.
 bool RenameFile(const AnsiString& OldName, const AnsiString& NewName);
+// Gives the file Replacement the permissions and, where the process may, the owner and group of the
+// file Replaced, so that Replacement, written beside Replaced and renamed over it, keeps what the old
+// file had. True when Replaced does not exist (nothing to keep) or its permissions were taken.
+bool KeepFileModeAndOwner(const AnsiString& Replaced, const AnsiString& Replacement);
 // Last write time of a file as a file date; -1 when it does not exist or is a folder.
 int32_t FileAge(const AnsiString& FileName);
 // The same as a TDateTime (to the millisecond); false when not found.

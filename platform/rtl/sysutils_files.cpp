@@ -212,6 +212,21 @@ bool RenameFile(const AnsiString& OldName, const AnsiString& NewName) {
     return FailWithErrno();
 }
 
+bool KeepFileModeAndOwner(const AnsiString& Replaced, const AnsiString& Replacement) {
+    struct stat old;
+    if (::stat(NativePath(Replaced).c_str(), &old) != 0) {
+        // Nothing there (a dangling link included): the new file keeps the permissions it was made with.
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        return FailWithErrno();
+    }
+    const AnsiString to = NativePath(Replacement);
+    if (::chmod(to.c_str(), old.st_mode & 07777) != 0) return FailWithErrno();
+    // Only the superuser may give a file away; a file of one's own keeps its owner anyway.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+        (void)!::chown(to.c_str(), old.st_uid, old.st_gid);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // File properties
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -302,6 +303,10 @@ DWORD ErrnoToError(int Errno) {
 
 void SetLastErrorFromErrno(int Errno) {
     SetLastError(ErrnoToError(Errno));
+}
+
+void OutputDebugString(const char* Text) {
+    if (Text != nullptr) std::fputs(Text, stderr);
 }
 
 AnsiString FormatSystemMessage(DWORD ErrorCode) {

@@ -167,6 +167,9 @@ BOOL QueryPerformanceFrequency(int64_t& Frequency);
 // an argument that holds a blank (or is empty) in double quotes. Read once from the process's own
 // argument list.
 const char* GetCommandLineA();
+// The full path of the program's own file (Module must be null: the program itself), NUL-terminated and
+// cut to Size - 1 characters; the number of characters copied, 0 (and the last error set) on failure.
+DWORD GetModuleFileNameA(void* Module, char* FileName, DWORD Size);
 
 // The calling thread's last error.
 DWORD GetLastError();
@@ -178,6 +181,9 @@ void SetLastErrorFromErrno(int Errno);
 // The platform's English message text of an error code, ending in ".\r\n" as the system message table
 // has it; empty for an unknown code.
 AnsiString FormatSystemMessage(DWORD ErrorCode);
+
+// Text for the debugger's output; here it goes to the standard error stream as it stands.
+void OutputDebugString(const char* Text);
 
 // A * B / C with a 64-bit intermediate, rounded half away from zero; -1 when C is 0 or the result does
 // not fit in 32 bits.

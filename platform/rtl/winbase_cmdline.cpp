@@ -1,9 +1,15 @@
-// The program's command line, made from the arguments the process was started with.
+// The program's command line, made from the arguments the process was started with, and the path of
+// its own file.
 #include "platform/rtl/winbase.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace Windows {
 
@@ -34,6 +40,24 @@ std::string BuildCommandLine() {
 const char* GetCommandLineA() {
     static const std::string line = BuildCommandLine();
     return line.c_str();
+}
+
+DWORD GetModuleFileNameA(void* Module, char* FileName, DWORD Size) {
+    if (Module != nullptr || FileName == nullptr || Size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        SetLastErrorFromErrno(errno);
+        FileName[0] = '\0';
+        return 0;
+    }
+    const DWORD count = std::min<DWORD>(DWORD(n), Size - 1);
+    std::memcpy(FileName, path, count);
+    FileName[count] = '\0';
+    return count;
 }
 
 } // namespace Windows

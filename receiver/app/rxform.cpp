@@ -1,6 +1,7 @@
 // The main window: construction, layout, the first activation and the shut-down.
 #include "receiver/app/rxform.h"
 
+#include "imaging/views/pximageview.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/winbase.h"
@@ -128,9 +129,11 @@ TRxForm::TRxForm(TComponent* AOwner) : TForm(AOwner) {
     FPaneLink = std::make_unique<TPaneLink>(*this);
     FTreeLink = std::make_unique<TTreeLink>(*this);
     FViewLink = std::make_unique<TViewLink>(*this);
+    FImageViewLink = std::make_unique<TImageViewLink>(*this);
     FReceiver->SetPane(FPaneLink.get());
     FReceiver->SetTree(FTreeLink.get());
     FReceiver->SetView(FViewLink.get());
+    FReceiver->SetImageView(FImageViewLink.get());
     FReceiver->SetOnCaptureFailed([this] { CloseWaveCaptureFile1Click(nullptr); });
     FSoundInput->SetOnError(
         [this](const AnsiString& Text, const AnsiString& Caption) { FViewLink->ShowMessage(Text, Caption); });
@@ -156,6 +159,13 @@ TRxForm::~TRxForm() {
     AfcLimitEdit->SetOnExit(nullptr);
     FFTBox->SetOnPaint(nullptr);
     PaintBox1->SetOnPaint(nullptr);
+    TreeView1->SetOnClick(nullptr);
+    TreeView1->SetOnDblClick(nullptr);
+    TreePopupMenu->SetOnPopup(nullptr);
+    MessageMemo->SetOnMouseDown(nullptr);
+    MessageMemo->SetOnDblClick(nullptr);
+    PxImageView1->SetOnDblClick(nullptr);
+    FFaxEditor = nullptr;
     Timer1->SetEnabled(false);
     Timer1->SetOnTimer(nullptr);
     // Nothing may reach the window once it goes: the sound thread is ended, the links cut.
@@ -163,6 +173,7 @@ TRxForm::~TRxForm() {
     FReceiver->SetPane(nullptr);
     FReceiver->SetTree(nullptr);
     FReceiver->SetView(nullptr);
+    FReceiver->SetImageView(nullptr);
     FReceiver->SetOnCaptureFailed(nullptr);
     FReceiver->SetWindow(nullptr);
     FSoundInput->SetWindow(nullptr);
@@ -273,6 +284,7 @@ void TRxForm::BuildMenu() {
         MainMenu1->GetItems()->Add(top);
     }
     MainMenu1->GetItems()->Add(Setup11);
+    BuildHelpMenu();
     SetMenu(MainMenu1);
 }
 
@@ -409,15 +421,7 @@ void TRxForm::BuildPanes() {
     Splitter4->SetParent(Panel2);
     Splitter4->SetBounds(170, 0, 3, 200);
     Splitter4->SetAlign(alLeft);
-    MessageMemo = new TPanel(this);
-    MessageMemo->SetName("MessageMemo");
-    MessageMemo->SetParent(Panel2);
-    MessageMemo->SetCaption("");
-    MessageMemo->SetBevelOuter(bvLowered);
-    MessageMemo->SetColor(clWindow);
-    MessageMemo->SetAlign(alClient);
-    MessageMemo->SetOnMouseDown(
-        [this](TObject* s, TMouseButton b, TShiftState k, int x, int y) { RxMemoMouseDown(s, b, k, x, y); });
+    BuildViewer();
 }
 
 void TRxForm::SetUpPane(TStyleMemo* Memo) {
@@ -622,6 +626,7 @@ void TRxForm::ShowSettings() {
     if (l.RxHeight != -1) RxMemo->SetHeight(l.RxHeight);
     if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
     ApplyPaneFont(RxMemo, r.RxFont);
+    ApplyPaneFont(MessageMemo, r.MessageFont);
 }
 
 void TRxForm::ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings) {

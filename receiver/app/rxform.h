@@ -16,7 +16,8 @@
 // The sources split by concern: rxform.cpp (construction, layout, life), rxform_modes.cpp (modes,
 // speeds, shifts and the tool panel), rxform_timer.cpp (timer, private messages, hot keys),
 // rxform_sound.cpp (sound input), rxform_file.cpp (decoding from a file, the wave capture, the
-// receive pane's commands), rxform_links.cpp (the panes behind the links).
+// receive pane's commands), rxform_viewer.cpp (the message viewer, the tree's popup menu and the Help
+// menu), rxform_links.cpp (the panes behind the links).
 //
 // Window thread only; the sound thread touches only the input queue (see TSoundInput).
 #pragma once
@@ -29,11 +30,15 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
+#include "receiver/app/rxfaxlink.h"
 #include "receiver/app/rxreceiver.h"
 #include "receiver/audio/rxchain.h"
 #include "receiver/audio/soundinput.h"
 
 #include <memory>
+
+class TPxImageIO;
+class TPxImageView;
 
 class TRxForm : public TForm {
     KELVOR_MESSAGES(TRxForm, TForm)
@@ -171,6 +176,51 @@ public:
     void DecodeFile(const AnsiString& FileName);
     bool GetDecodingFile() const { return FDecodingFile; }
 
+    // ---- Message viewer, the tree's popup menu and the Help menu (rxform_viewer.cpp) ----
+
+    // The address of the maker's support channel that "Contact us" opens.
+    static constexpr const char* SupportAddress = "https://kelvor.tolven.example/support";
+
+    // The message tree's selection changed (also called with Sender null after a file was saved or
+    // deleted): the viewer shows the focused file item, or an empty text for a date item or none.
+    void TreeView1AfterSelectionChange(TObject* Sender);
+    // Shows one stored file, by its tree labels and FileKind: a text in MessageMemo, a picture in
+    // PxImageView1, a voice message as a note and the text of its alert. Nothing is loaded again
+    // while the same item is shown; a file that no longer exists leaves the pane as it was.
+    void ShowItem(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind);
+    // M- and M+: the picture's scale one step smaller (down to 1:17) or larger (up to 1:1).
+    void MminusBtn1Click(TObject* Sender);
+    void MplusBtn1Click(TObject* Sender);
+    // The tree's popup menu opens: "Edit image" only for a PNG item.
+    void TreePopupMenuPopup(TObject* Sender);
+    // "Edit image": fax mode, automatic start and stop off, any reception stopped, and the focused
+    // PNG picture loaded into the fax window.
+    void OpeninRXwindow1Click(TObject* Sender);
+    // Loads a stored PNG picture into the fax window (other kinds and missing files: nothing).
+    void LoadFaxImage(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind);
+    // A double click on the tree or either viewer pane, or "Open": the focused file, or a day's raw
+    // log, opens in the desktop's own application.
+    void TreeView1DblClick(TObject* Sender);
+    void OpenMessageFile(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind);
+    void OpenRawLogWithShell(const AnsiString& DateLabel);
+    // Help / Contents (F1): "KELVOR.CHM" beside the program; Help / Contact us: the support address.
+    void HelpContents1Click(TObject* Sender);
+    void Contactus1Click(TObject* Sender);
+    // The fax window's side of "Edit image"; null while there is none (then "Edit image" only
+    // switches to fax mode).
+    void SetFaxEditor(TRxFaxEditor* Value) { FFaxEditor = Value; }
+    TRxFaxEditor* GetFaxEditor() const { return FFaxEditor; }
+    // The message tree as the receiver files into it.
+    TRxMessageTree& GetMessageTree() const;
+
+    // Viewer state: the labels and FileKind of the item shown completely (-1: nothing; another
+    // value, such as the fax window's -2, makes the next refresh load the shown item again) and the
+    // bare file name of the picture shown.
+    AnsiString ShownDate;
+    AnsiString ShownTime;
+    int32_t ShownKind = -1;
+    AnsiString ShownName;
+
     // ---- Windows the entry creates after this one (null while they do not exist) ----
     TForm* FaxForm = nullptr;
     TForm* SetupForm = nullptr;
@@ -222,6 +272,9 @@ public:
     TMenuItem* N850HzShift1 = nullptr;
     TMenuItem* N1000HzShift1 = nullptr;
     TMenuItem* Setup11 = nullptr;
+    TMenuItem* Help1 = nullptr;
+    TMenuItem* HelpContents1 = nullptr;
+    TMenuItem* Contactus1 = nullptr;
 
     // The tool panel.
     TPanel* ToolPanel = nullptr;
@@ -237,6 +290,8 @@ public:
     TUpDown* AfcUpDown = nullptr;
     TEdit* AfcLimitEdit = nullptr;
     TUpDown* AfcLimitUpDown = nullptr;
+    TSpeedButton* MminusBtn1 = nullptr;
+    TSpeedButton* MplusBtn1 = nullptr;
 
     // The panes, top to bottom: spectrum and its scale, receive pane, message tree and viewer,
     // oscillogram, status bar.
@@ -248,7 +303,12 @@ public:
     TPanel* Panel2 = nullptr;
     TListBox* TreeView1 = nullptr;
     TSplitter* Splitter4 = nullptr;
-    TPanel* MessageMemo = nullptr;
+    TStyleMemo* MessageMemo = nullptr;
+    TPxImageView* PxImageView1 = nullptr;
+    TPxImageIO* PxImageIO2 = nullptr;
+    TPopupMenu* TreePopupMenu = nullptr;
+    TMenuItem* Open1 = nullptr;
+    TMenuItem* OpeninRXwindow1 = nullptr;
     TSplitter* Splitter3 = nullptr;
     TPaintBox* PaintBox1 = nullptr;
     TStatusBar* StatusBar1 = nullptr;
@@ -260,6 +320,7 @@ public:
     class TPaneLink;
     class TTreeLink;
     class TViewLink;
+    class TImageViewLink;
 
 protected:
     void WMBlockReady(TMessage& Message);
@@ -270,6 +331,15 @@ private:
     void BuildMenu();
     void BuildToolPanel();
     void BuildPanes();
+    // The viewer's panes right of the tree, the zoom buttons, the tree's popup menu and the Help menu.
+    void BuildViewer();
+    void BuildHelpMenu();
+    // The memo's text, set once: the viewer's text, note or error.
+    void SetViewerText(const AnsiString& Text);
+    // Panel 9: the shown picture's name and its scale.
+    void ShowViewerScale();
+    // The viewer's picture or text pane comes to the front.
+    void ShowViewerPane(bool Picture);
     // A status panel's text.
     void SetStatus(int32_t Panel, const AnsiString& Text);
     // The tool panel's controls from the receiver state (after the settings were read).
@@ -304,6 +374,8 @@ private:
     std::unique_ptr<TPaneLink> FPaneLink;
     std::unique_ptr<TTreeLink> FTreeLink;
     std::unique_ptr<TViewLink> FViewLink;
+    std::unique_ptr<TImageViewLink> FImageViewLink;
+    TRxFaxEditor* FFaxEditor = nullptr;
 
     AnsiString FArguments;
     bool FArgumentsSet = false;

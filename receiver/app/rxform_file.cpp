@@ -164,6 +164,8 @@ void TRxForm::SaveBuffer1Click(TObject*) {
             SavingBuffer = 0;
             return;
         }
+        // A file that is replaced keeps its permissions and owner.
+        Sysutils::KeepFileModeAndOwner(target.string(), temporary.string());
         std::filesystem::rename(temporary, target, ec);
         if (ec) throw std::filesystem::filesystem_error("rename", temporary, target, ec);
     } catch (...) {

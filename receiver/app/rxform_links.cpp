@@ -1,6 +1,7 @@
 // The panes and outputs behind the receiver state's links.
 #include "receiver/app/rxform_links.h"
 
+#include "imaging/views/pximageview.h"
 #include "platform/rtl/codepages.h"
 
 // ---- Receive pane ----
@@ -38,16 +39,43 @@ void TRxForm::AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret
 
 // ---- Message tree ----
 
+void TRxForm::TTreeLink::AfterSelectionChange() {
+    Refresh();
+    FForm.TreeView1AfterSelectionChange(nullptr);
+}
+
 void TRxForm::TTreeLink::Refresh() {
     TStrings* lines = FForm.TreeView1->GetItems();
     lines->BeginUpdate();
     lines->Clear();
+    FLines.clear();
+    int selected = -1;
+    auto add = [&](TItem* Item, const AnsiString& Indent) {
+        if (Item == Focused) selected = int(FLines.size());
+        lines->Add(Indent + Codepages::WideToAnsi(Item->Text));
+        FLines.push_back(Item);
+    };
     for (const auto& day : Root.Children) {
-        lines->Add(Codepages::WideToAnsi(day->Text));
+        add(day.get(), "");
         for (const auto& file : day->Children)
-            lines->Add("    " + Codepages::WideToAnsi(file->Text));
+            add(file.get(), "    ");
     }
     lines->EndUpdate();
+    FForm.TreeView1->SetItemIndex(selected);
+}
+
+void TRxForm::TTreeLink::LineSelected(int Line) {
+    Focused = Line >= 0 && size_t(Line) < FLines.size() ? FLines[size_t(Line)] : nullptr;
+}
+
+// ---- Picture viewer ----
+
+void TRxForm::TImageViewLink::SetZoom(double Zoom) {
+    FForm.PxImageView1->SetZoom(Zoom);
+}
+
+double TRxForm::TImageViewLink::GetZoom() {
+    return FForm.PxImageView1->GetZoom();
 }
 
 // ---- Window outputs ----

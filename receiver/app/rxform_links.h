@@ -20,16 +20,21 @@ private:
 };
 
 // The message tree TreeView1: the items as the receiver files them, listed day by day with their
-// files indented below.
+// files indented below; the focused item is the selected line.
 class TRxForm::TTreeLink : public TRxTreeModel {
 public:
     explicit TTreeLink(TRxForm& Form) : FForm(Form) {}
-    void AfterSelectionChange() override { Refresh(); }
-    // Lists the items in TreeView1 again.
+    // A file was filed (the focus kept where it was): the list shows it and the viewer follows.
+    void AfterSelectionChange() override;
+    // Lists the items in TreeView1 again, the focused one selected.
     void Refresh();
+    // The user selected a line of TreeView1: its item becomes the focused one.
+    void LineSelected(int Line);
 
 private:
     TRxForm& FForm;
+    // The item of each line of TreeView1.
+    std::vector<TItem*> FLines;
 };
 
 // Message boxes, status panels and the Start/Stop button.
@@ -39,6 +44,17 @@ public:
     void ShowMessage(const AnsiString& Text, const AnsiString& Caption) override;
     void SetStatusText(int32_t Panel, const AnsiString& Text) override { FForm.SetStatus(Panel, Text); }
     void SetStartStopButton(const AnsiString& Caption, bool Enabled) override;
+
+private:
+    TRxForm& FForm;
+};
+
+// The zoom of the picture viewer PxImageView1, as the settings keep it.
+class TRxForm::TImageViewLink : public TRxImageView {
+public:
+    explicit TImageViewLink(TRxForm& Form) : FForm(Form) {}
+    void SetZoom(double Zoom) override;
+    double GetZoom() override;
 
 private:
     TRxForm& FForm;

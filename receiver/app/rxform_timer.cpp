@@ -85,6 +85,9 @@ void TRxForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
         r.Baudot.BaudotRegister = Baudot::RegisterFirst;
         Key = 0;
         return;
+    case VK_F1:
+        HelpContents1Click(this);
+        return;
     default:
         break;
     }

@@ -58,8 +58,12 @@ public:
     virtual WideString GetText(TRxTreeNode Item) = 0;
     virtual int32_t GetCount(TRxTreeNode Item) = 0;
     virtual TRxTreeNode GetItems(TRxTreeNode Item, int32_t Index) = 0;
-    // The picture shown before the text: the receiver stores the file kind in it.
+    // The item's parent; null for a root-level item.
+    virtual TRxTreeNode GetParent(TRxTreeNode Item) = 0;
+    // The picture shown before the text: the receiver stores the file kind in it (-1: none, as the
+    // date items have).
     virtual void SetImageIndex(TRxTreeNode Item, int32_t Index) = 0;
+    virtual int32_t GetImageIndex(TRxTreeNode Item) = 0;
 
     // The window's selection-change handler: the viewer follows the focused item.
     virtual void AfterSelectionChange() = 0;

@@ -37,8 +37,9 @@ public:
     static constexpr int32_t MaxIdFilters = 32;
     static constexpr int32_t DscFilterCount = 7;
     // The longest message the framer collects: a message that has not closed by then (noise after
-    // "ZCZC") is saved as if it had been stopped by hand.
+    // "ZCZC") ends with MessageTooLongText and is saved as a closed message is, filters included.
     static constexpr size_t MaxMessageLength = 1 << 20;
+    static constexpr const char* MessageTooLongText = "\r\n*** Stopped: message too long ***\r\n";
     // A line longer than this still reaches the raw-log day check, then every 101 characters.
     static constexpr int32_t DayCheckLineLength = 5000;
     // Message files are written in pieces of at most this size.
@@ -90,7 +91,7 @@ public:
     // Error!" under "File Error") and store nothing.
     void SaveMessage(AnsiString& Text) override;
     // The framer: one character of the character path, or with Manual = 1 (and Ch = 0) the user's
-    // Start/Stop request. A message that reaches MaxMessageLength is saved as if stopped by hand.
+    // Start/Stop request. A message that reaches MaxMessageLength is closed and saved.
     void FrameMessage(uint8_t Ch, int32_t Manual) override;
     // Reports "Wave capture file write error!" under "File Error" and closes the capture.
     void CaptureWriteFailed() override;

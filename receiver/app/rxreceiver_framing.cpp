@@ -118,8 +118,14 @@ void TRxReceiver::FrameMessage(uint8_t Ch, int32_t Manual) {
             MessageLineLength = int32_t(k);
             ShowMessageState(true);
         } else if (MessageText.size() >= MaxMessageLength) {
-            // A message that never closes (noise after its opening) must not grow without limit.
-            StopMessageManually();
+            // A message that never closes (noise after its opening) must not grow without limit: it
+            // closes as an ending would close it, through the filters unless it was started by hand.
+            MessageText += MessageTooLongText;
+            SaveMessage(MessageText);
+            ManualMessage = 0;
+            MessageOpen = 0;
+            MessageLineLength = 0;
+            ShowMessageState(false);
         }
         return;
     }

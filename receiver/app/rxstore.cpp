@@ -84,6 +84,29 @@ int32_t CompareRootDate(int32_t Day, int32_t Month, int32_t Year, const AnsiStri
     return Day - ReadNumber(LabelPart(Label, 1, 2));
 }
 
+AnsiString LabelFileName(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind) {
+    const int32_t day = ReadNumber(LabelPart(DateLabel, 1, 2));
+    const int32_t month = LabelMonth(DateLabel);
+    const int32_t year = ReadNumber(LabelPart(DateLabel, 8, 2));
+    const int32_t hour = ReadNumber(LabelPart(TimeLabel, 1, 2));
+    const int32_t minute = ReadNumber(LabelPart(TimeLabel, 4, 2));
+    const int32_t second = ReadNumber(LabelPart(TimeLabel, 7, 2));
+    const char* ext = KindExtensions[size_t(Kind >= 0 && Kind < FileKindCount ? Kind : fkOther)];
+    if (TimeLabel.size() != 13)
+        return Format("%s\\%02d%02d%02d-%02d%02d%02d.%s", MessagesFolder, year, month, day, hour, minute,
+                      second, ext);
+    AnsiString id = TimeLabel.substr(9, 4);
+    for (char& c : id)
+        if (c == ' ') c = '_';
+    return Format("%s\\%02d%02d%02d-%02d%02d%02d-%s.%s", MessagesFolder, year, month, day, hour, minute,
+                  second, id, ext);
+}
+
+AnsiString LabelRawLogPath(const AnsiString& DateLabel) {
+    return Format("%s\\%02d-%02d-%02d.TXT", RawLogsFolder, ReadNumber(LabelPart(DateLabel, 8, 2)),
+                  LabelMonth(DateLabel), ReadNumber(LabelPart(DateLabel, 1, 2)));
+}
+
 int32_t CheckSynop(const AnsiString& Text) {
     std::string_view t(Text);
     if (t.substr(0, 5) != "ZCZC ") return 1;

@@ -51,6 +51,14 @@ int32_t ReadNumber(std::string_view Text);
 // 4-6), then day (characters 1-2): negative, 0 or positive.
 int32_t CompareRootDate(int32_t Day, int32_t Month, int32_t Year, const AnsiString& Label);
 
+// The stored file behind a file item of the message tree, from its day's date label ("DD Mon YY") and
+// its time label ("hh:mm:ss", or "hh:mm:ss IIII" with an identifier, each '_' of which shows as a
+// blank): "Messages\YYMMDD-hhmmss.EXT" or "Messages\YYMMDD-hhmmss-IIII.EXT", EXT the extension of Kind.
+// The numbers are read as ReadNumber reads them; a month the label does not name reads as 0.
+AnsiString LabelFileName(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind);
+// The raw log of a date label: "Raw_Logs\YY-MM-DD.TXT".
+AnsiString LabelRawLogPath(const AnsiString& DateLabel);
+
 // 0 when the text is a SYNOP weather bulletin ("ZCZC " line, a heading line beginning "SM" with a
 // space as its 7th character, a skipped line, then a line beginning with five digits and a space);
 // else the number (1 to 10) of the first test that failed.

@@ -30,7 +30,12 @@ public:
     TRxTreeNode GetItems(TRxTreeNode Item, int32_t Index) override {
         return Node(Of(Item)->Children.at(size_t(Index)).get());
     }
+    TRxTreeNode GetParent(TRxTreeNode Item) override {
+        TItem* parent = Of(Item)->Parent;
+        return parent == &Root ? nullptr : Node(parent);
+    }
     void SetImageIndex(TRxTreeNode Item, int32_t Index) override { Of(Item)->ImageIndex = Index; }
+    int32_t GetImageIndex(TRxTreeNode Item) override { return Of(Item)->ImageIndex; }
     void AfterSelectionChange() override {}
 
     static TRxTreeNode Node(TItem* Item) { return reinterpret_cast<TRxTreeNode>(Item); }

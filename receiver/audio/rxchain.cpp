@@ -240,6 +240,8 @@ int32_t TRxChain::BeginFileDecoding(int32_t OpenCode) {
     }
     FileDecoding = 1;
     FileBlockFlag = 1;
+    // The file's first block begins with its first sample, not with what the card left unfinished.
+    BlockFill = 0;
     return fdOk;
 }
 
@@ -264,8 +266,18 @@ void TRxChain::DecodeFileStep() {
 }
 
 void TRxChain::FinishFileDecoding() {
-    for (int32_t i = 0; i < BlockSize; ++i)
+    // Zeros complete the block that holds the file's last samples: a step's worth, and more until a
+    // block has been cut since they began (at a reduced rate above 11025 Hz a step's worth of zeros
+    // makes less than a block). The converter makes fewer than a block's samples per input, so a
+    // block was cut exactly when the fill went down.
+    bool cut = false;
+    for (int32_t i = 0; i < BlockSize || !cut; ++i) {
+        const int32_t fill = BlockFill;
         InputResampler.Push(0.0);
+        cut = cut || BlockFill < fill;
+    }
+    // The zeros left over do not lead off the live input's first block.
+    BlockFill = 0;
     InitInputResampler(CardInputRate);
     FileDecoding = 0;
     FileBlockFlag = 0;

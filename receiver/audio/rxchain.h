@@ -140,7 +140,8 @@ public:
     enum : int32_t { fdOk = 0, fdOpenError = 1, fdUnsupported = 2 };
     // Opens the file and points the converter at its reduced rate corrected by the card's
     // measured-to-nominal ratio. fdOpenError: "File Open Error!"; fdUnsupported: "Unsupported audio
-    // format!" (both under "File Error"); the receive chain is then untouched.
+    // format!" (both under "File Error"); the receive chain is then untouched. An opened file's
+    // first block starts empty.
     int32_t StartFileDecoding(const AnsiString& FileName);
     // The same over a WAV image in memory.
     int32_t StartFileDecodingMemory(const void* Data, size_t Size);
@@ -148,8 +149,9 @@ public:
     bool FileDataLeft() const;
     // One step: 2048 samples of the reduced file rate into the converter (blocks run from inside).
     void DecodeFileStep();
-    // Completes the last partial block with 2048 zeros, returns the converter to the card rate,
-    // clears the flags, closes the file and posts one WM_BLOCKREADY per waiting card buffer.
+    // Completes the last partial block with zeros (2048, and more until a block is cut), starts the
+    // next block empty, returns the converter to the card rate, clears the flags, closes the file and
+    // posts one WM_BLOCKREADY per waiting card buffer.
     void FinishFileDecoding();
 
     // ---- Wave capture ----

@@ -181,9 +181,9 @@ int32_t TWaveRead::OpenStream(std::FILE* stream) {
 bool TWaveRead::FormatSupported() const {
     const TWaveFormat& f = Format;
     if (f.FormatTag != 1) return false;
-    if (f.BitsPerSample != 8 && f.BitsPerSample != 16) return false;
+    if (f.BitsPerSample < 8 || f.BitsPerSample > 16) return false;
     if (f.Channels < 1 || !SampleRateSupported(f.SampleRate)) return false;
-    uint32_t frame = uint32_t(f.Channels) * (f.BitsPerSample / 8u);
+    uint32_t frame = uint32_t(f.Channels) * ((f.BitsPerSample + 7u) / 8u);
     return f.BlockAlign == frame && frame <= uint32_t(MaxFrameBytes);
 }
 

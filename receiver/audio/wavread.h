@@ -32,12 +32,14 @@ public:
     // The widest frame that is read; wider frames read as 0.
     static constexpr int32_t MaxFrameBytes = 16;
     // The sample rates a file may have: what the rate reduction (by 1, 2 or 4) and the rate
-    // converter bring to the working rate. The lowest is the converter's lowest input rate; above
-    // 192000 Hz (48000 Hz after the reduction by 4) the converter would drop most samples without
-    // any filter.
-    static constexpr uint32_t MinSampleRate = 7920;
+    // converter bring to the working rate with the receiver's tones intact. The lowest is the lowest
+    // rate whose half still lies above the default tones of RTTY, NAVTEX, PACTOR and DSC HF (1700 Hz
+    // and up to 225 Hz either side), so that the low rates recordings are made at (5512, 6000, 7350,
+    // 8000 Hz) all decode; above 192000 Hz (48000 Hz after the reduction by 4) the converter would
+    // drop most samples without any filter.
+    static constexpr uint32_t MinSampleRate = 4000;
     static constexpr uint32_t MaxSampleRate = 192000;
-    static_assert(MinSampleRate >= TUniResample::MinRate, "the converter takes the lowest rate");
+    static_assert(MinSampleRate * 0.5 >= TUniResample::MinRate, "the converter takes every file rate");
     static bool SampleRateSupported(uint32_t Rate) { return Rate >= MinSampleRate && Rate <= MaxSampleRate; }
     // The most chunk headers read in search of one chunk: real files have a handful, so a longer
     // walk is a file that is no WAV file (or is broken), refused without reading on.
@@ -61,8 +63,9 @@ public:
     int32_t OpenMemory(const void* data, size_t size);
     void Close();
 
-    // Whether the format is one the receiver decodes: PCM with 8 or 16 bits, at least one channel,
-    // a block alignment that matches and is at most 16 bytes, and a supported sample rate.
+    // Whether the format is one the receiver decodes: PCM with 8 bits (unsigned) or 9 to 16 bits
+    // (signed, in two bytes, the significant bits at the top), at least one channel, a block
+    // alignment that matches and is at most 16 bytes, and a supported sample rate.
     bool FormatSupported() const;
 
     // The first channel of the next frame as a 16-bit value (8-bit samples widened: u * 255 -

@@ -57,6 +57,7 @@ void TSameDecoder::Reset() {
     BitCount = 0;
     CharCount = 0;
     BadCount = 0;
+    PendingBad = 0;
     ShiftReg = 0;
     MessageOpen = 0;
     LastEventTick = 0;
@@ -115,6 +116,7 @@ void TSameDecoder::BitStep(float x) {
     if (!SquelchOpen) ShiftReg = 0xFFFFFFFFu;
 
     if (ShiftReg == PreamblePattern) {
+        DropTrailingBad();
         HandleEvent(seBurst);
         BitCount = 0;
         CharCount = 0;
@@ -137,26 +139,46 @@ void TSameDecoder::BitStep(float x) {
     if (BitCount < 8) return;
     BitCount = 0;
     uint8_t c = uint8_t(ShiftReg >> 24);
-    TRxHost* host = Chain.GetHost();
-    if (CharCount == 0 && host) {
-        host->PutChar('\r');
-        host->PutChar('\n');
-    }
     if (CharCount > MaxBurstChars || !SquelchOpen) {
-        HandleEvent(seBurst);
-        SyncState = 0;
+        EndBurst();
         return;
     }
-    if (c >= 0x80 || (c < 32 && c != '\r' && c != '\n' && c != '\t')) {
+    const bool bad = c >= 0x80 || (c < 32 && c != '\r' && c != '\n' && c != '\t');
+    if (bad) {
         c = '_';
         if (++BadCount > MaxBadChars) {
-            HandleEvent(seBurst);
-            SyncState = 0;
+            EndBurst();
             return;
         }
     }
     Burst[CharCount++] = char(c);
-    if (host) host->PutChar(c);
+    if (bad) {
+        // Shown only when a good character follows, inside the burst.
+        ++PendingBad;
+        return;
+    }
+    if (TRxHost* host = Chain.GetHost()) {
+        // Each burst on a line of its own, from its first good character on.
+        if (CharCount == PendingBad + 1) {
+            host->PutChar('\r');
+            host->PutChar('\n');
+        }
+        for (int32_t i = 0; i < PendingBad; ++i)
+            host->PutChar('_');
+        host->PutChar(c);
+    }
+    PendingBad = 0;
+}
+
+void TSameDecoder::DropTrailingBad() {
+    CharCount -= PendingBad;
+    PendingBad = 0;
+}
+
+void TSameDecoder::EndBurst() {
+    DropTrailingBad();
+    HandleEvent(seBurst);
+    SyncState = 0;
 }
 
 bool TSameDecoder::IsEndOfMessage() const {

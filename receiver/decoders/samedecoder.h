@@ -93,6 +93,9 @@ public:
     // Characters in Burst, and those replaced by "_".
     int32_t CharCount = 0;
     int32_t BadCount = 0;
+    // The "_" characters at the end of Burst, after its last good one: not shown yet, and dropped
+    // when the burst ends there (the silence or noise after a burst reads as such characters).
+    int32_t PendingBad = 0;
     // The last 32 bits, newest in the top bit.
     uint32_t ShiftReg = 0;
     // FFT bins of 900, 1000, 1100 and 1200 Hz for the tone test.
@@ -119,6 +122,10 @@ private:
     void Step();
     void Push(float value);
     void BitStep(float x);
+    // Drops the "_" characters after the burst's last good one; then the burst is judged and, unless
+    // a new one begins, reading stops.
+    void DropTrailingBad();
+    void EndBurst();
     bool ToneTest() const;
     // The common steps of opening and closing a message.
     void OpenMessage(const AnsiString& text);

@@ -16,10 +16,11 @@ using TResampleCallback = std::function<void(double Sample)>;
 
 class TUniResample {
 public:
-    // Rates below this are refused by Init. 8000 Hz is the lowest rate the receiver works with;
-    // the allowance of 1 % lets an 8000 Hz file through after the card-clock correction of a card
-    // that runs slightly slow. A zero or negative rate would never reach the next output instant.
-    static constexpr double MinRate = 8000.0 * 0.99;
+    // Rates below this are refused by Init. Linear interpolation takes any positive rate; the floor
+    // keeps the samples made per input bounded (a zero or negative rate would never reach the next
+    // output instant, a tiny one would make millions). It lies far below every rate the receiver
+    // feeds: a card's, or a file's (4000 Hz at least) less any card-clock correction.
+    static constexpr double MinRate = 1000.0;
 
     TUniResample();
 

@@ -7,6 +7,14 @@
 
 namespace GoldenTest {
 
+Goldenimage::TImageData ImageOf(const GuiTest::TPixels& Pixels) {
+    Goldenimage::TImageData image;
+    image.Width = Pixels.Width;
+    image.Height = Pixels.Height;
+    image.Pixels = Pixels.Data;
+    return image;
+}
+
 std::string GoldenDir() {
     return std::string(KELVOR_SOURCE_DIR) + "/tests/data/gui";
 }

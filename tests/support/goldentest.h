@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/gui/goldenimage.h"
+#include "platform/gui/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,9 @@ namespace GoldenTest {
 
 // The folder of the golden images.
 std::string GoldenDir();
+
+// The pixels a window retains (GuiTest::ReadWindow) as an image to compare.
+Goldenimage::TImageData ImageOf(const GuiTest::TPixels& Pixels);
 
 // Colours (0x00RRGGBB) of the characters of a text picture.
 using TArtLegend = std::map<char, uint32_t>;

@@ -177,9 +177,10 @@ TEST(ClList, DeleteEventsRemoveAndOwnership) {
 }
 
 TEST(ClList, DeleteRangeAnnouncesInOrderAndShrinksOnce) {
+    // Declared before the list: the list announces its remaining entries when it goes.
+    std::string order;
     TClList list;
     Fill(list, "abcdef");
-    std::string order;
     list.SetOnDelete([&](TObject*, void* item) {
         order += static_cast<char>('a' + reinterpret_cast<uintptr_t>(item) - 1);
     });
@@ -191,10 +192,11 @@ TEST(ClList, DeleteRangeAnnouncesInOrderAndShrinksOnce) {
 }
 
 TEST(ClList, PutAnnouncesOnlyNonNilOldEntries) {
+    // Declared before the list: the list announces its remaining entries when it goes.
+    int events = 0;
     TClList list;
     Fill(list, "ab");
     list.Add(nullptr);
-    int events = 0;
     list.SetOnDelete([&](TObject*, void*) { ++events; });
     list.Put(2, P(3));
     EXPECT_EQ(events, 0);

@@ -5,6 +5,7 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/goldenimage.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/testsupport.h"
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/goldentest.h"
 
@@ -41,6 +42,17 @@ inline std::unique_ptr<TBitmap> MakeBitmap(int W, int H,
         for (int x = 0; x < W; ++x)
             b->GetCanvas()->SetPixel(x, y, ColorOf(Pixel(x, y)));
     return b;
+}
+
+// Every pixel of P equals Expected(x, y); the first that does not is named.
+inline ::testing::AssertionResult Pixels(const GuiTest::TPixels& P,
+                                         const std::function<uint32_t(int, int)>& Expected) {
+    for (int y = 0; y < P.Height; ++y)
+        for (int x = 0; x < P.Width; ++x)
+            if (P.At(x, y) != Expected(x, y))
+                return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << std::hex
+                                                     << P.At(x, y) << ", expected " << Expected(x, y);
+    return ::testing::AssertionSuccess();
 }
 
 inline const GoldenTest::TArtLegend& Legend() {

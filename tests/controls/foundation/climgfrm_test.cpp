@@ -14,16 +14,6 @@ using namespace WinTest;
 
 namespace {
 
-::testing::AssertionResult Pixels(const GuiTest::TPixels& P,
-                                  const std::function<uint32_t(int, int)>& Expected) {
-    for (int y = 0; y < P.Height; ++y)
-        for (int x = 0; x < P.Width; ++x)
-            if (P.At(x, y) != Expected(x, y))
-                return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << std::hex
-                                                     << P.At(x, y) << ", expected " << Expected(x, y);
-    return ::testing::AssertionSuccess();
-}
-
 // The runs of a picture as one region made in one go.
 HRGN OneBlock(TBitmap* Bitmap, uint32_t Transparent) {
     std::vector<TRect> rects;

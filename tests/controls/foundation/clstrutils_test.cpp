@@ -1,9 +1,12 @@
 #include "controls/foundation/clstrutils.h"
+#include "platform/gui/winuser.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace Clstrutils;
 
@@ -281,3 +284,34 @@ TEST(ClStrUtils, LocaleSeparatorsAndCurrencyText) {
 }
 
 } // namespace
+
+// MessageRes shows the resource string in a box without owner, after the style's beep when asked.
+TEST(ClStrUtils, MessageResShowsTheResourceStringAfterTheBeep) {
+    Windows::SetResourceString(64000, "Disk full.");
+    std::vector<std::string> events;
+    Windows::MessageBeepHook = [&](UINT Type) { events.push_back("beep " + std::to_string(Type)); };
+    Windows::MessageBoxHook = [&](const Windows::TMessageBoxRequest& r) {
+        events.push_back("box " + r.Text + "|" + r.Caption + "|" + std::to_string(r.Type) +
+                         (r.Owner == nullptr ? "|no owner" : "|owner"));
+        return IDRETRY;
+    };
+    EXPECT_EQ(MessageRes(64000, "Save", MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, true), IDRETRY);
+    EXPECT_EQ(MessageRes(64000, "Save", MB_OK | MB_ICONASTERISK, false), IDRETRY);
+    // A number the table does not hold shows an empty text.
+    EXPECT_EQ(MessageRes(64001, "Other", MB_OK, true), IDRETRY);
+    Windows::MessageBeepHook = nullptr;
+    Windows::MessageBoxHook = nullptr;
+    const std::vector<std::string> expected = {
+        "beep 48",
+        "box Disk full.|Save|" + std::to_string(MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) +
+            "|no owner",
+        "box Disk full.|Save|" + std::to_string(MB_OK | MB_ICONASTERISK) + "|no owner", "beep 0",
+        "box |Other|0|no owner"};
+    EXPECT_EQ(events, expected);
+
+    char buffer[5];
+    EXPECT_EQ(Windows::LoadString(HInstance, 64000, buffer, sizeof buffer), 4);
+    EXPECT_STREQ(buffer, "Disk");
+    EXPECT_EQ(Windows::LoadString(HInstance, 64001, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+}

@@ -34,6 +34,9 @@ TEST(ClUtf8, LegalityTable) {
         {Bytes({0xF0, 0x90, 0x80, 0x80}), 4, true},
         {Bytes({0xF4, 0x8F, 0xBF, 0xBF}), 4, true},
         {Bytes({0xF4, 0x90, 0x80, 0x80}), 4, false},
+        {Bytes({0xF4, 0x7F, 0x80, 0x80}), 4, false}, // an ASCII byte is never a continuation byte
+        {Bytes({0xF0, 0x7F, 0x80, 0x80}), 4, false},
+        {Bytes({0xE0, 0x41, 0x80}), 3, false},
         {Bytes({0xF5, 0x80, 0x80, 0x80}), 4, false},
         {Bytes({0x80}), 1, false},
         {Bytes({0xC2, 0x41}), 2, false},
@@ -90,7 +93,7 @@ TEST(ClUtf8, Utf8ToUtf16) {
 
     for (const AnsiString& bad :
          {Bytes({0xC0, 0x80}), Bytes({0xE0, 0x80, 0x80}), Bytes({0xF0, 0x80, 0x80, 0x80}),
-          Bytes({0xF4, 0x90, 0x80, 0x80}), Bytes({0xFF, 1, 2, 3, 4, 5})}) {
+          Bytes({0xF4, 0x90, 0x80, 0x80}), Bytes({0xF4, 0x7F, 0x80, 0x80}), Bytes({0xFF, 1, 2, 3, 4, 5})}) {
         WideString out(4, u'?');
         EXPECT_EQ(ConvertUTF8toUTF16(bad, static_cast<int32_t>(bad.size()) + 1, out, 5, lenientConversion),
                   sourceIllegal);

@@ -135,15 +135,16 @@ TEST(ClTools, RectanglesAsText) {
         const char* text;
         TRect result;
     } cases[] = {
-        {"1,2,3,4", {1, 2, 3, 4}}, {"1,a,3,4", {0, 0, 0, 0}}, {"1,2", {1, 2, 7, 8}},
+        {"1,2,3,4", {1, 2, 3, 4}}, {"1,a,3,4", {0, 0, 0, 0}}, {"1,2", {1, 6, 7, 8}},
         {"", {5, 6, 7, 8}},        {"1,,3,4", {1, 6, 7, 8}},  {"-5,6,7,x", {0, 0, 0, 0}},
+        {"9", {5, 6, 7, 8}},       {"1,2,3", {1, 2, 7, 8}},   {"1,2,3,4,5", {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         TRect r{5, 6, 7, 8};
         StringToRect(c.text, r);
         EXPECT_EQ(r, c.result) << c.text;
     }
-    EXPECT_EQ(StringToRect("1,2"), (TRect{1, 2, 0, 0}));
+    EXPECT_EQ(StringToRect("1,2"), (TRect{1, 0, 0, 0}));
 }
 
 TEST(ClTools, EncodeLine) {

@@ -5,10 +5,12 @@
 
 #include "controls/tree/cltree.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/imglist.h"
 #include "platform/gui/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +76,40 @@ inline std::vector<TClTreeItem*> Fill(TCustomClTree* Tree, int Roots, int Childr
         made.push_back(root);
         for (int c = 0; c < Children; ++c)
             made.push_back(items->AddChild(root, W("R" + std::to_string(r) + "." + std::to_string(c))));
+    }
+    items->EndUpdate();
+    return made;
+}
+
+// A list of 16 by 16 pictures, each filled with one colour.
+inline std::unique_ptr<TImageList> SolidImages(std::initializer_list<TColor> Colors) {
+    auto list = std::make_unique<TImageList>(nullptr);
+    list->SetSize(16, 16);
+    for (TColor colour : Colors) {
+        TBitmap picture;
+        picture.SetSize(16, 16);
+        picture.GetCanvas()->GetBrush()->SetColor(colour);
+        picture.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+        list->Add(&picture, nullptr);
+    }
+    return list;
+}
+
+// A store as the receiver keeps it: a root per day ("D0".."Dn-1", image 0) with Times children
+// ("D0.0" ..., image 1 + t % Kinds, as the file kinds); returns the items in tree order.
+inline std::vector<TClTreeItem*> FillDays(TCustomClTree* Tree, int Days, int Times, int Kinds) {
+    std::vector<TClTreeItem*> made;
+    TClTreeItems* items = Tree->GetItems();
+    items->BeginUpdate();
+    for (int d = 0; d < Days; ++d) {
+        TClTreeItem* day = items->AddChild(nullptr, W("D" + std::to_string(d)));
+        day->SetImageIndex(0);
+        made.push_back(day);
+        for (int t = 0; t < Times; ++t) {
+            TClTreeItem* time = items->AddChild(day, W("D" + std::to_string(d) + "." + std::to_string(t)));
+            time->SetImageIndex(1 + t % Kinds);
+            made.push_back(time);
+        }
     }
     items->EndUpdate();
     return made;

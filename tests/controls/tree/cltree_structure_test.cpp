@@ -76,6 +76,18 @@ TEST(ClTreeStructure, MoveToInsWithinTheParentPastTheEndMakesTheItemLast) {
     Tree t;
     t.a->MoveToIns(t.r, 3);
     EXPECT_EQ(t.Check(), "r(b c a) s(d) t");
+    // Any index beyond the count as well, also at the root level.
+    for (int32_t index : {4, 100}) {
+        t.b->MoveToIns(t.r, index);
+        EXPECT_EQ(t.Check(), "r(c a b) s(d) t") << index;
+        t.b->MoveToIns(t.r, 0);
+        t.s->MoveToIns(nullptr, index);
+        EXPECT_EQ(t.Check(), "r(b c a) t s(d)") << index;
+        t.s->MoveToIns(nullptr, 1);
+    }
+    t.a->MoveToIns(t.r, 0);
+    t.a->MoveToIns(t.r, 3);
+    EXPECT_EQ(t.Check(), "r(b c a) s(d) t");
     t.a->MoveToIns(t.r, 0);
     t.a->MoveToIns(t.r, 1);
     EXPECT_EQ(t.Check(), "r(b a c) s(d) t");
@@ -101,6 +113,17 @@ TEST(ClTreeStructure, MoveIntoOwnSubtreeIsRefusedAndChangesNothing) {
     t.r->MoveToIns(t.r, 0);
     EXPECT_EQ(t.Opened, opened);
     EXPECT_EQ(t.Check(), "r(a(a1) b c) s(d) t");
+}
+
+// The tree's messages are the program's resource strings 65522 to 65524.
+TEST(ClTreeStructure, MessagesAreResourceStrings) {
+    const std::pair<UINT, const char*> strings[] = {
+        {65522, SItemIndexOutOfBounds}, {65523, SItemNotSpecified}, {65524, SCantMoveToSubitem}};
+    for (auto [id, text] : strings) {
+        char buffer[128];
+        Windows::LoadString(HInstance, id, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, text) << id;
+    }
 }
 
 TEST(ClTreeStructure, MoveToInsChecksTheIndexBeforeTakingTheItemOut) {

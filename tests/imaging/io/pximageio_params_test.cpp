@@ -581,7 +581,7 @@ TEST(PxParams, DamagedFilesAreRefusedWithNothingHalfSet) {
         {"a negative file name length", with(4, {0xFE, 0xFF, 0xFF, 0xFF})},
         {"a file name longer than the file", with(4, {0, 0, 0, 0x10})},
         {"a negative colour map count", with(colorCountAt, {0xFF, 0xFF, 0xFF, 0xFF})},
-        {"a colour map count above the limit", with(colorCountAt, {1, 0, 1, 0})},
+        {"a colour map of 65537 entries longer than the file", with(colorCountAt, {1, 0, 1, 0})},
         {"a colour map longer than the file", with(colorCountAt, {0xFF, 0xFF, 0, 0})},
         {"a compression out of range", with(tiffCompressionAt, {10})},
     };
@@ -645,6 +645,31 @@ TEST(PxParams, ParamsInsideALargerStreamLeaveThePositionAfterThem) {
     b.LoadFromStream(&s);
     EXPECT_EQ(s.GetPosition(), end);
     ExpectStoredEqual(a, b);
+}
+
+// A params record read from a stream takes only the bytes it needs, whatever follows it: ten loads of
+// a record followed by 300 MB read a few kilobytes each. And what SaveToStream writes, LoadFromStream
+// reads back: a colour map of 70,000 entries.
+TEST(PxParams, RecordsReadOnlyTheirOwnBytesAndEverythingWrittenReadsBack) {
+    TIOParamsVals a(nullptr);
+    FillStored(a);
+    const std::vector<uint8_t> record = Serialize(a);
+    TLongTailStream s(record, int64_t(300) << 20);
+    for (int i = 0; i < 10; ++i) {
+        s.SetPosition(0);
+        TIOParamsVals b(nullptr);
+        b.LoadFromStream(&s);
+        ExpectStoredEqual(a, b);
+        EXPECT_EQ(s.GetPosition(), int64_t(record.size()));
+    }
+    EXPECT_LE(s.BytesRead, 10 * 4096);
+
+    a.ColorMap.assign(70000, TRGB{1, 2, 3});
+    a.ColorMap[69999] = TRGB{7, 8, 9};
+    TIOParamsVals c(nullptr);
+    LoadBytes(c, Serialize(a));
+    ExpectStoredEqual(a, c);
+    EXPECT_EQ(c.ColorMapCount(), 70000);
 }
 
 TEST(PxParams, FileTypeDescriptions) {

@@ -2,6 +2,8 @@
 // working bitmap is brought to a depth the writers take.
 #include "pxio_fixtures.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class PxSave : public ::testing::Test {
@@ -34,6 +36,21 @@ TEST_F(PxSave, ASuccessfulSaveReplacesTheOldFile) {
     back.LoadFromFile(name);
     EXPECT_EQ(back.GetPxBitmap()->GetWidth(), 9);
     EXPECT_EQ(Dir.Names(), std::vector<std::string>{"FAX_0001.PNG"});
+}
+
+// A file that a save replaces keeps its permissions.
+TEST_F(PxSave, AReplacedFileKeepsItsPermissions) {
+    const std::string name = Dir.File("FAX_0002.PNG");
+    WriteAll(name, OldContent);
+    ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+    IO.SaveToFile(name);
+    EXPECT_FALSE(IO.GetAborting());
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::vector<uint8_t> now = ReadAll(name);
+    ASSERT_GE(now.size(), 4u);
+    EXPECT_EQ(std::string(now.begin(), now.begin() + 4), "FAKE");
 }
 
 // A writer that fails (abort flag) or raises leaves the old file untouched and no temporary file.

@@ -64,6 +64,69 @@ TEST_F(PxTargets, FrameworkBitmapIsReshapedByALoadAndMarkedModified) {
     EXPECT_NE(io.GetPxBitmap(), &mine);
 }
 
+// A framework bitmap of a depth the pixel store cannot work on as it is (the device depth, 8 or 32
+// bits) becomes 24-bit with its picture kept, and the bitmap attached before is let go: loads land in
+// the new one, saves write it, and freeing the old one harms nothing.
+TEST_F(PxTargets, FrameworkBitmapOfAnyDepthReplacesTheOneBefore) {
+    for (TPixelFormat pf : {pfDevice, pf8bit, pf32bit}) {
+        SCOPED_TRACE(int(pf));
+        TPxImageIO io(nullptr);
+        auto before = std::make_unique<TBitmap>();
+        before->SetPixelFormat(pf24bit);
+        before->SetSize(4, 4);
+        io.SetAttachedBitmap(before.get());
+
+        TBitmap b;
+        b.SetPixelFormat(pf);
+        b.SetSize(5, 2);
+        const TColor colours[] = {clBlack, clWhite, clRed, clLime, clBlue};
+        for (int32_t x = 0; x < 5; ++x) {
+            b.GetCanvas()->SetPixel(x, 0, colours[x]);
+            b.GetCanvas()->SetPixel(x, 1, colours[4 - x]);
+        }
+        TBitmap expected;
+        expected.Assign(&b);
+        expected.SetPixelFormat(pf24bit);
+
+        io.SetAttachedBitmap(&b);
+        before.reset();
+        EXPECT_EQ(b.GetPixelFormat(), pf24bit);
+        const std::string out = Dir.File("out.png");
+        io.SaveToFile(out);
+        ASSERT_FALSE(io.GetAborting());
+        TPxImageIO check(nullptr);
+        check.LoadFromFile(out);
+        TPxBitmap want;
+        want.EncapsulateTBitmap(&expected, false);
+        EXPECT_TRUE(SamePixels(*check.GetPxBitmap(), want)) << "the save writes the bitmap attached last";
+
+        io.LoadFromFile(Name);
+        EXPECT_FALSE(io.GetAborting());
+        EXPECT_EQ(b.GetWidth(), 7);
+        EXPECT_EQ(b.GetHeight(), 3);
+        TPxBitmap loaded;
+        loaded.EncapsulateTBitmap(&b, false);
+        EXPECT_TRUE(SamePixels(loaded, Source));
+        io.SaveToFile(out);
+        EXPECT_FALSE(io.GetAborting());
+    }
+}
+
+// The pixel store never keeps the rows of a bitmap wrapped before when handed one it cannot wrap.
+TEST(PxWrap, UnwrappableBitmapLeavesTheStoreEmpty) {
+    TBitmap a, b;
+    a.SetPixelFormat(pf24bit);
+    a.SetSize(3, 3);
+    b.SetPixelFormat(pf8bit);
+    b.SetSize(2, 2);
+    TPxBitmap px;
+    px.EncapsulateTBitmap(&a, false);
+    EXPECT_EQ(px.GetWidth(), 3);
+    px.EncapsulateTBitmap(&b, false);
+    EXPECT_EQ(px.GetWidth(), 0);
+    EXPECT_EQ(px.GetHeight(), 0);
+}
+
 TEST_F(PxTargets, ViewWithItsOwnPxBitmap) {
     TPxImageIO io(nullptr);
     TTestView view(nullptr, true);

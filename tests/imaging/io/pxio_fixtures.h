@@ -281,3 +281,36 @@ struct TFinishCounter {
         IO.SetOnProgress([this](TObject*, int32_t per) { LastProgress = per; });
     }
 };
+
+// A read-only stream of some bytes followed by a long run of zeros that takes no memory; it counts
+// the bytes read from it.
+class TLongTailStream : public TStream {
+public:
+    TLongTailStream(std::vector<uint8_t> Head, int64_t TailBytes)
+        : FHead(std::move(Head)), FSize(int64_t(FHead.size()) + TailBytes) {}
+    int32_t Read(void* Buffer, int32_t Count) override {
+        int32_t n = int32_t(std::max<int64_t>(0, std::min<int64_t>(Count, FSize - FPos)));
+        auto* out = static_cast<uint8_t*>(Buffer);
+        for (int32_t i = 0; i < n; ++i) {
+            const int64_t at = FPos + i;
+            out[i] = at < int64_t(FHead.size()) ? FHead[size_t(at)] : 0;
+        }
+        FPos += n;
+        BytesRead += n;
+        return n;
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        int64_t to = Origin == soBeginning ? Offset : Origin == soCurrent ? FPos + Offset : FSize + Offset;
+        if (to < 0) return -1;
+        FPos = to;
+        return FPos;
+    }
+    int64_t GetSize() override { return FSize; }
+    int64_t BytesRead = 0;
+
+private:
+    std::vector<uint8_t> FHead;
+    int64_t FSize;
+    int64_t FPos = 0;
+};

@@ -95,9 +95,6 @@ TEST(PxMarkerList, DamagedRecordsAreRefusedWithoutChange) {
     bad[1] = 0xFF, bad[2] = 0xFF, bad[3] = 0xFF, bad[4] = 0x7F; // a huge count
     cases.push_back(bad);
     bad = good;
-    bad[5] = 0xD9; // end-of-image is no metadata marker
-    cases.push_back(bad);
-    bad = good;
     bad[6] = 0xFF, bad[7] = 0xFF, bad[8] = 0xFF, bad[9] = 0xFF; // length -1
     cases.push_back(bad);
     bad = good;
@@ -302,6 +299,62 @@ TEST(PxIPTCInfoList, StreamRecordRoundTripAndDamage) {
         EXPECT_FALSE(t.GetEdited());
         EXPECT_EQ(in.GetPosition(), 0);
     }
+}
+
+// Saves From and loads it into To through one stream, which is then read to its end.
+template <typename TList> void RoundTrip(const TList& From, TList& To) {
+    TMemoryStream s;
+    From.SaveToStream(&s);
+    s.SetPosition(0);
+    To.LoadFromStream(&s);
+    EXPECT_EQ(s.GetPosition(), s.GetSize());
+}
+
+// What the lists write they read back: every marker code the list holds (0xDB, a quantisation table,
+// included), and an IPTC item of 70 MB.
+TEST(PxMarkerList, EveryCodeAndLargeItemsReadBack) {
+    TPxMarkerList l;
+    for (int code = 0; code < 256; ++code)
+        l.AddMarker(uint8_t(code), "q", 1);
+    TPxMarkerList back;
+    RoundTrip(l, back);
+    ASSERT_EQ(back.GetCount(), 256);
+    EXPECT_EQ(back.GetMarkerType(0xDB), 0xDB);
+
+    TPxIPTCInfoList iptc;
+    std::vector<uint8_t> big(70u << 20);
+    for (size_t i = 0; i < big.size(); i += 4096)
+        big[i] = uint8_t(i >> 12);
+    iptc.AddStringItem(2, 5, "before");
+    iptc.AddBufferItem(2, 202, big.data(), int32_t(big.size()));
+    iptc.AddStringItem(2, 120, "after");
+    TPxIPTCInfoList iptcBack;
+    RoundTrip(iptc, iptcBack);
+    ASSERT_EQ(iptcBack.GetCount(), 3);
+    EXPECT_TRUE(iptcBack.GetData(1) == big);
+    EXPECT_EQ(iptcBack.GetStrings(2), "after");
+}
+
+// A list record read from a stream takes only the bytes it needs, whatever follows it; a count that
+// claims more than the stream holds is refused without reading on.
+TEST(PxMarkerList, RecordsReadOnlyTheirOwnBytes) {
+    TPxMarkerList l;
+    l.AddMarker(225, std::string(400, 'x').data(), 400);
+    TMemoryStream s;
+    l.SaveToStream(&s);
+    TLongTailStream tail(StreamBytes(s), int64_t(300) << 20);
+    TPxMarkerList back;
+    back.LoadFromStream(&tail);
+    EXPECT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(tail.GetPosition(), s.GetSize());
+    EXPECT_LE(tail.BytesRead, 4096);
+
+    std::vector<uint8_t> huge = Bytes({0, 0xFF, 0xFF, 0xFF, 0x7F});
+    TLongTailStream damaged(huge, int64_t(300) << 20);
+    EXPECT_THROW(back.LoadFromStream(&damaged), EReadError);
+    EXPECT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(damaged.GetPosition(), 0);
+    EXPECT_LE(damaged.BytesRead, 4096);
 }
 
 // The kept malformed list records: each must give a clean error and change nothing.

@@ -47,6 +47,24 @@ TEST(GdiLook, SetSysColorsCallsTheHookAndResets) {
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), 0xC0C0C0u);
 }
 
+// The wheel's lines per notch can be set, also to a page per notch; a number of lines again ends the
+// page setting.
+TEST(GdiLook, TheWheelSettingCanScrollByPages) {
+    UINT old = 0, lines = 0;
+    SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &old, 0);
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETWHEELSCROLLLINES, 5, nullptr, 0));
+    SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    EXPECT_EQ(lines, 5u);
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETWHEELSCROLLLINES, WHEEL_PAGESCROLL, nullptr, 0));
+    SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    EXPECT_EQ(lines, WHEEL_PAGESCROLL);
+    SystemParametersInfo(SPI_GETWHEELSCROLLCHARS, 0, &lines, 0);
+    EXPECT_EQ(lines, 5u);
+    SystemParametersInfo(SPI_SETWHEELSCROLLLINES, old, nullptr, 0);
+    SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    EXPECT_EQ(lines, old);
+}
+
 TEST(GdiLook, FixedMetricsAndParameters) {
     struct {
         int Index, Value;

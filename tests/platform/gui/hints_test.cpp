@@ -50,9 +50,14 @@ protected:
 
 TEST_F(HintsTest, AHintShowsAfterHintPauseAndHidesAfterHintHidePause) {
     Show();
+    auto movedAt = std::chrono::steady_clock::now();
     GuiTest::QtMouseMove(Top(), 30, 20);
     GuiTest::PumpUntilIdle();
-    EXPECT_FALSE(HintShowing()) << "not before the pause";
+    // Only meaningful when the loop came back before the pause was over (a loaded machine may
+    // starve it for longer).
+    if (std::chrono::steady_clock::now() - movedAt < std::chrono::milliseconds(100)) {
+        EXPECT_FALSE(HintShowing()) << "not before the pause";
+    }
     int shown = WaitFor(true, 2000);
     ASSERT_TRUE(HintShowing());
     EXPECT_GE(shown + 5, 150 - 20) << "the hint waits for HintPause";

@@ -5,17 +5,7 @@
 
 using namespace CtlTest;
 
-namespace {
-
-Goldenimage::TImageData ImageOf(const GuiTest::TPixels& Px) {
-    Goldenimage::TImageData img;
-    img.Width = Px.Width;
-    img.Height = Px.Height;
-    img.Pixels = Px.Data;
-    return img;
-}
-
-} // namespace
+using GoldenTest::ImageOf;
 
 using StdCtrlsGoldenTest = CtlFormTest;
 

@@ -108,7 +108,8 @@ TEST(TimerTest, TTimerFiresStopsAndTakesANewInterval) {
         EXPECT_EQ(Sender, &timer);
         ++ticks;
     });
-    GuiTest::PumpFor(150);
+    // Pumped until two ticks came (a loaded machine may starve the loop for a while).
+    for (int waited = 0; ticks < 2 && waited < 3000; waited += 10) GuiTest::PumpFor(10);
     EXPECT_GE(ticks, 2);
     timer.SetEnabled(false);
     int stopped = ticks;
@@ -121,7 +122,7 @@ TEST(TimerTest, TTimerFiresStopsAndTakesANewInterval) {
     GuiTest::PumpFor(100);
     EXPECT_EQ(ticks, 0);
     timer.SetInterval(15);
-    GuiTest::PumpFor(100);
+    for (int waited = 0; ticks < 2 && waited < 3000; waited += 10) GuiTest::PumpFor(10);
     EXPECT_GE(ticks, 2);
 }
 

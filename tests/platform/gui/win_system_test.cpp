@@ -51,7 +51,9 @@ TEST_F(WindowSystemTest, CaptionAndBorderDragsMoveAndSizeTheWindow) {
     Show();
     Start = WindowRect();
     int moves = 0, sizes = 0, enter = 0, exit = 0;
-    Form->SetWindowProc([&, old = Form->GetWindowProc()](TMessage& M) {
+    // The counters end with this test, the form later: its own procedure comes back at the end.
+    const TWndMethod own = Form->GetWindowProc();
+    Form->SetWindowProc([&, old = own](TMessage& M) {
         moves += M.Msg == WM_MOVE;
         sizes += M.Msg == WM_SIZE;
         enter += M.Msg == WM_ENTERSIZEMOVE;
@@ -85,6 +87,7 @@ TEST_F(WindowSystemTest, CaptionAndBorderDragsMoveAndSizeTheWindow) {
     GuiTest::QtMouseRelease(Top(), 150, 8, GuiTest::LeftButton, 0, Time += 1000);
     GuiTest::PostKey(Top(), WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u));
     GuiTest::PumpUntilIdle();
+    Form->SetWindowProc(own);
 }
 
 TEST_F(WindowSystemTest, ConstraintsBoundSizingAndSetBounds) {

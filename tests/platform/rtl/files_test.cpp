@@ -106,6 +106,29 @@ TEST_F(FilesTest, RenameRefusesToReplace) {
     EXPECT_FALSE(RenameFile("missing", "other"));
 }
 
+// A file written beside another to replace it takes the old one's permissions; with nothing to
+// replace it keeps its own.
+TEST_F(FilesTest, KeepFileModeAndOwnerTakesTheOldFilesPermissions) {
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+        MakeFile("old.txt", "1");
+        MakeFile("new.txt", "2");
+        ASSERT_EQ(::chmod("old.txt", mode), 0);
+        ASSERT_EQ(::chmod("new.txt", 0644), 0);
+        EXPECT_TRUE(KeepFileModeAndOwner("old.txt", "new.txt"));
+        struct stat st {};
+        ASSERT_EQ(::stat("new.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    ASSERT_EQ(::chmod("new.txt", 0644), 0);
+    EXPECT_TRUE(KeepFileModeAndOwner("missing.txt", "new.txt"));
+    EXPECT_TRUE(KeepFileModeAndOwner("missing\\deeper.txt", "new.txt"));
+    struct stat st {};
+    ASSERT_EQ(::stat("new.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_FALSE(KeepFileModeAndOwner("old.txt", "missing.txt"));
+}
+
 TEST_F(FilesTest, FindFirstMasksAndAttributes) {
     ASSERT_TRUE(CreateDir("Messages"));
     for (const char* n : {"260101-120000.TXT", "251231-235959-AB_C.TXT", "260101-080000.PNG",

@@ -184,6 +184,58 @@ TEST_F(IniFiles, RoundTripsOfEveryType) {
     EXPECT_EQ(again.FileName(), Name);
 }
 
+// A NUL byte in a value (a damaged or hand-edited file) ends it, as the platform's profile reads do; the
+// next write of the key replaces the whole line, so the file heals.
+TEST_F(IniFiles, AValueEndsAtANulByte) {
+    using namespace std::string_literals;
+    Put("[Main]\r\nCommentText=ab\0cd\r\nQuoted=\"Arial\0junk\"\r\nLead=\0rest\r\nNext=1\r\n"s);
+    TIniFile ini(Name);
+    EXPECT_EQ(ini.ReadString("Main", "CommentText", "d"), "ab");
+    EXPECT_EQ(ini.ReadString("Main", "Quoted", "d"), "Arial");
+    EXPECT_EQ(ini.ReadString("Main", "Lead", "d"), "");
+    EXPECT_EQ(ini.ReadString("Main", "Next", "d"), "1");
+    TStringList values;
+    ini.ReadSectionValues("Main", &values);
+    EXPECT_EQ(Items(values), (Strings{"CommentText=ab", "Quoted=Arial", "Lead=", "Next=1"}));
+    ini.WriteString("Main", "CommentText", ini.ReadString("Main", "CommentText", ""));
+    ini.WriteString("Main", "Quoted", ini.ReadString("Main", "Quoted", ""));
+    EXPECT_EQ(Get(), "[Main]\r\nCommentText=ab\r\nQuoted=Arial\r\nLead=\0rest\r\nNext=1\r\n"s);
+}
+
+// Reads look at the file as it is now, but parse it again only when its bytes changed: many reads of a
+// large file cost about as much as reading its bytes that often, not as parsing it that often.
+TEST_F(IniFiles, ManyReadsOfALargeFileParseItOnce) {
+    std::string text = "[Other]\r\n";
+    for (int i = 0; text.size() < (2u << 20); ++i)
+        text += "Key" + std::to_string(i) + "=some value that another program stored here\r\n";
+    text += "[Main]\r\nA=1\r\n";
+    Put(text);
+    TIniFile ini(Name);
+    using Clock = std::chrono::steady_clock;
+    auto t0 = Clock::now();
+    EXPECT_EQ(ini.ReadString("Main", "A", ""), "1");
+    auto first = Clock::now() - t0;
+    t0 = Clock::now();
+    constexpr int reads = 300;
+    for (int i = 0; i < reads; ++i)
+        ASSERT_EQ(ini.ReadInteger("Main", "A", 0), 1);
+    auto many = Clock::now() - t0;
+    // Parsing every time would make the reads take about 300 times the first one.
+    EXPECT_LT(many, first * 30) << "first read " << std::chrono::duration<double>(first).count() << " s, "
+                                << reads << " more " << std::chrono::duration<double>(many).count() << " s";
+
+    // A change by another writer is seen at once, also one of the same size.
+    std::string changed = text.substr(0, text.size() - 3) + "2\r\n";
+    Put(changed);
+    EXPECT_EQ(ini.ReadString("Main", "A", ""), "2");
+    TIniFile other(Name);
+    other.WriteString("Main", "A", "3");
+    EXPECT_EQ(ini.ReadString("Main", "A", ""), "3");
+    ini.WriteString("Main", "B", "4");
+    EXPECT_EQ(other.ReadString("Main", "B", ""), "4");
+    EXPECT_EQ(ini.ReadString("Main", "B", ""), "4");
+}
+
 TEST_F(IniFiles, NewFilesGetCrLfLines) {
     TIniFile ini(Name);
     ini.WriteString("Main", "Key", "Value");

@@ -134,25 +134,48 @@ TEST_F(Framing, AutomaticOpeningClearsAManualStart) {
     ASSERT_EQ(Messages().size(), 1u);
 }
 
+// A message that never closes (noise after "ZCZC") is closed at the cap with its own line and saved
+// as a closed message is: the filters apply unless it was started by hand.
 TEST_F(Framing, AMessageThatNeverClosesIsCappedAndSaved) {
-    Rx->UseRttyFilter = 1;
-    Feed("ZCZC AB12\r\n");
     std::string noise;
     for (size_t i = 0; noise.size() < TRxReceiver::MaxMessageLength; ++i)
         noise += char('A' + i % 26);
-    Feed(noise);
+    const std::string trailer = TRxReceiver::MessageTooLongText;
+    EXPECT_EQ(trailer, "\r\n*** Stopped: message too long ***\r\n");
+
+    // The identifier filter drops it.
+    Rx->UseRttyFilter = 1;
+    Feed("ZCZC AB12\r\n" + noise);
+    EXPECT_EQ(Rx->MessageOpen, 0);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(View.Panels[9], "Message ignored for ID filter (AB12)");
+    EXPECT_EQ(View.ButtonCaption, "Start");
+
+    // Without the filter it is stored, ending with its own line.
+    Rx->UseRttyFilter = 0;
+    Feed("ZCZC AB12\r\n" + noise);
     ASSERT_EQ(Rx->MessageOpen, 0);
     ASSERT_EQ(Messages(), std::vector<std::string>{"261209-112030-AB12.TXT"});
     const std::string saved = Message("261209-112030-AB12.TXT");
-    const std::string trailer = "\r\n*** Stopped manually ***\r\n";
     EXPECT_EQ(saved.size(), TRxReceiver::MaxMessageLength + trailer.size());
     EXPECT_EQ(saved.substr(0, 12), "ZCZC AB12\r\nA");
     EXPECT_EQ(saved.substr(saved.size() - trailer.size()), trailer);
+    EXPECT_EQ(View.Panels[9], "Message saved");
     EXPECT_EQ(Rx->ManualMessage, 0);
+
+    // Started by hand, it passes no filter.
+    Rx->UseRttyFilter = 1;
+    SetClock(Time(2026, 12, 9, 10, 21, 0));
+    Rx->FrameMessage(0, 1);
+    Feed(noise);
+    EXPECT_EQ(Rx->MessageOpen, 0);
+    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Rx->ManualMessage, 0);
+
     // Reception goes on: the next message is framed as usual.
     Rx->UseRttyFilter = 0;
     Feed("ZCZC CD34\r\nNNNN");
-    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages().size(), 3u);
 }
 
 TEST_F(Framing, LineBufferKeepsThirtyCharacters) {

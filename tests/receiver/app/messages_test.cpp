@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rxtest;
 
@@ -72,6 +73,26 @@ TEST(MessageStore, FileKindsAndNames) {
     EXPECT_EQ(Rxstore::CompareRootDate(9, 12, 26, "09 Dec 26"), 0);
     EXPECT_LT(Rxstore::CompareRootDate(9, 11, 26, "01 Dec 26"), 0);
     EXPECT_GT(Rxstore::CompareRootDate(9, 12, 26, "01 Dec 26"), 0);
+}
+
+// The tree's labels lead back to the stored file: blanks of an identifier are '_' again, a month the
+// label does not name reads as 00, a short label reads its missing numbers as 0.
+TEST(MessageStore, LabelsGiveTheFileNames) {
+    struct {
+        const char* Date;
+        const char* Time;
+        int32_t Kind;
+        const char* Name;
+    } cases[] = {
+        {"09 Dec 26", "08:07:06", Rxstore::fkPng, "Messages\\261209-080706.PNG"},
+        {"31 Dec 25", "23:59:59 AB C", Rxstore::fkText, "Messages\\251231-235959-AB_C.TXT"},
+        {"01 Jan 00", "00:00:00", Rxstore::fkWav, "Messages\\000101-000000.WAV"},
+        {"01 Foo 26", "12:00:00", Rxstore::fkJpg, "Messages\\260001-120000.JPG"},
+        {"01 Jan", "12:3", Rxstore::fkTif, "Messages\\000101-120300.TIF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rxstore::LabelFileName(c.Date, c.Time, c.Kind), c.Name) << c.Date << " " << c.Time;
+    EXPECT_EQ(Rxstore::LabelRawLogPath("09 Dec 26"), "Raw_Logs\\26-12-09.TXT");
 }
 
 TEST_F(MessageFiles, FileNamesFollowTheMessageTimeInLocalTimeOrUtc) {
@@ -328,6 +349,26 @@ TEST_F(MessageFiles, ReadOnlyMessageFileIsLeftAlone) {
     Save("ZCZC AB12\r\nSECOND\r\n");
     EXPECT_TRUE(View.Boxes.empty());
     EXPECT_EQ(ReadFile(path), "ZCZC AB12\r\nFIRST\r\n");
+    EXPECT_EQ(Message("261209-112031-AB12.TXT"), "ZCZC AB12\r\nSECOND\r\n");
+}
+
+// A message never changes a file that is there: one of the same second goes to the next free second,
+// and the earlier file keeps its content, its permissions and its other names (hard links).
+TEST_F(MessageFiles, AnEarlierMessageFileKeepsItsModeAndLinks) {
+    Save("ZCZC AB12\r\nFIRST\r\n");
+    const auto path = Folder / "Messages" / "261209-112030-AB12.TXT";
+    const auto link = Folder / "first-copy.txt";
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    Save("ZCZC AB12\r\nSECOND\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(link), "ZCZC AB12\r\nFIRST\r\n");
     EXPECT_EQ(Message("261209-112031-AB12.TXT"), "ZCZC AB12\r\nSECOND\r\n");
 }
 

@@ -540,6 +540,30 @@ TEST_F(Settings, ReadOnlyFileRaisesAndALaterSaveTriesAgain) {
     EXPECT_EQ(Value("RTTY", "AfcDeviation"), "3");
 }
 
+// A NUL byte in a value (a damaged or hand-edited file) ends the value: the texts read up to it, and
+// the next Save writes every key, so that the file heals.
+TEST_F(Settings, ANulByteInAValueEndsItAndSaveHealsTheFile) {
+    using namespace std::string_literals;
+    WriteFile("KELVOR.INI",
+              "[RTTY]\r\nCommentText=\"ab\0cd\"\r\nMode=6\r\n[RxFont]\r\nName=\"Courier\0junk\"\r\n"
+              "[Filters]\r\nIdFiltersCount=1\r\nIdFilter00=KE\0\r\n"s);
+    Rx->LoadSettings();
+    EXPECT_EQ(Rx->CommentText, "ab");
+    EXPECT_EQ(Rx->RxFont.Name, "Courier");
+    EXPECT_EQ(int(Rx->GetChain().CurrentMode), 6);
+    EXPECT_STREQ(Rx->IdFilters[0], "") << "a pattern of two characters is not taken";
+    EXPECT_NO_THROW(Rx->SaveSettings());
+    const std::string file = ReadFile("KELVOR.INI");
+    EXPECT_EQ(file.find('\0'), std::string::npos);
+    EXPECT_EQ(Value("RTTY", "CommentText"), "ab");
+    EXPECT_EQ(Value("RxFont", "Name"), "Courier");
+    EXPECT_EQ(Value("Layout", "Left"), "-1");
+    EXPECT_EQ(Value("MessageFont", "Size"), "10");
+    EXPECT_EQ(Value("Filters", "DscFilterAnother"), "0");
+    TNextStart next;
+    EXPECT_EQ(next.Rx.CommentText, "ab");
+}
+
 TEST_F(Settings, ASaveUnderWayRefusesASecond) {
     Rx->DisplayPause = 40;
     Rx->SavingSettings = 1;

@@ -128,7 +128,7 @@ TEST_F(FileRoad, FskAtEveryRateSurvivesTheRoad) {
     TFskSignal fsk{1007.0, 1457.0, 50.0, {}};
     for (int i = 0; i < 150; ++i)
         fsk.Bits.push_back(int(rng() & 1));
-    for (uint32_t rate : {8000u, 11025u, 22050u, 44100u, 48000u}) {
+    for (uint32_t rate : {5512u, 7350u, 8000u, 11025u, 22050u, 44100u, 48000u}) {
         SCOPED_TRACE(rate);
         Chain = std::make_unique<TRxChain>();
         Chain->SetOnBlock([this](const int16_t* s, int32_t n) { Output.insert(Output.end(), s, s + n); });
@@ -168,14 +168,19 @@ TEST_F(FileRoad, FskAtEveryRateSurvivesTheRoad) {
     }
 }
 
-// 8-bit files are widened to 16 bits and decode as well.
-TEST_F(FileRoad, EightBitFileDecodes) {
-    std::vector<int16_t> s;
-    for (int i = 0; i < 11025; ++i)
-        s.push_back(int16_t(std::lround(20000 * std::sin(2 * M_PI * 1500.0 * i / 11025))));
-    WriteWav(Path("t8.wav"), 11025, 1, 8, s);
-    ASSERT_EQ(Decode(Path("t8.wav")), TRxChain::fdOk);
-    EXPECT_EQ(PeakBin(55, 557), int(std::lround(1500.0 * 2048 / 11025)));
+// 8-bit files are widened to 16 bits, and files of 9 to 15 significant bits in 16-bit frames are
+// read as 16-bit: both decode as well.
+TEST_F(FileRoad, EightAndTwelveBitFilesDecode) {
+    for (uint16_t bits : {8, 12}) {
+        SCOPED_TRACE(bits);
+        Chain = std::make_unique<TRxChain>();
+        std::vector<int16_t> s;
+        for (int i = 0; i < 11025; ++i)
+            s.push_back(int16_t(std::lround(20000 * std::sin(2 * M_PI * 1500.0 * i / 11025)) & ~0xF));
+        WriteWav(Path("t.wav"), 11025, 1, bits, s);
+        ASSERT_EQ(Decode(Path("t.wav")), TRxChain::fdOk);
+        EXPECT_EQ(PeakBin(55, 557), int(std::lround(1500.0 * 2048 / 11025)));
+    }
 }
 
 // A 44100 Hz stereo file decodes its left channel through both halving filters.
@@ -211,6 +216,48 @@ TEST_F(FileRoad, ShortFileGivesWholeBlocks) {
     EXPECT_EQ(Output.size() / 2048, ExpectedBlocks(500, 8000));
 }
 
+// The flush completes the block that holds the file's last samples also at a reduced rate above
+// 11025 Hz, where 2048 zeros make fewer samples than a block (three steps of a 16000 Hz file make
+// 4233.6 samples: two blocks and 137 that a flush of 1411 zeros' worth left unfinished); and neither
+// the zeros left over nor a fragment of the card's input leads off the next block.
+TEST_F(FileRoad, TheLastBlockIsCompleteAndTheNextStartsEmpty) {
+    WriteWav(Path("r16k.wav"), 16000, 1, 16, std::vector<int16_t>(3 * 2048, 1000));
+    ASSERT_EQ(Decode(Path("r16k.wav")), TRxChain::fdOk);
+    ASSERT_GE(Output.size(), 4233u);
+    EXPECT_EQ(Output.size() % 2048, 0u);
+    EXPECT_NEAR(Output[4231], 1000, 1) << "the file's last samples come out";
+    EXPECT_EQ(Chain->BlockFill, 0);
+
+    // A fragment of the card's input in the block being filled when the next file starts.
+    for (int i = 0; i < 300; ++i)
+        Chain->ResampleOutput(-500);
+    Output.clear();
+    WriteWav(Path("next.wav"), 11025, 1, 16, std::vector<int16_t>(500, 2000));
+    ASSERT_EQ(Decode(Path("next.wav")), TRxChain::fdOk);
+    ASSERT_GE(Output.size(), 2048u);
+    EXPECT_EQ(Output[0], 2000);
+    EXPECT_EQ(Output[499], 2000);
+    EXPECT_EQ(Output[500], 0);
+
+    // Every reduced rate: the flush ends on a block boundary, after the file's last sample.
+    for (uint32_t rate : {8000u, 11025u, 12000u, 16000u, 16536u, 22050u, 44100u, 48000u}) {
+        SCOPED_TRACE(rate);
+        for (size_t frames : {size_t(1), size_t(2048 * 3), size_t(10007)}) {
+            Output.clear();
+            WriteWav(Path("any.wav"), rate, 1, 16, std::vector<int16_t>(frames, 3000));
+            ASSERT_EQ(Decode(Path("any.wav")), TRxChain::fdOk);
+            EXPECT_EQ(Chain->BlockFill, 0);
+            size_t last = 0;
+            for (size_t i = 0; i < Output.size(); ++i)
+                if (Output[i] > 1500) last = i;
+            // The halving filters delay the signal by a few tens of samples.
+            const double expected = double(frames) * 11025 / rate;
+            EXPECT_GE(double(last + 1), expected - 3.0) << frames;
+            EXPECT_LE(double(last + 1), expected + 40.0) << frames;
+        }
+    }
+}
+
 // The file's rate is corrected by the card's measured-to-nominal ratio, and the converter returns
 // to the card rate afterwards.
 TEST_F(FileRoad, FileRateTakesTheCardCorrection) {
@@ -236,8 +283,8 @@ TEST_F(FileRoad, RefusesUnreadableAndUnsupportedFiles) {
         w.Close();
         EXPECT_EQ(Chain->StartFileDecoding(Path("wide.wav")), TRxChain::fdUnsupported) << bits;
     }
-    // A rate the converter refuses.
-    WriteWav(Path("slow.wav"), 4000, 1, 16, std::vector<int16_t>(4000, 0));
+    // A rate too low to hold the receiver's tones.
+    WriteWav(Path("slow.wav"), 3999, 1, 16, std::vector<int16_t>(4000, 0));
     EXPECT_EQ(Chain->StartFileDecoding(Path("slow.wav")), TRxChain::fdUnsupported);
     EXPECT_EQ(Chain->FileDecoding, 0);
     EXPECT_FALSE(Chain->WaveReader.IsOpen());

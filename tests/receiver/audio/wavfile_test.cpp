@@ -239,15 +239,17 @@ TEST(WavRead, SkipsPaddingExtensionsAndOtherChunks) {
     EXPECT_EQ(r.ReadFrame(), -4321);
 }
 
-// Only PCM with 8 or 16 bits is decoded; 24- and 32-bit PCM, float and the extensible format are
-// opened but not supported.
-TEST(WavRead, SupportsOnly8And16BitPcm) {
+// PCM with 8 bits, or 9 to 16 bits in two bytes, is decoded; fewer bits, 24- and 32-bit PCM, float and
+// the extensible format are opened but not supported.
+TEST(WavRead, SupportsPcmUpTo16Bits) {
     struct TCase {
         uint16_t Tag, Channels, Bits;
         bool Supported;
     };
-    const TCase cases[] = {{1, 1, 8, true},   {1, 2, 16, true},       {1, 1, 24, false}, {1, 1, 32, false},
-                           {3, 1, 32, false}, {0xFFFE, 1, 16, false}, {2, 1, 4, false},  {1, 0, 16, false}};
+    const TCase cases[] = {{1, 1, 8, true},   {1, 2, 16, true},  {1, 1, 9, true},        {1, 2, 12, true},
+                           {1, 1, 15, true},  {1, 1, 7, false},  {1, 1, 17, false},      {1, 1, 24, false},
+                           {1, 1, 32, false}, {3, 1, 32, false}, {0xFFFE, 1, 16, false}, {2, 1, 4, false},
+                           {1, 0, 16, false}};
     for (const TCase& c : cases) {
         std::vector<uint8_t> f = Riff({FmtChunk(c.Tag, c.Channels, 44100, c.Bits, c.Tag == 0xFFFE ? 40 : 16),
                                        Chunk("data", std::vector<uint8_t>(64, 0))});
@@ -390,14 +392,15 @@ TEST(WavRead, BlockReadingMatchesSampleBySample) {
     }
 }
 
-// The rates the reader and the rate converter bring to the working rate are decoded; every other is
-// refused as an unsupported format, before any decoding (a rate of 4000000000 Hz used to decode
-// nothing and call it success).
-TEST(WavRead, SampleRatesOutsideTheConvertersRangeAreUnsupported) {
+// Files of 4000 to 192000 Hz are decoded (the low rates of real recordings among them); every other
+// rate is refused as an unsupported format, before any decoding (a rate of 4000000000 Hz used to
+// decode nothing and call it success).
+TEST(WavRead, SampleRatesOutsideTheSupportedRangeAreUnsupported) {
     const std::pair<uint32_t, bool> cases[] = {
-        {0, false},      {1, false},      {4000, false},        {7919, false},       {7920, true},
-        {8000, true},    {11025, true},   {44100, true},        {96000, true},       {192000, true},
-        {192001, false}, {384000, false}, {4000000000u, false}, {0xFFFFFFFFu, false}};
+        {0, false},      {1, false},           {3999, false},       {4000, true},   {5512, true},
+        {6000, true},    {7350, true},         {7900, true},        {7920, true},   {8000, true},
+        {11025, true},   {44100, true},        {96000, true},       {192000, true}, {192001, false},
+        {384000, false}, {4000000000u, false}, {0xFFFFFFFFu, false}};
     for (auto [rate, supported] : cases) {
         std::vector<uint8_t> f = Riff({FmtChunk(1, 1, rate, 16), Chunk("data", Samples16({1, 2, 3, 4}))});
         TWaveRead r;

@@ -32,8 +32,17 @@ void ExpectHeaderLines(const std::vector<std::string>& Lines, size_t From, size_
                        const std::string& Text) {
     for (size_t i = From; i < From + Count; ++i) {
         ASSERT_LT(i, Lines.size());
-        EXPECT_EQ(Lines[i].substr(0, Text.size()), Text) << "line " << i;
+        EXPECT_EQ(Lines[i], Text) << "line " << i;
     }
+}
+
+// One burst of Text between half a second and a second of silence.
+void RunLoneBurst(TSameRig& Rig, const std::string& Text) {
+    TTransmission t;
+    t.Silence(0.5);
+    t.Burst(Text);
+    t.Silence(1);
+    Rig.Run(t.ToSamples());
 }
 
 } // namespace
@@ -357,19 +366,51 @@ TEST(SameDecoder, VoiceFileCannotBeOpened) {
 }
 
 // Characters go to PutChar, each burst after CR LF; noise characters become "_" and more than four
-// end the burst.
+// end the burst. Those that the silence after a burst makes, after its last good character, are
+// dropped; those inside it stay.
 TEST(SameDecoder, CharactersOfABurst) {
-    TSameRig rig;
-    TTransmission t;
-    t.Silence(0.5);
-    t.Burst("ABC");
-    t.Silence(1);
-    rig.Run(t.ToSamples());
-    EXPECT_EQ(rig.Host.Text, "\r\nABC____");
-    EXPECT_TRUE(rig.Host.Messages.empty());
-    // The burst of seven characters ended without opening a message.
-    EXPECT_EQ(rig.Chain->SameDecoder.CharCount, 0);
-    EXPECT_EQ(rig.Chain->SameDecoder.SyncState, 0);
+    const struct {
+        std::string Sent, Shown;
+    } cases[] = {{"ABC", "\r\nABC"},
+                 {"A\xC1"
+                  "C",
+                  "\r\nA_C"},
+                 {"\x01"
+                  "BC",
+                  "\r\n_BC"},
+                 {"\xC1\xC2", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TSameRig rig;
+        RunLoneBurst(rig, c.Sent);
+        EXPECT_EQ(rig.Host.Text, c.Shown);
+        EXPECT_TRUE(rig.Host.Messages.empty());
+        // The burst ended, without opening a message, on the silence after it; its characters stay
+        // counted until the next preamble, as those of any burst too short to judge.
+        EXPECT_EQ(rig.Chain->SameDecoder.CharCount, int32_t(c.Sent.size()) - (c.Shown.empty() ? 2 : 0));
+        EXPECT_EQ(rig.Chain->SameDecoder.SyncState, 0);
+    }
+}
+
+// The header tests judge the characters received: a fragment "ZCZ" followed by silence opens no
+// message, while "ZCZC" does and "ZC" + a damaged character + "C" does too.
+TEST(SameDecoder, TheSilenceAfterAFragmentOpensNothing) {
+    const struct {
+        std::string Sent;
+        bool Opens;
+    } cases[] = {{"ZCZ", false},
+                 {"CZC", false},
+                 {"ZCZC", true},
+                 {"ZC\xC1"
+                  "C",
+                  true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sent);
+        TSameRig rig;
+        RunLoneBurst(rig, c.Sent);
+        EXPECT_EQ(rig.Chain->SameDecoder.MessageOpen, c.Opens ? 1 : 0);
+        EXPECT_EQ(rig.Host.Stamps, c.Opens ? 1 : 0);
+    }
 }
 
 // The decoder writes one oscillogram value every 7 samples.

@@ -76,16 +76,16 @@ TEST(UniResample, ExactOutputCountOverALongRun) {
     }
 }
 
-// A rate below 8000 Hz (less the 1 % card allowance), zero, negative or not a number is refused and
-// the converter keeps its previous rates, state and callback.
+// A rate below 1000 Hz, zero, negative or not a number is refused and the converter keeps its
+// previous rates, state and callback; every lower rate of a file is taken.
 TEST(UniResample, RefusesRatesBelowTheMinimum) {
     TUniResample r;
     TCollector c;
     ASSERT_EQ(r.Init(11025, 11025, c.Callback()), 0);
     const double bad[] = {0.0,
                           -11025.0,
-                          7000.0,
-                          7919.0,
+                          1.0,
+                          999.0,
                           std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity()};
     for (double rate : bad) {
@@ -98,8 +98,8 @@ TEST(UniResample, RefusesRatesBelowTheMinimum) {
         EXPECT_TRUE(other.Out.empty());
     }
     EXPECT_EQ(c.Out.size(), std::size(bad));
-    EXPECT_EQ(r.Init(7920.0, 11025, c.Callback()), 0);
-    EXPECT_EQ(r.Init(8000.0 * 0.9991, 11025, c.Callback()), 0);
+    for (double rate : {1000.0, 4000.0 * 0.99, 5512.0, 6000.0, 7350.0, 7900.0, 7920.0})
+        EXPECT_EQ(r.Init(rate, 11025, c.Callback()), 0) << rate;
 }
 
 TEST(UniResample, InitRestartsTheInterpolation) {

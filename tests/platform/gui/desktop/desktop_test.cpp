@@ -510,6 +510,54 @@ TEST_F(DesktopTest, AfterAMoveByTheWindowManagerAMenuOpensUnderItsItem) {
     EXPECT_EQ(cursor, at) << "GetCursorPos follows the moved window";
 }
 
+// A child made hidden before its parent was first shown stays hidden on the screen, over the visible
+// sibling that shares its place (as a viewer's picture pane hidden in front of its text pane).
+TEST(DesktopHiddenChild, AChildHiddenBeforeItsParentShowsStaysHidden) {
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Kelvor hidden child test");
+    form->SetBounds(140, 120, 300, 200);
+    auto* holder = new TPanel(form);
+    holder->SetParent(form);
+    holder->SetAlign(alClient);
+    auto panel = [form, holder](TColor Colour) {
+        auto* p = new TPanel(form);
+        p->SetParent(holder);
+        p->SetBounds(0, 0, 200, 120);
+        p->SetBevelOuter(bvNone);
+        p->SetCaption("");
+        p->SetColor(Colour);
+        return p;
+    };
+    panel(clRed);
+    TPanel* hidden = panel(clBlue);
+    hidden->SetVisible(false);
+    form->AfterConstruction();
+    // Its window exists before its parent shows (a control that needs its handle early), and it lies
+    // in front of the red one.
+    hidden->HandleNeeded();
+    hidden->BringToFront();
+    form->Show();
+    TRect frame;
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); }));
+    GuiTest::PumpFor(300);
+    const TRect wr = WindowRect(form);
+    const TPoint centre = holder->ClientToScreen({100, 60});
+    auto shows = [&](uint32_t Colour) {
+        return WaitFor([&] {
+            const GuiTest::TPixels shot = GuiTest::GrabRealWindow(form->GetHandle());
+            return shot.Width > 0 && shot.At(centre.X - wr.Left, centre.Y - wr.Top) == Colour;
+        });
+    };
+    EXPECT_TRUE(shows(0xFF0000u)) << "the visible red panel, not the hidden blue one";
+    // Shown and hidden again at run time it comes and goes on the screen too.
+    hidden->SetVisible(true);
+    EXPECT_TRUE(shows(0x0000FFu));
+    hidden->SetVisible(false);
+    EXPECT_TRUE(shows(0xFF0000u));
+    delete form;
+    GuiTest::PumpFor(100);
+}
+
 TEST_F(DesktopTest, StayOnTopAtRunTime) {
     uint64_t other = StartOther();
     ASSERT_NE(other, 0u) << "the other program's window";

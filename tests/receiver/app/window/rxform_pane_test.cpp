@@ -130,6 +130,12 @@ TEST_F(RxPaneTest, SaveBufferAndClearBuffer) {
                      "codes stay\x02\r\nlast");
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(Form->SavingBuffer, 0);
+    // Saved again over the file, which keeps its permissions.
+    ASSERT_EQ(::chmod((Folder / "buffer.txt").c_str(), 0600), 0);
+    Form->SaveBuffer1Click(nullptr);
+    EXPECT_EQ(ReadFile(Folder / "buffer.txt"), saved);
+    EXPECT_EQ(fs::status(Folder / "buffer.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     // Cancelled: nothing is written.
     DialogFile.clear();
     fs::remove(Folder / "buffer.txt");

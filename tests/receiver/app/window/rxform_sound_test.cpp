@@ -181,7 +181,11 @@ TEST_F(RxFormTest, LiveRttyFromTheCardReachesTheRawLogAndAMessageFile) {
     EXPECT_NE(names[0].find("-AB12.TXT"), std::string::npos) << names[0];
     const std::string message = ReadFile(messages / names[0]);
     EXPECT_EQ(message, "ZCZC AB12\r\nKELVOR TEST MESSAGE 123\r\nNNNN\r\n");
-    EXPECT_EQ(Panel(9), "Message saved");
+    // Filed in the tree; the viewer's refresh after the save leaves panel 9 blank (no item is focused).
+    EXPECT_EQ(Form->TreeView1->GetItems()->Get(Form->TreeView1->GetItems()->GetCount() - 1),
+              "    " + names[0].substr(7, 2) + ":" + names[0].substr(9, 2) + ":" + names[0].substr(11, 2) +
+                  " AB12");
+    EXPECT_EQ(Panel(9), " ");
     // Everything decoded is in today's raw log.
     bool canClose = true;
     Form->FormCloseQuery(Form, canClose);

@@ -1,0 +1,321 @@
+// The library's scroll box: construction, properties, the theme handle, the image form link, the
+// mouse enter and leave events and the Unicode hint.
+#include "controls/standard/clscrollbox.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cluxtheme.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/typinfo.h"
+
+const TMessageTable& TClScrollBox::ClassMessages() {
+    static const TMessageTable t(
+        &TScrollBox::ClassMessages(),
+        {KELVOR_ON(WM_SETFOCUS, TClScrollBox::WMSetFocus), KELVOR_ON(WM_KILLFOCUS, TClScrollBox::WMKillFocus),
+         KELVOR_ON(WM_NCCALCSIZE, TClScrollBox::WMNCCalcSize), KELVOR_ON(WM_NCPAINT, TClScrollBox::WMNCPaint),
+         KELVOR_ON(WM_PAINT, TClScrollBox::WMPaint), KELVOR_ON(WM_ERASEBKGND, TClScrollBox::WMEraseBkgnd),
+         KELVOR_ON(WM_WINDOWPOSCHANGED, TClScrollBox::WMWindowPosChanged),
+         KELVOR_ON(WM_THEMECHANGED, TClScrollBox::WMThemeChanged),
+         KELVOR_ON(Climgfrm::IFMRepaintChildren, TClScrollBox::IFMRepaintChildren),
+         KELVOR_ON(CM_MOUSEENTER, TClScrollBox::CMMouseEnter),
+         KELVOR_ON(CM_MOUSELEAVE, TClScrollBox::CMMouseLeave),
+         KELVOR_ON(CM_HINTSHOW, TClScrollBox::CMHintShow)});
+    return t;
+}
+
+TClScrollBox::TClScrollBox(TComponent* AOwner)
+    : TScrollBox(AOwner), FBackground(std::make_unique<TBitmap>()), FBorderSides(Clvclutils::AllBorderSides),
+      FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
+    // The box paints its background (a picture or the image form's) itself.
+    FControlStyle.Exclude(csOpaque);
+    FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
+    FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
+}
+
+TClScrollBox::~TClScrollBox() {
+    SetImageForm(nullptr);
+    FImageFormLink.reset();
+    FBackground.reset();
+    if (FTheme != nullptr) FreeThemeHandle();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Properties
+
+bool TClScrollBox::IsActive() {
+    return FMouseOver || (HandleAllocated() && Focused());
+}
+
+void TClScrollBox::SetActiveBorderType(TClFlatBorderType Value) {
+    if (FActiveBorderType == Value) return;
+    FActiveBorderType = Value;
+    if (IsActive()) DrawFlatBorder(nullptr);
+}
+
+void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
+    if (FInactiveBorderType == Value) return;
+    FInactiveBorderType = Value;
+    if (!IsActive()) DrawFlatBorder(nullptr);
+}
+
+void TClScrollBox::SetBackground(TBitmap* Value) {
+    // Assigning raises the bitmap's change event, which repaints.
+    FBackground->Assign(Value);
+}
+
+void TClScrollBox::BackgroundChanged(TObject*) {
+    Invalidate();
+    // The children learn that their parent's look changed.
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TClScrollBox::SetUseBackground(bool Value) {
+    if (FUseBackground == Value) return;
+    FUseBackground = Value;
+    RecreateWnd();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TClScrollBox::SetBorderSides(TClBorderSides Value) {
+    if (FBorderSides == Value) return;
+    FBorderSides = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TClScrollBox::SetFlat(bool Value) {
+    if (FFlat == Value) return;
+    FFlat = Value;
+    if (HandleAllocated()) Invalidate();
+}
+
+void TClScrollBox::SetFlatFocusedScrollBars(bool Value) {
+    if (FFlatFocusedScrollBars == Value) return;
+    FFlatFocusedScrollBars = Value;
+    if (HandleAllocated() && Focused()) DrawFlatBorder(nullptr);
+}
+
+void TClScrollBox::SetLineBorderActiveColor(TColor Value) {
+    if (FLineBorderActiveColor == Value) return;
+    FLineBorderActiveColor = Value;
+    if (FFlat && IsActive() && HandleAllocated()) Invalidate();
+}
+
+void TClScrollBox::SetLineBorderInactiveColor(TColor Value) {
+    if (FLineBorderInactiveColor == Value) return;
+    FLineBorderInactiveColor = Value;
+    if (FFlat && !IsActive() && HandleAllocated()) Invalidate();
+}
+
+void TClScrollBox::SetUseXPThemes(bool Value) {
+    if (FUseXPThemes == Value) return;
+    FUseXPThemes = Value;
+    if (HandleAllocated())
+        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The image form
+
+void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
+    if (FImageForm == Value) return;
+    if (FImageForm != nullptr) {
+        FImageForm->RemoveFreeNotification(this);
+        FImageForm->UnregisterChanges(FImageFormLink.get());
+    }
+    FImageForm = Value;
+    if (FImageForm != nullptr) {
+        FImageForm->FreeNotification(this);
+        FImageForm->RegisterChanges(FImageFormLink.get());
+    }
+    if (!ComponentState().Contains(csDestroying)) {
+        RecreateWnd();
+        Perform(CM_COLORCHANGED, 0, 0);
+    }
+}
+
+void TClScrollBox::ImageFormChange(TObject*) {
+    Invalidate();
+}
+
+void TClScrollBox::Notification(TComponent* AComponent, TOperation Operation) {
+    TScrollBox::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FImageForm) {
+        // The departing image form has already let the link go; it is not touched again.
+        FImageForm = nullptr;
+        if (!ComponentState().Contains(csDestroying)) Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The window and its theme handle
+
+void TClScrollBox::CreateParams(TCreateParams& Params) {
+    TScrollBox::CreateParams(Params);
+    Params.Style |= WS_CLIPCHILDREN;
+    if (FlatFrame()) {
+        // The box draws its flat border itself, inside a non-client area of its own.
+        Params.Style &= ~WS_BORDER;
+        Params.ExStyle &= ~WS_EX_CLIENTEDGE;
+    }
+}
+
+void TClScrollBox::CreateWnd() {
+    // Kelvor's framework never turns the common controls' flat scroll bars on, so there is nothing to
+    // turn off before the theme handle opens.
+    TScrollBox::CreateWnd();
+    if (FUseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+}
+
+void TClScrollBox::DestroyWnd() {
+    TScrollBox::DestroyWnd();
+    if (FUseXPThemes && IsThemeApplied()) FreeThemeHandle();
+}
+
+void TClScrollBox::CreateThemeHandle() {
+    FTheme = nullptr;
+    if (Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive() &&
+        Cluxtheme::OpenThemeData != nullptr) {
+        const WideString classes = GetThemedClassName();
+        FTheme = Cluxtheme::OpenThemeData(GetHandle(), classes.c_str());
+    }
+}
+
+void TClScrollBox::FreeThemeHandle() {
+    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr && FTheme != nullptr)
+        Cluxtheme::CloseThemeData(FTheme);
+    FTheme = nullptr;
+}
+
+void TClScrollBox::WMThemeChanged(TMessage& Message) {
+    if (Cluxtheme::ThemesAvailable && FUseXPThemes) {
+        FreeThemeHandle();
+        CreateThemeHandle();
+        Windows::SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
+                              SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    }
+    Message.Result = 1;
+}
+
+void TClScrollBox::WMWindowPosChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    // Over a shared background, the part under the box and its children moved.
+    if (FImageForm != nullptr) Perform(Climgfrm::IFMRepaintChildren, 0, 0);
+}
+
+void TClScrollBox::IFMRepaintChildren(TMessage& Message) {
+    Message.Result = Windows::DefWindowProc(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+    Invalidate();
+    for (int i = 0; i < GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(GetControls(i));
+            child != nullptr && child->HandleAllocated())
+            Windows::PostMessage(child->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Focus and the mouse
+
+void TClScrollBox::RedrawBorder() {
+    DrawFlatBorder(nullptr);
+}
+
+void TClScrollBox::WMSetFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    if (FFlat && FActiveBorderType != FInactiveBorderType && !FMouseOver && !IsThemeApplied()) RedrawBorder();
+}
+
+void TClScrollBox::WMKillFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    if (HandleAllocated() && FFlat && FActiveBorderType != FInactiveBorderType && !FMouseOver) RedrawBorder();
+}
+
+void TClScrollBox::CMMouseEnter(TMessage& Message) {
+    InheritedMessage(Message);
+    FMouseOver = true;
+    if (IsThemeApplied() || (FFlat && FActiveBorderType != FInactiveBorderType && !Focused())) RedrawBorder();
+    DoMouseEnter();
+}
+
+void TClScrollBox::CMMouseLeave(TMessage& Message) {
+    InheritedMessage(Message);
+    FMouseOver = false;
+    if (IsThemeApplied() || (FFlat && FActiveBorderType != FInactiveBorderType && !Focused())) RedrawBorder();
+    DoMouseLeave();
+}
+
+void TClScrollBox::DoMouseEnter() {
+    if (FOnMouseEnter) FOnMouseEnter(this);
+}
+
+void TClScrollBox::DoMouseLeave() {
+    if (FOnMouseLeave) FOnMouseLeave(this);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The Unicode hint
+
+namespace {
+
+// S, a NUL, T in UTF-16 and the bytes 00 00 FE FF.
+AnsiString PackedHint(const AnsiString& S, const WideString& T) {
+    AnsiString out = S;
+    out += '\0';
+    out += Codepages::WideToUtf16LE(T);
+    out += AnsiString("\0\0\xFE\xFF", 4);
+    return out;
+}
+
+} // namespace
+
+void TClScrollBox::SetHint(const WideString& Value) {
+    FWideHint = Value;
+    TScrollBox::SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+void TClScrollBox::CMHintShow(TCMHintShow& Message) {
+    InheritedMessage(Message.Message);
+    THintInfo* info = Message.HintInfo();
+    if (info == nullptr) return;
+    if (FWideHint.empty()) {
+        info->HintStr.clear();
+        return;
+    }
+    AnsiString s = Controls::GetShortHint(TScrollBox::GetHint());
+    WideString t;
+    if (info->HintStr == s) {
+        t = Clvclutils::GetShortHintW(FWideHint);
+    } else {
+        s = Codepages::WideToAnsi(FWideHint);
+        t = FWideHint;
+    }
+    info->HintStr = PackedHint(s, t);
+}
+
+const TClassInfo& TClScrollBox::ClassTypeInfo() {
+    static const TClassInfo info(
+        "TClScrollBox", &TScrollBox::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TClScrollBox, ActiveBorderType).SetDefault(fbtSunken),
+         KELVOR_PROPERTY(TClScrollBox, Background),
+         KELVOR_PROPERTY(TClScrollBox, BorderSides).SetDefault(int32_t(Clvclutils::AllBorderSides.ToBits())),
+         KELVOR_PROPERTY(TClScrollBox, Flat).SetDefault(0),
+         KELVOR_PROPERTY(TClScrollBox, FlatFocusedScrollBars).SetDefault(0),
+         KELVOR_PROPERTY(TClScrollBox, ImageForm),
+         KELVOR_PROPERTY(TClScrollBox, InactiveBorderType).SetDefault(fbtSunkenOuter),
+         KELVOR_PROPERTY(TClScrollBox, LineBorderActiveColor).SetDefault(0),
+         KELVOR_PROPERTY(TClScrollBox, LineBorderInactiveColor).SetDefault(0),
+         KELVOR_PROPERTY(TClScrollBox, UseBackground).SetDefault(0),
+         KELVOR_PROPERTY(TClScrollBox, UseXPThemes).SetDefault(1),
+         TypInfo::Property("Hint", &TClScrollBox::GetHint, &TClScrollBox::SetHint)},
+        TypInfo::ComponentFactory<TClScrollBox>());
+    return info;
+}
+
+namespace {
+
+// Forms name the class in their stored form.
+[[maybe_unused]] const bool Registered = [] {
+    Classes::RegisterClasses({&TClScrollBox::ClassTypeInfo()});
+    return true;
+}();
+
+} // namespace

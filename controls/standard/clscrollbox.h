@@ -1,0 +1,137 @@
+// The control library's scroll box: the framework's TScrollBox with the library's frame and background.
+//
+// Scrolling is the framework scroll box's own (HorzScrollBar, VertScrollBar, AutoScroll). The class adds
+// a flat border of one of the library's border kinds on a chosen set of sides, switching between an
+// inactive kind and an active kind while the box has the focus or the mouse is over it; flat scroll
+// bars; a tiled background bitmap, or the shared background of an image form; the visual style's
+// "EDIT" frame when themes are active; mouse enter and leave events; and a Unicode hint.
+//
+//     auto* box = new TClScrollBox(Form);
+//     box->SetParent(Form);
+//     box->SetAlign(alClient);
+//     box->GetVertScrollBar()->SetIncrement(16);
+//     picture->SetParent(box);            // larger than the box: the bars appear
+//
+// Threads: window thread only.
+#pragma once
+
+#include "controls/foundation/clvclutils.h"
+#include "platform/gui/scrollbox.h"
+
+#include <memory>
+
+class TCustomClImageForm;
+class TImgFormChangeLink;
+
+class TClScrollBox : public TScrollBox {
+    KELVOR_MESSAGES(TClScrollBox, TScrollBox)
+    KELVOR_PUBLISHED(TClScrollBox)
+
+public:
+    explicit TClScrollBox(TComponent* AOwner);
+    ~TClScrollBox() override;
+    AnsiString ClassName() const override { return "TClScrollBox"; }
+
+    // The border kinds while active (focused or under the mouse) and while not.
+    TClFlatBorderType GetActiveBorderType() const { return FActiveBorderType; }
+    void SetActiveBorderType(TClFlatBorderType Value);
+    TClFlatBorderType GetInactiveBorderType() const { return FInactiveBorderType; }
+    void SetInactiveBorderType(TClFlatBorderType Value);
+    // The tile picture shown behind the contents while UseBackground is set (copied in).
+    TBitmap* GetBackground() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value);
+    bool GetUseBackground() const { return FUseBackground; }
+    void SetUseBackground(bool Value);
+    // The sides that carry a border; a change makes the window again.
+    TClBorderSides GetBorderSides() const { return FBorderSides; }
+    void SetBorderSides(TClBorderSides Value);
+    // A flat border drawn by the box instead of the 3-D client edge (from the next window on).
+    bool GetFlat() const { return FFlat; }
+    void SetFlat(bool Value);
+    // Flat scroll bars while active too.
+    bool GetFlatFocusedScrollBars() const { return FFlatFocusedScrollBars; }
+    void SetFlatFocusedScrollBars(bool Value);
+    TColor GetLineBorderActiveColor() const { return FLineBorderActiveColor; }
+    void SetLineBorderActiveColor(TColor Value);
+    TColor GetLineBorderInactiveColor() const { return FLineBorderInactiveColor; }
+    void SetLineBorderInactiveColor(TColor Value);
+    // The shared background provider (not owned); the box forgets it when it is destroyed.
+    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    void SetImageForm(TCustomClImageForm* Value);
+    bool GetUseXPThemes() const { return FUseXPThemes; }
+    void SetUseXPThemes(bool Value);
+    // The Unicode hint; the framework's ANSI hint holds its packed form.
+    const WideString& GetHint() const { return FWideHint; }
+    void SetHint(const WideString& Value);
+    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
+    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
+    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+
+    // True while the box has the focus or the mouse is over it.
+    bool IsActive();
+    bool IsThemeApplied() const { return FUseXPThemes && FTheme != nullptr; }
+    // Draws the flat border (and flat scroll bars) on DC, or on a window DC of its own when DC is null.
+    void DrawFlatBorder(HDC DC);
+    // Tiles Background over R from R's top-left corner.
+    void DrawBackground(HDC DC, const TRect& R);
+    // Paints the parent's background and graphic controls under the box into DC.
+    void DrawParentControl(HDC DC);
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void CreateThemeHandle();
+    virtual void FreeThemeHandle();
+    virtual WideString GetThemedClassName() { return u"EDIT"; }
+    // Fills DC's clip box with Color.
+    virtual void DrawThemedBackground(HDC DC);
+    virtual void DoMouseEnter();
+    virtual void DoMouseLeave();
+    // Paints the box into a DC someone else gave (the framework's PaintTo).
+    virtual void DoPaint(HDC DC);
+
+    void WMSetFocus(TMessage& Message);
+    void WMKillFocus(TMessage& Message);
+    void WMNCCalcSize(TWMNCCalcSize& Message);
+    void WMNCPaint(TMessage& Message);
+    void WMPaint(TWMPaint& Message);
+    void WMEraseBkgnd(TWMEraseBkgnd& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void WMThemeChanged(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
+
+private:
+    void BackgroundChanged(TObject* Sender);
+    void ImageFormChange(TObject* Sender);
+    // Whether the box draws its own flat frame inside its own non-client area.
+    bool FlatFrame() const;
+    bool ShowsBackground();
+    // The border must be redrawn after a focus or mouse change.
+    void RedrawBorder();
+
+    TClFlatBorderType FActiveBorderType = fbtSunken;
+    std::unique_ptr<TBitmap> FBackground;
+    TClBorderSides FBorderSides;
+    bool FFlat = false;
+    bool FFlatFocusedScrollBars = false;
+    TClFlatBorderType FInactiveBorderType = fbtSunkenOuter;
+    HTHEME FTheme = nullptr;
+    bool FUseBackground = false;
+    TCustomClImageForm* FImageForm = nullptr;
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
+    bool FMouseOver = false;
+    TNotifyEvent FOnMouseEnter;
+    TNotifyEvent FOnMouseLeave;
+    bool FPainting = false;
+    bool FCopyPainting = false;
+    TColor FLineBorderActiveColor = clBlack;
+    TColor FLineBorderInactiveColor = clBlack;
+    bool FUseXPThemes = true;
+    WideString FWideHint;
+};

@@ -1,0 +1,262 @@
+// The library's scroll box: its client area by border sides, the flat and themed frames, the
+// background erase (a tiled picture or the image form's background) and painting into a foreign DC.
+#include "controls/standard/clscrollbox.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/cluxtheme.h"
+
+namespace {
+
+// A window DC released when the scope ends (also on an exception).
+class TOwnWindowDC {
+public:
+    explicit TOwnWindowDC(HWND Wnd) : FWnd(Wnd), FDC(Windows::GetWindowDC(Wnd)) {}
+    ~TOwnWindowDC() {
+        if (FDC != nullptr) Windows::ReleaseDC(FWnd, FDC);
+    }
+    TOwnWindowDC(const TOwnWindowDC&) = delete;
+    TOwnWindowDC& operator=(const TOwnWindowDC&) = delete;
+    HDC Get() const { return FDC; }
+
+private:
+    HWND FWnd;
+    HDC FDC;
+};
+
+} // namespace
+
+bool TClScrollBox::FlatFrame() const {
+    // The same test that took the client edge out of the window's styles: the box then makes room
+    // for its own border, also where the visual-style library is present but no theme is active.
+    return GetBorderStyle() == bsSingle && FFlat &&
+           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FUseXPThemes);
+}
+
+bool TClScrollBox::ShowsBackground() {
+    if (FUseBackground && !FBackground->GetEmpty()) return true;
+    return FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill &&
+           !ComponentState().Contains(csDesigning);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+
+void TClScrollBox::WMNCCalcSize(TWMNCCalcSize& Message) {
+    InheritedMessage(Message.Message);
+    TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
+    const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
+    if (FlatFrame()) {
+        // The flat border lies on the sides that carry one.
+        if (FBorderSides.Contains(ebsLeft)) r.Left += cy;
+        if (FBorderSides.Contains(ebsTop)) r.Top += cx;
+        if (FBorderSides.Contains(ebsRight)) r.Right -= cy;
+        if (FBorderSides.Contains(ebsBottom)) r.Bottom -= cx;
+    } else if (GetBorderStyle() == bsSingle) {
+        // The client edge is given back on the sides without a border.
+        if (!FBorderSides.Contains(ebsLeft)) r.Left -= cy;
+        if (!FBorderSides.Contains(ebsTop)) r.Top -= cx;
+        if (!FBorderSides.Contains(ebsRight)) r.Right += cy;
+        if (!FBorderSides.Contains(ebsBottom)) r.Bottom += cx;
+    }
+    if (r.Right < r.Left) r.Right = r.Left;
+    if (r.Bottom < r.Top) r.Bottom = r.Top;
+}
+
+void TClScrollBox::DrawFlatBorder(HDC DC) {
+    if (!HandleAllocated()) return;
+    HWND wnd = GetHandle();
+    const TRect r{0, 0, GetWidth(), GetHeight()};
+    if (!IsThemeApplied()) {
+        std::unique_ptr<TOwnWindowDC> own;
+        if (DC == nullptr) {
+            own = std::make_unique<TOwnWindowDC>(wnd);
+            DC = own->Get();
+            if (DC == nullptr) return;
+        }
+        const bool active = IsActive();
+        if (GetBorderStyle() == bsSingle)
+            Clvclutils::DrawFlatFrameEx2(DC, r, active ? FLineBorderActiveColor : FLineBorderInactiveColor,
+                                         GetColor(), active, GetEnabled(), FBorderSides,
+                                         active ? FActiveBorderType : FInactiveBorderType);
+        if (FFlatFocusedScrollBars || !active) {
+            // The bars as a box without the flat frame would have them.
+            LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
+            LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
+            if (!GetCtl3D() && GetBorderStyle() == bsSingle) style |= WS_BORDER;
+            if (GetCtl3D() && GetBorderStyle() == bsSingle) exStyle |= WS_EX_CLIENTEDGE;
+            Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, ssBoth, false, false, false, style, exStyle);
+        }
+        return;
+    }
+    if (GetBorderStyle() == bsSingle) {
+        // The themed frame repaints through WM_NCPAINT.
+        TRect client;
+        Windows::GetClientRect(wnd, client);
+        HRGN frame = Windows::CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+        HRGN inner = Windows::CreateRectRgn(0, 0, client.Width(), client.Height());
+        Windows::CombineRgn(frame, frame, inner, RGN_DIFF);
+        Windows::RedrawWindow(wnd, nullptr, frame, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+        Windows::DeleteObject(inner);
+        Windows::DeleteObject(frame);
+    }
+}
+
+void TClScrollBox::WMNCPaint(TMessage& Message) {
+    if (!IsThemeApplied() || GetBorderStyle() != bsSingle) {
+        InheritedMessage(Message);
+        return;
+    }
+    HWND wnd = GetHandle();
+    // The update region of the message is the system's: the DC gets a copy of it (1 means the whole
+    // frame).
+    HDC dc = nullptr;
+    const auto update = reinterpret_cast<HRGN>(Message.WParam);
+    if (Message.WParam > 1) {
+        HRGN copy = Windows::CreateRectRgn(0, 0, 0, 0);
+        Windows::CombineRgn(copy, update, nullptr, RGN_COPY);
+        dc = Windows::GetDCEx(wnd, copy, DCX_WINDOW | DCX_INTERSECTRGN);
+    }
+    if (dc == nullptr) dc = Windows::GetWindowDC(wnd);
+    if (dc == nullptr) return;
+    // The client rectangle with the scroll bars, and the window rectangle, in window coordinates.
+    TRect c, w;
+    Windows::GetClientRect(wnd, c);
+    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
+    if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
+    if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
+    Windows::GetWindowRect(wnd, w);
+    Windows::MapWindowPoints(nullptr, wnd, w);
+    Types::OffsetRect(c, -w.Left, -w.Top);
+    Types::OffsetRect(w, -w.Left, -w.Top);
+    HRGN clientRgn = Windows::CreateRectRgn(c.Left, c.Top, c.Right, c.Bottom);
+    HRGN frameRgn = Windows::CreateRectRgn(w.Left, w.Top, w.Right, w.Bottom);
+    try {
+        // The scroll bars through the framework, then the "EDIT" frame around them.
+        Windows::SelectClipRgn(dc, clientRgn);
+        InheritedMessage(Message);
+        Windows::CombineRgn(frameRgn, frameRgn, clientRgn, RGN_DIFF);
+        Windows::SelectClipRgn(dc, frameRgn);
+        Cluxtheme::DrawThemeBackgroundTo(GetThemedClassName().c_str(), dc, 0, 0, w, nullptr);
+    } catch (...) {
+        Windows::DeleteObject(clientRgn);
+        Windows::DeleteObject(frameRgn);
+        Windows::ReleaseDC(wnd, dc);
+        throw;
+    }
+    Windows::DeleteObject(clientRgn);
+    Windows::DeleteObject(frameRgn);
+    Windows::ReleaseDC(wnd, dc);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Painting
+
+void TClScrollBox::WMPaint(TWMPaint& Message) {
+    if (Message.DC() == nullptr) {
+        InheritedMessage(Message.Message);
+        if (FFlat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+        return;
+    }
+    if (FPainting || FCopyPainting)
+        InheritedMessage(Message.Message);
+    else
+        DoPaint(Message.DC());
+}
+
+void TClScrollBox::DoPaint(HDC DC) {
+    FPainting = true;
+    try {
+        if (ShowsBackground()) {
+            const int cw = GetClientWidth(), ch = GetClientHeight();
+            HDC mem = Windows::CreateCompatibleDC(DC);
+            HBITMAP bitmap = Windows::CreateCompatibleBitmap(DC, cw + 1, ch + 1);
+            HGDIOBJ old = Windows::SelectObject(mem, bitmap);
+            auto release = [&] {
+                Windows::SelectObject(mem, old);
+                Windows::DeleteObject(bitmap);
+                Windows::DeleteDC(mem);
+            };
+            try {
+                FCopyPainting = true;
+                try {
+                    PaintTo(mem, 0, 0);
+                } catch (...) {
+                    FCopyPainting = false;
+                    throw;
+                }
+                FCopyPainting = false;
+                if (IsThemeApplied() || FFlat) DrawFlatBorder(mem);
+                const int at = GetBorderStyle() == bsNone ? 1 : -1;
+                Windows::BitBlt(DC, at, at, cw, ch, mem, 1, 1, SRCCOPY);
+            } catch (...) {
+                release();
+                throw;
+            }
+            release();
+        } else {
+            DrawThemedBackground(DC);
+        }
+    } catch (...) {
+        FPainting = false;
+        throw;
+    }
+    FPainting = false;
+}
+
+void TClScrollBox::DrawThemedBackground(HDC DC) {
+    TRect r;
+    if (Windows::GetClipBox(DC, &r) == NULLREGION || r.Width() <= 0 || r.Height() <= 0) r = GetClientRect();
+    HBRUSH brush = Windows::CreateSolidBrush(Graphics::ColorToRGB(GetColor()));
+    Windows::FillRect(DC, &r, brush);
+    Windows::DeleteObject(brush);
+}
+
+void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+    if (FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill) {
+        TWinControl* real = FImageForm->GetRealControl();
+        if (real != nullptr && !real->ComponentState().Contains(csDesigning)) {
+            // The image form paints the control it belongs to itself.
+            if (FImageForm->GetControl() == this) return;
+            const TRect r = GetClientRect();
+            const TPoint p = real->ScreenToClient(ClientToScreen(TPoint{r.Left, r.Top}));
+            FImageForm->PaintBkgnd(Message.DC(), r, p, false);
+            return;
+        }
+    }
+    if (FUseBackground && !FBackground->GetEmpty()) {
+        DrawBackground(Message.DC(), GetClientRect());
+        return;
+    }
+    InheritedMessage(Message.Message);
+}
+
+void TClScrollBox::DrawBackground(HDC DC, const TRect& R) {
+    if (!FUseBackground || FBackground->GetEmpty()) return;
+    const int w = FBackground->GetWidth(), h = FBackground->GetHeight();
+    if (w <= 0 || h <= 0) return;
+    // The tiles are laid from the client rectangle's corner, not from the scrolled contents.
+    HDC source = FBackground->GetCanvas()->GetHandle();
+    for (int y = R.Top; y < R.Bottom; y += h)
+        for (int x = R.Left; x < R.Right; x += w)
+            Windows::BitBlt(DC, x, y, R.Right - x, R.Bottom - y, source, 0, 0, SRCCOPY);
+}
+
+void TClScrollBox::DrawParentControl(HDC DC) {
+    TWinControl* parent = GetParent();
+    if (parent == nullptr) return;
+    const int saved = Windows::SaveDC(DC);
+    try {
+        // The parent paints in its own client coordinates.
+        const TPoint p = parent->ScreenToClient(ClientToScreen(TPoint{0, 0}));
+        POINT org;
+        Windows::GetWindowOrgEx(DC, &org);
+        Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);
+        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+        parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+        parent->PaintControls(DC, nullptr);
+    } catch (...) {
+        Windows::RestoreDC(DC, saved);
+        throw;
+    }
+    Windows::RestoreDC(DC, saved);
+}

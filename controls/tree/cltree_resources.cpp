@@ -1,0 +1,259 @@
+// The tree unit's shared pictures and cursors: the default expand, collapse and leaf buttons, kept in
+// the system's colours, and the three cursors of dragging between programs.
+//
+// The pictures are resources of the program ("PlusBmp", "MinusBmp", "LeafBmp"), compiled in from the
+// pixel pictures below and loaded by name. The drag cursors stand in for the ones a system library
+// would lend: they are compiled in as well and installed as screen cursors 20001 to 20003.
+#include "controls/tree/cltree.h"
+
+#include "controls/foundation/clhandpt.h"
+
+#include "platform/gui/forms.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/winuser.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Cltree {
+
+TBitmap* PlusBmp = nullptr;
+TBitmap* MinusBmp = nullptr;
+TBitmap* LeafBmp = nullptr;
+
+namespace {
+
+// g grey (128, 128, 128), w white, b black.
+constexpr std::array<const char*, 9> PlusPicture = {
+    "ggggggggg", //
+    "gwwwwwwwg", //
+    "gwwwbwwwg", //
+    "gwwwbwwwg", //
+    "gwbbbbbwg", //
+    "gwwwbwwwg", //
+    "gwwwbwwwg", //
+    "gwwwwwwwg", //
+    "ggggggggg", //
+};
+constexpr std::array<const char*, 9> MinusPicture = {
+    "ggggggggg", //
+    "gwwwwwwwg", //
+    "gwwwwwwwg", //
+    "gwwwwwwwg", //
+    "gwbbbbbwg", //
+    "gwwwwwwwg", //
+    "gwwwwwwwg", //
+    "gwwwwwwwg", //
+    "ggggggggg", //
+};
+constexpr std::array<const char*, 9> LeafPicture = {
+    "wwwwwwwww", //
+    "wwwwwwwww", //
+    "wwwwwwwww", //
+    "wwwwwwwww", //
+    "wwwwbwwww", //
+    "wwwwwwwww", //
+    "wwwwwwwww", //
+    "wwwwwwwww", //
+    "wwwwwwwww", //
+};
+
+void PutU16(std::vector<uint8_t>& Out, uint32_t V) {
+    Out.push_back(uint8_t(V));
+    Out.push_back(uint8_t(V >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& Out, uint32_t V) {
+    PutU16(Out, V & 0xFFFF);
+    PutU16(Out, V >> 16);
+}
+
+// A 24-bit bitmap file of a 9 by 9 picture.
+std::vector<uint8_t> BitmapFile(const std::array<const char*, 9>& Picture) {
+    constexpr uint32_t size = 9, rowBytes = (size * 3 + 3) & ~3u, headers = 14 + 40;
+    std::vector<uint8_t> out;
+    out.reserve(headers + rowBytes * size);
+    PutU16(out, 0x4D42);
+    PutU32(out, headers + rowBytes * size);
+    PutU32(out, 0);
+    PutU32(out, headers);
+    PutU32(out, 40);
+    PutU32(out, size);
+    PutU32(out, size);
+    PutU16(out, 1);
+    PutU16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        PutU32(out, 0);
+    // Rows bottom-up, pixels blue, green, red.
+    for (int y = int(size) - 1; y >= 0; --y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            uint8_t v = Picture[size_t(y)][x] == 'w' ? 255 : Picture[size_t(y)][x] == 'g' ? 128 : 0;
+            out.insert(out.end(), {v, v, v});
+        }
+        out.insert(out.end(), rowBytes - size * 3, 0);
+    }
+    return out;
+}
+
+const bool PicturesCompiledIn =
+    Resources::Register("PlusBmp", Resources::RT_BITMAP, BitmapFile(PlusPicture)) &&
+    Resources::Register("MinusBmp", Resources::RT_BITMAP, BitmapFile(MinusPicture)) &&
+    Resources::Register("LeafBmp", Resources::RT_BITMAP, BitmapFile(LeafPicture));
+
+// ----- Drag cursors ----------------------------------------------------------------------------------
+
+// X black, o white, blank transparent; the arrow's tip is the hot spot (0, 0).
+constexpr std::array<const char*, 19> Arrow = {
+    "X           ", //
+    "XX          ", //
+    "XoX         ", //
+    "XooX        ", //
+    "XoooX       ", //
+    "XooooX      ", //
+    "XoooooX     ", //
+    "XooooooX    ", //
+    "XoooooooX   ", //
+    "XooooooooX  ", //
+    "XoooooXXXXX ", //
+    "XooXooX     ", //
+    "XoX XooX    ", //
+    "XX  XooX    ", //
+    "X    XooX   ", //
+    "     XooX   ", //
+    "      XooX  ", //
+    "      XooX  ", //
+    "       XX   ", //
+};
+
+// The mark beside the arrow: a box (moving), a box with a plus (copying), a barred circle (refused).
+constexpr std::array<const char*, 9> MoveMark = {
+    "XXXXXXXXXXX", //
+    "XoooooooooX", //
+    "XoooooooooX", //
+    "XoooooooooX", //
+    "XoooooooooX", //
+    "XoooooooooX", //
+    "XoooooooooX", //
+    "XoooooooooX", //
+    "XXXXXXXXXXX", //
+};
+constexpr std::array<const char*, 9> CopyMark = {
+    "XXXXXXXXXXX", //
+    "XoooooooooX", //
+    "XooooXooooX", //
+    "XooooXooooX", //
+    "XooXXXXXooX", //
+    "XooooXooooX", //
+    "XooooXooooX", //
+    "XoooooooooX", //
+    "XXXXXXXXXXX", //
+};
+
+enum TMark : uint8_t { mkRefused, mkMove, mkCopy };
+
+// 32 x 32 pixels of one cursor, as rows of X, o and blanks.
+std::vector<std::string> CursorPicture(TMark Mark) {
+    constexpr int size = 32, markX = 12, markY = 16;
+    std::vector<std::string> rows(size, std::string(size, ' '));
+    for (size_t y = 0; y < Arrow.size(); ++y)
+        for (size_t x = 0; Arrow[y][x] != 0; ++x)
+            rows[y][x] = Arrow[y][x];
+    if (Mark == mkRefused) {
+        // A ring with a bar from its top left to its bottom right, outlined in white.
+        constexpr int d = 13;
+        std::vector<std::string> mark(d, std::string(d, ' '));
+        const double c = (d - 1) / 2.0;
+        for (int y = 0; y < d; ++y)
+            for (int x = 0; x < d; ++x) {
+                double r = std::hypot(x - c, y - c);
+                if ((r >= 4.0 && r <= 6.0) || (r < 4.0 && std::abs(x - y) <= 1))
+                    mark[size_t(y)][size_t(x)] = 'X';
+            }
+        for (int y = 0; y < d; ++y)
+            for (int x = 0; x < d; ++x)
+                rows[size_t(markY + y)][size_t(markX + x)] = mark[size_t(y)][size_t(x)] == 'X' ? 'X' : 'o';
+        return rows;
+    }
+    const auto& mark = Mark == mkMove ? MoveMark : CopyMark;
+    for (size_t y = 0; y < mark.size(); ++y)
+        for (size_t x = 0; mark[y][x] != 0; ++x)
+            rows[markY + y][markX + x] = mark[y][x];
+    return rows;
+}
+
+constexpr const char* CursorResources[3] = {"ClTreeDragRefused", "ClTreeDragMove", "ClTreeDragCopy"};
+
+// The cursors are compiled in at start-up and become screen cursors as soon as the screen exists.
+const bool CursorsInstalled = [] {
+    const TMark marks[3] = {mkRefused, mkMove, mkCopy};
+    for (int i = 0; i < 3; ++i)
+        Clhandpt::InstallCursor(CursorResources[i],
+                                Clhandpt::MakePictureCursor(CursorPicture(marks[i]), 0, 0),
+                                TCursor(crDragRefused + i));
+    return true;
+}();
+
+bool UnitInitialized = false;
+
+// Frees the pictures when the program ends.
+struct TUnitEnd {
+    ~TUnitEnd() { FinalizeUnit(); }
+} UnitEnd;
+
+TBitmap* LoadPicture(const char* Name) {
+    auto* bitmap = new TBitmap();
+    try {
+        bitmap->LoadFromResourceName(HInstance, Name);
+        bitmap->SetPixelFormat(pf32bit);
+        AdjustBitmapColors(bitmap);
+        bitmap->SetPixelFormat(pfDevice);
+    } catch (...) {
+        delete bitmap;
+        throw;
+    }
+    return bitmap;
+}
+
+} // namespace
+
+void InitializeUnit() {
+    if (UnitInitialized) return;
+    (void)PicturesCompiledIn;
+    (void)CursorsInstalled;
+    PlusBmp = LoadPicture("PlusBmp");
+    MinusBmp = LoadPicture("MinusBmp");
+    LeafBmp = LoadPicture("LeafBmp");
+    UnitInitialized = true;
+}
+
+void FinalizeUnit() {
+    if (!UnitInitialized) return;
+    UnitInitialized = false;
+    for (TBitmap** bitmap : {&PlusBmp, &MinusBmp, &LeafBmp}) {
+        delete *bitmap;
+        *bitmap = nullptr;
+    }
+}
+
+void AdjustBitmapColors(TBitmap* Bitmap) {
+    if (!Bitmap || Bitmap->GetEmpty()) return;
+    const TColor black = TColor(0x000000), grey = TColor(0x808080), white = TColor(0xFFFFFF);
+    const TColor text = TColor(Windows::GetSysColor(COLOR_WINDOWTEXT));
+    const TColor shadow = TColor(Windows::GetSysColor(COLOR_BTNSHADOW));
+    const TColor window = TColor(Windows::GetSysColor(COLOR_WINDOW));
+    TCanvas* canvas = Bitmap->GetCanvas();
+    for (int x = 0; x < Bitmap->GetWidth(); ++x)
+        for (int y = 0; y < Bitmap->GetHeight(); ++y) {
+            TColor c = canvas->GetPixel(x, y);
+            if (c == black)
+                canvas->SetPixel(x, y, text);
+            else if (c == grey)
+                canvas->SetPixel(x, y, shadow);
+            else if (c == white)
+                canvas->SetPixel(x, y, window);
+        }
+}
+
+} // namespace Cltree

@@ -1,0 +1,510 @@
+// The single-image display control: construction, properties, the picture and its layers, Update and
+// the paint lock, and the unit's start-up measurements.
+#include "imaging/views/pximageview.h"
+
+#include "imaging/core/neurquant.h"
+#include "imaging/io/pximageio.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+#include <string>
+
+KELVOR_ENUM_TYPEINFO(TPxBackgroundStyle, "pxbsSolid", "pxbsHorizontal", "pxbsVertical", "pxbsFDiagonal",
+                     "pxbsBDiagonal", "pxbsCross", "pxbsDiagCross", "pxbsChessboard", "pxbsDiagonals",
+                     "pxbsCropped", "pxbsCropShadow", "pxbsGradient")
+
+namespace Pximageview {
+
+int32_t gSystemColors = 24;
+int32_t gEdgeX = 2;
+int32_t gEdgeY = 2;
+
+namespace {
+
+// The screen's colour depth, resolution and edge sizes, read once the screen exists.
+const bool Measured = [] {
+    Forms::WhenScreenReady([] {
+        HDC dc = Windows::GetDC(nullptr);
+        if (dc != nullptr) {
+            gSystemColors = Windows::GetDeviceCaps(dc, BITSPIXEL);
+            if (int32_t dpi = Windows::GetDeviceCaps(dc, LOGPIXELSX); dpi > 0) Pximageio::gSystemDPIX = dpi;
+            if (int32_t dpi = Windows::GetDeviceCaps(dc, LOGPIXELSY); dpi > 0) Pximageio::gSystemDPIY = dpi;
+            Windows::ReleaseDC(nullptr, dc);
+        }
+        gEdgeX = Windows::GetSystemMetrics(SM_CXEDGE);
+        gEdgeY = Windows::GetSystemMetrics(SM_CYEDGE);
+    });
+    return true;
+}();
+
+} // namespace
+
+} // namespace Pximageview
+
+using namespace Pximageview;
+
+TPxLayer::~TPxLayer() {
+    if (FOwnsBitmap) {
+        // A bitmap that wraps a framework bitmap of the layer's own frees it with itself.
+        delete Bitmap;
+    }
+}
+
+const TMessageTable& TPxImageView::ClassMessages() {
+    static const TMessageTable t(
+        &TPxView::ClassMessages(),
+        {KELVOR_ON(WM_SIZE, TPxImageView::WMSize), KELVOR_ON(WM_ERASEBKGND, TPxImageView::WMEraseBkgnd),
+         KELVOR_ON(WM_HSCROLL, TPxImageView::WMHScroll), KELVOR_ON(WM_VSCROLL, TPxImageView::WMVScroll),
+         KELVOR_ON(WM_MOUSEWHEEL, TPxImageView::WMMouseWheel),
+         KELVOR_ON(WM_SETFOCUS, TPxImageView::WMSetFocus), KELVOR_ON(WM_KILLFOCUS, TPxImageView::WMKillFocus),
+         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageView::PXMUpdate)});
+    return t;
+}
+
+TPxImageView::TPxImageView(TComponent* AOwner)
+    : TPxView(AOwner), FHScrollBarParams(std::make_unique<TPxScrollBarParams>()),
+      FVScrollBarParams(std::make_unique<TPxScrollBarParams>()),
+      FMouseWheelParams(std::make_unique<TPxMouseWheelParams>()) {
+    // A view made by code starts with an empty picture: the legacy bitmap is made before the control
+    // has a size.
+    FLegacy = std::make_unique<TBitmap>();
+    FLegacy->SetPixelFormat(pf24bit);
+    FImage = new TPxBitmap();
+    FImage->EncapsulateTBitmap(FLegacy.get(), true);
+    FLayers.push_back(std::make_unique<TPxLayer>(FImage, true));
+    FControlStyle += TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
+    SetBounds(FLeft, FTop, 105, 105);
+    SetDPI(Pximageio::gSystemDPIX, Pximageio::gSystemDPIY);
+    SetCursor(1785);
+    if (!Designing()) FBackBuffer = std::make_unique<TBitmap>();
+    if (FBackBuffer) FBackBuffer->SetPixelFormat(pf24bit);
+    FDrawDib = Pxutils::PxDrawDibOpen();
+}
+
+TPxImageView::~TPxImageView() {
+    LayersSync();
+    // The current layer's bitmap is the picture, which goes with the legacy bitmap below.
+    FLayers[size_t(FLayersCurrent)]->SetOwnsBitmap(false);
+    FLayers.clear();
+    delete FImage;
+    Pxutils::PxDrawDibClose(FDrawDib);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The picture
+
+TPxBitmap* TPxImageView::GetAlphaChannel() {
+    return FImage->GetAlphaChannel();
+}
+
+bool TPxImageView::GetHasAlphaChannel() {
+    return FImage->GetHasAlphaChannel();
+}
+
+void TPxImageView::RemoveAlphaChannel(bool Merge) {
+    if (Merge && FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
+        TPxBitmap* alpha = FImage->GetAlphaChannel();
+        const COLORREF bg = Graphics::ColorToRGB(GetBackground());
+        const int32_t bgc[3] = {int32_t((bg >> 16) & 0xFF), int32_t((bg >> 8) & 0xFF), int32_t(bg & 0xFF)};
+        for (int32_t y = 0; y < FImage->GetHeight(); ++y) {
+            auto* row = static_cast<uint8_t*>(FImage->GetRow(y));
+            const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+            for (int32_t x = 0; x < FImage->GetWidth(); ++x)
+                for (int32_t c = 0; c < 3; ++c) {
+                    uint8_t& v = row[3 * size_t(x) + size_t(c)];
+                    v = uint8_t(bgc[c] + System::Floor(double(int32_t(v) - bgc[c]) * a[x] / 256));
+                }
+            alpha->FreeRow(y);
+            FImage->FreeRow(y);
+        }
+    }
+    FImage->RemoveAlphaChannel();
+}
+
+void TPxImageView::Assign(TPersistent* Source) {
+    if (Source == nullptr) {
+        Clear();
+    } else if (auto* view = dynamic_cast<TPxImageView*>(Source)) {
+        FImage->Assign(view->GetPxBitmap());
+        SetBackGround(view->GetBackground());
+        SetDPI(view->GetDpiX(), view->GetDpiY());
+        Update();
+        ImageChange();
+    } else if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
+        const TPixelFormat pf = bitmap->GetPixelFormat();
+        if (FImage->GetLocation() == pxTBitmap && pf != pf1bit && pf != pf24bit) {
+            // A wrapped framework bitmap holds 1 or 24 bits only: other depths come in as 24-bit.
+            TBitmap copy;
+            copy.Assign(bitmap);
+            copy.SetPixelFormat(pf24bit);
+            FImage->CopyFromTBitmap(&copy);
+        } else {
+            FImage->CopyFromTBitmap(bitmap);
+        }
+        if (FImage->GetPixelFormat() != px1g && FImage->GetPixelFormat() != px24RGB)
+            FImage->SetPixelFormat(px24RGB);
+        Update();
+        ImageChange();
+    }
+}
+
+void TPxImageView::Clear() {
+    FImage->Fill(int32_t(GetBackground()));
+    RemoveAlphaChannel(false);
+    Update();
+}
+
+void TPxImageView::Blank() {
+    FImage->Allocate(1, 1, FImage->GetPixelFormat() == pxnull ? px24RGB : FImage->GetPixelFormat());
+    Clear();
+}
+
+bool TPxImageView::GetIsEmpty() {
+    return FImage->GetWidth() <= 1 && FImage->GetHeight() <= 1;
+}
+
+TPxImageIO* TPxImageView::GetPxImageIO() {
+    if (FImageIO == nullptr) {
+        FImageIO = new TPxImageIO(this);
+        FImageIO->SetAttachedPxImage(this);
+        FImageIO->SetOnProgress(FOnProgress);
+    }
+    return FImageIO;
+}
+
+void TPxImageView::SetOnProgress(TPxProgressEvent Value) {
+    FOnProgress = std::move(Value);
+    if (FImageIO != nullptr) FImageIO->SetOnProgress(FOnProgress);
+}
+
+void TPxImageView::SetLegacyBitmap(bool Value) {
+    if (Value == GetLegacyBitmap()) return;
+    if (!Value) {
+        // The picture takes its pixels out of the framework bitmap, which then goes.
+        FImage->SetLocation(pxFile);
+        FLegacy.reset();
+    } else {
+        // Only 1-bit and 24-bit pictures can live in a framework bitmap that the picture wraps.
+        const TPxPixelFormat f = FImage->GetPixelFormat();
+        if (f != px1g && f != px24RGB && f != pxnull) FImage->SetPixelFormat(px24RGB);
+        auto legacy = std::make_unique<TBitmap>();
+        legacy->SetPixelFormat(pf24bit);
+        FImage->CopyToTBitmap(legacy.get());
+        FLegacy = std::move(legacy);
+        FImage->EncapsulateTBitmap(FLegacy.get(), true);
+    }
+    CallBitmapChangeEvents();
+    Update();
+}
+
+void TPxImageView::SetEnableAlphaChannel(bool Value) {
+    if (FEnableAlphaChannel == Value) return;
+    FEnableAlphaChannel = Value;
+    Update();
+}
+
+void TPxImageView::SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color) {
+    if (FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
+        TPxBitmap* alpha = FImage->GetAlphaChannel();
+        for (int32_t y = 0; y < FImage->GetHeight(); ++y) {
+            auto* row = static_cast<TRGB*>(FImage->GetRow(y));
+            const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+            for (int32_t x = 0; x < FImage->GetWidth(); ++x)
+                if (a[x] >= Min && a[x] <= Max) row[x] = Color;
+            alpha->FreeRow(y);
+            FImage->FreeRow(y);
+        }
+    }
+    Update();
+}
+
+HPALETTE TPxImageView::_CreatePalette() {
+    if (FImage->GetWidth() <= 0 || FImage->GetHeight() <= 0) return nullptr;
+    // The quantizer reads 24-bit pictures: others are looked at through a 24-bit copy.
+    TPxBitmap copy;
+    TPxBitmap* source = FImage;
+    if (FImage->GetPixelFormat() != px24RGB) {
+        copy.AssignImage(FImage);
+        copy.SetPixelFormat(px24RGB);
+        source = &copy;
+    }
+    std::vector<TRGB> colours(256);
+    TPxQuantizer quantizer(source, colours.data(), 256);
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+    auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = 256;
+    for (size_t i = 0; i < 256; ++i)
+        palette->palPalEntry[i] = PALETTEENTRY{colours[i].r, colours[i].g, colours[i].b, 0};
+    return Windows::CreatePalette(palette);
+}
+
+void TPxImageView::CopyToBitmapWithAlpha(TBitmap* Bitmap, int32_t X, int32_t Y) {
+    if (Bitmap == nullptr) return;
+    Bitmap->SetPixelFormat(pf24bit);
+    if (!FImage->GetHasAlphaChannel()) return;
+    const int32_t w = FImage->GetWidth(), h = FImage->GetHeight();
+    FImage->RenderToTBitmap(Bitmap, nullptr, nullptr, X, Y, w, h, 0, 0, w, h, true, false, 255, rfNone, true);
+}
+
+TPxLayer* TPxImageView::GetLayer(int32_t Index) const {
+    if (Index < 0 || Index >= GetLayersCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FLayers[size_t(Index)].get();
+}
+
+void TPxImageView::LayersSync() {
+    // Changes made directly to the legacy bitmap (size, format) are picked up again.
+    if (FLegacy) FImage->EncapsulateTBitmap(FLegacy.get(), false);
+    FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
+    FBitmapWidth = FLayers[0]->Bitmap->GetWidth();
+    FBitmapHeight = FLayers[0]->Bitmap->GetHeight();
+    for (const auto& layer : FLayers) {
+        FBitmapWidth = std::max(FBitmapWidth, layer->Bitmap->GetWidth());
+        FBitmapHeight = std::max(FBitmapHeight, layer->Bitmap->GetHeight());
+    }
+    // Layers of another size grow to the common size at the top-left; the new area is transparent.
+    for (const auto& layer : FLayers) {
+        TPxBitmap* b = layer->Bitmap;
+        if (b->GetWidth() != FBitmapWidth || b->GetHeight() != FBitmapHeight) {
+            b->GetAlphaChannel();
+            b->Resize(FBitmapWidth, FBitmapHeight, int32_t(GetBackground()), 0, pxhLeft, pxvTop);
+        }
+        if (b->GetHasAlphaChannel()) {
+            TPxBitmap* a = b->GetAlphaChannel();
+            if (a->GetWidth() != FBitmapWidth || a->GetHeight() != FBitmapHeight)
+                a->Resize(FBitmapWidth, FBitmapHeight, 0, 0, pxhLeft, pxvTop);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Properties
+
+void TPxImageView::SetCenter(bool Value) {
+    if (FCenter == Value) return;
+    FCenter = Value;
+    Update();
+}
+
+void TPxImageView::SetZoomFilter(TResampleFilter Value) {
+    if (FZoomFilter == Value) return;
+    FZoomFilter = Value;
+    Update();
+}
+
+void TPxImageView::SetBackgroundStyle(TPxBackgroundStyle Value) {
+    if (FBackgroundStyle == Value) return;
+    FBackgroundStyle = Value;
+    Invalidate();
+    Update();
+}
+
+void TPxImageView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle) {
+    FChessboardSize = Size;
+    FChessboardBrushStyle = BrushStyle;
+}
+
+void TPxImageView::SetGradientEndColor(TColor Value) {
+    if (FGradientEndColor == Value) return;
+    FGradientEndColor = Value;
+    Update();
+}
+
+void TPxImageView::SetDisplayGrid(bool Value) {
+    if (FDisplayGrid == Value) return;
+    FDisplayGrid = Value;
+    Update();
+}
+
+void TPxImageView::SetScrollBarsAlwaysVisible(bool Value) {
+    if (FScrollBarsAlwaysVisible == Value) return;
+    FScrollBarsAlwaysVisible = Value;
+    Update();
+}
+
+void TPxImageView::SetBackGround(TColor Value) {
+    if (Value == GetBackground()) return;
+    TPxView::SetBackGround(Value);
+    if (Designing()) Clear();
+    Update();
+    ImageChange();
+}
+
+void TPxImageView::ImageChange() {
+    TPxView::ImageChange();
+    if (FOnImageChange) FOnImageChange(this);
+}
+
+void TPxImageView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TPxView::SetBounds(ALeft, ATop, AWidth, AHeight);
+    const TComponentState state = ComponentState();
+    if (state.Contains(csReading) || state.Contains(csLoading) || state.Contains(csDesigning)) {
+        FImage->Allocate(GetWidth(), GetHeight(), px24RGB);
+        Clear();
+    }
+}
+
+int32_t TPxImageView::GetClientWidth() {
+    return HasParentWindow() ? TPxView::GetClientWidth() : 50;
+}
+
+int32_t TPxImageView::GetClientHeight() {
+    return HasParentWindow() ? TPxView::GetClientHeight() : 50;
+}
+
+bool TPxImageView::HasParentWindow() {
+    return Forms::GetParentForm(this) != nullptr || GetParentWindow() != nullptr;
+}
+
+void TPxImageView::ViewChange(int32_t Change) {
+    if (FOnViewChange) FOnViewChange(this, Change);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Update and the paint lock
+
+void TPxImageView::Update() {
+    const TComponentState state = ComponentState();
+    const bool designing = state == TComponentState{csDesigning};
+    if (!(state.Empty() || (designing && HasParentWindow()) || state == TComponentState{csFreeNotification}))
+        return;
+    LayersSync();
+    if ((FAutoStretch || FAutoShrink || FAutoFit) && FBitmapWidth != 0 && FBitmapHeight != 0) {
+        int32_t ex = 0, ey = 0;
+        CalcEdges(ex, ey);
+        double z = 100;
+        if (FBitmapWidth > 1 || FBitmapHeight > 1)
+            z = GetOptimalZoom(FBitmapWidth, FBitmapHeight, GetClientWidth() - 2 * ex,
+                               GetClientHeight() - 2 * ey, FAutoStretch || FAutoFit, FAutoShrink || FAutoFit);
+        SetZoomValue(std::max(z, 1.0));
+        CalcPaintCoef();
+        FViewX = QuantizeViewX(FViewX);
+        FViewY = QuantizeViewY(FViewY);
+        ViewChange(1);
+    } else if (double z = ClampZoom(FZoom); z != FZoom) {
+        // A larger picture under a kept zoom: the zoomed size is cut to what the view can hold.
+        SetZoomValue(z);
+        ViewChange(1);
+    }
+    if (FImage->GetWidth() != FLastImageWidth || FImage->GetHeight() != FLastImageHeight) {
+        FLastImageWidth = FImage->GetWidth();
+        FLastImageHeight = FImage->GetHeight();
+        FSelectionMask.AllocateBits(FLastImageWidth, FLastImageHeight, 1);
+        if (FImage->GetHasAlphaChannel()) {
+            TPxBitmap* alpha = FImage->GetAlphaChannel();
+            if (alpha->GetWidth() != FLastImageWidth || alpha->GetHeight() != FLastImageHeight) {
+                alpha->Allocate(FLastImageWidth, FLastImageHeight, px8g);
+                alpha->Fill(255);
+            }
+        }
+    }
+    if (!Designing()) {
+        const int32_t cw = GetClientWidth(), ch = GetClientHeight();
+        int32_t maxX = 0, maxY = 0;
+        GetMaxViewXY(maxX, maxY);
+        bool moved = false;
+        if (FViewX > maxX) {
+            FViewX = maxX;
+            moved = true;
+        }
+        if (FViewY > maxY) {
+            FViewY = maxY;
+            moved = true;
+        }
+        if (moved) ViewChange(0);
+        try {
+            if (HasParentWindow() && HandleAllocated()) {
+                if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
+                    UpdateScrollBar(SB_HORZ, cw, maxX, FViewX);
+                if (FScrollBars == ssVertical || FScrollBars == ssBoth)
+                    UpdateScrollBar(SB_VERT, ch, maxY, FViewY);
+            }
+        } catch (const std::exception&) {
+            // The bars keep their last state; the geometry below still follows the picture.
+        }
+        // A bar that appeared or vanished changed the client area: once more with the new size.
+        if (GetClientWidth() != cw || GetClientHeight() != ch) Update();
+    }
+    UpdateLimits();
+    FNeedRender = true;
+    FFullRepaint = true;
+    if (HasParentWindow() && !FUpdateNoPaint && HandleAllocated()) Invalidate();
+}
+
+void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position) {
+    HWND h = GetHandle();
+    const bool horizontal = Bar == SB_HORZ;
+    if (Max < 1) {
+        if (FScrollBarsAlwaysVisible) {
+            (horizontal ? FHScrollShown : FVScrollShown) = true;
+            Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
+            Windows::ShowScrollBar(h, Bar, true);
+        } else if (horizontal) {
+            HideHorizScrollBar();
+        } else {
+            HideVertScrollBar();
+        }
+        return;
+    }
+    (horizontal ? FHScrollShown : FVScrollShown) = true;
+    double& unit = horizontal ? FHScrollUnit : FVScrollUnit;
+    unit = (double(ClientSize) + Max) / 65536;
+    Windows::SetScrollRange(h, Bar, 0, 65535, false);
+    SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), true);
+    Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(Position / unit)), false);
+    Windows::EnableScrollBar(h, UINT(Bar), ESB_ENABLE_BOTH);
+    Windows::ShowScrollBar(h, Bar, true);
+}
+
+void TPxImageView::UpdateNoPaint() {
+    FUpdateNoPaint = true;
+    try {
+        Update();
+    } catch (...) {
+        FUpdateNoPaint = false;
+        throw;
+    }
+    FUpdateNoPaint = false;
+}
+
+void TPxImageView::UpdateRect(const TRect& R) {
+    FNeedRender = true;
+    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &R, false);
+}
+
+void TPxImageView::LockPaint() {
+    ++FLockPaint;
+}
+
+int32_t TPxImageView::UnLockPaint() {
+    if (FLockPaint > 0) --FLockPaint;
+    if (FLockPaint == 0) Update();
+    return FLockPaint;
+}
+
+int32_t TPxImageView::NPUnLockPaint() {
+    if (FLockPaint > 0) --FLockPaint;
+    return FLockPaint;
+}
+
+const TClassInfo& TPxImageView::ClassTypeInfo() {
+    static const TClassInfo info("TPxImageView", &TPxView::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TPxImageView, LegacyBitmap).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxImageView, DoubleBuffer).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxImageView, ZoomFilter).SetDefault(rfNone),
+                                  KELVOR_PROPERTY(TPxImageView, ScrollBars).SetDefault(ssBoth),
+                                  KELVOR_PROPERTY(TPxImageView, Center).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxImageView, AutoFit).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, BackgroundStyle).SetDefault(pxbsSolid),
+                                  KELVOR_PROPERTY(TPxImageView, DelayZoomFilter).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, EnableAlphaChannel).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785)},
+                                 TypInfo::ComponentFactory<TPxImageView>());
+    return info;
+}

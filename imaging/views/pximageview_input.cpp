@@ -1,0 +1,168 @@
+// The single-image display control: scroll bars, the mouse wheel, size and focus changes, the view
+// update message of the image I/O workers and the timer of the delayed zoom filter.
+#include "imaging/views/pximageview.h"
+
+#include "platform/gui/extctrls.h"
+
+#include <algorithm>
+
+void TPxImageView::SetScrollBars(TScrollStyle Value) {
+    if (FScrollBars == Value) return;
+    FScrollBars = Value;
+    if (Value != ssVertical && Value != ssBoth) HideVertScrollBar();
+    if (Value != ssHorizontal && Value != ssBoth) HideHorizScrollBar();
+    Update();
+}
+
+void TPxImageView::HideHorizScrollBar() {
+    FHScrollShown = false;
+    if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
+}
+
+void TPxImageView::HideVertScrollBar() {
+    FVScrollShown = false;
+    if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
+}
+
+bool TPxImageView::RequiresScrollBars() {
+    int32_t maxX = 0, maxY = 0;
+    GetMaxViewXY(maxX, maxY);
+    return maxX > 0 || maxY > 0;
+}
+
+void TPxImageView::ScrollMessage(TWMScroll& Message, bool Vertical) {
+    const TPxScrollBarParams& p = Vertical ? *FVScrollBarParams : *FHScrollBarParams;
+    const int32_t current = Vertical ? FViewY : FViewX;
+    const int32_t client = Vertical ? GetClientHeight() : GetClientWidth();
+    const int32_t step = std::max(int32_t(System::Trunc(FZoom / 100)), 1);
+    int32_t target = current;
+    switch (Message.ScrollCode()) {
+    case SB_LINEUP:
+        target = current - (p.LineStep == -1 ? step : step * p.LineStep);
+        break;
+    case SB_LINEDOWN:
+        target = current + (p.LineStep == -1 ? step : step * p.LineStep);
+        break;
+    case SB_PAGEUP:
+        target = current - (p.PageStep == -1 ? client : step * p.PageStep);
+        break;
+    case SB_PAGEDOWN:
+        target = current + (p.PageStep == -1 ? client : step * p.PageStep);
+        break;
+    case SB_THUMBTRACK:
+        if (!p.Tracking) return;
+        [[fallthrough]];
+    case SB_THUMBPOSITION:
+        // The message carries a 16-bit position; the bar's range is 0 .. 65535 units.
+        target = int32_t(System::Trunc(uint16_t(Message.Pos()) * (Vertical ? FVScrollUnit : FHScrollUnit)));
+        break;
+    case SB_TOP:
+        target = 0;
+        break;
+    case SB_BOTTOM: {
+        int32_t maxX = 0, maxY = 0;
+        GetMaxViewXY(maxX, maxY);
+        target = Vertical ? maxY : maxX;
+        break;
+    }
+    default:
+        return;
+    }
+    if (Vertical)
+        SetViewY(target);
+    else
+        SetViewX(target);
+}
+
+void TPxImageView::WMHScroll(TWMScroll& Message) {
+    InheritedMessage(Message.Message);
+    ScrollMessage(Message, false);
+}
+
+void TPxImageView::WMVScroll(TWMScroll& Message) {
+    InheritedMessage(Message.Message);
+    ScrollMessage(Message, true);
+}
+
+void TPxImageView::WMMouseWheel(TWMMouseWheel& Message) {
+    const TPxMouseWheelParams& p = *FMouseWheelParams;
+    if (p.Action == pxmwNone) {
+        InheritedMessage(Message.Message);
+        return;
+    }
+    int32_t direction = Message.WheelDelta() > 0 ? -1 : 1;
+    if (p.InverseWheel) direction = -direction;
+    Message.Message.Result = 1;
+    if (p.Action == pxmwVScroll) {
+        if (p.Variation == pxmwAbsolute)
+            SetViewY(FViewY + direction * p.Value * std::max(int32_t(System::Trunc(FZoom / 100)), 1));
+        else
+            SetViewY(FViewY +
+                     direction *
+                         std::max(int32_t(System::Round(GetClientHeight() * double(p.Value) / 100)), 1));
+        return;
+    }
+    double zoom = p.Variation == pxmwAbsolute
+                      ? FZoom + direction * p.Value
+                      : FZoom + direction * std::max<int64_t>(System::Round(p.Value * FZoom / 100), 1);
+    if (zoom > FZoom && FOnZoomIn) FOnZoomIn(this, zoom);
+    if (zoom < FZoom && FOnZoomOut) FOnZoomOut(this, zoom);
+    if (p.ZoomPosition == pxmwCenter) {
+        SetZoom(zoom);
+    } else {
+        const TPoint at = ScreenToClient(Message.Pos());
+        ZoomAt(at.X, at.Y, zoom);
+    }
+}
+
+void TPxImageView::WMSize(TMessage& Message) {
+    InheritedMessage(Message);
+    Update();
+}
+
+void TPxImageView::WMSetFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    Invalidate();
+}
+
+void TPxImageView::WMKillFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    Invalidate();
+}
+
+void TPxImageView::PXMUpdate(TMessage&) {
+    // An I/O worker changed the picture: its listeners hear of it here, on the window's thread.
+    Update();
+    ImageChange();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The delayed zoom filter
+
+TTimer* TPxImageView::DelayTimer() {
+    if (FDelayTimer == nullptr) {
+        FDelayTimer = new TTimer(this);
+        FDelayTimer->SetEnabled(false);
+        FDelayTimer->SetInterval(FDelayInterval);
+        FDelayTimer->SetOnTimer([this](TObject* Sender) { DelayTimerTick(Sender); });
+    }
+    return FDelayTimer;
+}
+
+void TPxImageView::SetDelayTimer(uint32_t Milliseconds) {
+    FDelayInterval = Milliseconds;
+    if (FDelayTimer != nullptr) FDelayTimer->SetInterval(Milliseconds);
+}
+
+uint32_t TPxImageView::GetDelayTimer() const {
+    return FDelayInterval;
+}
+
+void TPxImageView::DelayTimerTick(TObject*) {
+    if (FOutlineDelay > 0) --FOutlineDelay;
+    if (FFilterDelay > 0) {
+        // The picture is rendered once more, now with the filter.
+        if (--FFilterDelay == 0) Update();
+    }
+    if (FOutlineDelay == 0 && FFilterDelay == 0) FDelayTimer->SetEnabled(false);
+}
