@@ -804,6 +804,9 @@ private:
     bool StartStopRulesOn() const;
     bool KeywordRulesOn() const;
     void PrepareScan(int32_t Par);
+    // Prepares From's paragraph for matching keys; ToOffset receives where the scan ends in it (To, or
+    // the paragraph's end); returns the run in force at From.
+    DynInfoRec PrepareKeyScan(TStyleNavigator* From, TStyleNavigator* To, int32_t& ToOffset);
     bool SeparatorAt(int32_t Offset) const;
     bool KeyMatchAt(int32_t At, const char* Compare, int32_t Len, bool Exact, bool FirstSep,
                     bool LastSep) const;

@@ -202,14 +202,21 @@ bool Stylememo::FindStop(TStyleNavigator* From, TStyleNavigator* To) {
     return memo != nullptr && memo->FindStopP(From, To);
 }
 
-bool TStyleMemo::FindStartP(TStyleNavigator* From, TStyleNavigator* To) {
+DynInfoRec TStyleMemo::PrepareKeyScan(TStyleNavigator* From, TStyleNavigator* To, int32_t& ToOffset) {
     const int32_t par = From->GetParNb();
     if (FScanPar != par) PrepareScan(par);
-    const int32_t to = To->GetParNb() == par ? To->GetOffset() : FScanLen;
+    ToOffset = To->GetParNb() == par ? To->GetOffset() : FScanLen;
     TStyleNavigator& probe = *FScanNavs[2];
     probe.Assign(From);
     probe.RightOfDyn();
-    const DynInfoRec inForce = probe.GetDynInfo();
+    return probe.GetDynInfo();
+}
+
+bool TStyleMemo::FindStartP(TStyleNavigator* From, TStyleNavigator* To) {
+    int32_t to = 0;
+    const DynInfoRec inForce = PrepareKeyScan(From, To, to);
+    const int32_t par = From->GetParNb();
+    TStyleNavigator& probe = *FScanNavs[2];
     if (FApplyStartStopKeys && FStartStopKeys->GetCount() > 0 && DynToLevel(inForce) < MaxRunLevel) {
         FStartStopKeys->Prepare(FDelimiters);
         int32_t key = -1;
@@ -228,13 +235,10 @@ bool TStyleMemo::FindStartP(TStyleNavigator* From, TStyleNavigator* To) {
 }
 
 bool TStyleMemo::FindStopP(TStyleNavigator* From, TStyleNavigator* To) {
+    int32_t to = 0;
+    const DynInfoRec inForce = PrepareKeyScan(From, To, to);
     const int32_t par = From->GetParNb();
-    if (FScanPar != par) PrepareScan(par);
-    const int32_t to = To->GetParNb() == par ? To->GetOffset() : FScanLen;
     TStyleNavigator& probe = *FScanNavs[2];
-    probe.Assign(From);
-    probe.RightOfDyn();
-    const DynInfoRec inForce = probe.GetDynInfo();
     if (!IsStartStopRun(inForce))
         return IsActive(inForce) && FHighlighter != nullptr &&
                FHighlighter->FindStop(From, To, FStartStopKeys->GetCount());
