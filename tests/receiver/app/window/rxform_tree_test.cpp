@@ -154,6 +154,38 @@ TEST_F(RxTreeTest, TheStoreIsListedByDayAndNewFilesFindTheirPlace) {
     }
 }
 
+// The compare event, which the tree would use to sort, orders as the insertions do: each date item
+// before the next (two-digit years as numbers), each file item not after the next.
+TEST_F(RxTreeTest, TheCompareEventOrdersAsTheInsertions) {
+    for (const char* name :
+         {"000101-000000.TXT", "990101-000000.TXT", "251231-235959-AB_C.TXT", "260101-080000.PNG",
+          "260101-080000.TXT", "260101-080000-XY99.TXT", "260201-120000.TXT", "260110-120000.TXT"})
+        Put(name);
+    Start();
+    TClTreeItems* items = Form->TreeView1->GetItems();
+    auto compare = [&](TClTreeItem* A, TClTreeItem* B) {
+        int32_t r = 99;
+        Form->TreeView1CompareItems(Form->TreeView1, A, B, r);
+        return r;
+    };
+    ASSERT_EQ(items->GetRootCount(), 7);
+    for (int32_t d = 0; d < items->GetRootCount(); ++d) {
+        TClTreeItem* day = items->GetRootItem(d);
+        SCOPED_TRACE(Codepages::WideToAnsi(day->GetText()));
+        EXPECT_EQ(compare(day, day), 0);
+        if (d + 1 < items->GetRootCount()) {
+            EXPECT_LT(compare(day, items->GetRootItem(d + 1)), 0);
+            EXPECT_GT(compare(items->GetRootItem(d + 1), day), 0);
+        }
+        for (int32_t i = 0; i + 1 < day->GetCount(); ++i)
+            EXPECT_LE(compare(day->GetItems(i), day->GetItems(i + 1)), 0);
+    }
+    auto* jan26 = reinterpret_cast<TClTreeItem*>(Item("01 Jan 26"));
+    ASSERT_TRUE(jan26);
+    EXPECT_EQ(compare(jan26->GetItems(0), jan26->GetItems(1)), 0);
+    EXPECT_EQ(compare(jan26->GetItems(1), jan26->GetItems(2)), -1);
+}
+
 // Each file item shows the picture of its kind before its label: a landscape for a picture, a page
 // for a text, a loudspeaker for a voice message.
 TEST_F(RxTreeTest, EachFileItemShowsThePictureOfItsKind) {
