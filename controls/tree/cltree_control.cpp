@@ -92,7 +92,7 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
         auto* bar = new TClScrollBar(this);
         bar->SetOwnedByControl(true);
         bar->SetNoScrollMessages(true);
-        Styles = std::make_unique<TClScrollBarStyles>(bar);
+        Styles = std::make_unique<TClScrollBarStyles>(bar, this);
         Styles->SetOnChange([this](TObject* Sender) { SBChanged(Sender); });
         bar->SetParentFont(true);
         bar->SetTabStop(false);
