@@ -1157,6 +1157,9 @@ public:
     void FitMostChildren(TClTreeItem* Item);
     // Takes the keyboard focus when the view can have it (a failure is ignored).
     void SetFocus() override;
+    // The item a navigation key moves the focus to (nil: none), the visible index of that item
+    // (IndexOut, when given) and its selection state; usable items only (enabled, or IgnoreEnabled).
+    virtual TClTreeItem* FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected);
 
     // ----- Mouse state -----
     const TPoint& GetPressPoint() const { return FPressPoint; }
@@ -1206,6 +1209,7 @@ protected:
     void CMHintShow(TCMHintShow& Message);
     void CMDeactivate(TMessage& Message);
     void IFMRepaintChildren(TMessage& Message);
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -1222,6 +1226,20 @@ protected:
     void ProcessPassedClick();
     // An item that ignores presses (disabled while the tree's IgnoreEnabled is off).
     bool Disabled(const TClTreeItem* Item) const;
+    // An item that keys and presses may act on.
+    bool Usable(const TClTreeItem* Item) const;
+    // The walk over visible items from From (nil: from the top going forward, from the bottom going
+    // back) for the first usable item or, with Budget 0 or more, the Budget-th usable one after the
+    // first (the last usable one when fewer follow). Index: the result's visible index; Selected: its
+    // state (of a page walk: that of the last item visited).
+    TClTreeItem* WalkUsable(TClTreeItem* From, bool Forward, bool IncludeFrom, int32_t Budget, int32_t& Index,
+                            bool& Selected);
+    // The arrow, page, Home and End keys; false when the key only expanded or collapsed, or found
+    // nothing to move to.
+    bool NavigationKey(uint16_t& Key, bool Ctrl, bool Shift);
+    // Scrolls the focused row, which is off screen, into sight as the key asks (Index: its visible
+    // index as found).
+    void ScrollToFocused(uint16_t Key, int32_t Index);
     // The framework's handling of a button release was skipped: the mouse is let go all the same.
     void EndPress();
     // Hot tracking follows the row at Y (none: -1).
