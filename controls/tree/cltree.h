@@ -54,6 +54,7 @@ KELVOR_DECLARE_EXCEPTION(EClTreeError, Exception);
 class TClTreeItem;
 class TClTreeItems;
 class TTimer;
+class TClHook;
 
 namespace Cltree {
 
@@ -1508,6 +1509,14 @@ public:
     // Decides which bars show and gives them their range, page and position.
     virtual void UpdateScrollBars();
     bool GetVertScrollBarShown() const { return FVScrollShown; }
+    // The border into the window's own DC (DrawFlatBorder) or into DC; the tracking flags are those of
+    // the flat standard bars.
+    void DrawFlatBorder(bool HorzTracking, bool VertTracking);
+    void DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking);
+    // The window redraws its frame now (with bsSingle).
+    void UpdateFrame();
+    // Stores the flag and lets the form hook watch the form's sizing only while it is on.
+    void SetDoubleBuffered(bool Value);
     bool GetHorzScrollBarShown() const { return FHScrollShown; }
     // The number of items whose rows have heights of their own.
     int32_t GetOwnHeightCount() const { return FOwnHeightCount; }
@@ -1518,7 +1527,8 @@ public:
     // True when text was measured (or, in the main column, owner-drawn).
     bool MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size);
     int32_t MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly);
-    int32_t GetCheckBoxSize() const { return FCheckBoxSize; }
+    // The side of a check box: the visual style's when one is in effect, else CheckBoxSize.
+    int32_t GetCheckBoxSize();
 
     // ----- Misc -----
     bool IsEditing() const { return FView && FView->IsEditing(); }
@@ -1984,6 +1994,16 @@ protected:
     void CMCtl3DChanged(TMessage& Message);
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
+    void WMNCCalcSize(TWMNCCalcSize& Message);
+    void WMNCHitTest(TMessage& Message);
+    void WMNCPaint(TMessage& Message);
+    void WMEnable(TMessage& Message);
+    void WMThemeChanged(TMessage& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void IFMCanPaintBkgnd(TMessage& Message);
+    // The form hook's handler: notes while the form is being sized or moved.
+    void OnBeforeHook(TObject* Sender, TMessage& Message, bool& Handled);
 
 private:
     void Construct(TClTreeItemClass ItemClass);
@@ -1995,8 +2015,10 @@ private:
     TCanvas* MeasureCanvas();
     // The one style that virtual mode fills for each use.
     TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
-    // The frame of the tree's window is drawn again.
-    void FrameChanged();
+    // The border shows the active type: the view has the focus or the mouse is over the tree.
+    bool BorderActive();
+    // The shown bars as a scroll style.
+    TScrollStyle ShownScrollStyle() const;
     // The drop target is drawn again when it shows the accept and deny colours.
     void DropColourChanged();
     // The gradient background is made again.
@@ -2029,6 +2051,8 @@ private:
     std::unique_ptr<TBitmap> FRadioButtonGlyph;
     std::unique_ptr<TBitmap> FMeasureBitmap;
     std::unique_ptr<TClCellStyle> FVirtualStyle;
+    // Watches the parent form for its sizing (bound at the first frame painting).
+    std::unique_ptr<TClHook> FFormHook;
 
     // State.
     int32_t FUpdateCount = 0;

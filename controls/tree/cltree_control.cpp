@@ -4,6 +4,8 @@
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
+#include "controls/foundation/clhook.h"
+#include "controls/foundation/climgfrm.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/gdi.h"
 #include "platform/rtl/codepages.h"
@@ -37,7 +39,13 @@ const TMessageTable& TCustomClTree::ClassMessages() {
          KELVOR_ON(CM_COLORCHANGED, TCustomClTree::CMColorChanged),
          KELVOR_ON(CM_CTL3DCHANGED, TCustomClTree::CMCtl3DChanged),
          KELVOR_ON(CM_MOUSEENTER, TCustomClTree::CMMouseEnter),
-         KELVOR_ON(CM_MOUSELEAVE, TCustomClTree::CMMouseLeave)});
+         KELVOR_ON(CM_MOUSELEAVE, TCustomClTree::CMMouseLeave),
+         KELVOR_ON(WM_NCCALCSIZE, TCustomClTree::WMNCCalcSize),
+         KELVOR_ON(WM_NCHITTEST, TCustomClTree::WMNCHitTest), KELVOR_ON(WM_NCPAINT, TCustomClTree::WMNCPaint),
+         KELVOR_ON(WM_ENABLE, TCustomClTree::WMEnable), KELVOR_ON(WM_THEMECHANGED, TCustomClTree::WMThemeChanged),
+         KELVOR_ON(WM_WINDOWPOSCHANGED, TCustomClTree::WMWindowPosChanged),
+         KELVOR_ON(Climgfrm::IFMRepaintChildren, TCustomClTree::IFMRepaintChildren),
+         KELVOR_ON(Climgfrm::IFMCanPaintBkgnd, TCustomClTree::IFMCanPaintBkgnd)});
     return t;
 }
 
@@ -477,8 +485,8 @@ void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TCustomClTree::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
-    // The window's own bars serve only without the custom ones.
-    if (!FUseCustomScrollBars) Params.Style |= WS_HSCROLL | WS_VSCROLL;
+    // The window keeps its own bars also with the custom ones; its frame then makes no room for them.
+    Params.Style |= WS_HSCROLL | WS_VSCROLL;
     if (FBorderStyle == bsSingle) {
         if (Controls::NewStyleControls && GetCtl3D())
             Params.ExStyle |= WS_EX_CLIENTEDGE;
@@ -516,19 +524,9 @@ void TCustomClTree::SetParent(TWinControl* AParent) {
     FFormSizing = false;
 }
 
-void TCustomClTree::Paint() {
-    // Only the corner between two shown bars is the tree's own; the children cover the rest.
-    if (!FVScrollShown || !FHScrollShown || !FUseCustomScrollBars) return;
-    TRect r = FVScrollBar->GetBoundsRect();
-    TRect corner{r.Left, r.Bottom, r.Right, FHScrollBar->GetBoundsRect().Bottom};
-    TCanvas* canvas = GetCanvas();
-    canvas->GetBrush()->SetColor(clBtnFace);
-    canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->FillRect(corner);
-}
-
 void TCustomClTree::WMSize(TMessage& Message) {
     InheritedMessage(Message);
+    if (FFlat || FUseCustomScrollBars || IsThemeApplied()) UpdateFrame();
 }
 
 void TCustomClTree::WMEraseBkgnd(TMessage& Message) {
@@ -576,16 +574,6 @@ void TCustomClTree::CMColorChanged(TMessage& Message) {
 void TCustomClTree::CMCtl3DChanged(TMessage& Message) {
     InheritedMessage(Message);
     if (Controls::NewStyleControls && FBorderStyle == bsSingle && HandleAllocated()) RecreateWnd();
-}
-
-void TCustomClTree::CMMouseEnter(TMessage& Message) {
-    InheritedMessage(Message);
-    FMouseInside = true;
-}
-
-void TCustomClTree::CMMouseLeave(TMessage& Message) {
-    InheritedMessage(Message);
-    FMouseInside = false;
 }
 
 // ----- What the item model asks of the tree ----------------------------------------------------------
