@@ -18,8 +18,7 @@ using namespace Cltree;
 
 void TCustomClTree::WMNCCalcSize(TWMNCCalcSize& Message) {
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
-    if (!FUseCustomScrollBars)
-        InheritedMessage(Message.Message);
+    if (!FUseCustomScrollBars) InheritedMessage(Message.Message);
     if (FBorderStyle != bsSingle) return;
     bool ctl3D = GetCtl3D();
     const int cx = Windows::GetSystemMetrics(ctl3D ? SM_CXEDGE : SM_CXBORDER);
@@ -97,8 +96,8 @@ void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTrackin
         TClFlatBorderType type = active ? FActiveBorderType : FInactiveBorderType;
         if (!FFlat && FUseCustomScrollBars) type = fbtSunken;
         if (type == fbtRaised) type = fbtRaisedOuter;
-        Clvclutils::DrawFlatFrameEx2(DC, w, active ? FLineBorderActiveColor : FLineBorderInactiveColor, FBkColor,
-                                     active, GetEnabled(), FBorderSides, type);
+        Clvclutils::DrawFlatFrameEx2(DC, w, active ? FLineBorderActiveColor : FLineBorderInactiveColor,
+                                     FBkColor, active, GetEnabled(), FBorderSides, type);
     }
     if (!FUseCustomScrollBars && !themed)
         Clvclutils::DrawFlatScrollbars(wnd, DC, w, active && !FFlatFocusedScrollbars, ShownScrollStyle(),
@@ -185,7 +184,8 @@ int32_t TCustomClTree::GetCheckBoxSize() {
         Cluxtheme::OpenThemeData && Cluxtheme::GetThemePartSize) {
         if (HTHEME theme = Cluxtheme::OpenThemeData(GetHandle(), u"BUTTON")) {
             SIZE size{0, 0};
-            HRESULT hr = Cluxtheme::GetThemePartSize(theme, GetCanvas()->GetHandle(), 3, 0, nullptr, TS_TRUE, &size);
+            HRESULT hr =
+                Cluxtheme::GetThemePartSize(theme, GetCanvas()->GetHandle(), 3, 0, nullptr, TS_TRUE, &size);
             Cluxtheme::CloseThemeData(theme);
             if (hr == S_OK) return std::max<int32_t>(size.cx, size.cy);
         }

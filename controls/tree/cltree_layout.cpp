@@ -104,7 +104,8 @@ void TCustomClTree::UpdateScrollBars() {
         info.nPos = FLeftPosition;
         info.nTrackPos = FLeftPosition;
         FHScrollBar->SetScrollInfo(info, true);
-        if (FUseCustomScrollBars || Forced(FForcedScrollBars, ssHorizontal)) info.fMask |= SIF_DISABLENOSCROLL;
+        if (FUseCustomScrollBars || Forced(FForcedScrollBars, ssHorizontal))
+            info.fMask |= SIF_DISABLENOSCROLL;
         Windows::SetScrollInfo(GetHandle(), SB_HORZ, info, true);
         if (FHeader->GetLeftPos() != FLeftPosition) FHeader->SetLeftPos(FLeftPosition);
         FHScrollShown = shown || Forced(FForcedScrollBars, ssHorizontal);
