@@ -5,12 +5,26 @@
 
 #include "platform/rtl/messages.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace Cltree;
 
 namespace {
 
 bool CanOpen(const TClTreeItem* Item) {
     return Item->GetHasVisibleChildren() || Item->GetForceButtons();
+}
+
+// The selected items, in address order, to tell a selection that was taken down and put back.
+std::vector<void*> SelectedSet(TClList* List) {
+    std::vector<void*> items;
+    if (!List) return items;
+    items.reserve(static_cast<size_t>(List->GetCount()));
+    for (int32_t i = 0; i < List->GetCount(); ++i)
+        items.push_back(List->FastGet(i));
+    std::sort(items.begin(), items.end());
+    return items;
 }
 
 } // namespace
@@ -111,6 +125,9 @@ void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
     // Handlers of the events below may delete the focused item: that waits until the key is handled.
     TClTreeItemHold hold(focused);
     bool usable = Usable(focused);
+    bool navigation = Key >= VK_PRIOR && Key <= VK_DOWN;
+    std::vector<void*> before =
+        multi && navigation ? SelectedSet(tree->FSelectedList.get()) : std::vector<void*>{};
 
     if (shift && Key == '8') {
         if (usable && CanOpen(focused)) focused->Expand(true);
@@ -172,6 +189,9 @@ void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
         }
     }
     bracket.Close();
+    // A selection cleared and made again as it was (a plain arrow on the last row) is no change.
+    if (tree->FSelectionChanged && multi && navigation && SelectedSet(tree->FSelectedList.get()) == before)
+        tree->FSelectionChanged = false;
     if (tree->FSelectionChanged) {
         tree->FSelectionChanged = false;
         tree->DoAfterSelectionChange();
