@@ -207,6 +207,8 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
 TCustomClTree::~TCustomClTree() {
     FDestroying = true;
     Destroying();
+    // The form hook lets go of the form while both still stand.
+    FFormHook.reset();
     StopDelayedFocus();
     if (FView) FView->DoEndEdit(true);
     FBackground.reset();
