@@ -10,9 +10,14 @@
 #       ../shared/recordings/rtty/dwd_rtty_50bd_450hz_8k.wav 2000 60
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh view build/receiver/app/kelvor \
 #       viewer.png 1
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh decode build/receiver/app/kelvor \
+#       decode.png /tmp/rtty.wav 1700 60
 #
 # shot PROGRAM PICTURE [WAV [CENTRE_HZ [SECONDS]]]: after SECONDS (10) of decoding, the window with
 #   its frame as the window system shows it, into PICTURE (PNG).
+# decode PROGRAM PICTURE WAV [CENTRE_HZ [SECONDS]]: the sound card plays silence; the file WAV is
+#   chosen with Decode From File (its hot key Ctrl+Alt+G and the file dialog, as a user does) and
+#   decoded at its pace; after SECONDS (20) the window is shot as with shot.
 # view PROGRAM PICTURE LINE [FILE...]: the message store (Messages/) holds the files given, under their
 #   own store names (YYMMDD-hhmmss.PNG …), or without files a sample: a NAVTEX warning
 #   261201-101500-EA42.TXT (line 1) and a weather chart 261201-120000.PNG (line 2, drawn with
@@ -23,16 +28,30 @@
 # cpu PROGRAM WAV [CENTRE_HZ [SECONDS]]: the program records at 48000 Hz stereo (the left channel)
 #   and decodes RTTY; after 5 seconds of start-up, the user and system time of all its threads over
 #   SECONDS (60) seconds as a share of one core (from /proc/PID/stat), then the characters decoded.
+# faxshot PROGRAM PICTURE WAV [SPEED [SECONDS [ZOOM]]]: in fax mode (centre 1900 Hz), the WAV fed
+#   SPEED (8) times faster than its pace; after SECONDS (15) the fax window's M- is clicked ZOOM (0)
+#   times, then the fax window goes into PICTURE and the whole screen into PICTURE with "-screen"
+#   before its extension; then the main window, with the first picture of the tree chosen as in view
+#   (KELVOR_ZOOM_OUT too), into PICTURE with "-viewer"; the pictures saved in Messages are listed.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
 mode=$1
 kelvor=$(realpath "$2")
-if [ "$mode" = "shot" ]; then
+speed=1
+if [ "$mode" = "shot" ] || [ "$mode" = "decode" ]; then
     out=$(realpath -m "$3")
     wav=${4:-}
     centre=${5:-1700}
     seconds=${6:-10}
+    [ "$mode" = "decode" ] && seconds=${6:-20}
+elif [ "$mode" = "faxshot" ]; then
+    out=$(realpath -m "$3")
+    wav=$4
+    speed=${5:-8}
+    seconds=${6:-15}
+    zoom=${7:-0}
+    centre=1900
 elif [ "$mode" = "view" ]; then
     out=$(realpath -m "$3")
     line=$4
@@ -60,6 +79,7 @@ bin=$(awk -v hz="$centre" 'BEGIN { printf "%d", hz * 2048 / 11025 + 0.5 }')
 {
     printf '[RTTY]\nCentreBin=%s\n' "$bin"
     [ "$mode" = "cpu" ] && printf 'NomSamplingFreqK=48\nSamplingFreq=48000\nSamplingFreq48=48000\nSoundCardChannel=1\n'
+    [ "$mode" = "faxshot" ] && printf 'Mode=20\nFaxShift=800\n'
 } >"$work/cwd/KELVOR.INI"
 if [ "$mode" = "view" ]; then
     mkdir -p "$work/cwd/Messages"
@@ -85,6 +105,9 @@ if [ "$mode" = "view" ]; then
             -pointsize 26 -annotate +60+50 'DDH  SURFACE ANALYSIS  011200 UTC  NORTH ATLANTIC  PRESSURE HPA' \
             -type Grayscale "$work/cwd/Messages/261201-120000.PNG" || exit 1
     fi
+fi
+if [ "$mode" = "view" ] || [ "$mode" = "decode" ]; then
+    [ "$mode" = "decode" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
     python3 -c 'import sys, wave; w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2)
@@ -95,34 +118,51 @@ if [ -n "$wav" ]; then
     export KELVOR_WAVEIN_FILE
     KELVOR_WAVEIN_FILE=$(realpath "$wav")
     export KELVOR_WAVEIN_LOOP=1
+    export KELVOR_WAVEIN_SPEED=$speed
 fi
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$kelvor" >"$work/kelvor.log" 2>&1 &
 pid=$!
 
-window=""
-for _ in $(seq 1 150); do
-    window=$(xdotool search --onlyvisible --name '^Kelvor$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+# The first visible window titled $1, waited for at most $2 tenths of a second; empty if none.
+find_window() {
+    local found=""
+    for _ in $(seq 1 "$2"); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
+window=$(find_window '^Kelvor$' 150)
 if [ -z "$window" ]; then
     echo "kelvorlive: the main window did not open" >&2
     cat "$work/kelvor.log" >&2
     exit 1
 fi
 
-if [ "$mode" = "shot" ]; then
-    sleep "$seconds"
-    import -window "$window" -frame "$out" || exit 1
-    echo "kelvorlive: $out"
-elif [ "$mode" = "view" ]; then
-    sleep 1
+if [ "$mode" = "decode" ]; then
+    sleep 2
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool key --clearmodifiers ctrl+alt+g
+    if [ -z "$(find_window '^Select File$' 50)" ]; then
+        echo "kelvorlive: the file dialog did not open" >&2
+        exit 1
+    fi
+    sleep 0.5
+    xdotool type --delay 5 "$decodewav"
+    xdotool key Return
+fi
+
+# Chooses the message tree's line $1 as a user does (a click on the first line, then the Down key),
+# steps a picture's scale KELVOR_ZOOM_OUT times smaller with M-, and leaves the pointer off the panes.
+pick_line() {
     xdotool windowactivate --sync "$window" 2>/dev/null
     # The tree's first line: the tree lies at the left below the receive pane (menu bar, tool panel,
     # spectrum, scale and receive pane above it).
     xdotool mousemove --window "$window" 60 "${KELVOR_TREE_TOP:-300}" click 1
     sleep 0.3
-    for _ in $(seq 1 "$line"); do
+    for _ in $(seq 1 "$1"); do
         xdotool key --window "$window" Down
         sleep 0.1
     done
@@ -133,6 +173,39 @@ elif [ "$mode" = "view" ]; then
     # Away from the panes, so no hint covers them.
     xdotool mousemove --window "$window" 700 10
     sleep 1.5
+}
+
+if [ "$mode" = "shot" ] || [ "$mode" = "decode" ]; then
+    sleep "$seconds"
+    import -window "$window" -frame "$out" || exit 1
+    echo "kelvorlive: $out"
+elif [ "$mode" = "faxshot" ]; then
+    sleep "$seconds"
+    fax=$(find_window '^FAX$' 10)
+    if [ -z "$fax" ]; then
+        echo "kelvorlive: the fax window did not open" >&2
+        exit 1
+    fi
+    # M- sits at 304..334, 1..24 in the fax window's client area.
+    for _ in $(seq 1 "$zoom"); do
+        xdotool mousemove --window "$fax" 319 12 click 1
+        sleep 0.3
+    done
+    # The pointer off the windows, so that no hint covers them.
+    xdotool mousemove 1020 760
+    sleep 0.8
+    import -window "$fax" -frame "$out" || exit 1
+    import -window root "${out%.*}-screen.${out##*.}" || exit 1
+    # The fax window out of the way (it stays above its main window), then the received picture
+    # chosen in the main window's tree (the day's first file) and shown by the viewer.
+    xdotool windowminimize --sync "$fax" 2>/dev/null
+    pick_line 1
+    import -window "$window" -frame "${out%.*}-viewer.${out##*.}" || exit 1
+    echo "kelvorlive: $out ${out%.*}-screen.${out##*.} ${out%.*}-viewer.${out##*.}"
+    ls "$work/cwd/Messages" 2>/dev/null | sed 's/^/kelvorlive: saved /'
+elif [ "$mode" = "view" ]; then
+    sleep 1
+    pick_line "$line"
     import -window "$window" -frame "$out" || exit 1
     echo "kelvorlive: $out"
 else

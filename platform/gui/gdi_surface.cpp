@@ -479,9 +479,16 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
     const uint32_t mask = S.ValueMask();
     std::vector<uint32_t> d, pat, orig;
     std::vector<uint8_t> skip;
+    // Copying the pen replaces the pixels: nothing to read first (most lines and fills).
+    const bool copy = (Rop2 == R2_COPYPEN || Rop2 < R2_BLACK || Rop2 > R2_WHITE) && !P.HasSkip();
     for (const TSpan& s : Spans) {
         if (s.N <= 0) continue;
         d.resize(size_t(s.N));
+        if (copy) {
+            P.Row(s.X, s.Y, s.N, d.data(), nullptr);
+            StoreSpan(S, s.X, s.Y, s.N, d.data());
+            continue;
+        }
         pat.resize(size_t(s.N));
         if (P.HasSkip()) skip.resize(size_t(s.N));
         LoadSpan(S, s.X, s.Y, s.N, d.data());

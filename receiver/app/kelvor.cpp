@@ -9,6 +9,7 @@
 // raw logs live in the working folder (see TRxForm::CheckWorkingFolder). To decode a WAV file
 // without the window, use the rxdecode tool (rxdecode --help).
 #include "platform/gui/forms.h"
+#include "receiver/app/fax_form.h"
 #include "receiver/app/rxform.h"
 
 #include <cstdio>
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         app->SetHelpFile("");
         TRxForm* rxForm = nullptr;
         app->CreateForm(rxForm);
+        TFaxForm* faxForm = nullptr;
+        app->CreateForm(faxForm);
+        faxForm->Attach(rxForm);
         app->Run();
     } catch (...) {
         app->HandleException(app);

@@ -5,6 +5,7 @@
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/winbase.h"
+#include "receiver/app/fax_form.h"
 #include "receiver/app/rxform_links.h"
 #include "receiver/app/rxsettings.h"
 
@@ -150,6 +151,8 @@ TRxForm::~TRxForm() {
     // the receive objects no longer exist, and their last messages (focus, activation, painting)
     // must not reach them.
     FormDestroy(this);
+    // The fax window outlives this one: it no longer reaches the decoder.
+    if (FaxForm) FaxForm->Detach();
     SetOnCreate(nullptr);
     SetOnActivate(nullptr);
     SetOnDestroy(nullptr);
@@ -166,6 +169,12 @@ TRxForm::~TRxForm() {
     MessageMemo->SetOnDblClick(nullptr);
     PxImageView1->SetOnDblClick(nullptr);
     FFaxEditor = nullptr;
+    for (TControl* tuner : {static_cast<TControl*>(FFTBox), static_cast<TControl*>(ScaleImage)}) {
+        tuner->SetOnMouseDown(nullptr);
+        tuner->SetOnMouseMove(nullptr);
+    }
+    Splitter2->SetOnMoved(nullptr);
+    Splitter3->SetOnMoved(nullptr);
     Timer1->SetEnabled(false);
     Timer1->SetOnTimer(nullptr);
     // Nothing may reach the window once it goes: the sound thread is ended, the links cut.
@@ -352,16 +361,14 @@ void TRxForm::BuildPanes() {
     PaintBox1->SetParent(this);
     PaintBox1->SetBounds(0, 2000, 780, 50);
     PaintBox1->SetAlign(alBottom);
-    PaintBox1->SetOnPaint([this](TObject*) {
-        TCanvas* c = PaintBox1->GetCanvas();
-        c->GetBrush()->SetColor(TColor(FReceiver->OscBackground));
-        c->FillRect(TRect{0, 0, PaintBox1->GetWidth(), PaintBox1->GetHeight()});
-    });
+    PaintBox1->SetOnPaint(
+        [this](TObject*) { PaintFromBitmap(PaintBox1, OscBitmap.get(), FReceiver->OscBackground); });
     Splitter3 = new TSplitter(this);
     Splitter3->SetName("Splitter3");
     Splitter3->SetParent(this);
     Splitter3->SetBounds(0, 1990, 780, 3);
     Splitter3->SetAlign(alBottom);
+    Splitter3->SetOnMoved([this](TObject* s) { Splitter3Moved(s); });
 
     // Top down: the spectrum, its scale, the receive pane and its splitter.
     FFTBox = new TPaintBox(this);
@@ -369,11 +376,8 @@ void TRxForm::BuildPanes() {
     FFTBox->SetParent(this);
     FFTBox->SetBounds(0, 30, 780, 50);
     FFTBox->SetAlign(alTop);
-    FFTBox->SetOnPaint([this](TObject*) {
-        TCanvas* c = FFTBox->GetCanvas();
-        c->GetBrush()->SetColor(TColor(FReceiver->FFTBackground));
-        c->FillRect(TRect{0, 0, FFTBox->GetWidth(), FFTBox->GetHeight()});
-    });
+    FFTBox->SetOnPaint(
+        [this](TObject*) { PaintFromBitmap(FFTBox, SpectrumBitmap.get(), FReceiver->FFTBackground); });
     ScalePanel = new TPanel(this);
     ScalePanel->SetName("ScalePanel");
     ScalePanel->SetParent(this);
@@ -385,6 +389,14 @@ void TRxForm::BuildPanes() {
     ScaleImage->SetName("ScaleImage");
     ScaleImage->SetParent(ScalePanel);
     ScaleImage->SetAlign(alClient);
+    // Both the spectrum and its scale tune by mouse.
+    for (TControl* tuner : {static_cast<TControl*>(FFTBox), static_cast<TControl*>(ScaleImage)}) {
+        tuner->SetOnMouseDown([this](TObject* s, TMouseButton b, TShiftState k, int x, int y) {
+            FFTBoxMouseDown(s, b, k, x, y);
+        });
+        tuner->SetOnMouseMove(
+            [this](TObject* s, TShiftState k, int x, int y) { FFTBoxMouseMove(s, k, x, y); });
+    }
 
     RxMemo = new TStyleMemo(this);
     RxMemo->SetName("RxMemo");
@@ -403,6 +415,7 @@ void TRxForm::BuildPanes() {
     Splitter2->SetParent(this);
     Splitter2->SetBounds(0, 270, 780, 3);
     Splitter2->SetAlign(alTop);
+    Splitter2->SetOnMoved([this](TObject* s) { Splitter3Moved(s); });
 
     // The rest: the message tree on the left, the viewer beside it.
     Panel2 = new TPanel(this);
@@ -488,6 +501,11 @@ void TRxForm::FormCreate(TObject*) {
     FChain->OscIndex = 0;
     for (double& v : FChain->OscBuffer)
         v = 0.0;
+    // The display's off-screen pictures, the size of their boxes.
+    OscBitmap = std::make_unique<TBitmap>();
+    OscBitmap->SetSize(PaintBox1->GetWidth(), PaintBox1->GetHeight());
+    SpectrumBitmap = std::make_unique<TBitmap>();
+    SpectrumBitmap->SetSize(FFTBox->GetWidth(), FFTBox->GetHeight());
 }
 
 void TRxForm::CheckWorkingFolder() {
@@ -559,6 +577,7 @@ void TRxForm::FormActivate(TObject*) {
     r.StampMessageTime();
 
     c.RttyDecoder.Start();
+    c.FaxDecoder.Start();
     c.NavtexDecoder.Start();
     c.Pactor100Decoder.Start();
     c.Pactor200Decoder.Start();
@@ -625,8 +644,11 @@ void TRxForm::ShowSettings() {
     if (l.SpectrumHeight != -1) FFTBox->SetHeight(l.SpectrumHeight);
     if (l.RxHeight != -1) RxMemo->SetHeight(l.RxHeight);
     if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
+    // A hidden oscillogram keeps its pane one pixel high.
+    if (!r.OscShow) ShowOscillogram(0);
     ApplyPaneFont(RxMemo, r.RxFont);
     ApplyPaneFont(MessageMemo, r.MessageFont);
+    ApplyFaxLayout();
 }
 
 void TRxForm::ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings) {
@@ -731,5 +753,6 @@ void TRxForm::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TRxForm::FormDestroy(TObject*) {
-    // The display's bitmaps belong to the spectrum and oscillogram painters; nothing else to free.
+    OscBitmap.reset();
+    SpectrumBitmap.reset();
 }

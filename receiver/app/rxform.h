@@ -37,11 +37,14 @@
 
 #include <memory>
 
+class TFaxForm;
 class TPxImageIO;
 class TPxImageView;
 
 class TRxForm : public TForm {
     KELVOR_MESSAGES(TRxForm, TForm)
+    // The fax window writes the main window's status panel 9.
+    friend class TFaxForm;
 
 public:
     // Status bar panels: mode, speed, centre frequency, shift, wave capture, unshift on space,
@@ -57,6 +60,9 @@ public:
     // Display pause of an open menu, in 100 ms ticks; that of the setup dialog.
     static constexpr int32_t MenuPause = 40;
     static constexpr int32_t SetupPause = 3000;
+    // With FastD, the most milliseconds between two rounds of the window's messages while a file
+    // is decoded.
+    static constexpr uint64_t FastPumpInterval = 40;
     // The lowest and highest card rate the "/S" option takes; other values are ignored.
     static constexpr double LowestCardRate = 8000.0;
     static constexpr double HighestCardRate = 1000000.0;
@@ -221,8 +227,50 @@ public:
     int32_t ShownKind = -1;
     AnsiString ShownName;
 
+    // ---- The fax window (rxform_fax.cpp) ----
+
+    // The fax window's place and size from the settings ("FaxLeft", "FaxTop", "FaxWidth",
+    // "FaxHeight"; -1 keeps that one).
+    void ApplyFaxLayout();
+    // The fax window saved its picture again, over its file or under a new name: the viewer loads
+    // the focused item anew (ShownKind -2), since its picture may be the file just overwritten.
+    void FaxPictureResaved();
+
+    // ---- The spectrum and the oscillogram (rxform_display.cpp) ----
+
+    // The spectrum with its curves, the squelch level, the AFC references and the tones, and the
+    // tuning's status panels; the frequency scale when the width changed or it was asked for. Not
+    // while the display pauses.
+    void DrawSpectrum();
+    // The frequency scale under the spectrum into ScaleImage.
+    void DrawScale();
+    // The oscillogram (when shown and the display does not pause); called by the timer when a
+    // decoder wrote new values.
+    void Repaint() override;
+    // Shows (1) or hides (0) the oscillogram pane.
+    void ShowOscillogram(int32_t Show);
+    // Mouse tuning on the spectrum and its scale: a press (not with Ctrl or the right button) or a
+    // drag with the left button places the tones about the pointer and retunes the decoders. Any
+    // press or move ends a display pause.
+    void FFTBoxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FFTBoxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    // A splitter was moved: a hidden oscillogram stays one pixel high.
+    void Splitter3Moved(TObject* Sender);
+
+    // The x of bin 55 in the spectrum box, as the last spectrum was drawn.
+    int32_t SpectrumOffset = 0;
+    // The painters are under way (a nested call returns at once).
+    int32_t SpectrumBusy = 0;
+    int32_t OscBusy = 0;
+    // The spectrum width for which the scale was last drawn.
+    int32_t ScaleWidth = 0;
+    // The off-screen pictures of the spectrum and the oscillogram, copied to the screen whole.
+    std::unique_ptr<TBitmap> SpectrumBitmap;
+    std::unique_ptr<TBitmap> OscBitmap;
+
     // ---- Windows the entry creates after this one (null while they do not exist) ----
-    TForm* FaxForm = nullptr;
+    // The fax window sets itself here when it attaches (TFaxForm::Attach).
+    TFaxForm* FaxForm = nullptr;
     TForm* SetupForm = nullptr;
 
     // ---- State of the window (the settings live in the receiver state and the chain) ----
@@ -351,12 +399,12 @@ private:
     void UseClassRate();
     // The shut-down of Exit and of closing the window, once.
     void ShutDown();
-    // The displays: the spectrum with the tuning's status panels (for each new spectrum) and the
-    // oscillogram (from the timer).
-    void DrawSpectrum();
-    void RepaintOscillogram();
     // Shows the tuning in status panels 2 and 3 when it changed.
     void ShowTuning();
+    // The tuning of a mouse press (Press) or move at X.
+    void MouseTune(TShiftState Shift, int X, bool Press, TMouseButton Button);
+    // Puts a display's off-screen picture on its paint box (the part the painters copy).
+    void PaintFromBitmap(TPaintBox* Box, TBitmap* Bitmap, int32_t Background);
     // The Mode, Speed and Shift items of a value.
     TMenuItem* ModeItem(int32_t Mode) const;
     TMenuItem* SpeedItem(int32_t Baud) const;

@@ -43,20 +43,30 @@ void TRxForm::DecodeFile(const AnsiString& FileName) {
             FReceiver->DisplayPause = 0;
             FastDecodingButton->SetDown(c.FastDecoding != 0);
             FastDecodingButton->SetEnabled(true);
+            uint64_t nextPump = 0;
+            FPaneLink->Hold(true);
             while (c.FileDataLeft()) {
                 // One step of 2048 samples at the file's reduced rate, at least 100 ms long unless
-                // FastD is down; the window's messages are handled between steps.
-                const uint64_t due = Windows::GetTickCount64() + 100;
+                // FastD is down; the window's messages are handled between steps. A fast step takes
+                // a fraction of a millisecond: then the messages (and with them the painting of the
+                // receive pane) are handled once per FastPumpInterval, which keeps the window as
+                // lively as the eye follows and the decoding nearly as fast as without a window.
+                const uint64_t start = Windows::GetTickCount64();
+                const uint64_t due = start + 100;
                 c.DecodeFileStep();
                 do {
                     if (c.SoundFifo.GetItemCount() > 0) ProcessSoundBuffers();
+                    if (c.FastDecoding && Windows::GetTickCount64() < nextPump) break;
+                    FPaneLink->Flush();
                     Forms::Application->ProcessMessages();
+                    nextPump = Windows::GetTickCount64() + FastPumpInterval;
                     if (c.FastDecoding) break;
                     Windows::Sleep(30);
                 } while (Windows::GetTickCount64() < due);
                 if (c.Closing || StopFileRequest) break;
             }
             c.FinishFileDecoding();
+            FPaneLink->Hold(false);
         }
     }
     DecodeFromFile1->SetEnabled(true);

@@ -7,7 +7,18 @@
 // ---- Receive pane ----
 
 void TRxForm::TPaneLink::AppendText(const AnsiString& P) {
+    if (FHold) {
+        FPending += P;
+        return;
+    }
     AppendToPane(FForm.RxMemo, P, FForm.MemoMouseHeld == 1);
+}
+
+void TRxForm::TPaneLink::Flush() {
+    if (FPending.empty()) return;
+    const AnsiString text = std::move(FPending);
+    FPending.clear();
+    AppendToPane(FForm.RxMemo, text, FForm.MemoMouseHeld == 1);
 }
 
 void TRxForm::AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret) {

@@ -7,16 +7,38 @@
 
 // The receive pane RxMemo: each decoded character is appended at the end of its text without moving
 // the view of a user who scrolled back and without losing the user's selection.
+//
+// While a file is decoded the characters of a step are held and appended together before the
+// window handles its messages (Hold, Flush): the pane shows the same text, without the work of
+// one pane update per character at the speed of fast decoding.
 class TRxForm::TPaneLink : public TRxPane {
 public:
     explicit TPaneLink(TRxForm& Form) : FForm(Form) {}
     void AppendText(const AnsiString& P) override;
-    void Clear() override { FForm.RxMemo->Clear(); }
-    int32_t GetCharCount() override { return FForm.RxMemo->getCharCount(); }
-    AnsiString GetText() override { return FForm.RxMemo->GetLines()->GetTextStr(); }
+    void Clear() override {
+        FPending.clear();
+        FForm.RxMemo->Clear();
+    }
+    int32_t GetCharCount() override {
+        Flush();
+        return FForm.RxMemo->getCharCount();
+    }
+    AnsiString GetText() override {
+        Flush();
+        return FForm.RxMemo->GetLines()->GetTextStr();
+    }
+    // Holds the characters from now on (true), or appends what is held and stops holding (false).
+    void Hold(bool Value) {
+        if (!Value) Flush();
+        FHold = Value;
+    }
+    // Appends the characters held so far.
+    void Flush();
 
 private:
     TRxForm& FForm;
+    bool FHold = false;
+    AnsiString FPending;
 };
 
 // The message tree TreeView1: the items as the receiver files them, listed day by day with their

@@ -2,6 +2,7 @@
 // centre memory of each mode, and the tool panel's Normal/Reverse, squelch and A&FC controls.
 #include "receiver/app/rxform.h"
 
+#include "receiver/app/fax_form.h"
 #include "receiver/app/rxsettings.h"
 
 using namespace Sysutils;
@@ -102,7 +103,7 @@ void TRxForm::RecentreAndRetune(double ShiftHz) {
     // the AFC references move to the new tones.
     c.TuneCentre((c.LowTone + c.HighTone) / 2, ShiftHz);
     if (c.CurrentMode == rmFax) {
-        if (c.GetFaxTuning()) c.GetFaxTuning()->SetCarrier((c.LowTone + c.HighTone) / 2);
+        c.FaxDecoder.SetCarrier((c.LowTone + c.HighTone) / 2);
     } else {
         // The SAME decoder keeps its own fixed tones.
         c.RetuneDecoders();
@@ -217,6 +218,7 @@ void TRxForm::SetMode(int32_t Mode, int32_t Restyle) {
         newCentre = r.FreqFax;
         modeText = "FAX";
         SetStatus(SpeedPanel, " ");
+        c.FaxDecoder.ShowIocLpm();
         break;
     case rmSame:
         newCentre = SameCentre;

@@ -3,8 +3,6 @@
 
 #include "platform/rtl/sysutils.h"
 
-#include <cmath>
-
 using namespace Sysutils;
 
 void TRxForm::Timer1Timer(TObject*) {
@@ -20,7 +18,7 @@ void TRxForm::Timer1Timer(TObject*) {
     // The oscillogram follows the decoders while the input keeps up (always for a file), not during
     // fast decoding.
     if (c.OscChanged && (n < TRxChain::SpectrumBacklog || c.FileDecoding)) {
-        if (!c.FastDecoding) RepaintOscillogram();
+        if (!c.FastDecoding) Repaint();
         c.OscChanged = 0;
     }
     // A safety net for buffers whose message was lost or came while the block step was busy.
@@ -33,42 +31,6 @@ void TRxForm::ProcessSoundBuffers() {
 
 void TRxForm::WMBlockReady(TMessage&) {
     ProcessSoundBuffers();
-}
-
-void TRxForm::WMSpectrumReady(TMessage&) {
-    FChain->SpectrumPending = 0;
-    if (FReceiver->DisplayPause > 0 || FChain->FastDecoding) return;
-    DrawSpectrum();
-}
-
-void TRxForm::RepaintOscillogram() {
-    // The oscillogram's painter draws OscBuffer into PaintBox1; until it exists the pane stays in
-    // its background colour.
-}
-
-void TRxForm::DrawSpectrum() {
-    // The spectrum's painter draws FFTBox and its scale here; the tuning's status panels follow the
-    // tones already.
-    ShowTuning();
-}
-
-void TRxForm::ShowTuning() {
-    const TRxChain& c = *FChain;
-    // "####": the nearest whole number, nothing for 0.
-    auto hz = [](int32_t Units) {
-        const int32_t v = int32_t(std::lround(Units * TRxChain::WorkRate / 32768.0));
-        return (v == 0 ? AnsiString() : IntToStr(v)) + " Hz";
-    };
-    const int32_t centre = (c.LowTone + c.HighTone) / 2;
-    if (centre != FShownCentre) {
-        SetStatus(FrequencyPanel, hz(centre));
-        FShownCentre = centre;
-    }
-    const int32_t shift = c.HighTone - c.LowTone;
-    if (shift != FShownShift) {
-        SetStatus(ShiftPanel, hz(shift));
-        FShownShift = shift;
-    }
 }
 
 void TRxForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {

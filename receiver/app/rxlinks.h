@@ -1,6 +1,6 @@
 // What the receiver state needs of the main window and its controls, as interfaces the window
 // implements: the receive pane, the message tree, the window's message boxes, status bar and
-// Start/Stop button, the zoom of the picture viewer and the settings of the fax decoder.
+// Start/Stop button, and the zoom of the picture viewer.
 //
 // The receiver state (TRxReceiver) holds a pointer to each; a link that is not set is skipped (no
 // pane: the text goes only to the raw log and the framer; no tree: nothing is listed; no view:
@@ -90,18 +90,4 @@ public:
     // centre of the view.
     virtual void SetZoom(double Zoom) = 0;
     virtual double GetZoom() = 0;
-};
-
-// The settings of the fax decoder kept in the settings file.
-class TRxFaxSettings {
-public:
-    virtual ~TRxFaxSettings() = default;
-    // Each sensitivity is taken only when it is 0 or more.
-    virtual void SetSensitivities(int32_t Start, int32_t Restart, int32_t Stop) = 0;
-    // Taken only when at least 100.
-    virtual void SetMaxLines(int32_t Lines) = 0;
-    virtual int32_t GetStartSensitivity() = 0;
-    virtual int32_t GetRestartSensitivity() = 0;
-    virtual int32_t GetStopSensitivity() = 0;
-    virtual int32_t GetMaxLines() = 0;
 };

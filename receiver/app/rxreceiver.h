@@ -62,10 +62,8 @@ public:
     void SetPane(TRxPane* Value) { FPane = Value; }
     void SetTree(TRxMessageTree* Value) { FTree = Value; }
     void SetView(TRxView* Value) { FView = Value; }
-    // Without a view of its own the receiver keeps the zoom, and without a fax decoder the fax
-    // settings, itself.
+    // Without a view of its own the receiver keeps the zoom itself.
     void SetImageView(TRxImageView* Value) { FImageView = Value; }
-    void SetFaxSettings(TRxFaxSettings* Value) { FFaxSettings = Value; }
     void SetWindow(HWND Value) { FWindow = Value; }
     void SetOnKindIcon(TRxKindIconEvent Value) { FOnKindIcon = std::move(Value); }
     void SetOnCaptureFailed(TRxCaptureFailedEvent Value) { FOnCaptureFailed = std::move(Value); }
@@ -290,15 +288,10 @@ private:
     TRxMessageTree* FTree = nullptr;
     TRxView* FView = nullptr;
     TRxImageView* FImageView = nullptr;
-    TRxFaxSettings* FFaxSettings = nullptr;
     HWND FWindow = nullptr;
     TRxKindIconEvent FOnKindIcon;
     TRxCaptureFailedEvent FOnCaptureFailed;
 
-    // Stand-ins while no picture viewer or fax decoder is linked.
+    // The zoom while no picture viewer is linked.
     double FZoom = 100.0;
-    int32_t FFaxStartSensitivity = 10;
-    int32_t FFaxRestartSensitivity = 10;
-    int32_t FFaxStopSensitivity = 10;
-    int32_t FFaxMaxLines = 8000;
 };

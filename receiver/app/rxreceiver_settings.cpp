@@ -161,15 +161,8 @@ void TRxReceiver::LoadSettings() {
     const int32_t restart = r.Int(m, "AutoReStartSensit", "-1");
     const int32_t stop = r.Int(m, "AutoStopSensit", "-1");
     const int32_t lines = r.Int(m, "MaxFaxLength", "-1");
-    if (FFaxSettings) {
-        FFaxSettings->SetSensitivities(start, restart, stop);
-        FFaxSettings->SetMaxLines(lines);
-    } else {
-        if (start >= 0) FFaxStartSensitivity = start;
-        if (restart >= 0) FFaxRestartSensitivity = restart;
-        if (stop >= 0) FFaxStopSensitivity = stop;
-        if (lines >= 100) FFaxMaxLines = lines;
-    }
+    c.FaxDecoder.SetSensitivities(start, restart, stop);
+    c.FaxDecoder.SetMaxLines(lines);
 
     UseUTC = r.Int(m, "UseUTC", "0");
     TimeStamp = r.Int(m, "TimeStamp", "0");
@@ -283,13 +276,10 @@ void TRxReceiver::SaveSettings() {
     ini.WriteInteger(m, "IgnoreSYNOP", IgnoreSYNOP);
     ini.WriteInteger(m, "IgnoreSameEom", c.IgnoreSameEom);
     ini.WriteInteger(m, "Use1050Hz", c.Use1050Hz);
-    ini.WriteInteger(m, "AutoStartSensit",
-                     FFaxSettings ? FFaxSettings->GetStartSensitivity() : FFaxStartSensitivity);
-    ini.WriteInteger(m, "AutoReStartSensit",
-                     FFaxSettings ? FFaxSettings->GetRestartSensitivity() : FFaxRestartSensitivity);
-    ini.WriteInteger(m, "AutoStopSensit",
-                     FFaxSettings ? FFaxSettings->GetStopSensitivity() : FFaxStopSensitivity);
-    ini.WriteInteger(m, "MaxFaxLength", FFaxSettings ? FFaxSettings->GetMaxLines() : FFaxMaxLines);
+    ini.WriteInteger(m, "AutoStartSensit", c.FaxDecoder.GetStartSensitivity());
+    ini.WriteInteger(m, "AutoReStartSensit", c.FaxDecoder.GetRestartSensitivity());
+    ini.WriteInteger(m, "AutoStopSensit", c.FaxDecoder.GetStopSensitivity());
+    ini.WriteInteger(m, "MaxFaxLength", c.FaxDecoder.GetMaxLines());
     ini.WriteInteger(m, "UseUTC", UseUTC);
     ini.WriteInteger(m, "TimeStamp", TimeStamp);
     ini.WriteInteger(m, "TimeStampInTxt", TimeStampInTxt);

@@ -213,8 +213,10 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
         SameDecoder.ProcessBlock(Samples, BlockSize);
         break;
     case rmFax:
-        if (FaxTuning && FaxTuning->GetState() == TRxFaxTuning::PhasingState && AfcDown()) AfcFax();
+        if (FaxDecoder.FaxState == TFaxDecoder::fsAligning && AfcDown()) AfcFax();
         SquelchOpen = RangeSquelch();
+        FaxDecoder.SquelchOpen = SquelchOpen;
+        FaxDecoder.ProcessBlock(Samples, BlockSize);
         break;
     default:
         return;
@@ -231,9 +233,12 @@ int32_t TRxChain::BeginFileDecoding(int32_t OpenCode) {
         return fdUnsupported;
     }
     // The file's reduced rate times the card's measured-to-nominal ratio, so that a file decodes
-    // with the same clock correction as the card.
+    // with the same clock correction as the card. The ratio is taken against the class's nominal
+    // input rate (12000 in the 48000 Hz class, 11025 in the others): against 11025 a file would
+    // play 8.8 % fast while the card records at 48000 Hz.
     const TWaveRead::TWaveFormat& f = WaveReader.GetFormat();
-    double rate = double(f.SampleRate) / WaveReader.GetReduction() * CardInputRate / WorkRate;
+    const double nominalInput = double(NominalRate()) / InputDecimation();
+    double rate = double(f.SampleRate) / WaveReader.GetReduction() * CardInputRate / nominalInput;
     if (InitInputResampler(rate) != 0) {
         WaveReader.Close();
         return fdUnsupported;

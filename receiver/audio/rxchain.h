@@ -14,6 +14,7 @@
 #include "receiver/audio/wavread.h"
 #include "receiver/audio/wavwrite.h"
 #include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/faxdecoder.h"
 #include "receiver/decoders/navtexdecoder.h"
 #include "receiver/decoders/pactordecoder.h"
 #include "receiver/decoders/rttydecoder.h"
@@ -40,17 +41,6 @@ enum TRxMode : uint8_t {
 // sink; the spectra and SquelchOpen are those of this block).
 using TRxBlockEvent = std::function<void(const int16_t* Samples, int32_t Count)>;
 
-// What the block step needs of the fax decoder: its state (3 while it phases, when automatic
-// frequency control follows the signal) and its carrier setter, which takes the centre between the
-// two tones in tone units.
-class TRxFaxTuning {
-public:
-    static constexpr int32_t PhasingState = 3;
-    virtual ~TRxFaxTuning() = default;
-    virtual int32_t GetState() const = 0;
-    virtual void SetCarrier(int32_t Centre) = 0;
-};
-
 class TRxChain {
 public:
     // Working rate and block.
@@ -72,8 +62,6 @@ public:
     void SetHost(TRxHost* Value) { Host = Value; }
     TRxHost* GetHost() const { return Host; }
     void SetOnBlock(TRxBlockEvent Value) { FOnBlock = std::move(Value); }
-    void SetFaxTuning(TRxFaxTuning* Value) { FaxTuning = Value; }
-    TRxFaxTuning* GetFaxTuning() const { return FaxTuning; }
 
     // ---- Block road ----
 
@@ -242,6 +230,8 @@ public:
     TUniResample InputResampler;
     Decimator2Ex InputDecimatorEx;
     Decimator2 InputDecimator;
+    // The fax decoder, fed every sample in fax mode; the AFC follows its signal while it phases.
+    TFaxDecoder FaxDecoder{*this};
     // The SAME decoder: records the voice of each block, tests for the 1050 Hz tone and takes every
     // sample in SAME mode.
     TSameDecoder SameDecoder{*this};
@@ -276,7 +266,6 @@ private:
     int32_t BeginFileDecoding(int32_t OpenCode);
 
     TRxHost* Host = nullptr;
-    TRxFaxTuning* FaxTuning = nullptr;
     TRxBlockEvent FOnBlock;
     // The picked card samples and the first halving's values on their way to the converter.
     double Picked[TBufBufFifo::BufferSize / 2] = {};

@@ -259,5 +259,5 @@ void TRxChain::AfcFax() {
         SetToneState(t - ShiftUnits, t);
     else
         SetToneState(t, t + ShiftUnits);
-    if (FaxTuning) FaxTuning->SetCarrier((LowTone + HighTone) / 2);
+    FaxDecoder.SetCarrier((LowTone + HighTone) / 2);
 }

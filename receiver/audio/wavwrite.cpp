@@ -97,6 +97,10 @@ int32_t TWaveWrite::Open(const AnsiString& fileName, uint16_t channels, uint16_t
         }
         at = HeaderFieldEnds[i];
     }
+    // The header goes to the disk at once: from its opening on, the file is a valid (empty) WAV
+    // file for anyone who reads it while it grows. A disk that takes nothing shows in the first
+    // write.
+    std::fflush(File);
     return 0;
 }
 

@@ -35,7 +35,7 @@ public:
     // Creates (truncates) the file and writes the header with data size 0. 0 success; 1 the file
     // could not be created; 2..14 the header field whose write failed (RIFF, RIFF size, WAVE,
     // "fmt ", 16, format tag, channels, sample rate, bytes per second, block alignment, bits,
-    // "data", data size).
+    // "data", data size). The header is on the disk when Open returns.
     int32_t Open(const AnsiString& fileName, uint16_t channels, uint16_t bits, uint32_t rate);
     // Writes frames * BlockAlign bytes. 0 success; 1 no file; 2 write error; 3 the file would grow
     // past the 4 GiB the header can describe (it is closed with its header updated).

@@ -270,6 +270,27 @@ const double Decimator3Taps[27] = {
     -0.00331848,     -0.00124311,    -0.000288926,
 };
 
+// The fax decoder's baseband low-pass of I and Q, at 11025: 45 taps, DC 0.98912; -3 dB at 1102 Hz,
+// -6 dB at 1174 Hz, at least 34.9 dB down from 1408 Hz on (36.2 dB).
+const double FaxBasebandCoefficients[45] = {
+    0.00351022420665484,    0.00507698485711271,    0.00444470228857327,   0.00110901659400838,
+    -0.004730457094498694,  -0.0093385426893006981, -0.010364674793981763, -0.0068355558860335262,
+    0.00034328518836296637, 0.010565532738603573,   0.018544341776503069,  0.019631749660109964,
+    0.0094374064838515705,  -0.0073463884215124349, -0.02711563620861358,  -0.041967794846349951,
+    -0.036865552580552206,  -0.01140707011369323,   0.033483446768969236,  0.091578019817840181,
+    0.15207246583906159,    0.1960619313941703,     0.209345130041429,     0.1960619313941703,
+    0.15207246583906159,    0.091578019817840181,   0.033483446768969236,  -0.01140707011369323,
+    -0.036865552580552206,  -0.041967794846349951,  -0.02711563620861358,  -0.0073463884215124349,
+    0.0094374064838515705,  0.019631749660109964,   0.018544341776503069,  0.010565532738603573,
+    0.00034328518836296637, -0.0068355558860335262, -0.010364674793981763, -0.0093385426893006981,
+    -0.004730457094498694,  0.00110901659400838,    0.00444470228857327,   0.00507698485711271,
+    0.00351022420665484,
+};
+
+// The fax video filter: a short smoothing of the demodulated value with a slight edge lift; the taps
+// sum to 3.
+const double FaxVideoCoefficients[9] = {-0.25, 0, 0.5, 0.75, 1, 0.75, 0.5, 0, -0.25};
+
 const TTapTable InputTaps57 = {57, InputTaps57Coefficients};
 const TTapTable DetectorTaps919 = {51, DetectorTaps919Coefficients};
 const TTapTable DetectorTaps = {49, DetectorTapsCoefficients};
@@ -287,5 +308,7 @@ const TTapTable LowPass220 = {51, LowPass220Coefficients};
 const TTapTable LowPass300 = {43, LowPass300Coefficients};
 const TTapTable LowPass400 = {37, LowPass400Coefficients};
 const TTapTable LowPass600 = {23, LowPass600Coefficients};
+const TTapTable FaxBaseband = {45, FaxBasebandCoefficients};
+const TTapTable FaxVideo = {9, FaxVideoCoefficients};
 
 } // namespace Filtertaps

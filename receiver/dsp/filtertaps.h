@@ -13,6 +13,7 @@
 // | DetectorTaps    | 49   | 11025 (front end, rate modes 2756/11025) | 0.1656 | 0.2029 | 0.2215 |
 // | LowPass45..114  | 42-80| 918.75 (final low-pass by baud)          | see the table definitions    |
 // | LowPass150..600 | 23-73| 2756.25 (and 11025 for 300, 400, 600)    | see the table definitions    |
+// | FaxBaseband     | 45   | 11025 (fax I and Q), -34.9 dB from 0.1277 | 0.1000 | 0.1208 | none   |
 #pragma once
 
 #include "platform/rtl/system.h"
@@ -49,5 +50,9 @@ extern const TTapTable LowPass220;
 extern const TTapTable LowPass300;
 extern const TTapTable LowPass400;
 extern const TTapTable LowPass600;
+
+// The fax decoder: baseband low-pass of I and Q (45 taps at 11025) and video filter (9 taps).
+extern const TTapTable FaxBaseband;
+extern const TTapTable FaxVideo;
 
 } // namespace Filtertaps

@@ -9,9 +9,14 @@
 // --spectrum prints one line per block: the block number, the peak bin of the smoothed spectrum
 // (bins 55..557), its frequency and its level.
 // --mode sets the chain up as the receiver's mode switch does and decodes: navtex, pactor, dsc-hf,
-// dsc-vhf, same (rtty below). --centre tunes the modes that can be tuned (rtty, navtex, pactor,
-// dsc-hf) to a centre other than the receiver's default 1700 Hz; dsc-vhf and same have fixed tones
-// and refuse it. --reverse sets the Normal/Reverse switch to Reverse.
+// dsc-vhf, same, fax (rtty below). --centre tunes the modes that can be tuned (rtty, navtex, pactor,
+// dsc-hf, fax) to a centre other than the receiver's default 1700 Hz (fax: 1900 Hz); dsc-vhf and
+// same have fixed tones and refuse it. --reverse sets the Normal/Reverse switch to Reverse.
+// --mode fax receives weather fax with automatic start and stop as the fax window does, with --shift
+// 300, 800 or 1000 Hz (default 800): each picture is saved as "Messages/YYMMDD-hhmmss.PNG" when its
+// stop tone (or a new start tone, or the longest picture) ends it, and a picture still being
+// received when the file ends is saved as the fax window's Save button would. Standard output gets
+// the fax window's state texts, one a line, and "saved NAME" for each picture.
 // --mode rtty decodes RTTY at --baud (45 or 45.45, 50, 75 or 100, in any decimal form; default 50)
 // with --shift (85, 170, 450, 850 or 1000 Hz; default 450) around --centre (default 1700 Hz); the
 // Baudot codes become text in --charset (0 English, 1 Russian, 2 Swedish, 3 English/Russian;
@@ -33,6 +38,7 @@
 // Exit codes: 0 the file was decoded; 1 the input could not be read (no file, not a WAV file, a
 // format or rate the receiver does not decode) or the working folder could not be used; 2 bad
 // arguments.
+#include "receiver/app/rxfaxhost.h"
 #include "receiver/app/rxreceiver.h"
 #include "receiver/app/rxsettings.h"
 #include "receiver/audio/rxchain.h"
@@ -67,6 +73,7 @@ struct TOptions {
     // RTTY: speed (45 for 45.45 Bd) and shift.
     int32_t Baud = 50;
     int32_t ShiftHz = 450;
+    bool ShiftGiven = false;
     // Baudot conversion: character set and unshift on space.
     int32_t Charset = 0;
     bool UnshiftOnSpace = false;
@@ -127,12 +134,13 @@ void Usage(FILE* Out = stderr) {
                  "usage: rxdecode [--spectrum] [--rate HZ] [--mode MODE] [--centre HZ] [--reverse] FILE\n"
                  "  --spectrum  print the spectrum peak of each block\n"
                  "  --rate HZ   FILE holds raw signed 16-bit little-endian mono samples at HZ\n"
-                 "  --mode MODE decode: rtty, navtex, pactor, dsc-hf, dsc-vhf, same\n"
-                 "  --centre HZ tuning centre of rtty, navtex, pactor and dsc-hf (default 1700)\n"
+                 "  --mode MODE decode: rtty, navtex, pactor, dsc-hf, dsc-vhf, same, fax\n"
+                 "  --centre HZ tuning centre of rtty, navtex, pactor, dsc-hf (default 1700) and fax (1900)\n"
                  "  --reverse   reverse the tones (Normal/Reverse switch)\n"
                  "              rtty: --baud 45|50|75|100 (50), --shift 85|170|450|850|1000 (450),\n"
                  "              --charset 0-3 (0 English, 1 Russian, 2 Swedish, 3 English/Russian),\n"
                  "              --uos (unshift on space)\n"
+                 "              fax: --shift 300|800|1000 (800)\n"
                  "  --store DIR working folder for Raw_Logs and Messages (default: a temporary one)\n"
                  "  --utc       file names and stamps in UTC\n"
                  "  --time YYMMDD-HHMMSS  start the clock there; it runs with the audio\n"
@@ -175,12 +183,15 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
             int32_t hz = 0;
             o.ShiftHz = 0;
             if (ParseWhole(argv[++i], 85, 1000, 1, hz))
-                for (int32_t known : {85, 170, 450, 850, 1000})
+                for (int32_t known : {85, 170, 300, 450, 800, 850, 1000})
                     if (hz == known) o.ShiftHz = hz;
             if (!o.ShiftHz) {
-                std::fprintf(stderr, "rxdecode: bad shift \"%s\" (85, 170, 450, 850 or 1000)\n", argv[i]);
+                std::fprintf(stderr,
+                             "rxdecode: bad shift \"%s\" (85, 170, 450, 850 or 1000; fax 300, 800, 1000)\n",
+                             argv[i]);
                 return false;
             }
+            o.ShiftGiven = true;
         } else if (a == "--afc") {
             o.Afc = true;
         } else if ((a == "--afc-local" || a == "--afc-global") && i + 1 < argc) {
@@ -313,8 +324,23 @@ int32_t CentreUnits(double centreHz) {
 
 // Whether a mode's tones can be tuned (the others are fixed).
 bool Tunable(const std::string& mode) {
-    return mode == "rtty" || mode == "navtex" || mode == "pactor" || mode == "dsc-hf";
+    return mode == "rtty" || mode == "navtex" || mode == "pactor" || mode == "dsc-hf" || mode == "fax";
 }
+
+// The fax window without a window: the state texts and the saved pictures go to standard output.
+class TConsoleFax : public TRxFaxMemoryHost {
+public:
+    using TRxFaxMemoryHost::TRxFaxMemoryHost;
+    void SetFaxStatus(int32_t Panel, const AnsiString& Text) override {
+        TRxFaxMemoryHost::SetFaxStatus(Panel, Text);
+        if (Panel == TFaxDecoder::StatePanel) std::printf("%s\n", Text.c_str());
+    }
+    bool SavePicture(const AnsiString& Name) override {
+        if (!TRxFaxMemoryHost::SavePicture(Name)) return false;
+        std::printf("saved %s\n", Sysutils::NativePath(Name).c_str());
+        return true;
+    }
+};
 
 // Sets the chain up for a mode as the receiver's mode, speed and shift switches do: tuning (which
 // also sets the AFC references), speed and decoder. The SAME message timing follows the audio
@@ -349,6 +375,13 @@ bool SetupMode(TRxChain& chain, const TOptions& o, const int64_t& Blocks) {
         chain.TuneCentre(hf ? CentreUnits(o.CentreHz) : 5053, hf ? 170 : 800);
         chain.DscDecoder.Start();
         chain.DscDecoder.SetBaud(hf ? 100 : 1200);
+    } else if (mode == "fax") {
+        // As the mode switch: the fax centre and shift, the carrier between the tones.
+        chain.CurrentMode = rmFax;
+        chain.TuneCentre(o.CentreHz > 0 ? CentreUnits(o.CentreHz) : 5647, o.ShiftHz);
+        chain.FaxDecoder.SetCarrier((chain.LowTone + chain.HighTone) / 2);
+        chain.FaxDecoder.Start();
+        return true;
     } else if (mode == "same") {
         chain.CurrentMode = rmSame;
         chain.SetToneState(TSameDecoder::LowToneUnits, TSameDecoder::HighToneUnits);
@@ -410,6 +443,20 @@ int main(int argc, char** argv) {
                      options.Mode.c_str());
         return 2;
     }
+    // The fax window stands in memory; its shift is the receiver's "FaxShift".
+    TConsoleFax faxHost(receiver);
+    if (options.Mode == "fax") {
+        if (!options.ShiftGiven) options.ShiftHz = 800;
+        if (options.ShiftHz != 300 && options.ShiftHz != 800 && options.ShiftHz != 1000) {
+            std::fprintf(stderr, "rxdecode: bad fax shift %d (300, 800 or 1000)\n", options.ShiftHz);
+            return 2;
+        }
+        receiver.FaxShift = options.ShiftHz;
+        chain->FaxDecoder.SetHost(&faxHost);
+    } else if (options.ShiftHz == 300 || options.ShiftHz == 800) {
+        std::fprintf(stderr, "rxdecode: shift %d is a fax shift\n", options.ShiftHz);
+        return 2;
+    }
     if (!SetupMode(*chain, options, blocks)) {
         std::fprintf(stderr, "rxdecode: unknown mode \"%s\"\n", options.Mode.c_str());
         return 2;
@@ -460,6 +507,12 @@ int main(int argc, char** argv) {
     while (chain->FileDataLeft())
         chain->DecodeFileStep();
     chain->FinishFileDecoding();
+    // A picture still coming in when the file ends is kept, as the Save button would keep it.
+    if (options.Mode == "fax" && chain->FaxDecoder.FaxState != TFaxDecoder::fsIdle) {
+        chain->FaxDecoder.StopReceive();
+        chain->FaxDecoder.SaveImage();
+    }
+    chain->FaxDecoder.SetHost(nullptr);
     receiver.CloseRawLog();
     std::fflush(stdout);
     return 0;

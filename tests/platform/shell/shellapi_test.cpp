@@ -1,17 +1,23 @@
-// Opening documents and addresses with the desktop's opener: the requests it refuses, and what the
-// opener receives (a stand-in opener on the search path records its argument).
+// ShellExecuteA "open" with a stand-in for xdg-open found through PATH: what the opener receives,
+// the failures reported at once and later, no waiting and no zombie processes.
 #include "platform/shell/shellapi.h"
+
+#include "platform/gui/testsupport.h"
+#include "platform/gui/winmsgs.h"
+#include "platform/gui/winuser.h"
+#include "platform/rtl/thread.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,86 +26,255 @@ using namespace Shellapi;
 
 namespace {
 
-std::string ReadAll(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
+std::string ReadText(const fs::path& Path) {
+    std::ifstream in(Path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ShellExecuteTest : public testing::Test {
+// Children of this process that ended and were not reaped.
+int Zombies() {
+    int n = 0;
+    const std::string self = std::to_string(::getpid());
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadText(e.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 > stat.size()) continue;
+        // After the name: state, parent.
+        const char state = stat[close + 2];
+        const std::string rest = stat.substr(close + 4);
+        if (state == 'Z' && rest.substr(0, rest.find(' ')) == self) ++n;
+    }
+    return n;
+}
+
+class ShellOpenTest : public testing::Test {
 protected:
     void SetUp() override {
-        FOldFolder = fs::current_path();
-        const char* path = std::getenv("PATH");
-        FOldPath = path ? path : "";
-        Root = fs::temp_directory_path() / ("kelvor-shell-" + std::to_string(::getpid()));
+        Root = fs::temp_directory_path() / ("kelvor-shell-" + std::to_string(::getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Root);
         fs::create_directories(Root / "bin");
         fs::create_directories(Root / "cwd" / "Messages");
-        fs::current_path(Root / "cwd");
-        std::ofstream(Root / "cwd" / "Messages" / "260101-120000.TXT") << "text";
-        // The stand-in opener appends each argument it receives to a file.
+        fs::create_directories(Root / "cwd" / "Raw_Logs");
+        // The stand-in opener: writes where it ran, its arguments and what the test asks about to a
+        // log of its own, then sleeps and exits as the test says.
         const fs::path opener = Root / "bin" / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (Root / "opened").string()
-                              << "'\n";
+        std::ofstream(opener)
+            << "#!/bin/sh\n"
+               "log=\"$KELVOR_OPEN_LOG/run.$$\"\n"
+               "{ echo \"$PWD\"; echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done\n"
+               "  if [ -e /proc/$$/fd/$KELVOR_OPEN_FD ]; then echo inherited; else echo own; fi\n"
+               "} > \"$log.tmp\" && mv \"$log.tmp\" \"$log\"\n"
+               "[ -n \"$KELVOR_OPEN_SLEEP\" ] && sleep \"$KELVOR_OPEN_SLEEP\"\n"
+               "exit ${KELVOR_OPEN_EXIT:-0}\n";
         fs::permissions(opener, fs::perms::owner_all);
-        ::setenv("PATH", ((Root / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+        fs::create_directories(Root / "logs");
+        const char* path = std::getenv("PATH");
+        FOldPath = path ? path : "";
+        ::setenv("PATH", ((Root / "bin").string() + ":" + FOldPath).c_str(), 1);
+        ::setenv("KELVOR_OPEN_LOG", (Root / "logs").c_str(), 1);
+        ::setenv("KELVOR_OPEN_FD", "999", 1);
+        ::unsetenv("KELVOR_OPEN_SLEEP");
+        ::unsetenv("KELVOR_OPEN_EXIT");
+        FOldFolder = fs::current_path();
+        fs::current_path(Root / "cwd");
+        FOldHook = Windows::MessageBoxHook;
+        Windows::MessageBoxHook = [this](const Windows::TMessageBoxRequest& r) {
+            Boxes.push_back(r.Caption + ": " + r.Text);
+            return IDOK;
+        };
     }
     void TearDown() override {
+        EXPECT_TRUE(WaitForOpeners(5000));
+        // Reports of openers that failed are handed to the main thread; they go with this test.
+        while (Thread::CheckSynchronize(0)) {
+        }
+        SetOpener("");
+        SetFailureWindow(5000);
+        Windows::MessageBoxHook = FOldHook;
         ::setenv("PATH", FOldPath.c_str(), 1);
         fs::current_path(FOldFolder);
         std::error_code ec;
         fs::remove_all(Root, ec);
     }
-    // What the opener received, once it wrote Lines lines (it runs in the background).
-    std::string Opened(size_t Lines) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        std::string text;
-        while (std::chrono::steady_clock::now() < end) {
-            text = ReadAll(Root / "opened");
-            if (size_t(std::count(text.begin(), text.end(), '\n')) >= Lines) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The runs of the opener so far, each as its lines (folder, count, arguments, descriptor).
+    std::vector<std::vector<std::string>> Runs() const {
+        std::vector<std::vector<std::string>> runs;
+        for (const auto& e : fs::directory_iterator(Root / "logs")) {
+            if (e.path().extension() == ".tmp") continue;
+            std::vector<std::string> lines;
+            std::ifstream in(e.path());
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
+            runs.push_back(lines);
         }
-        return text;
+        return runs;
+    }
+    static intptr_t Open(const char* Verb, const char* File, const char* Directory = nullptr) {
+        return ShellExecuteA(Windows::GetDesktopWindow(), Verb, File, nullptr, Directory, SW_SHOWNORMAL);
+    }
+    // Pumps the main thread's handed-over calls until Done or Ms milliseconds pass.
+    static bool PumpUntil(const std::function<bool()>& Done, int Ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+        while (!Done() && std::chrono::steady_clock::now() < end)
+            Thread::CheckSynchronize(20);
+        return Done();
     }
 
     fs::path Root;
+    std::vector<std::string> Boxes;
 
 private:
-    fs::path FOldFolder;
     std::string FOldPath;
+    fs::path FOldFolder;
+    std::function<int(const Windows::TMessageBoxRequest&)> FOldHook;
 };
 
-} // namespace
-
-TEST_F(ShellExecuteTest, FilesAndAddressesGoToTheOpener) {
-    EXPECT_GT(ShellExecuteA(nullptr, "open", "Messages\\260101-120000.TXT", nullptr, nullptr, 1), 32);
-    EXPECT_GT(ShellExecuteA(nullptr, nullptr, "https://kelvor.tolven.example/support", nullptr, ".\\", 1),
-              32);
-    EXPECT_GT(ShellExecuteA(nullptr, "open", "260101-120000.TXT", nullptr, "Messages", 1), 32);
-    // The openers run side by side: their lines come in any order.
-    const std::string file = (Root / "cwd" / "Messages" / "260101-120000.TXT").string();
-    std::vector<std::string> lines;
-    std::string text = Opened(3);
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{file, file, "https://kelvor.tolven.example/support"}));
+TEST_F(ShellOpenTest, FilesFoldersAndAddressesReachTheOpener) {
+    std::ofstream(Root / "cwd" / "Messages" / "260101-120000-AB12.TXT") << "ZCZC AB12\r\n";
+    std::ofstream(Root / "cwd" / "Raw_Logs" / "26-01-01.TXT") << "x";
+    const std::string cwd = (Root / "cwd").string();
+    struct TCase {
+        const char* Verb;
+        std::string File;
+        const char* Directory;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"open", "Messages\\260101-120000-AB12.TXT", nullptr, cwd + "/Messages/260101-120000-AB12.TXT"},
+        {nullptr, ".\\Raw_Logs\\26-01-01.TXT", nullptr, cwd + "/Raw_Logs/26-01-01.TXT"},
+        {"OPEN", "Messages", nullptr, cwd + "/Messages"},
+        {"open", "Raw_Logs/", nullptr, cwd + "/Raw_Logs/"},
+        {"open", "260101-120000-AB12.TXT", "Messages", cwd + "/Messages/260101-120000-AB12.TXT"},
+        {"open", cwd + "/Raw_Logs/26-01-01.TXT", ".\\", cwd + "/Raw_Logs/26-01-01.TXT"},
+        {"", "https://example.org/kelvor?a=1&b=2", ".\\", "https://example.org/kelvor?a=1&b=2"},
+        {"open", "mailto:support@example.org", nullptr, "mailto:support@example.org"},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.File);
+        fs::remove_all(Root / "logs");
+        fs::create_directories(Root / "logs");
+        EXPECT_GT(Open(t.Verb, t.File.c_str(), t.Directory), 32);
+        ASSERT_TRUE(WaitForOpeners(5000));
+        const auto runs = Runs();
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_EQ(runs[0].size(), 4u);
+        EXPECT_EQ(runs[0][1], "1");
+        EXPECT_EQ(runs[0][2], t.Expected);
+    }
+    EXPECT_TRUE(Boxes.empty());
 }
 
-TEST_F(ShellExecuteTest, RefusedRequestsStartNothing) {
-    EXPECT_EQ(ShellExecuteA(nullptr, "open", "Messages\\missing.TXT", nullptr, nullptr, 1), SE_ERR_FNF);
-    EXPECT_EQ(ShellExecuteA(nullptr, "open", "x.TXT", nullptr, "no-such-folder", 1), SE_ERR_PNF);
-    EXPECT_EQ(ShellExecuteA(nullptr, "print", "Messages\\260101-120000.TXT", nullptr, nullptr, 1),
-              SE_ERR_NOASSOC);
-    EXPECT_EQ(ShellExecuteA(nullptr, "open", nullptr, nullptr, nullptr, 1), SE_ERR_FNF);
-    // No opener installed.
-    ::setenv("PATH", (Root / "nothing").c_str(), 1);
-    EXPECT_EQ(ShellExecuteA(nullptr, "open", "Messages\\260101-120000.TXT", nullptr, nullptr, 1),
-              SE_ERR_NOASSOC);
-    EXPECT_FALSE(fs::exists(Root / "opened"));
+TEST_F(ShellOpenTest, FailuresAreReportedAtOnceAndStartNothing) {
+    std::ofstream(Root / "cwd" / "Messages" / "260101-120000.PNG") << "png";
+    const std::string tail = "'. Make sure the name is correct, then try again.";
+    struct TCase {
+        const char* Verb;
+        const char* File;
+        const char* Directory;
+        intptr_t Code;
+        std::string Box;
+    };
+    const TCase cases[] = {
+        {"open", "Messages\\260101-999999.TXT", nullptr, SE_ERR_FNF,
+         "260101-999999.TXT: Cannot find 'Messages\\260101-999999.TXT" + tail},
+        {"open", "Nowhere\\x.TXT", nullptr, SE_ERR_PNF, "x.TXT: Cannot find 'Nowhere\\x.TXT" + tail},
+        {"open", "x.TXT", "no-such-folder", SE_ERR_PNF, "x.TXT: Cannot find 'x.TXT" + tail},
+        {"open", "", nullptr, SE_ERR_FNF, ": Cannot find '" + tail},
+        {nullptr, nullptr, nullptr, SE_ERR_FNF, ": Cannot find '" + tail},
+        {"print", "Messages\\260101-120000.PNG", nullptr, SE_ERR_NOASSOC,
+         "260101-120000.PNG: There is no application on this desktop to perform this action on "
+         "'Messages\\260101-120000.PNG'."},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.File ? t.File : "(null)");
+        Boxes.clear();
+        EXPECT_EQ(Open(t.Verb, t.File, t.Directory), t.Code);
+        EXPECT_EQ(Boxes, std::vector<std::string>{t.Box});
+    }
+    // A file that cannot be read (not for the superuser, who reads everything).
+    if (::geteuid() != 0) {
+        fs::permissions(Root / "cwd" / "Messages" / "260101-120000.PNG", fs::perms::none);
+        EXPECT_EQ(Open("open", "Messages/260101-120000.PNG"), SE_ERR_ACCESSDENIED);
+        fs::permissions(Root / "cwd" / "Messages" / "260101-120000.PNG", fs::perms::owner_all);
+    }
+    // A desktop without its opener.
+    SetOpener("kelvor-no-such-opener");
+    Boxes.clear();
+    EXPECT_EQ(Open("open", "Messages\\260101-120000.PNG"), SE_ERR_NOASSOC);
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(RunningOpeners(), 0);
+    EXPECT_TRUE(Runs().empty());
 }
 
-TEST_F(ShellExecuteTest, TheHookAnswersInsteadOfTheOpener) {
+// The call returns while the opener still runs; the opener runs in a session of its own with none
+// of the program's descriptors, and once it ends nothing is left of it.
+TEST_F(ShellOpenTest, TheOpenerRunsOnItsOwnAndIsReaped) {
+    const int fd = ::open("/dev/null", O_RDONLY); // without close-on-exec
+    ASSERT_GE(fd, 0);
+    ::setenv("KELVOR_OPEN_FD", std::to_string(fd).c_str(), 1);
+    ::setenv("KELVOR_OPEN_SLEEP", "1", 1);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(Open("open", "Messages"), 32);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(took, 0.5);
+    EXPECT_EQ(RunningOpeners(), 4);
+    // Each opener leads a session of its own.
+    EXPECT_TRUE(PumpUntil([&] { return Runs().size() == 4; }, 3000));
+    for (const auto& e : fs::directory_iterator(Root / "logs")) {
+        if (e.path().extension() == ".tmp") continue;
+        const std::string pid = e.path().extension().string().substr(1);
+        const std::string stat = ReadText(fs::path("/proc") / pid / "stat");
+        if (stat.empty()) continue; // already gone
+        std::vector<std::string> fields;
+        size_t at = stat.rfind(')') + 2;
+        while (at < stat.size() && fields.size() < 4) {
+            const size_t end = stat.find(' ', at);
+            fields.push_back(stat.substr(at, end - at));
+            at = end + 1;
+        }
+        ASSERT_EQ(fields.size(), 4u);
+        EXPECT_EQ(fields[3], pid) << "session of " << pid; // state, parent, group, session
+    }
+    ::close(fd);
+    ASSERT_TRUE(WaitForOpeners(5000));
+    EXPECT_EQ(RunningOpeners(), 0);
+    EXPECT_EQ(Zombies(), 0);
+    for (const auto& run : Runs())
+        EXPECT_EQ(run.back(), "own");
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// An opener that fails soon after it started (no application for the item) is reported on the main
+// thread; a failure after the reporting window, or an exit code that is not the opener's own, is not.
+TEST_F(ShellOpenTest, AnOpenerThatFailsSoonIsReportedAfterwards) {
+    ::setenv("KELVOR_OPEN_EXIT", "3", 1);
+    EXPECT_GT(Open("open", "Messages"), 32);
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.empty(); }, 5000));
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Messages: No application could open 'Messages'."});
+    struct TCase {
+        const char* Exit;
+        const char* Sleep;
+        uint32_t Window;
+    };
+    for (const TCase& t : {TCase{"1", "", 5000}, TCase{"4", "0.4", 100}}) {
+        SCOPED_TRACE(t.Exit);
+        Boxes.clear();
+        ::setenv("KELVOR_OPEN_EXIT", t.Exit, 1);
+        ::setenv("KELVOR_OPEN_SLEEP", t.Sleep, 1);
+        SetFailureWindow(t.Window);
+        EXPECT_GT(Open("open", "Messages"), 32);
+        ASSERT_TRUE(WaitForOpeners(5000));
+        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(Boxes.empty());
+    }
+    EXPECT_EQ(Zombies(), 0);
+}
+
+TEST_F(ShellOpenTest, TheHookAnswersInsteadOfTheOpener) {
     TShellExecuteRequest seen;
     ShellExecuteHook = [&](const TShellExecuteRequest& Request) {
         seen = Request;
@@ -112,5 +287,8 @@ TEST_F(ShellExecuteTest, TheHookAnswersInsteadOfTheOpener) {
     EXPECT_EQ(seen.Parameters, "p");
     EXPECT_EQ(seen.Directory, "d");
     EXPECT_EQ(seen.ShowCmd, 3);
-    EXPECT_FALSE(fs::exists(Root / "opened"));
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(Runs().empty());
 }
+
+} // namespace

@@ -22,27 +22,10 @@ public:
     int Calls = 0;
 };
 
-// The fax decoder's settings with the decoder's rules.
-class TFakeFax : public TRxFaxSettings {
-public:
-    void SetSensitivities(int32_t a, int32_t b, int32_t c) override {
-        if (a >= 0) Start = a;
-        if (b >= 0) Restart = b;
-        if (c >= 0) Stop = c;
-    }
-    void SetMaxLines(int32_t n) override {
-        if (n >= 100) Lines = n;
-    }
-    int32_t GetStartSensitivity() override { return Start; }
-    int32_t GetRestartSensitivity() override { return Restart; }
-    int32_t GetStopSensitivity() override { return Stop; }
-    int32_t GetMaxLines() override { return Lines; }
-    int32_t Start = 10, Restart = 10, Stop = 10, Lines = 8000;
-};
-
 // Every value the settings file feeds, as text, by name (the tuning aside).
-std::map<std::string, std::string> Snapshot(TRxReceiver& r, TFakeImageView& view, TFakeFax& fax) {
+std::map<std::string, std::string> Snapshot(TRxReceiver& r, TFakeImageView& view) {
     TRxChain& c = r.GetChain();
+    const TFaxDecoder& fax = c.FaxDecoder;
     std::map<std::string, std::string> s;
     auto put = [&](const std::string& k, const auto& v) {
         std::ostringstream o;
@@ -71,8 +54,8 @@ std::map<std::string, std::string> Snapshot(TRxReceiver& r, TFakeImageView& view
     put("IgnoreSYNOP", r.IgnoreSYNOP);
     put("IgnoreSameEom", c.IgnoreSameEom);
     put("Use1050Hz", c.Use1050Hz);
-    put("Fax", std::to_string(fax.Start) + "/" + std::to_string(fax.Restart) + "/" +
-                   std::to_string(fax.Stop) + "/" + std::to_string(fax.Lines));
+    put("Fax", std::to_string(fax.GetStartSensitivity()) + "/" + std::to_string(fax.GetRestartSensitivity()) +
+                   "/" + std::to_string(fax.GetStopSensitivity()) + "/" + std::to_string(fax.GetMaxLines()));
     put("UseUTC", r.UseUTC);
     put("TimeStamp", r.TimeStamp);
     put("TimeStampInTxt", r.TimeStampInTxt);
@@ -130,17 +113,14 @@ protected:
     void SetUp() override {
         ReceiverTest::SetUp();
         Rx->SetImageView(&ImageView);
-        Rx->SetFaxSettings(&Fax);
     }
     // A second receiver with its own chain and links, as at the next start.
     struct TNextStart {
         TRxChain Chain;
         TRxReceiver Rx{Chain};
         TFakeImageView ImageView;
-        TFakeFax Fax;
         TNextStart() {
             Rx.SetImageView(&ImageView);
-            Rx.SetFaxSettings(&Fax);
             Rx.LoadSettings();
         }
     };
@@ -148,7 +128,6 @@ protected:
         return TIniFile(".\\KELVOR.INI").ReadString(Section, Key, "<missing>");
     }
     TFakeImageView ImageView;
-    TFakeFax Fax;
 };
 
 TEST(SettingsParse, ParseIntReadsLikePercentD) {
@@ -228,7 +207,7 @@ TEST_F(Settings, MissingFileGivesTheDefaults) {
     EXPECT_EQ(Rx->RxFont.Name, "MS Sans Serif");
     EXPECT_EQ(Rx->MessageFont.Charset, 204);
     EXPECT_EQ(ImageView.Zoom, 100);
-    EXPECT_EQ(Fax.Lines, 8000);
+    EXPECT_EQ(Chain->FaxDecoder.GetMaxLines(), 8000);
     EXPECT_FALSE(std::filesystem::exists("KELVOR.INI"));
 }
 
@@ -359,10 +338,8 @@ TEST_F(Settings, EveryKeyWrittenBySaveReadsBack) {
     Rx->IgnoreSYNOP = 1;
     c.IgnoreSameEom = 1;
     c.Use1050Hz = 1;
-    Fax.Start = 3;
-    Fax.Restart = 4;
-    Fax.Stop = 5;
-    Fax.Lines = 1234;
+    c.FaxDecoder.SetSensitivities(3, 4, 5);
+    c.FaxDecoder.SetMaxLines(1234);
     Rx->UseUTC = 1;
     Rx->TimeStamp = 1;
     Rx->TimeStampInTxt = 1;
@@ -401,7 +378,7 @@ TEST_F(Settings, EveryKeyWrittenBySaveReadsBack) {
     Rx->SaveSettings();
 
     TNextStart next;
-    EXPECT_EQ(Snapshot(next.Rx, next.ImageView, next.Fax), Snapshot(*Rx, ImageView, Fax));
+    EXPECT_EQ(Snapshot(next.Rx, next.ImageView), Snapshot(*Rx, ImageView));
     // The keys that only the start-up readers take, from the same section.
     EXPECT_EQ(Value("RTTY", "OnTop"), "1");
     EXPECT_EQ(Value("RTTY", "NomSamplingFreqK"), "44");
@@ -454,8 +431,8 @@ TEST_F(Settings, ValuesOutsideTheirRulesKeepTheCurrentState) {
     // An empty value does not parse: the default.
     EXPECT_EQ(Rx->AfcOn, 1);
     EXPECT_EQ(Rx->Baudot.UnshiftOnSpace, 1);
-    EXPECT_EQ(Fax.Start, 10);
-    EXPECT_EQ(Fax.Lines, 8000);
+    EXPECT_EQ(Chain->FaxDecoder.GetStartSensitivity(), 10);
+    EXPECT_EQ(Chain->FaxDecoder.GetMaxLines(), 8000);
     // 40 patterns read as 32, each the default "????".
     EXPECT_EQ(Rx->IdFiltersCount, 32);
     EXPECT_STREQ(Rx->IdFilters[31], "????");

@@ -23,15 +23,6 @@ public:
     int32_t Global = 300;
 };
 
-// The fax decoder's stand-in: its state, and the carriers it was given.
-class TFaxStandIn : public TRxFaxTuning {
-public:
-    int32_t GetState() const override { return State; }
-    void SetCarrier(int32_t Centre) override { Carriers.push_back(Centre); }
-    int32_t State = TRxFaxTuning::PhasingState;
-    std::vector<int32_t> Carriers;
-};
-
 // The tone state: tones in tone units, and their bins.
 struct TTones {
     int32_t Low, High, LowBin, HighBin;
@@ -168,8 +159,8 @@ TEST_F(Afc, FskReachesASignalAboutAShiftAway) {
 // With the squelch on and nothing above its level, no operation moves the tones (the fax search
 // lets a peak exactly at the level pass).
 TEST_F(Afc, ClosedSquelchMovesNothing) {
-    TFaxStandIn fax;
-    Chain->SetFaxTuning(&fax);
+    TFaxDecoder& fax = Chain->FaxDecoder;
+    fax.SetCarrier(-1);
     Chain->IsSquelch = 1;
     Chain->SquelchLevel = 0.5;
     Tone(304, 0.49);
@@ -181,7 +172,7 @@ TEST_F(Afc, ClosedSquelchMovesNothing) {
     Chain->AfcRttyHigh();
     Chain->AfcFax();
     EXPECT_EQ(Tones(), (TTones{4800, 6137, 300, 384}));
-    EXPECT_TRUE(fax.Carriers.empty());
+    EXPECT_EQ(fax.CarrierInc, -1);
     // At the level: still closed for the FSK searches, open for the fax search.
     Clear();
     Tone(304, 0.5);
@@ -189,7 +180,7 @@ TEST_F(Afc, ClosedSquelchMovesNothing) {
     Chain->AfcFsk();
     EXPECT_EQ(Chain->LowBin, 300);
     Chain->AfcFax();
-    EXPECT_EQ(fax.Carriers.size(), 1u);
+    EXPECT_NE(fax.CarrierInc, -1);
     // Just above it, the FSK search follows.
     Tune(4800, 6137);
     Clear();
@@ -252,8 +243,10 @@ TEST_F(Afc, RttyJumpsOnlyToAStrongerPair) {
 // between the tones; the FSK decoders keep theirs. The block step does it only while the fax
 // decoder phases.
 TEST_F(Afc, FaxFollowsOneToneAndSetsTheCarrier) {
-    TFaxStandIn fax;
-    Chain->SetFaxTuning(&fax);
+    TFaxDecoder& fax = Chain->FaxDecoder;
+    // A carrier the control never sets, to see whether it set one.
+    constexpr int32_t Untouched = -1;
+    fax.SetCarrier(Untouched);
     Chain->ShiftBins = 149;
     Chain->ShiftUnits = 2378;
     Tune(5088, 5088 + 2378);
@@ -261,7 +254,7 @@ TEST_F(Afc, FaxFollowsOneToneAndSetsTheCarrier) {
     Peak(321, 1.0, 0.5);
     Chain->AfcFax();
     EXPECT_EQ(Tones(), (TTones{16 * 321, 16 * 321 + 2378, 321, (16 * 321 + 2378 + 8) / 16}));
-    EXPECT_EQ(fax.Carriers, std::vector<int32_t>{(2 * 16 * 321 + 2378) / 2});
+    EXPECT_EQ(fax.CarrierInc, (2 * 16 * 321 + 2378) / 2);
     EXPECT_EQ(Chain->RttyDecoder.Detector.IncLow, detectorPhaseInc);
 
     Chain->ReverseTones = 1;
@@ -276,20 +269,20 @@ TEST_F(Afc, FaxFollowsOneToneAndSetsTheCarrier) {
     Chain->ReverseTones = 0;
     Chain->CurrentMode = rmFax;
     const int16_t block[TRxChain::BlockSize] = {};
-    fax.Carriers.clear();
-    fax.State = 2;
+    fax.SetCarrier(Untouched);
+    fax.FaxState = TFaxDecoder::fsPhasing;
     Chain->ProcessBlock(block, 0);
-    EXPECT_TRUE(fax.Carriers.empty());
-    fax.State = TRxFaxTuning::PhasingState;
+    EXPECT_EQ(fax.CarrierInc, Untouched);
+    fax.FaxState = TFaxDecoder::fsAligning;
     Host.Down = false;
     Chain->ProcessBlock(block, 0);
-    EXPECT_TRUE(fax.Carriers.empty());
+    EXPECT_EQ(fax.CarrierInc, Untouched);
     Host.Down = true;
     Chain->ProcessBlock(block, 0);
-    EXPECT_TRUE(fax.Carriers.empty()) << "nothing near the lower tone";
+    EXPECT_EQ(fax.CarrierInc, Untouched) << "nothing near the lower tone";
     Peak(Chain->LowBin + 2, 1.0, 0.5);
     Chain->ProcessBlock(block, 0);
-    EXPECT_EQ(fax.Carriers.size(), 1u);
+    EXPECT_EQ(fax.CarrierInc, (Chain->LowTone + Chain->HighTone) / 2);
 }
 
 // The block step runs the mode's control only while the host's A&FC button is down; a host without

@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -270,6 +276,16 @@ TEST_F(FileRoad, FileRateTakesTheCardCorrection) {
     Chain->FinishFileDecoding();
     EXPECT_EQ(Chain->InputResampler.GetInRate(), 11000.0);
     EXPECT_FALSE(Chain->WaveReader.IsOpen());
+    // With the card in the 48000 Hz class the ratio is taken against its input rate of 12000: a card
+    // measured at 48048 Hz makes a 44100 Hz file 0.1 % faster, not 9 %.
+    Chain->NomSamplingFreqK = 48;
+    Chain->SamplingFreq = 48048;
+    Chain->CardInputRate = 12012;
+    WriteWav(Path("c44.wav"), 44100, 1, 16, std::vector<int16_t>(44100, 0));
+    ASSERT_EQ(Chain->StartFileDecoding(Path("c44.wav")), TRxChain::fdOk);
+    EXPECT_DOUBLE_EQ(Chain->InputResampler.GetInRate(), 44100.0 / 4 * 48048 / 48000);
+    Chain->FinishFileDecoding();
+    EXPECT_EQ(Chain->InputResampler.GetInRate(), 12012.0);
 }
 
 // Unreadable and unsupported files leave the receive chain untouched.
@@ -324,6 +340,108 @@ TEST_F(FileRoad, CaptureRecordsTheCardWhileAFileDecodes) {
     while (r.GetDataLeft() >= 2)
         back.push_back(int16_t(r.ReadFrame()));
     EXPECT_EQ(back, all);
+}
+
+// The header of a capture as it is on disk at one moment, or an empty text when it is a valid
+// beginning of a WAV file: the four chunk names, and sizes that describe no more than the file holds.
+std::string CheckGrowingHeader(const std::string& Path, uint32_t& DataSize) {
+    const int fd = ::open(Path.c_str(), O_RDONLY);
+    if (fd < 0) return "cannot open";
+    uint8_t h[44];
+    const ssize_t got = ::pread(fd, h, sizeof h, 0);
+    // The file only grows: its size taken after the header is at least what the header saw.
+    struct stat st;
+    const int statted = ::fstat(fd, &st);
+    ::close(fd);
+    if (got != 44 || statted != 0) return "short header";
+    auto u32 = [&](int at) {
+        return uint32_t(h[at]) | uint32_t(h[at + 1]) << 8 | uint32_t(h[at + 2]) << 16 |
+               uint32_t(h[at + 3]) << 24;
+    };
+    if (std::memcmp(h, "RIFF", 4) || std::memcmp(h + 8, "WAVE", 4) || std::memcmp(h + 12, "fmt ", 4) ||
+        std::memcmp(h + 36, "data", 4))
+        return "chunk names";
+    DataSize = u32(40);
+    const uint64_t size = uint64_t(st.st_size);
+    if (uint64_t(DataSize) + 44 > size)
+        return "data size " + std::to_string(DataSize) + " past the end " + std::to_string(size);
+    if (u32(4) < DataSize + 36 || uint64_t(u32(4)) + 8 > size) return "RIFF size " + std::to_string(u32(4));
+    return "";
+}
+
+// A capture of an hour at 11025 Hz (79 MB) while a file is decoded: after every card buffer the
+// header on disk lags what was written by less than one update interval (661500 bytes) and one
+// buffer, and a reader that looks at any moment, from another thread, finds a valid WAV file whose
+// sizes never reach past what is on disk.
+TEST_F(FileRoad, AnHourOfCaptureIsReadableWhileItGrows) {
+    const std::string path = Path("hour.wav");
+    Chain->WaveInOpen = 1;
+    Chain->FileDecoding = 1;
+    ASSERT_EQ(Chain->OpenWaveCapture(path), 0);
+    // Readable from its opening on.
+    uint32_t opened0 = 99;
+    ASSERT_EQ(CheckGrowingHeader(path, opened0), "");
+    EXPECT_EQ(opened0, 0u);
+
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> looks{0}, opened{0};
+    std::mutex lock;
+    std::string firstBad;
+    std::thread reader([&] {
+        for (int64_t n = 0; !done; ++n) {
+            uint32_t data = 0;
+            std::string bad = CheckGrowingHeader(path, data);
+            // Now and then through the receiver's own reader.
+            if (bad.empty() && n % 16 == 0) {
+                TWaveRead r;
+                if (r.Open(path) != 0)
+                    bad = "the reader refuses it";
+                else
+                    ++opened;
+            }
+            if (!bad.empty()) {
+                std::lock_guard<std::mutex> g(lock);
+                if (firstBad.empty()) firstBad = bad;
+            }
+            ++looks;
+        }
+    });
+
+    const int64_t bytesPerBuffer = 2 * 2048;
+    const int buffers = int((3600 * 22050 + bytesPerBuffer - 1) / bytesPerBuffer);
+    std::vector<uint8_t> b(TBufBufFifo::BufferSize);
+    int64_t written = 0;
+    int lagging = 0, updates = 0;
+    uint32_t last = 0;
+    for (int n = 0; n < buffers; ++n) {
+        int16_t* s = reinterpret_cast<int16_t*>(b.data());
+        for (int j = 0; j < 2048; ++j)
+            s[j] = int16_t(n * 7 + j);
+        ASSERT_EQ(Chain->SoundFifo.Put(b.data()), 0);
+        Chain->ProcessSoundBuffers();
+        written += bytesPerBuffer;
+        uint32_t data = 0;
+        const std::string bad = CheckGrowingHeader(path, data);
+        ASSERT_EQ(bad, "") << "after buffer " << n;
+        if (data > written || written - data >= int64_t(TWaveWrite::UpdateInterval) + bytesPerBuffer)
+            ++lagging;
+        if (data != last) ++updates;
+        last = data;
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(lagging, 0);
+    // 79380480 bytes: an update after each 661500 bytes.
+    EXPECT_EQ(updates, int(written / TWaveWrite::UpdateInterval));
+    EXPECT_GT(looks.load(), 50);
+    EXPECT_GT(opened.load(), 0);
+    EXPECT_EQ(firstBad, "");
+    ASSERT_EQ(Chain->CloseWaveCapture(), 0);
+    uint32_t data = 0;
+    EXPECT_EQ(CheckGrowingHeader(path, data), "");
+    EXPECT_EQ(int64_t(data), written);
+    EXPECT_EQ(int64_t(fs::file_size(path)), written + 44);
+    EXPECT_TRUE(Output.empty());
 }
 
 TEST_F(FileRoad, CaptureWriteErrorIsReported) {

@@ -4,6 +4,7 @@
 #include "tests/receiver/decoders/dsc_support.h"
 #include "tests/receiver/decoders/rtty_support.h"
 
+#include "tests/receiver/decoders/faxsignal.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -181,6 +182,43 @@ TEST_F(RxDecode, ExitCodesAndMessages) {
     EXPECT_EQ(r.Code, 0) << r.Err;
     EXPECT_NE(r.Err.find("File Error: File Open Error!"), std::string::npos) << r.Err;
     EXPECT_NE(r.Out.find("ZCZC AB12"), std::string::npos) << r.Out;
+}
+
+// Fax: two broadcasts of the chart, the second with its carrier 100 Hz lower and received with
+// --centre; each picture lands in Messages with the receiver's name, and the state texts go to
+// standard output. A picture cut off by the end of the file is kept too. Bad fax shifts are refused.
+TEST_F(RxDecode, FaxSavesEachPicture) {
+    Faxsignal::TFaxTransmission tx;
+    tx.PhasingSeconds = 8;
+    const Faxsignal::TPicture chart = Faxsignal::TestChart(1810, 30);
+    std::vector<int16_t> s = Faxsignal::Transmit(tx, chart);
+    const std::string wav = WriteWav("fax.wav", s);
+    const TResult r =
+        Run({"--mode", "fax", "--store", (Dir / "store").string(), "--time", "261201-080000", wav});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("LPM speed detected ...\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("FAX receiving stopped by stop tone\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("saved Messages/261201-080001.PNG\n"), std::string::npos) << r.Out;
+    Faxsignal::TPicture got;
+    ASSERT_TRUE(Faxsignal::ReadPng((Dir / "store" / "Messages" / "261201-080001.PNG").string(), got));
+    EXPECT_EQ(got.Width, 1810);
+    EXPECT_GT(Faxsignal::Correlation(chart, got, Faxsignal::BestRowOffset(chart, got, 3)), 0.9);
+
+    // Lower carrier, and no stop tone: kept when the file ends.
+    tx.OffsetHz = -100;
+    tx.StopToneSeconds = 0;
+    const std::string low = WriteWav("low.wav", Faxsignal::Transmit(tx, chart));
+    const TResult l = Run({"--mode", "fax", "--centre", "1800", "--store", (Dir / "store").string(), "--time",
+                           "261201-090000", low});
+    EXPECT_EQ(l.Code, 0) << l.Err;
+    EXPECT_EQ(l.Out.find("FAX receiving stopped"), std::string::npos) << l.Out;
+    ASSERT_TRUE(Faxsignal::ReadPng((Dir / "store" / "Messages" / "261201-090001.PNG").string(), got));
+    EXPECT_GT(Faxsignal::Correlation(chart, got, Faxsignal::BestRowOffset(chart, got, 3)), 0.9);
+
+    for (const char* shift : {"450", "170"})
+        EXPECT_EQ(Run({"--mode", "fax", "--shift", shift, wav}).Code, 2) << shift;
+    EXPECT_EQ(Run({"--mode", "rtty", "--shift", "800", wav}).Code, 2);
+    EXPECT_EQ(Run({"--mode", "fax", "--shift", "300", wav}).Code, 0);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "platform/audio/mmsystem.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/testsupport.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/registry.h"
 #include "receiver/app/rxform.h"
+#include "receiver/app/rxstore.h"
 #include "receiver/audio/wavwrite.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +126,52 @@ protected:
         return Form;
     }
 
+    // Alt+Key typed on the window, and what it set off handled.
+    void AltKey(int Key) {
+        GuiTest::QtKeyPress(Form->GetHandle(), Key, GuiTest::AltModifier);
+        GuiTest::QtKeyRelease(Form->GetHandle(), Key, GuiTest::AltModifier);
+        GuiTest::PumpUntilIdle();
+    }
     AnsiString Panel(int32_t Index) const { return Form->StatusBar1->GetPanels()->GetItem(Index)->GetText(); }
+    TRxMessageTree& Tree() { return Form->GetMessageTree(); }
+    // The file item Time under the day Date (labels as the tree shows them); the Nth of equal labels.
+    // Without Time, the day itself.
+    TRxTreeNode Item(const std::string& Date, const std::string& Time = "", int Nth = 0) {
+        TRxMessageTree& t = Tree();
+        for (int32_t d = 0; d < t.GetRootCount(); ++d) {
+            TRxTreeNode day = t.GetRootItem(d);
+            if (Codepages::WideToAnsi(t.GetText(day)) != Date) continue;
+            if (Time.empty()) return day;
+            for (int32_t i = 0; i < t.GetCount(day); ++i) {
+                TRxTreeNode file = t.GetItems(day, i);
+                if (Codepages::WideToAnsi(t.GetText(file)) == Time && Nth-- == 0) return file;
+            }
+        }
+        ADD_FAILURE() << "no item " << Date << " " << Time;
+        return nullptr;
+    }
+    // The file item of the stored file Name ("YYMMDD-hhmmss.PNG", without its folder).
+    TRxTreeNode FileItem(const std::string& Name) {
+        TRxMessageTree& t = Tree();
+        for (int32_t d = 0; d < t.GetRootCount(); ++d) {
+            TRxTreeNode day = t.GetRootItem(d);
+            for (int32_t i = 0; i < t.GetCount(day); ++i) {
+                TRxTreeNode file = t.GetItems(day, i);
+                if (Rxstore::LabelFileName(Codepages::WideToAnsi(t.GetText(day)),
+                                           Codepages::WideToAnsi(t.GetText(file)),
+                                           t.GetImageIndex(file)) == "Messages\\" + Name)
+                    return file;
+            }
+        }
+        ADD_FAILURE() << "no item for " << Name;
+        return nullptr;
+    }
+    // The user selects an item: the tree focuses it and tells the viewer.
+    void Select(TRxTreeNode Node) {
+        Tree().SetFocused(Node);
+        Form->TreeView1AfterSelectionChange(Form->TreeView1);
+    }
+
     bool HasBox(const std::string& Text) const {
         for (const std::string& b : Boxes)
             if (b == Text) return true;

@@ -72,11 +72,8 @@ TEST_F(RxFormTest, TheTimerCountsTheDisplayPauseDownAndFollowsTheOscillogram) {
 TEST_F(RxFormTest, AltQOpensAndThenClosesTheWaveCapture) {
     Start();
     TRxChain& c = Form->GetChain();
-    const HWND w = Form->GetHandle();
     DialogFile = (Root / "capture.wav").string();
-    GuiTest::QtKeyPress(w, 'Q', GuiTest::AltModifier);
-    GuiTest::QtKeyRelease(w, 'Q', GuiTest::AltModifier);
-    GuiTest::PumpUntilIdle();
+    AltKey('Q');
     EXPECT_EQ(c.CaptureOn, 1);
     EXPECT_EQ(Panel(TRxForm::CapturePanel), "W.Capt");
     EXPECT_FALSE(Form->OpenWaveCaptureFile1->GetEnabled());
@@ -85,13 +82,9 @@ TEST_F(RxFormTest, AltQOpensAndThenClosesTheWaveCapture) {
     EXPECT_EQ(DialogTitles[0], "Open wave capture file");
     EXPECT_TRUE(std::filesystem::exists(Root / "capture.wav"));
     // Alt+V, which the menu shows, does nothing.
-    GuiTest::QtKeyPress(w, 'V', GuiTest::AltModifier);
-    GuiTest::QtKeyRelease(w, 'V', GuiTest::AltModifier);
-    GuiTest::PumpUntilIdle();
+    AltKey('V');
     EXPECT_EQ(c.CaptureOn, 1);
-    GuiTest::QtKeyPress(w, 'Q', GuiTest::AltModifier);
-    GuiTest::QtKeyRelease(w, 'Q', GuiTest::AltModifier);
-    GuiTest::PumpUntilIdle();
+    AltKey('Q');
     EXPECT_EQ(c.CaptureOn, 0);
     EXPECT_TRUE(HasBox("File Closed: Wave capture file was closed"));
     EXPECT_EQ(Panel(TRxForm::CapturePanel), "");

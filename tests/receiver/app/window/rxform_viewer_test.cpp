@@ -69,27 +69,6 @@ protected:
     void Store(const std::string& Name, const std::string& Bytes) {
         WriteFile(Folder / "Messages" / Name, Bytes);
     }
-    TRxMessageTree& Tree() { return Form->GetMessageTree(); }
-    // The file item Time under the day Date (labels as the tree shows them); the Nth of equal labels.
-    TRxTreeNode Item(const std::string& Date, const std::string& Time = "", int Nth = 0) {
-        TRxMessageTree& t = Tree();
-        for (int32_t d = 0; d < t.GetRootCount(); ++d) {
-            TRxTreeNode day = t.GetRootItem(d);
-            if (Codepages::WideToAnsi(t.GetText(day)) != Date) continue;
-            if (Time.empty()) return day;
-            for (int32_t i = 0; i < t.GetCount(day); ++i) {
-                TRxTreeNode file = t.GetItems(day, i);
-                if (Codepages::WideToAnsi(t.GetText(file)) == Time && Nth-- == 0) return file;
-            }
-        }
-        ADD_FAILURE() << "no item " << Date << " " << Time;
-        return nullptr;
-    }
-    // The user selects an item: the tree focuses it and tells the viewer.
-    void Select(TRxTreeNode Node) {
-        Tree().SetFocused(Node);
-        Form->TreeView1AfterSelectionChange(Form->TreeView1);
-    }
     std::string MemoText() { return Form->MessageMemo->GetTextContent(); }
     bool PictureShown() { return Form->PxImageView1->GetVisible() && !Form->MessageMemo->GetVisible(); }
     bool TextShown() { return Form->MessageMemo->GetVisible() && !Form->PxImageView1->GetVisible(); }
