@@ -392,7 +392,7 @@ bool TCustomClScrollBar::RightBtnsEnabled() const {
 
 // ----- Repainting ------------------------------------------------------------------------------------
 
-void TCustomClScrollBar::Repaint() {
+void TCustomClScrollBar::InvalidateBar() {
     if (HandleAllocated()) Invalidate();
 }
 
@@ -581,13 +581,13 @@ void TCustomClScrollBar::SetUseSystemMetrics(bool Value) {
 void TCustomClScrollBar::SetNoDisableButtons(bool Value) {
     if (Value == FNoDisableButtons) return;
     FNoDisableButtons = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetAltDisablingArrows(bool Value) {
     if (Value == FAltDisablingArrows) return;
     FAltDisablingArrows = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 // ----- Look ------------------------------------------------------------------------------------------
@@ -601,80 +601,80 @@ void TCustomClScrollBar::SetFlat(bool Value) {
 void TCustomClScrollBar::SetActiveFlat(bool Value) {
     if (Value == FActiveFlat) return;
     FActiveFlat = Value;
-    if (FMouseInControl || (HandleAllocated() && Focused())) Repaint();
+    if (FMouseInControl || (HandleAllocated() && Focused())) InvalidateBar();
 }
 
 void TCustomClScrollBar::SetOwnerDraw(bool Value) {
     if (Value == FOwnerDraw) return;
     FOwnerDraw = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetBlendBackground(bool Value) {
     if (Value == FBlendBackground) return;
     FBlendBackground = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetSystemBkColor(bool Value) {
     if (Value == FSystemBkColor) return;
     FSystemBkColor = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetDrawFrames(bool Value) {
     if (Value == FDrawFrames) return;
     FDrawFrames = Value;
     if (!Value) FDrawArrowFrames = false;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetDrawArrowFrames(bool Value) {
     if (Value == FDrawArrowFrames) return;
     FDrawArrowFrames = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetThinFrames(bool Value) {
     if (Value == FThinFrames) return;
     FThinFrames = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetDrawBars(bool Value) {
     if (Value == FDrawBars) return;
     FDrawBars = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetNoSunkenThumb(bool Value) {
     if (Value == FNoSunkenThumb) return;
     FNoSunkenThumb = Value;
-    if (FPressed && FPressedPart == sbpThumb) Repaint();
+    if (FPressed && FPressedPart == sbpThumb) InvalidateBar();
 }
 
 void TCustomClScrollBar::SetBarOffset(uint32_t Value) {
     if (Value == FBarOffset) return;
     FBarOffset = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetBarColor(TColor Value) {
     if (Value == FBarColor) return;
     FBarColor = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetArrowColor(TColor Value) {
     if (Value == FArrowColor) return;
     FArrowColor = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::SetArrowHotTrackColor(TColor Value) {
     if (Value == FArrowHotTrackColor) return;
     FArrowHotTrackColor = Value;
-    Repaint();
+    InvalidateBar();
 }
 
 TColor TCustomClScrollBar::ShadowColor() const {
@@ -719,18 +719,18 @@ void TCustomClScrollBar::SetImageForm(TCustomClImageForm* Value) {
         FImageForm->RegisterChanges(FImageFormLink.get());
         FImageForm->FreeNotification(this);
     }
-    if (!ComponentState().Contains(csDestroying)) Repaint();
+    if (!ComponentState().Contains(csDestroying)) InvalidateBar();
 }
 
 void TCustomClScrollBar::ImageFormChange(TObject*) {
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent && AComponent == FImageForm) {
         SetImageForm(nullptr);
-        Repaint();
+        InvalidateBar();
     }
 }
 
@@ -834,7 +834,7 @@ void TCustomClScrollBar::WMWindowPosChanged(TMessage& Message) {
 
 void TCustomClScrollBar::IFMRepaintChildren(TMessage& Message) {
     Message.Result = Windows::DefWindowProc(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
-    Repaint();
+    InvalidateBar();
     for (int i = 0; i < GetControlCount(); ++i)
         if (auto* child = dynamic_cast<TWinControl*>(GetControls(i)); child && child->HandleAllocated())
             child->Perform(Message.Msg, Message.WParam, Message.LParam);
@@ -848,23 +848,23 @@ void TCustomClScrollBar::WMSysColorChange(TMessage& Message) {
 void TCustomClScrollBar::CMColorChanged(TMessage& Message) {
     InheritedMessage(Message);
     if (FBlendBackground) RebuildBackground();
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
     // A disabled bar shows no thumb and disabled arrows, themed or not.
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::CMEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FFlat && !FActiveFlat) || IsThemeApplied()) Repaint();
+    if ((FFlat && !FActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 void TCustomClScrollBar::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FFlat && !FActiveFlat) || IsThemeApplied()) Repaint();
+    if ((FFlat && !FActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 // ----- The Unicode hint ------------------------------------------------------------------------------

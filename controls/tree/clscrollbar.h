@@ -293,8 +293,8 @@ private:
     int32_t UpdateThumbPos() const;
     // A rectangle from A to B along the bar, the whole thickness across.
     TRect Along(int32_t A, int32_t B) const;
-    // Repaints; RepaintTrack repaints the page areas and the thumb at once.
-    void Repaint();
+    // The bar paints again with the next paint (when it has a window).
+    void InvalidateBar();
     void UpdateScrollingRegion();
     void Changed();
     // The system's (or the theme's) button length and thickness.

@@ -106,7 +106,7 @@ void TCustomClScrollBar::WMMouseMove(TWMMouse& Message) {
 void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
     if (FPressed) {
         // A second press while one is held (a double click) starts nothing.
-        Repaint();
+        InvalidateBar();
         return;
     }
     TClScrollBarPart part = GetHitTest(X, Y);
@@ -166,7 +166,7 @@ void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
     } else {
         FPressedPart = sbpNowhere;
     }
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::ScrollTimerTick(TObject*) {
@@ -193,7 +193,7 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
         TClScrollBarPart hot = GetHitTest(X, Y);
         if (hot != FHotPart) {
             FHotPart = hot;
-            Repaint();
+            InvalidateBar();
         }
         return;
     }
@@ -206,7 +206,7 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
             FScrollTimer->SetEnabled(false);
         else if (wasAway)
             FScrollTimer->SetEnabled(true);
-        Repaint();
+        InvalidateBar();
         return;
     }
     int32_t c = AlongOf(X, Y);
@@ -268,7 +268,7 @@ void TCustomClScrollBar::Release() {
     // The thumb goes to the position actually taken.
     AdjustThumbPos();
     FPressedPart = sbpNowhere;
-    Repaint();
+    InvalidateBar();
 }
 
 void TCustomClScrollBar::EndScroll() {
@@ -351,13 +351,13 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
 void TCustomClScrollBar::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     FMouseInControl = true;
-    if ((FFlat && !FActiveFlat) || IsThemeApplied()) Repaint();
+    if ((FFlat && !FActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 void TCustomClScrollBar::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
     FMouseInControl = false;
-    if ((FFlat && !FActiveFlat) || IsThemeApplied() || IsButton(FHotPart)) Repaint();
+    if ((FFlat && !FActiveFlat) || IsThemeApplied() || IsButton(FHotPart)) InvalidateBar();
     FHotPart = sbpNowhere;
 }
 
