@@ -258,6 +258,12 @@ void TCustomClTree::SetForcedScrollBars(TScrollStyle Value) {
     if (!HandleAllocated()) return;
     if (!FUseCustomScrollBars) RecreateWnd();
     Change({tchUpdatePending});
+    // A forced bar never asks for a new layout by itself, so the layout takes it in here, and the
+    // bars learn the room that is left.
+    if (FUseCustomScrollBars) {
+        AlignPieces();
+        UpdateScrollBars();
+    }
 }
 
 void TCustomClTree::SetScrollbarOpposite(bool Value) {

@@ -101,6 +101,50 @@ TEST_F(ClTreeFramed, TheHorizontalBarShowsForContentTwoPixelsWider) {
     }
 }
 
+TEST_F(ClTreeFramed, ForcedBarsShowWithNothingToScrollAndTheTreePaintsTheirCorner) {
+    Fill(Tree, 2, 0);
+    Tree->SetForcedScrollBars(ssBoth);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(Tree->GetVertScrollBarShown());
+    EXPECT_TRUE(Tree->GetHorzScrollBarShown());
+    TClScrollBar* v = Tree->GetVScrollBar();
+    TClScrollBar* h = Tree->GetHScrollBar();
+    ASSERT_TRUE(v->GetVisible() && h->GetVisible());
+    EXPECT_EQ(v->GetMax(), 0);
+    EXPECT_EQ(v->GetPage(), 1);
+    EXPECT_EQ(h->GetMax(), 0);
+    // The square between the bars is the tree's own, filled with the vertical bar's colour.
+    EXPECT_EQ(h->GetBoundsRect().Right, v->GetLeft());
+    EXPECT_EQ(v->GetBoundsRect().Bottom, h->GetTop());
+    GuiTest::TPixels client = GuiTest::ReadWindow(Tree->GetHandle(), true);
+    uint32_t want = static_cast<uint32_t>(Graphics::ColorToRGB(v->GetColor()));
+    uint32_t rgb = ((want & 0xFF) << 16) | (want & 0xFF00) | ((want >> 16) & 0xFF);
+    EXPECT_EQ(client.At(v->GetLeft() + 2, h->GetTop() + 2), rgb);
+}
+
+TEST_F(ClTreeFramed, TheVerticalBarSidesWithTheTextUnlessOpposite) {
+    Fill(Tree, 100, 0);
+    struct Case {
+        bool RightAligned, Opposite, Left;
+    };
+    for (Case c : {Case{false, false, false}, Case{true, false, true}, Case{true, true, false},
+                   Case{false, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.RightAligned) + std::to_string(c.Opposite));
+        Tree->SetRightAlignedText(c.RightAligned);
+        Tree->SetScrollbarOpposite(c.Opposite);
+        GuiTest::PumpUntilIdle();
+        TClScrollBar* v = Tree->GetVScrollBar();
+        ASSERT_TRUE(v->GetVisible());
+        if (c.Left) {
+            EXPECT_EQ(v->GetLeft(), 0);
+            EXPECT_EQ(Tree->GetView()->GetLeft(), v->GetWidth());
+        } else {
+            EXPECT_EQ(v->GetBoundsRect().Right, Tree->GetClientWidth());
+            EXPECT_EQ(Tree->GetView()->GetLeft(), 0);
+        }
+    }
+}
+
 // ----- Keyboard ----------------------------------------------------------------------------------------
 
 // Roots R0..R29, each with two collapsed children, in a multi-select tree in the usual mode.
