@@ -69,6 +69,23 @@ TEST_F(ClTreeFramed, AThousandRowsShowTheVerticalBarAndTheBorderTakesTheEdgeSize
     }
 }
 
+TEST_F(ClTreeFramed, WithoutFlatTheCustomBarsTreeDrawsASunkenBorderWhateverTheTypesSay) {
+    auto border = [&] {
+        GuiTest::PumpUntilIdle();
+        GuiTest::TPixels all = GuiTest::ReadWindow(Tree->GetHandle());
+        return all.Crop(TRect{0, 0, all.Width, 2});
+    };
+    ASSERT_FALSE(Tree->GetFlat());
+    GuiTest::TPixels sunken = border();
+    // The sunken edge: shadow above the highlight-free inner line, not the tree's background.
+    EXPECT_NE(sunken.At(5, 0), sunken.At(5, 1));
+    Tree->SetActiveBorderType(fbtRaised);
+    Tree->SetInactiveBorderType(fbtRaised);
+    EXPECT_EQ(border(), sunken);
+    Tree->SetFlat(true);
+    EXPECT_NE(border(), sunken);
+}
+
 TEST_F(ClTreeFramed, BorderSidesLeftOutGiveTheirRoomBack) {
     Tree->SetBorderSides(TClBorderSides{ebsLeft, ebsTop});
     GuiTest::PumpUntilIdle();
