@@ -77,13 +77,29 @@ TEST_F(ClTreeFramed, WithoutFlatTheCustomBarsTreeDrawsASunkenBorderWhateverTheTy
     };
     ASSERT_FALSE(Tree->GetFlat());
     GuiTest::TPixels sunken = border();
-    // The sunken edge: shadow above the highlight-free inner line, not the tree's background.
+    // The two lines of the sunken edge differ.
     EXPECT_NE(sunken.At(5, 0), sunken.At(5, 1));
     Tree->SetActiveBorderType(fbtRaised);
     Tree->SetInactiveBorderType(fbtRaised);
     EXPECT_EQ(border(), sunken);
     Tree->SetFlat(true);
     EXPECT_NE(border(), sunken);
+}
+
+TEST_F(ClTreeFramed, WithoutTheCustomBarsTheWindowsOwnBarsScroll) {
+    Fill(Tree, 1000, 0);
+    Tree->SetUseCustomScrollBars(false);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(Tree->GetVScrollBar()->GetVisible());
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(Windows::GetScrollInfo(Tree->GetHandle(), SB_VERT, info));
+    EXPECT_EQ(info.nMax, 999);
+    int edge = Windows::GetSystemMetrics(SM_CXEDGE);
+    EXPECT_EQ(Tree->GetClientWidth(), Tree->GetWidth() - 2 * edge - Windows::GetSystemMetrics(SM_CXVSCROLL));
+    Windows::SendMessage(Tree->GetHandle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Tree->GetTopIndex(), 1);
 }
 
 TEST_F(ClTreeFramed, BorderSidesLeftOutGiveTheirRoomBack) {
