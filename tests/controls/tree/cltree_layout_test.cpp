@@ -337,6 +337,22 @@ TEST_F(ClTreeKeys, BackspaceSpaceAndTheKeypadsStarAndSlash) {
     EXPECT_EQ(Selection(), "R5");
 }
 
+TEST_F(ClTreeKeys, InTheSimpleModeArrowsLeaveTheSelectionAndSpaceTurnsItRound) {
+    Tree->SetSelectionMode(smSimple);
+    Reset();
+    Key(VK_DOWN, false, false);
+    Key(VK_DOWN, false, false);
+    EXPECT_EQ(Name(Tree->GetFocused()), "R7");
+    EXPECT_EQ(Selection(), "R5");
+    Key(VK_SPACE, false, false);
+    EXPECT_EQ(Selection(), "R5 R7");
+    Key(VK_UP, false, false);
+    Key(VK_SPACE, false, false);
+    EXPECT_EQ(Selection(), "R5 R6 R7");
+    Key(VK_SPACE, false, false);
+    EXPECT_EQ(Selection(), "R5 R7");
+}
+
 TEST_F(ClTreeKeys, AKeyDownHandlerThatClearsTheKeyStopsTheNavigation) {
     Reset();
     Tree->SetOnKeyDown([&](TObject* Sender, uint16_t& Key, TShiftState) {
