@@ -1,17 +1,38 @@
-// The library's own scroll bar: a windowed control that keeps a range, a page and a position and
-// reports scroll requests through OnScroll before it moves; TClScrollBarStyles publishes a bar through
-// the control that hosts it (the tree, the edit).
+// The library's own scroll bar: a windowed control that keeps a range, a page and a position, draws
+// itself (flat, raised, themed or owner-drawn) and turns mouse, key and wheel input into scroll
+// requests, which it reports through OnScroll before it moves. TClScrollBarStyles publishes a bar
+// through the control that hosts it (the tree, the edit).
 //
-// This is the bar's model: range, page and position with their clamping, the scroll-information
-// messages (SBM_SETSCROLLINFO, SBM_GETSCROLLINFO) through which its host drives it, the events and the
-// options its host sets. It paints a plain face in its colour; the bar's own drawing, hit testing and
-// mouse, key and wheel input are not part of it yet, so it proposes no scrolling by itself.
+// Along the bar (left to right, or top to bottom) lie: the start arrow, the start secondary button
+// (with SecondaryButtons), the page area before the thumb, the thumb, the page area after it, the end
+// secondary button and the end arrow. One geometry (ButtonLength, GetThumbPos, ThumbLength, PartRect)
+// places them for painting and for hit testing alike.
+//
+//     auto* bar = new TClScrollBar(Form);
+//     bar->SetParent(Form);
+//     bar->SetKind(sbVertical);
+//     bar->SetOnScroll([&](TObject*, TClScrollCode Code, int32_t& Pos, bool& DoChange) {
+//         // Pos is the position the bar proposes; clearing DoChange keeps the bar where it is.
+//     });
+//
+// Holding a button or a page area repeats it after the keyboard delay, at the keyboard rate; dragging
+// the thumb reports escTrack positions and, with ShowTrackHint, shows the position in a hint beside
+// the thumb; the release reports escPosition (thumb) or escEndScroll (anything else).
+//
+// Every bar of the program fills its page areas with one shared 8 by 8 checkerboard pattern; the
+// bars hold it together and the last one to go frees it.
 #pragma once
 
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "platform/gui/scrollbox.h"
 
 #include <functional>
+#include <memory>
+
+class TCustomClImageForm;
+class TImgFormChangeLink;
+class TClHintWindow;
+class TTimer;
 
 enum TClScrollBarPart : uint8_t {
     sbpNowhere,
@@ -39,6 +60,7 @@ enum TClScrollCode : uint8_t {
 enum TClSecButtonsKind : uint8_t { sbkOpposite, sbkPage, sbkCustom };
 enum TClScrollThumbMode : uint8_t { etmFixed, etmAuto };
 
+const TTypeInfo* TypeInfo(const TClScrollBarPart*);
 const TTypeInfo* TypeInfo(const TClSecButtonsKind*);
 const TTypeInfo* TypeInfo(const TClScrollThumbMode*);
 
@@ -52,6 +74,15 @@ using TClScrollDrawPartEvent =
     std::function<void(TObject* Sender, TCanvas* Canvas, TRect R, TClScrollBarPart Part, bool Enabled,
                        bool Focused, bool Pressed, bool& DefaultDraw)>;
 
+namespace Clscrollbar {
+
+// The checkerboard that the bars fill their page areas with (nil while no bar exists), and the number
+// of bars that hold it.
+TBitmap* BlendPattern();
+int32_t BlendPatternUsers();
+
+} // namespace Clscrollbar
+
 class TCustomClScrollBar : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClScrollBar, TClXPThemedControl)
 
@@ -59,8 +90,9 @@ public:
     explicit TCustomClScrollBar(TComponent* AOwner);
     ~TCustomClScrollBar() override;
     AnsiString ClassName() const override { return "TCustomClScrollBar"; }
-    void Loaded() override { TClXPThemedControl::Loaded(); }
+    void Loaded() override;
 
+    // ----- The model -----
     TScrollBarKind GetKind() const { return FKind; }
     // Turns the bar; outside loading its width and height swap.
     void SetKind(TScrollBarKind Value);
@@ -72,20 +104,89 @@ public:
     // A negative page is ignored; the page may exceed the range.
     void SetPage(int32_t Value);
     int32_t GetPosition() const { return FPosition; }
-    // Clamps the position to Min..Max and reports it with OnScroll (escPosition).
+    // Clamps the position to Min..Max and reports the value asked for with OnScroll (escPosition).
     void SetPosition(int32_t Value);
     int32_t GetStep() const { return FStep; }
     void SetStep(int32_t Value) { FStep = Value; }
+
+    // ----- Buttons and thumb -----
     bool GetSecondaryButtons() const { return FSecondaryButtons; }
     void SetSecondaryButtons(bool Value);
     TClSecButtonsKind GetSecondBtnKind() const { return FSecondBtnKind; }
     void SetSecondBtnKind(TClSecButtonsKind Value);
+    bool GetShowLeftArrows() const { return FShowLeftArrows; }
+    void SetShowLeftArrows(bool Value);
+    bool GetShowRightArrows() const { return FShowRightArrows; }
+    void SetShowRightArrows(bool Value);
+    TClScrollThumbMode GetThumbMode() const { return FThumbMode; }
+    void SetThumbMode(TClScrollThumbMode Value);
+    // The fixed thumb length in effect (the system's with UseSystemMetrics in etmFixed).
+    int32_t GetThumbSize() const;
+    void SetThumbSize(int32_t Value);
+    int32_t GetMinThumbSize() const { return FMinThumbSize; }
+    void SetMinThumbSize(int32_t Value);
+    // The button length in effect (shared out when the bar is shorter than its buttons).
+    int32_t GetButtonSize() const { return ButtonLength(); }
+    void SetButtonSize(int32_t Value);
+    // Button length, thickness and fixed thumb length from the system (or the theme).
+    bool GetUseSystemMetrics() const { return FUseSystemMetrics; }
+    void SetUseSystemMetrics(bool Value);
+    bool GetNoDisableButtons() const { return FNoDisableButtons; }
+    void SetNoDisableButtons(bool Value);
+    // The end buttons disable once the last page shows instead of at Max.
+    bool GetAltDisablingArrows() const { return FAltDisablingArrows; }
+    void SetAltDisablingArrows(bool Value);
+
+    // ----- Hints -----
     bool GetShowTrackHint() const { return FShowTrackHint; }
     void SetShowTrackHint(bool Value) { FShowTrackHint = Value; }
     bool GetIsHTML() const { return FIsHTML; }
     void SetIsHTML(bool Value) { FIsHTML = Value; }
-    bool GetAltDisablingArrows() const { return FAltDisablingArrows; }
-    void SetAltDisablingArrows(bool Value);
+    // The Unicode hint; the framework's hint holds its packed form.
+    const WideString& GetHint() const { return FWideHint; }
+    void SetHint(const WideString& Value);
+    TColor GetHintColor() const { return FHintColor; }
+    void SetHintColor(TColor Value) { FHintColor = Value; }
+    TColor GetHintTextColor() const { return FHintTextColor; }
+    void SetHintTextColor(TColor Value) { FHintTextColor = Value; }
+
+    // ----- Look -----
+    bool GetFlat() const { return FFlat; }
+    void SetFlat(bool Value);
+    bool GetActiveFlat() const { return FActiveFlat; }
+    void SetActiveFlat(bool Value);
+    bool GetOwnerDraw() const { return FOwnerDraw; }
+    void SetOwnerDraw(bool Value);
+    bool GetBlendBackground() const { return FBlendBackground; }
+    void SetBlendBackground(bool Value);
+    bool GetSystemBkColor() const { return FSystemBkColor; }
+    void SetSystemBkColor(bool Value);
+    bool GetChangeColorsOnScroll() const { return FChangeColorsOnScroll; }
+    void SetChangeColorsOnScroll(bool Value) { FChangeColorsOnScroll = Value; }
+    bool GetDrawFrames() const { return FDrawFrames; }
+    // Off also turns DrawArrowFrames off.
+    void SetDrawFrames(bool Value);
+    bool GetDrawArrowFrames() const { return FDrawArrowFrames; }
+    void SetDrawArrowFrames(bool Value);
+    bool GetThinFrames() const { return FThinFrames; }
+    void SetThinFrames(bool Value);
+    bool GetDrawBars() const { return FDrawBars; }
+    void SetDrawBars(bool Value);
+    bool GetNoSunkenThumb() const { return FNoSunkenThumb; }
+    void SetNoSunkenThumb(bool Value);
+    uint32_t GetBarOffset() const { return FBarOffset; }
+    void SetBarOffset(uint32_t Value);
+    TColor GetBarColor() const { return FBarColor; }
+    void SetBarColor(TColor Value);
+    TColor GetArrowColor() const { return FArrowColor; }
+    void SetArrowColor(TColor Value);
+    TColor GetArrowHotTrackColor() const { return FArrowHotTrackColor; }
+    void SetArrowHotTrackColor(TColor Value);
+    // The shared background shown through the page areas and the unframed buttons (not owned).
+    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    virtual void SetImageForm(TCustomClImageForm* Value);
+
+    // ----- The host -----
     // The bar sends no WM_HSCROLL / WM_VSCROLL to its parent while its thumb is dragged (its host
     // listens to OnScroll instead).
     bool GetNoScrollMessages() const { return FNoScrollMessages; }
@@ -93,13 +194,46 @@ public:
     // The bar belongs to another control, which places and shows it.
     bool GetOwnedByControl() const { return FOwnedByControl; }
     void SetOwnedByControl(bool Value) { FOwnedByControl = Value; }
+    bool GetIsDesigning() const { return ComponentState().Contains(csDesigning); }
+    // Switches design mode for the bar and the components it owns.
+    void SetIsDesigning(bool Value);
 
+    // ----- Operations -----
     // Takes the parts of Info that its mask names (see SBM_SETSCROLLINFO); returns the position after.
     int32_t SetScrollInfo(const SCROLLINFO& Info, bool Redraw);
     // Fills the parts of Info that its mask asks for; false for a structure of the wrong size.
     bool GetScrollInfo(SCROLLINFO& Info) const;
     // Ends a press from outside, as releasing the mouse would.
     void EndScroll();
+    // The part under a client point (OnHitTest may answer instead).
+    TClScrollBarPart GetHitTest(int32_t X, int32_t Y);
+    // Shows the track hint for a position, its bottom-right corner just above and left of the client
+    // point (X, Y).
+    void ShowHintAt(int32_t APosition, int32_t X, int32_t Y);
+
+    // ----- Geometry (client pixels along the bar) -----
+    // Buttons at the start and at the end.
+    int32_t StartButtons() const;
+    int32_t EndButtons() const;
+    int32_t ButtonLength() const;
+    int32_t TrackLength() const;
+    int32_t ThumbLength() const;
+    int32_t GetAutoThumbSize() const;
+    // The thumb's first pixel from the bar's start.
+    int32_t GetThumbPos() const { return FThumbPos; }
+    // The rectangle of a part as it is drawn (empty for a part the bar does not show).
+    TRect PartRect(TClScrollBarPart Part) const;
+    // The start buttons can move the position; the end buttons can.
+    bool LeftBtnsEnabled() const;
+    bool RightBtnsEnabled() const;
+
+    // ----- Input state -----
+    TClScrollBarPart GetPressedPart() const { return FPressedPart; }
+    TClScrollBarPart GetHotPart() const { return FHotPart; }
+    bool GetPressed() const { return FPressed; }
+    bool GetMouseInControl() const { return FMouseInControl; }
+    TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
+    TClHintWindow* GetHintWindow() const { return FHintWnd.get(); }
 
     const TClScrollEvent& GetOnScroll() const { return FOnScroll; }
     void SetOnScroll(TClScrollEvent Value) { FOnScroll = std::move(Value); }
@@ -114,17 +248,84 @@ public:
 
 protected:
     WideString GetThemedClassName() override { return u"SCROLLBAR"; }
+    void CreateWnd() override;
     void Paint() override;
-    virtual void TriggerScrollEvent(TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+    void Resize() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void TriggerChangeEvent();
-    bool IsLoading() const { return ComponentState().Contains(csLoading); }
-    void Changed();
+    virtual void TriggerScrollEvent(TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+    virtual void TriggerScrollHintNeededEvent(int32_t TrackPosition, WideString& Hint);
+    virtual void TriggerHitTestEvent(int32_t X, int32_t Y, TClScrollBarPart& Part, bool& DefaultTest);
+    bool IsLoading() const;
+    bool Ready() const { return !IsLoading() && HandleAllocated(); }
 
+    void WMLButtonDown(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMMouseWheel(TMessage& Message);
+    void WMPaint(TWMPaint& Message);
+    void WMEraseBkgnd(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void WMSysColorChange(TMessage& Message);
     void SBMSetScrollInfo(TMessage& Message);
     void SBMGetScrollInfo(TMessage& Message);
-    void WMEraseBkgnd(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMEnter(TMessage& Message);
+    void CMExit(TMessage& Message);
+    void CMColorChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
 
 private:
+    // The client area's width and height; the bar's length and thickness in client pixels.
+    TPoint ClientExtent() const;
+    int32_t Length() const;
+    int32_t Thickness() const;
+    int32_t NominalButtonSize() const;
+    int32_t FixedThumbSize() const;
+    // ThumbPos from the position.
+    void AdjustThumbPos();
+    // The position that the thumb's place stands for.
+    int32_t UpdateThumbPos() const;
+    // A rectangle from A to B along the bar, the whole thickness across.
+    TRect Along(int32_t A, int32_t B) const;
+    // The bar paints again with the next paint (when it has a window).
+    void InvalidateBar();
+    void UpdateScrollingRegion();
+    void Changed();
+    // The system's (or the theme's) button length and thickness.
+    void ApplySystemMetrics();
+    void ImageFormChange(TObject* Sender);
+    // The proposal of a press of Part (or a repeat): its code and position; false when the part
+    // proposes nothing.
+    bool ProposeFor(TClScrollBarPart Part, TClScrollCode& Code, int32_t& NewPos, bool Repeat) const;
+    // OnScroll with Code and Pos; true when the handler left DoChange set (Pos holds its answer).
+    bool Scroll(TClScrollCode Code, int32_t& Pos);
+    void PressAt(int32_t X, int32_t Y);
+    void MoveTo(int32_t X, int32_t Y);
+    void Release();
+    void ScrollTimerTick(TObject* Sender);
+    void GiveCaptureBack();
+    // The coordinate of a client point along the bar.
+    int32_t AlongOf(int32_t X, int32_t Y) const { return FKind == sbHorizontal ? X : Y; }
+    void ShowTrackHintFor(int32_t Position);
+    // Painting (clscrollbar_paint.cpp).
+    void PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transparent);
+    void PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Transparent);
+    void FillBackground(TCanvas* Canvas, const TRect& R, bool Transparent);
+    bool DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled, bool Focused,
+                  bool Pressed);
+    bool PartPressed(TClScrollBarPart Part) const { return FPressedPart == Part && FHotPart == Part; }
+    bool PartHot(TClScrollBarPart Part) const { return !FPressed && FMouseInControl && FHotPart == Part; }
+    TColor ShadowColor() const;
+    TColor LighterColor() const;
+    // The shared pattern from the bar's colours (only by the bar that keeps it up to date).
+    void RebuildBackground();
+
     TScrollBarKind FKind = sbHorizontal;
     int32_t FMin = 0;
     int32_t FMax = 100;
@@ -133,11 +334,52 @@ private:
     int32_t FStep = 1;
     bool FSecondaryButtons = false;
     TClSecButtonsKind FSecondBtnKind = sbkOpposite;
+    bool FShowLeftArrows = true;
+    bool FShowRightArrows = true;
+    TClScrollThumbMode FThumbMode = etmAuto;
+    int32_t FThumbSize = 0;
+    int32_t FMinThumbSize = 4;
+    int32_t FButtonSize = 0;
+    bool FUseSystemMetrics = false;
+    bool FNoDisableButtons = false;
+    bool FAltDisablingArrows = false;
     bool FShowTrackHint = false;
     bool FIsHTML = false;
-    bool FAltDisablingArrows = false;
+    WideString FWideHint;
+    TColor FHintColor = clInfoBk;
+    TColor FHintTextColor = clInfoText;
+    bool FFlat = true;
+    bool FActiveFlat = false;
+    bool FOwnerDraw = false;
+    bool FBlendBackground = true;
+    bool FSystemBkColor = true;
+    bool FChangeColorsOnScroll = true;
+    bool FDrawFrames = true;
+    bool FDrawArrowFrames = true;
+    bool FThinFrames = false;
+    bool FDrawBars = true;
+    bool FNoSunkenThumb = false;
+    uint32_t FBarOffset = 2;
+    TColor FBarColor = clBtnShadow;
+    TColor FArrowColor = clBtnText;
+    TColor FArrowHotTrackColor = clHighlight;
+    TCustomClImageForm* FImageForm = nullptr;
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     bool FNoScrollMessages = false;
     bool FOwnedByControl = false;
+
+    // Input state.
+    int32_t FThumbPos = 0;
+    TClScrollBarPart FPressedPart = sbpNowhere;
+    TClScrollBarPart FHotPart = sbpNowhere;
+    bool FPressed = false;
+    bool FMouseInControl = false;
+    int32_t FDragOrigin = 0;
+    int32_t FDragOffset = 0;
+    HWND FSaveCapture = nullptr;
+    std::unique_ptr<TTimer> FScrollTimer;
+    std::unique_ptr<TClHintWindow> FHintWnd;
+
     TClScrollEvent FOnScroll;
     TNotifyEvent FOnChange;
     TClScrollHintNeededEvent FOnScrollHintNeeded;
@@ -153,26 +395,87 @@ public:
     AnsiString ClassName() const override { return "TClScrollBar"; }
 };
 
-// A bar as its host publishes it: the bar's settings under the host's property (HorzScrollBarStyles,
-// VertScrollBarStyles). Every change raises OnChange, so the host can lay its pieces out again.
+// A bar as its host publishes it: every property reads and writes the bar's (the host's form stores
+// them under HorzScrollBarStyles, VertScrollBarStyles). OnChange tells the host that the bar's
+// thickness may have changed, so that it lays its pieces out again.
 class TClScrollBarStyles : public TPersistent {
     KELVOR_PUBLISHED(TClScrollBarStyles)
 
 public:
-    explicit TClScrollBarStyles(TCustomClScrollBar* ScrollBar) : FScrollBar(ScrollBar) {}
+    // Both must be given (Exception "No scrollbar specified when attempting to create
+    // TClScrollBarStyles instance" otherwise); AControl's loading state decides how Width is taken.
+    TClScrollBarStyles(TCustomClScrollBar* AScrollBar, TControl* AControl);
     AnsiString ClassName() const override { return "TClScrollBarStyles"; }
+    // From another styles object: the look and the thumb (not the sizes, colours but Color, frames,
+    // ImageForm or UseXPThemes).
     void Assign(TPersistent* Source) override;
 
     TCustomClScrollBar* GetScrollBar() const { return FScrollBar; }
-    // The bar's thickness: its height when horizontal, its width when vertical.
+    // The bar's thickness: its height when horizontal, its width when vertical. Set at run time on a
+    // bar that uses system metrics, the system's thickness stays.
     int32_t GetWidth() const;
     void SetWidth(int32_t Value);
-    bool GetShowTrackHint() const { return FScrollBar->GetShowTrackHint(); }
-    void SetShowTrackHint(bool Value);
+    bool GetUseSystemMetrics() const { return FScrollBar->GetUseSystemMetrics(); }
+    void SetUseSystemMetrics(bool Value);
+
+    bool GetActiveFlat() const { return FScrollBar->GetActiveFlat(); }
+    void SetActiveFlat(bool Value) { FScrollBar->SetActiveFlat(Value); }
+    bool GetBlendBackground() const { return FScrollBar->GetBlendBackground(); }
+    void SetBlendBackground(bool Value) { FScrollBar->SetBlendBackground(Value); }
+    TColor GetColor() const { return FScrollBar->GetColor(); }
+    void SetColor(TColor Value) { FScrollBar->SetColor(Value); }
+    bool GetFlat() const { return FScrollBar->GetFlat(); }
+    void SetFlat(bool Value) { FScrollBar->SetFlat(Value); }
+    int32_t GetMinThumbSize() const { return FScrollBar->GetMinThumbSize(); }
+    void SetMinThumbSize(int32_t Value) { FScrollBar->SetMinThumbSize(Value); }
+    bool GetNoDisableButtons() const { return FScrollBar->GetNoDisableButtons(); }
+    void SetNoDisableButtons(bool Value) { FScrollBar->SetNoDisableButtons(Value); }
+    bool GetNoSunkenThumb() const { return FScrollBar->GetNoSunkenThumb(); }
+    void SetNoSunkenThumb(bool Value) { FScrollBar->SetNoSunkenThumb(Value); }
+    bool GetOwnerDraw() const { return FScrollBar->GetOwnerDraw(); }
+    void SetOwnerDraw(bool Value) { FScrollBar->SetOwnerDraw(Value); }
     bool GetSecondaryButtons() const { return FScrollBar->GetSecondaryButtons(); }
-    void SetSecondaryButtons(bool Value);
+    void SetSecondaryButtons(bool Value) { FScrollBar->SetSecondaryButtons(Value); }
     TClSecButtonsKind GetSecondBtnKind() const { return FScrollBar->GetSecondBtnKind(); }
-    void SetSecondBtnKind(TClSecButtonsKind Value);
+    void SetSecondBtnKind(TClSecButtonsKind Value) { FScrollBar->SetSecondBtnKind(Value); }
+    bool GetShowLeftArrows() const { return FScrollBar->GetShowLeftArrows(); }
+    void SetShowLeftArrows(bool Value) { FScrollBar->SetShowLeftArrows(Value); }
+    bool GetShowRightArrows() const { return FScrollBar->GetShowRightArrows(); }
+    void SetShowRightArrows(bool Value) { FScrollBar->SetShowRightArrows(Value); }
+    bool GetShowTrackHint() const { return FScrollBar->GetShowTrackHint(); }
+    void SetShowTrackHint(bool Value) { FScrollBar->SetShowTrackHint(Value); }
+    TClScrollThumbMode GetThumbMode() const { return FScrollBar->GetThumbMode(); }
+    void SetThumbMode(TClScrollThumbMode Value) { FScrollBar->SetThumbMode(Value); }
+    int32_t GetThumbSize() const { return FScrollBar->GetThumbSize(); }
+    void SetThumbSize(int32_t Value) { FScrollBar->SetThumbSize(Value); }
+    int32_t GetButtonSize() const { return FScrollBar->GetButtonSize(); }
+    void SetButtonSize(int32_t Value) { FScrollBar->SetButtonSize(Value); }
+    TColor GetArrowColor() const { return FScrollBar->GetArrowColor(); }
+    void SetArrowColor(TColor Value) { FScrollBar->SetArrowColor(Value); }
+    TColor GetArrowHotTrackColor() const { return FScrollBar->GetArrowHotTrackColor(); }
+    void SetArrowHotTrackColor(TColor Value) { FScrollBar->SetArrowHotTrackColor(Value); }
+    bool GetDrawFrames() const { return FScrollBar->GetDrawFrames(); }
+    void SetDrawFrames(bool Value) { FScrollBar->SetDrawFrames(Value); }
+    bool GetDrawArrowFrames() const { return FScrollBar->GetDrawArrowFrames(); }
+    void SetDrawArrowFrames(bool Value) { FScrollBar->SetDrawArrowFrames(Value); }
+    bool GetDrawBars() const { return FScrollBar->GetDrawBars(); }
+    void SetDrawBars(bool Value) { FScrollBar->SetDrawBars(Value); }
+    uint32_t GetBarOffset() const { return FScrollBar->GetBarOffset(); }
+    void SetBarOffset(uint32_t Value) { FScrollBar->SetBarOffset(Value); }
+    TColor GetBarColor() const { return FScrollBar->GetBarColor(); }
+    void SetBarColor(TColor Value) { FScrollBar->SetBarColor(Value); }
+    bool GetThinFrames() const { return FScrollBar->GetThinFrames(); }
+    void SetThinFrames(bool Value) { FScrollBar->SetThinFrames(Value); }
+    TColor GetHintColor() const { return FScrollBar->GetHintColor(); }
+    void SetHintColor(TColor Value) { FScrollBar->SetHintColor(Value); }
+    TColor GetHintTextColor() const { return FScrollBar->GetHintTextColor(); }
+    void SetHintTextColor(TColor Value) { FScrollBar->SetHintTextColor(Value); }
+    bool GetSystemBkColor() const { return FScrollBar->GetSystemBkColor(); }
+    void SetSystemBkColor(bool Value) { FScrollBar->SetSystemBkColor(Value); }
+    TCustomClImageForm* GetImageForm() const { return FScrollBar->GetImageForm(); }
+    void SetImageForm(TCustomClImageForm* Value) { FScrollBar->SetImageForm(Value); }
+    bool GetUseXPThemes() const { return FScrollBar->GetUseXPThemes(); }
+    void SetUseXPThemes(bool Value) { FScrollBar->SetUseXPThemes(Value); }
 
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
     void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
@@ -182,5 +485,6 @@ private:
         if (FOnChange) FOnChange(this);
     }
     TCustomClScrollBar* FScrollBar;
+    TControl* FControl;
     TNotifyEvent FOnChange;
 };

@@ -54,6 +54,7 @@ KELVOR_DECLARE_EXCEPTION(EClTreeError, Exception);
 class TClTreeItem;
 class TClTreeItems;
 class TTimer;
+class TClHook;
 
 namespace Cltree {
 
@@ -832,6 +833,7 @@ public:
 
 private:
     friend class TClTreeItem;
+    friend class TCustomClTree;
     friend class TClTreeItemHold;
 
     TClTreeItemsOwner* Tree() const { return FQuiet ? nullptr : FOwner; }
@@ -990,6 +992,18 @@ using TClTreeShowLineHintEvent =
 
 using TClTreeHotTrackEvent = std::function<void(TObject* Sender, TClTreeItem* OldItem, TClTreeItem* NewItem)>;
 using TClTreeLinkClickEvent = std::function<void(TObject* Sender, const WideString& HRef)>;
+using TClTreeFilterEvent = std::function<void(TObject* Sender, TClTreeItem* Item, bool& Hidden)>;
+using TClSectionIndexEvent = std::function<void(TObject* Sender, int32_t SectionIndex)>;
+using TClHeaderColumnDrawEvent =
+    std::function<void(TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool Pressed)>;
+using TClHeaderColumnMoveEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos)>;
+using TClHeaderLookupEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, AnsiString& Text)>;
+using TClHeaderLookupDoneEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
+using TClHeaderSectionMeasureEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, TPoint& Size)>;
 
 // The image of one of the two picture places of an item's main cell, as the cell shows it now.
 struct TClImageChoice {
@@ -1157,6 +1171,9 @@ public:
     void FitMostChildren(TClTreeItem* Item);
     // Takes the keyboard focus when the view can have it (a failure is ignored).
     void SetFocus() override;
+    // The item a navigation key moves the focus to (nil: none), the visible index of that item
+    // (IndexOut, when given) and its selection state; usable items only (enabled, or IgnoreEnabled).
+    virtual TClTreeItem* FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected);
 
     // ----- Mouse state -----
     const TPoint& GetPressPoint() const { return FPressPoint; }
@@ -1206,6 +1223,7 @@ protected:
     void CMHintShow(TCMHintShow& Message);
     void CMDeactivate(TMessage& Message);
     void IFMRepaintChildren(TMessage& Message);
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -1222,6 +1240,20 @@ protected:
     void ProcessPassedClick();
     // An item that ignores presses (disabled while the tree's IgnoreEnabled is off).
     bool Disabled(const TClTreeItem* Item) const;
+    // An item that keys and presses may act on.
+    bool Usable(const TClTreeItem* Item) const;
+    // The walk over visible items from From (nil: from the top going forward, from the bottom going
+    // back) for the first usable item or, with Budget 0 or more, the Budget-th usable one after the
+    // first (the last usable one when fewer follow). Index: the result's visible index; Selected: its
+    // state (of a page walk: that of the last item visited).
+    TClTreeItem* WalkUsable(TClTreeItem* From, bool Forward, bool IncludeFrom, int32_t Budget, int32_t& Index,
+                            bool& Selected);
+    // The arrow, page, Home and End keys; false when the key only expanded or collapsed, or found
+    // nothing to move to.
+    bool NavigationKey(uint16_t& Key, bool Ctrl, bool Shift);
+    // Scrolls the focused row, which is off screen, into sight as the key asks (Index: its visible
+    // index as found).
+    void ScrollToFocused(uint16_t Key, int32_t Index);
     // The framework's handling of a button release was skipped: the mouse is let go all the same.
     void EndPress();
     // Hot tracking follows the row at Y (none: -1).
@@ -1231,6 +1263,7 @@ protected:
     TClHTMLData* CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int32_t Column, TRect& Where);
     void WMMouseWheel(TMessage& Message);
     void CMMouseWheel(TMessage& Message);
+    void CMWheelNotice(TCMMouseWheel& Message);
     void CMSysColorChange(TMessage& Message);
     // The last top row that still fills the view.
     int32_t LastTop();
@@ -1490,6 +1523,14 @@ public:
     // Decides which bars show and gives them their range, page and position.
     virtual void UpdateScrollBars();
     bool GetVertScrollBarShown() const { return FVScrollShown; }
+    // The border into the window's own DC (DrawFlatBorder) or into DC; the tracking flags are those of
+    // the flat standard bars.
+    void DrawFlatBorder(bool HorzTracking, bool VertTracking);
+    void DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking);
+    // The window redraws its frame now (with bsSingle).
+    void UpdateFrame();
+    // Stores the flag and lets the form hook watch the form's sizing only while it is on.
+    void SetDoubleBuffered(bool Value);
     bool GetHorzScrollBarShown() const { return FHScrollShown; }
     // The number of items whose rows have heights of their own.
     int32_t GetOwnHeightCount() const { return FOwnHeightCount; }
@@ -1500,7 +1541,8 @@ public:
     // True when text was measured (or, in the main column, owner-drawn).
     bool MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size);
     int32_t MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly);
-    int32_t GetCheckBoxSize() const { return FCheckBoxSize; }
+    // The side of a check box: the visual style's when one is in effect, else CheckBoxSize.
+    int32_t GetCheckBoxSize();
 
     // ----- Misc -----
     bool IsEditing() const { return FView && FView->IsEditing(); }
@@ -1870,6 +1912,60 @@ public:
     void SetOnLinkClick(TClTreeLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
     const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FOnHTMLImageNeeded; }
     void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FOnHTMLImageNeeded = std::move(Value); }
+    const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const { return FOnHorzScrollDrawPart; }
+    void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) { FOnHorzScrollDrawPart = std::move(Value); }
+    const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const { return FOnVertScrollDrawPart; }
+    void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) { FOnVertScrollDrawPart = std::move(Value); }
+    const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const { return FOnHorzScrollHintNeeded; }
+    void SetOnHorzScrollHintNeeded(TClScrollHintNeededEvent Value) {
+        FOnHorzScrollHintNeeded = std::move(Value);
+    }
+    const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const { return FOnVertScrollHintNeeded; }
+    void SetOnVertScrollHintNeeded(TClScrollHintNeededEvent Value) {
+        FOnVertScrollHintNeeded = std::move(Value);
+    }
+    const TNotifyEvent& GetOnHeaderResize() const { return FOnHeaderResize; }
+    void SetOnHeaderResize(TNotifyEvent Value) { FOnHeaderResize = std::move(Value); }
+    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FOnHeaderColumnClick; }
+    void SetOnHeaderColumnClick(TClSectionIndexEvent Value) { FOnHeaderColumnClick = std::move(Value); }
+    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FOnHeaderColumnResize; }
+    void SetOnHeaderColumnResize(TClSectionIndexEvent Value) { FOnHeaderColumnResize = std::move(Value); }
+    const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const { return FOnHeaderSectionAutoSize; }
+    void SetOnHeaderSectionAutoSize(TClSectionIndexEvent Value) {
+        FOnHeaderSectionAutoSize = std::move(Value);
+    }
+    const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const { return FOnHeaderSectionFilterCall; }
+    void SetOnHeaderSectionFilterCall(TClSectionIndexEvent Value) {
+        FOnHeaderSectionFilterCall = std::move(Value);
+    }
+    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FOnHeaderColumnDraw; }
+    void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) { FOnHeaderColumnDraw = std::move(Value); }
+    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FOnHeaderColumnMove; }
+    void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) { FOnHeaderColumnMove = std::move(Value); }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FOnHeaderLookup; }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FOnHeaderLookup = std::move(Value); }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FOnHeaderLookupDone; }
+    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) { FOnHeaderLookupDone = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const { return FOnHeaderSectionExpand; }
+    void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) { FOnHeaderSectionExpand = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const { return FOnHeaderSectionCollapse; }
+    void SetOnHeaderSectionCollapse(TClHeaderSectionEvent Value) {
+        FOnHeaderSectionCollapse = std::move(Value);
+    }
+    const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const { return FOnHeaderSectionMeasure; }
+    void SetOnHeaderSectionMeasure(TClHeaderSectionMeasureEvent Value) {
+        FOnHeaderSectionMeasure = std::move(Value);
+    }
+    const TMouseEvent& GetOnHeaderMouseDown() const { return FOnHeaderMouseDown; }
+    void SetOnHeaderMouseDown(TMouseEvent Value) { FOnHeaderMouseDown = std::move(Value); }
+    const TEndDragEvent& GetOnViewEndDrag() const { return FOnViewEndDrag; }
+    void SetOnViewEndDrag(TEndDragEvent Value) { FOnViewEndDrag = std::move(Value); }
+    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FOnApplyVisFilter; }
+    void SetOnApplyVisFilter(TClTreeFilterEvent Value) { FOnApplyVisFilter = std::move(Value); }
+    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FOnVertScrollHitTest; }
+    void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) { FOnVertScrollHitTest = std::move(Value); }
+    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FOnHorzScrollHitTest; }
+    void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) { FOnHorzScrollHitTest = std::move(Value); }
 
     // ----- Triggers (a subclass may react without a handler) -----
     virtual void DoChanging(TClTreeItem* Item, bool& AllowChange);
@@ -1908,6 +2004,45 @@ public:
     void MouseDownTransfer(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void MouseMoveTransfer(TObject* Sender, TShiftState Shift, int X, int Y);
     void MouseUpTransfer(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void DropTransfer(TObject* Sender, TObject* Source, int X, int Y);
+    void OverTransfer(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void DragTransfer(TObject* Sender, TObject* Target, int X, int Y);
+    void StartDragTransfer(TObject* Sender, TDragObject*& DragObject);
+    void MouseWheelTransfer(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos,
+                            bool& Handled);
+    void MouseWheelDownTransfer(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+    void MouseWheelUpTransfer(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+    // Relays of the bars' events, with the tree as Sender.
+    void HorzScrollDrawPartTransfer(TObject* Sender, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
+                                    bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw);
+    void VertScrollDrawPartTransfer(TObject* Sender, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
+                                    bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw);
+    void HorzScrollHintNeededTransfer(TObject* Sender, int32_t TrackPosition, WideString& Hint);
+    void VertScrollHintNeededTransfer(TObject* Sender, int32_t TrackPosition, WideString& Hint);
+    void VertScrollHitTestTransfer(TObject* Sender, int32_t X, int32_t Y, TClScrollBarPart& Part,
+                                   bool& DefaultTest);
+    void HorzScrollHitTestTransfer(TObject* Sender, int32_t X, int32_t Y, TClScrollBarPart& Part,
+                                   bool& DefaultTest);
+    // The vertical bar's track hint: OnVertScrollHintNeeded, else the text of the row at TrackPosition
+    // in the sort column.
+    void VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPosition, WideString& Hint);
+    // Relays of the header's events (the header's draw event keeps the header as Sender).
+    virtual void DoHeaderDraw(TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, TRect R,
+                              bool Pressed);
+    void HeaderResizeTransfer(TObject* Sender);
+    virtual void DoOnColumnResize(int32_t SectionIndex);
+    virtual void DoColumnClick(int32_t SectionIndex);
+    void SectionAutoSizeTransfer(TObject* Sender, TClHeaderSection* Section);
+    void SectionFilterCallTransfer(TObject* Sender, TClHeaderSection* Section);
+    virtual void TriggerHeaderColumnMoveEvent(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos);
+    virtual void TriggerHeaderLookupEvent(TClHeaderSection* Section, AnsiString& Text);
+    virtual void TriggerHeaderLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text,
+                                              bool Accepted);
+    virtual void TriggerHeaderSectionExpandEvent(TClHeaderSection* Section);
+    virtual void TriggerHeaderSectionCollapseEvent(TClHeaderSection* Section);
+    virtual void MeasureSectionTransfer(TObject* Sender, TClHeaderSection* Section, TPoint& Size);
+    void DoHeaderMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void TriggerApplyVisFilterEvent(TClTreeItem* Item, bool& Hidden);
 
 protected:
     friend class TClTreeView;
@@ -1966,6 +2101,17 @@ protected:
     void CMCtl3DChanged(TMessage& Message);
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMNCCalcSize(TWMNCCalcSize& Message);
+    void WMNCHitTest(TMessage& Message);
+    void WMNCPaint(TMessage& Message);
+    void WMEnable(TMessage& Message);
+    void WMThemeChanged(TMessage& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void IFMCanPaintBkgnd(TMessage& Message);
+    // The form hook's handler: notes while the form is being sized or moved.
+    void OnBeforeHook(TObject* Sender, TMessage& Message, bool& Handled);
 
 private:
     void Construct(TClTreeItemClass ItemClass);
@@ -1977,8 +2123,10 @@ private:
     TCanvas* MeasureCanvas();
     // The one style that virtual mode fills for each use.
     TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
-    // The frame of the tree's window is drawn again.
-    void FrameChanged();
+    // The border shows the active type: the view has the focus or the mouse is over the tree.
+    bool BorderActive();
+    // The shown bars as a scroll style.
+    TScrollStyle ShownScrollStyle() const;
     // The drop target is drawn again when it shows the accept and deny colours.
     void DropColourChanged();
     // The gradient background is made again.
@@ -2011,6 +2159,8 @@ private:
     std::unique_ptr<TBitmap> FRadioButtonGlyph;
     std::unique_ptr<TBitmap> FMeasureBitmap;
     std::unique_ptr<TClCellStyle> FVirtualStyle;
+    // Watches the parent form for its sizing (bound at the first frame painting).
+    std::unique_ptr<TClHook> FFormHook;
 
     // State.
     int32_t FUpdateCount = 0;
@@ -2202,6 +2352,27 @@ private:
     TClTreeShowLineHintEvent FOnShowLineHint;
     TClTreeHotTrackEvent FOnHotTrack;
     TClTreeLinkClickEvent FOnLinkClick;
+    TClScrollDrawPartEvent FOnHorzScrollDrawPart;
+    TClScrollDrawPartEvent FOnVertScrollDrawPart;
+    TClScrollHintNeededEvent FOnHorzScrollHintNeeded;
+    TClScrollHintNeededEvent FOnVertScrollHintNeeded;
+    TNotifyEvent FOnHeaderResize;
+    TClSectionIndexEvent FOnHeaderColumnClick;
+    TClSectionIndexEvent FOnHeaderColumnResize;
+    TClSectionIndexEvent FOnHeaderSectionAutoSize;
+    TClSectionIndexEvent FOnHeaderSectionFilterCall;
+    TClHeaderColumnDrawEvent FOnHeaderColumnDraw;
+    TClHeaderColumnMoveEvent FOnHeaderColumnMove;
+    TClHeaderLookupEvent FOnHeaderLookup;
+    TClHeaderLookupDoneEvent FOnHeaderLookupDone;
+    TClHeaderSectionEvent FOnHeaderSectionExpand;
+    TClHeaderSectionEvent FOnHeaderSectionCollapse;
+    TClHeaderSectionMeasureEvent FOnHeaderSectionMeasure;
+    TMouseEvent FOnHeaderMouseDown;
+    TEndDragEvent FOnViewEndDrag;
+    TClTreeFilterEvent FOnApplyVisFilter;
+    TClScrollHitTestEvent FOnVertScrollHitTest;
+    TClScrollHitTestEvent FOnHorzScrollHitTest;
 };
 
 class TClTree : public TCustomClTree {

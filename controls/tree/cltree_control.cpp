@@ -4,6 +4,8 @@
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
+#include "controls/foundation/clhook.h"
+#include "controls/foundation/climgfrm.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/gdi.h"
 #include "platform/rtl/codepages.h"
@@ -24,20 +26,30 @@ constexpr UINT WM_UPDATESBFRAME = 0x0912;
 } // namespace
 
 const TMessageTable& TCustomClTree::ClassMessages() {
-    static const TMessageTable t(
-        &TClXPThemedControl::ClassMessages(),
-        {KELVOR_ON(WM_SIZE, TCustomClTree::WMSize), KELVOR_ON(WM_SETFOCUS, TCustomClTree::WMSetFocus),
-         KELVOR_ON(WM_KILLFOCUS, TCustomClTree::WMKillFocus),
-         KELVOR_ON(WM_ERASEBKGND, TCustomClTree::WMEraseBkgnd),
-         KELVOR_ON(WM_SYSCOLORCHANGE, TCustomClTree::WMSysColorChange),
-         KELVOR_ON(WM_UPDATESBFRAME, TCustomClTree::WMUpdateSBFrame),
-         KELVOR_ON(WM_VSCROLL, TCustomClTree::WMVScroll), KELVOR_ON(WM_HSCROLL, TCustomClTree::WMHScroll),
-         KELVOR_ON(CM_ENABLEDCHANGED, TCustomClTree::CMEnabledChanged),
-         KELVOR_ON(CM_FONTCHANGED, TCustomClTree::CMFontChanged),
-         KELVOR_ON(CM_COLORCHANGED, TCustomClTree::CMColorChanged),
-         KELVOR_ON(CM_CTL3DCHANGED, TCustomClTree::CMCtl3DChanged),
-         KELVOR_ON(CM_MOUSEENTER, TCustomClTree::CMMouseEnter),
-         KELVOR_ON(CM_MOUSELEAVE, TCustomClTree::CMMouseLeave)});
+    static const TMessageTable t(&TClXPThemedControl::ClassMessages(),
+                                 {KELVOR_ON(WM_SIZE, TCustomClTree::WMSize),
+                                  KELVOR_ON(WM_SETFOCUS, TCustomClTree::WMSetFocus),
+                                  KELVOR_ON(WM_KILLFOCUS, TCustomClTree::WMKillFocus),
+                                  KELVOR_ON(WM_ERASEBKGND, TCustomClTree::WMEraseBkgnd),
+                                  KELVOR_ON(WM_SYSCOLORCHANGE, TCustomClTree::WMSysColorChange),
+                                  KELVOR_ON(WM_UPDATESBFRAME, TCustomClTree::WMUpdateSBFrame),
+                                  KELVOR_ON(WM_VSCROLL, TCustomClTree::WMVScroll),
+                                  KELVOR_ON(WM_HSCROLL, TCustomClTree::WMHScroll),
+                                  KELVOR_ON(CM_ENABLEDCHANGED, TCustomClTree::CMEnabledChanged),
+                                  KELVOR_ON(CM_FONTCHANGED, TCustomClTree::CMFontChanged),
+                                  KELVOR_ON(CM_COLORCHANGED, TCustomClTree::CMColorChanged),
+                                  KELVOR_ON(CM_CTL3DCHANGED, TCustomClTree::CMCtl3DChanged),
+                                  KELVOR_ON(CM_MOUSEENTER, TCustomClTree::CMMouseEnter),
+                                  KELVOR_ON(CM_MOUSELEAVE, TCustomClTree::CMMouseLeave),
+                                  KELVOR_ON(WM_MOUSEMOVE, TCustomClTree::WMMouseMove),
+                                  KELVOR_ON(WM_NCCALCSIZE, TCustomClTree::WMNCCalcSize),
+                                  KELVOR_ON(WM_NCHITTEST, TCustomClTree::WMNCHitTest),
+                                  KELVOR_ON(WM_NCPAINT, TCustomClTree::WMNCPaint),
+                                  KELVOR_ON(WM_ENABLE, TCustomClTree::WMEnable),
+                                  KELVOR_ON(WM_THEMECHANGED, TCustomClTree::WMThemeChanged),
+                                  KELVOR_ON(WM_WINDOWPOSCHANGED, TCustomClTree::WMWindowPosChanged),
+                                  KELVOR_ON(Climgfrm::IFMRepaintChildren, TCustomClTree::IFMRepaintChildren),
+                                  KELVOR_ON(Climgfrm::IFMCanPaintBkgnd, TCustomClTree::IFMCanPaintBkgnd)});
     return t;
 }
 
@@ -83,6 +95,24 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FView->SetOnMouseUp([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         MouseUpTransfer(Sender, Button, Shift, X, Y);
     });
+    FView->SetOnDragDrop(
+        [this](TObject* Sender, TObject* Source, int X, int Y) { DropTransfer(Sender, Source, X, Y); });
+    FView->SetOnDragOver([this](TObject* Sender, TObject* Source, int X, int Y, TDragState State,
+                                bool& Accept) { OverTransfer(Sender, Source, X, Y, State, Accept); });
+    FView->SetOnEndDrag(
+        [this](TObject* Sender, TObject* Target, int X, int Y) { DragTransfer(Sender, Target, X, Y); });
+    FView->SetOnStartDrag(
+        [this](TObject* Sender, TDragObject*& DragObject) { StartDragTransfer(Sender, DragObject); });
+    FView->SetOnMouseWheel(
+        [this](TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled) {
+            MouseWheelTransfer(Sender, Shift, WheelDelta, MousePos, Handled);
+        });
+    FView->SetOnMouseWheelDown([this](TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled) {
+        MouseWheelDownTransfer(Sender, Shift, MousePos, Handled);
+    });
+    FView->SetOnMouseWheelUp([this](TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled) {
+        MouseWheelUpTransfer(Sender, Shift, MousePos, Handled);
+    });
     FView->SetCtl3D(false);
     FView->SetParentShowHint(true);
     FView->SetTabStop(true);
@@ -92,7 +122,7 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
         auto* bar = new TClScrollBar(this);
         bar->SetOwnedByControl(true);
         bar->SetNoScrollMessages(true);
-        Styles = std::make_unique<TClScrollBarStyles>(bar);
+        Styles = std::make_unique<TClScrollBarStyles>(bar, this);
         Styles->SetOnChange([this](TObject* Sender) { SBChanged(Sender); });
         bar->SetParentFont(true);
         bar->SetTabStop(false);
@@ -114,10 +144,24 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHScrollBar->SetOnScroll([this](TObject* Sender, TClScrollCode Code, int32_t& Pos, bool& DoChange) {
         FView->OnHScroll(Sender, Code, Pos, DoChange);
     });
+    FHScrollBar->SetOnDrawPart([this](TObject* Sender, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
+                                      bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
+        HorzScrollDrawPartTransfer(Sender, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+    });
+    FHScrollBar->SetOnScrollHintNeeded([this](TObject* Sender, int32_t TrackPosition, WideString& Hint) {
+        HorzScrollHintNeededTransfer(Sender, TrackPosition, Hint);
+    });
     FVScrollBar = makeBar(sbVertical, FVertScrollBarStyles);
     FVScrollBar->SetShowTrackHint(true);
     FVScrollBar->SetOnScroll([this](TObject* Sender, TClScrollCode Code, int32_t& Pos, bool& DoChange) {
         FView->OnVScroll(Sender, Code, Pos, DoChange);
+    });
+    FVScrollBar->SetOnDrawPart([this](TObject* Sender, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
+                                      bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
+        VertScrollDrawPartTransfer(Sender, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+    });
+    FVScrollBar->SetOnScrollHintNeeded([this](TObject* Sender, int32_t TrackPosition, WideString& Hint) {
+        VertScrollHintNeededHandler(Sender, TrackPosition, Hint);
     });
 
     FHeader = CreateHeader();
@@ -130,6 +174,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHeader->SetAllowDrag(false);
     FHeader->SetMultiSort(true);
     FHeader->GetFont()->Assign(GetFont());
+    FHeader->SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        DoHeaderMouseDown(Sender, Button, Shift, X, Y);
+    });
+    FHeader->SetOnSectionResize(
+        [this](TObject*, TClHeaderSection* Section) { DoOnColumnResize(Section->GetIndex()); });
 
     FLineHeight = DefineLineHeight();
     FImageChangeLink = std::make_unique<TChangeLink>();
@@ -158,6 +207,8 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
 TCustomClTree::~TCustomClTree() {
     FDestroying = true;
     Destroying();
+    // The form hook lets go of the form while both still stand.
+    FFormHook.reset();
     StopDelayedFocus();
     if (FView) FView->DoEndEdit(true);
     FBackground.reset();
@@ -477,8 +528,8 @@ void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TCustomClTree::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
-    // The window's own bars serve only without the custom ones.
-    if (!FUseCustomScrollBars) Params.Style |= WS_HSCROLL | WS_VSCROLL;
+    // The window keeps its own bars also with the custom ones; its frame then makes no room for them.
+    Params.Style |= WS_HSCROLL | WS_VSCROLL;
     if (FBorderStyle == bsSingle) {
         if (Controls::NewStyleControls && GetCtl3D())
             Params.ExStyle |= WS_EX_CLIENTEDGE;
@@ -516,19 +567,9 @@ void TCustomClTree::SetParent(TWinControl* AParent) {
     FFormSizing = false;
 }
 
-void TCustomClTree::Paint() {
-    // Only the corner between two shown bars is the tree's own; the children cover the rest.
-    if (!FVScrollShown || !FHScrollShown || !FUseCustomScrollBars) return;
-    TRect r = FVScrollBar->GetBoundsRect();
-    TRect corner{r.Left, r.Bottom, r.Right, FHScrollBar->GetBoundsRect().Bottom};
-    TCanvas* canvas = GetCanvas();
-    canvas->GetBrush()->SetColor(clBtnFace);
-    canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->FillRect(corner);
-}
-
 void TCustomClTree::WMSize(TMessage& Message) {
     InheritedMessage(Message);
+    if (FFlat || FUseCustomScrollBars || IsThemeApplied()) UpdateFrame();
 }
 
 void TCustomClTree::WMEraseBkgnd(TMessage& Message) {
@@ -576,16 +617,6 @@ void TCustomClTree::CMColorChanged(TMessage& Message) {
 void TCustomClTree::CMCtl3DChanged(TMessage& Message) {
     InheritedMessage(Message);
     if (Controls::NewStyleControls && FBorderStyle == bsSingle && HandleAllocated()) RecreateWnd();
-}
-
-void TCustomClTree::CMMouseEnter(TMessage& Message) {
-    InheritedMessage(Message);
-    FMouseInside = true;
-}
-
-void TCustomClTree::CMMouseLeave(TMessage& Message) {
-    InheritedMessage(Message);
-    FMouseInside = false;
 }
 
 // ----- What the item model asks of the tree ----------------------------------------------------------
@@ -729,146 +760,4 @@ void TCustomClTree::SaveStringsToStream(TStream* Stream) {
         line += "\r\n";
         Stream->WriteBuffer(line.data(), static_cast<int32_t>(line.size()));
     }
-}
-
-// ----- Triggers and relays ---------------------------------------------------------------------------
-
-void TCustomClTree::DoItemDelete(TClTreeItem* Item) {
-    if (Item == FDelayedItem) StopDelayedFocus();
-    if (FOnItemDeletion) FOnItemDeletion(this, Item);
-}
-
-void TCustomClTree::DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMode) {
-    if (FOnItemChange) FOnItemChange(this, Item, ItemChangeMode);
-}
-
-void TCustomClTree::DoItemExpanding(TClTreeItem* Item, bool& CanProcess) {
-    if (FOnItemExpanding) FOnItemExpanding(this, Item, CanProcess);
-}
-
-void TCustomClTree::DoItemExpand(TClTreeItem* Item) {
-    if (FOnItemExpand) FOnItemExpand(this, Item);
-}
-
-void TCustomClTree::DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) {
-    if (FOnItemCollapsing) FOnItemCollapsing(this, Item, CanProcess);
-}
-
-void TCustomClTree::DoItemCollapse(TClTreeItem* Item) {
-    if (FOnItemCollapse) FOnItemCollapse(this, Item);
-}
-
-void TCustomClTree::DoItemChecked(TClTreeItem* Item) {
-    if (FOnItemChecked) FOnItemChecked(this, Item);
-}
-
-void TCustomClTree::DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res) {
-    Res = 0;
-    if (FOnCompareItems) FOnCompareItems(this, Item1, Item2, Res);
-}
-
-int32_t TCustomClTree::DoGetPicture(TClTreeItem* Item) {
-    int32_t index = Item->GetImageIndex();
-    if (FOnItemPicDraw) FOnItemPicDraw(this, Item, index);
-    return index;
-}
-
-int32_t TCustomClTree::DoGetPicture2(TClTreeItem* Item) {
-    int32_t index = Item->GetImageIndex2();
-    if (FOnItemPicDraw2) FOnItemPicDraw2(this, Item, index);
-    return index;
-}
-
-void TCustomClTree::TriggerMeasureItemPartEvent(TClTreeItem* Item, int32_t PartIndex, TPoint& Size) {
-    if (FOnMeasureItemPart) FOnMeasureItemPart(this, Item, PartIndex, Size);
-}
-
-void TCustomClTree::TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) {
-    if (FOnVirtualTextNeeded) FOnVirtualTextNeeded(this, Item, SectionIndex, Text);
-}
-
-void TCustomClTree::TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) {
-    if (FOnVirtualHintNeeded) FOnVirtualHintNeeded(this, Item, Hint);
-}
-
-void TCustomClTree::TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style) {
-    if (FOnVirtualStyleNeeded) FOnVirtualStyleNeeded(this, Item, SectionIndex, Style);
-}
-
-void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideString& Src, TBitmap*& Image) {
-    if (FOnHTMLImageNeeded) FOnHTMLImageNeeded(this, Src, Image);
-}
-
-void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {
-    if (FOnScroll) FOnScroll(this, ScrollBarKind, ScrollCode);
-}
-
-void TCustomClTree::TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem) {
-    if (FOnHotTrack) FOnHotTrack(this, OldItem, NewItem);
-}
-
-void TCustomClTree::TriggerLinkClickEvent(const WideString& HRef) {
-    if (FOnLinkClick) FOnLinkClick(this, HRef);
-}
-
-void TCustomClTree::TriggerSortBegin() {
-    if (FOnSortBegin) FOnSortBegin(this);
-}
-
-void TCustomClTree::TriggerSortEnd() {
-    if (FOnSortEnd) FOnSortEnd(this);
-}
-
-void TCustomClTree::DoItemDraw(TClTreeItem* Item, TCanvas* Surface, const TRect& R, int32_t SectionIndex) {
-    if (FOnItemDraw) FOnItemDraw(this, Item, Surface, R, SectionIndex);
-}
-
-void TCustomClTree::TriggerItemPostDrawEvent(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
-                                             bool& DrawFocusRect) {
-    if (FOnItemPostDraw) FOnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
-}
-
-void TCustomClTree::DoShowHint(TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
-                               THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint) {
-    if (FOnShowLineHint) FOnShowLineHint(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
-}
-
-void TCustomClTree::ClickTransfer(TObject*) {
-    if (GetOnClick()) GetOnClick()(this);
-}
-
-void TCustomClTree::DblClickTransfer(TObject*) {
-    if (GetOnDblClick()) GetOnDblClick()(this);
-}
-
-void TCustomClTree::EnterTransfer(TObject*) {
-    if (GetOnEnter()) GetOnEnter()(this);
-}
-
-void TCustomClTree::ExitTransfer(TObject*) {
-    if (GetOnExit()) GetOnExit()(this);
-}
-
-void TCustomClTree::KeyDownTransfer(TObject*, uint16_t& Key, TShiftState Shift) {
-    if (GetOnKeyDown()) GetOnKeyDown()(this, Key, Shift);
-}
-
-void TCustomClTree::KeyPressTransfer(TObject*, char& Key) {
-    if (GetOnKeyPress()) GetOnKeyPress()(this, Key);
-}
-
-void TCustomClTree::KeyUpTransfer(TObject*, uint16_t& Key, TShiftState Shift) {
-    if (GetOnKeyUp()) GetOnKeyUp()(this, Key, Shift);
-}
-
-void TCustomClTree::MouseDownTransfer(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (GetOnMouseDown()) GetOnMouseDown()(this, Button, Shift, X + FView->GetLeft(), Y + FView->GetTop());
-}
-
-void TCustomClTree::MouseMoveTransfer(TObject*, TShiftState Shift, int X, int Y) {
-    if (GetOnMouseMove()) GetOnMouseMove()(this, Shift, X + FView->GetLeft(), Y + FView->GetTop());
-}
-
-void TCustomClTree::MouseUpTransfer(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (GetOnMouseUp()) GetOnMouseUp()(this, Button, Shift, X + FView->GetLeft(), Y + FView->GetTop());
 }

@@ -477,15 +477,12 @@ void TCustomClTree::WMSetFocus(TMessage& Message) {
     } else if (FView && FView->CanFocus()) {
         FView->SetFocus();
     }
-    if ((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars)
-        if (HandleAllocated())
-            Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if ((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars) && HandleAllocated())
-        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if ((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::DoEnter() {

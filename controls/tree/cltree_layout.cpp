@@ -74,8 +74,8 @@ void TCustomClTree::AlignPieces() {
     if (!Types::IsRectEmpty(corner)) Windows::InvalidateRect(GetHandle(), &corner, true);
 }
 
-// With the custom bars the window's own bars stay away: nothing reserves room for them in the frame,
-// so they are given no scroll information that would show them.
+// The window's own bars get the same information as the custom ones; with the custom bars on, the
+// frame makes no room for them, so they stay out of sight.
 void TCustomClTree::UpdateScrollBars() {
     auto horizontalStep = [this] {
         bool old = FHScrollShown;
@@ -104,10 +104,9 @@ void TCustomClTree::UpdateScrollBars() {
         info.nPos = FLeftPosition;
         info.nTrackPos = FLeftPosition;
         FHScrollBar->SetScrollInfo(info, true);
-        if (!FUseCustomScrollBars) {
-            if (Forced(FForcedScrollBars, ssHorizontal)) info.fMask |= SIF_DISABLENOSCROLL;
-            Windows::SetScrollInfo(GetHandle(), SB_HORZ, info, true);
-        }
+        if (FUseCustomScrollBars || Forced(FForcedScrollBars, ssHorizontal))
+            info.fMask |= SIF_DISABLENOSCROLL;
+        Windows::SetScrollInfo(GetHandle(), SB_HORZ, info, true);
         if (FHeader->GetLeftPos() != FLeftPosition) FHeader->SetLeftPos(FLeftPosition);
         FHScrollShown = shown || Forced(FForcedScrollBars, ssHorizontal);
         return changed;
@@ -135,10 +134,8 @@ void TCustomClTree::UpdateScrollBars() {
         info.nPos = FTopIndex;
         info.nTrackPos = FTopIndex;
         FVScrollBar->SetScrollInfo(info, true);
-        if (!FUseCustomScrollBars) {
-            if (Forced(FForcedScrollBars, ssVertical)) info.fMask |= SIF_DISABLENOSCROLL;
-            Windows::SetScrollInfo(GetHandle(), SB_VERT, info, true);
-        }
+        if (FUseCustomScrollBars || Forced(FForcedScrollBars, ssVertical)) info.fMask |= SIF_DISABLENOSCROLL;
+        Windows::SetScrollInfo(GetHandle(), SB_VERT, info, true);
         bool changed = shown != old && !Forced(FForcedScrollBars, ssVertical);
         FVScrollShown = shown || Forced(FForcedScrollBars, ssVertical);
         return changed;
@@ -161,6 +158,7 @@ void TCustomClTree::UpdateScrollBars() {
         FFrameMessagePosted = true;
         if (FUseCustomScrollBars) Windows::PostMessage(GetHandle(), WM_UPDATESBFRAME, 0, 0);
     }
+    if (FUseCustomScrollBars && FBorderStyle == bsSingle) DrawFlatBorder(false, false);
 }
 
 void TCustomClTree::SBChanged(TObject*) {
@@ -260,6 +258,12 @@ void TCustomClTree::SetForcedScrollBars(TScrollStyle Value) {
     if (!HandleAllocated()) return;
     if (!FUseCustomScrollBars) RecreateWnd();
     Change({tchUpdatePending});
+    // A forced bar never asks for a new layout by itself, so the layout takes it in here, and the
+    // bars learn the room that is left.
+    if (FUseCustomScrollBars) {
+        AlignPieces();
+        UpdateScrollBars();
+    }
 }
 
 void TCustomClTree::SetScrollbarOpposite(bool Value) {

@@ -220,10 +220,6 @@ const TClassInfo& TClTree::ClassTypeInfo() {
 
 // ----- Helpers ---------------------------------------------------------------------------------------
 
-void TCustomClTree::FrameChanged() {
-    if (HandleAllocated()) Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-}
-
 void TCustomClTree::InvalidateView() {
     if (FView && FView->HandleAllocated()) FView->Invalidate();
 }
@@ -238,54 +234,6 @@ TBitmap* TCustomClTree::LazyBitmap(std::unique_ptr<TBitmap>& Bitmap,
 }
 
 // ----- Border and frame ------------------------------------------------------------------------------
-
-void TCustomClTree::SetActiveBorderType(TClFlatBorderType Value) {
-    if (Value == FActiveBorderType) return;
-    FActiveBorderType = Value;
-    FrameChanged();
-}
-
-void TCustomClTree::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (Value == FInactiveBorderType) return;
-    FInactiveBorderType = Value;
-    FrameChanged();
-}
-
-void TCustomClTree::SetFlat(bool Value) {
-    if (Value == FFlat) return;
-    FFlat = Value;
-    FrameChanged();
-}
-
-void TCustomClTree::SetFlatFocusedScrollbars(bool Value) {
-    if (Value == FFlatFocusedScrollbars) return;
-    FFlatFocusedScrollbars = Value;
-    FrameChanged();
-}
-
-void TCustomClTree::SetLineBorderActiveColor(TColor Value) {
-    if (Value == FLineBorderActiveColor) return;
-    FLineBorderActiveColor = Value;
-    FrameChanged();
-}
-
-void TCustomClTree::SetLineBorderInactiveColor(TColor Value) {
-    if (Value == FLineBorderInactiveColor) return;
-    FLineBorderInactiveColor = Value;
-    FrameChanged();
-}
-
-void TCustomClTree::SetBorderSides(TClBorderSides Value) {
-    if (Value == FBorderSides) return;
-    FBorderSides = Value;
-    if (HandleAllocated()) RecreateWnd();
-}
-
-void TCustomClTree::SetBorderStyle(TBorderStyle Value) {
-    if (Value == FBorderStyle) return;
-    FBorderStyle = Value;
-    if (HandleAllocated()) RecreateWnd();
-}
 
 void TCustomClTree::SetRightAlignedText(bool Value) {
     if (Value == FRightAlignedText) return;

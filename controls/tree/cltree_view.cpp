@@ -51,6 +51,7 @@ const TMessageTable& TClTreeView::ClassMessages() {
                                   KELVOR_ON(CM_DEACTIVATE, TClTreeView::CMDeactivate),
                                   KELVOR_ON(Climgfrm::IFMRepaintChildren, TClTreeView::IFMRepaintChildren),
                                   KELVOR_ON(WM_MOUSEWHEEL, TClTreeView::WMMouseWheel),
+                                  KELVOR_ON(CM_MOUSEWHEEL, TClTreeView::CMWheelNotice),
                                   KELVOR_ON(CM_CLMOUSEWHEEL, TClTreeView::CMMouseWheel),
                                   KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange)});
     return t;
@@ -288,6 +289,13 @@ void TClTreeView::WMMouseWheel(TMessage& Message) {
     notice.Result = 0;
     MouseWheelHandler(notice);
     CMMouseWheel(Message);
+}
+
+void TClTreeView::CMWheelNotice(TCMMouseWheel& Message) {
+    // The view's wheel events reach the tree through its relays; the notice goes no further, or the
+    // tree would hear it twice.
+    Message.Message.Result =
+        DoMouseWheel(TShiftState::FromBits(Message.Keys()), Message.WheelDelta(), Message.Pos()) ? 1 : 0;
 }
 
 void TClTreeView::CMMouseWheel(TMessage& Message) {

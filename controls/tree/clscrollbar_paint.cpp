@@ -1,0 +1,321 @@
+// The scroll bar's painting: double-buffered, the buttons at both ends (primary and secondary), the
+// page areas and the thumb with its grip lines; each part themed, owner-drawn or in the library's
+// flat or raised look, over the shared image-form background when the bar has one.
+#include "controls/tree/clscrollbar.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/cltmschema.h"
+#include "controls/foundation/cluxtheme.h"
+#include "controls/foundation/clvclutils.h"
+#include "platform/gui/gdi.h"
+
+using namespace Cltmschema;
+
+namespace {
+
+// The offset of a theme state from a part's normal state.
+int StateOffset(bool Disabled, bool Pressed, bool Hot) {
+    return Disabled ? 3 : Pressed ? 2 : Hot ? 1 : 0;
+}
+
+} // namespace
+
+void TCustomClScrollBar::WMPaint(TWMPaint& Message) {
+    if (Message.DC()) {
+        InheritedMessage(Message.Message);
+        return;
+    }
+    // Into a bitmap of the client's size first, then onto the screen in one copy: no flicker.
+    HDC screen = Windows::GetDC(nullptr);
+    HBITMAP bitmap = Windows::CreateCompatibleBitmap(screen, std::max(GetClientWidth(), 1),
+                                                     std::max(GetClientHeight(), 1));
+    HDC mem = Windows::CreateCompatibleDC(screen);
+    Windows::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = Windows::SelectObject(mem, bitmap);
+    PAINTSTRUCT ps;
+    HDC dc = Windows::BeginPaint(GetHandle(), ps);
+    auto release = [&] {
+        Windows::EndPaint(GetHandle(), ps);
+        Windows::SelectObject(mem, old);
+        Windows::DeleteDC(mem);
+        Windows::DeleteObject(bitmap);
+    };
+    try {
+        TRect clip;
+        if (Windows::GetClipBox(dc, &clip) == NULLREGION || Types::IsRectEmpty(clip)) clip = GetClientRect();
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
+        TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
+        TWMPaint view(paint);
+        PaintHandler(view);
+        Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem, clip.Left, clip.Top,
+                        SRCCOPY);
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+bool TCustomClScrollBar::DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled,
+                                  bool Focused, bool Pressed) {
+    bool defaultDraw = true;
+    if (FOwnerDraw && FOnDrawPart) FOnDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, defaultDraw);
+    return defaultDraw;
+}
+
+void TCustomClScrollBar::FillBackground(TCanvas* Canvas, const TRect& R, bool Transparent) {
+    if (Transparent || Types::IsRectEmpty(R)) return;
+    TBrush* brush = Canvas->GetBrush();
+    TBitmap* pattern = Clscrollbar::BlendPattern();
+    bool blend =
+        (FBlendBackground && !FSystemBkColor) ||
+        (FSystemBkColor && Windows::GetSysColor(COLOR_SCROLLBAR) == Windows::GetSysColor(COLOR_BTNFACE));
+    if (blend && pattern) {
+        brush->SetBitmap(pattern);
+    } else {
+        COLORREF themed = 0;
+        if (IsThemeApplied() && Cluxtheme::GetThemeColor &&
+            Cluxtheme::GetThemeColor(GetTheme(), 0, 0, TMT_SCROLLBAR, &themed) == S_OK)
+            brush->SetColor(TColor(themed));
+        else
+            brush->SetColor(FSystemBkColor ? clScrollBar : GetColor());
+        brush->SetStyle(bsSolid);
+    }
+    Canvas->FillRect(R);
+    brush->SetBitmap(nullptr);
+    brush->SetColor(GetColor());
+    brush->SetStyle(bsSolid);
+}
+
+void TCustomClScrollBar::Paint() {
+    TCanvas* canvas = GetCanvas();
+    canvas->GetBrush()->SetColor(GetColor());
+    TRect client = GetClientRect();
+    bool transparent = FImageForm && !FImageForm->ComponentState().Contains(csDesigning);
+    if (transparent) {
+        canvas->GetBrush()->SetStyle(bsClear);
+        TWinControl* real = FImageForm->GetRealControl();
+        if (FImageForm->GetControl() != this && real) {
+            // The bar window's top-left corner in the real control's client coordinates.
+            TRect window;
+            Windows::GetWindowRect(GetHandle(), window);
+            TPoint clientOrigin = ClientToScreen(TPoint{0, 0});
+            TPoint origin = real->ScreenToClient(clientOrigin);
+            origin.X -= clientOrigin.X - window.Left;
+            origin.Y -= clientOrigin.Y - window.Top;
+            FImageForm->PaintBkgnd(canvas->GetHandle(), client, origin, false);
+        }
+    } else {
+        canvas->GetBrush()->SetStyle(bsSolid);
+    }
+    TRect rest = client;
+    PaintButtons(canvas, rest, transparent);
+    PaintTrack(canvas, rest, transparent);
+}
+
+void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transparent) {
+    HDC dc = Canvas->GetHandle();
+    TRect clip = Canvas->GetClipRect();
+    bool themed = IsThemeApplied();
+    bool horizontal = FKind == sbHorizontal;
+    bool barEnabled = GetEnabled();
+    int32_t bs = ButtonLength();
+    // Takes bs pixels from the start or the end of Rest.
+    auto take = [&](bool AtStart) {
+        TRect r = Rest;
+        if (horizontal) {
+            if (AtStart) {
+                r.Right = r.Left + bs;
+                Rest.Left += bs;
+            } else {
+                r.Left = r.Right - bs;
+                Rest.Right -= bs;
+            }
+        } else if (AtStart) {
+            r.Bottom = r.Top + bs;
+            Rest.Top += bs;
+        } else {
+            r.Top = r.Bottom - bs;
+            Rest.Bottom -= bs;
+        }
+        return r;
+    };
+    auto ground = [&](const TRect& R) {
+        if (themed) {
+            Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT,
+                                           0, &R, &clip);
+        } else if (!Transparent) {
+            if (FDrawArrowFrames) {
+                Canvas->GetBrush()->SetColor(GetColor());
+                Canvas->FillRect(R);
+            } else {
+                FillBackground(Canvas, R, Transparent);
+            }
+        }
+    };
+    auto frame = [&](const TRect& R, bool Raised, bool Pushed) {
+        if (FDrawArrowFrames) Clvclutils::DrawButtonFrameEx(dc, R, Raised, Pushed, GetColor(), FThinFrames);
+    };
+    auto arrow = [&](TClArrowDir Dir, const TRect& R, TClScrollBarPart Part, bool Enabled) {
+        Clvclutils::DrawArrow(Canvas, Dir, R, FHotPart == Part ? FArrowHotTrackColor : FArrowColor, Enabled);
+    };
+    auto themedArrow = [&](const TRect& R, int Normal, TClScrollBarPart Part, bool Enabled) {
+        int state = Normal + StateOffset(!Enabled || !barEnabled, PartPressed(Part), PartHot(Part));
+        Cluxtheme::DrawThemeBackground(GetTheme(), dc, SBP_ARROWBTN, state, &R, &clip);
+    };
+    TClArrowDir startDir = horizontal ? eadLeft : eadUp;
+    TClArrowDir endDir = horizontal ? eadRight : eadDown;
+    int startState = horizontal ? ABS_LEFTNORMAL : ABS_UPNORMAL;
+    int endState = horizontal ? ABS_RIGHTNORMAL : ABS_DOWNNORMAL;
+
+    auto primary = [&](bool AtStart) {
+        TRect r = take(AtStart);
+        TClScrollBarPart part = AtStart ? sbpLeftArrow : sbpRightArrow;
+        bool canMove = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
+        bool enabled = canMove || FNoDisableButtons;
+        if (themed) {
+            themedArrow(r, AtStart ? startState : endState, part, enabled);
+            return;
+        }
+        ground(r);
+        bool raised = !FFlat || (PartHot(part) && !FActiveFlat && enabled);
+        bool pressed = PartPressed(part);
+        if (!DrawPart(Canvas, r, part, canMove, raised, pressed)) return;
+        frame(r, raised, pressed);
+        arrow(AtStart ? startDir : endDir, r, part, enabled);
+    };
+    auto secondary = [&](bool AtStart) {
+        TRect r = take(AtStart);
+        TClScrollBarPart part = AtStart ? sbpLeftSndArrow : sbpRightSndArrow;
+        bool enabled;
+        if (FNoDisableButtons || FSecondBtnKind == sbkCustom)
+            enabled = true;
+        else if (FSecondBtnKind == sbkOpposite)
+            enabled = AtStart ? RightBtnsEnabled() : LeftBtnsEnabled();
+        else
+            enabled = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
+        if (horizontal && FSecondBtnKind == sbkOpposite && themed) {
+            // Themed arrows pointing the way they scroll.
+            themedArrow(r, AtStart ? ABS_RIGHTNORMAL : ABS_LEFTNORMAL, part, enabled);
+            return;
+        }
+        ground(r);
+        bool raised = !FFlat || (PartHot(part) && !FActiveFlat && enabled);
+        bool pressed = PartPressed(part);
+        if (!DrawPart(Canvas, r, part, enabled, raised, pressed)) return;
+        if (themed) {
+            int state = 1 + StateOffset(!enabled || !barEnabled, pressed, PartHot(part));
+            Cluxtheme::DrawThemeBackground(GetTheme(), dc, SBP_THUMBBTNHORZ, state, &r, &clip);
+        } else {
+            frame(r, raised, pressed);
+        }
+        if (FSecondBtnKind == sbkPage) {
+            // A double arrow pointing away from the middle of the bar.
+            TClArrowDir dir = AtStart ? startDir : endDir;
+            int32_t first = AtStart ? 1 : 2, second = AtStart ? -2 : -1;
+            TRect a = r, b = r;
+            if (horizontal) {
+                Types::OffsetRect(a, first, 0);
+                Types::OffsetRect(b, second, 0);
+            } else {
+                Types::OffsetRect(a, 0, first);
+                Types::OffsetRect(b, 0, second);
+            }
+            arrow(dir, a, part, enabled);
+            arrow(dir, b, part, enabled);
+        } else {
+            // A single arrow pointing to the other end.
+            arrow(AtStart ? endDir : startDir, r, part, enabled);
+        }
+    };
+    if (FShowLeftArrows) primary(true);
+    if (FShowRightArrows) primary(false);
+    if (FSecondaryButtons) {
+        if (FShowLeftArrows) secondary(true);
+        if (FShowRightArrows) secondary(false);
+    }
+}
+
+void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Transparent) {
+    HDC dc = Canvas->GetHandle();
+    TRect clip = Canvas->GetClipRect();
+    bool themed = IsThemeApplied();
+    bool horizontal = FKind == sbHorizontal;
+    bool enabled = GetEnabled();
+    bool focused = HandleAllocated() && Focused();
+    int32_t thumb = ThumbLength();
+    if (thumb <= 0 || !enabled) {
+        if (!DrawPart(Canvas, Rest, sbpNowhere, enabled, focused, false)) return;
+        if (themed)
+            Cluxtheme::DrawThemeBackground(
+                GetTheme(), dc, horizontal ? SBP_LOWERTRACKHORZ : SBP_LOWERTRACKVERT, 4, &Rest, &clip);
+        else
+            FillBackground(Canvas, Rest, Transparent);
+        return;
+    }
+    auto pageArea = [&](const TRect& R, TClScrollBarPart Part, int ThemePart) {
+        bool pressed = PartPressed(Part);
+        if (!DrawPart(Canvas, R, Part, enabled, focused, pressed)) return;
+        if (themed) {
+            Cluxtheme::DrawThemeBackground(GetTheme(), dc, ThemePart,
+                                           1 + StateOffset(false, pressed, PartHot(Part)), &R, &clip);
+        } else if (pressed && FChangeColorsOnScroll) {
+            if (!Transparent) {
+                Canvas->GetBrush()->SetColor(ShadowColor());
+                Canvas->FillRect(R);
+                Canvas->GetBrush()->SetColor(GetColor());
+            }
+        } else {
+            FillBackground(Canvas, R, Transparent);
+        }
+    };
+    pageArea(PartRect(sbpLeftTop), sbpLeftTop, horizontal ? SBP_UPPERTRACKHORZ : SBP_UPPERTRACKVERT);
+
+    TRect r = PartRect(sbpThumb);
+    bool thumbPressed = FPressedPart == sbpThumb;
+    bool raised =
+        (focused && !FActiveFlat) || !FFlat ||
+        (FMouseInControl && !FActiveFlat && FHotPart == sbpThumb && FMax >= FMin + 1 && FMax - FMin > FPage);
+    if (DrawPart(Canvas, r, sbpThumb, enabled, raised, thumbPressed)) {
+        if (themed) {
+            int part = horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT;
+            int state = thumbPressed ? 3 : FHotPart == sbpThumb && FMouseInControl ? 2 : 1;
+            Cluxtheme::DrawThemeBackground(GetTheme(), dc, part, state, &r, &clip);
+            if (FDrawBars) {
+                TRect content = r;
+                Cluxtheme::GetThemeBackgroundContentRect(GetTheme(), dc, part, state, &r, &content);
+                Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_GRIPPERHORZ : SBP_GRIPPERVERT,
+                                               state, &content, &clip);
+            }
+        } else {
+            if (!Transparent) {
+                Canvas->GetBrush()->SetColor(GetColor());
+                Canvas->FillRect(r);
+            }
+            bool pushed = thumbPressed && !FNoSunkenThumb;
+            if (FDrawFrames) Clvclutils::DrawButtonFrameEx(dc, r, raised, pushed, GetColor(), FThinFrames);
+            if (FDrawBars && thumb > 14) {
+                int32_t d = static_cast<int32_t>(FBarOffset) + (FDrawFrames ? 1 : 0);
+                int32_t e = raised && pushed ? 1 : 0;
+                int32_t across = horizontal ? r.Height() : r.Width();
+                if (across >= 2 * d + 3) {
+                    TPen* pen = Canvas->GetPen();
+                    TColor saved = pen->GetColor();
+                    pen->SetColor(FBarColor);
+                    int32_t m = horizontal ? (r.Left + r.Right) / 2 + e : (r.Top + r.Bottom) / 2 + e;
+                    for (int32_t at : {m - 1, m - 3, m + 1, m + 3}) {
+                        if (horizontal) {
+                            Canvas->MoveTo(at, r.Top + d + e);
+                            Canvas->LineTo(at, r.Bottom - d + e);
+                        } else {
+                            Canvas->MoveTo(r.Left + d + e, at);
+                            Canvas->LineTo(r.Right - d + e, at);
+                        }
+                    }
+                    pen->SetColor(saved);
+                }
+            }
+        }
+    }
+    pageArea(PartRect(sbpRightBottom), sbpRightBottom, horizontal ? SBP_LOWERTRACKHORZ : SBP_LOWERTRACKVERT);
+}
