@@ -158,8 +158,9 @@ void TStatusBar::SetSizeGrip(bool Value) {
 
 bool TStatusBar::ShowsSizeGrip() {
     if (!FSizeGrip) return false;
+    // A maximised window cannot be sized by its corner: the grip goes, as on the desktop's own bars.
     auto* form = dynamic_cast<TCustomForm*>(FParent);
-    return form != nullptr &&
+    return form != nullptr && form->GetWindowState() != wsMaximized &&
            (form->GetBorderStyle() == bsSizeable || form->GetBorderStyle() == bsSizeToolWin);
 }
 

@@ -453,6 +453,21 @@ TEST_F(StatusBarTest, SizeGripSizesTheForm) {
     EXPECT_EQ(sb->GetTop(), Form->GetClientHeight() - sb->GetHeight()) << "the bar stays at the bottom";
 }
 
+TEST_F(StatusBarTest, AMaximisedFormShowsNoGrip) {
+    Form->SetBorderStyle(bsSizeable);
+    TStatusBar* sb = Build();
+    Show();
+    ASSERT_TRUE(sb->ShowsSizeGrip());
+    Form->SetWindowState(wsMaximized);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(sb->ShowsSizeGrip());
+    EXPECT_TRUE(Types::IsRectEmpty(sb->SizeGripRect()));
+    EXPECT_EQ(sb->PanelRect(2).Right, sb->GetClientWidth() - 2) << "the last panel takes the grip's room";
+    Form->SetWindowState(wsNormal);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(sb->ShowsSizeGrip());
+}
+
 TEST_F(StatusBarTest, PanelsArePublishedAndAssignable) {
     TStatusBar* sb = Build();
     sb->GetPanels()->GetItem(0)->SetText("One");
