@@ -8,6 +8,7 @@
 #include "receiver/app/fax_form.h"
 #include "receiver/app/rxform_links.h"
 #include "receiver/app/rxsettings.h"
+#include "receiver/app/setup_form.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,7 @@ TRxForm::~TRxForm() {
     FormDestroy(this);
     // The fax window outlives this one: it no longer reaches the decoder.
     if (FaxForm) FaxForm->Detach();
+    if (SetupForm) SetupForm->Detach();
     SetOnCreate(nullptr);
     SetOnActivate(nullptr);
     SetOnDestroy(nullptr);

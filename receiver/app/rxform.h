@@ -37,14 +37,18 @@
 
 #include <memory>
 
+class TAbout;
 class TFaxForm;
 class TPxImageIO;
+class TSetupForm;
 class TPxImageView;
 
 class TRxForm : public TForm {
     KELVOR_MESSAGES(TRxForm, TForm)
-    // The fax window writes the main window's status panel 9.
+    // The fax window writes the main window's status panel 9; the setup dialog sets the card rate
+    // and the status panels as the window's own handlers do.
     friend class TFaxForm;
+    friend class TSetupForm;
 
 public:
     // Status bar panels: mode, speed, centre frequency, shift, wave capture, unshift on space,
@@ -138,6 +142,7 @@ public:
     void AfcLimitUpDownClick(TObject* Sender, TUDBtnType Button);
     void AfcEditExit(TObject* Sender);
     void AfcLimitEditExit(TObject* Sender);
+    // Setup: the setup dialog loads the controls and shows on top, not modally.
     void Setup11Click(TObject* Sender);
     // Opening a menu of the menu bar pauses the displays for 4 seconds.
     void MenuOpened(TObject* Sender);
@@ -212,6 +217,14 @@ public:
     // Help / Contents (F1): "KELVOR.CHM" beside the program; Help / Contact us: the support address.
     void HelpContents1Click(TObject* Sender);
     void Contactus1Click(TObject* Sender);
+    // Help / About: the about box, modally.
+    void About1Click(TObject* Sender);
+
+    // ---- The settings file (rxform_setup.cpp) ----
+
+    // Writes the settings file from the receiver's state, the window's layout and the panes' fonts
+    // (the setup dialog's Save).
+    void SaveSettings();
     // The fax window's side of "Edit image"; null while there is none (then "Edit image" only
     // switches to fax mode).
     void SetFaxEditor(TRxFaxEditor* Value) { FFaxEditor = Value; }
@@ -271,7 +284,9 @@ public:
     // ---- Windows the entry creates after this one (null while they do not exist) ----
     // The fax window sets itself here when it attaches (TFaxForm::Attach).
     TFaxForm* FaxForm = nullptr;
-    TForm* SetupForm = nullptr;
+    // The setup dialog sets itself here when it attaches (TSetupForm::Attach).
+    TSetupForm* SetupForm = nullptr;
+    TAbout* About = nullptr;
 
     // ---- State of the window (the settings live in the receiver state and the chain) ----
 
@@ -323,6 +338,7 @@ public:
     TMenuItem* Help1 = nullptr;
     TMenuItem* HelpContents1 = nullptr;
     TMenuItem* Contactus1 = nullptr;
+    TMenuItem* About1 = nullptr;
 
     // The tool panel.
     TPanel* ToolPanel = nullptr;
