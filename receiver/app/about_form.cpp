@@ -49,7 +49,8 @@ TAbout::TAbout(TComponent* AOwner) : TForm(AOwner) {
     txt1->GetFont()->SetName("Times New Roman");
     Label1 = CentredLabel(this, "Label1", "A receiver of maritime, weather and alert broadcasts", 60, 16);
     Label1->GetFont()->SetColor(clWindowText);
-    Label2 = LinkLabel(this, "Label2", "support@kelvor.tolven.example", 92, [this](TObject* s) { Label2Click(s); });
+    Label2 = LinkLabel(this, "Label2", "support@kelvor.tolven.example", 92,
+                       [this](TObject* s) { Label2Click(s); });
     Label4 = LinkLabel(this, "Label4", "kelvor.tolven.example", 116, [this](TObject* s) { Label4Click(s); });
     Label3 = LinkLabel(this, "Label3", "Support chat", 140, [this](TObject* s) { Label3Click(s); });
 

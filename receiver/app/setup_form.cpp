@@ -17,8 +17,8 @@ constexpr const char* SampleText = "The quick brown fox 0123456789\r\n"
                                    "\xD1\xFA\xE5\xF8\xFC \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 "
                                    "\xEC\xFF\xE3\xEA\xE8\xF5 \xE1\xF3\xEB\xEE\xEA";
 
-template <class T> T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-                           int Height) {
+template <class T>
+T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
     auto* c = new T(Owner);
     c->SetName(Name);
     c->SetParent(Parent);
@@ -64,8 +64,8 @@ TComboBox* MakeList(TComponent* Owner, TWinControl* Parent, const char* Name, in
 }
 
 // An edit with its up-down beside it.
-void MakeUpDown(TComponent* Owner, TWinControl* Parent, const char* EditName, const char* UpDownName, int Left,
-                int Top, int Min, int Max, int Step, int Position, TEdit*& Edit, TUpDown*& UpDown) {
+void MakeUpDown(TComponent* Owner, TWinControl* Parent, const char* EditName, const char* UpDownName,
+                int Left, int Top, int Min, int Max, int Step, int Position, TEdit*& Edit, TUpDown*& UpDown) {
     Edit = Make<TEdit>(Owner, Parent, EditName, Left, Top, 64, 21);
     UpDown = Make<TUpDown>(Owner, Parent, UpDownName, Left + 64, Top, 16, 21);
     UpDown->SetMin(Min);
@@ -185,8 +185,10 @@ void TSetupForm::BuildTextPage() {
     ClearRxDailyBox = MakeCheck(this, p, "ClearRxDailyBox", "Clear Rx window once a day", 12, 134, 300);
     UseUtcBox = MakeCheck(this, p, "UseUtcBox", "Use UTC time", 12, 156, 300);
     PutTimeBox = MakeCheck(this, p, "PutTimeBox", "Put time-stamps in raw logs", 12, 178, 300);
-    PutTimeFilesBox = MakeCheck(this, p, "PutTimeFilesBox", "Put time-stamps in saved text files", 12, 200, 300);
-    AddCommentBox = MakeCheck(this, p, "AddCommentBox", "Add this comment to saved text files:", 12, 222, 300);
+    PutTimeFilesBox =
+        MakeCheck(this, p, "PutTimeFilesBox", "Put time-stamps in saved text files", 12, 200, 300);
+    AddCommentBox =
+        MakeCheck(this, p, "AddCommentBox", "Add this comment to saved text files:", 12, 222, 300);
     CommentTextEdit = Make<TEdit>(this, p, "CommentTextEdit", 12, 244, 480, 21);
     CommentTextEdit->SetText("Just a comment");
 }
@@ -227,11 +229,13 @@ void TSetupForm::BuildFontsPage() {
     RxBackButton = row({"RxBackButton", "RX window background", 31});
     MessageFontButton = row({"MessageFontButton", "Message window font", 58});
     MessageBackButton = row({"MessageBackButton", "Message window background", 83});
-    const TRow colours[DisplayColourCount] = {
-        {"SpecBackButton", "Spectrogram background", 112},  {"FastSpecButton", "Fast spectrogram color", 137},
-        {"SlowSpecButton", "Slow spectrogram color", 162},  {"FreqsButton", "Spectrogram marks color", 187},
-        {"OscBackButton", "Oscillogram background", 214},   {"OscColorButton", "Oscillogram color", 239},
-        {"OscMarkButton", "Oscillogram centre mark color", 264}};
+    const TRow colours[DisplayColourCount] = {{"SpecBackButton", "Spectrogram background", 112},
+                                              {"FastSpecButton", "Fast spectrogram color", 137},
+                                              {"SlowSpecButton", "Slow spectrogram color", 162},
+                                              {"FreqsButton", "Spectrogram marks color", 187},
+                                              {"OscBackButton", "Oscillogram background", 214},
+                                              {"OscColorButton", "Oscillogram color", 239},
+                                              {"OscMarkButton", "Oscillogram centre mark color", 264}};
     for (int i = 0; i < DisplayColourCount; ++i) {
         ColourButtons[size_t(i)] = row(colours[i]);
         ColourButtons[size_t(i)]->SetOnClick([this, i](TObject*) { DisplayColourClick(TDisplayColour(i)); });
@@ -269,7 +273,7 @@ void TSetupForm::BuildFiltersPage() {
     DscGroup->SetCaption(" GMDSS DSC Format filter ");
     UseDscFilterBox =
         MakeCheck(this, DscGroup, "UseDscFilterBox", "Enable filter (save only checked) ", 10, 24, 226);
-    const char* names[] = {"DscBox102", "DscBox112", "DscBox114", "DscBox116",
+    const char* names[] = {"DscBox102", "DscBox112", "DscBox114",    "DscBox116",
                            "DscBox120", "DscBox123", "DscBoxAnother"};
     const char* captions[] = {"102", "112", "114", "116", "120", "123", "Another"};
     for (size_t i = 0; i < DscBoxes.size(); ++i)
@@ -286,13 +290,13 @@ void TSetupForm::BuildFaxPage() {
         TEdit** Edit;
         TUpDown** UpDown;
     } rows[] = {
-        {"Auto Start sensitivity from idle:", "AutoStartS1Edit", "AutoStartS1ud", 0, 100, 1, 10, &AutoStartS1Edit,
-         &AutoStartS1ud},
+        {"Auto Start sensitivity from idle:", "AutoStartS1Edit", "AutoStartS1ud", 0, 100, 1, 10,
+         &AutoStartS1Edit, &AutoStartS1ud},
         {"Auto Re-Start sensitivity:", "AutoStartS2Edit", "AutoStartS2ud", 0, 100, 1, 10, &AutoStartS2Edit,
          &AutoStartS2ud},
         {"Auto Stop sensitivity:", "AutoStopEdit", "AutoStopUd", 0, 100, 1, 10, &AutoStopEdit, &AutoStopUd},
-        {"Maximal FAX length, lines:", "MaxFaxLenEdit", "MaxFaxLenUpDn", 100, 32000, 100, 8000, &MaxFaxLenEdit,
-         &MaxFaxLenUpDn},
+        {"Maximal FAX length, lines:", "MaxFaxLenEdit", "MaxFaxLenUpDn", 100, 32000, 100, 8000,
+         &MaxFaxLenEdit, &MaxFaxLenUpDn},
     };
     int y = 14;
     for (const TRow& r : rows) {

@@ -85,7 +85,8 @@ void TSetupForm::LoadControls() {
 
     // Fonts and colours: the samples show the panes as they are.
     AppearanceChanged = 0;
-    for (auto [sample, pane] : {std::pair{RxSampleMemo, FMain->RxMemo}, std::pair{MessageSampleMemo, FMain->MessageMemo}}) {
+    for (auto [sample, pane] :
+         {std::pair{RxSampleMemo, FMain->RxMemo}, std::pair{MessageSampleMemo, FMain->MessageMemo}}) {
         sample->GetFont()->Assign(pane->GetFont());
         sample->SetColor(pane->GetColor());
     }
