@@ -4,6 +4,7 @@
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/codepages.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
@@ -607,9 +608,11 @@ const std::pair<TColor, const char*> EffectColours[] = {
 // A "Color:" choice under the dialog's effects (underline, strike-out), on Current when it is one of
 // the colours offered; null when the dialog has no effects group.
 QComboBox* AddEffectColours(QFontDialog& Dialog, TColor Current) {
+    // The effects group is the one that holds the underline and strike-out check boxes.
     QGroupBox* effects = nullptr;
-    for (QGroupBox* g : Dialog.findChildren<QGroupBox*>())
-        if (g->layout() != nullptr) effects = g;
+    for (QCheckBox* b : Dialog.findChildren<QCheckBox*>())
+        if (auto* g = qobject_cast<QGroupBox*>(b->parentWidget()); g != nullptr && g->layout() != nullptr)
+            effects = g;
     if (effects == nullptr) return nullptr;
     auto* label = new QLabel(QStringLiteral("Color:"), effects);
     auto* box = new QComboBox(effects);

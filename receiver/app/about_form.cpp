@@ -47,7 +47,7 @@ TAbout::TAbout(TComponent* AOwner) : TForm(AOwner) {
 
     txt1 = CentredLabel(this, "txt1", "Kelvor  V2.65", 14, 27);
     txt1->GetFont()->SetName("Times New Roman");
-    Label1 = CentredLabel(this, "Label1", "A receiver of maritime, weather and alert broadcasts", 60, 16);
+    Label1 = CentredLabel(this, "Label1", "Receiver of radio data broadcasts", 60, 16);
     Label1->GetFont()->SetColor(clWindowText);
     Label2 = LinkLabel(this, "Label2", "support@kelvor.tolven.example", 92,
                        [this](TObject* s) { Label2Click(s); });

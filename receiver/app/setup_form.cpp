@@ -13,9 +13,8 @@ constexpr int FormHeight = 392;
 constexpr int PagesHeight = 348;
 
 // Two lines of sample text of the panes, in Latin and in Cyrillic letters (Windows-1251 bytes).
-constexpr const char* SampleText = "The quick brown fox 0123456789\r\n"
-                                   "\xD1\xFA\xE5\xF8\xFC \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 "
-                                   "\xEC\xFF\xE3\xEA\xE8\xF5 \xE1\xF3\xEB\xEE\xEA";
+constexpr const char* SampleText = "Quick brown fox 12345\r\n"
+                                   "\xD1\xFA\xE5\xF8\xFC \xE5\xF9\xB8 \xE1\xF3\xEB\xEE\xEA 12345";
 
 template <class T>
 T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
