@@ -7,3 +7,5 @@ kelvor_fuzz(stylememo_loadundo_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/stylememo
 # Loading text files (ANSI, UTF-16 by its mark, UTF-16 without one) through the memo's string list.
 kelvor_fuzz(stylememo_loadfromfileauto_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/stylememo_loadfromfileauto_fuzz.cpp
     LIBS kelvor_memo)
+# Pasting arbitrary clipboard text (plain or as a column block) into a memo in various modes.
+kelvor_fuzz(stylememo_paste_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/stylememo_paste_fuzz.cpp LIBS kelvor_memo)

@@ -64,7 +64,7 @@ const char* pmStrScan(const char* Text, char C) {
 }
 
 // Upper case of one byte of the system code page (Windows-1252), as the system's ANSI upper-casing gives.
-static char UpperAnsi(char C) {
+char pmCharUpperChar(char C) {
     unsigned char u = static_cast<unsigned char>(C);
     if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
     if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
@@ -85,7 +85,7 @@ static char UpperAnsi(char C) {
 char* pmCharUpper(char* Text) {
     if (Text == nullptr) return nullptr;
     for (char* p = Text; *p; ++p)
-        *p = UpperAnsi(*p);
+        *p = pmCharUpperChar(*p);
     return Text;
 }
 

@@ -178,6 +178,8 @@ uint8_t AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr, uint8_t
 // Text, drawing and wide-string utilities.
 const char* pmStrScan(const char* Text, char C);
 char* pmCharUpper(char* Text);
+// The upper case of one character as pmCharUpper gives it.
+char pmCharUpperChar(char C);
 void pmRect16(TRect& R);
 inline int32_t pmMaxOf(int32_t A, int32_t B) {
     return A > B ? A : B;

@@ -56,6 +56,9 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          Property("AltFont", &TStyleMemo::GetAltFont, &TStyleMemo::setAltFont),
          KELVOR_PROPERTY(TStyleMemo, ApplyKeyWords).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, ApplyStartStopKeys).SetDefault(1),
+         Property("Keywords", &TStyleMemo::GetKeywords, &TStyleMemo::SetKeywords),
+         Property("StartStopKeys", &TStyleMemo::GetStartStopKeys, &TStyleMemo::SetStartStopKeys),
+         Property("Highlighter", &TStyleMemo::GetHighlighter, &TStyleMemo::SetHighlighter),
          KELVOR_PROPERTY(TStyleMemo, BackgroundBmp),
          Property("CaretWidth", &TStyleMemo::GetCaretWidthProp, &TStyleMemo::SetCaretWidth).SetDefault(1),
          Property("CollapseHandler", &TStyleMemo::GetCollapseHandler, &TStyleMemo::setCollpsHandler),
@@ -138,6 +141,12 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     for (TStyleNavigator*& w : FWorkNavs)
         w = nav();
     FMouseNav = nav();
+    for (auto& n : FScanNavs) {
+        n = std::make_unique<TStyleNavigator>();
+        n->SetMemo(this);
+    }
+    FKeywords = std::make_unique<TKeywordList>();
+    FStartStopKeys = std::make_unique<TStartStopKeyList>();
     auto pen = [this](TColor Color) {
         auto p = std::make_unique<TPen>();
         p->SetColor(Color);
@@ -172,6 +181,7 @@ TStyleMemo::~TStyleMemo() {
     // A memo freed by a handler of one of its own messages: the window procedure must not touch it after.
     if (FMessageDepth > 0) Stylememo::NoteDestroyedInMessage(this);
     setCollpsHandler(nullptr);
+    SetHighlighter(nullptr);
     // The window goes while the memo is whole (its focus and caret handling still runs).
     DestroyHandle();
     StopFormatThread();
@@ -186,7 +196,10 @@ TStyleMemo::~TStyleMemo() {
 void TStyleMemo::Loaded() {
     TCustomControl::Loaded();
     ClearUndo();
-    Reformat();
+    if (KeywordsActive())
+        ReApplyKeywords();
+    else
+        Reformat();
 }
 
 void TStyleMemo::Notification(TComponent* AComponent, TOperation Operation) {
@@ -196,6 +209,7 @@ void TStyleMemo::Notification(TComponent* AComponent, TOperation Operation) {
     }
     if (Operation == opRemove && AComponent != nullptr && AComponent == FInternalPopup)
         FInternalPopup = nullptr;
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FHighlighter) SetHighlighter(nullptr);
     TCustomControl::Notification(AComponent, Operation);
 }
 
@@ -467,6 +481,7 @@ void TStyleMemo::setSelLength(int32_t Value) {
 
 AnsiString TStyleMemo::getSelText() {
     if (FSelLength == 0) return AnsiString();
+    if (FColumnBlock) return SelectedBlockText();
     return GetTextPart(FSelStartNav->GetPos(), FSelStartNav->GetPos() + std::abs(FSelLength));
 }
 
@@ -644,6 +659,21 @@ void TStyleMemo::SetApplyStartStopKeys(bool Value) {
     if (Value == FApplyStartStopKeys) return;
     FApplyStartStopKeys = Value;
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
+}
+
+void TStyleMemo::SetHighlighter(TStyleHighlighter* Value) {
+    if (Value == FHighlighter) return;
+    if (FHighlighter != nullptr) {
+        auto& memos = FHighlighter->FMemos;
+        memos.erase(std::remove(memos.begin(), memos.end(), this), memos.end());
+        FHighlighter->RemoveFreeNotification(this);
+    }
+    FHighlighter = Value;
+    if (Value != nullptr) {
+        Value->FMemos.push_back(this);
+        Value->FreeNotification(this);
+    }
+    if (ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetBackgroundBmp(TPicture* Value) {
@@ -844,6 +874,7 @@ void TStyleMemo::setDelimiters(const TpmCharSet& Value) {
     // A line break always separates words.
     FDelimiters.Include(10);
     FDelimiters.Include(13);
+    FStartStopKeys->Unprepare();
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 
@@ -877,6 +908,8 @@ void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {
     if (Value == FUpperCaseType) return;
     FUpperCaseType = Value;
     FUpperCache = TUpperCache{};
+    FKeywords->setUpperCaseType(Value);
+    FStartStopKeys->setUpperCaseType(Value);
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 

@@ -21,10 +21,13 @@
 // (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
 // scrolling, scroll bars, wheel, caret placement, plain-text clipboard), stylememo_undo.cpp (the undo
 // stream), stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, font measures),
-// stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files). The
-// keyboard, column blocks and keywords come with their own sources.
+// stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files),
+// stylememo_keyboard.cpp (the keys), stylememo_clipboard.cpp (the clipboard and column blocks),
+// stylememo_keywords.cpp (the keyword and start/stop key lists, the highlighter base),
+// stylememo_highlight.cpp (applying those rules as the text changes), stylememo_search.cpp (searching).
 #pragma once
 
+#include "memo/stylememo_keywords.h"
 #include "memo/stylememo_model.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/stdctrls.h"
@@ -98,6 +101,34 @@ public:
     virtual void Notify(TComponent* Sender, TpmEvents Events) = 0;
 };
 
+// The base of an application's highlighter: a component that a memo (its Highlighter) asks for rules of
+// its own. The base class adds nothing and finds nothing; freeing it detaches it from its memos.
+class TStyleHighlighter : public TComponent, public IpmsNotify {
+public:
+    explicit TStyleHighlighter(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TStyleHighlighter() override;
+    AnsiString ClassName() const override { return "TStyleHighlighter"; }
+
+    // Styles words of the paragraphs From..To beyond the memo's keywords (called before them).
+    virtual void ApplyKeywordsList(TStyleNavigator* From, TStyleNavigator* To, int32_t KeywordCount);
+    // Called where no start key of the memo's list is found between From and To: a highlighter that
+    // finds a start of its own adds its run there, moves To after it and returns true.
+    virtual bool FindStart(TStyleNavigator* From, TStyleNavigator* To, int32_t KeyCount);
+    // Called for a run in force at From that no start/stop key made: a highlighter that finds its end
+    // before To adds the run that follows, moves To after the end and returns true.
+    virtual bool FindStop(TStyleNavigator* From, TStyleNavigator* To, int32_t KeyCount);
+    void Notify(TComponent* Sender, TpmEvents Events) override;
+    // May widen the range From..To that an edit asks to parse again; true when it changed it.
+    virtual bool FixRange(TStyleNavigator* From, TStyleNavigator* To, int32_t KeyCount, int32_t KeywordCount);
+
+    // The memos that use this highlighter.
+    const std::vector<TStyleMemo*>& GetMemos() const { return FMemos; }
+
+private:
+    friend class TStyleMemo;
+    std::vector<TStyleMemo*> FMemos;
+};
+
 // What a collapse handler offers the memo: registration, and drawing the marks of one display line.
 class IpmCollapseHandler {
 public:
@@ -126,10 +157,16 @@ namespace Stylememo {
 
 // The memo's window message for one background formatting slice.
 constexpr UINT PM_UPDATEBKG = WM_USER + 1;
+// The clipboard format "Borland IDE Block Type" (0 until the first use registers it), and the format
+// registered on first use.
+inline UINT BlockTypeFormat = 0;
+UINT GetBlockTypeFormat();
 // The application's upper-casing for pmuUserDefined (ASCII upper-casing while unset).
 inline TpmUpperCaseProc UserUpperCaseProc;
 // Live memo controls.
 int32_t MemoCount();
+// Upper-cases Len characters in place by the rule Type (pmuUserDefined without a procedure: ASCII).
+void UpperCaseText(TpmUpperCase Type, char* Text, int32_t Len);
 // Makes the memo's cursors known under their resource names ("PMRIGHTARROW", "PMEMODRAGCOPY"); the first
 // memo does it.
 void RegisterCursors();
@@ -283,6 +320,8 @@ public:
     void setParForegnd(int32_t Par, TColor Color);
     bool getParWrapable(int32_t Par);
     void setParWrapable(int32_t Par, bool Value);
+    // Searches for Text (see Stylememo::FindTextP) and selects the match.
+    bool FindTxt(const AnsiString& Text, bool Forward, bool MatchCase, bool WholeWords, bool FromEnd);
 
     // --- Selection and caret ---
     // The caret's position; the selection reaches from it to the caret + getSelLength (signed).
@@ -380,9 +419,23 @@ public:
     // The end of a batch of edits: formats what changed and what is on screen, moves the lines below,
     // repaints the changed lines, raises OnChange.
     void EndModifications();
+    // Parses the paragraphs after the parse front up to ToPar that are not parsed yet (start/stop keys
+    // and keywords); a paragraph whose end state changed hands it on to the next one.
     void ParseStartStopNow(int32_t ToPar);
     void DoDynParse(int32_t FromPar, int32_t ToPar, bool StartStopOnly) override;
+    // Discards every run and parse result and formats the whole text again.
     void ReApplyKeywords();
+    // Whether keywords, start/stop keys or a highlighter style the text.
+    bool KeywordsActive() const override;
+    void ApplyKeywordsPar(ParInfo* Par, int32_t ParNb) override;
+    // Makes paragraph Par's runs again from its start run (start/stop keys, then keywords) and hands the
+    // state at its end on to the next paragraph when it changed.
+    void HighlightPar(int32_t Par);
+    // The keywords (and the highlighter's own words) over paragraph Par, outside runs with a context.
+    void ApplyKeywordsToPar(int32_t Par);
+    // The start/stop steps of Stylememo::FindStart and Stylememo::FindStop on this memo.
+    bool FindStartP(TStyleNavigator* From, TStyleNavigator* To);
+    bool FindStopP(TStyleNavigator* From, TStyleNavigator* To);
     void InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase);
     virtual void Change();
     void DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events);
@@ -446,6 +499,15 @@ public:
     void BackgroundChange(TObject* Sender);
     void ETPenChange(TObject* Sender);
 
+    // What the framework may ask a control: the memo filters no events and needs no key (both answer 0).
+    int32_t EventFilter() const { return 0; }
+    int32_t NeedKey() const { return 0; }
+
+    // --- Keyboard ---
+    // The blanks a smart tab inserts: up to the start of the next word of the nearest paragraph above
+    // that reaches beyond the caret's column (a TAB with word wrap; empty when none).
+    AnsiString SmartTabText();
+
     // --- Mouse ---
     // Widens the selection to whole words: the lower end to the start of its word and, with ToEnd, the
     // upper end to the end of its word.
@@ -454,10 +516,22 @@ public:
     int32_t GetLineSelectLine() const { return FLineSelectLine; }
     TMouseScrollType GetMouseScroll() const { return FScrollType; }
 
-    // --- Clipboard (plain text) and edit actions ---
+    // --- Clipboard, column blocks and edit actions ---
+    // The selection as text in the memo's code page; a column block with the block-type entry 2.
     void CopyToClipboard() override;
     void CutToClipboard() override;
+    // The clipboard's text at the caret; a column block (with pmoBlockSelection) row by row.
     void PasteFromClipboard() override;
+    // Inserts the rows of Text (lines at CR LF, CR or LF) at the caret's column, one paragraph each from
+    // the caret's on, padding short paragraphs with blanks and appending paragraphs as needed.
+    void InsertBlock(const AnsiString& Text);
+    // Selects the column block from character Col1 of paragraph Par1 to character Col2 of Par2 (the
+    // caret's side); nothing with word wrap.
+    void SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t Col2);
+    // The column block's rows, each ended by CR LF; empty without a column block.
+    AnsiString SelectedBlockText();
+    // The ANSI code page of the memo's text on the clipboard: that of its font's character set.
+    uint32_t ClipboardCodePage() const;
     bool CanCut() override;
     bool CanCopy() override;
     bool CanPaste() override;
@@ -492,6 +566,12 @@ public:
     void SetApplyKeyWords(bool Value);
     bool GetApplyStartStopKeys() const { return FApplyStartStopKeys; }
     void SetApplyStartStopKeys(bool Value);
+    TKeywordList* GetKeywords() const { return FKeywords.get(); }
+    void SetKeywords(TKeywordList* Value) { FKeywords->Assign(Value); }
+    TStartStopKeyList* GetStartStopKeys() const { return FStartStopKeys.get(); }
+    void SetStartStopKeys(TStartStopKeyList* Value) { FStartStopKeys->Assign(Value); }
+    TStyleHighlighter* GetHighlighter() const { return FHighlighter; }
+    void SetHighlighter(TStyleHighlighter* Value);
     TPicture* GetBackgroundBmp() const { return FBackgroundBmp.get(); }
     void SetBackgroundBmp(TPicture* Value);
     int32_t GetCaretWidthProp() const { return FAutoCaretWidth ? 0 : FCaretWidthValue; }
@@ -598,6 +678,9 @@ protected:
     void DestroyWindowHandle() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void Paint() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -692,6 +775,50 @@ private:
     void StopFormatThread();
     void WakeFormatThread();
     void PopupClickHandler(TObject* Sender);
+    // The clipboard holds the block-type entry of a column block.
+    bool ClipboardHoldsColumnBlock();
+    // Keys: the selection collapses onto the caret; a caret update that works inside the keep-block
+    // bracket; moving the caret (extending the selection with Shift) to Target; the end of every moving
+    // or editing key; the vertical moves with their remembered x.
+    void CollapseForKey();
+    void UpdateCaretInKeep();
+    void MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine);
+    void FinishKey(TShiftState Shift);
+    void VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine);
+    void DisplayOnlyKey(uint16_t& Key, TShiftState Mods);
+    // The Ctrl shortcuts; true when Key is one.
+    bool HotKey(uint16_t Key, TShiftState Mods);
+    void EditingKey(uint16_t& Key, TShiftState Shift);
+    // Left's target (false: at the text's start, nothing to do); Right's target.
+    bool LeftKey(TStyleNavigator& T, TShiftState Shift);
+    void RightKey(TStyleNavigator& T, TShiftState Shift);
+    void BackspaceKey(bool Ctrl);
+    // What Backspace deletes: selected, or taken from the virtual blanks.
+    void BackspaceSelect(bool Ctrl);
+    // False when the key stopped early (nothing to finish).
+    bool DeleteKey(bool Shift, bool Ctrl);
+    void TypedCharacter(char Key);
+    void EnterKey();
+    // Highlighting: which rules act; the paragraph being parsed (its characters, and upper-cased for
+    // the rules that ignore case); matching keys in it.
+    bool StartStopRulesOn() const;
+    bool KeywordRulesOn() const;
+    void PrepareScan(int32_t Par);
+    // Prepares From's paragraph for matching keys; ToOffset receives where the scan ends in it (To, or
+    // the paragraph's end); returns the run in force at From.
+    DynInfoRec PrepareKeyScan(TStyleNavigator* From, TStyleNavigator* To, int32_t& ToOffset);
+    bool SeparatorAt(int32_t Offset) const;
+    bool KeyMatchAt(int32_t At, const char* Compare, int32_t Len, bool Exact, bool FirstSep,
+                    bool LastSep) const;
+    // The first stop of key KeyIndex / start of any key (KeyIndex receives which) from From that ends
+    // by To; -1 when none.
+    int32_t FindStopIn(int32_t From, int32_t To, int32_t KeyIndex) const;
+    int32_t FindStartIn(int32_t From, int32_t To, int32_t& KeyIndex) const;
+    // The run a start/stop run was opened in, and the run after its stop.
+    DynInfoRec LevelBelow(const DynInfoRec& Run) const;
+    DynInfoRec AfterStop(const DynInfoRec& Run) const;
+    // Start/stop keys over paragraph Par (whose runs are empty); returns the state at its end.
+    DynInfoRec ScanStartStop(int32_t Par);
     void CreatePopupMenu();
     // Smooth scrolling: one animation step, and ending the animation where it is going.
     void AnimationStep();
@@ -727,6 +854,15 @@ private:
     std::unique_ptr<TStyleParaStrings> FParaStrings;
     std::unique_ptr<TStyleLinesStrings> FLines;
     std::unique_ptr<TBitmap> FOffscreen;
+    std::unique_ptr<TKeywordList> FKeywords;
+    std::unique_ptr<TStartStopKeyList> FStartStopKeys;
+    TStyleHighlighter* FHighlighter = nullptr;
+    // Navigators of the rules' passes (not moved by edits) and the text of the paragraph being parsed.
+    std::array<std::unique_ptr<TStyleNavigator>, 3> FScanNavs;
+    std::string FScanRaw;
+    std::string FScanUp;
+    int32_t FScanPar = -1;
+    int32_t FScanLen = 0;
     std::unique_ptr<TStyleMemoCanvas> FScreenCanvas;
     std::unique_ptr<TStyleMemoCanvas> FForeignCanvas;
     TpmFormatThread* FFormatThread = nullptr;
@@ -765,6 +901,10 @@ private:
     int32_t FKeepCols[2] = {0, 0};
     bool FKeepColumn = false;
     bool FKeepOpen = false;
+    int32_t FKeepDepth = 0;
+    // Keys: the next character is not text (Alt and Shift were held); a key came up since the last move.
+    bool FSwallowChar = false;
+    bool FKeyUp = false;
 
     // Formatting and notification.
     bool FPaintSuppressed = false;
@@ -867,3 +1007,32 @@ private:
     TpmBeforeChangeEvent FOnBeforeChange;
     TMouseEvent FOnAfterMouseDown;
 };
+
+namespace Stylememo {
+
+// Searches Memo's text for Text (up to its first NUL), towards the end (Forward) or the start, comparing
+// bytes as they are (MatchCase) or upper-cased by the memo's UpperCaseType, and with WholeWords only
+// between separators or paragraph ends. It starts at the caret, or with FromEnd at the first character
+// (forward) or after the last one (backward). A match never spans a paragraph break. Found: selects the
+// match, the caret at its end (forward) or at its start (backward), and returns true; otherwise the
+// selection stays and the result is false (also for an empty Text).
+bool FindTextP(TStyleMemo* Memo, const AnsiString& Text, bool Forward, bool MatchCase, bool WholeWords,
+               bool FromEnd);
+
+// The rules' passes over a memo's text, between two navigators of the memo. ApplyKeywordsListP applies
+// the keywords to the paragraphs From..To; ApplyStartStopKeyListP parses those paragraphs again (OldEnd
+// receives the state the text after them was parsed with).
+void ApplyKeywordsListP(TStyleNavigator* From, TStyleNavigator* To);
+void ApplyStartStopKeyListP(TStyleNavigator* From, TStyleNavigator* To, DynInfoRec& OldEnd);
+// In From's paragraph up to To: the first start key from From opens its run (To moves after the key);
+// for the start/stop run in force at From, its stop key closes it (To moves after the key). Each returns
+// whether it found one (else the memo's highlighter is asked).
+bool FindStart(TStyleNavigator* From, TStyleNavigator* To);
+bool FindStop(TStyleNavigator* From, TStyleNavigator* To);
+// Gives the text from From to To the run Run (made active, or the default look when not Active): runs
+// inside the range go, the paragraphs after the first start with the run, and the text after the range
+// keeps the look it had. With ExtendMods the range is recorded as modified.
+void SetDynStyleP(TParagraphsList* Store, TStyleNavigator* From, TStyleNavigator* To, const DynInfoRec& Run,
+                  bool Active, bool ExtendMods);
+
+} // namespace Stylememo

@@ -42,24 +42,45 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         const int32_t p2 = FSelEndNav->GetParNb();
         const int32_t c1 = std::min(FBlockCol1, FBlockCol2);
         const int32_t c2 = std::max(FBlockCol1, FBlockCol2);
-        {
-            TUpdateBracket bracket(this);
-            for (int32_t par = p1; par <= p2; ++par) {
-                setSelPar(par);
-                const ParInfo* p = FParagraphs->getParPointers(par);
-                const int32_t o1 = ColToOffset(p, c1, FTabStops, GetStaticFormat());
-                const int32_t o2 = ColToOffset(p, c2, FTabStops, GetStaticFormat());
-                setSelCol(o1);
-                setSelLength(o2 - getSelCol());
-                SetSelTextBuf(nullptr);
-            }
+        // One bracket: a single undo takes back the whole replacement.
+        TUpdateBracket bracket(this);
+        for (int32_t par = p1; par <= p2; ++par) {
+            setSelPar(par);
+            const ParInfo* p = FParagraphs->getParPointers(par);
+            const int32_t o1 = ColToOffset(p, c1, FTabStops, GetStaticFormat());
+            const int32_t o2 = ColToOffset(p, c2, FTabStops, GetStaticFormat());
+            setSelCol(o1);
+            setSelLength(o2 - getSelCol());
+            SetSelTextBuf(nullptr);
         }
-        if (empty) return;
+        if (!empty) SetSelTextBuf(Buffer);
+        return;
     }
 
     FPadSpaces.clear();
     FKeepX = NoKeepX;
     Modified = true;
+    const bool discard = FOptions.Contains(pmoDiscardTrailingSpaces) && !FInUndo;
+    if (discard && !empty) {
+        // A text that starts with a line break leaves no blanks at the end of the line above: the store
+        // replaces the blanks before the selection too. They belong to the replaced text here already, so
+        // that undo puts them back.
+        const char* b = Buffer;
+        while (*b == ' ' || *b == '\t')
+            ++b;
+        if (*b == '\r' || *b == '\n') {
+            const ParInfo* p = FSelStartNav->GetPar();
+            int32_t o = FSelStartNav->GetOffset();
+            const int32_t o0 = o;
+            while (o > 0 && (p->ParText[o - 1] == ' ' || p->ParText[o - 1] == '\t'))
+                --o;
+            if (o < o0) {
+                FSelStartNav->SetParPos(FSelStartNav->GetParNb(), o);
+                const int32_t len = FSelEndNav->GetPos() - FSelStartNav->GetPos();
+                FSelLength = FSelLength < 0 ? -len : len;
+            }
+        }
+    }
 
     const int32_t upperPos = FSelEndNav->GetPos();
     const int32_t upperPar = FSelEndNav->GetParNb();
@@ -83,10 +104,12 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     int32_t charDelta = 0;
     int32_t lineDelta = 0;
     bool runsTouched = false;
+    // Undo and redo put back exactly the text a record holds: the codes an edit added to balance its
+    // text and the code pairs it cleaned up have records of their own, and blanks are not discarded.
     ++FUpdateCount;
     try {
-        FParagraphs->InsertBuf(Buffer, FSelStartNav, FSelEndNav, FOptions.Contains(pmoDiscardTrailingSpaces),
-                               !FNoBalance, charDelta, lineDelta, runsTouched);
+        FParagraphs->InsertBuf(Buffer, FSelStartNav, FSelEndNav, discard, !FNoBalance && !FInUndo, charDelta,
+                               lineDelta, runsTouched);
     } catch (...) {
         --FUpdateCount;
         // The store refuses before it changes anything: the record made for this edit goes again.
@@ -169,7 +192,28 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
             }
             --FUpdateCount;
         }
-        if (FUpdateCount > 0) {
+        if (KeywordsActive()) {
+            // The paragraphs of the new text are parsed again by the end-of-change work (or, inside a
+            // bracket, by the bracket's end), before they are formatted; a changed state at their end
+            // flows on from there.
+            TStyleNavigator* lo = FWorkNavs[2];
+            TStyleNavigator* hi = FWorkNavs[3];
+            lo->Assign(FSelStartNav);
+            hi->Assign(FSelEndNav);
+            if (FHighlighter != nullptr && FUpdateCount == 0)
+                FHighlighter->FixRange(lo, hi, FStartStopKeys->GetCount(), FKeywords->GetCount());
+            const int32_t first = std::min(lo->GetParNb(), hi->GetParNb());
+            const int32_t last = std::max(lo->GetParNb(), hi->GetParNb());
+            for (int32_t par = first; par <= last; ++par) {
+                ParInfo* p = FParagraphs->getParPointers(par);
+                ExcludeState(p, pmpSSDone);
+                ExcludeState(p, pmpKeywDone);
+            }
+            // A range the highlighter widened is recorded as modified too.
+            TParagraphsList* store = FParagraphs.get();
+            if (first < store->ModFirstPar || last > store->ModLastPar) store->ExtendMods(first, 0, last);
+            store->ParsedUpTo = std::min(store->ParsedUpTo, first - 1);
+        } else if (FUpdateCount > 0) {
             ParInfo* lp = FSelStartNav->GetPar();
             ExcludeState(lp, pmpSSDone);
             ExcludeState(lp, pmpKeywDone);
@@ -181,12 +225,26 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     FColumnBlock = false;
     if (FNoCleanup) return;
 
-    if (GetStaticFormat()) {
+    if (GetStaticFormat() && !FInUndo) {
         // The end of the new text is kept in a navigator of its own while pairs of codes go.
         TStyleNavigator keep(static_cast<TStyleMemoModel*>(this));
         keep.Forward = true;
         keep.SetPos(FSelEndNav->GetPos());
-        CleanCodePairs(FSelStartNav->GetParNb(), FSelEndNav->GetParNb());
+        // The pairs removed belong to this edit: outside a bracket their records and the edit's own
+        // get a group of their own, so that one undo takes the whole edit back.
+        const bool outer = FUpdateCount == 0;
+        const int32_t recordsBefore = FUndoPos;
+        if (outer) FBracketSerial = FBracketSerial == INT32_MAX ? 1 : FBracketSerial + 1;
+        ++FUpdateCount;
+        try {
+            CleanCodePairs(FSelStartNav->GetParNb(), FSelEndNav->GetParNb());
+        } catch (...) {
+            --FUpdateCount;
+            throw;
+        }
+        --FUpdateCount;
+        if (outer && recorded && FUndoPos > recordsBefore && recordsBefore > 0)
+            FUndoList[static_cast<size_t>(recordsBefore - 1)].Group = FBracketSerial;
         FSelEndNav->SetPos(keep.GetPos());
     }
     FSelStartNav->Assign(FSelEndNav);
@@ -414,6 +472,8 @@ void TStyleMemo::SetSelAttrib(char Code) {
 }
 
 void TStyleMemo::PrepareKeepBlock() {
+    // A bracket inside another (a paste that inserts a column block) leaves the block to the outer one.
+    if (FKeepDepth++ > 0) return;
     if (!FOptions.Contains(pmoPersistentBlocks)) {
         setSelLength(0);
         return;
@@ -439,7 +499,7 @@ void TStyleMemo::PrepareKeepBlock() {
 }
 
 void TStyleMemo::EndKeepBlock() {
-    if (!FKeepOpen) return;
+    if (FKeepDepth == 0 || --FKeepDepth > 0 || !FKeepOpen) return;
     FKeepOpen = false;
     FFreeCaretNav->SetPos(FSelStartNav->GetPos());
     FSelStartNav->SetPos(FKeepNavs[0]->GetPos());

@@ -20,7 +20,15 @@ constexpr int32_t NoKeepX = INT32_MIN;
 // The screen cursor of a copying text drag (the resource "PMEMODRAGCOPY").
 constexpr TCursor crMemoDragCopy = 0x504D;
 
-TCursor DragCopyCursor() {
+// Milliseconds between two steps of the automatic scrolling at a speed (distance beyond the edge div 3).
+uint32_t ScrollInterval(int32_t Speed) {
+    static constexpr uint32_t Intervals[] = {400, 300, 200, 130, 78, 48, 30};
+    return Speed >= 1 && Speed <= 7 ? Intervals[Speed - 1] : 0;
+}
+
+} // namespace
+
+TCursor Stylememo::DragCopyCursor() {
     static const bool registered = [] {
         RegisterCursors();
         if (Forms::Screen != nullptr)
@@ -31,17 +39,9 @@ TCursor DragCopyCursor() {
     return crMemoDragCopy;
 }
 
-void SetScreenCursor(TCursor Cursor) {
+void Stylememo::SetScreenCursor(TCursor Cursor) {
     if (Forms::Screen != nullptr) Forms::Screen->SetCursor(Cursor);
 }
-
-// Milliseconds between two steps of the automatic scrolling at a speed (distance beyond the edge div 3).
-uint32_t ScrollInterval(int32_t Speed) {
-    static constexpr uint32_t Intervals[] = {400, 300, 200, 130, 78, 48, 30};
-    return Speed >= 1 && Speed <= 7 ? Intervals[Speed - 1] : 0;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Dialog code and cursor

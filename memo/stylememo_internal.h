@@ -2,10 +2,15 @@
 #pragma once
 
 #include "memo/stylememo_model.h"
+#include "platform/gui/winmsgs.h"
 
 #include <exception>
 
 namespace Stylememo {
+
+// The screen cursor of a text drag that copies ("PMEMODRAGCOPY"), and setting the screen's cursor.
+TCursor DragCopyCursor();
+void SetScreenCursor(TCursor Cursor);
 
 // An update bracket on the memo for the lifetime of the object. Closing the outermost bracket runs the
 // memo's deferred end-of-change work, which may raise; when the scope is left by an exception the
@@ -45,6 +50,32 @@ public:
 private:
     bool& FFlag;
     bool FOld;
+};
+
+// The keep-block bracket (PrepareKeepBlock, EndKeepBlock) around an edit when Active; it is closed however
+// the scope is left, so that an exception never leaves the memo inside its update bracket.
+template <typename TMemo> class TKeepBlockScope {
+public:
+    TKeepBlockScope(TMemo* Memo, bool Active) : FMemo(Active ? Memo : nullptr) {
+        if (FMemo != nullptr) FMemo->PrepareKeepBlock();
+    }
+    ~TKeepBlockScope() noexcept(false) {
+        if (FMemo == nullptr) return;
+        if (std::uncaught_exceptions() > FExceptions) {
+            try {
+                FMemo->EndKeepBlock();
+            } catch (...) {
+            }
+        } else {
+            FMemo->EndKeepBlock();
+        }
+    }
+    TKeepBlockScope(const TKeepBlockScope&) = delete;
+    TKeepBlockScope& operator=(const TKeepBlockScope&) = delete;
+
+private:
+    TMemo* FMemo;
+    int FExceptions = std::uncaught_exceptions();
 };
 
 } // namespace Stylememo

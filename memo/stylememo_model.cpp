@@ -97,14 +97,16 @@ TpmFormatResult TStyleMemoModel::FormatNow(int32_t FromPar, int32_t ToPar, bool 
     TpmFormatResult res;
     TParagraphsList* s = FParagraphs.get();
     const int32_t n = s->GetCount();
-    const int32_t front0 = s->UnformattedFirst;
     ToPar = std::min(ToPar, n - 1);
+    if (ToPar < std::max(All ? FromPar : std::max(FromPar, s->UnformattedFirst), 0)) return res;
+    // Parsing may hand a changed state on to paragraphs that were formatted: the front is read after it.
+    DoDynParse(FromPar, ToPar, true);
+    const int32_t front0 = s->UnformattedFirst;
     if (!All) FromPar = std::max(FromPar, front0);
     FromPar = std::max(FromPar, 0);
     if (ToPar < FromPar) return res;
     const bool progress = Progress && FOnProgress;
     if (progress) FLastProgress = Ticks();
-    DoDynParse(FromPar, ToPar, true);
     const int32_t widest = FMaxLineWidth;
     int32_t running = s->getParPointers(FromPar)->FirstLine;
     res.FirstPar = FromPar;
@@ -148,8 +150,9 @@ TpmFormatResult TStyleMemoModel::FormatSlice(uint32_t Budget) {
         return res;
     }
     int32_t front = std::max(s->UnformattedFirst, 0);
-    const int32_t last = std::min(s->UnformattedLast, n - 1);
-    if (front > last) {
+    // Parsing a paragraph may add the next one to the range: the range's end is read as it goes.
+    auto last = [&] { return std::min(s->UnformattedLast, n - 1); };
+    if (front > last()) {
         s->UnformattedLast = -1;
         s->UnformattedFirst = n;
         return res;
@@ -160,7 +163,7 @@ TpmFormatResult TStyleMemoModel::FormatSlice(uint32_t Budget) {
     res.FirstPar = front;
     res.FirstLine = running;
     bool setUp = true;
-    while (front <= last && static_cast<int32_t>(Ticks() - deadline) < 0) {
+    while (front <= last() && static_cast<int32_t>(Ticks() - deadline) < 0) {
         ParInfo* p = s->getParPointers(front);
         p->FirstLine = running;
         if (!HasState(p, pmpFormatted)) {
@@ -180,7 +183,7 @@ TpmFormatResult TStyleMemoModel::FormatSlice(uint32_t Budget) {
     res.WidestChanged = FMaxLineWidth != widest;
     s->UnformattedFirst = front;
     RaiseProgress(false);
-    if (front > last) {
+    if (front > last()) {
         s->UnformattedLast = -1;
         s->UnformattedFirst = n;
         RaiseProgress(true);

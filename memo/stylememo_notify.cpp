@@ -291,23 +291,7 @@ void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Parsing: the keyword and start/stop passes have nothing to do while no rule is given.
-
-void TStyleMemo::ParseStartStopNow(int32_t ToPar) {
-    TParagraphsList* s = FParagraphs.get();
-    ToPar = std::min(ToPar, s->GetCount() - 1);
-    for (int32_t i = s->ParsedUpTo + 1; i <= ToPar; ++i)
-        IncludeState(s->getParPointers(i), pmpSSDone);
-    s->ParsedUpTo = std::max(s->ParsedUpTo, ToPar);
-}
-
-void TStyleMemo::DoDynParse(int32_t FromPar, int32_t ToPar, bool StartStopOnly) {
-    ParseStartStopNow(std::min(ToPar, GetParCount() - 1));
-    if (StartStopOnly) return;
-    TParagraphsList* s = FParagraphs.get();
-    for (int32_t i = std::max(FromPar, s->UnformattedFirst); i <= std::min(ToPar, s->GetCount() - 1); ++i)
-        IncludeState(s->getParPointers(i), pmpKeywDone);
-}
+// Parsing (the passes themselves: stylememo_highlight.cpp)
 
 void TStyleMemo::ReApplyKeywords() {
     if (ComponentState().Contains(csLoading)) return;
@@ -398,6 +382,25 @@ void TStyleMemo::CheckIntegrity() {
 // ---------------------------------------------------------------------------------------------------
 // The upper-case cache
 
+void Stylememo::UpperCaseText(TpmUpperCase Type, char* Text, int32_t Len) {
+    if (Text == nullptr || Len <= 0) return;
+    switch (Type) {
+    case pmuAnsi:
+        for (int32_t i = 0; i < Len; ++i)
+            Text[i] = pmCharUpperChar(Text[i]);
+        return;
+    case pmuUserDefined:
+        if (UserUpperCaseProc) {
+            UserUpperCaseProc(Text, Len);
+            return;
+        }
+        [[fallthrough]];
+    default:
+        for (int32_t i = 0; i < Len; ++i)
+            if (Text[i] >= 'a' && Text[i] <= 'z') Text[i] = static_cast<char>(Text[i] - 'a' + 'A');
+    }
+}
+
 const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Start, int32_t Len) {
     if (Info == nullptr) Info = FParagraphs->getParPointers(Par);
     const int32_t parLen = GetParLength(Info);
@@ -405,21 +408,7 @@ const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Star
     Len = std::clamp(Len, 0, parLen - Start);
     auto upper = [&](int32_t From, int32_t Count) {
         AnsiString s(Info->ParText + From, static_cast<size_t>(Count));
-        if (s.empty()) return s;
-        switch (FUpperCaseType) {
-        case pmuAnsi:
-            pmCharUpper(s.data());
-            break;
-        case pmuUserDefined:
-            if (UserUpperCaseProc) {
-                UserUpperCaseProc(s.data(), static_cast<int32_t>(s.size()));
-                break;
-            }
-            [[fallthrough]];
-        default:
-            for (char& c : s)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
+        UpperCaseText(FUpperCaseType, s.data(), static_cast<int32_t>(s.size()));
         return s;
     };
     TUpperCache& c = FUpperCache;

@@ -4,7 +4,6 @@
 #include "memo/stylememo.h"
 #include "memo/stylememo_internal.h"
 
-#include "platform/gui/clipbrd.h"
 #include "platform/rtl/winbase.h"
 
 #include <algorithm>
@@ -578,68 +577,4 @@ void TStyleMemo::WMKillFocus(TWMKillFocus& Message) {
     if (!FDisplayOnly && HandleAllocated()) Windows::DestroyCaret();
     if (FHideSelection && FSelLength != 0 && FUpdateCount == 0)
         InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Plain-text clipboard and the edit actions
-
-void TStyleMemo::CopyToClipboard() {
-    if (FSelLength == 0) return;
-    AnsiString text = getSelText();
-    if (FOptions.Contains(pmoPlainClipboard)) text = StripCodes(text);
-    Clipbrd::Clipboard()->SetAsText(text);
-}
-
-void TStyleMemo::CutToClipboard() {
-    CopyToClipboard();
-    setSelText(AnsiString());
-}
-
-void TStyleMemo::PasteFromClipboard() {
-    const bool keep = FOptions.Contains(pmoNoOverwriteBlocks);
-    if (keep) PrepareKeepBlock();
-    if (Clipbrd::Clipboard()->HasFormat(CF_TEXT)) {
-        FSelMoved = true;
-        setSelText(Clipbrd::Clipboard()->GetAsText());
-        FSelMoved = true;
-    }
-    if (keep) EndKeepBlock();
-}
-
-bool TStyleMemo::CanCut() {
-    return !FReadOnly && !FDisplayOnly && FSelLength != 0;
-}
-
-bool TStyleMemo::CanDelete() {
-    return CanCut();
-}
-
-bool TStyleMemo::CanCopy() {
-    return !FDisplayOnly && FSelLength != 0;
-}
-
-bool TStyleMemo::CanPaste() {
-    return !FReadOnly && !FDisplayOnly;
-}
-
-bool TStyleMemo::CanSelectAll() {
-    return !FDisplayOnly && getCharCount() > 0;
-}
-
-void TStyleMemo::WMCut(TMessage&) {
-    CutToClipboard();
-    ScrollInView();
-}
-
-void TStyleMemo::WMCopy(TMessage&) {
-    CopyToClipboard();
-}
-
-void TStyleMemo::WMPaste(TMessage&) {
-    PasteFromClipboard();
-    ScrollInView();
-}
-
-void TStyleMemo::WMUndo(TMessage&) {
-    Undo();
 }

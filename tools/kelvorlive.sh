@@ -205,8 +205,9 @@ elif [ "$mode" = "faxshot" ]; then
     sleep 0.8
     import -window "$fax" -frame "$out" || exit 1
     import -window root "${out%.*}-screen.${out##*.}" || exit 1
-    # The main window in front, the received picture chosen in the tree (the day's first file) and
-    # shown by the viewer.
+    # The fax window out of the way (it stays above its main window), then the received picture
+    # chosen in the main window's tree (the day's first file) and shown by the viewer.
+    xdotool windowminimize --sync "$fax" 2>/dev/null
     pick_line 1
     import -window "$window" -frame "${out%.*}-viewer.${out##*.}" || exit 1
     echo "kelvorlive: $out ${out%.*}-screen.${out##*.} ${out%.*}-viewer.${out##*.}"

@@ -3,6 +3,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/wininternal.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/winbase.h"
 
 #include <cstring>
@@ -127,6 +128,32 @@ AnsiString TClipboard::GetAsText() {
 
 void TClipboard::SetAsText(const AnsiString& Value) {
     SetBuffer(CF_TEXT, Value.c_str(), Value.size() + 1);
+}
+
+AnsiString TClipboard::GetAsText(uint32_t CodePage) {
+    TOpenScope open(this);
+    HANDLE h = Windows::GetClipboardData(CF_UNICODETEXT);
+    if (h == nullptr) return AnsiString();
+    const size_t units = Windows::GlobalSize(h) / 2;
+    const auto* p = static_cast<const uint8_t*>(Windows::GlobalLock(h));
+    if (p == nullptr) return AnsiString();
+    WideString w;
+    for (size_t i = 0; i < units; ++i) {
+        const auto c = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        if (c == 0) break;
+        w.push_back(c);
+    }
+    Windows::GlobalUnlock(h);
+    return Codepages::WideToAnsi(w, CodePage);
+}
+
+void TClipboard::SetAsText(const AnsiString& Value, uint32_t CodePage) {
+    TOpenScope open(this);
+    SetBuffer(CF_TEXT, Value.c_str(), Value.size() + 1);
+    const DWORD locale = Windows::LocaleOfCodePage(CodePage);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(locale), static_cast<uint8_t>(locale >> 8),
+                              static_cast<uint8_t>(locale >> 16), static_cast<uint8_t>(locale >> 24)};
+    SetBuffer(CF_LOCALE, bytes, sizeof bytes);
 }
 
 int TClipboard::GetTextBuf(char* Buffer, int BufSize) {

@@ -32,6 +32,11 @@ public:
     // CF_TEXT: the text up to its first NUL (empty when the clipboard has no text).
     AnsiString GetAsText();
     void SetAsText(const AnsiString& Value);
+    // Text in the ANSI code page CodePage (the system's, or 1251): read from the Unicode form and
+    // converted ('?' for a character the code page lacks), up to its first NUL; put as CF_TEXT with the
+    // locale that names the code page (CF_LOCALE), so that every reader gets the same letters.
+    AnsiString GetAsText(uint32_t CodePage);
+    void SetAsText(const AnsiString& Value, uint32_t CodePage);
     // At most BufSize - 1 characters and a NUL; returns the characters copied.
     int GetTextBuf(char* Buffer, int BufSize);
     void SetTextBuf(const char* Buffer);

@@ -238,8 +238,11 @@ TFontFace& CurrentFace(TDC& D) {
 // for the Cyrillic set, the system's code page otherwise.
 uint32_t TextCodePage(HDC DC) {
     TDC* d = LookupDC(DC);
-    return d != nullptr && CurrentFace(*d).CharSet == RUSSIAN_CHARSET ? Codepages::CP_WINDOWS_1251
-                                                                      : Codepages::CP_ACP;
+    return CharsetCodePage(d != nullptr ? CurrentFace(*d).CharSet : DEFAULT_CHARSET);
+}
+
+uint32_t CharsetCodePage(uint8_t Charset) {
+    return Charset == RUSSIAN_CHARSET ? Codepages::CP_WINDOWS_1251 : Codepages::CP_ACP;
 }
 
 std::u16string TextToWide(HDC DC, const char* Text, int Count) {

@@ -411,6 +411,15 @@ UINT RegisterClipboardFormat(const char* FormatName);
 int GetClipboardFormatName(UINT Format, char* Buffer, int MaxCount);
 // A number that changes with every change of the clipboard's contents.
 DWORD GetClipboardSequenceNumber();
+// CF_LOCALE holds a locale identifier (4 bytes) that names the ANSI code page of the clipboard's CF_TEXT:
+// CF_UNICODETEXT made from CF_TEXT, CF_TEXT made from CF_UNICODETEXT and the text other programs read
+// are converted in that code page (the system's when CF_LOCALE is absent).
+constexpr DWORD LOCALE_ENGLISH_US = 0x0409;
+constexpr DWORD LOCALE_RUSSIAN = 0x0419;
+// The ANSI code page of a locale's text: Windows-1251 for the Cyrillic languages, else the system's.
+UINT CodePageOfLocale(DWORD Locale);
+// A locale whose ANSI code page is CodePage (1251 or the system's).
+DWORD LocaleOfCodePage(UINT CodePage);
 
 // --- Miscellaneous -------------------------------------------------------------------------------
 

@@ -160,7 +160,11 @@ std::u16string WideUpToNul(const QByteArray& B) {
     return w;
 }
 
-HANDLE TextBlock(UINT Format, const std::u16string& W) {
+// The ANSI code page of the clipboard's text formats: the one of the locale that CF_LOCALE names (the
+// text's own), else the system's.
+uint32_t TextCodePage(TClipboardState& S);
+
+HANDLE TextBlock(UINT Format, const std::u16string& W, uint32_t CodePage) {
     if (Format == CF_UNICODETEXT) {
         std::vector<uint8_t> b;
         b.reserve((W.size() + 1) * 2);
@@ -172,7 +176,7 @@ HANDLE TextBlock(UINT Format, const std::u16string& W) {
         b.push_back(0);
         return BlockOf(b.data(), b.size());
     }
-    std::string a = Codepages::WideToAnsi(W);
+    std::string a = Codepages::WideToAnsi(W, CodePage);
     return BlockOf(a.c_str(), a.size() + 1);
 }
 
@@ -256,6 +260,7 @@ void Publish(TClipboardState& S) {
     S.Token = QByteArray::number(static_cast<qulonglong>(QCoreApplication::applicationPid())) + "-" +
               QByteArray::number(static_cast<qulonglong>(S.Sequence));
     mime->setData(OwnerMime(), S.Token);
+    const uint32_t codePage = TextCodePage(S);
     bool hasText = false;
     for (auto& [f, h] : S.Data) {
         QByteArray bytes = f == CF_BITMAP ? DibOfBitmap(static_cast<HBITMAP>(h)) : BlockBytes(h);
@@ -266,7 +271,7 @@ void Publish(TClipboardState& S) {
             mime->setText(Winint::QtOfWide(WideUpToNul(bytes)));
             hasText = true;
         } else if ((f == CF_TEXT || f == CF_OEMTEXT) && !hasText) {
-            mime->setText(Winint::QtOfWide(Codepages::AnsiToWide(AnsiUpToNul(bytes))));
+            mime->setText(Winint::QtOfWide(Codepages::AnsiToWide(AnsiUpToNul(bytes), codePage)));
         } else if (IsBitmapFormat(f) && !mime->hasImage()) {
             QImage img = QImage::fromData(BmpOfDib(bytes), "BMP");
             if (!img.isNull()) mime->setImageData(img);
@@ -338,6 +343,14 @@ bool RawBytes(TClipboardState& S, UINT Format, QByteArray& Out) {
     Out = m->data(t);
     if (Out.size() > MaxClipboardBlock) Out.clear();
     return true;
+}
+
+uint32_t TextCodePage(TClipboardState& S) {
+    QByteArray b;
+    if (!RawBytes(S, CF_LOCALE, b) || b.size() < 4) return Codepages::CP_ACP;
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData());
+    return Windows::CodePageOfLocale(
+        static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24)));
 }
 
 } // namespace
@@ -481,14 +494,15 @@ HANDLE GetClipboardData(UINT Format) {
     if (IsTextFormat(Format)) {
         std::u16string w;
         QByteArray b;
+        const uint32_t codePage = TextCodePage(s);
         if (RawBytes(s, CF_UNICODETEXT, b)) {
             w = WideUpToNul(b);
         } else if (RawBytes(s, CF_TEXT, b) || RawBytes(s, CF_OEMTEXT, b)) {
-            w = Codepages::AnsiToWide(AnsiUpToNul(b));
+            w = Codepages::AnsiToWide(AnsiUpToNul(b), codePage);
         } else if (!own && SystemClipboard()->mimeData() != nullptr) {
             w = Winint::WideOfQt(SystemClipboard()->mimeData()->text());
         }
-        return Remember(s, Format, TextBlock(Format, w));
+        return Remember(s, Format, TextBlock(Format, w, codePage));
     }
     if (IsBitmapFormat(Format)) {
         QByteArray dib;
@@ -552,6 +566,24 @@ int GetClipboardFormatName(UINT Format, char* Buffer, int MaxCount) {
         return 0;
     }
     return Winint::CopyToBuffer(name, Buffer, MaxCount);
+}
+
+UINT CodePageOfLocale(DWORD Locale) {
+    // The Cyrillic languages: Bulgarian, Russian, Ukrainian, Belarusian, Macedonian.
+    switch (Locale & 0x3FF) {
+    case 0x02:
+    case 0x19:
+    case 0x22:
+    case 0x23:
+    case 0x2F:
+        return Codepages::CP_WINDOWS_1251;
+    default:
+        return Codepages::SystemCodePage;
+    }
+}
+
+DWORD LocaleOfCodePage(UINT CodePage) {
+    return CodePage == Codepages::CP_WINDOWS_1251 ? LOCALE_RUSSIAN : LOCALE_ENGLISH_US;
 }
 
 DWORD GetClipboardSequenceNumber() {

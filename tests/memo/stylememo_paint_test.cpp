@@ -534,3 +534,27 @@ TEST_F(MemoPaintTest, PaintingDuringASmoothScrollDrawsWhereTheWindowIs) {
         e.Line(k, {{"numbered line " + std::to_string(20 + k)}}, LM());
     EXPECT_TRUE(GoldenTest::MatchesImage(arrived, e.Image(), "memo_smooth_scroll_lines"));
 }
+
+// Keywords and start/stop runs are drawn in their own styles and colours; a comment opened by typing
+// repaints the lines it reaches.
+TEST_F(MemoPaintTest, KeywordsAndCommentsShowInTheirColours) {
+    Memo->GetKeywords()->AddKeyWord("if", TWordOptions{woWholeWordsOnly}, TFontStyles{fsBold}, 1, 0, clNone,
+                                    clRed);
+    Memo->GetStartStopKeys()->AddStartStopKey("/*", "*/", TWordOptions{}, TFontStyles{fsItalic}, 2, 0, clNone,
+                                              clGreen, false);
+    Show();
+    Load("if x /* if */ y\r\nwhile\r\nz */ w");
+    TExpectedPicture e(Memo);
+    e.Line(0, {{"if", 1, clRed}, {" x "}, {"/* if */", 2, clGreen}, {" y"}}, LM());
+    e.Line(1, {{"while"}}, LM());
+    e.Line(2, {{"z */ w"}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), e.Image(), "memo_keywords"));
+
+    Memo->setSelStart(Memo->getParsOffset(1));
+    Memo->setSelText("/*");
+    TExpectedPicture c(Memo);
+    c.Line(0, {{"if", 1, clRed}, {" x "}, {"/* if */", 2, clGreen}, {" y"}}, LM());
+    c.Line(1, {{"/*while", 2, clGreen}}, LM());
+    c.Line(2, {{"z */", 2, clGreen}, {" w"}}, LM());
+    EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), c.Image(), "memo_keywords_comment_typed"));
+}

@@ -117,6 +117,31 @@ TEST(Clipboard, OpeningRulesAndOwnership) {
     EXPECT_EQ(Clipbrd::Clipboard()->GetAsText(), "");
 }
 
+TEST(Clipboard, TextInACodePageGoesWithItsLocale) {
+    // Windows-1251 text: its CF_LOCALE names Russian, and its Unicode form has the Cyrillic letters.
+    Clipbrd::Clipboard()->SetAsText("\xCF\xF0\xE8", 1251);
+    EXPECT_EQ(Formats(), (std::vector<UINT>{CF_TEXT, CF_LOCALE, CF_UNICODETEXT, CF_OEMTEXT}));
+    ASSERT_TRUE(Windows::OpenClipboard(nullptr));
+    EXPECT_EQ(BytesOf(Windows::GetClipboardData(CF_LOCALE)), (std::vector<uint8_t>{0x19, 0x04, 0, 0}));
+    EXPECT_EQ(BytesOf(Windows::GetClipboardData(CF_UNICODETEXT)),
+              (std::vector<uint8_t>{0x1F, 0x04, 0x40, 0x04, 0x38, 0x04, 0, 0}));
+    Windows::CloseClipboard();
+    EXPECT_EQ(Clipbrd::Clipboard()->GetAsText(1251), "\xCF\xF0\xE8");
+    EXPECT_EQ(Clipbrd::Clipboard()->GetAsText(1252), "???") << "letters the code page lacks";
+    // Unicode text from elsewhere, read in either code page; the text ends at its NUL.
+    const uint8_t wide[] = {0xE9, 0, 0x10, 0x04, 0, 0, 'x', 0};
+    ASSERT_TRUE(Windows::OpenClipboard(nullptr));
+    Windows::EmptyClipboard();
+    Windows::SetClipboardData(CF_UNICODETEXT, Block(wide, sizeof wide));
+    Windows::CloseClipboard();
+    EXPECT_EQ(Clipbrd::Clipboard()->GetAsText(1252), "\xE9?");
+    EXPECT_EQ(Clipbrd::Clipboard()->GetAsText(1251), "?\xC0");
+    EXPECT_EQ(Windows::CodePageOfLocale(0x0422), 1251u) << "Ukrainian";
+    EXPECT_EQ(Windows::CodePageOfLocale(0x0407), 1252u) << "German";
+    Clipbrd::Clipboard()->Clear();
+    EXPECT_EQ(Clipbrd::Clipboard()->GetAsText(1251), "");
+}
+
 TEST(Clipboard, SeveralFormatsInOneBracket) {
     TClipboard* c = Clipbrd::Clipboard();
     UINT fmt = Windows::RegisterClipboardFormat("Kelvor Bracket Format");

@@ -1,0 +1,744 @@
+// Kelvor styled-text memo: the keyboard. KeyDown moves the caret and selects (also column blocks), deletes,
+// handles the Insert key, the context-menu key and the Ctrl style shortcuts, and scrolls a DisplayOnly
+// viewer; KeyPress types characters, Enter (with auto-indent) and Tab (with smart tabs), and the Ctrl+C,
+// V, X and E characters. Every change goes through setSelText; every move ends by updating the caret and
+// bringing it into view.
+#include "memo/stylememo.h"
+#include "memo/stylememo_internal.h"
+
+#include "platform/gui/menus.h"
+
+#include <algorithm>
+
+using namespace Pmsupport;
+using namespace Stylememo;
+
+namespace {
+
+constexpr int32_t NoKeepX = INT32_MIN;
+const TShiftState ShiftAlt{ssShift, ssAlt};
+
+TShiftState Modifiers(TShiftState Shift) {
+    return Shift * TShiftState{ssShift, ssAlt, ssCtrl};
+}
+
+bool IsBlank(char C) {
+    return C == ' ' || C == '\t';
+}
+
+bool IsArrow(uint16_t Key) {
+    return Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN;
+}
+
+// A navigator of the memo for a key's target (not registered, so not moved by edits: the keys edit only
+// after they have moved).
+class TTarget : public TStyleNavigator {
+public:
+    explicit TTarget(TStyleMemoModel* Memo) { SetMemo(Memo); }
+};
+
+bool AtParStart(TStyleNavigator& N) {
+    return N.GetOffset() == 0;
+}
+
+bool AtParEnd(TStyleNavigator& N) {
+    return N.GetOffset() >= GetParLength(N.GetPar());
+}
+
+// The character at N (CR at a paragraph's end).
+char CharAt(TStyleNavigator& N) {
+    return AtParEnd(N) ? '\r' : N.GetPar()->ParText[N.GetOffset()];
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Helpers of the keys
+
+void TStyleMemo::CollapseForKey() {
+    // The selection goes (the caret stays) and a column block ends.
+    if (FSelLength != 0 || FCaretNav == FFreeCaretNav) {
+        const int32_t caret = FCaretNav->GetPos();
+        SetSelection(caret, caret);
+    }
+    FColumnBlock = false;
+}
+
+void TStyleMemo::UpdateCaretInKeep() {
+    // Inside the keep-block bracket the caret moves all the same.
+    if (FKeepOpen && FUpdateCount > 0) {
+        --FUpdateCount;
+        UpdateCaret();
+        ++FUpdateCount;
+    } else {
+        UpdateCaret();
+    }
+}
+
+void TStyleMemo::MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine) {
+    const int32_t t = Target->GetPos();
+    if (Shift.Contains(ssShift)) {
+        if (FOptions.Contains(pmoPersistentBlocks) && FCaretNav != FSelStartNav && FCaretNav != FSelEndNav) {
+            // The free caret stood elsewhere: the selection starts at it.
+            const int32_t free = FCaretNav->GetPos();
+            SetSelection(free, free);
+        }
+        const int32_t caret = FCaretNav->GetPos();
+        const int32_t anchor = caret + FSelLength;
+        if (FColumnBlock) InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+        SetSelection(t, anchor);
+        const int32_t lo = LineOf(FColumnBlock ? FSelStartNav : FCaretNav);
+        InvalidateLines(lo, NotedLine, false);
+    } else if (FSelLength != 0 && FOptions.Contains(pmoPersistentBlocks)) {
+        // The block stays; the free caret moves.
+        FFreeCaretNav->SetPos(t);
+        FCaretNav = FFreeCaretNav;
+    } else {
+        SetSelection(t, t);
+    }
+    // The caret keeps the target's line (the end of a wrapped line stays on that line).
+    if (FCaretNav->GetPos() == t) FCaretNav->Assign(Target);
+}
+
+void TStyleMemo::FinishKey(TShiftState Shift) {
+    FSelMoved = true;
+    UpdateCaret();
+    if (FColumnBlock && Shift.Contains(ssShift))
+        FBlockCol2 = (FCaretX + FDisplayLeft - FLeftMargin) / std::max(FCharWidth, 1);
+    ScrollInView();
+    FKeyUp = false;
+    if (HandleAllocated()) Update();
+}
+
+void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine) {
+    FPadSpaces.clear();
+    const bool shift = Shift.Contains(ssShift);
+    const bool persistent = FOptions.Contains(pmoPersistentBlocks);
+    if (!persistent && !shift) CollapseForKey();
+    if (FKeepX == NoKeepX ||
+        (!FWordWrap && FOptions.Contains(pmoPutExtraSpaces) && !FOptions.Contains(pmoKeepColumnPos)))
+        FKeepX = FCaretX + FDisplayLeft;
+    Target->SetDisplayX(FKeepX - FDisplayLeft);
+    if ((FColumnBlock || FOptions.Contains(pmoKeepColumnPos)) &&
+        (AtParEnd(*Target) || CharAt(*Target) == '\t') && (!shift || FColumnBlock || persistent)) {
+        const int32_t x = Target->GetDisplayX();
+        if (x + FDisplayLeft < FKeepX)
+            FPadSpaces.assign(static_cast<size_t>((FKeepX - FDisplayLeft - x) / std::max(FCharWidth, 1)),
+                              ' ');
+    }
+    MoveByKey(Target, Shift, NotedLine);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// KeyDown
+
+void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    const TShiftState mods = Modifiers(Shift);
+    FSwallowChar = (FSwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt;
+    if (FUpdateCount > 0 || Key == 0) return;
+    if (FDragging) {
+        if (Key == VK_CONTROL && !FNoDrop) SetScreenCursor(DragCopyCursor());
+        if (Key == VK_ESCAPE) {
+            // The drag is cancelled: the caret goes where the mouse is.
+            SetScreenCursor(crDefault);
+            RestoreCursor();
+            FDragging = false;
+            FLeftDown = false;
+            FCaretNav = FSelLength <= 0 ? FSelEndNav : FSelStartNav;
+            setSelStart(FMouseNav->GetPos());
+            Key = 0;
+        }
+        return;
+    }
+    TFlagScope scrolling(FKeyScrolling, true);
+    if (FDisplayOnly) {
+        DisplayOnlyKey(Key, mods);
+        return;
+    }
+    if (mods.Contains(ssCtrl) && !mods.Contains(ssAlt)) {
+        // The style shown after a toggle is compared with the one at the caret now.
+        FLastStyle = getCurrentStyle();
+        FLastCaretPos = FCaretNav->GetPos();
+        if (!FReadOnly && FEnableHotKeys && HotKey(Key, mods)) {
+            ScrollInView();
+            Key = 0;
+            return;
+        }
+    }
+    if (Key == VK_APPS) {
+        if (GetPopupMenu() != nullptr || !FOptions.Contains(pmoNoDefaultPopup)) {
+            TPopupMenu* menu = GetPopupMenu() != nullptr ? GetPopupMenu() : getInternalPopup();
+            UpdateCaret();
+            const TPoint p = ClientToScreen(TPoint{FCaretX, FCaretY + FLineHeight});
+            menu->Popup(p.X, p.Y);
+            Key = 0;
+        }
+        return;
+    }
+    EditingKey(Key, Shift);
+}
+
+void TStyleMemo::DisplayOnlyKey(uint16_t& Key, TShiftState Mods) {
+    const int32_t top = getTopLine();
+    const int32_t n = FVisibleLines;
+    const int32_t total = getTotalLineCount();
+    const int32_t lastTop = std::max(total - n + 1, 0);
+    const int32_t c = GetClientWidth();
+    const int32_t m = std::max(FMaxLineWidth + FRightMargin - c, 0);
+    const bool ctrl = Mods.Contains(ssCtrl);
+    switch (Key) {
+    case VK_PRIOR:
+        setTopLine(ctrl ? 0 : std::max(top - n + 1, 0));
+        break;
+    case VK_NEXT:
+        setTopLine(ctrl ? lastTop : std::min(top + n - 1, lastTop));
+        break;
+    case VK_END:
+        setDisplayLeft(m);
+        break;
+    case VK_HOME:
+        setDisplayLeft(0);
+        break;
+    case VK_LEFT:
+        setDisplayLeft(std::max(FDisplayLeft - c / 5 - 1, 0));
+        break;
+    case VK_UP:
+        setTopLine(std::max(top - 1, 0));
+        break;
+    case VK_RIGHT:
+        setDisplayLeft(std::min(c / 5 + FDisplayLeft + 1, m));
+        break;
+    case VK_DOWN:
+        setTopLine(std::min(top + 1, lastTop));
+        break;
+    default:
+        return;
+    }
+    Key = 0;
+}
+
+bool TStyleMemo::HotKey(uint16_t Key, TShiftState Mods) {
+    switch (Key) {
+    case 'B':
+        SetBold();
+        return true;
+    case 'F':
+        SetAltFont();
+        return true;
+    case 'H':
+        SetHighlight();
+        return true;
+    case 'I':
+        SetItalic();
+        return true;
+    case 'P':
+        // A paragraph break and a form feed.
+        setSelText("\r\n\f");
+        return true;
+    case 'T':
+        setSelText("\t");
+        return true;
+    case 'U':
+        SetUnderline();
+        return true;
+    case 'Z':
+        if (Mods.Contains(ssShift))
+            Redo();
+        else
+            Undo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
+    const uint16_t key = Key;
+    const TShiftState mods = Modifiers(Shift);
+    const bool alt = mods.Contains(ssAlt);
+    const bool ctrl = mods.Contains(ssCtrl);
+    const bool shift = mods.Contains(ssShift);
+    // Keys below the digits are the memo's.
+    if (key < 48) Key = 0;
+    auto giveBack = [&] { Key = key; };
+    if (!HasState(FCaretNav->GetPar(), pmpFormatted)) {
+        const int32_t par = FCaretNav->GetParNb();
+        FormatNow(par, par, false, false);
+    }
+    TTarget t(this);
+    t.Assign(FCaretNav);
+    const int32_t notedLine = LineOf(FCaretNav);
+    if (mods == ShiftAlt && FOptions.Contains(pmoBlockSelection) && !FWordWrap && !FColumnBlock &&
+        IsArrow(key)) {
+        FColumnBlock = true;
+        FBlockCol1 = FBlockCol2 = FCaretNav->GetOffset() + static_cast<int32_t>(FPadSpaces.size());
+    }
+    const bool arrowsAllowed = !alt || FColumnBlock;
+    switch (key) {
+    case VK_BACK:
+        BackspaceKey(ctrl);
+        break;
+    case VK_TAB:
+        // The character comes through KeyPress; Alt+Tab is the desktop's.
+        if (alt) giveBack();
+        return;
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (alt) {
+            giveBack();
+            return;
+        }
+        const int32_t n = FVisibleLines;
+        const int32_t lastLine = std::max(FParagraphs->VisibleLines - 1, 0);
+        const bool up = key == VK_PRIOR;
+        int32_t line = FCaretNav->getVisibleLineNumber();
+        t.setVisibleLineNumber(up ? std::max(line - n, 0) : std::min(line + n - 1, lastLine));
+        const int32_t caretPar = FCaretNav->GetParNb();
+        FormatNow(std::min(t.GetParNb(), caretPar), std::max(t.GetParNb(), caretPar), false, false);
+        const bool onScreen = FCaretY >= 0 && FCaretY < GetClientHeight();
+        if (!ctrl && onScreen) {
+            const int32_t page = (n - 1) * FLineHeight;
+            if (up) {
+                setTopOrigin(std::max(0, FTopOrigin - page));
+            } else {
+                const int64_t end =
+                    static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetEditRect().Bottom + 3;
+                setTopOrigin(static_cast<int32_t>(
+                    std::min<int64_t>(static_cast<int64_t>(page) + FTopOrigin, std::max<int64_t>(0, end))));
+            }
+        }
+        line = FCaretNav->getVisibleLineNumber();
+        const int32_t last = std::max(FParagraphs->VisibleLines - 1, 0);
+        t.setVisibleLineNumber(up ? std::max(line - n + 1, 0) : std::min(line + n - 1, last));
+        VerticalMove(&t, Shift, notedLine);
+        break;
+    }
+    case VK_END:
+    case VK_HOME: {
+        if (alt) {
+            giveBack();
+            return;
+        }
+        FPadSpaces.clear();
+        if (!FOptions.Contains(pmoPersistentBlocks)) {
+            FColumnBlock = false;
+            if (!shift) CollapseForKey();
+        }
+        FKeepX = NoKeepX;
+        if (ctrl) {
+            t.SetPos(key == VK_END ? getCharCount() : 0);
+        } else {
+            // The caret's display line, and its end or its start.
+            const int32_t k = FCaretNav->GetParLine();
+            const LineInfo l = GetLineInfo(FCaretNav->GetPar(), k);
+            t.SetParLine(k);
+            if (key == VK_END) t.setParOffset(l.Stop);
+        }
+        MoveByKey(&t, Shift, notedLine);
+        break;
+    }
+    case VK_LEFT:
+        if (!arrowsAllowed) {
+            giveBack();
+            return;
+        }
+        if (!LeftKey(t, Shift)) {
+            giveBack();
+            return;
+        }
+        MoveByKey(&t, Shift, notedLine);
+        break;
+    case VK_RIGHT:
+        if (!arrowsAllowed) {
+            giveBack();
+            return;
+        }
+        RightKey(t, Shift);
+        MoveByKey(&t, Shift, notedLine);
+        break;
+    case VK_UP:
+    case VK_DOWN: {
+        if (!arrowsAllowed) {
+            giveBack();
+            return;
+        }
+        const bool up = key == VK_UP;
+        int32_t line = FCaretNav->getVisibleLineNumber();
+        const int32_t last = std::max(FParagraphs->VisibleLines - 1, 0);
+        if (up ? line > 0 : line < last) {
+            const ParInfo* p = FCaretNav->GetPar();
+            const int32_t par = FCaretNav->GetParNb();
+            const int32_t k = FCaretNav->GetParLine();
+            // Only the paragraph the move enters is formatted.
+            if (up && k == 0 && par > 0) FormatNow(par - 1, par - 1, false, false);
+            if (!up && k == GetLineCount(p) - 1 && par + 1 < GetParCount())
+                FormatNow(par + 1, par + 1, false, false);
+            line = FCaretNav->getVisibleLineNumber();
+            t.setVisibleLineNumber(up ? line - 1 : line + 1);
+            VerticalMove(&t, Shift, notedLine);
+        } else {
+            MoveByKey(&t, Shift, notedLine);
+        }
+        break;
+    }
+    case VK_INSERT:
+        if (alt) {
+            giveBack();
+            return;
+        }
+        if (shift) {
+            if (!FReadOnly) PasteFromClipboard();
+        } else if (ctrl) {
+            CopyToClipboard();
+        } else if (FOptions.Contains(pmoInsertKeyActive)) {
+            SetOverwrite(!FOverwrite);
+            if (FOnStyleChange) FOnStyleChange(this);
+        }
+        ScrollInView();
+        return;
+    case VK_DELETE:
+        if (!DeleteKey(shift, ctrl)) return;
+        break;
+    default:
+        giveBack();
+        return;
+    }
+    FinishKey(Shift);
+}
+
+bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
+    FKeepX = NoKeepX;
+    if (!Shift.Contains(ssShift) && !FOptions.Contains(pmoPersistentBlocks)) CollapseForKey();
+    if (t.GetPos() == 0 && FPadSpaces.empty()) return false;
+    if (Shift.Contains(ssCtrl)) {
+        FPadSpaces.clear();
+        t.ToPreviousWord(FDelimiters);
+    } else if (!FPadSpaces.empty()) {
+        FPadSpaces.pop_back();
+    } else {
+        bool left = false;
+        if (!AtParStart(t)) {
+            t.SetPos(t.GetPos() - 1);
+            if (FPassOverCodes && GetStaticFormat())
+                while (IsStyleCode(CharAt(t)) && !AtParStart(t))
+                    t.SetPos(t.GetPos() - 1);
+            left = !IsStyleCode(CharAt(t)) || !GetStaticFormat();
+        }
+        if (!left && !FColumnBlock && t.GetParNb() > 0) {
+            // Over the paragraph break to the end of the paragraph before.
+            const int32_t par = t.GetParNb() - 1;
+            const ParInfo* p = FParagraphs->getParPointers(par);
+            int32_t o = GetParLength(p);
+            if (FOptions.Contains(pmoDiscardTrailingSpaces) && o > 0) {
+                while (o > 0 && IsBlank(p->ParText[o - 1]))
+                    --o;
+                if (o > 0 && o < GetParLength(p)) ++o;
+            }
+            t.SetParPos(par, o);
+        }
+    }
+    if (HasState(t.GetPar(), pmpHidden)) {
+        // Inside a collapsed block: the end of the visible line before it.
+        t.setVisibleLineNumber(std::max(t.GetPar()->FirstLine - 1, 0));
+        const LineInfo l = GetLineInfo(t.GetPar(), t.GetParLine());
+        t.setParOffset(l.Stop);
+    }
+    return true;
+}
+
+void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
+    FKeepX = NoKeepX;
+    if (!Shift.Contains(ssShift) && !FOptions.Contains(pmoPersistentBlocks)) CollapseForKey();
+    const int32_t count = getCharCount();
+    if (Shift.Contains(ssCtrl)) {
+        FPadSpaces.clear();
+        t.ToNextWord(FDelimiters);
+    } else if (AtParEnd(t) &&
+               ((FOptions.Contains(pmoKeepColumnPos) && !FOptions.Contains(pmoWrapCaret)) || FColumnBlock)) {
+        // Into the virtual space beyond the line's end.
+        FPadSpaces.push_back(' ');
+    } else if (t.GetPos() < count) {
+        FPadSpaces.clear();
+        if (GetStaticFormat() && FPassOverCodes)
+            while (!AtParEnd(t) && IsStyleCode(CharAt(t)))
+                t.SetPos(t.GetPos() + 1);
+        if (FOptions.Contains(pmoDiscardTrailingSpaces) && !FColumnBlock) {
+            const int32_t from = t.GetPos();
+            while (!AtParEnd(t) && IsBlank(CharAt(t)))
+                t.SetPos(t.GetPos() + 1);
+            if (!AtParEnd(t)) t.SetPos(from);
+        }
+        if (t.GetPos() < count) t.SetPos(t.GetPos() + (AtParEnd(t) ? 2 : 1));
+    }
+    if (HasState(t.GetPar(), pmpHidden)) t.setVisibleLineNumber(t.GetPar()->FirstLine);
+}
+
+void TStyleMemo::BackspaceKey(bool Ctrl) {
+    FKeepX = NoKeepX;
+    if (FReadOnly) return;
+    {
+        TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
+        BackspaceSelect(Ctrl);
+        if (FSelLength != 0) {
+            const int32_t par = FSelStartNav->GetParNb();
+            const int32_t parLine = FSelStartNav->GetParLine();
+            const int32_t col = FSelStartNav->GetColNb();
+            ClearSelection();
+            if (FOptions.Contains(pmoKeepColumnPos) && FCaretNav->GetParNb() == par &&
+                FCaretNav->GetParLine() == parLine && FCaretNav->GetColNb() < col)
+                FPadSpaces.assign(static_cast<size_t>(col - FCaretNav->GetColNb()), ' ');
+        } else {
+            UpdateCaretInKeep();
+        }
+    }
+    ScrollInView();
+}
+
+void TStyleMemo::BackspaceSelect(bool Ctrl) {
+    TFlagScope noPaint(FPaintSuppressed, true);
+    {
+        const int32_t caret = FCaretNav->GetPos();
+        if (FSelLength == 0) {
+            if (Ctrl) {
+                TTarget w(this);
+                w.Assign(FCaretNav);
+                w.ToPreviousWord(FDelimiters);
+                setSelLength(w.GetPos() - caret);
+            } else if (FCaretNav->GetOffset() > 0 || !FPadSpaces.empty()) {
+                if (FOptions.Contains(pmoBackIndent) && FPadSpaces.empty()) {
+                    // At the indentation of its line: back to the indentation of the line above that is
+                    // indented less.
+                    const int32_t col = getSelCol();
+                    const int32_t line = getSelLine();
+                    auto indent = [](const AnsiString& S) {
+                        int32_t n = 0;
+                        while (n < static_cast<int32_t>(S.size()) && IsBlank(S[static_cast<size_t>(n)]))
+                            ++n;
+                        return n;
+                    };
+                    if (col > 0 && col == indent(getLineString(line))) {
+                        int32_t target = 0;
+                        for (int32_t l = line - 1; l >= 0; --l) {
+                            const int32_t i = indent(getLineString(l));
+                            if (i < col) {
+                                target = i;
+                                break;
+                            }
+                        }
+                        setSelLength(target - col);
+                    }
+                }
+                if (FSelLength == 0) {
+                    if (!FPadSpaces.empty()) {
+                        FPadSpaces.pop_back();
+                    } else {
+                        setSelLength(-1);
+                        if (GetStaticFormat()) {
+                            // Codes before the character go with it.
+                            TTarget w(this);
+                            w.Assign(FSelStartNav);
+                            while (w.GetPos() > 0 && IsStyleCode(CharAt(w))) {
+                                w.SetPos(w.GetPos() - (AtParStart(w) ? 2 : 1));
+                                setSelLength(w.GetPos() - caret);
+                            }
+                        }
+                    }
+                }
+            } else if (caret > 0) {
+                // At a paragraph's start: the break before it.
+                setSelLength(-2);
+            }
+        }
+    }
+}
+
+bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
+    if (FReadOnly) return false;
+    const int32_t before = FSelLength == 0 && FOptions.Contains(pmoKeepColumnPos) ? FCaretX : NoKeepX;
+    if (Shift) {
+        if (FSelLength != 0) {
+            CutToClipboard();
+            ScrollInView();
+            return false;
+        }
+        // Nothing selected: the character before the caret is selected (and nothing deleted).
+        const int32_t caret = FCaretNav->GetPos();
+        if (caret > 0) setSelLength(FCaretNav->GetOffset() == 0 ? -2 : -1);
+        UpdateCaret();
+        return false;
+    }
+    if (Ctrl && LineOf(FSelStartNav) == LineOf(FSelEndNav)) {
+        // From the lower end to the end of its display line.
+        const ParInfo* p = FSelStartNav->GetPar();
+        const LineInfo l = GetLineInfo(p, FSelStartNav->GetParLine());
+        const int32_t lo = FSelStartNav->GetPos();
+        SetSelection(lo, p->StartPos + l.Stop);
+        ClearSelection();
+        ScrollInView();
+        return true;
+    }
+    {
+        TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
+        {
+            TFlagScope noPaint(FPaintSuppressed, true);
+            if (FSelLength == 0) {
+                TTarget w(this);
+                w.Assign(FCaretNav);
+                const int32_t caret = w.GetPos();
+                if (AtParEnd(w)) {
+                    if (caret < getCharCount()) setSelLength(2);
+                } else {
+                    if (GetStaticFormat())
+                        while (!AtParEnd(w) && IsStyleCode(CharAt(w)))
+                            w.SetPos(w.GetPos() + 1);
+                    const int32_t end = w.GetPos() + (AtParEnd(w) ? 2 : 1);
+                    setSelLength(std::min(end, getCharCount()) - caret);
+                }
+            }
+        }
+        ClearSelection();
+        if (!FWordWrap && FOptions.Contains(pmoKeepColumnPos) && before != NoKeepX && FCaretX < before)
+            FPadSpaces.assign(static_cast<size_t>((before - FCaretX) / std::max(FCharWidth, 1)), ' ');
+    }
+    ScrollInView();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// KeyPress and KeyUp
+
+void TStyleMemo::KeyPress(char& Key) {
+    TCustomControl::KeyPress(Key);
+    if (FSwallowChar) {
+        // A character typed while Alt and Shift are held (a keyboard layout switch) is not text.
+        FSwallowChar = false;
+        Key = 0;
+        return;
+    }
+    const auto c = static_cast<uint8_t>(Key);
+    if (Key == 0 || FUpdateCount > 0 || FDragging || FDisplayOnly || (FReadOnly && c != 3)) return;
+    TFlagScope scrolling(FKeyScrolling, true);
+    if (c == 3) {
+        CopyToClipboard();
+        return;
+    }
+    {
+        TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks) && c != 22 && c != 24);
+        TypedCharacter(Key);
+    }
+    ScrollInView();
+    if (FKeyUp)
+        FKeyUp = false;
+    else if (HandleAllocated())
+        Update();
+}
+
+void TStyleMemo::TypedCharacter(char Key) {
+    const auto c = static_cast<uint8_t>(Key);
+    const bool atParEnd = FCaretNav->GetOffset() >= GetParLength(FCaretNav->GetPar());
+    if (c <= 30 || c == 127) {
+        switch (c) {
+        case 5:
+            Invalidate();
+            CheckIntegrity();
+            break;
+        case 9:
+            if (FOptions.Contains(pmoSmartTabs)) {
+                setSelText(getSelText() + SmartTabText());
+            } else if (FSelLength == 0 && FOptions.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
+                // A virtual tab: it becomes text when something is typed after it.
+                FPadSpaces.push_back('\t');
+                UpdateCaretInKeep();
+            } else {
+                setSelText("\t");
+            }
+            break;
+        case 13:
+            EnterKey();
+            break;
+        case 22:
+            PasteFromClipboard();
+            break;
+        case 24:
+            CutToClipboard();
+            break;
+        default:
+            break;
+        }
+    } else if (Key == ' ' && FSelLength == 0 && FOptions.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
+        FPadSpaces.push_back(' ');
+        UpdateCaretInKeep();
+    } else {
+        if (FOverwrite && FSelLength == 0 && !atParEnd) setSelLength(1);
+        setSelText(AnsiString(1, Key));
+    }
+}
+
+void TStyleMemo::EnterKey() {
+    if (FOverwrite && FSelLength == 0) {
+        const int32_t line = FCaretNav->getVisibleLineNumber();
+        if (line < FParagraphs->VisibleLines - 1) {
+            TTarget t(this);
+            t.setVisibleLineNumber(line + 1);
+            setSelStart(t.GetPos());
+        } else {
+            setSelStart(getCharCount());
+            setSelText("\r\n");
+        }
+        return;
+    }
+    if (FSelLength == 0 && FOptions.Contains(pmoAutoIndent)) {
+        // The indentation of the nearest line above with text, at most the caret's column.
+        AnsiString s;
+        for (int32_t l = getSelLine(); l >= 0 && s.empty(); --l)
+            s = getLineString(l);
+        int32_t n = 0;
+        while (n < static_cast<int32_t>(s.size()) && IsBlank(s[static_cast<size_t>(n)]))
+            ++n;
+        n = std::min(n, getSelCol());
+        const AnsiString indent = s.substr(0, static_cast<size_t>(std::max(n, 0)));
+        if (FOptions.Contains(pmoDiscardTrailingSpaces) &&
+            FCaretNav->GetOffset() >= GetParLength(FCaretNav->GetPar())) {
+            // Virtual blanks: they become text when something is typed after them.
+            setSelText("\r\n");
+            AnsiString pad;
+            for (char c : indent)
+                pad += c == '\t' && FTabStops > 0 ? AnsiString(static_cast<size_t>(FTabStops), ' ') : " ";
+            FPadSpaces = pad;
+            UpdateCaretInKeep();
+        } else {
+            setSelText("\r\n" + indent);
+        }
+        return;
+    }
+    setSelText("\r\n");
+}
+
+AnsiString TStyleMemo::SmartTabText() {
+    if (FWordWrap) return "\t";
+    const int32_t par = FCaretNav->GetParNb();
+    if (par == 0) return AnsiString();
+    const bool codes = GetStaticFormat();
+    const int32_t a = OffsetToCol(FCaretNav->GetPar(), FCaretNav->GetOffset(), FTabStops, codes);
+    // The nearest paragraph above that reaches beyond the caret's column.
+    for (int32_t q = par - 1; q >= 0; --q) {
+        const ParInfo* p = FParagraphs->getParPointers(q);
+        const int32_t len = GetParLength(p);
+        if (OffsetToCol(p, len, FTabStops, codes) <= a) continue;
+        // Past the rest of the word there and the blanks after it.
+        int32_t o = ColToOffset(p, a, FTabStops, codes);
+        while (o < len && !IsBlank(p->ParText[o]))
+            ++o;
+        while (o < len && IsBlank(p->ParText[o]))
+            ++o;
+        return AnsiString(static_cast<size_t>(std::max(OffsetToCol(p, o, FTabStops, codes) - a, 0)), ' ');
+    }
+    return AnsiString();
+}
+
+void TStyleMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
+    FKeyUp = true;
+    TCustomControl::KeyUp(Key, Shift);
+    if (FDragging && !FNoDrop && Key == VK_CONTROL) SetScreenCursor(crDrag);
+}
