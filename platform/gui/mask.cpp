@@ -18,6 +18,16 @@ bool IsDigit(char Ch) {
 
 } // namespace
 
+// The position kinds of the mask characters: the required one's character, the optional one's.
+const TCustomMaskEdit::TMaskChar TCustomMaskEdit::MaskChars[] = {
+    {'L', 'l', pkLetter}, {'A', 'a', pkAlnum}, {'C', 'c', pkAny}, {'0', '9', pkDigit}, {0, '#', pkDigitSign}};
+
+const TCustomMaskEdit::TMaskChar* TCustomMaskEdit::FindMaskChar(char Ch) {
+    for (const TMaskChar& m : MaskChars)
+        if (Ch == m.Required || Ch == m.Optional) return &m;
+    return nullptr;
+}
+
 TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
 void TCustomMaskEdit::SetEditMask(const AnsiString& Value) {
@@ -69,31 +79,13 @@ void TCustomMaskEdit::SetEditMask(const AnsiString& Value) {
         case '\\':
             if (k + 1 < mask.size()) p.Literal = mask[++k];
             break;
-        case 'L':
-        case 'l':
-            p.Kind = pkLetter;
-            p.Required = ch == 'L';
-            break;
-        case 'A':
-        case 'a':
-            p.Kind = pkAlnum;
-            p.Required = ch == 'A';
-            break;
-        case 'C':
-        case 'c':
-            p.Kind = pkAny;
-            p.Required = ch == 'C';
-            break;
-        case '0':
-        case '9':
-            p.Kind = pkDigit;
-            p.Required = ch == '0';
-            break;
-        case '#':
-            p.Kind = pkDigitSign;
-            break;
         default:
-            p.Literal = ch;
+            if (const TMaskChar* m = FindMaskChar(ch)) {
+                p.Kind = m->Kind;
+                p.Required = ch == m->Required;
+            } else {
+                p.Literal = ch;
+            }
             break;
         }
         FPositions.push_back(p);

@@ -62,6 +62,13 @@ private:
         TPosCase Case = pcNone;
         char Literal = 0;
     };
+    struct TMaskChar {
+        char Required;
+        char Optional;
+        TPosKind Kind;
+    };
+    static const TMaskChar MaskChars[];
+    static const TMaskChar* FindMaskChar(char Ch);
     // The character as position Index takes it (case converted), or 0 when it does not fit.
     char Fit(int Index, char Ch) const;
     // The first editable position at or after Index (or before it, going back); -1 when none.

@@ -60,12 +60,7 @@ void EditWithUpDown(TWinControl* Parent, TComponent* Owner, int Left, int Width,
     UpDown = new TUpDown(Owner);
     UpDown->SetName(UpDownName);
     UpDown->SetParent(Parent);
-    UpDown->SetMin(Min);
-    UpDown->SetMax(Max);
-    UpDown->SetIncrement(Step);
-    UpDown->SetThousands(false);
-    UpDown->SetPosition(Position);
-    UpDown->SetAssociate(Edit);
+    TRxForm::SetUpUpDown(UpDown, Edit, Min, Max, Step, Position);
     UpDown->SetHint(Hint);
 }
 
@@ -437,6 +432,15 @@ void TRxForm::BuildPanes() {
     Splitter4->SetBounds(170, 0, 3, 200);
     Splitter4->SetAlign(alLeft);
     BuildViewer();
+}
+
+void TRxForm::SetUpUpDown(TUpDown* UpDown, TEdit* Edit, int Min, int Max, int Step, int Position) {
+    UpDown->SetMin(Min);
+    UpDown->SetMax(Max);
+    UpDown->SetIncrement(Step);
+    UpDown->SetThousands(false);
+    UpDown->SetPosition(Position);
+    UpDown->SetAssociate(Edit);
 }
 
 void TRxForm::SetUpPane(TStyleMemo* Memo) {

@@ -177,6 +177,8 @@ public:
     void RxMemoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // The settings of a text pane that the receiver's form gives it (RxMemo and MessageMemo).
     static void SetUpPane(TStyleMemo* Memo);
+    // An up-down beside Edit that steps its number from Min to Max by Step, at Position.
+    static void SetUpUpDown(TUpDown* UpDown, TEdit* Edit, int Min, int Max, int Step, int Position);
     // A pane's font and colours from its section of the settings.
     static void ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings);
     // Appends P (a character or a line end) at the end of a text pane without moving the view of a

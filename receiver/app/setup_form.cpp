@@ -67,12 +67,7 @@ void MakeUpDown(TComponent* Owner, TWinControl* Parent, const char* EditName, co
                 int Left, int Top, int Min, int Max, int Step, int Position, TEdit*& Edit, TUpDown*& UpDown) {
     Edit = Make<TEdit>(Owner, Parent, EditName, Left, Top, 64, 21);
     UpDown = Make<TUpDown>(Owner, Parent, UpDownName, Left + 64, Top, 16, 21);
-    UpDown->SetMin(Min);
-    UpDown->SetMax(Max);
-    UpDown->SetIncrement(Step);
-    UpDown->SetThousands(false);
-    UpDown->SetPosition(Position);
-    UpDown->SetAssociate(Edit);
+    TRxForm::SetUpUpDown(UpDown, Edit, Min, Max, Step, Position);
 }
 
 // A fixed-pitch font for the ID patterns.
@@ -81,6 +76,17 @@ void FixedPitch(TControl* Control) {
     f->SetName("Courier New");
     f->SetSize(10);
     f->SetPitch(fpFixed);
+}
+
+// A sample picture filled with its background (brush and pen); its canvas, with a pen of width 1.
+TCanvas* ClearSample(TImage* Image, TColor Back) {
+    TCanvas* c = Image->GetCanvas();
+    c->GetBrush()->SetStyle(bsSolid);
+    c->GetBrush()->SetColor(Back);
+    c->GetPen()->SetColor(Back);
+    c->GetPen()->SetWidth(1);
+    c->Rectangle(0, 0, Image->GetWidth(), Image->GetHeight());
+    return c;
 }
 
 } // namespace
@@ -320,14 +326,8 @@ void TSetupForm::BuildOtherPage() {
 // ---- Sample pictures ----
 
 void TSetupForm::DrawSpectrumSample() {
-    TCanvas* c = SpectrSampleImage->GetCanvas();
+    TCanvas* c = ClearSample(SpectrSampleImage, TColor(Colours[dcSpectrumBack]));
     const int w = SpectrSampleImage->GetWidth(), h = SpectrSampleImage->GetHeight();
-    const TColor back = TColor(Colours[dcSpectrumBack]);
-    c->GetBrush()->SetStyle(bsSolid);
-    c->GetBrush()->SetColor(back);
-    c->GetPen()->SetColor(back);
-    c->GetPen()->SetWidth(1);
-    c->Rectangle(0, 0, w, h);
     // The slow curve, then the fast one: two bumps each.
     for (const auto& [colour, height] : {std::pair{dcSlowSpectrum, 0.4}, std::pair{dcFastSpectrum, 0.25}}) {
         c->GetPen()->SetColor(TColor(Colours[colour]));
@@ -351,14 +351,8 @@ void TSetupForm::DrawSpectrumSample() {
 }
 
 void TSetupForm::DrawOscSample() {
-    TCanvas* c = OscSampleImage->GetCanvas();
+    TCanvas* c = ClearSample(OscSampleImage, TColor(Colours[dcOscBack]));
     const int w = OscSampleImage->GetWidth(), h = OscSampleImage->GetHeight();
-    const TColor back = TColor(Colours[dcOscBack]);
-    c->GetBrush()->SetStyle(bsSolid);
-    c->GetBrush()->SetColor(back);
-    c->GetPen()->SetColor(back);
-    c->GetPen()->SetWidth(1);
-    c->Rectangle(0, 0, w, h);
     c->GetPen()->SetColor(TColor(Colours[dcOsc]));
     c->MoveTo(0, h / 2);
     for (int x = 1; x <= w; ++x)
