@@ -23,7 +23,7 @@
 #   own store names (YYMMDD-hhmmss.PNG …), or without files a sample: a NAVTEX warning
 #   261201-101500-EA42.TXT (line 1) and a weather chart 261201-120000.PNG (line 2, drawn with
 #   ImageMagick); the message tree's line LINE (0: the first day, each day's files below it) is chosen
-#   as a user does (a click on the first line, then the Down key) and the window shot with the viewer
+#   as a user does (a click on that line) and the window shot with the viewer
 #   showing that file, into PICTURE. KELVOR_ZOOM_OUT=N first steps a picture's scale N times smaller
 #   with the M- button. The sound card is a second of silence, played again and again.
 # cpu PROGRAM WAV [CENTRE_HZ [SECONDS]]: the program records at 48000 Hz stereo (the left channel)
@@ -163,18 +163,14 @@ if [ "$mode" = "decode" ]; then
     xdotool key Return
 fi
 
-# Chooses the message tree's line $1 as a user does (a click on the first line, then the Down key),
-# steps a picture's scale KELVOR_ZOOM_OUT times smaller with M-, and leaves the pointer off the panes.
+# Chooses the message tree's line $1 as a user does (a click on that line), steps a picture's scale
+# KELVOR_ZOOM_OUT times smaller with M-, and leaves the pointer off the panes.
 pick_line() {
     xdotool windowactivate --sync "$window" 2>/dev/null
     # The tree's first line: the tree lies at the left below the receive pane (menu bar, tool panel,
-    # spectrum, scale and receive pane above it).
-    xdotool mousemove --window "$window" 60 "${KELVOR_TREE_TOP:-300}" click 1
+    # spectrum, scale and receive pane above it); its lines are 16 pixels high.
+    xdotool mousemove --window "$window" 80 $((${KELVOR_TREE_TOP:-300} + 16 * $1)) click 1
     sleep 0.3
-    for _ in $(seq 1 "$1"); do
-        xdotool key --window "$window" Down
-        sleep 0.1
-    done
     for _ in $(seq 1 "${KELVOR_ZOOM_OUT:-0}"); do
         xdotool mousemove --window "$window" 501 34 click 1
         sleep 0.3

@@ -1,6 +1,7 @@
 // The main window: construction, layout, the first activation and the shut-down.
 #include "receiver/app/rxform.h"
 
+#include "controls/tree/cltree.h"
 #include "imaging/views/pximageview.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
@@ -159,8 +160,9 @@ TRxForm::~TRxForm() {
     AfcLimitEdit->SetOnExit(nullptr);
     FFTBox->SetOnPaint(nullptr);
     PaintBox1->SetOnPaint(nullptr);
-    TreeView1->SetOnClick(nullptr);
+    TreeView1->SetOnAfterSelectionChange(nullptr);
     TreeView1->SetOnDblClick(nullptr);
+    TreeView1->SetOnCompareItems(nullptr);
     TreePopupMenu->SetOnPopup(nullptr);
     MessageMemo->SetOnMouseDown(nullptr);
     MessageMemo->SetOnDblClick(nullptr);
@@ -421,11 +423,7 @@ void TRxForm::BuildPanes() {
     Panel2->SetCaption("");
     Panel2->SetBevelOuter(bvNone);
     Panel2->SetAlign(alClient);
-    TreeView1 = new TListBox(this);
-    TreeView1->SetName("TreeView1");
-    TreeView1->SetParent(Panel2);
-    TreeView1->SetBounds(0, 0, 170, 200);
-    TreeView1->SetAlign(alLeft);
+    BuildTree();
     Splitter4 = new TSplitter(this);
     Splitter4->SetName("Splitter4");
     Splitter4->SetParent(Panel2);
@@ -573,8 +571,9 @@ void TRxForm::FormActivate(TObject*) {
     ShowSettings();
     ParseCommandLine();
     r.MakeFolder("Raw_Logs");
+    TreeView1->GetItems()->BeginUpdate();
     r.FillTree();
-    FTreeLink->Refresh();
+    TreeView1->GetItems()->EndUpdate();
     // Today's raw log opens without clearing the pane.
     const int32_t clearDaily = r.ClearRxDaily;
     r.ClearRxDaily = 0;

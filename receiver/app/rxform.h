@@ -16,8 +16,8 @@
 // The sources split by concern: rxform.cpp (construction, layout, life), rxform_modes.cpp (modes,
 // speeds, shifts and the tool panel), rxform_timer.cpp (timer, private messages, hot keys),
 // rxform_sound.cpp (sound input), rxform_file.cpp (decoding from a file, the wave capture, the
-// receive pane's commands), rxform_viewer.cpp (the message viewer, the tree's popup menu and the Help
-// menu), rxform_links.cpp (the panes behind the links).
+// receive pane's commands), rxform_tree.cpp (the message tree and deleting), rxform_viewer.cpp (the message
+// viewer, the tree's popup menu and the Help menu), rxform_links.cpp (the panes behind the links).
 //
 // Window thread only; the sound thread touches only the input queue (see TSoundInput).
 #pragma once
@@ -38,10 +38,13 @@
 #include <memory>
 
 class TAbout;
+class TClTree;
+class TClTreeItem;
 class TFaxForm;
+class TImageList;
 class TPxImageIO;
-class TSetupForm;
 class TPxImageView;
+class TSetupForm;
 
 class TRxForm : public TForm {
     KELVOR_MESSAGES(TRxForm, TForm)
@@ -242,6 +245,25 @@ public:
     int32_t ShownKind = -1;
     AnsiString ShownName;
 
+    // ---- The message tree (rxform_tree.cpp) ----
+
+    // The tree's compare event (the tree never sorts in this configuration): date items by year,
+    // month and day of their labels, file items by their labels as byte strings.
+    void TreeView1CompareItems(TObject* Sender, TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Result);
+    // Popup "Delete" and the Delete key: the focused item. A file item is deleted after a question;
+    // when it was the last of an old day, the day's raw log and date item go too after another
+    // question. A date item takes all its files (one question) and, unless it is today's, its raw
+    // log (another question).
+    void DeleteItem();
+    void Delete1Click(TObject* Sender);
+    // The steps of DeleteItem. Each stored file is found by its labels; a file that cannot be deleted
+    // is named in a box and its item stays (the result is false); one that is already gone takes
+    // only its item.
+    bool DeleteMessage(TClTreeItem* Node, const AnsiString& DateLabel, int32_t NoConfirm, int32_t Kind,
+                       const AnsiString& TimeLabel);
+    void DeleteDay(TClTreeItem* Node);
+    bool DeleteRawLog(const AnsiString& DateLabel);
+
     // ---- The fax window (rxform_fax.cpp) ----
 
     // The fax window's place and size from the settings ("FaxLeft", "FaxTop", "FaxWidth",
@@ -367,13 +389,16 @@ public:
     TStyleMemo* RxMemo = nullptr;
     TSplitter* Splitter2 = nullptr;
     TPanel* Panel2 = nullptr;
-    TListBox* TreeView1 = nullptr;
+    TClTree* TreeView1 = nullptr;
+    // The pictures of the file kinds, one per FileKind at its index.
+    TImageList* ImageList1 = nullptr;
     TSplitter* Splitter4 = nullptr;
     TStyleMemo* MessageMemo = nullptr;
     TPxImageView* PxImageView1 = nullptr;
     TPxImageIO* PxImageIO2 = nullptr;
     TPopupMenu* TreePopupMenu = nullptr;
     TMenuItem* Open1 = nullptr;
+    TMenuItem* Delete1 = nullptr;
     TMenuItem* OpeninRXwindow1 = nullptr;
     TSplitter* Splitter3 = nullptr;
     TPaintBox* PaintBox1 = nullptr;
@@ -399,6 +424,15 @@ private:
     void BuildPanes();
     // The viewer's panes right of the tree, the zoom buttons, the tree's popup menu and the Help menu.
     void BuildViewer();
+    // The message tree with its kind pictures.
+    void BuildTree();
+    // The raw-log question of an old day: on OK the raw log is deleted and, when that worked, the
+    // date item too.
+    void AskDeleteRawLog(TClTreeItem* Day, const AnsiString& Question);
+    // A box with an OK button only, owned by the window.
+    void ShowBox(const AnsiString& Text, const AnsiString& Caption);
+    // A question with OK and Cancel and no icon; true for OK.
+    bool AskOk(const AnsiString& Text, const AnsiString& Caption);
     void BuildHelpMenu();
     // The memo's text, set once: the viewer's text, note or error.
     void SetViewerText(const AnsiString& Text);

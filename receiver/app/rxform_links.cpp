@@ -50,33 +50,65 @@ void TRxForm::AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret
 
 // ---- Message tree ----
 
-void TRxForm::TTreeLink::AfterSelectionChange() {
-    Refresh();
-    FForm.TreeView1AfterSelectionChange(nullptr);
+TRxTreeNode TRxForm::TTreeLink::GetFocused() {
+    return Node(FForm.TreeView1->GetFocused());
 }
 
-void TRxForm::TTreeLink::Refresh() {
-    TStrings* lines = FForm.TreeView1->GetItems();
-    lines->BeginUpdate();
-    lines->Clear();
-    FLines.clear();
-    int selected = -1;
-    auto add = [&](TItem* Item, const AnsiString& Indent) {
-        if (Item == Focused) selected = int(FLines.size());
-        lines->Add(Indent + Codepages::WideToAnsi(Item->Text));
-        FLines.push_back(Item);
-    };
-    for (const auto& day : Root.Children) {
-        add(day.get(), "");
-        for (const auto& file : day->Children)
-            add(file.get(), "    ");
-    }
-    lines->EndUpdate();
-    FForm.TreeView1->SetItemIndex(selected);
+void TRxForm::TTreeLink::SetFocused(TRxTreeNode Item) {
+    FForm.TreeView1->SetFocused(Of(Item));
 }
 
-void TRxForm::TTreeLink::LineSelected(int Line) {
-    Focused = Line >= 0 && size_t(Line) < FLines.size() ? FLines[size_t(Line)] : nullptr;
+int32_t TRxForm::TTreeLink::GetRootCount() {
+    return FForm.TreeView1->GetItems()->GetRootCount();
+}
+
+TRxTreeNode TRxForm::TTreeLink::GetRootItem(int32_t Index) {
+    return Node(FForm.TreeView1->GetItems()->GetRootItem(Index));
+}
+
+TRxTreeNode TRxForm::TTreeLink::Made(TClTreeItem* Item) {
+    if (Item && !Item->GetParent()) Item->SetExpanded(true);
+    return Node(Item);
+}
+
+TRxTreeNode TRxForm::TTreeLink::Add(TRxTreeNode Item, const WideString& Text) {
+    return Made(FForm.TreeView1->GetItems()->Add(Of(Item), Text));
+}
+
+TRxTreeNode TRxForm::TTreeLink::AddChild(TRxTreeNode Item, const WideString& Text) {
+    return Made(FForm.TreeView1->GetItems()->AddChild(Of(Item), Text));
+}
+
+TRxTreeNode TRxForm::TTreeLink::Insert(TRxTreeNode Item, const WideString& Text) {
+    return Made(FForm.TreeView1->GetItems()->Insert(Of(Item), Text));
+}
+
+TRxTreeNode TRxForm::TTreeLink::InsertAfter(TRxTreeNode Item, const WideString& Text) {
+    return Made(FForm.TreeView1->GetItems()->InsertAfter(Of(Item), Text));
+}
+
+WideString TRxForm::TTreeLink::GetText(TRxTreeNode Item) {
+    return Of(Item)->GetText();
+}
+
+int32_t TRxForm::TTreeLink::GetCount(TRxTreeNode Item) {
+    return Of(Item)->GetCount();
+}
+
+TRxTreeNode TRxForm::TTreeLink::GetItems(TRxTreeNode Item, int32_t Index) {
+    return Node(Of(Item)->GetItems(Index));
+}
+
+TRxTreeNode TRxForm::TTreeLink::GetParent(TRxTreeNode Item) {
+    return Node(Of(Item)->GetParent());
+}
+
+void TRxForm::TTreeLink::SetImageIndex(TRxTreeNode Item, int32_t Index) {
+    Of(Item)->SetImageIndex(Index);
+}
+
+int32_t TRxForm::TTreeLink::GetImageIndex(TRxTreeNode Item) {
+    return Of(Item)->GetImageIndex();
 }
 
 // ---- Picture viewer ----

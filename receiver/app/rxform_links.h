@@ -2,8 +2,8 @@
 // window's own outputs. Private to the window's sources.
 #pragma once
 
+#include "controls/tree/cltree.h"
 #include "receiver/app/rxform.h"
-#include "receiver/app/rxtreemodel.h"
 
 // The receive pane RxMemo: each decoded character is appended at the end of its text without moving
 // the view of a user who scrolled back and without losing the user's selection.
@@ -41,22 +41,35 @@ private:
     AnsiString FPending;
 };
 
-// The message tree TreeView1: the items as the receiver files them, listed day by day with their
-// files indented below; the focused item is the selected line.
-class TRxForm::TTreeLink : public TRxTreeModel {
+// The message tree TreeView1 as the receiver files into it: each node is a TClTreeItem of the tree.
+// A new date item is shown expanded, so that a day's files are seen as they arrive.
+class TRxForm::TTreeLink : public TRxMessageTree {
 public:
     explicit TTreeLink(TRxForm& Form) : FForm(Form) {}
-    // A file was filed (the focus kept where it was): the list shows it and the viewer follows.
-    void AfterSelectionChange() override;
-    // Lists the items in TreeView1 again, the focused one selected.
-    void Refresh();
-    // The user selected a line of TreeView1: its item becomes the focused one.
-    void LineSelected(int Line);
+
+    static TRxTreeNode Node(TClTreeItem* Item) { return reinterpret_cast<TRxTreeNode>(Item); }
+    static TClTreeItem* Of(TRxTreeNode Node) { return reinterpret_cast<TClTreeItem*>(Node); }
+
+    TRxTreeNode GetFocused() override;
+    void SetFocused(TRxTreeNode Item) override;
+    int32_t GetRootCount() override;
+    TRxTreeNode GetRootItem(int32_t Index) override;
+    TRxTreeNode Add(TRxTreeNode Item, const WideString& Text) override;
+    TRxTreeNode AddChild(TRxTreeNode Item, const WideString& Text) override;
+    TRxTreeNode Insert(TRxTreeNode Item, const WideString& Text) override;
+    TRxTreeNode InsertAfter(TRxTreeNode Item, const WideString& Text) override;
+    WideString GetText(TRxTreeNode Item) override;
+    int32_t GetCount(TRxTreeNode Item) override;
+    TRxTreeNode GetItems(TRxTreeNode Item, int32_t Index) override;
+    TRxTreeNode GetParent(TRxTreeNode Item) override;
+    void SetImageIndex(TRxTreeNode Item, int32_t Index) override;
+    int32_t GetImageIndex(TRxTreeNode Item) override;
+    void AfterSelectionChange() override { FForm.TreeView1AfterSelectionChange(nullptr); }
 
 private:
+    // A new item: a date item (at root level) is expanded.
+    TRxTreeNode Made(TClTreeItem* Item);
     TRxForm& FForm;
-    // The item of each line of TreeView1.
-    std::vector<TItem*> FLines;
 };
 
 // Message boxes, status panels and the Start/Stop button.

@@ -36,6 +36,9 @@ void TRxForm::WMBlockReady(TMessage&) {
 void TRxForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
     TRxReceiver& r = *FReceiver;
     switch (Key) {
+    case VK_DELETE:
+        DeleteItem();
+        return;
     case VK_MULTIPLY:
         // The next character in figures, whatever the signal last sent.
         r.Baudot.BaudotShift = Baudot::ShiftFigures;

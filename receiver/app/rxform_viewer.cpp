@@ -4,6 +4,7 @@
 // menu.
 #include "receiver/app/rxform.h"
 
+#include "controls/tree/cltree.h"
 #include "imaging/io/pximageio.h"
 #include "imaging/views/pximageview.h"
 #include "platform/gui/winuser.h"
@@ -73,15 +74,13 @@ void TRxForm::BuildViewer() {
         "Open", 0, false, true, [this](TObject* s) { TreeView1DblClick(s); }, 0, "Open1");
     OpeninRXwindow1 = Menus::NewItem(
         "Edit image", 0, false, true, [this](TObject* s) { OpeninRXwindow1Click(s); }, 0, "OpeninRXwindow1");
+    Delete1 = Menus::NewItem(
+        "Delete", 0, false, true, [this](TObject* s) { Delete1Click(s); }, 0, "Delete1");
     TreePopupMenu->GetItems()->Add(Open1);
+    TreePopupMenu->GetItems()->Add(Delete1);
     TreePopupMenu->GetItems()->Add(OpeninRXwindow1);
     TreePopupMenu->SetOnPopup([this](TObject* s) { TreePopupMenuPopup(s); });
     TreeView1->SetPopupMenu(TreePopupMenu);
-    TreeView1->SetOnClick([this](TObject* s) {
-        FTreeLink->LineSelected(TreeView1->GetItemIndex());
-        TreeView1AfterSelectionChange(s);
-    });
-    TreeView1->SetOnDblClick([this](TObject* s) { TreeView1DblClick(s); });
 
     // The picture pane takes the memo's place while a picture is shown.
     PxImageView1 = new TPxImageView(this);
@@ -179,7 +178,7 @@ void TRxForm::ShowItem(const AnsiString& DateLabel, const AnsiString& TimeLabel,
     ShownTime.clear();
     ShownKind = -1;
     if (Kind < fkText || Kind > fkWav) return;
-    const AnsiString name = LabelFileName(DateLabel, TimeLabel, Kind);
+    const AnsiString name = FindStoreFile(LabelFileName(DateLabel, TimeLabel, Kind));
     // A file removed behind the receiver's back leaves the pane as it was.
     if (!FileExists(name)) return;
 
@@ -213,7 +212,7 @@ void TRxForm::ShowItem(const AnsiString& DateLabel, const AnsiString& TimeLabel,
         ShowViewerPane(false);
         SetStatus(ViewerPanel, BareName(name));
         AnsiString text = "It is a voice message.\r\nDouble-click to hear it.\r\n";
-        const AnsiString header = LabelFileName(DateLabel, TimeLabel.substr(0, 8), fkText);
+        const AnsiString header = FindStoreFile(LabelFileName(DateLabel, TimeLabel.substr(0, 8), fkText));
         if (!FileExists(header)) {
             SetViewerText(text + "Header file is absent.\r\n");
             return;
@@ -277,7 +276,7 @@ void TRxForm::OpeninRXwindow1Click(TObject*) {
 
 void TRxForm::LoadFaxImage(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind) {
     if (Kind != fkPng || !FFaxEditor) return;
-    const AnsiString name = LabelFileName(DateLabel, TimeLabel, Kind);
+    const AnsiString name = FindStoreFile(LabelFileName(DateLabel, TimeLabel, Kind));
     if (FileExists(name)) FFaxEditor->ReloadImage(name);
 }
 
@@ -296,14 +295,14 @@ void TRxForm::TreeView1DblClick(TObject*) {
 
 void TRxForm::OpenMessageFile(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind) {
     if (Kind < fkText || Kind > fkWav) return;
-    const AnsiString name = LabelFileName(DateLabel, TimeLabel, Kind);
+    const AnsiString name = FindStoreFile(LabelFileName(DateLabel, TimeLabel, Kind));
     if (FileExists(name))
         Shellapi::ShellExecuteA(Windows::GetDesktopWindow(), "open", name.c_str(), nullptr, nullptr,
                                 SW_SHOWNORMAL);
 }
 
 void TRxForm::OpenRawLogWithShell(const AnsiString& DateLabel) {
-    const AnsiString name = LabelRawLogPath(DateLabel);
+    const AnsiString name = FindStoreFile(LabelRawLogPath(DateLabel));
     Shellapi::ShellExecuteA(Windows::GetDesktopWindow(), "open", name.c_str(), nullptr, nullptr,
                             SW_SHOWNORMAL);
 }

@@ -107,6 +107,21 @@ AnsiString LabelRawLogPath(const AnsiString& DateLabel) {
                   LabelMonth(DateLabel), ReadNumber(LabelPart(DateLabel, 1, 2)));
 }
 
+AnsiString FindStoreFile(const AnsiString& Path) {
+    if (FileExists(Path)) return Path;
+    const AnsiString folder = ExtractFilePath(Path);
+    const AnsiString name = ExtractFileName(Path);
+    TSearchRec f;
+    AnsiString found;
+    if (FindFirst(folder + "*", faAnyFile & ~faDirectory, f) == 0) {
+        do {
+            if (found.empty() && CompareText(f.Name, name) == 0) found = folder + f.Name;
+        } while (FindNext(f) == 0);
+        FindClose(f);
+    }
+    return found.empty() ? Path : found;
+}
+
 int32_t CheckSynop(const AnsiString& Text) {
     std::string_view t(Text);
     if (t.substr(0, 5) != "ZCZC ") return 1;

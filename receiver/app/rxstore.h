@@ -58,6 +58,12 @@ int32_t CompareRootDate(int32_t Day, int32_t Month, int32_t Year, const AnsiStri
 AnsiString LabelFileName(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind);
 // The raw log of a date label: "Raw_Logs\YY-MM-DD.TXT".
 AnsiString LabelRawLogPath(const AnsiString& DateLabel);
+// The file on disk that a name built from the labels means. The tree lists files without regard to
+// the case of their names (a file copied in by hand may be "260101-120000.txt"), while the labels
+// give the names in the case the program writes: the name itself when that file exists, else the
+// one file of its folder whose name differs from it only in the case of its letters; the name
+// itself when there is none.
+AnsiString FindStoreFile(const AnsiString& Path);
 
 // 0 when the text is a SYNOP weather bulletin ("ZCZC " line, a heading line beginning "SM" with a
 // space as its 7th character, a skipped line, then a line beginning with five digits and a space);

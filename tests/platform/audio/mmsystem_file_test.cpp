@@ -290,7 +290,15 @@ TEST(WaveInFile, DeviceLossHandsBackTheBuffersAndIsReportedOnce) {
     }
     EXPECT_EQ(lost, 1u);
     EXPECT_EQ(dataAfter, 0u);
-    EXPECT_EQ(dataBefore, 2u + 4u); // two filled, then the four queued at the loss
+    // At least two filled (a loaded machine may fill more before the loss), then the four queued at
+    // the loss; every buffer before those four came back full.
+    ASSERT_GE(dataBefore, 2u + 4u);
+    size_t full = 0;
+    for (const TNote& n : notes)
+        if (n.Msg == MM_WIM_DATA && full < dataBefore - 4) {
+            EXPECT_EQ(n.Bytes, 2000u);
+            ++full;
+        }
     bool partialSeen = false;
     for (size_t i = notes.size() - 5; i < notes.size() - 1; ++i)
         partialSeen |= notes[i].Bytes > 0 && notes[i].Bytes < 2000;

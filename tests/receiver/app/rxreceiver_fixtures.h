@@ -4,7 +4,7 @@
 
 #include "platform/rtl/codepages.h"
 #include "receiver/app/rxreceiver.h"
-#include "receiver/app/rxtreemodel.h"
+#include "tests/receiver/app/rxtreemodel.h"
 
 #include <gtest/gtest.h>
 

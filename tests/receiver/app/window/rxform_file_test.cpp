@@ -121,11 +121,7 @@ TEST_F(RxFileTest, AStereoFileAt44100HzDecodesItsLeftChannelFromTheMenu) {
         EXPECT_EQ(ReadFile(Folder / "Messages" / names[0]), message);
         EXPECT_EQ(Form->RxMemo->GetTextContent().find("XY99"), std::string::npos);
         // The tree lists it under today.
-        TStrings* tree = Form->TreeView1->GetItems();
-        bool listed = false;
-        for (int i = 0; i < tree->GetCount(); ++i)
-            listed = listed || tree->Get(i).find(" AB12") != AnsiString::npos;
-        EXPECT_TRUE(listed);
+        EXPECT_TRUE(FileItem(names[0]));
     }
 }
 

@@ -2,6 +2,7 @@
 // answers to message boxes and file dialogs, created and started as the program does.
 #pragma once
 
+#include "controls/tree/cltree.h"
 #include "platform/audio/mmsystem.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/testsupport.h"

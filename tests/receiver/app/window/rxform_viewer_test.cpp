@@ -363,6 +363,8 @@ TEST_F(RxViewerTest, EditImageOnlyForPngPictures) {
 // opens the help file beside the program and the support address.
 TEST_F(RxViewerTest, FilesAndHelpOpenWithTheDesktopsApplications) {
     Store("251231-235959-AB_C.TXT", "x");
+    // A file copied in by hand under a lower-case name is shown and opened under its own name.
+    Store("260101-120000-ab_c.txt", "lower\r\n");
     Start();
     Select(Item("31 Dec 25", "23:59:59 AB C"));
     Form->TreeView1DblClick(Form->TreeView1);
@@ -370,8 +372,12 @@ TEST_F(RxViewerTest, FilesAndHelpOpenWithTheDesktopsApplications) {
     Form->TreeView1DblClick(Form->TreeView1);
     Tree().SetFocused(nullptr);
     Form->TreeView1DblClick(Form->TreeView1);
+    Select(Item("01 Jan 26", "12:00:00 AB C"));
+    EXPECT_EQ(MemoText(), "lower\r\n");
+    Form->TreeView1DblClick(Form->TreeView1);
     EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages\\251231-235959-AB_C.TXT||owner",
-                                                "open|Raw_Logs\\25-12-31.TXT||owner"}));
+                                                "open|Raw_Logs\\25-12-31.TXT||owner",
+                                                "open|Messages\\260101-120000-ab_c.txt||owner"}));
     Opened.clear();
     Form->HelpContents1Click(Form->HelpContents1);
     Form->Contactus1Click(Form->Contactus1);
@@ -387,18 +393,26 @@ TEST_F(RxViewerTest, FilesAndHelpOpenWithTheDesktopsApplications) {
     EXPECT_EQ(Opened.size(), 1u);
 }
 
-// The list of days and files: a line chosen from the keyboard is the focused item the viewer shows.
-TEST_F(RxViewerTest, ChoosingALineOfTheListShowsItsFile) {
+// The tree with the mouse: a click on a file item shows its file, and filing a new message keeps
+// that item focused; a double click opens it with the desktop's application.
+TEST_F(RxViewerTest, ClickingAFileItemShowsItsFileAndADoubleClickOpensIt) {
     Store("000101-120000.TXT", "chosen\r\n");
     Start();
-    Form->TreeView1->SetFocus();
-    GuiTest::PostKey(Form->TreeView1->GetHandle(), WM_KEYDOWN, VK_HOME);
-    GuiTest::PostKey(Form->TreeView1->GetHandle(), WM_KEYDOWN, VK_DOWN);
+    TRxTreeNode node = Item("01 Jan 00", "12:00:00");
+    const TRect r = reinterpret_cast<TClTreeItem*>(node)->DisplayRect(true);
+    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+    HWND view = Form->TreeView1->GetView()->GetHandle();
+    GuiTest::PostMouse(view, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    GuiTest::PostMouse(view, WM_LBUTTONUP, x, y);
     GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Tree().GetFocused(), node);
     EXPECT_EQ(MemoText(), "chosen\r\n");
-    // Filing a new message keeps that line chosen.
     AnsiString message = "ZCZC XY99\r\nTEXT\r\nNNNN\r\n";
     Form->GetReceiver().SaveMessage(message);
-    EXPECT_EQ(Form->TreeView1->GetItemIndex(), 1);
-    EXPECT_EQ(Form->TreeView1->GetItems()->Get(1), "    12:00:00");
+    EXPECT_EQ(Tree().GetFocused(), node);
+    EXPECT_EQ(MemoText(), "chosen\r\n");
+    GuiTest::PostMouse(view, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+    GuiTest::PostMouse(view, WM_LBUTTONUP, x, y);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages\\000101-120000.TXT||owner"}));
 }

@@ -1,10 +1,10 @@
-// The items of a message tree kept in memory, in the order the receiver inserts them: the model
-// behind a tree link that has no tree control of its own (the window's list of days and files, the
-// tests' stand-in).
+// The items of a message tree kept in memory, in the order the receiver inserts them: the tests'
+// stand-in for the window's tree control.
 #pragma once
 
 #include "receiver/app/rxlinks.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,6 +46,37 @@ public:
     TItem* Focused = nullptr;
 
 private:
-    static size_t IndexOf(TItem* Item);
-    TRxTreeNode Place(TItem* Parent, size_t Index, const WideString& Text);
+    static size_t IndexOf(TItem* Item) {
+        const auto& v = Item->Parent->Children;
+        return size_t(std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == Item; }) -
+                      v.begin());
+    }
+    TRxTreeNode Place(TItem* Parent, size_t Index, const WideString& Text) {
+        auto item = std::make_unique<TItem>();
+        item->Text = Text;
+        item->Parent = Parent;
+        TItem* raw = item.get();
+        Parent->Children.insert(Parent->Children.begin() + std::ptrdiff_t(Index), std::move(item));
+        return Node(raw);
+    }
 };
+
+inline TRxTreeNode TRxTreeModel::Add(TRxTreeNode Item, const WideString& Text) {
+    TItem* parent = Item ? Of(Item)->Parent : &Root;
+    return Place(parent, parent->Children.size(), Text);
+}
+
+inline TRxTreeNode TRxTreeModel::AddChild(TRxTreeNode Item, const WideString& Text) {
+    TItem* parent = Item ? Of(Item) : &Root;
+    return Place(parent, parent->Children.size(), Text);
+}
+
+inline TRxTreeNode TRxTreeModel::Insert(TRxTreeNode Item, const WideString& Text) {
+    if (!Item) return Place(&Root, 0, Text);
+    return Place(Of(Item)->Parent, IndexOf(Of(Item)), Text);
+}
+
+inline TRxTreeNode TRxTreeModel::InsertAfter(TRxTreeNode Item, const WideString& Text) {
+    if (!Item) return Place(&Root, 0, Text);
+    return Place(Of(Item)->Parent, IndexOf(Of(Item)) + 1, Text);
+}
