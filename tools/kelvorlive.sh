@@ -12,6 +12,7 @@
 #       viewer.png 1
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh decode build/receiver/app/kelvor \
 #       decode.png /tmp/rtty.wav 1700 60
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh setup build/receiver/app/kelvor setup
 #
 # shot PROGRAM PICTURE [WAV [CENTRE_HZ [SECONDS]]]: after SECONDS (10) of decoding, the window with
 #   its frame as the window system shows it, into PICTURE (PNG).
@@ -33,6 +34,10 @@
 #   times, then the fax window goes into PICTURE and the whole screen into PICTURE with "-screen"
 #   before its extension; then the main window, with the first picture of the tree chosen as in view
 #   (KELVOR_ZOOM_OUT too), into PICTURE with "-viewer"; the pictures saved in Messages are listed.
+# setup PROGRAM PREFIX: the Setup menu is clicked as a user does, and the setup dialog is shot with
+#   each of its seven pages (the next one with Ctrl+Tab) into PREFIX-1.png … PREFIX-7.png; the font
+#   dialog of "RX window font" into PREFIX-font.png; then Help / About into PREFIX-about.png. The
+#   sound card is a second of silence, played again and again.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
@@ -56,6 +61,10 @@ elif [ "$mode" = "view" ]; then
     out=$(realpath -m "$3")
     line=$4
     shift 4
+    wav=""
+    centre=1700
+elif [ "$mode" = "setup" ]; then
+    out=$(realpath -m "$3")
     wav=""
     centre=1700
 else
@@ -106,7 +115,7 @@ if [ "$mode" = "view" ]; then
             -type Grayscale "$work/cwd/Messages/261201-120000.PNG" || exit 1
     fi
 fi
-if [ "$mode" = "view" ] || [ "$mode" = "decode" ]; then
+if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ]; then
     [ "$mode" = "decode" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
@@ -204,6 +213,57 @@ elif [ "$mode" = "view" ]; then
     pick_line "$line"
     import -window "$window" -frame "$out" || exit 1
     echo "kelvorlive: $out"
+elif [ "$mode" = "setup" ]; then
+    sleep 1
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    # "Setup" in the menu bar, right of File, Mode, Speed and Shift.
+    xdotool mousemove --window "$window" "${KELVOR_SETUP_X:-200}" 9 mousedown 1 sleep 0.2 mouseup 1
+    setup=$(find_window '^Setup$' 50)
+    if [ -z "$setup" ]; then
+        echo "kelvorlive: the setup dialog did not open" >&2
+        exit 1
+    fi
+    xdotool mousemove 1020 760
+    for page in 1 2 3 4 5 6 7; do
+        sleep 0.8
+        import -window "$setup" -frame "$out-$page.png" || exit 1
+        echo "kelvorlive: $out-$page.png"
+        xdotool windowactivate --sync "$setup" 2>/dev/null
+        xdotool key --clearmodifiers ctrl+Tab
+    done
+    # Page 4 again, and its first "Set": the font dialog with its colours.
+    for _ in 1 2 3; do
+        xdotool key --clearmodifiers ctrl+Tab
+        sleep 0.2
+    done
+    xdotool mousemove --window "$setup" 226 "${KELVOR_FONT_SET_Y:-45}" click 1
+    font=$(find_window 'Font' 50)
+    if [ -n "$font" ]; then
+        sleep 0.8
+        import -window "$font" -frame "$out-font.png" && echo "kelvorlive: $out-font.png"
+        xdotool key --window "$font" Escape 2>/dev/null
+        sleep 0.5
+    fi
+    xdotool windowactivate --sync "$setup" 2>/dev/null
+    xdotool key --clearmodifiers Escape
+    xdotool mousemove --window "$setup" 450 370 click 1
+    sleep 0.5
+    # Help, then its last item: About.
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" "${KELVOR_HELP_X:-245}" 9 click 1
+    sleep 0.5
+    xdotool key Up Return
+    about=$(find_window '^About Kelvor$' 50)
+    if [ -z "$about" ]; then
+        echo "kelvorlive: the about box did not open" >&2
+        exit 1
+    fi
+    xdotool mousemove 1020 760
+    sleep 0.8
+    import -window "$about" -frame "$out-about.png" || exit 1
+    echo "kelvorlive: $out-about.png"
+    xdotool key --window "$about" Return
+    sleep 0.3
 else
     ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
     sleep 5

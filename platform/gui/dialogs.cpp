@@ -4,9 +4,14 @@
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/codepages.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -591,6 +596,44 @@ bool TOpenDialog::Execute() {
     });
 }
 
+namespace {
+
+// The colours a font dialog offers with its effects, as the framework names them.
+const std::pair<TColor, const char*> EffectColours[] = {
+    {clBlack, "Black"},   {clMaroon, "Maroon"},   {clGreen, "Green"}, {clOlive, "Olive"},
+    {clNavy, "Navy"},     {clPurple, "Purple"},   {clTeal, "Teal"},   {clGray, "Gray"},
+    {clSilver, "Silver"}, {clRed, "Red"},         {clLime, "Lime"},   {clYellow, "Yellow"},
+    {clBlue, "Blue"},     {clFuchsia, "Fuchsia"}, {clAqua, "Aqua"},   {clWhite, "White"}};
+
+// A "Color:" choice under the dialog's effects (underline, strike-out), on Current when it is one of
+// the colours offered; null when the dialog has no effects group.
+QComboBox* AddEffectColours(QFontDialog& Dialog, TColor Current) {
+    // The effects group is the one that holds the underline and strike-out check boxes.
+    QGroupBox* effects = nullptr;
+    for (QCheckBox* b : Dialog.findChildren<QCheckBox*>())
+        if (auto* g = qobject_cast<QGroupBox*>(b->parentWidget()); g != nullptr && g->layout() != nullptr)
+            effects = g;
+    if (effects == nullptr) return nullptr;
+    auto* label = new QLabel(QStringLiteral("Color:"), effects);
+    auto* box = new QComboBox(effects);
+    const COLORREF current = Graphics::ColorToRGB(Current);
+    for (const auto& [colour, name] : EffectColours) {
+        const COLORREF c = Graphics::ColorToRGB(colour);
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        box->addItem(QIcon(swatch), QString::fromLatin1(name), static_cast<int>(colour));
+        if (c == current) box->setCurrentIndex(box->count() - 1);
+    }
+    if (Graphics::ColorToRGB(EffectColours[static_cast<size_t>(std::max(box->currentIndex(), 0))].first) !=
+        current)
+        box->setCurrentIndex(-1);
+    effects->layout()->addWidget(label);
+    effects->layout()->addWidget(box);
+    return box;
+}
+
+} // namespace
+
 TFontDialog::TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFont(std::make_unique<TFont>()) {}
 
 TFontDialog::~TFontDialog() = default;
@@ -606,7 +649,13 @@ bool TFontDialog::Execute() {
         initial.setStrikeOut(st.Contains(fsStrikeOut));
         QFontDialog dlg(initial, ActiveWidget());
         dlg.setOption(QFontDialog::DontUseNativeDialog, true);
+        // With the effects shown, the font's colour is chosen among the sixteen basic colours beside
+        // underline and strike-out; a colour that is not one of them stays as it is unless changed.
+        QComboBox* colours =
+            FOptions.Contains(fdEffects) ? AddEffectColours(dlg, FFont->GetColor()) : nullptr;
         if (dlg.exec() != QDialog::Accepted) return false;
+        if (colours != nullptr && colours->currentIndex() >= 0)
+            FFont->SetColor(static_cast<TColor>(colours->currentData().toInt()));
         QFont f = dlg.selectedFont();
         FFont->SetName(FromQt(f.family()));
         int size = f.pointSize() > 0 ? f.pointSize() : FFont->GetSize();

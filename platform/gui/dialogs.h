@@ -165,8 +165,9 @@ enum TFontDialogOption : uint8_t {
 };
 using TFontDialogOptions = Set<TFontDialogOption>;
 
-// The font dialog: starts from Font and, on OK, leaves the chosen name, size and style in it (the
-// colour stays, the window system's dialog has none).
+// The font dialog: starts from Font and, on OK, leaves the chosen name, size and style in it; with
+// fdEffects (the default) also the colour, chosen among the sixteen basic colours beside underline and
+// strike-out (a colour that is not one of them stays unless another is chosen).
 class TFontDialog : public TCommonDialog {
 public:
     explicit TFontDialog(TComponent* AOwner);

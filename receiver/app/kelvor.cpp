@@ -9,8 +9,10 @@
 // raw logs live in the working folder (see TRxForm::CheckWorkingFolder). To decode a WAV file
 // without the window, use the rxdecode tool (rxdecode --help).
 #include "platform/gui/forms.h"
+#include "receiver/app/about_form.h"
 #include "receiver/app/fax_form.h"
 #include "receiver/app/rxform.h"
+#include "receiver/app/setup_form.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,9 +42,15 @@ int main(int argc, char** argv) {
         app->SetHelpFile("");
         TRxForm* rxForm = nullptr;
         app->CreateForm(rxForm);
+        TAbout* about = nullptr;
+        app->CreateForm(about);
+        rxForm->About = about;
         TFaxForm* faxForm = nullptr;
         app->CreateForm(faxForm);
         faxForm->Attach(rxForm);
+        TSetupForm* setupForm = nullptr;
+        app->CreateForm(setupForm);
+        setupForm->Attach(rxForm);
         app->Run();
     } catch (...) {
         app->HandleException(app);

@@ -9,6 +9,7 @@
 #include "receiver/app/fax_form.h"
 #include "receiver/app/rxform_links.h"
 #include "receiver/app/rxsettings.h"
+#include "receiver/app/setup_form.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -60,12 +61,7 @@ void EditWithUpDown(TWinControl* Parent, TComponent* Owner, int Left, int Width,
     UpDown = new TUpDown(Owner);
     UpDown->SetName(UpDownName);
     UpDown->SetParent(Parent);
-    UpDown->SetMin(Min);
-    UpDown->SetMax(Max);
-    UpDown->SetIncrement(Step);
-    UpDown->SetThousands(false);
-    UpDown->SetPosition(Position);
-    UpDown->SetAssociate(Edit);
+    TRxForm::SetUpUpDown(UpDown, Edit, Min, Max, Step, Position);
     UpDown->SetHint(Hint);
 }
 
@@ -154,6 +150,7 @@ TRxForm::~TRxForm() {
     FormDestroy(this);
     // The fax window outlives this one: it no longer reaches the decoder.
     if (FaxForm) FaxForm->Detach();
+    if (SetupForm) SetupForm->Detach();
     SetOnCreate(nullptr);
     SetOnActivate(nullptr);
     SetOnDestroy(nullptr);
@@ -433,6 +430,15 @@ void TRxForm::BuildPanes() {
     Splitter4->SetBounds(170, 0, 3, 200);
     Splitter4->SetAlign(alLeft);
     BuildViewer();
+}
+
+void TRxForm::SetUpUpDown(TUpDown* UpDown, TEdit* Edit, int Min, int Max, int Step, int Position) {
+    UpDown->SetMin(Min);
+    UpDown->SetMax(Max);
+    UpDown->SetIncrement(Step);
+    UpDown->SetThousands(false);
+    UpDown->SetPosition(Position);
+    UpDown->SetAssociate(Edit);
 }
 
 void TRxForm::SetUpPane(TStyleMemo* Memo) {

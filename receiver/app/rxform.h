@@ -37,17 +37,21 @@
 
 #include <memory>
 
+class TAbout;
 class TClTree;
 class TClTreeItem;
 class TFaxForm;
 class TImageList;
 class TPxImageIO;
 class TPxImageView;
+class TSetupForm;
 
 class TRxForm : public TForm {
     KELVOR_MESSAGES(TRxForm, TForm)
-    // The fax window writes the main window's status panel 9.
+    // The fax window writes the main window's status panel 9; the setup dialog sets the card rate
+    // and the status panels as the window's own handlers do.
     friend class TFaxForm;
+    friend class TSetupForm;
 
 public:
     // Status bar panels: mode, speed, centre frequency, shift, wave capture, unshift on space,
@@ -141,6 +145,7 @@ public:
     void AfcLimitUpDownClick(TObject* Sender, TUDBtnType Button);
     void AfcEditExit(TObject* Sender);
     void AfcLimitEditExit(TObject* Sender);
+    // Setup: the setup dialog loads the controls and shows on top, not modally.
     void Setup11Click(TObject* Sender);
     // Opening a menu of the menu bar pauses the displays for 4 seconds.
     void MenuOpened(TObject* Sender);
@@ -175,6 +180,8 @@ public:
     void RxMemoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // The settings of a text pane that the receiver's form gives it (RxMemo and MessageMemo).
     static void SetUpPane(TStyleMemo* Memo);
+    // An up-down beside Edit that steps its number from Min to Max by Step, at Position.
+    static void SetUpUpDown(TUpDown* UpDown, TEdit* Edit, int Min, int Max, int Step, int Position);
     // A pane's font and colours from its section of the settings.
     static void ApplyPaneFont(TStyleMemo* Memo, const TRxFontSettings& Settings);
     // Appends P (a character or a line end) at the end of a text pane without moving the view of a
@@ -215,6 +222,14 @@ public:
     // Help / Contents (F1): "KELVOR.CHM" beside the program; Help / Contact us: the support address.
     void HelpContents1Click(TObject* Sender);
     void Contactus1Click(TObject* Sender);
+    // Help / About: the about box, modally.
+    void About1Click(TObject* Sender);
+
+    // ---- The settings file (rxform_setup.cpp) ----
+
+    // Writes the settings file from the receiver's state, the window's layout and the panes' fonts
+    // (the setup dialog's Save).
+    void SaveSettings();
     // The fax window's side of "Edit image"; null while there is none (then "Edit image" only
     // switches to fax mode).
     void SetFaxEditor(TRxFaxEditor* Value) { FFaxEditor = Value; }
@@ -293,7 +308,9 @@ public:
     // ---- Windows the entry creates after this one (null while they do not exist) ----
     // The fax window sets itself here when it attaches (TFaxForm::Attach).
     TFaxForm* FaxForm = nullptr;
-    TForm* SetupForm = nullptr;
+    // The setup dialog sets itself here when it attaches (TSetupForm::Attach).
+    TSetupForm* SetupForm = nullptr;
+    TAbout* About = nullptr;
 
     // ---- State of the window (the settings live in the receiver state and the chain) ----
 
@@ -345,6 +362,7 @@ public:
     TMenuItem* Help1 = nullptr;
     TMenuItem* HelpContents1 = nullptr;
     TMenuItem* Contactus1 = nullptr;
+    TMenuItem* About1 = nullptr;
 
     // The tool panel.
     TPanel* ToolPanel = nullptr;

@@ -4,6 +4,7 @@
 
 #include "receiver/app/fax_form.h"
 #include "receiver/app/rxsettings.h"
+#include "receiver/app/setup_form.h"
 
 using namespace Sysutils;
 
@@ -304,6 +305,7 @@ void TRxForm::AfcLimitEditExit(TObject*) {
 void TRxForm::Setup11Click(TObject*) {
     FReceiver->DisplayPause = SetupPause;
     if (!SetupForm) return;
+    SetupForm->LoadControls();
     SetupForm->SetFormStyle(fsStayOnTop);
     SetupForm->Show();
 }
