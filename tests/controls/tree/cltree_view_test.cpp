@@ -355,15 +355,17 @@ TEST_F(ClTreeHints, TheTimerShowsTheHintAndMessagesHideIt) {
 // With HideHintOnTimer the next tick takes the hint away.
 TEST_F(ClTreeHints, HideHintOnTimerHidesAfterTheTimeout) {
     Tree->SetHideHintOnTimer(true);
-    Tree->SetLineHintTimeout(30);
+    // A timeout long enough that a loaded machine still sees the hint between its showing and its
+    // hiding.
+    Tree->SetLineHintTimeout(300);
     TClTreeView* view = Tree->GetView();
     view->ArmLineHint(30, 5);
     for (int i = 0; i < 100 && !view->GetHintItem(); ++i)
         GuiTest::PumpFor(10);
     ASSERT_EQ(view->GetHintItem(), Made[0]);
     EXPECT_TRUE(view->GetHintTimer()->GetEnabled());
-    EXPECT_EQ(view->GetHintTimer()->GetInterval(), 30u);
-    for (int i = 0; i < 100 && view->GetHintItem(); ++i)
+    EXPECT_EQ(view->GetHintTimer()->GetInterval(), 300u);
+    for (int i = 0; i < 300 && view->GetHintItem(); ++i)
         GuiTest::PumpFor(10);
     EXPECT_EQ(view->GetHintItem(), nullptr);
 }

@@ -74,6 +74,8 @@ protected:
 
 TEST_F(SetupFormTest, SetupShowsTheDialogOnTopAndOkCancelAndCloseEndTheDisplayPause) {
     Start();
+    // The timer counts a pause down every 100 ms: stopped, so that the values read are the ones set.
+    Form->Timer1->SetEnabled(false);
     EXPECT_FALSE(Form->Setup11->GetVisible());
     Open();
     EXPECT_TRUE(Form->Setup11->GetVisible());
