@@ -206,7 +206,10 @@ void ConfigureTopLevel(HWND W) {
         // Placed by the layer above everything, never given the keyboard: the layer routes the keys.
         flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     } else if (W->NativeFrame) {
-        flags = (tool ? Qt::Tool : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        // A dialog frame is a dialog to the window manager too: no minimise or maximise buttons.
+        const bool dialog = (W->ExStyle & WS_EX_DLGMODALFRAME) != 0;
+        flags = (tool ? Qt::Tool : dialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                Qt::WindowTitleHint;
         if ((W->Style & WS_SYSMENU) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if ((W->Style & WS_SYSMENU) != 0 && !tool) {
             if ((W->Style & WS_MINIMIZEBOX) != 0) flags |= Qt::WindowMinimizeButtonHint;
