@@ -37,6 +37,9 @@ void TRxForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
     TRxReceiver& r = *FReceiver;
     switch (Key) {
     case VK_DELETE:
+        // In a text box of the tool panel the key deletes a character, as in any other program; it
+        // must not ask to delete the message the tree shows.
+        if (dynamic_cast<TCustomEdit*>(GetActiveControl()) != nullptr) return;
         DeleteItem();
         return;
     case VK_MULTIPLY:

@@ -337,4 +337,19 @@ TEST_F(RxTreeTest, DeletingAsksAndLeavesTheTreeAndFilesInStep) {
     }
 }
 
+// The Delete key in a text box of the tool panel edits the box: nothing is asked, nothing deleted.
+TEST_F(RxTreeTest, DeleteInATextBoxDeletesNoMessage) {
+    Put("251231-235959-AB_C.TXT");
+    Start();
+    Tree().SetFocused(Item("31 Dec 25", "23:59:59 AB C"));
+    Form->SquelchEdit->SetFocus();
+    GuiTest::PumpUntilIdle();
+    ASSERT_EQ(Form->GetActiveControl(), Form->SquelchEdit);
+    GuiTest::PostKey(Form->SquelchEdit->GetHandle(), WM_KEYDOWN, VK_DELETE);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(Boxes.empty());
+    const std::vector<std::string> left = Files();
+    EXPECT_NE(std::find(left.begin(), left.end(), "251231-235959-AB_C.TXT"), left.end());
+}
+
 } // namespace
