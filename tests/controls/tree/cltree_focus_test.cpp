@@ -113,20 +113,25 @@ TEST(ClTreeDelayedFocus, ThreeQuickChangesGiveOneNotice) {
     std::vector<std::pair<std::string, Clock::time_point>> notices;
     tree.SetOnItemFocused([&](TObject*) { notices.emplace_back(Name(tree.GetFocused()), Clock::now()); });
     ASSERT_EQ(tree.GetChangeDelay(), 500);
+    // A longer delay for the quick changes, so that a loaded machine's slow pumping between them
+    // still stays well inside it.
+    tree.SetChangeDelay(1500);
+    Clock::time_point last;
     for (int i = 1; i <= 3; ++i) {
+        last = Clock::now();
         EXPECT_TRUE(tree.DoSetFocusedEx(made[static_cast<size_t>(i)], false, true));
         GuiTest::PumpFor(100);
     }
-    Clock::time_point last = Clock::now() - std::chrono::milliseconds(100);
     EXPECT_TRUE(notices.empty());
-    for (Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
+    for (Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
          notices.empty() && Clock::now() < deadline;)
         GuiTest::PumpFor(20);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].first, "R3");
-    EXPECT_GE(notices[0].second - last, std::chrono::milliseconds(450));
+    EXPECT_GE(notices[0].second - last, std::chrono::milliseconds(1450));
     GuiTest::PumpFor(600);
     EXPECT_EQ(notices.size(), 1u);
+    tree.SetChangeDelay(500);
 
     // A focus that moved on meanwhile without delay gets its own notice at once and the armed one
     // lapses.
