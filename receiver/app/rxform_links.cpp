@@ -58,6 +58,10 @@ void TRxForm::TTreeLink::SetFocused(TRxTreeNode Item) {
     FForm.TreeView1->SetFocused(Of(Item));
 }
 
+void TRxForm::TTreeLink::Clear() {
+    FForm.TreeView1->GetItems()->Clear();
+}
+
 int32_t TRxForm::TTreeLink::GetRootCount() {
     return FForm.TreeView1->GetItems()->GetRootCount();
 }

@@ -52,6 +52,7 @@ public:
 
     TRxTreeNode GetFocused() override;
     void SetFocused(TRxTreeNode Item) override;
+    void Clear() override;
     int32_t GetRootCount() override;
     TRxTreeNode GetRootItem(int32_t Index) override;
     TRxTreeNode Add(TRxTreeNode Item, const WideString& Text) override;

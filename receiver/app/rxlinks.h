@@ -42,6 +42,9 @@ public:
     // Makes the item the focused and selected one (raises no selection-change notification).
     virtual void SetFocused(TRxTreeNode Item) = 0;
 
+    // Removes every item; nothing is focused afterwards.
+    virtual void Clear() = 0;
+
     // The number of root-level items, and the one at Index (0-based, in display order).
     virtual int32_t GetRootCount() = 0;
     virtual TRxTreeNode GetRootItem(int32_t Index) = 0;

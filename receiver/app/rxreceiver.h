@@ -134,9 +134,9 @@ public:
     bool IdFilterPass(const char* Id) const;
     static bool MatchIdPattern(const char* Id, const char* Pattern);
 
-    // Lists the store files of "Messages" ("YYMMDD-hhmmss.EXT" of a known kind and
-    // "YYMMDD-hhmmss-IIII.TXT") and the days of the raw logs of "Raw_Logs" ("YY-MM-DD.TXT") in the
-    // (empty) message tree.
+    // Empties the message tree, then lists the store files of "Messages" ("YYMMDD-hhmmss.EXT" of a
+    // known kind and "YYMMDD-hhmmss-IIII.TXT") and the days of the raw logs of "Raw_Logs"
+    // ("YY-MM-DD.TXT") in it.
     void FillTree();
     // Files a store file in the message tree under its day, in time order: Name without folder
     // ("YYMMDD-hhmmss[-IIII].EXT"), Kind its FileKind. Names that do not read as a valid date and

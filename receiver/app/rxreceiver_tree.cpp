@@ -150,6 +150,8 @@ std::vector<std::string> FilesOf(const char* Folder) {
 
 void TRxReceiver::FillTree() {
     if (!FTree) return;
+    // The tree shows what is on disk now, nothing of what it listed before.
+    FTree->Clear();
     // The folders' order does not matter: every insertion finds its place.
     for (const std::string& name : FilesOf(MessagesFolder)) {
         if (!MatchesName(name, "######-######.###") && !MatchesName(name, "######-######-####.TXT")) continue;

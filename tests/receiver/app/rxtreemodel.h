@@ -19,6 +19,10 @@ public:
 
     TRxTreeNode GetFocused() override { return Node(Focused); }
     void SetFocused(TRxTreeNode Item) override { Focused = Of(Item); }
+    void Clear() override {
+        Root.Children.clear();
+        Focused = nullptr;
+    }
     int32_t GetRootCount() override { return int32_t(Root.Children.size()); }
     TRxTreeNode GetRootItem(int32_t Index) override { return Node(Root.Children.at(size_t(Index)).get()); }
     TRxTreeNode Add(TRxTreeNode Item, const WideString& Text) override;

@@ -154,6 +154,19 @@ TEST_F(RxTreeTest, TheStoreIsListedByDayAndNewFilesFindTheirPlace) {
     }
 }
 
+// Filling the tree again lists what is on disk then, each file once: the items listed before go.
+TEST_F(RxTreeTest, FillingAgainListsTheStoreAfresh) {
+    Put("251231-100000.TXT");
+    Put("260101-080000.PNG");
+    Start();
+    Tree().SetFocused(Item("31 Dec 25", "10:00:00"));
+    fs::remove(Folder / "Messages" / "260101-080000.PNG");
+    Put("251231-090000.WAV");
+    Form->GetReceiver().FillTree();
+    EXPECT_EQ(Dump(), "31 Dec 25[09:00:00/7,10:00:00/1] 09 Dec 26[]");
+    EXPECT_EQ(Tree().GetFocused(), nullptr);
+}
+
 // The compare event, which the tree would use to sort, orders as the insertions do: each date item
 // before the next (two-digit years as numbers), each file item not after the next.
 TEST_F(RxTreeTest, TheCompareEventOrdersAsTheInsertions) {
