@@ -10,6 +10,7 @@
 #include "receiver/app/rxform_links.h"
 
 #include <array>
+#include <vector>
 
 using namespace Sysutils;
 using namespace Rxstore;
@@ -169,16 +170,20 @@ bool TRxForm::DeleteMessage(TClTreeItem* Node, const AnsiString& DateLabel, int3
 
 void TRxForm::DeleteDay(TClTreeItem* Node) {
     const AnsiString date = Ansi(Node->GetText());
-    if (Node->GetCount() > 0 &&
-        !AskOk(Format("Do you really want to delete all messages received on %s ?", date),
-               "Delete messages?"))
+    // The files the question speaks of: a message filed under the day while the box is open was
+    // not asked about and stays. (Items are only ever added while the box is open.)
+    std::vector<TClTreeItem*> asked;
+    for (int32_t i = 0; i < Node->GetCount(); ++i)
+        asked.push_back(Node->GetItems(i));
+    if (!asked.empty() && !AskOk(Format("Do you really want to delete all messages received on %s ?", date),
+                                 "Delete messages?"))
         return;
-    while (Node->GetCount() > 0) {
-        TClTreeItem* child = Node->GetItems(0);
+    for (TClTreeItem* child : asked) {
         // A file that stays keeps the day with the rest of its files.
         if (!DeleteMessage(child, date, 1, child->GetImageIndex(), Ansi(child->GetText()))) return;
     }
-    if (date != FReceiver->TodayLogLabel) AskDeleteRawLog(Node, Format("Delete raw log for %s ?", date));
+    if (Node->GetCount() == 0 && date != FReceiver->TodayLogLabel)
+        AskDeleteRawLog(Node, Format("Delete raw log for %s ?", date));
 }
 
 void TRxForm::AskDeleteRawLog(TClTreeItem* Day, const AnsiString& Question) {

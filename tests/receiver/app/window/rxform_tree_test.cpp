@@ -365,4 +365,26 @@ TEST_F(RxTreeTest, DeleteInATextBoxDeletesNoMessage) {
     EXPECT_NE(std::find(left.begin(), left.end(), "251231-235959-AB_C.TXT"), left.end());
 }
 
+// A message filed under the day while "Delete messages?" is open was not asked about: it stays,
+// and so does its day.
+TEST_F(RxTreeTest, AMessageArrivingDuringTheDayQuestionStays) {
+    Put("261209-080000-AB_C.TXT");
+    Start();
+    Tree().SetFocused(Item("09 Dec 26"));
+    Windows::MessageBoxHook = [this](const Windows::TMessageBoxRequest& Request) {
+        Boxes.push_back(Request.Caption + ": " + Request.Text);
+        if (Request.Caption == "Delete messages?") {
+            Put("261209-101500-XY_Z.TXT");
+            Form->GetReceiver().AddNewFileItem("261209-101500-XY_Z.TXT", 0);
+        }
+        return IDOK;
+    };
+    Form->DeleteItem();
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Dump(), "09 Dec 26[10:15:00 XY Z/0]");
+    const std::vector<std::string> left = Files();
+    EXPECT_EQ(std::count(left.begin(), left.end(), "261209-101500-XY_Z.TXT"), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "261209-080000-AB_C.TXT"), 0);
+}
+
 } // namespace
