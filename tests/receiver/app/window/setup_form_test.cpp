@@ -232,6 +232,27 @@ TEST_F(SetupFormTest, EachNominalClassShowsItsOwnRateAndOkAppliesTheOneShown) {
     EXPECT_EQ(Setup->InSamplingRateEdit->GetText(), "44100.5");
 }
 
+// Another rate class brings in another measured rate: like a new rate typed, it retunes the current
+// mode and redraws the scale, even when the class's rate is taken as it was kept.
+TEST_F(SetupFormTest, ANewRateClassRetunesTheModeLikeANewRate) {
+    Start();
+    TRxChain& c = Form->GetChain();
+    Form->AfcButton->SetDown(false);
+    Form->GetReceiver().SetAfcButton(false);
+    for (int index : {2, 0}) {
+        Open();
+        c.LowTone += 160;
+        c.HighTone += 160;
+        const int32_t moved = (c.LowTone + c.HighTone) / 2;
+        Form->ScaleDirty = 0;
+        Choose(Setup->NominalFreqBox, index);
+        Press(Setup->SetupOK);
+        EXPECT_EQ(c.NomSamplingFreqK, index == 2 ? 44 : 11);
+        EXPECT_EQ(Form->ScaleDirty, 1) << index;
+        EXPECT_NE((c.LowTone + c.HighTone) / 2, moved) << index;
+    }
+}
+
 TEST_F(SetupFormTest, TypedIdsFillWithQuestionMarksAndTheListHoldsAtMost32) {
     Open();
     Setup->PageControl1->SetActivePage(Setup->FiltersSheet);
