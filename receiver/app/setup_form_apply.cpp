@@ -218,14 +218,14 @@ void TSetupForm::ApplyControls() {
     for (size_t i = 0; i < DscBoxes.size(); ++i)
         c.DscFilterFlags[i] = DscBoxes[i]->GetChecked() ? 1 : 0;
 
-    // 13. Fax.
-    c.FaxDecoder.SetSensitivities(AutoStartS1ud->GetPosition(), AutoStartS2ud->GetPosition(),
-                                  AutoStopUd->GetPosition());
-    c.FaxDecoder.SetMaxLines(MaxFaxLenUpDn->GetPosition());
+    // 13. Fax: the up-downs take what was typed beside them.
+    c.FaxDecoder.SetSensitivities(AutoStartS1ud->ReadAssociate(), AutoStartS2ud->ReadAssociate(),
+                                  AutoStopUd->ReadAssociate());
+    c.FaxDecoder.SetMaxLines(MaxFaxLenUpDn->ReadAssociate());
 
     // 14. SAME.
     c.IgnoreSameEom = IgnoreSameEomBox->GetChecked() ? 1 : 0;
-    SameTimeoutEdit->SetText(IntToStr(SameTimeoutUpDown->GetPosition()));
+    SameTimeoutEdit->SetText(IntToStr(SameTimeoutUpDown->ReadAssociate()));
     c.SameTimeout = SameTimeoutUpDown->GetPosition();
     c.Use1050Hz = Use1050HzBox->GetChecked() ? 1 : 0;
 }

@@ -424,6 +424,42 @@ TEST_F(SetupFormTest, SetDefaultThenCancelChangesNothingInTheFaxDecoder) {
     EXPECT_EQ(fax.GetMaxLines(), 8000);
 }
 
+// A number typed into the edit beside an up-down counts when it lies in the up-down's range; one
+// that does not is left, and the timeout's edit shows the minutes taken. "Set Default" also replaces
+// what was typed.
+TEST_F(SetupFormTest, NumbersTypedBesideTheUpDownsAreApplied) {
+    Start();
+    TFaxDecoder& fax = Form->GetChain().FaxDecoder;
+    TRxChain& c = Form->GetChain();
+    Open();
+    Setup->AutoStartS1Edit->SetText("35");
+    Setup->AutoStartS2Edit->SetText("101");
+    Setup->AutoStopEdit->SetText("0");
+    Setup->MaxFaxLenEdit->SetText("12345");
+    Setup->SameTimeoutEdit->SetText("9");
+    Press(Setup->SetupApply);
+    EXPECT_EQ(fax.GetStartSensitivity(), 35);
+    EXPECT_EQ(fax.GetRestartSensitivity(), 10);
+    EXPECT_EQ(fax.GetStopSensitivity(), 0);
+    EXPECT_EQ(fax.GetMaxLines(), 12345);
+    EXPECT_EQ(c.SameTimeout, 9);
+    Setup->SameTimeoutEdit->SetText("30");
+    Press(Setup->SetupApply);
+    EXPECT_EQ(c.SameTimeout, 9);
+    EXPECT_EQ(Setup->SameTimeoutEdit->GetText(), "9");
+
+    Setup->AutoStopEdit->SetText("10");
+    Press(Setup->SetupApply);
+    Setup->AutoStopEdit->SetText("60");
+    Press(Setup->SetFaxDefButton);
+    EXPECT_EQ(Setup->AutoStopEdit->GetText(), "10");
+    EXPECT_EQ(Setup->AutoStartS1Edit->GetText(), "10");
+    Press(Setup->SetupOK);
+    EXPECT_EQ(fax.GetStartSensitivity(), 10);
+    EXPECT_EQ(fax.GetStopSensitivity(), 10);
+    EXPECT_EQ(fax.GetMaxLines(), 8000);
+}
+
 // Every check box of the Text, View, Filters and Other pages reaches its setting with Apply, and a
 // new load shows it again.
 TEST_F(SetupFormTest, TheOptionsOfEveryPageReachTheReceiver) {
