@@ -67,10 +67,20 @@ void TCustomUpDown::SetMax(int Value) {
     Invalidate();
 }
 
+int TCustomUpDown::ReadAssociate() {
+    if (FAssociate != nullptr) {
+        AnsiString t;
+        for (char c : FAssociate->GetText())
+            if (c != Sysutils::FormatSettings.ThousandSeparator) t += c;
+        int typed = 0;
+        if (Sysutils::TryStrToInt(t, typed) && typed >= std::min(FMin, FMax) && typed <= std::max(FMin, FMax))
+            FPosition = typed;
+    }
+    return FPosition;
+}
+
 void TCustomUpDown::SetPosition(int Value) {
-    Value = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
-    if (FPosition == Value) return;
-    FPosition = Value;
+    FPosition = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
     UpdateAssociate();
 }
 
@@ -144,7 +154,7 @@ void TCustomUpDown::UpdateAssociate() {
         for (int i = static_cast<int>(text.size()) - 3; i > 0; i -= 3)
             text.insert(static_cast<size_t>(i), 1, Sysutils::FormatSettings.ThousandSeparator);
     if (FPosition < 0) text = "-" + text;
-    FAssociate->SetText(text);
+    if (FAssociate->GetText() != text) FAssociate->SetText(text);
 }
 
 bool TCustomUpDown::CanChange() {
@@ -158,15 +168,9 @@ void TCustomUpDown::Click(TUDBtnType Button) {
 }
 
 void TCustomUpDown::Step(TUDBtnType Button) {
-    // A number the user typed into the associate counts, as the platform's up-down reads it back.
+    // A number the user typed into the associate counts.
+    ReadAssociate();
     int lo = std::min(FMin, FMax), hi = std::max(FMin, FMax);
-    if (FAssociate != nullptr) {
-        AnsiString t;
-        for (char c : FAssociate->GetText())
-            if (c != Sysutils::FormatSettings.ThousandSeparator) t += c;
-        int typed = 0;
-        if (Sysutils::TryStrToInt(t, typed) && typed >= lo && typed <= hi) FPosition = typed;
-    }
     int64_t next = static_cast<int64_t>(FPosition) + (Button == btNext ? FIncrement : -FIncrement);
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;

@@ -61,7 +61,11 @@ public:
     int GetMax() const { return FMax; }
     void SetMax(int Value);
     int GetPosition() const { return FPosition; }
+    // Also shows the position in the associate again, whatever was typed there.
     void SetPosition(int Value);
+    // A number typed into the associate that lies in the range becomes the position, as the platform's
+    // up-down takes its buddy's text back; other text leaves it. Returns the position.
+    int ReadAssociate();
     int GetIncrement() const { return FIncrement; }
     void SetIncrement(int Value) { FIncrement = Value; }
     bool GetWrap() const { return FWrap; }

@@ -128,7 +128,9 @@ void TSetupForm::ApplyControls() {
     TRxChain& c = m.GetChain();
     TRxReceiver& r = m.GetReceiver();
 
-    // 1. Sound input: another card, class or channel restarts it.
+    // 1. Sound input: another card, class or channel restarts it. A restart into another class takes
+    // that class's measured rate.
+    const double previousRate = c.SamplingFreq;
     const int32_t card = Selected(InCardNumBox) - 1;
     const int32_t rateClass = RateClasses[std::clamp(NominalFreqBox->GetItemIndex(), 0, 3)];
     const int32_t channel = Selected(InputCardChannelBox);
@@ -139,7 +141,8 @@ void TSetupForm::ApplyControls() {
         m.RestartSoundInput(card);
     }
 
-    // 2. The measured rate: a number below 8000 (or none) keeps the present one.
+    // 2. The measured rate: a number below 8000 (or none) keeps the present one. A new rate, typed or
+    // brought by the new class, retunes the current mode and redraws the scale.
     double rate = Rxsettings::ParseFloat(InSamplingRateEdit->GetText());
     if (!(rate >= TRxForm::LowestCardRate)) rate = c.SamplingFreq;
     if (std::fabs(rate - c.SamplingFreq) > 0.00001) {
@@ -148,6 +151,8 @@ void TSetupForm::ApplyControls() {
             c.NomSamplingFreqK = 11;
         m.ClassRate() = rate;
         m.UseClassRate();
+    }
+    if (std::fabs(c.SamplingFreq - previousRate) > 0.00001) {
         m.SetMode(c.CurrentMode, 0);
         m.ScaleDirty = 1;
     }
@@ -213,14 +218,14 @@ void TSetupForm::ApplyControls() {
     for (size_t i = 0; i < DscBoxes.size(); ++i)
         c.DscFilterFlags[i] = DscBoxes[i]->GetChecked() ? 1 : 0;
 
-    // 13. Fax.
-    c.FaxDecoder.SetSensitivities(AutoStartS1ud->GetPosition(), AutoStartS2ud->GetPosition(),
-                                  AutoStopUd->GetPosition());
-    c.FaxDecoder.SetMaxLines(MaxFaxLenUpDn->GetPosition());
+    // 13. Fax: the up-downs take what was typed beside them.
+    c.FaxDecoder.SetSensitivities(AutoStartS1ud->ReadAssociate(), AutoStartS2ud->ReadAssociate(),
+                                  AutoStopUd->ReadAssociate());
+    c.FaxDecoder.SetMaxLines(MaxFaxLenUpDn->ReadAssociate());
 
     // 14. SAME.
     c.IgnoreSameEom = IgnoreSameEomBox->GetChecked() ? 1 : 0;
-    SameTimeoutEdit->SetText(IntToStr(SameTimeoutUpDown->GetPosition()));
+    SameTimeoutEdit->SetText(IntToStr(SameTimeoutUpDown->ReadAssociate()));
     c.SameTimeout = SameTimeoutUpDown->GetPosition();
     c.Use1050Hz = Use1050HzBox->GetChecked() ? 1 : 0;
 }

@@ -112,6 +112,28 @@ TEST_F(UpDownTest, AssociateShowsThePositionAndTakesArrowKeys) {
     EXPECT_EQ(ud->GetPosition(), 41);
 }
 
+// The associate's text as typed is taken back only when it is a number in the range; setting the
+// position shows it again even when it did not change.
+TEST_F(UpDownTest, TypedTextIsReadBackAndSettingThePositionShowsIt) {
+    auto* edit = Add<TEdit>(20, 20, 100, 22);
+    auto* ud = Add<TUpDown>(0, 0, 16, 22);
+    ud->SetMin(1);
+    ud->SetMax(25);
+    ud->SetPosition(5);
+    ud->SetAssociate(edit);
+    const std::pair<const char*, int> cases[] = {{"9", 9}, {"26", 9}, {"abc", 9},
+                                                 {"", 9},  {"1", 1},  {"25", 25}};
+    for (const auto& [text, position] : cases) {
+        edit->SetText(text);
+        EXPECT_EQ(ud->ReadAssociate(), position) << text;
+        EXPECT_EQ(ud->GetPosition(), position) << text;
+        EXPECT_EQ(edit->GetText(), text);
+    }
+    edit->SetText("17");
+    ud->SetPosition(25);
+    EXPECT_EQ(edit->GetText(), "25");
+}
+
 TEST_F(UpDownTest, PaintsTwoArrowButtons) {
     auto* ud = Add<TUpDown>(10, 10, 17, 40);
     Show();

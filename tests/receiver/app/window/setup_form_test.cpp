@@ -232,6 +232,27 @@ TEST_F(SetupFormTest, EachNominalClassShowsItsOwnRateAndOkAppliesTheOneShown) {
     EXPECT_EQ(Setup->InSamplingRateEdit->GetText(), "44100.5");
 }
 
+// Another rate class brings in another measured rate: like a new rate typed, it retunes the current
+// mode and redraws the scale, even when the class's rate is taken as it was kept.
+TEST_F(SetupFormTest, ANewRateClassRetunesTheModeLikeANewRate) {
+    Start();
+    TRxChain& c = Form->GetChain();
+    Form->AfcButton->SetDown(false);
+    Form->GetReceiver().SetAfcButton(false);
+    for (int index : {2, 0}) {
+        Open();
+        c.LowTone += 160;
+        c.HighTone += 160;
+        const int32_t moved = (c.LowTone + c.HighTone) / 2;
+        Form->ScaleDirty = 0;
+        Choose(Setup->NominalFreqBox, index);
+        Press(Setup->SetupOK);
+        EXPECT_EQ(c.NomSamplingFreqK, index == 2 ? 44 : 11);
+        EXPECT_EQ(Form->ScaleDirty, 1) << index;
+        EXPECT_NE((c.LowTone + c.HighTone) / 2, moved) << index;
+    }
+}
+
 TEST_F(SetupFormTest, TypedIdsFillWithQuestionMarksAndTheListHoldsAtMost32) {
     Open();
     Setup->PageControl1->SetActivePage(Setup->FiltersSheet);
@@ -397,6 +418,42 @@ TEST_F(SetupFormTest, SetDefaultThenCancelChangesNothingInTheFaxDecoder) {
     EXPECT_EQ(fax.GetMaxLines(), 2000);
     Open();
     Press(Setup->SetFaxDefButton);
+    Press(Setup->SetupOK);
+    EXPECT_EQ(fax.GetStartSensitivity(), 10);
+    EXPECT_EQ(fax.GetStopSensitivity(), 10);
+    EXPECT_EQ(fax.GetMaxLines(), 8000);
+}
+
+// A number typed into the edit beside an up-down counts when it lies in the up-down's range; one
+// that does not is left, and the timeout's edit shows the minutes taken. "Set Default" also replaces
+// what was typed.
+TEST_F(SetupFormTest, NumbersTypedBesideTheUpDownsAreApplied) {
+    Start();
+    TFaxDecoder& fax = Form->GetChain().FaxDecoder;
+    TRxChain& c = Form->GetChain();
+    Open();
+    Setup->AutoStartS1Edit->SetText("35");
+    Setup->AutoStartS2Edit->SetText("101");
+    Setup->AutoStopEdit->SetText("0");
+    Setup->MaxFaxLenEdit->SetText("12345");
+    Setup->SameTimeoutEdit->SetText("9");
+    Press(Setup->SetupApply);
+    EXPECT_EQ(fax.GetStartSensitivity(), 35);
+    EXPECT_EQ(fax.GetRestartSensitivity(), 10);
+    EXPECT_EQ(fax.GetStopSensitivity(), 0);
+    EXPECT_EQ(fax.GetMaxLines(), 12345);
+    EXPECT_EQ(c.SameTimeout, 9);
+    Setup->SameTimeoutEdit->SetText("30");
+    Press(Setup->SetupApply);
+    EXPECT_EQ(c.SameTimeout, 9);
+    EXPECT_EQ(Setup->SameTimeoutEdit->GetText(), "9");
+
+    Setup->AutoStopEdit->SetText("10");
+    Press(Setup->SetupApply);
+    Setup->AutoStopEdit->SetText("60");
+    Press(Setup->SetFaxDefButton);
+    EXPECT_EQ(Setup->AutoStopEdit->GetText(), "10");
+    EXPECT_EQ(Setup->AutoStartS1Edit->GetText(), "10");
     Press(Setup->SetupOK);
     EXPECT_EQ(fax.GetStartSensitivity(), 10);
     EXPECT_EQ(fax.GetStopSensitivity(), 10);
