@@ -45,48 +45,50 @@ template <typename SetPixel> void Fade(int32_t Across, int32_t Along, SetPixel S
     }
 }
 
-} // namespace
-
-void PxRightShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
-                   TPxShadowType ShadowType) {
+// A shadow along one side of an image: Across runs away from the image (A1 .. A2, the shadow's depth
+// A2 - A1 + 1), Along beside it (B1 .. B2). Transposed puts Across on the canvas's y axis and Along on
+// its x axis (a shadow below the image); otherwise Across is x (a shadow to the right).
+void Shadow(TCanvas* Canvas, int32_t A1, int32_t B1, int32_t A2, int32_t B2, TPxShadowType ShadowType,
+            bool Transposed) {
     if (Canvas == nullptr) return;
-    const int32_t w = X2 - X1 + 1, h = Y2 - Y1 + 1;
+    const int32_t depth = A2 - A1 + 1, length = B2 - B1 + 1;
+    const auto point = [Transposed](int32_t A, int32_t B) {
+        return Transposed ? TPoint{B, A} : TPoint{A, B};
+    };
     switch (ShadowType) {
     case pxstNone:
         break;
-    case pxstSolid:
-        Canvas->FillRect(TRect{X1, Y1 + w, X2, Y2 + 1});
+    case pxstSolid: {
+        const TPoint from = point(A1, B1 + depth), to = point(A2, B2 + 1);
+        Canvas->FillRect(TRect{from.X, from.Y, to.X, to.Y});
         break;
+    }
     case pxstSmooth1:
         SolidPen(Canvas);
-        for (int32_t c = 0; c < w; ++c)
-            Line(Canvas, X1 + c, Y1 + w, X1 + c, Y2 - w + c + 3, Ramp(double(c) / w));
+        for (int32_t c = 0; c < depth; ++c) {
+            const TPoint from = point(A1 + c, B1 + depth), to = point(A1 + c, B2 - depth + c + 3);
+            Line(Canvas, from.X, from.Y, to.X, to.Y, Ramp(double(c) / depth));
+        }
         break;
     case pxstSmooth2:
-        Fade(w, h, [&](int32_t i, int32_t j, int32_t g) { Canvas->SetPixel(X1 + i, Y1 + j, Grey(g)); });
+        Fade(depth, length, [&](int32_t i, int32_t j, int32_t g) {
+            const TPoint p = point(A1 + i, B1 + j);
+            Canvas->SetPixel(p.X, p.Y, Grey(g));
+        });
         break;
     }
 }
 
+} // namespace
+
+void PxRightShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                   TPxShadowType ShadowType) {
+    Shadow(Canvas, X1, Y1, X2, Y2, ShadowType, false);
+}
+
 void PxBottomShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                     TPxShadowType ShadowType) {
-    if (Canvas == nullptr) return;
-    const int32_t w = X2 - X1 + 1, h = Y2 - Y1 + 1;
-    switch (ShadowType) {
-    case pxstNone:
-        break;
-    case pxstSolid:
-        Canvas->FillRect(TRect{X1 + h, Y1, X2 + 1, Y2});
-        break;
-    case pxstSmooth1:
-        SolidPen(Canvas);
-        for (int32_t c = 0; c < h; ++c)
-            Line(Canvas, X1 + h, Y1 + c, X2 - h + c + 3, Y1 + c, Ramp(double(c) / h));
-        break;
-    case pxstSmooth2:
-        Fade(h, w, [&](int32_t i, int32_t j, int32_t g) { Canvas->SetPixel(X1 + j, Y1 + i, Grey(g)); });
-        break;
-    }
+    Shadow(Canvas, Y1, X1, Y2, X2, ShadowType, true);
 }
 
 } // namespace Pxutils
