@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace Pximageview;
 
@@ -24,6 +25,18 @@ int32_t RoundI(double X) {
     if (!(X > -2147483648.0)) return std::numeric_limits<int32_t>::min();
     if (!(X < 2147483647.0)) return std::numeric_limits<int32_t>::max();
     return int32_t(System::Round(X));
+}
+
+// The first zoomed pixel of the picture pixel that contains V (below 0: 0), through the tables of one
+// axis; V itself when the tables do not reach it.
+int32_t Quantize(int32_t V, int32_t Zoomed, bool HaveWindow, const std::vector<int32_t>& ScrToBmp,
+                 const std::vector<int32_t>& BmpToScr) {
+    if (V < 0) V = 0;
+    if (V < Zoomed && !BmpToScr.empty() && HaveWindow && size_t(V) < ScrToBmp.size()) {
+        const int32_t b = ScrToBmp[size_t(V)];
+        if (b >= 0 && size_t(b) < BmpToScr.size()) return BmpToScr[size_t(b)];
+    }
+    return V;
 }
 
 } // namespace
@@ -195,23 +208,11 @@ void TPxImageView::GetMaxViewXY(int32_t& MaxX, int32_t& MaxY) {
 }
 
 int32_t TPxImageView::QuantizeViewX(int32_t X) {
-    if (X < 0) X = 0;
-    if (X < FZoomedWidth && !FBmpToScrX.empty() && FScrToBmpXWin.Length > 0 &&
-        size_t(X) < FScrToBmpX.size()) {
-        const int32_t b = FScrToBmpX[size_t(X)];
-        if (b >= 0 && size_t(b) < FBmpToScrX.size()) return FBmpToScrX[size_t(b)];
-    }
-    return X;
+    return Quantize(X, FZoomedWidth, FScrToBmpXWin.Length > 0, FScrToBmpX, FBmpToScrX);
 }
 
 int32_t TPxImageView::QuantizeViewY(int32_t Y) {
-    if (Y < 0) Y = 0;
-    if (Y < FZoomedHeight && !FBmpToScrY.empty() && FScrToBmpYWin.Length > 0 &&
-        size_t(Y) < FScrToBmpY.size()) {
-        const int32_t b = FScrToBmpY[size_t(Y)];
-        if (b >= 0 && size_t(b) < FBmpToScrY.size()) return FBmpToScrY[size_t(b)];
-    }
-    return Y;
+    return Quantize(Y, FZoomedHeight, FScrToBmpYWin.Length > 0, FScrToBmpY, FBmpToScrY);
 }
 
 void TPxImageView::AfterScroll(bool Horizontal, bool Vertical) {
@@ -279,36 +280,30 @@ void TPxImageView::UpdateLimits() {
 }
 
 void TPxImageView::CalcPaintCoef() {
-    FSrcX = FSrcY = FSrcWidth = FSrcHeight = 0;
-    if (FZoomedWidth != 0) {
-        const double r = double(FBitmapWidth) / FZoomedWidth;
-        // A position inside the last half picture pixel still shows that pixel.
-        FSrcX = std::min(RoundI(FViewX * r), FBitmapWidth - 1);
-        FSrcWidth = RoundI(FVisibleWidth * r);
-        if (int64_t(FSrcX) + FSrcWidth > FBitmapWidth) --FSrcWidth;
-    }
-    if (FZoomedHeight != 0) {
-        const double r = double(FBitmapHeight) / FZoomedHeight;
-        FSrcY = std::min(RoundI(FViewY * r), FBitmapHeight - 1);
-        FSrcHeight = RoundI(FVisibleHeight * r);
-        if (int64_t(FSrcY) + FSrcHeight > FBitmapHeight) --FSrcHeight;
-    }
-    if (FZoom > 100) {
-        // The partly visible last pixel is drawn too.
-        FDestWidth = TruncI(FSrcWidth * FZoomD100);
-        if (FDestWidth < FVisibleWidth && int64_t(FSrcX) + FSrcWidth + 1 <= FBitmapWidth) {
-            ++FSrcWidth;
-            FDestWidth = TruncI(FSrcWidth * FZoomD100);
+    // One axis: the picture pixels shown (Src, SrcSize) and the zoomed size they are drawn at (Dest).
+    const auto axis = [this](int32_t Bitmap, int32_t Zoomed, int32_t View, int32_t Visible, int32_t& Src,
+                             int32_t& SrcSize, int32_t& Dest) {
+        Src = SrcSize = 0;
+        if (Zoomed != 0) {
+            const double r = double(Bitmap) / Zoomed;
+            // A position inside the last half picture pixel still shows that pixel.
+            Src = std::min(RoundI(View * r), Bitmap - 1);
+            SrcSize = RoundI(Visible * r);
+            if (int64_t(Src) + SrcSize > Bitmap) --SrcSize;
         }
-        FDestHeight = TruncI(FSrcHeight * FZoomD100);
-        if (FDestHeight < FVisibleHeight && int64_t(FSrcY) + FSrcHeight + 1 <= FBitmapHeight) {
-            ++FSrcHeight;
-            FDestHeight = TruncI(FSrcHeight * FZoomD100);
+        if (FZoom > 100) {
+            // The partly visible last pixel is drawn too.
+            Dest = TruncI(SrcSize * FZoomD100);
+            if (Dest < Visible && int64_t(Src) + SrcSize + 1 <= Bitmap) {
+                ++SrcSize;
+                Dest = TruncI(SrcSize * FZoomD100);
+            }
+        } else {
+            Dest = Visible;
         }
-    } else {
-        FDestWidth = FVisibleWidth;
-        FDestHeight = FVisibleHeight;
-    }
+    };
+    axis(FBitmapWidth, FZoomedWidth, FViewX, FVisibleWidth, FSrcX, FSrcWidth, FDestWidth);
+    axis(FBitmapHeight, FZoomedHeight, FViewY, FVisibleHeight, FSrcY, FSrcHeight, FDestHeight);
     CreateCoordConvLUT();
 }
 
