@@ -12,20 +12,9 @@ namespace {
 
 constexpr int32_t ChildrenPerRoot = 99;
 
-// The control measures its fonts through the platform's GUI, which needs its application object.
-void StartGui() {
-    static const bool started = [] {
-        static int argc = 1;
-        static char name[] = "cltree_selection_bench";
-        static char* argv[] = {name, nullptr};
-        GuiTest::StartHeadless(argc, argv);
-        return true;
-    }();
-    (void)started;
-}
-
 std::unique_ptr<TClTree> Build(int32_t Roots) {
-    StartGui();
+    // The control measures its fonts through the platform's GUI, which needs its application object.
+    GuiTest::StartHeadlessOnce("cltree_selection_bench");
     auto tree = std::make_unique<TClTree>(nullptr);
     TClTreeItems* items = tree->GetItems();
     items->BeginUpdate();
