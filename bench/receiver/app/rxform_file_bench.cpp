@@ -11,7 +11,6 @@
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/registry.h"
 #include "receiver/app/rxform.h"
-#include "receiver/audio/wavwrite.h"
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +26,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Samples as a mono 16-bit WAV file at 11025 samples per second.
+void WriteWave(const fs::path& Path, const std::vector<int16_t>& Samples) {
+    const std::vector<uint8_t> wav = Signalgen::WavImage(Samples, 11025);
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+}
 
 // A working folder of its own, the sound card a file of silence, and the recording to decode.
 struct TBenchSetUp {
@@ -63,11 +69,7 @@ struct TBenchSetUp {
         fs::remove_all(Root, ec);
     }
     void WriteSilence() const {
-        const std::vector<int16_t> silence(11025);
-        const auto h = Wavwrite::PcmHeader(1, 16, 11025, uint32_t(silence.size() * 2));
-        std::ofstream out(Root / "silence.wav", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(h.data()), std::streamsize(h.size()));
-        out.write(reinterpret_cast<const char*>(silence.data()), std::streamsize(silence.size() * 2));
+        WriteWave(Root / "silence.wav", std::vector<int16_t>(11025));
         Mmsystem::SetWaveInFile({(Root / "silence.wav").string(), true, 1.0});
     }
     // One minute of messages keyed at 50 Bd with noise.
@@ -88,10 +90,7 @@ struct TBenchSetUp {
         AddNoise(s, 10, TonePower(signal.Amplitude), 4711);
         const std::vector<int16_t> samples = ToSamples(s);
         const std::string path = (Root / "rtty60.wav").string();
-        const auto h = Wavwrite::PcmHeader(1, 16, 11025, uint32_t(samples.size() * 2));
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(h.data()), std::streamsize(h.size()));
-        out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+        WriteWave(path, samples);
         return path;
     }
 };
