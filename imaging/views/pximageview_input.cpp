@@ -35,19 +35,21 @@ void TPxImageView::ScrollMessage(TWMScroll& Message, bool Vertical) {
     const int32_t current = Vertical ? FViewY : FViewX;
     const int32_t client = Vertical ? GetClientHeight() : GetClientWidth();
     const int32_t step = std::max(int32_t(System::Trunc(FZoom / 100)), 1);
+    const int32_t line = p.LineStep == -1 ? step : step * p.LineStep;
+    const int32_t page = p.PageStep == -1 ? client : step * p.PageStep;
     int32_t target = current;
     switch (Message.ScrollCode()) {
     case SB_LINEUP:
-        target = current - (p.LineStep == -1 ? step : step * p.LineStep);
+        target = current - line;
         break;
     case SB_LINEDOWN:
-        target = current + (p.LineStep == -1 ? step : step * p.LineStep);
+        target = current + line;
         break;
     case SB_PAGEUP:
-        target = current - (p.PageStep == -1 ? client : step * p.PageStep);
+        target = current - page;
         break;
     case SB_PAGEDOWN:
-        target = current + (p.PageStep == -1 ? client : step * p.PageStep);
+        target = current + page;
         break;
     case SB_THUMBTRACK:
         if (!p.Tracking) return;
