@@ -617,16 +617,15 @@ QComboBox* AddEffectColours(QFontDialog& Dialog, TColor Current) {
     auto* label = new QLabel(QStringLiteral("Color:"), effects);
     auto* box = new QComboBox(effects);
     const COLORREF current = Graphics::ColorToRGB(Current);
+    int chosen = -1;
     for (const auto& [colour, name] : EffectColours) {
         const COLORREF c = Graphics::ColorToRGB(colour);
         QPixmap swatch(12, 12);
         swatch.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
         box->addItem(QIcon(swatch), QString::fromLatin1(name), static_cast<int>(colour));
-        if (c == current) box->setCurrentIndex(box->count() - 1);
+        if (c == current) chosen = box->count() - 1;
     }
-    if (Graphics::ColorToRGB(EffectColours[static_cast<size_t>(std::max(box->currentIndex(), 0))].first) !=
-        current)
-        box->setCurrentIndex(-1);
+    box->setCurrentIndex(chosen);
     effects->layout()->addWidget(label);
     effects->layout()->addWidget(box);
     return box;

@@ -509,7 +509,7 @@ BOOL ExtTextOutW(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const cha
 
 BOOL ExtTextOut(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count,
                 const int* Dx) {
-    std::u16string w = TextToWide(DC, Text, Text != nullptr ? int(Count) : 0);
+    std::u16string w = TextToWide(DC, Text, int(Count));
     return ExtTextOutCore(DC, X, Y, Options, Rect, w.c_str(), int(w.size()), Dx);
 }
 
@@ -518,7 +518,7 @@ BOOL TextOutW(HDC DC, int X, int Y, const char16_t* Text, int Count) {
 }
 
 BOOL TextOut(HDC DC, int X, int Y, const char* Text, int Count) {
-    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Count);
     return ExtTextOutCore(DC, X, Y, 0, nullptr, w.c_str(), int(w.size()), nullptr);
 }
 
@@ -555,12 +555,12 @@ BOOL GetTextExtentPoint32W(HDC DC, const char16_t* Text, int Count, SIZE* Size) 
 }
 
 BOOL GetTextExtentPoint32(HDC DC, const char* Text, int Count, SIZE* Size) {
-    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Count);
     return GetTextExtentExPointW(DC, w.c_str(), int(w.size()), -1, nullptr, nullptr, Size);
 }
 
 BOOL GetTextExtentExPoint(HDC DC, const char* Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
-    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Count);
     return GetTextExtentExPointW(DC, w.c_str(), int(w.size()), MaxExtent, Fit, Dx, Size);
 }
 
@@ -601,7 +601,7 @@ static int TabbedWidth(TDC& D, const std::u16string& W, int TabPositions, const 
 DWORD GetTabbedTextExtent(HDC DC, const char* Text, int Count, int TabPositions, const int* TabStops) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
-    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Count);
     int width = TabbedWidth(*d, w, TabPositions, TabStops, 0, nullptr);
     TFontFace& f = CurrentFace(*d);
     return DWORD(width & 0xFFFF) | DWORD(f.Ascent + f.Descent) << 16;
@@ -611,7 +611,7 @@ LONG TabbedTextOut(HDC DC, int X, int Y, const char* Text, int Count, int TabPos
                    int TabOrigin) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
-    std::u16string w = TextToWide(DC, Text, Text != nullptr ? Count : 0);
+    std::u16string w = TextToWide(DC, Text, Count);
     std::vector<std::pair<int, std::u16string>> pieces;
     int width = TabbedWidth(*d, w, TabPositions, TabStops, TabOrigin - X, &pieces);
     for (auto& p : pieces)
@@ -697,9 +697,10 @@ BOOL GetCharWidth32(HDC DC, UINT First, UINT Last, int* Widths) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Widths == nullptr || Last < First || Last > 255) return 0;
     TFontFace& f = CurrentFace(*d);
+    const uint32_t codePage = CharsetCodePage(f.CharSet);
     for (UINT c = First; c <= Last; ++c) {
         char ch = char(c);
-        std::u16string w = TextToWide(DC, &ch, 1);
+        std::u16string w = Codepages::AnsiToWide(std::string_view(&ch, 1), codePage);
         Widths[c - First] = f.Advance(w[0]);
     }
     return 1;

@@ -152,6 +152,12 @@ void TCustomMaskEdit::ShowEdit(const AnsiString& Text, int Caret) {
     }
 }
 
+AnsiString TCustomMaskEdit::ShownPositions() {
+    AnsiString shown = TCustomEdit::GetText();
+    shown.resize(FPositions.size(), FBlank);
+    return shown;
+}
+
 AnsiString TCustomMaskEdit::GetEditText() {
     return TCustomEdit::GetText();
 }
@@ -162,8 +168,7 @@ void TCustomMaskEdit::SetEditText(const AnsiString& Value) {
 
 AnsiString TCustomMaskEdit::GetText() {
     if (!IsMasked()) return TCustomEdit::GetText();
-    AnsiString shown = TCustomEdit::GetText();
-    shown.resize(FPositions.size(), FBlank);
+    const AnsiString shown = ShownPositions();
     AnsiString out;
     for (size_t i = 0; i < FPositions.size(); ++i) {
         const bool literal = FPositions[i].Kind == pkLiteral;
@@ -204,8 +209,7 @@ bool TCustomMaskEdit::TypeChar(char Ch) {
         Windows::MessageBeep(0);
         return false;
     }
-    AnsiString shown = GetEditText();
-    shown.resize(FPositions.size(), FBlank);
+    AnsiString shown = ShownPositions();
     shown[static_cast<size_t>(at)] = fitted;
     // The caret goes past the literals that follow.
     const int next = NextEditable(at + 1);
@@ -214,8 +218,7 @@ bool TCustomMaskEdit::TypeChar(char Ch) {
 }
 
 void TCustomMaskEdit::BlankRange(int Start, int End) {
-    AnsiString shown = GetEditText();
-    shown.resize(FPositions.size(), FBlank);
+    AnsiString shown = ShownPositions();
     for (int i = std::max(Start, 0); i < std::min(End, GetMaskLength()); ++i)
         if (FPositions[static_cast<size_t>(i)].Kind != pkLiteral) shown[static_cast<size_t>(i)] = FBlank;
     ShowEdit(shown, std::clamp(Start, 0, GetMaskLength()));

@@ -81,6 +81,8 @@ private:
     // The shown text of a mask with nothing in it.
     AnsiString EmptyText() const;
     void ShowEdit(const AnsiString& Text, int Caret);
+    // The shown text with exactly one character per position (the blank where the edit holds fewer).
+    AnsiString ShownPositions();
 
     AnsiString FEditMask;
     std::vector<TMaskPos> FPositions;

@@ -1305,13 +1305,9 @@ void SetResourceString(UINT ID, const std::string& Text) {
 }
 
 int LoadString(HINSTANCE, UINT ID, char* Buffer, int BufferMax) {
-    if (Buffer == nullptr || BufferMax <= 0) return 0;
     std::lock_guard<std::mutex> guard(StringTableLock());
     auto it = StringTable().find(ID);
-    const size_t n = it == StringTable().end() ? 0 : std::min(it->second.size(), size_t(BufferMax - 1));
-    if (n > 0) std::memcpy(Buffer, it->second.data(), n);
-    Buffer[n] = '\0';
-    return int(n);
+    return CopyToBuffer(it == StringTable().end() ? std::string() : it->second, Buffer, BufferMax);
 }
 
 HINSTANCE GetModuleHandle(const char*) {
