@@ -44,7 +44,7 @@ uint32_t TStyleMemo::ClipboardCodePage() const {
 void TStyleMemo::CopyToClipboard() {
     if (FSelLength == 0) return;
     const bool column = FColumnBlock;
-    AnsiString text = column ? SelectedBlockText() : getSelText();
+    AnsiString text = getSelText();
     if (FOptions.Contains(pmoPlainClipboard)) text = StripCodes(text);
     TClipboardScope open;
     Clipbrd::Clipboard()->SetAsText(text, ClipboardCodePage());

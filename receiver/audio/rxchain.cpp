@@ -22,8 +22,8 @@ int32_t TRxChain::InitInputResampler(double inRate) {
     return InputResampler.Init(inRate, WorkRate, [this](double x) { ResampleOutput(x); });
 }
 
-int32_t TRxChain::InputDecimation() const {
-    switch (NomSamplingFreqK) {
+int32_t TRxChain::InputDecimation(int32_t RateClass) {
+    switch (RateClass) {
     case 44:
     case 48:
         return 4;
@@ -44,6 +44,19 @@ uint32_t TRxChain::NominalRate() const {
         return 48000;
     default:
         return 11025;
+    }
+}
+
+double& TRxChain::ClassRate() {
+    switch (NomSamplingFreqK) {
+    case 48:
+        return SamplingFreq48;
+    case 44:
+        return SamplingFreq44;
+    case 22:
+        return SamplingFreq22;
+    default:
+        return SamplingFreq11;
     }
 }
 

@@ -78,10 +78,14 @@ public:
     // InputResampler.Init(inRate, 11025, ResampleOutput); 0, or -1 when the rate is refused and the
     // previous rate stays.
     int32_t InitInputResampler(double inRate);
-    // The input decimation of the nominal class: 4 for 44100 and 48000, 2 for 22050, else 1.
-    int32_t InputDecimation() const;
+    // The input decimation of a nominal class (NomSamplingFreqK): 4 for 44100 and 48000, 2 for 22050,
+    // else 1.
+    static int32_t InputDecimation(int32_t RateClass);
+    int32_t InputDecimation() const { return InputDecimation(NomSamplingFreqK); }
     // The nominal card rate of the class: 22050, 44100, 48000 or 11025.
     uint32_t NominalRate() const;
+    // The kept measured rate of the class (SamplingFreq11 ... SamplingFreq48).
+    double& ClassRate();
 
     // Appends one value to the oscillogram ring and marks it changed.
     void AppendOsc(double v) {

@@ -49,7 +49,7 @@ TSoundInput::~TSoundInput() {
 uint32_t TSoundInput::BufferLength(int32_t NomSamplingFreqK, int32_t SoundCardChannel) {
     // The decimation of the class is also its number of 2048-frame steps per buffer; a class that is
     // none of 22, 44 and 48 records as the 11025 class, as the block step reads it.
-    const uint32_t k = NomSamplingFreqK == 44 || NomSamplingFreqK == 48 ? 4 : NomSamplingFreqK == 22 ? 2 : 1;
+    const uint32_t k = uint32_t(TRxChain::InputDecimation(NomSamplingFreqK));
     const uint32_t channels = SoundCardChannel == 0 ? 1 : 2;
     return k * FramesPerStep * 2 * channels;
 }

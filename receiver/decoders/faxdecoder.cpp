@@ -149,6 +149,13 @@ void TFaxDecoder::SetSpans() {
     ProductSpan = std::clamp(int32_t(std::lround(3.6 * SamplesPerPixel)), 1, MaxProductSpan);
 }
 
+double TFaxDecoder::PhaseValue(double Sine) const {
+    const int32_t k =
+        std::clamp(int32_t(std::floor((Sine + 1.0) * 0.5 * ArcSinSize + 0.5)), 0, ArcSinSize - 1);
+    const double v = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
+    return Chain.ReverseTones ? -v : v;
+}
+
 double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {
     // The phase step averaged over ProductSpan samples: the sum of the products of each baseband
     // sample with the conjugate of the one before, weighted by their amplitudes, then its angle.
@@ -164,13 +171,7 @@ double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {
     }
     ProductPos = (ProductPos + 1) & (Ring - 1);
     const double m = std::sqrt(sr * sr + si * si);
-    Averaged = 1.0;
-    if (m > 1e-15) {
-        const int32_t k =
-            std::clamp(int32_t(std::floor((si / m + 1.0) * 0.5 * ArcSinSize + 0.5)), 0, ArcSinSize - 1);
-        Averaged = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
-        if (Chain.ReverseTones) Averaged = -Averaged;
-    }
+    Averaged = m > 1e-15 ? PhaseValue(si / m) : 1.0;
 
     const double p = I * I + Q * Q;
     const double A = p > 1e-12 ? std::sqrt(p) : 0.0;
@@ -179,11 +180,7 @@ double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {
         I /= A;
         Q /= A;
         // The sine of the phase step: positive when the signal lies above the carrier.
-        const double d = PrevI * Q - PrevQ * I;
-        const int32_t k =
-            std::clamp(int32_t(std::floor((d + 1.0) * 0.5 * ArcSinSize + 0.5)), 0, ArcSinSize - 1);
-        v = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
-        if (Chain.ReverseTones) v = -v;
+        v = PhaseValue(PrevI * Q - PrevQ * I);
     } else {
         v = 1.0;
     }

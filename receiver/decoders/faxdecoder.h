@@ -236,6 +236,9 @@ public:
     int64_t ToneAnalyses = 0;
 
 private:
+    // The demodulated value of a phase step from its sine: the arc sine scaled by the shift, clamped
+    // to -1..+1, negated when the tones are reversed.
+    double PhaseValue(double Sine) const;
     // The demodulated value of one sample from its filtered I and Q; Averaged receives the phase
     // step averaged over the last ProductSpan samples, on the same scale.
     double Discriminate(double I, double Q, double& Averaged);

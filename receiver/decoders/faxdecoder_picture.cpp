@@ -204,20 +204,7 @@ void TFaxDecoder::CorrectSlant(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
         Host->ShowPicture(ZoomDivisor);
     }
     if (answer == TFaxHost::faYes) {
-        switch (Chain.NomSamplingFreqK) {
-        case 48:
-            Chain.SamplingFreq48 = Chain.SamplingFreq;
-            break;
-        case 44:
-            Chain.SamplingFreq44 = Chain.SamplingFreq;
-            break;
-        case 22:
-            Chain.SamplingFreq22 = Chain.SamplingFreq;
-            break;
-        default:
-            Chain.SamplingFreq11 = Chain.SamplingFreq;
-            break;
-        }
+        Chain.ClassRate() = Chain.SamplingFreq;
         Host->SaveCardRates();
     }
 }
