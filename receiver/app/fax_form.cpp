@@ -363,11 +363,10 @@ void TFaxForm::SaveButtonClick(TObject*) {
         d->SaveImage();
         return;
     }
-    const int r = Windows::MessageBox(HandleAllocated() ? GetHandle() : nullptr, "Overwrite existing file?",
-                                      "File exists", MB_YESNOCANCEL);
-    if (r != IDYES && r != IDNO) return;
+    const TFaxHost::TAnswer answer = FLink->AskYesNoCancel("Overwrite existing file?", "File exists");
+    if (answer == TFaxHost::faCancel) return;
     // No: a new name and a new entry; Yes: the saved file is overwritten.
-    if (r == IDNO) FLink->StampMessageTime();
+    if (answer == TFaxHost::faNo) FLink->StampMessageTime();
     d->SaveImage();
     FMain->FaxPictureResaved();
 }

@@ -429,6 +429,9 @@ private:
     // The raw-log question of an old day: on OK the raw log is deleted and, when that worked, the
     // date item too.
     void AskDeleteRawLog(TClTreeItem* Day, const AnsiString& Question);
+    // Deletes the stored file Path means (as FindStoreFile finds it): true when it is gone, also when
+    // it was gone already; false, after a box that names it, when it stays.
+    bool DeleteStoreFile(const AnsiString& Path);
     // A box with an OK button only, owned by the window.
     void ShowBox(const AnsiString& Text, const AnsiString& Caption);
     // A question with OK and Cancel and no icon; true for OK.

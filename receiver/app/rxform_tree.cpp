@@ -157,12 +157,8 @@ bool TRxForm::DeleteMessage(TClTreeItem* Node, const AnsiString& DateLabel, int3
                                     TimeLabel.substr(0, 8)),
                              "Delete message?"))
         return false;
-    const AnsiString name = FindStoreFile(LabelFileName(DateLabel, TimeLabel, Kind));
     // A file that is already gone takes only its item; one that stays keeps it.
-    if (FileExists(name) && !DeleteFile(name)) {
-        ShowBox("File Delete Error!\r\n" + name, "File Error");
-        return false;
-    }
+    if (!DeleteStoreFile(LabelFileName(DateLabel, TimeLabel, Kind))) return false;
     Node->Delete();
     TreeView1AfterSelectionChange(nullptr);
     return true;
@@ -194,7 +190,11 @@ void TRxForm::AskDeleteRawLog(TClTreeItem* Day, const AnsiString& Question) {
 }
 
 bool TRxForm::DeleteRawLog(const AnsiString& DateLabel) {
-    const AnsiString name = FindStoreFile(LabelRawLogPath(DateLabel));
+    return DeleteStoreFile(LabelRawLogPath(DateLabel));
+}
+
+bool TRxForm::DeleteStoreFile(const AnsiString& Path) {
+    const AnsiString name = FindStoreFile(Path);
     if (FileExists(name) && !DeleteFile(name)) {
         ShowBox("File Delete Error!\r\n" + name, "File Error");
         return false;

@@ -177,10 +177,8 @@ void TSetupForm::ApplyControls() {
 
     // 7 and 8. View.
     const int32_t show = ShowOcsBox->GetChecked() ? 1 : 0;
-    if (show != r.OscShow) {
-        r.OscShow = show;
-        m.ShowOscillogram(show);
-    }
+    // Showing or hiding sets OscShow.
+    if (show != r.OscShow) m.ShowOscillogram(show);
     r.LogarithmicOscillogram = LogOscBox->GetChecked() ? 1 : 0;
     r.LogarithmicSpectrum = LogSpecBox->GetChecked() ? 1 : 0;
 
