@@ -604,17 +604,7 @@ void TRxForm::FormActivate(TObject*) {
 }
 
 double& TRxForm::ClassRate() {
-    TRxChain& c = *FChain;
-    switch (c.NomSamplingFreqK) {
-    case 48:
-        return c.SamplingFreq48;
-    case 44:
-        return c.SamplingFreq44;
-    case 22:
-        return c.SamplingFreq22;
-    default:
-        return c.SamplingFreq11;
-    }
+    return FChain->ClassRate();
 }
 
 void TRxForm::UseClassRate() {
