@@ -8,6 +8,11 @@
 
 namespace Cltree {
 
+// Whether a text is HTML: it starts with the marker "<html>" (case-sensitive).
+inline bool IsHTMLText(const WideString& Text) {
+    return Text.starts_with(u"<html>");
+}
+
 // An update bracket on the tree for the lifetime of the object (nothing without a tree). Closing the
 // outermost bracket runs the tree's deferred work, which may raise; when the scope is left by an
 // exception the bracket is closed all the same and whatever the close raises is dropped, so the first

@@ -16,10 +16,6 @@ uint32_t MultiLineFlags(bool Multiline) {
     return Multiline ? 0u : DT_SINGLELINE;
 }
 
-bool IsHTMLText(const WideString& Text) {
-    return Text.starts_with(u"<html>");
-}
-
 // Within the list, or shown empty.
 bool PictureCounts(TCustomImageList* List, int32_t Index, bool ShowEmpty) {
     return List && ((Index >= 0 && Index < List->GetCount()) || ShowEmpty);

@@ -55,10 +55,6 @@ void DropBar(TCanvas* Canvas, const TRect& FR, int32_t Y, int32_t Dir) {
     Line(Canvas, x2 - 2, Y + Dir, x2 - 2, Y);
 }
 
-bool StartsWithHTML(const WideString& Text) {
-    return Text.compare(0, 6, u"<html>") == 0;
-}
-
 } // namespace
 
 // ----- Paint cycle -----------------------------------------------------------------------------------
@@ -735,7 +731,7 @@ void TClTreeView::DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSect
 
     // The text's size.
     font->SetCharset(treeFont->GetCharset());
-    bool html = Item->GetIsHTML() && StartsWithHTML(Text);
+    bool html = Item->GetIsHTML() && IsHTMLText(Text);
     TClHTMLData* data = nullptr;
     TRect m{0, 0, 0, 0};
     if (html) {
@@ -897,7 +893,7 @@ TDragImageList* TClTreeView::FillDragImage() {
             if (item->GetState(StateStrikedOut)) style.Include(fsStrikeOut);
             canvas->GetFont()->SetStyle(style);
         }
-        bool html = item->GetIsHTML() && StartsWithHTML(text) && FRender;
+        bool html = item->GetIsHTML() && IsHTMLText(text) && FRender;
         bool multiline = item->GetMultiline();
         TRect m{0, 0, 0, 0};
         TClHTMLData* data = html ? FRender->GetOwnData() : nullptr;

@@ -22,10 +22,6 @@ using namespace Cltree;
 
 namespace {
 
-bool StartsWithHTML(const WideString& Text) {
-    return Text.compare(0, 6, u"<html>") == 0;
-}
-
 // The item's siblings are its parent's children (the hidden root item's for a root-level item).
 const TClTreeItem* ParentOf(const TClTreeItem* Item) {
     if (TClTreeItem* parent = Item->GetParent()) return parent;
@@ -688,7 +684,7 @@ void TClTreeView::DrawMainText(TCanvas* Canvas, TClTreeItem* Item, const WideStr
 
     // The text's size.
     font->SetCharset(treeFont->GetCharset());
-    bool html = Item->GetIsHTML() && StartsWithHTML(Text);
+    bool html = Item->GetIsHTML() && IsHTMLText(Text);
     TClHTMLData* data = nullptr;
     TRect m{0, 0, 0, 0};
     if (html) {
