@@ -90,10 +90,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         if (Item->GetIsHTML() && IsHTMLText(Text) && FRender) {
             TClHTMLData* data = FRender->GetOwnData();
             if (data) {
-                data->DefaultStyle = font->GetStyle();
-                data->DefaultFont = font->GetName();
-                data->DefaultHeight = font->GetHeight();
-                data->Charset = static_cast<uint8_t>(font->GetCharset());
+                data->SetDefaultFont(font);
                 FRender->PrepareToData(Text, 0, false, data);
                 R = TRect{0, 0, data->TextWidth, data->TextHeight};
             }

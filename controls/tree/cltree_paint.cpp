@@ -737,11 +737,8 @@ void TClTreeView::DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSect
     if (html) {
         if (isVirtual && FRender) {
             data = FRender->GetOwnData();
-            data->DefaultStyle = font->GetStyle();
-            data->DefaultFont = font->GetName();
+            data->SetDefaultFont(font);
             data->DefaultColor = font->GetColor();
-            data->DefaultHeight = font->GetHeight();
-            data->Charset = uint8_t(font->GetCharset());
             FRender->SetData(data);
             FRender->PrepareText(Text, 0, false);
         } else if (!isVirtual) {

@@ -691,11 +691,8 @@ void TClTreeView::DrawMainText(TCanvas* Canvas, TClTreeItem* Item, const WideStr
         if (isVirtual) {
             data = FRender ? FRender->GetCurrentData() : nullptr;
             if (data) {
-                data->DefaultStyle = font->GetStyle();
-                data->DefaultFont = font->GetName();
+                data->SetDefaultFont(font);
                 data->DefaultColor = font->GetColor();
-                data->DefaultHeight = font->GetHeight();
-                data->Charset = uint8_t(font->GetCharset());
                 FRender->PrepareText(Text, 0, false);
             }
         } else {
