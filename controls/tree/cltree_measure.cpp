@@ -122,14 +122,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         TFont* treeFont = GetFont();
         font->Assign(treeFont);
         if (!style || style->GetOwnerColors()) {
-            if (!Item->GetParentStyle()) {
-                TFontStyles own;
-                if (Item->GetState(StateBold)) own.Include(fsBold);
-                if (Item->GetState(StateItalic)) own.Include(fsItalic);
-                if (Item->GetState(StateUnderlined)) own.Include(fsUnderline);
-                if (Item->GetState(StateStrikedOut)) own.Include(fsStrikeOut);
-                font->SetStyle(own);
-            }
+            if (!Item->GetParentStyle()) font->SetStyle(ItemStateStyle(Item));
         } else {
             if (!style->GetFontName().empty()) font->SetName(style->GetFontName());
             font->SetStyle(style->GetFontStyles());

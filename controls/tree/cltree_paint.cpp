@@ -882,14 +882,7 @@ TDragImageList* TClTreeView::FillDragImage() {
             tree->DoItemDraw(item, canvas, r, tree->FMainTreeColumn);
             continue;
         }
-        if (!item->GetParentStyle()) {
-            TFontStyles style;
-            if (item->GetState(StateBold)) style.Include(fsBold);
-            if (item->GetState(StateItalic)) style.Include(fsItalic);
-            if (item->GetState(StateUnderlined)) style.Include(fsUnderline);
-            if (item->GetState(StateStrikedOut)) style.Include(fsStrikeOut);
-            canvas->GetFont()->SetStyle(style);
-        }
+        if (!item->GetParentStyle()) canvas->GetFont()->SetStyle(ItemStateStyle(item));
         bool html = item->GetIsHTML() && IsHTMLText(text) && FRender;
         bool multiline = item->GetMultiline();
         TRect m{0, 0, 0, 0};

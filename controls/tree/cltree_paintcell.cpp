@@ -51,13 +51,7 @@ bool HasLaterLineSibling(const TClTreeItem* Item) {
 
 // The font style of an item's text: the tree font's, or the item's own states.
 TFontStyles ItemFontStyle(const TClTreeItem* Item, TFont* TreeFont) {
-    if (Item->GetParentStyle()) return TreeFont->GetStyle();
-    TFontStyles style;
-    if (Item->GetState(StateBold)) style.Include(fsBold);
-    if (Item->GetState(StateItalic)) style.Include(fsItalic);
-    if (Item->GetState(StateUnderlined)) style.Include(fsUnderline);
-    if (Item->GetState(StateStrikedOut)) style.Include(fsStrikeOut);
-    return style;
+    return Item->GetParentStyle() ? TreeFont->GetStyle() : ItemStateStyle(Item);
 }
 
 // Tree lines: a segment covers the pixels from its start up to, not including, its end. Dotted lines
