@@ -2,24 +2,9 @@
 #include "controls/foundation/clxpthemedcontrol.h"
 
 #include "controls/foundation/cluxtheme.h"
+#include "controls/foundation/clvclutils.h"
 
 namespace {
-
-// A window DC given back when the scope ends, also on an exception.
-class TWindowDC {
-public:
-    explicit TWindowDC(HWND Wnd) : FWnd(Wnd), FDC(Windows::GetWindowDC(Wnd)) {}
-    ~TWindowDC() {
-        if (FDC != nullptr) Windows::ReleaseDC(FWnd, FDC);
-    }
-    TWindowDC(const TWindowDC&) = delete;
-    TWindowDC& operator=(const TWindowDC&) = delete;
-    HDC Get() const { return FDC; }
-
-private:
-    HWND FWnd;
-    HDC FDC;
-};
 
 constexpr UINT InnerStyles[] = {0, BDR_SUNKENINNER, BDR_RAISEDINNER, 0};
 constexpr UINT OuterStyles[] = {0, BDR_SUNKENOUTER, BDR_RAISEDOUTER, 0};
@@ -39,7 +24,7 @@ void TClXPThemedControl::WMNCPaint(TMessage& Message) {
 
 void TClXPThemedControl::PaintThemedBorder() {
     HWND wnd = GetHandle();
-    TWindowDC dc(wnd);
+    Clvclutils::TWindowDC dc(wnd);
     if (dc.Get() == nullptr) return;
     // The client rectangle in window coordinates.
     TRect windowRect, client;

@@ -653,6 +653,13 @@ void TClHTMLData::ClearArray() {
     SelectedItem = nullptr;
 }
 
+void TClHTMLData::SetDefaultFont(TFont* Font) {
+    DefaultStyle = Font->GetStyle();
+    DefaultFont = Font->GetName();
+    DefaultHeight = Font->GetHeight();
+    Charset = static_cast<uint8_t>(Font->GetCharset());
+}
+
 int32_t TClHTMLData::LineCount() const {
     int32_t n = 0;
     for (int32_t i = 0; i < Items->GetCount(); ++i)

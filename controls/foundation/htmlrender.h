@@ -140,6 +140,8 @@ public:
     // The number of lines (break items).
     int32_t LineCount() const;
     TClHTMLItem* Item(int32_t Index) const { return static_cast<TClHTMLItem*>(Items->Get(Index)); }
+    // Takes the default style, face, height and charset from Font (the colour stays).
+    void SetDefaultFont(TFont* Font);
 
     // The renderer that measures this data.
     TClHTMLRender* Render = nullptr;

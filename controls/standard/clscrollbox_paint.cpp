@@ -5,26 +5,6 @@
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cluxtheme.h"
 
-namespace {
-
-// A window DC released when the scope ends (also on an exception).
-class TOwnWindowDC {
-public:
-    explicit TOwnWindowDC(HWND Wnd) : FWnd(Wnd), FDC(Windows::GetWindowDC(Wnd)) {}
-    ~TOwnWindowDC() {
-        if (FDC != nullptr) Windows::ReleaseDC(FWnd, FDC);
-    }
-    TOwnWindowDC(const TOwnWindowDC&) = delete;
-    TOwnWindowDC& operator=(const TOwnWindowDC&) = delete;
-    HDC Get() const { return FDC; }
-
-private:
-    HWND FWnd;
-    HDC FDC;
-};
-
-} // namespace
-
 bool TClScrollBox::FlatFrame() const {
     // The same test that took the client edge out of the window's styles: the box then makes room
     // for its own border, also where the visual-style library is present but no theme is active.
@@ -67,9 +47,9 @@ void TClScrollBox::DrawFlatBorder(HDC DC) {
     HWND wnd = GetHandle();
     const TRect r{0, 0, GetWidth(), GetHeight()};
     if (!IsThemeApplied()) {
-        std::unique_ptr<TOwnWindowDC> own;
+        std::unique_ptr<Clvclutils::TWindowDC> own;
         if (DC == nullptr) {
-            own = std::make_unique<TOwnWindowDC>(wnd);
+            own = std::make_unique<Clvclutils::TWindowDC>(wnd);
             DC = own->Get();
             if (DC == nullptr) return;
         }

@@ -9,11 +9,6 @@ using namespace Cltree;
 
 namespace {
 
-// The prefix that marks a text as HTML (case-sensitive, at its start).
-bool IsHTMLText(const WideString& Text) {
-    return Text.starts_with(u"<html>");
-}
-
 constexpr TClTreeChanges HeightChanges{tchRecount, tchRebuildVisibleList, tchInvalidateClient,
                                        tchInvalidateRows, tchUpdatePending};
 

@@ -712,10 +712,7 @@ TClHTMLData* TCustomClTree::CreateHTMLData() {
     if (!FRender) return nullptr;
     TClHTMLData* data = FRender->CreateData();
     TFont* font = GetFont();
-    data->DefaultStyle = font->GetStyle();
-    data->DefaultFont = font->GetName();
-    data->DefaultHeight = font->GetHeight();
-    data->Charset = static_cast<uint8_t>(font->GetCharset());
+    data->SetDefaultFont(font);
     data->DefaultColor = FTextColor;
     data->LinkColor = FLinkColor;
     data->LinkStyle = FLinkStyle;

@@ -8,6 +8,21 @@
 
 namespace Cltree {
 
+// Whether a text is HTML: it starts with the marker "<html>" (case-sensitive).
+inline bool IsHTMLText(const WideString& Text) {
+    return Text.starts_with(u"<html>");
+}
+
+// The font style an item's own states give its text.
+inline TFontStyles ItemStateStyle(const TClTreeItem* Item) {
+    TFontStyles style;
+    if (Item->GetState(StateBold)) style.Include(fsBold);
+    if (Item->GetState(StateItalic)) style.Include(fsItalic);
+    if (Item->GetState(StateUnderlined)) style.Include(fsUnderline);
+    if (Item->GetState(StateStrikedOut)) style.Include(fsStrikeOut);
+    return style;
+}
+
 // An update bracket on the tree for the lifetime of the object (nothing without a tree). Closing the
 // outermost bracket runs the tree's deferred work, which may raise; when the scope is left by an
 // exception the bracket is closed all the same and whatever the close raises is dropped, so the first

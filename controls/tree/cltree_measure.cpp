@@ -16,10 +16,6 @@ uint32_t MultiLineFlags(bool Multiline) {
     return Multiline ? 0u : DT_SINGLELINE;
 }
 
-bool IsHTMLText(const WideString& Text) {
-    return Text.starts_with(u"<html>");
-}
-
 // Within the list, or shown empty.
 bool PictureCounts(TCustomImageList* List, int32_t Index, bool ShowEmpty) {
     return List && ((Index >= 0 && Index < List->GetCount()) || ShowEmpty);
@@ -94,10 +90,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         if (Item->GetIsHTML() && IsHTMLText(Text) && FRender) {
             TClHTMLData* data = FRender->GetOwnData();
             if (data) {
-                data->DefaultStyle = font->GetStyle();
-                data->DefaultFont = font->GetName();
-                data->DefaultHeight = font->GetHeight();
-                data->Charset = static_cast<uint8_t>(font->GetCharset());
+                data->SetDefaultFont(font);
                 FRender->PrepareToData(Text, 0, false, data);
                 R = TRect{0, 0, data->TextWidth, data->TextHeight};
             }
@@ -129,14 +122,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         TFont* treeFont = GetFont();
         font->Assign(treeFont);
         if (!style || style->GetOwnerColors()) {
-            if (!Item->GetParentStyle()) {
-                TFontStyles own;
-                if (Item->GetState(StateBold)) own.Include(fsBold);
-                if (Item->GetState(StateItalic)) own.Include(fsItalic);
-                if (Item->GetState(StateUnderlined)) own.Include(fsUnderline);
-                if (Item->GetState(StateStrikedOut)) own.Include(fsStrikeOut);
-                font->SetStyle(own);
-            }
+            if (!Item->GetParentStyle()) font->SetStyle(ItemStateStyle(Item));
         } else {
             if (!style->GetFontName().empty()) font->SetName(style->GetFontName());
             font->SetStyle(style->GetFontStyles());

@@ -55,10 +55,6 @@ void DropBar(TCanvas* Canvas, const TRect& FR, int32_t Y, int32_t Dir) {
     Line(Canvas, x2 - 2, Y + Dir, x2 - 2, Y);
 }
 
-bool StartsWithHTML(const WideString& Text) {
-    return Text.compare(0, 6, u"<html>") == 0;
-}
-
 } // namespace
 
 // ----- Paint cycle -----------------------------------------------------------------------------------
@@ -735,17 +731,14 @@ void TClTreeView::DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSect
 
     // The text's size.
     font->SetCharset(treeFont->GetCharset());
-    bool html = Item->GetIsHTML() && StartsWithHTML(Text);
+    bool html = Item->GetIsHTML() && IsHTMLText(Text);
     TClHTMLData* data = nullptr;
     TRect m{0, 0, 0, 0};
     if (html) {
         if (isVirtual && FRender) {
             data = FRender->GetOwnData();
-            data->DefaultStyle = font->GetStyle();
-            data->DefaultFont = font->GetName();
+            data->SetDefaultFont(font);
             data->DefaultColor = font->GetColor();
-            data->DefaultHeight = font->GetHeight();
-            data->Charset = uint8_t(font->GetCharset());
             FRender->SetData(data);
             FRender->PrepareText(Text, 0, false);
         } else if (!isVirtual) {
@@ -889,15 +882,8 @@ TDragImageList* TClTreeView::FillDragImage() {
             tree->DoItemDraw(item, canvas, r, tree->FMainTreeColumn);
             continue;
         }
-        if (!item->GetParentStyle()) {
-            TFontStyles style;
-            if (item->GetState(StateBold)) style.Include(fsBold);
-            if (item->GetState(StateItalic)) style.Include(fsItalic);
-            if (item->GetState(StateUnderlined)) style.Include(fsUnderline);
-            if (item->GetState(StateStrikedOut)) style.Include(fsStrikeOut);
-            canvas->GetFont()->SetStyle(style);
-        }
-        bool html = item->GetIsHTML() && StartsWithHTML(text) && FRender;
+        if (!item->GetParentStyle()) canvas->GetFont()->SetStyle(ItemStateStyle(item));
+        bool html = item->GetIsHTML() && IsHTMLText(text) && FRender;
         bool multiline = item->GetMultiline();
         TRect m{0, 0, 0, 0};
         TClHTMLData* data = html ? FRender->GetOwnData() : nullptr;

@@ -22,10 +22,6 @@ using namespace Cltree;
 
 namespace {
 
-bool StartsWithHTML(const WideString& Text) {
-    return Text.compare(0, 6, u"<html>") == 0;
-}
-
 // The item's siblings are its parent's children (the hidden root item's for a root-level item).
 const TClTreeItem* ParentOf(const TClTreeItem* Item) {
     if (TClTreeItem* parent = Item->GetParent()) return parent;
@@ -55,13 +51,7 @@ bool HasLaterLineSibling(const TClTreeItem* Item) {
 
 // The font style of an item's text: the tree font's, or the item's own states.
 TFontStyles ItemFontStyle(const TClTreeItem* Item, TFont* TreeFont) {
-    if (Item->GetParentStyle()) return TreeFont->GetStyle();
-    TFontStyles style;
-    if (Item->GetState(StateBold)) style.Include(fsBold);
-    if (Item->GetState(StateItalic)) style.Include(fsItalic);
-    if (Item->GetState(StateUnderlined)) style.Include(fsUnderline);
-    if (Item->GetState(StateStrikedOut)) style.Include(fsStrikeOut);
-    return style;
+    return Item->GetParentStyle() ? TreeFont->GetStyle() : ItemStateStyle(Item);
 }
 
 // Tree lines: a segment covers the pixels from its start up to, not including, its end. Dotted lines
@@ -688,18 +678,15 @@ void TClTreeView::DrawMainText(TCanvas* Canvas, TClTreeItem* Item, const WideStr
 
     // The text's size.
     font->SetCharset(treeFont->GetCharset());
-    bool html = Item->GetIsHTML() && StartsWithHTML(Text);
+    bool html = Item->GetIsHTML() && IsHTMLText(Text);
     TClHTMLData* data = nullptr;
     TRect m{0, 0, 0, 0};
     if (html) {
         if (isVirtual) {
             data = FRender ? FRender->GetCurrentData() : nullptr;
             if (data) {
-                data->DefaultStyle = font->GetStyle();
-                data->DefaultFont = font->GetName();
+                data->SetDefaultFont(font);
                 data->DefaultColor = font->GetColor();
-                data->DefaultHeight = font->GetHeight();
-                data->Charset = uint8_t(font->GetCharset());
                 FRender->PrepareText(Text, 0, false);
             }
         } else {
