@@ -104,8 +104,11 @@ TEST_F(RawLog, SecondStartOnOneDayAppends) {
 TEST_F(RawLog, PlainFileNamedRawLogsIsReported) {
     WriteFile(Folder / "Raw_Logs", "not a folder");
     Start(*Rx);
-    EXPECT_EQ(View.Boxes,
-              (std::vector<std::string>{"Error: Can not create directory!", "File Error: File Open Error!"}));
+    // Each box names the folder or file and says why under its own words.
+    const std::string logs = (Folder / "Raw_Logs").string();
+    EXPECT_EQ(View.Boxes, (std::vector<std::string>{
+                              "Error: Can not create directory!\n" + logs + ": Not a directory",
+                              "File Error: File Open Error!\n" + logs + "/26-12-09.TXT: Not a directory"}));
     EXPECT_EQ(Rx->RawLogOpen, 0);
     // The day is still taken: no second report until the next day.
     Feed("TEXT\r\nMORE\r\n");
@@ -119,7 +122,9 @@ TEST_F(RawLog, WriteFailureIsReportedOnceAndTheNextDayTriesAgain) {
         TFileSizeLimit limit(1000);
         Feed(std::string(20000, 'A'));
     }
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(View.Boxes,
+              std::vector<std::string>{"File Error: File Write Error!\n" +
+                                       (Folder / "Raw_Logs" / "26-12-09.TXT").string() + ": File too large"});
     EXPECT_EQ(Rx->RawLogOpen, 0);
     EXPECT_EQ(Pane.Text.size(), 20000u);
     SetClock(Time(2026, 12, 10, 8, 0, 0));
@@ -135,7 +140,9 @@ TEST_F(RawLog, FailedFinalWriteAtCloseIsReported) {
         TFileSizeLimit limit(100);
         Rx->CloseRawLog();
     }
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(View.Boxes,
+              std::vector<std::string>{"File Error: File Write Error!\n" +
+                                       (Folder / "Raw_Logs" / "26-12-09.TXT").string() + ": File too large"});
     EXPECT_EQ(Rx->RawLogOpen, 0);
     EXPECT_EQ(Rx->RawLogFile, nullptr);
 }

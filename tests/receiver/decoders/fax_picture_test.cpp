@@ -62,7 +62,9 @@ TEST_F(FaxPicture, FailedSaveIsReportedAndFilesNothing) {
     // A folder where the picture file should go: the save cannot put its file there.
     std::filesystem::create_directories(Folder / "Messages" / FirstName);
     Fax().SaveImage();
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: Image save error!"});
+    EXPECT_EQ(View.Boxes,
+              std::vector<std::string>{"File Error: Image save error!\n" +
+                                       (Folder / "Messages" / FirstName).string() + ": File exists"});
     EXPECT_EQ(Tree.Dump(), "");
     EXPECT_NE(Rx->MessageTime.wYear, TFaxDecoder::SavedYear);
     EXPECT_TRUE(Fax().SavedName.empty());

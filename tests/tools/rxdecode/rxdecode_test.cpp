@@ -158,15 +158,16 @@ TEST_F(RxDecode, AfcAndSquelchOptions) {
     EXPECT_EQ(squelched.Out.find("QUICK"), std::string::npos);
 }
 
-// Exit codes: a file that cannot be read is 1 with the program's message; a decoding that reports a
-// file error (here the message store cannot be made) still ran: 0, the message on standard error.
+// Exit codes: a file that cannot be read is 1 with the program's message and the reason; a decoding
+// that reports a file error (here the message store cannot be made) still ran: 0, the message on
+// standard error.
 TEST_F(RxDecode, ExitCodesAndMessages) {
     const TResult missing = Run({"--mode", "rtty", (Dir / "missing.wav").string()});
     EXPECT_EQ(missing.Code, 1);
     EXPECT_NE(missing.Err.find("File Open Error!"), std::string::npos) << missing.Err;
     const TResult zeros = Run({"--mode", "rtty", Write("zeros.wav", std::vector<uint8_t>(100000, 0))});
     EXPECT_EQ(zeros.Code, 1);
-    EXPECT_NE(zeros.Err.find("File Open Error!"), std::string::npos) << zeros.Err;
+    EXPECT_NE(zeros.Err.find("File Open Error! (not a RIFF WAVE file)"), std::string::npos) << zeros.Err;
     for (uint32_t rate : {1u, 4000000000u, 0xFFFFFFFFu}) {
         const TResult r =
             Run({"--mode", "rtty", WriteWav("rate.wav", std::vector<int16_t>(20000, 100), rate)});
@@ -180,7 +181,10 @@ TEST_F(RxDecode, ExitCodesAndMessages) {
     std::ofstream(Dir / "store" / "Messages") << "a plain file";
     const TResult r = Run({"--mode", "rtty", "--store", (Dir / "store").string(), wav});
     EXPECT_EQ(r.Code, 0) << r.Err;
-    EXPECT_NE(r.Err.find("File Error: File Open Error!"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Error: Can not create directory!\n" + (Dir / "store" / "Messages").string() +
+                         ": Not a directory"),
+              std::string::npos)
+        << r.Err;
     EXPECT_NE(r.Out.find("ZCZC AB12"), std::string::npos) << r.Out;
 }
 

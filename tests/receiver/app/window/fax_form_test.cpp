@@ -272,7 +272,9 @@ TEST_F(FaxFormTest, FailedSaveIsReported) {
                   t.wHour, t.wMinute, t.wSecond);
     std::filesystem::create_directories(std::filesystem::current_path() / "Messages" / name);
     Fax->SaveButtonClick(Fax);
-    EXPECT_EQ(Boxes, std::vector<std::string>{"File Error: Image save error!"});
+    EXPECT_EQ(Boxes, std::vector<std::string>{"File Error: Image save error!\n" +
+                                              (std::filesystem::current_path() / "Messages" / name).string() +
+                                              ": File exists"});
     EXPECT_NE(Form->GetReceiver().MessageTime.wYear, TFaxDecoder::SavedYear);
     EXPECT_TRUE(Pictures().empty());
     EXPECT_NE(Panel(9), "Image saved");
