@@ -11,7 +11,8 @@
 // activation (FormActivate) reads the settings, applies the command line, fills the message tree,
 // opens today's raw log, starts the decoders, applies speed, shift and mode, starts the sound input
 // and the 100 ms timer Timer1; Exit or closing the window (ExitClick, FormCloseQuery) stops the
-// timer and the sound input and closes the raw log.
+// timer and the sound input, saves a chart being received and closes the raw log. A termination
+// signal reaches the window as WM_EXITREQUEST and is taken as Exit.
 //
 // The sources split by concern: rxform.cpp (construction, layout, life), rxform_modes.cpp (modes,
 // speeds, shifts and the tool panel), rxform_timer.cpp (timer, private messages, hot keys),
@@ -256,7 +257,8 @@ public:
     void TreeView1DblClick(TObject* Sender);
     void OpenMessageFile(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind);
     void OpenRawLogWithShell(const AnsiString& DateLabel);
-    // Help / Contents (F1): "KELVOR.CHM" beside the program; Help / Contact us: the support address.
+    // Help / Contents (F1): "KELVOR.CHM" beside the program, or a box that says there is none;
+    // Help / Contact us: the support address.
     void HelpContents1Click(TObject* Sender);
     void Contactus1Click(TObject* Sender);
     // Help / About: the about box, modally.
@@ -304,7 +306,7 @@ public:
     // ---- The fax window (rxform_fax.cpp) ----
 
     // The fax window's place and size from the settings ("FaxLeft", "FaxTop", "FaxWidth",
-    // "FaxHeight"; -1 keeps that one).
+    // "FaxHeight"; -1 keeps that one), fitted to its screen (PlaceOnScreen).
     void ApplyFaxLayout();
     // The fax window saved its picture again, over its file or under a new name: the viewer loads
     // the focused item anew (ShownKind -2), since its picture may be the file just overwritten.
@@ -493,7 +495,8 @@ private:
     // The converter's input rate from SamplingFreq and the class's decimation; a rate the converter
     // refuses gives way to the class's nominal rate.
     void UseClassRate();
-    // The shut-down of Exit and of closing the window, once.
+    // The shut-down of Exit and of closing the window, once: the timer and the sound input stop, a
+    // chart being received is saved, boxes not shown yet are dropped, the raw log is closed.
     void ShutDown();
     // Shows the tuning in status panels 2 and 3 when it changed.
     void ShowTuning();

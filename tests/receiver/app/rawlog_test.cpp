@@ -32,6 +32,22 @@ TEST_F(RawLog, StartUpOpensTodaysLogWithoutClearingThePane) {
     EXPECT_TRUE(View.Boxes.empty());
 }
 
+// A line is in the file as soon as it ends, without waiting for the stream's buffer to fill or the
+// log to close: a kill or a crash loses at most the line being received. The window's timer hands
+// over the rest of a line that has not ended yet.
+TEST_F(RawLog, EachLineIsInTheFileWhenItEnds) {
+    Start(*Rx);
+    const auto onDisk = [&] { return ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"); };
+    Feed("FIRST LINE\r\nSECOND");
+    EXPECT_EQ(onDisk(), "FIRST LINE\r\n");
+    Feed(" LINE\n");
+    EXPECT_EQ(onDisk(), "FIRST LINE\r\nSECOND LINE\r\n");
+    Feed("THIRD");
+    Rx->FlushRawLog();
+    EXPECT_EQ(onDisk(), "FIRST LINE\r\nSECOND LINE\r\nTHIRD");
+    EXPECT_TRUE(View.Boxes.empty());
+}
+
 TEST_F(RawLog, MidnightSwitchesAtTheFirstLineEnd) {
     struct {
         int32_t Utc;

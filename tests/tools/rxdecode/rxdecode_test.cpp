@@ -219,6 +219,22 @@ TEST_F(RxDecode, FaxSavesEachPicture) {
     ASSERT_TRUE(Faxsignal::ReadPng((Dir / "store" / "Messages" / "261201-090001.PNG").string(), got));
     EXPECT_GT(Faxsignal::Correlation(chart, got, Faxsignal::BestRowOffset(chart, got, 3)), 0.9);
 
+    // Four charts decoded within a second or two of the clock: four pictures, none overwritten.
+    std::vector<int16_t> four;
+    for (int i = 0; i < 4; ++i)
+        four.insert(four.end(), s.begin(), s.end());
+    const fs::path store4 = Dir / "store4";
+    const TResult f = Run({"--mode", "fax", "--store", store4.string(), WriteWav("four.wav", four)});
+    EXPECT_EQ(f.Code, 0) << f.Err;
+    size_t saved = 0;
+    for (size_t at = 0; (at = f.Out.find("saved Messages/", at)) != std::string::npos; ++at)
+        ++saved;
+    EXPECT_EQ(saved, 4u) << f.Out;
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(store4 / "Messages"))
+        files += e.path().extension() == ".PNG";
+    EXPECT_EQ(files, 4u);
+
     for (const char* shift : {"450", "170"})
         EXPECT_EQ(Run({"--mode", "fax", "--shift", shift, wav}).Code, 2) << shift;
     EXPECT_EQ(Run({"--mode", "rtty", "--shift", "800", wav}).Code, 2);
