@@ -86,6 +86,44 @@ TEST_F(RxUnattendedTest, AFailureBoxDoesNotStopReceptionAndComesOncePerTrouble) 
     EXPECT_EQ(Boxes.back(), box);
 }
 
+// Decode From File raises the same box from one of its steps: the decoding goes on under the box
+// (the timer takes the steps its loop cannot take while the box shows), and ends as always.
+TEST_F(RxUnattendedTest, DecodingFromAFileGoesOnUnderAFailureBox) {
+    // Six messages two minutes apart: with FastD, about a second of decoding.
+    {
+        using namespace Signalgen;
+        TSymbols symbols;
+        for (int i = 0; i < 6; ++i) {
+            AppendIdle(symbols, 50 * 120);
+            const std::string message =
+                "\r\nZCZC AB1" + std::to_string(i) + "\r\nTRAFFIC FROM A FILE\r\nNNNN\r\n";
+            AppendAsync(symbols, TextToBaudot(message), 5, 1.5);
+        }
+        AppendIdle(symbols, 40);
+        TFskSignal signal;
+        signal.SampleRate = 11025;
+        signal.Amplitude = 8000;
+        WriteWav(Root / "traffic.wav", ToSamples(Fsk(symbols, signal)), 1, 11025);
+    }
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
+    WriteFile(Folder / "Messages", "a plain file");
+    bool underBox = false;
+    Windows::MessageBoxHook = [&](const Windows::TMessageBoxRequest& Request) {
+        Boxes.push_back(Request.Caption + ": " + Request.Text);
+        underBox = WaitFor([&] { return Messages() >= 6; }, 60000);
+        return IDOK;
+    };
+    Start();
+    Form->StopSoundInput();
+    Form->GetChain().FastDecoding = 1;
+    Form->DecodeFile((Root / "traffic.wav").string());
+    EXPECT_TRUE(underBox) << Form->RxMemo->GetTextContent();
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Messages(), 6);
+    EXPECT_FALSE(Form->GetDecodingFile());
+    EXPECT_EQ(Form->GetChain().FileDecoding, 0);
+}
+
 // A queue the window thread does not drain (here: the block step is held off) keeps the newest
 // 30 s of sound; the status bar counts the buffers it dropped beside the queue's length.
 TEST_F(RxUnattendedTest, AFullSoundQueueDropsItsOldestBuffersAndSaysSo) {
