@@ -6,46 +6,11 @@
 #
 #   tests/platform/gui/desktop/with_desktop.sh tests/receiver/app/desktop/kelvor_placement_test.sh build/receiver/app/kelvor
 set -u
-kelvor=$(realpath "$1")
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/kelvor.log" ] && sed 's/^/  kelvor: /' "$work/kelvor.log"
-    exit 1
-}
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    local tenths=$1
-    shift
-    for _ in $(seq 1 "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
+# shellcheck source=kelvor_desktop_common.sh
+source "$(dirname "$0")/kelvor_desktop_common.sh"
 
 read -r screen_w screen_h < <(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
 [ -n "${screen_w:-}" ] || { screen_w=1024; screen_h=768; }
-
-# One second of silence at 11025 Hz, 16-bit mono: the sound card, played again and again.
-silence="$work/silence.wav"
-{
-    printf 'RIFF\x24\x56\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x11\x2b\x00\x00\x22\x56\x00\x00\x02\x00\x10\x00'
-    printf 'data\x00\x56\x00\x00'
-    head -c 22016 /dev/zero
-} >"$silence"
 
 # The frame's outer rectangle of a window (the window manager's frame included): x y w h.
 outer() {
