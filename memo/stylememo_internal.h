@@ -3,6 +3,7 @@
 
 #include "memo/stylememo_model.h"
 #include "platform/gui/winmsgs.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <exception>
 
@@ -39,18 +40,6 @@ private:
     int FExceptions;
 };
 
-// Gives a flag a value for the lifetime of the object and restores the old one, however the scope ends.
-class TFlagScope {
-public:
-    TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { Flag = Value; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 // The keep-block bracket (PrepareKeepBlock, EndKeepBlock) around an edit when Active; it is closed however
 // the scope is left, so that an exception never leaves the memo inside its update bracket.

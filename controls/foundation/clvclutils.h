@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/gui/controls.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/graphics.h"
 
 class TCustomForm;
@@ -258,21 +259,5 @@ void StartWait();
 void StopWait();
 // The cursor StartWait shows (crHourGlass unless the program sets another).
 extern TCursor WaitCursor;
-
-// A window's whole-window DC (GetWindowDC), given back when the scope ends, also on an exception.
-class TWindowDC {
-public:
-    explicit TWindowDC(HWND Wnd) : FWnd(Wnd), FDC(Windows::GetWindowDC(Wnd)) {}
-    ~TWindowDC() {
-        if (FDC != nullptr) Windows::ReleaseDC(FWnd, FDC);
-    }
-    TWindowDC(const TWindowDC&) = delete;
-    TWindowDC& operator=(const TWindowDC&) = delete;
-    HDC Get() const { return FDC; }
-
-private:
-    HWND FWnd;
-    HDC FDC;
-};
 
 } // namespace Clvclutils

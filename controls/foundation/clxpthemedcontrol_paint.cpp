@@ -24,7 +24,7 @@ void TClXPThemedControl::WMNCPaint(TMessage& Message) {
 
 void TClXPThemedControl::PaintThemedBorder() {
     HWND wnd = GetHandle();
-    Clvclutils::TWindowDC dc(wnd);
+    TWindowDC dc(wnd);
     if (dc.Get() == nullptr) return;
     // The client rectangle in window coordinates.
     TRect windowRect, client;

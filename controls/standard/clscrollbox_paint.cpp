@@ -47,9 +47,9 @@ void TClScrollBox::DrawFlatBorder(HDC DC) {
     HWND wnd = GetHandle();
     const TRect r{0, 0, GetWidth(), GetHeight()};
     if (!IsThemeApplied()) {
-        std::unique_ptr<Clvclutils::TWindowDC> own;
+        std::unique_ptr<TWindowDC> own;
         if (DC == nullptr) {
-            own = std::make_unique<Clvclutils::TWindowDC>(wnd);
+            own = std::make_unique<TWindowDC>(wnd);
             DC = own->Get();
             if (DC == nullptr) return;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls/tree/cltree.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <exception>
 #include <utility>
@@ -57,20 +58,5 @@ private:
     int FExceptions;
 };
 
-// Runs a clean-up when the scope ends, however it ends; the clean-up must not raise.
-template <typename F> class TScopeExit {
-public:
-    explicit TScopeExit(F Fn) : FFn(std::move(Fn)) {}
-    ~TScopeExit() {
-        if (FActive) FFn();
-    }
-    void Dismiss() { FActive = false; }
-    TScopeExit(const TScopeExit&) = delete;
-    TScopeExit& operator=(const TScopeExit&) = delete;
-
-private:
-    F FFn;
-    bool FActive = true;
-};
 
 } // namespace Cltree
