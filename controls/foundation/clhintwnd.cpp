@@ -3,6 +3,7 @@
 
 #include "controls/foundation/clvclutils.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace {
 
@@ -119,10 +120,7 @@ TRect TClHintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint, void* D
 
 void TClHintWindow::ActivateHintW(TRect Rect, const WideString& Text) {
     FActivating = true;
-    struct TClear {
-        bool& Flag;
-        ~TClear() { Flag = false; }
-    } clear{FActivating};
+    TScopeExit placed([this] { FActivating = false; });
     SetWideCaption(Text);
     Rect.Bottom += 4;
     SetBoundsRect(Rect);
@@ -150,12 +148,7 @@ void TClHintWindow::Paint() {
     c->SetFont(GetFont());
     if (FIsHTML) {
         SetRendererDefaults(true);
-        try {
-            FRender->PrepareText(FWideCaption, 0, false);
-        } catch (const Exception&) {
-            // Measuring reported the text to whoever showed it; a paint has no one to tell.
-            return;
-        }
+        FRender->PrepareText(FWideCaption, 0, false);
         FRender->DrawText(c, TPoint{0, 0}, r, clNone);
         return;
     }

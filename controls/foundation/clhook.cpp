@@ -214,34 +214,30 @@ TCtlHook* TClHookList::Find(TControl* Control) const {
 }
 
 void TClHookList::WndProc(TMessage& Msg) {
-    try {
-        auto* ctl = reinterpret_cast<TCtlHook*>(Msg.LParam);
-        switch (Msg.Msg) {
-        case Clhook::CM_REMOVECTLHOOK:
-            // Only a TCtlHook of this list, emptied, and not in the middle of one of its messages.
-            if (List->IndexOf(ctl) < 0 || ctl->Hooks->GetCount() > 0) return;
-            if (ctl->FDispatching > 0) {
-                Windows::PostMessage(FHandle, Msg.Msg, 0, Msg.LParam);
-                return;
-            }
-            List->Remove(ctl);
+    auto* ctl = reinterpret_cast<TCtlHook*>(Msg.LParam);
+    switch (Msg.Msg) {
+    case Clhook::CM_REMOVECTLHOOK:
+        // Only a TCtlHook of this list, emptied, and not in the middle of one of its messages.
+        if (List->IndexOf(ctl) < 0 || ctl->Hooks->GetCount() > 0) return;
+        if (ctl->FDispatching > 0) {
+            Windows::PostMessage(FHandle, Msg.Msg, 0, Msg.LParam);
             return;
-        case Clhook::CM_REINSTALLCTLHOOK:
-            if (List->IndexOf(ctl) < 0 || ctl->Control == nullptr ||
-                ctl->Control->ComponentState().Contains(csDestroying))
-                return;
-            ctl->OldWndProc = ctl->Control->GetWindowProc();
-            ctl->Control->SetWindowProc(ctl->HookWndProc);
-            return;
-        case WM_QUERYENDSESSION:
-            // A hidden top-level window must not refuse the end of the session.
-            Msg.Result = 1;
-            return;
-        default:
-            Msg.Result = 0;
         }
-    } catch (...) {
-        if (Forms::Application != nullptr) Forms::Application->HandleException(this);
+        List->Remove(ctl);
+        return;
+    case Clhook::CM_REINSTALLCTLHOOK:
+        if (List->IndexOf(ctl) < 0 || ctl->Control == nullptr ||
+            ctl->Control->ComponentState().Contains(csDestroying))
+            return;
+        ctl->OldWndProc = ctl->Control->GetWindowProc();
+        ctl->Control->SetWindowProc(ctl->HookWndProc);
+        return;
+    case WM_QUERYENDSESSION:
+        // A hidden top-level window must not refuse the end of the session.
+        Msg.Result = 1;
+        return;
+    default:
+        Msg.Result = 0;
     }
 }
 

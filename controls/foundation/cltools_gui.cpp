@@ -2,6 +2,7 @@
 // the message pump.
 #include "controls/foundation/cltools.h"
 
+#include "platform/gui/controls.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/messages.h"
 
@@ -34,7 +35,7 @@ LRESULT UtilWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     auto* rec = reinterpret_cast<TUtilWindowRecord*>(Windows::GetWindowLong(Wnd, GWL_USERDATA));
     if (rec && rec->Method) {
         TMessage m{Msg, WParam, LParam, 0};
-        rec->Method(m);
+        Controls::Reported(rec->Owner, [&] { rec->Method(m); });
         return m.Result;
     }
     return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);

@@ -3,6 +3,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -246,12 +247,8 @@ void TPxBitmap::AllocateImage() {
         if (p == nullptr) refuse();
         FMemory = std::unique_ptr<uint8_t, void (*)(void*)>(static_cast<uint8_t*>(p), std::free);
     } else if (FLocation == pxTBitmap) {
-        try {
-            AllocateFrameworkBitmap();
-        } catch (...) {
-            discard();
-            throw;
-        }
+        TScopeFail undo(discard);
+        AllocateFrameworkBitmap();
     }
 }
 
@@ -395,13 +392,13 @@ void TPxBitmap::CopyPaletteFrom(const TPxBitmap& Source) {
 void TPxBitmap::Rebuild(const std::function<void(TPxBitmap& Old)>& Body) {
     TPxBitmap temp(*this, FLocation);
     SwitchTo(&temp);
-    try {
+    {
+        // The image goes back where it was when Body fails.
+        TScopeFail back([&] {
+            FreeImage();
+            temp.SwitchTo(this);
+        });
         Body(temp);
-    } catch (...) {
-        // The image goes back where it was.
-        FreeImage();
-        temp.SwitchTo(this);
-        throw;
     }
     TakeAlphaChannelFrom(temp);
 }

@@ -3,6 +3,7 @@
 #include "imaging/io/pximageio_internal.h"
 
 #include "platform/gui/extctrls.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -343,20 +344,17 @@ bool TPxImageIO::ReissueAsync(std::function<void()> Call) {
         std::lock_guard<std::mutex> g(FWorkerLock);
         FWorkerThreads.push_back(std::move(worker));
     }
-    try {
-        w->Start();
-    } catch (...) {
+    // A thread that did not start is forgotten, and freed outside the lock.
+    TScopeFail forget([&] {
         std::unique_ptr<TPxIOThread> failed;
-        {
-            std::lock_guard<std::mutex> g(FWorkerLock);
-            FWorkers.erase(std::find(FWorkers.begin(), FWorkers.end(), w));
-            for (auto& t : FWorkerThreads)
-                if (t.get() == w) failed = std::move(t);
-            std::erase(FWorkerThreads, nullptr);
-            FWorkerChanged.notify_all();
-        }
-        throw;
-    }
+        std::lock_guard<std::mutex> g(FWorkerLock);
+        FWorkers.erase(std::find(FWorkers.begin(), FWorkers.end(), w));
+        for (auto& t : FWorkerThreads)
+            if (t.get() == w) failed = std::move(t);
+        std::erase(FWorkerThreads, nullptr);
+        FWorkerChanged.notify_all();
+    });
+    w->Start();
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "imaging/io/pxpng.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -340,12 +341,8 @@ TSafeFileWriter::TSafeFileWriter(const AnsiString& FileName) : FFileName(FileNam
     if (FTempName.empty())
         throw EFCreateError("Cannot create file \"" + FileName + "\". " +
                             Sysutils::SysErrorMessage(Sysutils::GetLastError()));
-    try {
-        FStream = std::make_unique<TFileStream>(FTempName, fmCreate);
-    } catch (...) {
-        Sysutils::DeleteFile(FTempName);
-        throw;
-    }
+    TScopeFail removeTemporary([this] { Sysutils::DeleteFile(FTempName); });
+    FStream = std::make_unique<TFileStream>(FTempName, fmCreate);
 }
 
 TSafeFileWriter::~TSafeFileWriter() {

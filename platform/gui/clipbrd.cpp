@@ -4,6 +4,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/winbase.h"
 
 #include <cstring>
@@ -111,12 +112,9 @@ void TClipboard::SetBuffer(UINT Format, const void* Buffer, size_t Count) {
     void* p = Windows::GlobalLock(h);
     if (Count > 0) std::memcpy(p, Buffer, Count);
     Windows::GlobalUnlock(h);
-    try {
-        SetAsHandle(Format, h);
-    } catch (...) {
-        Windows::GlobalFree(h);
-        throw;
-    }
+    // The clipboard owns the block once it took it.
+    TScopeFail freeBlock([h] { Windows::GlobalFree(h); });
+    SetAsHandle(Format, h);
 }
 
 AnsiString TClipboard::GetAsText() {

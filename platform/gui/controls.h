@@ -893,8 +893,23 @@ inline TPoint SmallPointToPoint(LPARAM L) {
 inline LPARAM PointToSmallPoint(const TPoint& P) {
     return PointToLParam(P);
 }
-// Called (inside the catch block) with an exception that escaped a window procedure, in place of the
-// application object's HandleException, which handles it otherwise.
+// The one place where an exception goes that escaped a handler run by the message loop: a window
+// procedure (paint, mouse, keyboard, timer and posted messages), the idle handler, a menu click, a
+// window-system event or a call handed over by a thread. Called inside the catch block; it hands the
+// exception to HandleExceptionHook when set, else to the application object's HandleException, else
+// writes it to standard error. The loop then goes on.
+void ReportException(TObject* Sender);
+// Runs Step; what it raises goes to ReportException instead of the caller. False when Step raised.
+template <typename F> bool Reported(TObject* Sender, F&& Step) {
+    try {
+        Step();
+        return true;
+    } catch (...) {
+        ReportException(Sender);
+        return false;
+    }
+}
+// Takes the exceptions that ReportException receives, in place of the application object (tests).
 inline std::function<void(TObject* Sender)> HandleExceptionHook;
 // Shows a control's pop-up menu at a screen point; set by the menu unit. False when there is none.
 inline std::function<bool(TPopupMenu* Menu, TControl* Control, TPoint ScreenPos)> PopupMenuHook;

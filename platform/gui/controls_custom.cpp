@@ -2,6 +2,7 @@
 #include "platform/gui/controls.h"
 
 #include "platform/gui/forms.h"
+#include "platform/rtl/scopeguard.h"
 
 using namespace Controls;
 
@@ -19,12 +20,8 @@ class TPaintCanvas {
 public:
     TPaintCanvas(TControlCanvas* Canvas, HDC DC) : FCanvas(Canvas) {
         FCanvas->Lock();
-        try {
-            FCanvas->SetHandle(DC);
-        } catch (...) {
-            Release();
-            throw;
-        }
+        TScopeFail release([this] { Release(); });
+        FCanvas->SetHandle(DC);
     }
     ~TPaintCanvas() { Release(); }
     TPaintCanvas(const TPaintCanvas&) = delete;
@@ -139,13 +136,8 @@ TCustomControl::~TCustomControl() {
 
 void TCustomControl::WMPaint(TWMPaint& Message) {
     FControlState.Include(csCustomPaint);
-    try {
-        InheritedMessage(Message.Message);
-    } catch (...) {
-        FControlState.Exclude(csCustomPaint);
-        throw;
-    }
-    FControlState.Exclude(csCustomPaint);
+    TScopeExit painted([this] { FControlState.Exclude(csCustomPaint); });
+    InheritedMessage(Message.Message);
 }
 
 void TCustomControl::PaintWindow(HDC DC) {

@@ -5,6 +5,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
+#include "platform/rtl/scopeguard.h"
 
 using namespace Controls;
 
@@ -214,11 +215,7 @@ void TDragRun::Done(bool Drop) {
             Forget(Obj);
             Obj->FDragTarget = nullptr;
             Obj->FCancelling = false;
-            try {
-                Obj->Finished(Accepted ? Target : nullptr, Pos.X, Pos.Y, Accepted);
-            } catch (...) {
-                if (Forms::Application != nullptr) Forms::Application->HandleException(nullptr);
-            }
+            Reported(nullptr, [this] { Obj->Finished(Accepted ? Target : nullptr, Pos.X, Pos.Y, Accepted); });
             if (Owns) delete Obj;
         }
     } finish{obj, owns, target, targetPos, accepted};
@@ -344,11 +341,9 @@ void TControl::BeginDrag(bool Immediate, int Threshold) {
     if (r.Object != nullptr || r.Control != nullptr) return;
     r.Control = this;
     TDragObject* obj = nullptr;
-    try {
+    {
+        TScopeFail noDrag([&r] { r.Control = nullptr; });
         DoStartDrag(obj);
-    } catch (...) {
-        r.Control = nullptr;
-        throw;
     }
     if (r.Control != this) return; // the handler cancelled or the control went
     bool owns = obj == nullptr;

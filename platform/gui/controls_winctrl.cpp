@@ -2,10 +2,13 @@
 #include "platform/gui/controls.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/winctrls.h"
 #include "platform/gui/wininternal.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <cstdio>
+#include <optional>
 
 using namespace Controls;
 using namespace Types;
@@ -20,7 +23,16 @@ TWinControl* ControlOf(HWND Wnd) {
     return w != nullptr ? static_cast<TWinControl*>(w->Object) : nullptr;
 }
 
-void ReportException(TObject* Sender) {
+// What escapes where the window layer calls on its own behalf (window-system events, timer procedures,
+// calls handed over by threads) comes to the same point as what escapes a window procedure.
+[[maybe_unused]] const bool LayerReportsHere = [] {
+    Winint::SetExceptionReporter([] { Controls::ReportException(nullptr); });
+    return true;
+}();
+
+} // namespace
+
+void Controls::ReportException(TObject* Sender) {
     if (Controls::HandleExceptionHook) {
         Controls::HandleExceptionHook(Sender);
         return;
@@ -29,16 +41,8 @@ void ReportException(TObject* Sender) {
         Forms::Application->HandleException(Sender);
         return;
     }
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Kelvor: unhandled exception in a window procedure: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Kelvor: unhandled exception in a window procedure\n");
-    }
+    Winint::WriteUnreported();
 }
-
-} // namespace
 
 const TMessageTable& TWinControl::ClassMessages() {
     static const TMessageTable t(&TControl::ClassMessages(),
@@ -142,11 +146,7 @@ LRESULT TWinControl::MainWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPara
     m.WParam = WParam;
     m.LParam = LParam;
     m.Result = 0;
-    try {
-        ctl->FWindowProc(m);
-    } catch (...) {
-        ReportException(ctl);
-    }
+    Reported(ctl, [&] { ctl->FWindowProc(m); });
     FreeDeviceContexts();
     return m.Result;
 }
@@ -311,13 +311,10 @@ void TWinControl::CreateWnd() {
     }
     params.WinClassName = cls;
     CreationControl = this;
-    try {
+    {
+        TScopeExit created([] { CreationControl = nullptr; });
         CreateWindowHandle(params);
-    } catch (...) {
-        CreationControl = nullptr;
-        throw;
     }
-    CreationControl = nullptr;
     if (FHandle == nullptr) throw EOutOfResources("Error creating window");
     if ((Windows::GetWindowLong(FHandle, GWL_STYLE) & WS_CHILD) != 0 &&
         Windows::GetWindowLong(FHandle, GWL_ID) == 0)
@@ -398,12 +395,8 @@ void TWinControl::UpdateShowing() {
     }
     if (FHandle != nullptr && FShowing != show) {
         FShowing = show;
-        try {
-            Perform(CM_SHOWINGCHANGED, 0, 0);
-        } catch (...) {
-            FShowing = !show;
-            throw;
-        }
+        TScopeFail back([this, show] { FShowing = !show; });
+        Perform(CM_SHOWINGCHANGED, 0, 0);
     }
 }
 
@@ -625,16 +618,12 @@ void TWinControl::AlignControl(TControl* AControl) {
         return;
     }
     DisableAlign();
-    try {
-        TRect r = GetClientRect();
-        AlignControls(AControl, r);
-    } catch (...) {
+    TScopeExit aligned([this] {
         FControlState.Exclude(csAlignmentNeeded);
         EnableAlign();
-        throw;
-    }
-    FControlState.Exclude(csAlignmentNeeded);
-    EnableAlign();
+    });
+    TRect r = GetClientRect();
+    AlignControls(AControl, r);
 }
 
 void TWinControl::AdjustClientRect(TRect&) {}
@@ -658,13 +647,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
     // Moves a child without its anchor rules being taken again from the new place.
     auto moveAnchored = [](TControl* c, int l, int t, int w, int h) {
         c->FAnchorMove = true;
-        try {
-            c->SetBounds(l, t, w, h);
-        } catch (...) {
-            c->FAnchorMove = false;
-            throw;
-        }
-        c->FAnchorMove = false;
+        TScopeExit moved([c] { c->FAnchorMove = false; });
+        c->SetBounds(l, t, w, h);
     };
     auto doPosition = [&](TControl* c, TAlign a) {
         if (a == alNone) {
@@ -783,44 +767,36 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
         Windows::GetClipBox(DC, &clip);
         TRect b = c->GetBoundsRect(), inter;
         if (!IntersectRect(inter, clip, b)) continue;
-        int saved = Windows::SaveDC(DC);
+        TSaveDC saved(DC);
         POINT org;
         Windows::GetWindowOrgEx(DC, &org);
         Windows::SetWindowOrgEx(DC, org.X - c->FLeft, org.Y - c->FTop, nullptr);
         Windows::IntersectClipRect(DC, 0, 0, c->FWidth, c->FHeight);
         c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
-        Windows::RestoreDC(DC, saved);
         if (i >= FControls.size()) break;
     }
 }
 
 void TWinControl::PaintHandler(TWMPaint& Message) {
-    PAINTSTRUCT ps;
     HDC dc = Message.DC();
-    bool own = dc == nullptr;
-    if (own) dc = Windows::BeginPaint(GetHandle(), ps);
-    try {
-        if (FControls.empty()) {
-            PaintWindow(dc);
-        } else {
-            int saved = Windows::SaveDC(dc);
-            int clip = SIMPLEREGION;
-            for (TControl* c : FControls) {
-                if (c->FVisible && c->FControlStyle.Contains(csOpaque)) {
-                    clip = Windows::ExcludeClipRect(dc, c->FLeft, c->FTop, c->FLeft + c->FWidth,
-                                                    c->FTop + c->FHeight);
-                    if (clip == NULLREGION) break;
-                }
+    // Without a DC in the message this is the window's own paint cycle.
+    std::optional<TPaintDC> paint;
+    if (dc == nullptr) dc = paint.emplace(GetHandle()).Get();
+    if (FControls.empty()) {
+        PaintWindow(dc);
+    } else {
+        TSaveDC saved(dc);
+        int clip = SIMPLEREGION;
+        for (TControl* c : FControls) {
+            if (c->FVisible && c->FControlStyle.Contains(csOpaque)) {
+                clip = Windows::ExcludeClipRect(dc, c->FLeft, c->FTop, c->FLeft + c->FWidth,
+                                                c->FTop + c->FHeight);
+                if (clip == NULLREGION) break;
             }
-            if (clip != NULLREGION) PaintWindow(dc);
-            Windows::RestoreDC(dc, saved);
         }
-        PaintControls(dc, nullptr);
-    } catch (...) {
-        if (own) Windows::EndPaint(FHandle, ps);
-        throw;
+        if (clip != NULLREGION) PaintWindow(dc);
     }
-    if (own) Windows::EndPaint(FHandle, ps);
+    PaintControls(dc, nullptr);
 }
 
 void TWinControl::WMPaint(TWMPaint& Message) {
@@ -834,34 +810,19 @@ void TWinControl::WMPaint(TWMPaint& Message) {
     // Double-buffered: paint into a bitmap, then copy it to the window at once. The bitmap covers the
     // paint rectangle only (its logical origin is the client area's), so a control far larger than
     // what can be seen of it costs no more than that.
-    PAINTSTRUCT ps;
-    HDC dc = Windows::BeginPaint(GetHandle(), ps);
-    TRect pr = ps.rcPaint;
-    if (IsRectEmpty(pr)) {
-        Windows::EndPaint(FHandle, ps);
-        return;
-    }
-    HBITMAP bmp = Windows::CreateCompatibleBitmap(dc, pr.Width(), pr.Height());
-    HDC mem = Windows::CreateCompatibleDC(dc);
-    HGDIOBJ old = Windows::SelectObject(mem, bmp);
-    Windows::SetWindowOrgEx(mem, pr.Left, pr.Top, nullptr);
-    try {
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-        Message.Message.WParam = reinterpret_cast<WPARAM>(mem);
-        WMPaint(Message);
-        Message.Message.WParam = 0;
-        Windows::BitBlt(dc, pr.Left, pr.Top, pr.Width(), pr.Height(), mem, pr.Left, pr.Top, SRCCOPY);
-    } catch (...) {
-        Windows::SelectObject(mem, old);
-        Windows::DeleteDC(mem);
-        Windows::DeleteObject(bmp);
-        Windows::EndPaint(FHandle, ps);
-        throw;
-    }
-    Windows::SelectObject(mem, old);
-    Windows::DeleteDC(mem);
-    Windows::DeleteObject(bmp);
-    Windows::EndPaint(FHandle, ps);
+    TPaintDC paint(GetHandle());
+    const TRect pr = paint.Area();
+    if (IsRectEmpty(pr)) return;
+    HDC dc = paint.Get();
+    TGdiObject<HBITMAP> bmp(Windows::CreateCompatibleBitmap(dc, pr.Width(), pr.Height()));
+    TMemoryDC mem(dc);
+    TSelectObject selected(mem.Get(), bmp.Get());
+    Windows::SetWindowOrgEx(mem.Get(), pr.Left, pr.Top, nullptr);
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem.Get()), reinterpret_cast<LPARAM>(mem.Get()));
+    Message.Message.WParam = reinterpret_cast<WPARAM>(mem.Get());
+    WMPaint(Message);
+    Message.Message.WParam = 0;
+    Windows::BitBlt(dc, pr.Left, pr.Top, pr.Width(), pr.Height(), mem.Get(), pr.Left, pr.Top, SRCCOPY);
 }
 
 void TWinControl::WMEraseBkgnd(TWMEraseBkgnd& Message) {
@@ -1499,42 +1460,36 @@ void TWinControl::CMIsShortCut(TMessage& Message) {
 
 void TWinControl::PaintTo(HDC DC, int X, int Y) {
     FControlState.Include(csPaintCopy);
-    int saved = Windows::SaveDC(DC);
+    // The DC's state comes back first, then the flag.
+    TScopeExit copied([this] { FControlState.Exclude(csPaintCopy); });
+    TSaveDC saved(DC);
     auto moveOrg = [DC](int DX, int DY) {
         POINT p;
         Windows::GetWindowOrgEx(DC, &p);
         Windows::SetWindowOrgEx(DC, p.X - DX, p.Y - DY, nullptr);
     };
-    try {
-        moveOrg(X, Y);
-        Windows::IntersectClipRect(DC, 0, 0, FWidth, FHeight);
-        LONG_PTR style = Windows::GetWindowLong(GetHandle(), GWL_STYLE);
-        LONG_PTR exStyle = Windows::GetWindowLong(FHandle, GWL_EXSTYLE);
-        UINT edge = 0, flags = 0;
-        if ((exStyle & WS_EX_CLIENTEDGE) != 0) {
-            edge = EDGE_SUNKEN;
-            flags = BF_RECT | BF_ADJUST;
-        } else if ((style & WS_BORDER) != 0) {
-            edge = BDR_OUTER;
-            flags = BF_RECT | BF_ADJUST | BF_MONO;
-        }
-        if (flags != 0) {
-            TRect r{0, 0, FWidth, FHeight};
-            Windows::DrawEdge(DC, &r, edge, flags);
-            moveOrg(r.Left, r.Top);
-            Windows::IntersectClipRect(DC, 0, 0, r.Width(), r.Height());
-        }
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
-        Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
-        for (TWinControl* c : std::vector<TWinControl*>(FWinControls))
-            if (c->GetVisible()) c->PaintTo(DC, c->GetLeft(), c->GetTop());
-    } catch (...) {
-        Windows::RestoreDC(DC, saved);
-        FControlState.Exclude(csPaintCopy);
-        throw;
+    moveOrg(X, Y);
+    Windows::IntersectClipRect(DC, 0, 0, FWidth, FHeight);
+    LONG_PTR style = Windows::GetWindowLong(GetHandle(), GWL_STYLE);
+    LONG_PTR exStyle = Windows::GetWindowLong(FHandle, GWL_EXSTYLE);
+    UINT edge = 0, flags = 0;
+    if ((exStyle & WS_EX_CLIENTEDGE) != 0) {
+        edge = EDGE_SUNKEN;
+        flags = BF_RECT | BF_ADJUST;
+    } else if ((style & WS_BORDER) != 0) {
+        edge = BDR_OUTER;
+        flags = BF_RECT | BF_ADJUST | BF_MONO;
     }
-    Windows::RestoreDC(DC, saved);
-    FControlState.Exclude(csPaintCopy);
+    if (flags != 0) {
+        TRect r{0, 0, FWidth, FHeight};
+        Windows::DrawEdge(DC, &r, edge, flags);
+        moveOrg(r.Left, r.Top);
+        Windows::IntersectClipRect(DC, 0, 0, r.Width(), r.Height());
+    }
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+    Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    for (TWinControl* c : std::vector<TWinControl*>(FWinControls))
+        if (c->GetVisible()) c->PaintTo(DC, c->GetLeft(), c->GetTop());
 }
 
 namespace Controls {

@@ -3,6 +3,7 @@
 
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -561,15 +562,8 @@ void TCommonDialog::DoClose() {
 bool TCommonDialog::Run(const std::function<bool()>& Show) {
     if (Application != nullptr) Application->CancelHint();
     DoShow();
-    bool result = false;
-    try {
-        result = Dialogs::DialogHook ? Dialogs::DialogHook(this) : Show();
-    } catch (...) {
-        DoClose();
-        throw;
-    }
-    DoClose();
-    return result;
+    TScopeFinally close([this] { DoClose(); });
+    return Dialogs::DialogHook ? Dialogs::DialogHook(this) : Show();
 }
 
 TOpenDialog::TOpenDialog(TComponent* AOwner)

@@ -23,11 +23,7 @@ void TTimer::UpdateTimer() {
 
 void TTimer::WndProc(TMessage& Message) {
     if (Message.Msg == WM_TIMER) {
-        try {
-            Timer();
-        } catch (...) {
-            if (Forms::Application != nullptr) Forms::Application->HandleException(this);
-        }
+        Controls::Reported(this, [this] { Timer(); });
         return;
     }
     Message.Result = Windows::DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);

@@ -1,6 +1,7 @@
 // The ExtCtrls unit: the image and the paint box.
 #include "platform/gui/extctrls.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 using namespace Types;
@@ -99,16 +100,9 @@ TRect TImage::DestRect() {
 }
 
 void TImage::Paint() {
-    bool saved = FDrawing;
-    FDrawing = true;
-    try {
-        if (FPicture->GetGraphic() != nullptr)
-            TGraphicControl::GetCanvas()->StretchDraw(DestRect(), FPicture->GetGraphic());
-    } catch (...) {
-        FDrawing = saved;
-        throw;
-    }
-    FDrawing = saved;
+    TFlagScope drawing(FDrawing, true);
+    if (FPicture->GetGraphic() != nullptr)
+        TGraphicControl::GetCanvas()->StretchDraw(DestRect(), FPicture->GetGraphic());
 }
 
 void TImage::PictureChanged(TObject*) {

@@ -25,15 +25,6 @@ void QueueFree(TCustomForm* Form) {
     if (std::find(v.begin(), v.end(), Form) == v.end()) v.push_back(Form);
 }
 
-// Runs Step; an exception it raises is reported by the application instead of passed on.
-template <typename F> void Reported(TObject* Sender, F&& Step) {
-    try {
-        Step();
-    } catch (...) {
-        if (Forms::Application != nullptr) Forms::Application->HandleException(Sender);
-    }
-}
-
 void FreePending() {
     auto& v = PendingFree();
     while (!v.empty()) {
@@ -57,14 +48,7 @@ LRESULT UtilWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     msg.WParam = WParam;
     msg.LParam = LParam;
     TWndMethod method = it->second;
-    try {
-        method(msg);
-    } catch (...) {
-        if (Controls::HandleExceptionHook)
-            Controls::HandleExceptionHook(nullptr);
-        else if (Forms::Application != nullptr)
-            Forms::Application->HandleException(nullptr);
-    }
+    Reported(nullptr, [&] { method(msg); });
     return msg.Result;
 }
 
@@ -572,14 +556,14 @@ TModalResult TCustomForm::ShowModal() {
 
 void TCustomForm::CloseModal() {
     TCloseAction action = caNone;
-    try {
+    const bool closed = Reported(this, [&] {
         if (CloseQuery()) {
             action = caHide;
             DoClose(action);
         }
-    } catch (...) {
+    });
+    if (!closed) {
         FModalResult = mrNone;
-        if (Application != nullptr) Application->HandleException(this);
         return;
     }
     if (action == caNone)
@@ -728,13 +712,8 @@ void TApplication::Run() {
     Initialize();
     FRunning = true;
     if (FMainForm != nullptr && FShowMainForm) FMainForm->SetVisible(true);
-    while (!FTerminated) {
-        try {
-            HandleMessage();
-        } catch (...) {
-            HandleException(this);
-        }
-    }
+    while (!FTerminated)
+        Reported(this, [this] { HandleMessage(); });
     FRunning = false;
 }
 
@@ -760,18 +739,17 @@ bool TApplication::ProcessMessage(MSG& Msg) {
         FTerminated = true;
         return true;
     }
-    bool handled = false;
-    if (FOnMessage) FOnMessage(Msg, handled);
-    IsHintMsg(Msg);
-    if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) DoMouseIdle();
-    if (!handled && !IsKeyMsg(Msg)) {
-        Windows::TranslateMessage(Msg);
-        try {
+    // What a handler raises on the way is reported, and the rest of the message's handling dropped.
+    Reported(this, [&] {
+        bool handled = false;
+        if (FOnMessage) FOnMessage(Msg, handled);
+        IsHintMsg(Msg);
+        if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) DoMouseIdle();
+        if (!handled && !IsKeyMsg(Msg)) {
+            Windows::TranslateMessage(Msg);
             Windows::DispatchMessage(Msg);
-        } catch (...) {
-            HandleException(this);
         }
-    }
+    });
     FreePending();
     return true;
 }
@@ -788,15 +766,16 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Idle(const MSG&) {
-    DoMouseIdle();
-    if (FShowHint && FMouseControl == nullptr) CancelHint();
     bool done = true;
-    try {
+    Reported(this, [&] {
+        DoMouseIdle();
+        if (FShowHint && FMouseControl == nullptr) CancelHint();
         if (FOnIdle) FOnIdle(this, done);
-    } catch (...) {
-        HandleException(this);
-    }
-    if (Thread::CheckSynchronize(0)) done = false;
+    });
+    // A call handed over by a thread that raises leaves the ones after it pending: the loop comes back
+    // for them at once.
+    bool ran = false;
+    if (!Reported(this, [&] { ran = Thread::CheckSynchronize(0); }) || ran) done = false;
     FreePending();
     if (done) Windows::WaitMessageEx();
 }

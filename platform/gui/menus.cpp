@@ -857,10 +857,7 @@ bool TMenu::IsShortCut(TWMKey& Message) {
                 result = crDisabled;
                 break;
             }
-            try {
-                i->Click();
-            } catch (...) {
-                if (Forms::Application != nullptr) Forms::Application->HandleException(this);
+            if (!Controls::Reported(this, [i] { i->Click(); })) {
                 result = crDisabled;
                 break;
             }

@@ -1,6 +1,7 @@
 // The scrolling containers: the control scroll bars, the scrolling control and the scroll box.
 #include "platform/gui/scrollbox.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -234,23 +235,17 @@ void TScrollingWinControl::CalcAutoRange() {
 
 void TScrollingWinControl::UpdateScrollBars() {
     if (FUpdatingScrollBars || !HandleAllocated()) return;
-    FUpdatingScrollBars = true;
-    try {
-        if (FVertScrollBar->NeedsScrollBarVisible()) {
-            FHorzScrollBar->Update(false, true);
-            FVertScrollBar->Update(true, false);
-        } else if (FHorzScrollBar->NeedsScrollBarVisible()) {
-            FVertScrollBar->Update(false, true);
-            FHorzScrollBar->Update(true, false);
-        } else {
-            FVertScrollBar->Update(false, false);
-            FHorzScrollBar->Update(true, false);
-        }
-    } catch (...) {
-        FUpdatingScrollBars = false;
-        throw;
+    TFlagScope updating(FUpdatingScrollBars, true);
+    if (FVertScrollBar->NeedsScrollBarVisible()) {
+        FHorzScrollBar->Update(false, true);
+        FVertScrollBar->Update(true, false);
+    } else if (FHorzScrollBar->NeedsScrollBarVisible()) {
+        FVertScrollBar->Update(false, true);
+        FHorzScrollBar->Update(true, false);
+    } else {
+        FVertScrollBar->Update(false, false);
+        FHorzScrollBar->Update(true, false);
     }
-    FUpdatingScrollBars = false;
 }
 
 void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
@@ -312,14 +307,11 @@ void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY) {
 }
 
 void TScrollingWinControl::WMSize(TMessage& Message) {
-    ++FAutoRangeCount;
-    try {
+    {
+        ++FAutoRangeCount;
+        TScopeExit counted([this] { --FAutoRangeCount; });
         InheritedMessage(Message);
-    } catch (...) {
-        --FAutoRangeCount;
-        throw;
     }
-    --FAutoRangeCount;
     FUpdatingScrollBars = true;
     CalcAutoRange();
     FUpdatingScrollBars = false;

@@ -1,6 +1,7 @@
 // The StdCtrls unit: the edit and the memo over the "Edit" class, and the memo's lines.
 #include "platform/gui/stdctrls.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -44,14 +45,10 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 }
 
 void TCustomEdit::CreateWnd() {
-    FCreating = true;
-    try {
+    {
+        TFlagScope creating(FCreating, true);
         TWinControl::CreateWnd();
-    } catch (...) {
-        FCreating = false;
-        throw;
     }
-    FCreating = false;
     Windows::SendMessage(GetHandle(), EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
     SetModified(FModified);
     if (FPasswordChar != 0)

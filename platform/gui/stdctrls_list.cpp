@@ -102,8 +102,7 @@ void TListBoxStrings::Delete(int Index) {
 }
 
 void TListBoxStrings::Exchange(int Index1, int Index2) {
-    BeginUpdate();
-    try {
+    Classes::WithUpdate(*this, [&] {
         bool sel1 = FListBox->GetSelected(Index1), sel2 = FListBox->GetSelected(Index2);
         int itemIndex = FListBox->GetItemIndex();
         AnsiString s1 = Get(Index1), s2 = Get(Index2);
@@ -120,11 +119,7 @@ void TListBoxStrings::Exchange(int Index1, int Index2) {
             FListBox->SetSelected(Index2, sel1);
         }
         FListBox->SetItemIndex(itemIndex);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 int TListBoxStrings::IndexOf(const AnsiString& S) const {
@@ -135,8 +130,7 @@ int TListBoxStrings::IndexOf(const AnsiString& S) const {
 
 void TListBoxStrings::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
-    BeginUpdate();
-    try {
+    Classes::WithUpdate(*this, [&] {
         int itemIndex = FListBox->GetItemIndex();
         AnsiString s = Get(CurIndex);
         TObject* o = GetObject(CurIndex);
@@ -144,11 +138,7 @@ void TListBoxStrings::Move(int CurIndex, int NewIndex) {
         Insert(NewIndex, s);
         PutObject(NewIndex, o);
         if (itemIndex == CurIndex) FListBox->SetItemIndex(NewIndex);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TListBoxStrings::Clear() {

@@ -237,6 +237,25 @@ void WakeLoop();
 // Sends a message to every window (top-level windows and all their descendants).
 void BroadcastToAll(UINT Msg, WPARAM WParam, LPARAM LParam);
 
+// --- Exceptions with no caller to go to ---
+// The layer calls handlers on its own behalf where nobody above could take an exception: a window-system
+// event turned into messages, a timer procedure, a call handed over by another thread. What escapes
+// there goes to the reporter that the control layer installs (its one reporting point); without one it
+// is written to standard error. Either way the loop goes on.
+void SetExceptionReporter(void (*Reporter)());
+// Reports the exception being handled (call it inside a catch block).
+void ReportEscaped();
+// Writes the exception being handled to standard error: the last resort of every reporter.
+void WriteUnreported();
+// Runs Fn; what it raises is reported and goes no further.
+template <typename F> void Guarded(F&& Fn) {
+    try {
+        Fn();
+    } catch (...) {
+        ReportEscaped();
+    }
+}
+
 // Raises a top-level window's widget and, when Activate, gives it the window system's focus; a no-op on
 // platforms without window stacking (offscreen).
 void RaiseTopLevel(HWND Wnd, bool Activate);

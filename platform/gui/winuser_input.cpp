@@ -928,11 +928,16 @@ int ButtonNumber(Qt::MouseButton B) {
 }
 } // namespace
 
+// Each handler turns a window-system event into the layer's input, which may call window procedures
+// at once (WM_SETCURSOR, WM_MOUSEACTIVATE, activation and focus): Guarded keeps what they raise out of
+// Qt's event handling.
 void TWindowWidget::mousePressEvent(QMouseEvent* Event) {
     int b = ButtonNumber(Event->button());
     if (b != 0 && Valid(Wnd) != nullptr)
-        MouseInput(Wnd, 1, b, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
-                   QtModifiers(Event->modifiers()), Event->timestamp());
+        Guarded([&] {
+            MouseInput(Wnd, 1, b, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
+                       QtModifiers(Event->modifiers()), Event->timestamp());
+        });
     Event->accept();
 }
 
@@ -944,15 +949,19 @@ void TWindowWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
 void TWindowWidget::mouseReleaseEvent(QMouseEvent* Event) {
     int b = ButtonNumber(Event->button());
     if (b != 0 && Valid(Wnd) != nullptr)
-        MouseInput(Wnd, 2, b, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
-                   QtModifiers(Event->modifiers()), Event->timestamp());
+        Guarded([&] {
+            MouseInput(Wnd, 2, b, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
+                       QtModifiers(Event->modifiers()), Event->timestamp());
+        });
     Event->accept();
 }
 
 void TWindowWidget::mouseMoveEvent(QMouseEvent* Event) {
     if (Valid(Wnd) != nullptr)
-        MouseInput(Wnd, 0, 0, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
-                   QtModifiers(Event->modifiers()), Event->timestamp());
+        Guarded([&] {
+            MouseInput(Wnd, 0, 0, WidgetPoint(Wnd, Event->position()), QtButtons(Event->buttons()),
+                       QtModifiers(Event->modifiers()), Event->timestamp());
+        });
     Event->accept();
 }
 
@@ -963,28 +972,34 @@ void TWindowWidget::wheelEvent(QWheelEvent* Event) {
         // to the left, the platform's to the right.
         TPoint p = WidgetPoint(Wnd, Event->position());
         uint32_t mods = QtModifiers(Event->modifiers());
-        if (d.y() != 0) WheelInput(Wnd, d.y(), p, mods, false);
-        if (d.x() != 0 && Valid(Wnd) != nullptr) WheelInput(Wnd, -d.x(), p, mods, true);
+        Guarded([&] {
+            if (d.y() != 0) WheelInput(Wnd, d.y(), p, mods, false);
+            if (d.x() != 0 && Valid(Wnd) != nullptr) WheelInput(Wnd, -d.x(), p, mods, true);
+        });
     }
     Event->accept();
 }
 
 void TWindowWidget::keyPressEvent(QKeyEvent* Event) {
     if (Valid(Wnd) != nullptr)
-        KeyInput(Wnd, true, Event->key(), QtModifiers(Event->modifiers()), Event->text().toStdU16String(),
-                 Event->isAutoRepeat());
+        Guarded([&] {
+            KeyInput(Wnd, true, Event->key(), QtModifiers(Event->modifiers()), Event->text().toStdU16String(),
+                     Event->isAutoRepeat());
+        });
     Event->accept();
 }
 
 void TWindowWidget::keyReleaseEvent(QKeyEvent* Event) {
     if (Valid(Wnd) != nullptr)
-        KeyInput(Wnd, false, Event->key(), QtModifiers(Event->modifiers()), std::u16string(),
-                 Event->isAutoRepeat());
+        Guarded([&] {
+            KeyInput(Wnd, false, Event->key(), QtModifiers(Event->modifiers()), std::u16string(),
+                     Event->isAutoRepeat());
+        });
     Event->accept();
 }
 
 void TWindowWidget::leaveEvent(QEvent*) {
-    if (Valid(Wnd) != nullptr) LeaveInput(Wnd);
+    if (Valid(Wnd) != nullptr) Guarded([&] { LeaveInput(Wnd); });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 
 using namespace Winint;
@@ -62,7 +63,9 @@ public:
     void Post(std::function<void()> Call) override {
         TLoopAgent* a = Agent;
         if (a == nullptr) return;
-        QMetaObject::invokeMethod(a, std::move(Call), Qt::QueuedConnection);
+        // The call runs inside Qt's event handling, which must not see an exception.
+        QMetaObject::invokeMethod(
+            a, [Call = std::move(Call)] { Guarded(Call); }, Qt::QueuedConnection);
     }
 };
 
@@ -78,6 +81,8 @@ void PostWake() {
     QMetaObject::invokeMethod(
         a, [] { WakePending = false; }, Qt::QueuedConnection);
 }
+
+void (*ExceptionReporter)() = nullptr;
 
 TClock::time_point LastQtPump;
 unsigned PumpCounter = 0;
@@ -120,7 +125,7 @@ void RunInternalTimers() {
         HWND w = due->Wnd;
         TInternalTimer proc = due->InternalProc;
         uintptr_t data = due->Data;
-        proc(w, data);
+        Guarded([&] { proc(w, data); });
     }
 }
 
@@ -192,6 +197,27 @@ void BroadcastToAll(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 bool IsWindowThread() {
     return WindowThread == nullptr || QThread::currentThread() == WindowThread;
+}
+
+void SetExceptionReporter(void (*Reporter)()) {
+    ExceptionReporter = Reporter;
+}
+
+void ReportEscaped() {
+    if (ExceptionReporter != nullptr)
+        ExceptionReporter();
+    else
+        WriteUnreported();
+}
+
+void WriteUnreported() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Kelvor: unhandled exception in a window procedure: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Kelvor: unhandled exception in a window procedure\n");
+    }
 }
 
 void WakeLoop() {
@@ -371,7 +397,9 @@ bool GetMessageEx(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax) {
 LRESULT DispatchMessage(const MSG& Msg) {
     if (Msg.message == WM_TIMER && Msg.lParam != 0) {
         auto proc = reinterpret_cast<TIMERPROC>(Msg.lParam);
-        if (TimerAlive(Msg.hwnd, Msg.wParam)) proc(Msg.hwnd, WM_TIMER, Msg.wParam, GetTickCount());
+        // A timer procedure has no window procedure around it to take what it raises.
+        if (TimerAlive(Msg.hwnd, Msg.wParam))
+            Guarded([&] { proc(Msg.hwnd, WM_TIMER, Msg.wParam, GetTickCount()); });
         return 0;
     }
     HWND w = Valid(Msg.hwnd);

@@ -70,17 +70,17 @@ void WatchScreens() {
     if (!RealWindowSystem()) return;
     auto* app = static_cast<QGuiApplication*>(QGuiApplication::instance());
     auto watch = [](QScreen* S) {
-        QObject::connect(S, &QScreen::geometryChanged, [] { SyncScreens(); });
-        QObject::connect(S, &QScreen::availableGeometryChanged, [] { SyncScreens(); });
+        QObject::connect(S, &QScreen::geometryChanged, [] { Guarded(SyncScreens); });
+        QObject::connect(S, &QScreen::availableGeometryChanged, [] { Guarded(SyncScreens); });
     };
     for (QScreen* s : QGuiApplication::screens())
         watch(s);
     QObject::connect(app, &QGuiApplication::screenAdded, [watch](QScreen* S) {
         watch(S);
-        SyncScreens();
+        Guarded(SyncScreens);
     });
-    QObject::connect(app, &QGuiApplication::screenRemoved, [] { SyncScreens(); });
-    QObject::connect(app, &QGuiApplication::primaryScreenChanged, [] { SyncScreens(); });
+    QObject::connect(app, &QGuiApplication::screenRemoved, [] { Guarded(SyncScreens); });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, [] { Guarded(SyncScreens); });
     SyncScreens();
 }
 

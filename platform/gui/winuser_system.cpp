@@ -208,8 +208,10 @@ void ConfigureTopLevel(HWND W) {
     } else if (W->NativeFrame) {
         // A dialog frame is a dialog to the window manager too: no minimise or maximise buttons.
         const bool dialog = (W->ExStyle & WS_EX_DLGMODALFRAME) != 0;
-        flags = (tool ? Qt::Tool : dialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
-                Qt::WindowTitleHint;
+        flags = (tool     ? Qt::Tool
+                 : dialog ? Qt::Dialog
+                          : Qt::Window) |
+                Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if ((W->Style & WS_SYSMENU) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if ((W->Style & WS_SYSMENU) != 0 && !tool) {
             if ((W->Style & WS_MINIMIZEBOX) != 0) flags |= Qt::WindowMinimizeButtonHint;
@@ -340,7 +342,7 @@ void WatchFrame(HWND W, int Ms) {
             timer->deleteLater();
             return;
         }
-        SystemGeometryChanged(w);
+        Guarded([w] { SystemGeometryChanged(w); });
     });
     timer->start(50);
 }
@@ -394,7 +396,7 @@ void SystemActivation(HWND W, bool Active) {
     if (!RealWindowSystem() || W->Parent != nullptr) return;
     if (!Active) {
         // Another of the program's windows may be about to take the activation: look again shortly.
-        QTimer::singleShot(100, QGuiApplication::instance(), [] { CheckAppActive(); });
+        QTimer::singleShot(100, QGuiApplication::instance(), [] { Guarded(CheckAppActive); });
         return;
     }
     if (!AppActive) {

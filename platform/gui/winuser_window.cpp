@@ -231,25 +231,27 @@ void TWindowWidget::closeEvent(QCloseEvent* Event) {
 }
 
 bool TWindowWidget::event(QEvent* Event) {
-    // What the window system did to a top-level window reaches the layer.
+    // What the window system did to a top-level window reaches the layer, whose messages about it run
+    // window procedures at once: Guarded keeps what they raise out of Qt's event handling.
     if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && RealWindowSystem()) {
         switch (Event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show: {
             bool r = QWidget::event(Event);
-            if (Valid(Wnd) != nullptr) SystemGeometryChanged(Wnd);
+            if (Valid(Wnd) != nullptr) Guarded([this] { SystemGeometryChanged(Wnd); });
             return r;
         }
         case QEvent::WindowStateChange: {
             bool r = QWidget::event(Event);
-            if (Valid(Wnd) != nullptr) SystemStateChanged(Wnd);
+            if (Valid(Wnd) != nullptr) Guarded([this] { SystemStateChanged(Wnd); });
             return r;
         }
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate: {
             bool r = QWidget::event(Event);
-            if (Valid(Wnd) != nullptr) SystemActivation(Wnd, Event->type() == QEvent::WindowActivate);
+            const bool active = Event->type() == QEvent::WindowActivate;
+            if (Valid(Wnd) != nullptr) Guarded([this, active] { SystemActivation(Wnd, active); });
             return r;
         }
         default:

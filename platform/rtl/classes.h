@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/rtl/events.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
 #include <functional>
@@ -442,13 +443,8 @@ namespace Classes {
 // bracket); the bracket is closed also when Body raises.
 template <typename TUpdatable, typename TBody> void WithUpdate(TUpdatable& List, TBody&& Body) {
     List.BeginUpdate();
-    try {
-        Body();
-    } catch (...) {
-        List.EndUpdate();
-        throw;
-    }
-    List.EndUpdate();
+    TScopeFinally close([&List] { List.EndUpdate(); });
+    Body();
 }
 
 // The framework's binary search of a sorted list of Count items. CompareAt(I) orders item I against

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils_internal.h"
 #include "platform/rtl/typinfo.h"
 
@@ -512,20 +513,13 @@ void TReader::ReadProperty(TPersistent* AInstance) {
             return;
         }
         // Not published: the object's DefineProperties may know it.
-        AnsiString saved = FPropName;
-        bool savedHandled = FPropHandled;
-        FPropName = AnsiString(rest);
-        FPropHandled = false;
-        try {
+        bool handled = false;
+        {
+            TValueScope<AnsiString> name(FPropName, AnsiString(rest));
+            TFlagScope asked(FPropHandled, false);
             obj->DefineProperties(this);
-        } catch (...) {
-            FPropName = saved;
-            FPropHandled = savedHandled;
-            throw;
+            handled = FPropHandled;
         }
-        bool handled = FPropHandled;
-        FPropName = saved;
-        FPropHandled = savedHandled;
         if (!handled) PropertyError(rest);
     } catch (Exception& e) {
         auto* c = dynamic_cast<TComponent*>(AInstance);
@@ -559,21 +553,11 @@ void TReader::ReadDataInner(TComponent* Instance) {
     while (!EndOfList())
         ReadProperty(Instance);
     ReadListEnd();
-    TComponent* oldParent = FParent;
-    TComponent* oldOwner = FOwner;
-    FParent = Instance;
-    FOwner = FRoot != nullptr ? FRoot : Instance;
-    try {
-        while (!EndOfList())
-            ReadComponent(nullptr);
-        ReadListEnd();
-    } catch (...) {
-        FParent = oldParent;
-        FOwner = oldOwner;
-        throw;
-    }
-    FParent = oldParent;
-    FOwner = oldOwner;
+    TValueScope<TComponent*> parent(FParent, Instance);
+    TValueScope<TComponent*> owner(FOwner, FRoot != nullptr ? FRoot : Instance);
+    while (!EndOfList())
+        ReadComponent(nullptr);
+    ReadListEnd();
 }
 
 void TReader::ReadData(TComponent* Instance) {
@@ -597,23 +581,24 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     }
     // A component that did not join a loading bracket gets its own around its reading.
     bool ownBracket = !result->ComponentState().Contains(csLoading);
-    try {
-        if (ownBracket) result->BeginLoading();
-        if (created) {
-            AsReadError([&] {
-                result->SetName(name);
-                result->SetParentComponent(FParent);
-            });
-        }
-        result->ReadState(this);
-    } catch (...) {
-        if (created)
-            delete result;
-        else if (ownBracket)
-            result->EndLoading();
-        throw;
+    // The bracket is closed however the reading ends, unless a component made here goes again because
+    // its reading failed.
+    TScopeFinally close([&] {
+        if (ownBracket) result->EndLoading();
+    });
+    TScopeFail discard([&] {
+        if (!created) return;
+        delete result;
+        ownBracket = false;
+    });
+    if (ownBracket) result->BeginLoading();
+    if (created) {
+        AsReadError([&] {
+            result->SetName(name);
+            result->SetParentComponent(FParent);
+        });
     }
-    if (ownBracket) result->EndLoading();
+    result->ReadState(this);
     return result;
 }
 
@@ -664,19 +649,21 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     FParent = nullptr;
     FFixups.clear();
     Root->BeginLoading();
-    try {
-        if (Root->Name().empty()) AsReadError([&] { Root->SetName(name); });
-        Root->ReadState(this);
-        DoFixups();
-    } catch (...) {
+    // As in ReadComponent: the bracket is closed however the reading ends, unless a root made here goes
+    // again because its reading failed.
+    bool loading = true;
+    TScopeFinally close([&] {
+        if (loading) Root->EndLoading();
+    });
+    TScopeFail discard([&] {
         FFixups.clear();
-        if (created)
-            delete Root;
-        else
-            Root->EndLoading();
-        throw;
-    }
-    Root->EndLoading();
+        if (!created) return;
+        delete Root;
+        loading = false;
+    });
+    if (Root->Name().empty()) AsReadError([&] { Root->SetName(name); });
+    Root->ReadState(this);
+    DoFixups();
     return Root;
 }
 
@@ -924,15 +911,8 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo* PropInfo) {
             return;
         }
         if (auto* p = dynamic_cast<TPersistent*>(v)) {
-            AnsiString saved = FPropPath;
-            FPropPath += PropInfo->Name + ".";
-            try {
-                WriteProperties(p);
-            } catch (...) {
-                FPropPath = saved;
-                throw;
-            }
-            FPropPath = saved;
+            TValueScope<AnsiString> path(FPropPath, FPropPath + PropInfo->Name + ".");
+            WriteProperties(p);
         }
         return;
     }
@@ -960,15 +940,12 @@ void TWriter::WriteData(TComponent* Instance) {
 void TWriter::WriteComponent(TComponent* Component) {
     bool wasWriting = Component->ComponentState().Contains(csWriting);
     Component->SetComponentStateItem(csWriting, true);
-    try {
-        WriteStr(Component->ClassName());
-        WriteStr(Component->Name());
-        Component->WriteState(this);
-    } catch (...) {
+    TScopeExit written([&] {
         if (!wasWriting) Component->SetComponentStateItem(csWriting, false);
-        throw;
-    }
-    if (!wasWriting) Component->SetComponentStateItem(csWriting, false);
+    });
+    WriteStr(Component->ClassName());
+    WriteStr(Component->Name());
+    Component->WriteState(this);
 }
 
 void TWriter::WriteDescendent(TComponent* Root, TComponent* AAncestor) {

@@ -1,5 +1,6 @@
 // TIniFile: profile-file rules over a file that every write replaces atomically.
 #include "platform/rtl/inifiles.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
@@ -477,16 +478,17 @@ void TIniFile::UpdateFile() {
         // The edits go onto the file as it is now, not onto the lines read earlier.
         c.Valid = false;
     }
-    try {
+    {
+        // When the file cannot be written, the writes stay kept, and reads see them again over the file
+        // as it is.
+        TScopeFail keep([&] {
+            std::lock_guard<std::mutex> guard(c.Lock);
+            c.Valid = false;
+            c.Refresh(Sysutils::NativePath(FFileName));
+            for (const auto& edit : c.Pending)
+                edit(c.Text);
+        });
         ReplaceWithEdits(FFileName, c, pending);
-    } catch (...) {
-        // The writes stay kept, and reads see them again over the file as it is.
-        std::lock_guard<std::mutex> guard(c.Lock);
-        c.Valid = false;
-        c.Refresh(Sysutils::NativePath(FFileName));
-        for (const auto& edit : c.Pending)
-            edit(c.Text);
-        throw;
     }
     std::lock_guard<std::mutex> guard(c.Lock);
     c.Pending.clear();

@@ -1,4 +1,5 @@
 #include "platform/rtl/registry.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
@@ -1044,24 +1045,20 @@ bool TRegistry::DeleteKey(const AnsiString& Key) {
         // The sub-keys go first: a key is deleted only when it has none. Their names are taken
         // relative to the key being deleted, which is made current for the while.
         FCurrentKey = deleteKey;
-        try {
-            TRegKeyInfo info;
-            if (GetKeyInfo(info)) {
-                std::string name(static_cast<size_t>(info.MaxSubKeyLen) + 1, '\0');
-                for (int32_t i = info.NumSubKeys - 1; i >= 0; --i) {
-                    DWORD len = static_cast<DWORD>(info.MaxSubKeyLen) + 1;
-                    if (Windows::RegEnumKeyEx(deleteKey, static_cast<DWORD>(i), name.data(), &len, nullptr,
-                                              nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-                        DeleteKey(AnsiString(name.c_str()));
-                }
-            }
-        } catch (...) {
+        TScopeExit back([&] {
             FCurrentKey = oldKey;
             Windows::RegCloseKey(deleteKey);
-            throw;
+        });
+        TRegKeyInfo info;
+        if (GetKeyInfo(info)) {
+            std::string name(static_cast<size_t>(info.MaxSubKeyLen) + 1, '\0');
+            for (int32_t i = info.NumSubKeys - 1; i >= 0; --i) {
+                DWORD len = static_cast<DWORD>(info.MaxSubKeyLen) + 1;
+                if (Windows::RegEnumKeyEx(deleteKey, static_cast<DWORD>(i), name.data(), &len, nullptr,
+                                          nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+                    DeleteKey(AnsiString(name.c_str()));
+            }
         }
-        FCurrentKey = oldKey;
-        Windows::RegCloseKey(deleteKey);
     }
     return Windows::RegDeleteKey(GetBaseKey(relative), s.c_str()) == ERROR_SUCCESS;
 }
@@ -1205,20 +1202,15 @@ void TRegistry::MoveKey(const AnsiString& OldName, const AnsiString& NewName, bo
 
     HKEY source = GetKey(OldName);
     if (source == 0) return;
-    try {
-        CreateKey(NewName);
-        HKEY dest = GetKey(NewName);
-        if (dest != 0) {
-            CopyValues(source, dest);
-            CopyKeys(source, dest);
-            Windows::RegCloseKey(dest);
-            if (Delete) DeleteKey(OldName);
-        }
-    } catch (...) {
-        Windows::RegCloseKey(source);
-        throw;
+    TScopeExit closeSource([source] { Windows::RegCloseKey(source); });
+    CreateKey(NewName);
+    HKEY dest = GetKey(NewName);
+    if (dest != 0) {
+        CopyValues(source, dest);
+        CopyKeys(source, dest);
+        Windows::RegCloseKey(dest);
+        if (Delete) DeleteKey(OldName);
     }
-    Windows::RegCloseKey(source);
 }
 
 int32_t TRegistry::GetData(const AnsiString& Name, void* Buffer, DWORD BufSize, DWORD& DataType) {

@@ -1,5 +1,7 @@
 #include "platform/rtl/thread.h"
 
+#include "platform/rtl/scopeguard.h"
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -109,14 +111,12 @@ bool CheckSynchronize(uint32_t Timeout) {
             }
             s.Changed.notify_all();
         } else {
-            try {
-                call->Method();
-            } catch (...) {
-                // The calls after the failing one stay pending, ahead of any that came meanwhile.
+            // When the call raises, the calls after it stay pending, ahead of any that came meanwhile.
+            TScopeFail keep([&] {
                 std::lock_guard<std::mutex> g(s.Lock);
                 s.Pending.insert(s.Pending.begin(), calls.begin(), calls.end());
-                throw;
-            }
+            });
+            call->Method();
         }
     }
     return ran;

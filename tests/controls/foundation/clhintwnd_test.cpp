@@ -226,6 +226,35 @@ TEST_F(ClHintWindowTest, PicturesAreAskedOfTheOwner) {
 // The hint's client area: the window colour, the text from (2, 2). The expected pixels are the
 // renderer's painting of the same text at that place (the renderer's own pictures are tested apart);
 // the sample is kept as a golden image.
+// HTML that the renderer refuses when the hint paints (it was placed without being measured): the
+// failure goes to the reporting point, once, and the window paints again once it has a valid text.
+TEST_F(ClHintWindowTest, HTMLRefusedWhilePaintingIsReported) {
+    std::vector<std::string> reports;
+    TObject* sender = nullptr;
+    Controls::HandleExceptionHook = [&](TObject* Sender) {
+        sender = Sender;
+        try {
+            throw;
+        } catch (const Exception& e) {
+            reports.push_back(e.Message());
+        }
+    };
+    W->SetIsHTML(true);
+    W->ActivateHintW(TRect{20, 20, 120, 40}, u"<font size=9999>x");
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(reports, std::vector<std::string>{Htmlrender::SInvalidHTML});
+    EXPECT_EQ(sender, W.get());
+    W->ActivateHintW(TRect{20, 20, 120, 40}, u"<b>Gale</b>");
+    GuiTest::PumpUntilIdle();
+    Controls::HandleExceptionHook = nullptr;
+    EXPECT_EQ(reports.size(), 1u);
+    const GuiTest::TPixels shown = GuiTest::ReadWindow(W->GetHandle(), true);
+    int ink = 0;
+    for (uint32_t px : shown.Data)
+        if (px == 0) ++ink;
+    EXPECT_GT(ink, 0) << "the text is drawn in black";
+}
+
 TEST_F(ClHintWindowTest, PaintingPlainAndHTMLHints) {
     const WideString html = u"<b>Gale</b> warning <font color=#C00000>NAVAREA I</font><br>"
                             u"<ul><li>Viking<li>North Utsire</ul><a href=list>all areas</a>";

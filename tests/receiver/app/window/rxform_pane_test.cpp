@@ -157,6 +157,19 @@ TEST_F(RxPaneTest, SaveBufferAndClearBuffer) {
     Form->SaveBuffer1Click(nullptr);
     EXPECT_TRUE(HasBox("File Error: File Open Error!"));
     EXPECT_EQ(Form->SavingBuffer, 0);
+    // A written file that cannot take the chosen name (a folder of that name that is not empty): the
+    // save's own message "Error while saving buffer!", the written file is gone, the folder stays, and
+    // the next save works.
+    fs::create_directories(Folder / "taken.txt" / "inside");
+    DialogFile = (Folder / "taken.txt").string();
+    Form->SaveBuffer1Click(nullptr);
+    EXPECT_TRUE(HasBox("File Error: Error while saving buffer!"));
+    EXPECT_FALSE(fs::exists(Folder / "taken.txt.~tmp"));
+    EXPECT_TRUE(fs::is_directory(Folder / "taken.txt" / "inside"));
+    EXPECT_EQ(Form->SavingBuffer, 0);
+    DialogFile = (Folder / "again.txt").string();
+    Form->SaveBuffer1Click(nullptr);
+    EXPECT_TRUE(fs::exists(Folder / "again.txt"));
 }
 
 // The pane's font and colours come from the section RxFont; style-code highlighting uses its colours.
