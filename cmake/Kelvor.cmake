@@ -5,6 +5,11 @@
 # flags for the tests too.
 function(kelvor_test_options target)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-g0>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # At -O1 GCC 12 also reports out-of-bounds copies inside std::string's inlined concatenation
+        # that cannot happen; they stay warnings.
+        target_compile_options(${target} PRIVATE -Wno-error=array-bounds)
+    endif()
 endfunction()
 
 function(kelvor_test_program_options target)
