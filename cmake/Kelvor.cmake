@@ -6,9 +6,10 @@
 function(kelvor_test_options target)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-g0>)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        # At -O1 GCC 12 also reports out-of-bounds copies inside std::string's inlined concatenation
-        # that cannot happen; they stay warnings.
-        target_compile_options(${target} PRIVATE -Wno-error=array-bounds)
+        # At -O1 GCC 12 reports out-of-bounds and oversized copies inside std::string's inlined
+        # concatenation that cannot happen; in test programs they stay warnings.
+        target_compile_options(${target} PRIVATE -Wno-error=array-bounds -Wno-error=stringop-overflow
+                               -Wno-error=stringop-overread)
     endif()
 endfunction()
 
@@ -25,8 +26,10 @@ endfunction()
 # programs. A reused header must be compiled with the options of its users: the donors carry no
 # definitions of their own (a user may add some the headers do not look at), and donors and users are
 # all compiled position-independent with -fPIC (Qt asks it of the programs that use it, so the test
-# programs take it rather than -fPIE). With KELVOR_PCH=OFF every unit includes only what it names
-# itself.
+# programs take it rather than -fPIE). Off by default (KELVOR_PCH): with GCC 12 a unit spends as
+# long loading the 120-150 MB precompiled header, debug information and all, as it saves on parsing, so
+# the build gains nothing, and every change to one of the headers would recompile every unit. The
+# clang check precompiles on its own, where clang's lazily read headers do pay.
 function(kelvor_pch_donor name header)
     add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/pch_donor.cpp)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
