@@ -312,13 +312,13 @@ void TPxImageIO::SaveRegistry(const TPxFileFormatInfo* Row, const AnsiString& nf
     Save(TPxIOJob{f, nf, Stream, true});
 }
 
-// The per-format members.
-#define PX_FORMAT_MEMBERS(Suffix, Type)                                                                      \
-    void TPxImageIO::LoadFromFile##Suffix(const AnsiString& nf) {                                            \
-        LoadMember(Type, nf, nullptr);                                                                       \
+// The per-format members. The loads of the multi-image formats return the reader's image count.
+#define PX_FORMAT_MEMBERS(Suffix, Type, LoadResult)                                                          \
+    LoadResult TPxImageIO::LoadFromFile##Suffix(const AnsiString& nf) {                                      \
+        return LoadResult(LoadMember(Type, nf, nullptr));                                                    \
     }                                                                                                        \
-    void TPxImageIO::LoadFromStream##Suffix(TStream* Stream) {                                               \
-        LoadMember(Type, AnsiString(), Stream);                                                              \
+    LoadResult TPxImageIO::LoadFromStream##Suffix(TStream* Stream) {                                         \
+        return LoadResult(LoadMember(Type, AnsiString(), Stream));                                           \
     }                                                                                                        \
     void TPxImageIO::SaveToFile##Suffix(const AnsiString& nf) {                                              \
         SaveMember(Type, nf, nullptr);                                                                       \
@@ -327,41 +327,20 @@ void TPxImageIO::SaveRegistry(const TPxFileFormatInfo* Row, const AnsiString& nf
         SaveMember(Type, AnsiString(), Stream);                                                              \
     }
 
-PX_FORMAT_MEMBERS(PNG, ioPNG)
-PX_FORMAT_MEMBERS(Jpeg, ioJPEG)
-PX_FORMAT_MEMBERS(PCX, ioPCX)
-PX_FORMAT_MEMBERS(BMP, ioBMP)
-PX_FORMAT_MEMBERS(TGA, ioTGA)
-PX_FORMAT_MEMBERS(ICO, ioICO)
-PX_FORMAT_MEMBERS(PXM, ioPXM)
-PX_FORMAT_MEMBERS(JP2, ioJP2)
-PX_FORMAT_MEMBERS(J2K, ioJ2K)
+PX_FORMAT_MEMBERS(PNG, ioPNG, void)
+PX_FORMAT_MEMBERS(Jpeg, ioJPEG, void)
+PX_FORMAT_MEMBERS(TIFF, ioTIFF, int32_t)
+PX_FORMAT_MEMBERS(Gif, ioGIF, int32_t)
+PX_FORMAT_MEMBERS(PCX, ioPCX, void)
+PX_FORMAT_MEMBERS(BMP, ioBMP, void)
+PX_FORMAT_MEMBERS(TGA, ioTGA, void)
+PX_FORMAT_MEMBERS(ICO, ioICO, void)
+PX_FORMAT_MEMBERS(PXM, ioPXM, void)
+PX_FORMAT_MEMBERS(JP2, ioJP2, void)
+PX_FORMAT_MEMBERS(J2K, ioJ2K, void)
 #undef PX_FORMAT_MEMBERS
 
-int32_t TPxImageIO::LoadFromFileTIFF(const AnsiString& nf) {
-    return LoadMember(ioTIFF, nf, nullptr);
-}
-int32_t TPxImageIO::LoadFromStreamTIFF(TStream* Stream) {
-    return LoadMember(ioTIFF, AnsiString(), Stream);
-}
-void TPxImageIO::SaveToFileTIFF(const AnsiString& nf) {
-    SaveMember(ioTIFF, nf, nullptr);
-}
-void TPxImageIO::SaveToStreamTIFF(TStream* Stream) {
-    SaveMember(ioTIFF, AnsiString(), Stream);
-}
-int32_t TPxImageIO::LoadFromFileGif(const AnsiString& nf) {
-    return LoadMember(ioGIF, nf, nullptr);
-}
-int32_t TPxImageIO::LoadFromStreamGif(TStream* Stream) {
-    return LoadMember(ioGIF, AnsiString(), Stream);
-}
-void TPxImageIO::SaveToFileGif(const AnsiString& nf) {
-    SaveMember(ioGIF, nf, nullptr);
-}
-void TPxImageIO::SaveToStreamGif(TStream* Stream) {
-    SaveMember(ioGIF, AnsiString(), Stream);
-}
+// There is no cursor writer.
 void TPxImageIO::LoadFromFileCUR(const AnsiString& nf) {
     LoadMember(ioCUR, nf, nullptr);
 }

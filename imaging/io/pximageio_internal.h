@@ -61,7 +61,7 @@ struct TPxFormat {
     const char* HeaderId = nullptr;
 
     // Recognition by content: fixed tests of the first bytes, and the rank of the codec's own test
-    // (0: it has none), which runs only on streams holding more than TryMoreThan bytes.
+    // (0: it has none), which runs only on streams holding more than TryMoreThan bytes (-1: on any).
     std::vector<TPxSignature> Signatures{};
     int32_t TryRank = 0;
     int32_t TryMoreThan = -1;

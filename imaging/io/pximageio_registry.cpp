@@ -187,7 +187,8 @@ int32_t FindStreamFormat(TStream* Stream) {
                     return p.Format->FileType;
                 continue;
             }
-            if (!p.Format->Codec.Try || !(left > p.Format->TryMoreThan)) continue;
+            if (!p.Format->Codec.Try || (p.Format->TryMoreThan >= 0 && left <= p.Format->TryMoreThan))
+                continue;
             Stream->SetPosition(start);
             if (p.Format->Codec.Try(Stream)) return p.Format->FileType;
         }

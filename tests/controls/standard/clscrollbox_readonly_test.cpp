@@ -7,66 +7,59 @@
 #include "controls/foundation/climgfrm.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
-#include "tests/platform/gui/win_testutil.h"
+#include "tests/support/controltest.h"
 
 #include "platform/gui/extctrls.h"
 #include "platform/gui/testsupport.h"
 
+#include <algorithm>
 #include <functional>
-#include <tuple>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace ClDraw;
 
 namespace {
 
-// Everything of the box that painting must not change.
-struct TBoxSnapshot {
-    TClScrollBoxOptions Options;
-    TClScrollBoxState State;
-    bool Active = false;
-    TRect Window, Client;
-    LONG_PTR Style = 0, ExStyle = 0;
-    std::vector<std::tuple<int, int, int, int>> Bars;
-    std::vector<TRect> Children;
-    TColor Color = 0;
-    bool operator==(const TBoxSnapshot&) const = default;
-};
-
-TBoxSnapshot Snapshot(TClScrollBox* B) {
-    TBoxSnapshot s;
-    s.Options = B->GetOptions();
-    s.State = B->GetState();
-    s.Active = B->IsActive();
-    Windows::GetWindowRect(B->GetHandle(), s.Window);
-    Windows::GetClientRect(B->GetHandle(), s.Client);
-    s.Style = Windows::GetWindowLong(B->GetHandle(), GWL_STYLE);
-    s.ExStyle = Windows::GetWindowLong(B->GetHandle(), GWL_EXSTYLE);
+// Everything of the box that painting must not change, as text.
+std::string Snapshot(TClScrollBox* B) {
+    std::ostringstream s;
+    const TClScrollBoxOptions& o = B->GetOptions();
+    s << "options " << int(o.ActiveBorderType) << ' ' << int(o.InactiveBorderType) << ' '
+      << o.BorderSides.ToBits() << ' ' << o.Flat << o.FlatFocusedScrollBars << o.UseBackground << ' '
+      << o.LineBorderActiveColor << ' ' << o.LineBorderInactiveColor << ' ' << o.UseXPThemes;
+    s << "; theme " << (B->GetState().Theme != nullptr) << " mouse " << B->GetState().MouseOver << " active "
+      << B->IsActive() << " applied " << B->IsThemeApplied();
+    TRect w, c;
+    Windows::GetWindowRect(B->GetHandle(), w);
+    Windows::GetClientRect(B->GetHandle(), c);
+    s << "; window " << w.Left << ',' << w.Top << ' ' << w.Width() << 'x' << w.Height() << " client "
+      << c.Width() << 'x' << c.Height() << " style " << Windows::GetWindowLong(B->GetHandle(), GWL_STYLE)
+      << ' ' << Windows::GetWindowLong(B->GetHandle(), GWL_EXSTYLE) << " colour " << B->GetColor();
     for (TControlScrollBar* bar : {B->GetHorzScrollBar(), B->GetVertScrollBar()})
-        s.Bars.push_back({bar->GetPosition(), bar->GetRange(), bar->GetIncrement(), bar->GetMargin()});
-    for (int i = 0; i < B->GetControlCount(); ++i)
-        s.Children.push_back(B->GetControls(i)->GetBoundsRect());
-    s.Color = B->GetColor();
-    return s;
+        s << "; bar " << bar->GetPosition() << '/' << bar->GetRange() << " step " << bar->GetIncrement()
+          << " margin " << bar->GetMargin();
+    for (int i = 0; i < B->GetControlCount(); ++i) {
+        const TRect r = B->GetControls(i)->GetBoundsRect();
+        s << "; child " << r.Left << ',' << r.Top << ' ' << r.Width() << 'x' << r.Height();
+    }
+    return s.str();
 }
 
 // Paints the box every way it is painted and checks that nothing of its state moved.
 void ExpectPaintingReadsOnly(TClScrollBox* Box) {
     GuiTest::PumpUntilIdle();
-    const TBoxSnapshot before = Snapshot(Box);
-    const HWND h = Box->GetHandle();
-    Windows::InvalidateRect(h, nullptr, true);
-    Windows::UpdateWindow(h);
-    EXPECT_TRUE(Snapshot(Box) == before) << "client paint";
-    Windows::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
-    EXPECT_TRUE(Snapshot(Box) == before) << "frame and client paint";
+    const auto snapshot = [Box] { return Snapshot(Box); };
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Box, snapshot));
+    const std::string before = Snapshot(Box);
     TBitmap b;
     b.SetPixelFormat(pf32bit);
     b.SetSize(std::max(Box->GetWidth(), 1), std::max(Box->GetHeight(), 1));
     Box->PaintTo(b.GetCanvas()->GetHandle(), 0, 0);
-    EXPECT_TRUE(Snapshot(Box) == before) << "paint into a foreign DC";
+    EXPECT_EQ(Snapshot(Box), before) << "paint into a foreign DC";
     GuiTest::PumpUntilIdle();
-    EXPECT_TRUE(Snapshot(Box) == before) << "after the loop ran";
+    EXPECT_EQ(Snapshot(Box), before) << "after the loop ran";
 }
 
 // The frame pixels the flat border tests look at.
@@ -76,15 +69,9 @@ std::vector<uint32_t> FrameOf(const GuiTest::TPixels& W) {
 
 } // namespace
 
-class ClScrollBoxPaint : public WinTest::FormTest {
+class ClScrollBoxPaint : public ControlTest::ControlOnFormTest<TClScrollBox> {
 protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        Box = new TClScrollBox(Form);
-        Box->SetParent(Form);
-        Box->SetBounds(20, 10, 104, 54);
-    }
-    TClScrollBox* Box = nullptr;
+    ClScrollBoxPaint() : ControlOnFormTest(Types::Bounds(20, 10, 104, 54)) {}
 };
 
 TEST_F(ClScrollBoxPaint, PaintingLeavesEveryVisualStateAsItWas) {
@@ -150,40 +137,40 @@ TEST_F(ClScrollBoxPaint, PaintingLeavesEveryVisualStateAsItWas) {
         TearDown();
         SetUp();
         Show();
-        state.Set(Box, Form);
-        ExpectPaintingReadsOnly(Box);
+        state.Set(Control, Form);
+        ExpectPaintingReadsOnly(Control);
     }
 }
 
 // A change of the flat border's kind or colour, of the focus or of the mouse changes what the frame
 // shows only when the box paints next.
 TEST_F(ClScrollBoxPaint, BorderChangesWaitForThePaint) {
-    Box->SetFlat(true);
-    Box->SetInactiveBorderType(fbtLine);
-    Box->SetLineBorderInactiveColor(ColorOf(Red));
-    Box->SetColor(ColorOf(Green));
+    Control->SetFlat(true);
+    Control->SetInactiveBorderType(fbtLine);
+    Control->SetLineBorderInactiveColor(ColorOf(Red));
+    Control->SetColor(ColorOf(Green));
     Show();
     GuiTest::PumpUntilIdle();
-    const std::vector<uint32_t> line = FrameOf(GuiTest::ReadWindow(Box->GetHandle(), false));
-    auto frameNow = [this] { return FrameOf(GuiTest::ReadWindow(Box->GetHandle(), false)); };
+    const std::vector<uint32_t> line = FrameOf(GuiTest::ReadWindow(Control->GetHandle(), false));
+    auto frameNow = [this] { return FrameOf(GuiTest::ReadWindow(Control->GetHandle(), false)); };
     auto frameAfterLoop = [this] {
         GuiTest::PumpUntilIdle();
-        return FrameOf(GuiTest::ReadWindow(Box->GetHandle(), false));
+        return FrameOf(GuiTest::ReadWindow(Control->GetHandle(), false));
     };
-    Box->SetInactiveBorderType(fbtSunken);
+    Control->SetInactiveBorderType(fbtSunken);
     EXPECT_EQ(frameNow(), line);
     const std::vector<uint32_t> sunken = frameAfterLoop();
     EXPECT_NE(sunken, line);
-    Box->SetInactiveBorderType(fbtLine);
-    Box->SetLineBorderInactiveColor(ColorOf(Blue));
+    Control->SetInactiveBorderType(fbtLine);
+    Control->SetLineBorderInactiveColor(ColorOf(Blue));
     EXPECT_EQ(frameNow(), sunken);
     EXPECT_NE(frameAfterLoop(), sunken);
-    Box->SetLineBorderInactiveColor(ColorOf(Red));
+    Control->SetLineBorderInactiveColor(ColorOf(Red));
     EXPECT_EQ(frameAfterLoop(), line);
-    Box->Perform(CM_MOUSEENTER, 0, 0);
+    Control->Perform(CM_MOUSEENTER, 0, 0);
     EXPECT_EQ(frameNow(), line);
     EXPECT_EQ(frameAfterLoop(), sunken) << "the active kind";
-    Box->Perform(CM_MOUSELEAVE, 0, 0);
+    Control->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(frameNow(), sunken);
     EXPECT_EQ(frameAfterLoop(), line);
 }
@@ -194,9 +181,7 @@ protected:
         TFakeThemesTest::SetUp();
         Cluxtheme::IsThemeActive = [] { return BOOL(1); };
         Cluxtheme::QueryThemeData = true;
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 30, 300, 200);
+        Form = ControlTest::NewBorderlessForm(Types::Bounds(40, 30, 300, 200)).release();
         Box = new TClScrollBox(Form);
         Box->SetParent(Form);
         Box->SetBounds(20, 10, 104, 54);

@@ -12,6 +12,10 @@ namespace {
 // How the failing routines fail.
 enum class TFailure { Flag, Exception };
 
+void PrintTo(TFailure F, std::ostream* Os) {
+    *Os << (F == TFailure::Flag ? "abort flag" : "exception");
+}
+
 // Shared with the registry row's plain routines.
 TFailure gFailure = TFailure::Flag;
 int gReads = 0;
@@ -188,8 +192,9 @@ TEST_P(PxPolicy, AFailingCallOnAWorkerEndsTheSameWay) {
     TFinishCounter counter;
     counter.Attach(io);
     const std::string reason = GetParam() == TFailure::Exception ? "Exception in TPxIOThread.Execute: " : "";
-    for (const auto& [load, text] : {std::pair{true, "bad image"}, std::pair{false, "cannot write"}}) {
+    for (const bool load : {true, false}) {
         SCOPED_TRACE(load ? "load" : "save");
+        const char* text = load ? "bad image" : "cannot write";
         counter.Finished = 0;
         EXPECT_FALSE(Raises([&] {
             if (load)

@@ -4,10 +4,12 @@
 // message of DrawTo stays.
 #include "pximageview_fixtures.h"
 
+#include "tests/support/controltest.h"
+
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 using namespace PxViewTest;
@@ -20,54 +22,69 @@ uint32_t Checked(int X, int Y) {
     return (X + Y) % 2 == 0 ? Red : Blue;
 }
 
-// A bitmap's size and a hash of its rows.
-std::tuple<int32_t, int32_t, uint64_t> Content(TPxBitmap& B) {
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t y = 0; y < B.GetHeight(); ++y) {
-        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
-        for (int32_t i = 0; i < B.GetRowLen(); ++i)
-            h = (h ^ row[i]) * 1099511628211ull;
-    }
-    return {B.GetWidth(), B.GetHeight(), h};
+// A hash of bytes.
+uint64_t Hash(const void* Data, size_t Size, uint64_t H = 1469598103934665603ull) {
+    const auto* p = static_cast<const uint8_t*>(Data);
+    for (size_t i = 0; i < Size; ++i)
+        H = (H ^ p[i]) * 1099511628211ull;
+    return H;
 }
 
-// Everything of the view that painting must not change.
-struct TViewSnapshot {
-    TPxViewOptions Options;
-    TPxViewState View;
-    TPxViewLayout Layout;
-    TPxViewTables Tables;
-    std::vector<std::tuple<int32_t, int32_t, uint64_t, bool, int32_t>> Layers;
-    std::vector<std::tuple<int32_t, int32_t, uint64_t>> Alpha;
-    std::vector<std::tuple<int, int, unsigned, int>> Bars;
-    TRect Client;
-    LONG_PTR Style = 0;
-    TColor Background = 0;
-    bool operator==(const TViewSnapshot&) const = default;
-};
+// A bitmap's size and a hash of its rows.
+std::string Content(TPxBitmap& B) {
+    uint64_t h = Hash(nullptr, 0);
+    for (int32_t y = 0; y < B.GetHeight(); ++y)
+        h = Hash(B.GetScanLine(y), size_t(B.GetRowLen()), h);
+    return std::to_string(B.GetWidth()) + "x" + std::to_string(B.GetHeight()) + "#" + std::to_string(h);
+}
 
-TViewSnapshot Snapshot(TPxImageView* V) {
-    TViewSnapshot s;
-    s.Options = V->GetOptions();
-    s.View = V->GetViewState();
-    s.Layout = V->GetLayout();
-    s.Tables = V->GetTables();
+std::string Table(const std::vector<int32_t>& T) {
+    return std::to_string(T.size()) + "#" + std::to_string(Hash(T.data(), T.size() * sizeof(int32_t)));
+}
+
+std::string Window(const TPxLutWindow& W) {
+    return std::to_string(W.Start) + "+" + std::to_string(W.Length);
+}
+
+// Everything of the view that painting must not change, as text.
+std::string Snapshot(TPxImageView* V) {
+    std::ostringstream s;
+    const TPxViewOptions& o = V->GetOptions();
+    s << "options " << o.DoubleBuffer << o.ZoomFilter << o.ScrollBars << o.Center << o.AutoFit
+      << o.AutoStretch << o.AutoShrink << int(o.BackgroundStyle) << o.DelayZoomFilter << o.EnableAlphaChannel
+      << ' ' << o.GradientEndColor << ' ' << o.ChessboardSize << int(o.ChessboardBrushStyle) << o.DisplayGrid
+      << o.ScrollBarsAlwaysVisible;
+    const TPxViewState& v = V->GetViewState();
+    s << "; zoom " << v.Zoom << ' ' << v.ZoomD100 << ' ' << v.D100Zoom << " view " << v.ViewX << ','
+      << v.ViewY << " delays " << v.FilterDelay << ',' << v.OutlineDelay << " lock " << v.LockPaint;
+    const TPxViewLayout& l = V->GetLayout();
+    s << "; layout " << l.BitmapWidth << 'x' << l.BitmapHeight << " zoomed " << l.ZoomedWidth << 'x'
+      << l.ZoomedHeight << " visible " << l.VisibleWidth << 'x' << l.VisibleHeight << " offset " << l.OffsetX
+      << ',' << l.OffsetY << " src " << l.SrcX << ',' << l.SrcY << ',' << l.SrcWidth << ',' << l.SrcHeight
+      << " dest " << l.DestWidth << 'x' << l.DestHeight << " last " << l.LastImageWidth << 'x'
+      << l.LastImageHeight << " units " << l.HScrollUnit << ',' << l.VScrollUnit << " shown "
+      << l.HScrollShown << l.VScrollShown << " stale " << l.Stale << l.CoefStale;
+    const TPxViewTables& t = V->GetTables();
+    s << "; tables " << Table(t.ScrToBmpX) << ' ' << Table(t.ScrToBmpY) << ' ' << Table(t.BmpToScrX) << ' '
+      << Table(t.BmpToScrY) << " windows " << Window(t.ScrToBmpXWin) << ' ' << Window(t.ScrToBmpYWin) << ' '
+      << Window(t.BmpToScrXWin) << ' ' << Window(t.BmpToScrYWin) << " key " << t.KeyZoom << ' '
+      << t.KeyDestWidth << 'x' << t.KeyDestHeight << ' ' << t.KeyBitmapWidth << 'x' << t.KeyBitmapHeight;
     for (int32_t i = 0; i < V->GetLayersCount(); ++i) {
-        TPxLayer* l = V->GetLayer(i);
-        const auto [w, h, hash] = Content(*l->Bitmap);
-        s.Layers.push_back({w, h, hash, l->Visible, l->Transparency});
-        if (l->Bitmap->GetHasAlphaChannel()) s.Alpha.push_back(Content(*l->Bitmap->GetAlphaChannel()));
+        TPxLayer* layer = V->GetLayer(i);
+        s << "; layer " << Content(*layer->Bitmap) << ' ' << layer->Visible << ' ' << layer->Transparency;
+        if (layer->Bitmap->GetHasAlphaChannel()) s << " alpha " << Content(*layer->Bitmap->GetAlphaChannel());
     }
     for (int bar : {SB_HORZ, SB_VERT}) {
         SCROLLINFO info;
         info.fMask = SIF_ALL;
         Windows::GetScrollInfo(V->GetHandle(), bar, info);
-        s.Bars.push_back({info.nMin, info.nMax, unsigned(info.nPage), info.nPos});
+        s << "; bar " << info.nMin << ".." << info.nMax << " page " << info.nPage << " at " << info.nPos;
     }
-    Windows::GetClientRect(V->GetHandle(), s.Client);
-    s.Style = Windows::GetWindowLong(V->GetHandle(), GWL_STYLE);
-    s.Background = V->GetBackground();
-    return s;
+    TRect c;
+    Windows::GetClientRect(V->GetHandle(), c);
+    s << "; client " << c.Width() << 'x' << c.Height() << " style "
+      << Windows::GetWindowLong(V->GetHandle(), GWL_STYLE) << " background " << V->GetBackground();
+    return s.str();
 }
 
 } // namespace
@@ -182,18 +199,16 @@ TEST_F(PxImageViewShown, PaintingLeavesEveryVisualStateAsItWas) {
         state.Set(View);
         GuiTest::PumpUntilIdle();
         View->EnsureLayout();
-        const TViewSnapshot before = Snapshot(View);
-        const HWND h = View->GetHandle();
         paints = 0;
-        // A paint that renders the back buffer again, then an exposure that only copies it.
+        const auto snapshot = [this] { return Snapshot(View); };
+        // A paint that renders the back buffer again, then an exposure that only copies it, then a render
+        // into another bitmap.
         View->UpdateRect(TRect{0, 0, View->GetClientWidth(), View->GetClientHeight()});
-        Windows::UpdateWindow(h);
-        EXPECT_TRUE(Snapshot(View) == before) << "render";
-        Windows::InvalidateRect(h, nullptr, false);
-        Windows::UpdateWindow(h);
-        EXPECT_TRUE(Snapshot(View) == before) << "exposure";
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, snapshot)) << "render";
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, snapshot)) << "exposure";
+        const std::string before = Snapshot(View);
         Rendered(View);
-        EXPECT_TRUE(Snapshot(View) == before) << "render into another bitmap";
+        EXPECT_EQ(Snapshot(View), before) << "render into another bitmap";
         EXPECT_EQ(paints, 2);
         if (View->GetViewState().LockPaint > 0) View->NPUnLockPaint();
     }
