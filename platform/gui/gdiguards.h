@@ -39,6 +39,23 @@ private:
     HDC FDC;
 };
 
+// A window's device context got otherwise (GetDCEx, or GetWindowDC as its fallback), given back with
+// ReleaseDC at the end of the scope.
+class TReleaseDC {
+public:
+    TReleaseDC(HWND Wnd, HDC DC) : FWnd(Wnd), FDC(DC) {}
+    ~TReleaseDC() {
+        if (FDC != nullptr) Windows::ReleaseDC(FWnd, FDC);
+    }
+    TReleaseDC(const TReleaseDC&) = delete;
+    TReleaseDC& operator=(const TReleaseDC&) = delete;
+    HDC Get() const { return FDC; }
+
+private:
+    HWND FWnd;
+    HDC FDC;
+};
+
 // A memory device context (CreateCompatibleDC), deleted at the end of the scope.
 class TMemoryDC {
 public:
