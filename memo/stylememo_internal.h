@@ -40,7 +40,6 @@ private:
     int FExceptions;
 };
 
-
 // The keep-block bracket (PrepareKeepBlock, EndKeepBlock) around an edit when Active; it is closed however
 // the scope is left, so that an exception never leaves the memo inside its update bracket.
 template <typename TMemo> class TKeepBlockScope {

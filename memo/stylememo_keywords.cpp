@@ -499,6 +499,15 @@ TStyleHighlighter::~TStyleHighlighter() {
         FMemos.back()->SetHighlighter(nullptr);
 }
 
+void TStyleHighlighter::AddMemo(TStyleMemo* Memo) {
+    if (Memo != nullptr && std::find(FMemos.begin(), FMemos.end(), Memo) == FMemos.end())
+        FMemos.push_back(Memo);
+}
+
+void TStyleHighlighter::RemoveMemo(TStyleMemo* Memo) {
+    FMemos.erase(std::remove(FMemos.begin(), FMemos.end(), Memo), FMemos.end());
+}
+
 void TStyleHighlighter::ApplyKeywordsList(TStyleNavigator*, TStyleNavigator*, int32_t) {}
 
 bool TStyleHighlighter::FindStart(TStyleNavigator*, TStyleNavigator*, int32_t) {

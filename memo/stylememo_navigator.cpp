@@ -9,49 +9,6 @@ using namespace Stylememo;
 
 namespace {
 
-// The last paragraph whose Key (its start position, its first line) is at or before Value, the keys
-// growing with the paragraph number. A short walk from the guessed paragraph; a binary search when the
-// guess is far off.
-template <typename TKey>
-int32_t FindParBy(const TParagraphsList* S, int32_t Value, int32_t Guess, TKey&& Key) {
-    int32_t n = S->GetCount();
-    int32_t k = std::clamp(Guess, 0, n - 1);
-    for (int step = 0; step < 8; ++step) {
-        if (Value < Key(S->getParPointers(k))) {
-            if (k == 0) return 0;
-            --k;
-        } else if (k + 1 < n && Key(S->getParPointers(k + 1)) <= Value) {
-            ++k;
-        } else {
-            return k;
-        }
-    }
-    int32_t lo = 0;
-    int32_t hi = n - 1;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo + 1) / 2;
-        if (Key(S->getParPointers(mid)) <= Value)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
-}
-
-// Paragraph holding position Pos (0..CharCount): the last one whose start is at or before it, guessed
-// from its share of the text.
-int32_t FindPar(const TParagraphsList* S, int32_t Pos) {
-    int32_t n = S->GetCount();
-    int64_t g = S->CharCount > 0 ? static_cast<int64_t>(Pos) * std::max(n - 2, 0) / S->CharCount : 0;
-    return FindParBy(S, Pos, static_cast<int32_t>(std::clamp<int64_t>(g, 0, n - 1)),
-                     [](const ParInfo* P) { return P->StartPos; });
-}
-
-// Last paragraph whose first line is at or below Line.
-int32_t FindParOfLine(const TParagraphsList* S, int32_t Line, int32_t Guess) {
-    return FindParBy(S, Line, Guess, [](const ParInfo* P) { return P->FirstLine; });
-}
-
 // Whether position Pos belongs to paragraph Par (P): its text, and its break unless it is the last one.
 bool ParHolds(const TParagraphsList* S, int32_t Par, const ParInfo* P, int32_t Pos) {
     return Pos >= P->StartPos && Pos <= P->StartPos + GetParLength(P) + (Par + 1 < S->GetCount() ? 1 : 0);
@@ -193,7 +150,7 @@ void TStyleNavigator::ResolvePar() {
             return;
         }
     }
-    FParNb = FindPar(s, FPos);
+    FParNb = s->ParOfPos(FPos);
     FParOffset = FPos - s->getParPointers(FParNb)->StartPos;
     FDynNb = -1;
     FParLine = -1;
@@ -339,7 +296,7 @@ void TStyleNavigator::SetLineNb(int32_t Line) {
     }
     Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
     int64_t guess = s->TotalLines > 0 ? static_cast<int64_t>(n) * Line / s->TotalLines : 0;
-    int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
+    int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
     GoToParLine(k, Line);
 }
 
@@ -376,7 +333,7 @@ void TStyleNavigator::setVisibleLineNumber(int32_t Line) {
     int64_t guess = cur;
     if (s->VisibleLines - curLine > 0)
         guess = cur + static_cast<int64_t>(n - cur) * (Line - curLine) / (s->VisibleLines - curLine);
-    int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
+    int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
     GoToParLine(k, Line);
 }
 

@@ -44,16 +44,19 @@ void Stylememo::NoteDestroyedInMessage(const TStyleMemo* Memo) {
 // Formatting control
 
 void TStyleMemo::SelectFormatTarget() {
-    if (FPrintCanvas != nullptr) {
-        if (!FForeignCanvas)
-            FForeignCanvas = std::make_unique<TStyleMemoCanvas>(FPrintCanvas, GetFont(), FAltFont.get());
-        if (TStyleMemoModel::GetCanvas() != FForeignCanvas.get()) SetCanvas(FForeignCanvas.get());
-        FEditWidth = FPrintWidth;
+    if (FView.PrintCanvas != nullptr) {
+        if (!FObjects.ForeignCanvas)
+            FObjects.ForeignCanvas =
+                std::make_unique<TStyleMemoCanvas>(FView.PrintCanvas, GetFont(), FObjects.AltFont.get());
+        if (TStyleMemoModel::GetCanvas() != FObjects.ForeignCanvas.get())
+            SetCanvas(FObjects.ForeignCanvas.get());
+        FViewport.EditWidth = FView.PrintWidth;
     } else if (HasWindow()) {
-        if (TStyleMemoModel::GetCanvas() != FScreenCanvas.get()) SetCanvas(FScreenCanvas.get());
+        if (TStyleMemoModel::GetCanvas() != FObjects.ScreenCanvas.get())
+            SetCanvas(FObjects.ScreenCanvas.get());
     } else {
         SetCanvas(nullptr);
-        FEditWidth = GetWidth();
+        FViewport.EditWidth = GetWidth();
     }
 }
 
@@ -64,17 +67,17 @@ void TStyleMemo::Reformat() {
     TParagraphsList* s = FParagraphs.get();
     if (FUpdateCount < 1) {
         const bool designing = ComponentState().Contains(csDesigning);
-        if (FPrintCanvas != nullptr || (designing && HasWindow())) {
+        if (FView.PrintCanvas != nullptr || (designing && HasWindow())) {
             FormatNow(0, GetParCount() - 1, true, true);
             return;
         }
-        if (HasWindow() && FUpdateMode == umImmediate) {
+        if (HasWindow() && FSettings.UpdateMode == umImmediate) {
             FormatNow(0, GetParCount() - 1, true, true);
             s->UnformattedFirst = s->GetCount();
             s->UnformattedLast = -1;
             return;
         }
-        if (HasWindow() && FUpdateMode == umBackground) {
+        if (HasWindow() && FSettings.UpdateMode == umBackground) {
             s->MarkUnformatted();
             WakeFormatThread();
             return;
@@ -84,35 +87,35 @@ void TStyleMemo::Reformat() {
 }
 
 void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
-    const bool screen = FPrintCanvas == nullptr || !All;
+    const bool screen = FView.PrintCanvas == nullptr || !All;
     SelectFormatTarget();
     TParagraphsList* s = FParagraphs.get();
-    const int32_t caretPar = FCaretNav->GetParNb();
-    const int32_t topPar = FTopNav->GetParNb();
-    const int32_t maxWidth = FMaxLineWidth;
+    const int32_t caretPar = FNav.Caret->GetParNb();
+    const int32_t topPar = FNav.Top->GetParNb();
+    const int32_t maxWidth = FWidest.Width;
     TpmFormatResult r;
     {
-        TFlagScope noPaint(FPaintSuppressed, true);
+        TFlagScope noPaint(FView.PaintSuppressed, true);
         r = TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All);
     }
     FlushDeferredPaint();
     if (!r.Formatted) return;
-    if (FLineSelectLine > r.LastLine)
-        FLineSelectLine += r.VisibleDelta;
+    if (FSel.LineSelectLine > r.LastLine)
+        FSel.LineSelectLine += r.VisibleDelta;
     else
-        FLineSelectLine = -1;
+        FSel.LineSelectLine = -1;
     if (r.VisibleDelta != 0 && screen) {
         // The first visible line stays at the top.
         if (topPar >= r.FirstPar && HasWindow()) KeepTopLine();
-        if (!WrapsToWindow() && FWidestPar > r.LastLine - r.VisibleDelta) FWidestPar += r.VisibleDelta;
+        if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
         if (HasWindow() && setVScrollParams()) return;
     }
     if (!screen || !HasWindow()) return;
     if ((caretPar >= r.FirstPar && caretPar <= r.LastPar) || (r.VisibleDelta != 0 && r.FirstPar < caretPar))
         UpdateCaret();
-    if (!WrapsToWindow() && FShowHScroll && FMaxLineWidth != maxWidth) {
+    if (!WrapsToWindow() && FView.ShowHScroll && FWidest.Width != maxWidth) {
         setHScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, FDisplayLeft / FHScrollUnit, true);
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
     }
     (void)s;
 }
@@ -128,9 +131,9 @@ void TStyleMemo::EndModifications() {
         return;
     }
     SelectFormatTarget();
-    const int32_t maxWidth = FMaxLineWidth;
-    const int32_t bottomLine = FTopOrigin / FLineHeight + FVisibleLines;
-    const int32_t topPar = FTopNav->GetParNb();
+    const int32_t maxWidth = FWidest.Width;
+    const int32_t bottomLine = FViewport.TopOrigin / FMetrics.LineHeight + FView.VisibleLines;
+    const int32_t topPar = FNav.Top->GetParNb();
     TpmFormatResult r;
     ++FUpdateCount;
     try {
@@ -140,18 +143,18 @@ void TStyleMemo::EndModifications() {
         throw;
     }
     --FUpdateCount;
-    if (FLineSelectLine > r.LastLine) FLineSelectLine += r.LinesMoved;
+    if (FSel.LineSelectLine > r.LastLine) FSel.LineSelectLine += r.LinesMoved;
     if (HasWindow()) {
-        const int32_t o = FTopOrigin < 0 ? FTopOrigin : TopNavOrigin();
+        const int32_t o = FViewport.TopOrigin < 0 ? FViewport.TopOrigin : TopNavOrigin();
         bool widthChanged = false;
-        if (r.LinesMoved != 0 || o != FTopOrigin) {
+        if (r.LinesMoved != 0 || o != FViewport.TopOrigin) {
             // A smooth scroll ends first: the lines move from where the window shows them.
             FinishAnimation();
-            const int32_t dy = r.LinesMoved * FLineHeight + FTopOrigin - o;
+            const int32_t dy = r.LinesMoved * FMetrics.LineHeight + FViewport.TopOrigin - o;
             const TRect area = GetEditRect();
-            const int32_t below = (r.LastLine + 1) * FLineHeight - o;
+            const int32_t below = (r.LastLine + 1) * FMetrics.LineHeight - o;
             if (dy != 0) {
-                if (FBackgroundBmp->GetWidth() > 0 && FBackgroundBmp->GetHeight() > 0) {
+                if (FObjects.BackgroundBmp->GetWidth() > 0 && FObjects.BackgroundBmp->GetHeight() > 0) {
                     TRect inv{area.Left, std::max(area.Top, below - std::max(0, -dy)), area.Right,
                               area.Bottom};
                     if (inv.Top < inv.Bottom) Windows::InvalidateRect(GetHandle(), &inv, false);
@@ -166,13 +169,13 @@ void TStyleMemo::EndModifications() {
                         Windows::InvalidateRect(GetHandle(), &clip, false);
                 }
             }
-            const bool moved = o != FTopOrigin;
-            FTopOrigin = o;
+            const bool moved = o != FViewport.TopOrigin;
+            FViewport.TopOrigin = o;
             widthChanged = setVScrollParams();
-            if (!widthChanged && FVScrollUnit > 0 && moved && FShowVScroll)
-                Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
+            if (!widthChanged && FView.VScrollUnit > 0 && moved && FView.ShowVScroll)
+                Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
         }
-        if (!WrapsToWindow() && FWidestPar < 0) {
+        if (!WrapsToWindow() && FWidest.Par < 0) {
             int32_t widest = 0;
             int32_t widestPar = -1;
             for (int32_t i = 0; i < GetParCount(); ++i) {
@@ -184,18 +187,18 @@ void TStyleMemo::EndModifications() {
                     widestPar = p->FirstLine;
                 }
             }
-            FMaxLineWidth = widest;
-            FWidestPar = widestPar;
+            FWidest.Width = widest;
+            FWidest.Par = widestPar;
         }
-        if (FShowHScroll && FMaxLineWidth != maxWidth && !widthChanged) {
+        if (FView.ShowHScroll && FWidest.Width != maxWidth && !widthChanged) {
             setHScrollParams();
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, FDisplayLeft / FHScrollUnit, true);
+            Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
         }
         if (r.Formatted) InvalidateLines(r.FirstLine, r.LastLine, false);
         if (widthChanged || r.WorkRemains) {
-            if (FUpdateMode == umImmediate)
+            if (FSettings.UpdateMode == umImmediate)
                 FormatNow(s->UnformattedFirst, s->UnformattedLast, false, false);
-            else if (FUpdateMode == umBackground && !ComponentState().Contains(csDesigning))
+            else if (FSettings.UpdateMode == umBackground && !ComponentState().Contains(csDesigning))
                 WakeFormatThread();
         }
     }
@@ -205,16 +208,17 @@ void TStyleMemo::EndModifications() {
 
 int32_t TStyleMemo::TopNavOrigin() {
     // The top navigator stays on its text; its line may have moved.
-    FTopNav->Invalidate();
-    FTopNav->SetPos(FTopNav->GetPos());
-    return FTopNav->getVisibleLineNumber() * FLineHeight + FTopOrigin % FLineHeight;
+    FNav.Top->Invalidate();
+    FNav.Top->SetPos(FNav.Top->GetPos());
+    return FNav.Top->getVisibleLineNumber() * FMetrics.LineHeight + FViewport.TopOrigin % FMetrics.LineHeight;
 }
 
 void TStyleMemo::KeepTopLine() {
     const int32_t o = TopNavOrigin();
-    if (o == FTopOrigin) return;
-    FTopOrigin = o;
-    if (FShowVScroll) Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
+    if (o == FViewport.TopOrigin) return;
+    FViewport.TopOrigin = o;
+    if (FView.ShowVScroll)
+        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
 }
 
 void TStyleMemo::PMUpdateBkg(TMessage& Message) {
@@ -222,28 +226,29 @@ void TStyleMemo::PMUpdateBkg(TMessage& Message) {
     TParagraphsList* s = FParagraphs.get();
     if (FUpdateCount > 0 || s->UnformattedFirst > s->GetCount() - 1) return;
     SelectFormatTarget();
-    const int32_t caretPar = FCaretNav->GetParNb();
-    const int32_t topPar = FTopNav->GetParNb();
-    const int32_t maxWidth = FMaxLineWidth;
+    const int32_t caretPar = FNav.Caret->GetParNb();
+    const int32_t topPar = FNav.Top->GetParNb();
+    const int32_t maxWidth = FWidest.Width;
     TpmFormatResult r;
     {
-        TFlagScope noPaint(FPaintSuppressed, true);
+        TFlagScope noPaint(FView.PaintSuppressed, true);
         r = FormatSlice(25);
     }
     FlushDeferredPaint();
     if (r.Formatted) {
-        if (FLineSelectLine > r.LastLine) FLineSelectLine += r.VisibleDelta;
-        if (!WrapsToWindow() && FWidestPar > r.LastLine - r.VisibleDelta) FWidestPar += r.VisibleDelta;
+        if (FSel.LineSelectLine > r.LastLine) FSel.LineSelectLine += r.VisibleDelta;
+        if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
         if (HasWindow()) {
             if (r.VisibleDelta != 0) setVScrollParams();
             if (topPar >= r.FirstPar) KeepTopLine();
             if ((caretPar >= r.FirstPar && caretPar <= r.LastPar) ||
                 (r.VisibleDelta != 0 && r.FirstPar < caretPar))
                 UpdateCaret();
-            if (!WrapsToWindow() && FMaxLineWidth != maxWidth) {
+            if (!WrapsToWindow() && FWidest.Width != maxWidth) {
                 setHScrollParams();
-                if (FShowHScroll)
-                    Windows::SetScrollPos(GetHandle(), SB_HORZ, FDisplayLeft / FHScrollUnit, true);
+                if (FView.ShowHScroll)
+                    Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit,
+                                          true);
             }
         }
     }
@@ -251,7 +256,7 @@ void TStyleMemo::PMUpdateBkg(TMessage& Message) {
 }
 
 void TStyleMemo::StartFormatThread() {
-    if (FFormatThread != nullptr) return;
+    if (FObjects.FormatThread != nullptr) return;
     auto* thread = new TpmFormatThread(this);
     // Each wake: let pending messages run, then one slice through the memo's own message.
     thread->OnChunk = [this](TpmFormatThread* Sender) {
@@ -260,26 +265,27 @@ void TStyleMemo::StartFormatThread() {
         if (Sender->GetMemo() == nullptr) return;
         if (HandleAllocated()) Windows::SendMessage(GetHandle(), PM_UPDATEBKG, 0, 0);
     };
-    FFormatThread = thread;
+    FObjects.FormatThread = thread;
     thread->Start();
 }
 
 void TStyleMemo::StopFormatThread() {
-    if (FFormatThread == nullptr) return;
-    TpmFormatThread* thread = FFormatThread;
-    FFormatThread = nullptr;
+    if (FObjects.FormatThread == nullptr) return;
+    TpmFormatThread* thread = FObjects.FormatThread;
+    FObjects.FormatThread = nullptr;
     thread->PutToEnd(ApplicationTerminating());
 }
 
 void TStyleMemo::WakeFormatThread() {
     TParagraphsList* s = FParagraphs.get();
-    if (FFormatThread != nullptr && s->UnformattedFirst <= s->UnformattedLast) FFormatThread->Signal();
+    if (FObjects.FormatThread != nullptr && s->UnformattedFirst <= s->UnformattedLast)
+        FObjects.FormatThread->Signal();
 }
 
 void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
-    if (Value == FUpdateMode) return;
+    if (Value == FSettings.UpdateMode) return;
     StopFormatThread();
-    FUpdateMode = Value;
+    FSettings.UpdateMode = Value;
     if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
     TParagraphsList* s = FParagraphs.get();
     if (Value == umImmediate) {
@@ -320,19 +326,20 @@ void TStyleMemo::InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase
     const int32_t h = std::max(FirstLine, LastLine);
     // Rows as the window shows them (a smooth scroll may be on its way).
     const int64_t origin = GetShownTopOrigin();
-    const int64_t top = static_cast<int64_t>(l) * FLineHeight - origin;
-    int64_t bottom = (static_cast<int64_t>(h) + 1) * FLineHeight - origin;
+    const int64_t top = static_cast<int64_t>(l) * FMetrics.LineHeight - origin;
+    int64_t bottom = (static_cast<int64_t>(h) + 1) * FMetrics.LineHeight - origin;
     const int32_t height = GetClientHeight();
     if (bottom <= 0 || top >= height) return;
     bottom = std::min<int64_t>(bottom, height);
-    TRect r{0, static_cast<int32_t>(std::max<int64_t>(top, 0)), FEditWidth, static_cast<int32_t>(bottom)};
+    TRect r{0, static_cast<int32_t>(std::max<int64_t>(top, 0)), FViewport.EditWidth,
+            static_cast<int32_t>(bottom)};
     Windows::InvalidateRect(GetHandle(), &r, Erase);
 }
 
 void TStyleMemo::Change() {
-    DoNotify(FNotify, TpmEvents{pmeChange});
-    if (!FMsgNotify.empty()) Perform(CM_TEXTCHANGED, 0, 0);
-    if (FOnChange) FOnChange(this);
+    DoNotify(FObservers.Changes, TpmEvents{pmeChange});
+    if (!FObservers.Messages.empty()) Perform(CM_TEXTCHANGED, 0, 0);
+    if (FEvents.OnChange) FEvents.OnChange(this);
 }
 
 void TStyleMemo::DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events) {
@@ -347,32 +354,32 @@ void TStyleMemo::DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events) {
 }
 
 void TStyleMemo::WndProc(TMessage& Message) {
-    const int32_t depth = FMessageDepth++;
-    FMessageCopy = Message;
-    if (!FMsgNotify.empty()) {
-        FMessageCopy.Result = 0;
-        DoNotify(FMsgNotify, TpmEvents{pmeMessage});
+    const int32_t depth = FDispatch.Depth++;
+    FDispatch.Copy = Message;
+    if (!FObservers.Messages.empty()) {
+        FDispatch.Copy.Result = 0;
+        DoNotify(FObservers.Messages, TpmEvents{pmeMessage});
         if (FreedInMessage(this, depth)) return;
-        if (FMessageCopy.Result == 127) {
-            --FMessageDepth;
+        if (FDispatch.Copy.Result == 127) {
+            --FDispatch.Depth;
             return;
         }
     }
     try {
         TCustomControl::WndProc(Message);
     } catch (...) {
-        if (!FreedInMessage(this, depth)) --FMessageDepth;
+        if (!FreedInMessage(this, depth)) --FDispatch.Depth;
         throw;
     }
     // Freed by a handler: nothing of it may be touched any more.
     if (FreedInMessage(this, depth)) return;
-    if (!FMsgNotify.empty()) {
+    if (!FObservers.Messages.empty()) {
         // The message still counts while the observers hear of it: one of them may free the memo.
-        FMessageCopy = Message;
-        DoNotify(FMsgNotify, TpmEvents{pmeAfterMessage});
+        FDispatch.Copy = Message;
+        DoNotify(FObservers.Messages, TpmEvents{pmeAfterMessage});
         if (FreedInMessage(this, depth)) return;
     }
-    --FMessageDepth;
+    --FDispatch.Depth;
 }
 
 void TStyleMemo::CheckIntegrity() {
@@ -408,7 +415,7 @@ const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Star
     Len = std::clamp(Len, 0, parLen - Start);
     auto upper = [&](int32_t From, int32_t Count) {
         AnsiString s(Info->ParText + From, static_cast<size_t>(Count));
-        UpperCaseText(FUpperCaseType, s.data(), static_cast<int32_t>(s.size()));
+        UpperCaseText(FSettings.UpperCaseType, s.data(), static_cast<int32_t>(s.size()));
         return s;
     };
     TUpperCache& c = FUpperCache;
@@ -433,10 +440,10 @@ const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Star
 }
 
 void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
-    FPrintCanvas = Canvas;
-    FPrintWidth = Width;
-    FForeignCanvas.reset();
-    if (Canvas == nullptr && HasWindow()) FEditWidth = GetClientWidth();
+    FView.PrintCanvas = Canvas;
+    FView.PrintWidth = Width;
+    FObjects.ForeignCanvas.reset();
+    if (Canvas == nullptr && HasWindow()) FViewport.EditWidth = GetClientWidth();
     if (Canvas != nullptr || HandleAllocated()) {
         SelectFormatTarget();
         UpdateFontDependantFields();
@@ -459,32 +466,32 @@ constexpr int32_t TagSelectAll = 105;
 } // namespace
 
 void TStyleMemo::CreatePopupMenu() {
-    if (FInternalPopup != nullptr) return;
-    FInternalPopup = new TPopupMenu(this);
-    FInternalPopup->SetOnPopup([this](TObject* Sender) { PopupClickHandler(Sender); });
+    if (FObjects.InternalPopup != nullptr) return;
+    FObjects.InternalPopup = new TPopupMenu(this);
+    FObjects.InternalPopup->SetOnPopup([this](TObject* Sender) { PopupClickHandler(Sender); });
     const std::pair<const char*, int32_t> items[] = {
         {"&Undo", TagUndo}, {"&Redo", TagRedo},   {"-", 0}, {"Cu&t", TagCut},
         {"&Copy", TagCopy}, {"&Paste", TagPaste}, {"-", 0}, {"&Select all", TagSelectAll}};
     for (const auto& [caption, tag] : items) {
-        auto* item = new TMenuItem(FInternalPopup);
+        auto* item = new TMenuItem(FObjects.InternalPopup);
         item->SetCaption(caption);
         item->SetTag(tag);
         item->SetOnClick([this](TObject* Sender) { PopupClickHandler(Sender); });
-        FInternalPopup->GetItems()->Add(item);
+        FObjects.InternalPopup->GetItems()->Add(item);
     }
 }
 
 TPopupMenu* TStyleMemo::getInternalPopup() {
     CreatePopupMenu();
-    return FInternalPopup;
+    return FObjects.InternalPopup;
 }
 
 void TStyleMemo::PopupClickHandler(TObject* Sender) {
-    if (FInternalPopup == nullptr) return;
-    if (Sender == FInternalPopup) {
-        const bool editable = !FReadOnly && !FDisplayOnly;
-        const bool selection = FSelLength != 0;
-        TMenuItem* items = FInternalPopup->GetItems();
+    if (FObjects.InternalPopup == nullptr) return;
+    if (Sender == FObjects.InternalPopup) {
+        const bool editable = !FSettings.ReadOnly && !FSettings.DisplayOnly;
+        const bool selection = FSel.Length != 0;
+        TMenuItem* items = FObjects.InternalPopup->GetItems();
         for (int i = 0; i < items->GetCount(); ++i) {
             TMenuItem* it = items->GetItem(i);
             switch (it->Tag()) {
@@ -507,7 +514,7 @@ void TStyleMemo::PopupClickHandler(TObject* Sender) {
                 break;
             }
         }
-        if (FOnInternalPopup) FOnInternalPopup(FInternalPopup);
+        if (FEvents.OnInternalPopup) FEvents.OnInternalPopup(FObjects.InternalPopup);
         return;
     }
     auto* item = dynamic_cast<TMenuItem*>(Sender);

@@ -38,7 +38,7 @@ void FillColor(HDC DC, const TRect& R, TColor Color) {
 
 void TStyleMemo::SetupFont(TFont* Font, uint8_t Attributes) {
     if (Font == nullptr) return;
-    Font->Assign((Attributes & 0x20) ? FAltFont.get() : GetFont());
+    Font->Assign((Attributes & 0x20) ? FObjects.AltFont.get() : GetFont());
     TFontStyles style;
     if (Attributes & 1) style.Include(fsBold);
     if (Attributes & 2) style.Include(fsItalic);
@@ -56,35 +56,37 @@ uint8_t TStyleMemo::AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunA
 }
 
 void TStyleMemo::UpdateFontDependantFields() {
-    TCanvas* canvas = FPrintCanvas != nullptr ? FPrintCanvas : TCustomControl::GetCanvas();
+    TCanvas* canvas = FView.PrintCanvas != nullptr ? FView.PrintCanvas : TCustomControl::GetCanvas();
     if (canvas == nullptr) return;
     canvas->GetFont()->Assign(GetFont());
     TEXTMETRICA tm{};
     if (!Windows::GetTextMetrics(canvas->GetHandle(), &tm)) return;
     const int32_t height = tm.tmHeight;
-    if (FAutoLineHeight) {
-        FLineHeight = height + 1;
+    if (FFontMeasures.AutoLineHeight) {
+        FMetrics.LineHeight = height + 1;
         const int32_t lines = FParagraphs->VisibleLines;
-        if (lines > 65535) FLineHeight = std::min(INT32_MAX / lines + 1, FLineHeight);
+        if (lines > 65535) FMetrics.LineHeight = std::min(INT32_MAX / lines + 1, FMetrics.LineHeight);
     }
-    FLineHeight = std::max(FLineHeight, 1);
-    FBaseline = FLineHeight - tm.tmDescent - (FLineHeight - height + 1) / 2;
-    if (FBaseline < height - tm.tmInternalLeading - tm.tmDescent) {
-        FBaseline = FLineHeight - tm.tmInternalLeading;
-        if (FBaseline < height - tm.tmDescent - tm.tmInternalLeading) FBaseline = FLineHeight;
+    FMetrics.LineHeight = std::max(FMetrics.LineHeight, 1);
+    FMetrics.Baseline = FMetrics.LineHeight - tm.tmDescent - (FMetrics.LineHeight - height + 1) / 2;
+    if (FMetrics.Baseline < height - tm.tmInternalLeading - tm.tmDescent) {
+        FMetrics.Baseline = FMetrics.LineHeight - tm.tmInternalLeading;
+        if (FMetrics.Baseline < height - tm.tmDescent - tm.tmInternalLeading)
+            FMetrics.Baseline = FMetrics.LineHeight;
     }
-    FUnderlineRow = FBaseline + tm.tmDescent;
+    FFontMeasures.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
     if (HasWindow()) {
-        FVisibleLines = GetClientHeight() / FLineHeight + 1;
-        FOffscreen->SetHeight(OffscreenHeight());
+        FView.VisibleLines = GetClientHeight() / FMetrics.LineHeight + 1;
+        FObjects.Offscreen->SetHeight(OffscreenHeight());
     }
-    FCharWidth = std::max(canvas->TextWidth(" "), 1);
-    FChunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
-    if (FScreenCanvas) FScreenCanvas->SetChunk(FChunk);
-    if (FForeignCanvas) FForeignCanvas->SetChunk(FChunk);
-    FWavyRow = FUnderlineRow;
-    FWavyHeight = FSpecUnderline->GetWidth() * 3 / 2 + 1;
-    if (FWavyRow >= FLineHeight - FWavyHeight) FWavyRow = FLineHeight - FWavyHeight - 1;
+    FMetrics.CharWidth = std::max(canvas->TextWidth(" "), 1);
+    FFontMeasures.Chunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
+    if (FObjects.ScreenCanvas) FObjects.ScreenCanvas->SetChunk(FFontMeasures.Chunk);
+    if (FObjects.ForeignCanvas) FObjects.ForeignCanvas->SetChunk(FFontMeasures.Chunk);
+    FFontMeasures.WavyRow = FFontMeasures.UnderlineRow;
+    FFontMeasures.WavyHeight = FObjects.SpecUnderline->GetWidth() * 3 / 2 + 1;
+    if (FFontMeasures.WavyRow >= FMetrics.LineHeight - FFontMeasures.WavyHeight)
+        FFontMeasures.WavyRow = FMetrics.LineHeight - FFontMeasures.WavyHeight - 1;
     ForgetFontKey();
 }
 
@@ -95,35 +97,36 @@ void TStyleMemo::CMFontChanged(TMessage& Message) {
 
 void TStyleMemo::FontChanged() {
     ForgetFontKey();
-    if (FAutoLineHeight) FLineHeight = std::abs(GetFont()->GetHeight()) + 1;
+    if (FFontMeasures.AutoLineHeight) FMetrics.LineHeight = std::abs(GetFont()->GetHeight()) + 1;
     if (HasWindow()) {
         UpdateFontDependantFields();
         Invalidate();
         Reformat();
         FinishAnimation();
-        FTopOrigin = 0;
-        FDisplayLeft = 0;
-        FTopNav->SetPos(0);
+        FViewport.TopOrigin = 0;
+        FViewport.DisplayLeft = 0;
+        FNav.Top->SetPos(0);
         setVScrollParams();
         setHScrollParams();
-        SetCaretWidth(FAutoCaretWidth ? 0 : FCaretWidthValue);
+        SetCaretWidth(FCaret.AutoWidth ? 0 : FCaret.WidthValue);
         Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
         Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-        if (FOnVScroll) FOnVScroll(this);
+        if (FEvents.OnVScroll) FEvents.OnVScroll(this);
         UpdateCaret();
     }
-    DoNotify(FNotify, TpmEvents{pmeFontChanged});
+    DoNotify(FObservers.Changes, TpmEvents{pmeFontChanged});
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Background
 
 bool TStyleMemo::BackgroundUsable(int32_t& Width, int32_t& Height) {
-    auto* bmp = dynamic_cast<TBitmap*>(FBackgroundBmp->GetGraphic());
+    auto* bmp = dynamic_cast<TBitmap*>(FObjects.BackgroundBmp->GetGraphic());
     if (bmp == nullptr || bmp->GetEmpty()) return false;
     Width = bmp->GetWidth();
     Height = bmp->GetHeight();
-    return Width >= 1 && Height >= 1 && FBackgroundBmp->GetWidth() >= 1 && FBackgroundBmp->GetHeight() >= 1;
+    return Width >= 1 && Height >= 1 && FObjects.BackgroundBmp->GetWidth() >= 1 &&
+           FObjects.BackgroundBmp->GetHeight() >= 1;
 }
 
 void TStyleMemo::BackgroundFill(HDC DC, const TRect& Rect, TColor Color, int32_t PicWidth, int32_t PicHeight,
@@ -132,7 +135,7 @@ void TStyleMemo::BackgroundFill(HDC DC, const TRect& Rect, TColor Color, int32_t
         FillColor(DC, Rect, Color);
         return;
     }
-    auto* bmp = dynamic_cast<TBitmap*>(FBackgroundBmp->GetGraphic());
+    auto* bmp = dynamic_cast<TBitmap*>(FObjects.BackgroundBmp->GetGraphic());
     if (bmp == nullptr) {
         FillColor(DC, Rect, Color);
         return;
@@ -247,8 +250,8 @@ void TStyleMemo::TLinePainter::SetParagraph(int32_t ParNb, ParInfo* P) {
     FLineCount = GetLineCount(P);
     FParFore = pmsGetParForegnd(P);
     FParBack = pmsGetParBackgnd(P);
-    FColumn = M->FColumnBlock;
-    const bool shown = (M->FSelLength != 0 || FColumn) && (!M->FHideSelection || M->FFocused);
+    FColumn = M->FSel.ColumnBlock;
+    const bool shown = (M->FSel.Length != 0 || FColumn) && (!M->FLook.HideSelection || M->FCaret.Focused);
     FLo = FHi = -1;
     if (!shown) return;
     auto rel = [&](int32_t Pos) {
@@ -259,25 +262,26 @@ void TStyleMemo::TLinePainter::SetParagraph(int32_t ParNb, ParInfo* P) {
     if (FColumn) {
         // The block covers the display lines of its two ends, between two columns.
         const int32_t line = P->FirstLine;
-        if (line < M->LineOf(M->FSelStartNav) || line > M->LineOf(M->FSelEndNav)) return;
-        const int32_t tab = M->FTabStops > 0 ? M->FTabStops : 1;
+        if (line < M->LineOf(M->FNav.SelStart) || line > M->LineOf(M->FNav.SelEnd)) return;
+        const int32_t tab = M->FFormat.TabStops > 0 ? M->FFormat.TabStops : 1;
         const bool sf = M->GetStaticFormat();
-        FLo = ColToOffset(P, std::min(M->FBlockCol1, M->FBlockCol2), tab, sf);
-        FHi = ColToOffset(P, std::max(M->FBlockCol1, M->FBlockCol2), tab, sf);
+        FLo = ColToOffset(P, std::min(M->FSel.BlockCol1, M->FSel.BlockCol2), tab, sf);
+        FHi = ColToOffset(P, std::max(M->FSel.BlockCol1, M->FSel.BlockCol2), tab, sf);
         if (FHi <= FLo) FHi = FLo;
         return;
     }
-    FLo = rel(M->FSelStartNav->GetPos());
-    FHi = rel(M->FSelEndNav->GetPos());
+    FLo = rel(M->FNav.SelStart->GetPos());
+    FHi = rel(M->FNav.SelEnd->GetPos());
 }
 
 int32_t TStyleMemo::TLinePainter::BlankWidth() {
-    if (FBlankWidth < 0) FBlankWidth = GetTextWidth(FDC, " ", 1, M->FChunk);
+    if (FBlankWidth < 0) FBlankWidth = GetTextWidth(FDC, " ", 1, M->FFontMeasures.Chunk);
     return FBlankWidth;
 }
 
 int32_t TStyleMemo::TLinePainter::Measure(const char* Text, int32_t Len) {
-    if (!M->FShowNonPrintChars.Contains(pmNPSpace)) return GetTextWidth(FDC, Text, Len, M->FChunk);
+    if (!M->FLook.ShowNonPrintChars.Contains(pmNPSpace))
+        return GetTextWidth(FDC, Text, Len, M->FFontMeasures.Chunk);
     // Blanks are shown as dots a blank wide.
     int32_t w = 0;
     for (int32_t i = 0; i < Len;) {
@@ -289,7 +293,7 @@ int32_t TStyleMemo::TLinePainter::Measure(const char* Text, int32_t Len) {
         int32_t j = i;
         while (j < Len && Text[j] != ' ')
             ++j;
-        w += GetTextWidth(FDC, Text + i, j - i, M->FChunk);
+        w += GetTextWidth(FDC, Text + i, j - i, M->FFontMeasures.Chunk);
         i = j;
     }
     return w;
@@ -301,10 +305,11 @@ TStyleMemo::TLinePainter::TPieceLook TStyleMemo::TLinePainter::LookOf(TStyleFont
     TPieceLook look;
     look.Ext = M->AttrToExtFontStyles(Style, run->Attr);
     const TColor fore = IsColor(FParFore) ? FParFore : clNone;
-    const TColor back = M->FOptions.Contains(pmoKeepParBackgnd) && IsColor(FParBack) ? FParBack : clNone;
+    const TColor back =
+        M->FSettings.Options.Contains(pmoKeepParBackgnd) && IsColor(FParBack) ? FParBack : clNone;
     if (Style & Bit(pmfsHighlight)) {
-        look.Text = M->FHighlightColor;
-        look.Back = M->FHighlightBackgnd;
+        look.Text = M->FLook.HighlightColor;
+        look.Back = M->FLook.HighlightBackgnd;
     } else {
         look.Text = fore != clNone ? fore : M->GetFont()->GetColor();
     }
@@ -312,8 +317,8 @@ TStyleMemo::TLinePainter::TPieceLook TStyleMemo::TLinePainter::LookOf(TStyleFont
         if (fore == clNone && IsColor(run->Foregnd)) look.Text = run->Foregnd;
         if (back == clNone && IsColor(run->Backgnd)) look.Back = run->Backgnd;
     }
-    if (Selected && M->FOptions.Contains(pmoWindowsSelColors)) {
-        look.Text = M->FSelTextColor;
+    if (Selected && M->FSettings.Options.Contains(pmoWindowsSelColors)) {
+        look.Text = M->FLook.SelTextColor;
         look.Back = clNone;
     }
     if (!IsColor(look.Back)) look.Back = clNone;
@@ -348,7 +353,7 @@ void TStyleMemo::TLinePainter::RestorePen() {
 
 int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
     const bool sf = M->GetStaticFormat();
-    const bool showBlanks = M->FShowNonPrintChars.Contains(pmNPSpace);
+    const bool showBlanks = M->FLook.ShowNonPrintChars.Contains(pmNPSpace);
     const TDynInfoArray& d = *FDyns;
     const int32_t nd = static_cast<int32_t>(d.size());
     // The run in force at the line's start: the runs before it are passed.
@@ -358,7 +363,7 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
     while (FRun > 0 && d[static_cast<size_t>(FRun - 1)].RunPos >= FLine.Start)
         --FRun;
     TStyleFontStyles style = FLine.StartStyle;
-    FPoint = TPoint{FLeft, FTop + M->FBaseline};
+    FPoint = TPoint{FLeft, FTop + M->FMetrics.Baseline};
     FLookValid = false;
     FWavy = false;
     TBlankStretch stretch = FStretch;
@@ -397,9 +402,9 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
         }
         Apply(look);
         if (FText[i] == '\t') {
-            if (Draw && M->FShowNonPrintChars.Contains(pmNPTab)) {
+            if (Draw && M->FLook.ShowNonPrintChars.Contains(pmNPTab)) {
                 TPoint at = FPoint;
-                PutText(FDC, at, &TabMark, 1, M->FChunk, FClipRight, false, 0);
+                PutText(FDC, at, &TabMark, 1, M->FFontMeasures.Chunk, FClipRight, false, 0);
             }
             const int64_t unit = TabUnit(M);
             const int64_t endX = FLeft + ((static_cast<int64_t>(FPoint.X) - FLeft) / unit + 1) * unit;
@@ -408,10 +413,10 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
                 // An opaque background shows over the tab's whole width.
                 const int32_t to = std::min(stop, FClipRight);
                 const int32_t blank = std::max(BlankWidth(), 1);
-                const int32_t n = std::clamp((to - FPoint.X) / blank + 1, 0, M->FChunk);
+                const int32_t n = std::clamp((to - FPoint.X) / blank + 1, 0, M->FFontMeasures.Chunk);
                 if (n > 0) {
                     const AnsiString blanks(static_cast<size_t>(n), ' ');
-                    const TRect clip{FPoint.X, FTop, to, FTop + M->FLineHeight};
+                    const TRect clip{FPoint.X, FTop, to, FTop + M->FMetrics.LineHeight};
                     Windows::MoveToEx(FDC, FPoint.X, FPoint.Y, nullptr);
                     Windows::ExtTextOut(FDC, 0, 0, ETO_CLIPPED, &clip, blanks.data(), static_cast<UINT>(n),
                                         nullptr);
@@ -433,7 +438,7 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
         end = PieceEnd(FText, i, end, sf, FStretchFrom);
         const int32_t n = end - i;
         if (Draw && i < FDrawStop)
-            PutText(FDC, FPoint, FText + i, n, M->FChunk, FClipRight, showBlanks,
+            PutText(FDC, FPoint, FText + i, n, M->FFontMeasures.Chunk, FClipRight, showBlanks,
                     showBlanks ? BlankWidth() : 0);
         else
             FPoint.X += Measure(FText + i, n);
@@ -447,11 +452,11 @@ int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
 
 void TStyleMemo::TLinePainter::DrawWavy() {
     if (!FPenSelected) {
-        FCanvas->GetPen()->Assign(M->FSpecUnderline.get());
+        FCanvas->GetPen()->Assign(M->FObjects.SpecUnderline.get());
         FPenSelected = true;
         FDC = FCanvas->GetHandle();
     }
-    WavyLine(FDC, FWavyX, FPoint.X, FTop + M->FWavyRow, M->FWavyHeight);
+    WavyLine(FDC, FWavyX, FPoint.X, FTop + M->FFontMeasures.WavyRow, M->FFontMeasures.WavyHeight);
     FWavy = false;
 }
 
@@ -468,21 +473,21 @@ bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right,
     FLine.Start = std::clamp(FLine.Start, 0, FLen);
     FLine.Stop = std::clamp(FLine.Stop, FLine.Start, FLen);
     if (FLastLine) FLine.Stop = FLen;
-    const TStyleMemoOptions opts = M->FOptions;
-    const TpmNonPrintChars np = M->FShowNonPrintChars;
+    const TStyleMemoOptions opts = M->FSettings.Options;
+    const TpmNonPrintChars np = M->FLook.ShowNonPrintChars;
     const bool winSel = opts.Contains(pmoWindowsSelColors);
-    const int32_t lh = M->FLineHeight;
+    const int32_t lh = M->FMetrics.LineHeight;
 
     // Alignment, or justification over the text area.
-    const bool justified = M->FJustified && FLine.JustifyFrom < FLine.Stop && FLine.Blanks > 0;
+    const bool justified = M->FFormat.Justified && FLine.JustifyFrom < FLine.Stop && FLine.Blanks > 0;
     FLeft = Left;
     if (!justified) {
-        if (M->FAlignment == taRightJustify)
+        if (M->FFormat.Alignment == taRightJustify)
             FLeft = Right - FLine.TextWidth;
-        else if (M->FAlignment == taCenter)
+        else if (M->FFormat.Alignment == taCenter)
             FLeft = (Left + Right - FLine.TextWidth) / 2;
     }
-    const int32_t extra = Width - M->FLeftMargin - M->FRightMargin - FLine.TextWidth;
+    const int32_t extra = Width - M->FFormat.LeftMargin - M->FFormat.RightMargin - FLine.TextWidth;
     const bool stretch = justified && extra > 0;
     FStretch = stretch ? TBlankStretch(extra, FLine.Blanks) : TBlankStretch();
     FStretchFrom = stretch ? FLine.JustifyFrom : INT32_MAX;
@@ -501,13 +506,13 @@ bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right,
         FSelOnLine = FLo >= 0 && FHi >= FLo;
         FSelFrom = FLo;
         FSelTo = FHi;
-        const int32_t c1 = std::min(M->FBlockCol1, M->FBlockCol2);
-        const int32_t c2 = std::max(M->FBlockCol1, M->FBlockCol2);
+        const int32_t c1 = std::min(M->FSel.BlockCol1, M->FSel.BlockCol2);
+        const int32_t c2 = std::max(M->FSel.BlockCol1, M->FSel.BlockCol2);
         const int32_t base = Left;
-        FSelLeftX = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(M->FCharWidth) * c1 + base,
-                                                             INT32_MIN / 2, INT32_MAX / 2));
-        FSelRightX = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(M->FCharWidth) * c2 + base,
-                                                              INT32_MIN / 2, INT32_MAX / 2));
+        FSelLeftX = static_cast<int32_t>(std::clamp<int64_t>(
+            static_cast<int64_t>(M->FMetrics.CharWidth) * c1 + base, INT32_MIN / 2, INT32_MAX / 2));
+        FSelRightX = static_cast<int32_t>(std::clamp<int64_t>(
+            static_cast<int64_t>(M->FMetrics.CharWidth) * c2 + base, INT32_MIN / 2, INT32_MAX / 2));
         FHaveLeft = FHaveRight = true;
     } else {
         FSelOnLine = FHi > FLine.Start && (FLo < FLine.Stop || breakSelected);
@@ -527,23 +532,23 @@ bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right,
     if (FSelOnLine && winSel) {
         TRect r{FSelLeftX, FTop, FSelRightX, FTop + lh};
         pmRect16(r);
-        FillColor(FDC, r, M->FSelBackColor);
+        FillColor(FDC, r, M->FLook.SelBackColor);
     }
     Walk(true);
 
     // The paragraph's end.
     if (FLastLine && np.Contains(pmNPReturn)) {
         const int32_t x0 = FPoint.X;
-        PutText(FDC, FPoint, &ParMark, 1, M->FChunk, FClipRight, false, 0);
+        PutText(FDC, FPoint, &ParMark, 1, M->FFontMeasures.Chunk, FClipRight, false, 0);
         if (breakSelected && !opts.Contains(pmoFullLineSelect)) {
             if (winSel) {
-                FillColor(FDC, TRect{x0, FTop, FPoint.X, FTop + lh}, M->FSelBackColor);
+                FillColor(FDC, TRect{x0, FTop, FPoint.X, FTop + lh}, M->FLook.SelBackColor);
                 TPieceLook look = FLook;
-                look.Text = M->FSelTextColor;
+                look.Text = M->FLook.SelTextColor;
                 look.Back = clNone;
                 Apply(look);
                 TPoint at{x0, FPoint.Y};
-                PutText(FDC, at, &ParMark, 1, M->FChunk, FClipRight, false, 0);
+                PutText(FDC, at, &ParMark, 1, M->FFontMeasures.Chunk, FClipRight, false, 0);
             } else {
                 FSelRightX = FPoint.X;
             }
@@ -554,12 +559,12 @@ bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right,
         pmRect16(r);
         if (r.Left < r.Right) Windows::InvertRect(FDC, &r);
     }
-    if (M->FShowEndParSelected && !opts.Contains(pmoFullLineSelect) && !FColumn && !np.Contains(pmNPReturn) &&
-        breakSelected && FSelOnLine) {
-        TRect box{FSelRightX, FTop + lh / 3, FSelRightX + M->FCharWidth / 2 + 1, FTop + 2 * (lh / 3)};
+    if (M->FLook.ShowEndParSelected && !opts.Contains(pmoFullLineSelect) && !FColumn &&
+        !np.Contains(pmNPReturn) && breakSelected && FSelOnLine) {
+        TRect box{FSelRightX, FTop + lh / 3, FSelRightX + M->FMetrics.CharWidth / 2 + 1, FTop + 2 * (lh / 3)};
         pmRect16(box);
         if (winSel)
-            FillColor(FDC, box, M->FSelBackColor);
+            FillColor(FDC, box, M->FLook.SelBackColor);
         else if (box.Left < box.Right)
             Windows::InvertRect(FDC, &box);
     }
@@ -571,15 +576,15 @@ bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right,
 
 bool TStyleMemo::FormatForPaint(int32_t FirstLine, int32_t LastLine) {
     TParagraphsList* s = FParagraphs.get();
-    const int32_t lh = FLineHeight;
+    const int32_t lh = FMetrics.LineHeight;
     const int32_t shownTop = GetShownTopOrigin();
     // Lines below a paragraph move when it is formatted: the walk starts at the top of the window and
     // formats every paragraph on the way to the lines asked for.
-    TStyleNavigator* w = FWorkNavs[2];
+    TStyleNavigator* w = FNav.Work[2];
     w->setVisibleLineNumber(std::clamp(shownTop / lh, 0, std::max(s->VisibleLines - 1, 0)));
     int32_t par = w->GetParNb();
     ParseStartStopNow(par);
-    const int32_t caretPar = FCaretNav->GetParNb();
+    const int32_t caretPar = FNav.Caret->GetParNb();
     const int32_t firstOffset = FirstLine * lh - shownTop;
     const int32_t lastOffset = LastLine * lh - shownTop;
     bool caret = false;
@@ -606,7 +611,7 @@ bool TStyleMemo::FormatForPaint(int32_t FirstLine, int32_t LastLine) {
 
 void TStyleMemo::DeferPaint(const TRect& Area) {
     if (Area.Left >= Area.Right || Area.Top >= Area.Bottom) return;
-    TRect& d = FDeferredPaint;
+    TRect& d = FView.DeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) {
         d = Area;
         return;
@@ -616,9 +621,9 @@ void TStyleMemo::DeferPaint(const TRect& Area) {
 }
 
 void TStyleMemo::FlushDeferredPaint() {
-    TRect d = FDeferredPaint;
+    TRect d = FView.DeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) return;
-    FDeferredPaint = TRect{0, 0, 0, 0};
+    FView.DeferredPaint = TRect{0, 0, 0, 0};
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &d, false);
 }
 
@@ -645,7 +650,7 @@ void TStyleMemo::WMPaint(TWMPaint& Message) {
         area = GetClientRect();
     }
     // Inside a batch or a formatting run the text is not drawn; the area is painted once that ends.
-    if (FPaintSuppressed || FUpdateCount > 0 || !HasWindow()) {
+    if (FView.PaintSuppressed || FUpdateCount > 0 || !HasWindow()) {
         DeferPaint(area);
         if (begun) Windows::EndPaint(GetHandle(), ps);
         return;
@@ -677,24 +682,24 @@ void TStyleMemo::DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas,
                            float LineSpacing) {
     if (Canvas == nullptr) return;
     const TPaintRequest request{FirstLine, LastLine, Origin, LineSpacing};
-    TCanvas* old = FPrintCanvas;
-    FPrintCanvas = Canvas;
+    TCanvas* old = FView.PrintCanvas;
+    FView.PrintCanvas = Canvas;
     try {
         PaintText(Canvas->GetHandle(), TRect{0, 0, 0, 0}, &request, nullptr);
     } catch (...) {
-        FPrintCanvas = old;
+        FView.PrintCanvas = old;
         throw;
     }
-    FPrintCanvas = old;
+    FView.PrintCanvas = old;
 }
 
 bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request,
                            std::vector<int32_t>* Stale) {
     const bool screen = Request == nullptr;
-    TCanvas* canvas = screen ? FOffscreen->GetCanvas() : FPrintCanvas;
+    TCanvas* canvas = screen ? FObjects.Offscreen->GetCanvas() : FView.PrintCanvas;
     if (!screen) canvas->GetFont()->Assign(GetFont());
-    const int32_t width = screen ? FEditWidth : FPrintWidth;
-    const int32_t lh = FLineHeight;
+    const int32_t width = screen ? FViewport.EditWidth : FView.PrintWidth;
+    const int32_t lh = FMetrics.LineHeight;
     TParagraphsList* s = FParagraphs.get();
     int32_t first;
     int32_t last;
@@ -705,7 +710,7 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
         top = GetShownTopOrigin();
         first = std::max((top + Area.Top) / lh, 0);
         last = std::max((Area.Bottom + top - 1) / lh, 0);
-        if (FPrintCanvas == nullptr) caret = FormatForPaint(first, last);
+        if (FView.PrintCanvas == nullptr) caret = FormatForPaint(first, last);
         // Formatting may have kept the top line at the top by moving the origin: the whole window is
         // painted again then, and this area at the new origin now.
         if (GetShownTopOrigin() != top) {
@@ -728,7 +733,7 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
     int32_t bottom = Area.Top;
     TLinePainter painter(this, canvas);
     if (first < s->VisibleLines && first <= last) {
-        TStyleNavigator* w = FWorkNavs[2];
+        TStyleNavigator* w = FNav.Work[2];
         w->setVisibleLineNumber(first);
         int32_t par = w->GetParNb();
         ParInfo* p = w->GetPar();
@@ -756,16 +761,18 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
                 const bool ownBack = IsColor(parBack);
                 BackgroundFill(lineDC, TRect{0, 0, width, lh}, ownBack ? parBack : color, picW, picH, y,
                                tiled && !ownBack);
-                fits = painter.PaintLine(k, FLeftMargin - left, width - FRightMargin - left, 0, width, width);
+                fits = painter.PaintLine(k, FFormat.LeftMargin - left, width - FFormat.RightMargin - left, 0,
+                                         width, width);
                 painter.RestorePen();
-                if (FCollapseIntf != nullptr) FCollapseIntf->DrawLine(this, lineDC, line, par, lh, left);
+                if (FObjects.CollapseIntf != nullptr)
+                    FObjects.CollapseIntf->DrawLine(this, lineDC, line, par, lh, left);
                 Windows::BitBlt(DC, 0, y, width, lh, lineDC, 0, 0, SRCCOPY);
                 bottom = y + lh;
             } else {
                 const int32_t y = static_cast<int32_t>(System::Round(static_cast<double>(line - first) *
                                                                      Request->LineSpacing)) +
                                   Request->Origin.Y;
-                const int32_t l = FLeftMargin + Request->Origin.X;
+                const int32_t l = FFormat.LeftMargin + Request->Origin.X;
                 fits = painter.PaintLine(k, l, l + width, y, width + Request->Origin.X, width);
             }
             if (!fits && Stale != nullptr && (Stale->empty() || Stale->back() != par)) Stale->push_back(par);
@@ -788,24 +795,26 @@ void TStyleMemo::DrawMarks(HDC DC, const TRect& Area) {
     const int32_t top = GetShownTopOrigin();
     const int32_t left = GetShownDisplayLeft();
     // The end of the text.
-    if (FEndOfTextMark->GetColor() != -1) {
-        const int32_t pw = FEndOfTextMark->GetWidth();
-        const int64_t y = static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - top + pw / 2;
+    if (FObjects.EndOfTextMark->GetColor() != -1) {
+        const int32_t pw = FObjects.EndOfTextMark->GetWidth();
+        const int64_t y =
+            static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight - top + pw / 2;
         if (y >= Area.Top - pw && y < Area.Bottom + pw) {
-            HGDIOBJ old = Windows::SelectObject(DC, FEndOfTextMark->GetHandle());
+            HGDIOBJ old = Windows::SelectObject(DC, FObjects.EndOfTextMark->GetHandle());
             Windows::MoveToEx(DC, 0, static_cast<int32_t>(y), nullptr);
             Windows::LineTo(DC, Area.Right, static_cast<int32_t>(y));
             Windows::SelectObject(DC, old);
         }
     }
     // The right margin line.
-    if (FRightLinePos != 0) {
-        const int64_t x = FRightLinePos > 0
-                              ? static_cast<int64_t>(FCharWidth) * FRightLinePos + FLeftMargin - left
-                              : static_cast<int64_t>(FLeftMargin) - left - FRightLinePos;
-        const int32_t pw = FRightLinePen->GetWidth();
+    if (FLook.RightLinePos != 0) {
+        const int64_t x =
+            FLook.RightLinePos > 0
+                ? static_cast<int64_t>(FMetrics.CharWidth) * FLook.RightLinePos + FFormat.LeftMargin - left
+                : static_cast<int64_t>(FFormat.LeftMargin) - left - FLook.RightLinePos;
+        const int32_t pw = FObjects.RightLinePen->GetWidth();
         if (x >= Area.Left - pw && x < Area.Right + pw) {
-            HGDIOBJ old = Windows::SelectObject(DC, FRightLinePen->GetHandle());
+            HGDIOBJ old = Windows::SelectObject(DC, FObjects.RightLinePen->GetHandle());
             Windows::MoveToEx(DC, static_cast<int32_t>(x), 0, nullptr);
             Windows::LineTo(DC, static_cast<int32_t>(x), Area.Bottom);
             Windows::SelectObject(DC, old);
