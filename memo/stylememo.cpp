@@ -288,18 +288,9 @@ AnsiString TStyleMemo::getCurrentWord() {
 }
 
 TStyleNavigator* TStyleMemo::NavOnLine(int32_t Line) {
+    EnsureLayout(TLayoutRange::Line(Line));
     TStyleNavigator* w = FNav.Work[1];
-    TParagraphsList* s = FParagraphs.get();
     w->SetLineNb(Line);
-    if (!OneLinePerPar()) {
-        // Lines are known only where paragraphs are formatted: format up to the one that holds Line.
-        while (s->UnformattedFirst <= s->UnformattedLast && w->GetParNb() >= s->UnformattedFirst) {
-            const int32_t front = s->UnformattedFirst;
-            FormatNow(front, w->GetParNb(), true, false);
-            w->SetLineNb(Line);
-            if (s->UnformattedFirst <= front) break;
-        }
-    }
     return w;
 }
 
@@ -553,7 +544,8 @@ int32_t TStyleMemo::GetSelContext() {
 }
 
 uint8_t TStyleMemo::getCurrentStyle() {
-    ParseStartStopNow(FNav.Caret->GetParNb());
+    const int32_t par = FNav.Caret->GetParNb();
+    EnsureLayout(TLayoutRange::Parse(par, par));
     const DynInfoRec* run = FNav.Caret->GetpDynInfo();
     return AttrToExtFontStyles(FNav.Caret->GetStyle(), run->Attr);
 }
@@ -785,21 +777,11 @@ void TStyleMemo::setLineHeight(int32_t Value) {
         FFontMeasures.AutoLineHeight = true;
     } else {
         FFontMeasures.AutoLineHeight = false;
+        FFontMeasures.FixedLineHeight = Value;
         FMetrics.LineHeight = Value;
     }
-    if (!HasWindow()) return;
-    const int32_t h0 = FMetrics.LineHeight;
-    UpdateFontDependantFields();
-    const int32_t h1 = FMetrics.LineHeight;
-    if (h1 == h0) return;
-    FViewport.TopOrigin = FViewport.TopOrigin % h0 + h1 * (FViewport.TopOrigin / h0);
-    if (FView.ShowVScroll) {
-        setVScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
-    }
-    Invalidate();
-    UpdateCaret();
-    if (FEvents.OnVScroll) FEvents.OnVScroll(this);
+    // With a window the measures follow, and the view keeps its top line at the new height.
+    if (HasWindow()) EnsureLayout(TLayoutRange::Metrics());
 }
 
 void TStyleMemo::SetOptions(TStyleMemoOptions Value) {

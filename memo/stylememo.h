@@ -16,11 +16,18 @@
 //     memo->EndUpdate();                 // formats, repaints and raises OnChange once
 //     memo->ScrollInView();
 //
+// Layout has one step, EnsureLayout: painting, hit testing, caret placement and scrolling call it for
+// what they are about to show, hit, measure or scroll to, and painting itself only reads. A display line
+// is walked in one way (stylememo_pieces.h) by the painter, the caret and the hit test. The control's
+// state is kept in named parts (TStyleMemoSelection, TStyleMemoView, ...) that the painter takes by
+// const reference.
+//
 // The sources split by concern: stylememo.cpp (construction, properties, text and selection access),
-// stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_notify.cpp
-// (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
-// scrolling, scroll bars, wheel, caret placement, plain-text clipboard), stylememo_undo.cpp (the undo
-// stream), stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, font measures),
+// stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_layout.cpp (the
+// layout step: formatting control, end of a batch, background slices, font measures, scroll ranges),
+// stylememo_notify.cpp (change notification, popup menu), stylememo_view.cpp (window set-up, scrolling,
+// scroll-bar messages, wheel, caret placement), stylememo_undo.cpp (the undo stream),
+// stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, the font of a style),
 // stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files),
 // stylememo_keyboard.cpp (the keys), stylememo_clipboard.cpp (the clipboard and column blocks),
 // stylememo_keywords.cpp (the keyword and start/stop key lists, the highlighter base),
@@ -136,7 +143,7 @@ class IpmCollapseHandler {
 public:
     virtual ~IpmCollapseHandler() = default;
     virtual void AttachMemo(TStyleMemo* Memo, bool Attach) = 0;
-    virtual void DrawLine(TStyleMemo* Memo, HDC DC, int32_t Line, int32_t Par, int32_t LineHeight,
+    virtual void DrawLine(const TStyleMemo* Memo, HDC DC, int32_t Line, int32_t Par, int32_t LineHeight,
                           int32_t DisplayLeft) = 0;
 };
 
@@ -179,6 +186,36 @@ HCURSOR LineSelectCursor();
 void NoteDestroyedInMessage(const TStyleMemo* Memo);
 
 } // namespace Stylememo
+
+// What a layout step brings up to date (TStyleMemo::EnsureLayout).
+struct TLayoutRange {
+    enum TKind : uint8_t { lrRows, lrPars, lrLine, lrCaret, lrParse, lrMetrics, lrModified, lrSlice };
+    TKind Kind = lrPars;
+    int32_t First = 0;
+    int32_t Last = -1;
+    bool All = false;
+    bool Progress = false;
+    // Window rows Top..Bottom (pixels) about to be painted or hit.
+    static TLayoutRange Rows(int32_t Top, int32_t Bottom) { return {lrRows, Top, Bottom}; }
+    // Paragraphs First..Last about to be measured or scrolled to: the unformatted ones, or all of them.
+    static TLayoutRange Pars(int32_t First, int32_t Last, bool All = false, bool Progress = false) {
+        return {lrPars, First, Last, All, Progress};
+    }
+    // Display line Line about to be read or measured: the paragraphs up to it.
+    static TLayoutRange Line(int32_t Line) { return {lrLine, Line, Line}; }
+    // The caret's paragraph, about to place the caret.
+    static TLayoutRange Caret() { return {lrCaret}; }
+    // The runs of paragraphs First..Last (start/stop keys only unless WithKeywords).
+    static TLayoutRange Parse(int32_t First, int32_t Last, bool WithKeywords = false) {
+        return {lrParse, First, Last, WithKeywords};
+    }
+    // The measures that follow the font and the line height.
+    static TLayoutRange Metrics() { return {lrMetrics}; }
+    // What the pending batch of edits changed, and the screen.
+    static TLayoutRange Modified() { return {lrModified}; }
+    // One background slice of the formatting still to do.
+    static TLayoutRange Slice() { return {lrSlice}; }
+};
 
 // The state of a TStyleMemo in named parts. Painting and hit testing read them by const reference; the
 // control changes them through its own members.
@@ -322,6 +359,7 @@ struct TStyleMemoMouse {
 // font, the underline row, the wavy underline's row and height, and the characters one text call draws.
 struct TStyleMemoFontMeasures {
     bool AutoLineHeight = true;
+    int32_t FixedLineHeight = 16;
     int32_t UnderlineRow = 0;
     int32_t WavyRow = 0;
     int32_t WavyHeight = 1;
@@ -588,8 +626,12 @@ public:
     void ClearStyle(int32_t Pos);
     void ClearStyleRange(int32_t StartPos, int32_t EndPos);
 
-    // --- Formatting control and notification ---
-    // Schedules formatting of the whole text according to UpdateMode.
+    // --- Layout, formatting control and notification ---
+    // The one layout step: brings layout up to date for what Range says is about to be shown, hit,
+    // measured or scrolled to (parsing, display lines, the origin that keeps the top line, scroll ranges);
+    // returns what it formatted. See stylememo_layout.cpp.
+    TpmFormatResult EnsureLayout(const TLayoutRange& Range);
+    // Schedules formatting of the whole text according to UpdateMode and repaints.
     void Reformat();
     // Formats paragraphs FromPar..ToPar now (only unformatted ones unless All) and keeps the view.
     void FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool All);
@@ -659,20 +701,20 @@ public:
     // --- Font and painting ---
     // Font := AltFont when bit 5 of Attributes is set, else the memo font, with the font styles of bits 0
     // to 3.
-    virtual void SetupFont(TFont* Font, uint8_t Attributes);
+    virtual void SetupFont(TFont* Font, uint8_t Attributes) const;
     void UpdateFontDependantFields();
     // The font has changed: measures, formatting and the view start again from the top.
     void FontChanged();
     // The extended style of a text piece (bits 0 to 3 font styles, 4 highlight, 5 alternate font, 7 wavy
     // underline): an active run's attributes alone, else the memo font's styles toggled by CodeStyle.
-    uint8_t AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr);
+    uint8_t AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr) const;
     // Paints display lines FirstLine..LastLine onto Canvas at Origin, one every LineSpacing device units.
     // The lines must have been formatted for that canvas (FormatText).
     void DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas, TPoint Origin, float LineSpacing);
     // Fills Rect with Color, or tiles the background picture (PicWidth x PicHeight) over it; Y is the
     // window row of Rect's top, so that the pattern scrolls with the text.
     void BackgroundFill(HDC DC, const TRect& Rect, TColor Color, int32_t PicWidth, int32_t PicHeight,
-                        int32_t Y, bool Tiled);
+                        int32_t Y, bool Tiled) const;
     void BackgroundChange(TObject* Sender);
     void ETPenChange(TObject* Sender);
 
@@ -770,7 +812,9 @@ public:
     void SetLeftMargin(int32_t Value);
     TStyleLineBreak GetLineBreak() const { return FSettings.LineBreak; }
     void SetLineBreak(TStyleLineBreak Value) { FSettings.LineBreak = Value; }
-    int32_t GetLineHeightProp() const { return FFontMeasures.AutoLineHeight ? 0 : FMetrics.LineHeight; }
+    int32_t GetLineHeightProp() const {
+        return FFontMeasures.AutoLineHeight ? 0 : FFontMeasures.FixedLineHeight;
+    }
     void setLineHeight(int32_t Value);
     int32_t GetMouseWheelFactor() const { return FSettings.MouseWheelFactor; }
     void SetMouseWheelFactor(int32_t Value) { FSettings.MouseWheelFactor = Value; }
@@ -881,29 +925,41 @@ protected:
     void WMSetCursor(TWMSetCursor& Message);
 
 private:
-    // What DrawLines hands the painter: the lines and where they go.
+    // What DrawLines hands the painter: the lines, where they go and the canvas.
     struct TPaintRequest {
         int32_t FirstLine;
         int32_t LastLine;
         TPoint Origin;
         float LineSpacing;
+        TCanvas* Canvas;
     };
-    class TLinePainter;
-    friend class TLinePainter;
-    // Paints Area of the window into DC (screen), or the lines of Request onto the foreign canvas; true
-    // when the caret's paragraph was formatted for it. Paragraphs whose lines did not fit their text are
-    // added to Stale.
-    bool PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request, std::vector<int32_t>* Stale);
+    // Paints Area of the window into DC (screen), or the lines of Request onto its canvas. It only reads:
+    // the layout step has run for what it shows.
+    void PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request) const;
+    // The end-of-text line and the right margin line over Area.
+    void DrawMarks(HDC DC, const TRect& Area) const;
+    // The display line of position Pos, as LineOf gives it for a navigator there.
+    int32_t LineOfPos(int32_t Pos) const;
+    // The layout step's parts: window rows Top..Bottom about to be shown or hit; paragraphs; the
+    // paragraphs up to display line Line; the end of a batch of edits (with the lines below moved,
+    // returning whether the text width changed); one background slice; the measures of the font.
+    TpmFormatResult LayoutRows(int32_t Top, int32_t Bottom);
+    TpmFormatResult LayoutPars(int32_t FromPar, int32_t ToPar, bool Progress, bool All);
+    TpmFormatResult LayoutLine(int32_t Line);
+    TpmFormatResult LayoutModified();
+    bool MoveLinesBelow(const TpmFormatResult& R);
+    TpmFormatResult LayoutSlice();
+    void LayoutMetrics();
     // Formats what the screen lines FirstLine..LastLine need, from the top of the window down; true when
     // the caret's paragraph was among them.
-    bool FormatForPaint(int32_t FirstLine, int32_t LastLine);
-    // The end-of-text line and the right margin line over Area.
-    void DrawMarks(HDC DC, const TRect& Area);
+    bool FormatRows(int32_t FirstLine, int32_t LastLine);
+    // Paragraphs on display lines FirstLine..LastLine whose line records no longer fit their text.
+    std::vector<int32_t> MisfitParagraphs(int32_t FirstLine, int32_t LastLine) const;
     // An area that a paint inside a batch or a formatting run could not draw is invalidated again.
     void DeferPaint(const TRect& Area);
     void FlushDeferredPaint();
     // Whether the background picture can be tiled, and its size.
-    bool BackgroundUsable(int32_t& Width, int32_t& Height);
+    bool BackgroundUsable(int32_t& Width, int32_t& Height) const;
     // Puts FNav.Mouse on the text under the point (the end of the text below it) and gives the display
     // line; false (the navigator stays) when that line's paragraph is not formatted.
     bool PlaceMouseNav(int X, int Y, int32_t& Line);

@@ -565,26 +565,16 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
         }
         if (ComponentState().Contains(csReading) || FUpdateCount > 0) return;
         SelectFormatTarget();
-        if (FView.PrintCanvas != nullptr || (ComponentState().Contains(csDesigning) && HasWindow())) {
-            TStyleMemoModel::FormatNow(0, GetParCount() - 1, true, true);
-        } else if (HasWindow()) {
-            Invalidate();
-            if (FSettings.UpdateMode == umImmediate) {
-                TStyleMemoModel::FormatNow(0, GetParCount() - 1, true, true);
-                s->UnformattedFirst = s->GetCount();
-                s->UnformattedLast = -1;
-            } else if (FSettings.UpdateMode == umBackground) {
-                WakeFormatThread();
-            }
-            FNav.Top->SetPos(0);
-            ++FUpdateCount;
-            setVScrollParams();
-            --FUpdateCount;
-            Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
-            setHScrollParams();
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-            UpdateCaret();
-        }
+        if (FView.PrintCanvas == nullptr && !HasWindow()) return;
+        // The new text is laid out as UpdateMode says, for the width the window has once the scroll bars
+        // are set for it.
+        Reformat();
+        if (!HasWindow()) return;
+        setVScrollParams();
+        Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
+        setHScrollParams();
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
+        UpdateCaret();
     };
     try {
         FParagraphs->CleanUp();
@@ -654,7 +644,7 @@ void TStyleMemo::CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, b
         }
     }
     if (Dynamic) {
-        DoDynParse(0, GetParCount() - 1, false);
+        EnsureLayout(TLayoutRange::Parse(0, GetParCount() - 1, true));
         int32_t prevLevel = 0;
         for (int32_t par = 0; par < GetParCount(); ++par) {
             for (int32_t k = 0; k < GetDynCount(FParagraphs->getParPointers(par)); ++k) {

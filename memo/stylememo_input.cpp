@@ -146,6 +146,8 @@ void TStyleMemo::SelectWords(bool ToEnd) {
 // Mouse messages
 
 bool TStyleMemo::PlaceMouseNav(int X, int Y, int32_t& Line) {
+    // What the window shows is laid out before it is hit.
+    EnsureLayout(TLayoutRange::Rows(0, GetClientHeight()));
     TParagraphsList* s = FParagraphs.get();
     const int32_t lh = FMetrics.LineHeight;
     const int32_t top = GetShownTopOrigin();

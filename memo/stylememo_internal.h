@@ -9,6 +9,12 @@
 
 namespace Stylememo {
 
+// Scroll-bar ranges stay below this many units, so that 16-bit thumb positions reach every origin.
+constexpr int64_t ScrollUnits = 32760;
+
+// The application is ending (no more messages are pumped for background work).
+bool ApplicationTerminating();
+
 // The screen cursor of a text drag that copies ("PMEMODRAGCOPY"), and setting the screen's cursor.
 TCursor DragCopyCursor();
 void SetScreenCursor(TCursor Cursor);

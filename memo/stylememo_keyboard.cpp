@@ -267,7 +267,7 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     auto giveBack = [&] { Key = key; };
     if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) {
         const int32_t par = FNav.Caret->GetParNb();
-        FormatNow(par, par, false, false);
+        EnsureLayout(TLayoutRange::Pars(par, par));
     }
     TTarget t(this);
     t.Assign(FNav.Caret);
@@ -299,7 +299,7 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
         int32_t line = FNav.Caret->getVisibleLineNumber();
         t.setVisibleLineNumber(up ? std::max(line - n, 0) : std::min(line + n - 1, lastLine));
         const int32_t caretPar = FNav.Caret->GetParNb();
-        FormatNow(std::min(t.GetParNb(), caretPar), std::max(t.GetParNb(), caretPar), false, false);
+        EnsureLayout(TLayoutRange::Pars(std::min(t.GetParNb(), caretPar), std::max(t.GetParNb(), caretPar)));
         const bool onScreen = FCaret.Y >= 0 && FCaret.Y < GetClientHeight();
         if (!ctrl && onScreen) {
             const int32_t page = (n - 1) * FMetrics.LineHeight;
@@ -375,9 +375,9 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             const int32_t par = FNav.Caret->GetParNb();
             const int32_t k = FNav.Caret->GetParLine();
             // Only the paragraph the move enters is formatted.
-            if (up && k == 0 && par > 0) FormatNow(par - 1, par - 1, false, false);
+            if (up && k == 0 && par > 0) EnsureLayout(TLayoutRange::Pars(par - 1, par - 1));
             if (!up && k == GetLineCount(p) - 1 && par + 1 < GetParCount())
-                FormatNow(par + 1, par + 1, false, false);
+                EnsureLayout(TLayoutRange::Pars(par + 1, par + 1));
             line = FNav.Caret->getVisibleLineNumber();
             t.setVisibleLineNumber(up ? line - 1 : line + 1);
             VerticalMove(&t, Shift, notedLine);

@@ -335,6 +335,7 @@ void ReadUndo(TStream* Stream, TUndoRecords& Records, int32_t& UndoPos);
 AnsiString CompensationCodes(TStyleFontStyles Toggles);
 
 // Width of one tab step: TabStops character widths, or -TabStops pixels when negative; at least 1.
+int64_t TabUnit(const TpmFormatSettings& Format, const TpmMetrics& Metrics);
 int64_t TabUnit(const TStyleMemoModel* Memo);
 
 // The blanks of a justified display line share the free pixels: each gets Free div Blanks, and one pixel

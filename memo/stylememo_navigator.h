@@ -5,6 +5,7 @@
 #include "memo/stylememo_store.h"
 
 class TStyleMemoModel;
+class TpmLinePieces;
 
 // A position in a memo's text with cached coordinates.
 class TStyleNavigator : public TObject {
@@ -101,8 +102,8 @@ public:
 private:
     TParagraphsList* Store() const;
     void ResolvePar();
-    // x of the display line's origin and the extra pixels each stretched blank gets.
-    int32_t LineOrigin(const LineInfo& L, bool& Justify);
+    // The pieces of the navigator's display line in the memo's window.
+    TpmLinePieces LinePieces();
     // Finds the block start (collapsible run) of level Level before the navigator; false when none.
     bool FindCollapseStart(int32_t Level);
     bool ExpandHere();

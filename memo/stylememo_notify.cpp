@@ -1,6 +1,5 @@
-// Kelvor styled-text memo: which paragraphs are formatted when (at once, on need, in background slices),
-// the end of a batch of edits, change notification, the window procedure with its message observers, the
-// upper-case cache and the internal popup menu.
+// Kelvor styled-text memo: change notification, repainting lines, the window procedure with its message
+// observers, the upper-case cache and the internal popup menu.
 #include "memo/stylememo.h"
 #include "memo/stylememo_internal.h"
 
@@ -30,11 +29,11 @@ bool FreedInMessage(const TStyleMemo* Memo, int32_t Depth) {
     return true;
 }
 
-bool ApplicationTerminating() {
+} // namespace
+
+bool Stylememo::ApplicationTerminating() {
     return Forms::Application != nullptr && Forms::Application->GetTerminated();
 }
-
-} // namespace
 
 void Stylememo::NoteDestroyedInMessage(const TStyleMemo* Memo) {
     DestroyedInMessage().push_back(Memo);
@@ -43,279 +42,8 @@ void Stylememo::NoteDestroyedInMessage(const TStyleMemo* Memo) {
 // ---------------------------------------------------------------------------------------------------
 // Formatting control
 
-void TStyleMemo::SelectFormatTarget() {
-    if (FView.PrintCanvas != nullptr) {
-        if (!FObjects.ForeignCanvas)
-            FObjects.ForeignCanvas =
-                std::make_unique<TStyleMemoCanvas>(FView.PrintCanvas, GetFont(), FObjects.AltFont.get());
-        if (TStyleMemoModel::GetCanvas() != FObjects.ForeignCanvas.get())
-            SetCanvas(FObjects.ForeignCanvas.get());
-        FViewport.EditWidth = FView.PrintWidth;
-    } else if (HasWindow()) {
-        if (TStyleMemoModel::GetCanvas() != FObjects.ScreenCanvas.get())
-            SetCanvas(FObjects.ScreenCanvas.get());
-    } else {
-        SetCanvas(nullptr);
-        FViewport.EditWidth = GetWidth();
-    }
-}
-
-void TStyleMemo::Reformat() {
-    ForgetWidest();
-    if (ComponentState().Contains(csLoading)) return;
-    if (HasWindow()) setHScrollParams();
-    TParagraphsList* s = FParagraphs.get();
-    if (FUpdateCount < 1) {
-        const bool designing = ComponentState().Contains(csDesigning);
-        if (FView.PrintCanvas != nullptr || (designing && HasWindow())) {
-            FormatNow(0, GetParCount() - 1, true, true);
-            return;
-        }
-        if (HasWindow() && FSettings.UpdateMode == umImmediate) {
-            FormatNow(0, GetParCount() - 1, true, true);
-            s->UnformattedFirst = s->GetCount();
-            s->UnformattedLast = -1;
-            return;
-        }
-        if (HasWindow() && FSettings.UpdateMode == umBackground) {
-            s->MarkUnformatted();
-            WakeFormatThread();
-            return;
-        }
-    }
-    s->MarkUnformatted();
-}
-
-void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
-    const bool screen = FView.PrintCanvas == nullptr || !All;
-    SelectFormatTarget();
-    TParagraphsList* s = FParagraphs.get();
-    const int32_t caretPar = FNav.Caret->GetParNb();
-    const int32_t topPar = FNav.Top->GetParNb();
-    const int32_t maxWidth = FWidest.Width;
-    TpmFormatResult r;
-    {
-        TFlagScope noPaint(FView.PaintSuppressed, true);
-        r = TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All);
-    }
-    FlushDeferredPaint();
-    if (!r.Formatted) return;
-    if (FSel.LineSelectLine > r.LastLine)
-        FSel.LineSelectLine += r.VisibleDelta;
-    else
-        FSel.LineSelectLine = -1;
-    if (r.VisibleDelta != 0 && screen) {
-        // The first visible line stays at the top.
-        if (topPar >= r.FirstPar && HasWindow()) KeepTopLine();
-        if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
-        if (HasWindow() && setVScrollParams()) return;
-    }
-    if (!screen || !HasWindow()) return;
-    if ((caretPar >= r.FirstPar && caretPar <= r.LastPar) || (r.VisibleDelta != 0 && r.FirstPar < caretPar))
-        UpdateCaret();
-    if (!WrapsToWindow() && FView.ShowHScroll && FWidest.Width != maxWidth) {
-        setHScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
-    }
-    (void)s;
-}
-
-void TStyleMemo::EndModifications() {
-    TParagraphsList* s = FParagraphs.get();
-    if (s->ModLastPar < 0 || s->ModLastPar < s->ModFirstPar) {
-        if (s->Busy) {
-            s->Busy = false;
-            Change();
-        }
-        if (HasWindow()) UpdateCaret();
-        return;
-    }
-    SelectFormatTarget();
-    const int32_t maxWidth = FWidest.Width;
-    const int32_t bottomLine = FViewport.TopOrigin / FMetrics.LineHeight + FView.VisibleLines;
-    const int32_t topPar = FNav.Top->GetParNb();
-    TpmFormatResult r;
-    ++FUpdateCount;
-    try {
-        r = FormatModified(topPar, bottomLine);
-    } catch (...) {
-        --FUpdateCount;
-        throw;
-    }
-    --FUpdateCount;
-    if (FSel.LineSelectLine > r.LastLine) FSel.LineSelectLine += r.LinesMoved;
-    if (HasWindow()) {
-        const int32_t o = FViewport.TopOrigin < 0 ? FViewport.TopOrigin : TopNavOrigin();
-        bool widthChanged = false;
-        if (r.LinesMoved != 0 || o != FViewport.TopOrigin) {
-            // A smooth scroll ends first: the lines move from where the window shows them.
-            FinishAnimation();
-            const int32_t dy = r.LinesMoved * FMetrics.LineHeight + FViewport.TopOrigin - o;
-            const TRect area = GetEditRect();
-            const int32_t below = (r.LastLine + 1) * FMetrics.LineHeight - o;
-            if (dy != 0) {
-                if (FObjects.BackgroundBmp->GetWidth() > 0 && FObjects.BackgroundBmp->GetHeight() > 0) {
-                    TRect inv{area.Left, std::max(area.Top, below - std::max(0, -dy)), area.Right,
-                              area.Bottom};
-                    if (inv.Top < inv.Bottom) Windows::InvalidateRect(GetHandle(), &inv, false);
-                } else {
-                    const int32_t from = std::max(area.Top, below - dy);
-                    TRect scroll{area.Left, std::min(from, area.Bottom), area.Right, area.Bottom};
-                    TRect clip{area.Left, std::clamp(std::min(from, below), area.Top, area.Bottom),
-                               area.Right, area.Bottom};
-                    if (scroll.Top < scroll.Bottom && std::abs(dy) < area.Bottom)
-                        Windows::ScrollWindow(GetHandle(), 0, dy, &scroll, &clip);
-                    else if (clip.Top < clip.Bottom)
-                        Windows::InvalidateRect(GetHandle(), &clip, false);
-                }
-            }
-            const bool moved = o != FViewport.TopOrigin;
-            FViewport.TopOrigin = o;
-            widthChanged = setVScrollParams();
-            if (!widthChanged && FView.VScrollUnit > 0 && moved && FView.ShowVScroll)
-                Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
-        }
-        if (!WrapsToWindow() && FWidest.Par < 0) {
-            int32_t widest = 0;
-            int32_t widestPar = -1;
-            for (int32_t i = 0; i < GetParCount(); ++i) {
-                const ParInfo* p = s->getParPointers(i);
-                LineInfo l;
-                GetFirstLine(p, l);
-                if (l.TextWidth > widest) {
-                    widest = l.TextWidth;
-                    widestPar = p->FirstLine;
-                }
-            }
-            FWidest.Width = widest;
-            FWidest.Par = widestPar;
-        }
-        if (FView.ShowHScroll && FWidest.Width != maxWidth && !widthChanged) {
-            setHScrollParams();
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
-        }
-        if (r.Formatted) InvalidateLines(r.FirstLine, r.LastLine, false);
-        if (widthChanged || r.WorkRemains) {
-            if (FSettings.UpdateMode == umImmediate)
-                FormatNow(s->UnformattedFirst, s->UnformattedLast, false, false);
-            else if (FSettings.UpdateMode == umBackground && !ComponentState().Contains(csDesigning))
-                WakeFormatThread();
-        }
-    }
-    if (r.Changed) Change();
-    if (HasWindow()) UpdateCaret();
-}
-
-int32_t TStyleMemo::TopNavOrigin() {
-    // The top navigator stays on its text; its line may have moved.
-    FNav.Top->Invalidate();
-    FNav.Top->SetPos(FNav.Top->GetPos());
-    return FNav.Top->getVisibleLineNumber() * FMetrics.LineHeight + FViewport.TopOrigin % FMetrics.LineHeight;
-}
-
-void TStyleMemo::KeepTopLine() {
-    const int32_t o = TopNavOrigin();
-    if (o == FViewport.TopOrigin) return;
-    FViewport.TopOrigin = o;
-    if (FView.ShowVScroll)
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
-}
-
-void TStyleMemo::PMUpdateBkg(TMessage& Message) {
-    Message.Result = 0;
-    TParagraphsList* s = FParagraphs.get();
-    if (FUpdateCount > 0 || s->UnformattedFirst > s->GetCount() - 1) return;
-    SelectFormatTarget();
-    const int32_t caretPar = FNav.Caret->GetParNb();
-    const int32_t topPar = FNav.Top->GetParNb();
-    const int32_t maxWidth = FWidest.Width;
-    TpmFormatResult r;
-    {
-        TFlagScope noPaint(FView.PaintSuppressed, true);
-        r = FormatSlice(25);
-    }
-    FlushDeferredPaint();
-    if (r.Formatted) {
-        if (FSel.LineSelectLine > r.LastLine) FSel.LineSelectLine += r.VisibleDelta;
-        if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
-        if (HasWindow()) {
-            if (r.VisibleDelta != 0) setVScrollParams();
-            if (topPar >= r.FirstPar) KeepTopLine();
-            if ((caretPar >= r.FirstPar && caretPar <= r.LastPar) ||
-                (r.VisibleDelta != 0 && r.FirstPar < caretPar))
-                UpdateCaret();
-            if (!WrapsToWindow() && FWidest.Width != maxWidth) {
-                setHScrollParams();
-                if (FView.ShowHScroll)
-                    Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit,
-                                          true);
-            }
-        }
-    }
-    if (r.WorkRemains && !ApplicationTerminating()) WakeFormatThread();
-}
-
-void TStyleMemo::StartFormatThread() {
-    if (FObjects.FormatThread != nullptr) return;
-    auto* thread = new TpmFormatThread(this);
-    // Each wake: let pending messages run, then one slice through the memo's own message.
-    thread->OnChunk = [this](TpmFormatThread* Sender) {
-        if (!ApplicationTerminating() && Forms::Application != nullptr) Forms::Application->ProcessMessages();
-        // The memo may have gone while the messages ran; the thread then knows no memo any more.
-        if (Sender->GetMemo() == nullptr) return;
-        if (HandleAllocated()) Windows::SendMessage(GetHandle(), PM_UPDATEBKG, 0, 0);
-    };
-    FObjects.FormatThread = thread;
-    thread->Start();
-}
-
-void TStyleMemo::StopFormatThread() {
-    if (FObjects.FormatThread == nullptr) return;
-    TpmFormatThread* thread = FObjects.FormatThread;
-    FObjects.FormatThread = nullptr;
-    thread->PutToEnd(ApplicationTerminating());
-}
-
-void TStyleMemo::WakeFormatThread() {
-    TParagraphsList* s = FParagraphs.get();
-    if (FObjects.FormatThread != nullptr && s->UnformattedFirst <= s->UnformattedLast)
-        FObjects.FormatThread->Signal();
-}
-
-void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
-    if (Value == FSettings.UpdateMode) return;
-    StopFormatThread();
-    FSettings.UpdateMode = Value;
-    if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
-    TParagraphsList* s = FParagraphs.get();
-    if (Value == umImmediate) {
-        FormatNow(s->UnformattedFirst, s->UnformattedLast, true, false);
-    } else if (Value == umBackground) {
-        StartFormatThread();
-        WakeFormatThread();
-    }
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Parsing (the passes themselves: stylememo_highlight.cpp)
-
-void TStyleMemo::ReApplyKeywords() {
-    if (ComponentState().Contains(csLoading)) return;
-    TParagraphsList* s = FParagraphs.get();
-    for (int32_t i = 0; i < s->GetCount(); ++i) {
-        ParInfo* p = s->getParPointers(i);
-        ExcludeState(p, pmpFormatted);
-        ExcludeState(p, pmpSSDone);
-        ExcludeState(p, pmpKeywDone);
-        SetDynCount(p, 0);
-        SetStartDynAttrib(p, nullptr, false);
-    }
-    for (TStyleNavigator* n : GetNavigators())
-        n->Invalidate();
-    s->ParsedUpTo = -1;
-    Reformat();
-    Invalidate();
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Repainting and notification
@@ -437,18 +165,6 @@ const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Star
         c.Text = upper(Start, Len);
     }
     return c.Text.c_str() + (Start - c.Start);
-}
-
-void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
-    FView.PrintCanvas = Canvas;
-    FView.PrintWidth = Width;
-    FObjects.ForeignCanvas.reset();
-    if (Canvas == nullptr && HasWindow()) FViewport.EditWidth = GetClientWidth();
-    if (Canvas != nullptr || HandleAllocated()) {
-        SelectFormatTarget();
-        UpdateFontDependantFields();
-        Reformat();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Kelvor styled-text memo: the window (creation, destruction, resizing), the view over the text (origins,
-// top line, smooth scrolling, bringing the caret into view), the scroll bars and the wheel, and the caret's
-// place.
+// top line, smooth scrolling, bringing the caret into view), the scroll-bar messages and the wheel, and
+// the caret's place.
 #include "memo/stylememo.h"
 #include "memo/stylememo_internal.h"
 
@@ -15,8 +15,6 @@ using namespace Stylememo;
 namespace {
 
 constexpr int32_t NoKeepX = INT32_MIN;
-// Scroll-bar ranges stay below this many units, so that 16-bit thumb positions reach every origin.
-constexpr int64_t ScrollUnits = 32760;
 // Smooth scrolling moves by a timer: one step a frame, the window never waits for it.
 constexpr UINT_PTR AnimTimer = 0x504D;
 constexpr UINT AnimFrame = 15;
@@ -119,77 +117,6 @@ void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 // ---------------------------------------------------------------------------------------------------
 // Scroll bars
-
-void TStyleMemo::setHScrollParams() {
-    const int64_t w = static_cast<int64_t>(FWidest.Width) + FFormat.LeftMargin + FFormat.RightMargin;
-    FView.HScrollUnit = static_cast<int32_t>(w / ScrollUnits + 1);
-    const int64_t beyond = std::max<int64_t>(0, (w - FView.ScreenWidth) / FView.HScrollUnit);
-    if (FView.ShowHScroll && HasWindow()) {
-        FView.ComputingScroll = true;
-        const int32_t page =
-            std::max(0, (FView.ScreenWidth - FFormat.LeftMargin - FFormat.RightMargin) / FView.HScrollUnit);
-        int64_t max = FFormat.WordWrap && FFormat.ColumnWrap == 0 ? page - 1 : beyond + page - 1;
-        if (!FSettings.Options.Contains(pmoAutoScrollBars)) ++max;
-        if (FFormat.Alignment == taRightJustify || FFormat.Alignment == taCenter) max = page;
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_RANGE | SIF_PAGE;
-        si.nMin = 0;
-        si.nMax = static_cast<int>(std::max<int64_t>(max, 0));
-        si.nPage = static_cast<UINT>(page);
-        Windows::SetScrollInfo(GetHandle(), SB_HORZ, si, false);
-        FView.ComputingScroll = false;
-        if (max < page) setDisplayLeft(0);
-    }
-    FView.VisibleLines =
-        FMetrics.LineHeight > 0 && HasWindow() ? GetClientHeight() / FMetrics.LineHeight + 1 : 1;
-}
-
-bool TStyleMemo::setVScrollParams() {
-    if (!HasWindow()) return false;
-    const int32_t h = GetClientHeight();
-    const int64_t total = static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight;
-    FView.VScrollUnit = static_cast<int32_t>(total / ScrollUnits + 1);
-    bool needed = false;
-    if (FView.ShowVScroll) {
-        SCROLLINFO cur{};
-        cur.cbSize = sizeof cur;
-        cur.fMask = SIF_RANGE | SIF_PAGE;
-        Windows::GetScrollInfo(GetHandle(), SB_VERT, cur);
-        int64_t max = std::max<int64_t>(total / FView.VScrollUnit, h - FMetrics.LineHeight - 1);
-        const int32_t page = std::max(0, (h - 3) / FView.VScrollUnit);
-        if (!FSettings.Options.Contains(pmoAutoScrollBars) && max < h) ++max;
-        needed = page < max;
-        if (max != cur.nMax || static_cast<UINT>(page) != cur.nPage) {
-            SCROLLINFO si{};
-            si.cbSize = sizeof si;
-            si.fMask = SIF_RANGE | SIF_PAGE;
-            si.nMin = 0;
-            si.nMax = static_cast<int>(max);
-            si.nPage = static_cast<UINT>(page);
-            FView.ComputingScroll = true;
-            Windows::SetScrollInfo(GetHandle(), SB_VERT, si, true);
-            FView.ComputingScroll = false;
-        }
-    }
-    FView.ScreenWidth = GetClientWidth();
-    if (FView.PrintCanvas == nullptr) FViewport.EditWidth = FView.ScreenWidth;
-    if (FObjects.Offscreen->GetWidth() == std::max(FView.ScreenWidth, 1)) return false;
-    FObjects.Offscreen->SetWidth(std::max(FView.ScreenWidth, 1));
-    if (FUpdateCount == 0) {
-        if (!FFormat.WordWrap && FFormat.Alignment == taLeftJustify) {
-            setHScrollParams();
-        } else if (FView.PrintCanvas != nullptr) {
-            FParagraphs->MarkUnformatted();
-            FView.PrintWidth = FView.ScreenWidth;
-        } else {
-            Reformat();
-            Invalidate();
-        }
-        if (!needed) setTopOrigin(0);
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // The view
@@ -341,7 +268,7 @@ void TStyleMemo::FinishAnimation() {
 void TStyleMemo::ScrollInView() {
     if (FUpdateCount > 0 || !HasWindow()) return;
     int32_t caretPar = FNav.Caret->GetParNb();
-    if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) FormatNow(caretPar, caretPar, false, false);
+    if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) EnsureLayout(TLayoutRange::Pars(caretPar, caretPar));
     if (HasState(FNav.Caret->GetPar(), pmpHidden)) {
         TUpdateBracket bracket(this);
         FNav.Caret->ExpandAllLevels();
@@ -368,7 +295,7 @@ void TStyleMemo::ScrollInView() {
         const int32_t from = FSettings.ScrollTime == 0 || FView.KeyScrolling
                                  ? std::max(0, caretPar - FView.VisibleLines - 1)
                                  : FNav.Top->GetParNb();
-        FormatNow(from, caretPar, false, false);
+        EnsureLayout(TLayoutRange::Pars(from, caretPar));
         const int32_t line = FNav.Caret->getVisibleLineNumber();
         int64_t e;
         if (FSettings.Options.Contains(pmoNoFineScroll)) {
@@ -418,7 +345,7 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         const int32_t target = std::max(top - FView.VisibleLines + 2, 0);
         TStyleNavigator* w = FNav.Work[1];
         w->setVisibleLineNumber(target);
-        FormatNow(w->GetParNb(), FNav.Top->GetParNb() - 1, false, false);
+        EnsureLayout(TLayoutRange::Pars(w->GetParNb(), FNav.Top->GetParNb() - 1));
         setTopOrigin(target * FMetrics.LineHeight);
         break;
     }
@@ -526,13 +453,9 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
     if (FUpdateCount > 0) return;
     if (HasWindow()) {
         if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) {
-            const int32_t par = FNav.Caret->GetParNb();
-            TParagraphsList* s = FParagraphs.get();
-            // Formatting updates the caret itself.
-            if (s->UnformattedFirst <= par && par <= std::max(s->UnformattedLast, par)) {
-                FormatNow(par, par, false, false);
-                if (HasState(FNav.Caret->GetPar(), pmpFormatted)) return;
-            }
+            // Formatting the caret's paragraph updates the caret itself.
+            if (EnsureLayout(TLayoutRange::Caret()).Formatted && HasState(FNav.Caret->GetPar(), pmpFormatted))
+                return;
         }
         FCaret.X = FNav.Caret->GetDisplayX();
         for (char c : FSel.PadSpaces) {
