@@ -630,7 +630,7 @@ void TStyleMemo::SetWordWrap(bool Value) {
     if (Value == FFormat.WordWrap) return;
     FFormat.WordWrap = Value;
     Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::setAltFont(TFont* Value) {
@@ -641,7 +641,7 @@ void TStyleMemo::setAltFont(TFont* Value) {
 void TStyleMemo::AltFontChanged() {
     ForgetFontKey();
     if (FFormat.WordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetApplyKeyWords(bool Value) {
@@ -707,7 +707,7 @@ void TStyleMemo::SetColumnWrap(int32_t Value) {
     FFormat.ColumnWrap = Value;
     if (FFormat.WordWrap) {
         Reformat();
-        RefreshDisplay();
+        RefreshView();
     }
 }
 
@@ -754,21 +754,21 @@ void TStyleMemo::SetLeftMargin(int32_t Value) {
     if (Value == FFormat.LeftMargin) return;
     FFormat.LeftMargin = Value;
     if (FFormat.WordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetRightMargin(int32_t Value) {
     if (Value == FFormat.RightMargin) return;
     FFormat.RightMargin = Value;
     if (FFormat.WordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetTabStops(int32_t Value) {
     if (Value == FFormat.TabStops) return;
     FFormat.TabStops = Value;
     if (FFormat.WordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::setLineHeight(int32_t Value) {

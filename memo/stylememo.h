@@ -677,6 +677,9 @@ public:
     int32_t getTopLine();
     void ScrollInView() override;
     void RefreshDisplay();
+    // What a setter that changed the layout does: the view within the text, repainted (when the window
+    // next paints), the caret at its place.
+    void RefreshView();
     void setHScrollParams();
     bool setVScrollParams();
     TRect GetEditRect();

@@ -106,17 +106,16 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     bool runsTouched = false;
     // Undo and redo put back exactly the text a record holds: the codes an edit added to balance its
     // text and the code pairs it cleaned up have records of their own, and blanks are not discarded.
-    ++FUpdateCount;
-    try {
+    {
+        // The store refuses before it changes anything: the record made for this edit goes again.
+        TScopeFail dropRecord([&] {
+            if (recorded && !extended && FUndo.Pos > 0) RemoveUndo(FUndo.Pos - 1);
+        });
+        ++FUpdateCount;
+        TScopeExit lower([this] { --FUpdateCount; });
         FParagraphs->InsertBuf(Buffer, FNav.SelStart, FNav.SelEnd, discard, !FEdit.NoBalance && !FUndo.InUndo,
                                charDelta, lineDelta, runsTouched);
-    } catch (...) {
-        --FUpdateCount;
-        // The store refuses before it changes anything: the record made for this edit goes again.
-        if (recorded && !extended && FUndo.Pos > 0) RemoveUndo(FUndo.Pos - 1);
-        throw;
     }
-    --FUpdateCount;
     const int32_t parDelta = GetParCount() - parsBefore;
     if (recorded && FUndo.Pos > 0)
         FUndo.List[static_cast<size_t>(FUndo.Pos - 1)].EndPos = FNav.SelEnd->GetPos();
@@ -184,14 +183,9 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     if (parseNeeded) {
         if (FEvents.OnParse) {
             ++FUpdateCount;
+            TScopeExit lower([this] { --FUpdateCount; });
             ExcludeState(FNav.SelStart->GetPar(), pmpFormatted);
-            try {
-                FEvents.OnParse(this, FNav.SelStart->GetPos(), FNav.SelEnd->GetPos());
-            } catch (...) {
-                --FUpdateCount;
-                throw;
-            }
-            --FUpdateCount;
+            FEvents.OnParse(this, FNav.SelStart->GetPos(), FNav.SelEnd->GetPos());
         }
         if (KeywordsActive()) {
             // The paragraphs of the new text are parsed again by the end-of-change work (or, inside a
@@ -237,14 +231,11 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         const bool outer = FUpdateCount == 0;
         const int32_t recordsBefore = FUndo.Pos;
         if (outer) FUndo.BracketSerial = FUndo.BracketSerial == INT32_MAX ? 1 : FUndo.BracketSerial + 1;
-        ++FUpdateCount;
-        try {
+        {
+            ++FUpdateCount;
+            TScopeExit lower([this] { --FUpdateCount; });
             CleanCodePairs(FNav.SelStart->GetParNb(), FNav.SelEnd->GetParNb());
-        } catch (...) {
-            --FUpdateCount;
-            throw;
         }
-        --FUpdateCount;
         if (outer && recorded && FUndo.Pos > recordsBefore && recordsBefore > 0)
             FUndo.List[static_cast<size_t>(recordsBefore - 1)].Group = FUndo.BracketSerial;
         FNav.SelEnd->SetPos(keep.GetPos());
@@ -425,11 +416,9 @@ void TStyleMemo::SaveUndo(TStream* Stream) {
 
 void TStyleMemo::LoadUndo(TStream* Stream) {
     ClearUndo();
-    try {
+    {
+        TScopeFail refused([this] { ClearUndo(); });
         ReadUndo(Stream, FUndo.List, FUndo.Pos);
-    } catch (...) {
-        ClearUndo();
-        throw;
     }
     // The byte total is the memo's own figure, counted from what was read. The brackets that follow are
     // numbered past the groups read, so that none of them is taken for one of the loaded groups.
@@ -576,7 +565,12 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
         Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
         UpdateCaret();
     };
-    try {
+    {
+        // A load that fails leaves what it read (at least one paragraph), shown as any loaded text is.
+        TScopeFinally done(finish);
+        TScopeFail keepOne([this] {
+            if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
+        });
         FParagraphs->CleanUp();
         FUpperCache = TUpperCache{};
         ClearUndo();
@@ -586,12 +580,7 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
                                     ProgressRelay(), FProgress.Interval);
         if (FSettings.Options.Contains(pmoAutoLineBreak))
             FSettings.LineBreak = static_cast<TStyleLineBreak>(found);
-    } catch (...) {
-        if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
-        finish();
-        throw;
     }
-    finish();
     Change();
 }
 

@@ -2,6 +2,7 @@
 // and in background slices) and the background formatting thread.
 #include "memo/stylememo_model.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/syncobjs.h"
 #include "platform/rtl/winbase.h"
 
@@ -332,16 +333,11 @@ void TpmFormatThread::UpdateChunck() {
     TStyleMemoModel* memo = FMemo.load();
     if (memo == nullptr) return;
     FInChunk = true;
-    try {
-        if (OnChunk)
-            OnChunk(this);
-        else if (memo->FormatSlice(25).WorkRemains)
-            Signal();
-    } catch (...) {
-        FInChunk = false;
-        throw;
-    }
-    FInChunk = false;
+    TScopeExit done([this] { FInChunk = false; });
+    if (OnChunk)
+        OnChunk(this);
+    else if (memo->FormatSlice(25).WorkRemains)
+        Signal();
 }
 
 void TpmFormatThread::PutToEnd(bool ApplicationTerminating) {

@@ -93,11 +93,12 @@ void TStyleMemo::WndProc(TMessage& Message) {
             return;
         }
     }
-    try {
+    {
+        // A message that raises leaves the nesting as it found it (unless a handler freed the memo).
+        TScopeFail unwind([this, depth] {
+            if (!FreedInMessage(this, depth)) --FDispatch.Depth;
+        });
         TCustomControl::WndProc(Message);
-    } catch (...) {
-        if (!FreedInMessage(this, depth)) --FDispatch.Depth;
-        throw;
     }
     // Freed by a handler: nothing of it may be touched any more.
     if (FreedInMessage(this, depth)) return;

@@ -2,6 +2,7 @@
 // text, and the store's bookkeeping and consistency check.
 #include "memo/stylememo_model.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/winbase.h"
 
 #include <algorithm>
@@ -642,7 +643,9 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
         VisibleLines = FCount;
     };
 
-    try {
+    {
+        // The store is consistent afterwards however the reading ends.
+        TScopeFinally done(finish);
         int64_t remaining = Classes::BytesLeft(Stream);
         // Reads up to Want bytes into Dest; a stream that ends early simply ends the text.
         auto readInto = [&](char* Dest, int64_t Want) -> int64_t {
@@ -694,11 +697,9 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
             SetParLength(&p, static_cast<int32_t>(len));
             LineInfo l{0, static_cast<int32_t>(len), 0, 0, 0, static_cast<int32_t>(len), parStyle, 0};
             SetFirstLine(&p, l);
-            try {
+            {
+                TScopeFail release([&] { ReleasePar(&p); });
                 Add(&p);
-            } catch (...) {
-                ReleasePar(&p);
-                throw;
             }
             CharCount += static_cast<int32_t>(len) + (Last ? 0 : 2);
             if (Progress && (FCount & 15) == 0) {
@@ -779,11 +780,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
         }
         endParagraph(true);
         if (nulStop) Stream->SetPosition(nulPos);
-    } catch (...) {
-        finish();
-        throw;
     }
-    finish();
 }
 
 void TParagraphsList::SaveToStream(TStream* Stream, bool CancelCodes, bool Strip, TpmsLineBreak LineBreak,

@@ -311,10 +311,15 @@ void TStyleMemo::ScrollInView() {
 
 void TStyleMemo::RefreshDisplay() {
     if (!HasWindow()) return;
+    RefreshView();
+    Update();
+}
+
+void TStyleMemo::RefreshView() {
+    if (!HasWindow()) return;
     const int32_t limit = std::max(FParagraphs->VisibleLines - FView.VisibleLines + 1, 0);
     if (TopVisibleLine() > limit) setTopLine(limit);
     Invalidate();
-    Update();
     UpdateCaret();
 }
 
