@@ -778,10 +778,14 @@ void TStyleMemo::setLineHeight(int32_t Value) {
     } else {
         FFontMeasures.AutoLineHeight = false;
         FFontMeasures.FixedLineHeight = Value;
-        FMetrics.LineHeight = Value;
     }
-    // With a window the measures follow, and the view keeps its top line at the new height.
-    if (HasWindow()) EnsureLayout(TLayoutRange::Metrics());
+    // Without a window the height is simply taken; with one the measures follow, and the view keeps its
+    // top line at the new height.
+    if (!HasWindow()) {
+        if (!FFontMeasures.AutoLineHeight) FMetrics.LineHeight = Value;
+        return;
+    }
+    EnsureLayout(TLayoutRange::Metrics());
 }
 
 void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
