@@ -4,10 +4,12 @@
 // full reformat gives.
 #include "tests/memo/memo_control_fixture.h"
 #include "tests/memo/memo_fixtures.h"
+#include "tests/support/controltest.h"
 #include "tests/support/goldentest.h"
 
 #include "platform/gui/gdi.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -117,31 +119,36 @@ TMemoSnapshot Snapshot(TStyleMemo* M) {
     return s;
 }
 
-// Names the parts that differ.
-void ExpectSame(const TMemoSnapshot& A, const TMemoSnapshot& B) {
-    EXPECT_TRUE(A.Format == B.Format) << "format settings";
-    EXPECT_TRUE(A.Metrics == B.Metrics) << "metrics";
-    EXPECT_TRUE(A.Viewport == B.Viewport) << "viewport";
-    EXPECT_TRUE(A.Widest == B.Widest) << "widest line";
-    EXPECT_TRUE(A.Selection == B.Selection) << "selection";
-    EXPECT_TRUE(A.Caret == B.Caret) << "caret";
-    EXPECT_TRUE(A.Undo == B.Undo) << "undo";
-    EXPECT_TRUE(A.Edit == B.Edit) << "edit state";
-    EXPECT_TRUE(A.Keys == B.Keys) << "key state";
-    EXPECT_TRUE(A.View == B.View) << "view state";
-    EXPECT_TRUE(A.Animation == B.Animation) << "animation";
-    EXPECT_TRUE(A.Mouse == B.Mouse) << "mouse state";
-    EXPECT_TRUE(A.FontMeasures == B.FontMeasures) << "font measures";
-    EXPECT_TRUE(A.Look == B.Look) << "look";
-    EXPECT_TRUE(A.Settings == B.Settings) << "settings";
-    EXPECT_EQ(A.Store, B.Store) << "the store's bookkeeping";
-    ASSERT_EQ(A.Pars.size(), B.Pars.size()) << "paragraphs";
-    for (size_t i = 0; i < A.Pars.size(); ++i)
-        EXPECT_TRUE(A.Pars[i] == B.Pars[i]) << "paragraph " << i;
-    EXPECT_EQ(A.Navigators, B.Navigators) << "navigators";
-    EXPECT_TRUE(A.VBar == B.VBar) << "vertical bar";
-    EXPECT_TRUE(A.HBar == B.HBar) << "horizontal bar";
-    EXPECT_EQ(A.CaretPos, B.CaretPos) << "caret position";
+// The names of the parts of After that differ from Before (empty: none).
+std::string Changes(const TMemoSnapshot& Before, const TMemoSnapshot& After) {
+    std::string names;
+    auto check = [&](bool Same, const std::string& Name) {
+        if (!Same) names += (names.empty() ? "" : ", ") + Name;
+    };
+    check(Before.Format == After.Format, "format settings");
+    check(Before.Metrics == After.Metrics, "metrics");
+    check(Before.Viewport == After.Viewport, "viewport");
+    check(Before.Widest == After.Widest, "widest line");
+    check(Before.Selection == After.Selection, "selection");
+    check(Before.Caret == After.Caret, "caret");
+    check(Before.Undo == After.Undo, "undo");
+    check(Before.Edit == After.Edit, "edit state");
+    check(Before.Keys == After.Keys, "key state");
+    check(Before.View == After.View, "view state");
+    check(Before.Animation == After.Animation, "animation");
+    check(Before.Mouse == After.Mouse, "mouse state");
+    check(Before.FontMeasures == After.FontMeasures, "font measures");
+    check(Before.Look == After.Look, "look");
+    check(Before.Settings == After.Settings, "settings");
+    check(Before.Store == After.Store, "the store's bookkeeping");
+    check(Before.Pars.size() == After.Pars.size(), "paragraph count");
+    for (size_t i = 0; i < std::min(Before.Pars.size(), After.Pars.size()); ++i)
+        check(Before.Pars[i] == After.Pars[i], "paragraph " + std::to_string(i));
+    check(Before.Navigators == After.Navigators, "navigators");
+    check(Before.VBar == After.VBar, "vertical bar");
+    check(Before.HBar == After.HBar, "horizontal bar");
+    check(Before.CaretPos == After.CaretPos, "caret position");
+    return names;
 }
 
 // Counts what the memo announces.
@@ -316,13 +323,10 @@ TEST_P(MemoPaintReadsOnly, APaintChangesNothing) {
     Memo->SetOnVScroll(count);
     Memo->SetOnHScroll(count);
     const TMemoSnapshot before = Snapshot(Memo);
-    Memo->Invalidate();
-    Memo->Update();
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Memo, [&] { return Changes(before, Snapshot(Memo)); }));
     TRect left;
     EXPECT_FALSE(Windows::GetUpdateRect(Memo->GetHandle(), &left, false)) << "the paint invalidated";
-    const TMemoSnapshot after = Snapshot(Memo);
     Memo->GetNotifyList().clear();
-    ExpectSame(before, after);
     EXPECT_EQ(events, 0);
     EXPECT_EQ(observer.Count, 0);
 }
@@ -345,7 +349,7 @@ TEST_F(MemoLayoutTest, DrawingOntoAForeignCanvasChangesNothing) {
     Memo->FormatText(page.GetCanvas(), 280);
     const TMemoSnapshot before = Snapshot(Memo);
     Memo->DrawLines(0, 5, page.GetCanvas(), TPoint{10, 5}, 16.0f);
-    ExpectSame(before, Snapshot(Memo));
+    EXPECT_EQ(Changes(before, Snapshot(Memo)), "");
     Memo->FormatText(nullptr, 0);
 }
 
