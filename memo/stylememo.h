@@ -947,6 +947,15 @@ private:
     // paragraphs up to display line Line; the end of a batch of edits (with the lines below moved,
     // returning whether the text width changed); one background slice; the measures of the font.
     TpmFormatResult LayoutRows(int32_t Top, int32_t Bottom);
+    // A formatting run with painting held off: what the view was before it (the caret's and the top
+    // line's paragraphs, the widest line) and what it did.
+    struct TFormatRun {
+        int32_t CaretPar = 0;
+        int32_t TopPar = 0;
+        int32_t MaxWidth = 0;
+        TpmFormatResult Result;
+    };
+    TFormatRun RunFormatting(const std::function<TpmFormatResult()>& Format);
     TpmFormatResult LayoutPars(int32_t FromPar, int32_t ToPar, bool Progress, bool All);
     TpmFormatResult LayoutLine(int32_t Line);
     TpmFormatResult LayoutModified();

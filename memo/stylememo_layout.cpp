@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace Pmsupport;
 using namespace Stylememo;
@@ -105,18 +106,25 @@ void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool A
     EnsureLayout(TLayoutRange::Pars(FromPar, ToPar, All, Progress));
 }
 
-TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
-    const bool screen = FView.PrintCanvas == nullptr || !All;
+TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatResult()>& Format) {
     SelectFormatTarget();
-    const int32_t caretPar = FNav.Caret->GetParNb();
-    const int32_t topPar = FNav.Top->GetParNb();
-    const int32_t maxWidth = FWidest.Width;
-    TpmFormatResult r;
+    TFormatRun run;
+    run.CaretPar = FNav.Caret->GetParNb();
+    run.TopPar = FNav.Top->GetParNb();
+    run.MaxWidth = FWidest.Width;
     {
+        // A paint that comes while the lines change (a progress handler may pump) waits for the end.
         TFlagScope noPaint(FView.PaintSuppressed, true);
-        r = TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All);
+        run.Result = Format();
     }
     FlushDeferredPaint();
+    return run;
+}
+
+TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
+    const bool screen = FView.PrintCanvas == nullptr || !All;
+    const auto [caretPar, topPar, maxWidth, r] =
+        RunFormatting([&] { return TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All); });
     if (!r.Formatted) return r;
     if (FSel.LineSelectLine > r.LastLine)
         FSel.LineSelectLine += r.VisibleDelta;
@@ -344,16 +352,7 @@ void TStyleMemo::KeepTopLine() {
 TpmFormatResult TStyleMemo::LayoutSlice() {
     TParagraphsList* s = FParagraphs.get();
     if (FUpdateCount > 0 || s->UnformattedFirst > s->GetCount() - 1) return {};
-    SelectFormatTarget();
-    const int32_t caretPar = FNav.Caret->GetParNb();
-    const int32_t topPar = FNav.Top->GetParNb();
-    const int32_t maxWidth = FWidest.Width;
-    TpmFormatResult r;
-    {
-        TFlagScope noPaint(FView.PaintSuppressed, true);
-        r = FormatSlice(25);
-    }
-    FlushDeferredPaint();
+    const auto [caretPar, topPar, maxWidth, r] = RunFormatting([this] { return FormatSlice(25); });
     if (!r.Formatted) return r;
     if (FSel.LineSelectLine > r.LastLine) FSel.LineSelectLine += r.VisibleDelta;
     if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;

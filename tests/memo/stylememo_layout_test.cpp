@@ -286,11 +286,7 @@ protected:
         Memo->SetScrollBars(ssNone);
         Memo->SetTabStop(false);
     }
-    TImageData Shot() {
-        GuiTest::PumpUntilIdle();
-        const GuiTest::TPixels p = GuiTest::ReadWindow(Memo->GetHandle(), true);
-        return TImageData{p.Width, p.Height, p.Data};
-    }
+    TImageData Shot() { return ControlTest::ImageOf(ControlTest::Client(Memo)); }
     // The window's picture equals a full repaint of it.
     void ExpectFreshRepaint(const std::string& Name) {
         const TImageData shown = Shot();
