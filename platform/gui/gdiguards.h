@@ -56,6 +56,23 @@ private:
     HDC FDC;
 };
 
+// A window's paint (BeginPaint: the invalid area, validated), ended at the end of the scope (EndPaint).
+class TPaintDC {
+public:
+    explicit TPaintDC(HWND Wnd) : FWnd(Wnd) { FDC = Windows::BeginPaint(Wnd, FPaint); }
+    ~TPaintDC() { Windows::EndPaint(FWnd, FPaint); }
+    TPaintDC(const TPaintDC&) = delete;
+    TPaintDC& operator=(const TPaintDC&) = delete;
+    HDC Get() const { return FDC; }
+    // The area to paint.
+    const TRect& Area() const { return FPaint.rcPaint; }
+
+private:
+    HWND FWnd;
+    PAINTSTRUCT FPaint{};
+    HDC FDC = nullptr;
+};
+
 // A memory device context (CreateCompatibleDC), deleted at the end of the scope.
 class TMemoryDC {
 public:
