@@ -58,5 +58,4 @@ private:
     int FExceptions;
 };
 
-
 } // namespace Cltree
