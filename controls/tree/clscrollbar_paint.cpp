@@ -8,6 +8,10 @@
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace Cltmschema;
 
@@ -25,35 +29,27 @@ void TCustomClScrollBar::WMPaint(TWMPaint& Message) {
         InheritedMessage(Message.Message);
         return;
     }
-    // Into a bitmap of the client's size first, then onto the screen in one copy: no flicker.
-    HDC screen = Windows::GetDC(nullptr);
-    HBITMAP bitmap = Windows::CreateCompatibleBitmap(screen, std::max(GetClientWidth(), 1),
-                                                     std::max(GetClientHeight(), 1));
-    HDC mem = Windows::CreateCompatibleDC(screen);
-    Windows::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = Windows::SelectObject(mem, bitmap);
-    PAINTSTRUCT ps;
-    HDC dc = Windows::BeginPaint(GetHandle(), ps);
-    auto release = [&] {
-        Windows::EndPaint(GetHandle(), ps);
-        Windows::SelectObject(mem, old);
-        Windows::DeleteDC(mem);
-        Windows::DeleteObject(bitmap);
-    };
-    try {
-        TRect clip;
-        if (Windows::GetClipBox(dc, &clip) == NULLREGION || Types::IsRectEmpty(clip)) clip = GetClientRect();
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-        TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
-        TWMPaint view(paint);
-        PaintHandler(view);
-        Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem, clip.Left, clip.Top,
-                        SRCCOPY);
-    } catch (...) {
-        release();
-        throw;
+    // Into a bitmap of the client's size first, then onto the screen in one copy: no flicker. The
+    // guards end the paint, select the old bitmap back and free the buffer however painting ends.
+    TGdiObject<HBITMAP> bitmap;
+    std::optional<TMemoryDC> mem;
+    {
+        TClientDC screen(nullptr);
+        bitmap.Reset(Windows::CreateCompatibleBitmap(screen.Get(), std::max(GetClientWidth(), 1),
+                                                     std::max(GetClientHeight(), 1)));
+        mem.emplace(screen.Get());
     }
-    release();
+    TSelectObject selected(mem->Get(), bitmap.Get());
+    TPaintDC paint(GetHandle());
+    HDC dc = paint.Get();
+    TRect clip;
+    if (Windows::GetClipBox(dc, &clip) == NULLREGION || Types::IsRectEmpty(clip)) clip = GetClientRect();
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem->Get()), reinterpret_cast<LPARAM>(mem->Get()));
+    TMessage message{WM_PAINT, reinterpret_cast<WPARAM>(mem->Get()), 0, 0};
+    TWMPaint view(message);
+    PaintHandler(view);
+    Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem->Get(), clip.Left, clip.Top,
+                    SRCCOPY);
 }
 
 bool TCustomClScrollBar::DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled,

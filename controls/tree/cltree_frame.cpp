@@ -10,6 +10,7 @@
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/rtl/messages.h"
 
 using namespace Cltree;
@@ -61,10 +62,8 @@ TScrollStyle TCustomClTree::ShownScrollStyle() const {
 
 void TCustomClTree::DrawFlatBorder(bool HorzTracking, bool VertTracking) {
     if (!HandleAllocated()) return;
-    HDC dc = Windows::GetWindowDC(GetHandle());
-    if (!dc) return;
-    TScopeExit release([&] { Windows::ReleaseDC(GetHandle(), dc); });
-    DrawFlatBorderEx(dc, HorzTracking, VertTracking);
+    TWindowDC dc(GetHandle());
+    if (dc.Get()) DrawFlatBorderEx(dc.Get(), HorzTracking, VertTracking);
 }
 
 void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking) {
@@ -86,10 +85,9 @@ void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTrackin
     Types::OffsetRect(w, -w.Left, -w.Top);
     const bool themed = IsThemeApplied();
     if (themed && FBorderStyle == bsSingle) {
-        int saved = Windows::SaveDC(DC);
+        TSaveDC saved(DC);
         Windows::ExcludeClipRect(DC, c.Left, c.Top, c.Right, c.Bottom);
         Cluxtheme::DrawThemeBackgroundTo(u"EDIT", DC, 0, 0, w, nullptr);
-        Windows::RestoreDC(DC, saved);
     }
     const bool active = BorderActive();
     if (FBorderStyle == bsSingle && !themed) {
@@ -138,11 +136,8 @@ void TCustomClTree::WMNCPaint(TMessage& Message) {
     }
     if (!FUseCustomScrollBars) TClXPThemedControl::WMNCPaint(Message);
     if ((FFlat || FUseCustomScrollBars || IsThemeApplied()) && FBorderStyle == bsSingle) {
-        HDC dc = Windows::GetWindowDC(GetHandle());
-        if (dc) {
-            DrawFlatBorderEx(dc, false, false);
-            Windows::ReleaseDC(GetHandle(), dc);
-        }
+        TWindowDC dc(GetHandle());
+        if (dc.Get()) DrawFlatBorderEx(dc.Get(), false, false);
         Message.Result = 0;
     }
 }
@@ -182,13 +177,11 @@ void TCustomClTree::WMThemeChanged(TMessage& Message) {
 int32_t TCustomClTree::GetCheckBoxSize() {
     if (IsThemeApplied() && !ComponentState().Contains(csDesigning) && HandleAllocated() &&
         Cluxtheme::OpenThemeData && Cluxtheme::GetThemePartSize) {
-        if (HTHEME theme = Cluxtheme::OpenThemeData(GetHandle(), u"BUTTON")) {
-            SIZE size{0, 0};
-            HRESULT hr =
-                Cluxtheme::GetThemePartSize(theme, GetCanvas()->GetHandle(), 3, 0, nullptr, TS_TRUE, &size);
-            Cluxtheme::CloseThemeData(theme);
-            if (hr == S_OK) return std::max<int32_t>(size.cx, size.cy);
-        }
+        TThemeData theme(GetHandle(), u"BUTTON");
+        SIZE size{0, 0};
+        if (theme.Get() && Cluxtheme::GetThemePartSize(theme.Get(), GetCanvas()->GetHandle(), 3, 0, nullptr,
+                                                       TS_TRUE, &size) == S_OK)
+            return std::max<int32_t>(size.cx, size.cy);
     }
     return FCheckBoxSize;
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the sources of the tree's item model.
 #pragma once
 
+#include "controls/foundation/cluxtheme.h"
 #include "controls/tree/cltree.h"
 #include "platform/rtl/scopeguard.h"
 
@@ -56,6 +57,23 @@ public:
 private:
     TClTreeItemsOwner* FTree;
     int FExceptions;
+};
+
+// The visual-style data of a class for a window (OpenThemeData), closed at the end of the scope; nil
+// when the style functions are not bound or the class has no data.
+class TThemeData {
+public:
+    TThemeData(HWND Wnd, const char16_t* ClassList)
+        : FTheme(Cluxtheme::OpenThemeData ? Cluxtheme::OpenThemeData(Wnd, ClassList) : nullptr) {}
+    ~TThemeData() {
+        if (FTheme && Cluxtheme::CloseThemeData) Cluxtheme::CloseThemeData(FTheme);
+    }
+    TThemeData(const TThemeData&) = delete;
+    TThemeData& operator=(const TThemeData&) = delete;
+    HTHEME Get() const { return FTheme; }
+
+private:
+    HTHEME FTheme;
 };
 
 } // namespace Cltree

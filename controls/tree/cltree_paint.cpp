@@ -10,10 +10,12 @@
 
 #include "controls/foundation/clextbkgnd.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/imglist.h"
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -81,25 +83,10 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
     }
     bool sizing = tree->FFormSizing;
     bool buffered = (tree->GetDoubleBuffered() && !sizing) || (sizing && tree->FDoubleBufferedOnResize);
-    HWND wnd = GetHandle();
-    PAINTSTRUCT ps;
-    HDC dc = Windows::BeginPaint(wnd, ps);
-    HDC mem = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ oldBitmap = nullptr;
-    HRGN region = nullptr;
     {
-        // Whatever happens while painting, the buffer, its region and the paint go.
-        TScopeExit cleanUp([&] {
-            if (mem) {
-                Windows::SelectClipRgn(mem, nullptr);
-                Windows::SelectObject(mem, oldBitmap);
-                Windows::DeleteDC(mem);
-            }
-            if (region) Windows::DeleteObject(region);
-            if (bitmap) Windows::DeleteObject(bitmap);
-            Windows::EndPaint(wnd, ps);
-        });
+        // Whatever happens while painting, the guards end the paint and free the buffer and its region.
+        TPaintDC paint(GetHandle());
+        HDC dc = paint.Get();
         if (!dc) return;
         TRect client = GetClientRect();
         TRect clip;
@@ -110,24 +97,28 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
             clip.Right += 1;
             clip.Bottom += 1;
         }
+        TGdiObject<HBITMAP> bitmap;
+        TGdiObject<HRGN> region;
+        std::optional<TMemoryDC> mem;
+        std::optional<TSelectObject> selected;
         if (buffered && !Types::IsRectEmpty(client)) {
-            bitmap = Windows::CreateCompatibleBitmap(dc, client.Width(), client.Height());
-            mem = Windows::CreateCompatibleDC(dc);
-            oldBitmap = Windows::SelectObject(mem, bitmap);
-            region = Windows::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
-            Windows::SelectClipRgn(mem, region);
+            bitmap.Reset(Windows::CreateCompatibleBitmap(dc, client.Width(), client.Height()));
+            mem.emplace(dc);
+            selected.emplace(mem->Get(), bitmap.Get());
+            region.Reset(Windows::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
+            Windows::SelectClipRgn(mem->Get(), region.Get());
         }
-        HDC target = mem ? mem : dc;
+        HDC target = mem ? mem->Get() : dc;
         DoPaintBkgnd(target, clip);
-        TMessage paint{};
-        paint.Msg = WM_PAINT;
-        paint.WParam = reinterpret_cast<WPARAM>(target);
-        TWMPaint view(paint);
+        TMessage message{};
+        message.Msg = WM_PAINT;
+        message.WParam = reinterpret_cast<WPARAM>(target);
+        TWMPaint view(message);
         PaintHandler(view);
         if (mem) {
-            Windows::SelectClipRgn(mem, nullptr);
-            Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem, clip.Left, clip.Top,
-                            SRCCOPY);
+            Windows::SelectClipRgn(mem->Get(), nullptr);
+            Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem->Get(), clip.Left,
+                            clip.Top, SRCCOPY);
         }
     }
     PaintHolds = outer;
@@ -146,9 +137,8 @@ void TClTreeView::DoPaintBkgnd(HDC DC, const TRect& R) {
     if (tree->FBackgroundType == bgtColorFill) {
         // While the form is being sized the rows and the area below them fill themselves.
         if (tree->FFormSizing) return;
-        HBRUSH brush = Windows::CreateSolidBrush(Graphics::ColorToRGB(tree->FBkColor));
-        Windows::FillRect(DC, &R, brush);
-        Windows::DeleteObject(brush);
+        TGdiObject<HBRUSH> brush(Windows::CreateSolidBrush(Graphics::ColorToRGB(tree->FBkColor)));
+        Windows::FillRect(DC, &R, brush.Get());
         return;
     }
     // The background bitmap holds the tiled, stretched, top-left or gradient picture at the client's
@@ -280,9 +270,9 @@ void TClTreeView::RedrawTree(TCanvas* Canvas, int32_t LeftPos, const TClList& Li
             Windows::DrawEdge(dc, &row, BDR_SUNKENOUTER, BF_RECT);
             break;
         case ibsSpace: {
-            HBRUSH brush = Windows::CreateSolidBrush(Graphics::ColorToRGB(item->GetBorderSpaceColor()));
-            Windows::FrameRect(dc, &row, brush);
-            Windows::DeleteObject(brush);
+            TGdiObject<HBRUSH> brush(
+                Windows::CreateSolidBrush(Graphics::ColorToRGB(item->GetBorderSpaceColor())));
+            Windows::FrameRect(dc, &row, brush.Get());
             break;
         }
         }
@@ -415,7 +405,7 @@ void TClTreeView::DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& 
         int32_t count = sections->GetCount();
         TClHeaderSection* locked = FHeader->GetLockedSection();
         bool lockedShown = locked && locked->GetVisible();
-        HBITMAP saved = nullptr;
+        TGdiObject<HBITMAP> saved;
         TRect lockedCell;
         HDC dc = Canvas->GetHandle();
         if (lockedShown) {
@@ -424,18 +414,13 @@ void TClTreeView::DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& 
             lockedCell.Top = row.Top;
             lockedCell.Bottom = row.Bottom + 1;
             if (!Types::IsRectEmpty(lockedCell)) {
-                saved = Windows::CreateCompatibleBitmap(dc, lockedCell.Width(), lockedCell.Height());
-                HDC mem = Windows::CreateCompatibleDC(dc);
-                HGDIOBJ old = Windows::SelectObject(mem, saved);
-                Windows::BitBlt(mem, 0, 0, lockedCell.Width(), lockedCell.Height(), dc, lockedCell.Left,
+                saved.Reset(Windows::CreateCompatibleBitmap(dc, lockedCell.Width(), lockedCell.Height()));
+                TMemoryDC mem(dc);
+                TSelectObject selected(mem.Get(), saved.Get());
+                Windows::BitBlt(mem.Get(), 0, 0, lockedCell.Width(), lockedCell.Height(), dc, lockedCell.Left,
                                 lockedCell.Top, SRCCOPY);
-                Windows::SelectObject(mem, old);
-                Windows::DeleteDC(mem);
             }
         }
-        TScopeExit freeSaved([&saved] {
-            if (saved) Windows::DeleteObject(saved);
-        });
         bool lines = tree->FVerticalLines &&
                      (tree->FBarStyle ? tree->FBarStyleVerticalLines : plain || tree->FBarStyleVerticalLines);
         for (int32_t i = 0; i <= count; ++i) {
@@ -450,13 +435,11 @@ void TClTreeView::DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& 
             if (!section->GetVisible()) continue;
             int32_t lo = LockedOffset(section);
             lastLocked = lo;
-            if (i == count && saved) {
-                HDC mem = Windows::CreateCompatibleDC(dc);
-                HGDIOBJ old = Windows::SelectObject(mem, saved);
+            if (i == count && saved.Get()) {
+                TMemoryDC mem(dc);
+                TSelectObject selected(mem.Get(), saved.Get());
                 Windows::BitBlt(dc, lockedCell.Left, lockedCell.Top, lockedCell.Width(), lockedCell.Height(),
-                                mem, 0, 0, SRCCOPY);
-                Windows::SelectObject(mem, old);
-                Windows::DeleteDC(mem);
+                                mem.Get(), 0, 0, SRCCOPY);
             }
             if (section->GetIndex() == tree->FMainTreeColumn)
                 DoRedrawItemTree(Canvas, Item, ItemRect, ItemRect);

@@ -141,14 +141,12 @@ namespace {
 // cannot be opened.
 bool ThemedCheckSize(TCustomClTree* Tree, const TClTreeItem* Item, SIZE& Size) {
     if (!Cluxtheme::OpenThemeData || !Tree->HandleAllocated()) return false;
-    HTHEME theme = Cluxtheme::OpenThemeData(Tree->GetHandle(), Cltmschema::ClassButton);
-    if (!theme) return false;
+    TThemeData theme(Tree->GetHandle(), Cltmschema::ClassButton);
+    if (!theme.Get()) return false;
     int part =
         Item->GetCheckBoxType() == ectRadioButton ? Cltmschema::BP_RADIOBUTTON : Cltmschema::BP_CHECKBOX;
-    HRESULT hr =
-        Cluxtheme::GetThemePartSize(theme, Tree->GetCanvas()->GetHandle(), part, 0, nullptr, TS_TRUE, &Size);
-    Cluxtheme::CloseThemeData(theme);
-    return SUCCEEDED(hr);
+    return SUCCEEDED(Cluxtheme::GetThemePartSize(theme.Get(), Tree->GetCanvas()->GetHandle(), part, 0,
+                                                 nullptr, TS_TRUE, &Size));
 }
 
 } // namespace

@@ -39,6 +39,22 @@ private:
     HDC FDC;
 };
 
+// A paint cycle of a window (BeginPaint), ended (EndPaint) at the end of the scope.
+class TPaintDC {
+public:
+    explicit TPaintDC(HWND Wnd) : FWnd(Wnd), FDC(Windows::BeginPaint(Wnd, FPaint)) {}
+    ~TPaintDC() { Windows::EndPaint(FWnd, FPaint); }
+    TPaintDC(const TPaintDC&) = delete;
+    TPaintDC& operator=(const TPaintDC&) = delete;
+    HDC Get() const { return FDC; }
+    const PAINTSTRUCT& Paint() const { return FPaint; }
+
+private:
+    HWND FWnd;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+};
+
 // A memory device context (CreateCompatibleDC), deleted at the end of the scope.
 class TMemoryDC {
 public:
