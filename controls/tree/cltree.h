@@ -1,8 +1,8 @@
-// The control library's multi-column tree: the item model (TClTreeItem, one node with its state,
-// options, texts and appearance; TClTreeItems, the collection under a hidden root item with the
-// all-items list in pre-order; TClCellStyle, the format of one cell), TClTreeItemsOwner, the face of
-// the tree control that the model talks to, and the control itself: TCustomClTree with its client
-// window TClTreeView, published as TClTree.
+// The control library's multi-column tree control: TCustomClTree, published as TClTree. The unit's
+// other classes have headers of their own: the vocabulary (cltree_types.h), the item model
+// (cltree_item.h, cltree_items.h, cltree_cellstyle.h and the owner interface the model talks to,
+// cltree_owner.h), the options (cltree_options.h), the client window TClTreeView (cltree_view.h) with
+// its row layout (cltree_rowlayout.h), and the shared pictures (cltree_resources.h).
 //
 // The model works without a window: everything it needs of the tree (the update bracket, focus and
 // selection, the view's lists, measuring and the events) goes through TClTreeItemsOwner, which the
@@ -21,39 +21,136 @@
 //     tree->GetItems()->EndUpdate();      // recounts, lays out and repaints once
 //     tree->SetFocused(day);              // OnChanging, OnItemSelectedChange, OnItemFocused
 //
+// The control's state is kept in named parts: the options (FOptions), the update bracket (FUpdate),
+// the rows' counts and height (FRows), the frame (FFrame), focus events (FFocus) and the events
+// (FEvents); the view keeps the rows on screen, the positions and the marked items. The view reads
+// the options through GetOptions and changes the tree only through its public members.
+//
 // The sources split by concern: cltree_item.cpp, cltree_items.cpp, cltree_structure.cpp and
 // cltree_walks.cpp (the item model), cltree_content.cpp (texts, images, check boxes, colours, styles,
 // heights, HTML), cltree_control.cpp (construction, the update bracket, line height, loading, window),
 // cltree_options.cpp (the option setters and the published properties), cltree_focus.cpp (focus and
 // selection), cltree_measure.cpp (cell measuring, column sizing), cltree_layout.cpp (the pieces' layout,
 // the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel),
-// cltree_hints.cpp (line hints), cltree_paint.cpp (the paint cycle, rows, column cells, drag
-// image), cltree_paintcell.cpp (the main-tree cell and its layout), cltree_input.cpp (hit testing and
-// mouse input) and cltree_resources.cpp (the shared button pictures and drag cursors).
+// cltree_rowlayout.cpp (the layout of the rows on screen), cltree_hints.cpp (line hints),
+// cltree_paint.cpp (the paint cycle, rows, column cells, drag image), cltree_paintcell.cpp (the
+// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys) and
+// cltree_resources.cpp (the shared button pictures and drag cursors).
 #pragma once
 
-#include "controls/foundation/clarray.h"
-#include "controls/foundation/cllist.h"
-#include "controls/foundation/clunicodestrings.h"
-#include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
-#include "controls/foundation/htmlrender.h"
 #include "controls/tree/clheader.h"
 #include "controls/tree/clscrollbar.h"
 #include "controls/tree/cltree_items.h"
+#include "controls/tree/cltree_options.h"
 #include "controls/tree/cltree_resources.h"
-#include "controls/tree/cltree_view.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/stdctrls.h"
-#include "platform/rtl/classes.h"
-#include "platform/rtl/types.h"
 
-#include <functional>
 #include <memory>
-#include <vector>
 
+class TChangeLink;
+class TClHTMLRender;
+class TDragImageList;
 class TClHook;
 class TTimer;
+
+// The update bracket and the work it defers to its outermost close.
+struct TClTreeUpdateState {
+    int32_t Count = 0;
+    bool Pending = false;
+    bool SortPending = false;
+    bool Finishing = false;
+    bool AutoSizePending = false;
+    bool AutoSizing = false;
+    int32_t ClearingCount = 0;
+    bool Destroying = false;
+    bool Sorting = false;
+    bool operator==(const TClTreeUpdateState&) const = default;
+};
+
+// The rows as the tree counts them: the uniform row height, the visible count as last counted, the items
+// whose rows have heights of their own.
+struct TClTreeRowState {
+    int32_t TotalVisCount = 0;
+    int32_t OwnHeightCount = 0;
+    int32_t LineHeight = 0;
+    bool operator==(const TClTreeRowState&) const = default;
+};
+
+// The pieces' layout, the frame and the mouse over it.
+struct TClTreeFrameState {
+    bool Aligning = false;
+    bool FrameMessagePosted = false;
+    bool VScrollShown = false;
+    bool HScrollShown = false;
+    int32_t LayoutHeaderHeight = 0;
+    int32_t LoadedHeaderHeight = -1;
+    bool MouseInside = false;
+    bool FormSizing = false;
+    TCursor LastCursor = crArrow;
+    bool operator==(const TClTreeFrameState&) const = default;
+};
+
+// Focus events and the delayed focus notice.
+struct TClTreeFocusState {
+    int32_t EventsMuted = 0;
+    bool SelectionChanged = false;
+    TClTreeItem* DelayedItem = nullptr;
+    bool operator==(const TClTreeFocusState&) const = default;
+};
+
+// The tree's events (the published OnX properties).
+struct TClTreeEvents {
+    TClTreeChangingEvent OnChanging;
+    TNotifyEvent OnItemFocused;
+    TItemSelChangeEvent OnItemSelectedChange;
+    TNotifyEvent OnAfterSelectionChange;
+    TClTreeItemChangeEvent OnItemChange;
+    TClTreeItemEvent OnItemDeletion;
+    TClTreeItemEvent OnItemExpand;
+    TClTreeItemEvent OnItemCollapse;
+    TClTreeItemExpandingEvent OnItemExpanding;
+    TClTreeItemExpandingEvent OnItemCollapsing;
+    TClTreeItemEvent OnItemChecked;
+    TClTreeItemPictureEvent OnItemPicDraw;
+    TClTreeItemPictureEvent OnItemPicDraw2;
+    TClTreeCompareEvent OnCompareItems;
+    TClMeasureItemPartEvent OnMeasureItemPart;
+    TClVirtualTextNeededEvent OnVirtualTextNeeded;
+    TClVirtualHintNeededEvent OnVirtualHintNeeded;
+    TClVirtualStyleNeededEvent OnVirtualStyleNeeded;
+    TClTreeScrollEvent OnScroll;
+    TNotifyEvent OnSortBegin;
+    TNotifyEvent OnSortEnd;
+    TClTreeImageNeededEvent OnHTMLImageNeeded;
+    TClTreeItemDrawEvent OnItemDraw;
+    TClTreeItemPostDrawEvent OnItemPostDraw;
+    TClTreeShowLineHintEvent OnShowLineHint;
+    TClTreeHotTrackEvent OnHotTrack;
+    TClTreeLinkClickEvent OnLinkClick;
+    TClScrollDrawPartEvent OnHorzScrollDrawPart;
+    TClScrollDrawPartEvent OnVertScrollDrawPart;
+    TClScrollHintNeededEvent OnHorzScrollHintNeeded;
+    TClScrollHintNeededEvent OnVertScrollHintNeeded;
+    TNotifyEvent OnHeaderResize;
+    TClSectionIndexEvent OnHeaderColumnClick;
+    TClSectionIndexEvent OnHeaderColumnResize;
+    TClSectionIndexEvent OnHeaderSectionAutoSize;
+    TClSectionIndexEvent OnHeaderSectionFilterCall;
+    TClHeaderColumnDrawEvent OnHeaderColumnDraw;
+    TClHeaderColumnMoveEvent OnHeaderColumnMove;
+    TClHeaderLookupEvent OnHeaderLookup;
+    TClHeaderLookupDoneEvent OnHeaderLookupDone;
+    TClHeaderSectionEvent OnHeaderSectionExpand;
+    TClHeaderSectionEvent OnHeaderSectionCollapse;
+    TClHeaderSectionMeasureEvent OnHeaderSectionMeasure;
+    TMouseEvent OnHeaderMouseDown;
+    TEndDragEvent OnViewEndDrag;
+    TClTreeFilterEvent OnApplyVisFilter;
+    TClScrollHitTestEvent OnVertScrollHitTest;
+    TClScrollHitTestEvent OnHorzScrollHitTest;
+};
 
 // The tree control: the item collection, the view, the header and two scroll bars, with every option
 // they share. TClTree publishes the properties.
@@ -89,35 +186,49 @@ public:
     void SetVertScrollBarStyles(TClScrollBarStyles* Value) { FVertScrollBarStyles->Assign(Value); }
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
 
+    // ----- The state that the view, its layout, its painter and its hit tester read -----
+    const TClTreeOptions& GetOptions() const { return FOptions; }
+    const TClTreeRowState& GetRowState() const { return FRows; }
+    const TClTreeFrameState& GetFrameState() const { return FFrame; }
+    // The one style that virtual mode fills for each use (OnVirtualStyleNeeded for Item's cell).
+    TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
+    // A MainTreeColumn beyond the header's sections goes back to 0; the layout asks before it places
+    // the cells.
+    void CheckMainTreeColumn();
+
     // ----- TClTreeItemsOwner -----
     // Update bracket: true opens one, false closes one; the outermost close does the deferred work. A
     // close without an open bracket is ignored.
     void SetUpdating(bool Value) override;
-    bool GetUpdating() const override { return FUpdateCount > 0; }
-    bool IsDestroying() const override { return FDestroying; }
+    bool GetUpdating() const override { return FUpdate.Count > 0; }
+    bool IsDestroying() const override { return FUpdate.Destroying; }
     void RequestChanges(TClTreeChanges Changes) override;
+    // Opens a bracket, records Changes and closes it.
+    void Change(TClTreeChanges Changes);
     void DefineHRange() override;
     void AutoSizeColumn(int32_t SectionIndex) override;
     void UpdateView() override;
-    void AdjustOwnHeightCount(int32_t Delta) override { FOwnHeightCount += Delta; }
-    int32_t ChangeClearingCount(int32_t Delta) override { return FClearingCount += Delta; }
+    void AdjustOwnHeightCount(int32_t Delta) override { FRows.OwnHeightCount += Delta; }
+    int32_t ChangeClearingCount(int32_t Delta) override { return FUpdate.ClearingCount += Delta; }
     // Counts the rows that expanding allows and caches the count.
     int32_t GetTotalVisCount() override;
-    TVirtualityLevel GetVirtualityLevel() const override { return FVirtualityLevel; }
-    bool GetFilteredVisibility() const override { return FFilteredVisibility; }
-    bool GetShowRootButtons() const override { return FShowRootButtons; }
-    bool GetAdjustMultilineHeight() const override { return FAdjustMultilineHeight; }
-    bool GetShowColumns() const override { return FShowColumns; }
-    bool GetMultiSelect() const override { return FMultiSelect; }
-    bool GetKeepSelectionWithinLevel() const override { return FKeepSelectionWithinLevel; }
-    bool GetMoveFocusOnCollapse() const override { return FMoveFocusOnCollapse; }
-    bool GetDeselectChildrenOnCollapse() const override { return FDeselectChildrenOnCollapse; }
-    bool GetAutoExpand() const override { return FAutoExpand; }
-    void SetAutoExpand(bool Value) override { FAutoExpand = Value; }
-    int32_t GetMainTreeColumn() const override { return FMainTreeColumn; }
-    TSortModes GetSortMode() const override { return FSortMode; }
-    int32_t GetSortSection() const override { return FSortSection; }
-    bool IsSorting() const override { return FSorting; }
+    TVirtualityLevel GetVirtualityLevel() const override { return FOptions.Content.VirtualityLevel; }
+    bool GetFilteredVisibility() const override { return FOptions.Content.FilteredVisibility; }
+    bool GetShowRootButtons() const override { return FOptions.Look.ShowRootButtons; }
+    bool GetAdjustMultilineHeight() const override { return FOptions.Look.AdjustMultilineHeight; }
+    bool GetShowColumns() const override { return FOptions.Columns.ShowColumns; }
+    bool GetMultiSelect() const override { return FOptions.Selection.MultiSelect; }
+    bool GetKeepSelectionWithinLevel() const override { return FOptions.Selection.KeepSelectionWithinLevel; }
+    bool GetMoveFocusOnCollapse() const override { return FOptions.Selection.MoveFocusOnCollapse; }
+    bool GetDeselectChildrenOnCollapse() const override {
+        return FOptions.Selection.DeselectChildrenOnCollapse;
+    }
+    bool GetAutoExpand() const override { return FOptions.Selection.AutoExpand; }
+    void SetAutoExpand(bool Value) override { FOptions.Selection.AutoExpand = Value; }
+    int32_t GetMainTreeColumn() const override { return FOptions.Columns.MainTreeColumn; }
+    TSortModes GetSortMode() const override { return FOptions.Sorting.SortMode; }
+    int32_t GetSortSection() const override { return FOptions.Sorting.SortSection; }
+    bool IsSorting() const override { return FUpdate.Sorting; }
     TClTreeItem* GetFocused() const override;
     void SetFocused(TClTreeItem* Item) override { DoSetFocused(Item, false); }
     bool DoSetFocused(TClTreeItem* Item, bool Forced) override { return DoSetFocusedEx(Item, Forced, false); }
@@ -154,13 +265,13 @@ public:
     void TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) override;
     void TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) override;
     bool IsLoading() const override { return ComponentState().Contains(csLoading); }
-    bool GetShowImages() const override { return FShowImages; }
-    bool GetShowEmptyImages() const override { return FShowEmptyImages; }
-    bool GetShowEmptyImages2() const override { return FShowEmptyImages2; }
-    bool GetShowButtons() const override { return FShowButtons; }
-    bool GetShowLines() const override { return FShowLines; }
-    bool GetShowCheckboxes() const override { return FShowCheckboxes; }
-    int32_t GetLineHeight() const override { return FLineHeight; }
+    bool GetShowImages() const override { return FOptions.Look.ShowImages; }
+    bool GetShowEmptyImages() const override { return FOptions.Look.ShowEmptyImages; }
+    bool GetShowEmptyImages2() const override { return FOptions.Look.ShowEmptyImages2; }
+    bool GetShowButtons() const override { return FOptions.Look.ShowButtons; }
+    bool GetShowLines() const override { return FOptions.Look.ShowLines; }
+    bool GetShowCheckboxes() const override { return FOptions.Look.ShowCheckboxes; }
+    int32_t GetLineHeight() const override { return FRows.LineHeight; }
     int32_t GetSectionCount() const override;
     bool GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) override;
     void MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) override;
@@ -177,11 +288,11 @@ public:
     // Item (OnItemSelectedChange), then OnItemFocused at once or, with Delayed, ChangeDelay ms after the
     // last of a run of changes. True when the focus moved.
     bool DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed);
-    bool GetFireFocusEvents() const { return FFocusEventsMuted == 0 && !FDestroying; }
+    bool GetFireFocusEvents() const { return FFocus.EventsMuted == 0 && !FUpdate.Destroying; }
     // False mutes OnChanging and OnItemFocused, true takes one muting back (calls nest).
     void SetFireFocusEvents(bool Value);
-    bool GetSelectionChanged() const { return FSelectionChanged; }
-    void SetSelectionChanged(bool Value) { FSelectionChanged = Value; }
+    bool GetSelectionChanged() const { return FFocus.SelectionChanged; }
+    void SetSelectionChanged(bool Value) { FFocus.SelectionChanged = Value; }
     // The selected items in selection order after Prev (nil: the first); single-select: the focused item.
     virtual TClTreeItem* GetNextSelected(TClTreeItem* Prev) const;
     // List becomes the selected items (single-select: the focused item, if any).
@@ -209,8 +320,8 @@ public:
     bool CanFocus() override;
 
     // ----- Rows, positions and layout -----
-    int32_t GetTopIndex() const { return FTopIndex; }
-    int32_t GetBottomIndex() const { return FBottomIndex; }
+    int32_t GetTopIndex() const;
+    int32_t GetBottomIndex() const;
     virtual TClTreeItem* GetTopItem() const;
     // Item becomes the top row; nil raises EClTreeError "ClTree item not specified".
     virtual void SetTopItem(TClTreeItem* Item);
@@ -225,7 +336,7 @@ public:
     void AlignPieces();
     // Decides which bars show and gives them their range, page and position.
     virtual void UpdateScrollBars();
-    bool GetVertScrollBarShown() const { return FVScrollShown; }
+    bool GetVertScrollBarShown() const { return FFrame.VScrollShown; }
     // The border into the window's own DC (DrawFlatBorder) or into DC; the tracking flags are those of
     // the flat standard bars.
     void DrawFlatBorder(bool HorzTracking, bool VertTracking);
@@ -234,9 +345,9 @@ public:
     void UpdateFrame();
     // Stores the flag and lets the form hook watch the form's sizing only while it is on.
     void SetDoubleBuffered(bool Value);
-    bool GetHorzScrollBarShown() const { return FHScrollShown; }
+    bool GetHorzScrollBarShown() const { return FFrame.HScrollShown; }
     // The number of items whose rows have heights of their own.
-    int32_t GetOwnHeightCount() const { return FOwnHeightCount; }
+    int32_t GetOwnHeightCount() const { return FRows.OwnHeightCount; }
 
     // ----- Line height and measuring -----
     // The row height from the fonts, the images, the indent and the check boxes.
@@ -244,131 +355,133 @@ public:
     // True when text was measured (or, in the main column, owner-drawn).
     bool MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size);
     int32_t MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly);
+    // The canvas that cells are measured on (a memory canvas: measuring needs no window).
+    TCanvas* MeasureCanvas();
     // The side of a check box: the visual style's when one is in effect, else CheckBoxSize.
     int32_t GetCheckBoxSize();
 
     // ----- Misc -----
-    bool IsEditing() const { return FView && FView->IsEditing(); }
+    bool IsEditing() const;
     virtual void FullExpand();
     virtual void FullCollapse();
     // Each item's text on a line, indented by its level less one, in ANSI.
     virtual void SaveStringsToStream(TStream* Stream);
     // The drag image of the selected rows (nil with DragImageMode dimNever).
-    TDragImageList* GetDragImages() override { return FView ? FView->FillDragImage() : nullptr; }
+    TDragImageList* GetDragImages() override;
     virtual void Sort(bool Recursive);
 
     // ----- Options (defaults in the constructor) -----
-    TClFlatBorderType GetActiveBorderType() const { return FActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FInactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Frame.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     virtual void SetAdjustMultilineHeight(bool Value);
-    bool GetAlwaysKeepFocus() const { return FAlwaysKeepFocus; }
-    void SetAlwaysKeepFocus(bool Value) { FAlwaysKeepFocus = Value; }
-    bool GetAlwaysKeepSelection() const { return FAlwaysKeepSelection; }
-    void SetAlwaysKeepSelection(bool Value) { FAlwaysKeepSelection = Value; }
-    bool GetAutoCollapse() const { return FAutoCollapse; }
-    void SetAutoCollapse(bool Value) { FAutoCollapse = Value; }
-    bool GetAutoLookup() const { return FAutoLookup; }
-    void SetAutoLookup(bool Value) { FAutoLookup = Value; }
-    bool GetAutoLineHeight() const { return FAutoLineHeight; }
+    bool GetAlwaysKeepFocus() const { return FOptions.Selection.AlwaysKeepFocus; }
+    void SetAlwaysKeepFocus(bool Value) { FOptions.Selection.AlwaysKeepFocus = Value; }
+    bool GetAlwaysKeepSelection() const { return FOptions.Selection.AlwaysKeepSelection; }
+    void SetAlwaysKeepSelection(bool Value) { FOptions.Selection.AlwaysKeepSelection = Value; }
+    bool GetAutoCollapse() const { return FOptions.Selection.AutoCollapse; }
+    void SetAutoCollapse(bool Value) { FOptions.Selection.AutoCollapse = Value; }
+    bool GetAutoLookup() const { return FOptions.Editing.AutoLookup; }
+    void SetAutoLookup(bool Value) { FOptions.Editing.AutoLookup = Value; }
+    bool GetAutoLineHeight() const { return FOptions.Look.AutoLineHeight; }
     void SetAutoLineHeight(bool Value);
-    bool GetAutoResizeColumns() const { return FAutoResizeColumns; }
-    void SetAutoResizeColumns(bool Value) { FAutoResizeColumns = Value; }
+    bool GetAutoResizeColumns() const { return FOptions.Columns.AutoResizeColumns; }
+    void SetAutoResizeColumns(bool Value) { FOptions.Columns.AutoResizeColumns = Value; }
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBkGndType GetBackgroundType() const { return FBackgroundType; }
+    TClBkGndType GetBackgroundType() const { return FOptions.Look.BackgroundType; }
     void SetBackgroundType(TClBkGndType Value);
-    bool GetBarStyle() const { return FBarStyle; }
+    bool GetBarStyle() const { return FOptions.Look.BarStyle; }
     void SetBarStyle(bool Value);
-    bool GetBarStyleVerticalLines() const { return FBarStyleVerticalLines; }
+    bool GetBarStyleVerticalLines() const { return FOptions.Look.BarStyleVerticalLines; }
     void SetBarStyleVerticalLines(bool Value);
-    TColor GetBkColor() const { return FBkColor; }
+    TColor GetBkColor() const { return FOptions.Look.BkColor; }
     void SetBkColor(TColor Value);
-    TColor GetTextColor() const { return FTextColor; }
+    TColor GetTextColor() const { return FOptions.Look.TextColor; }
     void SetTextColor(TColor Value);
-    TClBorderSides GetBorderSides() const { return FBorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.Frame.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FOptions.Frame.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    int32_t GetChangeDelay() const { return FChangeDelay; }
-    void SetChangeDelay(int32_t Value) { FChangeDelay = Value; }
-    bool GetChangeStateImage() const { return FChangeStateImage; }
+    int32_t GetChangeDelay() const { return FOptions.Selection.ChangeDelay; }
+    void SetChangeDelay(int32_t Value) { FOptions.Selection.ChangeDelay = Value; }
+    bool GetChangeStateImage() const { return FOptions.Look.ChangeStateImage; }
     void SetChangeStateImage(bool Value);
     TBitmap* GetCheckBoxGlyph();
     void SetCheckBoxGlyph(TBitmap* Value);
     TBitmap* GetRadioButtonGlyph();
     void SetRadioButtonGlyph(TBitmap* Value);
     void SetCheckBoxSize(int32_t Value);
-    bool GetCustomCheckboxes() const { return FCustomCheckboxes; }
+    bool GetCustomCheckboxes() const { return FOptions.Look.CustomCheckboxes; }
     void SetCustomCheckboxes(bool Value);
-    bool GetCustomPlusMinus() const { return FCustomPlusMinus; }
+    bool GetCustomPlusMinus() const { return FOptions.Look.CustomPlusMinus; }
     void SetCustomPlusMinus(bool Value);
     // The cursor and the drag cursor are the view's.
     TCursor GetCursor() const;
     void SetCursor(TCursor Value);
     TCursor GetDragCursor() const;
     void SetDragCursor(TCursor Value);
-    TClDblClickMode GetDblClickMode() const { return FDblClickMode; }
+    TClDblClickMode GetDblClickMode() const { return FOptions.Editing.DblClickMode; }
     void SetDblClickMode(TClDblClickMode Value);
     int32_t GetDefaultSectionWidth() const { return FHeader->GetDefaultWidth(); }
     void SetDefaultSectionWidth(int32_t Value) { FHeader->SetDefaultWidth(Value); }
-    void SetDeselectChildrenOnCollapse(bool Value) { FDeselectChildrenOnCollapse = Value; }
-    bool GetDoInplaceEdit() const { return FDoInplaceEdit; }
-    virtual void SetCanEdit(bool Value) { FDoInplaceEdit = Value; }
+    void SetDeselectChildrenOnCollapse(bool Value) { FOptions.Selection.DeselectChildrenOnCollapse = Value; }
+    bool GetDoInplaceEdit() const { return FOptions.Editing.DoInplaceEdit; }
+    virtual void SetCanEdit(bool Value) { FOptions.Editing.DoInplaceEdit = Value; }
     void SetDoInplaceEdit(bool Value) { SetCanEdit(Value); }
-    bool GetDoubleBufferedOnResize() const { return FDoubleBufferedOnResize; }
-    void SetDoubleBufferedOnResize(bool Value) { FDoubleBufferedOnResize = Value; }
-    bool GetDragAllowed() const { return FDragAllowed; }
-    void SetDragAllowed(bool Value) { FDragAllowed = Value; }
-    int32_t GetDragExpandDelay() const { return FDragExpandDelay; }
-    void SetDragExpandDelay(int32_t Value) { FDragExpandDelay = Value; }
-    TDragImgMode GetDragImageMode() const { return FDragImageMode; }
-    void SetDragImageMode(TDragImgMode Value) { FDragImageMode = Value; }
-    TColor GetDragRectAcceptColor() const { return FDragRectAcceptColor; }
+    bool GetDoubleBufferedOnResize() const { return FOptions.Frame.DoubleBufferedOnResize; }
+    void SetDoubleBufferedOnResize(bool Value) { FOptions.Frame.DoubleBufferedOnResize = Value; }
+    bool GetDragAllowed() const { return FOptions.Drag.DragAllowed; }
+    void SetDragAllowed(bool Value) { FOptions.Drag.DragAllowed = Value; }
+    int32_t GetDragExpandDelay() const { return FOptions.Drag.DragExpandDelay; }
+    void SetDragExpandDelay(int32_t Value) { FOptions.Drag.DragExpandDelay = Value; }
+    TDragImgMode GetDragImageMode() const { return FOptions.Drag.DragImageMode; }
+    void SetDragImageMode(TDragImgMode Value) { FOptions.Drag.DragImageMode = Value; }
+    TColor GetDragRectAcceptColor() const { return FOptions.Drag.DragRectAcceptColor; }
     void SetDragRectAcceptColor(TColor Value);
-    TColor GetDragRectDenyColor() const { return FDragRectDenyColor; }
+    TColor GetDragRectDenyColor() const { return FOptions.Drag.DragRectDenyColor; }
     void SetDragRectDenyColor(TColor Value);
-    int32_t GetDragScrollInterval() const { return FDragScrollInterval; }
-    void SetDragScrollInterval(int32_t Value) { FDragScrollInterval = Value; }
-    TDragTargetDraw GetDragTrgDrawMode() const { return FDragTrgDrawMode; }
+    int32_t GetDragScrollInterval() const { return FOptions.Drag.DragScrollInterval; }
+    void SetDragScrollInterval(int32_t Value) { FOptions.Drag.DragScrollInterval = Value; }
+    TDragTargetDraw GetDragTrgDrawMode() const { return FOptions.Drag.DragTrgDrawMode; }
     void SetDragTrgDrawMode(TDragTargetDraw Value);
-    TClDragType GetDragType() const { return FDragType; }
-    void SetDragType(TClDragType Value) { FDragType = Value; }
-    bool GetDrawFocusRect() const { return FDrawFocusRect; }
+    TClDragType GetDragType() const { return FOptions.Drag.DragType; }
+    void SetDragType(TClDragType Value) { FOptions.Drag.DragType = Value; }
+    bool GetDrawFocusRect() const { return FOptions.Highlight.DrawFocusRect; }
     void SetDrawFocusRect(bool Value);
-    bool GetExpandOnDblClick() const { return FExpandOnDblClick; }
+    bool GetExpandOnDblClick() const { return FOptions.Editing.ExpandOnDblClick; }
     void SetExpandOnDblClick(bool Value);
-    bool GetExpandOnDragOver() const { return FExpandOnDragOver; }
-    void SetExpandOnDragOver(bool Value) { FExpandOnDragOver = Value; }
-    bool GetExplorerEditMode() const { return FExplorerEditMode; }
-    void SetExplorerEditMode(bool Value) { FExplorerEditMode = Value; }
+    bool GetExpandOnDragOver() const { return FOptions.Drag.ExpandOnDragOver; }
+    void SetExpandOnDragOver(bool Value) { FOptions.Drag.ExpandOnDragOver = Value; }
+    bool GetExplorerEditMode() const { return FOptions.Editing.ExplorerEditMode; }
+    void SetExplorerEditMode(bool Value) { FOptions.Editing.ExplorerEditMode = Value; }
     void SetFilteredVisibility(bool Value);
-    bool GetFlat() const { return FFlat; }
+    bool GetFlat() const { return FOptions.Frame.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollbars() const { return FFlatFocusedScrollbars; }
+    bool GetFlatFocusedScrollbars() const { return FOptions.Frame.FlatFocusedScrollbars; }
     void SetFlatFocusedScrollbars(bool Value);
-    TColor GetFocusedSelectColor() const { return FFocusedSelectColor; }
+    TColor GetFocusedSelectColor() const { return FOptions.Highlight.FocusedSelectColor; }
     void SetFocusedSelectColor(TColor Value);
-    TColor GetFocusedSelectTextColor() const { return FFocusedSelectTextColor; }
+    TColor GetFocusedSelectTextColor() const { return FOptions.Highlight.FocusedSelectTextColor; }
     void SetFocusedSelectTextColor(TColor Value);
-    TColor GetHideSelectColor() const { return FHideSelectColor; }
+    TColor GetHideSelectColor() const { return FOptions.Highlight.HideSelectColor; }
     void SetHideSelectColor(TColor Value);
-    TColor GetHideSelectTextColor() const { return FHideSelectTextColor; }
+    TColor GetHideSelectTextColor() const { return FOptions.Highlight.HideSelectTextColor; }
     void SetHideSelectTextColor(TColor Value);
-    TScrollStyle GetForcedScrollBars() const { return FForcedScrollBars; }
+    TScrollStyle GetForcedScrollBars() const { return FOptions.Frame.ForcedScrollBars; }
     void SetForcedScrollBars(TScrollStyle Value);
-    bool GetFullRowSelect() const { return FFullRowSelect; }
-    void SetFullRowSelect(bool Value) { FFullRowSelect = Value; }
-    TColor GetGradientStartColor() const { return FGradientStartColor; }
+    bool GetFullRowSelect() const { return FOptions.Highlight.FullRowSelect; }
+    void SetFullRowSelect(bool Value) { FOptions.Highlight.FullRowSelect = Value; }
+    TColor GetGradientStartColor() const { return FOptions.Look.GradientStartColor; }
     void SetGradientStartColor(TColor Value);
-    TColor GetGradientEndColor() const { return FGradientEndColor; }
+    TColor GetGradientEndColor() const { return FOptions.Look.GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    int32_t GetGradientSteps() const { return FGradientSteps; }
+    int32_t GetGradientSteps() const { return FOptions.Look.GradientSteps; }
     void SetGradientSteps(int32_t Value);
-    bool GetHeaderHotTrack() const { return FHeaderHotTrack; }
+    bool GetHeaderHotTrack() const { return FOptions.Columns.HeaderHotTrack; }
     void SetHeaderHotTrack(bool Value);
-    bool GetHeaderUseTreeFont() const { return FHeaderUseTreeFont; }
+    bool GetHeaderUseTreeFont() const { return FOptions.Columns.HeaderUseTreeFont; }
     void SetHeaderUseTreeFont(bool Value);
     TFont* GetHeaderFont() const { return FHeaderFont.get(); }
     void SetHeaderFont(TFont* Value) { FHeaderFont->Assign(Value); }
@@ -401,124 +514,124 @@ public:
     void SetMoveColumnOnDrag(bool Value) { FHeader->SetMoveOnDrag(Value); }
     bool GetStickyHeaderSections() const { return FHeader->GetStickySections(); }
     void SetStickyHeaderSections(bool Value) { FHeader->SetStickySections(Value); }
-    bool GetHideFocusRect() const { return FHideFocusRect; }
+    bool GetHideFocusRect() const { return FOptions.Highlight.HideFocusRect; }
     void SetHideFocusRect(bool Value);
-    bool GetHideSelection() const { return FHideSelection; }
+    bool GetHideSelection() const { return FOptions.Highlight.HideSelection; }
     void SetHideSelection(bool Value);
-    bool GetHideHintOnMove() const { return FHideHintOnMove; }
-    void SetHideHintOnMove(bool Value) { FHideHintOnMove = Value; }
-    bool GetHideHintOnTimer() const { return FHideHintOnTimer; }
-    void SetHideHintOnTimer(bool Value) { FHideHintOnTimer = Value; }
-    bool GetHideHorzScrollBar() const { return FHideHorzScrollBar; }
+    bool GetHideHintOnMove() const { return FOptions.Hints.HideHintOnMove; }
+    void SetHideHintOnMove(bool Value) { FOptions.Hints.HideHintOnMove = Value; }
+    bool GetHideHintOnTimer() const { return FOptions.Hints.HideHintOnTimer; }
+    void SetHideHintOnTimer(bool Value) { FOptions.Hints.HideHintOnTimer = Value; }
+    bool GetHideHorzScrollBar() const { return FOptions.Frame.HideHorzScrollBar; }
     void SetHideHorzScrollBar(bool Value);
-    bool GetHideVertScrollBar() const { return FHideVertScrollBar; }
+    bool GetHideVertScrollBar() const { return FOptions.Frame.HideVertScrollBar; }
     void SetHideVertScrollBar(bool Value);
-    TClHintType GetHintType() const { return FHintType; }
-    void SetHintType(TClHintType Value) { FHintType = Value; }
-    bool GetHorizontalLines() const { return FHorizontalLines; }
+    TClHintType GetHintType() const { return FOptions.Hints.HintType; }
+    void SetHintType(TClHintType Value) { FOptions.Hints.HintType = Value; }
+    bool GetHorizontalLines() const { return FOptions.Look.HorizontalLines; }
     void SetHorizontalLines(bool Value);
-    bool GetVerticalLines() const { return FVerticalLines; }
+    bool GetVerticalLines() const { return FOptions.Look.VerticalLines; }
     void SetVerticalLines(bool Value);
-    bool GetVerticalLinesLong() const { return FVerticalLinesLong; }
+    bool GetVerticalLinesLong() const { return FOptions.Look.VerticalLinesLong; }
     void SetVerticalLinesLong(bool Value);
-    TColor GetHorzDivLinesColor() const { return FHorzDivLinesColor; }
+    TColor GetHorzDivLinesColor() const { return FOptions.Look.HorzDivLinesColor; }
     void SetHorzDivLinesColor(TColor Value);
-    TColor GetVertDivLinesColor() const { return FVertDivLinesColor; }
+    TColor GetVertDivLinesColor() const { return FOptions.Look.VertDivLinesColor; }
     void SetVertDivLinesColor(TColor Value);
-    bool GetIgnoreEnabled() const { return FIgnoreEnabled; }
-    void SetIgnoreEnabled(bool Value) { FIgnoreEnabled = Value; }
-    TCustomImageList* GetImages() const { return FImages; }
+    bool GetIgnoreEnabled() const { return FOptions.Selection.IgnoreEnabled; }
+    void SetIgnoreEnabled(bool Value) { FOptions.Selection.IgnoreEnabled = Value; }
+    TCustomImageList* GetImages() const { return FOptions.Look.Images; }
     void SetImages(TCustomImageList* Value);
-    TCustomImageList* GetImages2() const { return FImages2; }
+    TCustomImageList* GetImages2() const { return FOptions.Look.Images2; }
     void SetImages2(TCustomImageList* Value);
-    bool GetIncrementalSearch() const { return FIncrementalSearch; }
-    void SetIncrementalSearch(bool Value) { FIncrementalSearch = Value; }
-    int32_t GetIncrementalSearchTimeout() const { return FIncrementalSearchTimeout; }
-    void SetIncrementalSearchTimeout(int32_t Value) { FIncrementalSearchTimeout = Value; }
-    int32_t GetInplaceEditorDelay() const { return FInplaceEditorDelay; }
-    void SetInplaceEditorDelay(int32_t Value) { FInplaceEditorDelay = Value; }
-    int32_t GetItemIndent() const { return FItemIndent; }
+    bool GetIncrementalSearch() const { return FOptions.Editing.IncrementalSearch; }
+    void SetIncrementalSearch(bool Value) { FOptions.Editing.IncrementalSearch = Value; }
+    int32_t GetIncrementalSearchTimeout() const { return FOptions.Editing.IncrementalSearchTimeout; }
+    void SetIncrementalSearchTimeout(int32_t Value) { FOptions.Editing.IncrementalSearchTimeout = Value; }
+    int32_t GetInplaceEditorDelay() const { return FOptions.Editing.InplaceEditorDelay; }
+    void SetInplaceEditorDelay(int32_t Value) { FOptions.Editing.InplaceEditorDelay = Value; }
+    int32_t GetItemIndent() const { return FOptions.Look.ItemIndent; }
     void SetItemIndent(int32_t Value);
-    void SetKeepSelectionWithinLevel(bool Value) { FKeepSelectionWithinLevel = Value; }
+    void SetKeepSelectionWithinLevel(bool Value) { FOptions.Selection.KeepSelectionWithinLevel = Value; }
     TBitmap* GetLeafPicture();
     void SetLeafPicture(TBitmap* Value);
     TBitmap* GetMinusPicture();
     void SetMinusPicture(TBitmap* Value);
     TBitmap* GetPlusPicture();
     void SetPlusPicture(TBitmap* Value);
-    int32_t GetLeftPosition() const { return FLeftPosition; }
+    int32_t GetLeftPosition() const;
     void SetLeftPosition(int32_t Value) { SetHPosition(Value); }
-    TColor GetLineBorderActiveColor() const { return FLineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.Frame.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FLineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.Frame.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // Ignored while AutoLineHeight is on; 0 (or below) stands for DefineLineHeight.
     void SetLineHeight(int32_t Value);
-    TColor GetLineHintColor() const { return FLineHintColor; }
-    void SetLineHintColor(TColor Value) { FLineHintColor = Value; }
-    THintModes GetLineHintMode() const { return FLineHintMode; }
-    void SetLineHintMode(THintModes Value) { FLineHintMode = Value; }
-    int32_t GetLineHintTimeout() const { return FLineHintTimeout; }
-    void SetLineHintTimeout(int32_t Value) { FLineHintTimeout = Value; }
-    TLineHintType GetLineHintType() const { return FLineHintType; }
-    void SetLineHintType(TLineHintType Value) { FLineHintType = Value; }
-    TColor GetLinesColor() const { return FLinesColor; }
+    TColor GetLineHintColor() const { return FOptions.Hints.LineHintColor; }
+    void SetLineHintColor(TColor Value) { FOptions.Hints.LineHintColor = Value; }
+    THintModes GetLineHintMode() const { return FOptions.Hints.LineHintMode; }
+    void SetLineHintMode(THintModes Value) { FOptions.Hints.LineHintMode = Value; }
+    int32_t GetLineHintTimeout() const { return FOptions.Hints.LineHintTimeout; }
+    void SetLineHintTimeout(int32_t Value) { FOptions.Hints.LineHintTimeout = Value; }
+    TLineHintType GetLineHintType() const { return FOptions.Hints.LineHintType; }
+    void SetLineHintType(TLineHintType Value) { FOptions.Hints.LineHintType = Value; }
+    TColor GetLinesColor() const { return FOptions.Look.LinesColor; }
     void SetLinesColor(TColor Value);
-    TPenStyle GetLinesStyle() const { return FLinesStyle; }
+    TPenStyle GetLinesStyle() const { return FOptions.Look.LinesStyle; }
     void SetLinesStyle(TPenStyle Value);
-    TColor GetLinkColor() const { return FLinkColor; }
+    TColor GetLinkColor() const { return FOptions.Look.LinkColor; }
     virtual void SetLinkColor(TColor Value);
-    TCursor GetLinkCursor() const { return FLinkCursor; }
-    void SetLinkCursor(TCursor Value) { FLinkCursor = Value; }
-    TFontStyles GetLinkStyle() const { return FLinkStyle; }
+    TCursor GetLinkCursor() const { return FOptions.Look.LinkCursor; }
+    void SetLinkCursor(TCursor Value) { FOptions.Look.LinkCursor = Value; }
+    TFontStyles GetLinkStyle() const { return FOptions.Look.LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
-    TClFieldType GetMainTextType() const { return FMainTextType; }
-    void SetMainTextType(TClFieldType Value) { FMainTextType = Value; }
+    TClFieldType GetMainTextType() const { return FOptions.Look.MainTextType; }
+    void SetMainTextType(TClFieldType Value) { FOptions.Look.MainTextType = Value; }
     void SetMainTreeColumn(int32_t Value);
-    bool GetMouseFrameSelect() const { return FMouseFrameSelect; }
-    void SetMouseFrameSelect(bool Value) { FMouseFrameSelect = Value; }
-    bool GetMouseFrameVisible() const { return FMouseFrameVisible; }
-    void SetMouseFrameVisible(bool Value) { FMouseFrameVisible = Value; }
-    void SetMoveFocusOnCollapse(bool Value) { FMoveFocusOnCollapse = Value; }
+    bool GetMouseFrameSelect() const { return FOptions.Selection.MouseFrameSelect; }
+    void SetMouseFrameSelect(bool Value) { FOptions.Selection.MouseFrameSelect = Value; }
+    bool GetMouseFrameVisible() const { return FOptions.Selection.MouseFrameVisible; }
+    void SetMouseFrameVisible(bool Value) { FOptions.Selection.MouseFrameVisible = Value; }
+    void SetMoveFocusOnCollapse(bool Value) { FOptions.Selection.MoveFocusOnCollapse = Value; }
     void SetMultiSelect(bool Value);
-    int32_t GetMultiSelectLevel() const { return FMultiSelectLevel; }
+    int32_t GetMultiSelectLevel() const { return FOptions.Selection.MultiSelectLevel; }
     void SetMultiSelectLevel(int32_t Value);
-    bool GetNoBlendSelected() const { return FNoBlendSelected; }
+    bool GetNoBlendSelected() const { return FOptions.Look.NoBlendSelected; }
     void SetNoBlendSelected(bool Value);
-    bool GetOwnerDrawByColumn() const { return FOwnerDrawByColumn; }
+    bool GetOwnerDrawByColumn() const { return FOptions.Look.OwnerDrawByColumn; }
     void SetOwnerDrawByColumn(bool Value);
-    const WideString& GetOwnerDrawMask() const { return FOwnerDrawMask; }
+    const WideString& GetOwnerDrawMask() const { return FOptions.Look.OwnerDrawMask; }
     void SetOwnerDrawMask(const WideString& Value);
-    char GetPathSeparator() const { return FPathSeparator; }
-    void SetPathSeparator(char Value) { FPathSeparator = Value; }
-    bool GetPlusMinusTransparent() const { return FPlusMinusTransparent; }
+    char GetPathSeparator() const { return FOptions.Storage.PathSeparator; }
+    void SetPathSeparator(char Value) { FOptions.Storage.PathSeparator = Value; }
+    bool GetPlusMinusTransparent() const { return FOptions.Look.PlusMinusTransparent; }
     void SetPlusMinusTransparent(bool Value);
-    bool GetQuickEditMode() const { return FQuickEditMode; }
-    void SetQuickEditMode(bool Value) { FQuickEditMode = Value; }
-    bool GetRightAlignedText() const { return FRightAlignedText; }
+    bool GetQuickEditMode() const { return FOptions.Editing.QuickEditMode; }
+    void SetQuickEditMode(bool Value) { FOptions.Editing.QuickEditMode = Value; }
+    bool GetRightAlignedText() const { return FOptions.Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
-    bool GetRightAlignedTree() const { return FRightAlignedTree; }
+    bool GetRightAlignedTree() const { return FOptions.Look.RightAlignedTree; }
     void SetRightAlignedTree(bool Value);
-    bool GetRightClickSelect() const { return FRightClickSelect; }
-    void SetRightClickSelect(bool Value) { FRightClickSelect = Value; }
-    bool GetRowHotTrack() const { return FRowHotTrack; }
+    bool GetRightClickSelect() const { return FOptions.Selection.RightClickSelect; }
+    void SetRightClickSelect(bool Value) { FOptions.Selection.RightClickSelect = Value; }
+    bool GetRowHotTrack() const { return FOptions.Highlight.RowHotTrack; }
     void SetRowHotTrack(bool Value);
-    bool GetRowSelect() const { return FRowSelect; }
+    bool GetRowSelect() const { return FOptions.Highlight.RowSelect; }
     void SetRowSelect(bool Value);
-    bool GetScrollBackground() const { return FScrollBackground; }
-    void SetScrollBackground(bool Value) { FScrollBackground = Value; }
-    bool GetScrollbarOpposite() const { return FScrollbarOpposite; }
+    bool GetScrollBackground() const { return FOptions.Look.ScrollBackground; }
+    void SetScrollBackground(bool Value) { FOptions.Look.ScrollBackground = Value; }
+    bool GetScrollbarOpposite() const { return FOptions.Frame.ScrollbarOpposite; }
     void SetScrollbarOpposite(bool Value);
-    bool GetScrollTracking() const { return FScrollTracking; }
-    void SetScrollTracking(bool Value) { FScrollTracking = Value; }
-    int32_t GetSelectColumn() const { return FSelectColumn; }
+    bool GetScrollTracking() const { return FOptions.Frame.ScrollTracking; }
+    void SetScrollTracking(bool Value) { FOptions.Frame.ScrollTracking = Value; }
+    int32_t GetSelectColumn() const { return FOptions.Highlight.SelectColumn; }
     void SetSelectColumn(int32_t Value);
-    TSTSelModes GetSelectionMode() const { return FSelectionMode; }
-    void SetSelectionMode(TSTSelModes Value) { FSelectionMode = Value; }
+    TSTSelModes GetSelectionMode() const { return FOptions.Selection.SelectionMode; }
+    void SetSelectionMode(TSTSelModes Value) { FOptions.Selection.SelectionMode = Value; }
     void SetShowButtons(bool Value);
     void SetShowLines(bool Value);
     void SetShowImages(bool Value);
-    bool GetShowRoot() const { return FShowRoot; }
+    bool GetShowRoot() const { return FOptions.Look.ShowRoot; }
     void SetShowRoot(bool Value);
     void SetShowRootButtons(bool Value);
     void SetShowCheckboxes(bool Value);
@@ -527,148 +640,184 @@ public:
     void SetShowColumns(bool Value) { SetShowHeader(Value); }
     void SetShowEmptyImages(bool Value);
     void SetShowEmptyImages2(bool Value);
-    bool GetShowLeafButton() const { return FShowLeafButton; }
+    bool GetShowLeafButton() const { return FOptions.Look.ShowLeafButton; }
     void SetShowLeafButton(bool Value);
-    TSortDirs GetSortDir() const { return FSortDir; }
-    void SetSortDir(TSortDirs Value) { FSortDir = Value; }
-    void SetSortMode(TSortModes Value) { FSortMode = Value; }
-    void SetSortSection(int32_t Value) { FSortSection = Value; }
-    TSortTypes GetSortType() const { return FSortType; }
-    void SetSortType(TSortTypes Value) { FSortType = Value; }
-    bool GetSortUseCase() const { return FSortUseCase; }
-    void SetSortUseCase(bool Value) { FSortUseCase = Value; }
-    const AnsiString& GetStoragePath() const { return FStoragePath; }
-    void SetStoragePath(const AnsiString& Value) { FStoragePath = Value; }
-    bool GetStripedItems() const { return FStripedItems; }
+    TSortDirs GetSortDir() const { return FOptions.Sorting.SortDir; }
+    void SetSortDir(TSortDirs Value) { FOptions.Sorting.SortDir = Value; }
+    void SetSortMode(TSortModes Value) { FOptions.Sorting.SortMode = Value; }
+    void SetSortSection(int32_t Value) { FOptions.Sorting.SortSection = Value; }
+    TSortTypes GetSortType() const { return FOptions.Sorting.SortType; }
+    void SetSortType(TSortTypes Value) { FOptions.Sorting.SortType = Value; }
+    bool GetSortUseCase() const { return FOptions.Sorting.SortUseCase; }
+    void SetSortUseCase(bool Value) { FOptions.Sorting.SortUseCase = Value; }
+    const AnsiString& GetStoragePath() const { return FOptions.Storage.StoragePath; }
+    void SetStoragePath(const AnsiString& Value) { FOptions.Storage.StoragePath = Value; }
+    bool GetStripedItems() const { return FOptions.Look.StripedItems; }
     void SetStripedItems(bool Value);
-    TColor GetStripedEvenColor() const { return FStripedEvenColor; }
+    TColor GetStripedEvenColor() const { return FOptions.Look.StripedEvenColor; }
     void SetStripedEvenColor(TColor Value);
-    TColor GetStripedOddColor() const { return FStripedOddColor; }
+    TColor GetStripedOddColor() const { return FOptions.Look.StripedOddColor; }
     void SetStripedOddColor(TColor Value);
-    TColor GetTrackColor() const { return FTrackColor; }
+    TColor GetTrackColor() const { return FOptions.Highlight.TrackColor; }
     void SetTrackColor(TColor Value);
-    bool GetTracking() const { return FTracking; }
-    void SetTracking(bool Value) { FTracking = Value; }
-    bool GetUnderlineTracked() const { return FUnderlineTracked; }
+    bool GetTracking() const { return FOptions.Highlight.Tracking; }
+    void SetTracking(bool Value) { FOptions.Highlight.Tracking = Value; }
+    bool GetUnderlineTracked() const { return FOptions.Highlight.UnderlineTracked; }
     void SetUnderlineTracked(bool Value);
-    bool GetUseCustomScrollBars() const { return FUseCustomScrollBars; }
+    bool GetUseCustomScrollBars() const { return FOptions.Frame.UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetUseSystemHintColors() const { return FUseSystemHintColors; }
-    void SetUseSystemHintColors(bool Value) { FUseSystemHintColors = Value; }
+    bool GetUseSystemHintColors() const { return FOptions.Hints.UseSystemHintColors; }
+    void SetUseSystemHintColors(bool Value) { FOptions.Hints.UseSystemHintColors = Value; }
     void SetUseXPThemes(bool Value) override;
     void SetVirtualityLevel(TVirtualityLevel Value);
 
     // ----- Events -----
-    const TClTreeChangingEvent& GetOnChanging() const { return FOnChanging; }
-    void SetOnChanging(TClTreeChangingEvent Value) { FOnChanging = std::move(Value); }
-    const TNotifyEvent& GetOnItemFocused() const { return FOnItemFocused; }
-    void SetOnItemFocused(TNotifyEvent Value) { FOnItemFocused = std::move(Value); }
-    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FOnItemSelectedChange; }
-    void SetOnItemSelectedChange(TItemSelChangeEvent Value) { FOnItemSelectedChange = std::move(Value); }
-    const TNotifyEvent& GetOnAfterSelectionChange() const { return FOnAfterSelectionChange; }
-    void SetOnAfterSelectionChange(TNotifyEvent Value) { FOnAfterSelectionChange = std::move(Value); }
-    const TClTreeItemChangeEvent& GetOnItemChange() const { return FOnItemChange; }
-    void SetOnItemChange(TClTreeItemChangeEvent Value) { FOnItemChange = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemDeletion() const { return FOnItemDeletion; }
-    void SetOnItemDeletion(TClTreeItemEvent Value) { FOnItemDeletion = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemExpand() const { return FOnItemExpand; }
-    void SetOnItemExpand(TClTreeItemEvent Value) { FOnItemExpand = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemCollapse() const { return FOnItemCollapse; }
-    void SetOnItemCollapse(TClTreeItemEvent Value) { FOnItemCollapse = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FOnItemExpanding; }
-    void SetOnItemExpanding(TClTreeItemExpandingEvent Value) { FOnItemExpanding = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FOnItemCollapsing; }
-    void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) { FOnItemCollapsing = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemChecked() const { return FOnItemChecked; }
-    void SetOnItemChecked(TClTreeItemEvent Value) { FOnItemChecked = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FOnItemPicDraw; }
-    void SetOnItemPicDraw(TClTreeItemPictureEvent Value) { FOnItemPicDraw = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FOnItemPicDraw2; }
-    void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) { FOnItemPicDraw2 = std::move(Value); }
-    const TClTreeCompareEvent& GetOnCompareItems() const { return FOnCompareItems; }
-    void SetOnCompareItems(TClTreeCompareEvent Value) { FOnCompareItems = std::move(Value); }
-    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FOnMeasureItemPart; }
-    void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) { FOnMeasureItemPart = std::move(Value); }
-    const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const { return FOnVirtualTextNeeded; }
-    void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) { FOnVirtualTextNeeded = std::move(Value); }
-    const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const { return FOnVirtualHintNeeded; }
-    void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) { FOnVirtualHintNeeded = std::move(Value); }
-    const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const { return FOnVirtualStyleNeeded; }
+    const TClTreeChangingEvent& GetOnChanging() const { return FEvents.OnChanging; }
+    void SetOnChanging(TClTreeChangingEvent Value) { FEvents.OnChanging = std::move(Value); }
+    const TNotifyEvent& GetOnItemFocused() const { return FEvents.OnItemFocused; }
+    void SetOnItemFocused(TNotifyEvent Value) { FEvents.OnItemFocused = std::move(Value); }
+    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FEvents.OnItemSelectedChange; }
+    void SetOnItemSelectedChange(TItemSelChangeEvent Value) {
+        FEvents.OnItemSelectedChange = std::move(Value);
+    }
+    const TNotifyEvent& GetOnAfterSelectionChange() const { return FEvents.OnAfterSelectionChange; }
+    void SetOnAfterSelectionChange(TNotifyEvent Value) { FEvents.OnAfterSelectionChange = std::move(Value); }
+    const TClTreeItemChangeEvent& GetOnItemChange() const { return FEvents.OnItemChange; }
+    void SetOnItemChange(TClTreeItemChangeEvent Value) { FEvents.OnItemChange = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemDeletion() const { return FEvents.OnItemDeletion; }
+    void SetOnItemDeletion(TClTreeItemEvent Value) { FEvents.OnItemDeletion = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemExpand() const { return FEvents.OnItemExpand; }
+    void SetOnItemExpand(TClTreeItemEvent Value) { FEvents.OnItemExpand = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemCollapse() const { return FEvents.OnItemCollapse; }
+    void SetOnItemCollapse(TClTreeItemEvent Value) { FEvents.OnItemCollapse = std::move(Value); }
+    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FEvents.OnItemExpanding; }
+    void SetOnItemExpanding(TClTreeItemExpandingEvent Value) { FEvents.OnItemExpanding = std::move(Value); }
+    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FEvents.OnItemCollapsing; }
+    void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) { FEvents.OnItemCollapsing = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemChecked() const { return FEvents.OnItemChecked; }
+    void SetOnItemChecked(TClTreeItemEvent Value) { FEvents.OnItemChecked = std::move(Value); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FEvents.OnItemPicDraw; }
+    void SetOnItemPicDraw(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw = std::move(Value); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FEvents.OnItemPicDraw2; }
+    void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw2 = std::move(Value); }
+    const TClTreeCompareEvent& GetOnCompareItems() const { return FEvents.OnCompareItems; }
+    void SetOnCompareItems(TClTreeCompareEvent Value) { FEvents.OnCompareItems = std::move(Value); }
+    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FEvents.OnMeasureItemPart; }
+    void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) { FEvents.OnMeasureItemPart = std::move(Value); }
+    const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const { return FEvents.OnVirtualTextNeeded; }
+    void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) {
+        FEvents.OnVirtualTextNeeded = std::move(Value);
+    }
+    const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const { return FEvents.OnVirtualHintNeeded; }
+    void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) {
+        FEvents.OnVirtualHintNeeded = std::move(Value);
+    }
+    const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const { return FEvents.OnVirtualStyleNeeded; }
     void SetOnVirtualStyleNeeded(TClVirtualStyleNeededEvent Value) {
-        FOnVirtualStyleNeeded = std::move(Value);
+        FEvents.OnVirtualStyleNeeded = std::move(Value);
     }
-    const TClTreeScrollEvent& GetOnScroll() const { return FOnScroll; }
-    void SetOnScroll(TClTreeScrollEvent Value) { FOnScroll = std::move(Value); }
-    const TNotifyEvent& GetOnSortBegin() const { return FOnSortBegin; }
-    void SetOnSortBegin(TNotifyEvent Value) { FOnSortBegin = std::move(Value); }
-    const TNotifyEvent& GetOnSortEnd() const { return FOnSortEnd; }
-    void SetOnSortEnd(TNotifyEvent Value) { FOnSortEnd = std::move(Value); }
-    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FOnItemDraw; }
-    void SetOnItemDraw(TClTreeItemDrawEvent Value) { FOnItemDraw = std::move(Value); }
-    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FOnItemPostDraw; }
-    void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FOnItemPostDraw = std::move(Value); }
-    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FOnShowLineHint; }
-    void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FOnShowLineHint = std::move(Value); }
-    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FOnHotTrack; }
-    void SetOnHotTrack(TClTreeHotTrackEvent Value) { FOnHotTrack = std::move(Value); }
-    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
-    void SetOnLinkClick(TClTreeLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
-    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FOnHTMLImageNeeded; }
-    void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FOnHTMLImageNeeded = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const { return FOnHorzScrollDrawPart; }
-    void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) { FOnHorzScrollDrawPart = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const { return FOnVertScrollDrawPart; }
-    void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) { FOnVertScrollDrawPart = std::move(Value); }
-    const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const { return FOnHorzScrollHintNeeded; }
+    const TClTreeScrollEvent& GetOnScroll() const { return FEvents.OnScroll; }
+    void SetOnScroll(TClTreeScrollEvent Value) { FEvents.OnScroll = std::move(Value); }
+    const TNotifyEvent& GetOnSortBegin() const { return FEvents.OnSortBegin; }
+    void SetOnSortBegin(TNotifyEvent Value) { FEvents.OnSortBegin = std::move(Value); }
+    const TNotifyEvent& GetOnSortEnd() const { return FEvents.OnSortEnd; }
+    void SetOnSortEnd(TNotifyEvent Value) { FEvents.OnSortEnd = std::move(Value); }
+    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FEvents.OnItemDraw; }
+    void SetOnItemDraw(TClTreeItemDrawEvent Value) { FEvents.OnItemDraw = std::move(Value); }
+    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FEvents.OnItemPostDraw; }
+    void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FEvents.OnItemPostDraw = std::move(Value); }
+    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FEvents.OnShowLineHint; }
+    void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FEvents.OnShowLineHint = std::move(Value); }
+    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FEvents.OnHotTrack; }
+    void SetOnHotTrack(TClTreeHotTrackEvent Value) { FEvents.OnHotTrack = std::move(Value); }
+    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FEvents.OnLinkClick; }
+    void SetOnLinkClick(TClTreeLinkClickEvent Value) { FEvents.OnLinkClick = std::move(Value); }
+    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded; }
+    void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FEvents.OnHTMLImageNeeded = std::move(Value); }
+    const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const { return FEvents.OnHorzScrollDrawPart; }
+    void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) {
+        FEvents.OnHorzScrollDrawPart = std::move(Value);
+    }
+    const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const { return FEvents.OnVertScrollDrawPart; }
+    void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) {
+        FEvents.OnVertScrollDrawPart = std::move(Value);
+    }
+    const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const {
+        return FEvents.OnHorzScrollHintNeeded;
+    }
     void SetOnHorzScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FOnHorzScrollHintNeeded = std::move(Value);
+        FEvents.OnHorzScrollHintNeeded = std::move(Value);
     }
-    const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const { return FOnVertScrollHintNeeded; }
+    const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const {
+        return FEvents.OnVertScrollHintNeeded;
+    }
     void SetOnVertScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FOnVertScrollHintNeeded = std::move(Value);
+        FEvents.OnVertScrollHintNeeded = std::move(Value);
     }
-    const TNotifyEvent& GetOnHeaderResize() const { return FOnHeaderResize; }
-    void SetOnHeaderResize(TNotifyEvent Value) { FOnHeaderResize = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FOnHeaderColumnClick; }
-    void SetOnHeaderColumnClick(TClSectionIndexEvent Value) { FOnHeaderColumnClick = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FOnHeaderColumnResize; }
-    void SetOnHeaderColumnResize(TClSectionIndexEvent Value) { FOnHeaderColumnResize = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const { return FOnHeaderSectionAutoSize; }
+    const TNotifyEvent& GetOnHeaderResize() const { return FEvents.OnHeaderResize; }
+    void SetOnHeaderResize(TNotifyEvent Value) { FEvents.OnHeaderResize = std::move(Value); }
+    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FEvents.OnHeaderColumnClick; }
+    void SetOnHeaderColumnClick(TClSectionIndexEvent Value) {
+        FEvents.OnHeaderColumnClick = std::move(Value);
+    }
+    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FEvents.OnHeaderColumnResize; }
+    void SetOnHeaderColumnResize(TClSectionIndexEvent Value) {
+        FEvents.OnHeaderColumnResize = std::move(Value);
+    }
+    const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const { return FEvents.OnHeaderSectionAutoSize; }
     void SetOnHeaderSectionAutoSize(TClSectionIndexEvent Value) {
-        FOnHeaderSectionAutoSize = std::move(Value);
+        FEvents.OnHeaderSectionAutoSize = std::move(Value);
     }
-    const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const { return FOnHeaderSectionFilterCall; }
+    const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const {
+        return FEvents.OnHeaderSectionFilterCall;
+    }
     void SetOnHeaderSectionFilterCall(TClSectionIndexEvent Value) {
-        FOnHeaderSectionFilterCall = std::move(Value);
+        FEvents.OnHeaderSectionFilterCall = std::move(Value);
     }
-    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FOnHeaderColumnDraw; }
-    void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) { FOnHeaderColumnDraw = std::move(Value); }
-    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FOnHeaderColumnMove; }
-    void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) { FOnHeaderColumnMove = std::move(Value); }
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FOnHeaderLookup; }
-    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FOnHeaderLookup = std::move(Value); }
-    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FOnHeaderLookupDone; }
-    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) { FOnHeaderLookupDone = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const { return FOnHeaderSectionExpand; }
-    void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) { FOnHeaderSectionExpand = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const { return FOnHeaderSectionCollapse; }
+    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FEvents.OnHeaderColumnDraw; }
+    void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) {
+        FEvents.OnHeaderColumnDraw = std::move(Value);
+    }
+    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FEvents.OnHeaderColumnMove; }
+    void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) {
+        FEvents.OnHeaderColumnMove = std::move(Value);
+    }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup; }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FEvents.OnHeaderLookup = std::move(Value); }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone; }
+    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
+        FEvents.OnHeaderLookupDone = std::move(Value);
+    }
+    const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const { return FEvents.OnHeaderSectionExpand; }
+    void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) {
+        FEvents.OnHeaderSectionExpand = std::move(Value);
+    }
+    const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const {
+        return FEvents.OnHeaderSectionCollapse;
+    }
     void SetOnHeaderSectionCollapse(TClHeaderSectionEvent Value) {
-        FOnHeaderSectionCollapse = std::move(Value);
+        FEvents.OnHeaderSectionCollapse = std::move(Value);
     }
-    const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const { return FOnHeaderSectionMeasure; }
+    const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const {
+        return FEvents.OnHeaderSectionMeasure;
+    }
     void SetOnHeaderSectionMeasure(TClHeaderSectionMeasureEvent Value) {
-        FOnHeaderSectionMeasure = std::move(Value);
+        FEvents.OnHeaderSectionMeasure = std::move(Value);
     }
-    const TMouseEvent& GetOnHeaderMouseDown() const { return FOnHeaderMouseDown; }
-    void SetOnHeaderMouseDown(TMouseEvent Value) { FOnHeaderMouseDown = std::move(Value); }
-    const TEndDragEvent& GetOnViewEndDrag() const { return FOnViewEndDrag; }
-    void SetOnViewEndDrag(TEndDragEvent Value) { FOnViewEndDrag = std::move(Value); }
-    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FOnApplyVisFilter; }
-    void SetOnApplyVisFilter(TClTreeFilterEvent Value) { FOnApplyVisFilter = std::move(Value); }
-    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FOnVertScrollHitTest; }
-    void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) { FOnVertScrollHitTest = std::move(Value); }
-    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FOnHorzScrollHitTest; }
-    void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) { FOnHorzScrollHitTest = std::move(Value); }
+    const TMouseEvent& GetOnHeaderMouseDown() const { return FEvents.OnHeaderMouseDown; }
+    void SetOnHeaderMouseDown(TMouseEvent Value) { FEvents.OnHeaderMouseDown = std::move(Value); }
+    const TEndDragEvent& GetOnViewEndDrag() const { return FEvents.OnViewEndDrag; }
+    void SetOnViewEndDrag(TEndDragEvent Value) { FEvents.OnViewEndDrag = std::move(Value); }
+    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FEvents.OnApplyVisFilter; }
+    void SetOnApplyVisFilter(TClTreeFilterEvent Value) { FEvents.OnApplyVisFilter = std::move(Value); }
+    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FEvents.OnVertScrollHitTest; }
+    void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) {
+        FEvents.OnVertScrollHitTest = std::move(Value);
+    }
+    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FEvents.OnHorzScrollHitTest; }
+    void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) {
+        FEvents.OnHorzScrollHitTest = std::move(Value);
+    }
 
     // ----- Triggers (a subclass may react without a handler) -----
     virtual void DoChanging(TClTreeItem* Item, bool& AllowChange);
@@ -748,7 +897,6 @@ public:
     virtual void TriggerApplyVisFilterEvent(TClTreeItem* Item, bool& Hidden);
 
 protected:
-    friend class TClTreeView;
     virtual TClTreeItems* CreateItems();
     virtual TClTreeItems* CreateItemsExt(TClTreeItemClass ItemClass);
     virtual TClTreeView* CreateView();
@@ -774,8 +922,6 @@ protected:
     // Applies a new DefineLineHeight when AutoLineHeight is on (Smaller: a lower height also repaints
     // the whole client); true when it changed.
     bool ApplyLineHeight(bool WholeClientWhenSmaller);
-    // Opens a bracket, records Changes and closes it.
-    void Change(TClTreeChanges Changes);
     // The horizontal range is stale (when ShowColumns is off).
     void StaleHRange();
     // Every HTML item renders its texts again.
@@ -822,10 +968,6 @@ private:
     bool HiddenByFilter(const TClTreeItem* Item) const;
     void ScrollToRow(TClTreeItem* Item, bool AtBottom);
     TBitmap* LazyBitmap(std::unique_ptr<TBitmap>& Bitmap, void (TCustomClTree::*Handler)(TObject*));
-    // The canvas that cells are measured on (a memory canvas: measuring needs no window).
-    TCanvas* MeasureCanvas();
-    // The one style that virtual mode fills for each use.
-    TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
     // The border shows the active type: the view has the focus or the mouse is over the tree.
     bool BorderActive();
     // The shown bars as a scroll style.
@@ -865,217 +1007,12 @@ private:
     // Watches the parent form for its sizing (bound at the first frame painting).
     std::unique_ptr<TClHook> FFormHook;
 
-    // State.
-    int32_t FUpdateCount = 0;
-    bool FUpdatePending = false;
-    bool FSortPending = false;
-    bool FFinishing = false;
-    bool FAligning = false;
-    bool FFrameMessagePosted = false;
-    bool FVScrollShown = false;
-    bool FHScrollShown = false;
-    int32_t FTopIndex = 0;
-    int32_t FBottomIndex = 0;
-    int32_t FTotalVisCount = 0;
-    int32_t FOwnHeightCount = 0;
-    int32_t FLayoutHeaderHeight = 0;
-    bool FAutoSizePending = false;
-    bool FAutoSizing = false;
-    int32_t FFocusEventsMuted = 0;
-    bool FSelectionChanged = false;
-    int32_t FLoadedHeaderHeight = -1;
-    bool FMouseInside = false;
-    bool FFormSizing = false;
-    TCursor FLastCursor = crArrow;
-    int32_t FCheckBoxSize = 15;
-    int32_t FClearingCount = 0;
-    bool FDestroying = false;
-    bool FSorting = false;
-    TClTreeItem* FDelayedItem = nullptr;
-
-    // Options.
-    TClFlatBorderType FActiveBorderType = fbtSunken;
-    TClFlatBorderType FInactiveBorderType = fbtSunkenOuter;
-    bool FAdjustMultilineHeight = true;
-    bool FAlwaysKeepFocus = false;
-    bool FAlwaysKeepSelection = true;
-    bool FAutoCollapse = false;
-    bool FAutoExpand = false;
-    bool FAutoLookup = false;
-    bool FAutoLineHeight = true;
-    bool FAutoResizeColumns = true;
-    TClBkGndType FBackgroundType = bgtColorFill;
-    bool FBarStyle = false;
-    bool FBarStyleVerticalLines = false;
-    TColor FBkColor = clWindow;
-    TColor FTextColor = clWindowText;
-    TClBorderSides FBorderSides{ebsLeft, ebsRight, ebsTop, ebsBottom};
-    TBorderStyle FBorderStyle = bsSingle;
-    int32_t FChangeDelay = 500;
-    bool FChangeStateImage = false;
-    bool FCustomCheckboxes = false;
-    bool FCustomPlusMinus = false;
-    TClDblClickMode FDblClickMode = dcmExpand;
-    bool FDeselectChildrenOnCollapse = false;
-    bool FDoInplaceEdit = true;
-    bool FDoubleBufferedOnResize = true;
-    bool FDragAllowed = false;
-    int32_t FDragExpandDelay = 500;
-    TDragImgMode FDragImageMode = dimNever;
-    TColor FDragRectAcceptColor = clGreen;
-    TColor FDragRectDenyColor = clRed;
-    int32_t FDragScrollInterval = 100;
-    TDragTargetDraw FDragTrgDrawMode = SelColorRect;
-    TClDragType FDragType = dtDelphi;
-    bool FDrawFocusRect = true;
-    bool FExpandOnDblClick = true;
-    bool FExpandOnDragOver = false;
-    bool FExplorerEditMode = false;
-    bool FFilteredVisibility = false;
-    bool FFlat = false;
-    bool FFlatFocusedScrollbars = true;
-    TColor FFocusedSelectColor = clHighlight;
-    TColor FFocusedSelectTextColor = clHighlightText;
-    TColor FHideSelectColor = clBtnFace;
-    TColor FHideSelectTextColor = clBtnShadow;
-    TScrollStyle FForcedScrollBars = ssNone;
-    bool FFullRowSelect = true;
-    TColor FGradientStartColor = clBlack;
-    TColor FGradientEndColor = clBlack;
-    int32_t FGradientSteps = 64;
-    bool FHeaderHotTrack = true;
-    bool FHeaderUseTreeFont = true;
-    bool FHideFocusRect = false;
-    bool FHideSelection = false;
-    bool FHideHintOnMove = true;
-    bool FHideHintOnTimer = false;
-    bool FHideHorzScrollBar = false;
-    bool FHideVertScrollBar = false;
-    TClHintType FHintType = shtHintOrText;
-    bool FHorizontalLines = false;
-    bool FVerticalLines = false;
-    bool FVerticalLinesLong = true;
-    TColor FHorzDivLinesColor = clBtnFace;
-    TColor FVertDivLinesColor = clBtnFace;
-    bool FIgnoreEnabled = false;
-    TCustomImageList* FImages = nullptr;
-    TCustomImageList* FImages2 = nullptr;
-    bool FIncrementalSearch = false;
-    int32_t FIncrementalSearchTimeout = 500;
-    int32_t FInplaceEditorDelay = 500;
-    int32_t FItemIndent = 17;
-    bool FKeepSelectionWithinLevel = false;
-    int32_t FLeftPosition = 0;
-    TColor FLineBorderActiveColor = clBlack;
-    TColor FLineBorderInactiveColor = clBlack;
-    int32_t FLineHeight = 0;
-    TColor FLineHintColor = clWindow;
-    THintModes FLineHintMode = shmLong;
-    int32_t FLineHintTimeout = 3000;
-    TLineHintType FLineHintType = lhtSmart;
-    TColor FLinesColor = clBtnFace;
-    TPenStyle FLinesStyle = psDot;
-    TColor FLinkColor = clBlue;
-    TCursor FLinkCursor = crHandPoint;
-    TFontStyles FLinkStyle{fsUnderline};
-    TClFieldType FMainTextType = sftText;
-    int32_t FMainTreeColumn = 0;
-    bool FMouseFrameSelect = true;
-    bool FMouseFrameVisible = true;
-    bool FMoveFocusOnCollapse = false;
-    bool FMultiSelect = true;
-    int32_t FMultiSelectLevel = -1;
-    bool FNoBlendSelected = false;
-    bool FOwnerDrawByColumn = true;
-    WideString FOwnerDrawMask = u"~~@~~";
-    char FPathSeparator = '\\';
-    bool FPlusMinusTransparent = false;
-    bool FQuickEditMode = false;
-    bool FRightAlignedText = false;
-    bool FRightAlignedTree = false;
-    bool FRightClickSelect = true;
-    bool FRowHotTrack = false;
-    bool FRowSelect = true;
-    bool FScrollBackground = false;
-    bool FScrollbarOpposite = false;
-    bool FScrollTracking = false;
-    int32_t FSelectColumn = -1;
-    TSTSelModes FSelectionMode = smUsual;
-    bool FShowButtons = true;
-    bool FShowLines = true;
-    bool FShowImages = true;
-    bool FShowRoot = false;
-    bool FShowRootButtons = true;
-    bool FShowCheckboxes = false;
-    bool FShowColumns = false;
-    bool FShowEmptyImages = false;
-    bool FShowEmptyImages2 = false;
-    bool FShowLeafButton = false;
-    TSortDirs FSortDir = sdAscend;
-    TSortModes FSortMode = smNone;
-    int32_t FSortSection = 0;
-    TSortTypes FSortType = stText;
-    bool FSortUseCase = true;
-    AnsiString FStoragePath = "\\Tree";
-    bool FStripedItems = false;
-    TColor FStripedEvenColor = clBtnHighlight;
-    TColor FStripedOddColor = clBtnShadow;
-    TColor FTrackColor = clHighlight;
-    bool FTracking = true;
-    bool FUnderlineTracked = true;
-    bool FUseCustomScrollBars = true;
-    bool FUseSystemHintColors = false;
-    TVirtualityLevel FVirtualityLevel = vlNone;
-
-    // Events.
-    TClTreeChangingEvent FOnChanging;
-    TNotifyEvent FOnItemFocused;
-    TItemSelChangeEvent FOnItemSelectedChange;
-    TNotifyEvent FOnAfterSelectionChange;
-    TClTreeItemChangeEvent FOnItemChange;
-    TClTreeItemEvent FOnItemDeletion;
-    TClTreeItemEvent FOnItemExpand;
-    TClTreeItemEvent FOnItemCollapse;
-    TClTreeItemExpandingEvent FOnItemExpanding;
-    TClTreeItemExpandingEvent FOnItemCollapsing;
-    TClTreeItemEvent FOnItemChecked;
-    TClTreeItemPictureEvent FOnItemPicDraw;
-    TClTreeItemPictureEvent FOnItemPicDraw2;
-    TClTreeCompareEvent FOnCompareItems;
-    TClMeasureItemPartEvent FOnMeasureItemPart;
-    TClVirtualTextNeededEvent FOnVirtualTextNeeded;
-    TClVirtualHintNeededEvent FOnVirtualHintNeeded;
-    TClVirtualStyleNeededEvent FOnVirtualStyleNeeded;
-    TClTreeScrollEvent FOnScroll;
-    TNotifyEvent FOnSortBegin;
-    TNotifyEvent FOnSortEnd;
-    TClTreeImageNeededEvent FOnHTMLImageNeeded;
-    TClTreeItemDrawEvent FOnItemDraw;
-    TClTreeItemPostDrawEvent FOnItemPostDraw;
-    TClTreeShowLineHintEvent FOnShowLineHint;
-    TClTreeHotTrackEvent FOnHotTrack;
-    TClTreeLinkClickEvent FOnLinkClick;
-    TClScrollDrawPartEvent FOnHorzScrollDrawPart;
-    TClScrollDrawPartEvent FOnVertScrollDrawPart;
-    TClScrollHintNeededEvent FOnHorzScrollHintNeeded;
-    TClScrollHintNeededEvent FOnVertScrollHintNeeded;
-    TNotifyEvent FOnHeaderResize;
-    TClSectionIndexEvent FOnHeaderColumnClick;
-    TClSectionIndexEvent FOnHeaderColumnResize;
-    TClSectionIndexEvent FOnHeaderSectionAutoSize;
-    TClSectionIndexEvent FOnHeaderSectionFilterCall;
-    TClHeaderColumnDrawEvent FOnHeaderColumnDraw;
-    TClHeaderColumnMoveEvent FOnHeaderColumnMove;
-    TClHeaderLookupEvent FOnHeaderLookup;
-    TClHeaderLookupDoneEvent FOnHeaderLookupDone;
-    TClHeaderSectionEvent FOnHeaderSectionExpand;
-    TClHeaderSectionEvent FOnHeaderSectionCollapse;
-    TClHeaderSectionMeasureEvent FOnHeaderSectionMeasure;
-    TMouseEvent FOnHeaderMouseDown;
-    TEndDragEvent FOnViewEndDrag;
-    TClTreeFilterEvent FOnApplyVisFilter;
-    TClScrollHitTestEvent FOnVertScrollHitTest;
-    TClScrollHitTestEvent FOnHorzScrollHitTest;
+    TClTreeOptions FOptions;
+    TClTreeUpdateState FUpdate;
+    TClTreeRowState FRows;
+    TClTreeFrameState FFrame;
+    TClTreeFocusState FFocus;
+    TClTreeEvents FEvents;
 };
 
 class TClTree : public TCustomClTree {

@@ -123,13 +123,15 @@ public:
     void ChildOrderChanged() { InvalidateList(); }
     // Sum of the items' contributions to the tree's count of items of their own height.
     int32_t CountOwnHeightItems() const;
+    // The text of Item in a column: the main text for -1 and the main column, else the column's own
+    // (in a virtual tree, what the program supplies); empty for a column the item lacks.
+    WideString ColumnText(TClTreeItem* Item, int32_t ColumnNum) const;
     // Checks the model's invariants (links, registration, the all-items list against a pre-order
     // walk, the cached positions, the holds); the empty string when they hold, else the first fault.
     AnsiString CheckIntegrity() const;
 
 private:
     friend class TClTreeItem;
-    friend class TCustomClTree;
     friend class TClTreeItemHold;
 
     TClTreeItemsOwner* Tree() const { return FQuiet ? nullptr : FOwner; }
@@ -165,7 +167,6 @@ private:
                      const TClTreeItem* Branch, const TClIterateProc& IterateProc, void* IterateData);
     void WalkBack(int32_t StartPos, bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
                   void* IterateData);
-    WideString ColumnText(TClTreeItem* Item, int32_t ColumnNum) const;
     TClTreeItem* Search(TClTreeItem* StartItem, bool CheckStartItem, bool SubItemsOnly, bool VisibleOnly,
                         bool CheckCollapsed, bool Backwards, const std::function<bool(TClTreeItem*)>& Match);
 

@@ -7,21 +7,81 @@
 #include "controls/tree/cltree_rowlayout.h"
 #include "platform/gui/controls.h"
 
+#include <functional>
 #include <memory>
 
 class TTimer;
 class TDragImageList;
 class TClHTMLRender;
 class TClHeader;
+namespace Cltree {
+class TRowHolds;
+}
 
-// The tree's client window: it keeps the rows on screen (the visible list), the focused and the
-// selected item, the scroll positions' clamping and the horizontal range; it scrolls by the bars and
-// the wheel, shows line hints for cut-off texts, paints the rows through an off-screen buffer and
-// turns the mouse into focus, selection, expansion, check-box and hint changes.
+// The rows on screen and the positions they are shown from.
+struct TClViewRows {
+    // The items of the rows on screen, top row first (the visible list).
+    TClList Visible;
+    // The visible index of the top row and of the last row on screen.
+    int32_t TopIndex = 0;
+    int32_t BottomIndex = 0;
+    // The horizontal scroll offset in pixels: a client x plus LeftPosition is a content x.
+    int32_t LeftPosition = 0;
+    // The widest shown row, in content pixels; -1 while stale.
+    int32_t HRange = -1;
+};
+
+// The items the view marks, and whether it has the keyboard focus.
+struct TClViewMarks {
+    TClTreeItem* Focused = nullptr;
+    // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
+    TClTreeItem* Anchor = nullptr;
+    // The hot-tracked item (the row under the mouse while Tracking is on).
+    TClTreeItem* Hot = nullptr;
+    TClTreeItem* DropTarget = nullptr;
+    bool DropAccepted = false;
+    bool HasFocus = false;
+    bool operator==(const TClViewMarks&) const = default;
+};
+
+// A press of the mouse, the click it may become and what waits for the release.
+struct TClViewMouseState {
+    TPoint PressPoint;
+    bool ButtonHeld = false;
+    bool NoClickEdit = false;
+    bool PendingClick = false;
+    TClTreeItem* PendingItem = nullptr;
+    TShiftState PendingShift;
+    TClTreeItem* ClickItem = nullptr;
+    int32_t ClickColumn = 0;
+    TPoint ClickPoint;
+    bool ClickedOnce = false;
+    TClTreeItem* HintedItem = nullptr;
+    // A drag of the framework is over the view.
+    bool DragOver = false;
+    // A mouse selection frame is being dragged.
+    bool FrameSelecting = false;
+    bool ScrollToggle = false;
+    bool operator==(const TClViewMouseState&) const = default;
+};
+
+// The line hint: where the mouse rests and the item whose hint shows.
+struct TClViewHintState {
+    TPoint Point;
+    TClTreeItem* Item = nullptr;
+    bool operator==(const TClViewHintState&) const = default;
+};
+
+// The tree's client window: it keeps the rows on screen (the visible list), the positions with their
+// clamping, the marked items (focus, selection anchor, hot row, drop target) and the horizontal range;
+// it scrolls by the bars and the wheel, shows line hints for cut-off texts, paints the rows through an
+// off-screen buffer and turns the mouse into focus, selection, expansion, check-box and hint changes.
 //
-// The row layout is GetItemRect (rows) with CellSpan (the cells of the header's sections) and
-// MainCellLayout (the parts of the main-tree cell): painting, hit testing, hints and invalidation all
-// place rows, cells and parts through them.
+// One layout step, EnsureLayout, places the rows on screen: each row, each cell, the parts of the
+// main-tree cell (MainCellLayout) and every cell's text with its font and place; it records in each
+// item where its main text lies and whether its images take room. Painting, hit testing, line hints
+// and the drag image call it first and read what it placed; painting only draws. Every request to
+// repaint the view makes the layout stale, so the next reader lays the rows out again.
 //
 // Mouse input changes the tree through the members a program calls (SetFocused, DeselectAll,
 // SetExpanded, SetChecked ...), so the tree's events come in one order wherever a change comes from;
@@ -36,20 +96,72 @@ public:
     AnsiString ClassName() const override { return "TClTreeView"; }
 
     TCustomClTree* GetOwnerTree() const { return FOwner; }
+    // ----- State, in named parts -----
+    const TClViewRows& GetRows() const { return FRows; }
+    const TClViewMarks& GetMarks() const { return FMarks; }
+    const TClViewMouseState& GetMouseState() const { return FMouse; }
+    const TClViewHintState& GetHintState() const { return FHint; }
+    const TClTreeLayout& GetLayout() const { return FLayout; }
     // The items of the rows on screen, top row first.
-    const TClList& GetVisibleList() const { return FVisible; }
-    TClTreeItem* GetFocusedItem() const { return FFocused; }
+    const TClList& GetVisibleList() const { return FRows.Visible; }
+    int32_t GetTopIndex() const { return FRows.TopIndex; }
+    int32_t GetBottomIndex() const { return FRows.BottomIndex; }
+    int32_t GetLeftPosition() const { return FRows.LeftPosition; }
+    TClTreeItem* GetFocusedItem() const { return FMarks.Focused; }
     // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
-    TClTreeItem* GetSelectedItem() const { return FAnchorItem; }
+    TClTreeItem* GetSelectedItem() const { return FMarks.Anchor; }
     // The hot-tracked item (the row under the mouse while Tracking is on).
-    TClTreeItem* GetHotItem() const { return FTrackItem; }
-    TClTreeItem* GetDropTargetItem() const { return FDropTarget; }
-    bool GetDropAccepted() const { return FDropAccepted; }
+    TClTreeItem* GetHotItem() const { return FMarks.Hot; }
+    TClTreeItem* GetDropTargetItem() const { return FMarks.DropTarget; }
+    bool GetDropAccepted() const { return FMarks.DropAccepted; }
     // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
     // that change are repainted.
     void SetDropTarget(TClTreeItem* Item, bool Accepted);
-    bool GetHasFocus() const { return FViewFocused; }
+    bool GetHasFocus() const { return FMarks.HasFocus; }
     bool GetPainting() const { return FPainting; }
+
+    // ----- What the tree changes in the view -----
+    // The focused and the selected item as the tree's focus and selection bookkeeping sets them (no
+    // events, no repaint).
+    void SetFocusedItem(TClTreeItem* Item) { FMarks.Focused = Item; }
+    void SetSelectedItem(TClTreeItem* Item) { FMarks.Anchor = Item; }
+    // Records the view's share of the work an update bracket defers (repaint the rows or the client,
+    // recount, rebuild the visible list, a stale horizontal range).
+    void RequestChanges(TClTreeChanges Changes);
+    // True, and forgotten, when Change was requested since it was last taken.
+    bool TakeChange(TClTreeChange Change);
+    // The horizontal range as the columns give it.
+    void SetHRange(int32_t Value);
+    // The horizontal position no further than Range (0 when the bar is hidden).
+    void LimitLeftPosition(int32_t Range);
+    // Drops every reference the view keeps to Item (it is leaving the tree): marks, pending click,
+    // line hint, and its row in the visible list and the layout.
+    void ForgetItem(TClTreeItem* Item);
+    void RemoveFromVisibleList(TClTreeItem* Item);
+    void ClearVisibleList();
+    // The hot item and the drop target are forgotten (the filter hid them), without a repaint.
+    void ForgetHotItem() { FMarks.Hot = nullptr; }
+    void ForgetDropTarget() { FMarks.DropTarget = nullptr; }
+    // The view has the keyboard focus (the tree's enter and exit).
+    void SetHasFocus(bool Value) { FMarks.HasFocus = Value; }
+    // Repaints the part R of the client (the rows changed there) with the next paint.
+    void InvalidateRows(const TRect& R);
+    void Invalidate() override;
+
+    // ----- Layout -----
+    // Brings the layout of every row on screen up to date, or of the rows that meet Area (as painting
+    // tests them); nothing for rows that are. May raise the tree's picture, virtual text and virtual
+    // style events for the rows it lays out.
+    void EnsureLayout();
+    void EnsureLayout(const TRect& Area);
+    // The row at the client y, laid out (nil: none).
+    const TClRowLayout* LayoutAt(int32_t Y);
+    // A row meets a client area where painting would paint it (less the divider's pixel row).
+    bool RowMeets(const TClRowLayout& Row, const TRect& Area) const;
+    // The layout is stale: the next reader lays the rows out again.
+    void InvalidateLayout() { FLayout.Valid = false; }
+    // The row of the layout that holds the client y (nil: none), as it was last laid out.
+    const TClRowLayout* RowAt(int32_t Y) const;
 
     // ----- Rows and positions -----
     // Rebuilds the visible list from the row at visible index StartIndex.
@@ -78,27 +190,33 @@ public:
     int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
     int32_t CalcPageDownPos(int32_t Index) { return CalcPagePos(Index, false); }
     // The widest shown row, in content pixels; -1 while stale.
-    int32_t GetHRange() const { return FHRange; }
+    int32_t GetHRange() const { return FRows.HRange; }
     void DefineHRange();
     // The client x span [Left, Right) of a header section's cell: its Left and Right less the scroll
     // position, except for the locked section, which does not scroll.
     void CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const;
     // The offset that keeps a section in place: -LeftPosition for the header's locked section, else 0.
     int32_t LockedOffset(const TClHeaderSection* Section) const;
+    // The cells end one pixel before a vertical divider line.
+    bool DividerShown() const;
+    // The offset from client x to the content x that main-text rectangles are kept in.
+    int32_t MainContentOffset() const;
 
     // ----- Painting -----
     // The repaint at the end of an update bracket.
     void UpdateView();
     // Rebuilds the picture behind the rows (for picture and gradient backgrounds).
     void RedoTmpBmp();
-    // Paints the rows of List onto Canvas as if the view were scrolled to LeftPos.
-    void RedrawTree(TCanvas* Canvas, int32_t LeftPos, const TClList& List);
-    // The colours of the row being painted (valid while a row paints).
-    const TClRowColors& GetRowColors() const { return FRowColors; }
+    // The picture behind the rows for picture and gradient backgrounds.
+    TBitmap* GetBackgroundBitmap() const { return FTmpBmp.get(); }
+    // Paints the rows on screen that meet the canvas's clip rectangle, as the layout places them.
+    void RedrawTree(TCanvas* Canvas);
+    // The colours of selected rows (focused, or with HideSelection off) and of the drop target.
+    void SelectionColors(TColor& Background, TColor& Text) const;
+    TColor DropColor() const;
     // The drag image of the selected rows on screen (nil with DragImageMode dimNever or when dimOne
     // meets more than one selected row); the view keeps it until the next call.
     TDragImageList* FillDragImage();
-
     // ----- Wheel and line hints -----
     // Arms the line hint for the client point (X, Y): the hint shown goes, and the hint timer starts.
     void ArmLineHint(int32_t X, int32_t Y);
@@ -111,10 +229,12 @@ public:
     void DoHideLineHint();
     void OnHintTimer(TObject* Sender);
     TClHintWindow* GetHintWindow() const { return FHintWindow; }
-    TClTreeItem* GetHintItem() const { return FHintItem; }
+    TClTreeItem* GetHintItem() const { return FHint.Item; }
     TTimer* GetHintTimer() const { return FHintTimer.get(); }
 
     // ----- Selection -----
+    // Selects or deselects one item as the view does (bits, list, flag, event, repaint).
+    void SelectItem(TClTreeItem* Item, bool Value);
     // Multi-select: toggles Item's selection (honouring MultiSelectLevel and KeepSelectionWithinLevel).
     // Single-select: Item becomes the one selected item.
     void DoSetSelected(TClTreeItem* Item);
@@ -128,16 +248,14 @@ public:
     virtual TClTreeItem* FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected);
 
     // ----- Mouse state -----
-    const TPoint& GetPressPoint() const { return FPressPoint; }
-    bool GetButtonHeld() const { return FButtonHeld; }
-    bool GetPendingClick() const { return FPendingClick; }
-    TClTreeItem* GetPendingItem() const { return FPendingItem; }
-    TClTreeItem* GetClickItem() const { return FClickItem; }
-    int32_t GetClickColumn() const { return FClickColumn; }
-    bool GetClickedOnce() const { return FClickedOnce; }
-    TClTreeItem* GetHintedItem() const { return FHintedItem; }
-    // Drops every reference the input keeps to Item (it is leaving the tree).
-    void ForgetInputItem(TClTreeItem* Item);
+    const TPoint& GetPressPoint() const { return FMouse.PressPoint; }
+    bool GetButtonHeld() const { return FMouse.ButtonHeld; }
+    bool GetPendingClick() const { return FMouse.PendingClick; }
+    TClTreeItem* GetPendingItem() const { return FMouse.PendingItem; }
+    TClTreeItem* GetClickItem() const { return FMouse.ClickItem; }
+    int32_t GetClickColumn() const { return FMouse.ClickColumn; }
+    bool GetClickedOnce() const { return FMouse.ClickedOnce; }
+    TClTreeItem* GetHintedItem() const { return FMouse.HintedItem; }
     // An in-place editor is running (none can run yet).
     bool IsEditing() const { return false; }
     void DoEndEdit(bool Cancel);
@@ -147,16 +265,13 @@ public:
     void OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
 
     void WndProc(TMessage& Message) override;
+    // The mouse moved over the tree's own pixels (its border, the corner): the view follows it.
+    void FollowMouse(TShiftState Shift, int X, int Y) { MouseMove(Shift, X, Y); }
 
 protected:
-    friend class TCustomClTree;
     void DestroyWnd() override;
     void Paint() override;
     void DoPaintBkgnd(HDC DC, const TRect& R);
-    // One row: its colours, its cells, the strike-out line, the focus rectangle and the drop marks.
-    void DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect, const TRect& SurfRect);
-    // The main-tree cell of a row.
-    void DoRedrawItemTree(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect, const TRect& SurfRect);
     void WMPaint(TWMPaint& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMSize(TMessage& Message);
@@ -226,80 +341,42 @@ protected:
     // The top row one page up or down from Top, as the bar's page buttons scroll.
     int32_t PageUpFrom(int32_t Top);
     int32_t PageDownFrom(int32_t Top);
-    // Selects or deselects one item as the view does (bits, list, flag, event, repaint).
-    void SelectItem(TClTreeItem* Item, bool Value);
-    // The colours of selected rows (focused, or with HideSelection off) and of the drop target.
-    void SelectionColors(TColor& Background, TColor& Text) const;
-    TColor DropColor() const;
-    // The cells end one pixel before a vertical divider line.
-    bool DividerShown() const;
-    // A cell of a column other than the main one; Fill: the cell fills its rectangle.
-    void DrawColumnCell(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
-                        bool Fill);
-    void DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
-                      const WideString& Text, TClCellStyle* Style, int32_t ColumnIndex, bool Fill,
-                      bool Transparent, bool ShowsSelection, bool DropHere);
-    // The parts of the main-tree cell (DoRedrawItemTree), each at its place in Layout.
-    void DrawItemLines(TCanvas* Canvas, TClTreeItem* Item, const TClMainCellLayout& Layout);
-    void DrawButtons(TCanvas* Canvas, TClTreeItem* Item, bool HasButton, TBitmap* Work,
-                     const TClMainCellLayout& Layout);
-    void DrawCheckBoxes(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
-    void DrawImages(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
-    // The main text (or its HTML) in the content's room R; Fill and Transparent as the cell leaves them.
-    void DrawMainText(TCanvas* Canvas, TClTreeItem* Item, const WideString& Text, TClCellStyle* Style,
-                      TRect R, bool Fill, bool Transparent);
-    // The picture of a picture-only style in the content's room R.
-    void DrawMainPicture(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Picture, const TRect& R);
     // The image of one of the picture places of Item (Second: the place of Images2).
     TClImageChoice ImageChoice(TClTreeItem* Item, bool Second);
     // The width of Item's check box as it is drawn.
     int32_t CheckBoxWidth(TClTreeItem* Item);
-    // The offset from client x to the content x that main-text rectangles are kept in.
-    int32_t MainContentOffset() const;
+    // The layout of the rows (cltree_rowlayout.cpp): their places, which rows are due, one row and
+    // its cells.
+    void PlaceRows(Cltree::TRowHolds& Holds);
+    void LayOut(const std::function<bool(const TClRowLayout&)>& Wanted);
+    void LayoutRow(TClRowLayout& Row);
+    void LayoutMainCell(TClRowLayout& Row);
+    void LayoutMainText(TClRowLayout& Row);
+    void LayoutColumnCell(TClRowLayout& Row, TClHeaderSection* Section);
+    void LayoutColumnText(const TClRowLayout& Row, TClColumnCell& Cell, int32_t Left, int32_t Right);
+    // A cell text's font (the style's, or the tree font in PlainStyle; underlined on the hot row) and
+    // its size, from its HTML data (Data, or prepared here in a virtual tree) or measured.
+    void MeasureText(TClCellText& Text, const TClCellLook& Look, TFontStyles PlainStyle, bool Underline,
+                     bool Multiline, TClHTMLData* Data);
+    // Item's row leaves the layout (not while the rows paint), which becomes stale.
+    void ForgetRow(TClTreeItem* Item);
 
     TCustomClTree* FOwner;
-    TClTreeItems* FItems = nullptr;
-    TClHeader* FHeader = nullptr;
-    TClHTMLRender* FRender = nullptr;
-    TClList FVisible;
-    TClTreeItem* FFocused = nullptr;
-    TClTreeItem* FAnchorItem = nullptr;
-    TClTreeItem* FTrackItem = nullptr;
-    // Mouse input.
-    TPoint FPressPoint;
-    bool FButtonHeld = false;
-    bool FNoClickEdit = false;
-    bool FPendingClick = false;
-    TClTreeItem* FPendingItem = nullptr;
-    TShiftState FPendingShift;
-    TClTreeItem* FClickItem = nullptr;
-    int32_t FClickColumn = 0;
-    TPoint FClickPoint;
-    bool FClickedOnce = false;
-    TClTreeItem* FHintedItem = nullptr;
-    // A drag of the framework is over the view.
-    bool FDragOver = false;
-    TClTreeItem* FDropTarget = nullptr;
-    bool FDropAccepted = false;
+    TClViewRows FRows;
+    TClViewMarks FMarks;
+    TClViewMouseState FMouse;
+    TClViewHintState FHint;
+    TClTreeLayout FLayout;
+    // The view's share of the work the update bracket defers.
+    TClTreeChanges FPending;
+    bool FPainting = false;
+    // The layout's rows are being laid out or drawn: nothing changes them meanwhile.
+    bool FLayoutBusy = false;
+    // Painting and dragging: the picture behind the rows, the drag image and its top.
     std::unique_ptr<TBitmap> FTmpBmp;
     std::unique_ptr<TDragImageList> FDragImages;
     int32_t FDragImageTop = -1;
-    TClRowColors FRowColors;
-    // The position in the painted list of the row being painted (-1 outside a paint).
-    int32_t FPaintRow = -1;
-    int32_t FHRange = -1;
-    bool FRebuildVisibleList = false;
-    bool FInvalidateClient = false;
-    bool FRecount = false;
-    bool FInvalidateRows = false;
-    bool FPainting = false;
-    bool FViewFocused = false;
-    bool FScrollToggle = false;
-    // A mouse selection frame is being dragged.
-    bool FFrameSelecting = false;
     // Line hints.
     std::unique_ptr<TTimer> FHintTimer;
     TClHintWindow* FHintWindow = nullptr;
-    TPoint FHintPoint;
-    TClTreeItem* FHintItem = nullptr;
 };
