@@ -2,6 +2,7 @@
 #include "platform/gui/forms.h"
 
 #include "platform/gui/wininternal.h"
+#include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
 
 #include <map>
@@ -97,6 +98,19 @@ TScreen* MakeScreen() {
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = MakeScreen();
+
+namespace {
+
+// On the test clock, the timers that fall due while a test advances the time are handled as the
+// application's loop handles them (with what their handlers post and paint).
+[[maybe_unused]] const bool TimersFollowTheTestClock = [] {
+    Testclock::SetTimerHooks({Winint::NextTimerDue, [] {
+                                  if (Application != nullptr) Application->ProcessMessages();
+                              }});
+    return true;
+}();
+
+} // namespace
 
 void WhenScreenReady(std::function<void()> Proc) {
     if (Screen != nullptr)

@@ -4,6 +4,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/wininternal.h"
+#include "platform/rtl/testclock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -86,6 +87,11 @@ int PumpUntilIdle(int MaxMessages) {
 
 void PumpFor(uint32_t Milliseconds) {
     Winint::EnsureStarted();
+    if (Testclock::Active()) {
+        Testclock::AdvanceTime(Milliseconds);
+        PumpUntilIdle();
+        return;
+    }
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
     MSG msg;
     while (std::chrono::steady_clock::now() < end) {

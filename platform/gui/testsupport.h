@@ -28,7 +28,8 @@ void StartHeadlessOnce(const char* ProgramName);
 // Handles every message that waits, paints what needs painting and runs due timers, until nothing is
 // left (timers that are not due yet are not waited for). Returns the number of messages handled.
 int PumpUntilIdle(int MaxMessages = 1000000);
-// Keeps the loop running for at least Milliseconds (timers fire meanwhile).
+// Keeps the loop running for at least Milliseconds (timers fire meanwhile); on the test clock, moves it
+// on by Milliseconds instead (AdvanceTime).
 void PumpFor(uint32_t Milliseconds);
 // Shows a form or other top-level control, lets it become active and paints it.
 void ShowAndPaint(TWinControl* Control);

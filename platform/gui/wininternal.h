@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,6 +230,9 @@ void RemoveTimersOf(HWND Wnd);
 using TInternalTimer = void (*)(HWND Wnd, uintptr_t Data);
 void SetInternalTimer(HWND Wnd, uintptr_t Id, uint32_t Elapse, TInternalTimer Proc, uintptr_t Data = 0);
 void KillInternalTimer(HWND Wnd, uintptr_t Id);
+// The tick count at which the earliest timer (of a window, of the thread or of the layer) falls due;
+// none without timers. The test clock steps from one to the next.
+std::optional<uint64_t> NextTimerDue();
 void WakeLoop();
 // Sends a message to every window (top-level windows and all their descendants).
 void BroadcastToAll(UINT Msg, WPARAM WParam, LPARAM LParam);

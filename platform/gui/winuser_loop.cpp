@@ -4,6 +4,7 @@
 #include "platform/gui/wininternal.h"
 
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
 #include "platform/rtl/winbase.h"
 
@@ -27,7 +28,7 @@ struct TTimerEntry {
     UINT_PTR Id = 0;
     uint32_t Elapse = 0;
     TIMERPROC Proc = nullptr;
-    TClock::time_point Due;
+    uint64_t Due = 0; // tick count (GetTickCount64) at which it falls due
     bool Internal = false;
     TInternalTimer InternalProc = nullptr;
     uintptr_t Data = 0;
@@ -102,15 +103,20 @@ TTimerEntry* NextDue(HWND Wnd, bool InternalToo) {
     return best;
 }
 
+// The timers' clock: the tick count, which follows the test clock while a test has it on.
+uint64_t TimerNow() {
+    return Windows::GetTickCount64();
+}
+
 // Runs the layer's own timers that are due.
 void RunInternalTimers() {
-    auto now = TClock::now();
+    const uint64_t now = TimerNow();
     for (;;) {
         TTimerEntry* due = nullptr;
         for (TTimerEntry& t : Timers())
             if (t.Internal && t.Due <= now && (due == nullptr || t.Due < due->Due)) due = &t;
         if (due == nullptr) return;
-        due->Due = now + std::chrono::milliseconds(due->Elapse);
+        due->Due = now + due->Elapse;
         HWND w = due->Wnd;
         TInternalTimer proc = due->InternalProc;
         uintptr_t data = due->Data;
@@ -122,7 +128,7 @@ bool AnyReady(HWND Wnd) {
     if (HasTranslatedChars() || Windows::QueuedCount() > 0) return true;
     if (FindPaintWindow(Wnd) != nullptr) return true;
     if (Thread::PendingSynchronizeCount() > 0) return true;
-    auto now = TClock::now();
+    const uint64_t now = TimerNow();
     for (const TTimerEntry& t : Timers())
         if (t.Due <= now) return true;
     return false;
@@ -208,10 +214,16 @@ void SetInternalTimer(HWND Wnd, uintptr_t Id, uint32_t Elapse, TInternalTimer Pr
     t.Internal = true;
     t.InternalProc = Proc;
     t.Data = Data;
-    t.Due = TClock::now() + std::chrono::milliseconds(t.Elapse);
+    t.Due = TimerNow() + t.Elapse;
     t.Serial = ++TimerSerial;
     Timers().push_back(t);
     WakeLoop();
+}
+
+std::optional<uint64_t> NextTimerDue() {
+    TTimerEntry* t = NextDue(nullptr, true);
+    if (t == nullptr) return std::nullopt;
+    return t->Due;
 }
 
 void KillInternalTimer(HWND Wnd, uintptr_t Id) {
@@ -247,7 +259,7 @@ UINT_PTR SetTimer(HWND Wnd, UINT_PTR IDEvent, UINT Elapse, TIMERPROC Proc) {
         if (!t.Internal && t.Wnd == w && t.Id == id) {
             t.Elapse = elapse;
             t.Proc = Proc;
-            t.Due = TClock::now() + std::chrono::milliseconds(elapse);
+            t.Due = TimerNow() + elapse;
             return w != nullptr ? (IDEvent != 0 ? IDEvent : 1) : id;
         }
     }
@@ -256,7 +268,7 @@ UINT_PTR SetTimer(HWND Wnd, UINT_PTR IDEvent, UINT Elapse, TIMERPROC Proc) {
     t.Id = id;
     t.Elapse = elapse;
     t.Proc = Proc;
-    t.Due = TClock::now() + std::chrono::milliseconds(elapse);
+    t.Due = TimerNow() + elapse;
     t.Serial = ++TimerSerial;
     v.push_back(t);
     WakeLoop();
@@ -300,14 +312,14 @@ bool PeekNextMessage(MSG& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, U
     if (remove) RunInternalTimers();
     if (inRange(WM_TIMER)) {
         TTimerEntry* t = NextDue(Wnd, false);
-        if (t != nullptr && t->Due <= TClock::now()) {
+        if (t != nullptr && t->Due <= TimerNow()) {
             Msg = MSG{};
             Msg.hwnd = t->Wnd;
             Msg.message = WM_TIMER;
             Msg.wParam = t->Id;
             Msg.lParam = reinterpret_cast<LPARAM>(t->Proc);
             Msg.time = Windows::GetTickCount();
-            if (remove) t->Due = TClock::now() + std::chrono::milliseconds(t->Elapse);
+            if (remove) t->Due = TimerNow() + t->Elapse;
             return true;
         }
     }
@@ -334,12 +346,12 @@ void WaitMessageEx(uint32_t TimeoutMs) {
         return;
     }
     if (AnyReady(nullptr)) return;
-    auto now = TClock::now();
     int64_t wait = TimeoutMs == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(TimeoutMs);
-    TTimerEntry* t = NextDue(nullptr, true);
+    // On the test clock no timer falls due by waiting: only AdvanceTime makes them due.
+    TTimerEntry* t = Testclock::Active() ? nullptr : NextDue(nullptr, true);
     if (t != nullptr) {
-        int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(t->Due - now).count() + 1;
-        if (ms < 0) ms = 0;
+        const uint64_t now = TimerNow();
+        int64_t ms = t->Due > now ? static_cast<int64_t>(t->Due - now) + 1 : 0;
         if (wait < 0 || ms < wait) wait = ms;
     }
     if (wait == 0) return;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/calendar.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/testclock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -215,9 +216,7 @@ LONG CompareFileTime(const FILETIME& A, const FILETIME& B) {
 }
 
 ULONGLONG GetTickCount64() {
-    using namespace std::chrono;
-    return static_cast<ULONGLONG>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return Testclock::Ticks();
 }
 
 DWORD GetTickCount() {

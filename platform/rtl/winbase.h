@@ -5,8 +5,9 @@
 //
 // Test and tool hook: SetClockOverride freezes the wall clock (GetSystemTime, GetLocalTime,
 // GetSystemTimeAsFileTime and, through them, Sysutils::Now/Date/Time) at a given UTC time with a given
-// local offset, so that tests and tools get fixed message times. The tick counters and
-// QueryPerformanceCounter are never affected: they measure intervals.
+// local offset, so that tests and tools get fixed message times. It does not touch the tick counters:
+// they measure intervals, and follow the test clock (platform/rtl/testclock.h) while a test has it on.
+// QueryPerformanceCounter always reads the real clock.
 //
 // Last error: every runtime function that fails for an operating-system reason sets the calling thread's
 // last error to a platform error code (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...), mapped from errno
@@ -153,8 +154,8 @@ constexpr FILETIME Int64ToFileTime(uint64_t V) {
     return FILETIME{static_cast<DWORD>(V), static_cast<DWORD>(V >> 32)};
 }
 
-// Milliseconds of a monotonic clock (since an arbitrary start): GetTickCount wraps at 2^32 (about
-// 49.7 days), as on the platform; GetTickCount64 does not.
+// Milliseconds of a monotonic clock (since an arbitrary start), or of the test clock while it is on:
+// GetTickCount wraps at 2^32 (about 49.7 days), as on the platform; GetTickCount64 does not.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 // Suspends the calling thread for at least Milliseconds (0 yields the rest of the time slice).

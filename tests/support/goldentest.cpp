@@ -19,9 +19,9 @@ std::string GoldenDir() {
     return std::string(KELVOR_SOURCE_DIR) + "/tests/data/gui";
 }
 
-static std::string DiffDir() {
+std::string DiffDir() {
     const char* d = std::getenv("KELVOR_GOLDEN_DIFF_DIR");
-    std::string dir = d != nullptr && *d != 0 ? d : "golden-diff";
+    std::string dir = d != nullptr && *d != 0 ? d : KELVOR_GOLDEN_DIFF_DEFAULT;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;

@@ -1,7 +1,7 @@
 // Golden-image comparison for GUI tests. The golden images live in tests/data/gui/<name>.png. On a
 // mismatch the test fails with the number of differing pixels and the first of them, and writes
 // <name>.actual.png and <name>.diff.png (differing pixels red over a faded copy of the golden) into the
-// folder named by KELVOR_GOLDEN_DIFF_DIR, or "golden-diff" in the working folder. With
+// folder named by KELVOR_GOLDEN_DIFF_DIR, or golden-diff/ in the build tree (never the source tree). With
 // KELVOR_UPDATE_GOLDEN=1 in the environment the golden image is written instead.
 //
 // Small expected pictures can be written in the test itself, one character per pixel (MatchesArt): a
@@ -28,8 +28,9 @@ namespace GoldenTest {
 ::testing::AssertionResult MatchesImage(const Goldenimage::TImageData& Image,
                                         const Goldenimage::TImageData& Expected, const std::string& Name);
 
-// The folder of the golden images.
+// The folder of the golden images, and the folder the images of a mismatch are written to (created).
 std::string GoldenDir();
+std::string DiffDir();
 
 // The pixels a window retains (GuiTest::ReadWindow) as an image to compare.
 Goldenimage::TImageData ImageOf(const GuiTest::TPixels& Pixels);

@@ -3,9 +3,11 @@
 #include "win_testutil.h"
 
 #include "platform/gui/extctrls.h"
+#include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace WinTest;
@@ -82,51 +84,94 @@ TEST_F(LoopTest, ThreadSynchronizeRunsOnTheWindowThreadWhileTheLoopRuns) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
+// Timers run on the test clock: they fire exactly when it passes their due times.
 TEST_F(LoopTest, WindowTimersFireUntilKilled) {
+    TTestClock clock;
     TProbe* p = AddProbe(0, 0, 20, 20);
     Show();
     HWND h = p->GetHandle();
     p->RecordMessages = true;
     Windows::SetTimer(h, 5, 20, nullptr);
-    GuiTest::PumpFor(150);
-    int fired = static_cast<int>(p->Only(WM_TIMER).size());
-    EXPECT_GE(fired, 2);
-    EXPECT_LE(fired, 8);
+    clock.Advance(19);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(p->Only(WM_TIMER).empty()) << "not due yet";
+    clock.Advance(1);
+    EXPECT_EQ(p->Only(WM_TIMER).size(), 1u);
+    clock.Advance(130);
+    EXPECT_EQ(p->Only(WM_TIMER).size(), 7u) << "at 20, 40, ... 140";
     for (const TMessage& m : p->Only(WM_TIMER))
         EXPECT_EQ(m.WParam, 5u);
     Windows::KillTimer(h, 5);
     p->Log.clear();
-    GuiTest::PumpFor(60);
+    clock.Advance(60);
     EXPECT_TRUE(p->Only(WM_TIMER).empty());
 }
 
 TEST(TimerTest, TTimerFiresStopsAndTakesANewInterval) {
+    TTestClock clock;
     TTimer timer(nullptr);
-    int ticks = 0;
+    const uint64_t start = Windows::GetTickCount64();
+    std::vector<uint64_t> ticks; // when it fired, from the start
     timer.SetInterval(20);
     timer.SetOnTimer([&](TObject* Sender) {
         EXPECT_EQ(Sender, &timer);
-        ++ticks;
+        ticks.push_back(Windows::GetTickCount64() - start);
     });
-    // Pumped until two ticks came (a loaded machine may starve the loop for a while).
-    for (int waited = 0; ticks < 2 && waited < 3000; waited += 10) GuiTest::PumpFor(10);
-    EXPECT_GE(ticks, 2);
+    clock.Advance(50);
+    EXPECT_EQ(ticks, (std::vector<uint64_t>{20, 40}));
     timer.SetEnabled(false);
-    int stopped = ticks;
-    GuiTest::PumpFor(60);
-    EXPECT_EQ(ticks, stopped);
-    // A longer interval while running slows it down.
+    clock.Advance(60);
+    EXPECT_EQ(ticks.size(), 2u) << "stopped";
+    // A longer interval while running slows it down; a new interval counts from when it is set.
     timer.SetEnabled(true);
     timer.SetInterval(1000);
-    ticks = 0;
-    GuiTest::PumpFor(100);
-    EXPECT_EQ(ticks, 0);
+    clock.Advance(100);
+    EXPECT_EQ(ticks.size(), 2u);
     timer.SetInterval(15);
-    for (int waited = 0; ticks < 2 && waited < 3000; waited += 10) GuiTest::PumpFor(10);
-    EXPECT_GE(ticks, 2);
+    clock.Advance(30);
+    EXPECT_EQ(ticks, (std::vector<uint64_t>{20, 40, 225, 240}));
+}
+
+// Advancing steps from one due timer to the next: a timer set by a handler on the way fires on the way,
+// timers fire in the order of their due times, and what a handler posts is handled before the next.
+TEST_F(LoopTest, AdvanceTimeStepsThroughTimersSetOnTheWay) {
+    TTestClock clock;
+    TProbe* p = AddProbe(0, 0, 20, 20);
+    Show();
+    const uint64_t start = Windows::GetTickCount64();
+    std::vector<std::string> log;
+    auto at = [&] { return std::to_string(Windows::GetTickCount64() - start); };
+    p->SetWindowProc([&, old = p->GetWindowProc()](TMessage& M) {
+        if (M.Msg == WM_APP + 3) log.push_back("posted " + at());
+        old(M);
+    });
+    TTimer late(nullptr), early(nullptr), chained(nullptr);
+    chained.SetEnabled(false);
+    chained.SetInterval(25);
+    chained.SetOnTimer([&](TObject*) {
+        log.push_back("chained " + at());
+        chained.SetEnabled(false);
+    });
+    late.SetInterval(100);
+    late.SetOnTimer([&](TObject*) {
+        log.push_back("late " + at());
+        late.SetEnabled(false);
+    });
+    early.SetInterval(30);
+    early.SetOnTimer([&](TObject*) {
+        log.push_back("early " + at());
+        early.SetEnabled(false);
+        chained.SetEnabled(true); // due at 55
+        // A message posted by a handler is handled before time moves on.
+        Windows::PostMessage(p->GetHandle(), WM_APP + 3, 0, 0);
+    });
+    clock.Advance(200);
+    EXPECT_EQ(log, (std::vector<std::string>{"early 30", "posted 30", "chained 55", "late 100"}));
+    EXPECT_EQ(Windows::GetTickCount64() - start, 200u);
 }
 
 TEST(TimerTest, ThreadTimerCallsItsProcedure) {
+    TTestClock clock;
     static int calls = 0;
     calls = 0;
     UINT_PTR id = Windows::SetTimer(nullptr, 0, 15, [](HWND, UINT Msg, UINT_PTR, DWORD) {
@@ -134,12 +179,11 @@ TEST(TimerTest, ThreadTimerCallsItsProcedure) {
         ++calls;
     });
     ASSERT_NE(id, 0u);
-    GuiTest::PumpFor(100);
-    EXPECT_GE(calls, 2);
+    clock.Advance(100);
+    EXPECT_EQ(calls, 6);
     Windows::KillTimer(nullptr, id);
-    int n = calls;
-    GuiTest::PumpFor(50);
-    EXPECT_EQ(calls, n);
+    clock.Advance(50);
+    EXPECT_EQ(calls, 6);
 }
 
 TEST(LoopOrderTest, QuitEndsGetMessage) {

@@ -1,0 +1,64 @@
+#include "platform/rtl/testclock.h"
+
+#include "platform/rtl/classes.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace Testclock {
+
+namespace {
+
+std::atomic<bool> gActive{false};
+std::atomic<uint64_t> gTicks{0};
+
+TTimerHooks& Hooks() {
+    static TTimerHooks hooks;
+    return hooks;
+}
+
+uint64_t RealTicks() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+void SetActive(bool On) {
+    if (On == gActive.load()) return;
+    if (On) gTicks.store(RealTicks());
+    gActive.store(On);
+}
+
+bool Active() {
+    return gActive.load(std::memory_order_relaxed);
+}
+
+uint64_t Ticks() {
+    return gActive.load(std::memory_order_relaxed) ? gTicks.load(std::memory_order_relaxed) : RealTicks();
+}
+
+void AdvanceTime(uint32_t Milliseconds) {
+    if (!Active()) throw EInvalidOperation("The test clock is not on");
+    const uint64_t target = gTicks.load() + Milliseconds;
+    const TTimerHooks& hooks = Hooks();
+    if (hooks.NextDue && hooks.RunDue) {
+        // From one due timer to the next; a timer that stays due after its step (nothing in the loop
+        // handles it) ends the stepping, so that a stuck timer cannot hold the test forever.
+        std::optional<uint64_t> stuck;
+        for (std::optional<uint64_t> due = hooks.NextDue(); due && *due <= target && due != stuck;
+             due = hooks.NextDue()) {
+            if (*due > gTicks.load()) gTicks.store(*due);
+            hooks.RunDue();
+            stuck = due;
+        }
+    }
+    gTicks.store(target);
+    if (hooks.RunDue) hooks.RunDue();
+}
+
+void SetTimerHooks(TTimerHooks NewHooks) {
+    Hooks() = std::move(NewHooks);
+}
+
+} // namespace Testclock

@@ -1,0 +1,57 @@
+// The test clock: the tick counters stand still while it is on and move only by AdvanceTime; switched
+// off they read the real clock again. (Timers on the test clock are tested with the window layer.)
+#include "platform/rtl/testclock.h"
+
+#include "platform/rtl/classes.h"
+#include "platform/rtl/winbase.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(TestClock, TicksMoveOnlyByAdvanceTime) {
+    const uint64_t realBefore = Windows::GetTickCount64();
+    TTestClock clock;
+    const uint64_t start = Windows::GetTickCount64();
+    // It starts where the real clock stood, so that timers already set keep their places.
+    EXPECT_GE(start, realBefore);
+    // Reading it on another thread, or yielding, does not move it.
+    uint64_t seenElsewhere = 0;
+    std::thread([&] { seenElsewhere = Windows::GetTickCount64(); }).join();
+    Windows::Sleep(0);
+    EXPECT_EQ(seenElsewhere, start);
+    EXPECT_EQ(Windows::GetTickCount64(), start);
+
+    const uint32_t steps[] = {0, 1, 9, 250, 60000};
+    uint64_t expected = start;
+    for (uint32_t ms : steps) {
+        clock.Advance(ms);
+        expected += ms;
+        EXPECT_EQ(Windows::GetTickCount64(), expected) << ms;
+        EXPECT_EQ(Windows::GetTickCount(), static_cast<uint32_t>(expected)) << ms;
+    }
+}
+
+TEST(TestClock, ScopesRestoreTheClockTheyFound) {
+    EXPECT_FALSE(Testclock::Active());
+    EXPECT_THROW(Testclock::AdvanceTime(10), EInvalidOperation);
+    {
+        TTestClock outer;
+        outer.Advance(100);
+        const uint64_t t = Windows::GetTickCount64();
+        {
+            // An inner scope keeps the time and leaves the clock on.
+            TTestClock inner;
+            EXPECT_EQ(Windows::GetTickCount64(), t);
+            inner.Advance(5);
+        }
+        EXPECT_TRUE(Testclock::Active());
+        EXPECT_EQ(Windows::GetTickCount64(), t + 5);
+    }
+    EXPECT_FALSE(Testclock::Active());
+    // The real clock moves by itself again: wait (bounded) until it does.
+    const uint64_t real = Windows::GetTickCount64();
+    for (int i = 0; i < 1000000 && Windows::GetTickCount64() == real; ++i)
+        std::this_thread::yield();
+    EXPECT_GT(Windows::GetTickCount64(), real);
+}

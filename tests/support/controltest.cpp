@@ -1,0 +1,170 @@
+#include "tests/support/controltest.h"
+
+#include "platform/gui/graphics.h"
+
+#include <iomanip>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace ControlTest {
+
+uint32_t SystemRgb(TColor Color) {
+    const COLORREF c = Graphics::ColorToRGB(Color);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+Goldenimage::TImageData ImageOf(const GuiTest::TPixels& Pixels) {
+    return GoldenTest::ImageOf(Pixels);
+}
+
+GuiTest::TPixels PixelsOf(const Goldenimage::TImageData& Image) {
+    GuiTest::TPixels p;
+    p.Width = Image.Width;
+    p.Height = Image.Height;
+    p.Data = Image.Pixels;
+    return p;
+}
+
+namespace {
+
+std::string Hex(uint32_t Colour) {
+    std::ostringstream s;
+    s << std::hex << std::setw(6) << std::setfill('0') << Colour;
+    return s.str();
+}
+
+} // namespace
+
+::testing::AssertionResult Filled(const GuiTest::TPixels& Pixels, const TRect& Area, uint32_t Colour) {
+    for (int y = std::max(Area.Top, 0); y < std::min(Area.Bottom, Pixels.Height); ++y)
+        for (int x = std::max(Area.Left, 0); x < std::min(Area.Right, Pixels.Width); ++x)
+            if (Pixels.At(x, y) != Colour)
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                                     << Hex(Pixels.At(x, y)) << ", not " << Hex(Colour);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult PixelsAre(const GuiTest::TPixels& Pixels,
+                                     const std::function<uint32_t(int X, int Y)>& Expected) {
+    for (int y = 0; y < Pixels.Height; ++y)
+        for (int x = 0; x < Pixels.Width; ++x)
+            if (Pixels.At(x, y) != Expected(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << Hex(Pixels.At(x, y)) << ", expected "
+                       << Hex(Expected(x, y));
+    return ::testing::AssertionSuccess();
+}
+
+GuiTest::TPixels Client(TWinControl* Control) {
+    GuiTest::PumpUntilIdle();
+    return GuiTest::ReadWindow(Control->GetHandle(), true);
+}
+
+GuiTest::TPixels Window(TWinControl* Control) {
+    GuiTest::PumpUntilIdle();
+    return GuiTest::ReadWindow(Control->GetHandle(), false);
+}
+
+void PaintNow(TWinControl* Control) {
+    Windows::RedrawWindow(Control->GetHandle(), nullptr, nullptr,
+                          RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+::testing::AssertionResult PaintIsReadOnly(TWinControl* Control,
+                                           const std::function<std::string()>& Snapshot) {
+    const std::string before = Snapshot();
+    PaintNow(Control);
+    const std::string after = Snapshot();
+    if (before == after) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "painting changed the state\nbefore: " << before << "\nafter:  " << after;
+}
+
+std::unique_ptr<TForm> NewBorderlessForm(const TRect& Bounds, std::optional<TColor> Color) {
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+    if (Color) form->SetColor(*Color);
+    return form;
+}
+
+void FormTest::SetUp() {
+    Form = NewBorderlessForm(FBounds, FColor).release();
+}
+
+void FormTest::TearDown() {
+    delete Form;
+    Form = nullptr;
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(GuiTest::KeysDown(), std::vector<int>()) << "a key or button the test pressed is still down";
+}
+
+void FormTest::Show() {
+    GuiTest::ShowAndPaint(Form);
+    Windows::SetActiveWindow(Form->GetHandle());
+    GuiTest::PumpUntilIdle();
+}
+
+TPoint FormTest::At(TControl* Control, int X, int Y) {
+    const TPoint s = Control->ClientToScreen({X, Y});
+    TRect wr;
+    Windows::GetWindowRect(Top(), wr);
+    return {s.X - wr.Left, s.Y - wr.Top};
+}
+
+GuiTest::TPixels FormTest::Screen() {
+    GuiTest::PumpUntilIdle();
+    return GuiTest::ReadScreen(Top());
+}
+
+uint32_t FormTest::PixelAt(TControl* Control, int X, int Y) {
+    const TPoint p = At(Control, X, Y);
+    return Screen().At(p.X, p.Y);
+}
+
+void FormTest::Click(TControl* Control, int X, int Y, uint32_t Button) {
+    const TPoint p = At(Control, X, Y);
+    GuiTest::QtMouseClick(Top(), p.X, p.Y, Button, NextTime());
+    GuiTest::PumpUntilIdle();
+}
+
+void FormTest::DoubleClick(TControl* Control, int X, int Y) {
+    const TPoint p = At(Control, X, Y);
+    const uint64_t t = NextTime();
+    GuiTest::QtMouseClick(Top(), p.X, p.Y, GuiTest::LeftButton, t);
+    GuiTest::QtMouseClick(Top(), p.X, p.Y, GuiTest::LeftButton, t + 50);
+    GuiTest::PumpUntilIdle();
+}
+
+void FormTest::Key(int QtKey, const std::u16string& Text, uint32_t Modifiers) {
+    const std::pair<uint32_t, int> mods[] = {{GuiTest::ShiftModifier, GuiTest::QtKeys::Shift},
+                                             {GuiTest::ControlModifier, GuiTest::QtKeys::Control},
+                                             {GuiTest::AltModifier, GuiTest::QtKeys::Alt}};
+    uint32_t held = 0;
+    for (auto [flag, key] : mods)
+        if ((Modifiers & flag) != 0) {
+            held |= flag;
+            GuiTest::QtKeyPress(Top(), key, held);
+        }
+    GuiTest::QtKeyPress(Top(), QtKey, Modifiers, Text);
+    GuiTest::QtKeyRelease(Top(), QtKey, Modifiers);
+    for (auto [flag, key] : mods)
+        if ((Modifiers & flag) != 0) {
+            held &= ~flag;
+            GuiTest::QtKeyRelease(Top(), key, held);
+        }
+    GuiTest::PumpUntilIdle();
+}
+
+void FormTest::Type(const std::u16string& Text) {
+    for (char16_t c : Text)
+        Key(static_cast<int>(c >= u'a' && c <= u'z' ? c - 32 : c), std::u16string(1, c));
+}
+
+uint64_t FormTest::NextTime() {
+    FTime += 1000;
+    return FTime;
+}
+
+} // namespace ControlTest
