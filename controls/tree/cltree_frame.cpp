@@ -4,7 +4,6 @@
 // double buffering and the messages that repaint a shared background.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
-#include "controls/tree/cltree_view.h"
 
 #include "controls/foundation/clhook.h"
 #include "controls/foundation/climgfrm.h"

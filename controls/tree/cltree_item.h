@@ -212,13 +212,13 @@ public:
     TClHTMLData* GetMainHTMLData() const { return FMainHTMLData; }
     TClHTMLData* GetColumnHTMLData(int32_t Index) const;
 
-    // Where the main text was last painted, in content coordinates (x plus LeftPosition, and for a
-    // locked main column client x); the main cell's painting records it, hit testing and the focus
-    // rectangle, the strike-out line and line hints read it.
+    // Where the main text lies as the row was last laid out to be shown or hit, in content coordinates
+    // (x plus LeftPosition, and for a locked main column client x); the view's layout step records it,
+    // painting (the focus rectangle, the strike-out line), hit testing and line hints read it.
     const TRect& GetTextRect() const { return FTextRect; }
     void SetTextRect(const TRect& Value) { FTextRect = Value; }
-    // Whether the last paint of the row drew the first (second) image or kept its room; written by the
-    // main cell's painting, no repaint.
+    // Whether the row as last laid out shows the first (second) image or keeps its room; written by the
+    // view's layout step, no repaint.
     bool GetImageDrawn() const { return Flag(Cltree::FlagImageDrawn); }
     void SetImageDrawn(bool Value) { SetFlag(Cltree::FlagImageDrawn, Value); }
     bool GetImage2Drawn() const { return Flag(Cltree::FlagImage2Drawn); }

@@ -2,7 +2,6 @@
 // every column) and the sizing of columns to their contents.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
-#include "controls/tree/cltree_view.h"
 
 #include "controls/foundation/htmlrender.h"
 

@@ -1,6 +1,7 @@
-// The tree's client window: the visible list and the row geometry, the vertical and horizontal
-// positions with their clamping, the scroll bars' handlers, the mouse wheel, the horizontal range and
-// the selection of one item. Painting is in cltree_paint.cpp and cltree_paintcell.cpp, line hints in
+// The tree's client window: what the tree changes in it, the visible list and the row geometry, the
+// vertical and horizontal positions with their clamping, the scroll bars' handlers, the mouse wheel, the
+// horizontal range and the selection of one item. The layout of the rows on screen is in
+// cltree_rowlayout.cpp, painting in cltree_paint.cpp and cltree_paintcell.cpp, line hints in
 // cltree_hints.cpp, hit testing and mouse input in cltree_input.cpp.
 #include "controls/tree/cltree_view.h"
 #include "controls/tree/cltree.h"

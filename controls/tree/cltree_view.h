@@ -326,7 +326,7 @@ protected:
     // Hot tracking follows the row at Y (none: -1).
     void TrackItemAt(int32_t Y);
     // The HTML data of the cell of Item at a part and column (nil: none) and the client rectangle the
-    // data was painted in.
+    // data is drawn in, as the row was last laid out.
     TClHTMLData* CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int32_t Column, TRect& Where);
     void WMMouseWheel(TMessage& Message);
     void CMMouseWheel(TMessage& Message);
