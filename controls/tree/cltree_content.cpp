@@ -24,18 +24,7 @@ void TClCellStyle::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    FCellBkColor = source->FCellBkColor;
-    FTextBkColor = source->FTextBkColor;
-    FTextColor = source->FTextColor;
-    FTextFlags = source->FTextFlags;
-    FPicture = source->FPicture;
-    FCellType = source->FCellType;
-    FStyle = source->FStyle;
-    FOwnerColors = source->FOwnerColors;
-    FFontSize = source->FFontSize;
-    FFontStyles = source->FFontStyles;
-    FFontName = source->FFontName;
-    FUseBkColor = source->FUseBkColor;
+    FFormat = source->FFormat;
     Update();
 }
 

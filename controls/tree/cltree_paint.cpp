@@ -391,16 +391,13 @@ int32_t TClTreePainter::DrawColumns(const TClRowLayout& Row) {
     bool plain = Row.Item->GetBorderStyle() == ibsNone;
     int32_t gap = plain && FView.DividerShown() ? 1 : 0;
     int32_t lp = FRows.LeftPosition;
-    TClHeaderSections* sections = FHeader->GetSections();
-    int32_t count = sections->GetCount();
     TClHeaderSection* locked = FHeader->GetLockedSection();
-    bool lockedShown = locked && locked->GetVisible();
     // The cells that scroll under the locked column vanish: what the canvas holds under the locked
     // cell before the row's cells are painted comes back before the locked cell paints.
     TGdiObject<HBITMAP> saved;
     TRect lockedCell;
     HDC dc = FCanvas->GetHandle();
-    if (lockedShown) {
+    if (locked && locked->GetVisible()) {
         FView.CellSpan(locked, lockedCell.Left, lockedCell.Right);
         lockedCell.Right -= gap;
         lockedCell.Top = row.Top;
@@ -417,19 +414,10 @@ int32_t TClTreePainter::DrawColumns(const TClRowLayout& Row) {
                  (look.BarStyle ? look.BarStyleVerticalLines : plain || look.BarStyleVerticalLines);
     int32_t lastLocked = 0;
     size_t next = 0;
-    for (int32_t i = 0; i <= count; ++i) {
-        TClHeaderSection* section;
-        if (i == count) {
-            if (!lockedShown) break;
-            section = locked;
-        } else {
-            section = sections->GetSectionByPos(i);
-            if (section == locked) continue;
-        }
-        if (!section->GetVisible()) continue;
+    for (TClHeaderSection* section : FView.SectionsInPaintOrder()) {
         int32_t lo = FView.LockedOffset(section);
         lastLocked = lo;
-        if (i == count && saved.Get()) {
+        if (section == locked && saved.Get()) {
             TMemoryDC mem(dc);
             TSelectObject selected(mem.Get(), saved.Get());
             Windows::BitBlt(dc, lockedCell.Left, lockedCell.Top, lockedCell.Width(), lockedCell.Height(),

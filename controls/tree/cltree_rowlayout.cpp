@@ -33,18 +33,8 @@ constexpr int MaxLayoutPasses = 3;
 TClCellLook LookOf(const TClCellStyle* Style) {
     TClCellLook look;
     if (!Style) return look;
+    static_cast<TClCellFormat&>(look) = Style->GetFormat();
     look.Styled = true;
-    look.CellBkColor = Style->GetCellBkColor();
-    look.TextBkColor = Style->GetTextBkColor();
-    look.TextColor = Style->GetTextColor();
-    look.TextFlags = Style->GetTextFlags();
-    look.Picture = Style->GetPicture();
-    look.Style = Style->GetStyle();
-    look.OwnerColors = Style->GetOwnerColors();
-    look.UseBkColor = Style->GetUseBkColor();
-    look.FontSize = Style->GetFontSize();
-    look.FontStyles = Style->GetFontStyles();
-    look.FontName = Style->GetFontName();
     return look;
 }
 
@@ -217,6 +207,20 @@ TClMainCellLayout TClTreeView::MainCellLayout(TClTreeItem* Item, const TRect& It
     return layout;
 }
 
+std::vector<TClHeaderSection*> TClTreeView::SectionsInPaintOrder() const {
+    std::vector<TClHeaderSection*> order;
+    TClHeader* header = FOwner->GetHeader();
+    if (!header) return order;
+    TClHeaderSections* sections = header->GetSections();
+    TClHeaderSection* locked = header->GetLockedSection();
+    for (int32_t pos = 0; pos < sections->GetCount(); ++pos)
+        if (TClHeaderSection* section = sections->GetSectionByPos(pos);
+            section != locked && section->GetVisible())
+            order.push_back(section);
+    if (locked && locked->GetVisible()) order.push_back(locked);
+    return order;
+}
+
 // ----- The layout step -------------------------------------------------------------------------------
 
 void TClTreeView::PlaceRows(TRowHolds& Holds) {
@@ -297,28 +301,13 @@ const TClRowLayout* TClTreeView::LayoutAt(int32_t Y) {
 void TClTreeView::LayoutRow(TClRowLayout& Row) {
     const TClTreeOptions& options = FOwner->GetOptions();
     Row.Columns.clear();
-    TClHeader* header = FOwner->GetHeader();
-    if (!options.Columns.ShowColumns || !header) {
+    if (!options.Columns.ShowColumns || !FOwner->GetHeader()) {
         LayoutMainCell(Row);
         return;
     }
-    // The cells in the order they are painted, so that the events come as they always came: by
-    // position, the locked section last.
-    TClHeaderSections* sections = header->GetSections();
-    int32_t count = sections->GetCount();
-    TClHeaderSection* locked = header->GetLockedSection();
-    bool lockedShown = locked && locked->GetVisible();
+    // The cells in the order they are painted, so that the events come as they always came.
     bool mainShown = false;
-    for (int32_t i = 0; i <= count; ++i) {
-        TClHeaderSection* section;
-        if (i == count) {
-            if (!lockedShown) break;
-            section = locked;
-        } else {
-            section = sections->GetSectionByPos(i);
-            if (section == locked) continue;
-        }
-        if (!section->GetVisible()) continue;
+    for (TClHeaderSection* section : SectionsInPaintOrder()) {
         if (section->GetIndex() == options.Columns.MainTreeColumn) {
             LayoutMainCell(Row);
             mainShown = true;

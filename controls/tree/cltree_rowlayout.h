@@ -4,7 +4,7 @@
 // the parts where it puts them, so that what is drawn is what is hit.
 #pragma once
 
-#include "controls/tree/cltree_types.h"
+#include "controls/tree/cltree_cellstyle.h"
 
 #include <memory>
 #include <vector>
@@ -63,20 +63,9 @@ struct TClMainCellLayout {
 
 // A cell's format as its cell style gives it: a copy, because a virtual tree fills one shared style
 // for every cell it asks about.
-struct TClCellLook {
+struct TClCellLook : TClCellFormat {
     // The item uses styles and the cell has one.
     bool Styled = false;
-    TColor CellBkColor = 0;
-    TColor TextBkColor = 0;
-    TColor TextColor = 0;
-    uint32_t TextFlags = 0;
-    TBitmap* Picture = nullptr;
-    TClSectionStyle Style = ElhsText;
-    bool OwnerColors = false;
-    bool UseBkColor = false;
-    int32_t FontSize = 0;
-    TFontStyles FontStyles;
-    AnsiString FontName;
     // The style, not the row, gives the text its font and colours.
     bool OwnText() const { return Styled && !OwnerColors; }
     bool operator==(const TClCellLook&) const = default;

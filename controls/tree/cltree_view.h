@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TTimer;
 class TDragImageList;
@@ -199,6 +200,9 @@ public:
     int32_t LockedOffset(const TClHeaderSection* Section) const;
     // The cells end one pixel before a vertical divider line.
     bool DividerShown() const;
+    // The header's visible sections in the order a row's cells are painted: by position, the locked
+    // section last, over the cells that scrolled under it.
+    std::vector<TClHeaderSection*> SectionsInPaintOrder() const;
     // The offset from client x to the content x that main-text rectangles are kept in.
     int32_t MainContentOffset() const;
 
