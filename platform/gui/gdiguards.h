@@ -39,11 +39,27 @@ private:
     HDC FDC;
 };
 
-// A window's paint cycle (BeginPaint: the invalid area, validated), ended at the end of the scope
-// (EndPaint).
+// A window's device context got otherwise (GetDCEx, or GetWindowDC as its fallback), given back with
+// ReleaseDC at the end of the scope.
+class TReleaseDC {
+public:
+    TReleaseDC(HWND Wnd, HDC DC) : FWnd(Wnd), FDC(DC) {}
+    ~TReleaseDC() {
+        if (FDC != nullptr) Windows::ReleaseDC(FWnd, FDC);
+    }
+    TReleaseDC(const TReleaseDC&) = delete;
+    TReleaseDC& operator=(const TReleaseDC&) = delete;
+    HDC Get() const { return FDC; }
+
+private:
+    HWND FWnd;
+    HDC FDC;
+};
+
+// A window's paint (BeginPaint: the invalid area, validated), ended at the end of the scope (EndPaint).
 class TPaintDC {
 public:
-    explicit TPaintDC(HWND Wnd) : FWnd(Wnd), FDC(Windows::BeginPaint(Wnd, FPaint)) {}
+    explicit TPaintDC(HWND Wnd) : FWnd(Wnd) { FDC = Windows::BeginPaint(Wnd, FPaint); }
     ~TPaintDC() { Windows::EndPaint(FWnd, FPaint); }
     TPaintDC(const TPaintDC&) = delete;
     TPaintDC& operator=(const TPaintDC&) = delete;
@@ -55,7 +71,7 @@ public:
 private:
     HWND FWnd;
     PAINTSTRUCT FPaint{};
-    HDC FDC;
+    HDC FDC = nullptr;
 };
 
 // A memory device context (CreateCompatibleDC), deleted at the end of the scope.
