@@ -6,7 +6,7 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/stdctrls.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,43 +18,28 @@ using namespace ClTreeTest;
 
 namespace {
 
-// 0x00RRGGBB of a colour, as the retained images hold it.
-uint32_t Rgb(TColor Color) {
-    COLORREF c = Graphics::ColorToRGB(Color);
-    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
+using ControlTest::Filled;
+using ControlTest::Rgb;
 
 GuiTest::TPixels ViewPixels(TCustomClTree* Tree) {
     return GuiTest::ReadWindow(Tree->GetView()->GetHandle(), true);
 }
 
 // A tree on a shown borderless form, with an edit beside it to take the focus.
-class ClTreePaint : public ::testing::Test {
+class ClTreePaint : public ControlTest::ControlOnFormTest<TClTree> {
 protected:
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 300, 200);
-        Tree = new TClTree(Form);
-        Tree->SetParent(Form);
+        ControlOnFormTest::SetUp();
+        Tree = Control;
         Tree->SetBorderStyle(bsNone);
-        Tree->SetBounds(10, 10, 200, 100);
-        Edit = new TEdit(Form);
-        Edit->SetParent(Form);
-        Edit->SetBounds(220, 10, 60, 20);
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
-    }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
+        Edit = Add<TEdit>(220, 10, 60, 20);
+        Show();
     }
     void FocusElsewhere() {
         Edit->SetFocus();
         GuiTest::PumpUntilIdle();
         ASSERT_FALSE(Tree->GetView()->GetHasFocus());
     }
-    TForm* Form = nullptr;
     TClTree* Tree = nullptr;
     TEdit* Edit = nullptr;
 };
@@ -62,16 +47,6 @@ protected:
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Navy = 0x000080; // the classic highlight
 constexpr uint32_t Silver = 0xC0C0C0;
-
-// Whether every pixel of the rectangle has the colour.
-::testing::AssertionResult Filled(const GuiTest::TPixels& P, const TRect& R, uint32_t Colour) {
-    for (int y = R.Top; y < R.Bottom; ++y)
-        for (int x = R.Left; x < R.Right; ++x)
-            if (P.At(x, y) != Colour)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                     << P.At(x, y) << ", not " << Colour;
-    return ::testing::AssertionSuccess();
-}
 
 // Rows without texts, for tests that look at the colours of whole rows.
 void ClearTexts(const std::vector<TClTreeItem*>& Items) {
