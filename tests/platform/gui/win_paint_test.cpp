@@ -122,30 +122,23 @@ TEST_F(PaintTest, InvalidRegionsAreCoalescedIntoOnePaint) {
 }
 
 TEST_F(PaintTest, PaintComesAfterPostedMessagesAndBeforeTimers) {
+    TTestClock clock;
     TProbe* p = AddProbe(0, 0, 50, 50);
     Show();
     HWND h = p->GetHandle();
-    p->RecordMessages = true;
     Windows::SetTimer(h, 7, 10, nullptr);
-    GuiTest::PumpFor(30);
-    p->Messages.clear();
+    clock.Advance(10);
+    p->RecordMessages = true;
     Windows::InvalidateRect(h, nullptr, false);
     Windows::PostMessage(h, WM_USER + 1, 0, 0);
     Windows::PostMessage(h, WM_USER + 2, 0, 0);
-    // Let the timer fall due before the loop runs.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    MSG msg;
-    std::vector<UINT> order;
-    for (int i = 0; i < 4 && Forms::Application->ProcessMessage(msg); ++i)
-        order.push_back(msg.message);
+    // The timer falls due while all of them wait; the loop then takes them in its order.
+    clock.Advance(10);
     Windows::KillTimer(h, 7);
-    ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], WM_USER + 1);
-    EXPECT_EQ(order[1], WM_USER + 2);
-    EXPECT_EQ(order[2], WM_PAINT);
-    EXPECT_EQ(order[3], WM_TIMER);
+    std::vector<UINT> order;
+    for (UINT m : p->Messages)
+        if (m == WM_USER + 1 || m == WM_USER + 2 || m == WM_PAINT || m == WM_TIMER) order.push_back(m);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT, WM_TIMER}));
 }
 
 TEST_F(PaintTest, ChildrenClipTheirParent) {
