@@ -40,10 +40,9 @@ protected:
         for (char c : Text)
             Memo->setSelText(std::string(1, c));
     }
-    // Runs the background formatting until the whole text is formatted (or a time limit passes).
+    // Runs the background formatting until the whole text is formatted.
     void FormatAll() {
-        for (int k = 0; k < 100000 && Memo->getFormatCompleted() < 100; ++k)
-            GuiTest::PumpFor(5);
+        EXPECT_TRUE(GuiTest::PumpUntil([this] { return Memo->getFormatCompleted() >= 100; }));
     }
     TStyleMemo* Memo = nullptr;
 };

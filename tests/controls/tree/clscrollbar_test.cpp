@@ -74,21 +74,22 @@ TEST_F(ClScrollBarShown, ThumbSizeAndPlaceFollowTheRangeAndThePage) {
 }
 
 TEST_F(ClScrollBarShown, AHeldPageAreaRepeatsAfterTheKeyboardDelayAndStopsAtTheCursor) {
+    TTestClock clock;
     Press(8, 90);
     // The press pages once at once.
     EXPECT_EQ(Bar->GetPosition(), 14);
     ASSERT_TRUE(Bar->GetScrollTimer()->GetEnabled());
     // The keyboard delay (half a second here) has not passed yet.
-    GuiTest::PumpFor(200);
+    clock.Advance(200);
     EXPECT_EQ(Bar->GetPosition(), 14);
-    GuiTest::PumpFor(1200);
+    clock.Advance(1200);
     int32_t reached = Bar->GetPosition();
     EXPECT_GT(reached, 14);
     // The thumb came to the cursor and the paging stopped there.
     TRect thumb = Bar->PartRect(sbpThumb);
     EXPECT_LE(thumb.Top, 90);
     EXPECT_GT(thumb.Bottom, 90);
-    GuiTest::PumpFor(200);
+    clock.Advance(200);
     EXPECT_EQ(Bar->GetPosition(), reached);
     Release(8, 90);
     EXPECT_FALSE(Bar->GetScrollTimer()->GetEnabled());
