@@ -42,6 +42,7 @@ struct TDevice {
     bool Closing = false;
     bool LossRequested = false;
     MMRESULT Failure = MMSYSERR_NOERROR;
+    uint64_t FramesRecorded = 0; // frames put into the caller's buffers
     // Set whenever the capture thread must look at the state again; ends a waiting read early.
     std::atomic<bool> Interrupt{false};
 };
@@ -238,8 +239,10 @@ void CaptureLoop(TDevice& D) {
             if (!D.Closing && D.Failure == MMSYSERR_NOERROR) FailLocked(D, failure);
             continue;
         }
-        if (got > 0 && D.Started && D.StartCount == run && D.Failure == MMSYSERR_NOERROR)
+        if (got > 0 && D.Started && D.StartCount == run && D.Failure == MMSYSERR_NOERROR) {
             DeliverLocked(D, chunk.data(), static_cast<uint32_t>(got));
+            D.FramesRecorded += static_cast<uint64_t>(got);
+        }
     }
     lk.unlock();
     if (streaming) D.Source->Pause();
@@ -286,6 +289,15 @@ TWaveInFile WaveInFile() {
 
 MMRESULT DeviceError(HWAVEIN WaveIn) {
     return WithDevice(WaveIn, [](TDevice& d) { return d.Failure; });
+}
+
+uint64_t FramesRecorded(HWAVEIN WaveIn) {
+    uint64_t frames = 0;
+    WithDevice(WaveIn, [&](TDevice& d) {
+        frames = d.FramesRecorded;
+        return MMSYSERR_NOERROR;
+    });
+    return frames;
 }
 
 MMRESULT SimulateDeviceLoss(HWAVEIN WaveIn) {

@@ -2,6 +2,7 @@
 // opened format.
 #include "platform/audio/mmsysteminternal.h"
 #include "platform/audio/pcmwave.h"
+#include "platform/rtl/testclock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +29,15 @@ constexpr auto LongestSleep = std::chrono::milliseconds(20); // between looks at
 // of catching up in a burst.
 constexpr auto CatchUpLimit = std::chrono::milliseconds(200);
 
+// The pace's clock: real time, or the test clock while a test has it on (its tick count is on the
+// monotonic clock's scale). On the test clock time jumps as the test moves it, so the device never
+// starts its pace anew, and it looks at the clock often.
+TClock::time_point PaceNow() {
+    if (!Testclock::Active()) return TClock::now();
+    return TClock::time_point(
+        std::chrono::duration_cast<TClock::duration>(std::chrono::milliseconds(Testclock::Ticks())));
+}
+
 // Reads Count bytes at Offset; the bytes a short file lacks read as zero. False on a read error.
 bool ReadAt(int Fd, uint8_t* Dest, size_t Count, uint64_t Offset) {
     size_t done = 0;
@@ -52,7 +62,7 @@ public:
     TFileSource& operator=(const TFileSource&) = delete;
 
     MMRESULT Begin() override {
-        FAnchor = TClock::now();
+        FAnchor = PaceNow();
         FDelivered = 0;
         return MMSYSERR_NOERROR;
     }
@@ -67,16 +77,17 @@ public:
             return FAnchor + std::chrono::duration_cast<TClock::duration>(TSeconds(Count * perFrame));
         };
         TClock::time_point due = dueAfter(FDelivered + Frames);
-        TClock::time_point now = TClock::now();
-        if (now > due + CatchUpLimit) {
+        TClock::time_point now = PaceNow();
+        if (now > due + CatchUpLimit && !Testclock::Active()) {
             FAnchor = now - std::chrono::duration_cast<TClock::duration>(
                                 TSeconds((FDelivered + Frames) * perFrame));
             due = now;
         }
         while (now < due) {
             if (Interrupt) return 0;
-            std::this_thread::sleep_for(std::min<TClock::duration>(due - now, LongestSleep));
-            now = TClock::now();
+            const TClock::duration look = Testclock::Active() ? std::chrono::milliseconds(1) : LongestSleep;
+            std::this_thread::sleep_for(std::min<TClock::duration>(due - now, look));
+            now = PaceNow();
         }
         if (!Produce(Dest, Frames)) {
             Failure = MMSYSERR_NODRIVER;

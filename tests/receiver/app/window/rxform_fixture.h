@@ -44,14 +44,10 @@ inline void WriteWav(const std::filesystem::path& Path, const std::vector<int16_
     out.write(reinterpret_cast<const char*>(Samples.data()), std::streamsize(Samples.size() * 2));
 }
 
-// Pumps the message loop until Done answers true or Ms milliseconds pass; the answer of Done.
+// Pumps the message loop until Done answers true or Ms milliseconds pass (a failure); the answer of
+// Done. For what the sound thread and the devices do in their own time.
 inline bool WaitFor(const std::function<bool()>& Done, int Ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Done()) return true;
-        GuiTest::PumpFor(20);
-    }
-    return Done();
+    return GuiTest::PumpUntil(Done, uint32_t(Ms));
 }
 
 class RxFormTest : public testing::Test {
