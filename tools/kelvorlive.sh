@@ -13,6 +13,10 @@
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh decode build/receiver/app/kelvor \
 #       decode.png /tmp/rtty.wav 1700 60
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh setup build/receiver/app/kelvor setup
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh refused build/receiver/app/kelvor \
+#       refused.png /tmp/empty.wav
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh readonly build/receiver/app/kelvor \
+#       readonly.png /tmp/rtty-messages.wav
 #
 # shot PROGRAM PICTURE [WAV [CENTRE_HZ [SECONDS]]]: after SECONDS (10) of decoding, the window with
 #   its frame as the window system shows it, into PICTURE (PNG).
@@ -38,6 +42,12 @@
 #   each of its seven pages (the next one with Ctrl+Tab) into PREFIX-1.png … PREFIX-7.png; the font
 #   dialog of "RX window font" into PREFIX-font.png; then Help / About into PREFIX-about.png. The
 #   sound card is a second of silence, played again and again.
+# refused PROGRAM PICTURE FILE: FILE is chosen with Decode From File as in decode; the box that refuses
+#   it is shot with the main window behind it (the screen) into PICTURE.
+# readonly PROGRAM PICTURE WAV: the message folder may not be written (the program runs as an ordinary
+#   user when this script runs as the superuser); WAV (RTTY with messages) plays at four times its pace;
+#   once the first message could not be stored and its box has shown for 15 more seconds of decoding,
+#   the screen is shot into PICTURE.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
@@ -66,6 +76,15 @@ elif [ "$mode" = "view" ]; then
 elif [ "$mode" = "setup" ]; then
     out=$(realpath -m "$3")
     wav=""
+    centre=1700
+elif [ "$mode" = "refused" ]; then
+    out=$(realpath -m "$3")
+    wav=$4
+    centre=1700
+elif [ "$mode" = "readonly" ]; then
+    out=$(realpath -m "$3")
+    wav=$4
+    speed=4
     centre=1700
 else
     wav=$3
@@ -115,8 +134,8 @@ if [ "$mode" = "view" ]; then
             -type Grayscale "$work/cwd/Messages/261201-120000.PNG" || exit 1
     fi
 fi
-if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ]; then
-    [ "$mode" = "decode" ] && decodewav=$(realpath "$wav")
+if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ] || [ "$mode" = "refused" ]; then
+    [ "$mode" = "decode" ] || [ "$mode" = "refused" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
     python3 -c 'import sys, wave; w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2)
@@ -129,7 +148,19 @@ if [ -n "$wav" ]; then
     export KELVOR_WAVEIN_LOOP=1
     export KELVOR_WAVEIN_SPEED=$speed
 fi
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$kelvor" >"$work/kelvor.log" 2>&1 &
+run_as=()
+if [ "$mode" = "readonly" ]; then
+    mkdir -p "$work/cwd/Messages"
+    chmod 555 "$work/cwd/Messages"
+    if [ "$(id -u)" -eq 0 ]; then
+        # The superuser writes any folder: the program runs as an ordinary user then.
+        chmod 777 "$work" "$work/cwd" "$work/home" "$work/config"
+        chmod 666 "$work/cwd/KELVOR.INI"
+        mkdir -p "$work/runtime" && chown 65534:65534 "$work/runtime" && chmod 700 "$work/runtime"
+        run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_RUNTIME_DIR="$work/runtime")
+    fi
+fi
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" "${run_as[@]}" "$kelvor" >"$work/kelvor.log" 2>&1 &
 pid=$!
 
 # The first visible window titled $1, waited for at most $2 tenths of a second; empty if none.
@@ -150,7 +181,7 @@ if [ -z "$window" ]; then
     exit 1
 fi
 
-if [ "$mode" = "decode" ]; then
+if [ "$mode" = "decode" ] || [ "$mode" = "refused" ]; then
     sleep 2
     xdotool windowactivate --sync "$window" 2>/dev/null
     xdotool key --clearmodifiers ctrl+alt+g
@@ -208,6 +239,20 @@ elif [ "$mode" = "faxshot" ]; then
     import -window "$window" -frame "${out%.*}-viewer.${out##*.}" || exit 1
     echo "kelvorlive: $out ${out%.*}-screen.${out##*.} ${out%.*}-viewer.${out##*.}"
     ls "$work/cwd/Messages" 2>/dev/null | sed 's/^/kelvorlive: saved /'
+elif [ "$mode" = "refused" ] || [ "$mode" = "readonly" ]; then
+    box=$(find_window '^(File Error|Error)$' 1200)
+    if [ -z "$box" ]; then
+        echo "kelvorlive: no box opened" >&2
+        cat "$work/kelvor.log" >&2
+        exit 1
+    fi
+    [ "$mode" = "readonly" ] && sleep 15
+    xdotool mousemove 1020 760
+    sleep 0.8
+    import -window root "$out" || exit 1
+    echo "kelvorlive: $out"
+    xdotool key --window "$box" Return
+    sleep 0.5
 elif [ "$mode" = "view" ]; then
     sleep 1
     pick_line "$line"

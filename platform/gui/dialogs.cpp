@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QLayout>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace Controls;
 using namespace Forms;
@@ -412,6 +414,30 @@ AnsiString DlgCaption(TMsgDlgType DlgType) {
     return DlgCaptions[DlgType <= mtCustom ? DlgType : mtCustom];
 }
 
+// The window system's dialog that is showing (one at a time: it is modal).
+std::atomic<QDialog*> RunningDialog{nullptr};
+
+// Shows a window system's dialog modally and runs the program's message loop until it closes, as a
+// modal form of the layer does: the program's posted messages, timers and painting go on meanwhile
+// (the window system's own loop would hold them all). An application that terminates cancels it.
+int RunDialog(QDialog& Dialog) {
+    QDialog* outer = RunningDialog.exchange(&Dialog);
+    int result;
+    if (Application == nullptr) {
+        result = Dialog.exec();
+    } else {
+        Dialog.setModal(true);
+        Dialog.show();
+        while (Dialog.isVisible()) {
+            Application->HandleMessage();
+            if (Application->GetTerminated()) Dialog.reject();
+        }
+        result = Dialog.result();
+    }
+    RunningDialog = outer;
+    return result;
+}
+
 // The widget of the active form, as parent for the window system's dialogs.
 QWidget* ActiveWidget() {
     TCustomForm* f = Screen != nullptr ? Screen->GetActiveForm() : nullptr;
@@ -457,6 +483,19 @@ int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type) {
 } // namespace Windows
 
 namespace Dialogs {
+
+bool CancelRunningDialog() {
+    if (RunningDialog.load() == nullptr || QCoreApplication::instance() == nullptr) return false;
+    // The dialog is looked up again on the window thread: it may have closed meanwhile.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (QDialog* d = RunningDialog.load()) d->reject();
+        },
+        Qt::QueuedConnection);
+    Winint::WakeLoop();
+    return true;
+}
 
 TForm* CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
     std::vector<TButtonSpec> specs;
@@ -583,7 +622,7 @@ bool TOpenDialog::Execute() {
             dlg.selectNameFilter(filters[i]);
         }
         if (!FFileName.empty()) dlg.selectFile(ToQt(FFileName));
-        if (dlg.exec() != QDialog::Accepted) return false;
+        if (RunDialog(dlg) != QDialog::Accepted) return false;
         QStringList chosen = dlg.selectedFiles();
         if (chosen.isEmpty()) return false;
         FFiles->Clear();
@@ -652,7 +691,7 @@ bool TFontDialog::Execute() {
         // underline and strike-out; a colour that is not one of them stays as it is unless changed.
         QComboBox* colours =
             FOptions.Contains(fdEffects) ? AddEffectColours(dlg, FFont->GetColor()) : nullptr;
-        if (dlg.exec() != QDialog::Accepted) return false;
+        if (RunDialog(dlg) != QDialog::Accepted) return false;
         if (colours != nullptr && colours->currentIndex() >= 0)
             FFont->SetColor(static_cast<TColor>(colours->currentData().toInt()));
         QFont f = dlg.selectedFont();
@@ -696,7 +735,7 @@ bool TColorDialog::Execute() {
             auto cc = static_cast<COLORREF>(v);
             QColorDialog::setCustomColor(slot, QColor(GetRValue(cc), GetGValue(cc), GetBValue(cc)));
         }
-        if (dlg.exec() != QDialog::Accepted) return false;
+        if (RunDialog(dlg) != QDialog::Accepted) return false;
         QColor q = dlg.selectedColor();
         FColor = static_cast<TColor>(RGB(static_cast<uint8_t>(q.red()), static_cast<uint8_t>(q.green()),
                                          static_cast<uint8_t>(q.blue())));

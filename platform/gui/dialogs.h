@@ -2,7 +2,9 @@
 // common dialogs (open, save, font, colour).
 //
 // Message dialogs are forms of the layer (as Windows::MessageBox is), shown modally; tests answer them
-// without showing them through Windows::MessageBoxHook. The common dialogs are the window system's
+// without showing them through Windows::MessageBoxHook. While any dialog shows, the program's message
+// loop keeps running as under a modal form: posted messages, timers and painting go on. The common
+// dialogs are the window system's
 // (Qt's file, font and colour dialogs); tests answer them through Dialogs::DialogHook, which Execute asks
 // instead of showing the dialog: the hook sets what the user would have chosen (FileName, Files,
 // FilterIndex, Font, Color) through the dialog's setters and returns Execute's result.
@@ -217,6 +219,9 @@ namespace Dialogs {
 
 // Test hook: answers every common dialog's Execute instead of showing it (see the unit comment).
 inline std::function<bool(TCommonDialog* Dialog)> DialogHook;
+// Test hook: cancels the common dialog that is showing, as its Cancel button does; from any thread.
+// False when none shows.
+bool CancelRunningDialog();
 
 // A modal message dialog with the icon and caption of DlgType ("Warning", "Error", "Information",
 // "Confirm", or the application's title for mtCustom) and one button per member of Buttons; returns the

@@ -381,6 +381,9 @@ struct TIniFile::TCache {
     TFileStamp Stamp;   // taken just before Content was read
     AnsiString Content; // the bytes Text was parsed from
     TIniText Text;
+    // A TMemIniFile's: the writes not yet in the file, in order, each able to change lines again.
+    bool Buffered = false;
+    std::vector<std::function<bool(TIniText&)>> Pending;
 
     // Brings Text to the file at Path as it is now, parsing again only when its bytes differ from the
     // last ones; false when the file exists but cannot be read (Text then holds no lines).
@@ -408,7 +411,8 @@ namespace {
 // Runs Use on the lines of the file as it is on disk now (none when it cannot be read).
 template <typename TUse> auto WithText(TIniFile::TCache& Cache, const AnsiString& FileName, TUse&& Use) {
     std::lock_guard<std::mutex> guard(Cache.Lock);
-    Cache.Refresh(Sysutils::NativePath(FileName));
+    // A buffered file reads the lines it keeps in memory (read once).
+    if (!Cache.Buffered || !Cache.Valid) Cache.Refresh(Sysutils::NativePath(FileName));
     return Use(std::as_const(Cache.Text));
 }
 
@@ -416,10 +420,14 @@ template <typename TUse> auto WithText(TIniFile::TCache& Cache, const AnsiString
 
 TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName), FCache(std::make_shared<TCache>()) {}
 
-// Reads the file, lets Edit change its lines and replaces the file with the result. Edit returns false
-// when it changed nothing; the file is then left alone.
-static void ChangeFile(const AnsiString& FileName, TIniFile::TCache& Cache,
-                       const std::function<bool(TIniText&)>& Edit) {
+TIniFile::TIniFile(const AnsiString& FileName, bool Buffered) : TIniFile(FileName) {
+    FCache->Buffered = Buffered;
+}
+
+// Reads the file, lets Edits change its lines and replaces the file with the result. An edit returns
+// false when it changed nothing; when none changed anything the file is left alone.
+static void ReplaceWithEdits(const AnsiString& FileName, TIniFile::TCache& Cache,
+                             const std::vector<std::function<bool(TIniText&)>>& Edits) {
     auto fail = [&]() -> void { throw EIniFileException("Unable to write to " + FileName); };
     AnsiString target = WriteTarget(Sysutils::NativePath(FileName));
     TFolderLock lock(FolderOf(target));
@@ -428,19 +436,60 @@ static void ChangeFile(const AnsiString& FileName, TIniFile::TCache& Cache,
     if (!Cache.Refresh(target)) fail();
     // The lines are changed in place: until the file holds them they stand for no file's bytes.
     Cache.Valid = false;
-    if (!Edit(Cache.Text)) {
+    bool changed = false;
+    for (const auto& edit : Edits)
+        changed = edit(Cache.Text) || changed;
+    if (!changed) {
         Cache.Valid = true;
         return;
     }
-    AnsiString changed = Cache.Text.Save();
-    if (!ReplaceFile(target, changed)) {
+    AnsiString content = Cache.Text.Save();
+    if (!ReplaceFile(target, content)) {
         Windows::SetLastErrorFromErrno(errno);
         fail();
     }
     // The next read compares the bytes again: the new file's stamp is not known to go with them.
-    Cache.Content = std::move(changed);
+    Cache.Content = std::move(content);
     Cache.Stamp = TFileStamp();
     Cache.Valid = true;
+}
+
+// One write: on the disk at once, or, for a buffered file, applied to the lines in memory and kept for
+// UpdateFile. Edit must hold copies of what it writes (a kept edit runs again later).
+static void ChangeFile(const AnsiString& FileName, TIniFile::TCache& Cache,
+                       std::function<bool(TIniText&)> Edit) {
+    if (!Cache.Buffered) {
+        ReplaceWithEdits(FileName, Cache, {Edit});
+        return;
+    }
+    std::lock_guard<std::mutex> guard(Cache.Lock);
+    if (!Cache.Valid) Cache.Refresh(Sysutils::NativePath(FileName));
+    if (Edit(Cache.Text)) Cache.Pending.push_back(std::move(Edit));
+}
+
+void TIniFile::UpdateFile() {
+    TCache& c = *FCache;
+    std::vector<std::function<bool(TIniText&)>> pending;
+    {
+        std::lock_guard<std::mutex> guard(c.Lock);
+        if (!c.Buffered || c.Pending.empty()) return;
+        pending = c.Pending;
+        // The edits go onto the file as it is now, not onto the lines read earlier.
+        c.Valid = false;
+    }
+    try {
+        ReplaceWithEdits(FFileName, c, pending);
+    } catch (...) {
+        // The writes stay kept, and reads see them again over the file as it is.
+        std::lock_guard<std::mutex> guard(c.Lock);
+        c.Valid = false;
+        c.Refresh(Sysutils::NativePath(FFileName));
+        for (const auto& edit : c.Pending)
+            edit(c.Text);
+        throw;
+    }
+    std::lock_guard<std::mutex> guard(c.Lock);
+    c.Pending.clear();
 }
 
 AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
@@ -459,30 +508,31 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
         section.find(']') != section.npos || ident.find('=') != ident.npos ||
         (!ident.empty() && (ident[0] == '[' || ident[0] == ';')))
         throw EIniFileException("Unable to write to " + FFileName);
-    ChangeFile(FFileName, *FCache, [&](TIniText& text) {
-        int key = text.FindKey(section, ident);
-        if (key >= 0) {
-            TIniLine& line = text.Lines[static_cast<size_t>(key)];
-            line.Text = AnsiString(line.Name()) + "=" + Value;
-            line.Parse();
-            return true;
-        }
-        int header = text.FindSection(section);
-        if (header >= 0) {
-            // After the section's last key, so that blank lines and comments before the next section
-            // stay where they are.
-            size_t at = static_cast<size_t>(header) + 1;
-            for (size_t i = at; i < text.SectionEnd(header); ++i)
-                if (text.Lines[i].Kind == lkKey) at = i + 1;
-            text.InsertLine(at, AnsiString(ident) + "=" + Value);
-            return true;
-        }
-        if (!text.Lines.empty() && !TrimBlanks(text.Lines.back().Text).empty())
-            text.InsertLine(text.Lines.size(), AnsiString());
-        text.InsertLine(text.Lines.size(), "[" + AnsiString(section) + "]");
-        text.InsertLine(text.Lines.size(), AnsiString(ident) + "=" + Value);
-        return true;
-    });
+    ChangeFile(FFileName, *FCache,
+               [section = AnsiString(section), ident = AnsiString(ident), Value](TIniText& text) {
+                   int key = text.FindKey(section, ident);
+                   if (key >= 0) {
+                       TIniLine& line = text.Lines[static_cast<size_t>(key)];
+                       line.Text = AnsiString(line.Name()) + "=" + Value;
+                       line.Parse();
+                       return true;
+                   }
+                   int header = text.FindSection(section);
+                   if (header >= 0) {
+                       // After the section's last key, so that blank lines and comments before the next
+                       // section stay where they are.
+                       size_t at = static_cast<size_t>(header) + 1;
+                       for (size_t i = at; i < text.SectionEnd(header); ++i)
+                           if (text.Lines[i].Kind == lkKey) at = i + 1;
+                       text.InsertLine(at, AnsiString(ident) + "=" + Value);
+                       return true;
+                   }
+                   if (!text.Lines.empty() && !TrimBlanks(text.Lines.back().Text).empty())
+                       text.InsertLine(text.Lines.size(), AnsiString());
+                   text.InsertLine(text.Lines.size(), "[" + AnsiString(section) + "]");
+                   text.InsertLine(text.Lines.size(), AnsiString(ident) + "=" + Value);
+                   return true;
+               });
 }
 
 int32_t TIniFile::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int32_t Default) const {
@@ -605,8 +655,7 @@ void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) c
 }
 
 void TIniFile::EraseSection(const AnsiString& Section) {
-    std::string_view section = TrimBlanks(Section);
-    ChangeFile(FFileName, *FCache, [&](TIniText& text) {
+    ChangeFile(FFileName, *FCache, [section = AnsiString(TrimBlanks(Section))](TIniText& text) {
         // Every section of that name goes, so that none shows through.
         bool changed = false;
         int header;
@@ -620,23 +669,24 @@ void TIniFile::EraseSection(const AnsiString& Section) {
 }
 
 void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
-    std::string_view section = TrimBlanks(Section), ident = TrimBlanks(Ident);
-    ChangeFile(FFileName, *FCache, [&](TIniText& text) {
-        // Every line of the key goes, in every section of that name, so that none shows through.
-        bool changed = false;
-        bool inSection = false;
-        for (size_t i = 0; i < text.Lines.size();) {
-            const TIniLine& line = text.Lines[i];
-            if (line.Kind == lkSection) inSection = SameName(line.Name(), section);
-            if (inSection && line.Kind == lkKey && SameName(line.Name(), ident)) {
-                text.Lines.erase(text.Lines.begin() + static_cast<std::ptrdiff_t>(i));
-                changed = true;
-            } else {
-                ++i;
+    ChangeFile(
+        FFileName, *FCache,
+        [section = AnsiString(TrimBlanks(Section)), ident = AnsiString(TrimBlanks(Ident))](TIniText& text) {
+            // Every line of the key goes, in every section of that name, so that none shows through.
+            bool changed = false;
+            bool inSection = false;
+            for (size_t i = 0; i < text.Lines.size();) {
+                const TIniLine& line = text.Lines[i];
+                if (line.Kind == lkSection) inSection = SameName(line.Name(), section);
+                if (inSection && line.Kind == lkKey && SameName(line.Name(), ident)) {
+                    text.Lines.erase(text.Lines.begin() + static_cast<std::ptrdiff_t>(i));
+                    changed = true;
+                } else {
+                    ++i;
+                }
             }
-        }
-        return changed;
-    });
+            return changed;
+        });
 }
 
 bool TIniFile::ValueExists(const AnsiString& Section, const AnsiString& Ident) const {

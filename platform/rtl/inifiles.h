@@ -18,6 +18,10 @@
 // LF line ends. Writers on the same folder take turns (an advisory lock), so two processes do not lose each
 // other's keys. A write that fails raises EIniFileException "Unable to write to <file name>" and leaves the
 // file as it was; a file without write permission counts as read-only and is not replaced.
+//
+// TMemIniFile keeps its writes in memory until UpdateFile, which applies them all to the file as it is then
+// and replaces it once: a set of keys that belong together (a whole settings save) reaches the disk
+// together or not at all.
 #pragma once
 
 #include "platform/rtl/classes.h"
@@ -71,13 +75,29 @@ public:
     bool ValueExists(const AnsiString& Section, const AnsiString& Ident) const;
     // True when the section holds at least one key.
     bool SectionExists(const AnsiString& Section) const;
-    // Every write is on the disk when it returns; there is nothing left to flush.
-    void UpdateFile() {}
+    // TIniFile: every write is on the disk when it returns, there is nothing left to flush.
+    // TMemIniFile: applies the writes kept since the last UpdateFile to the file as it is now and
+    // replaces it once, atomically; raises EIniFileException (the writes stay kept, the file as it
+    // was) when it cannot.
+    void UpdateFile();
 
     // The file's bytes as last read and their lines (shared by copies of the object).
     struct TCache;
 
+protected:
+    // Buffered: the writes change the lines in memory (which reads then see) and wait for UpdateFile.
+    TIniFile(const AnsiString& FileName, bool Buffered);
+
 private:
     AnsiString FFileName;
     std::shared_ptr<TCache> FCache;
+};
+
+// An INI file whose writes wait in memory for UpdateFile (see the unit comment). Reads see the file as
+// it was at the first read, with the kept writes applied. Writes not yet updated are dropped with the
+// object.
+class TMemIniFile : public TIniFile {
+public:
+    explicit TMemIniFile(const AnsiString& FileName) : TIniFile(FileName, true) {}
+    AnsiString ClassName() const override { return "TMemIniFile"; }
 };

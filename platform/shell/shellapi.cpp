@@ -69,7 +69,9 @@ void Report(HWND Owner, const std::string& Item, const std::string& Text) {
     Windows::MessageBox(Owner, Text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
-intptr_t Fail(HWND Owner, const std::string& Item, intptr_t Code) {
+intptr_t Fail(HWND Owner, const std::string& Request, intptr_t Code) {
+    // A path is shown as the desktop writes paths, whatever separators the caller used.
+    const std::string Item = IsAddress(Request) ? Request : Sysutils::NativePath(Request);
     std::string text;
     switch (Code) {
     case Shellapi::SE_ERR_FNF:
@@ -224,7 +226,9 @@ intptr_t ShellExecuteA(HWND Owner, const char* Operation, const char* File, cons
         std::lock_guard<std::mutex> g(o.Lock);
         ++o.Running;
     }
-    std::thread(Reap, pid, item, Owner, Windows::GetTickCount64()).detach();
+    // Its failure names the item as the desktop writes paths.
+    std::thread(Reap, pid, IsAddress(item) ? item : Sysutils::NativePath(item), Owner, Windows::GetTickCount64())
+        .detach();
     return SE_ERR_SUCCESS;
 }
 

@@ -89,7 +89,7 @@ public:
     }
     void RefreshPicture() override { F.Image1->Invalidate(); }
 
-    bool SavePicture(const AnsiString& Name) override {
+    bool EncodePicture(AnsiString& Bytes) override {
         // A 24-bit copy through the window's image I/O component, PNG at level 6.
         TBitmap* b = F.Picture();
         TBitmap copy;
@@ -103,14 +103,7 @@ public:
         }
         TPxImageIO* io = F.PxImageIO1;
         io->SetAttachedBitmap(&copy);
-        io->GetParams()->PNG_Compression = 6;
-        bool ok = true;
-        try {
-            io->SaveToFile(Name);
-            ok = !io->GetAborting();
-        } catch (const Exception&) {
-            ok = false;
-        }
+        const bool ok = Rxfaxhost::EncodePng(*io, Bytes);
         io->SetAttachedBitmap(nullptr);
         return ok;
     }

@@ -7,12 +7,9 @@
 // selects the nominal rate class the card records in (11025, 22050, 44100 or 48000) and corrects the
 // converter by the card's real rate. It is not written to the settings. The settings, messages and
 // raw logs live in the working folder (see TRxForm::CheckWorkingFolder). To decode a WAV file
-// without the window, use the rxdecode tool (rxdecode --help).
-#include "platform/gui/forms.h"
-#include "receiver/app/about_form.h"
-#include "receiver/app/fax_form.h"
-#include "receiver/app/rxform.h"
-#include "receiver/app/setup_form.h"
+// without the window, use the rxdecode tool (rxdecode --help). SIGTERM, SIGINT and SIGHUP close the
+// program as File / Exit does.
+#include "receiver/app/rxform_program.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,26 +32,5 @@ int main(int argc, char** argv) {
             Usage();
             return 0;
         }
-    TApplication* app = Forms::Application;
-    try {
-        app->Initialize();
-        app->SetTitle("Kelvor");
-        app->SetHelpFile("");
-        TRxForm* rxForm = nullptr;
-        app->CreateForm(rxForm);
-        TAbout* about = nullptr;
-        app->CreateForm(about);
-        rxForm->About = about;
-        TFaxForm* faxForm = nullptr;
-        app->CreateForm(faxForm);
-        faxForm->Attach(rxForm);
-        TSetupForm* setupForm = nullptr;
-        app->CreateForm(setupForm);
-        setupForm->Attach(rxForm);
-        app->Run();
-    } catch (...) {
-        app->HandleException(app);
-    }
-    Forms::DoneApplication();
-    return 0;
+    return Rxprogram::Run();
 }

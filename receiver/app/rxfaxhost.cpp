@@ -11,20 +11,51 @@
 
 namespace Rxfaxhost {
 
-bool SaveGreyPng(const AnsiString& Name, int32_t Width, int32_t Height, const uint8_t* Pixels,
-                 size_t Stride) {
-    if (Width <= 0 || Height <= 0) return false;
-    TPxBitmap copy;
-    copy.Allocate(Width, Height, px24RGB);
+namespace {
+
+// A 24-bit copy of 8-bit grey pixels.
+void GreyTo24(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride, TPxBitmap& Copy) {
+    Copy.Allocate(Width, Height, px24RGB);
     for (int32_t y = 0; y < Height; ++y) {
         const uint8_t* from = Pixels + size_t(y) * Stride;
-        auto* to = static_cast<uint8_t*>(copy.GetScanLine(y));
+        auto* to = static_cast<uint8_t*>(Copy.GetScanLine(y));
         for (int32_t x = 0; x < Width; ++x) {
             to[3 * x] = from[x];
             to[3 * x + 1] = from[x];
             to[3 * x + 2] = from[x];
         }
     }
+}
+
+} // namespace
+
+bool EncodePng(TPxImageIO& Io, AnsiString& Bytes) {
+    Io.GetParams()->PNG_Compression = 6;
+    TStringStream out;
+    try {
+        Io.SaveToStream(&out, ioPNG);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (Io.GetAborting()) return false;
+    Bytes = out.GetDataString();
+    return true;
+}
+
+bool EncodeGreyPng(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride, AnsiString& Bytes) {
+    if (Width <= 0 || Height <= 0) return false;
+    TPxBitmap copy;
+    GreyTo24(Width, Height, Pixels, Stride, copy);
+    TPxImageIO io(nullptr);
+    io.SetAttachedPxBitmap(&copy);
+    return EncodePng(io, Bytes);
+}
+
+bool SaveGreyPng(const AnsiString& Name, int32_t Width, int32_t Height, const uint8_t* Pixels,
+                 size_t Stride) {
+    if (Width <= 0 || Height <= 0) return false;
+    TPxBitmap copy;
+    GreyTo24(Width, Height, Pixels, Stride, copy);
     TPxImageIO io(nullptr);
     io.SetAttachedPxBitmap(&copy);
     io.GetParams()->PNG_Compression = 6;
@@ -66,9 +97,34 @@ void TRxFaxHost::FilePicture(const AnsiString& Name) {
     FReceiver.AddNewFileItem(Name, Rxstore::fkPng);
 }
 
+bool TRxFaxHost::SavePicture(const AnsiString& Name, bool Replace) {
+    Rxstore::TStoreFailure failure;
+    AnsiString bytes;
+    if (!EncodePicture(bytes)) {
+        failure.Where = Rxstore::ShownPath(Name);
+        failure.Reason = "the picture could not be coded as PNG";
+    } else if (Rxstore::WriteStoreFile(Name, bytes, Replace, failure)) {
+        FReceiver.StoreSucceeded();
+        return true;
+    }
+    FReceiver.StoreFailed("Image save error!", "File Error", failure);
+    return false;
+}
+
+AnsiString TRxFaxHost::NewPictureName() {
+    SYSTEMTIME named;
+    if (Rxstore::FreeStoreTime(FReceiver.MessageTime, {{"", "PNG"}}, named))
+        return Rxstore::MessagePath(named, "", "PNG");
+    Rxstore::TStoreFailure failure;
+    failure.Where = Rxstore::ShownPath(Rxstore::MessagesFolder);
+    failure.Reason = "no free name for the picture of " + Rxstore::MessageStem(FReceiver.MessageTime);
+    FReceiver.StoreFailed("Image save error!", "File Error", failure);
+    return AnsiString();
+}
+
 void TRxFaxHost::SaveCardRates() {
     const TRxChain& c = FReceiver.GetChain();
-    TIniFile ini(Rxsettings::SettingsFileName);
+    TMemIniFile ini(Rxsettings::SettingsFileName);
     const char* m = Rxsettings::MainSection;
     ini.WriteInteger(m, "NomSamplingFreqK", c.NomSamplingFreqK);
     ini.WriteFloat(m, "SamplingFreq", c.SamplingFreq);
@@ -86,6 +142,7 @@ void TRxFaxHost::SaveCardRates() {
         ini.WriteFloat(m, "SamplingFreq11", c.SamplingFreq11);
         break;
     }
+    ini.UpdateFile();
 }
 
 // ---- In memory ----
@@ -108,10 +165,14 @@ void TRxFaxMemoryHost::SetPictureSize(int32_t Width, int32_t Height) {
     FHeight = Height;
 }
 
-bool TRxFaxMemoryHost::SavePicture(const AnsiString& Name) {
-    if (!Rxfaxhost::SaveGreyPng(Name, FWidth, FHeight, FPixels.data(), size_t(FWidth))) return false;
+bool TRxFaxMemoryHost::SavePicture(const AnsiString& Name, bool Replace) {
+    if (!TRxFaxHost::SavePicture(Name, Replace)) return false;
     Saved.push_back(Name);
     return true;
+}
+
+bool TRxFaxMemoryHost::EncodePicture(AnsiString& Bytes) {
+    return Rxfaxhost::EncodeGreyPng(FWidth, FHeight, FPixels.data(), size_t(FWidth), Bytes);
 }
 
 bool TRxFaxMemoryHost::LoadPicture(const AnsiString& Name, int32_t& Width, int32_t& Height,

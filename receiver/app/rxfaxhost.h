@@ -11,11 +11,18 @@
 #include <array>
 #include <vector>
 
+class TPxImageIO;
+
 namespace Rxfaxhost {
 
-// Writes a picture of 8-bit grey pixels (Stride bytes from row to row) as a 24-bit PNG file at
-// compression level 6 through a TPxImageIO; false when the component reports the save failed.
+// A picture of 8-bit grey pixels (Stride bytes from row to row) as a 24-bit PNG at compression
+// level 6 through a TPxImageIO: into Bytes (EncodeGreyPng) or the file Name (SaveGreyPng); false when
+// the component reports the save failed.
+bool EncodeGreyPng(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride, AnsiString& Bytes);
 bool SaveGreyPng(const AnsiString& Name, int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride);
+// The 24-bit picture attached to Io as PNG bytes at compression level 6; false when the component
+// reports the save failed.
+bool EncodePng(TPxImageIO& Io, AnsiString& Bytes);
 // Reads a PNG file through a TPxImageIO as 24 bits per pixel: its size and the first byte (blue) of
 // each pixel; false when the component reports the load failed or the picture is empty.
 bool LoadPngBlue(const AnsiString& Name, int32_t& Width, int32_t& Height, std::vector<uint8_t>& Pixels);
@@ -36,10 +43,19 @@ public:
     }
     // A new picture is filed as file kind 2 (PNG).
     void FilePicture(const AnsiString& Name) override;
+    // The picture (EncodePicture) written into the message store; a failure goes to the receiver's
+    // StoreFailed ("Image save error!" with the file and the reason), a success to StoreSucceeded.
+    bool SavePicture(const AnsiString& Name, bool Replace) override;
+    // The store's naming rule from MessageTime (the receiver's StoreFailed when no name is free).
+    AnsiString NewPictureName() override;
     // "NomSamplingFreqK", "SamplingFreq" and the class's own rate key in the section "RTTY".
     void SaveCardRates() override;
 
 protected:
+    // The picture as PNG bytes (a 24-bit copy at compression level 6) through the image I/O
+    // component; false when the component failed.
+    virtual bool EncodePicture(AnsiString& Bytes) = 0;
+
     TRxReceiver& FReceiver;
 };
 
@@ -55,7 +71,7 @@ public:
     uint8_t* PictureRow(int32_t Row) override { return FPixels.data() + size_t(Row) * size_t(FWidth); }
     void ShowPicture(int32_t ZoomDivisor) override { ShownZoom = ZoomDivisor; }
     void RefreshPicture() override { ++Refreshes; }
-    bool SavePicture(const AnsiString& Name) override;
+    bool SavePicture(const AnsiString& Name, bool Replace) override;
     bool LoadPicture(const AnsiString& Name, int32_t& Width, int32_t& Height,
                      std::vector<uint8_t>& Pixels) override;
 
@@ -89,6 +105,9 @@ public:
     std::vector<AnsiString> StatusLog;
     // Names of the pictures saved, in order.
     std::vector<AnsiString> Saved;
+
+protected:
+    bool EncodePicture(AnsiString& Bytes) override;
 
 private:
     int32_t FWidth = 0;

@@ -11,6 +11,7 @@
 #include "receiver/app/rxsettings.h"
 #include "receiver/app/setup_form.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -88,6 +89,8 @@ const TMessageTable& TRxForm::ClassMessages() {
                                          KELVOR_ON(WM_BLOCKREADY, TRxForm::WMBlockReady),
                                          KELVOR_ON(WM_SPECTRUMREADY, TRxForm::WMSpectrumReady),
                                          KELVOR_ON(WM_SOUNDLOST, TRxForm::WMSoundLost),
+                                         KELVOR_ON(WM_EXITREQUEST, TRxForm::WMExitRequest),
+                                         KELVOR_ON(WM_SHOWBOXES, TRxForm::WMShowBoxes),
                                      });
     return table;
 }
@@ -432,6 +435,42 @@ void TRxForm::BuildPanes() {
     BuildViewer();
 }
 
+// ---- Window placement ----
+
+void TRxForm::PlaceOnScreen(TCustomForm* Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
+    const TRect own = Form->GetBoundsRect();
+    auto sane = [](int32_t Value, int32_t Min) { return Value >= Min && Value <= MaxWindowSize; };
+    int32_t w = Width != -1 && sane(Width, MinWindowWidth) ? Width : own.Width();
+    int32_t h = Height != -1 && sane(Height, MinWindowHeight) ? Height : own.Height();
+    int32_t x = Left != -1 && std::abs(Left) <= MaxWindowSize ? Left : own.Left;
+    int32_t y = Top != -1 && std::abs(Top) <= MaxWindowSize ? Top : own.Top;
+    TMonitor* m = Forms::Screen ? Forms::Screen->MonitorFromRect(Types::Bounds(x, y, w, h), mdNull) : nullptr;
+    if (!m) {
+        // Nowhere on the screens there are now (another screen at the time it was stored).
+        x = own.Left;
+        y = own.Top;
+        m = Forms::Screen ? Forms::Screen->MonitorFromRect(Types::Bounds(x, y, w, h), mdNearest) : nullptr;
+    }
+    if (m) {
+        const TRect work = m->GetWorkareaRect();
+        w = std::min(w, work.Width());
+        h = std::min(h, work.Height());
+        x = std::clamp(x, work.Left, work.Right - w);
+        y = std::clamp(y, work.Top, work.Bottom - h);
+    }
+    if (x != own.Left || y != own.Top || w != own.Width() || h != own.Height()) Form->SetBounds(x, y, w, h);
+}
+
+void TRxForm::CentreOnScreen(TCustomForm* Form, TCustomForm* Over) {
+    TMonitor* m = Forms::Screen ? Forms::Screen->MonitorFromRect(Over->GetBoundsRect(), mdNearest) : nullptr;
+    if (!m) return;
+    const TRect work = m->GetWorkareaRect();
+    const int32_t w = std::min(Form->GetWidth(), work.Width());
+    const int32_t h = std::min(Form->GetHeight(), work.Height());
+    Form->SetPosition(poDesigned);
+    Form->SetBounds(work.Left + (work.Width() - w) / 2, work.Top + (work.Height() - h) / 2, w, h);
+}
+
 void TRxForm::SetUpUpDown(TUpDown* UpDown, TEdit* Edit, int Min, int Max, int Step, int Position) {
     UpDown->SetMin(Min);
     UpDown->SetMax(Max);
@@ -571,6 +610,8 @@ void TRxForm::FormActivate(TObject*) {
     ShowSettings();
     ParseCommandLine();
     r.MakeFolder("Raw_Logs");
+    // Temporary files of writers that were killed while they wrote go (a live writer's stay).
+    Rxstore::RemoveStaleTemporaries(Rxstore::MessagesFolder);
     TreeView1->GetItems()->BeginUpdate();
     r.FillTree();
     TreeView1->GetItems()->EndUpdate();
@@ -631,11 +672,10 @@ void TRxForm::ShowSettings() {
     ReverseButton->SetCaption(c.ReverseTones != 0 ? "Reverse" : "Normal");
     SetStatus(UosPanel, r.Baudot.UnshiftOnSpace ? "UoS" : " ");
 
-    // The window's place and the panes' heights, where the settings give them.
+    // The window's place and the panes' heights, where the settings give them; the window on the
+    // screen, whatever the settings say.
     const TRxLayout& l = r.Layout;
-    if (l.Left != -1 || l.Top != -1 || l.Width != -1 || l.Height != -1)
-        SetBounds(l.Left != -1 ? l.Left : GetLeft(), l.Top != -1 ? l.Top : GetTop(),
-                  l.Width != -1 ? l.Width : GetWidth(), l.Height != -1 ? l.Height : GetHeight());
+    PlaceOnScreen(this, l.Left, l.Top, l.Width, l.Height);
     if (l.SpectrumHeight != -1) FFTBox->SetHeight(l.SpectrumHeight);
     if (l.RxHeight != -1) RxMemo->SetHeight(l.RxHeight);
     if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
@@ -732,7 +772,9 @@ void TRxForm::ShutDown() {
     FChain->Closing = 1;
     Timer1->SetEnabled(false);
     StopSoundInput();
-    Windows::Sleep(30);
+    // A chart being received is saved as the stop tone would save it: closing loses nothing shown.
+    FChain->FaxDecoder.SaveOnClose();
+    FPendingBoxes.clear();
     FReceiver->CloseRawLog();
 }
 
@@ -745,6 +787,10 @@ void TRxForm::ExitClick(TObject*) {
 void TRxForm::FormCloseQuery(TObject*, bool& CanClose) {
     ShutDown();
     CanClose = true;
+}
+
+void TRxForm::WMExitRequest(TMessage&) {
+    ExitClick(this);
 }
 
 void TRxForm::FormDestroy(TObject*) {

@@ -11,7 +11,8 @@
 // activation (FormActivate) reads the settings, applies the command line, fills the message tree,
 // opens today's raw log, starts the decoders, applies speed, shift and mode, starts the sound input
 // and the 100 ms timer Timer1; Exit or closing the window (ExitClick, FormCloseQuery) stops the
-// timer and the sound input and closes the raw log.
+// timer and the sound input, saves a chart being received and closes the raw log. A termination
+// signal reaches the window as WM_EXITREQUEST and is taken as Exit.
 //
 // The sources split by concern: rxform.cpp (construction, layout, life), rxform_modes.cpp (modes,
 // speeds, shifts and the tool panel), rxform_timer.cpp (timer, private messages, hot keys),
@@ -35,7 +36,15 @@
 #include "receiver/audio/rxchain.h"
 #include "receiver/audio/soundinput.h"
 
+#include <deque>
 #include <memory>
+#include <utility>
+
+// Posted to the main window to end the program as File / Exit does (a termination signal); no
+// parameters needed.
+constexpr UINT WM_EXITREQUEST = WM_APP + 0x1F7;
+// Posted by the main window to itself: shows the boxes that the receive chain raised.
+constexpr UINT WM_SHOWBOXES = WM_APP + 0x1F8;
 
 class TAbout;
 class TClTree;
@@ -70,6 +79,9 @@ public:
     // With FastD, the most milliseconds between two rounds of the window's messages while a file
     // is decoded.
     static constexpr uint64_t FastPumpInterval = 40;
+    // A decoding from a file that has taken no step for this long waits under a box or dialog: the
+    // timer then takes its steps (with FastD, for up to FastPumpInterval per tick).
+    static constexpr uint64_t StalledFileMs = 250;
     // The lowest and highest card rate the "/S" option takes; other values are ignored.
     static constexpr double LowestCardRate = 8000.0;
     static constexpr double HighestCardRate = 1000000.0;
@@ -189,8 +201,34 @@ public:
     // while a mouse button is held in the pane); a pane that shows its end follows the new text.
     static void AppendToPane(TStyleMemo* Pane, const AnsiString& P, bool KeepCaret);
     // Decodes one opened file (the steps after the file dialog); tests call it with a file name.
+    // A file that cannot be decoded gets its box, with the file's name and the reason under the
+    // box's text.
     void DecodeFile(const AnsiString& FileName);
     bool GetDecodingFile() const { return FDecodingFile; }
+
+    // ---- Window placement ----
+
+    // The smallest window size that is taken from the settings (anything smaller, or larger than
+    // any screen could be, is nonsense).
+    static constexpr int32_t MinWindowWidth = 200;
+    static constexpr int32_t MinWindowHeight = 120;
+    static constexpr int32_t MaxWindowSize = 32767;
+    // Places a window at a stored place and size (-1 keeps the window's own value) fitted to the work
+    // area of the screen it lands on: never larger than that area and wholly inside it. A size that
+    // is nonsense gives the window's own size, a place on no screen at all the window's own place.
+    static void PlaceOnScreen(TCustomForm* Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
+    // Centres a window on the work area of the screen Over stands on, fitted to it.
+    static void CentreOnScreen(TCustomForm* Form, TCustomForm* Over);
+
+    // ---- Boxes of the receiver ----
+
+    // A box with an OK button for a failure the receiver reports. Raised from inside the receive
+    // chain (the block step, or a step of Decode From File), it is shown once the chain has returned,
+    // from the window's message loop, whose dispatching goes on under it: the chain never waits for
+    // a click, and reception goes on while the box shows. Raised elsewhere it shows at once.
+    void ShowReceiverBox(const AnsiString& Text, const AnsiString& Caption);
+    // Boxes raised and not shown yet.
+    size_t GetPendingBoxCount() const { return FPendingBoxes.size(); }
 
     // ---- Message viewer, the tree's popup menu and the Help menu (rxform_viewer.cpp) ----
 
@@ -219,7 +257,8 @@ public:
     void TreeView1DblClick(TObject* Sender);
     void OpenMessageFile(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind);
     void OpenRawLogWithShell(const AnsiString& DateLabel);
-    // Help / Contents (F1): "KELVOR.CHM" beside the program; Help / Contact us: the support address.
+    // Help / Contents (F1): "KELVOR.CHM" beside the program, or a box that says there is none;
+    // Help / Contact us: the support address.
     void HelpContents1Click(TObject* Sender);
     void Contactus1Click(TObject* Sender);
     // Help / About: the about box, modally.
@@ -267,7 +306,7 @@ public:
     // ---- The fax window (rxform_fax.cpp) ----
 
     // The fax window's place and size from the settings ("FaxLeft", "FaxTop", "FaxWidth",
-    // "FaxHeight"; -1 keeps that one).
+    // "FaxHeight"; -1 keeps that one), fitted to its screen (PlaceOnScreen).
     void ApplyFaxLayout();
     // The fax window saved its picture again, over its file or under a new name: the viewer loads
     // the focused item anew (ShownKind -2), since its picture may be the file just overwritten.
@@ -417,6 +456,10 @@ protected:
     void WMBlockReady(TMessage& Message);
     void WMSpectrumReady(TMessage& Message);
     void WMSoundLost(TMessage& Message);
+    // A termination signal: File / Exit.
+    void WMExitRequest(TMessage& Message);
+    // Shows the boxes the receive chain raised, one after another.
+    void WMShowBoxes(TMessage& Message);
 
 private:
     void BuildMenu();
@@ -452,7 +495,8 @@ private:
     // The converter's input rate from SamplingFreq and the class's decimation; a rate the converter
     // refuses gives way to the class's nominal rate.
     void UseClassRate();
-    // The shut-down of Exit and of closing the window, once.
+    // The shut-down of Exit and of closing the window, once: the timer and the sound input stop, a
+    // chart being received is saved, boxes not shown yet are dropped, the raw log is closed.
     void ShutDown();
     // Shows the tuning in status panels 2 and 3 when it changed.
     void ShowTuning();
@@ -470,6 +514,12 @@ private:
     void RecentreAndRetune(double ShiftHz);
     // The sound device went away while recording: stops the input and offers to start it again.
     void SoundDeviceLost();
+    // One step of Decode From File (2048 samples of the file into the chain).
+    void DecodeFileStep();
+    // Steps of a decoding from a file whose loop waits under a box or dialog (Timer1).
+    void RunStalledFileSteps();
+    // The box of a file that Decode From File refuses: Text, then the file and Reason.
+    void RefuseFile(const AnsiString& Text, const AnsiString& FileName, const AnsiString& Reason);
 
     std::unique_ptr<TRxChain> FChain;
     std::unique_ptr<TRxReceiver> FReceiver;
@@ -490,6 +540,14 @@ private:
     bool FOpeningCapture = false;
     bool FClosingCapture = false;
     bool FReportingLoss = false;
+    // A step of Decode From File is under way, and when the last one began (tick count).
+    bool FFileStepBusy = false;
+    uint64_t FLastFileStep = 0;
+    // Boxes of the receive chain that wait to be shown, and whether they are being shown.
+    std::deque<std::pair<AnsiString, AnsiString>> FPendingBoxes;
+    bool FShowingBoxes = false;
+    // The queue panel's last lost count.
+    int64_t FLastLostShown = 0;
     // The rate class for which CardInputRate was last computed.
     int32_t FRateClass = 11;
     // The first activation is under way.

@@ -6,10 +6,7 @@
 void TRxForm::ApplyFaxLayout() {
     if (!FaxForm) return;
     const TRxLayout& l = FReceiver->Layout;
-    TFaxForm* f = FaxForm;
-    f->SetBounds(l.FaxLeft != -1 ? l.FaxLeft : f->GetLeft(), l.FaxTop != -1 ? l.FaxTop : f->GetTop(),
-                 l.FaxWidth != -1 ? l.FaxWidth : f->GetWidth(),
-                 l.FaxHeight != -1 ? l.FaxHeight : f->GetHeight());
+    PlaceOnScreen(FaxForm, l.FaxLeft, l.FaxTop, l.FaxWidth, l.FaxHeight);
 }
 
 void TRxForm::FaxPictureResaved() {

@@ -36,9 +36,9 @@ void TRxForm::DecodeFile(const AnsiString& FileName) {
     if (!FileName.empty()) {
         const int32_t opened = c.StartFileDecoding(FileName);
         if (opened == TRxChain::fdOpenError)
-            FViewLink->ShowMessage("File Open Error!", "File Error");
+            RefuseFile("File Open Error!", FileName, c.GetFileProblem());
         else if (opened == TRxChain::fdUnsupported)
-            FViewLink->ShowMessage("Unsupported audio format!", "File Error");
+            RefuseFile("Unsupported audio format!", FileName, c.GetFileProblem());
         if (opened == TRxChain::fdOk) {
             FReceiver->DisplayPause = 0;
             FastDecodingButton->SetDown(c.FastDecoding != 0);
@@ -53,7 +53,7 @@ void TRxForm::DecodeFile(const AnsiString& FileName) {
                 // lively as the eye follows and the decoding nearly as fast as without a window.
                 const uint64_t start = Windows::GetTickCount64();
                 const uint64_t due = start + 100;
-                c.DecodeFileStep();
+                DecodeFileStep();
                 do {
                     if (c.SoundFifo.GetItemCount() > 0) ProcessSoundBuffers();
                     if (c.FastDecoding && Windows::GetTickCount64() < nextPump) break;
@@ -79,6 +79,29 @@ void TRxForm::DecodeFile(const AnsiString& FileName) {
     FDecodingFile = false;
 }
 
+void TRxForm::DecodeFileStep() {
+    FFileStepBusy = true;
+    FLastFileStep = Windows::GetTickCount64();
+    FChain->DecodeFileStep();
+    FFileStepBusy = false;
+}
+
+void TRxForm::RunStalledFileSteps() {
+    TRxChain& c = *FChain;
+    // The loop is held under a box or dialog: one step a tick (the loop's own pace), or with FastD
+    // as many as fit in a pump interval.
+    const uint64_t end = Windows::GetTickCount64() + FastPumpInterval;
+    do {
+        if (!c.FileDataLeft() || c.Closing || StopFileRequest) break;
+        DecodeFileStep();
+    } while (c.FastDecoding && Windows::GetTickCount64() < end);
+    FPaneLink->Flush();
+}
+
+void TRxForm::RefuseFile(const AnsiString& Text, const AnsiString& FileName, const AnsiString& Reason) {
+    FViewLink->ShowMessage(Text + "\n" + Rxstore::ShownPath(FileName) + ": " + Reason, "File Error");
+}
+
 void TRxForm::StopDecodingFromFile1Click(TObject*) {
     StopFileRequest = 1;
 }
@@ -95,6 +118,8 @@ void TRxForm::OpenWaveCaptureFile1Click(TObject*) {
     SaveBufferDialog->SetTitle("Open wave capture file");
     SaveBufferDialog->SetOptions({ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofNoReadOnlyReturn});
     SaveBufferDialog->SetFilter("Wave files|*.wav|All files|*.*");
+    // The dialog is shared with Save Buffer: a name typed without extension is a WAV file here.
+    SaveBufferDialog->SetDefaultExt("wav");
     if (SaveBufferDialog->Execute()) {
         OpenWaveCaptureFile1->SetEnabled(false);
         if (FChain->OpenWaveCapture(SaveBufferDialog->GetFileName()) != 0) {
@@ -143,6 +168,7 @@ void TRxForm::SaveBuffer1Click(TObject*) {
     SavingBuffer = 1;
     SaveBufferDialog->SetTitle("Save buffer to file");
     SaveBufferDialog->SetFilter("Text files|*.txt|All files|*.*");
+    SaveBufferDialog->SetDefaultExt("txt");
     SaveBufferDialog->SetOptions({ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofNoReadOnlyReturn});
     if (!SaveBufferDialog->Execute()) {
         SavingBuffer = 0;

@@ -128,8 +128,32 @@ double TRxForm::TImageViewLink::GetZoom() {
 // ---- Window outputs ----
 
 void TRxForm::TViewLink::ShowMessage(const AnsiString& Text, const AnsiString& Caption) {
-    Windows::MessageBox(FForm.HandleAllocated() ? FForm.GetHandle() : nullptr, Text.c_str(), Caption.c_str(),
-                        MB_OK);
+    FForm.ShowReceiverBox(Text, Caption);
+}
+
+// ---- Boxes of the receiver ----
+
+void TRxForm::ShowReceiverBox(const AnsiString& Text, const AnsiString& Caption) {
+    if (!FChain->BlockStepBusy && !FFileStepBusy) {
+        Windows::MessageBox(HandleAllocated() ? GetHandle() : nullptr, Text.c_str(), Caption.c_str(), MB_OK);
+        return;
+    }
+    // Inside the receive chain: a modal box here would hold the chain (its busy flag turns every
+    // drain away) until someone clicks. The box waits for the window's message loop instead.
+    FPendingBoxes.emplace_back(Text, Caption);
+    if (HandleAllocated()) Windows::PostMessage(GetHandle(), WM_SHOWBOXES, 0, 0);
+}
+
+void TRxForm::WMShowBoxes(TMessage&) {
+    // A box that is showing shows the ones raised meanwhile after it.
+    if (FShowingBoxes) return;
+    FShowingBoxes = true;
+    while (!FPendingBoxes.empty() && !FChain->Closing) {
+        const auto [text, caption] = FPendingBoxes.front();
+        FPendingBoxes.pop_front();
+        Windows::MessageBox(GetHandle(), text.c_str(), caption.c_str(), MB_OK);
+    }
+    FShowingBoxes = false;
 }
 
 void TRxForm::TViewLink::SetStartStopButton(const AnsiString& Caption, bool Enabled) {

@@ -307,6 +307,8 @@ void TRxForm::Setup11Click(TObject*) {
     if (!SetupForm) return;
     SetupForm->LoadControls();
     SetupForm->SetFormStyle(fsStayOnTop);
+    // Where the receiver is, whole on that screen (a dialog taller than a small screen is cut to it).
+    if (!SetupForm->GetVisible()) CentreOnScreen(SetupForm, this);
     SetupForm->Show();
 }
 

@@ -48,5 +48,7 @@ void TRxForm::SaveSettings() {
 }
 
 void TRxForm::About1Click(TObject*) {
-    if (About) About->ShowModal();
+    if (!About) return;
+    CentreOnScreen(About, this);
+    About->ShowModal();
 }

@@ -11,10 +11,16 @@ void TRxForm::Timer1Timer(TObject*) {
     if (r.DisplayPause > 0) --r.DisplayPause;
 
     const int32_t n = c.SoundFifo.GetItemCount();
-    if (n != LastQueueShown) {
-        SetStatus(QueuePanel, "UpB: " + IntToStr(n));
+    const int64_t lost = c.SoundFifo.GetLostCount();
+    if (n != LastQueueShown || lost != FLastLostShown) {
+        // Buffers the full queue had to drop are counted beside it.
+        SetStatus(QueuePanel,
+                  "UpB: " + IntToStr(n) + (lost > 0 ? "  Lost: " + IntToStr(lost) : AnsiString()));
         LastQueueShown = n;
+        FLastLostShown = lost;
     }
+    // What the raw log holds of a line not yet ended reaches the file too.
+    r.FlushRawLog();
     // The oscillogram follows the decoders while the input keeps up (always for a file), not during
     // fast decoding.
     if (c.OscChanged && (n < TRxChain::SpectrumBacklog || c.FileDecoding)) {
@@ -23,6 +29,9 @@ void TRxForm::Timer1Timer(TObject*) {
     }
     // A safety net for buffers whose message was lost or came while the block step was busy.
     if (n > 0) ProcessSoundBuffers();
+    // A decoding from a file whose loop waits under a box or dialog goes on from here.
+    if (FDecodingFile && !FFileStepBusy && Windows::GetTickCount64() - FLastFileStep >= StalledFileMs)
+        RunStalledFileSteps();
 }
 
 void TRxForm::ProcessSoundBuffers() {
@@ -75,6 +84,8 @@ void TRxForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
             if (ctrl) DecodeFromFile1Click(this);
             break;
         case 'Q':
+        case 'V':
+            // The capture items name Alt+V; Alt+Q has always done it too.
             if (!ctrl) {
                 if (FChain->CaptureOn)
                     CloseWaveCaptureFile1Click(this);

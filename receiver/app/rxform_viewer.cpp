@@ -25,7 +25,7 @@ constexpr int32_t ViewerPanel = TRxReceiver::SavePanel;
 // Texts are read in pieces of this size; a piece ends at its first NUL byte.
 constexpr size_t TextPiece = 256;
 // The help file beside the program.
-constexpr const char* HelpFileName = "\\KELVOR.CHM";
+constexpr const char* HelpFileName = "KELVOR.CHM";
 
 AnsiString Ansi(const WideString& S) {
     return Codepages::WideToAnsi(S);
@@ -199,7 +199,7 @@ void TRxForm::ShowItem(const AnsiString& DateLabel, const AnsiString& TimeLabel,
         AnsiString text;
         bool failed = false;
         if (!AppendFileText(name, text, failed)) {
-            SetViewerText("File Open Error!\r\n" + name);
+            SetViewerText("File Open Error!\r\n" + ShownPath(name));
             SetStatus(ViewerPanel, " ");
             return;
         }
@@ -220,7 +220,7 @@ void TRxForm::ShowItem(const AnsiString& DateLabel, const AnsiString& TimeLabel,
         text += "Header of the message: \r\n\r\n";
         bool failed = false;
         if (!AppendFileText(header, text, failed)) {
-            SetViewerText(text + "File Open Error!\r\n" + header);
+            SetViewerText(text + "File Open Error!\r\n" + ShownPath(header));
             return;
         }
         if (failed) text += "\r\nFile Read Error!\r\n";
@@ -296,14 +296,15 @@ void TRxForm::TreeView1DblClick(TObject*) {
 void TRxForm::OpenMessageFile(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind) {
     if (Kind < fkText || Kind > fkWav) return;
     const AnsiString name = FindStoreFile(LabelFileName(DateLabel, TimeLabel, Kind));
+    // The desktop gets the path in its own form, which is also how its boxes show it.
     if (FileExists(name))
-        Shellapi::ShellExecuteA(Windows::GetDesktopWindow(), "open", name.c_str(), nullptr, nullptr,
-                                SW_SHOWNORMAL);
+        Shellapi::ShellExecuteA(Windows::GetDesktopWindow(), "open", NativePath(name).c_str(), nullptr,
+                                nullptr, SW_SHOWNORMAL);
 }
 
 void TRxForm::OpenRawLogWithShell(const AnsiString& DateLabel) {
     const AnsiString name = FindStoreFile(LabelRawLogPath(DateLabel));
-    Shellapi::ShellExecuteA(Windows::GetDesktopWindow(), "open", name.c_str(), nullptr, nullptr,
+    Shellapi::ShellExecuteA(Windows::GetDesktopWindow(), "open", NativePath(name).c_str(), nullptr, nullptr,
                             SW_SHOWNORMAL);
 }
 
@@ -312,7 +313,13 @@ void TRxForm::OpenRawLogWithShell(const AnsiString& DateLabel) {
 void TRxForm::HelpContents1Click(TObject*) {
     char program[4096];
     if (Windows::GetModuleFileNameA(nullptr, program, sizeof program) == 0) return;
-    const AnsiString file = ExcludeTrailingPathDelimiter(ExtractFilePath(program)) + HelpFileName;
+    const AnsiString file = ShownPath(IncludeTrailingPathDelimiter(ExtractFilePath(program)) + HelpFileName);
+    // Kelvor comes without a help file: where none was put beside the program, the user is told so
+    // plainly rather than by the desktop's "cannot find".
+    if (!FileExists(file)) {
+        ShowBox("Kelvor has no help file.\n" + file + " was not found.", "Help");
+        return;
+    }
     Shellapi::ShellExecuteA(Windows::GetDesktopWindow(), "open", file.c_str(), nullptr, nullptr,
                             SW_SHOWNORMAL);
 }

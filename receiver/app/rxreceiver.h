@@ -42,10 +42,6 @@ public:
     static constexpr const char* MessageTooLongText = "\r\n*** Stopped: message too long ***\r\n";
     // A line longer than this still reaches the raw-log day check, then every 101 characters.
     static constexpr int32_t DayCheckLineLength = 5000;
-    // Message files are written in pieces of at most this size.
-    static constexpr int32_t WritePiece = 8192;
-    // How many seconds from the message time on are tried for a free name (one day).
-    static constexpr int32_t MaxNameSeconds = 86400;
     // Status bar panels: the framer's state and the result of the last save.
     static constexpr int32_t MessagePanel = 8;
     static constexpr int32_t SavePanel = 9;
@@ -85,8 +81,8 @@ public:
     // footers (appended to Text), the file "Messages\YYMMDD-hhmmss[-ID].TXT" and its tree entry.
     // The names take MessageTime, or the next second at which all of them are free, so a message
     // never overwrites, joins or loses one of the same second (the footer keeps MessageTime). The
-    // file is never left half-written: failures are reported ("File Open Error!", "File Write
-    // Error!" under "File Error") and store nothing.
+    // file is never left half-written: failures store nothing and are reported through StoreFailed
+    // ("File Open Error!", "File Write Error!" under "File Error").
     void SaveMessage(AnsiString& Text) override;
     // The framer: one character of the character path, or with Manual = 1 (and Ch = 0) the user's
     // Start/Stop request. A message that reaches MaxMessageLength is closed and saved.
@@ -102,9 +98,18 @@ public:
     void ShowMessageState(bool Open) override;
     // A message box with an OK button.
     void ShowError(const AnsiString& Text, const AnsiString& Caption) override;
-    // Makes sure a folder exists; "Can not create directory!" under "Error" when it cannot be made
-    // (also when a plain file holds the name).
+    // Makes sure a folder exists; "Can not create directory!" under "Error", with the folder and
+    // the system's reason, when it cannot be made (also when a plain file holds the name). For
+    // "Messages" the box comes through StoreFailed.
     void MakeFolder(const AnsiString& Name) override;
+    // "Messages" exists, or is made; false after StoreFailed when it cannot be.
+    bool MakeStoreFolder();
+    // A file of the message store (message, picture, voice) could not be stored: status panel 9
+    // shows Text every time; the box shows Text (the message's own words) with the file or folder
+    // and the system's reason under it, once, until a store succeeds again (StoreSucceeded).
+    void StoreFailed(const AnsiString& Text, const AnsiString& Caption,
+                     const Rxstore::TStoreFailure& Failure);
+    void StoreSucceeded();
     // AfcOn, and the deviations of the two up-downs: AfcDeviation x 5 and AFC_Limit, each held in
     // 5..3000 Hz as the up-downs hold their positions.
     bool AfcButtonDown() const override { return AfcOn != 0; }
@@ -123,9 +128,9 @@ public:
     // applies every value (a missing file or key reads as its default). Does not retune the decoders:
     // the window's first activation does that afterwards with SetSpeed, SetShift and SetMode.
     void LoadSettings();
-    // Writes those sections from the current state. A write the platform refuses raises
-    // EIniFileException "Unable to write to .\KELVOR.INI"; the keys written before it stay. A save
-    // started while one is under way returns at once.
+    // Writes those sections from the current state, with one atomic replacement of the file. A write
+    // the platform refuses raises EIniFileException "Unable to write to .\KELVOR.INI" and leaves the
+    // file as it was. A save started while one is under way returns at once.
     void SaveSettings();
 
     // ---- Message store ----
@@ -157,6 +162,10 @@ public:
     virtual void CheckRawLogDay();
     // Closes the raw log (shut-down); a failed final write is reported.
     void CloseRawLog();
+    // Hands what the raw log holds back to the file (the window's timer calls it, so that text of a
+    // line that has not ended yet reaches the file within a tick too); a failure is reported as a
+    // write failure.
+    void FlushRawLog();
 
     // ---- Settings: the section "RTTY" (the chain holds IsSquelch, SquelchLevel, CurrentMode,
     // RttyBaud, ReverseTones, DoFastSync, Use1050Hz, IgnoreSameEom, SameTimeout, SoundCardChannel,
@@ -242,12 +251,17 @@ public:
     int32_t MessageLineLength = 0;
     // The open message was started or stopped by hand: its save skips the filters.
     int32_t ManualMessage = 0;
+    // A store failure was shown and no store has succeeded since.
+    int32_t StoreFailing = 0;
     // The time of the current message (UTC when UseUTC is on), from which file names are built.
     SYSTEMTIME MessageTime;
 
     // Raw log.
     FILE* RawLogFile = nullptr;
+    AnsiString RawLogName;
     int32_t RawLogOpen = 0;
+    // Bytes written to the stream since its last flush.
+    int32_t RawLogDirty = 0;
     int32_t LastLogDay = -1;
     AnsiString TodayLogLabel;
 
@@ -263,18 +277,12 @@ private:
 
     // The framer's manual stop.
     void StopMessageManually();
-    // Writes Text into the new file Path without ever leaving a half-written file: a temporary file
-    // in the same folder is written, then renamed to Path, which is never replaced. False after
-    // reporting the failure.
-    bool WriteMessageFile(const AnsiString& Path, const AnsiString& Text);
-    // The time whose message names are free: MessageTime, or the first second after it at which
-    // neither the text file with Id nor (WithVoice) the voice file exists. False when none of
-    // MaxNameSeconds seconds is free.
-    bool FreeMessageTime(const AnsiString& Id, bool WithVoice, SYSTEMTIME& Time) const;
-    // Time one second later (the date rolls over at midnight).
-    static void NextSecond(SYSTEMTIME& Time);
+    // MakeFolder without a box: false with the system's error number when the folder cannot be made.
+    static bool MakeFolderQuietly(const AnsiString& Name, int& Error);
     // Writes bytes to the raw log; a failure is reported and closes the log.
     void RawLogWrite(const char* Data, size_t Count);
+    // A write or flush of the raw log failed (errno tells why): reported, the log closed.
+    void RawLogFailed();
     // Closes the raw log stream; false when its last buffered bytes could not be written.
     bool CloseRawLogFile();
     // The date item of a day, made at its place among the roots when it is missing.

@@ -52,6 +52,9 @@ void TRxReceiver::PutChar(uint8_t Ch) {
             RawLogWrite(stamp.data(), stamp.size());
         }
         if (n) RawLogWrite(p, n);
+        // Each completed line goes through to the file at once: a kill, a crash or a power cut
+        // loses at most the line being received.
+        if (emitted) FlushRawLog();
     }
 
     if (FChain.CurrentMode != rmSame) {

@@ -1,9 +1,6 @@
 // The message store: filters, footers and the message files in "Messages".
 #include "receiver/app/rxreceiver.h"
 
-#include <cstdio>
-#include <unistd.h>
-
 using namespace Sysutils;
 using namespace Rxstore;
 
@@ -75,7 +72,7 @@ void TRxReceiver::SaveMessage(AnsiString& Text) {
         }
     }
 
-    MakeFolder(MessagesFolder);
+    if (!MakeStoreFolder()) return;
 
     // The identifier of the file name: the four characters after "ZCZC ", or the number of a PACTOR
     // warning in four digits.
@@ -99,8 +96,13 @@ void TRxReceiver::SaveMessage(AnsiString& Text) {
     // of two SAME alerts that end together keeps its voice recording too).
     const bool voice = mode == rmSame && FChain.SameDecoder.Recording;
     SYSTEMTIME named;
-    if (!FreeMessageTime(id, voice, named)) {
-        ShowMessage("File Open Error!", "File Error");
+    const bool free = voice ? FreeStoreTime(MessageTime, {{id, "TXT"}, {"", "WAV"}}, named)
+                            : FreeStoreTime(MessageTime, {{id, "TXT"}}, named);
+    if (!free) {
+        TStoreFailure f;
+        f.Where = ShownPath(MessagesFolder);
+        f.Reason = "no free name for the message of " + MessageStem(MessageTime);
+        StoreFailed("File Open Error!", "File Error", f);
         return;
     }
     // The voice recording of a SAME alert shares the alert's time stamp.
@@ -117,60 +119,13 @@ void TRxReceiver::SaveMessage(AnsiString& Text) {
         Text += CommentText + "\r\n";
     }
 
-    if (!WriteMessageFile(MessagePath(named, id, "TXT"), Text)) return;
+    // Never over a file that is there: the rename refuses to replace one.
+    TStoreFailure failure;
+    if (!WriteStoreFile(MessagePath(named, id, "TXT"), Text, false, failure)) {
+        StoreFailed(failure.Kind == sfOpen ? "File Open Error!" : "File Write Error!", "File Error", failure);
+        return;
+    }
+    StoreSucceeded();
     SetStatusText(SavePanel, "Message saved");
     AddNewFileItem(MessageFileName(named, id, "TXT"), fkText);
-}
-
-bool TRxReceiver::FreeMessageTime(const AnsiString& Id, bool WithVoice, SYSTEMTIME& Time) const {
-    Time = MessageTime;
-    for (int32_t tries = 0; tries < MaxNameSeconds; ++tries) {
-        if (!FileExists(MessagePath(Time, Id, "TXT")) &&
-            !(WithVoice && FileExists(MessagePath(Time, "", "WAV"))))
-            return true;
-        NextSecond(Time);
-    }
-    return false;
-}
-
-void TRxReceiver::NextSecond(SYSTEMTIME& Time) {
-    if (++Time.wSecond < 60) return;
-    Time.wSecond = 0;
-    if (++Time.wMinute < 60) return;
-    Time.wMinute = 0;
-    if (++Time.wHour < 24) return;
-    Time.wHour = 0;
-    TDateTime day;
-    if (!TryEncodeDate(Time.wYear, Time.wMonth, Time.wDay, day)) return;
-    DecodeDate(day + 1, Time.wYear, Time.wMonth, Time.wDay);
-}
-
-bool TRxReceiver::WriteMessageFile(const AnsiString& Path, const AnsiString& Text) {
-    const AnsiString temp = GetTempFileName(ExtractFileDir(Path), "~MS");
-    int out = temp.empty() ? -1 : FileOpen(temp, fmOpenWrite);
-    if (out < 0) {
-        if (!temp.empty()) DeleteFile(temp);
-        ShowMessage("File Open Error!", "File Error");
-        return false;
-    }
-    auto fail = [&](const char* Message) {
-        FileClose(out);
-        DeleteFile(temp);
-        ShowMessage(Message, "File Error");
-        return false;
-    };
-    for (size_t done = 0; done < Text.size();) {
-        const int32_t piece = int32_t(std::min<size_t>(Text.size() - done, WritePiece));
-        if (FileWrite(out, Text.data() + done, piece) != piece) return fail("File Write Error!");
-        done += size_t(piece);
-    }
-    if (::fsync(out) != 0) return fail("File Write Error!");
-    FileClose(out);
-    // The rename refuses to replace a file, so a name taken meanwhile is never overwritten.
-    if (!RenameFile(temp, Path)) {
-        DeleteFile(temp);
-        ShowMessage("File Write Error!", "File Error");
-        return false;
-    }
-    return true;
 }

@@ -2,47 +2,106 @@
 // folders of the store.
 #include "receiver/app/rxreceiver.h"
 
+#include <cerrno>
+
 using namespace Sysutils;
 using namespace Rxstore;
 
-void TRxReceiver::MakeFolder(const AnsiString& Name) {
+bool TRxReceiver::MakeFolderQuietly(const AnsiString& Name, int& Error) {
     TSearchRec f;
     bool isFolder = false;
     if (FindFirst(Name, faDirectory, f) == 0) {
         isFolder = (f.Attr & faDirectory) != 0;
         FindClose(f);
     }
-    if (!isFolder && !CreateDir(Name)) ShowMessage("Can not create directory!", "Error");
+    if (isFolder) return true;
+    errno = 0;
+    if (CreateDir(Name)) return true;
+    // A plain file that holds the name is no folder.
+    Error = errno == EEXIST || errno == 0 ? ENOTDIR : errno;
+    return false;
+}
+
+void TRxReceiver::MakeFolder(const AnsiString& Name) {
+    if (AnsiSameText(Name, MessagesFolder)) {
+        MakeStoreFolder();
+        return;
+    }
+    int error = 0;
+    if (!MakeFolderQuietly(Name, error))
+        ShowMessage("Can not create directory!\n" + ShownPath(Name) + ": " + SystemReason(error), "Error");
+}
+
+bool TRxReceiver::MakeStoreFolder() {
+    int error = 0;
+    if (MakeFolderQuietly(MessagesFolder, error)) return true;
+    TStoreFailure f;
+    f.Where = ShownPath(MessagesFolder);
+    f.Reason = SystemReason(error);
+    StoreFailed("Can not create directory!", "Error", f);
+    return false;
+}
+
+void TRxReceiver::StoreFailed(const AnsiString& Text, const AnsiString& Caption,
+                              const TStoreFailure& Failure) {
+    SetStatusText(SavePanel, Text);
+    // The same trouble comes back with every message: the user hears of it once, until a save
+    // works again.
+    if (StoreFailing) return;
+    StoreFailing = 1;
+    ShowMessage(Text + "\n" + Failure.Where + ": " + Failure.Reason, Caption);
+}
+
+void TRxReceiver::StoreSucceeded() {
+    StoreFailing = 0;
 }
 
 void TRxReceiver::OpenRawLog(const AnsiString& Name) {
     TodayLogLabel.clear();
+    RawLogName = Name;
     RawLogFile = std::fopen(NativePath(Name).c_str(), "ab");
     if (!RawLogFile) {
-        ShowMessage("File Open Error!", "File Error");
+        ShowMessage("File Open Error!\n" + ShownPath(Name) + ": " + SystemReason(errno), "File Error");
         return;
     }
     RawLogOpen = 1;
+    RawLogDirty = 0;
 }
 
 bool TRxReceiver::CloseRawLogFile() {
     const bool ok = std::fclose(RawLogFile) == 0;
     RawLogFile = nullptr;
     RawLogOpen = 0;
+    RawLogDirty = 0;
     return ok;
 }
 
 void TRxReceiver::CloseRawLog() {
-    if (RawLogFile && !CloseRawLogFile()) ShowMessage("File Write Error!", "File Error");
+    if (RawLogFile && !CloseRawLogFile())
+        ShowMessage("File Write Error!\n" + ShownPath(RawLogName) + ": " + SystemReason(errno), "File Error");
     RawLogOpen = 0;
 }
 
 void TRxReceiver::RawLogWrite(const char* Data, size_t Count) {
     if (!RawLogOpen || Count == 0) return;
-    if (std::fwrite(Data, 1, Count, RawLogFile) == Count) return;
+    if (std::fwrite(Data, 1, Count, RawLogFile) == Count) {
+        RawLogDirty = 1;
+        return;
+    }
+    RawLogFailed();
+}
+
+void TRxReceiver::FlushRawLog() {
+    if (!RawLogOpen || !RawLogDirty) return;
+    RawLogDirty = 0;
+    if (std::fflush(RawLogFile) != 0) RawLogFailed();
+}
+
+void TRxReceiver::RawLogFailed() {
+    const int error = errno;
     // The log stays closed until the next day opens a new one, so a full disk is reported once.
     CloseRawLogFile();
-    ShowMessage("File Write Error!", "File Error");
+    ShowMessage("File Write Error!\n" + ShownPath(RawLogName) + ": " + SystemReason(error), "File Error");
 }
 
 void TRxReceiver::CheckRawLogDay() {

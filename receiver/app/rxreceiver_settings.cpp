@@ -243,7 +243,9 @@ void TRxReceiver::SaveSettings() {
         break;
     }
 
-    TIniFile ini(SettingsFileName);
+    // Every key goes into the file at once, at the end: a save that fails or is cut short leaves
+    // the file as it was, never half of one save and half of another.
+    TMemIniFile ini(SettingsFileName);
     const char* m = MainSection;
     ini.WriteInteger(m, "OnTop", AlwaysOnTop ? 1 : 0);
     ini.WriteInteger(m, "AfcOn", AfcOn ? 1 : 0);
@@ -310,4 +312,5 @@ void TRxReceiver::SaveSettings() {
     ini.WriteInteger(f, "UseDscFilter", UseDscFilter);
     for (int32_t i = 0; i < DscFilterCount; ++i)
         ini.WriteInteger(f, DscFilterKeys[i], c.DscFilterFlags[i]);
+    ini.UpdateFile();
 }

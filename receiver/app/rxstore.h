@@ -5,11 +5,19 @@
 // a text message with an identifier "YYMMDD-hhmmss-IIII", and the kind's extension. The tree's
 // labels are the only link between a tree item and its file, so the names here and the labels must
 // stay in step.
+//
+// Every new stored file (text message, fax picture, voice message) takes its name from one rule,
+// FreeStoreTime: the time its message opened, or the first second after it at which none of its
+// names is taken, so no file ever overwrites or joins another. Every stored file is written by
+// WriteStoreFile: into a temporary file beside it, flushed to the disk, then renamed, so a file in
+// the store is always whole.
 #pragma once
 
 #include "platform/rtl/sysutils.h"
 
 #include <array>
+#include <initializer_list>
+#include <string_view>
 
 namespace Rxstore {
 
@@ -64,6 +72,54 @@ AnsiString LabelRawLogPath(const AnsiString& DateLabel);
 // one file of its folder whose name differs from it only in the case of its letters; the name
 // itself when there is none.
 AnsiString FindStoreFile(const AnsiString& Path);
+
+// ---- Naming and writing the store ----
+
+// How many seconds from a message's time on are tried for a free name (one day).
+constexpr int32_t MaxNameSeconds = 86400;
+
+// Time one second later (the date rolls over at midnight).
+void NextSecond(SYSTEMTIME& Time);
+
+// One file of a stored item: its identifier (empty: none) and extension.
+struct TStoreFile {
+    AnsiString Id;
+    const char* Ext;
+};
+// The time that names a new stored item: From, or the first second after it at which none of Files
+// exists in "Messages". False when none of MaxNameSeconds seconds is free.
+bool FreeStoreTime(const SYSTEMTIME& From, std::initializer_list<TStoreFile> Files, SYSTEMTIME& Time);
+
+// The prefixes of the temporary files that the store's writer and the image library's writer make
+// beside the files they write.
+inline constexpr const char* StoreTempPrefix = "~MS";
+inline constexpr const char* PictureTempPrefix = "pxi";
+
+// Why a store file could not be written: its temporary file could not be made (sfOpen) or written,
+// flushed or renamed (sfWrite); the file or folder concerned (a native path) and the system's reason.
+enum TStoreFailureKind : uint8_t { sfNone, sfOpen, sfWrite };
+struct TStoreFailure {
+    TStoreFailureKind Kind = sfNone;
+    AnsiString Where;
+    AnsiString Reason;
+};
+
+// Writes Data as the file Path ("\" or "/" between folders) without ever leaving a part of it
+// there: into a new temporary file beside it ("~MS" and four hexadecimal digits, ".tmp"), locked
+// while it is written, flushed to the disk, then renamed to Path (over an existing file only with
+// Replace), and the folder flushed. False with the failure; no temporary file stays.
+bool WriteStoreFile(const AnsiString& Path, std::string_view Data, bool Replace, TStoreFailure& Failure);
+// Renames the finished file From to the new store file Path, never over an existing file, after
+// flushing From to the disk; False with the failure (From stays).
+bool MoveIntoStore(const AnsiString& From, const AnsiString& Path, TStoreFailure& Failure);
+// Removes from Folder the temporary files of the store's and the image library's writers that no
+// live writer holds ("~MS*.tmp", "pxi*.tmp": left by a writer that was killed). The number removed.
+int32_t RemoveStaleTemporaries(const AnsiString& Folder);
+
+// A path as the user is shown it: absolute, with the system's separators.
+AnsiString ShownPath(const AnsiString& Path);
+// The system's words for an error number (errno).
+AnsiString SystemReason(int Error);
 
 // 0 when the text is a SYNOP weather bulletin ("ZCZC " line, a heading line beginning "SM" with a
 // space as its 7th character, a skipped line, then a line beginning with five digits and a space);

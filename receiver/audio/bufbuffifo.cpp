@@ -41,6 +41,9 @@ int32_t TBufBufFifo::Put(const uint8_t* buffer) {
         Lock.release();
         return -2;
     }
+    // A full queue gives up its oldest buffer for the new one.
+    if (ItemCount.load(std::memory_order_relaxed) >= MaxItems && TakeLocked(nullptr) == 0)
+        LostCount.fetch_add(1, std::memory_order_relaxed);
     if (Tail->WriteIndex > SlotsPerNode - 1) {
         TNode* node = Spare;
         Spare = nullptr;
@@ -68,40 +71,31 @@ int32_t TBufBufFifo::Put(const uint8_t* buffer) {
 int32_t TBufBufFifo::Get(uint8_t* buffer) {
     if (!Head) return -2;
     if (!Acquire()) return -2;
-    int32_t result = -1;
-    if (ItemCount.load(std::memory_order_relaxed) > 0) {
-        result = -2;
-        if (Head) {
-            if (Head->ReadIndex > SlotsPerNode - 1) {
-                TNode* r = Head->Next;
-                if (!r) {
-                    Lock.release();
-                    return -1;
-                }
-                if (r->ReadIndex != 0) {
-                    Lock.release();
-                    return -2;
-                }
-                // Keep one emptied node for reuse; free it when one is already kept.
-                if (Spare)
-                    delete Head;
-                else
-                    Spare = Head;
-                Head = r;
-                --NodeCount;
-            }
-            if (Head->ReadIndex < Head->WriteIndex) {
-                std::memcpy(buffer, Head->Slots[Head->ReadIndex].Data, BufferSize);
-                Head->ReadIndex += 1;
-                ItemCount.fetch_sub(1, std::memory_order_relaxed);
-                result = 0;
-            } else {
-                result = -1;
-            }
-        }
-    }
+    const int32_t result = TakeLocked(buffer);
     Lock.release();
     return result;
+}
+
+int32_t TBufBufFifo::TakeLocked(uint8_t* Buffer) {
+    if (ItemCount.load(std::memory_order_relaxed) <= 0) return -1;
+    if (!Head) return -2;
+    if (Head->ReadIndex > SlotsPerNode - 1) {
+        TNode* r = Head->Next;
+        if (!r) return -1;
+        if (r->ReadIndex != 0) return -2;
+        // Keep one emptied node for reuse; free it when one is already kept.
+        if (Spare)
+            delete Head;
+        else
+            Spare = Head;
+        Head = r;
+        --NodeCount;
+    }
+    if (Head->ReadIndex >= Head->WriteIndex) return -1;
+    if (Buffer) std::memcpy(Buffer, Head->Slots[Head->ReadIndex].Data, BufferSize);
+    Head->ReadIndex += 1;
+    ItemCount.fetch_sub(1, std::memory_order_relaxed);
+    return 0;
 }
 
 int32_t TBufBufFifo::Clear() {

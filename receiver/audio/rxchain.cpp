@@ -240,8 +240,13 @@ void TRxChain::ProcessBlock(const int16_t* Samples, int32_t FromFile) {
 // ---- File road ----
 
 int32_t TRxChain::BeginFileDecoding(int32_t OpenCode) {
-    if (OpenCode != 0) return fdOpenError;
+    FileProblem.clear();
+    if (OpenCode != 0) {
+        FileProblem = WaveReader.GetOpenProblem();
+        return fdOpenError;
+    }
     if (!WaveReader.FormatSupported()) {
+        FileProblem = WaveReader.FormatProblem();
         WaveReader.Close();
         return fdUnsupported;
     }
@@ -253,6 +258,7 @@ int32_t TRxChain::BeginFileDecoding(int32_t OpenCode) {
     const double nominalInput = double(NominalRate()) / InputDecimation();
     double rate = double(f.SampleRate) / WaveReader.GetReduction() * CardInputRate / nominalInput;
     if (InitInputResampler(rate) != 0) {
+        FileProblem = Sysutils::Format("%u samples per second cannot be converted", f.SampleRate);
         WaveReader.Close();
         return fdUnsupported;
     }

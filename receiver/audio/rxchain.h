@@ -137,6 +137,8 @@ public:
     int32_t StartFileDecoding(const AnsiString& FileName);
     // The same over a WAV image in memory.
     int32_t StartFileDecodingMemory(const void* Data, size_t Size);
+    // Why the last start refused its file, in words for the user (empty after fdOk).
+    const AnsiString& GetFileProblem() const { return FileProblem; }
     // Whether a whole frame is left to decode.
     bool FileDataLeft() const;
     // One step: 2048 samples of the reduced file rate into the converter (blocks run from inside).
@@ -271,6 +273,7 @@ private:
 
     TRxHost* Host = nullptr;
     TRxBlockEvent FOnBlock;
+    AnsiString FileProblem;
     // The picked card samples and the first halving's values on their way to the converter.
     double Picked[TBufBufFifo::BufferSize / 2] = {};
     double Halved[TBufBufFifo::BufferSize / 4] = {};

@@ -219,7 +219,9 @@ bool TSoundInput::SoundMessage(const MSG& Msg) {
         if (h->dwBytesRecorded > 0) {
             FChain.SoundFifo.Put(reinterpret_cast<const uint8_t*>(h->lpData));
             if (FWindow) Windows::PostMessage(FWindow, WM_BLOCKREADY, 0, 0);
-            Windows::Sleep(PostPauseMs);
+            // The pause keeps a running device from flooding the window's queue; the buffers a stop
+            // hands back come once, and the window waits for them to close.
+            if (SoundRunning.load() >= srRunning) Windows::Sleep(PostPauseMs);
         }
         std::lock_guard<std::mutex> lock(FRequeueLock);
         if (SoundRunning.load() >= srRunning && WaveInHandle) {

@@ -3,6 +3,7 @@
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -31,25 +32,72 @@ TWaveRead::~TWaveRead() {
 
 int32_t TWaveRead::Open(const AnsiString& fileName) {
     Close();
+    OpenProblem.clear();
     std::FILE* f = std::fopen(Sysutils::NativePath(fileName).c_str(), "rb");
-    if (!f) return -1;
-    return OpenStream(f);
+    if (!f) {
+        OpenProblem = std::strerror(errno);
+        return -1;
+    }
+    const int32_t code = OpenStream(f);
+    if (code != 0 && OpenProblem.empty()) OpenProblem = ProblemOfCode(code);
+    return code;
+}
+
+AnsiString TWaveRead::ProblemOfCode(int32_t Code) {
+    switch (Code) {
+    case 0:
+        return AnsiString();
+    case -2:
+        return "not a RIFF WAVE file";
+    case -3:
+        return "the WAVE file has no \"fmt \" chunk";
+    case -4:
+        return "the WAVE file's \"fmt \" chunk is cut short";
+    case -5:
+        return "the WAVE file has no \"data\" chunk";
+    default:
+        return "the file could not be read";
+    }
+}
+
+AnsiString TWaveRead::FormatProblem() const {
+    const TWaveFormat& f = Format;
+    if (f.FormatTag != 1)
+        return Sysutils::Format("not PCM (format tag %u); only PCM samples are decoded", f.FormatTag);
+    if (f.BitsPerSample < 8 || f.BitsPerSample > 16)
+        return Sysutils::Format("%u bits per sample; 8 to 16 are decoded", f.BitsPerSample);
+    if (f.Channels < 1) return "no channels";
+    if (!SampleRateSupported(f.SampleRate))
+        return Sysutils::Format("%u samples per second; %u to %u are decoded", f.SampleRate, MinSampleRate,
+                                MaxSampleRate);
+    if (!FormatSupported())
+        return Sysutils::Format("a block alignment of %u bytes for %u channels of %u bits", f.BlockAlign,
+                                f.Channels, f.BitsPerSample);
+    return AnsiString();
 }
 
 int32_t TWaveRead::OpenMemory(const void* data, size_t size) {
     Close();
+    OpenProblem.clear();
     // fmemopen refuses an empty buffer: an empty file has no RIFF chunk.
-    if (size == 0) return -2;
+    if (size == 0) {
+        OpenProblem = "the file is empty";
+        return -2;
+    }
     Memory.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     std::FILE* f = ::fmemopen(Memory.data(), Memory.size(), "rb");
     if (!f) {
+        OpenProblem = std::strerror(errno);
         Memory.clear();
         return -1;
     }
-    return OpenStream(f);
+    const int32_t code = OpenStream(f);
+    if (code != 0 && OpenProblem.empty()) OpenProblem = ProblemOfCode(code);
+    return code;
 }
 
 void TWaveRead::Close() {
+    // The reason of a failed open stays until the next open.
     if (File) std::fclose(File);
     File = nullptr;
     FileSize = 0;
@@ -100,10 +148,16 @@ int32_t TWaveRead::OpenStream(std::FILE* stream) {
     }
     off_t end = ::ftello(File);
     if (end < 0) {
+        OpenProblem = std::strerror(errno);
         Close();
         return -1;
     }
     FileSize = uint64_t(end);
+    if (FileSize == 0) {
+        OpenProblem = "the file is empty";
+        Close();
+        return -2;
+    }
 
     // The RIFF chunk of form WAVE, searched from the start of the file among the top-level chunks.
     uint64_t position = 0;

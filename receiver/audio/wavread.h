@@ -67,6 +67,11 @@ public:
     // (signed, in two bytes, the significant bits at the top), at least one channel, a block
     // alignment that matches and is at most 16 bytes, and a supported sample rate.
     bool FormatSupported() const;
+    // Why the format is not decoded, in words for the user (empty when it is).
+    AnsiString FormatProblem() const;
+    // Why the last Open or OpenMemory failed, in words for the user (an empty file, no WAVE file,
+    // the system's reason it could not be opened); empty after a successful open.
+    const AnsiString& GetOpenProblem() const { return OpenProblem; }
 
     // The first channel of the next frame as a 16-bit value (8-bit samples widened: u * 255 -
     // 32640), or 0 when there is no file, the frame is wider than 16 bytes or no whole frame is
@@ -84,6 +89,7 @@ public:
     int32_t GetReduction() const { return Reduction; }
 
 private:
+    static AnsiString ProblemOfCode(int32_t Code);
     int32_t OpenStream(std::FILE* stream);
     bool ReadAt(uint64_t position, uint8_t* out, size_t n);
     // Scans the chunks from position on for id; on success gives the chunk's data position and size.
@@ -109,6 +115,7 @@ private:
     TWaveFormat Format;
     int64_t DataLeft = 0; // bytes of the data chunk not yet read
     int32_t Reduction = 1;
+    AnsiString OpenProblem;
 };
 
 // Runs once per file frame: a frame that lies whole in the read-ahead buffer is taken from there.

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/sysutils.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -161,7 +162,12 @@ int32_t TWaveWrite::Close() {
     if (!File) return 1;
     int32_t code = UpdateHeader();
     if (code != 0) return code;
+    // A closed recording is on the disk before anything renames it into the message store (or the
+    // program ends): a crash afterwards cannot leave it empty.
+    bool synced = std::fflush(File) == 0 && ::fsync(::fileno(File)) == 0;
+    // A stream that is no file (a pipe, a terminal) has nothing to flush to a disk.
+    if (!synced && (errno == EINVAL || errno == EROFS)) synced = true;
     int r = std::fclose(File);
     File = nullptr;
-    return r != 0 ? 7 : 0;
+    return r != 0 || !synced ? 7 : 0;
 }

@@ -44,8 +44,8 @@ public:
     // failed; 3 the seek to 40 failed; 4 writing the data size failed; 5 the seek back failed;
     // 6 reading the position failed. On failure the file is closed.
     int32_t UpdateHeader();
-    // Updates the header and closes. 0 success; 1 no file; the code of UpdateHeader; 7 closing the
-    // stream failed.
+    // Updates the header, flushes the file to the disk and closes. 0 success; 1 no file; the code of
+    // UpdateHeader; 7 flushing or closing the stream failed.
     int32_t Close();
 
     bool IsOpen() const { return File != nullptr; }

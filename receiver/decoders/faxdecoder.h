@@ -53,9 +53,15 @@ public:
     virtual void ShowPicture(int32_t ZoomDivisor) = 0;
     // Repaints the picture control (new lines arrived).
     virtual void RefreshPicture() = 0;
-    // Writes a 24-bit copy of the picture as a PNG file at compression level 6 through the fax
-    // window's image I/O component; false when the component reports the save failed.
-    virtual bool SavePicture(const AnsiString& Name) = 0;
+    // Writes a 24-bit copy of the picture as the PNG file Name ("Messages\...") at compression
+    // level 6 through the fax window's image I/O component, whole or not at all; Replace allows it
+    // to replace the file of the same reception (a second save). False when it could not be written;
+    // the host has then reported why ("Image save error!").
+    virtual bool SavePicture(const AnsiString& Name, bool Replace) = 0;
+    // The name of a new picture from the message store's naming rule: "Messages\YYMMDD-hhmmss.PNG"
+    // of MessageTime, or of the first second after it at which no stored file has the name. Empty
+    // (reported) when there is none.
+    virtual AnsiString NewPictureName() = 0;
     // Reads a PNG file as 24 bits per pixel and hands back its size and the first byte (blue) of each
     // pixel, row after row; false when the component reports the load failed.
     virtual bool LoadPicture(const AnsiString& Name, int32_t& Width, int32_t& Height,
@@ -171,10 +177,13 @@ public:
 
     // ---- Picture operations ----
 
-    // Saves the picture as "Messages\YYMMDD-hhmmss.PNG" from MessageTime (or over SavedName when this
-    // reception was saved before) and files a first save in the message tree. A failed save shows
-    // "Image save error!" under "File Error" and neither files the picture nor marks it saved.
+    // Saves the picture under a new name from the host's naming rule (or over SavedName when this
+    // reception was saved before) and files a first save in the message tree. A failed save (the host
+    // reports it) neither files the picture nor marks it saved.
     void SaveImage();
+    // The program closes: a picture being received (phasing, aligning or receiving) is stopped and
+    // saved as the stop tone would, so that nothing received is lost.
+    void SaveOnClose();
     // Loads a PNG file ("Messages\...") into the picture for editing; stops any reception.
     void ReloadImage(const AnsiString& Name);
     // Makes the clicked column X (control coordinates) column 0 of every line; clicks outside the
@@ -265,7 +274,6 @@ private:
     bool MayRefresh() const;
     // The scale of the demodulated value: 11025 / (FaxShift / 2).
     void UpdateScale();
-    AnsiString PictureFileName() const;
     void ShowZoom();
 
     TRxChain& Chain;

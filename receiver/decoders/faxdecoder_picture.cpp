@@ -40,32 +40,29 @@ void TFaxDecoder::SetPictureHeight(int32_t Height) {
     Host->ShowPicture(ZoomDivisor);
 }
 
-AnsiString TFaxDecoder::PictureFileName() const {
-    const SYSTEMTIME& t = Host->GetMessageTime();
-    char name[64];
-    std::snprintf(name, sizeof name, "%s\\%02d%02d%02d-%02d%02d%02d.PNG", MessagesFolder, t.wYear % 100,
-                  t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return name;
-}
-
 void TFaxDecoder::SaveImage() {
     if (!Host) return;
     Host->MakeFolder(MessagesFolder);
     SYSTEMTIME& time = Host->GetMessageTime();
-    // A second save of the same reception overwrites its file.
+    // A second save of the same reception overwrites its file; a first one never overwrites any.
     const bool again = time.wYear == SavedYear && !SavedName.empty();
-    const AnsiString name = again ? SavedName : PictureFileName();
-    if (!Host->SavePicture(name)) {
-        // Nothing was written: no tree entry, and the reception stays unsaved.
-        Host->ShowError("Image save error!", "File Error");
-        return;
-    }
+    const AnsiString name = again ? SavedName : Host->NewPictureName();
+    // Nothing was written (the host said why): no tree entry, and the reception stays unsaved.
+    if (name.empty() || !Host->SavePicture(name, again)) return;
     Host->SetMainStatus("Image saved");
     Host->SetFaxStatus(StatePanel, "Image saved as " + WithoutFolder(name));
     if (again) return;
     Host->FilePicture(WithoutFolder(name));
     SavedName = name;
     time.wYear = SavedYear;
+}
+
+void TFaxDecoder::SaveOnClose() {
+    if (!Host || FaxState < fsPhasing) return;
+    StopReceive();
+    Host->SetFaxStatus(StatePanel, "FAX receiving stopped - program closed");
+    SaveImage();
+    Host->SetSlantEnabled(true);
 }
 
 void TFaxDecoder::ReloadImage(const AnsiString& Name) {

@@ -335,8 +335,8 @@ public:
         TRxFaxMemoryHost::SetFaxStatus(Panel, Text);
         if (Panel == TFaxDecoder::StatePanel) std::printf("%s\n", Text.c_str());
     }
-    bool SavePicture(const AnsiString& Name) override {
-        if (!TRxFaxMemoryHost::SavePicture(Name)) return false;
+    bool SavePicture(const AnsiString& Name, bool Replace) override {
+        if (!TRxFaxMemoryHost::SavePicture(Name, Replace)) return false;
         std::printf("saved %s\n", Sysutils::NativePath(Name).c_str());
         return true;
     }
@@ -480,11 +480,13 @@ int main(int argc, char** argv) {
         r = chain->StartFileDecoding(options.File);
     }
     if (r == TRxChain::fdOpenError) {
-        std::fprintf(stderr, "rxdecode: %s: File Open Error!\n", options.File.c_str());
+        std::fprintf(stderr, "rxdecode: %s: File Open Error! (%s)\n", options.File.c_str(),
+                     chain->GetFileProblem().c_str());
         return 1;
     }
     if (r == TRxChain::fdUnsupported) {
-        std::fprintf(stderr, "rxdecode: %s: Unsupported audio format!\n", options.File.c_str());
+        std::fprintf(stderr, "rxdecode: %s: Unsupported audio format! (%s)\n", options.File.c_str(),
+                     chain->GetFileProblem().c_str());
         return 1;
     }
 

@@ -4,8 +4,11 @@
 
 #include "platform/gui/dialogs.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace WinTest;
 
@@ -174,6 +177,55 @@ TEST_F(RealBoxTest, MessageDlgShowsItsButtonsAndLetterKeysChoose) {
         if (dynamic_cast<TWinControl*>(dlg->Components(i)) != nullptr) ++buttons;
     EXPECT_EQ(buttons, 2);
     EXPECT_EQ(dlg->GetBorderStyle(), bsDialog);
+}
+
+// While a common dialog of the window system shows, the program's own loop goes on as under the
+// layer's modal forms: messages posted to its windows are handled and its timers fire (a receiver
+// keeps decoding while the user picks a file).
+TEST(CommonDialogs, TheProgramsMessagesAndTimersGoOnWhileOneShows) {
+    auto saved = Dialogs::DialogHook;
+    Dialogs::DialogHook = nullptr;
+    static int handled = 0;
+    handled = 0;
+    HWND counter = Forms::AllocateHWnd([](TMessage& M) {
+        if (M.Msg == WM_APP + 7) ++handled;
+    });
+    static int ticks = 0;
+    static bool cancelled = false;
+    ticks = 0;
+    cancelled = false;
+    static HWND target = nullptr;
+    target = counter;
+    // Every tick posts a message to the counting window; after a few of both the dialog is cancelled.
+    const UINT_PTR timer = Windows::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        ++ticks;
+        Windows::PostMessage(target, WM_APP + 7, 0, 0);
+        if (ticks >= 5 && handled >= 3 && !cancelled) cancelled = Dialogs::CancelRunningDialog();
+    });
+    // Should the loop not run, a watchdog ends the dialog after a bounded wait.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> l(lock);
+        while (!wake.wait_for(l, std::chrono::seconds(20), [&] { return finished; }))
+            Dialogs::CancelRunningDialog();
+    });
+    TOpenDialog open(nullptr);
+    open.SetTitle("Select File");
+    EXPECT_FALSE(open.Execute());
+    {
+        std::lock_guard<std::mutex> l(lock);
+        finished = true;
+    }
+    wake.notify_all();
+    watchdog.join();
+    Windows::KillTimer(nullptr, timer);
+    EXPECT_TRUE(cancelled) << "the dialog held the program's loop";
+    EXPECT_GE(ticks, 5);
+    EXPECT_GE(handled, 3);
+    Forms::DeallocateHWnd(counter);
+    Dialogs::DialogHook = saved;
 }
 
 TEST(CommonDialogs, TheHookAnswersExecute) {

@@ -329,6 +329,54 @@ TEST_F(IniFiles, ReplacingKeepsPermissionsAndSymbolicLinks) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A buffered file keeps its writes until UpdateFile, which puts them all on the disk with one
+// replacement of the file, over what others wrote meanwhile; a failed update keeps them for the next.
+TEST_F(IniFiles, AMemIniFileWritesItsKeysAtOnceOnUpdate) {
+    Put("[Main]\r\nA=1\r\n; a comment\r\n");
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(Name.c_str(), &st);
+        return st.st_ino;
+    };
+    const ino_t before = inode();
+    TMemIniFile ini(Name);
+    for (int i = 0; i < 50; ++i)
+        ini.WriteInteger("Main", "K" + std::to_string(i), i);
+    ini.WriteString("Other", "B", "\" two \"");
+    ini.DeleteKey("Main", "A");
+    // Reads see the kept writes; the file has none of them yet.
+    EXPECT_EQ(ini.ReadInteger("Main", "K49", -1), 49);
+    EXPECT_EQ(ini.ReadString("Other", "B", ""), " two ");
+    EXPECT_EQ(ini.ReadString("Main", "A", "gone"), "gone");
+    EXPECT_EQ(Get(), "[Main]\r\nA=1\r\n; a comment\r\n");
+    EXPECT_EQ(inode(), before);
+    // Another writer's key, written meanwhile, stays.
+    TIniFile(Name).WriteString("Main", "Z", "other");
+    ini.UpdateFile();
+    TIniFile check(Name);
+    EXPECT_EQ(check.ReadString("Main", "Z", ""), "other");
+    EXPECT_EQ(check.ReadInteger("Main", "K0", -1), 0);
+    EXPECT_EQ(check.ReadInteger("Main", "K49", -1), 49);
+    EXPECT_EQ(check.ReadString("Main", "A", "gone"), "gone");
+    EXPECT_NE(Get().find("; a comment"), std::string::npos);
+    EXPECT_EQ(StrayFiles(), 0);
+    // Nothing kept: nothing written.
+    const ino_t updated = inode();
+    ini.UpdateFile();
+    EXPECT_EQ(inode(), updated);
+
+    // A read-only file refuses the update; the writes wait for the next one.
+    ini.WriteInteger("Main", "K0", 100);
+    ::chmod(Name.c_str(), 0444);
+    EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+    EXPECT_EQ(TIniFile(Name).ReadInteger("Main", "K0", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("Main", "K0", -1), 100);
+    ::chmod(Name.c_str(), 0644);
+    ini.UpdateFile();
+    EXPECT_EQ(TIniFile(Name).ReadInteger("Main", "K0", -1), 100);
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
 // Runs Body in a child process; its exit code is returned (-1 when it did not exit normally).
 int InChild(const std::function<int()>& Body) {
     pid_t pid = ::fork();

@@ -183,14 +183,14 @@ TEST_F(ShellOpenTest, FailuresAreReportedAtOnceAndStartNothing) {
     };
     const TCase cases[] = {
         {"open", "Messages\\260101-999999.TXT", nullptr, SE_ERR_FNF,
-         "260101-999999.TXT: Cannot find 'Messages\\260101-999999.TXT" + tail},
-        {"open", "Nowhere\\x.TXT", nullptr, SE_ERR_PNF, "x.TXT: Cannot find 'Nowhere\\x.TXT" + tail},
+         "260101-999999.TXT: Cannot find 'Messages/260101-999999.TXT" + tail},
+        {"open", "Nowhere\\x.TXT", nullptr, SE_ERR_PNF, "x.TXT: Cannot find 'Nowhere/x.TXT" + tail},
         {"open", "x.TXT", "no-such-folder", SE_ERR_PNF, "x.TXT: Cannot find 'x.TXT" + tail},
         {"open", "", nullptr, SE_ERR_FNF, ": Cannot find '" + tail},
         {nullptr, nullptr, nullptr, SE_ERR_FNF, ": Cannot find '" + tail},
         {"print", "Messages\\260101-120000.PNG", nullptr, SE_ERR_NOASSOC,
          "260101-120000.PNG: There is no application on this desktop to perform this action on "
-         "'Messages\\260101-120000.PNG'."},
+         "'Messages/260101-120000.PNG'."},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.File ? t.File : "(null)");
@@ -260,6 +260,13 @@ TEST_F(ShellOpenTest, AnOpenerThatFailsSoonIsReportedAfterwards) {
     EXPECT_GT(Open("open", "Messages"), 32);
     EXPECT_TRUE(PumpUntil([&] { return !Boxes.empty(); }));
     EXPECT_EQ(Boxes, std::vector<std::string>{"Messages: No application could open 'Messages'."});
+    // A path given with the receiver's separators is shown with the desktop's.
+    std::ofstream(Root / "cwd" / "Messages" / "260101-120000.WAV") << "voice";
+    Boxes.clear();
+    EXPECT_GT(Open("open", "Messages\\260101-120000.WAV"), 32);
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.empty(); }));
+    EXPECT_EQ(Boxes, std::vector<std::string>{
+                         "260101-120000.WAV: No application could open 'Messages/260101-120000.WAV'."});
     struct TCase {
         const char* Exit;
         uint32_t Window;

@@ -336,10 +336,11 @@ TEST_F(MessageFiles, SameVoiceRecordingIsFiledBeforeItsText) {
 TEST_F(MessageFiles, FolderThatCannotBeMadeIsReported) {
     WriteFile(Folder / "Messages", "a plain file");
     Save("ZCZC AB12\r\n");
-    EXPECT_EQ(View.Boxes,
-              (std::vector<std::string>{"Error: Can not create directory!", "File Error: File Open Error!"}));
+    // One box for the one failure: the folder is named, with the reason.
+    EXPECT_EQ(View.Boxes, (std::vector<std::string>{"Error: Can not create directory!\n" +
+                                                    (Folder / "Messages").string() + ": Not a directory"}));
     EXPECT_EQ(Tree.Dump(), "");
-    EXPECT_NE(SavePanel(), "Message saved");
+    EXPECT_EQ(SavePanel(), "Can not create directory!");
 }
 
 TEST_F(MessageFiles, ReadOnlyMessageFileIsLeftAlone) {
@@ -378,7 +379,9 @@ TEST_F(MessageFiles, WriteFailureLeavesNoHalfWrittenFile) {
         TFileSizeLimit limit(1000);
         Save("ZCZC AB12\r\n" + std::string(5000, 'X'));
     }
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!\n" +
+                                                   (Folder / "Messages" / "261209-112030-AB12.TXT").string() +
+                                                   ": File too large"});
     // Neither the message nor its temporary copy is left, and nothing is listed.
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Tree.Dump(), "");
@@ -392,7 +395,9 @@ TEST_F(MessageFiles, FailedWriteKeepsTheEarlierFile) {
         TFileSizeLimit limit(500);
         Save("ZCZC AB12\r\n" + std::string(600, 'B'));
     }
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!\n" +
+                                                   (Folder / "Messages" / "261209-112031-AB12.TXT").string() +
+                                                   ": File too large"});
     EXPECT_EQ(Messages(), std::vector<std::string>{"261209-112030-AB12.TXT"});
     EXPECT_EQ(Message("261209-112030-AB12.TXT"), first);
     EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30 AB12/1]");

@@ -32,6 +32,22 @@ TEST_F(RawLog, StartUpOpensTodaysLogWithoutClearingThePane) {
     EXPECT_TRUE(View.Boxes.empty());
 }
 
+// A line is in the file as soon as it ends, without waiting for the stream's buffer to fill or the
+// log to close: a kill or a crash loses at most the line being received. The window's timer hands
+// over the rest of a line that has not ended yet.
+TEST_F(RawLog, EachLineIsInTheFileWhenItEnds) {
+    Start(*Rx);
+    const auto onDisk = [&] { return ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"); };
+    Feed("FIRST LINE\r\nSECOND");
+    EXPECT_EQ(onDisk(), "FIRST LINE\r\n");
+    Feed(" LINE\n");
+    EXPECT_EQ(onDisk(), "FIRST LINE\r\nSECOND LINE\r\n");
+    Feed("THIRD");
+    Rx->FlushRawLog();
+    EXPECT_EQ(onDisk(), "FIRST LINE\r\nSECOND LINE\r\nTHIRD");
+    EXPECT_TRUE(View.Boxes.empty());
+}
+
 TEST_F(RawLog, MidnightSwitchesAtTheFirstLineEnd) {
     struct {
         int32_t Utc;
@@ -104,8 +120,11 @@ TEST_F(RawLog, SecondStartOnOneDayAppends) {
 TEST_F(RawLog, PlainFileNamedRawLogsIsReported) {
     WriteFile(Folder / "Raw_Logs", "not a folder");
     Start(*Rx);
-    EXPECT_EQ(View.Boxes,
-              (std::vector<std::string>{"Error: Can not create directory!", "File Error: File Open Error!"}));
+    // Each box names the folder or file and says why under its own words.
+    const std::string logs = (Folder / "Raw_Logs").string();
+    EXPECT_EQ(View.Boxes, (std::vector<std::string>{
+                              "Error: Can not create directory!\n" + logs + ": Not a directory",
+                              "File Error: File Open Error!\n" + logs + "/26-12-09.TXT: Not a directory"}));
     EXPECT_EQ(Rx->RawLogOpen, 0);
     // The day is still taken: no second report until the next day.
     Feed("TEXT\r\nMORE\r\n");
@@ -119,7 +138,9 @@ TEST_F(RawLog, WriteFailureIsReportedOnceAndTheNextDayTriesAgain) {
         TFileSizeLimit limit(1000);
         Feed(std::string(20000, 'A'));
     }
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(View.Boxes,
+              std::vector<std::string>{"File Error: File Write Error!\n" +
+                                       (Folder / "Raw_Logs" / "26-12-09.TXT").string() + ": File too large"});
     EXPECT_EQ(Rx->RawLogOpen, 0);
     EXPECT_EQ(Pane.Text.size(), 20000u);
     SetClock(Time(2026, 12, 10, 8, 0, 0));
@@ -135,7 +156,9 @@ TEST_F(RawLog, FailedFinalWriteAtCloseIsReported) {
         TFileSizeLimit limit(100);
         Rx->CloseRawLog();
     }
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: File Write Error!"});
+    EXPECT_EQ(View.Boxes,
+              std::vector<std::string>{"File Error: File Write Error!\n" +
+                                       (Folder / "Raw_Logs" / "26-12-09.TXT").string() + ": File too large"});
     EXPECT_EQ(Rx->RawLogOpen, 0);
     EXPECT_EQ(Rx->RawLogFile, nullptr);
 }

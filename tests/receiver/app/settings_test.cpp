@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rxtest;
 
@@ -500,6 +502,8 @@ TEST_F(Settings, CentreBinFollowsTheAfcReferencesWhileAfcIsOn) {
     EXPECT_EQ(Value("RTTY", "CentreBin"), "150");
 }
 
+// A Save the file refuses changes nothing in it (not even the keys before the one that failed), and
+// a later one tries again.
 TEST_F(Settings, ReadOnlyFileRaisesAndALaterSaveTriesAgain) {
     Rx->SaveSettings();
     ASSERT_EQ(::chmod("KELVOR.INI", 0444), 0);
@@ -539,6 +543,32 @@ TEST_F(Settings, ANulByteInAValueEndsItAndSaveHealsTheFile) {
     EXPECT_EQ(Value("Filters", "DscFilterAnother"), "0");
     TNextStart next;
     EXPECT_EQ(next.Rx.CommentText, "ab");
+}
+
+// One Save replaces the file once, with all its keys: a kill can never leave a file that holds part
+// of one save and part of another. (The folder is watched for the files that appear in it.)
+TEST_F(Settings, ASaveReplacesTheFileOnce) {
+    Rx->SaveSettings();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, Folder.c_str(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE), 0);
+    Rx->AfcDeviation = 7;
+    Rx->CommentText = "second save";
+    Rx->SaveSettings();
+    int replaced = 0, written = 0;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            if ((e->mask & IN_MOVED_TO) && std::string(e->name) == "KELVOR.INI") ++replaced;
+            if (e->mask & IN_CLOSE_WRITE) ++written;
+            at += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(Value("RTTY", "AfcDeviation"), "7");
+    EXPECT_EQ(Value("RTTY", "CommentText"), "second save");
 }
 
 TEST_F(Settings, ASaveUnderWayRefusesASecond) {

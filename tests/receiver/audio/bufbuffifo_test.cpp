@@ -83,6 +83,8 @@ TEST(BufBufFifo, RandomOperationsMatchAReferenceQueue) {
         bool putting = (step / 300) % 2 == 0 ? rng() % 4 != 0 : rng() % 4 == 0;
         if (putting) {
             ASSERT_EQ(q.Put(Buffer(next).data()), 0);
+            // A full queue drops its oldest buffer.
+            if (model.size() == size_t(TBufBufFifo::MaxItems)) model.pop_front();
             model.push_back(next++);
         } else {
             int32_t r = q.Get(out.data());
@@ -105,6 +107,9 @@ TEST(BufBufFifo, CarriesBuffersBetweenThreadsInOrder) {
     std::thread producer([&q] {
         for (uint32_t i = 0; i < count; ++i) {
             std::vector<uint8_t> b = Buffer(i);
+            // Not into a full queue, which would drop the oldest buffer.
+            while (q.GetItemCount() >= TBufBufFifo::MaxItems)
+                std::this_thread::yield();
             while (q.Put(b.data()) != 0)
                 std::this_thread::yield();
         }
@@ -142,6 +147,27 @@ TEST(BufBufFifo, ClearDropsEverythingQueued) {
     for (uint32_t i = 0; i < 20; ++i) {
         ASSERT_EQ(q.Get(out.data()), 0);
         EXPECT_EQ(Tag(out), 500 + i);
+    }
+    EXPECT_EQ(q.Get(out.data()), -1);
+    CheckInvariant(q, 0);
+}
+
+// A window thread that takes nothing for a long time: the queue keeps the newest MaxItems buffers,
+// counts the ones it dropped, and grows no further.
+TEST(BufBufFifo, AFullQueueDropsItsOldestBuffers) {
+    TBufBufFifo q;
+    const uint32_t total = 10 * TBufBufFifo::MaxItems + 7;
+    for (uint32_t i = 0; i < total; ++i) {
+        ASSERT_EQ(q.Put(Buffer(i).data()), 0);
+        ASSERT_LE(q.GetItemCount(), TBufBufFifo::MaxItems);
+        ASSERT_LE(q.GetNodeCount(), TBufBufFifo::MaxItems / TBufBufFifo::SlotsPerNode + 2);
+    }
+    EXPECT_EQ(q.GetItemCount(), TBufBufFifo::MaxItems);
+    EXPECT_EQ(q.GetLostCount(), int64_t(total - TBufBufFifo::MaxItems));
+    std::vector<uint8_t> out(TBufBufFifo::BufferSize);
+    for (uint32_t i = total - TBufBufFifo::MaxItems; i < total; ++i) {
+        ASSERT_EQ(q.Get(out.data()), 0);
+        ASSERT_EQ(out, Buffer(i));
     }
     EXPECT_EQ(q.Get(out.data()), -1);
     CheckInvariant(q, 0);

@@ -275,7 +275,11 @@ TEST_F(FaxTest, BlockPathEqualsSamplePath) {
     for (size_t at = 0; at < s.size(); at += 1000)
         Fax().ProcessBlock(s.data() + at, int32_t(std::min<size_t>(1000, s.size() - at)));
     EXPECT_EQ(Host->GetPixels(), host.GetPixels());
-    EXPECT_EQ(Host->StatusLog, host.StatusLog);
-    EXPECT_GE(Host->StatusLog.size(), 5u);
+    // Both pictures are kept: the second one of the same second takes the next second's name.
+    ASSERT_GE(Host->StatusLog.size(), 5u);
+    ASSERT_EQ(Host->StatusLog.size(), host.StatusLog.size());
+    EXPECT_TRUE(std::equal(host.StatusLog.begin(), host.StatusLog.end() - 1, Host->StatusLog.begin()));
+    EXPECT_EQ(host.StatusLog.back(), "Image saved as 261209-112030.PNG");
+    EXPECT_EQ(Host->StatusLog.back(), "Image saved as 261209-112031.PNG");
     chain.FaxDecoder.SetHost(nullptr);
 }

@@ -55,6 +55,33 @@ TEST_F(FaxPicture, FirstSaveFilesOnceLaterSavesOverwrite) {
     EXPECT_TRUE(View.Boxes.empty());
 }
 
+// Pictures of receptions that began in the same second (FastD decodes charts faster than the clock
+// turns) never overwrite each other: each takes the next free second, as text and voice messages do,
+// and each tree item leads to its own picture.
+TEST_F(FaxPicture, PicturesOfOneSecondTakeTheNextFreeSeconds) {
+    // A text message already holds the first second's time: pictures do not care about other kinds.
+    Rx->MakeFolder("Messages");
+    rxtest::WriteFile(Folder / "Messages" / "261209-112030.TXT", "text");
+    for (int32_t i = 0; i < 4; ++i) {
+        Received(10 + i);
+        Rx->StampMessageTime();
+        Fax().SaveImage();
+    }
+    EXPECT_EQ(Pictures(), (std::vector<std::string>{"261209-112030.PNG", "261209-112031.PNG",
+                                                    "261209-112032.PNG", "261209-112033.PNG"}));
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30/2,11:20:31/2,11:20:32/2,11:20:33/2]");
+    for (int32_t i = 0; i < 4; ++i) {
+        Faxsignal::TPicture got;
+        ASSERT_TRUE(Faxsignal::ReadPng(
+            (Folder / "Messages" / ("261209-11203" + std::to_string(i) + ".PNG")).string(), got));
+        EXPECT_EQ(got.Height, 11 + i);
+    }
+    EXPECT_TRUE(View.Boxes.empty());
+    // No temporary file of the writer stays behind.
+    for (const std::string& n : Messages())
+        EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}
+
 // A save the image library cannot write is reported and changes nothing: no tree entry, the
 // reception not marked saved; the next save that succeeds files it as a first save.
 TEST_F(FaxPicture, FailedSaveIsReportedAndFilesNothing) {
@@ -62,7 +89,9 @@ TEST_F(FaxPicture, FailedSaveIsReportedAndFilesNothing) {
     // A folder where the picture file should go: the save cannot put its file there.
     std::filesystem::create_directories(Folder / "Messages" / FirstName);
     Fax().SaveImage();
-    EXPECT_EQ(View.Boxes, std::vector<std::string>{"File Error: Image save error!"});
+    EXPECT_EQ(View.Boxes,
+              std::vector<std::string>{"File Error: Image save error!\n" +
+                                       (Folder / "Messages" / FirstName).string() + ": File exists"});
     EXPECT_EQ(Tree.Dump(), "");
     EXPECT_NE(Rx->MessageTime.wYear, TFaxDecoder::SavedYear);
     EXPECT_TRUE(Fax().SavedName.empty());

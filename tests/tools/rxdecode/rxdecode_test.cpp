@@ -158,15 +158,16 @@ TEST_F(RxDecode, AfcAndSquelchOptions) {
     EXPECT_EQ(squelched.Out.find("QUICK"), std::string::npos);
 }
 
-// Exit codes: a file that cannot be read is 1 with the program's message; a decoding that reports a
-// file error (here the message store cannot be made) still ran: 0, the message on standard error.
+// Exit codes: a file that cannot be read is 1 with the program's message and the reason; a decoding
+// that reports a file error (here the message store cannot be made) still ran: 0, the message on
+// standard error.
 TEST_F(RxDecode, ExitCodesAndMessages) {
     const TResult missing = Run({"--mode", "rtty", (Dir / "missing.wav").string()});
     EXPECT_EQ(missing.Code, 1);
     EXPECT_NE(missing.Err.find("File Open Error!"), std::string::npos) << missing.Err;
     const TResult zeros = Run({"--mode", "rtty", Write("zeros.wav", std::vector<uint8_t>(100000, 0))});
     EXPECT_EQ(zeros.Code, 1);
-    EXPECT_NE(zeros.Err.find("File Open Error!"), std::string::npos) << zeros.Err;
+    EXPECT_NE(zeros.Err.find("File Open Error! (not a RIFF WAVE file)"), std::string::npos) << zeros.Err;
     for (uint32_t rate : {1u, 4000000000u, 0xFFFFFFFFu}) {
         const TResult r =
             Run({"--mode", "rtty", WriteWav("rate.wav", std::vector<int16_t>(20000, 100), rate)});
@@ -180,7 +181,10 @@ TEST_F(RxDecode, ExitCodesAndMessages) {
     std::ofstream(Dir / "store" / "Messages") << "a plain file";
     const TResult r = Run({"--mode", "rtty", "--store", (Dir / "store").string(), wav});
     EXPECT_EQ(r.Code, 0) << r.Err;
-    EXPECT_NE(r.Err.find("File Error: File Open Error!"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Error: Can not create directory!\n" + (Dir / "store" / "Messages").string() +
+                         ": Not a directory"),
+              std::string::npos)
+        << r.Err;
     EXPECT_NE(r.Out.find("ZCZC AB12"), std::string::npos) << r.Out;
 }
 
@@ -214,6 +218,22 @@ TEST_F(RxDecode, FaxSavesEachPicture) {
     EXPECT_EQ(l.Out.find("FAX receiving stopped"), std::string::npos) << l.Out;
     ASSERT_TRUE(Faxsignal::ReadPng((Dir / "store" / "Messages" / "261201-090001.PNG").string(), got));
     EXPECT_GT(Faxsignal::Correlation(chart, got, Faxsignal::BestRowOffset(chart, got, 3)), 0.9);
+
+    // Four charts decoded within a second or two of the clock: four pictures, none overwritten.
+    std::vector<int16_t> four;
+    for (int i = 0; i < 4; ++i)
+        four.insert(four.end(), s.begin(), s.end());
+    const fs::path store4 = Dir / "store4";
+    const TResult f = Run({"--mode", "fax", "--store", store4.string(), WriteWav("four.wav", four)});
+    EXPECT_EQ(f.Code, 0) << f.Err;
+    size_t saved = 0;
+    for (size_t at = 0; (at = f.Out.find("saved Messages/", at)) != std::string::npos; ++at)
+        ++saved;
+    EXPECT_EQ(saved, 4u) << f.Out;
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(store4 / "Messages"))
+        files += e.path().extension() == ".PNG";
+    EXPECT_EQ(files, 4u);
 
     for (const char* shift : {"450", "170"})
         EXPECT_EQ(Run({"--mode", "fax", "--shift", shift, wav}).Code, 2) << shift;

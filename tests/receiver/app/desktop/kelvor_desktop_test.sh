@@ -5,43 +5,8 @@
 #
 #   tests/platform/gui/desktop/with_desktop.sh tests/receiver/app/desktop/kelvor_desktop_test.sh build/receiver/app/kelvor
 set -u
-kelvor=$(realpath "$1")
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/kelvor.log" ] && sed 's/^/  kelvor: /' "$work/kelvor.log"
-    exit 1
-}
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    local tenths=$1
-    shift
-    for _ in $(seq 1 "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-
-# One second of silence at 11025 Hz, 16-bit mono: the sound card, played again and again.
-silence="$work/silence.wav"
-{
-    printf 'RIFF\x24\x56\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x11\x2b\x00\x00\x22\x56\x00\x00\x02\x00\x10\x00'
-    printf 'data\x00\x56\x00\x00'
-    head -c 22016 /dev/zero
-} >"$silence"
+# shellcheck source=kelvor_desktop_common.sh
+source "$(dirname "$0")/kelvor_desktop_common.sh"
 
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/cwd"
 cd "$work/cwd" || fail "no working folder"

@@ -8,6 +8,7 @@
 #include "tests/receiver/decoders/faxsignal.h"
 #include "tests/receiver/decoders/signalgen.h"
 
+#include <csignal>
 #include <cstring>
 
 using namespace rxwin;
@@ -273,6 +274,66 @@ TEST_F(FaxFormTest, PictureClicks) {
     EXPECT_EQ(static_cast<const uint8_t*>(Picture()->ScanLine(10))[40], 255);
 }
 
+// Closing the program while a chart comes in saves what has come, as the stop tone would: by the
+// window's close box, by File / Exit and by a termination signal. Nothing being received, nothing is
+// saved.
+TEST_F(FaxFormTest, ClosingSavesAChartBeingReceived) {
+    enum TWay { wCloseBox, wExit, wSignal, wIdle };
+    for (TWay way : {wCloseBox, wExit, wSignal, wIdle}) {
+        SCOPED_TRACE(int(way));
+        if (Form) {
+            delete Form;
+            Form = nullptr;
+            delete Fax;
+            Fax = nullptr;
+        }
+        StartFax();
+        std::filesystem::remove_all(std::filesystem::current_path() / "Messages");
+        Form->GetReceiver().StampMessageTime();
+        if (way != wIdle) {
+            Decoder().StartReceive();
+            Decoder().FaxState = TFaxDecoder::fsReceiving;
+            Decoder().LineY = 12;
+        }
+        MSG m;
+        switch (way) {
+        case wCloseBox:
+        case wIdle: {
+            bool canClose = false;
+            Form->FormCloseQuery(Form, canClose);
+            EXPECT_TRUE(canClose);
+            break;
+        }
+        case wExit:
+            Form->ExitClick(Form->Exit1);
+            break;
+        case wSignal:
+            Windows::PostMessage(Form->GetHandle(), WM_EXITREQUEST, SIGTERM, 0);
+            ASSERT_TRUE(
+                Windows::PeekMessage(m, Form->GetHandle(), WM_EXITREQUEST, WM_EXITREQUEST, PM_REMOVE));
+            Windows::DispatchMessage(m);
+            break;
+        }
+        // Exit and the signal end the program: the test takes that request off the queue again.
+        EXPECT_EQ(Windows::PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE),
+                  way == wExit || way == wSignal);
+        EXPECT_EQ(Form->GetChain().Closing, 1);
+        if (way == wIdle) {
+            EXPECT_TRUE(Pictures().empty());
+            continue;
+        }
+        ASSERT_EQ(Pictures().size(), 1u);
+        Faxsignal::TPicture got;
+        ASSERT_TRUE(
+            Faxsignal::ReadPng((std::filesystem::current_path() / "Messages" / Pictures()[0]).string(), got));
+        EXPECT_EQ(got.Height, 13);
+        EXPECT_EQ(FaxPanel(3), "Image saved as " + Pictures()[0]);
+        EXPECT_TRUE(FileItem(Pictures()[0]));
+        EXPECT_EQ(Decoder().FaxState, TFaxDecoder::fsIdle);
+        EXPECT_TRUE(Boxes.empty());
+    }
+}
+
 // A save the image library cannot write: the box, no file, not marked saved.
 TEST_F(FaxFormTest, FailedSaveIsReported) {
     StartFax();
@@ -285,7 +346,9 @@ TEST_F(FaxFormTest, FailedSaveIsReported) {
                   t.wHour, t.wMinute, t.wSecond);
     std::filesystem::create_directories(std::filesystem::current_path() / "Messages" / name);
     Fax->SaveButtonClick(Fax);
-    EXPECT_EQ(Boxes, std::vector<std::string>{"File Error: Image save error!"});
+    EXPECT_EQ(Boxes, std::vector<std::string>{"File Error: Image save error!\n" +
+                                              (std::filesystem::current_path() / "Messages" / name).string() +
+                                              ": File exists"});
     EXPECT_NE(Form->GetReceiver().MessageTime.wYear, TFaxDecoder::SavedYear);
     EXPECT_TRUE(Pictures().empty());
     EXPECT_NE(Panel(9), "Image saved");

@@ -124,7 +124,7 @@ TEST_F(RxFileTest, AStereoFileAt44100HzDecodesItsLeftChannelFromTheMenu) {
 }
 
 // Each way a decoding can end before it begins, and a file shorter than one block, leave the window
-// idle; only the unreadable files give a box.
+// idle; the files it cannot decode (an empty one too) give a box that names them and says why.
 TEST_F(RxFileTest, CancelRefusedFilesAndAFileShorterThanABlock) {
     WriteWav(Root / "short.wav", std::vector<int16_t>(500, 3000), 1, 11025);
     {
@@ -134,17 +134,38 @@ TEST_F(RxFileTest, CancelRefusedFilesAndAFileShorterThanABlock) {
         out << std::string(3000, '\1');
     }
     WriteFile(Root / "text.wav", "this is no sound file");
+    WriteFile(Root / "empty.wav", "");
+    {
+        std::ofstream out(Root / "float.wav", std::ios::binary);
+        auto h = Wavwrite::PcmHeader(1, 32, 11025, 4000);
+        h[20] = 3; // IEEE float samples
+        out.write(reinterpret_cast<const char*>(h.data()), std::streamsize(h.size()));
+        out << std::string(4000, '\0');
+    }
     struct TCase {
         const char* What;
         std::string File; // empty: the dialog is cancelled
         std::string Box;  // empty: none
         int Blocks;
     };
+    // A refused file's box names it and says why on a second line.
+    const auto refused = [&](const char* Text, const char* File, const char* Why) {
+        return std::string("File Error: ") + Text + "\n" + (Root / File).string() + ": " + Why;
+    };
     const TCase cases[] = {
         {"cancelled", "", "", 0},
-        {"missing", (Root / "missing.wav").string(), "File Error: File Open Error!", 0},
-        {"no WAV file", (Root / "text.wav").string(), "File Error: File Open Error!", 0},
-        {"24 bits", (Root / "wide.wav").string(), "File Error: Unsupported audio format!", 0},
+        {"missing", (Root / "missing.wav").string(),
+         refused("File Open Error!", "missing.wav", "No such file or directory"), 0},
+        {"empty", (Root / "empty.wav").string(),
+         refused("File Open Error!", "empty.wav", "the file is empty"), 0},
+        {"no WAV file", (Root / "text.wav").string(),
+         refused("File Open Error!", "text.wav", "not a RIFF WAVE file"), 0},
+        {"24 bits", (Root / "wide.wav").string(),
+         refused("Unsupported audio format!", "wide.wav", "24 bits per sample; 8 to 16 are decoded"), 0},
+        {"float", (Root / "float.wav").string(),
+         refused("Unsupported audio format!", "float.wav",
+                 "not PCM (format tag 3); only PCM samples are decoded"),
+         0},
         // 500 samples: the one step is padded, the 2048 zeros after it complete the next block.
         {"500 samples", (Root / "short.wav").string(), "", 2},
     };

@@ -82,6 +82,7 @@ protected:
             auto* open = dynamic_cast<TOpenDialog*>(Dialog);
             if (!open || DialogFile.empty()) return false;
             DialogTitles.push_back(open->GetTitle());
+            DialogExtensions.push_back(open->GetDefaultExt());
             open->SetFileName(DialogFile);
             return true;
         };
@@ -183,6 +184,8 @@ protected:
     // The file the next file dialog chooses; empty: the dialog is cancelled.
     std::string DialogFile;
     std::vector<std::string> DialogTitles;
+    // The default extension each dialog that chose a file had.
+    std::vector<std::string> DialogExtensions;
 
 private:
     std::filesystem::path FOldFolder;

@@ -69,28 +69,42 @@ TEST_F(RxFormTest, TheTimerCountsTheDisplayPauseDownAndFollowsTheOscillogram) {
     c.FastDecoding = 0;
 }
 
-TEST_F(RxFormTest, AltQOpensAndThenClosesTheWaveCapture) {
+// Alt+Q and Alt+V (which the menu items name) each open a capture when none is open and close it
+// when one is; the dialog makes a name typed without extension a WAV file.
+TEST_F(RxFormTest, AltQAndAltVOpenAndCloseTheWaveCapture) {
     Start();
     TRxChain& c = Form->GetChain();
-    DialogFile = (Root / "capture.wav").string();
-    AltKey('Q');
-    EXPECT_EQ(c.CaptureOn, 1);
-    EXPECT_EQ(Panel(TRxForm::CapturePanel), "W.Capt");
-    EXPECT_FALSE(Form->OpenWaveCaptureFile1->GetEnabled());
-    EXPECT_TRUE(Form->CloseWaveCaptureFile1->GetEnabled());
-    ASSERT_EQ(DialogTitles.size(), 1u);
-    EXPECT_EQ(DialogTitles[0], "Open wave capture file");
-    EXPECT_TRUE(std::filesystem::exists(Root / "capture.wav"));
-    // Alt+V, which the menu shows, does nothing.
-    AltKey('V');
-    EXPECT_EQ(c.CaptureOn, 1);
-    AltKey('Q');
-    EXPECT_EQ(c.CaptureOn, 0);
-    EXPECT_TRUE(HasBox("File Closed: Wave capture file was closed"));
-    EXPECT_EQ(Panel(TRxForm::CapturePanel), "");
-    EXPECT_TRUE(Form->OpenWaveCaptureFile1->GetEnabled());
-    // A header was written: the file is a WAV file of the nominal rate.
-    EXPECT_EQ(ReadFile(Root / "capture.wav").substr(0, 4), "RIFF");
+    const struct { int Open, Close; } keys[] = {{'Q', 'V'}, {'V', 'Q'}, {'V', 'V'}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(std::string(1, char(k.Open)) + std::string(1, char(k.Close)));
+        Boxes.clear();
+        DialogTitles.clear();
+        DialogExtensions.clear();
+        std::filesystem::remove(Root / "capture.wav");
+        DialogFile = (Root / "capture.wav").string();
+        AltKey(k.Open);
+        EXPECT_EQ(c.CaptureOn, 1);
+        EXPECT_EQ(Panel(TRxForm::CapturePanel), "W.Capt");
+        EXPECT_FALSE(Form->OpenWaveCaptureFile1->GetEnabled());
+        EXPECT_TRUE(Form->CloseWaveCaptureFile1->GetEnabled());
+        ASSERT_EQ(DialogTitles.size(), 1u);
+        EXPECT_EQ(DialogTitles[0], "Open wave capture file");
+        EXPECT_EQ(DialogExtensions[0], "wav");
+        EXPECT_TRUE(std::filesystem::exists(Root / "capture.wav"));
+        AltKey(k.Close);
+        EXPECT_EQ(c.CaptureOn, 0);
+        EXPECT_TRUE(HasBox("File Closed: Wave capture file was closed"));
+        EXPECT_EQ(Panel(TRxForm::CapturePanel), "");
+        EXPECT_TRUE(Form->OpenWaveCaptureFile1->GetEnabled());
+        // A header was written: the file is a WAV file of the nominal rate.
+        EXPECT_EQ(ReadFile(Root / "capture.wav").substr(0, 4), "RIFF");
+    }
+    // Save Buffer, which shares the dialog, saves text files again.
+    DialogExtensions.clear();
+    DialogFile = (Root / "buffer.txt").string();
+    AltKey('S');
+    ASSERT_EQ(DialogExtensions.size(), 1u);
+    EXPECT_EQ(DialogExtensions[0], "txt");
     EXPECT_TRUE(GuiTest::KeysDown().empty());
 }
 

@@ -297,7 +297,7 @@ TEST_F(RxViewerTest, AVoiceMessageShowsItsNoteAndAlertText) {
     // A double click plays it with the desktop's player.
     Opened.clear();
     Form->TreeView1DblClick(Form->MessageMemo);
-    EXPECT_EQ(Opened, std::vector<std::string>{"open|Messages\\260101-130000.WAV||owner"});
+    EXPECT_EQ(Opened, std::vector<std::string>{"open|Messages/260101-130000.WAV||owner"});
 }
 
 // A picture the image library cannot read leaves the view empty (the picture before it cleared); the
@@ -375,22 +375,32 @@ TEST_F(RxViewerTest, FilesAndHelpOpenWithTheDesktopsApplications) {
     Select(Item("01 Jan 26", "12:00:00 AB C"));
     EXPECT_EQ(MemoText(), "lower\r\n");
     Form->TreeView1DblClick(Form->TreeView1);
-    EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages\\251231-235959-AB_C.TXT||owner",
-                                                "open|Raw_Logs\\25-12-31.TXT||owner",
-                                                "open|Messages\\260101-120000-ab_c.txt||owner"}));
+    // The desktop is given the paths as it writes them.
+    EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages/251231-235959-AB_C.TXT||owner",
+                                                "open|Raw_Logs/25-12-31.TXT||owner",
+                                                "open|Messages/260101-120000-ab_c.txt||owner"}));
     Opened.clear();
-    Form->HelpContents1Click(Form->HelpContents1);
-    Form->Contactus1Click(Form->Contactus1);
-    ASSERT_EQ(Opened.size(), 2u);
+    // No help file comes with the program: Help says so, and names the file it looked for.
     char program[4096];
     ASSERT_GT(Windows::GetModuleFileNameA(nullptr, program, sizeof program), 0u);
-    EXPECT_EQ(Opened[0], "open|" + fs::path(program).parent_path().string() + "\\KELVOR.CHM||owner");
-    EXPECT_EQ(Opened[1], std::string("|") + TRxForm::SupportAddress + "|.\\|none");
+    const fs::path help = fs::path(program).parent_path() / "KELVOR.CHM";
+    ASSERT_FALSE(fs::exists(help));
+    Form->HelpContents1Click(Form->HelpContents1);
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Help: Kelvor has no help file.\n" + help.string() +
+                                              " was not found."});
+    // One put beside the program opens with the desktop's application.
+    WriteFile(help, "help");
+    Form->HelpContents1Click(Form->HelpContents1);
+    Form->Contactus1Click(Form->Contactus1);
     // F1 is the help key.
-    Opened.clear();
     uint16_t key = VK_F1;
     Form->FormKeyDown(Form, key, TShiftState{});
-    EXPECT_EQ(Opened.size(), 1u);
+    fs::remove(help);
+    ASSERT_EQ(Opened.size(), 3u);
+    EXPECT_EQ(Opened[0], "open|" + help.string() + "||owner");
+    EXPECT_EQ(Opened[1], std::string("|") + TRxForm::SupportAddress + "|.\\|none");
+    EXPECT_EQ(Opened[2], Opened[0]);
 }
 
 // The tree with the mouse: a click on a file item shows its file, and filing a new message keeps
@@ -414,5 +424,5 @@ TEST_F(RxViewerTest, ClickingAFileItemShowsItsFileAndADoubleClickOpensIt) {
     GuiTest::PostMouse(view, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
     GuiTest::PostMouse(view, WM_LBUTTONUP, x, y);
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages\\000101-120000.TXT||owner"}));
+    EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages/000101-120000.TXT||owner"}));
 }

@@ -1,0 +1,327 @@
+// The main window left to itself: a failure box does not stop reception and comes once per trouble,
+// a full sound queue drops its oldest buffers and says so, the windows open where they can be seen
+// whatever the settings say, and the temporary files of killed writers are cleared away. And the
+// whole program in a child process, receiving RTTY from a WAV file: the signals a desktop or a
+// terminal sends close it as File / Exit does, and even a kill loses no line the pane had completed.
+#include "rxchild.h"
+#include "rxform_fixture.h"
+
+#include "platform/gui/gdi.h"
+#include "receiver/app/fax_form.h"
+#include "tests/receiver/decoders/signalgen.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+
+using namespace rxwin;
+namespace fs = std::filesystem;
+
+namespace {
+
+// RTTY at 50 Bd, 450 Hz shift about 1700 Hz (the receiver's defaults) of Text, idle around it.
+std::vector<int16_t> Rtty(const std::string& Text) {
+    using namespace Signalgen;
+    TSymbols symbols;
+    AppendIdle(symbols, 40);
+    AppendAsync(symbols, TextToBaudot(Text), 5, 1.5);
+    AppendIdle(symbols, 40);
+    TFskSignal signal;
+    signal.SampleRate = 11025;
+    signal.Amplitude = 8000;
+    return ToSamples(Fsk(symbols, signal));
+}
+
+class RxUnattendedTest : public RxFormTest {
+protected:
+    // The telex messages the receive pane shows so far.
+    int Messages() const {
+        const std::string text = Form->RxMemo->GetTextContent();
+        int n = 0;
+        for (size_t at = 0; (at = text.find("NNNN", at)) != std::string::npos; at += 4)
+            ++n;
+        return n;
+    }
+};
+
+// A message that cannot be stored raises its box from inside the block step. The box waits for the
+// window's loop, under which the sound keeps being decoded: messages go on arriving while it is open.
+// The same trouble is shown once; once a message was stored again, the next trouble is shown again.
+TEST_F(RxUnattendedTest, AFailureBoxDoesNotStopReceptionAndComesOncePerTrouble) {
+    WriteWav(Root / "traffic.wav", Rtty("\r\nZCZC AB12\r\nTRAFFIC FOR A RECEIVER LEFT ALONE\r\nNNNN\r\n"), 1,
+             11025);
+    Mmsystem::SetWaveInFile({(Root / "traffic.wav").string(), true, 8.0});
+    // "Messages" is a plain file: no message can be stored.
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
+    WriteFile(Folder / "Messages", "a plain file");
+    bool underBox = false;
+    int32_t mostQueued = 0;
+    Windows::MessageBoxHook = [&](const Windows::TMessageBoxRequest& Request) {
+        Boxes.push_back(Request.Caption + ": " + Request.Text);
+        // The box stays open while two more messages come in (as long as nobody answers it).
+        const int seen = Messages();
+        underBox = WaitFor(
+            [&] {
+                mostQueued = std::max(mostQueued, Form->GetChain().SoundFifo.GetItemCount());
+                return Messages() >= seen + 2;
+            },
+            30000);
+        return IDOK;
+    };
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Messages() >= 4; }, 60000)) << Form->RxMemo->GetTextContent();
+    EXPECT_TRUE(underBox) << "reception stopped under the box";
+    EXPECT_LT(mostQueued, TRxChain::SpectrumBacklog);
+    const std::string box =
+        "Error: Can not create directory!\n" + (Folder / "Messages").string() + ": Not a directory";
+    EXPECT_EQ(Boxes, std::vector<std::string>{box});
+    EXPECT_EQ(Panel(TRxReceiver::SavePanel), "Can not create directory!");
+    EXPECT_EQ(Form->GetPendingBoxCount(), 0u);
+
+    // A message stored ends the trouble...
+    fs::remove(Folder / "Messages");
+    ASSERT_TRUE(WaitFor(
+        [&] { return fs::is_directory(Folder / "Messages") && !fs::is_empty(Folder / "Messages"); }, 30000));
+    EXPECT_EQ(Boxes.size(), 1u);
+    // ... and the next one is shown again.
+    fs::remove_all(Folder / "Messages");
+    WriteFile(Folder / "Messages", "a plain file");
+    EXPECT_TRUE(WaitFor([&] { return Boxes.size() == 2; }, 30000));
+    EXPECT_EQ(Boxes.back(), box);
+}
+
+// Decode From File raises the same box from one of its steps: the decoding goes on under the box
+// (the timer takes the steps its loop cannot take while the box shows), and ends as always.
+TEST_F(RxUnattendedTest, DecodingFromAFileGoesOnUnderAFailureBox) {
+    // Six messages two minutes apart: with FastD, about a second of decoding.
+    {
+        using namespace Signalgen;
+        TSymbols symbols;
+        for (int i = 0; i < 6; ++i) {
+            AppendIdle(symbols, 50 * 120);
+            const std::string message =
+                "\r\nZCZC AB1" + std::to_string(i) + "\r\nTRAFFIC FROM A FILE\r\nNNNN\r\n";
+            AppendAsync(symbols, TextToBaudot(message), 5, 1.5);
+        }
+        AppendIdle(symbols, 40);
+        TFskSignal signal;
+        signal.SampleRate = 11025;
+        signal.Amplitude = 8000;
+        WriteWav(Root / "traffic.wav", ToSamples(Fsk(symbols, signal)), 1, 11025);
+    }
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
+    WriteFile(Folder / "Messages", "a plain file");
+    bool underBox = false;
+    Windows::MessageBoxHook = [&](const Windows::TMessageBoxRequest& Request) {
+        Boxes.push_back(Request.Caption + ": " + Request.Text);
+        underBox = WaitFor([&] { return Messages() >= 6; }, 60000);
+        return IDOK;
+    };
+    Start();
+    Form->StopSoundInput();
+    Form->GetChain().FastDecoding = 1;
+    Form->DecodeFile((Root / "traffic.wav").string());
+    EXPECT_TRUE(underBox) << Form->RxMemo->GetTextContent();
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Messages(), 6);
+    EXPECT_FALSE(Form->GetDecodingFile());
+    EXPECT_EQ(Form->GetChain().FileDecoding, 0);
+}
+
+// A queue the window thread does not drain (here: the block step is held off) keeps the newest
+// 30 s of sound; the status bar counts the buffers it dropped beside the queue's length.
+TEST_F(RxUnattendedTest, AFullSoundQueueDropsItsOldestBuffersAndSaysSo) {
+    Start();
+    Form->StopSoundInput();
+    TRxChain& c = Form->GetChain();
+    c.SoundFifo.Clear();
+    c.SoundRestarting = 1;
+    std::vector<uint8_t> buffer(TBufBufFifo::BufferSize);
+    for (int i = 0; i < TBufBufFifo::MaxItems + 25; ++i)
+        c.SoundFifo.Put(buffer.data());
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(Panel(TRxForm::QueuePanel), "UpB: 160  Lost: 25");
+    c.SoundRestarting = 0;
+    c.SoundFifo.Clear();
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(Panel(TRxForm::QueuePanel), "UpB: 0  Lost: 25");
+}
+
+// The main window and the fax window take their places and sizes from the settings fitted to the
+// work area of the screen they land on: nonsense gives the windows' own, a window larger than the
+// screen is made as large as its work area, one partly off it is moved onto it, and a place on a
+// screen that is gone gives the window's own place.
+TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
+    // A 1024 x 768 screen with a 28-pixel panel at the bottom, and a second 1280 x 1024 one right of it.
+    const Gdi::TScreenDesc small{TRect{0, 0, 1024, 768}, TRect{0, 0, 1024, 740}};
+    const Gdi::TScreenDesc big{TRect{1024, 0, 2304, 1024}, TRect{1024, 0, 2304, 1024}};
+    struct TCase {
+        const char* What;
+        std::vector<Gdi::TScreenDesc> Screens;
+        TRect Stored; // Left, Top, Width, Height as the settings hold them
+        TRect Main;   // the main window's bounds (Left, Top, Right, Bottom)
+        TRect Fax;    // the fax window's, stored as Stored moved by 30
+    };
+    // The fax window's own place and size.
+    TRect faxOwn;
+    {
+        TFaxForm fax(nullptr);
+        fax.AfterConstruction();
+        faxOwn = fax.GetBoundsRect();
+    }
+    const TCase cases[] = {
+        {"nonsense", {small}, TRect{-5000, 99999, -20, 5}, TRect{40, 40, 820, 620}, faxOwn},
+        {"larger than the screen",
+         {small},
+         TRect{0, 0, 1280, 1024},
+         TRect{0, 0, 1024, 740},
+         TRect{0, 0, 1024, 740}},
+        {"partly off",
+         {small},
+         TRect{600, 500, 800, 600},
+         TRect{224, 140, 1024, 740},
+         TRect{224, 140, 1024, 740}},
+        {"on the second screen",
+         {small, big},
+         TRect{1100, 100, 1200, 900},
+         TRect{1100, 100, 2300, 1000},
+         TRect{1104, 124, 2304, 1024}},
+        {"the second screen is gone",
+         {small},
+         TRect{1100, 100, 1200, 900},
+         TRect{0, 0, 1024, 740},
+         TRect{0, 0, 1024, 740}},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.What);
+        Gdi::SetScreensOverride(t.Screens);
+        const TRect& s = t.Stored;
+        WriteFile(Folder / "KELVOR.INI",
+                  Sysutils::Format("[Layout]\nLeft=%d\nTop=%d\nWidth=%d\nHeight=%d\n"
+                                   "FaxLeft=%d\nFaxTop=%d\nFaxWidth=%d\nFaxHeight=%d\n",
+                                   s.Left, s.Top, s.Right, s.Bottom, s.Left + 30, s.Top + 30, s.Right,
+                                   s.Bottom));
+        TFaxForm* fax = nullptr;
+        Create();
+        fax = new TFaxForm(nullptr);
+        fax->AfterConstruction();
+        fax->Attach(Form);
+        GuiTest::ShowAndPaint(Form);
+        ASSERT_TRUE(WaitFor([this] { return Form->GetStartupDone(); }, 5000));
+        EXPECT_EQ(Form->GetBoundsRect(), t.Main);
+        EXPECT_EQ(fax->GetBoundsRect(), t.Fax);
+        bool canClose = true;
+        Form->FormCloseQuery(Form, canClose);
+        delete Form;
+        Form = nullptr;
+        delete fax;
+    }
+    Gdi::SetScreensOverride({});
+}
+
+// Temporary files that writers left when they were killed in the middle of a write go at the start;
+// one that a live writer holds stays, and so does everything else.
+TEST_F(RxUnattendedTest, StaleTemporariesOfTheStoreGoAtTheStart) {
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
+    fs::create_directories(Folder / "Messages");
+    for (const char* name : {"~MS1A2B.tmp", "pxiFFFF.tmp", "~MS0001.tmp", "notes.tmp", "260101-120000.TXT",
+                             "~TMP2601011200000012.WAV"})
+        WriteFile(Folder / "Messages" / name, "x");
+    // A writer at work (another receiver on the same folder) holds its file locked.
+    const int live = ::open((Folder / "Messages" / "~MS0001.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    Start();
+    ::close(live);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(Folder / "Messages"))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"260101-120000.TXT", "notes.tmp", "~MS0001.tmp",
+                                              "~TMP2601011200000012.WAV"}));
+}
+
+class RxSignalTest : public RxFormTest {
+protected:
+    void SetUp() override {
+        RxFormTest::SetUp();
+        std::string lines = "\r\n";
+        for (int i = 1; i <= 40; ++i)
+            lines += "LINE " + std::to_string(100 + i) + " THE QUICK BROWN FOX\r\n";
+        WriteWav(Root / "rtty.wav", Rtty(lines), 1, 11025);
+        WriteFile(Folder / "KELVOR.INI", "[RTTY]\r\nMode=0\r\n");
+    }
+    // The program, started and receiving: READY and at least three completed lines of the signal.
+    void StartReceiving(rxchild::TChildProgram& Child, const std::vector<std::string>& Arguments = {}) {
+        rxchild::TChildProgram::TOptions o;
+        o.Folder = Folder;
+        o.Wav = (Root / "rtty.wav").string();
+        o.Pace = 8;
+        o.Arguments = Arguments;
+        ASSERT_TRUE(Child.Start(o));
+        const bool receiving = Child.ReadUntil(
+            [](const std::vector<std::string>& Lines) {
+                int found = 0;
+                for (const std::string& l : Lines)
+                    found += l.rfind("LINE LINE ", 0) == 0;
+                return found >= 3;
+            },
+            30000);
+        ASSERT_TRUE(receiving) << ::testing::PrintToString(Child.Lines);
+    }
+    std::string RawLog() const {
+        for (const auto& e : fs::directory_iterator(Folder / "Raw_Logs"))
+            return ReadFile(e.path());
+        return std::string();
+    }
+};
+
+// SIGTERM (logout, shutdown), SIGINT (Ctrl+C) and SIGHUP (the terminal went away) close the window the
+// normal way: the program ends by itself with status 0, the capture file has its header, and the raw
+// log holds every line the pane showed.
+TEST_F(RxSignalTest, TerminationSignalsCloseTheProgramAsExitDoes) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(Folder / "Raw_Logs");
+        const fs::path capture = Root / "capture.wav";
+        fs::remove(capture);
+        rxchild::TChildProgram child;
+        StartReceiving(child, {"--capture", capture.string()});
+        if (HasFailure()) return;
+        child.Signal(signal);
+        const int status = child.Wait(20000);
+        ASSERT_NE(status, -1) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(child.Count("BOX "), 0u) << ::testing::PrintToString(child.Lines);
+        const std::string pane = child.PaneText();
+        const std::string log = RawLog();
+        EXPECT_EQ(log.substr(0, pane.size()), pane);
+        // The capture's header counts every byte it holds.
+        const std::string wav = ReadFile(capture);
+        ASSERT_GT(wav.size(), 44u);
+        uint32_t riff = 0, data = 0;
+        std::memcpy(&riff, wav.data() + 4, 4);
+        std::memcpy(&data, wav.data() + 40, 4);
+        EXPECT_EQ(riff, wav.size() - 8);
+        EXPECT_EQ(data, wav.size() - 44);
+    }
+}
+
+// A kill that gives the program no chance to close anything: every line the pane had completed is
+// in the raw log already.
+TEST_F(RxSignalTest, AKillLosesNoLineThePaneCompleted) {
+    rxchild::TChildProgram child;
+    StartReceiving(child);
+    if (HasFailure()) return;
+    child.Signal(SIGKILL);
+    const int status = child.Wait(20000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string pane = child.PaneText();
+    EXPECT_GE(child.Count("LINE LINE "), 3u);
+    const std::string log = RawLog();
+    EXPECT_EQ(log.substr(0, pane.size()), pane);
+}
+
+} // namespace
