@@ -3,6 +3,7 @@
 // mmsystem_file.cpp.
 #include "platform/audio/mmsystem.h"
 #include "platform/audio/mmsysteminternal.h"
+#include "platform/rtl/testclock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,12 @@
 #include <thread>
 
 namespace Mmsystem {
+
+TPaceClock::time_point PaceNow() {
+    if (!Testclock::Active()) return TPaceClock::now();
+    return TPaceClock::time_point(
+        std::chrono::duration_cast<TPaceClock::duration>(std::chrono::milliseconds(Testclock::Ticks())));
+}
 
 namespace {
 
@@ -38,7 +45,8 @@ struct TDevice {
     std::condition_variable Changed;
     std::deque<WAVEHDR*> Queue;
     bool Started = false;
-    uint64_t StartCount = 0; // waveInStart calls: data read for an earlier start is not kept
+    uint64_t StartCount = 0;          // waveInStart calls: data read for an earlier start is not kept
+    TPaceClock::time_point StartedAt; // when the last waveInStart ran
     bool Closing = false;
     bool LossRequested = false;
     MMRESULT Failure = MMSYSERR_NOERROR;
@@ -217,8 +225,9 @@ void CaptureLoop(TDevice& D) {
         }
         if (!streaming) {
             run = D.StartCount;
+            const TPaceClock::time_point startedAt = D.StartedAt;
             lk.unlock();
-            MMRESULT r = D.Source->Begin();
+            MMRESULT r = D.Source->Begin(startedAt);
             lk.lock();
             if (r != MMSYSERR_NOERROR) {
                 if (D.Failure == MMSYSERR_NOERROR) FailLocked(D, r);
@@ -447,6 +456,7 @@ MMRESULT waveInStart(HWAVEIN WaveIn) {
         if (d.Started) return MMSYSERR_NOERROR;
         d.Started = true;
         ++d.StartCount;
+        d.StartedAt = PaceNow();
         WakeLocked(d);
         return MMSYSERR_NOERROR;
     });

@@ -20,7 +20,7 @@ namespace Mmsystem {
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using TClock = TPaceClock;
 using TSeconds = std::chrono::duration<double>;
 
 constexpr size_t BlockFrames = 4096;                         // frames decoded from the file at a time
@@ -28,15 +28,6 @@ constexpr auto LongestSleep = std::chrono::milliseconds(20); // between looks at
 // When the caller left the device without buffers for longer than this, the pace starts anew instead
 // of catching up in a burst.
 constexpr auto CatchUpLimit = std::chrono::milliseconds(200);
-
-// The pace's clock: real time, or the test clock while a test has it on (its tick count is on the
-// monotonic clock's scale). On the test clock time jumps as the test moves it, so the device never
-// starts its pace anew, and it looks at the clock often.
-TClock::time_point PaceNow() {
-    if (!Testclock::Active()) return TClock::now();
-    return TClock::time_point(
-        std::chrono::duration_cast<TClock::duration>(std::chrono::milliseconds(Testclock::Ticks())));
-}
 
 // Reads Count bytes at Offset; the bytes a short file lacks read as zero. False on a read error.
 bool ReadAt(int Fd, uint8_t* Dest, size_t Count, uint64_t Offset) {
@@ -61,8 +52,10 @@ public:
     TFileSource(const TFileSource&) = delete;
     TFileSource& operator=(const TFileSource&) = delete;
 
-    MMRESULT Begin() override {
-        FAnchor = PaceNow();
+    // The pace counts from the start of the recording. On the test clock time jumps as the test moves
+    // it, so the pace is never started anew there, and the clock is looked at often.
+    MMRESULT Begin(TClock::time_point Started) override {
+        FAnchor = Started;
         FDelivered = 0;
         return MMSYSERR_NOERROR;
     }

@@ -225,10 +225,15 @@ DWORD GetTickCount() {
 }
 
 void Sleep(DWORD Milliseconds) {
-    // On the test clock the main thread's time passes at once; other threads sleep for real.
+    // On the test clock the main thread's time passes at once; other threads sleep for real. The main
+    // thread still gives way for a moment: what it waits for between sleeps is often another thread's
+    // work, and that runs on the real clock.
     if (Testclock::Active() && Thread::IsMainThread()) {
         Testclock::Pass(Milliseconds);
-        if (Milliseconds == 0) std::this_thread::yield();
+        if (Milliseconds == 0)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
     }
     if (Milliseconds == 0)

@@ -227,7 +227,8 @@ intptr_t ShellExecuteA(HWND Owner, const char* Operation, const char* File, cons
         ++o.Running;
     }
     // Its failure names the item as the desktop writes paths.
-    std::thread(Reap, pid, IsAddress(item) ? item : Sysutils::NativePath(item), Owner, Windows::GetTickCount64())
+    std::thread(Reap, pid, IsAddress(item) ? item : Sysutils::NativePath(item), Owner,
+                Windows::GetTickCount64())
         .detach();
     return SE_ERR_SUCCESS;
 }

@@ -6,7 +6,6 @@
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -220,7 +219,7 @@ TEST_F(RxFileTest, FastDuringADecodingAndBackToPaced) {
         EXPECT_GE(at[k] - at[k - 1], 100u) << k;
     // Fast from block 5 to block 16: the steps wait for nothing.
     for (size_t k = 5; k < 16; ++k)
-        EXPECT_LT(at[k] - at[k - 1], 100u) << k;
+        EXPECT_LT(at[k] - at[k - 1], 40u) << k;
     EXPECT_EQ(down[2], 0);
     EXPECT_EQ(down[8], 1);
     EXPECT_EQ(down[20], 0);
@@ -249,12 +248,15 @@ TEST_F(RxFileTest, ACaptureGoesOnWhileAFileIsDecoded) {
         const bool silent = std::all_of(s, s + n, [](int16_t v) { return v == 0; });
         if (blocks++ > 0) ++(silent ? fileBlocks : cardBlocks);
     });
+    const HWAVEIN card = Form->GetSoundInput().WaveInHandle;
+    const uint64_t recordedBefore = Mmsystem::FramesRecorded(card);
     Form->DecodeFile((Root / "silence2.wav").string());
+    const uint64_t recordedMeanwhile = Mmsystem::FramesRecorded(card) - recordedBefore;
     // Only the file's blocks (2 s of silence in 11 steps of at least 100 ms, and the flush) were
-    // decoded; the card meanwhile played on in real time.
+    // decoded; the card meanwhile played on at its own pace, at least the second the steps last.
     EXPECT_EQ(cardBlocks, 0);
     EXPECT_GE(fileBlocks, 10);
-    const double seconds = 1.0;
+    EXPECT_GE(double(recordedMeanwhile), 11025 * 0.8);
     // The live input resumes.
     EXPECT_TRUE(WaitFor([&] { return cardBlocks > 0; }, 3000));
     EXPECT_EQ(c.FileDecoding, 0);
@@ -267,9 +269,9 @@ TEST_F(RxFileTest, ACaptureGoesOnWhileAFileIsDecoded) {
     const size_t n = (bytes.size() - 44) / 2;
     std::vector<int16_t> captured(n);
     std::memcpy(captured.data(), bytes.data() + 44, n * 2);
-    // Everything the card gave while the file was decoded (at least the second its paced steps last),
-    // in order and without a gap.
-    EXPECT_GE(double(n), seconds * 11025 * 0.8);
+    // Everything the card gave while the file was decoded (all but the buffer it was filling at the
+    // end, at most), in order and without a gap.
+    EXPECT_GE(n + TSoundInput::BufferBytes / 2, recordedMeanwhile);
     size_t breaks = 0;
     for (size_t k = 1; k < n; ++k) {
         const int expected = captured[k - 1] == 9999 ? -10000 : captured[k - 1] + 1;

@@ -8,13 +8,13 @@
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/registry.h"
+#include "platform/rtl/testclock.h"
 #include "receiver/app/rxform.h"
 #include "receiver/app/rxstore.h"
 #include "receiver/audio/wavwrite.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
