@@ -101,7 +101,7 @@ void BM_AnsweringWhileFormatting(benchmark::State& State) {
     double longestSlice = 0, slowestKey = 0;
     for (auto _ : State) {
         TMemoForm f(true);
-        TClock::time_point posted, began;
+        TClock::time_point posted;
         int keys = 0;
         f.Memo->SetOnKeyDown([&](TObject*, uint16_t&, TShiftState) {
             ++keys;
