@@ -27,9 +27,14 @@ using namespace Shellapi;
 
 namespace {
 
+// A file's text; empty when it cannot be read (a process listed under /proc may end while it is read).
 std::string ReadText(const fs::path& Path) {
     std::ifstream in(Path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return std::string();
+    }
 }
 
 // Children of this process that ended and were not reaped.
