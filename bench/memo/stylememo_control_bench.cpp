@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -84,11 +85,57 @@ void BM_BackgroundFormatting(benchmark::State& State) {
         TStringStream s(text);
         State.ResumeTiming();
         f.Memo->LoadFromStream(&s);
-        while (f.Memo->getFormatCompleted() < 100)
-            GuiTest::PumpFor(1);
+        GuiTest::PumpUntil([&] { return f.Memo->getFormatCompleted() >= 100; }, 600000);
     }
     State.SetItemsProcessed(State.iterations() * 100000);
 }
 BENCHMARK(BM_BackgroundFormatting)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// How the window answers while 100,000 paragraphs are formatted in the background: the longest slice
+// (the time the window thread is held) and the longest wait of a key posted meanwhile, as counters.
+void BM_AnsweringWhileFormatting(benchmark::State& State) {
+    using TClock = std::chrono::steady_clock;
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "background formatting keeps the window answering input, line " + std::to_string(i) + "\r\n";
+    double longestSlice = 0, slowestKey = 0;
+    for (auto _ : State) {
+        TMemoForm f(true);
+        TClock::time_point posted;
+        int keys = 0;
+        f.Memo->SetOnKeyDown([&](TObject*, uint16_t&, TShiftState) {
+            ++keys;
+            slowestKey = std::max(slowestKey,
+                                  std::chrono::duration<double, std::milli>(TClock::now() - posted).count());
+        });
+        struct TSliceTimer : IpmsNotify {
+            TStyleMemo* Memo;
+            TClock::time_point Began;
+            double& Longest;
+            TSliceTimer(TStyleMemo* AMemo, double& ALongest) : Memo(AMemo), Longest(ALongest) {}
+            void Notify(TComponent*, TpmEvents Events) override {
+                if (Memo->GetCurrentMessage().Msg != Stylememo::PM_UPDATEBKG) return;
+                if (Events.Contains(pmeMessage)) Began = TClock::now();
+                if (Events.Contains(pmeAfterMessage))
+                    Longest = std::max(
+                        Longest, std::chrono::duration<double, std::milli>(TClock::now() - Began).count());
+            }
+        } slices(f.Memo, longestSlice);
+        f.Memo->GetMsgNotifyList().push_back(&slices);
+        TStringStream s(text);
+        f.Memo->LoadFromStream(&s);
+        while (f.Memo->getFormatCompleted() < 100) {
+            const int before = keys;
+            posted = TClock::now();
+            GuiTest::PostKey(f.Memo->GetHandle(), WM_KEYDOWN, VK_SHIFT);
+            GuiTest::PumpUntil([&] { return keys > before; });
+            GuiTest::PostKey(f.Memo->GetHandle(), WM_KEYUP, VK_SHIFT);
+        }
+        f.Memo->GetMsgNotifyList().clear();
+    }
+    State.counters["longest_slice_ms"] = longestSlice;
+    State.counters["slowest_key_ms"] = slowestKey;
+}
+BENCHMARK(BM_AnsweringWhileFormatting)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

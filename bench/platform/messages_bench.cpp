@@ -9,8 +9,10 @@ static void BM_PostAndDrain(benchmark::State& state) {
     HWND wnd = reinterpret_cast<HWND>(uintptr_t(1));
     MSG m;
     for (auto _ : state) {
-        for (int i = 0; i < n; ++i) Windows::PostMessage(wnd, WM_APP + 1, i, 0);
-        while (Windows::PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) benchmark::DoNotOptimize(m);
+        for (int i = 0; i < n; ++i)
+            Windows::PostMessage(wnd, WM_APP + 1, i, 0);
+        while (Windows::PeekMessage(m, nullptr, 0, 0, PM_REMOVE))
+            benchmark::DoNotOptimize(m);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }

@@ -55,3 +55,12 @@ static void BM_HandleSemaphoreLock(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HandleSemaphoreLock);
+
+// How long a timed wait on an event nobody sets lasts (at least its time-out).
+static void BM_EventTimeout(benchmark::State& state) {
+    TEvent e(nullptr, true, false, "");
+    const uint32_t timeout = uint32_t(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.WaitFor(timeout));
+}
+BENCHMARK(BM_EventTimeout)->Arg(1)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);

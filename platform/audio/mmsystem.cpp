@@ -3,6 +3,7 @@
 // mmsystem_file.cpp.
 #include "platform/audio/mmsystem.h"
 #include "platform/audio/mmsysteminternal.h"
+#include "platform/rtl/testclock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,12 @@
 #include <thread>
 
 namespace Mmsystem {
+
+TPaceClock::time_point PaceNow() {
+    if (!Testclock::Active()) return TPaceClock::now();
+    return TPaceClock::time_point(
+        std::chrono::duration_cast<TPaceClock::duration>(std::chrono::milliseconds(Testclock::Ticks())));
+}
 
 namespace {
 
@@ -38,10 +45,12 @@ struct TDevice {
     std::condition_variable Changed;
     std::deque<WAVEHDR*> Queue;
     bool Started = false;
-    uint64_t StartCount = 0; // waveInStart calls: data read for an earlier start is not kept
+    uint64_t StartCount = 0;          // waveInStart calls: data read for an earlier start is not kept
+    TPaceClock::time_point StartedAt; // when the last waveInStart ran
     bool Closing = false;
     bool LossRequested = false;
     MMRESULT Failure = MMSYSERR_NOERROR;
+    uint64_t FramesRecorded = 0; // frames put into the caller's buffers
     // Set whenever the capture thread must look at the state again; ends a waiting read early.
     std::atomic<bool> Interrupt{false};
 };
@@ -216,8 +225,9 @@ void CaptureLoop(TDevice& D) {
         }
         if (!streaming) {
             run = D.StartCount;
+            const TPaceClock::time_point startedAt = D.StartedAt;
             lk.unlock();
-            MMRESULT r = D.Source->Begin();
+            MMRESULT r = D.Source->Begin(startedAt);
             lk.lock();
             if (r != MMSYSERR_NOERROR) {
                 if (D.Failure == MMSYSERR_NOERROR) FailLocked(D, r);
@@ -238,8 +248,10 @@ void CaptureLoop(TDevice& D) {
             if (!D.Closing && D.Failure == MMSYSERR_NOERROR) FailLocked(D, failure);
             continue;
         }
-        if (got > 0 && D.Started && D.StartCount == run && D.Failure == MMSYSERR_NOERROR)
+        if (got > 0 && D.Started && D.StartCount == run && D.Failure == MMSYSERR_NOERROR) {
             DeliverLocked(D, chunk.data(), static_cast<uint32_t>(got));
+            D.FramesRecorded += static_cast<uint64_t>(got);
+        }
     }
     lk.unlock();
     if (streaming) D.Source->Pause();
@@ -286,6 +298,15 @@ TWaveInFile WaveInFile() {
 
 MMRESULT DeviceError(HWAVEIN WaveIn) {
     return WithDevice(WaveIn, [](TDevice& d) { return d.Failure; });
+}
+
+uint64_t FramesRecorded(HWAVEIN WaveIn) {
+    uint64_t frames = 0;
+    WithDevice(WaveIn, [&](TDevice& d) {
+        frames = d.FramesRecorded;
+        return MMSYSERR_NOERROR;
+    });
+    return frames;
 }
 
 MMRESULT SimulateDeviceLoss(HWAVEIN WaveIn) {
@@ -435,6 +456,7 @@ MMRESULT waveInStart(HWAVEIN WaveIn) {
         if (d.Started) return MMSYSERR_NOERROR;
         d.Started = true;
         ++d.StartCount;
+        d.StartedAt = PaceNow();
         WakeLocked(d);
         return MMSYSERR_NOERROR;
     });

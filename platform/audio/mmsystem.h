@@ -188,6 +188,9 @@ MMRESULT DeviceError(HWAVEIN WaveIn);
 // Test hooks.
 // Makes an open device fail at its next read as if it had disappeared (MMSYSERR_NODRIVER).
 MMRESULT SimulateDeviceLoss(HWAVEIN WaveIn);
+// The frames an open device has put into the caller's buffers since it was opened (0 for a handle that
+// is not open): tests wait on it while the file device follows the test clock.
+uint64_t FramesRecorded(HWAVEIN WaveIn);
 // ALSA device names listed after the ones found (for instance "null", which records silence at
 // once), so that tests reach the ALSA path on a machine without a sound card.
 void SetExtraAlsaDevices(const std::vector<std::string>& Names);

@@ -96,7 +96,7 @@ public:
         return err < 0 ? err : 0;
     }
 
-    MMRESULT Begin() override {
+    MMRESULT Begin(TPaceClock::time_point) override {
         int err = 0;
         if (snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED) err = snd_pcm_prepare(FPcm);
         if (err >= 0) err = snd_pcm_start(FPcm);

@@ -2,6 +2,7 @@
 // opened format.
 #include "platform/audio/mmsysteminternal.h"
 #include "platform/audio/pcmwave.h"
+#include "platform/rtl/testclock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,7 @@ namespace Mmsystem {
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using TClock = TPaceClock;
 using TSeconds = std::chrono::duration<double>;
 
 constexpr size_t BlockFrames = 4096;                         // frames decoded from the file at a time
@@ -51,8 +52,10 @@ public:
     TFileSource(const TFileSource&) = delete;
     TFileSource& operator=(const TFileSource&) = delete;
 
-    MMRESULT Begin() override {
-        FAnchor = TClock::now();
+    // The pace counts from the start of the recording. On the test clock time jumps as the test moves
+    // it, so the pace is never started anew there, and the clock is looked at often.
+    MMRESULT Begin(TClock::time_point Started) override {
+        FAnchor = Started;
         FDelivered = 0;
         return MMSYSERR_NOERROR;
     }
@@ -67,16 +70,17 @@ public:
             return FAnchor + std::chrono::duration_cast<TClock::duration>(TSeconds(Count * perFrame));
         };
         TClock::time_point due = dueAfter(FDelivered + Frames);
-        TClock::time_point now = TClock::now();
-        if (now > due + CatchUpLimit) {
+        TClock::time_point now = PaceNow();
+        if (now > due + CatchUpLimit && !Testclock::Active()) {
             FAnchor = now - std::chrono::duration_cast<TClock::duration>(
                                 TSeconds((FDelivered + Frames) * perFrame));
             due = now;
         }
         while (now < due) {
             if (Interrupt) return 0;
-            std::this_thread::sleep_for(std::min<TClock::duration>(due - now, LongestSleep));
-            now = TClock::now();
+            const TClock::duration look = Testclock::Active() ? std::chrono::milliseconds(1) : LongestSleep;
+            std::this_thread::sleep_for(std::min<TClock::duration>(due - now, look));
+            now = PaceNow();
         }
         if (!Produce(Dest, Frames)) {
             Failure = MMSYSERR_NODRIVER;

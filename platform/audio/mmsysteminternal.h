@@ -8,18 +8,26 @@
 #include "platform/audio/mmsystem.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Mmsystem {
 
+using TPaceClock = std::chrono::steady_clock;
+// The clock recording follows: the monotonic clock, or the test clock while a test has it on (its tick
+// count is on the monotonic clock's scale).
+TPaceClock::time_point PaceNow();
+
 // A recording source, used by the capture thread alone once opened.
 class TWaveInSource {
 public:
     virtual ~TWaveInSource() = default;
-    // Starts (or after Pause restarts) the stream. MMSYSERR_NOERROR or the reason it failed.
-    virtual MMRESULT Begin() = 0;
+    // Starts (or after Pause restarts) the stream of a recording started at Started (PaceNow when
+    // waveInStart ran): a source that keeps its own pace counts from there. MMSYSERR_NOERROR or the
+    // reason it failed.
+    virtual MMRESULT Begin(TPaceClock::time_point Started) = 0;
     // Stops the stream; data that arrives meanwhile is not kept.
     virtual void Pause() = 0;
     // Waits for the next samples and reads at most Frames interleaved frames into Dest. Returns the

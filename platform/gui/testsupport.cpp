@@ -106,6 +106,17 @@ void PumpFor(uint32_t Milliseconds) {
     PumpUntilIdle();
 }
 
+bool PumpUntil(const std::function<bool()>& Done, uint32_t LimitMs) {
+    Winint::EnsureStarted();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
+    for (;;) {
+        PumpUntilIdle();
+        if (Done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        Windows::WaitMessageEx(10);
+    }
+}
+
 void ShowAndPaint(TWinControl* Control) {
     Control->SetVisible(true);
     PumpUntilIdle();
@@ -264,6 +275,11 @@ TPixels GrabScreen() {
     if (screen == nullptr || !Winint::RealWindowSystem()) return TPixels{};
     QPixmap shot = screen->grabWindow(0);
     return shot.isNull() ? TPixels{} : FromImage(shot.toImage());
+}
+
+bool WatchingDesktopFrame(HWND TopLevel) {
+    HWND top = Winint::TopLevelOf(TopLevel);
+    return top != nullptr && top->FrameWatches > 0;
 }
 
 uint64_t NativeWindowId(HWND TopLevel) {

@@ -6,6 +6,7 @@
 #include "platform/gui/winuser.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ int PumpUntilIdle(int MaxMessages = 1000000);
 // Keeps the loop running for at least Milliseconds (timers fire meanwhile); on the test clock, moves it
 // on by Milliseconds instead (AdvanceTime).
 void PumpFor(uint32_t Milliseconds);
+// Pumps the loop, waiting for messages and window-system events in between, until Done holds (checked
+// whenever the loop is idle) or LimitMs have passed (a failure: tests never assert how long it took);
+// whether Done held. For what other threads, processes or the window system do; time that a test lets
+// pass itself comes from the test clock.
+bool PumpUntil(const std::function<bool()>& Done, uint32_t LimitMs = 20000);
 // Shows a form or other top-level control, lets it become active and paints it.
 void ShowAndPaint(TWinControl* Control);
 
@@ -74,6 +80,9 @@ uint64_t NativeWindowId(HWND TopLevel);
 // The widths of the desktop's frame around a top-level window (Left, Top, Right, Bottom): true once
 // the window manager has told them, false for a window without a desktop frame or before it is framed.
 bool DesktopFrame(HWND TopLevel, TRect& Frame);
+// Whether the layer still looks for a frame change that the window manager makes without an event
+// (after a window is shown, maximised or restored); tests wait until it no longer does.
+bool WatchingDesktopFrame(HWND TopLevel);
 
 // --- Synthetic input through the window system (as a user's input arrives) ---
 

@@ -100,6 +100,7 @@ struct HWND__ {
     bool Popup = false;
     TRect Frame;             // Left, Top, Right, Bottom: the widths of the desktop's frame
     bool FrameKnown = false; // Frame was read from the window system, not guessed
+    int FrameWatches = 0;    // running looks for a frame the window manager has yet to tell (WatchFrame)
     void* Object = nullptr;  // the framework control that owns the window
     HMENU Menu = nullptr;    // top-level windows: the menu bar (SetMenu)
 };
@@ -292,6 +293,8 @@ void SystemGeometryChanged(HWND Wnd);
 // Looks for the desktop's frame of a newly shown window until the window manager has put it on (at
 // most Ms milliseconds), or for Ms milliseconds after the frame may have changed.
 void WatchFrame(HWND Wnd, int Ms);
+// The frame the window manager gives a normal (not maximised) window of this kind, as last read.
+TRect NormalFrameOf(const HWND__* W);
 void SystemStateChanged(HWND Wnd);
 void SystemActivation(HWND Wnd, bool Active);
 // Starts moving (Edge 0) or sizing (Edge a WMSZ_ value) a top-level window with the mouse: through

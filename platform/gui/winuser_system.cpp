@@ -7,9 +7,14 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 using namespace Winint;
 using namespace Types;
@@ -85,13 +90,41 @@ TRect NormalFrame(const HWND__* W) {
     return it != LearnedFrames().end() ? it->second : W->Frame;
 }
 
+// The frame's widths as the window manager states them on an X window (_NET_FRAME_EXTENTS: left,
+// right, top, bottom); none elsewhere or before it has framed the window.
+std::optional<QMargins> FrameExtents(QWindow* Q) {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    static const xcb_atom_t extents = [c] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = r != nullptr ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }();
+    if (extents == XCB_ATOM_NONE) return std::nullopt;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(Q->winId()), extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QMargins> m;
+    if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    free(r);
+    return m;
+}
+
 // Reads the desktop frame's widths; true when they differ from what the window had.
 bool ReadFrame(HWND W) {
     if (!W->NativeFrame) return false;
     QWindow* q = W->Widget != nullptr ? W->Widget->windowHandle() : nullptr;
     if (q == nullptr || !W->Widget->isVisible()) return false;
-    QMargins m = q->frameMargins();
-    // Before the window manager has framed the window, Qt reports no frame.
+    // The window manager's own account of the frame, where it gives one; Qt's margins may lag behind a
+    // change of the frame (a maximised window framed without borders) until the next configuration.
+    QMargins m = FrameExtents(q).value_or(q->frameMargins());
+    // Before the window manager has framed the window, it reports no frame.
     if (m.isNull()) return false;
     TRect f{m.left(), m.top(), m.right(), m.bottom()};
     // A maximised window may be framed differently (without its borders): new windows are not.
@@ -327,6 +360,10 @@ void SystemGeometryChanged(HWND W) {
                               (frameChanged ? SWP_FRAMECHANGED : 0u));
 }
 
+TRect NormalFrameOf(const HWND__* W) {
+    return NormalFrame(W);
+}
+
 void WatchFrame(HWND W, int Ms) {
     if (!W->NativeFrame || W->Widget == nullptr) return;
     // The window manager frames a new window a little after it is mapped, and may frame a maximised
@@ -335,9 +372,11 @@ void WatchFrame(HWND W, int Ms) {
     TWindowWidget* widget = W->Widget;
     bool untilKnown = !W->FrameKnown;
     auto* timer = new QTimer(widget);
+    ++W->FrameWatches;
     QObject::connect(timer, &QTimer::timeout, widget, [timer, widget, untilKnown, n = Ms / 50]() mutable {
         HWND w = Valid(widget->Wnd);
         if (w == nullptr || (untilKnown && w->FrameKnown) || --n < 0) {
+            if (w != nullptr) --w->FrameWatches;
             timer->stop();
             timer->deleteLater();
             return;

@@ -1190,6 +1190,9 @@ bool ShowWindow(HWND Wnd, int CmdShow) {
             }
             if (!was) SendMessage(w, WM_SHOWWINDOW, 1, 0);
             if (Valid(w) == nullptr) return was;
+            // Back to normal the window has the frame of normal windows again: its widget is placed
+            // inside that frame, not inside the maximised window's (which the window manager tells later).
+            if (wasMax && !toMax && w->NativeFrame && RealWindowSystem()) w->Frame = NormalFrameOf(w);
             if (RealWindowSystem()) ShowSystemState(w, toMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
             const TRect before = w->WindowRect;
             SetWindowPos(w, HWND_TOP, r.Left, r.Top, r.Width(), r.Height(),

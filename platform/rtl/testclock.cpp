@@ -57,6 +57,11 @@ void AdvanceTime(uint32_t Milliseconds) {
     if (hooks.RunDue) hooks.RunDue();
 }
 
+void Pass(uint32_t Milliseconds) {
+    if (!Active()) throw EInvalidOperation("The test clock is not on");
+    gTicks.fetch_add(Milliseconds);
+}
+
 void SetTimerHooks(TTimerHooks NewHooks) {
     Hooks() = std::move(NewHooks);
 }

@@ -24,6 +24,10 @@ uint64_t Ticks();
 // Moves the test clock on by Milliseconds, firing timers as they fall due on the way. Raises
 // EInvalidOperation when the test clock is off.
 void AdvanceTime(uint32_t Milliseconds);
+// Moves the test clock on by Milliseconds and runs nothing: what falls due runs when the loop next
+// runs. Sleep on the main thread does this while the test clock is on, so that code waiting for time
+// to pass (a loop that pauses between steps) sees it pass at once.
+void Pass(uint32_t Milliseconds);
 
 // How the window layer's timers follow the test clock: NextDue gives the tick count at which the
 // earliest timer falls due (none without timers); RunDue handles what is due at the present tick count.

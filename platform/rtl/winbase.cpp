@@ -3,6 +3,7 @@
 #include "platform/rtl/calendar.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/testclock.h"
+#include "platform/rtl/thread.h"
 
 #include <cerrno>
 #include <chrono>
@@ -224,6 +225,17 @@ DWORD GetTickCount() {
 }
 
 void Sleep(DWORD Milliseconds) {
+    // On the test clock the main thread's time passes at once; other threads sleep for real. The main
+    // thread still gives way for a moment: what it waits for between sleeps is often another thread's
+    // work, and that runs on the real clock.
+    if (Testclock::Active() && Thread::IsMainThread()) {
+        Testclock::Pass(Milliseconds);
+        if (Milliseconds == 0)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
     if (Milliseconds == 0)
         std::this_thread::yield();
     else

@@ -158,7 +158,8 @@ constexpr FILETIME Int64ToFileTime(uint64_t V) {
 // GetTickCount wraps at 2^32 (about 49.7 days), as on the platform; GetTickCount64 does not.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
-// Suspends the calling thread for at least Milliseconds (0 yields the rest of the time slice).
+// Suspends the calling thread for at least Milliseconds (0 yields the rest of the time slice). On the
+// test clock the main thread does not wait: the clock moves on by Milliseconds.
 void Sleep(DWORD Milliseconds);
 // A monotonic high-resolution counter and its ticks per second.
 BOOL QueryPerformanceCounter(int64_t& Count);

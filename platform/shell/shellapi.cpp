@@ -5,6 +5,7 @@
 #include "platform/gui/winuser.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/thread.h"
+#include "platform/rtl/winbase.h"
 
 #include <atomic>
 #include <cctype>
@@ -110,7 +111,7 @@ std::string FindProgram(const std::string& Program) {
 }
 
 // Waits for one opener on a thread of its own and reports a quick failure on the main thread.
-void Reap(pid_t Pid, std::string Item, HWND Owner, std::chrono::steady_clock::time_point Begin) {
+void Reap(pid_t Pid, std::string Item, HWND Owner, uint64_t Begin) {
     int status = 0;
     pid_t r;
     do {
@@ -122,11 +123,12 @@ void Reap(pid_t Pid, std::string Item, HWND Owner, std::chrono::steady_clock::ti
         std::lock_guard<std::mutex> g(o.Lock);
         window = o.FailureWindowMs;
     }
-    const auto took = std::chrono::steady_clock::now() - Begin;
+    // On the tick count, so that tests can let the window pass on the test clock.
+    const uint64_t took = Windows::GetTickCount64() - Begin;
     // xdg-open's own failures: 2 no such file, 3 no tool to open it, 4 the action failed. Other codes
     // are the opened application's, which the desktop reports itself.
     const bool failed = r == Pid && WIFEXITED(status) && WEXITSTATUS(status) >= 2 && WEXITSTATUS(status) <= 4;
-    if (failed && took <= std::chrono::milliseconds(window) && !o.Exiting) {
+    if (failed && took <= window && !o.Exiting) {
         TThread::Queue(nullptr,
                        [Item, Owner] { Report(Owner, Item, "No application could open '" + Item + "'."); });
     }
@@ -226,7 +228,7 @@ intptr_t ShellExecuteA(HWND Owner, const char* Operation, const char* File, cons
     }
     // Its failure names the item as the desktop writes paths.
     std::thread(Reap, pid, IsAddress(item) ? item : Sysutils::NativePath(item), Owner,
-                std::chrono::steady_clock::now())
+                Windows::GetTickCount64())
         .detach();
     return SE_ERR_SUCCESS;
 }

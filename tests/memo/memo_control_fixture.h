@@ -3,31 +3,19 @@
 #pragma once
 
 #include "memo/stylememo.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/testsupport.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-class MemoFormTest : public ::testing::Test {
+class MemoFormTest : public ControlTest::ControlOnFormTest<TStyleMemo> {
 protected:
+    MemoFormTest() : ControlOnFormTest(Types::Bounds(10, 10, 300, 200), Types::Bounds(40, 40, 420, 300)) {}
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 420, 300);
-        Memo = new TStyleMemo(Form);
-        Memo->SetParent(Form);
-        Memo->SetBounds(10, 10, 300, 200);
+        ControlOnFormTest::SetUp();
+        Memo = Control;
         Memo->setLineHeight(16);
-    }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-    }
-    void Show() {
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
     }
     // A plain look for pixel and position checks: no border, 13-pixel black Arial on white, lines 16
     // pixels high, no end-of-text line; scrolling and formatting at once.
@@ -52,12 +40,10 @@ protected:
         for (char c : Text)
             Memo->setSelText(std::string(1, c));
     }
-    // Runs the background formatting until the whole text is formatted (or a time limit passes).
+    // Runs the background formatting until the whole text is formatted.
     void FormatAll() {
-        for (int k = 0; k < 100000 && Memo->getFormatCompleted() < 100; ++k)
-            GuiTest::PumpFor(5);
+        EXPECT_TRUE(GuiTest::PumpUntil([this] { return Memo->getFormatCompleted() >= 100; }));
     }
-    TForm* Form = nullptr;
     TStyleMemo* Memo = nullptr;
 };
 

@@ -6,8 +6,6 @@
 
 #include "platform/gui/gdi.h"
 
-#include <chrono>
-
 using namespace MemoTest;
 using GuiTest::PostMouse;
 
@@ -169,17 +167,28 @@ TEST_F(MemoMouseTest, TheLeftMarginSelectsLines) {
 
 // Held beyond the bottom edge the memo scrolls and the selection follows the text; the farther beyond
 // the edge, the shorter the pause between steps (24 pixels or more: none). Beyond the top edge it
-// scrolls back.
+// scrolls back. The pauses run on the test clock.
 TEST_F(MemoMouseTest, HoldingBeyondAnEdgeScrolls) {
+    TTestClock clock;
     Show();
     Load(NumberedLines(1000));
     const int h = Memo->GetClientHeight();
     ASSERT_EQ(Memo->getTopLine(), 0);
-    // Fast: 30 pixels below.
+    // Fast: 30 pixels below, no pause at all: released after eight steps, no time has passed.
+    int steps = 0;
+    const TWndMethod plain = Memo->GetWindowProc();
+    Memo->SetWindowProc([&](TMessage& M) {
+        plain(M);
+        if (M.Msg == WM_VSCROLL && ++steps == 8) Up(40, h + 30);
+    });
+    const uint64_t t0 = Windows::GetTickCount64();
     Down(40, Y(2));
-    HoldAt(40, h + 30, 150);
+    Move(40, h + 30);
+    Pump();
+    Memo->SetWindowProc(plain);
+    EXPECT_EQ(Windows::GetTickCount64(), t0);
     const int32_t fast = Memo->getTopLine();
-    EXPECT_GE(fast, 5);
+    EXPECT_EQ(fast, 8);
     EXPECT_EQ(Memo->GetMouseScroll(), msNoScroll);
     // The selection reaches from line 2 to the last line on the screen.
     EXPECT_LT(Memo->getSelLength(), 0);
@@ -191,17 +200,22 @@ TEST_F(MemoMouseTest, HoldingBeyondAnEdgeScrolls) {
     Down(40, Y(3));
     HoldAt(40, h + 5, 150);
     EXPECT_EQ(Memo->getTopLine(), top + 1);
-    // Up: 5 pixels above the top keeps scrolling up, one line each 400 ms.
+    // Up: 5 pixels above the top keeps scrolling up, one line each 400 ms: at 0, 400 and 800 ms of a
+    // hold of 900 ms.
     Memo->setTopLine(200);
     const int32_t before = Memo->getTopLine();
+    int upSteps = 0;
+    Memo->SetWindowProc([&](TMessage& M) {
+        plain(M);
+        if (M.Msg == WM_VSCROLL && M.WParam == SB_LINEUP) ++upSteps;
+    });
     Down(40, Y(3));
-    const auto t0 = std::chrono::steady_clock::now();
     HoldAt(40, -5, 900);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    const int32_t steps = before - Memo->getTopLine();
-    EXPECT_GE(steps, 2) << ms << " ms";
-    EXPECT_LE(steps, 1 + ms / 400 + 1) << ms << " ms";
+    Memo->SetWindowProc(plain);
+    EXPECT_EQ(upSteps, 3);
+    EXPECT_GE(before - Memo->getTopLine(), upSteps);
+    EXPECT_LE(before - Memo->getTopLine(), upSteps + 1)
+        << "the release may bring the line it is at into view";
     EXPECT_EQ(Memo->GetParFromOffset(Memo->getSelStart()), Memo->getTopLine());
 }
 

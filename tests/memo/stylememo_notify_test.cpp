@@ -4,7 +4,7 @@
 
 #include "platform/rtl/winbase.h"
 
-#include <chrono>
+#include <algorithm>
 
 using namespace MemoTest;
 
@@ -194,12 +194,12 @@ TEST_F(MemoFormTest, BackgroundFormattingReportsProgressAndReachesTheEnd) {
     EXPECT_LT(Memo->getFormatCompleted(), 5);
     reports.clear();
     int32_t last = Memo->getFormatCompleted();
-    while (Memo->getFormatCompleted() < 100) {
-        GuiTest::PumpFor(2);
+    ASSERT_TRUE(GuiTest::PumpUntil([&] {
         const int32_t pct = Memo->getFormatCompleted();
         EXPECT_GE(pct, last);
         last = pct;
-    }
+        return pct >= 100;
+    }));
     EXPECT_EQ(Memo->getFormatCompleted(), 100);
     ASSERT_GE(reports.size(), 2u);
     for (size_t k = 1; k + 1 < reports.size(); ++k)
@@ -208,72 +208,48 @@ TEST_F(MemoFormTest, BackgroundFormattingReportsProgressAndReachesTheEnd) {
     Memo->CheckIntegrity();
 }
 
+// Keys posted while the background formatting runs are handled between its slices. The slices' time
+// budget runs on a tick source that moves a millisecond at each reading, so that a slice ends after the
+// same work on any machine (how long slices and keys take is measured in bench/memo).
 TEST_F(MemoFormTest, BackgroundFormattingOf100000LinesLeavesTheWindowAnswering) {
     Show();
-    using TClock = std::chrono::steady_clock;
-    // Each key is timed from when it is posted to when the memo handles it.
-    int keys = 0;
+    uint32_t now = 1000;
+    Memo->SetTickSource([&]() { return now += 1; });
+    std::vector<std::string> order;
     int keysWhilePending = 0;
-    TClock::time_point posted;
-    int64_t slowest = 0;
     Memo->SetOnKeyDown([&](TObject*, uint16_t&, TShiftState) {
-        ++keys;
+        order.push_back("key");
         if (Memo->getFormatCompleted() < 100) ++keysWhilePending;
-        slowest = std::max<int64_t>(
-            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - posted).count());
     });
-    // The slices are timed by a message observer: from before the memo sees its slice message to after.
-    struct TSliceTimer : IpmsNotify {
-        explicit TSliceTimer(TStyleMemo* AMemo) : Memo(AMemo) {}
+    // A key is posted after the first slice; the slices are logged by a message observer.
+    struct TSliceLog : IpmsNotify {
+        TSliceLog(TStyleMemo* AMemo, std::vector<std::string>& AOrder) : Memo(AMemo), Order(AOrder) {}
         void Notify(TComponent*, TpmEvents Events) override {
-            if (Memo->GetCurrentMessage().Msg != Stylememo::PM_UPDATEBKG) return;
-            if (Events.Contains(pmeMessage)) Began = TClock::now();
-            if (Events.Contains(pmeAfterMessage)) {
-                ++Slices;
-                Longest = std::max<int64_t>(
-                    Longest,
-                    std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Began).count());
-            }
+            if (Memo->GetCurrentMessage().Msg != Stylememo::PM_UPDATEBKG || !Events.Contains(pmeAfterMessage))
+                return;
+            Order.push_back("slice");
+            if (++Slices == 1) GuiTest::PostKey(Memo->GetHandle(), WM_KEYDOWN, VK_SHIFT);
         }
         TStyleMemo* Memo;
-        TClock::time_point Began;
+        std::vector<std::string>& Order;
         int Slices = 0;
-        int64_t Longest = 0;
-    } slices(Memo);
+    } slices(Memo, order);
     Memo->GetMsgNotifyList().push_back(&slices);
-    const auto started = TClock::now();
     Load(NumberedLines(100000, "background formatting keeps the window answering input, line "));
-    const auto loaded = TClock::now();
     // Loading returns before the text is formatted.
     EXPECT_LT(Memo->getFormatCompleted(), 10);
-    // Keys posted while the slices run are handled between slices.
-    while (Memo->getFormatCompleted() < 100) {
-        const int before = keys;
-        posted = TClock::now();
-        GuiTest::PostKey(Memo->GetHandle(), WM_KEYDOWN, VK_SHIFT);
-        while (keys == before && TClock::now() - posted < std::chrono::seconds(20))
-            GuiTest::PumpFor(1);
-        ASSERT_EQ(keys, before + 1) << "a key was not handled";
-        GuiTest::PostKey(Memo->GetHandle(), WM_KEYUP, VK_SHIFT);
-        GuiTest::PumpFor(1);
-    }
-    const auto formatted = TClock::now();
+    ASSERT_TRUE(GuiTest::PumpUntil([&] { return Memo->getFormatCompleted() >= 100; }));
     Memo->GetMsgNotifyList().clear();
-    EXPECT_GE(keysWhilePending, 1);
-    EXPECT_LT(slowest, 2000);
-    // A slice holds the window thread for 25 ms and the paragraph in progress (bounded loosely here: the
-    // machine may be shared).
-    EXPECT_GE(slices.Slices, 2);
-    EXPECT_LT(slices.Longest, 1000);
+    GuiTest::PostKey(Memo->GetHandle(), WM_KEYUP, VK_SHIFT);
+    GuiTest::PumpUntilIdle();
+    ASSERT_GE(slices.Slices, 3);
+    // The key came between the first slice and the next, while formatting was still pending.
+    const auto key = std::find(order.begin(), order.end(), "key");
+    ASSERT_NE(key, order.end());
+    EXPECT_EQ(key - order.begin(), 1);
+    EXPECT_EQ(keysWhilePending, 1);
     EXPECT_GT(Memo->getTotalLineCount(), 100000);
     Memo->CheckIntegrity();
-    auto ms = [](TClock::duration D) {
-        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(D).count());
-    };
-    std::printf("load %lld ms, formatted after %lld ms in %d slices, the longest %lld ms; %d keys handled "
-                "while formatting, the slowest %lld ms after it was posted\n",
-                ms(loaded - started), ms(formatted - started), slices.Slices,
-                static_cast<long long>(slices.Longest), keysWhilePending, static_cast<long long>(slowest));
 }
 
 TEST_F(MemoFormTest, InvalidateLinesTakesEitherOrder) {

@@ -514,17 +514,17 @@ TEST_F(MemoPaintTest, WavyUnderlineAndJustifiedLines) {
 // While a smooth scroll moves the view, what is painted is painted where the window shows it: repainted
 // halfway, the window still ends with the picture of the final place.
 TEST_F(MemoPaintTest, PaintingDuringASmoothScrollDrawsWhereTheWindowIs) {
+    TTestClock clock;
     Show();
     Load(NumberedLines(80, "numbered line "));
     Memo->SetScrollTime(300);
     Memo->SetTopLeft(16 * 20, 0, 300);
     ASSERT_TRUE(Memo->Scrolling());
-    GuiTest::PumpFor(60);
+    clock.Advance(60);
     ASSERT_TRUE(Memo->Scrolling());
     Memo->Invalidate();
     Memo->Update();
-    for (int k = 0; k < 200 && Memo->Scrolling(); ++k)
-        GuiTest::PumpFor(10);
+    clock.Advance(300);
     ASSERT_FALSE(Memo->Scrolling());
     const TImageData arrived = Shot();
     Memo->Invalidate();

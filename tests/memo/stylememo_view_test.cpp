@@ -3,7 +3,6 @@
 // reader's place while text is appended, and resizing.
 #include "tests/memo/memo_control_fixture.h"
 
-#include <chrono>
 #include <cstdio>
 
 using namespace MemoTest;
@@ -121,7 +120,10 @@ TEST_F(MemoViewTest, WheelScrollsByTheFactorAndKeepsTheRemainder) {
     EXPECT_EQ(Memo->GetTopOrigin(), 100 * 16 - Memo->GetClientHeight() + 3);
 }
 
+// The view moves frame by frame on the test clock: the call returns before any time passes, and the
+// view arrives within the scroll time (and a frame).
 TEST_F(MemoViewTest, SmoothScrollingNeverHoldsUpTheWindow) {
+    TTestClock clock;
     Memo->SetScrollTime(300);
     Show();
     Load(NumberedLines(100));
@@ -129,32 +131,25 @@ TEST_F(MemoViewTest, SmoothScrollingNeverHoldsUpTheWindow) {
     // The caret one line below the screen: the view moves one line down, frame by frame.
     const int32_t lines = Memo->GetClientHeight() / 16;
     Memo->setSelStart(Memo->getParsOffset(lines));
-    const auto t0 = std::chrono::steady_clock::now();
+    const uint64_t t0 = Windows::GetTickCount64();
     Memo->ScrollInView();
-    const auto called = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(Windows::GetTickCount64(), t0) << "the call waited for nothing";
     const int32_t target = Memo->GetTopOrigin();
     EXPECT_GT(target, 0);
     // The call returned at once: the window still shows the old place and moves towards the new.
     EXPECT_TRUE(Memo->Scrolling());
     EXPECT_EQ(Memo->GetShownTopOrigin(), 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(called).count(), 100);
     std::vector<int32_t> shown;
-    while (Memo->Scrolling() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
-        GuiTest::PumpFor(1);
+    for (int ms = 0; ms < 400 && Memo->Scrolling(); ++ms) {
+        clock.Advance(1);
         if (shown.empty() || shown.back() != Memo->GetShownTopOrigin())
             shown.push_back(Memo->GetShownTopOrigin());
     }
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-    EXPECT_FALSE(Memo->Scrolling());
+    EXPECT_FALSE(Memo->Scrolling()) << "arrived within the scroll time";
     EXPECT_EQ(Memo->GetShownTopOrigin(), target);
     EXPECT_GE(shown.size(), 2u) << "moved in one step";
-    EXPECT_LT(took.count(), 2000);
-    std::printf("a smooth scroll of %d pixels: the call returned after %lld us, the view moved in %zu frames "
-                "and arrived after %lld ms\n",
-                target,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(called).count()),
-                shown.size(), static_cast<long long>(took.count()));
+    for (size_t k = 1; k < shown.size(); ++k)
+        EXPECT_GT(shown[k], shown[k - 1]) << "always towards the target";
     // A scroll asked while one runs jumps to its place.
     Memo->setTopOrigin(0);
     EXPECT_TRUE(Memo->Scrolling());
@@ -176,9 +171,8 @@ TEST_F(MemoViewTest, RepeatedScrollKeysWithin200MillisecondsScrollAtOnce) {
     Scroll(Memo, WM_VSCROLL, SB_PAGEDOWN);
     EXPECT_TRUE(Memo->Scrolling());
     now += 400;
-    for (int k = 0; k < 50 && Memo->Scrolling(); ++k)
-        GuiTest::PumpFor(20);
-    ASSERT_FALSE(Memo->Scrolling());
+    // The next frame finds the time over and the view arrives.
+    ASSERT_TRUE(GuiTest::PumpUntil([&] { return !Memo->Scrolling(); }));
     now += 100;
     Scroll(Memo, WM_VSCROLL, SB_PAGEDOWN);
     EXPECT_FALSE(Memo->Scrolling()); // 100 ms after the last: at once

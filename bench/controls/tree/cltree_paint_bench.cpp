@@ -2,7 +2,7 @@
 // scroll bar does, with every page painted through the off-screen buffer (a form shown headless, the
 // tree 400 by 600 pixels). Rows per second counts the rows painted; at 10,000 and 100,000 items (roots
 // of 99 expanded children) it shows how the visible list's walk from the tree's start weighs deep in a
-// large tree.
+// large tree. The jump to the end of such a tree shows the same walk in one step.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_view.h"
 #include "platform/gui/forms.h"
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -69,5 +70,20 @@ void BM_ClTreeScrollAndPaintPages(benchmark::State& State) {
                                                  benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ClTreeScrollAndPaintPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A jump from the top to the end (as the End key or a drag of the thumb to the bottom does), each
+// followed by a jump back.
+void BM_ClTreeJumpToTheEnd(benchmark::State& State) {
+    TScene scene = Build(static_cast<int32_t>(State.range(0)));
+    TClTree* tree = scene.Tree;
+    for (auto _ : State) {
+        tree->SetVPosition(INT_MAX);
+        State.PauseTiming();
+        tree->SetVPosition(0);
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_ClTreeJumpToTheEnd)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,8 +6,9 @@
 #include "platform/gui/goldenimage.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/testsupport.h"
+#include "platform/rtl/scopeguard.h"
 #include "tests/platform/gui/gdi_testutil.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,9 @@ constexpr uint32_t Highlight = 0xFFFFFF, Shadow = 0x808080, Face = 0xC0C0C0, Dar
                    Light = 0xE0E0E0, Window = 0xF8F8F8, WindowFrame = 0x202020, BtnText = 0x101010;
 constexpr uint32_t Red = 0xFF0000, Blue = 0x0000FF, Green = 0x00FF00;
 
-// The framework colour (0x00BBGGRR) of a picture colour.
-constexpr TColor ColorOf(uint32_t Rgb) {
-    return TColor(((Rgb & 0xFF) << 16) | (Rgb & 0xFF00) | ((Rgb >> 16) & 0xFF));
-}
+using ControlTest::ColorOf;
+using ControlTest::PixelsAre;
+using ControlTest::Rgb;
 
 // A picture colour whose every value tells where in a bitmap of up to 17 x 17 it lies.
 inline uint32_t Pattern(int X, int Y) {
@@ -42,17 +42,6 @@ inline std::unique_ptr<TBitmap> MakeBitmap(int W, int H,
         for (int x = 0; x < W; ++x)
             b->GetCanvas()->SetPixel(x, y, ColorOf(Pixel(x, y)));
     return b;
-}
-
-// Every pixel of P equals Expected(x, y); the first that does not is named.
-inline ::testing::AssertionResult Pixels(const GuiTest::TPixels& P,
-                                         const std::function<uint32_t(int, int)>& Expected) {
-    for (int y = 0; y < P.Height; ++y)
-        for (int x = 0; x < P.Width; ++x)
-            if (P.At(x, y) != Expected(x, y))
-                return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << std::hex
-                                                     << P.At(x, y) << ", expected " << Expected(x, y);
-    return ::testing::AssertionSuccess();
 }
 
 inline const GoldenTest::TArtLegend& Legend() {
@@ -76,19 +65,6 @@ public:
                 img.Pixels.push_back(At(x, y));
         return img;
     }
-};
-
-// Gives a variable another value for the length of a scope (the version flags of an older system).
-template <typename T> class TScopedValue {
-public:
-    TScopedValue(T& Variable, T Value) : FVariable(Variable), FSaved(Variable) { FVariable = Value; }
-    ~TScopedValue() { FVariable = FSaved; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-    T& FVariable;
-    T FSaved;
 };
 
 // Sets system colours that differ from each other (Gdi::ResetSysColors puts the classic ones back).

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t Fill = 0x123456;
 
 // Every pixel of the surface is Expected(x, y) (the first difference is reported).
-::testing::AssertionResult Pixels(const TSurface& S, const std::function<uint32_t(int, int)>& Expected) {
+::testing::AssertionResult PixelsAre(const TSurface& S, const std::function<uint32_t(int, int)>& Expected) {
     for (int y = 0; y < S.Height(); ++y)
         for (int x = 0; x < S.Width(); ++x)
             if (S.At(x, y) != Expected(x, y))
@@ -41,14 +41,14 @@ TEST_F(ClExtBkgnd, A16By16TileOnA100By50ClientGives7By4TilesFromTheClientOrigin)
     {
         TSurface s(100, 50);
         ExtDrawBkgnd2(s.DC, nullptr, client, client, {0, 0}, ColorOf(Fill), tile.get(), bgtTileBitmap);
-        EXPECT_TRUE(Pixels(s, tiled));
+        EXPECT_TRUE(PixelsAre(s, tiled));
     }
     {
         // The image form's way: the whole background rectangle for all four rectangles.
         TSurface s(100, 50);
         ExtDrawBkgnd(s.DC, nullptr, client, client, client, client, false, ColorOf(Fill), ColorOf(Fill),
                      false, tile.get(), bgtTileBitmap);
-        EXPECT_TRUE(Pixels(s, tiled));
+        EXPECT_TRUE(PixelsAre(s, tiled));
     }
 }
 
@@ -59,13 +59,13 @@ TEST_F(ClExtBkgnd, TwoHalvesPaintedApartShowSeamlessTiles) {
     TSurface child(40, 30);
     ExtDrawBkgnd2(child.DC, nullptr, {0, 0, 40, 30}, background, {37, 9}, ColorOf(Fill), tile.get(),
                   bgtTileBitmap);
-    EXPECT_TRUE(Pixels(child, [](int x, int y) { return Pattern((x + 37) % 16, (y + 9) % 16); }));
+    EXPECT_TRUE(PixelsAre(child, [](int x, int y) { return Pattern((x + 37) % 16, (y + 9) % 16); }));
     // The same with the tree view's way: phase and shift at (0, 0), the painted part anywhere.
     TSurface halves(100, 50);
     for (const TRect& half : {TRect{0, 0, 43, 50}, TRect{43, 0, 100, 50}})
         ExtDrawBkgnd(halves.DC, nullptr, background, background, background, half, false, ColorOf(Fill),
                      ColorOf(Fill), false, tile.get(), bgtTileBitmap);
-    EXPECT_TRUE(Pixels(halves, [](int x, int y) { return Pattern(x % 16, y % 16); }));
+    EXPECT_TRUE(PixelsAre(halves, [](int x, int y) { return Pattern(x % 16, y % 16); }));
 }
 
 TEST_F(ClExtBkgnd, WhatLiesOutsideTheBackgroundTakesTheFillColour) {
@@ -74,14 +74,14 @@ TEST_F(ClExtBkgnd, WhatLiesOutsideTheBackgroundTakesTheFillColour) {
     // The part shown reaches 10 pixels past the background's right edge.
     ExtDrawBkgnd2(s.DC, nullptr, {0, 0, 30, 20}, {0, 0, 40, 20}, {20, 0}, ColorOf(Fill), tile.get(),
                   bgtTileBitmap);
-    EXPECT_TRUE(Pixels(s, [](int x, int y) { return Pattern((x + 20) % 8, y % 8); }))
+    EXPECT_TRUE(PixelsAre(s, [](int x, int y) { return Pattern((x + 20) % 8, y % 8); }))
         << "tiles run on past it";
     TSurface stretched(30, 20);
     auto two = MakeBitmap(2, 2);
     ExtDrawBkgnd2(stretched.DC, nullptr, {0, 0, 30, 20}, {0, 0, 40, 20}, {20, 0}, ColorOf(Fill), two.get(),
                   bgtStretchBitmap);
     EXPECT_TRUE(
-        Pixels(stretched, [](int x, int y) { return x >= 20 ? Fill : Pattern(x + 20 >= 20, y >= 10); }));
+        PixelsAre(stretched, [](int x, int y) { return x >= 20 ? Fill : Pattern(x + 20 >= 20, y >= 10); }));
 }
 
 TEST_F(ClExtBkgnd, CentredBitmapsFollowCenterRects) {
@@ -93,17 +93,17 @@ TEST_F(ClExtBkgnd, CentredBitmapsFollowCenterRects) {
     };
     TSurface a(30, 20), b(30, 20);
     ExtDrawBkgnd2(a.DC, nullptr, area, area, {0, 0}, ColorOf(Fill), small.get(), bgtCenterBitmap);
-    EXPECT_TRUE(Pixels(a, centred));
+    EXPECT_TRUE(PixelsAre(a, centred));
     ExtDrawBkgnd(b.DC, nullptr, area, area, area, area, false, ColorOf(Fill), ColorOf(Fill), false,
                  small.get(), bgtCenterBitmap);
-    EXPECT_TRUE(Pixels(b, centred));
+    EXPECT_TRUE(PixelsAre(b, centred));
 
     // A 16 x 16 bitmap in a 12 x 10 area: from its top-left corner, the area's last column and row fill.
     auto large = MakeBitmap(16, 16);
     const TRect tight{0, 0, 12, 10};
     TSurface c(12, 10);
     ExtDrawBkgnd2(c.DC, nullptr, tight, tight, {0, 0}, ColorOf(Fill), large.get(), bgtCenterBitmap);
-    EXPECT_TRUE(Pixels(c, [](int x, int y) { return x < 11 && y < 9 ? Pattern(x, y) : Fill; }));
+    EXPECT_TRUE(PixelsAre(c, [](int x, int y) { return x < 11 && y < 9 ? Pattern(x, y) : Fill; }));
 }
 
 TEST_F(ClExtBkgnd, TopLeftStretchedAndEmptyBitmaps) {
@@ -111,28 +111,28 @@ TEST_F(ClExtBkgnd, TopLeftStretchedAndEmptyBitmaps) {
     const TRect area{0, 0, 12, 10};
     TSurface a(12, 10);
     ExtDrawBkgnd2(a.DC, nullptr, area, area, {0, 0}, ColorOf(Fill), bmp.get(), bgtTopLeftBitmap);
-    EXPECT_TRUE(Pixels(a, [](int x, int y) { return x < 5 && y < 4 ? Pattern(x, y) : Fill; }));
+    EXPECT_TRUE(PixelsAre(a, [](int x, int y) { return x < 5 && y < 4 ? Pattern(x, y) : Fill; }));
 
     auto two = MakeBitmap(2, 2);
     TSurface b(12, 10);
     ExtDrawBkgnd(b.DC, nullptr, area, area, area, area, false, ColorOf(Fill), ColorOf(Fill), false, two.get(),
                  bgtStretchBitmap);
-    EXPECT_TRUE(Pixels(b, [](int x, int y) { return Pattern(x >= 6, y >= 5); }));
+    EXPECT_TRUE(PixelsAre(b, [](int x, int y) { return Pattern(x >= 6, y >= 5); }));
 
     TBitmap empty;
     for (TClBkGndType kind :
          {bgtTileBitmap, bgtStretchBitmap, bgtCenterBitmap, bgtTopLeftBitmap, bgtColorFill}) {
         TSurface s(6, 6), t(6, 6);
         ExtDrawBkgnd2(s.DC, nullptr, {0, 0, 6, 6}, {0, 0, 6, 6}, {0, 0}, ColorOf(Fill), &empty, kind);
-        EXPECT_TRUE(Pixels(s, [](int, int) { return Fill; })) << int(kind);
+        EXPECT_TRUE(PixelsAre(s, [](int, int) { return Fill; })) << int(kind);
         ExtDrawBkgnd(t.DC, nullptr, {0, 0, 6, 6}, {0, 0, 6, 6}, {0, 0, 6, 6}, {0, 0, 6, 6}, false,
                      ColorOf(Fill), ColorOf(Fill), false, nullptr, kind);
-        EXPECT_TRUE(Pixels(t, [](int, int) { return Fill; })) << int(kind);
+        EXPECT_TRUE(PixelsAre(t, [](int, int) { return Fill; })) << int(kind);
     }
     for (TClBkGndType kind : {bgtHorzGradient, bgtVertGradient}) {
         TSurface s(6, 6);
         ExtDrawBkgnd2(s.DC, nullptr, {0, 0, 6, 6}, {0, 0, 6, 6}, {0, 0}, ColorOf(Fill), bmp.get(), kind);
-        EXPECT_TRUE(Pixels(s, [](int, int) { return Background; })) << "gradients are the caller's";
+        EXPECT_TRUE(PixelsAre(s, [](int, int) { return Background; })) << "gradients are the caller's";
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(ClExtBkgnd, PhaseShiftInvertAndBlend) {
         TSurface s(20, 12);
         ExtDrawBkgnd(s.DC, nullptr, {3, 2, 0, 0}, area, {0, 0, 0, 0}, area, false, ColorOf(Fill),
                      ColorOf(Fill), false, tile.get(), bgtTileBitmap);
-        EXPECT_TRUE(Pixels(s, [](int x, int y) {
+        EXPECT_TRUE(PixelsAre(s, [](int x, int y) {
             return x >= 3 && y >= 2 ? Pattern((x - 3) % 8, (y - 2) % 8) : Background;
         }));
     }
@@ -152,19 +152,19 @@ TEST_F(ClExtBkgnd, PhaseShiftInvertAndBlend) {
         TSurface s(20, 12, 0xFFFFFF);
         ExtDrawBkgnd(s.DC, nullptr, area, area, area, area, true, ColorOf(Fill), ColorOf(Fill), false,
                      tile.get(), bgtTileBitmap);
-        EXPECT_TRUE(Pixels(s, [](int x, int y) { return ~Pattern(x % 8, y % 8) & 0xFFFFFF; }))
+        EXPECT_TRUE(PixelsAre(s, [](int x, int y) { return ~Pattern(x % 8, y % 8) & 0xFFFFFF; }))
             << "an inverted copy";
     }
     {
         TSurface s(20, 12);
         ExtDrawBkgnd(s.DC, nullptr, area, area, area, area, false, ColorOf(Fill), ColorOf(Red), true,
                      tile.get(), bgtTileBitmap);
-        EXPECT_TRUE(Pixels(s, [](int x, int y) { return (x + y) % 2 ? Red : Pattern(x % 8, y % 8); }))
+        EXPECT_TRUE(PixelsAre(s, [](int x, int y) { return (x + y) % 2 ? Red : Pattern(x % 8, y % 8); }))
             << "tiles blend every second pixel";
         TSurface t(20, 12);
         ExtDrawBkgnd(t.DC, nullptr, area, area, area, area, false, ColorOf(Fill), ColorOf(Red), true,
                      tile.get(), bgtTopLeftBitmap);
-        EXPECT_TRUE(Pixels(t, [](int x, int y) {
+        EXPECT_TRUE(PixelsAre(t, [](int x, int y) {
             if (x >= 8 || y >= 8) return Fill;
             return x % 2 && y % 2 ? Red : Pattern(x, y);
         })) << "other kinds blend every fourth";

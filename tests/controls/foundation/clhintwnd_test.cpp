@@ -5,7 +5,7 @@
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/codepages.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -281,16 +281,11 @@ TEST_F(ClHintWindowTest, PaintingPlainAndHTMLHints) {
     want.Height = shown.Height;
     for (int y = 0; y < shown.Height; ++y)
         for (int x = 0; x < shown.Width; ++x) {
-            COLORREF c = Graphics::ColorToRGB(expected.GetCanvas()->GetPixel(x, y));
-            want.Data.push_back(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+            want.Data.push_back(ControlTest::Rgb(expected.GetCanvas()->GetPixel(x, y)));
         }
     EXPECT_EQ(shown.CountDifferent(want, TRect{0, 0, shown.Width, shown.Height}), 0);
 
-    Goldenimage::TImageData image;
-    image.Width = shown.Width;
-    image.Height = shown.Height;
-    image.Pixels = shown.Data;
-    EXPECT_TRUE(GoldenTest::MatchesGolden(image, "clhintwnd_html"));
+    EXPECT_TRUE(GoldenTest::MatchesGolden(ControlTest::ImageOf(shown), "clhintwnd_html"));
 
     // A plain hint: the wide text drawing from (2, 2) in the font's colour.
     W->SetIsHTML(false);
@@ -312,9 +307,7 @@ TEST_F(ClHintWindowTest, PaintingPlainAndHTMLHints) {
     int differing = 0;
     for (int y = 0; y < plain.Height; ++y)
         for (int x = 0; x < plain.Width; ++x) {
-            COLORREF c = Graphics::ColorToRGB(page.GetCanvas()->GetPixel(x, y));
-            uint32_t px = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-            if (px != plain.At(x, y)) ++differing;
+            if (ControlTest::Rgb(page.GetCanvas()->GetPixel(x, y)) != plain.At(x, y)) ++differing;
         }
     EXPECT_EQ(differing, 0);
 }

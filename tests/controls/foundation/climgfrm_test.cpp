@@ -19,10 +19,7 @@ HRGN OneBlock(TBitmap* Bitmap, uint32_t Transparent) {
     std::vector<TRect> rects;
     for (int y = 0; y < Bitmap->GetHeight(); ++y)
         for (int x = 0; x < Bitmap->GetWidth();) {
-            auto opaque = [&](int X) {
-                COLORREF c = Graphics::ColorToRGB(Bitmap->GetCanvas()->GetPixel(X, y));
-                return Px(c) != Transparent;
-            };
+            auto opaque = [&](int X) { return Rgb(Bitmap->GetCanvas()->GetPixel(X, y)) != Transparent; };
             if (!opaque(x)) {
                 ++x;
                 continue;
@@ -114,7 +111,7 @@ TEST_F(ClImageFormTest, A16By16TileOnA100By50ClientGives7By4TilesFromTheClientOr
     GuiTest::TPixels p = Client();
     ASSERT_EQ(p.Width, 100);
     ASSERT_EQ(p.Height, 50);
-    EXPECT_TRUE(Pixels(p, [](int x, int y) { return Pattern(x % 16, y % 16); }));
+    EXPECT_TRUE(PixelsAre(p, [](int x, int y) { return Pattern(x % 16, y % 16); }));
 }
 
 TEST_F(ClImageFormTest, BackgroundKinds) {
@@ -124,13 +121,14 @@ TEST_F(ClImageFormTest, BackgroundKinds) {
         auto two = MakeBitmap(2, 2);
         f->SetBackground(two.get());
         f->SetBackgroundType(bgtStretchBitmap);
-        EXPECT_TRUE(Pixels(Client(), [](int x, int y) { return Pattern(x >= 50, y >= 25); })) << "stretched";
+        EXPECT_TRUE(PixelsAre(Client(), [](int x, int y) { return Pattern(x >= 50, y >= 25); }))
+            << "stretched";
     }
     {
         auto corner = MakeBitmap(10, 8);
         f->SetBackgroundType(bgtTopLeftBitmap);
         f->SetBackground(corner.get());
-        EXPECT_TRUE(Pixels(Client(), [](int x, int y) {
+        EXPECT_TRUE(PixelsAre(Client(), [](int x, int y) {
             return x < 10 && y < 8 ? Pattern(x, y) : Pattern(9, 7);
         })) << "the rest in the bitmap's bottom-right colour";
     }
@@ -162,7 +160,7 @@ TEST_F(ClImageFormTest, WithoutControlAColourFillLeavesTheFormToErase) {
     Show();
     GuiTest::PumpUntilIdle();
     EXPECT_GT(erases, 0) << "colour fill without Control: the form erases itself";
-    EXPECT_TRUE(Pixels(Client(), [](int, int) { return 0x203040u; }));
+    EXPECT_TRUE(PixelsAre(Client(), [](int, int) { return 0x203040u; }));
 
     auto tile = MakeBitmap(16, 16);
     f->SetBackground(tile.get());
@@ -264,7 +262,7 @@ TEST_F(ClImageFormTest, AFreedControlHandsTheHookBackToTheOwner) {
     f->SetBackground(tile.get());
     f->SetBackgroundType(bgtTileBitmap);
     Show();
-    EXPECT_TRUE(Pixels(Client(), [](int x, int y) { return Pattern(x % 16, y % 16); }));
+    EXPECT_TRUE(PixelsAre(Client(), [](int x, int y) { return Pattern(x % 16, y % 16); }));
 }
 
 TEST_F(ClImageFormTest, AFormPictureShapesTheWindow) {

@@ -1,12 +1,11 @@
 #include "controls/foundation/cltools.h"
 #include "controls/foundation/cltools_internal.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 using namespace Cltools;
@@ -178,11 +177,11 @@ TEST(ClTools, RunProgramStartsAProcessInTheFolder) {
     ASSERT_NE(h, nullptr);
     auto file = dir / "out.txt";
     std::error_code ec;
-    for (int i = 0; i < 500; ++i) {
+    // The program's own process: waited for until it has written its line.
+    EXPECT_TRUE(TestWait::Until([&] {
         auto size = std::filesystem::file_size(file, ec);
-        if (!ec && size >= 8) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return !ec && size >= 8;
+    }));
     EXPECT_EQ(std::filesystem::file_size(file, ec), 8u); // "started\n"
     EXPECT_EQ(RunProgram("/no/such/program", "", ""), nullptr);
     std::filesystem::remove_all(dir);

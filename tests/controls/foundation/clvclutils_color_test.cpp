@@ -164,7 +164,7 @@ TEST_F(ClAlpha, PlatformBlendIsLookedUpAndCalled) {
     EXPECT_NE(blended, 0xFFFFFFu);
     EXPECT_EQ(blended & 0xFF, (blended >> 8) & 0xFF);
     // Systems older than Windows 98 and 2000 have no blending: false, and nothing drawn.
-    TScopedValue<bool> no98(Cltools::IsWin98Up, false), no2000(Cltools::IsWin2000Up, false);
+    TFlagScope no98(Cltools::IsWin98Up, false), no2000(Cltools::IsWin2000Up, false);
     TSurface untouched(4, 4, 0x000000);
     EXPECT_FALSE(AlphaBlend(untouched.DC, 0, 0, 4, 4, source.DC, 0, 0, 4, 4, 128, 0));
     EXPECT_EQ(untouched.Count(0x000000), 16);

@@ -78,7 +78,7 @@ TEST_F(ClDesktop, WithoutATaskbar) {
 TEST_F(ClDesktop, OlderSystemsKnowOnlyThePrimaryScreen) {
     Gdi::SetScreensOverride(
         {{{0, 0, 1000, 800}, {0, 0, 1000, 770}}, {{-640, -100, 0, 380}, {-640, -100, 0, 380}}});
-    ClDraw::TScopedValue<bool> no98(Cltools::IsWin98Up, false), no2000(Cltools::IsWin2000Up, false);
+    TFlagScope no98(Cltools::IsWin98Up, false), no2000(Cltools::IsWin2000Up, false);
     EXPECT_EQ(GetWorkSpaceRect(), (TRect{0, 0, 1000, 800}));
 }
 

@@ -132,7 +132,7 @@ TEST_F(ClFill, TiledBitmap) {
 
     // Before the NT family: tiles copied from the rectangle's corner on, cut at its edges; the brush is
     // not touched.
-    TScopedValue<bool> older(Cltools::IsWinNT, false);
+    TFlagScope older(Cltools::IsWinNT, false);
     TSurface copied(9, 6);
     canvas.SetHandle(copied.DC);
     TiledPaint(&canvas, &bmp, {1, 1, 8, 5});

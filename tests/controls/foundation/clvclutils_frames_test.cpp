@@ -76,10 +76,9 @@ TEST_F(ClFrames, ButtonFrameShadesOfAColour) {
     ASSERT_EQ(RGBtoHLS(blue), 168 + 126 * 256 + 252 * 65536);
     auto shade = [](int L) { return HLStoRGB(168 + L * 256 + 252 * 65536); };
     GoldenTest::TArtLegend legend = Legend();
-    auto rgb = [](TColor c) { return uint32_t(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
-    legend['H'] = rgb(shade(126 + 42));
-    legend['D'] = rgb(shade(126 - 63));
-    legend['S'] = rgb(shade(126 - 42));
+    legend['H'] = Rgb(shade(126 + 42));
+    legend['D'] = Rgb(shade(126 - 63));
+    legend['S'] = Rgb(shade(126 - 42));
     TSurface s(6, 5);
     DrawButtonFrameEx(s.DC, {0, 0, 6, 5}, true, false, blue, false);
     EXPECT_TRUE(

@@ -5,6 +5,7 @@
 #include "platform/gui/testsupport.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
+#include "tests/support/controltest.h"
 
 #include <memory>
 
@@ -69,12 +70,7 @@ private:
 
 Goldenimage::TImageData WindowImage(HWND Wnd) {
     GuiTest::PumpUntilIdle();
-    GuiTest::TPixels px = GuiTest::ReadWindow(Wnd);
-    Goldenimage::TImageData img;
-    img.Width = px.Width;
-    img.Height = px.Height;
-    img.Pixels = px.Data;
-    return img;
+    return ControlTest::ImageOf(GuiTest::ReadWindow(Wnd));
 }
 
 class ClThemedPlatform : public ClDraw::TSysColorsTest {};

@@ -78,11 +78,6 @@ private:
     }
 };
 
-uint32_t Rgb(TColor C) {
-    COLORREF c = Graphics::ColorToRGB(C);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
 GoldenTest::TArtLegend Legend(std::initializer_list<TColor> Extra = {}) {
     GoldenTest::TArtLegend l{{'.', Paper},
                              {'#', Ink},

@@ -22,14 +22,6 @@ using namespace ClDraw;
 
 namespace {
 
-GuiTest::TPixels FromImage(const Goldenimage::TImageData& Img) {
-    GuiTest::TPixels p;
-    p.Width = Img.Width;
-    p.Height = Img.Height;
-    p.Data = Img.Pixels;
-    return p;
-}
-
 // The sides of a set numbered by its four bits (left, right, top, bottom).
 TClBorderSides SidesOf(int Bits) {
     TClBorderSides s;
@@ -141,7 +133,7 @@ TEST_F(ClScrollBoxTest, A16By16TileOnA100By50ClientGives7By4TilesFromTheClientOr
     const GuiTest::TPixels p = Client();
     ASSERT_EQ(p.Height, 50);
     const int w = p.Width; // the vertical bar takes its room from the right
-    EXPECT_TRUE(Pixels(p, [](int x, int y) { return Pattern(x % 16, y % 16); }));
+    EXPECT_TRUE(PixelsAre(p, [](int x, int y) { return Pattern(x % 16, y % 16); }));
     int tiles = 0;
     for (int y = 0; y < 50; y += 16)
         for (int x = 0; x < 100; x += 16)
@@ -212,7 +204,7 @@ TEST_F(ClScrollBoxTest, TheImageFormsBackgroundShowsThroughAndMayGoFirst) {
     Box->SetImageForm(imageForm);
     Show();
     // The box's client shows the form's tiles at the same place: (20, 10) in the form.
-    EXPECT_TRUE(Pixels(Client(), [](int x, int y) { return Pattern((x + 20) % 16, (y + 10) % 16); }));
+    EXPECT_TRUE(PixelsAre(Client(), [](int x, int y) { return Pattern((x + 20) % 16, (y + 10) % 16); }));
     // A colour fill is ignored: the box erases as without one.
     Box->SetColor(ColorOf(Blue));
     imageForm->SetBackgroundType(bgtColorFill);
@@ -235,8 +227,8 @@ TEST_F(ClScrollBoxTest, PaintingIntoAForeignDCShowsTheBackground) {
     b.SetPixelFormat(pf32bit);
     b.SetSize(40, 30);
     Box->PaintTo(b.GetCanvas()->GetHandle(), 0, 0);
-    EXPECT_TRUE(
-        Pixels(FromImage(Goldenimage::FromBitmap(&b)), [](int x, int y) { return Pattern(x % 16, y % 16); }));
+    EXPECT_TRUE(PixelsAre(ControlTest::PixelsOf(Goldenimage::FromBitmap(&b)),
+                          [](int x, int y) { return Pattern(x % 16, y % 16); }));
     // Without a background the box fills its colour.
     Box->SetUseBackground(false);
     Box->SetColor(ColorOf(Green));

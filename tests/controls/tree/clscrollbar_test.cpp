@@ -4,9 +4,8 @@
 #include "controls/foundation/clhintwnd.h"
 #include "controls/tree/clscrollbar.h"
 #include "platform/gui/extctrls.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/testsupport.h"
 #include "platform/gui/winuser.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +15,12 @@
 namespace {
 
 // A vertical bar 17 by 121 pixels, arrows 17 long, range 0..100 with a page of 14, on a shown form.
-class ClScrollBarShown : public ::testing::Test {
+class ClScrollBarShown : public ControlTest::ControlOnFormTest<TClScrollBar> {
 protected:
+    ClScrollBarShown() : ControlOnFormTest(Types::Bounds(10, 10, 17, 121), Types::Bounds(40, 40, 200, 200)) {}
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 200, 200);
-        Bar = new TClScrollBar(Form);
-        Bar->SetParent(Form);
+        ControlOnFormTest::SetUp();
+        Bar = Control;
         Bar->SetUseSystemMetrics(false);
         Bar->SetKind(sbVertical);
         Bar->SetBounds(10, 10, 17, 121);
@@ -34,13 +31,8 @@ protected:
         Bar->SetOnScroll([this](TObject*, TClScrollCode Code, int32_t& Pos, bool&) {
             Reports.push_back(std::to_string(int(Code)) + ":" + std::to_string(Pos));
         });
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
+        Show();
         Reports.clear();
-    }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
     }
     // Presses at a client point of the bar with the cursor there, as a user would.
     void Press(int X, int Y) {
@@ -59,7 +51,6 @@ protected:
         GuiTest::PostMouse(Bar->GetHandle(), WM_LBUTTONUP, X, Y);
         GuiTest::PumpUntilIdle();
     }
-    TForm* Form = nullptr;
     TClScrollBar* Bar = nullptr;
     std::vector<std::string> Reports;
 };
@@ -83,21 +74,22 @@ TEST_F(ClScrollBarShown, ThumbSizeAndPlaceFollowTheRangeAndThePage) {
 }
 
 TEST_F(ClScrollBarShown, AHeldPageAreaRepeatsAfterTheKeyboardDelayAndStopsAtTheCursor) {
+    TTestClock clock;
     Press(8, 90);
     // The press pages once at once.
     EXPECT_EQ(Bar->GetPosition(), 14);
     ASSERT_TRUE(Bar->GetScrollTimer()->GetEnabled());
     // The keyboard delay (half a second here) has not passed yet.
-    GuiTest::PumpFor(200);
+    clock.Advance(200);
     EXPECT_EQ(Bar->GetPosition(), 14);
-    GuiTest::PumpFor(1200);
+    clock.Advance(1200);
     int32_t reached = Bar->GetPosition();
     EXPECT_GT(reached, 14);
     // The thumb came to the cursor and the paging stopped there.
     TRect thumb = Bar->PartRect(sbpThumb);
     EXPECT_LE(thumb.Top, 90);
     EXPECT_GT(thumb.Bottom, 90);
-    GuiTest::PumpFor(200);
+    clock.Advance(200);
     EXPECT_EQ(Bar->GetPosition(), reached);
     Release(8, 90);
     EXPECT_FALSE(Bar->GetScrollTimer()->GetEnabled());

@@ -8,7 +8,7 @@
 #include "controls/tree/cltree_view.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
-#include "platform/gui/testsupport.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -133,24 +133,14 @@ protected:
     std::unique_ptr<ClTreeTest::TCountingTree> Tree = std::make_unique<ClTreeTest::TCountingTree>(nullptr);
 };
 
-// A tree on a shown form: 200 by 100 pixels at (10, 10), no border.
-class ClTreeShown : public ::testing::Test {
+// A tree on a shown borderless form: 200 by 100 pixels at (10, 10), no border.
+class ClTreeShown : public ControlTest::ControlOnFormTest<ClTreeTest::TCountingTree> {
 protected:
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 300, 200);
-        Tree = new ClTreeTest::TCountingTree(Form);
-        Tree->SetParent(Form);
+        ControlOnFormTest::SetUp();
+        Tree = Control;
         Tree->SetBorderStyle(bsNone);
-        Tree->SetBounds(10, 10, 200, 100);
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
+        Show();
     }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-    }
-    TForm* Form = nullptr;
     ClTreeTest::TCountingTree* Tree = nullptr;
 };

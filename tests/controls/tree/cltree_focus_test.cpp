@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,33 +104,31 @@ TEST_F(ClTreeBare, AutoExpandAndAutoCollapseFollowTheFocus) {
     EXPECT_TRUE(made[3]->IsExpanded());
 }
 
-// The focus notice of a run of key presses comes once, ChangeDelay ms after the last of them.
+// The focus notice of a run of key presses comes once, ChangeDelay ms after the last of them (on the
+// test clock).
 TEST(ClTreeDelayedFocus, ThreeQuickChangesGiveOneNotice) {
-    using Clock = std::chrono::steady_clock;
+    TTestClock clock;
     ClTreeTest::TCountingTree tree(nullptr);
     std::vector<TClTreeItem*> made = Fill(&tree, 4, 0);
-    std::vector<std::pair<std::string, Clock::time_point>> notices;
-    tree.SetOnItemFocused([&](TObject*) { notices.emplace_back(Name(tree.GetFocused()), Clock::now()); });
+    std::vector<std::pair<std::string, uint64_t>> notices;
+    tree.SetOnItemFocused(
+        [&](TObject*) { notices.emplace_back(Name(tree.GetFocused()), Windows::GetTickCount64()); });
     ASSERT_EQ(tree.GetChangeDelay(), 500);
-    // A longer delay for the quick changes, so that a loaded machine's slow pumping between them
-    // still stays well inside it.
-    tree.SetChangeDelay(1500);
-    Clock::time_point last;
+    uint64_t last = 0;
     for (int i = 1; i <= 3; ++i) {
-        last = Clock::now();
+        last = Windows::GetTickCount64();
         EXPECT_TRUE(tree.DoSetFocusedEx(made[static_cast<size_t>(i)], false, true));
-        GuiTest::PumpFor(100);
+        clock.Advance(100);
     }
     EXPECT_TRUE(notices.empty());
-    for (Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-         notices.empty() && Clock::now() < deadline;)
-        GuiTest::PumpFor(20);
+    clock.Advance(399);
+    EXPECT_TRUE(notices.empty()) << "not before the delay after the last change";
+    clock.Advance(1);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].first, "R3");
-    EXPECT_GE(notices[0].second - last, std::chrono::milliseconds(1450));
-    GuiTest::PumpFor(600);
+    EXPECT_EQ(notices[0].second - last, 500u);
+    clock.Advance(600);
     EXPECT_EQ(notices.size(), 1u);
-    tree.SetChangeDelay(500);
 
     // A focus that moved on meanwhile without delay gets its own notice at once and the armed one
     // lapses.
@@ -140,7 +137,7 @@ TEST(ClTreeDelayedFocus, ThreeQuickChangesGiveOneNotice) {
     tree.SetFocused(made[1]);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].first, "R1");
-    GuiTest::PumpFor(700);
+    clock.Advance(700);
     EXPECT_EQ(notices.size(), 1u);
 }
 
@@ -156,6 +153,7 @@ TEST(ClTreeDelayedFocus, WithoutADelayEveryChangeIsNoticedAtOnce) {
 }
 
 TEST(ClTreeDelayedFocus, AnArmedItemThatIsDeletedIsNeverNoticed) {
+    TTestClock clock;
     ClTreeTest::TCountingTree tree(nullptr);
     tree.SetChangeDelay(50);
     std::vector<TClTreeItem*> made = Fill(&tree, 3, 0);
@@ -164,7 +162,7 @@ TEST(ClTreeDelayedFocus, AnArmedItemThatIsDeletedIsNeverNoticed) {
     tree.SetOnItemFocused([&](TObject*) { ++notices; });
     made[1]->Delete(); // the focus moves on to R2, forced, with its own notice
     EXPECT_EQ(notices, 1);
-    GuiTest::PumpFor(200);
+    clock.Advance(200);
     EXPECT_EQ(notices, 1);
 }
 

@@ -76,29 +76,24 @@ struct TInputLog {
 
 // A receiver-like tree on a shown form (days with three messages each; the first day open), and the
 // mouse as posted messages to its view.
-class ClTreeInput : public ::testing::Test {
+class ClTreeInput : public ControlTest::ControlOnFormTest<TClTree> {
 protected:
+    ClTreeInput() : ControlOnFormTest(Types::Bounds(10, 10, 200, 120), Types::Bounds(40, 40, 320, 220)) {}
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 320, 220);
-        Tree = new TClTree(Form);
-        Tree->SetParent(Form);
+        ControlOnFormTest::SetUp();
+        Tree = Control;
         Tree->SetBorderStyle(bsNone);
-        Tree->SetBounds(10, 10, 200, 120);
         Tree->SetHideHorzScrollBar(true);
         Tree->SetHideVertScrollBar(true);
         Tree->SetImages(Images.get());
         Made = FillDays(Tree, 3, 3, 3);
         Made[0]->Expand(false);
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
+        Show();
         Log = std::make_unique<TInputLog>(Tree);
     }
     void TearDown() override {
         Log.reset();
-        delete Form;
-        GuiTest::PumpUntilIdle();
+        ControlOnFormTest::TearDown();
     }
 
 public:
@@ -121,7 +116,6 @@ public:
     static int RowY(int Row) { return Row * 17 + 8; }
 
     std::unique_ptr<TImageList> Images = SolidImages({clRed, clBlue, clLime, clYellow});
-    TForm* Form = nullptr;
     TClTree* Tree = nullptr;
     std::vector<TClTreeItem*> Made; // D0 D0.0 D0.1 D0.2 D1 D1.0 ... D2 ...
     std::unique_ptr<TInputLog> Log;

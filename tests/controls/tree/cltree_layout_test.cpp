@@ -12,23 +12,14 @@ using namespace ClTreeTest;
 namespace {
 
 // A tree with its default border (bsSingle) and custom bars on a shown form.
-class ClTreeFramed : public ::testing::Test {
+class ClTreeFramed : public ControlTest::ControlOnFormTest<TClTree> {
 protected:
+    ClTreeFramed() : ControlOnFormTest(Types::Bounds(10, 10, 200, 150), Types::Bounds(40, 40, 300, 240)) {}
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 300, 240);
-        Tree = new TClTree(Form);
-        Tree->SetParent(Form);
-        Tree->SetBounds(10, 10, 200, 150);
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
+        ControlOnFormTest::SetUp();
+        Tree = Control;
+        Show();
     }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-    }
-    TForm* Form = nullptr;
     TClTree* Tree = nullptr;
 };
 
@@ -150,9 +141,7 @@ TEST_F(ClTreeFramed, ForcedBarsShowWithNothingToScrollAndTheTreePaintsTheirCorne
     EXPECT_EQ(h->GetBoundsRect().Right, v->GetLeft());
     EXPECT_EQ(v->GetBoundsRect().Bottom, h->GetTop());
     GuiTest::TPixels client = GuiTest::ReadWindow(Tree->GetHandle(), true);
-    uint32_t want = static_cast<uint32_t>(Graphics::ColorToRGB(v->GetColor()));
-    uint32_t rgb = ((want & 0xFF) << 16) | (want & 0xFF00) | ((want >> 16) & 0xFF);
-    EXPECT_EQ(client.At(v->GetLeft() + 2, h->GetTop() + 2), rgb);
+    EXPECT_EQ(client.At(v->GetLeft() + 2, h->GetTop() + 2), ControlTest::Rgb(v->GetColor()));
 }
 
 TEST_F(ClTreeFramed, TheVerticalBarSidesWithTheTextUnlessOpposite) {

@@ -3,13 +3,16 @@
 // background, the drag image, and handlers that delete items while the rows paint.
 #include "cltree_control_fixture.h"
 
+#include "controls/foundation/clvclutils.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/goldenimage.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/stdctrls.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,43 +21,28 @@ using namespace ClTreeTest;
 
 namespace {
 
-// 0x00RRGGBB of a colour, as the retained images hold it.
-uint32_t Rgb(TColor Color) {
-    COLORREF c = Graphics::ColorToRGB(Color);
-    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
+using ControlTest::Filled;
+using ControlTest::Rgb;
 
 GuiTest::TPixels ViewPixels(TCustomClTree* Tree) {
     return GuiTest::ReadWindow(Tree->GetView()->GetHandle(), true);
 }
 
 // A tree on a shown borderless form, with an edit beside it to take the focus.
-class ClTreePaint : public ::testing::Test {
+class ClTreePaint : public ControlTest::ControlOnFormTest<TClTree> {
 protected:
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 300, 200);
-        Tree = new TClTree(Form);
-        Tree->SetParent(Form);
+        ControlOnFormTest::SetUp();
+        Tree = Control;
         Tree->SetBorderStyle(bsNone);
-        Tree->SetBounds(10, 10, 200, 100);
-        Edit = new TEdit(Form);
-        Edit->SetParent(Form);
-        Edit->SetBounds(220, 10, 60, 20);
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
-    }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
+        Edit = Add<TEdit>(220, 10, 60, 20);
+        Show();
     }
     void FocusElsewhere() {
         Edit->SetFocus();
         GuiTest::PumpUntilIdle();
         ASSERT_FALSE(Tree->GetView()->GetHasFocus());
     }
-    TForm* Form = nullptr;
     TClTree* Tree = nullptr;
     TEdit* Edit = nullptr;
 };
@@ -62,16 +50,6 @@ protected:
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Navy = 0x000080; // the classic highlight
 constexpr uint32_t Silver = 0xC0C0C0;
-
-// Whether every pixel of the rectangle has the colour.
-::testing::AssertionResult Filled(const GuiTest::TPixels& P, const TRect& R, uint32_t Colour) {
-    for (int y = R.Top; y < R.Bottom; ++y)
-        for (int x = R.Left; x < R.Right; ++x)
-            if (P.At(x, y) != Colour)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                     << P.At(x, y) << ", not " << Colour;
-    return ::testing::AssertionSuccess();
-}
 
 // Rows without texts, for tests that look at the colours of whole rows.
 void ClearTexts(const std::vector<TClTreeItem*>& Items) {
@@ -326,7 +304,65 @@ TEST_F(ClTreeColumns, TheSelectColumnAloneShowsTheSelection) {
     EXPECT_EQ(p.At(150, 25), White);
 }
 
-TEST_F(ClTreeColumns, ColumnCellsGolden) {
+// The expected picture of a view with columns, drawn with the platform's primitives: fills, text laid
+// out by DrawTextW in the tree's font, one-pixel lines and the focus rectangle.
+class TColumnPicture {
+public:
+    TColumnPicture(TCustomClTree* Tree, int Width, int Height) : FTree(Tree) {
+        FBmp.SetPixelFormat(pf32bit);
+        FBmp.SetSize(Width, Height);
+        Fill(TRect{0, 0, Width, Height}, clWindow);
+    }
+    void Fill(const TRect& R, TColor Colour) {
+        TCanvas* c = FBmp.GetCanvas();
+        c->GetBrush()->SetStyle(bsSolid);
+        c->GetBrush()->SetColor(Colour);
+        c->FillRect(R);
+    }
+    // The size of a single-line text in the tree's font.
+    TSize Measure(const WideString& Text) {
+        Font(clWindowText);
+        TRect r{0, 0, 0, 0};
+        WideString text = Text;
+        Clvclutils::DrawTextW(FBmp.GetCanvas()->GetHandle(), text, r,
+                              DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+        return TSize{r.Width(), r.Height()};
+    }
+    // Text in Colour without a background, laid out in Box with Flags.
+    void Text(const WideString& Text, TRect Box, TColor Colour, uint32_t Flags) {
+        Font(Colour);
+        FBmp.GetCanvas()->GetBrush()->SetStyle(bsClear);
+        WideString text = Text;
+        Clvclutils::DrawTextW(FBmp.GetCanvas()->GetHandle(), text, Box, Flags);
+    }
+    // The focus rectangle as the row draws it: the canvas takes the window colour as its brush and the
+    // text colour as its font (an empty text output), then draws its focus rectangle.
+    void FocusRect(const TRect& R) {
+        TCanvas* c = FBmp.GetCanvas();
+        c->GetBrush()->SetStyle(bsSolid);
+        c->GetBrush()->SetColor(clWindow);
+        Font(clWindowText);
+        c->GetPen()->SetColor(clWindowText);
+        c->TextOut(R.Left, R.Top, "");
+        c->DrawFocusRect(R);
+    }
+    Goldenimage::TImageData Image() { return Goldenimage::FromBitmap(&FBmp); }
+
+private:
+    void Font(TColor Colour) {
+        TFont* f = FBmp.GetCanvas()->GetFont();
+        f->Assign(FTree->GetFont());
+        f->SetColor(Colour);
+    }
+    TCustomClTree* FTree;
+    TBitmap FBmp;
+};
+
+// Three rows under the sections Time (70, the tree's own column), Size (50, right-aligned) and Kind
+// (50, a password column), with dividers both ways; the second row focused and selected across the
+// row, the third with a row colour of its own and its own text colour in the tree's column. The
+// expected picture follows the painting rules step by step.
+TEST_F(ClTreeColumns, ColumnCellsFromThePaintingRules) {
     Tree->SetVerticalLines(true);
     Tree->SetHorizontalLines(true);
     Tree->SetFocused(Made[1]);
@@ -337,7 +373,70 @@ TEST_F(ClTreeColumns, ColumnCellsGolden) {
     Tree->GetHeaderSections()->GetSection(2)->SetPassword(true);
     Tree->GetView()->Invalidate();
     GuiTest::PumpUntilIdle();
-    EXPECT_TRUE(GoldenTest::MatchesGolden(GoldenTest::ImageOf(ViewPixels(Tree)), "cltree_columns"));
+    ASSERT_EQ(Tree->GetLineHeight(), 18);
+    ASSERT_EQ(Tree->GetItemIndent(), 17);
+    const GuiTest::TPixels actual = ViewPixels(Tree);
+    TColumnPicture e(Tree, actual.Width, actual.Height);
+
+    const int indent = 17;
+    const int lefts[] = {0, 70, 120}, rights[] = {70, 120, 170};
+    const uint32_t line = DT_VCENTER | DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS | DT_EXTERNALLEADING;
+    struct TRowLook {
+        bool Filled;      // the row has a colour of its own: every cell is filled with it
+        TColor Back;      // that colour
+        TColor MainText;  // the text colour in the tree's column
+        TColor CellsText; // the text colour in the other columns
+    };
+    const TRowLook looks[] = {
+        {false, clWindow, clWindowText, clWindowText},
+        {true, clHighlight, clHighlightText, clHighlightText}, // selected, the whole row
+        {true, clAqua, clMaroon, clWindowText},                // the item's row colour; its text colour
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TRowLook& look = looks[i];
+        // Each row is 18 pixels high; its last pixel row is left to the divider.
+        const int top = 18 * i, bottom = top + 17;
+        // The tree's column, one pixel narrower for its divider: the button slot (no button for an
+        // item without children), a third of an indent, then the text one pixel before, centred.
+        if (look.Filled) e.Fill(TRect{lefts[0], top, rights[0] - 1, bottom}, look.Back);
+        const WideString main = Made[size_t(i)]->GetText();
+        const TSize m = e.Measure(main);
+        const int textLeft = indent + indent / 3 - 1, textTop = top + (17 - m.cy) / 2;
+        e.Text(main, TRect{textLeft, textTop, textLeft + m.cx, textTop + m.cy}, look.MainText, line);
+        // The other columns: their cells filled to the divider when the row has a colour; the text box
+        // (text width + 2) a third of an indent in from the aligned edge, the text at the box's near
+        // edge a fifth of an indent from it, one pixel above the centre.
+        for (int s = 1; s < 3; ++s) {
+            if (look.Filled) e.Fill(TRect{lefts[s], top, rights[s] - 1, bottom}, look.Back);
+            const WideString text = s == 1 ? Made[size_t(i)]->GetColText()->Get(0) : WideString(u"******");
+            const TSize t = e.Measure(text);
+            const int w = t.cx + 2;
+            TRect c{lefts[s], top, rights[s], bottom};
+            if (s == 1) { // right-aligned
+                c.Left = std::max(c.Right - (indent / 3 + w), c.Left);
+                c.Right = std::max(c.Right - indent / 5, c.Left);
+            } else {
+                c.Right = std::min(c.Left + indent / 3 + w, c.Right);
+                c.Left = std::min(c.Left + indent / 5, c.Right);
+            }
+            if (look.Filled) e.Fill(c, look.Back);
+            const int y = top + (17 - t.cy) / 2 - 1;
+            e.Text(text, TRect{c.Left, y, c.Left + std::min(c.Width(), t.cx), y + t.cy}, look.CellsText,
+                   line | (s == 1 ? DT_RIGHT : DT_LEFT));
+        }
+        // The cells' dividers, down through the row's divider pixel row.
+        for (int x : rights)
+            e.Fill(TRect{x - 1, top, x, bottom + 1}, clBtnFace);
+        // The focused row's focus rectangle, across the columns less the last divider.
+        if (i == 1) e.FocusRect(TRect{0, top, rights[2] - 1, bottom});
+    }
+    // Then the rows' dividers across the columns, and the columns' dividers on below the rows.
+    for (int i = 0; i < 3; ++i)
+        e.Fill(TRect{0, 18 * i + 17, rights[2], 18 * i + 18}, clBtnFace);
+    for (int x : rights)
+        e.Fill(TRect{x - 1, 54, x, actual.Height}, clBtnFace);
+    EXPECT_TRUE(GoldenTest::MatchesImage(GoldenTest::ImageOf(actual), e.Image(), "cltree_columns"));
 }
 
 // Owner-drawn cells get the cell less a pixel on every side.

@@ -96,28 +96,19 @@ int Count(const GuiTest::TPixels& P, const TRect& R, uint32_t Colour) {
 }
 
 // A receiver-like tree on a shown form: 16-pixel pictures (day red; kinds blue, lime, yellow).
-class ClTreeCell : public ::testing::Test {
+class ClTreeCell : public ControlTest::ControlOnFormTest<TClTree> {
 protected:
+    ClTreeCell() : ControlOnFormTest(Types::Bounds(10, 10, 200, 120), Types::Bounds(40, 40, 320, 220)) {}
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 320, 220);
-        Tree = new TClTree(Form);
-        Tree->SetParent(Form);
+        ControlOnFormTest::SetUp();
+        Tree = Control;
         Tree->SetBorderStyle(bsNone);
-        Tree->SetBounds(10, 10, 200, 120);
         Tree->SetHideHorzScrollBar(true);
         Tree->SetHideVertScrollBar(true);
         Tree->SetImages(Images.get());
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
-    }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
+        Show();
     }
     std::unique_ptr<TImageList> Images = SolidImages({clRed, clBlue, clLime, clYellow});
-    TForm* Form = nullptr;
     TClTree* Tree = nullptr;
 };
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <string>
 #include <vector>
@@ -80,7 +79,7 @@ TEST_F(ClTreeShown, RowsEndingAtTheBottomEdgeTakeOneMoreRow) {
 }
 
 // The visible list walks the tree from its start; at the end of 100,000 expanded items it still holds
-// exactly the rows on screen, quickly.
+// exactly the rows on screen (how fast the jump is, bench/controls/tree measures).
 TEST_F(ClTreeShown, JumpToTheEndOfAHundredThousandExpandedItems) {
     TClTreeItems* items = Tree->GetItems();
     items->BeginUpdate();
@@ -95,10 +94,7 @@ TEST_F(ClTreeShown, JumpToTheEndOfAHundredThousandExpandedItems) {
     ASSERT_EQ(items->GetCount(), 100000);
     TClTreeView* view = Tree->GetView();
 
-    auto start = std::chrono::steady_clock::now();
     Tree->SetVPosition(INT_MAX);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 50);
 
     int32_t top = 100000 - view->GetVisCount() + 1;
     EXPECT_EQ(Tree->GetTopIndex(), top);
@@ -326,12 +322,15 @@ TEST_F(ClTreeHints, TheHandlerMayChangeTheTextOrKeepTheHintBack) {
 // Armed by a mouse move, the hint shows when the timer ticks; moving to another row or pressing a key
 // hides it; a move over the frame stops an armed timer.
 TEST_F(ClTreeHints, TheTimerShowsTheHintAndMessagesHideIt) {
+    TTestClock clock;
     TClTreeView* view = Tree->GetView();
     view->ArmLineHint(30, 5);
     ASSERT_NE(view->GetHintTimer(), nullptr);
     EXPECT_TRUE(view->GetHintTimer()->GetEnabled());
-    for (int i = 0; i < 100 && !view->GetHintItem(); ++i)
-        GuiTest::PumpFor(20);
+    const uint32_t pause = view->GetHintTimer()->GetInterval();
+    clock.Advance(pause - 1);
+    EXPECT_EQ(view->GetHintItem(), nullptr) << "not before the pause";
+    clock.Advance(1);
     EXPECT_EQ(view->GetHintItem(), Made[0]);
     EXPECT_FALSE(view->GetHintTimer()->GetEnabled());
 
@@ -354,19 +353,18 @@ TEST_F(ClTreeHints, TheTimerShowsTheHintAndMessagesHideIt) {
 
 // With HideHintOnTimer the next tick takes the hint away.
 TEST_F(ClTreeHints, HideHintOnTimerHidesAfterTheTimeout) {
+    TTestClock clock;
     Tree->SetHideHintOnTimer(true);
-    // A timeout long enough that a loaded machine still sees the hint between its showing and its
-    // hiding.
     Tree->SetLineHintTimeout(300);
     TClTreeView* view = Tree->GetView();
     view->ArmLineHint(30, 5);
-    for (int i = 0; i < 100 && !view->GetHintItem(); ++i)
-        GuiTest::PumpFor(10);
+    clock.Advance(view->GetHintTimer()->GetInterval());
     ASSERT_EQ(view->GetHintItem(), Made[0]);
     EXPECT_TRUE(view->GetHintTimer()->GetEnabled());
     EXPECT_EQ(view->GetHintTimer()->GetInterval(), 300u);
-    for (int i = 0; i < 300 && view->GetHintItem(); ++i)
-        GuiTest::PumpFor(10);
+    clock.Advance(299);
+    EXPECT_EQ(view->GetHintItem(), Made[0]) << "shown for the whole timeout";
+    clock.Advance(1);
     EXPECT_EQ(view->GetHintItem(), nullptr);
 }
 

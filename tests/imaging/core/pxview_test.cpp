@@ -3,10 +3,7 @@
 // supply, and the bitmap-change callbacks.
 #include "imaging/core/pxview.h"
 
-#include "platform/gui/forms.h"
-#include "platform/gui/graphics.h"
-#include "platform/gui/testsupport.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,44 +13,20 @@
 
 namespace {
 
-// A pixel of GuiTest::TPixels (0x00RRGGBB) for a colour or system colour.
-uint32_t Px(TColor C) {
-    COLORREF c = Graphics::ColorToRGB(C);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+using ControlTest::Rgb;
 
 // A borderless form holding one view.
-class PxViewForm : public ::testing::Test {
+class PxViewForm : public ControlTest::ControlOnFormTest<TPxView> {
 protected:
+    PxViewForm()
+        : ControlOnFormTest(Types::Bounds(10, 10, 60, 40), Types::Bounds(50, 50, 120, 90), clWhite) {}
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(50, 50, 120, 90);
-        Form->SetColor(clWhite);
-        View = new TPxView(Form);
-        View->SetParent(Form);
-        View->SetBounds(10, 10, 60, 40);
+        ControlOnFormTest::SetUp();
+        View = Control;
     }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-    }
-    void Show() {
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
-    }
-    GuiTest::TPixels Screen() { return GuiTest::ReadScreen(Form->GetHandle()); }
-    Goldenimage::TImageData Image() {
-        GuiTest::TPixels px = Screen();
-        Goldenimage::TImageData img;
-        img.Width = px.Width;
-        img.Height = px.Height;
-        img.Pixels = px.Data;
-        return img;
-    }
+    Goldenimage::TImageData Image() { return ControlTest::ImageOf(Screen()); }
     DWORD Style() { return DWORD(Windows::GetWindowLong(View->GetHandle(), GWL_STYLE)); }
     DWORD ExStyle() { return DWORD(Windows::GetWindowLong(View->GetHandle(), GWL_EXSTYLE)); }
-    TForm* Form = nullptr;
     TPxView* View = nullptr;
 };
 
@@ -183,25 +156,25 @@ TEST_F(PxViewForm, PaintsTheBackgroundInsideTheBorder) {
         Show();
         GuiTest::TPixels s = Screen();
         // Inside the 2-pixel sunken edge the background; outside it the form.
-        EXPECT_EQ(s.At(12, 12), Px(c));
-        EXPECT_EQ(s.At(10 + 60 - 3, 10 + 40 - 3), Px(c));
-        EXPECT_EQ(s.At(9, 9), Px(clWhite));
-        EXPECT_EQ(s.At(10, 10), Px(clBtnShadow)) << "the edge's outer line, top left";
-        EXPECT_EQ(s.At(10 + 59, 10 + 39), Px(clBtnHighlight)) << "the edge's outer line, bottom right";
+        EXPECT_EQ(s.At(12, 12), Rgb(c));
+        EXPECT_EQ(s.At(10 + 60 - 3, 10 + 40 - 3), Rgb(c));
+        EXPECT_EQ(s.At(9, 9), Rgb(clWhite));
+        EXPECT_EQ(s.At(10, 10), Rgb(clBtnShadow)) << "the edge's outer line, top left";
+        EXPECT_EQ(s.At(10 + 59, 10 + 39), Rgb(clBtnHighlight)) << "the edge's outer line, bottom right";
     }
     EXPECT_TRUE(GoldenTest::MatchesGolden(Image(), "pxview_sunken"));
     View->SetCtl3D(false);
     GuiTest::PumpUntilIdle();
     GuiTest::TPixels s = Screen();
-    EXPECT_EQ(s.At(10, 10), Px(clWindowFrame));
-    EXPECT_EQ(s.At(11, 11), Px(clNavy));
+    EXPECT_EQ(s.At(10, 10), Rgb(clWindowFrame));
+    EXPECT_EQ(s.At(11, 11), Rgb(clNavy));
     EXPECT_TRUE(GoldenTest::MatchesGolden(Image(), "pxview_line"));
     View->SetBorderStyle(bsNone);
     GuiTest::PumpUntilIdle();
     s = Screen();
-    EXPECT_EQ(s.At(10, 10), Px(clNavy));
-    EXPECT_EQ(s.At(69, 49), Px(clNavy));
-    EXPECT_EQ(s.At(70, 50), Px(clWhite));
+    EXPECT_EQ(s.At(10, 10), Rgb(clNavy));
+    EXPECT_EQ(s.At(69, 49), Rgb(clNavy));
+    EXPECT_EQ(s.At(70, 50), Rgb(clWhite));
     EXPECT_TRUE(GoldenTest::MatchesGolden(Image(), "pxview_none"));
 }
 
@@ -210,10 +183,10 @@ TEST_F(PxViewForm, ZeroSizeClient) {
     View->SetBounds(10, 10, 4, 4);
     Show();
     EXPECT_EQ(View->GetClientWidth(), 0);
-    EXPECT_NE(Screen().At(11, 11), Px(clWhite)) << "the edge is drawn";
+    EXPECT_NE(Screen().At(11, 11), Rgb(clWhite)) << "the edge is drawn";
     View->SetBounds(10, 10, 0, 0);
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(Screen().At(10, 10), Px(clWhite));
+    EXPECT_EQ(Screen().At(10, 10), Rgb(clWhite));
 }
 
 TEST_F(PxViewForm, MouseEnterAndLeaveEvents) {

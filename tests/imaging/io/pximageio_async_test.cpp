@@ -4,9 +4,11 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tests/support/waitfor.h"
 
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -34,13 +36,14 @@ protected:
 };
 
 TEST_F(PxAsync, ACallOnACallersBitmapReturnsAtOnceAndRunsOnAWorker) {
-    Codec.DelayMs = 100;
+    Codec.Hold();
     std::atomic<uint32_t> finishThread{0};
     IO.SetOnFinishWork([&](TObject*) { finishThread = Thread::CurrentThreadID(); });
     EXPECT_EQ(IO.LoadFromFileTIFF(Dir.File("source.tif")), -1);
     EXPECT_EQ(IO.GetThreadsCount(), 1);
     EXPECT_EQ(IO.GetAsyncRunning(), 1);
     EXPECT_FALSE(IO.IsInsideAsyncThreads());
+    Codec.Open();
     IO.WaitThreads(false);
     EXPECT_EQ(IO.GetThreadsCount(), 0);
     EXPECT_FALSE(IO.GetAborting());
@@ -70,7 +73,7 @@ TEST_F(PxAsync, WorkersOfOneComponentRunOneAtATimeInOrder) {
         FillPattern24(*sync.GetPxBitmap(), w, 2);
         sync.SaveToFilePNG(Dir.File("w" + std::to_string(w) + ".png"));
     }
-    Codec.DelayMs = 20;
+    Codec.Hold();
     std::mutex lock;
     std::vector<int32_t> widths;
     // Runs on the worker right after its load, before the next call may begin.
@@ -83,6 +86,16 @@ TEST_F(PxAsync, WorkersOfOneComponentRunOneAtATimeInOrder) {
     for (int i = 0; i < 3; ++i)
         IO.SaveToFilePNG(Dir.File("out" + std::to_string(i) + ".png"));
     EXPECT_GE(IO.GetThreadsCount(), 1);
+    // Each codec call waits as it begins; while it waits, no other call of the component has begun.
+    // The calls are let through one at a time until the component's work is done.
+    for (int seen = 0;;) {
+        ASSERT_TRUE(
+            TestWait::Until([&] { return Codec.Entered.load() > seen || IO.GetThreadsCount() == 0; }));
+        if (Codec.Entered.load() == seen) break;
+        seen = Codec.Entered.load();
+        EXPECT_EQ(Codec.Running.load(), 1) << seen;
+        Codec.Pass();
+    }
     IO.WaitThreads(false);
     EXPECT_EQ(Codec.MostRunning, 1) << "never two calls of one component at once";
     EXPECT_EQ(widths, (std::vector<int32_t>{3, 1, 4, 2, 2, 2, 2}));
@@ -91,15 +104,18 @@ TEST_F(PxAsync, WorkersOfOneComponentRunOneAtATimeInOrder) {
             << "written after the last load";
 }
 
-// Separate components run in parallel; each keeps its own calls in turn.
+// Separate components run in parallel: both calls are under way at once; each keeps its own calls in
+// turn.
 TEST_F(PxAsync, SeparateComponentsAreIndependent) {
-    Codec.DelayMs = 30;
+    Codec.Hold();
     TPxBitmap b2;
     TPxImageIO other(nullptr);
     other.SetAttachedPxBitmap(&b2);
     other.SetAsyncMode(true);
     IO.LoadFromFile(Name);
     other.LoadFromFile(Name);
+    EXPECT_TRUE(TestWait::Until([&] { return Codec.Running.load() == 2; }));
+    Codec.Open();
     IO.WaitThreads(false);
     other.WaitThreads(false);
     EXPECT_EQ(Target.GetWidth(), 6);
@@ -117,20 +133,30 @@ TEST_F(PxAsync, AnExceptionOnAWorkerSetsAborting) {
 }
 
 TEST_F(PxAsync, WaitThreadsWithAbortStopsTheRunningCallAndDropsTheWaitingOnes) {
-    Codec.DelayMs = 80;
+    Codec.Hold();
     for (int i = 0; i < 5; ++i)
         IO.LoadFromFile(Name);
-    // Let the first call begin.
-    for (int i = 0; i < 200 && Codec.Running.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The first call has begun and waits; once the abort is under way it is let go.
+    ASSERT_TRUE(TestWait::Until([&] { return Codec.Running.load() == 1; }));
+    std::thread release([&] {
+        TestWait::Until([&] { return IO.GetAborting(); });
+        Codec.Open();
+    });
     IO.WaitThreads(true);
+    release.join();
     EXPECT_EQ(IO.GetThreadsCount(), 0);
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(Codec.Reads, 1) << "the calls still waiting were dropped";
 }
 
 TEST_F(PxAsync, DestroyingAComponentWaitsForItsWorkers) {
-    Codec.DelayMs = 50;
+    // The calls are held until the first has begun, from another thread: the component is destroyed
+    // while its worker waits.
+    Codec.Hold();
+    std::thread release([&] {
+        TestWait::Until([&] { return Codec.Entered.load() >= 1; });
+        Codec.Open();
+    });
     TPxBitmap b;
     {
         TPxImageIO io(nullptr);
@@ -139,6 +165,7 @@ TEST_F(PxAsync, DestroyingAComponentWaitsForItsWorkers) {
         io.LoadFromFile(Name);
         io.LoadFromFile(Name);
     }
+    release.join();
     EXPECT_EQ(b.GetWidth(), 6);
     EXPECT_EQ(Codec.Reads, 2);
 }

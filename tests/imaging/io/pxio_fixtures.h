@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +65,8 @@ inline std::vector<uint8_t> StreamBytes(TMemoryStream& S) {
 
 // A stand-in for the codecs that arrive with their own formats: "FAKE", width, height, bit count
 // (1 or 24), an alpha flag, the rows as the bitmap holds them, then the alpha rows when flagged. It
-// records what it was handed and can be told to fail, to throw or to take its time.
+// records what it was handed and can be told to fail, to throw or to wait: held (Hold), each call waits
+// as it begins until the test lets calls through one at a time (Pass) or all (Open).
 struct TFakeCodec {
     static constexpr int32_t MaxSide = 4096;
 
@@ -75,7 +78,7 @@ struct TFakeCodec {
     std::atomic<bool> FailWrite{false};
     std::atomic<bool> ThrowWrite{false};
     std::atomic<bool> ThrowRead{false};
-    std::atomic<int> DelayMs{0};
+    std::atomic<int> Entered{0}; // calls that began
     // What the last call was handed.
     std::atomic<bool> LastNoMask{false};
     std::atomic<bool> LastMaskGiven{false};
@@ -96,12 +99,32 @@ struct TFakeCodec {
         return c;
     }
 
+    void Hold() {
+        std::lock_guard<std::mutex> g(FGateLock);
+        FHeld = true;
+        FPasses = 0;
+    }
+    void Pass(int Calls = 1) {
+        std::lock_guard<std::mutex> g(FGateLock);
+        FPasses += Calls;
+        FGateMoved.notify_all();
+    }
+    void Open() {
+        std::lock_guard<std::mutex> g(FGateLock);
+        FHeld = false;
+        FGateMoved.notify_all();
+    }
+
     void Enter() {
         int n = ++Running;
         int m = MostRunning.load();
         while (n > m && !MostRunning.compare_exchange_weak(m, n)) {
         }
-        if (DelayMs.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs.load()));
+        ++Entered;
+        std::unique_lock<std::mutex> g(FGateLock);
+        // Bounded, so that a test that never lets a call through fails instead of hanging.
+        FGateMoved.wait_for(g, std::chrono::seconds(20), [this] { return !FHeld || FPasses > 0; });
+        if (FHeld && FPasses > 0) --FPasses;
     }
 
     void Read(TPxReadArgs& A) {
@@ -183,6 +206,12 @@ struct TFakeCodec {
             for (int32_t y = 0; y < h; ++y)
                 A.Stream->WriteBuffer(A.AlphaMask->GetScanLine(y), w);
     }
+
+private:
+    std::mutex FGateLock;
+    std::condition_variable FGateMoved;
+    bool FHeld = false;
+    int FPasses = 0;
 };
 
 // Registers a fake codec for the given file types while it lives; the codecs registered before

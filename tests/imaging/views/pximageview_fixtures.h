@@ -3,9 +3,7 @@
 #pragma once
 
 #include "imaging/views/pximageview.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/goldenimage.h"
-#include "platform/gui/testsupport.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +12,10 @@
 
 namespace PxViewTest {
 
-// 0x00RRGGBB of a colour.
-inline uint32_t Px(TColor C) {
-    const COLORREF c = Graphics::ColorToRGB(C);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+using ControlTest::Rgb;
 
-inline TRGB Rgb(uint32_t Px) {
+// The picture's triple of a 0x00RRGGBB pixel.
+inline TRGB Triple(uint32_t Px) {
     return TRGB{uint8_t(Px), uint8_t(Px >> 8), uint8_t(Px >> 16)};
 }
 
@@ -30,7 +25,7 @@ inline void SetPicture(TPxImageView* View, int W, int H, const std::function<uin
     b->Allocate(W, H, px24RGB);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            b->SetPixels_ie24RGB(x, y, Rgb(Colour(x, y)));
+            b->SetPixels_ie24RGB(x, y, Triple(Colour(x, y)));
     View->Update();
 }
 
@@ -51,39 +46,23 @@ inline Goldenimage::TImageData Rendered(TPxImageView* View) {
 } // namespace PxViewTest
 
 // A view without a border or scroll bars, W x H at (10, 10) of a borderless form that is shown.
-class PxImageViewShown : public ::testing::Test {
+class PxImageViewShown : public ControlTest::ControlOnFormTest<TPxImageView> {
 protected:
+    PxImageViewShown()
+        : ControlOnFormTest(Types::Bounds(10, 10, 100, 100), Types::Bounds(40, 40, 620, 620)) {}
     void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 40, 620, 620);
-        View = new TPxImageView(Form);
-        View->SetParent(Form);
+        ControlOnFormTest::SetUp();
+        View = Control;
         View->SetBorderStyle(bsNone);
         View->SetScrollBars(ssNone);
         View->SetBackGround(clWhite);
-        View->SetBounds(10, 10, 100, 100);
-        GuiTest::ShowAndPaint(Form);
-        GuiTest::PumpUntilIdle();
-    }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
+        Show();
     }
     void Size(int W, int H) {
         View->SetBounds(10, 10, W, H);
-        GuiTest::PumpUntilIdle();
+        Pump();
     }
     // What the view shows on the screen (its client area).
-    Goldenimage::TImageData Screen() {
-        GuiTest::PumpUntilIdle();
-        GuiTest::TPixels px = GuiTest::ReadWindow(View->GetHandle(), true);
-        Goldenimage::TImageData img;
-        img.Width = px.Width;
-        img.Height = px.Height;
-        img.Pixels = px.Data;
-        return img;
-    }
-    TForm* Form = nullptr;
+    Goldenimage::TImageData Shown() { return ControlTest::ImageOf(ControlTest::Client(View)); }
     TPxImageView* View = nullptr;
 };

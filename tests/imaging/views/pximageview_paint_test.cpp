@@ -49,7 +49,7 @@ TEST_F(PxImageViewShown, ASmallPictureIsCentred) {
                                         ".........."},
                                        Legend, "pximageview_centred"));
     // What the screen shows is the back buffer's copy.
-    EXPECT_EQ(Screen(), Rendered(View));
+    EXPECT_EQ(Shown(), Rendered(View));
     View->SetZoom(200);
     EXPECT_TRUE(GoldenTest::MatchesArt(Rendered(View),
                                        {"..........", //
@@ -59,7 +59,7 @@ TEST_F(PxImageViewShown, ASmallPictureIsCentred) {
                                         ".BBRRBBRR.", //
                                         ".........."},
                                        Legend, "pximageview_centred200"));
-    EXPECT_EQ(Screen(), Rendered(View));
+    EXPECT_EQ(Shown(), Rendered(View));
     View->SetCenter(false);
     EXPECT_TRUE(GoldenTest::MatchesArt(Rendered(View),
                                        {"RRBBRRBB..", //
@@ -87,7 +87,7 @@ TEST_F(PxImageViewShown, ChessboardDrawsThreeByTwoSquaresOnFortyByTwenty) {
         View->SetBackGround(background);
         SetPicture(View, 2, 2, Checked);
         const Goldenimage::TImageData img = Rendered(View);
-        const uint32_t bg = Px(background), complement = ~bg & 0xFFFFFF;
+        const uint32_t bg = Rgb(background), complement = ~bg & 0xFFFFFF;
         int squares = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 40; ++x) {
@@ -132,7 +132,7 @@ TEST_F(PxImageViewShown, DisplayGridDrawsOneLineMorePerRowAndColumnAt400) {
                                         ".yBBBcRRRyBBBk", //
                                         ".kkkkkkkkkkkk."},
                                        Legend, "pximageview_grid400"));
-    EXPECT_EQ(Screen(), Rendered(View));
+    EXPECT_EQ(Shown(), Rendered(View));
 }
 
 TEST_F(PxImageViewShown, DiagonalsAndHatchesInTheBackgroundColour) {
@@ -158,7 +158,7 @@ TEST_F(PxImageViewShown, DiagonalsAndHatchesInTheBackgroundColour) {
 
 TEST_F(PxImageViewShown, CroppedAndShadowedPicturesOnButtonFace) {
     Size(30, 30);
-    const uint32_t face = Px(clBtnFace);
+    const uint32_t face = Rgb(clBtnFace);
     SetPicture(View, 10, 10, Checked); // at (10, 10) - (20, 20)
     View->SetBackgroundStyle(pxbsCropShadow);
     Goldenimage::TImageData img = Rendered(View);
@@ -251,15 +251,13 @@ TEST_F(PxImageViewShown, TheUpdateRectangleLimitsWhatIsWritten) {
 }
 
 TEST(PxImageViewBuffer, AnExposureOnlyCopiesAndTheLockHoldsPainting) {
-    auto* form = new TForm(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(40, 40, 200, 200);
-    auto* view = new TCountingView(form);
-    view->SetParent(form);
+    std::unique_ptr<TForm> form = ControlTest::NewBorderlessForm(Types::Bounds(40, 40, 200, 200));
+    auto* view = new TCountingView(form.get());
+    view->SetParent(form.get());
     view->SetBorderStyle(bsNone);
     view->SetScrollBars(ssNone);
     view->SetBounds(0, 0, 50, 50);
-    GuiTest::ShowAndPaint(form);
+    GuiTest::ShowAndPaint(form.get());
     GuiTest::PumpUntilIdle();
     SetPicture(view, 20, 20, Coded);
     GuiTest::PumpUntilIdle();
@@ -280,7 +278,7 @@ TEST(PxImageViewBuffer, AnExposureOnlyCopiesAndTheLockHoldsPainting) {
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(view->Renders, renders + 1);
     EXPECT_EQ(view->NPUnLockPaint(), 0);
-    delete form;
+    form.reset();
     GuiTest::PumpUntilIdle();
 }
 
@@ -302,6 +300,7 @@ TEST_F(PxImageViewShown, DrawToPaintsTheVisiblePartOntoAnotherCanvas) {
 // With DelayZoomFilter a zoom renders at once without the filter, and once more with it when the
 // delay has run out.
 TEST_F(PxImageViewShown, TheDelayedZoomFilterFollowsAfterTheTimerTicks) {
+    TTestClock clock;
     Size(20, 10);
     SetPicture(View, 40, 20, [](int x, int) { return x % 2 == 0 ? White : Black; });
     View->SetZoomFilter(rfTriangle);
@@ -316,7 +315,7 @@ TEST_F(PxImageViewShown, TheDelayedZoomFilterFollowsAfterTheTimerTicks) {
         return n;
     };
     EXPECT_EQ(grey(Rendered(View)), 0);
-    GuiTest::PumpFor(200);
+    clock.Advance(200);
     EXPECT_GT(grey(Rendered(View)), 100);
     // Without the delay the filter applies at once; at exactly 100 % never.
     View->SetDelayZoomFilter(false);

@@ -96,7 +96,7 @@ TEST(PxImageView, ClearBlankAndAssign) {
     v.SetOnImageChange([&](TObject*) { ++changes; });
     v.Assign(&other);
     EXPECT_EQ(v.GetPxBitmap()->GetWidth(), 3);
-    EXPECT_EQ(v.GetPxBitmap()->GetPixels(2, 1), Rgb(Coded(2, 1)));
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels(2, 1), Triple(Coded(2, 1)));
     EXPECT_EQ(v.GetBackground(), clGreen);
     EXPECT_EQ(v.GetDpiY(), 300);
     EXPECT_GE(changes, 1);
@@ -158,11 +158,11 @@ TEST(PxImageView, LegacyBitmapSwitchKeepsThePixels) {
     v.SetLegacyBitmap(false);
     EXPECT_EQ(v.GetFBitmap(), nullptr);
     EXPECT_NE(v.GetPxBitmap()->GetLocation(), pxTBitmap);
-    EXPECT_EQ(v.GetPxBitmap()->GetPixels(4, 2), Rgb(Coded(4, 2)));
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels(4, 2), Triple(Coded(4, 2)));
     v.SetLegacyBitmap(true);
     ASSERT_NE(v.GetFBitmap(), nullptr);
     EXPECT_EQ(v.GetFBitmap()->GetWidth(), 5);
-    EXPECT_EQ(v.GetPxBitmap()->GetPixels(4, 2), Rgb(Coded(4, 2)));
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels(4, 2), Triple(Coded(4, 2)));
     EXPECT_EQ(told, (std::vector<std::string>{"changed", "changed"}));
     // The I/O component followed the picture.
     EXPECT_EQ(io->GetAttachedPxBitmap(), v.GetPxBitmap());
@@ -491,7 +491,7 @@ TEST_F(PxImageViewShown, APictureLoadedThroughTheViewsIOComponentShows) {
     ASSERT_FALSE(View->GetPxImageIO()->GetAborting());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(View->GetBitmapWidth(), 30);
-    const Goldenimage::TImageData img = Screen();
+    const Goldenimage::TImageData img = Shown();
     EXPECT_EQ(img.At(35 + 29, 40 + 19), Coded(29, 19));
     EXPECT_EQ(img.At(35, 40), Coded(0, 0));
     EXPECT_EQ(img.At(34, 40), 0xFFFFFFu);
@@ -499,7 +499,7 @@ TEST_F(PxImageViewShown, APictureLoadedThroughTheViewsIOComponentShows) {
 
 TEST_F(PxImageViewShown, AnEmptyPictureAndAZeroSizeClientPaintNothingAndStayConsistent) {
     // A fresh view's picture is empty: nothing is rendered and nothing fails.
-    Goldenimage::TImageData img = Screen();
+    Goldenimage::TImageData img = Shown();
     EXPECT_EQ(View->GetZoomedWidth(), 0);
     EXPECT_EQ(View->GetDestWidth(), 0);
     View->SetZoom(300);
@@ -520,7 +520,7 @@ TEST_F(PxImageViewShown, AnEmptyPictureAndAZeroSizeClientPaintNothingAndStayCons
     EXPECT_NO_THROW(View->Repaint());
     Wheel(View, 120);
     Size(60, 60);
-    img = Screen();
+    img = Shown();
     EXPECT_EQ(img.Width, 60);
 }
 
@@ -535,7 +535,7 @@ TEST_F(PxImageViewShown, AHandlerThatReplacesThePictureDuringAZoom) {
     EXPECT_TRUE(View->GetIsEmpty());
     EXPECT_EQ(View->GetViewX(), 0);
     EXPECT_EQ(View->GetBitmapWidth(), 1);
-    const Goldenimage::TImageData img = Screen();
+    const Goldenimage::TImageData img = Shown();
     // The 1 x 1 picture at 200 % in the middle, the background around it.
     EXPECT_EQ(img.At(0, 0), 0xFFFFFFu);
     EXPECT_EQ(img.At(49, 49), 0xFFFFFFu);

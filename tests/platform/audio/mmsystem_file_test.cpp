@@ -1,9 +1,12 @@
 #include "platform/audio/mmsystem.h"
 
+#include "platform/rtl/testclock.h"
 #include "tests/platform/audio/wavein_testutil.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +26,12 @@ HWAVEIN OpenFile(const std::string& Path, const WAVEFORMATEX& Format, TCallbackT
     HWAVEIN w = nullptr;
     EXPECT_EQ(waveInOpen(&w, 0, &Format, Callback.Id(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
     return w;
+}
+
+// Waits until the device has put at least Frames frames into the buffers (the file device follows the
+// test clock: after the test moved it, the device catches up in its own time).
+bool Recorded(HWAVEIN W, uint64_t Frames) {
+    return TestWait::Until([&] { return Mmsystem::FramesRecorded(W) >= Frames; });
 }
 
 std::vector<int16_t> Samples(const std::vector<char>& Bytes) {
@@ -76,14 +85,17 @@ TEST(WaveInFile, RecordsTheFileInQueueOrderAndNotifiesOpenDataClose) {
     EXPECT_EQ(waveInClose(w), MMSYSERR_INVALHANDLE);
 }
 
+// The device's pace runs on the test clock: 200 ms are 20 chunks of 10 ms.
 TEST(WaveInFile, StopReturnsThePartialBufferAndKeepsTheEmptyOnesQueued) {
+    TTestClock clock;
     TCallbackThread cb;
     HWAVEIN w = OpenFile(WriteRamp("stop.wav", 11025, 2, 22050), Pcm16(11025, 2), cb);
     ASSERT_NE(w, nullptr);
     TBuffers buffers(3, 11025 * 4); // one second each
     buffers.PrepareAndAdd(w);
     ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    clock.Advance(200);
+    ASSERT_TRUE(Recorded(w, 20 * 110));
     ASSERT_EQ(waveInStop(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));
 
@@ -92,15 +104,19 @@ TEST(WaveInFile, StopReturnsThePartialBufferAndKeepsTheEmptyOnesQueued) {
     EXPECT_GT(first.dwBytesRecorded, 0u);
     EXPECT_LT(first.dwBytesRecorded, first.dwBufferLength / 2);
     EXPECT_EQ(first.dwBytesRecorded % 4, 0u);
-    // Nothing more arrives while stopped; the others are still queued, so close is refused.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(first.dwBytesRecorded, 20u * 110 * 4) << "exactly what was due";
+    // Nothing more is recorded while stopped; the others are still queued, so close is refused.
+    const uint64_t stoppedAt = Mmsystem::FramesRecorded(w);
+    clock.Advance(100);
     EXPECT_EQ(cb.Count(MM_WIM_DATA), 1u);
+    EXPECT_EQ(Mmsystem::FramesRecorded(w), stoppedAt);
     EXPECT_EQ(waveInClose(w), WAVERR_STILLPLAYING);
     EXPECT_EQ(waveInUnprepareHeader(w, &buffers.Headers[1], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
 
     // Recording goes on where it stopped, into the next buffer.
     ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    clock.Advance(100);
+    ASSERT_TRUE(Recorded(w, stoppedAt + 10 * 110));
     ASSERT_EQ(waveInReset(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 3));
     EXPECT_GT(buffers.Headers[1].dwBytesRecorded, 0u);
@@ -122,14 +138,16 @@ TEST(WaveInFile, StopReturnsThePartialBufferAndKeepsTheEmptyOnesQueued) {
 }
 
 TEST(WaveInFile, ResetReturnsEveryBufferWithWhatItRecorded) {
+    TTestClock clock;
     TCallbackThread cb;
     HWAVEIN w = OpenFile(WriteRamp("reset.wav", 22050, 1, 22050), Pcm16(22050, 1), cb);
     ASSERT_NE(w, nullptr);
     TBuffers buffers(16, 8192); // the receiver's count and its 22050-class mono length
     buffers.PrepareAndAdd(w);
     ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
-    ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));                    // one buffer (186 ms) ...
-    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // ... and a part of the next
+    clock.Advance(186 + 60); // one buffer (186 ms) and a part of the next
+    ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));
+    ASSERT_TRUE(Recorded(w, 4096 + 220));
     ASSERT_EQ(waveInReset(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 16));
     std::vector<TNote> notes = cb.Notes();
@@ -181,10 +199,7 @@ TEST(WaveInFile, ReceiverLoopGetsEverySampleOnceAndAllBuffersBeforeClose) {
     running = false;
     ASSERT_EQ(waveInStop(w), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInReset(w), MMSYSERR_NOERROR);
-    auto deadline = TClock::now() + std::chrono::seconds(5);
-    while (queued > 0 && TClock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(queued.load(), 0);
+    ASSERT_TRUE(TestWait::Until([&] { return queued.load() == 0; }));
     buffers.Unprepare(w);
     ASSERT_EQ(waveInClose(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(cb.WaitFor(MM_WIM_CLOSE, 1));
@@ -200,22 +215,34 @@ TEST(WaveInFile, ReceiverLoopGetsEverySampleOnceAndAllBuffersBeforeClose) {
     EXPECT_GE(sample, 40u * 2048);
 }
 
+// On the test clock: a buffer of 0.25 s comes when 0.25 s (divided by the speed factor) have passed,
+// not a millisecond before; the file's 2 s when 2 s have.
 TEST(WaveInFile, DeliversAtThePaceOfRealTimeOrTheSpeedFactor) {
-    for (double speed : {1.0, 4.0}) {
-        SCOPED_TRACE(speed);
+    struct TCase {
+        double Speed;
+        uint32_t Before, First, Last; // ms of the test clock
+    };
+    for (const TCase& c : {TCase{1.0, 249, 250, 2000}, TCase{4.0, 62, 63, 500}}) {
+        SCOPED_TRACE(c.Speed);
+        TTestClock clock;
         TCallbackThread cb;
-        HWAVEIN w = OpenFile(WriteRamp("pace.wav", 48000, 2, 96000), Pcm16(48000, 2), cb, speed);
+        HWAVEIN w = OpenFile(WriteRamp("pace.wav", 48000, 2, 96000), Pcm16(48000, 2), cb, c.Speed);
         ASSERT_NE(w, nullptr);
         TBuffers buffers(8, 48000); // 0.25 s each: the file's 2 s
         buffers.PrepareAndAdd(w);
-        TClock::time_point start = TClock::now();
+        const uint64_t start = Windows::GetTickCount64();
         ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
-        ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1, 3000));
-        double first = std::chrono::duration<double>(cb.Notes()[1].At - start).count();
-        ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 8, 4000));
-        double last = std::chrono::duration<double>(cb.Notes()[8].At - start).count();
-        EXPECT_NEAR(first, 0.25 / speed, 0.1);
-        EXPECT_NEAR(last, 2.0 / speed, 0.15);
+        clock.Advance(c.Before);
+        // Every chunk of 10 ms due by then has been recorded, but not the whole buffer.
+        const uint64_t due = uint64_t(c.Before * c.Speed * 48) / 480 * 480;
+        ASSERT_TRUE(Recorded(w, due));
+        EXPECT_EQ(cb.Count(MM_WIM_DATA), 0u);
+        clock.Advance(c.First - c.Before);
+        ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 1));
+        EXPECT_EQ(cb.Notes()[1].At - start, c.First);
+        clock.Advance(c.Last - c.First);
+        ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 8));
+        EXPECT_EQ(cb.Notes()[8].At - start, c.Last);
         EXPECT_EQ(waveInClose(w), MMSYSERR_NOERROR);
     }
 }
@@ -256,6 +283,7 @@ TEST(WaveInFile, LoopsWhenAsked) {
 }
 
 TEST(WaveInFile, DeviceLossHandsBackTheBuffersAndIsReportedOnce) {
+    TTestClock clock;
     TCallbackThread cb;
     std::atomic<bool> running{true};
     std::atomic<int> readded{0};
@@ -268,15 +296,20 @@ TEST(WaveInFile, DeviceLossHandsBackTheBuffersAndIsReportedOnce) {
     TBuffers buffers(4, 2000);
     buffers.PrepareAndAdd(w);
     ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
+    clock.Advance(182); // two buffers of 1000 frames
     ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 2));
     EXPECT_EQ(Mmsystem::DeviceError(w), MMSYSERR_NOERROR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    clock.Advance(40); // and a part of the third
+    ASSERT_TRUE(Recorded(w, 2000 + 3 * 110));
     ASSERT_EQ(Mmsystem::SimulateDeviceLoss(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(cb.WaitFor(MM_WIM_DEVICELOST, 1));
     EXPECT_EQ(Mmsystem::DeviceError(w), MMSYSERR_NODRIVER);
 
     // The thread has given the returned buffers back; they stay queued without data, nothing spins.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(TestWait::Until([&] { return readded.load() >= 6; }));
+    const uint64_t lostAt = Mmsystem::FramesRecorded(w);
+    clock.Advance(300);
+    EXPECT_EQ(Mmsystem::FramesRecorded(w), lostAt);
     std::vector<TNote> notes = cb.Notes();
     size_t lost = 0, dataBefore = 0, dataAfter = 0;
     for (const TNote& n : notes) {
@@ -290,9 +323,8 @@ TEST(WaveInFile, DeviceLossHandsBackTheBuffersAndIsReportedOnce) {
     }
     EXPECT_EQ(lost, 1u);
     EXPECT_EQ(dataAfter, 0u);
-    // At least two filled (a loaded machine may fill more before the loss), then the four queued at
-    // the loss; every buffer before those four came back full.
-    ASSERT_GE(dataBefore, 2u + 4u);
+    // Two filled, then the four queued at the loss; every buffer before those four came back full.
+    ASSERT_EQ(dataBefore, 2u + 4u);
     size_t full = 0;
     for (const TNote& n : notes)
         if (n.Msg == MM_WIM_DATA && full < dataBefore - 4) {
@@ -399,13 +431,13 @@ TEST(WaveInFile, NotificationsToAWindowGoToTheWindowQueue) {
     buffers.PrepareAndAdd(w);
     ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
     std::vector<UINT> got;
-    auto deadline = TClock::now() + std::chrono::seconds(5);
-    while (got.size() < 2 && TClock::now() < deadline) {
-        if (Windows::PeekMessage(m, wnd, 0, 0, PM_REMOVE))
-            got.push_back(m.message);
-        else
-            Windows::WaitMessage(50);
-    }
+    TestWait::Until([&] { return got.size() >= 2; }, TestWait::DefaultLimit,
+                    [&] {
+                        if (Windows::PeekMessage(m, wnd, 0, 0, PM_REMOVE))
+                            got.push_back(m.message);
+                        else
+                            Windows::WaitMessage(50);
+                    });
     ASSERT_EQ(got, (std::vector<UINT>{MM_WIM_OPEN, MM_WIM_DATA}));
     EXPECT_EQ(waveInClose(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(Windows::PeekMessage(m, wnd, 0, 0, PM_REMOVE));

@@ -5,6 +5,7 @@
 #include "platform/audio/mmsystem.h"
 #include "platform/rtl/messages.h"
 #include "platform/rtl/thread.h"
+#include "platform/rtl/winbase.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 #include <unistd.h>
 
 namespace Wavetest {
-
-using TClock = std::chrono::steady_clock;
 
 // A WAV file of the given format around Data, in the test's temporary folder.
 inline std::string WriteWav(const std::string& Name, uint32_t Rate, uint16_t Channels, uint16_t Bits,
@@ -99,7 +98,7 @@ struct TNote {
     uint32_t Bytes = 0; // dwBytesRecorded when it arrived
     uint32_t Flags = 0;
     std::vector<char> Data; // the recorded bytes
-    TClock::time_point At;
+    uint64_t At = 0;        // the tick count when it was taken (the test clock's, while it is on)
 };
 
 // The receiving thread: takes the notifications from its own queue until MM_WIM_CLOSE (or WM_QUIT)
@@ -120,7 +119,7 @@ public:
                 n.Msg = m.message;
                 n.WParam = m.wParam;
                 n.LParam = m.lParam;
-                n.At = TClock::now();
+                n.At = Windows::GetTickCount64();
                 if (m.message == MM_WIM_DATA) {
                     n.Header = reinterpret_cast<WAVEHDR*>(m.lParam);
                     n.Bytes = n.Header->dwBytesRecorded;

@@ -37,12 +37,12 @@ TEST_F(SpeedButtonTest, ClickWithoutGroupStaysUp) {
     int clicks = 0;
     b->SetOnClick([&](TObject*) { ++clicks; });
     Show();
-    EXPECT_EQ(PixelAt(b, 0, 0), Px(clBtnHighlight)) << "raised";
+    EXPECT_EQ(PixelAt(b, 0, 0), Rgb(clBtnHighlight)) << "raised";
     TPoint p = At(b, 20, 15);
     GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(b->GetState(), bsDown);
-    EXPECT_NE(PixelAt(b, 1, 1), Px(clBtnHighlight)) << "pushed in while held";
+    EXPECT_NE(PixelAt(b, 1, 1), Rgb(clBtnHighlight)) << "pushed in while held";
     // Leaving the button while held lifts it; coming back pushes it again.
     GuiTest::QtMouseMove(Top(), p.X + 60, p.Y, GuiTest::LeftButton);
     GuiTest::PumpUntilIdle();
@@ -101,8 +101,8 @@ TEST_F(SpeedButtonTest, GroupedButtonsAreExclusive) {
     GuiTest::PumpUntilIdle();
     uint32_t p1 = PixelAt(b[2], 5, 18), p2 = PixelAt(b[2], 6, 18);
     EXPECT_NE(p1, p2);
-    EXPECT_TRUE((p1 == Px(clBtnFace) && p2 == Px(clBtnHighlight)) ||
-                (p2 == Px(clBtnFace) && p1 == Px(clBtnHighlight)));
+    EXPECT_TRUE((p1 == Rgb(clBtnFace) && p2 == Rgb(clBtnHighlight)) ||
+                (p2 == Rgb(clBtnFace) && p1 == Rgb(clBtnHighlight)));
 }
 
 TEST_F(SpeedButtonTest, GlyphImagesForTheStates) {
@@ -115,7 +115,7 @@ TEST_F(SpeedButtonTest, GlyphImagesForTheStates) {
     Show();
     // Centred: the 16 x 16 image at (7, 7), its square at (11, 11); its background lets the face show.
     EXPECT_EQ(PixelAt(b, 15, 15), 0xFF0000u);
-    EXPECT_EQ(PixelAt(b, 8, 8), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(b, 8, 8), Rgb(clBtnFace));
     b->SetEnabled(false);
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(PixelAt(b, 15, 15), 0x0000FFu) << "the second image is the disabled one";
@@ -133,8 +133,8 @@ TEST_F(SpeedButtonTest, DisabledWithoutItsImageIsEngraved) {
     b->SetGlyph(g.get());
     b->SetEnabled(false);
     Show();
-    EXPECT_EQ(PixelAt(b, 15, 15), Px(clBtnShadow));
-    EXPECT_EQ(PixelAt(b, 19, 19), Px(clBtnHighlight)) << "the light copy one pixel down-right";
+    EXPECT_EQ(PixelAt(b, 15, 15), Rgb(clBtnShadow));
+    EXPECT_EQ(PixelAt(b, 19, 19), Rgb(clBtnHighlight)) << "the light copy one pixel down-right";
 }
 
 TEST_F(SpeedButtonTest, CaptionBesideTheGlyph) {
@@ -158,17 +158,17 @@ TEST_F(SpeedButtonTest, FlatButtonRisesUnderTheMouse) {
     Show();
     GuiTest::QtMouseMove(Top(), 300, 200); // (away from where an earlier test left the mouse)
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(PixelAt(b, 0, 0), Px(clBtnFace)) << "no frame while the mouse is away";
+    EXPECT_EQ(PixelAt(b, 0, 0), Rgb(clBtnFace)) << "no frame while the mouse is away";
     TPoint p = At(b, 20, 15);
     GuiTest::QtMouseMove(Top(), p.X, p.Y);
     GuiTest::PumpUntilIdle();
     EXPECT_TRUE(b->GetMouseInControl());
-    EXPECT_EQ(PixelAt(b, 0, 0), Px(clBtnHighlight));
-    EXPECT_EQ(PixelAt(b, 39, 29), Px(clBtnShadow));
+    EXPECT_EQ(PixelAt(b, 0, 0), Rgb(clBtnHighlight));
+    EXPECT_EQ(PixelAt(b, 39, 29), Rgb(clBtnShadow));
     GuiTest::QtMouseMove(Top(), p.X + 100, p.Y);
     GuiTest::PumpUntilIdle();
     EXPECT_FALSE(b->GetMouseInControl());
-    EXPECT_EQ(PixelAt(b, 0, 0), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(b, 0, 0), Rgb(clBtnFace));
 }
 
 TEST_F(SpeedButtonTest, AcceleratorClicks) {

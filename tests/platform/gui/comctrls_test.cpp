@@ -3,7 +3,7 @@
 #include "platform/gui/comctrls.h"
 
 #include "stdctrls_testutil.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <string>
 #include <vector>
@@ -139,9 +139,9 @@ TEST_F(UpDownTest, PaintsTwoArrowButtons) {
     Show();
     // Raised buttons: a light top-left edge and a dark bottom-right edge on each half, an arrow in each.
     uint32_t corner = PixelAt(ud, 0, 0);
-    EXPECT_TRUE(corner == Px(cl3DLight) || corner == Px(clBtnHighlight)) << "light edge of a raised button";
-    EXPECT_EQ(PixelAt(ud, 16, 19), Px(cl3DDkShadow));
-    EXPECT_EQ(PixelAt(ud, 16, 39), Px(cl3DDkShadow));
+    EXPECT_TRUE(corner == Rgb(cl3DLight) || corner == Rgb(clBtnHighlight)) << "light edge of a raised button";
+    EXPECT_EQ(PixelAt(ud, 16, 19), Rgb(cl3DDkShadow));
+    EXPECT_EQ(PixelAt(ud, 16, 39), Rgb(cl3DDkShadow));
     EXPECT_TRUE(HasDarkPixel(ud, {3, 3, 14, 17}));
     EXPECT_TRUE(HasDarkPixel(ud, {3, 23, 14, 37}));
 }
@@ -202,8 +202,8 @@ TEST_F(TrackBarTest, DraggingTheThumb) {
     // The thumb is drawn where the position is: its dark bottom-right corner moved.
     TRect moved = tb->ThumbRect();
     EXPECT_GT(moved.Left, th.Left + dx - 3);
-    EXPECT_EQ(PixelAt(tb, moved.Right - 1, moved.Bottom - 1), Px(cl3DDkShadow));
-    EXPECT_NE(PixelAt(tb, th.Right - 1, th.Bottom - 1), Px(cl3DDkShadow));
+    EXPECT_EQ(PixelAt(tb, moved.Right - 1, moved.Bottom - 1), Rgb(cl3DDkShadow));
+    EXPECT_NE(PixelAt(tb, th.Right - 1, th.Bottom - 1), Rgb(cl3DDkShadow));
 }
 
 TEST_F(TrackBarTest, ClickOnTheChannelPages) {
@@ -229,10 +229,10 @@ TEST_F(TrackBarTest, TickMarksEveryFrequency) {
     TRect ch = tb->ChannelRect();
     int a0 = ch.Left + 2, a1 = ch.Right - 2;
     int y = th.Bottom + 3;
-    EXPECT_EQ(PixelAt(tb, a0, y), Px(clBtnText));
-    EXPECT_EQ(PixelAt(tb, (a0 + a1) / 2, y), Px(clBtnText));
-    EXPECT_EQ(PixelAt(tb, a1, y), Px(clBtnText));
-    EXPECT_EQ(PixelAt(tb, a0 + (a1 - a0) / 5, y), Px(clBtnFace)) << "no tick between the frequency steps";
+    EXPECT_EQ(PixelAt(tb, a0, y), Rgb(clBtnText));
+    EXPECT_EQ(PixelAt(tb, (a0 + a1) / 2, y), Rgb(clBtnText));
+    EXPECT_EQ(PixelAt(tb, a1, y), Rgb(clBtnText));
+    EXPECT_EQ(PixelAt(tb, a0 + (a1 - a0) / 5, y), Rgb(clBtnFace)) << "no tick between the frequency steps";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -359,7 +359,7 @@ TEST_F(PageControlTest, TabsShowTheirCaptions) {
     EXPECT_TRUE(HasDarkPixel(Pages, {t1.Left + 4, t1.Top + 2, t1.Right - 4, t1.Bottom - 2}));
     // The page area has a raised frame: its left edge is light.
     TRect d = Pages->DisplayRect();
-    EXPECT_EQ(PixelAt(Pages, 0, d.Top + 20), Px(clBtnHighlight));
+    EXPECT_EQ(PixelAt(Pages, 0, d.Top + 20), Rgb(clBtnHighlight));
     EXPECT_EQ(Pages->IndexOfTabAt((t1.Left + t1.Right) / 2, t1.Top + 3), 1);
     EXPECT_EQ(Pages->IndexOfTabAt(t1.Right + 10, t1.Top + 3), -1);
 }
@@ -411,11 +411,11 @@ TEST_F(StatusBarTest, PanelTextShows) {
     EXPECT_TRUE(HasDarkPixel(sb, in0));
     EXPECT_FALSE(HasDarkPixel(sb, in1));
     // Lowered bevel: shadow on the top-left of the panel, highlight on its bottom-right.
-    EXPECT_EQ(PixelAt(sb, r1.Left, r1.Top + 3), Px(clBtnShadow));
-    EXPECT_EQ(PixelAt(sb, r1.Right - 1, r1.Top + 3), Px(clBtnHighlight));
+    EXPECT_EQ(PixelAt(sb, r1.Left, r1.Top + 3), Rgb(clBtnShadow));
+    EXPECT_EQ(PixelAt(sb, r1.Right - 1, r1.Top + 3), Rgb(clBtnHighlight));
     sb->GetPanels()->GetItem(1)->SetBevel(pbNone);
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(PixelAt(sb, r1.Left, r1.Top + 3), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(sb, r1.Left, r1.Top + 3), Rgb(clBtnFace));
 }
 
 TEST_F(StatusBarTest, SimplePanelShowsOneText) {
@@ -544,10 +544,5 @@ TEST_F(ComCtrlsGoldenTest, ComCtrlsMatchTheGoldenImage) {
     }
     status->GetPanels()->GetItem(1)->SetAlignment(taCenter);
     Show();
-    GuiTest::TPixels px = Screen();
-    Goldenimage::TImageData img;
-    img.Width = px.Width;
-    img.Height = px.Height;
-    img.Pixels = px.Data;
-    EXPECT_TRUE(GoldenTest::MatchesGolden(img, "comctrls_form"));
+    EXPECT_TRUE(GoldenTest::MatchesGolden(ControlTest::ImageOf(Screen()), "comctrls_form"));
 }

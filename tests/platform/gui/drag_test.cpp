@@ -201,7 +201,7 @@ TEST_F(DragTest, TheDragImageIsDrawnOverTheWindowAndRemovedAfterwards) {
     Press(20, 110);
     Move(170, 25);
     GuiTest::TPixels during = GuiTest::ReadScreen(Top());
-    EXPECT_EQ(during.At(172, 27), Px(RGB(255, 0, 0))) << "the image over the target";
+    EXPECT_EQ(during.At(172, 27), Rgb(RGB(255, 0, 0))) << "the image over the target";
     Release(170, 25);
     GuiTest::TPixels after = GuiTest::ReadScreen(Top());
     EXPECT_EQ(after.At(172, 27), before.At(172, 27)) << "what was under the image is back";

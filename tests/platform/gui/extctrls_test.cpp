@@ -43,12 +43,12 @@ TEST_F(PanelTest, BevelsFrameTheClientArea) {
     panel->SetBorderWidth(0);
     inner->SetVisible(false);
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(PixelAt(panel, 0, 0), Px(clBtnHighlight));
-    EXPECT_EQ(PixelAt(panel, 1, 1), Px(clBtnHighlight));
-    EXPECT_EQ(PixelAt(panel, 99, 39), Px(clBtnShadow));
-    EXPECT_EQ(PixelAt(panel, 2, 2), Px(clBtnShadow)) << "the lowered inner bevel";
-    EXPECT_EQ(PixelAt(panel, 97, 37), Px(clBtnHighlight));
-    EXPECT_EQ(PixelAt(panel, 50, 20), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(panel, 0, 0), Rgb(clBtnHighlight));
+    EXPECT_EQ(PixelAt(panel, 1, 1), Rgb(clBtnHighlight));
+    EXPECT_EQ(PixelAt(panel, 99, 39), Rgb(clBtnShadow));
+    EXPECT_EQ(PixelAt(panel, 2, 2), Rgb(clBtnShadow)) << "the lowered inner bevel";
+    EXPECT_EQ(PixelAt(panel, 97, 37), Rgb(clBtnHighlight));
+    EXPECT_EQ(PixelAt(panel, 50, 20), Rgb(clBtnFace));
 }
 
 TEST_F(PanelTest, CaptionIsAligned) {
@@ -75,7 +75,7 @@ TEST_F(PanelTest, SingleBorderIsAClientEdge) {
     Show();
     EXPECT_EQ(panel->GetClientWidth(), 96);
     EXPECT_EQ(panel->GetClientHeight(), 36);
-    EXPECT_EQ(PixelAt(panel, -2, -2), Px(clBtnShadow)) << "the sunken client edge around the panel";
+    EXPECT_EQ(PixelAt(panel, -2, -2), Rgb(clBtnShadow)) << "the sunken client edge around the panel";
 }
 
 TEST_F(PanelTest, BevelShapes) {
@@ -90,13 +90,13 @@ TEST_F(PanelTest, BevelShapes) {
     line->SetShape(bsTopLine);
     line->SetStyle(bsRaised);
     Show();
-    EXPECT_EQ(PixelAt(b, 0, 0), Px(clBtnShadow));
-    EXPECT_EQ(PixelAt(b, 0, 39), Px(clBtnShadow));
-    EXPECT_EQ(PixelAt(b, 59, 39), Px(clBtnHighlight));
-    EXPECT_EQ(PixelAt(b, 30, 20), Px(clBtnFace)) << "a bevel is only lines";
-    EXPECT_EQ(PixelAt(line, 30, 0), Px(clBtnHighlight));
-    EXPECT_EQ(PixelAt(line, 30, 1), Px(clBtnShadow));
-    EXPECT_EQ(PixelAt(line, 30, 2), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(b, 0, 0), Rgb(clBtnShadow));
+    EXPECT_EQ(PixelAt(b, 0, 39), Rgb(clBtnShadow));
+    EXPECT_EQ(PixelAt(b, 59, 39), Rgb(clBtnHighlight));
+    EXPECT_EQ(PixelAt(b, 30, 20), Rgb(clBtnFace)) << "a bevel is only lines";
+    EXPECT_EQ(PixelAt(line, 30, 0), Rgb(clBtnHighlight));
+    EXPECT_EQ(PixelAt(line, 30, 1), Rgb(clBtnShadow));
+    EXPECT_EQ(PixelAt(line, 30, 2), Rgb(clBtnFace));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -151,7 +151,7 @@ TEST_F(SplitterTest, DraggingResizesTheControlBeforeIt) {
     // While dragging, an inverted line showed where the splitter would go (the panels were unchanged).
     TPoint line = At(Form, 141, 50);
     EXPECT_NE(during.At(line.X, line.Y), before.At(line.X, line.Y));
-    EXPECT_EQ(Screen().At(line.X, line.Y), Px(clBtnFace)) << "the line is gone";
+    EXPECT_EQ(Screen().At(line.X, line.Y), Rgb(clBtnFace)) << "the line is gone";
 }
 
 TEST_F(SplitterTest, MinSizeAndAutoSnap) {
@@ -227,7 +227,7 @@ TEST_F(ImageTest, CanvasDrawsOnThePicturesBitmap) {
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(PixelAt(img, 5, 5), 0xFF0000u);
     EXPECT_EQ(PixelAt(img, 15, 15), 0x0000FFu);
-    EXPECT_EQ(PixelAt(img, 55, 5), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(img, 55, 5), Rgb(clBtnFace));
 }
 
 TEST_F(ImageTest, Layouts) {
@@ -253,7 +253,7 @@ TEST_F(ImageTest, Layouts) {
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(PixelAt(img, 45, 50), 0xFF0000u);
     EXPECT_EQ(PixelAt(img, 55, 50), 0x0000FFu);
-    EXPECT_EQ(PixelAt(img, 20, 50), Px(clBtnFace)) << "the parent shows around the picture";
+    EXPECT_EQ(PixelAt(img, 20, 50), Rgb(clBtnFace)) << "the parent shows around the picture";
 }
 
 TEST_F(ImageTest, AutoSizeAndTransparent) {
@@ -268,7 +268,7 @@ TEST_F(ImageTest, AutoSizeAndTransparent) {
     EXPECT_EQ(PixelAt(img, 5, 10), 0x00FF00u);
     img->SetTransparent(true);
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(PixelAt(img, 5, 10), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(img, 5, 10), Rgb(clBtnFace));
     EXPECT_EQ(PixelAt(img, 25, 10), 0xFF0000u);
 }
 
@@ -285,7 +285,7 @@ TEST_F(ImageTest, PaintBoxPaintsThroughOnPaint) {
     Show();
     EXPECT_GE(paints, 1);
     EXPECT_EQ(PixelAt(pb, 10, 10), 0xFF0000u);
-    EXPECT_EQ(PixelAt(pb, 60, 10), Px(clBtnFace)) << "a paint box draws nothing itself";
+    EXPECT_EQ(PixelAt(pb, 60, 10), Rgb(clBtnFace)) << "a paint box draws nothing itself";
     colour = clBlue;
     pb->Invalidate();
     GuiTest::PumpUntilIdle();

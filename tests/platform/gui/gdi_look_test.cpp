@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace Windows;
-using GdiTest::Px;
+using GdiTest::Rgb;
 using GdiTest::TMemSurface;
 
 TEST(GdiLook, ClassicSystemColoursAndBrushes) {
@@ -222,17 +222,17 @@ TEST(GdiLook, CaptionButtonsHaveTheClassicGlyphs) {
     auto colour = [](char C) -> uint32_t {
         switch (C) {
         case 'W':
-            return Px(GetSysColor(COLOR_BTNHIGHLIGHT));
+            return Rgb(GetSysColor(COLOR_BTNHIGHLIGHT));
         case 'L':
-            return Px(GetSysColor(COLOR_3DLIGHT));
+            return Rgb(GetSysColor(COLOR_3DLIGHT));
         case 'F':
-            return Px(GetSysColor(COLOR_BTNFACE));
+            return Rgb(GetSysColor(COLOR_BTNFACE));
         case 'S':
-            return Px(GetSysColor(COLOR_BTNSHADOW));
+            return Rgb(GetSysColor(COLOR_BTNSHADOW));
         case 'K':
-            return Px(GetSysColor(COLOR_3DDKSHADOW));
+            return Rgb(GetSysColor(COLOR_3DDKSHADOW));
         default:
-            return Px(GetSysColor(COLOR_BTNTEXT));
+            return Rgb(GetSysColor(COLOR_BTNTEXT));
         }
     };
     for (const auto& c : cases) {

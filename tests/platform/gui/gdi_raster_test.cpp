@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace Windows;
-using GdiTest::Px;
 using GdiTest::TMemSurface;
 
 // With P = F0, S = CC and D = AA in every channel, each ternary operation leaves its own index in

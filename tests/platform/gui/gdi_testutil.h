@@ -2,16 +2,15 @@
 #pragma once
 
 #include "platform/gui/gdi.h"
+#include "tests/support/controltest.h"
 
 #include <cstring>
 #include <vector>
 
 namespace GdiTest {
 
-// COLORREF (0x00BBGGRR) to the pixel value of a 32-bit DIB (0x00RRGGBB) and back.
-constexpr uint32_t Px(COLORREF C) {
-    return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
-}
+// A framework colour as the pixel value of a 32-bit DIB (0x00RRGGBB).
+using ControlTest::Rgb;
 
 class TMemSurface {
 public:

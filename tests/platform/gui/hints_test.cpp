@@ -1,8 +1,6 @@
 // Application hints: the pauses, CM_HINTSHOW and OnShowHint, cancelling, and the hint window.
 #include "win_testutil.h"
 
-#include <chrono>
-
 using namespace WinTest;
 
 namespace {
@@ -32,17 +30,8 @@ protected:
         THintWindow* w = App->GetHintWindow();
         return w != nullptr && w->HandleAllocated() && Windows::IsWindowVisible(w->GetHandle());
     }
-    // Pumps until the hint shows (or hides), for at most Limit milliseconds; returns the time it took.
-    int WaitFor(bool Showing, int Limit) {
-        auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            GuiTest::PumpFor(5);
-            int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count());
-            if (HintShowing() == Showing || ms > Limit) return ms;
-        }
-    }
+    // The pauses run on the test clock.
+    TTestClock Clock;
     TApplication* App = nullptr;
     TProbe* Tip = nullptr;
     TProbe* Plain = nullptr;
@@ -50,18 +39,12 @@ protected:
 
 TEST_F(HintsTest, AHintShowsAfterHintPauseAndHidesAfterHintHidePause) {
     Show();
-    auto movedAt = std::chrono::steady_clock::now();
     GuiTest::QtMouseMove(Top(), 30, 20);
     GuiTest::PumpUntilIdle();
-    // Only meaningful when the loop came back before the pause was over (a loaded machine may
-    // starve it for longer).
-    if (std::chrono::steady_clock::now() - movedAt < std::chrono::milliseconds(100)) {
-        EXPECT_FALSE(HintShowing()) << "not before the pause";
-    }
-    int shown = WaitFor(true, 2000);
-    ASSERT_TRUE(HintShowing());
-    EXPECT_GE(shown + 5, 150 - 20) << "the hint waits for HintPause";
-    auto shownAt = std::chrono::steady_clock::now();
+    Clock.Advance(149);
+    EXPECT_FALSE(HintShowing()) << "not before the pause";
+    Clock.Advance(1);
+    ASSERT_TRUE(HintShowing()) << "the hint shows after HintPause";
     EXPECT_EQ(App->GetHintControl(), Tip);
     THintWindow* w = App->GetHintWindow();
     EXPECT_EQ(w->GetCaption(), "Tuning") << "the short part of the hint";
@@ -72,21 +55,21 @@ TEST_F(HintsTest, AHintShowsAfterHintPauseAndHidesAfterHintHidePause) {
     EXPECT_EQ(r.Top, 30 + 20 + 20);
     EXPECT_NE(Windows::GetWindowLong(w->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_EQ(Windows::GetActiveWindow(), Top());
-    WaitFor(false, 3000);
+    Clock.Advance(399);
+    EXPECT_TRUE(HintShowing()) << "the hint stays for HintHidePause";
+    Clock.Advance(1);
     EXPECT_FALSE(HintShowing());
-    int visibleFor = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shownAt)
-            .count());
-    EXPECT_GE(visibleFor + 5, 400 - 20) << "the hint stays for HintHidePause";
 }
 
 TEST_F(HintsTest, ControlsWithoutShowHintAndAPressCancel) {
     Show();
     GuiTest::QtMouseMove(Top(), 170, 20);
-    GuiTest::PumpFor(300);
+    GuiTest::PumpUntilIdle();
+    Clock.Advance(300);
     EXPECT_FALSE(HintShowing()) << "no ShowHint, no hint";
     GuiTest::QtMouseMove(Top(), 30, 20);
-    WaitFor(true, 2000);
+    GuiTest::PumpUntilIdle();
+    Clock.Advance(150);
     ASSERT_TRUE(HintShowing());
     GuiTest::QtMousePress(Top(), 30, 20, GuiTest::LeftButton);
     GuiTest::QtMouseRelease(Top(), 30, 20, GuiTest::LeftButton);
@@ -115,7 +98,8 @@ TEST_F(HintsTest, HintShowAndOnShowHintMayChangeOrRefuseTheHint) {
     App->SetOnShowHint([&](AnsiString& HintStr, bool&, THintInfo&) { seen = HintStr; });
     Show();
     GuiTest::QtMouseMove(Top(), 30, 20);
-    WaitFor(true, 2000);
+    GuiTest::PumpUntilIdle();
+    Clock.Advance(150);
     ASSERT_TRUE(HintShowing());
     EXPECT_EQ(seen, "Changed");
     EXPECT_EQ(App->GetHintWindow()->GetCaption(), "Changed");
@@ -126,7 +110,8 @@ TEST_F(HintsTest, HintShowAndOnShowHintMayChangeOrRefuseTheHint) {
     App->SetOnShowHint([](AnsiString&, bool& CanShow, THintInfo&) { CanShow = false; });
     GuiTest::QtMouseMove(Top(), 31, 21);
     GuiTest::QtMouseMove(Top(), 32, 21);
-    GuiTest::PumpFor(400);
+    GuiTest::PumpUntilIdle();
+    Clock.Advance(400);
     EXPECT_FALSE(HintShowing());
 }
 
@@ -135,9 +120,9 @@ TEST_F(HintsTest, TheApplicationsHintIsTheLongPart) {
     App->SetOnHint([&](TObject*) { hints.push_back(App->GetHint()); });
     Show();
     GuiTest::QtMouseMove(Top(), 30, 20);
-    GuiTest::PumpFor(30);
+    GuiTest::PumpUntilIdle();
     GuiTest::QtMouseMove(Top(), 170, 20);
-    GuiTest::PumpFor(30);
+    GuiTest::PumpUntilIdle();
     App->SetOnHint(nullptr);
     EXPECT_EQ(hints, (std::vector<std::string>{"Tunes the receiver to the signal", ""}));
     EXPECT_EQ(Controls::GetShortHint("a|b|c"), "a");

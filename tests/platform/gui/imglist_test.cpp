@@ -21,7 +21,7 @@ void MakeStrip(TBitmap& B, const std::vector<TColor>& Colors) {
     }
 }
 
-TColor Px(TBitmap& B, int X, int Y) {
+TColor Rgb(TBitmap& B, int X, int Y) {
     return B.GetCanvas()->GetPixel(X, Y);
 }
 
@@ -41,19 +41,19 @@ TEST(ImageList, AddMaskedAndDrawTransparentOrOverBackground) {
     dst.GetCanvas()->GetBrush()->SetColor(clGray);
     dst.GetCanvas()->FillRect(Types::Rect(0, 0, 8, 4));
     list.Draw(dst.GetCanvas(), 0, 0, 1);
-    EXPECT_EQ(Px(dst, 0, 0), clGray); // the mask colour is transparent
-    EXPECT_EQ(Px(dst, 1, 1), clBlue);
+    EXPECT_EQ(Rgb(dst, 0, 0), clGray); // the mask colour is transparent
+    EXPECT_EQ(Rgb(dst, 1, 1), clBlue);
     list.SetBkColor(clYellow);
     list.Draw(dst.GetCanvas(), 4, 0, 2);
-    EXPECT_EQ(Px(dst, 4, 0), clYellow); // drawn over the list's background colour
-    EXPECT_EQ(Px(dst, 5, 0), clLime);
+    EXPECT_EQ(Rgb(dst, 4, 0), clYellow); // drawn over the list's background colour
+    EXPECT_EQ(Rgb(dst, 5, 0), clLime);
     list.SetDrawingStyle(dsTransparent);
     list.Draw(dst.GetCanvas(), 0, 0, 0);
-    EXPECT_EQ(Px(dst, 0, 0), clGray);
+    EXPECT_EQ(Rgb(dst, 0, 0), clGray);
     // The mask alone: white where transparent, black elsewhere.
     list.Draw(dst.GetCanvas(), 4, 0, 0, dsNormal, itMask);
-    EXPECT_EQ(Px(dst, 4, 0), clWhite);
-    EXPECT_EQ(Px(dst, 5, 1), clBlack);
+    EXPECT_EQ(Rgb(dst, 4, 0), clWhite);
+    EXPECT_EQ(Rgb(dst, 5, 1), clBlack);
 }
 
 TEST(ImageList, AddWithMaskBitmapAndGetBitmapIcon) {
@@ -69,8 +69,8 @@ TEST(ImageList, AddWithMaskBitmapAndGetBitmapIcon) {
     TBitmap out;
     EXPECT_TRUE(list.GetBitmap(0, &out));
     EXPECT_EQ(out.GetWidth(), 4);
-    EXPECT_EQ(Px(out, 3, 3), clWhite);
-    EXPECT_EQ(Px(out, 0, 0), clFuchsia);
+    EXPECT_EQ(Rgb(out, 3, 3), clWhite);
+    EXPECT_EQ(Rgb(out, 0, 0), clFuchsia);
     TIcon icon;
     list.GetIcon(0, &icon);
     EXPECT_EQ(icon.GetWidth(), 4);
@@ -79,8 +79,8 @@ TEST(ImageList, AddWithMaskBitmapAndGetBitmapIcon) {
     dst.GetCanvas()->GetBrush()->SetColor(clGreen);
     dst.GetCanvas()->FillRect(Types::Rect(0, 0, 4, 4));
     dst.GetCanvas()->Draw(0, 0, &icon);
-    EXPECT_EQ(Px(dst, 3, 3), clGreen);
-    EXPECT_EQ(Px(dst, 1, 1), clRed);
+    EXPECT_EQ(Rgb(dst, 3, 3), clGreen);
+    EXPECT_EQ(Rgb(dst, 1, 1), clRed);
     EXPECT_EQ(list.AddIcon(&icon), 1);
     EXPECT_FALSE(list.GetBitmap(5, &out));
 }
@@ -98,18 +98,18 @@ TEST(ImageList, BlendStylesMixWithTheBlendColour) {
     list.Draw(dst.GetCanvas(), 0, 0, 0, dsNormal, itImage);
     list.Draw(dst.GetCanvas(), 4, 0, 0, dsFocus, itImage);
     list.Draw(dst.GetCanvas(), 8, 0, 0, dsSelected, itImage);
-    EXPECT_EQ(Px(dst, 1, 1), clWhite);
-    EXPECT_EQ(Px(dst, 5, 1), TColor(0xBFBFBF));
-    EXPECT_EQ(Px(dst, 9, 1), TColor(0x7F7F7F));
+    EXPECT_EQ(Rgb(dst, 1, 1), clWhite);
+    EXPECT_EQ(Rgb(dst, 5, 1), TColor(0xBFBFBF));
+    EXPECT_EQ(Rgb(dst, 9, 1), TColor(0x7F7F7F));
     // clDefault blends with the highlight colour (navy): red and green fall, blue stays high.
     list.SetBlendColor(clDefault);
     list.Draw(dst.GetCanvas(), 8, 0, 0, dsSelected, itImage);
-    uint32_t selected = uint32_t(Px(dst, 9, 1));
+    uint32_t selected = uint32_t(Rgb(dst, 9, 1));
     EXPECT_EQ(selected & 0xFF, 0x7Fu);
     EXPECT_EQ((selected >> 16) & 0xFF, 0xBFu);
     list.SetBlendColor(clRed);
     list.Draw(dst.GetCanvas(), 4, 0, 0, dsFocus, itImage);
-    EXPECT_EQ(uint32_t(Px(dst, 5, 1)) & 0xFF, 0xFFu);
+    EXPECT_EQ(uint32_t(Rgb(dst, 5, 1)) & 0xFF, 0xFFu);
 }
 
 TEST(ImageList, OverlaysDrawOnTop) {
@@ -128,8 +128,8 @@ TEST(ImageList, OverlaysDrawOnTop) {
     TBitmap dst;
     dst.SetSize(4, 4);
     list.DrawOverlay(dst.GetCanvas(), 0, 0, 0, 0);
-    EXPECT_EQ(Px(dst, 3, 3), clLime);
-    EXPECT_EQ(Px(dst, 1, 1), clRed);
+    EXPECT_EQ(Rgb(dst, 3, 3), clLime);
+    EXPECT_EQ(Rgb(dst, 1, 1), clRed);
     EXPECT_FALSE(list.Overlay(idx, 15));
 }
 
@@ -149,10 +149,10 @@ TEST(ImageList, DisabledImagesAreEmbossed) {
     dst.GetCanvas()->FillRect(Types::Rect(0, 0, 6, 6));
     list.Draw(dst.GetCanvas(), 0, 0, 0, false);
     // Dark pixels become the shadow, with the highlight one pixel down and right; white ones vanish.
-    EXPECT_EQ(Px(dst, 1, 1), TColor(0x808080));
-    EXPECT_EQ(Px(dst, 2, 2), TColor(0x808080));
-    EXPECT_EQ(Px(dst, 3, 3), clWhite);
-    EXPECT_EQ(Px(dst, 0, 0), TColor(0xC0C0C0));
+    EXPECT_EQ(Rgb(dst, 1, 1), TColor(0x808080));
+    EXPECT_EQ(Rgb(dst, 2, 2), TColor(0x808080));
+    EXPECT_EQ(Rgb(dst, 3, 3), clWhite);
+    EXPECT_EQ(Rgb(dst, 0, 0), TColor(0xC0C0C0));
     // The canvas brush is left as it was.
     EXPECT_EQ(dst.GetCanvas()->GetBrush()->GetColor(), clBtnFace);
 }
@@ -178,16 +178,16 @@ TEST(ImageList, ChangeLinksDeleteMoveReplace) {
     list.Move(0, 2);
     TBitmap out;
     list.GetBitmap(2, &out);
-    EXPECT_EQ(Px(out, 1, 1), clRed);
+    EXPECT_EQ(Rgb(out, 1, 1), clRed);
     list.Delete(0);
     EXPECT_EQ(list.GetCount(), 2);
     list.GetBitmap(0, &out);
-    EXPECT_EQ(Px(out, 1, 1), clLime);
+    EXPECT_EQ(Rgb(out, 1, 1), clLime);
     TBitmap repl;
     MakeStrip(repl, {clYellow});
     list.ReplaceMasked(0, &repl, clFuchsia);
     list.GetBitmap(0, &out);
-    EXPECT_EQ(Px(out, 1, 1), clYellow);
+    EXPECT_EQ(Rgb(out, 1, 1), clYellow);
     EXPECT_THROW(list.Delete(7), EInvalidOperation);
     list.BeginUpdate();
     list.Clear();

@@ -4,7 +4,7 @@
 #include "stdctrls_testutil.h"
 
 #include "platform/gui/menus.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <memory>
 
@@ -182,7 +182,7 @@ TEST_F(MenuFormTest, TheFormShowsTheMenuBarItsItemsBuild) {
     int ink = 0;
     for (int y = item.Top; y < item.Bottom; ++y)
         for (int x = item.Left; x < item.Right; ++x)
-            ink += px.At(x - wr.Left, y - wr.Top) == Px(clMenuText);
+            ink += px.At(x - wr.Left, y - wr.Top) == Rgb(clMenuText);
     EXPECT_GT(ink, 10);
     // Taking the menu away gives its room back to the client area.
     int before = Form->GetClientHeight();
@@ -278,7 +278,7 @@ TEST_F(PopupTest, PopupShowsItsItemsAndAClickRunsTheItem) {
         EXPECT_EQ(pr.Top, at.Y);
         // The pop-up shows on its own window surface in the menu colours.
         GuiTest::TPixels px = GuiTest::ReadWindow(Popup);
-        EXPECT_EQ(px.At(px.Width - 10, px.Height / 2), Px(clMenu));
+        EXPECT_EQ(px.At(px.Width - 10, px.Height / 2), Rgb(clMenu));
         TRect disabled;
         Windows::GetMenuItemRect(nullptr, M, 2, disabled);
         // A click on the disabled item does nothing; one on Copy chooses it.
@@ -434,8 +434,8 @@ TEST_F(PopupTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirEvents) {
         EXPECT_EQ(r.Height(), 30);
         GuiTest::TPixels px = GuiTest::ReadWindow(Popup);
         int x = r.Left - pr.Left, y = r.Top - pr.Top;
-        EXPECT_EQ(px.At(x, y), Px(clRed)) << "the item's event draws every pixel of its rectangle";
-        EXPECT_EQ(px.At(x + r.Width() - 1, y + r.Height() - 1), Px(clRed));
+        EXPECT_EQ(px.At(x, y), Rgb(clRed)) << "the item's event draws every pixel of its rectangle";
+        EXPECT_EQ(px.At(x + r.Width() - 1, y + r.Height() - 1), Rgb(clRed));
         // Hovering selects it: drawn again with odSelected.
         GuiTest::QtMouseMove(Popup, x + 10, y + 10);
         GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
@@ -454,18 +454,11 @@ TEST_F(PopupTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirEvents) {
 // them: the golden images are tests/data/gui/menus_bar.png and menus_popup.png.
 TEST_F(MenuFormTest, MenuBarAndPopupMatchTheGoldenImages) {
     Goldenimage::TImageData bar, popupImage;
-    auto toImage = [](const GuiTest::TPixels& P) {
-        Goldenimage::TImageData img;
-        img.Width = P.Width;
-        img.Height = P.Height;
-        img.Pixels = P.Data;
-        return img;
-    };
     auto* view = Menus::NewItem("&View", 0, false, true, nullptr, 0, "View1");
     Menu->GetItems()->Insert(1, view);
     Edit->SetVisible(false); // (no caret in the picture)
     Show();
-    bar = toImage(Screen());
+    bar = ControlTest::ImageOf(Screen());
     auto* popup = new TPopupMenu(Form);
     TMenuItem* items[] = {
         Menus::NewItem("&Open...", Menus::ShortCut('O', {ssCtrl}), false, true, nullptr, 0, ""),
@@ -488,7 +481,7 @@ TEST_F(MenuFormTest, MenuBarAndPopupMatchTheGoldenImages) {
         Windows::GetWindowRect(Popup, pr);
         GuiTest::QtMouseMove(Popup, r.Left - pr.Left + 10, r.Top - pr.Top + 4);
         GuiTest::PumpUntilIdle();
-        popupImage = toImage(GuiTest::ReadWindow(Popup));
+        popupImage = ControlTest::ImageOf(GuiTest::ReadWindow(Popup));
         GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
         GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Escape);
     });

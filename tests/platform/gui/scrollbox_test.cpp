@@ -79,7 +79,7 @@ TEST_F(ScrollBoxTest, ScrollMessagesMoveTheChildren) {
     Scroll(WM_VSCROLL, SB_TOP);
     EXPECT_EQ(v->GetPosition(), 0);
     EXPECT_EQ(Tall->GetTop(), 10);
-    EXPECT_EQ(PixelAt(Box, 20, 5), Px(clBtnFace));
+    EXPECT_EQ(PixelAt(Box, 20, 5), Rgb(clBtnFace));
     // Setting the position in code scrolls the same way, within the range.
     v->SetPosition(1000);
     EXPECT_EQ(v->GetPosition(), 210 - ch);

@@ -89,11 +89,11 @@ TEST_F(ButtonTest, PaintsTheClassicFaceAndTheDefaultFrame) {
     Show();
     edit->SetFocus();
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(PixelAt(b, 40, 13), Px(clBtnFace));
-    EXPECT_EQ(PixelAt(b, 0, 0), Px(clBtnHighlight)) << "raised edge, light top-left";
-    EXPECT_EQ(PixelAt(b, 79, 25), Px(cl3DDkShadow)) << "raised edge, dark bottom-right";
-    EXPECT_EQ(PixelAt(d, 0, 0), Px(clWindowFrame)) << "the default button's frame";
-    EXPECT_EQ(PixelAt(d, 1, 1), Px(clBtnHighlight));
+    EXPECT_EQ(PixelAt(b, 40, 13), Rgb(clBtnFace));
+    EXPECT_EQ(PixelAt(b, 0, 0), Rgb(clBtnHighlight)) << "raised edge, light top-left";
+    EXPECT_EQ(PixelAt(b, 79, 25), Rgb(cl3DDkShadow)) << "raised edge, dark bottom-right";
+    EXPECT_EQ(PixelAt(d, 0, 0), Rgb(clWindowFrame)) << "the default button's frame";
+    EXPECT_EQ(PixelAt(d, 1, 1), Rgb(clBtnHighlight));
 }
 
 TEST_F(ButtonTest, CheckBoxCyclesItsStatesAndRaisesOnClick) {
@@ -172,15 +172,15 @@ TEST_F(ButtonTest, GroupBoxPaintsItsFrameAndCaptionAndPlacesChildrenInside) {
     Show();
     int th = g->GetCanvas()->TextHeight("0");
     EXPECT_EQ(child->GetBoundsRect(), (TRect{2, th + 2, 158, 98}));
-    EXPECT_EQ(PixelAt(g, 0, 60), Px(clBtnShadow)) << "etched frame, dark line";
-    EXPECT_EQ(PixelAt(g, 1, 60), Px(clBtnHighlight)) << "etched frame, light line";
+    EXPECT_EQ(PixelAt(g, 0, 60), Rgb(clBtnShadow)) << "etched frame, dark line";
+    EXPECT_EQ(PixelAt(g, 1, 60), Rgb(clBtnHighlight)) << "etched frame, light line";
     // The caption interrupts the top line: dark text pixels right of x = 8.
     GuiTest::TPixels px = Screen();
     TPoint o = At(g, 8, 0);
     int text = 0;
     for (int y = o.Y; y < o.Y + th; ++y)
         for (int x = o.X; x < o.X + 30; ++x)
-            text += px.At(x, y) == Px(clBtnText);
+            text += px.At(x, y) == Rgb(clBtnText);
     EXPECT_GT(text, 10);
 }
 

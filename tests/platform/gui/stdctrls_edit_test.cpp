@@ -210,12 +210,12 @@ TEST_F(EditTest, PaintsTextOnTheWindowColourInsideASunkenEdge) {
     TRect wr;
     Windows::GetWindowRect(e->GetHandle(), wr);
     int edgeX = wr.Left - Form->GetLeft(), edgeY = wr.Top - Form->GetTop();
-    EXPECT_EQ(px.At(edgeX, edgeY), Px(clBtnShadow)) << "sunken client edge";
-    EXPECT_EQ(px.At(o.X + 100, o.Y + 5), Px(clWindow));
+    EXPECT_EQ(px.At(edgeX, edgeY), Rgb(clBtnShadow)) << "sunken client edge";
+    EXPECT_EQ(px.At(o.X + 100, o.Y + 5), Rgb(clWindow));
     int ink = 0;
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 30; ++x)
-            ink += px.At(o.X + x, o.Y + y) == Px(clWindowText);
+            ink += px.At(o.X + x, o.Y + y) == Rgb(clWindowText);
     EXPECT_GT(ink, 10);
     // Selected text shows in the selection colours while the edit has the focus.
     e->SetFocus();
@@ -225,7 +225,7 @@ TEST_F(EditTest, PaintsTextOnTheWindowColourInsideASunkenEdge) {
     int sel = 0;
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 30; ++x)
-            sel += px.At(o.X + x, o.Y + y) == Px(clHighlight);
+            sel += px.At(o.X + x, o.Y + y) == Rgb(clHighlight);
     EXPECT_GT(sel, 50);
 }
 

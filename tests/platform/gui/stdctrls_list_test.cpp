@@ -63,8 +63,8 @@ TEST_F(ListTest, MouseAndKeyboardSelectAndRaiseEvents) {
     EXPECT_EQ(dbl, 1);
     EXPECT_EQ(l->GetItemIndex(), 1);
     // The selected row shows in the selection colour, the others on the window colour.
-    EXPECT_EQ(PixelAt(l, 120, h + h / 2), Px(clHighlight));
-    EXPECT_EQ(PixelAt(l, 120, h * 3 + h / 2), Px(clWindow));
+    EXPECT_EQ(PixelAt(l, 120, h + h / 2), Rgb(clHighlight));
+    EXPECT_EQ(PixelAt(l, 120, h * 3 + h / 2), Rgb(clWindow));
 }
 
 TEST_F(ListTest, ExtendedAndMultipleSelection) {
@@ -141,13 +141,13 @@ TEST_F(ListTest, OwnerDrawnRowsAreDrawnByOnDrawItem) {
     });
     Show();
     EXPECT_EQ(l->GetItemHeight(), 20);
-    EXPECT_EQ(PixelAt(l, 50, 10), Px(clYellow));
-    EXPECT_EQ(PixelAt(l, 50, 30), Px(clAqua));
-    EXPECT_EQ(PixelAt(l, 50, 50), Px(clYellow));
+    EXPECT_EQ(PixelAt(l, 50, 10), Rgb(clYellow));
+    EXPECT_EQ(PixelAt(l, 50, 30), Rgb(clAqua));
+    EXPECT_EQ(PixelAt(l, 50, 50), Rgb(clYellow));
     EXPECT_FALSE(drawn.empty());
     l->SetItemIndex(1);
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(PixelAt(l, 50, 30), Px(clRed));
+    EXPECT_EQ(PixelAt(l, 50, 30), Rgb(clRed));
 }
 
 class ComboTest : public CtlFormTest {};
@@ -284,12 +284,12 @@ TEST_F(ComboTest, PaintsTheFieldTheButtonAndTheFocusedSelection) {
     GuiTest::PumpUntilIdle();
     COMBOBOXINFO info;
     Windows::GetComboBoxInfo(c->GetHandle(), info);
-    EXPECT_EQ(PixelAt(c, info.rcButton.Left + 3, info.rcButton.Top + 3), Px(clBtnFace));
-    EXPECT_EQ(PixelAt(c, 0, 0), Px(clBtnShadow)) << "sunken frame";
-    EXPECT_EQ(PixelAt(c, info.rcItem.Right - 4, 10), Px(clWindow));
+    EXPECT_EQ(PixelAt(c, info.rcButton.Left + 3, info.rcButton.Top + 3), Rgb(clBtnFace));
+    EXPECT_EQ(PixelAt(c, 0, 0), Rgb(clBtnShadow)) << "sunken frame";
+    EXPECT_EQ(PixelAt(c, info.rcItem.Right - 4, 10), Rgb(clWindow));
     c->SetFocus();
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(PixelAt(c, info.rcItem.Left + 2, info.rcItem.Top + 3), Px(clHighlight))
+    EXPECT_EQ(PixelAt(c, info.rcItem.Left + 2, info.rcItem.Top + 3), Rgb(clHighlight))
         << "a focused drop-down list shows its text selected";
 }
 

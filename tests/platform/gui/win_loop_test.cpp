@@ -63,8 +63,7 @@ TEST_F(LoopTest, SendMessageFromAnotherThreadRunsOnTheWindowThreadAndWaits) {
         answer = Windows::SendMessage(h, WM_APP + 2, 21, 0);
         done = true;
     });
-    for (int i = 0; i < 500 && !done; ++i)
-        GuiTest::PumpFor(5);
+    EXPECT_TRUE(GuiTest::PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(answer.load(), 42);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
@@ -78,8 +77,7 @@ TEST_F(LoopTest, ThreadSynchronizeRunsOnTheWindowThreadWhileTheLoopRuns) {
         TThread::Synchronize(nullptr, [&] { ranOn = std::this_thread::get_id(); });
         done = true;
     });
-    for (int i = 0; i < 500 && !done; ++i)
-        GuiTest::PumpFor(5);
+    EXPECT_TRUE(GuiTest::PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }

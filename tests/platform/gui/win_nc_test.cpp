@@ -49,20 +49,20 @@ TEST_F(NonClientTest, FrameAndClientRectangleForStyleCombinations) {
 
         auto px = ReadWindow(h);
         // The client area is painted by the control, the frame by the layer.
-        EXPECT_EQ(px.At(c.Client.Left, c.Client.Top), Px(RGB(0, 128, 0)));
+        EXPECT_EQ(px.At(c.Client.Left, c.Client.Top), Rgb(RGB(0, 128, 0)));
         if ((c.Style & WS_BORDER) != 0) {
-            EXPECT_EQ(px.At(0, 0), Px(Windows::GetSysColor(COLOR_WINDOWFRAME)));
+            EXPECT_EQ(px.At(0, 0), Rgb(Windows::GetSysColor(COLOR_WINDOWFRAME)));
         }
         if (c.ExStyle == WS_EX_CLIENTEDGE && c.Style == 0) {
-            EXPECT_EQ(px.At(0, 0), Px(Windows::GetSysColor(COLOR_BTNSHADOW)));
-            EXPECT_EQ(px.At(1, 1), Px(Windows::GetSysColor(COLOR_3DDKSHADOW)));
-            EXPECT_EQ(px.At(99, 79), Px(Windows::GetSysColor(COLOR_BTNHIGHLIGHT)));
-            EXPECT_EQ(px.At(98, 78), Px(Windows::GetSysColor(COLOR_3DLIGHT)));
+            EXPECT_EQ(px.At(0, 0), Rgb(Windows::GetSysColor(COLOR_BTNSHADOW)));
+            EXPECT_EQ(px.At(1, 1), Rgb(Windows::GetSysColor(COLOR_3DDKSHADOW)));
+            EXPECT_EQ(px.At(99, 79), Rgb(Windows::GetSysColor(COLOR_BTNHIGHLIGHT)));
+            EXPECT_EQ(px.At(98, 78), Rgb(Windows::GetSysColor(COLOR_3DLIGHT)));
         }
         if ((c.Style & WS_HSCROLL) != 0 && (c.Style & WS_VSCROLL) != 0) {
             // The corner between the bars is the button face.
             EXPECT_EQ(px.At(c.Client.Right + 5, c.Client.Bottom + 5),
-                      Px(Windows::GetSysColor(COLOR_BTNFACE)));
+                      Rgb(Windows::GetSysColor(COLOR_BTNFACE)));
         }
         // Hit-testing follows the same geometry.
         LRESULT inClient = Windows::SendMessage(h, WM_NCHITTEST, 0,
@@ -96,7 +96,7 @@ TEST_F(NonClientTest, FrameChangedRecalculatesTheClientArea) {
     EXPECT_EQ(p->Count(WM_NCCALCSIZE), 1);
     EXPECT_EQ(p->Count(WM_SIZE), 1);
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(ReadWindow(h).At(1, 1), Px(Windows::GetSysColor(COLOR_3DDKSHADOW)));
+    EXPECT_EQ(ReadWindow(h).At(1, 1), Rgb(Windows::GetSysColor(COLOR_3DDKSHADOW)));
 }
 
 TEST_F(NonClientTest, ScrollInfoShowsAndHidesTheStandardBar) {
@@ -202,7 +202,7 @@ TEST_F(NonClientTest, FormCaptionAndSizingFrame) {
               HTBOTTOMRIGHT);
     // The active caption's colour.
     auto px = ReadWindow(h);
-    EXPECT_EQ(px.At(60, frame + 2), Px(Windows::GetSysColor(COLOR_ACTIVECAPTION)));
+    EXPECT_EQ(px.At(60, frame + 2), Rgb(Windows::GetSysColor(COLOR_ACTIVECAPTION)));
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST_F(OverlayTest, ParentClipXorLineCrossesSiblingsAndUndoesItself) {
     EXPECT_EQ(during.At(50, 60), before.At(50, 60) ^ 0xFFFFFFu) << "over the sibling below";
     EXPECT_EQ(during.At(51, 60), before.At(51, 60));
     // The windows' own images are untouched.
-    EXPECT_EQ(ReadWindow(rows->GetHandle()).At(50, 40), Px(RGB(200, 200, 200)));
+    EXPECT_EQ(ReadWindow(rows->GetHandle()).At(50, 40), Rgb(RGB(200, 200, 200)));
     line();
     EXPECT_TRUE(ReadScreen(Top()) == before);
 }
@@ -80,14 +80,14 @@ TEST_F(OverlayTest, CaretInvertsAndHidesAroundPainting) {
     p->Invalidate();
     p->Update();
     auto repainted = ReadWindow(h);
-    EXPECT_EQ(repainted.At(5, 5), Px(RGB(10, 20, 30)) ^ 0xFFFFFFu);
-    EXPECT_EQ(repainted.At(30, 30), Px(RGB(10, 20, 30)));
+    EXPECT_EQ(repainted.At(5, 5), Rgb(RGB(10, 20, 30)) ^ 0xFFFFFFu);
+    EXPECT_EQ(repainted.At(30, 30), Rgb(RGB(10, 20, 30)));
     Windows::SetCaretPos(20, 5);
     auto moved = ReadWindow(h);
-    EXPECT_EQ(moved.At(5, 5), Px(RGB(10, 20, 30)));
-    EXPECT_EQ(moved.At(20, 5), Px(RGB(10, 20, 30)) ^ 0xFFFFFFu);
+    EXPECT_EQ(moved.At(5, 5), Rgb(RGB(10, 20, 30)));
+    EXPECT_EQ(moved.At(20, 5), Rgb(RGB(10, 20, 30)) ^ 0xFFFFFFu);
     Windows::HideCaret(h);
-    EXPECT_EQ(ReadWindow(h).At(20, 5), Px(RGB(10, 20, 30)));
+    EXPECT_EQ(ReadWindow(h).At(20, 5), Rgb(RGB(10, 20, 30)));
     Windows::DestroyCaret();
 }
 

@@ -1,7 +1,7 @@
 // Retained window surfaces, update regions and WM_PAINT.
 #include "win_testutil.h"
 
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 using namespace WinTest;
 using GuiTest::ReadScreen;
@@ -57,7 +57,7 @@ TEST_F(PaintTest, DrawingOutsidePaintPersists) {
     auto px = ReadWindow(h);
     EXPECT_EQ(px.At(5, 5), 0x0000FFu);
     EXPECT_EQ(px.At(14, 14), 0x0000FFu);
-    EXPECT_EQ(px.At(15, 15), Px(RGB(0, 128, 0)));
+    EXPECT_EQ(px.At(15, 15), Rgb(RGB(0, 128, 0)));
     EXPECT_EQ(ReadScreen(Top()).At(10, 10), 0x0000FFu);
 }
 
@@ -99,7 +99,7 @@ TEST_F(PaintTest, InvalidateAndUpdatePaintExactlyTheInvalidRectangleAtOnce) {
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 100; ++x) {
             bool inside = x >= 20 && x < 50 && y >= 10 && y < 30;
-            ASSERT_EQ(px.At(x, y), inside ? Px(RGB(0, 0, 200)) : Px(RGB(0, 128, 0))) << x << "," << y;
+            ASSERT_EQ(px.At(x, y), inside ? Rgb(RGB(0, 0, 200)) : Rgb(RGB(0, 128, 0))) << x << "," << y;
         }
     // Nothing is left: Update a second time paints nothing.
     p->Update();
@@ -122,30 +122,23 @@ TEST_F(PaintTest, InvalidRegionsAreCoalescedIntoOnePaint) {
 }
 
 TEST_F(PaintTest, PaintComesAfterPostedMessagesAndBeforeTimers) {
+    TTestClock clock;
     TProbe* p = AddProbe(0, 0, 50, 50);
     Show();
     HWND h = p->GetHandle();
-    p->RecordMessages = true;
     Windows::SetTimer(h, 7, 10, nullptr);
-    GuiTest::PumpFor(30);
-    p->Messages.clear();
+    clock.Advance(10);
+    p->RecordMessages = true;
     Windows::InvalidateRect(h, nullptr, false);
     Windows::PostMessage(h, WM_USER + 1, 0, 0);
     Windows::PostMessage(h, WM_USER + 2, 0, 0);
-    // Let the timer fall due before the loop runs.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    MSG msg;
-    std::vector<UINT> order;
-    for (int i = 0; i < 4 && Forms::Application->ProcessMessage(msg); ++i)
-        order.push_back(msg.message);
+    // The timer falls due while all of them wait; the loop then takes them in its order.
+    clock.Advance(10);
     Windows::KillTimer(h, 7);
-    ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], WM_USER + 1);
-    EXPECT_EQ(order[1], WM_USER + 2);
-    EXPECT_EQ(order[2], WM_PAINT);
-    EXPECT_EQ(order[3], WM_TIMER);
+    std::vector<UINT> order;
+    for (UINT m : p->Messages)
+        if (m == WM_USER + 1 || m == WM_USER + 2 || m == WM_PAINT || m == WM_TIMER) order.push_back(m);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT, WM_TIMER}));
 }
 
 TEST_F(PaintTest, ChildrenClipTheirParent) {
@@ -163,7 +156,7 @@ TEST_F(PaintTest, ChildrenClipTheirParent) {
     Windows::DeleteObject(b);
     Windows::ReleaseDC(ph, dc);
     auto screen = ReadScreen(Top());
-    EXPECT_EQ(screen.At(25, 25), Px(RGB(255, 255, 0)));
+    EXPECT_EQ(screen.At(25, 25), Rgb(RGB(255, 255, 0)));
     EXPECT_EQ(screen.At(5, 5), 0u);
     (void)child;
 }
@@ -279,12 +272,8 @@ TEST(WinGoldenTest, FormWithFramesAndScrollBarsMatchesTheGoldenImage) {
     Windows::SetScrollInfo(p->GetHandle(), SB_VERT, si, true);
     Windows::SetScrollInfo(p->GetHandle(), SB_HORZ, si, true);
     GuiTest::PumpUntilIdle();
-    GuiTest::TPixels px = GuiTest::ReadScreen(f->GetHandle());
-    Goldenimage::TImageData img;
-    img.Width = px.Width;
-    img.Height = px.Height;
-    img.Pixels = px.Data;
-    EXPECT_TRUE(GoldenTest::MatchesGolden(img, "win_form"));
+    EXPECT_TRUE(
+        GoldenTest::MatchesGolden(ControlTest::ImageOf(GuiTest::ReadScreen(f->GetHandle())), "win_form"));
     delete f;
     GuiTest::PumpUntilIdle();
 }

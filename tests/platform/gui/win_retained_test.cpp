@@ -372,7 +372,7 @@ TEST_F(RetainedTest, ATopLevelWindowRetainsWhatIsOnTheScreens) {
     EXPECT_EQ(GuiTest::RetainedArea(Top()), Types::Rect(0, 0, 100, 50));
     EXPECT_EQ(GuiTest::RetainedArea(p->GetHandle()), Types::Rect(0, 0, 100, 50));
     TPixels s = ReadScreen(Top());
-    EXPECT_EQ(s.At(99, 49), Px(RGB(200, 100, 0)));
+    EXPECT_EQ(s.At(99, 49), Rgb(RGB(200, 100, 0)));
     EXPECT_EQ(s.At(100, 50), 0u);
     // Cross-window drawing on the overlay shows in the part on the screen and undoes itself.
     auto line = [&] {
@@ -393,7 +393,7 @@ TEST_F(RetainedTest, ATopLevelWindowRetainsWhatIsOnTheScreens) {
     EXPECT_EQ(GuiTest::RetainedArea(Top()), Types::Rect(0, 0, 300, 200));
     s = ReadScreen(Top());
     EXPECT_EQ(s.Crop(Types::Rect(0, 0, 300, 200)).Data,
-              std::vector<uint32_t>(size_t(300 * 200), Px(RGB(200, 100, 0))));
+              std::vector<uint32_t>(size_t(300 * 200), Rgb(RGB(200, 100, 0))));
     // A larger screen brings the rest of a window into view.
     Form->SetBounds(1200, 900, 300, 200);
     GuiTest::PumpUntilIdle();
@@ -402,7 +402,7 @@ TEST_F(RetainedTest, ATopLevelWindowRetainsWhatIsOnTheScreens) {
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(GuiTest::RetainedArea(Top()), Types::Rect(0, 0, 300, 200));
     s = ReadScreen(Top());
-    EXPECT_EQ(s.At(299, 199), Px(RGB(200, 100, 0)));
+    EXPECT_EQ(s.At(299, 199), Rgb(RGB(200, 100, 0)));
     Gdi::SetScreenSize(0, 0);
 }
 

@@ -1,9 +1,8 @@
-// Helpers of the window-layer tests: a recording custom control, a form fixture, colour helpers.
+// Helpers of the window-layer tests: a recording custom control and a form fixture that holds probes.
 #pragma once
 
 #include "platform/gui/controls.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/testsupport.h"
+#include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,7 @@ inline void PostKeyStroke(HWND Wnd, uint16_t VirtualKey) {
     GuiTest::PostKey(Wnd, WM_KEYUP, VirtualKey, static_cast<LPARAM>(0xC0000001u));
 }
 
-// COLORREF (0x00BBGGRR) to a pixel of GuiTest::TPixels (0x00RRGGBB).
-constexpr uint32_t Px(COLORREF C) {
-    return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
-}
+using ControlTest::Rgb;
 
 // A custom control that fills its client area with FillColor in Paint and records what it receives.
 class TProbe : public TCustomControl {
@@ -94,30 +90,16 @@ inline const TMessageTable& TProbe::ClassMessages() {
     return t;
 }
 
-// A form placed at a fixed place, freed at the end of the test.
-class FormTest : public ::testing::Test {
+// A white borderless form at a fixed place, with probes added by AddProbe.
+class FormTest : public ControlTest::FormTest {
 protected:
-    void SetUp() override {
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 30, 300, 200);
-        Form->SetColor(clWhite);
-    }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-        EXPECT_EQ(GuiTest::KeysDown(), std::vector<int>())
-            << "a key or button the test pressed is still down";
-    }
+    FormTest() : ControlTest::FormTest(Types::Bounds(40, 30, 300, 200), clWhite) {}
     TProbe* AddProbe(int L, int T, int W, int H, TWinControl* Parent = nullptr) {
         auto* p = new TProbe(Form);
         p->SetBounds(L, T, W, H);
         p->SetParent(Parent != nullptr ? Parent : Form);
         return p;
     }
-    void Show() { GuiTest::ShowAndPaint(Form); }
-    HWND Top() { return Form->GetHandle(); }
-    TForm* Form = nullptr;
 };
 
 } // namespace WinTest

@@ -1,5 +1,6 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/winbase.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -306,8 +307,9 @@ TEST(Clock, OverrideFreezesWallClockTime) {
         FILETIME again;
         ASSERT_TRUE(Windows::LocalFileTimeToFileTime(lft, again));
         EXPECT_EQ(again, ft);
-        // Still frozen a little later.
-        Windows::Sleep(5);
+        // Still frozen once the real clock has moved on.
+        const uint64_t realNow = Windows::GetTickCount64();
+        ASSERT_TRUE(TestWait::Until([&] { return Windows::GetTickCount64() >= realNow + 2; }));
         SYSTEMTIME later;
         Windows::GetSystemTime(later);
         EXPECT_EQ(later, utc);
@@ -346,10 +348,7 @@ TEST(Clock, TickCountsAreMonotonic) {
     int64_t freq = 0;
     EXPECT_TRUE(Windows::QueryPerformanceFrequency(freq));
     EXPECT_GT(freq, 0);
-    // Sleep waits at least as long as asked.
-    uint64_t before = Windows::GetTickCount64();
-    Windows::Sleep(20);
-    EXPECT_GE(Windows::GetTickCount64() - before, 19u);
+    // How long Sleep waits is measured in bench/platform/clock_bench.cpp.
 }
 
 TEST(MulDiv, RoundsHalfAwayFromZero) {

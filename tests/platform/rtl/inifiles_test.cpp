@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +11,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -202,27 +201,18 @@ TEST_F(IniFiles, AValueEndsAtANulByte) {
     EXPECT_EQ(Get(), "[Main]\r\nCommentText=ab\r\nQuoted=Arial\r\nLead=\0rest\r\nNext=1\r\n"s);
 }
 
-// Reads look at the file as it is now, but parse it again only when its bytes changed: many reads of a
-// large file cost about as much as reading its bytes that often, not as parsing it that often.
-TEST_F(IniFiles, ManyReadsOfALargeFileParseItOnce) {
+// Reads of a large file look at the file as it is now (that they parse it only once while its bytes
+// stay the same is measured in bench/platform/inifiles_bench.cpp).
+TEST_F(IniFiles, ReadsOfALargeFileSeeEveryChangeAtOnce) {
     std::string text = "[Other]\r\n";
     for (int i = 0; text.size() < (2u << 20); ++i)
         text += "Key" + std::to_string(i) + "=some value that another program stored here\r\n";
     text += "[Main]\r\nA=1\r\n";
     Put(text);
     TIniFile ini(Name);
-    using Clock = std::chrono::steady_clock;
-    auto t0 = Clock::now();
     EXPECT_EQ(ini.ReadString("Main", "A", ""), "1");
-    auto first = Clock::now() - t0;
-    t0 = Clock::now();
-    constexpr int reads = 300;
-    for (int i = 0; i < reads; ++i)
+    for (int i = 0; i < 3; ++i)
         ASSERT_EQ(ini.ReadInteger("Main", "A", 0), 1);
-    auto many = Clock::now() - t0;
-    // Parsing every time would make the reads take about 300 times the first one.
-    EXPECT_LT(many, first * 30) << "first read " << std::chrono::duration<double>(first).count() << " s, "
-                                << reads << " more " << std::chrono::duration<double>(many).count() << " s";
 
     // A change by another writer is seen at once, also one of the same size.
     std::string changed = text.substr(0, text.size() - 3) + "2\r\n";
@@ -459,26 +449,42 @@ std::string ExpectedAfter(int N) {
 }
 
 // A writer killed at random moments never leaves a truncated or mixed file: the file always holds one
-// complete version.
+// complete version. The writer reports each write it begins through a pipe; the test kills it once a
+// random number of writes has begun, after a random amount of its own work, so that the kills fall at
+// every stage of a write.
 TEST_F(IniFiles, KillDuringWritesNeverLeavesATruncatedFile) {
     Put(ExpectedAfter(0));
     const unsigned seed = 90125;
     std::printf("seed %u\n", seed);
     std::mt19937 rng(seed);
     int last = 0;
-    // 60 kills at random moments; on a slow machine (or a sanitizer build) where none of them let
-    // a write finish, a few more with time for whole writes, so the test always sees progress.
-    for (int round = 0; round < 60 || (last == 0 && round < 80); ++round) {
+    for (int round = 0; round < 60; ++round) {
+        int beginning[2];
+        ASSERT_EQ(::pipe(beginning), 0);
         pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(20); // never outlive a broken test
+            ::close(beginning[0]);
             TIniFile ini(Name);
-            for (int n = last + 1;; ++n)
+            for (int n = last + 1;; ++n) {
+                const char b = 'w';
+                if (::write(beginning[1], &b, 1) != 1) ::_exit(3);
                 ini.WriteInteger("Main", "Counter", n);
+            }
         }
-        const unsigned wait = round < 60 ? 500 + rng() % 15000 : 100000 + rng() % 150000;
-        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+        ::close(beginning[1]);
+        // At least two writes begun, so that one finished and every round makes progress.
+        for (unsigned begun = 0, want = 2 + rng() % 6; begun < want;) {
+            char b[8];
+            const ssize_t n = ::read(beginning[0], b, std::min<size_t>(sizeof b, want - begun));
+            ASSERT_GT(n, 0) << "round " << round;
+            begun += unsigned(n);
+        }
+        std::atomic<unsigned> spin{unsigned(rng() % 200000)};
+        while (spin.load(std::memory_order_relaxed) > 0)
+            spin.fetch_sub(1, std::memory_order_relaxed);
         ::kill(pid, SIGKILL);
+        ::close(beginning[0]);
         int status;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;

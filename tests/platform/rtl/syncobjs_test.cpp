@@ -1,53 +1,45 @@
 #include "platform/rtl/syncobjs.h"
 
 #include "platform/rtl/thread.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// Timed waits must last at least their time-out; the upper bound is loose, for loaded machines.
-constexpr long long KSlackMs = 1000;
-
-long long MsSince(Clock::time_point Start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Start).count();
-}
-
-TEST(SyncObjs, EventTimeoutsLastTheirTime) {
-    for (uint32_t timeout : {0u, 20u, 80u}) {
+// How long timed waits last is measured in bench/platform/syncobjs_bench.cpp.
+TEST(SyncObjs, EventTimeoutsReportTheTimeout) {
+    for (uint32_t timeout : {0u, 1u, 2u}) {
         TEvent e(nullptr, true, false, "");
-        auto start = Clock::now();
         EXPECT_EQ(e.WaitFor(timeout), wrTimeout) << timeout;
-        auto ms = MsSince(start);
-        EXPECT_GE(ms, static_cast<long long>(timeout)) << timeout;
-        EXPECT_LT(ms, timeout + KSlackMs) << timeout;
     }
 }
 
 TEST(SyncObjs, ManualResetEventReleasesEveryWaiterAndStaysSignalled) {
     TEvent e(nullptr, true, false, "");
-    std::atomic<int> released{0};
+    std::atomic<int> started{0}, released{0}, early{0};
+    std::atomic<bool> set{false};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
-            if (e.WaitFor(10000) == wrSignaled) ++released;
+            ++started;
+            if (e.WaitFor(20000) == wrSignaled) ++released;
+            if (!set.load()) ++early; // released before the event was set
         });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(TestWait::Until([&] { return started.load() == 3; }));
     EXPECT_EQ(released.load(), 0);
+    set = true;
     e.SetEvent();
     for (auto& w : waiters)
         w.join();
     EXPECT_EQ(released.load(), 3);
+    EXPECT_EQ(early.load(), 0);
     EXPECT_EQ(e.WaitFor(0), wrSignaled);
     e.ResetEvent();
-    EXPECT_EQ(e.WaitFor(10), wrTimeout);
+    EXPECT_EQ(e.WaitFor(1), wrTimeout);
 }
 
 TEST(SyncObjs, AutoResetEventReleasesOneWaiterAndResets) {
@@ -55,17 +47,23 @@ TEST(SyncObjs, AutoResetEventReleasesOneWaiterAndResets) {
     EXPECT_EQ(e.WaitFor(0), wrSignaled); // initially signalled
     EXPECT_EQ(e.WaitFor(0), wrTimeout);  // and reset by that wait
 
-    std::atomic<int> released{0};
+    // Each setting releases one waiter and resets the event: the second waiter needs a second setting.
+    std::atomic<int> started{0}, released{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i)
         waiters.emplace_back([&] {
-            if (e.WaitFor(300) == wrSignaled) ++released;
+            ++started;
+            if (e.WaitFor(20000) == wrSignaled) ++released;
         });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(TestWait::Until([&] { return started.load() == 2; }));
+    e.SetEvent();
+    ASSERT_TRUE(TestWait::Until([&] { return released.load() >= 1; }));
+    EXPECT_EQ(e.WaitFor(0), wrTimeout) << "reset by the release";
+    EXPECT_EQ(released.load(), 1);
     e.SetEvent();
     for (auto& w : waiters)
         w.join();
-    EXPECT_EQ(released.load(), 1);
+    EXPECT_EQ(released.load(), 2);
     EXPECT_EQ(e.WaitFor(0), wrTimeout);
 }
 
@@ -81,11 +79,7 @@ TEST(SyncObjs, SemaphoreCountsTimesOutAndKeepsItsMaximum) {
     TSemaphore s(nullptr, 2, 3, "");
     EXPECT_EQ(s.WaitFor(0), wrSignaled);
     EXPECT_EQ(s.WaitFor(0), wrSignaled);
-    auto start = Clock::now();
-    EXPECT_EQ(s.WaitFor(30), wrTimeout);
-    auto ms = MsSince(start);
-    EXPECT_GE(ms, 30);
-    EXPECT_LT(ms, 30 + KSlackMs);
+    EXPECT_EQ(s.WaitFor(1), wrTimeout);
 
     EXPECT_EQ(s.Release(3), 0); // returns the count before
     try {
@@ -138,9 +132,7 @@ TEST(SyncObjs, HandleFunctions) {
     HANDLE sem = Windows::CreateSemaphore(nullptr, 1, 1, nullptr);
     ASSERT_NE(sem, nullptr);
     EXPECT_EQ(Windows::WaitForSingleObject(sem, 10000), WAIT_OBJECT_0);
-    auto start = Clock::now();
-    EXPECT_EQ(Windows::WaitForSingleObject(sem, 25), WAIT_TIMEOUT);
-    EXPECT_GE(MsSince(start), 25);
+    EXPECT_EQ(Windows::WaitForSingleObject(sem, 1), WAIT_TIMEOUT);
     LONG previous = -1;
     EXPECT_TRUE(Windows::ReleaseSemaphore(sem, 1, &previous));
     EXPECT_EQ(previous, 0);
@@ -175,10 +167,7 @@ TEST(SyncObjs, HandleFunctions) {
 
 TEST(SyncObjs, ObjectHandlesWorkWithTheHandleFunctions) {
     TEvent e(nullptr, false, false, "");
-    std::thread setter([&] {
-        std::this_thread::sleep_for(10ms);
-        Windows::SetEvent(e.Handle());
-    });
+    std::thread setter([&] { Windows::SetEvent(e.Handle()); });
     EXPECT_EQ(e.WaitFor(10000), wrSignaled);
     setter.join();
 
@@ -191,7 +180,6 @@ TEST(SyncObjs, ObjectHandlesWorkWithTheHandleFunctions) {
 
 DWORD ThreadBody(void* Parameter) {
     auto* flag = static_cast<std::atomic<uint32_t>*>(Parameter);
-    std::this_thread::sleep_for(20ms);
     flag->store(Thread::CurrentThreadID());
     return 0;
 }

@@ -18,7 +18,7 @@ TEST(TestClock, TicksMoveOnlyByAdvanceTime) {
     // Reading it on another thread, or yielding, does not move it.
     uint64_t seenElsewhere = 0;
     std::thread([&] { seenElsewhere = Windows::GetTickCount64(); }).join();
-    Windows::Sleep(0);
+    std::this_thread::yield();
     EXPECT_EQ(seenElsewhere, start);
     EXPECT_EQ(Windows::GetTickCount64(), start);
 
@@ -30,6 +30,17 @@ TEST(TestClock, TicksMoveOnlyByAdvanceTime) {
         EXPECT_EQ(Windows::GetTickCount64(), expected) << ms;
         EXPECT_EQ(Windows::GetTickCount(), static_cast<uint32_t>(expected)) << ms;
     }
+}
+
+// Code that sleeps on the main thread sees the time pass at once; another thread sleeps for real and
+// moves nothing.
+TEST(TestClock, SleepOnTheMainThreadPassesTheTime) {
+    TTestClock clock;
+    const uint64_t start = Windows::GetTickCount64();
+    Windows::Sleep(400);
+    EXPECT_EQ(Windows::GetTickCount64(), start + 400);
+    std::thread([] { Windows::Sleep(1); }).join();
+    EXPECT_EQ(Windows::GetTickCount64(), start + 400);
 }
 
 TEST(TestClock, ScopesRestoreTheClockTheyFound) {

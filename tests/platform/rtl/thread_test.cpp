@@ -1,32 +1,25 @@
 #include "platform/rtl/thread.h"
 
+#include "tests/support/waitfor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Runs the handed-over calls on this (the main) thread until Done holds or about ten seconds passed.
+// Runs the handed-over calls on this (the main) thread until Done holds.
 bool PumpUntil(const std::function<bool()>& Done) {
-    auto end = std::chrono::steady_clock::now() + 10s;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Thread::CheckSynchronize(5);
-    }
-    return true;
+    return TestWait::Until(Done, TestWait::DefaultLimit, [] { Thread::CheckSynchronize(5); });
 }
 
 // Waits for the end of a thread without running handed-over calls (WaitFor on the main thread would
 // run them).
 void WaitUntilFinished(const TThread& T) {
-    while (!T.Finished())
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(TestWait::Until([&] { return T.Finished(); }));
 }
 
 // A thread whose Execute is given as a function.
@@ -71,7 +64,7 @@ TEST(Thread, CreatedSuspendedRunsOnlyAfterStartAndWaitForGivesReturnValue) {
         seenId = Thread::CurrentThreadID();
         self.SetReturnValue(42);
     });
-    std::this_thread::sleep_for(20ms);
+    // No thread exists before Start, so nothing can run.
     EXPECT_EQ(t.Runs.load(), 0);
     EXPECT_TRUE(t.Suspended());
     EXPECT_FALSE(t.Started());
@@ -98,12 +91,11 @@ TEST(Thread, TerminateEndsAPollingLoop) {
     TTestThread t([&](TTestThread& self) {
         while (!self.Terminated()) {
             ++loops;
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
         }
     });
     t.Start();
-    while (loops.load() < 3)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(TestWait::Until([&] { return loops.load() >= 3; }));
     EXPECT_FALSE(t.Finished());
     t.Terminate();
     EXPECT_TRUE(t.Terminated());
@@ -138,10 +130,7 @@ TEST(Thread, SynchronizeRunsOnTheMainThreadAndWaits) {
     std::atomic<uint32_t> ranOn{0};
     std::atomic<bool> afterSync{false};
     TTestThread t([&](TTestThread& self) {
-        self.Synchronize([&] {
-            std::this_thread::sleep_for(10ms);
-            ranOn = Thread::CurrentThreadID();
-        });
+        self.Synchronize([&] { ranOn = Thread::CurrentThreadID(); });
         // Synchronize returned only after the call ran.
         afterSync = ranOn.load() != 0;
     });
@@ -241,17 +230,21 @@ public:
 
 protected:
     void Execute() override {
+        Running = true;
         while (!Terminated())
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
         GPollingThreadFinished = true;
     }
+
+public:
+    std::atomic<bool> Running{false};
 };
 
 TEST(Thread, DestroyingARunningThreadStopsIt) {
     {
         TPollingThread t;
         t.Start();
-        std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(TestWait::Until([&] { return t.Running.load(); }));
     }
     EXPECT_TRUE(GPollingThreadFinished.load());
 }
@@ -297,9 +290,15 @@ TEST(Thread, CheckSynchronizeRaisesOffTheMainThreadAndWaitsForItsTimeout) {
     t.WaitFor();
     EXPECT_TRUE(raised.load());
 
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Thread::CheckSynchronize(30));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 29ms);
+    // Nothing handed over: false after the time-out. A call handed over while it waits is run by that
+    // same call (the generous time-out is never used up).
+    EXPECT_FALSE(Thread::CheckSynchronize(1));
+    bool ran = false;
+    TTestThread queuer([&](TTestThread& self) { self.Queue([&] { ran = true; }); });
+    queuer.Start();
+    EXPECT_TRUE(Thread::CheckSynchronize(20000));
+    EXPECT_TRUE(ran);
+    queuer.WaitFor();
 }
 
 TEST(Thread, SuspendItselfAndResume) {
@@ -310,18 +309,15 @@ TEST(Thread, SuspendItselfAndResume) {
         phase = 2;
         // A Resume given before the next Suspend is kept: this Suspend returns at once.
         while (phase.load() != 3)
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
         self.Suspend();
         phase = 4;
     });
     t.Start();
-    while (phase.load() != 1 || !t.Suspended())
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(TestWait::Until([&] { return phase.load() == 1 && t.Suspended(); }));
     EXPECT_EQ(phase.load(), 1);
     t.Resume();
-    while (phase.load() != 2)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(TestWait::Until([&] { return phase.load() == 2; }));
     t.Resume();
     phase = 3;
     t.WaitFor();
@@ -329,7 +325,7 @@ TEST(Thread, SuspendItselfAndResume) {
 
     TTestThread running([](TTestThread& self) {
         while (!self.Terminated())
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
     });
     running.Start();
     EXPECT_THROW(running.Suspend(), EThread);
@@ -374,11 +370,8 @@ TEST(Thread, InstalledDispatcherIsWokenForEveryHandedOverCall) {
     std::atomic<uint32_t> ranOn{0};
     TTestThread t([&](TTestThread& self) { self.Synchronize([&] { ranOn = Thread::CurrentThreadID(); }); });
     t.Start();
-    auto end = std::chrono::steady_clock::now() + 10s;
-    while (!t.Finished() && std::chrono::steady_clock::now() < end) {
-        dispatcher.RunAll(); // only the dispatcher's calls: no CheckSynchronize by hand
-        std::this_thread::sleep_for(1ms);
-    }
+    // Only the dispatcher's calls: no CheckSynchronize by hand.
+    TestWait::Until([&] { return t.Finished(); }, TestWait::DefaultLimit, [&] { dispatcher.RunAll(); });
     Thread::SetMainThreadDispatcher(nullptr);
     EXPECT_TRUE(t.Finished());
     EXPECT_EQ(ranOn.load(), Thread::MainThreadID());

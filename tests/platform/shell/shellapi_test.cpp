@@ -5,11 +5,12 @@
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winmsgs.h"
 #include "platform/gui/winuser.h"
+#include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -26,9 +27,14 @@ using namespace Shellapi;
 
 namespace {
 
+// A file's text; empty when it cannot be read (a process listed under /proc may end while it is read).
 std::string ReadText(const fs::path& Path) {
     std::ifstream in(Path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return std::string();
+    }
 }
 
 // Children of this process that ended and were not reaped.
@@ -59,7 +65,8 @@ protected:
         fs::create_directories(Root / "cwd" / "Messages");
         fs::create_directories(Root / "cwd" / "Raw_Logs");
         // The stand-in opener: writes where it ran, its arguments and what the test asks about to a
-        // log of its own, then sleeps and exits as the test says.
+        // log of its own, then waits for the test's gate (a file) when it has one and exits as the test
+        // says.
         const fs::path opener = Root / "bin" / "xdg-open";
         std::ofstream(opener)
             << "#!/bin/sh\n"
@@ -67,7 +74,9 @@ protected:
                "{ echo \"$PWD\"; echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done\n"
                "  if [ -e /proc/$$/fd/$KELVOR_OPEN_FD ]; then echo inherited; else echo own; fi\n"
                "} > \"$log.tmp\" && mv \"$log.tmp\" \"$log\"\n"
-               "[ -n \"$KELVOR_OPEN_SLEEP\" ] && sleep \"$KELVOR_OPEN_SLEEP\"\n"
+               "n=0; while [ -n \"$KELVOR_OPEN_GATE\" ] && [ ! -e \"$KELVOR_OPEN_GATE\" ] && [ $n -lt 6000 "
+               "]; do\n"
+               "  n=$((n + 1)); sleep 0.01; done\n"
                "exit ${KELVOR_OPEN_EXIT:-0}\n";
         fs::permissions(opener, fs::perms::owner_all);
         fs::create_directories(Root / "logs");
@@ -76,7 +85,7 @@ protected:
         ::setenv("PATH", ((Root / "bin").string() + ":" + FOldPath).c_str(), 1);
         ::setenv("KELVOR_OPEN_LOG", (Root / "logs").c_str(), 1);
         ::setenv("KELVOR_OPEN_FD", "999", 1);
-        ::unsetenv("KELVOR_OPEN_SLEEP");
+        ::unsetenv("KELVOR_OPEN_GATE");
         ::unsetenv("KELVOR_OPEN_EXIT");
         FOldFolder = fs::current_path();
         fs::current_path(Root / "cwd");
@@ -115,13 +124,13 @@ protected:
     static intptr_t Open(const char* Verb, const char* File, const char* Directory = nullptr) {
         return ShellExecuteA(Windows::GetDesktopWindow(), Verb, File, nullptr, Directory, SW_SHOWNORMAL);
     }
-    // Pumps the main thread's handed-over calls until Done or Ms milliseconds pass.
-    static bool PumpUntil(const std::function<bool()>& Done, int Ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (!Done() && std::chrono::steady_clock::now() < end)
-            Thread::CheckSynchronize(20);
-        return Done();
+    // Runs the main thread's handed-over calls until Done.
+    static bool PumpUntil(const std::function<bool()>& Done) {
+        return TestWait::Until(Done, TestWait::DefaultLimit, [] { Thread::CheckSynchronize(20); });
     }
+    // Holds the openers started from now on until OpenGate.
+    void HoldOpeners() { ::setenv("KELVOR_OPEN_GATE", (Root / "gate").c_str(), 1); }
+    void OpenGate() { std::ofstream(Root / "gate") << "go\n"; }
 
     fs::path Root;
     std::vector<std::string> Boxes;
@@ -215,15 +224,13 @@ TEST_F(ShellOpenTest, TheOpenerRunsOnItsOwnAndIsReaped) {
     const int fd = ::open("/dev/null", O_RDONLY); // without close-on-exec
     ASSERT_GE(fd, 0);
     ::setenv("KELVOR_OPEN_FD", std::to_string(fd).c_str(), 1);
-    ::setenv("KELVOR_OPEN_SLEEP", "1", 1);
-    const auto begin = std::chrono::steady_clock::now();
+    HoldOpeners();
     for (int k = 0; k < 4; ++k)
         EXPECT_GT(Open("open", "Messages"), 32);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(took, 0.5);
+    // The calls came back while every opener still runs (they wait for the gate).
     EXPECT_EQ(RunningOpeners(), 4);
     // Each opener leads a session of its own.
-    EXPECT_TRUE(PumpUntil([&] { return Runs().size() == 4; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return Runs().size() == 4; }));
     for (const auto& e : fs::directory_iterator(Root / "logs")) {
         if (e.path().extension() == ".tmp") continue;
         const std::string pid = e.path().extension().string().substr(1);
@@ -240,6 +247,7 @@ TEST_F(ShellOpenTest, TheOpenerRunsOnItsOwnAndIsReaped) {
         EXPECT_EQ(fields[3], pid) << "session of " << pid; // state, parent, group, session
     }
     ::close(fd);
+    OpenGate();
     ASSERT_TRUE(WaitForOpeners(5000));
     EXPECT_EQ(RunningOpeners(), 0);
     EXPECT_EQ(Zombies(), 0);
@@ -249,34 +257,41 @@ TEST_F(ShellOpenTest, TheOpenerRunsOnItsOwnAndIsReaped) {
 }
 
 // An opener that fails soon after it started (no application for the item) is reported on the main
-// thread; a failure after the reporting window, or an exit code that is not the opener's own, is not.
+// thread; a failure after the reporting window (on the test clock), or an exit code that is not the
+// opener's own, is not.
 TEST_F(ShellOpenTest, AnOpenerThatFailsSoonIsReportedAfterwards) {
+    TTestClock clock;
     ::setenv("KELVOR_OPEN_EXIT", "3", 1);
     EXPECT_GT(Open("open", "Messages"), 32);
-    EXPECT_TRUE(PumpUntil([&] { return !Boxes.empty(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.empty(); }));
     EXPECT_EQ(Boxes, std::vector<std::string>{"Messages: No application could open 'Messages'."});
     // A path given with the receiver's separators is shown with the desktop's.
     std::ofstream(Root / "cwd" / "Messages" / "260101-120000.WAV") << "voice";
     Boxes.clear();
     EXPECT_GT(Open("open", "Messages\\260101-120000.WAV"), 32);
-    EXPECT_TRUE(PumpUntil([&] { return !Boxes.empty(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.empty(); }));
     EXPECT_EQ(Boxes, std::vector<std::string>{
                          "260101-120000.WAV: No application could open 'Messages/260101-120000.WAV'."});
     struct TCase {
         const char* Exit;
-        const char* Sleep;
         uint32_t Window;
+        uint32_t Takes; // how long the opener runs before it fails
     };
-    for (const TCase& t : {TCase{"1", "", 5000}, TCase{"4", "0.4", 100}}) {
+    for (const TCase& t : {TCase{"1", 5000, 0}, TCase{"4", 100, 101}}) {
         SCOPED_TRACE(t.Exit);
         Boxes.clear();
         ::setenv("KELVOR_OPEN_EXIT", t.Exit, 1);
-        ::setenv("KELVOR_OPEN_SLEEP", t.Sleep, 1);
         SetFailureWindow(t.Window);
+        HoldOpeners();
         EXPECT_GT(Open("open", "Messages"), 32);
+        clock.Advance(t.Takes);
+        OpenGate();
         ASSERT_TRUE(WaitForOpeners(5000));
-        PumpUntil([] { return false; }, 100);
+        // A report is handed over before the opener counts as ended: whatever came is run now.
+        while (Thread::CheckSynchronize(0)) {
+        }
         EXPECT_TRUE(Boxes.empty());
+        std::filesystem::remove(Root / "gate");
     }
     EXPECT_EQ(Zombies(), 0);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +17,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The bytes this process has read from files and pipes so far (rchar of /proc/self/io).
+uint64_t BytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
 
 // A temporary folder removed with the fixture.
 class WavFileTest : public testing::Test {
@@ -490,11 +499,11 @@ TEST_F(WavFileTest, LargeFilesOfZerosAreRefusedWithoutScanningThem) {
                 out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
         }
         fs::resize_file(path, uintmax_t(2) << 30);
-        const auto start = std::chrono::steady_clock::now();
+        // A scan through the body would read the 2 GB: the bytes this process reads tell.
+        const uint64_t before = BytesReadByThisProcess();
         TWaveRead r;
         EXPECT_EQ(r.Open(path), withHeader ? -3 : -2);
-        // A guard against a scan through the body (minutes at this size), not a speed measurement.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(BytesReadByThisProcess() - before, uint64_t(16) << 20);
     }
 }
 

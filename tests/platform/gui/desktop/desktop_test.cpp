@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,18 +31,13 @@ extern char** environ;
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
 std::string SelfPath;
 
-// Pumps the message loop until Done answers true or Ms milliseconds pass; the answer of Done.
+// Pumps the message loop until Done answers true or Ms milliseconds pass (a failure); the answer of
+// Done. The X server and the window manager answer in their own time: the tests wait for what they
+// did, never for a fixed time.
 bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
-    auto end = TClock::now() + std::chrono::milliseconds(Ms);
-    while (TClock::now() < end) {
-        if (Done()) return true;
-        GuiTest::PumpFor(20);
-    }
-    return Done();
+    return GuiTest::PumpUntil(Done, uint32_t(Ms));
 }
 
 pid_t Spawn(const std::vector<std::string>& Args, const std::string& OutFile = "") {
@@ -88,19 +82,31 @@ std::string Describe(const TRect& R) {
            std::to_string(R.Height());
 }
 
-// Presses the left button at A, moves to B in steps and releases it there.
-void Drag(TPoint A, TPoint B) {
+TRect WindowRect(TWinControl* C) {
+    TRect r;
+    Windows::GetWindowRect(C->GetHandle(), r);
+    return r;
+}
+
+// Presses the left button at A, moves to B in five steps and releases it there. The X server hands the
+// press, the moves and the release to the window manager in their order, so a drag on its frame needs
+// no waiting. A press on the program's own window (a size grip) reaches the program first, which hands
+// the drag over to the window manager: then the moves wait until HandedOver tells that the program
+// did, and the window follows the pointer (each wait bounded; the test checks where the window ends up).
+void Drag(TPoint A, TPoint B, TWinControl* HandedOverBy = nullptr,
+          const std::function<bool()>& HandedOver = {}) {
     Command({"xdotool", "mousemove", std::to_string(A.X), std::to_string(A.Y)});
-    GuiTest::PumpFor(100);
     Command({"xdotool", "mousedown", "1"});
-    GuiTest::PumpFor(100);
+    if (HandedOverBy != nullptr) {
+        EXPECT_TRUE(WaitFor(HandedOver)) << "the program handed the drag over";
+    }
     for (int i = 1; i <= 5; ++i) {
+        const TRect before = HandedOverBy != nullptr ? WindowRect(HandedOverBy) : TRect{};
         Command({"xdotool", "mousemove", std::to_string(A.X + (B.X - A.X) * i / 5),
                  std::to_string(A.Y + (B.Y - A.Y) * i / 5)});
-        GuiTest::PumpFor(60);
+        if (HandedOverBy != nullptr) WaitFor([&] { return WindowRect(HandedOverBy) != before; });
     }
     Command({"xdotool", "mouseup", "1"});
-    GuiTest::PumpFor(200);
 }
 
 void Click(TPoint P) {
@@ -124,6 +130,12 @@ std::vector<uint64_t> Stacking() {
     return v;
 }
 
+// Whether the window manager has an X window maximised.
+bool WindowManagerMaximised(uint64_t W) {
+    return Command({"xprop", "-id", Id(W), "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_VERT") !=
+           std::string::npos;
+}
+
 bool Above(uint64_t A, uint64_t B) {
     std::vector<uint64_t> s = Stacking();
     auto a = std::find(s.begin(), s.end(), A), b = std::find(s.begin(), s.end(), B);
@@ -141,16 +153,10 @@ TRect XGeometry(uint64_t W) {
                          value("Height:"));
 }
 
-TRect WindowRect(TWinControl* C) {
-    TRect r;
-    Windows::GetWindowRect(C->GetHandle(), r);
-    return r;
-}
-
 // The messages a form received that tell of activation, geometry and state.
 struct TMessageLog {
     int AppOff = 0, AppOn = 0, NcOff = 0, Inactive = 0, CancelMode = 0, SizeRestored = 0, SizeMinimized = 0,
-        SizeMaximized = 0, PosChanged = 0, Move = 0, Size = 0;
+        SizeMaximized = 0, PosChanged = 0, Move = 0, Size = 0, EnterSizeMove = 0;
     TRect LastPos; // the rectangle the last WM_WINDOWPOSCHANGED reported
 };
 
@@ -176,6 +182,7 @@ protected:
             if (M.Msg == WM_SIZE && M.WParam == SIZE_MAXIMIZED) ++Log.SizeMaximized;
             if (M.Msg == WM_SIZE) ++Log.Size;
             if (M.Msg == WM_MOVE) ++Log.Move;
+            if (M.Msg == WM_ENTERSIZEMOVE) ++Log.EnterSizeMove;
             if (M.Msg == WM_WINDOWPOSCHANGED) {
                 ++Log.PosChanged;
                 const auto* pos = reinterpret_cast<const WINDOWPOS*>(M.LParam);
@@ -189,12 +196,25 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             return WindowRect(Form) == (TRect{120, 100, 540, 400});
         })) << "the window keeps the rectangle the program gave it";
-        GuiTest::PumpFor(200);
+        ASSERT_TRUE(Settled());
     }
     void TearDown() override {
         delete Form;
         StopOther();
-        GuiTest::PumpFor(100);
+        GuiTest::PumpUntilIdle();
+    }
+    // The window system and the layer agree on where the form is: the window manager has placed it and
+    // framed it as it is now (a maximised window has other frame widths), and the layer no longer looks
+    // for a change of the frame.
+    bool Settled() {
+        return WaitFor([&] {
+            TRect frame;
+            const TRect r = WindowRect(Form);
+            return !GuiTest::WatchingDesktopFrame(Form->GetHandle()) &&
+                   GuiTest::DesktopFrame(Form->GetHandle(), frame) &&
+                   XGeometry(Self()) == TRect{r.Left + frame.Left, r.Top + frame.Top, r.Right - frame.Right,
+                                              r.Bottom - frame.Bottom};
+        });
     }
 
     // Starts another program's window (at 200, 150, 300 x 200) and waits until it is mapped.
@@ -292,7 +312,14 @@ TEST_F(DesktopTest, BorderDragResizesWithinTheConstraints) {
     Form->GetConstraints()->SetMinHeight(200);
     Form->GetConstraints()->SetMaxWidth(560);
     Form->GetConstraints()->SetMaxHeight(420);
-    GuiTest::PumpFor(200);
+    // The window manager has the limits (of the window inside its frame) before the drag.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string hints = Command({"xprop", "-id", Id(Self()), "WM_NORMAL_HINTS"});
+        return hints.find("minimum size: " + std::to_string(300 - Frame.Left - Frame.Right)) !=
+                   std::string::npos &&
+               hints.find("maximum size: " + std::to_string(560 - Frame.Left - Frame.Right)) !=
+                   std::string::npos;
+    })) << Command({"xprop", "-id", Id(Self()), "WM_NORMAL_HINTS"});
     TRect r = WindowRect(Form);
     TPoint corner{r.Right - 2, r.Bottom - 2};
     Log = TMessageLog{};
@@ -378,7 +405,8 @@ TEST_F(DesktopTest, MaximiseFillsTheWorkAreaOfTheScreen) {
     // window manager knows the normal rectangle too.
     Form->SetWindowState(wsMaximized);
     ASSERT_TRUE(WaitFor([&] { return WindowRect(Form) == work; }));
-    GuiTest::PumpFor(200);
+    ASSERT_TRUE(WaitFor([&] { return WindowManagerMaximised(Self()); }));
+    ASSERT_TRUE(Settled());
     DoubleClick({work.Left + work.Width() / 2, work.Top + Frame.Top / 2});
     EXPECT_TRUE(WaitFor([&] { return Form->GetWindowState() == wsNormal; }));
     EXPECT_TRUE(WaitFor([&] { return WindowRect(Form) == normal; })) << Describe(WindowRect(Form));
@@ -389,12 +417,13 @@ TEST_F(DesktopTest, TheStatusBarsGripSizesTheWindowThroughTheWindowManager) {
     auto* status = new TStatusBar(Form);
     status->SetParent(Form);
     status->GetPanels()->Add()->SetText("Receiving");
-    GuiTest::PumpFor(200);
+    GuiTest::PumpUntilIdle();
     ASSERT_TRUE(status->ShowsSizeGrip());
     TRect g = status->SizeGripRect();
     TRect r = WindowRect(Form);
     TPoint at = status->ClientToScreen({(g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2});
-    Drag(at, {at.X + 70, at.Y + 50});
+    Log = TMessageLog{};
+    Drag(at, {at.X + 70, at.Y + 50}, Form, [&] { return Log.EnterSizeMove > 0; });
     EXPECT_TRUE(WaitFor([&] { return WindowRect(Form).Width() == r.Width() + 70; }))
         << "width " << WindowRect(Form).Width();
     EXPECT_EQ(WindowRect(Form).Height(), r.Height() + 50);
@@ -417,15 +446,11 @@ TEST_F(DesktopTest, AFormShownMaximisedFillsTheWorkAreaAndRestoresToItsBounds) {
     form->Show();
     EXPECT_TRUE(WaitFor([&] { return WindowRect(form) == work; })) << Describe(WindowRect(form));
     uint64_t id = GuiTest::NativeWindowId(form->GetHandle());
-    EXPECT_TRUE(WaitFor([&] {
-        return Command({"xprop", "-id", Id(id), "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_VERT") !=
-               std::string::npos;
-    })) << "the window manager has it maximised";
+    EXPECT_TRUE(WaitFor([&] { return WindowManagerMaximised(id); })) << "the window manager has it maximised";
     EXPECT_EQ(form->GetWindowState(), wsMaximized);
     // The window manager's restore gives the bounds the program set.
     TRect frame;
     ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); }));
-    GuiTest::PumpFor(200);
     DoubleClick({work.Left + work.Width() / 2, work.Top + frame.Top / 2});
     EXPECT_TRUE(WaitFor([&] { return form->GetWindowState() == wsNormal; }));
     EXPECT_TRUE(WaitFor([&] {
@@ -448,6 +473,7 @@ TEST_F(DesktopTest, MaximisedByTheWindowManagerAndPlacementsAreTrueToIt) {
     ASSERT_TRUE(Windows::GetWindowPlacement(Form->GetHandle(), wp));
     EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
     EXPECT_EQ(wp.rcNormalPosition, normal);
+    ASSERT_TRUE(Settled());
     // Placed back as a normal window elsewhere: the window manager shows it there.
     wp.showCmd = SW_SHOWNORMAL;
     wp.rcNormalPosition = TRect{200, 150, 560, 450};
@@ -484,12 +510,12 @@ TEST_F(DesktopTest, AfterAMoveByTheWindowManagerAMenuOpensUnderItsItem) {
     menu->GetItems()->Add(Menus::NewSubMenu("&File", 0, "File1",
                                             {Menus::NewItem("&Open", 0, false, true, nullptr, 0, "Open1")}));
     Form->SetMenu(menu);
-    GuiTest::PumpFor(200);
+    ASSERT_TRUE(Settled());
     TRect before = WindowRect(Form);
     // The window manager moves the window (as keyboard moving or tiling would).
     Command({"xdotool", "windowmove", Id(Self()), "300", "260"});
     ASSERT_TRUE(WaitFor([&] { return WindowRect(Form).Left != before.Left; })) << "the layer saw the move";
-    GuiTest::PumpFor(200);
+    ASSERT_TRUE(Settled());
     TRect item;
     ASSERT_TRUE(Windows::GetMenuItemRect(Form->GetHandle(), Windows::GetMenu(Form->GetHandle()), 0, item));
     TRect opened{};
@@ -539,7 +565,6 @@ TEST(DesktopHiddenChild, AChildHiddenBeforeItsParentShowsStaysHidden) {
     form->Show();
     TRect frame;
     ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); }));
-    GuiTest::PumpFor(300);
     const TRect wr = WindowRect(form);
     const TPoint centre = holder->ClientToScreen({100, 60});
     auto shows = [&](uint32_t Colour) {
@@ -555,7 +580,7 @@ TEST(DesktopHiddenChild, AChildHiddenBeforeItsParentShowsStaysHidden) {
     hidden->SetVisible(false);
     EXPECT_TRUE(shows(0xFF0000u));
     delete form;
-    GuiTest::PumpFor(100);
+    GuiTest::PumpUntilIdle();
 }
 
 TEST_F(DesktopTest, StayOnTopAtRunTime) {
@@ -575,8 +600,9 @@ TEST_F(DesktopTest, StayOnTopAtRunTime) {
         EXPECT_TRUE(WaitFor([&] { return Above(other, Self()); })) << "the active other window is above";
         ways[i](true);
         EXPECT_TRUE(WaitFor([&] { return Above(Self(), other); })) << "stay-on-top puts the form above";
-        Command({"xdotool", "windowactivate", Id(other)});
-        GuiTest::PumpFor(500);
+        // --sync: back once the window manager has made the other window the active one.
+        Command({"xdotool", "windowactivate", "--sync", Id(other)});
+        GuiTest::PumpUntilIdle();
         EXPECT_TRUE(Above(Self(), other)) << "and it stays above the active window";
         EXPECT_NE(Command({"xprop", "-id", Id(Self()), "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE"),
                   std::string::npos);
@@ -604,18 +630,21 @@ TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
         shown = true;
         activate = Spawn({"xdotool", "windowactivate", Id(other)});
     });
-    // A fallback that closes the menu if the activation never reaches the program.
-    UINT_PTR guard =
-        Windows::SetTimer(nullptr, 0, 8000, [](HWND, UINT, UINT_PTR, DWORD) { Windows::EndMenu(); });
-    auto start = TClock::now();
+    // A fallback that closes the menu if the activation never reaches the program; the test fails when
+    // it was needed.
+    static bool fallbackClosed = false;
+    fallbackClosed = false;
+    UINT_PTR guard = Windows::SetTimer(nullptr, 0, 8000, [](HWND, UINT, UINT_PTR, DWORD) {
+        fallbackClosed = true;
+        Windows::EndMenu();
+    });
     popup->Popup(200, 200);
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
     Windows::KillTimer(nullptr, guard);
     Winmenu::SetPopupShownHook(nullptr);
     int status = 0;
     if (activate > 0) waitpid(activate, &status, 0);
     EXPECT_TRUE(shown);
-    EXPECT_LT(took, 7000) << "the menu closed when the other program became active";
+    EXPECT_FALSE(fallbackClosed) << "the menu closed when the other program became active";
     EXPECT_GE(Log.AppOff, 1) << "WM_ACTIVATEAPP (false)";
     EXPECT_GE(Log.NcOff, 1) << "WM_NCACTIVATE (false)";
     EXPECT_GE(Log.Inactive, 1) << "WM_ACTIVATE (WA_INACTIVE)";
@@ -627,12 +656,33 @@ TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
     EXPECT_GE(Log.AppOn, 1);
 }
 
+// A helper process that presses Escape after a few seconds, should a drag not end by itself; whether it
+// came to press it.
+class TEscapeFallback {
+public:
+    TEscapeFallback() {
+        std::remove(FMarker.c_str());
+        FPid = Spawn({"sh", "-c", "sleep 5; touch " + FMarker + "; xdotool key Escape"});
+    }
+    ~TEscapeFallback() {
+        kill(FPid, SIGKILL);
+        int status = 0;
+        waitpid(FPid, &status, 0);
+        std::remove(FMarker.c_str());
+    }
+    bool Needed() const { return access(FMarker.c_str(), F_OK) == 0; }
+
+private:
+    std::string FMarker = "/tmp/kelvor-escape-" + std::to_string(getpid());
+    pid_t FPid = -1;
+};
+
 TEST_F(DesktopTest, ADragToOtherProgramsEndsWithoutAHeldButton) {
     // Nothing holds a mouse button: the window system's drag must not wait for a release.
-    auto start = TClock::now();
+    TEscapeFallback fallback;
     EXPECT_EQ(Controls::DragToOtherPrograms(Button, {{"text/plain", "hello"}}, Controls::ExternalDropCopy),
               Controls::ExternalDropNone);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count(), 2000);
+    EXPECT_FALSE(fallback.Needed()) << "the drag ended by itself";
 }
 
 TEST_F(DesktopTest, ADragToOtherProgramsEndsWhereTheButtonIsReleased) {
@@ -642,20 +692,19 @@ TEST_F(DesktopTest, ADragToOtherProgramsEndsWhereTheButtonIsReleased) {
     Command({"xdotool", "mousemove", std::to_string(from.X), std::to_string(from.Y), "mousedown", "1"});
     ASSERT_TRUE(WaitFor([] { return (Windows::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }))
         << "the program saw the press";
-    // The release comes from outside while the drag runs (an Escape a few seconds later, should the
-    // release not end it).
+    // The release comes from outside while the drag runs, at a user's pace (an Escape a few seconds
+    // later, should the release not end it).
     pid_t user = Spawn({"sh", "-c",
                         "sleep 0.5; xdotool mousemove 900 700; sleep 0.2; xdotool mousemove 910 710; "
-                        "sleep 0.2; xdotool mouseup 1; sleep 5; xdotool key Escape"});
-    auto start = TClock::now();
+                        "sleep 0.2; xdotool mouseup 1"});
+    TEscapeFallback fallback;
     int effect = Controls::DragToOtherPrograms(Button, {{"text/plain", "hello"}}, Controls::ExternalDropCopy);
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
     kill(user, SIGKILL);
     int status = 0;
     waitpid(user, &status, 0);
     Command({"xdotool", "mouseup", "1"});
     EXPECT_EQ(effect, Controls::ExternalDropNone);
-    EXPECT_LT(took, 4000) << "the drag ended at the release";
+    EXPECT_FALSE(fallback.Needed()) << "the drag ended at the release";
     TPoint cursor;
     Windows::GetCursorPos(cursor);
     EXPECT_EQ(cursor, (TPoint{910, 710}));
@@ -670,14 +719,14 @@ int OtherWindow(const char* File) {
     form->SetBounds(200, 150, 300, 200);
     form->AfterConstruction();
     form->Show();
-    GuiTest::PumpFor(300);
+    TRect frame;
+    WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); });
     {
         std::ofstream f(File);
         f << GuiTest::NativeWindowId(form->GetHandle()) << "\n";
     }
-    auto end = TClock::now() + std::chrono::seconds(60);
-    while (TClock::now() < end)
-        GuiTest::PumpFor(50);
+    // Runs its loop until the test stops it.
+    GuiTest::PumpUntil([] { return false; }, 60000);
     delete form;
     return 0;
 }

@@ -63,7 +63,8 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended"
 
 # Closed as the desktop closes windows (Alt+F4 in openbox): the program ends by itself.
 xdotool windowactivate "$window" 2>/dev/null
-sleep 0.3
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+wait_for 50 active || fail "the window did not become active"
 xdotool key --clearmodifiers alt+F4
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 wait_for 100 ended || fail "the program did not end after its window was closed"

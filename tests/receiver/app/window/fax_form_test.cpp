@@ -21,6 +21,18 @@ protected:
         RxFormTest::TearDown();
         delete Fax;
         Fax = nullptr;
+        Windows::SetClockOverride(std::nullopt);
+    }
+    // Sets the wall clock (UTC, local time one hour east) at 09 Dec 26 10:20 and Second seconds.
+    static void ClockAt(WORD Second) {
+        SYSTEMTIME t;
+        t.wYear = 2026;
+        t.wMonth = 12;
+        t.wDay = 9;
+        t.wHour = 10;
+        t.wMinute = 20;
+        t.wSecond = Second;
+        Windows::SetClockOverride(Windows::TClockOverride{t, 60});
     }
     // The main window and the fax window, attached and started in fax mode.
     void StartFax() {
@@ -190,6 +202,7 @@ TEST_F(FaxFormTest, ManualStartStopAndSave) {
     EXPECT_EQ(Picture()->GetHeight(), 10);
     EXPECT_TRUE(Pictures().empty());
 
+    ClockAt(30);
     Fax->SaveButtonClick(Fax);
     EXPECT_EQ(Pictures().size(), 1u);
     EXPECT_TRUE(Boxes.empty());
@@ -198,7 +211,7 @@ TEST_F(FaxFormTest, ManualStartStopAndSave) {
     EXPECT_EQ(Boxes, std::vector<std::string>{"File exists: Overwrite existing file?"});
     EXPECT_EQ(Pictures().size(), 1u);
     // No: a new name (the clock has moved on) and a new entry.
-    Windows::Sleep(1100);
+    ClockAt(31);
     BoxAnswer = IDNO;
     Fax->SaveButtonClick(Fax);
     ASSERT_EQ(Pictures().size(), 2u);

@@ -4,7 +4,7 @@
 
 #include "platform/gui/winmsgs.h"
 #include "receiver/app/rxdisplay.h"
-#include "tests/support/goldentest.h"
+#include "tests/support/controltest.h"
 
 #include <cmath>
 
@@ -213,9 +213,7 @@ TEST_F(RxDisplayTest, TheScaleFollowsTheSpectrumsWidth) {
                 .Crop(TRect{im->GetLeft(), im->GetTop(), im->GetLeft() + im->GetWidth(),
                             im->GetTop() + im->GetHeight()});
         ASSERT_EQ(p.Width, width);
-        const uint32_t face = Graphics::ColorToRGB(clBtnFace);
-        const uint32_t faceRgb = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
-        TExpected top(width, 5, faceRgb);
+        TExpected top(width, 5, ControlTest::Rgb(clBtnFace));
         int ticks = 0;
         const int offset = Rxdisplay::SpectrumOffsetOf(width);
         for (int f = 0; f <= 4000; f += 100) {

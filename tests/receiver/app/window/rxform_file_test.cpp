@@ -6,7 +6,6 @@
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -14,8 +13,6 @@ using namespace rxwin;
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Ctrl+Alt+Key as the keyboard gives it: the modifiers go down first and come up last.
 void CtrlAltKey(HWND W, int Key) {
@@ -203,30 +200,26 @@ TEST_F(RxFileTest, FastDuringADecodingAndBackToPaced) {
     TRxChain& c = Form->GetChain();
     // 30 steps of 2048 samples.
     WriteWav(Root / "quiet.wav", std::vector<int16_t>(2048 * 30), 1, 11025);
-    std::vector<Clock::time_point> at;
+    std::vector<uint64_t> at; // on the test clock
     std::vector<int> down;
     c.SetOnBlock([&](const int16_t*, int32_t) {
-        at.push_back(Clock::now());
+        at.push_back(Windows::GetTickCount64());
         down.push_back(Form->FastDecodingButton->GetDown() ? 1 : 0);
         if (at.size() == 4 || at.size() == 16) Form->FastDecodingButton->Click();
     });
-    Form->DecodeFile((Root / "quiet.wav").string());
+    {
+        TTestClock clock;
+        Form->DecodeFile((Root / "quiet.wav").string());
+    }
     c.SetOnBlock(nullptr);
     ExpectIdle();
     ASSERT_GE(at.size(), 30u);
-    auto ms = [&](size_t k) { return std::chrono::duration<double, std::milli>(at[k] - at[k - 1]).count(); };
-    // Paced: each step begins at least 100 ms after the one before (a block may come a little
-    // later or earlier within its step, so the steps are timed over several blocks).
-    auto span = [&](size_t From, size_t To) {
-        return std::chrono::duration<double, std::milli>(at[To] - at[From]).count();
-    };
-    EXPECT_GE(span(0, 3), 3 * 100.0 - 40);
-    EXPECT_GE(span(17, 29), 12 * 100.0 - 40);
-    // Fast from block 5 to block 16.
-    double fast = 0;
+    // Paced: each step begins at least 100 ms after the one before.
+    for (size_t k : {1, 2, 3, 18, 29})
+        EXPECT_GE(at[k] - at[k - 1], 100u) << k;
+    // Fast from block 5 to block 16: the steps wait for nothing.
     for (size_t k = 5; k < 16; ++k)
-        fast += ms(k);
-    EXPECT_LT(fast / 11, 40.0);
+        EXPECT_LT(at[k] - at[k - 1], 40u) << k;
     EXPECT_EQ(down[2], 0);
     EXPECT_EQ(down[8], 1);
     EXPECT_EQ(down[20], 0);
@@ -255,13 +248,15 @@ TEST_F(RxFileTest, ACaptureGoesOnWhileAFileIsDecoded) {
         const bool silent = std::all_of(s, s + n, [](int16_t v) { return v == 0; });
         if (blocks++ > 0) ++(silent ? fileBlocks : cardBlocks);
     });
-    const auto begin = Clock::now();
+    const HWAVEIN card = Form->GetSoundInput().WaveInHandle;
+    const uint64_t recordedBefore = Mmsystem::FramesRecorded(card);
     Form->DecodeFile((Root / "silence2.wav").string());
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    // Only the file's blocks (2 s of silence in 11 steps, and the flush) were decoded.
+    const uint64_t recordedMeanwhile = Mmsystem::FramesRecorded(card) - recordedBefore;
+    // Only the file's blocks (2 s of silence in 11 steps of at least 100 ms, and the flush) were
+    // decoded; the card meanwhile played on at its own pace, at least the second the steps last.
     EXPECT_EQ(cardBlocks, 0);
     EXPECT_GE(fileBlocks, 10);
-    EXPECT_GE(seconds, 1.0);
+    EXPECT_GE(double(recordedMeanwhile), 11025 * 0.8);
     // The live input resumes.
     EXPECT_TRUE(WaitFor([&] { return cardBlocks > 0; }, 3000));
     EXPECT_EQ(c.FileDecoding, 0);
@@ -274,8 +269,9 @@ TEST_F(RxFileTest, ACaptureGoesOnWhileAFileIsDecoded) {
     const size_t n = (bytes.size() - 44) / 2;
     std::vector<int16_t> captured(n);
     std::memcpy(captured.data(), bytes.data() + 44, n * 2);
-    // Everything the card gave while the file was decoded, in order and without a gap.
-    EXPECT_GE(double(n), seconds * 11025 * 0.8);
+    // Everything the card gave while the file was decoded (all but the buffer it was filling at the
+    // end, at most), in order and without a gap.
+    EXPECT_GE(n + TSoundInput::BufferBytes / 2, recordedMeanwhile);
     size_t breaks = 0;
     for (size_t k = 1; k < n; ++k) {
         const int expected = captured[k - 1] == 9999 ? -10000 : captured[k - 1] + 1;

@@ -9,13 +9,13 @@
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/registry.h"
+#include "platform/rtl/testclock.h"
 #include "receiver/app/rxform.h"
 #include "receiver/app/rxstore.h"
 #include "receiver/audio/wavwrite.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,14 +45,10 @@ inline void WriteWav(const std::filesystem::path& Path, const std::vector<int16_
     out.write(reinterpret_cast<const char*>(Samples.data()), std::streamsize(Samples.size() * 2));
 }
 
-// Pumps the message loop until Done answers true or Ms milliseconds pass; the answer of Done.
+// Pumps the message loop until Done answers true or Ms milliseconds pass (a failure); the answer of
+// Done. For what the sound thread and the devices do in their own time.
 inline bool WaitFor(const std::function<bool()>& Done, int Ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Done()) return true;
-        GuiTest::PumpFor(20);
-    }
-    return Done();
+    return GuiTest::PumpUntil(Done, uint32_t(Ms));
 }
 
 class RxFormTest : public testing::Test {

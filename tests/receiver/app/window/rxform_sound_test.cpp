@@ -34,17 +34,19 @@ TEST_F(RxFormTest, TheSoundInputRecordsFromTheStart) {
 }
 
 // A sound thread that is gone counts no buffer back and sees no close: the stop still ends, and
-// soon, with the device closed.
+// soon (on the test clock: without waiting for the buffers' return), with the device closed.
 TEST_F(RxFormTest, StoppingNeverWaitsForASoundThreadThatIsGone) {
     Start();
     TSoundInput& s = Form->GetSoundInput();
     ASSERT_TRUE(s.IsOpen());
     ASSERT_TRUE(Windows::PostThreadMessage(s.SoundThreadId, WM_QUIT, 0, 0));
     EXPECT_TRUE(WaitFor([&] { return s.SoundRunning.load() == TSoundInput::srEnded; }, 2000));
-    const auto begin = std::chrono::steady_clock::now();
-    Form->StopSoundInput();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 1.0);
+    {
+        TTestClock clock;
+        const uint64_t begin = Windows::GetTickCount64();
+        Form->StopSoundInput();
+        EXPECT_LT(Windows::GetTickCount64() - begin, 1000u);
+    }
     EXPECT_FALSE(s.IsOpen());
     EXPECT_EQ(s.SoundThreadHandle, nullptr);
     // And the input starts again.
@@ -118,7 +120,9 @@ TEST_F(RxFormTest, ADeviceThatGoesAwayIsReportedOnceAndCanBeStartedAgain) {
     BoxAnswer = IDNO;
     Mmsystem::SimulateDeviceLoss(s.WaveInHandle);
     EXPECT_TRUE(WaitFor([&] { return HasBox(box); }, 3000));
-    GuiTest::PumpFor(300);
+    // Once the input has stopped nothing can report the loss again.
+    EXPECT_TRUE(WaitFor([&] { return !s.IsOpen() && s.SoundThreadHandle == nullptr; }, 3000));
+    GuiTest::PumpUntilIdle();
     EXPECT_EQ(CountBoxes(Boxes, box), 1u);
     EXPECT_FALSE(s.IsOpen());
     EXPECT_EQ(s.SoundThreadHandle, nullptr);
@@ -205,10 +209,13 @@ TEST_F(RxFormTest, ClosingDuringADecodingEndsItAfterItsStep) {
     int blocks = 0;
     c.SetOnBlock([&](const int16_t*, int32_t) { ++blocks; });
     Windows::PostMessage(Form->GetHandle(), WM_CLOSE, 0, 0);
-    const auto begin = std::chrono::steady_clock::now();
-    Form->DecodeFile((Root / "long.wav").string());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 1.0);
+    {
+        // The steps' pacing runs on the test clock.
+        TTestClock clock;
+        const uint64_t begin = Windows::GetTickCount64();
+        Form->DecodeFile((Root / "long.wav").string());
+        EXPECT_LT(Windows::GetTickCount64() - begin, 1000u);
+    }
     EXPECT_EQ(c.Closing, 1);
     EXPECT_EQ(c.FileDecoding, 0);
     EXPECT_FALSE(c.WaveReader.IsOpen());
