@@ -128,16 +128,17 @@ void TRxChain::ProcessSoundBuffers() {
                     s[j] = s[2 * j + 1];
             }
             if (!FileDecoding) {
+                const auto out = [this](double x) { ResampleOutput(x); };
                 if (k == 1) {
                     for (int32_t j = 0; j < BlockSize; ++j)
-                        InputResampler.Push(s[j]);
+                        InputResampler.Push(s[j], out);
                 } else {
                     for (int32_t j = 0; j < frames; ++j)
                         Picked[j] = s[j];
                     const double* reduced =
                         Filters::ReduceBlock(InputDecimatorEx, InputDecimator, k, Picked, BlockSize, Halved);
                     for (int32_t j = 0; j < BlockSize; ++j)
-                        InputResampler.Push(Filters::RoundToSample(reduced[j]));
+                        InputResampler.Push(Filters::RoundToSample(reduced[j]), out);
                 }
             }
             // The capture records the picked card input, also while a file is decoded.
@@ -318,8 +319,10 @@ bool TRxChain::FileDataLeft() const {
 void TRxChain::DecodeFileStep() {
     int16_t samples[BlockSize];
     WaveReader.ReadSamples(samples, BlockSize);
+    // The converter's callback is ResampleOutput (InitInputResampler): called directly.
+    const auto out = [this](double x) { ResampleOutput(x); };
     for (int32_t i = 0; i < BlockSize; ++i)
-        InputResampler.Push(samples[i]);
+        InputResampler.Push(samples[i], out);
 }
 
 void TRxChain::FinishFileDecoding() {
