@@ -8,6 +8,7 @@
 #include "receiver/decoders/samedecoder.h"
 #include "receiver/dsp/mixfft.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -154,16 +155,9 @@ void TRxChain::ProcessSoundBuffers() {
     BlockStepBusy = 0;
 }
 
-void TRxChain::ResampleOutput(double x) {
-    double v = Filters::RoundHalfUp(x);
-    if (v > 32767.0) v = 32767.0;
-    if (v < -32767.0) v = -32767.0;
-    BlockBuffer[BlockFill] = int16_t(v);
-    ++BlockFill;
-    if (BlockFill >= BlockSize) {
-        BlockFill = 0;
-        ProcessBlock(BlockBuffer, FileBlockFlag);
-    }
+void TRxChain::BlockFull() {
+    BlockFill = 0;
+    ProcessBlock(BlockBuffer, FileBlockFlag);
 }
 
 double TRxChain::PeakHold(int32_t Bin) const {
