@@ -99,37 +99,35 @@ const TTestFile& TestFile(TBenchMode Mode) {
     return file;
 }
 
+// Tunes the chain to the default centre with Shift in Mode and starts Decoder at Baud.
+template <class TDecoder>
+void StartFsk(TRxChain& Chain, TRxMode Mode, double Shift, TDecoder& Decoder, int32_t Baud) {
+    Chain.CurrentMode = Mode;
+    Chain.TuneCentre(5053, Shift);
+    Decoder.Start();
+    Decoder.SetBaud(Baud);
+}
+
 // The chain set up as the receiver's mode switch sets it (as rxdecode does).
 void SetupMode(TRxChain& Chain, TBenchMode Mode) {
     switch (Mode) {
     case bmRtty:
     case bmRtty48k:
-        Chain.CurrentMode = rmRtty;
-        Chain.TuneCentre(5053, 450);
-        Chain.RttyDecoder.Start();
+        StartFsk(Chain, rmRtty, 450, Chain.RttyDecoder, 50);
         Chain.RttyDecoder.SetBits(5);
-        Chain.RttyDecoder.SetBaud(50);
         break;
     case bmNavtex:
-        Chain.CurrentMode = rmNavtex;
-        Chain.TuneCentre(5053, 170);
-        Chain.NavtexDecoder.Start();
-        Chain.NavtexDecoder.SetBaud(100);
+        StartFsk(Chain, rmNavtex, 170, Chain.NavtexDecoder, 100);
         break;
     case bmPactor:
-        Chain.CurrentMode = rmPactor;
-        Chain.TuneCentre(5053, 200);
-        Chain.Pactor100Decoder.Start();
-        Chain.Pactor100Decoder.SetBaud(100);
-        Chain.Pactor200Decoder.Start();
-        Chain.Pactor200Decoder.SetBaud(200);
+        StartFsk(Chain, rmPactor, 200, Chain.Pactor100Decoder, 100);
+        StartFsk(Chain, rmPactor, 200, Chain.Pactor200Decoder, 200);
         break;
     case bmDscHf:
+        StartFsk(Chain, rmDscHf, 170, Chain.DscDecoder, 100);
+        break;
     case bmDscVhf:
-        Chain.CurrentMode = Mode == bmDscHf ? rmDscHf : rmDscVhf;
-        Chain.TuneCentre(5053, Mode == bmDscHf ? 170 : 800);
-        Chain.DscDecoder.Start();
-        Chain.DscDecoder.SetBaud(Mode == bmDscHf ? 100 : 1200);
+        StartFsk(Chain, rmDscVhf, 800, Chain.DscDecoder, 1200);
         break;
     case bmSame:
         Chain.CurrentMode = rmSame;
