@@ -803,7 +803,7 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
     const TRGB bk = Params.PNG_Background;
     std::unique_ptr<TPalette> palette;
     // A palette keeps one transparent entry: a mask with partial values is written as RGBA instead.
-    const bool partialAlpha = s.Transparent && HasPartialAlpha(*AlphaMask);
+    const bool partialAlpha = s.Transparent && Params.SamplesPerPixel == 1 && HasPartialAlpha(*AlphaMask);
     if (work->GetPixelFormat() == px1g && !oneBitColours.empty()) {
         // A 1-bit picture of two colours other than black and white: a 1-bit palette of them.
         s.Kind = wkPalette1;
