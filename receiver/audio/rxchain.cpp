@@ -1,5 +1,11 @@
 #include "receiver/audio/rxchain.h"
 
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/faxdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
+#include "receiver/decoders/samedecoder.h"
 #include "receiver/dsp/mixfft.h"
 
 #include <cmath>
@@ -9,13 +15,40 @@ namespace {
 // 2^-23: scales the transform of 16-bit samples so that the display levels stay small.
 constexpr double SpectrumScale = 1.1920928955078125e-07;
 
+// The SAME decoder's voice recording: a WAV file.
+class TWavePcmWriter final : public TPcmFileWriter {
+public:
+    int32_t Open(const AnsiString& FileName, uint16_t Channels, uint16_t Bits, uint32_t Rate) override {
+        return Writer.Open(FileName, Channels, Bits, Rate);
+    }
+    int32_t Write(const void* Samples, int32_t Frames) override { return Writer.Write(Samples, Frames); }
+    int32_t Close() override { return Writer.Close(); }
+
+private:
+    TWaveWrite Writer;
+};
+
 } // namespace
 
-TRxChain::TRxChain() {
+TRxChain::TRxChain()
+    : FFaxDecoder(std::make_unique<TFaxDecoder>(*this)),
+      FSameDecoder(std::make_unique<TSameDecoder>(*this, std::make_unique<TWavePcmWriter>())),
+      FDscDecoder(std::make_unique<TDscDecoder>(*this)), FRttyDecoder(std::make_unique<TRttyDecoder>(*this)),
+      FNavtexDecoder(std::make_unique<TFecDecoder>(*this)),
+      FPactor100Decoder(std::make_unique<TPactorFecDecoder>(*this)),
+      FPactor200Decoder(std::make_unique<TPactorFecDecoder>(*this)), FaxDecoder(*FFaxDecoder),
+      SameDecoder(*FSameDecoder), DscDecoder(*FDscDecoder), RttyDecoder(*FRttyDecoder),
+      NavtexDecoder(*FNavtexDecoder), Pactor100Decoder(*FPactor100Decoder),
+      Pactor200Decoder(*FPactor200Decoder) {
     SquelchLevel = 2 * std::exp(-0.08058017727639 * (100 - 50));
     InitInputResampler(CardInputRate);
     InputDecimatorEx.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
-    Fskdetector::BuildSineTable(SineTable);
+}
+
+TRxChain::~TRxChain() = default;
+
+bool TRxChain::MayRefreshDisplay() const {
+    return SoundFifo.GetItemCount() < SpectrumBacklog || FileDecoding;
 }
 
 int32_t TRxChain::InitInputResampler(double inRate) {

@@ -1,7 +1,7 @@
 // The fax decoder: demodulator, tone analysis, reception states, phasing and the picture lines.
 #include "receiver/decoders/faxdecoder.h"
 
-#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/rxcontext.h"
 #include "receiver/dsp/filtertaps.h"
 #include "receiver/dsp/mixfft.h"
 
@@ -39,7 +39,7 @@ int32_t BoxNumber(const AnsiString& Text, int32_t Default) {
 
 } // namespace
 
-TFaxDecoder::TFaxDecoder(TRxChain& Chain) : Chain(Chain), AptRe(AptSize), AptIm(AptSize) {
+TFaxDecoder::TFaxDecoder(TRxContext& Chain) : Chain(Chain), AptRe(AptSize), AptIm(AptSize) {
     FilterI.SetTaps(Filtertaps::FaxBaseband.Count, Filtertaps::FaxBaseband.Taps);
     FilterQ.SetTaps(Filtertaps::FaxBaseband.Count, Filtertaps::FaxBaseband.Taps);
     VideoFilter.SetTaps(Filtertaps::FaxVideo.Count, Filtertaps::FaxVideo.Taps);
@@ -476,5 +476,5 @@ void TFaxDecoder::PixelStep(double v) {
 }
 
 bool TFaxDecoder::MayRefresh() const {
-    return Chain.SoundFifo.GetItemCount() < TRxChain::SpectrumBacklog || Chain.FileDecoding;
+    return Chain.MayRefreshDisplay();
 }

@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <vector>
 
-class TRxChain;
+class TRxContext;
 
 // What the fax decoder needs of the fax window, of the picture files and of the main window.
 class TFaxHost {
@@ -137,7 +137,7 @@ public:
     // The largest zoom divisor.
     static constexpr int32_t MaxZoomDivisor = 16;
 
-    explicit TFaxDecoder(TRxChain& Chain);
+    explicit TFaxDecoder(TRxContext& Chain);
     TFaxDecoder(const TFaxDecoder&) = delete;
     TFaxDecoder& operator=(const TFaxDecoder&) = delete;
 
@@ -276,7 +276,7 @@ private:
     void UpdateScale();
     void ShowZoom();
 
-    TRxChain& Chain;
+    TRxContext& Chain;
     TFaxHost* Host = nullptr;
     FirFilter FilterI;
     FirFilter FilterQ;
