@@ -124,18 +124,6 @@ void TRxChain::RetuneDecoders() {
     DscDecoder.SetTones(LowTone, HighTone);
 }
 
-template <class TWeight> bool TRxChain::Centroid(int32_t b, TWeight w, int32_t& Tone) {
-    double sum = 0.0, moment = 0.0;
-    for (int32_t j = b - 1; j <= b + 1; ++j) {
-        const double v = w(j);
-        sum += v;
-        moment += 16.0 * j * v;
-    }
-    if (sum == 0.0) return false;
-    Tone = int32_t(std::floor(moment / sum + 0.5));
-    return true;
-}
-
 template <class TWeight> bool TRxChain::Centroid(int32_t From, int32_t To, TWeight w, int32_t& Tone) {
     double sum = 0.0, moment = 0.0;
     for (int32_t j = From; j <= To; ++j) {
@@ -146,6 +134,10 @@ template <class TWeight> bool TRxChain::Centroid(int32_t From, int32_t To, TWeig
     if (sum == 0.0) return false;
     Tone = int32_t(std::floor(moment / sum + 0.5));
     return true;
+}
+
+template <class TWeight> bool TRxChain::Centroid(int32_t b, TWeight w, int32_t& Tone) {
+    return Centroid(b - 1, b + 1, w, Tone);
 }
 
 double TRxChain::NoiseFloor() const {
