@@ -72,6 +72,8 @@ function(kelvor_library target)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(sources)
         add_library(${target} STATIC ${sources})
+        # Listed for the tests that must see every unit of every library (the class registry's).
+        set_property(GLOBAL APPEND PROPERTY KELVOR_LIBRARIES ${target})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
         if("kelvor_gui" IN_LIST ARG_DEPS)

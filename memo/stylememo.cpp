@@ -25,6 +25,32 @@ TpmCharSet DefaultDelimiters() {
     return s;
 }
 
+// The memo's pens publish the colour and style the memo gives them as their defaults, so that a pen
+// left as made is not written and one set to the framework's black solid pen is.
+class TMemoPen : public TPen {
+public:
+    explicit TMemoPen(const TClassInfo& Info) : FInfo(Info) {}
+    const TClassInfo* ClassInfo() const override { return &FInfo; }
+
+private:
+    const TClassInfo& FInfo;
+};
+
+// The end-of-text mark and the wavy underline: red.
+const TClassInfo& RedPenInfo() {
+    static const TClassInfo info("TStyleMemoRedPen", Classes::FindClass("TPen"),
+                                 {KELVOR_PROPERTY(TPen, Color).SetDefault(255)});
+    return info;
+}
+
+// The right line: grey and dotted.
+const TClassInfo& LinePenInfo() {
+    static const TClassInfo info(
+        "TStyleMemoLinePen", Classes::FindClass("TPen"),
+        {KELVOR_PROPERTY(TPen, Color).SetDefault(clGray), KELVOR_PROPERTY(TPen, Style).SetDefault(psDot)});
+    return info;
+}
+
 } // namespace
 
 KELVOR_ENUM_TYPEINFO(TStyleMemoOption, "pmoKeepColumnPos", "pmoPutExtraSpaces", "pmoWrapCaret",
@@ -48,8 +74,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
         "TStyleMemo", &TCustomControl::ClassTypeInfo(),
         {KELVOR_PROPERTY(TStyleMemo, Alignment).SetDefault(taLeftJustify),
          KELVOR_PROPERTY(TStyleMemo, BorderStyle).SetDefault(bsSingle),
-         KELVOR_PROPERTY(TStyleMemo, HideSelection).SetDefault(1),
-         KELVOR_PROPERTY(TStyleMemo, Lines),
+         KELVOR_PROPERTY(TStyleMemo, HideSelection).SetDefault(1), KELVOR_PROPERTY(TStyleMemo, Lines),
          KELVOR_PROPERTY(TStyleMemo, ScrollBars).SetDefault(ssVertical),
          KELVOR_PROPERTY(TStyleMemo, WantTabs).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, WordWrap).SetDefault(1),
@@ -64,8 +89,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          Property("CollapseHandler", &TStyleMemo::GetCollapseHandler, &TStyleMemo::setCollpsHandler),
          KELVOR_PROPERTY(TStyleMemo, ColumnWrap).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, DisplayOnly).SetDefault(0),
-         KELVOR_PROPERTY(TStyleMemo, EnableHotKeys).SetDefault(1),
-         KELVOR_PROPERTY(TStyleMemo, EndOfTextMark),
+         KELVOR_PROPERTY(TStyleMemo, EnableHotKeys).SetDefault(1), KELVOR_PROPERTY(TStyleMemo, EndOfTextMark),
          Property("HighlightBackgnd", &TStyleMemo::GetHighlightBackgnd, &TStyleMemo::setHBColor)
              .SetDefault(clWindow),
          Property("HighlightColor", &TStyleMemo::GetHighlightColor, &TStyleMemo::setHTColor).SetDefault(255),
@@ -83,8 +107,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          KELVOR_PROPERTY(TStyleMemo, Overwrite).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, PassOverCodes).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, ProgressInterval).SetDefault(300),
-         KELVOR_PROPERTY(TStyleMemo, ReadOnly).SetDefault(0),
-         KELVOR_PROPERTY(TStyleMemo, RightLinePen),
+         KELVOR_PROPERTY(TStyleMemo, ReadOnly).SetDefault(0), KELVOR_PROPERTY(TStyleMemo, RightLinePen),
          KELVOR_PROPERTY(TStyleMemo, RightLinePos).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, RightMargin).SetDefault(8),
          KELVOR_PROPERTY(TStyleMemo, ScrollTime).SetDefault(300),
@@ -95,8 +118,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          KELVOR_PROPERTY(TStyleMemo, Separators),
          KELVOR_PROPERTY(TStyleMemo, ShowEndParSelected).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, ShowNonPrintChars).SetDefault(0),
-         KELVOR_PROPERTY(TStyleMemo, SpecUnderline),
-         KELVOR_PROPERTY(TStyleMemo, StaticFormat).SetDefault(0),
+         KELVOR_PROPERTY(TStyleMemo, SpecUnderline), KELVOR_PROPERTY(TStyleMemo, StaticFormat).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, TabStops).SetDefault(8),
          Property("UndoMaxSpace", &TStyleMemo::GetUndoMaxSpace, &TStyleMemo::setUndoMaxSpace)
              .SetDefault(4194304),
@@ -105,11 +127,19 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          KELVOR_PROPERTY(TStyleMemo, UpperCaseType).SetDefault(pmuAscii),
          Property("UpdateMode", &TStyleMemo::GetUpdateMode, &TStyleMemo::setUpdateMode)
              .SetDefault(umBackground),
-         KELVOR_PROPERTY(TStyleMemo, Version).SetStored(false),
-         KELVOR_PROPERTY(TStyleMemo, WordWrapChars)},
+         KELVOR_PROPERTY(TStyleMemo, Version).SetStored(false), KELVOR_PROPERTY(TStyleMemo, WordWrapChars),
+         // The control's own defaults of inherited properties (the constructor sets them), so that a
+         // memo streamed with the framework's values reads them back.
+         KELVOR_PROPERTY(TStyleMemo, ParentColor).SetDefault(0),
+         KELVOR_PROPERTY(TStyleMemo, ParentFont).SetDefault(0),
+         KELVOR_PROPERTY(TStyleMemo, Cursor).SetDefault(crIBeam),
+         KELVOR_PROPERTY(TStyleMemo, TabStop).SetDefault(1)},
         TypInfo::ComponentFactory<TStyleMemo>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TStyleMemo::ClassTypeInfo()), true);
 
 const TMessageTable& TStyleMemo::ClassMessages() {
     static const TMessageTable t(
@@ -147,16 +177,16 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     }
     FObjects.Keywords = std::make_unique<TKeywordList>();
     FObjects.StartStopKeys = std::make_unique<TStartStopKeyList>();
-    auto pen = [this](TColor Color) {
-        auto p = std::make_unique<TPen>();
+    auto pen = [this](const TClassInfo& Info, TColor Color) {
+        std::unique_ptr<TPen> p = std::make_unique<TMemoPen>(Info);
         p->SetColor(Color);
         p->SetOnChange([this](TObject* Sender) { ETPenChange(Sender); });
         return p;
     };
-    FObjects.EndOfTextMark = pen(255);
-    FObjects.RightLinePen = pen(clGray);
+    FObjects.EndOfTextMark = pen(RedPenInfo(), 255);
+    FObjects.RightLinePen = pen(LinePenInfo(), clGray);
     FObjects.RightLinePen->SetStyle(psDot);
-    FObjects.SpecUnderline = pen(255);
+    FObjects.SpecUnderline = pen(RedPenInfo(), 255);
     FObjects.ParaStrings = std::make_unique<TStyleParaStrings>(this);
     FObjects.Lines = std::make_unique<TStyleLinesStrings>(this);
     FObjects.LinesList = std::make_unique<TLinesList>();

@@ -116,10 +116,16 @@ const TClassInfo& TClScrollBar::ClassTypeInfo() {
                                   KELVOR_PROPERTY(P, ArrowColor).SetDefault(clBtnText),
                                   KELVOR_PROPERTY(P, ArrowHotTrackColor).SetDefault(clHighlight),
                                   KELVOR_PROPERTY(P, ImageForm),
-                                  KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1)},
+                                  KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1),
+                                  KELVOR_PROPERTY(P, TabStop).SetDefault(1),
+                                  KELVOR_PROPERTY(P, ParentColor).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ParentCtl3D).SetDefault(0)},
                                  TypInfo::ComponentFactory<TClScrollBar>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClScrollBar::ClassTypeInfo()), true);
 
 const TClassInfo& TClScrollBarStyles::ClassTypeInfo() {
     using P = TClScrollBarStyles;

@@ -219,6 +219,9 @@ const TClassInfo& TClTree::ClassTypeInfo() {
     return info;
 }
 
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClTree::ClassTypeInfo()), true);
+
 // ----- Helpers ---------------------------------------------------------------------------------------
 
 void TCustomClTree::InvalidateView() {

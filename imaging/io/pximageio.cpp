@@ -414,3 +414,6 @@ const TClassInfo& TPxImageIO::ClassTypeInfo() {
         TypInfo::ComponentFactory<TPxImageIO>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TPxImageIO::ClassTypeInfo()), true);

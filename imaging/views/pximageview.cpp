@@ -413,3 +413,6 @@ const TClassInfo& TPxImageView::ClassTypeInfo() {
                                  TypInfo::ComponentFactory<TPxImageView>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TPxImageView::ClassTypeInfo()), true);
