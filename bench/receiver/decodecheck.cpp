@@ -1,9 +1,9 @@
 // decodecheck: how much each decoder gets right, as a Markdown table. For every signal (RTTY 45, 50,
 // 75 and 100 Bd, NAVTEX, PACTOR FEC 100 and 200 Bd, DSC HF and VHF, SAME, and weather fax at IOC 288
 // and 576 by 60, 90 and 120 lines per minute), sent on the tuned centre and 150 Hz above and below
-// it, with the automatic frequency control off and on, and at each SNR (in 2500 Hz; clean, 3, 0, -3
-// and -6 dB by default), a short signal is built with the decoder tests' signal builders, written as
-// a WAV file and decoded by rxdecode (the receiver's file road, as the program decodes a file). A
+// it, with the automatic frequency control off and on, and at each SNR (in 2500 Hz; clean, 10, 3, 0,
+// -3 and -6 dB by default), a short signal is built with the decoder tests' signal builders, written
+// as a WAV file and decoded by rxdecode (the receiver's file road, as the program decodes a file). A
 // measurement tool, not part of the program: the signals and the noise follow fixed seeds and
 // rxdecode runs on a fixed clock, so every run prints the same table.
 //
@@ -21,7 +21,7 @@
 //                         when no picture was saved.
 //
 //   decodecheck [--rxdecode PATH] [--jobs N] [--only NAME,...] [--snr LIST] [--offsets LIST]
-//               [--afc off,on] [--rate HZ] [--keep DIR]
+//               [--afc off,on] [--rate HZ] [--seeds N] [--keep DIR]
 //   decodecheck --join BEFORE.md AFTER.md
 //
 // --rxdecode   the decoder to run (default: rxdecode of the same build tree).
@@ -29,11 +29,13 @@
 // --only       the rows whose name starts with one of the names (rtty45, rtty50, rtty75, rtty100,
 //              navtex, pactor100, pactor200, dsc-hf, dsc-vhf, same, fax288-60 ... fax576-120; "fax"
 //              takes every fax row).
-// --snr        the SNR columns, "clean" for no noise (default clean,3,0,-3,-6).
+// --snr        the SNR columns, "clean" for no noise (default clean,10,3,0,-3,-6).
 // --offsets    the signal's offsets from the tuning in Hz (default 0,150,-150).
 // --afc        off, on or both (default off,on).
 // --rate       the WAV files' sample rate: 11025 (default) or higher; the signals are built at 11025
 //              and brought to the rate by band-limited interpolation.
+// --seeds N    decodes each noisy cell with N noise seeds (default 1) and shows the mean share of
+//              characters, the calls or headers of all, or the mean correlation and all rows.
 // --keep DIR   keeps every cell's WAV file, rxdecode's output and stored files in DIR.
 // --join       joins two tables printed by this tool into one whose cells read "before → after"
 //              where they differ, and lists the cells that got worse.
@@ -130,7 +132,23 @@ struct TCell {
     // The noise's seed: the same for A&FC off and on and for every offset, so that they meet the
     // same noise.
     uint32_t Seed = 0;
-    std::string Result;
+};
+
+// What one decoding got right.
+struct TOutcome {
+    bool Failed = false;
+    // Text modes: the share of characters right.
+    double Share = 0;
+    // DSC: calls right of Of, and further reports; SAME: headers read of Of, and Exact of them
+    // with nothing after the header; fax: further pictures.
+    int32_t Right = 0;
+    int32_t Of = 0;
+    int32_t Extra = 0;
+    int32_t Exact = 0;
+    // Fax: whether a picture came, the correlation of the best one, and its rows.
+    bool Picture = false;
+    double Correlation = 0;
+    int32_t Rows = 0;
 };
 
 // What a decoding is checked against.
@@ -362,11 +380,13 @@ std::string Format(const char* Pattern, ...) {
     return buffer;
 }
 
-std::string ScoreText(const TSent& Sent, const std::string& Pane) {
+TOutcome ScoreText(const TSent& Sent, const std::string& Pane) {
     const std::string sent = TrimEnd(WithoutCr(Sent.Text));
     const std::string got = TrimEnd(WithoutCr(Pane));
     const double errors = Signalgen::EditDistance(sent, got);
-    return Format("%.2f", std::max(0.0, 1.0 - errors / double(sent.size())));
+    TOutcome o;
+    o.Share = std::max(0.0, 1.0 - errors / double(sent.size()));
+    return o;
 }
 
 std::vector<fs::path> Stored(const fs::path& Store, const std::string& Extension) {
@@ -378,7 +398,7 @@ std::vector<fs::path> Stored(const fs::path& Store, const std::string& Extension
     return out;
 }
 
-std::string ScoreDsc(const TSent& Sent, const fs::path& Store) {
+TOutcome ScoreDsc(const TSent& Sent, const fs::path& Store) {
     std::vector<std::string> files;
     for (const fs::path& p : Stored(Store, ".TXT"))
         files.push_back(ReadFile(p));
@@ -391,20 +411,23 @@ std::string ScoreDsc(const TSent& Sent, const fs::path& Store) {
         ++right;
         files.erase(at);
     }
-    std::string out = Format("%d/%zu", right, Sent.Reports.size());
-    if (!files.empty()) out += Format(" +%zu", files.size());
-    return out;
+    TOutcome o;
+    o.Right = right;
+    o.Of = int32_t(Sent.Reports.size());
+    o.Extra = int32_t(files.size());
+    return o;
 }
 
-std::string ScoreSame(const TSent& Sent, const std::string& Pane) {
-    int32_t read = 0, exact = 0;
+TOutcome ScoreSame(const TSent& Sent, const std::string& Pane) {
+    TOutcome o;
+    o.Of = 3;
     std::istringstream lines(WithoutCr(Pane));
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind(Sent.Text, 0) != 0) continue;
-        ++read;
-        if (line == Sent.Text) ++exact;
+        ++o.Right;
+        if (line == Sent.Text) ++o.Exact;
     }
-    return Format("%d/3 (%d)", read, exact);
+    return o;
 }
 
 // The correlation of the chart's rows with the picture's rows Shift further down (a negative
@@ -430,9 +453,10 @@ double Correlation(const Faxsignal::TPicture& Sent, const Faxsignal::TPicture& G
     return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
 }
 
-std::string ScoreFax(const TSent& Sent, const fs::path& Store) {
+TOutcome ScoreFax(const TSent& Sent, const fs::path& Store) {
     const std::vector<fs::path> pictures = Stored(Store, ".PNG");
-    if (pictures.empty()) return "none";
+    TOutcome o;
+    if (pictures.empty()) return o;
     double best = -2;
     int32_t bestRows = 0;
     for (const fs::path& p : pictures) {
@@ -449,12 +473,14 @@ std::string ScoreFax(const TSent& Sent, const fs::path& Store) {
             }
         }
     }
-    std::string out = Format("%.2f %d/%d", std::max(best, 0.0), bestRows, ChartRows);
-    if (pictures.size() > 1) out += Format(" +%zu", pictures.size() - 1);
-    return out;
+    o.Picture = true;
+    o.Correlation = std::max(best, 0.0);
+    o.Rows = bestRows;
+    o.Extra = int32_t(pictures.size()) - 1;
+    return o;
 }
 
-std::string Score(const TCell& c, const TSent& Sent, const std::string& Pane, const fs::path& Store) {
+TOutcome Score(const TCell& c, const TSent& Sent, const std::string& Pane, const fs::path& Store) {
     switch (c.Row->Kind) {
     case kDscHf:
     case kDscVhf:
@@ -474,9 +500,10 @@ struct TOptions {
     std::string Rxdecode;
     int32_t Jobs = 3;
     std::vector<std::string> Only;
-    std::vector<double> Snrs = {Clean, 3, 0, -3, -6};
+    std::vector<double> Snrs = {Clean, 10, 3, 0, -3, -6};
     std::vector<double> Offsets = {0, 150, -150};
     std::vector<bool> Afc = {false, true};
+    int32_t Seeds = 1;
     double Rate = Signalgen::WorkRate;
     std::string Keep;
 };
@@ -540,8 +567,8 @@ std::string CellName(const TCell& c) {
                   c.SnrDb < Clean ? Format("%+g", c.SnrDb).c_str() : "clean");
 }
 
-void Decode(TCell& c, const TOptions& o, const fs::path& Work) {
-    const fs::path dir = Work / CellName(c);
+TOutcome Decode(const TCell& c, const TOptions& o, const fs::path& Work) {
+    const fs::path dir = Work / (CellName(c) + Format("_%u", c.Seed));
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
@@ -553,11 +580,45 @@ void Decode(TCell& c, const TOptions& o, const fs::path& Work) {
         .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
     const fs::path store = dir / "store";
     if (!Run(o.Rxdecode, Arguments(c, file.string(), store.string()), dir / "pane.txt", dir / "errors.txt")) {
-        c.Result = "failed";
-        return;
+        TOutcome failed;
+        failed.Failed = true;
+        return failed;
     }
-    c.Result = Score(c, sent, ReadFile(dir / "pane.txt"), store);
+    const TOutcome outcome = Score(c, sent, ReadFile(dir / "pane.txt"), store);
     if (o.Keep.empty()) fs::remove_all(dir, ec);
+    return outcome;
+}
+
+// A cell's text from the outcomes of its seeds: the mean share of characters; the calls or headers
+// of all seeds together; the mean correlation (0 for a seed without a picture) with the rows of all
+// seeds against the chart's.
+std::string CellText(TKind Kind, const std::vector<TOutcome>& Outcomes) {
+    TOutcome sum;
+    for (const TOutcome& o : Outcomes) {
+        if (o.Failed) return "failed";
+        sum.Share += o.Share;
+        sum.Right += o.Right;
+        sum.Of += o.Of;
+        sum.Extra += o.Extra;
+        sum.Exact += o.Exact;
+        sum.Picture = sum.Picture || o.Picture;
+        sum.Correlation += o.Correlation;
+        sum.Rows += o.Rows;
+    }
+    const double n = double(Outcomes.size());
+    const std::string extra = sum.Extra ? Format(" +%d", sum.Extra) : std::string();
+    switch (Kind) {
+    case kDscHf:
+    case kDscVhf:
+        return Format("%d/%d", sum.Right, sum.Of) + extra;
+    case kSame:
+        return Format("%d/%d (%d)", sum.Right, sum.Of, sum.Exact);
+    case kFax:
+        if (!sum.Picture) return "none";
+        return Format("%.2f %d/%d", sum.Correlation / n, sum.Rows, ChartRows * int32_t(n)) + extra;
+    default:
+        return Format("%.2f", sum.Share / n);
+    }
 }
 
 // ---- Options and the table ----
@@ -577,9 +638,10 @@ bool Number(const std::string& Text, double& Value) {
 }
 
 void Usage() {
-    std::fprintf(stderr, "usage: decodecheck [--rxdecode PATH] [--jobs 1-3] [--only NAME,...] [--snr LIST]\n"
-                         "                   [--offsets LIST] [--afc off,on] [--rate HZ] [--keep DIR]\n"
-                         "       decodecheck --join BEFORE.md AFTER.md\n");
+    std::fprintf(stderr,
+                 "usage: decodecheck [--rxdecode PATH] [--jobs 1-3] [--only NAME,...] [--snr LIST]\n"
+                 "                   [--offsets LIST] [--afc off,on] [--rate HZ] [--seeds N] [--keep DIR]\n"
+                 "       decodecheck --join BEFORE.md AFTER.md\n");
 }
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
@@ -620,6 +682,9 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--rate") {
             if (!Number(v, x) || x < Signalgen::WorkRate || x > 192000) return false;
             o.Rate = x;
+        } else if (a == "--seeds") {
+            if (!Number(v, x) || x < 1 || x > 20 || x != std::floor(x)) return false;
+            o.Seeds = int32_t(x);
         } else if (a == "--keep") {
             o.Keep = v;
         } else {
@@ -777,7 +842,6 @@ int main(int argc, char** argv) {
                     c.OffsetHz = offset;
                     c.Afc = afc;
                     c.SnrDb = o.Snrs[k];
-                    c.Seed = uint32_t(1000 + 100 * r + k);
                     cells.push_back(c);
                 }
     }
@@ -790,13 +854,30 @@ int main(int argc, char** argv) {
                               : fs::absolute(o.Keep);
     fs::create_directories(work);
 
-    std::atomic<size_t> next{0}, done{0};
-    std::mutex progress;
+    // One decoding per cell and seed; a clean cell has no noise and needs one.
+    struct TJob {
+        size_t Cell;
+        uint32_t Seed;
+    };
+    std::vector<TJob> jobs;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TCell& c = cells[i];
+        for (int32_t k = 0; k < (c.SnrDb < Clean ? o.Seeds : 1); ++k)
+            jobs.push_back({i, uint32_t(1000 + 100 * c.RowIndex + std::lround(50 + std::min(c.SnrDb, 100.0)) +
+                                        10000 * k)});
+    }
+    std::vector<std::vector<TOutcome>> outcomes(cells.size());
+    std::atomic<size_t> next{0};
+    size_t done = 0;
+    std::mutex lock;
     auto worker = [&] {
-        for (size_t i = next++; i < cells.size(); i = next++) {
-            Decode(cells[i], o, work);
-            std::lock_guard<std::mutex> lock(progress);
-            std::fprintf(stderr, "\r%zu of %zu cells", ++done, cells.size());
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            TCell c = cells[jobs[i].Cell];
+            c.Seed = jobs[i].Seed;
+            const TOutcome outcome = Decode(c, o, work);
+            std::lock_guard<std::mutex> guard(lock);
+            outcomes[jobs[i].Cell].push_back(outcome);
+            std::fprintf(stderr, "\r%zu of %zu decodings", ++done, jobs.size());
         }
     };
     std::vector<std::thread> threads;
@@ -822,11 +903,12 @@ int main(int argc, char** argv) {
         std::printf("| %s | %s | %s |", c.Row->Label.c_str(), OffsetText(c.OffsetHz).c_str(),
                     c.Afc ? "on" : "off");
         for (size_t k = 0; k < o.Snrs.size(); ++k)
-            std::printf(" %s |", cells[i + k].Result.c_str());
+            std::printf(" %s |", CellText(c.Row->Kind, outcomes[i + k]).c_str());
         std::printf("\n");
     }
-    std::printf("\nSignals at %g samples per second; SNR in 2500 Hz; noise seed of a cell 1000 + 100 x row + "
-                "column.\n",
-                o.Rate);
+    std::printf(
+        "\nSignals at %g samples per second; SNR in 2500 Hz; %d seed(s) per noisy cell, seed k (from 0) "
+        "of a cell 1000 + 100 x row + 50 + SNR + 10000 x k.\n",
+        o.Rate, o.Seeds);
     return 0;
 }
