@@ -60,6 +60,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -325,25 +326,33 @@ TSent Signal(const TCell& c) {
     }
 }
 
-// Samples at 11025 brought to Rate by band-limited interpolation (a Blackman-windowed sinc of 32
-// taps either side, cut off at 5 kHz).
-std::vector<int16_t> Resample(const std::vector<int16_t>& In, double Rate) {
-    const double from = Signalgen::WorkRate;
+// Samples at 11025 brought to Rate by band-limited interpolation: a Blackman-windowed sinc of 32
+// taps either side, cut off at 5 kHz, with one set of taps per phase of the rate ratio.
+std::vector<int16_t> Resample(const std::vector<int16_t>& In, uint32_t Rate) {
+    const uint32_t from = uint32_t(Signalgen::WorkRate);
     if (Rate == from) return In;
-    const size_t n = size_t(std::floor(double(In.size()) * Rate / from));
+    const uint32_t g = std::gcd(from, Rate), phases = Rate / g, step = from / g;
     const int32_t half = 32;
     const double cutoff = 5000.0 / from;
-    std::vector<double> out(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double t = double(i) * from / Rate;
-        const int64_t k0 = int64_t(std::floor(t));
-        double sum = 0;
-        for (int64_t k = k0 - half + 1; k <= k0 + half; ++k) {
-            if (k < 0 || k >= int64_t(In.size())) continue;
-            const double d = t - double(k);
+    // Output sample i lies at input position (i * step) / phases: whole part k0, phase p.
+    std::vector<double> taps(size_t(phases) * 2 * half);
+    for (uint32_t p = 0; p < phases; ++p)
+        for (int32_t j = 0; j < 2 * half; ++j) {
+            const double d = double(p) / phases + half - 1 - j;
             const double w = 0.42 + 0.5 * std::cos(M_PI * d / half) + 0.08 * std::cos(2 * M_PI * d / half);
             const double sinc = d == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * d) / (M_PI * d);
-            sum += In[size_t(k)] * sinc * w;
+            taps[size_t(p) * 2 * half + size_t(j)] = sinc * w;
+        }
+    const size_t n = size_t(uint64_t(In.size()) * phases / step);
+    std::vector<double> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t position = uint64_t(i) * step;
+        const int64_t k0 = int64_t(position / phases);
+        const double* t = &taps[size_t(position % phases) * 2 * half];
+        double sum = 0;
+        for (int32_t j = 0; j < 2 * half; ++j) {
+            const int64_t k = k0 - half + 1 + j;
+            if (k >= 0 && k < int64_t(In.size())) sum += In[size_t(k)] * t[j];
         }
         out[i] = sum;
     }
@@ -504,7 +513,7 @@ struct TOptions {
     std::vector<double> Offsets = {0, 150, -150};
     std::vector<bool> Afc = {false, true};
     int32_t Seeds = 1;
-    double Rate = Signalgen::WorkRate;
+    uint32_t Rate = uint32_t(Signalgen::WorkRate);
     std::string Keep;
 };
 
@@ -573,8 +582,7 @@ TOutcome Decode(const TCell& c, const TOptions& o, const fs::path& Work) {
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
     const TSent sent = Signal(c);
-    const std::vector<uint8_t> wav =
-        Signalgen::WavImage(Resample(sent.Samples, o.Rate), uint32_t(std::lround(o.Rate)));
+    const std::vector<uint8_t> wav = Signalgen::WavImage(Resample(sent.Samples, o.Rate), o.Rate);
     const fs::path file = dir / "signal.wav";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
@@ -680,8 +688,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
                 o.Afc.push_back(s == "on");
             }
         } else if (a == "--rate") {
-            if (!Number(v, x) || x < Signalgen::WorkRate || x > 192000) return false;
-            o.Rate = x;
+            if (!Number(v, x) || x < Signalgen::WorkRate || x > 192000 || x != std::floor(x)) return false;
+            o.Rate = uint32_t(x);
         } else if (a == "--seeds") {
             if (!Number(v, x) || x < 1 || x > 20 || x != std::floor(x)) return false;
             o.Seeds = int32_t(x);
@@ -907,7 +915,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     std::printf(
-        "\nSignals at %g samples per second; SNR in 2500 Hz; %d seed(s) per noisy cell, seed k (from 0) "
+        "\nSignals at %u samples per second; SNR in 2500 Hz; %d seed(s) per noisy cell, seed k (from 0) "
         "of a cell 1000 + 100 x row + 50 + SNR + 10000 x k.\n",
         o.Rate, o.Seeds);
     return 0;
