@@ -443,23 +443,10 @@ TOutcome ScoreSame(const TSent& Sent, const std::string& Pane) {
 // Shift: the picture starts later in the chart), over the rows both have; the rows compared.
 double Correlation(const Faxsignal::TPicture& Sent, const Faxsignal::TPicture& Got, int32_t Shift,
                    int32_t& Rows) {
-    const int32_t w = std::min(Sent.Width, Got.Width);
-    const int32_t from = std::max(0, -Shift), to = std::min(Sent.Height, Got.Height - Shift);
-    Rows = std::max(0, to - from);
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    const double n = double(Rows) * w;
-    for (int32_t y = from; y < to; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const double a = Sent.At(x, y), b = Got.At(x, y + Shift);
-            sa += a;
-            sb += b;
-            saa += a * a;
-            sbb += b * b;
-            sab += a * b;
-        }
-    if (n == 0) return 0.0;
-    const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
-    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+    Rows = std::max(0, Shift >= 0 ? std::min(Sent.Height, Got.Height - Shift)
+                                  : std::min(Got.Height, Sent.Height + Shift));
+    // The coefficient is symmetric: a picture that starts later is the chart shifted down in it.
+    return Shift >= 0 ? Faxsignal::Correlation(Sent, Got, Shift) : Faxsignal::Correlation(Got, Sent, -Shift);
 }
 
 TOutcome ScoreFax(const TSent& Sent, const fs::path& Store) {
