@@ -66,6 +66,7 @@ struct LineInfo {
     int32_t JustifyFrom = 0;         // offset from which blanks are stretched (>= Stop: not justified)
     TStyleFontStyles StartStyle = 0; // code style at the line's start
     int32_t StartDyn = 0;            // index of the first run at or after the line's start
+    bool operator==(const LineInfo&) const = default;
 };
 using TLineInfoArray = std::vector<LineInfo>;
 
@@ -83,6 +84,7 @@ struct DynInfoRec {
     int16_t KeyStack[16] = {};
     uint16_t StartLen = 0;
     uint16_t StopLen = 0;
+    bool operator==(const DynInfoRec&) const = default;
 };
 using TDynInfoArray = std::vector<DynInfoRec>;
 

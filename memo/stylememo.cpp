@@ -25,6 +25,32 @@ TpmCharSet DefaultDelimiters() {
     return s;
 }
 
+// The memo's pens publish the colour and style the memo gives them as their defaults, so that a pen
+// left as made is not written and one set to the framework's black solid pen is.
+class TMemoPen : public TPen {
+public:
+    explicit TMemoPen(const TClassInfo& Info) : FInfo(Info) {}
+    const TClassInfo* ClassInfo() const override { return &FInfo; }
+
+private:
+    const TClassInfo& FInfo;
+};
+
+// The end-of-text mark and the wavy underline: red.
+const TClassInfo& RedPenInfo() {
+    static const TClassInfo info("TStyleMemoRedPen", Classes::FindClass("TPen"),
+                                 {KELVOR_PROPERTY(TPen, Color).SetDefault(255)});
+    return info;
+}
+
+// The right line: grey and dotted.
+const TClassInfo& LinePenInfo() {
+    static const TClassInfo info(
+        "TStyleMemoLinePen", Classes::FindClass("TPen"),
+        {KELVOR_PROPERTY(TPen, Color).SetDefault(clGray), KELVOR_PROPERTY(TPen, Style).SetDefault(psDot)});
+    return info;
+}
+
 } // namespace
 
 KELVOR_ENUM_TYPEINFO(TStyleMemoOption, "pmoKeepColumnPos", "pmoPutExtraSpaces", "pmoWrapCaret",
@@ -48,8 +74,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
         "TStyleMemo", &TCustomControl::ClassTypeInfo(),
         {KELVOR_PROPERTY(TStyleMemo, Alignment).SetDefault(taLeftJustify),
          KELVOR_PROPERTY(TStyleMemo, BorderStyle).SetDefault(bsSingle),
-         KELVOR_PROPERTY(TStyleMemo, HideSelection).SetDefault(1),
-         KELVOR_PROPERTY(TStyleMemo, Lines),
+         KELVOR_PROPERTY(TStyleMemo, HideSelection).SetDefault(1), KELVOR_PROPERTY(TStyleMemo, Lines),
          KELVOR_PROPERTY(TStyleMemo, ScrollBars).SetDefault(ssVertical),
          KELVOR_PROPERTY(TStyleMemo, WantTabs).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, WordWrap).SetDefault(1),
@@ -64,8 +89,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          Property("CollapseHandler", &TStyleMemo::GetCollapseHandler, &TStyleMemo::setCollpsHandler),
          KELVOR_PROPERTY(TStyleMemo, ColumnWrap).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, DisplayOnly).SetDefault(0),
-         KELVOR_PROPERTY(TStyleMemo, EnableHotKeys).SetDefault(1),
-         KELVOR_PROPERTY(TStyleMemo, EndOfTextMark),
+         KELVOR_PROPERTY(TStyleMemo, EnableHotKeys).SetDefault(1), KELVOR_PROPERTY(TStyleMemo, EndOfTextMark),
          Property("HighlightBackgnd", &TStyleMemo::GetHighlightBackgnd, &TStyleMemo::setHBColor)
              .SetDefault(clWindow),
          Property("HighlightColor", &TStyleMemo::GetHighlightColor, &TStyleMemo::setHTColor).SetDefault(255),
@@ -83,8 +107,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          KELVOR_PROPERTY(TStyleMemo, Overwrite).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, PassOverCodes).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, ProgressInterval).SetDefault(300),
-         KELVOR_PROPERTY(TStyleMemo, ReadOnly).SetDefault(0),
-         KELVOR_PROPERTY(TStyleMemo, RightLinePen),
+         KELVOR_PROPERTY(TStyleMemo, ReadOnly).SetDefault(0), KELVOR_PROPERTY(TStyleMemo, RightLinePen),
          KELVOR_PROPERTY(TStyleMemo, RightLinePos).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, RightMargin).SetDefault(8),
          KELVOR_PROPERTY(TStyleMemo, ScrollTime).SetDefault(300),
@@ -95,8 +118,7 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          KELVOR_PROPERTY(TStyleMemo, Separators),
          KELVOR_PROPERTY(TStyleMemo, ShowEndParSelected).SetDefault(1),
          KELVOR_PROPERTY(TStyleMemo, ShowNonPrintChars).SetDefault(0),
-         KELVOR_PROPERTY(TStyleMemo, SpecUnderline),
-         KELVOR_PROPERTY(TStyleMemo, StaticFormat).SetDefault(0),
+         KELVOR_PROPERTY(TStyleMemo, SpecUnderline), KELVOR_PROPERTY(TStyleMemo, StaticFormat).SetDefault(0),
          KELVOR_PROPERTY(TStyleMemo, TabStops).SetDefault(8),
          Property("UndoMaxSpace", &TStyleMemo::GetUndoMaxSpace, &TStyleMemo::setUndoMaxSpace)
              .SetDefault(4194304),
@@ -105,11 +127,19 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
          KELVOR_PROPERTY(TStyleMemo, UpperCaseType).SetDefault(pmuAscii),
          Property("UpdateMode", &TStyleMemo::GetUpdateMode, &TStyleMemo::setUpdateMode)
              .SetDefault(umBackground),
-         KELVOR_PROPERTY(TStyleMemo, Version).SetStored(false),
-         KELVOR_PROPERTY(TStyleMemo, WordWrapChars)},
+         KELVOR_PROPERTY(TStyleMemo, Version).SetStored(false), KELVOR_PROPERTY(TStyleMemo, WordWrapChars),
+         // The control's own defaults of inherited properties (the constructor sets them), so that a
+         // memo streamed with the framework's values reads them back.
+         KELVOR_PROPERTY(TStyleMemo, ParentColor).SetDefault(0),
+         KELVOR_PROPERTY(TStyleMemo, ParentFont).SetDefault(0),
+         KELVOR_PROPERTY(TStyleMemo, Cursor).SetDefault(crIBeam),
+         KELVOR_PROPERTY(TStyleMemo, TabStop).SetDefault(1)},
         TypInfo::ComponentFactory<TStyleMemo>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TStyleMemo::ClassTypeInfo()), true);
 
 const TMessageTable& TStyleMemo::ClassMessages() {
     static const TMessageTable t(
@@ -130,39 +160,39 @@ const TMessageTable& TStyleMemo::ClassMessages() {
 // Construction and destruction
 
 TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
-    FBackgroundBmp = std::make_unique<TPicture>();
-    FBackgroundBmp->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
+    FObjects.BackgroundBmp = std::make_unique<TPicture>();
+    FObjects.BackgroundBmp->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     auto nav = [this]() { return new TStyleNavigator(static_cast<TStyleMemoModel*>(this)); };
-    FTopNav = nav();
-    FSelStartNav = nav();
-    FSelEndNav = nav();
-    FCaretNav = FSelStartNav;
-    FFreeCaretNav = nav();
-    for (TStyleNavigator*& w : FWorkNavs)
+    FNav.Top = nav();
+    FNav.SelStart = nav();
+    FNav.SelEnd = nav();
+    FNav.Caret = FNav.SelStart;
+    FNav.FreeCaret = nav();
+    for (TStyleNavigator*& w : FNav.Work)
         w = nav();
-    FMouseNav = nav();
-    for (auto& n : FScanNavs) {
+    FNav.Mouse = nav();
+    for (auto& n : FScan.Navs) {
         n = std::make_unique<TStyleNavigator>();
         n->SetMemo(this);
     }
-    FKeywords = std::make_unique<TKeywordList>();
-    FStartStopKeys = std::make_unique<TStartStopKeyList>();
-    auto pen = [this](TColor Color) {
-        auto p = std::make_unique<TPen>();
+    FObjects.Keywords = std::make_unique<TKeywordList>();
+    FObjects.StartStopKeys = std::make_unique<TStartStopKeyList>();
+    auto pen = [this](const TClassInfo& Info, TColor Color) {
+        std::unique_ptr<TPen> p = std::make_unique<TMemoPen>(Info);
         p->SetColor(Color);
         p->SetOnChange([this](TObject* Sender) { ETPenChange(Sender); });
         return p;
     };
-    FEndOfTextMark = pen(255);
-    FRightLinePen = pen(clGray);
-    FRightLinePen->SetStyle(psDot);
-    FSpecUnderline = pen(255);
-    FParaStrings = std::make_unique<TStyleParaStrings>(this);
-    FLines = std::make_unique<TStyleLinesStrings>(this);
-    FLinesList = std::make_unique<TLinesList>();
-    FAltFont = std::make_unique<TFont>();
-    FAltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
-    FDelimiters = DefaultDelimiters();
+    FObjects.EndOfTextMark = pen(RedPenInfo(), 255);
+    FObjects.RightLinePen = pen(LinePenInfo(), clGray);
+    FObjects.RightLinePen->SetStyle(psDot);
+    FObjects.SpecUnderline = pen(RedPenInfo(), 255);
+    FObjects.ParaStrings = std::make_unique<TStyleParaStrings>(this);
+    FObjects.Lines = std::make_unique<TStyleLinesStrings>(this);
+    FObjects.LinesList = std::make_unique<TLinesList>();
+    FObjects.AltFont = std::make_unique<TFont>();
+    FObjects.AltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
+    FSettings.Delimiters = DefaultDelimiters();
     if (GMemoCount++ == 0) RegisterCursors();
 
     SetCursor(crIBeam);
@@ -179,7 +209,7 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TStyleMemo::~TStyleMemo() {
     // A memo freed by a handler of one of its own messages: the window procedure must not touch it after.
-    if (FMessageDepth > 0) Stylememo::NoteDestroyedInMessage(this);
+    if (FDispatch.Depth > 0) Stylememo::NoteDestroyedInMessage(this);
     setCollpsHandler(nullptr);
     SetHighlighter(nullptr);
     // The window goes while the memo is whole (its focus and caret handling still runs).
@@ -190,7 +220,7 @@ TStyleMemo::~TStyleMemo() {
     FUpperCache = TUpperCache{};
     ClearUndo();
     --GMemoCount;
-    FSelLength = 0;
+    FSel.Length = 0;
 }
 
 void TStyleMemo::Loaded() {
@@ -203,13 +233,14 @@ void TStyleMemo::Loaded() {
 }
 
 void TStyleMemo::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FCollapseHandler) {
-        FCollapseIntf = nullptr;
-        FCollapseHandler = nullptr;
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FObjects.CollapseHandler) {
+        FObjects.CollapseIntf = nullptr;
+        FObjects.CollapseHandler = nullptr;
     }
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FInternalPopup)
-        FInternalPopup = nullptr;
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FHighlighter) SetHighlighter(nullptr);
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FObjects.InternalPopup)
+        FObjects.InternalPopup = nullptr;
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FObjects.Highlighter)
+        SetHighlighter(nullptr);
     TCustomControl::Notification(AComponent, Operation);
 }
 
@@ -225,12 +256,12 @@ void TStyleMemo::ETPenChange(TObject*) {
 // Text
 
 void TStyleMemo::SetLines(TStrings* Value) {
-    FLines->Assign(Value);
+    FObjects.Lines->Assign(Value);
 }
 
 int32_t TStyleMemo::GetTextBuf(char* Buffer, int32_t BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
-    TStyleNavigator* w = FWorkNavs[0];
+    TStyleNavigator* w = FNav.Work[0];
     w->SetPos(0);
     return w->GetTextBuf(Buffer, std::min(getCharCount(), BufSize - 1));
 }
@@ -259,7 +290,7 @@ AnsiString TStyleMemo::GetTextPart(int32_t StartPos, int32_t EndPos) {
     EndPos = std::min(EndPos, getCharCount());
     if (StartPos >= EndPos) return AnsiString();
     AnsiString s(static_cast<size_t>(EndPos - StartPos) + 1, '\0');
-    TStyleNavigator* w = FWorkNavs[0];
+    TStyleNavigator* w = FNav.Work[0];
     w->SetPos(StartPos);
     s.resize(static_cast<size_t>(w->GetTextBuf(s.data(), EndPos - StartPos)));
     return s;
@@ -270,35 +301,26 @@ std::unique_ptr<char[]> TStyleMemo::GetTextPartBuf(int32_t StartPos, int32_t End
     EndPos = std::min(EndPos, getCharCount());
     if (EndPos < StartPos) return nullptr;
     auto buf = std::make_unique<char[]>(static_cast<size_t>(EndPos - StartPos) + 1);
-    TStyleNavigator* w = FWorkNavs[0];
+    TStyleNavigator* w = FNav.Work[0];
     w->SetPos(StartPos);
     w->GetTextBuf(buf.get(), EndPos - StartPos);
     return buf;
 }
 
 char TStyleMemo::getChar(int32_t Pos) {
-    TStyleNavigator* w = FWorkNavs[0];
+    TStyleNavigator* w = FNav.Work[0];
     w->SetPos(Pos);
     return w->GetText();
 }
 
 AnsiString TStyleMemo::getCurrentWord() {
-    return FCaretNav->GetWord(FDelimiters);
+    return FNav.Caret->GetWord(FSettings.Delimiters);
 }
 
 TStyleNavigator* TStyleMemo::NavOnLine(int32_t Line) {
-    TStyleNavigator* w = FWorkNavs[1];
-    TParagraphsList* s = FParagraphs.get();
+    EnsureLayout(TLayoutRange::Line(Line));
+    TStyleNavigator* w = FNav.Work[1];
     w->SetLineNb(Line);
-    if (!OneLinePerPar()) {
-        // Lines are known only where paragraphs are formatted: format up to the one that holds Line.
-        while (s->UnformattedFirst <= s->UnformattedLast && w->GetParNb() >= s->UnformattedFirst) {
-            const int32_t front = s->UnformattedFirst;
-            FormatNow(front, w->GetParNb(), true, false);
-            w->SetLineNb(Line);
-            if (s->UnformattedFirst <= front) break;
-        }
-    }
     return w;
 }
 
@@ -345,7 +367,7 @@ void TStyleMemo::setParsBuf(int32_t Par, const char* Buffer) {
     const int32_t p0 = getSelPar();
     if (Par == p0 && Par < GetParCount()) setSelStart(getParsOffset(Par));
     int32_t s = getSelStart();
-    const int32_t l = FSelLength;
+    const int32_t l = FSel.Length;
     int32_t oldLen = Par < GetParCount() ? GetParLength(FParagraphs->getParPointers(Par)) : 0;
     {
         TUpdateBracket bracket(this);
@@ -372,7 +394,7 @@ int32_t TStyleMemo::getParsOffset(int32_t Par) {
 }
 
 int32_t TStyleMemo::GetParFromOffset(int32_t Pos) {
-    TStyleNavigator* w = FWorkNavs[0];
+    TStyleNavigator* w = FNav.Work[0];
     w->SetPos(Pos);
     return w->GetParNb();
 }
@@ -410,7 +432,7 @@ void TStyleMemo::setParWrapable(int32_t Par, bool Value) {
         ExcludeState(p, pmpNoWrap);
     else
         IncludeState(p, pmpNoWrap);
-    if (!FWordWrap) return;
+    if (!FFormat.WordWrap) return;
     ExcludeState(p, pmpFormatted);
     FParagraphs->ExtendMods(Par, 0, Par);
     if (FUpdateCount == 0) EndModifications();
@@ -420,7 +442,7 @@ void TStyleMemo::setParWrapable(int32_t Par, bool Value) {
 // Selection and caret
 
 int32_t TStyleMemo::CaretPos() {
-    return FSelLength < 0 ? FSelEndNav->GetPos() : FSelStartNav->GetPos();
+    return FSel.Length < 0 ? FNav.SelEnd->GetPos() : FNav.SelStart->GetPos();
 }
 
 int32_t TStyleMemo::LineOf(TStyleNavigator* Nav) {
@@ -428,66 +450,67 @@ int32_t TStyleMemo::LineOf(TStyleNavigator* Nav) {
 }
 
 int32_t TStyleMemo::getSelStart() {
-    return FCaretNav->GetPos();
+    return FNav.Caret->GetPos();
 }
 
 void TStyleMemo::setSelStart(int32_t Value) {
     setSelLength(0);
-    FPadSpaces.clear();
-    FKeepX = NoKeepX;
+    FSel.PadSpaces.clear();
+    FSel.KeepX = NoKeepX;
     Value = std::clamp(Value, 0, getCharCount());
-    FSelStartNav->SetPos(Value);
-    FSelEndNav->Assign(FSelStartNav);
-    FCaretNav = FSelStartNav;
-    FSelMoved = true;
+    FNav.SelStart->SetPos(Value);
+    FNav.SelEnd->Assign(FNav.SelStart);
+    FNav.Caret = FNav.SelStart;
+    FSel.Moved = true;
     if (HasWindow()) UpdateCaret();
 }
 
 void TStyleMemo::setSelLength(int32_t Value) {
-    FColumnBlock = false;
-    if (Value == FSelLength) return;
-    FSelMoved = true;
+    FSel.ColumnBlock = false;
+    if (Value == FSel.Length) return;
+    FSel.Moved = true;
     const int32_t c = CaretPos();
     Value = std::clamp(Value, -c, getCharCount() - c);
     // The lines to repaint: the old far end (both ends when the free caret is elsewhere) and the new.
-    const bool free = FCaretNav != FSelStartNav && FCaretNav != FSelEndNav;
+    const bool free = FNav.Caret != FNav.SelStart && FNav.Caret != FNav.SelEnd;
     int32_t lo;
     int32_t hi;
     if (free) {
-        lo = LineOf(FSelStartNav);
-        hi = LineOf(FSelEndNav);
+        lo = LineOf(FNav.SelStart);
+        hi = LineOf(FNav.SelEnd);
     } else {
-        lo = hi = LineOf(FSelLength < 0 ? FSelStartNav : FSelEndNav);
+        lo = hi = LineOf(FSel.Length < 0 ? FNav.SelStart : FNav.SelEnd);
     }
-    FSelLength = Value;
+    FSel.Length = Value;
     if (Value <= 0) {
-        FSelEndNav->SetPos(c);
-        FSelStartNav->SetPos(c + Value);
-        FCaretNav = FSelEndNav;
+        FNav.SelEnd->SetPos(c);
+        FNav.SelStart->SetPos(c + Value);
+        FNav.Caret = FNav.SelEnd;
     } else {
-        FSelStartNav->SetPos(c);
-        FSelEndNav->SetPos(c + Value);
-        FCaretNav = FSelStartNav;
+        FNav.SelStart->SetPos(c);
+        FNav.SelEnd->SetPos(c + Value);
+        FNav.Caret = FNav.SelStart;
     }
-    const int32_t far = LineOf(Value <= 0 ? FSelStartNav : FSelEndNav);
+    const int32_t far = LineOf(Value <= 0 ? FNav.SelStart : FNav.SelEnd);
     lo = std::min(lo, far);
     hi = std::max(hi, far);
     if (free) {
-        lo = std::min(lo, LineOf(FCaretNav));
-        hi = std::max(hi, LineOf(FCaretNav));
+        lo = std::min(lo, LineOf(FNav.Caret));
+        hi = std::max(hi, LineOf(FNav.Caret));
     }
-    if (!FPaintSuppressed && HasWindow()) InvalidateLines(lo, hi, false);
+    if (!FView.PaintSuppressed && HasWindow()) InvalidateLines(lo, hi, false);
 }
 
 AnsiString TStyleMemo::getSelText() {
-    if (FSelLength == 0) return AnsiString();
-    if (FColumnBlock) return SelectedBlockText();
-    return GetTextPart(FSelStartNav->GetPos(), FSelStartNav->GetPos() + std::abs(FSelLength));
+    if (FSel.Length == 0) return AnsiString();
+    if (FSel.ColumnBlock) return SelectedBlockText();
+    return GetTextPart(FNav.SelStart->GetPos(), FNav.SelStart->GetPos() + std::abs(FSel.Length));
 }
 
 void TStyleMemo::setSelText(const AnsiString& Value) {
-    if (!FPadSpaces.empty() && FOptions.Contains(pmoPutExtraSpaces) && (!FColumnBlock || FSelLength == 0)) {
-        const AnsiString v = FPadSpaces + Value;
+    if (!FSel.PadSpaces.empty() && FSettings.Options.Contains(pmoPutExtraSpaces) &&
+        (!FSel.ColumnBlock || FSel.Length == 0)) {
+        const AnsiString v = FSel.PadSpaces + Value;
         SetSelTextBuf(v.c_str());
         return;
     }
@@ -496,9 +519,9 @@ void TStyleMemo::setSelText(const AnsiString& Value) {
 
 int32_t TStyleMemo::GetSelTextBuf(char* Buffer, int32_t BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
-    TStyleNavigator* w = FWorkNavs[0];
-    w->SetPos(FSelStartNav->GetPos());
-    return w->GetTextBuf(Buffer, std::min(std::abs(FSelLength), BufSize - 1));
+    TStyleNavigator* w = FNav.Work[0];
+    w->SetPos(FNav.SelStart->GetPos());
+    return w->GetTextBuf(Buffer, std::min(std::abs(FSel.Length), BufSize - 1));
 }
 
 void TStyleMemo::ClearSelection() {
@@ -511,7 +534,7 @@ void TStyleMemo::SelectAll() {
 }
 
 int32_t TStyleMemo::getSelLine() {
-    return LineOf(FCaretNav);
+    return LineOf(FNav.Caret);
 }
 
 void TStyleMemo::setSelLine(int32_t Line) {
@@ -520,25 +543,25 @@ void TStyleMemo::setSelLine(int32_t Line) {
 }
 
 int32_t TStyleMemo::getSelCol() {
-    return FCaretNav->GetColNb() + static_cast<int32_t>(FPadSpaces.size());
+    return FNav.Caret->GetColNb() + static_cast<int32_t>(FSel.PadSpaces.size());
 }
 
 void TStyleMemo::setSelCol(int32_t Col) {
     setSelLength(0);
-    FPadSpaces.clear();
-    TLinesList* lines = FSelStartNav->GetNavLines();
-    const LineInfo l = lines->GetItem(FSelStartNav->GetParLine());
+    FSel.PadSpaces.clear();
+    TLinesList* lines = FNav.SelStart->GetNavLines();
+    const LineInfo l = lines->GetItem(FNav.SelStart->GetParLine());
     const int32_t n = l.Stop - l.Start;
-    FSelStartNav->SetColNb(std::max(Col, 0));
-    FSelEndNav->Assign(FSelStartNav);
-    FCaretNav = FSelStartNav;
-    if (FOptions.Contains(pmoKeepColumnPos) && !FWordWrap && Col > n)
-        FPadSpaces.assign(static_cast<size_t>(Col - n), ' ');
+    FNav.SelStart->SetColNb(std::max(Col, 0));
+    FNav.SelEnd->Assign(FNav.SelStart);
+    FNav.Caret = FNav.SelStart;
+    if (FSettings.Options.Contains(pmoKeepColumnPos) && !FFormat.WordWrap && Col > n)
+        FSel.PadSpaces.assign(static_cast<size_t>(Col - n), ' ');
     UpdateCaret();
 }
 
 int32_t TStyleMemo::getSelPar() {
-    return FCaretNav->GetParNb();
+    return FNav.Caret->GetParNb();
 }
 
 void TStyleMemo::setSelPar(int32_t Par) {
@@ -547,24 +570,25 @@ void TStyleMemo::setSelPar(int32_t Par) {
 }
 
 int32_t TStyleMemo::GetSelContext() {
-    return FCaretNav->GetContext();
+    return FNav.Caret->GetContext();
 }
 
 uint8_t TStyleMemo::getCurrentStyle() {
-    ParseStartStopNow(FCaretNav->GetParNb());
-    const DynInfoRec* run = FCaretNav->GetpDynInfo();
-    return AttrToExtFontStyles(FCaretNav->GetStyle(), run->Attr);
+    const int32_t par = FNav.Caret->GetParNb();
+    EnsureLayout(TLayoutRange::Parse(par, par));
+    const DynInfoRec* run = FNav.Caret->GetpDynInfo();
+    return AttrToExtFontStyles(FNav.Caret->GetStyle(), run->Attr);
 }
 
 TRect TStyleMemo::GetColumnBlockXY() {
-    if (!FColumnBlock) return TRect{0, 0, 0, 0};
-    return TRect{std::min(FBlockCol1, FBlockCol2), LineOf(FSelStartNav), std::max(FBlockCol1, FBlockCol2),
-                 LineOf(FSelEndNav)};
+    if (!FSel.ColumnBlock) return TRect{0, 0, 0, 0};
+    return TRect{std::min(FSel.BlockCol1, FSel.BlockCol2), LineOf(FNav.SelStart),
+                 std::max(FSel.BlockCol1, FSel.BlockCol2), LineOf(FNav.SelEnd)};
 }
 
 void TStyleMemo::MoveCp(int32_t Pos) {
-    FFreeCaretNav->SetPos(Pos);
-    FCaretNav = FFreeCaretNav;
+    FNav.FreeCaret->SetPos(Pos);
+    FNav.Caret = FNav.FreeCaret;
     UpdateCaret();
 }
 
@@ -573,7 +597,8 @@ void TStyleMemo::MoveCp(int32_t Pos) {
 
 void TStyleMemo::BeginUpdate() {
     // Each outermost bracket is a group of its own for undo.
-    if (FUpdateCount++ == 0) FBracketSerial = FBracketSerial == INT32_MAX ? 1 : FBracketSerial + 1;
+    if (FUpdateCount++ == 0)
+        FUndo.BracketSerial = FUndo.BracketSerial == INT32_MAX ? 1 : FUndo.BracketSerial + 1;
 }
 
 void TStyleMemo::EndUpdate() {
@@ -587,12 +612,12 @@ void TStyleMemo::EndUpdate() {
 // Properties
 
 void TStyleMemo::SetAlignment(TAlignment Value) {
-    if (Value == FAlignment) return;
-    const TAlignment old = FAlignment;
-    FDisplayLeft = 0;
+    if (Value == FFormat.Alignment) return;
+    const TAlignment old = FFormat.Alignment;
+    FViewport.DisplayLeft = 0;
     auto wraps = [](TAlignment A) { return A == taRightJustify || A == taCenter; };
-    FAlignment = Value;
-    if (FWordWrap || (!wraps(old) && !wraps(Value))) {
+    FFormat.Alignment = Value;
+    if (FFormat.WordWrap || (!wraps(old) && !wraps(Value))) {
         if (HasWindow()) {
             UpdateCaret();
             Invalidate();
@@ -603,153 +628,152 @@ void TStyleMemo::SetAlignment(TAlignment Value) {
 }
 
 void TStyleMemo::SetBorderStyle(TBorderStyle Value) {
-    if (Value == FBorderStyle) return;
-    FBorderStyle = Value;
+    if (Value == FLook.BorderStyle) return;
+    FLook.BorderStyle = Value;
     RecreateWnd();
 }
 
 void TStyleMemo::SetHideSelection(bool Value) {
-    if (Value == FHideSelection) return;
-    FHideSelection = Value;
-    if (HasWindow() && !FFocused && FSelLength != 0)
-        InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+    if (Value == FLook.HideSelection) return;
+    FLook.HideSelection = Value;
+    if (HasWindow() && !FCaret.Focused && FSel.Length != 0)
+        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
 }
 
 TScrollStyle TStyleMemo::GetScrollBars() const {
-    if (FShowVScroll) return FShowHScroll ? ssBoth : ssVertical;
-    return FShowHScroll ? ssHorizontal : ssNone;
+    if (FView.ShowVScroll) return FView.ShowHScroll ? ssBoth : ssVertical;
+    return FView.ShowHScroll ? ssHorizontal : ssNone;
 }
 
 void TStyleMemo::SetScrollBars(TScrollStyle Value) {
     const bool v = Value == ssVertical || Value == ssBoth;
     const bool h = Value == ssHorizontal || Value == ssBoth;
-    if (v == FShowVScroll && h == FShowHScroll) return;
-    const bool vChanged = v != FShowVScroll;
-    FShowVScroll = v;
-    FShowHScroll = h;
+    if (v == FView.ShowVScroll && h == FView.ShowHScroll) return;
+    const bool vChanged = v != FView.ShowVScroll;
+    FView.ShowVScroll = v;
+    FView.ShowHScroll = h;
     if (HandleAllocated()) RecreateWnd();
-    if (vChanged && FWordWrap) Reformat();
+    if (vChanged && FFormat.WordWrap) Reformat();
 }
 
 void TStyleMemo::SetWordWrap(bool Value) {
-    if (Value == FWordWrap) return;
-    FWordWrap = Value;
+    if (Value == FFormat.WordWrap) return;
+    FFormat.WordWrap = Value;
     Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::setAltFont(TFont* Value) {
     // The font's change event reformats.
-    FAltFont->Assign(Value);
+    FObjects.AltFont->Assign(Value);
 }
 
 void TStyleMemo::AltFontChanged() {
     ForgetFontKey();
-    if (FWordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (FFormat.WordWrap) Reformat();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetApplyKeyWords(bool Value) {
-    if (Value == FApplyKeyWords) return;
-    FApplyKeyWords = Value;
+    if (Value == FSettings.ApplyKeyWords) return;
+    FSettings.ApplyKeyWords = Value;
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetApplyStartStopKeys(bool Value) {
-    if (Value == FApplyStartStopKeys) return;
-    FApplyStartStopKeys = Value;
+    if (Value == FSettings.ApplyStartStopKeys) return;
+    FSettings.ApplyStartStopKeys = Value;
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetHighlighter(TStyleHighlighter* Value) {
-    if (Value == FHighlighter) return;
-    if (FHighlighter != nullptr) {
-        auto& memos = FHighlighter->FMemos;
-        memos.erase(std::remove(memos.begin(), memos.end(), this), memos.end());
-        FHighlighter->RemoveFreeNotification(this);
+    if (Value == FObjects.Highlighter) return;
+    if (FObjects.Highlighter != nullptr) {
+        FObjects.Highlighter->RemoveMemo(this);
+        FObjects.Highlighter->RemoveFreeNotification(this);
     }
-    FHighlighter = Value;
+    FObjects.Highlighter = Value;
     if (Value != nullptr) {
-        Value->FMemos.push_back(this);
+        Value->AddMemo(this);
         Value->FreeNotification(this);
     }
     if (ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetBackgroundBmp(TPicture* Value) {
-    FBackgroundBmp->Assign(Value);
+    FObjects.BackgroundBmp->Assign(Value);
 }
 
 void TStyleMemo::SetCaretWidth(int32_t Value) {
-    FAutoCaretWidth = Value == 0;
-    if (Value > 0) FCaretWidthValue = Value;
-    if (FFocused && !FDisplayOnly && HasWindow()) {
+    FCaret.AutoWidth = Value == 0;
+    if (Value > 0) FCaret.WidthValue = Value;
+    if (FCaret.Focused && !FSettings.DisplayOnly && HasWindow()) {
         Windows::DestroyCaret();
         Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()),
-                             std::max(1, FLineHeight - 1));
+                             std::max(1, FMetrics.LineHeight - 1));
         PlaceCaret();
         Windows::ShowCaret(GetHandle());
     }
 }
 
 void TStyleMemo::setCollpsHandler(TpmsCollapseHandler* Value) {
-    if (Value == FCollapseHandler) return;
-    if (FCollapseIntf != nullptr) {
-        FCollapseIntf->AttachMemo(this, false);
-        FCollapseIntf = nullptr;
+    if (Value == FObjects.CollapseHandler) return;
+    if (FObjects.CollapseIntf != nullptr) {
+        FObjects.CollapseIntf->AttachMemo(this, false);
+        FObjects.CollapseIntf = nullptr;
     }
-    if (FCollapseHandler != nullptr) FCollapseHandler->RemoveFreeNotification(this);
-    FCollapseHandler = Value;
+    if (FObjects.CollapseHandler != nullptr) FObjects.CollapseHandler->RemoveFreeNotification(this);
+    FObjects.CollapseHandler = Value;
     if (Value == nullptr) return;
     if (auto* intf = dynamic_cast<IpmCollapseHandler*>(Value)) {
-        FCollapseIntf = intf;
+        FObjects.CollapseIntf = intf;
         intf->AttachMemo(this, true);
     }
     Value->FreeNotification(this);
 }
 
 void TStyleMemo::SetColumnWrap(int32_t Value) {
-    if (Value == FColumnWrap) return;
-    FColumnWrap = Value;
-    if (FWordWrap) {
+    if (Value == FFormat.ColumnWrap) return;
+    FFormat.ColumnWrap = Value;
+    if (FFormat.WordWrap) {
         Reformat();
-        RefreshDisplay();
+        RefreshView();
     }
 }
 
 void TStyleMemo::SetDisplayOnly(bool Value) {
-    if (Value == FDisplayOnly) return;
-    FDisplayOnly = Value;
-    if (!FFocused || !HasWindow()) return;
+    if (Value == FSettings.DisplayOnly) return;
+    FSettings.DisplayOnly = Value;
+    if (!FCaret.Focused || !HasWindow()) return;
     if (Value) {
         Windows::DestroyCaret();
     } else {
-        Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FLineHeight);
+        Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
         PlaceCaret();
         Windows::ShowCaret(GetHandle());
     }
 }
 
 void TStyleMemo::SetEndOfTextMark(TPen* Value) {
-    FEndOfTextMark->Assign(Value);
+    FObjects.EndOfTextMark->Assign(Value);
 }
 
 void TStyleMemo::setHBColor(TColor Value) {
-    if (Value == FHighlightBackgnd) return;
-    FHighlightBackgnd = Value;
+    if (Value == FLook.HighlightBackgnd) return;
+    FLook.HighlightBackgnd = Value;
     if (HandleAllocated()) Invalidate();
 }
 
 void TStyleMemo::setHTColor(TColor Value) {
-    if (Value == FHighlightColor) return;
-    FHighlightColor = Value;
+    if (Value == FLook.HighlightColor) return;
+    FLook.HighlightColor = Value;
     if (HandleAllocated()) Invalidate();
 }
 
 void TStyleMemo::SetJustified(bool Value) {
-    if (Value == FJustified) return;
-    FDisplayLeft = 0;
-    FJustified = Value;
+    if (Value == FFormat.Justified) return;
+    FViewport.DisplayLeft = 0;
+    FFormat.Justified = Value;
     if (HasWindow()) {
         UpdateCaret();
         Invalidate();
@@ -757,55 +781,49 @@ void TStyleMemo::SetJustified(bool Value) {
 }
 
 void TStyleMemo::SetLeftMargin(int32_t Value) {
-    if (Value == FLeftMargin) return;
-    FLeftMargin = Value;
-    if (FWordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (Value == FFormat.LeftMargin) return;
+    FFormat.LeftMargin = Value;
+    if (FFormat.WordWrap) Reformat();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetRightMargin(int32_t Value) {
-    if (Value == FRightMargin) return;
-    FRightMargin = Value;
-    if (FWordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (Value == FFormat.RightMargin) return;
+    FFormat.RightMargin = Value;
+    if (FFormat.WordWrap) Reformat();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetTabStops(int32_t Value) {
-    if (Value == FTabStops) return;
-    FTabStops = Value;
-    if (FWordWrap) Reformat();
-    if (HasWindow()) RefreshDisplay();
+    if (Value == FFormat.TabStops) return;
+    FFormat.TabStops = Value;
+    if (FFormat.WordWrap) Reformat();
+    if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::setLineHeight(int32_t Value) {
     Value = std::min(Value, 65535);
     if (Value <= 0) {
-        FAutoLineHeight = true;
+        FFontMeasures.AutoLineHeight = true;
     } else {
-        FAutoLineHeight = false;
-        FLineHeight = Value;
+        FFontMeasures.AutoLineHeight = false;
+        FFontMeasures.FixedLineHeight = Value;
     }
-    if (!HasWindow()) return;
-    const int32_t h0 = FLineHeight;
-    UpdateFontDependantFields();
-    const int32_t h1 = FLineHeight;
-    if (h1 == h0) return;
-    FTopOrigin = FTopOrigin % h0 + h1 * (FTopOrigin / h0);
-    if (FShowVScroll) {
-        setVScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
+    // Without a window the height is simply taken; with one the measures follow, and the view keeps its
+    // top line at the new height.
+    if (!HasWindow()) {
+        if (!FFontMeasures.AutoLineHeight) FMetrics.LineHeight = Value;
+        return;
     }
-    Invalidate();
-    UpdateCaret();
-    if (FOnVScroll) FOnVScroll(this);
+    EnsureLayout(TLayoutRange::Metrics());
 }
 
 void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
-    if (Value == FOptions) return;
-    const TStyleMemoOptions old = FOptions;
+    if (Value == FSettings.Options) return;
+    const TStyleMemoOptions old = FSettings.Options;
     if (Value.Contains(pmoDiscardTrailingSpaces) && !old.Contains(pmoDiscardTrailingSpaces)) {
         // Reloading the text drops the trailing blanks of every paragraph.
-        FOptions = Value;
+        FSettings.Options = Value;
         const bool modified = Modified;
         TMemoryStream ms;
         SaveToStream(&ms);
@@ -814,7 +832,7 @@ void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
         Modified = modified;
         return;
     }
-    FOptions = Value;
+    FSettings.Options = Value;
     if (!HasWindow()) return;
     const TStyleMemoOptions changed = (old - Value) + (Value - old);
     if (changed.Contains(pmoAutoScrollBars)) {
@@ -822,43 +840,43 @@ void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
     } else if (changed.Contains(pmoKeepParBackgnd)) {
         Invalidate();
     } else if ((changed.Contains(pmoWindowsSelColors) || changed.Contains(pmoFullLineSelect)) &&
-               FSelLength != 0) {
-        InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+               FSel.Length != 0) {
+        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
     }
 }
 
 void TStyleMemo::SetOverwrite(bool Value) {
-    if (Value == FOverwrite) return;
-    FOverwrite = Value;
-    if (FFocused && !FDisplayOnly && HasWindow()) UpdateCaret(true);
+    if (Value == FSettings.Overwrite) return;
+    FSettings.Overwrite = Value;
+    if (FCaret.Focused && !FSettings.DisplayOnly && HasWindow()) UpdateCaret(true);
 }
 
 void TStyleMemo::SetRightLinePen(TPen* Value) {
-    FRightLinePen->Assign(Value);
+    FObjects.RightLinePen->Assign(Value);
 }
 
 void TStyleMemo::SetRightLinePos(int32_t Value) {
-    if (Value == FRightLinePos) return;
-    FRightLinePos = Value;
+    if (Value == FLook.RightLinePos) return;
+    FLook.RightLinePos = Value;
     Invalidate();
 }
 
 void TStyleMemo::setSelBackColor(TColor Value) {
-    if (Value == FSelBackColor) return;
-    FSelBackColor = Value;
-    if (HasWindow() && FSelLength != 0) InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+    if (Value == FLook.SelBackColor) return;
+    FLook.SelBackColor = Value;
+    if (HasWindow() && FSel.Length != 0) InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
 }
 
 void TStyleMemo::setSelTextColor(TColor Value) {
-    if (Value == FSelTextColor) return;
-    FSelTextColor = Value;
-    if (HasWindow() && FSelLength != 0) InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+    if (Value == FLook.SelTextColor) return;
+    FLook.SelTextColor = Value;
+    if (HasWindow() && FSel.Length != 0) InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
 }
 
 AnsiString TStyleMemo::GetSeparators() const {
     AnsiString s;
     for (int c = 0; c < 256; ++c)
-        if (FDelimiters.Contains(static_cast<uint8_t>(c))) s.push_back(static_cast<char>(c));
+        if (FSettings.Delimiters.Contains(static_cast<uint8_t>(c))) s.push_back(static_cast<char>(c));
     return s;
 }
 
@@ -870,22 +888,22 @@ void TStyleMemo::SetSeparators(const AnsiString& Value) {
 }
 
 void TStyleMemo::setDelimiters(const TpmCharSet& Value) {
-    FDelimiters = Value;
+    FSettings.Delimiters = Value;
     // A line break always separates words.
-    FDelimiters.Include(10);
-    FDelimiters.Include(13);
-    FStartStopKeys->Unprepare();
+    FSettings.Delimiters.Include(10);
+    FSettings.Delimiters.Include(13);
+    FObjects.StartStopKeys->Unprepare();
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetShowNonPrintChars(TpmNonPrintChars Value) {
-    if (Value == FShowNonPrintChars) return;
-    FShowNonPrintChars = Value;
+    if (Value == FLook.ShowNonPrintChars) return;
+    FLook.ShowNonPrintChars = Value;
     if (HandleAllocated()) Invalidate();
 }
 
 void TStyleMemo::SetSpecUnderline(TPen* Value) {
-    FSpecUnderline->Assign(Value);
+    FObjects.SpecUnderline->Assign(Value);
 }
 
 void TStyleMemo::SetStaticFormat(bool Value) {
@@ -898,23 +916,23 @@ void TStyleMemo::SetStaticFormat(bool Value) {
     // follow. It is written as it stands (no style-code pairs dropped: they become visible characters
     // when the codes stop acting).
     TMemoryStream ms;
-    FParagraphs->SaveToStream(&ms, false, false, static_cast<TpmsLineBreak>(FLineBreak));
+    FParagraphs->SaveToStream(&ms, false, false, static_cast<TpmsLineBreak>(FSettings.LineBreak));
     ms.SetPosition(0);
     TStyleMemoModel::SetStaticFormat(Value);
     LoadFromStream(&ms);
 }
 
 void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {
-    if (Value == FUpperCaseType) return;
-    FUpperCaseType = Value;
+    if (Value == FSettings.UpperCaseType) return;
+    FSettings.UpperCaseType = Value;
     FUpperCache = TUpperCache{};
-    FKeywords->setUpperCaseType(Value);
-    FStartStopKeys->setUpperCaseType(Value);
+    FObjects.Keywords->setUpperCaseType(Value);
+    FObjects.StartStopKeys->setUpperCaseType(Value);
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetWordWrapChars(const AnsiString& Value) {
-    if (Value == FWordWrapChars) return;
-    FWordWrapChars = Value;
-    if (FWordWrap && !ComponentState().Contains(csReading)) Reformat();
+    if (Value == FFormat.WordWrapChars) return;
+    FFormat.WordWrapChars = Value;
+    if (FFormat.WordWrap && !ComponentState().Contains(csReading)) Reformat();
 }

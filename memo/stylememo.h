@@ -16,11 +16,18 @@
 //     memo->EndUpdate();                 // formats, repaints and raises OnChange once
 //     memo->ScrollInView();
 //
+// Layout has one step, EnsureLayout: painting, hit testing, caret placement and scrolling call it for
+// what they are about to show, hit, measure or scroll to, and painting itself only reads. A display line
+// is walked in one way (stylememo_pieces.h) by the painter, the caret and the hit test. The control's
+// state is kept in named parts (TStyleMemoSelection, TStyleMemoView, ...) that the painter takes by
+// const reference.
+//
 // The sources split by concern: stylememo.cpp (construction, properties, text and selection access),
-// stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_notify.cpp
-// (formatting control, end of a batch, change notification, popup menu), stylememo_view.cpp (window set-up,
-// scrolling, scroll bars, wheel, caret placement, plain-text clipboard), stylememo_undo.cpp (the undo
-// stream), stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, font measures),
+// stylememo_edit.cpp (replacing text, undo, streams, blocks and style runs), stylememo_layout.cpp (the
+// layout step: formatting control, end of a batch, background slices, font measures, scroll ranges),
+// stylememo_notify.cpp (change notification, popup menu), stylememo_view.cpp (window set-up, scrolling,
+// scroll-bar messages, wheel, caret placement), stylememo_undo.cpp (the undo stream),
+// stylememo_cursors.cpp (the memo's cursors), stylememo_paint.cpp (painting, the font of a style),
 // stylememo_input.cpp (the mouse), stylememo_strings.cpp (the text as string lists, text files),
 // stylememo_keyboard.cpp (the keys), stylememo_clipboard.cpp (the clipboard and column blocks),
 // stylememo_keywords.cpp (the keyword and start/stop key lists, the highlighter base),
@@ -29,6 +36,7 @@
 
 #include "memo/stylememo_keywords.h"
 #include "memo/stylememo_model.h"
+#include "memo/stylememo_strings.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/stdctrls.h"
 
@@ -121,11 +129,12 @@ public:
     // May widen the range From..To that an edit asks to parse again; true when it changed it.
     virtual bool FixRange(TStyleNavigator* From, TStyleNavigator* To, int32_t KeyCount, int32_t KeywordCount);
 
-    // The memos that use this highlighter.
+    // The memos that use this highlighter; a memo enters and leaves the list as its Highlighter is set.
     const std::vector<TStyleMemo*>& GetMemos() const { return FMemos; }
+    void AddMemo(TStyleMemo* Memo);
+    void RemoveMemo(TStyleMemo* Memo);
 
 private:
-    friend class TStyleMemo;
     std::vector<TStyleMemo*> FMemos;
 };
 
@@ -134,7 +143,7 @@ class IpmCollapseHandler {
 public:
     virtual ~IpmCollapseHandler() = default;
     virtual void AttachMemo(TStyleMemo* Memo, bool Attach) = 0;
-    virtual void DrawLine(TStyleMemo* Memo, HDC DC, int32_t Line, int32_t Par, int32_t LineHeight,
+    virtual void DrawLine(const TStyleMemo* Memo, HDC DC, int32_t Line, int32_t Par, int32_t LineHeight,
                           int32_t DisplayLeft) = 0;
 };
 
@@ -178,100 +187,291 @@ void NoteDestroyedInMessage(const TStyleMemo* Memo);
 
 } // namespace Stylememo
 
-// The memo's text as string lists (TStrings): TStyleParaStrings has one item per paragraph,
-// TStyleLinesStrings (the memo's Lines) one per display line. Every change goes through the memo's own
-// selection and replacement, so undo, notification and formatting behave as for typed text. The base
-// class holds what does not depend on the items: the whole text, the form property "Strings", and text
-// files in the ANSI code page or in UTF-16.
-class TStyleMemoStrings : public TStrings {
-public:
-    explicit TStyleMemoStrings(TStyleMemo* Memo) : FMemo(Memo) {}
-    AnsiString ClassName() const override { return "TStyleMemoStrings"; }
-    TStyleMemo* GetMemo() const { return FMemo; }
-
-    // From another memo's strings or any string list, through the memo's stream loading.
-    void Assign(TPersistent* Source) override;
-    // The whole text, breaks as CR LF, style codes included.
-    AnsiString GetTextStr() const override;
-    void SetTextStr(const AnsiString& Value) override;
-    void Clear() override;
-    // The memo's loading: the break style of the text is found, NUL bytes end it (see NullReplacement).
-    void LoadFromStream(TStream* Stream) override;
-    // Writes the whole text as GetTextStr gives it.
-    void SaveToStream(TStream* Stream) override;
-
-    int AddW(const WideString& S);
-    virtual void GetItemsW(int Index, WideString& S) = 0;
-    virtual void SetItemsW(int Index, const WideString& S) = 0;
-    virtual void InsertW(int Index, const WideString& S) = 0;
-
-    // UTF-16 text from the stream's position to its end, little-endian, without a byte-order mark; an
-    // odd last byte belongs to no character and is dropped. Characters the ANSI code page lacks, and
-    // halves of surrogate pairs, load as '?'.
-    void LoadFromStreamW(TStream* Stream);
-    // The whole text as little-endian UTF-16 units, without a byte-order mark.
-    void SaveToStreamW(TStream* Stream);
-    void LoadFromFileW(const AnsiString& FileName);
-    void SaveToFileW(const AnsiString& FileName);
-    // A file of 3 bytes or more that starts with FF FE loads as little-endian UTF-16, with FE FF as
-    // big-endian UTF-16; any other file loads as ANSI text.
-    void LoadFromFileAuto(const AnsiString& FileName);
-    // Writes FF FE and the text in little-endian UTF-16.
-    void SaveToFileWithSig(const AnsiString& FileName);
-
-protected:
-    void DefineProperties(TFiler* Filer) override;
-    void SetUpdateState(bool Updating) override;
-    // Loads UTF-16 units (BigEndian: high byte first) read from the stream's position to its end.
-    void LoadUnits(TStream* Stream, bool BigEndian);
-    // What LoadFromFileAuto does with the file's stream: UTF-16 by its mark, else ANSI text.
-    void LoadAuto(TStream* Stream);
-    void ReadData(TReader* Reader);
-    void WriteData(TWriter* Writer);
-
-    TStyleMemo* FMemo;
+// What a layout step brings up to date (TStyleMemo::EnsureLayout).
+struct TLayoutRange {
+    enum TKind : uint8_t { lrRows, lrPars, lrLine, lrCaret, lrParse, lrMetrics, lrModified, lrSlice };
+    TKind Kind = lrPars;
+    int32_t First = 0;
+    int32_t Last = -1;
+    bool All = false;
+    bool Progress = false;
+    // Window rows Top..Bottom (pixels) about to be painted or hit.
+    static TLayoutRange Rows(int32_t Top, int32_t Bottom) { return {lrRows, Top, Bottom}; }
+    // Paragraphs First..Last about to be measured or scrolled to: the unformatted ones, or all of them.
+    static TLayoutRange Pars(int32_t First, int32_t Last, bool All = false, bool Progress = false) {
+        return {lrPars, First, Last, All, Progress};
+    }
+    // Display line Line about to be read or measured: the paragraphs up to it.
+    static TLayoutRange Line(int32_t Line) { return {lrLine, Line, Line}; }
+    // The caret's paragraph, about to place the caret.
+    static TLayoutRange Caret() { return {lrCaret}; }
+    // The runs of paragraphs First..Last (start/stop keys only unless WithKeywords).
+    static TLayoutRange Parse(int32_t First, int32_t Last, bool WithKeywords = false) {
+        return {lrParse, First, Last, WithKeywords};
+    }
+    // The measures that follow the font and the line height.
+    static TLayoutRange Metrics() { return {lrMetrics}; }
+    // What the pending batch of edits changed, and the screen.
+    static TLayoutRange Modified() { return {lrModified}; }
+    // One background slice of the formatting still to do.
+    static TLayoutRange Slice() { return {lrSlice}; }
 };
 
-// The memo's paragraphs as items; a text that ends in a line break has no empty last item.
-class TStyleParaStrings : public TStyleMemoStrings {
-public:
-    using TStyleMemoStrings::TStyleMemoStrings;
-    AnsiString ClassName() const override { return "TStyleParaStrings"; }
-    AnsiString Get(int Index) const override;
-    int GetCount() const override;
-    void Put(int Index, const AnsiString& S) override;
-    int Add(const AnsiString& S) override;
-    void Delete(int Index) override;
-    void Insert(int Index, const AnsiString& S) override;
-    void GetItemsW(int Index, WideString& S) override;
-    void SetItemsW(int Index, const WideString& S) override;
-    void InsertW(int Index, const WideString& S) override;
+// The state of a TStyleMemo in named parts. Painting and hit testing read them by const reference; the
+// control changes them through its own members.
+
+// The memo's navigators: the view's top line, the two ends of the selection, the caret (one of the ends,
+// or the free caret of MoveCp and of a text drag), the text under the mouse, and scratch navigators of
+// single operations. The memo owns them (they are registered with it).
+struct TStyleMemoNavs {
+    TStyleNavigator* Top = nullptr;
+    TStyleNavigator* SelStart = nullptr;
+    TStyleNavigator* SelEnd = nullptr;
+    TStyleNavigator* Caret = nullptr;
+    TStyleNavigator* FreeCaret = nullptr;
+    TStyleNavigator* Mouse = nullptr;
+    std::array<TStyleNavigator*, 4> Work{};
 };
 
-// The memo's display lines as items (the memo's Lines); each change ends by bringing the caret into
-// view. A text whose last display line is empty has no empty last item.
-class TStyleLinesStrings : public TStyleMemoStrings {
-public:
-    using TStyleMemoStrings::TStyleMemoStrings;
-    AnsiString ClassName() const override { return "TStyleLinesStrings"; }
-    AnsiString Get(int Index) const override;
-    int GetCount() const override;
-    void Put(int Index, const AnsiString& S) override;
-    int Add(const AnsiString& S) override;
-    void Delete(int Index) override;
-    void Insert(int Index, const AnsiString& S) override;
-    void GetItemsW(int Index, WideString& S) override;
-    void SetItemsW(int Index, const WideString& S) override;
-    void InsertW(int Index, const WideString& S) override;
+// The selection beside its two ends: its signed length from the caret, a column block's two columns, the
+// blanks the caret stands beyond its line's end, the x the vertical keys keep (INT32_MIN: none), the
+// display line a line selection works on (-1: none), and whether it moved since the last key.
+struct TStyleMemoSelection {
+    int32_t Length = 0;
+    bool ColumnBlock = false;
+    int32_t BlockCol1 = 0;
+    int32_t BlockCol2 = 0;
+    AnsiString PadSpaces;
+    int32_t KeepX = INT32_MIN;
+    int32_t LineSelectLine = -1;
+    bool Moved = false;
+    bool operator==(const TStyleMemoSelection&) const = default;
+};
 
-private:
-    // Selects display line Index, with the paragraph break after it when WithBreak and the line ends its
-    // paragraph.
-    void SelectLine(int Index, bool WithBreak);
+// The caret: its place in the client area, whether the control has the focus, what was last announced
+// (position, blanks, style), and its width (automatic: a line height div 14 + 1).
+struct TStyleMemoCaret {
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool Focused = false;
+    int32_t LastPos = -1;
+    AnsiString LastPad;
+    int32_t LastStyle = -1;
+    int32_t WidthValue = 1;
+    bool AutoWidth = false;
+    bool operator==(const TStyleMemoCaret&) const = default;
+};
+
+// The undo list, the position in it, the bytes it holds and its limits; the serial number of the
+// outermost update bracket (the group of the records made inside it); set while a record is replayed.
+struct TStyleMemoUndo {
+    TUndoRecords List;
+    int32_t Pos = 0;
+    int64_t Bytes = 0;
+    int32_t BracketSerial = 0;
+    bool InUndo = false;
+    int32_t MaxSpace = 4194304;
+    int32_t MaxLevel = 65536;
+    bool operator==(const TStyleMemoUndo&) const = default;
+};
+
+// SetSelTextBuf's switches while the control inserts or removes style codes itself, the run in force
+// after the replaced text, and the keep-block bracket (the block's ends and columns while an edit runs).
+struct TStyleMemoEdit {
+    bool NoCleanup = false;
+    bool NoBalance = false;
+    DynInfoRec StyleAtEnd;
+    TStyleNavigator* KeepNavs[2] = {nullptr, nullptr};
+    int32_t KeepCols[2] = {0, 0};
+    bool KeepColumn = false;
+    bool KeepOpen = false;
+    int32_t KeepDepth = 0;
+    bool operator==(const TStyleMemoEdit&) const = default;
+};
+
+// Keys: the next character is not text (Alt and Shift were held); a key came up since the last move.
+struct TStyleMemoKeys {
+    bool SwallowChar = false;
+    bool KeyUp = false;
+    bool operator==(const TStyleMemoKeys&) const = default;
+};
+
+// The window's view of the text: the scroll bars shown, the display lines that fit the client height,
+// the pixels per scroll-bar unit, keyboard scrolling and its end, the wheel's remainder, the client
+// width (the formatting width is the foreign canvas's while one is set), the foreign canvas (printing),
+// and the area a paint inside a batch or a formatting run left undrawn (empty: none).
+struct TStyleMemoView {
+    bool ShowHScroll = false;
+    bool ShowVScroll = true;
+    int32_t VisibleLines = 1;
+    int32_t VScrollUnit = 1;
+    int32_t HScrollUnit = 1;
+    bool KeyScrolling = false;
+    uint32_t ScrollEndTick = 0;
+    int32_t WheelRemainder = 0;
+    bool ComputingScroll = false;
+    int32_t ScreenWidth = 0;
+    TCanvas* PrintCanvas = nullptr;
+    int32_t PrintWidth = 0;
+    bool PaintSuppressed = false;
+    TRect DeferredPaint{0, 0, 0, 0};
+    bool operator==(const TStyleMemoView&) const = default;
+};
+
+// Smooth scrolling by timer: the distances the window contents still have to move, the whole distances,
+// the animation's length, whether keys started it, its start and the last step's time.
+struct TStyleMemoAnimation {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t TotalX = 0;
+    int32_t TotalY = 0;
+    int32_t Time = 0;
+    bool ByKey = false;
+    uint32_t Start = 0;
+    uint32_t Last = 0;
+    bool operator==(const TStyleMemoAnimation&) const = default;
 };
 
 // Directions of the automatic scrolling while the mouse is held beyond an edge.
 enum TMouseScrollType : uint8_t { msNoScroll, msUp, msDown, msLeft, msRight };
+
+// The mouse: the left button held, selecting by words, over the selection, dragging text (and over a
+// place that takes no drop), a run's cursor shown, the control's own cursor kept while another shows,
+// where the press was, the automatic scrolling, where the mouse was last seen, the context last clicked.
+struct TStyleMemoMouse {
+    bool LeftDown = false;
+    bool WordMode = false;
+    bool OverSelection = false;
+    bool Dragging = false;
+    bool NoDrop = false;
+    bool RunCursor = false;
+    bool CursorSaved = false;
+    TCursor SavedCursor = 0;
+    int32_t Anchor = 0;
+    TMouseScrollType ScrollType = msNoScroll;
+    int32_t ScrollSpeed = 0;
+    TPoint Last{0, 0};
+    int32_t ContextNo = 0;
+    bool operator==(const TStyleMemoMouse&) const = default;
+};
+
+// What painting measures of the font beside the model's metrics: whether the line height follows the
+// font, the underline row, the wavy underline's row and height, and the characters one text call draws.
+struct TStyleMemoFontMeasures {
+    bool AutoLineHeight = true;
+    int32_t FixedLineHeight = 16;
+    int32_t UnderlineRow = 0;
+    int32_t WavyRow = 0;
+    int32_t WavyHeight = 1;
+    int32_t Chunk = 4096;
+    bool operator==(const TStyleMemoFontMeasures&) const = default;
+};
+
+// How the text is shown: border, the selection hidden without the focus, the highlight and selection
+// colours, the paragraph-end box of a selection, the visible symbols and the right margin line.
+struct TStyleMemoLook {
+    TBorderStyle BorderStyle = bsSingle;
+    bool HideSelection = true;
+    TColor HighlightBackgnd = clWindow;
+    TColor HighlightColor = 255;
+    TColor SelBackColor = clHighlight;
+    TColor SelTextColor = clHighlightText;
+    bool ShowEndParSelected = true;
+    TpmNonPrintChars ShowNonPrintChars;
+    int32_t RightLinePos = 0;
+    bool operator==(const TStyleMemoLook&) const = default;
+};
+
+// How the memo behaves: options, keys, the rules that style the text, line breaks of saved text, the
+// wheel, loading, overwriting, read-only and display-only use, scrolling time, word separators,
+// upper-casing and when the text is formatted.
+struct TStyleMemoSettings {
+    TStyleMemoOptions Options{pmoPutExtraSpaces, pmoWrapCaret, pmoInsertKeyActive, pmoWideOverwriteCaret,
+                              pmoAutoScrollBars};
+    bool WantTabs = true;
+    bool ApplyKeyWords = true;
+    bool ApplyStartStopKeys = true;
+    bool DisplayOnly = false;
+    bool EnableHotKeys = true;
+    TStyleLineBreak LineBreak = pbCRLF;
+    int32_t MouseWheelFactor = -1;
+    char NullReplacement = 0;
+    bool Overwrite = false;
+    bool PassOverCodes = true;
+    bool ReadOnly = false;
+    int32_t ScrollTime = 300;
+    TpmCharSet Delimiters;
+    TpmUpperCase UpperCaseType = pmuAscii;
+    TpmUpdateMode UpdateMode = umBackground;
+    bool operator==(const TStyleMemoSettings&) const = default;
+};
+
+struct TStyleMemoEvents {
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelMove;
+    TNotifyEvent OnStyleChange;
+    TNotifyEvent OnVScroll;
+    TNotifyEvent OnHScroll;
+    TNotifyEvent OnInternalPopup;
+    TParseEvent OnParse;
+    TContextEvent OnContext;
+    TpmBeforeChangeEvent OnBeforeChange;
+    TMouseEvent OnAfterMouseDown;
+};
+
+// The observers told of changes (pmeChange, ...) and of every window message.
+struct TStyleMemoObservers {
+    std::vector<IpmsNotify*> Messages;
+    std::vector<IpmsNotify*> Changes;
+};
+
+// What the memo owns or refers to: the background picture and the three pens, the alternate font, the
+// string views of its text, the one-line bitmap painting draws into, the rules that style the text and
+// the highlighter, the measuring canvases of the window and of a foreign canvas, the formatting thread,
+// the internal popup menu and the collapse handler.
+struct TStyleMemoObjects {
+    std::unique_ptr<TPicture> BackgroundBmp;
+    std::unique_ptr<TPen> EndOfTextMark;
+    std::unique_ptr<TPen> RightLinePen;
+    std::unique_ptr<TPen> SpecUnderline;
+    std::unique_ptr<TFont> AltFont;
+    std::unique_ptr<TLinesList> LinesList;
+    std::unique_ptr<TStyleParaStrings> ParaStrings;
+    std::unique_ptr<TStyleLinesStrings> Lines;
+    std::unique_ptr<TBitmap> Offscreen;
+    std::unique_ptr<TKeywordList> Keywords;
+    std::unique_ptr<TStartStopKeyList> StartStopKeys;
+    TStyleHighlighter* Highlighter = nullptr;
+    std::unique_ptr<TStyleMemoCanvas> ScreenCanvas;
+    std::unique_ptr<TStyleMemoCanvas> ForeignCanvas;
+    TpmFormatThread* FormatThread = nullptr;
+    TPopupMenu* InternalPopup = nullptr;
+    TpmsCollapseHandler* CollapseHandler = nullptr;
+    IpmCollapseHandler* CollapseIntf = nullptr;
+};
+
+// The rules' passes over a paragraph: their navigators (not moved by edits), the paragraph's characters
+// as they are and upper-cased, its number and length.
+struct TStyleMemoScan {
+    std::array<std::unique_ptr<TStyleNavigator>, 3> Navs;
+    std::string Raw;
+    std::string Up;
+    int32_t Par = -1;
+    int32_t Len = 0;
+};
+
+// Upper-cased characters of one paragraph span, kept for case-blind matching.
+struct TStyleMemoUpperCache {
+    AnsiString Text;
+    int32_t Par = -1;
+    int32_t Start = 0;
+};
+
+// The window message being handled (the message observers read and may answer it) and its nesting depth.
+struct TStyleMemoDispatch {
+    TMessage Copy{};
+    int32_t Depth = 0;
+};
 
 class TStyleMemo : public TCustomControl, public TStyleMemoModel, public IpmEditAction {
     KELVOR_MESSAGES(TStyleMemo, TCustomControl)
@@ -284,11 +484,26 @@ public:
     // The control's canvas (the text model's measuring canvas is TStyleMemoModel::GetCanvas).
     using TCustomControl::GetCanvas;
 
+    // --- State in its named parts, read-only ---
+    const TStyleMemoNavs& GetNavs() const { return FNav; }
+    const TStyleMemoSelection& GetSelectionState() const { return FSel; }
+    const TStyleMemoCaret& GetCaretState() const { return FCaret; }
+    const TStyleMemoUndo& GetUndoState() const { return FUndo; }
+    const TStyleMemoEdit& GetEditState() const { return FEdit; }
+    const TStyleMemoKeys& GetKeyState() const { return FKeys; }
+    const TStyleMemoView& GetViewState() const { return FView; }
+    const TStyleMemoAnimation& GetAnimation() const { return FAnim; }
+    const TStyleMemoMouse& GetMouseState() const { return FMouse; }
+    const TStyleMemoFontMeasures& GetFontMeasures() const { return FFontMeasures; }
+    const TStyleMemoLook& GetLook() const { return FLook; }
+    const TStyleMemoSettings& GetSettings() const { return FSettings; }
+    const TStyleMemoObjects& GetObjects() const { return FObjects; }
+
     // --- Text ---
     // The display lines as a string list (Lines); the paragraphs as one.
-    TStyleLinesStrings* GetLines() const { return FLines.get(); }
+    TStyleLinesStrings* GetLines() const { return FObjects.Lines.get(); }
     void SetLines(TStrings* Value);
-    TStyleParaStrings* GetParaStrings() const { return FParaStrings.get(); }
+    TStyleParaStrings* GetParaStrings() const { return FObjects.ParaStrings.get(); }
     int32_t GetTextLen() const { return getCharCount(); }
     // Copies the first BufSize - 1 characters (style codes included) and a NUL; returns the count.
     int32_t GetTextBuf(char* Buffer, int32_t BufSize);
@@ -327,7 +542,7 @@ public:
     // The caret's position; the selection reaches from it to the caret + getSelLength (signed).
     int32_t getSelStart();
     void setSelStart(int32_t Value);
-    int32_t getSelLength() const { return FSelLength; }
+    int32_t getSelLength() const { return FSel.Length; }
     void setSelLength(int32_t Value);
     AnsiString getSelText();
     void setSelText(const AnsiString& Value);
@@ -345,11 +560,11 @@ public:
     TRect GetColumnBlockXY();
     // Puts the free caret at Pos without changing the selection.
     void MoveCp(int32_t Pos);
-    TStyleNavigator* GetCaretNav() const { return FCaretNav; }
-    TStyleNavigator* GetSelStartNav() const { return FSelStartNav; }
-    TStyleNavigator* GetSelEndNav() const { return FSelEndNav; }
-    bool GetColumnBlock() const { return FColumnBlock; }
-    const AnsiString& GetPadSpaces() const { return FPadSpaces; }
+    TStyleNavigator* GetCaretNav() const { return FNav.Caret; }
+    TStyleNavigator* GetSelStartNav() const { return FNav.SelStart; }
+    TStyleNavigator* GetSelEndNav() const { return FNav.SelEnd; }
+    bool GetColumnBlock() const { return FSel.ColumnBlock; }
+    const AnsiString& GetPadSpaces() const { return FSel.PadSpaces; }
 
     // --- Updates ---
     void BeginUpdate() override;
@@ -364,10 +579,10 @@ public:
     bool CanRedo() override;
     void ClearUndo();
     void RemoveUndo(int32_t Index);
-    int32_t getUndoCount() const { return static_cast<int32_t>(FUndoList.size()); }
+    int32_t getUndoCount() const { return static_cast<int32_t>(FUndo.List.size()); }
     const TUndoRecord& getUndoList(int32_t Index) const;
-    int32_t GetUndoPos() const { return FUndoPos; }
-    int64_t GetUndoBytes() const { return FUndoBytes; }
+    int32_t GetUndoPos() const { return FUndo.Pos; }
+    int64_t GetUndoBytes() const { return FUndo.Bytes; }
     void SaveUndo(TStream* Stream);
     // Replaces the undo list by a stream's; an invalid stream is refused whole (EReadError) and leaves
     // the list empty.
@@ -411,8 +626,12 @@ public:
     void ClearStyle(int32_t Pos);
     void ClearStyleRange(int32_t StartPos, int32_t EndPos);
 
-    // --- Formatting control and notification ---
-    // Schedules formatting of the whole text according to UpdateMode.
+    // --- Layout, formatting control and notification ---
+    // The one layout step: brings layout up to date for what Range says is about to be shown, hit,
+    // measured or scrolled to (parsing, display lines, the origin that keeps the top line, scroll ranges);
+    // returns what it formatted. See stylememo_layout.cpp.
+    TpmFormatResult EnsureLayout(const TLayoutRange& Range);
+    // Schedules formatting of the whole text according to UpdateMode and repaints.
     void Reformat();
     // Formats paragraphs FromPar..ToPar now (only unformatted ones unless All) and keeps the view.
     void FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool All);
@@ -439,10 +658,10 @@ public:
     void InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase);
     virtual void Change();
     void DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events);
-    std::vector<IpmsNotify*>& GetNotifyList() { return FNotify; }
-    std::vector<IpmsNotify*>& GetMsgNotifyList() { return FMsgNotify; }
+    std::vector<IpmsNotify*>& GetNotifyList() { return FObservers.Changes; }
+    std::vector<IpmsNotify*>& GetMsgNotifyList() { return FObservers.Messages; }
     // The message being handled, for the message observers.
-    TMessage& GetCurrentMessage() { return FMessageCopy; }
+    TMessage& GetCurrentMessage() { return FDispatch.Copy; }
     // Upper-cased characters Start..Start+Len of paragraph Par (Info, or looked up when nil).
     const char* GetUpText(const ParInfo* Info, int32_t Par, int32_t Start, int32_t Len);
     // Formats for a foreign canvas (printing) of Width pixels; nil returns to the screen.
@@ -458,44 +677,47 @@ public:
     int32_t getTopLine();
     void ScrollInView() override;
     void RefreshDisplay();
+    // What a setter that changed the layout does: the view within the text, repainted (when the window
+    // next paints), the caret at its place.
+    void RefreshView();
     void setHScrollParams();
     bool setVScrollParams();
     TRect GetEditRect();
     int32_t getLineHeight();
     // Display lines that fit the client height, the partly visible one included.
-    int32_t GetScreenLines() const { return FVisibleLines; }
-    int32_t GetVScrollUnit() const { return FVScrollUnit; }
-    int32_t GetHScrollUnit() const { return FHScrollUnit; }
+    int32_t GetScreenLines() const { return FView.VisibleLines; }
+    int32_t GetVScrollUnit() const { return FView.VScrollUnit; }
+    int32_t GetHScrollUnit() const { return FView.HScrollUnit; }
     // The vertical origin the window shows while a smooth scroll moves towards GetTopOrigin().
-    int32_t GetShownTopOrigin() const { return FTopOrigin + FAnimY; }
-    int32_t GetShownDisplayLeft() const { return FDisplayLeft + FAnimX; }
-    bool Scrolling() const { return FAnimX != 0 || FAnimY != 0; }
+    int32_t GetShownTopOrigin() const { return FViewport.TopOrigin + FAnim.Y; }
+    int32_t GetShownDisplayLeft() const { return FViewport.DisplayLeft + FAnim.X; }
+    bool Scrolling() const { return FAnim.X != 0 || FAnim.Y != 0; }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // --- Caret ---
     void UpdateCaret(bool Recreate = false);
     void PlaceCaret();
     int32_t GetCaretWidth();
-    int32_t GetCaretX() const { return FCaretX; }
-    int32_t GetCaretY() const { return FCaretY; }
+    int32_t GetCaretX() const { return FCaret.X; }
+    int32_t GetCaretY() const { return FCaret.Y; }
 
     // --- Font and painting ---
     // Font := AltFont when bit 5 of Attributes is set, else the memo font, with the font styles of bits 0
     // to 3.
-    virtual void SetupFont(TFont* Font, uint8_t Attributes);
+    virtual void SetupFont(TFont* Font, uint8_t Attributes) const;
     void UpdateFontDependantFields();
     // The font has changed: measures, formatting and the view start again from the top.
     void FontChanged();
     // The extended style of a text piece (bits 0 to 3 font styles, 4 highlight, 5 alternate font, 7 wavy
     // underline): an active run's attributes alone, else the memo font's styles toggled by CodeStyle.
-    uint8_t AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr);
+    uint8_t AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr) const;
     // Paints display lines FirstLine..LastLine onto Canvas at Origin, one every LineSpacing device units.
     // The lines must have been formatted for that canvas (FormatText).
     void DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas, TPoint Origin, float LineSpacing);
     // Fills Rect with Color, or tiles the background picture (PicWidth x PicHeight) over it; Y is the
     // window row of Rect's top, so that the pattern scrolls with the text.
     void BackgroundFill(HDC DC, const TRect& Rect, TColor Color, int32_t PicWidth, int32_t PicHeight,
-                        int32_t Y, bool Tiled);
+                        int32_t Y, bool Tiled) const;
     void BackgroundChange(TObject* Sender);
     void ETPenChange(TObject* Sender);
 
@@ -513,8 +735,8 @@ public:
     // upper end to the end of its word.
     void SelectWords(bool ToEnd);
     // The display line a line selection works on (-1: none).
-    int32_t GetLineSelectLine() const { return FLineSelectLine; }
-    TMouseScrollType GetMouseScroll() const { return FScrollType; }
+    int32_t GetLineSelectLine() const { return FSel.LineSelectLine; }
+    TMouseScrollType GetMouseScroll() const { return FMouse.ScrollType; }
 
     // --- Clipboard, column blocks and edit actions ---
     // The selection as text in the memo's code page; a column block with the block-type entry 2.
@@ -539,130 +761,132 @@ public:
     bool CanDelete() override;
 
     // --- Properties ---
-    TAlignment GetAlignment() const { return FAlignment; }
+    TAlignment GetAlignment() const { return FFormat.Alignment; }
     void SetAlignment(TAlignment Value);
-    bool GetWordWrap() const { return FWordWrap; }
-    int32_t GetColumnWrap() const { return FColumnWrap; }
-    bool GetJustified() const { return FJustified; }
-    int32_t GetLeftMargin() const { return FLeftMargin; }
-    int32_t GetRightMargin() const { return FRightMargin; }
-    int32_t GetTabStops() const { return FTabStops; }
+    bool GetWordWrap() const { return FFormat.WordWrap; }
+    int32_t GetColumnWrap() const { return FFormat.ColumnWrap; }
+    bool GetJustified() const { return FFormat.Justified; }
+    int32_t GetLeftMargin() const { return FFormat.LeftMargin; }
+    int32_t GetRightMargin() const { return FFormat.RightMargin; }
+    int32_t GetTabStops() const { return FFormat.TabStops; }
     bool GetStaticFormat() const { return TStyleMemoModel::GetStaticFormat(); }
-    uint32_t GetProgressInterval() const { return FProgressInterval; }
-    void SetProgressInterval(uint32_t Value) { FProgressInterval = Value; }
-    const AnsiString& GetWordWrapChars() const { return FWordWrapChars; }
-    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    uint32_t GetProgressInterval() const { return FProgress.Interval; }
+    void SetProgressInterval(uint32_t Value) { FProgress.Interval = Value; }
+    const AnsiString& GetWordWrapChars() const { return FFormat.WordWrapChars; }
+    TBorderStyle GetBorderStyle() const { return FLook.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    bool GetHideSelection() const { return FHideSelection; }
+    bool GetHideSelection() const { return FLook.HideSelection; }
     void SetHideSelection(bool Value);
     TScrollStyle GetScrollBars() const;
     void SetScrollBars(TScrollStyle Value);
-    bool GetWantTabs() const { return FWantTabs; }
-    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    bool GetWantTabs() const { return FSettings.WantTabs; }
+    void SetWantTabs(bool Value) { FSettings.WantTabs = Value; }
     void SetWordWrap(bool Value);
-    TFont* GetAltFont() const { return FAltFont.get(); }
+    TFont* GetAltFont() const { return FObjects.AltFont.get(); }
     void setAltFont(TFont* Value);
-    bool GetApplyKeyWords() const { return FApplyKeyWords; }
+    bool GetApplyKeyWords() const { return FSettings.ApplyKeyWords; }
     void SetApplyKeyWords(bool Value);
-    bool GetApplyStartStopKeys() const { return FApplyStartStopKeys; }
+    bool GetApplyStartStopKeys() const { return FSettings.ApplyStartStopKeys; }
     void SetApplyStartStopKeys(bool Value);
-    TKeywordList* GetKeywords() const { return FKeywords.get(); }
-    void SetKeywords(TKeywordList* Value) { FKeywords->Assign(Value); }
-    TStartStopKeyList* GetStartStopKeys() const { return FStartStopKeys.get(); }
-    void SetStartStopKeys(TStartStopKeyList* Value) { FStartStopKeys->Assign(Value); }
-    TStyleHighlighter* GetHighlighter() const { return FHighlighter; }
+    TKeywordList* GetKeywords() const { return FObjects.Keywords.get(); }
+    void SetKeywords(TKeywordList* Value) { FObjects.Keywords->Assign(Value); }
+    TStartStopKeyList* GetStartStopKeys() const { return FObjects.StartStopKeys.get(); }
+    void SetStartStopKeys(TStartStopKeyList* Value) { FObjects.StartStopKeys->Assign(Value); }
+    TStyleHighlighter* GetHighlighter() const { return FObjects.Highlighter; }
     void SetHighlighter(TStyleHighlighter* Value);
-    TPicture* GetBackgroundBmp() const { return FBackgroundBmp.get(); }
+    TPicture* GetBackgroundBmp() const { return FObjects.BackgroundBmp.get(); }
     void SetBackgroundBmp(TPicture* Value);
-    int32_t GetCaretWidthProp() const { return FAutoCaretWidth ? 0 : FCaretWidthValue; }
+    int32_t GetCaretWidthProp() const { return FCaret.AutoWidth ? 0 : FCaret.WidthValue; }
     void SetCaretWidth(int32_t Value);
-    TpmsCollapseHandler* GetCollapseHandler() const { return FCollapseHandler; }
+    TpmsCollapseHandler* GetCollapseHandler() const { return FObjects.CollapseHandler; }
     void setCollpsHandler(TpmsCollapseHandler* Value);
     void SetColumnWrap(int32_t Value);
-    bool GetDisplayOnly() const { return FDisplayOnly; }
+    bool GetDisplayOnly() const { return FSettings.DisplayOnly; }
     void SetDisplayOnly(bool Value);
-    bool GetEnableHotKeys() const { return FEnableHotKeys; }
-    void SetEnableHotKeys(bool Value) { FEnableHotKeys = Value; }
-    TPen* GetEndOfTextMark() const { return FEndOfTextMark.get(); }
+    bool GetEnableHotKeys() const { return FSettings.EnableHotKeys; }
+    void SetEnableHotKeys(bool Value) { FSettings.EnableHotKeys = Value; }
+    TPen* GetEndOfTextMark() const { return FObjects.EndOfTextMark.get(); }
     void SetEndOfTextMark(TPen* Value);
-    TColor GetHighlightBackgnd() const { return FHighlightBackgnd; }
+    TColor GetHighlightBackgnd() const { return FLook.HighlightBackgnd; }
     void setHBColor(TColor Value);
-    TColor GetHighlightColor() const { return FHighlightColor; }
+    TColor GetHighlightColor() const { return FLook.HighlightColor; }
     void setHTColor(TColor Value);
     void SetJustified(bool Value);
     void SetLeftMargin(int32_t Value);
-    TStyleLineBreak GetLineBreak() const { return FLineBreak; }
-    void SetLineBreak(TStyleLineBreak Value) { FLineBreak = Value; }
-    int32_t GetLineHeightProp() const { return FAutoLineHeight ? 0 : FLineHeight; }
+    TStyleLineBreak GetLineBreak() const { return FSettings.LineBreak; }
+    void SetLineBreak(TStyleLineBreak Value) { FSettings.LineBreak = Value; }
+    int32_t GetLineHeightProp() const {
+        return FFontMeasures.AutoLineHeight ? 0 : FFontMeasures.FixedLineHeight;
+    }
     void setLineHeight(int32_t Value);
-    int32_t GetMouseWheelFactor() const { return FMouseWheelFactor; }
-    void SetMouseWheelFactor(int32_t Value) { FMouseWheelFactor = Value; }
-    char GetNullReplacement() const { return FNullReplacement; }
-    void SetNullReplacement(char Value) { FNullReplacement = Value; }
-    TStyleMemoOptions GetOptions() const { return FOptions; }
+    int32_t GetMouseWheelFactor() const { return FSettings.MouseWheelFactor; }
+    void SetMouseWheelFactor(int32_t Value) { FSettings.MouseWheelFactor = Value; }
+    char GetNullReplacement() const { return FSettings.NullReplacement; }
+    void SetNullReplacement(char Value) { FSettings.NullReplacement = Value; }
+    TStyleMemoOptions GetOptions() const { return FSettings.Options; }
     void SetOptions(TStyleMemoOptions Value);
-    bool GetOverwrite() const { return FOverwrite; }
+    bool GetOverwrite() const { return FSettings.Overwrite; }
     void SetOverwrite(bool Value);
-    bool GetPassOverCodes() const { return FPassOverCodes; }
-    void SetPassOverCodes(bool Value) { FPassOverCodes = Value; }
-    bool GetReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool Value) { FReadOnly = Value; }
-    TPen* GetRightLinePen() const { return FRightLinePen.get(); }
+    bool GetPassOverCodes() const { return FSettings.PassOverCodes; }
+    void SetPassOverCodes(bool Value) { FSettings.PassOverCodes = Value; }
+    bool GetReadOnly() const { return FSettings.ReadOnly; }
+    void SetReadOnly(bool Value) { FSettings.ReadOnly = Value; }
+    TPen* GetRightLinePen() const { return FObjects.RightLinePen.get(); }
     void SetRightLinePen(TPen* Value);
-    int32_t GetRightLinePos() const { return FRightLinePos; }
+    int32_t GetRightLinePos() const { return FLook.RightLinePos; }
     void SetRightLinePos(int32_t Value);
     void SetRightMargin(int32_t Value);
-    int32_t GetScrollTime() const { return FScrollTime; }
-    void SetScrollTime(int32_t Value) { FScrollTime = Value; }
-    TColor GetSelBackColor() const { return FSelBackColor; }
+    int32_t GetScrollTime() const { return FSettings.ScrollTime; }
+    void SetScrollTime(int32_t Value) { FSettings.ScrollTime = Value; }
+    TColor GetSelBackColor() const { return FLook.SelBackColor; }
     void setSelBackColor(TColor Value);
-    TColor GetSelTextColor() const { return FSelTextColor; }
+    TColor GetSelTextColor() const { return FLook.SelTextColor; }
     void setSelTextColor(TColor Value);
     AnsiString GetSeparators() const;
     void SetSeparators(const AnsiString& Value);
-    const TpmCharSet& GetDelimiters() const { return FDelimiters; }
+    const TpmCharSet& GetDelimiters() const { return FSettings.Delimiters; }
     void setDelimiters(const TpmCharSet& Value);
-    bool GetShowEndParSelected() const { return FShowEndParSelected; }
-    void SetShowEndParSelected(bool Value) { FShowEndParSelected = Value; }
-    TpmNonPrintChars GetShowNonPrintChars() const { return FShowNonPrintChars; }
+    bool GetShowEndParSelected() const { return FLook.ShowEndParSelected; }
+    void SetShowEndParSelected(bool Value) { FLook.ShowEndParSelected = Value; }
+    TpmNonPrintChars GetShowNonPrintChars() const { return FLook.ShowNonPrintChars; }
     void SetShowNonPrintChars(TpmNonPrintChars Value);
-    TPen* GetSpecUnderline() const { return FSpecUnderline.get(); }
+    TPen* GetSpecUnderline() const { return FObjects.SpecUnderline.get(); }
     void SetSpecUnderline(TPen* Value);
     void SetStaticFormat(bool Value);
     void SetTabStops(int32_t Value);
-    int32_t GetUndoMaxSpace() const { return FUndoMaxSpace; }
+    int32_t GetUndoMaxSpace() const { return FUndo.MaxSpace; }
     void setUndoMaxSpace(int32_t Value);
-    int32_t GetUndoMaxLevel() const { return FUndoMaxLevel; }
+    int32_t GetUndoMaxLevel() const { return FUndo.MaxLevel; }
     void setUndoMaxLevel(int32_t Value);
-    TpmUpperCase GetUpperCaseType() const { return FUpperCaseType; }
+    TpmUpperCase GetUpperCaseType() const { return FSettings.UpperCaseType; }
     void SetUpperCaseType(TpmUpperCase Value);
-    TpmUpdateMode GetUpdateMode() const { return FUpdateMode; }
+    TpmUpdateMode GetUpdateMode() const { return FSettings.UpdateMode; }
     void setUpdateMode(TpmUpdateMode Value);
     AnsiString GetVersion() const { return Version(); }
     void SetVersion(const AnsiString&) {}
     void SetWordWrapChars(const AnsiString& Value);
 
     // --- Events ---
-    const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
-    const TNotifyEvent& GetOnSelMove() const { return FOnSelMove; }
-    void SetOnSelMove(TNotifyEvent Value) { FOnSelMove = std::move(Value); }
-    const TNotifyEvent& GetOnStyleChange() const { return FOnStyleChange; }
-    void SetOnStyleChange(TNotifyEvent Value) { FOnStyleChange = std::move(Value); }
-    const TNotifyEvent& GetOnVScroll() const { return FOnVScroll; }
-    void SetOnVScroll(TNotifyEvent Value) { FOnVScroll = std::move(Value); }
-    const TNotifyEvent& GetOnHScroll() const { return FOnHScroll; }
-    void SetOnHScroll(TNotifyEvent Value) { FOnHScroll = std::move(Value); }
-    const TNotifyEvent& GetOnInternalPopup() const { return FOnInternalPopup; }
-    void SetOnInternalPopup(TNotifyEvent Value) { FOnInternalPopup = std::move(Value); }
-    const TParseEvent& GetOnParse() const { return FOnParse; }
-    void SetOnParse(TParseEvent Value) { FOnParse = std::move(Value); }
-    const TContextEvent& GetOnContext() const { return FOnContext; }
-    void SetOnContext(TContextEvent Value) { FOnContext = std::move(Value); }
-    const TpmBeforeChangeEvent& GetOnBeforeChange() const { return FOnBeforeChange; }
-    void SetOnBeforeChange(TpmBeforeChangeEvent Value) { FOnBeforeChange = std::move(Value); }
-    const TMouseEvent& GetOnAfterMouseDown() const { return FOnAfterMouseDown; }
-    void SetOnAfterMouseDown(TMouseEvent Value) { FOnAfterMouseDown = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return FEvents.OnChange; }
+    void SetOnChange(TNotifyEvent Value) { FEvents.OnChange = std::move(Value); }
+    const TNotifyEvent& GetOnSelMove() const { return FEvents.OnSelMove; }
+    void SetOnSelMove(TNotifyEvent Value) { FEvents.OnSelMove = std::move(Value); }
+    const TNotifyEvent& GetOnStyleChange() const { return FEvents.OnStyleChange; }
+    void SetOnStyleChange(TNotifyEvent Value) { FEvents.OnStyleChange = std::move(Value); }
+    const TNotifyEvent& GetOnVScroll() const { return FEvents.OnVScroll; }
+    void SetOnVScroll(TNotifyEvent Value) { FEvents.OnVScroll = std::move(Value); }
+    const TNotifyEvent& GetOnHScroll() const { return FEvents.OnHScroll; }
+    void SetOnHScroll(TNotifyEvent Value) { FEvents.OnHScroll = std::move(Value); }
+    const TNotifyEvent& GetOnInternalPopup() const { return FEvents.OnInternalPopup; }
+    void SetOnInternalPopup(TNotifyEvent Value) { FEvents.OnInternalPopup = std::move(Value); }
+    const TParseEvent& GetOnParse() const { return FEvents.OnParse; }
+    void SetOnParse(TParseEvent Value) { FEvents.OnParse = std::move(Value); }
+    const TContextEvent& GetOnContext() const { return FEvents.OnContext; }
+    void SetOnContext(TContextEvent Value) { FEvents.OnContext = std::move(Value); }
+    const TpmBeforeChangeEvent& GetOnBeforeChange() const { return FEvents.OnBeforeChange; }
+    void SetOnBeforeChange(TpmBeforeChangeEvent Value) { FEvents.OnBeforeChange = std::move(Value); }
+    const TMouseEvent& GetOnAfterMouseDown() const { return FEvents.OnAfterMouseDown; }
+    void SetOnAfterMouseDown(TMouseEvent Value) { FEvents.OnAfterMouseDown = std::move(Value); }
 
     TObject* ProgressSender() override { return this; }
 
@@ -704,30 +928,51 @@ protected:
     void WMSetCursor(TWMSetCursor& Message);
 
 private:
-    // What DrawLines hands the painter: the lines and where they go.
+    // What DrawLines hands the painter: the lines, where they go and the canvas.
     struct TPaintRequest {
         int32_t FirstLine;
         int32_t LastLine;
         TPoint Origin;
         float LineSpacing;
+        TCanvas* Canvas;
     };
-    class TLinePainter;
-    friend class TLinePainter;
-    // Paints Area of the window into DC (screen), or the lines of Request onto the foreign canvas; true
-    // when the caret's paragraph was formatted for it. Paragraphs whose lines did not fit their text are
-    // added to Stale.
-    bool PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request, std::vector<int32_t>* Stale);
+    // Paints Area of the window into DC (screen), or the lines of Request onto its canvas. It only reads:
+    // the layout step has run for what it shows.
+    void PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request) const;
+    // The end-of-text line and the right margin line over Area.
+    void DrawMarks(HDC DC, const TRect& Area) const;
+    // The display line of position Pos, as LineOf gives it for a navigator there.
+    int32_t LineOfPos(int32_t Pos) const;
+    // The layout step's parts: window rows Top..Bottom about to be shown or hit; paragraphs; the
+    // paragraphs up to display line Line; the end of a batch of edits (with the lines below moved,
+    // returning whether the text width changed); one background slice; the measures of the font.
+    TpmFormatResult LayoutRows(int32_t Top, int32_t Bottom);
+    // A formatting run with painting held off: what the view was before it (the caret's and the top
+    // line's paragraphs, the widest line) and what it did.
+    struct TFormatRun {
+        int32_t CaretPar = 0;
+        int32_t TopPar = 0;
+        int32_t MaxWidth = 0;
+        TpmFormatResult Result;
+    };
+    TFormatRun RunFormatting(const std::function<TpmFormatResult()>& Format);
+    TpmFormatResult LayoutPars(int32_t FromPar, int32_t ToPar, bool Progress, bool All);
+    TpmFormatResult LayoutLine(int32_t Line);
+    TpmFormatResult LayoutModified();
+    bool MoveLinesBelow(const TpmFormatResult& R);
+    TpmFormatResult LayoutSlice();
+    void LayoutMetrics();
     // Formats what the screen lines FirstLine..LastLine need, from the top of the window down; true when
     // the caret's paragraph was among them.
-    bool FormatForPaint(int32_t FirstLine, int32_t LastLine);
-    // The end-of-text line and the right margin line over Area.
-    void DrawMarks(HDC DC, const TRect& Area);
+    bool FormatRows(int32_t FirstLine, int32_t LastLine);
+    // Paragraphs on display lines FirstLine..LastLine whose line records no longer fit their text.
+    std::vector<int32_t> MisfitParagraphs(int32_t FirstLine, int32_t LastLine) const;
     // An area that a paint inside a batch or a formatting run could not draw is invalidated again.
     void DeferPaint(const TRect& Area);
     void FlushDeferredPaint();
     // Whether the background picture can be tiled, and its size.
-    bool BackgroundUsable(int32_t& Width, int32_t& Height);
-    // Puts FMouseNav on the text under the point (the end of the text below it) and gives the display
+    bool BackgroundUsable(int32_t& Width, int32_t& Height) const;
+    // Puts FNav.Mouse on the text under the point (the end of the text below it) and gives the display
     // line; false (the navigator stays) when that line's paragraph is not formatted.
     bool PlaceMouseNav(int X, int Y, int32_t& Line);
     // Mouse: the cursor shapes while no button is held over display line Line.
@@ -746,7 +991,7 @@ private:
     void SelectLine(int32_t Line);
     void EndTextDrag(TShiftState Shift);
 
-    bool HasWindow() const { return FOffscreen != nullptr; }
+    bool HasWindow() const { return FObjects.Offscreen != nullptr; }
     int32_t OffscreenHeight();
     // The caret position: the selection's upper end when the length is negative, else its lower end.
     int32_t CaretPos();
@@ -755,9 +1000,9 @@ private:
     // Puts the store's measuring canvas and width for the current target (foreign canvas, window, none).
     void SelectFormatTarget();
     void ForgetWidest() {
-        FMaxLineWidth = 0;
-        FWidestPar = -1;
-        FLineSelectLine = -1;
+        FWidest.Width = 0;
+        FWidest.Par = -1;
+        FSel.LineSelectLine = -1;
     }
     // Formatting on demand before line access: a scratch navigator on display line Line.
     TStyleNavigator* NavOnLine(int32_t Line);
@@ -834,178 +1079,29 @@ private:
     void AltFontChanged();
     TNotifyEvent ProgressRelay();
 
-    // Owned objects.
-    std::vector<IpmsNotify*> FMsgNotify;
-    std::vector<IpmsNotify*> FNotify;
-    std::unique_ptr<TPicture> FBackgroundBmp;
-    TStyleNavigator* FTopNav = nullptr;
-    TStyleNavigator* FSelStartNav = nullptr;
-    TStyleNavigator* FSelEndNav = nullptr;
-    TStyleNavigator* FCaretNav = nullptr;
-    TStyleNavigator* FFreeCaretNav = nullptr;
-    std::array<TStyleNavigator*, 4> FWorkNavs{};
-    TStyleNavigator* FMouseNav = nullptr;
-    std::unique_ptr<TPen> FEndOfTextMark;
-    std::unique_ptr<TPen> FRightLinePen;
-    std::unique_ptr<TPen> FSpecUnderline;
-    TUndoRecords FUndoList;
-    std::unique_ptr<TLinesList> FLinesList;
-    std::unique_ptr<TFont> FAltFont;
-    std::unique_ptr<TStyleParaStrings> FParaStrings;
-    std::unique_ptr<TStyleLinesStrings> FLines;
-    std::unique_ptr<TBitmap> FOffscreen;
-    std::unique_ptr<TKeywordList> FKeywords;
-    std::unique_ptr<TStartStopKeyList> FStartStopKeys;
-    TStyleHighlighter* FHighlighter = nullptr;
-    // Navigators of the rules' passes (not moved by edits) and the text of the paragraph being parsed.
-    std::array<std::unique_ptr<TStyleNavigator>, 3> FScanNavs;
-    std::string FScanRaw;
-    std::string FScanUp;
-    int32_t FScanPar = -1;
-    int32_t FScanLen = 0;
-    std::unique_ptr<TStyleMemoCanvas> FScreenCanvas;
-    std::unique_ptr<TStyleMemoCanvas> FForeignCanvas;
-    TpmFormatThread* FFormatThread = nullptr;
-    TPopupMenu* FInternalPopup = nullptr;
-
-    // Selection and caret.
-    int32_t FSelLength = 0;
-    bool FColumnBlock = false;
-    int32_t FBlockCol1 = 0;
-    int32_t FBlockCol2 = 0;
-    AnsiString FPadSpaces;
-    int32_t FKeepX = INT32_MIN;
-    int32_t FCaretX = 0;
-    int32_t FCaretY = 0;
-    int32_t FVisibleLines = 1;
-    int32_t FLineSelectLine = -1;
-    bool FFocused = false;
-    int32_t FLastCaretPos = -1;
-    AnsiString FLastPad;
-    int32_t FLastStyle = -1;
-
     // Undo. Records made inside one outermost update bracket share its serial number as their group,
     // so that one Undo takes back the bracket (and only it); records made outside any have group 0.
-    int32_t UndoGroup() const { return FUpdateCount > 0 ? FBracketSerial : 0; }
-    int32_t FBracketSerial = 0;
-    int32_t FUndoPos = 0;
-    int64_t FUndoBytes = 0;
-    bool FInUndo = false;
-    bool FSelMoved = false;
-    // SetSelTextBuf's switches while the control inserts or removes style codes itself.
-    bool FNoCleanup = false;
-    bool FNoBalance = false;
-    DynInfoRec FStyleAtEnd;
-    // Keep-block bracket.
-    TStyleNavigator* FKeepNavs[2] = {nullptr, nullptr};
-    int32_t FKeepCols[2] = {0, 0};
-    bool FKeepColumn = false;
-    bool FKeepOpen = false;
-    int32_t FKeepDepth = 0;
-    // Keys: the next character is not text (Alt and Shift were held); a key came up since the last move.
-    bool FSwallowChar = false;
-    bool FKeyUp = false;
+    int32_t UndoGroup() const { return FUpdateCount > 0 ? FUndo.BracketSerial : 0; }
+    using TUpperCache = TStyleMemoUpperCache;
 
-    // Formatting and notification.
-    bool FPaintSuppressed = false;
-    TCanvas* FPrintCanvas = nullptr;
-    int32_t FPrintWidth = 0;
-    TMessage FMessageCopy{};
-    int32_t FMessageDepth = 0;
-    struct TUpperCache {
-        AnsiString Text;
-        int32_t Par = -1;
-        int32_t Start = 0;
-    } FUpperCache;
-
-    // View.
-    bool FAutoLineHeight = true;
-    bool FAutoCaretWidth = false;
-    bool FShowHScroll = false;
-    bool FShowVScroll = true;
-    int32_t FVScrollUnit = 1;
-    int32_t FHScrollUnit = 1;
-    bool FKeyScrolling = false;
-    uint32_t FScrollEndTick = 0;
-    int32_t FWheelRemainder = 0;
-    bool FComputingScroll = false;
-    // The client width (the formatting width is the foreign canvas's while one is set).
-    int32_t FScreenWidth = 0;
-    // Smooth scrolling by timer: the distances the window contents still have to move, the animation's
-    // start, its length and the last step's time.
-    int32_t FAnimX = 0;
-    int32_t FAnimY = 0;
-    int32_t FAnimTotalX = 0;
-    int32_t FAnimTotalY = 0;
-    int32_t FAnimTime = 0;
-    bool FAnimByKey = false;
-    uint32_t FAnimStart = 0;
-    uint32_t FAnimLast = 0;
-    // Mouse state.
-    bool FLeftDown = false;
-    bool FWordMode = false;
-    bool FOverSelection = false;
-    bool FDragging = false;
-    bool FNoDrop = false;
-    bool FRunCursor = false;
-    bool FCursorSaved = false;
-    TCursor FSavedCursor = 0;
-    int32_t FMouseAnchor = 0;
-    TMouseScrollType FScrollType = msNoScroll;
-    int32_t FScrollSpeed = 0;
-    TPoint FLastMouse{0, 0};
-    int32_t FContextNo = 0;
-    // An area left undrawn by a paint inside a batch (empty: none).
-    TRect FDeferredPaint{0, 0, 0, 0};
-    // Underline row, wavy row and height, characters drawn by one text call.
-    int32_t FUnderlineRow = 0;
-    int32_t FWavyRow = 0;
-    int32_t FWavyHeight = 1;
-    int32_t FChunk = 4096;
-
-    // Properties.
-    TBorderStyle FBorderStyle = bsSingle;
-    bool FHideSelection = true;
-    bool FWantTabs = true;
-    bool FApplyKeyWords = true;
-    bool FApplyStartStopKeys = true;
-    int32_t FCaretWidthValue = 1;
-    TpmsCollapseHandler* FCollapseHandler = nullptr;
-    IpmCollapseHandler* FCollapseIntf = nullptr;
-    bool FDisplayOnly = false;
-    bool FEnableHotKeys = true;
-    TColor FHighlightBackgnd = clWindow;
-    TColor FHighlightColor = 255;
-    TStyleLineBreak FLineBreak = pbCRLF;
-    int32_t FMouseWheelFactor = -1;
-    char FNullReplacement = 0;
-    TStyleMemoOptions FOptions{pmoPutExtraSpaces, pmoWrapCaret, pmoInsertKeyActive, pmoWideOverwriteCaret,
-                               pmoAutoScrollBars};
-    bool FOverwrite = false;
-    bool FPassOverCodes = true;
-    bool FReadOnly = false;
-    int32_t FRightLinePos = 0;
-    int32_t FScrollTime = 300;
-    TColor FSelBackColor = clHighlight;
-    TColor FSelTextColor = clHighlightText;
-    TpmCharSet FDelimiters;
-    bool FShowEndParSelected = true;
-    TpmNonPrintChars FShowNonPrintChars;
-    int32_t FUndoMaxSpace = 4194304;
-    int32_t FUndoMaxLevel = 65536;
-    TpmUpperCase FUpperCaseType = pmuAscii;
-    TpmUpdateMode FUpdateMode = umBackground;
-
-    TNotifyEvent FOnChange;
-    TNotifyEvent FOnSelMove;
-    TNotifyEvent FOnStyleChange;
-    TNotifyEvent FOnVScroll;
-    TNotifyEvent FOnHScroll;
-    TNotifyEvent FOnInternalPopup;
-    TParseEvent FOnParse;
-    TContextEvent FOnContext;
-    TpmBeforeChangeEvent FOnBeforeChange;
-    TMouseEvent FOnAfterMouseDown;
+    TStyleMemoObjects FObjects;
+    TStyleMemoObservers FObservers;
+    TStyleMemoNavs FNav;
+    TStyleMemoSelection FSel;
+    TStyleMemoCaret FCaret;
+    TStyleMemoUndo FUndo;
+    TStyleMemoEdit FEdit;
+    TStyleMemoKeys FKeys;
+    TStyleMemoView FView;
+    TStyleMemoAnimation FAnim;
+    TStyleMemoMouse FMouse;
+    TStyleMemoFontMeasures FFontMeasures;
+    TStyleMemoLook FLook;
+    TStyleMemoSettings FSettings;
+    TStyleMemoEvents FEvents;
+    TStyleMemoScan FScan;
+    TUpperCache FUpperCache;
+    TStyleMemoDispatch FDispatch;
 };
 
 namespace Stylememo {

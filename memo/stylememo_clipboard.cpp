@@ -42,10 +42,10 @@ uint32_t TStyleMemo::ClipboardCodePage() const {
 // Copy, cut and paste
 
 void TStyleMemo::CopyToClipboard() {
-    if (FSelLength == 0) return;
-    const bool column = FColumnBlock;
+    if (FSel.Length == 0) return;
+    const bool column = FSel.ColumnBlock;
     AnsiString text = getSelText();
-    if (FOptions.Contains(pmoPlainClipboard)) text = StripCodes(text);
+    if (FSettings.Options.Contains(pmoPlainClipboard)) text = StripCodes(text);
     TClipboardScope open;
     Clipbrd::Clipboard()->SetAsText(text, ClipboardCodePage());
     if (column) Clipbrd::Clipboard()->SetBuffer(GetBlockTypeFormat(), &ColumnBlockMark, 1);
@@ -69,45 +69,46 @@ bool TStyleMemo::ClipboardHoldsColumnBlock() {
 }
 
 void TStyleMemo::PasteFromClipboard() {
-    TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
-    const bool column = FOptions.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
+    TKeepBlockScope<TStyleMemo> keep(this, FSettings.Options.Contains(pmoNoOverwriteBlocks));
+    const bool column = FSettings.Options.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
     if (!Clipbrd::Clipboard()->HasFormat(CF_TEXT)) return;
-    FSelMoved = true;
+    FSel.Moved = true;
     const AnsiString text = Clipbrd::Clipboard()->GetAsText(ClipboardCodePage());
     if (column)
         InsertBlock(text);
     else
         setSelText(text);
     // The next typing starts an undo record of its own.
-    FSelMoved = true;
+    FSel.Moved = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Column blocks
 
 void TStyleMemo::InsertBlock(const AnsiString& Text) {
-    TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
+    TKeepBlockScope<TStyleMemo> keep(this, FSettings.Options.Contains(pmoNoOverwriteBlocks));
     TStringList rows;
     rows.SetTextStr(Text);
     // The caret's column in blank widths (the caret may stand in virtual space beyond its line); without
     // a window, where nothing is measured, its column in characters.
     int32_t column;
     if (HasWindow())
-        column = (FCaretX + FDisplayLeft - FLeftMargin) / std::max(FCharWidth, 1);
+        column = (FCaret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / std::max(FMetrics.CharWidth, 1);
     else
-        column = OffsetToCol(FCaretNav->GetPar(), FCaretNav->GetOffset(), FTabStops, GetStaticFormat()) +
-                 static_cast<int32_t>(FPadSpaces.size());
+        column =
+            OffsetToCol(FNav.Caret->GetPar(), FNav.Caret->GetOffset(), FFormat.TabStops, GetStaticFormat()) +
+            static_cast<int32_t>(FSel.PadSpaces.size());
     column = std::max(column, 0);
-    const int32_t first = FSelStartNav->GetParNb();
+    const int32_t first = FNav.SelStart->GetParNb();
     // One bracket: the rows are one undo group and one end of change.
-    Classes::WithUpdate(*FLines, [&] {
+    Classes::WithUpdate(*FObjects.Lines, [&] {
         for (int i = 0; i < rows.GetCount(); ++i) {
             const int32_t par = first + i;
             while (par >= GetParCount())
-                FParaStrings->Add(AnsiString());
+                FObjects.ParaStrings->Add(AnsiString());
             const ParInfo* p = FParagraphs->getParPointers(par);
-            const int32_t offset = ColToOffset(p, column, FTabStops, GetStaticFormat());
-            const int32_t extra = ColToExtra(p, column, FTabStops, GetStaticFormat());
+            const int32_t offset = ColToOffset(p, column, FFormat.TabStops, GetStaticFormat());
+            const int32_t extra = ColToExtra(p, column, FFormat.TabStops, GetStaticFormat());
             setSelStart(p->StartPos + offset);
             AnsiString row(static_cast<size_t>(std::max(extra, 0)), ' ');
             row += rows.Get(i);
@@ -118,15 +119,15 @@ void TStyleMemo::InsertBlock(const AnsiString& Text) {
 }
 
 AnsiString TStyleMemo::SelectedBlockText() {
-    if (!FColumnBlock || FSelLength == 0) return AnsiString();
-    const int32_t lo = std::min(FBlockCol1, FBlockCol2);
-    const int32_t hi = std::max(FBlockCol1, FBlockCol2);
+    if (!FSel.ColumnBlock || FSel.Length == 0) return AnsiString();
+    const int32_t lo = std::min(FSel.BlockCol1, FSel.BlockCol2);
+    const int32_t hi = std::max(FSel.BlockCol1, FSel.BlockCol2);
     const bool codes = GetStaticFormat();
     AnsiString r;
-    for (int32_t par = FSelStartNav->GetParNb(); par <= FSelEndNav->GetParNb(); ++par) {
+    for (int32_t par = FNav.SelStart->GetParNb(); par <= FNav.SelEnd->GetParNb(); ++par) {
         const ParInfo* p = FParagraphs->getParPointers(par);
-        const int32_t a = ColToOffset(p, lo, FTabStops, codes);
-        const int32_t b = ColToOffset(p, hi, FTabStops, codes);
+        const int32_t a = ColToOffset(p, lo, FFormat.TabStops, codes);
+        const int32_t b = ColToOffset(p, hi, FFormat.TabStops, codes);
         if (a < b) r.append(p->ParText + a, static_cast<size_t>(b - a));
         r += "\r\n";
     }
@@ -134,7 +135,7 @@ AnsiString TStyleMemo::SelectedBlockText() {
 }
 
 void TStyleMemo::SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t Col2) {
-    if (FWordWrap) return;
+    if (FFormat.WordWrap) return;
     const int32_t last = GetParCount() - 1;
     Par1 = std::clamp(Par1, 0, last);
     Par2 = std::clamp(Par2, 0, last);
@@ -148,18 +149,18 @@ void TStyleMemo::SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t C
     setSelStart(FParagraphs->getParPointers(Par2)->StartPos + reached);
     const int32_t other = FParagraphs->getParPointers(Par1)->StartPos + at(Par1, Col1);
     setSelLength(other - getSelStart());
-    FPadSpaces.assign(static_cast<size_t>(std::max(Col2 - reached, 0)), ' ');
-    FColumnBlock = true;
+    FSel.PadSpaces.assign(static_cast<size_t>(std::max(Col2 - reached, 0)), ' ');
+    FSel.ColumnBlock = true;
     UpdateCaret();
-    FBlockCol1 = Col1;
-    FBlockCol2 = Col2;
+    FSel.BlockCol1 = Col1;
+    FSel.BlockCol2 = Col2;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // What menus and tool bars may offer
 
 bool TStyleMemo::CanCut() {
-    return !FReadOnly && !FDisplayOnly && FSelLength != 0;
+    return !FSettings.ReadOnly && !FSettings.DisplayOnly && FSel.Length != 0;
 }
 
 bool TStyleMemo::CanDelete() {
@@ -167,15 +168,15 @@ bool TStyleMemo::CanDelete() {
 }
 
 bool TStyleMemo::CanCopy() {
-    return !FDisplayOnly && FSelLength != 0;
+    return !FSettings.DisplayOnly && FSel.Length != 0;
 }
 
 bool TStyleMemo::CanPaste() {
-    return !FReadOnly && !FDisplayOnly;
+    return !FSettings.ReadOnly && !FSettings.DisplayOnly;
 }
 
 bool TStyleMemo::CanSelectAll() {
-    return !FDisplayOnly && getCharCount() > 0;
+    return !FSettings.DisplayOnly && getCharCount() > 0;
 }
 
 void TStyleMemo::WMCut(TMessage&) {

@@ -20,35 +20,35 @@ constexpr int32_t MaxUndoLevel = 134217727;
 // Replacing the selection
 
 void TStyleMemo::SetSelTextBuf(const char* Buffer) {
-    if (FOnBeforeChange) FOnBeforeChange(this, Buffer);
-    DoNotify(FNotify, TpmEvents{pmeBeforeChange});
+    if (FEvents.OnBeforeChange) FEvents.OnBeforeChange(this, Buffer);
+    DoNotify(FObservers.Changes, TpmEvents{pmeBeforeChange});
 
     // An end between the CR and the LF of a paragraph break goes back to its paragraph's end.
-    for (TStyleNavigator* n : {FSelStartNav, FSelEndNav}) {
+    for (TStyleNavigator* n : {FNav.SelStart, FNav.SelEnd}) {
         const int32_t len = GetParLength(n->GetPar());
         if (n->GetOffset() > len) n->SetParPos(n->GetParNb(), len);
     }
     {
-        const int32_t len = FSelEndNav->GetPos() - FSelStartNav->GetPos();
-        FSelLength = FSelLength < 0 ? -len : len;
+        const int32_t len = FNav.SelEnd->GetPos() - FNav.SelStart->GetPos();
+        FSel.Length = FSel.Length < 0 ? -len : len;
     }
     const bool empty = Buffer == nullptr || *Buffer == 0;
-    if (FSelLength == 0 && empty) return;
+    if (FSel.Length == 0 && empty) return;
 
-    if (FColumnBlock) {
+    if (FSel.ColumnBlock) {
         // The block's piece of every paragraph goes; the new text then goes in at the caret.
-        FColumnBlock = false;
-        const int32_t p1 = FSelStartNav->GetParNb();
-        const int32_t p2 = FSelEndNav->GetParNb();
-        const int32_t c1 = std::min(FBlockCol1, FBlockCol2);
-        const int32_t c2 = std::max(FBlockCol1, FBlockCol2);
+        FSel.ColumnBlock = false;
+        const int32_t p1 = FNav.SelStart->GetParNb();
+        const int32_t p2 = FNav.SelEnd->GetParNb();
+        const int32_t c1 = std::min(FSel.BlockCol1, FSel.BlockCol2);
+        const int32_t c2 = std::max(FSel.BlockCol1, FSel.BlockCol2);
         // One bracket: a single undo takes back the whole replacement.
         TUpdateBracket bracket(this);
         for (int32_t par = p1; par <= p2; ++par) {
             setSelPar(par);
             const ParInfo* p = FParagraphs->getParPointers(par);
-            const int32_t o1 = ColToOffset(p, c1, FTabStops, GetStaticFormat());
-            const int32_t o2 = ColToOffset(p, c2, FTabStops, GetStaticFormat());
+            const int32_t o1 = ColToOffset(p, c1, FFormat.TabStops, GetStaticFormat());
+            const int32_t o2 = ColToOffset(p, c2, FFormat.TabStops, GetStaticFormat());
             setSelCol(o1);
             setSelLength(o2 - getSelCol());
             SetSelTextBuf(nullptr);
@@ -57,10 +57,10 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         return;
     }
 
-    FPadSpaces.clear();
-    FKeepX = NoKeepX;
+    FSel.PadSpaces.clear();
+    FSel.KeepX = NoKeepX;
     Modified = true;
-    const bool discard = FOptions.Contains(pmoDiscardTrailingSpaces) && !FInUndo;
+    const bool discard = FSettings.Options.Contains(pmoDiscardTrailingSpaces) && !FUndo.InUndo;
     if (discard && !empty) {
         // A text that starts with a line break leaves no blanks at the end of the line above: the store
         // replaces the blanks before the selection too. They belong to the replaced text here already, so
@@ -69,33 +69,33 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         while (*b == ' ' || *b == '\t')
             ++b;
         if (*b == '\r' || *b == '\n') {
-            const ParInfo* p = FSelStartNav->GetPar();
-            int32_t o = FSelStartNav->GetOffset();
+            const ParInfo* p = FNav.SelStart->GetPar();
+            int32_t o = FNav.SelStart->GetOffset();
             const int32_t o0 = o;
             while (o > 0 && (p->ParText[o - 1] == ' ' || p->ParText[o - 1] == '\t'))
                 --o;
             if (o < o0) {
-                FSelStartNav->SetParPos(FSelStartNav->GetParNb(), o);
-                const int32_t len = FSelEndNav->GetPos() - FSelStartNav->GetPos();
-                FSelLength = FSelLength < 0 ? -len : len;
+                FNav.SelStart->SetParPos(FNav.SelStart->GetParNb(), o);
+                const int32_t len = FNav.SelEnd->GetPos() - FNav.SelStart->GetPos();
+                FSel.Length = FSel.Length < 0 ? -len : len;
             }
         }
     }
 
-    const int32_t upperPos = FSelEndNav->GetPos();
-    const int32_t upperPar = FSelEndNav->GetParNb();
-    const int32_t lowerPos = FSelStartNav->GetPos();
-    const int32_t lowerPar = FSelStartNav->GetParNb();
+    const int32_t upperPos = FNav.SelEnd->GetPos();
+    const int32_t upperPar = FNav.SelEnd->GetParNb();
+    const int32_t lowerPos = FNav.SelStart->GetPos();
+    const int32_t lowerPar = FNav.SelStart->GetParNb();
     {
-        TStyleNavigator* w = FWorkNavs[2];
-        w->Assign(FSelEndNav);
+        TStyleNavigator* w = FNav.Work[2];
+        w->Assign(FNav.SelEnd);
         w->RightOfDyn();
-        FStyleAtEnd = w->GetDynInfo();
+        FEdit.StyleAtEnd = w->GetDynInfo();
     }
-    if (FWidestPar >= 0 && FWidestPar >= FSelStartNav->GetPar()->FirstLine &&
-        FWidestPar <= LineOf(FSelEndNav))
-        FWidestPar = -1;
-    FLineSelectLine = -1;
+    if (FWidest.Par >= 0 && FWidest.Par >= FNav.SelStart->GetPar()->FirstLine &&
+        FWidest.Par <= LineOf(FNav.SelEnd))
+        FWidest.Par = -1;
+    FSel.LineSelectLine = -1;
 
     bool extended = false;
     const bool recorded = RecordUndo(extended);
@@ -106,20 +106,20 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     bool runsTouched = false;
     // Undo and redo put back exactly the text a record holds: the codes an edit added to balance its
     // text and the code pairs it cleaned up have records of their own, and blanks are not discarded.
-    ++FUpdateCount;
-    try {
-        FParagraphs->InsertBuf(Buffer, FSelStartNav, FSelEndNav, discard, !FNoBalance && !FInUndo, charDelta,
-                               lineDelta, runsTouched);
-    } catch (...) {
-        --FUpdateCount;
+    {
         // The store refuses before it changes anything: the record made for this edit goes again.
-        if (recorded && !extended && FUndoPos > 0) RemoveUndo(FUndoPos - 1);
-        throw;
+        TScopeFail dropRecord([&] {
+            if (recorded && !extended && FUndo.Pos > 0) RemoveUndo(FUndo.Pos - 1);
+        });
+        ++FUpdateCount;
+        TScopeExit lower([this] { --FUpdateCount; });
+        FParagraphs->InsertBuf(Buffer, FNav.SelStart, FNav.SelEnd, discard, !FEdit.NoBalance && !FUndo.InUndo,
+                               charDelta, lineDelta, runsTouched);
     }
-    --FUpdateCount;
     const int32_t parDelta = GetParCount() - parsBefore;
-    if (recorded && FUndoPos > 0) FUndoList[static_cast<size_t>(FUndoPos - 1)].EndPos = FSelEndNav->GetPos();
-    if (FUpdateCount > 0) ExcludeState(FSelStartNav->GetPar(), pmpFormatted);
+    if (recorded && FUndo.Pos > 0)
+        FUndo.List[static_cast<size_t>(FUndo.Pos - 1)].EndPos = FNav.SelEnd->GetPos();
+    if (FUpdateCount > 0) ExcludeState(FNav.SelStart->GetPar(), pmpFormatted);
 
     // The upper-case cache follows the paragraphs, or goes with its paragraph.
     if (FUpperCache.Par >= lowerPar && FUpperCache.Par <= upperPar)
@@ -129,11 +129,11 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
 
     // The other navigators follow the edit.
     {
-        const int32_t newEnd = FSelEndNav->GetPos();
-        const int32_t lowerParStart = FSelStartNav->GetPar()->StartPos;
+        const int32_t newEnd = FNav.SelEnd->GetPos();
+        const int32_t lowerParStart = FNav.SelStart->GetPar()->StartPos;
         const std::vector<TStyleNavigator*> navs = GetNavigators();
         for (TStyleNavigator* n : navs) {
-            if (n == FSelStartNav || n == FSelEndNav) continue;
+            if (n == FNav.SelStart || n == FNav.SelEnd) continue;
             const int32_t p = n->GetPos();
             int32_t target = p;
             if (p > upperPos || (p == upperPos && upperPos > lowerPos)) {
@@ -155,53 +155,49 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     // Style runs: the run that was in force after the replaced text goes on after the new text.
     bool parseNeeded = true;
     {
-        const DynInfoRec a = FSelStartNav->GetDynInfo();
+        const DynInfoRec a = FNav.SelStart->GetDynInfo();
         const bool active = (a.Attr & pmDynActive) != 0;
         const bool level = (a.Attr & pmDynHasLevel) != 0;
         if (runsTouched || (active && level)) {
-            TStyleNavigator* w = FWorkNavs[2];
-            w->Assign(FSelEndNav);
+            TStyleNavigator* w = FNav.Work[2];
+            w->Assign(FNav.SelEnd);
             w->RightOfDyn();
             const DynInfoRec now = w->GetDynInfo();
-            if (std::memcmp(&now.Attr, &FStyleAtEnd.Attr, sizeof(DynInfoRec) - sizeof(int32_t)) != 0 &&
-                FSelEndNav->GetOffset() < GetParLength(FSelEndNav->GetPar())) {
-                DynInfoRec r = FStyleAtEnd;
-                w->Assign(FSelEndNav);
+            if (std::memcmp(&now.Attr, &FEdit.StyleAtEnd.Attr, sizeof(DynInfoRec) - sizeof(int32_t)) != 0 &&
+                FNav.SelEnd->GetOffset() < GetParLength(FNav.SelEnd->GetPar())) {
+                DynInfoRec r = FEdit.StyleAtEnd;
+                w->Assign(FNav.SelEnd);
                 w->AddDyn(r);
-                ExcludeState(FSelEndNav->GetPar(), pmpFormatted);
+                ExcludeState(FNav.SelEnd->GetPar(), pmpFormatted);
             }
             FParagraphs->ModFirstLine =
-                std::min(FParagraphs->ModFirstLine, FSelStartNav->GetPar()->FirstLine);
+                std::min(FParagraphs->ModFirstLine, FNav.SelStart->GetPar()->FirstLine);
         }
         parseNeeded = runsTouched || !(active && !level);
-        ParInfo* lp = FSelStartNav->GetPar();
+        ParInfo* lp = FNav.SelStart->GetPar();
         if (HasState(lp, pmpParseAll)) {
             ExcludeState(lp, pmpParseAll);
             parseNeeded = true;
         }
     }
     if (parseNeeded) {
-        if (FOnParse) {
+        if (FEvents.OnParse) {
             ++FUpdateCount;
-            ExcludeState(FSelStartNav->GetPar(), pmpFormatted);
-            try {
-                FOnParse(this, FSelStartNav->GetPos(), FSelEndNav->GetPos());
-            } catch (...) {
-                --FUpdateCount;
-                throw;
-            }
-            --FUpdateCount;
+            TScopeExit lower([this] { --FUpdateCount; });
+            ExcludeState(FNav.SelStart->GetPar(), pmpFormatted);
+            FEvents.OnParse(this, FNav.SelStart->GetPos(), FNav.SelEnd->GetPos());
         }
         if (KeywordsActive()) {
             // The paragraphs of the new text are parsed again by the end-of-change work (or, inside a
             // bracket, by the bracket's end), before they are formatted; a changed state at their end
             // flows on from there.
-            TStyleNavigator* lo = FWorkNavs[2];
-            TStyleNavigator* hi = FWorkNavs[3];
-            lo->Assign(FSelStartNav);
-            hi->Assign(FSelEndNav);
-            if (FHighlighter != nullptr && FUpdateCount == 0)
-                FHighlighter->FixRange(lo, hi, FStartStopKeys->GetCount(), FKeywords->GetCount());
+            TStyleNavigator* lo = FNav.Work[2];
+            TStyleNavigator* hi = FNav.Work[3];
+            lo->Assign(FNav.SelStart);
+            hi->Assign(FNav.SelEnd);
+            if (FObjects.Highlighter != nullptr && FUpdateCount == 0)
+                FObjects.Highlighter->FixRange(lo, hi, FObjects.StartStopKeys->GetCount(),
+                                               FObjects.Keywords->GetCount());
             const int32_t first = std::min(lo->GetParNb(), hi->GetParNb());
             const int32_t last = std::max(lo->GetParNb(), hi->GetParNb());
             for (int32_t par = first; par <= last; ++par) {
@@ -214,47 +210,44 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
             if (first < store->ModFirstPar || last > store->ModLastPar) store->ExtendMods(first, 0, last);
             store->ParsedUpTo = std::min(store->ParsedUpTo, first - 1);
         } else if (FUpdateCount > 0) {
-            ParInfo* lp = FSelStartNav->GetPar();
+            ParInfo* lp = FNav.SelStart->GetPar();
             ExcludeState(lp, pmpSSDone);
             ExcludeState(lp, pmpKeywDone);
         }
     }
 
-    FPadSpaces.clear();
-    FSelLength = 0;
-    FColumnBlock = false;
-    if (FNoCleanup) return;
+    FSel.PadSpaces.clear();
+    FSel.Length = 0;
+    FSel.ColumnBlock = false;
+    if (FEdit.NoCleanup) return;
 
-    if (GetStaticFormat() && !FInUndo) {
+    if (GetStaticFormat() && !FUndo.InUndo) {
         // The end of the new text is kept in a navigator of its own while pairs of codes go.
         TStyleNavigator keep(static_cast<TStyleMemoModel*>(this));
         keep.Forward = true;
-        keep.SetPos(FSelEndNav->GetPos());
+        keep.SetPos(FNav.SelEnd->GetPos());
         // The pairs removed belong to this edit: outside a bracket their records and the edit's own
         // get a group of their own, so that one undo takes the whole edit back.
         const bool outer = FUpdateCount == 0;
-        const int32_t recordsBefore = FUndoPos;
-        if (outer) FBracketSerial = FBracketSerial == INT32_MAX ? 1 : FBracketSerial + 1;
-        ++FUpdateCount;
-        try {
-            CleanCodePairs(FSelStartNav->GetParNb(), FSelEndNav->GetParNb());
-        } catch (...) {
-            --FUpdateCount;
-            throw;
+        const int32_t recordsBefore = FUndo.Pos;
+        if (outer) FUndo.BracketSerial = FUndo.BracketSerial == INT32_MAX ? 1 : FUndo.BracketSerial + 1;
+        {
+            ++FUpdateCount;
+            TScopeExit lower([this] { --FUpdateCount; });
+            CleanCodePairs(FNav.SelStart->GetParNb(), FNav.SelEnd->GetParNb());
         }
-        --FUpdateCount;
-        if (outer && recorded && FUndoPos > recordsBefore && recordsBefore > 0)
-            FUndoList[static_cast<size_t>(recordsBefore - 1)].Group = FBracketSerial;
-        FSelEndNav->SetPos(keep.GetPos());
+        if (outer && recorded && FUndo.Pos > recordsBefore && recordsBefore > 0)
+            FUndo.List[static_cast<size_t>(recordsBefore - 1)].Group = FUndo.BracketSerial;
+        FNav.SelEnd->SetPos(keep.GetPos());
     }
-    FSelStartNav->Assign(FSelEndNav);
-    FCaretNav = FSelStartNav;
+    FNav.SelStart->Assign(FNav.SelEnd);
+    FNav.Caret = FNav.SelStart;
     if (FUpdateCount == 0) EndModifications();
 }
 
 void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
-    TFlagScope noCleanup(FNoCleanup, true);
-    TFlagScope noBalance(FNoBalance, true);
+    TFlagScope noCleanup(FEdit.NoCleanup, true);
+    TFlagScope noBalance(FEdit.NoBalance, true);
     const int32_t count = GetParCount();
     ToPar = std::min(ToPar, count - 1);
     for (int32_t par = std::max(FromPar, 0); par <= ToPar; ++par) {
@@ -275,9 +268,9 @@ void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
                 // Two equal codes with only codes between them toggle nothing: both go.
                 const int32_t base = p->StartPos;
                 for (int32_t at : {base + k, base + j}) {
-                    FSelStartNav->SetPos(at);
-                    FSelEndNav->SetPos(at + 1);
-                    FSelLength = 1;
+                    FNav.SelStart->SetPos(at);
+                    FNav.SelEnd->SetPos(at + 1);
+                    FSel.Length = 1;
                     SetSelTextBuf(nullptr);
                 }
                 continue;
@@ -292,149 +285,147 @@ void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
 
 bool TStyleMemo::RecordUndo(bool& Extended) {
     Extended = false;
-    if (FInUndo || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning) ||
-        FUndoMaxLevel == 0)
+    if (FUndo.InUndo || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning) ||
+        FUndo.MaxLevel == 0)
         return false;
-    while (static_cast<int32_t>(FUndoList.size()) > FUndoPos)
-        RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
+    while (static_cast<int32_t>(FUndo.List.size()) > FUndo.Pos)
+        RemoveUndo(static_cast<int32_t>(FUndo.List.size()) - 1);
     const int32_t caret = CaretPos();
-    if (FSelLength == 0 && FUndoPos > 0 && !FSelMoved) {
-        const TUndoRecord& r = FUndoList[static_cast<size_t>(FUndoPos - 1)];
+    if (FSel.Length == 0 && FUndo.Pos > 0 && !FSel.Moved) {
+        const TUndoRecord& r = FUndo.List[static_cast<size_t>(FUndo.Pos - 1)];
         if (caret == r.EndPos && caret != r.StartPos && UndoGroup() == r.Group) {
-            FSelMoved = false;
+            FSel.Moved = false;
             Extended = true;
             return true;
         }
     }
-    FSelMoved = false;
+    FSel.Moved = false;
     TUndoRecord r;
     r.Text = getSelText();
     r.Group = UndoGroup();
-    r.StartPos = FSelStartNav->GetPos();
+    r.StartPos = FNav.SelStart->GetPos();
     r.EndPos = r.StartPos;
-    if (FUndoMaxLevel > 0)
-        while (FUndoPos >= FUndoMaxLevel && FUndoPos > 0)
+    if (FUndo.MaxLevel > 0)
+        while (FUndo.Pos >= FUndo.MaxLevel && FUndo.Pos > 0)
             RemoveUndo(0);
-    FUndoBytes += r.Size();
-    FUndoList.push_back(std::move(r));
-    ++FUndoPos;
+    FUndo.Bytes += r.Size();
+    FUndo.List.push_back(std::move(r));
+    ++FUndo.Pos;
     LimitUndoSpace();
-    return FUndoPos > 0;
+    return FUndo.Pos > 0;
 }
 
 void TStyleMemo::LimitUndoSpace() {
-    if (FUndoMaxSpace <= 0) return;
-    while (FUndoBytes > FUndoMaxSpace && static_cast<int32_t>(FUndoList.size()) > FUndoPos)
-        RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
-    while (FUndoBytes > FUndoMaxSpace && FUndoPos > 0)
+    if (FUndo.MaxSpace <= 0) return;
+    while (FUndo.Bytes > FUndo.MaxSpace && static_cast<int32_t>(FUndo.List.size()) > FUndo.Pos)
+        RemoveUndo(static_cast<int32_t>(FUndo.List.size()) - 1);
+    while (FUndo.Bytes > FUndo.MaxSpace && FUndo.Pos > 0)
         RemoveUndo(0);
 }
 
 void TStyleMemo::ClearUndo() {
-    FUndoList.clear();
-    FUndoPos = 0;
-    FUndoBytes = 0;
+    FUndo.List.clear();
+    FUndo.Pos = 0;
+    FUndo.Bytes = 0;
 }
 
 void TStyleMemo::RemoveUndo(int32_t Index) {
-    if (Index < 0 || Index >= static_cast<int32_t>(FUndoList.size()))
+    if (Index < 0 || Index >= static_cast<int32_t>(FUndo.List.size()))
         throw EListError("List index out of bounds");
-    FUndoBytes -= FUndoList[static_cast<size_t>(Index)].Size();
-    FUndoList.erase(FUndoList.begin() + Index);
-    if (Index < FUndoPos) --FUndoPos;
+    FUndo.Bytes -= FUndo.List[static_cast<size_t>(Index)].Size();
+    FUndo.List.erase(FUndo.List.begin() + Index);
+    if (Index < FUndo.Pos) --FUndo.Pos;
 }
 
 const TUndoRecord& TStyleMemo::getUndoList(int32_t Index) const {
-    if (Index < 0 || Index >= static_cast<int32_t>(FUndoList.size()))
+    if (Index < 0 || Index >= static_cast<int32_t>(FUndo.List.size()))
         throw EListError("List index out of bounds");
-    return FUndoList[static_cast<size_t>(Index)];
+    return FUndo.List[static_cast<size_t>(Index)];
 }
 
 int32_t TStyleMemo::TurnUndoRecord(int32_t Index) {
-    const TUndoRecord r = FUndoList[static_cast<size_t>(Index)];
-    FUndoBytes -= r.Size();
+    const TUndoRecord r = FUndo.List[static_cast<size_t>(Index)];
+    FUndo.Bytes -= r.Size();
     setSelStart(r.StartPos);
     setSelLength(r.EndPos - r.StartPos);
     // The record turns round: it keeps the text the edit put in, so that it can be done or undone again.
-    TUndoRecord& back = FUndoList[static_cast<size_t>(Index)];
+    TUndoRecord& back = FUndo.List[static_cast<size_t>(Index)];
     back.Text = getSelText();
-    back.StartPos = FSelStartNav->GetPos();
+    back.StartPos = FNav.SelStart->GetPos();
     back.EndPos = back.StartPos + static_cast<int32_t>(r.Text.size());
     back.Group = r.Group;
-    FUndoBytes += back.Size();
+    FUndo.Bytes += back.Size();
     SetSelTextBuf(r.Text.c_str());
     return r.Group;
 }
 
 void TStyleMemo::Undo() {
-    TFlagScope inUndo(FInUndo, true);
+    TFlagScope inUndo(FUndo.InUndo, true);
     TUpdateBracket bracket(this);
-    while (FUndoPos > 0) {
-        const int32_t group = TurnUndoRecord(--FUndoPos);
-        if (!(FUndoPos > 0 && group != 0 && FUndoList[static_cast<size_t>(FUndoPos - 1)].Group == group))
+    while (FUndo.Pos > 0) {
+        const int32_t group = TurnUndoRecord(--FUndo.Pos);
+        if (!(FUndo.Pos > 0 && group != 0 && FUndo.List[static_cast<size_t>(FUndo.Pos - 1)].Group == group))
             break;
     }
 }
 
 void TStyleMemo::Redo() {
-    TFlagScope inUndo(FInUndo, true);
+    TFlagScope inUndo(FUndo.InUndo, true);
     TUpdateBracket bracket(this);
-    while (FUndoPos < static_cast<int32_t>(FUndoList.size())) {
-        const int32_t group = TurnUndoRecord(FUndoPos++);
-        if (!(FUndoPos < static_cast<int32_t>(FUndoList.size()) && group != 0 &&
-              FUndoList[static_cast<size_t>(FUndoPos)].Group == group))
+    while (FUndo.Pos < static_cast<int32_t>(FUndo.List.size())) {
+        const int32_t group = TurnUndoRecord(FUndo.Pos++);
+        if (!(FUndo.Pos < static_cast<int32_t>(FUndo.List.size()) && group != 0 &&
+              FUndo.List[static_cast<size_t>(FUndo.Pos)].Group == group))
             break;
     }
 }
 
 bool TStyleMemo::CanUndo() {
-    return FInUndo ? FUndoPos >= 2 : FUndoPos >= 1;
+    return FUndo.InUndo ? FUndo.Pos >= 2 : FUndo.Pos >= 1;
 }
 
 bool TStyleMemo::CanRedo() {
-    const auto count = static_cast<int32_t>(FUndoList.size());
-    return FInUndo ? count >= FUndoPos : FUndoPos < count;
+    const auto count = static_cast<int32_t>(FUndo.List.size());
+    return FUndo.InUndo ? count >= FUndo.Pos : FUndo.Pos < count;
 }
 
 void TStyleMemo::setUndoMaxLevel(int32_t Value) {
     if (Value > MaxUndoLevel) throw EListError("Undo set too high");
     if (Value >= 0) {
-        while (static_cast<int32_t>(FUndoList.size()) > std::max(FUndoPos, Value))
-            RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
-        while (Value < FUndoPos)
+        while (static_cast<int32_t>(FUndo.List.size()) > std::max(FUndo.Pos, Value))
+            RemoveUndo(static_cast<int32_t>(FUndo.List.size()) - 1);
+        while (Value < FUndo.Pos)
             RemoveUndo(0);
     }
-    FUndoMaxLevel = Value;
+    FUndo.MaxLevel = Value;
 }
 
 void TStyleMemo::setUndoMaxSpace(int32_t Value) {
     if (Value > 0) {
-        while (static_cast<int32_t>(FUndoList.size()) > FUndoPos && Value < FUndoBytes)
-            RemoveUndo(static_cast<int32_t>(FUndoList.size()) - 1);
-        while (Value < FUndoBytes && !FUndoList.empty())
+        while (static_cast<int32_t>(FUndo.List.size()) > FUndo.Pos && Value < FUndo.Bytes)
+            RemoveUndo(static_cast<int32_t>(FUndo.List.size()) - 1);
+        while (Value < FUndo.Bytes && !FUndo.List.empty())
             RemoveUndo(0);
     }
-    FUndoMaxSpace = Value;
+    FUndo.MaxSpace = Value;
 }
 
 void TStyleMemo::SaveUndo(TStream* Stream) {
-    WriteUndo(Stream, FUndoList, FUndoPos);
+    WriteUndo(Stream, FUndo.List, FUndo.Pos);
 }
 
 void TStyleMemo::LoadUndo(TStream* Stream) {
     ClearUndo();
-    try {
-        ReadUndo(Stream, FUndoList, FUndoPos);
-    } catch (...) {
-        ClearUndo();
-        throw;
+    {
+        TScopeFail refused([this] { ClearUndo(); });
+        ReadUndo(Stream, FUndo.List, FUndo.Pos);
     }
     // The byte total is the memo's own figure, counted from what was read. The brackets that follow are
     // numbered past the groups read, so that none of them is taken for one of the loaded groups.
-    FUndoBytes = 0;
-    for (const TUndoRecord& r : FUndoList) {
-        FUndoBytes += r.Size();
-        FBracketSerial = std::max(FBracketSerial, r.Group);
+    FUndo.Bytes = 0;
+    for (const TUndoRecord& r : FUndo.List) {
+        FUndo.Bytes += r.Size();
+        FUndo.BracketSerial = std::max(FUndo.BracketSerial, r.Group);
     }
 }
 
@@ -444,24 +435,24 @@ void TStyleMemo::LoadUndo(TStream* Stream) {
 void TStyleMemo::SetSelAttrib(char Code) {
     if (!GetStaticFormat()) return;
     TStyleNavigator remembered(static_cast<TStyleMemoModel*>(this));
-    remembered.SetPos(FSelStartNav->GetPos());
-    const int32_t l = FSelLength;
+    remembered.SetPos(FNav.SelStart->GetPos());
+    const int32_t l = FSel.Length;
     AnsiString text;
     text.push_back(Code);
     text += getSelText();
     text.push_back(Code);
     {
-        TFlagScope noBalance(FNoBalance, true);
-        TFlagScope noCleanup(FNoCleanup, l == 0 || FNoCleanup);
+        TFlagScope noBalance(FEdit.NoBalance, true);
+        TFlagScope noCleanup(FEdit.NoCleanup, l == 0 || FEdit.NoCleanup);
         setSelText(text);
     }
     if (l == 0) {
         // The caret goes between the two codes, so that typing there is styled.
-        setSelStart(FSelStartNav->GetPos() + 1);
+        setSelStart(FNav.SelStart->GetPos() + 1);
         if (FUpdateCount == 0) EndModifications();
         return;
     }
-    const int32_t p = FSelStartNav->GetPos();
+    const int32_t p = FNav.SelStart->GetPos();
     if (l < 0) {
         setSelStart(p);
         setSelLength(remembered.GetPos() - p);
@@ -473,48 +464,48 @@ void TStyleMemo::SetSelAttrib(char Code) {
 
 void TStyleMemo::PrepareKeepBlock() {
     // A bracket inside another (a paste that inserts a column block) leaves the block to the outer one.
-    if (FKeepDepth++ > 0) return;
-    if (!FOptions.Contains(pmoPersistentBlocks)) {
+    if (FEdit.KeepDepth++ > 0) return;
+    if (!FSettings.Options.Contains(pmoPersistentBlocks)) {
         setSelLength(0);
         return;
     }
-    FKeepColumn = FColumnBlock;
-    if (FColumnBlock) {
-        FKeepCols[0] = FBlockCol1 - FSelStartNav->GetColNb();
-        FKeepCols[1] = FBlockCol2 - FSelEndNav->GetColNb();
+    FEdit.KeepColumn = FSel.ColumnBlock;
+    if (FSel.ColumnBlock) {
+        FEdit.KeepCols[0] = FSel.BlockCol1 - FNav.SelStart->GetColNb();
+        FEdit.KeepCols[1] = FSel.BlockCol2 - FNav.SelEnd->GetColNb();
     }
-    FColumnBlock = false;
-    FKeepNavs[0] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
-    FKeepNavs[1] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
-    FKeepNavs[0]->SetPos(FSelStartNav->GetPos());
-    FKeepNavs[1]->SetPos(FSelEndNav->GetPos());
-    FKeepNavs[1]->Forward = true;
-    const int32_t caret = FCaretNav->GetPos();
-    FSelStartNav->SetPos(caret);
-    FSelEndNav->SetPos(caret);
-    FCaretNav = FSelStartNav;
-    FSelLength = 0;
-    FKeepOpen = true;
+    FSel.ColumnBlock = false;
+    FEdit.KeepNavs[0] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
+    FEdit.KeepNavs[1] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
+    FEdit.KeepNavs[0]->SetPos(FNav.SelStart->GetPos());
+    FEdit.KeepNavs[1]->SetPos(FNav.SelEnd->GetPos());
+    FEdit.KeepNavs[1]->Forward = true;
+    const int32_t caret = FNav.Caret->GetPos();
+    FNav.SelStart->SetPos(caret);
+    FNav.SelEnd->SetPos(caret);
+    FNav.Caret = FNav.SelStart;
+    FSel.Length = 0;
+    FEdit.KeepOpen = true;
     BeginUpdate();
 }
 
 void TStyleMemo::EndKeepBlock() {
-    if (FKeepDepth == 0 || --FKeepDepth > 0 || !FKeepOpen) return;
-    FKeepOpen = false;
-    FFreeCaretNav->SetPos(FSelStartNav->GetPos());
-    FSelStartNav->SetPos(FKeepNavs[0]->GetPos());
-    FSelEndNav->SetPos(FKeepNavs[1]->GetPos());
-    delete FKeepNavs[0];
-    delete FKeepNavs[1];
-    FKeepNavs[0] = FKeepNavs[1] = nullptr;
-    if (FKeepColumn) {
-        FBlockCol1 = FSelStartNav->GetColNb() + FKeepCols[0];
-        FBlockCol2 = FSelEndNav->GetColNb() + FKeepCols[1];
-        FColumnBlock = true;
+    if (FEdit.KeepDepth == 0 || --FEdit.KeepDepth > 0 || !FEdit.KeepOpen) return;
+    FEdit.KeepOpen = false;
+    FNav.FreeCaret->SetPos(FNav.SelStart->GetPos());
+    FNav.SelStart->SetPos(FEdit.KeepNavs[0]->GetPos());
+    FNav.SelEnd->SetPos(FEdit.KeepNavs[1]->GetPos());
+    delete FEdit.KeepNavs[0];
+    delete FEdit.KeepNavs[1];
+    FEdit.KeepNavs[0] = FEdit.KeepNavs[1] = nullptr;
+    if (FEdit.KeepColumn) {
+        FSel.BlockCol1 = FNav.SelStart->GetColNb() + FEdit.KeepCols[0];
+        FSel.BlockCol2 = FNav.SelEnd->GetColNb() + FEdit.KeepCols[1];
+        FSel.ColumnBlock = true;
     }
-    FSelLength = FSelEndNav->GetPos() - FSelStartNav->GetPos();
-    FPadSpaces.clear();
-    FCaretNav = FFreeCaretNav;
+    FSel.Length = FNav.SelEnd->GetPos() - FNav.SelStart->GetPos();
+    FSel.PadSpaces.clear();
+    FNav.Caret = FNav.FreeCaret;
     EndUpdate();
     if (FUpdateCount == 0) ScrollInView();
 }
@@ -524,9 +515,9 @@ void TStyleMemo::EndKeepBlock() {
 
 TNotifyEvent TStyleMemo::ProgressRelay() {
     // The store reports with itself as the sender; the memo's handler hears of the memo.
-    if (!FOnProgress) return {};
+    if (!FProgress.OnProgress) return {};
     return [this](TObject*) {
-        if (FOnProgress) FOnProgress(this);
+        if (FProgress.OnProgress) FProgress.OnProgress(this);
     };
 }
 
@@ -536,20 +527,20 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
     const int32_t linesBefore = FParagraphs->TotalLines;
     auto finish = [&]() {
         ForgetWidest();
-        FSelLength = 0;
-        FPadSpaces.clear();
-        FCaretNav = FSelStartNav;
-        FKeepX = NoKeepX;
+        FSel.Length = 0;
+        FSel.PadSpaces.clear();
+        FNav.Caret = FNav.SelStart;
+        FSel.KeepX = NoKeepX;
         for (TStyleNavigator* n : GetNavigators()) {
             n->Invalidate();
             n->SetPos(0);
         }
-        if (FOnParse) FOnParse(this, 0, getCharCount());
+        if (FEvents.OnParse) FEvents.OnParse(this, 0, getCharCount());
         --FUpdateCount;
-        FTopOrigin = 0;
-        FDisplayLeft = 0;
-        FAnimX = FAnimY = 0;
-        if (FOnProgress) FOnProgress(this);
+        FViewport.TopOrigin = 0;
+        FViewport.DisplayLeft = 0;
+        FAnim.X = FAnim.Y = 0;
+        if (FProgress.OnProgress) FProgress.OnProgress(this);
         TParagraphsList* s = FParagraphs.get();
         if (FUpdateCount > 0) {
             s->ModFirstPar = 0;
@@ -563,47 +554,40 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
         }
         if (ComponentState().Contains(csReading) || FUpdateCount > 0) return;
         SelectFormatTarget();
-        if (FPrintCanvas != nullptr || (ComponentState().Contains(csDesigning) && HasWindow())) {
-            TStyleMemoModel::FormatNow(0, GetParCount() - 1, true, true);
-        } else if (HasWindow()) {
-            Invalidate();
-            if (FUpdateMode == umImmediate) {
-                TStyleMemoModel::FormatNow(0, GetParCount() - 1, true, true);
-                s->UnformattedFirst = s->GetCount();
-                s->UnformattedLast = -1;
-            } else if (FUpdateMode == umBackground) {
-                WakeFormatThread();
-            }
-            FTopNav->SetPos(0);
-            ++FUpdateCount;
-            setVScrollParams();
-            --FUpdateCount;
-            Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
-            setHScrollParams();
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-            UpdateCaret();
-        }
+        if (FView.PrintCanvas == nullptr && !HasWindow()) return;
+        // The new text is laid out as UpdateMode says, for the width the window has once the scroll bars
+        // are set for it.
+        Reformat();
+        if (!HasWindow()) return;
+        setVScrollParams();
+        Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
+        setHScrollParams();
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
+        UpdateCaret();
     };
-    try {
+    {
+        // A load that fails leaves what it read (at least one paragraph), shown as any loaded text is.
+        TScopeFinally done(finish);
+        TScopeFail keepOne([this] {
+            if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
+        });
         FParagraphs->CleanUp();
         FUpperCache = TUpperCache{};
         ClearUndo();
         TpmsLineBreak found = psbCRLF;
-        FParagraphs->LoadFromStream(Stream, FNullReplacement, FOptions.Contains(pmoDiscardTrailingSpaces),
-                                    found, ProgressRelay(), FProgressInterval);
-        if (FOptions.Contains(pmoAutoLineBreak)) FLineBreak = static_cast<TStyleLineBreak>(found);
-    } catch (...) {
-        if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
-        finish();
-        throw;
+        FParagraphs->LoadFromStream(Stream, FSettings.NullReplacement,
+                                    FSettings.Options.Contains(pmoDiscardTrailingSpaces), found,
+                                    ProgressRelay(), FProgress.Interval);
+        if (FSettings.Options.Contains(pmoAutoLineBreak))
+            FSettings.LineBreak = static_cast<TStyleLineBreak>(found);
     }
-    finish();
     Change();
 }
 
 void TStyleMemo::SaveToStream(TStream* Stream) {
-    FParagraphs->SaveToStream(Stream, true, FOptions.Contains(pmoDiscardTrailingSpaces),
-                              static_cast<TpmsLineBreak>(FLineBreak), ProgressRelay(), FProgressInterval);
+    FParagraphs->SaveToStream(Stream, true, FSettings.Options.Contains(pmoDiscardTrailingSpaces),
+                              static_cast<TpmsLineBreak>(FSettings.LineBreak), ProgressRelay(),
+                              FProgress.Interval);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -620,19 +604,19 @@ bool TStyleMemo::ExpandBlock(int32_t Par, int32_t Level) {
 }
 
 bool TStyleMemo::CollapseSel() {
-    const int32_t par = FCaretNav->GetParNb();
+    const int32_t par = FNav.Caret->GetParNb();
     const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
     if (level > 0) return CollapseBlock(par, level);
     TUpdateBracket bracket(this);
-    return FCaretNav->Collapse();
+    return FNav.Caret->Collapse();
 }
 
 bool TStyleMemo::ExpandSel() {
-    const int32_t par = FCaretNav->GetParNb();
+    const int32_t par = FNav.Caret->GetParNb();
     const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
     if (level > 0) return ExpandBlock(par, level);
     TUpdateBracket bracket(this);
-    return FCaretNav->Expand();
+    return FNav.Caret->Expand();
 }
 
 void TStyleMemo::CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, bool Dynamic) {
@@ -649,7 +633,7 @@ void TStyleMemo::CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, b
         }
     }
     if (Dynamic) {
-        DoDynParse(0, GetParCount() - 1, false);
+        EnsureLayout(TLayoutRange::Parse(0, GetParCount() - 1, true));
         int32_t prevLevel = 0;
         for (int32_t par = 0; par < GetParCount(); ++par) {
             for (int32_t k = 0; k < GetDynCount(FParagraphs->getParPointers(par)); ++k) {
@@ -659,7 +643,7 @@ void TStyleMemo::CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, b
                 const bool take = Collapse ? lv > prevLevel : lv > 0 && (d.CollapseState & Bit(pmdCollapsed));
                 prevLevel = lv;
                 if (!take || (!AllLevels && lv != 1)) continue;
-                TStyleNavigator* w = FWorkNavs[3];
+                TStyleNavigator* w = FNav.Work[3];
                 w->SetParPos(par, d.RunPos);
                 w->RightOfDyn();
                 if (Collapse)
@@ -679,7 +663,7 @@ void TStyleMemo::MakeCollapsibleBlock(int32_t FromPar, int32_t ToPar) {
 }
 
 void TStyleMemo::MakeSelCollapsible() {
-    MakeCollapsibleBlock(FSelStartNav->GetParNb(), FSelEndNav->GetParNb());
+    MakeCollapsibleBlock(FNav.SelStart->GetParNb(), FNav.SelEnd->GetParNb());
 }
 
 void TStyleMemo::RemoveCollapsibleBlock(int32_t Par) {
@@ -690,7 +674,7 @@ void TStyleMemo::RemoveCollapsibleBlock(int32_t Par) {
 }
 
 void TStyleMemo::RemoveSelCollapsible() {
-    RemoveCollapsibleBlock(FCaretNav->GetParNb());
+    RemoveCollapsibleBlock(FNav.Caret->GetParNb());
 }
 
 std::vector<bool> TStyleMemo::GetBlocksStates(int32_t Par) {
@@ -749,7 +733,7 @@ AnsiString TStyleMemo::DynText(int32_t StartPos, int32_t EndPos) {
     if (StartPos == EndPos) return AnsiString();
     AnsiString runs;
     int32_t count = 0;
-    TStyleNavigator* w = FWorkNavs[3];
+    TStyleNavigator* w = FNav.Work[3];
     w->SetPos(StartPos);
     w->RightOfDyn();
     PackRun(runs, w->GetDynInfo(), 0);
@@ -782,15 +766,15 @@ void TStyleMemo::SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* 
     const AnsiString text = d.substr(std::min(textAt, d.size()));
     TStyleNavigator selLo(static_cast<TStyleMemoModel*>(this));
     TStyleNavigator selHi(static_cast<TStyleMemoModel*>(this));
-    selLo.SetPos(FSelStartNav->GetPos());
-    selHi.SetPos(FSelEndNav->GetPos());
+    selLo.SetPos(FNav.SelStart->GetPos());
+    selHi.SetPos(FNav.SelEnd->GetPos());
     selHi.Forward = true;
-    const bool caretLow = FSelLength >= 0;
+    const bool caretLow = FSel.Length >= 0;
     {
         TUpdateBracket bracket(this);
         setSelStart(std::min(StartPos, EndPos));
         setSelLength(std::abs(EndPos - StartPos));
-        const int32_t at = FSelStartNav->GetPos();
+        const int32_t at = FNav.SelStart->GetPos();
         SetSelTextBuf(text.c_str());
         for (int32_t k = 0; k < count; ++k) {
             int32_t offset = 0;
@@ -799,7 +783,7 @@ void TStyleMemo::SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* 
                 r.Attr &= static_cast<uint8_t>(~pmDynHasLevel);
                 r.Level = 255;
             }
-            TStyleNavigator* w = FWorkNavs[3];
+            TStyleNavigator* w = FNav.Work[3];
             w->SetPos(at + std::clamp(offset, 0, static_cast<int32_t>(text.size())));
             if (w->GetOffset() > GetParLength(w->GetPar())) continue;
             w->RightOfDyn();
@@ -843,7 +827,7 @@ void TStyleMemo::SetDynStyle(TStyleNavigator* From, TStyleNavigator* To, uint8_t
     const int32_t fromPar = From->GetParNb();
     const int32_t toPar = To->GetParNb();
     // What is in force at the end goes on after the range.
-    TStyleNavigator* w = FWorkNavs[3];
+    TStyleNavigator* w = FNav.Work[3];
     w->Assign(To);
     w->RightOfDyn();
     DynInfoRec after = w->GetDynInfo();
@@ -877,7 +861,7 @@ void TStyleMemo::SetDynStyle(TStyleNavigator* From, TStyleNavigator* To, uint8_t
 }
 
 void TStyleMemo::ClearStyle(int32_t Pos) {
-    TStyleNavigator* w = FWorkNavs[3];
+    TStyleNavigator* w = FNav.Work[3];
     w->SetPos(Pos);
     w->RightOfDyn();
     const int32_t par = w->GetParNb();
@@ -902,7 +886,7 @@ void TStyleMemo::ClearStyle(int32_t Pos) {
 
 void TStyleMemo::ClearStyleRange(int32_t StartPos, int32_t EndPos) {
     if (StartPos > EndPos) std::swap(StartPos, EndPos);
-    TStyleNavigator* w = FWorkNavs[3];
+    TStyleNavigator* w = FNav.Work[3];
     w->SetPos(StartPos);
     const int32_t fromPar = w->GetParNb();
     w->SetPos(EndPos);

@@ -16,11 +16,15 @@ int32_t Clamp32(int64_t V) {
 
 } // namespace
 
-int64_t TabUnit(const TStyleMemoModel* Memo) {
-    const int32_t stops = Memo->GetTabStops();
-    int64_t unit = stops > 0 ? static_cast<int64_t>(stops) * Memo->GetCharWidth()
-                             : (stops < 0 ? -static_cast<int64_t>(stops) : Memo->GetCharWidth());
+int64_t TabUnit(const TpmFormatSettings& Format, const TpmMetrics& Metrics) {
+    const int32_t stops = Format.TabStops;
+    const int64_t unit = stops > 0 ? static_cast<int64_t>(stops) * Metrics.CharWidth
+                                   : (stops < 0 ? -static_cast<int64_t>(stops) : Metrics.CharWidth);
     return unit < 1 ? 1 : unit;
+}
+
+int64_t TabUnit(const TStyleMemoModel* Memo) {
+    return TabUnit(Memo->GetFormatSettings(), Memo->GetMetrics());
 }
 
 void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, int32_t ClientWidth,

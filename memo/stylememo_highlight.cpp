@@ -96,34 +96,35 @@ void RunIndexesOfLines(ParInfo* P) {
 
 void TStyleMemo::PrepareScan(int32_t Par) {
     const ParInfo* p = FParagraphs->getParPointers(Par);
-    FScanPar = Par;
-    FScanLen = GetParLength(p);
-    FScanRaw.assign(p->ParText != nullptr ? p->ParText : "", static_cast<size_t>(FScanLen));
+    FScan.Par = Par;
+    FScan.Len = GetParLength(p);
+    FScan.Raw.assign(p->ParText != nullptr ? p->ParText : "", static_cast<size_t>(FScan.Len));
     const bool upper =
-        ((FStartStopKeys->GetFlags() & kfAllMatchCase) == 0 && FStartStopKeys->GetCount() > 0) ||
-        ((FKeywords->GetFlags() & kfAllMatchCase) == 0 && FKeywords->GetCount() > 0);
-    FScanUp = FScanRaw;
-    if (upper) UpperCaseText(FUpperCaseType, FScanUp.data(), FScanLen);
+        ((FObjects.StartStopKeys->GetFlags() & kfAllMatchCase) == 0 &&
+         FObjects.StartStopKeys->GetCount() > 0) ||
+        ((FObjects.Keywords->GetFlags() & kfAllMatchCase) == 0 && FObjects.Keywords->GetCount() > 0);
+    FScan.Up = FScan.Raw;
+    if (upper) UpperCaseText(FSettings.UpperCaseType, FScan.Up.data(), FScan.Len);
 }
 
 bool TStyleMemo::SeparatorAt(int32_t Offset) const {
-    return Offset < 0 || Offset >= FScanLen ||
-           FDelimiters.Contains(static_cast<uint8_t>(FScanRaw[static_cast<size_t>(Offset)]));
+    return Offset < 0 || Offset >= FScan.Len ||
+           FSettings.Delimiters.Contains(static_cast<uint8_t>(FScan.Raw[static_cast<size_t>(Offset)]));
 }
 
 bool TStyleMemo::KeyMatchAt(int32_t At, const char* Compare, int32_t Len, bool Exact, bool FirstSep,
                             bool LastSep) const {
-    if (Len <= 0 || At < 0 || At + Len > FScanLen) return false;
-    const std::string& text = Exact ? FScanRaw : FScanUp;
+    if (Len <= 0 || At < 0 || At + Len > FScan.Len) return false;
+    const std::string& text = Exact ? FScan.Raw : FScan.Up;
     return std::memcmp(text.data() + At, Compare, static_cast<size_t>(Len)) == 0 &&
            (!FirstSep || SeparatorAt(At - 1)) && (!LastSep || SeparatorAt(At + Len));
 }
 
 int32_t TStyleMemo::FindStopIn(int32_t From, int32_t To, int32_t KeyIndex) const {
-    const StartStopInfo& k = FStartStopKeys->GetKey(KeyIndex);
+    const StartStopInfo& k = FObjects.StartStopKeys->GetKey(KeyIndex);
     if (k.StopLen == 0) return -1;
     const bool exact = k.Options.Contains(woMatchCase);
-    const std::string_view text(exact ? FScanRaw : FScanUp);
+    const std::string_view text(exact ? FScan.Raw : FScan.Up);
     const std::string_view stop(k.StopCompare, k.StopLen);
     for (size_t at = text.find(stop, static_cast<size_t>(std::max(From, 0)));
          at != std::string_view::npos && static_cast<int32_t>(at) + k.StopLen <= To;
@@ -135,22 +136,22 @@ int32_t TStyleMemo::FindStopIn(int32_t From, int32_t To, int32_t KeyIndex) const
 }
 
 int32_t TStyleMemo::FindStartIn(int32_t From, int32_t To, int32_t& KeyIndex) const {
-    const int32_t count = FStartStopKeys->GetCount();
+    const int32_t count = FObjects.StartStopKeys->GetCount();
     // The first characters the keys can start with, in the copy each key is compared with.
     bool raw[256] = {};
     bool up[256] = {};
     for (int32_t i = 0; i < count; ++i) {
-        const StartStopInfo& k = FStartStopKeys->GetKey(i);
+        const StartStopInfo& k = FObjects.StartStopKeys->GetKey(i);
         if (k.StartLen == 0) continue;
         (k.Options.Contains(woMatchCase) ? raw : up)[static_cast<uint8_t>(k.StartCompare[0])] = true;
     }
     for (int32_t at = std::max(From, 0); at < To; ++at) {
-        if (!raw[static_cast<uint8_t>(FScanRaw[static_cast<size_t>(at)])] &&
-            !up[static_cast<uint8_t>(FScanUp[static_cast<size_t>(at)])])
+        if (!raw[static_cast<uint8_t>(FScan.Raw[static_cast<size_t>(at)])] &&
+            !up[static_cast<uint8_t>(FScan.Up[static_cast<size_t>(at)])])
             continue;
         // At one place the keys are tried in the list's order.
         for (int32_t i = 0; i < count; ++i) {
-            const StartStopInfo& k = FStartStopKeys->GetKey(i);
+            const StartStopInfo& k = FObjects.StartStopKeys->GetKey(i);
             if (at + k.StartLen <= To &&
                 KeyMatchAt(at, k.StartCompare, k.StartLen, k.Options.Contains(woMatchCase), k.StartFirstSep,
                            k.StartLastSep)) {
@@ -170,23 +171,23 @@ DynInfoRec TStyleMemo::LevelBelow(const DynInfoRec& Run) const {
     if (!HasLevel(Run) || Run.Level == 0) return *DefaultDyn();
     const int32_t below = Run.Level - 1;
     const int32_t index = Run.KeyStack[below] + 32768;
-    if (Run.KeyStack[below] >= 0 || index >= FStartStopKeys->GetCount()) return *DefaultDyn();
+    if (Run.KeyStack[below] >= 0 || index >= FObjects.StartStopKeys->GetCount()) return *DefaultDyn();
     DynInfoRec outer = Run;
     outer.Level = static_cast<uint8_t>(below);
-    const StartStopInfo& k = FStartStopKeys->GetKey(index);
+    const StartStopInfo& k = FObjects.StartStopKeys->GetKey(index);
     return KeyRun(k, index, LevelBelow(outer), k.StartLen);
 }
 
 DynInfoRec TStyleMemo::AfterStop(const DynInfoRec& Run) const {
     const int32_t index = Run.KeyStack[Run.Level] + 32768;
-    const int32_t count = FStartStopKeys->GetCount();
+    const int32_t count = FObjects.StartStopKeys->GetCount();
     const DynInfoRec below = LevelBelow(Run);
     if (index < 0 || index >= count) return below;
     // A later key with the same start goes on where this one stopped (chained alternatives).
-    const StartStopInfo& k = FStartStopKeys->GetKey(index);
+    const StartStopInfo& k = FObjects.StartStopKeys->GetKey(index);
     const int32_t root = k.SameStart >= 0 ? k.SameStart : index;
     for (int32_t j = index + 1; j < count; ++j) {
-        const StartStopInfo& next = FStartStopKeys->GetKey(j);
+        const StartStopInfo& next = FObjects.StartStopKeys->GetKey(j);
         if (next.SameStart == root) return KeyRun(next, j, below, Run.StartLen);
     }
     return below;
@@ -204,9 +205,9 @@ bool Stylememo::FindStop(TStyleNavigator* From, TStyleNavigator* To) {
 
 DynInfoRec TStyleMemo::PrepareKeyScan(TStyleNavigator* From, TStyleNavigator* To, int32_t& ToOffset) {
     const int32_t par = From->GetParNb();
-    if (FScanPar != par) PrepareScan(par);
-    ToOffset = To->GetParNb() == par ? To->GetOffset() : FScanLen;
-    TStyleNavigator& probe = *FScanNavs[2];
+    if (FScan.Par != par) PrepareScan(par);
+    ToOffset = To->GetParNb() == par ? To->GetOffset() : FScan.Len;
+    TStyleNavigator& probe = *FScan.Navs[2];
     probe.Assign(From);
     probe.RightOfDyn();
     return probe.GetDynInfo();
@@ -216,13 +217,14 @@ bool TStyleMemo::FindStartP(TStyleNavigator* From, TStyleNavigator* To) {
     int32_t to = 0;
     const DynInfoRec inForce = PrepareKeyScan(From, To, to);
     const int32_t par = From->GetParNb();
-    TStyleNavigator& probe = *FScanNavs[2];
-    if (FApplyStartStopKeys && FStartStopKeys->GetCount() > 0 && DynToLevel(inForce) < MaxRunLevel) {
-        FStartStopKeys->Prepare(FDelimiters);
+    TStyleNavigator& probe = *FScan.Navs[2];
+    if (FSettings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0 &&
+        DynToLevel(inForce) < MaxRunLevel) {
+        FObjects.StartStopKeys->Prepare(FSettings.Delimiters);
         int32_t key = -1;
         const int32_t at = FindStartIn(From->GetOffset(), to, key);
         if (at >= 0) {
-            const StartStopInfo& k = FStartStopKeys->GetKey(key);
+            const StartStopInfo& k = FObjects.StartStopKeys->GetKey(key);
             probe.SetParPos(par, at);
             probe.RightOfDyn();
             probe.AddDyn(
@@ -231,29 +233,30 @@ bool TStyleMemo::FindStartP(TStyleNavigator* From, TStyleNavigator* To) {
             return true;
         }
     }
-    return FHighlighter != nullptr && FHighlighter->FindStart(From, To, FStartStopKeys->GetCount());
+    return FObjects.Highlighter != nullptr &&
+           FObjects.Highlighter->FindStart(From, To, FObjects.StartStopKeys->GetCount());
 }
 
 bool TStyleMemo::FindStopP(TStyleNavigator* From, TStyleNavigator* To) {
     int32_t to = 0;
     const DynInfoRec inForce = PrepareKeyScan(From, To, to);
     const int32_t par = From->GetParNb();
-    TStyleNavigator& probe = *FScanNavs[2];
+    TStyleNavigator& probe = *FScan.Navs[2];
     if (!IsStartStopRun(inForce))
-        return IsActive(inForce) && FHighlighter != nullptr &&
-               FHighlighter->FindStop(From, To, FStartStopKeys->GetCount());
+        return IsActive(inForce) && FObjects.Highlighter != nullptr &&
+               FObjects.Highlighter->FindStop(From, To, FObjects.StartStopKeys->GetCount());
     const int32_t index = inForce.KeyStack[inForce.Level] + 32768;
     int32_t end = -1;
-    if (index >= FStartStopKeys->GetCount()) {
+    if (index >= FObjects.StartStopKeys->GetCount()) {
         // The key is gone from the list: the run ends where it stands.
         end = From->GetOffset();
     } else {
-        FStartStopKeys->Prepare(FDelimiters);
+        FObjects.StartStopKeys->Prepare(FSettings.Delimiters);
         const int32_t at = FindStopIn(From->GetOffset(), to, index);
-        if (at >= 0) end = at + FStartStopKeys->GetKey(index).StopLen;
+        if (at >= 0) end = at + FObjects.StartStopKeys->GetKey(index).StopLen;
     }
     if (end < 0) return false;
-    if (end < FScanLen) {
+    if (end < FScan.Len) {
         probe.SetParPos(par, end);
         probe.RightOfDyn();
         probe.AddDyn(AfterStop(inForce));
@@ -263,21 +266,21 @@ bool TStyleMemo::FindStopP(TStyleNavigator* From, TStyleNavigator* To) {
 }
 
 DynInfoRec TStyleMemo::ScanStartStop(int32_t Par) {
-    TStyleNavigator* from = FScanNavs[0].get();
-    TStyleNavigator* to = FScanNavs[1].get();
+    TStyleNavigator* from = FScan.Navs[0].get();
+    TStyleNavigator* to = FScan.Navs[1].get();
     int32_t pos = 0;
     int32_t stalls = 0;
     bool closedAtEnd = false;
     DynInfoRec state;
     for (;;) {
         from->SetParPos(Par, pos);
-        to->SetParPos(Par, FScanLen);
+        to->SetParPos(Par, FScan.Len);
         from->RightOfDyn();
         const DynInfoRec inForce = from->GetDynInfo();
-        const bool inRun = IsStartStopRun(inForce) || (IsActive(inForce) && FHighlighter != nullptr);
+        const bool inRun = IsStartStopRun(inForce) || (IsActive(inForce) && FObjects.Highlighter != nullptr);
         if (!(inRun ? FindStopP(from, to) : FindStartP(from, to))) break;
-        const int32_t next = to->GetParNb() == Par ? to->GetOffset() : FScanLen;
-        if (inRun && next >= FScanLen) {
+        const int32_t next = to->GetParNb() == Par ? to->GetOffset() : FScan.Len;
+        if (inRun && next >= FScan.Len) {
             // The run closes at the paragraph's end: no run follows it there.
             closedAtEnd = IsStartStopRun(inForce);
             if (closedAtEnd) state = AfterStop(inForce);
@@ -290,18 +293,18 @@ DynInfoRec TStyleMemo::ScanStartStop(int32_t Par) {
             stalls = 0;
         }
         pos = next;
-        if (pos >= FScanLen) break;
+        if (pos >= FScan.Len) break;
     }
     if (!closedAtEnd) {
-        from->SetParPos(Par, FScanLen);
+        from->SetParPos(Par, FScan.Len);
         from->RightOfDyn();
         state = from->GetDynInfo();
     }
     // A run that ends with its paragraph: the next one starts in the state the run was opened in.
     if (IsStartStopRun(state)) {
         const int32_t index = state.KeyStack[state.Level] + 32768;
-        if (index >= 0 && index < FStartStopKeys->GetCount() &&
-            FStartStopKeys->GetKey(index).KeyOptions.Contains(ssoParStop))
+        if (index >= 0 && index < FObjects.StartStopKeys->GetCount() &&
+            FObjects.StartStopKeys->GetKey(index).KeyOptions.Contains(ssoParStop))
             state = AfterStop(state);
     }
     return state;
@@ -369,16 +372,16 @@ void Stylememo::SetDynStyleP(TParagraphsList* Store, TStyleNavigator* From, TSty
 }
 
 void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
-    TStyleNavigator* from = FScanNavs[0].get();
-    TStyleNavigator* to = FScanNavs[1].get();
-    const int32_t count = FKeywords->GetCount();
-    if (FHighlighter != nullptr) {
+    TStyleNavigator* from = FScan.Navs[0].get();
+    TStyleNavigator* to = FScan.Navs[1].get();
+    const int32_t count = FObjects.Keywords->GetCount();
+    if (FObjects.Highlighter != nullptr) {
         from->SetParPos(Par, 0);
         to->SetParPos(Par, GetParLength(FParagraphs->getParPointers(Par)));
-        FHighlighter->ApplyKeywordsList(from, to, count);
+        FObjects.Highlighter->ApplyKeywordsList(from, to, count);
     }
-    if (!FApplyKeyWords || count == 0) return;
-    if (FScanPar != Par) PrepareScan(Par);
+    if (!FSettings.ApplyKeyWords || count == 0) return;
+    if (FScan.Par != Par) PrepareScan(Par);
     ParInfo* p = FParagraphs->getParPointers(Par);
     // Keywords are not looked for inside a run with a context: its characters are masked.
     {
@@ -386,10 +389,10 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
         const DynInfoRec* inForce = GetStartDynAttrib(p);
         int32_t at = 0;
         for (size_t i = 0; i <= d.size(); ++i) {
-            const int32_t end = i < d.size() ? std::min(d[i].RunPos, FScanLen) : FScanLen;
+            const int32_t end = i < d.size() ? std::min(d[i].RunPos, FScan.Len) : FScan.Len;
             if (DynToContext(*inForce) != 0)
                 for (int32_t c = at; c < end; ++c)
-                    FScanRaw[static_cast<size_t>(c)] = FScanUp[static_cast<size_t>(c)] = MaskChar;
+                    FScan.Raw[static_cast<size_t>(c)] = FScan.Up[static_cast<size_t>(c)] = MaskChar;
             if (i < d.size()) inForce = &d[i];
             at = std::max(at, end);
         }
@@ -400,21 +403,21 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
         int32_t Key;
     };
     std::vector<TMatch> matches;
-    const std::string original(p->ParText != nullptr ? p->ParText : "", static_cast<size_t>(FScanLen));
+    const std::string original(p->ParText != nullptr ? p->ParText : "", static_cast<size_t>(FScan.Len));
     auto sep = [&](int32_t O) {
-        return O < 0 || O >= FScanLen ||
-               FDelimiters.Contains(static_cast<uint8_t>(original[static_cast<size_t>(O)]));
+        return O < 0 || O >= FScan.Len ||
+               FSettings.Delimiters.Contains(static_cast<uint8_t>(original[static_cast<size_t>(O)]));
     };
-    const std::vector<TKeyInfoLen>& keys = FKeywords->getKeyList();
+    const std::vector<TKeyInfoLen>& keys = FObjects.Keywords->getKeyList();
     for (int32_t k = 0; k < count; ++k) {
         const TKeyInfoLen& key = keys[static_cast<size_t>(k)];
-        if (key.Info.Context == 0 || key.Len == 0 || key.Len > FScanLen) continue;
+        if (key.Info.Context == 0 || key.Len == 0 || key.Len > FScan.Len) continue;
         const bool exact = key.Info.Options.Contains(woMatchCase);
         const bool whole = key.Info.Options.Contains(woWholeWordsOnly);
         const std::string_view word(key.Compare);
         size_t from0 = 0;
         for (;;) {
-            const std::string_view text(exact ? FScanRaw : FScanUp);
+            const std::string_view text(exact ? FScan.Raw : FScan.Up);
             const size_t at = text.find(word, from0);
             if (at == std::string_view::npos) break;
             const auto a = static_cast<int32_t>(at);
@@ -423,13 +426,13 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
                 continue;
             }
             matches.push_back({a, k});
-            std::fill_n(FScanRaw.begin() + a, key.Len, MaskChar);
-            std::fill_n(FScanUp.begin() + a, key.Len, MaskChar);
+            std::fill_n(FScan.Raw.begin() + a, key.Len, MaskChar);
+            std::fill_n(FScan.Up.begin() + a, key.Len, MaskChar);
             from0 = at + static_cast<size_t>(key.Len);
         }
     }
     // The matching copies are spent.
-    FScanPar = -1;
+    FScan.Par = -1;
     if (matches.empty()) return;
     std::sort(matches.begin(), matches.end(), [](const TMatch& A, const TMatch& B) { return A.At < B.At; });
     // The paragraph's runs with a run over each match, as SetDynStyleP gives them, made in one pass.
@@ -455,7 +458,7 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
         DynInfoRec after = inForce;
         while (j < old.size() && old[j].RunPos <= end)
             after = old[j++];
-        if (end < FScanLen) {
+        if (end < FScan.Len) {
             after.RunPos = end;
             runs.push_back(after);
         }
@@ -502,11 +505,12 @@ void Stylememo::ApplyStartStopKeyListP(TStyleNavigator* From, TStyleNavigator* T
 // One paragraph, and parsing in text order
 
 bool TStyleMemo::StartStopRulesOn() const {
-    return (FApplyStartStopKeys && FStartStopKeys->GetCount() > 0) || FHighlighter != nullptr;
+    return (FSettings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0) ||
+           FObjects.Highlighter != nullptr;
 }
 
 bool TStyleMemo::KeywordRulesOn() const {
-    return (FApplyKeyWords && FKeywords->GetCount() > 0) || FHighlighter != nullptr;
+    return (FSettings.ApplyKeyWords && FObjects.Keywords->GetCount() > 0) || FObjects.Highlighter != nullptr;
 }
 
 bool TStyleMemo::KeywordsActive() const {
@@ -527,7 +531,7 @@ void TStyleMemo::HighlightPar(int32_t Par) {
     DynInfoRec end = *GetStartDynAttrib(p);
     if (StartStopRulesOn()) end = ScanStartStop(Par);
     if (KeywordRulesOn()) ApplyKeywordsToPar(Par);
-    FScanPar = -1;
+    FScan.Par = -1;
     p = s->getParPointers(Par);
     IncludeState(p, pmpSSDone);
     IncludeState(p, pmpKeywDone);

@@ -49,12 +49,12 @@ void Stylememo::SetScreenCursor(TCursor Cursor) {
 void TStyleMemo::WMGetDlgCode(TWMGetDlgCode& Message) {
     InheritedMessage(Message.Message);
     Message.Message.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-    if (FWantTabs && !FDisplayOnly) Message.Message.Result |= DLGC_WANTTAB;
+    if (FSettings.WantTabs && !FSettings.DisplayOnly) Message.Message.Result |= DLGC_WANTTAB;
 }
 
 void TStyleMemo::WMSetCursor(TWMSetCursor& Message) {
     if (HandleAllocated() && Message.CursorWnd() == GetHandle() && Message.HitTest() == HTCLIENT &&
-        FLineSelectLine >= 0) {
+        FSel.LineSelectLine >= 0) {
         Windows::SetCursor(LineSelectCursor());
         Message.Message.Result = 1;
         return;
@@ -63,15 +63,15 @@ void TStyleMemo::WMSetCursor(TWMSetCursor& Message) {
 }
 
 void TStyleMemo::SaveCursor() {
-    if (FCursorSaved) return;
-    FSavedCursor = GetCursor();
-    FCursorSaved = true;
+    if (FMouse.CursorSaved) return;
+    FMouse.SavedCursor = GetCursor();
+    FMouse.CursorSaved = true;
 }
 
 void TStyleMemo::RestoreCursor() {
-    if (FCursorSaved) SetCursor(FSavedCursor);
-    FCursorSaved = false;
-    FRunCursor = false;
+    if (FMouse.CursorSaved) SetCursor(FMouse.SavedCursor);
+    FMouse.CursorSaved = false;
+    FMouse.RunCursor = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -81,19 +81,19 @@ void TStyleMemo::SetSelection(int32_t Caret, int32_t Other) {
     const int32_t n = getCharCount();
     Caret = std::clamp(Caret, 0, n);
     Other = std::clamp(Other, 0, n);
-    const int32_t oldLo = LineOf(FSelStartNav);
-    const int32_t oldHi = LineOf(FSelEndNav);
-    FSelStartNav->SetPos(std::min(Caret, Other));
-    FSelEndNav->SetPos(std::max(Caret, Other));
-    FSelLength = Other - Caret;
-    FCaretNav = FSelLength < 0 ? FSelEndNav : FSelStartNav;
-    FSelMoved = true;
+    const int32_t oldLo = LineOf(FNav.SelStart);
+    const int32_t oldHi = LineOf(FNav.SelEnd);
+    FNav.SelStart->SetPos(std::min(Caret, Other));
+    FNav.SelEnd->SetPos(std::max(Caret, Other));
+    FSel.Length = Other - Caret;
+    FNav.Caret = FSel.Length < 0 ? FNav.SelEnd : FNav.SelStart;
+    FSel.Moved = true;
     // Only the lines between the old and the new ends change.
-    const int32_t lo = LineOf(FSelStartNav);
-    const int32_t hi = LineOf(FSelEndNav);
+    const int32_t lo = LineOf(FNav.SelStart);
+    const int32_t hi = LineOf(FNav.SelEnd);
     if (lo != oldLo) InvalidateLines(lo, oldLo, false);
     if (hi != oldHi) InvalidateLines(hi, oldHi, false);
-    if (FColumnBlock) InvalidateLines(std::min(lo, oldLo), std::max(hi, oldHi), false);
+    if (FSel.ColumnBlock) InvalidateLines(std::min(lo, oldLo), std::max(hi, oldHi), false);
 }
 
 void TStyleMemo::SelectLine(int32_t Line) {
@@ -107,67 +107,69 @@ void TStyleMemo::SelectLine(int32_t Line) {
 }
 
 void TStyleMemo::SelectWords(bool ToEnd) {
-    const bool caretLow = FCaretNav == FSelStartNav;
-    TStyleNavigator* w = FWorkNavs[3];
-    const int32_t lo0 = FSelStartNav->GetPos();
-    const int32_t hi0 = FSelEndNav->GetPos();
+    const bool caretLow = FNav.Caret == FNav.SelStart;
+    TStyleNavigator* w = FNav.Work[3];
+    const int32_t lo0 = FNav.SelStart->GetPos();
+    const int32_t hi0 = FNav.SelEnd->GetPos();
     w->SetPos(lo0);
-    w->ToStartOfWord(FDelimiters);
+    w->ToStartOfWord(FSettings.Delimiters);
     const int32_t lo = w->GetPos();
     if (lo != lo0) {
-        const int32_t oldLine = LineOf(FSelStartNav);
-        FSelStartNav->SetPos(lo);
-        InvalidateLines(LineOf(FSelStartNav), oldLine, false);
+        const int32_t oldLine = LineOf(FNav.SelStart);
+        FNav.SelStart->SetPos(lo);
+        InvalidateLines(LineOf(FNav.SelStart), oldLine, false);
     }
     int32_t hi = hi0;
     if (ToEnd) {
         w->SetPos(hi0);
-        w->ToEndOfWord(FDelimiters);
-        if (FOptions.Contains(pmoLargeWordSelect)) {
+        w->ToEndOfWord(FSettings.Delimiters);
+        if (FSettings.Options.Contains(pmoLargeWordSelect)) {
             // The delimiters after the word, within the paragraph.
             const ParInfo* p = w->GetPar();
             const int32_t end = p->StartPos + GetParLength(p);
-            while (w->GetPos() < end && FDelimiters.Contains(static_cast<uint8_t>(w->GetText())))
+            while (w->GetPos() < end && FSettings.Delimiters.Contains(static_cast<uint8_t>(w->GetText())))
                 w->SetPos(w->GetPos() + 1);
         }
         hi = w->GetPos();
         if (hi != hi0) {
-            const int32_t oldLine = LineOf(FSelEndNav);
-            FSelEndNav->SetPos(hi);
-            InvalidateLines(oldLine, LineOf(FSelEndNav), false);
+            const int32_t oldLine = LineOf(FNav.SelEnd);
+            FNav.SelEnd->SetPos(hi);
+            InvalidateLines(oldLine, LineOf(FNav.SelEnd), false);
         }
     }
-    FSelLength = caretLow ? hi - lo : lo - hi;
-    FCaretNav = FSelLength < 0 ? FSelEndNav : FSelStartNav;
-    FSelMoved = true;
+    FSel.Length = caretLow ? hi - lo : lo - hi;
+    FNav.Caret = FSel.Length < 0 ? FNav.SelEnd : FNav.SelStart;
+    FSel.Moved = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Mouse messages
 
 bool TStyleMemo::PlaceMouseNav(int X, int Y, int32_t& Line) {
+    // What the window shows is laid out before it is hit.
+    EnsureLayout(TLayoutRange::Rows(0, GetClientHeight()));
     TParagraphsList* s = FParagraphs.get();
-    const int32_t lh = FLineHeight;
+    const int32_t lh = FMetrics.LineHeight;
     const int32_t top = GetShownTopOrigin();
     // On the lines the window shows.
-    const int32_t lastOnScreen = std::max(top, 0) / lh + FVisibleLines - 1;
+    const int32_t lastOnScreen = std::max(top, 0) / lh + FView.VisibleLines - 1;
     Line = std::min(std::max((Y + top) / lh, 0), lastOnScreen);
-    TStyleNavigator* w = FWorkNavs[3];
+    TStyleNavigator* w = FNav.Work[3];
     w->setVisibleLineNumber(std::min(Line, std::max(s->VisibleLines - 1, 0)));
     // A line whose paragraph is not formatted yet leaves the navigator where it was.
     if (!HasState(w->GetPar(), pmpFormatted)) return false;
     if (Line >= s->VisibleLines || Y >= static_cast<int64_t>(s->VisibleLines) * lh - top) {
-        FMouseNav->SetPos(getCharCount());
+        FNav.Mouse->SetPos(getCharCount());
     } else {
-        FMouseNav->Assign(w);
-        FMouseNav->SetDisplayX(X);
+        FNav.Mouse->Assign(w);
+        FNav.Mouse->SetDisplayX(X);
     }
-    FMouseNav->RightOfDyn();
+    FNav.Mouse->RightOfDyn();
     return true;
 }
 
 void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
-    FLastMouse = TPoint{X, Y};
+    FMouse.Last = TPoint{X, Y};
     if (FUpdateCount > 0 || !HasWindow()) {
         TCustomControl::MouseMove(Shift, X, Y);
         return;
@@ -175,45 +177,46 @@ void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
     int32_t line = 0;
     if (PlaceMouseNav(X, Y, line)) {
         const int64_t textBottom =
-            static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetShownTopOrigin();
-        if (!FLeftDown) {
+            static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight - GetShownTopOrigin();
+        if (!FMouse.LeftDown) {
             TrackCursor(X, line);
         } else if (Shift.Contains(ssLeft)) {
             // Automatic scrolling beyond an edge.
             const int32_t ly = static_cast<int32_t>(std::min<int64_t>(Y, textBottom - 1));
-            const TMouseScrollType old = FScrollType;
+            const TMouseScrollType old = FMouse.ScrollType;
             const int32_t cw = GetClientWidth();
             const int32_t ch = GetClientHeight();
-            FScrollType = msNoScroll;
-            if (X < 0) FScrollType = msLeft;
-            if (X > cw) FScrollType = msRight;
-            if (ly < -3) FScrollType = msUp;
-            if (ly > ch) FScrollType = msDown;
-            if (FDragging) {
+            FMouse.ScrollType = msNoScroll;
+            if (X < 0) FMouse.ScrollType = msLeft;
+            if (X > cw) FMouse.ScrollType = msRight;
+            if (ly < -3) FMouse.ScrollType = msUp;
+            if (ly > ch) FMouse.ScrollType = msDown;
+            if (FMouse.Dragging) {
                 // A dragged text scrolls only near the edge.
                 const bool sideways = X < -3 || X > cw + 3;
-                if ((FScrollType == msLeft && X < -23) || (FScrollType == msRight && X > cw + 23) ||
-                    (FScrollType == msDown && (ly > ch + 23 || sideways)) ||
-                    (FScrollType == msUp && (ly < -26 || sideways)))
-                    FScrollType = msNoScroll;
+                if ((FMouse.ScrollType == msLeft && X < -23) ||
+                    (FMouse.ScrollType == msRight && X > cw + 23) ||
+                    (FMouse.ScrollType == msDown && (ly > ch + 23 || sideways)) ||
+                    (FMouse.ScrollType == msUp && (ly < -26 || sideways)))
+                    FMouse.ScrollType = msNoScroll;
             }
-            switch (FScrollType) {
+            switch (FMouse.ScrollType) {
             case msUp:
-                FScrollSpeed = -ly / 3;
+                FMouse.ScrollSpeed = -ly / 3;
                 break;
             case msDown:
-                FScrollSpeed = (ly - ch) / 3;
+                FMouse.ScrollSpeed = (ly - ch) / 3;
                 break;
             case msLeft:
-                FScrollSpeed = -X / 3;
+                FMouse.ScrollSpeed = -X / 3;
                 break;
             case msRight:
-                FScrollSpeed = (X - cw) / 3;
+                FMouse.ScrollSpeed = (X - cw) / 3;
                 break;
             default:
-                FScrollSpeed = 0;
+                FMouse.ScrollSpeed = 0;
             }
-            if (FScrollType != msNoScroll && FScrollType != old) {
+            if (FMouse.ScrollType != msNoScroll && FMouse.ScrollType != old) {
                 AutoScroll();
                 // The loop ran the moves that followed; this one is done.
                 TCustomControl::MouseMove(Shift, X, Y);
@@ -226,90 +229,90 @@ void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TStyleMemo::TrackCursor(int X, int32_t Line) {
-    const bool inMargin = X < FLeftMargin - GetShownDisplayLeft() - 2;
-    if (!inMargin || FOptions.Contains(pmoNoLineSelection)) {
-        if (FLineSelectLine >= 0) {
-            FLineSelectLine = -1;
+    const bool inMargin = X < FFormat.LeftMargin - GetShownDisplayLeft() - 2;
+    if (!inMargin || FSettings.Options.Contains(pmoNoLineSelection)) {
+        if (FSel.LineSelectLine >= 0) {
+            FSel.LineSelectLine = -1;
             RestoreCursor();
         }
-        if (!FOptions.Contains(pmoNoDragnDrop)) {
-            const int32_t pos = FMouseNav->GetPos();
+        if (!FSettings.Options.Contains(pmoNoDragnDrop)) {
+            const int32_t pos = FNav.Mouse->GetPos();
             const bool inside =
-                FSelLength != 0 && pos >= FSelStartNav->GetPos() && pos < FSelEndNav->GetPos();
-            if (inside && !FColumnBlock && !FReadOnly && !FDisplayOnly) {
-                if (!FOverSelection) {
-                    FOverSelection = true;
+                FSel.Length != 0 && pos >= FNav.SelStart->GetPos() && pos < FNav.SelEnd->GetPos();
+            if (inside && !FSel.ColumnBlock && !FSettings.ReadOnly && !FSettings.DisplayOnly) {
+                if (!FMouse.OverSelection) {
+                    FMouse.OverSelection = true;
                     SaveCursor();
-                    FRunCursor = false;
+                    FMouse.RunCursor = false;
                     SetCursor(crArrow);
                 }
-            } else if (FOverSelection) {
-                FOverSelection = false;
+            } else if (FMouse.OverSelection) {
+                FMouse.OverSelection = false;
                 RestoreCursor();
             }
         }
     } else {
-        FLineSelectLine = Line;
+        FSel.LineSelectLine = Line;
         SaveCursor();
-        FOverSelection = false;
-        FRunCursor = false;
+        FMouse.OverSelection = false;
+        FMouse.RunCursor = false;
     }
-    if (FOverSelection || FLineSelectLine >= 0) return;
+    if (FMouse.OverSelection || FSel.LineSelectLine >= 0) return;
     // The cursor of a style run that has a context.
-    const DynInfoRec* run = FMouseNav->GetpDynInfo();
-    if (FMouseNav->GetPos() < getCharCount() && DynToContext(*run) != 0 && run->RunCursor != 0) {
+    const DynInfoRec* run = FNav.Mouse->GetpDynInfo();
+    if (FNav.Mouse->GetPos() < getCharCount() && DynToContext(*run) != 0 && run->RunCursor != 0) {
         SaveCursor();
-        FRunCursor = true;
+        FMouse.RunCursor = true;
         SetCursor(run->RunCursor);
-    } else if (FRunCursor) {
+    } else if (FMouse.RunCursor) {
         RestoreCursor();
     }
 }
 
 void TStyleMemo::ExtendByMouse(TShiftState Shift, int X, int Y) {
-    const int32_t lh = FLineHeight;
-    if (FLineSelectLine >= 0) {
+    const int32_t lh = FMetrics.LineHeight;
+    if (FSel.LineSelectLine >= 0) {
         // Whole lines from the anchor line to the mouse line.
         const int32_t lastLine = FParagraphs->VisibleLines - 1;
         const int32_t mouseLine = std::clamp((Y + GetShownTopOrigin()) / lh, 0, std::max(lastLine, 0));
-        const int32_t anchor = FLineSelectLine;
+        const int32_t anchor = FSel.LineSelectLine;
         int32_t caret;
         int32_t other;
         if (mouseLine < anchor) {
             caret = NavOnLine(mouseLine)->GetPos();
-            other = FSelEndNav->GetPos();
+            other = FNav.SelEnd->GetPos();
         } else if (mouseLine > anchor) {
             caret = mouseLine >= lastLine ? getCharCount() : NavOnLine(mouseLine + 1)->GetPos();
-            other = FSelStartNav->GetPos();
+            other = FNav.SelStart->GetPos();
         } else {
             caret = NavOnLine(anchor)->GetPos();
             other = anchor >= lastLine ? getCharCount() : NavOnLine(anchor + 1)->GetPos();
         }
-        if (caret != FCaretNav->GetPos() || other - caret != FSelLength) {
+        if (caret != FNav.Caret->GetPos() || other - caret != FSel.Length) {
             SetSelection(caret, other);
             UpdateCaret();
         }
         return;
     }
-    if (FDragging) {
-        const TPoint p = FLastMouse;
+    if (FMouse.Dragging) {
+        const TPoint p = FMouse.Last;
         if (p.X >= 0 && p.Y >= 0 && p.X < GetClientWidth() && p.Y < GetClientHeight()) {
             UpdateCaret();
-            if (FNoDrop) {
-                FNoDrop = false;
+            if (FMouse.NoDrop) {
+                FMouse.NoDrop = false;
                 SetScreenCursor(Shift.Contains(ssCtrl) ? DragCopyCursor() : crDrag);
             }
-        } else if (FScrollType == msNoScroll && !FNoDrop) {
-            FNoDrop = true;
+        } else if (FMouse.ScrollType == msNoScroll && !FMouse.NoDrop) {
+            FMouse.NoDrop = true;
             SetScreenCursor(crNoDrop);
         }
         return;
     }
-    if (FWordMode) {
-        const int32_t a = FMouseAnchor;
-        const int32_t m = FMouseNav->GetPos();
-        int32_t lo = FSelStartNav->GetPos();
-        int32_t hi = FSelEndNav->GetPos();
+    if (FMouse.WordMode) {
+        const int32_t a = FMouse.Anchor;
+        const int32_t m = FNav.Mouse->GetPos();
+        int32_t lo = FNav.SelStart->GetPos();
+        int32_t hi = FNav.SelEnd->GetPos();
         if (a < m) {
             lo = std::min(a, lo);
             hi = m;
@@ -325,34 +328,36 @@ void TStyleMemo::ExtendByMouse(TShiftState Shift, int X, int Y) {
     }
     // By characters (a column block by columns, with blanks beyond the line's end).
     AnsiString pad;
-    if (FColumnBlock) {
-        const int32_t nx = FMouseNav->GetDisplayX();
-        if (X > nx) pad.assign(static_cast<size_t>((X - nx) / std::max(FCharWidth, 1)), ' ');
+    if (FSel.ColumnBlock) {
+        const int32_t nx = FNav.Mouse->GetDisplayX();
+        if (X > nx) pad.assign(static_cast<size_t>((X - nx) / std::max(FMetrics.CharWidth, 1)), ' ');
     }
-    const int32_t pos = FMouseNav->GetPos();
-    if (pos != FCaretNav->GetPos() || pad != FPadSpaces) {
-        const int32_t other = FCaretNav->GetPos() + FSelLength;
-        FPadSpaces = pad;
+    const int32_t pos = FNav.Mouse->GetPos();
+    if (pos != FNav.Caret->GetPos() || pad != FSel.PadSpaces) {
+        const int32_t other = FNav.Caret->GetPos() + FSel.Length;
+        FSel.PadSpaces = pad;
         SetSelection(pos, other);
     }
-    if (pos != FLastCaretPos || FPadSpaces != FLastPad) {
+    if (pos != FCaret.LastPos || FSel.PadSpaces != FCaret.LastPad) {
         UpdateCaret();
-        if (FColumnBlock) FBlockCol2 = (FCaretX + FDisplayLeft - FLeftMargin) / std::max(FCharWidth, 1);
+        if (FSel.ColumnBlock)
+            FSel.BlockCol2 =
+                (FCaret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / std::max(FMetrics.CharWidth, 1);
     }
 }
 
 void TStyleMemo::AutoScroll() {
-    const TMouseScrollType dir = FScrollType;
+    const TMouseScrollType dir = FMouse.ScrollType;
     bool first = true;
-    while (FScrollType == dir && FLeftDown && HandleAllocated()) {
+    while (FMouse.ScrollType == dir && FMouse.LeftDown && HandleAllocated()) {
         if (!first) {
             // Messages run while the step waits: a mouse move or the button's release changes the
             // direction and ends the loop.
             const uint32_t start = Ticks();
-            const uint32_t interval = ScrollInterval(FScrollSpeed);
+            const uint32_t interval = ScrollInterval(FMouse.ScrollSpeed);
             do {
                 if (Forms::Application != nullptr) Forms::Application->ProcessMessages();
-                if (FScrollType != dir || !FLeftDown || !HandleAllocated()) return;
+                if (FMouse.ScrollType != dir || !FMouse.LeftDown || !HandleAllocated()) return;
                 if (Forms::Application != nullptr && Forms::Application->GetTerminated()) return;
                 if (Ticks() - start < interval) Windows::Sleep(1);
             } while (Ticks() - start < interval);
@@ -366,16 +371,17 @@ void TStyleMemo::AutoScroll() {
             Perform(WM_VSCROLL, SB_LINEDOWN, 0);
             break;
         case msLeft:
-            if (FDisplayLeft > 0) Perform(WM_HSCROLL, SB_LINELEFT, 0);
+            if (FViewport.DisplayLeft > 0) Perform(WM_HSCROLL, SB_LINELEFT, 0);
             break;
         case msRight:
-            if (FDisplayLeft < FMaxLineWidth - GetClientWidth()) Perform(WM_HSCROLL, SB_LINERIGHT, 0);
+            if (FViewport.DisplayLeft < FWidest.Width - GetClientWidth())
+                Perform(WM_HSCROLL, SB_LINERIGHT, 0);
             break;
         default:
             break;
         }
         // The selection follows the scrolled text: the mouse is where it was last seen, beyond the edge.
-        const TPoint p = FLastMouse;
+        const TPoint p = FMouse.Last;
         MouseMove(TShiftState{ssLeft}, p.X, p.Y);
     }
 }
@@ -386,43 +392,44 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
         // The text under the press (a press may come without a move to its place before it).
         int32_t line = 0;
         if (FUpdateCount == 0) PlaceMouseNav(X, Y, line);
-        FColumnBlock = false;
-        FMouseAnchor = FMouseNav->GetPos();
-        FKeepX = NoKeepX;
-        if (!FDisplayOnly) {
-            FLeftDown = true;
-            if (FWordMode) return;
-            FPadSpaces.clear();
-            if (FOverSelection && !FReadOnly) {
+        FSel.ColumnBlock = false;
+        FMouse.Anchor = FNav.Mouse->GetPos();
+        FSel.KeepX = NoKeepX;
+        if (!FSettings.DisplayOnly) {
+            FMouse.LeftDown = true;
+            if (FMouse.WordMode) return;
+            FSel.PadSpaces.clear();
+            if (FMouse.OverSelection && !FSettings.ReadOnly) {
                 // A text drag: the caret shows where the text would go.
-                FDragging = true;
-                FNoDrop = false;
-                FCaretNav = FMouseNav;
+                FMouse.Dragging = true;
+                FMouse.NoDrop = false;
+                FNav.Caret = FNav.Mouse;
                 SetScreenCursor(crDrag);
                 Windows::ShowCursor(true);
                 UpdateCaret(true);
             } else {
                 bool column = false;
-                if (FLineSelectLine < 0) {
+                if (FSel.LineSelectLine < 0) {
                     if (!Shift.Contains(ssShift)) setSelLength(0);
-                    column = Shift == TShiftState{ssAlt, ssLeft} && FOptions.Contains(pmoBlockSelection) &&
-                             !FWordWrap;
-                    FColumnBlock = column;
-                    const int32_t oldCaret = FCaretNav->GetPos();
-                    const int32_t oldLength = FSelLength;
-                    TStyleNavigator* w = FWorkNavs[3];
+                    column = Shift == TShiftState{ssAlt, ssLeft} &&
+                             FSettings.Options.Contains(pmoBlockSelection) && !FFormat.WordWrap;
+                    FSel.ColumnBlock = column;
+                    const int32_t oldCaret = FNav.Caret->GetPos();
+                    const int32_t oldLength = FSel.Length;
+                    TStyleNavigator* w = FNav.Work[3];
                     const int64_t textBottom =
-                        static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetShownTopOrigin();
+                        static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight -
+                        GetShownTopOrigin();
                     if (Y < textBottom) {
                         w->SetDisplayPos(TPoint{X, Y});
-                        if (FOptions.Contains(pmoKeepColumnPos) || column) {
+                        if (FSettings.Options.Contains(pmoKeepColumnPos) || column) {
                             const ParInfo* p = w->GetPar();
                             const bool beyond = w->GetOffset() >= GetParLength(p) && X > w->GetDisplayX();
                             if (beyond || w->GetText() == '\t') {
                                 const int32_t gap = X - w->GetDisplayX();
                                 if (gap > 0)
-                                    FPadSpaces.assign(static_cast<size_t>(gap / std::max(FCharWidth, 1)),
-                                                      ' ');
+                                    FSel.PadSpaces.assign(
+                                        static_cast<size_t>(gap / std::max(FMetrics.CharWidth, 1)), ' ');
                             }
                         }
                     } else {
@@ -434,23 +441,24 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                     else
                         SetSelection(click, click);
                 } else {
-                    SelectLine(FLineSelectLine);
+                    SelectLine(FSel.LineSelectLine);
                 }
-                FSelMoved = true;
+                FSel.Moved = true;
                 UpdateCaret();
                 if (column)
-                    FBlockCol1 = FBlockCol2 =
-                        (FCaretX + FDisplayLeft - FLeftMargin) / std::max(FCharWidth, 1);
+                    FSel.BlockCol1 = FSel.BlockCol2 =
+                        (FCaret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
+                        std::max(FMetrics.CharWidth, 1);
             }
         }
     }
-    if (!FFocused && CanFocus()) SetFocus();
-    if (FOnAfterMouseDown) FOnAfterMouseDown(this, Button, Shift, X, Y);
+    if (!FCaret.Focused && CanFocus()) SetFocus();
+    if (FEvents.OnAfterMouseDown) FEvents.OnAfterMouseDown(this, Button, Shift, X, Y);
 }
 
 void TStyleMemo::DblClick() {
-    if (!FDisplayOnly && HasWindow()) {
-        FWordMode = true;
+    if (!FSettings.DisplayOnly && HasWindow()) {
+        FMouse.WordMode = true;
         SelectWords(true);
         UpdateCaret();
     }
@@ -458,18 +466,18 @@ void TStyleMemo::DblClick() {
 }
 
 void TStyleMemo::EndTextDrag(TShiftState Shift) {
-    FDragging = false;
+    FMouse.Dragging = false;
     SetScreenCursor(crDefault);
     RestoreCursor();
-    FCaretNav = FSelLength <= 0 ? FSelEndNav : FSelStartNav;
-    if (FNoDrop) return;
-    const int32_t d = FMouseNav->GetPos();
-    const int32_t lo = FSelStartNav->GetPos();
-    const int32_t hi = FSelEndNav->GetPos();
+    FNav.Caret = FSel.Length <= 0 ? FNav.SelEnd : FNav.SelStart;
+    if (FMouse.NoDrop) return;
+    const int32_t d = FNav.Mouse->GetPos();
+    const int32_t lo = FNav.SelStart->GetPos();
+    const int32_t hi = FNav.SelEnd->GetPos();
     if (d >= lo && d <= hi) {
         // Dropped onto itself: only the caret moves.
         setSelStart(d);
-        if (FOnSelMove) FOnSelMove(this);
+        if (FEvents.OnSelMove) FEvents.OnSelMove(this);
         return;
     }
     const AnsiString text = getSelText();
@@ -478,55 +486,55 @@ void TStyleMemo::EndTextDrag(TShiftState Shift) {
         setSelLength(0);
     else
         ClearSelection();
-    setSelStart(FMouseNav->GetPos());
+    setSelStart(FNav.Mouse->GetPos());
     setSelText(text);
-    const int32_t end = FCaretNav->GetPos();
+    const int32_t end = FNav.Caret->GetPos();
     setSelStart(end);
     setSelLength(-static_cast<int32_t>(text.size()));
 }
 
 void TStyleMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (FWordMode) {
-        FPadSpaces.clear();
+    if (FMouse.WordMode) {
+        FSel.PadSpaces.clear();
         UpdateCaret();
     }
-    FLeftDown = false;
-    FWordMode = false;
-    FScrollType = msNoScroll;
-    if (Button == mbRight && FOverSelection) {
-        FOverSelection = false;
+    FMouse.LeftDown = false;
+    FMouse.WordMode = false;
+    FMouse.ScrollType = msNoScroll;
+    if (Button == mbRight && FMouse.OverSelection) {
+        FMouse.OverSelection = false;
         RestoreCursor();
     }
     bool dragEnded = false;
-    if (FDragging) {
+    if (FMouse.Dragging) {
         dragEnded = true;
         EndTextDrag(Shift);
         UpdateCaret(true);
         ScrollInView();
-        FOverSelection = false;
+        FMouse.OverSelection = false;
         MouseMove(Shift, X, Y);
-    } else if (HasWindow() && (Button == mbRight || FMouseNav->GetPos() == FMouseAnchor) &&
-               FMouseNav->GetPos() < getCharCount()) {
+    } else if (HasWindow() && (Button == mbRight || FNav.Mouse->GetPos() == FMouse.Anchor) &&
+               FNav.Mouse->GetPos() < getCharCount()) {
         // The context of a style run under the mouse.
-        const DynInfoRec* run = FMouseNav->GetpDynInfo();
+        const DynInfoRec* run = FNav.Mouse->GetpDynInfo();
         const int32_t context = DynToContext(*run);
         if (context != 0) {
-            FContextNo = context;
-            DoNotify(FNotify, TpmEvents{Button == mbRight ? pmeRightContext : pmeContext});
-            TStyleNavigator* a = FWorkNavs[3];
-            a->Assign(FMouseNav);
+            FMouse.ContextNo = context;
+            DoNotify(FObservers.Changes, TpmEvents{Button == mbRight ? pmeRightContext : pmeContext});
+            TStyleNavigator* a = FNav.Work[3];
+            a->Assign(FNav.Mouse);
             const int32_t start = a->BackToDyn(0) ? a->GetPos() : 0;
-            a->Assign(FMouseNav);
+            a->Assign(FNav.Mouse);
             const int32_t next = a->ForwardToDyn(getCharCount()) ? a->GetPos() : getCharCount();
-            if (FOnContext) FOnContext(this, context, next, start);
+            if (FEvents.OnContext) FEvents.OnContext(this, context, next, start);
         }
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);
     if (Button == mbRight && !dragEnded && GetPopupMenu() == nullptr &&
-        !FOptions.Contains(pmoNoDefaultPopup)) {
+        !FSettings.Options.Contains(pmoNoDefaultPopup)) {
         TPoint p{X, Y};
         p = ClientToScreen(p);
         getInternalPopup()->Popup(p.X, p.Y);
     }
-    if (Button == mbLeft && !FDisplayOnly) ScrollInView();
+    if (Button == mbLeft && !FSettings.DisplayOnly) ScrollInView();
 }

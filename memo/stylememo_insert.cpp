@@ -2,6 +2,8 @@
 // the memo goes through InsertBuf).
 #include "memo/stylememo_model.h"
 
+#include "platform/rtl/scopeguard.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -298,7 +300,12 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
         }
         int32_t oldLines = 0;
         int32_t oldVis = 0;
-        try {
+        {
+            // Fresh paragraphs made before a failure go again; the store is unchanged until they are in.
+            TScopeFail release([&] {
+                for (ParInfo& r : fresh)
+                    ReleasePar(&r);
+            });
             TStyleFontStyles style = StaticFormat ? GetStartAttrib(ps) : 0;
             // Runs before the start navigator and the run in force there.
             TDynInfoArray headRuns;
@@ -348,10 +355,6 @@ void TParagraphsList::InsertBuf(const char* Buffer, size_t Length, TStyleNavigat
                 pos += len + 2;
                 line += GetVisibleLineCount(&r);
             }
-        } catch (...) {
-            for (ParInfo& r : fresh)
-                ReleasePar(&r);
-            throw;
         }
 
         for (int32_t p = sp; p <= ep; ++p) {

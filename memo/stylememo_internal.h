@@ -9,6 +9,12 @@
 
 namespace Stylememo {
 
+// Scroll-bar ranges stay below this many units, so that 16-bit thumb positions reach every origin.
+constexpr int64_t ScrollUnits = 32760;
+
+// The application is ending (no more messages are pumped for background work).
+bool ApplicationTerminating();
+
 // The screen cursor of a text drag that copies ("PMEMODRAGCOPY"), and setting the screen's cursor.
 TCursor DragCopyCursor();
 void SetScreenCursor(TCursor Cursor);
@@ -17,54 +23,40 @@ void SetScreenCursor(TCursor Cursor);
 // memo's deferred end-of-change work, which may raise; when the scope is left by an exception the
 // bracket is closed all the same and whatever the close raises is dropped, so the first exception goes
 // on and the memo is never left inside a bracket.
-class TUpdateBracket {
+struct TEndUpdate {
+    TStyleMemoModel* Memo;
+    void operator()() const { Memo->EndUpdate(); }
+};
+class TUpdateBracket : public TScopeFinally<TEndUpdate> {
 public:
-    explicit TUpdateBracket(TStyleMemoModel* Memo) : FMemo(Memo), FExceptions(std::uncaught_exceptions()) {
-        FMemo->BeginUpdate();
-    }
-    ~TUpdateBracket() noexcept(false) {
-        if (std::uncaught_exceptions() > FExceptions) {
-            try {
-                FMemo->EndUpdate();
-            } catch (...) {
-            }
-        } else {
-            FMemo->EndUpdate();
-        }
-    }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+    explicit TUpdateBracket(TStyleMemoModel* Memo) : TScopeFinally(Begin(Memo)) {}
 
 private:
-    TStyleMemoModel* FMemo;
-    int FExceptions;
+    static TEndUpdate Begin(TStyleMemoModel* Memo) {
+        Memo->BeginUpdate();
+        return TEndUpdate{Memo};
+    }
 };
 
-
 // The keep-block bracket (PrepareKeepBlock, EndKeepBlock) around an edit when Active; it is closed however
-// the scope is left, so that an exception never leaves the memo inside its update bracket.
-template <typename TMemo> class TKeepBlockScope {
+// the scope is left (as TUpdateBracket), so that an exception never leaves the memo inside its update
+// bracket.
+template <typename TMemo> struct TEndKeepBlock {
+    TMemo* Memo;
+    void operator()() const {
+        if (Memo != nullptr) Memo->EndKeepBlock();
+    }
+};
+template <typename TMemo> class TKeepBlockScope : public TScopeFinally<TEndKeepBlock<TMemo>> {
 public:
-    TKeepBlockScope(TMemo* Memo, bool Active) : FMemo(Active ? Memo : nullptr) {
-        if (FMemo != nullptr) FMemo->PrepareKeepBlock();
-    }
-    ~TKeepBlockScope() noexcept(false) {
-        if (FMemo == nullptr) return;
-        if (std::uncaught_exceptions() > FExceptions) {
-            try {
-                FMemo->EndKeepBlock();
-            } catch (...) {
-            }
-        } else {
-            FMemo->EndKeepBlock();
-        }
-    }
-    TKeepBlockScope(const TKeepBlockScope&) = delete;
-    TKeepBlockScope& operator=(const TKeepBlockScope&) = delete;
+    TKeepBlockScope(TMemo* Memo, bool Active)
+        : TScopeFinally<TEndKeepBlock<TMemo>>(Begin(Active ? Memo : nullptr)) {}
 
 private:
-    TMemo* FMemo;
-    int FExceptions = std::uncaught_exceptions();
+    static TEndKeepBlock<TMemo> Begin(TMemo* Memo) {
+        if (Memo != nullptr) Memo->PrepareKeepBlock();
+        return TEndKeepBlock<TMemo>{Memo};
+    }
 };
 
 } // namespace Stylememo

@@ -57,16 +57,16 @@ char CharAt(TStyleNavigator& N) {
 
 void TStyleMemo::CollapseForKey() {
     // The selection goes (the caret stays) and a column block ends.
-    if (FSelLength != 0 || FCaretNav == FFreeCaretNav) {
-        const int32_t caret = FCaretNav->GetPos();
+    if (FSel.Length != 0 || FNav.Caret == FNav.FreeCaret) {
+        const int32_t caret = FNav.Caret->GetPos();
         SetSelection(caret, caret);
     }
-    FColumnBlock = false;
+    FSel.ColumnBlock = false;
 }
 
 void TStyleMemo::UpdateCaretInKeep() {
     // Inside the keep-block bracket the caret moves all the same.
-    if (FKeepOpen && FUpdateCount > 0) {
+    if (FEdit.KeepOpen && FUpdateCount > 0) {
         --FUpdateCount;
         UpdateCaret();
         ++FUpdateCount;
@@ -78,53 +78,56 @@ void TStyleMemo::UpdateCaretInKeep() {
 void TStyleMemo::MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine) {
     const int32_t t = Target->GetPos();
     if (Shift.Contains(ssShift)) {
-        if (FOptions.Contains(pmoPersistentBlocks) && FCaretNav != FSelStartNav && FCaretNav != FSelEndNav) {
+        if (FSettings.Options.Contains(pmoPersistentBlocks) && FNav.Caret != FNav.SelStart &&
+            FNav.Caret != FNav.SelEnd) {
             // The free caret stood elsewhere: the selection starts at it.
-            const int32_t free = FCaretNav->GetPos();
+            const int32_t free = FNav.Caret->GetPos();
             SetSelection(free, free);
         }
-        const int32_t caret = FCaretNav->GetPos();
-        const int32_t anchor = caret + FSelLength;
-        if (FColumnBlock) InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+        const int32_t caret = FNav.Caret->GetPos();
+        const int32_t anchor = caret + FSel.Length;
+        if (FSel.ColumnBlock) InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
         SetSelection(t, anchor);
-        const int32_t lo = LineOf(FColumnBlock ? FSelStartNav : FCaretNav);
+        const int32_t lo = LineOf(FSel.ColumnBlock ? FNav.SelStart : FNav.Caret);
         InvalidateLines(lo, NotedLine, false);
-    } else if (FSelLength != 0 && FOptions.Contains(pmoPersistentBlocks)) {
+    } else if (FSel.Length != 0 && FSettings.Options.Contains(pmoPersistentBlocks)) {
         // The block stays; the free caret moves.
-        FFreeCaretNav->SetPos(t);
-        FCaretNav = FFreeCaretNav;
+        FNav.FreeCaret->SetPos(t);
+        FNav.Caret = FNav.FreeCaret;
     } else {
         SetSelection(t, t);
     }
     // The caret keeps the target's line (the end of a wrapped line stays on that line).
-    if (FCaretNav->GetPos() == t) FCaretNav->Assign(Target);
+    if (FNav.Caret->GetPos() == t) FNav.Caret->Assign(Target);
 }
 
 void TStyleMemo::FinishKey(TShiftState Shift) {
-    FSelMoved = true;
+    FSel.Moved = true;
     UpdateCaret();
-    if (FColumnBlock && Shift.Contains(ssShift))
-        FBlockCol2 = (FCaretX + FDisplayLeft - FLeftMargin) / std::max(FCharWidth, 1);
+    if (FSel.ColumnBlock && Shift.Contains(ssShift))
+        FSel.BlockCol2 =
+            (FCaret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / std::max(FMetrics.CharWidth, 1);
     ScrollInView();
-    FKeyUp = false;
+    FKeys.KeyUp = false;
     if (HandleAllocated()) Update();
 }
 
 void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine) {
-    FPadSpaces.clear();
+    FSel.PadSpaces.clear();
     const bool shift = Shift.Contains(ssShift);
-    const bool persistent = FOptions.Contains(pmoPersistentBlocks);
+    const bool persistent = FSettings.Options.Contains(pmoPersistentBlocks);
     if (!persistent && !shift) CollapseForKey();
-    if (FKeepX == NoKeepX ||
-        (!FWordWrap && FOptions.Contains(pmoPutExtraSpaces) && !FOptions.Contains(pmoKeepColumnPos)))
-        FKeepX = FCaretX + FDisplayLeft;
-    Target->SetDisplayX(FKeepX - FDisplayLeft);
-    if ((FColumnBlock || FOptions.Contains(pmoKeepColumnPos)) &&
-        (AtParEnd(*Target) || CharAt(*Target) == '\t') && (!shift || FColumnBlock || persistent)) {
+    if (FSel.KeepX == NoKeepX || (!FFormat.WordWrap && FSettings.Options.Contains(pmoPutExtraSpaces) &&
+                                  !FSettings.Options.Contains(pmoKeepColumnPos)))
+        FSel.KeepX = FCaret.X + FViewport.DisplayLeft;
+    Target->SetDisplayX(FSel.KeepX - FViewport.DisplayLeft);
+    if ((FSel.ColumnBlock || FSettings.Options.Contains(pmoKeepColumnPos)) &&
+        (AtParEnd(*Target) || CharAt(*Target) == '\t') && (!shift || FSel.ColumnBlock || persistent)) {
         const int32_t x = Target->GetDisplayX();
-        if (x + FDisplayLeft < FKeepX)
-            FPadSpaces.assign(static_cast<size_t>((FKeepX - FDisplayLeft - x) / std::max(FCharWidth, 1)),
-                              ' ');
+        if (x + FViewport.DisplayLeft < FSel.KeepX)
+            FSel.PadSpaces.assign(static_cast<size_t>((FSel.KeepX - FViewport.DisplayLeft - x) /
+                                                      std::max(FMetrics.CharWidth, 1)),
+                                  ' ');
     }
     MoveByKey(Target, Shift, NotedLine);
 }
@@ -135,42 +138,42 @@ void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_
 void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     const TShiftState mods = Modifiers(Shift);
-    FSwallowChar = (FSwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt;
+    FKeys.SwallowChar = (FKeys.SwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt;
     if (FUpdateCount > 0 || Key == 0) return;
-    if (FDragging) {
-        if (Key == VK_CONTROL && !FNoDrop) SetScreenCursor(DragCopyCursor());
+    if (FMouse.Dragging) {
+        if (Key == VK_CONTROL && !FMouse.NoDrop) SetScreenCursor(DragCopyCursor());
         if (Key == VK_ESCAPE) {
             // The drag is cancelled: the caret goes where the mouse is.
             SetScreenCursor(crDefault);
             RestoreCursor();
-            FDragging = false;
-            FLeftDown = false;
-            FCaretNav = FSelLength <= 0 ? FSelEndNav : FSelStartNav;
-            setSelStart(FMouseNav->GetPos());
+            FMouse.Dragging = false;
+            FMouse.LeftDown = false;
+            FNav.Caret = FSel.Length <= 0 ? FNav.SelEnd : FNav.SelStart;
+            setSelStart(FNav.Mouse->GetPos());
             Key = 0;
         }
         return;
     }
-    TFlagScope scrolling(FKeyScrolling, true);
-    if (FDisplayOnly) {
+    TFlagScope scrolling(FView.KeyScrolling, true);
+    if (FSettings.DisplayOnly) {
         DisplayOnlyKey(Key, mods);
         return;
     }
     if (mods.Contains(ssCtrl) && !mods.Contains(ssAlt)) {
         // The style shown after a toggle is compared with the one at the caret now.
-        FLastStyle = getCurrentStyle();
-        FLastCaretPos = FCaretNav->GetPos();
-        if (!FReadOnly && FEnableHotKeys && HotKey(Key, mods)) {
+        FCaret.LastStyle = getCurrentStyle();
+        FCaret.LastPos = FNav.Caret->GetPos();
+        if (!FSettings.ReadOnly && FSettings.EnableHotKeys && HotKey(Key, mods)) {
             ScrollInView();
             Key = 0;
             return;
         }
     }
     if (Key == VK_APPS) {
-        if (GetPopupMenu() != nullptr || !FOptions.Contains(pmoNoDefaultPopup)) {
+        if (GetPopupMenu() != nullptr || !FSettings.Options.Contains(pmoNoDefaultPopup)) {
             TPopupMenu* menu = GetPopupMenu() != nullptr ? GetPopupMenu() : getInternalPopup();
             UpdateCaret();
-            const TPoint p = ClientToScreen(TPoint{FCaretX, FCaretY + FLineHeight});
+            const TPoint p = ClientToScreen(TPoint{FCaret.X, FCaret.Y + FMetrics.LineHeight});
             menu->Popup(p.X, p.Y);
             Key = 0;
         }
@@ -181,11 +184,11 @@ void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 void TStyleMemo::DisplayOnlyKey(uint16_t& Key, TShiftState Mods) {
     const int32_t top = getTopLine();
-    const int32_t n = FVisibleLines;
+    const int32_t n = FView.VisibleLines;
     const int32_t total = getTotalLineCount();
     const int32_t lastTop = std::max(total - n + 1, 0);
     const int32_t c = GetClientWidth();
-    const int32_t m = std::max(FMaxLineWidth + FRightMargin - c, 0);
+    const int32_t m = std::max(FWidest.Width + FFormat.RightMargin - c, 0);
     const bool ctrl = Mods.Contains(ssCtrl);
     switch (Key) {
     case VK_PRIOR:
@@ -201,13 +204,13 @@ void TStyleMemo::DisplayOnlyKey(uint16_t& Key, TShiftState Mods) {
         setDisplayLeft(0);
         break;
     case VK_LEFT:
-        setDisplayLeft(std::max(FDisplayLeft - c / 5 - 1, 0));
+        setDisplayLeft(std::max(FViewport.DisplayLeft - c / 5 - 1, 0));
         break;
     case VK_UP:
         setTopLine(std::max(top - 1, 0));
         break;
     case VK_RIGHT:
-        setDisplayLeft(std::min(c / 5 + FDisplayLeft + 1, m));
+        setDisplayLeft(std::min(c / 5 + FViewport.DisplayLeft + 1, m));
         break;
     case VK_DOWN:
         setTopLine(std::min(top + 1, lastTop));
@@ -262,19 +265,20 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     // Keys below the digits are the memo's.
     if (key < 48) Key = 0;
     auto giveBack = [&] { Key = key; };
-    if (!HasState(FCaretNav->GetPar(), pmpFormatted)) {
-        const int32_t par = FCaretNav->GetParNb();
-        FormatNow(par, par, false, false);
+    if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) {
+        const int32_t par = FNav.Caret->GetParNb();
+        EnsureLayout(TLayoutRange::Pars(par, par));
     }
     TTarget t(this);
-    t.Assign(FCaretNav);
-    const int32_t notedLine = LineOf(FCaretNav);
-    if (mods == ShiftAlt && FOptions.Contains(pmoBlockSelection) && !FWordWrap && !FColumnBlock &&
-        IsArrow(key)) {
-        FColumnBlock = true;
-        FBlockCol1 = FBlockCol2 = FCaretNav->GetOffset() + static_cast<int32_t>(FPadSpaces.size());
+    t.Assign(FNav.Caret);
+    const int32_t notedLine = LineOf(FNav.Caret);
+    if (mods == ShiftAlt && FSettings.Options.Contains(pmoBlockSelection) && !FFormat.WordWrap &&
+        !FSel.ColumnBlock && IsArrow(key)) {
+        FSel.ColumnBlock = true;
+        FSel.BlockCol1 = FSel.BlockCol2 =
+            FNav.Caret->GetOffset() + static_cast<int32_t>(FSel.PadSpaces.size());
     }
-    const bool arrowsAllowed = !alt || FColumnBlock;
+    const bool arrowsAllowed = !alt || FSel.ColumnBlock;
     switch (key) {
     case VK_BACK:
         BackspaceKey(ctrl);
@@ -289,26 +293,26 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             giveBack();
             return;
         }
-        const int32_t n = FVisibleLines;
+        const int32_t n = FView.VisibleLines;
         const int32_t lastLine = std::max(FParagraphs->VisibleLines - 1, 0);
         const bool up = key == VK_PRIOR;
-        int32_t line = FCaretNav->getVisibleLineNumber();
+        int32_t line = FNav.Caret->getVisibleLineNumber();
         t.setVisibleLineNumber(up ? std::max(line - n, 0) : std::min(line + n - 1, lastLine));
-        const int32_t caretPar = FCaretNav->GetParNb();
-        FormatNow(std::min(t.GetParNb(), caretPar), std::max(t.GetParNb(), caretPar), false, false);
-        const bool onScreen = FCaretY >= 0 && FCaretY < GetClientHeight();
+        const int32_t caretPar = FNav.Caret->GetParNb();
+        EnsureLayout(TLayoutRange::Pars(std::min(t.GetParNb(), caretPar), std::max(t.GetParNb(), caretPar)));
+        const bool onScreen = FCaret.Y >= 0 && FCaret.Y < GetClientHeight();
         if (!ctrl && onScreen) {
-            const int32_t page = (n - 1) * FLineHeight;
+            const int32_t page = (n - 1) * FMetrics.LineHeight;
             if (up) {
-                setTopOrigin(std::max(0, FTopOrigin - page));
+                setTopOrigin(std::max(0, FViewport.TopOrigin - page));
             } else {
-                const int64_t end =
-                    static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetEditRect().Bottom + 3;
-                setTopOrigin(static_cast<int32_t>(
-                    std::min<int64_t>(static_cast<int64_t>(page) + FTopOrigin, std::max<int64_t>(0, end))));
+                const int64_t end = static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight -
+                                    GetEditRect().Bottom + 3;
+                setTopOrigin(static_cast<int32_t>(std::min<int64_t>(
+                    static_cast<int64_t>(page) + FViewport.TopOrigin, std::max<int64_t>(0, end))));
             }
         }
-        line = FCaretNav->getVisibleLineNumber();
+        line = FNav.Caret->getVisibleLineNumber();
         const int32_t last = std::max(FParagraphs->VisibleLines - 1, 0);
         t.setVisibleLineNumber(up ? std::max(line - n + 1, 0) : std::min(line + n - 1, last));
         VerticalMove(&t, Shift, notedLine);
@@ -320,18 +324,18 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             giveBack();
             return;
         }
-        FPadSpaces.clear();
-        if (!FOptions.Contains(pmoPersistentBlocks)) {
-            FColumnBlock = false;
+        FSel.PadSpaces.clear();
+        if (!FSettings.Options.Contains(pmoPersistentBlocks)) {
+            FSel.ColumnBlock = false;
             if (!shift) CollapseForKey();
         }
-        FKeepX = NoKeepX;
+        FSel.KeepX = NoKeepX;
         if (ctrl) {
             t.SetPos(key == VK_END ? getCharCount() : 0);
         } else {
             // The caret's display line, and its end or its start.
-            const int32_t k = FCaretNav->GetParLine();
-            const LineInfo l = GetLineInfo(FCaretNav->GetPar(), k);
+            const int32_t k = FNav.Caret->GetParLine();
+            const LineInfo l = GetLineInfo(FNav.Caret->GetPar(), k);
             t.SetParLine(k);
             if (key == VK_END) t.setParOffset(l.Stop);
         }
@@ -364,17 +368,17 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             return;
         }
         const bool up = key == VK_UP;
-        int32_t line = FCaretNav->getVisibleLineNumber();
+        int32_t line = FNav.Caret->getVisibleLineNumber();
         const int32_t last = std::max(FParagraphs->VisibleLines - 1, 0);
         if (up ? line > 0 : line < last) {
-            const ParInfo* p = FCaretNav->GetPar();
-            const int32_t par = FCaretNav->GetParNb();
-            const int32_t k = FCaretNav->GetParLine();
+            const ParInfo* p = FNav.Caret->GetPar();
+            const int32_t par = FNav.Caret->GetParNb();
+            const int32_t k = FNav.Caret->GetParLine();
             // Only the paragraph the move enters is formatted.
-            if (up && k == 0 && par > 0) FormatNow(par - 1, par - 1, false, false);
+            if (up && k == 0 && par > 0) EnsureLayout(TLayoutRange::Pars(par - 1, par - 1));
             if (!up && k == GetLineCount(p) - 1 && par + 1 < GetParCount())
-                FormatNow(par + 1, par + 1, false, false);
-            line = FCaretNav->getVisibleLineNumber();
+                EnsureLayout(TLayoutRange::Pars(par + 1, par + 1));
+            line = FNav.Caret->getVisibleLineNumber();
             t.setVisibleLineNumber(up ? line - 1 : line + 1);
             VerticalMove(&t, Shift, notedLine);
         } else {
@@ -388,12 +392,12 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             return;
         }
         if (shift) {
-            if (!FReadOnly) PasteFromClipboard();
+            if (!FSettings.ReadOnly) PasteFromClipboard();
         } else if (ctrl) {
             CopyToClipboard();
-        } else if (FOptions.Contains(pmoInsertKeyActive)) {
-            SetOverwrite(!FOverwrite);
-            if (FOnStyleChange) FOnStyleChange(this);
+        } else if (FSettings.Options.Contains(pmoInsertKeyActive)) {
+            SetOverwrite(!FSettings.Overwrite);
+            if (FEvents.OnStyleChange) FEvents.OnStyleChange(this);
         }
         ScrollInView();
         return;
@@ -408,29 +412,29 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
 }
 
 bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
-    FKeepX = NoKeepX;
-    if (!Shift.Contains(ssShift) && !FOptions.Contains(pmoPersistentBlocks)) CollapseForKey();
-    if (t.GetPos() == 0 && FPadSpaces.empty()) return false;
+    FSel.KeepX = NoKeepX;
+    if (!Shift.Contains(ssShift) && !FSettings.Options.Contains(pmoPersistentBlocks)) CollapseForKey();
+    if (t.GetPos() == 0 && FSel.PadSpaces.empty()) return false;
     if (Shift.Contains(ssCtrl)) {
-        FPadSpaces.clear();
-        t.ToPreviousWord(FDelimiters);
-    } else if (!FPadSpaces.empty()) {
-        FPadSpaces.pop_back();
+        FSel.PadSpaces.clear();
+        t.ToPreviousWord(FSettings.Delimiters);
+    } else if (!FSel.PadSpaces.empty()) {
+        FSel.PadSpaces.pop_back();
     } else {
         bool left = false;
         if (!AtParStart(t)) {
             t.SetPos(t.GetPos() - 1);
-            if (FPassOverCodes && GetStaticFormat())
+            if (FSettings.PassOverCodes && GetStaticFormat())
                 while (IsStyleCode(CharAt(t)) && !AtParStart(t))
                     t.SetPos(t.GetPos() - 1);
             left = !IsStyleCode(CharAt(t)) || !GetStaticFormat();
         }
-        if (!left && !FColumnBlock && t.GetParNb() > 0) {
+        if (!left && !FSel.ColumnBlock && t.GetParNb() > 0) {
             // Over the paragraph break to the end of the paragraph before.
             const int32_t par = t.GetParNb() - 1;
             const ParInfo* p = FParagraphs->getParPointers(par);
             int32_t o = GetParLength(p);
-            if (FOptions.Contains(pmoDiscardTrailingSpaces) && o > 0) {
+            if (FSettings.Options.Contains(pmoDiscardTrailingSpaces) && o > 0) {
                 while (o > 0 && IsBlank(p->ParText[o - 1]))
                     --o;
                 if (o > 0 && o < GetParLength(p)) ++o;
@@ -448,22 +452,23 @@ bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
-    FKeepX = NoKeepX;
-    if (!Shift.Contains(ssShift) && !FOptions.Contains(pmoPersistentBlocks)) CollapseForKey();
+    FSel.KeepX = NoKeepX;
+    if (!Shift.Contains(ssShift) && !FSettings.Options.Contains(pmoPersistentBlocks)) CollapseForKey();
     const int32_t count = getCharCount();
     if (Shift.Contains(ssCtrl)) {
-        FPadSpaces.clear();
-        t.ToNextWord(FDelimiters);
+        FSel.PadSpaces.clear();
+        t.ToNextWord(FSettings.Delimiters);
     } else if (AtParEnd(t) &&
-               ((FOptions.Contains(pmoKeepColumnPos) && !FOptions.Contains(pmoWrapCaret)) || FColumnBlock)) {
+               ((FSettings.Options.Contains(pmoKeepColumnPos) && !FSettings.Options.Contains(pmoWrapCaret)) ||
+                FSel.ColumnBlock)) {
         // Into the virtual space beyond the line's end.
-        FPadSpaces.push_back(' ');
+        FSel.PadSpaces.push_back(' ');
     } else if (t.GetPos() < count) {
-        FPadSpaces.clear();
-        if (GetStaticFormat() && FPassOverCodes)
+        FSel.PadSpaces.clear();
+        if (GetStaticFormat() && FSettings.PassOverCodes)
             while (!AtParEnd(t) && IsStyleCode(CharAt(t)))
                 t.SetPos(t.GetPos() + 1);
-        if (FOptions.Contains(pmoDiscardTrailingSpaces) && !FColumnBlock) {
+        if (FSettings.Options.Contains(pmoDiscardTrailingSpaces) && !FSel.ColumnBlock) {
             const int32_t from = t.GetPos();
             while (!AtParEnd(t) && IsBlank(CharAt(t)))
                 t.SetPos(t.GetPos() + 1);
@@ -475,19 +480,19 @@ void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::BackspaceKey(bool Ctrl) {
-    FKeepX = NoKeepX;
-    if (FReadOnly) return;
+    FSel.KeepX = NoKeepX;
+    if (FSettings.ReadOnly) return;
     {
-        TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
+        TKeepBlockScope<TStyleMemo> keep(this, FSettings.Options.Contains(pmoNoOverwriteBlocks));
         BackspaceSelect(Ctrl);
-        if (FSelLength != 0) {
-            const int32_t par = FSelStartNav->GetParNb();
-            const int32_t parLine = FSelStartNav->GetParLine();
-            const int32_t col = FSelStartNav->GetColNb();
+        if (FSel.Length != 0) {
+            const int32_t par = FNav.SelStart->GetParNb();
+            const int32_t parLine = FNav.SelStart->GetParLine();
+            const int32_t col = FNav.SelStart->GetColNb();
             ClearSelection();
-            if (FOptions.Contains(pmoKeepColumnPos) && FCaretNav->GetParNb() == par &&
-                FCaretNav->GetParLine() == parLine && FCaretNav->GetColNb() < col)
-                FPadSpaces.assign(static_cast<size_t>(col - FCaretNav->GetColNb()), ' ');
+            if (FSettings.Options.Contains(pmoKeepColumnPos) && FNav.Caret->GetParNb() == par &&
+                FNav.Caret->GetParLine() == parLine && FNav.Caret->GetColNb() < col)
+                FSel.PadSpaces.assign(static_cast<size_t>(col - FNav.Caret->GetColNb()), ' ');
         } else {
             UpdateCaretInKeep();
         }
@@ -496,17 +501,17 @@ void TStyleMemo::BackspaceKey(bool Ctrl) {
 }
 
 void TStyleMemo::BackspaceSelect(bool Ctrl) {
-    TFlagScope noPaint(FPaintSuppressed, true);
+    TFlagScope noPaint(FView.PaintSuppressed, true);
     {
-        const int32_t caret = FCaretNav->GetPos();
-        if (FSelLength == 0) {
+        const int32_t caret = FNav.Caret->GetPos();
+        if (FSel.Length == 0) {
             if (Ctrl) {
                 TTarget w(this);
-                w.Assign(FCaretNav);
-                w.ToPreviousWord(FDelimiters);
+                w.Assign(FNav.Caret);
+                w.ToPreviousWord(FSettings.Delimiters);
                 setSelLength(w.GetPos() - caret);
-            } else if (FCaretNav->GetOffset() > 0 || !FPadSpaces.empty()) {
-                if (FOptions.Contains(pmoBackIndent) && FPadSpaces.empty()) {
+            } else if (FNav.Caret->GetOffset() > 0 || !FSel.PadSpaces.empty()) {
+                if (FSettings.Options.Contains(pmoBackIndent) && FSel.PadSpaces.empty()) {
                     // At the indentation of its line: back to the indentation of the line above that is
                     // indented less.
                     const int32_t col = getSelCol();
@@ -529,15 +534,15 @@ void TStyleMemo::BackspaceSelect(bool Ctrl) {
                         setSelLength(target - col);
                     }
                 }
-                if (FSelLength == 0) {
-                    if (!FPadSpaces.empty()) {
-                        FPadSpaces.pop_back();
+                if (FSel.Length == 0) {
+                    if (!FSel.PadSpaces.empty()) {
+                        FSel.PadSpaces.pop_back();
                     } else {
                         setSelLength(-1);
                         if (GetStaticFormat()) {
                             // Codes before the character go with it.
                             TTarget w(this);
-                            w.Assign(FSelStartNav);
+                            w.Assign(FNav.SelStart);
                             while (w.GetPos() > 0 && IsStyleCode(CharAt(w))) {
                                 w.SetPos(w.GetPos() - (AtParStart(w) ? 2 : 1));
                                 setSelLength(w.GetPos() - caret);
@@ -554,37 +559,38 @@ void TStyleMemo::BackspaceSelect(bool Ctrl) {
 }
 
 bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
-    if (FReadOnly) return false;
-    const int32_t before = FSelLength == 0 && FOptions.Contains(pmoKeepColumnPos) ? FCaretX : NoKeepX;
+    if (FSettings.ReadOnly) return false;
+    const int32_t before =
+        FSel.Length == 0 && FSettings.Options.Contains(pmoKeepColumnPos) ? FCaret.X : NoKeepX;
     if (Shift) {
-        if (FSelLength != 0) {
+        if (FSel.Length != 0) {
             CutToClipboard();
             ScrollInView();
             return false;
         }
         // Nothing selected: the character before the caret is selected (and nothing deleted).
-        const int32_t caret = FCaretNav->GetPos();
-        if (caret > 0) setSelLength(FCaretNav->GetOffset() == 0 ? -2 : -1);
+        const int32_t caret = FNav.Caret->GetPos();
+        if (caret > 0) setSelLength(FNav.Caret->GetOffset() == 0 ? -2 : -1);
         UpdateCaret();
         return false;
     }
-    if (Ctrl && LineOf(FSelStartNav) == LineOf(FSelEndNav)) {
+    if (Ctrl && LineOf(FNav.SelStart) == LineOf(FNav.SelEnd)) {
         // From the lower end to the end of its display line.
-        const ParInfo* p = FSelStartNav->GetPar();
-        const LineInfo l = GetLineInfo(p, FSelStartNav->GetParLine());
-        const int32_t lo = FSelStartNav->GetPos();
+        const ParInfo* p = FNav.SelStart->GetPar();
+        const LineInfo l = GetLineInfo(p, FNav.SelStart->GetParLine());
+        const int32_t lo = FNav.SelStart->GetPos();
         SetSelection(lo, p->StartPos + l.Stop);
         ClearSelection();
         ScrollInView();
         return true;
     }
     {
-        TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks));
+        TKeepBlockScope<TStyleMemo> keep(this, FSettings.Options.Contains(pmoNoOverwriteBlocks));
         {
-            TFlagScope noPaint(FPaintSuppressed, true);
-            if (FSelLength == 0) {
+            TFlagScope noPaint(FView.PaintSuppressed, true);
+            if (FSel.Length == 0) {
                 TTarget w(this);
-                w.Assign(FCaretNav);
+                w.Assign(FNav.Caret);
                 const int32_t caret = w.GetPos();
                 if (AtParEnd(w)) {
                     if (caret < getCharCount()) setSelLength(2);
@@ -598,8 +604,10 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
             }
         }
         ClearSelection();
-        if (!FWordWrap && FOptions.Contains(pmoKeepColumnPos) && before != NoKeepX && FCaretX < before)
-            FPadSpaces.assign(static_cast<size_t>((before - FCaretX) / std::max(FCharWidth, 1)), ' ');
+        if (!FFormat.WordWrap && FSettings.Options.Contains(pmoKeepColumnPos) && before != NoKeepX &&
+            FCaret.X < before)
+            FSel.PadSpaces.assign(static_cast<size_t>((before - FCaret.X) / std::max(FMetrics.CharWidth, 1)),
+                                  ' ');
     }
     ScrollInView();
     return true;
@@ -610,33 +618,36 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
 
 void TStyleMemo::KeyPress(char& Key) {
     TCustomControl::KeyPress(Key);
-    if (FSwallowChar) {
+    if (FKeys.SwallowChar) {
         // A character typed while Alt and Shift are held (a keyboard layout switch) is not text.
-        FSwallowChar = false;
+        FKeys.SwallowChar = false;
         Key = 0;
         return;
     }
     const auto c = static_cast<uint8_t>(Key);
-    if (Key == 0 || FUpdateCount > 0 || FDragging || FDisplayOnly || (FReadOnly && c != 3)) return;
-    TFlagScope scrolling(FKeyScrolling, true);
+    if (Key == 0 || FUpdateCount > 0 || FMouse.Dragging || FSettings.DisplayOnly ||
+        (FSettings.ReadOnly && c != 3))
+        return;
+    TFlagScope scrolling(FView.KeyScrolling, true);
     if (c == 3) {
         CopyToClipboard();
         return;
     }
     {
-        TKeepBlockScope<TStyleMemo> keep(this, FOptions.Contains(pmoNoOverwriteBlocks) && c != 22 && c != 24);
+        TKeepBlockScope<TStyleMemo> keep(this, FSettings.Options.Contains(pmoNoOverwriteBlocks) && c != 22 &&
+                                                   c != 24);
         TypedCharacter(Key);
     }
     ScrollInView();
-    if (FKeyUp)
-        FKeyUp = false;
+    if (FKeys.KeyUp)
+        FKeys.KeyUp = false;
     else if (HandleAllocated())
         Update();
 }
 
 void TStyleMemo::TypedCharacter(char Key) {
     const auto c = static_cast<uint8_t>(Key);
-    const bool atParEnd = FCaretNav->GetOffset() >= GetParLength(FCaretNav->GetPar());
+    const bool atParEnd = FNav.Caret->GetOffset() >= GetParLength(FNav.Caret->GetPar());
     if (c <= 30 || c == 127) {
         switch (c) {
         case 5:
@@ -644,11 +655,11 @@ void TStyleMemo::TypedCharacter(char Key) {
             CheckIntegrity();
             break;
         case 9:
-            if (FOptions.Contains(pmoSmartTabs)) {
+            if (FSettings.Options.Contains(pmoSmartTabs)) {
                 setSelText(getSelText() + SmartTabText());
-            } else if (FSelLength == 0 && FOptions.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
+            } else if (FSel.Length == 0 && FSettings.Options.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
                 // A virtual tab: it becomes text when something is typed after it.
-                FPadSpaces.push_back('\t');
+                FSel.PadSpaces.push_back('\t');
                 UpdateCaretInKeep();
             } else {
                 setSelText("\t");
@@ -666,18 +677,19 @@ void TStyleMemo::TypedCharacter(char Key) {
         default:
             break;
         }
-    } else if (Key == ' ' && FSelLength == 0 && FOptions.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
-        FPadSpaces.push_back(' ');
+    } else if (Key == ' ' && FSel.Length == 0 && FSettings.Options.Contains(pmoDiscardTrailingSpaces) &&
+               atParEnd) {
+        FSel.PadSpaces.push_back(' ');
         UpdateCaretInKeep();
     } else {
-        if (FOverwrite && FSelLength == 0 && !atParEnd) setSelLength(1);
+        if (FSettings.Overwrite && FSel.Length == 0 && !atParEnd) setSelLength(1);
         setSelText(AnsiString(1, Key));
     }
 }
 
 void TStyleMemo::EnterKey() {
-    if (FOverwrite && FSelLength == 0) {
-        const int32_t line = FCaretNav->getVisibleLineNumber();
+    if (FSettings.Overwrite && FSel.Length == 0) {
+        const int32_t line = FNav.Caret->getVisibleLineNumber();
         if (line < FParagraphs->VisibleLines - 1) {
             TTarget t(this);
             t.setVisibleLineNumber(line + 1);
@@ -688,7 +700,7 @@ void TStyleMemo::EnterKey() {
         }
         return;
     }
-    if (FSelLength == 0 && FOptions.Contains(pmoAutoIndent)) {
+    if (FSel.Length == 0 && FSettings.Options.Contains(pmoAutoIndent)) {
         // The indentation of the nearest line above with text, at most the caret's column.
         AnsiString s;
         for (int32_t l = getSelLine(); l >= 0 && s.empty(); --l)
@@ -698,14 +710,16 @@ void TStyleMemo::EnterKey() {
             ++n;
         n = std::min(n, getSelCol());
         const AnsiString indent = s.substr(0, static_cast<size_t>(std::max(n, 0)));
-        if (FOptions.Contains(pmoDiscardTrailingSpaces) &&
-            FCaretNav->GetOffset() >= GetParLength(FCaretNav->GetPar())) {
+        if (FSettings.Options.Contains(pmoDiscardTrailingSpaces) &&
+            FNav.Caret->GetOffset() >= GetParLength(FNav.Caret->GetPar())) {
             // Virtual blanks: they become text when something is typed after them.
             setSelText("\r\n");
             AnsiString pad;
             for (char c : indent)
-                pad += c == '\t' && FTabStops > 0 ? AnsiString(static_cast<size_t>(FTabStops), ' ') : " ";
-            FPadSpaces = pad;
+                pad += c == '\t' && FFormat.TabStops > 0
+                           ? AnsiString(static_cast<size_t>(FFormat.TabStops), ' ')
+                           : " ";
+            FSel.PadSpaces = pad;
             UpdateCaretInKeep();
         } else {
             setSelText("\r\n" + indent);
@@ -716,29 +730,30 @@ void TStyleMemo::EnterKey() {
 }
 
 AnsiString TStyleMemo::SmartTabText() {
-    if (FWordWrap) return "\t";
-    const int32_t par = FCaretNav->GetParNb();
+    if (FFormat.WordWrap) return "\t";
+    const int32_t par = FNav.Caret->GetParNb();
     if (par == 0) return AnsiString();
     const bool codes = GetStaticFormat();
-    const int32_t a = OffsetToCol(FCaretNav->GetPar(), FCaretNav->GetOffset(), FTabStops, codes);
+    const int32_t a = OffsetToCol(FNav.Caret->GetPar(), FNav.Caret->GetOffset(), FFormat.TabStops, codes);
     // The nearest paragraph above that reaches beyond the caret's column.
     for (int32_t q = par - 1; q >= 0; --q) {
         const ParInfo* p = FParagraphs->getParPointers(q);
         const int32_t len = GetParLength(p);
-        if (OffsetToCol(p, len, FTabStops, codes) <= a) continue;
+        if (OffsetToCol(p, len, FFormat.TabStops, codes) <= a) continue;
         // Past the rest of the word there and the blanks after it.
-        int32_t o = ColToOffset(p, a, FTabStops, codes);
+        int32_t o = ColToOffset(p, a, FFormat.TabStops, codes);
         while (o < len && !IsBlank(p->ParText[o]))
             ++o;
         while (o < len && IsBlank(p->ParText[o]))
             ++o;
-        return AnsiString(static_cast<size_t>(std::max(OffsetToCol(p, o, FTabStops, codes) - a, 0)), ' ');
+        return AnsiString(static_cast<size_t>(std::max(OffsetToCol(p, o, FFormat.TabStops, codes) - a, 0)),
+                          ' ');
     }
     return AnsiString();
 }
 
 void TStyleMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
-    FKeyUp = true;
+    FKeys.KeyUp = true;
     TCustomControl::KeyUp(Key, Shift);
-    if (FDragging && !FNoDrop && Key == VK_CONTROL) SetScreenCursor(crDrag);
+    if (FMouse.Dragging && !FMouse.NoDrop && Key == VK_CONTROL) SetScreenCursor(crDrag);
 }

@@ -2,6 +2,7 @@
 // INI-style lines, and the highlighter base class.
 #include "memo/stylememo.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -186,7 +187,8 @@ void TKeywordList::SaveToIniStrings(TStrings* Strings) {
 
 void TKeywordList::LoadFromIniStrings(TStrings* Strings) {
     BeginUpdate();
-    try {
+    {
+        TScopeFinally end([this] { EndUpdate(); });
         Clear();
         std::vector<int32_t> n;
         for (int i = 0; Strings != nullptr && i < Strings->GetCount(); ++i) {
@@ -198,11 +200,7 @@ void TKeywordList::LoadFromIniStrings(TStrings* Strings) {
                        TFontStyles::FromBits(static_cast<uint64_t>(n[1])), n[2], static_cast<TCursor>(n[3]),
                        n[4], n[5]);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TKeywordList::DefineProperties(TFiler* Filer) {
@@ -214,7 +212,8 @@ void TKeywordList::DefineProperties(TFiler* Filer) {
 void TKeywordList::ReadKeys(TReader* Reader) {
     Reader->ReadListBegin();
     BeginUpdate();
-    try {
+    {
+        TScopeFinally end([this] { EndUpdate(); });
         Clear();
         while (!Reader->EndOfList()) {
             TKeyInfoLen k;
@@ -237,11 +236,7 @@ void TKeywordList::ReadKeys(TReader* Reader) {
             FList.push_back(k);
         }
         Reader->ReadListEnd();
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TKeywordList::WriteKeys(TWriter* Writer) {
@@ -497,6 +492,15 @@ void TStartStopKeyList::WriteKeys(TWriter* Writer) {
 TStyleHighlighter::~TStyleHighlighter() {
     while (!FMemos.empty())
         FMemos.back()->SetHighlighter(nullptr);
+}
+
+void TStyleHighlighter::AddMemo(TStyleMemo* Memo) {
+    if (Memo != nullptr && std::find(FMemos.begin(), FMemos.end(), Memo) == FMemos.end())
+        FMemos.push_back(Memo);
+}
+
+void TStyleHighlighter::RemoveMemo(TStyleMemo* Memo) {
+    FMemos.erase(std::remove(FMemos.begin(), FMemos.end(), Memo), FMemos.end());
 }
 
 void TStyleHighlighter::ApplyKeywordsList(TStyleNavigator*, TStyleNavigator*, int32_t) {}

@@ -2,6 +2,7 @@
 // and in background slices) and the background formatting thread.
 #include "memo/stylememo_model.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/syncobjs.h"
 #include "platform/rtl/winbase.h"
 
@@ -42,13 +43,13 @@ const char* TStyleMemoModel::Version() {
 }
 
 uint32_t TStyleMemoModel::Ticks() const {
-    return FTickSource ? FTickSource() : Windows::GetTickCount();
+    return FProgress.TickSource ? FProgress.TickSource() : Windows::GetTickCount();
 }
 
 void TStyleMemoModel::NoteLineWidth(int32_t Width, int32_t FirstLine) {
-    if (Width <= FMaxLineWidth) return;
-    FMaxLineWidth = Width;
-    if (!WrapsToWindow()) FWidestPar = FirstLine;
+    if (Width <= FWidest.Width) return;
+    FWidest.Width = Width;
+    if (!WrapsToWindow()) FWidest.Par = FirstLine;
 }
 
 void TStyleMemoModel::ClearText() {
@@ -62,11 +63,11 @@ void TStyleMemoModel::ClearText() {
 }
 
 void TStyleMemoModel::RaiseProgress(bool Force) {
-    if (!FOnProgress) return;
+    if (!FProgress.OnProgress) return;
     uint32_t now = Ticks();
-    if (Force || now - FLastProgress > FProgressInterval) {
-        FLastProgress = now;
-        FOnProgress(ProgressSender());
+    if (Force || now - FProgress.Last > FProgress.Interval) {
+        FProgress.Last = now;
+        FProgress.OnProgress(ProgressSender());
     }
 }
 
@@ -77,8 +78,8 @@ void TStyleMemoModel::FormatOne(int32_t ParNb, bool SetUpFont, bool Whole, int32
     int32_t first = 0;
     int32_t last = 0;
     int32_t count = 0;
-    ReformatParP(this, FCanvas, SetUpFont, FEditWidth, p, ParNb, first, last, Whole, FBlankWidth, FOverhang,
-                 LineDelta, count);
+    ReformatParP(this, FCanvas, SetUpFont, FViewport.EditWidth, p, ParNb, first, last, Whole,
+                 FMetrics.BlankWidth, FMetrics.Overhang, LineDelta, count);
     VisDelta = GetVisibleLineCount(p) - visBefore;
 }
 
@@ -105,9 +106,9 @@ TpmFormatResult TStyleMemoModel::FormatNow(int32_t FromPar, int32_t ToPar, bool 
     if (!All) FromPar = std::max(FromPar, front0);
     FromPar = std::max(FromPar, 0);
     if (ToPar < FromPar) return res;
-    const bool progress = Progress && FOnProgress;
-    if (progress) FLastProgress = Ticks();
-    const int32_t widest = FMaxLineWidth;
+    const bool progress = Progress && FProgress.OnProgress;
+    if (progress) FProgress.Last = Ticks();
+    const int32_t widest = FWidest.Width;
     int32_t running = s->getParPointers(FromPar)->FirstLine;
     res.FirstPar = FromPar;
     res.FirstLine = running;
@@ -130,7 +131,7 @@ TpmFormatResult TStyleMemoModel::FormatNow(int32_t FromPar, int32_t ToPar, bool 
         if (res.VisibleDelta != 0) s->UpdateLines(ToPar + 1, res.VisibleDelta);
         res.LastLine = running - 1;
     }
-    res.WidestChanged = FMaxLineWidth != widest;
+    res.WidestChanged = FWidest.Width != widest;
     if (FromPar == front0) {
         s->UnformattedFirst = std::max(front, ToPar + 1);
         if (progress && s->UnformattedFirst > s->UnformattedLast) RaiseProgress(true);
@@ -158,7 +159,7 @@ TpmFormatResult TStyleMemoModel::FormatSlice(uint32_t Budget) {
         return res;
     }
     const uint32_t deadline = Ticks() + Budget;
-    const int32_t widest = FMaxLineWidth;
+    const int32_t widest = FWidest.Width;
     int32_t running = s->getParPointers(front)->FirstLine;
     res.FirstPar = front;
     res.FirstLine = running;
@@ -180,7 +181,7 @@ TpmFormatResult TStyleMemoModel::FormatSlice(uint32_t Budget) {
         if (res.VisibleDelta != 0) s->UpdateLines(front, res.VisibleDelta);
         res.LastLine = running - 1;
     }
-    res.WidestChanged = FMaxLineWidth != widest;
+    res.WidestChanged = FWidest.Width != widest;
     s->UnformattedFirst = front;
     RaiseProgress(false);
     if (front > last()) {
@@ -212,7 +213,7 @@ TpmFormatResult TStyleMemoModel::FormatModified(int32_t TopPar, int32_t BottomLi
     const int32_t F = std::clamp(s->ModFirstPar, 0, n - 1);
     const int32_t lastMod = std::clamp(std::max(s->ModLastPar, F), 0, n - 1);
     DoDynParse(F, std::max(bottom, F), true);
-    const int32_t widest = FMaxLineWidth;
+    const int32_t widest = FWidest.Width;
 
     ParInfo* p = s->getParPointers(F);
     const int32_t visBefore = GetVisibleLineCount(p);
@@ -222,8 +223,8 @@ TpmFormatResult TStyleMemoModel::FormatModified(int32_t TopPar, int32_t BottomLi
     int32_t ld = 0;
     int32_t count = 0;
     const bool whole = !(F == lastMod && s->LinesKept);
-    ReformatParP(this, FCanvas, true, FEditWidth, p, F, firstLine, lastLine, whole, FBlankWidth, FOverhang,
-                 ld, count);
+    ReformatParP(this, FCanvas, true, FViewport.EditWidth, p, F, firstLine, lastLine, whole,
+                 FMetrics.BlankWidth, FMetrics.Overhang, ld, count);
     int32_t total = ld;
     int32_t vis = GetVisibleLineCount(p) - visBefore;
     res.Formatted = true;
@@ -263,7 +264,7 @@ TpmFormatResult TStyleMemoModel::FormatModified(int32_t TopPar, int32_t BottomLi
     res.VisibleDelta = vis;
     res.LinesMoved = vis + s->ModLineDelta;
     TStyleNavigator::InvalidateNavs(FNavigators, s->getParPointers(F)->StartPos, J);
-    res.WidestChanged = FMaxLineWidth != widest;
+    res.WidestChanged = FWidest.Width != widest;
     res.WorkRemains = F < lastMod && J < lastMod;
     if (s->UnformattedFirst > s->UnformattedLast) {
         s->UnformattedFirst = n;
@@ -332,16 +333,11 @@ void TpmFormatThread::UpdateChunck() {
     TStyleMemoModel* memo = FMemo.load();
     if (memo == nullptr) return;
     FInChunk = true;
-    try {
-        if (OnChunk)
-            OnChunk(this);
-        else if (memo->FormatSlice(25).WorkRemains)
-            Signal();
-    } catch (...) {
-        FInChunk = false;
-        throw;
-    }
-    FInChunk = false;
+    TScopeExit done([this] { FInChunk = false; });
+    if (OnChunk)
+        OnChunk(this);
+    else if (memo->FormatSlice(25).WorkRemains)
+        Signal();
 }
 
 void TpmFormatThread::PutToEnd(bool ApplicationTerminating) {

@@ -1,20 +1,17 @@
 // Kelvor styled-text memo: the text model of TStyleMemo.
 //
-// The text is kept as a list of paragraphs (TParagraphsList) in blocks of fixed-size records; a
-// position in the whole text counts every paragraph break as two characters (CR LF). Navigators
-// (TStyleNavigator) are positions that know their paragraph, offset, style run, display line and
-// screen coordinates. The formatter (ReformatParP) breaks a paragraph into display lines for a width
-// and a font; TStyleMemoModel holds what the formatter and the navigators need of the memo (the
-// settings, the measuring canvas, the navigator list) and drives formatting in slices, so that the
-// memo control can sit on it.
+// The paragraph store (stylememo_store.h) holds the text; navigators (stylememo_navigator.h) are
+// positions in it. The formatter (ReformatParP) breaks a paragraph into display lines for a width and a
+// font; TStyleMemoModel holds what the formatter and the navigators need of the memo (the settings, the
+// measuring canvas, the navigator list) and drives formatting in slices, so that the memo control can
+// sit on it.
 //
 // Everything here runs on the window thread; the background formatting thread only wakes it.
 #pragma once
 
-#include "memo/pmsupport.h"
-#include "platform/rtl/classes.h"
+#include "memo/stylememo_navigator.h"
+#include "memo/stylememo_store.h"
 #include "platform/rtl/events.h"
-#include "platform/rtl/sysutils.h"
 #include "platform/rtl/thread.h"
 
 #include <atomic>
@@ -23,174 +20,9 @@
 #include <memory>
 #include <vector>
 
-class TStyleNavigator;
-class TStyleMemoModel;
 class TEvent;
 class TCanvas;
 class TFont;
-
-// A set of 8-bit characters (the word separators of the navigator).
-using TpmCharSet = Set<uint8_t>;
-
-// The shared buffers that LoadFromStream reads the text into.
-struct TBufferRecord {
-    std::unique_ptr<char[]> Buffer;
-    int64_t Size = 0;
-};
-
-// An array of fixed-size records in blocks, so that records do not move when the array grows at its
-// end. Inserting or deleting in the middle moves the records after that point.
-class TDynArray2 : public TPersistent {
-public:
-    TDynArray2(uint16_t ItemSize, uint16_t ItemStride, uint16_t PerBlock);
-    ~TDynArray2() override;
-    TDynArray2(const TDynArray2&) = delete;
-    TDynArray2& operator=(const TDynArray2&) = delete;
-    AnsiString ClassName() const override { return "TDynArray2"; }
-
-    // Address of record Index; raises ERangeError "List index out of bounds" outside 0..Count-1.
-    void* GetPointer(int32_t Index) const;
-    void GetItem(int32_t Index, void* Item) const;
-    void SetItem(int32_t Index, const void* Item);
-    // Appends a copy of Item and returns its index.
-    int32_t Add(const void* Item);
-    int32_t GetCount() const { return FCount; }
-    // Negative counts as 0; grows the capacity when needed, never shrinks it.
-    void SetCount(int32_t Value);
-    int32_t GetCapacity() const { return FCapacity; }
-    // Whole blocks; never below the count.
-    void SetCapacity(int32_t Value);
-
-protected:
-    uint8_t* Slot(int32_t Index) const {
-        return FBlocks[static_cast<size_t>(Index / FPerBlock)].get() +
-               static_cast<size_t>(Index % FPerBlock) * FItemStride;
-    }
-    // Moves Count records from From to To (the ranges may overlap); both ranges lie below the capacity.
-    void MoveItems(int32_t From, int32_t To, int32_t Count);
-
-    uint16_t FItemSize;
-    uint16_t FItemStride;
-    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
-    int32_t FCount = 0;
-    int32_t FCapacity = 0;
-    uint16_t FPerBlock;
-};
-
-// The memo's paragraph store.
-class TParagraphsList : public TDynArray2 {
-public:
-    TParagraphsList();
-    ~TParagraphsList() override;
-    AnsiString ClassName() const override { return "TParagraphsList"; }
-
-    ParInfo* getParPointers(int32_t Index) const { return static_cast<ParInfo*>(GetPointer(Index)); }
-    ParInfo GetItem(int32_t Index) const;
-    void SetItem(int32_t Index, const ParInfo& Item);
-    // Appends an empty paragraph at the end of the text (one unformatted line) and returns its index.
-    int32_t AddEmpty();
-
-    // Reads a whole text (the list is emptied first). NUL bytes end the text unless NullReplacement is
-    // not NUL; Strip drops trailing blanks of every paragraph; LineBreak receives the kind of the last
-    // break seen. Progress is raised with the list as sender at most every ProgressInterval ms.
-    void LoadFromStream(TStream* Stream, char NullReplacement, bool Strip, TpmsLineBreak& LineBreak,
-                        const TNotifyEvent& Progress = {}, uint32_t ProgressInterval = 300);
-    // Writes the text with the chosen break; CancelCodes (with StaticFormat) leaves out style-code
-    // pairs that cancel out; Strip leaves out trailing blanks.
-    void SaveToStream(TStream* Stream, bool CancelCodes, bool Strip, TpmsLineBreak LineBreak,
-                      const TNotifyEvent& Progress = {}, uint32_t ProgressInterval = 300);
-
-    void ExtendMods(int32_t First, int32_t LineOffset, int32_t Last);
-    void UpdateOffsets(int32_t From, int32_t Delta);
-    void UpdateLines(int32_t From, int32_t Delta);
-    void UpdateOffsetsLines(int32_t From, int32_t PosDelta, int32_t LineDelta);
-    void MarkUnformatted();
-    void CleanUp();
-
-    // Replaces the text between two navigators of this store's memo by Buffer (NUL-terminated, nil
-    // for none); see stylememo_insert.cpp.
-    void InsertBuf(const char* Buffer, TStyleNavigator* StartNav, TStyleNavigator* StopNav,
-                   bool DiscardTrailing, bool Compensate, int32_t& CharDelta, int32_t& LineDelta,
-                   bool& RunsTouched);
-    // The same with an explicit length (Buffer need not be terminated).
-    void InsertBuf(const char* Buffer, size_t Length, TStyleNavigator* StartNav, TStyleNavigator* StopNav,
-                   bool DiscardTrailing, bool Compensate, int32_t& CharDelta, int32_t& LineDelta,
-                   bool& RunsTouched);
-
-    // Collapsible paragraph blocks.
-    bool CollapseExpandBlock(int32_t Start, int32_t Level, bool Collapse);
-    bool CollapseExpandPar(int32_t Par, int32_t FromLevel, int32_t ToLevel, bool Collapse);
-    void MakeCollapsibleBlock(int32_t First, int32_t Last);
-    void RemoveCollapsibleBlock(int32_t Par);
-
-    // Checks the store's bookkeeping (positions, line numbers, line chains, totals, block levels, the
-    // records' own consistency); raises Exception with "Error n ..." followed by Version on the first
-    // failure.
-    void CheckIntegrity(const AnsiString& Version = AnsiString()) const;
-
-    std::vector<TBufferRecord> LoadBuffers;
-    bool StaticFormat = false;
-    // Set by every edit; the memo's end-of-change work clears it and announces the change.
-    bool Busy = false;
-    int32_t CharCount = 0;
-    int32_t TotalLines = 0;
-    int32_t VisibleLines = 0;
-    int32_t ModFirstLine = 0;
-    int32_t ModFirstPar = 0;
-    int32_t ModLastPar = -1;
-    int32_t ModLineDelta = 0;
-    int32_t ParsedUpTo = -1;
-    int32_t UnformattedFirst = 0;
-    int32_t UnformattedLast = -1;
-    bool LinesKept = false;
-    // The paragraph that the last edits of the pending batch changed in place (-1: none); whether its
-    // lines were wrapped before the batch (else its reformat starts at its first line); and the first of
-    // its lines from which on the old lines still begin where the formatter began them (lines before it
-    // were stretched or emptied by the edits): an incremental reformat may stop early only there.
-    int32_t KeptPar = -1;
-    bool KeptValid = false;
-    int32_t KeptFromLine = INT32_MAX;
-
-    // Visible display lines of paragraphs From..To.
-    int32_t VisibleSum(int32_t From, int32_t To) const;
-
-private:
-    friend class TStyleNavigator;
-    // Recomputes the hidden state of paragraphs From..To from their collapsed marks, their first
-    // lines from From's, and moves the later paragraphs; OldVisible is their visible line count before
-    // the marks changed. Returns the change of visible lines.
-    int32_t RefreshVisibility(int32_t From, int32_t To, int32_t OldVisible);
-    // Gives paragraphs From..To consecutive first lines from From's (keeping their hidden state) and
-    // moves the later paragraphs; returns the change of visible lines.
-    int32_t RecountLines(int32_t From, int32_t To, int32_t OldVisible);
-    // End of a collapsible block of Level that holds Par (the last paragraph inside it).
-    int32_t BlockEnd(int32_t Par, int32_t Level) const;
-    // Start of the block of Level that holds Par.
-    int32_t BlockStart(int32_t Par, int32_t Level) const;
-    void ReleasePar(ParInfo* P);
-    void ShrinkCapacity();
-};
-
-// A view of one paragraph's display lines: line 0 is the first line (in the overflow record, or built
-// from the compact form into a scratch record), line k is entry k-1 of MoreLines.
-class TLinesList : public TObject {
-public:
-    AnsiString ClassName() const override { return "TLinesList"; }
-    void SetPar(ParInfo* P) { FPar = P; }
-    ParInfo* GetPar() const { return FPar; }
-    // Raises ERangeError "List index out of bounds" outside 0..count-1.
-    LineInfo* GetLinesPointer(int32_t Index);
-    int32_t GetCount() const;
-    LineInfo GetItem(int32_t Index);
-    void SetItem(int32_t Index, const LineInfo& Line);
-    // N below 1 counts as 1.
-    void SetCount(int32_t N);
-    int32_t Add(const LineInfo& Line);
-
-private:
-    LineInfo FScratch;
-    ParInfo* FPar = nullptr;
-};
 
 // The canvas the formatter and the navigators measure text with: the memo's window canvas or a printer
 // canvas, or any stand-in that gives the same results. Nil where a Part says "no canvas".
@@ -241,6 +73,56 @@ struct TpmFormatResult {
     bool Changed = false;       // the text changed since the last end of a batch (FormatModified)
 };
 
+// How the text is broken into display lines and placed on them.
+struct TpmFormatSettings {
+    bool WordWrap = true;
+    TAlignment Alignment = taLeftJustify;
+    bool Justified = false;
+    int32_t ColumnWrap = 0; // characters above 0, pixels below 0
+    int32_t LeftMargin = 8;
+    int32_t RightMargin = 8;
+    int32_t TabStops = 8; // blank widths above 0, pixels below 0
+    AnsiString WordWrapChars;
+    bool operator==(const TpmFormatSettings&) const = default;
+};
+
+// The measures of the memo font: the blank width (the tab unit), the line height and the baseline inside
+// a line; the blank width and overhang of the font the formatter last set up, and that font's extended
+// style (without the highlight bit; -1 when unknown).
+struct TpmMetrics {
+    int32_t CharWidth = 1;
+    int32_t LineHeight = 16;
+    int32_t Baseline = 12;
+    int32_t BlankWidth = 1;
+    int32_t Overhang = 0;
+    int FontKey = -1;
+    bool operator==(const TpmMetrics&) const = default;
+};
+
+// Where the view stands over the text: the text point at the top left of the text area, and the width of
+// the text area (the client width, or the foreign canvas's while one is set).
+struct TpmViewport {
+    int32_t TopOrigin = 0;
+    int32_t DisplayLeft = 0;
+    int32_t EditWidth = 100;
+    bool operator==(const TpmViewport&) const = default;
+};
+
+// The widest display line of unwrapped text and the first line of its paragraph (-1: not determined).
+struct TpmWidest {
+    int32_t Width = 0;
+    int32_t Par = -1;
+    bool operator==(const TpmWidest&) const = default;
+};
+
+// Progress reports of long formatting runs and the clock they and the background slices follow.
+struct TpmProgress {
+    uint32_t Interval = 300;
+    TNotifyEvent OnProgress;
+    uint32_t Last = 0;
+    std::function<uint32_t()> TickSource;
+};
+
 // The memo as its text model sees it: the paragraph store, the registered navigators, the settings the
 // formatter and the navigators use, the measuring canvas, and formatting driven whole, after edits, or
 // in background slices. TStyleMemo derives from it; without a control it is a window-less memo.
@@ -263,73 +145,79 @@ public:
     void RegisterNavigator(TStyleNavigator* Nav);
     void UnregisterNavigator(TStyleNavigator* Nav);
 
+    // The model's state in its named parts, read-only (painters, hit testers and tests take them).
+    const TpmFormatSettings& GetFormatSettings() const { return FFormat; }
+    const TpmMetrics& GetMetrics() const { return FMetrics; }
+    const TpmViewport& GetViewport() const { return FViewport; }
+    const TpmWidest& GetWidest() const { return FWidest; }
+
     // Settings used by the formatter and the navigators.
-    bool GetWordWrap() const { return FWordWrap; }
-    void SetWordWrap(bool Value) { FWordWrap = Value; }
-    TAlignment GetAlignment() const { return FAlignment; }
-    void SetAlignment(TAlignment Value) { FAlignment = Value; }
-    bool GetJustified() const { return FJustified; }
-    void SetJustified(bool Value) { FJustified = Value; }
-    int32_t GetColumnWrap() const { return FColumnWrap; }
-    void SetColumnWrap(int32_t Value) { FColumnWrap = Value; }
-    int32_t GetLeftMargin() const { return FLeftMargin; }
-    void SetLeftMargin(int32_t Value) { FLeftMargin = Value; }
-    int32_t GetRightMargin() const { return FRightMargin; }
-    void SetRightMargin(int32_t Value) { FRightMargin = Value; }
-    int32_t GetTabStops() const { return FTabStops; }
-    void SetTabStops(int32_t Value) { FTabStops = Value; }
-    const AnsiString& GetWordWrapChars() const { return FWordWrapChars; }
-    void SetWordWrapChars(const AnsiString& Value) { FWordWrapChars = Value; }
+    bool GetWordWrap() const { return FFormat.WordWrap; }
+    void SetWordWrap(bool Value) { FFormat.WordWrap = Value; }
+    TAlignment GetAlignment() const { return FFormat.Alignment; }
+    void SetAlignment(TAlignment Value) { FFormat.Alignment = Value; }
+    bool GetJustified() const { return FFormat.Justified; }
+    void SetJustified(bool Value) { FFormat.Justified = Value; }
+    int32_t GetColumnWrap() const { return FFormat.ColumnWrap; }
+    void SetColumnWrap(int32_t Value) { FFormat.ColumnWrap = Value; }
+    int32_t GetLeftMargin() const { return FFormat.LeftMargin; }
+    void SetLeftMargin(int32_t Value) { FFormat.LeftMargin = Value; }
+    int32_t GetRightMargin() const { return FFormat.RightMargin; }
+    void SetRightMargin(int32_t Value) { FFormat.RightMargin = Value; }
+    int32_t GetTabStops() const { return FFormat.TabStops; }
+    void SetTabStops(int32_t Value) { FFormat.TabStops = Value; }
+    const AnsiString& GetWordWrapChars() const { return FFormat.WordWrapChars; }
+    void SetWordWrapChars(const AnsiString& Value) { FFormat.WordWrapChars = Value; }
     bool GetStaticFormat() const { return FParagraphs->StaticFormat; }
     void SetStaticFormat(bool Value) { FParagraphs->StaticFormat = Value; }
     // The extended style (without the highlight bit) the measuring canvas was last set up for by the
     // formatter, -1 when unknown: the formatter sets a font up only when the style it needs differs.
     // Whoever else sets the canvas font up forgets it.
-    int GetFontKey() const { return FFontKey; }
-    void SetFontKey(int Value) { FFontKey = Value; }
-    void ForgetFontKey() { FFontKey = -1; }
+    int GetFontKey() const { return FMetrics.FontKey; }
+    void SetFontKey(int Value) { FMetrics.FontKey = Value; }
+    void ForgetFontKey() { FMetrics.FontKey = -1; }
     // Width of a blank of the memo font: the tab unit (1 until a font is known).
-    int32_t GetCharWidth() const { return FCharWidth; }
-    void SetCharWidth(int32_t Value) { FCharWidth = Value; }
-    int32_t GetLineHeight() const { return FLineHeight; }
-    void SetLineHeight(int32_t Value) { FLineHeight = Value > 0 ? Value : 1; }
-    int32_t GetBaseline() const { return FBaseline; }
-    void SetBaseline(int32_t Value) { FBaseline = Value; }
-    int32_t GetTopOrigin() const { return FTopOrigin; }
-    void SetTopOrigin(int32_t Value) { FTopOrigin = Value; }
-    int32_t GetDisplayLeft() const { return FDisplayLeft; }
-    void SetDisplayLeft(int32_t Value) { FDisplayLeft = Value; }
+    int32_t GetCharWidth() const { return FMetrics.CharWidth; }
+    void SetCharWidth(int32_t Value) { FMetrics.CharWidth = Value; }
+    int32_t GetLineHeight() const { return FMetrics.LineHeight; }
+    void SetLineHeight(int32_t Value) { FMetrics.LineHeight = Value > 0 ? Value : 1; }
+    int32_t GetBaseline() const { return FMetrics.Baseline; }
+    void SetBaseline(int32_t Value) { FMetrics.Baseline = Value; }
+    int32_t GetTopOrigin() const { return FViewport.TopOrigin; }
+    void SetTopOrigin(int32_t Value) { FViewport.TopOrigin = Value; }
+    int32_t GetDisplayLeft() const { return FViewport.DisplayLeft; }
+    void SetDisplayLeft(int32_t Value) { FViewport.DisplayLeft = Value; }
     // Width of the text area (the client width).
-    int32_t GetEditWidth() const { return FEditWidth; }
-    void SetEditWidth(int32_t Value) { FEditWidth = Value; }
+    int32_t GetEditWidth() const { return FViewport.EditWidth; }
+    void SetEditWidth(int32_t Value) { FViewport.EditWidth = Value; }
     // The measuring canvas (not owned); nil while there is no window.
     TpmTextCanvas* GetCanvas() const { return FCanvas; }
     void SetCanvas(TpmTextCanvas* Value) {
         FCanvas = Value;
-        FFontKey = -1;
+        FMetrics.FontKey = -1;
     }
-    uint32_t GetProgressInterval() const { return FProgressInterval; }
-    void SetProgressInterval(uint32_t Value) { FProgressInterval = Value; }
-    const TNotifyEvent& GetOnProgress() const { return FOnProgress; }
-    void SetOnProgress(const TNotifyEvent& Value) { FOnProgress = Value; }
+    uint32_t GetProgressInterval() const { return FProgress.Interval; }
+    void SetProgressInterval(uint32_t Value) { FProgress.Interval = Value; }
+    const TNotifyEvent& GetOnProgress() const { return FProgress.OnProgress; }
+    void SetOnProgress(const TNotifyEvent& Value) { FProgress.OnProgress = Value; }
 
     // Blank width and overhang of the font last set up by the formatter.
-    int32_t GetBlankWidth() const { return FBlankWidth; }
-    int32_t GetOverhang() const { return FOverhang; }
+    int32_t GetBlankWidth() const { return FMetrics.BlankWidth; }
+    int32_t GetOverhang() const { return FMetrics.Overhang; }
     // Widest display line of unwrapped text and the first line of its paragraph (-1: not determined).
-    int32_t GetMaxLineWidth() const { return FMaxLineWidth; }
-    int32_t GetWidestPar() const { return FWidestPar; }
+    int32_t GetMaxLineWidth() const { return FWidest.Width; }
+    int32_t GetWidestPar() const { return FWidest.Par; }
     void ResetWidest() {
-        FMaxLineWidth = 0;
-        FWidestPar = -1;
+        FWidest.Width = 0;
+        FWidest.Par = -1;
     }
     // Raises the widest-line record for a line of Width pixels in the paragraph whose first line is
     // FirstLine.
     void NoteLineWidth(int32_t Width, int32_t FirstLine);
     // Lines are wrapped to the window (word wrap on and no column wrap above 0).
-    bool WrapsToWindow() const { return FWordWrap && FColumnWrap <= 0; }
+    bool WrapsToWindow() const { return FFormat.WordWrap && FFormat.ColumnWrap <= 0; }
     // A display line is a paragraph (no word wrap and left alignment).
-    bool OneLinePerPar() const { return !FWordWrap && FAlignment == taLeftJustify; }
+    bool OneLinePerPar() const { return !FFormat.WordWrap && FFormat.Alignment == taLeftJustify; }
 
     virtual void BeginUpdate() { ++FUpdateCount; }
     virtual void EndUpdate() {
@@ -362,7 +250,7 @@ public:
     // Raises on inconsistent bookkeeping (store and navigators).
     void CheckIntegrity() const;
     // The clock of the background slices and progress reports (ms; GetTickCount unless replaced).
-    void SetTickSource(std::function<uint32_t()> Source) { FTickSource = std::move(Source); }
+    void SetTickSource(std::function<uint32_t()> Source) { FProgress.TickSource = std::move(Source); }
     uint32_t Ticks() const;
 
     static const char* Version();
@@ -372,31 +260,13 @@ public:
 protected:
     std::unique_ptr<TParagraphsList> FParagraphs;
     std::vector<TStyleNavigator*> FNavigators;
-    bool FWordWrap = true;
-    TAlignment FAlignment = taLeftJustify;
-    bool FJustified = false;
-    int32_t FColumnWrap = 0;
-    int32_t FLeftMargin = 8;
-    int32_t FRightMargin = 8;
-    int32_t FTabStops = 8;
-    AnsiString FWordWrapChars;
-    int32_t FCharWidth = 1;
-    int32_t FLineHeight = 16;
-    int32_t FBaseline = 12;
-    int32_t FTopOrigin = 0;
-    int32_t FDisplayLeft = 0;
-    int32_t FEditWidth = 100;
+    TpmFormatSettings FFormat;
+    TpmMetrics FMetrics;
+    TpmViewport FViewport;
+    TpmWidest FWidest;
+    TpmProgress FProgress;
     TpmTextCanvas* FCanvas = nullptr;
-    int FFontKey = -1;
-    int32_t FBlankWidth = 1;
-    int32_t FOverhang = 0;
-    int32_t FMaxLineWidth = 0;
-    int32_t FWidestPar = -1;
     int32_t FUpdateCount = 0;
-    uint32_t FProgressInterval = 300;
-    TNotifyEvent FOnProgress;
-    uint32_t FLastProgress = 0;
-    std::function<uint32_t()> FTickSource;
 
 private:
     // Formats one paragraph whole (or from its first line) for FormatNow and FormatSlice; returns the
@@ -406,122 +276,6 @@ private:
     // only the first paragraph of a batch sets up the font.
     void FormatCounted(int32_t ParNb, bool& SetUpFont, TpmFormatResult& Res);
     void RaiseProgress(bool Force);
-};
-
-// A position in a memo's text with cached coordinates.
-class TStyleNavigator : public TObject {
-public:
-    // A navigator without memo (its user sets the memo directly; it is not registered).
-    TStyleNavigator();
-    // A navigator registered with its memo: AOwner must be a memo, else "Internal error: component is
-    // not a TStyleMemo" is raised. The memo frees its registered navigators when it goes.
-    explicit TStyleNavigator(TComponent* AOwner);
-    explicit TStyleNavigator(TStyleMemoModel* AMemo);
-    ~TStyleNavigator() override;
-    TStyleNavigator(const TStyleNavigator&) = delete;
-    TStyleNavigator& operator=(const TStyleNavigator&) = delete;
-    AnsiString ClassName() const override { return "TStyleNavigator"; }
-
-    // When an edit replaces text around the navigator it moves to the end of the new text (else to its
-    // start); with FreeOnDelete it is freed instead.
-    bool Forward = false;
-    bool FreeOnDelete = false;
-    TNotifyEvent OnFree;
-
-    TStyleMemoModel* GetMemo() const { return FMemo; }
-    // For an unregistered navigator: walks Memo's text from now on (position 0).
-    void SetMemo(TStyleMemoModel* AMemo);
-
-    void Assign(const TStyleNavigator* Other);
-    // Makes everything but the position stale.
-    void Invalidate();
-    // Marks run and line stale in every navigator of List whose paragraph is known, whose position is at or
-    // after FromPos and whose paragraph is at most ToPar.
-    static void InvalidateNavs(const std::vector<TStyleNavigator*>& List, int32_t FromPos, int32_t ToPar);
-
-    int32_t GetPos() const { return FPos; }
-    // Positions are clamped to 0..CharCount.
-    void SetPos(int32_t P);
-    // Puts the navigator at Offset (clamped to 0..length) of paragraph Par (clamped to the paragraphs);
-    // run and line become stale.
-    void SetParPos(int32_t Par, int32_t Offset);
-    int32_t GetParNb();
-    void setParNb(int32_t N);
-    ParInfo* GetPar();
-    int32_t GetOffset();
-    void setParOffset(int32_t Offset);
-    int32_t GetDynNb();
-    void setDynNb(int32_t N);
-    int32_t GetParLine();
-    void SetParLine(int32_t N);
-    int32_t GetLineNb();
-    void SetLineNb(int32_t Line);
-    int32_t getVisibleLineNumber();
-    void setVisibleLineNumber(int32_t Line);
-    int32_t GetColNb();
-    void SetColNb(int32_t N);
-    int32_t GetDisplayX();
-    void SetDisplayX(int32_t X);
-    int32_t GetDisplayY();
-    void setDisplayY(int32_t Y);
-    TPoint GetDisplayPos();
-    void SetDisplayPos(const TPoint& P);
-    int32_t getDisplayWidth();
-    bool getIsVisible();
-    TLinesList* GetNavLines();
-
-    // The character at the navigator: CR at a paragraph's end, LF one further.
-    char GetText();
-    char GetAnsiText() { return GetText(); }
-    AnsiString GetWord(const TpmCharSet& Separators);
-    AnsiString GetLine();
-    // Copies Count characters (breaks as CR LF, clamped to the text's end) and a NUL; returns the count.
-    int32_t GetTextBuf(char* Buffer, int32_t Count);
-
-    const DynInfoRec* GetpDynInfo();
-    DynInfoRec GetDynInfo();
-    int32_t GetContext();
-    TStyleFontStyles GetStyle();
-    void AddDyn(const DynInfoRec& Run);
-    void RemoveDyn();
-    void RightOfDyn();
-    bool AdvanceDyn();
-    bool BackToDyn(int32_t Limit);
-    bool ForwardToDyn(int32_t Limit);
-    bool PreviousDyn();
-    bool NextDyn();
-
-    void ToPreviousWord(const TpmCharSet& Separators);
-    void ToNextWord(const TpmCharSet& Separators);
-    void ToEndOfWord(const TpmCharSet& Separators);
-    void ToStartOfWord(const TpmCharSet& Separators);
-
-    bool Collapse();
-    bool Expand();
-    bool ExpandAllLevels();
-
-private:
-    TParagraphsList* Store() const;
-    void ResolvePar();
-    // x of the display line's origin and the extra pixels each stretched blank gets.
-    int32_t LineOrigin(const LineInfo& L, bool& Justify);
-    // Finds the block start (collapsible run) of level Level before the navigator; false when none.
-    bool FindCollapseStart(int32_t Level);
-    bool ExpandHere();
-    // Places the navigator at the start of the display line of paragraph ParNb that shows visible line
-    // Line (the paragraph's first or last line when Line lies outside it).
-    void GoToParLine(int32_t ParNb, int32_t Line);
-    // Places the navigator at the start of run Idx of paragraph ParNb (P).
-    void GoToRun(int32_t ParNb, const ParInfo* P, int32_t Idx);
-
-    TStyleMemoModel* FMemo = nullptr;
-    bool FRegistered = false;
-    int32_t FPos = 0;
-    int32_t FParNb = -1;
-    int32_t FParOffset = 0;
-    int32_t FDynNb = -1;
-    int32_t FParLine = -1;
-    std::unique_ptr<TLinesList> FLines;
 };
 
 // Background formatting: waits on its event and has the window thread format one slice through the
@@ -563,6 +317,7 @@ struct TUndoRecord {
     int32_t Group = 0;
     AnsiString Text;
     int64_t Size() const { return static_cast<int64_t>(Text.size()) + 13; }
+    bool operator==(const TUndoRecord&) const = default;
 };
 using TUndoRecords = std::deque<TUndoRecord>;
 
@@ -579,55 +334,8 @@ void ReadUndo(TStream* Stream, TUndoRecords& Records, int32_t& UndoPos);
 // Style codes as written after an edit to keep the style of the following text: one per pending toggle.
 AnsiString CompensationCodes(TStyleFontStyles Toggles);
 
-// Paragraph accessors; each hides the compact and the extended form.
-int32_t GetParLength(const ParInfo* P);
-void SetParLength(ParInfo* P, int32_t Length);
-int32_t GetLineCount(const ParInfo* P);
-// The display line of P that holds Offset: the first whose end lies after it, else the last (an offset at
-// a wrap point belongs to the later line).
-int32_t LineOfOffset(const ParInfo* P, int32_t Offset);
-void GetFirstLine(const ParInfo* P, LineInfo& Line);
-// Display line K of P (the first line for K 0 or less).
-LineInfo GetLineInfo(const ParInfo* P, int32_t K);
-void SetFirstLine(ParInfo* P, const LineInfo& Line);
-TStyleFontStyles GetStartAttrib(const ParInfo* P);
-void SetStartAttrib(ParInfo* P, TStyleFontStyles Style);
-int32_t GetDynCount(const ParInfo* P);
-void SetDynCount(ParInfo* P, int32_t Count);
-// The paragraph's runs (an empty array for a compact paragraph), ordered by their position.
-const TDynInfoArray& GetDynArray(const ParInfo* P);
-// Index of the first run of P at or after Offset / after Offset (the run count when none).
-int32_t RunAtOrAfter(const ParInfo* P, int32_t Offset);
-int32_t RunAfter(const ParInfo* P, int32_t Offset);
-void SetParDyns(ParInfo* P, const TDynInfoArray& Dyns);
-DynInfoRec* GetStartDynAttrib(const ParInfo* P);
-void SetStartDynAttrib(ParInfo* P, DynInfoRec* Run, bool Copy);
-TColor pmsGetParForegnd(const ParInfo* P);
-void pmsSetParForegnd(ParInfo* P, TColor Color);
-TColor pmsGetParBackgnd(const ParInfo* P);
-void pmsSetParBackgnd(ParInfo* P, TColor Color);
-bool pmsGetParCollapsed(const ParInfo* P, int32_t Level);
-void pmsSetParCollapsed(ParInfo* P, int32_t Level, bool Collapsed);
-int32_t pmsGetParBlockLevel(const ParInfo* P);
-int32_t pmsGetParBlockStartLevel(const ParInfo* P);
-int32_t pmsGetParBlockEndLevel(const ParInfo* P);
-// Sets the level in force before P, its own level and the level after it (marks and counts).
-void pmsSetParBlockLevels(ParInfo* P, int32_t StartLevel, int32_t Level, int32_t EndLevel);
-// Visible display lines of P: 0 hidden, 1 at the head of a collapsed block, else its line count.
-int32_t GetVisibleLineCount(const ParInfo* P);
-void SetParExtras(ParInfo* P);
-// Gives paragraph Index (P, or fetched when nil) a private copy of its text unless it owns one.
-void MakeOwnTextBuffer(TParagraphsList* List, int32_t Index, ParInfo* P);
-
-int32_t OffsetToCol(const ParInfo* P, int32_t Offset, int32_t TabSize, bool SkipCodes);
-int32_t ColToOffset(const ParInfo* P, int32_t Col, int32_t TabSize, bool SkipCodes);
-int32_t ColToExtra(const ParInfo* P, int32_t Col, int32_t TabSize, bool SkipCodes);
-
-int32_t DynToLevel(const DynInfoRec& Run);
-int32_t DynToContext(const DynInfoRec& Run);
-int32_t DynToCollapseLevel(const DynInfoRec& Run);
-
 // Width of one tab step: TabStops character widths, or -TabStops pixels when negative; at least 1.
+int64_t TabUnit(const TpmFormatSettings& Format, const TpmMetrics& Metrics);
 int64_t TabUnit(const TStyleMemoModel* Memo);
 
 // The blanks of a justified display line share the free pixels: each gets Free div Blanks, and one pixel
@@ -655,11 +363,6 @@ private:
 // The end of a piece of text in one font that starts at I, before End: before a tab or (with
 // StaticFormat) a style code, and after a blank at or after StretchFrom (INT32_MAX: none stretched).
 int32_t PieceEnd(const char* Text, int32_t I, int32_t End, bool StaticFormat, int32_t StretchFrom);
-
-// Paragraph text buffers: the size is kept in front of the characters.
-char* ParTextAlloc(int64_t Size);
-int64_t ParTextSize(const char* Text);
-void ParTextFree(char* Text);
 
 // Breaks paragraph ParNb (Par, or fetched when nil) into display lines; see stylememo_format.cpp.
 void ReformatParP(TStyleMemoModel* Memo, TpmTextCanvas* Canvas, bool SetUpFont, int32_t ClientWidth,

@@ -1,5 +1,6 @@
 // Kelvor styled-text memo: the text navigator and the view of a paragraph's display lines.
 #include "memo/stylememo_model.h"
+#include "memo/stylememo_pieces.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,49 +10,6 @@ using namespace Stylememo;
 
 namespace {
 
-// The last paragraph whose Key (its start position, its first line) is at or before Value, the keys
-// growing with the paragraph number. A short walk from the guessed paragraph; a binary search when the
-// guess is far off.
-template <typename TKey>
-int32_t FindParBy(const TParagraphsList* S, int32_t Value, int32_t Guess, TKey&& Key) {
-    int32_t n = S->GetCount();
-    int32_t k = std::clamp(Guess, 0, n - 1);
-    for (int step = 0; step < 8; ++step) {
-        if (Value < Key(S->getParPointers(k))) {
-            if (k == 0) return 0;
-            --k;
-        } else if (k + 1 < n && Key(S->getParPointers(k + 1)) <= Value) {
-            ++k;
-        } else {
-            return k;
-        }
-    }
-    int32_t lo = 0;
-    int32_t hi = n - 1;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo + 1) / 2;
-        if (Key(S->getParPointers(mid)) <= Value)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
-}
-
-// Paragraph holding position Pos (0..CharCount): the last one whose start is at or before it, guessed
-// from its share of the text.
-int32_t FindPar(const TParagraphsList* S, int32_t Pos) {
-    int32_t n = S->GetCount();
-    int64_t g = S->CharCount > 0 ? static_cast<int64_t>(Pos) * std::max(n - 2, 0) / S->CharCount : 0;
-    return FindParBy(S, Pos, static_cast<int32_t>(std::clamp<int64_t>(g, 0, n - 1)),
-                     [](const ParInfo* P) { return P->StartPos; });
-}
-
-// Last paragraph whose first line is at or below Line.
-int32_t FindParOfLine(const TParagraphsList* S, int32_t Line, int32_t Guess) {
-    return FindParBy(S, Line, Guess, [](const ParInfo* P) { return P->FirstLine; });
-}
-
 // Whether position Pos belongs to paragraph Par (P): its text, and its break unless it is the last one.
 bool ParHolds(const TParagraphsList* S, int32_t Par, const ParInfo* P, int32_t Pos) {
     return Pos >= P->StartPos && Pos <= P->StartPos + GetParLength(P) + (Par + 1 < S->GetCount() ? 1 : 0);
@@ -59,12 +17,6 @@ bool ParHolds(const TParagraphsList* S, int32_t Par, const ParInfo* P, int32_t P
 
 bool IsSep(const TpmCharSet& Seps, char C) {
     return Seps.Contains(static_cast<uint8_t>(C));
-}
-
-int32_t MeasureText(TpmTextCanvas* C, const char* Text, int32_t Len) {
-    if (C == nullptr || Len <= 0) return 0;
-    int32_t w = 0;
-    return C->TextExtent(Text, Len, w) ? w : 0;
 }
 
 } // namespace
@@ -193,7 +145,7 @@ void TStyleNavigator::ResolvePar() {
             return;
         }
     }
-    FParNb = FindPar(s, FPos);
+    FParNb = s->ParOfPos(FPos);
     FParOffset = FPos - s->getParPointers(FParNb)->StartPos;
     FDynNb = -1;
     FParLine = -1;
@@ -339,7 +291,7 @@ void TStyleNavigator::SetLineNb(int32_t Line) {
     }
     Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
     int64_t guess = s->TotalLines > 0 ? static_cast<int64_t>(n) * Line / s->TotalLines : 0;
-    int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
+    int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
     GoToParLine(k, Line);
 }
 
@@ -376,7 +328,7 @@ void TStyleNavigator::setVisibleLineNumber(int32_t Line) {
     int64_t guess = cur;
     if (s->VisibleLines - curLine > 0)
         guess = cur + static_cast<int64_t>(n - cur) * (Line - curLine) / (s->VisibleLines - curLine);
-    int32_t k = FindParOfLine(s, Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
+    int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
     GoToParLine(k, Line);
 }
 
@@ -401,164 +353,6 @@ bool TStyleNavigator::getIsVisible() {
 // ---------------------------------------------------------------------------------------------------
 // Display coordinates
 
-int32_t TStyleNavigator::LineOrigin(const LineInfo& L, bool& Justify) {
-    const TStyleMemoModel* m = FMemo;
-    int32_t area = m->GetEditWidth() - m->GetLeftMargin() - m->GetRightMargin();
-    Justify = false;
-    switch (m->GetAlignment()) {
-    case taRightJustify:
-        return m->GetEditWidth() - m->GetRightMargin() - L.TextWidth;
-    case taCenter:
-        return m->GetLeftMargin() + (area - L.TextWidth) / 2;
-    default:
-        Justify = m->GetJustified() && L.JustifyFrom < L.Stop && L.Blanks > 0 && area > L.TextWidth;
-        return m->GetLeftMargin();
-    }
-}
-
-namespace {
-
-// Walks a display line from its start and reports the x (from the line's origin) before each character;
-// the callback returns false to stop. Widths come run by run in each run's font and code style.
-class TLineWalker {
-public:
-    TLineWalker(TStyleMemoModel* M, const ParInfo* P, const LineInfo& L, bool Justify)
-        : FMemo(M), FPar(P), FLine(L), FCanvas(M->GetCanvas()) {
-        int32_t area = M->GetEditWidth() - M->GetLeftMargin() - M->GetRightMargin();
-        if (Justify) FStretch = TBlankStretch(area - L.TextWidth, L.Blanks);
-        FStretchFrom = Justify ? L.JustifyFrom : INT32_MAX;
-        FTabUnit = static_cast<int32_t>(std::min<int64_t>(TabUnit(M), INT32_MAX));
-    }
-
-    // x before character Target (Target may be the line's end), measured run by run: one text-extent
-    // call for each piece of one font between run starts, style codes, tabs and stretched blanks.
-    int32_t XAt(int32_t Target) {
-        const char* t = FPar->ParText;
-        const TDynInfoArray& d = GetDynArray(FPar);
-        const int32_t nd = static_cast<int32_t>(d.size());
-        Target = std::min(Target, GetParLength(FPar));
-        const bool sf = FMemo->GetStaticFormat();
-        TStyleFontStyles style = FLine.StartStyle;
-        int32_t r = std::clamp(FLine.StartDyn, 0, nd);
-        while (r < nd && d[static_cast<size_t>(r)].RunPos < FLine.Start)
-            ++r;
-        int lastFont = -1;
-        auto setup = [&]() {
-            if (FCanvas == nullptr) return;
-            const uint8_t attr = r > 0 ? d[static_cast<size_t>(r - 1)].Attr : GetStartDynAttrib(FPar)->Attr;
-            const uint8_t ext = AttrToExtFontStyles(style, attr, FCanvas->FontStyle());
-            if ((ext & ~0x10) != lastFont) {
-                FCanvas->SetupFont(ext);
-                FMemo->ForgetFontKey();
-                lastFont = ext & ~0x10;
-            }
-        };
-        int32_t x = 0;
-        int32_t i = FLine.Start;
-        bool changed = true;
-        while (i < Target) {
-            while (r < nd && d[static_cast<size_t>(r)].RunPos <= i) {
-                ++r;
-                changed = true;
-            }
-            const char c = t[i];
-            if (sf && IsStyleCode(c)) {
-                XORStyleCode(style, c);
-                changed = true;
-                ++i;
-                continue;
-            }
-            if (changed) setup();
-            changed = false;
-            if (c == '\t') {
-                x = (x / FTabUnit + 1) * FTabUnit;
-                ++i;
-                continue;
-            }
-            int32_t end = Target;
-            if (r < nd) end = std::min(end, d[static_cast<size_t>(r)].RunPos);
-            end = PieceEnd(t, i, end, sf, FStretchFrom);
-            x += MeasureText(FCanvas, t + i, end - i);
-            if (t[end - 1] == ' ' && end - 1 >= FStretchFrom) x += FStretch.Next();
-            i = end;
-        }
-        return x;
-    }
-
-    // Calls Fn(offset, x before it, width of the character) for every character from the line start up to
-    // Target; Fn returns false to stop. Returns the x reached.
-    template <typename F> int32_t Walk(int32_t Target, F Fn) {
-        const char* t = FPar->ParText;
-        const TDynInfoArray& d = GetDynArray(FPar);
-        int32_t nd = static_cast<int32_t>(d.size());
-        int32_t len = GetParLength(FPar);
-        Target = std::min(Target, len);
-        bool sf = FMemo->GetStaticFormat();
-        TStyleFontStyles style = FLine.StartStyle;
-        int32_t r = std::clamp(FLine.StartDyn, 0, nd);
-        while (r < nd && d[static_cast<size_t>(r)].RunPos < FLine.Start)
-            ++r;
-        auto runAttr = [&]() -> uint8_t {
-            return r > 0 ? d[static_cast<size_t>(r - 1)].Attr : GetStartDynAttrib(FPar)->Attr;
-        };
-        int32_t x = 0;
-        // Width of the character before i on its own, in the font in force: a pair's advance is the
-        // pair's width less it.
-        int32_t prevSingle = 0;
-        int lastFont = -1;
-        auto setup = [&]() {
-            if (FCanvas == nullptr) return;
-            uint8_t ext = AttrToExtFontStyles(style, runAttr(), FCanvas->FontStyle());
-            if ((ext & ~0x10) != lastFont) {
-                FCanvas->SetupFont(ext);
-                FMemo->ForgetFontKey();
-                lastFont = ext & ~0x10;
-            }
-        };
-        setup();
-        for (int32_t i = FLine.Start; i < Target; ++i) {
-            bool changed = false;
-            while (r < nd && d[static_cast<size_t>(r)].RunPos <= i) {
-                ++r;
-                changed = true;
-            }
-            char c = t[i];
-            if (sf && IsStyleCode(c)) {
-                XORStyleCode(style, c);
-                changed = true;
-            }
-            if (changed) setup();
-            int32_t w;
-            if (sf && IsStyleCode(c)) {
-                w = 0;
-            } else if (c == '\t') {
-                w = (x / FTabUnit + 1) * FTabUnit - x;
-            } else {
-                const int32_t single = MeasureText(FCanvas, &c, 1);
-                w = single;
-                if (i > FLine.Start && !changed && t[i - 1] != '\t' && !(sf && IsStyleCode(t[i - 1])))
-                    w = MeasureText(FCanvas, t + i - 1, 2) - prevSingle;
-                prevSingle = single;
-                if (c == ' ' && i >= FStretchFrom) w += FStretch.Next();
-            }
-            if (!Fn(i, x, w)) return x;
-            x += w;
-        }
-        return x;
-    }
-
-private:
-    TStyleMemoModel* FMemo;
-    const ParInfo* FPar;
-    LineInfo FLine;
-    TpmTextCanvas* FCanvas;
-    TBlankStretch FStretch;
-    int32_t FStretchFrom = INT32_MAX;
-    int32_t FTabUnit = 1;
-};
-
-} // namespace
-
 int32_t Stylememo::PieceEnd(const char* Text, int32_t I, int32_t End, bool StaticFormat,
                             int32_t StretchFrom) {
     for (int32_t j = I; j < End; ++j) {
@@ -569,31 +363,24 @@ int32_t Stylememo::PieceEnd(const char* Text, int32_t I, int32_t End, bool Stati
     return End;
 }
 
+TpmLinePieces TStyleNavigator::LinePieces() {
+    const TStyleMemoModel* m = FMemo;
+    return TpmLinePieces(m->GetFormatSettings(), m->GetMetrics(), m->GetStaticFormat(), GetPar(),
+                         GetParLine(), WindowFrame(m->GetFormatSettings(), m->GetViewport()), m->GetCanvas());
+}
+
 int32_t TStyleNavigator::GetDisplayX() {
-    ParInfo* p = GetPar();
-    LineInfo l = GetLineInfo(p, GetParLine());
-    bool justify;
-    int32_t origin = LineOrigin(l, justify);
-    TLineWalker w(FMemo, p, l, justify);
-    return origin + w.XAt(std::min(FParOffset, l.Stop)) - FMemo->GetDisplayLeft();
+    TpmLinePieces pieces = LinePieces();
+    const int32_t x = pieces.XAt(std::min(FParOffset, pieces.Line().Stop));
+    if (pieces.FontTouched()) FMemo->ForgetFontKey();
+    return x;
 }
 
 void TStyleNavigator::SetDisplayX(int32_t X) {
-    ParInfo* p = GetPar();
-    int32_t line = GetParLine();
-    LineInfo l = GetLineInfo(p, line);
-    bool justify;
-    int32_t origin = LineOrigin(l, justify);
-    TLineWalker w(FMemo, p, l, justify);
-    int32_t target = X + FMemo->GetDisplayLeft() - origin;
-    int32_t col = l.Stop - l.Start;
-    w.Walk(l.Stop, [&](int32_t Offset, int32_t XBefore, int32_t Width) {
-        if (XBefore + Width / 2 > target) {
-            col = Offset - l.Start;
-            return false;
-        }
-        return true;
-    });
+    const int32_t line = GetParLine();
+    TpmLinePieces pieces = LinePieces();
+    const int32_t col = pieces.OffsetAt(X) - pieces.Line().Start;
+    if (pieces.FontTouched()) FMemo->ForgetFontKey();
     FParLine = line;
     SetColNb(col);
 }
@@ -622,15 +409,11 @@ void TStyleNavigator::SetDisplayPos(const TPoint& P) {
 int32_t TStyleNavigator::getDisplayWidth() {
     ParInfo* p = GetPar();
     if (FParOffset >= GetParLength(p)) return 0;
-    LineInfo l = GetLineInfo(p, GetParLine());
-    bool justify;
-    LineOrigin(l, justify);
-    TLineWalker w(FMemo, p, l, justify);
-    int32_t width = 0;
-    w.Walk(FParOffset + 1, [&](int32_t Offset, int32_t, int32_t W) {
-        if (Offset == FParOffset) width = W;
-        return true;
-    });
+    TpmLinePieces pieces = LinePieces();
+    // At a wrap point the character is measured on the line before it.
+    pieces.ExtendTo(FParOffset + 1);
+    const int32_t width = pieces.WidthAt(FParOffset);
+    if (pieces.FontTouched()) FMemo->ForgetFontKey();
     return width;
 }
 

@@ -1,22 +1,25 @@
 // Kelvor styled-text memo: painting. Each display line is drawn into a bitmap one line high and copied to
 // the window with one transfer, so the window never shows a half-drawn line; only the lines of the
-// invalid area are drawn, and only the paragraphs they need are formatted first. Also the measures that
-// follow the font, the font of a style, and painting onto a foreign canvas (printing).
+// invalid area are drawn. Painting only reads: the layout step (stylememo_layout.cpp) has formatted what
+// the area shows before anything is drawn, and the lines are walked in the pieces that caret and hit
+// test use (stylememo_pieces.h). Also the font of a style and painting onto a foreign canvas (printing).
 #include "memo/stylememo.h"
 #include "memo/stylememo_internal.h"
+#include "memo/stylememo_pieces.h"
 
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
 
 using namespace Pmsupport;
 using namespace Stylememo;
 
 namespace {
 
-// The characters that show tabs, paragraph ends and blanks (right guillemet, pilcrow, middle dot).
+// The characters that show tabs and paragraph ends (right guillemet, pilcrow).
 constexpr char TabMark = static_cast<char>(187);
 constexpr char ParMark = static_cast<char>(182);
 
@@ -26,19 +29,18 @@ bool IsColor(TColor C) {
 
 void FillColor(HDC DC, const TRect& R, TColor Color) {
     if (R.Left >= R.Right || R.Top >= R.Bottom) return;
-    HBRUSH b = Windows::CreateSolidBrush(Graphics::ColorToRGB(Color));
-    Windows::FillRect(DC, &R, b);
-    Windows::DeleteObject(b);
+    TGdiObject<HBRUSH> brush(Windows::CreateSolidBrush(Graphics::ColorToRGB(Color)));
+    Windows::FillRect(DC, &R, brush.Get());
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// Fonts and measures
+// Fonts
 
-void TStyleMemo::SetupFont(TFont* Font, uint8_t Attributes) {
+void TStyleMemo::SetupFont(TFont* Font, uint8_t Attributes) const {
     if (Font == nullptr) return;
-    Font->Assign((Attributes & 0x20) ? FAltFont.get() : GetFont());
+    Font->Assign((Attributes & 0x20) ? FObjects.AltFont.get() : GetFont());
     TFontStyles style;
     if (Attributes & 1) style.Include(fsBold);
     if (Attributes & 2) style.Include(fsItalic);
@@ -47,7 +49,7 @@ void TStyleMemo::SetupFont(TFont* Font, uint8_t Attributes) {
     Font->SetStyle(style);
 }
 
-uint8_t TStyleMemo::AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr) {
+uint8_t TStyleMemo::AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunAttr) const {
     const TFontStyles f = GetFont()->GetStyle();
     const uint8_t fontStyle =
         static_cast<uint8_t>((f.Contains(fsBold) ? 1 : 0) | (f.Contains(fsItalic) ? 2 : 0) |
@@ -55,84 +57,25 @@ uint8_t TStyleMemo::AttrToExtFontStyles(TStyleFontStyles CodeStyle, uint8_t RunA
     return Pmsupport::AttrToExtFontStyles(CodeStyle, RunAttr, fontStyle);
 }
 
-void TStyleMemo::UpdateFontDependantFields() {
-    TCanvas* canvas = FPrintCanvas != nullptr ? FPrintCanvas : TCustomControl::GetCanvas();
-    if (canvas == nullptr) return;
-    canvas->GetFont()->Assign(GetFont());
-    TEXTMETRICA tm{};
-    if (!Windows::GetTextMetrics(canvas->GetHandle(), &tm)) return;
-    const int32_t height = tm.tmHeight;
-    if (FAutoLineHeight) {
-        FLineHeight = height + 1;
-        const int32_t lines = FParagraphs->VisibleLines;
-        if (lines > 65535) FLineHeight = std::min(INT32_MAX / lines + 1, FLineHeight);
-    }
-    FLineHeight = std::max(FLineHeight, 1);
-    FBaseline = FLineHeight - tm.tmDescent - (FLineHeight - height + 1) / 2;
-    if (FBaseline < height - tm.tmInternalLeading - tm.tmDescent) {
-        FBaseline = FLineHeight - tm.tmInternalLeading;
-        if (FBaseline < height - tm.tmDescent - tm.tmInternalLeading) FBaseline = FLineHeight;
-    }
-    FUnderlineRow = FBaseline + tm.tmDescent;
-    if (HasWindow()) {
-        FVisibleLines = GetClientHeight() / FLineHeight + 1;
-        FOffscreen->SetHeight(OffscreenHeight());
-    }
-    FCharWidth = std::max(canvas->TextWidth(" "), 1);
-    FChunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
-    if (FScreenCanvas) FScreenCanvas->SetChunk(FChunk);
-    if (FForeignCanvas) FForeignCanvas->SetChunk(FChunk);
-    FWavyRow = FUnderlineRow;
-    FWavyHeight = FSpecUnderline->GetWidth() * 3 / 2 + 1;
-    if (FWavyRow >= FLineHeight - FWavyHeight) FWavyRow = FLineHeight - FWavyHeight - 1;
-    ForgetFontKey();
-}
-
-void TStyleMemo::CMFontChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    FontChanged();
-}
-
-void TStyleMemo::FontChanged() {
-    ForgetFontKey();
-    if (FAutoLineHeight) FLineHeight = std::abs(GetFont()->GetHeight()) + 1;
-    if (HasWindow()) {
-        UpdateFontDependantFields();
-        Invalidate();
-        Reformat();
-        FinishAnimation();
-        FTopOrigin = 0;
-        FDisplayLeft = 0;
-        FTopNav->SetPos(0);
-        setVScrollParams();
-        setHScrollParams();
-        SetCaretWidth(FAutoCaretWidth ? 0 : FCaretWidthValue);
-        Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-        if (FOnVScroll) FOnVScroll(this);
-        UpdateCaret();
-    }
-    DoNotify(FNotify, TpmEvents{pmeFontChanged});
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Background
 
-bool TStyleMemo::BackgroundUsable(int32_t& Width, int32_t& Height) {
-    auto* bmp = dynamic_cast<TBitmap*>(FBackgroundBmp->GetGraphic());
+bool TStyleMemo::BackgroundUsable(int32_t& Width, int32_t& Height) const {
+    auto* bmp = dynamic_cast<TBitmap*>(FObjects.BackgroundBmp->GetGraphic());
     if (bmp == nullptr || bmp->GetEmpty()) return false;
     Width = bmp->GetWidth();
     Height = bmp->GetHeight();
-    return Width >= 1 && Height >= 1 && FBackgroundBmp->GetWidth() >= 1 && FBackgroundBmp->GetHeight() >= 1;
+    return Width >= 1 && Height >= 1 && FObjects.BackgroundBmp->GetWidth() >= 1 &&
+           FObjects.BackgroundBmp->GetHeight() >= 1;
 }
 
 void TStyleMemo::BackgroundFill(HDC DC, const TRect& Rect, TColor Color, int32_t PicWidth, int32_t PicHeight,
-                                int32_t Y, bool Tiled) {
+                                int32_t Y, bool Tiled) const {
     if (!Tiled || PicWidth < 1 || PicHeight < 1) {
         FillColor(DC, Rect, Color);
         return;
     }
-    auto* bmp = dynamic_cast<TBitmap*>(FBackgroundBmp->GetGraphic());
+    auto* bmp = dynamic_cast<TBitmap*>(FObjects.BackgroundBmp->GetGraphic());
     if (bmp == nullptr) {
         FillColor(DC, Rect, Color);
         return;
@@ -159,18 +102,67 @@ void TStyleMemo::BackgroundFill(HDC DC, const TRect& Rect, TColor Color, int32_t
 // ---------------------------------------------------------------------------------------------------
 // One display line
 
-// Draws one display line of a paragraph in pieces of one style: the selection (filled in the selection
-// colours or inverted), tabs, justification, the wavy underline and the visible symbols. The same walk
-// measures a line without drawing, for the x of the selection's ends before the text is drawn.
-class TStyleMemo::TLinePainter {
+namespace {
+
+// What a paint reads of the memo: its state parts by const reference, and where the selection lies.
+struct TPaintState {
+    const TStyleMemo& Memo;
+    const TParagraphsList& Store;
+    const TpmFormatSettings& Format;
+    const TpmMetrics& Metrics;
+    const TStyleMemoFontMeasures& Measures;
+    const TStyleMemoLook& Look;
+    const TStyleMemoSettings& Settings;
+    const TStyleMemoSelection& Selection;
+    // The selection shows (it exists, and the memo is focused or does not hide it); its two ends; for a
+    // column block, the display lines of its two ends.
+    bool SelShown = false;
+    int32_t SelLo = 0;
+    int32_t SelHi = 0;
+    int32_t BlockFirstLine = 0;
+    int32_t BlockLastLine = -1;
+};
+
+// The canvas the line painter draws on, as the pieces measure on it: the memo's fonts of a style (its
+// SetupFont), widths by the text-extent call in chunks. Setting a font up drops the text colour, which
+// the painter then sets again.
+class TPaintCanvas : public TpmTextCanvas {
 public:
-    TLinePainter(TStyleMemo* Memo, TCanvas* Canvas) : M(Memo), FCanvas(Canvas) {}
+    TPaintCanvas(const TStyleMemo& Memo, TCanvas* Canvas, int32_t Chunk)
+        : FMemo(Memo), FCanvas(Canvas), FChunk(Chunk) {}
+    void SetupFont(uint8_t ExtStyle) override {
+        FMemo.SetupFont(FCanvas->GetFont(), ExtStyle);
+        ColorSet = false;
+    }
+    bool TextExtent(const char* Text, int32_t Len, int32_t& Width) override {
+        Width = GetTextWidth(FCanvas->GetHandle(), Text, Len, FChunk);
+        return true;
+    }
+    uint8_t FontStyle() const override {
+        const TFontStyles f = FMemo.GetFont()->GetStyle();
+        return static_cast<uint8_t>((f.Contains(fsBold) ? 1 : 0) | (f.Contains(fsItalic) ? 2 : 0) |
+                                    (f.Contains(fsUnderline) ? 4 : 0) | (f.Contains(fsStrikeOut) ? 8 : 0));
+    }
+    // The canvas font has the colour the painter last gave it.
+    bool ColorSet = false;
+
+private:
+    const TStyleMemo& FMemo;
+    TCanvas* FCanvas;
+    int32_t FChunk;
+};
+
+// Draws the display lines of a paragraph in the pieces of TpmLinePieces: the selection (filled in the
+// selection colours or inverted), tabs, justification, the wavy underline and the visible symbols.
+class TLinePainter {
+public:
+    TLinePainter(const TPaintState& State, TCanvas* Canvas)
+        : S(State), FCanvas(Canvas), FMeasure(State.Memo, Canvas, State.Measures.Chunk) {}
 
     // The paragraph whose lines come next.
-    void SetParagraph(int32_t ParNb, ParInfo* P);
-    // Paints line K of the paragraph in the rectangle (Left..Right the text area, Top..Bottom the line);
-    // returns false when the line's record did not fit the paragraph's text (it was clamped).
-    bool PaintLine(int32_t K, int32_t Left, int32_t Right, int32_t Top, int32_t ClipRight, int32_t FullWidth);
+    void SetParagraph(const ParInfo* P);
+    // Paints line K of the paragraph in Frame with its top at Top; ClipRight is where drawing stops.
+    void PaintLine(int32_t K, const TpmLineFrame& Frame, int32_t Top, int32_t ClipRight);
     // Puts the pen back when the wavy underline selected one.
     void RestorePen();
 
@@ -181,28 +173,25 @@ private:
         TColor Back = clNone;
         bool operator==(const TPieceLook&) const = default;
     };
-    // Walks the line from Start to Stop, drawing when Draw; returns the x reached.
-    int32_t Walk(bool Draw);
+    // Walks the line's pieces, drawing them when Draw, and notes the x of the selection's ends.
+    void Walk(TpmLinePieces& Pieces, bool Draw);
+    void DrawPiece(const TpmLinePiece& Piece);
     void DrawWavy();
+    void Note(int32_t Offset, int32_t X);
     bool Selected(int32_t I) const { return FSelOnLine && I >= FSelFrom && I < FSelTo; }
-    const DynInfoRec* RunInForce() const {
-        return FRun > 0 ? &(*FDyns)[static_cast<size_t>(FRun - 1)] : GetStartDynAttrib(FPar);
-    }
-    TPieceLook LookOf(TStyleFontStyles Style, bool Selected) const;
+    TPieceLook LookOf(const TpmLinePiece& Piece, bool Selected) const;
     void Apply(const TPieceLook& Look);
     int32_t BlankWidth();
-    int32_t Measure(const char* Text, int32_t Len);
+    TpmLinePieces Pieces(int32_t K, const TpmLineFrame& Frame);
 
-    TStyleMemo* M;
+    const TPaintState& S;
     TCanvas* FCanvas;
+    TPaintCanvas FMeasure;
     HDC FDC = nullptr;
     // The paragraph.
-    int32_t FParNb = 0;
-    ParInfo* FPar = nullptr;
+    const ParInfo* FPar = nullptr;
     const char* FText = nullptr;
     int32_t FLen = 0;
-    const TDynInfoArray* FDyns = nullptr;
-    int32_t FLineCount = 1;
     TColor FParFore = -1;
     TColor FParBack = -1;
     // Selection ends inside the paragraph (-1 before it, INT32_MAX after it).
@@ -210,11 +199,9 @@ private:
     int32_t FHi = -1;
     bool FColumn = false;
     // The line.
-    LineInfo FLine;
-    bool FLastLine = false;
     int32_t FDrawStop = 0;
-    int32_t FLeft = 0;
     int32_t FTop = 0;
+    int32_t FBaseY = 0;
     int32_t FClipRight = 0;
     bool FSelOnLine = false;
     int32_t FSelFrom = 0;
@@ -223,34 +210,27 @@ private:
     int32_t FSelRightX = 0;
     bool FHaveLeft = false;
     bool FHaveRight = false;
-    // Justification: the blanks from FStretchFrom on are stretched (INT32_MAX: none).
-    TBlankStretch FStretch;
-    int32_t FStretchFrom = INT32_MAX;
     // The walk.
-    TPoint FPoint{0, 0};
-    int32_t FRun = 0;
+    TpmLinePiece FPiece;
     TPieceLook FLook;
     bool FLookValid = false;
     bool FWavy = false;
     int32_t FWavyX = 0;
+    int32_t FX = 0;
     bool FPenSelected = false;
     int32_t FBlankWidth = -1;
 };
 
-void TStyleMemo::TLinePainter::SetParagraph(int32_t ParNb, ParInfo* P) {
-    FParNb = ParNb;
+void TLinePainter::SetParagraph(const ParInfo* P) {
     FPar = P;
     FLen = GetParLength(P);
     FText = P->ParText;
     if (FText == nullptr) FLen = 0;
-    FDyns = &GetDynArray(P);
-    FLineCount = GetLineCount(P);
     FParFore = pmsGetParForegnd(P);
     FParBack = pmsGetParBackgnd(P);
-    FColumn = M->FColumnBlock;
-    const bool shown = (M->FSelLength != 0 || FColumn) && (!M->FHideSelection || M->FFocused);
+    FColumn = S.Selection.ColumnBlock;
     FLo = FHi = -1;
-    if (!shown) return;
+    if (!S.SelShown) return;
     auto rel = [&](int32_t Pos) {
         if (Pos < P->StartPos) return -1;
         if (Pos > P->StartPos + FLen + 1) return INT32_MAX;
@@ -259,72 +239,55 @@ void TStyleMemo::TLinePainter::SetParagraph(int32_t ParNb, ParInfo* P) {
     if (FColumn) {
         // The block covers the display lines of its two ends, between two columns.
         const int32_t line = P->FirstLine;
-        if (line < M->LineOf(M->FSelStartNav) || line > M->LineOf(M->FSelEndNav)) return;
-        const int32_t tab = M->FTabStops > 0 ? M->FTabStops : 1;
-        const bool sf = M->GetStaticFormat();
-        FLo = ColToOffset(P, std::min(M->FBlockCol1, M->FBlockCol2), tab, sf);
-        FHi = ColToOffset(P, std::max(M->FBlockCol1, M->FBlockCol2), tab, sf);
+        if (line < S.BlockFirstLine || line > S.BlockLastLine) return;
+        const int32_t tab = S.Format.TabStops > 0 ? S.Format.TabStops : 1;
+        const bool sf = S.Store.StaticFormat;
+        FLo = ColToOffset(P, std::min(S.Selection.BlockCol1, S.Selection.BlockCol2), tab, sf);
+        FHi = ColToOffset(P, std::max(S.Selection.BlockCol1, S.Selection.BlockCol2), tab, sf);
         if (FHi <= FLo) FHi = FLo;
         return;
     }
-    FLo = rel(M->FSelStartNav->GetPos());
-    FHi = rel(M->FSelEndNav->GetPos());
+    FLo = rel(S.SelLo);
+    FHi = rel(S.SelHi);
 }
 
-int32_t TStyleMemo::TLinePainter::BlankWidth() {
-    if (FBlankWidth < 0) FBlankWidth = GetTextWidth(FDC, " ", 1, M->FChunk);
+int32_t TLinePainter::BlankWidth() {
+    if (FBlankWidth < 0) FBlankWidth = GetTextWidth(FDC, " ", 1, S.Measures.Chunk);
     return FBlankWidth;
 }
 
-int32_t TStyleMemo::TLinePainter::Measure(const char* Text, int32_t Len) {
-    if (!M->FShowNonPrintChars.Contains(pmNPSpace)) return GetTextWidth(FDC, Text, Len, M->FChunk);
-    // Blanks are shown as dots a blank wide.
-    int32_t w = 0;
-    for (int32_t i = 0; i < Len;) {
-        if (Text[i] == ' ') {
-            w += BlankWidth();
-            ++i;
-            continue;
-        }
-        int32_t j = i;
-        while (j < Len && Text[j] != ' ')
-            ++j;
-        w += GetTextWidth(FDC, Text + i, j - i, M->FChunk);
-        i = j;
-    }
-    return w;
-}
-
-TStyleMemo::TLinePainter::TPieceLook TStyleMemo::TLinePainter::LookOf(TStyleFontStyles Style,
-                                                                      bool Selected) const {
-    const DynInfoRec* run = RunInForce();
+TLinePainter::TPieceLook TLinePainter::LookOf(const TpmLinePiece& Piece, bool Selected) const {
+    const TStyleMemoLook& l = S.Look;
     TPieceLook look;
-    look.Ext = M->AttrToExtFontStyles(Style, run->Attr);
+    look.Ext = Piece.Ext;
     const TColor fore = IsColor(FParFore) ? FParFore : clNone;
-    const TColor back = M->FOptions.Contains(pmoKeepParBackgnd) && IsColor(FParBack) ? FParBack : clNone;
-    if (Style & Bit(pmfsHighlight)) {
-        look.Text = M->FHighlightColor;
-        look.Back = M->FHighlightBackgnd;
+    const TColor back =
+        S.Settings.Options.Contains(pmoKeepParBackgnd) && IsColor(FParBack) ? FParBack : clNone;
+    if (Piece.CodeStyle & Bit(pmfsHighlight)) {
+        look.Text = l.HighlightColor;
+        look.Back = l.HighlightBackgnd;
     } else {
-        look.Text = fore != clNone ? fore : M->GetFont()->GetColor();
+        look.Text = fore != clNone ? fore : S.Memo.GetFont()->GetColor();
     }
+    const DynInfoRec* run = Piece.Run;
     if ((run->Attr & pmDynActive) && (run->Foregnd != 0 || run->Backgnd != 0)) {
         if (fore == clNone && IsColor(run->Foregnd)) look.Text = run->Foregnd;
         if (back == clNone && IsColor(run->Backgnd)) look.Back = run->Backgnd;
     }
-    if (Selected && M->FOptions.Contains(pmoWindowsSelColors)) {
-        look.Text = M->FSelTextColor;
+    if (Selected && S.Settings.Options.Contains(pmoWindowsSelColors)) {
+        look.Text = l.SelTextColor;
         look.Back = clNone;
     }
     if (!IsColor(look.Back)) look.Back = clNone;
     return look;
 }
 
-void TStyleMemo::TLinePainter::Apply(const TPieceLook& Look) {
-    if (FLookValid && Look == FLook) return;
-    if (!FLookValid || (Look.Ext & 0x2F) != (FLook.Ext & 0x2F) || Look.Text != FLook.Text) {
-        M->SetupFont(FCanvas->GetFont(), Look.Ext);
+void TLinePainter::Apply(const TPieceLook& Look) {
+    // The pieces set the font of a style up as they measure; the colours follow here.
+    if (FLookValid && Look == FLook && FMeasure.ColorSet) return;
+    if (!FMeasure.ColorSet || !FLookValid || Look.Text != FLook.Text) {
         FCanvas->GetFont()->SetColor(Look.Text);
+        FMeasure.ColorSet = true;
         FBlankWidth = -1;
     }
     TBrush* brush = FCanvas->GetBrush();
@@ -339,213 +302,180 @@ void TStyleMemo::TLinePainter::Apply(const TPieceLook& Look) {
     FDC = FCanvas->GetHandle();
 }
 
-void TStyleMemo::TLinePainter::RestorePen() {
+void TLinePainter::RestorePen() {
     if (!FPenSelected) return;
     TPen plain;
     FCanvas->GetPen()->Assign(&plain);
     FPenSelected = false;
 }
 
-int32_t TStyleMemo::TLinePainter::Walk(bool Draw) {
-    const bool sf = M->GetStaticFormat();
-    const bool showBlanks = M->FShowNonPrintChars.Contains(pmNPSpace);
-    const TDynInfoArray& d = *FDyns;
-    const int32_t nd = static_cast<int32_t>(d.size());
-    // The run in force at the line's start: the runs before it are passed.
-    FRun = std::clamp(FLine.StartDyn, 0, nd);
-    while (FRun < nd && d[static_cast<size_t>(FRun)].RunPos < FLine.Start)
-        ++FRun;
-    while (FRun > 0 && d[static_cast<size_t>(FRun - 1)].RunPos >= FLine.Start)
-        --FRun;
-    TStyleFontStyles style = FLine.StartStyle;
-    FPoint = TPoint{FLeft, FTop + M->FBaseline};
-    FLookValid = false;
-    FWavy = false;
-    TBlankStretch stretch = FStretch;
-    int32_t i = FLine.Start;
-    auto note = [&]() {
-        if (!FSelOnLine) return;
-        if (!FHaveLeft && i >= FSelFrom) {
-            FSelLeftX = FPoint.X;
-            FHaveLeft = true;
-        }
-        if (!FHaveRight && i >= FSelTo) {
-            FSelRightX = FPoint.X;
-            FHaveRight = true;
-        }
-    };
-    while (i < FLine.Stop) {
-        note();
-        // Run starts and (with StaticFormat) style codes at the position.
-        for (;;) {
-            while (FRun < nd && d[static_cast<size_t>(FRun)].RunPos <= i)
-                ++FRun;
-            if (!sf || i >= FLine.Stop || !IsStyleCode(FText[i])) break;
-            XORStyleCode(style, FText[i]);
-            ++i;
-        }
-        note();
-        if (i >= FLine.Stop) break;
-        const TPieceLook look = LookOf(style, Selected(i));
-        if (Draw && (look.Ext & 0x80) != (FLookValid ? FLook.Ext & 0x80 : 0)) {
-            if (look.Ext & 0x80) {
-                FWavy = true;
-                FWavyX = FPoint.X;
-            } else if (FWavy) {
-                DrawWavy();
-            }
-        }
-        Apply(look);
-        if (FText[i] == '\t') {
-            if (Draw && M->FShowNonPrintChars.Contains(pmNPTab)) {
-                TPoint at = FPoint;
-                PutText(FDC, at, &TabMark, 1, M->FChunk, FClipRight, false, 0);
-            }
-            const int64_t unit = TabUnit(M);
-            const int64_t endX = FLeft + ((static_cast<int64_t>(FPoint.X) - FLeft) / unit + 1) * unit;
-            const int32_t stop = static_cast<int32_t>(std::min<int64_t>(endX, INT32_MAX / 2));
-            if (Draw && look.Back != clNone) {
-                // An opaque background shows over the tab's whole width.
-                const int32_t to = std::min(stop, FClipRight);
-                const int32_t blank = std::max(BlankWidth(), 1);
-                const int32_t n = std::clamp((to - FPoint.X) / blank + 1, 0, M->FChunk);
-                if (n > 0) {
-                    const AnsiString blanks(static_cast<size_t>(n), ' ');
-                    const TRect clip{FPoint.X, FTop, to, FTop + M->FLineHeight};
-                    Windows::MoveToEx(FDC, FPoint.X, FPoint.Y, nullptr);
-                    Windows::ExtTextOut(FDC, 0, 0, ETO_CLIPPED, &clip, blanks.data(), static_cast<UINT>(n),
-                                        nullptr);
-                }
-            }
-            FPoint.X = stop;
-            ++i;
-            continue;
-        }
-        // The piece ends at the line's end, the next run, a selection end, the end of what is drawn, a tab,
-        // a style code, or (while blanks are stretched) after a blank.
-        int32_t end = FLine.Stop;
-        if (FRun < nd) end = std::min(end, std::max(d[static_cast<size_t>(FRun)].RunPos, i + 1));
-        if (FSelOnLine) {
-            if (FSelFrom > i) end = std::min(end, FSelFrom);
-            if (FSelTo > i) end = std::min(end, FSelTo);
-        }
-        if (i < FDrawStop) end = std::min(end, FDrawStop);
-        end = PieceEnd(FText, i, end, sf, FStretchFrom);
-        const int32_t n = end - i;
-        if (Draw && i < FDrawStop)
-            PutText(FDC, FPoint, FText + i, n, M->FChunk, FClipRight, showBlanks,
-                    showBlanks ? BlankWidth() : 0);
-        else
-            FPoint.X += Measure(FText + i, n);
-        if (FText[end - 1] == ' ' && end - 1 >= FStretchFrom) FPoint.X += stretch.Next();
-        i = end;
+void TLinePainter::Note(int32_t Offset, int32_t X) {
+    if (!FSelOnLine) return;
+    if (!FHaveLeft && Offset >= FSelFrom) {
+        FSelLeftX = X;
+        FHaveLeft = true;
     }
-    note();
-    if (Draw && FWavy) DrawWavy();
-    return FPoint.X;
+    if (!FHaveRight && Offset >= FSelTo) {
+        FSelRightX = X;
+        FHaveRight = true;
+    }
 }
 
-void TStyleMemo::TLinePainter::DrawWavy() {
+void TLinePainter::Walk(TpmLinePieces& Pieces, bool Draw) {
+    FLookValid = false;
+    FWavy = false;
+    TpmLinePiece& p = FPiece;
+    while (Pieces.Next(p)) {
+        // Style codes before the piece take no room: the selection's ends among them stand at its x.
+        Note(p.Lead, p.X);
+        Note(p.Start, p.X);
+        if (Draw) DrawPiece(p);
+    }
+    FX = Pieces.X();
+    Note(p.Lead, FX);
+    Note(Pieces.Offset(), FX);
+    if (Draw && FWavy) DrawWavy();
+}
+
+void TLinePainter::DrawPiece(const TpmLinePiece& Piece) {
+    const TPieceLook look = LookOf(Piece, Selected(Piece.Start));
+    FX = Piece.X;
+    if ((look.Ext & 0x80) != (FLookValid ? FLook.Ext & 0x80 : 0)) {
+        if (look.Ext & 0x80) {
+            FWavy = true;
+            FWavyX = Piece.X;
+        } else if (FWavy) {
+            DrawWavy();
+        }
+    }
+    Apply(look);
+    TPoint at{Piece.X, FBaseY};
+    const int32_t chunk = S.Measures.Chunk;
+    if (Piece.Tab) {
+        if (S.Look.ShowNonPrintChars.Contains(pmNPTab))
+            PutText(FDC, at, &TabMark, 1, chunk, FClipRight, false, 0);
+        if (look.Back != clNone) {
+            // An opaque background shows over the tab's whole width.
+            const int32_t to = std::min(Piece.X + Piece.Width, FClipRight);
+            const int32_t blank = std::max(BlankWidth(), 1);
+            const int32_t n = std::clamp((to - Piece.X) / blank + 1, 0, chunk);
+            if (n > 0) {
+                const AnsiString blanks(static_cast<size_t>(n), ' ');
+                const TRect clip{Piece.X, FTop, to, FTop + S.Metrics.LineHeight};
+                Windows::MoveToEx(FDC, Piece.X, FBaseY, nullptr);
+                Windows::ExtTextOut(FDC, 0, 0, ETO_CLIPPED, &clip, blanks.data(), static_cast<UINT>(n),
+                                    nullptr);
+            }
+        }
+        return;
+    }
+    // Blanks that hang at the end of a wrapped line are not drawn.
+    if (Piece.Start >= FDrawStop) return;
+    const bool showBlanks = S.Look.ShowNonPrintChars.Contains(pmNPSpace);
+    PutText(FDC, at, FText + Piece.Start, Piece.Stop - Piece.Start, chunk, FClipRight, showBlanks,
+            showBlanks ? BlankWidth() : 0);
+}
+
+void TLinePainter::DrawWavy() {
     if (!FPenSelected) {
-        FCanvas->GetPen()->Assign(M->FSpecUnderline.get());
+        FCanvas->GetPen()->Assign(S.Memo.GetSpecUnderline());
         FPenSelected = true;
         FDC = FCanvas->GetHandle();
     }
-    WavyLine(FDC, FWavyX, FPoint.X, FTop + M->FWavyRow, M->FWavyHeight);
+    WavyLine(FDC, FWavyX, FX, FTop + S.Measures.WavyRow, S.Measures.WavyHeight);
     FWavy = false;
 }
 
-bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right, int32_t Top,
-                                         int32_t ClipRight, int32_t Width) {
-    FDC = FCanvas->GetHandle();
-    K = std::clamp(K, 0, FLineCount - 1);
-    FLine = GetLineInfo(FPar, K);
-    FLastLine = K == FLineCount - 1;
-    // A line record that does not fit the paragraph's text (the text changed after the lines were made)
-    // is clamped to it; the caller has the paragraph formatted and painted again.
-    bool fits = FLine.Start >= 0 && FLine.Start <= FLine.Stop && FLine.Stop <= FLen &&
-                (!FLastLine || FLine.Stop == FLen) && FLine.StartDyn <= static_cast<int32_t>(FDyns->size());
-    FLine.Start = std::clamp(FLine.Start, 0, FLen);
-    FLine.Stop = std::clamp(FLine.Stop, FLine.Start, FLen);
-    if (FLastLine) FLine.Stop = FLen;
-    const TStyleMemoOptions opts = M->FOptions;
-    const TpmNonPrintChars np = M->FShowNonPrintChars;
-    const bool winSel = opts.Contains(pmoWindowsSelColors);
-    const int32_t lh = M->FLineHeight;
+TpmLinePieces TLinePainter::Pieces(int32_t K, const TpmLineFrame& Frame) {
+    return TpmLinePieces(S.Format, S.Metrics, S.Store.StaticFormat, FPar, K, Frame, &FMeasure);
+}
 
-    // Alignment, or justification over the text area.
-    const bool justified = M->FJustified && FLine.JustifyFrom < FLine.Stop && FLine.Blanks > 0;
-    FLeft = Left;
-    if (!justified) {
-        if (M->FAlignment == taRightJustify)
-            FLeft = Right - FLine.TextWidth;
-        else if (M->FAlignment == taCenter)
-            FLeft = (Left + Right - FLine.TextWidth) / 2;
-    }
-    const int32_t extra = Width - M->FLeftMargin - M->FRightMargin - FLine.TextWidth;
-    const bool stretch = justified && extra > 0;
-    FStretch = stretch ? TBlankStretch(extra, FLine.Blanks) : TBlankStretch();
-    FStretchFrom = stretch ? FLine.JustifyFrom : INT32_MAX;
+void TLinePainter::PaintLine(int32_t K, const TpmLineFrame& Frame, int32_t Top, int32_t ClipRight) {
+    FDC = FCanvas->GetHandle();
+    TpmLinePieces pieces = Pieces(K, Frame);
+    const LineInfo& line = pieces.Line();
+    const bool lastLine = pieces.IsLastLine();
+    const TStyleMemoOptions opts = S.Settings.Options;
+    const TpmNonPrintChars np = S.Look.ShowNonPrintChars;
+    const bool winSel = opts.Contains(pmoWindowsSelColors);
+    const int32_t lh = S.Metrics.LineHeight;
+    const int32_t left = pieces.Origin();
     FTop = Top;
+    FBaseY = Top + S.Metrics.Baseline;
     FClipRight = ClipRight;
     // Blanks that hang at the end of a wrapped line are not drawn.
-    FDrawStop = FLine.Stop;
-    if (!FLastLine && !np.Contains(pmNPSpace))
-        while (FDrawStop > FLine.Start && FText[FDrawStop - 1] == ' ')
+    FDrawStop = line.Stop;
+    if (!lastLine && !np.Contains(pmNPSpace))
+        while (FDrawStop > line.Start && FText[FDrawStop - 1] == ' ')
             --FDrawStop;
 
-    // Where the selection lies on the line.
+    // Where the selection lies on the line; pieces end at its ends and where drawing stops.
     FHaveLeft = FHaveRight = false;
-    const bool breakSelected = !FColumn && FLastLine && FLo <= FLen && FHi > FLen;
+    const bool breakSelected = !FColumn && lastLine && FLo <= FLen && FHi > FLen;
     if (FColumn) {
         FSelOnLine = FLo >= 0 && FHi >= FLo;
         FSelFrom = FLo;
         FSelTo = FHi;
-        const int32_t c1 = std::min(M->FBlockCol1, M->FBlockCol2);
-        const int32_t c2 = std::max(M->FBlockCol1, M->FBlockCol2);
-        const int32_t base = Left;
-        FSelLeftX = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(M->FCharWidth) * c1 + base,
-                                                             INT32_MIN / 2, INT32_MAX / 2));
-        FSelRightX = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(M->FCharWidth) * c2 + base,
-                                                              INT32_MIN / 2, INT32_MAX / 2));
+        const int32_t c1 = std::min(S.Selection.BlockCol1, S.Selection.BlockCol2);
+        const int32_t c2 = std::max(S.Selection.BlockCol1, S.Selection.BlockCol2);
+        auto colX = [&](int32_t C) {
+            return static_cast<int32_t>(std::clamp<int64_t>(
+                static_cast<int64_t>(S.Metrics.CharWidth) * C + Frame.Left, INT32_MIN / 2, INT32_MAX / 2));
+        };
+        FSelLeftX = colX(c1);
+        FSelRightX = colX(c2);
         FHaveLeft = FHaveRight = true;
     } else {
-        FSelOnLine = FHi > FLine.Start && (FLo < FLine.Stop || breakSelected);
+        FSelOnLine = FHi > line.Start && (FLo < line.Stop || breakSelected);
         FSelFrom = FLo;
         FSelTo = FHi;
-        if (FSelOnLine && FLo < FLine.Start) {
-            FSelLeftX = FLeft;
+        if (FSelOnLine && FLo < line.Start) {
+            FSelLeftX = left;
             FHaveLeft = true;
         }
-        if (FSelOnLine && FHi > FLine.Stop) {
-            FSelRightX = opts.Contains(pmoFullLineSelect) ? INT32_MAX : FLeft + FLine.FullWidth;
+        if (FSelOnLine && FHi > line.Stop) {
+            FSelRightX = opts.Contains(pmoFullLineSelect) ? INT32_MAX : left + line.FullWidth;
             FHaveRight = true;
         }
     }
+    auto breaks = [&](TpmLinePieces& W) {
+        if (FSelOnLine) {
+            W.BreakAt(FSelFrom);
+            W.BreakAt(FSelTo);
+        }
+        W.BreakAt(FDrawStop);
+    };
+    breaks(pieces);
     // Filled selections need their x before the text is drawn.
-    if (FSelOnLine && winSel && !(FHaveLeft && FHaveRight)) Walk(false);
+    if (FSelOnLine && winSel && !(FHaveLeft && FHaveRight)) {
+        TpmLinePieces measure = Pieces(K, Frame);
+        breaks(measure);
+        Walk(measure, false);
+    }
     if (FSelOnLine && winSel) {
         TRect r{FSelLeftX, FTop, FSelRightX, FTop + lh};
         pmRect16(r);
-        FillColor(FDC, r, M->FSelBackColor);
+        FillColor(FDC, r, S.Look.SelBackColor);
     }
-    Walk(true);
+    Walk(pieces, true);
 
     // The paragraph's end.
-    if (FLastLine && np.Contains(pmNPReturn)) {
-        const int32_t x0 = FPoint.X;
-        PutText(FDC, FPoint, &ParMark, 1, M->FChunk, FClipRight, false, 0);
+    if (lastLine && np.Contains(pmNPReturn)) {
+        const int32_t x0 = FX;
+        TPoint at{FX, FBaseY};
+        PutText(FDC, at, &ParMark, 1, S.Measures.Chunk, FClipRight, false, 0);
+        FX = at.X;
         if (breakSelected && !opts.Contains(pmoFullLineSelect)) {
             if (winSel) {
-                FillColor(FDC, TRect{x0, FTop, FPoint.X, FTop + lh}, M->FSelBackColor);
+                FillColor(FDC, TRect{x0, FTop, FX, FTop + lh}, S.Look.SelBackColor);
                 TPieceLook look = FLook;
-                look.Text = M->FSelTextColor;
+                look.Text = S.Look.SelTextColor;
                 look.Back = clNone;
                 Apply(look);
-                TPoint at{x0, FPoint.Y};
-                PutText(FDC, at, &ParMark, 1, M->FChunk, FClipRight, false, 0);
+                TPoint again{x0, FBaseY};
+                PutText(FDC, again, &ParMark, 1, S.Measures.Chunk, FClipRight, false, 0);
             } else {
-                FSelRightX = FPoint.X;
+                FSelRightX = FX;
             }
         }
     }
@@ -554,59 +484,25 @@ bool TStyleMemo::TLinePainter::PaintLine(int32_t K, int32_t Left, int32_t Right,
         pmRect16(r);
         if (r.Left < r.Right) Windows::InvertRect(FDC, &r);
     }
-    if (M->FShowEndParSelected && !opts.Contains(pmoFullLineSelect) && !FColumn && !np.Contains(pmNPReturn) &&
-        breakSelected && FSelOnLine) {
-        TRect box{FSelRightX, FTop + lh / 3, FSelRightX + M->FCharWidth / 2 + 1, FTop + 2 * (lh / 3)};
+    if (S.Look.ShowEndParSelected && !opts.Contains(pmoFullLineSelect) && !FColumn &&
+        !np.Contains(pmNPReturn) && breakSelected && FSelOnLine) {
+        TRect box{FSelRightX, FTop + lh / 3, FSelRightX + S.Metrics.CharWidth / 2 + 1, FTop + 2 * (lh / 3)};
         pmRect16(box);
         if (winSel)
-            FillColor(FDC, box, M->FSelBackColor);
+            FillColor(FDC, box, S.Look.SelBackColor);
         else if (box.Left < box.Right)
             Windows::InvertRect(FDC, &box);
     }
-    return fits;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Painting the window and foreign canvases
 
-bool TStyleMemo::FormatForPaint(int32_t FirstLine, int32_t LastLine) {
-    TParagraphsList* s = FParagraphs.get();
-    const int32_t lh = FLineHeight;
-    const int32_t shownTop = GetShownTopOrigin();
-    // Lines below a paragraph move when it is formatted: the walk starts at the top of the window and
-    // formats every paragraph on the way to the lines asked for.
-    TStyleNavigator* w = FWorkNavs[2];
-    w->setVisibleLineNumber(std::clamp(shownTop / lh, 0, std::max(s->VisibleLines - 1, 0)));
-    int32_t par = w->GetParNb();
-    ParseStartStopNow(par);
-    const int32_t caretPar = FCaretNav->GetParNb();
-    const int32_t firstOffset = FirstLine * lh - shownTop;
-    const int32_t lastOffset = LastLine * lh - shownTop;
-    bool caret = false;
-    auto ensure = [&](int32_t I) {
-        const ParInfo* p = s->getParPointers(I);
-        if (HasState(p, pmpFormatted) || HasState(p, pmpHidden)) return;
-        if (I == caretPar) caret = true;
-        FormatNow(I, I, false, true);
-    };
-    // The origin may move while paragraphs above the lines are formatted; the lines keep their rows.
-    auto lineAt = [&](int32_t Offset) { return std::max((GetShownTopOrigin() + Offset) / lh, 0); };
-    const int32_t n = GetParCount();
-    for (; par < n; ++par) {
-        ensure(par);
-        const ParInfo* p = s->getParPointers(par);
-        if (!HasState(p, pmpHidden) && p->FirstLine + GetVisibleLineCount(p) > lineAt(firstOffset)) break;
-    }
-    for (; par < n; ++par) {
-        if (s->getParPointers(par)->FirstLine > lineAt(lastOffset)) break;
-        ensure(par);
-    }
-    return caret;
-}
-
 void TStyleMemo::DeferPaint(const TRect& Area) {
     if (Area.Left >= Area.Right || Area.Top >= Area.Bottom) return;
-    TRect& d = FDeferredPaint;
+    TRect& d = FView.DeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) {
         d = Area;
         return;
@@ -616,9 +512,9 @@ void TStyleMemo::DeferPaint(const TRect& Area) {
 }
 
 void TStyleMemo::FlushDeferredPaint() {
-    TRect d = FDeferredPaint;
+    TRect d = FView.DeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) return;
-    FDeferredPaint = TRect{0, 0, 0, 0};
+    FView.DeferredPaint = TRect{0, 0, 0, 0};
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &d, false);
 }
 
@@ -634,90 +530,74 @@ void TStyleMemo::Paint() {
 
 void TStyleMemo::WMPaint(TWMPaint& Message) {
     Message.Message.Result = 0;
-    PAINTSTRUCT ps{};
     HDC dc = Message.DC();
-    const bool begun = dc == nullptr;
-    TRect area;
-    if (begun) {
-        dc = Windows::BeginPaint(GetHandle(), ps);
-        area = ps.rcPaint;
-    } else {
-        area = GetClientRect();
-    }
+    TRect area = GetClientRect();
     // Inside a batch or a formatting run the text is not drawn; the area is painted once that ends.
-    if (FPaintSuppressed || FUpdateCount > 0 || !HasWindow()) {
+    if (FView.PaintSuppressed || FUpdateCount > 0 || !HasWindow()) {
+        if (dc == nullptr) {
+            TPaintDC paint(GetHandle());
+            area = paint.Area();
+        }
         DeferPaint(area);
-        if (begun) Windows::EndPaint(GetHandle(), ps);
         return;
     }
-    bool caret = false;
-    try {
-        std::vector<int32_t> stale;
-        caret = PaintText(dc, area, nullptr, &stale);
-        if (!stale.empty()) {
-            // Lines that no longer fitted their paragraph's text (it changed after they were made): the
-            // paragraphs are formatted again and the area painted once more.
-            TParagraphsList* s = FParagraphs.get();
-            for (int32_t par : stale) {
-                ExcludeState(s->getParPointers(par), pmpFormatted);
-                s->UnformattedFirst = std::min(s->UnformattedFirst, par);
-                s->UnformattedLast = std::max(s->UnformattedLast, par);
-            }
-            caret = PaintText(dc, area, nullptr, nullptr) || caret;
-        }
-    } catch (...) {
-        if (begun) Windows::EndPaint(GetHandle(), ps);
-        throw;
+    // What the area shows is laid out first (formatting may move the origin and invalidate more); then
+    // the paint only draws.
+    if (dc == nullptr && !Windows::GetUpdateRect(GetHandle(), &area, false)) area = TRect{0, 0, 0, 0};
+    EnsureLayout(TLayoutRange::Rows(area.Top, area.Bottom));
+    std::optional<TPaintDC> paint;
+    if (dc == nullptr) {
+        paint.emplace(GetHandle());
+        dc = paint->Get();
+        area = paint->Area();
     }
-    if (begun) Windows::EndPaint(GetHandle(), ps);
-    if (caret) UpdateCaret();
+    PaintText(dc, area, nullptr);
 }
 
 void TStyleMemo::DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas, TPoint Origin,
                            float LineSpacing) {
     if (Canvas == nullptr) return;
-    const TPaintRequest request{FirstLine, LastLine, Origin, LineSpacing};
-    TCanvas* old = FPrintCanvas;
-    FPrintCanvas = Canvas;
-    try {
-        PaintText(Canvas->GetHandle(), TRect{0, 0, 0, 0}, &request, nullptr);
-    } catch (...) {
-        FPrintCanvas = old;
-        throw;
-    }
-    FPrintCanvas = old;
+    const TPaintRequest request{FirstLine, LastLine, Origin, LineSpacing, Canvas};
+    Canvas->GetFont()->Assign(GetFont());
+    PaintText(Canvas->GetHandle(), TRect{0, 0, 0, 0}, &request);
 }
 
-bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request,
-                           std::vector<int32_t>* Stale) {
+int32_t TStyleMemo::LineOfPos(int32_t Pos) const {
+    const TParagraphsList* s = FParagraphs.get();
+    const int32_t par = s->ParOfPos(std::clamp(Pos, 0, s->CharCount));
+    if (OneLinePerPar()) return par;
+    const ParInfo* p = s->getParPointers(par);
+    const int32_t visible = GetVisibleLineCount(p);
+    if (visible == 0) return p->FirstLine;
+    return p->FirstLine + std::min(LineOfOffset(p, Pos - p->StartPos), visible - 1);
+}
+
+void TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request) const {
     const bool screen = Request == nullptr;
-    TCanvas* canvas = screen ? FOffscreen->GetCanvas() : FPrintCanvas;
-    if (!screen) canvas->GetFont()->Assign(GetFont());
-    const int32_t width = screen ? FEditWidth : FPrintWidth;
-    const int32_t lh = FLineHeight;
-    TParagraphsList* s = FParagraphs.get();
+    TCanvas* canvas = screen ? FObjects.Offscreen->GetCanvas() : Request->Canvas;
+    const int32_t width = screen ? FViewport.EditWidth : FView.PrintWidth;
+    const int32_t lh = FMetrics.LineHeight;
+    const TParagraphsList* s = FParagraphs.get();
     int32_t first;
     int32_t last;
-    bool caret = false;
     int32_t top = 0;
     int32_t left = 0;
     if (screen) {
         top = GetShownTopOrigin();
         first = std::max((top + Area.Top) / lh, 0);
         last = std::max((Area.Bottom + top - 1) / lh, 0);
-        if (FPrintCanvas == nullptr) caret = FormatForPaint(first, last);
-        // Formatting may have kept the top line at the top by moving the origin: the whole window is
-        // painted again then, and this area at the new origin now.
-        if (GetShownTopOrigin() != top) {
-            Invalidate();
-            top = GetShownTopOrigin();
-            first = std::max((top + Area.Top) / lh, 0);
-            last = std::max((Area.Bottom + top - 1) / lh, 0);
-        }
         left = GetShownDisplayLeft();
     } else {
         first = Request->FirstLine;
         last = Request->LastLine;
+    }
+    TPaintState state{*this, *s, FFormat, FMetrics, FFontMeasures, FLook, FSettings, FSel};
+    state.SelShown = (FSel.Length != 0 || FSel.ColumnBlock) && (!FLook.HideSelection || FCaret.Focused);
+    state.SelLo = FNav.SelStart->GetPos();
+    state.SelHi = FNav.SelEnd->GetPos();
+    if (FSel.ColumnBlock) {
+        state.BlockFirstLine = LineOfPos(state.SelLo);
+        state.BlockLastLine = LineOfPos(state.SelHi);
     }
     HDC lineDC = canvas->GetHandle();
     const UINT oldAlign = Windows::SetTextAlign(lineDC, TA_BASELINE | TA_UPDATECP);
@@ -726,14 +606,13 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
     const bool tiled = screen && BackgroundUsable(picW, picH);
     const TColor color = GetColor();
     int32_t bottom = Area.Top;
-    TLinePainter painter(this, canvas);
+    TLinePainter painter(state, canvas);
+    const int32_t n = GetParCount();
     if (first < s->VisibleLines && first <= last) {
-        TStyleNavigator* w = FWorkNavs[2];
-        w->setVisibleLineNumber(first);
-        int32_t par = w->GetParNb();
-        ParInfo* p = w->GetPar();
+        int32_t par = s->ParOfLine(first, std::min(first, n - 1));
+        const ParInfo* p = s->getParPointers(par);
         int32_t k = first - p->FirstLine;
-        painter.SetParagraph(par, p);
+        painter.SetParagraph(p);
         if (screen && first == 0 && top < 0)
             BackgroundFill(DC, TRect{0, Area.Top, Area.Right, std::min(-top, Area.Bottom)}, color, picW, picH,
                            Area.Top, tiled);
@@ -742,33 +621,36 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
                 // The next paragraph that is not hidden.
                 do {
                     ++par;
-                } while (par < GetParCount() && HasState(s->getParPointers(par), pmpHidden));
-                if (par >= GetParCount()) break;
+                } while (par < n && HasState(s->getParPointers(par), pmpHidden));
+                if (par >= n) break;
                 p = s->getParPointers(par);
                 k = 0;
-                painter.SetParagraph(par, p);
+                painter.SetParagraph(p);
             }
-            if (par >= GetParCount()) break;
-            bool fits;
+            if (par >= n) break;
             if (screen) {
                 const int32_t y = line * lh - top;
                 const TColor parBack = pmsGetParBackgnd(p);
                 const bool ownBack = IsColor(parBack);
                 BackgroundFill(lineDC, TRect{0, 0, width, lh}, ownBack ? parBack : color, picW, picH, y,
                                tiled && !ownBack);
-                fits = painter.PaintLine(k, FLeftMargin - left, width - FRightMargin - left, 0, width, width);
+                TpmLineFrame frame{FFormat.LeftMargin - left, width - FFormat.RightMargin - left,
+                                   width - FFormat.LeftMargin - FFormat.RightMargin};
+                painter.PaintLine(k, frame, 0, width);
                 painter.RestorePen();
-                if (FCollapseIntf != nullptr) FCollapseIntf->DrawLine(this, lineDC, line, par, lh, left);
+                if (FObjects.CollapseIntf != nullptr)
+                    FObjects.CollapseIntf->DrawLine(this, lineDC, line, par, lh, left);
                 Windows::BitBlt(DC, 0, y, width, lh, lineDC, 0, 0, SRCCOPY);
                 bottom = y + lh;
             } else {
                 const int32_t y = static_cast<int32_t>(System::Round(static_cast<double>(line - first) *
                                                                      Request->LineSpacing)) +
                                   Request->Origin.Y;
-                const int32_t l = FLeftMargin + Request->Origin.X;
-                fits = painter.PaintLine(k, l, l + width, y, width + Request->Origin.X, width);
+                const int32_t l = FFormat.LeftMargin + Request->Origin.X;
+                painter.PaintLine(
+                    k, TpmLineFrame{l, l + width, width - FFormat.LeftMargin - FFormat.RightMargin}, y,
+                    width + Request->Origin.X);
             }
-            if (!fits && Stale != nullptr && (Stale->empty() || Stale->back() != par)) Stale->push_back(par);
             ++k;
         }
     }
@@ -781,34 +663,33 @@ bool TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
                            tiled);
         DrawMarks(DC, Area);
     }
-    return caret;
 }
 
-void TStyleMemo::DrawMarks(HDC DC, const TRect& Area) {
+void TStyleMemo::DrawMarks(HDC DC, const TRect& Area) const {
     const int32_t top = GetShownTopOrigin();
     const int32_t left = GetShownDisplayLeft();
     // The end of the text.
-    if (FEndOfTextMark->GetColor() != -1) {
-        const int32_t pw = FEndOfTextMark->GetWidth();
-        const int64_t y = static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - top + pw / 2;
+    if (FObjects.EndOfTextMark->GetColor() != -1) {
+        const int32_t pw = FObjects.EndOfTextMark->GetWidth();
+        const int64_t y =
+            static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight - top + pw / 2;
         if (y >= Area.Top - pw && y < Area.Bottom + pw) {
-            HGDIOBJ old = Windows::SelectObject(DC, FEndOfTextMark->GetHandle());
+            TSelectObject pen(DC, FObjects.EndOfTextMark->GetHandle());
             Windows::MoveToEx(DC, 0, static_cast<int32_t>(y), nullptr);
             Windows::LineTo(DC, Area.Right, static_cast<int32_t>(y));
-            Windows::SelectObject(DC, old);
         }
     }
     // The right margin line.
-    if (FRightLinePos != 0) {
-        const int64_t x = FRightLinePos > 0
-                              ? static_cast<int64_t>(FCharWidth) * FRightLinePos + FLeftMargin - left
-                              : static_cast<int64_t>(FLeftMargin) - left - FRightLinePos;
-        const int32_t pw = FRightLinePen->GetWidth();
+    if (FLook.RightLinePos != 0) {
+        const int64_t x =
+            FLook.RightLinePos > 0
+                ? static_cast<int64_t>(FMetrics.CharWidth) * FLook.RightLinePos + FFormat.LeftMargin - left
+                : static_cast<int64_t>(FFormat.LeftMargin) - left - FLook.RightLinePos;
+        const int32_t pw = FObjects.RightLinePen->GetWidth();
         if (x >= Area.Left - pw && x < Area.Right + pw) {
-            HGDIOBJ old = Windows::SelectObject(DC, FRightLinePen->GetHandle());
+            TSelectObject pen(DC, FObjects.RightLinePen->GetHandle());
             Windows::MoveToEx(DC, static_cast<int32_t>(x), 0, nullptr);
             Windows::LineTo(DC, static_cast<int32_t>(x), Area.Bottom);
-            Windows::SelectObject(DC, old);
         }
     }
 }

@@ -2,6 +2,7 @@
 // text, and the store's bookkeeping and consistency check.
 #include "memo/stylememo_model.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/winbase.h"
 
 #include <algorithm>
@@ -561,6 +562,53 @@ int32_t TParagraphsList::VisibleSum(int32_t From, int32_t To) const {
     return sum;
 }
 
+namespace {
+
+// The last paragraph whose Key (its start position, its first line) is at or before Value, the keys
+// growing with the paragraph number. A short walk from the guessed paragraph; a binary search when the
+// guess is far off.
+template <typename TKey>
+int32_t FindParBy(const TParagraphsList* S, int32_t Value, int32_t Guess, TKey&& Key) {
+    const int32_t n = S->GetCount();
+    int32_t k = std::clamp(Guess, 0, n - 1);
+    for (int step = 0; step < 8; ++step) {
+        if (Value < Key(S->getParPointers(k))) {
+            if (k == 0) return 0;
+            --k;
+        } else if (k + 1 < n && Key(S->getParPointers(k + 1)) <= Value) {
+            ++k;
+        } else {
+            return k;
+        }
+    }
+    int32_t lo = 0;
+    int32_t hi = n - 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo + 1) / 2;
+        if (Key(S->getParPointers(mid)) <= Value)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+} // namespace
+
+int32_t TParagraphsList::ParOfPos(int32_t Pos, int32_t Guess) const {
+    if (Guess < 0) {
+        // Guessed from the position's share of the text.
+        const int32_t n = FCount;
+        const int64_t g = CharCount > 0 ? static_cast<int64_t>(Pos) * std::max(n - 2, 0) / CharCount : 0;
+        Guess = static_cast<int32_t>(std::clamp<int64_t>(g, 0, n - 1));
+    }
+    return FindParBy(this, Pos, Guess, [](const ParInfo* P) { return P->StartPos; });
+}
+
+int32_t TParagraphsList::ParOfLine(int32_t Line, int32_t Guess) const {
+    return FindParBy(this, Line, Guess, [](const ParInfo* P) { return P->FirstLine; });
+}
+
 void TParagraphsList::MarkUnformatted() {
     for (int32_t i = 0; i < FCount; ++i)
         ExcludeState(reinterpret_cast<ParInfo*>(Slot(i)), pmpFormatted);
@@ -595,7 +643,9 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
         VisibleLines = FCount;
     };
 
-    try {
+    {
+        // The store is consistent afterwards however the reading ends.
+        TScopeFinally done(finish);
         int64_t remaining = Classes::BytesLeft(Stream);
         // Reads up to Want bytes into Dest; a stream that ends early simply ends the text.
         auto readInto = [&](char* Dest, int64_t Want) -> int64_t {
@@ -647,11 +697,9 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
             SetParLength(&p, static_cast<int32_t>(len));
             LineInfo l{0, static_cast<int32_t>(len), 0, 0, 0, static_cast<int32_t>(len), parStyle, 0};
             SetFirstLine(&p, l);
-            try {
+            {
+                TScopeFail release([&] { ReleasePar(&p); });
                 Add(&p);
-            } catch (...) {
-                ReleasePar(&p);
-                throw;
             }
             CharCount += static_cast<int32_t>(len) + (Last ? 0 : 2);
             if (Progress && (FCount & 15) == 0) {
@@ -732,11 +780,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, char NullReplacement, bool
         }
         endParagraph(true);
         if (nulStop) Stream->SetPosition(nulPos);
-    } catch (...) {
-        finish();
-        throw;
     }
-    finish();
 }
 
 void TParagraphsList::SaveToStream(TStream* Stream, bool CancelCodes, bool Strip, TpmsLineBreak LineBreak,

@@ -1,6 +1,6 @@
 // Kelvor styled-text memo: the window (creation, destruction, resizing), the view over the text (origins,
-// top line, smooth scrolling, bringing the caret into view), the scroll bars and the wheel, and the caret's
-// place.
+// top line, smooth scrolling, bringing the caret into view), the scroll-bar messages and the wheel, and
+// the caret's place.
 #include "memo/stylememo.h"
 #include "memo/stylememo_internal.h"
 
@@ -15,8 +15,6 @@ using namespace Stylememo;
 namespace {
 
 constexpr int32_t NoKeepX = INT32_MIN;
-// Scroll-bar ranges stay below this many units, so that 16-bit thumb positions reach every origin.
-constexpr int64_t ScrollUnits = 32760;
 // Smooth scrolling moves by a timer: one step a frame, the window never waits for it.
 constexpr UINT_PTR AnimTimer = 0x504D;
 constexpr UINT AnimFrame = 15;
@@ -32,40 +30,40 @@ bool Designing(const TComponent* C) {
 
 void TStyleMemo::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
-    if (FShowVScroll) Params.Style |= WS_VSCROLL;
-    if (FShowHScroll) Params.Style |= WS_HSCROLL;
-    AddBorderStyle(Params, FBorderStyle);
+    if (FView.ShowVScroll) Params.Style |= WS_VSCROLL;
+    if (FView.ShowHScroll) Params.Style |= WS_HSCROLL;
+    AddBorderStyle(Params, FLook.BorderStyle);
 }
 
 void TStyleMemo::CMCtl3Dchanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FBorderStyle == bsSingle) RecreateWnd();
+    if (FLook.BorderStyle == bsSingle) RecreateWnd();
 }
 
 void TStyleMemo::CreateHandle() {
     if (HandleAllocated()) return;
     TCustomControl::CreateHandle();
-    FPadSpaces.clear();
-    FKeepX = NoKeepX;
-    FScreenWidth = GetClientWidth();
-    FOffscreen = std::make_unique<TBitmap>();
-    FOffscreen->SetSize(std::max(FScreenWidth, 1), OffscreenHeight());
-    FScreenCanvas =
-        std::make_unique<TStyleMemoCanvas>(TCustomControl::GetCanvas(), GetFont(), FAltFont.get());
+    FSel.PadSpaces.clear();
+    FSel.KeepX = NoKeepX;
+    FView.ScreenWidth = GetClientWidth();
+    FObjects.Offscreen = std::make_unique<TBitmap>();
+    FObjects.Offscreen->SetSize(std::max(FView.ScreenWidth, 1), OffscreenHeight());
+    FObjects.ScreenCanvas =
+        std::make_unique<TStyleMemoCanvas>(TCustomControl::GetCanvas(), GetFont(), FObjects.AltFont.get());
     SelectFormatTarget();
     UpdateFontDependantFields();
-    if (!Designing(this) && FUpdateMode == umBackground) StartFormatThread();
+    if (!Designing(this) && FSettings.UpdateMode == umBackground) StartFormatThread();
     Reformat();
-    FTopOrigin = 0;
-    FDisplayLeft = 0;
-    FAnimX = FAnimY = 0;
-    FTopNav->SetPos(0);
+    FViewport.TopOrigin = 0;
+    FViewport.DisplayLeft = 0;
+    FAnim.X = FAnim.Y = 0;
+    FNav.Top->SetPos(0);
     setVScrollParams();
     setHScrollParams();
-    SetCaretWidth(FAutoCaretWidth ? 0 : FCaretWidthValue);
-    Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
+    SetCaretWidth(FCaret.AutoWidth ? 0 : FCaret.WidthValue);
+    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
     Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-    if (FOnVScroll) FOnVScroll(this);
+    if (FEvents.OnVScroll) FEvents.OnVScroll(this);
 }
 
 void TStyleMemo::DestroyWnd() {
@@ -73,23 +71,23 @@ void TStyleMemo::DestroyWnd() {
 }
 
 void TStyleMemo::DestroyWidget() {
-    if (FFocused && HandleAllocated()) Windows::DestroyCaret();
+    if (FCaret.Focused && HandleAllocated()) Windows::DestroyCaret();
     TCustomControl::DestroyWnd();
 }
 
 void TStyleMemo::DestroyWindowHandle() {
     if (HandleAllocated()) Windows::KillTimer(GetHandle(), AnimTimer);
-    FAnimX = FAnimY = 0;
-    FOffscreen.reset();
+    FAnim.X = FAnim.Y = 0;
+    FObjects.Offscreen.reset();
     StopFormatThread();
     SetCanvas(nullptr);
-    FScreenCanvas.reset();
+    FObjects.ScreenCanvas.reset();
     TCustomControl::DestroyWindowHandle();
 }
 
 int32_t TStyleMemo::OffscreenHeight() {
     // One display line, but no taller than the window shows (a line height may be up to 65535).
-    return std::clamp(FLineHeight, 1, std::max(GetClientHeight(), 1));
+    return std::clamp(FMetrics.LineHeight, 1, std::max(GetClientHeight(), 1));
 }
 
 TRect TStyleMemo::GetEditRect() {
@@ -97,119 +95,51 @@ TRect TStyleMemo::GetEditRect() {
 }
 
 int32_t TStyleMemo::getLineHeight() {
-    return Designing(this) && FAutoLineHeight ? 0 : FLineHeight;
+    return Designing(this) && FFontMeasures.AutoLineHeight ? 0 : FMetrics.LineHeight;
 }
 
 void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     bool atEnd = false;
     if (HasWindow())
-        atEnd = FTopOrigin <
-                static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetEditRect().Bottom + 5;
+        atEnd = FViewport.TopOrigin < static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight -
+                                          GetEditRect().Bottom + 5;
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (!HasWindow() || FComputingScroll) return;
+    if (!HasWindow() || FView.ComputingScroll) return;
     setHScrollParams();
     setVScrollParams();
-    Windows::SetScrollPos(GetHandle(), SB_HORZ, FDisplayLeft / FHScrollUnit, true);
-    Windows::SetScrollPos(GetHandle(), SB_VERT, FTopOrigin / FVScrollUnit, true);
+    Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
+    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
     const int64_t m =
-        static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight - GetEditRect().Bottom + 3;
-    if (atEnd && m < FTopOrigin) SetTopLeft(static_cast<int32_t>(std::max<int64_t>(0, m)), FDisplayLeft, 0);
+        static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight - GetEditRect().Bottom + 3;
+    if (atEnd && m < FViewport.TopOrigin)
+        SetTopLeft(static_cast<int32_t>(std::max<int64_t>(0, m)), FViewport.DisplayLeft, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Scroll bars
 
-void TStyleMemo::setHScrollParams() {
-    const int64_t w = static_cast<int64_t>(FMaxLineWidth) + FLeftMargin + FRightMargin;
-    FHScrollUnit = static_cast<int32_t>(w / ScrollUnits + 1);
-    const int64_t beyond = std::max<int64_t>(0, (w - FScreenWidth) / FHScrollUnit);
-    if (FShowHScroll && HasWindow()) {
-        FComputingScroll = true;
-        const int32_t page = std::max(0, (FScreenWidth - FLeftMargin - FRightMargin) / FHScrollUnit);
-        int64_t max = FWordWrap && FColumnWrap == 0 ? page - 1 : beyond + page - 1;
-        if (!FOptions.Contains(pmoAutoScrollBars)) ++max;
-        if (FAlignment == taRightJustify || FAlignment == taCenter) max = page;
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_RANGE | SIF_PAGE;
-        si.nMin = 0;
-        si.nMax = static_cast<int>(std::max<int64_t>(max, 0));
-        si.nPage = static_cast<UINT>(page);
-        Windows::SetScrollInfo(GetHandle(), SB_HORZ, si, false);
-        FComputingScroll = false;
-        if (max < page) setDisplayLeft(0);
-    }
-    FVisibleLines = FLineHeight > 0 && HasWindow() ? GetClientHeight() / FLineHeight + 1 : 1;
-}
-
-bool TStyleMemo::setVScrollParams() {
-    if (!HasWindow()) return false;
-    const int32_t h = GetClientHeight();
-    const int64_t total = static_cast<int64_t>(FParagraphs->VisibleLines) * FLineHeight;
-    FVScrollUnit = static_cast<int32_t>(total / ScrollUnits + 1);
-    bool needed = false;
-    if (FShowVScroll) {
-        SCROLLINFO cur{};
-        cur.cbSize = sizeof cur;
-        cur.fMask = SIF_RANGE | SIF_PAGE;
-        Windows::GetScrollInfo(GetHandle(), SB_VERT, cur);
-        int64_t max = std::max<int64_t>(total / FVScrollUnit, h - FLineHeight - 1);
-        const int32_t page = std::max(0, (h - 3) / FVScrollUnit);
-        if (!FOptions.Contains(pmoAutoScrollBars) && max < h) ++max;
-        needed = page < max;
-        if (max != cur.nMax || static_cast<UINT>(page) != cur.nPage) {
-            SCROLLINFO si{};
-            si.cbSize = sizeof si;
-            si.fMask = SIF_RANGE | SIF_PAGE;
-            si.nMin = 0;
-            si.nMax = static_cast<int>(max);
-            si.nPage = static_cast<UINT>(page);
-            FComputingScroll = true;
-            Windows::SetScrollInfo(GetHandle(), SB_VERT, si, true);
-            FComputingScroll = false;
-        }
-    }
-    FScreenWidth = GetClientWidth();
-    if (FPrintCanvas == nullptr) FEditWidth = FScreenWidth;
-    if (FOffscreen->GetWidth() == std::max(FScreenWidth, 1)) return false;
-    FOffscreen->SetWidth(std::max(FScreenWidth, 1));
-    if (FUpdateCount == 0) {
-        if (!FWordWrap && FAlignment == taLeftJustify) {
-            setHScrollParams();
-        } else if (FPrintCanvas != nullptr) {
-            FParagraphs->MarkUnformatted();
-            FPrintWidth = FScreenWidth;
-        } else {
-            Reformat();
-            Invalidate();
-        }
-        if (!needed) setTopOrigin(0);
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // The view
 
 int32_t TStyleMemo::TopVisibleLine() {
-    return FTopOrigin / FLineHeight;
+    return FViewport.TopOrigin / FMetrics.LineHeight;
 }
 
 int32_t TStyleMemo::getTopLine() {
-    return FTopNav->getVisibleLineNumber();
+    return FNav.Top->getVisibleLineNumber();
 }
 
 void TStyleMemo::setTopLine(int32_t Line) {
-    FTopNav->setVisibleLineNumber(std::max(Line, 0));
-    setTopOrigin(FTopNav->getVisibleLineNumber() * FLineHeight);
+    FNav.Top->setVisibleLineNumber(std::max(Line, 0));
+    setTopOrigin(FNav.Top->getVisibleLineNumber() * FMetrics.LineHeight);
 }
 
 void TStyleMemo::setTopOrigin(int32_t Y) {
-    SetTopLeft(Y, FDisplayLeft, FScrollTime);
+    SetTopLeft(Y, FViewport.DisplayLeft, FSettings.ScrollTime);
 }
 
 void TStyleMemo::setDisplayLeft(int32_t X) {
-    SetTopLeft(FTopOrigin, X, FScrollTime);
+    SetTopLeft(FViewport.TopOrigin, X, FSettings.ScrollTime);
 }
 
 void TStyleMemo::ScrollContents(int32_t DX, int32_t DY) {
@@ -225,52 +155,53 @@ void TStyleMemo::ScrollContents(int32_t DX, int32_t DY) {
 
 void TStyleMemo::SetTopLeft(int32_t Top, int32_t Left, int32_t Time) {
     TpmEvents events;
-    const int32_t dx = FDisplayLeft - Left;
+    const int32_t dx = FViewport.DisplayLeft - Left;
     if (dx != 0) {
         events += pmeHScroll;
-        FCaretX += dx;
-        if (FKeepX != NoKeepX) FKeepX += dx;
-        FDisplayLeft = Left;
-        if (HasWindow() && FShowHScroll)
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, Left / FHScrollUnit, true);
+        FCaret.X += dx;
+        if (FSel.KeepX != NoKeepX) FSel.KeepX += dx;
+        FViewport.DisplayLeft = Left;
+        if (HasWindow() && FView.ShowHScroll)
+            Windows::SetScrollPos(GetHandle(), SB_HORZ, Left / FView.HScrollUnit, true);
     }
-    const int32_t dy = FTopOrigin - Top;
+    const int32_t dy = FViewport.TopOrigin - Top;
     if (dy != 0) {
         events += pmeVScroll;
-        FTopOrigin = Top;
-        if (HasWindow()) FTopNav->setVisibleLineNumber(std::max(0, Top / FLineHeight));
-        FCaretY += dy;
-        if (HasWindow() && FShowVScroll)
-            Windows::SetScrollPos(GetHandle(), SB_VERT, Top / FVScrollUnit, true);
+        FViewport.TopOrigin = Top;
+        if (HasWindow()) FNav.Top->setVisibleLineNumber(std::max(0, Top / FMetrics.LineHeight));
+        FCaret.Y += dy;
+        if (HasWindow() && FView.ShowVScroll)
+            Windows::SetScrollPos(GetHandle(), SB_VERT, Top / FView.VScrollUnit, true);
     }
     if (!HasWindow() || events.Empty()) return;
     const uint32_t now = Ticks();
     // The origins move at once; what the window shows follows, at once or frame by frame. A scroll asked
     // while one is on its way jumps there, so that text arriving fast never waits for an animation.
-    const bool immediate = Time == 0 || (FKeyScrolling && now - FScrollEndTick < 201) || Scrolling();
+    const bool immediate =
+        Time == 0 || (FView.KeyScrolling && now - FView.ScrollEndTick < 201) || Scrolling();
     if (immediate) {
-        const int32_t sx = dx + FAnimX;
-        const int32_t sy = dy + FAnimY;
-        FAnimX = FAnimY = 0;
+        const int32_t sx = dx + FAnim.X;
+        const int32_t sy = dy + FAnim.Y;
+        FAnim.X = FAnim.Y = 0;
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);
     } else {
-        FAnimX = dx;
-        FAnimY = dy;
-        FAnimTotalX = dx;
-        FAnimTotalY = dy;
-        FAnimTime = Time;
-        FAnimStart = now;
-        FAnimLast = now;
-        FAnimByKey = FKeyScrolling;
-        FScrollEndTick = now + static_cast<uint32_t>(std::abs(Time));
+        FAnim.X = dx;
+        FAnim.Y = dy;
+        FAnim.TotalX = dx;
+        FAnim.TotalY = dy;
+        FAnim.Time = Time;
+        FAnim.Start = now;
+        FAnim.Last = now;
+        FAnim.ByKey = FView.KeyScrolling;
+        FView.ScrollEndTick = now + static_cast<uint32_t>(std::abs(Time));
         Windows::SetTimer(GetHandle(), AnimTimer, AnimFrame, nullptr);
     }
-    if (FKeyScrolling && immediate) FScrollEndTick = now;
-    if (FFocused) PlaceCaret();
-    if (dx != 0 && FOnHScroll) FOnHScroll(this);
-    if (dy != 0 && FOnVScroll) FOnVScroll(this);
-    DoNotify(FNotify, events);
+    if (FView.KeyScrolling && immediate) FView.ScrollEndTick = now;
+    if (FCaret.Focused) PlaceCaret();
+    if (dx != 0 && FEvents.OnHScroll) FEvents.OnHScroll(this);
+    if (dy != 0 && FEvents.OnVScroll) FEvents.OnVScroll(this);
+    DoNotify(FObservers.Changes, events);
 }
 
 void TStyleMemo::WMTimer(TWMTimer& Message) {
@@ -287,8 +218,8 @@ void TStyleMemo::AnimationStep() {
         return;
     }
     const uint32_t g = Ticks();
-    const int64_t elapsed = static_cast<int64_t>(g - FAnimStart);
-    const int64_t time = std::abs(FAnimTime);
+    const int64_t elapsed = static_cast<int64_t>(g - FAnim.Start);
+    const int64_t time = std::abs(FAnim.Time);
     if (elapsed >= time + AnimFrame) {
         // Late (a busy window thread): the view gets where it is going.
         FinishAnimation();
@@ -298,89 +229,97 @@ void TStyleMemo::AnimationStep() {
     // the target.
     auto step = [&](int32_t Total, int32_t Remaining) -> int32_t {
         if (Remaining == 0) return 0;
-        int64_t s = FAnimTime > 0 ? elapsed * Remaining / (2 * time)
-                                  : static_cast<int64_t>(Total) * static_cast<int64_t>(g - FAnimLast) / time;
+        int64_t s = FAnim.Time > 0
+                        ? elapsed * Remaining / (2 * time)
+                        : static_cast<int64_t>(Total) * static_cast<int64_t>(g - FAnim.Last) / time;
         if (Total <= 0)
             s = std::max<int64_t>(s - 1, Remaining);
         else
             s = std::min<int64_t>(s + 1, Remaining);
         return static_cast<int32_t>(s);
     };
-    const int32_t sx = step(FAnimTotalX, FAnimX);
-    const int32_t sy = step(FAnimTotalY, FAnimY);
-    FAnimX -= sx;
-    FAnimY -= sy;
-    FAnimLast = g;
+    const int32_t sx = step(FAnim.TotalX, FAnim.X);
+    const int32_t sy = step(FAnim.TotalY, FAnim.Y);
+    FAnim.X -= sx;
+    FAnim.Y -= sy;
+    FAnim.Last = g;
     ScrollContents(sx, sy);
-    if (FFocused) PlaceCaret();
+    if (FCaret.Focused) PlaceCaret();
     Update();
     if (!Scrolling()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
-        if (FAnimByKey) FScrollEndTick = g;
+        if (FAnim.ByKey) FView.ScrollEndTick = g;
     }
 }
 
 void TStyleMemo::FinishAnimation() {
     if (!Scrolling()) return;
-    const int32_t sx = FAnimX;
-    const int32_t sy = FAnimY;
-    FAnimX = FAnimY = 0;
-    if (FAnimByKey) FScrollEndTick = Ticks();
+    const int32_t sx = FAnim.X;
+    const int32_t sy = FAnim.Y;
+    FAnim.X = FAnim.Y = 0;
+    if (FAnim.ByKey) FView.ScrollEndTick = Ticks();
     if (HandleAllocated()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);
-        if (FFocused) PlaceCaret();
+        if (FCaret.Focused) PlaceCaret();
     }
 }
 
 void TStyleMemo::ScrollInView() {
     if (FUpdateCount > 0 || !HasWindow()) return;
-    int32_t caretPar = FCaretNav->GetParNb();
-    if (!HasState(FCaretNav->GetPar(), pmpFormatted)) FormatNow(caretPar, caretPar, false, false);
-    if (HasState(FCaretNav->GetPar(), pmpHidden)) {
+    int32_t caretPar = FNav.Caret->GetParNb();
+    if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) EnsureLayout(TLayoutRange::Pars(caretPar, caretPar));
+    if (HasState(FNav.Caret->GetPar(), pmpHidden)) {
         TUpdateBracket bracket(this);
-        FCaretNav->ExpandAllLevels();
+        FNav.Caret->ExpandAllLevels();
         FParagraphs->CollapseExpandPar(caretPar, 1, 31, false);
     }
-    int32_t x = FDisplayLeft;
-    if ((FWordWrap && FColumnWrap <= 0) ||
-        ((FAlignment == taRightJustify || FAlignment == taCenter) && FDisplayLeft == 0)) {
+    int32_t x = FViewport.DisplayLeft;
+    if ((FFormat.WordWrap && FFormat.ColumnWrap <= 0) ||
+        ((FFormat.Alignment == taRightJustify || FFormat.Alignment == taCenter) &&
+         FViewport.DisplayLeft == 0)) {
         x = 0;
     } else {
-        const int32_t w5 = FCharWidth * 5;
-        if (FCaretX >= FEditWidth)
-            x += w5 * ((FCaretX - FEditWidth) / w5 + 1);
-        else if (FCaretX < 0)
-            x = std::max(0, x + w5 * (FCaretX / w5 - 1));
+        const int32_t w5 = FMetrics.CharWidth * 5;
+        if (FCaret.X >= FViewport.EditWidth)
+            x += w5 * ((FCaret.X - FViewport.EditWidth) / w5 + 1);
+        else if (FCaret.X < 0)
+            x = std::max(0, x + w5 * (FCaret.X / w5 - 1));
     }
-    int32_t y = FTopOrigin;
+    int32_t y = FViewport.TopOrigin;
     const int32_t bottom = GetEditRect().Bottom;
-    if (FCaretY < 0) {
-        y = FCaretNav->getVisibleLineNumber() * FLineHeight;
-    } else if (FCaretY > bottom - FLineHeight - 3) {
-        caretPar = FCaretNav->GetParNb();
-        const int32_t from = FScrollTime == 0 || FKeyScrolling ? std::max(0, caretPar - FVisibleLines - 1)
-                                                               : FTopNav->GetParNb();
-        FormatNow(from, caretPar, false, false);
-        const int32_t line = FCaretNav->getVisibleLineNumber();
+    if (FCaret.Y < 0) {
+        y = FNav.Caret->getVisibleLineNumber() * FMetrics.LineHeight;
+    } else if (FCaret.Y > bottom - FMetrics.LineHeight - 3) {
+        caretPar = FNav.Caret->GetParNb();
+        const int32_t from = FSettings.ScrollTime == 0 || FView.KeyScrolling
+                                 ? std::max(0, caretPar - FView.VisibleLines - 1)
+                                 : FNav.Top->GetParNb();
+        EnsureLayout(TLayoutRange::Pars(from, caretPar));
+        const int32_t line = FNav.Caret->getVisibleLineNumber();
         int64_t e;
-        if (FOptions.Contains(pmoNoFineScroll)) {
-            e = static_cast<int64_t>(std::max(line - FVisibleLines + 2, 0)) * FLineHeight;
+        if (FSettings.Options.Contains(pmoNoFineScroll)) {
+            e = static_cast<int64_t>(std::max(line - FView.VisibleLines + 2, 0)) * FMetrics.LineHeight;
         } else {
-            e = static_cast<int64_t>(line + 1) * FLineHeight - bottom + 1;
+            e = static_cast<int64_t>(line + 1) * FMetrics.LineHeight - bottom + 1;
             if (line == FParagraphs->VisibleLines - 1) e += 2;
         }
-        y = static_cast<int32_t>(std::min<int64_t>(e, static_cast<int64_t>(line) * FLineHeight));
+        y = static_cast<int32_t>(std::min<int64_t>(e, static_cast<int64_t>(line) * FMetrics.LineHeight));
     }
-    SetTopLeft(y, x, FScrollTime);
+    SetTopLeft(y, x, FSettings.ScrollTime);
 }
 
 void TStyleMemo::RefreshDisplay() {
     if (!HasWindow()) return;
-    const int32_t limit = std::max(FParagraphs->VisibleLines - FVisibleLines + 1, 0);
+    RefreshView();
+    Update();
+}
+
+void TStyleMemo::RefreshView() {
+    if (!HasWindow()) return;
+    const int32_t limit = std::max(FParagraphs->VisibleLines - FView.VisibleLines + 1, 0);
     if (TopVisibleLine() > limit) setTopLine(limit);
     Invalidate();
-    Update();
     UpdateCaret();
 }
 
@@ -390,42 +329,43 @@ void TStyleMemo::RefreshDisplay() {
 void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
-    const bool keyScrolling = FKeyScrolling;
-    FKeyScrolling = true;
+    const bool keyScrolling = FView.KeyScrolling;
+    FView.KeyScrolling = true;
     const int32_t top = TopVisibleLine();
     const int32_t lines = FParagraphs->VisibleLines;
     switch (Message.ScrollCode()) {
     case SB_LINEUP:
-        if (FTopOrigin > 0) {
-            if (FTopOrigin % FLineHeight != 0)
+        if (FViewport.TopOrigin > 0) {
+            if (FViewport.TopOrigin % FMetrics.LineHeight != 0)
                 setTopLine(getTopLine());
             else
-                setTopOrigin(FTopOrigin - FLineHeight);
+                setTopOrigin(FViewport.TopOrigin - FMetrics.LineHeight);
         }
         break;
     case SB_LINEDOWN:
-        if (top < lines - 1 && top < lines - FVisibleLines + 2) setTopOrigin(FTopOrigin + FLineHeight);
+        if (top < lines - 1 && top < lines - FView.VisibleLines + 2)
+            setTopOrigin(FViewport.TopOrigin + FMetrics.LineHeight);
         break;
     case SB_PAGEUP: {
-        const int32_t target = std::max(top - FVisibleLines + 2, 0);
-        TStyleNavigator* w = FWorkNavs[1];
+        const int32_t target = std::max(top - FView.VisibleLines + 2, 0);
+        TStyleNavigator* w = FNav.Work[1];
         w->setVisibleLineNumber(target);
-        FormatNow(w->GetParNb(), FTopNav->GetParNb() - 1, false, false);
-        setTopOrigin(target * FLineHeight);
+        EnsureLayout(TLayoutRange::Pars(w->GetParNb(), FNav.Top->GetParNb() - 1));
+        setTopOrigin(target * FMetrics.LineHeight);
         break;
     }
     case SB_PAGEDOWN: {
-        const int64_t a = static_cast<int64_t>(top + FVisibleLines - 1) * FLineHeight;
+        const int64_t a = static_cast<int64_t>(top + FView.VisibleLines - 1) * FMetrics.LineHeight;
         const int64_t b =
-            std::max<int64_t>(0, static_cast<int64_t>(lines) * FLineHeight - GetClientHeight() + 3);
+            std::max<int64_t>(0, static_cast<int64_t>(lines) * FMetrics.LineHeight - GetClientHeight() + 3);
         setTopOrigin(static_cast<int32_t>(std::min(a, b)));
         break;
     }
     case SB_THUMBTRACK: {
         const int64_t pos = static_cast<uint16_t>(Message.Pos());
-        int64_t y = pos * FVScrollUnit;
-        if (FOptions.Contains(pmoNoFineScroll))
-            y = FLineHeight * System::Round(static_cast<double>(y) / FLineHeight);
+        int64_t y = pos * FView.VScrollUnit;
+        if (FSettings.Options.Contains(pmoNoFineScroll))
+            y = FMetrics.LineHeight * System::Round(static_cast<double>(y) / FMetrics.LineHeight);
         setTopOrigin(static_cast<int32_t>(y));
         break;
     }
@@ -433,64 +373,65 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         break;
     }
     Update();
-    FKeyScrolling = keyScrolling;
+    FView.KeyScrolling = keyScrolling;
 }
 
 void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
-    const bool keyScrolling = FKeyScrolling;
-    FKeyScrolling = true;
+    const bool keyScrolling = FView.KeyScrolling;
+    FView.KeyScrolling = true;
     const int32_t c = GetClientWidth();
     switch (Message.ScrollCode()) {
     case SB_LINELEFT:
-        setDisplayLeft(std::max(FDisplayLeft - c / 20 - 1, 0));
+        setDisplayLeft(std::max(FViewport.DisplayLeft - c / 20 - 1, 0));
         break;
     case SB_LINERIGHT:
-        setDisplayLeft(FDisplayLeft + c / 20 + 1);
+        setDisplayLeft(FViewport.DisplayLeft + c / 20 + 1);
         break;
     case SB_PAGELEFT:
-        setDisplayLeft(std::max(FDisplayLeft + c / 20 - c, 0));
+        setDisplayLeft(std::max(FViewport.DisplayLeft + c / 20 - c, 0));
         break;
     case SB_PAGERIGHT:
-        setDisplayLeft(FDisplayLeft + c - c / 20);
+        setDisplayLeft(FViewport.DisplayLeft + c - c / 20);
         break;
     case SB_THUMBTRACK:
-        SetTopLeft(FTopOrigin, static_cast<uint16_t>(Message.Pos()) * FHScrollUnit, 0);
+        SetTopLeft(FViewport.TopOrigin, static_cast<uint16_t>(Message.Pos()) * FView.HScrollUnit, 0);
         break;
     default:
         break;
     }
     Update();
-    FKeyScrolling = keyScrolling;
+    FView.KeyScrolling = keyScrolling;
 }
 
 bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    int32_t n = FMouseWheelFactor;
+    int32_t n = FSettings.MouseWheelFactor;
     if (n < 0) {
         UINT lines = 3;
         Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
         // The setting "one screen at a time".
-        n = lines == static_cast<UINT>(-1) ? std::max(1, FVisibleLines - 2) : static_cast<int32_t>(lines);
+        n = lines == static_cast<UINT>(-1) ? std::max(1, FView.VisibleLines - 2)
+                                           : static_cast<int32_t>(lines);
     }
-    FWheelRemainder += WheelDelta * n;
+    FView.WheelRemainder += WheelDelta * n;
     int64_t l = TopVisibleLine();
-    while (FWheelRemainder < -119) {
-        FWheelRemainder += 120;
+    while (FView.WheelRemainder < -119) {
+        FView.WheelRemainder += 120;
         ++l;
     }
-    while (FWheelRemainder > 119) {
-        FWheelRemainder -= 120;
+    while (FView.WheelRemainder > 119) {
+        FView.WheelRemainder -= 120;
         --l;
     }
     const int32_t lines = FParagraphs->VisibleLines;
-    l = std::min<int64_t>(l, lines - FVisibleLines + 1);
+    l = std::min<int64_t>(l, lines - FView.VisibleLines + 1);
     l = std::max<int64_t>(l, 0);
-    int64_t y = l * FLineHeight;
-    if (!FOptions.Contains(pmoNoFineScroll))
-        y = std::min(
-            y, std::max<int64_t>(static_cast<int64_t>(lines) * FLineHeight - GetEditRect().Bottom + 3, 0));
-    SetTopLeft(static_cast<int32_t>(y), FDisplayLeft, 0);
+    int64_t y = l * FMetrics.LineHeight;
+    if (!FSettings.Options.Contains(pmoNoFineScroll))
+        y = std::min(y, std::max<int64_t>(
+                            static_cast<int64_t>(lines) * FMetrics.LineHeight - GetEditRect().Bottom + 3, 0));
+    SetTopLeft(static_cast<int32_t>(y), FViewport.DisplayLeft, 0);
     TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);
     return true;
 }
@@ -499,82 +440,82 @@ bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos
 // The caret
 
 int32_t TStyleMemo::GetCaretWidth() {
-    if (FSelLength == 0 && FOverwrite && FOptions.Contains(pmoWideOverwriteCaret) && HasWindow())
-        return std::max(1, FCaretNav->getDisplayWidth());
-    return FAutoCaretWidth ? FLineHeight / 14 + 1 : FCaretWidthValue;
+    if (FSel.Length == 0 && FSettings.Overwrite && FSettings.Options.Contains(pmoWideOverwriteCaret) &&
+        HasWindow())
+        return std::max(1, FNav.Caret->getDisplayWidth());
+    return FCaret.AutoWidth ? FMetrics.LineHeight / 14 + 1 : FCaret.WidthValue;
 }
 
 void TStyleMemo::PlaceCaret() {
     if (!HandleAllocated()) return;
-    const int32_t x = FWordWrap && FCaretX >= FEditWidth ? FEditWidth - 1 : FCaretX;
+    const int32_t x =
+        FFormat.WordWrap && FCaret.X >= FViewport.EditWidth ? FViewport.EditWidth - 1 : FCaret.X;
     // Where the window shows the caret's line while a smooth scroll is on its way.
-    Windows::SetCaretPos(x + FAnimX, FCaretY + FAnimY);
+    Windows::SetCaretPos(x + FAnim.X, FCaret.Y + FAnim.Y);
 }
 
 void TStyleMemo::UpdateCaret(bool Recreate) {
     if (FUpdateCount > 0) return;
     if (HasWindow()) {
-        if (!HasState(FCaretNav->GetPar(), pmpFormatted)) {
-            const int32_t par = FCaretNav->GetParNb();
-            TParagraphsList* s = FParagraphs.get();
-            // Formatting updates the caret itself.
-            if (s->UnformattedFirst <= par && par <= std::max(s->UnformattedLast, par)) {
-                FormatNow(par, par, false, false);
-                if (HasState(FCaretNav->GetPar(), pmpFormatted)) return;
-            }
+        if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) {
+            // Formatting the caret's paragraph updates the caret itself.
+            if (EnsureLayout(TLayoutRange::Caret()).Formatted && HasState(FNav.Caret->GetPar(), pmpFormatted))
+                return;
         }
-        FCaretX = FCaretNav->GetDisplayX();
-        for (char c : FPadSpaces) {
+        FCaret.X = FNav.Caret->GetDisplayX();
+        for (char c : FSel.PadSpaces) {
             if (c == ' ') {
-                FCaretX += FCharWidth;
-            } else if (c == '\t' && FTabStops != 0) {
-                const int32_t u = FTabStops > 0 ? FTabStops * FCharWidth : -FTabStops;
-                FCaretX = u * ((FCaretX + FDisplayLeft - FLeftMargin) / u + 1) + FLeftMargin - FDisplayLeft;
+                FCaret.X += FMetrics.CharWidth;
+            } else if (c == '\t' && FFormat.TabStops != 0) {
+                const int32_t u =
+                    FFormat.TabStops > 0 ? FFormat.TabStops * FMetrics.CharWidth : -FFormat.TabStops;
+                FCaret.X = u * ((FCaret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / u + 1) +
+                           FFormat.LeftMargin - FViewport.DisplayLeft;
             }
         }
     }
-    FCaretY = FCaretNav->getVisibleLineNumber() * FLineHeight - FTopOrigin;
-    if (FFocused && HasWindow() && !FDisplayOnly) {
-        if (Recreate || (FOverwrite && FOptions.Contains(pmoWideOverwriteCaret))) {
+    FCaret.Y = FNav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin;
+    if (FCaret.Focused && HasWindow() && !FSettings.DisplayOnly) {
+        if (Recreate || (FSettings.Overwrite && FSettings.Options.Contains(pmoWideOverwriteCaret))) {
             Windows::DestroyCaret();
-            Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FLineHeight);
+            Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
             Windows::ShowCaret(GetHandle());
         }
         PlaceCaret();
     }
-    const int32_t pos = FCaretNav->GetPos();
+    const int32_t pos = FNav.Caret->GetPos();
     const int32_t style = getCurrentStyle();
     TpmEvents events;
-    if (pos != FLastCaretPos || FPadSpaces != FLastPad) {
-        FLastCaretPos = pos;
-        FLastPad = FPadSpaces;
-        if (FOnSelMove) FOnSelMove(this);
+    if (pos != FCaret.LastPos || FSel.PadSpaces != FCaret.LastPad) {
+        FCaret.LastPos = pos;
+        FCaret.LastPad = FSel.PadSpaces;
+        if (FEvents.OnSelMove) FEvents.OnSelMove(this);
         events += pmeSelMove;
     }
-    if (style != FLastStyle) {
-        FLastStyle = style;
+    if (style != FCaret.LastStyle) {
+        FCaret.LastStyle = style;
         events += pmeStyleChange;
-        if (FOnStyleChange) FOnStyleChange(this);
+        if (FEvents.OnStyleChange) FEvents.OnStyleChange(this);
     }
-    if (!events.Empty()) DoNotify(FNotify, events);
+    if (!events.Empty()) DoNotify(FObservers.Changes, events);
 }
 
 void TStyleMemo::WMSetFocus(TWMSetFocus& Message) {
     InheritedMessage(Message.Message);
-    FFocused = true;
-    if (!FDisplayOnly && HasWindow()) {
-        Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FLineHeight);
+    FCaret.Focused = true;
+    if (!FSettings.DisplayOnly && HasWindow()) {
+        Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
         PlaceCaret();
         Windows::ShowCaret(GetHandle());
     }
-    if (FHideSelection && FSelLength != 0 && FUpdateCount == 0)
-        InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+    if (FLook.HideSelection && FSel.Length != 0 && FUpdateCount == 0)
+        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
 }
 
 void TStyleMemo::WMKillFocus(TWMKillFocus& Message) {
     InheritedMessage(Message.Message);
-    FFocused = false;
-    if (!FDisplayOnly && HandleAllocated()) Windows::DestroyCaret();
-    if (FHideSelection && FSelLength != 0 && FUpdateCount == 0)
-        InvalidateLines(LineOf(FSelStartNav), LineOf(FSelEndNav), false);
+    FCaret.Focused = false;
+    if (!FSettings.DisplayOnly && HandleAllocated()) Windows::DestroyCaret();
+    if (FLook.HideSelection && FSel.Length != 0 && FUpdateCount == 0)
+        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
 }

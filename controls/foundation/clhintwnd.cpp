@@ -25,10 +25,16 @@ const TClassInfo& TClHintWindow::ClassTypeInfo() {
     static const TClassInfo info(
         "TClHintWindow", &THintWindow::ClassTypeInfo(),
         {KELVOR_PROPERTY(TClHintWindow, Font), KELVOR_PROPERTY(TClHintWindow, WordWrap).SetDefault(0),
-         KELVOR_PROPERTY(TClHintWindow, WideCaption), KELVOR_PROPERTY(TClHintWindow, IsHTML).SetDefault(0)},
+         KELVOR_PROPERTY(TClHintWindow, WideCaption), KELVOR_PROPERTY(TClHintWindow, IsHTML).SetDefault(0),
+         KELVOR_PROPERTY(TClHintWindow, Visible).SetDefault(0),
+         KELVOR_PROPERTY(TClHintWindow, ParentColor).SetDefault(0)},
         TypInfo::ComponentFactory<TClHintWindow>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered =
+    (Classes::RegisterClass(TClHintWindow::ClassTypeInfo()), true);
 
 TClHintWindow::TClHintWindow(TComponent* AOwner)
     : THintWindow(AOwner), FRender(std::make_unique<TClHTMLRender>()) {

@@ -68,6 +68,9 @@ const TClassInfo& TClHook::ClassTypeInfo() {
     return info;
 }
 
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClHook::ClassTypeInfo()), true);
+
 TClHook::TClHook(TComponent* AOwner) : TComponent(AOwner) {}
 
 TClHook::~TClHook() {

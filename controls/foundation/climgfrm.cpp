@@ -187,6 +187,9 @@ const TClassInfo& TClImageForm::ClassTypeInfo() {
     return info;
 }
 
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClImageForm::ClassTypeInfo()), true);
+
 TCustomClImageForm::TCustomClImageForm(TComponent* AOwner)
     : TComponent(AOwner), FBackground(std::make_unique<TBitmap>()), FLinks(std::make_unique<TClList>()) {
     FBackground->SetOnChange([this](TObject*) { BkImageChange(); });

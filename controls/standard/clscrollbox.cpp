@@ -1,5 +1,6 @@
 // The library's scroll box: construction, properties, the theme handle, the image form link, the
-// mouse enter and leave events and the Unicode hint.
+// mouse enter and leave events and the Unicode hint. Setters and input change state and schedule the
+// repaint of what changed; nothing here paints.
 #include "controls/standard/clscrollbox.h"
 
 #include "controls/foundation/climgfrm.h"
@@ -24,7 +25,7 @@ const TMessageTable& TClScrollBox::ClassMessages() {
 }
 
 TClScrollBox::TClScrollBox(TComponent* AOwner)
-    : TScrollBox(AOwner), FBackground(std::make_unique<TBitmap>()), FBorderSides(Clvclutils::AllBorderSides),
+    : TScrollBox(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     // The box paints its background (a picture or the image form's) itself.
     FControlStyle.Exclude(csOpaque);
@@ -36,26 +37,26 @@ TClScrollBox::~TClScrollBox() {
     SetImageForm(nullptr);
     FImageFormLink.reset();
     FBackground.reset();
-    if (FTheme != nullptr) FreeThemeHandle();
+    if (FState.Theme != nullptr) FreeThemeHandle();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 bool TClScrollBox::IsActive() {
-    return FMouseOver || (HandleAllocated() && Focused());
+    return FState.MouseOver || (HandleAllocated() && Focused());
 }
 
 void TClScrollBox::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FActiveBorderType == Value) return;
-    FActiveBorderType = Value;
-    if (IsActive()) DrawFlatBorder(nullptr);
+    if (FOptions.ActiveBorderType == Value) return;
+    FOptions.ActiveBorderType = Value;
+    if (IsActive()) InvalidateBorder();
 }
 
 void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FInactiveBorderType == Value) return;
-    FInactiveBorderType = Value;
-    if (!IsActive()) DrawFlatBorder(nullptr);
+    if (FOptions.InactiveBorderType == Value) return;
+    FOptions.InactiveBorderType = Value;
+    if (!IsActive()) InvalidateBorder();
 }
 
 void TClScrollBox::SetBackground(TBitmap* Value) {
@@ -70,47 +71,47 @@ void TClScrollBox::BackgroundChanged(TObject*) {
 }
 
 void TClScrollBox::SetUseBackground(bool Value) {
-    if (FUseBackground == Value) return;
-    FUseBackground = Value;
+    if (FOptions.UseBackground == Value) return;
+    FOptions.UseBackground = Value;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClScrollBox::SetBorderSides(TClBorderSides Value) {
-    if (FBorderSides == Value) return;
-    FBorderSides = Value;
+    if (FOptions.BorderSides == Value) return;
+    FOptions.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TClScrollBox::SetFlat(bool Value) {
-    if (FFlat == Value) return;
-    FFlat = Value;
+    if (FOptions.Flat == Value) return;
+    FOptions.Flat = Value;
     if (HandleAllocated()) Invalidate();
 }
 
 void TClScrollBox::SetFlatFocusedScrollBars(bool Value) {
-    if (FFlatFocusedScrollBars == Value) return;
-    FFlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused()) DrawFlatBorder(nullptr);
+    if (FOptions.FlatFocusedScrollBars == Value) return;
+    FOptions.FlatFocusedScrollBars = Value;
+    if (HandleAllocated() && Focused()) InvalidateBorder();
 }
 
 void TClScrollBox::SetLineBorderActiveColor(TColor Value) {
-    if (FLineBorderActiveColor == Value) return;
-    FLineBorderActiveColor = Value;
-    if (FFlat && IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.LineBorderActiveColor == Value) return;
+    FOptions.LineBorderActiveColor = Value;
+    if (FOptions.Flat && IsActive() && HandleAllocated()) Invalidate();
 }
 
 void TClScrollBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FLineBorderInactiveColor == Value) return;
-    FLineBorderInactiveColor = Value;
-    if (FFlat && !IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.LineBorderInactiveColor == Value) return;
+    FOptions.LineBorderInactiveColor = Value;
+    if (FOptions.Flat && !IsActive() && HandleAllocated()) Invalidate();
 }
 
 void TClScrollBox::SetUseXPThemes(bool Value) {
-    if (FUseXPThemes == Value) return;
-    FUseXPThemes = Value;
-    if (HandleAllocated())
-        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    if (FOptions.UseXPThemes == Value) return;
+    FOptions.UseXPThemes = Value;
+    // Frame and client are repainted with the next paint.
+    if (HandleAllocated()) Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -163,31 +164,31 @@ void TClScrollBox::CreateWnd() {
     // Kelvor's framework never turns the common controls' flat scroll bars on, so there is nothing to
     // turn off before the theme handle opens.
     TScrollBox::CreateWnd();
-    if (FUseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClScrollBox::DestroyWnd() {
     TScrollBox::DestroyWnd();
-    if (FUseXPThemes && IsThemeApplied()) FreeThemeHandle();
+    if (FOptions.UseXPThemes && IsThemeApplied()) FreeThemeHandle();
 }
 
 void TClScrollBox::CreateThemeHandle() {
-    FTheme = nullptr;
+    FState.Theme = nullptr;
     if (Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive() &&
         Cluxtheme::OpenThemeData != nullptr) {
         const WideString classes = GetThemedClassName();
-        FTheme = Cluxtheme::OpenThemeData(GetHandle(), classes.c_str());
+        FState.Theme = Cluxtheme::OpenThemeData(GetHandle(), classes.c_str());
     }
 }
 
 void TClScrollBox::FreeThemeHandle() {
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr && FTheme != nullptr)
-        Cluxtheme::CloseThemeData(FTheme);
-    FTheme = nullptr;
+    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr && FState.Theme != nullptr)
+        Cluxtheme::CloseThemeData(FState.Theme);
+    FState.Theme = nullptr;
 }
 
 void TClScrollBox::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FUseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
         Windows::SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
@@ -215,31 +216,31 @@ void TClScrollBox::IFMRepaintChildren(TMessage& Message) {
 // ---------------------------------------------------------------------------------------------------
 // Focus and the mouse
 
-void TClScrollBox::RedrawBorder() {
-    DrawFlatBorder(nullptr);
+bool TClScrollBox::BorderFollowsActivity() const {
+    return FOptions.Flat && FOptions.ActiveBorderType != FOptions.InactiveBorderType;
 }
 
 void TClScrollBox::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (FFlat && FActiveBorderType != FInactiveBorderType && !FMouseOver && !IsThemeApplied()) RedrawBorder();
+    if (BorderFollowsActivity() && !FState.MouseOver && !IsThemeApplied()) InvalidateBorder();
 }
 
 void TClScrollBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (HandleAllocated() && FFlat && FActiveBorderType != FInactiveBorderType && !FMouseOver) RedrawBorder();
+    if (BorderFollowsActivity() && !FState.MouseOver) InvalidateBorder();
 }
 
 void TClScrollBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FMouseOver = true;
-    if (IsThemeApplied() || (FFlat && FActiveBorderType != FInactiveBorderType && !Focused())) RedrawBorder();
+    FState.MouseOver = true;
+    if (IsThemeApplied() || (BorderFollowsActivity() && !Focused())) InvalidateBorder();
     DoMouseEnter();
 }
 
 void TClScrollBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FMouseOver = false;
-    if (IsThemeApplied() || (FFlat && FActiveBorderType != FInactiveBorderType && !Focused())) RedrawBorder();
+    FState.MouseOver = false;
+    if (IsThemeApplied() || (BorderFollowsActivity() && !Focused())) InvalidateBorder();
     DoMouseLeave();
 }
 

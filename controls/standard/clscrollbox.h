@@ -23,6 +23,28 @@
 class TCustomClImageForm;
 class TImgFormChangeLink;
 
+// The look the published properties choose.
+struct TClScrollBoxOptions {
+    TClFlatBorderType ActiveBorderType = fbtSunken;
+    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
+    TClBorderSides BorderSides = Clvclutils::AllBorderSides;
+    bool Flat = false;
+    bool FlatFocusedScrollBars = false;
+    bool UseBackground = false;
+    TColor LineBorderActiveColor = clBlack;
+    TColor LineBorderInactiveColor = clBlack;
+    bool UseXPThemes = true;
+    bool operator==(const TClScrollBoxOptions&) const = default;
+};
+
+// What the box knows of its window while it runs: the open theme data and whether the mouse is over
+// it. Painting reads it.
+struct TClScrollBoxState {
+    HTHEME Theme = nullptr;
+    bool MouseOver = false;
+    bool operator==(const TClScrollBoxState&) const = default;
+};
+
 class TClScrollBox : public TScrollBox {
     KELVOR_MESSAGES(TClScrollBox, TScrollBox)
     KELVOR_PUBLISHED(TClScrollBox)
@@ -33,32 +55,32 @@ public:
     AnsiString ClassName() const override { return "TClScrollBox"; }
 
     // The border kinds while active (focused or under the mouse) and while not.
-    TClFlatBorderType GetActiveBorderType() const { return FActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FInactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     // The tile picture shown behind the contents while UseBackground is set (copied in).
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    bool GetUseBackground() const { return FUseBackground; }
+    bool GetUseBackground() const { return FOptions.UseBackground; }
     void SetUseBackground(bool Value);
     // The sides that carry a border; a change makes the window again.
-    TClBorderSides GetBorderSides() const { return FBorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
     // A flat border drawn by the box instead of the 3-D client edge (from the next window on).
-    bool GetFlat() const { return FFlat; }
+    bool GetFlat() const { return FOptions.Flat; }
     void SetFlat(bool Value);
     // Flat scroll bars while active too.
-    bool GetFlatFocusedScrollBars() const { return FFlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FOptions.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    TColor GetLineBorderActiveColor() const { return FLineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FLineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // The shared background provider (not owned); the box forgets it when it is destroyed.
     TCustomClImageForm* GetImageForm() const { return FImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    bool GetUseXPThemes() const { return FUseXPThemes; }
+    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
     void SetUseXPThemes(bool Value);
     // The Unicode hint; the framework's ANSI hint holds its packed form.
     const WideString& GetHint() const { return FWideHint; }
@@ -70,8 +92,11 @@ public:
 
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
-    bool IsThemeApplied() const { return FUseXPThemes && FTheme != nullptr; }
+    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    const TClScrollBoxOptions& GetOptions() const { return FOptions; }
+    const TClScrollBoxState& GetState() const { return FState; }
     // Draws the flat border (and flat scroll bars) on DC, or on a window DC of its own when DC is null.
+    // With a theme the themed frame belongs to WM_NCPAINT: the frame is scheduled for repainting.
     void DrawFlatBorder(HDC DC);
     // Tiles Background over R from R's top-left corner.
     void DrawBackground(HDC DC, const TRect& R);
@@ -112,26 +137,21 @@ private:
     // Whether the box draws its own flat frame inside its own non-client area.
     bool FlatFrame() const;
     bool ShowsBackground();
-    // The border must be redrawn after a focus or mouse change.
-    void RedrawBorder();
+    // Whether the flat border changes with the focus and the mouse.
+    bool BorderFollowsActivity() const;
+    // Schedules the border for repainting (after a change of its kind, colour, focus or the mouse).
+    void InvalidateBorder();
 
-    TClFlatBorderType FActiveBorderType = fbtSunken;
+    TClScrollBoxOptions FOptions;
+    TClScrollBoxState FState;
     std::unique_ptr<TBitmap> FBackground;
-    TClBorderSides FBorderSides;
-    bool FFlat = false;
-    bool FFlatFocusedScrollBars = false;
-    TClFlatBorderType FInactiveBorderType = fbtSunkenOuter;
-    HTHEME FTheme = nullptr;
-    bool FUseBackground = false;
     TCustomClImageForm* FImageForm = nullptr;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    bool FMouseOver = false;
     TNotifyEvent FOnMouseEnter;
     TNotifyEvent FOnMouseLeave;
+    // Set while DoPaint runs and while it paints the box into its memory copy: a WM_PAINT that carries
+    // a DC then paints through the framework instead of coming back into DoPaint.
     bool FPainting = false;
     bool FCopyPainting = false;
-    TColor FLineBorderActiveColor = clBlack;
-    TColor FLineBorderInactiveColor = clBlack;
-    bool FUseXPThemes = true;
     WideString FWideHint;
 };

@@ -4,16 +4,20 @@
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cluxtheme.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/rtl/scopeguard.h"
+
+#include <optional>
 
 bool TClScrollBox::FlatFrame() const {
     // The same test that took the client edge out of the window's styles: the box then makes room
     // for its own border, also where the visual-style library is present but no theme is active.
-    return GetBorderStyle() == bsSingle && FFlat &&
-           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FUseXPThemes);
+    return GetBorderStyle() == bsSingle && FOptions.Flat &&
+           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FOptions.UseXPThemes);
 }
 
 bool TClScrollBox::ShowsBackground() {
-    if (FUseBackground && !FBackground->GetEmpty()) return true;
+    if (FOptions.UseBackground && !FBackground->GetEmpty()) return true;
     return FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill &&
            !ComponentState().Contains(csDesigning);
 }
@@ -27,57 +31,70 @@ void TClScrollBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
     if (FlatFrame()) {
         // The flat border lies on the sides that carry one.
-        if (FBorderSides.Contains(ebsLeft)) r.Left += cy;
-        if (FBorderSides.Contains(ebsTop)) r.Top += cx;
-        if (FBorderSides.Contains(ebsRight)) r.Right -= cy;
-        if (FBorderSides.Contains(ebsBottom)) r.Bottom -= cx;
+        if (FOptions.BorderSides.Contains(ebsLeft)) r.Left += cy;
+        if (FOptions.BorderSides.Contains(ebsTop)) r.Top += cx;
+        if (FOptions.BorderSides.Contains(ebsRight)) r.Right -= cy;
+        if (FOptions.BorderSides.Contains(ebsBottom)) r.Bottom -= cx;
     } else if (GetBorderStyle() == bsSingle) {
         // The client edge is given back on the sides without a border.
-        if (!FBorderSides.Contains(ebsLeft)) r.Left -= cy;
-        if (!FBorderSides.Contains(ebsTop)) r.Top -= cx;
-        if (!FBorderSides.Contains(ebsRight)) r.Right += cy;
-        if (!FBorderSides.Contains(ebsBottom)) r.Bottom += cx;
+        if (!FOptions.BorderSides.Contains(ebsLeft)) r.Left -= cy;
+        if (!FOptions.BorderSides.Contains(ebsTop)) r.Top -= cx;
+        if (!FOptions.BorderSides.Contains(ebsRight)) r.Right += cy;
+        if (!FOptions.BorderSides.Contains(ebsBottom)) r.Bottom += cx;
     }
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
 
+namespace {
+
+// The part of the window outside the client area, in the coordinates RedrawWindow takes.
+TGdiObject<HRGN> FrameRegion(HWND Wnd, const TRect& Window) {
+    TRect client;
+    Windows::GetClientRect(Wnd, client);
+    TGdiObject<HRGN> frame(Windows::CreateRectRgn(Window.Left, Window.Top, Window.Right, Window.Bottom));
+    const TGdiObject<HRGN> inner(Windows::CreateRectRgn(0, 0, client.Width(), client.Height()));
+    Windows::CombineRgn(frame.Get(), frame.Get(), inner.Get(), RGN_DIFF);
+    return frame;
+}
+
+} // namespace
+
+void TClScrollBox::InvalidateBorder() {
+    if (!HandleAllocated()) return;
+    // The frame repaints with the next paint: through WM_NCPAINT with a theme, else the flat border
+    // that WM_PAINT draws after the client.
+    const TGdiObject<HRGN> frame = FrameRegion(GetHandle(), TRect{0, 0, GetWidth(), GetHeight()});
+    Windows::RedrawWindow(GetHandle(), nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME);
+}
+
 void TClScrollBox::DrawFlatBorder(HDC DC) {
     if (!HandleAllocated()) return;
-    HWND wnd = GetHandle();
-    const TRect r{0, 0, GetWidth(), GetHeight()};
-    if (!IsThemeApplied()) {
-        std::unique_ptr<TWindowDC> own;
-        if (DC == nullptr) {
-            own = std::make_unique<TWindowDC>(wnd);
-            DC = own->Get();
-            if (DC == nullptr) return;
-        }
-        const bool active = IsActive();
-        if (GetBorderStyle() == bsSingle)
-            Clvclutils::DrawFlatFrameEx2(DC, r, active ? FLineBorderActiveColor : FLineBorderInactiveColor,
-                                         GetColor(), active, GetEnabled(), FBorderSides,
-                                         active ? FActiveBorderType : FInactiveBorderType);
-        if (FFlatFocusedScrollBars || !active) {
-            // The bars as a box without the flat frame would have them.
-            LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-            LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-            if (!GetCtl3D() && GetBorderStyle() == bsSingle) style |= WS_BORDER;
-            if (GetCtl3D() && GetBorderStyle() == bsSingle) exStyle |= WS_EX_CLIENTEDGE;
-            Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, ssBoth, false, false, false, style, exStyle);
-        }
+    if (IsThemeApplied()) {
+        if (GetBorderStyle() == bsSingle) InvalidateBorder();
         return;
     }
-    if (GetBorderStyle() == bsSingle) {
-        // The themed frame repaints through WM_NCPAINT.
-        TRect client;
-        Windows::GetClientRect(wnd, client);
-        HRGN frame = Windows::CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
-        HRGN inner = Windows::CreateRectRgn(0, 0, client.Width(), client.Height());
-        Windows::CombineRgn(frame, frame, inner, RGN_DIFF);
-        Windows::RedrawWindow(wnd, nullptr, frame, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
-        Windows::DeleteObject(inner);
-        Windows::DeleteObject(frame);
+    HWND wnd = GetHandle();
+    const TRect r{0, 0, GetWidth(), GetHeight()};
+    std::optional<TWindowDC> own;
+    if (DC == nullptr) {
+        own.emplace(wnd);
+        DC = own->Get();
+        if (DC == nullptr) return;
+    }
+    const TClScrollBoxOptions& o = FOptions;
+    const bool active = IsActive();
+    if (GetBorderStyle() == bsSingle)
+        Clvclutils::DrawFlatFrameEx2(DC, r, active ? o.LineBorderActiveColor : o.LineBorderInactiveColor,
+                                     GetColor(), active, GetEnabled(), o.BorderSides,
+                                     active ? o.ActiveBorderType : o.InactiveBorderType);
+    if (o.FlatFocusedScrollBars || !active) {
+        // The bars as a box without the flat frame would have them.
+        LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
+        LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
+        if (!GetCtl3D() && GetBorderStyle() == bsSingle) style |= WS_BORDER;
+        if (GetCtl3D() && GetBorderStyle() == bsSingle) exStyle |= WS_EX_CLIENTEDGE;
+        Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, ssBoth, false, false, false, style, exStyle);
     }
 }
 
@@ -88,7 +105,7 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
     }
     HWND wnd = GetHandle();
     // The update region of the message is the system's: the DC gets a copy of it (1 means the whole
-    // frame).
+    // frame), which the system then owns.
     HDC dc = nullptr;
     const auto update = reinterpret_cast<HRGN>(Message.WParam);
     if (Message.WParam > 1) {
@@ -98,6 +115,7 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
     }
     if (dc == nullptr) dc = Windows::GetWindowDC(wnd);
     if (dc == nullptr) return;
+    const TReleaseDC release(wnd, dc);
     // The client rectangle with the scroll bars, and the window rectangle, in window coordinates.
     TRect c, w;
     Windows::GetClientRect(wnd, c);
@@ -108,24 +126,14 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
     Windows::MapWindowPoints(nullptr, wnd, w);
     Types::OffsetRect(c, -w.Left, -w.Top);
     Types::OffsetRect(w, -w.Left, -w.Top);
-    HRGN clientRgn = Windows::CreateRectRgn(c.Left, c.Top, c.Right, c.Bottom);
-    HRGN frameRgn = Windows::CreateRectRgn(w.Left, w.Top, w.Right, w.Bottom);
-    try {
-        // The scroll bars through the framework, then the "EDIT" frame around them.
-        Windows::SelectClipRgn(dc, clientRgn);
-        InheritedMessage(Message);
-        Windows::CombineRgn(frameRgn, frameRgn, clientRgn, RGN_DIFF);
-        Windows::SelectClipRgn(dc, frameRgn);
-        Cluxtheme::DrawThemeBackgroundTo(GetThemedClassName().c_str(), dc, 0, 0, w, nullptr);
-    } catch (...) {
-        Windows::DeleteObject(clientRgn);
-        Windows::DeleteObject(frameRgn);
-        Windows::ReleaseDC(wnd, dc);
-        throw;
-    }
-    Windows::DeleteObject(clientRgn);
-    Windows::DeleteObject(frameRgn);
-    Windows::ReleaseDC(wnd, dc);
+    const TGdiObject<HRGN> clientRgn(Windows::CreateRectRgn(c.Left, c.Top, c.Right, c.Bottom));
+    const TGdiObject<HRGN> frameRgn(Windows::CreateRectRgn(w.Left, w.Top, w.Right, w.Bottom));
+    // The scroll bars through the framework, then the "EDIT" frame around them.
+    Windows::SelectClipRgn(dc, clientRgn.Get());
+    InheritedMessage(Message);
+    Windows::CombineRgn(frameRgn.Get(), frameRgn.Get(), clientRgn.Get(), RGN_DIFF);
+    Windows::SelectClipRgn(dc, frameRgn.Get());
+    Cluxtheme::DrawThemeBackgroundTo(GetThemedClassName().c_str(), dc, 0, 0, w, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -134,7 +142,7 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
 void TClScrollBox::WMPaint(TWMPaint& Message) {
     if (Message.DC() == nullptr) {
         InheritedMessage(Message.Message);
-        if (FFlat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+        if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
         return;
     }
     if (FPainting || FCopyPainting)
@@ -144,51 +152,30 @@ void TClScrollBox::WMPaint(TWMPaint& Message) {
 }
 
 void TClScrollBox::DoPaint(HDC DC) {
-    FPainting = true;
-    try {
-        if (ShowsBackground()) {
-            const int cw = GetClientWidth(), ch = GetClientHeight();
-            HDC mem = Windows::CreateCompatibleDC(DC);
-            HBITMAP bitmap = Windows::CreateCompatibleBitmap(DC, cw + 1, ch + 1);
-            HGDIOBJ old = Windows::SelectObject(mem, bitmap);
-            auto release = [&] {
-                Windows::SelectObject(mem, old);
-                Windows::DeleteObject(bitmap);
-                Windows::DeleteDC(mem);
-            };
-            try {
-                FCopyPainting = true;
-                try {
-                    PaintTo(mem, 0, 0);
-                } catch (...) {
-                    FCopyPainting = false;
-                    throw;
-                }
-                FCopyPainting = false;
-                if (IsThemeApplied() || FFlat) DrawFlatBorder(mem);
-                const int at = GetBorderStyle() == bsNone ? 1 : -1;
-                Windows::BitBlt(DC, at, at, cw, ch, mem, 1, 1, SRCCOPY);
-            } catch (...) {
-                release();
-                throw;
-            }
-            release();
-        } else {
-            DrawThemedBackground(DC);
-        }
-    } catch (...) {
-        FPainting = false;
-        throw;
+    const TFlagScope painting(FPainting, true);
+    if (!ShowsBackground()) {
+        DrawThemedBackground(DC);
+        return;
     }
-    FPainting = false;
+    const int cw = GetClientWidth(), ch = GetClientHeight();
+    const TMemoryDC mem(DC);
+    const TGdiObject<HBITMAP> bitmap(Windows::CreateCompatibleBitmap(DC, cw + 1, ch + 1));
+    const TSelectObject selected(mem.Get(), bitmap.Get());
+    {
+        const TFlagScope copyPainting(FCopyPainting, true);
+        PaintTo(mem.Get(), 0, 0);
+    }
+    // A themed frame is the window's own (WM_NCPAINT); the flat border goes into the copy.
+    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(mem.Get());
+    const int at = GetBorderStyle() == bsNone ? 1 : -1;
+    Windows::BitBlt(DC, at, at, cw, ch, mem.Get(), 1, 1, SRCCOPY);
 }
 
 void TClScrollBox::DrawThemedBackground(HDC DC) {
     TRect r;
     if (Windows::GetClipBox(DC, &r) == NULLREGION || r.Width() <= 0 || r.Height() <= 0) r = GetClientRect();
-    HBRUSH brush = Windows::CreateSolidBrush(Graphics::ColorToRGB(GetColor()));
-    Windows::FillRect(DC, &r, brush);
-    Windows::DeleteObject(brush);
+    const TGdiObject<HBRUSH> brush(Windows::CreateSolidBrush(Graphics::ColorToRGB(GetColor())));
+    Windows::FillRect(DC, &r, brush.Get());
 }
 
 void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
@@ -203,7 +190,7 @@ void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
             return;
         }
     }
-    if (FUseBackground && !FBackground->GetEmpty()) {
+    if (FOptions.UseBackground && !FBackground->GetEmpty()) {
         DrawBackground(Message.DC(), GetClientRect());
         return;
     }
@@ -211,7 +198,7 @@ void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 }
 
 void TClScrollBox::DrawBackground(HDC DC, const TRect& R) {
-    if (!FUseBackground || FBackground->GetEmpty()) return;
+    if (!FOptions.UseBackground || FBackground->GetEmpty()) return;
     const int w = FBackground->GetWidth(), h = FBackground->GetHeight();
     if (w <= 0 || h <= 0) return;
     // The tiles are laid from the client rectangle's corner, not from the scrolled contents.
@@ -224,19 +211,13 @@ void TClScrollBox::DrawBackground(HDC DC, const TRect& R) {
 void TClScrollBox::DrawParentControl(HDC DC) {
     TWinControl* parent = GetParent();
     if (parent == nullptr) return;
-    const int saved = Windows::SaveDC(DC);
-    try {
-        // The parent paints in its own client coordinates.
-        const TPoint p = parent->ScreenToClient(ClientToScreen(TPoint{0, 0}));
-        POINT org;
-        Windows::GetWindowOrgEx(DC, &org);
-        Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);
-        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
-        parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
-        parent->PaintControls(DC, nullptr);
-    } catch (...) {
-        Windows::RestoreDC(DC, saved);
-        throw;
-    }
-    Windows::RestoreDC(DC, saved);
+    const TSaveDC saved(DC);
+    // The parent paints in its own client coordinates.
+    const TPoint p = parent->ScreenToClient(ClientToScreen(TPoint{0, 0}));
+    POINT org;
+    Windows::GetWindowOrgEx(DC, &org);
+    Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);
+    parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+    parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    parent->PaintControls(DC, nullptr);
 }

@@ -257,8 +257,10 @@ const TMessageTable& TCustomClHeader::ClassMessages() {
 const TClassInfo& TClHeader::ClassTypeInfo() {
     static const TClassInfo info(
         "TClHeader", &TCustomControl::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TClHeader, Sections), KELVOR_PROPERTY(TClHeader, DefaultWidth).SetDefault(120),
-         KELVOR_PROPERTY(TClHeader, Flat).SetDefault(0), KELVOR_PROPERTY(TClHeader, Tracking).SetDefault(1),
+        {KELVOR_PROPERTY(TClHeader, Sections),
+         KELVOR_PROPERTY(TClHeader, DefaultWidth).SetDefault(120),
+         KELVOR_PROPERTY(TClHeader, Flat).SetDefault(0),
+         KELVOR_PROPERTY(TClHeader, Tracking).SetDefault(1),
          KELVOR_PROPERTY(TClHeader, AllowDrag).SetDefault(1),
          KELVOR_PROPERTY(TClHeader, MoveOnDrag).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, ResizeOnDrag).SetDefault(0),
@@ -270,11 +272,19 @@ const TClassInfo& TClHeader::ClassTypeInfo() {
          KELVOR_PROPERTY(TClHeader, InvertSortArrows).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, MultiSort).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, FilterColor).SetDefault(clBtnText),
-         KELVOR_PROPERTY(TClHeader, ActiveFilterColor).SetDefault(0), KELVOR_PROPERTY(TClHeader, Images),
-         KELVOR_PROPERTY(TClHeader, UseXPThemes).SetDefault(1)},
+         KELVOR_PROPERTY(TClHeader, ActiveFilterColor).SetDefault(0),
+         KELVOR_PROPERTY(TClHeader, Images),
+         KELVOR_PROPERTY(TClHeader, UseXPThemes).SetDefault(1),
+         KELVOR_PROPERTY(TClHeader, Align).SetDefault(alTop),
+         KELVOR_PROPERTY(TClHeader, Anchors)
+             .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop, akRight}.ToBits())),
+         KELVOR_PROPERTY(TClHeader, ParentColor).SetDefault(0)},
         TypInfo::ComponentFactory<TClHeader>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClHeader::ClassTypeInfo()), true);
 
 TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner) {
     SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable,

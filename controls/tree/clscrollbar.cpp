@@ -116,10 +116,16 @@ const TClassInfo& TClScrollBar::ClassTypeInfo() {
                                   KELVOR_PROPERTY(P, ArrowColor).SetDefault(clBtnText),
                                   KELVOR_PROPERTY(P, ArrowHotTrackColor).SetDefault(clHighlight),
                                   KELVOR_PROPERTY(P, ImageForm),
-                                  KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1)},
+                                  KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1),
+                                  KELVOR_PROPERTY(P, TabStop).SetDefault(1),
+                                  KELVOR_PROPERTY(P, ParentColor).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ParentCtl3D).SetDefault(0)},
                                  TypInfo::ComponentFactory<TClScrollBar>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClScrollBar::ClassTypeInfo()), true);
 
 const TClassInfo& TClScrollBarStyles::ClassTypeInfo() {
     using P = TClScrollBarStyles;
@@ -205,10 +211,10 @@ bool TCustomClScrollBar::IsLoading() const {
 
 void TCustomClScrollBar::Loaded() {
     TClXPThemedControl::Loaded();
-    if (FMin >= FMax) FMax = FMin;
-    FPage = std::min(FPage, FMax - FMin + 1);
-    FPosition = std::clamp(FPosition, FMin, FMax);
-    if (FUseSystemMetrics) ApplySystemMetrics();
+    if (FRange.Min >= FRange.Max) FRange.Max = FRange.Min;
+    FRange.Page = std::min(FRange.Page, FRange.Max - FRange.Min + 1);
+    FRange.Position = std::clamp(FRange.Position, FRange.Min, FRange.Max);
+    if (FParts.UseSystemMetrics) ApplySystemMetrics();
     AdjustThumbPos();
     if (HandleAllocated()) Invalidate();
 }
@@ -241,26 +247,26 @@ TPoint TCustomClScrollBar::ClientExtent() const {
 
 int32_t TCustomClScrollBar::Length() const {
     TPoint e = ClientExtent();
-    return FKind == sbHorizontal ? e.X : e.Y;
+    return FParts.Kind == sbHorizontal ? e.X : e.Y;
 }
 
 int32_t TCustomClScrollBar::Thickness() const {
     TPoint e = ClientExtent();
-    return FKind == sbHorizontal ? e.Y : e.X;
+    return FParts.Kind == sbHorizontal ? e.Y : e.X;
 }
 
 int32_t TCustomClScrollBar::StartButtons() const {
-    return FShowLeftArrows ? (FSecondaryButtons ? 2 : 1) : 0;
+    return FParts.ShowLeftArrows ? (FParts.SecondaryButtons ? 2 : 1) : 0;
 }
 
 int32_t TCustomClScrollBar::EndButtons() const {
-    return FShowRightArrows ? (FSecondaryButtons ? 2 : 1) : 0;
+    return FParts.ShowRightArrows ? (FParts.SecondaryButtons ? 2 : 1) : 0;
 }
 
 int32_t TCustomClScrollBar::NominalButtonSize() const {
-    if (FUseSystemMetrics)
-        return Windows::GetSystemMetrics(FKind == sbHorizontal ? SM_CXHSCROLL : SM_CYVSCROLL);
-    return FButtonSize;
+    if (FParts.UseSystemMetrics)
+        return Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHSCROLL : SM_CYVSCROLL);
+    return FParts.ButtonSize;
 }
 
 int32_t TCustomClScrollBar::ButtonLength() const {
@@ -275,9 +281,9 @@ int32_t TCustomClScrollBar::TrackLength() const {
 }
 
 int32_t TCustomClScrollBar::FixedThumbSize() const {
-    if (FUseSystemMetrics && FThumbMode == etmFixed)
-        return Windows::GetSystemMetrics(FKind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
-    return FThumbSize;
+    if (FParts.UseSystemMetrics && FParts.ThumbMode == etmFixed)
+        return Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
+    return FParts.ThumbSize;
 }
 
 int32_t TCustomClScrollBar::GetThumbSize() const {
@@ -287,19 +293,19 @@ int32_t TCustomClScrollBar::GetThumbSize() const {
 int32_t TCustomClScrollBar::GetAutoThumbSize() const {
     int32_t track = TrackLength();
     if (track < 0) return 0;
-    int32_t range = FMax - FMin;
+    int32_t range = FRange.Max - FRange.Min;
     int32_t size;
-    if (FPage == 0)
-        size =
-            range >= 1 ? Windows::GetSystemMetrics(FKind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB) : track;
+    if (FRange.Page == 0)
+        size = range >= 1 ? Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB)
+                          : track;
     else
-        size = range >= 1 && range >= FPage ? Windows::MulDiv(FPage, track, range + 1) : track;
-    size = std::max(size, FMinThumbSize);
+        size = range >= 1 && range >= FRange.Page ? Windows::MulDiv(FRange.Page, track, range + 1) : track;
+    size = std::max(size, FParts.MinThumbSize);
     return size > track ? 0 : size;
 }
 
 int32_t TCustomClScrollBar::ThumbLength() const {
-    return FThumbMode == etmAuto ? GetAutoThumbSize() : FixedThumbSize();
+    return FParts.ThumbMode == etmAuto ? GetAutoThumbSize() : FixedThumbSize();
 }
 
 void TCustomClScrollBar::AdjustThumbPos() {
@@ -307,30 +313,31 @@ void TCustomClScrollBar::AdjustThumbPos() {
     int32_t start = StartButtons() * bs;
     int32_t thumb = ThumbLength();
     int32_t track = TrackLength();
-    int32_t range = FMax - FMin;
-    if (thumb + (StartButtons() + EndButtons()) * bs < Length() && FMax >= FMin) {
+    int32_t range = FRange.Max - FRange.Min;
+    if (thumb + (StartButtons() + EndButtons()) * bs < Length() && FRange.Max >= FRange.Min) {
         // A page covering the whole range gives a zero divisor; MulDiv answers -1 and the thumb stays
         // at the start.
-        int32_t at = Windows::MulDiv(track - thumb, std::min(FMax - FPage + 1, FPosition) - FMin,
-                                     (range + 1) - std::min(FPage, range + 1));
-        FThumbPos = start + std::max(0, at);
+        int32_t at = Windows::MulDiv(track - thumb,
+                                     std::min(FRange.Max - FRange.Page + 1, FRange.Position) - FRange.Min,
+                                     (range + 1) - std::min(FRange.Page, range + 1));
+        FInput.ThumbPos = start + std::max(0, at);
     } else {
-        FThumbPos = start;
+        FInput.ThumbPos = start;
     }
 }
 
 int32_t TCustomClScrollBar::UpdateThumbPos() const {
     int32_t room = TrackLength() - ThumbLength();
     // A thumb that fills the track can stand for nothing but the start.
-    if (room <= 0) return FMin;
-    int32_t range = FMax - FMin;
-    return FMin + Windows::MulDiv(FThumbPos - StartButtons() * ButtonLength(),
-                                  (range + 1) - std::min(FPage, range + 1), room);
+    if (room <= 0) return FRange.Min;
+    int32_t range = FRange.Max - FRange.Min;
+    return FRange.Min + Windows::MulDiv(FInput.ThumbPos - StartButtons() * ButtonLength(),
+                                        (range + 1) - std::min(FRange.Page, range + 1), room);
 }
 
 TRect TCustomClScrollBar::Along(int32_t A, int32_t B) const {
     TPoint e = ClientExtent();
-    return FKind == sbHorizontal ? TRect{A, 0, B, e.Y} : TRect{0, A, e.X, B};
+    return FParts.Kind == sbHorizontal ? TRect{A, 0, B, e.Y} : TRect{0, A, e.X, B};
 }
 
 TRect TCustomClScrollBar::PartRect(TClScrollBarPart Part) const {
@@ -341,19 +348,20 @@ TRect TCustomClScrollBar::PartRect(TClScrollBarPart Part) const {
     int32_t thumb = ThumbLength();
     switch (Part) {
     case sbpLeftArrow:
-        return FShowLeftArrows ? Along(0, bs) : TRect{};
+        return FParts.ShowLeftArrows ? Along(0, bs) : TRect{};
     case sbpLeftSndArrow:
-        return FShowLeftArrows && FSecondaryButtons ? Along(bs, 2 * bs) : TRect{};
+        return FParts.ShowLeftArrows && FParts.SecondaryButtons ? Along(bs, 2 * bs) : TRect{};
     case sbpRightArrow:
-        return FShowRightArrows ? Along(length - bs, length) : TRect{};
+        return FParts.ShowRightArrows ? Along(length - bs, length) : TRect{};
     case sbpRightSndArrow:
-        return FShowRightArrows && FSecondaryButtons ? Along(length - 2 * bs, length - bs) : TRect{};
+        return FParts.ShowRightArrows && FParts.SecondaryButtons ? Along(length - 2 * bs, length - bs)
+                                                                 : TRect{};
     case sbpLeftTop:
-        return thumb > 0 ? Along(trackStart, FThumbPos) : TRect{};
+        return thumb > 0 ? Along(trackStart, FInput.ThumbPos) : TRect{};
     case sbpThumb:
-        return thumb > 0 ? Along(FThumbPos, FThumbPos + thumb) : TRect{};
+        return thumb > 0 ? Along(FInput.ThumbPos, FInput.ThumbPos + thumb) : TRect{};
     case sbpRightBottom:
-        return thumb > 0 ? Along(FThumbPos + thumb, trackEnd) : Along(trackStart, trackEnd);
+        return thumb > 0 ? Along(FInput.ThumbPos + thumb, trackEnd) : Along(trackStart, trackEnd);
     default:
         return {};
     }
@@ -365,29 +373,30 @@ TClScrollBarPart TCustomClScrollBar::GetHitTest(int32_t X, int32_t Y) {
     TriggerHitTestEvent(X, Y, part, defaultTest);
     if (!defaultTest) return part;
     int32_t c = AlongOf(X, Y);
-    int32_t d = FKind == sbHorizontal ? Y : X;
+    int32_t d = FParts.Kind == sbHorizontal ? Y : X;
     int32_t length = Length();
     if (d < 0 || d >= Thickness() || c < 0 || c >= length) return sbpNowhere;
     // The parts as they are drawn: each button bs long from its end of the bar.
     int32_t b = ButtonLength();
-    if (FShowLeftArrows && c < b) return sbpLeftArrow;
-    if (FShowRightArrows && c >= length - b) return sbpRightArrow;
-    if (FSecondaryButtons) {
-        if (FShowLeftArrows && c < 2 * b) return sbpLeftSndArrow;
-        if (FShowRightArrows && c >= length - 2 * b) return sbpRightSndArrow;
+    if (FParts.ShowLeftArrows && c < b) return sbpLeftArrow;
+    if (FParts.ShowRightArrows && c >= length - b) return sbpRightArrow;
+    if (FParts.SecondaryButtons) {
+        if (FParts.ShowLeftArrows && c < 2 * b) return sbpLeftSndArrow;
+        if (FParts.ShowRightArrows && c >= length - 2 * b) return sbpRightSndArrow;
     }
-    if (c < FThumbPos) return sbpLeftTop;
-    if (c >= FThumbPos + ThumbLength()) return sbpRightBottom;
+    if (c < FInput.ThumbPos) return sbpLeftTop;
+    if (c >= FInput.ThumbPos + ThumbLength()) return sbpRightBottom;
     return sbpThumb;
 }
 
 bool TCustomClScrollBar::LeftBtnsEnabled() const {
-    return FPosition > FMin && FMax - FMin >= FPage;
+    return FRange.Position > FRange.Min && FRange.Max - FRange.Min >= FRange.Page;
 }
 
 bool TCustomClScrollBar::RightBtnsEnabled() const {
-    if (FMax - FMin < FPage) return false;
-    return FAltDisablingArrows ? FPosition < FMax - FPage + 1 : FPosition < FMax;
+    if (FRange.Max - FRange.Min < FRange.Page) return false;
+    return FParts.AltDisablingArrows ? FRange.Position < FRange.Max - FRange.Page + 1
+                                     : FRange.Position < FRange.Max;
 }
 
 // ----- Repainting ------------------------------------------------------------------------------------
@@ -402,11 +411,11 @@ void TCustomClScrollBar::Changed() {
     Invalidate();
 }
 
-void TCustomClScrollBar::UpdateScrollingRegion() {
+void TCustomClScrollBar::InvalidateTrack() {
     if (!HandleAllocated()) return;
     int32_t bs = ButtonLength();
     TRect r = GetClientRect();
-    if (FKind == sbHorizontal) {
+    if (FParts.Kind == sbHorizontal) {
         r.Left += StartButtons() * bs;
         r.Right -= EndButtons() * bs;
     } else {
@@ -414,18 +423,17 @@ void TCustomClScrollBar::UpdateScrollingRegion() {
         r.Bottom -= EndButtons() * bs;
     }
     Windows::InvalidateRect(GetHandle(), &r, false);
-    Windows::UpdateWindow(GetHandle());
 }
 
 // ----- The model -------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetKind(TScrollBarKind Value) {
-    if (Value == FKind) return;
-    FKind = Value;
+    if (Value == FParts.Kind) return;
+    FParts.Kind = Value;
     if (IsLoading()) return;
     SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
     if (!HandleAllocated()) return;
-    if (FUseSystemMetrics) {
+    if (FParts.UseSystemMetrics) {
         ApplySystemMetrics();
         AdjustThumbPos();
         Invalidate();
@@ -435,53 +443,53 @@ void TCustomClScrollBar::SetKind(TScrollBarKind Value) {
 }
 
 void TCustomClScrollBar::SetMin(int32_t Value) {
-    if (Value == FMin) return;
-    FMin = Value;
+    if (Value == FRange.Min) return;
+    FRange.Min = Value;
     if (!IsLoading()) {
-        if (FMin >= FMax) FMax = FMin;
-        FPage = std::min(FPage, FMax - FMin + 1);
+        if (FRange.Min >= FRange.Max) FRange.Max = FRange.Min;
+        FRange.Page = std::min(FRange.Page, FRange.Max - FRange.Min + 1);
         AdjustThumbPos();
     }
-    if (FPosition < FMin)
-        SetPosition(FMin);
+    if (FRange.Position < FRange.Min)
+        SetPosition(FRange.Min);
     else
         Changed();
 }
 
 void TCustomClScrollBar::SetMax(int32_t Value) {
-    if (Value == FMax) return;
-    FMax = Value;
+    if (Value == FRange.Max) return;
+    FRange.Max = Value;
     if (!IsLoading()) {
-        if (FMax < FMin) FMax = FMin;
-        FPage = std::min(FPage, FMax - FMin + 1);
+        if (FRange.Max < FRange.Min) FRange.Max = FRange.Min;
+        FRange.Page = std::min(FRange.Page, FRange.Max - FRange.Min + 1);
         AdjustThumbPos();
     }
-    if (FPosition > FMax)
-        SetPosition(FMax);
+    if (FRange.Position > FRange.Max)
+        SetPosition(FRange.Max);
     else
         Changed();
 }
 
 void TCustomClScrollBar::SetPage(int32_t Value) {
-    if (Value == FPage || Value < 0) return;
-    FPage = Value;
+    if (Value == FRange.Page || Value < 0) return;
+    FRange.Page = Value;
     // The thumb is placed for the new page at once, so that the next press finds it where it is drawn.
     AdjustThumbPos();
     if (Ready()) Invalidate();
 }
 
 void TCustomClScrollBar::SetPosition(int32_t Value) {
-    if (Value == FPosition) return;
-    int32_t old = FPosition;
+    if (Value == FRange.Position) return;
+    int32_t old = FRange.Position;
     if (IsLoading()) {
-        FPosition = Value;
+        FRange.Position = Value;
     } else {
-        FPosition = std::clamp(Value, FMin, std::max(FMin, FMax));
+        FRange.Position = std::clamp(Value, FRange.Min, std::max(FRange.Min, FRange.Max));
         AdjustThumbPos();
-        if (HandleAllocated() && FPosition != old) {
-            auto inner = [this](int32_t P) { return P >= FMin + 1 && P <= FMax - 1; };
-            if (FNoDisableButtons || inner(old) == inner(FPosition))
-                UpdateScrollingRegion();
+        if (HandleAllocated() && FRange.Position != old) {
+            auto inner = [this](int32_t P) { return P >= FRange.Min + 1 && P <= FRange.Max - 1; };
+            if (FParts.NoDisableButtons || inner(old) == inner(FRange.Position))
+                InvalidateTrack();
             else
                 Invalidate();
         }
@@ -493,53 +501,53 @@ void TCustomClScrollBar::SetPosition(int32_t Value) {
 }
 
 void TCustomClScrollBar::SetSecondaryButtons(bool Value) {
-    if (Value == FSecondaryButtons) return;
-    FSecondaryButtons = Value;
+    if (Value == FParts.SecondaryButtons) return;
+    FParts.SecondaryButtons = Value;
     Changed();
 }
 
 void TCustomClScrollBar::SetSecondBtnKind(TClSecButtonsKind Value) {
-    if (Value == FSecondBtnKind) return;
-    FSecondBtnKind = Value;
-    if (FSecondaryButtons && Ready()) Invalidate();
+    if (Value == FParts.SecondBtnKind) return;
+    FParts.SecondBtnKind = Value;
+    if (FParts.SecondaryButtons && Ready()) Invalidate();
 }
 
 void TCustomClScrollBar::SetShowLeftArrows(bool Value) {
-    if (Value == FShowLeftArrows) return;
-    FShowLeftArrows = Value;
+    if (Value == FParts.ShowLeftArrows) return;
+    FParts.ShowLeftArrows = Value;
     Changed();
 }
 
 void TCustomClScrollBar::SetShowRightArrows(bool Value) {
-    if (Value == FShowRightArrows) return;
-    FShowRightArrows = Value;
+    if (Value == FParts.ShowRightArrows) return;
+    FParts.ShowRightArrows = Value;
     Changed();
 }
 
 void TCustomClScrollBar::SetThumbMode(TClScrollThumbMode Value) {
-    if (Value == FThumbMode) return;
-    FThumbMode = Value;
-    if (Value == etmFixed && FUseSystemMetrics)
-        FThumbSize = Windows::GetSystemMetrics(FKind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
+    if (Value == FParts.ThumbMode) return;
+    FParts.ThumbMode = Value;
+    if (Value == etmFixed && FParts.UseSystemMetrics)
+        FParts.ThumbSize = Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
     Changed();
 }
 
 void TCustomClScrollBar::SetThumbSize(int32_t Value) {
-    if (Value == FThumbSize || Value <= 0) return;
-    FThumbSize = Value;
+    if (Value == FParts.ThumbSize || Value <= 0) return;
+    FParts.ThumbSize = Value;
     Changed();
 }
 
 void TCustomClScrollBar::SetMinThumbSize(int32_t Value) {
-    if (Value == FMinThumbSize || Value <= 0) return;
-    FMinThumbSize = Value;
-    if (FThumbMode == etmAuto) Changed();
+    if (Value == FParts.MinThumbSize || Value <= 0) return;
+    FParts.MinThumbSize = Value;
+    if (FParts.ThumbMode == etmAuto) Changed();
 }
 
 void TCustomClScrollBar::SetButtonSize(int32_t Value) {
-    if (Value == FButtonSize || Value <= 0) return;
+    if (Value == FParts.ButtonSize || Value <= 0) return;
     if (HandleAllocated() && Length() < 2 * Value) return;
-    FButtonSize = Value;
+    FParts.ButtonSize = Value;
     Changed();
 }
 
@@ -551,25 +559,25 @@ void TCustomClScrollBar::ApplySystemMetrics() {
                                     nullptr, TS_TRUE, &size) == S_OK) {
         arrowWidth = size.cx;
         arrowHeight = size.cy;
-    } else if (FKind == sbHorizontal) {
+    } else if (FParts.Kind == sbHorizontal) {
         arrowWidth = Windows::GetSystemMetrics(SM_CXHSCROLL);
         arrowHeight = Windows::GetSystemMetrics(SM_CXVSCROLL);
     } else {
         arrowWidth = Windows::GetSystemMetrics(SM_CYHSCROLL);
         arrowHeight = Windows::GetSystemMetrics(SM_CYVSCROLL);
     }
-    if (FKind == sbHorizontal) {
-        FButtonSize = arrowWidth;
+    if (FParts.Kind == sbHorizontal) {
+        FParts.ButtonSize = arrowWidth;
         SetHeight(arrowHeight);
     } else {
-        FButtonSize = arrowHeight;
+        FParts.ButtonSize = arrowHeight;
         SetWidth(arrowWidth);
     }
 }
 
 void TCustomClScrollBar::SetUseSystemMetrics(bool Value) {
-    if (Value == FUseSystemMetrics) return;
-    FUseSystemMetrics = Value;
+    if (Value == FParts.UseSystemMetrics) return;
+    FParts.UseSystemMetrics = Value;
     if (IsLoading() || !Value) return;
     ApplySystemMetrics();
     if (HandleAllocated()) {
@@ -579,101 +587,101 @@ void TCustomClScrollBar::SetUseSystemMetrics(bool Value) {
 }
 
 void TCustomClScrollBar::SetNoDisableButtons(bool Value) {
-    if (Value == FNoDisableButtons) return;
-    FNoDisableButtons = Value;
+    if (Value == FParts.NoDisableButtons) return;
+    FParts.NoDisableButtons = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetAltDisablingArrows(bool Value) {
-    if (Value == FAltDisablingArrows) return;
-    FAltDisablingArrows = Value;
+    if (Value == FParts.AltDisablingArrows) return;
+    FParts.AltDisablingArrows = Value;
     InvalidateBar();
 }
 
 // ----- Look ------------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetFlat(bool Value) {
-    if (Value == FFlat) return;
-    FFlat = Value;
+    if (Value == FLook.Flat) return;
+    FLook.Flat = Value;
     if (Ready()) Invalidate();
 }
 
 void TCustomClScrollBar::SetActiveFlat(bool Value) {
-    if (Value == FActiveFlat) return;
-    FActiveFlat = Value;
-    if (FMouseInControl || (HandleAllocated() && Focused())) InvalidateBar();
+    if (Value == FLook.ActiveFlat) return;
+    FLook.ActiveFlat = Value;
+    if (FInput.MouseInControl || (HandleAllocated() && Focused())) InvalidateBar();
 }
 
 void TCustomClScrollBar::SetOwnerDraw(bool Value) {
-    if (Value == FOwnerDraw) return;
-    FOwnerDraw = Value;
+    if (Value == FLook.OwnerDraw) return;
+    FLook.OwnerDraw = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetBlendBackground(bool Value) {
-    if (Value == FBlendBackground) return;
-    FBlendBackground = Value;
+    if (Value == FLook.BlendBackground) return;
+    FLook.BlendBackground = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetSystemBkColor(bool Value) {
-    if (Value == FSystemBkColor) return;
-    FSystemBkColor = Value;
+    if (Value == FLook.SystemBkColor) return;
+    FLook.SystemBkColor = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetDrawFrames(bool Value) {
-    if (Value == FDrawFrames) return;
-    FDrawFrames = Value;
-    if (!Value) FDrawArrowFrames = false;
+    if (Value == FLook.DrawFrames) return;
+    FLook.DrawFrames = Value;
+    if (!Value) FLook.DrawArrowFrames = false;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetDrawArrowFrames(bool Value) {
-    if (Value == FDrawArrowFrames) return;
-    FDrawArrowFrames = Value;
+    if (Value == FLook.DrawArrowFrames) return;
+    FLook.DrawArrowFrames = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetThinFrames(bool Value) {
-    if (Value == FThinFrames) return;
-    FThinFrames = Value;
+    if (Value == FLook.ThinFrames) return;
+    FLook.ThinFrames = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetDrawBars(bool Value) {
-    if (Value == FDrawBars) return;
-    FDrawBars = Value;
+    if (Value == FLook.DrawBars) return;
+    FLook.DrawBars = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetNoSunkenThumb(bool Value) {
-    if (Value == FNoSunkenThumb) return;
-    FNoSunkenThumb = Value;
-    if (FPressed && FPressedPart == sbpThumb) InvalidateBar();
+    if (Value == FLook.NoSunkenThumb) return;
+    FLook.NoSunkenThumb = Value;
+    if (FInput.Pressed && FInput.PressedPart == sbpThumb) InvalidateBar();
 }
 
 void TCustomClScrollBar::SetBarOffset(uint32_t Value) {
-    if (Value == FBarOffset) return;
-    FBarOffset = Value;
+    if (Value == FLook.BarOffset) return;
+    FLook.BarOffset = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetBarColor(TColor Value) {
-    if (Value == FBarColor) return;
-    FBarColor = Value;
+    if (Value == FLook.BarColor) return;
+    FLook.BarColor = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetArrowColor(TColor Value) {
-    if (Value == FArrowColor) return;
-    FArrowColor = Value;
+    if (Value == FLook.ArrowColor) return;
+    FLook.ArrowColor = Value;
     InvalidateBar();
 }
 
 void TCustomClScrollBar::SetArrowHotTrackColor(TColor Value) {
-    if (Value == FArrowHotTrackColor) return;
-    FArrowHotTrackColor = Value;
+    if (Value == FLook.ArrowHotTrackColor) return;
+    FLook.ArrowHotTrackColor = Value;
     InvalidateBar();
 }
 
@@ -737,7 +745,7 @@ void TCustomClScrollBar::Notification(TComponent* AComponent, TOperation Operati
 // ----- Scroll information ----------------------------------------------------------------------------
 
 int32_t TCustomClScrollBar::SetScrollInfo(const SCROLLINFO& Info, bool Redraw) {
-    if (Info.cbSize < ScrollInfoSize) return FPosition;
+    if (Info.cbSize < ScrollInfoSize) return FRange.Position;
     bool taken = false;
     bool repaint = false;
     bool page = (Info.fMask & SIF_PAGE) != 0;
@@ -745,48 +753,48 @@ int32_t TCustomClScrollBar::SetScrollInfo(const SCROLLINFO& Info, bool Redraw) {
         if (Info.nMin <= Info.nMax) {
             repaint = true;
             if (Info.fMask & SIF_POS) {
-                FPosition = Info.nPos >= Info.nMin && Info.nPos <= Info.nMax ? Info.nPos : Info.nMax;
+                FRange.Position = Info.nPos >= Info.nMin && Info.nPos <= Info.nMax ? Info.nPos : Info.nMax;
                 taken = true;
             } else {
-                taken = FPosition >= Info.nMin && FPosition <= Info.nMax;
+                taken = FRange.Position >= Info.nMin && FRange.Position <= Info.nMax;
             }
             if (taken) {
-                FMin = Info.nMin;
-                FMax = Info.nMax;
-                if (page) FPage = static_cast<int32_t>(Info.nPage);
+                FRange.Min = Info.nMin;
+                FRange.Max = Info.nMax;
+                if (page) FRange.Page = static_cast<int32_t>(Info.nPage);
             }
         }
     } else if (Info.fMask & SIF_POS) {
-        if (Info.nPos >= FMin && Info.nPos <= FMax) {
-            if (page) FPage = static_cast<int32_t>(Info.nPage);
-            FPosition = Info.nPos;
+        if (Info.nPos >= FRange.Min && Info.nPos <= FRange.Max) {
+            if (page) FRange.Page = static_cast<int32_t>(Info.nPage);
+            FRange.Position = Info.nPos;
             taken = true;
         }
     } else if (page) {
-        FPage = static_cast<int32_t>(Info.nPage);
+        FRange.Page = static_cast<int32_t>(Info.nPage);
         taken = true;
     }
     // A drag in progress keeps its thumb where the mouse holds it.
-    if (!(FPressed && FPressedPart == sbpThumb)) AdjustThumbPos();
+    if (!(FInput.Pressed && FInput.PressedPart == sbpThumb)) AdjustThumbPos();
     if (Redraw && (taken || repaint) && HandleAllocated()) Invalidate();
-    return FPosition;
+    return FRange.Position;
 }
 
 bool TCustomClScrollBar::GetScrollInfo(SCROLLINFO& Info) const {
     if (Info.cbSize < ScrollInfoSize) return false;
-    if (Info.fMask & SIF_PAGE) Info.nPage = static_cast<UINT>(FPage);
-    if (Info.fMask & SIF_POS) Info.nPos = FPosition;
+    if (Info.fMask & SIF_PAGE) Info.nPage = static_cast<UINT>(FRange.Page);
+    if (Info.fMask & SIF_POS) Info.nPos = FRange.Position;
     if (Info.fMask & SIF_TRACKPOS) Info.nTrackPos = UpdateThumbPos();
     if (Info.fMask & SIF_RANGE) {
-        Info.nMin = FMin;
-        Info.nMax = FMax;
+        Info.nMin = FRange.Min;
+        Info.nMax = FRange.Max;
     }
     return true;
 }
 
 void TCustomClScrollBar::SBMSetScrollInfo(TMessage& Message) {
     const auto* info = reinterpret_cast<const SCROLLINFO*>(Message.LParam);
-    Message.Result = info ? SetScrollInfo(*info, Message.WParam != 0) : FPosition;
+    Message.Result = info ? SetScrollInfo(*info, Message.WParam != 0) : FRange.Position;
 }
 
 void TCustomClScrollBar::SBMGetScrollInfo(TMessage& Message) {
@@ -798,21 +806,21 @@ void TCustomClScrollBar::SBMGetScrollInfo(TMessage& Message) {
 
 void TCustomClScrollBar::TriggerScrollEvent(TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     DoChange = true;
-    if (FOnScroll) FOnScroll(this, ScrollCode, ScrollPos, DoChange);
+    if (FEvents.OnScroll) FEvents.OnScroll(this, ScrollCode, ScrollPos, DoChange);
 }
 
 void TCustomClScrollBar::TriggerChangeEvent() {
-    if (FOnChange) FOnChange(this);
+    if (FEvents.OnChange) FEvents.OnChange(this);
 }
 
 void TCustomClScrollBar::TriggerScrollHintNeededEvent(int32_t TrackPosition, WideString& Hint) {
-    if (FOnScrollHintNeeded) FOnScrollHintNeeded(this, TrackPosition, Hint);
+    if (FEvents.OnScrollHintNeeded) FEvents.OnScrollHintNeeded(this, TrackPosition, Hint);
 }
 
 void TCustomClScrollBar::TriggerHitTestEvent(int32_t X, int32_t Y, TClScrollBarPart& Part,
                                              bool& DefaultTest) {
     DefaultTest = true;
-    if (FOnHitTest) FOnHitTest(this, X, Y, Part, DefaultTest);
+    if (FEvents.OnHitTest) FEvents.OnHitTest(this, X, Y, Part, DefaultTest);
 }
 
 // ----- Messages --------------------------------------------------------------------------------------
@@ -847,7 +855,7 @@ void TCustomClScrollBar::WMSysColorChange(TMessage& Message) {
 
 void TCustomClScrollBar::CMColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FBlendBackground) RebuildBackground();
+    if (FLook.BlendBackground) RebuildBackground();
     InvalidateBar();
 }
 
@@ -859,18 +867,18 @@ void TCustomClScrollBar::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClScrollBar::CMEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FFlat && !FActiveFlat) || IsThemeApplied()) InvalidateBar();
+    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 void TCustomClScrollBar::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FFlat && !FActiveFlat) || IsThemeApplied()) InvalidateBar();
+    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 // ----- The Unicode hint ------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetHint(const WideString& Value) {
-    FWideHint = Value;
+    FHints.WideHint = Value;
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -878,14 +886,14 @@ void TCustomClScrollBar::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     THintInfo* info = Message.HintInfo();
     if (!info) return;
-    if (FWideHint.empty()) {
+    if (FHints.WideHint.empty()) {
         info->HintStr.clear();
         return;
     }
     // The framework chose the short part of the ANSI hint, or the whole.
     bool shortPart = info->HintStr == Controls::GetShortHint(TClXPThemedControl::GetHint());
-    info->HintStr =
-        Clstrutils::CreateUnicodeHintString(shortPart ? Clvclutils::GetShortHintW(FWideHint) : FWideHint);
+    info->HintStr = Clstrutils::CreateUnicodeHintString(shortPart ? Clvclutils::GetShortHintW(FHints.WideHint)
+                                                                  : FHints.WideHint);
 }
 
 // ----- Styles ----------------------------------------------------------------------------------------

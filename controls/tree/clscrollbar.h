@@ -83,6 +83,92 @@ int32_t BlendPatternUsers();
 
 } // namespace Clscrollbar
 
+// The range, the page and the position, and the step of a line.
+struct TClScrollBarRange {
+    int32_t Min = 0;
+    int32_t Max = 100;
+    int32_t Page = 14;
+    int32_t Position = 0;
+    int32_t Step = 1;
+    bool operator==(const TClScrollBarRange&) const = default;
+};
+
+// The parts the bar shows and their sizes.
+struct TClScrollBarParts {
+    TScrollBarKind Kind = sbHorizontal;
+    bool SecondaryButtons = false;
+    TClSecButtonsKind SecondBtnKind = sbkOpposite;
+    bool ShowLeftArrows = true;
+    bool ShowRightArrows = true;
+    TClScrollThumbMode ThumbMode = etmAuto;
+    int32_t ThumbSize = 0;
+    int32_t MinThumbSize = 4;
+    int32_t ButtonSize = 0;
+    bool UseSystemMetrics = false;
+    bool NoDisableButtons = false;
+    bool AltDisablingArrows = false;
+    bool operator==(const TClScrollBarParts&) const = default;
+};
+
+// How the parts are drawn.
+struct TClScrollBarLook {
+    bool Flat = true;
+    bool ActiveFlat = false;
+    bool OwnerDraw = false;
+    bool BlendBackground = true;
+    bool SystemBkColor = true;
+    bool ChangeColorsOnScroll = true;
+    bool DrawFrames = true;
+    bool DrawArrowFrames = true;
+    bool ThinFrames = false;
+    bool DrawBars = true;
+    bool NoSunkenThumb = false;
+    uint32_t BarOffset = 2;
+    TColor BarColor = clBtnShadow;
+    TColor ArrowColor = clBtnText;
+    TColor ArrowHotTrackColor = clHighlight;
+    bool operator==(const TClScrollBarLook&) const = default;
+};
+
+// The track hint and the bar's own hint.
+struct TClScrollBarHintOptions {
+    bool ShowTrackHint = false;
+    bool IsHTML = false;
+    WideString WideHint;
+    TColor HintColor = clInfoBk;
+    TColor HintTextColor = clInfoText;
+    bool operator==(const TClScrollBarHintOptions&) const = default;
+};
+
+// The bar as part of another control.
+struct TClScrollBarHost {
+    bool NoScrollMessages = false;
+    bool OwnedByControl = false;
+    bool operator==(const TClScrollBarHost&) const = default;
+};
+
+// A press of the mouse and where the thumb is.
+struct TClScrollBarInput {
+    int32_t ThumbPos = 0;
+    TClScrollBarPart PressedPart = sbpNowhere;
+    TClScrollBarPart HotPart = sbpNowhere;
+    bool Pressed = false;
+    bool MouseInControl = false;
+    int32_t DragOrigin = 0;
+    int32_t DragOffset = 0;
+    HWND SaveCapture = nullptr;
+    bool operator==(const TClScrollBarInput&) const = default;
+};
+
+// The bar's events.
+struct TClScrollBarEvents {
+    TClScrollEvent OnScroll;
+    TNotifyEvent OnChange;
+    TClScrollHintNeededEvent OnScrollHintNeeded;
+    TClScrollHitTestEvent OnHitTest;
+    TClScrollDrawPartEvent OnDrawPart;
+};
+
 class TCustomClScrollBar : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClScrollBar, TClXPThemedControl)
 
@@ -93,94 +179,94 @@ public:
     void Loaded() override;
 
     // ----- The model -----
-    TScrollBarKind GetKind() const { return FKind; }
+    TScrollBarKind GetKind() const { return FParts.Kind; }
     // Turns the bar; outside loading its width and height swap.
     void SetKind(TScrollBarKind Value);
-    int32_t GetMin() const { return FMin; }
+    int32_t GetMin() const { return FRange.Min; }
     void SetMin(int32_t Value);
-    int32_t GetMax() const { return FMax; }
+    int32_t GetMax() const { return FRange.Max; }
     void SetMax(int32_t Value);
-    int32_t GetPage() const { return FPage; }
+    int32_t GetPage() const { return FRange.Page; }
     // A negative page is ignored; the page may exceed the range.
     void SetPage(int32_t Value);
-    int32_t GetPosition() const { return FPosition; }
+    int32_t GetPosition() const { return FRange.Position; }
     // Clamps the position to Min..Max and reports the value asked for with OnScroll (escPosition).
     void SetPosition(int32_t Value);
-    int32_t GetStep() const { return FStep; }
-    void SetStep(int32_t Value) { FStep = Value; }
+    int32_t GetStep() const { return FRange.Step; }
+    void SetStep(int32_t Value) { FRange.Step = Value; }
 
     // ----- Buttons and thumb -----
-    bool GetSecondaryButtons() const { return FSecondaryButtons; }
+    bool GetSecondaryButtons() const { return FParts.SecondaryButtons; }
     void SetSecondaryButtons(bool Value);
-    TClSecButtonsKind GetSecondBtnKind() const { return FSecondBtnKind; }
+    TClSecButtonsKind GetSecondBtnKind() const { return FParts.SecondBtnKind; }
     void SetSecondBtnKind(TClSecButtonsKind Value);
-    bool GetShowLeftArrows() const { return FShowLeftArrows; }
+    bool GetShowLeftArrows() const { return FParts.ShowLeftArrows; }
     void SetShowLeftArrows(bool Value);
-    bool GetShowRightArrows() const { return FShowRightArrows; }
+    bool GetShowRightArrows() const { return FParts.ShowRightArrows; }
     void SetShowRightArrows(bool Value);
-    TClScrollThumbMode GetThumbMode() const { return FThumbMode; }
+    TClScrollThumbMode GetThumbMode() const { return FParts.ThumbMode; }
     void SetThumbMode(TClScrollThumbMode Value);
     // The fixed thumb length in effect (the system's with UseSystemMetrics in etmFixed).
     int32_t GetThumbSize() const;
     void SetThumbSize(int32_t Value);
-    int32_t GetMinThumbSize() const { return FMinThumbSize; }
+    int32_t GetMinThumbSize() const { return FParts.MinThumbSize; }
     void SetMinThumbSize(int32_t Value);
     // The button length in effect (shared out when the bar is shorter than its buttons).
     int32_t GetButtonSize() const { return ButtonLength(); }
     void SetButtonSize(int32_t Value);
     // Button length, thickness and fixed thumb length from the system (or the theme).
-    bool GetUseSystemMetrics() const { return FUseSystemMetrics; }
+    bool GetUseSystemMetrics() const { return FParts.UseSystemMetrics; }
     void SetUseSystemMetrics(bool Value);
-    bool GetNoDisableButtons() const { return FNoDisableButtons; }
+    bool GetNoDisableButtons() const { return FParts.NoDisableButtons; }
     void SetNoDisableButtons(bool Value);
     // The end buttons disable once the last page shows instead of at Max.
-    bool GetAltDisablingArrows() const { return FAltDisablingArrows; }
+    bool GetAltDisablingArrows() const { return FParts.AltDisablingArrows; }
     void SetAltDisablingArrows(bool Value);
 
     // ----- Hints -----
-    bool GetShowTrackHint() const { return FShowTrackHint; }
-    void SetShowTrackHint(bool Value) { FShowTrackHint = Value; }
-    bool GetIsHTML() const { return FIsHTML; }
-    void SetIsHTML(bool Value) { FIsHTML = Value; }
+    bool GetShowTrackHint() const { return FHints.ShowTrackHint; }
+    void SetShowTrackHint(bool Value) { FHints.ShowTrackHint = Value; }
+    bool GetIsHTML() const { return FHints.IsHTML; }
+    void SetIsHTML(bool Value) { FHints.IsHTML = Value; }
     // The Unicode hint; the framework's hint holds its packed form.
-    const WideString& GetHint() const { return FWideHint; }
+    const WideString& GetHint() const { return FHints.WideHint; }
     void SetHint(const WideString& Value);
-    TColor GetHintColor() const { return FHintColor; }
-    void SetHintColor(TColor Value) { FHintColor = Value; }
-    TColor GetHintTextColor() const { return FHintTextColor; }
-    void SetHintTextColor(TColor Value) { FHintTextColor = Value; }
+    TColor GetHintColor() const { return FHints.HintColor; }
+    void SetHintColor(TColor Value) { FHints.HintColor = Value; }
+    TColor GetHintTextColor() const { return FHints.HintTextColor; }
+    void SetHintTextColor(TColor Value) { FHints.HintTextColor = Value; }
 
     // ----- Look -----
-    bool GetFlat() const { return FFlat; }
+    bool GetFlat() const { return FLook.Flat; }
     void SetFlat(bool Value);
-    bool GetActiveFlat() const { return FActiveFlat; }
+    bool GetActiveFlat() const { return FLook.ActiveFlat; }
     void SetActiveFlat(bool Value);
-    bool GetOwnerDraw() const { return FOwnerDraw; }
+    bool GetOwnerDraw() const { return FLook.OwnerDraw; }
     void SetOwnerDraw(bool Value);
-    bool GetBlendBackground() const { return FBlendBackground; }
+    bool GetBlendBackground() const { return FLook.BlendBackground; }
     void SetBlendBackground(bool Value);
-    bool GetSystemBkColor() const { return FSystemBkColor; }
+    bool GetSystemBkColor() const { return FLook.SystemBkColor; }
     void SetSystemBkColor(bool Value);
-    bool GetChangeColorsOnScroll() const { return FChangeColorsOnScroll; }
-    void SetChangeColorsOnScroll(bool Value) { FChangeColorsOnScroll = Value; }
-    bool GetDrawFrames() const { return FDrawFrames; }
+    bool GetChangeColorsOnScroll() const { return FLook.ChangeColorsOnScroll; }
+    void SetChangeColorsOnScroll(bool Value) { FLook.ChangeColorsOnScroll = Value; }
+    bool GetDrawFrames() const { return FLook.DrawFrames; }
     // Off also turns DrawArrowFrames off.
     void SetDrawFrames(bool Value);
-    bool GetDrawArrowFrames() const { return FDrawArrowFrames; }
+    bool GetDrawArrowFrames() const { return FLook.DrawArrowFrames; }
     void SetDrawArrowFrames(bool Value);
-    bool GetThinFrames() const { return FThinFrames; }
+    bool GetThinFrames() const { return FLook.ThinFrames; }
     void SetThinFrames(bool Value);
-    bool GetDrawBars() const { return FDrawBars; }
+    bool GetDrawBars() const { return FLook.DrawBars; }
     void SetDrawBars(bool Value);
-    bool GetNoSunkenThumb() const { return FNoSunkenThumb; }
+    bool GetNoSunkenThumb() const { return FLook.NoSunkenThumb; }
     void SetNoSunkenThumb(bool Value);
-    uint32_t GetBarOffset() const { return FBarOffset; }
+    uint32_t GetBarOffset() const { return FLook.BarOffset; }
     void SetBarOffset(uint32_t Value);
-    TColor GetBarColor() const { return FBarColor; }
+    TColor GetBarColor() const { return FLook.BarColor; }
     void SetBarColor(TColor Value);
-    TColor GetArrowColor() const { return FArrowColor; }
+    TColor GetArrowColor() const { return FLook.ArrowColor; }
     void SetArrowColor(TColor Value);
-    TColor GetArrowHotTrackColor() const { return FArrowHotTrackColor; }
+    TColor GetArrowHotTrackColor() const { return FLook.ArrowHotTrackColor; }
     void SetArrowHotTrackColor(TColor Value);
     // The shared background shown through the page areas and the unframed buttons (not owned).
     TCustomClImageForm* GetImageForm() const { return FImageForm; }
@@ -189,11 +275,11 @@ public:
     // ----- The host -----
     // The bar sends no WM_HSCROLL / WM_VSCROLL to its parent while its thumb is dragged (its host
     // listens to OnScroll instead).
-    bool GetNoScrollMessages() const { return FNoScrollMessages; }
-    void SetNoScrollMessages(bool Value) { FNoScrollMessages = Value; }
+    bool GetNoScrollMessages() const { return FHost.NoScrollMessages; }
+    void SetNoScrollMessages(bool Value) { FHost.NoScrollMessages = Value; }
     // The bar belongs to another control, which places and shows it.
-    bool GetOwnedByControl() const { return FOwnedByControl; }
-    void SetOwnedByControl(bool Value) { FOwnedByControl = Value; }
+    bool GetOwnedByControl() const { return FHost.OwnedByControl; }
+    void SetOwnedByControl(bool Value) { FHost.OwnedByControl = Value; }
     bool GetIsDesigning() const { return ComponentState().Contains(csDesigning); }
     // Switches design mode for the bar and the components it owns.
     void SetIsDesigning(bool Value);
@@ -220,31 +306,39 @@ public:
     int32_t ThumbLength() const;
     int32_t GetAutoThumbSize() const;
     // The thumb's first pixel from the bar's start.
-    int32_t GetThumbPos() const { return FThumbPos; }
+    int32_t GetThumbPos() const { return FInput.ThumbPos; }
     // The rectangle of a part as it is drawn (empty for a part the bar does not show).
     TRect PartRect(TClScrollBarPart Part) const;
     // The start buttons can move the position; the end buttons can.
     bool LeftBtnsEnabled() const;
     bool RightBtnsEnabled() const;
 
+    // ----- State, in named parts -----
+    const TClScrollBarRange& GetRange() const { return FRange; }
+    const TClScrollBarParts& GetParts() const { return FParts; }
+    const TClScrollBarLook& GetLook() const { return FLook; }
+    const TClScrollBarInput& GetInput() const { return FInput; }
+
     // ----- Input state -----
-    TClScrollBarPart GetPressedPart() const { return FPressedPart; }
-    TClScrollBarPart GetHotPart() const { return FHotPart; }
-    bool GetPressed() const { return FPressed; }
-    bool GetMouseInControl() const { return FMouseInControl; }
+    TClScrollBarPart GetPressedPart() const { return FInput.PressedPart; }
+    TClScrollBarPart GetHotPart() const { return FInput.HotPart; }
+    bool GetPressed() const { return FInput.Pressed; }
+    bool GetMouseInControl() const { return FInput.MouseInControl; }
     TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
     TClHintWindow* GetHintWindow() const { return FHintWnd.get(); }
 
-    const TClScrollEvent& GetOnScroll() const { return FOnScroll; }
-    void SetOnScroll(TClScrollEvent Value) { FOnScroll = std::move(Value); }
-    const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
-    const TClScrollHintNeededEvent& GetOnScrollHintNeeded() const { return FOnScrollHintNeeded; }
-    void SetOnScrollHintNeeded(TClScrollHintNeededEvent Value) { FOnScrollHintNeeded = std::move(Value); }
-    const TClScrollHitTestEvent& GetOnHitTest() const { return FOnHitTest; }
-    void SetOnHitTest(TClScrollHitTestEvent Value) { FOnHitTest = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnDrawPart() const { return FOnDrawPart; }
-    void SetOnDrawPart(TClScrollDrawPartEvent Value) { FOnDrawPart = std::move(Value); }
+    const TClScrollEvent& GetOnScroll() const { return FEvents.OnScroll; }
+    void SetOnScroll(TClScrollEvent Value) { FEvents.OnScroll = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return FEvents.OnChange; }
+    void SetOnChange(TNotifyEvent Value) { FEvents.OnChange = std::move(Value); }
+    const TClScrollHintNeededEvent& GetOnScrollHintNeeded() const { return FEvents.OnScrollHintNeeded; }
+    void SetOnScrollHintNeeded(TClScrollHintNeededEvent Value) {
+        FEvents.OnScrollHintNeeded = std::move(Value);
+    }
+    const TClScrollHitTestEvent& GetOnHitTest() const { return FEvents.OnHitTest; }
+    void SetOnHitTest(TClScrollHitTestEvent Value) { FEvents.OnHitTest = std::move(Value); }
+    const TClScrollDrawPartEvent& GetOnDrawPart() const { return FEvents.OnDrawPart; }
+    void SetOnDrawPart(TClScrollDrawPartEvent Value) { FEvents.OnDrawPart = std::move(Value); }
 
 protected:
     WideString GetThemedClassName() override { return u"SCROLLBAR"; }
@@ -293,9 +387,10 @@ private:
     int32_t UpdateThumbPos() const;
     // A rectangle from A to B along the bar, the whole thickness across.
     TRect Along(int32_t A, int32_t B) const;
-    // The bar paints again with the next paint (when it has a window).
+    // The bar paints again with the next paint (when it has a window); InvalidateTrack only the part
+    // between the buttons, where the thumb moves.
     void InvalidateBar();
-    void UpdateScrollingRegion();
+    void InvalidateTrack();
     void Changed();
     // The system's (or the theme's) button length and thickness.
     void ApplySystemMetrics();
@@ -311,7 +406,7 @@ private:
     void ScrollTimerTick(TObject* Sender);
     void GiveCaptureBack();
     // The coordinate of a client point along the bar.
-    int32_t AlongOf(int32_t X, int32_t Y) const { return FKind == sbHorizontal ? X : Y; }
+    int32_t AlongOf(int32_t X, int32_t Y) const { return FParts.Kind == sbHorizontal ? X : Y; }
     void ShowTrackHintFor(int32_t Position);
     // Painting (clscrollbar_paint.cpp).
     void PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transparent);
@@ -319,72 +414,30 @@ private:
     void FillBackground(TCanvas* Canvas, const TRect& R, bool Transparent);
     bool DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled, bool Focused,
                   bool Pressed);
-    bool PartPressed(TClScrollBarPart Part) const { return FPressedPart == Part && FHotPart == Part; }
-    bool PartHot(TClScrollBarPart Part) const { return !FPressed && FMouseInControl && FHotPart == Part; }
+    bool PartPressed(TClScrollBarPart Part) const {
+        return FInput.PressedPart == Part && FInput.HotPart == Part;
+    }
+    bool PartHot(TClScrollBarPart Part) const {
+        return !FInput.Pressed && FInput.MouseInControl && FInput.HotPart == Part;
+    }
     TColor ShadowColor() const;
     TColor LighterColor() const;
     // The shared pattern from the bar's colours (only by the bar that keeps it up to date).
     void RebuildBackground();
 
-    TScrollBarKind FKind = sbHorizontal;
-    int32_t FMin = 0;
-    int32_t FMax = 100;
-    int32_t FPage = 14;
-    int32_t FPosition = 0;
-    int32_t FStep = 1;
-    bool FSecondaryButtons = false;
-    TClSecButtonsKind FSecondBtnKind = sbkOpposite;
-    bool FShowLeftArrows = true;
-    bool FShowRightArrows = true;
-    TClScrollThumbMode FThumbMode = etmAuto;
-    int32_t FThumbSize = 0;
-    int32_t FMinThumbSize = 4;
-    int32_t FButtonSize = 0;
-    bool FUseSystemMetrics = false;
-    bool FNoDisableButtons = false;
-    bool FAltDisablingArrows = false;
-    bool FShowTrackHint = false;
-    bool FIsHTML = false;
-    WideString FWideHint;
-    TColor FHintColor = clInfoBk;
-    TColor FHintTextColor = clInfoText;
-    bool FFlat = true;
-    bool FActiveFlat = false;
-    bool FOwnerDraw = false;
-    bool FBlendBackground = true;
-    bool FSystemBkColor = true;
-    bool FChangeColorsOnScroll = true;
-    bool FDrawFrames = true;
-    bool FDrawArrowFrames = true;
-    bool FThinFrames = false;
-    bool FDrawBars = true;
-    bool FNoSunkenThumb = false;
-    uint32_t FBarOffset = 2;
-    TColor FBarColor = clBtnShadow;
-    TColor FArrowColor = clBtnText;
-    TColor FArrowHotTrackColor = clHighlight;
+    TClScrollBarRange FRange;
+    TClScrollBarParts FParts;
+    TClScrollBarLook FLook;
+    TClScrollBarHintOptions FHints;
+    TClScrollBarHost FHost;
+    TClScrollBarInput FInput;
+    TClScrollBarEvents FEvents;
+    // The shared background (not owned) and the link through which it reports its changes.
     TCustomClImageForm* FImageForm = nullptr;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    bool FNoScrollMessages = false;
-    bool FOwnedByControl = false;
-
-    // Input state.
-    int32_t FThumbPos = 0;
-    TClScrollBarPart FPressedPart = sbpNowhere;
-    TClScrollBarPart FHotPart = sbpNowhere;
-    bool FPressed = false;
-    bool FMouseInControl = false;
-    int32_t FDragOrigin = 0;
-    int32_t FDragOffset = 0;
-    HWND FSaveCapture = nullptr;
+    // The timer that repeats a held button and the track hint.
     std::unique_ptr<TTimer> FScrollTimer;
     std::unique_ptr<TClHintWindow> FHintWnd;
-
-    TClScrollEvent FOnScroll;
-    TNotifyEvent FOnChange;
-    TClScrollHintNeededEvent FOnScrollHintNeeded;
-    TClScrollHitTestEvent FOnHitTest;
-    TClScrollDrawPartEvent FOnDrawPart;
 };
 
 class TClScrollBar : public TCustomClScrollBar {

@@ -25,22 +25,22 @@ bool IsButton(TClScrollBarPart Part) {
 bool TCustomClScrollBar::ProposeFor(TClScrollBarPart Part, TClScrollCode& Code, int32_t& NewPos,
                                     bool Repeat) const {
     // A repeat moves by at least one unit a page.
-    int32_t page = Repeat ? std::max(FPage, 1) : FPage;
+    int32_t page = Repeat ? std::max(FRange.Page, 1) : FRange.Page;
     auto lineUp = [&] {
         Code = escLineUp;
-        NewPos = std::max(FMin, FPosition - FStep);
+        NewPos = std::max(FRange.Min, FRange.Position - FRange.Step);
     };
     auto lineDown = [&] {
         Code = escLineDown;
-        NewPos = std::min(FMax, FPosition + FStep);
+        NewPos = std::min(FRange.Max, FRange.Position + FRange.Step);
     };
     auto pageUp = [&] {
         Code = escPageUp;
-        NewPos = std::max(FMin, FPosition - page);
+        NewPos = std::max(FRange.Min, FRange.Position - page);
     };
     auto pageDown = [&] {
         Code = escPageDown;
-        NewPos = std::min(FMax, FPosition + page);
+        NewPos = std::min(FRange.Max, FRange.Position + page);
     };
     switch (Part) {
     case sbpLeftArrow:
@@ -50,23 +50,23 @@ bool TCustomClScrollBar::ProposeFor(TClScrollBarPart Part, TClScrollCode& Code, 
         lineDown();
         return true;
     case sbpRightSndArrow:
-        if (FSecondBtnKind == sbkOpposite)
+        if (FParts.SecondBtnKind == sbkOpposite)
             lineUp();
-        else if (FSecondBtnKind == sbkPage)
+        else if (FParts.SecondBtnKind == sbkPage)
             pageDown();
         else {
             Code = escSndLineUp;
-            NewPos = FPosition;
+            NewPos = FRange.Position;
         }
         return true;
     case sbpLeftSndArrow:
-        if (FSecondBtnKind == sbkOpposite)
+        if (FParts.SecondBtnKind == sbkOpposite)
             lineDown();
-        else if (FSecondBtnKind == sbkPage)
+        else if (FParts.SecondBtnKind == sbkPage)
             pageUp();
         else {
             Code = escSndLineDown;
-            NewPos = FPosition;
+            NewPos = FRange.Position;
         }
         return true;
     case sbpLeftTop:
@@ -104,57 +104,57 @@ void TCustomClScrollBar::WMMouseMove(TWMMouse& Message) {
 }
 
 void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
-    if (FPressed) {
+    if (FInput.Pressed) {
         // A second press while one is held (a double click) starts nothing.
         InvalidateBar();
         return;
     }
     TClScrollBarPart part = GetHitTest(X, Y);
-    FPressedPart = part;
+    FInput.PressedPart = part;
     // The part under the cursor is the one pressed; it looks pressed while the cursor stays on it.
-    FHotPart = part;
+    FInput.HotPart = part;
     TClScrollCode code = escEndScroll;
-    int32_t newPos = FPosition;
+    int32_t newPos = FRange.Position;
     ProposeFor(part, code, newPos, false);
-    int32_t range = FMax - FMin;
+    int32_t range = FRange.Max - FRange.Min;
     switch (part) {
     case sbpLeftArrow:
     case sbpLeftTop:
-        FPressed = LeftBtnsEnabled();
+        FInput.Pressed = LeftBtnsEnabled();
         break;
     case sbpRightArrow:
     case sbpRightBottom:
-        FPressed = RightBtnsEnabled();
+        FInput.Pressed = RightBtnsEnabled();
         break;
     case sbpRightSndArrow:
-        FPressed = FSecondBtnKind == sbkCustom ||
-                   (FSecondBtnKind == sbkOpposite ? LeftBtnsEnabled() : RightBtnsEnabled());
+        FInput.Pressed = FParts.SecondBtnKind == sbkCustom ||
+                         (FParts.SecondBtnKind == sbkOpposite ? LeftBtnsEnabled() : RightBtnsEnabled());
         break;
     case sbpLeftSndArrow:
-        FPressed = FSecondBtnKind == sbkCustom ||
-                   (FSecondBtnKind == sbkOpposite ? RightBtnsEnabled() : LeftBtnsEnabled());
+        FInput.Pressed = FParts.SecondBtnKind == sbkCustom ||
+                         (FParts.SecondBtnKind == sbkOpposite ? RightBtnsEnabled() : LeftBtnsEnabled());
         break;
     case sbpThumb:
-        FPressed = range + 1 > FPage && range != 0;
+        FInput.Pressed = range + 1 > FRange.Page && range != 0;
         break;
     default:
-        FPressed = false;
+        FInput.Pressed = false;
         break;
     }
-    if (part == sbpThumb && FPressed) {
-        FDragOrigin = AlongOf(X, Y);
-        FDragOffset = FDragOrigin - FThumbPos;
+    if (part == sbpThumb && FInput.Pressed) {
+        FInput.DragOrigin = AlongOf(X, Y);
+        FInput.DragOffset = FInput.DragOrigin - FInput.ThumbPos;
         TWinControl* parent = GetParent();
-        if (FShowTrackHint && !(parent && parent->ComponentState().Contains(csDesigning)))
-            ShowTrackHintFor(FPosition);
+        if (FHints.ShowTrackHint && !(parent && parent->ComponentState().Contains(csDesigning)))
+            ShowTrackHintFor(FRange.Position);
     }
-    if (FPressed || (FNoDisableButtons && part != sbpThumb && part != sbpNowhere)) {
-        FPressed = true;
+    if (FInput.Pressed || (FParts.NoDisableButtons && part != sbpThumb && part != sbpNowhere)) {
+        FInput.Pressed = true;
         HWND capture = Windows::GetCapture();
-        FSaveCapture = capture == GetHandle() ? nullptr : capture;
+        FInput.SaveCapture = capture == GetHandle() ? nullptr : capture;
         Windows::SetCapture(GetHandle());
         if (part == sbpThumb) {
-            UpdateScrollingRegion();
+            InvalidateTrack();
         } else {
             FScrollTimer->SetInterval(static_cast<uint32_t>(Clvclutils::GetKeybTimes(SPI_GETKEYBOARDDELAY)));
             FScrollTimer->SetEnabled(true);
@@ -164,13 +164,14 @@ void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
             }
         }
     } else {
-        FPressedPart = sbpNowhere;
+        FInput.PressedPart = sbpNowhere;
     }
     InvalidateBar();
 }
 
 void TCustomClScrollBar::ScrollTimerTick(TObject*) {
-    if (!FPressed || FPressedPart == sbpThumb || FPressedPart == sbpNowhere || !HandleAllocated()) {
+    if (!FInput.Pressed || FInput.PressedPart == sbpThumb || FInput.PressedPart == sbpNowhere ||
+        !HandleAllocated()) {
         FScrollTimer->SetEnabled(false);
         return;
     }
@@ -180,29 +181,29 @@ void TCustomClScrollBar::ScrollTimerTick(TObject*) {
     p = ScreenToClient(p);
     // A page area repeats only while the cursor is over it: the repeat ends where the thumb reaches
     // the cursor. The host is not asked again then, since a host that pages by itself would go on.
-    if ((FPressedPart == sbpLeftTop || FPressedPart == sbpRightBottom) &&
-        GetHitTest(p.X, p.Y) != FPressedPart)
+    if ((FInput.PressedPart == sbpLeftTop || FInput.PressedPart == sbpRightBottom) &&
+        GetHitTest(p.X, p.Y) != FInput.PressedPart)
         return;
     TClScrollCode code;
     int32_t newPos;
-    if (ProposeFor(FPressedPart, code, newPos, true) && Scroll(code, newPos)) SetPosition(newPos);
+    if (ProposeFor(FInput.PressedPart, code, newPos, true) && Scroll(code, newPos)) SetPosition(newPos);
 }
 
 void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
-    if (!FPressed) {
+    if (!FInput.Pressed) {
         TClScrollBarPart hot = GetHitTest(X, Y);
-        if (hot != FHotPart) {
-            FHotPart = hot;
+        if (hot != FInput.HotPart) {
+            FInput.HotPart = hot;
             InvalidateBar();
         }
         return;
     }
-    if (FPressedPart != sbpThumb) {
+    if (FInput.PressedPart != sbpThumb) {
         TClScrollBarPart hot = GetHitTest(X, Y);
-        if (hot == FHotPart) return;
-        bool wasAway = FHotPart != FPressedPart;
-        FHotPart = hot;
-        if (hot != FPressedPart)
+        if (hot == FInput.HotPart) return;
+        bool wasAway = FInput.HotPart != FInput.PressedPart;
+        FInput.HotPart = hot;
+        if (hot != FInput.PressedPart)
             FScrollTimer->SetEnabled(false);
         else if (wasAway)
             FScrollTimer->SetEnabled(true);
@@ -211,32 +212,34 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
     }
     int32_t c = AlongOf(X, Y);
     int32_t length = Length();
-    int32_t old = FThumbPos;
+    int32_t old = FInput.ThumbPos;
     int32_t tracked;
     if ((c < 0 && -c > length / 2) || (c > length && c - length > length / 2)) {
         // Far off the bar the thumb goes back to where it was grabbed.
-        FThumbPos = FDragOrigin - FDragOffset;
+        FInput.ThumbPos = FInput.DragOrigin - FInput.DragOffset;
         tracked = UpdateThumbPos();
-        UpdateScrollingRegion();
+        InvalidateTrack();
     } else {
         int32_t bs = ButtonLength();
-        FThumbPos = std::clamp(c - FDragOffset, StartButtons() * bs,
-                               std::max(StartButtons() * bs, length - EndButtons() * bs - ThumbLength()));
+        FInput.ThumbPos =
+            std::clamp(c - FInput.DragOffset, StartButtons() * bs,
+                       std::max(StartButtons() * bs, length - EndButtons() * bs - ThumbLength()));
         tracked = UpdateThumbPos();
-        if (!FNoScrollMessages && GetParent() && GetParent()->HandleAllocated())
-            Windows::SendMessage(GetParent()->GetHandle(), FKind == sbHorizontal ? WM_HSCROLL : WM_VSCROLL,
+        if (!FHost.NoScrollMessages && GetParent() && GetParent()->HandleAllocated())
+            Windows::SendMessage(GetParent()->GetHandle(),
+                                 FParts.Kind == sbHorizontal ? WM_HSCROLL : WM_VSCROLL,
                                  MAKEWPARAM(SB_THUMBPOSITION, static_cast<uint16_t>(tracked)),
                                  reinterpret_cast<LPARAM>(GetHandle()));
         int32_t pos = tracked;
         Scroll(escTrack, pos);
-        if (FThumbPos != old) UpdateScrollingRegion();
+        if (FInput.ThumbPos != old) InvalidateTrack();
     }
-    if (FShowTrackHint) ShowTrackHintFor(tracked);
+    if (FHints.ShowTrackHint) ShowTrackHintFor(tracked);
 }
 
 void TCustomClScrollBar::GiveCaptureBack() {
-    HWND saved = FSaveCapture;
-    FSaveCapture = nullptr;
+    HWND saved = FInput.SaveCapture;
+    FInput.SaveCapture = nullptr;
     if (saved && Windows::IsWindow(saved))
         Windows::SetCapture(saved);
     else if (HandleAllocated() && Windows::GetCapture() == GetHandle())
@@ -244,14 +247,14 @@ void TCustomClScrollBar::GiveCaptureBack() {
 }
 
 void TCustomClScrollBar::Release() {
-    if (!FPressed) {
+    if (!FInput.Pressed) {
         GiveCaptureBack();
         return;
     }
     FScrollTimer->SetEnabled(false);
     GiveCaptureBack();
-    FPressed = false;
-    if (FPressedPart == sbpThumb) {
+    FInput.Pressed = false;
+    if (FInput.PressedPart == sbpThumb) {
         FHintWnd.reset();
         int32_t newPos = UpdateThumbPos();
         if (Scroll(escPosition, newPos)) {
@@ -259,7 +262,7 @@ void TCustomClScrollBar::Release() {
             TriggerChangeEvent();
         }
     } else {
-        int32_t newPos = FPosition;
+        int32_t newPos = FRange.Position;
         if (Scroll(escEndScroll, newPos)) {
             SetPosition(newPos);
             TriggerChangeEvent();
@@ -267,7 +270,7 @@ void TCustomClScrollBar::Release() {
     }
     // The thumb goes to the position actually taken.
     AdjustThumbPos();
-    FPressedPart = sbpNowhere;
+    FInput.PressedPart = sbpNowhere;
     InvalidateBar();
 }
 
@@ -288,35 +291,35 @@ void TCustomClScrollBar::KeyDown(uint16_t& Key, TShiftState Shift) {
     switch (Key) {
     case VK_PRIOR:
         code = escPageUp;
-        newPos = std::max(FMin, FPosition - FPage);
+        newPos = std::max(FRange.Min, FRange.Position - FRange.Page);
         break;
     case VK_NEXT:
         code = escPageDown;
-        newPos = std::min(FMax, FPosition + FPage);
+        newPos = std::min(FRange.Max, FRange.Position + FRange.Page);
         break;
     case VK_END:
         code = escBottom;
-        newPos = FMax;
+        newPos = FRange.Max;
         break;
     case VK_HOME:
         code = escTop;
-        newPos = FMin;
+        newPos = FRange.Min;
         break;
     case VK_LEFT:
     case VK_UP:
         code = escLineUp;
-        newPos = std::max(FMin, FPosition - 1);
+        newPos = std::max(FRange.Min, FRange.Position - 1);
         break;
     case VK_RIGHT:
     case VK_DOWN:
         code = escLineDown;
-        newPos = std::min(FMax, FPosition + 1);
+        newPos = std::min(FRange.Max, FRange.Position + 1);
         break;
     default:
         handled = false;
         break;
     }
-    if (handled && Scroll(code, newPos) && newPos != FPosition) {
+    if (handled && Scroll(code, newPos) && newPos != FRange.Position) {
         SetPosition(newPos);
         TriggerChangeEvent();
     }
@@ -329,7 +332,7 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
     if (Cltools::IsWinNTUp || Cltools::IsWin98Up)
         Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     // Scrolling by pages: a page a notch.
-    if (lines == WHEEL_PAGESCROLL) lines = static_cast<UINT>(std::max(FPage, 1));
+    if (lines == WHEEL_PAGESCROLL) lines = static_cast<UINT>(std::max(FRange.Page, 1));
     if (lines == 0) lines = 1;
     // More lines a notch than units of the wheel's delta scroll one line a unit.
     int32_t perStep =
@@ -338,11 +341,11 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
     if (steps == 0) return;
     for (int32_t i = 0; i < std::abs(steps); ++i) {
         // Forward (away from the user) moves towards the start.
-        int32_t pos = FPosition - (steps > 0 ? 1 : -1);
+        int32_t pos = FRange.Position - (steps > 0 ? 1 : -1);
         if (!Scroll(steps > 0 ? escLineUp : escLineDown, pos)) break;
         SetPosition(pos);
     }
-    int32_t pos = FPosition;
+    int32_t pos = FRange.Position;
     if (Scroll(escEndScroll, pos)) SetPosition(pos);
 }
 
@@ -350,24 +353,24 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
 
 void TCustomClScrollBar::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FMouseInControl = true;
-    if ((FFlat && !FActiveFlat) || IsThemeApplied()) InvalidateBar();
+    FInput.MouseInControl = true;
+    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 void TCustomClScrollBar::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FMouseInControl = false;
-    if ((FFlat && !FActiveFlat) || IsThemeApplied() || IsButton(FHotPart)) InvalidateBar();
-    FHotPart = sbpNowhere;
+    FInput.MouseInControl = false;
+    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied() || IsButton(FInput.HotPart)) InvalidateBar();
+    FInput.HotPart = sbpNowhere;
 }
 
 // ----- The track hint --------------------------------------------------------------------------------
 
 void TCustomClScrollBar::ShowTrackHintFor(int32_t Position) {
-    if (FKind == sbHorizontal)
-        ShowHintAt(Position, FThumbPos - 2, -5);
+    if (FParts.Kind == sbHorizontal)
+        ShowHintAt(Position, FInput.ThumbPos - 2, -5);
     else
-        ShowHintAt(Position, -2, FThumbPos - 2);
+        ShowHintAt(Position, -2, FInput.ThumbPos - 2);
 }
 
 void TCustomClScrollBar::ShowHintAt(int32_t APosition, int32_t X, int32_t Y) {
@@ -385,7 +388,7 @@ void TCustomClScrollBar::ShowHintAt(int32_t APosition, int32_t X, int32_t Y) {
     font->Assign(GetFont());
     font->SetColor(clInfoText);
     font->SetCharset(GetFont()->GetCharset());
-    FHintWnd->SetIsHTML(FIsHTML);
+    FHintWnd->SetIsHTML(FHints.IsHTML);
     FHintWnd->GetCanvas()->GetFont()->Assign(font);
     TRect desktop = Clvclutils::GetDesktopRect();
     TRect r = FHintWnd->CalcHintRectW(desktop.Right, text, nullptr);

@@ -8,6 +8,10 @@
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace Cltmschema;
 
@@ -25,41 +29,34 @@ void TCustomClScrollBar::WMPaint(TWMPaint& Message) {
         InheritedMessage(Message.Message);
         return;
     }
-    // Into a bitmap of the client's size first, then onto the screen in one copy: no flicker.
-    HDC screen = Windows::GetDC(nullptr);
-    HBITMAP bitmap = Windows::CreateCompatibleBitmap(screen, std::max(GetClientWidth(), 1),
-                                                     std::max(GetClientHeight(), 1));
-    HDC mem = Windows::CreateCompatibleDC(screen);
-    Windows::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = Windows::SelectObject(mem, bitmap);
-    PAINTSTRUCT ps;
-    HDC dc = Windows::BeginPaint(GetHandle(), ps);
-    auto release = [&] {
-        Windows::EndPaint(GetHandle(), ps);
-        Windows::SelectObject(mem, old);
-        Windows::DeleteDC(mem);
-        Windows::DeleteObject(bitmap);
-    };
-    try {
-        TRect clip;
-        if (Windows::GetClipBox(dc, &clip) == NULLREGION || Types::IsRectEmpty(clip)) clip = GetClientRect();
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-        TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
-        TWMPaint view(paint);
-        PaintHandler(view);
-        Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem, clip.Left, clip.Top,
-                        SRCCOPY);
-    } catch (...) {
-        release();
-        throw;
+    // Into a bitmap of the client's size first, then onto the screen in one copy: no flicker. The
+    // guards end the paint, select the old bitmap back and free the buffer however painting ends.
+    TGdiObject<HBITMAP> bitmap;
+    std::optional<TMemoryDC> mem;
+    {
+        TClientDC screen(nullptr);
+        bitmap.Reset(Windows::CreateCompatibleBitmap(screen.Get(), std::max(GetClientWidth(), 1),
+                                                     std::max(GetClientHeight(), 1)));
+        mem.emplace(screen.Get());
     }
-    release();
+    TSelectObject selected(mem->Get(), bitmap.Get());
+    TPaintDC paint(GetHandle());
+    HDC dc = paint.Get();
+    TRect clip;
+    if (Windows::GetClipBox(dc, &clip) == NULLREGION || Types::IsRectEmpty(clip)) clip = GetClientRect();
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem->Get()), reinterpret_cast<LPARAM>(mem->Get()));
+    TMessage message{WM_PAINT, reinterpret_cast<WPARAM>(mem->Get()), 0, 0};
+    TWMPaint view(message);
+    PaintHandler(view);
+    Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem->Get(), clip.Left, clip.Top,
+                    SRCCOPY);
 }
 
 bool TCustomClScrollBar::DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled,
                                   bool Focused, bool Pressed) {
     bool defaultDraw = true;
-    if (FOwnerDraw && FOnDrawPart) FOnDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, defaultDraw);
+    if (FLook.OwnerDraw && FEvents.OnDrawPart)
+        FEvents.OnDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, defaultDraw);
     return defaultDraw;
 }
 
@@ -68,8 +65,8 @@ void TCustomClScrollBar::FillBackground(TCanvas* Canvas, const TRect& R, bool Tr
     TBrush* brush = Canvas->GetBrush();
     TBitmap* pattern = Clscrollbar::BlendPattern();
     bool blend =
-        (FBlendBackground && !FSystemBkColor) ||
-        (FSystemBkColor && Windows::GetSysColor(COLOR_SCROLLBAR) == Windows::GetSysColor(COLOR_BTNFACE));
+        (FLook.BlendBackground && !FLook.SystemBkColor) ||
+        (FLook.SystemBkColor && Windows::GetSysColor(COLOR_SCROLLBAR) == Windows::GetSysColor(COLOR_BTNFACE));
     if (blend && pattern) {
         brush->SetBitmap(pattern);
     } else {
@@ -78,7 +75,7 @@ void TCustomClScrollBar::FillBackground(TCanvas* Canvas, const TRect& R, bool Tr
             Cluxtheme::GetThemeColor(GetTheme(), 0, 0, TMT_SCROLLBAR, &themed) == S_OK)
             brush->SetColor(TColor(themed));
         else
-            brush->SetColor(FSystemBkColor ? clScrollBar : GetColor());
+            brush->SetColor(FLook.SystemBkColor ? clScrollBar : GetColor());
         brush->SetStyle(bsSolid);
     }
     Canvas->FillRect(R);
@@ -117,7 +114,7 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
     HDC dc = Canvas->GetHandle();
     TRect clip = Canvas->GetClipRect();
     bool themed = IsThemeApplied();
-    bool horizontal = FKind == sbHorizontal;
+    bool horizontal = FParts.Kind == sbHorizontal;
     bool barEnabled = GetEnabled();
     int32_t bs = ButtonLength();
     // Takes bs pixels from the start or the end of Rest.
@@ -145,7 +142,7 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT,
                                            0, &R, &clip);
         } else if (!Transparent) {
-            if (FDrawArrowFrames) {
+            if (FLook.DrawArrowFrames) {
                 Canvas->GetBrush()->SetColor(GetColor());
                 Canvas->FillRect(R);
             } else {
@@ -154,10 +151,12 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
         }
     };
     auto frame = [&](const TRect& R, bool Raised, bool Pushed) {
-        if (FDrawArrowFrames) Clvclutils::DrawButtonFrameEx(dc, R, Raised, Pushed, GetColor(), FThinFrames);
+        if (FLook.DrawArrowFrames)
+            Clvclutils::DrawButtonFrameEx(dc, R, Raised, Pushed, GetColor(), FLook.ThinFrames);
     };
     auto arrow = [&](TClArrowDir Dir, const TRect& R, TClScrollBarPart Part, bool Enabled) {
-        Clvclutils::DrawArrow(Canvas, Dir, R, FHotPart == Part ? FArrowHotTrackColor : FArrowColor, Enabled);
+        Clvclutils::DrawArrow(Canvas, Dir, R,
+                              FInput.HotPart == Part ? FLook.ArrowHotTrackColor : FLook.ArrowColor, Enabled);
     };
     auto themedArrow = [&](const TRect& R, int Normal, TClScrollBarPart Part, bool Enabled) {
         int state = Normal + StateOffset(!Enabled || !barEnabled, PartPressed(Part), PartHot(Part));
@@ -172,13 +171,13 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
         TRect r = take(AtStart);
         TClScrollBarPart part = AtStart ? sbpLeftArrow : sbpRightArrow;
         bool canMove = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
-        bool enabled = canMove || FNoDisableButtons;
+        bool enabled = canMove || FParts.NoDisableButtons;
         if (themed) {
             themedArrow(r, AtStart ? startState : endState, part, enabled);
             return;
         }
         ground(r);
-        bool raised = !FFlat || (PartHot(part) && !FActiveFlat && enabled);
+        bool raised = !FLook.Flat || (PartHot(part) && !FLook.ActiveFlat && enabled);
         bool pressed = PartPressed(part);
         if (!DrawPart(Canvas, r, part, canMove, raised, pressed)) return;
         frame(r, raised, pressed);
@@ -188,19 +187,19 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
         TRect r = take(AtStart);
         TClScrollBarPart part = AtStart ? sbpLeftSndArrow : sbpRightSndArrow;
         bool enabled;
-        if (FNoDisableButtons || FSecondBtnKind == sbkCustom)
+        if (FParts.NoDisableButtons || FParts.SecondBtnKind == sbkCustom)
             enabled = true;
-        else if (FSecondBtnKind == sbkOpposite)
+        else if (FParts.SecondBtnKind == sbkOpposite)
             enabled = AtStart ? RightBtnsEnabled() : LeftBtnsEnabled();
         else
             enabled = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
-        if (horizontal && FSecondBtnKind == sbkOpposite && themed) {
+        if (horizontal && FParts.SecondBtnKind == sbkOpposite && themed) {
             // Themed arrows pointing the way they scroll.
             themedArrow(r, AtStart ? ABS_RIGHTNORMAL : ABS_LEFTNORMAL, part, enabled);
             return;
         }
         ground(r);
-        bool raised = !FFlat || (PartHot(part) && !FActiveFlat && enabled);
+        bool raised = !FLook.Flat || (PartHot(part) && !FLook.ActiveFlat && enabled);
         bool pressed = PartPressed(part);
         if (!DrawPart(Canvas, r, part, enabled, raised, pressed)) return;
         if (themed) {
@@ -209,7 +208,7 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
         } else {
             frame(r, raised, pressed);
         }
-        if (FSecondBtnKind == sbkPage) {
+        if (FParts.SecondBtnKind == sbkPage) {
             // A double arrow pointing away from the middle of the bar.
             TClArrowDir dir = AtStart ? startDir : endDir;
             int32_t first = AtStart ? 1 : 2, second = AtStart ? -2 : -1;
@@ -228,11 +227,11 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
             arrow(AtStart ? endDir : startDir, r, part, enabled);
         }
     };
-    if (FShowLeftArrows) primary(true);
-    if (FShowRightArrows) primary(false);
-    if (FSecondaryButtons) {
-        if (FShowLeftArrows) secondary(true);
-        if (FShowRightArrows) secondary(false);
+    if (FParts.ShowLeftArrows) primary(true);
+    if (FParts.ShowRightArrows) primary(false);
+    if (FParts.SecondaryButtons) {
+        if (FParts.ShowLeftArrows) secondary(true);
+        if (FParts.ShowRightArrows) secondary(false);
     }
 }
 
@@ -240,7 +239,7 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
     HDC dc = Canvas->GetHandle();
     TRect clip = Canvas->GetClipRect();
     bool themed = IsThemeApplied();
-    bool horizontal = FKind == sbHorizontal;
+    bool horizontal = FParts.Kind == sbHorizontal;
     bool enabled = GetEnabled();
     bool focused = HandleAllocated() && Focused();
     int32_t thumb = ThumbLength();
@@ -259,7 +258,7 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
         if (themed) {
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, ThemePart,
                                            1 + StateOffset(false, pressed, PartHot(Part)), &R, &clip);
-        } else if (pressed && FChangeColorsOnScroll) {
+        } else if (pressed && FLook.ChangeColorsOnScroll) {
             if (!Transparent) {
                 Canvas->GetBrush()->SetColor(ShadowColor());
                 Canvas->FillRect(R);
@@ -272,16 +271,16 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
     pageArea(PartRect(sbpLeftTop), sbpLeftTop, horizontal ? SBP_UPPERTRACKHORZ : SBP_UPPERTRACKVERT);
 
     TRect r = PartRect(sbpThumb);
-    bool thumbPressed = FPressedPart == sbpThumb;
-    bool raised =
-        (focused && !FActiveFlat) || !FFlat ||
-        (FMouseInControl && !FActiveFlat && FHotPart == sbpThumb && FMax >= FMin + 1 && FMax - FMin > FPage);
+    bool thumbPressed = FInput.PressedPart == sbpThumb;
+    bool raised = (focused && !FLook.ActiveFlat) || !FLook.Flat ||
+                  (FInput.MouseInControl && !FLook.ActiveFlat && FInput.HotPart == sbpThumb &&
+                   FRange.Max >= FRange.Min + 1 && FRange.Max - FRange.Min > FRange.Page);
     if (DrawPart(Canvas, r, sbpThumb, enabled, raised, thumbPressed)) {
         if (themed) {
             int part = horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT;
-            int state = thumbPressed ? 3 : FHotPart == sbpThumb && FMouseInControl ? 2 : 1;
+            int state = thumbPressed ? 3 : FInput.HotPart == sbpThumb && FInput.MouseInControl ? 2 : 1;
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, part, state, &r, &clip);
-            if (FDrawBars) {
+            if (FLook.DrawBars) {
                 TRect content = r;
                 Cluxtheme::GetThemeBackgroundContentRect(GetTheme(), dc, part, state, &r, &content);
                 Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_GRIPPERHORZ : SBP_GRIPPERVERT,
@@ -292,16 +291,17 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
                 Canvas->GetBrush()->SetColor(GetColor());
                 Canvas->FillRect(r);
             }
-            bool pushed = thumbPressed && !FNoSunkenThumb;
-            if (FDrawFrames) Clvclutils::DrawButtonFrameEx(dc, r, raised, pushed, GetColor(), FThinFrames);
-            if (FDrawBars && thumb > 14) {
-                int32_t d = static_cast<int32_t>(FBarOffset) + (FDrawFrames ? 1 : 0);
+            bool pushed = thumbPressed && !FLook.NoSunkenThumb;
+            if (FLook.DrawFrames)
+                Clvclutils::DrawButtonFrameEx(dc, r, raised, pushed, GetColor(), FLook.ThinFrames);
+            if (FLook.DrawBars && thumb > 14) {
+                int32_t d = static_cast<int32_t>(FLook.BarOffset) + (FLook.DrawFrames ? 1 : 0);
                 int32_t e = raised && pushed ? 1 : 0;
                 int32_t across = horizontal ? r.Height() : r.Width();
                 if (across >= 2 * d + 3) {
                     TPen* pen = Canvas->GetPen();
                     TColor saved = pen->GetColor();
-                    pen->SetColor(FBarColor);
+                    pen->SetColor(FLook.BarColor);
                     int32_t m = horizontal ? (r.Left + r.Right) / 2 + e : (r.Top + r.Bottom) / 2 + e;
                     for (int32_t at : {m - 1, m - 3, m + 1, m + 3}) {
                         if (horizontal) {

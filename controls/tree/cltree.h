@@ -1,8 +1,8 @@
-// The control library's multi-column tree: the item model (TClTreeItem, one node with its state,
-// options, texts and appearance; TClTreeItems, the collection under a hidden root item with the
-// all-items list in pre-order; TClCellStyle, the format of one cell), TClTreeItemsOwner, the face of
-// the tree control that the model talks to, and the control itself: TCustomClTree with its client
-// window TClTreeView, published as TClTree.
+// The control library's multi-column tree control: TCustomClTree, published as TClTree. The unit's
+// other classes have headers of their own: the vocabulary (cltree_types.h), the item model
+// (cltree_item.h, cltree_items.h, cltree_cellstyle.h and the owner interface the model talks to,
+// cltree_owner.h), the options (cltree_options.h), the client window TClTreeView (cltree_view.h) with
+// its row layout (cltree_rowlayout.h), and the shared pictures (cltree_resources.h).
 //
 // The model works without a window: everything it needs of the tree (the update bracket, focus and
 // selection, the view's lists, measuring and the events) goes through TClTreeItemsOwner, which the
@@ -21,1335 +21,135 @@
 //     tree->GetItems()->EndUpdate();      // recounts, lays out and repaints once
 //     tree->SetFocused(day);              // OnChanging, OnItemSelectedChange, OnItemFocused
 //
+// The control's state is kept in named parts: the options (FOptions), the update bracket (FUpdate),
+// the rows' counts and height (FRows), the frame (FFrame), focus events (FFocus) and the events
+// (FEvents); the view keeps the rows on screen, the positions and the marked items. The view reads
+// the options through GetOptions and changes the tree only through its public members.
+//
 // The sources split by concern: cltree_item.cpp, cltree_items.cpp, cltree_structure.cpp and
 // cltree_walks.cpp (the item model), cltree_content.cpp (texts, images, check boxes, colours, styles,
 // heights, HTML), cltree_control.cpp (construction, the update bracket, line height, loading, window),
 // cltree_options.cpp (the option setters and the published properties), cltree_focus.cpp (focus and
 // selection), cltree_measure.cpp (cell measuring, column sizing), cltree_layout.cpp (the pieces' layout,
 // the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel),
-// cltree_hints.cpp (line hints), cltree_paint.cpp (the paint cycle, rows, column cells, drag
-// image), cltree_paintcell.cpp (the main-tree cell and its layout), cltree_input.cpp (hit testing and
-// mouse input) and cltree_resources.cpp (the shared button pictures and drag cursors).
+// cltree_rowlayout.cpp (the layout of the rows on screen), cltree_hints.cpp (line hints),
+// cltree_paint.cpp (the paint cycle, rows, column cells, drag image), cltree_paintcell.cpp (the
+// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys) and
+// cltree_resources.cpp (the shared button pictures and drag cursors).
 #pragma once
 
-#include "controls/foundation/clarray.h"
-#include "controls/foundation/cllist.h"
-#include "controls/foundation/clunicodestrings.h"
-#include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
-#include "controls/foundation/htmlrender.h"
 #include "controls/tree/clheader.h"
 #include "controls/tree/clscrollbar.h"
+#include "controls/tree/cltree_items.h"
+#include "controls/tree/cltree_options.h"
+#include "controls/tree/cltree_resources.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/stdctrls.h"
-#include "platform/rtl/classes.h"
-#include "platform/rtl/types.h"
 
-#include <functional>
 #include <memory>
-#include <vector>
 
-KELVOR_DECLARE_EXCEPTION(EClTreeError, Exception);
-
-class TClTreeItem;
-class TClTreeItems;
-class TTimer;
+class TChangeLink;
+class TClHTMLRender;
+class TDragImageList;
 class TClHook;
+class TTimer;
 
-namespace Cltree {
-
-inline constexpr const char* SItemIndexOutOfBounds = "ClTree item index out of bounds.";
-inline constexpr const char* SItemNotSpecified = "ClTree item not specified";
-inline constexpr const char* SCantMoveToSubitem = "Can't move Item to one of its subitems.";
-
-// Bits of an item's state word (GetState / SetState take the bit number).
-inline constexpr int32_t StateFocused = 1;
-inline constexpr int32_t StateSelected = 2;
-inline constexpr int32_t StateCut = 3;
-inline constexpr int32_t StateUnderlined = 4;
-inline constexpr int32_t StateBold = 5;
-inline constexpr int32_t StateItalic = 6;
-inline constexpr int32_t StateExpanded = 7;
-inline constexpr int32_t StateStrikedOut = 8;
-
-// Bits of an item's option flags.
-inline constexpr uint32_t FlagParentColors = 1u << 0;
-inline constexpr uint32_t FlagParentStyle = 1u << 1;
-inline constexpr uint32_t FlagSuppressLines = 1u << 2;
-inline constexpr uint32_t FlagImageDrawn = 1u << 3;
-inline constexpr uint32_t FlagImage2Drawn = 1u << 4;
-inline constexpr uint32_t FlagForceButtons = 1u << 5;
-inline constexpr uint32_t FlagStrikedOutLine = 1u << 6;
-inline constexpr uint32_t FlagDrawHLine = 1u << 7;
-inline constexpr uint32_t FlagReserved8 = 1u << 8;
-inline constexpr uint32_t FlagAllowEdit = 1u << 9;
-inline constexpr uint32_t FlagUseBkColor = 1u << 10;
-inline constexpr uint32_t FlagDeleting = 1u << 11;
-inline constexpr uint32_t FlagUseStyles = 1u << 12;
-inline constexpr uint32_t FlagMultiline = 1u << 13;
-inline constexpr uint32_t FlagHidden = 1u << 14;
-inline constexpr uint32_t FlagEnabled = 1u << 15;
-inline constexpr uint32_t FlagSuppressButtons = 1u << 16;
-inline constexpr uint32_t FlagCheckBoxEnabled = 1u << 17;
-inline constexpr uint32_t FlagShowCheckBox = 1u << 18;
-inline constexpr uint32_t FlagIsHTML = 1u << 19;
-inline constexpr uint32_t FlagOwnerHeight = 1u << 20;
-inline constexpr uint32_t FlagSorting = 1u << 21;
-inline constexpr uint32_t FlagHintIsHTML = 1u << 22;
-
-// The options of a new item.
-inline constexpr uint32_t NewItemFlags = FlagParentColors | FlagParentStyle | FlagDrawHLine | FlagReserved8 |
-                                         FlagAllowEdit | FlagUseBkColor | FlagEnabled | FlagCheckBoxEnabled |
-                                         FlagOwnerHeight;
-
-// Height word: the low half caches the measured height (this value while not measured), the high half
-// holds the explicit height (0 = none).
-inline constexpr uint32_t HeightNotMeasured = 0xFFFF;
-
-// The unit's shared pictures of the expand, collapse and leaf buttons (9 by 9 pixels, from the
-// program's resources "PlusBmp", "MinusBmp" and "LeafBmp"), in the system's colours; every tree
-// draws with them. Nil until InitializeUnit has run.
-extern TBitmap* PlusBmp;
-extern TBitmap* MinusBmp;
-extern TBitmap* LeafBmp;
-// Loads the pictures; only the first call does anything. Every tree calls it as it is made.
-void InitializeUnit();
-// Frees the pictures (at the end of the program; a later InitializeUnit loads them again).
-void FinalizeUnit();
-// Replaces the stock colours of a picture by the current system colours: black by the window text
-// colour, grey (128, 128, 128) by the button shadow, white by the window colour. Other colours stay,
-// so a second call after a change of the system colours touches only pixels still in a stock colour.
-void AdjustBitmapColors(TBitmap* Bitmap);
-
-// The screen cursors of dragging between programs: the drop is refused, accepted (moving) and
-// accepted with Ctrl held (copying).
-inline constexpr TCursor crDragRefused = 20001;
-inline constexpr TCursor crDragMove = 20002;
-inline constexpr TCursor crDragCopy = 20003;
-
-} // namespace Cltree
-
-enum TClItemBorderStyle : uint8_t { ibsNone, ibsRaised, ibsFlat, ibsSunken, ibsSpace };
-enum TClCheckBoxType : uint8_t { ectCheckBox, ect3SCheckBox, ectRadioButton };
-enum TNodeAttachMode : uint8_t { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
-enum TItemChangeMode : uint8_t { icmText, icmState, icmCheckState, icmColumnText };
-enum TVirtualityLevel : uint8_t { vlNone, vlTextAndStyles };
-enum TSortModes : uint8_t { smNone, smAdd, smClick, smAddClick };
-
-// What a change of the items leaves for the tree and its view to redo when the outermost update
-// bracket closes.
-enum TClTreeChange : uint8_t {
-    tchUpdatePending,      // the tree: some change waits for the end of the bracket
-    tchInvalidateRows,     // the view: repaint the rows
-    tchInvalidateClient,   // the view: repaint the whole client area
-    tchRecount,            // the view: recount the visible items
-    tchRebuildVisibleList, // the view: rebuild its list of rows on screen
-    tchStaleHRange,        // the view: its horizontal range must be recomputed
-    tchSortPending,        // the tree: sort the whole tree
-    tchAutoSizePending,    // the tree: size the columns to their contents
-    tchSelectionChanged    // the tree: some item's selection changed
-};
-using TClTreeChanges = Set<TClTreeChange>;
-
-// The tree control as the item model sees it. The tree implements every operation; a test or a
-// window-less user may implement it as plainly as it likes. Calls that raise the tree's events may
-// run application code, which may change or delete items (see TClTreeItemHold).
-class TClTreeItemsOwner {
-public:
-    virtual ~TClTreeItemsOwner() = default;
-
-    // Update bracket: true opens one, false closes one; closing the outermost runs the deferred work.
-    virtual void SetUpdating(bool Value) = 0;
-    virtual bool GetUpdating() const = 0;
-    virtual bool IsDestroying() const = 0;
-    // Records work for the end of the bracket.
-    virtual void RequestChanges(TClTreeChanges Changes) = 0;
-    // The view recomputes its horizontal range now.
-    virtual void DefineHRange() = 0;
-    virtual void AutoSizeColumn(int32_t SectionIndex) = 0;
-    // The view paints what is invalid now.
-    virtual void UpdateView() = 0;
-    // Adds Delta to the count of items whose row height is their own.
-    virtual void AdjustOwnHeightCount(int32_t Delta) = 0;
-    // Adds Delta to the clearing counter (while above 0 the tree raises no OnChanging) and returns it.
-    virtual int32_t ChangeClearingCount(int32_t Delta) = 0;
-    // The count of visible items as recounted at the end of the last update.
-    virtual int32_t GetTotalVisCount() = 0;
-
-    // Options.
-    virtual TVirtualityLevel GetVirtualityLevel() const = 0;
-    virtual bool GetFilteredVisibility() const = 0;
-    virtual bool GetShowRootButtons() const = 0;
-    virtual bool GetAdjustMultilineHeight() const = 0;
-    virtual bool GetShowColumns() const = 0;
-    virtual bool GetMultiSelect() const = 0;
-    virtual bool GetKeepSelectionWithinLevel() const = 0;
-    virtual bool GetMoveFocusOnCollapse() const = 0;
-    virtual bool GetDeselectChildrenOnCollapse() const = 0;
-    virtual bool GetAutoExpand() const = 0;
-    virtual void SetAutoExpand(bool Value) = 0;
-    virtual int32_t GetMainTreeColumn() const = 0;
-    virtual TSortModes GetSortMode() const = 0;
-    virtual int32_t GetSortSection() const = 0;
-    // A sort is running.
-    virtual bool IsSorting() const = 0;
-
-    // Focus and selection. The tree sets and clears the items' focused and selected state bits
-    // (TClTreeItem::SetStateBit).
-    virtual TClTreeItem* GetFocused() const = 0;
-    virtual void SetFocused(TClTreeItem* Item) = 0;
-    // Moves the focus; with Forced an OnChanging veto does not keep it. True when it moved.
-    virtual bool DoSetFocused(TClTreeItem* Item, bool Forced) = 0;
-    virtual TClTreeItem* GetSelected() const = 0;
-    virtual void SetSelected(TClTreeItem* Item) = 0;
-    // Clears the view's selected item when it is Item, without moving the focus.
-    virtual void ForgetSelected(TClTreeItem* Item) = 0;
-    virtual int32_t GetSelCount() const = 0;
-    // The multi-selection list; nil while MultiSelect is off.
-    virtual TClList* GetSelectionList() = 0;
-    virtual TClTreeItem* GetDropTarget() const = 0;
-    // Moves focus and selection off items hidden by the filter.
-    virtual void UpdateDiffItems() = 0;
-    virtual void EnsureVisible(TClTreeItem* Item) = 0;
-
-    // The view.
-    // Invalidates the row of Item; with DoCheck only when the row is on screen.
-    virtual void InvalidateItem(TClTreeItem* Item, bool DoCheck) = 0;
-    // Drops every reference the view keeps to Item (delayed edit, pending click, hot item) and ends
-    // an in-place edit of it as cancelled.
-    virtual void ForgetItem(TClTreeItem* Item) = 0;
-    virtual void RemoveFromVisibleList(TClTreeItem* Item) = 0;
-    virtual void ClearVisibleList() = 0;
-    virtual bool IsInView(TClTreeItem* Item) = 0;
-    virtual TRect GetItemRect(TClTreeItem* Item) = 0;
-    virtual void EditItem(TClTreeItem* Item, int32_t SectionIndex) = 0;
-    virtual void EndEditItem(bool Cancel) = 0;
-
-    // Events.
-    virtual void DoItemDelete(TClTreeItem* Item) = 0;
-    virtual void DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMode) = 0;
-    virtual void DoItemExpanding(TClTreeItem* Item, bool& CanProcess) = 0;
-    virtual void DoItemExpand(TClTreeItem* Item) = 0;
-    virtual void DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) = 0;
-    virtual void DoItemCollapse(TClTreeItem* Item) = 0;
-    virtual void DoItemFocused() = 0;
-    virtual void TriggerItemSelectedChangeEvent(TClTreeItem* Item) = 0;
-    virtual void TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) = 0;
-    virtual void TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) = 0;
-
-    // ----- What an item's content and appearance need of the tree.
-    virtual bool IsLoading() const = 0;
-    virtual bool GetShowImages() const = 0;
-    virtual bool GetShowEmptyImages() const = 0;
-    virtual bool GetShowEmptyImages2() const = 0;
-    virtual bool GetShowButtons() const = 0;
-    virtual bool GetShowLines() const = 0;
-    virtual bool GetShowCheckboxes() const = 0;
-    // The uniform row height.
-    virtual int32_t GetLineHeight() const = 0;
-    // The number of header sections (the columns while ShowColumns is on).
-    virtual int32_t GetSectionCount() const = 0;
-    // The horizontal extent of the header section whose Index is SectionIndex; false when none.
-    virtual bool GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) = 0;
-    // The size of Item's cell in a column (-1: the main column).
-    virtual void MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) = 0;
-    virtual void AutoSizeAllColumns() = 0;
-    // Sorts Parent's children now (a sort on a changed column text outside an update bracket).
-    virtual void SortChildren(TClTreeItem* Parent) = 0;
-    // Invalidates the part of Item's row between two content x positions; with DoCheck only when the
-    // row is on screen.
-    virtual void InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t Left, int32_t Right) = 0;
-    // The tree's font, from which new cell styles take their font (nil: none).
-    virtual TFont* GetTreeFont() = 0;
-    // HTML texts: a new data preset with the tree's font, colours and link style (nil without a
-    // renderer); preparing a text into it; freeing it.
-    virtual TClHTMLData* CreateHTMLData() = 0;
-    virtual void PrepareHTMLData(TClHTMLData* Data, const WideString& Text) = 0;
-    virtual void DestroyHTMLData(TClHTMLData* Data) = 0;
+// The update bracket and the work it defers to its outermost close.
+struct TClTreeUpdateState {
+    int32_t Count = 0;
+    bool Pending = false;
+    bool SortPending = false;
+    bool Finishing = false;
+    bool AutoSizePending = false;
+    bool AutoSizing = false;
+    int32_t ClearingCount = 0;
+    bool Destroying = false;
+    bool Sorting = false;
+    bool operator==(const TClTreeUpdateState&) const = default;
 };
 
-// The format of one cell of an item that uses styles: colours, text flags, a picture, a font and how
-// the cell is drawn. The item owns its styles; the view owns one for virtual mode (no owner item).
-class TClCellStyle : public TPersistent {
-public:
-    explicit TClCellStyle(TClTreeItem* Owner) : FOwner(Owner) {}
-    AnsiString ClassName() const override { return "TClCellStyle"; }
-    // Copies every field but the owner and the stream-only value.
-    void Assign(TPersistent* Source) override;
-    // Repaints the owner item.
-    void Update();
-
-    TClTreeItem* GetOwner() const { return FOwner; }
-    TColor GetCellBkColor() const { return FCellBkColor; }
-    void SetCellBkColor(TColor Value) { Set(FCellBkColor, Value); }
-    TColor GetTextBkColor() const { return FTextBkColor; }
-    void SetTextBkColor(TColor Value) { Set(FTextBkColor, Value); }
-    TColor GetTextColor() const { return FTextColor; }
-    void SetTextColor(TColor Value) { Set(FTextColor, Value); }
-    uint32_t GetTextFlags() const { return FTextFlags; }
-    void SetTextFlags(uint32_t Value) { Set(FTextFlags, Value); }
-    // Referred to, not owned.
-    TBitmap* GetPicture() const { return FPicture; }
-    void SetPicture(TBitmap* Value) { Set(FPicture, Value); }
-    TClFieldType GetCellType() const { return FCellType; }
-    void SetCellType(TClFieldType Value) { FCellType = Value; }
-    TClSectionStyle GetStyle() const { return FStyle; }
-    void SetStyle(TClSectionStyle Value) { Set(FStyle, Value); }
-    bool GetOwnerColors() const { return FOwnerColors; }
-    void SetOwnerColors(bool Value) { Set(FOwnerColors, Value); }
-    int32_t GetFontSize() const { return FFontSize; }
-    void SetFontSize(int32_t Value) { Set(FFontSize, Value); }
-    TFontStyles GetFontStyles() const { return FFontStyles; }
-    void SetFontStyles(TFontStyles Value) { Set(FFontStyles, Value); }
-    const AnsiString& GetFontName() const { return FFontName; }
-    void SetFontName(const AnsiString& Value) { Set(FFontName, Value); }
-    bool GetUseBkColor() const { return FUseBkColor; }
-    void SetUseBkColor(bool Value) { Set(FUseBkColor, Value); }
-    // The value that only the item stream carries.
-    int32_t GetStreamValue() const { return FStreamValue; }
-    void SetStreamValue(int32_t Value) { FStreamValue = Value; }
-
-private:
-    template <typename T> void Set(T& Field, const T& Value) {
-        if (Field == Value) return;
-        Field = Value;
-        Update();
-    }
-    TClTreeItem* FOwner;
-    TColor FCellBkColor = 0;
-    TColor FTextBkColor = 0;
-    TColor FTextColor = 0;
-    uint32_t FTextFlags = 0x8824;
-    TBitmap* FPicture = nullptr;
-    TClFieldType FCellType = sftText;
-    TClSectionStyle FStyle = ElhsText;
-    bool FOwnerColors = false;
-    int32_t FFontSize = 0;
-    TFontStyles FFontStyles;
-    AnsiString FFontName;
-    bool FUseBkColor = false;
-    int32_t FStreamValue = 0;
+// The rows as the tree counts them: the uniform row height, the visible count as last counted, the items
+// whose rows have heights of their own.
+struct TClTreeRowState {
+    int32_t TotalVisCount = 0;
+    int32_t OwnHeightCount = 0;
+    int32_t LineHeight = 0;
+    bool operator==(const TClTreeRowState&) const = default;
 };
 
-// The texts and styles of an item of a non-virtual tree.
-struct TClTreeItemStaticData {
-    WideString Text;
-    std::unique_ptr<TClWideStringList> ColText;
-    WideString Hint;
-    std::unique_ptr<TClCellStyle> MainStyle;
-    // The further styles, created on demand; the list frees the styles it loses.
-    std::unique_ptr<TClList> Styles;
+// The pieces' layout, the frame and the mouse over it.
+struct TClTreeFrameState {
+    bool Aligning = false;
+    bool FrameMessagePosted = false;
+    bool VScrollShown = false;
+    bool HScrollShown = false;
+    int32_t LayoutHeaderHeight = 0;
+    int32_t LoadedHeaderHeight = -1;
+    bool MouseInside = false;
+    bool FormSizing = false;
+    TCursor LastCursor = crArrow;
+    bool operator==(const TClTreeFrameState&) const = default;
 };
 
-// Makes an item of a given class: the collection's item class.
-using TClTreeItemClass = TClTreeItem* (*)(TClTreeItemsOwner* Owner);
-template <class T> TClTreeItem* ClTreeItemClassOf(TClTreeItemsOwner* Owner) {
-    return new T(Owner);
-}
-
-using TClIterateProc = std::function<void(TClTreeItem* Item, int32_t Index, bool& ContinueIterate,
-                                          void* IterateData, TClTreeItemsOwner* Tree)>;
-using TClLookupCompareProc = std::function<bool(TClTreeItem* Item, void* SearchDetails)>;
-
-class TClTreeItem : public TPersistent {
-public:
-    explicit TClTreeItem(TClTreeItemsOwner* Owner);
-    ~TClTreeItem() override;
-    TClTreeItem(const TClTreeItem&) = delete;
-    TClTreeItem& operator=(const TClTreeItem&) = delete;
-    AnsiString ClassName() const override { return "TClTreeItem"; }
-
-    // Copies Source's content and a copy of its sub-tree into this item, which keeps its place. Source
-    // may lie inside this item's sub-tree or hold this item in its own: the copy is then taken from a
-    // snapshot. A descendant that copies fields of its own does so before calling this one, because
-    // Source may be freed by it when it lay in this item's sub-tree.
-    void Assign(TPersistent* Source) override;
-
-    // ----- Navigation -----
-    TClTreeItem* GetParent() const { return FParent == FHiddenRoot ? nullptr : FParent; }
-    int32_t GetLevel() const;
-    TClTreeItem* GetAncestor() const;
-    bool IsUnder(const TClTreeItem* Item) const;
-    bool HasAsParent(const TClTreeItem* Item) const { return IsUnder(Item); }
-    int32_t IndexOf(const TClTreeItem* Item) const;
-    int32_t GetCount() const { return FChildren ? FChildren->GetCount() : 0; }
-    TClTreeItem* GetItems(int32_t Index) const;
-    TClTreeItem* GetChildByIndex(int32_t Index) const;
-    int32_t GetChildIndex(const TClTreeItem* Child) const;
-    int32_t GetIndex() const;
-    bool GetHasChildren() const { return GetCount() > 0; }
-    int32_t GetChildrenCount() const;
-    TClTreeItem* GetFirstChild() const;
-    TClTreeItem* GetLastChild() const;
-    TClTreeItem* GetFirstSibling() const;
-    TClTreeItem* GetLastSibling() const;
-    TClTreeItem* GetNextSibling() const;
-    TClTreeItem* GetPrevSibling() const;
-    TClTreeItem* GetNextChild(const TClTreeItem* Child) const;
-    TClTreeItem* GetPrevChild(const TClTreeItem* Child) const;
-    TClTreeItem* GetLastSubItem() const;
-    virtual TClTreeItem* GetNext() const;
-    virtual TClTreeItem* GetPrev() const;
-    TClTreeItem* GetNextVisible() const;
-    TClTreeItem* GetPrevVisible() const;
-    TClTreeItem* GetFirstVisibleChild() const;
-    bool GetHasVisibleChildren() const;
-    bool GetFullExpand() const;
-    bool IsVisible() const;
-    bool GetFullyVisible() const;
-    int32_t GetVisIndex() const;
-    int32_t GetAbsIndex() const;
-    bool GetSelected() const { return (FSelectionWord & 2u) != 0; }
-    bool IsExpanded() const { return GetState(Cltree::StateExpanded); }
-    bool GetDropTarget() const;
-    WideString GetFullName(const WideString& Separator) const;
-    WideString GetFullNameEx(const WideString& Separator, bool AddRoot) const;
-
-    // ----- State, selection, expansion, visibility -----
-    bool GetState(int32_t Index) const;
-    void SetState(int32_t Index, bool Value);
-    void SetSelected(bool Value);
-    void Expand(bool Recursive);
-    void Collapse(bool Recursive);
-    void SetExpanded(bool Value);
-    void MakeFullyExpanded(bool Value);
-    void SetHidden(bool Value);
-    void SetFullyVisible(bool Value);
-    void MakeVisible();
-    void EditText();
-    void EndEdit(bool Cancel);
-    TRect DisplayRect(bool TextOnly) const;
-    int32_t GetTextDim(int32_t Index) const;
-
-    // Raw state for the tree's focus and selection bookkeeping: no events, no repaint.
-    uint16_t GetStateWord() const { return FState; }
-    void SetStateBit(int32_t Index, bool Value);
-    uint32_t GetSelectionWord() const { return FSelectionWord; }
-    void SetSelectionWord(uint32_t Value) { FSelectionWord = Value; }
-
-    // ----- Structure -----
-    int32_t AddChild(TClTreeItem* Child);
-    int32_t AddLastChild(TClTreeItem* Child);
-    int32_t InsertChild(int32_t Index, TClTreeItem* Child);
-    void AddExistingChild(TClTreeItem* Child);
-    void MoveTo(TClTreeItem* NewParent);
-    void MoveToIns(TClTreeItem* NewParent, int32_t Index);
-    virtual void MoveToItem(TClTreeItem* Item, TNodeAttachMode Mode);
-    void SetIndex(int32_t Index);
-    virtual void Delete();
-    void DeleteChild(TClTreeItem* Child);
-    void Clear();
-    void RemoveChild(TClTreeItem* Child);
-    void RemoveSubChild(TClTreeItem* Child);
-    void ClearSubChild();
-    void ExchangeItems(int32_t I, int32_t J);
-
-    // ----- Texts -----
-    WideString GetText() const;
-    virtual void SetText(const WideString& Value);
-    // The column texts; nil in a virtual tree.
-    TClWideStringList* GetColText() const { return FStaticData ? FStaticData->ColText.get() : nullptr; }
-    virtual WideString GetHint() const;
-    void SetHint(const WideString& Value);
-    // The column-text list's change event.
-    virtual void OnColTextChange();
-    void NewStaticData();
-    void DisposeStaticData();
-    void FillStaticData() {}
-    TClTreeItemStaticData* GetStaticData() const { return FStaticData.get(); }
-
-    // The width of the main cell as the tree measures it.
-    virtual int32_t GetWidth();
-
-    // ----- Appearance: each setter stores a changed value and repaints what it changes -----
-    // Index 1 sets Color (the text colour), any other index BkColor (the text's background).
-    void SetColor(int32_t Index, TColor Value);
-    void SetUseBkColor(bool Value);
-    void SetParentColors(bool Value);
-    void SetEnabled(bool Value);
-    void SetStrikedOutLine(bool Value);
-    void SetDrawHLine(bool Value);
-    void SetBorderStyle(TClItemBorderStyle Value);
-    void SetStrikedLineColor(TColor Value);
-    void SetBorderSpaceColor(TColor Value);
-    void SetAllowEdit(bool Value);
-    void SetHintIsHTML(bool Value);
-    void SetParentStyle(bool Value);
-    virtual void SetRowBkColor(TColor Value);
-    // Images (-1: none, or the tree's picture event decides); overlays -1 to 3, others ignored.
-    void SetImageIndex(int32_t Value);
-    void SetStImageIndex(int32_t Value);
-    void SetImageIndex2(int32_t Value);
-    void SetStImageIndex2(int32_t Value);
-    void SetOverlayIndex(int32_t Value);
-    void SetOverlayIndex2(int32_t Value);
-    void SetForceButtons(bool Value);
-    void SetSuppressButtons(bool Value);
-    void SetShowCheckBox(bool Value);
-    void SetIndentAdjust(int32_t Value);
-    void SetSuppressLines(bool Value);
-
-    // ----- Check box (none of these raises OnItemChecked) -----
-    void SetCheckBoxState(TCheckBoxState Value);
-    bool GetChecked() const { return FCheckBoxState == cbChecked; }
-    // Ticking a radio button clears the radio buttons among its siblings.
-    void SetChecked(bool Value);
-    void SetCheckBoxType(TClCheckBoxType Value);
-    void SetCheckBoxEnabled(bool Value);
-
-    // ----- Cell styles (nil and 0 in a virtual tree) -----
-    void SetUseStyles(bool Value);
-    TClCellStyle* GetMainStyle() const { return FStaticData ? FStaticData->MainStyle.get() : nullptr; }
-    // A new style for a further column, a copy of the main style; appended to the style list.
-    virtual TClCellStyle* AddStyle();
-    // Removes Style from the style list, which frees it.
-    virtual void RemoveStyle(TClCellStyle* Style);
-    // A further style by index (the list's own range check applies); nil without a list.
-    TClCellStyle* GetStyles(int32_t Index) const;
-    void SetStyles(int32_t Index, TClCellStyle* Style);
-    int32_t GetStylesCount() const;
-    void CreateStyles();
-
-    // ----- Height -----
-    // The tree's LineHeight, the explicit height, or the measured one (cached).
-    int32_t GetHeight();
-    void SetOwnerHeight(bool Value);
-    // The explicit height (0: none); kept in 16 bits, 0 to 0xFFFE.
-    int32_t GetExplicitHeight() const { return static_cast<int32_t>(FHeightWord >> 16); }
-    void SetHeight(int32_t Value);
-    // Forgets the measured height.
-    void RecalcHeight();
-    virtual void SetMultiline(bool Value);
-    // The height of the rows of the shown descendants.
-    int32_t CalcSubItemsHeight();
-
-    // ----- HTML texts -----
-    void SetIsHTML(bool Value);
-    void ReRenderMainText();
-    void ReRenderAllTexts();
-    // The prepared main text (nil when it is not HTML) and those of the column texts.
-    TClHTMLData* GetMainHTMLData() const { return FMainHTMLData; }
-    TClHTMLData* GetColumnHTMLData(int32_t Index) const;
-
-    // Where the main text was last painted, in content coordinates (x plus LeftPosition, and for a
-    // locked main column client x); the main cell's painting records it, hit testing and the focus
-    // rectangle, the strike-out line and line hints read it.
-    const TRect& GetTextRect() const { return FTextRect; }
-    void SetTextRect(const TRect& Value) { FTextRect = Value; }
-    // Whether the last paint of the row drew the first (second) image or kept its room; written by the
-    // main cell's painting, no repaint.
-    bool GetImageDrawn() const { return Flag(Cltree::FlagImageDrawn); }
-    void SetImageDrawn(bool Value) { SetFlag(Cltree::FlagImageDrawn, Value); }
-    bool GetImage2Drawn() const { return Flag(Cltree::FlagImage2Drawn); }
-    void SetImage2Drawn(bool Value) { SetFlag(Cltree::FlagImage2Drawn, Value); }
-
-    // Repaint requests of the item's row.
-    void UpdateItem();
-    void RedrawItem(bool DoCheck);
-    // The part of the row between two content x positions.
-    void RedrawItemPart(bool DoCheck, int32_t Left, int32_t Right);
-
-    // ----- Fields -----
-    TClTreeItemsOwner* GetOwner() const { return FOwner; }
-    TClTreeItems* GetOwnerItems() const { return FOwnerItems; }
-    int32_t GetTag() const { return FTag; }
-    void SetTag(int32_t Value) { FTag = Value; }
-    void* GetData() const { return FData; }
-    void SetData(void* Value) { FData = Value; }
-    void* GetUserPointer() const { return FUserPointer; }
-    void SetUserPointer(void* Value) { FUserPointer = Value; }
-    const std::shared_ptr<void>& GetDataInterface() const { return FDataInterface; }
-    void SetDataInterface(std::shared_ptr<void> Value) { FDataInterface = std::move(Value); }
-    uint32_t GetOptionFlags() const { return FFlags; }
-    uint32_t GetHeightWord() const { return FHeightWord; }
-    TClItemBorderStyle GetBorderStyle() const { return FBorderStyle; }
-    TCheckBoxState GetCheckBoxState() const { return FCheckBoxState; }
-    TClCheckBoxType GetCheckBoxType() const { return FCheckBoxType; }
-    TColor GetColor() const { return FColor; }
-    TColor GetBkColor() const { return FBkColor; }
-    TColor GetRowBkColor() const { return FRowBkColor; }
-    TColor GetStrikedLineColor() const { return FStrikedLineColor; }
-    TColor GetBorderSpaceColor() const { return FBorderSpaceColor; }
-    int32_t GetImageIndex() const { return FImageIndex; }
-    int32_t GetStImageIndex() const { return FStImageIndex; }
-    int32_t GetImageIndex2() const { return FImageIndex2; }
-    int32_t GetStImageIndex2() const { return FStImageIndex2; }
-    int32_t GetIndentAdjust() const { return FIndentAdjust; }
-    int8_t GetOverlayIndex() const { return FOverlayIndex; }
-    int8_t GetOverlayIndex2() const { return FOverlayIndex2; }
-
-    // Option flags.
-    bool GetParentColors() const { return Flag(Cltree::FlagParentColors); }
-    bool GetParentStyle() const { return Flag(Cltree::FlagParentStyle); }
-    bool GetSuppressLines() const { return Flag(Cltree::FlagSuppressLines); }
-    bool GetForceButtons() const { return Flag(Cltree::FlagForceButtons); }
-    bool GetStrikedOutLine() const { return Flag(Cltree::FlagStrikedOutLine); }
-    bool GetDrawHLine() const { return Flag(Cltree::FlagDrawHLine); }
-    bool GetAllowEdit() const { return Flag(Cltree::FlagAllowEdit); }
-    bool GetUseBkColor() const { return Flag(Cltree::FlagUseBkColor); }
-    bool GetUseStyles() const { return Flag(Cltree::FlagUseStyles); }
-    bool GetMultiline() const { return Flag(Cltree::FlagMultiline); }
-    bool GetHidden() const { return Flag(Cltree::FlagHidden); }
-    bool GetEnabled() const { return Flag(Cltree::FlagEnabled); }
-    bool GetSuppressButtons() const;
-    bool GetCheckBoxEnabled() const { return Flag(Cltree::FlagCheckBoxEnabled); }
-    bool GetShowCheckBox() const { return Flag(Cltree::FlagShowCheckBox); }
-    bool GetIsHTML() const { return Flag(Cltree::FlagIsHTML); }
-    bool GetOwnerHeight() const;
-    bool GetHintIsHTML() const { return Flag(Cltree::FlagHintIsHTML); }
-
-    // What this item adds to the tree's count of items of their own height.
-    int32_t OwnHeightContribution() const;
-
-protected:
-    bool Flag(uint32_t Mask) const { return (FFlags & Mask) != 0; }
-    // The tree behind the collection, or nil when there is none (or the collection is being torn
-    // down and has stopped talking to it).
-    TClTreeItemsOwner* Tree() const;
-    bool IsHiddenRoot() const { return FHiddenRoot == this; }
-    bool IsVirtualTree() const;
-
-    // Content fields, in the order of the item record.
-    int32_t FTag = 0;
-    void* FUserPointer = nullptr;
-    std::shared_ptr<void> FDataInterface;
-    intptr_t FSortValue = 0;
-    int32_t FSortValueKind = 0;
-    int32_t FSortDataCount = 0;
-    std::unique_ptr<TClTreeItemStaticData> FStaticData;
-    TClItemBorderStyle FBorderStyle = ibsNone;
-    uint32_t FHeightWord = Cltree::HeightNotMeasured;
-    TCheckBoxState FCheckBoxState = cbUnchecked;
-    TClCheckBoxType FCheckBoxType = ectCheckBox;
-    uint16_t FState = 0;
-    uint32_t FSelectionWord = 0;
-    std::unique_ptr<TClList> FChildren;
-    TClTreeItemsOwner* FOwner = nullptr;
-    TClTreeItems* FOwnerItems = nullptr;
-    void* FData = nullptr;
-    TColor FRowBkColor = 0;
-    TColor FColor = 0;
-    TColor FBkColor = 0;
-    TColor FStrikedLineColor = 0;
-    uint32_t FFlags = Cltree::NewItemFlags;
-    TRect FTextRect;
-    int32_t FImageIndex = -1;
-    int32_t FStImageIndex = -1;
-    int32_t FImageIndex2 = -1;
-    int32_t FStImageIndex2 = -1;
-    TClTreeItem* FParent = nullptr;
-    TClTreeItem* FHiddenRoot = nullptr;
-    int32_t FIndentAdjust = 0;
-    TColor FBorderSpaceColor = clWindow;
-    int8_t FOverlayIndex = -1;
-    int8_t FOverlayIndex2 = -1;
-    // Prepared HTML texts: the main text and, while IsHTML is on, the column texts by index.
-    TClHTMLData* FMainHTMLData = nullptr;
-    std::unique_ptr<TClArray> FHTMLArray;
-
-private:
-    friend class TClTreeItems;
-    friend class TClTreeItemHold;
-
-    void SetFlag(uint32_t Mask, bool Value) { FFlags = Value ? FFlags | Mask : FFlags & ~Mask; }
-    // After a change of the item's width: the main column is sized now, at the end of the bracket or
-    // not at all; then the view's horizontal range is recomputed (outside a bracket; stale inside
-    // one), made stale, or left alone; then the row is repainted.
-    enum class TColumnSizing : uint8_t { None, Now, Pending };
-    enum class TRangeStep : uint8_t { None, Stale, Define };
-    void WidthChanged(TColumnSizing Sizing, TRangeStep Range);
-    // The four image index setters: Field := Value; with the tree's ShowImages the width changed (the
-    // second list's images with Second), inside a bracket of its own with OwnBracket.
-    void SetImageField(int32_t& Field, int32_t Value, bool Second, bool OwnBracket, TRangeStep Range);
-    // Sizing at the end of the bracket when the condition holds, else at once.
-    static TColumnSizing PendingIf(bool Condition) {
-        return Condition ? TColumnSizing::Pending : TColumnSizing::Now;
-    }
-    // After a change of the check box: repaints its cell.
-    void CheckBoxChanged();
-    // After a change that can alter the row's height: recount and rebuild the rows, repaint.
-    void HeightChanged();
-    void FreeMainHTMLData();
-    void FreeHTMLArray();
-    // A new HTML data holding Text prepared, or nil when Text is not HTML.
-    TClHTMLData* RenderHTML(const WideString& Text);
-
-    TClTreeItem* Child(int32_t Index) const { return static_cast<TClTreeItem*>(FChildren->FastGet(Index)); }
-    // In the tree's all-items list (the hidden root item never is).
-    bool InTree() const { return FInTree; }
-    // This item is the hidden root item or is registered under it.
-    bool IsAttached() const { return FInTree || IsHiddenRoot(); }
-    // True when this item is Item or lies below it (the hidden root item counts).
-    bool IsInSubtreeOf(const TClTreeItem* Item) const;
-    // Links Child into the child list at Index (-1: last) and sets its parent.
-    void LinkChild(TClTreeItem* Child, int32_t Index);
-    // Takes Child out of the child list, freeing the list when it becomes empty.
-    void UnlinkChild(TClTreeItem* Child);
-    // Links Child at Index (-1: last) and, when this item is attached, registers it with its
-    // sub-tree in the all-items list.
-    void AttachChild(TClTreeItem* Child, int32_t Index);
-    // Deletes Child with its sub-tree; false when the deletion was put off or refused.
-    bool DoDeleteChild(TClTreeItem* Child);
-    // Unregisters Child with its sub-tree (which stays linked) from the tree.
-    void DoRemoveSubChild(TClTreeItem* Child);
-    // Moves focus and selection off Child, which is leaving the tree, and raises OnItemDeletion.
-    void ReleaseFromTree(TClTreeItem* Child);
-    void AssignFrom(TClTreeItem* Source);
-    // The first sibling after (Step 1) or before (Step -1) Child that is still in the tree.
-    TClTreeItem* SiblingInTree(TClTreeItem* Child, int32_t Step) const;
-    // Asks the tree to sort on a change when its sort mode says so.
-    void RequestSortOnChange(bool SkipWhileSorting);
-    void Changes(TClTreeChanges Value) const;
-    // Stale horizontal range when the width of this item's row matters for it.
-    void StaleHRangeIfShown() const;
-
-    // Bookkeeping of the collection: position in the all-items list (valid while the list says so),
-    // registration, and how many holds lie on this item and its sub-tree.
-    int32_t FAbsIndex = -1;
-    int32_t FHoldsBelow = 0;
-    bool FInTree = false;
+// Focus events and the delayed focus notice.
+struct TClTreeFocusState {
+    int32_t EventsMuted = 0;
+    bool SelectionChanged = false;
+    TClTreeItem* DelayedItem = nullptr;
+    bool operator==(const TClTreeFocusState&) const = default;
 };
 
-// Keeps an item and its ancestors from being freed while code that raised an event still works on
-// them. A deletion of such an item that an event handler asks for meanwhile is carried out when the
-// outermost hold of the collection ends (when it ends normally; after an exception it is dropped).
-class TClTreeItemHold {
-public:
-    explicit TClTreeItemHold(TClTreeItem* Item);
-    ~TClTreeItemHold() noexcept(false);
-    TClTreeItemHold(const TClTreeItemHold&) = delete;
-    TClTreeItemHold& operator=(const TClTreeItemHold&) = delete;
-    // Ends the hold now; true when the item is still alive afterwards.
-    bool Release();
-
-private:
-    void Drop();
-    TClTreeItem* FItem;
-    TClTreeItems* FItems;
-    int FExceptions;
-};
-
-class TClTreeItems : public TPersistent {
-public:
-    explicit TClTreeItems(TClTreeItemsOwner* Owner);
-    TClTreeItems(TClTreeItemsOwner* Owner, TClTreeItemClass ItemClass);
-    ~TClTreeItems() override;
-    TClTreeItems(const TClTreeItems&) = delete;
-    TClTreeItems& operator=(const TClTreeItems&) = delete;
-    AnsiString ClassName() const override { return "TClTreeItems"; }
-
-    // From another collection: a copy of its whole tree; nothing is focused or selected afterwards.
-    void Assign(TPersistent* Source) override;
-
-    virtual TClTreeItem* CreateItem(TClTreeItemsOwner* Owner);
-
-    // ----- Adding and inserting (Text is set after the item is attached, Data last) -----
-    virtual TClTreeItem* Add(TClTreeItem* Item, const WideString& Text);
-    virtual TClTreeItem* AddChild(TClTreeItem* Item, const WideString& Text);
-    virtual TClTreeItem* AddChildFirst(TClTreeItem* Item, const WideString& Text);
-    virtual TClTreeItem* AddChildObject(TClTreeItem* Item, const WideString& Text, void* Data);
-    virtual TClTreeItem* AddChildObjectFirst(TClTreeItem* Item, const WideString& Text, void* Data);
-    virtual TClTreeItem* AddFirst(TClTreeItem* Item, const WideString& Text);
-    virtual TClTreeItem* AddObject(TClTreeItem* Item, const WideString& Text, void* Data);
-    virtual TClTreeItem* AddObjectFirst(TClTreeItem* Item, const WideString& Text, void* Data);
-    virtual TClTreeItem* Insert(TClTreeItem* Item, const WideString& Text);
-    virtual TClTreeItem* InsertObject(TClTreeItem* Item, const WideString& Text, void* Data);
-    virtual TClTreeItem* InsertAfter(TClTreeItem* Item, const WideString& Text);
-    virtual TClTreeItem* InsertAfterObject(TClTreeItem* Item, const WideString& Text, void* Data);
-
-    TClTreeItem* AddItem(TClTreeItem* Parent);
-    TClTreeItem* AddLastItem(TClTreeItem* Parent);
-    TClTreeItem* InsertItem(int32_t Index, TClTreeItem* Parent);
-    void AddExistingItem(TClTreeItem* Item, TClTreeItem* Parent);
-    void InsertExistingItem(TClTreeItem* Item, TClTreeItem* Parent, int32_t Index);
-
-    virtual void Delete(TClTreeItem* Item) { DeleteItem(Item); }
-    void DeleteItem(TClTreeItem* Item);
-    // Takes Item with its sub-tree out of the tree without freeing them; Item can be attached again
-    // with AddExistingItem or freed with DeleteItem.
-    void RemoveItem(TClTreeItem* Item);
-    void Clear();
-
-    // ----- Indexing -----
-    int32_t GetCount() const { return FItemCount; }
-    TClTreeItem* GetItem(int32_t Index) const;
-    void SetItem(int32_t Index, TClTreeItem* Value);
-    int32_t GetAbsIndex(const TClTreeItem* Item) const;
-    TClTreeItem* GetFirstNode() const { return GetItem(0); }
-    int32_t GetRootCount() const { return FRoot->GetCount(); }
-    TClTreeItem* GetRootItem(int32_t Index) const { return FRoot->GetItems(Index); }
-    int32_t GetVisCount() const;
-    TClTreeItem* GetVisItem(int32_t Index) const;
-    int32_t GetVisIndex(const TClTreeItem* Item) const;
-    void AllocateStorage(int32_t Count);
-
-    virtual void BeginUpdate();
-    virtual void EndUpdate();
-
-    // ----- Walks and searches -----
-    void Iterate(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc, void* IterateData);
-    void IterateFrom(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
-                     void* IterateData, TClTreeItem* StartFrom);
-    void IterateBranch(bool VisibleOnly, const TClIterateProc& IterateProc, void* IterateData,
-                       TClTreeItem* BranchParent);
-    void IterateBack(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
-                     void* IterateData);
-    void IterateBackFrom(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
-                         void* IterateData, TClTreeItem* StartFrom);
-    TClTreeItem* LookForItem(TClTreeItem* StartItem, const WideString& SearchText, void* DataToFind,
-                             int32_t ColumnNum, bool LookForData, bool CheckStartItem, bool SubItemsOnly,
-                             bool VisibleOnly, bool NoCase);
-    TClTreeItem* LookForItem2(TClTreeItem* StartItem, const WideString& SearchText, bool WholeTextOnly,
-                              void* DataToFind, int32_t ColumnNum, bool LookForData, bool CheckStartItem,
-                              bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed, bool NoCase);
-    TClTreeItem* LookForItemEx(TClTreeItem* StartItem, int32_t ColumnNum, bool CheckStartItem,
-                               bool SubItemsOnly, bool VisibleOnly, void* SearchDetails,
-                               const TClLookupCompareProc& CompareProc);
-    TClTreeItem* LookForItemEx2(TClTreeItem* StartItem, int32_t ColumnNum, bool CheckStartItem,
-                                bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed, void* SearchDetails,
-                                const TClLookupCompareProc& CompareProc);
-    TClTreeItem* LookBackForItemEx2(TClTreeItem* StartItem, int32_t ColumnNum, bool CheckStartItem,
-                                    bool SubItemsOnly, bool VisibleOnly, bool CheckCollapsed,
-                                    void* SearchDetails, const TClLookupCompareProc& CompareProc);
-
-    // ----- For the tree control -----
-    TClTreeItemsOwner* GetOwner() const { return FOwner; }
-    // The hidden root item.
-    TClTreeItem* GetRoot() const { return FRoot; }
-    // The all-items list: every item but the hidden root item, in pre-order. Read only; it is
-    // brought up to date on each call.
-    const TClList& GetAllItems() const;
-    // Counts the items whose ancestors are all expanded (skipping hidden items and their sub-trees
-    // while the tree's FilteredVisibility is on): what the tree caches as its visible count.
-    int32_t CountVisibleItems() const;
-    // The order of some child list changed behind the model's back (a sort): the all-items list is
-    // rebuilt from the hierarchy when next read.
-    void ChildOrderChanged() { InvalidateList(); }
-    // Sum of the items' contributions to the tree's count of items of their own height.
-    int32_t CountOwnHeightItems() const;
-    // Checks the model's invariants (links, registration, the all-items list against a pre-order
-    // walk, the cached positions, the holds); the empty string when they hold, else the first fault.
-    AnsiString CheckIntegrity() const;
-
-private:
-    friend class TClTreeItem;
-    friend class TCustomClTree;
-    friend class TClTreeItemHold;
-
-    TClTreeItemsOwner* Tree() const { return FQuiet ? nullptr : FOwner; }
-    void Changes(TClTreeChanges Value) const;
-    TClTreeItem* NewItem();
-    TClTreeItem* FinishAdd(TClTreeItem* Item, const WideString& Text, bool SetData, void* Data);
-    TClTreeItem* ParentOrRoot(TClTreeItem* Item) const { return Item ? Item : FRoot; }
-    TClTreeItem* ParentOf(TClTreeItem* Item) const { return Item ? Item->FParent : FRoot; }
-    void CheckOwnItem(const TClTreeItem* Item) const;
-
-    // All-items list upkeep. The list is either exact (FListValid) or stale and rebuilt from the
-    // hierarchy when next read. Positions cached in the items are right below FIndexedUpTo. Changes
-    // are made in place while the work stays within a budget that a rebuild renews, so that long runs
-    // of changes (bulk adds and deletes inside one bracket) cost linear time.
-    void InvalidateList() const;
-    void EnsureList() const;
-    void RebuildList() const;
-    // Position of an item of the tree in the exact list.
-    int32_t PositionOf(const TClTreeItem* Item) const;
-    bool Spend(int64_t Work) const;
-    // Registers Item (already linked at its place) and its sub-tree after Pred (nil: at the start).
-    void RegisterSubtree(TClTreeItem* Item, TClTreeItem* Pred);
-    void UnregisterItem(TClTreeItem* Item);
-    // The block of Item's sub-tree was moved in the hierarchy; Pred is its new predecessor.
-    void MoveBlock(TClTreeItem* Item, int32_t First, int32_t Last, TClTreeItem* Pred);
-
-    // Walk helpers.
-    int32_t AfterSubtree(const TClTreeItem* Item) const;
-    // The topmost ancestor-or-self of Item that keeps it from being walked (a collapsed strict
-    // ancestor, or a hidden ancestor-or-self); nil when Item is walked.
-    TClTreeItem* Blocker(const TClTreeItem* Item, bool SkipCollapsed, bool SkipHidden) const;
-    void WalkForward(int32_t StartPos, int32_t Index, bool VisibleOnly, bool CheckCollapsed,
-                     const TClTreeItem* Branch, const TClIterateProc& IterateProc, void* IterateData);
-    void WalkBack(int32_t StartPos, bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc,
-                  void* IterateData);
-    WideString ColumnText(TClTreeItem* Item, int32_t ColumnNum) const;
-    TClTreeItem* Search(TClTreeItem* StartItem, bool CheckStartItem, bool SubItemsOnly, bool VisibleOnly,
-                        bool CheckCollapsed, bool Backwards, const std::function<bool(TClTreeItem*)>& Match);
-
-    // Frees a detached item with its sub-tree, without events.
-    static void FreeDetached(TClTreeItem* Item);
-
-    // Holds and put-off deletions.
-    void Hold(TClTreeItem* Item);
-    void Unhold(TClTreeItem* Item);
-    void Defer(TClTreeItem* Item);
-    void RunDeferred();
-    void ItemDestroyed(TClTreeItem* Item);
-
-    TClTreeItemsOwner* FOwner;
-    TClTreeItem* FRoot = nullptr;
-    TClTreeItemClass FItemClass = nullptr;
-    int32_t FItemCount = 0;
-    mutable TClList FAllItems;
-    mutable bool FListValid = true;
-    mutable int32_t FIndexedUpTo = 0;
-    mutable int64_t FBudget = 0;
-    int32_t FHoldDepth = 0;
-    bool FRunningDeferred = false;
-    std::vector<TClTreeItem*> FDeferred;
-    std::vector<TClTreeItem**> FWatches;
-    bool FDestroying = false;
-    bool FQuiet = false;
-};
-
-// ---------------------------------------------------------------------------------------------------
-// The control.
-
-enum TClDblClickMode : uint8_t { dcmNone, dcmExpand, dcmEdit };
-enum TDragImgMode : uint8_t { dimNever, dimOne, dimAll };
-enum TDragTargetDraw : uint8_t {
-    ColorFrame,
-    ColorRect,
-    SelColorRect,
-    dtdNone,
-    dtdUpColorLine,
-    dtdDownColorLine,
-    dtdUpSelColorLine,
-    dtdDownSelColorLine
-};
-enum TClDragType : uint8_t { dtOLE, dtDelphi, dtBoth };
-// Where a line hint takes its text: the item's hint only, the hint or else the text, the text only.
-enum TClHintType : uint8_t { shtHintOnly, shtHintOrText, shtTextOnly };
-enum THintModes : uint8_t { shmNone, shmLong, shmAll };
-enum TLineHintType : uint8_t { lhtMainTextOnly, lhtCellTextOnly, lhtSmart };
-enum TSTSelModes : uint8_t { smSimple, smUsual };
-enum TSortDirs : uint8_t { sdAscend, sdDescend };
-enum TSortTypes : uint8_t {
-    stCustom,
-    stText,
-    stNumber,
-    stFloating,
-    stDateTime,
-    stDate,
-    stTime,
-    stBoolean,
-    stCurrency
-};
-
-const TTypeInfo* TypeInfo(const TClDblClickMode*);
-const TTypeInfo* TypeInfo(const TDragImgMode*);
-const TTypeInfo* TypeInfo(const TDragTargetDraw*);
-const TTypeInfo* TypeInfo(const TClDragType*);
-const TTypeInfo* TypeInfo(const TClHintType*);
-const TTypeInfo* TypeInfo(const THintModes*);
-const TTypeInfo* TypeInfo(const TLineHintType*);
-const TTypeInfo* TypeInfo(const TSTSelModes*);
-const TTypeInfo* TypeInfo(const TSortDirs*);
-const TTypeInfo* TypeInfo(const TSortTypes*);
-const TTypeInfo* TypeInfo(const TSortModes*);
-const TTypeInfo* TypeInfo(const TVirtualityLevel*);
-
-using TClTreeChangingEvent = std::function<void(TObject* Sender, TClTreeItem* Item, bool& AllowChange)>;
-using TItemSelChangeEvent = std::function<void(TObject* Sender, TClTreeItem* Item)>;
-using TClTreeItemEvent = std::function<void(TObject* Sender, TClTreeItem* Item)>;
-using TClTreeItemChangeEvent =
-    std::function<void(TObject* Sender, TClTreeItem* Item, TItemChangeMode ItemChangeMode)>;
-using TClTreeItemExpandingEvent = std::function<void(TObject* Sender, TClTreeItem* Item, bool& CanProcess)>;
-using TClTreeItemPictureEvent = std::function<void(TObject* Sender, TClTreeItem* Item, int32_t& ImageIndex)>;
-using TClTreeCompareEvent =
-    std::function<void(TObject* Sender, TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res)>;
-using TClMeasureItemPartEvent =
-    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t PartIndex, TPoint& Size)>;
-using TClVirtualTextNeededEvent =
-    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex, WideString& Text)>;
-using TClVirtualHintNeededEvent = std::function<void(TObject* Sender, TClTreeItem* Item, WideString& Hint)>;
-using TClVirtualStyleNeededEvent =
-    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style)>;
-using TClTreeScrollEvent =
-    std::function<void(TObject* Sender, TScrollBarKind ScrollBarKind, int32_t ScrollCode)>;
-using TClTreeImageNeededEvent = std::function<void(TObject* Sender, const WideString& Src, TBitmap*& Image)>;
-
-class TCustomClTree;
-class TClHintWindow;
-class THintWindow;
-
-// The part of a row under a point.
-enum TSTItemPart : uint8_t {
-    ipButton,
-    ipMainText,
-    ipColumn,
-    ipInside,
-    ipPicture,
-    ipPicture2,
-    ipCheckBox,
-    ipOutside
-};
-
-using TClTreeItemDrawEvent = std::function<void(TObject* Sender, TClTreeItem* Item, TCanvas* Surface,
-                                                const TRect& R, int32_t SectionIndex)>;
-using TClTreeItemPostDrawEvent = std::function<void(TObject* Sender, TCanvas* Canvas, TClTreeItem* Item,
-                                                    const TRect& ItemRect, bool& DrawFocusRect)>;
-using TClTreeShowLineHintEvent =
-    std::function<void(TObject* Sender, TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
-                       THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint)>;
-
-using TClTreeHotTrackEvent = std::function<void(TObject* Sender, TClTreeItem* OldItem, TClTreeItem* NewItem)>;
-using TClTreeLinkClickEvent = std::function<void(TObject* Sender, const WideString& HRef)>;
-using TClTreeFilterEvent = std::function<void(TObject* Sender, TClTreeItem* Item, bool& Hidden)>;
-using TClSectionIndexEvent = std::function<void(TObject* Sender, int32_t SectionIndex)>;
-using TClHeaderColumnDrawEvent =
-    std::function<void(TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool Pressed)>;
-using TClHeaderColumnMoveEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos)>;
-using TClHeaderLookupEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, AnsiString& Text)>;
-using TClHeaderLookupDoneEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
-using TClHeaderSectionMeasureEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, TPoint& Size)>;
-
-// The image of one of the two picture places of an item's main cell, as the cell shows it now.
-struct TClImageChoice {
-    TCustomImageList* List = nullptr;
-    int32_t Index = -1;
-    int32_t Overlay = -1;
-    // The image is drawn (its index lies within the list).
-    bool Drawn = false;
-    // No image, but its room is kept (ShowEmptyImages, ShowEmptyImages2).
-    bool Kept = false;
-    bool TakesRoom() const { return Drawn || Kept; }
-};
-
-// Where the parts of a row's main-tree cell lie, in the view's client coordinates and between the
-// row's top and bottom: painting draws each part there and hit testing finds it there. Each part's
-// field is the room left in the cell when the part is placed; the part takes the near side of that
-// room (the left, or the right with RightAlignedTree) as wide as the part is.
-struct TClMainCellLayout {
-    bool RightAligned = false;
-    int32_t Indent = 0;
-    // The whole cell.
-    TRect Cell;
-    // At the tree lines: the near edge is past the item's root indent.
-    TRect Lines;
-    // At the expand button, whose slot is Indent wide.
-    TRect Button;
-    // The item has children to show, or ForceButtons.
-    bool HasButton = false;
-    // A button (expand, collapse or leaf) is drawn in the slot.
-    bool ShowsButton = false;
-    // At the check box, CheckWidth wide.
-    TRect CheckBox;
-    bool ShowsCheckBox = false;
-    int32_t CheckWidth = 0;
-    // At the second and the first image (past their gaps).
-    TRect Image2;
-    TRect Image;
-    TClImageChoice Choice2;
-    TClImageChoice Choice;
-    // At the content (the owner-drawn area; the text and the picture start a third of Indent further).
-    TRect Content;
-    // The span [Left, Right) that a part Width wide takes on the near side of Room.
-    void Span(const TRect& Room, int32_t Width, int32_t& Left, int32_t& Right) const {
-        Left = RightAligned ? Room.Right - Width : Room.Left;
-        Right = RightAligned ? Room.Right : Room.Left + Width;
-    }
-};
-
-// The colours of the row being painted, for the cells of that row. Set at the start of each row.
-struct TClRowColors {
-    TColor Background = clWindow;
-    TColor Text = clWindowText;
-    // The row has a background of its own (row colour, selection, stripe, drop target): cells fill.
-    bool Own = false;
-    // That background is the item's RowBkColor.
-    bool ItemBackground = false;
-};
-
-// The tree's client window: it keeps the rows on screen (the visible list), the focused and the
-// selected item, the scroll positions' clamping and the horizontal range; it scrolls by the bars and
-// the wheel, shows line hints for cut-off texts, paints the rows through an off-screen buffer and
-// turns the mouse into focus, selection, expansion, check-box and hint changes.
-//
-// The row layout is GetItemRect (rows) with CellSpan (the cells of the header's sections) and
-// MainCellLayout (the parts of the main-tree cell): painting, hit testing, hints and invalidation all
-// place rows, cells and parts through them.
-//
-// Mouse input changes the tree through the members a program calls (SetFocused, DeselectAll,
-// SetExpanded, SetChecked ...), so the tree's events come in one order wherever a change comes from;
-// OnAfterSelectionChange closes each press that changed the selection.
-class TClTreeView : public TCustomControl {
-    KELVOR_MESSAGES(TClTreeView, TCustomControl)
-
-public:
-    // AOwner must be a TCustomClTree (EInvalidCast otherwise).
-    explicit TClTreeView(TComponent* AOwner);
-    ~TClTreeView() override;
-    AnsiString ClassName() const override { return "TClTreeView"; }
-
-    TCustomClTree* GetOwnerTree() const { return FOwner; }
-    // The items of the rows on screen, top row first.
-    const TClList& GetVisibleList() const { return FVisible; }
-    TClTreeItem* GetFocusedItem() const { return FFocused; }
-    // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
-    TClTreeItem* GetSelectedItem() const { return FAnchorItem; }
-    // The hot-tracked item (the row under the mouse while Tracking is on).
-    TClTreeItem* GetHotItem() const { return FTrackItem; }
-    TClTreeItem* GetDropTargetItem() const { return FDropTarget; }
-    bool GetDropAccepted() const { return FDropAccepted; }
-    // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
-    // that change are repainted.
-    void SetDropTarget(TClTreeItem* Item, bool Accepted);
-    bool GetHasFocus() const { return FViewFocused; }
-    bool GetPainting() const { return FPainting; }
-
-    // ----- Rows and positions -----
-    // Rebuilds the visible list from the row at visible index StartIndex.
-    void FillVisFwd(int32_t StartIndex);
-    // Clamps Value to the possible top rows, stores it and rebuilds the visible list.
-    void DoSetTopIndex(int32_t Value);
-    void SetVPosition(int32_t Value);
-    void SetHPosition(int32_t Value);
-    // Rows the view can show, a cut-off last one included; GetVisCount2 counts whole rows only.
-    virtual int32_t GetVisCount();
-    virtual int32_t GetVisCount2();
-    int32_t GetVisiblesHeight();
-    // The rectangle of the row at a position of the visible list (empty outside it).
-    virtual TRect GetItemRect(int32_t Index);
-    virtual TClTreeItem* GetItemAtY(int32_t Y);
-    // The item of the row at (X, Y), the part of the row and the position of the header section hit
-    // (-1: none); nil and ipOutside where there is no row.
-    virtual TClTreeItem* GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart, int32_t& HitColumn);
-    // The parts of Item's main-tree cell in the row ItemRect (the row as it is painted). Asks the
-    // tree's picture events for image indexes of -1.
-    TClMainCellLayout MainCellLayout(TClTreeItem* Item, const TRect& ItemRect);
-    // The row of Item at a position of the visible list as the rows are painted (empty outside it).
-    TRect PaintedItemRect(int32_t Index);
-    // The top row at which the row at visible index Index is the last full one, and the last row that
-    // fits from Index on, when rows have heights of their own.
-    int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
-    int32_t CalcPageDownPos(int32_t Index) { return CalcPagePos(Index, false); }
-    // The widest shown row, in content pixels; -1 while stale.
-    int32_t GetHRange() const { return FHRange; }
-    void DefineHRange();
-    // The client x span [Left, Right) of a header section's cell: its Left and Right less the scroll
-    // position, except for the locked section, which does not scroll.
-    void CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const;
-    // The offset that keeps a section in place: -LeftPosition for the header's locked section, else 0.
-    int32_t LockedOffset(const TClHeaderSection* Section) const;
-
-    // ----- Painting -----
-    // The repaint at the end of an update bracket.
-    void UpdateView();
-    // Rebuilds the picture behind the rows (for picture and gradient backgrounds).
-    void RedoTmpBmp();
-    // Paints the rows of List onto Canvas as if the view were scrolled to LeftPos.
-    void RedrawTree(TCanvas* Canvas, int32_t LeftPos, const TClList& List);
-    // The colours of the row being painted (valid while a row paints).
-    const TClRowColors& GetRowColors() const { return FRowColors; }
-    // The drag image of the selected rows on screen (nil with DragImageMode dimNever or when dimOne
-    // meets more than one selected row); the view keeps it until the next call.
-    TDragImageList* FillDragImage();
-
-    // ----- Wheel and line hints -----
-    // Arms the line hint for the client point (X, Y): the hint shown goes, and the hint timer starts.
-    void ArmLineHint(int32_t X, int32_t Y);
-    // Shows a line hint for the row at (X, Y) when one is due.
-    void TryStartHint(int32_t X, int32_t Y);
-    // The text of Item's line hint over Section (nil: the main column); Section may change to the main
-    // column's when the text comes from there.
-    void GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, WideString& Text);
-    void DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section);
-    void DoHideLineHint();
-    void OnHintTimer(TObject* Sender);
-    TClHintWindow* GetHintWindow() const { return FHintWindow; }
-    TClTreeItem* GetHintItem() const { return FHintItem; }
-    TTimer* GetHintTimer() const { return FHintTimer.get(); }
-
-    // ----- Selection -----
-    // Multi-select: toggles Item's selection (honouring MultiSelectLevel and KeepSelectionWithinLevel).
-    // Single-select: Item becomes the one selected item.
-    void DoSetSelected(TClTreeItem* Item);
-    // After Item was expanded: scrolls down so that as many of its children show as fit, Item staying
-    // on screen.
-    void FitMostChildren(TClTreeItem* Item);
-    // Takes the keyboard focus when the view can have it (a failure is ignored).
-    void SetFocus() override;
-    // The item a navigation key moves the focus to (nil: none), the visible index of that item
-    // (IndexOut, when given) and its selection state; usable items only (enabled, or IgnoreEnabled).
-    virtual TClTreeItem* FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected);
-
-    // ----- Mouse state -----
-    const TPoint& GetPressPoint() const { return FPressPoint; }
-    bool GetButtonHeld() const { return FButtonHeld; }
-    bool GetPendingClick() const { return FPendingClick; }
-    TClTreeItem* GetPendingItem() const { return FPendingItem; }
-    TClTreeItem* GetClickItem() const { return FClickItem; }
-    int32_t GetClickColumn() const { return FClickColumn; }
-    bool GetClickedOnce() const { return FClickedOnce; }
-    TClTreeItem* GetHintedItem() const { return FHintedItem; }
-    // Drops every reference the input keeps to Item (it is leaving the tree).
-    void ForgetInputItem(TClTreeItem* Item);
-    // An in-place editor is running (none can run yet).
-    bool IsEditing() const { return false; }
-    void DoEndEdit(bool Cancel);
-
-    // The scroll bars' OnScroll handlers.
-    void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
-    void OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
-
-    void WndProc(TMessage& Message) override;
-
-protected:
-    friend class TCustomClTree;
-    void DestroyWnd() override;
-    void Paint() override;
-    void DoPaintBkgnd(HDC DC, const TRect& R);
-    // One row: its colours, its cells, the strike-out line, the focus rectangle and the drop marks.
-    void DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect, const TRect& SurfRect);
-    // The main-tree cell of a row.
-    void DoRedrawItemTree(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect, const TRect& SurfRect);
-    void WMPaint(TWMPaint& Message);
-    void WMEraseBkgnd(TMessage& Message);
-    void WMSize(TMessage& Message);
-    void WMGetDlgCode(TMessage& Message);
-    void WMSetFocus(TMessage& Message);
-    void WMKillFocus(TMessage& Message);
-    void WMLButtonDown(TWMMouse& Message);
-    void WMLButtonUp(TWMMouse& Message);
-    void WMLButtonDblClk(TWMMouse& Message);
-    void WMRButtonDown(TWMMouse& Message);
-    void WMRButtonUp(TWMMouse& Message);
-    void WMRButtonDblClk(TWMMouse& Message);
-    void WMMouseMove(TWMMouse& Message);
-    void WMWindowPosChanged(TMessage& Message);
-    void CMMouseLeave(TMessage& Message);
-    void CMHintShow(TCMHintShow& Message);
-    void CMDeactivate(TMessage& Message);
-    void IFMRepaintChildren(TMessage& Message);
-    void KeyDown(uint16_t& Key, TShiftState Shift) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void MouseMove(TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    // The steps of the view before (or instead of) the framework's handling of a button message; a
-    // false answer keeps the framework's handling (OnClick, OnDblClick, OnMouseUp, context menu) away.
-    void IntLButtonDown(int32_t X, int32_t Y, TShiftState Shift);
-    bool IntLButtonUp(int32_t X, int32_t Y, TShiftState Shift);
-    bool IntLButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
-    void IntRButtonDown(int32_t X, int32_t Y, TShiftState Shift);
-    bool IntRButtonUp(int32_t X, int32_t Y, TShiftState Shift);
-    bool IntRButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
-    void IntMouseMove(int32_t X, int32_t Y, TShiftState Shift);
-    // The selection work of a press on an already selected item, done at its release.
-    void ProcessPassedClick();
-    // An item that ignores presses (disabled while the tree's IgnoreEnabled is off).
-    bool Disabled(const TClTreeItem* Item) const;
-    // An item that keys and presses may act on.
-    bool Usable(const TClTreeItem* Item) const;
-    // The walk over visible items from From (nil: from the top going forward, from the bottom going
-    // back) for the first usable item or, with Budget 0 or more, the Budget-th usable one after the
-    // first (the last usable one when fewer follow). Index: the result's visible index; Selected: its
-    // state (of a page walk: that of the last item visited).
-    TClTreeItem* WalkUsable(TClTreeItem* From, bool Forward, bool IncludeFrom, int32_t Budget, int32_t& Index,
-                            bool& Selected);
-    // The arrow, page, Home and End keys; false when the key only expanded or collapsed, or found
-    // nothing to move to.
-    bool NavigationKey(uint16_t& Key, bool Ctrl, bool Shift);
-    // Scrolls the focused row, which is off screen, into sight as the key asks (Index: its visible
-    // index as found).
-    void ScrollToFocused(uint16_t Key, int32_t Index);
-    // The framework's handling of a button release was skipped: the mouse is let go all the same.
-    void EndPress();
-    // Hot tracking follows the row at Y (none: -1).
-    void TrackItemAt(int32_t Y);
-    // The HTML data of the cell of Item at a part and column (nil: none) and the client rectangle the
-    // data was painted in.
-    TClHTMLData* CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int32_t Column, TRect& Where);
-    void WMMouseWheel(TMessage& Message);
-    void CMMouseWheel(TMessage& Message);
-    void CMWheelNotice(TCMMouseWheel& Message);
-    void CMSysColorChange(TMessage& Message);
-    // The last top row that still fills the view.
-    int32_t LastTop();
-    bool IndividualHeights() const;
-    int32_t RowHeight(TClTreeItem* Item);
-    // The rows from Index up (or down) that fit in the view: the furthest visible index reached.
-    int32_t CalcPagePos(int32_t Index, bool Up);
-    // The top row one page up or down from Top, as the bar's page buttons scroll.
-    int32_t PageUpFrom(int32_t Top);
-    int32_t PageDownFrom(int32_t Top);
-    // Selects or deselects one item as the view does (bits, list, flag, event, repaint).
-    void SelectItem(TClTreeItem* Item, bool Value);
-    // The colours of selected rows (focused, or with HideSelection off) and of the drop target.
-    void SelectionColors(TColor& Background, TColor& Text) const;
-    TColor DropColor() const;
-    // The cells end one pixel before a vertical divider line.
-    bool DividerShown() const;
-    // A cell of a column other than the main one; Fill: the cell fills its rectangle.
-    void DrawColumnCell(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
-                        bool Fill);
-    void DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section, const TRect& Row,
-                      const WideString& Text, TClCellStyle* Style, int32_t ColumnIndex, bool Fill,
-                      bool Transparent, bool ShowsSelection, bool DropHere);
-    // The parts of the main-tree cell (DoRedrawItemTree), each at its place in Layout.
-    void DrawItemLines(TCanvas* Canvas, TClTreeItem* Item, const TClMainCellLayout& Layout);
-    void DrawButtons(TCanvas* Canvas, TClTreeItem* Item, bool HasButton, TBitmap* Work,
-                     const TClMainCellLayout& Layout);
-    void DrawCheckBoxes(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
-    void DrawImages(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Work, const TClMainCellLayout& Layout);
-    // The main text (or its HTML) in the content's room R; Fill and Transparent as the cell leaves them.
-    void DrawMainText(TCanvas* Canvas, TClTreeItem* Item, const WideString& Text, TClCellStyle* Style,
-                      TRect R, bool Fill, bool Transparent);
-    // The picture of a picture-only style in the content's room R.
-    void DrawMainPicture(TCanvas* Canvas, TClTreeItem* Item, TBitmap* Picture, const TRect& R);
-    // The image of one of the picture places of Item (Second: the place of Images2).
-    TClImageChoice ImageChoice(TClTreeItem* Item, bool Second);
-    // The width of Item's check box as it is drawn.
-    int32_t CheckBoxWidth(TClTreeItem* Item);
-    // The offset from client x to the content x that main-text rectangles are kept in.
-    int32_t MainContentOffset() const;
-
-    TCustomClTree* FOwner;
-    TClTreeItems* FItems = nullptr;
-    TClHeader* FHeader = nullptr;
-    TClHTMLRender* FRender = nullptr;
-    TClList FVisible;
-    TClTreeItem* FFocused = nullptr;
-    TClTreeItem* FAnchorItem = nullptr;
-    TClTreeItem* FTrackItem = nullptr;
-    // Mouse input.
-    TPoint FPressPoint;
-    bool FButtonHeld = false;
-    bool FNoClickEdit = false;
-    bool FPendingClick = false;
-    TClTreeItem* FPendingItem = nullptr;
-    TShiftState FPendingShift;
-    TClTreeItem* FClickItem = nullptr;
-    int32_t FClickColumn = 0;
-    TPoint FClickPoint;
-    bool FClickedOnce = false;
-    TClTreeItem* FHintedItem = nullptr;
-    // A drag of the framework is over the view.
-    bool FDragOver = false;
-    TClTreeItem* FDropTarget = nullptr;
-    bool FDropAccepted = false;
-    std::unique_ptr<TBitmap> FTmpBmp;
-    std::unique_ptr<TDragImageList> FDragImages;
-    int32_t FDragImageTop = -1;
-    TClRowColors FRowColors;
-    // The position in the painted list of the row being painted (-1 outside a paint).
-    int32_t FPaintRow = -1;
-    int32_t FHRange = -1;
-    bool FRebuildVisibleList = false;
-    bool FInvalidateClient = false;
-    bool FRecount = false;
-    bool FInvalidateRows = false;
-    bool FPainting = false;
-    bool FViewFocused = false;
-    bool FScrollToggle = false;
-    // A mouse selection frame is being dragged.
-    bool FFrameSelecting = false;
-    // Line hints.
-    std::unique_ptr<TTimer> FHintTimer;
-    TClHintWindow* FHintWindow = nullptr;
-    TPoint FHintPoint;
-    TClTreeItem* FHintItem = nullptr;
+// The tree's events (the published OnX properties).
+struct TClTreeEvents {
+    TClTreeChangingEvent OnChanging;
+    TNotifyEvent OnItemFocused;
+    TItemSelChangeEvent OnItemSelectedChange;
+    TNotifyEvent OnAfterSelectionChange;
+    TClTreeItemChangeEvent OnItemChange;
+    TClTreeItemEvent OnItemDeletion;
+    TClTreeItemEvent OnItemExpand;
+    TClTreeItemEvent OnItemCollapse;
+    TClTreeItemExpandingEvent OnItemExpanding;
+    TClTreeItemExpandingEvent OnItemCollapsing;
+    TClTreeItemEvent OnItemChecked;
+    TClTreeItemPictureEvent OnItemPicDraw;
+    TClTreeItemPictureEvent OnItemPicDraw2;
+    TClTreeCompareEvent OnCompareItems;
+    TClMeasureItemPartEvent OnMeasureItemPart;
+    TClVirtualTextNeededEvent OnVirtualTextNeeded;
+    TClVirtualHintNeededEvent OnVirtualHintNeeded;
+    TClVirtualStyleNeededEvent OnVirtualStyleNeeded;
+    TClTreeScrollEvent OnScroll;
+    TNotifyEvent OnSortBegin;
+    TNotifyEvent OnSortEnd;
+    TClTreeImageNeededEvent OnHTMLImageNeeded;
+    TClTreeItemDrawEvent OnItemDraw;
+    TClTreeItemPostDrawEvent OnItemPostDraw;
+    TClTreeShowLineHintEvent OnShowLineHint;
+    TClTreeHotTrackEvent OnHotTrack;
+    TClTreeLinkClickEvent OnLinkClick;
+    TClScrollDrawPartEvent OnHorzScrollDrawPart;
+    TClScrollDrawPartEvent OnVertScrollDrawPart;
+    TClScrollHintNeededEvent OnHorzScrollHintNeeded;
+    TClScrollHintNeededEvent OnVertScrollHintNeeded;
+    TNotifyEvent OnHeaderResize;
+    TClSectionIndexEvent OnHeaderColumnClick;
+    TClSectionIndexEvent OnHeaderColumnResize;
+    TClSectionIndexEvent OnHeaderSectionAutoSize;
+    TClSectionIndexEvent OnHeaderSectionFilterCall;
+    TClHeaderColumnDrawEvent OnHeaderColumnDraw;
+    TClHeaderColumnMoveEvent OnHeaderColumnMove;
+    TClHeaderLookupEvent OnHeaderLookup;
+    TClHeaderLookupDoneEvent OnHeaderLookupDone;
+    TClHeaderSectionEvent OnHeaderSectionExpand;
+    TClHeaderSectionEvent OnHeaderSectionCollapse;
+    TClHeaderSectionMeasureEvent OnHeaderSectionMeasure;
+    TMouseEvent OnHeaderMouseDown;
+    TEndDragEvent OnViewEndDrag;
+    TClTreeFilterEvent OnApplyVisFilter;
+    TClScrollHitTestEvent OnVertScrollHitTest;
+    TClScrollHitTestEvent OnHorzScrollHitTest;
 };
 
 // The tree control: the item collection, the view, the header and two scroll bars, with every option
@@ -1386,35 +186,49 @@ public:
     void SetVertScrollBarStyles(TClScrollBarStyles* Value) { FVertScrollBarStyles->Assign(Value); }
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
 
+    // ----- The state that the view, its layout, its painter and its hit tester read -----
+    const TClTreeOptions& GetOptions() const { return FOptions; }
+    const TClTreeRowState& GetRowState() const { return FRows; }
+    const TClTreeFrameState& GetFrameState() const { return FFrame; }
+    // The one style that virtual mode fills for each use (OnVirtualStyleNeeded for Item's cell).
+    TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
+    // A MainTreeColumn beyond the header's sections goes back to 0; the layout asks before it places
+    // the cells.
+    void CheckMainTreeColumn();
+
     // ----- TClTreeItemsOwner -----
     // Update bracket: true opens one, false closes one; the outermost close does the deferred work. A
     // close without an open bracket is ignored.
     void SetUpdating(bool Value) override;
-    bool GetUpdating() const override { return FUpdateCount > 0; }
-    bool IsDestroying() const override { return FDestroying; }
+    bool GetUpdating() const override { return FUpdate.Count > 0; }
+    bool IsDestroying() const override { return FUpdate.Destroying; }
     void RequestChanges(TClTreeChanges Changes) override;
+    // Opens a bracket, records Changes and closes it.
+    void Change(TClTreeChanges Changes);
     void DefineHRange() override;
     void AutoSizeColumn(int32_t SectionIndex) override;
     void UpdateView() override;
-    void AdjustOwnHeightCount(int32_t Delta) override { FOwnHeightCount += Delta; }
-    int32_t ChangeClearingCount(int32_t Delta) override { return FClearingCount += Delta; }
+    void AdjustOwnHeightCount(int32_t Delta) override { FRows.OwnHeightCount += Delta; }
+    int32_t ChangeClearingCount(int32_t Delta) override { return FUpdate.ClearingCount += Delta; }
     // Counts the rows that expanding allows and caches the count.
     int32_t GetTotalVisCount() override;
-    TVirtualityLevel GetVirtualityLevel() const override { return FVirtualityLevel; }
-    bool GetFilteredVisibility() const override { return FFilteredVisibility; }
-    bool GetShowRootButtons() const override { return FShowRootButtons; }
-    bool GetAdjustMultilineHeight() const override { return FAdjustMultilineHeight; }
-    bool GetShowColumns() const override { return FShowColumns; }
-    bool GetMultiSelect() const override { return FMultiSelect; }
-    bool GetKeepSelectionWithinLevel() const override { return FKeepSelectionWithinLevel; }
-    bool GetMoveFocusOnCollapse() const override { return FMoveFocusOnCollapse; }
-    bool GetDeselectChildrenOnCollapse() const override { return FDeselectChildrenOnCollapse; }
-    bool GetAutoExpand() const override { return FAutoExpand; }
-    void SetAutoExpand(bool Value) override { FAutoExpand = Value; }
-    int32_t GetMainTreeColumn() const override { return FMainTreeColumn; }
-    TSortModes GetSortMode() const override { return FSortMode; }
-    int32_t GetSortSection() const override { return FSortSection; }
-    bool IsSorting() const override { return FSorting; }
+    TVirtualityLevel GetVirtualityLevel() const override { return FOptions.Content.VirtualityLevel; }
+    bool GetFilteredVisibility() const override { return FOptions.Content.FilteredVisibility; }
+    bool GetShowRootButtons() const override { return FOptions.Look.ShowRootButtons; }
+    bool GetAdjustMultilineHeight() const override { return FOptions.Look.AdjustMultilineHeight; }
+    bool GetShowColumns() const override { return FOptions.Columns.ShowColumns; }
+    bool GetMultiSelect() const override { return FOptions.Selection.MultiSelect; }
+    bool GetKeepSelectionWithinLevel() const override { return FOptions.Selection.KeepSelectionWithinLevel; }
+    bool GetMoveFocusOnCollapse() const override { return FOptions.Selection.MoveFocusOnCollapse; }
+    bool GetDeselectChildrenOnCollapse() const override {
+        return FOptions.Selection.DeselectChildrenOnCollapse;
+    }
+    bool GetAutoExpand() const override { return FOptions.Selection.AutoExpand; }
+    void SetAutoExpand(bool Value) override { FOptions.Selection.AutoExpand = Value; }
+    int32_t GetMainTreeColumn() const override { return FOptions.Columns.MainTreeColumn; }
+    TSortModes GetSortMode() const override { return FOptions.Sorting.SortMode; }
+    int32_t GetSortSection() const override { return FOptions.Sorting.SortSection; }
+    bool IsSorting() const override { return FUpdate.Sorting; }
     TClTreeItem* GetFocused() const override;
     void SetFocused(TClTreeItem* Item) override { DoSetFocused(Item, false); }
     bool DoSetFocused(TClTreeItem* Item, bool Forced) override { return DoSetFocusedEx(Item, Forced, false); }
@@ -1451,13 +265,13 @@ public:
     void TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) override;
     void TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) override;
     bool IsLoading() const override { return ComponentState().Contains(csLoading); }
-    bool GetShowImages() const override { return FShowImages; }
-    bool GetShowEmptyImages() const override { return FShowEmptyImages; }
-    bool GetShowEmptyImages2() const override { return FShowEmptyImages2; }
-    bool GetShowButtons() const override { return FShowButtons; }
-    bool GetShowLines() const override { return FShowLines; }
-    bool GetShowCheckboxes() const override { return FShowCheckboxes; }
-    int32_t GetLineHeight() const override { return FLineHeight; }
+    bool GetShowImages() const override { return FOptions.Look.ShowImages; }
+    bool GetShowEmptyImages() const override { return FOptions.Look.ShowEmptyImages; }
+    bool GetShowEmptyImages2() const override { return FOptions.Look.ShowEmptyImages2; }
+    bool GetShowButtons() const override { return FOptions.Look.ShowButtons; }
+    bool GetShowLines() const override { return FOptions.Look.ShowLines; }
+    bool GetShowCheckboxes() const override { return FOptions.Look.ShowCheckboxes; }
+    int32_t GetLineHeight() const override { return FRows.LineHeight; }
     int32_t GetSectionCount() const override;
     bool GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) override;
     void MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) override;
@@ -1474,11 +288,11 @@ public:
     // Item (OnItemSelectedChange), then OnItemFocused at once or, with Delayed, ChangeDelay ms after the
     // last of a run of changes. True when the focus moved.
     bool DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed);
-    bool GetFireFocusEvents() const { return FFocusEventsMuted == 0 && !FDestroying; }
+    bool GetFireFocusEvents() const { return FFocus.EventsMuted == 0 && !FUpdate.Destroying; }
     // False mutes OnChanging and OnItemFocused, true takes one muting back (calls nest).
     void SetFireFocusEvents(bool Value);
-    bool GetSelectionChanged() const { return FSelectionChanged; }
-    void SetSelectionChanged(bool Value) { FSelectionChanged = Value; }
+    bool GetSelectionChanged() const { return FFocus.SelectionChanged; }
+    void SetSelectionChanged(bool Value) { FFocus.SelectionChanged = Value; }
     // The selected items in selection order after Prev (nil: the first); single-select: the focused item.
     virtual TClTreeItem* GetNextSelected(TClTreeItem* Prev) const;
     // List becomes the selected items (single-select: the focused item, if any).
@@ -1506,8 +320,8 @@ public:
     bool CanFocus() override;
 
     // ----- Rows, positions and layout -----
-    int32_t GetTopIndex() const { return FTopIndex; }
-    int32_t GetBottomIndex() const { return FBottomIndex; }
+    int32_t GetTopIndex() const;
+    int32_t GetBottomIndex() const;
     virtual TClTreeItem* GetTopItem() const;
     // Item becomes the top row; nil raises EClTreeError "ClTree item not specified".
     virtual void SetTopItem(TClTreeItem* Item);
@@ -1522,7 +336,7 @@ public:
     void AlignPieces();
     // Decides which bars show and gives them their range, page and position.
     virtual void UpdateScrollBars();
-    bool GetVertScrollBarShown() const { return FVScrollShown; }
+    bool GetVertScrollBarShown() const { return FFrame.VScrollShown; }
     // The border into the window's own DC (DrawFlatBorder) or into DC; the tracking flags are those of
     // the flat standard bars.
     void DrawFlatBorder(bool HorzTracking, bool VertTracking);
@@ -1531,9 +345,9 @@ public:
     void UpdateFrame();
     // Stores the flag and lets the form hook watch the form's sizing only while it is on.
     void SetDoubleBuffered(bool Value);
-    bool GetHorzScrollBarShown() const { return FHScrollShown; }
+    bool GetHorzScrollBarShown() const { return FFrame.HScrollShown; }
     // The number of items whose rows have heights of their own.
-    int32_t GetOwnHeightCount() const { return FOwnHeightCount; }
+    int32_t GetOwnHeightCount() const { return FRows.OwnHeightCount; }
 
     // ----- Line height and measuring -----
     // The row height from the fonts, the images, the indent and the check boxes.
@@ -1541,131 +355,133 @@ public:
     // True when text was measured (or, in the main column, owner-drawn).
     bool MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size);
     int32_t MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly);
+    // The canvas that cells are measured on (a memory canvas: measuring needs no window).
+    TCanvas* MeasureCanvas();
     // The side of a check box: the visual style's when one is in effect, else CheckBoxSize.
     int32_t GetCheckBoxSize();
 
     // ----- Misc -----
-    bool IsEditing() const { return FView && FView->IsEditing(); }
+    bool IsEditing() const;
     virtual void FullExpand();
     virtual void FullCollapse();
     // Each item's text on a line, indented by its level less one, in ANSI.
     virtual void SaveStringsToStream(TStream* Stream);
     // The drag image of the selected rows (nil with DragImageMode dimNever).
-    TDragImageList* GetDragImages() override { return FView ? FView->FillDragImage() : nullptr; }
+    TDragImageList* GetDragImages() override;
     virtual void Sort(bool Recursive);
 
     // ----- Options (defaults in the constructor) -----
-    TClFlatBorderType GetActiveBorderType() const { return FActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FInactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Frame.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     virtual void SetAdjustMultilineHeight(bool Value);
-    bool GetAlwaysKeepFocus() const { return FAlwaysKeepFocus; }
-    void SetAlwaysKeepFocus(bool Value) { FAlwaysKeepFocus = Value; }
-    bool GetAlwaysKeepSelection() const { return FAlwaysKeepSelection; }
-    void SetAlwaysKeepSelection(bool Value) { FAlwaysKeepSelection = Value; }
-    bool GetAutoCollapse() const { return FAutoCollapse; }
-    void SetAutoCollapse(bool Value) { FAutoCollapse = Value; }
-    bool GetAutoLookup() const { return FAutoLookup; }
-    void SetAutoLookup(bool Value) { FAutoLookup = Value; }
-    bool GetAutoLineHeight() const { return FAutoLineHeight; }
+    bool GetAlwaysKeepFocus() const { return FOptions.Selection.AlwaysKeepFocus; }
+    void SetAlwaysKeepFocus(bool Value) { FOptions.Selection.AlwaysKeepFocus = Value; }
+    bool GetAlwaysKeepSelection() const { return FOptions.Selection.AlwaysKeepSelection; }
+    void SetAlwaysKeepSelection(bool Value) { FOptions.Selection.AlwaysKeepSelection = Value; }
+    bool GetAutoCollapse() const { return FOptions.Selection.AutoCollapse; }
+    void SetAutoCollapse(bool Value) { FOptions.Selection.AutoCollapse = Value; }
+    bool GetAutoLookup() const { return FOptions.Editing.AutoLookup; }
+    void SetAutoLookup(bool Value) { FOptions.Editing.AutoLookup = Value; }
+    bool GetAutoLineHeight() const { return FOptions.Look.AutoLineHeight; }
     void SetAutoLineHeight(bool Value);
-    bool GetAutoResizeColumns() const { return FAutoResizeColumns; }
-    void SetAutoResizeColumns(bool Value) { FAutoResizeColumns = Value; }
+    bool GetAutoResizeColumns() const { return FOptions.Columns.AutoResizeColumns; }
+    void SetAutoResizeColumns(bool Value) { FOptions.Columns.AutoResizeColumns = Value; }
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBkGndType GetBackgroundType() const { return FBackgroundType; }
+    TClBkGndType GetBackgroundType() const { return FOptions.Look.BackgroundType; }
     void SetBackgroundType(TClBkGndType Value);
-    bool GetBarStyle() const { return FBarStyle; }
+    bool GetBarStyle() const { return FOptions.Look.BarStyle; }
     void SetBarStyle(bool Value);
-    bool GetBarStyleVerticalLines() const { return FBarStyleVerticalLines; }
+    bool GetBarStyleVerticalLines() const { return FOptions.Look.BarStyleVerticalLines; }
     void SetBarStyleVerticalLines(bool Value);
-    TColor GetBkColor() const { return FBkColor; }
+    TColor GetBkColor() const { return FOptions.Look.BkColor; }
     void SetBkColor(TColor Value);
-    TColor GetTextColor() const { return FTextColor; }
+    TColor GetTextColor() const { return FOptions.Look.TextColor; }
     void SetTextColor(TColor Value);
-    TClBorderSides GetBorderSides() const { return FBorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.Frame.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FOptions.Frame.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    int32_t GetChangeDelay() const { return FChangeDelay; }
-    void SetChangeDelay(int32_t Value) { FChangeDelay = Value; }
-    bool GetChangeStateImage() const { return FChangeStateImage; }
+    int32_t GetChangeDelay() const { return FOptions.Selection.ChangeDelay; }
+    void SetChangeDelay(int32_t Value) { FOptions.Selection.ChangeDelay = Value; }
+    bool GetChangeStateImage() const { return FOptions.Look.ChangeStateImage; }
     void SetChangeStateImage(bool Value);
     TBitmap* GetCheckBoxGlyph();
     void SetCheckBoxGlyph(TBitmap* Value);
     TBitmap* GetRadioButtonGlyph();
     void SetRadioButtonGlyph(TBitmap* Value);
     void SetCheckBoxSize(int32_t Value);
-    bool GetCustomCheckboxes() const { return FCustomCheckboxes; }
+    bool GetCustomCheckboxes() const { return FOptions.Look.CustomCheckboxes; }
     void SetCustomCheckboxes(bool Value);
-    bool GetCustomPlusMinus() const { return FCustomPlusMinus; }
+    bool GetCustomPlusMinus() const { return FOptions.Look.CustomPlusMinus; }
     void SetCustomPlusMinus(bool Value);
     // The cursor and the drag cursor are the view's.
     TCursor GetCursor() const;
     void SetCursor(TCursor Value);
     TCursor GetDragCursor() const;
     void SetDragCursor(TCursor Value);
-    TClDblClickMode GetDblClickMode() const { return FDblClickMode; }
+    TClDblClickMode GetDblClickMode() const { return FOptions.Editing.DblClickMode; }
     void SetDblClickMode(TClDblClickMode Value);
     int32_t GetDefaultSectionWidth() const { return FHeader->GetDefaultWidth(); }
     void SetDefaultSectionWidth(int32_t Value) { FHeader->SetDefaultWidth(Value); }
-    void SetDeselectChildrenOnCollapse(bool Value) { FDeselectChildrenOnCollapse = Value; }
-    bool GetDoInplaceEdit() const { return FDoInplaceEdit; }
-    virtual void SetCanEdit(bool Value) { FDoInplaceEdit = Value; }
+    void SetDeselectChildrenOnCollapse(bool Value) { FOptions.Selection.DeselectChildrenOnCollapse = Value; }
+    bool GetDoInplaceEdit() const { return FOptions.Editing.DoInplaceEdit; }
+    virtual void SetCanEdit(bool Value) { FOptions.Editing.DoInplaceEdit = Value; }
     void SetDoInplaceEdit(bool Value) { SetCanEdit(Value); }
-    bool GetDoubleBufferedOnResize() const { return FDoubleBufferedOnResize; }
-    void SetDoubleBufferedOnResize(bool Value) { FDoubleBufferedOnResize = Value; }
-    bool GetDragAllowed() const { return FDragAllowed; }
-    void SetDragAllowed(bool Value) { FDragAllowed = Value; }
-    int32_t GetDragExpandDelay() const { return FDragExpandDelay; }
-    void SetDragExpandDelay(int32_t Value) { FDragExpandDelay = Value; }
-    TDragImgMode GetDragImageMode() const { return FDragImageMode; }
-    void SetDragImageMode(TDragImgMode Value) { FDragImageMode = Value; }
-    TColor GetDragRectAcceptColor() const { return FDragRectAcceptColor; }
+    bool GetDoubleBufferedOnResize() const { return FOptions.Frame.DoubleBufferedOnResize; }
+    void SetDoubleBufferedOnResize(bool Value) { FOptions.Frame.DoubleBufferedOnResize = Value; }
+    bool GetDragAllowed() const { return FOptions.Drag.DragAllowed; }
+    void SetDragAllowed(bool Value) { FOptions.Drag.DragAllowed = Value; }
+    int32_t GetDragExpandDelay() const { return FOptions.Drag.DragExpandDelay; }
+    void SetDragExpandDelay(int32_t Value) { FOptions.Drag.DragExpandDelay = Value; }
+    TDragImgMode GetDragImageMode() const { return FOptions.Drag.DragImageMode; }
+    void SetDragImageMode(TDragImgMode Value) { FOptions.Drag.DragImageMode = Value; }
+    TColor GetDragRectAcceptColor() const { return FOptions.Drag.DragRectAcceptColor; }
     void SetDragRectAcceptColor(TColor Value);
-    TColor GetDragRectDenyColor() const { return FDragRectDenyColor; }
+    TColor GetDragRectDenyColor() const { return FOptions.Drag.DragRectDenyColor; }
     void SetDragRectDenyColor(TColor Value);
-    int32_t GetDragScrollInterval() const { return FDragScrollInterval; }
-    void SetDragScrollInterval(int32_t Value) { FDragScrollInterval = Value; }
-    TDragTargetDraw GetDragTrgDrawMode() const { return FDragTrgDrawMode; }
+    int32_t GetDragScrollInterval() const { return FOptions.Drag.DragScrollInterval; }
+    void SetDragScrollInterval(int32_t Value) { FOptions.Drag.DragScrollInterval = Value; }
+    TDragTargetDraw GetDragTrgDrawMode() const { return FOptions.Drag.DragTrgDrawMode; }
     void SetDragTrgDrawMode(TDragTargetDraw Value);
-    TClDragType GetDragType() const { return FDragType; }
-    void SetDragType(TClDragType Value) { FDragType = Value; }
-    bool GetDrawFocusRect() const { return FDrawFocusRect; }
+    TClDragType GetDragType() const { return FOptions.Drag.DragType; }
+    void SetDragType(TClDragType Value) { FOptions.Drag.DragType = Value; }
+    bool GetDrawFocusRect() const { return FOptions.Highlight.DrawFocusRect; }
     void SetDrawFocusRect(bool Value);
-    bool GetExpandOnDblClick() const { return FExpandOnDblClick; }
+    bool GetExpandOnDblClick() const { return FOptions.Editing.ExpandOnDblClick; }
     void SetExpandOnDblClick(bool Value);
-    bool GetExpandOnDragOver() const { return FExpandOnDragOver; }
-    void SetExpandOnDragOver(bool Value) { FExpandOnDragOver = Value; }
-    bool GetExplorerEditMode() const { return FExplorerEditMode; }
-    void SetExplorerEditMode(bool Value) { FExplorerEditMode = Value; }
+    bool GetExpandOnDragOver() const { return FOptions.Drag.ExpandOnDragOver; }
+    void SetExpandOnDragOver(bool Value) { FOptions.Drag.ExpandOnDragOver = Value; }
+    bool GetExplorerEditMode() const { return FOptions.Editing.ExplorerEditMode; }
+    void SetExplorerEditMode(bool Value) { FOptions.Editing.ExplorerEditMode = Value; }
     void SetFilteredVisibility(bool Value);
-    bool GetFlat() const { return FFlat; }
+    bool GetFlat() const { return FOptions.Frame.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollbars() const { return FFlatFocusedScrollbars; }
+    bool GetFlatFocusedScrollbars() const { return FOptions.Frame.FlatFocusedScrollbars; }
     void SetFlatFocusedScrollbars(bool Value);
-    TColor GetFocusedSelectColor() const { return FFocusedSelectColor; }
+    TColor GetFocusedSelectColor() const { return FOptions.Highlight.FocusedSelectColor; }
     void SetFocusedSelectColor(TColor Value);
-    TColor GetFocusedSelectTextColor() const { return FFocusedSelectTextColor; }
+    TColor GetFocusedSelectTextColor() const { return FOptions.Highlight.FocusedSelectTextColor; }
     void SetFocusedSelectTextColor(TColor Value);
-    TColor GetHideSelectColor() const { return FHideSelectColor; }
+    TColor GetHideSelectColor() const { return FOptions.Highlight.HideSelectColor; }
     void SetHideSelectColor(TColor Value);
-    TColor GetHideSelectTextColor() const { return FHideSelectTextColor; }
+    TColor GetHideSelectTextColor() const { return FOptions.Highlight.HideSelectTextColor; }
     void SetHideSelectTextColor(TColor Value);
-    TScrollStyle GetForcedScrollBars() const { return FForcedScrollBars; }
+    TScrollStyle GetForcedScrollBars() const { return FOptions.Frame.ForcedScrollBars; }
     void SetForcedScrollBars(TScrollStyle Value);
-    bool GetFullRowSelect() const { return FFullRowSelect; }
-    void SetFullRowSelect(bool Value) { FFullRowSelect = Value; }
-    TColor GetGradientStartColor() const { return FGradientStartColor; }
+    bool GetFullRowSelect() const { return FOptions.Highlight.FullRowSelect; }
+    void SetFullRowSelect(bool Value) { FOptions.Highlight.FullRowSelect = Value; }
+    TColor GetGradientStartColor() const { return FOptions.Look.GradientStartColor; }
     void SetGradientStartColor(TColor Value);
-    TColor GetGradientEndColor() const { return FGradientEndColor; }
+    TColor GetGradientEndColor() const { return FOptions.Look.GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    int32_t GetGradientSteps() const { return FGradientSteps; }
+    int32_t GetGradientSteps() const { return FOptions.Look.GradientSteps; }
     void SetGradientSteps(int32_t Value);
-    bool GetHeaderHotTrack() const { return FHeaderHotTrack; }
+    bool GetHeaderHotTrack() const { return FOptions.Columns.HeaderHotTrack; }
     void SetHeaderHotTrack(bool Value);
-    bool GetHeaderUseTreeFont() const { return FHeaderUseTreeFont; }
+    bool GetHeaderUseTreeFont() const { return FOptions.Columns.HeaderUseTreeFont; }
     void SetHeaderUseTreeFont(bool Value);
     TFont* GetHeaderFont() const { return FHeaderFont.get(); }
     void SetHeaderFont(TFont* Value) { FHeaderFont->Assign(Value); }
@@ -1698,124 +514,124 @@ public:
     void SetMoveColumnOnDrag(bool Value) { FHeader->SetMoveOnDrag(Value); }
     bool GetStickyHeaderSections() const { return FHeader->GetStickySections(); }
     void SetStickyHeaderSections(bool Value) { FHeader->SetStickySections(Value); }
-    bool GetHideFocusRect() const { return FHideFocusRect; }
+    bool GetHideFocusRect() const { return FOptions.Highlight.HideFocusRect; }
     void SetHideFocusRect(bool Value);
-    bool GetHideSelection() const { return FHideSelection; }
+    bool GetHideSelection() const { return FOptions.Highlight.HideSelection; }
     void SetHideSelection(bool Value);
-    bool GetHideHintOnMove() const { return FHideHintOnMove; }
-    void SetHideHintOnMove(bool Value) { FHideHintOnMove = Value; }
-    bool GetHideHintOnTimer() const { return FHideHintOnTimer; }
-    void SetHideHintOnTimer(bool Value) { FHideHintOnTimer = Value; }
-    bool GetHideHorzScrollBar() const { return FHideHorzScrollBar; }
+    bool GetHideHintOnMove() const { return FOptions.Hints.HideHintOnMove; }
+    void SetHideHintOnMove(bool Value) { FOptions.Hints.HideHintOnMove = Value; }
+    bool GetHideHintOnTimer() const { return FOptions.Hints.HideHintOnTimer; }
+    void SetHideHintOnTimer(bool Value) { FOptions.Hints.HideHintOnTimer = Value; }
+    bool GetHideHorzScrollBar() const { return FOptions.Frame.HideHorzScrollBar; }
     void SetHideHorzScrollBar(bool Value);
-    bool GetHideVertScrollBar() const { return FHideVertScrollBar; }
+    bool GetHideVertScrollBar() const { return FOptions.Frame.HideVertScrollBar; }
     void SetHideVertScrollBar(bool Value);
-    TClHintType GetHintType() const { return FHintType; }
-    void SetHintType(TClHintType Value) { FHintType = Value; }
-    bool GetHorizontalLines() const { return FHorizontalLines; }
+    TClHintType GetHintType() const { return FOptions.Hints.HintType; }
+    void SetHintType(TClHintType Value) { FOptions.Hints.HintType = Value; }
+    bool GetHorizontalLines() const { return FOptions.Look.HorizontalLines; }
     void SetHorizontalLines(bool Value);
-    bool GetVerticalLines() const { return FVerticalLines; }
+    bool GetVerticalLines() const { return FOptions.Look.VerticalLines; }
     void SetVerticalLines(bool Value);
-    bool GetVerticalLinesLong() const { return FVerticalLinesLong; }
+    bool GetVerticalLinesLong() const { return FOptions.Look.VerticalLinesLong; }
     void SetVerticalLinesLong(bool Value);
-    TColor GetHorzDivLinesColor() const { return FHorzDivLinesColor; }
+    TColor GetHorzDivLinesColor() const { return FOptions.Look.HorzDivLinesColor; }
     void SetHorzDivLinesColor(TColor Value);
-    TColor GetVertDivLinesColor() const { return FVertDivLinesColor; }
+    TColor GetVertDivLinesColor() const { return FOptions.Look.VertDivLinesColor; }
     void SetVertDivLinesColor(TColor Value);
-    bool GetIgnoreEnabled() const { return FIgnoreEnabled; }
-    void SetIgnoreEnabled(bool Value) { FIgnoreEnabled = Value; }
-    TCustomImageList* GetImages() const { return FImages; }
+    bool GetIgnoreEnabled() const { return FOptions.Selection.IgnoreEnabled; }
+    void SetIgnoreEnabled(bool Value) { FOptions.Selection.IgnoreEnabled = Value; }
+    TCustomImageList* GetImages() const { return FOptions.Look.Images; }
     void SetImages(TCustomImageList* Value);
-    TCustomImageList* GetImages2() const { return FImages2; }
+    TCustomImageList* GetImages2() const { return FOptions.Look.Images2; }
     void SetImages2(TCustomImageList* Value);
-    bool GetIncrementalSearch() const { return FIncrementalSearch; }
-    void SetIncrementalSearch(bool Value) { FIncrementalSearch = Value; }
-    int32_t GetIncrementalSearchTimeout() const { return FIncrementalSearchTimeout; }
-    void SetIncrementalSearchTimeout(int32_t Value) { FIncrementalSearchTimeout = Value; }
-    int32_t GetInplaceEditorDelay() const { return FInplaceEditorDelay; }
-    void SetInplaceEditorDelay(int32_t Value) { FInplaceEditorDelay = Value; }
-    int32_t GetItemIndent() const { return FItemIndent; }
+    bool GetIncrementalSearch() const { return FOptions.Editing.IncrementalSearch; }
+    void SetIncrementalSearch(bool Value) { FOptions.Editing.IncrementalSearch = Value; }
+    int32_t GetIncrementalSearchTimeout() const { return FOptions.Editing.IncrementalSearchTimeout; }
+    void SetIncrementalSearchTimeout(int32_t Value) { FOptions.Editing.IncrementalSearchTimeout = Value; }
+    int32_t GetInplaceEditorDelay() const { return FOptions.Editing.InplaceEditorDelay; }
+    void SetInplaceEditorDelay(int32_t Value) { FOptions.Editing.InplaceEditorDelay = Value; }
+    int32_t GetItemIndent() const { return FOptions.Look.ItemIndent; }
     void SetItemIndent(int32_t Value);
-    void SetKeepSelectionWithinLevel(bool Value) { FKeepSelectionWithinLevel = Value; }
+    void SetKeepSelectionWithinLevel(bool Value) { FOptions.Selection.KeepSelectionWithinLevel = Value; }
     TBitmap* GetLeafPicture();
     void SetLeafPicture(TBitmap* Value);
     TBitmap* GetMinusPicture();
     void SetMinusPicture(TBitmap* Value);
     TBitmap* GetPlusPicture();
     void SetPlusPicture(TBitmap* Value);
-    int32_t GetLeftPosition() const { return FLeftPosition; }
+    int32_t GetLeftPosition() const;
     void SetLeftPosition(int32_t Value) { SetHPosition(Value); }
-    TColor GetLineBorderActiveColor() const { return FLineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.Frame.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FLineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.Frame.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // Ignored while AutoLineHeight is on; 0 (or below) stands for DefineLineHeight.
     void SetLineHeight(int32_t Value);
-    TColor GetLineHintColor() const { return FLineHintColor; }
-    void SetLineHintColor(TColor Value) { FLineHintColor = Value; }
-    THintModes GetLineHintMode() const { return FLineHintMode; }
-    void SetLineHintMode(THintModes Value) { FLineHintMode = Value; }
-    int32_t GetLineHintTimeout() const { return FLineHintTimeout; }
-    void SetLineHintTimeout(int32_t Value) { FLineHintTimeout = Value; }
-    TLineHintType GetLineHintType() const { return FLineHintType; }
-    void SetLineHintType(TLineHintType Value) { FLineHintType = Value; }
-    TColor GetLinesColor() const { return FLinesColor; }
+    TColor GetLineHintColor() const { return FOptions.Hints.LineHintColor; }
+    void SetLineHintColor(TColor Value) { FOptions.Hints.LineHintColor = Value; }
+    THintModes GetLineHintMode() const { return FOptions.Hints.LineHintMode; }
+    void SetLineHintMode(THintModes Value) { FOptions.Hints.LineHintMode = Value; }
+    int32_t GetLineHintTimeout() const { return FOptions.Hints.LineHintTimeout; }
+    void SetLineHintTimeout(int32_t Value) { FOptions.Hints.LineHintTimeout = Value; }
+    TLineHintType GetLineHintType() const { return FOptions.Hints.LineHintType; }
+    void SetLineHintType(TLineHintType Value) { FOptions.Hints.LineHintType = Value; }
+    TColor GetLinesColor() const { return FOptions.Look.LinesColor; }
     void SetLinesColor(TColor Value);
-    TPenStyle GetLinesStyle() const { return FLinesStyle; }
+    TPenStyle GetLinesStyle() const { return FOptions.Look.LinesStyle; }
     void SetLinesStyle(TPenStyle Value);
-    TColor GetLinkColor() const { return FLinkColor; }
+    TColor GetLinkColor() const { return FOptions.Look.LinkColor; }
     virtual void SetLinkColor(TColor Value);
-    TCursor GetLinkCursor() const { return FLinkCursor; }
-    void SetLinkCursor(TCursor Value) { FLinkCursor = Value; }
-    TFontStyles GetLinkStyle() const { return FLinkStyle; }
+    TCursor GetLinkCursor() const { return FOptions.Look.LinkCursor; }
+    void SetLinkCursor(TCursor Value) { FOptions.Look.LinkCursor = Value; }
+    TFontStyles GetLinkStyle() const { return FOptions.Look.LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
-    TClFieldType GetMainTextType() const { return FMainTextType; }
-    void SetMainTextType(TClFieldType Value) { FMainTextType = Value; }
+    TClFieldType GetMainTextType() const { return FOptions.Look.MainTextType; }
+    void SetMainTextType(TClFieldType Value) { FOptions.Look.MainTextType = Value; }
     void SetMainTreeColumn(int32_t Value);
-    bool GetMouseFrameSelect() const { return FMouseFrameSelect; }
-    void SetMouseFrameSelect(bool Value) { FMouseFrameSelect = Value; }
-    bool GetMouseFrameVisible() const { return FMouseFrameVisible; }
-    void SetMouseFrameVisible(bool Value) { FMouseFrameVisible = Value; }
-    void SetMoveFocusOnCollapse(bool Value) { FMoveFocusOnCollapse = Value; }
+    bool GetMouseFrameSelect() const { return FOptions.Selection.MouseFrameSelect; }
+    void SetMouseFrameSelect(bool Value) { FOptions.Selection.MouseFrameSelect = Value; }
+    bool GetMouseFrameVisible() const { return FOptions.Selection.MouseFrameVisible; }
+    void SetMouseFrameVisible(bool Value) { FOptions.Selection.MouseFrameVisible = Value; }
+    void SetMoveFocusOnCollapse(bool Value) { FOptions.Selection.MoveFocusOnCollapse = Value; }
     void SetMultiSelect(bool Value);
-    int32_t GetMultiSelectLevel() const { return FMultiSelectLevel; }
+    int32_t GetMultiSelectLevel() const { return FOptions.Selection.MultiSelectLevel; }
     void SetMultiSelectLevel(int32_t Value);
-    bool GetNoBlendSelected() const { return FNoBlendSelected; }
+    bool GetNoBlendSelected() const { return FOptions.Look.NoBlendSelected; }
     void SetNoBlendSelected(bool Value);
-    bool GetOwnerDrawByColumn() const { return FOwnerDrawByColumn; }
+    bool GetOwnerDrawByColumn() const { return FOptions.Look.OwnerDrawByColumn; }
     void SetOwnerDrawByColumn(bool Value);
-    const WideString& GetOwnerDrawMask() const { return FOwnerDrawMask; }
+    const WideString& GetOwnerDrawMask() const { return FOptions.Look.OwnerDrawMask; }
     void SetOwnerDrawMask(const WideString& Value);
-    char GetPathSeparator() const { return FPathSeparator; }
-    void SetPathSeparator(char Value) { FPathSeparator = Value; }
-    bool GetPlusMinusTransparent() const { return FPlusMinusTransparent; }
+    char GetPathSeparator() const { return FOptions.Storage.PathSeparator; }
+    void SetPathSeparator(char Value) { FOptions.Storage.PathSeparator = Value; }
+    bool GetPlusMinusTransparent() const { return FOptions.Look.PlusMinusTransparent; }
     void SetPlusMinusTransparent(bool Value);
-    bool GetQuickEditMode() const { return FQuickEditMode; }
-    void SetQuickEditMode(bool Value) { FQuickEditMode = Value; }
-    bool GetRightAlignedText() const { return FRightAlignedText; }
+    bool GetQuickEditMode() const { return FOptions.Editing.QuickEditMode; }
+    void SetQuickEditMode(bool Value) { FOptions.Editing.QuickEditMode = Value; }
+    bool GetRightAlignedText() const { return FOptions.Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
-    bool GetRightAlignedTree() const { return FRightAlignedTree; }
+    bool GetRightAlignedTree() const { return FOptions.Look.RightAlignedTree; }
     void SetRightAlignedTree(bool Value);
-    bool GetRightClickSelect() const { return FRightClickSelect; }
-    void SetRightClickSelect(bool Value) { FRightClickSelect = Value; }
-    bool GetRowHotTrack() const { return FRowHotTrack; }
+    bool GetRightClickSelect() const { return FOptions.Selection.RightClickSelect; }
+    void SetRightClickSelect(bool Value) { FOptions.Selection.RightClickSelect = Value; }
+    bool GetRowHotTrack() const { return FOptions.Highlight.RowHotTrack; }
     void SetRowHotTrack(bool Value);
-    bool GetRowSelect() const { return FRowSelect; }
+    bool GetRowSelect() const { return FOptions.Highlight.RowSelect; }
     void SetRowSelect(bool Value);
-    bool GetScrollBackground() const { return FScrollBackground; }
-    void SetScrollBackground(bool Value) { FScrollBackground = Value; }
-    bool GetScrollbarOpposite() const { return FScrollbarOpposite; }
+    bool GetScrollBackground() const { return FOptions.Look.ScrollBackground; }
+    void SetScrollBackground(bool Value) { FOptions.Look.ScrollBackground = Value; }
+    bool GetScrollbarOpposite() const { return FOptions.Frame.ScrollbarOpposite; }
     void SetScrollbarOpposite(bool Value);
-    bool GetScrollTracking() const { return FScrollTracking; }
-    void SetScrollTracking(bool Value) { FScrollTracking = Value; }
-    int32_t GetSelectColumn() const { return FSelectColumn; }
+    bool GetScrollTracking() const { return FOptions.Frame.ScrollTracking; }
+    void SetScrollTracking(bool Value) { FOptions.Frame.ScrollTracking = Value; }
+    int32_t GetSelectColumn() const { return FOptions.Highlight.SelectColumn; }
     void SetSelectColumn(int32_t Value);
-    TSTSelModes GetSelectionMode() const { return FSelectionMode; }
-    void SetSelectionMode(TSTSelModes Value) { FSelectionMode = Value; }
+    TSTSelModes GetSelectionMode() const { return FOptions.Selection.SelectionMode; }
+    void SetSelectionMode(TSTSelModes Value) { FOptions.Selection.SelectionMode = Value; }
     void SetShowButtons(bool Value);
     void SetShowLines(bool Value);
     void SetShowImages(bool Value);
-    bool GetShowRoot() const { return FShowRoot; }
+    bool GetShowRoot() const { return FOptions.Look.ShowRoot; }
     void SetShowRoot(bool Value);
     void SetShowRootButtons(bool Value);
     void SetShowCheckboxes(bool Value);
@@ -1824,148 +640,184 @@ public:
     void SetShowColumns(bool Value) { SetShowHeader(Value); }
     void SetShowEmptyImages(bool Value);
     void SetShowEmptyImages2(bool Value);
-    bool GetShowLeafButton() const { return FShowLeafButton; }
+    bool GetShowLeafButton() const { return FOptions.Look.ShowLeafButton; }
     void SetShowLeafButton(bool Value);
-    TSortDirs GetSortDir() const { return FSortDir; }
-    void SetSortDir(TSortDirs Value) { FSortDir = Value; }
-    void SetSortMode(TSortModes Value) { FSortMode = Value; }
-    void SetSortSection(int32_t Value) { FSortSection = Value; }
-    TSortTypes GetSortType() const { return FSortType; }
-    void SetSortType(TSortTypes Value) { FSortType = Value; }
-    bool GetSortUseCase() const { return FSortUseCase; }
-    void SetSortUseCase(bool Value) { FSortUseCase = Value; }
-    const AnsiString& GetStoragePath() const { return FStoragePath; }
-    void SetStoragePath(const AnsiString& Value) { FStoragePath = Value; }
-    bool GetStripedItems() const { return FStripedItems; }
+    TSortDirs GetSortDir() const { return FOptions.Sorting.SortDir; }
+    void SetSortDir(TSortDirs Value) { FOptions.Sorting.SortDir = Value; }
+    void SetSortMode(TSortModes Value) { FOptions.Sorting.SortMode = Value; }
+    void SetSortSection(int32_t Value) { FOptions.Sorting.SortSection = Value; }
+    TSortTypes GetSortType() const { return FOptions.Sorting.SortType; }
+    void SetSortType(TSortTypes Value) { FOptions.Sorting.SortType = Value; }
+    bool GetSortUseCase() const { return FOptions.Sorting.SortUseCase; }
+    void SetSortUseCase(bool Value) { FOptions.Sorting.SortUseCase = Value; }
+    const AnsiString& GetStoragePath() const { return FOptions.Storage.StoragePath; }
+    void SetStoragePath(const AnsiString& Value) { FOptions.Storage.StoragePath = Value; }
+    bool GetStripedItems() const { return FOptions.Look.StripedItems; }
     void SetStripedItems(bool Value);
-    TColor GetStripedEvenColor() const { return FStripedEvenColor; }
+    TColor GetStripedEvenColor() const { return FOptions.Look.StripedEvenColor; }
     void SetStripedEvenColor(TColor Value);
-    TColor GetStripedOddColor() const { return FStripedOddColor; }
+    TColor GetStripedOddColor() const { return FOptions.Look.StripedOddColor; }
     void SetStripedOddColor(TColor Value);
-    TColor GetTrackColor() const { return FTrackColor; }
+    TColor GetTrackColor() const { return FOptions.Highlight.TrackColor; }
     void SetTrackColor(TColor Value);
-    bool GetTracking() const { return FTracking; }
-    void SetTracking(bool Value) { FTracking = Value; }
-    bool GetUnderlineTracked() const { return FUnderlineTracked; }
+    bool GetTracking() const { return FOptions.Highlight.Tracking; }
+    void SetTracking(bool Value) { FOptions.Highlight.Tracking = Value; }
+    bool GetUnderlineTracked() const { return FOptions.Highlight.UnderlineTracked; }
     void SetUnderlineTracked(bool Value);
-    bool GetUseCustomScrollBars() const { return FUseCustomScrollBars; }
+    bool GetUseCustomScrollBars() const { return FOptions.Frame.UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetUseSystemHintColors() const { return FUseSystemHintColors; }
-    void SetUseSystemHintColors(bool Value) { FUseSystemHintColors = Value; }
+    bool GetUseSystemHintColors() const { return FOptions.Hints.UseSystemHintColors; }
+    void SetUseSystemHintColors(bool Value) { FOptions.Hints.UseSystemHintColors = Value; }
     void SetUseXPThemes(bool Value) override;
     void SetVirtualityLevel(TVirtualityLevel Value);
 
     // ----- Events -----
-    const TClTreeChangingEvent& GetOnChanging() const { return FOnChanging; }
-    void SetOnChanging(TClTreeChangingEvent Value) { FOnChanging = std::move(Value); }
-    const TNotifyEvent& GetOnItemFocused() const { return FOnItemFocused; }
-    void SetOnItemFocused(TNotifyEvent Value) { FOnItemFocused = std::move(Value); }
-    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FOnItemSelectedChange; }
-    void SetOnItemSelectedChange(TItemSelChangeEvent Value) { FOnItemSelectedChange = std::move(Value); }
-    const TNotifyEvent& GetOnAfterSelectionChange() const { return FOnAfterSelectionChange; }
-    void SetOnAfterSelectionChange(TNotifyEvent Value) { FOnAfterSelectionChange = std::move(Value); }
-    const TClTreeItemChangeEvent& GetOnItemChange() const { return FOnItemChange; }
-    void SetOnItemChange(TClTreeItemChangeEvent Value) { FOnItemChange = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemDeletion() const { return FOnItemDeletion; }
-    void SetOnItemDeletion(TClTreeItemEvent Value) { FOnItemDeletion = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemExpand() const { return FOnItemExpand; }
-    void SetOnItemExpand(TClTreeItemEvent Value) { FOnItemExpand = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemCollapse() const { return FOnItemCollapse; }
-    void SetOnItemCollapse(TClTreeItemEvent Value) { FOnItemCollapse = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FOnItemExpanding; }
-    void SetOnItemExpanding(TClTreeItemExpandingEvent Value) { FOnItemExpanding = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FOnItemCollapsing; }
-    void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) { FOnItemCollapsing = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemChecked() const { return FOnItemChecked; }
-    void SetOnItemChecked(TClTreeItemEvent Value) { FOnItemChecked = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FOnItemPicDraw; }
-    void SetOnItemPicDraw(TClTreeItemPictureEvent Value) { FOnItemPicDraw = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FOnItemPicDraw2; }
-    void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) { FOnItemPicDraw2 = std::move(Value); }
-    const TClTreeCompareEvent& GetOnCompareItems() const { return FOnCompareItems; }
-    void SetOnCompareItems(TClTreeCompareEvent Value) { FOnCompareItems = std::move(Value); }
-    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FOnMeasureItemPart; }
-    void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) { FOnMeasureItemPart = std::move(Value); }
-    const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const { return FOnVirtualTextNeeded; }
-    void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) { FOnVirtualTextNeeded = std::move(Value); }
-    const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const { return FOnVirtualHintNeeded; }
-    void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) { FOnVirtualHintNeeded = std::move(Value); }
-    const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const { return FOnVirtualStyleNeeded; }
+    const TClTreeChangingEvent& GetOnChanging() const { return FEvents.OnChanging; }
+    void SetOnChanging(TClTreeChangingEvent Value) { FEvents.OnChanging = std::move(Value); }
+    const TNotifyEvent& GetOnItemFocused() const { return FEvents.OnItemFocused; }
+    void SetOnItemFocused(TNotifyEvent Value) { FEvents.OnItemFocused = std::move(Value); }
+    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FEvents.OnItemSelectedChange; }
+    void SetOnItemSelectedChange(TItemSelChangeEvent Value) {
+        FEvents.OnItemSelectedChange = std::move(Value);
+    }
+    const TNotifyEvent& GetOnAfterSelectionChange() const { return FEvents.OnAfterSelectionChange; }
+    void SetOnAfterSelectionChange(TNotifyEvent Value) { FEvents.OnAfterSelectionChange = std::move(Value); }
+    const TClTreeItemChangeEvent& GetOnItemChange() const { return FEvents.OnItemChange; }
+    void SetOnItemChange(TClTreeItemChangeEvent Value) { FEvents.OnItemChange = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemDeletion() const { return FEvents.OnItemDeletion; }
+    void SetOnItemDeletion(TClTreeItemEvent Value) { FEvents.OnItemDeletion = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemExpand() const { return FEvents.OnItemExpand; }
+    void SetOnItemExpand(TClTreeItemEvent Value) { FEvents.OnItemExpand = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemCollapse() const { return FEvents.OnItemCollapse; }
+    void SetOnItemCollapse(TClTreeItemEvent Value) { FEvents.OnItemCollapse = std::move(Value); }
+    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FEvents.OnItemExpanding; }
+    void SetOnItemExpanding(TClTreeItemExpandingEvent Value) { FEvents.OnItemExpanding = std::move(Value); }
+    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FEvents.OnItemCollapsing; }
+    void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) { FEvents.OnItemCollapsing = std::move(Value); }
+    const TClTreeItemEvent& GetOnItemChecked() const { return FEvents.OnItemChecked; }
+    void SetOnItemChecked(TClTreeItemEvent Value) { FEvents.OnItemChecked = std::move(Value); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FEvents.OnItemPicDraw; }
+    void SetOnItemPicDraw(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw = std::move(Value); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FEvents.OnItemPicDraw2; }
+    void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw2 = std::move(Value); }
+    const TClTreeCompareEvent& GetOnCompareItems() const { return FEvents.OnCompareItems; }
+    void SetOnCompareItems(TClTreeCompareEvent Value) { FEvents.OnCompareItems = std::move(Value); }
+    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FEvents.OnMeasureItemPart; }
+    void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) { FEvents.OnMeasureItemPart = std::move(Value); }
+    const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const { return FEvents.OnVirtualTextNeeded; }
+    void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) {
+        FEvents.OnVirtualTextNeeded = std::move(Value);
+    }
+    const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const { return FEvents.OnVirtualHintNeeded; }
+    void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) {
+        FEvents.OnVirtualHintNeeded = std::move(Value);
+    }
+    const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const { return FEvents.OnVirtualStyleNeeded; }
     void SetOnVirtualStyleNeeded(TClVirtualStyleNeededEvent Value) {
-        FOnVirtualStyleNeeded = std::move(Value);
+        FEvents.OnVirtualStyleNeeded = std::move(Value);
     }
-    const TClTreeScrollEvent& GetOnScroll() const { return FOnScroll; }
-    void SetOnScroll(TClTreeScrollEvent Value) { FOnScroll = std::move(Value); }
-    const TNotifyEvent& GetOnSortBegin() const { return FOnSortBegin; }
-    void SetOnSortBegin(TNotifyEvent Value) { FOnSortBegin = std::move(Value); }
-    const TNotifyEvent& GetOnSortEnd() const { return FOnSortEnd; }
-    void SetOnSortEnd(TNotifyEvent Value) { FOnSortEnd = std::move(Value); }
-    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FOnItemDraw; }
-    void SetOnItemDraw(TClTreeItemDrawEvent Value) { FOnItemDraw = std::move(Value); }
-    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FOnItemPostDraw; }
-    void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FOnItemPostDraw = std::move(Value); }
-    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FOnShowLineHint; }
-    void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FOnShowLineHint = std::move(Value); }
-    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FOnHotTrack; }
-    void SetOnHotTrack(TClTreeHotTrackEvent Value) { FOnHotTrack = std::move(Value); }
-    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
-    void SetOnLinkClick(TClTreeLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
-    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FOnHTMLImageNeeded; }
-    void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FOnHTMLImageNeeded = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const { return FOnHorzScrollDrawPart; }
-    void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) { FOnHorzScrollDrawPart = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const { return FOnVertScrollDrawPart; }
-    void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) { FOnVertScrollDrawPart = std::move(Value); }
-    const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const { return FOnHorzScrollHintNeeded; }
+    const TClTreeScrollEvent& GetOnScroll() const { return FEvents.OnScroll; }
+    void SetOnScroll(TClTreeScrollEvent Value) { FEvents.OnScroll = std::move(Value); }
+    const TNotifyEvent& GetOnSortBegin() const { return FEvents.OnSortBegin; }
+    void SetOnSortBegin(TNotifyEvent Value) { FEvents.OnSortBegin = std::move(Value); }
+    const TNotifyEvent& GetOnSortEnd() const { return FEvents.OnSortEnd; }
+    void SetOnSortEnd(TNotifyEvent Value) { FEvents.OnSortEnd = std::move(Value); }
+    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FEvents.OnItemDraw; }
+    void SetOnItemDraw(TClTreeItemDrawEvent Value) { FEvents.OnItemDraw = std::move(Value); }
+    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FEvents.OnItemPostDraw; }
+    void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FEvents.OnItemPostDraw = std::move(Value); }
+    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FEvents.OnShowLineHint; }
+    void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FEvents.OnShowLineHint = std::move(Value); }
+    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FEvents.OnHotTrack; }
+    void SetOnHotTrack(TClTreeHotTrackEvent Value) { FEvents.OnHotTrack = std::move(Value); }
+    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FEvents.OnLinkClick; }
+    void SetOnLinkClick(TClTreeLinkClickEvent Value) { FEvents.OnLinkClick = std::move(Value); }
+    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded; }
+    void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FEvents.OnHTMLImageNeeded = std::move(Value); }
+    const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const { return FEvents.OnHorzScrollDrawPart; }
+    void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) {
+        FEvents.OnHorzScrollDrawPart = std::move(Value);
+    }
+    const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const { return FEvents.OnVertScrollDrawPart; }
+    void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) {
+        FEvents.OnVertScrollDrawPart = std::move(Value);
+    }
+    const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const {
+        return FEvents.OnHorzScrollHintNeeded;
+    }
     void SetOnHorzScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FOnHorzScrollHintNeeded = std::move(Value);
+        FEvents.OnHorzScrollHintNeeded = std::move(Value);
     }
-    const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const { return FOnVertScrollHintNeeded; }
+    const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const {
+        return FEvents.OnVertScrollHintNeeded;
+    }
     void SetOnVertScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FOnVertScrollHintNeeded = std::move(Value);
+        FEvents.OnVertScrollHintNeeded = std::move(Value);
     }
-    const TNotifyEvent& GetOnHeaderResize() const { return FOnHeaderResize; }
-    void SetOnHeaderResize(TNotifyEvent Value) { FOnHeaderResize = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FOnHeaderColumnClick; }
-    void SetOnHeaderColumnClick(TClSectionIndexEvent Value) { FOnHeaderColumnClick = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FOnHeaderColumnResize; }
-    void SetOnHeaderColumnResize(TClSectionIndexEvent Value) { FOnHeaderColumnResize = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const { return FOnHeaderSectionAutoSize; }
+    const TNotifyEvent& GetOnHeaderResize() const { return FEvents.OnHeaderResize; }
+    void SetOnHeaderResize(TNotifyEvent Value) { FEvents.OnHeaderResize = std::move(Value); }
+    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FEvents.OnHeaderColumnClick; }
+    void SetOnHeaderColumnClick(TClSectionIndexEvent Value) {
+        FEvents.OnHeaderColumnClick = std::move(Value);
+    }
+    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FEvents.OnHeaderColumnResize; }
+    void SetOnHeaderColumnResize(TClSectionIndexEvent Value) {
+        FEvents.OnHeaderColumnResize = std::move(Value);
+    }
+    const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const { return FEvents.OnHeaderSectionAutoSize; }
     void SetOnHeaderSectionAutoSize(TClSectionIndexEvent Value) {
-        FOnHeaderSectionAutoSize = std::move(Value);
+        FEvents.OnHeaderSectionAutoSize = std::move(Value);
     }
-    const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const { return FOnHeaderSectionFilterCall; }
+    const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const {
+        return FEvents.OnHeaderSectionFilterCall;
+    }
     void SetOnHeaderSectionFilterCall(TClSectionIndexEvent Value) {
-        FOnHeaderSectionFilterCall = std::move(Value);
+        FEvents.OnHeaderSectionFilterCall = std::move(Value);
     }
-    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FOnHeaderColumnDraw; }
-    void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) { FOnHeaderColumnDraw = std::move(Value); }
-    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FOnHeaderColumnMove; }
-    void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) { FOnHeaderColumnMove = std::move(Value); }
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FOnHeaderLookup; }
-    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FOnHeaderLookup = std::move(Value); }
-    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FOnHeaderLookupDone; }
-    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) { FOnHeaderLookupDone = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const { return FOnHeaderSectionExpand; }
-    void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) { FOnHeaderSectionExpand = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const { return FOnHeaderSectionCollapse; }
+    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FEvents.OnHeaderColumnDraw; }
+    void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) {
+        FEvents.OnHeaderColumnDraw = std::move(Value);
+    }
+    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FEvents.OnHeaderColumnMove; }
+    void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) {
+        FEvents.OnHeaderColumnMove = std::move(Value);
+    }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup; }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FEvents.OnHeaderLookup = std::move(Value); }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone; }
+    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
+        FEvents.OnHeaderLookupDone = std::move(Value);
+    }
+    const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const { return FEvents.OnHeaderSectionExpand; }
+    void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) {
+        FEvents.OnHeaderSectionExpand = std::move(Value);
+    }
+    const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const {
+        return FEvents.OnHeaderSectionCollapse;
+    }
     void SetOnHeaderSectionCollapse(TClHeaderSectionEvent Value) {
-        FOnHeaderSectionCollapse = std::move(Value);
+        FEvents.OnHeaderSectionCollapse = std::move(Value);
     }
-    const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const { return FOnHeaderSectionMeasure; }
+    const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const {
+        return FEvents.OnHeaderSectionMeasure;
+    }
     void SetOnHeaderSectionMeasure(TClHeaderSectionMeasureEvent Value) {
-        FOnHeaderSectionMeasure = std::move(Value);
+        FEvents.OnHeaderSectionMeasure = std::move(Value);
     }
-    const TMouseEvent& GetOnHeaderMouseDown() const { return FOnHeaderMouseDown; }
-    void SetOnHeaderMouseDown(TMouseEvent Value) { FOnHeaderMouseDown = std::move(Value); }
-    const TEndDragEvent& GetOnViewEndDrag() const { return FOnViewEndDrag; }
-    void SetOnViewEndDrag(TEndDragEvent Value) { FOnViewEndDrag = std::move(Value); }
-    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FOnApplyVisFilter; }
-    void SetOnApplyVisFilter(TClTreeFilterEvent Value) { FOnApplyVisFilter = std::move(Value); }
-    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FOnVertScrollHitTest; }
-    void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) { FOnVertScrollHitTest = std::move(Value); }
-    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FOnHorzScrollHitTest; }
-    void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) { FOnHorzScrollHitTest = std::move(Value); }
+    const TMouseEvent& GetOnHeaderMouseDown() const { return FEvents.OnHeaderMouseDown; }
+    void SetOnHeaderMouseDown(TMouseEvent Value) { FEvents.OnHeaderMouseDown = std::move(Value); }
+    const TEndDragEvent& GetOnViewEndDrag() const { return FEvents.OnViewEndDrag; }
+    void SetOnViewEndDrag(TEndDragEvent Value) { FEvents.OnViewEndDrag = std::move(Value); }
+    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FEvents.OnApplyVisFilter; }
+    void SetOnApplyVisFilter(TClTreeFilterEvent Value) { FEvents.OnApplyVisFilter = std::move(Value); }
+    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FEvents.OnVertScrollHitTest; }
+    void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) {
+        FEvents.OnVertScrollHitTest = std::move(Value);
+    }
+    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FEvents.OnHorzScrollHitTest; }
+    void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) {
+        FEvents.OnHorzScrollHitTest = std::move(Value);
+    }
 
     // ----- Triggers (a subclass may react without a handler) -----
     virtual void DoChanging(TClTreeItem* Item, bool& AllowChange);
@@ -2045,7 +897,6 @@ public:
     virtual void TriggerApplyVisFilterEvent(TClTreeItem* Item, bool& Hidden);
 
 protected:
-    friend class TClTreeView;
     virtual TClTreeItems* CreateItems();
     virtual TClTreeItems* CreateItemsExt(TClTreeItemClass ItemClass);
     virtual TClTreeView* CreateView();
@@ -2071,8 +922,6 @@ protected:
     // Applies a new DefineLineHeight when AutoLineHeight is on (Smaller: a lower height also repaints
     // the whole client); true when it changed.
     bool ApplyLineHeight(bool WholeClientWhenSmaller);
-    // Opens a bracket, records Changes and closes it.
-    void Change(TClTreeChanges Changes);
     // The horizontal range is stale (when ShowColumns is off).
     void StaleHRange();
     // Every HTML item renders its texts again.
@@ -2119,10 +968,6 @@ private:
     bool HiddenByFilter(const TClTreeItem* Item) const;
     void ScrollToRow(TClTreeItem* Item, bool AtBottom);
     TBitmap* LazyBitmap(std::unique_ptr<TBitmap>& Bitmap, void (TCustomClTree::*Handler)(TObject*));
-    // The canvas that cells are measured on (a memory canvas: measuring needs no window).
-    TCanvas* MeasureCanvas();
-    // The one style that virtual mode fills for each use.
-    TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
     // The border shows the active type: the view has the focus or the mouse is over the tree.
     bool BorderActive();
     // The shown bars as a scroll style.
@@ -2162,217 +1007,12 @@ private:
     // Watches the parent form for its sizing (bound at the first frame painting).
     std::unique_ptr<TClHook> FFormHook;
 
-    // State.
-    int32_t FUpdateCount = 0;
-    bool FUpdatePending = false;
-    bool FSortPending = false;
-    bool FFinishing = false;
-    bool FAligning = false;
-    bool FFrameMessagePosted = false;
-    bool FVScrollShown = false;
-    bool FHScrollShown = false;
-    int32_t FTopIndex = 0;
-    int32_t FBottomIndex = 0;
-    int32_t FTotalVisCount = 0;
-    int32_t FOwnHeightCount = 0;
-    int32_t FLayoutHeaderHeight = 0;
-    bool FAutoSizePending = false;
-    bool FAutoSizing = false;
-    int32_t FFocusEventsMuted = 0;
-    bool FSelectionChanged = false;
-    int32_t FLoadedHeaderHeight = -1;
-    bool FMouseInside = false;
-    bool FFormSizing = false;
-    TCursor FLastCursor = crArrow;
-    int32_t FCheckBoxSize = 15;
-    int32_t FClearingCount = 0;
-    bool FDestroying = false;
-    bool FSorting = false;
-    TClTreeItem* FDelayedItem = nullptr;
-
-    // Options.
-    TClFlatBorderType FActiveBorderType = fbtSunken;
-    TClFlatBorderType FInactiveBorderType = fbtSunkenOuter;
-    bool FAdjustMultilineHeight = true;
-    bool FAlwaysKeepFocus = false;
-    bool FAlwaysKeepSelection = true;
-    bool FAutoCollapse = false;
-    bool FAutoExpand = false;
-    bool FAutoLookup = false;
-    bool FAutoLineHeight = true;
-    bool FAutoResizeColumns = true;
-    TClBkGndType FBackgroundType = bgtColorFill;
-    bool FBarStyle = false;
-    bool FBarStyleVerticalLines = false;
-    TColor FBkColor = clWindow;
-    TColor FTextColor = clWindowText;
-    TClBorderSides FBorderSides{ebsLeft, ebsRight, ebsTop, ebsBottom};
-    TBorderStyle FBorderStyle = bsSingle;
-    int32_t FChangeDelay = 500;
-    bool FChangeStateImage = false;
-    bool FCustomCheckboxes = false;
-    bool FCustomPlusMinus = false;
-    TClDblClickMode FDblClickMode = dcmExpand;
-    bool FDeselectChildrenOnCollapse = false;
-    bool FDoInplaceEdit = true;
-    bool FDoubleBufferedOnResize = true;
-    bool FDragAllowed = false;
-    int32_t FDragExpandDelay = 500;
-    TDragImgMode FDragImageMode = dimNever;
-    TColor FDragRectAcceptColor = clGreen;
-    TColor FDragRectDenyColor = clRed;
-    int32_t FDragScrollInterval = 100;
-    TDragTargetDraw FDragTrgDrawMode = SelColorRect;
-    TClDragType FDragType = dtDelphi;
-    bool FDrawFocusRect = true;
-    bool FExpandOnDblClick = true;
-    bool FExpandOnDragOver = false;
-    bool FExplorerEditMode = false;
-    bool FFilteredVisibility = false;
-    bool FFlat = false;
-    bool FFlatFocusedScrollbars = true;
-    TColor FFocusedSelectColor = clHighlight;
-    TColor FFocusedSelectTextColor = clHighlightText;
-    TColor FHideSelectColor = clBtnFace;
-    TColor FHideSelectTextColor = clBtnShadow;
-    TScrollStyle FForcedScrollBars = ssNone;
-    bool FFullRowSelect = true;
-    TColor FGradientStartColor = clBlack;
-    TColor FGradientEndColor = clBlack;
-    int32_t FGradientSteps = 64;
-    bool FHeaderHotTrack = true;
-    bool FHeaderUseTreeFont = true;
-    bool FHideFocusRect = false;
-    bool FHideSelection = false;
-    bool FHideHintOnMove = true;
-    bool FHideHintOnTimer = false;
-    bool FHideHorzScrollBar = false;
-    bool FHideVertScrollBar = false;
-    TClHintType FHintType = shtHintOrText;
-    bool FHorizontalLines = false;
-    bool FVerticalLines = false;
-    bool FVerticalLinesLong = true;
-    TColor FHorzDivLinesColor = clBtnFace;
-    TColor FVertDivLinesColor = clBtnFace;
-    bool FIgnoreEnabled = false;
-    TCustomImageList* FImages = nullptr;
-    TCustomImageList* FImages2 = nullptr;
-    bool FIncrementalSearch = false;
-    int32_t FIncrementalSearchTimeout = 500;
-    int32_t FInplaceEditorDelay = 500;
-    int32_t FItemIndent = 17;
-    bool FKeepSelectionWithinLevel = false;
-    int32_t FLeftPosition = 0;
-    TColor FLineBorderActiveColor = clBlack;
-    TColor FLineBorderInactiveColor = clBlack;
-    int32_t FLineHeight = 0;
-    TColor FLineHintColor = clWindow;
-    THintModes FLineHintMode = shmLong;
-    int32_t FLineHintTimeout = 3000;
-    TLineHintType FLineHintType = lhtSmart;
-    TColor FLinesColor = clBtnFace;
-    TPenStyle FLinesStyle = psDot;
-    TColor FLinkColor = clBlue;
-    TCursor FLinkCursor = crHandPoint;
-    TFontStyles FLinkStyle{fsUnderline};
-    TClFieldType FMainTextType = sftText;
-    int32_t FMainTreeColumn = 0;
-    bool FMouseFrameSelect = true;
-    bool FMouseFrameVisible = true;
-    bool FMoveFocusOnCollapse = false;
-    bool FMultiSelect = true;
-    int32_t FMultiSelectLevel = -1;
-    bool FNoBlendSelected = false;
-    bool FOwnerDrawByColumn = true;
-    WideString FOwnerDrawMask = u"~~@~~";
-    char FPathSeparator = '\\';
-    bool FPlusMinusTransparent = false;
-    bool FQuickEditMode = false;
-    bool FRightAlignedText = false;
-    bool FRightAlignedTree = false;
-    bool FRightClickSelect = true;
-    bool FRowHotTrack = false;
-    bool FRowSelect = true;
-    bool FScrollBackground = false;
-    bool FScrollbarOpposite = false;
-    bool FScrollTracking = false;
-    int32_t FSelectColumn = -1;
-    TSTSelModes FSelectionMode = smUsual;
-    bool FShowButtons = true;
-    bool FShowLines = true;
-    bool FShowImages = true;
-    bool FShowRoot = false;
-    bool FShowRootButtons = true;
-    bool FShowCheckboxes = false;
-    bool FShowColumns = false;
-    bool FShowEmptyImages = false;
-    bool FShowEmptyImages2 = false;
-    bool FShowLeafButton = false;
-    TSortDirs FSortDir = sdAscend;
-    TSortModes FSortMode = smNone;
-    int32_t FSortSection = 0;
-    TSortTypes FSortType = stText;
-    bool FSortUseCase = true;
-    AnsiString FStoragePath = "\\Tree";
-    bool FStripedItems = false;
-    TColor FStripedEvenColor = clBtnHighlight;
-    TColor FStripedOddColor = clBtnShadow;
-    TColor FTrackColor = clHighlight;
-    bool FTracking = true;
-    bool FUnderlineTracked = true;
-    bool FUseCustomScrollBars = true;
-    bool FUseSystemHintColors = false;
-    TVirtualityLevel FVirtualityLevel = vlNone;
-
-    // Events.
-    TClTreeChangingEvent FOnChanging;
-    TNotifyEvent FOnItemFocused;
-    TItemSelChangeEvent FOnItemSelectedChange;
-    TNotifyEvent FOnAfterSelectionChange;
-    TClTreeItemChangeEvent FOnItemChange;
-    TClTreeItemEvent FOnItemDeletion;
-    TClTreeItemEvent FOnItemExpand;
-    TClTreeItemEvent FOnItemCollapse;
-    TClTreeItemExpandingEvent FOnItemExpanding;
-    TClTreeItemExpandingEvent FOnItemCollapsing;
-    TClTreeItemEvent FOnItemChecked;
-    TClTreeItemPictureEvent FOnItemPicDraw;
-    TClTreeItemPictureEvent FOnItemPicDraw2;
-    TClTreeCompareEvent FOnCompareItems;
-    TClMeasureItemPartEvent FOnMeasureItemPart;
-    TClVirtualTextNeededEvent FOnVirtualTextNeeded;
-    TClVirtualHintNeededEvent FOnVirtualHintNeeded;
-    TClVirtualStyleNeededEvent FOnVirtualStyleNeeded;
-    TClTreeScrollEvent FOnScroll;
-    TNotifyEvent FOnSortBegin;
-    TNotifyEvent FOnSortEnd;
-    TClTreeImageNeededEvent FOnHTMLImageNeeded;
-    TClTreeItemDrawEvent FOnItemDraw;
-    TClTreeItemPostDrawEvent FOnItemPostDraw;
-    TClTreeShowLineHintEvent FOnShowLineHint;
-    TClTreeHotTrackEvent FOnHotTrack;
-    TClTreeLinkClickEvent FOnLinkClick;
-    TClScrollDrawPartEvent FOnHorzScrollDrawPart;
-    TClScrollDrawPartEvent FOnVertScrollDrawPart;
-    TClScrollHintNeededEvent FOnHorzScrollHintNeeded;
-    TClScrollHintNeededEvent FOnVertScrollHintNeeded;
-    TNotifyEvent FOnHeaderResize;
-    TClSectionIndexEvent FOnHeaderColumnClick;
-    TClSectionIndexEvent FOnHeaderColumnResize;
-    TClSectionIndexEvent FOnHeaderSectionAutoSize;
-    TClSectionIndexEvent FOnHeaderSectionFilterCall;
-    TClHeaderColumnDrawEvent FOnHeaderColumnDraw;
-    TClHeaderColumnMoveEvent FOnHeaderColumnMove;
-    TClHeaderLookupEvent FOnHeaderLookup;
-    TClHeaderLookupDoneEvent FOnHeaderLookupDone;
-    TClHeaderSectionEvent FOnHeaderSectionExpand;
-    TClHeaderSectionEvent FOnHeaderSectionCollapse;
-    TClHeaderSectionMeasureEvent FOnHeaderSectionMeasure;
-    TMouseEvent FOnHeaderMouseDown;
-    TEndDragEvent FOnViewEndDrag;
-    TClTreeFilterEvent FOnApplyVisFilter;
-    TClScrollHitTestEvent FOnVertScrollHitTest;
-    TClScrollHitTestEvent FOnHorzScrollHitTest;
+    TClTreeOptions FOptions;
+    TClTreeUpdateState FUpdate;
+    TClTreeRowState FRows;
+    TClTreeFrameState FFrame;
+    TClTreeFocusState FFocus;
+    TClTreeEvents FEvents;
 };
 
 class TClTree : public TCustomClTree {

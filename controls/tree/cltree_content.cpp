@@ -1,7 +1,9 @@
 // What a tree item shows and how a change of it reaches the screen: texts, images and overlays, the
 // check box, colours and frame, cell styles, the row height, HTML texts and the repaint requests.
-#include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_items.h"
+
+#include "controls/foundation/htmlrender.h"
 
 #include <algorithm>
 
@@ -22,18 +24,7 @@ void TClCellStyle::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    FCellBkColor = source->FCellBkColor;
-    FTextBkColor = source->FTextBkColor;
-    FTextColor = source->FTextColor;
-    FTextFlags = source->FTextFlags;
-    FPicture = source->FPicture;
-    FCellType = source->FCellType;
-    FStyle = source->FStyle;
-    FOwnerColors = source->FOwnerColors;
-    FFontSize = source->FFontSize;
-    FFontStyles = source->FFontStyles;
-    FFontName = source->FFontName;
-    FUseBkColor = source->FUseBkColor;
+    FFormat = source->FFormat;
     Update();
 }
 

@@ -4,6 +4,9 @@
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
+#include "controls/foundation/htmlrender.h"
+#include "controls/tree/cltree_view.h"
+
 #include "controls/foundation/clhook.h"
 #include "controls/foundation/climgfrm.h"
 #include "platform/gui/extctrls.h"
@@ -77,7 +80,6 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
         TriggerImageNeededEvent(Sender, Src, Image);
     });
-    FView->FRender = FRender.get();
     FView->SetOnClick([this](TObject* Sender) { ClickTransfer(Sender); });
     FView->SetOnDblClick([this](TObject* Sender) { DblClickTransfer(Sender); });
     FView->SetOnEnter([this](TObject* Sender) { EnterTransfer(Sender); });
@@ -165,10 +167,8 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     });
 
     FHeader = CreateHeader();
-    FView->FHeader = FHeader;
-    FView->FItems = FItems.get();
     FHeader->SetTabStop(false);
-    FHeader->SetTracking(FHeaderHotTrack);
+    FHeader->SetTracking(FOptions.Columns.HeaderHotTrack);
     FHeader->SetAlign(alNone);
     FHeader->SetVisible(false);
     FHeader->SetAllowDrag(false);
@@ -177,14 +177,23 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHeader->SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         DoHeaderMouseDown(Sender, Button, Shift, X, Y);
     });
-    FHeader->SetOnSectionResize(
-        [this](TObject*, TClHeaderSection* Section) { DoOnColumnResize(Section->GetIndex()); });
+    // The cells lie where the sections are: a section that changes makes the view's layout stale.
+    FHeader->SetOnSectionResize([this](TObject*, TClHeaderSection* Section) {
+        if (FView) FView->InvalidateLayout();
+        DoOnColumnResize(Section->GetIndex());
+    });
+    FHeader->SetOnSectionCreate([this](TObject*, TClHeaderSection*) {
+        if (FView) FView->InvalidateLayout();
+    });
+    FHeader->SetOnSectionDelete([this](TObject*, TClHeaderSection*) {
+        if (FView) FView->InvalidateLayout();
+    });
 
-    FLineHeight = DefineLineHeight();
+    FRows.LineHeight = DefineLineHeight();
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
     SetDragMode(dmManual);
-    FLineHintColor = FBkColor;
+    FOptions.Hints.LineHintColor = FOptions.Look.BkColor;
     FBackground = std::make_unique<TBitmap>();
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     FHeaderFont = std::make_unique<TFont>();
@@ -192,6 +201,13 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FDelayTimer = std::make_unique<TTimer>(nullptr);
     FDelayTimer->SetEnabled(false);
     FDelayTimer->SetOnTimer([this](TObject* Sender) { OnDelayTimer(Sender); });
+    // The pictures of custom buttons and check boxes are there from the start, so that painting only
+    // reads them.
+    GetPlusPicture();
+    GetMinusPicture();
+    GetLeafPicture();
+    GetCheckBoxGlyph();
+    GetRadioButtonGlyph();
     FView->SetDragCursor(crDrag);
     TWinControl::SetDoubleBuffered(true);
     SetTabStop(true);
@@ -201,11 +217,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHScrollBar->SetParent(this);
     FVScrollBar->SetParent(this);
     FHeader->SetParent(this);
-    FLastCursor = crArrow;
+    FFrame.LastCursor = crArrow;
 }
 
 TCustomClTree::~TCustomClTree() {
-    FDestroying = true;
+    FUpdate.Destroying = true;
     Destroying();
     // The form hook lets go of the form while both still stand.
     FFormHook.reset();
@@ -220,7 +236,6 @@ TCustomClTree::~TCustomClTree() {
     // The items go while the view and the renderer still exist: deleting them moves focus and
     // selection and frees their prepared HTML texts.
     FItems.reset();
-    FView->FRender = nullptr;
     FRender.reset();
     // Each part is forgotten before it goes: its window's last messages (the focus leaving it) reach
     // the tree while it is being destroyed.
@@ -231,11 +246,11 @@ TCustomClTree::~TCustomClTree() {
     delete std::exchange(FVScrollBar, nullptr);
     delete std::exchange(FHeader, nullptr);
     FHeaderFont.reset();
-    FDelayedItem = nullptr;
+    FFocus.DelayedItem = nullptr;
     FDelayTimer.reset();
     FSelectedList.reset();
-    if (FImages) FImages->UnRegisterChanges(FImageChangeLink.get());
-    if (FImages2) FImages2->UnRegisterChanges(FImageChangeLink.get());
+    if (FOptions.Look.Images) FOptions.Look.Images->UnRegisterChanges(FImageChangeLink.get());
+    if (FOptions.Look.Images2) FOptions.Look.Images2->UnRegisterChanges(FImageChangeLink.get());
     FImageChangeLink.reset();
 }
 
@@ -259,76 +274,97 @@ void TCustomClTree::SetItems(TClTreeItems* Value) {
     if (Value && Value != FItems.get()) FItems->Assign(Value);
 }
 
+// ----- What the view keeps ---------------------------------------------------------------------------
+
+int32_t TCustomClTree::GetTopIndex() const {
+    return FView ? FView->GetTopIndex() : 0;
+}
+
+int32_t TCustomClTree::GetBottomIndex() const {
+    return FView ? FView->GetBottomIndex() : 0;
+}
+
+int32_t TCustomClTree::GetLeftPosition() const {
+    return FView ? FView->GetLeftPosition() : 0;
+}
+
+bool TCustomClTree::IsEditing() const {
+    return FView && FView->IsEditing();
+}
+
+TDragImageList* TCustomClTree::GetDragImages() {
+    return FView ? FView->FillDragImage() : nullptr;
+}
+
+void TCustomClTree::CheckMainTreeColumn() {
+    if (FOptions.Columns.MainTreeColumn >= GetSectionCount()) FOptions.Columns.MainTreeColumn = 0;
+}
+
 // ----- Update bracket --------------------------------------------------------------------------------
 
 void TCustomClTree::SetUpdating(bool Value) {
     // A bracket opened or closed by the end-of-bracket work itself counts for nothing.
-    if (FFinishing) return;
+    if (FUpdate.Finishing) return;
     if (Value) {
         if (FHeader) FHeader->BeginUpdate();
-        ++FUpdateCount;
+        ++FUpdate.Count;
     } else {
         // A close without an open bracket is ignored: a counter below 0 would make every later call,
         // opening or closing, run the end-of-bracket work.
-        if (FUpdateCount <= 0) return;
-        --FUpdateCount;
+        if (FUpdate.Count <= 0) return;
+        --FUpdate.Count;
         if (FHeader) FHeader->EndUpdate();
     }
     // Until the view exists (while the tree is being built) the work waits as it does while loading.
-    if (FUpdateCount > 0 || FDestroying || IsLoading() || !FView) return;
+    if (FUpdate.Count > 0 || FUpdate.Destroying || IsLoading() || !FView) return;
     FinishUpdate();
 }
 
 void TCustomClTree::FinishUpdate() {
-    FFinishing = true;
-    TScopeExit done([this] { FFinishing = false; });
-    if (FFilteredVisibility) UpdateDiffItems();
-    if (FAutoLineHeight) {
+    FUpdate.Finishing = true;
+    TScopeExit done([this] { FUpdate.Finishing = false; });
+    // Whatever the bracket changed, the rows on screen are laid out again before they are next shown
+    // or hit.
+    FView->InvalidateLayout();
+    if (FOptions.Content.FilteredVisibility) UpdateDiffItems();
+    if (FOptions.Look.AutoLineHeight) {
         int32_t height = DefineLineHeight();
-        if (height != FLineHeight) {
-            FView->FRebuildVisibleList = true;
-            FLineHeight = height;
+        if (height != FRows.LineHeight) {
+            FView->RequestChanges({tchRebuildVisibleList});
+            FRows.LineHeight = height;
         }
     }
-    if (FView->FHRange == -1 && !FShowColumns) FView->DefineHRange();
-    if (FSortPending) {
+    if (FView->GetHRange() == -1 && !FOptions.Columns.ShowColumns) FView->DefineHRange();
+    if (FUpdate.SortPending) {
         TriggerSortBegin();
         Sort(true);
         TriggerSortEnd();
-        FSortPending = false;
+        FUpdate.SortPending = false;
     }
-    if (!FUpdatePending) return;
+    if (!FUpdate.Pending) return;
     bool viewReady = !FView->ComponentState().Contains(csLoading) && FView->HandleAllocated();
-    if (FView->FRecount) {
-        GetTotalVisCount();
-        FView->FRecount = false;
-    }
+    if (FView->TakeChange(tchRecount)) GetTotalVisCount();
     if (viewReady) UpdateScrollBars();
-    if (FView->FRebuildVisibleList && FView->HandleAllocated()) {
-        FView->DoSetTopIndex(FTopIndex);
-        FView->FRebuildVisibleList = false;
-    }
-    if (FShowColumns && FVirtualityLevel == vlNone && FAutoSizePending) {
-        FAutoSizePending = false;
+    if (FView->HandleAllocated() && FView->TakeChange(tchRebuildVisibleList))
+        FView->DoSetTopIndex(FView->GetTopIndex());
+    if (FOptions.Columns.ShowColumns && FOptions.Content.VirtualityLevel == vlNone &&
+        FUpdate.AutoSizePending) {
+        FUpdate.AutoSizePending = false;
         AutoSizeAllColumns();
     }
     if (viewReady) UpdateScrollBars();
     // Cleared first: without a window the view keeps the work pending until it has one.
-    FUpdatePending = false;
+    FUpdate.Pending = false;
     FView->UpdateView();
 }
 
 void TCustomClTree::RequestChanges(TClTreeChanges Changes) {
-    if (Changes.Contains(tchUpdatePending)) FUpdatePending = true;
-    if (Changes.Contains(tchSortPending)) FSortPending = true;
-    if (Changes.Contains(tchAutoSizePending)) FAutoSizePending = true;
-    if (Changes.Contains(tchSelectionChanged)) FSelectionChanged = true;
+    if (Changes.Contains(tchUpdatePending)) FUpdate.Pending = true;
+    if (Changes.Contains(tchSortPending)) FUpdate.SortPending = true;
+    if (Changes.Contains(tchAutoSizePending)) FUpdate.AutoSizePending = true;
+    if (Changes.Contains(tchSelectionChanged)) FFocus.SelectionChanged = true;
     if (!FView) return;
-    if (Changes.Contains(tchInvalidateRows)) FView->FInvalidateRows = true;
-    if (Changes.Contains(tchInvalidateClient)) FView->FInvalidateClient = true;
-    if (Changes.Contains(tchRecount)) FView->FRecount = true;
-    if (Changes.Contains(tchRebuildVisibleList)) FView->FRebuildVisibleList = true;
-    if (Changes.Contains(tchStaleHRange)) FView->FHRange = -1;
+    FView->RequestChanges(Changes);
 }
 
 void TCustomClTree::Change(TClTreeChanges Changes) {
@@ -337,7 +373,7 @@ void TCustomClTree::Change(TClTreeChanges Changes) {
 }
 
 void TCustomClTree::StaleHRange() {
-    if (!FShowColumns && FView) FView->FHRange = -1;
+    if (!FOptions.Columns.ShowColumns && FView) FView->SetHRange(-1);
 }
 
 void TCustomClTree::UpdateView() {
@@ -355,66 +391,66 @@ void TCustomClTree::Update() {
 // ----- Counting and line height ----------------------------------------------------------------------
 
 int32_t TCustomClTree::GetTotalVisCount() {
-    FTotalVisCount = FItems ? FItems->CountVisibleItems() : 0;
-    return FTotalVisCount;
+    FRows.TotalVisCount = FItems ? FItems->CountVisibleItems() : 0;
+    return FRows.TotalVisCount;
 }
 
 int32_t TCustomClTree::DefineLineHeight() {
     int32_t h = 0;
-    if (FShowImages) {
-        if (FImages) h = FImages->GetHeight();
-        if (FImages2) h = std::max(h, FImages2->GetHeight());
+    if (FOptions.Look.ShowImages) {
+        if (FOptions.Look.Images) h = FOptions.Look.Images->GetHeight();
+        if (FOptions.Look.Images2) h = std::max(h, FOptions.Look.Images2->GetHeight());
     }
-    h = std::max(h, FItemIndent);
+    h = std::max(h, FOptions.Look.ItemIndent);
     int32_t f = GetFont()->GetHeight();
     h = std::max(h, f < 0 ? -f + 4 : f + 2);
-    if (FShowCheckboxes) {
-        if (FCustomCheckboxes)
+    if (FOptions.Look.ShowCheckboxes) {
+        if (FOptions.Look.CustomCheckboxes)
             h = std::max({h, GetCheckBoxGlyph()->GetHeight(), GetRadioButtonGlyph()->GetHeight()});
         else
-            h = std::max(h, FItemIndent - 2);
+            h = std::max(h, FOptions.Look.ItemIndent - 2);
     }
-    if (FBarStyle)
+    if (FOptions.Look.BarStyle)
         h += 2;
-    else if (FHorizontalLines)
+    else if (FOptions.Look.HorizontalLines)
         h += 1;
     return h;
 }
 
 bool TCustomClTree::ApplyLineHeight(bool WholeClientWhenSmaller) {
-    if (!FAutoLineHeight) return false;
+    if (!FOptions.Look.AutoLineHeight) return false;
     int32_t height = DefineLineHeight();
-    if (height == FLineHeight) return false;
-    bool smaller = height < FLineHeight;
-    FLineHeight = height;
+    if (height == FRows.LineHeight) return false;
+    bool smaller = height < FRows.LineHeight;
+    FRows.LineHeight = height;
     RequestChanges({tchRebuildVisibleList});
     if (smaller || !WholeClientWhenSmaller) RequestChanges({tchInvalidateClient});
     return true;
 }
 
 void TCustomClTree::SetAutoLineHeight(bool Value) {
-    if (Value == FAutoLineHeight) return;
+    if (Value == FOptions.Look.AutoLineHeight) return;
     SetUpdating(true);
-    FAutoLineHeight = Value;
-    if (Value) FLineHeight = DefineLineHeight();
+    FOptions.Look.AutoLineHeight = Value;
+    if (Value) FRows.LineHeight = DefineLineHeight();
     RequestChanges({tchUpdatePending, tchInvalidateClient, tchRebuildVisibleList});
     SetUpdating(false);
 }
 
 void TCustomClTree::SetLineHeight(int32_t Value) {
-    if (FAutoLineHeight || Value == FLineHeight) return;
+    if (FOptions.Look.AutoLineHeight || Value == FRows.LineHeight) return;
     SetUpdating(true);
     // 0 stands for the height the fonts and images give; the rows are divided by the height, so a
     // negative one is taken as 0 too.
-    FLineHeight = Value <= 0 ? DefineLineHeight() : Value;
+    FRows.LineHeight = Value <= 0 ? DefineLineHeight() : Value;
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
     SetUpdating(false);
 }
 
 void TCustomClTree::SetItemIndent(int32_t Value) {
-    if (Value == FItemIndent) return;
+    if (Value == FOptions.Look.ItemIndent) return;
     SetUpdating(true);
-    FItemIndent = Value;
+    FOptions.Look.ItemIndent = Value;
     ApplyLineHeight(false);
     RequestChanges({tchInvalidateClient, tchUpdatePending});
     SetUpdating(false);
@@ -426,7 +462,7 @@ void TCustomClTree::Loaded() {
     TClXPThemedControl::Loaded();
     TUpdateBracket bracket(this);
     FHeader->Loaded();
-    if (FSortMode == smAdd || FSortMode == smAddClick) {
+    if (FOptions.Sorting.SortMode == smAdd || FOptions.Sorting.SortMode == smAddClick) {
         TriggerSortBegin();
         Sort(true);
         TriggerSortEnd();
@@ -434,22 +470,24 @@ void TCustomClTree::Loaded() {
     RequestChanges({tchUpdatePending, tchInvalidateClient});
     if (HandleAllocated()) {
         // The OLE drop target and the font follow the window that now exists.
-        TClDragType dragType = FDragType;
+        TClDragType dragType = FOptions.Drag.DragType;
         SetDragType(dtDelphi);
         SetDragType(dragType);
     }
     ReRenderAllHTMLItems();
-    if (FSelectColumn >= FHeader->GetSections()->GetCount()) FSelectColumn = -1;
-    if (FLoadedHeaderHeight >= 0 && FHeader->GetHeight() != FLoadedHeaderHeight) {
-        FHeader->SetHeight(FLoadedHeaderHeight);
+    if (FOptions.Highlight.SelectColumn >= FHeader->GetSections()->GetCount())
+        FOptions.Highlight.SelectColumn = -1;
+    if (FFrame.LoadedHeaderHeight >= 0 && FHeader->GetHeight() != FFrame.LoadedHeaderHeight) {
+        FHeader->SetHeight(FFrame.LoadedHeaderHeight);
         AlignPieces();
-        if (FBackgroundType != bgtColorFill && FBackgroundType != bgtCenterBitmap) FView->RedoTmpBmp();
+        if (FOptions.Look.BackgroundType != bgtColorFill && FOptions.Look.BackgroundType != bgtCenterBitmap)
+            FView->RedoTmpBmp();
     }
-    FLoadedHeaderHeight = -1;
+    FFrame.LoadedHeaderHeight = -1;
     FHScrollBar->Loaded();
     FVScrollBar->Loaded();
     Resize();
-    FHeader->GetFont()->Assign(FHeaderUseTreeFont ? GetFont() : FHeaderFont.get());
+    FHeader->GetFont()->Assign(FOptions.Columns.HeaderUseTreeFont ? GetFont() : FHeaderFont.get());
     AutoSizeAllColumns();
 }
 
@@ -472,47 +510,47 @@ void TCustomClTree::Assign(TPersistent* Source) {
     if (source == this) return;
     TUpdateBracket bracket(this);
     FItems->Assign(source->FItems.get());
-    SetLinesStyle(source->FLinesStyle);
-    SetLinesColor(source->FLinesColor);
-    SetDeselectChildrenOnCollapse(source->FDeselectChildrenOnCollapse);
-    SetDrawFocusRect(source->FDrawFocusRect);
-    SetBarStyle(source->FBarStyle);
-    SetAlwaysKeepSelection(source->FAlwaysKeepSelection);
-    SetFullRowSelect(source->FFullRowSelect);
-    FDragType = source->FDragType;
-    SetAutoLookup(source->FAutoLookup);
-    SetSelectColumn(source->FSelectColumn);
-    SetAutoExpand(source->FAutoExpand);
+    SetLinesStyle(source->FOptions.Look.LinesStyle);
+    SetLinesColor(source->FOptions.Look.LinesColor);
+    SetDeselectChildrenOnCollapse(source->FOptions.Selection.DeselectChildrenOnCollapse);
+    SetDrawFocusRect(source->FOptions.Highlight.DrawFocusRect);
+    SetBarStyle(source->FOptions.Look.BarStyle);
+    SetAlwaysKeepSelection(source->FOptions.Selection.AlwaysKeepSelection);
+    SetFullRowSelect(source->FOptions.Highlight.FullRowSelect);
+    FOptions.Drag.DragType = source->FOptions.Drag.DragType;
+    SetAutoLookup(source->FOptions.Editing.AutoLookup);
+    SetSelectColumn(source->FOptions.Highlight.SelectColumn);
+    SetAutoExpand(source->FOptions.Selection.AutoExpand);
     GetPlusPicture()->Assign(source->FPlusPicture ? source->FPlusPicture.get() : nullptr);
     GetMinusPicture()->Assign(source->FMinusPicture ? source->FMinusPicture.get() : nullptr);
     GetLeafPicture()->Assign(source->FLeafPicture ? source->FLeafPicture.get() : nullptr);
-    SetCustomPlusMinus(source->FCustomPlusMinus);
-    SetShowCheckboxes(source->FShowCheckboxes);
-    SetShowLeafButton(source->FShowLeafButton);
-    SetHideHorzScrollBar(source->FHideHorzScrollBar);
-    SetHideVertScrollBar(source->FHideVertScrollBar);
-    SetBkColor(source->FBkColor);
-    SetTextColor(source->FTextColor);
-    SetShowButtons(source->FShowButtons);
-    SetShowLines(source->FShowLines);
-    SetShowImages(source->FShowImages);
-    SetShowRoot(source->FShowRoot);
-    SetLineHintMode(source->FLineHintMode);
-    SetShowHeader(source->FShowColumns);
-    FBorderStyle = source->FBorderStyle;
-    SetCanEdit(source->FDoInplaceEdit);
-    SetHorizontalLines(source->FHorizontalLines);
-    SetVerticalLines(source->FVerticalLines);
-    SetScrollTracking(source->FScrollTracking);
-    SetTracking(source->FTracking);
-    SetHeaderHotTrack(source->FHeaderHotTrack);
-    SetOwnerDrawByColumn(source->FOwnerDrawByColumn);
-    SetOwnerDrawMask(source->FOwnerDrawMask);
-    FDragTrgDrawMode = source->FDragTrgDrawMode;
-    FView->SetVPosition(source->FTopIndex);
-    SetAutoLineHeight(source->FAutoLineHeight);
-    SetLineHeight(source->FLineHeight);
-    SetStoragePath(source->FStoragePath);
+    SetCustomPlusMinus(source->FOptions.Look.CustomPlusMinus);
+    SetShowCheckboxes(source->FOptions.Look.ShowCheckboxes);
+    SetShowLeafButton(source->FOptions.Look.ShowLeafButton);
+    SetHideHorzScrollBar(source->FOptions.Frame.HideHorzScrollBar);
+    SetHideVertScrollBar(source->FOptions.Frame.HideVertScrollBar);
+    SetBkColor(source->FOptions.Look.BkColor);
+    SetTextColor(source->FOptions.Look.TextColor);
+    SetShowButtons(source->FOptions.Look.ShowButtons);
+    SetShowLines(source->FOptions.Look.ShowLines);
+    SetShowImages(source->FOptions.Look.ShowImages);
+    SetShowRoot(source->FOptions.Look.ShowRoot);
+    SetLineHintMode(source->FOptions.Hints.LineHintMode);
+    SetShowHeader(source->FOptions.Columns.ShowColumns);
+    FOptions.Frame.BorderStyle = source->FOptions.Frame.BorderStyle;
+    SetCanEdit(source->FOptions.Editing.DoInplaceEdit);
+    SetHorizontalLines(source->FOptions.Look.HorizontalLines);
+    SetVerticalLines(source->FOptions.Look.VerticalLines);
+    SetScrollTracking(source->FOptions.Frame.ScrollTracking);
+    SetTracking(source->FOptions.Highlight.Tracking);
+    SetHeaderHotTrack(source->FOptions.Columns.HeaderHotTrack);
+    SetOwnerDrawByColumn(source->FOptions.Look.OwnerDrawByColumn);
+    SetOwnerDrawMask(source->FOptions.Look.OwnerDrawMask);
+    FOptions.Drag.DragTrgDrawMode = source->FOptions.Drag.DragTrgDrawMode;
+    FView->SetVPosition(source->GetTopIndex());
+    SetAutoLineHeight(source->FOptions.Look.AutoLineHeight);
+    SetLineHeight(source->FRows.LineHeight);
+    SetStoragePath(source->FOptions.Storage.StoragePath);
     StaleHRange();
     RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
@@ -520,8 +558,8 @@ void TCustomClTree::Assign(TPersistent* Source) {
 void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
     if (Operation != opRemove || !AComponent) return;
-    if (AComponent == FImages) SetImageList(FImages, nullptr, true, true);
-    if (AComponent == FImages2) SetImageList(FImages2, nullptr, false, true);
+    if (AComponent == FOptions.Look.Images) SetImageList(FOptions.Look.Images, nullptr, true, true);
+    if (AComponent == FOptions.Look.Images2) SetImageList(FOptions.Look.Images2, nullptr, false, true);
 }
 
 // ----- The window ------------------------------------------------------------------------------------
@@ -530,14 +568,14 @@ void TCustomClTree::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
     // The window keeps its own bars also with the custom ones; its frame then makes no room for them.
     Params.Style |= WS_HSCROLL | WS_VSCROLL;
-    if (FBorderStyle == bsSingle) {
+    if (FOptions.Frame.BorderStyle == bsSingle) {
         if (Controls::NewStyleControls && GetCtl3D())
             Params.ExStyle |= WS_EX_CLIENTEDGE;
         else
             Params.Style |= WS_BORDER;
     }
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
-    if (FRightAlignedText) Params.ExStyle |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    if (FOptions.Look.RightAlignedText) Params.ExStyle |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
 }
 
 void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
@@ -546,7 +584,7 @@ void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
 }
 
 void TCustomClTree::CreateWnd() {
-    FFrameMessagePosted = false;
+    FFrame.FrameMessagePosted = false;
     TClXPThemedControl::CreateWnd();
     AlignPieces();
 }
@@ -564,12 +602,12 @@ void TCustomClTree::Resize() {
 
 void TCustomClTree::SetParent(TWinControl* AParent) {
     TClXPThemedControl::SetParent(AParent);
-    FFormSizing = false;
+    FFrame.FormSizing = false;
 }
 
 void TCustomClTree::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    if (FFlat || FUseCustomScrollBars || IsThemeApplied()) UpdateFrame();
+    if (FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) UpdateFrame();
 }
 
 void TCustomClTree::WMEraseBkgnd(TMessage& Message) {
@@ -598,7 +636,7 @@ void TCustomClTree::CMEnabledChanged(TMessage& Message) {
 void TCustomClTree::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     GetCanvas()->GetFont()->Assign(GetFont());
-    if (FHeader && FHeaderUseTreeFont) {
+    if (FHeader && FOptions.Columns.HeaderUseTreeFont) {
         FHeaderFont->Assign(GetFont());
         FHeader->GetFont()->Assign(GetFont());
         FHeader->AdjustHeaderHeight();
@@ -616,7 +654,8 @@ void TCustomClTree::CMColorChanged(TMessage& Message) {
 
 void TCustomClTree::CMCtl3DChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (Controls::NewStyleControls && FBorderStyle == bsSingle && HandleAllocated()) RecreateWnd();
+    if (Controls::NewStyleControls && FOptions.Frame.BorderStyle == bsSingle && HandleAllocated())
+        RecreateWnd();
 }
 
 // ----- What the item model asks of the tree ----------------------------------------------------------
@@ -627,8 +666,8 @@ void TCustomClTree::InvalidateItem(TClTreeItem* Item, bool DoCheck) {
     if (DoCheck && index < 0) return;
     TRect r = FView->GetItemRect(index);
     r.Bottom += 1;
-    if ((DoCheck && Types::IsRectEmpty(r)) || FDestroying) return;
-    if (FView->HandleAllocated()) Windows::InvalidateRect(FView->GetHandle(), &r, true);
+    if ((DoCheck && Types::IsRectEmpty(r)) || FUpdate.Destroying) return;
+    FView->InvalidateRows(r);
 }
 
 void TCustomClTree::InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t Left, int32_t Right) {
@@ -637,28 +676,24 @@ void TCustomClTree::InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t 
     if (DoCheck && index < 0) return;
     TRect r = FView->GetItemRect(index);
     r.Bottom += 1;
-    r.Left = Left - FLeftPosition;
-    r.Right = Right - FLeftPosition;
+    r.Left = Left - FView->GetLeftPosition();
+    r.Right = Right - FView->GetLeftPosition();
     if (DoCheck && Types::IsRectEmpty(r)) return;
-    if (FView->HandleAllocated()) Windows::InvalidateRect(FView->GetHandle(), &r, true);
+    FView->InvalidateRows(r);
 }
 
 void TCustomClTree::ForgetItem(TClTreeItem* Item) {
-    if (Item == FDelayedItem) StopDelayedFocus();
+    if (Item == FFocus.DelayedItem) StopDelayedFocus();
     if (!FView) return;
-    if (FView->FDropTarget == Item) FView->FDropTarget = nullptr;
-    if (FView->FHintItem == Item) FView->DoHideLineHint();
-    FView->ForgetInputItem(Item);
+    FView->ForgetItem(Item);
 }
 
 void TCustomClTree::RemoveFromVisibleList(TClTreeItem* Item) {
-    if (!FView || FView->FVisible.GetCount() == 0) return;
-    int32_t i = FView->FVisible.IndexOfBack(FView->FVisible.GetCount() - 1, Item);
-    if (i >= 0) FView->FVisible.Delete(i);
+    if (FView) FView->RemoveFromVisibleList(Item);
 }
 
 void TCustomClTree::ClearVisibleList() {
-    if (FView) FView->FVisible.Clear();
+    if (FView) FView->ClearVisibleList();
 }
 
 bool TCustomClTree::IsInView(TClTreeItem* Item) {
@@ -667,7 +702,7 @@ bool TCustomClTree::IsInView(TClTreeItem* Item) {
 
 int32_t TCustomClTree::IndexInView(TClTreeItem* Item) const {
     if (!FView || !Item) return -1;
-    return FView->FVisible.IndexOf(Item);
+    return FView->GetVisibleList().IndexOf(Item);
 }
 
 TRect TCustomClTree::GetItemRect(TClTreeItem* Item) {
@@ -683,7 +718,7 @@ void TCustomClTree::EndEditItem(bool Cancel) {
 }
 
 TClTreeItem* TCustomClTree::GetDropTarget() const {
-    return FView ? FView->FDropTarget : nullptr;
+    return FView ? FView->GetDropTargetItem() : nullptr;
 }
 
 int32_t TCustomClTree::GetSectionCount() const {
@@ -713,9 +748,9 @@ TClHTMLData* TCustomClTree::CreateHTMLData() {
     TClHTMLData* data = FRender->CreateData();
     TFont* font = GetFont();
     data->SetDefaultFont(font);
-    data->DefaultColor = FTextColor;
-    data->LinkColor = FLinkColor;
-    data->LinkStyle = FLinkStyle;
+    data->DefaultColor = FOptions.Look.TextColor;
+    data->LinkColor = FOptions.Look.LinkColor;
+    data->LinkStyle = FOptions.Look.LinkStyle;
     return data;
 }
 

@@ -3,6 +3,7 @@
 // the tree as Sender and the view's positions turned into the tree's.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
 
 #include "platform/rtl/messages.h"
 
@@ -11,103 +12,104 @@ using namespace Cltree;
 // ----- Triggers and relays ---------------------------------------------------------------------------
 
 void TCustomClTree::DoItemDelete(TClTreeItem* Item) {
-    if (Item == FDelayedItem) StopDelayedFocus();
-    if (FOnItemDeletion) FOnItemDeletion(this, Item);
+    if (Item == FFocus.DelayedItem) StopDelayedFocus();
+    if (FEvents.OnItemDeletion) FEvents.OnItemDeletion(this, Item);
 }
 
 void TCustomClTree::DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMode) {
-    if (FOnItemChange) FOnItemChange(this, Item, ItemChangeMode);
+    if (FEvents.OnItemChange) FEvents.OnItemChange(this, Item, ItemChangeMode);
 }
 
 void TCustomClTree::DoItemExpanding(TClTreeItem* Item, bool& CanProcess) {
-    if (FOnItemExpanding) FOnItemExpanding(this, Item, CanProcess);
+    if (FEvents.OnItemExpanding) FEvents.OnItemExpanding(this, Item, CanProcess);
 }
 
 void TCustomClTree::DoItemExpand(TClTreeItem* Item) {
-    if (FOnItemExpand) FOnItemExpand(this, Item);
+    if (FEvents.OnItemExpand) FEvents.OnItemExpand(this, Item);
 }
 
 void TCustomClTree::DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) {
-    if (FOnItemCollapsing) FOnItemCollapsing(this, Item, CanProcess);
+    if (FEvents.OnItemCollapsing) FEvents.OnItemCollapsing(this, Item, CanProcess);
 }
 
 void TCustomClTree::DoItemCollapse(TClTreeItem* Item) {
-    if (FOnItemCollapse) FOnItemCollapse(this, Item);
+    if (FEvents.OnItemCollapse) FEvents.OnItemCollapse(this, Item);
 }
 
 void TCustomClTree::DoItemChecked(TClTreeItem* Item) {
-    if (FOnItemChecked) FOnItemChecked(this, Item);
+    if (FEvents.OnItemChecked) FEvents.OnItemChecked(this, Item);
 }
 
 void TCustomClTree::DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res) {
     Res = 0;
-    if (FOnCompareItems) FOnCompareItems(this, Item1, Item2, Res);
+    if (FEvents.OnCompareItems) FEvents.OnCompareItems(this, Item1, Item2, Res);
 }
 
 int32_t TCustomClTree::DoGetPicture(TClTreeItem* Item) {
     int32_t index = Item->GetImageIndex();
-    if (FOnItemPicDraw) FOnItemPicDraw(this, Item, index);
+    if (FEvents.OnItemPicDraw) FEvents.OnItemPicDraw(this, Item, index);
     return index;
 }
 
 int32_t TCustomClTree::DoGetPicture2(TClTreeItem* Item) {
     int32_t index = Item->GetImageIndex2();
-    if (FOnItemPicDraw2) FOnItemPicDraw2(this, Item, index);
+    if (FEvents.OnItemPicDraw2) FEvents.OnItemPicDraw2(this, Item, index);
     return index;
 }
 
 void TCustomClTree::TriggerMeasureItemPartEvent(TClTreeItem* Item, int32_t PartIndex, TPoint& Size) {
-    if (FOnMeasureItemPart) FOnMeasureItemPart(this, Item, PartIndex, Size);
+    if (FEvents.OnMeasureItemPart) FEvents.OnMeasureItemPart(this, Item, PartIndex, Size);
 }
 
 void TCustomClTree::TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) {
-    if (FOnVirtualTextNeeded) FOnVirtualTextNeeded(this, Item, SectionIndex, Text);
+    if (FEvents.OnVirtualTextNeeded) FEvents.OnVirtualTextNeeded(this, Item, SectionIndex, Text);
 }
 
 void TCustomClTree::TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) {
-    if (FOnVirtualHintNeeded) FOnVirtualHintNeeded(this, Item, Hint);
+    if (FEvents.OnVirtualHintNeeded) FEvents.OnVirtualHintNeeded(this, Item, Hint);
 }
 
 void TCustomClTree::TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style) {
-    if (FOnVirtualStyleNeeded) FOnVirtualStyleNeeded(this, Item, SectionIndex, Style);
+    if (FEvents.OnVirtualStyleNeeded) FEvents.OnVirtualStyleNeeded(this, Item, SectionIndex, Style);
 }
 
 void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideString& Src, TBitmap*& Image) {
-    if (FOnHTMLImageNeeded) FOnHTMLImageNeeded(this, Src, Image);
+    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded(this, Src, Image);
 }
 
 void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {
-    if (FOnScroll) FOnScroll(this, ScrollBarKind, ScrollCode);
+    if (FEvents.OnScroll) FEvents.OnScroll(this, ScrollBarKind, ScrollCode);
 }
 
 void TCustomClTree::TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem) {
-    if (FOnHotTrack) FOnHotTrack(this, OldItem, NewItem);
+    if (FEvents.OnHotTrack) FEvents.OnHotTrack(this, OldItem, NewItem);
 }
 
 void TCustomClTree::TriggerLinkClickEvent(const WideString& HRef) {
-    if (FOnLinkClick) FOnLinkClick(this, HRef);
+    if (FEvents.OnLinkClick) FEvents.OnLinkClick(this, HRef);
 }
 
 void TCustomClTree::TriggerSortBegin() {
-    if (FOnSortBegin) FOnSortBegin(this);
+    if (FEvents.OnSortBegin) FEvents.OnSortBegin(this);
 }
 
 void TCustomClTree::TriggerSortEnd() {
-    if (FOnSortEnd) FOnSortEnd(this);
+    if (FEvents.OnSortEnd) FEvents.OnSortEnd(this);
 }
 
 void TCustomClTree::DoItemDraw(TClTreeItem* Item, TCanvas* Surface, const TRect& R, int32_t SectionIndex) {
-    if (FOnItemDraw) FOnItemDraw(this, Item, Surface, R, SectionIndex);
+    if (FEvents.OnItemDraw) FEvents.OnItemDraw(this, Item, Surface, R, SectionIndex);
 }
 
 void TCustomClTree::TriggerItemPostDrawEvent(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
                                              bool& DrawFocusRect) {
-    if (FOnItemPostDraw) FOnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
+    if (FEvents.OnItemPostDraw) FEvents.OnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
 }
 
 void TCustomClTree::DoShowHint(TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
                                THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint) {
-    if (FOnShowLineHint) FOnShowLineHint(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
+    if (FEvents.OnShowLineHint)
+        FEvents.OnShowLineHint(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
 }
 
 void TCustomClTree::ClickTransfer(TObject*) {
@@ -164,7 +166,7 @@ void TCustomClTree::OverTransfer(TObject*, TObject* Source, int X, int Y, TDragS
 
 void TCustomClTree::DragTransfer(TObject*, TObject* Target, int X, int Y) {
     if (Target == FView) Target = this;
-    if (FOnViewEndDrag) FOnViewEndDrag(this, Target, X + FView->GetLeft(), Y + FView->GetTop());
+    if (FEvents.OnViewEndDrag) FEvents.OnViewEndDrag(this, Target, X + FView->GetLeft(), Y + FView->GetTop());
 }
 
 void TCustomClTree::StartDragTransfer(TObject*, TDragObject*& DragObject) {
@@ -188,40 +190,40 @@ void TCustomClTree::WMMouseMove(TWMMouse& Message) {
     InheritedMessage(Message.Message);
     // Over the tree's own pixels (its border, the corner) the view follows the mouse as well.
     if (FView)
-        FView->MouseMove(Controls::KeysToShiftState(Message.Keys()), Message.XPos() - FView->GetLeft(),
-                         Message.YPos() - FView->GetTop());
+        FView->FollowMouse(Controls::KeysToShiftState(Message.Keys()), Message.XPos() - FView->GetLeft(),
+                           Message.YPos() - FView->GetTop());
 }
 
 // ----- The bars --------------------------------------------------------------------------------------
 
 void TCustomClTree::HorzScrollDrawPartTransfer(TObject*, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
                                                bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
-    if (FOnHorzScrollDrawPart)
-        FOnHorzScrollDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+    if (FEvents.OnHorzScrollDrawPart)
+        FEvents.OnHorzScrollDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
 }
 
 void TCustomClTree::VertScrollDrawPartTransfer(TObject*, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
                                                bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
-    if (FOnVertScrollDrawPart)
-        FOnVertScrollDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+    if (FEvents.OnVertScrollDrawPart)
+        FEvents.OnVertScrollDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
 }
 
 void TCustomClTree::HorzScrollHintNeededTransfer(TObject*, int32_t TrackPosition, WideString& Hint) {
-    if (FOnHorzScrollHintNeeded) FOnHorzScrollHintNeeded(this, TrackPosition, Hint);
+    if (FEvents.OnHorzScrollHintNeeded) FEvents.OnHorzScrollHintNeeded(this, TrackPosition, Hint);
 }
 
 void TCustomClTree::VertScrollHintNeededTransfer(TObject*, int32_t TrackPosition, WideString& Hint) {
-    if (FOnVertScrollHintNeeded) FOnVertScrollHintNeeded(this, TrackPosition, Hint);
+    if (FEvents.OnVertScrollHintNeeded) FEvents.OnVertScrollHintNeeded(this, TrackPosition, Hint);
 }
 
 void TCustomClTree::VertScrollHitTestTransfer(TObject*, int32_t X, int32_t Y, TClScrollBarPart& Part,
                                               bool& DefaultTest) {
-    if (FOnVertScrollHitTest) FOnVertScrollHitTest(this, X, Y, Part, DefaultTest);
+    if (FEvents.OnVertScrollHitTest) FEvents.OnVertScrollHitTest(this, X, Y, Part, DefaultTest);
 }
 
 void TCustomClTree::HorzScrollHitTestTransfer(TObject*, int32_t X, int32_t Y, TClScrollBarPart& Part,
                                               bool& DefaultTest) {
-    if (FOnHorzScrollHitTest) FOnHorzScrollHitTest(this, X, Y, Part, DefaultTest);
+    if (FEvents.OnHorzScrollHitTest) FEvents.OnHorzScrollHitTest(this, X, Y, Part, DefaultTest);
 }
 
 void TCustomClTree::VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPosition, WideString& Hint) {
@@ -232,7 +234,7 @@ void TCustomClTree::VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPo
     // The sort column's text: the main text for -1 and the main column, else the column's own (or,
     // in virtual mode, what the program supplies); a column the item lacks gives no hint.
     try {
-        Hint = FItems->ColumnText(item, FSortSection);
+        Hint = FItems->ColumnText(item, FOptions.Sorting.SortSection);
     } catch (const Exception&) {
         Hint.clear();
     }
@@ -242,58 +244,58 @@ void TCustomClTree::VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPo
 
 void TCustomClTree::DoHeaderDraw(TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, TRect R,
                                  bool Pressed) {
-    if (FOnHeaderColumnDraw) FOnHeaderColumnDraw(Sender, Canvas, Section, R, Pressed);
+    if (FEvents.OnHeaderColumnDraw) FEvents.OnHeaderColumnDraw(Sender, Canvas, Section, R, Pressed);
 }
 
 void TCustomClTree::HeaderResizeTransfer(TObject*) {
-    if (FOnHeaderResize) FOnHeaderResize(this);
+    if (FEvents.OnHeaderResize) FEvents.OnHeaderResize(this);
 }
 
 void TCustomClTree::DoOnColumnResize(int32_t SectionIndex) {
-    if (FOnHeaderColumnResize) FOnHeaderColumnResize(this, SectionIndex);
+    if (FEvents.OnHeaderColumnResize) FEvents.OnHeaderColumnResize(this, SectionIndex);
 }
 
 void TCustomClTree::DoColumnClick(int32_t SectionIndex) {
-    if (FOnHeaderColumnClick) FOnHeaderColumnClick(this, SectionIndex);
+    if (FEvents.OnHeaderColumnClick) FEvents.OnHeaderColumnClick(this, SectionIndex);
 }
 
 void TCustomClTree::SectionAutoSizeTransfer(TObject*, TClHeaderSection* Section) {
-    if (FOnHeaderSectionAutoSize) FOnHeaderSectionAutoSize(this, Section->GetIndex());
+    if (FEvents.OnHeaderSectionAutoSize) FEvents.OnHeaderSectionAutoSize(this, Section->GetIndex());
 }
 
 void TCustomClTree::SectionFilterCallTransfer(TObject*, TClHeaderSection* Section) {
-    if (FOnHeaderSectionFilterCall) FOnHeaderSectionFilterCall(this, Section->GetIndex());
+    if (FEvents.OnHeaderSectionFilterCall) FEvents.OnHeaderSectionFilterCall(this, Section->GetIndex());
 }
 
 void TCustomClTree::TriggerHeaderColumnMoveEvent(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
-    if (FOnHeaderColumnMove) FOnHeaderColumnMove(this, Section, OldPos, NewPos);
+    if (FEvents.OnHeaderColumnMove) FEvents.OnHeaderColumnMove(this, Section, OldPos, NewPos);
 }
 
 void TCustomClTree::TriggerHeaderLookupEvent(TClHeaderSection* Section, AnsiString& Text) {
-    if (FOnHeaderLookup) FOnHeaderLookup(this, Section, Text);
+    if (FEvents.OnHeaderLookup) FEvents.OnHeaderLookup(this, Section, Text);
 }
 
 void TCustomClTree::TriggerHeaderLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text,
                                                  bool Accepted) {
-    if (FOnHeaderLookupDone) FOnHeaderLookupDone(this, Section, Text, Accepted);
+    if (FEvents.OnHeaderLookupDone) FEvents.OnHeaderLookupDone(this, Section, Text, Accepted);
 }
 
 void TCustomClTree::TriggerHeaderSectionExpandEvent(TClHeaderSection* Section) {
-    if (FOnHeaderSectionExpand) FOnHeaderSectionExpand(this, Section);
+    if (FEvents.OnHeaderSectionExpand) FEvents.OnHeaderSectionExpand(this, Section);
 }
 
 void TCustomClTree::TriggerHeaderSectionCollapseEvent(TClHeaderSection* Section) {
-    if (FOnHeaderSectionCollapse) FOnHeaderSectionCollapse(this, Section);
+    if (FEvents.OnHeaderSectionCollapse) FEvents.OnHeaderSectionCollapse(this, Section);
 }
 
 void TCustomClTree::MeasureSectionTransfer(TObject*, TClHeaderSection* Section, TPoint& Size) {
-    if (FOnHeaderSectionMeasure) FOnHeaderSectionMeasure(this, Section, Size);
+    if (FEvents.OnHeaderSectionMeasure) FEvents.OnHeaderSectionMeasure(this, Section, Size);
 }
 
 void TCustomClTree::DoHeaderMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (FOnHeaderMouseDown) FOnHeaderMouseDown(this, Button, Shift, X, Y);
+    if (FEvents.OnHeaderMouseDown) FEvents.OnHeaderMouseDown(this, Button, Shift, X, Y);
 }
 
 void TCustomClTree::TriggerApplyVisFilterEvent(TClTreeItem* Item, bool& Hidden) {
-    if (FOnApplyVisFilter) FOnApplyVisFilter(this, Item, Hidden);
+    if (FEvents.OnApplyVisFilter) FEvents.OnApplyVisFilter(this, Item, Hidden);
 }

@@ -3,6 +3,7 @@
 // view, and moving focus and selection off items that the filter hides.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
 
 #include "platform/gui/extctrls.h"
 
@@ -14,7 +15,7 @@ using namespace Cltree;
 // ----- The focus -------------------------------------------------------------------------------------
 
 TClTreeItem* TCustomClTree::GetFocused() const {
-    return FView ? FView->FFocused : nullptr;
+    return FView ? FView->GetFocusedItem() : nullptr;
 }
 
 bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed) {
@@ -27,7 +28,7 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
     DoChanging(Item, allowChange);
     old = GetFocused();
     if (!Forced && !allowChange) {
-        if (FMultiSelect && FView) FView->DoSetSelected(old);
+        if (FOptions.Selection.MultiSelect && FView) FView->DoSetSelected(old);
         return false;
     }
     if (Item == old) return false;
@@ -36,80 +37,80 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
         if (old) {
             old->SetStateBit(StateFocused, false);
             old->RedrawItem(true);
-            FView->FFocused = nullptr;
-            if (FAutoExpand && Item) {
-                if (FAutoCollapse)
+            FView->SetFocusedItem(nullptr);
+            if (FOptions.Selection.AutoExpand && Item) {
+                if (FOptions.Selection.AutoCollapse)
                     for (TClTreeItem* p = old; p && !Item->IsUnder(p); p = p->GetParent())
                         p->Collapse(false);
-                FUpdatePending = true;
+                FUpdate.Pending = true;
             }
         }
-        FView->FFocused = Item;
+        FView->SetFocusedItem(Item);
         FView->DoSetSelected(Item);
-        if (Item && FView->FFocused == Item) {
+        if (Item && FView->GetFocusedItem() == Item) {
             Item->SetStateBit(StateFocused, true);
             Item->RedrawItem(true);
-            if (FAutoExpand) Item->Expand(false);
-            if (!FDestroying) {
+            if (FOptions.Selection.AutoExpand) Item->Expand(false);
+            if (!FUpdate.Destroying) {
                 // The last row, cut off at the bottom, moves up into full view.
-                const TClList& rows = FView->FVisible;
+                const TClList& rows = FView->GetVisibleList();
                 if (rows.GetCount() > 1 && rows.Last() == Item &&
                     FView->GetVisiblesHeight() > FView->GetClientHeight())
-                    FView->SetVPosition(FTopIndex + 1);
+                    FView->SetVPosition(FView->GetTopIndex() + 1);
             }
         }
-        if (FChangeDelay != 0 && Delayed) {
+        if (FOptions.Selection.ChangeDelay != 0 && Delayed) {
             StopDelayedFocus();
             StartDelayedFocus(GetFocused());
         } else {
             DoItemFocused();
         }
-        FUpdatePending = true;
+        FUpdate.Pending = true;
     }
     return true;
 }
 
 void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
     // While items are cleared, or while focus events are muted, every change is allowed unasked.
-    if (FOnChanging && GetFireFocusEvents() && FClearingCount == 0)
-        FOnChanging(this, Item, AllowChange);
+    if (FEvents.OnChanging && GetFireFocusEvents() && FUpdate.ClearingCount == 0)
+        FEvents.OnChanging(this, Item, AllowChange);
     else
         AllowChange = true;
 }
 
 void TCustomClTree::DoItemFocused() {
-    if (FOnItemFocused && GetFireFocusEvents()) FOnItemFocused(this);
+    if (FEvents.OnItemFocused && GetFireFocusEvents()) FEvents.OnItemFocused(this);
 }
 
 void TCustomClTree::DoAfterSelectionChange() {
-    if (FOnAfterSelectionChange) FOnAfterSelectionChange(this);
+    if (FEvents.OnAfterSelectionChange) FEvents.OnAfterSelectionChange(this);
 }
 
 void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
-    if (FOnItemSelectedChange && !FDestroying) FOnItemSelectedChange(this, Item);
+    if (FEvents.OnItemSelectedChange && !FUpdate.Destroying) FEvents.OnItemSelectedChange(this, Item);
 }
 
 void TCustomClTree::SetFireFocusEvents(bool Value) {
-    FFocusEventsMuted += Value ? -1 : 1;
+    FFocus.EventsMuted += Value ? -1 : 1;
 }
 
 void TCustomClTree::StartDelayedFocus(TClTreeItem* Item) {
     if (!FDelayTimer) return;
     FDelayTimer->SetEnabled(false);
-    FDelayedItem = Item;
-    FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FChangeDelay, 1)));
+    FFocus.DelayedItem = Item;
+    FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FOptions.Selection.ChangeDelay, 1)));
     FDelayTimer->SetEnabled(true);
 }
 
 void TCustomClTree::StopDelayedFocus() {
     if (FDelayTimer) FDelayTimer->SetEnabled(false);
-    FDelayedItem = nullptr;
+    FFocus.DelayedItem = nullptr;
 }
 
 void TCustomClTree::OnDelayTimer(TObject*) {
     FDelayTimer->SetEnabled(false);
-    TClTreeItem* armed = FDelayedItem;
-    FDelayedItem = nullptr;
+    TClTreeItem* armed = FFocus.DelayedItem;
+    FFocus.DelayedItem = nullptr;
     // A deleted item is forgotten as it goes, so a match is the same item still focused.
     if (armed && armed == GetFocused()) DoItemFocused();
 }
@@ -117,27 +118,27 @@ void TCustomClTree::OnDelayTimer(TObject*) {
 // ----- The selected item and the selection list ------------------------------------------------------
 
 TClTreeItem* TCustomClTree::GetSelected() const {
-    return FView ? FView->FAnchorItem : nullptr;
+    return FView ? FView->GetSelectedItem() : nullptr;
 }
 
 void TCustomClTree::SetSelected(TClTreeItem* Item) {
-    if (!FMultiSelect)
+    if (!FOptions.Selection.MultiSelect)
         SetFocused(Item);
     else if (FView)
-        FView->FAnchorItem = Item;
+        FView->SetSelectedItem(Item);
 }
 
 void TCustomClTree::ForgetSelected(TClTreeItem* Item) {
-    if (FView && FView->FAnchorItem == Item) FView->FAnchorItem = nullptr;
+    if (FView && FView->GetSelectedItem() == Item) FView->SetSelectedItem(nullptr);
 }
 
 int32_t TCustomClTree::GetSelCount() const {
-    if (FMultiSelect) return FSelectedList ? FSelectedList->GetCount() : 0;
+    if (FOptions.Selection.MultiSelect) return FSelectedList ? FSelectedList->GetCount() : 0;
     return GetFocused() ? 1 : 0;
 }
 
 TClTreeItem* TCustomClTree::GetNextSelected(TClTreeItem* Prev) const {
-    if (!FMultiSelect) return Prev ? nullptr : GetFocused();
+    if (!FOptions.Selection.MultiSelect) return Prev ? nullptr : GetFocused();
     if (!FSelectedList || FSelectedList->GetCount() == 0) return nullptr;
     if (!Prev) return static_cast<TClTreeItem*>(FSelectedList->First());
     int32_t i = FSelectedList->IndexOf(Prev);
@@ -147,7 +148,7 @@ TClTreeItem* TCustomClTree::GetNextSelected(TClTreeItem* Prev) const {
 
 void TCustomClTree::AllSelected(TClList* List) const {
     if (!List) return;
-    if (FMultiSelect && FSelectedList) {
+    if (FOptions.Selection.MultiSelect && FSelectedList) {
         List->Assign(FSelectedList.get());
         return;
     }
@@ -169,7 +170,7 @@ void TCustomClTree::AllSelectedEx(TClList* List, bool Order) const {
 }
 
 void TCustomClTree::DeselectOne(TClTreeItem* Item) {
-    FSelectionChanged = true;
+    FFocus.SelectionChanged = true;
     Item->SetStateBit(StateSelected, false);
     Item->SetSelectionWord(Item->GetSelectionWord() & ~2u);
     ForgetSelected(Item);
@@ -182,9 +183,9 @@ void TCustomClTree::DeselectAll() {
 }
 
 void TCustomClTree::DeselectAllEx(bool IncludeHidden) {
-    if (!FMultiSelect || !FSelectedList) return;
+    if (!FOptions.Selection.MultiSelect || !FSelectedList) return;
     TUpdateBracket bracket(this);
-    if (IncludeHidden || !FFilteredVisibility) {
+    if (IncludeHidden || !FOptions.Content.FilteredVisibility) {
         // Every item is deselected while the list still holds them all, then the list is emptied.
         std::vector<TClTreeItem*> selected;
         selected.reserve(static_cast<size_t>(FSelectedList->GetCount()));
@@ -221,7 +222,7 @@ void TCustomClTree::ReserveSelection(int32_t More) {
 }
 
 bool TCustomClTree::HiddenByFilter(const TClTreeItem* Item) const {
-    return FFilteredVisibility && !Item->GetFullyVisible();
+    return FOptions.Content.FilteredVisibility && !Item->GetFullyVisible();
 }
 
 namespace {
@@ -246,10 +247,10 @@ template <typename F> void WalkItems(TClTreeItems* Items, bool SkipHidden, bool 
 } // namespace
 
 void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed) {
-    if (!FMultiSelect) return;
+    if (!FOptions.Selection.MultiSelect) return;
     TUpdateBracket bracket(this);
     ReserveSelection(FItems->GetCount());
-    bool skipHidden = SkipHidden && FFilteredVisibility;
+    bool skipHidden = SkipHidden && FOptions.Content.FilteredVisibility;
     if (!Invert) {
         WalkItems(FItems.get(), skipHidden, SkipCollapsed, [](TClTreeItem* Item) {
             if (!Item->GetSelected()) Item->SetSelected(true);
@@ -280,7 +281,7 @@ void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollaps
 }
 
 void TCustomClTree::SelectAll() {
-    WalkSelection(false, true, FFilteredVisibility);
+    WalkSelection(false, true, FOptions.Content.FilteredVisibility);
 }
 
 void TCustomClTree::SelectAllEx(bool IncludeHidden) {
@@ -288,7 +289,7 @@ void TCustomClTree::SelectAllEx(bool IncludeHidden) {
 }
 
 void TCustomClTree::InvertSelection() {
-    WalkSelection(true, true, FFilteredVisibility);
+    WalkSelection(true, true, FOptions.Content.FilteredVisibility);
 }
 
 void TCustomClTree::InvertSelectionEx(bool IncludeHidden) {
@@ -314,7 +315,7 @@ void TCustomClTree::WalkRange(TClTreeItem* From, TClTreeItem* To, bool IncludeCo
         int32_t next = !item->IsExpanded() && !IncludeCollapsed
                            ? FItems->GetAbsIndex(item->GetLastSubItem()) + 1
                            : i + 1;
-        if (SelectDisabled || FIgnoreEnabled || item->GetEnabled()) item->SetSelected(true);
+        if (SelectDisabled || FOptions.Selection.IgnoreEnabled || item->GetEnabled()) item->SetSelected(true);
         i = std::max(next, i + 1);
     }
 }
@@ -325,7 +326,7 @@ void TCustomClTree::SelectRange(TClTreeItem* From, TClTreeItem* To) {
 
 void TCustomClTree::SelectRange2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
                                  bool SelectDisabled) {
-    if (!FMultiSelect || From == To) return;
+    if (!FOptions.Selection.MultiSelect || From == To) return;
     WalkRange(From, To, IncludeCollapsed, SelectDisabled, false);
 }
 
@@ -335,8 +336,8 @@ void TCustomClTree::SelectRangeEx(TClTreeItem* From, TClTreeItem* To, bool Inclu
 
 void TCustomClTree::SelectRangeEx2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
                                    bool SelectDisabled, bool IncludeHidden) {
-    if (!FMultiSelect || From == To) return;
-    if (IncludeHidden || !FFilteredVisibility) {
+    if (!FOptions.Selection.MultiSelect || From == To) return;
+    if (IncludeHidden || !FOptions.Content.FilteredVisibility) {
         SelectRange2(From, To, IncludeCollapsed, SelectDisabled);
         return;
     }
@@ -350,7 +351,7 @@ void TCustomClTree::RefocusAndSelect() {
     if (!focused) return;
     TClTreeItemHold hold(focused);
     // Focused again from nothing, so that the view selects it.
-    FView->FFocused = nullptr;
+    FView->SetFocusedItem(nullptr);
     focused->SetStateBit(StateFocused, false);
     SetFireFocusEvents(false);
     TScopeExit unmute([this] { SetFireFocusEvents(true); });
@@ -359,11 +360,11 @@ void TCustomClTree::RefocusAndSelect() {
 }
 
 void TCustomClTree::SetMultiSelect(bool Value) {
-    if (Value == FMultiSelect) return;
+    if (Value == FOptions.Selection.MultiSelect) return;
     TUpdateBracket bracket(this);
-    FUpdatePending = true;
+    FUpdate.Pending = true;
     if (Value) {
-        FMultiSelect = true;
+        FOptions.Selection.MultiSelect = true;
         FSelectedList = std::make_unique<TClList>();
         if (TClTreeItem* selected = GetSelected()) {
             selected->SetSelectionWord(selected->GetSelectionWord() | 2u);
@@ -373,22 +374,22 @@ void TCustomClTree::SetMultiSelect(bool Value) {
         return;
     }
     DeselectAllEx(true);
-    FMultiSelect = false;
+    FOptions.Selection.MultiSelect = false;
     FSelectedList.reset();
     // The single-select view keeps its selected item in step with the focus.
     if (TClTreeItem* selected = GetSelected()) {
         selected->SetStateBit(StateSelected, false);
         selected->SetSelectionWord(selected->GetSelectionWord() & ~2u);
-        FView->FAnchorItem = nullptr;
+        FView->SetSelectedItem(nullptr);
     }
     RefocusAndSelect();
 }
 
 void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
-    if (Value == FMultiSelectLevel) return;
+    if (Value == FOptions.Selection.MultiSelectLevel) return;
     TUpdateBracket bracket(this);
-    FUpdatePending = true;
-    FMultiSelectLevel = Value;
+    FUpdate.Pending = true;
+    FOptions.Selection.MultiSelectLevel = Value;
     DeselectAllEx(true);
     RefocusAndSelect();
 }
@@ -398,8 +399,8 @@ void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
 void TCustomClTree::ScrollToRow(TClTreeItem* Item, bool AtBottom) {
     if (GetUpdating()) return;
     // The top row is brought up to date first: the rows may have changed since the last rebuild.
-    if (!AtBottom) FView->FillVisFwd(FTopIndex);
-    if (!Item || FView->FVisible.IndexOf(Item) >= 0) return;
+    if (!AtBottom) FView->FillVisFwd(FView->GetTopIndex());
+    if (!Item || FView->GetVisibleList().IndexOf(Item) >= 0) return;
     TClTreeItemHold hold(Item);
     if (!Item->GetFullExpand()) Item->MakeFullyExpanded(true);
     TUpdateBracket bracket(this);
@@ -439,13 +440,13 @@ TClTreeItem* NearestShown(TClTreeItems* Items, TClTreeItem* Item) {
 
 void TCustomClTree::UpdateDiffItems() {
     if (!FView || !FItems) return;
-    if (FView->FTrackItem && HiddenByFilter(FView->FTrackItem)) FView->FTrackItem = nullptr;
-    if (FView->FDropTarget && HiddenByFilter(FView->FDropTarget)) FView->FDropTarget = nullptr;
+    if (FView->GetHotItem() && HiddenByFilter(FView->GetHotItem())) FView->ForgetHotItem();
+    if (FView->GetDropTargetItem() && HiddenByFilter(FView->GetDropTargetItem())) FView->ForgetDropTarget();
     // Each step moves to a parent or to a shown item, so the loops end; the bound guards against
     // handlers that move the focus back.
     int32_t guard = FItems->GetCount() + 2;
-    while (FView->FAnchorItem && HiddenByFilter(FView->FAnchorItem) && guard-- > 0) {
-        TClTreeItem* selected = FView->FAnchorItem;
+    while (FView->GetSelectedItem() && HiddenByFilter(FView->GetSelectedItem()) && guard-- > 0) {
+        TClTreeItem* selected = FView->GetSelectedItem();
         TClTreeItemHold hold(selected);
         if (!selected->GetParent()) {
             if (TClTreeItem* found = NearestShown(FItems.get(), selected)) SetSelected(found);
@@ -477,26 +478,30 @@ void TCustomClTree::WMSetFocus(TMessage& Message) {
     } else if (FView && FView->CanFocus()) {
         FView->SetFocus();
     }
-    if ((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars) UpdateFrame();
+    if ((FOptions.Frame.Flat && FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType) ||
+        FOptions.Frame.UseCustomScrollBars)
+        UpdateFrame();
 }
 
 void TCustomClTree::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FFlat && FInactiveBorderType != FActiveBorderType) || FUseCustomScrollBars) UpdateFrame();
+    if ((FOptions.Frame.Flat && FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType) ||
+        FOptions.Frame.UseCustomScrollBars)
+        UpdateFrame();
 }
 
 void TCustomClTree::DoEnter() {
     TClXPThemedControl::DoEnter();
-    if (FView) FView->FViewFocused = true;
+    if (FView) FView->SetHasFocus(true);
 }
 
 void TCustomClTree::DoExit() {
-    if (FView) FView->FViewFocused = false;
+    if (FView) FView->SetHasFocus(false);
     TClXPThemedControl::DoExit();
 }
 
 bool TCustomClTree::Focused() {
-    return FView && FView->FViewFocused;
+    return FView && FView->GetHasFocus();
 }
 
 bool TCustomClTree::CanFocus() {

@@ -10,6 +10,7 @@
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/rtl/messages.h"
 
 using namespace Cltree;
@@ -18,23 +19,23 @@ using namespace Cltree;
 
 void TCustomClTree::WMNCCalcSize(TWMNCCalcSize& Message) {
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
-    if (!FUseCustomScrollBars) InheritedMessage(Message.Message);
-    if (FBorderStyle != bsSingle) return;
+    if (!FOptions.Frame.UseCustomScrollBars) InheritedMessage(Message.Message);
+    if (FOptions.Frame.BorderStyle != bsSingle) return;
     bool ctl3D = GetCtl3D();
     const int cx = Windows::GetSystemMetrics(ctl3D ? SM_CXEDGE : SM_CXBORDER);
     const int cy = Windows::GetSystemMetrics(ctl3D ? SM_CYEDGE : SM_CYBORDER);
     // With the custom bars the border is all the frame holds: the window's own bars get no room.
-    if (FUseCustomScrollBars) {
+    if (FOptions.Frame.UseCustomScrollBars) {
         r.Left += cx;
         r.Top += cy;
         r.Right -= cx;
         r.Bottom -= cy;
         Message.Message.Result = 0;
     }
-    if (!FBorderSides.Contains(ebsLeft)) r.Left -= cx;
-    if (!FBorderSides.Contains(ebsTop)) r.Top -= cy;
-    if (!FBorderSides.Contains(ebsRight)) r.Right += cx;
-    if (!FBorderSides.Contains(ebsBottom)) r.Bottom += cy;
+    if (!FOptions.Frame.BorderSides.Contains(ebsLeft)) r.Left -= cx;
+    if (!FOptions.Frame.BorderSides.Contains(ebsTop)) r.Top -= cy;
+    if (!FOptions.Frame.BorderSides.Contains(ebsRight)) r.Right += cx;
+    if (!FOptions.Frame.BorderSides.Contains(ebsBottom)) r.Bottom += cy;
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
@@ -42,29 +43,27 @@ void TCustomClTree::WMNCCalcSize(TWMNCCalcSize& Message) {
 void TCustomClTree::WMNCHitTest(TMessage& Message) {
     InheritedMessage(Message);
     // Where the window's own bars would lie, the custom bars' host has only its border.
-    if (FUseCustomScrollBars && (Message.Result == HTHSCROLL || Message.Result == HTVSCROLL))
+    if (FOptions.Frame.UseCustomScrollBars && (Message.Result == HTHSCROLL || Message.Result == HTVSCROLL))
         Message.Result = HTBORDER;
 }
 
 // ----- The border ------------------------------------------------------------------------------------
 
 bool TCustomClTree::BorderActive() {
-    return Focused() || FMouseInside;
+    return Focused() || FFrame.MouseInside;
 }
 
 TScrollStyle TCustomClTree::ShownScrollStyle() const {
-    if (FHScrollShown && FVScrollShown) return ssBoth;
-    if (FHScrollShown) return ssHorizontal;
-    if (FVScrollShown) return ssVertical;
+    if (FFrame.HScrollShown && FFrame.VScrollShown) return ssBoth;
+    if (FFrame.HScrollShown) return ssHorizontal;
+    if (FFrame.VScrollShown) return ssVertical;
     return ssNone;
 }
 
 void TCustomClTree::DrawFlatBorder(bool HorzTracking, bool VertTracking) {
     if (!HandleAllocated()) return;
-    HDC dc = Windows::GetWindowDC(GetHandle());
-    if (!dc) return;
-    TScopeExit release([&] { Windows::ReleaseDC(GetHandle(), dc); });
-    DrawFlatBorderEx(dc, HorzTracking, VertTracking);
+    TWindowDC dc(GetHandle());
+    if (dc.Get()) DrawFlatBorderEx(dc.Get(), HorzTracking, VertTracking);
 }
 
 void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking) {
@@ -76,7 +75,7 @@ void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTrackin
     // window coordinates.
     TRect c, w;
     Windows::GetClientRect(wnd, c);
-    if (!FUseCustomScrollBars) {
+    if (!FOptions.Frame.UseCustomScrollBars) {
         if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
         if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
     }
@@ -85,36 +84,38 @@ void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTrackin
     Types::OffsetRect(c, -w.Left, -w.Top);
     Types::OffsetRect(w, -w.Left, -w.Top);
     const bool themed = IsThemeApplied();
-    if (themed && FBorderStyle == bsSingle) {
-        int saved = Windows::SaveDC(DC);
+    if (themed && FOptions.Frame.BorderStyle == bsSingle) {
+        TSaveDC saved(DC);
         Windows::ExcludeClipRect(DC, c.Left, c.Top, c.Right, c.Bottom);
         Cluxtheme::DrawThemeBackgroundTo(u"EDIT", DC, 0, 0, w, nullptr);
-        Windows::RestoreDC(DC, saved);
     }
     const bool active = BorderActive();
-    if (FBorderStyle == bsSingle && !themed) {
-        TClFlatBorderType type = active ? FActiveBorderType : FInactiveBorderType;
-        if (!FFlat && FUseCustomScrollBars) type = fbtSunken;
+    if (FOptions.Frame.BorderStyle == bsSingle && !themed) {
+        TClFlatBorderType type = active ? FOptions.Frame.ActiveBorderType : FOptions.Frame.InactiveBorderType;
+        if (!FOptions.Frame.Flat && FOptions.Frame.UseCustomScrollBars) type = fbtSunken;
         if (type == fbtRaised) type = fbtRaisedOuter;
-        Clvclutils::DrawFlatFrameEx2(DC, w, active ? FLineBorderActiveColor : FLineBorderInactiveColor,
-                                     FBkColor, active, GetEnabled(), FBorderSides, type);
+        Clvclutils::DrawFlatFrameEx2(
+            DC, w, active ? FOptions.Frame.LineBorderActiveColor : FOptions.Frame.LineBorderInactiveColor,
+            FOptions.Look.BkColor, active, GetEnabled(), FOptions.Frame.BorderSides, type);
     }
-    if (!FUseCustomScrollBars && !themed)
-        Clvclutils::DrawFlatScrollbars(wnd, DC, w, active && !FFlatFocusedScrollbars, ShownScrollStyle(),
-                                       HorzTracking, VertTracking, false, style, exStyle);
+    if (!FOptions.Frame.UseCustomScrollBars && !themed)
+        Clvclutils::DrawFlatScrollbars(wnd, DC, w, active && !FOptions.Frame.FlatFocusedScrollbars,
+                                       ShownScrollStyle(), HorzTracking, VertTracking, false, style, exStyle);
 }
 
 void TCustomClTree::UpdateFrame() {
-    if (!HandleAllocated() || FBorderStyle != bsSingle) return;
+    if (!HandleAllocated() || FOptions.Frame.BorderStyle != bsSingle) return;
     TRect r{0, 0, GetWidth(), GetHeight()};
     Windows::RedrawWindow(GetHandle(), &r, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 void TCustomClTree::Paint() {
-    if (((FFlat || FUseCustomScrollBars) && FBorderStyle == bsSingle) || IsThemeApplied())
+    if (((FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars) &&
+         FOptions.Frame.BorderStyle == bsSingle) ||
+        IsThemeApplied())
         DrawFlatBorder(false, false);
     // Only the corner between two shown bars is the tree's own; the children cover the rest.
-    if (!FVScrollShown || !FHScrollShown || !FUseCustomScrollBars) return;
+    if (!FFrame.VScrollShown || !FFrame.HScrollShown || !FOptions.Frame.UseCustomScrollBars) return;
     TRect v = FVScrollBar->GetBoundsRect();
     TRect corner{v.Left, v.Bottom, v.Right, FHScrollBar->GetBoundsRect().Bottom};
     TCanvas* canvas = GetCanvas();
@@ -136,33 +137,34 @@ void TCustomClTree::WMNCPaint(TMessage& Message) {
         FFormHook->SetControl(Forms::GetParentForm(this));
         FFormHook->SetActive(GetDoubleBuffered() && !ComponentState().Contains(csDesigning));
     }
-    if (!FUseCustomScrollBars) TClXPThemedControl::WMNCPaint(Message);
-    if ((FFlat || FUseCustomScrollBars || IsThemeApplied()) && FBorderStyle == bsSingle) {
-        HDC dc = Windows::GetWindowDC(GetHandle());
-        if (dc) {
-            DrawFlatBorderEx(dc, false, false);
-            Windows::ReleaseDC(GetHandle(), dc);
-        }
+    if (!FOptions.Frame.UseCustomScrollBars) TClXPThemedControl::WMNCPaint(Message);
+    if ((FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) &&
+        FOptions.Frame.BorderStyle == bsSingle) {
+        TWindowDC dc(GetHandle());
+        if (dc.Get()) DrawFlatBorderEx(dc.Get(), false, false);
         Message.Result = 0;
     }
 }
 
 void TCustomClTree::WMEnable(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FFlat || FUseCustomScrollBars) && !IsThemeApplied()) DrawFlatBorder(false, false);
+    if ((FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars) && !IsThemeApplied())
+        DrawFlatBorder(false, false);
 }
 
 void TCustomClTree::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FMouseInside = true;
-    if (FFlat && !Focused() && FInactiveBorderType != FActiveBorderType && !IsThemeApplied())
+    FFrame.MouseInside = true;
+    if (FOptions.Frame.Flat && !Focused() &&
+        FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType && !IsThemeApplied())
         DrawFlatBorder(false, false);
 }
 
 void TCustomClTree::CMMouseLeave(TMessage& Message) {
-    FMouseInside = false;
+    FFrame.MouseInside = false;
     InheritedMessage(Message);
-    if (FFlat && !Focused() && FInactiveBorderType != FActiveBorderType && !IsThemeApplied())
+    if (FOptions.Frame.Flat && !Focused() &&
+        FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType && !IsThemeApplied())
         DrawFlatBorder(false, false);
 }
 
@@ -182,20 +184,18 @@ void TCustomClTree::WMThemeChanged(TMessage& Message) {
 int32_t TCustomClTree::GetCheckBoxSize() {
     if (IsThemeApplied() && !ComponentState().Contains(csDesigning) && HandleAllocated() &&
         Cluxtheme::OpenThemeData && Cluxtheme::GetThemePartSize) {
-        if (HTHEME theme = Cluxtheme::OpenThemeData(GetHandle(), u"BUTTON")) {
-            SIZE size{0, 0};
-            HRESULT hr =
-                Cluxtheme::GetThemePartSize(theme, GetCanvas()->GetHandle(), 3, 0, nullptr, TS_TRUE, &size);
-            Cluxtheme::CloseThemeData(theme);
-            if (hr == S_OK) return std::max<int32_t>(size.cx, size.cy);
-        }
+        TThemeData theme(GetHandle(), u"BUTTON");
+        SIZE size{0, 0};
+        if (theme.Get() && Cluxtheme::GetThemePartSize(theme.Get(), GetCanvas()->GetHandle(), 3, 0, nullptr,
+                                                       TS_TRUE, &size) == S_OK)
+            return std::max<int32_t>(size.cx, size.cy);
     }
-    return FCheckBoxSize;
+    return FOptions.Look.CheckBoxSize;
 }
 
 void TCustomClTree::OnBeforeHook(TObject*, TMessage& Message, bool&) {
-    if (Message.Msg == WM_ENTERSIZEMOVE) FFormSizing = true;
-    if (Message.Msg == WM_EXITSIZEMOVE) FFormSizing = false;
+    if (Message.Msg == WM_ENTERSIZEMOVE) FFrame.FormSizing = true;
+    if (Message.Msg == WM_EXITSIZEMOVE) FFrame.FormSizing = false;
 }
 
 void TCustomClTree::SetDoubleBuffered(bool Value) {
@@ -224,50 +224,50 @@ void TCustomClTree::WMWindowPosChanged(TMessage& Message) {
 // ----- Border options --------------------------------------------------------------------------------
 
 void TCustomClTree::SetFlat(bool Value) {
-    if (Value == FFlat) return;
-    FFlat = Value;
+    if (Value == FOptions.Frame.Flat) return;
+    FOptions.Frame.Flat = Value;
     if (Value) SetCtl3D(true);
     UpdateFrame();
 }
 
 void TCustomClTree::SetFlatFocusedScrollbars(bool Value) {
-    if (Value == FFlatFocusedScrollbars) return;
-    FFlatFocusedScrollbars = Value;
-    if (Focused() && !FUseCustomScrollBars && !IsThemeApplied()) DrawFlatBorder(false, false);
+    if (Value == FOptions.Frame.FlatFocusedScrollbars) return;
+    FOptions.Frame.FlatFocusedScrollbars = Value;
+    if (Focused() && !FOptions.Frame.UseCustomScrollBars && !IsThemeApplied()) DrawFlatBorder(false, false);
 }
 
 void TCustomClTree::SetActiveBorderType(TClFlatBorderType Value) {
-    if (Value == FActiveBorderType) return;
-    FActiveBorderType = Value;
-    if (Focused() || FMouseInside || FUseCustomScrollBars) UpdateFrame();
+    if (Value == FOptions.Frame.ActiveBorderType) return;
+    FOptions.Frame.ActiveBorderType = Value;
+    if (Focused() || FFrame.MouseInside || FOptions.Frame.UseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (Value == FInactiveBorderType) return;
-    FInactiveBorderType = Value;
-    if ((!Focused() && !FMouseInside) || FUseCustomScrollBars) UpdateFrame();
+    if (Value == FOptions.Frame.InactiveBorderType) return;
+    FOptions.Frame.InactiveBorderType = Value;
+    if ((!Focused() && !FFrame.MouseInside) || FOptions.Frame.UseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::SetLineBorderActiveColor(TColor Value) {
-    if (Value == FLineBorderActiveColor) return;
-    FLineBorderActiveColor = Value;
-    if (FFlat && (Focused() || FMouseInside) && HandleAllocated()) Invalidate();
+    if (Value == FOptions.Frame.LineBorderActiveColor) return;
+    FOptions.Frame.LineBorderActiveColor = Value;
+    if (FOptions.Frame.Flat && (Focused() || FFrame.MouseInside) && HandleAllocated()) Invalidate();
 }
 
 void TCustomClTree::SetLineBorderInactiveColor(TColor Value) {
-    if (Value == FLineBorderInactiveColor) return;
-    FLineBorderInactiveColor = Value;
-    if (FFlat && !Focused() && !FMouseInside && HandleAllocated()) Invalidate();
+    if (Value == FOptions.Frame.LineBorderInactiveColor) return;
+    FOptions.Frame.LineBorderInactiveColor = Value;
+    if (FOptions.Frame.Flat && !Focused() && !FFrame.MouseInside && HandleAllocated()) Invalidate();
 }
 
 void TCustomClTree::SetBorderSides(TClBorderSides Value) {
-    if (Value == FBorderSides) return;
-    FBorderSides = Value;
+    if (Value == FOptions.Frame.BorderSides) return;
+    FOptions.Frame.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClTree::SetBorderStyle(TBorderStyle Value) {
-    if (Value == FBorderStyle) return;
-    FBorderStyle = Value;
+    if (Value == FOptions.Frame.BorderStyle) return;
+    FOptions.Frame.BorderStyle = Value;
     if (HandleAllocated()) RecreateWnd();
 }

@@ -6,6 +6,9 @@
 // set, window visible; with HideHintOnTimer the timer runs again to hide it).
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
+
+#include "controls/foundation/htmlrender.h"
 
 #include "controls/foundation/clhintwnd.h"
 #include "platform/gui/extctrls.h"
@@ -30,9 +33,9 @@ bool IsHideMessage(UINT Msg) {
 } // namespace
 
 void TClTreeView::ArmLineHint(int32_t X, int32_t Y) {
-    if (FOwner->FLineHintMode == shmNone || FFrameSelecting) return;
+    if (FOwner->GetOptions().Hints.LineHintMode == shmNone || FMouse.FrameSelecting) return;
     DoHideLineHint();
-    FHintPoint = TPoint{X, Y};
+    FHint.Point = TPoint{X, Y};
     if (!FHintTimer) {
         FHintTimer = std::make_unique<TTimer>(nullptr);
         FHintTimer->SetEnabled(false);
@@ -43,16 +46,17 @@ void TClTreeView::ArmLineHint(int32_t X, int32_t Y) {
 }
 
 void TClTreeView::OnHintTimer(TObject*) {
-    if (FHintItem) {
+    const TClTreeOptions& options = FOwner->GetOptions();
+    if (FHint.Item) {
         DoHideLineHint();
         return;
     }
     if (IsEditing()) return;
     if (FHintTimer) FHintTimer->SetEnabled(false);
     if (!FOwner->HandleAllocated() || FOwner->ComponentState().Contains(csDesigning)) return;
-    TryStartHint(FHintPoint.X, FHintPoint.Y);
-    if (FOwner->FHideHintOnTimer && FHintTimer) {
-        int32_t timeout = FOwner->FLineHintTimeout;
+    TryStartHint(FHint.Point.X, FHint.Point.Y);
+    if (options.Hints.HideHintOnTimer && FHintTimer) {
+        int32_t timeout = options.Hints.LineHintTimeout;
         FHintTimer->SetInterval(
             timeout > 0 ? uint32_t(timeout)
                         : PauseOr1000(Forms::Application ? Forms::Application->GetHintHidePause() : 0));
@@ -61,30 +65,35 @@ void TClTreeView::OnHintTimer(TObject*) {
 }
 
 void TClTreeView::TryStartHint(int32_t X, int32_t Y) {
+    const TClTreeOptions& options = FOwner->GetOptions();
     TSTItemPart part;
     int32_t column;
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (!item || part == ipOutside) return;
-    TClHeaderSections* sections = FHeader ? FHeader->GetSections() : nullptr;
+    TClHeaderSections* sections = FOwner->GetHeader() ? FOwner->GetHeader()->GetSections() : nullptr;
     TClHeaderSection* section = sections && column >= 0 && column < sections->GetCount()
                                     ? sections->GetSectionByPos(column)
                                     : nullptr;
     TCustomClTree* tree = FOwner;
     bool due = true;
-    if (tree->FHintType != shtHintOnly && tree->FLineHintMode == shmLong && item->GetHint().empty()) {
+    if (options.Hints.HintType != shtHintOnly && options.Hints.LineHintMode == shmLong &&
+        item->GetHint().empty()) {
         // Due only when the text is cut off by the window's edges or its column.
         WideString text;
         GetHintText(item, section, text);
         TClHeaderSection* main =
-            FHeader ? FHeader->GetSections()->GetSection(tree->FMainTreeColumn) : nullptr;
-        int32_t locked = FHeader && FHeader->GetVisible() && main && main == FHeader->GetLockedSection()
-                             ? -tree->FLeftPosition
+            FOwner->GetHeader()
+                ? FOwner->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn)
+                : nullptr;
+        int32_t locked = FOwner->GetHeader() && FOwner->GetHeader()->GetVisible() && main &&
+                                 main == FOwner->GetHeader()->GetLockedSection()
+                             ? -FRows.LeftPosition
                              : 0;
-        int32_t edge = tree->FLeftPosition + locked;
+        int32_t edge = FRows.LeftPosition + locked;
         const TRect& t = item->GetTextRect();
         int32_t clientWidth = GetClientWidth();
         bool outside = clientWidth + edge < t.Right || edge > t.Left;
-        if (!tree->FShowColumns || !section) {
+        if (!options.Columns.ShowColumns || !section) {
             TPoint size;
             tree->MeasureCell(item, -1, size);
             due = clientWidth < size.X || outside;
@@ -92,38 +101,39 @@ void TClTreeView::TryStartHint(int32_t X, int32_t Y) {
             TPoint size;
             tree->MeasureCellText(item, section->GetIndex(), size);
             int32_t w = size.X;
-            if (section->GetIndex() == tree->FMainTreeColumn) {
-                due = (tree->FRightAlignedTree ? section->GetLeft() > t.Right - w
-                                               : section->GetRight() < t.Left + w) ||
+            if (section->GetIndex() == options.Columns.MainTreeColumn) {
+                due = (options.Look.RightAlignedTree ? section->GetLeft() > t.Right - w
+                                                     : section->GetRight() < t.Left + w) ||
                       outside;
             } else {
-                int32_t d = tree->FItemIndent * 3 / 5;
+                int32_t d = options.Look.ItemIndent * 3 / 5;
                 due = section->GetWidth() < w - d || section->GetRight() - d > clientWidth + edge ||
                       section->GetLeft() + d < edge;
             }
         }
     }
-    if (!FHintItem && due) DoShowLineHint(item, section);
+    if (!FHint.Item && due) DoShowLineHint(item, section);
 }
 
 void TClTreeView::GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, WideString& Text) {
     TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
     Text.clear();
-    if (tree->FHintType != shtTextOnly) {
+    if (options.Hints.HintType != shtTextOnly) {
         Text = Clvclutils::GetShortHintW(Item->GetHint());
-        if (tree->FHintType == shtHintOnly || !Text.empty()) return;
+        if (options.Hints.HintType == shtHintOnly || !Text.empty()) return;
     }
-    if (tree->FLineHintType == lhtMainTextOnly || !tree->FShowColumns || !Section) {
+    if (options.Hints.LineHintType == lhtMainTextOnly || !options.Columns.ShowColumns || !Section) {
         Text = Item->GetText();
         return;
     }
-    bool smart = tree->FLineHintType == lhtSmart;
-    bool isVirtual = tree->FVirtualityLevel != vlNone;
+    bool smart = options.Hints.LineHintType == lhtSmart;
+    bool isVirtual = options.Content.VirtualityLevel != vlNone;
     int32_t index = Section->GetIndex();
-    bool overMain = index == tree->FMainTreeColumn;
-    int32_t idx = !isVirtual && tree->FMainTreeColumn < index ? index - 1 : index;
+    bool overMain = index == options.Columns.MainTreeColumn;
+    int32_t idx = !isVirtual && options.Columns.MainTreeColumn < index ? index - 1 : index;
     auto mainText = [&] {
-        Section = FHeader->GetSections()->GetSection(tree->FMainTreeColumn);
+        Section = FOwner->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn);
         Text = Item->GetText();
     };
     TClCellStyle* style = nullptr;
@@ -161,8 +171,9 @@ void TClTreeView::GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, Wid
 
 void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     TCustomClTree* tree = FOwner;
-    if (IsEditing() || FFrameSelecting) return;
-    TRect row = GetItemRect(FVisible.IndexOf(Item));
+    const TClTreeOptions& options = tree->GetOptions();
+    if (IsEditing() || FMouse.FrameSelecting) return;
+    TRect row = GetItemRect(FRows.Visible.IndexOf(Item));
     if (Types::IsRectEmpty(row)) return;
     if (!FHintWindow) FHintWindow = new TClHintWindow(this);
     WideString text;
@@ -171,23 +182,26 @@ void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
 
     TClHintWindow* hint = FHintWindow;
     hint->GetFont()->Assign(GetFont());
-    hint->SetColor(tree->FUseSystemHintColors ? clInfoBk : tree->FLineHintColor);
-    hint->GetFont()->SetColor(tree->FUseSystemHintColors ? clInfoText : tree->FTextColor);
+    hint->SetColor(options.Hints.UseSystemHintColors ? clInfoBk : options.Hints.LineHintColor);
+    hint->GetFont()->SetColor(options.Hints.UseSystemHintColors ? clInfoText : options.Look.TextColor);
     hint->GetFont()->SetCharset(GetFont()->GetCharset());
     hint->SetIsHTML(Item->GetHintIsHTML());
     hint->SetOnImageNeeded([tree](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
         tree->TriggerImageNeededEvent(Sender, Src, Image);
     });
 
-    TClHeaderSection* main = FHeader ? FHeader->GetSections()->GetSection(tree->FMainTreeColumn) : nullptr;
-    int32_t locked = FHeader && FHeader->GetVisible() && main && main == FHeader->GetLockedSection()
-                         ? -tree->FLeftPosition
+    TClHeaderSection* main =
+        FOwner->GetHeader() ? FOwner->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn)
+                            : nullptr;
+    int32_t locked = FOwner->GetHeader() && FOwner->GetHeader()->GetVisible() && main &&
+                             main == FOwner->GetHeader()->GetLockedSection()
+                         ? -FRows.LeftPosition
                          : 0;
     int32_t x;
-    if (tree->FShowColumns && Section && Section->GetIndex() != tree->FMainTreeColumn)
-        x = std::max(0, Section->GetLeft() + tree->FItemIndent / 5 - tree->FLeftPosition - locked);
+    if (options.Columns.ShowColumns && Section && Section->GetIndex() != options.Columns.MainTreeColumn)
+        x = std::max(0, Section->GetLeft() + options.Look.ItemIndent / 5 - FRows.LeftPosition - locked);
     else
-        x = std::max(0, Item->GetTextRect().Left - tree->FLeftPosition - locked);
+        x = std::max(0, Item->GetTextRect().Left - FRows.LeftPosition - locked);
 
     auto place = [&](const WideString& Text) {
         TRect r = hint->CalcHintRectW(10000, Text, nullptr);
@@ -198,8 +212,8 @@ void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     };
     TRect bounds = place(text);
     bool show = true;
-    TPoint mousePos = FHintPoint;
-    if (tree->FShowColumns) mousePos.Y += tree->GetHeaderHeight();
+    TPoint mousePos = FHint.Point;
+    if (options.Columns.ShowColumns) mousePos.Y += tree->GetHeaderHeight();
     WideString shown = text;
     {
         TClTreeItemHold hold(Item);
@@ -208,12 +222,12 @@ void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     }
     if (!show || FHintWindow != hint) return;
     if (shown != text) bounds = place(shown);
-    FHintItem = Item;
+    FHint.Item = Item;
     hint->ActivateHintW(bounds, shown);
 }
 
 void TClTreeView::DoHideLineHint() {
-    FHintItem = nullptr;
+    FHint.Item = nullptr;
     // The timer object stays (a tick may be running it); stopped, it is as good as gone.
     if (FHintTimer) FHintTimer->SetEnabled(false);
     if (FHintWindow) {
@@ -224,19 +238,19 @@ void TClTreeView::DoHideLineHint() {
 
 void TClTreeView::WndProc(TMessage& Message) {
     UINT msg = Message.Msg;
-    if (FHintItem && FOwner->FHideHintOnMove) {
+    if (FHint.Item && FOwner->GetOptions().Hints.HideHintOnMove) {
         if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSEWHEEL) || msg == WM_NCMOUSEMOVE) {
             // The wheel and the frame's messages carry screen points, the others client points.
             TPoint p = LParamToPoint(Message.LParam);
             if (msg == WM_MOUSEWHEEL || msg == WM_NCMOUSEMOVE) p = ScreenToClient(p);
             TSTItemPart part;
             int32_t column;
-            if (GetItemAt(p.X, p.Y, part, column) != FHintItem) DoHideLineHint();
+            if (GetItemAt(p.X, p.Y, part, column) != FHint.Item) DoHideLineHint();
         } else if (IsHideMessage(msg)) {
             DoHideLineHint();
         }
     }
-    if (FHintItem && (msg == CM_ACTIVATE || msg == CM_DEACTIVATE)) DoHideLineHint();
+    if (FHint.Item && (msg == CM_ACTIVATE || msg == CM_DEACTIVATE)) DoHideLineHint();
     if (msg == WM_NCMOUSEMOVE) DoHideLineHint();
     TCustomControl::WndProc(Message);
 }

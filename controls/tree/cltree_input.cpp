@@ -6,9 +6,12 @@
 // changed anything; a press on an item that is selected already in a multi-selection leaves its
 // selection work to the release (a pending click), so that a drag can take the whole selection along.
 // Handlers of the events raised on the way may delete the items involved: each step holds the item it
-// works on, and the view forgets every item that leaves the tree (ForgetInputItem).
+// works on, and the view forgets every item that leaves the tree (ForgetItem).
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
+
+#include "controls/foundation/htmlrender.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clstrutils.h"
@@ -25,33 +28,25 @@ using namespace Cltree;
 
 // ----- Hit testing -----------------------------------------------------------------------------------
 
-TRect TClTreeView::PaintedItemRect(int32_t Index) {
-    TRect row = GetItemRect(Index);
-    if (Index < 0 || Index >= FVisible.GetCount()) return row;
-    TCustomClTree* tree = FOwner;
-    auto* item = static_cast<TClTreeItem*>(FVisible.FastGet(Index));
-    bool plain = !tree->FBarStyle && item->GetBorderStyle() == ibsNone;
-    if (tree->FHorizontalLines && plain) row.Bottom -= 1;
-    if (!tree->FShowColumns) row.Right = std::max(FHRange, GetWidth() + tree->FLeftPosition);
-    if (!plain) Types::InflateRect(row, -1, -1);
-    return row;
-}
-
 TClTreeItem* TClTreeView::GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart, int32_t& HitColumn) {
+    const TClTreeOptions& options = FOwner->GetOptions();
     ItemPart = ipOutside;
     HitColumn = -1;
-    TClTreeItem* item = GetItemAtY(Y);
-    if (!item) return nullptr;
-    TCustomClTree* tree = FOwner;
-    if (tree->FShowColumns && FHeader) {
-        TClHeaderSections* sections = FHeader->GetSections();
+    // The parts lie where the layout puts them for painting. Laying the rows out may raise the
+    // picture and virtual events, whose handlers may delete rows: those leave the layout.
+    const TClRowLayout* row = LayoutAt(Y);
+    if (!row) return nullptr;
+    TClTreeItem* item = row->Item;
+    TClHeader* header = FOwner->GetHeader();
+    if (options.Columns.ShowColumns && header) {
+        TClHeaderSections* sections = header->GetSections();
         for (int32_t pos = 0; pos < sections->GetCount(); ++pos) {
             TClHeaderSection* section = sections->GetSectionByPos(pos);
             int32_t left, right;
             CellSpan(section, left, right);
             if (X < left || X >= right) continue;
             HitColumn = pos;
-            if (section->GetIndex() != tree->FMainTreeColumn) {
+            if (section->GetIndex() != options.Columns.MainTreeColumn) {
                 ItemPart = ipColumn;
                 return item;
             }
@@ -60,15 +55,8 @@ TClTreeItem* TClTreeView::GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart,
         }
     }
 
-    // The parts of the main cell, where painting puts them. The layout may ask the picture events,
-    // whose handlers may delete the item.
-    TClTreeItemHold hold(item);
-    TClMainCellLayout layout = MainCellLayout(item, PaintedItemRect(FVisible.IndexOf(item)));
-    if (!hold.Release()) {
-        ItemPart = ipOutside;
-        HitColumn = -1;
-        return nullptr;
-    }
+    // The parts of the main cell.
+    const TClMainCellLayout& layout = row->Main;
     auto within = [&](const TRect& Room, int32_t Width) {
         int32_t left, right;
         layout.Span(Room, Width, left, right);
@@ -89,8 +77,8 @@ TClTreeItem* TClTreeView::GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart,
         part = ipPicture2;
     else if (layout.ShowsCheckBox && within(layout.CheckBox, layout.CheckWidth))
         part = ipCheckBox;
-    else if (within(layout.Button, layout.Indent) && tree->FShowButtons &&
-             (layout.HasButton || tree->FShowLeafButton)) {
+    else if (within(layout.Button, layout.Indent) && options.Look.ShowButtons &&
+             (layout.HasButton || options.Look.ShowLeafButton)) {
         // A button the item suppresses is no button.
         if (layout.ShowsButton)
             part = ipButton;
@@ -99,7 +87,7 @@ TClTreeItem* TClTreeView::GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart,
     }
     if (part != ItemPart) {
         ItemPart = part;
-        HitColumn = tree->FMainTreeColumn;
+        HitColumn = options.Columns.MainTreeColumn;
     }
     return item;
 }
@@ -107,7 +95,7 @@ TClTreeItem* TClTreeView::GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart,
 // ----- Helpers ---------------------------------------------------------------------------------------
 
 bool TClTreeView::Disabled(const TClTreeItem* Item) const {
-    return Item && !Item->GetEnabled() && !FOwner->FIgnoreEnabled;
+    return Item && !Item->GetEnabled() && !FOwner->GetOptions().Selection.IgnoreEnabled;
 }
 
 void TClTreeView::SetFocus() {
@@ -125,33 +113,24 @@ void TClTreeView::EndPress() {
     if (GetMouseCapture()) SetMouseCapture(false);
 }
 
-void TClTreeView::ForgetInputItem(TClTreeItem* Item) {
-    if (!Item) return;
-    if (FTrackItem == Item) FTrackItem = nullptr;
-    if (FPendingItem == Item) {
-        FPendingItem = nullptr;
-        FPendingClick = false;
-    }
-    if (FClickItem == Item) FClickItem = nullptr;
-    if (FHintedItem == Item) FHintedItem = nullptr;
-    if (FAnchorItem == Item) FAnchorItem = nullptr;
-}
-
 TClHTMLData* TClTreeView::CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int32_t Column, TRect& Where) {
     TCustomClTree* tree = FOwner;
-    // A virtual tree prepares its texts while it paints them and keeps none.
-    if (!Item || !Item->GetIsHTML() || tree->FVirtualityLevel != vlNone) return nullptr;
-    TClHTMLData* data = nullptr;
+    // A virtual tree prepares its texts for each layout and gives them no links to click.
+    if (!Item || !Item->GetIsHTML() || tree->GetOptions().Content.VirtualityLevel != vlNone) return nullptr;
+    auto row = std::find_if(FLayout.Rows.begin(), FLayout.Rows.end(),
+                            [Item](const TClRowLayout& Row) { return Row.Item == Item; });
+    if (row == FLayout.Rows.end()) return nullptr;
+    const TClCellText* text = nullptr;
     if (Part == ipMainText) {
-        data = Item->GetMainHTMLData();
-    } else if (Part == ipColumn && FHeader) {
-        TClHeaderSection* section = FHeader->GetSections()->GetSectionByPos(Column);
-        if (!section) return nullptr;
-        int32_t index = section->GetIndex();
-        data = Item->GetColumnHTMLData(index > tree->FMainTreeColumn ? index - 1 : index);
+        text = &row->MainText;
+    } else if (Part == ipColumn && tree->GetHeader()) {
+        TClHeaderSection* section = tree->GetHeader()->GetSections()->GetSectionByPos(Column);
+        for (const TClColumnCell& cell : row->Columns)
+            if (cell.Section == section) text = &cell.Text;
     }
-    if (data) Where = data->DrawRect;
-    return data;
+    if (!text || !text->HTML || !text->Data) return nullptr;
+    Where = text->Place;
+    return text->Data;
 }
 
 // ----- Left button -----------------------------------------------------------------------------------
@@ -164,42 +143,43 @@ void TClTreeView::WMLButtonDown(TWMMouse& Message) {
 
 void TClTreeView::IntLButtonDown(int32_t X, int32_t Y, TShiftState) {
     DoHideLineHint();
-    FNoClickEdit = false;
-    if (!ComponentState().Contains(csDesigning) && !FViewFocused && CanFocus()) SetFocus();
-    FPressPoint = TPoint{X, Y};
-    FButtonHeld = true;
+    FMouse.NoClickEdit = false;
+    if (!ComponentState().Contains(csDesigning) && !FMarks.HasFocus && CanFocus()) SetFocus();
+    FMouse.PressPoint = TPoint{X, Y};
+    FMouse.ButtonHeld = true;
 }
 
 void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
     if (Shift.Contains(ssDouble)) {
         TCustomControl::MouseDown(Button, Shift, X, Y);
         return;
     }
-    tree->FSelectionChanged = false;
+    tree->SetSelectionChanged(false);
     TSTItemPart part;
     int32_t column;
     TClTreeItem* item = GetItemAt(X, Y, part, column);
-    if (part == ipOutside && (tree->FShowColumns || !tree->FRowSelect)) item = nullptr;
+    if (part == ipOutside && (options.Columns.ShowColumns || !options.Highlight.RowSelect)) item = nullptr;
     // The handlers of the events below may delete the item: that waits until the press is handled.
     TClTreeItemHold hold(item);
     bool right = Button == mbRight || Shift.Contains(ssRight);
     bool left = Button == mbLeft || Shift.Contains(ssLeft);
     bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
-    bool multi = tree->FMultiSelect, usual = tree->FSelectionMode == smUsual;
-    bool onPart = item && ((part != ipInside && part != ipOutside) || tree->FRowSelect);
+    bool multi = options.Selection.MultiSelect, usual = options.Selection.SelectionMode == smUsual;
+    bool onPart = item && ((part != ipInside && part != ipOutside) || options.Highlight.RowSelect);
     // Shift: the range from the anchor (kept) to the item, and nothing else.
     auto selectRange = [&] {
-        TClTreeItem* anchor = FAnchorItem;
+        TClTreeItem* anchor = FMarks.Anchor;
         tree->DeselectAll();
-        FAnchorItem = anchor;
+        FMarks.Anchor = anchor;
         if (anchor) anchor->SetSelected(true);
-        tree->SelectRangeEx2(item, FAnchorItem, true, false, false);
+        tree->SelectRangeEx2(item, FMarks.Anchor, true, false, false);
     };
     auto closePress = [&](TUpdateBracket& Bracket) {
         Bracket.Close();
-        if (tree->FSelectionChanged) {
-            tree->FSelectionChanged = false;
+        if (tree->GetSelectionChanged()) {
+            tree->SetSelectionChanged(false);
             tree->DoAfterSelectionChange();
         }
     };
@@ -211,9 +191,9 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (part == ipButton && right) part = ipMainText;
     if (part == ipButton) {
         if (item->IsExpanded()) {
-            TClTreeItem* focused = FFocused;
+            TClTreeItem* focused = FMarks.Focused;
             item->SetExpanded(false);
-            if (tree->FMoveFocusOnCollapse && FFocused != focused) {
+            if (options.Selection.MoveFocusOnCollapse && FMarks.Focused != focused) {
                 tree->DoAfterSelectionChange();
                 tree->DoItemFocused();
             }
@@ -228,38 +208,38 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (left && part != ipCheckBox) {
         TUpdateBracket bracket(multi ? tree : nullptr);
         if (onPart) {
-            int32_t count = multi ? tree->GetSelCount() : (FAnchorItem ? 1 : 0);
+            int32_t count = multi ? tree->GetSelCount() : (FMarks.Anchor ? 1 : 0);
             if (multi && item->GetSelected() && !ctrl) {
                 // The rest waits for the release (or goes with a drag).
-                FPendingClick = true;
-                FPendingItem = item;
-                FPendingShift = Shift;
+                FMouse.PendingClick = true;
+                FMouse.PendingItem = item;
+                FMouse.PendingShift = Shift;
                 bool wasSelected = item->GetSelected();
                 tree->SetFocused(item);
-                if (wasSelected || tree->FAlwaysKeepSelection) item->SetSelected(usual);
+                if (wasSelected || options.Selection.AlwaysKeepSelection) item->SetSelected(usual);
             } else {
                 if (usual && multi) {
                     if (!ctrl && !shift) {
                         tree->DeselectAll();
                     } else if (shift) {
                         selectRange();
-                        if (item != FFocused && item->GetSelected()) item->SetSelected(false);
+                        if (item != FMarks.Focused && item->GetSelected()) item->SetSelected(false);
                     }
                 }
-                if (item != FFocused)
+                if (item != FMarks.Focused)
                     tree->SetFocused(item);
-                else if (!item->GetSelected() || !tree->FAlwaysKeepSelection || count > 1)
+                else if (!item->GetSelected() || !options.Selection.AlwaysKeepSelection || count > 1)
                     DoSetSelected(item);
-                if ((!multi || (!ctrl && !shift)) && FFocused == item) FAnchorItem = item;
-                if (ctrl && count <= 1 && multi && tree->GetSelCount() == 0 && FFocused == item)
+                if ((!multi || (!ctrl && !shift)) && FMarks.Focused == item) FMarks.Anchor = item;
+                if (ctrl && count <= 1 && multi && tree->GetSelCount() == 0 && FMarks.Focused == item)
                     DoSetSelected(item);
             }
         } else if (!item) {
-            if (!tree->FAlwaysKeepFocus) tree->SetFocused(nullptr);
-            if (multi && !tree->FAlwaysKeepSelection) tree->DeselectAll();
+            if (!options.Selection.AlwaysKeepFocus) tree->SetFocused(nullptr);
+            if (multi && !options.Selection.AlwaysKeepSelection) tree->DeselectAll();
         }
         closePress(bracket);
-    } else if (right && tree->FRightClickSelect) {
+    } else if (right && options.Selection.RightClickSelect) {
         TUpdateBracket bracket(multi ? tree : nullptr);
         TClList selected;
         if (multi) tree->AllSelected(&selected);
@@ -274,12 +254,12 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                     else if (shift)
                         selectRange();
                 }
-                if (item != FFocused)
+                if (item != FMarks.Focused)
                     tree->SetFocused(item);
                 else if (!item->GetSelected())
                     DoSetSelected(item);
-                if (!multi || (!ctrl && !shift)) FAnchorItem = item;
-            } else if (!item && !tree->FAlwaysKeepFocus) {
+                if (!multi || (!ctrl && !shift)) FMarks.Anchor = item;
+            } else if (!item && !options.Selection.AlwaysKeepFocus) {
                 tree->SetFocused(nullptr);
             }
         }
@@ -298,33 +278,33 @@ void TClTreeView::WMLButtonUp(TWMMouse& Message) {
 bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     TCustomClTree* tree = FOwner;
     DoHideLineHint();
-    FButtonHeld = false;
-    if (FFrameSelecting) {
-        FFrameSelecting = false;
-        FNoClickEdit = false;
+    FMouse.ButtonHeld = false;
+    if (FMouse.FrameSelecting) {
+        FMouse.FrameSelecting = false;
+        FMouse.NoClickEdit = false;
         return false;
     }
     TSTItemPart part;
     int32_t column;
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (Disabled(item)) return false;
-    if (X == FPressPoint.X && Y == FPressPoint.Y && part != ipInside && part != ipOutside &&
-        part != ipButton && !FNoClickEdit) {
-        FClickedOnce = true;
-        FClickPoint = TPoint{X, Y};
-        FClickItem = item;
-        FClickColumn = column;
+    if (X == FMouse.PressPoint.X && Y == FMouse.PressPoint.Y && part != ipInside && part != ipOutside &&
+        part != ipButton && !FMouse.NoClickEdit) {
+        FMouse.ClickedOnce = true;
+        FMouse.ClickPoint = TPoint{X, Y};
+        FMouse.ClickItem = item;
+        FMouse.ClickColumn = column;
     }
-    if (!item) FClickItem = nullptr;
-    FNoClickEdit = false;
+    if (!item) FMouse.ClickItem = nullptr;
+    FMouse.NoClickEdit = false;
     // A link of an HTML text, wherever the press was.
     TRect where;
-    if (TClHTMLData* data = CellHTMLData(item, part, column, where); data && FRender) {
+    if (TClHTMLData* data = CellHTMLData(item, part, column, where); data && FOwner->GetHTMLRender()) {
         WideString href;
-        FRender->SetData(data);
-        bool overLink =
-            FRender->IsCursorOverLink(TPoint{X - where.Left, Y - where.Top}, TPoint{0, 0}, where, href);
-        FRender->SetData(nullptr);
+        FOwner->GetHTMLRender()->SetData(data);
+        bool overLink = FOwner->GetHTMLRender()->IsCursorOverLink(TPoint{X - where.Left, Y - where.Top},
+                                                                  TPoint{0, 0}, where, href);
+        FOwner->GetHTMLRender()->SetData(nullptr);
         if (overLink) tree->TriggerLinkClickEvent(href);
     }
     return true;
@@ -352,37 +332,39 @@ void TClTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
         tree->DoItemChecked(item);
         tree->DoItemChange(item, icmCheckState);
     }
-    if (FPendingClick) ProcessPassedClick();
+    if (FMouse.PendingClick) ProcessPassedClick();
 }
 
 void TClTreeView::ProcessPassedClick() {
     TCustomClTree* tree = FOwner;
-    FPendingClick = false;
-    TClTreeItem* item = FPendingItem;
+    const TClTreeOptions& options = tree->GetOptions();
+    FMouse.PendingClick = false;
+    TClTreeItem* item = FMouse.PendingItem;
     if (IsEditing() || !item) return;
     TClTreeItemHold hold(item);
-    bool multi = tree->FMultiSelect, usual = tree->FSelectionMode == smUsual;
-    bool ctrl = FPendingShift.Contains(ssCtrl), shift = FPendingShift.Contains(ssShift);
+    bool multi = options.Selection.MultiSelect, usual = options.Selection.SelectionMode == smUsual;
+    bool ctrl = FMouse.PendingShift.Contains(ssCtrl), shift = FMouse.PendingShift.Contains(ssShift);
     {
         TUpdateBracket bracket(multi ? tree : nullptr);
         bool focusedWasSelected = false;
         if (usual && multi) {
             if (!ctrl && !shift) {
-                focusedWasSelected = FFocused && FFocused->GetSelected();
+                focusedWasSelected = FMarks.Focused && FMarks.Focused->GetSelected();
                 tree->DeselectAll();
             } else if (shift) {
-                TClTreeItem* anchor = FAnchorItem;
+                TClTreeItem* anchor = FMarks.Anchor;
                 tree->DeselectAll();
-                FAnchorItem = anchor;
+                FMarks.Anchor = anchor;
                 if (anchor) anchor->SetSelected(true);
                 tree->SelectRangeEx2(item, anchor, true, false, false);
             }
         }
-        if (FFocused != item)
+        if (FMarks.Focused != item)
             tree->SetFocused(item);
-        else if (!item->GetSelected() && usual && (!focusedWasSelected || tree->FAlwaysKeepSelection))
+        else if (!item->GetSelected() && usual &&
+                 (!focusedWasSelected || options.Selection.AlwaysKeepSelection))
             DoSetSelected(item);
-        if (!multi || (!ctrl && !shift)) FAnchorItem = item;
+        if (!multi || (!ctrl && !shift)) FMarks.Anchor = item;
     }
     tree->DoAfterSelectionChange();
 }
@@ -394,13 +376,14 @@ void TClTreeView::WMLButtonDblClk(TWMMouse& Message) {
 
 bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
     TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
     TSTItemPart part;
     int32_t column;
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (Disabled(item)) return false;
     TClTreeItemHold hold(item);
-    if ((part == ipMainText || (item && tree->FFullRowSelect && part != ipCheckBox)) &&
-        tree->FDblClickMode == dcmExpand && item) {
+    if ((part == ipMainText || (item && options.Highlight.FullRowSelect && part != ipCheckBox)) &&
+        options.Editing.DblClickMode == dcmExpand && item) {
         if (item->IsExpanded()) {
             item->SetExpanded(false);
         } else {
@@ -408,10 +391,10 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
             FitMostChildren(item);
         }
     }
-    FClickedOnce = false;
-    FClickItem = nullptr;
-    FClickColumn = -2;
-    FNoClickEdit = true;
+    FMouse.ClickedOnce = false;
+    FMouse.ClickItem = nullptr;
+    FMouse.ClickColumn = -2;
+    FMouse.NoClickEdit = true;
     return part != ipButton && part != ipCheckBox;
 }
 
@@ -419,7 +402,7 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
 
 void TClTreeView::WMRButtonDown(TWMMouse& Message) {
     DoHideLineHint();
-    FFrameSelecting = false;
+    FMouse.FrameSelecting = false;
     IntRButtonDown(Message.XPos(), Message.YPos(), Controls::KeysToShiftState(Message.Keys()));
     InheritedMessage(Message.Message);
 }
@@ -466,81 +449,87 @@ void TClTreeView::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TClTreeView::IntMouseMove(int32_t X, int32_t Y, TShiftState) {
     TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
     TClTreeItem* row = GetItemAtY(Y);
 
     // The cursor: the link cursor over a link of an HTML text.
-    TCursor cursor = tree->FLastCursor;
-    if (row && row->GetIsHTML() && FRender) {
+    TCursor cursor = tree->GetFrameState().LastCursor;
+    if (row && row->GetIsHTML() && FOwner->GetHTMLRender()) {
         TSTItemPart part;
         int32_t column;
         TClTreeItem* item = GetItemAt(X, Y, part, column);
         TRect where;
         if (TClHTMLData* data = CellHTMLData(item, part, column, where)) {
             WideString href;
-            FRender->SetData(data);
-            if (FRender->IsCursorOverLink(TPoint{X - where.Left, Y - where.Top}, TPoint{0, 0}, where, href))
-                cursor = tree->FLinkCursor;
-            FRender->SetData(nullptr);
+            FOwner->GetHTMLRender()->SetData(data);
+            if (FOwner->GetHTMLRender()->IsCursorOverLink(TPoint{X - where.Left, Y - where.Top}, TPoint{0, 0},
+                                                          where, href))
+                cursor = options.Look.LinkCursor;
+            FOwner->GetHTMLRender()->SetData(nullptr);
         }
         row = GetItemAtY(Y);
     }
     if (GetCursor() != cursor) TCustomControl::SetCursor(cursor);
 
     // A drag starts once the held button has moved 5 pixels from the press over a row.
-    if (FButtonHeld && !Dragging() && !FFrameSelecting && tree->FDragAllowed) {
+    if (FMouse.ButtonHeld && !Dragging() && !FMouse.FrameSelecting && options.Drag.DragAllowed) {
         TSTItemPart part;
         int32_t column;
         GetItemAt(X, Y, part, column);
-        bool selected = tree->FMultiSelect ? tree->GetSelCount() > 0 : FAnchorItem != nullptr;
-        double dx = X - FPressPoint.X, dy = Y - FPressPoint.Y;
+        bool selected = options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FMarks.Anchor != nullptr;
+        double dx = X - FMouse.PressPoint.X, dy = Y - FMouse.PressPoint.Y;
         if (part != ipOutside && selected && std::sqrt(dx * dx + dy * dy) >= 5.0) {
-            FPendingClick = false;
-            FPendingItem = nullptr;
-            FNoClickEdit = true;
-            FButtonHeld = false;
-            if (tree->FDragType != dtOLE) BeginDrag(true, -1);
+            FMouse.PendingClick = false;
+            FMouse.PendingItem = nullptr;
+            FMouse.NoClickEdit = true;
+            FMouse.ButtonHeld = false;
+            if (options.Drag.DragType != dtOLE) BeginDrag(true, -1);
             return;
         }
         row = GetItemAtY(Y);
     }
 
     // Item hints: an item with a hint of its own shows it in place of the tree's.
-    if ((FHintedItem || !GetShowHint()) && !FFrameSelecting && Forms::Application) {
+    if ((FMouse.HintedItem || !GetShowHint()) && !FMouse.FrameSelecting && Forms::Application) {
         Forms::Application->SetHint(tree->GetHint());
         SetHint(tree->GetHint());
-        if (row && row != FHintedItem) {
+        if (row && row != FMouse.HintedItem) {
             WideString hint = row->GetHint();
             if (!hint.empty()) {
                 AnsiString narrow = Codepages::WideToAnsi(hint);
                 Forms::Application->SetHint(narrow);
                 SetHint(narrow);
             }
-            if (GetShowHint() && !FDragOver) Forms::Application->ActivateHint(ClientToScreen(TPoint{X, Y}));
+            if (GetShowHint() && !FMouse.DragOver)
+                Forms::Application->ActivateHint(ClientToScreen(TPoint{X, Y}));
         }
     }
 
     // Line hints wait for the mouse to rest; a hint shown stays while the mouse is over its row.
-    if (tree->FLineHintMode != shmNone && !FFrameSelecting && (X != FHintPoint.X || Y != FHintPoint.Y) &&
-        !(FHintItem && row == FHintItem))
+    if (options.Hints.LineHintMode != shmNone && !FMouse.FrameSelecting &&
+        (X != FHint.Point.X || Y != FHint.Point.Y) && !(FHint.Item && row == FHint.Item))
         ArmLineHint(X, Y);
 
-    if (tree->FTracking && !FFrameSelecting) TrackItemAt(IsEditing() ? -1 : Y);
+    if (options.Highlight.Tracking && !FMouse.FrameSelecting) TrackItemAt(IsEditing() ? -1 : Y);
 }
 
 void TClTreeView::TrackItemAt(int32_t Y) {
     TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
     TClTreeItem* candidate = Y >= 0 ? GetItemAtY(Y) : nullptr;
-    if (candidate == FTrackItem) return;
+    if (candidate == FMarks.Hot) return;
     if (Disabled(candidate)) candidate = nullptr;
-    if (candidate == FTrackItem) return;
-    TClTreeItem* old = FTrackItem;
-    FTrackItem = candidate;
+    if (candidate == FMarks.Hot) return;
+    TClTreeItem* old = FMarks.Hot;
+    FMarks.Hot = candidate;
     // The whole row, or only the main cell where the hot item shows.
     TClHeaderSection* main =
-        tree->FShowColumns && FHeader ? FHeader->GetSections()->GetSection(tree->FMainTreeColumn) : nullptr;
+        options.Columns.ShowColumns && FOwner->GetHeader()
+            ? FOwner->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn)
+            : nullptr;
     for (TClTreeItem* item : {old, candidate}) {
         if (!item) continue;
-        if (!main || tree->FRowHotTrack)
+        if (!main || options.Highlight.RowHotTrack)
             item->RedrawItem(true);
         else
             item->RedrawItemPart(true, main->GetLeft(), main->GetRight());
@@ -552,10 +541,10 @@ void TClTreeView::TrackItemAt(int32_t Y) {
 
 void TClTreeView::FitMostChildren(TClTreeItem* Item) {
     TCustomClTree* tree = FOwner;
-    if (!Item || !Item->GetFullExpand() || !Item->GetFullyVisible() || FVisible.GetCount() == 0) return;
-    int32_t index = FVisible.IndexOf(Item);
+    if (!Item || !Item->GetFullExpand() || !Item->GetFullyVisible() || FRows.Visible.GetCount() == 0) return;
+    int32_t index = FRows.Visible.IndexOf(Item);
     if (index < 0) return;
-    int32_t first = tree->FTopIndex;
+    int32_t first = FRows.TopIndex;
     int32_t at = Item->GetVisIndex();
     if (first >= at) return;
     int32_t below = Item->CalcSubItemsHeight();
@@ -563,13 +552,13 @@ void TClTreeView::FitMostChildren(TClTreeItem* Item) {
     int32_t height = GetClientHeight();
     int32_t dropped = 0;
     while (bottom + below >= height && first < at && dropped < index) {
-        bottom -= static_cast<TClTreeItem*>(FVisible.FastGet(dropped))->GetHeight();
+        bottom -= static_cast<TClTreeItem*>(FRows.Visible.FastGet(dropped))->GetHeight();
         ++dropped;
         ++first;
     }
     if (dropped == 0) return;
     tree->GetTotalVisCount();
-    tree->SetVPosition(tree->FTopIndex + dropped);
+    tree->SetVPosition(FRows.TopIndex + dropped);
 }
 
 // ----- Hints, leaving, focus and activation ----------------------------------------------------------
@@ -579,7 +568,7 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
     if (!info) return;
     TCustomClTree* tree = FOwner;
     TClTreeItem* item = GetItemAtY(info->CursorPos.Y);
-    FHintedItem = item;
+    FMouse.HintedItem = item;
     WideString itemHint = item ? item->GetHint() : WideString();
     if (!itemHint.empty()) info->HintStr = Codepages::WideToAnsi(itemHint);
     WideString text = !itemHint.empty() ? itemHint : Codepages::AnsiToWide(tree->GetHint());
@@ -593,36 +582,40 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
 
 void TClTreeView::CMMouseLeave(TMessage& Message) {
     if (!IsEditing()) {
-        if (TClTreeItem* old = std::exchange(FTrackItem, nullptr)) {
+        if (TClTreeItem* old = std::exchange(FMarks.Hot, nullptr)) {
             old->RedrawItem(true);
             if (HandleAllocated()) Update();
         }
-        FHintedItem = nullptr;
+        FMouse.HintedItem = nullptr;
         DoHideLineHint();
     }
     InheritedMessage(Message);
 }
 
 void TClTreeView::WMSetFocus(TMessage& Message) {
+    const TClTreeOptions& options = FOwner->GetOptions();
     InheritedMessage(Message);
-    FViewFocused = true;
+    FMarks.HasFocus = true;
     // The selection and the focus rectangle look different with the focus.
-    if (HandleAllocated() && (FOwner->FHideSelection || FOwner->FHideFocusRect)) Invalidate();
+    if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
+        Invalidate();
 }
 
 void TClTreeView::WMKillFocus(TMessage& Message) {
-    FFrameSelecting = false;
-    FButtonHeld = false;
-    FViewFocused = false;
+    const TClTreeOptions& options = FOwner->GetOptions();
+    FMouse.FrameSelecting = false;
+    FMouse.ButtonHeld = false;
+    FMarks.HasFocus = false;
     InheritedMessage(Message);
-    FHintedItem = nullptr;
+    FMouse.HintedItem = nullptr;
     DoHideLineHint();
-    if (HandleAllocated() && (FOwner->FHideSelection || FOwner->FHideFocusRect)) Invalidate();
+    if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
+        Invalidate();
 }
 
 void TClTreeView::CMDeactivate(TMessage& Message) {
     InheritedMessage(Message);
-    if (HandleAllocated() && FOwner->FHideSelection) Invalidate();
+    if (HandleAllocated() && FOwner->GetOptions().Highlight.HideSelection) Invalidate();
 }
 
 void TClTreeView::WMWindowPosChanged(TMessage& Message) {

@@ -1,9 +1,13 @@
-// Helpers shared by the sources of the tree's item model.
+// Helpers shared by the sources of the tree unit: HTML texts, item font styles, the update bracket and
+// the holds on rows while the view lays them out or paints them.
 #pragma once
 
-#include "controls/tree/cltree.h"
+#include "controls/foundation/cluxtheme.h"
+#include "controls/tree/cltree_items.h"
+#include "platform/gui/graphics.h"
 #include "platform/rtl/scopeguard.h"
 
+#include <deque>
 #include <exception>
 #include <utility>
 
@@ -58,5 +62,46 @@ private:
     int FExceptions;
 };
 
+// The visual-style data of a class for a window (OpenThemeData), closed at the end of the scope; nil
+// when the style functions are not bound or the class has no data.
+class TThemeData {
+public:
+    TThemeData(HWND Wnd, const char16_t* ClassList)
+        : FTheme(Cluxtheme::OpenThemeData ? Cluxtheme::OpenThemeData(Wnd, ClassList) : nullptr) {}
+    ~TThemeData() {
+        if (FTheme && Cluxtheme::CloseThemeData) Cluxtheme::CloseThemeData(FTheme);
+    }
+    TThemeData(const TThemeData&) = delete;
+    TThemeData& operator=(const TThemeData&) = delete;
+    HTHEME Get() const { return FTheme; }
+
+private:
+    HTHEME FTheme;
+};
+
+// Keeps rows alive while the view lays them out or paints them: a deletion that an event handler asks
+// for meanwhile waits until the holds end.
+class TRowHolds {
+public:
+    void Hold(TClTreeItem* Item) { FHolds.emplace_back(Item); }
+    // Ends every hold (the put-off deletions run now).
+    void Release() {
+        for (TClTreeItemHold& hold : FHolds)
+            hold.Release();
+        FHolds.clear();
+    }
+
+private:
+    std::deque<TClTreeItemHold> FHolds;
+};
+
+// The holds of the paint message that is running (nil outside one): the rows that the paint's layout
+// and painting touch stay until the whole paint is over.
+TRowHolds*& PaintRowHolds();
+
+// The font style an item's text takes: the tree font's, or the item's own states.
+inline TFontStyles ItemFontStyle(const TClTreeItem* Item, const TFont* TreeFont) {
+    return Item->GetParentStyle() ? TreeFont->GetStyle() : ItemStateStyle(Item);
+}
 
 } // namespace Cltree

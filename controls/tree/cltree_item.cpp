@@ -1,6 +1,6 @@
 // The tree item: construction, navigation, states, selection, expanding and collapsing and visibility.
-#include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_items.h"
 
 #include <algorithm>
 

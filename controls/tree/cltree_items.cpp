@@ -1,6 +1,6 @@
 // The item collection: the hidden root item, the add, insert, delete and clear operations, the
 // all-items list and the holds that keep items alive while their events run.
-#include "controls/tree/cltree.h"
+#include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_internal.h"
 
 #include <algorithm>

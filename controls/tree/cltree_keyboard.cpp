@@ -2,6 +2,7 @@
 // key, through the same members a program calls, and scrolling the new focused row into sight.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
 
 #include "platform/rtl/messages.h"
 
@@ -53,18 +54,18 @@ TClTreeItem* TClTreeView::WalkUsable(TClTreeItem* From, bool Forward, bool Inclu
         Continue = Budget >= 0 && --Budget >= 0;
     };
     if (Forward)
-        FItems->IterateFrom(true, false, visit, nullptr, From);
+        FOwner->GetItems()->IterateFrom(true, false, visit, nullptr, From);
     else if (From)
-        FItems->IterateBackFrom(true, false, visit, nullptr, From);
+        FOwner->GetItems()->IterateBackFrom(true, false, visit, nullptr, From);
     else
-        FItems->IterateBack(true, false, visit, nullptr);
+        FOwner->GetItems()->IterateBack(true, false, visit, nullptr);
     if (found && Budget < 0) Selected = found->GetSelected();
     return found;
 }
 
 TClTreeItem* TClTreeView::FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected) {
     TCustomClTree* tree = FOwner;
-    TClTreeItem* focused = FFocused;
+    TClTreeItem* focused = FMarks.Focused;
     TClTreeItem* result = nullptr;
     int32_t index = -1;
     Selected = false;
@@ -88,7 +89,7 @@ TClTreeItem* TClTreeView::FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& 
         bool down = Key == VK_NEXT;
         int32_t n = GetVisCount() - 1;
         if (IndividualHeights()) {
-            int32_t top = tree->FTopIndex;
+            int32_t top = FRows.TopIndex;
             int32_t v = focused->GetVisIndex();
             n = down ? CalcPageDownPos(top) - top : v - CalcPageUpPos(v);
         }
@@ -113,21 +114,22 @@ TClTreeItem* TClTreeView::FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& 
 }
 
 void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
+    const TClTreeOptions& options = FOwner->GetOptions();
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == 0 || GetControlStyle().Contains(csNoStdEvents) || FFrameSelecting) return;
+    if (Key == 0 || GetControlStyle().Contains(csNoStdEvents) || FMouse.FrameSelecting) return;
     TCustomClTree* tree = FOwner;
-    tree->FSelectionChanged = false;
-    bool multi = tree->FMultiSelect;
+    tree->SetSelectionChanged(false);
+    bool multi = options.Selection.MultiSelect;
     TUpdateBracket bracket(multi ? tree : nullptr);
     if (Shift.Contains(ssCtrl) && Shift.Contains(ssShift)) Shift.Exclude(ssCtrl);
     bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
-    TClTreeItem* focused = FFocused;
+    TClTreeItem* focused = FMarks.Focused;
     // Handlers of the events below may delete the focused item: that waits until the key is handled.
     TClTreeItemHold hold(focused);
     bool usable = Usable(focused);
     bool navigation = Key >= VK_PRIOR && Key <= VK_DOWN;
     std::vector<void*> before =
-        multi && navigation ? SelectedSet(tree->FSelectedList.get()) : std::vector<void*>{};
+        multi && navigation ? SelectedSet(tree->GetSelectionList()) : std::vector<void*>{};
 
     if (shift && Key == '8') {
         if (usable && CanOpen(focused)) focused->Expand(true);
@@ -142,16 +144,16 @@ void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
         case VK_BACK:
             if (focused && Usable(focused->GetParent())) {
                 tree->DoSetFocusedEx(focused->GetParent(), false, true);
-                if (FFocused) tree->EnsureVisible(FFocused);
+                if (FMarks.Focused) tree->EnsureVisible(FMarks.Focused);
             }
             break;
         case VK_SPACE:
             if (multi && usable) {
-                if (tree->FSelectionMode == smUsual && !ctrl && !shift) {
+                if (options.Selection.SelectionMode == smUsual && !ctrl && !shift) {
                     tree->DeselectAll();
-                    FAnchorItem = focused;
-                } else if (tree->FSelectionMode == smSimple) {
-                    FAnchorItem = focused;
+                    FMarks.Anchor = focused;
+                } else if (options.Selection.SelectionMode == smSimple) {
+                    FMarks.Anchor = focused;
                 }
                 focused->SetSelected(!focused->GetSelected());
                 tree->DoAfterSelectionChange();
@@ -190,23 +192,24 @@ void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
     }
     bracket.Close();
     // A selection cleared and made again as it was (a plain arrow on the last row) is no change.
-    if (tree->FSelectionChanged && multi && navigation && SelectedSet(tree->FSelectedList.get()) == before)
-        tree->FSelectionChanged = false;
-    if (tree->FSelectionChanged) {
-        tree->FSelectionChanged = false;
+    if (tree->GetSelectionChanged() && multi && navigation && SelectedSet(tree->GetSelectionList()) == before)
+        tree->SetSelectionChanged(false);
+    if (tree->GetSelectionChanged()) {
+        tree->SetSelectionChanged(false);
         tree->DoAfterSelectionChange();
     }
 }
 
 bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
     TCustomClTree* tree = FOwner;
-    if (tree->FRightAlignedTree) {
+    const TClTreeOptions& options = tree->GetOptions();
+    if (options.Look.RightAlignedTree) {
         if (Key == VK_LEFT)
             Key = VK_RIGHT;
         else if (Key == VK_RIGHT)
             Key = VK_LEFT;
     }
-    TClTreeItem* focused = FFocused;
+    TClTreeItem* focused = FMarks.Focused;
     if (Key == VK_LEFT && Usable(focused) && focused->IsExpanded()) {
         focused->SetExpanded(false);
         return false;
@@ -217,10 +220,10 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
         return false;
     }
 
-    bool multi = tree->FMultiSelect;
-    bool usual = tree->FSelectionMode == smUsual;
+    bool multi = options.Selection.MultiSelect;
+    bool usual = options.Selection.SelectionMode == smUsual;
     // Ctrl in the usual mode, and every key in the simple mode, move the focus without selecting.
-    bool keepPrevious = multi && ((usual && Ctrl) || tree->FSelectionMode == smSimple);
+    bool keepPrevious = multi && ((usual && Ctrl) || options.Selection.SelectionMode == smSimple);
     TClTreeItem* previous = nullptr;
     bool previousSelected = false;
     TClTreeItem* anchor = nullptr;
@@ -232,10 +235,10 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
             previousSelected = focused->GetSelected();
         }
         if (Shift) {
-            anchor = FAnchorItem;
+            anchor = FMarks.Anchor;
             anchorSelected = anchor && anchor->GetSelected();
         }
-        savedAnchor = FAnchorItem;
+        savedAnchor = FMarks.Anchor;
         if (usual && !Ctrl) tree->DeselectAll();
     }
     TClTreeItemHold holdPrevious(previous);
@@ -279,30 +282,30 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
     if (next) {
         if (multi) {
             if (keepPrevious && next != previous) next->SetSelected(!nextSelected);
-            if (Shift && next != FFocused) next->SetSelected(false);
+            if (Shift && next != FMarks.Focused) next->SetSelected(false);
         }
-        if (next == FFocused) {
-            if (multi && !FAnchorItem) FAnchorItem = savedAnchor;
+        if (next == FMarks.Focused) {
+            if (multi && !FMarks.Anchor) FMarks.Anchor = savedAnchor;
             next->SetSelected(true);
         } else {
             tree->DoSetFocusedEx(next, false, true);
-            if (multi) FAnchorItem = savedAnchor;
+            if (multi) FMarks.Anchor = savedAnchor;
         }
     }
     if ((!Ctrl && !Shift) || !multi) {
-        if (FFocused) {
-            FAnchorItem = FFocused;
-            if (multi && usual) FFocused->SetSelected(true);
+        if (FMarks.Focused) {
+            FMarks.Anchor = FMarks.Focused;
+            if (multi && usual) FMarks.Focused->SetSelected(true);
         }
     }
-    if (FFocused && FVisible.IndexOf(FFocused) < 0) ScrollToFocused(Key, index);
+    if (FMarks.Focused && FRows.Visible.IndexOf(FMarks.Focused) < 0) ScrollToFocused(Key, index);
     return true;
 }
 
 void TClTreeView::ScrollToFocused(uint16_t Key, int32_t Index) {
     TCustomClTree* tree = FOwner;
     bool own = IndividualHeights();
-    int32_t top = tree->FTopIndex;
+    int32_t top = FRows.TopIndex;
     int32_t to = top;
     switch (Key) {
     case VK_UP:
@@ -312,10 +315,10 @@ void TClTreeView::ScrollToFocused(uint16_t Key, int32_t Index) {
         to = own ? CalcPageUpPos(Index) : Index - (GetVisCount() - 2);
         break;
     case VK_LEFT:
-        to = FFocused->GetVisIndex();
+        to = FMarks.Focused->GetVisIndex();
         break;
     case VK_RIGHT:
-        tree->EnsureVisibleBottom(FFocused);
+        tree->EnsureVisibleBottom(FMarks.Focused);
         break;
     case VK_PRIOR:
         to = own ? CalcPageUpPos(top) : top - (GetVisCount() - 1);

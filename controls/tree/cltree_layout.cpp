@@ -2,6 +2,7 @@
 // scroll messages of the tree's own window and the position operations that pass on to the view.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
 
 #include "platform/gui/gdi.h"
 #include "platform/rtl/messages.h"
@@ -23,54 +24,54 @@ bool Forced(TScrollStyle Style, TScrollStyle Axis) {
 } // namespace
 
 void TCustomClTree::AlignPieces() {
-    if (!HandleAllocated() || !FView || FAligning) return;
-    FAligning = true;
-    TScopeExit done([this] { FAligning = false; });
+    if (!HandleAllocated() || !FView || FFrame.Aligning) return;
+    FFrame.Aligning = true;
+    TScopeExit done([this] { FFrame.Aligning = false; });
     TRect r = GetClientRect();
     TRect header{};
-    if (FShowColumns) {
+    if (FOptions.Columns.ShowColumns) {
         FHeader->AdjustHeaderHeight();
         int32_t h = FHeader->GetHeight();
-        FLayoutHeaderHeight = h;
+        FFrame.LayoutHeaderHeight = h;
         header = TRect{0, 0, r.Right + (FHeader->GetStickySections() ? 1 : 0), h};
         r.Top = h;
     }
     TRect corner{};
     TRect hbar{};
     TRect vbar{};
-    bool custom = FUseCustomScrollBars;
-    if (FHScrollShown && custom) {
+    bool custom = FOptions.Frame.UseCustomScrollBars;
+    if (FFrame.HScrollShown && custom) {
         int32_t t = FHorzScrollBarStyles->GetWidth();
         r.Bottom -= t;
         hbar = TRect{0, r.Bottom, r.Right, r.Bottom + t};
     }
-    if (FVScrollShown && custom) {
+    if (FFrame.VScrollShown && custom) {
         int32_t w = FVertScrollBarStyles->GetWidth();
-        if (FRightAlignedText == FScrollbarOpposite) {
+        if (FOptions.Look.RightAlignedText == FOptions.Frame.ScrollbarOpposite) {
             vbar = TRect{r.Right - w, 0, r.Right, r.Bottom};
             header.Right -= w;
             r.Right -= w;
             hbar.Right -= w;
-            if (FHScrollShown) corner = TRect{vbar.Left, vbar.Bottom + 1, vbar.Right, hbar.Bottom};
+            if (FFrame.HScrollShown) corner = TRect{vbar.Left, vbar.Bottom + 1, vbar.Right, hbar.Bottom};
         } else {
             vbar = TRect{r.Left, 0, r.Left + w, r.Bottom};
             header.Left += w;
             r.Left += w;
             hbar.Left += w;
-            if (FHScrollShown) corner = TRect{0, vbar.Bottom + 1, vbar.Right, hbar.Bottom};
+            if (FFrame.HScrollShown) corner = TRect{0, vbar.Bottom + 1, vbar.Right, hbar.Bottom};
         }
     }
-    if (FShowColumns) FHeader->SetBoundsRect(header);
-    FHeader->SetVisible(FShowColumns);
+    if (FOptions.Columns.ShowColumns) FHeader->SetBoundsRect(header);
+    FHeader->SetVisible(FOptions.Columns.ShowColumns);
     FView->SetBoundsRect(r);
     FView->SetVisible(true);
-    if (FHScrollShown && custom) FHScrollBar->SetBoundsRect(hbar);
-    FHScrollBar->SetVisible(FHScrollShown && custom);
-    if (FVScrollShown && custom) {
+    if (FFrame.HScrollShown && custom) FHScrollBar->SetBoundsRect(hbar);
+    FHScrollBar->SetVisible(FFrame.HScrollShown && custom);
+    if (FFrame.VScrollShown && custom) {
         FVScrollBar->SetBoundsRect(vbar);
         FVScrollBar->BringToFront();
     }
-    FVScrollBar->SetVisible(FVScrollShown && custom);
+    FVScrollBar->SetVisible(FFrame.VScrollShown && custom);
     if (!Types::IsRectEmpty(corner)) Windows::InvalidateRect(GetHandle(), &corner, true);
 }
 
@@ -78,50 +79,46 @@ void TCustomClTree::AlignPieces() {
 // frame makes no room for them, so they stay out of sight.
 void TCustomClTree::UpdateScrollBars() {
     auto horizontalStep = [this] {
-        bool old = FHScrollShown;
+        bool old = FFrame.HScrollShown;
         int32_t range;
-        if (FShowColumns) {
+        if (FOptions.Columns.ShowColumns) {
             range = FHeader->GetSections()->GetCount() > 0 ? FHeader->GetColumnsWidth() : 0;
-            FView->FHRange = range;
+            FView->SetHRange(range);
         } else {
-            range = FView->FHRange;
+            range = FView->GetHRange();
         }
         range = std::max(range, 0);
         int32_t page = FView->GetWidth() + 1;
-        bool shown = range - page > 0 && !FHideHorzScrollBar;
-        if (!shown) {
-            range = 0;
-            FLeftPosition = 0;
-            FHeader->SetLeftPos(0);
-        }
-        bool changed = shown != old && !Forced(FForcedScrollBars, ssHorizontal);
-        FLeftPosition = std::min(FLeftPosition, range);
+        bool shown = range - page > 0 && !FOptions.Frame.HideHorzScrollBar;
+        if (!shown) range = 0;
+        bool changed = shown != old && !Forced(FOptions.Frame.ForcedScrollBars, ssHorizontal);
+        FView->LimitLeftPosition(range);
         SCROLLINFO info;
         info.fMask = SIF_ALL;
         info.nMin = 0;
         info.nMax = range;
         info.nPage = static_cast<UINT>(page);
-        info.nPos = FLeftPosition;
-        info.nTrackPos = FLeftPosition;
+        info.nPos = FView->GetLeftPosition();
+        info.nTrackPos = FView->GetLeftPosition();
         FHScrollBar->SetScrollInfo(info, true);
-        if (FUseCustomScrollBars || Forced(FForcedScrollBars, ssHorizontal))
+        if (FOptions.Frame.UseCustomScrollBars || Forced(FOptions.Frame.ForcedScrollBars, ssHorizontal))
             info.fMask |= SIF_DISABLENOSCROLL;
         Windows::SetScrollInfo(GetHandle(), SB_HORZ, info, true);
-        if (FHeader->GetLeftPos() != FLeftPosition) FHeader->SetLeftPos(FLeftPosition);
-        FHScrollShown = shown || Forced(FForcedScrollBars, ssHorizontal);
+        if (FHeader->GetLeftPos() != FView->GetLeftPosition()) FHeader->SetLeftPos(FView->GetLeftPosition());
+        FFrame.HScrollShown = shown || Forced(FOptions.Frame.ForcedScrollBars, ssHorizontal);
         return changed;
     };
     auto verticalStep = [this] {
-        if (FTotalVisCount == 0) GetTotalVisCount();
-        int32_t total = FTotalVisCount;
+        if (FRows.TotalVisCount == 0) GetTotalVisCount();
+        int32_t total = FRows.TotalVisCount;
         int32_t max = total - 1;
-        if (FOwnHeightCount > 0) max = FView->CalcPageUpPos(total - 1);
-        bool old = FVScrollShown;
-        int32_t rows = FView->FVisible.GetCount();
-        bool shown =
-            !FHideVertScrollBar &&
-            (FTopIndex > 0 || FView->GetVisiblesHeight() > FView->GetHeight() || (rows >= 1 && rows < max));
-        int32_t page = FOwnHeightCount > 0 ? 1 : FView->GetVisCount() - 1;
+        if (FRows.OwnHeightCount > 0) max = FView->CalcPageUpPos(total - 1);
+        bool old = FFrame.VScrollShown;
+        int32_t rows = FView->GetVisibleList().GetCount();
+        bool shown = !FOptions.Frame.HideVertScrollBar &&
+                     (FView->GetTopIndex() > 0 || FView->GetVisiblesHeight() > FView->GetHeight() ||
+                      (rows >= 1 && rows < max));
+        int32_t page = FRows.OwnHeightCount > 0 ? 1 : FView->GetVisCount() - 1;
         if (!shown) {
             max = 0;
             page = 1;
@@ -131,13 +128,14 @@ void TCustomClTree::UpdateScrollBars() {
         info.nMin = 0;
         info.nMax = max;
         info.nPage = static_cast<UINT>(std::max(page, 0));
-        info.nPos = FTopIndex;
-        info.nTrackPos = FTopIndex;
+        info.nPos = FView->GetTopIndex();
+        info.nTrackPos = FView->GetTopIndex();
         FVScrollBar->SetScrollInfo(info, true);
-        if (FUseCustomScrollBars || Forced(FForcedScrollBars, ssVertical)) info.fMask |= SIF_DISABLENOSCROLL;
+        if (FOptions.Frame.UseCustomScrollBars || Forced(FOptions.Frame.ForcedScrollBars, ssVertical))
+            info.fMask |= SIF_DISABLENOSCROLL;
         Windows::SetScrollInfo(GetHandle(), SB_VERT, info, true);
-        bool changed = shown != old && !Forced(FForcedScrollBars, ssVertical);
-        FVScrollShown = shown || Forced(FForcedScrollBars, ssVertical);
+        bool changed = shown != old && !Forced(FOptions.Frame.ForcedScrollBars, ssVertical);
+        FFrame.VScrollShown = shown || Forced(FOptions.Frame.ForcedScrollBars, ssVertical);
         return changed;
     };
     if (!HandleAllocated()) return;
@@ -154,15 +152,16 @@ void TCustomClTree::UpdateScrollBars() {
         }
         break;
     }
-    if (!FFrameMessagePosted) {
-        FFrameMessagePosted = true;
-        if (FUseCustomScrollBars) Windows::PostMessage(GetHandle(), WM_UPDATESBFRAME, 0, 0);
+    if (!FFrame.FrameMessagePosted) {
+        FFrame.FrameMessagePosted = true;
+        if (FOptions.Frame.UseCustomScrollBars) Windows::PostMessage(GetHandle(), WM_UPDATESBFRAME, 0, 0);
     }
-    if (FUseCustomScrollBars && FBorderStyle == bsSingle) DrawFlatBorder(false, false);
+    if (FOptions.Frame.UseCustomScrollBars && FOptions.Frame.BorderStyle == bsSingle)
+        DrawFlatBorder(false, false);
 }
 
 void TCustomClTree::SBChanged(TObject*) {
-    if (FAligning || IsLoading()) return;
+    if (FFrame.Aligning || IsLoading()) return;
     AlignPieces();
     UpdateScrollBars();
 }
@@ -176,7 +175,7 @@ void TCustomClTree::WMVScroll(TMessage& Message) {
     if (code > escEndScroll) return;
     SCROLLINFO info;
     info.fMask = SIF_ALL;
-    if (FUseCustomScrollBars)
+    if (FOptions.Frame.UseCustomScrollBars)
         FVScrollBar->GetScrollInfo(info);
     else
         Windows::GetScrollInfo(GetHandle(), SB_VERT, info);
@@ -206,8 +205,8 @@ void TCustomClTree::SetHPosition(int32_t Value) {
 }
 
 TClTreeItem* TCustomClTree::GetTopItem() const {
-    if (!FView || FView->FVisible.GetCount() == 0) return nullptr;
-    return static_cast<TClTreeItem*>(FView->FVisible.First());
+    if (!FView || FView->GetVisibleList().GetCount() == 0) return nullptr;
+    return static_cast<TClTreeItem*>(FView->GetVisibleList().First());
 }
 
 void TCustomClTree::SetTopItem(TClTreeItem* Item) {
@@ -233,8 +232,8 @@ TClTreeItem* TCustomClTree::GetItemAtY(int32_t Y) {
 // ----- Options of the layout -------------------------------------------------------------------------
 
 void TCustomClTree::SetHideHorzScrollBar(bool Value) {
-    if (Value == FHideHorzScrollBar) return;
-    FHideHorzScrollBar = Value;
+    if (Value == FOptions.Frame.HideHorzScrollBar) return;
+    FOptions.Frame.HideHorzScrollBar = Value;
     {
         TUpdateBracket bracket(this);
         RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
@@ -243,8 +242,8 @@ void TCustomClTree::SetHideHorzScrollBar(bool Value) {
 }
 
 void TCustomClTree::SetHideVertScrollBar(bool Value) {
-    if (Value == FHideVertScrollBar) return;
-    FHideVertScrollBar = Value;
+    if (Value == FOptions.Frame.HideVertScrollBar) return;
+    FOptions.Frame.HideVertScrollBar = Value;
     {
         TUpdateBracket bracket(this);
         RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
@@ -253,27 +252,27 @@ void TCustomClTree::SetHideVertScrollBar(bool Value) {
 }
 
 void TCustomClTree::SetForcedScrollBars(TScrollStyle Value) {
-    if (Value == FForcedScrollBars) return;
-    FForcedScrollBars = Value;
+    if (Value == FOptions.Frame.ForcedScrollBars) return;
+    FOptions.Frame.ForcedScrollBars = Value;
     if (!HandleAllocated()) return;
-    if (!FUseCustomScrollBars) RecreateWnd();
+    if (!FOptions.Frame.UseCustomScrollBars) RecreateWnd();
     Change({tchUpdatePending});
     // A forced bar never asks for a new layout by itself, so the layout takes it in here, and the
     // bars learn the room that is left.
-    if (FUseCustomScrollBars) {
+    if (FOptions.Frame.UseCustomScrollBars) {
         AlignPieces();
         UpdateScrollBars();
     }
 }
 
 void TCustomClTree::SetScrollbarOpposite(bool Value) {
-    if (Value == FScrollbarOpposite) return;
-    FScrollbarOpposite = Value;
-    if (FUseCustomScrollBars) AlignPieces();
+    if (Value == FOptions.Frame.ScrollbarOpposite) return;
+    FOptions.Frame.ScrollbarOpposite = Value;
+    if (FOptions.Frame.UseCustomScrollBars) AlignPieces();
 }
 
 void TCustomClTree::SetUseCustomScrollBars(bool Value) {
-    if (Value == FUseCustomScrollBars) return;
-    FUseCustomScrollBars = Value;
+    if (Value == FOptions.Frame.UseCustomScrollBars) return;
+    FOptions.Frame.UseCustomScrollBars = Value;
     if (HandleAllocated()) RecreateWnd();
 }

@@ -3,6 +3,8 @@
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
+#include "controls/foundation/htmlrender.h"
+
 #include "platform/gui/gdi.h"
 #include "platform/gui/imglist.h"
 
@@ -39,52 +41,56 @@ TClCellStyle* TCustomClTree::VirtualStyle(TClTreeItem* Item, int32_t SectionInde
 }
 
 void TCustomClTree::MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) {
-    Size = TPoint{0, FLineHeight};
+    Size = TPoint{0, FRows.LineHeight};
     if (!Item) return;
-    if (SectionIndex == -1 || SectionIndex == FMainTreeColumn) {
-        int32_t x =
-            (FShowRoot && FShowLines) || (FShowButtons && FShowRootButtons) ? FItemIndent : FItemIndent / 5;
-        x += Item->GetLevel() * FItemIndent;
-        bool checkBox = FShowCheckboxes && Item->GetShowCheckBox();
-        if (checkBox) x += FCustomCheckboxes ? GetRadioButtonGlyph()->GetWidth() / 6 : GetCheckBoxSize();
-        if (FShowImages) {
+    if (SectionIndex == -1 || SectionIndex == FOptions.Columns.MainTreeColumn) {
+        int32_t x = (FOptions.Look.ShowRoot && FOptions.Look.ShowLines) ||
+                            (FOptions.Look.ShowButtons && FOptions.Look.ShowRootButtons)
+                        ? FOptions.Look.ItemIndent
+                        : FOptions.Look.ItemIndent / 5;
+        x += Item->GetLevel() * FOptions.Look.ItemIndent;
+        bool checkBox = FOptions.Look.ShowCheckboxes && Item->GetShowCheckBox();
+        if (checkBox)
+            x += FOptions.Look.CustomCheckboxes ? GetRadioButtonGlyph()->GetWidth() / 6 : GetCheckBoxSize();
+        if (FOptions.Look.ShowImages) {
             bool stateImage = Item->GetState(StateFocused) || Item->GetState(StateSelected) ||
                               Item->GetState(StateCut) ||
                               (Item->IsExpanded() && Item->GetHasVisibleChildren());
             bool second = false;
-            TCustomImageList* list2 = FImages2 ? FImages2 : FImages;
+            TCustomImageList* list2 = FOptions.Look.Images2 ? FOptions.Look.Images2 : FOptions.Look.Images;
             int32_t index2 = stateImage ? Item->GetStImageIndex2() : Item->GetImageIndex2();
             if (index2 == -1) index2 = DoGetPicture2(Item);
-            if (PictureCounts(list2, index2, FShowEmptyImages2)) {
+            if (PictureCounts(list2, index2, FOptions.Look.ShowEmptyImages2)) {
                 x += list2->GetWidth();
-                if (checkBox) x += FItemIndent / 3;
+                if (checkBox) x += FOptions.Look.ItemIndent / 3;
                 second = true;
             }
-            if (FImages) {
+            if (FOptions.Look.Images) {
                 int32_t index = stateImage ? Item->GetStImageIndex() : Item->GetImageIndex();
                 if (index == -1) index = DoGetPicture(Item);
-                if (PictureCounts(FImages, index, FShowEmptyImages)) {
-                    x += FImages->GetWidth();
-                    if (second || checkBox) x += FItemIndent / 3;
+                if (PictureCounts(FOptions.Look.Images, index, FOptions.Look.ShowEmptyImages)) {
+                    x += FOptions.Look.Images->GetWidth();
+                    if (second || checkBox) x += FOptions.Look.ItemIndent / 3;
                 }
             }
         }
         Size.X = x;
     }
     TPoint text;
-    if (MeasureCellText(Item, SectionIndex, text)) Size.X += FItemIndent * 3 / 5;
+    if (MeasureCellText(Item, SectionIndex, text)) Size.X += FOptions.Look.ItemIndent * 3 / 5;
     Size.X += text.X;
     Size.Y = text.Y;
 }
 
 bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) {
-    Size = TPoint{0, FLineHeight};
+    Size = TPoint{0, FRows.LineHeight};
     if (!Item) return false;
-    bool virtualTree = FVirtualityLevel != vlNone;
+    bool virtualTree = FOptions.Content.VirtualityLevel != vlNone;
     TClHeaderSections* sections = FHeader ? FHeader->GetSections() : nullptr;
     TCanvas* canvas = MeasureCanvas();
     TFont* font = canvas->GetFont();
-    uint32_t flags = DT_CALCRECT | DT_NOPREFIX | DT_VCENTER | (FRightAlignedText ? DT_RTLREADING : 0u);
+    uint32_t flags =
+        DT_CALCRECT | DT_NOPREFIX | DT_VCENTER | (FOptions.Look.RightAlignedText ? DT_RTLREADING : 0u);
     auto measureText = [&](const WideString& Text, TRect& R) {
         R = TRect{};
         if (Item->GetIsHTML() && IsHTMLText(Text) && FRender) {
@@ -100,15 +106,17 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         Clvclutils::DrawTextW(canvas->GetHandle(), text, R, flags);
     };
 
-    if (SectionIndex == -1 || SectionIndex == FMainTreeColumn) {
+    if (SectionIndex == -1 || SectionIndex == FOptions.Columns.MainTreeColumn) {
         TClCellStyle* style = nullptr;
         if (Item->GetUseStyles())
             style = virtualTree ? VirtualStyle(Item, SectionIndex) : Item->GetMainStyle();
-        TClHeaderSection* mainSection = sections ? sections->GetSection(FMainTreeColumn) : nullptr;
-        bool ownerDrawn = (FOwnerDrawByColumn && sections && sections->GetCount() > 0 && mainSection &&
-                           mainSection->GetStyle() == ElhsOwnerDraw) ||
-                          (!FOwnerDrawByColumn && Item->GetText() == FOwnerDrawMask) ||
-                          (style && style->GetStyle() == ElhsOwnerDraw);
+        TClHeaderSection* mainSection =
+            sections ? sections->GetSection(FOptions.Columns.MainTreeColumn) : nullptr;
+        bool ownerDrawn =
+            (FOptions.Look.OwnerDrawByColumn && sections && sections->GetCount() > 0 && mainSection &&
+             mainSection->GetStyle() == ElhsOwnerDraw) ||
+            (!FOptions.Look.OwnerDrawByColumn && Item->GetText() == FOptions.Look.OwnerDrawMask) ||
+            (style && style->GetStyle() == ElhsOwnerDraw);
         if (ownerDrawn) {
             TPoint part;
             TriggerMeasureItemPartEvent(Item, SectionIndex, part);
@@ -131,14 +139,14 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         flags |= MultiLineFlags(Item->GetMultiline());
         TRect r;
         measureText(Item->GetText(), r);
-        Size.Y = std::max(FLineHeight, r.Height() + 1);
+        Size.Y = std::max(FRows.LineHeight, r.Height() + 1);
         Size.X += r.Width();
         return true;
     }
 
     TClHeaderSection* section = sections ? sections->GetSection(SectionIndex) : nullptr;
     if (!section) return false;
-    int32_t index = SectionIndex > FMainTreeColumn ? SectionIndex - 1 : SectionIndex;
+    int32_t index = SectionIndex > FOptions.Columns.MainTreeColumn ? SectionIndex - 1 : SectionIndex;
     TClCellStyle* style = nullptr;
     WideString text;
     if (virtualTree) {
@@ -152,8 +160,8 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         TClWideStringList* texts = Item->GetColText();
         if (texts && index >= 0 && index < texts->GetCount()) text = texts->Get(index);
     }
-    bool ownerDrawn = (FOwnerDrawByColumn && section->GetStyle() == ElhsOwnerDraw) ||
-                      (!FOwnerDrawByColumn && text == FOwnerDrawMask) ||
+    bool ownerDrawn = (FOptions.Look.OwnerDrawByColumn && section->GetStyle() == ElhsOwnerDraw) ||
+                      (!FOptions.Look.OwnerDrawByColumn && text == FOptions.Look.OwnerDrawMask) ||
                       (style && style->GetStyle() == ElhsOwnerDraw);
     if (ownerDrawn) {
         TriggerMeasureItemPartEvent(Item, SectionIndex, Size);
@@ -164,7 +172,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         return false;
     }
     if (style && style->GetStyle() != ElhsText) {
-        Size = TPoint{0, FLineHeight};
+        Size = TPoint{0, FRows.LineHeight};
         return false;
     }
     font->Assign(GetFont());
@@ -176,7 +184,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
     flags |= MultiLineFlags(Item->GetMultiline());
     TRect r;
     measureText(section->GetPassword() ? WideString(u"******") : text, r);
-    Size = TPoint{r.Width() + 2 + 2, std::max(FLineHeight, r.Height() + 2 + 1)};
+    Size = TPoint{r.Width() + 2 + 2, std::max(FRows.LineHeight, r.Height() + 2 + 1)};
     return true;
 }
 
@@ -185,7 +193,7 @@ int32_t TCustomClTree::MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly
     int32_t widest = 0;
     for (int32_t i = 0; i < FItems->GetCount();) {
         TClTreeItem* item = FItems->GetItem(i);
-        if (VisibleOnly && FFilteredVisibility && item->GetHidden()) {
+        if (VisibleOnly && FOptions.Content.FilteredVisibility && item->GetHidden()) {
             i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
             continue;
         }
@@ -199,8 +207,8 @@ int32_t TCustomClTree::MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly
 
 bool TCustomClTree::AutoSizeLater() {
     if (!GetUpdating()) return false;
-    FAutoSizePending = true;
-    FUpdatePending = true;
+    FUpdate.AutoSizePending = true;
+    FUpdate.Pending = true;
     return true;
 }
 
@@ -212,14 +220,14 @@ void TCustomClTree::AutoSizeColumn(int32_t SectionIndex) {
         std::max(FHeader->MeasureSectionWidth(section), MeasureColumnWidth(SectionIndex, true)));
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchInvalidateRows, tchRebuildVisibleList});
-    if (FVerticalLines) RequestChanges({tchInvalidateClient});
+    if (FOptions.Look.VerticalLines) RequestChanges({tchInvalidateClient});
 }
 
 void TCustomClTree::AutoSizeAllColumns() {
-    if (FAutoSizing) return;
+    if (FUpdate.AutoSizing) return;
     if (AutoSizeLater()) return;
-    FAutoSizing = true;
-    TScopeExit done([this] { FAutoSizing = false; });
+    FUpdate.AutoSizing = true;
+    TScopeExit done([this] { FUpdate.AutoSizing = false; });
     for (int32_t index = 0; index < GetSectionCount(); ++index)
         AutoSizeColumn(index);
 }

@@ -3,6 +3,7 @@
 // properties of TClTree.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/imglist.h"
@@ -218,6 +219,9 @@ const TClassInfo& TClTree::ClassTypeInfo() {
     return info;
 }
 
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClTree::ClassTypeInfo()), true);
+
 // ----- Helpers ---------------------------------------------------------------------------------------
 
 void TCustomClTree::InvalidateView() {
@@ -236,8 +240,8 @@ TBitmap* TCustomClTree::LazyBitmap(std::unique_ptr<TBitmap>& Bitmap,
 // ----- Border and frame ------------------------------------------------------------------------------
 
 void TCustomClTree::SetRightAlignedText(bool Value) {
-    if (Value == FRightAlignedText) return;
-    FRightAlignedText = Value;
+    if (Value == FOptions.Look.RightAlignedText) return;
+    FOptions.Look.RightAlignedText = Value;
     FHeader->SetRightAlignedText(Value);
     if (HandleAllocated()) RecreateWnd();
 }
@@ -252,110 +256,110 @@ void TCustomClTree::SetUseXPThemes(bool Value) {
 // ----- Rows, lines and images ------------------------------------------------------------------------
 
 void TCustomClTree::SetAdjustMultilineHeight(bool Value) {
-    if (Value == FAdjustMultilineHeight) return;
+    if (Value == FOptions.Look.AdjustMultilineHeight) return;
     // Every multi-line item changes its contribution to the count of rows of their own height.
     int32_t before = FItems->CountOwnHeightItems();
-    FAdjustMultilineHeight = Value;
-    FOwnHeightCount += FItems->CountOwnHeightItems() - before;
+    FOptions.Look.AdjustMultilineHeight = Value;
+    FRows.OwnHeightCount += FItems->CountOwnHeightItems() - before;
     for (int32_t i = 0; i < FItems->GetCount(); ++i)
         if (TClTreeItem* item = FItems->GetItem(i); item->GetMultiline()) item->RecalcHeight();
     Change({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
 }
 
 void TCustomClTree::SetShowButtons(bool Value) {
-    if (Value == FShowButtons) return;
+    if (Value == FOptions.Look.ShowButtons) return;
     TUpdateBracket bracket(this);
-    FShowButtons = Value;
+    FOptions.Look.ShowButtons = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLines(bool Value) {
-    if (Value == FShowLines) return;
+    if (Value == FOptions.Look.ShowLines) return;
     TUpdateBracket bracket(this);
-    FShowLines = Value;
+    FOptions.Look.ShowLines = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRoot(bool Value) {
-    if (Value == FShowRoot) return;
+    if (Value == FOptions.Look.ShowRoot) return;
     TUpdateBracket bracket(this);
-    FShowRoot = Value;
+    FOptions.Look.ShowRoot = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRootButtons(bool Value) {
-    if (Value == FShowRootButtons) return;
+    if (Value == FOptions.Look.ShowRootButtons) return;
     TUpdateBracket bracket(this);
-    FShowRootButtons = Value;
+    FOptions.Look.ShowRootButtons = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLeafButton(bool Value) {
-    if (Value == FShowLeafButton) return;
+    if (Value == FOptions.Look.ShowLeafButton) return;
     TUpdateBracket bracket(this);
-    FShowLeafButton = Value;
+    FOptions.Look.ShowLeafButton = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowEmptyImages(bool Value) {
-    if (Value == FShowEmptyImages) return;
-    FShowEmptyImages = Value;
-    if (!FShowImages || !FImages) return;
+    if (Value == FOptions.Look.ShowEmptyImages) return;
+    FOptions.Look.ShowEmptyImages = Value;
+    if (!FOptions.Look.ShowImages || !FOptions.Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowEmptyImages2(bool Value) {
-    if (Value == FShowEmptyImages2) return;
-    FShowEmptyImages2 = Value;
-    if (!FShowImages || !FImages) return;
+    if (Value == FOptions.Look.ShowEmptyImages2) return;
+    FOptions.Look.ShowEmptyImages2 = Value;
+    if (!FOptions.Look.ShowImages || !FOptions.Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowImages(bool Value) {
-    if (Value == FShowImages) return;
+    if (Value == FOptions.Look.ShowImages) return;
     TUpdateBracket bracket(this);
-    FShowImages = Value;
+    FOptions.Look.ShowImages = Value;
     StaleHRange();
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowCheckboxes(bool Value) {
-    if (Value == FShowCheckboxes) return;
+    if (Value == FOptions.Look.ShowCheckboxes) return;
     TUpdateBracket bracket(this);
-    FShowCheckboxes = Value;
+    FOptions.Look.ShowCheckboxes = Value;
     StaleHRange();
     ApplyLineHeight(false);
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetCustomCheckboxes(bool Value) {
-    if (Value == FCustomCheckboxes) return;
-    FCustomCheckboxes = Value;
+    if (Value == FOptions.Look.CustomCheckboxes) return;
+    FOptions.Look.CustomCheckboxes = Value;
     if (Value) {
         GetCheckBoxGlyph();
         GetRadioButtonGlyph();
     }
-    if (!FShowCheckboxes) return;
+    if (!FOptions.Look.ShowCheckboxes) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(false);
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetCheckBoxSize(int32_t Value) {
-    if (Value == FCheckBoxSize) return;
+    if (Value == FOptions.Look.CheckBoxSize) return;
     TUpdateBracket bracket(this);
-    FCheckBoxSize = Value;
-    if (FShowCheckboxes) {
+    FOptions.Look.CheckBoxSize = Value;
+    if (FOptions.Look.ShowCheckboxes) {
         StaleHRange();
         RequestChanges({tchInvalidateClient});
     }
@@ -363,9 +367,9 @@ void TCustomClTree::SetCheckBoxSize(int32_t Value) {
 }
 
 void TCustomClTree::SetCustomPlusMinus(bool Value) {
-    if (Value == FCustomPlusMinus) return;
+    if (Value == FOptions.Look.CustomPlusMinus) return;
     TUpdateBracket bracket(this);
-    FCustomPlusMinus = Value;
+    FOptions.Look.CustomPlusMinus = Value;
     if (Value) {
         GetPlusPicture();
         GetMinusPicture();
@@ -376,86 +380,86 @@ void TCustomClTree::SetCustomPlusMinus(bool Value) {
 }
 
 void TCustomClTree::SetPlusMinusTransparent(bool Value) {
-    if (Value == FPlusMinusTransparent) return;
-    FPlusMinusTransparent = Value;
-    if (FShowButtons) Change(RowsChanged);
+    if (Value == FOptions.Look.PlusMinusTransparent) return;
+    FOptions.Look.PlusMinusTransparent = Value;
+    if (FOptions.Look.ShowButtons) Change(RowsChanged);
 }
 
 void TCustomClTree::SetChangeStateImage(bool Value) {
-    if (Value == FChangeStateImage) return;
+    if (Value == FOptions.Look.ChangeStateImage) return;
     TUpdateBracket bracket(this);
-    FChangeStateImage = Value;
+    FOptions.Look.ChangeStateImage = Value;
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetHorizontalLines(bool Value) {
-    if (Value == FHorizontalLines) return;
+    if (Value == FOptions.Look.HorizontalLines) return;
     TUpdateBracket bracket(this);
-    FHorizontalLines = Value;
+    FOptions.Look.HorizontalLines = Value;
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetVerticalLines(bool Value) {
-    if (Value == FVerticalLines) return;
+    if (Value == FOptions.Look.VerticalLines) return;
     TUpdateBracket bracket(this);
-    FVerticalLines = Value;
+    FOptions.Look.VerticalLines = Value;
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVerticalLinesLong(bool Value) {
-    if (Value == FVerticalLinesLong) return;
-    FVerticalLinesLong = Value;
-    if (FVerticalLines) InvalidateView();
+    if (Value == FOptions.Look.VerticalLinesLong) return;
+    FOptions.Look.VerticalLinesLong = Value;
+    if (FOptions.Look.VerticalLines) InvalidateView();
 }
 
 void TCustomClTree::SetHorzDivLinesColor(TColor Value) {
-    if (Value == FHorzDivLinesColor) return;
+    if (Value == FOptions.Look.HorzDivLinesColor) return;
     TUpdateBracket bracket(this);
-    FHorzDivLinesColor = Value;
-    if (FHorizontalLines) RequestChanges(ClientChanged);
+    FOptions.Look.HorzDivLinesColor = Value;
+    if (FOptions.Look.HorizontalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVertDivLinesColor(TColor Value) {
-    if (Value == FVertDivLinesColor) return;
+    if (Value == FOptions.Look.VertDivLinesColor) return;
     TUpdateBracket bracket(this);
-    FVertDivLinesColor = Value;
-    if (FVerticalLines) RequestChanges(ClientChanged);
+    FOptions.Look.VertDivLinesColor = Value;
+    if (FOptions.Look.VerticalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesColor(TColor Value) {
-    if (Value == FLinesColor) return;
+    if (Value == FOptions.Look.LinesColor) return;
     TUpdateBracket bracket(this);
-    FLinesColor = Value;
-    if (FShowLines) RequestChanges(ClientChanged);
+    FOptions.Look.LinesColor = Value;
+    if (FOptions.Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesStyle(TPenStyle Value) {
-    if (Value == FLinesStyle) return;
+    if (Value == FOptions.Look.LinesStyle) return;
     TUpdateBracket bracket(this);
-    FLinesStyle = Value;
-    if (FShowLines) RequestChanges(ClientChanged);
+    FOptions.Look.LinesStyle = Value;
+    if (FOptions.Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetBarStyle(bool Value) {
-    if (Value == FBarStyle) return;
+    if (Value == FOptions.Look.BarStyle) return;
     TUpdateBracket bracket(this);
-    FBarStyle = Value;
+    FOptions.Look.BarStyle = Value;
     if (Value) {
         SetBkColor(clBtnFace);
         SetTextColor(clBtnText);
         SetLinesColor(clBtnShadow);
     }
-    if (FAutoLineHeight) FLineHeight = DefineLineHeight();
+    if (FOptions.Look.AutoLineHeight) FRows.LineHeight = DefineLineHeight();
     StaleHRange();
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
 }
 
 void TCustomClTree::SetBarStyleVerticalLines(bool Value) {
-    if (Value == FBarStyleVerticalLines) return;
+    if (Value == FOptions.Look.BarStyleVerticalLines) return;
     TUpdateBracket bracket(this);
-    FBarStyleVerticalLines = Value;
-    if (FBarStyle) RequestChanges(ClientChanged);
+    FOptions.Look.BarStyleVerticalLines = Value;
+    if (FOptions.Look.BarStyle) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn,
@@ -468,46 +472,46 @@ void TCustomClTree::SetImageList(TCustomImageList*& Field, TCustomImageList* Val
         Field->RemoveFreeNotification(this);
     }
     Field = Value;
-    if (FDestroying) return;
+    if (FUpdate.Destroying) return;
     if (Field) {
         Field->RegisterChanges(FImageChangeLink.get());
         Field->FreeNotification(this);
     }
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
-    if (!FShowColumns) {
+    if (!FOptions.Columns.ShowColumns) {
         FView->DefineHRange();
     } else if (SizeMainColumn) {
-        AutoSizeColumn(FMainTreeColumn);
+        AutoSizeColumn(FOptions.Columns.MainTreeColumn);
     }
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetImages(TCustomImageList* Value) {
-    SetImageList(FImages, Value, true, false);
+    SetImageList(FOptions.Look.Images, Value, true, false);
 }
 
 void TCustomClTree::SetImages2(TCustomImageList* Value) {
-    SetImageList(FImages2, Value, false, false);
+    SetImageList(FOptions.Look.Images2, Value, false, false);
 }
 
 void TCustomClTree::ImageListChange(TObject*) {
     // The lists change while the view paints them (overlays, drawing styles): that is no change of
     // the rows.
-    if (FView && FView->FPainting) return;
+    if (FView && FView->GetPainting()) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(true);
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::OnSignChange(TObject*) {
-    if (!FCustomPlusMinus) return;
+    if (!FOptions.Look.CustomPlusMinus) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(true);
     RequestChanges({tchRecount, tchInvalidateRows, tchUpdatePending});
 }
 
 void TCustomClTree::OnCheckSignChange(TObject*) {
-    if (!FCustomCheckboxes || (FView && FView->FPainting)) return;
+    if (!FOptions.Look.CustomCheckboxes || (FView && FView->GetPainting())) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(true);
     RequestChanges({tchRecount, tchInvalidateRows, tchUpdatePending});
@@ -524,13 +528,13 @@ TBitmap* TCustomClTree::GetRadioButtonGlyph() {
 void TCustomClTree::SetCheckBoxGlyph(TBitmap* Value) {
     GetCheckBoxGlyph()->Assign(Value);
     if (!Value) SetCustomCheckboxes(false);
-    if (FShowCheckboxes) Change(ClientChanged);
+    if (FOptions.Look.ShowCheckboxes) Change(ClientChanged);
 }
 
 void TCustomClTree::SetRadioButtonGlyph(TBitmap* Value) {
     GetRadioButtonGlyph()->Assign(Value);
     if (!Value) SetCustomCheckboxes(false);
-    if (FShowCheckboxes) Change(ClientChanged);
+    if (FOptions.Look.ShowCheckboxes) Change(ClientChanged);
 }
 
 TBitmap* TCustomClTree::GetPlusPicture() {
@@ -560,130 +564,131 @@ void TCustomClTree::SetLeafPicture(TBitmap* Value) {
 // ----- Colours ---------------------------------------------------------------------------------------
 
 void TCustomClTree::SetBkColor(TColor Value) {
-    if (Value == FBkColor) return;
-    FBkColor = Value;
+    if (Value == FOptions.Look.BkColor) return;
+    FOptions.Look.BkColor = Value;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetTextColor(TColor Value) {
-    if (Value == FTextColor) return;
-    FTextColor = Value;
+    if (Value == FOptions.Look.TextColor) return;
+    FOptions.Look.TextColor = Value;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetFocusedSelectColor(TColor Value) {
-    if (Value == FFocusedSelectColor) return;
-    FFocusedSelectColor = Value;
-    if (Focused() || !FHideSelection) InvalidateView();
+    if (Value == FOptions.Highlight.FocusedSelectColor) return;
+    FOptions.Highlight.FocusedSelectColor = Value;
+    if (Focused() || !FOptions.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetFocusedSelectTextColor(TColor Value) {
-    if (Value == FFocusedSelectTextColor) return;
-    FFocusedSelectTextColor = Value;
-    if (Focused() || !FHideSelection) InvalidateView();
+    if (Value == FOptions.Highlight.FocusedSelectTextColor) return;
+    FOptions.Highlight.FocusedSelectTextColor = Value;
+    if (Focused() || !FOptions.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectColor(TColor Value) {
-    if (Value == FHideSelectColor) return;
-    FHideSelectColor = Value;
-    if (Focused() && FHideSelection) InvalidateView();
+    if (Value == FOptions.Highlight.HideSelectColor) return;
+    FOptions.Highlight.HideSelectColor = Value;
+    if (Focused() && FOptions.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectTextColor(TColor Value) {
-    if (Value == FHideSelectTextColor) return;
-    FHideSelectTextColor = Value;
-    if (Focused() && FHideSelection) InvalidateView();
+    if (Value == FOptions.Highlight.HideSelectTextColor) return;
+    FOptions.Highlight.HideSelectTextColor = Value;
+    if (Focused() && FOptions.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelection(bool Value) {
-    if (Value == FHideSelection) return;
-    FHideSelection = Value;
+    if (Value == FOptions.Highlight.HideSelection) return;
+    FOptions.Highlight.HideSelection = Value;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetHideFocusRect(bool Value) {
-    if (Value == FHideFocusRect) return;
-    FHideFocusRect = Value;
+    if (Value == FOptions.Highlight.HideFocusRect) return;
+    FOptions.Highlight.HideFocusRect = Value;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetNoBlendSelected(bool Value) {
-    if (Value == FNoBlendSelected) return;
-    FNoBlendSelected = Value;
-    if (FBackgroundType != bgtColorFill) InvalidateView();
+    if (Value == FOptions.Look.NoBlendSelected) return;
+    FOptions.Look.NoBlendSelected = Value;
+    if (FOptions.Look.BackgroundType != bgtColorFill) InvalidateView();
 }
 
 void TCustomClTree::SetRowHotTrack(bool Value) {
-    if (Value == FRowHotTrack) return;
-    FRowHotTrack = Value;
-    if (FTracking && FView && FView->FTrackItem) FView->FTrackItem->RedrawItem(true);
+    if (Value == FOptions.Highlight.RowHotTrack) return;
+    FOptions.Highlight.RowHotTrack = Value;
+    if (FOptions.Highlight.Tracking && FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetUnderlineTracked(bool Value) {
-    if (Value == FUnderlineTracked) return;
-    FUnderlineTracked = Value;
-    if (FTracking && FView && FView->FTrackItem) FView->FTrackItem->RedrawItem(true);
+    if (Value == FOptions.Highlight.UnderlineTracked) return;
+    FOptions.Highlight.UnderlineTracked = Value;
+    if (FOptions.Highlight.Tracking && FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetTrackColor(TColor Value) {
-    if (Value == FTrackColor) return;
-    FTrackColor = Value;
-    if (FView && FView->FTrackItem) FView->FTrackItem->RedrawItem(true);
+    if (Value == FOptions.Highlight.TrackColor) return;
+    FOptions.Highlight.TrackColor = Value;
+    if (FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetDrawFocusRect(bool Value) {
-    if (Value == FDrawFocusRect) return;
-    FDrawFocusRect = Value;
+    if (Value == FOptions.Highlight.DrawFocusRect) return;
+    FOptions.Highlight.DrawFocusRect = Value;
     if (TClTreeItem* focused = GetFocused()) focused->RedrawItem(true);
 }
 
 void TCustomClTree::SetStripedItems(bool Value) {
-    if (Value == FStripedItems) return;
-    FStripedItems = Value;
+    if (Value == FOptions.Look.StripedItems) return;
+    FOptions.Look.StripedItems = Value;
     InvalidateView();
 }
 
 void TCustomClTree::SetStripedEvenColor(TColor Value) {
-    if (Value == FStripedEvenColor) return;
-    FStripedEvenColor = Value;
-    if (FStripedItems) InvalidateView();
+    if (Value == FOptions.Look.StripedEvenColor) return;
+    FOptions.Look.StripedEvenColor = Value;
+    if (FOptions.Look.StripedItems) InvalidateView();
 }
 
 void TCustomClTree::SetStripedOddColor(TColor Value) {
-    if (Value == FStripedOddColor) return;
-    FStripedOddColor = Value;
-    if (FStripedItems) InvalidateView();
+    if (Value == FOptions.Look.StripedOddColor) return;
+    FOptions.Look.StripedOddColor = Value;
+    if (FOptions.Look.StripedItems) InvalidateView();
 }
 
 void TCustomClTree::SetRowSelect(bool Value) {
     TUpdateBracket bracket(this);
-    FRowSelect = Value;
-    if (!Value) FFullRowSelect = false;
+    FOptions.Highlight.RowSelect = Value;
+    if (!Value) FOptions.Highlight.FullRowSelect = false;
     RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
 }
 
 void TCustomClTree::DropColourChanged() {
-    bool coloured = FDragTrgDrawMode == ColorFrame || FDragTrgDrawMode == ColorRect ||
-                    FDragTrgDrawMode == dtdUpColorLine || FDragTrgDrawMode == dtdDownColorLine;
-    if (coloured && FView && FView->FDropTarget) FView->FDropTarget->RedrawItem(true);
+    bool coloured =
+        FOptions.Drag.DragTrgDrawMode == ColorFrame || FOptions.Drag.DragTrgDrawMode == ColorRect ||
+        FOptions.Drag.DragTrgDrawMode == dtdUpColorLine || FOptions.Drag.DragTrgDrawMode == dtdDownColorLine;
+    if (coloured && FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetDragRectAcceptColor(TColor Value) {
-    if (Value == FDragRectAcceptColor) return;
-    FDragRectAcceptColor = Value;
+    if (Value == FOptions.Drag.DragRectAcceptColor) return;
+    FOptions.Drag.DragRectAcceptColor = Value;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragRectDenyColor(TColor Value) {
-    if (Value == FDragRectDenyColor) return;
-    FDragRectDenyColor = Value;
+    if (Value == FOptions.Drag.DragRectDenyColor) return;
+    FOptions.Drag.DragRectDenyColor = Value;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragTrgDrawMode(TDragTargetDraw Value) {
-    if (Value == FDragTrgDrawMode) return;
-    FDragTrgDrawMode = Value;
-    if (FView && FView->FDropTarget) FView->FDropTarget->RedrawItem(true);
+    if (Value == FOptions.Drag.DragTrgDrawMode) return;
+    FOptions.Drag.DragTrgDrawMode = Value;
+    if (FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
 }
 
 // ----- Background ------------------------------------------------------------------------------------
@@ -699,74 +704,77 @@ void TCustomClTree::BackgroundChange(TObject*) {
     }
     if (!FView) return;
     FView->RedoTmpBmp();
-    if (FBackgroundType != bgtColorFill && !IsLoading()) InvalidateView();
+    if (FOptions.Look.BackgroundType != bgtColorFill && !IsLoading()) InvalidateView();
 }
 
 void TCustomClTree::SetBackgroundType(TClBkGndType Value) {
     bool picture = Value == bgtTileBitmap || Value == bgtStretchBitmap || Value == bgtCenterBitmap;
     if (picture && FBackground->GetEmpty()) Value = bgtColorFill;
-    if (Value == FBackgroundType) return;
-    FBackgroundType = Value;
+    if (Value == FOptions.Look.BackgroundType) return;
+    FOptions.Look.BackgroundType = Value;
     if (!FView) return;
     FView->RedoTmpBmp();
     if (!IsLoading()) InvalidateView();
 }
 
 void TCustomClTree::GradientChanged() {
-    if ((FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) && !GetUpdating()) {
+    if ((FOptions.Look.BackgroundType == bgtHorzGradient ||
+         FOptions.Look.BackgroundType == bgtVertGradient) &&
+        !GetUpdating()) {
         FView->RedoTmpBmp();
         InvalidateView();
     }
 }
 
 void TCustomClTree::SetGradientStartColor(TColor Value) {
-    if (Value == FGradientStartColor) return;
-    FGradientStartColor = Value;
+    if (Value == FOptions.Look.GradientStartColor) return;
+    FOptions.Look.GradientStartColor = Value;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientEndColor(TColor Value) {
-    if (Value == FGradientEndColor) return;
-    FGradientEndColor = Value;
+    if (Value == FOptions.Look.GradientEndColor) return;
+    FOptions.Look.GradientEndColor = Value;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientSteps(int32_t Value) {
-    if (Value == FGradientSteps || Value < 1) return;
-    FGradientSteps = Value;
+    if (Value == FOptions.Look.GradientSteps || Value < 1) return;
+    FOptions.Look.GradientSteps = Value;
     GradientChanged();
 }
 
 // ----- Header and columns ----------------------------------------------------------------------------
 
 void TCustomClTree::SetHeaderHotTrack(bool Value) {
-    FHeaderHotTrack = Value;
+    FOptions.Columns.HeaderHotTrack = Value;
     if (FHeader) FHeader->SetTracking(Value);
 }
 
 void TCustomClTree::SetHeaderUseTreeFont(bool Value) {
-    if (Value == FHeaderUseTreeFont) return;
-    FHeaderUseTreeFont = Value;
+    if (Value == FOptions.Columns.HeaderUseTreeFont) return;
+    FOptions.Columns.HeaderUseTreeFont = Value;
     FHeader->GetFont()->Assign(Value ? GetFont() : FHeaderFont.get());
 }
 
 void TCustomClTree::HeaderFontChanged(TObject*) {
-    if (!FHeaderUseTreeFont && FHeader) FHeader->GetFont()->Assign(FHeaderFont.get());
+    if (!FOptions.Columns.HeaderUseTreeFont && FHeader) FHeader->GetFont()->Assign(FHeaderFont.get());
 }
 
 int32_t TCustomClTree::GetHeaderHeight() const {
-    return IsLoading() && FLoadedHeaderHeight >= 0 ? FLoadedHeaderHeight : FHeader->GetHeight();
+    return IsLoading() && FFrame.LoadedHeaderHeight >= 0 ? FFrame.LoadedHeaderHeight : FHeader->GetHeight();
 }
 
 void TCustomClTree::SetHeaderHeight(int32_t Value) {
     TUpdateBracket bracket(this);
     if (IsLoading()) {
-        FLoadedHeaderHeight = Value;
+        FFrame.LoadedHeaderHeight = Value;
         return;
     }
     FHeader->SetHeight(Value);
     AlignPieces();
-    if (FBackgroundType != bgtColorFill && FBackgroundType != bgtCenterBitmap) FView->RedoTmpBmp();
+    if (FOptions.Look.BackgroundType != bgtColorFill && FOptions.Look.BackgroundType != bgtCenterBitmap)
+        FView->RedoTmpBmp();
     RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
 }
 
@@ -777,30 +785,31 @@ void TCustomClTree::SetHeaderSections(TClHeaderSections* Value) {
 }
 
 void TCustomClTree::SetShowHeader(bool Value) {
-    if (!FHeader || Value == FShowColumns) return;
+    if (!FHeader || Value == FOptions.Columns.ShowColumns) return;
     if (Value && !ComponentState().Contains(csReading) && FHeader->GetSections()->GetCount() == 0) return;
-    FShowColumns = Value;
-    if (!Value) FView->FHRange = -1;
+    FOptions.Columns.ShowColumns = Value;
+    if (!Value) FView->SetHRange(-1);
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchRecount, tchInvalidateClient, tchRebuildVisibleList});
-    if (FBackgroundType != bgtColorFill && FBackgroundType != bgtCenterBitmap) FView->RedoTmpBmp();
+    if (FOptions.Look.BackgroundType != bgtColorFill && FOptions.Look.BackgroundType != bgtCenterBitmap)
+        FView->RedoTmpBmp();
     AlignPieces();
 }
 
 void TCustomClTree::SetMainTreeColumn(int32_t Value) {
-    if (Value == FMainTreeColumn || Value < 0) return;
+    if (Value == FOptions.Columns.MainTreeColumn || Value < 0) return;
     if (Value >= GetSectionCount()) Value = 0;
     TUpdateBracket bracket(this);
-    FMainTreeColumn = Value;
+    FOptions.Columns.MainTreeColumn = Value;
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetSelectColumn(int32_t Value) {
-    if (Value == FSelectColumn || Value < -1) return;
+    if (Value == FOptions.Highlight.SelectColumn || Value < -1) return;
     if (Value >= GetSectionCount() && !IsLoading()) return;
-    FSelectColumn = Value;
-    if (FRowSelect) return;
-    if (FMultiSelect) {
+    FOptions.Highlight.SelectColumn = Value;
+    if (FOptions.Highlight.RowSelect) return;
+    if (FOptions.Selection.MultiSelect) {
         Change(ClientChanged);
     } else if (TClTreeItem* focused = GetFocused()) {
         focused->RedrawItem(true);
@@ -808,14 +817,14 @@ void TCustomClTree::SetSelectColumn(int32_t Value) {
 }
 
 void TCustomClTree::SetOwnerDrawByColumn(bool Value) {
-    if (Value == FOwnerDrawByColumn) return;
-    FOwnerDrawByColumn = Value;
+    if (Value == FOptions.Look.OwnerDrawByColumn) return;
+    FOptions.Look.OwnerDrawByColumn = Value;
     Change(ClientChanged);
 }
 
 void TCustomClTree::SetOwnerDrawMask(const WideString& Value) {
-    if (Value == FOwnerDrawMask) return;
-    FOwnerDrawMask = Value;
+    if (Value == FOptions.Look.OwnerDrawMask) return;
+    FOptions.Look.OwnerDrawMask = Value;
     Change(ClientChanged);
 }
 
@@ -827,7 +836,7 @@ TCursor TCustomClTree::GetCursor() const {
 
 void TCustomClTree::SetCursor(TCursor Value) {
     if (FView) FView->SetCursor(Value);
-    FLastCursor = Value;
+    FFrame.LastCursor = Value;
 }
 
 TCursor TCustomClTree::GetDragCursor() const {
@@ -839,19 +848,19 @@ void TCustomClTree::SetDragCursor(TCursor Value) {
 }
 
 void TCustomClTree::SetDblClickMode(TClDblClickMode Value) {
-    FDblClickMode = Value;
-    if (Value != dcmExpand) FExpandOnDblClick = false;
+    FOptions.Editing.DblClickMode = Value;
+    if (Value != dcmExpand) FOptions.Editing.ExpandOnDblClick = false;
 }
 
 void TCustomClTree::SetExpandOnDblClick(bool Value) {
-    FExpandOnDblClick = Value;
-    if (Value) FDblClickMode = dcmExpand;
+    FOptions.Editing.ExpandOnDblClick = Value;
+    if (Value) FOptions.Editing.DblClickMode = dcmExpand;
 }
 
 void TCustomClTree::SetFilteredVisibility(bool Value) {
-    if (Value == FFilteredVisibility) return;
+    if (Value == FOptions.Content.FilteredVisibility) return;
     TUpdateBracket bracket(this);
-    FFilteredVisibility = Value;
+    FOptions.Content.FilteredVisibility = Value;
     if (Value) UpdateDiffItems();
     StaleHRange();
     RequestChanges(
@@ -859,33 +868,33 @@ void TCustomClTree::SetFilteredVisibility(bool Value) {
 }
 
 void TCustomClTree::SetLinkColor(TColor Value) {
-    if (Value == FLinkColor) return;
-    FLinkColor = Value;
+    if (Value == FOptions.Look.LinkColor) return;
+    FOptions.Look.LinkColor = Value;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetLinkStyle(TFontStyles Value) {
-    if (Value == FLinkStyle) return;
-    FLinkStyle = Value;
+    if (Value == FOptions.Look.LinkStyle) return;
+    FOptions.Look.LinkStyle = Value;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetRightAlignedTree(bool Value) {
-    if (Value == FRightAlignedTree) return;
-    FRightAlignedTree = Value;
+    if (Value == FOptions.Look.RightAlignedTree) return;
+    FOptions.Look.RightAlignedTree = Value;
     FHeader->SetRightAlignedOrder(Value);
-    if (!FShowColumns) {
-        if (FView->FHRange == -1) FView->DefineHRange();
-        FView->SetHPosition(Value ? FView->FHRange - FLeftPosition : 0);
+    if (!FOptions.Columns.ShowColumns) {
+        if (FView->GetHRange() == -1) FView->DefineHRange();
+        FView->SetHPosition(Value ? FView->GetHRange() - FView->GetLeftPosition() : 0);
     }
     InvalidateView();
 }
 
 void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
-    if (Value == FVirtualityLevel) return;
-    FVirtualityLevel = Value;
+    if (Value == FOptions.Content.VirtualityLevel) return;
+    FOptions.Content.VirtualityLevel = Value;
     if (Value == vlNone) FVirtualStyle.reset();
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }

@@ -1,43 +1,34 @@
 // Painting of the tree's view: the paint message with its off-screen buffer, the background under the
-// rows, the repaint at the end of an update bracket, and the rows: their colours, their column cells,
-// the divider lines, the strike-out line, the focus rectangle and the drop marks. The main-tree cell of
-// a row is painted by DoRedrawItemTree (cltree_paintcell.cpp).
+// rows, the repaint at the end of an update bracket, and the painter's rows: their colours, their
+// column cells, the divider lines, the strike-out line, the focus rectangle and the drop marks, and the
+// cell painter's steps that the main-tree cell (cltree_paintcell.cpp) and the other cells share.
 //
-// Painting reads the tree and never changes it: handlers that paint (OnItemDraw, OnItemPostDraw) may
-// delete items, and such deletions are carried out once the paint is over.
+// Painting lays the rows out first (EnsureLayout) and then only reads the tree, the view and the
+// layout: it writes pixels and nothing else. Handlers that paint (OnItemDraw, OnItemPostDraw) may
+// delete items; such deletions are carried out once the paint is over.
 #include "controls/tree/cltree.h"
-#include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_painter.h"
+#include "controls/tree/cltree_view.h"
 
 #include "controls/foundation/clextbkgnd.h"
+#include "controls/foundation/htmlrender.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/imglist.h"
 
 #include <algorithm>
-#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
 using namespace Cltree;
 
+TRowHolds*& Cltree::PaintRowHolds() {
+    static TRowHolds* holds = nullptr;
+    return holds;
+}
+
 namespace {
-
-// Keeps the rows of a paint alive: a deletion that a handler asks for waits until the paint is done.
-class TRowHolds {
-public:
-    void Hold(TClTreeItem* Item) { FHolds.emplace_back(Item); }
-    // Ends every hold (the put-off deletions run now).
-    void Release() {
-        for (TClTreeItemHold& hold : FHolds)
-            hold.Release();
-        FHolds.clear();
-    }
-
-private:
-    std::deque<TClTreeItemHold> FHolds;
-};
-
-// The holds of the paint that is running (nil outside a paint message).
-TRowHolds* PaintHolds = nullptr;
 
 void Line(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     Canvas->MoveTo(X1, Y1);
@@ -70,67 +61,55 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
     }
     // A paint asked for while the rows paint (by a handler) comes when this one is over.
     if (FPainting) return;
+    // The rows that this paint lays out and paints stay until it is over.
     TRowHolds holds;
-    TRowHolds* outer = std::exchange(PaintHolds, &holds);
-    TScopeExit restoreHolds([outer] { PaintHolds = outer; });
-    if (Message.DC()) {
-        PaintHandler(Message);
-        PaintHolds = outer;
-        holds.Release();
-        return;
-    }
-    bool sizing = tree->FFormSizing;
-    bool buffered = (tree->GetDoubleBuffered() && !sizing) || (sizing && tree->FDoubleBufferedOnResize);
-    HWND wnd = GetHandle();
-    PAINTSTRUCT ps;
-    HDC dc = Windows::BeginPaint(wnd, ps);
-    HDC mem = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ oldBitmap = nullptr;
-    HRGN region = nullptr;
     {
-        // Whatever happens while painting, the buffer, its region and the paint go.
-        TScopeExit cleanUp([&] {
-            if (mem) {
-                Windows::SelectClipRgn(mem, nullptr);
-                Windows::SelectObject(mem, oldBitmap);
-                Windows::DeleteDC(mem);
-            }
-            if (region) Windows::DeleteObject(region);
-            if (bitmap) Windows::DeleteObject(bitmap);
-            Windows::EndPaint(wnd, ps);
-        });
-        if (!dc) return;
-        TRect client = GetClientRect();
-        TRect clip;
-        Windows::GetClipBox(dc, &clip);
-        if (Types::IsRectEmpty(clip)) {
-            clip = client;
+        TValueScope<TRowHolds*> active(PaintRowHolds(), &holds);
+        if (Message.DC()) {
+            PaintHandler(Message);
         } else {
-            clip.Right += 1;
-            clip.Bottom += 1;
-        }
-        if (buffered && !Types::IsRectEmpty(client)) {
-            bitmap = Windows::CreateCompatibleBitmap(dc, client.Width(), client.Height());
-            mem = Windows::CreateCompatibleDC(dc);
-            oldBitmap = Windows::SelectObject(mem, bitmap);
-            region = Windows::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
-            Windows::SelectClipRgn(mem, region);
-        }
-        HDC target = mem ? mem : dc;
-        DoPaintBkgnd(target, clip);
-        TMessage paint{};
-        paint.Msg = WM_PAINT;
-        paint.WParam = reinterpret_cast<WPARAM>(target);
-        TWMPaint view(paint);
-        PaintHandler(view);
-        if (mem) {
-            Windows::SelectClipRgn(mem, nullptr);
-            Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem, clip.Left, clip.Top,
-                            SRCCOPY);
+            const TClTreeFrameState& frame = tree->GetFrameState();
+            bool buffered = (tree->GetDoubleBuffered() && !frame.FormSizing) ||
+                            (frame.FormSizing && tree->GetOptions().Frame.DoubleBufferedOnResize);
+            // Whatever happens while painting, the guards end the paint and free the buffer and its
+            // region.
+            TPaintDC paint(GetHandle());
+            HDC dc = paint.Get();
+            if (!dc) return;
+            TRect client = GetClientRect();
+            TRect clip;
+            Windows::GetClipBox(dc, &clip);
+            if (Types::IsRectEmpty(clip)) {
+                clip = client;
+            } else {
+                clip.Right += 1;
+                clip.Bottom += 1;
+            }
+            TGdiObject<HBITMAP> bitmap;
+            TGdiObject<HRGN> region;
+            std::optional<TMemoryDC> mem;
+            std::optional<TSelectObject> selected;
+            if (buffered && !Types::IsRectEmpty(client)) {
+                bitmap.Reset(Windows::CreateCompatibleBitmap(dc, client.Width(), client.Height()));
+                mem.emplace(dc);
+                selected.emplace(mem->Get(), bitmap.Get());
+                region.Reset(Windows::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
+                Windows::SelectClipRgn(mem->Get(), region.Get());
+            }
+            HDC target = mem ? mem->Get() : dc;
+            DoPaintBkgnd(target, clip);
+            TMessage message{};
+            message.Msg = WM_PAINT;
+            message.WParam = reinterpret_cast<WPARAM>(target);
+            TWMPaint view(message);
+            PaintHandler(view);
+            if (mem) {
+                Windows::SelectClipRgn(mem->Get(), nullptr);
+                Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem->Get(), clip.Left,
+                                clip.Top, SRCCOPY);
+            }
         }
     }
-    PaintHolds = outer;
     holds.Release();
 }
 
@@ -140,27 +119,28 @@ void TClTreeView::WMEraseBkgnd(TMessage& Message) {
 
 void TClTreeView::DoPaintBkgnd(HDC DC, const TRect& R) {
     TCustomClTree* tree = FOwner;
+    const TClTreeLook& look = tree->GetOptions().Look;
     TRect all = GetClientRect();
     all.Right += 1;
     all.Bottom += 1;
-    if (tree->FBackgroundType == bgtColorFill) {
+    if (look.BackgroundType == bgtColorFill) {
         // While the form is being sized the rows and the area below them fill themselves.
-        if (tree->FFormSizing) return;
-        HBRUSH brush = Windows::CreateSolidBrush(Graphics::ColorToRGB(tree->FBkColor));
-        Windows::FillRect(DC, &R, brush);
-        Windows::DeleteObject(brush);
+        if (tree->GetFrameState().FormSizing) return;
+        TGdiObject<HBRUSH> brush(Windows::CreateSolidBrush(Graphics::ColorToRGB(look.BkColor)));
+        Windows::FillRect(DC, &R, brush.Get());
         return;
     }
     // The background bitmap holds the tiled, stretched, top-left or gradient picture at the client's
     // size (plus one); a centred picture is the tree's own.
-    TBitmap* picture = tree->FBackgroundType == bgtCenterBitmap ? tree->FBackground.get() : FTmpBmp.get();
+    TBitmap* picture = look.BackgroundType == bgtCenterBitmap ? tree->GetBackground() : FTmpBmp.get();
     Clextbkgnd::ExtDrawBkgnd(DC, HandleAllocated() ? GetHandle() : nullptr, all, all, all, R, false,
-                             tree->FBkColor, tree->FBkColor, false, picture, bgtCenterBitmap);
+                             look.BkColor, look.BkColor, false, picture, bgtCenterBitmap);
 }
 
 void TClTreeView::RedoTmpBmp() {
     TCustomClTree* tree = FOwner;
-    TClBkGndType kind = tree->FBackgroundType;
+    const TClTreeLook& look = tree->GetOptions().Look;
+    TClBkGndType kind = look.BackgroundType;
     if (kind == bgtColorFill || kind == bgtCenterBitmap) {
         FTmpBmp = std::make_unique<TBitmap>();
         return;
@@ -171,163 +151,179 @@ void TClTreeView::RedoTmpBmp() {
     HDC dc = FTmpBmp->GetCanvas()->GetHandle();
     TRect client{0, 0, width, height};
     if (kind == bgtHorzGradient || kind == bgtVertGradient) {
-        Clvclutils::GradientFill(dc, client, tree->FGradientStartColor, tree->FGradientEndColor,
-                                 tree->FGradientSteps, kind == bgtVertGradient);
+        Clvclutils::GradientFill(dc, client, look.GradientStartColor, look.GradientEndColor,
+                                 look.GradientSteps, kind == bgtVertGradient);
     } else {
         Clextbkgnd::ExtDrawBkgnd(dc, tree->HandleAllocated() ? tree->GetHandle() : nullptr, client, client,
-                                 client, client, false, tree->FBkColor, tree->FBkColor, false,
-                                 tree->FBackground.get(), kind);
+                                 client, client, false, look.BkColor, look.BkColor, false,
+                                 tree->GetBackground(), kind);
     }
 }
 
 void TClTreeView::UpdateView() {
     if (!HandleAllocated()) {
-        FOwner->FUpdatePending = true;
+        FOwner->RequestChanges({tchUpdatePending});
         return;
     }
-    if (FInvalidateRows || FInvalidateClient) {
+    bool client = FPending.Contains(tchInvalidateClient);
+    if (client || FPending.Contains(tchInvalidateRows)) {
+        const TClTreeOptions& options = FOwner->GetOptions();
         TRect r = GetClientRect();
-        if (FInvalidateClient || (FOwner->FVerticalLines && FOwner->FShowColumns))
-            FInvalidateClient = false;
-        else
+        if (!client && !(options.Look.VerticalLines && options.Columns.ShowColumns))
             r.Bottom = GetVisiblesHeight();
-        Windows::InvalidateRect(GetHandle(), &r, true);
-        FInvalidateRows = false;
+        InvalidateRows(r);
+        FPending.Exclude(tchInvalidateClient);
+        FPending.Exclude(tchInvalidateRows);
     }
     // A handler that changes the tree while the rows paint gets its repaint after this paint.
     if (!FPainting) Update();
 }
 
 void TClTreeView::Paint() {
-    FPainting = true;
-    TScopeExit done([this] { FPainting = false; });
-    RedrawTree(GetCanvas(), FOwner->FLeftPosition, FVisible);
+    TFlagScope painting(FPainting, true);
+    RedrawTree(GetCanvas());
 }
 
-// ----- The rows --------------------------------------------------------------------------------------
+void TClTreeView::RedrawTree(TCanvas* Canvas) {
+    EnsureLayout(Canvas->GetClipRect());
+    TFlagScope busy(FLayoutBusy, true);
+    TClTreePainter(*this, Canvas).RedrawTree();
+}
 
-void TClTreeView::RedrawTree(TCanvas* Canvas, int32_t LeftPos, const TClList& List) {
-    TCustomClTree* tree = FOwner;
-    bool columns = tree->FShowColumns;
-    // The rows are painted at LeftPos; the real position comes back at the end.
-    if (FHeader && FHeader->GetLeftPos() != tree->FLeftPosition) FHeader->SetLeftPos(tree->FLeftPosition);
-    int32_t keptLeft = tree->FLeftPosition;
-    tree->FLeftPosition = LeftPos;
-    if (FHeader) FHeader->SetLeftPos(LeftPos);
-    TScopeExit restoreLeft([&] {
-        tree->FLeftPosition = keptLeft;
-        if (FHeader) FHeader->SetLeftPos(keptLeft);
-    });
-    int32_t sectionCount = FHeader ? FHeader->GetSections()->GetCount() : 0;
-    if (tree->FMainTreeColumn >= sectionCount) tree->FMainTreeColumn = 0;
+// ----- What the rows' colours depend on --------------------------------------------------------------
 
-    // A handler of one row may ask to delete another: every row stays until the paint is over.
-    std::vector<TClTreeItem*> rows;
-    rows.reserve(size_t(List.GetCount()));
-    TRowHolds localHolds;
-    TRowHolds* holds = PaintHolds ? PaintHolds : &localHolds;
-    for (int32_t i = 0; i < List.GetCount(); ++i) {
-        rows.push_back(static_cast<TClTreeItem*>(List.FastGet(i)));
-        holds->Hold(rows.back());
-    }
+void TClTreeView::SelectionColors(TColor& Background, TColor& Text) const {
+    const TClTreeHighlight& highlight = FOwner->GetOptions().Highlight;
+    bool focusedPair = FMarks.HasFocus || !highlight.HideSelection;
+    Background = focusedPair ? highlight.FocusedSelectColor : highlight.HideSelectColor;
+    Text = focusedPair ? highlight.FocusedSelectTextColor : highlight.HideSelectTextColor;
+}
 
-    int32_t lp = tree->FLeftPosition;
+void TClTreeView::SetDropTarget(TClTreeItem* Item, bool Accepted) {
+    if (Item == FMarks.DropTarget && Accepted == FMarks.DropAccepted) return;
+    if (FMarks.DropTarget) FOwner->InvalidateItem(FMarks.DropTarget, true);
+    FMarks.DropTarget = Item;
+    FMarks.DropAccepted = Accepted;
+    if (Item) FOwner->InvalidateItem(Item, true);
+}
+
+bool TClTreeView::DividerShown() const {
+    const TClTreeLook& look = FOwner->GetOptions().Look;
+    return look.VerticalLines && (!look.BarStyle || look.BarStyleVerticalLines);
+}
+
+TColor TClTreeView::DropColor() const {
+    const TClTreeDragOptions& drag = FOwner->GetOptions().Drag;
+    return FMarks.DropAccepted ? drag.DragRectAcceptColor : drag.DragRectDenyColor;
+}
+
+// ----- The painter: rows -----------------------------------------------------------------------------
+
+TClTreePainter::TClTreePainter(TClTreeView& View, TCanvas* Canvas)
+    : FView(View), FTree(*View.GetOwnerTree()), FOptions(FTree.GetOptions()), FRows(View.GetRows()),
+      FMarks(View.GetMarks()), FLayout(View.GetLayout()), FHeader(FTree.GetHeader()), FCanvas(Canvas) {
+    View.SelectionColors(FSelBk, FSelText);
+}
+
+bool TClTreePainter::Selected(const TClTreeItem* Item) const {
+    return Item->GetSelected();
+}
+
+bool TClTreePainter::Plain(const TClTreeItem* Item) const {
+    return !FOptions.Look.BarStyle && Item->GetBorderStyle() == ibsNone;
+}
+
+void TClTreePainter::RedrawTree() {
+    const TClTreeLook& look = FOptions.Look;
+    bool columns = FOptions.Columns.ShowColumns;
+    int32_t lp = FRows.LeftPosition;
     int32_t columnsWidth = FHeader ? FHeader->GetColumnsWidth() : 0;
-    TBrushStyle keptBrushStyle = Canvas->GetBrush()->GetStyle();
-    TRect clip = Canvas->GetClipRect();
+    int32_t sectionCount = FHeader ? FHeader->GetSections()->GetCount() : 0;
+    bool formSizing = FTree.GetFrameState().FormSizing;
+    TBrushStyle keptBrushStyle = FCanvas->GetBrush()->GetStyle();
+    TRect clip = FCanvas->GetClipRect();
+    // A handler of one row may ask to delete another: every row stays until the paint is over.
+    TRowHolds localHolds;
+    TRowHolds* holds = PaintRowHolds() ? PaintRowHolds() : &localHolds;
+    for (const TClRowLayout& row : FLayout.Rows)
+        if (row.Valid) holds->Hold(row.Item);
     int32_t y = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        TClTreeItem* item = rows[i];
-        int32_t height = item->GetHeight();
-        TRect row{0, y, GetWidth(), y + height};
-        y += height;
-        bool divider = tree->FHorizontalLines && !tree->FBarStyle && item->GetBorderStyle() == ibsNone;
-        if (divider) row.Bottom -= 1;
-        TRect surf;
-        if (!Types::IntersectRect(surf, row, clip)) continue;
-        surf.Bottom = surf.Top + height - (divider ? 1 : 0);
-        if (!columns)
-            row.Right = surf.Right = std::max(FHRange, GetWidth() + lp);
-        else
-            surf.Right = columnsWidth;
+    for (size_t i = 0; i < FLayout.Rows.size(); ++i) {
+        const TClRowLayout& row = FLayout.Rows[i];
+        TClTreeItem* item = row.Item;
+        y = row.Row.Bottom;
+        if (!row.Valid || !FView.RowMeets(row, clip)) continue;
         if (!item->GetUseStyles()) {
-            Canvas->GetFont()->SetColor(tree->FTextColor);
-            Canvas->GetPen()->SetColor(tree->FTextColor);
+            FCanvas->GetFont()->SetColor(look.TextColor);
+            FCanvas->GetPen()->SetColor(look.TextColor);
         }
-        FRowColors = TClRowColors{tree->FBkColor, tree->FTextColor, false, false};
-        FPaintRow = int32_t(i);
-        bool bordered = tree->FBarStyle || item->GetBorderStyle() != ibsNone;
-        if (bordered) {
-            Types::InflateRect(row, -1, -1);
-            Types::InflateRect(surf, -1, -1);
-        }
-        DoRedrawItem(Canvas, item, row, surf);
-        if (!bordered) continue;
-        Types::InflateRect(row, 1, 1);
-        if (columns) row.Right = columnsWidth - lp;
-        HDC dc = Canvas->GetHandle();
+        FRowColors = TClRowColors{look.BkColor, look.TextColor, false, false};
+        DoRedrawItem(row, int32_t(i));
+        if (!look.BarStyle && item->GetBorderStyle() == ibsNone) continue;
+        TRect frame = row.Painted;
+        Types::InflateRect(frame, 1, 1);
+        if (columns) frame.Right = columnsWidth - lp;
+        HDC dc = FCanvas->GetHandle();
         switch (item->GetBorderStyle()) {
         case ibsNone:
-            Windows::DrawEdge(dc, &row, item->GetSelected() ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+            Windows::DrawEdge(dc, &frame, Selected(item) ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
             break;
         case ibsRaised:
-            Windows::DrawEdge(dc, &row, BDR_RAISEDINNER, BF_RECT);
+            Windows::DrawEdge(dc, &frame, BDR_RAISEDINNER, BF_RECT);
             break;
         case ibsFlat:
-            Windows::DrawEdge(dc, &row, BDR_SUNKENOUTER, BF_RECT | BF_FLAT);
+            Windows::DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT | BF_FLAT);
             break;
         case ibsSunken:
-            Windows::DrawEdge(dc, &row, BDR_SUNKENOUTER, BF_RECT);
+            Windows::DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
             break;
         case ibsSpace: {
-            HBRUSH brush = Windows::CreateSolidBrush(Graphics::ColorToRGB(item->GetBorderSpaceColor()));
-            Windows::FrameRect(dc, &row, brush);
-            Windows::DeleteObject(brush);
+            TGdiObject<HBRUSH> brush(
+                Windows::CreateSolidBrush(Graphics::ColorToRGB(item->GetBorderSpaceColor())));
+            Windows::FrameRect(dc, &frame, brush.Get());
             break;
         }
         }
     }
-    FPaintRow = -1;
-    Canvas->GetBrush()->SetStyle(keptBrushStyle);
+    FCanvas->GetBrush()->SetStyle(keptBrushStyle);
 
     // Below the rows: filled only while the form is being sized (the background does it otherwise).
-    if (tree->FBackgroundType == bgtColorFill) {
-        TRect all = GetClientRect();
+    if (look.BackgroundType == bgtColorFill) {
+        TRect all = FView.GetClientRect();
         all.Right += 1;
         all.Bottom += 1;
         TRect x;
         if (Types::IntersectRect(x, all, clip)) {
-            Canvas->GetBrush()->SetColor(tree->FBkColor);
+            FCanvas->GetBrush()->SetColor(look.BkColor);
             int32_t top = x.Top - 1;
             x.Top = std::max(x.Top, y);
-            if (tree->FFormSizing) Canvas->FillRect(x);
+            if (formSizing) FCanvas->FillRect(x);
             if (columns) {
                 x.Left = (sectionCount > 0 ? columnsWidth : 0) - lp;
                 x.Top = top;
-                if (tree->FFormSizing) Canvas->FillRect(x);
+                if (formSizing) FCanvas->FillRect(x);
             }
         }
     }
 
     // Divider lines.
-    if (!tree->FBarStyle || tree->FBarStyleVerticalLines) {
-        TPen* pen = Canvas->GetPen();
-        int32_t clientHeight = GetClientHeight();
-        if (tree->FHorizontalLines && !tree->FBarStyle && !rows.empty()) {
-            pen->SetColor(tree->FHorzDivLinesColor);
-            int32_t right = columns ? columnsWidth - lp : GetClientWidth();
-            int32_t lineY = rows[0]->GetHeight() - 1;
-            for (size_t i = 0; i < rows.size() && lineY < clientHeight; ++i) {
+    if (!look.BarStyle || look.BarStyleVerticalLines) {
+        TPen* pen = FCanvas->GetPen();
+        int32_t clientHeight = FView.GetClientHeight();
+        if (look.HorizontalLines && !look.BarStyle && !FLayout.Rows.empty()) {
+            pen->SetColor(look.HorzDivLinesColor);
+            int32_t right = columns ? columnsWidth - lp : FView.GetClientWidth();
+            for (const TClRowLayout& row : FLayout.Rows) {
+                int32_t lineY = row.Row.Bottom - 1;
+                if (lineY >= clientHeight) break;
                 TRect strip{0, lineY, right, lineY + 1}, part;
-                if (rows[i]->GetDrawHLine() && Types::IntersectRect(part, strip, clip))
-                    Line(Canvas, part.Left, lineY, part.Right, lineY);
-                if (i + 1 < rows.size()) lineY += rows[i + 1]->GetHeight();
+                if (row.Item->GetDrawHLine() && Types::IntersectRect(part, strip, clip))
+                    Line(FCanvas, part.Left, lineY, part.Right, lineY);
             }
         }
-        if (tree->FVerticalLines && columns && tree->FVerticalLinesLong) {
-            pen->SetColor(tree->FVertDivLinesColor);
+        if (look.VerticalLines && columns && look.VerticalLinesLong && FHeader) {
+            pen->SetColor(look.VertDivLinesColor);
             // From the bottom of the last row down.
-            int32_t top = y;
             TClHeaderSection* locked = FHeader->GetLockedSection();
             for (int32_t pos = 0; pos < sectionCount; ++pos) {
                 TClHeaderSection* section = FHeader->GetSections()->GetSectionByPos(pos);
@@ -336,193 +332,178 @@ void TClTreeView::RedrawTree(TCanvas* Canvas, int32_t LeftPos, const TClList& Li
                 if (locked && locked->GetWidth() > x) continue;
                 TRect strip{x - 1, 0, x, clientHeight}, part;
                 if (Types::IntersectRect(part, strip, clip))
-                    Line(Canvas, part.Left, top, part.Left, part.Bottom);
+                    Line(FCanvas, part.Left, y, part.Left, part.Bottom);
             }
         }
     }
     localHolds.Release();
 }
 
-void TClTreeView::SelectionColors(TColor& Background, TColor& Text) const {
-    bool focusedPair = FViewFocused || !FOwner->FHideSelection;
-    Background = focusedPair ? FOwner->FFocusedSelectColor : FOwner->FHideSelectColor;
-    Text = focusedPair ? FOwner->FFocusedSelectTextColor : FOwner->FHideSelectTextColor;
-}
-
-void TClTreeView::SetDropTarget(TClTreeItem* Item, bool Accepted) {
-    if (Item == FDropTarget && Accepted == FDropAccepted) return;
-    if (FDropTarget) FOwner->InvalidateItem(FDropTarget, true);
-    FDropTarget = Item;
-    FDropAccepted = Accepted;
-    if (Item) FOwner->InvalidateItem(Item, true);
-}
-
-bool TClTreeView::DividerShown() const {
-    return FOwner->FVerticalLines && (!FOwner->FBarStyle || FOwner->FBarStyleVerticalLines);
-}
-
-TColor TClTreeView::DropColor() const {
-    return FDropAccepted ? FOwner->FDragRectAcceptColor : FOwner->FDragRectDenyColor;
-}
-
-void TClTreeView::DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
-                               const TRect& SurfRect) {
-    TCustomClTree* tree = FOwner;
-    const TRect& row = ItemRect;
-    int32_t lp = tree->FLeftPosition;
-    bool columns = tree->FShowColumns;
-    bool plain = Item->GetBorderStyle() == ibsNone;
-    int32_t gap = plain && DividerShown() ? 1 : 0;
-    TColor selBk, selText;
-    SelectionColors(selBk, selText);
-    TBrush* brush = Canvas->GetBrush();
-    TFont* font = Canvas->GetFont();
-
-    // Row colours; each later rule overrides the earlier ones.
-    if (!Item->GetParentColors() && Item->GetUseBkColor()) {
-        brush->SetColor(Item->GetRowBkColor());
-        FRowColors.Background = Item->GetRowBkColor();
+void TClTreePainter::RowColours(const TClRowLayout& Row, int32_t Position) {
+    const TClTreeLook& look = FOptions.Look;
+    const TClTreeHighlight& highlight = FOptions.Highlight;
+    TClTreeItem* item = Row.Item;
+    TBrush* brush = FCanvas->GetBrush();
+    TFont* font = FCanvas->GetFont();
+    // Each later rule overrides the earlier ones.
+    if (!item->GetParentColors() && item->GetUseBkColor()) {
+        brush->SetColor(item->GetRowBkColor());
+        FRowColors.Background = item->GetRowBkColor();
         FRowColors.Own = FRowColors.ItemBackground = true;
     }
-    if (Item->GetSelected() && !tree->FBarStyle && plain && tree->FRowSelect) {
-        brush->SetColor(selBk);
-        FRowColors.Background = selBk;
-        font->SetColor(selText);
-        FRowColors.Text = selText;
+    if (Selected(item) && Plain(item) && highlight.RowSelect) {
+        brush->SetColor(FSelBk);
+        FRowColors.Background = FSelBk;
+        font->SetColor(FSelText);
+        FRowColors.Text = FSelText;
         FRowColors.Own = true;
-    } else if (tree->FStripedItems) {
+    } else if (look.StripedItems) {
         // Stripes count the rows of the tree, not of the window.
         FRowColors.Background =
-            (FPaintRow + tree->FTopIndex) % 2 == 0 ? tree->FStripedEvenColor : tree->FStripedOddColor;
+            (Position + FRows.TopIndex) % 2 == 0 ? look.StripedEvenColor : look.StripedOddColor;
         FRowColors.Own = true;
     }
-    if (tree->FRowSelect && Item == FDropTarget &&
-        (tree->FDragTrgDrawMode == ColorRect || tree->FDragTrgDrawMode == SelColorRect)) {
-        bool own = tree->FDragTrgDrawMode == ColorRect;
-        FRowColors.Background = own ? DropColor() : clHighlight;
+    TDragTargetDraw mode = FOptions.Drag.DragTrgDrawMode;
+    if (highlight.RowSelect && item == FMarks.DropTarget && (mode == ColorRect || mode == SelColorRect)) {
+        bool own = mode == ColorRect;
+        FRowColors.Background = own ? FView.DropColor() : clHighlight;
         FRowColors.Text = own ? clBtnText : clHighlightText;
         brush->SetColor(FRowColors.Background);
         font->SetColor(FRowColors.Text);
         FRowColors.Own = true;
     }
+}
 
-    // The cells; the locked section last, over the cells that scrolled under it.
+void TClTreePainter::DoRedrawItem(const TClRowLayout& Row, int32_t Position) {
+    RowColours(Row, Position);
     int32_t lastLocked = 0;
-    if (!columns) {
-        DoRedrawItemTree(Canvas, Item, ItemRect, ItemRect);
+    if (!FOptions.Columns.ShowColumns || !FHeader)
+        DoRedrawItemTree(Row);
+    else
+        lastLocked = DrawColumns(Row);
+    DrawStrikeOut(Row, lastLocked);
+    DrawFocusAndDrop(Row, lastLocked);
+}
+
+int32_t TClTreePainter::DrawColumns(const TClRowLayout& Row) {
+    const TClTreeLook& look = FOptions.Look;
+    const TRect& row = Row.Painted;
+    bool plain = Row.Item->GetBorderStyle() == ibsNone;
+    int32_t gap = plain && FView.DividerShown() ? 1 : 0;
+    int32_t lp = FRows.LeftPosition;
+    TClHeaderSection* locked = FHeader->GetLockedSection();
+    // The cells that scroll under the locked column vanish: what the canvas holds under the locked
+    // cell before the row's cells are painted comes back before the locked cell paints.
+    TGdiObject<HBITMAP> saved;
+    TRect lockedCell;
+    HDC dc = FCanvas->GetHandle();
+    if (locked && locked->GetVisible()) {
+        FView.CellSpan(locked, lockedCell.Left, lockedCell.Right);
+        lockedCell.Right -= gap;
+        lockedCell.Top = row.Top;
+        lockedCell.Bottom = row.Bottom + 1;
+        if (!Types::IsRectEmpty(lockedCell)) {
+            saved.Reset(Windows::CreateCompatibleBitmap(dc, lockedCell.Width(), lockedCell.Height()));
+            TMemoryDC mem(dc);
+            TSelectObject selected(mem.Get(), saved.Get());
+            Windows::BitBlt(mem.Get(), 0, 0, lockedCell.Width(), lockedCell.Height(), dc, lockedCell.Left,
+                            lockedCell.Top, SRCCOPY);
+        }
+    }
+    bool lines = look.VerticalLines &&
+                 (look.BarStyle ? look.BarStyleVerticalLines : plain || look.BarStyleVerticalLines);
+    int32_t lastLocked = 0;
+    size_t next = 0;
+    for (TClHeaderSection* section : FView.SectionsInPaintOrder()) {
+        int32_t lo = FView.LockedOffset(section);
+        lastLocked = lo;
+        if (section == locked && saved.Get()) {
+            TMemoryDC mem(dc);
+            TSelectObject selected(mem.Get(), saved.Get());
+            Windows::BitBlt(dc, lockedCell.Left, lockedCell.Top, lockedCell.Width(), lockedCell.Height(),
+                            mem.Get(), 0, 0, SRCCOPY);
+        }
+        if (section->GetIndex() == FOptions.Columns.MainTreeColumn) {
+            DoRedrawItemTree(Row);
+        } else if (next < Row.Columns.size() && Row.Columns[next].Section == section) {
+            DrawColumnCell(Row, Row.Columns[next++]);
+        }
+        if (lines) {
+            TColor kept = FCanvas->GetPen()->GetColor();
+            FCanvas->GetPen()->SetColor(look.VertDivLinesColor);
+            int32_t x = section->GetRight() - lp - lo - 1;
+            Line(FCanvas, x, row.Top, x, row.Bottom + 1);
+            FCanvas->GetPen()->SetColor(kept);
+        }
+    }
+    return lastLocked;
+}
+
+void TClTreePainter::DrawStrikeOut(const TClRowLayout& Row, int32_t& LastLocked) {
+    TClTreeItem* item = Row.Item;
+    if (!item->GetStrikedOutLine()) return;
+    const TRect& row = Row.Painted;
+    const TRect& text = item->GetTextRect();
+    int32_t lp = FRows.LeftPosition;
+    bool rowSelected = Selected(item) && Plain(item) && FOptions.Highlight.RowSelect;
+    TColor kept = FCanvas->GetPen()->GetColor();
+    FCanvas->GetPen()->SetColor(rowSelected ? FSelText : item->GetStrikedLineColor());
+    int32_t lineY = (row.Top + row.Bottom) / 2 + 1;
+    if (!FOptions.Columns.ShowColumns || !FHeader) {
+        Line(FCanvas, text.Left - 2 - lp, lineY, text.Right - lp, lineY);
     } else {
         TClHeaderSections* sections = FHeader->GetSections();
-        int32_t count = sections->GetCount();
-        TClHeaderSection* locked = FHeader->GetLockedSection();
-        bool lockedShown = locked && locked->GetVisible();
-        HBITMAP saved = nullptr;
-        TRect lockedCell;
-        HDC dc = Canvas->GetHandle();
-        if (lockedShown) {
-            CellSpan(locked, lockedCell.Left, lockedCell.Right);
-            lockedCell.Right -= gap;
-            lockedCell.Top = row.Top;
-            lockedCell.Bottom = row.Bottom + 1;
-            if (!Types::IsRectEmpty(lockedCell)) {
-                saved = Windows::CreateCompatibleBitmap(dc, lockedCell.Width(), lockedCell.Height());
-                HDC mem = Windows::CreateCompatibleDC(dc);
-                HGDIOBJ old = Windows::SelectObject(mem, saved);
-                Windows::BitBlt(mem, 0, 0, lockedCell.Width(), lockedCell.Height(), dc, lockedCell.Left,
-                                lockedCell.Top, SRCCOPY);
-                Windows::SelectObject(mem, old);
-                Windows::DeleteDC(mem);
-            }
-        }
-        TScopeExit freeSaved([&saved] {
-            if (saved) Windows::DeleteObject(saved);
-        });
-        bool lines = tree->FVerticalLines &&
-                     (tree->FBarStyle ? tree->FBarStyleVerticalLines : plain || tree->FBarStyleVerticalLines);
-        for (int32_t i = 0; i <= count; ++i) {
-            TClHeaderSection* section;
-            if (i == count) {
-                if (!lockedShown) break;
-                section = locked;
-            } else {
-                section = sections->GetSectionByPos(i);
-                if (section == locked) continue;
-            }
-            if (!section->GetVisible()) continue;
-            int32_t lo = LockedOffset(section);
-            lastLocked = lo;
-            if (i == count && saved) {
-                HDC mem = Windows::CreateCompatibleDC(dc);
-                HGDIOBJ old = Windows::SelectObject(mem, saved);
-                Windows::BitBlt(dc, lockedCell.Left, lockedCell.Top, lockedCell.Width(), lockedCell.Height(),
-                                mem, 0, 0, SRCCOPY);
-                Windows::SelectObject(mem, old);
-                Windows::DeleteDC(mem);
-            }
-            if (section->GetIndex() == tree->FMainTreeColumn)
-                DoRedrawItemTree(Canvas, Item, ItemRect, ItemRect);
-            else
-                DrawColumnCell(Canvas, Item, section, row, FRowColors.Own);
-            if (lines) {
-                TColor kept = Canvas->GetPen()->GetColor();
-                Canvas->GetPen()->SetColor(tree->FVertDivLinesColor);
-                int32_t x = section->GetRight() - lp - lo - 1;
-                Line(Canvas, x, row.Top, x, row.Bottom + 1);
-                Canvas->GetPen()->SetColor(kept);
-            }
-        }
+        int32_t k =
+            sections->GetCount() == 1 && sections->GetSection(0) == FHeader->GetLockedSection() ? -lp : 0;
+        Line(FCanvas, text.Left + k - lp - 2, lineY, FHeader->GetColumnsWidth() + k - lp, lineY);
+        LastLocked = k;
     }
+    FCanvas->GetPen()->SetColor(kept);
+}
 
-    // Strike-out line.
-    const TRect& text = Item->GetTextRect();
-    bool rowSelected = Item->GetSelected() && !tree->FBarStyle && plain && tree->FRowSelect;
-    if (Item->GetStrikedOutLine()) {
-        TColor kept = Canvas->GetPen()->GetColor();
-        Canvas->GetPen()->SetColor(rowSelected ? selText : Item->GetStrikedLineColor());
-        int32_t lineY = (row.Top + row.Bottom) / 2 + 1;
-        if (!columns) {
-            Line(Canvas, text.Left - 2 - lp, lineY, text.Right - lp, lineY);
-        } else {
-            TClHeaderSections* sections = FHeader->GetSections();
-            int32_t k =
-                sections->GetCount() == 1 && sections->GetSection(0) == FHeader->GetLockedSection() ? -lp : 0;
-            Line(Canvas, text.Left + k - lp - 2, lineY, FHeader->GetColumnsWidth() + k - lp, lineY);
-            lastLocked = k;
-        }
-        Canvas->GetPen()->SetColor(kept);
-    }
-
-    // Focus rectangle F and the drop indicator's rectangle FR.
-    TRect f{SurfRect.Left - lp, row.Top, SurfRect.Right - 1 - lp, row.Bottom};
-    bool bordered = tree->FBarStyle || !plain;
+void TClTreePainter::DrawFocusAndDrop(const TClRowLayout& Row, int32_t LastLocked) {
+    const TClTreeLook& look = FOptions.Look;
+    const TClTreeHighlight& highlight = FOptions.Highlight;
+    TClTreeItem* item = Row.Item;
+    const TRect& itemRect = Row.Painted;
+    int32_t lp = FRows.LeftPosition;
+    bool columns = FOptions.Columns.ShowColumns && FHeader;
+    bool plain = item->GetBorderStyle() == ibsNone;
+    int32_t gap = plain && FView.DividerShown() ? 1 : 0;
+    // The focus rectangle F and the drop indicator's rectangle FR.
+    TRect f{0, itemRect.Top, 0, itemRect.Bottom};
+    bool bordered = look.BarStyle || !plain;
     bool hasLocked = columns && FHeader->GetLockedSection();
-    if (!tree->FRowSelect) {
-        int32_t selectColumn = tree->FSelectColumn;
+    if (!highlight.RowSelect) {
+        int32_t selectColumn = highlight.SelectColumn;
         if (selectColumn == -1 || !columns || selectColumn >= FHeader->GetSections()->GetCount()) {
             int32_t mainLo =
-                columns ? LockedOffset(FHeader->GetSections()->GetSection(tree->FMainTreeColumn)) : 0;
-            f = text;
+                columns
+                    ? FView.LockedOffset(FHeader->GetSections()->GetSection(FOptions.Columns.MainTreeColumn))
+                    : 0;
+            f = item->GetTextRect();
             Types::OffsetRect(f, -lp - mainLo, 0);
         } else {
             TClHeaderSection* section = FHeader->GetSections()->GetSection(selectColumn);
-            f.Left = section->GetLeft() - lp - lastLocked;
-            f.Right = f.Left + section->GetWidth() - lastLocked - (tree->FVerticalLines ? 1 : 0);
+            f.Left = section->GetLeft() - lp - LastLocked;
+            f.Right = f.Left + section->GetWidth() - LastLocked - (look.VerticalLines ? 1 : 0);
         }
     }
     TRect fr = f;
-    if (tree->FRowSelect) {
-        fr.Left = columns && hasLocked ? 0 : ItemRect.Left - lp;
+    if (highlight.RowSelect) {
+        fr.Left = columns && hasLocked ? 0 : itemRect.Left - lp;
         if (columns) {
-            fr.Right = tree->GetClientWidth();
+            fr.Right = FTree.GetClientWidth();
             if (bordered) {
                 fr.Right -= 1;
                 if (hasLocked) fr.Left += 1;
             }
         } else {
-            fr.Right = ItemRect.Right + 1;
+            fr.Right = itemRect.Right + 1;
         }
     }
     fr.Bottom += 1;
-    if (tree->FRowSelect) {
+    if (highlight.RowSelect) {
         f.Left = fr.Left;
         if (columns) {
             f.Right = FHeader->GetColumnsWidth() - lp - gap;
@@ -531,273 +512,212 @@ void TClTreeView::DoRedrawItem(TCanvas* Canvas, TClTreeItem* Item, const TRect& 
                 if (hasLocked) f.Left += 1;
             }
         } else {
-            f.Right = ItemRect.Right;
+            f.Right = itemRect.Right;
         }
     }
-    bool drawFocus = FViewFocused || !tree->FHideFocusRect;
-    tree->TriggerItemPostDrawEvent(Canvas, Item, f, drawFocus);
-    if (Item->GetState(StateFocused) && drawFocus && tree->FDrawFocusRect) {
+    bool drawFocus = FMarks.HasFocus || !highlight.HideFocusRect;
+    FTree.TriggerItemPostDrawEvent(FCanvas, item, f, drawFocus);
+    if (item->GetState(StateFocused) && drawFocus && highlight.DrawFocusRect) {
         // The focus rectangle takes its dots from the canvas's text and background colours.
-        Canvas->GetBrush()->SetColor(tree->FBkColor);
-        Canvas->GetBrush()->SetStyle(bsSolid);
-        Canvas->GetPen()->SetColor(tree->FTextColor);
-        Canvas->GetFont()->SetColor(tree->FTextColor);
-        Canvas->TextOut(f.Left, f.Top, "");
-        Canvas->DrawFocusRect(f);
+        FCanvas->GetBrush()->SetColor(look.BkColor);
+        FCanvas->GetBrush()->SetStyle(bsSolid);
+        FCanvas->GetPen()->SetColor(look.TextColor);
+        FCanvas->GetFont()->SetColor(look.TextColor);
+        FCanvas->TextOut(f.Left, f.Top, "");
+        FCanvas->DrawFocusRect(f);
     }
 
     // Drop indicators.
-    if (Item != FDropTarget) return;
-    switch (tree->FDragTrgDrawMode) {
+    if (item != FMarks.DropTarget) return;
+    TDragTargetDraw mode = FOptions.Drag.DragTrgDrawMode;
+    switch (mode) {
     case ColorFrame:
-        Canvas->GetBrush()->SetColor(DropColor());
-        Canvas->TextOut(fr.Left, fr.Top, "");
-        Canvas->FrameRect(fr);
+        FCanvas->GetBrush()->SetColor(FView.DropColor());
+        FCanvas->TextOut(fr.Left, fr.Top, "");
+        FCanvas->FrameRect(fr);
         break;
     case dtdUpColorLine:
     case dtdUpSelColorLine:
-        Canvas->GetPen()->SetColor(tree->FDragTrgDrawMode == dtdUpColorLine ? DropColor() : clHighlight);
-        DropBar(Canvas, fr, fr.Top, 1);
+        FCanvas->GetPen()->SetColor(mode == dtdUpColorLine ? FView.DropColor() : clHighlight);
+        DropBar(FCanvas, fr, fr.Top, 1);
         break;
     case dtdDownColorLine:
     case dtdDownSelColorLine:
         fr.Bottom -= 1;
-        Canvas->GetPen()->SetColor(tree->FDragTrgDrawMode == dtdDownColorLine ? DropColor() : clHighlight);
-        DropBar(Canvas, fr, fr.Bottom, -1);
+        FCanvas->GetPen()->SetColor(mode == dtdDownColorLine ? FView.DropColor() : clHighlight);
+        DropBar(FCanvas, fr, fr.Bottom, -1);
         break;
     default:
         break;
     }
 }
 
-// ----- Column cells ----------------------------------------------------------------------------------
+// ----- The painter: the cell painter's steps ---------------------------------------------------------
 
-void TClTreeView::DrawColumnCell(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section,
-                                 const TRect& Row, bool Fill) {
-    TCustomClTree* tree = FOwner;
-    int32_t index = Section->GetIndex();
-    bool isVirtual = tree->FVirtualityLevel != vlNone;
-    int32_t idx = !isVirtual && tree->FMainTreeColumn < index ? index - 1 : index;
-    bool plain = Item->GetBorderStyle() == ibsNone;
-    int32_t gap = plain && DividerShown() ? 1 : 0;
-    TColor selBk, selText;
-    SelectionColors(selBk, selText);
-    TBrush* brush = Canvas->GetBrush();
-    TFont* font = Canvas->GetFont();
-
-    WideString text;
-    if (isVirtual) {
-        if (Section->GetPassword())
-            text = u"******";
-        else
-            tree->TriggerVirtualTextNeeded(Item, index, text);
-    } else if (TClWideStringList* columnTexts = Item->GetColText();
-               columnTexts && idx < columnTexts->GetCount()) {
-        text = Section->GetPassword() ? WideString(u"******") : columnTexts->Get(idx);
-    }
-
-    TClCellStyle* style = nullptr;
-    if (Item->GetUseStyles()) {
-        if (isVirtual)
-            style = tree->VirtualStyle(Item, idx);
-        else if (Item->GetStylesCount() > idx && !Section->GetUseMainStyle())
-            style = Item->GetStyles(idx);
-        else
-            style = Item->GetMainStyle();
-    }
-
-    bool ownColors = !style || FRowColors.Own || style->GetOwnerColors();
-    bool transparent = false;
-    bool showsSelection = Item->GetSelected() && !tree->FBarStyle && plain &&
-                          (index == tree->FSelectColumn || tree->FRowSelect);
-    TDragTargetDraw dropMode = tree->FDragTrgDrawMode;
-    bool dropHere = Item == FDropTarget && (dropMode == ColorRect || dropMode == SelColorRect) &&
-                    (tree->FRowSelect || tree->FSelectColumn == index);
-    if (ownColors) {
-        brush->SetColor(FRowColors.Background);
-        font->SetColor(FRowColors.Text);
+TClCellFill TClTreePainter::CellBackground(TClCellKind Kind, const TClCellLook& Look, bool ShowsSelection,
+                                           bool DropHere) const {
+    TClCellFill fill;
+    TBrush* brush = FCanvas->GetBrush();
+    if (Look.OwnText() && !FRowColors.Own) {
+        // The style's cell colour; without UseBkColor the cell is not filled (and a column's cell that
+        // shows no selection stays transparent).
+        fill.Brush = Look.CellBkColor;
+        fill.Fill = Look.UseBkColor;
+        fill.Transparent = Kind == ckColumn && !ShowsSelection && !Look.UseBkColor;
     } else {
-        brush->SetColor(style->GetCellBkColor());
-        if (!showsSelection) {
-            if (style->GetUseBkColor())
-                Fill = true;
-            else
-                transparent = true;
+        fill.Brush = FRowColors.Background;
+        fill.Fill = FRowColors.Own;
+        FCanvas->GetFont()->SetColor(FRowColors.Text);
+    }
+    if (ShowsSelection) {
+        fill.Brush = FSelBk;
+        fill.Fill = true;
+    }
+    if (DropHere) {
+        fill.Brush = FOptions.Drag.DragTrgDrawMode == ColorRect ? FView.DropColor() : clHighlight;
+        fill.Fill = true;
+    }
+    brush->SetColor(fill.Brush);
+    return fill;
+}
+
+void TClTreePainter::FillCell(const TRect& Cell, const TClCellFill& Fill) {
+    const TClTreeLook& look = FOptions.Look;
+    if (FTree.GetFrameState().FormSizing && look.BackgroundType == bgtColorFill) {
+        if (!Fill.Fill) FCanvas->GetBrush()->SetColor(look.BkColor);
+        FCanvas->FillRect(Cell);
+    } else if (Fill.Fill && !Fill.Transparent) {
+        FCanvas->FillRect(Cell);
+    }
+}
+
+TClTextPaint TClTreePainter::TextColours(TClCellKind Kind, const TClRowLayout& Row, const TClCellLook& Look,
+                                         const TClCellFill& Cell, bool ShowsSelection, bool DropHere) const {
+    const TClTreeHighlight& highlight = FOptions.Highlight;
+    TClTreeItem* item = Row.Item;
+    bool main = Kind == ckMain;
+    TClTextPaint paint{FRowColors.Background, FRowColors.Text, Cell.Fill, false};
+    bool transparent = Cell.Transparent;
+    if (Look.OwnText() && !FRowColors.Own) {
+        paint.Brush = Look.TextBkColor;
+        paint.Font = Look.TextColor;
+        transparent = !Look.UseBkColor;
+        if (!main) paint.Fill = true;
+    } else if (main && !Look.Styled && !item->GetParentColors()) {
+        // The item's own colours: its text colour, and its background or none.
+        paint.Font = item->GetColor();
+        if (item->GetUseBkColor())
+            paint.Brush = item->GetBkColor();
+        else
+            transparent = true;
+        paint.Fill = !FRowColors.Own || FRowColors.ItemBackground;
+    }
+    if (ShowsSelection) {
+        paint.Brush = FSelBk;
+        paint.Font = FSelText;
+        if (main && (FMarks.HasFocus || !highlight.HideSelection)) transparent = false;
+        paint.Fill = true;
+    }
+    if (main && highlight.Tracking && item == FMarks.Hot) {
+        // The hot row keeps the selection's colours where the selection shows, else its text takes
+        // TrackColor.
+        int32_t selectColumn = highlight.SelectColumn;
+        if (Selected(item) && Plain(item) &&
+            (highlight.RowSelect || selectColumn == -1 ||
+             (FOptions.Columns.ShowColumns && selectColumn == FOptions.Columns.MainTreeColumn))) {
+            paint.Brush = FSelBk;
+            paint.Font = FSelText;
+        } else {
+            paint.Font = highlight.TrackColor;
         }
     }
-    if (showsSelection) {
-        brush->SetColor(selBk);
-        Fill = true;
+    if (DropHere) {
+        bool own = FOptions.Drag.DragTrgDrawMode == ColorRect;
+        paint.Brush = own ? FView.DropColor() : clHighlight;
+        paint.Font = own ? clBtnText : clHighlightText;
+        paint.Fill = true;
     }
-    if (dropHere) {
-        Fill = true;
-        brush->SetColor(dropMode == ColorRect ? DropColor() : clHighlight);
-    }
+    paint.Transparent = transparent;
+    return paint;
+}
 
-    int32_t left, right;
-    CellSpan(Section, left, right);
-    TRect cell{left, Row.Top, right - gap, Row.Bottom};
-    if (tree->FFormSizing && tree->FBackgroundType == bgtColorFill) {
-        if (!Fill) brush->SetColor(tree->FBkColor);
-        Canvas->FillRect(cell);
-    } else if (Fill && !transparent) {
-        Canvas->FillRect(cell);
+void TClTreePainter::DrawCellText(TClCellKind Kind, const TClCellText& Text, const TClTextPaint& Colours) {
+    TFont* font = FCanvas->GetFont();
+    TBrush* brush = FCanvas->GetBrush();
+    font->SetName(Text.Font.Name);
+    font->SetHeight(Text.Font.Height);
+    font->SetStyle(Text.Font.Style);
+    font->SetCharset(Text.Font.Charset);
+    font->SetColor(Colours.Font);
+    brush->SetColor(Colours.Brush);
+    if (!Text.Shown) return;
+    // A transparent text fills nothing behind it; a column's HTML text fills its box all the same.
+    TColor adjust = clNone;
+    if (Colours.Fill && (!Colours.Transparent || (Kind == ckColumn && Text.HTML))) {
+        FCanvas->FillRect(Text.Box);
+        adjust = Colours.Brush;
     }
+    brush->SetStyle(bsClear);
+    TScopeExit solid([brush] { brush->SetStyle(bsSolid); });
+    if (Text.HTML) {
+        TClHTMLRender* render = FTree.GetHTMLRender();
+        if (!Text.Data || !render) return;
+        render->SetData(Text.Data);
+        TScopeExit own([render] { render->SetData(nullptr); });
+        render->DrawTextEx(FCanvas, TPoint{0, 0}, Text.Place, true, Colours.Font, Text.Data->DefaultBgColor,
+                           Text.Data->HighlightColor, Text.Data->HighlightBgColor, adjust);
+        return;
+    }
+    WideString drawn = Text.Text;
+    TRect place = Text.Place;
+    Clvclutils::DrawTextW(FCanvas->GetHandle(), drawn, place, Text.Format);
+}
 
-    bool ownerDrawn = (tree->FOwnerDrawByColumn && Section->GetStyle() == ElhsOwnerDraw) ||
-                      (!tree->FOwnerDrawByColumn && text == tree->FOwnerDrawMask) ||
-                      (style && style->GetStyle() == ElhsOwnerDraw);
-    if (ownerDrawn) {
-        TRect inner = cell;
+// ----- The painter: column cells ---------------------------------------------------------------------
+
+void TClTreePainter::DrawColumnCell(const TClRowLayout& Row, const TClColumnCell& Cell) {
+    const TClTreeHighlight& highlight = FOptions.Highlight;
+    TClTreeItem* item = Row.Item;
+    bool showsSelection =
+        Selected(item) && Plain(item) && (Cell.Index == highlight.SelectColumn || highlight.RowSelect);
+    TDragTargetDraw mode = FOptions.Drag.DragTrgDrawMode;
+    bool dropHere = item == FMarks.DropTarget && (mode == ColorRect || mode == SelColorRect) &&
+                    (highlight.RowSelect || highlight.SelectColumn == Cell.Index);
+    TClCellFill fill = CellBackground(ckColumn, Cell.Look, showsSelection, dropHere);
+    FillCell(Cell.Cell, fill);
+    switch (Cell.Content) {
+    case ccOwnerDraw: {
+        TRect inner = Cell.Cell;
         Types::InflateRect(inner, -1, -1);
-        tree->DoItemDraw(Item, Canvas, inner, index);
-        return;
+        FTree.DoItemDraw(item, FCanvas, inner, Cell.Index);
+        break;
     }
-    if (!style || style->GetStyle() == ElhsText) {
-        DrawCellText(Canvas, Item, Section, Row, text, style, idx, Fill, transparent, showsSelection,
-                     dropHere);
-        return;
+    case ccText:
+        DrawCellText(ckColumn, Cell.Text,
+                     TextColours(ckColumn, Row, Cell.Look, fill, showsSelection, dropHere));
+        break;
+    case ccPicture:
+        DrawColumnPicture(Cell);
+        break;
+    default:
+        break;
     }
-    TBitmap* picture = style->GetPicture();
-    if (style->GetStyle() != ElhsPictureOnly || !picture) return;
+}
+
+void TClTreePainter::DrawColumnPicture(const TClColumnCell& Cell) {
+    TBitmap* picture = Cell.Look.Picture;
+    const TRect& cell = Cell.Cell;
     int32_t w = picture->GetWidth(), h = picture->GetHeight();
     int32_t centre = (cell.Left + cell.Right) / 2;
     int32_t top = cell.Top + (cell.Bottom - cell.Top + 1) / 2 - h / 2;
     TRect dest{centre - w / 2, top, std::min(cell.Right, centre - w / 2 + w), top + h};
     TRect source{0, 0, std::min(w, std::min(cell.Right, cell.Left + w - 1) - cell.Left + 1), h};
     if (picture->GetTransparent())
-        Clvclutils::DrawTransparentBitmapEx(Canvas->GetHandle(), picture->GetHandle(), dest.Left, dest.Top,
+        Clvclutils::DrawTransparentBitmapEx(FCanvas->GetHandle(), picture->GetHandle(), dest.Left, dest.Top,
                                             source, picture->GetTransparentColor());
     else
-        Canvas->CopyRect(TRect{dest.Left, dest.Top, dest.Left + source.Width(), dest.Top + source.Height()},
-                         picture->GetCanvas(), source);
-}
-
-void TClTreeView::DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSection* Section,
-                               const TRect& Row, const WideString& Text, TClCellStyle* Style,
-                               int32_t ColumnIndex, bool Fill, bool Transparent, bool ShowsSelection,
-                               bool DropHere) {
-    TCustomClTree* tree = FOwner;
-    bool isVirtual = tree->FVirtualityLevel != vlNone;
-    TBrush* brush = Canvas->GetBrush();
-    TFont* font = Canvas->GetFont();
-    TFont* treeFont = tree->GetFont();
-    bool multiline = Item->GetMultiline();
-    uint32_t flags = 0, vertical = 0;
-    if (Style && !Style->GetOwnerColors()) {
-        if (font->GetName() != Style->GetFontName()) font->SetName(Style->GetFontName());
-        if (font->GetStyle() != Style->GetFontStyles()) font->SetStyle(Style->GetFontStyles());
-        if (font->GetSize() != Style->GetFontSize()) font->SetSize(Style->GetFontSize());
-        flags = Style->GetTextFlags();
-        vertical = flags & (DT_VCENTER | DT_BOTTOM);
-        if (FRowColors.Own) {
-            font->SetColor(FRowColors.Text);
-            brush->SetColor(FRowColors.Background);
-        } else {
-            brush->SetColor(Style->GetTextBkColor());
-            font->SetColor(Style->GetTextColor());
-            Transparent = !Style->GetUseBkColor();
-            Fill = true;
-        }
-    } else {
-        if (font->GetName() != treeFont->GetName()) font->SetName(treeFont->GetName());
-        if (font->GetStyle() != treeFont->GetStyle()) font->SetStyle(treeFont->GetStyle());
-        if (font->GetSize() != treeFont->GetSize()) font->SetSize(treeFont->GetSize());
-        TClSAlignment alignment = Section->GetAlignment();
-        if (alignment == hsaCenter)
-            flags = DT_CENTER;
-        else if ((alignment == hsaRight) != tree->FRightAlignedText)
-            flags = DT_RIGHT;
-        else
-            flags = DT_LEFT;
-        flags |= DT_NOPREFIX;
-        if (!multiline) flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
-    }
-    if (tree->FTracking && Item == FTrackItem && tree->FUnderlineTracked && tree->FRowHotTrack)
-        font->SetStyle(font->GetStyle() + TFontStyles{fsUnderline});
-    if (ShowsSelection) {
-        TColor selBk, selText;
-        SelectionColors(selBk, selText);
-        brush->SetColor(selBk);
-        font->SetColor(selText);
-        Fill = true;
-    }
-    if (DropHere) {
-        bool own = tree->FDragTrgDrawMode == ColorRect;
-        brush->SetColor(own ? DropColor() : clHighlight);
-        font->SetColor(own ? clBtnText : clHighlightText);
-        Fill = true;
-    }
-
-    // The text's size.
-    font->SetCharset(treeFont->GetCharset());
-    bool html = Item->GetIsHTML() && IsHTMLText(Text);
-    TClHTMLData* data = nullptr;
-    TRect m{0, 0, 0, 0};
-    if (html) {
-        if (isVirtual && FRender) {
-            data = FRender->GetOwnData();
-            data->SetDefaultFont(font);
-            data->DefaultColor = font->GetColor();
-            FRender->SetData(data);
-            FRender->PrepareText(Text, 0, false);
-        } else if (!isVirtual) {
-            data = Item->GetColumnHTMLData(ColumnIndex);
-        }
-        if (data) m = TRect{0, 0, data->TextWidth, data->TextHeight};
-    } else {
-        if (Transparent) brush->SetStyle(bsClear);
-        WideString measured = Text;
-        Clvclutils::DrawTextW(Canvas->GetHandle(), measured, m,
-                              DT_CALCRECT | DT_NOPREFIX | (multiline ? 0u : uint32_t(DT_SINGLELINE)));
-    }
-
-    // The text box C inside the cell D, by the horizontal alignment.
-    int32_t w = m.Width() + 2;
-    int32_t indent = tree->FItemIndent;
-    TRect c{0, Row.Top, 0, Row.Bottom};
-    CellSpan(Section, c.Left, c.Right);
-    TRect d = c;
-    if (flags & DT_RIGHT) {
-        c.Left = std::max(c.Right - (indent / 3 + w), c.Left);
-        c.Right = std::max(c.Right - indent / 5, c.Left);
-    } else if (flags & DT_CENTER) {
-        int32_t box = std::min(c.Width(), w + 3);
-        c.Left += c.Width() / 2 - box / 2;
-        c.Right = c.Left + std::min(c.Width(), w + 3);
-    } else {
-        c.Right = std::min(c.Left + indent / 3 + w, c.Right);
-        c.Left = std::min(c.Left + indent / 5, c.Right);
-    }
-    c.Left = std::min(c.Left, d.Right);
-    c.Right = std::max(c.Right, d.Left);
-    TColor adjust = clNone;
-    if (Fill) {
-        Canvas->FillRect(c);
-        adjust = brush->GetColor();
-    }
-    brush->SetStyle(bsClear);
-
-    bool top = (multiline || html) && vertical == 0 && Row.Height() > tree->FLineHeight;
-    int32_t mw = std::min(c.Width(), m.Width());
-    int32_t mh = std::min(m.Height(), Row.Height());
-    TRect place =
-        tree->FRightAlignedText ? TRect{c.Right - mw, 0, c.Right, mh} : TRect{c.Left, 0, c.Left + mw, mh};
-    int32_t placeTop = top ? c.Top : c.Top + (c.Height() - mh) / 2 - (html ? 0 : 1);
-    Types::OffsetRect(place, 0, placeTop);
-    if (html) {
-        if (data && FRender) {
-            FRender->SetData(data);
-            FRender->DrawTextEx(Canvas, TPoint{0, 0}, place, true, font->GetColor(), data->DefaultBgColor,
-                                data->HighlightColor, data->HighlightBgColor, adjust);
-            if (!isVirtual) FRender->SetData(nullptr);
-        }
-    } else {
-        WideString drawn = Text;
-        Clvclutils::DrawTextW(Canvas->GetHandle(), drawn, place,
-                              (top ? 0u : uint32_t(DT_VCENTER)) | DT_NOPREFIX | flags | DT_EXTERNALLEADING);
-    }
-    brush->SetStyle(bsSolid);
+        FCanvas->CopyRect(TRect{dest.Left, dest.Top, dest.Left + source.Width(), dest.Top + source.Height()},
+                          picture->GetCanvas(), source);
 }
 
 // ----- Drag image ------------------------------------------------------------------------------------
@@ -805,14 +725,14 @@ void TClTreeView::DrawCellText(TCanvas* Canvas, TClTreeItem* Item, TClHeaderSect
 TDragImageList* TClTreeView::FillDragImage() {
     TCustomClTree* tree = FOwner;
     FDragImages.reset();
-    if (tree->FDragImageMode == dimNever) return nullptr;
+    if (tree->GetOptions().Drag.DragImageMode == dimNever) return nullptr;
     // The selected rows on screen with their rectangles, kept alive while they are drawn (an
     // owner-draw handler may ask to delete one).
     std::vector<std::pair<TClTreeItem*, TRect>> selected;
-    for (int32_t p = 0; p < FVisible.GetCount(); ++p)
-        if (auto* item = static_cast<TClTreeItem*>(FVisible.FastGet(p)); item->GetSelected())
+    for (int32_t p = 0; p < FRows.Visible.GetCount(); ++p)
+        if (auto* item = static_cast<TClTreeItem*>(FRows.Visible.FastGet(p)); item->GetSelected())
             selected.emplace_back(item, GetItemRect(p));
-    if (tree->FDragImageMode == dimOne && selected.size() > 1) return nullptr;
+    if (tree->GetOptions().Drag.DragImageMode == dimOne && selected.size() > 1) return nullptr;
     int32_t top = -1, bottom = -1;
     if (!selected.empty()) {
         top = selected.front().second.Top;
@@ -823,11 +743,14 @@ TDragImageList* TClTreeView::FillDragImage() {
         holds.Hold(row.first);
     int32_t height = bottom - top + 1;
     FDragImageTop = top;
-    int32_t sectionCount = FHeader ? FHeader->GetSections()->GetCount() : 0;
-    if (tree->FMainTreeColumn >= sectionCount) tree->FMainTreeColumn = 0;
-    TClHeaderSection* main = FHeader ? FHeader->GetSections()->GetSection(tree->FMainTreeColumn) : nullptr;
-    int32_t width =
-        tree->FShowColumns && main ? main->GetWidth() : std::max(FHRange, tree->FLeftPosition + GetWidth());
+    tree->CheckMainTreeColumn();
+    TClHeaderSection* main =
+        tree->GetHeader()
+            ? tree->GetHeader()->GetSections()->GetSection(tree->GetOptions().Columns.MainTreeColumn)
+            : nullptr;
+    int32_t width = tree->GetOptions().Columns.ShowColumns && main
+                        ? main->GetWidth()
+                        : std::max(FRows.HRange, FRows.LeftPosition + GetWidth());
     width = std::max(width, 1);
 
     auto list = std::make_unique<TDragImageList>(nullptr);
@@ -835,24 +758,26 @@ TDragImageList* TClTreeView::FillDragImage() {
     TBitmap bitmap;
     bitmap.SetSize(width, height);
     bitmap.SetTransparentMode(tmFixed);
-    bitmap.SetTransparentColor(tree->FBkColor);
+    bitmap.SetTransparentColor(tree->GetOptions().Look.BkColor);
     TCanvas* canvas = bitmap.GetCanvas();
     canvas->FillRect(TRect{0, 0, width, height});
     canvas->Lock();
     TScopeExit unlock([canvas] { canvas->Unlock(); });
-    int32_t indent = tree->FItemIndent;
-    bool rightTree = tree->FRightAlignedTree;
+    int32_t indent = tree->GetOptions().Look.ItemIndent;
+    bool rightTree = tree->GetOptions().Look.RightAlignedTree;
     for (const auto& row : selected) {
         TClTreeItem* item = row.first;
         TRect r = row.second;
         canvas->GetFont()->Assign(tree->GetCanvas()->GetFont());
-        canvas->GetFont()->SetColor(tree->FTextColor);
-        canvas->GetPen()->SetColor(tree->FTextColor);
+        canvas->GetFont()->SetColor(tree->GetOptions().Look.TextColor);
+        canvas->GetPen()->SetColor(tree->GetOptions().Look.TextColor);
         WideString text = item->GetText();
         Types::OffsetRect(r, 0, -top);
         int32_t shift =
-            ((tree->FShowRoot && tree->FShowLines) || (tree->FShowButtons && tree->FShowRootButtons) ? indent
-                                                                                                     : 0) +
+            ((tree->GetOptions().Look.ShowRoot && tree->GetOptions().Look.ShowLines) ||
+                     (tree->GetOptions().Look.ShowButtons && tree->GetOptions().Look.ShowRootButtons)
+                 ? indent
+                 : 0) +
             item->GetLevel() * indent;
         auto advance = [&](int32_t By) {
             if (rightTree)
@@ -861,8 +786,8 @@ TDragImageList* TClTreeView::FillDragImage() {
                 r.Left += By;
         };
         advance(shift);
-        TCustomImageList* images = tree->FImages;
-        if (tree->FShowImages && images) {
+        TCustomImageList* images = tree->GetOptions().Look.Images;
+        if (tree->GetOptions().Look.ShowImages && images) {
             TDrawingStyle kept = images->GetDrawingStyle();
             images->SetDrawingStyle(dsFocus);
             int32_t index = item->GetStateWord() == 0 ? item->GetImageIndex() : item->GetStImageIndex();
@@ -876,21 +801,22 @@ TDragImageList* TClTreeView::FillDragImage() {
             images->SetDrawingStyle(kept);
         }
         advance(indent / 3);
-        bool ownerDrawn = (tree->FOwnerDrawByColumn && main && main->GetStyle() == ElhsOwnerDraw) ||
-                          (!tree->FOwnerDrawByColumn && text == tree->FOwnerDrawMask);
+        bool ownerDrawn =
+            (tree->GetOptions().Look.OwnerDrawByColumn && main && main->GetStyle() == ElhsOwnerDraw) ||
+            (!tree->GetOptions().Look.OwnerDrawByColumn && text == tree->GetOptions().Look.OwnerDrawMask);
         if (ownerDrawn) {
-            tree->DoItemDraw(item, canvas, r, tree->FMainTreeColumn);
+            tree->DoItemDraw(item, canvas, r, tree->GetOptions().Columns.MainTreeColumn);
             continue;
         }
         if (!item->GetParentStyle()) canvas->GetFont()->SetStyle(ItemStateStyle(item));
-        bool html = item->GetIsHTML() && IsHTMLText(text) && FRender;
+        bool html = item->GetIsHTML() && IsHTMLText(text) && tree->GetHTMLRender();
         bool multiline = item->GetMultiline();
         TRect m{0, 0, 0, 0};
-        TClHTMLData* data = html ? FRender->GetOwnData() : nullptr;
+        TClHTMLData* data = html ? tree->GetHTMLRender()->GetOwnData() : nullptr;
         if (html) {
             data->Charset = uint8_t(canvas->GetFont()->GetCharset());
-            FRender->SetData(data);
-            FRender->PrepareText(text, 0, false);
+            tree->GetHTMLRender()->SetData(data);
+            tree->GetHTMLRender()->PrepareText(text, 0, false);
             m = TRect{0, 0, data->TextWidth, data->TextHeight};
         } else {
             Clvclutils::DrawTextW(canvas->GetHandle(), text, m,
@@ -903,10 +829,10 @@ TDragImageList* TClTreeView::FillDragImage() {
             t.Right = t.Left + m.Width();
         if (html) {
             data->DefaultStyle = canvas->GetFont()->GetStyle();
-            FRender->DrawText(canvas, TPoint{0, 0}, t, clNone);
+            tree->GetHTMLRender()->DrawText(canvas, TPoint{0, 0}, t, clNone);
         } else {
             uint32_t format = (multiline ? 0u : uint32_t(DT_SINGLELINE)) | DT_NOPREFIX | DT_VCENTER;
-            if (tree->FRightAlignedText) format |= DT_RIGHT | DT_RTLREADING;
+            if (tree->GetOptions().Look.RightAlignedText) format |= DT_RIGHT | DT_RTLREADING;
             Clvclutils::DrawTextW(canvas->GetHandle(), text, t, format);
         }
     }

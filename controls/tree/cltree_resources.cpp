@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,17 +204,12 @@ struct TUnitEnd {
 } UnitEnd;
 
 TBitmap* LoadPicture(const char* Name) {
-    auto* bitmap = new TBitmap();
-    try {
-        bitmap->LoadFromResourceName(HInstance, Name);
-        bitmap->SetPixelFormat(pf32bit);
-        AdjustBitmapColors(bitmap);
-        bitmap->SetPixelFormat(pfDevice);
-    } catch (...) {
-        delete bitmap;
-        throw;
-    }
-    return bitmap;
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->LoadFromResourceName(HInstance, Name);
+    bitmap->SetPixelFormat(pf32bit);
+    AdjustBitmapColors(bitmap.get());
+    bitmap->SetPixelFormat(pfDevice);
+    return bitmap.release();
 }
 
 } // namespace

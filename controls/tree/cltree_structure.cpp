@@ -1,7 +1,7 @@
 // Structure changes of the tree item: attaching, moving, deleting, detaching and copying, each keeping
 // the all-items list, focus, selection and the view in step.
-#include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_items.h"
 
 #include <algorithm>
 

@@ -1,7 +1,9 @@
-// The tree's client window: the visible list and the row geometry, the vertical and horizontal
-// positions with their clamping, the scroll bars' handlers, the mouse wheel, the horizontal range and
-// the selection of one item. Painting is in cltree_paint.cpp and cltree_paintcell.cpp, line hints in
+// The tree's client window: what the tree changes in it, the visible list and the row geometry, the
+// vertical and horizontal positions with their clamping, the scroll bars' handlers, the mouse wheel, the
+// horizontal range and the selection of one item. The layout of the rows on screen is in
+// cltree_rowlayout.cpp, painting in cltree_paint.cpp and cltree_paintcell.cpp, line hints in
 // cltree_hints.cpp, hit testing and mouse input in cltree_input.cpp.
+#include "controls/tree/cltree_view.h"
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
@@ -66,13 +68,13 @@ TClTreeView::TClTreeView(TComponent* AOwner)
 TClTreeView::~TClTreeView() {
     Destroying();
     DoHideLineHint();
-    FPendingClick = false;
-    FPendingItem = nullptr;
-    FTrackItem = nullptr;
+    FMouse.PendingClick = false;
+    FMouse.PendingItem = nullptr;
+    FMarks.Hot = nullptr;
     FHintTimer.reset();
     delete std::exchange(FHintWindow, nullptr);
     DoEndEdit(true);
-    FVisible.Clear();
+    FRows.Visible.Clear();
     FTmpBmp.reset();
     FDragImages.reset();
 }
@@ -82,38 +84,110 @@ void TClTreeView::DestroyWnd() {
     TCustomControl::DestroyWnd();
 }
 
+// ----- What the tree changes in the view -------------------------------------------------------------
+
+void TClTreeView::RequestChanges(TClTreeChanges Changes) {
+    FPending = FPending + (Changes * TClTreeChanges{tchInvalidateRows, tchInvalidateClient, tchRecount,
+                                                    tchRebuildVisibleList});
+    if (Changes.Contains(tchStaleHRange)) SetHRange(-1);
+}
+
+bool TClTreeView::TakeChange(TClTreeChange Change) {
+    if (!FPending.Contains(Change)) return false;
+    FPending.Exclude(Change);
+    return true;
+}
+
+void TClTreeView::SetHRange(int32_t Value) {
+    if (Value == FRows.HRange) return;
+    FRows.HRange = Value;
+    InvalidateLayout();
+}
+
+void TClTreeView::LimitLeftPosition(int32_t Range) {
+    if (FRows.LeftPosition <= Range) return;
+    FRows.LeftPosition = Range;
+    InvalidateLayout();
+}
+
+void TClTreeView::ForgetItem(TClTreeItem* Item) {
+    if (!Item) return;
+    if (FMarks.Hot == Item) FMarks.Hot = nullptr;
+    if (FMarks.DropTarget == Item) FMarks.DropTarget = nullptr;
+    if (FMarks.Anchor == Item) FMarks.Anchor = nullptr;
+    if (FMouse.PendingItem == Item) {
+        FMouse.PendingItem = nullptr;
+        FMouse.PendingClick = false;
+    }
+    if (FMouse.ClickItem == Item) FMouse.ClickItem = nullptr;
+    if (FMouse.HintedItem == Item) FMouse.HintedItem = nullptr;
+    if (FHint.Item == Item) DoHideLineHint();
+    ForgetRow(Item);
+}
+
+void TClTreeView::RemoveFromVisibleList(TClTreeItem* Item) {
+    if (FRows.Visible.GetCount() > 0)
+        if (int32_t i = FRows.Visible.IndexOfBack(FRows.Visible.GetCount() - 1, Item); i >= 0)
+            FRows.Visible.Delete(i);
+    ForgetRow(Item);
+}
+
+void TClTreeView::ClearVisibleList() {
+    FRows.Visible.Clear();
+    InvalidateLayout();
+    // While the rows are laid out or drawn their layout is in use; its items are held meanwhile.
+    if (!FLayoutBusy) FLayout.Rows.clear();
+}
+
+void TClTreeView::ForgetRow(TClTreeItem* Item) {
+    InvalidateLayout();
+    if (FLayoutBusy) return;
+    std::erase_if(FLayout.Rows, [Item](const TClRowLayout& Row) { return Row.Item == Item; });
+}
+
+void TClTreeView::InvalidateRows(const TRect& R) {
+    InvalidateLayout();
+    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &R, true);
+}
+
+void TClTreeView::Invalidate() {
+    InvalidateLayout();
+    TCustomControl::Invalidate();
+}
+
 // ----- Rows ------------------------------------------------------------------------------------------
 
 bool TClTreeView::IndividualHeights() const {
-    return FOwner->FOwnHeightCount > 0;
+    return FOwner->GetRowState().OwnHeightCount > 0;
 }
 
 int32_t TClTreeView::RowHeight(TClTreeItem* Item) {
-    return IndividualHeights() ? Item->GetHeight() : FOwner->FLineHeight;
+    return IndividualHeights() ? Item->GetHeight() : FOwner->GetRowState().LineHeight;
 }
 
 void TClTreeView::FillVisFwd(int32_t StartIndex) {
-    FVisible.Clear();
-    if (!FItems) return;
+    FRows.Visible.Clear();
+    InvalidateLayout();
+    if (!FOwner->GetItems()) return;
     int32_t limit = GetHeight();
     int32_t sum = 0;
     int32_t visIndex = 0;
-    bool filtered = FOwner->FFilteredVisibility;
+    bool filtered = FOwner->GetOptions().Content.FilteredVisibility;
     // The walk runs over the whole tree above the first row: it reads the all-items list directly and
     // jumps over collapsed and hidden sub-trees in one step.
-    const TClList& all = FItems->GetAllItems();
+    const TClList& all = FOwner->GetItems()->GetAllItems();
     const int32_t count = all.GetCount();
     constexpr uint16_t expanded = uint16_t(1u << StateExpanded);
     for (int32_t i = 0; i < count;) {
         auto* item = static_cast<TClTreeItem*>(all.FastGet(i));
         bool hidden = filtered && item->GetHidden();
         if (!hidden && visIndex >= StartIndex) {
-            FVisible.Add(item);
+            FRows.Visible.Add(item);
             sum += RowHeight(item);
             if (sum > limit) break;
         }
         if (hidden || (item->GetHasChildren() && !(item->GetStateWord() & expanded)))
-            i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
+            i = FOwner->GetItems()->GetAbsIndex(item->GetLastSubItem()) + 1;
         else
             ++i;
         if (!hidden) ++visIndex;
@@ -121,8 +195,8 @@ void TClTreeView::FillVisFwd(int32_t StartIndex) {
 }
 
 int32_t TClTreeView::LastTop() {
-    if (FOwner->FTotalVisCount == 0) FOwner->GetTotalVisCount();
-    int32_t total = FOwner->FTotalVisCount;
+    if (FOwner->GetRowState().TotalVisCount == 0) FOwner->GetTotalVisCount();
+    int32_t total = FOwner->GetRowState().TotalVisCount;
     return IndividualHeights() ? CalcPageUpPos(total - 1) : total - GetVisCount() + 1;
 }
 
@@ -132,87 +206,88 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
         Value = 0;
     else if (Value > last)
         Value = last;
-    FOwner->FTopIndex = Value;
-    if (Value == 0 && FItems && FItems->GetCount() == 0) {
-        FOwner->FBottomIndex = 0;
+    FRows.TopIndex = Value;
+    if (Value == 0 && FOwner->GetItems() && FOwner->GetItems()->GetCount() == 0) {
+        FRows.BottomIndex = 0;
         return;
     }
     FillVisFwd(Value);
-    FOwner->FBottomIndex = FVisible.GetCount() + Value - 1;
+    FRows.BottomIndex = FRows.Visible.GetCount() + Value - 1;
 }
 
 void TClTreeView::SetVPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
-    FTrackItem = nullptr;
+    FMarks.Hot = nullptr;
     if (ComponentState().Contains(csReading)) {
-        FOwner->FTopIndex = Value;
+        FRows.TopIndex = Value;
     } else {
         Value = std::max(std::min(Value, LastTop()), 0);
-        if (Value != FOwner->FTopIndex) {
+        if (Value != FRows.TopIndex) {
             FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient});
             DoSetTopIndex(Value);
         }
     }
-    if (TClScrollBar* bar = FOwner->FVScrollBar) {
+    if (TClScrollBar* bar = FOwner->GetVScrollBar()) {
         SCROLLINFO info;
         info.fMask = SIF_POS;
-        info.nPos = FOwner->FTopIndex;
-        if (bar->GetPosition() != FOwner->FTopIndex) bar->SetScrollInfo(info, true);
+        info.nPos = FRows.TopIndex;
+        if (bar->GetPosition() != FRows.TopIndex) bar->SetScrollInfo(info, true);
     }
 }
 
 void TClTreeView::SetHPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
     if (ComponentState().Contains(csReading)) {
-        FOwner->FLeftPosition = Value;
+        FRows.LeftPosition = Value;
     } else {
-        Value = std::max(std::min(Value, FHRange - GetWidth()), 0);
-        if (Value != FOwner->FLeftPosition) {
-            FOwner->FLeftPosition = Value;
-            if (FHeader) FHeader->SetLeftPos(Value);
+        Value = std::max(std::min(Value, FRows.HRange - GetWidth()), 0);
+        if (Value != FRows.LeftPosition) {
+            FRows.LeftPosition = Value;
+            InvalidateLayout();
+            if (FOwner->GetHeader()) FOwner->GetHeader()->SetLeftPos(Value);
             FOwner->RequestChanges({tchInvalidateClient, tchUpdatePending, tchInvalidateRows});
         }
     }
-    if (TClScrollBar* bar = FOwner->FHScrollBar) {
+    if (TClScrollBar* bar = FOwner->GetHScrollBar()) {
         SCROLLINFO info;
         info.fMask = SIF_POS;
-        info.nPos = FOwner->FLeftPosition;
-        if (bar->GetPosition() != FOwner->FLeftPosition) bar->SetScrollInfo(info, true);
+        info.nPos = FRows.LeftPosition;
+        if (bar->GetPosition() != FRows.LeftPosition) bar->SetScrollInfo(info, true);
     }
 }
 
 int32_t TClTreeView::GetVisCount() {
     // The tree keeps its line height positive; a zero one would still give one row per pixel.
-    int32_t line = std::max(FOwner->FLineHeight, 1);
+    int32_t line = std::max(FOwner->GetRowState().LineHeight, 1);
     int32_t height = GetHeight();
     return height / line + (height % line > 0 ? 1 : 0);
 }
 
 int32_t TClTreeView::GetVisCount2() {
-    return GetHeight() / std::max(FOwner->FLineHeight, 1);
+    return GetHeight() / std::max(FOwner->GetRowState().LineHeight, 1);
 }
 
 int32_t TClTreeView::GetVisiblesHeight() {
     int32_t sum = 0;
-    for (int32_t i = 0; i < FVisible.GetCount(); ++i)
-        sum += static_cast<TClTreeItem*>(FVisible.FastGet(i))->GetHeight();
+    for (int32_t i = 0; i < FRows.Visible.GetCount(); ++i)
+        sum += static_cast<TClTreeItem*>(FRows.Visible.FastGet(i))->GetHeight();
     return sum;
 }
 
 TRect TClTreeView::GetItemRect(int32_t Index) {
-    if (Index < 0 || Index >= FVisible.GetCount() || FOwner->FDestroying) return {};
+    if (Index < 0 || Index >= FRows.Visible.GetCount() || FOwner->IsDestroying()) return {};
     int32_t y = 0;
     for (int32_t i = 0; i < Index; ++i)
-        y += static_cast<TClTreeItem*>(FVisible.FastGet(i))->GetHeight();
-    int32_t h = static_cast<TClTreeItem*>(FVisible.FastGet(Index))->GetHeight();
+        y += static_cast<TClTreeItem*>(FRows.Visible.FastGet(i))->GetHeight();
+    int32_t h = static_cast<TClTreeItem*>(FRows.Visible.FastGet(Index))->GetHeight();
     return TRect{0, y, GetWidth(), y + h};
 }
 
 TClTreeItem* TClTreeView::GetItemAtY(int32_t Y) {
     if (Y < 0) return nullptr;
     int32_t y = 0;
-    for (int32_t i = 0; i < FVisible.GetCount(); ++i) {
-        auto* item = static_cast<TClTreeItem*>(FVisible.FastGet(i));
+    for (int32_t i = 0; i < FRows.Visible.GetCount(); ++i) {
+        auto* item = static_cast<TClTreeItem*>(FRows.Visible.FastGet(i));
         y += item->GetHeight();
         if (Y < y) return item;
     }
@@ -220,8 +295,8 @@ TClTreeItem* TClTreeView::GetItemAtY(int32_t Y) {
 }
 
 int32_t TClTreeView::CalcPagePos(int32_t Index, bool Up) {
-    if (FVisible.GetCount() == 0 || !FItems || (Up && Index <= 0)) return 0;
-    TClTreeItem* start = FItems->GetVisItem(Index);
+    if (FRows.Visible.GetCount() == 0 || !FOwner->GetItems() || (Up && Index <= 0)) return 0;
+    TClTreeItem* start = FOwner->GetItems()->GetVisItem(Index);
     if (!start) return 0;
     int32_t limit = GetClientHeight();
     int32_t sum = 0;
@@ -234,47 +309,52 @@ int32_t TClTreeView::CalcPagePos(int32_t Index, bool Up) {
             result = Item;
     };
     if (Up)
-        FItems->IterateBackFrom(true, false, step, nullptr, start);
+        FOwner->GetItems()->IterateBackFrom(true, false, step, nullptr, start);
     else
-        FItems->IterateFrom(true, false, step, nullptr, start);
+        FOwner->GetItems()->IterateFrom(true, false, step, nullptr, start);
     return result->GetVisIndex();
 }
 
 void TClTreeView::DefineHRange() {
-    FHRange = 0;
-    if (!FItems) return;
-    bool filtered = FOwner->FFilteredVisibility;
-    for (int32_t i = 0; i < FItems->GetCount();) {
-        TClTreeItem* item = FItems->GetItem(i);
+    FRows.HRange = 0;
+    InvalidateLayout();
+    if (!FOwner->GetItems()) return;
+    bool filtered = FOwner->GetOptions().Content.FilteredVisibility;
+    for (int32_t i = 0; i < FOwner->GetItems()->GetCount();) {
+        TClTreeItem* item = FOwner->GetItems()->GetItem(i);
         if (filtered && item->GetHidden()) {
-            i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
+            i = FOwner->GetItems()->GetAbsIndex(item->GetLastSubItem()) + 1;
             continue;
         }
-        FHRange = std::max(FHRange, item->GetWidth());
-        i = item->IsExpanded() ? i + 1 : FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
+        FRows.HRange = std::max(FRows.HRange, item->GetWidth());
+        i = item->IsExpanded() ? i + 1 : FOwner->GetItems()->GetAbsIndex(item->GetLastSubItem()) + 1;
     }
 }
 
 // ----- Cells and hit testing ------------------------------------------------------------------------
 
 int32_t TClTreeView::LockedOffset(const TClHeaderSection* Section) const {
-    return Section && FHeader && FHeader->GetLockedSection() == Section ? -FOwner->FLeftPosition : 0;
+    return Section && FOwner->GetHeader() && FOwner->GetHeader()->GetLockedSection() == Section
+               ? -FRows.LeftPosition
+               : 0;
 }
 
 void TClTreeView::CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const {
-    int32_t shift = FOwner->FLeftPosition + LockedOffset(Section);
+    int32_t shift = FRows.LeftPosition + LockedOffset(Section);
     Left = Section->GetLeft() - shift;
     Right = Section->GetRight() - shift;
 }
 
 void TClTreeView::WMSize(TMessage& Message) {
+    const TClTreeOptions& options = FOwner->GetOptions();
     InheritedMessage(Message);
     {
         TUpdateBracket bracket(FOwner);
         FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient, tchRecount});
-        DoSetTopIndex(FOwner->FTopIndex);
+        DoSetTopIndex(FRows.TopIndex);
     }
-    if (FOwner->FBackgroundType != bgtColorFill && FOwner->FBackgroundType != bgtCenterBitmap) RedoTmpBmp();
+    if (options.Look.BackgroundType != bgtColorFill && options.Look.BackgroundType != bgtCenterBitmap)
+        RedoTmpBmp();
 }
 
 // ----- Wheel -----------------------------------------------------------------------------------------
@@ -310,13 +390,13 @@ void TClTreeView::CMMouseWheel(TMessage& Message) {
         moved = notches != 0;
         TUpdateBracket bracket(FOwner);
         for (int32_t i = 0; i < std::abs(notches); ++i)
-            SetVPosition(notches > 0 ? PageUpFrom(FOwner->FTopIndex) : PageDownFrom(FOwner->FTopIndex));
+            SetVPosition(notches > 0 ? PageUpFrom(FRows.TopIndex) : PageDownFrom(FRows.TopIndex));
     } else {
         // Lines per notch above 120 scroll one row per unit of the wheel's delta.
         int32_t perNotch = int32_t(std::max<UINT>(lines, 1));
         int32_t steps = delta / std::max(int32_t(WHEEL_DELTA) / perNotch, 1);
         moved = steps != 0;
-        if (moved) SetVPosition(FOwner->FTopIndex - steps);
+        if (moved) SetVPosition(FRows.TopIndex - steps);
     }
     if (!moved || !HandleAllocated()) return;
     // Hot tracking and line hints follow the rows that moved under the pointer.
@@ -338,7 +418,7 @@ void TClTreeView::WMGetDlgCode(TMessage& Message) {
 // ----- Selection -------------------------------------------------------------------------------------
 
 void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
-    TClList* list = FOwner->FMultiSelect ? FOwner->FSelectedList.get() : nullptr;
+    TClList* list = FOwner->GetOptions().Selection.MultiSelect ? FOwner->GetSelectionList() : nullptr;
     Item->SetStateBit(StateSelected, Value);
     Item->SetSelectionWord(Value ? Item->GetSelectionWord() | 2u : Item->GetSelectionWord() & ~2u);
     if (list) {
@@ -347,17 +427,18 @@ void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
         else if (list->GetCount() > 0)
             if (int32_t i = list->IndexOfBack(list->GetCount() - 1, Item); i >= 0) list->Delete(i);
     }
-    if (!Value && FAnchorItem == Item) FAnchorItem = nullptr;
-    FOwner->FSelectionChanged = true;
+    if (!Value && FMarks.Anchor == Item) FMarks.Anchor = nullptr;
+    FOwner->SetSelectionChanged(true);
     FOwner->TriggerItemSelectedChangeEvent(Item);
 }
 
 void TClTreeView::DoSetSelected(TClTreeItem* Item) {
+    const TClTreeOptions& options = FOwner->GetOptions();
     TClTreeItemHold hold(Item);
-    if (FOwner->FMultiSelect) {
+    if (options.Selection.MultiSelect) {
         if (!Item) return;
-        TClList* list = FOwner->FSelectedList.get();
-        int32_t level = FOwner->FMultiSelectLevel;
+        TClList* list = FOwner->GetSelectionList();
+        int32_t level = options.Selection.MultiSelectLevel;
         auto firstLevel = [list] {
             return list && list->GetCount() > 0 ? static_cast<TClTreeItem*>(list->First())->GetLevel() : -1;
         };
@@ -367,7 +448,7 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
         if (Item->GetSelected()) {
             SelectItem(Item, false);
         } else {
-            if (FOwner->FKeepSelectionWithinLevel && list && list->GetCount() > 0 &&
+            if (options.Selection.KeepSelectionWithinLevel && list && list->GetCount() > 0 &&
                 firstLevel() != Item->GetLevel())
                 return;
             SelectItem(Item, true);
@@ -375,14 +456,14 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
         Item->RedrawItem(true);
         return;
     }
-    if (TClTreeItem* previous = FAnchorItem) {
+    if (TClTreeItem* previous = FMarks.Anchor) {
         TClTreeItemHold holdPrevious(previous);
         SelectItem(previous, false);
         previous->RedrawItem(true);
     }
     if (Item) {
         SelectItem(Item, true);
-        FAnchorItem = Item;
+        FMarks.Anchor = Item;
         Item->RedrawItem(true);
     }
 }
@@ -417,15 +498,15 @@ int32_t TClTreeView::PageUpFrom(int32_t Top) {
 int32_t TClTreeView::PageDownFrom(int32_t Top) {
     int32_t pos = IndividualHeights() ? CalcPageDownPos(Top) : Top + GetVisCount() - 1;
     // A single row taller than the view would never be left behind.
-    if (pos == Top && FVisible.GetCount() == 1 && FOwner->FTotalVisCount != 1) ++pos;
+    if (pos == Top && FRows.Visible.GetCount() == 1 && FOwner->GetRowState().TotalVisCount != 1) ++pos;
     return pos;
 }
 
 void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     // No in-place editor can be open yet, so the toggle that skips every second notice stays clear.
-    FScrollToggle = false;
+    FMouse.ScrollToggle = false;
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
-    int32_t top = FOwner->FTopIndex;
+    int32_t top = FRows.TopIndex;
     switch (code) {
     case escLineUp:
         SetVPosition(top - 1);
@@ -443,19 +524,19 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         SetVPosition(ScrollPos);
         break;
     case escTrack:
-        if (FOwner->FScrollTracking) SetVPosition(ScrollPos);
+        if (FOwner->GetOptions().Frame.ScrollTracking) SetVPosition(ScrollPos);
         break;
     case escTop:
         SetVPosition(0);
         break;
     case escBottom:
-        SetVPosition(FOwner->FTotalVisCount);
+        SetVPosition(FOwner->GetRowState().TotalVisCount);
         break;
     default:
         break;
     }
     FOwner->TriggerScrollEvent(sbVertical, ScrollCode);
-    if (FFrameSelecting && HandleAllocated()) {
+    if (FMouse.FrameSelecting && HandleAllocated()) {
         // The selection frame follows the rows that scrolled under the mouse.
         TPoint p;
         Windows::GetCursorPos(p);
@@ -467,7 +548,7 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
 
 void TClTreeView::OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
-    int32_t left = FOwner->FLeftPosition;
+    int32_t left = FRows.LeftPosition;
     switch (code) {
     case escLineUp:
         SetHPosition(left - 4);
@@ -485,13 +566,13 @@ void TClTreeView::OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         SetHPosition(ScrollPos);
         break;
     case escTrack:
-        if (FOwner->FScrollTracking) SetHPosition(ScrollPos);
+        if (FOwner->GetOptions().Frame.ScrollTracking) SetHPosition(ScrollPos);
         break;
     case escTop:
         SetHPosition(0);
         break;
     case escBottom:
-        SetHPosition(FHRange);
+        SetHPosition(FRows.HRange);
         break;
     default:
         break;

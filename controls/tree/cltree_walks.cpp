@@ -1,8 +1,8 @@
 // Walks, searches and visible indexes of the item collection. They run over the all-items list and
 // jump over whole sub-trees that are collapsed or hidden, so no walk visits an item it skips.
 #include "controls/foundation/clstrutils.h"
-#include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_items.h"
 
 using namespace Cltree;
 

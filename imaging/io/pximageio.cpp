@@ -335,7 +335,7 @@ void TPxIOThread::Execute() {
 }
 
 bool TPxImageIO::ReissueAsync(std::function<void()> Call) {
-    if (!FAsyncMode.load() || OwnsWorking() || IsInsideAsyncThreads()) return false;
+    if (!Call || !FAsyncMode.load() || OwnsWorking() || IsInsideAsyncThreads()) return false;
     ReapWorkers();
     auto worker = std::make_unique<TPxIOThread>(this, std::move(Call));
     TPxIOThread* w = worker.get();
@@ -414,3 +414,6 @@ const TClassInfo& TPxImageIO::ClassTypeInfo() {
         TypInfo::ComponentFactory<TPxImageIO>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TPxImageIO::ClassTypeInfo()), true);

@@ -4,9 +4,21 @@
 // TBitmap, an image view, an image control) in any supported format. It decodes nothing itself: it
 // finds the working bitmap of its target, chooses the format (by file extension, by file type number
 // or by the content of a stream), hands the format's codec the working bitmap, its parameter record
-// TIOParamsVals and a progress record, then refreshes the target and signals completion. Failure is
-// reported through Aborting; every operation ends with DoFinishWork (OnProgress 100, then
-// OnFinishWork), except the saves that find no format.
+// TIOParamsVals and a progress record, then refreshes the target and signals completion.
+//
+// Every format is one row of the unit's format table (its registry entry, the extensions and type
+// number that reach it, what is done around its routines, how its content is recognised, its codec).
+// Loading and saving by extension, by file type number and by content, the registry rows and the
+// asynchronous calls all run the same frame with one error policy:
+//   - a reader or writer fails by setting the abort flag (with its reason in the progress record) or
+//     by raising; either way Aborting is True afterwards and GetErrorText says why;
+//   - a load whose reader ran refreshes the target, failed or not (the reader may have changed the
+//     working bitmap); a failing save leaves the old file as it was;
+//   - completion is signalled once (DoFinishWork: OnProgress 100, then OnFinishWork), except for the
+//     saves that find no format;
+//   - an exception then goes on to the caller; on a worker it becomes Aborting and the reason.
+// Detection and the parameter-only reads are questions and never raise: a failure answers "none"
+// (file type 0).
 //
 // Codecs plug in per file type number (Pximageio::PxRegisterCodec, see TPxCodec). A built-in format
 // whose codec is not registered behaves like an unknown one: a load sets Aborting and signals
@@ -44,6 +56,8 @@ class TImage;
 class TForm;
 class TPxImageIO;
 class TIOParamsVals;
+struct TPxFormat;
+struct TPxIOJob;
 
 // ---------------------------------------------------------------------------------------------------
 // Parameter types
@@ -454,7 +468,8 @@ extern TGIFLZWCompFunc DefGIF_LZWCOMPFUNC;
 extern TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC;
 extern TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC;
 
-// Built-in codecs by file type number (1 .. 14). Registering again replaces the routines.
+// The codecs of the built-in formats by file type number (1 .. 14; other numbers are ignored): the
+// routines of the format's table row. Registering again replaces them.
 void PxRegisterCodec(int32_t FileType, const TPxCodec& Codec);
 void PxUnregisterCodec(int32_t FileType);
 // The codec of a file type, or null.
@@ -583,8 +598,8 @@ public:
     // Whether the last operation failed or was asked to stop.
     bool GetAborting() const { return FAborting.load(); }
     void SetAborting(bool Value) { FAborting.store(Value); }
-    // Why the last operation failed, when the codec or the worker said (empty otherwise; exceptions
-    // that leave an operation carry their own message). Read it after OnFinishWork.
+    // Why the last operation failed: the codec's reason or the message of the exception that ended it
+    // (empty when nothing said). Read it after OnFinishWork.
     const AnsiString& GetErrorText() const { return FProgress.ErrorText; }
 
     // ---- Completion ----
@@ -702,25 +717,21 @@ private:
     void ResetProgress();
     void FillProgress();
 
-    // Hands Call to a worker when AsyncMode applies; true when it did.
+    // Hands Call (when there is one) to a worker when AsyncMode applies; true when it did.
     bool ReissueAsync(std::function<void()> Call);
     // Joins and frees the worker threads whose call has ended.
     void ReapWorkers();
 
-    // The per-format members: the codec check, the asynchronous check, then the frame.
-    int32_t LoadFileCall(int32_t FileType, const AnsiString& nf, std::function<void()> Reissue);
-    int32_t LoadStreamCall(int32_t FileType, TStream* Stream, std::function<void()> Reissue);
-    void SaveFileCall(int32_t FileType, const AnsiString& nf, std::function<void()> Reissue);
-    void SaveStreamCall(int32_t FileType, TStream* Stream, std::function<void()> Reissue);
-    int32_t LoadFileMember(int32_t FileType, const AnsiString& nf);
-    int32_t LoadStreamMember(int32_t FileType, TStream* Stream);
-    void SaveFileMember(int32_t FileType, const AnsiString& nf);
-    void SaveStreamMember(int32_t FileType, TStream* Stream);
-    int32_t RunReader(int32_t FileType, TStream* Stream, int64_t DataLength, bool FromPosition);
-    void RunWriter(int32_t FileType, TStream* Stream);
-    void AfterLoad(int32_t FileType, const AnsiString& nf, bool SetViewDPI);
-    // Params.IPTC_Info from the JPEG APP13 marker the last read found.
-    void TakeIPTCFromMarkers();
+    // The frame every load and save runs in (see the unit's comment for its error policy): Body,
+    // then on failure Aborting with the reason and OnFailure, then the completion signal, then the
+    // exception, if there was one, goes on to the caller.
+    void RunOperation(const std::function<void()>& Body, const std::function<void()>& OnFailure);
+    int32_t Load(const TPxIOJob& Job);
+    void Save(const TPxIOJob& Job);
+    int32_t RunReader(const TPxFormat& F, TStream* Stream, int64_t DataLength, bool FromPosition);
+    // Header: the identifier of the stream header to put before the image, or null.
+    void RunWriter(const TPxFormat& F, TStream* Stream, const char* Header);
+    void AfterLoad(const TPxFormat& F, const AnsiString& nf, bool SetViewDPI);
     // Reads only the parameters of a file of the given type from the stream (DataLength: PCX and BMP).
     void ReadParams(TStream* Stream, int32_t FileFormat, int64_t DataLength);
     int32_t InsertImageMember(int32_t FileType, const AnsiString& nf);
@@ -731,12 +742,14 @@ private:
     // What a load of a format that nothing can read does: forget the file, fail, signal completion.
     void UnknownLoad();
 
-    // The registry branches and the dispatch by file type number.
-    void LoadFileRegistry(const AnsiString& nf, const TPxFileFormatInfo& Row);
-    void LoadFileFormatRegistry(const AnsiString& nf, int32_t FileFormat);
-    void LoadStreamRegistry(TStream* Stream, int32_t FileFormat);
-    void SaveFileRegistry(const AnsiString& nf, const TPxFileFormatInfo& Row);
-    void SaveStreamRegistry(TStream* Stream, int32_t FileFormat);
+    // The ways into the frame: a format's member (a file when Stream is null), a registry row (null:
+    // none), and the stream dispatch by file type number. Reissue: the call a worker makes again.
+    int32_t LoadMember(int32_t FileType, const AnsiString& nf, TStream* Stream);
+    void SaveMember(int32_t FileType, const AnsiString& nf, TStream* Stream);
+    void LoadRegistry(const TPxFileFormatInfo* Row, const AnsiString& nf, TStream* Stream,
+                      std::function<void()> Reissue);
+    void SaveRegistry(const TPxFileFormatInfo* Row, const AnsiString& nf, TStream* Stream,
+                      std::function<void()> Reissue);
     void LoadStreamByType(TStream* Stream, int32_t FileFormat);
 
     // Targets.

@@ -1,11 +1,110 @@
-// Shared helpers of the image I/O unit's sources.
+// Shared helpers of the image I/O unit's sources: the format table and the safe file writer.
 #pragma once
 
 #include "imaging/io/pximageio.h"
 
 #include <memory>
+#include <vector>
+
+// The ways into a format that have a per-format member of the component (LoadFromFilePNG and its
+// kin); the other ways go through the format's registry row.
+enum TPxFormatPath : uint8_t { pxfpLoadFile, pxfpLoadStream, pxfpSaveFile, pxfpSaveStream };
+using TPxFormatPaths = Set<TPxFormatPath>;
+
+// How a stream load treats the 12-byte header that stream saves put before an image when
+// StreamHeaders is set.
+enum TPxHeaderRule : uint8_t {
+    pxhrNone,
+    // A "JFIF" header is taken whenever one is there, whatever StreamHeaders says.
+    pxhrJfif,
+    // With StreamHeaders a "TIFF" header must be there; the reader then starts at the image itself.
+    pxhrTiff,
+    // With StreamHeaders a "PCX2" header with a length, or the older 4-byte "PCX" one, must be there;
+    // the reader is told how many bytes the image takes.
+    pxhrPcx
+};
+
+// A test of a stream's first bytes. Rank orders the tests of every format (lower first).
+struct TPxSignature {
+    int32_t Rank = 0;
+    // The stream must hold more than this many bytes from its position.
+    int32_t MoreThan = 0;
+    // Head: the first 128 bytes, zeros past the stream's end.
+    bool (*Test)(const uint8_t* Head) = nullptr;
+};
+
+// One image format: its registry entry, the extensions and type number that reach it, what the
+// component does around its routines, how its content is recognised, and its codec. A codec that
+// lands fills its row's Codec and brings its own files; nothing else changes.
+struct TPxFormat {
+    int32_t FileType = 0;
+    // The registry row: readable name, extensions without dots separated by ";", and whether the
+    // row offers writing.
+    const char* Name = "";
+    const char* Extensions = "";
+    bool Writable = true;
+    // The extensions LoadFromFile and SaveToFile send to this format's members (lower case, with
+    // their dot); extensions only the registry lists go through the row.
+    std::vector<AnsiString> LoadExtensions{};
+    std::vector<AnsiString> SaveExtensions{};
+    TPxFormatPaths Members{};
+
+    // Reading: the reader may return the image's transparency; file loads tell the reader the file's
+    // size; stream loads hand the view the image's resolution; the stream header rule.
+    bool ReaderMask = false;
+    bool FileDataLength = false;
+    bool StreamLoadSetsDPI = true;
+    TPxHeaderRule HeaderRule = pxhrNone;
+    // Writing: the writer takes the alpha channel as a mask; the identifier of the header a stream
+    // save writes with StreamHeaders (null: none).
+    bool WriterMask = false;
+    const char* HeaderId = nullptr;
+
+    // Recognition by content: fixed tests of the first bytes, and the rank of the codec's own test
+    // (0: it has none), which runs only on streams holding more than TryMoreThan bytes (-1: on any).
+    std::vector<TPxSignature> Signatures{};
+    int32_t TryRank = 0;
+    int32_t TryMoreThan = -1;
+
+    // Parameter set-up around the routines (each may be null): before a file is read, after every
+    // read (parameter-only reads included), after a load, before a write.
+    void (*BeforeFileRead)(TPxImageIO& IO, TIOParamsVals& Params) = nullptr;
+    void (*TakeMetadata)(TIOParamsVals& Params) = nullptr;
+    void (*AfterLoad)(TPxImageIO& IO, TIOParamsVals& Params) = nullptr;
+    void (*BeforeWrite)(TIOParamsVals& Params) = nullptr;
+
+    // Reader, writer, signature test and multi-image routines; empty while the codec is missing.
+    TPxCodec Codec{};
+};
+
+// One load or save that the component's frame runs: the format (a table row, or the stand-in of a
+// registry row), the file or stream, and whether it came through the registry (which records the
+// file's name and type on saves too).
+struct TPxIOJob {
+    const TPxFormat& Format;
+    AnsiString FileName;
+    TStream* Stream = nullptr;
+    bool ViaRegistry = false;
+};
 
 namespace Pximageio {
+
+// The built-in formats, one row each, by file type number ioTIFF .. ioJ2K.
+constexpr int32_t LastBuiltinType = ioJ2K;
+std::vector<TPxFormat>& Formats();
+// The row of a built-in file type, or null.
+TPxFormat* FormatOf(int32_t FileType);
+// The row whose load (save) extensions hold Ext (lower case, with its dot), or null.
+const TPxFormat* FormatOfExtension(const AnsiString& Ext, bool Save);
+// A row that reaches a registry row's routines, for loads and saves that go through the registry.
+TPxFormat RegistryFormat(const TPxFileFormatInfo& Row);
+// Every content test of the table, in rank order: a signature, or a codec's own test when Signature
+// is null.
+struct TPxProbe {
+    const TPxFormat* Format;
+    const TPxSignature* Signature;
+};
+std::vector<TPxProbe> Probes();
 
 // Writes a file that must never be left half-written: the bytes go to a new temporary file in the
 // target's folder, which Commit renames over the target (replacing it in one step). Without Commit,
@@ -36,5 +135,8 @@ AnsiString LowerExt(const AnsiString& FileName);
 
 // The identifier of a stream header: the bytes up to the first NUL within the first N bytes of Buf.
 AnsiString HeaderIdent(const uint8_t* Buf, size_t N);
+
+// The 12-byte stream header: identifier at 0, the Int32 length of the image data at 8.
+constexpr int32_t StreamHeaderSize = 12;
 
 } // namespace Pximageio

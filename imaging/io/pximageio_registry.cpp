@@ -1,7 +1,5 @@
-// The format registry, the table of built-in codecs, content detection and the safe file writer.
+// The format registry, content detection and the safe file writer.
 #include "imaging/io/pximageio_internal.h"
-
-#include "imaging/io/pxpng.h"
 
 #include "platform/rtl/sysutils.h"
 
@@ -9,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <utility>
 
 namespace Pximageio {
 
@@ -25,12 +23,6 @@ namespace {
 
 // Names and extension lists of a registry row keep at most this many characters.
 constexpr size_t MaxRowText = 80;
-
-// The built-in codecs; a format joins this table when its codec lands.
-std::map<int32_t, TPxCodec>& Codecs() {
-    static std::map<int32_t, TPxCodec> codecs = {{ioPNG, Pxpng::Codec()}};
-    return codecs;
-}
 
 // The built-in rows' routines: they hand the call to the format's codec when one is registered and
 // fail (abort flag set) while there is none. Their presence marks what a format can do.
@@ -67,35 +59,35 @@ void BuiltinWrite(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TPr
     c->Write(a);
 }
 
-// The built-in formats are detected by FindStreamFormat's own tests, never through their rows.
+// The built-in formats are recognised by the format table's own tests, never through their rows.
 bool BuiltinTry(TStream*) {
     return false;
 }
 
-template <int32_t Type> TPxFileFormatInfo Row(const char* Name, const char* Ext, bool CanWrite = true) {
-    TPxFileFormatInfo r;
-    r.FileType = Type;
-    r.FullName = Name;
-    r.Extension = Ext;
-    r.ReadFunction = &BuiltinRead<Type>;
-    r.WriteFunction = CanWrite ? &BuiltinWrite<Type> : nullptr;
-    r.TryFunction = &BuiltinTry;
-    return r;
+// The registry rows of the built-in formats, made from the format table. Their routines are bound
+// per file type at compile time, so that they stay plain function references as the registry keeps them.
+template <int32_t... Offset>
+std::vector<TPxFileFormatInfo> BuiltinRows(std::integer_sequence<int32_t, Offset...>) {
+    const TPxReadImageStream readers[] = {&BuiltinRead<Offset + 1>...};
+    const TPxWriteImageStream writers[] = {&BuiltinWrite<Offset + 1>...};
+    std::vector<TPxFileFormatInfo> rows;
+    for (const TPxFormat& f : Formats()) {
+        TPxFileFormatInfo r;
+        r.FileType = f.FileType;
+        r.FullName = f.Name;
+        r.Extension = f.Extensions;
+        r.ReadFunction = readers[f.FileType - 1];
+        r.WriteFunction = f.Writable ? writers[f.FileType - 1] : nullptr;
+        r.TryFunction = &BuiltinTry;
+        rows.push_back(r);
+    }
+    return rows;
 }
 
 std::vector<std::unique_ptr<TPxFileFormatInfo>>& Registry() {
     static std::vector<std::unique_ptr<TPxFileFormatInfo>> rows = [] {
         std::vector<std::unique_ptr<TPxFileFormatInfo>> r;
-        for (TPxFileFormatInfo i :
-             {Row<ioTIFF>("TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F"), Row<ioGIF>("CompuServe Bitmap", "GIF"),
-              Row<ioJPEG>("JPEG Bitmap", "JPG;JPEG;JPE"), Row<ioPCX>("PaintBrush", "PCX"),
-              Row<ioBMP>("Windows Bitmap", "BMP;DIB;RLE"), Row<ioICO>("Windows Icon", "ICO"),
-              Row<ioCUR>("Windows Cursor", "CUR", false), Row<ioPNG>("Portable Network Graphics", "PNG"),
-              Row<ioWMF>("Windows Metafile", "WMF", false),
-              Row<ioEMF>("Enhanced Windows Metafile", "EMF", false),
-              Row<ioTGA>("Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX"),
-              Row<ioPXM>("Portable Pixmap, GreyMap, BitMap", "PXM;PPM;PGM;PBM"),
-              Row<ioJP2>("JPEG2000", "JP2"), Row<ioJ2K>("JPEG2000 Code Stream", "J2K;JPC;J2C")})
+        for (const TPxFileFormatInfo& i : BuiltinRows(std::make_integer_sequence<int32_t, LastBuiltinType>()))
             r.push_back(std::make_unique<TPxFileFormatInfo>(i));
         return r;
     }();
@@ -103,19 +95,6 @@ std::vector<std::unique_ptr<TPxFileFormatInfo>>& Registry() {
 }
 
 } // namespace
-
-void PxRegisterCodec(int32_t FileType, const TPxCodec& Codec) {
-    Codecs()[FileType] = Codec;
-}
-
-void PxUnregisterCodec(int32_t FileType) {
-    Codecs().erase(FileType);
-}
-
-const TPxCodec* PxGetCodec(int32_t FileType) {
-    auto it = Codecs().find(FileType);
-    return it == Codecs().end() ? nullptr : &it->second;
-}
 
 const std::vector<std::unique_ptr<TPxFileFormatInfo>>& pxgFileFormats() {
     return Registry();
@@ -185,6 +164,7 @@ int32_t PxFileFormatGetExtCount(int32_t FileType) {
 }
 
 int32_t FindStreamFormat(TStream* Stream) {
+    // Detection is a question: a test that fails answers that nothing was recognised.
     try {
         const int64_t start = Stream->GetPosition();
         const int64_t left = Stream->GetSize() - start;
@@ -194,31 +174,24 @@ int32_t FindStreamFormat(TStream* Stream) {
             Stream->SetPosition(start);
             if (row->TryFunction(Stream)) return row->FileType;
         }
-        // The built-in tests look at most at the first 128 bytes: read them once.
-        uint8_t b[128] = {};
+        // The fixed tests look at most at the first 128 bytes: read them once.
+        uint8_t head[128] = {};
         Stream->SetPosition(start);
-        const int32_t got = left > 0 ? Stream->Read(b, int32_t(std::min<int64_t>(left, sizeof(b)))) : 0;
+        const int32_t got = left > 0 ? Stream->Read(head, int32_t(std::min<int64_t>(left, sizeof(head)))) : 0;
         Stream->SetPosition(start);
-        // Whether the stream holds more than N bytes and the first N were read.
-        auto head = [&](int32_t N) { return left > N && got >= N; };
-        if (head(12) && HeaderIdent(b, 5) == "JFIF") return ioJPEG;
-        if (head(13) && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return ioGIF;
-        if (head(12) && HeaderIdent(b, 5) == "PCX2") return ioPCX;
-        if (head(4) && HeaderIdent(b, 4) == "PCX") return ioPCX;
-        if (head(14) && b[0] == 'B' && b[1] == 'M') return ioBMP;
-        if (head(128) && b[0] == 10 && b[1] <= 5) return ioPCX;
-        if (head(12) && HeaderIdent(b, 5) == "TIFF") return ioTIFF;
-        if (head(8) && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) return ioTIFF;
-        // The codecs' own tests, each at the start position.
-        auto tryCodec = [&](int32_t Type) {
-            const TPxCodec* c = PxGetCodec(Type);
-            if (c == nullptr || !c->Try) return false;
+        // Then every test of the table in rank order; a codec's own test starts at the start position
+        // and leaves the stream where it ends.
+        for (const TPxProbe& p : Probes()) {
+            if (p.Signature != nullptr) {
+                if (left > p.Signature->MoreThan && got >= p.Signature->MoreThan && p.Signature->Test(head))
+                    return p.Format->FileType;
+                continue;
+            }
+            if (!p.Format->Codec.Try || (p.Format->TryMoreThan >= 0 && left <= p.Format->TryMoreThan))
+                continue;
             Stream->SetPosition(start);
-            return c->Try(Stream);
-        };
-        if (left > 8 && tryCodec(ioPNG)) return ioPNG;
-        for (int32_t t : {ioICO, ioCUR, ioTGA, ioPXM, ioJPEG, ioJP2, ioJ2K})
-            if (tryCodec(t)) return t;
+            if (p.Format->Codec.Try(Stream)) return p.Format->FileType;
+        }
     } catch (...) {
     }
     return 0;

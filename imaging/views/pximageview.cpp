@@ -1,5 +1,5 @@
-// The single-image display control: construction, properties, the picture and its layers, Update and
-// the paint lock, and the unit's start-up measurements.
+// The single-image display control: construction, properties, the picture and its layers, the paint
+// lock, and the unit's start-up measurements.
 #include "imaging/views/pximageview.h"
 
 #include "imaging/core/neurquant.h"
@@ -7,6 +7,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -79,8 +80,8 @@ TPxImageView::TPxImageView(TComponent* AOwner)
     SetBounds(FLeft, FTop, 105, 105);
     SetDPI(Pximageio::gSystemDPIX, Pximageio::gSystemDPIY);
     SetCursor(1785);
-    if (!Designing()) FBackBuffer = std::make_unique<TBitmap>();
-    if (FBackBuffer) FBackBuffer->SetPixelFormat(pf24bit);
+    if (!Designing()) FPaint.BackBuffer = std::make_unique<TBitmap>();
+    if (FPaint.BackBuffer) FPaint.BackBuffer->SetPixelFormat(pf24bit);
     FDrawDib = Pxutils::PxDrawDibOpen();
 }
 
@@ -201,8 +202,8 @@ void TPxImageView::SetLegacyBitmap(bool Value) {
 }
 
 void TPxImageView::SetEnableAlphaChannel(bool Value) {
-    if (FEnableAlphaChannel == Value) return;
-    FEnableAlphaChannel = Value;
+    if (FOptions.EnableAlphaChannel == Value) return;
+    FOptions.EnableAlphaChannel = Value;
     Update();
 }
 
@@ -260,23 +261,24 @@ void TPxImageView::LayersSync() {
     // Changes made directly to the legacy bitmap (size, format) are picked up again.
     if (FLegacy) FImage->EncapsulateTBitmap(FLegacy.get(), false);
     FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
-    FBitmapWidth = FLayers[0]->Bitmap->GetWidth();
-    FBitmapHeight = FLayers[0]->Bitmap->GetHeight();
+    FLayout.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
+    FLayout.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
     for (const auto& layer : FLayers) {
-        FBitmapWidth = std::max(FBitmapWidth, layer->Bitmap->GetWidth());
-        FBitmapHeight = std::max(FBitmapHeight, layer->Bitmap->GetHeight());
+        FLayout.BitmapWidth = std::max(FLayout.BitmapWidth, layer->Bitmap->GetWidth());
+        FLayout.BitmapHeight = std::max(FLayout.BitmapHeight, layer->Bitmap->GetHeight());
     }
     // Layers of another size grow to the common size at the top-left; the new area is transparent.
     for (const auto& layer : FLayers) {
         TPxBitmap* b = layer->Bitmap;
-        if (b->GetWidth() != FBitmapWidth || b->GetHeight() != FBitmapHeight) {
+        if (b->GetWidth() != FLayout.BitmapWidth || b->GetHeight() != FLayout.BitmapHeight) {
             b->GetAlphaChannel();
-            b->Resize(FBitmapWidth, FBitmapHeight, int32_t(GetBackground()), 0, pxhLeft, pxvTop);
+            b->Resize(FLayout.BitmapWidth, FLayout.BitmapHeight, int32_t(GetBackground()), 0, pxhLeft,
+                      pxvTop);
         }
         if (b->GetHasAlphaChannel()) {
             TPxBitmap* a = b->GetAlphaChannel();
-            if (a->GetWidth() != FBitmapWidth || a->GetHeight() != FBitmapHeight)
-                a->Resize(FBitmapWidth, FBitmapHeight, 0, 0, pxhLeft, pxvTop);
+            if (a->GetWidth() != FLayout.BitmapWidth || a->GetHeight() != FLayout.BitmapHeight)
+                a->Resize(FLayout.BitmapWidth, FLayout.BitmapHeight, 0, 0, pxhLeft, pxvTop);
         }
     }
 }
@@ -285,44 +287,46 @@ void TPxImageView::LayersSync() {
 // Properties
 
 void TPxImageView::SetCenter(bool Value) {
-    if (FCenter == Value) return;
-    FCenter = Value;
+    if (FOptions.Center == Value) return;
+    FOptions.Center = Value;
     Update();
 }
 
 void TPxImageView::SetZoomFilter(TResampleFilter Value) {
-    if (FZoomFilter == Value) return;
-    FZoomFilter = Value;
+    if (FOptions.ZoomFilter == Value) return;
+    FOptions.ZoomFilter = Value;
     Update();
 }
 
 void TPxImageView::SetBackgroundStyle(TPxBackgroundStyle Value) {
-    if (FBackgroundStyle == Value) return;
-    FBackgroundStyle = Value;
+    if (FOptions.BackgroundStyle == Value) return;
+    FOptions.BackgroundStyle = Value;
     Invalidate();
     Update();
 }
 
 void TPxImageView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle) {
-    FChessboardSize = Size;
-    FChessboardBrushStyle = BrushStyle;
+    if (FOptions.ChessboardSize == Size && FOptions.ChessboardBrushStyle == BrushStyle) return;
+    FOptions.ChessboardSize = Size;
+    FOptions.ChessboardBrushStyle = BrushStyle;
+    RenderChanged();
 }
 
 void TPxImageView::SetGradientEndColor(TColor Value) {
-    if (FGradientEndColor == Value) return;
-    FGradientEndColor = Value;
+    if (FOptions.GradientEndColor == Value) return;
+    FOptions.GradientEndColor = Value;
     Update();
 }
 
 void TPxImageView::SetDisplayGrid(bool Value) {
-    if (FDisplayGrid == Value) return;
-    FDisplayGrid = Value;
+    if (FOptions.DisplayGrid == Value) return;
+    FOptions.DisplayGrid = Value;
     Update();
 }
 
 void TPxImageView::SetScrollBarsAlwaysVisible(bool Value) {
-    if (FScrollBarsAlwaysVisible == Value) return;
-    FScrollBarsAlwaysVisible = Value;
+    if (FOptions.ScrollBarsAlwaysVisible == Value) return;
+    FOptions.ScrollBarsAlwaysVisible = Value;
     Update();
 }
 
@@ -365,130 +369,31 @@ void TPxImageView::ViewChange(int32_t Change) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Update and the paint lock
-
-void TPxImageView::Update() {
-    const TComponentState state = ComponentState();
-    const bool designing = state == TComponentState{csDesigning};
-    if (!(state.Empty() || (designing && HasParentWindow()) || state == TComponentState{csFreeNotification}))
-        return;
-    LayersSync();
-    if ((FAutoStretch || FAutoShrink || FAutoFit) && FBitmapWidth != 0 && FBitmapHeight != 0) {
-        int32_t ex = 0, ey = 0;
-        CalcEdges(ex, ey);
-        double z = 100;
-        if (FBitmapWidth > 1 || FBitmapHeight > 1)
-            z = GetOptimalZoom(FBitmapWidth, FBitmapHeight, GetClientWidth() - 2 * ex,
-                               GetClientHeight() - 2 * ey, FAutoStretch || FAutoFit, FAutoShrink || FAutoFit);
-        SetZoomValue(std::max(z, 1.0));
-        CalcPaintCoef();
-        FViewX = QuantizeViewX(FViewX);
-        FViewY = QuantizeViewY(FViewY);
-        ViewChange(1);
-    } else if (double z = ClampZoom(FZoom); z != FZoom) {
-        // A larger picture under a kept zoom: the zoomed size is cut to what the view can hold.
-        SetZoomValue(z);
-        ViewChange(1);
-    }
-    if (FImage->GetWidth() != FLastImageWidth || FImage->GetHeight() != FLastImageHeight) {
-        FLastImageWidth = FImage->GetWidth();
-        FLastImageHeight = FImage->GetHeight();
-        FSelectionMask.AllocateBits(FLastImageWidth, FLastImageHeight, 1);
-        if (FImage->GetHasAlphaChannel()) {
-            TPxBitmap* alpha = FImage->GetAlphaChannel();
-            if (alpha->GetWidth() != FLastImageWidth || alpha->GetHeight() != FLastImageHeight) {
-                alpha->Allocate(FLastImageWidth, FLastImageHeight, px8g);
-                alpha->Fill(255);
-            }
-        }
-    }
-    if (!Designing()) {
-        const int32_t cw = GetClientWidth(), ch = GetClientHeight();
-        int32_t maxX = 0, maxY = 0;
-        GetMaxViewXY(maxX, maxY);
-        bool moved = false;
-        if (FViewX > maxX) {
-            FViewX = maxX;
-            moved = true;
-        }
-        if (FViewY > maxY) {
-            FViewY = maxY;
-            moved = true;
-        }
-        if (moved) ViewChange(0);
-        try {
-            if (HasParentWindow() && HandleAllocated()) {
-                if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
-                    UpdateScrollBar(SB_HORZ, cw, maxX, FViewX);
-                if (FScrollBars == ssVertical || FScrollBars == ssBoth)
-                    UpdateScrollBar(SB_VERT, ch, maxY, FViewY);
-            }
-        } catch (const std::exception&) {
-            // The bars keep their last state; the geometry below still follows the picture.
-        }
-        // A bar that appeared or vanished changed the client area: once more with the new size.
-        if (GetClientWidth() != cw || GetClientHeight() != ch) Update();
-    }
-    UpdateLimits();
-    FNeedRender = true;
-    FFullRepaint = true;
-    if (HasParentWindow() && !FUpdateNoPaint && HandleAllocated()) Invalidate();
-}
-
-void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position) {
-    HWND h = GetHandle();
-    const bool horizontal = Bar == SB_HORZ;
-    if (Max < 1) {
-        if (FScrollBarsAlwaysVisible) {
-            (horizontal ? FHScrollShown : FVScrollShown) = true;
-            Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
-            Windows::ShowScrollBar(h, Bar, true);
-        } else if (horizontal) {
-            HideHorizScrollBar();
-        } else {
-            HideVertScrollBar();
-        }
-        return;
-    }
-    (horizontal ? FHScrollShown : FVScrollShown) = true;
-    double& unit = horizontal ? FHScrollUnit : FVScrollUnit;
-    unit = (double(ClientSize) + Max) / 65536;
-    Windows::SetScrollRange(h, Bar, 0, 65535, false);
-    SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), true);
-    Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(Position / unit)), false);
-    Windows::EnableScrollBar(h, UINT(Bar), ESB_ENABLE_BOTH);
-    Windows::ShowScrollBar(h, Bar, true);
-}
+// The paint lock
 
 void TPxImageView::UpdateNoPaint() {
-    FUpdateNoPaint = true;
-    try {
-        Update();
-    } catch (...) {
-        FUpdateNoPaint = false;
-        throw;
-    }
-    FUpdateNoPaint = false;
+    TFlagScope noPaint(FUpdateNoPaint, true);
+    Update();
 }
 
 void TPxImageView::UpdateRect(const TRect& R) {
-    FNeedRender = true;
+    FPaint.NeedRender = true;
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &R, false);
 }
 
 void TPxImageView::LockPaint() {
-    ++FLockPaint;
+    ++FView.LockPaint;
 }
 
 int32_t TPxImageView::UnLockPaint() {
-    if (FLockPaint > 0) --FLockPaint;
-    if (FLockPaint == 0) Update();
-    return FLockPaint;
+    if (FView.LockPaint > 0) --FView.LockPaint;
+    if (FView.LockPaint == 0) Update();
+    return FView.LockPaint;
 }
 
 int32_t TPxImageView::NPUnLockPaint() {
-    if (FLockPaint > 0) --FLockPaint;
-    return FLockPaint;
+    if (FView.LockPaint > 0) --FView.LockPaint;
+    return FView.LockPaint;
 }
 
 const TClassInfo& TPxImageView::ClassTypeInfo() {
@@ -508,3 +413,6 @@ const TClassInfo& TPxImageView::ClassTypeInfo() {
                                  TypInfo::ComponentFactory<TPxImageView>());
     return info;
 }
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TPxImageView::ClassTypeInfo()), true);

@@ -16,8 +16,15 @@
 // coordinates convert through lookup tables built once per zoom and size (XScr2Bmp, XBmp2Scr …), and
 // painting uses the same tables, so what is drawn at a control pixel is what the conversion names.
 //
+// Layout. EnsureLayout is the one layout step: the geometry (the auto modes' zoom, the limits, the
+// scroll bars; what Update recomputes at once because its callers read it) and the drawn rectangle
+// with the table windows (laid out when the view is next shown, hit or scrolled; the paint lock defers
+// it to its outermost close). Setters change state, lay out and schedule a repaint; they never paint.
+//
 // Painting is double-buffered: every change renders the visible part into a 24-bit back buffer once,
 // and exposures of the window only copy from it. PaintToEx renders into any 24-bit framework bitmap.
+// Painting brings the layout up to date first and then only reads it; its exceptions reach the
+// platform's reporting point.
 //
 // The zoomed picture is limited to Pximageview::MaxZoomedSize pixels on each side: larger zooms are
 // cut to the largest that fits, so sizes, scroll ranges and the lookup tables stay bounded.
@@ -95,6 +102,100 @@ void SetSBPageSize(HWND Handle, int Bar, int32_t Page, bool Redraw);
 
 } // namespace Pximageview
 
+// The view's state in named parts. Layout, painting and hit testing read them by const reference;
+// only the layout step (TPxImageView::EnsureLayout) writes TPxViewLayout and TPxViewTables.
+
+// The look and behaviour the published properties choose.
+struct TPxViewOptions {
+    bool DoubleBuffer = true;
+    TResampleFilter ZoomFilter = rfNone;
+    TScrollStyle ScrollBars = ssBoth;
+    bool Center = true;
+    bool AutoFit = false;
+    bool AutoStretch = false;
+    bool AutoShrink = false;
+    TPxBackgroundStyle BackgroundStyle = pxbsSolid;
+    bool DelayZoomFilter = false;
+    bool EnableAlphaChannel = false;
+    TColor GradientEndColor = TColor(0xFF0000);
+    int32_t ChessboardSize = 16;
+    TBrushStyle ChessboardBrushStyle = bsSolid;
+    bool DisplayGrid = false;
+    bool ScrollBarsAlwaysVisible = false;
+    bool operator==(const TPxViewOptions&) const = default;
+};
+
+// Zoom and scroll position, the delayed-filter counters and the paint lock.
+struct TPxViewState {
+    double Zoom = 100;
+    double ZoomD100 = 1;
+    double D100Zoom = 1;
+    int32_t ViewX = 0;
+    int32_t ViewY = 0;
+    int32_t FilterDelay = 0;
+    int32_t OutlineDelay = 0;
+    int32_t LockPaint = 0;
+    bool operator==(const TPxViewState&) const = default;
+};
+
+// The geometry the layout step derives from the picture, the state and the client area, and the
+// scroll bars it set. Stale: the whole step must run again; CoefStale: only the drawn rectangle and the
+// table windows (the scroll position moved).
+struct TPxViewLayout {
+    int32_t BitmapWidth = 0;
+    int32_t BitmapHeight = 0;
+    int32_t ZoomedWidth = 0;
+    int32_t ZoomedHeight = 0;
+    int32_t VisibleWidth = 0;
+    int32_t VisibleHeight = 0;
+    int32_t OffsetX = 0;
+    int32_t OffsetY = 0;
+    int32_t SrcX = 0;
+    int32_t SrcY = 0;
+    int32_t SrcWidth = 0;
+    int32_t SrcHeight = 0;
+    int32_t DestWidth = 0;
+    int32_t DestHeight = 0;
+    int32_t LastImageWidth = 0;
+    int32_t LastImageHeight = 0;
+    double HScrollUnit = 1.0;
+    double VScrollUnit = 1.0;
+    bool HScrollShown = false;
+    bool VScrollShown = false;
+    bool Stale = true;
+    bool CoefStale = true;
+    bool operator==(const TPxViewLayout&) const = default;
+};
+
+// A window into one lookup table: entry I of the window is Table[Start + I] for 0 <= I < Length.
+struct TPxLutWindow {
+    const std::vector<int32_t>* Table = nullptr;
+    int64_t Start = 0;
+    int32_t Length = 0;
+    bool Get(int64_t I, int32_t& Value) const;
+    bool operator==(const TPxLutWindow&) const = default;
+};
+
+// The coordinate lookup tables: screen to picture indexed by zoomed pixel, picture to screen indexed
+// by picture pixel; the windows that follow the scroll position; the key of the last build.
+struct TPxViewTables {
+    std::vector<int32_t> ScrToBmpX, ScrToBmpY, BmpToScrX, BmpToScrY;
+    TPxLutWindow ScrToBmpXWin, ScrToBmpYWin, BmpToScrXWin, BmpToScrYWin;
+    double KeyZoom = -1.0;
+    int32_t KeyDestWidth = -1, KeyDestHeight = -1, KeyBitmapWidth = -1, KeyBitmapHeight = -1;
+    bool operator==(const TPxViewTables&) const = default;
+};
+
+// What painting keeps for itself: the back buffer with its row addresses (none in design mode), and
+// whether it must be rendered again and over the whole client area. Changes of state mark it; only
+// painting renders it.
+struct TPxViewPaintCache {
+    std::unique_ptr<TBitmap> BackBuffer;
+    std::vector<uint8_t*> Rows;
+    bool NeedRender = true;
+    bool FullRepaint = true;
+};
+
 class TPxImageView : public TPxView {
     KELVOR_MESSAGES(TPxImageView, TPxView)
     KELVOR_PUBLISHED(TPxImageView)
@@ -127,7 +228,7 @@ public:
     // True: the picture wraps a 24-bit framework bitmap (GetFBitmap); false: it keeps its own pixels.
     bool GetLegacyBitmap() const { return FLegacy != nullptr; }
     virtual void SetLegacyBitmap(bool Value);
-    bool GetEnableAlphaChannel() const { return FEnableAlphaChannel; }
+    bool GetEnableAlphaChannel() const { return FOptions.EnableAlphaChannel; }
     void SetEnableAlphaChannel(bool Value);
     // Every pixel of a 24-bit picture whose alpha lies in Min .. Max becomes Color.
     void SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color);
@@ -141,7 +242,7 @@ public:
     TPxLayer* GetLayer(int32_t Index) const;
 
     // ---- Zoom ----
-    double GetZoom() const { return FZoom; }
+    double GetZoom() const { return FView.Zoom; }
     // Values <= 0 and the current zoom are ignored; values whose zoomed picture would exceed
     // MaxZoomedSize are cut down. Keeps the picture point at the middle of the client area in place.
     void SetZoom(double Value);
@@ -160,23 +261,23 @@ public:
     int32_t GetIdealComponentHeight();
     // The edge widths that the fitting leaves around the picture.
     void CalcEdges(int32_t& X, int32_t& Y);
-    bool GetAutoFit() const { return FAutoFit; }
-    void SetAutoFit(bool Value) { FAutoFit = Value; }
-    bool GetAutoStretch() const { return FAutoStretch; }
-    void SetAutoStretch(bool Value) { FAutoStretch = Value; }
-    bool GetAutoShrink() const { return FAutoShrink; }
-    void SetAutoShrink(bool Value) { FAutoShrink = Value; }
-    TResampleFilter GetZoomFilter() const { return FZoomFilter; }
+    bool GetAutoFit() const { return FOptions.AutoFit; }
+    void SetAutoFit(bool Value) { FOptions.AutoFit = Value; }
+    bool GetAutoStretch() const { return FOptions.AutoStretch; }
+    void SetAutoStretch(bool Value) { FOptions.AutoStretch = Value; }
+    bool GetAutoShrink() const { return FOptions.AutoShrink; }
+    void SetAutoShrink(bool Value) { FOptions.AutoShrink = Value; }
+    TResampleFilter GetZoomFilter() const { return FOptions.ZoomFilter; }
     void SetZoomFilter(TResampleFilter Value);
-    bool GetDelayZoomFilter() const { return FDelayZoomFilter; }
-    void SetDelayZoomFilter(bool Value) { FDelayZoomFilter = Value; }
-    bool GetCenter() const { return FCenter; }
+    bool GetDelayZoomFilter() const { return FOptions.DelayZoomFilter; }
+    void SetDelayZoomFilter(bool Value) { FOptions.DelayZoomFilter = Value; }
+    bool GetCenter() const { return FOptions.Center; }
     void SetCenter(bool Value);
     void CenterImage();
 
     // ---- Scroll position ----
-    int32_t GetViewX() const { return FViewX; }
-    int32_t GetViewY() const { return FViewY; }
+    int32_t GetViewX() const { return FView.ViewX; }
+    int32_t GetViewY() const { return FView.ViewY; }
     void SetViewX(int32_t Value);
     void SetViewY(int32_t Value);
     void SetViewXY(int32_t X, int32_t Y);
@@ -186,42 +287,55 @@ public:
     int32_t QuantizeViewY(int32_t Y);
 
     // ---- Scroll bars and wheel ----
-    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    TScrollStyle GetScrollBars() const { return FOptions.ScrollBars; }
     virtual void SetScrollBars(TScrollStyle Value);
     void HideHorizScrollBar();
     void HideVertScrollBar();
     bool RequiresScrollBars();
-    bool GetScrollBarsAlwaysVisible() const { return FScrollBarsAlwaysVisible; }
+    bool GetScrollBarsAlwaysVisible() const { return FOptions.ScrollBarsAlwaysVisible; }
     void SetScrollBarsAlwaysVisible(bool Value);
     TPxScrollBarParams* GetHScrollBarParams() const { return FHScrollBarParams.get(); }
     TPxScrollBarParams* GetVScrollBarParams() const { return FVScrollBarParams.get(); }
     TPxMouseWheelParams* GetMouseWheelParams() const { return FMouseWheelParams.get(); }
 
-    // ---- Coordinates (valid after the last CalcPaintCoef) ----
+    // ---- Coordinates (of the last layout: what the last paint showed) ----
     int32_t XBmp2Scr(int32_t X);
     int32_t YBmp2Scr(int32_t Y);
     int32_t XScr2Bmp(int32_t X);
     int32_t YScr2Bmp(int32_t Y);
 
     // ---- Geometry, read-only ----
-    int32_t GetBitmapWidth() const { return FBitmapWidth; }
-    int32_t GetBitmapHeight() const { return FBitmapHeight; }
-    int32_t GetZoomedWidth() const { return FZoomedWidth; }
-    int32_t GetZoomedHeight() const { return FZoomedHeight; }
-    int32_t GetVisibleWidth() const { return FVisibleWidth; }
-    int32_t GetVisibleHeight() const { return FVisibleHeight; }
-    int32_t GetOffsetX() const { return FOffsetX; }
-    int32_t GetOffsetY() const { return FOffsetY; }
-    TRect GetSourceRect() const { return Types::Bounds(FSrcX, FSrcY, FSrcWidth, FSrcHeight); }
-    int32_t GetDestWidth() const { return FDestWidth; }
-    int32_t GetDestHeight() const { return FDestHeight; }
+    int32_t GetBitmapWidth() const { return FLayout.BitmapWidth; }
+    int32_t GetBitmapHeight() const { return FLayout.BitmapHeight; }
+    int32_t GetZoomedWidth() const { return FLayout.ZoomedWidth; }
+    int32_t GetZoomedHeight() const { return FLayout.ZoomedHeight; }
+    int32_t GetVisibleWidth() const { return FLayout.VisibleWidth; }
+    int32_t GetVisibleHeight() const { return FLayout.VisibleHeight; }
+    int32_t GetOffsetX() const { return FLayout.OffsetX; }
+    int32_t GetOffsetY() const { return FLayout.OffsetY; }
+    TRect GetSourceRect() const {
+        return Types::Bounds(FLayout.SrcX, FLayout.SrcY, FLayout.SrcWidth, FLayout.SrcHeight);
+    }
+    int32_t GetDestWidth() const { return FLayout.DestWidth; }
+    int32_t GetDestHeight() const { return FLayout.DestHeight; }
     // The client size, or 50 without a parent window.
     virtual int32_t GetClientWidth();
     virtual int32_t GetClientHeight();
     virtual bool HasParentWindow();
 
-    // ---- Update and painting ----
-    // Recomputes the zoom (auto modes), the geometry and the scroll bars and schedules a repaint.
+    // ---- The named parts of the state (read-only) ----
+    const TPxViewOptions& GetOptions() const { return FOptions; }
+    const TPxViewState& GetViewState() const { return FView; }
+    const TPxViewLayout& GetLayout() const { return FLayout; }
+    const TPxViewTables& GetTables() const { return FTables; }
+
+    // ---- Layout, update and painting ----
+    // The layout step: brings the geometry, the coordinate tables and the scroll bars up to date with
+    // the picture, the zoom, the scroll position and the client area when anything changed. Painting,
+    // hit testing and scrolling call it first; it is the only place where the layout changes.
+    void EnsureLayout();
+    // The picture changed: runs the layout step at once (the zoom of the auto modes included) and
+    // schedules a repaint.
     void Update() override;
     // Update without the repaint.
     void UpdateNoPaint();
@@ -243,15 +357,15 @@ public:
     void PaintRect(const TRect& R);
     // Draws the visible part of the picture onto another canvas at (0, 0).
     void DrawTo(TCanvas* Canvas);
-    TPxBackgroundStyle GetBackgroundStyle() const { return FBackgroundStyle; }
+    TPxBackgroundStyle GetBackgroundStyle() const { return FOptions.BackgroundStyle; }
     void SetBackgroundStyle(TPxBackgroundStyle Value);
     void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle);
-    TColor GetGradientEndColor() const { return FGradientEndColor; }
+    TColor GetGradientEndColor() const { return FOptions.GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    bool GetDisplayGrid() const { return FDisplayGrid; }
+    bool GetDisplayGrid() const { return FOptions.DisplayGrid; }
     void SetDisplayGrid(bool Value);
-    bool GetDoubleBuffer() const { return FDoubleBuffer; }
-    void SetDoubleBuffer(bool Value) { FDoubleBuffer = Value; }
+    bool GetDoubleBuffer() const { return FOptions.DoubleBuffer; }
+    void SetDoubleBuffer(bool Value) { FOptions.DoubleBuffer = Value; }
     // The interval of the timer that runs the delayed filter.
     void SetDelayTimer(uint32_t Milliseconds);
     uint32_t GetDelayTimer() const;
@@ -284,13 +398,6 @@ protected:
     void PXMUpdate(TMessage& Message);
 
 private:
-    // A window into one lookup table: entry I of the window is Table[Start + I] for 0 <= I < Length.
-    struct TLutWindow {
-        const std::vector<int32_t>* Table = nullptr;
-        int64_t Start = 0;
-        int32_t Length = 0;
-        bool Get(int64_t I, int32_t& Value) const;
-    };
     void SetZoomValue(double Value);
     // Zooms so that the picture's width (height) fills the control, then its client area.
     void FitToSide(bool Vertical);
@@ -303,11 +410,28 @@ private:
     void AfterScroll(bool Horizontal, bool Vertical);
     void PlaceLutWindows();
     void ClearLut();
-    TPxRenderTables TablesFor(TBitmap* Target, const std::vector<uint8_t*>* Rows, TPxBitmap* Layer);
-    void PaintBackground(TBitmap* Target, const TRect* Rect);
-    void DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height, const TRect& Image);
-    void PaintSelection(TBitmap* Target);
-    void PaintGrid(TBitmap* Target);
+    // The geometry part of the layout step (Update's work: zoom of the auto modes, limits, scroll
+    // bars) when it is stale, and whether the component's state lets it run.
+    void EnsureGeometry();
+    void Relayout();
+    bool LayoutAllowed();
+    // Whether a paint now would render (unlocked, shown, with a client area).
+    bool ShowsNow();
+    // Whether the layers still have the size the layout was made for (a picture can be changed behind
+    // the view's back through GetPxBitmap or GetFBitmap).
+    bool PictureInSync() const;
+    // The back buffer must be rendered again, over the whole client area.
+    void RenderChanged();
+    // The conversions of the layout as it stands, for the layout step itself and the painter.
+    int32_t ScrToBmp(int32_t V, bool Vertical) const;
+    int32_t BmpToScr(int32_t V, bool Vertical) const;
+    // Painting: reads the state and the layout, writes pixels.
+    void Render(TBitmap* Target, const std::vector<uint8_t*>* Rows, const TRect* Rect) const;
+    TPxRenderTables TablesFor(TBitmap* Target, const std::vector<uint8_t*>* Rows, TPxBitmap* Layer) const;
+    void PaintBackground(TBitmap* Target, const TRect* Rect) const;
+    void DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height, const TRect& Image) const;
+    void PaintSelection(TBitmap* Target) const;
+    void PaintGrid(TBitmap* Target) const;
     void CopyToScreen(const TRect& R);
     void ResizeBackBuffer();
     TTimer* DelayTimer();
@@ -323,57 +447,16 @@ private:
     TPxImageIO* FImageIO = nullptr; // owned as a component
     TPxProgressEvent FOnProgress;
 
-    // View state.
-    double FZoom = 100;
-    double FZoomD100 = 1;
-    double F100DZoom = 1;
-    int32_t FViewX = 0;
-    int32_t FViewY = 0;
-    int32_t FBitmapWidth = 0;
-    int32_t FBitmapHeight = 0;
-    int32_t FZoomedWidth = 0;
-    int32_t FZoomedHeight = 0;
-    int32_t FVisibleWidth = 0;
-    int32_t FVisibleHeight = 0;
-    int32_t FOffsetX = 0;
-    int32_t FOffsetY = 0;
-    int32_t FSrcX = 0;
-    int32_t FSrcY = 0;
-    int32_t FSrcWidth = 0;
-    int32_t FSrcHeight = 0;
-    int32_t FDestWidth = 0;
-    int32_t FDestHeight = 0;
-    int32_t FLockPaint = 0;
-    bool FNeedRender = true;
-    bool FFullRepaint = true;
+    // The named parts.
+    TPxViewOptions FOptions;
+    TPxViewState FView;
+    TPxViewLayout FLayout;
+    TPxViewTables FTables;
+    TPxViewPaintCache FPaint;
+
     bool FUpdateNoPaint = false;
-    int32_t FLastImageWidth = 0;
-    int32_t FLastImageHeight = 0;
-    double FHScrollUnit = 1.0;
-    double FVScrollUnit = 1.0;
-    bool FHScrollShown = false;
-    bool FVScrollShown = false;
-    int32_t FFilterDelay = 0;
-    int32_t FOutlineDelay = 0;
-    TColor FGradientEndColor = TColor(0xFF0000);
-    int32_t FChessboardSize = 16;
-    TBrushStyle FChessboardBrushStyle = bsSolid;
-    bool FDisplayGrid = false;
-    bool FScrollBarsAlwaysVisible = false;
     TTimer* FDelayTimer = nullptr; // owned as a component, made on first use
     uint32_t FDelayInterval = 210;
-
-    // Published state.
-    bool FDoubleBuffer = true;
-    TResampleFilter FZoomFilter = rfNone;
-    TScrollStyle FScrollBars = ssBoth;
-    bool FCenter = true;
-    bool FAutoFit = false;
-    bool FAutoStretch = false;
-    bool FAutoShrink = false;
-    TPxBackgroundStyle FBackgroundStyle = pxbsSolid;
-    bool FDelayZoomFilter = false;
-    bool FEnableAlphaChannel = false;
     std::unique_ptr<TPxScrollBarParams> FHScrollBarParams;
     std::unique_ptr<TPxScrollBarParams> FVScrollBarParams;
     std::unique_ptr<TPxMouseWheelParams> FMouseWheelParams;
@@ -382,16 +465,5 @@ private:
     TNotifyEvent FOnPaint;
     TPxZoomEvent FOnZoomIn;
     TPxZoomEvent FOnZoomOut;
-
-    // The coordinate lookup tables: screen to picture indexed by zoomed pixel, picture to screen
-    // indexed by picture pixel; windows that follow the scroll position; the key of the last build.
-    std::vector<int32_t> FScrToBmpX, FScrToBmpY, FBmpToScrX, FBmpToScrY;
-    TLutWindow FScrToBmpXWin, FScrToBmpYWin, FBmpToScrXWin, FBmpToScrYWin;
-    double FLutZoom = -1.0;
-    int32_t FLutDestWidth = -1, FLutDestHeight = -1, FLutBitmapWidth = -1, FLutBitmapHeight = -1;
-
-    // The back buffer and its row addresses (none in design mode).
-    std::unique_ptr<TBitmap> FBackBuffer;
-    std::vector<uint8_t*> FBackRows;
     Pxutils::HDRAWDIB FDrawDib = nullptr;
 };

@@ -7,20 +7,20 @@
 #include <algorithm>
 
 void TPxImageView::SetScrollBars(TScrollStyle Value) {
-    if (FScrollBars == Value) return;
-    FScrollBars = Value;
+    if (FOptions.ScrollBars == Value) return;
+    FOptions.ScrollBars = Value;
     if (Value != ssVertical && Value != ssBoth) HideVertScrollBar();
     if (Value != ssHorizontal && Value != ssBoth) HideHorizScrollBar();
     Update();
 }
 
 void TPxImageView::HideHorizScrollBar() {
-    FHScrollShown = false;
+    FLayout.HScrollShown = false;
     if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
 }
 
 void TPxImageView::HideVertScrollBar() {
-    FVScrollShown = false;
+    FLayout.VScrollShown = false;
     if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
 }
 
@@ -32,9 +32,9 @@ bool TPxImageView::RequiresScrollBars() {
 
 void TPxImageView::ScrollMessage(TWMScroll& Message, bool Vertical) {
     const TPxScrollBarParams& p = Vertical ? *FVScrollBarParams : *FHScrollBarParams;
-    const int32_t current = Vertical ? FViewY : FViewX;
+    const int32_t current = Vertical ? FView.ViewY : FView.ViewX;
     const int32_t client = Vertical ? GetClientHeight() : GetClientWidth();
-    const int32_t step = std::max(int32_t(System::Trunc(FZoom / 100)), 1);
+    const int32_t step = std::max(int32_t(System::Trunc(FView.Zoom / 100)), 1);
     const int32_t line = p.LineStep == -1 ? step : step * p.LineStep;
     const int32_t page = p.PageStep == -1 ? client : step * p.PageStep;
     int32_t target = current;
@@ -56,7 +56,8 @@ void TPxImageView::ScrollMessage(TWMScroll& Message, bool Vertical) {
         [[fallthrough]];
     case SB_THUMBPOSITION:
         // The message carries a 16-bit position; the bar's range is 0 .. 65535 units.
-        target = int32_t(System::Trunc(uint16_t(Message.Pos()) * (Vertical ? FVScrollUnit : FHScrollUnit)));
+        target = int32_t(
+            System::Trunc(uint16_t(Message.Pos()) * (Vertical ? FLayout.VScrollUnit : FLayout.HScrollUnit)));
         break;
     case SB_TOP:
         target = 0;
@@ -97,18 +98,20 @@ void TPxImageView::WMMouseWheel(TWMMouseWheel& Message) {
     Message.Message.Result = 1;
     if (p.Action == pxmwVScroll) {
         if (p.Variation == pxmwAbsolute)
-            SetViewY(FViewY + direction * p.Value * std::max(int32_t(System::Trunc(FZoom / 100)), 1));
+            SetViewY(FView.ViewY +
+                     direction * p.Value * std::max(int32_t(System::Trunc(FView.Zoom / 100)), 1));
         else
-            SetViewY(FViewY +
+            SetViewY(FView.ViewY +
                      direction *
                          std::max(int32_t(System::Round(GetClientHeight() * double(p.Value) / 100)), 1));
         return;
     }
-    double zoom = p.Variation == pxmwAbsolute
-                      ? FZoom + direction * p.Value
-                      : FZoom + direction * std::max<int64_t>(System::Round(p.Value * FZoom / 100), 1);
-    if (zoom > FZoom && FOnZoomIn) FOnZoomIn(this, zoom);
-    if (zoom < FZoom && FOnZoomOut) FOnZoomOut(this, zoom);
+    double zoom =
+        p.Variation == pxmwAbsolute
+            ? FView.Zoom + direction * p.Value
+            : FView.Zoom + direction * std::max<int64_t>(System::Round(p.Value * FView.Zoom / 100), 1);
+    if (zoom > FView.Zoom && FOnZoomIn) FOnZoomIn(this, zoom);
+    if (zoom < FView.Zoom && FOnZoomOut) FOnZoomOut(this, zoom);
     if (p.ZoomPosition == pxmwCenter) {
         SetZoom(zoom);
     } else {
@@ -161,10 +164,10 @@ uint32_t TPxImageView::GetDelayTimer() const {
 }
 
 void TPxImageView::DelayTimerTick(TObject*) {
-    if (FOutlineDelay > 0) --FOutlineDelay;
-    if (FFilterDelay > 0) {
+    if (FView.OutlineDelay > 0) --FView.OutlineDelay;
+    if (FView.FilterDelay > 0) {
         // The picture is rendered once more, now with the filter.
-        if (--FFilterDelay == 0) Update();
+        if (--FView.FilterDelay == 0) Update();
     }
-    if (FOutlineDelay == 0 && FFilterDelay == 0) FDelayTimer->SetEnabled(false);
+    if (FView.OutlineDelay == 0 && FView.FilterDelay == 0) FDelayTimer->SetEnabled(false);
 }

@@ -1,9 +1,11 @@
 // The single-image display control: painting. Paint copies from the 24-bit back buffer; PaintToEx
 // renders the back buffer (or any 24-bit bitmap) from the layers over the background at the view's
-// geometry, then the pixel grid.
+// geometry, then the pixel grid. Both bring the layout up to date first and then only read it.
 #include "imaging/views/pximageview.h"
 
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/libraries.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/winbase.h"
 
 #include <algorithm>
@@ -88,49 +90,47 @@ void TPxImageView::WMEraseBkgnd(TMessage& Message) {
 }
 
 void TPxImageView::Paint() {
-    try {
-        if (!HasParentWindow() || !HandleAllocated() || GetClientWidth() <= 0 || GetClientHeight() <= 0)
-            return;
-        if (Designing()) {
-            DrawBackground(GetCanvas(), GetWidth(), GetHeight(), TRect{});
-            return;
-        }
-        if (FLockPaint == 0) {
-            TRect r;
-            if (FFullRepaint) {
-                r = TRect{0, 0, GetClientWidth(), GetClientHeight()};
-            } else {
-                r = GetCanvas()->GetClipRect();
-                if (r.Right == 0 || r.Bottom == 0) {
-                    r.Right = GetClientWidth();
-                    r.Bottom = GetClientHeight();
-                }
-            }
-            PaintRect(r);
-        }
-        FFullRepaint = false;
-        if (FOnPaint) FOnPaint(this);
-    } catch (const std::exception&) {
-        // A failed paint leaves the old picture on the screen.
+    if (!HasParentWindow() || !HandleAllocated() || GetClientWidth() <= 0 || GetClientHeight() <= 0) return;
+    if (Designing()) {
+        DrawBackground(GetCanvas(), GetWidth(), GetHeight(), TRect{});
+        return;
     }
+    if (FView.LockPaint == 0) {
+        // What is rendered now shows the current layout.
+        if (FPaint.NeedRender) EnsureLayout();
+        TRect r;
+        if (FPaint.FullRepaint) {
+            r = TRect{0, 0, GetClientWidth(), GetClientHeight()};
+        } else {
+            r = GetCanvas()->GetClipRect();
+            if (r.Right == 0 || r.Bottom == 0) {
+                r.Right = GetClientWidth();
+                r.Bottom = GetClientHeight();
+            }
+        }
+        PaintRect(r);
+    }
+    FPaint.FullRepaint = false;
+    if (FOnPaint) FOnPaint(this);
 }
 
 void TPxImageView::ResizeBackBuffer() {
-    FBackBuffer->SetSize(GetClientWidth(), GetClientHeight());
-    FBackRows.resize(size_t(std::max(FBackBuffer->GetHeight(), 0)));
-    for (int32_t y = 0; y < FBackBuffer->GetHeight(); ++y)
-        FBackRows[size_t(y)] = static_cast<uint8_t*>(FBackBuffer->ScanLine(y));
-    FNeedRender = true;
+    FPaint.BackBuffer->SetSize(GetClientWidth(), GetClientHeight());
+    FPaint.Rows.resize(size_t(std::max(FPaint.BackBuffer->GetHeight(), 0)));
+    for (int32_t y = 0; y < FPaint.BackBuffer->GetHeight(); ++y)
+        FPaint.Rows[size_t(y)] = static_cast<uint8_t*>(FPaint.BackBuffer->ScanLine(y));
+    FPaint.NeedRender = true;
 }
 
 void TPxImageView::PaintRect(const TRect& R) {
-    if (!HasParentWindow() || !FBackBuffer) return;
-    if (FBackBuffer->GetWidth() != GetClientWidth() || FBackBuffer->GetHeight() != GetClientHeight())
+    if (!HasParentWindow() || !FPaint.BackBuffer) return;
+    if (FPaint.BackBuffer->GetWidth() != GetClientWidth() ||
+        FPaint.BackBuffer->GetHeight() != GetClientHeight())
         ResizeBackBuffer();
-    if (FNeedRender) {
+    if (FPaint.NeedRender) {
         const TRect r = R;
-        PaintToEx(FBackBuffer.get(), &FBackRows, &r);
-        FNeedRender = false;
+        PaintToEx(FPaint.BackBuffer.get(), &FPaint.Rows, &r);
+        FPaint.NeedRender = false;
     }
     CopyToScreen(R);
 }
@@ -138,7 +138,7 @@ void TPxImageView::PaintRect(const TRect& R) {
 void TPxImageView::CopyToScreen(const TRect& R) {
     const int32_t cw = GetClientWidth(), ch = GetClientHeight();
     const int32_t w = std::min(R.Width(), cw), h = std::min(R.Height(), ch);
-    if (w <= 0 || h <= 0 || FBackBuffer->GetHeight() <= 0) return;
+    if (w <= 0 || h <= 0 || FPaint.BackBuffer->GetHeight() <= 0) return;
     HDC dc = GetCanvas()->GetHandle();
     if (gSystemColors <= 8) {
         // Palette screens: through the DIB drawing, which maps the colours.
@@ -147,15 +147,15 @@ void TPxImageView::CopyToScreen(const TRect& R) {
         header.biHeight = ch;
         header.biBitCount = 24;
         Pxutils::PxDrawDibDraw(FDrawDib, dc, R.Left, R.Top, w, h, &header,
-                               FBackBuffer->ScanLine(FBackBuffer->GetHeight() - 1), R.Left, ch - R.Top - h, w,
-                               h, 0);
+                               FPaint.BackBuffer->ScanLine(FPaint.BackBuffer->GetHeight() - 1), R.Left,
+                               ch - R.Top - h, w, h, 0);
     } else if (gSystemColors > 23) {
-        Windows::BitBlt(dc, R.Left, R.Top, w, h, FBackBuffer->GetCanvas()->GetHandle(), R.Left, R.Top,
+        Windows::BitBlt(dc, R.Left, R.Top, w, h, FPaint.BackBuffer->GetCanvas()->GetHandle(), R.Left, R.Top,
                         SRCCOPY);
     } else {
         Windows::SetStretchBltMode(dc, HALFTONE);
-        Windows::StretchBlt(dc, R.Left, R.Top, w, h, FBackBuffer->GetCanvas()->GetHandle(), R.Left, R.Top, w,
-                            h, SRCCOPY);
+        Windows::StretchBlt(dc, R.Left, R.Top, w, h, FPaint.BackBuffer->GetCanvas()->GetHandle(), R.Left,
+                            R.Top, w, h, SRCCOPY);
     }
 }
 
@@ -163,7 +163,7 @@ void TPxImageView::CopyToScreen(const TRect& R) {
 // Rendering
 
 TPxRenderTables TPxImageView::TablesFor(TBitmap* Target, const std::vector<uint8_t*>* Rows,
-                                        TPxBitmap* Layer) {
+                                        TPxBitmap* Layer) const {
     // The renderer is handed the view's own screen-to-picture tables, so the picture lands exactly
     // where the coordinate conversion (and the grid) puts it.
     TPxRenderTables t;
@@ -172,8 +172,9 @@ TPxRenderTables TPxImageView::TablesFor(TBitmap* Target, const std::vector<uint8
     t.TargetBits = Target->ScanLine(0);
     t.TargetWidth = tw;
     t.TargetHeight = th;
-    t.Geometry = {FOffsetX, FOffsetY,  FDestWidth, FDestHeight,       FSrcX,
-                  FSrcY,    FSrcWidth, FSrcHeight, Layer->GetWidth(), Layer->GetHeight()};
+    t.Geometry = {FLayout.OffsetX,   FLayout.OffsetY,   FLayout.DestWidth, FLayout.DestHeight,
+                  FLayout.SrcX,      FLayout.SrcY,      FLayout.SrcWidth,  FLayout.SrcHeight,
+                  Layer->GetWidth(), Layer->GetHeight()};
     if (Rows != nullptr && int32_t(Rows->size()) == th) {
         t.Rows = *Rows;
     } else {
@@ -182,7 +183,7 @@ TPxRenderTables TPxImageView::TablesFor(TBitmap* Target, const std::vector<uint8
             t.Rows[size_t(y)] = static_cast<uint8_t*>(Target->ScanLine(y));
     }
     auto fill = [](std::vector<int32_t>& table, int32_t& first, int32_t offset, int32_t dest, int32_t limit,
-                   const TLutWindow& window, double scale, int32_t src, int32_t size) {
+                   const TPxLutWindow& window, double scale, int32_t src, int32_t size) {
         first = std::max(offset, 0);
         const int32_t last = std::min(offset + dest - 1, limit - 1);
         table.clear();
@@ -192,15 +193,22 @@ TPxRenderTables TPxImageView::TablesFor(TBitmap* Target, const std::vector<uint8
             table.push_back(std::clamp(v, 0, std::max(size - 1, 0)));
         }
     };
-    fill(t.XTable, t.XFirst, FOffsetX, FDestWidth, tw, FScrToBmpXWin, F100DZoom, FSrcX, Layer->GetWidth());
-    fill(t.YTable, t.YFirst, FOffsetY, FDestHeight, th, FScrToBmpYWin, F100DZoom, FSrcY, Layer->GetHeight());
+    fill(t.XTable, t.XFirst, FLayout.OffsetX, FLayout.DestWidth, tw, FTables.ScrToBmpXWin, FView.D100Zoom,
+         FLayout.SrcX, Layer->GetWidth());
+    fill(t.YTable, t.YFirst, FLayout.OffsetY, FLayout.DestHeight, th, FTables.ScrToBmpYWin, FView.D100Zoom,
+         FLayout.SrcY, Layer->GetHeight());
     return t;
 }
 
 void TPxImageView::PaintToEx(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows, const TRect* Rect) {
     if (ABitmap == nullptr) return;
-    LayersSync();
-    CalcPaintCoef();
+    EnsureLayout();
+    Render(ABitmap, Rows, Rect);
+}
+
+void TPxImageView::Render(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows, const TRect* Rect) const {
+    const TPxViewOptions& o = FOptions;
+    const TPxViewLayout& l = FLayout;
     if (Designing() || FImage->GetWidth() == 0 || FImage->GetHeight() == 0) return;
     if (FImage->GetHasAlphaChannel()) {
         TPxBitmap* alpha = FImage->GetAlphaChannel();
@@ -209,21 +217,21 @@ void TPxImageView::PaintToEx(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows
     ABitmap->SetPixelFormat(pf24bit);
     bool first = true;
     for (const auto& layer : FLayers) {
-        if (!layer->Visible || FDestWidth == 0 || FDestHeight == 0) continue;
+        if (!layer->Visible || l.DestWidth == 0 || l.DestHeight == 0) continue;
         TPxBitmap* b = layer->Bitmap;
         if (first) {
             // An opaque first layer over the whole target leaves no background to show.
             const bool opaque =
-                !FEnableAlphaChannel || !b->GetHasAlphaChannel() || b->GetAlphaChannel()->GetFull();
-            const bool covers = FOffsetX <= 0 && FOffsetY <= 0 && ABitmap->GetWidth() <= FDestWidth &&
-                                ABitmap->GetHeight() <= FDestHeight && opaque && layer->Transparency >= 255;
+                !o.EnableAlphaChannel || !b->GetHasAlphaChannel() || b->GetAlphaChannel()->GetFull();
+            const bool covers = l.OffsetX <= 0 && l.OffsetY <= 0 && ABitmap->GetWidth() <= l.DestWidth &&
+                                ABitmap->GetHeight() <= l.DestHeight && opaque && layer->Transparency >= 255;
             if (!covers) PaintBackground(ABitmap, Rect);
         }
-        const TResampleFilter filter = FFilterDelay > 0 || FZoom == 100 ? rfNone : FZoomFilter;
+        const TResampleFilter filter = FView.FilterDelay > 0 || FView.Zoom == 100 ? rfNone : o.ZoomFilter;
         TPxRenderTables tables = TablesFor(ABitmap, Rows, b);
-        b->RenderToTBitmap(ABitmap, &tables, Rect, FOffsetX, FOffsetY, FDestWidth, FDestHeight, FSrcX, FSrcY,
-                           FSrcWidth, FSrcHeight, FEnableAlphaChannel, FBackgroundStyle == pxbsSolid && first,
-                           layer->Transparency, filter, true);
+        b->RenderToTBitmap(ABitmap, &tables, Rect, l.OffsetX, l.OffsetY, l.DestWidth, l.DestHeight, l.SrcX,
+                           l.SrcY, l.SrcWidth, l.SrcHeight, o.EnableAlphaChannel,
+                           o.BackgroundStyle == pxbsSolid && first, layer->Transparency, filter, true);
         first = false;
     }
     if (first) PaintBackground(ABitmap, Rect);
@@ -231,20 +239,23 @@ void TPxImageView::PaintToEx(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows
     PaintGrid(ABitmap);
 }
 
-void TPxImageView::PaintBackground(TBitmap* Target, const TRect* Rect) {
+void TPxImageView::PaintBackground(TBitmap* Target, const TRect* Rect) const {
     TCanvas* canvas = Target->GetCanvas();
     HDC dc = canvas->GetHandle();
     if (Rect != nullptr) {
-        HRGN clip = Windows::CreateRectRgn(Rect->Left, Rect->Top, Rect->Right + 1, Rect->Bottom + 1);
-        Windows::SelectClipRgn(dc, clip);
-        Windows::DeleteObject(clip);
+        const TGdiObject<HRGN> clip(
+            Windows::CreateRectRgn(Rect->Left, Rect->Top, Rect->Right + 1, Rect->Bottom + 1));
+        Windows::SelectClipRgn(dc, clip.Get());
     }
+    const TScopeExit unclip([&] {
+        if (Rect != nullptr) Windows::SelectClipRgn(dc, nullptr);
+    });
+    const TPxViewLayout& l = FLayout;
     DrawBackground(canvas, Target->GetWidth(), Target->GetHeight(),
-                   TRect{FOffsetX, FOffsetY, FOffsetX + FDestWidth, FOffsetY + FDestHeight});
-    if (Rect != nullptr) Windows::SelectClipRgn(dc, nullptr);
+                   TRect{l.OffsetX, l.OffsetY, l.OffsetX + l.DestWidth, l.OffsetY + l.DestHeight});
 }
 
-void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height, const TRect& Image) {
+void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height, const TRect& Image) const {
     TBrush* brush = Canvas->GetBrush();
     const TRect area{0, 0, Width, Height};
     auto fill = [&](TColor Color, TBrushStyle Style) {
@@ -252,7 +263,7 @@ void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height
         brush->SetStyle(Style);
         Canvas->FillRect(area);
     };
-    TPxBackgroundStyle style = FBackgroundStyle;
+    TPxBackgroundStyle style = FOptions.BackgroundStyle;
     if (Designing() && (style == pxbsCropped || style == pxbsCropShadow)) style = pxbsSolid;
     switch (style) {
     case pxbsSolid:
@@ -270,8 +281,8 @@ void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height
         break;
     }
     case pxbsChessboard: {
-        brush->SetStyle(FChessboardBrushStyle);
-        const int32_t box = std::max(FChessboardSize, 1);
+        brush->SetStyle(FOptions.ChessboardBrushStyle);
+        const int32_t box = std::max(FOptions.ChessboardSize, 1);
         const TColor colours[2] = {Complement(GetBackground()), GetBackground()};
         int32_t rowStart = 0;
         for (int32_t y = 0; y < Height; y += box, rowStart ^= 1) {
@@ -313,36 +324,36 @@ void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height
         }
         break;
     case pxbsGradient:
-        PxDrawGradient(area, Canvas->GetHandle(), GetBackground(), true, FGradientEndColor);
+        PxDrawGradient(area, Canvas->GetHandle(), GetBackground(), true, FOptions.GradientEndColor);
         break;
     }
 }
 
-void TPxImageView::PaintSelection(TBitmap*) {
+void TPxImageView::PaintSelection(TBitmap*) const {
     // The view holds no visible selection yet: nothing lies over the picture.
 }
 
-void TPxImageView::PaintGrid(TBitmap* Target) {
-    if (!FDisplayGrid || FZoom < 400) return;
+void TPxImageView::PaintGrid(TBitmap* Target) const {
+    if (!FOptions.DisplayGrid || FView.Zoom < 400) return;
     TCanvas* canvas = Target->GetCanvas();
     TPen* pen = canvas->GetPen();
-    const TPenMode oldMode = pen->GetMode();
+    const TScopeExit restoreMode([pen, oldMode = pen->GetMode()] { pen->SetMode(oldMode); });
     pen->SetMode(pmNot);
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
-    const int32_t x0 = XBmp2Scr(FSrcX), x1 = XBmp2Scr(FSrcX + FSrcWidth);
-    const int32_t y0 = YBmp2Scr(FSrcY), y1 = YBmp2Scr(FSrcY + FSrcHeight);
-    for (int32_t r = FSrcY; r <= FSrcY + FSrcHeight; ++r) {
-        const int32_t y = YBmp2Scr(r);
+    const TPxViewLayout& l = FLayout;
+    const int32_t x0 = BmpToScr(l.SrcX, false), x1 = BmpToScr(l.SrcX + l.SrcWidth, false);
+    const int32_t y0 = BmpToScr(l.SrcY, true), y1 = BmpToScr(l.SrcY + l.SrcHeight, true);
+    for (int32_t r = l.SrcY; r <= l.SrcY + l.SrcHeight; ++r) {
+        const int32_t y = BmpToScr(r, true);
         canvas->MoveTo(x0, y);
         canvas->LineTo(x1, y);
     }
-    for (int32_t c = FSrcX; c <= FSrcX + FSrcWidth; ++c) {
-        const int32_t x = XBmp2Scr(c);
+    for (int32_t c = l.SrcX; c <= l.SrcX + l.SrcWidth; ++c) {
+        const int32_t x = BmpToScr(c, false);
         canvas->MoveTo(x, y0);
         canvas->LineTo(x, y1);
     }
-    pen->SetMode(oldMode);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -379,27 +390,27 @@ void TPxImageView::DrawTo(TCanvas* Canvas) {
         if (Canvas == nullptr || FImage->GetLocation() == pxFile || FImage->GetRowLen() == 0) return;
         const int32_t iw = FImage->GetWidth(), ih = FImage->GetHeight();
         int32_t sx = 0, sw = 0, sy = 0, sh = 0;
-        if (FZoomedWidth != 0) {
-            sx = int32_t(System::Round(double(FViewX) * iw / FZoomedWidth));
-            sw = int32_t(System::Round(double(FVisibleWidth) * iw / FZoomedWidth));
+        if (FLayout.ZoomedWidth != 0) {
+            sx = int32_t(System::Round(double(FView.ViewX) * iw / FLayout.ZoomedWidth));
+            sw = int32_t(System::Round(double(FLayout.VisibleWidth) * iw / FLayout.ZoomedWidth));
         }
-        if (FZoomedHeight != 0) {
-            sy = int32_t(System::Round(double(FViewY) * ih / FZoomedHeight));
-            sh = int32_t(System::Round(double(FVisibleHeight) * ih / FZoomedHeight));
+        if (FLayout.ZoomedHeight != 0) {
+            sy = int32_t(System::Round(double(FView.ViewY) * ih / FLayout.ZoomedHeight));
+            sh = int32_t(System::Round(double(FLayout.VisibleHeight) * ih / FLayout.ZoomedHeight));
         }
         sw = std::min(sw, iw - sx);
         sh = std::min(sh, ih - sy);
-        if (sw <= 0 || sh <= 0 || FVisibleWidth <= 0 || FVisibleHeight <= 0) return;
+        if (sw <= 0 || sh <= 0 || FLayout.VisibleWidth <= 0 || FLayout.VisibleHeight <= 0) return;
         TPxBitmap part;
-        const bool filtered = FZoomFilter != rfNone && FZoom != 100;
+        const bool filtered = FOptions.ZoomFilter != rfNone && FView.Zoom != 100;
         if (filtered) {
             // Resampled with the filter to the visible size, then drawn 1:1.
-            part.Allocate(FVisibleWidth, FVisibleHeight, px24RGB);
-            FImage->StretchRectTo(&part, 0, 0, FVisibleWidth, FVisibleHeight, sx, sy, sw, sh, FZoomFilter,
-                                  255);
+            part.Allocate(FLayout.VisibleWidth, FLayout.VisibleHeight, px24RGB);
+            FImage->StretchRectTo(&part, 0, 0, FLayout.VisibleWidth, FLayout.VisibleHeight, sx, sy, sw, sh,
+                                  FOptions.ZoomFilter, 255);
             part.RemoveAlphaChannel();
-            sw = FVisibleWidth;
-            sh = FVisibleHeight;
+            sw = FLayout.VisibleWidth;
+            sh = FLayout.VisibleHeight;
         } else {
             part.Allocate(sw, sh, FImage->GetPixelFormat() == px1g ? px1g : px24RGB);
             if (FImage->GetPixelFormat() == px1g || FImage->GetPixelFormat() == px24RGB) {
@@ -410,8 +421,8 @@ void TPxImageView::DrawTo(TCanvas* Canvas) {
             }
         }
         TDib dib = DibOf(part);
-        Pxutils::PxDrawDibDraw(FDrawDib, Canvas->GetHandle(), 0, 0, FVisibleWidth, FVisibleHeight,
-                               &dib.Info.Header, dib.Bits.data(), 0, 0, sw, sh, 0);
+        Pxutils::PxDrawDibDraw(FDrawDib, Canvas->GetHandle(), 0, 0, FLayout.VisibleWidth,
+                               FLayout.VisibleHeight, &dib.Info.Header, dib.Bits.data(), 0, 0, sw, sh, 0);
     } catch (const std::exception& e) {
         Windows::OutputDebugString(("[DrawTo] " + AnsiString(e.what()) + "\r\n").c_str());
     }

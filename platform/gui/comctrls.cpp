@@ -565,7 +565,8 @@ const TClassInfo& TTrackBar::ClassTypeInfo() {
                                   KELVOR_PROPERTY(TTrackBar, Position).SetDefault(0),
                                   KELVOR_PROPERTY(TTrackBar, ThumbLength).SetDefault(20),
                                   KELVOR_PROPERTY(TTrackBar, TickMarks).SetDefault(tmBottomRight),
-                                  KELVOR_PROPERTY(TTrackBar, TickStyle).SetDefault(tsAuto)},
+                                  KELVOR_PROPERTY(TTrackBar, TickStyle).SetDefault(tsAuto),
+                                  KELVOR_PROPERTY(TTrackBar, TabStop).SetDefault(1)},
                                  TypInfo::ComponentFactory<TTrackBar>());
     return info;
 }

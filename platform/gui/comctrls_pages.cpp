@@ -434,15 +434,20 @@ void TPageControl::CMExit(TMessage& Message) {
 // ---------------------------------------------------------------------------------------------------
 
 const TClassInfo& TTabSheet::ClassTypeInfo() {
-    static const TClassInfo info("TTabSheet", &TWinControl::ClassTypeInfo(),
-                                 {TypInfo::CustomProperty<TTabSheet, AnsiString>(
-                                      "Caption", [](TTabSheet* O) { return O->GetCaption(); },
-                                      [](TTabSheet* O, AnsiString V) { O->SetCaption(V); }),
-                                  KELVOR_PROPERTY(TTabSheet, ImageIndex).SetDefault(-1),
-                                  KELVOR_PROPERTY(TTabSheet, PageControl).SetStored(false),
-                                  KELVOR_PROPERTY(TTabSheet, PageIndex).SetStored(false),
-                                  KELVOR_PROPERTY(TTabSheet, TabVisible).SetDefault(1)},
-                                 TypInfo::ComponentFactory<TTabSheet>());
+    static const TClassInfo info(
+        "TTabSheet", &TWinControl::ClassTypeInfo(),
+        {TypInfo::CustomProperty<TTabSheet, AnsiString>(
+             "Caption", [](TTabSheet* O) { return O->GetCaption(); },
+             [](TTabSheet* O, AnsiString V) { O->SetCaption(V); }),
+         KELVOR_PROPERTY(TTabSheet, ImageIndex).SetDefault(-1),
+         KELVOR_PROPERTY(TTabSheet, PageControl).SetStored(false),
+         KELVOR_PROPERTY(TTabSheet, PageIndex).SetStored(false),
+         KELVOR_PROPERTY(TTabSheet, TabVisible).SetDefault(1),
+         KELVOR_PROPERTY(TTabSheet, Align).SetDefault(alClient),
+         KELVOR_PROPERTY(TTabSheet, Anchors)
+             .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop, akRight, akBottom}.ToBits())),
+         KELVOR_PROPERTY(TTabSheet, Visible).SetDefault(0)},
+        TypInfo::ComponentFactory<TTabSheet>());
     return info;
 }
 
@@ -451,7 +456,8 @@ const TClassInfo& TPageControl::ClassTypeInfo() {
                                  {KELVOR_PROPERTY(TPageControl, ActivePage),
                                   KELVOR_PROPERTY(TPageControl, Style).SetDefault(tsTabs),
                                   KELVOR_PROPERTY(TPageControl, TabHeight).SetDefault(0),
-                                  KELVOR_PROPERTY(TPageControl, TabWidth).SetDefault(0)},
+                                  KELVOR_PROPERTY(TPageControl, TabWidth).SetDefault(0),
+                                  KELVOR_PROPERTY(TPageControl, TabStop).SetDefault(1)},
                                  TypInfo::ComponentFactory<TPageControl>());
     return info;
 }

@@ -292,7 +292,11 @@ const TClassInfo& TStatusBar::ClassTypeInfo() {
     static const TClassInfo info(
         "TStatusBar", &TCustomControl::ClassTypeInfo(),
         {KELVOR_PROPERTY(TStatusBar, Panels), KELVOR_PROPERTY(TStatusBar, SimplePanel).SetDefault(0),
-         KELVOR_PROPERTY(TStatusBar, SimpleText), KELVOR_PROPERTY(TStatusBar, SizeGrip).SetDefault(1)},
+         KELVOR_PROPERTY(TStatusBar, SimpleText), KELVOR_PROPERTY(TStatusBar, SizeGrip).SetDefault(1),
+         KELVOR_PROPERTY(TStatusBar, ParentColor).SetDefault(0),
+         KELVOR_PROPERTY(TStatusBar, Align).SetDefault(alBottom),
+         KELVOR_PROPERTY(TStatusBar, Anchors)
+             .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akRight, akBottom}.ToBits()))},
         TypInfo::ComponentFactory<TStatusBar>());
     return info;
 }

@@ -487,7 +487,8 @@ const TClassInfo& TPanel::ClassTypeInfo() {
                                   TypInfo::CustomProperty<TPanel, AnsiString>(
                                       "Caption", [](TPanel* O) { return O->GetCaption(); },
                                       [](TPanel* O, AnsiString V) { O->SetCaption(V); }),
-                                  KELVOR_PROPERTY(TPanel, FullRepaint).SetDefault(1)},
+                                  KELVOR_PROPERTY(TPanel, FullRepaint).SetDefault(1),
+                                  KELVOR_PROPERTY(TPanel, ParentColor).SetDefault(0)},
                                  TypInfo::ComponentFactory<TPanel>());
     return info;
 }
@@ -501,12 +502,17 @@ const TClassInfo& TBevel::ClassTypeInfo() {
 }
 
 const TClassInfo& TSplitter::ClassTypeInfo() {
-    static const TClassInfo info("TSplitter", &TGraphicControl::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TSplitter, AutoSnap).SetDefault(1),
-                                  KELVOR_PROPERTY(TSplitter, Beveled).SetDefault(0),
-                                  KELVOR_PROPERTY(TSplitter, MinSize).SetDefault(30),
-                                  KELVOR_PROPERTY(TSplitter, ResizeStyle).SetDefault(rsPattern)},
-                                 TypInfo::ComponentFactory<TSplitter>());
+    static const TClassInfo info(
+        "TSplitter", &TGraphicControl::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TSplitter, AutoSnap).SetDefault(1),
+         KELVOR_PROPERTY(TSplitter, Beveled).SetDefault(0),
+         KELVOR_PROPERTY(TSplitter, MinSize).SetDefault(30),
+         KELVOR_PROPERTY(TSplitter, ResizeStyle).SetDefault(rsPattern),
+         KELVOR_PROPERTY(TSplitter, Align).SetDefault(alLeft),
+         KELVOR_PROPERTY(TSplitter, Anchors)
+             .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop, akBottom}.ToBits())),
+         KELVOR_PROPERTY(TSplitter, Cursor).SetDefault(crHSplit)},
+        TypInfo::ComponentFactory<TSplitter>());
     return info;
 }
 

@@ -39,6 +39,41 @@ private:
     HDC FDC;
 };
 
+// A window's device context got otherwise (GetDCEx, or GetWindowDC as its fallback), given back with
+// ReleaseDC at the end of the scope.
+class TReleaseDC {
+public:
+    TReleaseDC(HWND Wnd, HDC DC) : FWnd(Wnd), FDC(DC) {}
+    ~TReleaseDC() {
+        if (FDC != nullptr) Windows::ReleaseDC(FWnd, FDC);
+    }
+    TReleaseDC(const TReleaseDC&) = delete;
+    TReleaseDC& operator=(const TReleaseDC&) = delete;
+    HDC Get() const { return FDC; }
+
+private:
+    HWND FWnd;
+    HDC FDC;
+};
+
+// A window's paint (BeginPaint: the invalid area, validated), ended at the end of the scope (EndPaint).
+class TPaintDC {
+public:
+    explicit TPaintDC(HWND Wnd) : FWnd(Wnd) { FDC = Windows::BeginPaint(Wnd, FPaint); }
+    ~TPaintDC() { Windows::EndPaint(FWnd, FPaint); }
+    TPaintDC(const TPaintDC&) = delete;
+    TPaintDC& operator=(const TPaintDC&) = delete;
+    HDC Get() const { return FDC; }
+    // The area to paint.
+    const TRect& Area() const { return FPaint.rcPaint; }
+    const PAINTSTRUCT& Paint() const { return FPaint; }
+
+private:
+    HWND FWnd;
+    PAINTSTRUCT FPaint{};
+    HDC FDC = nullptr;
+};
+
 // A memory device context (CreateCompatibleDC), deleted at the end of the scope.
 class TMemoryDC {
 public:

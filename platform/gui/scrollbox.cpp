@@ -381,13 +381,17 @@ void TScrollBox::CMCtl3DChanged(TMessage& Message) {
 // ---------------------------------------------------------------------------------------------------
 
 const TClassInfo& TControlScrollBar::ClassTypeInfo() {
-    static const TClassInfo info("TControlScrollBar", &TPersistent::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TControlScrollBar, Margin).SetDefault(0),
-                                  KELVOR_PROPERTY(TControlScrollBar, Increment).SetDefault(8),
-                                  KELVOR_PROPERTY(TControlScrollBar, Range).SetDefault(0),
-                                  KELVOR_PROPERTY(TControlScrollBar, Position).SetDefault(0),
-                                  KELVOR_PROPERTY(TControlScrollBar, Tracking).SetDefault(0),
-                                  KELVOR_PROPERTY(TControlScrollBar, Visible).SetDefault(1)});
+    static const TClassInfo info(
+        "TControlScrollBar", &TPersistent::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TControlScrollBar, Margin).SetDefault(0),
+         KELVOR_PROPERTY(TControlScrollBar, Increment).SetDefault(8),
+         // With AutoScroll the range follows the controls; a range read back would switch AutoScroll off.
+         KELVOR_PROPERTY(TControlScrollBar, Range).SetDefault(0).SetStoredIf([](TObject* O) {
+             return !static_cast<TControlScrollBar*>(O)->FControl->GetAutoScroll();
+         }),
+         KELVOR_PROPERTY(TControlScrollBar, Position).SetDefault(0),
+         KELVOR_PROPERTY(TControlScrollBar, Tracking).SetDefault(0),
+         KELVOR_PROPERTY(TControlScrollBar, Visible).SetDefault(1)});
     return info;
 }
 

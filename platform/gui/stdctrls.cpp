@@ -625,7 +625,8 @@ const TClassInfo& TEdit::ClassTypeInfo() {
          KELVOR_PROPERTY(TEdit, CharCase).SetDefault(ecNormal),
          KELVOR_PROPERTY(TEdit, HideSelection).SetDefault(1), KELVOR_PROPERTY(TEdit, MaxLength).SetDefault(0),
          KELVOR_PROPERTY(TEdit, PasswordChar).SetDefault(0), KELVOR_PROPERTY(TEdit, ReadOnly).SetDefault(0),
-         TextProperty<TEdit>()},
+         TextProperty<TEdit>(), KELVOR_PROPERTY(TEdit, TabStop).SetDefault(1),
+         KELVOR_PROPERTY(TEdit, ParentColor).SetDefault(0)},
         TypInfo::ComponentFactory<TEdit>());
     return info;
 }
@@ -644,7 +645,8 @@ const TClassInfo& TMemo::ClassTypeInfo() {
          KELVOR_PROPERTY(TMemo, MaxLength).SetDefault(0), KELVOR_PROPERTY(TMemo, ReadOnly).SetDefault(0),
          KELVOR_PROPERTY(TMemo, ScrollBars).SetDefault(ssNone),
          KELVOR_PROPERTY(TMemo, WantReturns).SetDefault(1), KELVOR_PROPERTY(TMemo, WantTabs).SetDefault(0),
-         KELVOR_PROPERTY(TMemo, WordWrap).SetDefault(1)},
+         KELVOR_PROPERTY(TMemo, WordWrap).SetDefault(1), KELVOR_PROPERTY(TMemo, TabStop).SetDefault(1),
+         KELVOR_PROPERTY(TMemo, ParentColor).SetDefault(0)},
         TypInfo::ComponentFactory<TMemo>());
     return info;
 }
@@ -658,7 +660,8 @@ const TClassInfo& TButton::ClassTypeInfo() {
     static const TClassInfo info("TButton", &TButtonControl::ClassTypeInfo(),
                                  {KELVOR_PROPERTY(TButton, Cancel).SetDefault(0), CaptionProperty<TButton>(),
                                   KELVOR_PROPERTY(TButton, Default).SetDefault(0),
-                                  KELVOR_PROPERTY(TButton, ModalResult).SetDefault(0)},
+                                  KELVOR_PROPERTY(TButton, ModalResult).SetDefault(0),
+                                  KELVOR_PROPERTY(TButton, TabStop).SetDefault(1)},
                                  TypInfo::ComponentFactory<TButton>());
     return info;
 }
@@ -674,7 +677,8 @@ const TClassInfo& TCheckBox::ClassTypeInfo() {
         {KELVOR_PROPERTY(TCheckBox, Alignment).SetDefault(taRightJustify),
          KELVOR_PROPERTY(TCheckBox, AllowGrayed).SetDefault(0), CaptionProperty<TCheckBox>(),
          TypInfo::Property("Checked", &TCheckBox::GetChecked, &TCheckBox::SetChecked).SetStored(false),
-         KELVOR_PROPERTY(TCheckBox, State).SetDefault(cbUnchecked)},
+         KELVOR_PROPERTY(TCheckBox, State).SetDefault(cbUnchecked),
+         KELVOR_PROPERTY(TCheckBox, TabStop).SetDefault(1)},
         TypInfo::ComponentFactory<TCheckBox>());
     return info;
 }
@@ -694,17 +698,18 @@ const TClassInfo& TCustomListBox::ClassTypeInfo() {
 }
 
 const TClassInfo& TListBox::ClassTypeInfo() {
-    static const TClassInfo info("TListBox", &TCustomListBox::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TListBox, BorderStyle).SetDefault(bsSingle),
-                                  KELVOR_PROPERTY(TListBox, ExtendedSelect).SetDefault(1),
-                                  KELVOR_PROPERTY(TListBox, IntegralHeight).SetDefault(0),
-                                  KELVOR_PROPERTY(TListBox, ItemHeight).SetDefault(16),
-                                  KELVOR_PROPERTY(TListBox, Items),
-                                  KELVOR_PROPERTY(TListBox, MultiSelect).SetDefault(0),
-                                  KELVOR_PROPERTY(TListBox, Sorted).SetDefault(0),
-                                  KELVOR_PROPERTY(TListBox, Style).SetDefault(lbStandard),
-                                  KELVOR_PROPERTY(TListBox, TabWidth).SetDefault(0)},
-                                 TypInfo::ComponentFactory<TListBox>());
+    static const TClassInfo info(
+        "TListBox", &TCustomListBox::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TListBox, BorderStyle).SetDefault(bsSingle),
+         KELVOR_PROPERTY(TListBox, ExtendedSelect).SetDefault(1),
+         KELVOR_PROPERTY(TListBox, IntegralHeight).SetDefault(0),
+         KELVOR_PROPERTY(TListBox, ItemHeight).SetDefault(16), KELVOR_PROPERTY(TListBox, Items),
+         KELVOR_PROPERTY(TListBox, MultiSelect).SetDefault(0),
+         KELVOR_PROPERTY(TListBox, Sorted).SetDefault(0),
+         KELVOR_PROPERTY(TListBox, Style).SetDefault(lbStandard),
+         KELVOR_PROPERTY(TListBox, TabWidth).SetDefault(0), KELVOR_PROPERTY(TListBox, TabStop).SetDefault(1),
+         KELVOR_PROPERTY(TListBox, ParentColor).SetDefault(0)},
+        TypInfo::ComponentFactory<TListBox>());
     return info;
 }
 
@@ -720,7 +725,9 @@ const TClassInfo& TComboBox::ClassTypeInfo() {
          KELVOR_PROPERTY(TComboBox, DropDownCount).SetDefault(8), KELVOR_PROPERTY(TComboBox, ItemHeight),
          KELVOR_PROPERTY(TComboBox, MaxLength).SetDefault(0),
          KELVOR_PROPERTY(TComboBox, Sorted).SetDefault(0), TextProperty<TComboBox>(),
-         KELVOR_PROPERTY(TComboBox, Items), KELVOR_PROPERTY(TComboBox, ItemIndex).SetDefault(-1)},
+         KELVOR_PROPERTY(TComboBox, Items), KELVOR_PROPERTY(TComboBox, ItemIndex).SetDefault(-1),
+         KELVOR_PROPERTY(TComboBox, TabStop).SetDefault(1),
+         KELVOR_PROPERTY(TComboBox, ParentColor).SetDefault(0)},
         TypInfo::ComponentFactory<TComboBox>());
     return info;
 }

@@ -538,8 +538,13 @@ void TCustomComboBox::CreateParams(TCreateParams& Params) {
 void TCustomComboBox::CreateWnd() {
     TWinControl::CreateWnd();
     Windows::SendMessage(GetHandle(), CB_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
-    if (HWND edit = GetEditHandle(); edit != nullptr)
+    if (HWND edit = GetEditHandle(); edit != nullptr) {
         Windows::SendMessage(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        // The field shows the text the control kept without a window (read from a form, or kept when
+        // the window was made again); the combo's window takes no text at its creation.
+        if (!FText.empty())
+            Windows::SendMessage(GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(FText.c_str()));
+    }
     if (FSaveItems) {
         FItems->Assign(FSaveItems.get());
         FSaveItems.reset();

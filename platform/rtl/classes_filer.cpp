@@ -3,6 +3,7 @@
 #include "platform/rtl/classes.h"
 
 #include "platform/rtl/bytereader.h"
+#include "platform/rtl/classregistry.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils_internal.h"
 #include "platform/rtl/typinfo.h"
@@ -1091,6 +1092,14 @@ const TClassInfo* FindClass(const AnsiString& ClassName) {
     const TClassInfo* c = GetClass(ClassName);
     if (c == nullptr) throw EClassNotFound("Class " + ClassName + " not found");
     return c;
+}
+
+std::vector<const TClassInfo*> RegisteredClasses() {
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    std::vector<const TClassInfo*> v;
+    for (const TRegistration& r : Registry())
+        if (std::find(v.begin(), v.end(), r.Class) == v.end()) v.push_back(r.Class);
+    return v;
 }
 
 } // namespace Classes

@@ -52,3 +52,29 @@ private:
 };
 
 using TFlagScope = TValueScope<bool>;
+
+// Runs a clean-up that may raise (closing a bracket whose end does work) when the scope ends, however it
+// ends. When the scope ends normally, what the clean-up raises goes on to the caller; when the scope is
+// left by an exception, the clean-up runs all the same and what it raises is dropped, so that the first
+// exception goes on.
+template <typename F> class TScopeFinally {
+public:
+    explicit TScopeFinally(F Fn) : FFn(std::move(Fn)), FExceptions(std::uncaught_exceptions()) {}
+    ~TScopeFinally() noexcept(false) {
+        if (std::uncaught_exceptions() <= FExceptions) {
+            FFn();
+            return;
+        }
+        try {
+            FFn();
+        } catch (...) {
+            // The exception that left the scope is the one the caller hears of.
+        }
+    }
+    TScopeFinally(const TScopeFinally&) = delete;
+    TScopeFinally& operator=(const TScopeFinally&) = delete;
+
+private:
+    F FFn;
+    int FExceptions;
+};

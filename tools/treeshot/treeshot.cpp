@@ -8,6 +8,7 @@
 // It writes treeshot.png (the form, grabbed from the window system) and treeshot.layer.png (the same
 // composed from the layer's retained images).
 #include "controls/tree/cltree.h"
+#include "controls/tree/cltree_view.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"

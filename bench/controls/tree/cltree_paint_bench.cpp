@@ -4,6 +4,7 @@
 // of 99 expanded children) it shows how the visible list's walk from the tree's start weighs deep in a
 // large tree.
 #include "controls/tree/cltree.h"
+#include "controls/tree/cltree_view.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 

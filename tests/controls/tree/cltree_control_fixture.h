@@ -3,7 +3,9 @@
 // of a given shape and log the tree's events in the order they come.
 #pragma once
 
+#include "controls/foundation/htmlrender.h"
 #include "controls/tree/cltree.h"
+#include "controls/tree/cltree_view.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/testsupport.h"

@@ -3,6 +3,7 @@
 // through assignable handlers.
 #pragma once
 
+#include "controls/foundation/htmlrender.h"
 #include "controls/tree/cltree.h"
 
 #include <gtest/gtest.h>

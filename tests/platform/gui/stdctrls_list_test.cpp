@@ -240,6 +240,12 @@ TEST_F(ComboTest, DropDownEditTypesTextAndArrowsSelectItems) {
     c->SetText("free text");
     EXPECT_EQ(c->GetText(), "free text");
     EXPECT_EQ(changes, 2) << "text set in code raises no OnChange";
+    c->SetItemIndex(-1);
+    c->SetText("typed");
+    c->SetStyle(csSimple);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(c->GetText(), "typed") << "the combo's new window shows the text of the old one";
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(ComboTest, DropDownCountLimitsTheListsRows) {

@@ -1,8 +1,10 @@
 // Published properties: descriptions, reading and writing by name, the class registry.
+#include "platform/rtl/classregistry.h"
 #include "platform/rtl/typinfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -239,7 +241,13 @@ TEST(Classes, RegistryFindsClassesByName) {
     std::unique_ptr<TPersistent> made(Classes::FindClass("TTiAlias")->Create(nullptr));
     ASSERT_NE(dynamic_cast<TTiDerived*>(made.get()), nullptr);
     EXPECT_EQ(made->ClassName(), "TTiDerived");
+    auto listed = [] {
+        std::vector<const TClassInfo*> v = Classes::RegisteredClasses();
+        return std::count(v.begin(), v.end(), &TTiDerived::ClassTypeInfo());
+    };
+    EXPECT_EQ(listed(), 1) << "listed once, though registered under two names";
     Classes::UnRegisterClass(TTiDerived::ClassTypeInfo());
+    EXPECT_EQ(listed(), 0);
     EXPECT_EQ(Classes::GetClass("TTiDerived"), nullptr);
     EXPECT_EQ(Classes::GetClass("TTiAlias"), nullptr);
     EXPECT_THROW(TPersistent::ClassTypeInfo().Create(nullptr), EClassNotFound);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/tree/cltree.h"
+#include "controls/tree/cltree_view.h"
 #include "platform/audio/mmsystem.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/testsupport.h"

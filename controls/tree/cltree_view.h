@@ -1,0 +1,386 @@
+// The tree's client window (TClTreeView): the rows on screen, scrolling, painting, line hints and input.
+#pragma once
+
+#include "controls/foundation/cllist.h"
+#include "controls/tree/clscrollbar.h"
+#include "controls/tree/cltree_items.h"
+#include "controls/tree/cltree_rowlayout.h"
+#include "platform/gui/controls.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TTimer;
+class TDragImageList;
+class TClHTMLRender;
+class TClHeader;
+namespace Cltree {
+class TRowHolds;
+}
+
+// The rows on screen and the positions they are shown from.
+struct TClViewRows {
+    // The items of the rows on screen, top row first (the visible list).
+    TClList Visible;
+    // The visible index of the top row and of the last row on screen.
+    int32_t TopIndex = 0;
+    int32_t BottomIndex = 0;
+    // The horizontal scroll offset in pixels: a client x plus LeftPosition is a content x.
+    int32_t LeftPosition = 0;
+    // The widest shown row, in content pixels; -1 while stale.
+    int32_t HRange = -1;
+};
+
+// The items the view marks, and whether it has the keyboard focus.
+struct TClViewMarks {
+    TClTreeItem* Focused = nullptr;
+    // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
+    TClTreeItem* Anchor = nullptr;
+    // The hot-tracked item (the row under the mouse while Tracking is on).
+    TClTreeItem* Hot = nullptr;
+    TClTreeItem* DropTarget = nullptr;
+    bool DropAccepted = false;
+    bool HasFocus = false;
+    bool operator==(const TClViewMarks&) const = default;
+};
+
+// A press of the mouse, the click it may become and what waits for the release.
+struct TClViewMouseState {
+    TPoint PressPoint;
+    bool ButtonHeld = false;
+    bool NoClickEdit = false;
+    bool PendingClick = false;
+    TClTreeItem* PendingItem = nullptr;
+    TShiftState PendingShift;
+    TClTreeItem* ClickItem = nullptr;
+    int32_t ClickColumn = 0;
+    TPoint ClickPoint;
+    bool ClickedOnce = false;
+    TClTreeItem* HintedItem = nullptr;
+    // A drag of the framework is over the view.
+    bool DragOver = false;
+    // A mouse selection frame is being dragged.
+    bool FrameSelecting = false;
+    bool ScrollToggle = false;
+    bool operator==(const TClViewMouseState&) const = default;
+};
+
+// The line hint: where the mouse rests and the item whose hint shows.
+struct TClViewHintState {
+    TPoint Point;
+    TClTreeItem* Item = nullptr;
+    bool operator==(const TClViewHintState&) const = default;
+};
+
+// The tree's client window: it keeps the rows on screen (the visible list), the positions with their
+// clamping, the marked items (focus, selection anchor, hot row, drop target) and the horizontal range;
+// it scrolls by the bars and the wheel, shows line hints for cut-off texts, paints the rows through an
+// off-screen buffer and turns the mouse into focus, selection, expansion, check-box and hint changes.
+//
+// One layout step, EnsureLayout, places the rows on screen: each row, each cell, the parts of the
+// main-tree cell (MainCellLayout) and every cell's text with its font and place; it records in each
+// item where its main text lies and whether its images take room. Painting, hit testing, line hints
+// and the drag image call it first and read what it placed; painting only draws. Every request to
+// repaint the view makes the layout stale, so the next reader lays the rows out again.
+//
+// Mouse input changes the tree through the members a program calls (SetFocused, DeselectAll,
+// SetExpanded, SetChecked ...), so the tree's events come in one order wherever a change comes from;
+// OnAfterSelectionChange closes each press that changed the selection.
+class TClTreeView : public TCustomControl {
+    KELVOR_MESSAGES(TClTreeView, TCustomControl)
+
+public:
+    // AOwner must be a TCustomClTree (EInvalidCast otherwise).
+    explicit TClTreeView(TComponent* AOwner);
+    ~TClTreeView() override;
+    AnsiString ClassName() const override { return "TClTreeView"; }
+
+    TCustomClTree* GetOwnerTree() const { return FOwner; }
+    // ----- State, in named parts -----
+    const TClViewRows& GetRows() const { return FRows; }
+    const TClViewMarks& GetMarks() const { return FMarks; }
+    const TClViewMouseState& GetMouseState() const { return FMouse; }
+    const TClViewHintState& GetHintState() const { return FHint; }
+    const TClTreeLayout& GetLayout() const { return FLayout; }
+    // The items of the rows on screen, top row first.
+    const TClList& GetVisibleList() const { return FRows.Visible; }
+    int32_t GetTopIndex() const { return FRows.TopIndex; }
+    int32_t GetBottomIndex() const { return FRows.BottomIndex; }
+    int32_t GetLeftPosition() const { return FRows.LeftPosition; }
+    TClTreeItem* GetFocusedItem() const { return FMarks.Focused; }
+    // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
+    TClTreeItem* GetSelectedItem() const { return FMarks.Anchor; }
+    // The hot-tracked item (the row under the mouse while Tracking is on).
+    TClTreeItem* GetHotItem() const { return FMarks.Hot; }
+    TClTreeItem* GetDropTargetItem() const { return FMarks.DropTarget; }
+    bool GetDropAccepted() const { return FMarks.DropAccepted; }
+    // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
+    // that change are repainted.
+    void SetDropTarget(TClTreeItem* Item, bool Accepted);
+    bool GetHasFocus() const { return FMarks.HasFocus; }
+    bool GetPainting() const { return FPainting; }
+
+    // ----- What the tree changes in the view -----
+    // The focused and the selected item as the tree's focus and selection bookkeeping sets them (no
+    // events, no repaint).
+    void SetFocusedItem(TClTreeItem* Item) { FMarks.Focused = Item; }
+    void SetSelectedItem(TClTreeItem* Item) { FMarks.Anchor = Item; }
+    // Records the view's share of the work an update bracket defers (repaint the rows or the client,
+    // recount, rebuild the visible list, a stale horizontal range).
+    void RequestChanges(TClTreeChanges Changes);
+    // True, and forgotten, when Change was requested since it was last taken.
+    bool TakeChange(TClTreeChange Change);
+    // The horizontal range as the columns give it.
+    void SetHRange(int32_t Value);
+    // The horizontal position no further than Range (0 when the bar is hidden).
+    void LimitLeftPosition(int32_t Range);
+    // Drops every reference the view keeps to Item (it is leaving the tree): marks, pending click,
+    // line hint, and its row in the visible list and the layout.
+    void ForgetItem(TClTreeItem* Item);
+    void RemoveFromVisibleList(TClTreeItem* Item);
+    void ClearVisibleList();
+    // The hot item and the drop target are forgotten (the filter hid them), without a repaint.
+    void ForgetHotItem() { FMarks.Hot = nullptr; }
+    void ForgetDropTarget() { FMarks.DropTarget = nullptr; }
+    // The view has the keyboard focus (the tree's enter and exit).
+    void SetHasFocus(bool Value) { FMarks.HasFocus = Value; }
+    // Repaints the part R of the client (the rows changed there) with the next paint.
+    void InvalidateRows(const TRect& R);
+    void Invalidate() override;
+
+    // ----- Layout -----
+    // Brings the layout of every row on screen up to date, or of the rows that meet Area (as painting
+    // tests them); nothing for rows that are. May raise the tree's picture, virtual text and virtual
+    // style events for the rows it lays out.
+    void EnsureLayout();
+    void EnsureLayout(const TRect& Area);
+    // The row at the client y, laid out (nil: none).
+    const TClRowLayout* LayoutAt(int32_t Y);
+    // A row meets a client area where painting would paint it (less the divider's pixel row).
+    bool RowMeets(const TClRowLayout& Row, const TRect& Area) const;
+    // The layout is stale: the next reader lays the rows out again.
+    void InvalidateLayout() { FLayout.Valid = false; }
+    // The row of the layout that holds the client y (nil: none), as it was last laid out.
+    const TClRowLayout* RowAt(int32_t Y) const;
+
+    // ----- Rows and positions -----
+    // Rebuilds the visible list from the row at visible index StartIndex.
+    void FillVisFwd(int32_t StartIndex);
+    // Clamps Value to the possible top rows, stores it and rebuilds the visible list.
+    void DoSetTopIndex(int32_t Value);
+    void SetVPosition(int32_t Value);
+    void SetHPosition(int32_t Value);
+    // Rows the view can show, a cut-off last one included; GetVisCount2 counts whole rows only.
+    virtual int32_t GetVisCount();
+    virtual int32_t GetVisCount2();
+    int32_t GetVisiblesHeight();
+    // The rectangle of the row at a position of the visible list (empty outside it).
+    virtual TRect GetItemRect(int32_t Index);
+    virtual TClTreeItem* GetItemAtY(int32_t Y);
+    // The item of the row at (X, Y), the part of the row and the position of the header section hit
+    // (-1: none); nil and ipOutside where there is no row.
+    virtual TClTreeItem* GetItemAt(int32_t X, int32_t Y, TSTItemPart& ItemPart, int32_t& HitColumn);
+    // The parts of Item's main-tree cell in the row ItemRect (the row as it is painted). Asks the
+    // tree's picture events for image indexes of -1.
+    TClMainCellLayout MainCellLayout(TClTreeItem* Item, const TRect& ItemRect);
+    // The row of Item at a position of the visible list as the rows are painted (empty outside it).
+    TRect PaintedItemRect(int32_t Index);
+    // The top row at which the row at visible index Index is the last full one, and the last row that
+    // fits from Index on, when rows have heights of their own.
+    int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
+    int32_t CalcPageDownPos(int32_t Index) { return CalcPagePos(Index, false); }
+    // The widest shown row, in content pixels; -1 while stale.
+    int32_t GetHRange() const { return FRows.HRange; }
+    void DefineHRange();
+    // The client x span [Left, Right) of a header section's cell: its Left and Right less the scroll
+    // position, except for the locked section, which does not scroll.
+    void CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const;
+    // The offset that keeps a section in place: -LeftPosition for the header's locked section, else 0.
+    int32_t LockedOffset(const TClHeaderSection* Section) const;
+    // The cells end one pixel before a vertical divider line.
+    bool DividerShown() const;
+    // The header's visible sections in the order a row's cells are painted: by position, the locked
+    // section last, over the cells that scrolled under it.
+    std::vector<TClHeaderSection*> SectionsInPaintOrder() const;
+    // The offset from client x to the content x that main-text rectangles are kept in.
+    int32_t MainContentOffset() const;
+
+    // ----- Painting -----
+    // The repaint at the end of an update bracket.
+    void UpdateView();
+    // Rebuilds the picture behind the rows (for picture and gradient backgrounds).
+    void RedoTmpBmp();
+    // The picture behind the rows for picture and gradient backgrounds.
+    TBitmap* GetBackgroundBitmap() const { return FTmpBmp.get(); }
+    // Paints the rows on screen that meet the canvas's clip rectangle, as the layout places them.
+    void RedrawTree(TCanvas* Canvas);
+    // The colours of selected rows (focused, or with HideSelection off) and of the drop target.
+    void SelectionColors(TColor& Background, TColor& Text) const;
+    TColor DropColor() const;
+    // The drag image of the selected rows on screen (nil with DragImageMode dimNever or when dimOne
+    // meets more than one selected row); the view keeps it until the next call.
+    TDragImageList* FillDragImage();
+    // ----- Wheel and line hints -----
+    // Arms the line hint for the client point (X, Y): the hint shown goes, and the hint timer starts.
+    void ArmLineHint(int32_t X, int32_t Y);
+    // Shows a line hint for the row at (X, Y) when one is due.
+    void TryStartHint(int32_t X, int32_t Y);
+    // The text of Item's line hint over Section (nil: the main column); Section may change to the main
+    // column's when the text comes from there.
+    void GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, WideString& Text);
+    void DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section);
+    void DoHideLineHint();
+    void OnHintTimer(TObject* Sender);
+    TClHintWindow* GetHintWindow() const { return FHintWindow; }
+    TClTreeItem* GetHintItem() const { return FHint.Item; }
+    TTimer* GetHintTimer() const { return FHintTimer.get(); }
+
+    // ----- Selection -----
+    // Selects or deselects one item as the view does (bits, list, flag, event, repaint).
+    void SelectItem(TClTreeItem* Item, bool Value);
+    // Multi-select: toggles Item's selection (honouring MultiSelectLevel and KeepSelectionWithinLevel).
+    // Single-select: Item becomes the one selected item.
+    void DoSetSelected(TClTreeItem* Item);
+    // After Item was expanded: scrolls down so that as many of its children show as fit, Item staying
+    // on screen.
+    void FitMostChildren(TClTreeItem* Item);
+    // Takes the keyboard focus when the view can have it (a failure is ignored).
+    void SetFocus() override;
+    // The item a navigation key moves the focus to (nil: none), the visible index of that item
+    // (IndexOut, when given) and its selection state; usable items only (enabled, or IgnoreEnabled).
+    virtual TClTreeItem* FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected);
+
+    // ----- Mouse state -----
+    const TPoint& GetPressPoint() const { return FMouse.PressPoint; }
+    bool GetButtonHeld() const { return FMouse.ButtonHeld; }
+    bool GetPendingClick() const { return FMouse.PendingClick; }
+    TClTreeItem* GetPendingItem() const { return FMouse.PendingItem; }
+    TClTreeItem* GetClickItem() const { return FMouse.ClickItem; }
+    int32_t GetClickColumn() const { return FMouse.ClickColumn; }
+    bool GetClickedOnce() const { return FMouse.ClickedOnce; }
+    TClTreeItem* GetHintedItem() const { return FMouse.HintedItem; }
+    // An in-place editor is running (none can run yet).
+    bool IsEditing() const { return false; }
+    void DoEndEdit(bool Cancel);
+
+    // The scroll bars' OnScroll handlers.
+    void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+    void OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+
+    void WndProc(TMessage& Message) override;
+    // The mouse moved over the tree's own pixels (its border, the corner): the view follows it.
+    void FollowMouse(TShiftState Shift, int X, int Y) { MouseMove(Shift, X, Y); }
+
+protected:
+    void DestroyWnd() override;
+    void Paint() override;
+    void DoPaintBkgnd(HDC DC, const TRect& R);
+    void WMPaint(TWMPaint& Message);
+    void WMEraseBkgnd(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMKillFocus(TMessage& Message);
+    void WMLButtonDown(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMLButtonDblClk(TWMMouse& Message);
+    void WMRButtonDown(TWMMouse& Message);
+    void WMRButtonUp(TWMMouse& Message);
+    void WMRButtonDblClk(TWMMouse& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
+    void CMDeactivate(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The steps of the view before (or instead of) the framework's handling of a button message; a
+    // false answer keeps the framework's handling (OnClick, OnDblClick, OnMouseUp, context menu) away.
+    void IntLButtonDown(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntLButtonUp(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntLButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
+    void IntRButtonDown(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntRButtonUp(int32_t X, int32_t Y, TShiftState Shift);
+    bool IntRButtonDblClick(int32_t X, int32_t Y, TShiftState Shift);
+    void IntMouseMove(int32_t X, int32_t Y, TShiftState Shift);
+    // The selection work of a press on an already selected item, done at its release.
+    void ProcessPassedClick();
+    // An item that ignores presses (disabled while the tree's IgnoreEnabled is off).
+    bool Disabled(const TClTreeItem* Item) const;
+    // An item that keys and presses may act on.
+    bool Usable(const TClTreeItem* Item) const;
+    // The walk over visible items from From (nil: from the top going forward, from the bottom going
+    // back) for the first usable item or, with Budget 0 or more, the Budget-th usable one after the
+    // first (the last usable one when fewer follow). Index: the result's visible index; Selected: its
+    // state (of a page walk: that of the last item visited).
+    TClTreeItem* WalkUsable(TClTreeItem* From, bool Forward, bool IncludeFrom, int32_t Budget, int32_t& Index,
+                            bool& Selected);
+    // The arrow, page, Home and End keys; false when the key only expanded or collapsed, or found
+    // nothing to move to.
+    bool NavigationKey(uint16_t& Key, bool Ctrl, bool Shift);
+    // Scrolls the focused row, which is off screen, into sight as the key asks (Index: its visible
+    // index as found).
+    void ScrollToFocused(uint16_t Key, int32_t Index);
+    // The framework's handling of a button release was skipped: the mouse is let go all the same.
+    void EndPress();
+    // Hot tracking follows the row at Y (none: -1).
+    void TrackItemAt(int32_t Y);
+    // The HTML data of the cell of Item at a part and column (nil: none) and the client rectangle the
+    // data is drawn in, as the row was last laid out.
+    TClHTMLData* CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int32_t Column, TRect& Where);
+    void WMMouseWheel(TMessage& Message);
+    void CMMouseWheel(TMessage& Message);
+    void CMWheelNotice(TCMMouseWheel& Message);
+    void CMSysColorChange(TMessage& Message);
+    // The last top row that still fills the view.
+    int32_t LastTop();
+    bool IndividualHeights() const;
+    int32_t RowHeight(TClTreeItem* Item);
+    // The rows from Index up (or down) that fit in the view: the furthest visible index reached.
+    int32_t CalcPagePos(int32_t Index, bool Up);
+    // The top row one page up or down from Top, as the bar's page buttons scroll.
+    int32_t PageUpFrom(int32_t Top);
+    int32_t PageDownFrom(int32_t Top);
+    // The image of one of the picture places of Item (Second: the place of Images2).
+    TClImageChoice ImageChoice(TClTreeItem* Item, bool Second);
+    // The width of Item's check box as it is drawn.
+    int32_t CheckBoxWidth(TClTreeItem* Item);
+    // The layout of the rows (cltree_rowlayout.cpp): their places, which rows are due, one row and
+    // its cells.
+    void PlaceRows(Cltree::TRowHolds& Holds);
+    void LayOut(const std::function<bool(const TClRowLayout&)>& Wanted);
+    void LayoutRow(TClRowLayout& Row);
+    void LayoutMainCell(TClRowLayout& Row);
+    void LayoutMainText(TClRowLayout& Row);
+    void LayoutColumnCell(TClRowLayout& Row, TClHeaderSection* Section);
+    void LayoutColumnText(const TClRowLayout& Row, TClColumnCell& Cell, int32_t Left, int32_t Right);
+    // A cell text's font (the style's, or the tree font in PlainStyle; underlined on the hot row) and
+    // its size, from its HTML data (Data, or prepared here in a virtual tree) or measured.
+    void MeasureText(TClCellText& Text, const TClCellLook& Look, TFontStyles PlainStyle, bool Underline,
+                     bool Multiline, TClHTMLData* Data);
+    // Item's row leaves the layout (not while the rows paint), which becomes stale.
+    void ForgetRow(TClTreeItem* Item);
+
+    TCustomClTree* FOwner;
+    TClViewRows FRows;
+    TClViewMarks FMarks;
+    TClViewMouseState FMouse;
+    TClViewHintState FHint;
+    TClTreeLayout FLayout;
+    // The view's share of the work the update bracket defers.
+    TClTreeChanges FPending;
+    bool FPainting = false;
+    // The layout's rows are being laid out or drawn: nothing changes them meanwhile.
+    bool FLayoutBusy = false;
+    // Painting and dragging: the picture behind the rows, the drag image and its top.
+    std::unique_ptr<TBitmap> FTmpBmp;
+    std::unique_ptr<TDragImageList> FDragImages;
+    int32_t FDragImageTop = -1;
+    // Line hints.
+    std::unique_ptr<TTimer> FHintTimer;
+    TClHintWindow* FHintWindow = nullptr;
+};

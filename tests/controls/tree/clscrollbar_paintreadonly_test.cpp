@@ -1,0 +1,131 @@
+// Painting the scroll bar only draws: in every look it can take (either kind, secondary buttons,
+// hot, pressed and disabled parts, owner-drawn parts, fixed thumbs), a paint leaves its published
+// properties, its range, its parts and its input state as they were.
+#include "controls/tree/clscrollbar.h"
+#include "platform/gui/winuser.h"
+#include "platform/rtl/typinfo.h"
+#include "tests/support/controltest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Snapshot(TClScrollBar* Bar) {
+    std::ostringstream out;
+    for (const TPropInfo* prop : TypInfo::GetPropList(Bar)) {
+        out << prop->Name << '=';
+        if (prop->Kind() == tkClass)
+            out << (prop->GetObj(Bar) ? "object" : "nil");
+        else if (prop->Kind() == tkLString || prop->Kind() == tkString)
+            out << prop->GetStr(Bar);
+        else if (prop->GetOrd)
+            out << prop->GetOrd(Bar);
+        out << ' ';
+    }
+    const TClScrollBarRange& range = Bar->GetRange();
+    const TClScrollBarInput& input = Bar->GetInput();
+    out << "\nrange " << range.Min << ' ' << range.Max << ' ' << range.Page << ' ' << range.Position
+        << " input " << input.ThumbPos << ' ' << int(input.PressedPart) << ' ' << int(input.HotPart) << ' '
+        << input.Pressed << input.MouseInControl << ' ' << input.DragOrigin << ' ' << input.DragOffset
+        << " parts " << (Bar->GetParts() == TClScrollBarParts{}) << " look "
+        << (Bar->GetLook() == TClScrollBarLook{});
+    return out.str();
+}
+
+class ClScrollBarPaintReadOnly : public ControlTest::FormTest {
+protected:
+    void SetUp() override {
+        ControlTest::FormTest::SetUp();
+        Show();
+    }
+    // A fresh bar 121 by 17 pixels, range 0..100 with a page of 14, at position 30.
+    TClScrollBar* NewBar() {
+        delete Bar;
+        Bar = Add<TClScrollBar>(10, 10, 121, 17);
+        Bar->SetUseSystemMetrics(false);
+        Bar->SetButtonSize(17);
+        Bar->SetMax(100);
+        Bar->SetPage(14);
+        Bar->SetPosition(30);
+        Pump();
+        return Bar;
+    }
+
+public:
+    void Mouse(UINT Msg, int X, int Y, WPARAM Keys) {
+        GuiTest::PostMouse(Bar->GetHandle(), Msg, X, Y, Keys);
+        Pump();
+    }
+    TClScrollBar* Bar = nullptr;
+};
+
+struct TLook {
+    const char* Name;
+    std::function<void(TClScrollBar* Bar, ClScrollBarPaintReadOnly* Test)> Apply;
+    // Undone after the check (a held button is let go).
+    std::function<void(ClScrollBarPaintReadOnly* Test)> Undo;
+};
+
+} // namespace
+
+TEST_F(ClScrollBarPaintReadOnly, EveryLookPaintsWithoutChangingTheBar) {
+    const TLook looks[] = {
+        {"a plain bar", [](TClScrollBar*, auto*) {}, nullptr},
+        {"a vertical bar with page buttons",
+         [](TClScrollBar* Bar, auto*) {
+             Bar->SetKind(sbVertical);
+             Bar->SetSecondaryButtons(true);
+             Bar->SetSecondBtnKind(sbkPage);
+         },
+         nullptr},
+        {"raised parts without frames",
+         [](TClScrollBar* Bar, auto*) {
+             Bar->SetFlat(false);
+             Bar->SetThinFrames(true);
+             Bar->SetDrawArrowFrames(false);
+             Bar->SetBlendBackground(false);
+             Bar->SetSystemBkColor(false);
+         },
+         nullptr},
+        {"a fixed thumb at the end",
+         [](TClScrollBar* Bar, auto*) {
+             Bar->SetThumbMode(etmFixed);
+             Bar->SetThumbSize(30);
+             Bar->SetPosition(100);
+             Bar->SetAltDisablingArrows(true);
+         },
+         nullptr},
+        {"a disabled bar", [](TClScrollBar* Bar, auto*) { Bar->SetEnabled(false); }, nullptr},
+        {"a hot arrow", [](TClScrollBar*, auto* Test) { Test->Mouse(WM_MOUSEMOVE, 5, 8, 0); }, nullptr},
+        {"a thumb held down",
+         [](TClScrollBar* Bar, auto* Test) {
+             TRect thumb = Bar->PartRect(sbpThumb);
+             Test->Mouse(WM_LBUTTONDOWN, thumb.Left + 2, 8, MK_LBUTTON);
+             Test->Mouse(WM_MOUSEMOVE, thumb.Left + 12, 8, MK_LBUTTON);
+         },
+         [](auto* Test) { Test->Mouse(WM_LBUTTONUP, 60, 8, 0); }},
+        {"owner-drawn parts",
+         [](TClScrollBar* Bar, auto*) {
+             Bar->SetOwnerDraw(true);
+             Bar->SetOnDrawPart([](TObject*, TCanvas* Canvas, TRect R, TClScrollBarPart Part, bool, bool,
+                                   bool, bool& DefaultDraw) {
+                 Canvas->GetBrush()->SetColor(Part == sbpThumb ? clRed : clYellow);
+                 Canvas->FillRect(R);
+                 DefaultDraw = Part != sbpThumb;
+             });
+         },
+         nullptr},
+    };
+    for (const TLook& look : looks) {
+        SCOPED_TRACE(look.Name);
+        TClScrollBar* bar = NewBar();
+        look.Apply(bar, this);
+        Pump();
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(bar, [bar] { return Snapshot(bar); }));
+        if (look.Undo) look.Undo(this);
+    }
+}

@@ -1,0 +1,392 @@
+// Painting the tree only draws: for every look the tree can take, a paint of the whole control leaves
+// the tree's published properties, its counts, the view's rows, positions and marks, the layout and
+// every item's state, flags and main-text rectangle as they were once the rows were laid out; and a
+// paint of rows already laid out asks the program for nothing.
+#include "cltree_control_fixture.h"
+
+#include "platform/gui/imglist.h"
+#include "platform/rtl/typinfo.h"
+#include "tests/support/controltest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ClTreeTest;
+
+namespace {
+
+std::string RectText(const TRect& R) {
+    return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
+           std::to_string(R.Bottom) + ")";
+}
+
+// Every published property of an object as name=value.
+void PublishedProperties(std::ostream& Out, TObject* Object) {
+    for (const TPropInfo* prop : TypInfo::GetPropList(Object)) {
+        Out << prop->Name << '=';
+        switch (prop->Kind()) {
+        case tkFloat:
+            Out << double(prop->GetFloat(Object));
+            break;
+        case tkLString:
+        case tkString:
+            Out << prop->GetStr(Object);
+            break;
+        case tkWString: {
+            WideString text = prop->GetWStr(Object);
+            Out << std::string(text.begin(), text.end());
+        } break;
+        case tkClass:
+            Out << (prop->GetObj(Object) ? "object" : "nil");
+            break;
+        case tkMethod:
+            break;
+        default:
+            if (prop->GetOrd) Out << prop->GetOrd(Object);
+            break;
+        }
+        Out << ' ';
+    }
+}
+
+void CellText(std::ostream& Out, const TClCellText& Text) {
+    Out << "text " << std::string(Text.Text.begin(), Text.Text.end()) << " font " << Text.Font.Name << '/'
+        << Text.Font.Height << '/' << Text.Font.Style.ToBits() << " size " << Text.Size.cx << 'x'
+        << Text.Size.cy << " box " << RectText(Text.Box) << " place " << RectText(Text.Place) << " format "
+        << Text.Format << " shown " << Text.Shown << " html " << Text.HTML << ' ';
+}
+
+// The state that painting must leave alone, as text.
+std::string Snapshot(TCustomClTree* Tree) {
+    std::ostringstream out;
+    PublishedProperties(out, Tree);
+    const TClTreeRowState& rows = Tree->GetRowState();
+    const TClTreeFrameState& frame = Tree->GetFrameState();
+    out << "\nrows " << rows.LineHeight << ' ' << rows.TotalVisCount << ' ' << rows.OwnHeightCount
+        << " frame " << frame.VScrollShown << frame.HScrollShown << frame.LayoutHeaderHeight
+        << frame.MouseInside << frame.FormSizing << " updating " << Tree->GetUpdating()
+        << " selection changed " << Tree->GetSelectionChanged() << " header "
+        << Tree->GetHeader()->GetLeftPos() << '\n';
+    for (TClScrollBar* bar : {Tree->GetHScrollBar(), Tree->GetVScrollBar()})
+        out << "bar " << bar->GetMin() << ' ' << bar->GetMax() << ' ' << bar->GetPage() << ' '
+            << bar->GetPosition() << ' ' << bar->GetThumbPos() << ' ' << bar->GetVisible() << '\n';
+
+    TClTreeView* view = Tree->GetView();
+    const TClViewRows& shown = view->GetRows();
+    out << "view " << shown.TopIndex << ' ' << shown.BottomIndex << ' ' << shown.LeftPosition << ' '
+        << shown.HRange << " rows";
+    for (int32_t i = 0; i < shown.Visible.GetCount(); ++i)
+        out << ' ' << Name(static_cast<TClTreeItem*>(shown.Visible.FastGet(i)));
+    const TClViewMarks& marks = view->GetMarks();
+    out << "\nmarks " << Name(marks.Focused) << ' ' << Name(marks.Anchor) << ' ' << Name(marks.Hot) << ' '
+        << Name(marks.DropTarget) << marks.DropAccepted << marks.HasFocus << " mouse "
+        << Name(view->GetMouseState().PendingItem) << view->GetMouseState().PendingClick << " hint "
+        << Name(view->GetHintState().Item) << '\n';
+
+    const TClTreeLayout& layout = view->GetLayout();
+    out << "layout " << layout.Valid << '\n';
+    for (const TClRowLayout& row : layout.Rows) {
+        out << ' ' << Name(row.Item) << " valid " << row.Valid << " row " << RectText(row.Row) << " painted "
+            << RectText(row.Painted) << " cell " << RectText(row.Main.Cell) << " content "
+            << RectText(row.Main.Content) << " button " << row.Main.ShowsButton << " images "
+            << row.Main.Choice.Index << '/' << row.Main.Choice2.Index << " kind " << int(row.MainContent)
+            << ' ';
+        CellText(out, row.MainText);
+        for (const TClColumnCell& cell : row.Columns) {
+            out << "\n  column " << cell.Index << ' ' << RectText(cell.Cell) << ' ' << int(cell.Content)
+                << ' ';
+            CellText(out, cell.Text);
+        }
+        out << '\n';
+    }
+    for (int32_t i = 0; i < Tree->GetItems()->GetCount(); ++i) {
+        TClTreeItem* item = Tree->GetItems()->GetItem(i);
+        out << "item " << Name(item) << " text " << RectText(item->GetTextRect()) << " flags "
+            << item->GetOptionFlags() << " state " << item->GetStateWord() << " selection "
+            << item->GetSelectionWord() << " height " << item->GetHeightWord() << '\n';
+    }
+    return out.str();
+}
+
+// A 16 by 16 picture in one colour with a transparent corner.
+std::unique_ptr<TBitmap> Picture(TColor Colour) {
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetSize(16, 16);
+    picture->GetCanvas()->GetBrush()->SetColor(Colour);
+    picture->GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+    return picture;
+}
+
+class ClTreePaintReadOnly : public ControlTest::FormTest {
+protected:
+    ClTreePaintReadOnly() : ControlTest::FormTest(Types::Bounds(40, 40, 320, 240)) {}
+    void SetUp() override {
+        ControlTest::FormTest::SetUp();
+        Show();
+    }
+    // A fresh tree 260 by 160 pixels with roots "D0".."D4", each with three children, the first expanded.
+    TClTree* NewTree() {
+        delete Tree;
+        Tree = Add<TClTree>(10, 10, 260, 160);
+        Tree->SetBorderStyle(bsNone);
+        Tree->SetImages(Images.get());
+        Made = FillDays(Tree, 5, 3, 3);
+        Made[0]->Expand(false);
+        Pump();
+        return Tree;
+    }
+
+public:
+    void Settle() { Pump(); }
+    void AddColumns() {
+        TClHeaderSections* sections = Tree->GetHeaderSections();
+        const char16_t* captions[] = {u"Time", u"Size", u"Kind"};
+        for (int i = 0; i < 3; ++i) {
+            TClHeaderSection* section = sections->AddSection();
+            section->SetText(captions[i]);
+            section->SetWidth(i == 0 ? 110 : 60);
+        }
+        Tree->SetAutoResizeColumns(false);
+        Tree->SetShowColumns(true);
+        for (TClTreeItem* item : Made) {
+            item->GetColText()->Add(Name(item).size() % 2 ? u"12 kB" : u"130 kB");
+            item->GetColText()->Add(u"text");
+        }
+    }
+    std::unique_ptr<TImageList> Images = SolidImages({clRed, clBlue, clLime, clYellow});
+    std::unique_ptr<TBitmap> Glyphs = Picture(clTeal);
+    TClTree* Tree = nullptr;
+    std::vector<TClTreeItem*> Made;
+};
+
+struct TLook {
+    const char* Name;
+    std::function<void(TClTree* Tree, std::vector<TClTreeItem*>& Made, ClTreePaintReadOnly* Test)> Apply;
+};
+
+} // namespace
+
+TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
+    const TLook looks[] = {
+        {"the receiver's tree", [](TClTree* Tree, auto& Made, auto*) { Tree->SetFocused(Made[2]); }},
+        {"selection, focus and dividers",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetHorizontalLines(true);
+             Tree->SetFocused(Made[1]);
+             Made[3]->SetSelected(true);
+             Made[2]->SetDrawHLine(false);
+         }},
+        {"hidden selection without the focus",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetHideSelection(true);
+             Tree->SetHideFocusRect(true);
+             Tree->SetRowSelect(false);
+             Tree->SetFocused(Made[4]);
+         }},
+        {"stripes and row colours",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetStripedItems(true);
+             Made[1]->SetParentColors(false);
+             Made[1]->SetRowBkColor(clAqua);
+             Made[2]->SetParentColors(false);
+             Made[2]->SetColor(1, clMaroon);
+             Made[2]->SetColor(2, clYellow);
+             Made[2]->SetUseBkColor(true);
+             Tree->SetVPosition(1);
+         }},
+        {"borders and bars",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Made[1]->SetBorderStyle(ibsSpace);
+             Made[2]->SetBorderStyle(ibsRaised);
+             Made[3]->SetBorderStyle(ibsSunken);
+             Made[4]->SetBorderStyle(ibsFlat);
+             Tree->SetFocused(Made[2]);
+         }},
+        {"bar style",
+         [](TClTree* Tree, auto& Made, auto*) { Tree->SetBarStyle(true), Made[1]->SetSelected(true); }},
+        {"drop marks",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetDragTrgDrawMode(dtdDownColorLine);
+             Tree->GetView()->SetDropTarget(Made[2], true);
+         }},
+        {"a drop rectangle",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetDragTrgDrawMode(ColorRect);
+             Tree->GetView()->SetDropTarget(Made[1], false);
+         }},
+        {"columns with dividers, a password and a select column",
+         [](TClTree* Tree, auto& Made, auto* Test) {
+             Test->AddColumns();
+             Tree->GetHeaderSections()->GetSection(1)->SetAlignment(hsaRight);
+             Tree->GetHeaderSections()->GetSection(2)->SetPassword(true);
+             Tree->SetVerticalLines(true);
+             Tree->SetHorizontalLines(true);
+             Tree->SetRowSelect(false);
+             Tree->SetSelectColumn(1);
+             Tree->SetFocused(Made[1]);
+         }},
+        {"an owner-drawn column and a post-draw handler",
+         [](TClTree* Tree, auto& Made, auto* Test) {
+             Test->AddColumns();
+             Tree->GetHeaderSections()->GetSection(2)->SetStyle(ElhsOwnerDraw);
+             Tree->SetOnItemDraw([](TObject*, TClTreeItem*, TCanvas* Surface, const TRect& R, int32_t) {
+                 Surface->GetBrush()->SetColor(clRed);
+                 Surface->FillRect(R);
+             });
+             Tree->SetOnItemPostDraw(
+                 [](TObject*, TCanvas*, TClTreeItem*, const TRect&, bool& DrawFocus) { DrawFocus = true; });
+             Tree->SetFocused(Made[3]);
+         }},
+        {"columns scrolled under a locked section",
+         [](TClTree* Tree, auto&, auto* Test) {
+             Test->AddColumns();
+             Tree->GetHeaderSections()->GetSection(1)->SetWidth(200);
+             Tree->GetHeader()->SetLockedSection(Tree->GetHeaderSections()->GetSection(0));
+             Test->Settle();
+             Tree->SetHPosition(40);
+         }},
+        {"a gradient background",
+         [](TClTree* Tree, auto&, auto*) {
+             Tree->SetGradientStartColor(clRed);
+             Tree->SetGradientEndColor(clBlue);
+             Tree->SetBackgroundType(bgtVertGradient);
+         }},
+        {"check boxes and radio buttons",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetShowCheckboxes(true);
+             for (TClTreeItem* item : Made)
+                 item->SetShowCheckBox(true);
+             Made[1]->SetCheckBoxType(ect3SCheckBox);
+             Made[1]->SetCheckBoxState(cbGrayed);
+             Made[2]->SetCheckBoxType(ectRadioButton);
+             Made[2]->SetChecked(true);
+             Made[3]->SetCheckBoxEnabled(false);
+         }},
+        {"custom check boxes and buttons",
+         [](TClTree* Tree, auto& Made, auto* Test) {
+             Tree->SetShowCheckboxes(true);
+             Made[1]->SetShowCheckBox(true);
+             Tree->SetCheckBoxGlyph(Test->Glyphs.get());
+             Tree->SetCustomCheckboxes(true);
+             Tree->SetPlusPicture(Test->Glyphs.get());
+             Tree->SetMinusPicture(Test->Glyphs.get());
+             Tree->SetLeafPicture(Test->Glyphs.get());
+             Tree->SetCustomPlusMinus(true);
+             Tree->SetShowLeafButton(true);
+             Tree->SetPlusMinusTransparent(true);
+         }},
+        {"a right-aligned tree",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetRightAlignedTree(true);
+             Tree->SetShowRoot(true);
+             Tree->SetFocused(Made[2]);
+         }},
+        {"HTML, multi-line and struck-out items",
+         [](TClTree*, auto& Made, auto*) {
+             Made[1]->SetIsHTML(true);
+             Made[1]->SetText(u"<html>a <b>bold</b> <a href=\"x\">link</a>");
+             Made[2]->SetMultiline(true);
+             Made[2]->SetText(u"two\r\nlines");
+             Made[3]->SetStrikedOutLine(true);
+             Made[4]->SetForceButtons(true);
+             Made[5]->SetIndentAdjust(6);
+         }},
+        {"cell styles",
+         [](TClTree* Tree, auto& Made, auto* Test) {
+             Test->AddColumns();
+             Made[1]->SetUseStyles(true);
+             TClCellStyle* main = Made[1]->GetMainStyle();
+             main->SetFontName("Sans");
+             main->SetFontSize(10);
+             main->SetTextColor(clNavy);
+             main->SetTextBkColor(clYellow);
+             main->SetUseBkColor(true);
+             TClCellStyle* column = Made[1]->AddStyle();
+             column->SetStyle(ElhsPictureOnly);
+             column->SetPicture(Test->Glyphs.get());
+             Made[2]->SetUseStyles(true);
+             Made[2]->GetMainStyle()->SetOwnerColors(true);
+             Tree->SetFocused(Made[1]);
+         }},
+        {"a virtual tree",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Tree->SetOnVirtualTextNeeded([](TObject*, TClTreeItem* Item, int32_t Section, WideString& Text) {
+                 Text = u"cell " + Item->GetText() + u" " + WideString(1, char16_t(u'0' + Section + 1));
+             });
+             Tree->SetOnVirtualStyleNeeded([](TObject*, TClTreeItem*, int32_t, TClCellStyle* Style) {
+                 Style->SetTextColor(clGreen);
+                 Style->SetOwnerColors(false);
+             });
+             Made[1]->SetUseStyles(true);
+             Tree->SetVirtualityLevel(vlTextAndStyles);
+         }},
+        {"a hot row and hints",
+         [](TClTree* Tree, auto&, auto* Test) {
+             Tree->SetRowHotTrack(true);
+             GuiTest::PostMouse(Tree->GetView()->GetHandle(), WM_MOUSEMOVE, 60, 17 * 2 + 8, 0);
+             Test->Settle();
+         }},
+        {"a long row scrolled to the right",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Made[1]->SetText(u"a text far too long for the narrow window of this tree, so that it scrolls");
+             Tree->SetHPosition(50);
+         }},
+        {"filtered, hidden and suppressed items",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Made[2]->SetHidden(true);
+             Tree->SetFilteredVisibility(true);
+             Made[4]->SetSuppressButtons(true);
+             Made[5]->SetSuppressLines(true);
+             Tree->SetShowEmptyImages(true);
+             Made[6]->SetImageIndex(9);
+         }},
+        {"multi-selection without the focus",
+         [](TClTree* Tree, auto& Made, auto*) {
+             Made[1]->SetSelected(true);
+             Made[3]->SetSelected(true);
+             Tree->SetHideSelection(true);
+         }},
+    };
+    for (const TLook& look : looks) {
+        SCOPED_TRACE(look.Name);
+        TClTree* tree = NewTree();
+        look.Apply(tree, Made, this);
+        Pump();
+        // Whatever a paint needs is laid out first; the paint itself then changes nothing.
+        tree->GetView()->EnsureLayout();
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(tree, [tree] { return Snapshot(tree); }));
+        EXPECT_TRUE(tree->GetView()->GetLayout().Valid);
+    }
+}
+
+// The rows' images, texts and styles come from the program while the rows are laid out; a paint of
+// rows that are laid out asks for none of them.
+TEST_F(ClTreePaintReadOnly, APaintOfLaidOutRowsAsksTheProgramForNothing) {
+    TClTree* tree = NewTree();
+    AddColumns();
+    int asked = 0;
+    tree->SetOnItemPicDraw([&](TObject*, TClTreeItem*, int32_t&) { ++asked; });
+    tree->SetOnVirtualTextNeeded([&](TObject*, TClTreeItem*, int32_t, WideString& Text) {
+        ++asked;
+        Text = u"virtual";
+    });
+    Made[1]->SetUseStyles(true);
+    tree->SetOnVirtualStyleNeeded([&](TObject*, TClTreeItem*, int32_t, TClCellStyle*) { ++asked; });
+    tree->SetVirtualityLevel(vlTextAndStyles);
+    Made[2]->SetImageIndex(-1);
+    Pump();
+    tree->GetView()->EnsureLayout();
+    ASSERT_GT(asked, 0);
+    int before = asked;
+    ControlTest::PaintNow(tree);
+    EXPECT_EQ(asked, before);
+    // A change of the rows lays them out again, and the program is asked again.
+    Made[3]->SetText(u"changed");
+    Pump();
+    EXPECT_GT(asked, before);
+}
