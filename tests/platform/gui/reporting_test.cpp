@@ -140,7 +140,7 @@ TEST_F(ReportingPointTest, WhatAHandlerRaisesIsReportedOnceAndTheLoopGoesOn) {
     // What the raising paint left is painted over by the next paint.
     probe->Invalidate();
     GuiTest::PumpUntilIdle();
-    EXPECT_EQ(GuiTest::ReadWindow(probe->GetHandle(), true).At(50, 30), Px(probe->FillColor));
+    EXPECT_EQ(GuiTest::ReadWindow(probe->GetHandle(), true).At(50, 30), ControlTest::Rgb(probe->FillColor));
 }
 
 } // namespace
