@@ -2,6 +2,7 @@
 // DSC VHF mode (the first byte chooses, and sets the squelch and the Normal/Reverse switch). The
 // decoder must take any audio without reading outside its ring, records or symbols.
 #include "fuzz/rxfuzz.h"
+#include "receiver/decoders/dscdecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 // keyed as 100 Bd FSK on the decoder's tones, which reaches acquisition, tracking and the copy
 // decisions. The decoder must take any audio without reading outside its ring or records.
 #include "fuzz/rxfuzz.h"
+#include "receiver/decoders/navtexdecoder.h"
 
 #include <cstddef>
 #include <cstdint>

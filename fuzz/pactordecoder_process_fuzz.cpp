@@ -4,6 +4,7 @@
 // decoders' tones, which reaches the header search, the packet reads, the CRC and memory ARQ. The
 // decoders must take any audio without reading outside their ring or packet.
 #include "fuzz/rxfuzz.h"
+#include "receiver/decoders/pactordecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // (the first byte sets the squelch, the 1050 Hz test and a Start/Stop press). The decoder must take
 // any audio without reading outside its ring or burst; the voice recorder stays off the disk.
 #include "fuzz/rxfuzz.h"
+#include "receiver/decoders/samedecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "bench/receiver/rxbench.h"
+#include "receiver/decoders/dscdecoder.h"
 #include "receiver/decoders/dscformat.h"
 
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 // 2048 as the block step feeds it.
 #include "bench/receiver/rxbench.h"
 #include "receiver/app/rxfaxhost.h"
+#include "receiver/decoders/faxdecoder.h"
 #include "tests/receiver/decoders/faxsignal.h"
 
 #include <benchmark/benchmark.h>

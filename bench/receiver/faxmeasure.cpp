@@ -10,6 +10,7 @@
 //
 // --png writes the sent chart and each received picture into DIR.
 #include "receiver/app/rxfaxhost.h"
+#include "receiver/decoders/faxdecoder.h"
 #include "tests/receiver/decoders/faxsignal.h"
 #include "tests/receiver/decoders/signalgen.h"
 

@@ -1,4 +1,5 @@
 #include "bench/receiver/rxbench.h"
+#include "receiver/decoders/pactordecoder.h"
 #include "receiver/dsp/crc16.h"
 
 #include <benchmark/benchmark.h>

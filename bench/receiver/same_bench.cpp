@@ -1,4 +1,5 @@
 #include "bench/receiver/rxbench.h"
+#include "receiver/decoders/samedecoder.h"
 
 #include <benchmark/benchmark.h>
 

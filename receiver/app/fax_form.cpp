@@ -2,9 +2,11 @@
 #include "receiver/app/fax_form.h"
 
 #include "controls/standard/clscrollbox.h"
+#include "imaging/io/pximageio.h"
 #include "platform/rtl/inifiles.h"
 #include "receiver/app/rxform.h"
 #include "receiver/app/rxsettings.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,7 +105,16 @@ public:
         }
         TPxImageIO* io = F.PxImageIO1;
         io->SetAttachedBitmap(&copy);
-        const bool ok = Rxfaxhost::EncodePng(*io, Bytes);
+        io->GetParams()->PNG_Compression = 6;
+        TStringStream out;
+        bool ok = true;
+        try {
+            io->SaveToStream(&out, ioPNG);
+            ok = !io->GetAborting();
+        } catch (const Exception&) {
+            ok = false;
+        }
+        if (ok) Bytes = out.GetDataString();
         io->SetAttachedBitmap(nullptr);
         return ok;
     }

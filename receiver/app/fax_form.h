@@ -17,6 +17,7 @@
 #include "platform/gui/stdctrls.h"
 #include "receiver/app/rxfaxhost.h"
 #include "receiver/app/rxfaxlink.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <memory>
 

@@ -1,91 +1,152 @@
 // The fax decoder's hosts without the fax window.
 #include "receiver/app/rxfaxhost.h"
 
-#include "imaging/io/pximageio.h"
 #include "platform/rtl/inifiles.h"
 #include "receiver/app/rxsettings.h"
 #include "receiver/app/rxstore.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <png.h>
 
 namespace Rxfaxhost {
 
 namespace {
 
-// A 24-bit copy of 8-bit grey pixels.
-void GreyTo24(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride, TPxBitmap& Copy) {
-    Copy.Allocate(Width, Height, px24RGB);
-    for (int32_t y = 0; y < Height; ++y) {
-        const uint8_t* from = Pixels + size_t(y) * Stride;
-        auto* to = static_cast<uint8_t*>(Copy.GetScanLine(y));
-        for (int32_t x = 0; x < Width; ++x) {
-            to[3 * x] = from[x];
-            to[3 * x + 1] = from[x];
-            to[3 * x + 2] = from[x];
-        }
-    }
+// libpng reports errors through a long jump; every call that can fail is made inside Guarded.
+struct TPngBytes {
+    AnsiString* Out = nullptr;
+    const uint8_t* In = nullptr;
+    size_t InSize = 0;
+    size_t InPos = 0;
+};
+
+void WriteBytes(png_structp Png, png_bytep Data, png_size_t Length) {
+    static_cast<TPngBytes*>(png_get_io_ptr(Png))->Out->append(reinterpret_cast<const char*>(Data), Length);
+}
+
+void FlushBytes(png_structp) {}
+
+void ReadBytes(png_structp Png, png_bytep Data, png_size_t Length) {
+    auto* from = static_cast<TPngBytes*>(png_get_io_ptr(Png));
+    if (Length > from->InSize - from->InPos) png_error(Png, "truncated PNG");
+    std::memcpy(Data, from->In + from->InPos, Length);
+    from->InPos += Length;
+}
+
+void QuietWarning(png_structp, png_const_charp) {}
+
+// Writes the rows (3 x Width bytes each) of a 24-bit picture; false when libpng failed.
+bool WriteRgb(png_structp Png, png_infop Info, int32_t Width, int32_t Height, std::vector<png_bytep>& Rows) {
+    if (setjmp(png_jmpbuf(Png))) return false;
+    // As the image library writes PNG by default: no row filter, compression level 6.
+    png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(Png, 6);
+    png_set_IHDR(Png, Info, png_uint_32(Width), png_uint_32(Height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(Png, Info, Rows.data());
+    png_write_png(Png, Info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
+// Reads any PNG as 8-bit RGB rows; false when libpng failed.
+bool ReadRgb(png_structp Png, png_infop Info, int32_t& Width, int32_t& Height, std::vector<uint8_t>& Rgb) {
+    if (setjmp(png_jmpbuf(Png))) return false;
+    png_read_info(Png, Info);
+    png_set_expand(Png);
+    png_set_strip_16(Png);
+    png_set_strip_alpha(Png);
+    png_set_gray_to_rgb(Png);
+    png_set_interlace_handling(Png);
+    png_read_update_info(Png, Info);
+    const png_uint_32 w = png_get_image_width(Png, Info), h = png_get_image_height(Png, Info);
+    if (w == 0 || h == 0 || w > 1u << 20 || h > 1u << 20 || png_get_rowbytes(Png, Info) != size_t(w) * 3)
+        return false;
+    Rgb.assign(size_t(w) * size_t(h) * 3, 0);
+    std::vector<png_bytep> rows(h);
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = Rgb.data() + size_t(y) * size_t(w) * 3;
+    png_read_image(Png, rows.data());
+    png_read_end(Png, nullptr);
+    Width = int32_t(w);
+    Height = int32_t(h);
+    return true;
 }
 
 } // namespace
 
-bool EncodePng(TPxImageIO& Io, AnsiString& Bytes) {
-    Io.GetParams()->PNG_Compression = 6;
-    TStringStream out;
-    try {
-        Io.SaveToStream(&out, ioPNG);
-    } catch (const Exception&) {
-        return false;
-    }
-    if (Io.GetAborting()) return false;
-    Bytes = out.GetDataString();
-    return true;
-}
-
 bool EncodeGreyPng(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride, AnsiString& Bytes) {
     if (Width <= 0 || Height <= 0) return false;
-    TPxBitmap copy;
-    GreyTo24(Width, Height, Pixels, Stride, copy);
-    TPxImageIO io(nullptr);
-    io.SetAttachedPxBitmap(&copy);
-    return EncodePng(io, Bytes);
+    // A 24-bit copy, as the fax window stores its pictures.
+    std::vector<uint8_t> rgb(size_t(Width) * size_t(Height) * 3);
+    std::vector<png_bytep> rows(static_cast<size_t>(Height));
+    for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* from = Pixels + size_t(y) * Stride;
+        uint8_t* to = rgb.data() + size_t(y) * size_t(Width) * 3;
+        rows[size_t(y)] = to;
+        for (int32_t x = 0; x < Width; ++x)
+            to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    AnsiString out;
+    TPngBytes io;
+    io.Out = &out;
+    bool ok = false;
+    if (info) {
+        png_set_write_fn(png, &io, WriteBytes, FlushBytes);
+        ok = WriteRgb(png, info, Width, Height, rows);
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (ok) Bytes = std::move(out);
+    return ok;
 }
 
 bool SaveGreyPng(const AnsiString& Name, int32_t Width, int32_t Height, const uint8_t* Pixels,
                  size_t Stride) {
-    if (Width <= 0 || Height <= 0) return false;
-    TPxBitmap copy;
-    GreyTo24(Width, Height, Pixels, Stride, copy);
-    TPxImageIO io(nullptr);
-    io.SetAttachedPxBitmap(&copy);
-    io.GetParams()->PNG_Compression = 6;
-    try {
-        io.SaveToFile(Name);
-    } catch (const Exception&) {
-        return false;
-    }
-    return !io.GetAborting();
+    AnsiString bytes;
+    if (!EncodeGreyPng(Width, Height, Pixels, Stride, bytes)) return false;
+    std::FILE* f = std::fopen(Sysutils::NativePath(Name).c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
 }
 
 bool LoadPngBlue(const AnsiString& Name, int32_t& Width, int32_t& Height, std::vector<uint8_t>& Pixels) {
-    TPxBitmap bitmap;
-    TPxImageIO io(nullptr);
-    io.SetAttachedPxBitmap(&bitmap);
-    try {
-        io.LoadFromFilePNG(Name);
-    } catch (const Exception&) {
-        return false;
+    std::FILE* f = std::fopen(Sysutils::NativePath(Name).c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    TPngBytes io;
+    io.In = bytes.data();
+    io.InSize = bytes.size();
+    std::vector<uint8_t> rgb;
+    int32_t w = 0, h = 0;
+    bool ok = false;
+    if (info) {
+        png_set_read_fn(png, &io, ReadBytes);
+        ok = ReadRgb(png, info, w, h, rgb);
     }
-    if (io.GetAborting() || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return false;
-    if (bitmap.GetPixelFormat() != px24RGB) bitmap.SetPixelFormat(px24RGB);
-    Width = bitmap.GetWidth();
-    Height = bitmap.GetHeight();
-    Pixels.resize(size_t(Width) * size_t(Height));
-    for (int32_t y = 0; y < Height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(bitmap.GetScanLine(y));
-        for (int32_t x = 0; x < Width; ++x)
-            Pixels[size_t(y) * size_t(Width) + size_t(x)] = row[3 * x];
-    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!ok) return false;
+    Width = w;
+    Height = h;
+    Pixels.resize(size_t(w) * size_t(h));
+    for (size_t i = 0; i < Pixels.size(); ++i)
+        Pixels[i] = rgb[3 * i + 2];
     return true;
 }
 

@@ -1,8 +1,9 @@
 // The fax decoder's hosts: the main-window side of TFaxHost through the receiver state (message
 // time, folders, boxes, the message tree, the card-rate keys), and a complete host that keeps the
 // picture and the fax window's controls in memory, for the tools and the tests that run without a
-// window. Both write and read PNG files through the image library's I/O component as the fax window
-// does. Window thread only.
+// window. The fax window writes and reads its PNG files through the image library's I/O component;
+// the host in memory writes the same 24-bit PNG through libpng, so that the tools and the tests
+// need no window library. Window thread only.
 #pragma once
 
 #include "receiver/app/rxreceiver.h"
@@ -11,20 +12,15 @@
 #include <array>
 #include <vector>
 
-class TPxImageIO;
-
 namespace Rxfaxhost {
 
 // A picture of 8-bit grey pixels (Stride bytes from row to row) as a 24-bit PNG at compression
-// level 6 through a TPxImageIO: into Bytes (EncodeGreyPng) or the file Name (SaveGreyPng); false when
-// the component reports the save failed.
+// level 6: into Bytes (EncodeGreyPng) or the file Name (SaveGreyPng); false when it could not be
+// coded or written.
 bool EncodeGreyPng(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride, AnsiString& Bytes);
 bool SaveGreyPng(const AnsiString& Name, int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride);
-// The 24-bit picture attached to Io as PNG bytes at compression level 6; false when the component
-// reports the save failed.
-bool EncodePng(TPxImageIO& Io, AnsiString& Bytes);
-// Reads a PNG file through a TPxImageIO as 24 bits per pixel: its size and the first byte (blue) of
-// each pixel; false when the component reports the load failed or the picture is empty.
+// Reads a PNG file as 24 bits per pixel: its size and the blue byte of each pixel; false when it
+// could not be read or the picture is empty.
 bool LoadPngBlue(const AnsiString& Name, int32_t& Width, int32_t& Height, std::vector<uint8_t>& Pixels);
 
 } // namespace Rxfaxhost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/rtl/system.h"
+#include "receiver/decoders/faxdecoder.h"
 
 class TRxFaxEditor {
 public:

@@ -10,6 +10,12 @@
 #include "receiver/app/rxform_links.h"
 #include "receiver/app/rxsettings.h"
 #include "receiver/app/setup_form.h"
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/faxdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
+#include "receiver/decoders/samedecoder.h"
 
 #include <algorithm>
 #include <cstdlib>

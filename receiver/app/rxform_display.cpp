@@ -9,6 +9,7 @@
 
 #include "platform/rtl/sysutils.h"
 #include "receiver/app/rxdisplay.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 // The character path: every decoded character on its way to the receive pane, the raw log and the
 // message framer.
 #include "receiver/app/rxreceiver.h"
+#include "receiver/decoders/samedecoder.h"
 
 using namespace Sysutils;
 

@@ -1,5 +1,7 @@
 // The message store: filters, footers and the message files in "Messages".
 #include "receiver/app/rxreceiver.h"
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/samedecoder.h"
 
 using namespace Sysutils;
 using namespace Rxstore;

@@ -3,6 +3,7 @@
 #include "receiver/app/rxreceiver.h"
 
 #include "platform/rtl/inifiles.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <cmath>
 #include <cstring>

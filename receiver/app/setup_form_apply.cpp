@@ -4,6 +4,7 @@
 #include "receiver/app/rxform.h"
 #include "receiver/app/rxsettings.h"
 #include "receiver/app/setup_form.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,14 @@
 #include "receiver/audio/rxchain.h"
 
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/faxdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
+#include "receiver/decoders/samedecoder.h"
 #include "receiver/dsp/mixfft.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,13 +16,40 @@ namespace {
 // 2^-23: scales the transform of 16-bit samples so that the display levels stay small.
 constexpr double SpectrumScale = 1.1920928955078125e-07;
 
+// The SAME decoder's voice recording: a WAV file.
+class TWavePcmWriter final : public TPcmFileWriter {
+public:
+    int32_t Open(const AnsiString& FileName, uint16_t Channels, uint16_t Bits, uint32_t Rate) override {
+        return Writer.Open(FileName, Channels, Bits, Rate);
+    }
+    int32_t Write(const void* Samples, int32_t Frames) override { return Writer.Write(Samples, Frames); }
+    int32_t Close() override { return Writer.Close(); }
+
+private:
+    TWaveWrite Writer;
+};
+
 } // namespace
 
-TRxChain::TRxChain() {
+TRxChain::TRxChain()
+    : FFaxDecoder(std::make_unique<TFaxDecoder>(*this)),
+      FSameDecoder(std::make_unique<TSameDecoder>(*this, std::make_unique<TWavePcmWriter>())),
+      FDscDecoder(std::make_unique<TDscDecoder>(*this)), FRttyDecoder(std::make_unique<TRttyDecoder>(*this)),
+      FNavtexDecoder(std::make_unique<TFecDecoder>(*this)),
+      FPactor100Decoder(std::make_unique<TPactorFecDecoder>(*this)),
+      FPactor200Decoder(std::make_unique<TPactorFecDecoder>(*this)), FaxDecoder(*FFaxDecoder),
+      SameDecoder(*FSameDecoder), DscDecoder(*FDscDecoder), RttyDecoder(*FRttyDecoder),
+      NavtexDecoder(*FNavtexDecoder), Pactor100Decoder(*FPactor100Decoder),
+      Pactor200Decoder(*FPactor200Decoder) {
     SquelchLevel = 2 * std::exp(-0.08058017727639 * (100 - 50));
     InitInputResampler(CardInputRate);
     InputDecimatorEx.SetTaps(Filtertaps::InputTaps57.Count, Filtertaps::InputTaps57.Taps);
-    Fskdetector::BuildSineTable(SineTable);
+}
+
+TRxChain::~TRxChain() = default;
+
+bool TRxChain::MayRefreshDisplay() const {
+    return SoundFifo.GetItemCount() < SpectrumBacklog || FileDecoding;
 }
 
 int32_t TRxChain::InitInputResampler(double inRate) {
@@ -95,16 +129,17 @@ void TRxChain::ProcessSoundBuffers() {
                     s[j] = s[2 * j + 1];
             }
             if (!FileDecoding) {
+                const auto out = [this](double x) { ResampleOutput(x); };
                 if (k == 1) {
                     for (int32_t j = 0; j < BlockSize; ++j)
-                        InputResampler.Push(s[j]);
+                        InputResampler.Push(s[j], out);
                 } else {
                     for (int32_t j = 0; j < frames; ++j)
                         Picked[j] = s[j];
                     const double* reduced =
                         Filters::ReduceBlock(InputDecimatorEx, InputDecimator, k, Picked, BlockSize, Halved);
                     for (int32_t j = 0; j < BlockSize; ++j)
-                        InputResampler.Push(Filters::RoundToSample(reduced[j]));
+                        InputResampler.Push(Filters::RoundToSample(reduced[j]), out);
                 }
             }
             // The capture records the picked card input, also while a file is decoded.
@@ -120,16 +155,9 @@ void TRxChain::ProcessSoundBuffers() {
     BlockStepBusy = 0;
 }
 
-void TRxChain::ResampleOutput(double x) {
-    double v = Filters::RoundHalfUp(x);
-    if (v > 32767.0) v = 32767.0;
-    if (v < -32767.0) v = -32767.0;
-    BlockBuffer[BlockFill] = int16_t(v);
-    ++BlockFill;
-    if (BlockFill >= BlockSize) {
-        BlockFill = 0;
-        ProcessBlock(BlockBuffer, FileBlockFlag);
-    }
+void TRxChain::BlockFull() {
+    BlockFill = 0;
+    ProcessBlock(BlockBuffer, FileBlockFlag);
 }
 
 double TRxChain::PeakHold(int32_t Bin) const {
@@ -285,8 +313,10 @@ bool TRxChain::FileDataLeft() const {
 void TRxChain::DecodeFileStep() {
     int16_t samples[BlockSize];
     WaveReader.ReadSamples(samples, BlockSize);
+    // The converter's callback is ResampleOutput (InitInputResampler): called directly.
+    const auto out = [this](double x) { ResampleOutput(x); };
     for (int32_t i = 0; i < BlockSize; ++i)
-        InputResampler.Push(samples[i]);
+        InputResampler.Push(samples[i], out);
 }
 
 void TRxChain::FinishFileDecoding() {

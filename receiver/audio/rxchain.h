@@ -2,10 +2,11 @@
 // out, each with its spectrum and squelch decision, handed to the decoder of the current mode.
 //
 // The main window owns one TRxChain and forwards its operations of the same names to it. The chain
-// holds the window-thread state that the block step, the display and the decoders share (tone
-// state, card-rate state, flags, spectra, oscillogram ring, sine table) as plain public fields, and
-// the program-wide receive objects of the block road: the input queue, the input decimators, the
-// rate converter, the WAV reader of the file road and the capture writer.
+// is the decoders' context (TRxContext: what they read and the oscillogram they write) and holds the
+// rest of the window-thread state that the block step and the display share (tone state, card-rate
+// state, flags, spectra) as plain public fields, the program-wide receive objects of the block road
+// (the input queue, the input decimators, the rate converter, the WAV reader of the file road and the
+// capture writer) and the decoders of the seven modes.
 //
 // Everything here runs on the window thread, except SoundFifo.Put, which the sound thread calls.
 #pragma once
@@ -13,18 +14,20 @@
 #include "receiver/audio/bufbuffifo.h"
 #include "receiver/audio/wavread.h"
 #include "receiver/audio/wavwrite.h"
-#include "receiver/decoders/dscdecoder.h"
-#include "receiver/decoders/faxdecoder.h"
-#include "receiver/decoders/navtexdecoder.h"
-#include "receiver/decoders/pactordecoder.h"
-#include "receiver/decoders/rttydecoder.h"
-#include "receiver/decoders/rxhost.h"
-#include "receiver/decoders/samedecoder.h"
+#include "receiver/decoders/rxcontext.h"
 #include "receiver/dsp/filters.h"
-#include "receiver/dsp/fskdetector.h"
 #include "receiver/dsp/uniresample.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+
+class TDscDecoder;
+class TFaxDecoder;
+class TFecDecoder;
+class TPactorFecDecoder;
+class TRttyDecoder;
+class TSameDecoder;
 
 // The receive mode; stored as "Mode" in the settings file.
 enum TRxMode : uint8_t {
@@ -41,26 +44,20 @@ enum TRxMode : uint8_t {
 // sink; the spectra and SquelchOpen are those of this block).
 using TRxBlockEvent = std::function<void(const int16_t* Samples, int32_t Count)>;
 
-class TRxChain {
+class TRxChain : public TRxContext {
 public:
-    // Working rate and block.
-    static constexpr int32_t BlockSize = 2048;
+    // Working rate (the block and the spectrum's bins are the context's).
     static constexpr double WorkRate = 11025.0;
-    // The spectrum that is computed, shown and tuned: bins 55..557.
-    static constexpr int32_t FirstBin = 55;
-    static constexpr int32_t LastBin = 557;
-    static constexpr int32_t OscSize = 2048;
     // Waiting card buffers from which the live spectrum is no longer posted.
     static constexpr int32_t SpectrumBacklog = 7;
     // Waiting buffers from which one drain call goes on with the next, and its most per call.
     static constexpr int32_t DrainBacklog = 8;
 
     TRxChain();
+    ~TRxChain() override;
     TRxChain(const TRxChain&) = delete;
     TRxChain& operator=(const TRxChain&) = delete;
 
-    void SetHost(TRxHost* Value) { Host = Value; }
-    TRxHost* GetHost() const { return Host; }
     void SetOnBlock(TRxBlockEvent Value) { FOnBlock = std::move(Value); }
 
     // ---- Block road ----
@@ -70,14 +67,22 @@ public:
     // queued after it; at most 8.
     void ProcessSoundBuffers();
     // The converter's output callback: rounds, clips to -32767..32767 and collects blocks.
-    void ResampleOutput(double x);
+    void ResampleOutput(double x) {
+        // Clipped without branches (the sign and size of audio are random).
+        BlockBuffer[BlockFill] = int16_t(std::min(std::max(Filters::RoundHalfUp(x), -32767.0), 32767.0));
+        if (++BlockFill >= BlockSize) BlockFull();
+    }
     // One block at 11025 samples per second: manual request, spectrum, display message, AFC,
     // squelch, decoder.
     void ProcessBlock(const int16_t* Samples, int32_t FromFile);
 
     // InputResampler.Init(inRate, 11025, ResampleOutput); 0, or -1 when the rate is refused and the
     // previous rate stays.
-    int32_t InitInputResampler(double inRate);
+    int32_t InitInputResampler(double inRate) override;
+    // ClassRate() = SamplingFreq.
+    void KeepClassRate() override { ClassRate() = SamplingFreq; }
+    // Fewer than SpectrumBacklog card buffers wait, or a file is being decoded.
+    bool MayRefreshDisplay() const override;
     // The input decimation of a nominal class (NomSamplingFreqK): 4 for 44100 and 48000, 2 for 22050,
     // else 1.
     static int32_t InputDecimation(int32_t RateClass);
@@ -87,12 +92,6 @@ public:
     // The kept measured rate of the class (SamplingFreq11 ... SamplingFreq48).
     double& ClassRate();
 
-    // Appends one value to the oscillogram ring and marks it changed.
-    void AppendOsc(double v) {
-        OscIndex = (OscIndex + 1) & (OscSize - 1);
-        OscBuffer[OscIndex] = v;
-        OscChanged = 1;
-    }
     // The tone state from the two tones (bins follow as (tone + 8) / 16).
     void SetToneState(int32_t low, int32_t high);
     // Tunes to a centre (tone units) with a shift (Hz) as the receiver's shift switch re-centres:
@@ -167,33 +166,17 @@ public:
     int32_t ShiftBins = 84;
     int32_t AfcRefLow = 300;
     int32_t AfcRefHigh = 332;
-    int32_t ReverseTones = 0;
-    // NAVTEX fast synchronisation ("DoFastSync"): any five valid characters in a row start the
-    // character grid, and matching copies find the phasing; without it only the phasing pair does.
-    int32_t DoFastSync = 1;
     int32_t RttyBaud = 50;
-    // Squelch switched on, and its threshold against SlowSpectrum (threshold 50 by default).
-    int32_t IsSquelch = 0;
-    double SquelchLevel;
     // The squelch decision of the current block for the current mode's decoder(s): 1 open (or
     // squelch off), 0 closed.
     int32_t SquelchOpen = 1;
     int32_t Use1050Hz = 0;
-    // SAME: "IgnoreSameEom" (an end-of-message header does not close the message) and "SameTimeout"
-    // (minutes without a header after which an open message closes).
-    int32_t IgnoreSameEom = 0;
-    int32_t SameTimeout = 5;
-    // The DSC format filter's flags: formats 102, 112, 114, 116, 120, 123, any other format.
-    uint8_t DscFilterFlags[7] = {};
 
     // Card-rate state.
-    int32_t NomSamplingFreqK = 11;
-    double SamplingFreq = 11025.0;
     double SamplingFreq11 = 11025.0;
     double SamplingFreq22 = 22050.0;
     double SamplingFreq44 = 44100.0;
     double SamplingFreq48 = 48000.0;
-    double CardInputRate = 11025.0;
     // 0 mono, 1 left, 2 right (stereo buffers).
     int32_t SoundCardChannel = 0;
 
@@ -207,18 +190,12 @@ public:
     int32_t FileBlockFlag = 0;
     int32_t FastDecoding = 0;
     int32_t SpectrumPending = 0;
-    int32_t OscChanged = 0;
     int32_t CaptureOn = 0;
     int32_t BlockStepBusy = 0;
 
-    // Smoothed and peak-hold magnitudes by bin (only FirstBin..LastBin are written).
-    double FastSpectrum[BlockSize] = {};
+    // Peak-hold magnitudes by bin (only FirstBin..LastBin are written; the smoothed ones are the
+    // context's FastSpectrum).
     double SlowSpectrum[BlockSize] = {};
-    // The oscillogram ring and the index of its newest value.
-    double OscBuffer[OscSize] = {};
-    int32_t OscIndex = 0;
-    // Sine of one turn in 32768 steps, amplitude 32000; cos(phase) is entry (phase + 8192) & 0x7FFF.
-    int16_t SineTable[Fskdetector::SineTableSize];
 
     // One queued card buffer, and the block being filled by ResampleOutput.
     int16_t InputBuffer[TBufBufFifo::BufferSize / 2] = {};
@@ -236,20 +213,28 @@ public:
     TUniResample InputResampler;
     Decimator2Ex InputDecimatorEx;
     Decimator2 InputDecimator;
-    // The fax decoder, fed every sample in fax mode; the AFC follows its signal while it phases.
-    TFaxDecoder FaxDecoder{*this};
-    // The SAME decoder: records the voice of each block, tests for the 1050 Hz tone and takes every
-    // sample in SAME mode.
-    TSameDecoder SameDecoder{*this};
-    // The DSC decoder of both DSC modes (100 Bd HF, 1200 Bd VHF), fed every sample in those modes.
-    TDscDecoder DscDecoder{*this};
-    // The RTTY decoder, fed every sample in RTTY mode.
-    TRttyDecoder RttyDecoder{*this};
-    // The NAVTEX decoder, fed every sample in NAVTEX mode.
-    TFecDecoder NavtexDecoder{*this};
-    // The PACTOR FEC decoders at 100 and 200 Bd, both fed every sample in PACTOR mode.
-    TPactorFecDecoder Pactor100Decoder{*this};
-    TPactorFecDecoder Pactor200Decoder{*this};
+    // The decoders (built here, each on this chain as its context; reach them through the
+    // references). The fax decoder is fed every sample in fax mode; the AFC follows its signal while
+    // it phases. The SAME decoder records the voice of each block, tests for the 1050 Hz tone and
+    // takes every sample in SAME mode. The DSC decoder serves both DSC modes (100 Bd HF, 1200 Bd
+    // VHF). The PACTOR FEC decoders at 100 and 200 Bd are both fed every sample in PACTOR mode.
+private:
+    std::unique_ptr<TFaxDecoder> FFaxDecoder;
+    std::unique_ptr<TSameDecoder> FSameDecoder;
+    std::unique_ptr<TDscDecoder> FDscDecoder;
+    std::unique_ptr<TRttyDecoder> FRttyDecoder;
+    std::unique_ptr<TFecDecoder> FNavtexDecoder;
+    std::unique_ptr<TPactorFecDecoder> FPactor100Decoder;
+    std::unique_ptr<TPactorFecDecoder> FPactor200Decoder;
+
+public:
+    TFaxDecoder& FaxDecoder;
+    TSameDecoder& SameDecoder;
+    TDscDecoder& DscDecoder;
+    TRttyDecoder& RttyDecoder;
+    TFecDecoder& NavtexDecoder;
+    TPactorFecDecoder& Pactor100Decoder;
+    TPactorFecDecoder& Pactor200Decoder;
 
 private:
     // The tone squelch rule: open when off, else when either tone bin's peak hold is strictly above
@@ -269,9 +254,10 @@ private:
     // The sum of SlowSpectrum over k - h .. k + h, counting only bins above Floor and below Ceiling.
     double WindowSum(int32_t k, int32_t h, int32_t Floor, int32_t Ceiling) const;
     void PostToWindow(UINT Msg);
+    // A block is collected: it goes through the block step and the next one starts empty.
+    void BlockFull();
     int32_t BeginFileDecoding(int32_t OpenCode);
 
-    TRxHost* Host = nullptr;
     TRxBlockEvent FOnBlock;
     AnsiString FileProblem;
     // The picked card samples and the first halving's values on their way to the converter.

@@ -2,6 +2,11 @@
 // once per block, within the local deviation of where they are and the global deviation of the
 // references that the user tuned.
 #include "receiver/audio/rxchain.h"
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/faxdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "receiver/decoders/dscdecoder.h"
 
-#include "receiver/audio/rxchain.h"
 #include "receiver/decoders/dscformat.h"
+#include "receiver/decoders/rxcontext.h"
 
 #include <cmath>
 #include <cstdio>
@@ -54,7 +54,7 @@ bool IsEndOfSequence(int32_t symbol) {
 
 } // namespace
 
-TDscDecoder::TDscDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
+TDscDecoder::TDscDecoder(TRxContext& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
 
 void TDscDecoder::Start() {
     Running = 0;

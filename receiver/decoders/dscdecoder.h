@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-class TRxChain;
+class TRxContext;
 
 class TDscDecoder : public TFskDecoder<TDscDecoder, 22, 2048> {
 public:
@@ -55,7 +55,7 @@ public:
     // The decoder reads the sine table, the Normal/Reverse switch, the DSC filter flags and the host
     // of Chain, and writes its oscillogram ring (one value per 61 samples). It starts stopped:
     // Process does nothing until Start.
-    explicit TDscDecoder(TRxChain& Chain);
+    explicit TDscDecoder(TRxContext& Chain);
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
@@ -109,7 +109,7 @@ private:
     int32_t SlotBits(int32_t p) const;
     void Trace(const char* text);
 
-    TRxChain& Chain;
+    TRxContext& Chain;
     // The signs of the ring values by their phase within a bit (the push count modulo SubSamples),
     // newest in bit 0. A slot's ten bits share one phase, so the phasing search, which runs on every
     // push, reads whole slots from here instead of from the ring.

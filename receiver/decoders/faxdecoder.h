@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <vector>
 
-class TRxChain;
+class TRxContext;
 
 // What the fax decoder needs of the fax window, of the picture files and of the main window.
 class TFaxHost {
@@ -137,7 +137,7 @@ public:
     // The largest zoom divisor.
     static constexpr int32_t MaxZoomDivisor = 16;
 
-    explicit TFaxDecoder(TRxChain& Chain);
+    explicit TFaxDecoder(TRxContext& Chain);
     TFaxDecoder(const TFaxDecoder&) = delete;
     TFaxDecoder& operator=(const TFaxDecoder&) = delete;
 
@@ -272,17 +272,19 @@ private:
     // Whether the picture control may be repainted now: fewer than 7 input buffers wait, or a file
     // is being decoded.
     bool MayRefresh() const;
-    // The scale of the demodulated value: 11025 / (FaxShift / 2).
+    // The scale of the demodulated value: 11025 / (FaxShift / 2); a new scale remakes PhaseTable.
     void UpdateScale();
     void ShowZoom();
 
-    TRxChain& Chain;
+    TRxContext& Chain;
     TFaxHost* Host = nullptr;
     FirFilter FilterI;
     FirFilter FilterQ;
     FirFilter VideoFilter;
     double Scale = 11025.0 / 400.0;
     double ArcSin[ArcSinSize] = {};
+    // ArcSin[k] x Scale kept within -1..1: what PhaseValue gives for each entry.
+    double PhaseTable[ArcSinSize] = {};
     int16_t AptSamples[AptSize] = {};
     std::vector<double> AptRe;
     std::vector<double> AptIm;

@@ -2,7 +2,8 @@
 // filing it, reloading a stored picture, shifting the line start, slant correction and zoom.
 #include "receiver/decoders/faxdecoder.h"
 
-#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/rxcontext.h"
+#include "receiver/dsp/uniresample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,7 @@ void TFaxDecoder::CorrectSlant(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
         Host->ShowPicture(ZoomDivisor);
     }
     if (answer == TFaxHost::faYes) {
-        Chain.ClassRate() = Chain.SamplingFreq;
+        Chain.KeepClassRate();
         Host->SaveCardRates();
     }
 }

@@ -1,6 +1,6 @@
 #include "receiver/decoders/navtexdecoder.h"
 
-#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/rxcontext.h"
 
 #include <cmath>
 
@@ -32,7 +32,7 @@ inline bool IsValid(const TFecCharRecord& r) {
 
 } // namespace
 
-TFecDecoder::TFecDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
+TFecDecoder::TFecDecoder(TRxContext& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
 
 void TFecDecoder::Start() {
     Running = 0;

@@ -21,7 +21,7 @@
 #include <array>
 #include <cstdint>
 
-class TRxChain;
+class TRxContext;
 
 namespace Navtexdecoder {
 
@@ -93,7 +93,7 @@ public:
     // The decoder reads the sine table, the Normal/Reverse switch, the fast-synchronisation setting
     // and the host of Chain, and writes its oscillogram ring (one value per 61 samples). It starts
     // stopped: Process does nothing until Start.
-    explicit TFecDecoder(TRxChain& Chain);
+    explicit TFecDecoder(TRxContext& Chain);
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
@@ -145,7 +145,7 @@ private:
     void PutIndex(int32_t index);
     void PutError();
 
-    TRxChain& Chain;
+    TRxContext& Chain;
 };
 
 extern template class TFskDecoder<TFecDecoder, 22, 2048>;

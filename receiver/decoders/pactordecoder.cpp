@@ -1,6 +1,6 @@
 #include "receiver/decoders/pactordecoder.h"
 
-#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/rxcontext.h"
 #include "receiver/dsp/crc16.h"
 #include "receiver/dsp/filters.h"
 
@@ -28,7 +28,7 @@ inline int32_t HeaderClass(int32_t byte) {
 
 } // namespace
 
-TPactorFecDecoder::TPactorFecDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
+TPactorFecDecoder::TPactorFecDecoder(TRxContext& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
 
 void TPactorFecDecoder::Start() {
     Running = 0;

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-class TRxChain;
+class TRxContext;
 
 class TPactorFecDecoder : public TFskDecoder<TPactorFecDecoder, 11, 8192> {
 public:
@@ -39,7 +39,7 @@ public:
 
     // The decoder reads the sine table and the host of Chain, and writes its oscillogram ring (at
     // 200 Bd only, one value per 61 samples). It starts stopped: Process does nothing until Start.
-    explicit TPactorFecDecoder(TRxChain& Chain);
+    explicit TPactorFecDecoder(TRxContext& Chain);
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
@@ -93,7 +93,7 @@ private:
     TPolarity CheckCrc() const;
     void Put(uint8_t ch);
 
-    TRxChain& Chain;
+    TRxContext& Chain;
     // Memory ARQ's working copies of the current transmission and of the stretch of ring where its
     // earlier one may start, unwrapped for the correlation.
     double ArqCurrent[ArqLength];

@@ -1,6 +1,6 @@
 #include "receiver/decoders/rttydecoder.h"
 
-#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/rxcontext.h"
 
 #include <cmath>
 
@@ -18,7 +18,7 @@ constexpr int32_t MaxBits = 10;
 
 } // namespace
 
-TRttyDecoder::TRttyDecoder(TRxChain& Owner) : TFskDecoder(Owner.SineTable), Chain(Owner) {
+TRttyDecoder::TRttyDecoder(TRxContext& Owner) : TFskDecoder(Owner.SineTable), Chain(Owner) {
     for (float& v : Ring)
         v = SteadyMark;
 }

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-class TRxChain;
+class TRxContext;
 
 class TRttyDecoder : public TFskDecoder<TRttyDecoder, 22, 512> {
 public:
@@ -27,7 +27,7 @@ public:
     // The decoder reads the sine table, the Normal/Reverse switch and the host of Owner, and writes
     // its oscillogram ring (one value per 61 samples). It starts stopped: Process does nothing until
     // Start.
-    explicit TRttyDecoder(TRxChain& Owner);
+    explicit TRttyDecoder(TRxContext& Owner);
 
     // Runs the decoder at 45.45 Bd on the start tuning.
     void Start();
@@ -60,7 +60,7 @@ private:
     // Looks for a character whose window starts 13 bits behind the newest value; outputs it.
     void Search();
 
-    TRxChain& Chain;
+    TRxContext& Chain;
 };
 
 extern template class TFskDecoder<TRttyDecoder, 22, 512>;

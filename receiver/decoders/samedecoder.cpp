@@ -1,7 +1,7 @@
 #include "receiver/decoders/samedecoder.h"
 
 #include "platform/rtl/sysutils.h"
-#include "receiver/audio/rxchain.h"
+#include "receiver/decoders/rxcontext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,8 @@ constexpr int32_t TimingBits = 10;
 // The spectrum bin of a frequency, kept inside the bins the receive chain's spectrum holds (the
 // tone test looks at all of them).
 int32_t ToneBin(double hz) {
-    return std::clamp(int32_t(std::floor(hz * 2048.0 / 11025.0 + 0.5)), TRxChain::FirstBin,
-                      TRxChain::LastBin);
+    return std::clamp(int32_t(std::floor(hz * 2048.0 / 11025.0 + 0.5)), TRxContext::FirstBin,
+                      TRxContext::LastBin);
 }
 
 // A sum of squares of a tone's outputs up to this counts as silence.
@@ -27,7 +27,8 @@ constexpr double SilenceFloor = 1e-8;
 
 } // namespace
 
-TSameDecoder::TSameDecoder(TRxChain& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
+TSameDecoder::TSameDecoder(TRxContext& Chain, std::unique_ptr<TPcmFileWriter> Recorder)
+    : TFskDecoder(Chain.SineTable), FRecorder(std::move(Recorder)), Recorder(*FRecorder), Chain(Chain) {}
 
 TSameDecoder::~TSameDecoder() {
     if (Recording) DropRecording();
@@ -306,9 +307,9 @@ bool TSameDecoder::ToneTest() const {
     if (peakBin < Bin1000 || peakBin > Bin1100) return false;
     // Everything outside 900..1200 Hz must stay below a third of the peak.
     const double limit = double(peak) / 3.0;
-    for (int32_t b = TRxChain::FirstBin; b < Bin900; ++b)
+    for (int32_t b = TRxContext::FirstBin; b < Bin900; ++b)
         if (Chain.FastSpectrum[b] > limit) return false;
-    for (int32_t b = Bin1200 + 1; b <= TRxChain::LastBin; ++b)
+    for (int32_t b = Bin1200 + 1; b <= TRxContext::LastBin; ++b)
         if (Chain.FastSpectrum[b] > limit) return false;
     return true;
 }

@@ -14,13 +14,14 @@
 // recording, runs the tone test once per block and feeds it every sample. Window thread only.
 #pragma once
 
-#include "receiver/audio/wavwrite.h"
 #include "receiver/decoders/fskdecoder.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-class TRxChain;
+class TPcmFileWriter;
+class TRxContext;
 
 // The events of the SAME message state machine.
 enum TSameEvent : uint8_t { seBurst = 0, seManual = 1, seTimeoutCheck = 2, seTone = 3 };
@@ -51,7 +52,8 @@ public:
     // The decoder reads the sine table, the spectrum, the squelch and SAME settings and the host of
     // Chain, and writes its oscillogram ring (one value per SubSamples samples). It starts stopped:
     // Process does nothing until Start. Only Start sets the tones.
-    explicit TSameDecoder(TRxChain& Chain);
+    // Recorder writes the voice recordings.
+    TSameDecoder(TRxContext& Chain, std::unique_ptr<TPcmFileWriter> Recorder);
     // A recording in progress is closed and its temporary file deleted.
     ~TSameDecoder();
 
@@ -77,8 +79,12 @@ public:
     // The tick source of the message timing and the temporary names; null uses GetTickCount.
     void SetTickSource(TTickSource Value) { FTickSource = std::move(Value); }
 
+private:
+    std::unique_ptr<TPcmFileWriter> FRecorder;
+
+public:
     // The voice recorder.
-    TWaveWrite Recorder;
+    TPcmFileWriter& Recorder;
     // Ring values since the last bit decision (a bit every SubSamples).
     int32_t BitPhase = 0;
     // Blocks in a row with the 1050 Hz tone (at most MaxToneCount).
@@ -137,7 +143,7 @@ private:
     bool IsStartOfMessage() const;
     uint32_t Tick() const;
 
-    TRxChain& Chain;
+    TRxContext& Chain;
     TTickSource FTickSource;
 };
 

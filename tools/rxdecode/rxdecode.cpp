@@ -43,6 +43,12 @@
 #include "receiver/app/rxsettings.h"
 #include "receiver/audio/rxchain.h"
 #include "receiver/audio/wavwrite.h"
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/faxdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
+#include "receiver/decoders/samedecoder.h"
 
 #include <algorithm>
 #include <cctype>

@@ -11,6 +11,7 @@
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/registry.h"
 #include "receiver/app/rxform.h"
+#include "receiver/decoders/rttydecoder.h"
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <benchmark/benchmark.h>

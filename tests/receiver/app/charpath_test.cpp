@@ -1,3 +1,4 @@
+#include "receiver/decoders/samedecoder.h"
 #include "rxreceiver_fixtures.h"
 
 using namespace rxtest;

@@ -3,6 +3,7 @@
 // the first-copy slots.
 #include "rxreceiver_fixtures.h"
 
+#include "receiver/decoders/navtexdecoder.h"
 #include "tests/receiver/decoders/navpac_support.h"
 
 using namespace rxtest;

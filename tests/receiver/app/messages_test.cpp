@@ -1,3 +1,5 @@
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/samedecoder.h"
 #include "rxreceiver_fixtures.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "rxreceiver_fixtures.h"
 
 #include "platform/rtl/inifiles.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <cmath>
 #include <cstring>

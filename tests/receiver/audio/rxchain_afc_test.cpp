@@ -2,6 +2,8 @@
 // window, what moves and what stays, the squelch, the clamps, the RTTY jump rule, and the fax
 // carrier through a stand-in for the fax decoder.
 #include "receiver/audio/rxchain.h"
+#include "receiver/decoders/faxdecoder.h"
+#include "receiver/decoders/rttydecoder.h"
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <gtest/gtest.h>

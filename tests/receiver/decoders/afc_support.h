@@ -3,6 +3,10 @@
 // control's end-to-end tests and measurements.
 #pragma once
 
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
 #include "tests/receiver/decoders/navpac_support.h"
 
 #include <memory>

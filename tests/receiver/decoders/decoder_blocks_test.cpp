@@ -8,6 +8,11 @@
 #include "tests/receiver/decoders/same_support.h"
 #include "tests/receiver/decoders/signalgen.h"
 
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
+#include "receiver/decoders/samedecoder.h"
 #include "tests/support/kernellevels.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The DSC decoder end to end: calls keyed as 100 Bd (HF) and 1200 Bd (VHF) FSK, through the receive
 // chain's block step, with the trace and the reports the decoder hands out.
+#include "receiver/decoders/dscdecoder.h"
 #include "tests/receiver/decoders/dsc_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The fax decoder end to end on synthesised transmissions and on the real tone clips: start tone,
 // line-rate detection, phasing, the picture, the stop tone and the saved PNG.
 #include "fax_support.h"
+#include "receiver/decoders/faxdecoder.h"
 #include "tests/support/recordings.h"
 
 #include <cmath>

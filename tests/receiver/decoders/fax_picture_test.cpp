@@ -4,6 +4,7 @@
 
 #include "platform/rtl/inifiles.h"
 #include "receiver/app/rxstore.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <cmath>
 #include <cstring>

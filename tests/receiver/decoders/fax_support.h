@@ -3,6 +3,7 @@
 
 #include "faxsignal.h"
 #include "receiver/app/rxfaxhost.h"
+#include "receiver/decoders/faxdecoder.h"
 #include "signalgen.h"
 #include "tests/receiver/app/rxreceiver_fixtures.h"
 

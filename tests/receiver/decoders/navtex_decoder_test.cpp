@@ -1,5 +1,6 @@
 // The NAVTEX decoder end to end: SITOR-B broadcasts keyed as 100 Bd FSK (upper tone = 1), through
 // the receive chain's block step, with what the decoder hands to the host.
+#include "receiver/decoders/navtexdecoder.h"
 #include "tests/receiver/decoders/navpac_support.h"
 #include "tests/support/recordings.h"
 

@@ -1,3 +1,4 @@
+#include "receiver/decoders/rttydecoder.h"
 #include "tests/receiver/decoders/rtty_support.h"
 
 #include <gtest/gtest.h>

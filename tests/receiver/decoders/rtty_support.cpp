@@ -1,4 +1,5 @@
 #include "tests/receiver/decoders/rtty_support.h"
+#include "receiver/decoders/rttydecoder.h"
 
 #include <cmath>
 #include <random>

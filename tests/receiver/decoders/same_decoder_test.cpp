@@ -1,6 +1,7 @@
 // The SAME decoder end to end: alerts keyed as 520.83 Bd AFSK with the 1050 Hz tone and a voice
 // segment, through the receive chain's block step, with the reports, the characters and the voice
 // files it leaves in the message store.
+#include "receiver/decoders/samedecoder.h"
 #include "tests/receiver/decoders/same_support.h"
 
 #include <gtest/gtest.h>

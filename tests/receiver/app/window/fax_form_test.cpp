@@ -4,6 +4,7 @@
 #include "imaging/views/pximageview.h"
 #include "platform/gui/comctrls.h"
 #include "receiver/app/fax_form.h"
+#include "receiver/decoders/faxdecoder.h"
 #include "rxform_fixture.h"
 #include "tests/receiver/decoders/faxsignal.h"
 #include "tests/receiver/decoders/signalgen.h"

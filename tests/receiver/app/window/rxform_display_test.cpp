@@ -4,6 +4,11 @@
 
 #include "platform/gui/winmsgs.h"
 #include "receiver/app/rxdisplay.h"
+#include "receiver/decoders/dscdecoder.h"
+#include "receiver/decoders/faxdecoder.h"
+#include "receiver/decoders/navtexdecoder.h"
+#include "receiver/decoders/pactordecoder.h"
+#include "receiver/decoders/rttydecoder.h"
 #include "tests/support/goldentest.h"
 
 #include <cmath>

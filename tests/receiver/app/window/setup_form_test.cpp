@@ -8,6 +8,7 @@
 #include "platform/shell/shellapi.h"
 #include "receiver/app/about_form.h"
 #include "receiver/app/setup_form.h"
+#include "receiver/decoders/faxdecoder.h"
 
 #include <cmath>
 
