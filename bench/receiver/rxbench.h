@@ -40,16 +40,16 @@ inline double NoiseSigma(double Amplitude, double PowerRatio) {
     return std::sqrt(Amplitude * Amplitude / 2 / PowerRatio * 5512.5 / 2500);
 }
 
-// Count samples of continuous-phase FSK of peak Amplitude at 11025 samples per second: Bit(i) keys
+// Count samples of continuous-phase FSK of peak Amplitude at Rate samples per second: Bit(i) keys
 // sample i (OneHz for a 1), and Noise() is added to each sample after its bit is known.
 template <class TBit, class TNoise>
 std::vector<int16_t> KeyFsk(size_t Count, double Amplitude, double OneHz, double ZeroHz, TBit Bit,
-                            TNoise Noise) {
+                            TNoise Noise, double Rate = 11025) {
     std::vector<int16_t> out(Count);
     double phase = 0;
     for (size_t i = 0; i < Count; ++i) {
         const int32_t bit = Bit(i);
-        phase += 2 * M_PI * (bit ? OneHz : ZeroHz) / 11025;
+        phase += 2 * M_PI * (bit ? OneHz : ZeroHz) / Rate;
         if (phase > 2 * M_PI) phase -= 2 * M_PI;
         out[i] = ToSample(Amplitude * std::sin(phase) + Noise());
     }

@@ -43,6 +43,8 @@ void QuietWarning(png_structp, png_const_charp) {}
 // Writes the rows (3 x Width bytes each) of a 24-bit picture; false when libpng failed.
 bool WriteRgb(png_structp Png, png_infop Info, int32_t Width, int32_t Height, std::vector<png_bytep>& Rows) {
     if (setjmp(png_jmpbuf(Png))) return false;
+    // As the image library writes PNG by default: no row filter, compression level 6.
+    png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(Png, 6);
     png_set_IHDR(Png, Info, png_uint_32(Width), png_uint_32(Height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -8,6 +8,7 @@
 #include "receiver/decoders/samedecoder.h"
 #include "receiver/dsp/mixfft.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,16 +129,17 @@ void TRxChain::ProcessSoundBuffers() {
                     s[j] = s[2 * j + 1];
             }
             if (!FileDecoding) {
+                const auto out = [this](double x) { ResampleOutput(x); };
                 if (k == 1) {
                     for (int32_t j = 0; j < BlockSize; ++j)
-                        InputResampler.Push(s[j]);
+                        InputResampler.Push(s[j], out);
                 } else {
                     for (int32_t j = 0; j < frames; ++j)
                         Picked[j] = s[j];
                     const double* reduced =
                         Filters::ReduceBlock(InputDecimatorEx, InputDecimator, k, Picked, BlockSize, Halved);
                     for (int32_t j = 0; j < BlockSize; ++j)
-                        InputResampler.Push(Filters::RoundToSample(reduced[j]));
+                        InputResampler.Push(Filters::RoundToSample(reduced[j]), out);
                 }
             }
             // The capture records the picked card input, also while a file is decoded.
@@ -153,16 +155,9 @@ void TRxChain::ProcessSoundBuffers() {
     BlockStepBusy = 0;
 }
 
-void TRxChain::ResampleOutput(double x) {
-    double v = Filters::RoundHalfUp(x);
-    if (v > 32767.0) v = 32767.0;
-    if (v < -32767.0) v = -32767.0;
-    BlockBuffer[BlockFill] = int16_t(v);
-    ++BlockFill;
-    if (BlockFill >= BlockSize) {
-        BlockFill = 0;
-        ProcessBlock(BlockBuffer, FileBlockFlag);
-    }
+void TRxChain::BlockFull() {
+    BlockFill = 0;
+    ProcessBlock(BlockBuffer, FileBlockFlag);
 }
 
 double TRxChain::PeakHold(int32_t Bin) const {
@@ -318,8 +313,10 @@ bool TRxChain::FileDataLeft() const {
 void TRxChain::DecodeFileStep() {
     int16_t samples[BlockSize];
     WaveReader.ReadSamples(samples, BlockSize);
+    // The converter's callback is ResampleOutput (InitInputResampler): called directly.
+    const auto out = [this](double x) { ResampleOutput(x); };
     for (int32_t i = 0; i < BlockSize; ++i)
-        InputResampler.Push(samples[i]);
+        InputResampler.Push(samples[i], out);
 }
 
 void TRxChain::FinishFileDecoding() {

@@ -18,6 +18,7 @@
 #include "receiver/dsp/filters.h"
 #include "receiver/dsp/uniresample.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -66,7 +67,11 @@ public:
     // queued after it; at most 8.
     void ProcessSoundBuffers();
     // The converter's output callback: rounds, clips to -32767..32767 and collects blocks.
-    void ResampleOutput(double x);
+    void ResampleOutput(double x) {
+        // Clipped without branches (the sign and size of audio are random).
+        BlockBuffer[BlockFill] = int16_t(std::min(std::max(Filters::RoundHalfUp(x), -32767.0), 32767.0));
+        if (++BlockFill >= BlockSize) BlockFull();
+    }
     // One block at 11025 samples per second: manual request, spectrum, display message, AFC,
     // squelch, decoder.
     void ProcessBlock(const int16_t* Samples, int32_t FromFile);
@@ -267,6 +272,8 @@ private:
     // The sum of SlowSpectrum over k - h .. k + h, counting only bins above Floor and below Ceiling.
     double WindowSum(int32_t k, int32_t h, int32_t Floor, int32_t Ceiling) const;
     void PostToWindow(UINT Msg);
+    // A block is collected: it goes through the block step and the next one starts empty.
+    void BlockFull();
     int32_t BeginFileDecoding(int32_t OpenCode);
 
     TRxBlockEvent FOnBlock;

@@ -331,8 +331,11 @@ void TWaveRead::ReadFrames(double* out, size_t count) {
 void TWaveRead::ReadSamples(int16_t* out, int32_t count) {
     if (count <= 0) return;
     if (Reduction != 2 && Reduction != 4) {
+        // The frames' values are 16-bit samples already: read in runs, as the reductions read.
+        Frames.resize(size_t(count));
+        ReadFrames(Frames.data(), size_t(count));
         for (int32_t i = 0; i < count; ++i)
-            out[i] = int16_t(ReadFrame());
+            out[i] = int16_t(Frames[size_t(i)]);
         return;
     }
     const size_t frames = size_t(count) * size_t(Reduction);

@@ -46,6 +46,7 @@ TFaxDecoder::TFaxDecoder(TRxContext& Chain) : Chain(Chain), AptRe(AptSize), AptI
     for (int32_t i = 0; i < ArcSinSize; ++i) {
         const double x = std::clamp(2.0 * i / ArcSinSize - 1.0, -1.0, 1.0);
         ArcSin[i] = std::asin(x) / (2.0 * M_PI);
+        PhaseTable[i] = std::clamp(ArcSin[i] * Scale, -1.0, 1.0);
     }
 }
 
@@ -142,7 +143,11 @@ void TFaxDecoder::ReadIocLpm() {
 
 void TFaxDecoder::UpdateScale() {
     const int32_t half = Host ? Host->GetFaxShift() / 2 : 400;
-    Scale = half > 0 ? 11025.0 / half : 11025.0 / 400;
+    const double scale = half > 0 ? 11025.0 / half : 11025.0 / 400;
+    if (scale == Scale) return;
+    Scale = scale;
+    for (int32_t k = 0; k < ArcSinSize; ++k)
+        PhaseTable[k] = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
 }
 
 void TFaxDecoder::SetSpans() {
@@ -150,9 +155,11 @@ void TFaxDecoder::SetSpans() {
 }
 
 double TFaxDecoder::PhaseValue(double Sine) const {
-    const int32_t k =
-        std::clamp(int32_t(std::floor((Sine + 1.0) * 0.5 * ArcSinSize + 0.5)), 0, ArcSinSize - 1);
-    const double v = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
+    // The nearest entry, floor(t) kept within the table: truncation is the floor from 0 up, and
+    // anything below 0 (or no number) takes the first entry.
+    const double t = (Sine + 1.0) * 0.5 * ArcSinSize + 0.5;
+    const int32_t k = !(t >= 0.0) ? 0 : t >= double(ArcSinSize - 1) ? ArcSinSize - 1 : int32_t(t);
+    const double v = PhaseTable[k];
     return Chain.ReverseTones ? -v : v;
 }
 
@@ -242,7 +249,7 @@ void TFaxDecoder::Step(double v, double Averaged) {
         Chain.AppendOsc(v);
     }
     if (AutoEnabled) {
-        AptSamples[AptPos] = int16_t(std::floor(std::clamp(v, -2.0, 2.0) * 16380.0 + 0.5));
+        AptSamples[AptPos] = int16_t(Filters::RoundHalfUp(std::clamp(v, -2.0, 2.0) * 16380.0));
         if (++AptPos >= AptSize) {
             AptPos = 0;
             AnalyseTones();

@@ -272,7 +272,7 @@ private:
     // Whether the picture control may be repainted now: fewer than 7 input buffers wait, or a file
     // is being decoded.
     bool MayRefresh() const;
-    // The scale of the demodulated value: 11025 / (FaxShift / 2).
+    // The scale of the demodulated value: 11025 / (FaxShift / 2); a new scale remakes PhaseTable.
     void UpdateScale();
     void ShowZoom();
 
@@ -283,6 +283,8 @@ private:
     FirFilter VideoFilter;
     double Scale = 11025.0 / 400.0;
     double ArcSin[ArcSinSize] = {};
+    // ArcSin[k] x Scale kept within -1..1: what PhaseValue gives for each entry.
+    double PhaseTable[ArcSinSize] = {};
     int16_t AptSamples[AptSize] = {};
     std::vector<double> AptRe;
     std::vector<double> AptIm;

@@ -15,7 +15,8 @@
 namespace Filters {
 
 // The vector units the convolution kernels are built for. They give the same bits (the same sums in
-// the same order, no fused multiply-adds); the widest one the processor has is used.
+// the same order, each product fused into its sum); the widest one the processor has is used. The
+// vector builds need the processor's fused multiply-add; the baseline fuses through the library.
 enum TKernelLevel : uint8_t { klBaseline, klAvx2, klAvx512 };
 // Whether the processor runs that build.
 bool KernelLevelAvailable(TKernelLevel Level);

@@ -1,11 +1,13 @@
 // Mixed-radix FFT: digit-reversal copy of the input, then one butterfly stage per factor with
-// twiddle factors from recurrences (two sine/cosine pairs per stage, no table per length).
+// twiddle factors from recurrences (two sine/cosine pairs per stage). The order of the input and
+// the twiddle tables of the four-lane stages are kept per length.
 #include "receiver/dsp/mixfft.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Mixfft {
@@ -263,30 +265,40 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool StageByLanes(in
     }
 }
 
+// Whether a stage runs four data indices side by side (StageByLanes takes its radix).
+bool LaneStage(int32_t s, int32_t r) {
+    return s >= 4 && s % 4 == 0 && r != 1 && (r <= 5 || r == 8 || r == 10);
+}
+
+// The twiddle factors of every data index of a lane stage (real parts, then imaginary parts, r x s
+// each), made by the same recurrences as FftStage makes them one index after the other.
+std::vector<double> LaneTwiddles(int32_t s, int32_t r, double pi) {
+    const double omega = 2 * pi / (double(s) * r);
+    const TComplex step = {std::cos(omega), -std::sin(omega)};
+    TComplex tw = {1.0, 0.0};
+    std::vector<double> table(size_t(2) * size_t(r) * size_t(s));
+    double* twRe = table.data();
+    double* twIm = twRe + size_t(r) * size_t(s);
+    for (int32_t d = 0; d < s; ++d) {
+        TComplex f = {1.0, 0.0};
+        twRe[d] = 1.0;
+        twIm[d] = 0.0;
+        for (int32_t t = 1; t < r; ++t) {
+            f = t == 1 ? tw : tw * f;
+            twRe[t * s + d] = f.re;
+            twIm[t * s + d] = f.im;
+        }
+        tw = tw * step;
+    }
+    return table;
+}
+
+// One stage one data index after the other (the stages that are no lane stages).
 void FftStage(TWork& w, int32_t s, int32_t r, int32_t m, double pi, double* re, double* im) {
     FftInitTrig(w, r, pi);
     double omega = 2 * pi / (double(s) * r);
     TComplex step = {std::cos(omega), -std::sin(omega)};
     TComplex tw = {1.0, 0.0};
-    if (s >= 4 && s % 4 == 0 && r != 1 && (r <= 5 || r == 8 || r == 10)) {
-        // The twiddle factors of every data index, made by the same recurrences as below.
-        static thread_local std::vector<double> table;
-        table.resize(size_t(2) * size_t(r) * size_t(s));
-        double* twRe = table.data();
-        double* twIm = twRe + size_t(r) * size_t(s);
-        for (int32_t d = 0; d < s; ++d) {
-            TComplex f = {1.0, 0.0};
-            twRe[d] = 1.0;
-            twIm[d] = 0.0;
-            for (int32_t t = 1; t < r; ++t) {
-                f = t == 1 ? tw : tw * f;
-                twRe[t * s + d] = f.re;
-                twIm[t * s + d] = f.im;
-            }
-            tw = tw * step;
-        }
-        if (StageByLanes(r, twRe, twIm, s, m, re, im)) return;
-    }
     for (int32_t d = 0; d < s; ++d) {
         bool rotate = s > 1 && d > 0;
         if (s > 1) {
@@ -339,6 +351,90 @@ void FftStage(TWork& w, int32_t s, int32_t r, int32_t m, double pi, double* re, 
     }
 }
 
+// What a transform of one length needs besides the data, made once per length and thread: the
+// stages (radix, data indices so far, groups remaining), the digit-reversed order of the input and
+// the twiddle tables of the lane stages. Each is made exactly as the transform used to make it on
+// every call, so the results are the same to the last bit.
+struct TPlan {
+    struct TStage {
+        int32_t Radix = 1;
+        int32_t Sofar = 1;
+        int32_t Remain = 1;
+        std::vector<double> Twiddles;
+    };
+    int32_t Length = 0;
+    double Pi = 0.0;
+    std::vector<int32_t> Order;
+    std::vector<TStage> Stages;
+};
+
+TPlan MakePlan(int32_t n) {
+    TPlan plan;
+    plan.Length = n;
+    plan.Pi = 4 * std::atan(1.0);
+    std::vector<int32_t> factors = FftFactorize(n);
+    int32_t largest = 0;
+    for (int32_t v : factors)
+        largest = System::Max(largest, v);
+    if (largest > MaxPrimeFactor || int32_t(factors.size()) > MaxFactors) {
+        std::printf("\nPrime factor of FFT length too large : %6d", largest);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    int32_t count = int32_t(factors.size());
+    // f[1..F], sofar[1..F], remain[0..F+1] as 1-based tables.
+    int32_t f[MaxFactors + 2] = {};
+    int32_t sofar[MaxFactors + 2] = {};
+    int32_t remain[MaxFactors + 2] = {};
+    for (int32_t i = 1; i <= count; ++i)
+        f[i] = factors[i - 1];
+    remain[0] = n;
+    sofar[1] = 1;
+    remain[1] = n / f[1];
+    for (int32_t i = 2; i <= count; ++i) {
+        sofar[i] = sofar[i - 1] * f[i - 1];
+        remain[i] = remain[i - 1] / f[i];
+    }
+
+    // A mixed-radix counter walks the input in the order the stages need.
+    plan.Order.resize(size_t(n));
+    int32_t c[MaxFactors + 2] = {};
+    int32_t k = 0;
+    for (int32_t i = 0; i <= n - 2; ++i) {
+        plan.Order[size_t(i)] = k;
+        int32_t j = 1;
+        k += remain[1];
+        c[1] += 1;
+        while (c[j] >= f[j]) {
+            c[j] = 0;
+            k = k - remain[j - 1] + remain[j + 1];
+            ++j;
+            c[j] += 1;
+        }
+    }
+    plan.Order[size_t(n - 1)] = n - 1;
+
+    for (int32_t i = 1; i <= count; ++i) {
+        TPlan::TStage stage;
+        stage.Radix = f[i];
+        stage.Sofar = sofar[i];
+        stage.Remain = remain[i];
+        if (LaneStage(stage.Sofar, stage.Radix))
+            stage.Twiddles = LaneTwiddles(stage.Sofar, stage.Radix, plan.Pi);
+        plan.Stages.push_back(std::move(stage));
+    }
+    return plan;
+}
+
+// The plan of a length (the receiver uses two: 2048 for the spectrum, 8192 for the fax tones).
+const TPlan& PlanOf(int32_t n) {
+    static thread_local std::vector<std::unique_ptr<TPlan>> plans;
+    for (const auto& p : plans)
+        if (p->Length == n) return *p;
+    plans.push_back(std::make_unique<TPlan>(MakePlan(n)));
+    return *plans.back();
+}
+
 } // namespace
 
 std::vector<int32_t> FftFactorize(int32_t n) {
@@ -377,53 +473,22 @@ std::vector<int32_t> FftFactorize(int32_t n) {
 
 void Fft(int32_t n, const int16_t* samples, double* re, double* im) {
     if (n < 1) return;
-    double pi = 4 * std::atan(1.0);
-    std::vector<int32_t> factors = FftFactorize(n);
-    int32_t largest = 0;
-    for (int32_t v : factors)
-        largest = System::Max(largest, v);
-    if (largest > MaxPrimeFactor || int32_t(factors.size()) > MaxFactors) {
-        std::printf("\nPrime factor of FFT length too large : %6d", largest);
-        std::fflush(stdout);
-        std::exit(1);
-    }
-    int32_t count = int32_t(factors.size());
-    // f[1..F], sofar[1..F], remain[0..F+1] as 1-based tables.
-    int32_t f[MaxFactors + 2] = {};
-    int32_t sofar[MaxFactors + 2] = {};
-    int32_t remain[MaxFactors + 2] = {};
-    for (int32_t i = 1; i <= count; ++i)
-        f[i] = factors[i - 1];
-    remain[0] = n;
-    sofar[1] = 1;
-    remain[1] = n / f[1];
-    for (int32_t i = 2; i <= count; ++i) {
-        sofar[i] = sofar[i - 1] * f[i - 1];
-        remain[i] = remain[i - 1] / f[i];
-    }
-
-    // Digit-reversed copy: a mixed-radix counter walks the input in the order the stages need.
-    int32_t c[MaxFactors + 2] = {};
-    int32_t k = 0;
-    for (int32_t i = 0; i <= n - 2; ++i) {
-        re[i] = samples[k];
+    const TPlan& plan = PlanOf(n);
+    // Digit-reversed copy: in the order the stages need.
+    const int32_t* from = plan.Order.data();
+    for (int32_t i = 0; i < n; ++i) {
+        re[i] = samples[from[i]];
         im[i] = 0.0;
-        int32_t j = 1;
-        k += remain[1];
-        c[1] += 1;
-        while (c[j] >= f[j]) {
-            c[j] = 0;
-            k = k - remain[j - 1] + remain[j + 1];
-            ++j;
-            c[j] += 1;
-        }
     }
-    re[n - 1] = samples[n - 1];
-    im[n - 1] = 0.0;
-
     TWork w;
-    for (int32_t i = 1; i <= count; ++i)
-        FftStage(w, sofar[i], f[i], remain[i], pi, re, im);
+    for (const TPlan::TStage& stage : plan.Stages) {
+        if (!stage.Twiddles.empty()) {
+            const double* twRe = stage.Twiddles.data();
+            const double* twIm = twRe + size_t(stage.Radix) * size_t(stage.Sofar);
+            if (StageByLanes(stage.Radix, twRe, twIm, stage.Sofar, stage.Remain, re, im)) continue;
+        }
+        FftStage(w, stage.Sofar, stage.Radix, stage.Remain, plan.Pi, re, im);
+    }
 }
 
 } // namespace Mixfft

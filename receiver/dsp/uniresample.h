@@ -32,6 +32,9 @@ public:
     // Takes one input sample. Returns -1 when no callback is set (nothing happens), 1 when the
     // last output of this call fell exactly on the input instant, else 0.
     int32_t Push(double x);
+    // The same with the outputs handed to Out instead of the callback (an owner whose callback is
+    // its own member saves the indirect call per sample); 0 or 1 as Push.
+    template <class TOut> int32_t Push(double x, TOut&& Out);
 
     double GetInRate() const { return InRate; }
     double GetOutRate() const { return OutRate; }
@@ -48,6 +51,10 @@ private:
 
 inline int32_t TUniResample::Push(double x) {
     if (!Callback) return -1;
+    return Push(x, Callback);
+}
+
+template <class TOut> inline int32_t TUniResample::Push(double x, TOut&& Out) {
     double t = Phase + InPeriod;
     if (t < OutPeriod) {
         // No output instant up to this input.
@@ -64,14 +71,14 @@ inline int32_t TUniResample::Push(double x) {
         e = e + OutPeriod - Phase;
         if (e == InPeriod) {
             Phase = 0.0;
-            Callback(x);
+            Out(x);
             return 1;
         }
         if (e > InPeriod) {
             Phase = OutPeriod - (e - InPeriod);
             return 0;
         }
-        Callback(c + diff * e / InPeriod);
+        Out(c + diff * e / InPeriod);
         Phase = 0.0;
     }
 }
