@@ -31,8 +31,10 @@ constexpr int32_t HighestTone = 8880;
 // so its pair is chosen as usual.
 class TPairChoice {
 public:
-    // Window(k) is the energy of a tone window on bin k.
-    template <class TWindow> TPairChoice(int32_t First, int32_t Last, int32_t Shift, TWindow Window) {
+    // Window(k) is the energy of a tone window on bin k. Directed: a pair that leads lies on the
+    // side of the chosen pair that holds the partner tone.
+    template <class TWindow>
+    TPairChoice(int32_t First, int32_t Last, int32_t Shift, TWindow Window, bool Directed = false) {
         for (int32_t k = First; k <= Last; ++k) {
             const double lower = Window(k), upper = Window(k + Shift);
             if (lower + upper > FBestTotal) {
@@ -46,7 +48,20 @@ public:
         }
         if (FBest >= 0) {
             const double lower = Window(FBest), upper = Window(FBest + Shift);
-            FHalfOn = Window(FBest + 2 * Shift) > lower || Window(FBest - Shift) > upper;
+            const bool up = Window(FBest + 2 * Shift) > lower;
+            FHalfOn = up || Window(FBest - Shift) > upper;
+            // Lead only towards the side that holds the partner: in noise, the weaker windows on the
+            // other side are as strong, and a choice among them walks away from the signal.
+            if (FHalfOn && Directed) {
+                double weaker = 0.0;
+                FLeading = FBest;
+                for (int32_t k = up ? FBest + 1 : First; k <= (up ? Last : FBest - 1); ++k)
+                    if (std::min(Window(k), Window(k + Shift)) > weaker) {
+                        weaker = std::min(Window(k), Window(k + Shift));
+                        FLeading = k;
+                    }
+                FBestWeaker = std::max(weaker, std::min(lower, upper));
+            }
         }
     }
     // The candidate chosen; -1 when every candidate is empty.
@@ -152,7 +167,7 @@ double TRxChain::AboveFloor(int32_t Bin, double Floor) const {
     return std::max(0.0, PeakHold(Bin) - Floor);
 }
 
-int32_t TRxChain::SignalAboveNoise(int32_t h, double Floor) const {
+int32_t TRxChain::SignalAboveNoise(int32_t h, double Floor, int32_t& Pair) const {
     const int32_t G = AfcGlobalBins();
     const int32_t first = std::max(AfcRefLow - G, AfcLowestBin);
     const int32_t last = std::min(AfcRefLow + G, AfcHighestBin - ShiftBins);
@@ -161,7 +176,10 @@ int32_t TRxChain::SignalAboveNoise(int32_t h, double Floor) const {
     double pair = 0.0, single = 0.0;
     for (int32_t k = first; k <= last; ++k) {
         const double lower = mean(k), upper = mean(k + ShiftBins);
-        pair = std::max(pair, std::min(lower, upper));
+        if (std::min(lower, upper) > pair) {
+            pair = std::min(lower, upper);
+            Pair = k;
+        }
         single = std::max(single, std::max(lower, upper));
     }
     if (pair > ClearFactor * PairAboveNoise * Floor || single > ClearFactor * ToneAboveNoise * Floor)
@@ -173,7 +191,8 @@ int32_t TRxChain::SignalAboveNoise(int32_t h, double Floor) const {
 bool TRxChain::AfcSignalSteady(int32_t h, double Floor) {
     // Without noise anything in the spectrum is a signal.
     if (!(Floor > 0.0)) return true;
-    const int32_t level = SignalAboveNoise(h, Floor);
+    AfcStrongestPair = -1;
+    const int32_t level = SignalAboveNoise(h, Floor, AfcStrongestPair);
     if (level == 0) {
         AfcSignalBlocks = 0;
         return false;
@@ -200,22 +219,33 @@ void TRxChain::AfcFsk() {
     // global deviation).
     const double floor = NoiseFloor();
     if (!AfcSignalSteady(h, floor)) return;
-    const TPairChoice choice(first, last, sb,
-                             [this, h](int32_t k) { return WindowSum(k, h, FirstBin, LastBin); });
+    const TPairChoice choice(
+        first, last, sb, [this, h](int32_t k) { return WindowSum(k, h, FirstBin, LastBin); }, true);
     const int32_t b = choice.Best() >= 0 ? choice.Best() : LowBin;
     if (IsSquelch && !(PeakHold(b) > SquelchLevel) && !(PeakHold(b + sb) > SquelchLevel)) return;
+    // A pair standing above the noise beyond the reach of the search, and none within it: the
+    // tones head for it (by at most the local deviation below), whatever the noise within reach.
+    const double pairLevel = PairAboveNoise * floor * (2 * h + 1);
+    const int32_t far = AfcStrongestPair;
+    const bool beyond =
+        floor > 0.0 && far >= 0 && (far < first || far > last) &&
+        std::min(WindowSum(far, h, FirstBin, LastBin), WindowSum(far + sb, h, FirstBin, LastBin)) >
+            pairLevel &&
+        !(std::min(WindowSum(b, h, FirstBin, LastBin), WindowSum(b + sb, h, FirstBin, LastBin)) > pairLevel);
     // On the signal, the centre of what stands above the noise in the pair's windows: where several
     // windows hold the tones about equally (a weak keyed signal), the strongest of them is mostly
     // chosen by the noise. A pair leading towards a signal a shift off moves by its own bin.
     const int32_t reach = choice.Leading() ? 1 : h;
-    int32_t t;
-    if (!Centroid(
+    int32_t t = 16 * far;
+    if (!beyond &&
+        !Centroid(
             b - reach, b + reach,
             [this, sb, floor](int32_t j) { return AboveFloor(j, floor) + AboveFloor(j + sb, floor); }, t))
         return;
     // On a signal in noise the estimate still wanders with the noise from block to block: a move
     // within the windows goes half way, which halves that wander and still settles in a few blocks.
-    if (floor > 0.0 && !choice.Leading() && std::abs(t - LowTone) < 16 * h) t = LowTone + (t - LowTone) / 2;
+    if (floor > 0.0 && !beyond && !choice.Leading() && std::abs(t - LowTone) < 16 * h)
+        t = LowTone + (t - LowTone) / 2;
     // A move of at most the local deviation, then at most the global deviation from the reference.
     int32_t r = (t + 8) / 16;
     if (r > LowBin + L) {
