@@ -239,7 +239,7 @@ TEST_F(PxImageViewShown, SettersDoNotPaint) {
     View->SetBackgroundStyle(pxbsChessboard);
     GuiTest::PumpUntilIdle();
     View->SetChessboardStyle(4, bsSolid);
-    const Goldenimage::TImageData img = ControlTest::ImageOf(Screen());
+    const Goldenimage::TImageData img = ControlTest::ImageOf(ControlTest::Client(View));
     EXPECT_EQ(img.At(3, 0), 0x000000u);
     EXPECT_EQ(img.At(4, 0), 0xFFFFFFu);
 }
