@@ -581,6 +581,14 @@ TEST_F(PxPng, AReadingStreamThatFailsPassesItsException) {
 // ---------------------------------------------------------------------------------------------------
 // What the reader makes of particular files
 
+// A 10 x 2 picture, 1-bit palette (red, green, blue triples): row 0 alternates 0 and 1, row 1 is all 1.
+std::vector<uint8_t> OneBitPaletteFile(const std::vector<uint8_t>& Palette) {
+    return BuildPng({{"IHDR", Ihdr(10, 2, 1, 3, 0)},
+                     {"PLTE", Palette},
+                     {"IDAT", Deflated({0, 0xAA, 0x80, 0, 0xFF, 0xC0}, 0)},
+                     {"IEND", {}}});
+}
+
 TEST_F(PxPng, OneBitPalettesDecodeToTheirColours) {
     struct TCase {
         std::vector<uint8_t> Palette;
@@ -590,16 +598,7 @@ TEST_F(PxPng, OneBitPalettesDecodeToTheirColours) {
     for (const TCase& c : {TCase{{0, 0, 0, 255, 255, 255}, px1g, TRGB{0, 0, 0}, TRGB{255, 255, 255}},
                            TCase{{255, 255, 255, 0, 0, 0}, px1g, TRGB{255, 255, 255}, TRGB{0, 0, 0}},
                            TCase{{200, 0, 0, 0, 0, 90}, px24RGB, TRGB{0, 0, 200}, TRGB{90, 0, 0}}}) {
-        // 10 x 2, 1-bit palette: row 0 alternates 0 and 1, row 1 is all 1.
-        std::vector<uint8_t> rows = {0, 0xAA, 0x80, 0, 0xFF, 0xC0};
-        std::vector<uint8_t> z(compressBound(uLong(rows.size())));
-        uLongf zn = uLongf(z.size());
-        compress(z.data(), &zn, rows.data(), uLong(rows.size()));
-        z.resize(zn);
-        const std::vector<uint8_t> file = BuildPng({{"IHDR", {0, 0, 0, 10, 0, 0, 0, 2, 1, 3, 0, 0, 0}},
-                                                    {"PLTE", c.Palette},
-                                                    {"IDAT", z},
-                                                    {"IEND", {}}});
+        const std::vector<uint8_t> file = OneBitPaletteFile(c.Palette);
         TPxImageIO io(nullptr);
         LoadPng(io, file);
         ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
@@ -839,16 +838,7 @@ TEST_F(PxPng, TransparencyIsWritten) {
 // 1-bit bitmap with that map.
 TEST_F(PxPng, OneBitColoursSurviveASave) {
     const TRGB red{0, 0, 200}, blue{90, 0, 0};
-    // 10 x 2: row 0 alternates 0 and 1, row 1 is all 1.
-    std::vector<uint8_t> rows = {0, 0xAA, 0x80, 0, 0xFF, 0xC0};
-    std::vector<uint8_t> z(compressBound(uLong(rows.size())));
-    uLongf zn = uLongf(z.size());
-    compress(z.data(), &zn, rows.data(), uLong(rows.size()));
-    z.resize(zn);
-    const std::vector<uint8_t> file = BuildPng({{"IHDR", {0, 0, 0, 10, 0, 0, 0, 2, 1, 3, 0, 0, 0}},
-                                                {"PLTE", {200, 0, 0, 0, 0, 90}},
-                                                {"IDAT", z},
-                                                {"IEND", {}}});
+    const std::vector<uint8_t> file = OneBitPaletteFile({200, 0, 0, 0, 0, 90});
     for (bool asBits : {false, true}) {
         SCOPED_TRACE(asBits ? "1-bit bitmap" : "loaded");
         TPxImageIO io(nullptr);
@@ -884,12 +874,8 @@ TEST_F(PxPng, OneBitColoursSurviveASave) {
 // parameters the load gave (one sample of 8 bits).
 TEST_F(PxPng, PartialTransparencySurvivesASave) {
     // 4 x 1, 8-bit palette: entries 0..3 with alpha 255, 85, 170, 0.
-    std::vector<uint8_t> rows = {0, 0, 1, 2, 3};
-    std::vector<uint8_t> z(compressBound(uLong(rows.size())));
-    uLongf zn = uLongf(z.size());
-    compress(z.data(), &zn, rows.data(), uLong(rows.size()));
-    z.resize(zn);
-    const std::vector<uint8_t> file = BuildPng({{"IHDR", {0, 0, 0, 4, 0, 0, 0, 1, 8, 3, 0, 0, 0}},
+    const std::vector<uint8_t> z = Deflated({0, 0, 1, 2, 3}, 0);
+    const std::vector<uint8_t> file = BuildPng({{"IHDR", Ihdr(4, 1, 8, 3, 0)},
                                                 {"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}},
                                                 {"tRNS", {255, 85, 170, 0}},
                                                 {"IDAT", z},
