@@ -392,12 +392,6 @@ uint64_t InflatedBound(uint64_t Bytes) {
     return Bytes * DeflateMaxRatio + DeflateSlack;
 }
 
-// The bytes left in the stream after its position; 0 when the stream cannot tell.
-uint64_t RemainingBytes(TStream* Stream) {
-    const int64_t size = Stream->GetSize(), at = Stream->GetPosition();
-    return size > at && at >= 0 ? uint64_t(size - at) : 0;
-}
-
 // The fewest inflated bytes the picture's rows take: the packed pixels, plus a filter byte a row
 // when it is not interlaced (interlaced passes have more rows, never fewer bytes).
 uint64_t RawBytes(const TReadState& S) {
@@ -411,11 +405,12 @@ uint64_t RawBytes(const TReadState& S) {
 }
 
 // False when the rows the header declares cannot come out of the compressed data the stream still
-// holds: such a file is refused before anything is allocated for it.
+// holds: such a file is refused before anything is allocated for it. A stream that cannot tell its
+// size (a pipe) is left to the library's own end-of-data checks.
 bool StreamCanHold(const TReadState& S, TStream* Stream) {
-    const int64_t size = Stream->GetSize();
-    if (size < 0) return true;
-    return RawBytes(S) <= InflatedBound(RemainingBytes(Stream));
+    const int64_t size = Stream->GetSize(), at = Stream->GetPosition();
+    if (size <= 0 || at < 0 || size <= at) return true;
+    return RawBytes(S) <= InflatedBound(uint64_t(size - at));
 }
 
 // The library's failure as the abort flag and its reason.
