@@ -203,6 +203,7 @@ public:
     // --- Painting ---
     // The text point p shows at (R.Left, R.Top) + p - S (S: the text's scroll position inside R).
     // AdjustColor other than clNone darkens (over a light AdjustColor) or lightens every text colour.
+    // Only the part of R inside the canvas's clip box is painted, so R may be of any size.
     void DrawText(TCanvas* Canvas, const TPoint& S, const TRect& R, TColor AdjustColor);
     // With UseColors the caller's text and background colours replace those of runs that have no
     // colour of their own, and the highlight colours those of the selected link.
