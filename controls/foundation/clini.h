@@ -1,0 +1,282 @@
+// The control library's settings store: an in-memory tree of named keys holding named, typed values,
+// kept in a text or binary file (or stream), or, in registry mode, directly in the registry below a
+// base key.
+//
+// Every value is addressed by a key path and a value name. A key path is absolute when it begins with
+// the delimiter ("\" by default), else relative to the current key; an empty path is the current key.
+// An empty value name is the key's own value. Every operation that takes a key path opens it for the
+// call and reopens the previous current key afterwards. Every read takes a default and returns whether
+// a value of a usable type was found.
+//
+//     TClIniFile Ini(nullptr);
+//     Ini.SetPath("settings.ini");
+//     Ini.WriteInteger("\\Window", "Width", 300);
+//     int32_t Width = 0;
+//     Ini.ReadInteger("\\Window", "Width", 640, Width);
+//     Ini.Save();
+//
+// Names compare upper-cased and trimmed. Keys and values of one key share one namespace: an entry can
+// be a key and hold a value at once. Files are written whole or not at all (a temporary file in the
+// same folder, flushed and renamed). Loading checks every count and length against the bytes that
+// remain; a damaged binary file raises EReadError and a damaged text file loads what it can.
+//
+// Window thread only: the current key is shared state of the object.
+#pragma once
+
+#include "platform/gui/wintypes.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/events.h"
+
+#include <memory>
+#include <vector>
+
+class TRegistry;
+
+KELVOR_DECLARE_EXCEPTION(EClIniError, Exception);
+
+// The type of a value; the numbers are also the type byte of the binary file format.
+enum TClValueType : uint8_t {
+    evtUnknown,
+    evtBoolean,
+    evtInt,
+    evtString,
+    evtMultiString,
+    evtBinary,
+    evtDouble
+};
+const TTypeInfo* TypeInfo(const TClValueType*);
+
+// Root keys of the registry that registry mode can work below.
+enum TRegRootType : uint8_t {
+    rrtUnknown,
+    rrtHKEY_CLASSES_ROOT,
+    rrtHKEY_CURRENT_USER,
+    rrtHKEY_LOCAL_MACHINE,
+    rrtHKEY_USERS,
+    rrtHKEY_CURRENT_CONFIG
+};
+const TTypeInfo* TypeInfo(const TRegRootType*);
+
+// One node of the store's tree: a key, a value, or both.
+class TClIniEntry : public TObject {
+public:
+    TClIniEntry() = default;
+    ~TClIniEntry() override;
+    TClIniEntry(const TClIniEntry&) = delete;
+    TClIniEntry& operator=(const TClIniEntry&) = delete;
+    AnsiString ClassName() const override { return "TClIniEntry"; }
+
+    int32_t GetSubCount() const { return static_cast<int32_t>(FChildren.size()); }
+    TClIniEntry* GetSub(int32_t Index) const { return FChildren[static_cast<size_t>(Index)].get(); }
+    // The first child whose name, upper-cased and trimmed, equals Name upper-cased and trimmed (a key
+    // or a value); null when none.
+    TClIniEntry* GetValue(const AnsiString& Name) const;
+    // Drops the data of a string, multi-string or binary value; the type becomes evtUnknown.
+    void Invalidate();
+    // Moves the entry (with its subtree) from its parent's children to the end of Entry's children;
+    // a null Entry leaves it detached, owned by the caller through the returned pointer.
+    std::unique_ptr<TClIniEntry> SetParent(TClIniEntry* Entry);
+    // Appends a new child of that name.
+    TClIniEntry* AddChild(const AnsiString& Name, bool IsKey);
+    // Destroys the child and its subtree.
+    void DeleteChild(TClIniEntry* Child);
+    void ClearChildren();
+    // True when Entry is this entry or lies below it.
+    bool Contains(const TClIniEntry* Entry) const;
+
+    const AnsiString& GetName() const { return FName; }
+    void SetName(const AnsiString& Value) { FName = Value; }
+    bool GetIsKey() const { return FIsKey; }
+    void SetIsKey(bool Value) { FIsKey = Value; }
+    TClIniEntry* GetParent() const { return FParent; }
+    TClValueType GetValueType() const { return FValueType; }
+    // Changes the type, emptying the old data; a multi-string gets an empty list.
+    void SetValueType(TClValueType Value);
+
+    bool GetBoolValue() const { return FBoolValue; }
+    int32_t GetIntValue() const { return FIntValue; }
+    const AnsiString& GetStringValue() const { return FStringValue; }
+    TStringList* GetMultiString() const { return FMultiString.get(); }
+    const std::vector<uint8_t>& GetBinary() const { return FBinary; }
+    double GetDoubleValue() const { return FDoubleValue; }
+    // Each setter replaces the data and the type.
+    void SetBool(bool Value);
+    void SetInt(int32_t Value);
+    void SetString(const AnsiString& Value);
+    void SetMultiString(TStrings* Value);
+    void SetBinary(const void* Buffer, int32_t Size);
+    void SetBinary(std::vector<uint8_t> Value);
+    void SetDouble(double Value);
+
+private:
+    std::vector<std::unique_ptr<TClIniEntry>> FChildren;
+    bool FIsKey = false;
+    TClIniEntry* FParent = nullptr;
+    TClValueType FValueType = evtUnknown;
+    bool FBoolValue = false;
+    int32_t FIntValue = 0;
+    AnsiString FStringValue;
+    std::unique_ptr<TStringList> FMultiString;
+    std::vector<uint8_t> FBinary;
+    double FDoubleValue = 0;
+    AnsiString FName;
+};
+
+class TClIniFile : public TComponent {
+    KELVOR_PUBLISHED(TClIniFile)
+
+public:
+    explicit TClIniFile(TComponent* AOwner);
+    ~TClIniFile() override;
+    AnsiString ClassName() const override { return "TClIniFile"; }
+
+    // ----- Keys -------------------------------------------------------------------------------------
+    // Makes Key the current key, creating missing parts when CanCreate is set.
+    bool OpenKey(const AnsiString& Key, bool CanCreate);
+    // Opens Key with creating when it differs from the current key path.
+    void SetCurrentKey(const AnsiString& Key);
+    const AnsiString& GetCurrentKey() const { return FCurrentPath; }
+    bool KeyExists(const AnsiString& Key);
+    // The absolute path of Key; OwnKey is its last part, ParentKey what stands before that.
+    AnsiString FullKey(const AnsiString& Key) const;
+    AnsiString OwnKey(const AnsiString& Key) const;
+    AnsiString ParentKey(const AnsiString& Key) const;
+
+    // ----- Values -----------------------------------------------------------------------------------
+    bool ReadBool(const AnsiString& Key, const AnsiString& ValueName, bool Default, bool& Value);
+    bool ReadInteger(const AnsiString& Key, const AnsiString& ValueName, int32_t Default, int32_t& Value);
+    bool ReadString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Default,
+                    AnsiString& Value);
+    bool ReadDouble(const AnsiString& Key, const AnsiString& ValueName, double Default, double& Value);
+    // Size: the capacity of Buffer in, the stored block's size out; nothing is copied when it is too small.
+    bool ReadBinary(const AnsiString& Key, const AnsiString& ValueName, void* Buffer, int32_t& Size);
+    bool ReadMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings);
+    bool ReadRect(const AnsiString& Key, const AnsiString& ValueName, const TRect& Default, TRect& Value);
+    bool ReadColor(const AnsiString& Key, const AnsiString& ValueName, TColor Default, TColor& Value);
+
+    bool WriteBool(const AnsiString& Key, const AnsiString& ValueName, bool Value);
+    bool WriteInteger(const AnsiString& Key, const AnsiString& ValueName, int32_t Value);
+    bool WriteString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Value);
+    bool WriteDouble(const AnsiString& Key, const AnsiString& ValueName, double Value);
+    bool WriteBinary(const AnsiString& Key, const AnsiString& ValueName, const void* Buffer, int32_t Size);
+    bool WriteMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings);
+    bool WriteRect(const AnsiString& Key, const AnsiString& ValueName, const TRect& Value);
+    bool WriteColor(const AnsiString& Key, const AnsiString& ValueName, TColor Value);
+
+    bool ValueExists(const AnsiString& Key, const AnsiString& ValueName);
+    TClValueType GetValueType(const AnsiString& Key, const AnsiString& ValueName);
+    virtual void SetValueType(const AnsiString& Key, const AnsiString& ValueName, TClValueType ValueType);
+
+    // ----- Structure --------------------------------------------------------------------------------
+    // Append the names of the sub-keys or of the values of Key (created when missing).
+    bool EnumSubKeys(const AnsiString& Key, TStrings* Strings);
+    bool EnumValues(const AnsiString& Key, TStrings* Strings);
+    // -1 when the key cannot be opened.
+    int32_t SubKeysCount(const AnsiString& Key);
+    int32_t ValuesCount(const AnsiString& Key);
+    bool Delete(const AnsiString& Key, const AnsiString& ValueName);
+    virtual bool ClearKey(const AnsiString& Key);
+    bool Clear();
+    virtual bool RenameKey(const AnsiString& Key, const AnsiString& NewName);
+    virtual bool RenameValue(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& NewName);
+    // Gives the entry ValueName of Key the key NewKey (relative to Key) as parent. Refused when NewKey
+    // does not name an existing key or lies inside the entry itself.
+    bool MoveEntry(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& NewKey);
+    // File mode only.
+    TClIniEntry* CreateValue(const AnsiString& Key, const AnsiString& ValueName);
+    virtual TClIniEntry* GetValueEntry(const AnsiString& Key, const AnsiString& ValueName);
+    TClIniEntry* GetRoot() const { return FRoot.get(); }
+
+    // ----- Files and streams ------------------------------------------------------------------------
+    bool Load();
+    bool Save();
+    void LoadFromStream(TStream* Stream);
+    void SaveToStream(TStream* Stream);
+    // Splits one text line at the first divider outside double quotes, dropping a comment.
+    virtual void ParseLine(const AnsiString& Line, AnsiString& Name, AnsiString& Value, bool& HasDivider);
+    void Loaded() override;
+    bool GetModified() const { return FModified; }
+
+    // ----- Properties -------------------------------------------------------------------------------
+    bool GetBinaryMode() const { return FBinaryMode; }
+    void SetBinaryMode(bool Value) { FBinaryMode = Value; }
+    const AnsiString& GetComment() const { return FComment; }
+    void SetComment(const AnsiString& Value) { FComment = Value; }
+    char GetDelimiter() const { return FDelimiter; }
+    void SetDelimiter(char Value);
+    char GetDivChar() const { return FDivChar; }
+    void SetDivChar(char Value) { FDivChar = Value; }
+    bool GetLazyWrite() const { return FLazyWrite; }
+    void SetLazyWrite(bool Value);
+    const AnsiString& GetPath() const { return FPath; }
+    void SetPath(const AnsiString& Value);
+    bool GetSimple() const { return FSimple; }
+    void SetSimple(bool Value);
+    TRegRootType GetRegRoot() const;
+    void SetRegRoot(TRegRootType Value);
+    bool GetUseRegistry() const { return FUseRegistry; }
+    void SetUseRegistry(bool Value);
+    const AnsiString& GetWarningMessage() const { return FWarningMessage; }
+    void SetWarningMessage(const AnsiString& Value) { FWarningMessage = Value; }
+
+    const TNotifyEvent& GetOnBeforeLoad() const { return FOnBeforeLoad; }
+    void SetOnBeforeLoad(TNotifyEvent Value) { FOnBeforeLoad = std::move(Value); }
+    const TNotifyEvent& GetOnAfterLoad() const { return FOnAfterLoad; }
+    void SetOnAfterLoad(TNotifyEvent Value) { FOnAfterLoad = std::move(Value); }
+    const TNotifyEvent& GetOnBeforeSave() const { return FOnBeforeSave; }
+    void SetOnBeforeSave(TNotifyEvent Value) { FOnBeforeSave = std::move(Value); }
+    const TNotifyEvent& GetOnAfterSave() const { return FOnAfterSave; }
+    void SetOnAfterSave(TNotifyEvent Value) { FOnAfterSave = std::move(Value); }
+
+protected:
+    virtual void TriggerBeforeSaveEvent();
+    virtual void TriggerAfterLoadEvent();
+    virtual void TriggerBeforeLoadEvent();
+    virtual void TriggerAfterSaveEvent();
+
+private:
+    struct TKeyRestore;
+    bool OpenFileKey(const AnsiString& Key, bool CanCreate);
+    bool OpenSimpleKey(const AnsiString& Key, bool CanCreate);
+    bool OpenRegistryKey(const AnsiString& Key, bool CanCreate);
+    void MakeRootCurrent();
+    // The value entry a write stores into (created when missing), null when the key cannot be opened.
+    TClIniEntry* PrepareWrite(const AnsiString& Key, const AnsiString& ValueName);
+    void Changed();
+    void SaveIfEager();
+    void CheckFileMode(const char* Message) const;
+    void ReadFromText(TStream* Stream);
+    void ReadFromBinary(TStream* Stream);
+    void WriteText(TStream* Stream);
+    void WriteBinary(TStream* Stream);
+    void LoadText(const AnsiString& Text);
+    void LoadWhole(TStream* Stream);
+
+    TNotifyEvent FOnBeforeLoad;
+    TNotifyEvent FOnAfterSave;
+    TNotifyEvent FOnBeforeSave;
+    TNotifyEvent FOnAfterLoad;
+    bool FBinaryMode = false;
+    AnsiString FComment = ";";
+    TClIniEntry* FCurrentEntry = nullptr;
+    AnsiString FCurrentPath;
+    char FDelimiter = '\\';
+    char FDivChar = '=';
+    bool FLazyWrite = true;
+    bool FModified = false;
+    AnsiString FPath;
+    std::unique_ptr<TRegistry> FRegistry;
+    uintptr_t FRegRoot;
+    bool FUseRegistry = false;
+    std::unique_ptr<TClIniEntry> FRoot;
+    bool FSimple = false;
+    AnsiString FWarningMessage = "Automatically generated file. DO NOT MODIFY!!!";
+};
+
+namespace Clini {
+
+// The text form of a value of the text file format (the multi-string has one line per list line and
+// is not covered here): what ReadString gives for it.
+AnsiString ValueText(const TClIniEntry& Entry, bool Simple);
+
+} // namespace Clini
