@@ -167,6 +167,13 @@ public:
     TClValueType GetValueType(const AnsiString& Key, const AnsiString& ValueName);
     virtual void SetValueType(const AnsiString& Key, const AnsiString& ValueName, TClValueType ValueType);
 
+    // Stores Object's published properties in Key (created when missing), an object property in the
+    // sub-key named after it, a collection's items and an object list's items in sub-keys "Item{i}";
+    // ReadObject loads them back, adding the items again (false when Key does not exist). See
+    // clini_objects.cpp.
+    bool WriteObject(const AnsiString& Key, TPersistent* Object);
+    bool ReadObject(const AnsiString& Key, TPersistent* Object);
+
     // ----- Structure --------------------------------------------------------------------------------
     // Append the names of the sub-keys or of the values of Key (created when missing).
     bool EnumSubKeys(const AnsiString& Key, TStrings* Strings);
