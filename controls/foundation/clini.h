@@ -242,22 +242,62 @@ protected:
     virtual void TriggerAfterSaveEvent();
 
 private:
-    struct TKeyRestore;
+    // Puts the key that was current back when an operation that opened another one ends.
+    struct TKeyRestore {
+        explicit TKeyRestore(TClIniFile& AIni)
+            : Ini(AIni), Entry(AIni.FCurrentEntry), Path(AIni.FCurrentPath) {}
+        ~TKeyRestore() { Ini.RestoreKey(Entry, Path); }
+        TKeyRestore(const TKeyRestore&) = delete;
+        TKeyRestore& operator=(const TKeyRestore&) = delete;
+        TClIniFile& Ini;
+        TClIniEntry* Entry;
+        AnsiString Path;
+    };
+    void RestoreKey(TClIniEntry* Entry, const AnsiString& Path);
     bool OpenFileKey(const AnsiString& Key, bool CanCreate);
     bool OpenSimpleKey(const AnsiString& Key, bool CanCreate);
     bool OpenRegistryKey(const AnsiString& Key, bool CanCreate);
     void MakeRootCurrent();
-    // The value entry a write stores into (created when missing), null when the key cannot be opened.
-    TClIniEntry* PrepareWrite(const AnsiString& Key, const AnsiString& ValueName);
+    // The path of an entry as OpenKey would build it from the root.
+    AnsiString EntryPath(const TClIniEntry* Entry) const;
+    template <typename TStore>
+    bool WriteEntry(const AnsiString& Key, const AnsiString& ValueName, TStore&& Store);
+    bool EnumNames(const AnsiString& Key, TStrings* Strings, bool SubKeys);
     void Changed();
     void SaveIfEager();
     void CheckFileMode(const char* Message) const;
-    void ReadFromText(TStream* Stream);
-    void ReadFromBinary(TStream* Stream);
-    void WriteText(TStream* Stream);
-    void WriteBinary(TStream* Stream);
-    void LoadText(const AnsiString& Text);
-    void LoadWhole(TStream* Stream);
+
+    // Files (clini_files.cpp).
+    void LoadWith(TStream* Stream);
+    void ReadTextData(const AnsiString& Text);
+    void ReadBinaryData(const std::vector<uint8_t>& Data);
+    void WriteTo(TStream* Stream);
+    void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
+    void WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
+
+    // Registry mode (clini_registry.cpp).
+    void OpenRegistryPath();
+    bool RegReadBool(const AnsiString& Key, const AnsiString& ValueName, bool Default, bool& Value);
+    bool RegReadInteger(const AnsiString& Key, const AnsiString& ValueName, int32_t Default, int32_t& Value);
+    bool RegReadString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Default,
+                       AnsiString& Value);
+    bool RegReadDouble(const AnsiString& Key, const AnsiString& ValueName, double Default, double& Value);
+    bool RegReadBinary(const AnsiString& Key, const AnsiString& ValueName, void* Buffer, int32_t& Size);
+    bool RegReadMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings);
+    bool RegWriteInteger(const AnsiString& Key, const AnsiString& ValueName, int32_t Value);
+    bool RegWriteString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Value);
+    bool RegWriteBinary(const AnsiString& Key, const AnsiString& ValueName, const void* Buffer, int32_t Size);
+    bool RegWriteMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings);
+    bool RegWrite(const AnsiString& Key, const AnsiString& ValueName, uint32_t Type, const void* Data,
+                  uint32_t Size);
+    bool RegQuery(const AnsiString& Key, const AnsiString& ValueName, uint32_t& Type,
+                  std::vector<uint8_t>& Data);
+    bool RegValueExists(const AnsiString& Key, const AnsiString& ValueName);
+    TClValueType RegGetValueType(const AnsiString& Key, const AnsiString& ValueName);
+    bool RegEnumNames(const AnsiString& Key, TStrings* Strings, bool SubKeys);
+    bool RegDelete(const AnsiString& Key, const AnsiString& ValueName);
+    bool RegClearKey(const AnsiString& Key);
+    bool RegRenameValue(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& NewName);
 
     TNotifyEvent FOnBeforeLoad;
     TNotifyEvent FOnAfterSave;
@@ -271,6 +311,7 @@ private:
     char FDivChar = '=';
     bool FLazyWrite = true;
     bool FModified = false;
+    bool FLoading = false; // a load is rebuilding the tree: no change counts as a modification
     AnsiString FPath;
     std::unique_ptr<TRegistry> FRegistry;
     uintptr_t FRegRoot;

@@ -1,0 +1,670 @@
+// The settings store: construction, properties, the entry tree, key paths, reads, writes and the
+// structure operations of file mode. Files and streams are in clini_files.cpp, registry mode in
+// clini_registry.cpp.
+#include "controls/foundation/clini.h"
+
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cltools.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/registry.h"
+#include "platform/rtl/typinfo.h"
+
+#include <cstring>
+
+using namespace Cltools;
+using namespace Graphics;
+using namespace Sysutils;
+
+KELVOR_ENUM_TYPEINFO(TClValueType, "evtUnknown", "evtBoolean", "evtInt", "evtString", "evtMultiString",
+                     "evtBinary", "evtDouble")
+KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKEY_CURRENT_USER",
+                     "rrtHKEY_LOCAL_MACHINE", "rrtHKEY_USERS", "rrtHKEY_CURRENT_CONFIG")
+
+// ---------------------------------------------------------------------------------------------------
+// TClIniEntry
+
+TClIniEntry::~TClIniEntry() = default;
+
+TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
+    const AnsiString wanted = UpperCase(Trim(Name));
+    for (const auto& child : FChildren)
+        if (UpperCase(Trim(child->FName)) == wanted) return child.get();
+    return nullptr;
+}
+
+void TClIniEntry::Invalidate() {
+    FStringValue.clear();
+    FStringValue.shrink_to_fit();
+    FMultiString.reset();
+    FBinary.clear();
+    FBinary.shrink_to_fit();
+    FValueType = evtUnknown;
+}
+
+std::unique_ptr<TClIniEntry> TClIniEntry::SetParent(TClIniEntry* Entry) {
+    std::unique_ptr<TClIniEntry> self;
+    if (FParent != nullptr) {
+        auto& siblings = FParent->FChildren;
+        for (auto it = siblings.begin(); it != siblings.end(); ++it)
+            if (it->get() == this) {
+                self = std::move(*it);
+                siblings.erase(it);
+                break;
+            }
+    }
+    FParent = nullptr;
+    if (Entry == nullptr || self == nullptr) return self;
+    FParent = Entry;
+    Entry->FChildren.push_back(std::move(self));
+    return nullptr;
+}
+
+TClIniEntry* TClIniEntry::AddChild(const AnsiString& Name, bool IsKey) {
+    auto child = std::make_unique<TClIniEntry>();
+    child->FName = Name;
+    child->FIsKey = IsKey;
+    child->FParent = this;
+    FChildren.push_back(std::move(child));
+    return FChildren.back().get();
+}
+
+void TClIniEntry::DeleteChild(TClIniEntry* Child) {
+    for (auto it = FChildren.begin(); it != FChildren.end(); ++it)
+        if (it->get() == Child) {
+            FChildren.erase(it);
+            return;
+        }
+}
+
+void TClIniEntry::ClearChildren() {
+    FChildren.clear();
+}
+
+bool TClIniEntry::Contains(const TClIniEntry* Entry) const {
+    for (; Entry != nullptr; Entry = Entry->FParent)
+        if (Entry == this) return true;
+    return false;
+}
+
+void TClIniEntry::SetValueType(TClValueType Value) {
+    Invalidate();
+    FValueType = Value;
+    if (Value == evtMultiString) FMultiString = std::make_unique<TStringList>();
+}
+
+void TClIniEntry::SetBool(bool Value) {
+    Invalidate();
+    FValueType = evtBoolean;
+    FBoolValue = Value;
+}
+
+void TClIniEntry::SetInt(int32_t Value) {
+    Invalidate();
+    FValueType = evtInt;
+    FIntValue = Value;
+}
+
+void TClIniEntry::SetString(const AnsiString& Value) {
+    Invalidate();
+    FValueType = evtString;
+    FStringValue = Value;
+}
+
+void TClIniEntry::SetMultiString(TStrings* Value) {
+    SetValueType(evtMultiString);
+    if (Value != nullptr) FMultiString->Assign(Value);
+}
+
+void TClIniEntry::SetBinary(const void* Buffer, int32_t Size) {
+    const auto* bytes = static_cast<const uint8_t*>(Buffer);
+    SetBinary(std::vector<uint8_t>(bytes, bytes + (Size > 0 && bytes != nullptr ? Size : 0)));
+}
+
+void TClIniEntry::SetBinary(std::vector<uint8_t> Value) {
+    Invalidate();
+    FValueType = evtBinary;
+    FBinary = std::move(Value);
+}
+
+void TClIniEntry::SetDouble(double Value) {
+    Invalidate();
+    FValueType = evtDouble;
+    FDoubleValue = Value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TClIniFile: construction and properties
+
+const TClassInfo& TClIniFile::ClassTypeInfo() {
+    static const TClassInfo info(
+        "TClIniFile", &TComponent::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TClIniFile, BinaryMode).SetDefault(0), KELVOR_PROPERTY(TClIniFile, Comment),
+         KELVOR_PROPERTY(TClIniFile, Delimiter).SetDefault('\\'),
+         KELVOR_PROPERTY(TClIniFile, DivChar).SetDefault('='),
+         KELVOR_PROPERTY(TClIniFile, LazyWrite).SetDefault(1), KELVOR_PROPERTY(TClIniFile, Path),
+         KELVOR_PROPERTY(TClIniFile, Simple).SetDefault(0),
+         KELVOR_PROPERTY(TClIniFile, RegRoot).SetDefault(rrtHKEY_CURRENT_USER),
+         KELVOR_PROPERTY(TClIniFile, UseRegistry).SetDefault(0), KELVOR_PROPERTY(TClIniFile, WarningMessage)},
+        TypInfo::ComponentFactory<TClIniFile>());
+    return info;
+}
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClIniFile::ClassTypeInfo()), true);
+
+TClIniFile::TClIniFile(TComponent* AOwner)
+    : TComponent(AOwner), FRegRoot(HKEY_CURRENT_USER), FRoot(std::make_unique<TClIniEntry>()) {
+    FRoot->SetIsKey(true);
+    MakeRootCurrent();
+}
+
+TClIniFile::~TClIniFile() {
+    if (FLazyWrite && FModified) {
+        try {
+            Save();
+        } catch (const Exception&) {
+            // A store that cannot be written at the end has nobody left to tell.
+        }
+    }
+    FCurrentEntry = nullptr;
+    FRoot.reset();
+    FRegistry.reset();
+}
+
+void TClIniFile::MakeRootCurrent() {
+    FCurrentEntry = FRoot.get();
+    FCurrentPath = AnsiString(1, FDelimiter);
+}
+
+void TClIniFile::Changed() {
+    if (!FLoading) FModified = true;
+}
+
+void TClIniFile::SaveIfEager() {
+    if (!FLazyWrite) Save();
+}
+
+void TClIniFile::CheckFileMode(const char* Message) const {
+    if (FUseRegistry) throw EClIniError(Message);
+}
+
+AnsiString TClIniFile::EntryPath(const TClIniEntry* Entry) const {
+    AnsiString path;
+    for (; Entry != nullptr && Entry != FRoot.get(); Entry = Entry->GetParent())
+        path = FDelimiter + Entry->GetName() + path;
+    return path.empty() ? AnsiString(1, FDelimiter) : path;
+}
+
+void TClIniFile::SetDelimiter(char Value) {
+    if (Value == FDelimiter) return;
+    if (FUseRegistry && Value != '\\')
+        throw EClIniError("Changing delimiter is not available when using registry.");
+    FDelimiter = Value;
+    if (!FUseRegistry) FCurrentPath = EntryPath(FCurrentEntry);
+    SaveIfEager();
+}
+
+void TClIniFile::Loaded() {
+    TComponent::Loaded();
+    if (FPath.empty() || FUseRegistry) return;
+    try {
+        Load();
+    } catch (const Exception&) {
+        // A store streamed with the name of a missing or damaged file starts empty.
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keys
+
+void TClIniFile::RestoreKey(TClIniEntry* Entry, const AnsiString& Path) {
+    if (FUseRegistry) {
+        if (FCurrentPath != Path) OpenRegistryKey(Path, false);
+        return;
+    }
+    FCurrentEntry = Entry;
+    FCurrentPath = Path;
+}
+
+bool TClIniFile::OpenKey(const AnsiString& Key, bool CanCreate) {
+    if (Key.empty() || UpperCase(Key) == UpperCase(FCurrentPath)) return true;
+    if (FUseRegistry) return OpenRegistryKey(Key, CanCreate);
+    if (FSimple) return OpenSimpleKey(Key, CanCreate);
+    return OpenFileKey(Key, CanCreate);
+}
+
+bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
+    AnsiString rest = Key;
+    if (rest[0] == FDelimiter) {
+        MakeRootCurrent();
+        rest.erase(0, 1);
+    } else if (FCurrentEntry != FRoot.get()) {
+        FCurrentPath += FDelimiter;
+    }
+    if (!rest.empty() && rest.back() == FDelimiter) rest.pop_back();
+    for (size_t start = 0; !rest.empty();) {
+        size_t end = rest.find(FDelimiter, start);
+        if (end == AnsiString::npos) end = rest.size();
+        const AnsiString part = rest.substr(start, end - start);
+        if (part.empty()) return false;
+        TClIniEntry* child = FCurrentEntry->GetValue(part);
+        if (child == nullptr) {
+            if (!CanCreate) return false;
+            child = FCurrentEntry->AddChild(part, true);
+            Changed();
+        } else if (!child->GetIsKey()) {
+            if (!CanCreate) return false;
+            child->SetIsKey(true);
+            Changed();
+        }
+        FCurrentEntry = child;
+        FCurrentPath += part + FDelimiter;
+        if (end == rest.size()) break;
+        start = end + 1;
+    }
+    if (FCurrentPath.size() >= 2 && FCurrentPath.back() == FDelimiter) FCurrentPath.pop_back();
+    return true;
+}
+
+bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
+    MakeRootCurrent();
+    const AnsiString name = Key[0] == FDelimiter ? Key.substr(1) : Key;
+    if (name.empty()) return true;
+    TClIniEntry* entry = FRoot->GetValue(name);
+    if (entry == nullptr) {
+        if (!CanCreate) return false;
+        entry = FRoot->AddChild(name, true);
+        Changed();
+    }
+    FCurrentEntry = entry;
+    FCurrentPath = FDelimiter + name;
+    return true;
+}
+
+void TClIniFile::SetCurrentKey(const AnsiString& Key) {
+    if (Key != FCurrentPath) OpenKey(Key, true);
+}
+
+bool TClIniFile::KeyExists(const AnsiString& Key) {
+    TKeyRestore restore(*this);
+    return OpenKey(Key, false);
+}
+
+AnsiString TClIniFile::FullKey(const AnsiString& Key) const {
+    AnsiString full;
+    if (!Key.empty() && Key[0] == FDelimiter)
+        full = Key;
+    else if (FCurrentPath.size() == 1 && FCurrentPath[0] == FDelimiter)
+        full = FCurrentPath + Key;
+    else
+        full = FCurrentPath + FDelimiter + Key;
+    if (full.size() > 1 && full.back() == FDelimiter) full.pop_back();
+    return full;
+}
+
+AnsiString TClIniFile::OwnKey(const AnsiString& Key) const {
+    const AnsiString full = FullKey(Key);
+    const size_t last = full.rfind(FDelimiter);
+    return last == AnsiString::npos ? full : full.substr(last + 1);
+}
+
+AnsiString TClIniFile::ParentKey(const AnsiString& Key) const {
+    const AnsiString full = FullKey(Key);
+    const size_t last = full.rfind(FDelimiter);
+    return last == AnsiString::npos ? AnsiString() : full.substr(0, last);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Value entries
+
+TClIniEntry* TClIniFile::GetValueEntry(const AnsiString& Key, const AnsiString& ValueName) {
+    CheckFileMode("GetValueEntry method is not available when using registry.");
+    TKeyRestore restore(*this);
+    if (!OpenKey(Key, false)) return nullptr;
+    if (!ValueName.empty()) return FCurrentEntry->GetValue(ValueName);
+    return FCurrentEntry == FRoot.get() ? nullptr : FCurrentEntry;
+}
+
+TClIniEntry* TClIniFile::CreateValue(const AnsiString& Key, const AnsiString& ValueName) {
+    CheckFileMode("CreateValue method is not available when using registry.");
+    TKeyRestore restore(*this);
+    if (!OpenKey(Key, true)) return nullptr;
+    TClIniEntry* entry = nullptr;
+    if (ValueName.empty()) {
+        // A key's own value lives on the key's entry; the root never holds one.
+        if (FCurrentEntry == FRoot.get()) return nullptr;
+        entry = FCurrentEntry;
+        entry->Invalidate();
+    } else {
+        entry = FCurrentEntry->GetValue(ValueName);
+        if (entry != nullptr)
+            entry->Invalidate();
+        else
+            entry = FCurrentEntry->AddChild(ValueName, false);
+    }
+    Changed();
+    return entry;
+}
+
+void TClIniFile::SetValueType(const AnsiString& Key, const AnsiString& ValueName, TClValueType ValueType) {
+    CheckFileMode("SetValueType method is not available when using registry.");
+    if (TClIniEntry* entry = CreateValue(Key, ValueName)) {
+        entry->SetValueType(ValueType);
+        Changed();
+    }
+}
+
+bool TClIniFile::ValueExists(const AnsiString& Key, const AnsiString& ValueName) {
+    if (FUseRegistry) return RegValueExists(Key, ValueName);
+    TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    return entry != nullptr && !entry->GetIsKey();
+}
+
+TClValueType TClIniFile::GetValueType(const AnsiString& Key, const AnsiString& ValueName) {
+    if (FUseRegistry) return RegGetValueType(Key, ValueName);
+    TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    return entry != nullptr ? entry->GetValueType() : evtUnknown;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reads
+
+bool TClIniFile::ReadBool(const AnsiString& Key, const AnsiString& ValueName, bool Default, bool& Value) {
+    if (FUseRegistry) return RegReadBool(Key, ValueName, Default, Value);
+    Value = Default;
+    const TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry == nullptr) return false;
+    switch (entry->GetValueType()) {
+    case evtBoolean:
+        Value = entry->GetBoolValue();
+        return true;
+    case evtInt:
+        Value = entry->GetIntValue() != 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TClIniFile::ReadInteger(const AnsiString& Key, const AnsiString& ValueName, int32_t Default,
+                             int32_t& Value) {
+    if (FUseRegistry) return RegReadInteger(Key, ValueName, Default, Value);
+    Value = Default;
+    const TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry == nullptr) return false;
+    if (entry->GetValueType() == evtInt) {
+        Value = entry->GetIntValue();
+        return true;
+    }
+    // A number kept as text is usable, but it is not an integer value.
+    if (entry->GetValueType() == evtString) Value = StrToIntDef(entry->GetStringValue(), Default);
+    return false;
+}
+
+bool TClIniFile::ReadString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Default,
+                            AnsiString& Value) {
+    if (FUseRegistry) return RegReadString(Key, ValueName, Default, Value);
+    Value = Default;
+    const TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry == nullptr) return false;
+    switch (entry->GetValueType()) {
+    case evtBoolean:
+    case evtInt:
+    case evtString:
+    case evtBinary:
+        Value = Clini::ValueText(*entry, false);
+        return true;
+    case evtMultiString:
+        Value = entry->GetMultiString()->GetTextStr();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TClIniFile::ReadDouble(const AnsiString& Key, const AnsiString& ValueName, double Default,
+                            double& Value) {
+    if (FUseRegistry) return RegReadDouble(Key, ValueName, Default, Value);
+    const TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry != nullptr && entry->GetValueType() == evtDouble) {
+        Value = entry->GetDoubleValue();
+        return true;
+    }
+    if (entry != nullptr && entry->GetValueType() == evtString) {
+        // Text in the split form still gives its double; text without "." leaves Value alone.
+        double parsed = 0;
+        int32_t code = 0;
+        ValFloat(entry->GetStringValue(), parsed, code);
+        if (code == 0)
+            Value = parsed;
+        else if (code != -1)
+            Value = Default;
+        return false;
+    }
+    Value = Default;
+    return false;
+}
+
+bool TClIniFile::ReadBinary(const AnsiString& Key, const AnsiString& ValueName, void* Buffer, int32_t& Size) {
+    if (FUseRegistry) return RegReadBinary(Key, ValueName, Buffer, Size);
+    const TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry == nullptr || entry->GetValueType() != evtBinary) return false;
+    const auto& block = entry->GetBinary();
+    const auto stored = static_cast<int32_t>(block.size());
+    if (Size < stored) {
+        Size = stored;
+        return false;
+    }
+    if (stored > 0) std::memcpy(Buffer, block.data(), block.size());
+    Size = stored;
+    return true;
+}
+
+bool TClIniFile::ReadMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings) {
+    if (FUseRegistry) return RegReadMultiString(Key, ValueName, Strings);
+    const TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry == nullptr || entry->GetValueType() != evtMultiString || Strings == nullptr) return false;
+    Strings->Assign(entry->GetMultiString());
+    return true;
+}
+
+bool TClIniFile::ReadRect(const AnsiString& Key, const AnsiString& ValueName, const TRect& Default,
+                          TRect& Value) {
+    AnsiString text;
+    const bool found = ReadString(Key, ValueName, RectToString(Default), text);
+    Value = StringToRect(text);
+    return found;
+}
+
+bool TClIniFile::ReadColor(const AnsiString& Key, const AnsiString& ValueName, TColor Default,
+                           TColor& Value) {
+    AnsiString text;
+    const bool found = ReadString(Key, ValueName, ColorToString(Default), text);
+    Value = Default;
+    if (text.find('.') == AnsiString::npos) {
+        if (!text.empty() && text[0] == '#') text.erase(0, 1);
+        Value = StringToColor(text);
+        return found;
+    }
+    // "R.G.B" in decimal.
+    int32_t parts[3] = {};
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t end = i < 2 ? text.find('.', start) : text.size();
+        if (end == AnsiString::npos || !TryStrToInt(text.substr(start, end - start), parts[i])) return false;
+        start = end + 1;
+    }
+    Value = (parts[0] & 0xFF) + (parts[1] & 0xFF) * 256 + (parts[2] & 0xFF) * 65536;
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Writes
+
+template <typename TStore>
+bool TClIniFile::WriteEntry(const AnsiString& Key, const AnsiString& ValueName, TStore&& Store) {
+    TClIniEntry* entry = CreateValue(Key, ValueName);
+    if (entry == nullptr) return false;
+    Store(*entry);
+    Changed();
+    SaveIfEager();
+    return true;
+}
+
+bool TClIniFile::WriteBool(const AnsiString& Key, const AnsiString& ValueName, bool Value) {
+    if (FUseRegistry) return RegWriteInteger(Key, ValueName, Value ? 1 : 0);
+    if (FSimple) return false;
+    return WriteEntry(Key, ValueName, [Value](TClIniEntry& E) { E.SetBool(Value); });
+}
+
+bool TClIniFile::WriteInteger(const AnsiString& Key, const AnsiString& ValueName, int32_t Value) {
+    if (FUseRegistry) return RegWriteInteger(Key, ValueName, Value);
+    return WriteEntry(Key, ValueName, [Value](TClIniEntry& E) { E.SetInt(Value); });
+}
+
+bool TClIniFile::WriteString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Value) {
+    if (FUseRegistry) return RegWriteString(Key, ValueName, Value);
+    return WriteEntry(Key, ValueName, [&Value](TClIniEntry& E) { E.SetString(Value); });
+}
+
+bool TClIniFile::WriteDouble(const AnsiString& Key, const AnsiString& ValueName, double Value) {
+    if (FUseRegistry) return RegWriteBinary(Key, ValueName, &Value, sizeof Value);
+    return WriteEntry(Key, ValueName, [Value](TClIniEntry& E) { E.SetDouble(Value); });
+}
+
+bool TClIniFile::WriteBinary(const AnsiString& Key, const AnsiString& ValueName, const void* Buffer,
+                             int32_t Size) {
+    if (FUseRegistry) return RegWriteBinary(Key, ValueName, Buffer, Size);
+    if (FSimple) return false;
+    return WriteEntry(Key, ValueName, [Buffer, Size](TClIniEntry& E) { E.SetBinary(Buffer, Size); });
+}
+
+bool TClIniFile::WriteMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings) {
+    if (FUseRegistry) return RegWriteMultiString(Key, ValueName, Strings);
+    if (FSimple) return false;
+    return WriteEntry(Key, ValueName, [Strings](TClIniEntry& E) { E.SetMultiString(Strings); });
+}
+
+bool TClIniFile::WriteRect(const AnsiString& Key, const AnsiString& ValueName, const TRect& Value) {
+    return WriteString(Key, ValueName, RectToString(Value));
+}
+
+bool TClIniFile::WriteColor(const AnsiString& Key, const AnsiString& ValueName, TColor Value) {
+    return WriteString(Key, ValueName, ColorToString(Value));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Structure
+
+bool TClIniFile::EnumNames(const AnsiString& Key, TStrings* Strings, bool SubKeys) {
+    if (FUseRegistry) return RegEnumNames(Key, Strings, SubKeys);
+    TKeyRestore restore(*this);
+    if (!OpenKey(Key, true)) return false;
+    for (int32_t i = 0; i < FCurrentEntry->GetSubCount(); ++i) {
+        const TClIniEntry* child = FCurrentEntry->GetSub(i);
+        if (child->GetIsKey() == SubKeys && Strings != nullptr) Strings->Add(child->GetName());
+    }
+    return true;
+}
+
+bool TClIniFile::EnumSubKeys(const AnsiString& Key, TStrings* Strings) {
+    return EnumNames(Key, Strings, true);
+}
+
+bool TClIniFile::EnumValues(const AnsiString& Key, TStrings* Strings) {
+    return EnumNames(Key, Strings, false);
+}
+
+int32_t TClIniFile::SubKeysCount(const AnsiString& Key) {
+    TStringList names;
+    return EnumNames(Key, &names, true) ? names.GetCount() : -1;
+}
+
+int32_t TClIniFile::ValuesCount(const AnsiString& Key) {
+    TStringList names;
+    return EnumNames(Key, &names, false) ? names.GetCount() : -1;
+}
+
+bool TClIniFile::Delete(const AnsiString& Key, const AnsiString& ValueName) {
+    if (FUseRegistry) return RegDelete(Key, ValueName);
+    TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry == nullptr || entry == FRoot.get()) return false;
+    TClIniEntry* parent = entry->GetParent();
+    if (entry->Contains(FCurrentEntry)) {
+        FCurrentEntry = parent;
+        FCurrentPath = EntryPath(parent);
+    }
+    parent->DeleteChild(entry);
+    Changed();
+    return true;
+}
+
+bool TClIniFile::ClearKey(const AnsiString& Key) {
+    if (FUseRegistry) return RegClearKey(Key);
+    TClIniEntry* entry = GetValueEntry(Key, AnsiString());
+    if (entry == nullptr || !entry->GetIsKey()) return false;
+    if (entry != FCurrentEntry && entry->Contains(FCurrentEntry)) {
+        FCurrentEntry = entry;
+        FCurrentPath = EntryPath(entry);
+    }
+    entry->ClearChildren();
+    Changed();
+    SaveIfEager();
+    return true;
+}
+
+bool TClIniFile::Clear() {
+    if (FUseRegistry) throw EClIniError("Clearing the whole registry is not allowed. Use ClearKey instead.");
+    FRoot->ClearChildren();
+    MakeRootCurrent();
+    Changed();
+    return true;
+}
+
+bool TClIniFile::RenameKey(const AnsiString& Key, const AnsiString& NewName) {
+    CheckFileMode("Key can not be renamed when using registry.");
+    TClIniEntry* entry = GetValueEntry(Key, AnsiString());
+    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos) return false;
+    const size_t last = Key.rfind(FDelimiter);
+    const AnsiString sibling = (last == AnsiString::npos ? AnsiString() : Key.substr(0, last + 1)) + NewName;
+    if (KeyExists(sibling)) return false;
+    entry->SetName(NewName);
+    if (entry->Contains(FCurrentEntry)) FCurrentPath = EntryPath(FCurrentEntry);
+    Changed();
+    return true;
+}
+
+bool TClIniFile::RenameValue(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& NewName) {
+    if (FUseRegistry) return RegRenameValue(Key, ValueName, NewName);
+    TClIniEntry* entry = GetValueEntry(Key, ValueName);
+    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos) return false;
+    if (entry->GetParent()->GetValue(NewName) != nullptr) return false;
+    entry->SetName(NewName);
+    if (entry->Contains(FCurrentEntry)) FCurrentPath = EntryPath(FCurrentEntry);
+    Changed();
+    return true;
+}
+
+bool TClIniFile::MoveEntry(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& NewKey) {
+    CheckFileMode("MoveEntry method is not available when using registry.");
+    TClIniEntry* child = nullptr;
+    TClIniEntry* target = nullptr;
+    {
+        TKeyRestore restore(*this);
+        if (!OpenKey(Key, false)) return false;
+        child = FCurrentEntry->GetValue(ValueName);
+        if (child == nullptr) return false;
+        // A relative NewKey is taken from Key. Only an existing key can take the entry: a missing one
+        // would lose it, one inside the entry would make a cycle, and a name already there would hide
+        // one of the two.
+        if (!OpenKey(NewKey, false)) return false;
+        target = FCurrentEntry;
+        if (child->Contains(target)) return false;
+        TClIniEntry* same = target->GetValue(child->GetName());
+        if (same != nullptr && same != child) return false;
+    }
+    child->SetParent(target);
+    if (child->Contains(FCurrentEntry)) FCurrentPath = EntryPath(FCurrentEntry);
+    Changed();
+    return true;
+}

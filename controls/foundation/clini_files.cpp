@@ -1,0 +1,508 @@
+// The settings store's files and streams: the text format (one name=value line per value, keys as
+// "[path]" headers), the binary format (key and value records), loading, saving, the line parser and
+// the switch between the nested and the flat text variant.
+//
+// Saving writes the whole file to a temporary name in the same folder, flushes it and renames it over
+// the old file, so a failed save never leaves half a file. Loading reads untrusted bytes: the binary
+// reader checks every count and length against its record and against the bytes that remain, skips
+// records of a type it does not know by their length and raises EReadError for damaged or truncated
+// data.
+#include "controls/foundation/clini.h"
+
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cltools.h"
+#include "platform/rtl/bytereader.h"
+#include "platform/rtl/scopeguard.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+using namespace Clstrutils;
+using namespace Cltools;
+using namespace Sysutils;
+
+namespace {
+
+// The largest stream the loaders take in (settings are small; this only bounds the memory a damaged or
+// hostile stream can make the loader take).
+constexpr int64_t MaxStoreBytes = int64_t(256) << 20;
+
+const char* const SDamagedRecord = "Damaged settings data";
+
+// Everything from the stream's position to its end, leaving the stream at its end.
+std::vector<uint8_t> ReadRest(TStream* Stream) {
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    for (;;) {
+        int32_t n = Stream->Read(chunk, sizeof chunk);
+        if (n <= 0) break;
+        if (static_cast<int64_t>(data.size()) + n > MaxStoreBytes) throw EReadError(SDamagedRecord);
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    return data;
+}
+
+// A stream string inside the binary format; a negative count reads as the empty string.
+AnsiString ReadStreamString(TByteReader& Reader) {
+    const int32_t count = Reader.ReadI32LE();
+    return count < 0 ? AnsiString() : Reader.String(static_cast<uint64_t>(count));
+}
+
+void WriteI32(TStream* Stream, int32_t Value) {
+    uint8_t bytes[4] = {uint8_t(Value), uint8_t(Value >> 8), uint8_t(Value >> 16), uint8_t(Value >> 24)};
+    Stream->WriteBuffer(bytes, 4);
+}
+
+void WriteU8(TStream* Stream, uint8_t Value) {
+    Stream->WriteBuffer(&Value, 1);
+}
+
+void WriteStreamString(TStream* Stream, const AnsiString& S) {
+    if (S.size() > static_cast<size_t>(INT32_MAX)) throw EWriteError("Stream write error");
+    WriteI32(Stream, static_cast<int32_t>(S.size()));
+    if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<int64_t>(S.size()));
+}
+
+// The length field of a value record: the bytes its data takes in the stream.
+int64_t DataLength(const TClIniEntry& Entry) {
+    switch (Entry.GetValueType()) {
+    case evtBoolean:
+        return 1;
+    case evtInt:
+        return 4;
+    case evtString:
+        return int64_t(Entry.GetStringValue().size()) + 4;
+    case evtMultiString: {
+        int64_t total = 0;
+        const TStringList* lines = Entry.GetMultiString();
+        for (int i = 0; i < lines->GetCount(); ++i)
+            total += int64_t(lines->Get(i).size()) + 4;
+        return total;
+    }
+    case evtBinary:
+        return int64_t(Entry.GetBinary().size()) + 4;
+    case evtDouble:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+void WriteValueRecord(TStream* Stream, const TClIniEntry& Entry) {
+    const int64_t length = DataLength(Entry);
+    if (length > INT32_MAX) throw EWriteError("Stream write error");
+    WriteU8(Stream, 0);
+    WriteStreamString(Stream, Entry.GetName());
+    WriteU8(Stream, Entry.GetValueType());
+    WriteI32(Stream, static_cast<int32_t>(length));
+    switch (Entry.GetValueType()) {
+    case evtBoolean:
+        WriteU8(Stream, Entry.GetBoolValue() ? 1 : 0);
+        break;
+    case evtInt:
+        WriteI32(Stream, Entry.GetIntValue());
+        break;
+    case evtString:
+        WriteStreamString(Stream, Entry.GetStringValue());
+        break;
+    case evtMultiString: {
+        const TStringList* lines = Entry.GetMultiString();
+        for (int i = 0; i < lines->GetCount(); ++i)
+            WriteStreamString(Stream, lines->Get(i));
+        break;
+    }
+    case evtBinary: {
+        const auto& block = Entry.GetBinary();
+        WriteI32(Stream, static_cast<int32_t>(block.size()));
+        if (!block.empty()) Stream->WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+        break;
+    }
+    case evtDouble: {
+        const double value = Entry.GetDoubleValue();
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        WriteI32(Stream, static_cast<int32_t>(bits & 0xFFFFFFFFu));
+        WriteI32(Stream, static_cast<int32_t>(bits >> 32));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Reads the data of one value record into Entry; Data holds exactly the record's bytes.
+void ReadValueData(TByteReader& Data, TClValueType Type, TClIniEntry& Entry) {
+    switch (Type) {
+    case evtBoolean:
+        Entry.SetBool(Data.ReadU8() != 0);
+        break;
+    case evtInt:
+        Entry.SetInt(Data.ReadI32LE());
+        break;
+    case evtString:
+        Entry.SetString(ReadStreamString(Data));
+        break;
+    case evtMultiString: {
+        TStringList lines;
+        while (!Data.AtEnd())
+            lines.Add(ReadStreamString(Data));
+        Entry.SetMultiString(&lines);
+        break;
+    }
+    case evtBinary: {
+        const int32_t size = Data.ReadI32LE();
+        if (size < 0) throw EReadError(SDamagedRecord);
+        Entry.SetBinary(Data.Bytes(static_cast<uint64_t>(size)));
+        break;
+    }
+    case evtDouble: {
+        const uint64_t bits = Data.ReadU64LE();
+        double value;
+        std::memcpy(&value, &bits, 8);
+        Entry.SetDouble(value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The typed value of a text value line: Boolean, split double, integer, binary block or text.
+void SetFromText(TClIniEntry& Entry, const AnsiString& Text) {
+    const AnsiString upper = UpperCase(Text);
+    if (upper == "TRUE" || upper == "FALSE") {
+        Entry.SetBool(upper == "TRUE");
+        return;
+    }
+    if (std::count(Text.begin(), Text.end(), '.') == 1) {
+        double value = 0;
+        int32_t code = 0;
+        ValFloat(Text, value, code);
+        if (code == 0 && StrFloat(value) == Text) {
+            Entry.SetDouble(value);
+            return;
+        }
+    }
+    int32_t number = 0;
+    if (TryStrToInt(Text, number) && IntToStr(number) == Text) {
+        Entry.SetInt(number);
+        return;
+    }
+    if (Text.compare(0, 4, "454C") == 0) {
+        void* block = nullptr;
+        int32_t size = -1;
+        const bool parsed = Str2Data(Text, block, size);
+        TScopeExit release([block] { std::free(block); });
+        // Text that only begins like a block stays what it is: text.
+        if (parsed && size >= 0) {
+            Entry.SetBinary(block, size);
+            return;
+        }
+    }
+    Entry.SetString(Text);
+}
+
+// Replaces FileName by a file holding Data: a temporary file in the same folder, flushed, then renamed
+// over the old one. Raises EFCreateError when that cannot be done; the old file is then unchanged.
+void ReplaceFileWith(const AnsiString& FileName, TMemoryStream& Data) {
+    const AnsiString native = Sysutils::NativePath(FileName);
+    const size_t slash = native.rfind('/');
+    const AnsiString folder = slash == AnsiString::npos ? AnsiString("./") : native.substr(0, slash + 1);
+    const AnsiString temp = GetTempFile(folder) + ".tmp";
+    TScopeFail removeTemp([&temp] { ::unlink(temp.c_str()); });
+    {
+        TFileStream file(temp, fmCreate);
+        if (Data.GetSize() > 0) file.WriteBuffer(Data.GetMemory(), Data.GetSize());
+        if (::fsync(file.GetHandle()) != 0)
+            throw EFCreateError(
+                Format("Cannot create file \"%s\". %s", {FileName, AnsiString(std::strerror(errno))}));
+    }
+    Sysutils::KeepFileModeAndOwner(native, temp);
+    if (::rename(temp.c_str(), native.c_str()) != 0)
+        throw EFCreateError(
+            Format("Cannot create file \"%s\". %s", {FileName, AnsiString(std::strerror(errno))}));
+}
+
+} // namespace
+
+namespace Clini {
+
+AnsiString ValueText(const TClIniEntry& Entry, bool Simple) {
+    switch (Entry.GetValueType()) {
+    case evtBoolean:
+        if (Simple) return Entry.GetBoolValue() ? "1" : "0";
+        return Entry.GetBoolValue() ? "true" : "false";
+    case evtInt:
+        return IntToStr(Entry.GetIntValue());
+    case evtString:
+        return Entry.GetStringValue();
+    case evtMultiString:
+        return Entry.GetMultiString()->GetTextStr();
+    case evtBinary:
+        return Data2Str(Entry.GetBinary().data(), static_cast<int32_t>(Entry.GetBinary().size()));
+    case evtDouble:
+        return StrFloat(Entry.GetDoubleValue());
+    default:
+        return AnsiString();
+    }
+}
+
+} // namespace Clini
+
+// ---------------------------------------------------------------------------------------------------
+// Events
+
+void TClIniFile::TriggerBeforeSaveEvent() {
+    if (FOnBeforeSave) FOnBeforeSave(this);
+}
+
+void TClIniFile::TriggerAfterLoadEvent() {
+    if (FOnAfterLoad) FOnAfterLoad(this);
+}
+
+void TClIniFile::TriggerBeforeLoadEvent() {
+    if (FOnBeforeLoad) FOnBeforeLoad(this);
+}
+
+void TClIniFile::TriggerAfterSaveEvent() {
+    if (FOnAfterSave) FOnAfterSave(this);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Line parser
+
+void TClIniFile::ParseLine(const AnsiString& Line, AnsiString& Name, AnsiString& Value, bool& HasDivider) {
+    Name.clear();
+    Value.clear();
+    HasDivider = false;
+    bool quoted = false;
+    for (size_t i = 0; i < Line.size(); ++i) {
+        const char c = Line[i];
+        if (quoted) {
+            if (c == '"') quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (!FComment.empty() && Line.compare(i, FComment.size(), FComment) == 0) {
+            break;
+        } else if (c == FDivChar && !HasDivider) {
+            HasDivider = true;
+            continue;
+        }
+        (HasDivider ? Value : Name) += c;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Loading
+
+bool TClIniFile::Load() {
+    if (FUseRegistry) return false;
+    LoadWith(nullptr);
+    return true;
+}
+
+void TClIniFile::LoadFromStream(TStream* Stream) {
+    if (FUseRegistry) return;
+    LoadWith(Stream);
+}
+
+void TClIniFile::LoadWith(TStream* Stream) {
+    TriggerBeforeLoadEvent();
+    TScopeFinally after([this] { TriggerAfterLoadEvent(); });
+    // The tree is rebuilt from the file: what it held and whatever was changed in it is gone, and
+    // what the load builds is the file's own content, not a change to be written back.
+    TFlagScope loading(FLoading, true);
+    FRoot->ClearChildren();
+    MakeRootCurrent();
+    FModified = false;
+    std::vector<uint8_t> data;
+    if (Stream != nullptr) {
+        data = ReadRest(Stream);
+    } else {
+        TFileStream file(FPath, fmOpenRead | fmShareDenyWrite);
+        data = ReadRest(&file);
+    }
+    TScopeExit toRoot([this] { MakeRootCurrent(); });
+    if (FBinaryMode)
+        ReadBinaryData(data);
+    else
+        ReadTextData(AnsiString(data.begin(), data.end()));
+}
+
+void TClIniFile::ReadTextData(const AnsiString& Text) {
+    TStringList lines;
+    lines.SetTextStr(Text);
+    TClIniEntry* section = FRoot.get();
+    bool skipping = false;
+    for (int i = 0; i < lines.GetCount(); ++i) {
+        const AnsiString line = lines.Get(i);
+        if (line.empty() || (!FComment.empty() && line.compare(0, FComment.size(), FComment) == 0)) continue;
+        if (line[0] == '[') {
+            const AnsiString inner =
+                line.size() >= 2 && line.back() == ']' ? line.substr(1, line.size() - 2) : line.substr(1);
+            const AnsiString path = FDelimiter + inner;
+            MakeRootCurrent();
+            skipping = !(UpperCase(path) == UpperCase(FCurrentPath) || OpenKey(path, true));
+            section = skipping ? nullptr : FCurrentEntry;
+            MakeRootCurrent();
+            continue;
+        }
+        if (skipping) continue;
+        AnsiString name, value;
+        bool hasDivider = false;
+        ParseLine(line, name, value, hasDivider);
+        if (!hasDivider) {
+            value = name;
+            name = "#" + IntToStr(i + 1);
+        }
+        int32_t index = -1;
+        if (!name.empty() && name.back() == ']') {
+            const size_t open = name.find('[');
+            const size_t close = name.find(']');
+            if (open != AnsiString::npos && open < close) {
+                index = StrToIntDef(name.substr(open + 1, close - open - 1), -1);
+                name.erase(open);
+            }
+        }
+        TClIniEntry* entry = section->GetValue(name);
+        if (entry == nullptr) {
+            if (name.empty()) continue;
+            entry = section->AddChild(name, false);
+        }
+        if (index == -1) {
+            SetFromText(*entry, value);
+        } else {
+            // The index only marks the line as part of a list; the lines keep the file's order.
+            if (entry->GetValueType() != evtMultiString) entry->SetValueType(evtMultiString);
+            entry->GetMultiString()->Add(value);
+        }
+    }
+}
+
+void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
+    TByteReader reader(Data);
+    TClIniEntry* section = FRoot.get();
+    bool skipping = false;
+    while (!reader.AtEnd()) {
+        const uint8_t tag = reader.ReadU8();
+        const AnsiString name = ReadStreamString(reader);
+        if (tag == 1) {
+            const AnsiString path = !name.empty() && name[0] != FDelimiter ? FDelimiter + name : name;
+            MakeRootCurrent();
+            skipping = !OpenKey(path, true);
+            section = skipping ? nullptr : FCurrentEntry;
+            MakeRootCurrent();
+            continue;
+        }
+        if (tag != 0) throw EReadError(SDamagedRecord);
+        const auto type = static_cast<TClValueType>(reader.ReadU8());
+        const int32_t length = reader.ReadI32LE();
+        if (length < 0) throw EReadError(SDamagedRecord);
+        // The record's data, checked against what remains; a type this store does not know is
+        // passed over by its length.
+        TByteReader record = reader.Sub(static_cast<uint64_t>(length));
+        if (skipping || type == evtUnknown || type > evtDouble) continue;
+        TClIniEntry* entry = section->GetValue(name);
+        if (entry == nullptr) entry = section->AddChild(name, false);
+        ReadValueData(record, type, *entry);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saving
+
+bool TClIniFile::Save() {
+    TriggerBeforeSaveEvent();
+    TScopeFinally after([this] { TriggerAfterSaveEvent(); });
+    if (FUseRegistry || FPath.empty()) return false;
+    TMemoryStream data;
+    WriteTo(&data);
+    ReplaceFileWith(FPath, data);
+    FModified = false;
+    return true;
+}
+
+void TClIniFile::SaveToStream(TStream* Stream) {
+    if (FUseRegistry) return;
+    TriggerBeforeSaveEvent();
+    TScopeFinally after([this] { TriggerAfterSaveEvent(); });
+    WriteTo(Stream);
+}
+
+void TClIniFile::WriteTo(TStream* Stream) {
+    if (FBinaryMode) {
+        WriteBinaryKey(Stream, *FRoot, AnsiString());
+        return;
+    }
+    if (!FWarningMessage.empty()) WriteTextToStream(Stream, FComment + FWarningMessage);
+    WriteTextKey(Stream, *FRoot, AnsiString());
+}
+
+void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath) {
+    if (&Key != FRoot.get()) {
+        WriteTextToStream(Stream, AnsiString());
+        WriteTextToStream(Stream, "[" + KeyPath + "]");
+    }
+    for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
+        const TClIniEntry& value = *Key.GetSub(i);
+        const AnsiString& name = value.GetName();
+        if (value.GetValueType() == evtMultiString) {
+            const TStringList* lines = value.GetMultiString();
+            for (int j = 0; j < lines->GetCount(); ++j)
+                WriteTextToStream(Stream, name + "[" + IntToStr(j) + "]" + FDivChar + lines->Get(j));
+        } else if (value.GetValueType() != evtUnknown) {
+            const AnsiString text = Clini::ValueText(value, FSimple);
+            WriteTextToStream(Stream, name.empty() || name[0] == '#' ? text : name + FDivChar + text);
+        }
+    }
+    for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
+        const TClIniEntry& sub = *Key.GetSub(i);
+        if (sub.GetIsKey())
+            WriteTextKey(Stream, sub, KeyPath.empty() ? sub.GetName() : KeyPath + FDelimiter + sub.GetName());
+    }
+}
+
+void TClIniFile::WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath) {
+    WriteU8(Stream, 1);
+    WriteStreamString(Stream, KeyPath);
+    for (int32_t i = 0; i < Key.GetSubCount(); ++i)
+        if (Key.GetSub(i)->GetValueType() != evtUnknown) WriteValueRecord(Stream, *Key.GetSub(i));
+    for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
+        const TClIniEntry& sub = *Key.GetSub(i);
+        if (sub.GetIsKey())
+            WriteBinaryKey(Stream, sub,
+                           KeyPath.empty() ? sub.GetName() : KeyPath + FDelimiter + sub.GetName());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The flat variant
+
+void TClIniFile::SetSimple(bool Value) {
+    if (Value == FSimple || FUseRegistry) return;
+    // The tree goes out through a temporary file in the old variant and comes back in the new one.
+    const AnsiString temp = GetTempFile(AnsiString());
+    const AnsiString path = FPath;
+    TScopeExit restore([this, &path, &temp] {
+        FPath = path;
+        ::unlink(Sysutils::NativePath(temp).c_str());
+    });
+    FPath = temp;
+    Save();
+    FSimple = Value;
+    if (Value) {
+        // Without a delimiter every header, however deep, names one top-level key.
+        {
+            TValueScope<char> flat(FDelimiter, '\0');
+            Load();
+        }
+        MakeRootCurrent();
+    } else {
+        Load();
+    }
+    // What a save writes has changed.
+    FModified = true;
+}
