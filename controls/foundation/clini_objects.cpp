@@ -10,7 +10,8 @@
 namespace {
 
 // The kinds WriteObject and ReadObject take.
-const TTypeKinds ObjectKinds{tkInteger, tkChar, tkWChar, tkEnumeration, tkFloat, tkString, tkLString, tkClass};
+const TTypeKinds ObjectKinds{tkInteger, tkChar,   tkWChar,   tkEnumeration,
+                             tkFloat,   tkString, tkLString, tkClass};
 
 // The objects being written or read, outermost first (window thread only): an object property that
 // leads back to one of them is not followed again, so cyclic references end.
@@ -74,7 +75,8 @@ bool TClIniFile::WriteObject(const AnsiString& Key, TPersistent* Object) {
     for (const TPropInfo* p : TypInfo::GetPropList(Object, ObjectKinds)) {
         switch (p->Kind()) {
         case tkFloat: {
-            const Clproptools::TExtendedBytes b = Clproptools::ExtendedToBytes(TypInfo::GetFloatProp(Object, p));
+            const Clproptools::TExtendedBytes b =
+                Clproptools::ExtendedToBytes(TypInfo::GetFloatProp(Object, p));
             WriteBinary("", p->Name, b.data(), static_cast<int32_t>(b.size()));
             break;
         }
@@ -151,7 +153,8 @@ bool TClIniFile::ReadObject(const AnsiString& Key, TPersistent* Object) {
     if (auto* collection = dynamic_cast<TCollection*>(Object)) {
         TStringList names;
         EnumSubKeys("", &names);
-        for (int i = 0; i < names.GetCount(); ++i) ReadObject(names.Get(i), collection->Add());
+        for (int i = 0; i < names.GetCount(); ++i)
+            ReadObject(names.Get(i), collection->Add());
     } else if (auto* list = dynamic_cast<TClObjectList*>(Object)) {
         ReadListItems(this, list);
     }

@@ -34,7 +34,8 @@ bool StoreHoldsAtLeast(TClIniFile* Store, int64_t Limit) {
         Store->EnumValues(key, &values);
         seen += keys.GetCount() + values.GetCount();
         const AnsiString prefix = key == root ? key : key + Store->GetDelimiter();
-        for (int i = 0; i < keys.GetCount(); ++i) pending.push_back(prefix + keys.Get(i));
+        for (int i = 0; i < keys.GetCount(); ++i)
+            pending.push_back(prefix + keys.Get(i));
     }
     return seen >= Limit;
 }
@@ -133,7 +134,8 @@ void TClObjectList::BeforeLoad(TClIniFile* Store, const AnsiString& Key) {
     // values of the store comes from a damaged or forged file: refuse it rather than make the objects.
     if (!StoreHoldsAtLeast(Store, n))
         throw EReadError("Item count " + Sysutils::IntToStr(n) + " exceeds the stored data");
-    for (int32_t i = 0; i < n; ++i) Add();
+    for (int32_t i = 0; i < n; ++i)
+        Add();
 }
 
 void TClObjectList::BeforeSave(TClIniFile* Store, const AnsiString& Key) {
@@ -161,7 +163,8 @@ void TClHeteroObjectList::BeforeLoad(TClIniFile* Store, const AnsiString& Key) {
     Store->EnumSubKeys(Key, &names);
     for (int32_t i = 0; i < names.GetCount(); ++i) {
         AnsiString className;
-        if (!Store->ReadString(Key + Store->GetDelimiter() + ItemKeyName(i), "ClsNm", "", className)) continue;
+        if (!Store->ReadString(Key + Store->GetDelimiter() + ItemKeyName(i), "ClsNm", "", className))
+            continue;
         TClObjectListItem* item = CreateItem(Classes::FindClass(className), this);
         try {
             TClList::Add(static_cast<TObject*>(item));

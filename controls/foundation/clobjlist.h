@@ -64,11 +64,17 @@ public:
     TClObjectListItem* Add();
     // Appends an existing item (its identifier stays) and returns its index.
     int32_t AddItem(TClObjectListItem* Item);
-    void Insert(int32_t Index, TClObjectListItem* Item) { TClList::Insert(Index, static_cast<TObject*>(Item)); }
-    TClObjectListItem* Items(int32_t Index) const { return static_cast<TClObjectListItem*>(static_cast<TObject*>(Get(Index))); }
+    void Insert(int32_t Index, TClObjectListItem* Item) {
+        TClList::Insert(Index, static_cast<TObject*>(Item));
+    }
+    TClObjectListItem* Items(int32_t Index) const {
+        return static_cast<TClObjectListItem*>(static_cast<TObject*>(Get(Index)));
+    }
     void SetItems(int32_t Index, TClObjectListItem* Item) { Put(Index, static_cast<TObject*>(Item)); }
     TClObjectListItem* First() const { return Items(0); }
-    TClObjectListItem* Last() const { return static_cast<TClObjectListItem*>(static_cast<TObject*>(TClList::Last())); }
+    TClObjectListItem* Last() const {
+        return static_cast<TClObjectListItem*>(static_cast<TObject*>(TClList::Last()));
+    }
     int32_t IndexOf(TClObjectListItem* Item) const { return TClList::IndexOf(static_cast<TObject*>(Item)); }
     int32_t IndexOfFrom(int32_t StartIndex, TClObjectListItem* Item) const {
         return TClList::IndexOfFrom(StartIndex, static_cast<TObject*>(Item));

@@ -46,7 +46,8 @@ template <typename F> void InSubKey(TClIniFile* Store, const AnsiString& Name, b
 void StoreObjectIn(TObject* Object, TClIniFile* Store, TObjectPath& Path);
 void LoadObjectIn(TObject* Object, TClIniFile* Store, TObjectPath& Path);
 
-void StoreCollectionIn(TCollection* Collection, const AnsiString& Name, TClIniFile* Store, TObjectPath& Path) {
+void StoreCollectionIn(TCollection* Collection, const AnsiString& Name, TClIniFile* Store,
+                       TObjectPath& Path) {
     InSubKey(Store, Name, true, [&] {
         for (int i = 0; i < Collection->GetCount(); ++i)
             InSubKey(Store, "Item" + Sysutils::IntToStr(i), true,
@@ -153,7 +154,8 @@ TExtendedBytes ExtendedToBytes(long double Value) {
         significand = shift > 0 ? static_cast<uint64_t>(std::ldexp(m, shift)) : 0;
     }
     TExtendedBytes b{};
-    for (int i = 0; i < 8; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>(significand >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        b[static_cast<size_t>(i)] = static_cast<uint8_t>(significand >> (8 * i));
     const unsigned top = static_cast<unsigned>(exponent) | (negative ? 0x8000u : 0u);
     b[8] = static_cast<uint8_t>(top);
     b[9] = static_cast<uint8_t>(top >> 8);
@@ -162,7 +164,8 @@ TExtendedBytes ExtendedToBytes(long double Value) {
 
 long double ExtendedFromBytes(const TExtendedBytes& Bytes) {
     uint64_t significand = 0;
-    for (int i = 7; i >= 0; --i) significand = (significand << 8) | Bytes[static_cast<size_t>(i)];
+    for (int i = 7; i >= 0; --i)
+        significand = (significand << 8) | Bytes[static_cast<size_t>(i)];
     const unsigned top = Bytes[8] | (static_cast<unsigned>(Bytes[9]) << 8);
     const bool negative = (top & 0x8000u) != 0;
     const int exponent = static_cast<int>(top & 0x7FFFu);
