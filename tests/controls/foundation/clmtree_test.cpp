@@ -133,13 +133,13 @@ TEST(ClMTree, SubTreeSavedFromANodeLoadsIntoANodeAfterItsChildren) {
 }
 
 TEST(ClMTree, DeletingANodeWithTwoChildrenFiresThreeDeletesChildrenFirst) {
+    std::string deleted; // outlives the tree, whose destruction fires the handler too
     TClMTree tree;
     TClMTreeItem x = tree.AddItem(nullptr, P('x'));
     TClMTreeItem a = tree.AddItem(x, P('a'));
     tree.AddItem(a, P('p'));
     tree.AddItem(x, P('b'));
     tree.AddItem(nullptr, P('y'));
-    std::string deleted;
     tree.SetOnItemDelete([&](TObject* Sender, TClMTreeItem Item, void* Data) {
         EXPECT_EQ(Sender, &tree);
         EXPECT_EQ(Item->Data, Data);
@@ -315,8 +315,8 @@ TEST(ClMTree, RandomOperationsMatchAModel) {
     const uint32_t seed = 4104;
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
-    TClMTree tree;
     std::string deleted;
+    TClMTree tree;
     tree.SetOnItemDelete([&](TObject*, TClMTreeItem, void* Data) { deleted += C(Data); });
     std::vector<std::unique_ptr<ModelNode>> pool;
     ModelNode root{0, nullptr, {}};
