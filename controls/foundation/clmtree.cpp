@@ -3,6 +3,7 @@
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
+#include <utility>
 #include <vector>
 
 using namespace Clmtree;
@@ -165,30 +166,32 @@ void TClMTree::Iterate(const TClMTreeIterateProc& IterateProc, void* IterateData
     });
 }
 
-TClMTreeItem TClMTree::GetItem(int32_t Index) const {
-    if (Index < 0 || Index >= FCount) return nullptr;
-    TClMTreeItem found = nullptr;
-    Iterate(
-        [&](TClMTreeItem Item, int32_t I, bool& Continue, void*) {
-            if (I != Index) return;
-            found = Item;
+namespace {
+
+// The first node of the tree's walk, with its absolute index, for which Match (node, index) holds; null
+// and -1 when none does.
+template <typename F> std::pair<TClMTreeItem, int32_t> FindInWalk(const TClMTree& Tree, F&& Match) {
+    std::pair<TClMTreeItem, int32_t> found{nullptr, -1};
+    Tree.Iterate(
+        [&](TClMTreeItem Item, int32_t Index, bool& Continue, void*) {
+            if (!Match(Item, Index)) return;
+            found = {Item, Index};
             Continue = false;
         },
         nullptr);
     return found;
 }
 
+} // namespace
+
+TClMTreeItem TClMTree::GetItem(int32_t Index) const {
+    if (Index < 0 || Index >= FCount) return nullptr;
+    return FindInWalk(*this, [Index](TClMTreeItem, int32_t I) { return I == Index; }).first;
+}
+
 int32_t TClMTree::GetAbsIndex(TClMTreeItem Item) const {
-    int32_t found = -1;
-    if (Item == nullptr) return found;
-    Iterate(
-        [&](TClMTreeItem Node, int32_t I, bool& Continue, void*) {
-            if (Node != Item) return;
-            found = I;
-            Continue = false;
-        },
-        nullptr);
-    return found;
+    if (Item == nullptr) return -1;
+    return FindInWalk(*this, [Item](TClMTreeItem Node, int32_t) { return Node == Item; }).second;
 }
 
 void TClMTree::SaveToStream(TStream* Stream) {
