@@ -691,7 +691,20 @@ HWND TApplication::GetHandle() {
     return FHandle;
 }
 
+int TApplication::HookMainWindow(TWindowHook Hook) {
+    FWindowHooks.emplace_back(FNextHookId, std::move(Hook));
+    return FNextHookId++;
+}
+
+void TApplication::UnhookMainWindow(int Id) {
+    std::erase_if(FWindowHooks, [Id](const auto& H) { return H.first == Id; });
+}
+
 void TApplication::WndProc(TMessage& Message) {
+    // A hook may add or remove hooks: the ones present when the message arrived see it.
+    const auto hooks = FWindowHooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (it->second(Message)) return;
     switch (Message.Msg) {
     case WM_CLOSE:
         if (FMainForm != nullptr) FMainForm->Close();

@@ -340,6 +340,13 @@ public:
     void SetOnShowHint(TShowHintEvent Value) { FOnShowHint = std::move(Value); }
 
     HWND GetHandle();
+    // Hooks on the application window: each sees the window's messages before the application
+    // handles them (the one added last first) and may change them; a hook that answers true keeps the
+    // message from the application and from the hooks after it. HookMainWindow returns the hook's number
+    // for UnhookMainWindow.
+    using TWindowHook = std::function<bool(TMessage& Message)>;
+    int HookMainWindow(TWindowHook Hook);
+    void UnhookMainWindow(int Id);
     const AnsiString& GetTitle() const { return FTitle; }
     void SetTitle(const AnsiString& Value) { FTitle = Value; }
     TCustomForm* GetMainForm() const { return FMainForm; }
@@ -374,6 +381,8 @@ private:
     void StartHintTimer(int Delay, THintTimerMode Mode);
     void StopHintTimer();
     void HintTimerExpired();
+    std::vector<std::pair<int, TWindowHook>> FWindowHooks;
+    int FNextHookId = 1;
     std::unique_ptr<THintWindow> FHintWindow;
     TControl* FHintControl = nullptr;
     bool FHintActive = false;
