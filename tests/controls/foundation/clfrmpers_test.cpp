@@ -95,6 +95,22 @@ TEST_F(ClFrmPers, ShownFormRestoresItsPlaceUnlessMaximised) {
     EXPECT_EQ(Windows::GetWindowLong(Form->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 }
 
+TEST_F(ClFrmPers, TopMostFormStaysOnTopWhenTheApplicationLosesTheActivation) {
+    Form->Show();
+    GuiTest::PumpUntilIdle();
+    Persist->SetTopMost(true);
+    HWND wnd = Form->GetHandle();
+    for (UINT msg : {UINT(WM_ACTIVATEAPP), UINT(Clfrmpers::WM_APPDEACTIVATED)}) {
+        SCOPED_TRACE(msg);
+        // Something else took the form off the top of the stack.
+        Windows::SetWindowPos(wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(Windows::GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+        Windows::SendMessage(msg == WM_ACTIVATEAPP ? Forms::Application->GetHandle() : wnd, msg, 0, 0);
+        GuiTest::PumpUntilIdle();
+        EXPECT_NE(Windows::GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    }
+}
+
 TEST_F(ClFrmPers, ActiveControlIsRestoredOnlyWhenItCanTakeTheFocus) {
     auto* first = new TEdit(Form.get());
     first->SetName("First");

@@ -94,6 +94,29 @@ TEST_F(FormsTest, ExceptionsInHandlersReachOnException) {
     EXPECT_EQ(shown, "No device.");
 }
 
+TEST_F(FormsTest, ApplicationWindowHooksSeeMessagesFirst) {
+    constexpr UINT WM_HOOKPROBE = WM_USER + 321;
+    HWND app = Forms::Application->GetHandle();
+    std::vector<std::string> seen;
+    const int first = Forms::Application->HookMainWindow([&](TMessage& M) {
+        if (M.Msg != WM_HOOKPROBE) return false;
+        seen.push_back("first " + std::to_string(M.WParam));
+        return M.WParam == 1;
+    });
+    const int second = Forms::Application->HookMainWindow([&](TMessage& M) {
+        if (M.Msg != WM_HOOKPROBE) return false;
+        seen.push_back("second " + std::to_string(M.WParam));
+        if (M.WParam == 2) M.WParam = 1; // a hook may change what the ones after it see
+        return false;
+    });
+    Windows::SendMessage(app, WM_HOOKPROBE, 2, 0);
+    Forms::Application->UnhookMainWindow(second);
+    Windows::SendMessage(app, WM_HOOKPROBE, 3, 0);
+    Forms::Application->UnhookMainWindow(first);
+    Windows::SendMessage(app, WM_HOOKPROBE, 4, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"second 2", "first 1", "first 3"}));
+}
+
 TEST_F(FormsTest, ProcessMessagesAndIdle) {
     Show();
     int idles = 0;
