@@ -43,85 +43,47 @@ template <typename F> void InSubKey(TClIniFile* Store, const AnsiString& Name, b
     if (Store->OpenKey(Name, CanCreate)) Proc();
 }
 
-void StoreObjectIn(TObject* Object, TClIniFile* Store, TObjectPath& Path);
-void LoadObjectIn(TObject* Object, TClIniFile* Store, TObjectPath& Path);
+// Stores (Saving) or loads Object in the current key; the two directions walk the same properties and
+// keys, writing opens keys with creating, reading only opens those that exist.
+void TransferObject(TObject* Object, TClIniFile* Store, TObjectPath& Path, bool Saving);
 
-void StoreCollectionIn(TCollection* Collection, const AnsiString& Name, TClIniFile* Store,
-                       TObjectPath& Path) {
-    InSubKey(Store, Name, true, [&] {
+void TransferCollection(TCollection* Collection, const AnsiString& Name, TClIniFile* Store, TObjectPath& Path,
+                        bool Saving) {
+    InSubKey(Store, Name, Saving, [&] {
         for (int i = 0; i < Collection->GetCount(); ++i)
-            InSubKey(Store, "Item" + Sysutils::IntToStr(i), true,
-                     [&] { StoreObjectIn(Collection->GetItem(i), Store, Path); });
+            InSubKey(Store, "Item" + Sysutils::IntToStr(i), Saving,
+                     [&] { TransferObject(Collection->GetItem(i), Store, Path, Saving); });
     });
 }
 
-void LoadCollectionIn(TCollection* Collection, const AnsiString& Name, TClIniFile* Store, TObjectPath& Path) {
-    InSubKey(Store, Name, false, [&] {
-        for (int i = 0; i < Collection->GetCount(); ++i)
-            InSubKey(Store, "Item" + Sysutils::IntToStr(i), false,
-                     [&] { LoadObjectIn(Collection->GetItem(i), Store, Path); });
-    });
-}
-
-void StoreClassProperty(TObject* Object, const TPropInfo* P, TClIniFile* Store, TObjectPath& Path) {
+void TransferClassProperty(TObject* Object, const TPropInfo* P, TClIniFile* Store, TObjectPath& Path,
+                           bool Saving) {
     TObject* value = TypInfo::GetObjectProp(Object, P);
     if (value == nullptr || Path.Contains(value)) return;
     if (auto* strings = dynamic_cast<TStrings*>(value)) {
-        StoreStringList(strings, P->Name, Store);
+        Saving ? StoreStringList(strings, P->Name, Store) : LoadStringList(strings, P->Name, Store);
     } else if (auto* collection = dynamic_cast<TCollection*>(value)) {
-        StoreCollectionIn(collection, P->Name, Store, Path);
+        TransferCollection(collection, P->Name, Store, Path, Saving);
     } else if (dynamic_cast<TPersistent*>(value) != nullptr) {
-        InSubKey(Store, P->Name, true, [&] { StoreObjectIn(value, Store, Path); });
+        InSubKey(Store, P->Name, Saving, [&] { TransferObject(value, Store, Path, Saving); });
     }
 }
 
-void LoadClassProperty(TObject* Object, const TPropInfo* P, TClIniFile* Store, TObjectPath& Path) {
-    TObject* value = TypInfo::GetObjectProp(Object, P);
-    if (value == nullptr || Path.Contains(value)) return;
-    if (auto* strings = dynamic_cast<TStrings*>(value)) {
-        LoadStringList(strings, P->Name, Store);
-    } else if (auto* collection = dynamic_cast<TCollection*>(value)) {
-        LoadCollectionIn(collection, P->Name, Store, Path);
-    } else if (dynamic_cast<TPersistent*>(value) != nullptr) {
-        InSubKey(Store, P->Name, false, [&] { LoadObjectIn(value, Store, Path); });
-    }
-}
-
-void StoreObjectIn(TObject* Object, TClIniFile* Store, TObjectPath& Path) {
+void TransferObject(TObject* Object, TClIniFile* Store, TObjectPath& Path, bool Saving) {
     auto leave = Path.Enter(Object);
     for (const TPropInfo* p : TypInfo::GetPropList(Object, PersistKinds)) {
         switch (p->Kind()) {
         case tkInteger:
         case tkEnumeration:
         case tkSet:
-            StoreIntegerProperty(Object, p, Store);
+            Saving ? StoreIntegerProperty(Object, p, Store) : LoadIntegerProperty(Object, p, Store);
             break;
         case tkString:
         case tkLString:
-            StoreStringProperty(Object, p, Store);
+            Saving ? StoreStringProperty(Object, p, Store) : LoadStringProperty(Object, p, Store);
             break;
         default:
-            StoreClassProperty(Object, p, Store, Path);
-            break;
-        }
-    }
-}
-
-void LoadObjectIn(TObject* Object, TClIniFile* Store, TObjectPath& Path) {
-    auto leave = Path.Enter(Object);
-    for (const TPropInfo* p : TypInfo::GetPropList(Object, PersistKinds)) {
-        switch (p->Kind()) {
-        case tkInteger:
-        case tkEnumeration:
-        case tkSet:
-            LoadIntegerProperty(Object, p, Store);
-            break;
-        case tkString:
-        case tkLString:
-            LoadStringProperty(Object, p, Store);
-            break;
-        default:
-            LoadClassProperty(Object, p, Store, Path);
+            TransferClassProperty(Object, p, Store, Path, Saving);
             break;
         }
     }
@@ -185,22 +147,22 @@ long double ExtendedFromBytes(const TExtendedBytes& Bytes) {
 
 void StoreObject(TObject* Object, TClIniFile* Store) {
     TObjectPath path;
-    StoreObjectIn(Object, Store, path);
+    TransferObject(Object, Store, path, true);
 }
 
 void LoadObject(TObject* Object, TClIniFile* Store) {
     TObjectPath path;
-    LoadObjectIn(Object, Store, path);
+    TransferObject(Object, Store, path, false);
 }
 
 void StoreCollection(TCollection* Collection, const AnsiString& Name, TClIniFile* Store) {
     TObjectPath path;
-    StoreCollectionIn(Collection, Name, Store, path);
+    TransferCollection(Collection, Name, Store, path, true);
 }
 
 void LoadCollection(TCollection* Collection, const AnsiString& Name, TClIniFile* Store) {
     TObjectPath path;
-    LoadCollectionIn(Collection, Name, Store, path);
+    TransferCollection(Collection, Name, Store, path, false);
 }
 
 void StoreIntegerProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile* Store) {
