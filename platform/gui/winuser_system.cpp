@@ -229,6 +229,28 @@ TRect SystemFrameFor(DWORD Style, DWORD ExStyle, bool& Native) {
     return it != learned.end() ? it->second : ClassicFrame(Style, ExStyle);
 }
 
+void SystemTransientFor(HWND W) {
+    // Qt's X11 backend names a transient parent to the window manager only for dialog-like windows and
+    // only when it maps them; a form of normal type that belongs to another window needs it as well,
+    // and at any time (WM_TRANSIENT_FOR, which the window manager follows while the window is mapped).
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || W->Popup || W->Widget == nullptr) return;
+    QWindow* q = W->Widget->windowHandle();
+    if (q == nullptr || q->handle() == nullptr) return;
+    xcb_connection_t* c = x11->connection();
+    const auto self = xcb_window_t(q->winId());
+    QWindow* over = q->transientParent();
+    if (over != nullptr && over->handle() != nullptr) {
+        const auto id = xcb_window_t(over->winId());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, self, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &id);
+    } else if (q->type() == Qt::Window) {
+        // Dialog-like windows keep what Qt gave them (the application's leader window).
+        xcb_delete_property(c, self, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(c);
+}
+
 void ConfigureTopLevel(HWND W) {
     if (!RealWindowSystem() || W->Widget == nullptr) return;
     W->Frame = SystemFrameFor(W->Style, W->ExStyle, W->NativeFrame);

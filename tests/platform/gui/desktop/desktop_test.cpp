@@ -656,6 +656,93 @@ TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
     EXPECT_GE(Log.AppOn, 1);
 }
 
+// The visible top-level window with this caption (null: none).
+HWND ShownWindowCalled(const std::string& Caption) {
+    struct TFind {
+        std::string Caption;
+        HWND Found = nullptr;
+    } find{Caption, nullptr};
+    Windows::EnumWindows(
+        [](HWND W, LPARAM P) {
+            auto* f = reinterpret_cast<TFind*>(P);
+            char text[256] = {};
+            Windows::GetWindowText(W, text, sizeof text);
+            if (Windows::IsWindowVisible(W) && f->Caption == text) f->Found = W;
+            return f->Found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.Found;
+}
+
+// Runs Check once the modal loop that the program enters next is running (from a timer of that loop).
+void WhileModal(std::function<void()> Check) {
+    static std::function<void()> pending;
+    pending = std::move(Check);
+    Windows::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR Id, DWORD) {
+        Windows::KillTimer(nullptr, Id);
+        std::function<void()> run = std::move(pending);
+        pending = nullptr;
+        if (run) run();
+    });
+}
+
+// Windows the program opens from its main window (a picture window, a viewer, a dialog, a message box)
+// stay above the main window when the user clicks in it, as owned windows stay above their owner.
+TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
+    TForm* main = nullptr;
+    Forms::Application->CreateForm(main);
+    main->SetCaption("Kelvor main");
+    main->SetBounds(100, 80, 600, 450);
+    TForm* owned = nullptr;
+    Forms::Application->CreateForm(owned);
+    owned->SetCaption("Kelvor picture");
+    owned->SetBounds(250, 200, 300, 200);
+    ASSERT_EQ(Forms::Application->GetMainForm(), main);
+    main->Show();
+    TRect frame;
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(main->GetHandle(), frame); }));
+    owned->Show();
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(owned->GetHandle(), frame); }));
+    const uint64_t mainId = GuiTest::NativeWindowId(main->GetHandle());
+    const uint64_t ownedId = GuiTest::NativeWindowId(owned->GetHandle());
+    ASSERT_TRUE(WaitFor([&] { return Above(ownedId, mainId); })) << "shown last, the window is above";
+    // A click in the main window (beside the other window) activates it; the other window stays above.
+    Click(main->ClientToScreen({40, 40}));
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == main->GetHandle(); }));
+    EXPECT_TRUE(Above(ownedId, mainId)) << "the picture window fell behind the main window";
+    // So does the main window when the window manager raises it (a click on its caption, the task bar).
+    Command({"xdotool", "windowactivate", "--sync", Id(mainId)});
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(Above(ownedId, mainId));
+
+    // A message box opened from the main window: above it, also after a click in it.
+    bool checked = false;
+    WhileModal([&] {
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = ShownWindowCalled("Kelvor question")) != nullptr; }));
+        TRect boxFrame;
+        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(box, boxFrame); }));
+        const uint64_t boxId = GuiTest::NativeWindowId(box);
+        EXPECT_TRUE(WaitFor([&] { return Above(boxId, mainId); }));
+        Click(main->ClientToScreen({40, 40}));
+        GuiTest::PumpUntilIdle();
+        EXPECT_TRUE(Above(boxId, mainId)) << "the message box fell behind the main window";
+        checked = true;
+        Windows::PostMessage(box, WM_CLOSE, 0, 0);
+    });
+    {
+        // The box itself this time, not the suite's answering hook.
+        auto hook = std::move(Windows::MessageBoxHook);
+        Windows::MessageBoxHook = nullptr;
+        Windows::MessageBox(main->GetHandle(), "Keep the picture?", "Kelvor question", MB_OK);
+        Windows::MessageBoxHook = std::move(hook);
+    }
+    EXPECT_TRUE(checked);
+    delete owned;
+    delete main;
+    GuiTest::PumpUntilIdle();
+}
+
 // A helper process that presses Escape after a few seconds, should a drag not end by itself; whether it
 // came to press it.
 class TEscapeFallback {
