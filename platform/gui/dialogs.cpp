@@ -84,7 +84,10 @@ protected:
         if (Focused()) {
             TRect f = r;
             Types::InflateRect(f, -3, -3);
+            // The dots are the text colour over the brush's: the face's, not the default frame's black
+            // (which would leave the dots invisible).
             c->GetBrush()->SetStyle(bsSolid);
+            c->GetBrush()->SetColor(clBtnFace);
             c->DrawFocusRect(f);
         }
     }

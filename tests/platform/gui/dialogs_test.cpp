@@ -179,6 +179,48 @@ TEST_F(RealBoxTest, MessageDlgShowsItsButtonsAndLetterKeysChoose) {
     EXPECT_EQ(dlg->GetBorderStyle(), bsDialog);
 }
 
+// Tab moves the focus between the box's buttons and the button with the focus shows it: a dotted
+// rectangle inside its edges, which the button that lost the focus no longer shows.
+TEST_F(RealBoxTest, TabMovesTheFocusAndTheFocusedButtonShowsIt) {
+    // Changes of colour along the rows just inside a button's edges: a dotted line has many.
+    auto dots = [](HWND Button) {
+        GuiTest::PumpUntilIdle();
+        GuiTest::TPixels px = GuiTest::ReadWindow(Button, true);
+        int changes = 0;
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 8; x + 9 < px.Width; ++x)
+                changes += px.At(x, y) != px.At(x + 1, y);
+        return changes;
+    };
+    HWND first = nullptr, second = nullptr;
+    int firstBefore = 0, firstAfter = 0, secondBefore = 0, secondAfter = 0;
+    After(20, [&] {
+        first = Windows::GetFocus();
+        TCustomForm* box = Forms::Screen->GetActiveForm();
+        std::map<HWND, int> before;
+        for (int i = 0; i < box->ComponentCount(); ++i)
+            if (auto* b = dynamic_cast<TWinControl*>(box->Components(i)))
+                before[b->GetHandle()] = dots(b->GetHandle());
+        PressInBox(GuiTest::QtKeys::Tab);
+        GuiTest::PumpUntilIdle();
+        second = Windows::GetFocus();
+        if (first == nullptr || second == nullptr || first == second) return;
+        firstBefore = before[first];
+        secondBefore = before[second];
+        firstAfter = dots(first);
+        secondAfter = dots(second);
+        PressInBox(GuiTest::QtKeys::Escape);
+    });
+    Windows::MessageBox(Top(), "Stop the recording?", "Kelvor", MB_YESNOCANCEL);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second) << "Tab moved the focus";
+    EXPECT_GT(firstBefore, 20) << "the default button shows the focus";
+    EXPECT_EQ(secondBefore, 0);
+    EXPECT_EQ(firstAfter, 0) << "the button that lost the focus still shows it";
+    EXPECT_GT(secondAfter, 20) << "the button Tab moved the focus to does not show it";
+}
+
 // While a common dialog of the window system shows, the program's own loop goes on as under the
 // layer's modal forms: messages posted to its windows are handled and its timers fire (a receiver
 // keeps decoding while the user picks a file).

@@ -536,6 +536,43 @@ TEST_F(DesktopTest, AfterAMoveByTheWindowManagerAMenuOpensUnderItsItem) {
     EXPECT_EQ(cursor, at) << "GetCursorPos follows the moved window";
 }
 
+// Alt and a letter from the keyboard of the window system open the menu whose caption has that letter,
+// whichever control has the focus.
+TEST_F(DesktopTest, AltAndALetterOpenTheMenuOfThatLetter) {
+    auto* menu = new TMainMenu(Form);
+    menu->GetItems()->Add(Menus::NewSubMenu("&File", 0, "File1",
+                                            {Menus::NewItem("&Open", 0, false, true, nullptr, 0, "Open1")}));
+    menu->GetItems()->Add(
+        Menus::NewSubMenu("&Mode", 0, "Mode1", {Menus::NewItem("&Fax", 0, false, true, nullptr, 0, "Fax1")}));
+    Form->SetMenu(menu);
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(20, 80, 150, 24);
+    ASSERT_TRUE(Settled());
+    Command({"xdotool", "windowactivate", "--sync", Id(Self())});
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    for (TWinControl* focus : std::initializer_list<TWinControl*>{Button, edit}) {
+        SCOPED_TRACE(focus->ClassName());
+        focus->SetFocus();
+        std::string opened;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+            char text[64] = {};
+            Windows::GetMenuString(M, 0, text, sizeof text, MF_BYPOSITION);
+            opened = text;
+            Windows::EndMenu();
+        });
+        // The menu loop runs while the key is typed: the typing runs beside it.
+        pid_t typing = Spawn({"xdotool", "key", "alt+m"});
+        EXPECT_TRUE(WaitFor([&] { return !opened.empty(); })) << "Alt+M opened no menu";
+        Winmenu::SetPopupShownHook(nullptr);
+        int status = 0;
+        waitpid(typing, &status, 0);
+        EXPECT_EQ(opened, "&Fax");
+        GuiTest::PumpUntilIdle();
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+    }
+}
+
 // A child made hidden before its parent was first shown stays hidden on the screen, over the visible
 // sibling that shares its place (as a viewer's picture pane hidden in front of its text pane).
 TEST(DesktopHiddenChild, AChildHiddenBeforeItsParentShowsStaysHidden) {
