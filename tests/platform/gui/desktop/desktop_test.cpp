@@ -764,6 +764,12 @@ TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
         Click(main->ClientToScreen({40, 40}));
         GuiTest::PumpUntilIdle();
         EXPECT_TRUE(Above(boxId, mainId)) << "the message box fell behind the main window";
+        // Its button has the keyboard's focus.
+        EXPECT_TRUE(WaitFor([&] {
+            HWND f = Windows::GetFocus();
+            return f != nullptr && Windows::GetParent(f) == box;
+        })) << "focus "
+            << Windows::GetFocus() << " active " << Windows::GetActiveWindow() << " box " << box;
         checked = true;
         Windows::PostMessage(box, WM_CLOSE, 0, 0);
     });
