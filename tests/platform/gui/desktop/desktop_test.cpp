@@ -764,6 +764,23 @@ TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
         Click(main->ClientToScreen({40, 40}));
         GuiTest::PumpUntilIdle();
         EXPECT_TRUE(Above(boxId, mainId)) << "the message box fell behind the main window";
+        // A dialog to the window manager, whose hints offer no minimise or maximise (window managers that
+        // follow them show no such buttons), and which is not maximised.
+        EXPECT_NE(
+            Command({"xprop", "-id", Id(boxId), "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_DIALOG"),
+            std::string::npos);
+        const std::string motif = Command({"xprop", "-id", Id(boxId), "_MOTIF_WM_HINTS"});
+        unsigned flags = 0, functions = 0, decorations = 0;
+        ASSERT_EQ(std::sscanf(motif.c_str() + std::min(motif.find('='), motif.size()), "= %x, %x, %x", &flags,
+                              &functions, &decorations),
+                  3)
+            << motif;
+        EXPECT_EQ(flags & 3u, 3u) << "functions and decorations are given";
+        EXPECT_EQ(functions & 0x18u, 0u) << "no minimise or maximise function: " << motif;
+        EXPECT_EQ(decorations & 0x60u, 0u) << "no minimise or maximise button: " << motif;
+        EXPECT_EQ(
+            Command({"xprop", "-id", Id(boxId), "_NET_WM_ALLOWED_ACTIONS"}).find("_NET_WM_ACTION_MAXIMIZE"),
+            std::string::npos);
         // Its button has the keyboard's focus.
         EXPECT_TRUE(WaitFor([&] {
             HWND f = Windows::GetFocus();
