@@ -465,13 +465,21 @@ void SystemActivation(HWND W, bool Active) {
         SendToTopLevels(WM_ACTIVATEAPP, 1, 0);
         if (Valid(W) == nullptr) return;
     }
-    if (W->Popup || Windows::GetActiveWindow() == W) return;
+    if (W->Popup) return;
     if ((W->Style & WS_DISABLED) != 0) {
-        // A window disabled by a modal one: the modal window stays active.
-        HWND active = Windows::GetActiveWindow();
-        if (active != nullptr) RaiseTopLevel(active, true);
+        // A window disabled by a modal one: the modal window takes the activation (the one that stays
+        // above this window, else the active one), also when the window system's news of the modal
+        // window's own activation has not come yet.
+        HWND modal = nullptr;
+        for (HWND t : TopLevels())
+            if (t->StackingOwner == W && (t->Style & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE) modal = t;
+        if (modal == nullptr) modal = Windows::GetActiveWindow();
+        if (modal == nullptr || modal == W) return;
+        if (Windows::GetActiveWindow() != modal) Windows::SetActiveWindow(modal);
+        if (Valid(modal) != nullptr) RaiseTopLevel(modal, true);
         return;
     }
+    if (Windows::GetActiveWindow() == W) return;
     FollowingSystem = true;
     Windows::SetActiveWindow(W);
     FollowingSystem = false;

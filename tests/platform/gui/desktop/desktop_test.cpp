@@ -781,6 +781,9 @@ TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
         EXPECT_EQ(
             Command({"xprop", "-id", Id(boxId), "_NET_WM_ALLOWED_ACTIONS"}).find("_NET_WM_ACTION_MAXIMIZE"),
             std::string::npos);
+        // KELVOR_DESKTOP_SHOT=FILE: the screen at this point into FILE, to look at.
+        if (const char* shot = std::getenv("KELVOR_DESKTOP_SHOT"))
+            Command({"import", "-window", "root", shot});
         // Its button has the keyboard's focus.
         EXPECT_TRUE(WaitFor([&] {
             HWND f = Windows::GetFocus();
