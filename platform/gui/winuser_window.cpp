@@ -72,6 +72,11 @@ void ShowWidget(HWND W, bool Show) {
             ApplySizeLimits(W);
             RaiseTopLevel(W, false);
             WatchFrame(W, 5000);
+            // Forms that showed while this window was hidden had nothing to stay above: now they have.
+            for (HWND t : TopLevels())
+                if (t != W && Valid(t) == t && t->StackingOwner == W && t->Widget != nullptr &&
+                    t->Widget->isVisible())
+                    ApplyTransientParent(t);
         }
     } else {
         W->Widget->hide();

@@ -806,6 +806,39 @@ TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
     GuiTest::PumpUntilIdle();
 }
 
+// A form shown while the main window is still hidden (a receiver opening its fax window before its main
+// window shows) stays above the main window once that shows.
+TEST(DesktopOwnedWindows, AFormShownBeforeTheMainWindowStaysAboveItOnceItShows) {
+    TForm* main = nullptr;
+    Forms::Application->CreateForm(main);
+    main->SetCaption("Kelvor main");
+    main->SetBounds(100, 80, 600, 450);
+    TForm* owned = nullptr;
+    Forms::Application->CreateForm(owned);
+    owned->SetCaption("Kelvor picture");
+    owned->SetBounds(250, 200, 300, 200);
+    ASSERT_EQ(Forms::Application->GetMainForm(), main);
+    TRect frame;
+    owned->Show();
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(owned->GetHandle(), frame); }));
+    main->Show();
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(main->GetHandle(), frame); }));
+    const uint64_t mainId = GuiTest::NativeWindowId(main->GetHandle());
+    const uint64_t ownedId = GuiTest::NativeWindowId(owned->GetHandle());
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(mainId));
+    EXPECT_TRUE(WaitFor([&] {
+        return Command({"xprop", "-id", Id(ownedId), "WM_TRANSIENT_FOR"}).find(hex) != std::string::npos;
+    })) << "the window manager is told the form belongs to the main window";
+    Click(main->ClientToScreen({40, 40}));
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == main->GetHandle(); }));
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(Above(ownedId, mainId)) << "the picture window fell behind the main window";
+    delete owned;
+    delete main;
+    GuiTest::PumpUntilIdle();
+}
+
 // A helper process that presses Escape after a few seconds, should a drag not end by itself; whether it
 // came to press it.
 class TEscapeFallback {
