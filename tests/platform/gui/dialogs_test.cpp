@@ -5,6 +5,7 @@
 #include "platform/gui/dialogs.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -177,6 +178,44 @@ TEST_F(RealBoxTest, MessageDlgShowsItsButtonsAndLetterKeysChoose) {
         if (dynamic_cast<TWinControl*>(dlg->Components(i)) != nullptr) ++buttons;
     EXPECT_EQ(buttons, 2);
     EXPECT_EQ(dlg->GetBorderStyle(), bsDialog);
+}
+
+// A box is at least as wide as its title bar needs to show its caption whole beside the close button;
+// a short caption leaves the width to the text and the buttons.
+TEST_F(RealBoxTest, TheBoxIsWideEnoughForItsCaption) {
+    NONCLIENTMETRICS ncm;
+    ncm.cbSize = sizeof ncm;
+    Windows::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    HDC dc = Windows::CreateCompatibleDC(nullptr);
+    HFONT font = Windows::CreateFontIndirect(&ncm.lfCaptionFont);
+    HGDIOBJ old = Windows::SelectObject(dc, font);
+    auto boxWidth = [this](const char* Caption) {
+        int width = 0;
+        After(20, [&] {
+            width = Forms::Screen->GetActiveForm()->GetWidth();
+            PressInBox(GuiTest::QtKeys::Escape);
+        });
+        Windows::MessageBox(Top(), "Stop?", Caption, MB_OK);
+        return width;
+    };
+    Show();
+    const int plain = boxWidth("");
+    ASSERT_GT(plain, 0);
+    const int room = Windows::GetSystemMetrics(SM_CXSIZE) + 2 * Windows::GetSystemMetrics(SM_CXDLGFRAME) + 8;
+    for (const char* caption : {"Kelvor", "Kelvor: the fax picture could not be stored in the message folder",
+                                "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}) {
+        SCOPED_TRACE(caption);
+        SIZE text{};
+        Windows::GetTextExtentPoint32(dc, caption, static_cast<int>(std::strlen(caption)), &text);
+        const int width = boxWidth(caption);
+        EXPECT_GE(width, text.cx + room) << "the caption is cut";
+        if (text.cx + room < plain) {
+            EXPECT_EQ(width, plain) << "a short caption widened the box";
+        }
+    }
+    Windows::SelectObject(dc, old);
+    Windows::DeleteObject(font);
+    Windows::DeleteDC(dc);
 }
 
 // Tab moves the focus between the box's buttons and the button with the focus shows it: a dotted
