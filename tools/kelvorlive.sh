@@ -43,7 +43,7 @@
 #   dialog of "RX window font" into PREFIX-font.png; then Help / About into PREFIX-about.png. The
 #   sound card is a second of silence, played again and again.
 # tab PROGRAM PREFIX [WAV]: Tab is pressed as a user presses it, KELVOR_TABS (8) times, in the main
-#   window (PREFIX-main.png), on each page of the setup dialog (PREFIX-setup-1.png …) and, with a fax
+#   window from the message tree's first line on (PREFIX-main.png), on each page of the setup dialog (PREFIX-setup-1.png …) and, with a fax
 #   recording WAV (fed 8 times faster; the receiver in fax mode), in the fax window (PREFIX-fax.png);
 #   each picture is a sheet of the window before the first Tab and after each one, to see where the
 #   focus shows.
@@ -296,6 +296,10 @@ elif [ "$mode" = "tab" ]; then
         fi
         tab_sheet "$fax" "$out-fax.png"
     fi
+    # The receive pane keeps Tab (it wants tabs): the sheet starts from the message tree's first line,
+    # chosen by a click as a user does.
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" 80 "${KELVOR_TREE_TOP:-300}" click 1
     tab_sheet "$window" "$out-main.png"
     xdotool windowactivate --sync "$window" 2>/dev/null
     xdotool mousemove --window "$window" "${KELVOR_SETUP_X:-200}" 9 mousedown 1 sleep 0.2 mouseup 1
