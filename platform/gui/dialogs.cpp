@@ -47,8 +47,9 @@ TRect TextExtent(HFONT Font, const AnsiString& Text, UINT Flags, int MaxWidth) {
     return r;
 }
 
-// The window width a title bar needs to show Caption whole: the text in the caption font, its margins,
-// the close button and as much room again beside it.
+// The window width a title bar needs to show Caption whole: the text in the caption font, its margins
+// and four buttons (window menu, minimise, maximise, close), which window managers draw on dialogs too,
+// whatever the window asks for.
 int CaptionWidth(const AnsiString& Caption) {
     NONCLIENTMETRICS ncm;
     ncm.cbSize = sizeof ncm;
@@ -56,7 +57,7 @@ int CaptionWidth(const AnsiString& Caption) {
     HFONT font = Windows::CreateFontIndirect(&ncm.lfCaptionFont);
     const int text = TextExtent(font, Caption, DT_SINGLELINE | DT_NOPREFIX, 0).Width();
     Windows::DeleteObject(font);
-    return text + 2 * HorzMargin + 2 * Windows::GetSystemMetrics(SM_CXSIZE);
+    return text + 2 * HorzMargin + 4 * Windows::GetSystemMetrics(SM_CXSIZE);
 }
 
 // A push button of a message box: clicks set the box's ModalResult; answers Enter when it is the

@@ -180,8 +180,9 @@ TEST_F(RealBoxTest, MessageDlgShowsItsButtonsAndLetterKeysChoose) {
     EXPECT_EQ(dlg->GetBorderStyle(), bsDialog);
 }
 
-// A box is at least as wide as its title bar needs to show its caption whole beside the close button;
-// a short caption leaves the width to the text and the buttons.
+// A box is at least as wide as its title bar needs to show its caption whole beside the buttons window
+// managers put there (window menu, minimise, maximise, close); a short caption leaves the width to the
+// text and the buttons.
 TEST_F(RealBoxTest, TheBoxIsWideEnoughForItsCaption) {
     NONCLIENTMETRICS ncm;
     ncm.cbSize = sizeof ncm;
@@ -201,9 +202,11 @@ TEST_F(RealBoxTest, TheBoxIsWideEnoughForItsCaption) {
     Show();
     const int plain = boxWidth("");
     ASSERT_GT(plain, 0);
-    const int room = Windows::GetSystemMetrics(SM_CXSIZE) + 2 * Windows::GetSystemMetrics(SM_CXDLGFRAME) + 8;
-    for (const char* caption : {"Kelvor", "Kelvor: the fax picture could not be stored in the message folder",
-                                "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}) {
+    const int room =
+        4 * Windows::GetSystemMetrics(SM_CXSIZE) + 2 * Windows::GetSystemMetrics(SM_CXDLGFRAME) + 8;
+    for (const char* caption :
+         {"K", "Kelvor question", "Kelvor: the fax picture could not be stored in the message folder",
+          "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}) {
         SCOPED_TRACE(caption);
         SIZE text{};
         Windows::GetTextExtentPoint32(dc, caption, static_cast<int>(std::strlen(caption)), &text);
