@@ -306,6 +306,9 @@ void WatchFrame(HWND Wnd, int Ms);
 TRect NormalFrameOf(const HWND__* W);
 void SystemStateChanged(HWND Wnd);
 void SystemActivation(HWND Wnd, bool Active);
+// A top-level window disabled by a modal one is to be activated (the window system activated it, or the
+// user pressed a button in it): the modal window takes the activation.
+void ActivateInsteadOf(HWND Wnd);
 // Starts moving (Edge 0) or sizing (Edge a WMSZ_ value) a top-level window with the mouse: through
 // the window manager on a real window system, else by the layer's own tracking while the button is
 // held.

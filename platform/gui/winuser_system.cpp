@@ -453,6 +453,17 @@ void SystemStateChanged(HWND W) {
     if (wasMin && Valid(W) != nullptr) InvalidateWindow(W, ClientArea(W), true, true, true);
 }
 
+void ActivateInsteadOf(HWND W) {
+    // The modal window that disables W: the one that stays above W, else the active one.
+    HWND modal = nullptr;
+    for (HWND t : TopLevels())
+        if (t->StackingOwner == W && (t->Style & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE) modal = t;
+    if (modal == nullptr) modal = Windows::GetActiveWindow();
+    if (modal == nullptr || modal == W) return;
+    if (Windows::GetActiveWindow() != modal) Windows::SetActiveWindow(modal);
+    if (Valid(modal) != nullptr) RaiseTopLevel(modal, true);
+}
+
 void SystemActivation(HWND W, bool Active) {
     if (!RealWindowSystem() || W->Parent != nullptr) return;
     if (!Active) {
@@ -467,16 +478,8 @@ void SystemActivation(HWND W, bool Active) {
     }
     if (W->Popup) return;
     if ((W->Style & WS_DISABLED) != 0) {
-        // A window disabled by a modal one: the modal window takes the activation (the one that stays
-        // above this window, else the active one), also when the window system's news of the modal
-        // window's own activation has not come yet.
-        HWND modal = nullptr;
-        for (HWND t : TopLevels())
-            if (t->StackingOwner == W && (t->Style & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE) modal = t;
-        if (modal == nullptr) modal = Windows::GetActiveWindow();
-        if (modal == nullptr || modal == W) return;
-        if (Windows::GetActiveWindow() != modal) Windows::SetActiveWindow(modal);
-        if (Valid(modal) != nullptr) RaiseTopLevel(modal, true);
+        // Also when the window system's news of the modal window's own activation has not come yet.
+        ActivateInsteadOf(W);
         return;
     }
     if (Windows::GetActiveWindow() == W) return;

@@ -723,18 +723,24 @@ void WhileModal(std::function<void()> Check) {
     });
 }
 
+// The application's main form "Kelvor main" and a second form "Kelvor picture" over part of it, not
+// shown yet.
+void CreateMainAndPicture(TForm*& Main, TForm*& Picture) {
+    Forms::Application->CreateForm(Main);
+    Main->SetCaption("Kelvor main");
+    Main->SetBounds(100, 80, 600, 450);
+    Forms::Application->CreateForm(Picture);
+    Picture->SetCaption("Kelvor picture");
+    Picture->SetBounds(250, 200, 300, 200);
+    ASSERT_EQ(Forms::Application->GetMainForm(), Main);
+}
+
 // Windows the program opens from its main window (a picture window, a viewer, a dialog, a message box)
 // stay above the main window when the user clicks in it, as owned windows stay above their owner.
 TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
     TForm* main = nullptr;
-    Forms::Application->CreateForm(main);
-    main->SetCaption("Kelvor main");
-    main->SetBounds(100, 80, 600, 450);
     TForm* owned = nullptr;
-    Forms::Application->CreateForm(owned);
-    owned->SetCaption("Kelvor picture");
-    owned->SetBounds(250, 200, 300, 200);
-    ASSERT_EQ(Forms::Application->GetMainForm(), main);
+    ASSERT_NO_FATAL_FAILURE(CreateMainAndPicture(main, owned));
     main->Show();
     TRect frame;
     ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(main->GetHandle(), frame); }));
@@ -789,7 +795,9 @@ TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
             HWND f = Windows::GetFocus();
             return f != nullptr && Windows::GetParent(f) == box;
         })) << "focus "
-            << Windows::GetFocus() << " active " << Windows::GetActiveWindow() << " box " << box;
+            << Windows::GetFocus() << " active " << Windows::GetActiveWindow() << " box " << box << " main "
+            << main->GetHandle() << " picture " << owned->GetHandle() << "; X focus on "
+            << Command({"xdotool", "getwindowfocus"}) << " (box " << boxId << ", main " << mainId << ")";
         checked = true;
         Windows::PostMessage(box, WM_CLOSE, 0, 0);
     });
@@ -810,14 +818,8 @@ TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
 // window shows) stays above the main window once that shows.
 TEST(DesktopOwnedWindows, AFormShownBeforeTheMainWindowStaysAboveItOnceItShows) {
     TForm* main = nullptr;
-    Forms::Application->CreateForm(main);
-    main->SetCaption("Kelvor main");
-    main->SetBounds(100, 80, 600, 450);
     TForm* owned = nullptr;
-    Forms::Application->CreateForm(owned);
-    owned->SetCaption("Kelvor picture");
-    owned->SetBounds(250, 200, 300, 200);
-    ASSERT_EQ(Forms::Application->GetMainForm(), main);
+    ASSERT_NO_FATAL_FAILURE(CreateMainAndPicture(main, owned));
     TRect frame;
     owned->Show();
     ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(owned->GetHandle(), frame); }));
