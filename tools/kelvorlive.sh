@@ -207,6 +207,18 @@ if [ "$mode" = "decode" ] || [ "$mode" = "refused" ]; then
     xdotool key Return
 fi
 
+# Opens the setup dialog as a user does (a click on "Setup" in the menu bar, right of File, Mode, Speed
+# and Shift) and sets setup to its window.
+open_setup() {
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" "${KELVOR_SETUP_X:-200}" 9 mousedown 1 sleep 0.2 mouseup 1
+    setup=$(find_window '^Setup$' 50)
+    if [ -z "$setup" ]; then
+        echo "kelvorlive: the setup dialog did not open" >&2
+        exit 1
+    fi
+}
+
 # Chooses the message tree's line $1 as a user does (a click on that line), steps a picture's scale
 # KELVOR_ZOOM_OUT times smaller with M-, and leaves the pointer off the panes.
 pick_line() {
@@ -301,13 +313,7 @@ elif [ "$mode" = "tab" ]; then
     xdotool windowactivate --sync "$window" 2>/dev/null
     xdotool mousemove --window "$window" 80 "${KELVOR_TREE_TOP:-300}" click 1
     tab_sheet "$window" "$out-main.png"
-    xdotool windowactivate --sync "$window" 2>/dev/null
-    xdotool mousemove --window "$window" "${KELVOR_SETUP_X:-200}" 9 mousedown 1 sleep 0.2 mouseup 1
-    setup=$(find_window '^Setup$' 50)
-    if [ -z "$setup" ]; then
-        echo "kelvorlive: the setup dialog did not open" >&2
-        exit 1
-    fi
+    open_setup
     # Each page chosen by a click on its tab (which gives the tabs the focus), then Tab as on the others.
     page=0
     for x in 36 85 122 188 260 300 338; do
@@ -319,14 +325,7 @@ elif [ "$mode" = "tab" ]; then
     sleep 0.5
 elif [ "$mode" = "setup" ]; then
     sleep 1
-    xdotool windowactivate --sync "$window" 2>/dev/null
-    # "Setup" in the menu bar, right of File, Mode, Speed and Shift.
-    xdotool mousemove --window "$window" "${KELVOR_SETUP_X:-200}" 9 mousedown 1 sleep 0.2 mouseup 1
-    setup=$(find_window '^Setup$' 50)
-    if [ -z "$setup" ]; then
-        echo "kelvorlive: the setup dialog did not open" >&2
-        exit 1
-    fi
+    open_setup
     xdotool mousemove 1020 760
     for page in 1 2 3 4 5 6 7; do
         sleep 0.8
