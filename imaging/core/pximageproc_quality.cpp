@@ -176,6 +176,14 @@ std::vector<TPiece> Pieces(int32_t SrcN, int32_t DstN, double Step) {
     return r;
 }
 
+// Values are truncated to whole levels, but a sum of floating-point pieces can fall a hair short of
+// the whole level it stands for (a flat 128 adds up to 127.99999...); such a shortfall is not a level.
+constexpr double WholeLevelSlack = 1e-7;
+
+inline double TruncLevel(double V) {
+    return std::trunc(V + WholeLevelSlack);
+}
+
 // Cubic convolution (a = -1) of four samples at offsets -1, 0, 1, 2 for the fraction T, clamped to a
 // byte.
 inline double Cubic(const double* V, double T) {
@@ -256,7 +264,7 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                             for (int32_t m = 0; m < 4; ++m)
                                 line[m] = S(r, c0 - 1 + m, c);
                             // The four row results are whole numbers before the cubic down the column.
-                            col[r] = std::trunc(Cubic(line, fx));
+                            col[r] = TruncLevel(Cubic(line, fx));
                         }
                         v = Cubic(col, fy);
                     } else if (ix) {
@@ -274,7 +282,7 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
         }
         if (py.EndsOutput) {
             for (size_t m = 0; m < out.size(); ++m)
-                out[m] = uint8_t(blimit(int32_t(acc[m] / area)));
+                out[m] = uint8_t(blimit(int32_t(TruncLevel(acc[m] / area))));
             std::memcpy(Dest->GetScanLine(py.Output), out.data(), out.size());
             std::fill(acc.begin(), acc.end(), 0.0);
             ++done;
