@@ -251,6 +251,24 @@ private:
     // The centroid of bin b in tone units with weights w(b - 1), w(b), w(b + 1); false when they
     // sum to 0.
     template <class TWeight> static bool Centroid(int32_t b, TWeight w, int32_t& Tone);
+    // The same over the bins From .. To.
+    template <class TWeight> static bool Centroid(int32_t From, int32_t To, TWeight w, int32_t& Tone);
+    // The noise level of the peak-hold spectrum: its median over FirstBin..LastBin.
+    double NoiseFloor() const;
+    // SlowSpectrum[Bin] above the noise level Floor (0 where it is not, and outside the spectrum).
+    double AboveFloor(int32_t Bin, double Floor) const;
+    // How far a signal stands above the noise level Floor within the global deviation of the
+    // references, in a pair of tone windows (half-width h, the shift apart) or a single one: 0 not
+    // at all, 1 above it, 2 clearly.
+    // Pair: the lower tone's bin of the pair whose weaker window stands highest.
+    int32_t SignalAboveNoise(int32_t h, double Floor, int32_t& Pair) const;
+    // Counts the blocks in a row in which a signal stood above the noise (SignalAboveNoise with
+    // the noise floor of this block); whether the control may move the tones: at once for a clear
+    // signal, else after a few blocks.
+    bool AfcSignalSteady(int32_t h, double Floor);
+    int32_t AfcSignalBlocks = 0;
+    // That pair in the last block with noise in the spectrum (-1: none).
+    int32_t AfcStrongestPair = 0;
     // The sum of SlowSpectrum over k - h .. k + h, counting only bins above Floor and below Ceiling.
     double WindowSum(int32_t k, int32_t h, int32_t Floor, int32_t Ceiling) const;
     void PostToWindow(UINT Msg);

@@ -31,8 +31,10 @@ constexpr int32_t HighestTone = 8880;
 // so its pair is chosen as usual.
 class TPairChoice {
 public:
-    // Window(k) is the energy of a tone window on bin k.
-    template <class TWindow> TPairChoice(int32_t First, int32_t Last, int32_t Shift, TWindow Window) {
+    // Window(k) is the energy of a tone window on bin k. Directed: a pair that leads lies on the
+    // side of the chosen pair that holds the partner tone.
+    template <class TWindow>
+    TPairChoice(int32_t First, int32_t Last, int32_t Shift, TWindow Window, bool Directed = false) {
         for (int32_t k = First; k <= Last; ++k) {
             const double lower = Window(k), upper = Window(k + Shift);
             if (lower + upper > FBestTotal) {
@@ -46,7 +48,20 @@ public:
         }
         if (FBest >= 0) {
             const double lower = Window(FBest), upper = Window(FBest + Shift);
-            FHalfOn = Window(FBest + 2 * Shift) > lower || Window(FBest - Shift) > upper;
+            const bool up = Window(FBest + 2 * Shift) > lower;
+            FHalfOn = up || Window(FBest - Shift) > upper;
+            // Lead only towards the side that holds the partner: in noise, the weaker windows on the
+            // other side are as strong, and a choice among them walks away from the signal.
+            if (FHalfOn && Directed) {
+                double weaker = 0.0;
+                FLeading = FBest;
+                for (int32_t k = up ? FBest + 1 : First; k <= (up ? Last : FBest - 1); ++k)
+                    if (std::min(Window(k), Window(k + Shift)) > weaker) {
+                        weaker = std::min(Window(k), Window(k + Shift));
+                        FLeading = k;
+                    }
+                FBestWeaker = std::max(weaker, std::min(lower, upper));
+            }
         }
     }
     // The candidate chosen; -1 when every candidate is empty.
@@ -63,6 +78,17 @@ private:
     double FBestWeaker = 0.0;
     bool FHalfOn = false;
 };
+
+// How far above the noise level (the median of the peak-hold spectrum) the mean of a tone window
+// must stand for a signal to count as there: both windows of a pair, or a single window by
+// more (noise alone reaches about 1.2 and 1.3 times the level in the searched ranges; the weakest
+// signals the decoders read, about 1.3 and 1.6).
+constexpr double PairAboveNoise = 1.25;
+constexpr double ToneAboveNoise = 1.45;
+// Blocks in a row in which that must hold: the peak hold of the first blocks of noise is rough
+// enough to pass now and then, though never by this factor more, which a clear signal passes at once.
+constexpr int32_t SteadyBlocks = 3;
+constexpr double ClearFactor = 1.5;
 
 int32_t HzToBins(int32_t Hz) {
     return int32_t(std::floor(double(Hz) * TRxChain::BlockSize / TRxChain::WorkRate + 0.5));
@@ -113,9 +139,9 @@ void TRxChain::RetuneDecoders() {
     DscDecoder.SetTones(LowTone, HighTone);
 }
 
-template <class TWeight> bool TRxChain::Centroid(int32_t b, TWeight w, int32_t& Tone) {
+template <class TWeight> bool TRxChain::Centroid(int32_t From, int32_t To, TWeight w, int32_t& Tone) {
     double sum = 0.0, moment = 0.0;
-    for (int32_t j = b - 1; j <= b + 1; ++j) {
+    for (int32_t j = From; j <= To; ++j) {
         const double v = w(j);
         sum += v;
         moment += 16.0 * j * v;
@@ -123,6 +149,56 @@ template <class TWeight> bool TRxChain::Centroid(int32_t b, TWeight w, int32_t& 
     if (sum == 0.0) return false;
     Tone = int32_t(std::floor(moment / sum + 0.5));
     return true;
+}
+
+template <class TWeight> bool TRxChain::Centroid(int32_t b, TWeight w, int32_t& Tone) {
+    return Centroid(b - 1, b + 1, w, Tone);
+}
+
+double TRxChain::NoiseFloor() const {
+    double v[LastBin - FirstBin + 1];
+    std::copy(SlowSpectrum + FirstBin, SlowSpectrum + LastBin + 1, v);
+    double* mid = v + (LastBin - FirstBin + 1) / 2;
+    std::nth_element(v, mid, v + (LastBin - FirstBin + 1));
+    return *mid;
+}
+
+double TRxChain::AboveFloor(int32_t Bin, double Floor) const {
+    return std::max(0.0, PeakHold(Bin) - Floor);
+}
+
+int32_t TRxChain::SignalAboveNoise(int32_t h, double Floor, int32_t& Pair) const {
+    const int32_t G = AfcGlobalBins();
+    const int32_t first = std::max(AfcRefLow - G, AfcLowestBin);
+    const int32_t last = std::min(AfcRefLow + G, AfcHighestBin - ShiftBins);
+    const double width = 2 * h + 1;
+    auto mean = [&](int32_t k) { return WindowSum(k, h, FirstBin - 1, LastBin + 1) / width; };
+    double pair = 0.0, single = 0.0;
+    for (int32_t k = first; k <= last; ++k) {
+        const double lower = mean(k), upper = mean(k + ShiftBins);
+        if (std::min(lower, upper) > pair) {
+            pair = std::min(lower, upper);
+            Pair = k;
+        }
+        single = std::max(single, std::max(lower, upper));
+    }
+    if (pair > ClearFactor * PairAboveNoise * Floor || single > ClearFactor * ToneAboveNoise * Floor)
+        return 2;
+    if (pair > PairAboveNoise * Floor || single > ToneAboveNoise * Floor) return 1;
+    return 0;
+}
+
+bool TRxChain::AfcSignalSteady(int32_t h, double Floor) {
+    // Without noise anything in the spectrum is a signal.
+    if (!(Floor > 0.0)) return true;
+    AfcStrongestPair = -1;
+    const int32_t level = SignalAboveNoise(h, Floor, AfcStrongestPair);
+    if (level == 0) {
+        AfcSignalBlocks = 0;
+        return false;
+    }
+    if (AfcSignalBlocks < SteadyBlocks) ++AfcSignalBlocks;
+    return level == 2 || AfcSignalBlocks >= SteadyBlocks;
 }
 
 double TRxChain::WindowSum(int32_t k, int32_t h, int32_t Floor, int32_t Ceiling) const {
@@ -137,15 +213,39 @@ void TRxChain::AfcFsk() {
     const int32_t sb = ShiftBins;
     // The lower tone's bin of the pair with the most energy in both tone windows (the first of
     // equals), or the pair that leads towards a signal a shift off.
+    const int32_t first = Max3(LowBin - L, AfcRefLow - G, AfcLowestBin);
     const int32_t last = Min3(LowBin + L, AfcRefLow + G, AfcHighestBin - sb);
-    const TPairChoice choice(Max3(LowBin - L, AfcRefLow - G, AfcLowestBin), last, sb,
-                             [this, h](int32_t k) { return WindowSum(k, h, FirstBin, LastBin); });
+    // Nothing but noise: the tones stay where they are (noise would carry them anywhere within the
+    // global deviation).
+    const double floor = NoiseFloor();
+    if (!AfcSignalSteady(h, floor)) return;
+    const TPairChoice choice(
+        first, last, sb, [this, h](int32_t k) { return WindowSum(k, h, FirstBin, LastBin); }, true);
     const int32_t b = choice.Best() >= 0 ? choice.Best() : LowBin;
     if (IsSquelch && !(PeakHold(b) > SquelchLevel) && !(PeakHold(b + sb) > SquelchLevel)) return;
-    int32_t t;
-    if (!Centroid(
-            b, [this, sb](int32_t j) { return PeakHold(j) + PeakHold(j + sb); }, t))
+    // A pair standing above the noise beyond the reach of the search, and none within it: the
+    // tones head for it (by at most the local deviation below), whatever the noise within reach.
+    const double pairLevel = PairAboveNoise * floor * (2 * h + 1);
+    const int32_t far = AfcStrongestPair;
+    const bool beyond =
+        floor > 0.0 && far >= 0 && (far < first || far > last) &&
+        std::min(WindowSum(far, h, FirstBin, LastBin), WindowSum(far + sb, h, FirstBin, LastBin)) >
+            pairLevel &&
+        !(std::min(WindowSum(b, h, FirstBin, LastBin), WindowSum(b + sb, h, FirstBin, LastBin)) > pairLevel);
+    // On the signal, the centre of what stands above the noise in the pair's windows: where several
+    // windows hold the tones about equally (a weak keyed signal), the strongest of them is mostly
+    // chosen by the noise. A pair leading towards a signal a shift off moves by its own bin.
+    const int32_t reach = choice.Leading() ? 1 : h;
+    int32_t t = 16 * far;
+    if (!beyond &&
+        !Centroid(
+            b - reach, b + reach,
+            [this, sb, floor](int32_t j) { return AboveFloor(j, floor) + AboveFloor(j + sb, floor); }, t))
         return;
+    // On a signal in noise the estimate still wanders with the noise from block to block: a move
+    // within the windows goes half way, which halves that wander and still settles in a few blocks.
+    if (floor > 0.0 && !beyond && !choice.Leading() && std::abs(t - LowTone) < 16 * h)
+        t = LowTone + (t - LowTone) / 2;
     // A move of at most the local deviation, then at most the global deviation from the reference.
     int32_t r = (t + 8) / 16;
     if (r > LowBin + L) {
@@ -177,6 +277,7 @@ void TRxChain::AfcRttyJump() {
             present = PeakHold(k) > SquelchLevel;
         if (!present) return;
     }
+    if (!AfcSignalSteady(AfcHalfWidth(), NoiseFloor())) return;
     // The energy of the present pair: two bins at each tone, the outer neighbours where they are
     // inside the spectrum.
     double lower = PeakHold(LowBin) + PeakHold(LowBin + 1), upper = PeakHold(HighBin) + PeakHold(HighBin - 1);

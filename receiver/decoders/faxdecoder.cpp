@@ -12,7 +12,7 @@
 
 namespace {
 
-// The analysed bins: 1.35 to 589.5 Hz and 609.7 to 889.6 Hz (the stop tone's own bins between them
+// The analysed bins: 1.35 to 589.5 Hz and 609.7 to 889.6 Hz (the bins around 600 Hz between them
 // are left out of the mean).
 constexpr int32_t LowBinFirst = 1;
 constexpr int32_t LowBinLast = 438;
@@ -27,6 +27,16 @@ constexpr int32_t NoToneBelow = 30;
 constexpr int32_t MaxStartToneAnalyses = 35;
 // The peak-to-mean ratio times the sensitivity that a tone needs.
 constexpr double ToneThreshold = 500.0;
+// The scale of the analysed values: a demodulated 1 is stored as this.
+constexpr double AptScale = 16380.0;
+// The least amplitude of a tone that counts, on the demodulated scale (1 is half the shift). The
+// ratio test alone is not enough: on an unmodulated stretch (a steady carrier, a uniform band of a
+// picture, a black phasing line longer than an analysis at 60 lpm) the spectrum is empty but for
+// the demodulator's own ripple, below 0.01 (the mixer's sum frequency left by the baseband filter,
+// the arc sine's rounding), and that ripple's highest line stands far above the mean wherever it
+// falls, on a start or a stop tone as well. A sent tone swings the whole shift; even in noise
+// that still lets it pass the ratio test it keeps more than 0.2.
+constexpr double MinToneAmplitude = 0.05;
 
 // The number at the start of a box's text, or Default when it holds none or one out of range.
 int32_t BoxNumber(const AnsiString& Text, int32_t Default) {
@@ -249,7 +259,7 @@ void TFaxDecoder::Step(double v, double Averaged) {
         Chain.AppendOsc(v);
     }
     if (AutoEnabled) {
-        AptSamples[AptPos] = int16_t(Filters::RoundHalfUp(std::clamp(v, -2.0, 2.0) * 16380.0));
+        AptSamples[AptPos] = int16_t(Filters::RoundHalfUp(std::clamp(v, -2.0, 2.0) * AptScale));
         if (++AptPos >= AptSize) {
             AptPos = 0;
             AnalyseTones();
@@ -306,15 +316,19 @@ void TFaxDecoder::AnalyseTones() {
     const double mean = sum / bins;
     const int32_t r = int32_t(std::floor(peakBin * 11025.0 / AptSize + 0.5));
     const double q = mean > 1e-10 ? peak / mean : 1000000.0;
+    // The peak's magnitude is about the square of the bin's, which is half the amplitude times the
+    // samples.
+    const double amplitude = peak > 0.0 ? 2.0 * std::sqrt(peak) / (AptSize * AptScale) : 0.0;
     LastToneHz = r;
     LastToneRatio = q;
+    LastToneAmplitude = amplitude;
     ++ToneAnalyses;
-    ToneEvent(r, q);
+    ToneEvent(r, q, amplitude >= MinToneAmplitude);
 }
 
-void TFaxDecoder::ToneEvent(int32_t r, double q) {
+void TFaxDecoder::ToneEvent(int32_t r, double q, bool Strong) {
     if (FaxState != fsIdle) {
-        if (r >= 443 && r <= 457 && StopSensitivity * q >= ToneThreshold && AutoEnabled) {
+        if (Strong && r >= 443 && r <= 457 && StopSensitivity * q >= ToneThreshold && AutoEnabled) {
             StopReceive();
             Host->SetFaxStatus(StatePanel, "FAX receiving stopped by stop tone");
             SaveImage();
@@ -329,14 +343,14 @@ void TFaxDecoder::ToneEvent(int32_t r, double q) {
     }
     switch (FaxState) {
     case fsIdle:
-        if (!AutoEnabled || !SquelchOpen) break;
+        if (!AutoEnabled || !SquelchOpen || !Strong) break;
         if (std::abs(r - 675) < 8 && StartSensitivity * q > ToneThreshold)
             StartTone(288, false);
         else if (std::abs(r - 300) < 8 && StartSensitivity * q > ToneThreshold)
             StartTone(576, false);
         break;
     case fsStartTone:
-        if (r >= NoToneBelow) {
+        if (Strong && r >= NoToneBelow) {
             if (++FalseToneCount > MaxStartToneAnalyses) {
                 FalseToneCount = 0;
                 StopReceive();
@@ -356,7 +370,7 @@ void TFaxDecoder::ToneEvent(int32_t r, double q) {
         }
         break;
     case fsReceiving:
-        if (!AutoEnabled || !SquelchOpen) break;
+        if (!AutoEnabled || !SquelchOpen || !Strong) break;
         if (std::abs(r - 675) < 7 && RestartSensitivity * q > ToneThreshold)
             StartTone(288, true);
         else if (std::abs(r - 300) < 7 && RestartSensitivity * q > ToneThreshold)

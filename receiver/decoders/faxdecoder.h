@@ -237,10 +237,12 @@ public:
     int32_t AutoEnabled = 1;
     int32_t ZoomDivisor = 1;
 
-    // The result of the last tone analysis (for tests and tools): the peak frequency in Hz and the
-    // peak-to-mean ratio; -1 and 0 before the first.
+    // The result of the last tone analysis (for tests and tools): the peak frequency in Hz, the
+    // peak-to-mean ratio and the peak's amplitude on the demodulated scale; -1, 0 and 0 before the
+    // first.
     int32_t LastToneHz = -1;
     double LastToneRatio = 0.0;
+    double LastToneAmplitude = 0.0;
     // Tone analyses run so far.
     int64_t ToneAnalyses = 0;
 
@@ -257,7 +259,8 @@ private:
     void SetSpans();
     // Tone analysis of the last 8192 values; then the state machine.
     void AnalyseTones();
-    void ToneEvent(int32_t r, double q);
+    // Strong: the peak reaches the least amplitude of a tone.
+    void ToneEvent(int32_t r, double q, bool Strong);
     // A start tone of IOC ioc found (from idle, or restarting a reception).
     void StartTone(int32_t ioc, bool restart);
     void PhasingStep(double v, double level);

@@ -2,6 +2,7 @@
 
 #include "receiver/decoders/rxcontext.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Navtexdecoder;
@@ -25,6 +26,14 @@ constexpr int32_t AcquireScore = -56;
 constexpr int32_t InvalidSlotPenalty = 8;
 constexpr int32_t UndecodablePenalty = 4;
 constexpr int32_t MismatchPenalty = 9;
+// Decisions in a row without two agreeing copies after which the signal counts as gone.
+constexpr int32_t UnconfirmedLimit = 16;
+// The share of the signal's clarity that makes a lone copy count as read from the signal, and the
+// weight of each agreeing pair in that clarity's mean.
+constexpr double ClearShare = 0.5;
+constexpr double QualityWeight = 1.0 / 16;
+// The letters shift of the alphabet.
+constexpr int32_t LettersIndex = 28;
 
 inline bool IsValid(const TFecCharRecord& r) {
     return r.Ones == 4;
@@ -54,6 +63,11 @@ void TFecDecoder::SetBaud(int32_t baud) {
     TrackCount = 0;
     ErrorScore = 0;
     Agreement = 0;
+    Unconfirmed = 0;
+    LastConfirmed = 0;
+    LettersGiven = 0;
+    HeldCount = 0;
+    SignalQuality = 0.0;
     for (TFecCharRecord& r : Records)
         r = TFecCharRecord();
 }
@@ -174,23 +188,22 @@ void TFecDecoder::Decide(int32_t p) {
         } else if (ErrorScore > 0) {
             ErrorScore -= 1;
         }
-        if (Rec(c).Code == PhasingFirst && Rec(c + 1).Code == PhasingRepeat &&
-            (Rec(c + 2).Code == PhasingFirst || Rec(c + 3).Code == PhasingRepeat)) {
+        bool phase = Rec(c).Code == PhasingFirst && Rec(c + 1).Code == PhasingRepeat &&
+                     (Rec(c + 2).Code == PhasingFirst || Rec(c + 3).Code == PhasingRepeat);
+        if (!phase && fastSync) {
+            bool allValid = true;
+            for (int32_t k = 0; k < 7; ++k)
+                allValid = allValid && IsValid(Rec(c + k));
+            phase = allValid && CopiesAgree(Rec(c).Code, Rec(c + 5).Code) &&
+                    !CopiesAgree(Rec(c + 1).Code, Rec(c + 6).Code);
+        }
+        if (phase) {
             Phased = 1;
             Alternate = 1;
             ErrorScore = 0;
             Agreement = 0;
-        } else if (fastSync) {
-            bool allValid = true;
-            for (int32_t k = 0; k < 7; ++k)
-                allValid = allValid && IsValid(Rec(c + k));
-            if (allValid && CopiesAgree(Rec(c).Code, Rec(c + 5).Code) &&
-                !CopiesAgree(Rec(c + 1).Code, Rec(c + 6).Code)) {
-                Phased = 1;
-                Alternate = 1;
-                ErrorScore = 0;
-                Agreement = 0;
-            }
+            Unconfirmed = 0;
+            LastConfirmed = 0;
         }
     }
     if (!Phased) return;
@@ -217,38 +230,54 @@ void TFecDecoder::Decide(int32_t p) {
     const TFecCharRecord& chosen =
         IsValid(first) ? (!keepFirst && IsValid(repeat) && repeat.Quality > first.Quality ? repeat : first)
                        : repeat;
+    // Two copies that agree show that a signal is there: noise gives that about once in 500
+    // characters.
+    const bool confirmed = IsValid(first) && IsValid(repeat) && CopiesAgree(first.Code, repeat.Code);
+    Unconfirmed = confirmed ? 0 : Unconfirmed + 1;
     int32_t index = IsValid(chosen) ? CodeTable[chosen.Code & 127] : -1;
     if (index < 0) {
         ErrorScore += UndecodablePenalty;
         int32_t combined = 0;
         for (int32_t k = 0; k < 7; ++k)
             combined = (combined << 1) | (double(first.Values[k]) + double(repeat.Values[k]) > 0.0 ? 1 : 0);
-        index = CodeTable[combined];
-        if (index < 0)
-            PutError();
-        else
-            PutIndex(index);
-        if (ErrorScore > ScoreLimit) {
-            Phased = 0;
-            Tracking = 0;
+        Hold(CodeTable[combined], false);
+        LastConfirmed = 0;
+        if (ErrorScore > ScoreLimit || Unconfirmed >= UnconfirmedLimit) {
+            LoseSync();
         } else if (fastSync) {
             int32_t valid = 0;
             for (const TFecCharRecord& r : Records)
                 valid += IsValid(r) ? 1 : 0;
-            if (valid < 2) {
-                Phased = 0;
-                Tracking = 0;
-            }
+            if (valid < 2) LoseSync();
         }
         return;
     }
 
-    PutIndex(index);
+    if (confirmed && (first.Code == PhasingFirst || first.Code == PhasingRepeat)) {
+        // The phasing of a transmission: what was held since the last agreeing copies is the end of
+        // the one before (or noise), and the new one starts in letters.
+        ReleaseConfirmed();
+        if (!LettersGiven) PutIndex(LettersIndex);
+        LettersGiven = 1;
+        PutIndex(index);
+    } else {
+        // A character from one clear copy at the strength of the signal is taken as read from it.
+        Hold(index, confirmed || chosen.Quality >= ClearShare * SignalQuality);
+        // Two decisions in a row whose copies agree: the signal is there, and so were the
+        // characters held before.
+        if (confirmed && LastConfirmed) Release();
+    }
+    LastConfirmed = confirmed ? 1 : 0;
+    if (confirmed) SignalQuality += QualityWeight * (0.5 * (first.Quality + repeat.Quality) - SignalQuality);
     if (ErrorScore > 0) ErrorScore -= 1;
-    if (Rec(c).Code == PhasingRepeat && Rec(c + 2).Code == PhasingRepeat && Agreement < ConfirmedAgreement) {
+    if (Unconfirmed >= UnconfirmedLimit) {
+        LoseSync();
+    } else if (Rec(c).Code == PhasingRepeat && Rec(c + 2).Code == PhasingRepeat &&
+               Agreement < ConfirmedAgreement) {
         // Phasing signals in the supposed first-copy slots: the other parity holds the pairs,
         // unless the copies of printed characters have shown this parity to be right (broadcasts
         // that send this signal in the first-copy slots while phasing).
+        ReleaseConfirmed();
         Phased = 0;
         if (!fastSync) Tracking = 0;
     } else if (fastSync) {
@@ -258,9 +287,53 @@ void TFecDecoder::Decide(int32_t p) {
         if (allValid && !CopiesAgree(Rec(c).Code, Rec(c + 5).Code) &&
             !CopiesAgree(Rec(c + 2).Code, Rec(c + 7).Code)) {
             ErrorScore += MismatchPenalty;
-            if (ErrorScore > ScoreLimit || CopiesAgree(Rec(c + 1).Code, Rec(c + 6).Code)) Phased = 0;
+            if (ErrorScore > ScoreLimit || CopiesAgree(Rec(c + 1).Code, Rec(c + 6).Code)) {
+                // Every slot holds a character: a signal is there, on the other parity.
+                Release();
+                Phased = 0;
+            }
         }
     }
+}
+
+void TFecDecoder::Hold(int32_t index, bool confirmed) {
+    if (HeldCount == HeldCapacity) {
+        // A long stretch of weak signal: the oldest goes out, as nothing shows it to be noise.
+        const THeld oldest = Held[0];
+        std::copy(Held + 1, Held + HeldCount, Held);
+        --HeldCount;
+        if (oldest.Index < 0)
+            PutError();
+        else
+            PutIndex(oldest.Index);
+    }
+    Held[HeldCount++] = {int16_t(index), confirmed};
+}
+
+void TFecDecoder::Release() {
+    for (int32_t i = 0; i < HeldCount; ++i) {
+        if (Held[i].Index < 0) {
+            PutError();
+        } else {
+            PutIndex(Held[i].Index);
+            if (Held[i].Index < FirstSignalIndex) LettersGiven = 0;
+        }
+    }
+    HeldCount = 0;
+}
+
+void TFecDecoder::ReleaseConfirmed() {
+    int32_t n = HeldCount;
+    while (n > 0 && !Held[n - 1].Confirmed)
+        --n;
+    HeldCount = n;
+    Release();
+}
+
+void TFecDecoder::LoseSync() {
+    ReleaseConfirmed();
+    Phased = 0;
+    Tracking = 0;
 }
 
 void TFecDecoder::PutIndex(int32_t index) {

@@ -118,6 +118,12 @@ public:
     // first-copy slots no longer move the parity, and the repeat may stand in for a first copy
     // that is a signal.
     int32_t Agreement = 0;
+    // Decisions in a row, while phased, whose two copies did not agree.
+    int32_t Unconfirmed = 0;
+    // Whether the last decision's two copies agreed.
+    int32_t LastConfirmed = 0;
+    // Whether a letters shift has been handed out for the phasing of the present transmission.
+    int32_t LettersGiven = 0;
     // Index of the newest entry of Records.
     int32_t Slot = 0;
     // The last eight character slots, a ring indexed by Slot.
@@ -144,6 +150,27 @@ private:
     TFecCharRecord& Rec(int32_t i) { return Records[i & (RecordCount - 1)]; }
     void PutIndex(int32_t index);
     void PutError();
+    // Output held back until the signal is known to be there: a decided character (index, or -1
+    // for "_") and whether its two copies agreed.
+    void Hold(int32_t index, bool confirmed);
+    // Hands out the held characters.
+    void Release();
+    // Hands out the held characters up to the last whose copies agreed and drops the rest: what
+    // follows it was read from the end of a transmission, the noise or silence after it.
+    void ReleaseConfirmed();
+    // Synchronisation is lost: back to acquisition.
+    void LoseSync();
+
+    struct THeld {
+        int16_t Index;
+        // Its copies agreed, or the copy taken was as clear as those that do: read from the signal.
+        bool Confirmed;
+    };
+    // The mean clarity (sum of absolute soft values) of the characters whose copies agreed.
+    double SignalQuality = 0.0;
+    static constexpr int32_t HeldCapacity = 64;
+    THeld Held[HeldCapacity] = {};
+    int32_t HeldCount = 0;
 
     TRxContext& Chain;
 };

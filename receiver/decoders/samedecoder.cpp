@@ -169,6 +169,9 @@ void TSameDecoder::BitStep(float x) {
         host->PutChar(c);
     }
     PendingBad = 0;
+    // What the burst holds after the header's last field is no part of it (the noise after the
+    // transmitter's last bit, read until enough of it is bad): the burst ends here.
+    if (c == '-' && HeaderComplete()) EndBurst();
 }
 
 void TSameDecoder::DropTrailingBad() {
@@ -196,6 +199,22 @@ bool TSameDecoder::IsStartOfMessage() const {
     for (int32_t i = 0; i < 4; ++i)
         if (Burst[i] == Zczc[i]) ++n;
     return n >= 3;
+}
+
+bool TSameDecoder::HeaderComplete() const {
+    // ZCZC-ORG-EEE-PSSCCC...+TTTT-JJJHHMM-LLLLLLLL-: the header ends at the third "-" after the "+".
+    // When the "+" or the "-" that follows the duration was damaged, the time of issue (the only
+    // field of seven digits) followed by "-", the eight characters of the sender and a "-" ends it.
+    const int32_t n = CharCount;
+    if (n < 4 || Burst[n - 1] != '-' || !IsStartOfMessage()) return false;
+    const char* plus = std::find(Burst + 4, Burst + n, '+');
+    if (std::count(plus, Burst + n, '-') == 3) return true;
+    constexpr int32_t SenderLength = 8, TimeLength = 7;
+    const int32_t timeEnd = n - 1 - SenderLength - 1;
+    const int32_t timeStart = timeEnd - TimeLength;
+    auto digit = [](char d) { return d >= '0' && d <= '9'; };
+    if (timeStart < 5 || Burst[timeEnd] != '-' || digit(Burst[timeStart - 1])) return false;
+    return std::all_of(Burst + timeStart, Burst + timeEnd, digit);
 }
 
 void TSameDecoder::AppendReport(const AnsiString& text) {

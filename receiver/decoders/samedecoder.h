@@ -141,6 +141,9 @@ private:
     void AppendReport(const AnsiString& text);
     bool IsEndOfMessage() const;
     bool IsStartOfMessage() const;
+    // Whether the character just stored (a "-") closes the header that the burst holds: the "-"
+    // after the sender's identification, the last field.
+    bool HeaderComplete() const;
     uint32_t Tick() const;
 
     TRxContext& Chain;

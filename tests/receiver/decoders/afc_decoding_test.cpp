@@ -22,6 +22,16 @@ constexpr double Centre = 1700.0;
 
 using Afctest::TAfcRig;
 
+// The band's noise alone for Seconds (at the level of a signal's noise at SnrDb, 10 dB for a clean
+// one), run through the block step ahead of a signal: the receiver listened before the station
+// came on.
+void RunNoise(TRxChain& Chain, double Seconds, double SnrDb, uint32_t Seed) {
+    if (Seconds <= 0) return;
+    std::vector<double> x(size_t(Seconds * WorkRate), 0.0);
+    AddNoise(x, SnrDb < 200 ? SnrDb : 10.0, TonePower(8000.0), Seed + 7919);
+    RunBlocks(Chain, ToSamples(x));
+}
+
 // One mode's test: a signal whose tones lie Offset (and Drift per second) away from the tuning,
 // what the decoder makes of it, and the text that was sent.
 struct TModeRun {
@@ -38,9 +48,11 @@ double ErrorRate(const TModeRun& r) {
 }
 
 TModeRun RunRtty(int32_t Baud, int32_t ShiftHz, double OffsetHz, double DriftHzPerSecond, bool Afc,
-                 size_t Length, double SnrDb = Rttytest::TRttyCase::NoNoise, uint32_t Seed = 1) {
+                 size_t Length, double SnrDb = Rttytest::TRttyCase::NoNoise, uint32_t Seed = 1,
+                 double NoiseLead = 0) {
     TAfcRig rig(rmRtty, Centre, ShiftHz, Baud);
     rig.Host.Down = Afc;
+    RunNoise(*rig.Chain, NoiseLead, SnrDb, Seed);
     Rttytest::TRttyCase c;
     c.Baud = Baud;
     c.ShiftHz = ShiftHz;
@@ -76,28 +88,34 @@ TModeRun RunNavtex(double OffsetHz, bool Afc, double SnrDb = 1000, uint32_t Seed
     return r;
 }
 
-TModeRun RunPactor(double OffsetHz, bool Afc) {
+TModeRun RunPactor(double OffsetHz, bool Afc, int32_t Baud = 100, int32_t LeadBits = 600, double SnrDb = 1000,
+                   uint32_t Seed = 1, int32_t Repeats = 2, double NoiseLead = 0) {
     using namespace Navpactest;
     TAfcRig rig(rmPactor, Centre, 200);
     rig.Host.Down = Afc;
+    RunNoise(*rig.Chain, NoiseLead, SnrDb, Seed);
     TModeRun r;
     r.Sent = "WARNING NR 123\r\nGALE WARNING SEA AREA 4: SW 8 TO 9, VEERING NW LATER. SEA STATE ROUGH.\r\n";
-    while (r.Sent.size() % size_t(PactorDataBytes(100)))
+    while (r.Sent.size() % size_t(PactorDataBytes(Baud)))
         r.Sent += ' ';
     // A longer lead of idle keying lets the tones settle before the first packet.
-    rig.RunBits(PactorBits(100, PactorStream(100, r.Sent, 2), 600), 100.0, Centre, 100, OffsetHz);
+    rig.RunBits(PactorBits(Baud, PactorStream(Baud, r.Sent, Repeats), LeadBits), Baud, Centre, 100, OffsetHz,
+                SnrDb, Seed);
     r.Received = rig.Host.Text;
     r.FinalTunedHz = rig.TunedHz();
     return r;
 }
 
-TModeRun RunDscHf(double OffsetHz, bool Afc) {
+TModeRun RunDscHf(double OffsetHz, bool Afc, double SnrDb = 1000, uint32_t Seed = 1, double NoiseLead = 0) {
     using namespace Dsctest;
     TAfcRig rig(rmDscHf, Centre, 170);
     rig.Host.Down = Afc;
+    RunNoise(*rig.Chain, NoiseLead, SnrDb, Seed);
     const TCall call = {116, {110, 23, 5, 67, 89, 10, 100, 126, 8, 41, 45, 90, 0, 16}, EosAckRq};
     TKeying k;
     k.OffsetHz = OffsetHz;
+    k.SnrDb = SnrDb;
+    k.Seed = Seed;
     TDscMode mode = DscHf;
     mode.OneHz = Centre - 85;
     mode.ZeroHz = Centre + 85;
@@ -107,6 +125,59 @@ TModeRun RunDscHf(double OffsetHz, bool Afc) {
     r.Received = rig.Host.Messages.empty() ? std::string() : std::string(rig.Host.Messages[0]);
     r.FinalTunedHz = rig.TunedHz();
     return r;
+}
+
+// With nothing but noise A&FC holds the tuning in every mode it serves: the pair search, the RTTY
+// searches below 100 Bd, whatever the shift (noise would carry the tones anywhere within the
+// global deviation, and the next station would be missed).
+TEST(AfcDecoding, NoiseAloneMovesNothing) {
+    const struct {
+        TRxMode Mode;
+        int32_t ShiftHz, Baud;
+    } cases[] = {{rmRtty, 170, 45},   {rmRtty, 450, 50},   {rmRtty, 450, 100},
+                 {rmNavtex, 170, 50}, {rmPactor, 200, 50}, {rmDscHf, 170, 50}};
+    for (const auto& c : cases)
+        for (uint32_t seed : {1u, 2u}) {
+            TAfcRig rig(c.Mode, Centre, c.ShiftHz, c.Baud);
+            const int32_t low = rig.Chain->LowTone, high = rig.Chain->HighTone;
+            RunNoise(*rig.Chain, 30, 0, seed);
+            EXPECT_EQ(rig.Chain->LowTone, low) << "mode " << c.Mode << ", " << c.Baud << " Bd, seed " << seed;
+            EXPECT_EQ(rig.Chain->HighTone, high)
+                << "mode " << c.Mode << ", " << c.Baud << " Bd, seed " << seed;
+        }
+}
+
+// A weak signal on the tuning, after a spell of noise alone: A&FC does no worse than without it
+// (characters wrong per character sent, calls received), over a few seeds.
+TEST(AfcDecoding, WeakTunedSignalsDecodeAsWellWithAfc) {
+    const uint32_t seeds[] = {1, 2, 3};
+    double rtty[2] = {}, pactor[2] = {};
+    int32_t dsc[2] = {};
+    for (bool afc : {false, true})
+        for (uint32_t seed : seeds) {
+            rtty[afc] += ErrorRate(RunRtty(45, 170, 0, 0, afc, 300, -9, seed, 4)) / std::size(seeds);
+            pactor[afc] += ErrorRate(RunPactor(0, afc, 200, 600, -3, seed, 2, 4)) / std::size(seeds);
+            const TModeRun d = RunDscHf(0, afc, -6, seed, 4);
+            dsc[afc] += d.Received.find(d.Sent) != std::string::npos ? 1 : 0;
+        }
+    std::printf(
+        "characters wrong without / with A&FC: RTTY 45 Bd at -9 dB %.3f / %.3f, PACTOR 200 Bd at -3 dB "
+        "%.3f / %.3f; DSC HF calls at -6 dB %d / %d of %zu\n",
+        rtty[0], rtty[1], pactor[0], pactor[1], dsc[0], dsc[1], std::size(seeds));
+    EXPECT_LE(rtty[1], rtty[0] + 0.04);
+    EXPECT_LE(pactor[1], pactor[0] + 0.04);
+    EXPECT_GE(dsc[1], dsc[0]);
+}
+
+// PACTOR at 200 Bd 150 Hz off the tuning, each packet sent once after a spell of silence or noise:
+// A&FC finds the signal before the first packet ends, so none of its characters is lost.
+TEST(AfcDecoding, Pactor200LocksWithinTheFirstPacket) {
+    for (double offset : {150.0, -150.0})
+        for (double snr : {1000.0, 10.0, 6.0}) {
+            const TModeRun r = RunPactor(offset, true, 200, 120, snr, 5, 1, 2);
+            EXPECT_EQ(r.Received.substr(0, 20), r.Sent.substr(0, 20))
+                << "offset " << offset << " Hz, SNR " << snr << ": " << r.Received;
+        }
 }
 
 // 150 Hz off the tuned centre, each mode decodes with A&FC down and not with it up: RTTY at the

@@ -284,3 +284,136 @@ TEST_F(FaxTest, BlockPathEqualsSamplePath) {
     EXPECT_EQ(Host->StatusLog.back(), "Image saved as 261209-112031.PNG");
     chain.FaxDecoder.SetHost(nullptr);
 }
+
+namespace {
+
+// A reception from a fresh start: tuned to 1900 Hz, A&FC as asked, nothing saved yet.
+class FaxReception : public FaxTest {
+protected:
+    void Fresh(bool Afc) {
+        for (const std::string& name : Pictures())
+            std::filesystem::remove(Folder / "Messages" / name);
+        Host->Saved.clear();
+        Host->StatusLog.clear();
+        Chain->TuneCentre(5647, 800);
+        Fax().SetCarrier((Chain->LowTone + Chain->HighTone) / 2);
+        Rx->AfcOn = Afc ? 1 : 0;
+        Fax().Reset();
+        Rx->StampMessageTime();
+    }
+    // One reception of Sent as Fax sent it: started once, by its start tone, at its line rate and
+    // IOC; one picture saved on the stop tone holding every line from the first.
+    void ExpectWholePicture(const TFaxTransmission& Fax_, const TPicture& Sent) {
+        EXPECT_EQ(TimesLogged("APT tone found ..."), 1);
+        EXPECT_EQ(TimesLogged("LPM speed detected ..."), 1);
+        EXPECT_EQ(TimesLogged("Image receiving ..."), 1);
+        EXPECT_EQ(TimesLogged("FAX receiving stopped by stop tone"), 1);
+        EXPECT_EQ(Fax().FaxState, TFaxDecoder::fsIdle);
+        EXPECT_EQ(Fax().Lpm, Fax_.Lpm);
+        EXPECT_EQ(Fax().Ioc, Fax_.Ioc);
+        const std::vector<std::string> files = Pictures();
+        ASSERT_EQ(files.size(), 1u);
+        TPicture got;
+        ASSERT_TRUE(Faxsignal::ReadPng((Folder / "Messages" / files[0]).string(), got));
+        EXPECT_EQ(got.Width, Sent.Width);
+        EXPECT_GE(got.Height, Sent.Height);
+        EXPECT_LE(got.Height, Sent.Height + 6);
+        const int32_t offset = Faxsignal::BestRowOffset(Sent, got, 4);
+        EXPECT_LE(offset, 1);
+        EXPECT_GT(Faxsignal::Correlation(Sent, got, offset), 0.9);
+    }
+};
+
+} // namespace
+
+// Every IOC at 60, 90 and 120 lpm, sent at 11025 and at 48000 samples per second, tuned and off
+// the tuning: the phasing lines of 60 lpm leave whole tone analyses without a white pulse, which
+// must not read as a stop tone.
+TEST_F(FaxReception, EveryIocAndLineRateAtBothCardRates) {
+    for (double rate : {11025.0, 48000.0})
+        for (int32_t ioc : {288, 576})
+            for (int32_t lpm : {60, 90, 120})
+                for (double offset : {0.0, 40.0, 150.0}) {
+                    SCOPED_TRACE(testing::Message() << rate << " Hz, IOC " << ioc << ", " << lpm << " lpm, "
+                                                    << offset << " Hz off");
+                    Fresh(false);
+                    TFaxTransmission tx;
+                    tx.SampleRate = rate;
+                    tx.Ioc = ioc;
+                    tx.Lpm = lpm;
+                    tx.OffsetHz = offset;
+                    tx.PhasingSeconds = 10;
+                    const TPicture sent = Chart(ioc, 16);
+                    Run(Faxsignal::Transmit(tx, sent), rate);
+                    ExpectWholePicture(tx, sent);
+                }
+}
+
+// A steady carrier anywhere across the shift and beyond it, at either card rate, never reads as a
+// start tone: the demodulator's own small ripple on an unmodulated carrier is no tone. The decoder
+// is tuned to 1900 Hz and, as A&FC leaves it after a signal 150 Hz off, to 1750 and 2050 Hz.
+TEST_F(FaxReception, SteadyCarrierNeverStarts) {
+    for (double rate : {11025.0, 48000.0})
+        for (double tuned : {1900.0, 1750.0, 2050.0}) {
+            std::string started;
+            for (int32_t hz = 1300; hz <= 2650; hz += 10) {
+                Fresh(false);
+                Fax().SetCarrier(Signalgen::HzToToneUnits(tuned));
+                std::vector<double> s(size_t(2 * rate));
+                for (size_t n = 0; n < s.size(); ++n)
+                    s[n] = 8000.0 * std::sin(2.0 * M_PI * hz * double(n) / rate);
+                Run(Signalgen::ToSamples(s), rate);
+                if (!Host->StatusLog.empty()) started += " " + std::to_string(hz);
+            }
+            EXPECT_EQ(started, "") << "tuned to " << tuned << " Hz at " << rate
+                                   << " samples per second, started by carriers of (Hz):" << started;
+        }
+}
+
+// A chart received 150 Hz off with A&FC on, its stop tone followed by the carrier staying on (at
+// the level of black, grey or white) or by noise: one picture, and nothing starts afterwards.
+TEST_F(FaxReception, NothingStartsAfterTheStopTone) {
+    const TPicture sent = Chart(576, 16);
+    for (double offset : {150.0, -150.0})
+        for (double tail : {-1.0, -0.5, 0.0, 0.5, 1.0, 2.0}) { // 2: noise alone
+            SCOPED_TRACE(testing::Message() << offset << " Hz off, after the stop tone " << tail);
+            Fresh(true);
+            TFaxTransmission tx;
+            tx.OffsetHz = offset;
+            tx.PhasingSeconds = 10;
+            tx.TailSeconds = 0;
+            std::vector<int16_t> s = Faxsignal::Transmit(tx, sent);
+            std::vector<double> after(size_t(20 * Signalgen::WorkRate));
+            if (tail <= 1.0)
+                for (size_t n = 0; n < after.size(); ++n)
+                    after[n] = tx.Amplitude * std::sin(2.0 * M_PI * (tx.CarrierHz + offset + tail * 400.0) *
+                                                       double(n) / Signalgen::WorkRate);
+            Signalgen::AddNoise(after, 20.0, Signalgen::TonePower(tx.Amplitude), 11);
+            const std::vector<int16_t> a = Signalgen::ToSamples(after);
+            s.insert(s.end(), a.begin(), a.end());
+            Run(s);
+            ExpectWholePicture(tx, sent);
+        }
+}
+
+// A grey wedge of 32 uniform bands, 3 lines each, received 150 Hz on either side of the tuning
+// without A&FC, at either card rate: the reception starts at the start tone on both sides and holds every
+// line; no uniform band, whatever tone it puts the carrier on, reads as a new start tone.
+TEST_F(FaxReception, StartAlikeOnEitherSideOfTheTuning) {
+    TPicture sent = Chart(576, 8);
+    for (int32_t grey = 0; grey < 256; grey += 8)
+        sent.Pixels.insert(sent.Pixels.end(), size_t(3 * sent.Width), uint8_t(grey));
+    sent.Height = int32_t(sent.Pixels.size() / size_t(sent.Width));
+    for (double rate : {11025.0, 48000.0})
+        for (double offset : {-150.0, 150.0}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << offset << " Hz off");
+            Fresh(false);
+            TFaxTransmission tx;
+            tx.SampleRate = rate;
+            tx.OffsetHz = offset;
+            tx.PhasingSeconds = 10;
+            Run(Faxsignal::Transmit(tx, sent), rate);
+            ExpectWholePicture(tx, sent);
+            EXPECT_EQ(Host->StatusLog.front(), "APT tone found ...");
+        }
+}

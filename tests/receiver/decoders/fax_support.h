@@ -7,6 +7,7 @@
 #include "signalgen.h"
 #include "tests/receiver/app/rxreceiver_fixtures.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace faxtest {
@@ -31,6 +32,14 @@ protected:
     TFaxDecoder& Fax() { return Chain->FaxDecoder; }
     // Through the block step, 2048 samples at a time.
     void Run(const std::vector<int16_t>& Samples) { Signalgen::RunBlocks(*Chain, Samples); }
+    // Samples at another rate through the file road (the rate converter brings them to 11025).
+    void Run(const std::vector<int16_t>& Samples, double Rate) {
+        if (Rate == Signalgen::WorkRate)
+            Run(Samples);
+        else
+            ASSERT_EQ(Signalgen::RunFileRoad(*Chain, Signalgen::WavImage(Samples, uint32_t(Rate))),
+                      TRxChain::fdOk);
+    }
     // The picture as it stands in the fax window.
     Faxsignal::TPicture Picture() {
         Faxsignal::TPicture p;
@@ -46,10 +55,9 @@ protected:
             if (n.size() > 4 && n.substr(n.size() - 4) == ".PNG") names.push_back(n);
         return names;
     }
-    bool Logged(const std::string& Text) const {
-        for (const AnsiString& s : Host->StatusLog)
-            if (s == Text) return true;
-        return false;
+    bool Logged(const std::string& Text) const { return TimesLogged(Text) > 0; }
+    int32_t TimesLogged(const std::string& Text) const {
+        return int32_t(std::count(Host->StatusLog.begin(), Host->StatusLog.end(), AnsiString(Text)));
     }
 
     std::unique_ptr<TRxFaxMemoryHost> Host;

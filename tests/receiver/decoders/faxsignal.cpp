@@ -8,12 +8,6 @@
 
 namespace Faxsignal {
 
-namespace {
-
-constexpr double Rate = 11025.0;
-
-} // namespace
-
 int32_t LineWidthOf(int32_t Ioc) {
     return int32_t(std::floor(Ioc * M_PI + 0.5));
 }
@@ -48,10 +42,12 @@ TPicture TestChart(int32_t Width, int32_t Height) {
 }
 
 size_t PictureStart(const TFaxTransmission& Fax) {
+    const double Rate = Fax.SampleRate;
     return size_t(std::llround((Fax.LeadSeconds + Fax.StartToneSeconds + Fax.PhasingSeconds) * Rate));
 }
 
 std::vector<int16_t> Transmit(const TFaxTransmission& Fax, const TPicture& Picture) {
+    const double Rate = Fax.SampleRate;
     const double linePeriod = 60.0 / Fax.Lpm * (1.0 + Fax.ClockError) * Rate; // samples
     const double startHz = Fax.StartToneHz > 0 ? Fax.StartToneHz : (Fax.Ioc == 288 ? 675.0 : 300.0);
     const size_t lead = size_t(std::llround(Fax.LeadSeconds * Rate));

@@ -48,9 +48,11 @@ struct TFaxTransmission {
     // White noise: SNR in 2500 Hz against the carrier's power; no noise when NoiseSeed is 0.
     double SnrDb = 100.0;
     uint32_t NoiseSeed = 0;
+    // Samples per second of the transmission.
+    double SampleRate = 11025.0;
 };
 
-// The transmission of Picture (its width is taken as the line width) as 16-bit samples at 11025.
+// The transmission of Picture (its width is taken as the line width) as 16-bit samples.
 std::vector<int16_t> Transmit(const TFaxTransmission& Fax, const TPicture& Picture);
 // The sample at which the first picture line starts.
 size_t PictureStart(const TFaxTransmission& Fax);

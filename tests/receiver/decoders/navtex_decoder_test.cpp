@@ -126,7 +126,7 @@ TEST(NavtexDecoder, CleanBroadcastDecodesExactly) {
 }
 
 // Every character goes through the host in order; the phasing signals too (indices 33 and 34,
-// which print nothing).
+// which print nothing), and the phasing of a transmission starts with a letters shift.
 TEST(NavtexDecoder, HandsOutCharacterIndices) {
     TNavtexCase c;
     TNavtexRig rig(c);
@@ -136,8 +136,10 @@ TEST(NavtexDecoder, HandsOutCharacterIndices) {
     auto at = std::search(seq.begin(), seq.end(), chars.begin(), chars.end());
     ASSERT_NE(at, seq.end());
     EXPECT_EQ(*(at - 1), 33) << "the last phasing pair before the text";
-    EXPECT_EQ(*(at + 5), 33) << "the first phasing pair after it";
-    EXPECT_TRUE(rig.Host.Text.empty() || rig.Host.Text.find_first_not_of('_') == std::string::npos);
+    EXPECT_EQ(*(at + 5), 28) << "the letters shift of the phasing after it";
+    EXPECT_EQ(*(at + 6), 33) << "the first phasing pair after it";
+    EXPECT_EQ(std::count(seq.begin(), seq.end(), 28), 3) << "one for each phasing, one in the text";
+    EXPECT_EQ(rig.Host.Text, "") << "no \"_\" for the silence after the transmission";
 }
 
 // A damaged first copy is mended by its repeat and the other way round.
@@ -226,6 +228,52 @@ TEST(NavtexDecoder, MessagesAfterPhasingPrintOnceInEitherPhasingOrder) {
                         << (swapped ? "swapped" : "usual") << " phasing, lead " << lead << ", silence "
                         << silence << ", SNR " << snr << ", seed " << c.Seed;
                 }
+}
+
+// Two transmissions with the transmitter off between them (silence, or the noise of the band): the
+// pane shows the two messages and nothing else, no "_" for the end of the first transmission and
+// no characters read from the noise. The first message ends in figures and the second starts
+// straight after its phasing without a letters shift: the phasing of a new transmission puts the
+// text back in letters.
+TEST(NavtexDecoder, NothingBetweenTransmissions) {
+    const std::string first = "ZCZC KA44\r\nWIND NW 8, SEA 4.5 M, POSITION 5830N 01200E\r\n";
+    const std::string second = "NOW IS THE TIME FOR ALL GOOD MEN\r\nNNNN\r\n";
+    for (int32_t fast : {0, 1})
+        for (double gapSeconds : {2.0, 9.0})
+            for (double snr : {TNavtexCase::NoNoise, 10.0, 3.0}) {
+                TNavtexCase c;
+                c.FastSync = fast;
+                c.CentreHz = 1000;
+                c.Seed = uint32_t(500 + gapSeconds * 10 + (snr < 100 ? snr : 0));
+                std::vector<double> x = WeightedFsk(SlotBits(NavtexSlots(NavtexBroadcast(first, Lead, 6))),
+                                                    {}, 100.0, 915.0, 1085.0, c.Amplitude);
+                x.resize(x.size() + size_t(gapSeconds * 11025), 0.0);
+                std::vector<double> y = WeightedFsk(SlotBits(NavtexSlots(NavtexMessages({second}, Lead))), {},
+                                                    100.0, 915.0, 1085.0, c.Amplitude);
+                x.insert(x.end(), y.begin(), y.end());
+                x.resize(x.size() + 2 * 11025, 0.0);
+                if (snr < TNavtexCase::NoNoise)
+                    Signalgen::AddNoise(x, snr, Signalgen::TonePower(c.Amplitude), c.Seed);
+                TNavtexRig rig(c);
+                Signalgen::RunBlocks(*rig.Chain, Signalgen::ToSamples(x));
+                EXPECT_EQ(rig.Text(), first + second) << "fast sync " << fast << ", gap " << gapSeconds
+                                                      << " s, SNR " << snr << ", seed " << c.Seed;
+            }
+}
+
+// Minutes of band noise alone print nothing.
+TEST(NavtexDecoder, NoiseAlonePrintsNothing) {
+    for (int32_t fast : {0, 1})
+        for (uint32_t seed : {61u, 62u, 63u}) {
+            TNavtexCase c;
+            c.FastSync = fast;
+            c.CentreHz = 1000;
+            std::vector<double> x(size_t(120 * 11025), 0.0);
+            Signalgen::AddNoise(x, 6.0, Signalgen::TonePower(c.Amplitude), seed);
+            TNavtexRig rig(c);
+            Signalgen::RunBlocks(*rig.Chain, Signalgen::ToSamples(x));
+            EXPECT_EQ(rig.Text(), "") << "fast sync " << fast << ", seed " << seed;
+        }
 }
 
 // Without fast synchronisation only the phasing pair starts the decoder; with it, a stream that

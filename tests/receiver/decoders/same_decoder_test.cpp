@@ -414,6 +414,55 @@ TEST(SameDecoder, TheSilenceAfterAFragmentOpensNothing) {
     }
 }
 
+// A header line ends at the "-" after the sender's identification: what the burst holds after it
+// (the noise the receiver reads once the transmitter stops, or bytes sent after the header) is
+// neither shown nor stored, and it never opens or closes a message. A damaged "+" or "-" in front
+// of the time of issue still ends the header there.
+TEST(SameDecoder, HeaderEndsAfterTheSender) {
+    std::string noPlus = Header, noDash = Header;
+    noPlus[noPlus.find('+')] = char(0xC1);
+    noDash[noDash.find('-', noDash.find('+'))] = char(0xC1);
+    auto shown = [](std::string h) {
+        for (char& c : h)
+            if (uint8_t(c) >= 0x80) c = '_';
+        return h;
+    };
+    const struct {
+        std::string Sent;
+        std::string After; // bytes keyed straight after the header, in the same burst
+        double SnrDb;      // noise over the whole transmission; 0 for none
+    } cases[] = {
+        {Header,
+         "V\xC1"
+         "F\x01{+\xC2!",
+         0},
+        {Header, "NNNN-ZCZC-WXR", 0},
+        {Header, "", 9},
+        {Header, "", 14},
+        {noPlus, "QX+-1234-", 0},
+        {noDash, "AB-CD-", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.After + " SNR " + std::to_string(c.SnrDb));
+        TSameRig rig;
+        TTransmission t;
+        t.Silence(0.5);
+        for (int32_t i = 0; i < 3; ++i) {
+            t.Burst(c.Sent + c.After);
+            t.Silence(1.0);
+        }
+        t.ThreeBursts("NNNN");
+        if (c.SnrDb > 0) t.AddNoise(c.SnrDb, 4100 + uint32_t(c.SnrDb));
+        rig.Run(t.ToSamples());
+        ASSERT_EQ(rig.Host.Messages.size(), 1u) << rig.Host.Text;
+        const std::vector<std::string> lines = Lines(rig.Host.Messages[0]);
+        ASSERT_EQ(lines.size(), 4u) << rig.Host.Messages[0];
+        ExpectHeaderLines(lines, 0, 3, shown(c.Sent));
+        EXPECT_EQ(lines[3], "NNNN");
+        EXPECT_EQ(Count(rig.Host.Text, "\r\n" + shown(c.Sent) + "\r\n"), 3) << rig.Host.Text;
+    }
+}
+
 // The decoder writes one oscillogram value every 7 samples.
 TEST(SameDecoder, OscillogramEvery7Samples) {
     TSameRig rig;
