@@ -244,5 +244,10 @@ void _PxQRotate8(TPxBitmap* Bitmap, double Angle, uint8_t Background, TPxAntiali
 // source over each output pixel.
 void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                   const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// _PxQResample into a window of the resampled picture; a window that does not lie inside the picture
+// leaves the destination untouched.
+void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
+                        const TPxResampleWindow& Window, const TPxProgressEvent& OnProgress = nullptr,
+                        TObject* Sender = nullptr);
 
 } // namespace Pximageproc

@@ -200,15 +200,36 @@ inline double Cubic(const double* V, double T) {
 
 void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                   const TPxProgressEvent& OnProgress, TObject* Sender) {
+    _PxQResampleWindow(Source, Dest, Mode, TPxResampleWindow{}, OnProgress, Sender);
+}
+
+void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
+                        const TPxResampleWindow& Window, const TPxProgressEvent& OnProgress,
+                        TObject* Sender) {
     if (Source == nullptr || Dest == nullptr || Source == Dest) return;
     if (Source->GetPixelFormat() != px24RGB || Dest->GetBitCount() != 24) return;
     const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
                   dh = Dest->GetHeight();
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    const double xs = double(sw) / dw, ys = double(sh) / dh;
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t fw = whole ? dw : Window.Width, fh = whole ? dh : Window.Height;
+    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
+    if (x0 < 0 || y0 < 0 || int64_t(x0) + dw > fw || int64_t(y0) + dh > fh) return;
+    const double xs = double(sw) / fw, ys = double(sh) / fh;
     const bool ix = xs < 1, iy = ys < 1;
     const bool bicubic = Mode == 1;
-    const std::vector<TPiece> xp = Pieces(sw, dw, xs), yp = Pieces(sh, dh, ys);
+    // The pieces of the whole picture; only those of the window's columns and rows are worked out.
+    std::vector<TPiece> xp = Pieces(sw, fw, xs);
+    const std::vector<TPiece> yp = Pieces(sh, fh, ys);
+    std::erase_if(xp, [&](const TPiece& P) { return P.Output < x0 || P.Output >= x0 + dw; });
+    for (TPiece& p : xp)
+        p.Output -= x0;
+    size_t firstRow = 0;
+    int32_t j = 0;
+    while (firstRow < yp.size() && yp[firstRow].Output < y0) {
+        if (!yp[firstRow].EndsOutput) ++j;
+        ++firstRow;
+    }
 
     // Four source rows around the current one (j - 1 .. j + 2), the nearest row standing in beyond the
     // edges; each row is widened by one pixel on the left and two on the right for the same reason.
@@ -226,7 +247,6 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                 R[size_t(x + 1) * 3 + size_t(c)] = buf[size_t(sx) * 3 + size_t(c)];
         }
     };
-    int32_t j = 0;
     for (int32_t m = 0; m < 4; ++m)
         load(rows[size_t(m)], j - 1 + m);
     // Sample of row R (0: j - 1 .. 3: j + 2) at column X (-1 .. sw + 1), channel C.
@@ -236,7 +256,8 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
     std::vector<uint8_t> out(size_t(dw) * 3);
     const double area = xs * ys;
     int32_t done = 0;
-    for (const TPiece& py : yp) {
+    for (size_t k = firstRow; k < yp.size() && yp[k].Output < y0 + dh; ++k) {
+        const TPiece& py = yp[k];
         const double fy = py.Fraction;
         for (const TPiece& px : xp) {
             const double a = px.Length * py.Length;
@@ -283,7 +304,7 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
         if (py.EndsOutput) {
             for (size_t m = 0; m < out.size(); ++m)
                 out[m] = uint8_t(blimit(int32_t(TruncLevel(acc[m] / area))));
-            std::memcpy(Dest->GetScanLine(py.Output), out.data(), out.size());
+            std::memcpy(Dest->GetScanLine(py.Output - y0), out.data(), out.size());
             std::fill(acc.begin(), acc.end(), 0.0);
             ++done;
             Progress(OnProgress, Sender, double(done) / dh * 100);

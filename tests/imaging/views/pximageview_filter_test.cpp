@@ -47,33 +47,57 @@ TEST_F(PxImageViewShown, AFilteredFlatAreaKeepsItsLevel) {
     }
 }
 
-// The same picture pixels, shown from two scroll positions, look the same within one level.
-TEST_F(PxImageViewShown, DISABLED_TheFilteredPictureDoesNotDependOnTheScrollPosition) {
-    // Smooth and sharp detail: a ramp crossed by a checker of 3-pixel squares.
+namespace {
+
+// Shows the picture with the case's filter and zoom from four scroll positions; the pixels the first
+// and each other position both show look the same within one level.
+void ExpectScrollIndependent(TPxImageView* View, const TFilterCase& C) {
+    View->SetZoomFilter(C.Filter);
+    View->SetZoom(C.Zoom);
+    View->SetViewXY(0, 0);
+    const auto first = Rendered(View);
+    const int x0 = View->GetViewX(), y0 = View->GetViewY();
+    for (auto [sx, sy] : {std::pair{17, 9}, std::pair{40, 31}, std::pair{5, 50}}) {
+        View->SetViewXY(sx, sy);
+        const int dx = View->GetViewX() - x0, dy = View->GetViewY() - y0;
+        const auto other = Rendered(View);
+        int worst = 0, differing = 0;
+        for (int y = 0; y + dy < first.Height && y < other.Height; ++y)
+            for (int x = 0; x + dx < first.Width && x < other.Width; ++x) {
+                const int d = ChannelDistance(first.At(x + dx, y + dy), other.At(x, y));
+                worst = std::max(worst, d);
+                differing += d > 1;
+            }
+        EXPECT_LE(worst, 1) << "filter " << int(C.Filter) << " zoom " << C.Zoom << " shift " << dx << ","
+                            << dy << ": " << differing << " pixels differ";
+    }
+}
+
+// Smooth and sharp detail: a ramp crossed by a checker of 3-pixel squares.
+void SetDetailedPicture(TPxImageView* View) {
     SetPicture(View, 160, 140, [](int x, int y) {
         const uint32_t ramp = uint32_t(x + y) & 0xFF;
         const uint32_t check = ((x / 3 + y / 3) & 1) != 0 ? 0xE0 : 0x20;
         return ramp << 16 | check << 8 | uint32_t(x * 7 & 0xFF);
     });
-    for (const TFilterCase& c : Cases) {
-        View->SetZoomFilter(c.Filter);
-        View->SetZoom(c.Zoom);
-        View->SetViewXY(0, 0);
-        const auto first = Rendered(View);
-        const int x0 = View->GetViewX(), y0 = View->GetViewY();
-        for (auto [sx, sy] : {std::pair{17, 9}, std::pair{40, 31}, std::pair{5, 50}}) {
-            View->SetViewXY(sx, sy);
-            const int dx = View->GetViewX() - x0, dy = View->GetViewY() - y0;
-            const auto other = Rendered(View);
-            int worst = 0, differing = 0;
-            for (int y = 0; y + dy < first.Height && y < other.Height; ++y)
-                for (int x = 0; x + dx < first.Width && x < other.Width; ++x) {
-                    const int d = ChannelDistance(first.At(x + dx, y + dy), other.At(x, y));
-                    worst = std::max(worst, d);
-                    differing += d > 1;
-                }
-            EXPECT_LE(worst, 1) << "filter " << int(c.Filter) << " zoom " << c.Zoom << " shift " << dx << ","
-                                << dy << ": " << differing << " pixels differ";
-        }
-    }
+}
+
+bool Interpolating(TResampleFilter F) {
+    return F == rfBilinear || F == rfBicubic;
+}
+
+} // namespace
+
+// The same picture pixels, shown from different scroll positions, look the same.
+TEST_F(PxImageViewShown, TheInterpolatedPictureDoesNotDependOnTheScrollPosition) {
+    SetDetailedPicture(View);
+    for (const TFilterCase& c : Cases)
+        if (Interpolating(c.Filter)) ExpectScrollIndependent(View, c);
+}
+
+// The kernel filters still resample the visible rectangle alone.
+TEST_F(PxImageViewShown, DISABLED_TheKernelFilteredPictureDoesNotDependOnTheScrollPosition) {
+    SetDetailedPicture(View);
+    for (const TFilterCase& c : Cases)
+        if (!Interpolating(c.Filter)) ExpectScrollIndependent(View, c);
 }
