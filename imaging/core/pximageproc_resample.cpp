@@ -128,10 +128,16 @@ inline uint8_t Normalise(int32_t Sum, int32_t Total) {
 
 // The two passes for rasters of Channels bytes per pixel: along the rows into a work raster
 // DstW x SrcH, then down the columns into the destination.
+// With a window, the destination is that window of the source resampled to the window's whole size.
 void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t Channels,
                       TResampleFilter Filter, const TRowRead& Read, const TRowWrite& Write,
-                      const TPxProgressEvent& OnProgress, TObject* Sender) {
+                      const TPxProgressEvent& OnProgress, TObject* Sender,
+                      const TPxResampleWindow& Window = {}) {
     if (SrcW <= 0 || SrcH <= 0 || DstW <= 0 || DstH <= 0) return;
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t fw = whole ? DstW : Window.Width, fh = whole ? DstH : Window.Height;
+    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
+    if (x0 < 0 || y0 < 0 || int64_t(x0) + DstW > fw || int64_t(y0) + DstH > fh) return;
     const int32_t C = Channels;
     std::vector<uint8_t> src(size_t(SrcW) * size_t(C));
     std::vector<uint8_t> out(size_t(DstW) * size_t(C));
@@ -147,14 +153,22 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
     if (Filter == rfNone) Filter = rfNearest;
     const double k = 100.0 / (SrcH + DstW + 0.5);
     TPxWorkBitmap work(DstW, SrcH, 8 * C);
+    const TContributors rows = FilterContributors(SrcH, fh, Filter);
+    // The source rows the window's rows are made of.
+    int32_t firstRow = SrcH - 1, lastRow = 0;
+    for (int32_t j = y0; j < y0 + DstH; ++j)
+        for (int32_t e = 0; e < rows.Count(j); ++e) {
+            firstRow = std::min(firstRow, rows.List(j)[e].Pixel);
+            lastRow = std::max(lastRow, rows.List(j)[e].Pixel);
+        }
     {
-        const TContributors cols = FilterContributors(SrcW, DstW, Filter);
-        for (int32_t y = 0; y < SrcH; ++y) {
+        const TContributors cols = FilterContributors(SrcW, fw, Filter);
+        for (int32_t y = firstRow; y <= lastRow; ++y) {
             Read(y, src.data());
             uint8_t* w = work.GetScanline(y);
             for (int32_t i = 0; i < DstW; ++i) {
-                const TContributor* p = cols.List(i);
-                const int32_t n = cols.Count(i);
+                const TContributor* p = cols.List(x0 + i);
+                const int32_t n = cols.Count(x0 + i);
                 int32_t total = 0, sum[3] = {0, 0, 0};
                 for (int32_t e = 0; e < n; ++e) {
                     total += p[e].Weight;
@@ -170,14 +184,13 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
     }
     // The second pass goes row by row over the destination (the same sums as column by column, with
     // the destination written in storage order); progress counts the columns it stands for.
-    const TContributors rows = FilterContributors(SrcH, DstH, Filter);
     const size_t n = size_t(DstW) * size_t(C);
     std::vector<int32_t> acc(n);
     for (int32_t j = 0; j < DstH; ++j) {
         std::fill(acc.begin(), acc.end(), 0);
-        const TContributor* p = rows.List(j);
+        const TContributor* p = rows.List(y0 + j);
         int32_t total = 0;
-        for (int32_t e = 0; e < rows.Count(j); ++e) {
+        for (int32_t e = 0; e < rows.Count(y0 + j); ++e) {
             total += p[e].Weight;
             const uint8_t* r = work.GetScanline(p[e].Pixel);
             const int32_t wt = p[e].Weight;
@@ -213,6 +226,25 @@ void _ResampleEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Fil
     FilteredResample(Source->GetWidth(), Source->GetHeight(), Dest->GetWidth(), Dest->GetHeight(), 3, Filter,
                      ReadBytes(Source, 3 * Source->GetWidth()), WriteBytes(Dest, 3 * Dest->GetWidth()),
                      OnProgress, Sender);
+}
+
+void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
+                       const TPxResampleWindow& Window) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    if (Source->GetPixelFormat() != px24RGB || Dest->GetBitCount() != 24) return;
+    switch (Filter) {
+    case rfFastLinear:
+        return;
+    case rfBilinear:
+    case rfBicubic:
+        _PxQResampleWindow(Source, Dest, Filter == rfBicubic ? 1 : 0, Window);
+        return;
+    default:
+        break;
+    }
+    FilteredResample(Source->GetWidth(), Source->GetHeight(), Dest->GetWidth(), Dest->GetHeight(), 3, Filter,
+                     ReadBytes(Source, 3 * Source->GetWidth()), WriteBytes(Dest, 3 * Dest->GetWidth()),
+                     nullptr, nullptr, Window);
 }
 
 void _Resample(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter, const TPxProgressEvent& OnProgress,

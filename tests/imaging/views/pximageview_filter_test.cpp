@@ -82,22 +82,23 @@ void SetDetailedPicture(TPxImageView* View) {
     });
 }
 
-bool Interpolating(TResampleFilter F) {
-    return F == rfBilinear || F == rfBicubic;
+// The filters that resample in the whole picture's coordinates so far.
+bool Windowed(TResampleFilter F) {
+    return F != rfFastLinear;
 }
 
 } // namespace
 
 // The same picture pixels, shown from different scroll positions, look the same.
-TEST_F(PxImageViewShown, TheInterpolatedPictureDoesNotDependOnTheScrollPosition) {
+TEST_F(PxImageViewShown, TheFilteredPictureDoesNotDependOnTheScrollPosition) {
     SetDetailedPicture(View);
     for (const TFilterCase& c : Cases)
-        if (Interpolating(c.Filter)) ExpectScrollIndependent(View, c);
+        if (Windowed(c.Filter)) ExpectScrollIndependent(View, c);
 }
 
-// The kernel filters still resample the visible rectangle alone.
-TEST_F(PxImageViewShown, DISABLED_TheKernelFilteredPictureDoesNotDependOnTheScrollPosition) {
+// The fast linear filter still resamples the visible rectangle alone.
+TEST_F(PxImageViewShown, DISABLED_TheFastLinearPictureDoesNotDependOnTheScrollPosition) {
     SetDetailedPicture(View);
     for (const TFilterCase& c : Cases)
-        if (!Interpolating(c.Filter)) ExpectScrollIndependent(View, c);
+        if (!Windowed(c.Filter)) ExpectScrollIndependent(View, c);
 }
