@@ -194,9 +194,8 @@ size_t YUVFrameSize(uint32_t FourCC, int32_t Width, int32_t Height);
 // kernel: callers stretch with _PxBmpStretchEx instead (given here, it is taken as rfNearest).
 void _ResampleEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
                  const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
-// _ResampleEx into a window of the resampled picture (see TPxResampleWindow), for the kernels, rfBilinear
-// and rfBicubic; rfFastLinear and a window that does not lie inside the picture leave the destination
-// untouched.
+// _ResampleEx into a window of the resampled picture (see TPxResampleWindow); a window that does not lie
+// inside the picture leaves the destination untouched.
 void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
                        const TPxResampleWindow& Window);
 // The same on pf24bit framework bitmaps (the destination is made pf24bit); the three non-kernel

@@ -234,6 +234,7 @@ void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilt
     if (Source->GetPixelFormat() != px24RGB || Dest->GetBitCount() != 24) return;
     switch (Filter) {
     case rfFastLinear:
+        ResampleLinearWindow(Source, Dest, Window);
         return;
     case rfBilinear:
     case rfBicubic:

@@ -25,24 +25,29 @@ inline uint8_t Lerp(int32_t A, int32_t B, int32_t F) {
 
 // The two passes of the linear resampler for rasters of Channels bytes per pixel. Average selects box
 // averaging for a direction whose scale is at most 1; without it both directions interpolate.
+// With a window, the destination is that window of the source resampled to the window's whole size.
 void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t Channels, bool Average,
                     const TRowRead& Read, const TRowWrite& Write, const TPxProgressEvent& OnProgress,
-                    TObject* Sender) {
+                    TObject* Sender, const TPxResampleWindow& Window = {}) {
     if (SrcW <= 0 || SrcH <= 0 || DstW <= 0 || DstH <= 0) return;
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t fw = whole ? DstW : Window.Width, fh = whole ? DstH : Window.Height;
+    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
+    if (x0 < 0 || y0 < 0 || int64_t(x0) + DstW > fw || int64_t(y0) + DstH > fh) return;
     const int32_t C = Channels;
-    const double xscale = double(DstW) / SrcW, yscale = double(DstH) / SrcH;
+    const double xscale = double(fw) / SrcW, yscale = double(fh) / SrcH;
     const bool xAverage = Average && xscale <= 1, yAverage = Average && yscale <= 1;
     // Column tables: the source position of each output column and, when averaging, the last source
     // column of its window.
     std::vector<int32_t> index(static_cast<size_t>(DstW)), frac(static_cast<size_t>(DstW)),
         last(static_cast<size_t>(DstW));
     for (int32_t i = 0; i < DstW; ++i) {
-        double c = i / xscale;
+        double c = (x0 + i) / xscale;
         index[size_t(i)] = std::min(int32_t(c), SrcW - 1);
         frac[size_t(i)] = int32_t((c - int32_t(c)) * FractionOne);
         if (xAverage)
-            last[size_t(i)] =
-                std::clamp(int32_t(std::min(i + 1, DstW - 1) / xscale + 1e-10), index[size_t(i)], SrcW - 1);
+            last[size_t(i)] = std::clamp(int32_t(std::min(x0 + i + 1, fw - 1) / xscale + 1e-10),
+                                         index[size_t(i)], SrcW - 1);
     }
     const double k = 100.0 / (SrcH + DstH + 0.5);
     TPxWorkBitmap work(DstW, SrcH, 8 * C);
@@ -75,7 +80,7 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
     std::vector<int32_t> sum(n);
     for (int32_t j = 0; j < DstH; ++j) {
         if (!yAverage) {
-            const double c = j / yscale;
+            const double c = (y0 + j) / yscale;
             const int32_t e = std::min(int32_t(c), SrcH - 1);
             const int32_t f = int32_t((c - int32_t(c)) * FractionOne);
             const uint8_t* ra = work.GetScanline(e);
@@ -83,8 +88,8 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
             for (size_t m = 0; m < n; ++m)
                 out[m] = Lerp(ra[m], rb[m], f);
         } else {
-            const int32_t r0 = std::min(int32_t(j / yscale), SrcH - 1);
-            const int32_t r1 = std::clamp(int32_t(std::min(j + 1, DstH - 1) / yscale), r0, SrcH - 1);
+            const int32_t r0 = std::min(int32_t((y0 + j) / yscale), SrcH - 1);
+            const int32_t r1 = std::clamp(int32_t(std::min(y0 + j + 1, fh - 1) / yscale), r0, SrcH - 1);
             std::fill(sum.begin(), sum.end(), 0);
             for (int32_t r = r0; r <= r1; ++r) {
                 const uint8_t* row = work.GetScanline(r);
@@ -138,6 +143,17 @@ void _ResampleLinearEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxProg
     LinearResample(sw, sh, dw, dh, 3, true, ReadBytes(Source, 3 * sw), WriteBytes(Dest, 3 * dw), OnProgress,
                    Sender);
 }
+
+namespace Internal {
+
+void ResampleLinearWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxResampleWindow& Window) {
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    LinearResample(sw, sh, dw, dh, 3, true, ReadBytes(Source, 3 * sw), WriteBytes(Dest, 3 * dw), nullptr,
+                   nullptr, Window);
+}
+
+} // namespace Internal
 
 void _ResampleLinear(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress, TObject* Sender) {
     OnFrameworkBitmaps(Source, Dest, pf24bit,

@@ -82,23 +82,11 @@ void SetDetailedPicture(TPxImageView* View) {
     });
 }
 
-// The filters that resample in the whole picture's coordinates so far.
-bool Windowed(TResampleFilter F) {
-    return F != rfFastLinear;
-}
-
 } // namespace
 
 // The same picture pixels, shown from different scroll positions, look the same.
 TEST_F(PxImageViewShown, TheFilteredPictureDoesNotDependOnTheScrollPosition) {
     SetDetailedPicture(View);
     for (const TFilterCase& c : Cases)
-        if (Windowed(c.Filter)) ExpectScrollIndependent(View, c);
-}
-
-// The fast linear filter still resamples the visible rectangle alone.
-TEST_F(PxImageViewShown, DISABLED_TheFastLinearPictureDoesNotDependOnTheScrollPosition) {
-    SetDetailedPicture(View);
-    for (const TFilterCase& c : Cases)
-        if (!Windowed(c.Filter)) ExpectScrollIndependent(View, c);
+        ExpectScrollIndependent(View, c);
 }
