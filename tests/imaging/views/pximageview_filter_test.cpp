@@ -57,7 +57,7 @@ void ExpectScrollIndependent(TPxImageView* View, const TFilterCase& C) {
     View->SetViewXY(0, 0);
     const auto first = Rendered(View);
     const int x0 = View->GetViewX(), y0 = View->GetViewY();
-    for (auto [sx, sy] : {std::pair{17, 9}, std::pair{40, 31}, std::pair{5, 50}}) {
+    for (auto [sx, sy] : {std::pair{17, 9}, std::pair{40, 31}, std::pair{5, 50}, std::pair{100000, 100000}}) {
         View->SetViewXY(sx, sy);
         const int dx = View->GetViewX() - x0, dy = View->GetViewY() - y0;
         const auto other = Rendered(View);
