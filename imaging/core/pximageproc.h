@@ -198,6 +198,10 @@ void _ResampleEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Fil
 // inside the picture leaves the destination untouched.
 void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
                        const TPxResampleWindow& Window);
+// The same from a 1-bit picture into a px24RGB destination (grey), interpolating in both directions
+// (no area reduction).
+void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                           const TPxResampleWindow& Window);
 // The same on pf24bit framework bitmaps (the destination is made pf24bit); the three non-kernel
 // filters go to _ResampleLinear.
 void _Resample(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter,

@@ -274,6 +274,19 @@ void _Resample1bitEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter)
                      nullptr, nullptr);
 }
 
+void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                           const TPxResampleWindow& Window) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    if (Source->GetPixelFormat() != px1g || Dest->GetPixelFormat() != px24RGB) return;
+    if (Filter == rfFastLinear || Filter == rfBilinear || Filter == rfBicubic) {
+        ResampleLinear1BitWindow(Source, Dest, Window);
+        return;
+    }
+    FilteredResample(Source->GetWidth(), Source->GetHeight(), Dest->GetWidth(), Dest->GetHeight(), 1, Filter,
+                     ReadBitsAsBytes(Source, Source->GetWidth()), WriteGreyAs24(Dest, Dest->GetWidth()),
+                     nullptr, nullptr, Window);
+}
+
 void _Resample1bit(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter) {
     if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != pf1bit) return;
     Dest->SetPixelFormat(pf24bit);

@@ -153,6 +153,13 @@ void ResampleLinearWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxR
                    nullptr, Window);
 }
 
+void ResampleLinear1BitWindow(TPxBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window) {
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    LinearResample(sw, sh, dw, dh, 1, false, ReadBitsAsBytes(Source, sw), WriteGreyAs24(Dest, dw), nullptr,
+                   nullptr, Window);
+}
+
 } // namespace Internal
 
 void _ResampleLinear(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress, TObject* Sender) {

@@ -84,9 +84,18 @@ void SetDetailedPicture(TPxImageView* View) {
 
 } // namespace
 
-// The same picture pixels, shown from different scroll positions, look the same.
+// The same picture pixels, shown from different scroll positions, look the same: a colour picture, and
+// a black and white one (as fax pictures are).
 TEST_F(PxImageViewShown, TheFilteredPictureDoesNotDependOnTheScrollPosition) {
     SetDetailedPicture(View);
     for (const TFilterCase& c : Cases)
         ExpectScrollIndependent(View, c);
+    TPxBitmap* b = View->GetPxBitmap();
+    b->Allocate(150, 130, px1g);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 150; ++x)
+            b->SetPixels_ie1g(x, y, (x / 2 + y / 3 + x * y / 50) % 3 == 0);
+    View->Update();
+    for (const TFilterCase& c : Cases)
+        if (c.Zoom > 100) ExpectScrollIndependent(View, c);
 }
