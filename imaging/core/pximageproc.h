@@ -202,6 +202,9 @@ void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilt
 // (no area reduction).
 void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
                            const TPxResampleWindow& Window);
+// The same for an alpha channel (8 bits) into an alpha channel.
+void _ResampleAlphaWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                            const TPxResampleWindow& Window);
 // The same on pf24bit framework bitmaps (the destination is made pf24bit); the three non-kernel
 // filters go to _ResampleLinear.
 void _Resample(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter,

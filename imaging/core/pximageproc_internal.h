@@ -45,6 +45,8 @@ TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Fil
 void ResampleLinearWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxResampleWindow& Window);
 // The same from a 1-bit picture into a 24-bit grey destination, interpolating in both directions.
 void ResampleLinear1BitWindow(TPxBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window);
+// The same for an 8-bit mask, averaging where it shrinks.
+void ResampleLinearMaskWindow(TPxMask* Source, TPxMask* Dest, const TPxResampleWindow& Window);
 
 // Decodes a YUV frame of a FOURCC into a px24RGB bitmap of the frame's size, the first row on top for a
 // positive header height H (Y41P and cyuv: for a negative one); false when no frame copy reads the

@@ -287,6 +287,21 @@ void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter F
                      nullptr, nullptr, Window);
 }
 
+void _ResampleAlphaWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                            const TPxResampleWindow& Window) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    TPxMask src, dst;
+    Source->CopyToTPxMask(&src);
+    dst.AllocateBits(Dest->GetWidth(), Dest->GetHeight(), 8);
+    if (Filter == rfFastLinear || Filter == rfBilinear || Filter == rfBicubic)
+        ResampleLinearMaskWindow(&src, &dst, Window);
+    else
+        FilteredResample(src.GetWidth(), src.GetHeight(), dst.GetWidth(), dst.GetHeight(), 1, Filter,
+                         ReadBytes(&src, src.GetWidth()), WriteBytes(&dst, dst.GetWidth()), nullptr, nullptr,
+                         Window);
+    Dest->CopyFromTPxMask(&dst);
+}
+
 void _Resample1bit(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter) {
     if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != pf1bit) return;
     Dest->SetPixelFormat(pf24bit);

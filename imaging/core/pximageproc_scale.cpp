@@ -160,6 +160,13 @@ void ResampleLinear1BitWindow(TPxBitmap* Source, TPxBitmap* Dest, const TPxResam
                    nullptr, Window);
 }
 
+void ResampleLinearMaskWindow(TPxMask* Source, TPxMask* Dest, const TPxResampleWindow& Window) {
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    LinearResample(sw, sh, dw, dh, 1, true, ReadBytes(Source, sw), WriteBytes(Dest, dw), nullptr, nullptr,
+                   Window);
+}
+
 } // namespace Internal
 
 void _ResampleLinear(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress, TObject* Sender) {

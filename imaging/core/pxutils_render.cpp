@@ -164,12 +164,18 @@ std::unique_ptr<TPxBitmap> Resampled(TPxBitmap& Source, int32_t XSrc, int32_t YS
     auto out = std::make_unique<TPxBitmap>();
     out->Allocate(DXDst, DYDst, px24RGB);
     const bool oneBit = Source.GetPixelFormat() == px1g;
-    if (Zoomed.Width > 0 && Zoomed.Height > 0 && !WithAlpha && (!oneBit || DXSrc < DXDst)) {
+    if (Zoomed.Width > 0 && Zoomed.Height > 0 && (!oneBit || DXSrc < DXDst)) {
         // The whole picture's resampling, of which the target rectangle is a window.
         if (oneBit)
             _Resample1bitWindowEx(&Source, out.get(), Filter, Zoomed);
         else
             _ResampleWindowEx(&Source, out.get(), Filter, Zoomed);
+        if (WithAlpha) {
+            TPxBitmap* a = Source.GetAlphaChannel();
+            TPxBitmap* outAlpha = out->GetAlphaChannel();
+            _ResampleAlphaWindowEx(a, outAlpha, Filter, Zoomed);
+            outAlpha->SetFull(a->GetFull());
+        }
         return out;
     }
     if (DXSrc < DXDst || !oneBit || WithAlpha) {

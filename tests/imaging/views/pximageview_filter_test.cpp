@@ -84,13 +84,24 @@ void SetDetailedPicture(TPxImageView* View) {
 
 } // namespace
 
-// The same picture pixels, shown from different scroll positions, look the same: a colour picture, and
-// a black and white one (as fax pictures are).
+// The same picture pixels, shown from different scroll positions, look the same: a colour picture,
+// with and without its alpha channel, and a black and white one (as fax pictures are).
 TEST_F(PxImageViewShown, TheFilteredPictureDoesNotDependOnTheScrollPosition) {
     SetDetailedPicture(View);
     for (const TFilterCase& c : Cases)
         ExpectScrollIndependent(View, c);
+    // Shown with its alpha channel over the background.
+    View->SetEnableAlphaChannel(true);
+    TPxBitmap* a = View->GetPxBitmap()->GetAlphaChannel();
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 160; ++x)
+            a->SetPixels_ie8(x, y, uint8_t((x * 5 + y * 11) % 256));
+    View->Update();
+    for (const TFilterCase& c : Cases)
+        ExpectScrollIndependent(View, c);
+    View->SetEnableAlphaChannel(false);
     TPxBitmap* b = View->GetPxBitmap();
+    b->RemoveAlphaChannel();
     b->Allocate(150, 130, px1g);
     for (int y = 0; y < 130; ++y)
         for (int x = 0; x < 150; ++x)
