@@ -202,6 +202,8 @@ void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilt
 // (no area reduction).
 void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
                            const TPxResampleWindow& Window);
+// The area reduction of a whole 1-bit picture into a window of the reduced picture (px24RGB grey).
+void _SubResample1bitWindowEx(TPxBaseBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window);
 // The same for an alpha channel (8 bits) into an alpha channel.
 void _ResampleAlphaWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
                             const TPxResampleWindow& Window);

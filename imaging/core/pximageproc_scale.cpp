@@ -216,24 +216,28 @@ void _ResampleLinear1Bit(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent&
 
 namespace {
 
-// The grey levels of one output row of the area reduction. Row(y) gives source row y.
+// The grey levels of one output row of the area reduction. Row(y) gives source row y. With a window,
+// the output is that window of the rectangle reduced to the window's whole size.
 template <typename RowOf>
 void SubResampleRows(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t OutW,
-                     int32_t OutH, RowOf Row,
-                     const std::function<void(int32_t J, const uint8_t* Grey)>& Emit) {
-    const double fx = double(x2 - x1 + 1) / OutW, fy = double(y2 - y1 + 1) / OutH;
+                     int32_t OutH, RowOf Row, const std::function<void(int32_t J, const uint8_t* Grey)>& Emit,
+                     const TPxResampleWindow& Window = {}) {
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t ox = whole ? 0 : Window.X, oy = whole ? 0 : Window.Y;
+    const double fx = double(x2 - x1 + 1) / (whole ? OutW : Window.Width),
+                 fy = double(y2 - y1 + 1) / (whole ? OutH : Window.Height);
     std::vector<int32_t> left(static_cast<size_t>(OutW)), right(static_cast<size_t>(OutW));
     for (int32_t i = 0; i < OutW; ++i) {
-        left[size_t(i)] = ilimit(x1 + int32_t(fx * i - fx / 2), 0, SrcW - 1);
-        right[size_t(i)] = ilimit(x1 + int32_t(fx * i + fx / 2), 0, SrcW - 1);
+        left[size_t(i)] = ilimit(x1 + int32_t(fx * (ox + i) - fx / 2), 0, SrcW - 1);
+        right[size_t(i)] = ilimit(x1 + int32_t(fx * (ox + i) + fx / 2), 0, SrcW - 1);
     }
     std::vector<int32_t> counts(static_cast<size_t>(OutW));
     std::vector<uint8_t> grey(static_cast<size_t>(OutW));
     const double half = double(int32_t(fy)) / 2;
     for (int32_t j = 0; j < OutH; ++j) {
         // The row window takes the truncated step for its lower half.
-        const int32_t top = ilimit(int32_t(fy * j - fy / 2), 0, SrcH - 1);
-        const int32_t bottom = ilimit(int32_t(fy * j + half), 0, SrcH - 1);
+        const int32_t top = ilimit(int32_t(fy * (oy + j) - fy / 2), 0, SrcH - 1);
+        const int32_t bottom = ilimit(int32_t(fy * (oy + j) + half), 0, SrcH - 1);
         const int32_t r0 = std::min(y1 + top, SrcH - 1), r1 = std::min(y1 + bottom, SrcH - 1);
         std::fill(counts.begin(), counts.end(), 0);
         for (int32_t r = std::max(r0, 0); r <= r1; ++r) {
@@ -267,6 +271,18 @@ void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, i
         sw, sh, x1, y1, x2, y2, dw, dh,
         [&](int32_t r) { return static_cast<const uint8_t*>(Source->GetScanLine(r)); },
         [&](int32_t j, const uint8_t* g) { write(j, g); });
+}
+
+void _SubResample1bitWindowEx(TPxBaseBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window) {
+    if (Source == nullptr || Dest == nullptr || Source->GetPixelFormat() != px1g) return;
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || Dest->GetPixelFormat() != px24RGB) return;
+    TRowWrite write = WriteGreyAs24(Dest, dw);
+    SubResampleRows(
+        sw, sh, 0, 0, sw - 1, sh - 1, dw, dh,
+        [&](int32_t r) { return static_cast<const uint8_t*>(Source->GetScanLine(r)); },
+        [&](int32_t j, const uint8_t* g) { write(j, g); }, Window);
 }
 
 void _SubResample1bitFiltered(TBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -164,9 +164,11 @@ std::unique_ptr<TPxBitmap> Resampled(TPxBitmap& Source, int32_t XSrc, int32_t YS
     auto out = std::make_unique<TPxBitmap>();
     out->Allocate(DXDst, DYDst, px24RGB);
     const bool oneBit = Source.GetPixelFormat() == px1g;
-    if (Zoomed.Width > 0 && Zoomed.Height > 0 && (!oneBit || DXSrc < DXDst)) {
+    if (Zoomed.Width > 0 && Zoomed.Height > 0) {
         // The whole picture's resampling, of which the target rectangle is a window.
-        if (oneBit)
+        if (oneBit && DXSrc >= DXDst && !WithAlpha)
+            _SubResample1bitWindowEx(&Source, out.get(), Zoomed);
+        else if (oneBit)
             _Resample1bitWindowEx(&Source, out.get(), Filter, Zoomed);
         else
             _ResampleWindowEx(&Source, out.get(), Filter, Zoomed);

@@ -108,5 +108,5 @@ TEST_F(PxImageViewShown, TheFilteredPictureDoesNotDependOnTheScrollPosition) {
             b->SetPixels_ie1g(x, y, (x / 2 + y / 3 + x * y / 50) % 3 == 0);
     View->Update();
     for (const TFilterCase& c : Cases)
-        if (c.Zoom > 100) ExpectScrollIndependent(View, c);
+        ExpectScrollIndependent(View, c);
 }
