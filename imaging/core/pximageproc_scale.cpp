@@ -258,10 +258,9 @@ void SubResampleRows(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t y1, int32_t
     }
 }
 
-} // namespace
-
-void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                TPxBitmap* Dest) {
+// The area reduction of a 1-bit pixel store into a px24RGB one (see SubResampleRows).
+void SubResample1bit(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPxBitmap* Dest,
+                     const TPxResampleWindow& Window) {
     if (Source == nullptr || Dest == nullptr || Source->GetPixelFormat() != px1g) return;
     const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
                   dh = Dest->GetHeight();
@@ -270,19 +269,19 @@ void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, i
     SubResampleRows(
         sw, sh, x1, y1, x2, y2, dw, dh,
         [&](int32_t r) { return static_cast<const uint8_t*>(Source->GetScanLine(r)); },
-        [&](int32_t j, const uint8_t* g) { write(j, g); });
+        [&](int32_t j, const uint8_t* g) { write(j, g); }, Window);
+}
+
+} // namespace
+
+void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                TPxBitmap* Dest) {
+    SubResample1bit(Source, x1, y1, x2, y2, Dest, {});
 }
 
 void _SubResample1bitWindowEx(TPxBaseBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window) {
-    if (Source == nullptr || Dest == nullptr || Source->GetPixelFormat() != px1g) return;
-    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
-                  dh = Dest->GetHeight();
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || Dest->GetPixelFormat() != px24RGB) return;
-    TRowWrite write = WriteGreyAs24(Dest, dw);
-    SubResampleRows(
-        sw, sh, 0, 0, sw - 1, sh - 1, dw, dh,
-        [&](int32_t r) { return static_cast<const uint8_t*>(Source->GetScanLine(r)); },
-        [&](int32_t j, const uint8_t* g) { write(j, g); }, Window);
+    if (Source != nullptr)
+        SubResample1bit(Source, 0, 0, Source->GetWidth() - 1, Source->GetHeight() - 1, Dest, Window);
 }
 
 void _SubResample1bitFiltered(TBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
