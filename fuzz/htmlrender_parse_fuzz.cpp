@@ -1,7 +1,7 @@
 // Fuzz target: the HTML renderer's parser and layout (TClHTMLRender::PrepareText) on untrusted text,
-// then painting, hit testing and link selection of what it made. Every text must give a consistent
-// item list or Exception "Mirlox HTML engine error - the text is not valid HTML", never a crash, a hang
-// or a huge allocation.
+// then painting, hit testing and link selection of what it made. Malformed markup never fails: every
+// text must give a consistent item list (the image supplier here never throws, so nothing may be
+// refused), never an exception, a crash, a hang or a huge allocation.
 //
 // Input: byte 0 chooses word wrap (bit 0) and the text's encoding (bit 1: UTF-16LE, else UTF-8); byte 1
 // is the wrapping width in pairs of pixels; the rest is the text.
@@ -64,10 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     });
     try {
         render.PrepareText(text, maxWidth, wrap);
-    } catch (const Exception& e) {
-        if (e.Message() != Htmlrender::SInvalidHTML) std::abort();
-        if (render.GetCurrentData()->Items->GetCount() != 0) std::abort();
-        return 0;
+    } catch (...) {
+        std::abort();
     }
     TClHTMLData& d = *render.GetCurrentData();
     CheckItems(d);

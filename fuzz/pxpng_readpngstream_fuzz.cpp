@@ -1,7 +1,9 @@
 // Fuzz target: reading PNG files (Pxpng::ReadPNGStream, as an image load and as a parameters-only
 // read with compositing). Every input must give an image or the abort flag with a reason, never a
 // crash, a read outside the bytes, an exception or an image of unset pixels; an image that loads
-// must write back as PNG and load again to the same pixels.
+// must write back as PNG and load again to the same pixels. The reader itself refuses pictures larger
+// than their compressed data can hold (before allocating) and stops at the last row, so no input is
+// left out for its size.
 #include "fuzz/fuzzhelpers.h"
 #include "imaging/io/pxpng.h"
 
@@ -9,19 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Pictures above this many pixels are left out: their allocation, not their parsing, would take
-// the fuzzer's time.
-constexpr uint64_t MaxFuzzPixels = uint64_t(1) << 22;
-
-bool TooLarge(const uint8_t* Data, size_t Size) {
-    if (Size < 24) return false;
-    auto be = [&](size_t At) {
-        return uint32_t(Data[At]) << 24 | uint32_t(Data[At + 1]) << 16 | uint32_t(Data[At + 2]) << 8 |
-               Data[At + 3];
-    };
-    return uint64_t(be(16)) * be(20) > MaxFuzzPixels;
-}
 
 bool Same(TPxBitmap& A, TPxBitmap& B) {
     if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) return false;
@@ -46,7 +35,6 @@ bool Read(TStream* In, TPxBitmap& B, std::unique_ptr<TPxMask>& Mask, bool Params
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    if (TooLarge(Data, Size)) return 0;
     TMemoryStream in;
     Fuzzhelpers::LoadInput(in, Data, Size);
     TPxBitmap b;

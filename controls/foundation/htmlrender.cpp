@@ -5,6 +5,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -82,8 +83,13 @@ bool IsEntityNameChar(char16_t C) {
     return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'#';
 }
 
-[[noreturn]] void Refuse() {
-    throw Exception(Htmlrender::SInvalidHTML);
+// A number a text asks for, brought into the range its field can hold.
+int32_t Clamp(int64_t Value, int32_t Low, int32_t High) {
+    return int32_t(std::clamp<int64_t>(Value, Low, High));
+}
+
+int32_t ClampIndent(int64_t Indent) {
+    return Clamp(Indent, -Htmlrender::MaxIndent, Htmlrender::MaxIndent);
 }
 
 // The attributes of one tag: name (lower case) and raw value, in the order written.
@@ -149,9 +155,6 @@ private:
     void DoImage(const TAttributes& Attributes);
     void DoRule(const TAttributes& Attributes);
     void TakeSettings(TClHTMLItem* Item) const;
-    void CheckIndent(int64_t Indent) const {
-        if (Indent > Htmlrender::MaxIndent || Indent < -Htmlrender::MaxIndent) Refuse();
-    }
     TColor ReadColor(const WideString& Value, TColor Default, TColor Current) const;
 
     TClHTMLRender* FRender;
@@ -424,8 +427,7 @@ void THTMLParser::DoTag(const WideString& Name, const TAttributes& Attributes) {
         if (Attributes.Find(u"indent", v) && !v.empty()) {
             int32_t indent = 0;
             if (!ReadInt(v, indent)) indent = 0;
-            CheckIndent(indent);
-            b->Indent = indent;
+            b->Indent = ClampIndent(indent);
         }
         n->Assign(b.get());
         Append(b.release());
@@ -473,8 +475,7 @@ void THTMLParser::DoFont(const TAttributes& Attributes) {
         } else if (ReadInt(v, size)) {
             height = size;
         }
-        if (height > Htmlrender::MaxFontHeight || height < -Htmlrender::MaxFontHeight) Refuse();
-        FSettings.Height = int32_t(height);
+        FSettings.Height = Clamp(height, -Htmlrender::MaxFontHeight, Htmlrender::MaxFontHeight);
     }
     bool coloured = false;
     if (Attributes.Find(u"color", v) && !v.empty()) {
@@ -507,8 +508,10 @@ void THTMLParser::DoEndFont() {
 }
 
 // "ul" opens a nesting level (one widest character of indent), "/ul" closes it with a line break, "li"
-// starts a list item line. A run typed right after "ul" is kept as a run of its own.
+// starts a list item line. A run typed right after "ul" is kept as a run of its own. A "/ul" that closes
+// no open list is ignored, so that stray closers neither break lines nor pull the text out to the left.
 void THTMLParser::DoList(bool Close, bool Item) {
+    if (Close && FListDepth == 0) return;
     auto maxCharWidth = [](TClHTMLItem* I) {
         THTMLItemType kind = I->ItemType;
         I->ItemType = hitUL;
@@ -519,9 +522,7 @@ void THTMLParser::DoList(bool Close, bool Item) {
     if (!Close && !Item) {
         auto n = Flush();
         ++FListDepth;
-        int64_t indent = int64_t(n->Indent) + maxCharWidth(n.get());
-        CheckIndent(indent);
-        n->Indent = int32_t(indent);
+        n->Indent = ClampIndent(int64_t(n->Indent) + maxCharWidth(n.get()));
         n->ItemType = hitUL;
         auto run = std::make_unique<TClHTMLItem>(FData);
         run->Assign(n.get());
@@ -532,9 +533,7 @@ void THTMLParser::DoList(bool Close, bool Item) {
     auto n = Flush();
     if (Close) {
         --FListDepth;
-        int64_t indent = int64_t(n->Indent) - maxCharWidth(n.get());
-        CheckIndent(indent);
-        n->Indent = int32_t(indent);
+        n->Indent = ClampIndent(int64_t(n->Indent) - maxCharWidth(n.get()));
     }
     TClHTMLItem* last = Last();
     if (last != nullptr && last->ItemType == hitBreak) {
@@ -564,8 +563,7 @@ void THTMLParser::DoImage(const TAttributes& Attributes) {
         WideString v;
         int32_t value = Default;
         if (Attributes.Find(Name, v) && !ReadInt(v, value)) value = Default;
-        if (value < 0 || value > Htmlrender::MaxImageSize) Refuse();
-        return uint16_t(value);
+        return uint16_t(Clamp(value, 0, Htmlrender::MaxImageSize));
     };
     n->TokenWidth = size(u"width", image != nullptr ? image->GetWidth() : 0);
     n->TokenHeight = size(u"height", image != nullptr ? image->GetHeight() : 0);
@@ -589,8 +587,7 @@ void THTMLParser::DoRule(const TAttributes& Attributes) {
     WideString v;
     int32_t width = 0;
     if (Attributes.Find(u"width", v) && !ReadInt(v, width)) width = 0;
-    if (width < 0 || width > Htmlrender::MaxImageSize) Refuse();
-    rule->TokenWidth = uint16_t(width);
+    rule->TokenWidth = uint16_t(Clamp(width, 0, Htmlrender::MaxImageSize));
     auto run = std::make_unique<TClHTMLItem>(FData);
     run->Assign(rule.get());
 

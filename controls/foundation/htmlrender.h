@@ -13,10 +13,12 @@
 // para, trade and &#decimal;. Anything else is ignored; an "&" that does not start an entity
 // ("&name;" or "&#digits;") is an ordinary character.
 //
-// Texts come from captions, items and hint files, so the parser bounds what a text may ask for (font
-// heights, image sizes, indents: see the limits below). A text beyond them, or any failure while the
-// items are built or laid out, raises Exception "Mirlox HTML engine error - the text is not valid HTML";
-// the data is then empty and the renderer's current data is what it was before the call.
+// Texts come from captions, items and hint files, and a control parses them while it measures and
+// paints, so malformed markup never fails: a number beyond what its field can hold (font heights, image
+// and rule sizes, indents: see the limits below) is clamped to it, a "/ul" that closes no list is
+// ignored. Only a failure while the items are built or laid out (an image supplier that throws, memory)
+// raises Exception "Mirlox HTML engine error - the text is not valid HTML"; the data is then empty and
+// the renderer's current data is what it was before the call.
 //
 // Renderer and data belong to the window thread.
 #pragma once
@@ -201,6 +203,7 @@ public:
     // --- Painting ---
     // The text point p shows at (R.Left, R.Top) + p - S (S: the text's scroll position inside R).
     // AdjustColor other than clNone darkens (over a light AdjustColor) or lightens every text colour.
+    // Only the part of R inside the canvas's clip box is painted, so R may be of any size.
     void DrawText(TCanvas* Canvas, const TPoint& S, const TRect& R, TColor AdjustColor);
     // With UseColors the caller's text and background colours replace those of runs that have no
     // colour of their own, and the highlight colours those of the selected link.
@@ -246,9 +249,9 @@ namespace Htmlrender {
 
 inline constexpr const char* SInvalidHTML = "Mirlox HTML engine error - the text is not valid HTML";
 
-// What a text may ask for; beyond these it is refused with SInvalidHTML. Fonts larger than this are no
-// caption's and would take the rasteriser a long time; image and rule sizes are stored in 16 bits; an
-// indent beyond a screen width of pixels puts the line out of sight.
+// What a text may ask for; a number beyond these is clamped to them. Fonts larger than this are no
+// caption's and would take the rasteriser a long time; image and rule sizes are stored in 16 bits (and
+// are never negative); an indent beyond a screen width of pixels puts the line out of sight.
 constexpr int32_t MaxFontHeight = 1000;
 constexpr int32_t MaxImageSize = 0xFFFF;
 constexpr int32_t MaxIndent = 32767;

@@ -20,6 +20,15 @@ uint16_t Clamp16(int64_t Value) {
     return uint16_t(std::clamp<int64_t>(Value, 0, 0xFFFF));
 }
 
+// The part of Area that the device context can show (its clip box); all of Area when the context gives
+// no clip box.
+TRect VisiblePart(HDC DC, const TRect& Area) {
+    TRect clip{};
+    if (Windows::GetClipBox(DC, &clip) == RGN_ERROR) return Area;
+    return TRect{std::max(Area.Left, clip.Left), std::max(Area.Top, clip.Top),
+                 std::min(Area.Right, clip.Right), std::min(Area.Bottom, clip.Bottom)};
+}
+
 // The font height of a run: sub- and superscript two units smaller whatever the sign.
 int32_t RunFontHeight(const TClHTMLItem* Item) {
     int32_t h = Item->FontHeight;
@@ -235,11 +244,18 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
     data->DrawRect = R;
     const int32_t w = R.Right - R.Left + 1, h = R.Bottom - R.Top + 1;
     if (w <= 0 || h <= 0) return;
+    // Only the part of R that the canvas shows goes through the paint bitmap (a line with a large indent,
+    // rule or picture would ask for a bitmap larger than any surface); the lines are aligned in R all the
+    // same. In the bitmap the text point p is at p - s.
+    const TRect v = VisiblePart(Canvas->GetHandle(), TRect{R.Left, R.Top, R.Left + w, R.Top + h});
+    const int32_t vw = v.Right - v.Left, vh = v.Bottom - v.Top;
+    if (vw <= 0 || vh <= 0) return;
+    const TPoint s{S.X + (v.Left - R.Left), S.Y + (v.Top - R.Top)};
 
     // Whatever the text does not cover keeps the canvas's pixels.
-    FPaintBitmap->SetSize(w, h);
+    FPaintBitmap->SetSize(vw, vh);
     TCanvas* bc = FPaintBitmap->GetCanvas();
-    Windows::BitBlt(bc->GetHandle(), 0, 0, w, h, Canvas->GetHandle(), R.Left, R.Top, SRCCOPY);
+    Windows::BitBlt(bc->GetHandle(), 0, 0, vw, vh, Canvas->GetHandle(), v.Left, v.Top, SRCCOPY);
     bc->GetFont()->SetCharset(data->Charset);
     bc->GetBrush()->SetStyle(bsClear);
 
@@ -254,7 +270,7 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
                 y += prev->TokenHeight;
             else
                 prev = b;
-            if (y > h + S.Y) break;
+            if (y > vh + s.Y) break;
             x = LineX(b, Max(prev->TokenWidth, w));
             prev = b;
             if (b->ItemType == hitLI) {
@@ -262,8 +278,8 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
                 TColor fill = UseColors && b->ColorCount == 0 ? TextColor : b->FontColor;
                 bc->GetBrush()->SetStyle(bsSolid);
                 bc->GetBrush()->SetColor(fill);
-                int32_t left = x - S.X - d - 1;
-                int32_t top = y - S.Y + descent + (b->TokenHeight - descent - d) / 2;
+                int32_t left = x - s.X - d - 1;
+                int32_t top = y - s.Y + descent + (b->TokenHeight - descent - d) / 2;
                 bc->Ellipse(left, top, left + d, top + d);
                 bc->GetBrush()->SetStyle(bsClear);
             }
@@ -276,7 +292,7 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
             TriggerImageNeededEvent(item->Text, image);
             if (image != nullptr && !image->GetEmpty()) {
                 TColor transparent = image->GetCanvas()->GetPixel(0, image->GetHeight() - 1);
-                Clvclutils::DrawTransparentBitmapEx(bc->GetHandle(), image->GetHandle(), x - S.X, y - S.Y,
+                Clvclutils::DrawTransparentBitmapEx(bc->GetHandle(), image->GetHandle(), x - s.X, y - s.Y,
                                                     TRect{0, 0, item->TokenWidth, item->TokenHeight},
                                                     transparent);
             }
@@ -284,9 +300,10 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
             break;
         }
         case hitHR: {
-            int32_t right = item->TokenWidth != 0 ? x + item->TokenWidth - S.X : Max(prev->TokenWidth, w);
-            int32_t top = y - S.Y + prev->TokenHeight / 2;
-            Clvclutils::DrawBevel(bc->GetHandle(), TRect{x - S.X, top, right, top + 2}, clBtnShadow,
+            int32_t right = item->TokenWidth != 0 ? x + item->TokenWidth - s.X
+                                                  : Max(prev->TokenWidth, w) - (v.Left - R.Left);
+            int32_t top = y - s.Y + prev->TokenHeight / 2;
+            Clvclutils::DrawBevel(bc->GetHandle(), TRect{x - s.X, top, right, top + 2}, clBtnShadow,
                                   clBtnFace, TClBorderSides{ebsTop, ebsBottom});
             break;
         }
@@ -303,7 +320,7 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
             }
             if (adjust)
                 fore = darken ? Clvclutils::ColorDarker(fore, 50) : Clvclutils::ColorLighter(fore, 50);
-            int32_t dy = y - S.Y;
+            int32_t dy = y - s.Y;
             if (item->GetIsSuper() || item->GetIsSub()) {
                 int32_t descent = 0, height = item->GetHeight(descent);
                 dy += item->GetIsSuper() ? -(height / 2) : height / 4;
@@ -318,7 +335,7 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
                 Windows::SetBkMode(dc, OPAQUE);
                 Windows::SetBkColor(dc, Graphics::ColorToRGB(back));
             }
-            Windows::ExtTextOutW(dc, x - S.X, dy + prev->TokenHeight - prev->GetLineDescent(), 0, nullptr,
+            Windows::ExtTextOutW(dc, x - s.X, dy + prev->TokenHeight - prev->GetLineDescent(), 0, nullptr,
                                  item->Text.data(), UINT(item->Text.size()), nullptr);
             x += item->TokenWidth;
             break;
@@ -327,7 +344,7 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
             break;
         }
     }
-    Windows::BitBlt(Canvas->GetHandle(), R.Left, R.Top, w, h, bc->GetHandle(), 0, 0, SRCCOPY);
+    Windows::BitBlt(Canvas->GetHandle(), v.Left, v.Top, vw, vh, bc->GetHandle(), 0, 0, SRCCOPY);
 }
 
 // ---------------------------------------------------------------------------------------------------

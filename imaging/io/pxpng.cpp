@@ -39,6 +39,12 @@ struct TPngContext {
     bool Writing = false;
     // The stream took fewer bytes than it was handed.
     bool ShortWrite = false;
+    // Reading: the last row is being read; its data is in and the library only finishes the
+    // compressed stream; the bytes read since; the read was stopped there.
+    bool InLastRow = false;
+    bool Finishing = false;
+    size_t TailBytes = 0;
+    bool StoppedAtLastRow = false;
 };
 
 [[noreturn]] void OnPngError(png_structp Png, png_const_charp Msg) {
@@ -92,8 +98,20 @@ size_t StreamWrite(TPngContext* C, const uint8_t* Data, size_t Count) noexcept {
     return StreamTransfer(C, Count, [&](size_t At, int32_t N) { return C->Stream->Write(Data + At, N); });
 }
 
+// Once every row is in, libpng still inflates what is left of the compressed data to throw it away:
+// a valid file has a few bytes left, a hostile one can hold gigabytes there (1032 : 1). Beyond this
+// many bytes the rest is left unread.
+constexpr size_t MaxTailBytes = 16384;
+
 void OnPngRead(png_structp Png, png_bytep Data, size_t Count) {
     auto* c = static_cast<TPngContext*>(png_get_io_ptr(Png));
+    if (c->Finishing) {
+        c->TailBytes += Count;
+        if (c->TailBytes > MaxTailBytes) {
+            c->StoppedAtLastRow = true;
+            png_error(Png, "surplus image data");
+        }
+    }
     // A short read would leave the library's buffer partly unset: the file ends too early.
     if (StreamRead(c, Data, Count) != Count)
         png_error(Png, c->StreamError ? "the stream could not be read" : "unexpected end of the file");
@@ -173,6 +191,12 @@ void ReadHeader(TReadState* S) {
     S->HasTRNS = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 }
 
+// Called by libpng for each row once its data is inflated, before the row reaches our buffer.
+void OnRowInflated(png_structp Png, png_row_infop, png_bytep) {
+    auto* c = static_cast<TPngContext*>(png_get_io_ptr(Png));
+    if (c->InLastRow) c->Finishing = true;
+}
+
 // Asks for the transformations that bring every colour type to the row layout chosen.
 void ReadTransforms(TReadState* S) {
     png_structp png = S->C.Png;
@@ -184,6 +208,7 @@ void ReadTransforms(TReadState* S) {
         if (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
         png_set_bgr(png);
     }
+    png_set_read_user_transform_fn(png, OnRowInflated);
     S->Passes = png_set_interlace_handling(png);
     png_read_update_info(png, S->C.Info);
     S->Channels = png_get_channels(png, S->C.Info);
@@ -194,44 +219,62 @@ inline uint8_t Over(uint8_t Colour, uint8_t Background, uint8_t Alpha) {
     return uint8_t((Colour * Alpha + Background * (255 - Alpha) + 127) / 255);
 }
 
+// The buffer libpng writes row Y of a pass into. A pass replaces only the pixels it carries, so the
+// buffer starts from what the row holds.
+uint8_t* BeginRow(TReadState* S, int Pass, int32_t Y) {
+    auto* row = static_cast<uint8_t*>(S->Bitmap->GetScanLine(Y));
+    const int32_t w = int32_t(S->Width);
+    if (S->Layout == rlRGBA) {
+        uint8_t* st = S->Staging;
+        const uint8_t* m = S->Mask != nullptr ? S->Mask->GetScanLine(Y) : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+            st[4 * x] = row[3 * x];
+            st[4 * x + 1] = row[3 * x + 1];
+            st[4 * x + 2] = row[3 * x + 2];
+            st[4 * x + 3] = m != nullptr ? m[x] : 255;
+        }
+        return st;
+    }
+    if (S->Layout == rlBitsInverse && Pass > 0)
+        for (int32_t i = 0; i < (w + 7) / 8; ++i)
+            row[i] = uint8_t(~row[i]);
+    return row;
+}
+
+// Moves row Y from the buffer libpng wrote into to the bitmap (and the mask).
+void EndRow(TReadState* S, int32_t Y) {
+    auto* row = static_cast<uint8_t*>(S->Bitmap->GetScanLine(Y));
+    const int32_t w = int32_t(S->Width);
+    if (S->Layout == rlRGBA) {
+        const uint8_t* st = S->Staging;
+        uint8_t* m = S->Mask != nullptr ? S->Mask->GetScanLine(Y) : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+            row[3 * x] = st[4 * x];
+            row[3 * x + 1] = st[4 * x + 1];
+            row[3 * x + 2] = st[4 * x + 2];
+            if (m != nullptr) m[x] = st[4 * x + 3];
+        }
+    } else if (S->Layout == rlBitsInverse) {
+        for (int32_t i = 0; i < (w + 7) / 8; ++i)
+            row[i] = uint8_t(~row[i]);
+    }
+}
+
 void ReadRows(TReadState* S) {
     png_structp png = S->C.Png;
-    TPxBitmap* b = S->Bitmap;
     TProgressRec& pr = *S->Progress;
-    const int32_t w = int32_t(S->Width);
-    const int32_t rowBytes = (w + 7) / 8;
+    const int32_t h = int32_t(S->Height);
     for (int pass = 0; pass < S->Passes; ++pass) {
-        for (int32_t y = 0; y < int32_t(S->Height); ++y) {
-            auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-            if (S->Layout == rlRGBA) {
-                // A pass replaces only the pixels it carries: start from what the row holds.
-                uint8_t* st = S->Staging;
-                const uint8_t* m = S->Mask != nullptr ? S->Mask->GetScanLine(y) : nullptr;
-                for (int32_t x = 0; x < w; ++x) {
-                    st[4 * x] = row[3 * x];
-                    st[4 * x + 1] = row[3 * x + 1];
-                    st[4 * x + 2] = row[3 * x + 2];
-                    st[4 * x + 3] = m != nullptr ? m[x] : 255;
-                }
-                png_read_row(png, st, nullptr);
-                uint8_t* mw = S->Mask != nullptr ? S->Mask->GetScanLine(y) : nullptr;
-                for (int32_t x = 0; x < w; ++x) {
-                    row[3 * x] = st[4 * x];
-                    row[3 * x + 1] = st[4 * x + 1];
-                    row[3 * x + 2] = st[4 * x + 2];
-                    if (mw != nullptr) mw[x] = st[4 * x + 3];
-                }
-            } else if (S->Layout == rlBitsInverse) {
-                // Bits are flipped back before a later pass combines into them.
-                if (pass > 0)
-                    for (int32_t i = 0; i < rowBytes; ++i)
-                        row[i] = uint8_t(~row[i]);
-                png_read_row(png, row, nullptr);
-                for (int32_t i = 0; i < rowBytes; ++i)
-                    row[i] = uint8_t(~row[i]);
-            } else {
-                png_read_row(png, row, nullptr);
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* buf = BeginRow(S, pass, y);
+            if (pass == S->Passes - 1 && y == h - 1) {
+                // libpng finishes the compressed data in this call, after the row's own data; in the
+                // last interlace pass an even row carries none.
+                S->C.InLastRow = true;
+                if (S->Interlace != PNG_INTERLACE_NONE && y % 2 == 0) S->C.Finishing = true;
             }
+            png_read_row(png, buf, nullptr);
+            EndRow(S, y);
             pr.Step();
             if (pr.IsAborting()) return;
         }
@@ -340,6 +383,36 @@ TRowLayout ChooseLayout(TReadState& S) {
     return rlRGB; // refined to rlRGBA once the channel count is known
 }
 
+// What deflate can make of Bytes of compressed data at most (about 1032 : 1), with room for the
+// headers of a small stream.
+constexpr uint64_t DeflateMaxRatio = 1032;
+constexpr uint64_t DeflateSlack = 1024;
+
+uint64_t InflatedBound(uint64_t Bytes) {
+    return Bytes * DeflateMaxRatio + DeflateSlack;
+}
+
+// The fewest inflated bytes the picture's rows take: the packed pixels, plus a filter byte a row
+// when it is not interlaced (interlaced passes have more rows, never fewer bytes).
+uint64_t RawBytes(const TReadState& S) {
+    int samples = 1;
+    if (S.ColorType == PNG_COLOR_TYPE_RGB) samples = 3;
+    if (S.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA) samples = 2;
+    if (S.ColorType == PNG_COLOR_TYPE_RGB_ALPHA) samples = 4;
+    const uint64_t bits = uint64_t(samples) * uint64_t(S.Depth);
+    if (S.Interlace != PNG_INTERLACE_NONE) return uint64_t(S.Width) * S.Height * bits / 8;
+    return uint64_t(S.Height) * ((uint64_t(S.Width) * bits + 7) / 8 + 1);
+}
+
+// False when the rows the header declares cannot come out of the compressed data the stream still
+// holds: such a file is refused before anything is allocated for it. A stream that cannot tell its
+// size (a pipe) is left to the library's own end-of-data checks.
+bool StreamCanHold(const TReadState& S, TStream* Stream) {
+    const int64_t size = Stream->GetSize(), at = Stream->GetPosition();
+    if (size <= 0 || at < 0 || size <= at) return true;
+    return RawBytes(S) <= InflatedBound(uint64_t(size - at));
+}
+
 // The library's failure as the abort flag and its reason.
 void Fail(TProgressRec& Progress, const TPngContext& C) {
     Progress.SetAborting(AnsiString("PNG: ") + (C.Message[0] != 0 ? C.Message : "the file is not valid"));
@@ -388,6 +461,10 @@ void ReadPNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TP
         s.Background = Params.PNG_Background;
     }
     if (ParamsOnly) return;
+    if (!StreamCanHold(s, Stream)) {
+        Progress.SetAborting("PNG: the image is larger than the file's data can hold");
+        return;
+    }
     if (!UseBackground && !AlphaMask) AlphaMask = std::make_unique<TPxMask>();
     TPxMask* mask = UseBackground ? nullptr : AlphaMask.get();
     if (mask != nullptr) {
@@ -427,10 +504,15 @@ void ReadPNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TP
     }
     s.Bitmap = Bitmap;
     Progress.Begin(100.0 / (double(s.Passes) * std::max<png_uint_32>(1, s.Height)));
-    if (!Guarded(s.C.Png, ReadRows, &s)) return failed();
+    if (!Guarded(s.C.Png, ReadRows, &s)) {
+        if (!s.C.StoppedAtLastRow) return failed();
+        // Every row is in; the library was stopped while it inflated surplus data to throw it away.
+        EndRow(&s, int32_t(s.Height) - 1);
+        Progress.Step();
+    }
     if (Progress.IsAborting()) return;
     if (blendMask) Composite(&s);
-    if (!Guarded(s.C.Png, ReadEnd, &s)) return failed();
+    if (!s.C.StoppedAtLastRow && !Guarded(s.C.Png, ReadEnd, &s)) return failed();
 }
 
 bool IsPNGStream(TStream* Stream) {
@@ -518,7 +600,46 @@ std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src) {
     return dst;
 }
 
-enum TWriteKind : uint8_t { wkGrey1, wkGrey, wkPalette, wkRGB, wkRGBA };
+// The colours of a 1-bit picture when its map (the palette it was read with) is not black and white,
+// in the order of the bits; none otherwise. A px1g bitmap (black and white bits) takes the map's two
+// colours; another bitmap takes the map when each of its colours is one of the map's (at most two).
+// Without such a map a 1-bit picture is written in black and white.
+std::vector<TRGB> OneBitColours(TPxBitmap& Src, const std::vector<TRGB>& Map) {
+    const TRGB black{0, 0, 0}, white{255, 255, 255};
+    if (Map.empty() || Map.size() > 2) return {};
+    if (std::all_of(Map.begin(), Map.end(), [&](const TRGB& c) { return c == black || c == white; }))
+        return {};
+    if (Src.GetPixelFormat() == px1g) return Map.size() == 2 ? Map : std::vector<TRGB>{};
+    for (int32_t y = 0; y < Src.GetHeight(); ++y)
+        for (int32_t x = 0; x < Src.GetWidth(); ++x)
+            if (std::find(Map.begin(), Map.end(), Src.GetPixels(x, y)) == Map.end()) return {};
+    return Map;
+}
+
+// A 1-bit copy of a picture whose bits index Colours.
+std::unique_ptr<TPxBitmap> ToOneBitIndexes(TPxBitmap& Src, const std::vector<TRGB>& Colours) {
+    auto dst = std::make_unique<TPxBitmap>();
+    dst->Allocate(Src.GetWidth(), Src.GetHeight(), px1g);
+    for (int32_t y = 0; y < Src.GetHeight(); ++y) {
+        auto* out = static_cast<uint8_t*>(dst->GetScanLine(y));
+        for (int32_t x = 0; x < Src.GetWidth(); ++x)
+            Pximageproc::_SetPixelbw(out, x, Src.GetPixels(x, y) == Colours[0] ? 0 : 1);
+    }
+    return dst;
+}
+
+// True when the mask has values between transparent and opaque, which a palette with one
+// transparent entry cannot keep.
+bool HasPartialAlpha(TPxMask& Mask) {
+    for (int32_t y = 0; y < Mask.GetHeight(); ++y) {
+        const uint8_t* m = Mask.GetScanLine(y);
+        for (int32_t x = 0; x < Mask.GetWidth(); ++x)
+            if (m[x] != 0 && m[x] != 255) return true;
+    }
+    return false;
+}
+
+enum TWriteKind : uint8_t { wkGrey1, wkPalette1, wkGrey, wkPalette, wkRGB, wkRGBA };
 
 struct TWriteState {
     TPngContext C;
@@ -571,7 +692,7 @@ const uint8_t* BuildRow(TWriteState* S, int32_t Y) {
     TPxBitmap* b = S->Work;
     const int32_t w = b->GetWidth();
     auto* src = static_cast<const uint8_t*>(b->GetScanLine(Y));
-    if (S->Kind == wkGrey1 || S->Kind == wkRGB) return src;
+    if (S->Kind == wkGrey1 || S->Kind == wkPalette1 || S->Kind == wkRGB) return src;
     uint8_t* out = S->RowBuf;
     const auto* px = reinterpret_cast<const TRGB*>(src);
     const uint8_t* m = S->Mask != nullptr ? S->Mask->GetScanLine(Y) : nullptr;
@@ -653,8 +774,13 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
     // The bitmap as it is written: 1-bit or 24-bit, a converted copy when it is neither.
     std::unique_ptr<TPxBitmap> copy;
     TPxBitmap* work = Bitmap;
+    std::vector<TRGB> oneBitColours;
     if (Params.BitsPerSample == 1) {
-        if (Bitmap->GetPixelFormat() != px1g) {
+        oneBitColours = OneBitColours(*Bitmap, Params.ColorMap);
+        if (!oneBitColours.empty() && Bitmap->GetPixelFormat() != px1g) {
+            copy = ToOneBitIndexes(*Bitmap, oneBitColours);
+            work = copy.get();
+        } else if (Bitmap->GetPixelFormat() != px1g) {
             copy = ToOneBit(*Bitmap);
             work = copy.get();
         }
@@ -671,13 +797,27 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
                     AlphaMask->GetHeight() == work->GetHeight() && AlphaMask->GetBitsPerPixel() == 8;
     const TRGB bk = Params.PNG_Background;
     std::unique_ptr<TPalette> palette;
-    if (work->GetPixelFormat() == px1g) {
-        // 1-bit images are written as black-and-white grey, whatever the samples say.
+    // A palette keeps one transparent entry: a mask with partial values is written as RGBA instead.
+    const bool partialAlpha = s.Transparent && Params.SamplesPerPixel == 1 && HasPartialAlpha(*AlphaMask);
+    if (work->GetPixelFormat() == px1g && !oneBitColours.empty()) {
+        // A 1-bit picture of two colours other than black and white: a 1-bit palette of them.
+        s.Kind = wkPalette1;
+        s.Depth = 1;
+        s.ColorType = PNG_COLOR_TYPE_PALETTE;
+        s.Transparent = false;
+        s.PLTECount = int(oneBitColours.size());
+        for (int i = 0; i < s.PLTECount; ++i)
+            s.PLTE[i] =
+                png_color{oneBitColours[size_t(i)].r, oneBitColours[size_t(i)].g, oneBitColours[size_t(i)].b};
+        const auto at = std::find(oneBitColours.begin(), oneBitColours.end(), bk);
+        s.Back.index = png_byte(at != oneBitColours.end() ? at - oneBitColours.begin() : 0);
+    } else if (work->GetPixelFormat() == px1g) {
+        // Other 1-bit images are written as black-and-white grey, whatever the samples say.
         s.Kind = wkGrey1;
         s.Depth = 1;
         s.ColorType = PNG_COLOR_TYPE_GRAY;
         s.Transparent = false;
-    } else if (Params.SamplesPerPixel == 1) {
+    } else if (Params.SamplesPerPixel == 1 && !partialAlpha) {
         const int bits = std::clamp(Params.BitsPerSample, 0, 8);
         s.Kind = wkPalette;
         s.ColorType = PNG_COLOR_TYPE_PALETTE;

@@ -7,8 +7,10 @@
 // stream's signature. The codec drives libpng over the stream (the library never sees a file name).
 //
 // Untrusted input: libpng checks every chunk (signature, CRC, lengths, IHDR values); the image size is
-// bounded by the limits below, and a stream that ends early fails the read instead of leaving pixels
-// unset. libpng reports errors by jumping out of its calls; the codec keeps no object with a
+// bounded by the limits below and by what the compressed data left in the stream can hold (deflate
+// expands at most about 1032 : 1), checked before anything is allocated; reading stops at the last
+// row, leaving surplus compressed data uninflated; a stream that ends early fails the read instead of
+// leaving pixels unset. libpng reports errors by jumping out of its calls; the codec keeps no object with a
 // destructor alive across a library call, and turns every library error into the abort flag with the
 // library's message (reads) or EInvalidGraphic (writes).
 //
@@ -38,9 +40,11 @@ void ReadPNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TP
                    bool ParamsOnly, std::unique_ptr<TPxMask>& AlphaMask, bool UseBackground);
 
 // Writes Bitmap as PNG at the stream's position. AlphaMask (may be null) gives the transparency of an
-// RGB or palette image when it is not fully opaque. A stream that takes fewer bytes than handed sets
-// the abort flag (no IEND is then written); a library error raises EInvalidGraphic
-// "Error on creating PNG".
+// RGB or palette image when it is not fully opaque; a palette keeps one transparent entry, so a mask
+// with values between 0 and 255 makes the image RGBA. A 1-bit image whose map (Params.ColorMap, read
+// with it) is not black and white is written as a 1-bit palette of that map. A stream that takes fewer bytes
+// than handed sets the abort flag (no IEND is then written); a library error raises EInvalidGraphic "Error on
+// creating PNG".
 void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                     TPxMask* AlphaMask);
 

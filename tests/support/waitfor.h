@@ -24,7 +24,7 @@ inline bool Until(const std::function<bool()>& Done, std::chrono::milliseconds L
         if (Between)
             Between();
         else
-            std::this_thread::sleep_for(std::chrono::microseconds(200)); // give the other side the processor
+            std::this_thread::yield(); // give the other side the processor, without a fixed pause
     }
 }
 

@@ -1,7 +1,9 @@
 // hintshot: shows a form painted by an image form (a tiled background) and the library's hint window
 // with an HTML hint over it, and writes what the window system shows of both.
 //
-//   tests/platform/gui/desktop/with_desktop.sh build/tools/hintshot/hintshot /tmp/hintshot.png
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/hintshot/hintshot /tmp/hintshot.png [HINT]
+//
+// HINT (UTF-8) replaces the sample hint text.
 //
 // It writes hintshot.png (the hint window, grabbed from the window system), hintshot.layer.png (the same
 // composed from the layer's retained images) and hintshot.form.png (the form under it).
@@ -9,6 +11,7 @@
 #include "controls/foundation/climgfrm.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "platform/rtl/codepages.h"
 #include "tools/windowshot.h"
 
 #include <cstdio>
@@ -25,6 +28,7 @@ const WideString Hint = u"<b>NAVAREA I</b> 123/24 <font color=#C00000>gale warni
 int main(int argc, char** argv) {
     std::string out = argc > 1 ? argv[1] : "hintshot.png";
     std::string base = out.substr(0, out.rfind('.'));
+    const WideString text = argc > 2 ? Codepages::Utf8ToWide(argv[2]) : Hint;
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
     Forms::Application->SetTitle("hintshot");
@@ -49,9 +53,9 @@ int main(int argc, char** argv) {
     hint->GetFont()->SetColor(clInfoText);
     hint->SetColor(clInfoBk);
     hint->SetIsHTML(true);
-    TRect r = hint->CalcHintRectW(300, Hint, nullptr);
+    TRect r = hint->CalcHintRectW(300, text, nullptr);
     Types::OffsetRect(r, 120, 140);
-    hint->ActivateHintW(r, Hint);
+    hint->ActivateHintW(r, text);
     GuiTest::PumpUntilIdle();
     int status = Windowshot::ShootWindow("hintshot", hint->GetHandle(), out, base + ".layer.png");
     GuiTest::TPixels formShot = GuiTest::GrabRealWindow(form->GetHandle());

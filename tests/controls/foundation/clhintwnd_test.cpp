@@ -90,9 +90,14 @@ TEST_F(ClHintWindowTest, HTMLHintsTakeTheirOwnSizeAndTheWindowsDefaults) {
     EXPECT_EQ(d->DefaultFont, "MS Sans Serif");
     EXPECT_EQ(W->GetRender()->AsText(), u"\r\n\r\nGale warning\r\nfor the sea areas");
 
+    // Malformed markup is measured (the size clamped); only a failure of the renderer is refused.
+    TRect clamped = W->CalcHintRectW(100, u"<font size=9999>x", nullptr);
+    EXPECT_EQ(clamped, (TRect{0, 0, d->TextWidth + 6, d->TextHeight + 4}));
+    EXPECT_GE(d->TextHeight, Htmlrender::MaxFontHeight / 2) << "the largest font a text may ask for";
+    W->SetOnImageNeeded([](TObject*, const TClFString&, TBitmap*&) { throw EInvalidGraphic("no picture"); });
     std::string message;
     try {
-        W->CalcHintRectW(100, u"<font size=9999>x", nullptr);
+        W->CalcHintRectW(100, u"<img src=chart>", nullptr);
     } catch (const Exception& e) {
         message = e.Message();
     }
@@ -226,8 +231,9 @@ TEST_F(ClHintWindowTest, PicturesAreAskedOfTheOwner) {
 // The hint's client area: the window colour, the text from (2, 2). The expected pixels are the
 // renderer's painting of the same text at that place (the renderer's own pictures are tested apart);
 // the sample is kept as a golden image.
-// HTML that the renderer refuses when the hint paints (it was placed without being measured): the
-// failure goes to the reporting point, once, and the window paints again once it has a valid text.
+// Malformed HTML placed without being measured paints without a report. A text the renderer refuses
+// when the hint paints (its image supplier fails) goes to the reporting point, once, and the window
+// paints again once it has a valid text.
 TEST_F(ClHintWindowTest, HTMLRefusedWhilePaintingIsReported) {
     std::vector<std::string> reports;
     TObject* sender = nullptr;
@@ -240,7 +246,14 @@ TEST_F(ClHintWindowTest, HTMLRefusedWhilePaintingIsReported) {
         }
     };
     W->SetIsHTML(true);
-    W->ActivateHintW(TRect{20, 20, 120, 40}, u"<font size=9999>x");
+    W->ActivateHintW(TRect{20, 20, 120, 40},
+                     u"<font size=9999>x</font><img src=a width=-5><p indent=99999999>y");
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(reports, std::vector<std::string>{}) << "malformed markup renders";
+    W->SetOnImageNeeded([](TObject*, const TClFString& Src, TBitmap*&) {
+        if (Src == u"throw") throw EInvalidGraphic("no picture");
+    });
+    W->ActivateHintW(TRect{20, 20, 120, 40}, u"<img src=throw>x");
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(reports, std::vector<std::string>{Htmlrender::SInvalidHTML});
     EXPECT_EQ(sender, W.get());

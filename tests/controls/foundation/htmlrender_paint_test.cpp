@@ -413,6 +413,30 @@ TEST_F(HtmlPaint, LinksUnderThePointAndLinkSelection) {
     EXPECT_EQ(R->GetCurrentData()->SelectedItem, nullptr) << "every parse clears the selection";
 }
 
+// A rectangle or a line wider than any surface (a long picture or rule, a large indent) paints the part
+// that the canvas shows, where the rules put it in the whole rectangle.
+TEST_F(HtmlPaint, ALineWiderThanAnySurfacePaintsWhatTheCanvasShows) {
+    const TSpec f;
+    TPage measure(10, 10);
+    const int h = std::max(11, measure.Height(f)), descent = measure.Descent(f),
+              tw = measure.Width(f, u"abc");
+    {
+        Prepare(u"<p indent=5>abc<img src=a width=65535>");
+        TPage actual(120, 30), expected(120, 30);
+        Paint(actual, {0, 0}, {0, 3, 69999, 23});
+        expected.Text(f, 5, 3 + h - descent, u"abc", clWindowText);
+        EXPECT_TRUE(Same(actual, expected, "html_wide_left"));
+    }
+    {
+        // Right-aligned in a rectangle 70000 pixels wide whose right end is at 99: X = 70000 - tw - 1.
+        Prepare(u"<p align=right>abc");
+        TPage actual(120, 30), expected(120, 30);
+        Paint(actual, {0, 0}, {-69900, 3, 99, 23});
+        expected.Text(f, -69900 + 70000 - tw - 1, 3 + h - descent, u"abc", clWindowText);
+        EXPECT_TRUE(Same(actual, expected, "html_wide_right"));
+    }
+}
+
 TEST_F(HtmlPaint, NothingCurrentOrNothingToPaint) {
     TPage page(20, 20), blank(20, 20);
     Prepare(u"");

@@ -1,10 +1,11 @@
 // The HTML renderer's parser: entities, spaces, tags and their attributes, fonts and colours, lines
-// and lists, images and rules, links, the plain text, word wrap, and refused texts.
+// and lists, images and rules, links, the plain text, word wrap, malformed and refused texts.
 #include "controls/foundation/htmlrender.h"
 #include "tests/controls/foundation/htmlrender_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace HtmlTest;
@@ -173,8 +174,8 @@ TEST_F(HtmlParse, LinesParagraphsAndAlignment) {
         {u"a<hr width=50>b", {"para", "'a'", "br", "hr", "br", "'b'"}},
         {u"<ul><li>a<li>b</ul>c", {"para", "ul", "li", "'a'", "li", "'b'", "br", "'c'"}},
         {u"<ul>before<li>a</ul>",
-         {"para", "ul", "'before'", "li", "'a'", "br"}}, // text right after ul is kept
-        {u"a<br></ul>b", {"para", "'a'", "br", "'b'"}},  // a trailing break is replaced
+         {"para", "ul", "'before'", "li", "'a'", "br"}},          // text right after ul is kept
+        {u"<ul>a<br></ul>b", {"para", "ul", "'a'", "br", "'b'"}}, // a trailing break is replaced
         {u"<img src=logo>x", {"para", "img:logo", "'x'"}},
         {u"<img>x<img src=''>", {"para", "'x'"}},
     };
@@ -298,7 +299,105 @@ TEST_F(HtmlParse, WordWrapBreaksAtSpacesAndSplitsLongWords) {
               (Strings{"para", "'alpha beta gamma delta'"}));
 }
 
-TEST_F(HtmlParse, TextsBeyondTheLimitsAreRefusedAndTheCurrentDataStays) {
+// Numbers a field cannot hold are clamped to its range and closers without an opener are ignored: the
+// text parses, keeps everything else it says, and paints.
+TEST_F(HtmlParse, MalformedNumbersAreClampedAndStrayClosersIgnored) {
+    const WideString strayClosers = [] {
+        WideString s;
+        for (int i = 0; i < 2000; ++i)
+            s += u"</ul>";
+        return s + u"x";
+    }();
+    const WideString deepLists = [] {
+        WideString s;
+        for (int i = 0; i < 2000; ++i)
+            s += u"<ul>";
+        return s + u"x";
+    }();
+    auto firstOf = [](const TClHTMLData& D, THTMLItemType Kind) -> const TClHTMLItem* {
+        for (int32_t i = 0; i < D.Items->GetCount(); ++i)
+            if (D.Item(i)->ItemType == Kind) return D.Item(i);
+        return nullptr;
+    };
+    auto run = [&](const TClHTMLData& D) { return firstOf(D, hitChar); };
+    const int32_t maxFont = Htmlrender::MaxFontHeight, maxIndent = Htmlrender::MaxIndent;
+    struct {
+        WideString Text;
+        Strings Items;
+        std::function<void(const TClHTMLData&)> Check;
+    } cases[] = {
+        {u"<img src=a width=-5>x",
+         {"para", "img:a", "'x'"},
+         [&](const TClHTMLData& D) { EXPECT_EQ(firstOf(D, hitBitmap)->TokenWidth, 0); }},
+        {u"<img src=a width=70000 height=-1>",
+         {"para", "img:a"},
+         [&](const TClHTMLData& D) {
+             EXPECT_EQ(firstOf(D, hitBitmap)->TokenWidth, 0xFFFF);
+             EXPECT_EQ(firstOf(D, hitBitmap)->TokenHeight, 0);
+         }},
+        {u"a<hr width=99999>b",
+         {"para", "'a'", "br", "hr", "br", "'b'"},
+         [&](const TClHTMLData& D) { EXPECT_EQ(firstOf(D, hitHR)->TokenWidth, 0xFFFF); }},
+        {u"a<hr width=-3>b",
+         {"para", "'a'", "br", "hr", "br", "'b'"},
+         [&](const TClHTMLData& D) { EXPECT_EQ(firstOf(D, hitHR)->TokenWidth, 0) << "full width"; }},
+        {u"<font size=5000>x</font>y",
+         {"para", "'x'", "'y'"},
+         [&](const TClHTMLData& D) {
+             EXPECT_EQ(run(D)->FontHeight, maxFont);
+             EXPECT_EQ(Runs(D)[1]->FontHeight, -11) << "the closing tag restores the size";
+         }},
+        {u"<font size=2147483647>x",
+         {"para", "'x'"},
+         [&](const TClHTMLData& D) { EXPECT_EQ(run(D)->FontHeight, maxFont); }},
+        {u"<font size=+1000>x",
+         {"para", "'x'"},
+         [&](const TClHTMLData& D) { EXPECT_EQ(run(D)->FontHeight, -maxFont); }},
+        {u"<font size=-2000 color=red>x",
+         {"para", "'x'"},
+         [&](const TClHTMLData& D) {
+             EXPECT_EQ(run(D)->FontHeight, maxFont);
+             EXPECT_EQ(run(D)->FontColor, clRed) << "the rest of the tag still counts";
+         }},
+        {u"<p indent=99999999>x",
+         {"para", "'x'"},
+         [&](const TClHTMLData& D) {
+             EXPECT_EQ(D.Item(0)->Indent, maxIndent);
+             EXPECT_EQ(run(D)->Indent, maxIndent);
+         }},
+        {u"<p indent=-99999999>x",
+         {"para", "'x'"},
+         [&](const TClHTMLData& D) { EXPECT_EQ(run(D)->Indent, -maxIndent); }},
+        {strayClosers, {"para", "'x'"}, [&](const TClHTMLData& D) { EXPECT_EQ(run(D)->Indent, 0); }},
+        {u"<ul><li>a</ul></ul></ul>b",
+         {"para", "ul", "li", "'a'", "br", "'b'"},
+         [&](const TClHTMLData& D) { EXPECT_EQ(Runs(D)[1]->Indent, 0) << "one list closed, once"; }},
+        {deepLists,
+         {},
+         [&](const TClHTMLData& D) {
+             EXPECT_EQ(run(D)->Indent, maxIndent);
+             EXPECT_EQ(Runs(D).size(), 1u);
+         }},
+    };
+    TBitmap page;
+    page.SetPixelFormat(pf32bit);
+    page.SetSize(120, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Codepages::WideToUtf8(c.Text.substr(0, 60)));
+        TClHTMLData* d = nullptr;
+        EXPECT_NO_THROW(d = &Parse(c.Text));
+        if (d == nullptr) continue;
+        if (!c.Items.empty()) {
+            EXPECT_EQ(Describe(*d), c.Items);
+        }
+        c.Check(*d);
+        EXPECT_NO_THROW(R.DrawText(page.GetCanvas(), TPoint{0, 0}, TRect{0, 0, 119, 39}, clNone));
+    }
+}
+
+// Only a failure while the items are built (here an image supplier that throws) refuses a text: the data
+// is empty and the data current before the call stays current.
+TEST_F(HtmlParse, AFailureWhileBuildingRefusesTheTextAndTheCurrentDataStays) {
     TClHTMLData* own = R.GetCurrentData();
     std::unique_ptr<TClHTMLData> other(R.CreateData());
     R.PrepareToData(u"kept", 0, false, other.get());
@@ -308,23 +407,17 @@ TEST_F(HtmlParse, TextsBeyondTheLimitsAreRefusedAndTheCurrentDataStays) {
     R.SetOnImageNeeded([](TObject*, const TClFString& Src, TBitmap*&) {
         if (Src == u"throw") throw EInvalidGraphic("no picture");
     });
-    const std::u16string bad[] = {u"<font size=5000>x",       u"<font size=+1000>x",    u"<font size=-2000>x",
-                                  u"<img src=a width=70000>", u"<img src=a height=-1>", u"<hr width=99999>",
-                                  u"<p indent=40000>x",       u"<img src=throw>"};
-    for (const auto& text : bad) {
-        std::string message;
-        try {
-            R.PrepareToData(text, 0, false, other.get());
-        } catch (const Exception& e) {
-            message = e.Message();
-        }
-        EXPECT_EQ(message, "Mirlox HTML engine error - the text is not valid HTML")
-            << Codepages::WideToUtf8(text);
-        EXPECT_EQ(other->Items->GetCount(), 0);
-        EXPECT_EQ(other->TextWidth, 0);
-        EXPECT_EQ(R.GetCurrentData(), own) << "the data current before the call stays current";
-        EXPECT_EQ(R.AsText(), u"\r\n\r\ncurrent");
+    std::string message;
+    try {
+        R.PrepareToData(u"a<img src=throw>b", 0, false, other.get());
+    } catch (const Exception& e) {
+        message = e.Message();
     }
+    EXPECT_EQ(message, "Mirlox HTML engine error - the text is not valid HTML");
+    EXPECT_EQ(other->Items->GetCount(), 0);
+    EXPECT_EQ(other->TextWidth, 0);
+    EXPECT_EQ(R.GetCurrentData(), own) << "the data current before the call stays current";
+    EXPECT_EQ(R.AsText(), u"\r\n\r\ncurrent");
     // Malformed HTML is no failure.
     EXPECT_NO_THROW(
         R.PrepareToData(u"<font size=zz color=# bgcolor=><p indent=><<>>&;&#;", 0, false, other.get()));

@@ -1,6 +1,7 @@
 // Painting of the tree's view: the paint cycle and the update bracket, the rows' colours (selection,
 // stripes, the item's row colour), dividers, the focus rectangle, drop marks, column cells, the
-// background, the drag image, and handlers that delete items while the rows paint.
+// background, the drag image, HTML rows with malformed markup, and handlers that delete items while the
+// rows paint.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/clvclutils.h"
@@ -498,6 +499,64 @@ TEST_F(ClTreePaint, TheDragImageCoversTheSelectedRowsOnScreen) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetHeight(), 3 * 17 + 1);
     EXPECT_EQ(image->GetWidth(), std::max(view->GetHRange(), view->GetWidth()));
+}
+
+// ----- HTML rows with malformed markup ---------------------------------------------------------------
+
+// Numbers out of range and stray closers in an HTML item's text are no failure: the text is taken, and
+// its row paints without a report, in a tree that keeps the texts and in a virtual tree that asks the
+// program for them whenever the rows are laid out.
+TEST_F(ClTreePaint, MalformedHTMLRowsPaintWithoutAReport) {
+    WideString strayClosers = u"<html>";
+    for (int i = 0; i < 2000; ++i)
+        strayClosers += u"</ul>";
+    strayClosers += u"Gale";
+    // The rows with "Gale" show it; the large font comes last, as its row is the height of the view.
+    const WideString texts[] = {u"<html><img src=a width=-5 height=-9>Gale", strayClosers,
+                                u"<html><p indent=99999999>far", u"<html><font size=5000>x"};
+    std::vector<std::string> reports;
+    Controls::HandleExceptionHook = [&](TObject*) {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            reports.push_back(e.Message());
+        } catch (...) {
+            reports.push_back("an exception of another kind");
+        }
+    };
+    struct TUnhook {
+        ~TUnhook() { Controls::HandleExceptionHook = nullptr; }
+    } unhook;
+    std::vector<TClTreeItem*> made = Fill(Tree, 4, 0);
+    for (size_t i = 0; i < made.size(); ++i) {
+        made[i]->SetIsHTML(true);
+        EXPECT_NO_THROW(made[i]->SetText(texts[i])) << Name(made[i]);
+    }
+    auto showsText = [&](TClTreeItem* Item) {
+        const GuiTest::TPixels p = ViewPixels(Tree);
+        const TRect r = Item->DisplayRect(false);
+        for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, p.Height); ++y)
+            for (int x = std::max(r.Left, 0); x < std::min(r.Right, p.Width); ++x)
+                if (p.At(x, y) == 0) return true;
+        return false;
+    };
+    GuiTest::PumpUntilIdle();
+    ControlTest::PaintNow(Tree);
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_TRUE(showsText(made[0]));
+    EXPECT_TRUE(showsText(made[1]));
+
+    Tree->SetOnVirtualTextNeeded([&](TObject*, TClTreeItem* Item, int32_t, WideString& Text) {
+        auto at = std::find(made.begin(), made.end(), Item);
+        Text = at != made.end() ? texts[at - made.begin()] : WideString();
+    });
+    Tree->SetVirtualityLevel(vlTextAndStyles);
+    GuiTest::PumpUntilIdle();
+    for (int paint = 0; paint < 2; ++paint)
+        ControlTest::PaintNow(Tree);
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_TRUE(showsText(made[0]));
+    EXPECT_TRUE(showsText(made[1]));
 }
 
 // ----- Handlers that delete items while the rows paint -----------------------------------------------

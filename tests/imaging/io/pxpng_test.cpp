@@ -421,6 +421,150 @@ TEST_F(PxPng, DamagedFilesAreRefusedWithAClearError) {
     }
 }
 
+// A zlib stream of Bytes followed by Zeros zero bytes, at the best compression.
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& Bytes, uint64_t Zeros) {
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    std::vector<uint8_t> out, buf(1 << 16);
+    const std::vector<uint8_t> zeros(1 << 16);
+    auto run = [&](const uint8_t* In, size_t N, int Flush) {
+        zs.next_in = const_cast<uint8_t*>(In);
+        zs.avail_in = uInt(N);
+        do {
+            zs.next_out = buf.data();
+            zs.avail_out = uInt(buf.size());
+            deflate(&zs, Flush);
+            out.insert(out.end(), buf.data(), buf.data() + (buf.size() - zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    run(Bytes.data(), Bytes.size(), Z_NO_FLUSH);
+    for (uint64_t left = Zeros; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
+        run(zeros.data(), n, Z_NO_FLUSH);
+        left -= n;
+    }
+    run(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+// An IHDR chunk's data.
+std::vector<uint8_t> Ihdr(uint32_t W, uint32_t H, uint8_t Depth, uint8_t ColourType, uint8_t Interlace) {
+    return {uint8_t(W >> 24),
+            uint8_t(W >> 16),
+            uint8_t(W >> 8),
+            uint8_t(W),
+            uint8_t(H >> 24),
+            uint8_t(H >> 16),
+            uint8_t(H >> 8),
+            uint8_t(H),
+            Depth,
+            ColourType,
+            0,
+            0,
+            Interlace};
+}
+
+// A header that declares far more pixels than its compressed data can hold is refused before the
+// image or its mask is allocated; a picture that compresses as well as deflate can still loads.
+TEST_F(PxPng, DeclaredSizesBeyondTheDataAreRefusedBeforeAllocation) {
+    struct TCase {
+        std::string What;
+        uint32_t W, H;
+        uint8_t Depth, ColourType, Interlace;
+        uint32_t RowsHeld;
+        bool Loads;
+    };
+    const std::vector<TCase> cases = {
+        {"16384 x 16384 RGB, one row", 16384, 16384, 8, 2, 0, 1, false},
+        {"16384 x 16384 RGBA interlaced, one row", 16384, 16384, 8, 6, 1, 1, false},
+        {"1000000 x 200 grey 1-bit, one row", 1000000, 200, 1, 0, 0, 1, false},
+        {"4000 x 4000 grey, all rows of zeros", 4000, 4000, 8, 0, 0, 4000, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int samples = c.ColourType == 2 ? 3 : c.ColourType == 6 ? 4 : 1;
+        const size_t rowBytes = (size_t(c.W) * samples * c.Depth + 7) / 8 + 1;
+        const std::vector<uint8_t> file =
+            BuildPng({{"IHDR", Ihdr(c.W, c.H, c.Depth, c.ColourType, c.Interlace)},
+                      {"IDAT", Deflated({}, uint64_t(rowBytes) * c.RowsHeld)},
+                      {"IEND", {}}});
+        TMemoryStream in;
+        in.WriteBuffer(file.data(), int64_t(file.size()));
+        in.SetPosition(0);
+        TPxBitmap b;
+        TIOParamsVals p(nullptr);
+        std::atomic<bool> abort{false};
+        TProgressRec pr;
+        pr.Aborting = &abort;
+        std::unique_ptr<TPxMask> mask;
+        Pxpng::ReadPNGStream(&in, &b, p, pr, false, mask, false);
+        if (c.Loads) {
+            EXPECT_FALSE(abort.load()) << pr.ErrorText;
+            EXPECT_EQ(b.GetWidth(), int32_t(c.W));
+            EXPECT_EQ(b.GetPixels(int32_t(c.W) - 1, int32_t(c.H) - 1), (TRGB{0, 0, 0}));
+            continue;
+        }
+        EXPECT_TRUE(abort.load());
+        EXPECT_EQ(pr.ErrorText, "PNG: the image is larger than the file's data can hold");
+        EXPECT_EQ(b.GetWidth(), 0);
+        EXPECT_TRUE(!mask || mask->GetWidth() == 0);
+        // The header is still read.
+        EXPECT_EQ(p.Width, int32_t(c.W));
+        EXPECT_EQ(p.Height, int32_t(c.H));
+    }
+}
+
+// Compressed data beyond the picture's last row is not inflated: the read stops at the last row with
+// the picture whole and leaves the surplus unread.
+TEST_F(PxPng, ReadingStopsAtTheLastRow) {
+    struct TCase {
+        int32_t W, H;
+        bool Alpha, Interlaced, OneBit;
+    };
+    for (const TCase& c :
+         {TCase{1, 1, false, false, false}, TCase{5, 4, true, false, false}, TCase{5, 4, true, true, false},
+          TCase{6, 5, true, true, false}, TCase{17, 3, false, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + (c.Alpha ? " alpha" : "") +
+                     (c.Interlaced ? " interlaced" : "") + (c.OneBit ? " 1-bit" : ""));
+        TPxImageIO io(nullptr);
+        FillPattern24(*io.GetPxBitmap(), c.W, c.H);
+        if (c.Alpha)
+            for (int32_t y = 0; y < c.H; ++y)
+                for (int32_t x = 0; x < c.W; ++x)
+                    io.GetPxBitmap()->SetAlpha(x, y, uint8_t(40 * x + 7 * y));
+        io.GetParams()->PNG_Interlaced = c.Interlaced;
+        if (c.OneBit) io.GetParams()->BitsPerSample = 1;
+        const std::vector<uint8_t> valid = SavePng(io);
+        // The same rows with 64 MB of zeros after them in the same compressed stream.
+        std::vector<TChunk> chunks;
+        for (const TChunk& k : Chunks(valid))
+            if (k.Type != "IDAT")
+                chunks.push_back(k);
+            else if (FindChunk(chunks, "IDAT") == nullptr)
+                chunks.push_back({"IDAT", Deflated(InflateIDAT(valid), uint64_t(64) << 20)});
+        const std::vector<uint8_t> file = BuildPng(chunks);
+
+        TPxImageIO expected(nullptr);
+        LoadPng(expected, valid);
+        ASSERT_FALSE(expected.GetAborting()) << expected.GetErrorText();
+        TMemoryStream in;
+        in.WriteBuffer(file.data(), int64_t(file.size()));
+        in.SetPosition(0);
+        TPxImageIO io2(nullptr);
+        io2.LoadFromStreamPNG(&in);
+        ASSERT_FALSE(io2.GetAborting()) << io2.GetErrorText();
+        EXPECT_LT(in.GetPosition(), int64_t(file.size()) / 2) << "of " << file.size();
+        TPxBitmap* a = expected.GetPxBitmap();
+        TPxBitmap* b = io2.GetPxBitmap();
+        ASSERT_EQ(b->GetPixelFormat(), a->GetPixelFormat());
+        EXPECT_TRUE(SamePixels(*a, *b));
+        for (int32_t y = 0; y < c.H; ++y)
+            for (int32_t x = 0; x < c.W; ++x)
+                EXPECT_EQ(b->GetAlpha(x, y), a->GetAlpha(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(PxPng, AReadingStreamThatFailsPassesItsException) {
     // A stream whose reads raise: the exception leaves the load after the structures are freed.
     class TFailing : public TMemoryStream {
@@ -437,6 +581,14 @@ TEST_F(PxPng, AReadingStreamThatFailsPassesItsException) {
 // ---------------------------------------------------------------------------------------------------
 // What the reader makes of particular files
 
+// A 10 x 2 picture, 1-bit palette (red, green, blue triples): row 0 alternates 0 and 1, row 1 is all 1.
+std::vector<uint8_t> OneBitPaletteFile(const std::vector<uint8_t>& Palette) {
+    return BuildPng({{"IHDR", Ihdr(10, 2, 1, 3, 0)},
+                     {"PLTE", Palette},
+                     {"IDAT", Deflated({0, 0xAA, 0x80, 0, 0xFF, 0xC0}, 0)},
+                     {"IEND", {}}});
+}
+
 TEST_F(PxPng, OneBitPalettesDecodeToTheirColours) {
     struct TCase {
         std::vector<uint8_t> Palette;
@@ -446,16 +598,7 @@ TEST_F(PxPng, OneBitPalettesDecodeToTheirColours) {
     for (const TCase& c : {TCase{{0, 0, 0, 255, 255, 255}, px1g, TRGB{0, 0, 0}, TRGB{255, 255, 255}},
                            TCase{{255, 255, 255, 0, 0, 0}, px1g, TRGB{255, 255, 255}, TRGB{0, 0, 0}},
                            TCase{{200, 0, 0, 0, 0, 90}, px24RGB, TRGB{0, 0, 200}, TRGB{90, 0, 0}}}) {
-        // 10 x 2, 1-bit palette: row 0 alternates 0 and 1, row 1 is all 1.
-        std::vector<uint8_t> rows = {0, 0xAA, 0x80, 0, 0xFF, 0xC0};
-        std::vector<uint8_t> z(compressBound(uLong(rows.size())));
-        uLongf zn = uLongf(z.size());
-        compress(z.data(), &zn, rows.data(), uLong(rows.size()));
-        z.resize(zn);
-        const std::vector<uint8_t> file = BuildPng({{"IHDR", {0, 0, 0, 10, 0, 0, 0, 2, 1, 3, 0, 0, 0}},
-                                                    {"PLTE", c.Palette},
-                                                    {"IDAT", z},
-                                                    {"IEND", {}}});
+        const std::vector<uint8_t> file = OneBitPaletteFile(c.Palette);
         TPxImageIO io(nullptr);
         LoadPng(io, file);
         ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
@@ -663,8 +806,11 @@ TEST_F(PxPng, TransparencyIsWritten) {
     EXPECT_EQ(back.GetPxBitmap()->GetAlpha(7, 2), 100);
     EXPECT_EQ(back.GetPxBitmap()->GetAlpha(7, 1), 255);
 
-    // A palette: every pixel not fully opaque becomes entry 0, the transparent background, which is
-    // also what bKGD names.
+    // A palette with a mask of transparent and opaque pixels: the transparent ones become entry 0,
+    // the transparent background, which is also what bKGD names. (Partial values: see
+    // PartialTransparencySurvivesASave.)
+    for (int32_t x = 6; x < 12; ++x)
+        b->SetAlpha(x, 2, 255);
     io.GetParams()->SamplesPerPixel = 1;
     io.GetParams()->BitsPerSample = 8;
     w = Write(io);
@@ -681,9 +827,74 @@ TEST_F(PxPng, TransparencyIsWritten) {
     LoadPng(back, w.File);
     ASSERT_FALSE(back.GetAborting());
     for (int32_t x = 0; x < 12; ++x) {
-        EXPECT_EQ(back.GetPxBitmap()->GetAlpha(x, 2), 0) << x;
+        EXPECT_EQ(back.GetPxBitmap()->GetAlpha(x, 2), x < 6 ? 0 : 255) << x;
         EXPECT_EQ(back.GetPxBitmap()->GetAlpha(x, 3), 255) << x;
         EXPECT_EQ(back.GetPxBitmap()->GetPixels(x, 3), b->GetPixels(x, 3)) << x;
+    }
+}
+
+// A 1-bit palette picture of two colours other than black and white keeps them through a save: it is
+// written as a 1-bit palette of its map, whether it was loaded in colour or reaches the writer as a
+// 1-bit bitmap with that map.
+TEST_F(PxPng, OneBitColoursSurviveASave) {
+    const TRGB red{0, 0, 200}, blue{90, 0, 0};
+    const std::vector<uint8_t> file = OneBitPaletteFile({200, 0, 0, 0, 0, 90});
+    for (bool asBits : {false, true}) {
+        SCOPED_TRACE(asBits ? "1-bit bitmap" : "loaded");
+        TPxImageIO io(nullptr);
+        LoadPng(io, file);
+        ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+        if (asBits) {
+            // The same picture as bits that index the map: a set bit is the second colour.
+            TPxBitmap* b = io.GetPxBitmap();
+            TPxBitmap bits;
+            bits.Allocate(10, 2, px1g);
+            for (int32_t y = 0; y < 2; ++y)
+                for (int32_t x = 0; x < 10; ++x)
+                    bits.SetPixels_ie1g(x, y, b->GetPixels(x, y) == blue);
+            b->Assign(&bits);
+            ASSERT_EQ(b->GetPixelFormat(), px1g);
+        }
+        const TWritten w = Write(io);
+        EXPECT_EQ(w.ColorType(), 3);
+        EXPECT_EQ(w.Depth(), 1);
+        ASSERT_NE(FindChunk(w.Chunks, "PLTE"), nullptr);
+        EXPECT_EQ(FindChunk(w.Chunks, "PLTE")->Data, (std::vector<uint8_t>{200, 0, 0, 0, 0, 90}));
+        TPxImageIO back(nullptr);
+        LoadPng(back, w.File);
+        ASSERT_FALSE(back.GetAborting()) << back.GetErrorText();
+        for (int32_t x = 0; x < 10; ++x) {
+            EXPECT_EQ(back.GetPxBitmap()->GetPixels(x, 0), x % 2 == 0 ? blue : red) << x;
+            EXPECT_EQ(back.GetPxBitmap()->GetPixels(x, 1), blue) << x;
+        }
+    }
+}
+
+// Palette entries of partial transparency keep their alpha through a load and a save with the
+// parameters the load gave (one sample of 8 bits).
+TEST_F(PxPng, PartialTransparencySurvivesASave) {
+    // 4 x 1, 8-bit palette: entries 0..3 with alpha 255, 85, 170, 0.
+    const std::vector<uint8_t> z = Deflated({0, 0, 1, 2, 3}, 0);
+    const std::vector<uint8_t> file = BuildPng({{"IHDR", Ihdr(4, 1, 8, 3, 0)},
+                                                {"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}},
+                                                {"tRNS", {255, 85, 170, 0}},
+                                                {"IDAT", z},
+                                                {"IEND", {}}});
+    TPxImageIO io(nullptr);
+    LoadPng(io, file);
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    const uint8_t alpha[] = {255, 85, 170, 0};
+    for (int32_t x = 0; x < 4; ++x)
+        ASSERT_EQ(io.GetPxBitmap()->GetAlpha(x, 0), alpha[x]) << x;
+    const TWritten w = Write(io);
+    TPxImageIO back(nullptr);
+    LoadPng(back, w.File);
+    ASSERT_FALSE(back.GetAborting()) << back.GetErrorText();
+    for (int32_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(back.GetPxBitmap()->GetAlpha(x, 0), alpha[x]) << x;
+        if (alpha[x] != 0) {
+            EXPECT_EQ(back.GetPxBitmap()->GetPixels(x, 0), io.GetPxBitmap()->GetPixels(x, 0)) << x;
+        }
     }
 }
 
