@@ -83,14 +83,16 @@ long double FilterSupport(TResampleFilter Filter) {
     }
 }
 
-TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter) {
+TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter, int32_t First,
+                                 int32_t Count) {
     TContributors r;
-    r.Start.reserve(size_t(DstN) + 1);
+    const int32_t end = Count < 0 ? DstN : std::min(DstN, First + Count);
+    r.Start.reserve(size_t(std::max(end - First, 0)) + 1);
     const long double support = FilterSupport(Filter);
     // The minus-one form maps the first and last source pixel exactly onto the first and last output
     // pixel.
     const double scale = SrcN == 1 || DstN == 1 ? double(DstN) / SrcN : double(DstN - 1) / (SrcN - 1);
-    for (int32_t i = 0; i < DstN; ++i) {
+    for (int32_t i = First; i < end; ++i) {
         r.Start.push_back(int32_t(r.Pairs.size()));
         const double centre = i / scale;
         const bool enlarging = scale >= 1;
@@ -152,23 +154,23 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
     }
     if (Filter == rfNone) Filter = rfNearest;
     const double k = 100.0 / (SrcH + DstW + 0.5);
-    TPxWorkBitmap work(DstW, SrcH, 8 * C);
-    const TContributors rows = FilterContributors(SrcH, fh, Filter);
-    // The source rows the window's rows are made of.
+    // Only the window's outputs are worked out, and only from the source rows they are made of.
+    const TContributors rows = FilterContributors(SrcH, fh, Filter, y0, DstH);
     int32_t firstRow = SrcH - 1, lastRow = 0;
-    for (int32_t j = y0; j < y0 + DstH; ++j)
-        for (int32_t e = 0; e < rows.Count(j); ++e) {
-            firstRow = std::min(firstRow, rows.List(j)[e].Pixel);
-            lastRow = std::max(lastRow, rows.List(j)[e].Pixel);
-        }
+    for (const TContributor& c : rows.Pairs) {
+        firstRow = std::min(firstRow, c.Pixel);
+        lastRow = std::max(lastRow, c.Pixel);
+    }
+    if (firstRow > lastRow) firstRow = lastRow = 0;
+    TPxWorkBitmap work(DstW, lastRow - firstRow + 1, 8 * C);
     {
-        const TContributors cols = FilterContributors(SrcW, fw, Filter);
+        const TContributors cols = FilterContributors(SrcW, fw, Filter, x0, DstW);
         for (int32_t y = firstRow; y <= lastRow; ++y) {
             Read(y, src.data());
-            uint8_t* w = work.GetScanline(y);
+            uint8_t* w = work.GetScanline(y - firstRow);
             for (int32_t i = 0; i < DstW; ++i) {
-                const TContributor* p = cols.List(x0 + i);
-                const int32_t n = cols.Count(x0 + i);
+                const TContributor* p = cols.List(i);
+                const int32_t n = cols.Count(i);
                 int32_t total = 0, sum[3] = {0, 0, 0};
                 for (int32_t e = 0; e < n; ++e) {
                     total += p[e].Weight;
@@ -188,11 +190,11 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
     std::vector<int32_t> acc(n);
     for (int32_t j = 0; j < DstH; ++j) {
         std::fill(acc.begin(), acc.end(), 0);
-        const TContributor* p = rows.List(y0 + j);
+        const TContributor* p = rows.List(j);
         int32_t total = 0;
-        for (int32_t e = 0; e < rows.Count(y0 + j); ++e) {
+        for (int32_t e = 0; e < rows.Count(j); ++e) {
             total += p[e].Weight;
-            const uint8_t* r = work.GetScanline(p[e].Pixel);
+            const uint8_t* r = work.GetScanline(p[e].Pixel - firstRow);
             const int32_t wt = p[e].Weight;
             for (size_t m = 0; m < n; ++m)
                 acc[m] += wt * r[m];
@@ -289,16 +291,16 @@ void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter F
 
 void _ResampleAlphaWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
                             const TPxResampleWindow& Window) {
-    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
-    TPxMask src, dst;
-    Source->CopyToTPxMask(&src);
+    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != px8g) return;
+    // The channel's rows are read where they are: a window needs only a few of them.
+    TPxMask dst;
     dst.AllocateBits(Dest->GetWidth(), Dest->GetHeight(), 8);
     if (Filter == rfFastLinear || Filter == rfBilinear || Filter == rfBicubic)
-        ResampleLinearMaskWindow(&src, &dst, Window);
+        ResampleLinearAlphaWindow(Source, &dst, Window);
     else
-        FilteredResample(src.GetWidth(), src.GetHeight(), dst.GetWidth(), dst.GetHeight(), 1, Filter,
-                         ReadBytes(&src, src.GetWidth()), WriteBytes(&dst, dst.GetWidth()), nullptr, nullptr,
-                         Window);
+        FilteredResample(Source->GetWidth(), Source->GetHeight(), dst.GetWidth(), dst.GetHeight(), 1, Filter,
+                         ReadBytes(Source, Source->GetWidth()), WriteBytes(&dst, dst.GetWidth()), nullptr,
+                         nullptr, Window);
     Dest->CopyFromTPxMask(&dst);
 }
 

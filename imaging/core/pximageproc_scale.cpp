@@ -49,12 +49,20 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
             last[size_t(i)] = std::clamp(int32_t(std::min(x0 + i + 1, fw - 1) / xscale + 1e-10),
                                          index[size_t(i)], SrcW - 1);
     }
+    // The source rows output row J is made of: the two it lies between, or those it averages.
+    const auto rowsOf = [&](int32_t J) {
+        const int32_t r0 = std::min(int32_t((y0 + J) / yscale), SrcH - 1);
+        if (!yAverage) return std::pair{r0, std::min(r0 + 1, SrcH - 1)};
+        return std::pair{r0, std::clamp(int32_t(std::min(y0 + J + 1, fh - 1) / yscale), r0, SrcH - 1)};
+    };
+    // Only the rows the window's rows are made of go through the first pass.
+    const int32_t firstRow = rowsOf(0).first, lastRow = rowsOf(DstH - 1).second;
     const double k = 100.0 / (SrcH + DstH + 0.5);
-    TPxWorkBitmap work(DstW, SrcH, 8 * C);
+    TPxWorkBitmap work(DstW, lastRow - firstRow + 1, 8 * C);
     std::vector<uint8_t> src(size_t(SrcW) * size_t(C));
-    for (int32_t y = 0; y < SrcH; ++y) {
+    for (int32_t y = firstRow; y <= lastRow; ++y) {
         Read(y, src.data());
-        uint8_t* w = work.GetScanline(y);
+        uint8_t* w = work.GetScanline(y - firstRow);
         for (int32_t i = 0; i < DstW; ++i) {
             const int32_t a = index[size_t(i)];
             uint8_t* o = w + size_t(i) * size_t(C);
@@ -79,20 +87,18 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
     std::vector<uint8_t> out(n);
     std::vector<int32_t> sum(n);
     for (int32_t j = 0; j < DstH; ++j) {
+        const auto [r0, r1] = rowsOf(j);
         if (!yAverage) {
             const double c = (y0 + j) / yscale;
-            const int32_t e = std::min(int32_t(c), SrcH - 1);
             const int32_t f = int32_t((c - int32_t(c)) * FractionOne);
-            const uint8_t* ra = work.GetScanline(e);
-            const uint8_t* rb = work.GetScanline(std::min(e + 1, SrcH - 1));
+            const uint8_t* ra = work.GetScanline(r0 - firstRow);
+            const uint8_t* rb = work.GetScanline(r1 - firstRow);
             for (size_t m = 0; m < n; ++m)
                 out[m] = Lerp(ra[m], rb[m], f);
         } else {
-            const int32_t r0 = std::min(int32_t((y0 + j) / yscale), SrcH - 1);
-            const int32_t r1 = std::clamp(int32_t(std::min(y0 + j + 1, fh - 1) / yscale), r0, SrcH - 1);
             std::fill(sum.begin(), sum.end(), 0);
             for (int32_t r = r0; r <= r1; ++r) {
-                const uint8_t* row = work.GetScanline(r);
+                const uint8_t* row = work.GetScanline(r - firstRow);
                 for (size_t m = 0; m < n; ++m)
                     sum[m] += row[m];
             }
@@ -160,7 +166,7 @@ void ResampleLinear1BitWindow(TPxBitmap* Source, TPxBitmap* Dest, const TPxResam
                    nullptr, Window);
 }
 
-void ResampleLinearMaskWindow(TPxMask* Source, TPxMask* Dest, const TPxResampleWindow& Window) {
+void ResampleLinearAlphaWindow(TPxBitmap* Source, TPxMask* Dest, const TPxResampleWindow& Window) {
     const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
                   dh = Dest->GetHeight();
     LinearResample(sw, sh, dw, dh, 1, true, ReadBytes(Source, sw), WriteBytes(Dest, dw), nullptr, nullptr,
