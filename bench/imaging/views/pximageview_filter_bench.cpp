@@ -2,9 +2,7 @@
 // 1000 x 700 image view at 150 %, rendered with a filter as the view paints, from a scroll position
 // that moves with each frame (so nothing of one frame is reused for the next). Items are view pixels;
 // "fps" is frames per second. Run one case alone (--benchmark_filter) to time it as a whole program.
-#include "imaging/views/pximageview.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/testsupport.h"
+#include "viewerpane.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,16 +15,6 @@ constexpr int32_t ViewHeight = 700;
 
 // One form with one view, made once for the program; the page is drawn again for each format.
 struct TFilterPane {
-    TFilterPane() {
-        GuiTest::StartHeadlessOnce("pximageview_filter_bench");
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, ViewWidth + 20, ViewHeight + 20);
-        View = new TPxImageView(Form);
-        View->SetParent(Form);
-        View->SetBounds(0, 0, ViewWidth, ViewHeight);
-        GuiTest::ShowAndPaint(Form);
-    }
     // A chart: white paper, a grid, black strokes and grey shading; thresholded when black and white.
     void Draw(TPxPixelFormat Format) {
         if (Drawn == int(Format)) return;
@@ -49,8 +37,7 @@ struct TFilterPane {
         GuiTest::PumpUntilIdle();
         Drawn = int(Format);
     }
-    TForm* Form;
-    TPxImageView* View;
+    TPxImageView* View = PxViewBench::NewViewerPane("pximageview_filter_bench", ViewWidth, ViewHeight);
     int Drawn = -1;
 };
 
