@@ -15,6 +15,45 @@ using namespace Cltools;
 using namespace Graphics;
 using namespace Sysutils;
 
+namespace {
+
+// The deepest key the store makes: a hand-made or damaged file cannot build a tree so deep that
+// walking it (saving, destroying) runs out of stack.
+constexpr int32_t MaxKeyDepth = 1000;
+
+int32_t DepthOf(const TClIniEntry* Entry) {
+    int32_t depth = 0;
+    for (; Entry->GetParent() != nullptr; Entry = Entry->GetParent())
+        ++depth;
+    return depth;
+}
+
+// Name without the blanks and control characters around it, as Trim leaves it.
+std::string_view Trimmed(std::string_view Name) {
+    while (!Name.empty() && static_cast<unsigned char>(Name.front()) <= ' ')
+        Name.remove_prefix(1);
+    while (!Name.empty() && static_cast<unsigned char>(Name.back()) <= ' ')
+        Name.remove_suffix(1);
+    return Name;
+}
+
+// Names compare upper-cased (ASCII letters) and trimmed; no copies, as every lookup runs over all
+// the children of a key.
+bool SameName(std::string_view A, std::string_view B) {
+    A = Trimmed(A);
+    B = Trimmed(B);
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i) {
+        char a = A[i], b = B[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 KELVOR_ENUM_TYPEINFO(TClValueType, "evtUnknown", "evtBoolean", "evtInt", "evtString", "evtMultiString",
                      "evtBinary", "evtDouble")
 KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKEY_CURRENT_USER",
@@ -26,9 +65,8 @@ KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKE
 TClIniEntry::~TClIniEntry() = default;
 
 TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
-    const AnsiString wanted = UpperCase(Trim(Name));
     for (const auto& child : FChildren)
-        if (UpperCase(Trim(child->FName)) == wanted) return child.get();
+        if (SameName(child->FName, Name)) return child.get();
     return nullptr;
 }
 
@@ -242,6 +280,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         FCurrentPath += FDelimiter;
     }
     if (!rest.empty() && rest.back() == FDelimiter) rest.pop_back();
+    int32_t depth = DepthOf(FCurrentEntry);
     for (size_t start = 0; !rest.empty();) {
         size_t end = rest.find(FDelimiter, start);
         if (end == AnsiString::npos) end = rest.size();
@@ -249,7 +288,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         if (part.empty()) return false;
         TClIniEntry* child = FCurrentEntry->GetValue(part);
         if (child == nullptr) {
-            if (!CanCreate) return false;
+            if (!CanCreate || depth >= MaxKeyDepth) return false;
             child = FCurrentEntry->AddChild(part, true);
             Changed();
         } else if (!child->GetIsKey()) {
@@ -259,6 +298,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         }
         FCurrentEntry = child;
         FCurrentPath += part + FDelimiter;
+        ++depth;
         if (end == rest.size()) break;
         start = end + 1;
     }
