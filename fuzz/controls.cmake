@@ -6,3 +6,4 @@ kelvor_fuzz(clunicodestrings_binarystream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR
 kelvor_fuzz(clunicodestrings_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_readdata_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(clunicodestrings_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(htmlrender_parse_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/htmlrender_parse_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(clini_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clini_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)
