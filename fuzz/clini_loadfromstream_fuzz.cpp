@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
     }
     if (ini.GetModified()) std::abort(); // a load is no change
+    if (!Clini::TreeIsConsistent(*ini.GetRoot())) std::abort();
     TStringList names;
     ini.EnumSubKeys("\\", &names);
     ini.EnumValues("\\", &names);

@@ -9,6 +9,7 @@
 #include "platform/rtl/registry.h"
 #include "platform/rtl/typinfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Cltools;
@@ -17,15 +18,31 @@ using namespace Sysutils;
 
 namespace {
 
-// The deepest key the store makes: a hand-made or damaged file cannot build a tree so deep that
-// walking it (saving, destroying) runs out of stack.
-constexpr int32_t MaxKeyDepth = 1000;
+using Clini::MaxKeyDepth;
 
 int32_t DepthOf(const TClIniEntry* Entry) {
     int32_t depth = 0;
     for (; Entry->GetParent() != nullptr; Entry = Entry->GetParent())
         ++depth;
     return depth;
+}
+
+// Levels of keys below Entry (0 for an entry without children).
+int32_t HeightOf(const TClIniEntry* Entry) {
+    int32_t height = 0;
+    for (int32_t i = 0; i < Entry->GetSubCount(); ++i)
+        height = std::max(height, HeightOf(Entry->GetSub(i)) + 1);
+    return height;
+}
+
+bool SubtreeIsConsistent(const TClIniEntry& Entry, int32_t Depth) {
+    if (Depth > MaxKeyDepth + 1 || (Entry.GetSubCount() > 0 && !Entry.GetIsKey())) return false;
+    for (int32_t i = 0; i < Entry.GetSubCount(); ++i) {
+        const TClIniEntry* child = Entry.GetSub(i);
+        if (child->GetParent() != &Entry || Entry.GetValue(child->GetName()) != child) return false;
+        if (!SubtreeIsConsistent(*child, Depth + 1)) return false;
+    }
+    return true;
 }
 
 // Name without the blanks and control characters around it, as Trim leaves it.
@@ -58,6 +75,10 @@ KELVOR_ENUM_TYPEINFO(TClValueType, "evtUnknown", "evtBoolean", "evtInt", "evtStr
                      "evtBinary", "evtDouble")
 KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKEY_CURRENT_USER",
                      "rrtHKEY_LOCAL_MACHINE", "rrtHKEY_USERS", "rrtHKEY_CURRENT_CONFIG")
+
+bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
+    return Root.GetParent() == nullptr && SubtreeIsConsistent(Root, 0);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // TClIniEntry
@@ -699,7 +720,7 @@ bool TClIniFile::MoveEntry(const AnsiString& Key, const AnsiString& ValueName, c
         // one of the two.
         if (!OpenKey(NewKey, false)) return false;
         target = FCurrentEntry;
-        if (child->Contains(target)) return false;
+        if (child->Contains(target) || DepthOf(target) + 1 + HeightOf(child) > MaxKeyDepth + 1) return false;
         TClIniEntry* same = target->GetValue(child->GetName());
         if (same != nullptr && same != child) return false;
     }

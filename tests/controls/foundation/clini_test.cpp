@@ -207,6 +207,7 @@ TEST(ClIni, StructureOperations) {
     EXPECT_FALSE(ini.ClearKey("\\"));
     EXPECT_TRUE(ini.ClearKey("\\A"));
     EXPECT_EQ(ini.GetRoot()->GetValue("A")->GetSubCount(), 0);
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
     EXPECT_TRUE(ini.Clear());
     EXPECT_EQ(ini.GetRoot()->GetSubCount(), 0);
     EXPECT_EQ(ini.GetCurrentKey(), "\\");
@@ -247,6 +248,7 @@ TEST(ClIni, MoveEntryRefusesWhatWouldLoseOrLoopAndMarksTheStore) {
     ini.OpenKey("\\A", false);
     EXPECT_TRUE(ini.MoveEntry("\\", "B", "")); // relative to Key: the root itself
     EXPECT_EQ(ini.GetCurrentKey(), "\\A");
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
 }
 
 TEST(ClIni, SimpleVariantKeepsOneLevel) {
@@ -316,12 +318,14 @@ TEST(ClIni, RandomOperationsMatchAModel) {
             ini.WriteInteger(key, name, value);
             model[key + "|" + name] = value;
         }
+        ASSERT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot())) << "step " << step;
     }
     for (bool binary : {false, true}) {
         TClIniFile copy(nullptr);
         ini.SetBinaryMode(binary);
         copy.SetBinaryMode(binary);
         LoadBytes(copy, Saved(ini));
+        ASSERT_TRUE(Clini::TreeIsConsistent(*copy.GetRoot()));
         for (const char* key : keys)
             for (const char* name : names) {
                 int32_t v = 0;
