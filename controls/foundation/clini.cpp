@@ -336,6 +336,11 @@ bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
         if (!CanCreate) return false;
         entry = FRoot->AddChild(name, true);
         Changed();
+    } else if (!entry->GetIsKey()) {
+        // A value of that name becomes a key as well, as in the nested variant.
+        if (!CanCreate) return false;
+        entry->SetIsKey(true);
+        Changed();
     }
     FCurrentEntry = entry;
     FCurrentPath = FDelimiter + name;

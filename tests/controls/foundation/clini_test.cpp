@@ -268,6 +268,13 @@ TEST(ClIni, SimpleVariantKeepsOneLevel) {
     EXPECT_TRUE(ini.ReadInteger("\\A\\B", "Y", 0, y));
     EXPECT_EQ(y, 2);
 
+    // A header naming a value makes that value a key as well, as in the nested variant.
+    LoadBytes(ini, "M[0]=x\r\n[M]\r\nV=1\r\n");
+    EXPECT_TRUE(ini.GetRoot()->GetValue("M")->GetIsKey());
+    EXPECT_TRUE(ini.ValueExists("\\M", "V"));
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    ini.WriteInteger("\\A\\B", "Y", 2);
+
     ini.SetSimple(false);
     keys.Clear();
     ini.EnumSubKeys("\\A", &keys);
