@@ -7,3 +7,4 @@ kelvor_fuzz(clunicodestrings_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cl
 kelvor_fuzz(clunicodestrings_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clunicodestrings_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(htmlrender_parse_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/htmlrender_parse_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(clmtree_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clmtree_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)
+kelvor_fuzz(clini_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clini_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)

@@ -9,16 +9,76 @@
 #include "platform/rtl/registry.h"
 #include "platform/rtl/typinfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Cltools;
 using namespace Graphics;
 using namespace Sysutils;
 
+namespace {
+
+using Clini::MaxKeyDepth;
+
+int32_t DepthOf(const TClIniEntry* Entry) {
+    int32_t depth = 0;
+    for (; Entry->GetParent() != nullptr; Entry = Entry->GetParent())
+        ++depth;
+    return depth;
+}
+
+// Levels of keys below Entry (0 for an entry without children).
+int32_t HeightOf(const TClIniEntry* Entry) {
+    int32_t height = 0;
+    for (int32_t i = 0; i < Entry->GetSubCount(); ++i)
+        height = std::max(height, HeightOf(Entry->GetSub(i)) + 1);
+    return height;
+}
+
+bool SubtreeIsConsistent(const TClIniEntry& Entry, int32_t Depth) {
+    if (Depth > MaxKeyDepth + 1 || (Entry.GetSubCount() > 0 && !Entry.GetIsKey())) return false;
+    for (int32_t i = 0; i < Entry.GetSubCount(); ++i) {
+        const TClIniEntry* child = Entry.GetSub(i);
+        if (child->GetParent() != &Entry || Entry.GetValue(child->GetName()) != child) return false;
+        if (!SubtreeIsConsistent(*child, Depth + 1)) return false;
+    }
+    return true;
+}
+
+// Name without the blanks and control characters around it, as Trim leaves it.
+std::string_view Trimmed(std::string_view Name) {
+    while (!Name.empty() && static_cast<unsigned char>(Name.front()) <= ' ')
+        Name.remove_prefix(1);
+    while (!Name.empty() && static_cast<unsigned char>(Name.back()) <= ' ')
+        Name.remove_suffix(1);
+    return Name;
+}
+
+// Names compare upper-cased (ASCII letters) and trimmed; no copies, as every lookup runs over all
+// the children of a key.
+bool SameName(std::string_view A, std::string_view B) {
+    A = Trimmed(A);
+    B = Trimmed(B);
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i) {
+        char a = A[i], b = B[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 KELVOR_ENUM_TYPEINFO(TClValueType, "evtUnknown", "evtBoolean", "evtInt", "evtString", "evtMultiString",
                      "evtBinary", "evtDouble")
 KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKEY_CURRENT_USER",
                      "rrtHKEY_LOCAL_MACHINE", "rrtHKEY_USERS", "rrtHKEY_CURRENT_CONFIG")
+
+bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
+    return Root.GetParent() == nullptr && SubtreeIsConsistent(Root, 0);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // TClIniEntry
@@ -26,9 +86,8 @@ KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKE
 TClIniEntry::~TClIniEntry() = default;
 
 TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
-    const AnsiString wanted = UpperCase(Trim(Name));
     for (const auto& child : FChildren)
-        if (UpperCase(Trim(child->FName)) == wanted) return child.get();
+        if (SameName(child->FName, Name)) return child.get();
     return nullptr;
 }
 
@@ -242,6 +301,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         FCurrentPath += FDelimiter;
     }
     if (!rest.empty() && rest.back() == FDelimiter) rest.pop_back();
+    int32_t depth = DepthOf(FCurrentEntry);
     for (size_t start = 0; !rest.empty();) {
         size_t end = rest.find(FDelimiter, start);
         if (end == AnsiString::npos) end = rest.size();
@@ -249,7 +309,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         if (part.empty()) return false;
         TClIniEntry* child = FCurrentEntry->GetValue(part);
         if (child == nullptr) {
-            if (!CanCreate) return false;
+            if (!CanCreate || depth >= MaxKeyDepth) return false;
             child = FCurrentEntry->AddChild(part, true);
             Changed();
         } else if (!child->GetIsKey()) {
@@ -259,6 +319,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         }
         FCurrentEntry = child;
         FCurrentPath += part + FDelimiter;
+        ++depth;
         if (end == rest.size()) break;
         start = end + 1;
     }
@@ -274,6 +335,11 @@ bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
     if (entry == nullptr) {
         if (!CanCreate) return false;
         entry = FRoot->AddChild(name, true);
+        Changed();
+    } else if (!entry->GetIsKey()) {
+        // A value of that name becomes a key as well, as in the nested variant.
+        if (!CanCreate) return false;
+        entry->SetIsKey(true);
         Changed();
     }
     FCurrentEntry = entry;
@@ -659,7 +725,7 @@ bool TClIniFile::MoveEntry(const AnsiString& Key, const AnsiString& ValueName, c
         // one of the two.
         if (!OpenKey(NewKey, false)) return false;
         target = FCurrentEntry;
-        if (child->Contains(target)) return false;
+        if (child->Contains(target) || DepthOf(target) + 1 + HeightOf(child) > MaxKeyDepth + 1) return false;
         TClIniEntry* same = target->GetValue(child->GetName());
         if (same != nullptr && same != child) return false;
     }

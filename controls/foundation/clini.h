@@ -327,4 +327,12 @@ namespace Clini {
 // is not covered here): what ReadString gives for it.
 AnsiString ValueText(const TClIniEntry& Entry, bool Simple);
 
+// The deepest key a store makes or takes by a move.
+constexpr int32_t MaxKeyDepth = 1000;
+
+// The tree below Root holds together: every child names its parent, only keys have children, no two
+// children of one key share a name (compared as lookups compare them), and no key lies deeper than
+// MaxKeyDepth. Tests call it after every change.
+bool TreeIsConsistent(const TClIniEntry& Root);
+
 } // namespace Clini

@@ -484,6 +484,7 @@ void TClIniFile::WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const A
 void TClIniFile::SetSimple(bool Value) {
     if (Value == FSimple || FUseRegistry) return;
     // The tree goes out through a temporary file in the old variant and comes back in the new one.
+    const bool wasModified = FModified;
     const AnsiString temp = GetTempFile(AnsiString());
     const AnsiString path = FPath;
     TScopeExit restore([this, &path, &temp] {
@@ -503,6 +504,6 @@ void TClIniFile::SetSimple(bool Value) {
     } else {
         Load();
     }
-    // What a save writes has changed.
-    FModified = true;
+    // What a save writes has changed, unless there is nothing to write.
+    FModified = wasModified || FRoot->GetSubCount() > 0;
 }

@@ -8,11 +8,14 @@
 
 #include "platform/gui/forms.h"
 #include "platform/rtl/classregistry.h"
+#include "platform/rtl/registry.h"
 #include "platform/rtl/typinfo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -220,11 +223,22 @@ struct TSubject {
 class PublishedDefaultsTest : public ::testing::TestWithParam<const TClassInfo*> {
 protected:
     void SetUp() override {
+        // A component whose properties reach the registry (a settings store switched to registry mode)
+        // works in a hive folder of the test's own, never in the user's.
+        char pattern[] = "/tmp/kelvor-defaults-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        FHiveFolder = pattern;
+        Registry::SetHiveFolder(FHiveFolder);
         std::unique_ptr<TComponent> probe(Create(nullptr));
         FOwnRoot = dynamic_cast<TCustomForm*>(probe.get()) != nullptr ||
                    (probe->HasParent() && dynamic_cast<TControl*>(probe.get()) == nullptr);
     }
-    void TearDown() override { GuiTest::PumpUntilIdle(); }
+    void TearDown() override {
+        GuiTest::PumpUntilIdle();
+        Registry::SetHiveFolder("");
+        std::error_code ec;
+        std::filesystem::remove_all(FHiveFolder, ec);
+    }
 
     TComponent* Create(TComponent* Owner) {
         auto* c = dynamic_cast<TComponent*>(GetParam()->Create(Owner));
@@ -270,6 +284,7 @@ protected:
     }
 
     bool FOwnRoot = false;
+    std::string FHiveFolder;
 };
 
 TEST_P(PublishedDefaultsTest, DeclaredDefaultsAreTheNewObjectsValues) {

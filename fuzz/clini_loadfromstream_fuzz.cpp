@@ -1,0 +1,48 @@
+// The settings store's file readers on untrusted bytes. The first byte chooses the format (bit 0:
+// binary, bit 1: the flat variant); the rest is the file. The text reader takes anything; the binary
+// reader either loads or raises EReadError. Whatever was loaded must save and load again.
+#include "controls/foundation/clini.h"
+#include "fuzz/fuzzhelpers.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void LoadSaved(TClIniFile& Ini) {
+    TMemoryStream saved;
+    Ini.SaveToStream(&saved);
+    saved.SetPosition(0);
+    TClIniFile again(nullptr);
+    again.SetBinaryMode(Ini.GetBinaryMode());
+    again.SetSimple(Ini.GetSimple());
+    again.LoadFromStream(&saved);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    if (Size == 0) return 0;
+    TClIniFile ini(nullptr);
+    ini.SetBinaryMode((Data[0] & 1) != 0);
+    ini.SetSimple((Data[0] & 2) != 0);
+    TMemoryStream m;
+    Fuzzhelpers::LoadInput(m, Data + 1, Size - 1);
+    try {
+        ini.LoadFromStream(&m);
+    } catch (const EReadError&) {
+        if (!ini.GetBinaryMode()) std::abort(); // text loads whatever it is given
+        return 0;
+    }
+    if (ini.GetModified()) std::abort(); // a load is no change
+    if (!Clini::TreeIsConsistent(*ini.GetRoot())) std::abort();
+    TStringList names;
+    ini.EnumSubKeys("\\", &names);
+    ini.EnumValues("\\", &names);
+    for (int i = 0; i < names.GetCount(); ++i) {
+        AnsiString s;
+        ini.ReadString("\\", names.Get(i), "", s);
+    }
+    LoadSaved(ini);
+    return 0;
+}

@@ -1,0 +1,310 @@
+// The settings store's files: the text and binary formats as bytes, typing of loaded text, damaged
+// binary data, the modified flag around loading, whole-file saving and the load and save events.
+#include "controls/foundation/clini.h"
+#include "tests/controls/foundation/clfoundation_fixtures.h"
+#include "tests/controls/foundation/clini_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ClFoundationTest;
+using namespace ClIniTest;
+using Sysutils::LowerCase;
+
+namespace {
+
+const std::string Warning = ";Automatically generated file. DO NOT MODIFY!!!\r\n";
+
+TEST(ClIniFiles, TextFormat) {
+    TClIniFile ini(nullptr);
+    ini.WriteInteger("\\", "X", 5);
+    ini.WriteString("\\A", "Y", "abc");
+    EXPECT_EQ(Saved(ini), Warning + "X=5\r\n\r\n[A]\r\nY=abc\r\n");
+
+    const uint8_t bytes[] = {1, 2, 255};
+    TStringList lines;
+    lines.SetCommaText("p,q,r");
+    ini.WriteDouble("\\A\\B", "D", 1.0);
+    ini.WriteBinary("\\A\\B", "Bin", bytes, 3);
+    ini.WriteBool("\\A\\B", "F", false);
+    ini.WriteMultiString("\\A\\B", "M", &lines);
+    ini.WriteString("\\A\\B", "#3", "bare text");
+    EXPECT_EQ(Saved(ini),
+              Warning + "X=5\r\n\r\n[A]\r\nY=abc\r\n\r\n[A\\B]\r\nD=0.1072693248\r\nBin=454C 3 01 02 FF \r\n"
+                        "F=false\r\nM[0]=p\r\nM[1]=q\r\nM[2]=r\r\nbare text\r\n");
+}
+
+TEST(ClIniFiles, TextValuesLoadWithTheirTypes) {
+    const struct {
+        const char* text;
+        TClValueType type;
+    } cases[] = {
+        {"007", evtString},
+        {"+5", evtString},
+        {"2147483648", evtString},
+        {"42", evtInt},
+        {"-42", evtInt},
+        {"FALSE", evtBoolean},
+        {"true", evtBoolean},
+        {"0.1072693248", evtDouble},
+        {"1.5", evtDouble},
+        {"1.05", evtString},
+        {"$10", evtString},
+        {"454C 3 01 02 FF ", evtBinary},
+        {"454C 0 ", evtBinary},
+        {"454C 5 01 ", evtString},    // announces more than it holds
+        {"454C 2 01 ZZ ", evtString}, // a byte that is no hexadecimal number
+        {"454Cabc", evtString},
+        {"", evtString},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TClIniFile ini(nullptr);
+        LoadBytes(ini, std::string("V=") + c.text + "\r\n");
+        ASSERT_EQ(ini.GetValueType("", "V"), c.type);
+        // Saved again, the value says what the file said (Booleans in the store's own letters).
+        const AnsiString text = c.type == evtBoolean ? LowerCase(c.text) : AnsiString(c.text);
+        EXPECT_EQ(Saved(ini), Warning + "V=" + text + "\r\n");
+    }
+    TClIniFile ini(nullptr);
+    LoadBytes(ini, "D=0.1072693248\r\nH=1.5\r\n");
+    double d = 0;
+    EXPECT_TRUE(ini.ReadDouble("", "D", 0, d));
+    EXPECT_EQ(d, 1.0);
+    EXPECT_TRUE(ini.ReadDouble("", "H", 0, d));
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    EXPECT_EQ(bits, (uint64_t(5) << 32) | 1);
+}
+
+TEST(ClIniFiles, TextLinesAsTheParserSplitsThem) {
+    TClIniFile ini(nullptr);
+    LoadBytes(ini, "; a comment\n"
+                   "Cut=abc ; the rest\r\n"
+                   "Kept=\"abc ; quoted\"\r\n"
+                   "Eq=a=b=c\r\n"
+                   "Name = Value\r\n"
+                   "no divider\r\n"
+                   "L[5]=one\r\nL[2]=two\r\nL[9]=three\r\n"
+                   "[Sec\r\n"
+                   "S=1\r\n"
+                   "[Bad\\\\Path]\r\n"
+                   "Lost=1\r\n"
+                   "[Sec2]\r\n"
+                   "T=2\r\n");
+    const struct {
+        const char* key;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"\\", "Cut", "abc "},      {"\\", "Kept", "\"abc ; quoted\""},
+        {"\\", "Eq", "a=b=c"},      {"\\", "Name", " Value"},
+        {"\\", "#6", "no divider"}, {"\\", "L", "one\r\ntwo\r\nthree\r\n"},
+        {"\\Sec", "S", "1"},        {"\\Sec2", "T", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiString v;
+        EXPECT_TRUE(ini.ReadString(c.key, c.name, "", v));
+        EXPECT_EQ(v, c.value);
+    }
+    EXPECT_FALSE(ini.ValueExists("\\", "Lost"));
+}
+
+TEST(ClIniFiles, BinaryFormat) {
+    TClIniFile ini(nullptr);
+    ini.SetBinaryMode(true);
+    ini.WriteInteger("\\", "X", 5);
+    EXPECT_EQ(Saved(ini), Bytes({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 'X', 2, 4, 0, 0, 0, 5, 0, 0, 0}));
+}
+
+// Every type, both formats, through a stream and back.
+TEST(ClIniFiles, RoundTrips) {
+    const uint8_t bytes[] = {0, 1, 2, 255};
+    TStringList lines;
+    lines.SetCommaText("one,two");
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        TClIniFile ini(nullptr);
+        ini.SetBinaryMode(binary);
+        ini.WriteBool("\\K", "B", true);
+        ini.WriteInteger("\\K", "I", -7);
+        ini.WriteString("\\K", "S", "some text");
+        ini.WriteDouble("\\K\\L", "D", 0.1);
+        ini.WriteBinary("\\K\\L", "Bin", bytes, 4);
+        ini.WriteMultiString("\\K\\L", "M", &lines);
+        ini.WriteInteger("\\K\\L", "", 3); // the key's own value
+        const std::string first = Saved(ini);
+        TClIniFile copy(nullptr);
+        copy.SetBinaryMode(binary);
+        LoadBytes(copy, first);
+        EXPECT_EQ(Saved(copy), first);
+        double d = 0;
+        EXPECT_TRUE(copy.ReadDouble("\\K\\L", "D", 0, d));
+        EXPECT_EQ(d, 0.1);
+        int32_t own = 0;
+        EXPECT_TRUE(copy.ReadInteger("\\K\\L", "", 0, own));
+        EXPECT_EQ(own, 3);
+    }
+}
+
+// Binary records built by hand: a key record and a value record with any length field.
+std::string KeyRecord(const std::string& Path) {
+    auto n = static_cast<int>(Path.size());
+    return Bytes({1, n, 0, 0, 0}) + Path;
+}
+std::string ValueRecord(const std::string& Name, int Type, int32_t Length, const std::string& Data) {
+    auto n = static_cast<int>(Name.size());
+    return Bytes({0, n, 0, 0, 0}) + Name + Bytes({Type}) +
+           Bytes({Length & 0xFF, (Length >> 8) & 0xFF, (Length >> 16) & 0xFF, (Length >> 24) & 0xFF}) + Data;
+}
+
+TEST(ClIniFiles, DamagedBinaryDataFailsCleanly) {
+    const std::string five = Bytes({5, 0, 0, 0});
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"length beyond the stream", KeyRecord("") + ValueRecord("X", 2, 400, five)},
+        {"negative length", KeyRecord("") + ValueRecord("X", 2, -4, five)},
+        {"integer in a shorter record", KeyRecord("") + ValueRecord("X", 2, 2, Bytes({5, 0}))},
+        {"string longer than its record",
+         KeyRecord("") + ValueRecord("S", 3, 6, Bytes({9, 0, 0, 0, 'a', 'b'}))},
+        {"block longer than its record", KeyRecord("") + ValueRecord("B", 5, 5, Bytes({8, 0, 0, 0, 1}))},
+        {"negative block size", KeyRecord("") + ValueRecord("B", 5, 4, Bytes({0xFF, 0xFF, 0xFF, 0xFF}))},
+        {"name beyond the stream", Bytes({0, 50, 0, 0, 0, 'X'})},
+        {"truncated type", KeyRecord("") + Bytes({0, 1, 0, 0, 0, 'X'})},
+        {"unknown record tag", Bytes({7, 0, 0, 0, 0})},
+        {"lone tag", Bytes({1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TClIniFile ini(nullptr);
+        ini.SetBinaryMode(true);
+        int loads = 0;
+        ini.SetOnAfterLoad([&loads](TObject*) { ++loads; });
+        EXPECT_THROW(LoadBytes(ini, c.bytes), EReadError);
+        EXPECT_EQ(loads, 1); // raised also when the reader fails
+        EXPECT_FALSE(ini.GetModified());
+    }
+}
+
+TEST(ClIniFiles, BinaryRecordsTheStoreCannotTakeArePassedOver) {
+    TClIniFile ini(nullptr);
+    ini.SetBinaryMode(true);
+    LoadBytes(ini, KeyRecord("") + ValueRecord("U", 9, 3, Bytes({1, 2, 3}))  // a type of a later store
+                       + ValueRecord("Z", 0, 1, Bytes({0}))                  // no type at all
+                       + ValueRecord("X", 2, 4, Bytes({5, 0, 0, 0}))         // read after them
+                       + KeyRecord("A\\\\B")                                 // a key that cannot be opened
+                       + ValueRecord("Lost", 2, 4, Bytes({1, 0, 0, 0}))      // drops its values
+                       + KeyRecord("C") + ValueRecord("Y", 1, 1, Bytes({1})) // up to the next key
+                       + ValueRecord("N", 3, 4, Bytes({0xFF, 0xFF, 0xFF, 0xFF}))); // negative count: empty
+    int32_t x = 0;
+    bool y = false;
+    AnsiString n = "?";
+    EXPECT_TRUE(ini.ReadInteger("\\", "X", 0, x));
+    EXPECT_EQ(x, 5);
+    EXPECT_FALSE(ini.ValueExists("\\", "U"));
+    EXPECT_FALSE(ini.ValueExists("\\", "Z"));
+    EXPECT_FALSE(ini.ValueExists("\\", "Lost"));
+    EXPECT_TRUE(ini.ReadBool("\\C", "Y", false, y));
+    EXPECT_TRUE(y);
+    EXPECT_TRUE(ini.ReadString("\\C", "N", "", n));
+    EXPECT_EQ(n, "");
+}
+
+TEST(ClIniFiles, ADeepKeyIsRefused) {
+    std::string path;
+    for (int i = 0; i < 1500; ++i)
+        path += "k\\";
+    TClIniFile ini(nullptr);
+    LoadBytes(ini, "[" + path + "]\r\nV=1\r\n[Ok]\r\nW=2\r\n");
+    EXPECT_FALSE(ini.ValueExists("\\" + path, "V"));
+    EXPECT_TRUE(ini.ValueExists("\\Ok", "W"));
+}
+
+class ClIniFileOnDisk : public ScratchFolderTest {};
+
+TEST_F(ClIniFileOnDisk, GoodLoadLeavesTheFileAsItWas) {
+    const std::string text = "; kept by hand\r\nX=5\r\n\r\n[A]\r\n; about Y\r\nY=abc\r\n";
+    WriteWhole(FFolder / "s.ini", text);
+    {
+        TClIniFile ini(nullptr);
+        ini.SetPath(File("s.ini"));
+        EXPECT_TRUE(ini.Load());
+        EXPECT_FALSE(ini.GetModified()); // a load is no change: destruction writes nothing
+    }
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), text);
+    {
+        TClIniFile ini(nullptr);
+        ini.SetPath(File("s.ini"));
+        ini.Load();
+        ini.WriteInteger("\\", "X", 6); // a change is saved at destruction
+    }
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), Warning + "X=6\r\n\r\n[A]\r\nY=abc\r\n");
+}
+
+TEST_F(ClIniFileOnDisk, DamagedFileIsNotOverwrittenWithWhatWasRead) {
+    const std::string bytes = KeyRecord("") + ValueRecord("X", 2, 4, Bytes({5, 0, 0, 0})) + Bytes({0, 1});
+    WriteWhole(FFolder / "s.bin", bytes);
+    {
+        TClIniFile ini(nullptr);
+        ini.SetBinaryMode(true);
+        ini.SetPath(File("s.bin"));
+        EXPECT_THROW(ini.Load(), EReadError);
+    }
+    EXPECT_EQ(ReadWhole(FFolder / "s.bin"), bytes);
+}
+
+TEST_F(ClIniFileOnDisk, SaveReplacesTheWholeFileOrNothing) {
+    WriteWhole(FFolder / "s.ini", "old");
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("s.ini"));
+    ini.WriteInteger("\\", "X", 1);
+    EXPECT_TRUE(ini.Save());
+    EXPECT_FALSE(ini.GetModified());
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), Warning + "X=1\r\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"}); // no temporary file left
+
+    ini.SetPath(File("missing/s.ini"));
+    EXPECT_THROW(ini.Save(), EFCreateError);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"});
+    ini.SetPath(AnsiString());
+    EXPECT_FALSE(ini.Save());
+}
+
+TEST_F(ClIniFileOnDisk, EagerStoreSavesOnWrites) {
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("s.ini"));
+    ini.SetLazyWrite(false);
+    ini.WriteInteger("\\A", "X", 1);
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), Warning + "\r\n[A]\r\nX=1\r\n");
+    ini.Delete("\\A", "X"); // deletes wait for the next save
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), Warning + "\r\n[A]\r\nX=1\r\n");
+    ini.ClearKey("\\A");
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), Warning + "\r\n[A]\r\n");
+}
+
+TEST_F(ClIniFileOnDisk, EventsAndMissingFile) {
+    TClIniFile ini(nullptr);
+    std::string order;
+    ini.SetOnBeforeLoad([&order](TObject*) { order += "<L"; });
+    ini.SetOnAfterLoad([&order](TObject*) { order += "L>"; });
+    ini.SetOnBeforeSave([&order](TObject*) { order += "<S"; });
+    ini.SetOnAfterSave([&order](TObject*) { order += "S>"; });
+    ini.SetPath(File("none.ini"));
+    EXPECT_THROW(ini.Load(), EFOpenError);
+    EXPECT_EQ(order, "<LL>");
+    ini.WriteInteger("", "X", 1);
+    EXPECT_TRUE(ini.Save());
+    EXPECT_TRUE(ini.Load());
+    EXPECT_EQ(order, "<LL><SS><LL>");
+
+    // A store streamed with the name of a missing file starts empty.
+    TClIniFile streamed(nullptr);
+    streamed.SetPath(File("gone.ini"));
+    EXPECT_NO_THROW(streamed.Loaded());
+}
+
+} // namespace

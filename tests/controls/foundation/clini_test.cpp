@@ -1,0 +1,424 @@
+// The settings store in memory: key paths, reads of every stored type, writes, the structure
+// operations and the flat variant; registry mode on a hive folder of the test's own.
+#include "controls/foundation/clini.h"
+#include "platform/rtl/registry.h"
+#include "tests/controls/foundation/clini_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace ClIniTest;
+
+namespace {
+
+// Stores one value of each type in \T under the name of its type.
+void WriteOneOfEach(TClIniFile& Ini) {
+    const uint8_t bytes[] = {1, 2, 255};
+    TStringList lines;
+    lines.Add("a");
+    lines.Add("b");
+    Ini.WriteBool("\\T", "Bool", true);
+    Ini.WriteInteger("\\T", "Int", 42);
+    Ini.WriteInteger("\\T", "Five", 5);
+    Ini.WriteString("\\T", "Text", "42");
+    Ini.WriteString("\\T", "Word", "abc");
+    Ini.WriteMultiString("\\T", "Lines", &lines);
+    Ini.WriteBinary("\\T", "Bytes", bytes, 3);
+    Ini.WriteDouble("\\T", "Double", 2.5);
+}
+
+TEST(ClIni, ReadsOfEveryStoredType) {
+    TClIniFile ini(nullptr);
+    WriteOneOfEach(ini);
+    struct Case {
+        const char* name;
+        bool boolFound;
+        bool boolValue;
+        bool intFound;
+        int32_t intValue;
+        bool strFound;
+        const char* strValue;
+    };
+    // Defaults: false, -1, "dflt".
+    const Case cases[] = {
+        {"Bool", true, true, false, -1, true, "true"},
+        {"Int", true, true, true, 42, true, "42"},
+        {"Five", true, true, true, 5, true, "5"},
+        {"Text", false, false, false, 42, true, "42"}, // a number kept as text parses, but is no integer
+        {"Word", false, false, false, -1, true, "abc"},
+        {"Lines", false, false, false, -1, true, "a\r\nb\r\n"},
+        {"Bytes", false, false, false, -1, true, "454C 3 01 02 FF "},
+        {"Double", false, false, false, -1, false, "dflt"},
+        {"Missing", false, false, false, -1, false, "dflt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool b = true;
+        int32_t i = 0;
+        AnsiString s;
+        EXPECT_EQ(ini.ReadBool("\\T", c.name, false, b), c.boolFound);
+        EXPECT_EQ(b, c.boolValue);
+        EXPECT_EQ(ini.ReadInteger("\\T", c.name, -1, i), c.intFound);
+        EXPECT_EQ(i, c.intValue);
+        EXPECT_EQ(ini.ReadString("\\T", c.name, "dflt", s), c.strFound);
+        EXPECT_EQ(s, c.strValue);
+    }
+    double d = 0;
+    EXPECT_TRUE(ini.ReadDouble("\\T", "Double", 1, d));
+    EXPECT_EQ(d, 2.5);
+    EXPECT_FALSE(ini.ReadDouble("\\T", "Int", 1, d));
+    EXPECT_EQ(d, 1);
+
+    TStringList lines;
+    EXPECT_TRUE(ini.ReadMultiString("\\T", "Lines", &lines));
+    EXPECT_EQ(lines.GetTextStr(), "a\r\nb\r\n");
+    EXPECT_FALSE(ini.ReadMultiString("\\T", "Word", &lines));
+    EXPECT_EQ(lines.GetCount(), 2); // untouched when the read fails
+
+    uint8_t buffer[8] = {};
+    int32_t size = 2;
+    EXPECT_FALSE(ini.ReadBinary("\\T", "Bytes", buffer, size)); // too small: nothing copied
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(buffer[0], 0);
+    size = sizeof buffer;
+    EXPECT_TRUE(ini.ReadBinary("\\T", "Bytes", buffer, size));
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(buffer[2], 255);
+
+    EXPECT_EQ(ini.GetValueType("\\T", "Lines"), evtMultiString);
+    EXPECT_EQ(ini.GetValueType("\\T", "Missing"), evtUnknown);
+}
+
+TEST(ClIni, DoubleTextReads) {
+    TClIniFile ini(nullptr);
+    ini.WriteString("", "Split", "0.1072693248");
+    ini.WriteString("", "Dot", ".5");
+    ini.WriteString("", "Plain", "7");
+    const struct {
+        const char* name;
+        double expected;
+    } cases[] = {{"Split", 1.0}, {"Dot", -1.0}, {"Plain", 99.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double d = 99;
+        EXPECT_FALSE(ini.ReadDouble("", c.name, -1, d)); // text is never a double value
+        EXPECT_EQ(d, c.expected);
+    }
+}
+
+TEST(ClIni, RectAndColor) {
+    TClIniFile ini(nullptr);
+    EXPECT_TRUE(ini.WriteRect("\\W", "R", TRect{1, 2, 30, 40}));
+    TRect r{};
+    EXPECT_TRUE(ini.ReadRect("\\W", "R", TRect{}, r));
+    EXPECT_EQ(r, (TRect{1, 2, 30, 40}));
+    EXPECT_FALSE(ini.ReadRect("\\W", "None", TRect{5, 6, 7, 8}, r));
+    EXPECT_EQ(r, (TRect{5, 6, 7, 8}));
+
+    ini.WriteString("\\W", "Dotted", "1.2.259");
+    ini.WriteString("\\W", "Bad", "1.x.3");
+    TColor c = 0;
+    EXPECT_TRUE(ini.ReadColor("\\W", "Dotted", 0, c));
+    EXPECT_EQ(c, 1 + 2 * 256 + 3 * 65536);
+    EXPECT_FALSE(ini.ReadColor("\\W", "Bad", 0x123456, c));
+    EXPECT_EQ(c, 0x123456);
+    EXPECT_TRUE(ini.WriteColor("\\W", "Hex", 0x00FF8040));
+    EXPECT_TRUE(ini.ReadColor("\\W", "Hex", 0, c));
+    EXPECT_EQ(c, 0x00FF8040);
+}
+
+TEST(ClIni, KeyPaths) {
+    TClIniFile ini(nullptr);
+    ASSERT_TRUE(ini.OpenKey("\\A", true));
+    EXPECT_EQ(ini.GetCurrentKey(), "\\A");
+    EXPECT_TRUE(ini.OpenKey("", false));
+    EXPECT_TRUE(ini.OpenKey("\\a", false)); // the current path in other letters
+    EXPECT_EQ(ini.GetCurrentKey(), "\\A");
+
+    // A read below a missing key gives the default and leaves the current key where it was.
+    int32_t v = 0;
+    EXPECT_FALSE(ini.ReadInteger("\\A\\B", "X", 7, v));
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(ini.GetCurrentKey(), "\\A");
+    EXPECT_FALSE(ini.KeyExists("\\A\\B"));
+    EXPECT_TRUE(ini.KeyExists("\\A"));
+
+    // Relative paths, and the full, own and parent forms of a path.
+    EXPECT_TRUE(ini.WriteInteger("B\\C", "X", 1));
+    EXPECT_TRUE(ini.KeyExists("\\A\\B\\C"));
+    EXPECT_EQ(ini.FullKey("B\\C\\"), "\\A\\B\\C");
+    EXPECT_EQ(ini.OwnKey("B\\C"), "C");
+    EXPECT_EQ(ini.ParentKey("B\\C"), "\\A\\B");
+    EXPECT_EQ(ini.ParentKey("\\Top"), "");
+
+    // Two delimiters in a row: the parts before the empty one are created, then the call fails.
+    EXPECT_FALSE(ini.OpenKey("\\P\\\\Q", true));
+    EXPECT_TRUE(ini.KeyExists("\\P"));
+    EXPECT_FALSE(ini.KeyExists("\\P\\Q"));
+
+    // Names are found in any letter case with blanks around them.
+    ini.WriteInteger("\\A", "Width", 300);
+    EXPECT_TRUE(ini.ReadInteger("\\A", "  WIDTH ", 0, v));
+    EXPECT_EQ(v, 300);
+}
+
+TEST(ClIni, KeyAndValueShareOneEntry) {
+    TClIniFile ini(nullptr);
+    ASSERT_TRUE(ini.OpenKey("\\Sub", true));
+    EXPECT_TRUE(ini.WriteInteger("", "", 9)); // the key's own value
+    ini.OpenKey("\\", false);
+    TClIniEntry* entry = ini.GetValueEntry("\\", "Sub");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->GetIsKey());
+    EXPECT_EQ(entry->GetValueType(), evtInt);
+    EXPECT_EQ(entry->GetIntValue(), 9);
+    EXPECT_FALSE(ini.WriteInteger("\\", "", 1)); // the root holds no value
+}
+
+TEST(ClIni, StructureOperations) {
+    TClIniFile ini(nullptr);
+    ini.WriteInteger("\\A\\B", "V", 1);
+    ini.WriteInteger("\\A", "W", 2);
+    ini.OpenKey("\\A\\B", false);
+
+    TStringList names;
+    EXPECT_TRUE(ini.EnumSubKeys("\\A", &names));
+    EXPECT_EQ(names.GetCommaText(), "B");
+    EXPECT_EQ(ini.ValuesCount("\\A"), 1);
+    EXPECT_EQ(ini.SubKeysCount("\\New"), 0); // enumerating makes the key
+    EXPECT_TRUE(ini.KeyExists("\\New"));
+
+    // Renames refuse a taken name and a name holding the delimiter.
+    EXPECT_FALSE(ini.RenameKey("\\A\\B", "X\\Y"));
+    ini.WriteInteger("\\A\\C", "V", 3);
+    EXPECT_FALSE(ini.RenameKey("\\A\\B", "c"));
+    EXPECT_FALSE(ini.RenameValue("\\A", "W", "b"));
+    EXPECT_TRUE(ini.RenameKey("\\A\\B", "D"));
+    EXPECT_EQ(ini.GetCurrentKey(), "\\A\\D"); // the current key follows its new name
+    EXPECT_TRUE(ini.RenameValue("\\A", "W", "W2"));
+
+    // Deleting the current key makes its parent current.
+    EXPECT_TRUE(ini.Delete("\\A\\D", ""));
+    EXPECT_EQ(ini.GetCurrentKey(), "\\A");
+    EXPECT_FALSE(ini.Delete("\\", ""));
+
+    EXPECT_FALSE(ini.ClearKey("\\"));
+    EXPECT_TRUE(ini.ClearKey("\\A"));
+    EXPECT_EQ(ini.GetRoot()->GetValue("A")->GetSubCount(), 0);
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    EXPECT_TRUE(ini.Clear());
+    EXPECT_EQ(ini.GetRoot()->GetSubCount(), 0);
+    EXPECT_EQ(ini.GetCurrentKey(), "\\");
+}
+
+TEST(ClIni, MoveEntryRefusesWhatWouldLoseOrLoopAndMarksTheStore) {
+    TClIniFile ini(nullptr);
+    ini.WriteInteger("\\A\\B", "V", 1);
+    ini.WriteInteger("\\C", "V", 2);
+    ini.WriteInteger("\\A", "V", 3);
+    LoadBytes(ini, Saved(ini)); // the same tree, unmodified
+    ASSERT_FALSE(ini.GetModified());
+
+    const struct {
+        const char* key;
+        const char* name;
+        const char* newKey;
+    } refused[] = {
+        {"\\A", "B", "\\Missing"}, // the entry would leave the tree
+        {"\\", "A", "\\A\\B"},     // into its own subtree
+        {"\\", "A", "\\A"},        // onto itself
+        {"\\A", "V", "\\C"},       // \C already has a V
+        {"\\A", "Missing", "\\C"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.name) + " to " + r.newKey);
+        EXPECT_FALSE(ini.MoveEntry(r.key, r.name, r.newKey));
+    }
+    EXPECT_TRUE(ini.KeyExists("\\A\\B"));
+    EXPECT_FALSE(ini.GetModified());
+
+    EXPECT_TRUE(ini.MoveEntry("\\A", "B", "\\C"));
+    EXPECT_TRUE(ini.GetModified());
+    EXPECT_TRUE(ini.KeyExists("\\C\\B"));
+    EXPECT_FALSE(ini.KeyExists("\\A\\B"));
+    EXPECT_TRUE(ini.MoveEntry("\\C", "B", "\\")); // the root takes entries too
+    EXPECT_TRUE(ini.KeyExists("\\B"));
+    ini.OpenKey("\\A", false);
+    EXPECT_TRUE(ini.MoveEntry("\\", "B", "")); // relative to Key: the root itself
+    EXPECT_EQ(ini.GetCurrentKey(), "\\A");
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+}
+
+TEST(ClIni, SimpleVariantKeepsOneLevel) {
+    TClIniFile ini(nullptr);
+    ini.WriteInteger("\\A", "X", 1);
+    ini.WriteInteger("\\A\\B", "Y", 2);
+    ini.SetSimple(true);
+    TStringList keys;
+    ini.EnumSubKeys("\\", &keys);
+    EXPECT_EQ(keys.GetCommaText(), "A,A\\B");
+    EXPECT_FALSE(ini.WriteBool("\\A", "Flag", true));
+    EXPECT_FALSE(ini.ValueExists("\\A", "Flag"));
+    EXPECT_TRUE(ini.OpenKey("\\P\\Q", true));
+    EXPECT_EQ(ini.GetCurrentKey(), "\\P\\Q");
+    EXPECT_EQ(ini.GetRoot()->GetValue("P\\Q")->GetParent(), ini.GetRoot());
+    int32_t y = 0;
+    EXPECT_TRUE(ini.ReadInteger("\\A\\B", "Y", 0, y));
+    EXPECT_EQ(y, 2);
+
+    // A header naming a value makes that value a key as well, as in the nested variant.
+    LoadBytes(ini, "M[0]=x\r\n[M]\r\nV=1\r\n");
+    EXPECT_TRUE(ini.GetRoot()->GetValue("M")->GetIsKey());
+    EXPECT_TRUE(ini.ValueExists("\\M", "V"));
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    ini.WriteInteger("\\A\\B", "Y", 2);
+
+    ini.SetSimple(false);
+    keys.Clear();
+    ini.EnumSubKeys("\\A", &keys);
+    EXPECT_EQ(keys.GetCommaText(), "B");
+    EXPECT_TRUE(ini.ReadInteger("\\A\\B", "Y", 0, y));
+}
+
+TEST(ClIni, FailedSimpleSwitchRestoresPath) {
+    TClIniFile ini(nullptr);
+    ini.SetPath("/tmp/kelvor-clini-unused.ini");
+    ini.SetOnBeforeSave([](TObject*) { throw EAbort("refused"); });
+    EXPECT_THROW(ini.SetSimple(true), EAbort);
+    EXPECT_EQ(ini.GetPath(), "/tmp/kelvor-clini-unused.ini");
+    EXPECT_FALSE(ini.GetSimple());
+    ini.SetLazyWrite(false); // nothing to save at destruction either way
+    ini.SetOnBeforeSave(nullptr);
+}
+
+TEST(ClIni, SlashDelimiter) {
+    TClIniFile ini(nullptr);
+    ini.SetDelimiter('/');
+    EXPECT_EQ(ini.GetCurrentKey(), "/");
+    EXPECT_TRUE(ini.WriteInteger("/A/B", "X", 1));
+    ini.OpenKey("/A", false);
+    int32_t x = 0;
+    EXPECT_TRUE(ini.ReadInteger("B", "X", 0, x));
+    EXPECT_EQ(x, 1);
+}
+
+// A random sequence of writes and deletes against a map of full value paths; the store must answer as
+// the map does, also after a text and a binary round trip.
+TEST(ClIni, RandomOperationsMatchAModel) {
+    const uint32_t seed = 20261213;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    const char* keys[] = {"\\K1", "\\K1\\K2", "\\K3", "\\K3\\K4\\K5"};
+    const char* names[] = {"a", "b", "c"};
+    TClIniFile ini(nullptr);
+    std::map<std::string, int32_t> model;
+    for (int step = 0; step < 400; ++step) {
+        const std::string key = keys[rng() % 4];
+        const std::string name = names[rng() % 3];
+        if (rng() % 4 == 0) {
+            const bool deleted = ini.Delete(key, name);
+            EXPECT_EQ(deleted, model.erase(key + "|" + name) == 1);
+        } else {
+            const auto value = static_cast<int32_t>(rng());
+            ini.WriteInteger(key, name, value);
+            model[key + "|" + name] = value;
+        }
+        ASSERT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot())) << "step " << step;
+    }
+    for (bool binary : {false, true}) {
+        TClIniFile copy(nullptr);
+        ini.SetBinaryMode(binary);
+        copy.SetBinaryMode(binary);
+        LoadBytes(copy, Saved(ini));
+        ASSERT_TRUE(Clini::TreeIsConsistent(*copy.GetRoot()));
+        for (const char* key : keys)
+            for (const char* name : names) {
+                int32_t v = 0;
+                const auto it = model.find(std::string(key) + "|" + name);
+                EXPECT_EQ(copy.ReadInteger(key, name, 0, v), it != model.end()) << key << " " << name;
+                if (it != model.end()) {
+                    EXPECT_EQ(v, it->second);
+                }
+            }
+    }
+}
+
+// Registry mode on a hive folder of the test's own.
+class ClIniRegistry : public ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        Registry::SetHiveFolder(FFolder.string());
+    }
+    void TearDown() override {
+        Registry::SetHiveFolder("");
+        ScratchFolderTest::TearDown();
+    }
+};
+
+TEST_F(ClIniRegistry, ValuesRoundTrip) {
+    TClIniFile ini(nullptr);
+    ini.SetPath("\\Software\\KelvorTest");
+    ini.SetUseRegistry(true);
+    EXPECT_EQ(ini.GetPath(), "\\Software\\KelvorTest");
+    WriteOneOfEach(ini);
+    TClIniFile reader(nullptr);
+    reader.SetUseRegistry(true);
+    reader.SetPath("Software\\KelvorTest\\");
+    EXPECT_EQ(reader.GetPath(), "\\Software\\KelvorTest");
+
+    bool b = false;
+    int32_t i = 0;
+    AnsiString s;
+    double d = 0;
+    EXPECT_TRUE(reader.ReadBool("\\T", "Bool", false, b));
+    EXPECT_TRUE(b);
+    EXPECT_TRUE(reader.ReadInteger("\\T", "Int", 0, i));
+    EXPECT_EQ(i, 42);
+    EXPECT_FALSE(reader.ReadInteger("\\T", "Text", -1, i)); // text is no number in the registry
+    EXPECT_EQ(i, -1);
+    EXPECT_TRUE(reader.ReadString("\\T", "Lines", "", s));
+    EXPECT_EQ(s, "a\r\nb\r\n");
+    EXPECT_TRUE(reader.ReadString("\\T", "Bytes", "", s));
+    EXPECT_EQ(s, "454C 3 01 02 FF ");
+    EXPECT_TRUE(reader.ReadString("\\T", "Int", "", s));
+    EXPECT_EQ(s, "42");
+    EXPECT_TRUE(reader.ReadDouble("\\T", "Double", 0, d));
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(reader.GetValueType("\\T", "Lines"), evtMultiString);
+    EXPECT_EQ(reader.GetValueType("\\T", "Bytes"), evtBinary);
+
+    // Names of sub-keys are not values, even where a value has the same name.
+    reader.WriteInteger("\\T\\Int", "Inner", 1);
+    TStringList values;
+    EXPECT_TRUE(reader.EnumValues("\\T", &values));
+    EXPECT_EQ(values.IndexOf("Int"), -1);
+    EXPECT_NE(values.IndexOf("Word"), -1);
+
+    EXPECT_TRUE(reader.RenameValue("\\T", "Word", "Word2"));
+    EXPECT_FALSE(reader.RenameValue("\\T", "Word2", "Five")); // taken
+    EXPECT_TRUE(reader.Delete("\\T", "Word2"));
+    EXPECT_FALSE(reader.ValueExists("\\T", "Word2"));
+    EXPECT_TRUE(reader.ClearKey("\\T"));
+    EXPECT_EQ(reader.SubKeysCount("\\T"), 0);
+    EXPECT_EQ(reader.ValuesCount("\\T"), 0);
+}
+
+TEST_F(ClIniRegistry, FileOnlyOperationsRaise) {
+    TClIniFile ini(nullptr);
+    ini.SetUseRegistry(true);
+    EXPECT_EQ(ini.GetPath(), "\\SOFTWARE");
+    EXPECT_THROW(ini.Clear(), EClIniError);
+    EXPECT_THROW(ini.CreateValue("", "X"), EClIniError);
+    EXPECT_THROW(ini.GetValueEntry("", "X"), EClIniError);
+    EXPECT_THROW(ini.MoveEntry("", "X", "Y"), EClIniError);
+    EXPECT_THROW(ini.SetValueType("", "X", evtInt), EClIniError);
+    EXPECT_THROW(ini.RenameKey("X", "Y"), EClIniError);
+    EXPECT_THROW(ini.SetDelimiter('/'), EClIniError);
+    EXPECT_FALSE(ini.Load());
+    EXPECT_FALSE(ini.Save());
+}
+
+} // namespace
