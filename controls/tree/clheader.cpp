@@ -2,7 +2,9 @@
 // geometry and the measure of a section's caption.
 #include "controls/tree/clheader.h"
 
+#include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clvclutils.h"
+#include "controls/foundation/htmlrender.h"
 #include "platform/gui/gdi.h"
 
 #include <algorithm>
@@ -248,12 +250,6 @@ void TClHeaderSections::Clear() {
 
 // ----- The header ------------------------------------------------------------------------------------
 
-const TMessageTable& TCustomClHeader::ClassMessages() {
-    static const TMessageTable t(&TClXPThemedControl::ClassMessages(),
-                                 {KELVOR_ON(WM_ERASEBKGND, TCustomClHeader::WMEraseBkgnd)});
-    return t;
-}
-
 const TClassInfo& TClHeader::ClassTypeInfo() {
     static const TClassInfo info(
         "TClHeader", &TCustomControl::ClassTypeInfo(),
@@ -294,6 +290,13 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
     SetHeight(std::abs(GetFont()->GetHeight()) + 2 * Windows::GetSystemMetrics(SM_CYBORDER) + 6);
     SetColor(clBtnFace);
     SetAlign(alTop);
+    Clheader::InitializeUnit();
+    FImageFormLink = std::make_unique<TImgFormChangeLink>();
+    FImageFormLink->SetOnChange([this](TObject*) { Changed(); });
+    FRender = std::make_unique<TClHTMLRender>();
+    FRender->SetOnImageNeeded([this](TObject*, const WideString& Src, TBitmap*& Image) {
+        TriggerImageNeededEvent(Src, Image);
+    });
 }
 
 TCustomClHeader::~TCustomClHeader() {
@@ -301,6 +304,7 @@ TCustomClHeader::~TCustomClHeader() {
     FLockedSection = nullptr;
     FSections.reset();
     SetImages(nullptr);
+    SetImageForm(nullptr);
 }
 
 void TCustomClHeader::Loaded() {
@@ -425,46 +429,6 @@ int32_t TCustomClHeader::GetColumnsWidth() const {
     return 0;
 }
 
-int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t* TextWidth, int32_t* Height) {
-    if (TextWidth) *TextWidth = 0;
-    if (Height) *Height = 0;
-    if (!Section) return 0;
-    int32_t width = 10 + 12;
-    if (FImages && Section->GetImageIndex() >= 0 && Section->GetImageIndex() < FImages->GetCount())
-        width += FImages->GetWidth();
-    if (Section->GetStyle() == ElhsText) {
-        TCanvas* canvas = GetCanvas();
-        canvas->GetFont()->Assign(GetFont());
-        WideString text = Section->GetText();
-        TRect r{0, 0, 0, 0};
-        uint32_t flags = DT_CALCRECT | DT_NOPREFIX | (FWrapCaptions ? 0u : DT_SINGLELINE);
-        Clvclutils::DrawTextW(canvas->GetHandle(), text, r, flags);
-        width += r.Width();
-        if (TextWidth) *TextWidth = r.Width();
-        if (Height) *Height = text.empty() ? std::abs(canvas->GetFont()->GetHeight()) : r.Height();
-    }
-    return std::max(width, Section->GetMinWidth());
-}
-
-int32_t TCustomClHeader::CalcHeaderHeight() {
-    int32_t tallest = 0;
-    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
-        TClHeaderSection* s = FSections->GetSectionByPos(i);
-        if (!s->GetVisible() || s->GetStyle() != ElhsText) continue;
-        int32_t h = 0;
-        MeasureSectionWidth(s, nullptr, &h);
-        tallest = std::max(tallest, h);
-    }
-    int32_t result = std::max(17, tallest + 4);
-    if (FImages) result = std::max(result, FImages->GetHeight() + 4);
-    return result + (FFlat ? 0 : 2);
-}
-
-void TCustomClHeader::AdjustHeaderHeight() {
-    if (FLockHeight || !HandleAllocated() || IsLoading()) return;
-    SetClientHeight(CalcHeaderHeight());
-}
-
 void TCustomClHeader::DoSectionResize(TClHeaderSection* Section) {
     if (FOnSectionResize) FOnSectionResize(this, Section);
 }
@@ -475,13 +439,6 @@ void TCustomClHeader::DoSectionDelete(TClHeaderSection* Section) {
 
 void TCustomClHeader::DoSectionCreate(TClHeaderSection* Section) {
     if (FOnSectionCreate) FOnSectionCreate(this, Section);
-}
-
-void TCustomClHeader::Paint() {
-    TCanvas* canvas = GetCanvas();
-    canvas->GetBrush()->SetColor(GetColor());
-    canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->FillRect(GetClientRect());
 }
 
 void TCustomClHeader::WMEraseBkgnd(TMessage& Message) {

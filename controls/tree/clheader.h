@@ -42,6 +42,72 @@ const TTypeInfo* TypeInfo(const TClSSortMode*);
 const TTypeInfo* TypeInfo(const TClSAlignment*);
 const TTypeInfo* TypeInfo(const TClFieldType*);
 
+// ----- Header control, painting and mouse: types --------------------------------------------------
+class TClHeaderSection;
+class TClHTMLRender;
+class TCustomClImageForm;
+class TImgFormChangeLink;
+
+// The parts of a section under the mouse.
+enum TClSectionPart : uint8_t { espResizeArea, espText, espExpandSign, espLookupSign, espFilterSign };
+// The stages of a resize drag (OnSectionResizing).
+enum TClHResizingStates : uint8_t { trsBegin, trsMove, trsEnd };
+
+using TClHeaderSectionResizingEvent = std::function<void(TObject* Sender, TClHeaderSection* Section,
+                                                         TClHResizingStates State, int32_t Width)>;
+using TClHeaderSectionDrawEvent = std::function<void(TObject* Sender, TCanvas* Canvas,
+                                                     TClHeaderSection* Section, const TRect& R, bool Pressed)>;
+using TClHeaderPictureNeededEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t& ImageIndex)>;
+// Size: X the width, Y the height the owner-drawn section needs.
+using TClHeaderMeasureSectionEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, TPoint& Size)>;
+using TClHeaderLookupEvent = std::function<void(TObject* Sender, TClHeaderSection* Section, WideString& Text)>;
+using TClHeaderLookupDoneEvent = std::function<void(TObject* Sender, TClHeaderSection* Section,
+                                                    const WideString& Text, bool Accepted)>;
+using TClHeaderImageNeededEvent = std::function<void(TObject* Sender, const WideString& Src, TBitmap*& Image)>;
+
+namespace Clheader {
+
+// The header unit's pictures, from the program's bitmap resources of the same names in capitals: the
+// sort marks (9 by 6 on magenta; ascending a downward etched triangle, descending an upward one), the
+// lookup point sign (5 by 5 on cyan) and the left and right arrows (5 by 7 on cyan). Nil until
+// InitializeUnit has run; every header calls it as it is made.
+extern TBitmap* ClHeaderAscBmp;
+extern TBitmap* ClHeaderDescBmp;
+extern TBitmap* ClHeaderLeftBmp;
+extern TBitmap* ClHeaderRightBmp;
+extern TBitmap* ClHeaderPointBmp;
+void InitializeUnit();
+void FinalizeUnit();
+
+} // namespace Clheader
+
+// What the mouse is doing with the header: a press, hot tracking, a resize drag with its tracking line,
+// a section drag with its moving picture. It lives from a press to its release or cancel.
+struct TClHeaderMouseState {
+    TClHeaderSection* PressedSection = nullptr;
+    bool Pressed = false;
+    TPoint PressPoint;
+    TClHeaderSection* HotSection = nullptr;
+    bool MouseInside = false;
+    TClHeaderSection* HintSection = nullptr;
+    // Resizing: the section, its tracking line (content x) and the mouse's offset from the edge.
+    TClHeaderSection* ResizeSection = nullptr;
+    bool Resizing = false;
+    int32_t LineX = 0;
+    int32_t EdgeOffset = 0;
+    HDC LineDC = nullptr;
+    bool LineDrawn = false;
+    // Dragging: the section, the one under the mouse, where the picture stands (client coordinates)
+    // and the content x of the last move.
+    TClHeaderSection* DragSection = nullptr;
+    TClHeaderSection* DropTarget = nullptr;
+    TRect DragRect;
+    int32_t LastDragX = 0;
+};
+// ----- end of header control types ---------------------------------------------------------------
+
 class TCustomClHeader;
 class TClHeaderSections;
 
@@ -159,6 +225,56 @@ public:
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    // ----- Header control, painting and mouse ------------------------------------------------------
+    // The section under a client point, or nil; GetSectionAtEx also names the part of it.
+    TClHeaderSection* GetSectionAt(int32_t X, int32_t Y) const;
+    TClHeaderSection* GetSectionAtEx(int32_t X, int32_t Y, TClSectionPart& Part) const;
+    // Whether client x lies on a resize edge (5 pixels either side of a section's right edge), and
+    // whose edge it is; Section is the section under X even when the answer is false.
+    virtual bool InResizeArea(int32_t X, TClHeaderSection*& Section) const;
+    // Paints every section that meets the canvas's clip rectangle, the locked one last, and the area
+    // right of the last section.
+    void RedrawSections();
+    // Paints one section into R of Canvas; ForDragImage paints the picture that follows the mouse.
+    void RedrawSection(TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool ForDragImage);
+    // Builds the drag picture and its mask for the section under client x.
+    void GetDragImage(int32_t X);
+    const TClHeaderMouseState& GetMouseState() const { return FMouse; }
+    TBitmap* GetDragBitmap() const { return FDragImage.get(); }
+    bool GetPainting() const { return FPainting; }
+    // The header's hint as wide text; the framework's narrow hint holds its packed form.
+    const WideString& GetWideHint() const { return FWideHint; }
+    void SetWideHint(const WideString& Value);
+    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    void SetImageForm(TCustomClImageForm* Value);
+    TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
+
+    const TClHeaderSectionEvent& GetOnSectionClick() const { return FEvents.OnSectionClick; }
+    void SetOnSectionClick(TClHeaderSectionEvent Value) { FEvents.OnSectionClick = std::move(Value); }
+    const TClHeaderSectionResizingEvent& GetOnSectionResizing() const { return FEvents.OnSectionResizing; }
+    void SetOnSectionResizing(TClHeaderSectionResizingEvent Value) {
+        FEvents.OnSectionResizing = std::move(Value);
+    }
+    const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FEvents.OnSectionDraw; }
+    void SetOnSectionDraw(TClHeaderSectionDrawEvent Value) { FEvents.OnSectionDraw = std::move(Value); }
+    const TClHeaderPictureNeededEvent& GetOnPictureNeeded() const { return FEvents.OnPictureNeeded; }
+    void SetOnPictureNeeded(TClHeaderPictureNeededEvent Value) { FEvents.OnPictureNeeded = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionExpand() const { return FEvents.OnSectionExpand; }
+    void SetOnSectionExpand(TClHeaderSectionEvent Value) { FEvents.OnSectionExpand = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionCollapse() const { return FEvents.OnSectionCollapse; }
+    void SetOnSectionCollapse(TClHeaderSectionEvent Value) { FEvents.OnSectionCollapse = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnFilterCall() const { return FEvents.OnFilterCall; }
+    void SetOnFilterCall(TClHeaderSectionEvent Value) { FEvents.OnFilterCall = std::move(Value); }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup; }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FEvents.OnHeaderLookup = std::move(Value); }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone; }
+    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) { FEvents.OnHeaderLookupDone = std::move(Value); }
+    const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const { return FEvents.OnMeasureSection; }
+    void SetOnMeasureSection(TClHeaderMeasureSectionEvent Value) { FEvents.OnMeasureSection = std::move(Value); }
+    const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded; }
+    void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) { FEvents.OnHTMLImageNeeded = std::move(Value); }
+    // ----- end of header control, painting and mouse ----------------------------------------------
+
     TClHeaderSections* GetSections() const { return FSections.get(); }
     void SetSections(TClHeaderSections* Value) { FSections->Assign(Value); }
     int32_t GetSectionsWidth() { return GetColumnsWidth(); }
@@ -237,11 +353,93 @@ protected:
     // Repaints when the window exists.
     void Changed();
     void WMEraseBkgnd(TMessage& Message);
+    // ----- Header control, painting and mouse: hooks and messages ---------------------------------
+    void CreateHandle() override;
+    void CreateParams(TCreateParams& Params) override;
+    virtual void DoSectionClick(TClHeaderSection* Section);
+    virtual void DoSectionResizing(TClHeaderSection* Section, TClHResizingStates State, int32_t Width);
+    virtual void DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, const TRect& R, bool Pressed);
+    // The image of a section whose ImageIndex is -1 (OnPictureNeeded, starting at -1).
+    virtual int32_t DoGetPicture(TClHeaderSection* Section);
+    virtual void DoSectionExpandEvent(TClHeaderSection* Section);
+    virtual void DoSectionCollapseEvent(TClHeaderSection* Section);
+    virtual void DoSectionLookupEvent(TClHeaderSection* Section, WideString& Text);
+    virtual void DoSectionLookupDoneEvent(TClHeaderSection* Section, const WideString& Text, bool Accepted);
+    virtual void TriggerFilterCallEvent(TClHeaderSection* Section);
+    virtual void TriggerMeasureSectionEvent(TClHeaderSection* Section, TPoint& Size);
+    virtual void TriggerImageNeededEvent(const WideString& Src, TBitmap*& Image);
+    void WMPaint(TWMPaint& Message);
+    void WMSize(TMessage& Message);
+    void WMLButtonDown(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMLButtonDblClk(TWMMouse& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMRButtonDown(TWMMouse& Message);
+    void WMRButtonUp(TWMMouse& Message);
+    void WMCancelMode(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMExit(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMSysColorChange(TMessage& Message);
+    void CMHintShow(TMessage& Message);
+    void CMDrag(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    // ----- end of header control hooks -----------------------------------------------------------
 
     bool FCreatePending = false;
     bool FDeletePending = false;
 
 private:
+    // ----- Header control, painting and mouse: state ----------------------------------------------
+    struct TEvents {
+        TClHeaderSectionEvent OnSectionClick;
+        TClHeaderSectionResizingEvent OnSectionResizing;
+        TClHeaderSectionDrawEvent OnSectionDraw;
+        TClHeaderPictureNeededEvent OnPictureNeeded;
+        TClHeaderSectionEvent OnSectionExpand;
+        TClHeaderSectionEvent OnSectionCollapse;
+        TClHeaderSectionEvent OnFilterCall;
+        TClHeaderLookupEvent OnHeaderLookup;
+        TClHeaderLookupDoneEvent OnHeaderLookupDone;
+        TClHeaderMeasureSectionEvent OnMeasureSection;
+        TClHeaderImageNeededEvent OnHTMLImageNeeded;
+    };
+    // Painting, hit testing and the mouse's work (clheader_paint.cpp, clheader_mouse.cpp).
+    bool SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y, TClSectionPart& Part) const;
+    int32_t ShiftedLeft(const TClHeaderSection* Section) const;
+    void PaintEmptyArea(TCanvas* Canvas);
+    TRect DrawFace(TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool Pressed, bool Hot, bool Themed);
+    void DrawCaption(TCanvas* Canvas, TClHeaderSection* Section, TRect& T, TColor Face, bool Pressed, bool Hot);
+    void DrawSectionImage(TCanvas* Canvas, int32_t ImageIndex, TRect& T, bool Centred);
+    int32_t SectionImage(TClHeaderSection* Section);
+    void RepaintSection(TClHeaderSection* Section);
+    void ForgetGoneSections();
+    void PressAt(int32_t X, int32_t Y);
+    void MoveTo(int32_t X, int32_t Y);
+    void ReleaseAt(int32_t X, int32_t Y);
+    void StartResize(TClHeaderSection* Section, int32_t X);
+    void ResizeTo(int32_t X);
+    void DragTo(int32_t X, int32_t Y);
+    void MoveDragPicture(int32_t Dx);
+    void ToggleTrackingLine();
+    void EndDrag();
+    void SetHeaderCursor(bool Split);
+    void ApplyMinimumHeight();
+    // The face of a dragged section's picture: the colour a quarter darker (lightness at most Cap).
+    static TColor DarkenedFace(TColor Face, int32_t Cap = 239);
+
+    TClHeaderMouseState FMouse;
+    TEvents FEvents;
+    std::unique_ptr<TBitmap> FDragImage;
+    std::unique_ptr<TBitmap> FDragBackground;
+    std::unique_ptr<TClHTMLRender> FRender;
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
+    TCustomClImageForm* FImageForm = nullptr;
+    WideString FWideHint;
+    bool FPainting = false;
+    // ----- end of header control state -------------------------------------------------------------
     std::unique_ptr<TClHeaderSections> FSections;
     int32_t FDefaultWidth = 120;
     bool FFlat = false;
