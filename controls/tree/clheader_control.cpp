@@ -158,7 +158,7 @@ void TCustomClHeader::IFMRepaintChildren(TMessage& Message) {
     InheritedMessage(Message);
     Changed();
     for (int32_t i = 0; i < GetControlCount(); ++i)
-        if (auto* child = dynamic_cast<TWinControl*>(GetControl(i)); child && child->HandleAllocated())
+        if (auto* child = dynamic_cast<TWinControl*>(GetControls(i)); child && child->HandleAllocated())
             Windows::SendMessage(child->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
 }
 
@@ -210,15 +210,6 @@ void TCustomClHeader::DoSectionExpandEvent(TClHeaderSection* Section) {
 
 void TCustomClHeader::DoSectionCollapseEvent(TClHeaderSection* Section) {
     if (FEvents.OnSectionCollapse) FEvents.OnSectionCollapse(this, Section);
-}
-
-void TCustomClHeader::DoSectionLookupEvent(TClHeaderSection* Section, WideString& Text) {
-    if (FEvents.OnHeaderLookup) FEvents.OnHeaderLookup(this, Section, Text);
-}
-
-void TCustomClHeader::DoSectionLookupDoneEvent(TClHeaderSection* Section, const WideString& Text,
-                                               bool Accepted) {
-    if (FEvents.OnHeaderLookupDone) FEvents.OnHeaderLookupDone(this, Section, Text, Accepted);
 }
 
 void TCustomClHeader::TriggerFilterCallEvent(TClHeaderSection* Section) {

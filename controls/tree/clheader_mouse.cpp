@@ -9,14 +9,20 @@
 #include "controls/tree/clheader.h"
 
 #include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cltools.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiguards.h"
 #include "platform/gui/menus.h"
+#include "platform/rtl/codepages.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+using Controls::Mouse;
+using Forms::Application;
+using Forms::Screen;
 
 namespace {
 
@@ -497,7 +503,7 @@ void TCustomClHeader::CMMouseLeave(TMessage& Message) {
 void TCustomClHeader::CMExit(TMessage& Message) {
     InheritedMessage(Message);
     if (FMouse.Pressed || FMouse.Resizing || FMouse.DragSection) {
-        TPoint at = Screen ? ScreenToClient(Mouse->GetCursorPos()) : TPoint{0, 0};
+        TPoint at = ScreenToClient(Mouse.GetCursorPos());
         MouseUp(mbLeft, Cltools::GetShiftState(), at.X, at.Y);
     }
 }
@@ -520,11 +526,11 @@ void TCustomClHeader::CMHintShow(TMessage& Message) {
     TClHeaderSection* s = FMouse.HintSection;
     bool own = s && !s->GetHint().empty();
     WideString text = own ? s->GetHint() : FWideHint;
-    if (own) info->HintStr = WideToAnsi(text);
+    if (own) info->HintStr = Codepages::WideToAnsi(text);
     if (text.empty()) {
         info->HintStr.clear();
         return;
     }
-    if (info->HintStr == GetShortHint(GetHint())) text = Clvclutils::GetShortHintW(text);
+    if (info->HintStr == Controls::GetShortHint(GetHint())) text = Clvclutils::GetShortHintW(text);
     info->HintStr = Clstrutils::CreateUnicodeHintString(text);
 }

@@ -26,7 +26,7 @@ bool IsHTMLCaption(const WideString& Text) {
 } // namespace
 
 TColor TCustomClHeader::DarkenedFace(TColor Face, int32_t Cap) {
-    int32_t hls = Clvclutils::RGBtoHLS(TColor(Windows::ColorToRGB(Face)));
+    int32_t hls = Clvclutils::RGBtoHLS(TColor(Graphics::ColorToRGB(Face)));
     int32_t hue = hls & 0xFF, light = (hls >> 8) & 0xFF, saturation = (hls >> 16) & 0xFF;
     light = std::min(light - light / 4, Cap);
     return Clvclutils::HLStoRGB(hue | (light << 8) | (saturation << 16));
