@@ -666,9 +666,8 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
     FImageFormLink = std::make_unique<TImgFormChangeLink>();
     FImageFormLink->SetOnChange([this](TObject*) { Changed(); });
     FRender = std::make_unique<TClHTMLRender>();
-    FRender->SetOnImageNeeded([this](TObject*, const WideString& Src, TBitmap*& Image) {
-        TriggerImageNeededEvent(Src, Image);
-    });
+    FRender->SetOnImageNeeded(
+        [this](TObject*, const WideString& Src, TBitmap*& Image) { TriggerImageNeededEvent(Src, Image); });
 }
 
 TCustomClHeader::~TCustomClHeader() {

@@ -64,16 +64,17 @@ enum TClSectionPart : uint8_t { espResizeArea, espText, espExpandSign, espLookup
 // The stages of a resize drag (OnSectionResizing).
 enum TClHResizingStates : uint8_t { trsBegin, trsMove, trsEnd };
 
-using TClHeaderSectionResizingEvent = std::function<void(TObject* Sender, TClHeaderSection* Section,
-                                                         TClHResizingStates State, int32_t Width)>;
-using TClHeaderSectionDrawEvent = std::function<void(TObject* Sender, TCanvas* Canvas,
-                                                     TClHeaderSection* Section, const TRect& R, bool Pressed)>;
+using TClHeaderSectionResizingEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, TClHResizingStates State, int32_t Width)>;
+using TClHeaderSectionDrawEvent = std::function<void(
+    TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, const TRect& R, bool Pressed)>;
 using TClHeaderPictureNeededEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t& ImageIndex)>;
 // Size: X the width, Y the height the owner-drawn section needs.
 using TClHeaderMeasureSectionEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, TPoint& Size)>;
-using TClHeaderImageNeededEvent = std::function<void(TObject* Sender, const WideString& Src, TBitmap*& Image)>;
+using TClHeaderImageNeededEvent =
+    std::function<void(TObject* Sender, const WideString& Src, TBitmap*& Image)>;
 
 namespace Clheader {
 
@@ -416,9 +417,13 @@ public:
     const TClHeaderSectionEvent& GetOnFilterCall() const { return FEvents.OnFilterCall; }
     void SetOnFilterCall(TClHeaderSectionEvent Value) { FEvents.OnFilterCall = std::move(Value); }
     const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const { return FEvents.OnMeasureSection; }
-    void SetOnMeasureSection(TClHeaderMeasureSectionEvent Value) { FEvents.OnMeasureSection = std::move(Value); }
+    void SetOnMeasureSection(TClHeaderMeasureSectionEvent Value) {
+        FEvents.OnMeasureSection = std::move(Value);
+    }
     const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded; }
-    void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) { FEvents.OnHTMLImageNeeded = std::move(Value); }
+    void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) {
+        FEvents.OnHTMLImageNeeded = std::move(Value);
+    }
     // ----- end of header control, painting and mouse ----------------------------------------------
 
     TClHeaderSections* GetSections() const { return FSections.get(); }
@@ -583,7 +588,8 @@ private:
     int32_t ShiftedLeft(const TClHeaderSection* Section) const;
     void PaintEmptyArea(TCanvas* Canvas);
     TRect DrawFace(TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool Pressed, bool Hot, bool Themed);
-    void DrawCaption(TCanvas* Canvas, TClHeaderSection* Section, TRect& T, TColor Face, bool Pressed, bool Hot);
+    void DrawCaption(TCanvas* Canvas, TClHeaderSection* Section, TRect& T, TColor Face, bool Pressed,
+                     bool Hot);
     void DrawSectionImage(TCanvas* Canvas, int32_t ImageIndex, TRect& T, bool Centred);
     int32_t SectionImage(TClHeaderSection* Section);
     void RepaintSection(TClHeaderSection* Section);

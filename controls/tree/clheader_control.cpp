@@ -27,14 +27,16 @@ bool IsHTMLCaption(const WideString& Text) {
 const TMessageTable& TCustomClHeader::ClassMessages() {
     static const TMessageTable t(
         &TClXPThemedControl::ClassMessages(),
-        {KELVOR_ON(WM_ERASEBKGND, TCustomClHeader::WMEraseBkgnd), KELVOR_ON(WM_PAINT, TCustomClHeader::WMPaint),
-         KELVOR_ON(WM_SIZE, TCustomClHeader::WMSize), KELVOR_ON(WM_LBUTTONDOWN, TCustomClHeader::WMLButtonDown),
+        {KELVOR_ON(WM_ERASEBKGND, TCustomClHeader::WMEraseBkgnd),
+         KELVOR_ON(WM_PAINT, TCustomClHeader::WMPaint), KELVOR_ON(WM_SIZE, TCustomClHeader::WMSize),
+         KELVOR_ON(WM_LBUTTONDOWN, TCustomClHeader::WMLButtonDown),
          KELVOR_ON(WM_LBUTTONUP, TCustomClHeader::WMLButtonUp),
          KELVOR_ON(WM_LBUTTONDBLCLK, TCustomClHeader::WMLButtonDblClk),
          KELVOR_ON(WM_MOUSEMOVE, TCustomClHeader::WMMouseMove),
          KELVOR_ON(WM_RBUTTONDOWN, TCustomClHeader::WMRButtonDown),
          KELVOR_ON(WM_RBUTTONUP, TCustomClHeader::WMRButtonUp),
-         KELVOR_ON(WM_CANCELMODE, TCustomClHeader::WMCancelMode), KELVOR_ON(WM_KEYDOWN, TCustomClHeader::WMKeyDown),
+         KELVOR_ON(WM_CANCELMODE, TCustomClHeader::WMCancelMode),
+         KELVOR_ON(WM_KEYDOWN, TCustomClHeader::WMKeyDown),
          KELVOR_ON(CM_MOUSEENTER, TCustomClHeader::CMMouseEnter),
          KELVOR_ON(CM_MOUSELEAVE, TCustomClHeader::CMMouseLeave), KELVOR_ON(CM_EXIT, TCustomClHeader::CMExit),
          KELVOR_ON(CM_FONTCHANGED, TCustomClHeader::CMFontChanged),
@@ -194,7 +196,8 @@ void TCustomClHeader::DoSectionResizing(TClHeaderSection* Section, TClHResizingS
     if (FEvents.OnSectionResizing) FEvents.OnSectionResizing(this, Section, State, Width);
 }
 
-void TCustomClHeader::DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, const TRect& R, bool Pressed) {
+void TCustomClHeader::DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, const TRect& R,
+                                    bool Pressed) {
     if (FEvents.OnSectionDraw) FEvents.OnSectionDraw(this, Canvas, Section, R, Pressed);
 }
 

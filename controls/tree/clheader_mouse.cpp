@@ -82,7 +82,8 @@ bool TCustomClHeader::InResizeArea(int32_t X, TClHeaderSection*& Section) const 
 }
 
 // Which sign of the section lies under a client point; Part is left alone when none does.
-bool TCustomClHeader::SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y, TClSectionPart& Part) const {
+bool TCustomClHeader::SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y,
+                              TClSectionPart& Part) const {
     int32_t width = Section->GetWidth();
     int32_t r = ShiftedLeft(Section) + width - 4;
     auto within = [](int32_t V, int32_t From, int32_t To) { return V >= From && V <= To; };
@@ -124,8 +125,8 @@ void TCustomClHeader::RepaintSection(TClHeaderSection* Section) {
 // resize or drag of it ends.
 void TCustomClHeader::ForgetGoneSections() {
     auto gone = [this](TClHeaderSection* S) { return S && FSections->IndexOfSection(S) < 0; };
-    for (TClHeaderSection** s : {&FMouse.PressedSection, &FMouse.HotSection, &FMouse.HintSection,
-                                 &FMouse.DropTarget})
+    for (TClHeaderSection** s :
+         {&FMouse.PressedSection, &FMouse.HotSection, &FMouse.HintSection, &FMouse.DropTarget})
         if (gone(*s)) *s = nullptr;
     if (gone(FMouse.ResizeSection)) {
         if (FMouse.LineDrawn) ToggleTrackingLine();
@@ -203,7 +204,8 @@ void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
     FMouse.EdgeOffset = X - FMouse.LineX;
     if (!FResizeOnDrag) {
         SendCancelMode(this);
-        FMouse.LineDC = Windows::GetDCEx(GetHandle(), nullptr, DCX_CACHE | DCX_PARENTCLIP | DCX_LOCKWINDOWUPDATE);
+        FMouse.LineDC =
+            Windows::GetDCEx(GetHandle(), nullptr, DCX_CACHE | DCX_PARENTCLIP | DCX_LOCKWINDOWUPDATE);
         ToggleTrackingLine();
     }
     DoSectionResizing(Section, trsBegin, Section->GetWidth());
@@ -262,8 +264,8 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
         bool onEdge = InResizeArea(X, edge);
         SetHeaderCursor(onEdge && edge && edge->GetResizable() && !Designing(this));
         // A hint showing for another section gives way to this section's own hint.
-        if (FMouse.HintSection && FMouse.HintSection != edge && edge && GetShowHint() && !edge->GetHint().empty() &&
-            Application) {
+        if (FMouse.HintSection && FMouse.HintSection != edge && edge && GetShowHint() &&
+            !edge->GetHint().empty() && Application) {
             TMessage away{WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(-10000), uint16_t(-10000)), 0};
             Application->HintMouseMessage(this, away);
             TMessage here{WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(X), uint16_t(Y)), 0};
@@ -339,10 +341,11 @@ void TCustomClHeader::MoveDragPicture(int32_t Dx) {
     TMemoryDC scratch(screen.Get());
     TGdiObject<HBITMAP> scratchBits(Windows::CreateCompatibleBitmap(screen.Get(), span, h));
     TSelectObject scratchSelected(scratch.Get(), scratchBits.Get());
-    Windows::BitBlt(scratch.Get(), 0, 0, span, h, screen.Get(), std::min(r.Left, r.Left + Dx), r.Top, SRCCOPY);
+    Windows::BitBlt(scratch.Get(), 0, 0, span, h, screen.Get(), std::min(r.Left, r.Left + Dx), r.Top,
+                    SRCCOPY);
     if (FDragBackground)
-        Windows::BitBlt(scratch.Get(), std::max(0, -Dx), 0, w, h, FDragBackground->GetCanvas()->GetHandle(), 0, 0,
-                        SRCCOPY);
+        Windows::BitBlt(scratch.Get(), std::max(0, -Dx), 0, w, h, FDragBackground->GetCanvas()->GetHandle(),
+                        0, 0, SRCCOPY);
     Types::OffsetRect(r, Dx, 0);
     if (!FDragBackground) {
         FDragBackground = std::make_unique<TBitmap>();
@@ -355,7 +358,8 @@ void TCustomClHeader::MoveDragPicture(int32_t Dx) {
     TColor face = s->GetParentColor() ? GetColor() : s->GetColor();
     Clvclutils::DrawTransparentBitmapEx(scratch.Get(), FDragImage->GetHandle(), std::max(0, Dx), 0,
                                         TRect{0, 0, w, h}, DarkenedFace(face));
-    Windows::BitBlt(screen.Get(), std::min(r.Left, r.Left - Dx), r.Top, span, h, scratch.Get(), 0, 0, SRCCOPY);
+    Windows::BitBlt(screen.Get(), std::min(r.Left, r.Left - Dx), r.Top, span, h, scratch.Get(), 0, 0,
+                    SRCCOPY);
 }
 
 // ----- Release ---------------------------------------------------------------------------------------
@@ -413,8 +417,8 @@ void TCustomClHeader::EndDrag() {
         HWND wnd = GetHandle();
         TReleaseDC screen(wnd, Windows::GetDCEx(wnd, nullptr, DCX_CACHE | DCX_PARENTCLIP));
         const TRect& r = FMouse.DragRect;
-        Windows::BitBlt(screen.Get(), r.Left, r.Top, r.Width(), r.Height(), FDragBackground->GetCanvas()->GetHandle(),
-                        0, 0, SRCCOPY);
+        Windows::BitBlt(screen.Get(), r.Left, r.Top, r.Width(), r.Height(),
+                        FDragBackground->GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
     }
     FMouse.PressedSection = nullptr;
     FMouse.HotSection = nullptr;

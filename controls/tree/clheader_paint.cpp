@@ -121,8 +121,11 @@ TRect TCustomClHeader::DrawFace(TCanvas* Canvas, TClHeaderSection* Section, TRec
                                 bool Themed) {
     HDC dc = Canvas->GetHandle();
     if (Themed) {
-        Cluxtheme::DrawThemeBackground(GetTheme(), dc, Cltmschema::HP_HEADERITEM, Pressed ? 3 : Hot ? 2 : 1, &R,
-                                       &R);
+        Cluxtheme::DrawThemeBackground(GetTheme(), dc, Cltmschema::HP_HEADERITEM,
+                                       Pressed ? 3
+                                       : Hot   ? 2
+                                               : 1,
+                                       &R, &R);
         return R;
     }
     if (!FImageForm || FImageForm->ComponentState().Contains(csDesigning)) {
@@ -180,7 +183,8 @@ void TCustomClHeader::RedrawSection(TCanvas* Canvas, TClHeaderSection* S, TRect 
         if (!Bitmap || Types::IsRectEmpty(Dest)) return;
         TRect source{0, 0, Dest.Width(), Dest.Height()};
         if (transparent)
-            Clvclutils::DrawTransparentBitmapEx(dc, Bitmap->GetHandle(), Dest.Left, Dest.Top, source, Transparent);
+            Clvclutils::DrawTransparentBitmapEx(dc, Bitmap->GetHandle(), Dest.Left, Dest.Top, source,
+                                                Transparent);
         else
             Canvas->BrushCopy(Dest, Bitmap, source, Transparent);
     };
@@ -219,7 +223,7 @@ void TCustomClHeader::RedrawSection(TCanvas* Canvas, TClHeaderSection* S, TRect 
             int32_t middle = (t.Bottom - R.Top) / 2 + R.Top;
             brush->SetColor(face);
             TBitmap* mark = (S->GetSortMode() == hsmAscend) == FInvertSortArrows ? Clheader::ClHeaderDescBmp
-                                                                                : Clheader::ClHeaderAscBmp;
+                                                                                 : Clheader::ClHeaderAscBmp;
             if (mark)
                 copyTransparent(mark, TRect{t.Right, middle - 3, t.Right + 9, middle + 3},
                                 mark->GetCanvas()->GetPixel(0, 5));
@@ -298,7 +302,9 @@ void TCustomClHeader::DrawCaption(TCanvas* Canvas, TClHeaderSection* S, TRect& T
         if (FRightAlignedText && align != hsaCenter) align = align == hsaLeft ? hsaRight : hsaLeft;
         uint32_t flags = DT_NOPREFIX;
         flags |= align == hsaCenter ? DT_CENTER : align == hsaRight ? DT_RIGHT : DT_LEFT;
-        flags |= S->GetTextLayout() == tlCenter ? DT_VCENTER : S->GetTextLayout() == tlBottom ? DT_BOTTOM : DT_TOP;
+        flags |= S->GetTextLayout() == tlCenter   ? DT_VCENTER
+                 : S->GetTextLayout() == tlBottom ? DT_BOTTOM
+                                                  : DT_TOP;
         if (FRightAlignedText) flags |= DT_RTLREADING;
         if (FWrapCaptions)
             flags |= DT_WORDBREAK;
@@ -308,7 +314,10 @@ void TCustomClHeader::DrawCaption(TCanvas* Canvas, TClHeaderSection* S, TRect& T
         TRect place = T;
         if (themed)
             Cluxtheme::DrawThemeText(GetTheme(), Canvas->GetHandle(), Cltmschema::HP_HEADERITEM,
-                                     Pressed ? 3 : Hot ? 2 : 1, text.c_str(), int(text.size()), flags, 0, &place);
+                                     Pressed ? 3
+                                     : Hot   ? 2
+                                             : 1,
+                                     text.c_str(), int(text.size()), flags, 0, &place);
         else
             Clvclutils::DrawTextW(Canvas->GetHandle(), text.c_str(), int(text.size()), place, flags);
         Canvas->GetBrush()->SetStyle(bsSolid);
