@@ -642,6 +642,7 @@ const TClassInfo& TClHeader::ClassTypeInfo() {
          KELVOR_PROPERTY(TClHeader, FilterColor).SetDefault(clBtnText),
          KELVOR_PROPERTY(TClHeader, ActiveFilterColor).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, Images),
+         KELVOR_PROPERTY(TClHeader, ImageForm),
          KELVOR_PROPERTY(TClHeader, UseXPThemes).SetDefault(1),
          KELVOR_PROPERTY(TClHeader, Align).SetDefault(alTop),
          KELVOR_PROPERTY(TClHeader, Anchors)
@@ -663,6 +664,12 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
     SetColor(clBtnFace);
     SetAlign(alTop);
     Clheader::InitializeUnit();
+    FImageLink = std::make_unique<TChangeLink>();
+    FImageLink->SetOnChange([this](TObject*) {
+        if (FPainting) return;
+        if (!FLockHeight) AdjustHeaderHeight();
+        Changed();
+    });
     FImageFormLink = std::make_unique<TImgFormChangeLink>();
     FImageFormLink->SetOnChange([this](TObject*) { Changed(); });
     FRender = std::make_unique<TClHTMLRender>();
@@ -680,13 +687,17 @@ TCustomClHeader::~TCustomClHeader() {
 
 void TCustomClHeader::Loaded() {
     TClXPThemedControl::Loaded();
-    AdjustHeaderHeight();
+    LoadedLinks();
 }
 
 void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FImages) {
         FImages = nullptr;
+        Changed();
+    }
+    if (Operation == opRemove && AComponent == FImageForm) {
+        FImageForm = nullptr;
         Changed();
     }
     if (Operation == opRemove && FSections)
@@ -745,11 +756,17 @@ void TCustomClHeader::SetActiveFilterColor(TColor Value) {
 
 void TCustomClHeader::SetImages(TCustomImageList* Value) {
     if (Value == FImages) return;
-    if (FImages) FImages->RemoveFreeNotification(this);
+    if (FImages) {
+        FImages->RemoveFreeNotification(this);
+        FImages->UnRegisterChanges(FImageLink.get());
+    }
     FImages = Value;
-    if (FImages) FImages->FreeNotification(this);
-    AdjustHeaderHeight();
-    Changed();
+    if (FImages) {
+        FImages->FreeNotification(this);
+        FImages->RegisterChanges(FImageLink.get());
+    }
+    if (!FLockHeight) AdjustHeaderHeight();
+    if (!FPainting) Changed();
 }
 
 void TCustomClHeader::SetLeftPos(int32_t Value) {
@@ -762,6 +779,7 @@ void TCustomClHeader::SetLockedSection(TClHeaderSection* Value) {
     if (Value == FLockedSection) return;
     if (Value && FSections->IndexOfSection(Value) < 0) return;
     FLockedSection = Value;
+    if (Value) FSections->MoveSection(Value, 0);
     Changed();
 }
 

@@ -308,6 +308,8 @@ public:
     // Destroys every section, without events.
     void Clear();
     int32_t IndexOfSection(const TClHeaderSection* Section) const;
+    // Reverses the display order, without events or repaint (the header's RightAlignedOrder).
+    void ReverseOrder();
 
     // --- Sections: moving, lookups, order text, update bracket ---
     TCustomClHeader* GetOwnerHeader() const { return FOwner; }
@@ -434,7 +436,7 @@ public:
     bool GetFlat() const { return FFlat; }
     void SetFlat(bool Value);
     bool GetTracking() const { return FTracking; }
-    void SetTracking(bool Value) { FTracking = Value; }
+    void SetTracking(bool Value);
     bool GetAllowDrag() const { return FAllowDrag; }
     void SetAllowDrag(bool Value) { FAllowDrag = Value; }
     bool GetMoveOnDrag() const { return FMoveOnDrag; }
@@ -450,7 +452,7 @@ public:
     bool GetRightAlignedText() const { return FRightAlignedText; }
     void SetRightAlignedText(bool Value);
     bool GetRightAlignedOrder() const { return FRightAlignedOrder; }
-    void SetRightAlignedOrder(bool Value) { FRightAlignedOrder = Value; }
+    void SetRightAlignedOrder(bool Value);
     bool GetInvertSortArrows() const { return FInvertSortArrows; }
     void SetInvertSortArrows(bool Value);
     bool GetMultiSort() const { return FMultiSort; }
@@ -484,7 +486,10 @@ public:
     int32_t CalcHeaderHeight();
     // Sets the height to the captions' (unless LockHeight), when the window exists.
     void AdjustHeaderHeight();
-    bool IsLoading() const { return ComponentState().Contains(csLoading); }
+    // The header's own loading, or its owner's.
+    bool IsLoading() const {
+        return ComponentState().Contains(csLoading) || (Owner() && Owner()->ComponentState().Contains(csLoading));
+    }
 
     const TClHeaderSectionEvent& GetOnSectionResize() const { return FOnSectionResize; }
     void SetOnSectionResize(TClHeaderSectionEvent Value) { FOnSectionResize = std::move(Value); }
@@ -605,6 +610,9 @@ private:
     void EndDrag();
     void SetHeaderCursor(bool Split);
     void ApplyMinimumHeight();
+    // After loading: section menus found again by name, sticky sections and the reversed order
+    // applied again, the height adjusted.
+    void LoadedLinks();
     // The face of a dragged section's picture: the colour a quarter darker (lightness at most Cap).
     static TColor DarkenedFace(TColor Face, int32_t Cap = 239);
 
@@ -614,6 +622,7 @@ private:
     std::unique_ptr<TBitmap> FDragBackground;
     std::unique_ptr<TClHTMLRender> FRender;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
+    std::unique_ptr<TChangeLink> FImageLink;
     TCustomClImageForm* FImageForm = nullptr;
     WideString FWideHint;
     bool FPainting = false;

@@ -9,6 +9,7 @@
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/menus.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -231,4 +232,47 @@ void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& I
 int32_t TCustomClHeader::SectionImage(TClHeaderSection* Section) {
     int32_t index = Section->GetImageIndex();
     return index == -1 ? DoGetPicture(Section) : index;
+}
+
+// ----- Options -----------------------------------------------------------------------------------------
+
+void TCustomClHeader::SetTracking(bool Value) {
+    if (Value == FTracking) return;
+    FTracking = Value;
+    if (!FTracking && !IsThemeApplied()) {
+        FMouse.HotSection = nullptr;
+        Changed();
+    }
+}
+
+void TCustomClHeader::SetRightAlignedOrder(bool Value) {
+    if (Value == FRightAlignedOrder) return;
+    FRightAlignedOrder = Value;
+    if (IsLoading()) return;
+    // The sections' order is reversed: no event, no repaint.
+    FSections->ReverseOrder();
+}
+
+void TClHeaderSections::ReverseOrder() {
+    std::reverse(FList.begin(), FList.end());
+}
+
+void TCustomClHeader::LoadedLinks() {
+    if (TCustomForm* form = Clvclutils::GetOwnerForm(this)) {
+        for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+            TClHeaderSection* s = FSections->GetSection(i);
+            if (!s || s->GetPopupMenuName().empty()) continue;
+            if (auto* menu = dynamic_cast<TPopupMenu*>(form->FindComponent(s->GetPopupMenuName())))
+                s->SetPopupMenu(menu);
+        }
+        if (FStickySections) {
+            SetStickySections(false);
+            SetStickySections(true);
+        }
+        if (FRightAlignedOrder) {
+            SetRightAlignedOrder(false);
+            SetRightAlignedOrder(true);
+        }
+    }
+    AdjustHeaderHeight();
 }

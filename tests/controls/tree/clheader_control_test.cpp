@@ -128,3 +128,29 @@ TEST_F(ClHeaderControl, TheUnitsPictures) {
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(point->GetPixel(x, 2), x % 2 == 0 ? TColor(0) : TColor(0xFFFF00)) << x;
 }
+
+// The locked section moves to the front; RightAlignedOrder reverses the order once, quietly; hot
+// tracking switched off forgets the hot section.
+TEST_F(ClHeaderControl, OrderOptions) {
+    for (int i = 0; i < 3; ++i)
+        Header->GetSections()->AddSection()->SetWidth(60);
+    Show();
+    int moves = 0;
+    Header->SetOnSectionMove([&](TObject*, TClHeaderSection*, int32_t, int32_t) { ++moves; });
+    Header->SetLockedSection(Header->GetSections()->GetSection(2));
+    EXPECT_EQ(Header->GetSections()->GetSectionsOrder(), "i2:w60:vt,i0:w60:vt,i1:w60:vt,");
+    EXPECT_EQ(moves, 1);
+    Header->SetRightAlignedOrder(true);
+    EXPECT_EQ(Header->GetSections()->GetSectionsOrder(), "i1:w60:vt,i0:w60:vt,i2:w60:vt,");
+    Header->SetRightAlignedOrder(true);
+    EXPECT_EQ(Header->GetSections()->GetSectionsOrder(), "i1:w60:vt,i0:w60:vt,i2:w60:vt,");
+    EXPECT_EQ(moves, 1);
+
+    Click(Header, 100, 5);
+    TPoint inside = At(Header, 100, 5);
+    GuiTest::QtMouseMove(Top(), inside.X, inside.Y);
+    Pump();
+    EXPECT_NE(Header->GetMouseState().HotSection, nullptr);
+    Header->SetTracking(false);
+    EXPECT_EQ(Header->GetMouseState().HotSection, nullptr);
+}
