@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -191,4 +192,72 @@ TEST_F(ClHeaderPaint, PaintingLeavesTheStateAlone) {
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, snapshot));
     Header->SetFlat(true);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, snapshot));
+}
+
+// The looks of a section without a caption, with the edges the rules name: normal and flat a raised
+// inner edge all round; pressed a sunken edge one pixel in from the right and the bottom (flat: the
+// sunken outer edge all round; else the sunken inner edge on the top-left and the sunken outer on the
+// bottom-right sides). The hot section's caption is drawn in the highlight colour.
+TEST_F(ClHeaderPaint, TheLooksOfASection) {
+    Header->SetWidth(60);
+    TClHeaderSection* s = Header->GetSections()->AddSection();
+    s->SetWidth(30);
+    Show();
+    const uint32_t Sunken = Rgb(cl3DDkShadow);
+    // The pressed looks: a sunken frame over (0, 0, W - 1, H - 1); left and top sides stop one pixel
+    // short, the right and bottom ones are drawn last.
+    auto pressed = [](int X, int Y, int W, int H, uint32_t TopLeft) {
+        if (X == W - 1 || Y == H - 1) return Face;
+        if ((X == W - 2 && Y < H - 1) || (Y == H - 2 && X < W - 1)) return Light;
+        if ((X == 0 && Y < H - 2) || (Y == 0 && X < W - 2)) return TopLeft;
+        return Face;
+    };
+    struct {
+        bool Flat, Press;
+        std::function<uint32_t(int, int, int, int)> Expected;
+    } const cases[] = {
+        {false, false, SectionPixel},
+        {true, false,
+         [](int X, int Y, int W, int H) {
+             if (X == W - 1 || Y == H - 1) return Shadow;
+             return X == 0 || Y == 0 ? Light : Face;
+         }},
+        {true, true, [&](int X, int Y, int W, int H) { return pressed(X, Y, W, H, Shadow); }},
+        {false, true, [&](int X, int Y, int W, int H) { return pressed(X, Y, W, H, Sunken); }},
+    };
+    for (const auto& c : cases) {
+        Header->SetFlat(c.Flat);
+        Pump();
+        TPoint at = At(Header, 10, 5);
+        if (c.Press) {
+            GuiTest::QtMousePress(Top(), at.X, at.Y, GuiTest::LeftButton, 0, NextTime());
+            Pump();
+        }
+        GuiTest::TPixels p = Pixels();
+        const int h = p.Height;
+        EXPECT_TRUE(ControlTest::PixelsAre(p.Crop(TRect{0, 0, 30, h}),
+                                           [&](int X, int Y) { return c.Expected(X, Y, 30, h); }))
+            << "flat " << c.Flat << ", pressed " << c.Press;
+        if (c.Press) {
+            GuiTest::QtMouseRelease(Top(), at.X, at.Y, GuiTest::LeftButton, 0, NextTime());
+            Pump();
+        }
+    }
+    s->SetText(u"Hot");
+    TPoint away = At(Header, 45, 5), over = At(Header, 10, 5);
+    GuiTest::QtMouseMove(Top(), away.X, away.Y);
+    Pump();
+    auto highlighted = [&] {
+        GuiTest::TPixels p = Pixels();
+        int n = 0;
+        for (int y = 0; y < p.Height; ++y)
+            for (int x = 0; x < 30; ++x)
+                n += p.At(x, y) == Rgb(clHighlight);
+        return n;
+    };
+    EXPECT_EQ(highlighted(), 0);
+    GuiTest::QtMouseMove(Top(), over.X, over.Y);
+    Pump();
+    EXPECT_EQ(Header->GetMouseState().HotSection, s);
+    EXPECT_GT(highlighted(), 5);
 }
