@@ -12,6 +12,7 @@
 #include "platform/gui/imglist.h"
 #include "platform/gui/stdctrls.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,7 @@ const TTypeInfo* TypeInfo(const TClFieldType*);
 // ----- Header control, painting and mouse: types --------------------------------------------------
 class TClHeaderSection;
 class TClHTMLRender;
+class TClHTMLData;
 class TCustomClImageForm;
 class TImgFormChangeLink;
 
@@ -91,6 +93,18 @@ void InitializeUnit();
 void FinalizeUnit();
 
 } // namespace Clheader
+
+// One section's caption as the header's layout keeps it for painting: the font it was measured in, its
+// width on one line, and for an HTML caption the prepared runs.
+struct TClHeaderCaption {
+    WideString Text;
+    AnsiString FontName;
+    int32_t FontHeight = 0;
+    TFontStyles FontStyle;
+    uint8_t FontCharset = 0;
+    int32_t Width = 0;
+    std::shared_ptr<TClHTMLData> HTML;
+};
 
 // What the mouse is doing with the header: a press, hot tracking, a resize drag with its tracking line,
 // a section drag with its moving picture. It lives from a press to its release or cancel.
@@ -387,6 +401,9 @@ public:
     // Whether client x lies on a resize edge (5 pixels either side of a section's right edge), and
     // whose edge it is; Section is the section under X even when the answer is false.
     virtual bool InResizeArea(int32_t X, TClHeaderSection*& Section) const;
+    // Brings the captions' layout (widths, prepared HTML) up to date with the sections and the font;
+    // painting and the drag picture read it.
+    void EnsureLayout();
     // Paints every section that meets the canvas's clip rectangle, the locked one last, and the area
     // right of the last section.
     void RedrawSections();
@@ -490,7 +507,8 @@ public:
     void AdjustHeaderHeight();
     // The header's own loading, or its owner's.
     bool IsLoading() const {
-        return ComponentState().Contains(csLoading) || (Owner() && Owner()->ComponentState().Contains(csLoading));
+        return ComponentState().Contains(csLoading) ||
+               (Owner() && Owner()->ComponentState().Contains(csLoading));
     }
 
     const TClHeaderSectionEvent& GetOnSectionResize() const { return FOnSectionResize; }
@@ -612,6 +630,9 @@ private:
     void EndDrag();
     void SetHeaderCursor(bool Split);
     void ApplyMinimumHeight();
+    // The size of a caption in the header's font: HTML through the renderer (into Data when given),
+    // other text with the wide text routine, on one line unless Wrap.
+    TSize MeasureCaption(const WideString& Text, bool Wrap, TClHTMLData* Data = nullptr);
     // After loading: section menus found again by name, sticky sections and the reversed order
     // applied again, the height adjusted.
     void LoadedLinks();
@@ -627,6 +648,8 @@ private:
     std::unique_ptr<TChangeLink> FImageLink;
     TCustomClImageForm* FImageForm = nullptr;
     WideString FWideHint;
+    // The captions' layout by the sections' IntTag.
+    std::map<int32_t, TClHeaderCaption> FCaptions;
     bool FPainting = false;
     // ----- end of header control state -------------------------------------------------------------
     std::unique_ptr<TClHeaderSections> FSections;

@@ -68,31 +68,65 @@ int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t*
         if (image >= 0 && image < FImages->GetCount()) width += FImages->GetWidth();
         if (Section->GetStyle() == ElhsPictureOnly) return std::max(width, Section->GetMinWidth());
     }
-    const WideString& text = Section->GetText();
-    int32_t measuredWidth = 0, measuredHeight = 0;
-    TCanvas* canvas = GetCanvas();
-    canvas->GetFont()->Assign(GetFont());
-    if (IsHTMLCaption(text)) {
-        TClHTMLData* data = FRender->GetOwnData();
-        FRender->SetData(nullptr);
-        data->SetDefaultFont(GetFont());
-        data->DefaultColor = GetFont()->GetColor();
-        data->DefaultBgColor = GetColor();
-        FRender->PrepareText(text, 0, false);
-        TSize size = FRender->GetTextSize();
-        measuredWidth = size.cx;
-        measuredHeight = size.cy;
-    } else {
-        TRect r{0, 0, 0, 0};
-        uint32_t flags = DT_CALCRECT | DT_NOPREFIX | (FWrapCaptions ? 0u : DT_SINGLELINE);
-        Clvclutils::DrawTextW(canvas->GetHandle(), text.c_str(), int(text.size()), r, flags);
-        measuredWidth = r.Width();
-        measuredHeight = text.empty() ? std::abs(canvas->GetFont()->GetHeight()) : r.Height();
-    }
+    TSize measured = MeasureCaption(Section->GetText(), FWrapCaptions);
+    int32_t measuredWidth = measured.cx, measuredHeight = measured.cy;
+    if (Section->GetText().empty()) measuredHeight = std::abs(GetFont()->GetHeight());
     width += measuredWidth;
     if (TextWidth) *TextWidth = measuredWidth;
     if (Height) *Height = measuredHeight;
     return std::max(width, Section->GetMinWidth());
+}
+
+TSize TCustomClHeader::MeasureCaption(const WideString& Text, bool Wrap, TClHTMLData* Data) {
+    TCanvas* canvas = GetCanvas();
+    canvas->GetFont()->Assign(GetFont());
+    if (IsHTMLCaption(Text)) {
+        TClHTMLData* data = Data ? Data : FRender->GetOwnData();
+        data->SetDefaultFont(GetFont());
+        data->DefaultColor = GetFont()->GetColor();
+        data->DefaultBgColor = GetColor();
+        FRender->PrepareToData(Text, 0, false, data);
+        return TSize{data->TextWidth, data->TextHeight};
+    }
+    TRect r{0, 0, 0, 0};
+    uint32_t flags = DT_CALCRECT | DT_NOPREFIX | (Wrap ? 0u : DT_SINGLELINE);
+    Clvclutils::DrawTextW(canvas->GetHandle(), Text.c_str(), int(Text.size()), r, flags);
+    return TSize{r.Width(), r.Height()};
+}
+
+void TCustomClHeader::EnsureLayout() {
+    TFont* font = GetFont();
+    std::map<int32_t, TClHeaderCaption> kept;
+    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+        TClHeaderSection* s = FSections->GetSectionByPos(i);
+        if (!s->GetVisible() || s->GetStyle() != ElhsText) continue;
+        auto found = FCaptions.find(s->GetIntTag());
+        TClHeaderCaption caption;
+        if (found != FCaptions.end()) caption = std::move(found->second);
+        bool same = caption.Text == s->GetText() && caption.FontName == font->GetName() &&
+                    caption.FontHeight == font->GetHeight() && caption.FontStyle == font->GetStyle() &&
+                    caption.FontCharset == font->GetCharset() &&
+                    (caption.HTML != nullptr) == IsHTMLCaption(s->GetText());
+        if (!same || found == FCaptions.end()) {
+            caption.Text = s->GetText();
+            caption.FontName = font->GetName();
+            caption.FontHeight = font->GetHeight();
+            caption.FontStyle = font->GetStyle();
+            caption.FontCharset = font->GetCharset();
+            caption.HTML.reset();
+            if (IsHTMLCaption(caption.Text)) {
+                TClHTMLRender* render = FRender.get();
+                caption.HTML.reset(render->CreateData(),
+                                   [render](TClHTMLData* Data) { render->DestroyData(Data); });
+                MeasureCaption(caption.Text, false, caption.HTML.get());
+                caption.Width = caption.HTML->TextWidth;
+            } else {
+                caption.Width = MeasureCaption(caption.Text, false).cx;
+            }
+        }
+        kept.emplace(s->GetIntTag(), std::move(caption));
+    }
+    FCaptions = std::move(kept);
 }
 
 int32_t TCustomClHeader::CalcHeaderHeight() {

@@ -66,6 +66,7 @@ void TCustomClHeader::WMPaint(TWMPaint& Message) {
 }
 
 void TCustomClHeader::Paint() {
+    EnsureLayout();
     FPainting = true;
     TScopeExit done([this] { FPainting = false; });
     RedrawSections();
@@ -289,14 +290,16 @@ void TCustomClHeader::DrawCaption(TCanvas* Canvas, TClHeaderSection* S, TRect& T
     }
     font->SetColor(colour);
     TScopeExit restore([&] { font->Assign(GetFont()); });
+    auto caption = FCaptions.find(S->GetIntTag());
+    const TClHeaderCaption* layout = caption != FCaptions.end() ? &caption->second : nullptr;
     if (IsHTMLCaption(text)) {
-        TClHTMLData* data = FRender->GetOwnData();
-        FRender->SetData(nullptr);
-        data->SetDefaultFont(font);
-        data->DefaultColor = colour;
-        data->DefaultBgColor = Face;
-        FRender->PrepareText(text, 0, false);
-        FRender->DrawText(Canvas, TPoint{0, 0}, T, clNone);
+        if (layout && layout->HTML) {
+            FRender->SetData(layout->HTML.get());
+            TScopeExit own([this] { FRender->SetData(nullptr); });
+            TClHTMLData* data = layout->HTML.get();
+            FRender->DrawTextEx(Canvas, TPoint{0, 0}, T, true, colour, Face, data->HighlightColor,
+                                data->HighlightBgColor, clNone);
+        }
     } else {
         TClSAlignment align = S->GetAlignment();
         if (FRightAlignedText && align != hsaCenter) align = align == hsaLeft ? hsaRight : hsaLeft;
@@ -322,16 +325,13 @@ void TCustomClHeader::DrawCaption(TCanvas* Canvas, TClHeaderSection* S, TRect& T
             Clvclutils::DrawTextW(Canvas->GetHandle(), text.c_str(), int(text.size()), place, flags);
         Canvas->GetBrush()->SetStyle(bsSolid);
     }
-    // The caption's width on one line, measured as MeasureSectionWidth measures it.
-    TRect measured{0, 0, 0, 0};
-    Clvclutils::DrawTextW(Canvas->GetHandle(), text.c_str(), int(text.size()), measured,
-                          DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
-    T.Left += measured.Width() + 3;
+    T.Left += (layout ? layout->Width : 0) + 3;
 }
 
 void TCustomClHeader::GetDragImage(int32_t X) {
     TClHeaderSection* s = GetSectionAt(X, 0);
     if (!s) return;
+    EnsureLayout();
     TRect r = GetSectionRect(s->GetIndex());
     FMouse.DragRect = r;
     FDragImage = std::make_unique<TBitmap>();

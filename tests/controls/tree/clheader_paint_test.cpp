@@ -190,6 +190,13 @@ TEST_F(ClHeaderPaint, PaintingLeavesTheStateAlone) {
         return out.str();
     };
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, snapshot));
+    // The HTML caption of the first section (scrolled 10 to the left) is drawn in the font's colour.
+    GuiTest::TPixels p = Pixels();
+    int text = 0;
+    for (int y = 2; y < p.Height - 3; ++y)
+        for (int x = 0; x < 55; ++x)
+            text += p.At(x, y) == Rgb(Header->GetFont()->GetColor());
+    EXPECT_GT(text, 10);
     Header->SetFlat(true);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, snapshot));
 }
