@@ -1,5 +1,6 @@
 // The header control's geometry: the measure of a section's content, the header's height from its
 // captions, images and signs, and its compiled-in pictures.
+#include "controls/foundation/clstrutils.h"
 #include "controls/tree/clheader.h"
 #include "platform/gui/imglist.h"
 #include "tests/support/controltest.h"
@@ -153,4 +154,31 @@ TEST_F(ClHeaderControl, OrderOptions) {
     EXPECT_NE(Header->GetMouseState().HotSection, nullptr);
     Header->SetTracking(false);
     EXPECT_EQ(Header->GetMouseState().HotSection, nullptr);
+}
+
+// A section's own hint is shown whole; elsewhere the header's hint, cut to its short part when the
+// application asks for the short part; both go out as packed Unicode hints.
+TEST_F(ClHeaderControl, SectionHints) {
+    TClHeaderSection* s = Header->GetSections()->AddSection();
+    s->SetWidth(80);
+    s->SetHint(u"Size of the message|in bytes");
+    Header->GetSections()->AddSection()->SetWidth(80);
+    Header->SetWideHint(u"Columns|All the message's columns");
+    Show();
+    struct {
+        int32_t X;
+        AnsiString Asked;
+        WideString Shown;
+    } const cases[] = {
+        {10, "", u"Size of the message|in bytes"},
+        {100, Controls::GetShortHint(Header->GetHint()), u"Columns"},
+        {200, "something else", u"Columns|All the message's columns"},
+    };
+    for (const auto& c : cases) {
+        THintInfo info;
+        info.CursorPos = TPoint{c.X, 5};
+        info.HintStr = c.Asked;
+        Header->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.HintStr, Clstrutils::CreateUnicodeHintString(c.Shown)) << c.X;
+    }
 }
