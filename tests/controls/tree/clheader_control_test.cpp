@@ -1,7 +1,8 @@
 // The header control's geometry: the measure of a section's content, the header's height from its
 // captions, images and signs, and its compiled-in pictures.
+#include "clheader_fixture.h"
+
 #include "controls/foundation/clstrutils.h"
-#include "controls/tree/clheader.h"
 #include "platform/gui/imglist.h"
 #include "tests/support/controltest.h"
 
@@ -11,16 +12,7 @@
 
 namespace {
 
-class ClHeaderControl : public ControlTest::ControlOnFormTest<TClHeader> {
-protected:
-    ClHeaderControl() : ControlOnFormTest(Types::Bounds(10, 10, 260, 20), Types::Bounds(40, 40, 300, 120)) {}
-    void SetUp() override {
-        ControlOnFormTest::SetUp();
-        Header = Control;
-        Header->SetAlign(alNone);
-    }
-    TClHeader* Header = nullptr;
-};
+class ClHeaderControl : public ClHeaderTest::HeaderOnForm {};
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The header's mouse work: resize edges and signs under a point, pressing and clicking, the drag
 // threshold, dropping a dragged section (and never before the locked one), Escape, resizing with the
 // tracking line and its limits, the double click on an edge, and handlers that delete sections.
-#include "controls/tree/clheader.h"
+#include "clheader_fixture.h"
+
 #include "platform/gui/winmsgs.h"
 #include "tests/support/controltest.h"
 
@@ -14,14 +15,8 @@ namespace {
 
 using GuiTest::LeftButton;
 
-class ClHeaderMouse : public ControlTest::ControlOnFormTest<TClHeader> {
+class ClHeaderMouse : public ClHeaderTest::HeaderOnForm {
 protected:
-    ClHeaderMouse() : ControlOnFormTest(Types::Bounds(10, 10, 260, 20), Types::Bounds(40, 40, 300, 120)) {}
-    void SetUp() override {
-        ControlOnFormTest::SetUp();
-        Header = Control;
-        Header->SetAlign(alNone);
-    }
     // Sections of the given widths, Index 0, 1, 2 … in that order, captions "S0", "S1" …
     std::vector<TClHeaderSection*> Make(const std::vector<int32_t>& Widths) {
         std::vector<TClHeaderSection*> made;
@@ -54,7 +49,6 @@ protected:
             order += std::to_string(Header->GetSections()->GetSectionByPos(i)->GetIndex());
         return order;
     }
-    TClHeader* Header = nullptr;
 };
 
 } // namespace

@@ -2,7 +2,8 @@
 // the empty area's frame, the filter sign crowding out the sort mark and the caption of a narrow
 // section, the direction of the sort marks, the picture of a dragged section on the overlay, and a
 // paint that leaves the header's state alone.
-#include "controls/tree/clheader.h"
+#include "clheader_fixture.h"
+
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,10 @@ namespace {
 
 using ControlTest::Rgb;
 
-class ClHeaderPaint : public ControlTest::ControlOnFormTest<TClHeader> {
+class ClHeaderPaint : public ClHeaderTest::HeaderOnForm {
 protected:
-    ClHeaderPaint() : ControlOnFormTest(Types::Bounds(10, 10, 40, 20), Types::Bounds(40, 40, 300, 120)) {}
-    void SetUp() override {
-        ControlOnFormTest::SetUp();
-        Header = Control;
-        Header->SetAlign(alNone);
-    }
+    ClHeaderPaint() : HeaderOnForm(Types::Bounds(10, 10, 40, 20)) {}
     GuiTest::TPixels Pixels() { return ControlTest::Client(Header); }
-    TClHeader* Header = nullptr;
 };
 
 const uint32_t Face = Rgb(clBtnFace), Light = Rgb(clBtnHighlight), Shadow = Rgb(clBtnShadow),
