@@ -685,6 +685,9 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
 
 TCustomClHeader::~TCustomClHeader() {
     Destroying();
+    // A resize that is still running gives back its line's DC and the screen cursor.
+    if (FMouse.LineDC && HandleAllocated()) Windows::ReleaseDC(GetHandle(), FMouse.LineDC);
+    if (FMouse.Resizing) SetHeaderCursor(false);
     FLockedSection = nullptr;
     FSections.reset();
     SetImages(nullptr);
