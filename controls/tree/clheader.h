@@ -10,6 +10,7 @@
 
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "platform/gui/imglist.h"
+#include "platform/gui/stdctrls.h"
 
 #include <memory>
 #include <vector>
@@ -36,6 +37,16 @@ enum TClFieldType : uint8_t {
     sftMemo
 };
 using TClFieldTypes = Set<TClFieldType>;
+// What a section change notice reports (OnSectionChange).
+enum TSectionChangeMode : uint8_t {
+    scmCaption,
+    scmFieldName,
+    scmFieldType,
+    scmAlign,
+    scmStyle,
+    scmEditable,
+    scmPassword
+};
 
 const TTypeInfo* TypeInfo(const TClSectionStyle*);
 const TTypeInfo* TypeInfo(const TClSSortMode*);
@@ -44,6 +55,7 @@ const TTypeInfo* TypeInfo(const TClFieldType*);
 
 class TCustomClHeader;
 class TClHeaderSections;
+class TPopupMenu;
 
 class TClHeaderSection : public TPersistent {
 public:
@@ -68,10 +80,10 @@ public:
     void SetMaxWidth(int32_t Value);
     // The section's own visibility flag; GetVisible is the effective one.
     bool GetVisibleFlag() const { return FVisible; }
-    bool GetVisible() const { return FVisible; }
+    bool GetVisible() const;
     void SetVisible(bool Value);
     bool GetAutoSize() const { return FAutoSize; }
-    void SetAutoSize(bool Value) { FAutoSize = Value; }
+    void SetAutoSize(bool Value);
     TClSectionStyle GetStyle() const { return FStyle; }
     void SetStyle(TClSectionStyle Value);
     TClSSortMode GetSortMode() const { return FSortMode; }
@@ -79,11 +91,11 @@ public:
     TClSAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TClSAlignment Value);
     TClFieldType GetFieldType() const { return FFieldType; }
-    void SetFieldType(TClFieldType Value) { FFieldType = Value; }
+    virtual void SetFieldType(TClFieldType Value);
     bool GetPassword() const { return FPassword; }
     void SetPassword(bool Value);
     bool GetUseMainStyle() const { return FUseMainStyle; }
-    void SetUseMainStyle(bool Value) { FUseMainStyle = Value; }
+    void SetUseMainStyle(bool Value);
     int32_t GetImageIndex() const { return FImageIndex; }
     void SetImageIndex(int32_t Value);
 
@@ -98,8 +110,99 @@ public:
     // Repaints the section.
     void UpdateSection();
 
+    // --- Sections: the rest of a column's properties ---
+    // Width change without OnSectionResize; a width outside MinWidth..MaxWidth is refused.
+    void DoSetWidth(int32_t Value);
+    bool GetFilterIsActive() const { return FFilterIsActive; }
+    void SetFilterIsActive(bool Value);
+    bool GetFilterEnabled() const { return FFilterEnabled; }
+    void SetFilterEnabled(bool Value);
+    const WideString& GetHint() const { return FHint; }
+    void SetHint(const WideString& Value) { FHint = Value; }
+    TTextLayout GetTextLayout() const { return FTextLayout; }
+    void SetTextLayout(TTextLayout Value);
+    TColor GetFontColor() const { return FFontColor; }
+    void SetFontColor(TColor Value);
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value);
+    bool GetParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    bool GetLookupEnabled() const { return FLookupEnabled; }
+    void SetLookupEnabled(bool Value);
+    bool GetExpandable() const { return FExpandable; }
+    void SetExpandable(bool Value);
+    bool GetExpanded() const { return FExpanded; }
+    void SetExpanded(bool Value);
+    // The section under whose expansion this one is shown; a parent that would make a cycle is refused.
+    TClHeaderSection* GetParentSection() const { return FParentSection; }
+    void SetParentSection(TClHeaderSection* Value);
+    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+    const AnsiString& GetPopupMenuName() const { return FPopupMenuName; }
+    bool GetResizable() const { return FResizable; }
+    virtual void SetResizable(bool Value);
+    bool GetClickSelect() const { return FClickSelect; }
+    void SetClickSelect(bool Value) { FClickSelect = Value; }
+    const AnsiString& GetFieldName() const { return FFieldName; }
+    virtual void SetFieldName(const AnsiString& Value);
+    bool GetEditable() const { return FEditable; }
+    virtual void SetEditable(bool Value);
+    TClSAlignment GetPictureAlign() const { return FPictureAlign; }
+    void SetPictureAlign(TClSAlignment Value) { FPictureAlign = Value; }
+    bool GetAllowClick() const { return FAllowClick; }
+    void SetAllowClick(bool Value) { FAllowClick = Value; }
+    bool GetShowSortMark() const { return FShowSortMark; }
+    void SetShowSortMark(bool Value);
+    TStringList* GetLookupHistory() const { return FLookupHistory.get(); }
+    // Replaces the history's lines by a copy of Value's.
+    void SetLookupHistory(TStrings* Value);
+    // Kept by sticky sections: the share of the resizable width, and the width a squeezed section had
+    // (-1 when it is not squeezed).
+    float GetStickyRatio() const { return FStickyRatio; }
+    void SetStickyRatio(float Value) { FStickyRatio = Value; }
+    int32_t GetSaveSize() const { return FSaveSize; }
+    void SetSaveSize(int32_t Value) { FSaveSize = Value; }
+    // Whether Candidate is this section or one of its ancestors.
+    bool IsSelfOrAncestor(const TClHeaderSection* Candidate) const;
+
 private:
     friend class TClHeaderSections;
+    friend class TCustomClHeader;
+    // Sets the parent unless it would make a cycle; no event. Whether the link was made.
+    bool LinkParent(TClHeaderSection* Value);
+    void AutoSizeChanged();
+    void NotifyChange(TSectionChangeMode Mode);
+    // Repaints the header from the section's left edge to the right end.
+    void InvalidateToRight();
+    // The collection that holds the section (set when it is inserted).
+    TClHeaderSections* FCollection = nullptr;
+    bool FFilterIsActive = false;
+    bool FFilterEnabled = false;
+    WideString FHint;
+    TTextLayout FTextLayout = tlCenter;
+    TColor FFontColor = 0;
+    TColor FColor = 0;
+    bool FParentColor = true;
+    bool FLookupEnabled = false;
+    bool FExpandable = false;
+    bool FExpanded = false;
+    TClHeaderSection* FParentSection = nullptr;
+    // The parent's Index as a stream stored it (-1: none), used only while the stream is read.
+    int32_t FParentIdx = -1;
+    TPopupMenu* FPopupMenu = nullptr;
+    AnsiString FPopupMenuName;
+    bool FResizable = true;
+    bool FClickSelect = true;
+    AnsiString FFieldName;
+    bool FEditable = false;
+    TClSAlignment FPictureAlign = hsaLeft;
+    bool FAllowClick = true;
+    bool FShowSortMark = true;
+    std::unique_ptr<TStringList> FLookupHistory;
+    float FStickyRatio = 0;
+    int32_t FSaveSize = -1;
+    // --- end of the rest of a column's properties ---
+
     TCustomClHeader* FOwner;
     int32_t FIndex = 0;
     int32_t FIntTag = 0;
@@ -142,12 +245,62 @@ public:
     void Clear();
     int32_t IndexOfSection(const TClHeaderSection* Section) const;
 
+    // --- Sections: moving, lookups, order text, update bracket ---
+    TCustomClHeader* GetOwnerHeader() const { return FOwner; }
+    // Writing through the indexed property has no effect.
+    void SetSection(int32_t Index, TClHeaderSection* Value);
+    // The section whose Index is Index, or nil (a linear search).
+    virtual TClHeaderSection* FindSection(int32_t Index) const { return GetSection(Index); }
+    // Moves Section to NewPos; the locked section stays first. OnSectionMove gets the moved section.
+    void MoveSection(TClHeaderSection* Section, int32_t NewPos);
+    // The last section if visible, else the nearest visible one before it; nil when none is visible.
+    TClHeaderSection* LastVisibleSection() const;
+    // The nearest visible section before Section in display order, or nil.
+    TClHeaderSection* GetPrevVisibleSection(const TClHeaderSection* Section) const;
+    // "i<Index>:w<Width>:v<t|f>," for each section in display order.
+    AnsiString GetSectionsOrder() const;
+    // Applies an order text; a field that is not a decimal number raises EConvertError.
+    void SetSectionsOrder(const AnsiString& Text);
+    // Gives every section its position as Index.
+    void Reindex();
+    void BeginUpdate();
+    void EndUpdate();
+
+    // --- Sections stream (clheader_stream.cpp) ---
+    // The binary form: a version tag (written -12), the section count, then per section a fixed record
+    // and its strings. Older tags are read too. Truncated or inconsistent data raises EReadError.
+    virtual void WriteData(TStream* Stream);
+    virtual void IntReadData(TStream* Stream, bool Flag);
+    virtual void ReadData(TStream* Stream) { IntReadData(Stream, true); }
+    virtual void FrameReadData(TStream* Stream) { IntReadData(Stream, false); }
+    void SaveToStream(TStream* Stream) { WriteData(Stream); }
+    void LoadFromStream(TStream* Stream);
+    void SaveToFile(const AnsiString& FileName);
+    void LoadFromFile(const AnsiString& FileName);
+
+protected:
+    // Builds a section for the header; InsertSection places it.
+    virtual std::unique_ptr<TClHeaderSection> CreateSection();
+    // The form property "Data": the binary form above, always stored.
+    void DefineProperties(TFiler* Filer) override;
+    TPersistent* GetOwner() override;
+
 private:
+    // Reads the entries of a stream whose layout is known; the links to parents are made afterwards.
+    void ReadSections(TStream* Stream, int32_t Tag);
+    void LinkStoredParents();
+    // --- end of sections stream ---
+
+    friend class TClHeaderSection;
     TCustomClHeader* FOwner;
     std::vector<std::unique_ptr<TClHeaderSection>> FList;
 };
 
 using TClHeaderSectionEvent = std::function<void(TObject* Sender, TClHeaderSection* Section)>;
+using TClHeaderSectionMoveEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos)>;
+using TClSectionChangeEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, TSectionChangeMode Change)>;
 
 class TCustomClHeader : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClHeader, TClXPThemedControl)
@@ -226,6 +379,30 @@ public:
     const TClHeaderSectionEvent& GetOnSectionDelete() const { return FOnSectionDelete; }
     void SetOnSectionDelete(TClHeaderSectionEvent Value) { FOnSectionDelete = std::move(Value); }
 
+    // --- Sections: the notices the sections raise, and what they invalidate ---
+    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FOnSectionMove; }
+    void SetOnSectionMove(TClHeaderSectionMoveEvent Value) { FOnSectionMove = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionShowHide() const { return FOnSectionShowHide; }
+    void SetOnSectionShowHide(TClHeaderSectionEvent Value) { FOnSectionShowHide = std::move(Value); }
+    const TClSectionChangeEvent& GetOnSectionChange() const { return FOnSectionChange; }
+    void SetOnSectionChange(TClSectionChangeEvent Value) { FOnSectionChange = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionAutoSize() const { return FOnSectionAutoSize; }
+    void SetOnSectionAutoSize(TClHeaderSectionEvent Value) { FOnSectionAutoSize = std::move(Value); }
+    // Invalidates from the left edge of the section whose Index is Index to the right end; an Index
+    // outside 0..Count-1 raises EClHeaderError "Index out of bounds".
+    void InvalidateRight(int32_t Index);
+    // --- end of section notices ---
+
+    // --- Sticky hooks: the sticky paths of a section's width and visibility changes ---
+    bool GetStickyAdjusting() const { return FStickyAdjusting; }
+    // Recomputes the sticky ratios of the visible resizable sections.
+    void MarkStickySections();
+    // The sticky rules for a width or visibility change of a visible section (taken only when
+    // StickySections is on, no sticky re-layout runs and the header is not loading).
+    void StickySectionWidth(TClHeaderSection* Section, int32_t Width);
+    void StickySectionVisible(TClHeaderSection* Section, bool Visible);
+    // --- end of sticky hooks ---
+
 protected:
     friend class TClHeaderSections;
     friend class TClHeaderSection;
@@ -234,6 +411,12 @@ protected:
     virtual void DoSectionResize(TClHeaderSection* Section);
     virtual void DoSectionDelete(TClHeaderSection* Section);
     virtual void DoSectionCreate(TClHeaderSection* Section);
+    // --- Sections: notices (see above) ---
+    virtual void DoSectionMove(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos);
+    virtual void DoVisChanged(TClHeaderSection* Section);
+    virtual void DoNotifySectionChange(TClHeaderSection* Section, TSectionChangeMode Change);
+    virtual void TriggerSectionAutoSizeEvent(TClHeaderSection* Section);
+    // --- end of section notices ---
     // Repaints when the window exists.
     void Changed();
     void WMEraseBkgnd(TMessage& Message);
@@ -265,6 +448,13 @@ private:
     TClHeaderSectionEvent FOnSectionResize;
     TClHeaderSectionEvent FOnSectionCreate;
     TClHeaderSectionEvent FOnSectionDelete;
+    // --- Sections: notices ---
+    TClHeaderSectionMoveEvent FOnSectionMove;
+    TClHeaderSectionEvent FOnSectionShowHide;
+    TClSectionChangeEvent FOnSectionChange;
+    TClHeaderSectionEvent FOnSectionAutoSize;
+    // --- Sticky hooks ---
+    bool FStickyAdjusting = false;
 };
 
 class TClHeader : public TCustomClHeader {
