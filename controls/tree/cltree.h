@@ -909,6 +909,8 @@ public:
                                      int32_t NewPos);
     void OnHeaderSectionVisChange(TObject* Header, TClHeaderSection* Section);
     virtual void OnHeaderSectionCreate(TObject* Header, TClHeaderSection* Section);
+    // A section's alignment, style or password flag changed: the cells are painted again.
+    virtual void OnHeaderSectionChange(TObject* Header, TClHeaderSection* Section, TSectionChangeMode Change);
     void OnHeaderExpand(TObject* Header, TClHeaderSection* Section);
     void OnHeaderCollapse(TObject* Header, TClHeaderSection* Section);
     // The lookup editor's text changed: OnHeaderLookup, then with AutoLookup the first item whose cell

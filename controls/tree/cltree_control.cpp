@@ -185,6 +185,19 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHeader->SetOnSectionDelete(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionDelete(Sender, Section); });
     FHeader->SetOnResize([this](TObject* Sender) { HeaderResizeHandler(Sender); });
+    FHeader->SetOnSectionMove(
+        [this](TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
+            OnHeaderSectionMove(Sender, Section, OldPos, NewPos);
+        });
+    FHeader->SetOnSectionShowHide(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionVisChange(Sender, Section); });
+    FHeader->SetOnSectionChange(
+        [this](TObject* Sender, TClHeaderSection* Section, TSectionChangeMode Change) {
+            OnHeaderSectionChange(Sender, Section, Change);
+        });
+    FHeader->SetOnSectionAutoSize([this](TObject* Sender, TClHeaderSection* Section) {
+        HeaderSectionAutoSizeHandler(Sender, Section);
+    });
 
     FRows.LineHeight = DefineLineHeight();
     FImageChangeLink = std::make_unique<TChangeLink>();

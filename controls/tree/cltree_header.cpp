@@ -124,6 +124,14 @@ void TCustomClTree::OnHeaderSectionCreate(TObject*, TClHeaderSection*) {
     AlignPieces();
 }
 
+void TCustomClTree::OnHeaderSectionChange(TObject*, TClHeaderSection* Section, TSectionChangeMode Change) {
+    if (!Section || !Section->GetVisible()) return;
+    if (Change == scmAlign || (Change == scmStyle && FOptions.Look.OwnerDrawByColumn))
+        this->Change({tchInvalidateClient, tchUpdatePending});
+    else if (Change == scmPassword)
+        InvalidateView();
+}
+
 void TCustomClTree::OnHeaderExpand(TObject*, TClHeaderSection* Section) {
     TriggerHeaderSectionExpandEvent(Section);
     Change({tchInvalidateClient, tchUpdatePending});

@@ -266,4 +266,20 @@ TEST_F(ClTreeShown, AutoSizeRequestSizesTheSectionToItsWidestCell) {
     EXPECT_EQ(asked, std::vector<int32_t>{1});
 }
 
+
+TEST_F(ClTreeShown, MovingASectionReportsTheMovedColumn) {
+    std::vector<TClHeaderSection*> sections = AddSections(Tree, 3);
+    std::vector<std::string> moves;
+    Tree->SetOnHeaderColumnMove(
+        [&](TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
+            EXPECT_EQ(Sender, Tree);
+            EXPECT_FALSE(Tree->GetUpdating());
+            moves.push_back(std::to_string(Section->GetIndex()) + ":" + std::to_string(OldPos) + ">" +
+                            std::to_string(NewPos));
+        });
+    Tree->GetHeaderSections()->MoveSection(sections[2], 0);
+    Tree->GetHeaderSections()->MoveSection(sections[0], 2);
+    EXPECT_EQ(moves, (std::vector<std::string>{"2:2>0", "0:1>2"}));
+}
+
 } // namespace
