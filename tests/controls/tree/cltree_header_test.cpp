@@ -266,7 +266,6 @@ TEST_F(ClTreeShown, AutoSizeRequestSizesTheSectionToItsWidestCell) {
     EXPECT_EQ(asked, std::vector<int32_t>{1});
 }
 
-
 TEST_F(ClTreeShown, MovingASectionReportsTheMovedColumn) {
     std::vector<TClHeaderSection*> sections = AddSections(Tree, 3);
     std::vector<std::string> moves;
@@ -280,6 +279,21 @@ TEST_F(ClTreeShown, MovingASectionReportsTheMovedColumn) {
     Tree->GetHeaderSections()->MoveSection(sections[2], 0);
     Tree->GetHeaderSections()->MoveSection(sections[0], 2);
     EXPECT_EQ(moves, (std::vector<std::string>{"2:2>0", "0:1>2"}));
+}
+
+TEST_F(ClTreeShown, StickySectionsFillTheViewAsTheTreeIsResized) {
+    TClHeaderSections* sections = Tree->GetHeaderSections();
+    sections->AddSection()->SetWidth(50);
+    sections->AddSection()->SetWidth(150);
+    Tree->SetShowColumns(true);
+    Tree->SetStickyHeaderSections(true);
+    for (int32_t width : {100, 260, 200}) {
+        Tree->SetBounds(10, 10, width, 100);
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(Tree->GetHeader()->GetColumnsWidth(), Tree->GetView()->GetWidth()) << width;
+        EXPECT_NEAR(sections->GetSectionByPos(0)->GetWidth() * 3, sections->GetSectionByPos(1)->GetWidth(), 3)
+            << width;
+    }
 }
 
 } // namespace
