@@ -923,6 +923,9 @@ public:
     void DoHeaderResize();
     // The header asks for a section to be sized to its contents.
     void HeaderSectionAutoSizeHandler(TObject* Header, TClHeaderSection* Section);
+    // The header's locked section (it stays first and does not scroll).
+    TClHeaderSection* GetLockedHeaderSection() const { return FHeader->GetLockedSection(); }
+    void SetLockedHeaderSection(TClHeaderSection* Value) { FHeader->SetLockedSection(Value); }
     // The sort type that a section's field type sorts by.
     static TSortTypes SectionTypeToSortType(TClFieldType FieldType);
     // The further sort keys (sections), in order; nil until first used.

@@ -212,6 +212,59 @@ TEST_F(ClTreeShown, PasswordColumnMeasuresSixAsterisks) {
     }
 }
 
+TEST_F(ClTreeShown, MainCellCountsIndentCheckBoxAndPictures) {
+    auto images = SolidImages({clRed});
+    TClTreeItem* item = Tree->GetItems()->AddChild(nullptr, u"Tuesday");
+    item->SetShowCheckBox(true);
+    item->SetImageIndex(0);
+    const int32_t text = TextWidth(Tree, u"Tuesday");
+    const int32_t gap = 17 * 3 / 5;
+    const int32_t box = Tree->GetCheckBoxSize();
+    struct Case {
+        bool ShowRoot, ShowButtons, Images, EmptyImages2, CheckBoxes;
+        int32_t Expected; // without the text and the gap before it
+    };
+    const Case cases[] = {
+        {false, true, false, false, false, 17}, // root buttons give the full indent
+        {true, false, false, false, false, 17},
+        {false, false, false, false, false, 17 / 5},
+        {false, true, true, false, false, 17 + 16},              // no second picture: one image width
+        {false, true, true, true, false, 17 + 16 + 16 + 17 / 3}, // an empty second picture shown
+        {false, true, false, false, true, 17 + box},
+        {false, true, true, false, true, 17 + box + 16 + 17 / 3},
+    };
+    for (const Case& c : cases) {
+        Tree->SetShowRoot(c.ShowRoot);
+        Tree->SetShowButtons(c.ShowButtons);
+        Tree->SetImages(c.Images ? images.get() : nullptr);
+        Tree->SetShowEmptyImages2(c.EmptyImages2);
+        Tree->SetShowCheckboxes(c.CheckBoxes);
+        TPoint size;
+        Tree->MeasureCell(item, -1, size);
+        EXPECT_EQ(size.X, c.Expected + text + gap) << "case " << (&c - cases);
+    }
+    Tree->SetImages(nullptr);
+}
+
+TEST_F(ClTreeShown, AutoSizeInsideABracketWaitsForItsEnd) {
+    std::vector<TClHeaderSection*> sections = AddSections(Tree, 2);
+    sections[1]->SetAutoSize(true);
+    const int32_t before = sections[1]->GetWidth();
+    Tree->GetItems()->BeginUpdate();
+    TClTreeItem* item = Tree->GetItems()->AddChild(nullptr, u"item");
+    item->GetColText()->Add(u"a cell text far wider than the caption of its column");
+    Tree->AutoSizeColumn(1);
+    Tree->AutoSizeAllColumns();
+    EXPECT_EQ(sections[1]->GetWidth(), before);
+    EXPECT_EQ(sections[0]->GetWidth(), 80);
+    Tree->GetItems()->EndUpdate();
+    const int32_t cell = Tree->MeasureColumnWidth(1, true);
+    ASSERT_GT(cell, before);
+    EXPECT_EQ(sections[1]->GetWidth(), cell);
+    // A section without AutoSize keeps its width.
+    EXPECT_EQ(sections[0]->GetWidth(), 80);
+}
+
 TEST_F(ClTreeShown, LookupFocusesTheFirstItemWhoseCellBeginsWithTheText) {
     std::vector<TClHeaderSection*> sections = AddSections(Tree, 2);
     std::vector<TClTreeItem*> items = Fill(Tree, 3, 2);
