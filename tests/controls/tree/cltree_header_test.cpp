@@ -334,6 +334,20 @@ TEST_F(ClTreeShown, MovingASectionReportsTheMovedColumn) {
     EXPECT_EQ(moves, (std::vector<std::string>{"2:2>0", "0:1>2"}));
 }
 
+TEST_F(ClTreeShown, HidingSectionsUntilTheColumnsFitScrollsBackToTheStart) {
+    std::vector<TClHeaderSection*> sections = AddSections(Tree, 3);
+    Fill(Tree, 3, 0);
+    GuiTest::PumpUntilIdle();
+    ASSERT_GT(Tree->GetHeader()->GetColumnsWidth(), Tree->GetView()->GetWidth());
+    Tree->SetLeftPosition(30);
+    GuiTest::PumpUntilIdle();
+    ASSERT_EQ(Tree->GetLeftPosition(), 30);
+    sections[2]->SetVisible(false);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Tree->GetLeftPosition(), 0);
+    EXPECT_EQ(Tree->GetHeader()->GetLeftPos(), 0);
+}
+
 TEST_F(ClTreeShown, StickySectionsFillTheViewAsTheTreeIsResized) {
     TClHeaderSections* sections = Tree->GetHeaderSections();
     sections->AddSection()->SetWidth(50);
