@@ -484,6 +484,15 @@ int32_t TClHeaderSections::IndexOfSection(const TClHeaderSection* Section) const
     return -1;
 }
 
+int32_t TClHeaderSections::SmallestFreeIndex() const {
+    // One pass over the keys (a search per candidate would make reading many sections cubic).
+    std::vector<bool> used(FList.size() + 1, false);
+    for (const auto& s : FList)
+        if (s->FIndex >= 0 && static_cast<size_t>(s->FIndex) < used.size())
+            used[static_cast<size_t>(s->FIndex)] = true;
+    return static_cast<int32_t>(std::find(used.begin(), used.end(), false) - used.begin());
+}
+
 std::unique_ptr<TClHeaderSection> TClHeaderSections::CreateSection() {
     return std::make_unique<TClHeaderSection>(FOwner);
 }
@@ -492,10 +501,7 @@ TClHeaderSection* TClHeaderSections::InsertSection(int32_t Position) {
     Position = std::clamp(Position, 0, GetCount());
     TUpdateScope update(FOwner);
     std::unique_ptr<TClHeaderSection> section = CreateSection();
-    int32_t index = 0;
-    while (FindSection(index))
-        ++index;
-    section->FIndex = index;
+    section->FIndex = SmallestFreeIndex();
     // A tag from the object's identity, made unique within the collection.
     auto tag = static_cast<int32_t>(reinterpret_cast<uintptr_t>(section.get()) & 0x7FFFFFFF);
     while (GetSectionByIntTag(tag))

@@ -286,6 +286,8 @@ protected:
     TPersistent* GetOwner() override;
 
 private:
+    // The smallest Index no section holds.
+    int32_t SmallestFreeIndex() const;
     // Reads the entries of a stream whose layout is known; the links to parents are made afterwards.
     void ReadSections(TStream* Stream, int32_t Tag);
     void LinkStoredParents();
