@@ -33,6 +33,12 @@ int32_t Rescaled(int32_t Width, int32_t OldRoom, int32_t NewRoom) {
     return std::max(scaled, 0);
 }
 
+// The client width, without making the window exist for it (a header that has none yet has no border
+// either).
+int32_t ClientWidthOf(TCustomClHeader* Header) {
+    return Header->HandleAllocated() ? Header->GetClientWidth() : Header->GetWidth();
+}
+
 bool ShownResizable(const TClHeaderSection* Section) {
     return Section->GetVisible() && Section->GetResizable();
 }
@@ -73,7 +79,7 @@ int32_t TCustomClHeader::GetResizableWidth() const {
 }
 
 void TCustomClHeader::AdjustStickySize(TClHeaderSection* Except) {
-    const int32_t client = GetClientWidth();
+    const int32_t client = ClientWidthOf(this);
     // Phases 1 and 2: shrink from the right until the columns end left of the client's right edge.
     auto shrink = [&](auto Match, bool Remember) {
         while (client > 0) {
@@ -193,7 +199,9 @@ void TCustomClHeader::Resize() {
             break;
         }
     }
-    if (!FLockHeight) {
+    // Only a header with a window adjusts its height (asking a header without one for its client height
+    // would make the window).
+    if (!FLockHeight && HandleAllocated()) {
         int32_t least = std::abs(GetFont()->GetHeight()) + 6;
         if (FImages) least = std::max(least, FImages->GetHeight());
         if (GetClientHeight() < least) AdjustHeaderHeight();
@@ -201,7 +209,7 @@ void TCustomClHeader::Resize() {
     if (FStickySections) {
         FStickyAdjusting = true;
         TScopeExit done([this] { FStickyAdjusting = false; });
-        int32_t client = GetClientWidth();
+        int32_t client = ClientWidthOf(this);
         if (client > FStickyClientWidth) {
             for (int32_t i = FSections->GetCount() - 1; i >= 0; --i) {
                 TClHeaderSection* section = FSections->GetSectionByPos(i);
