@@ -168,6 +168,7 @@ public:
 private:
     friend class TClHeaderSections;
     friend class TCustomClHeader;
+    friend struct TClHeaderSectionRecord;
     // Sets the parent unless it would make a cycle; no event. Whether the link was made.
     bool LinkParent(TClHeaderSection* Value);
     void AutoSizeChanged();

@@ -9,13 +9,15 @@
 #include "platform/rtl/codepages.h"
 
 #include <array>
-#include <optional>
 
 namespace {
 
 constexpr int32_t kWrittenTag = -12;
 // The longest record of every layout.
 constexpr int32_t kMaxRecordSize = 140;
+// The widest section and the widest row of sections a stream may give: the header sums widths in 32 bits.
+constexpr int32_t kMaxSectionWidth = 1 << 20;
+constexpr int64_t kMaxSectionsWidth = int64_t(1) << 30;
 constexpr const char* SReadError = "Stream read error";
 constexpr const char* SInvalidValue = "Invalid property value";
 
@@ -135,10 +137,10 @@ void WriteWideStreamString(TStream* Stream, const WideString& S) {
     WriteBytes(Stream, Codepages::WideToUtf16LE(S));
 }
 
-// Field access in one record.
-class TRecordFields {
+// Reads the fields of one record.
+class TRecordReader {
 public:
-    TRecordFields(const uint8_t* Data, int32_t Size) : FReader(Data, static_cast<size_t>(Size)) {}
+    TRecordReader(const uint8_t* Data, int32_t Size) : FReader(Data, static_cast<size_t>(Size)) {}
 
     template <typename T> void Bool(int16_t Offset, T& Field) {
         if (Offset >= 0) Field = At(Offset).ReadU8() != 0;
@@ -165,53 +167,73 @@ private:
     TByteReader FReader;
 };
 
+// Fills one record; bytes that carry no field stay zero.
+class TRecordWriter {
+public:
+    void Bool(int16_t Offset, bool Field) { Put(Offset, Field ? 1 : 0, 1); }
+    void Int(int16_t Offset, int32_t Field) { Put(Offset, static_cast<uint32_t>(Field), 4); }
+    void Color(int16_t Offset, TColor Field) { Put(Offset, static_cast<uint32_t>(Field), 4); }
+    template <typename E> void Enum(int16_t Offset, E Field, E) {
+        Put(Offset, static_cast<uint8_t>(Field), 1);
+    }
+    const uint8_t* Data() const { return FRecord.data(); }
+
+private:
+    void Put(int16_t Offset, uint32_t Value, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            FRecord[static_cast<size_t>(Offset + i)] = static_cast<uint8_t>(Value >> (8 * i));
+    }
+    std::array<uint8_t, kMaxRecordSize> FRecord{};
+};
+
 } // namespace
+
+// The record's fields, one list for the writer and the reader. Section is a section or a const one;
+// ParentIdx and IntTag stand apart (the writer takes them from the links, the reader keeps them aside).
+struct TClHeaderSectionRecord {
+    template <typename Section, typename Fields>
+    static void Visit(const TRecordLayout& L, Section& S, int32_t& ParentIdx, int32_t& IntTag, Fields& F) {
+        F.Bool(L.LookupEnabled, S.FLookupEnabled);
+        F.Int(L.ParentIdx, ParentIdx);
+        F.Bool(L.Expandable, S.FExpandable);
+        F.Bool(L.Expanded, S.FExpanded);
+        F.Bool(L.Visible, S.FVisible);
+        F.Bool(L.ClickSelect, S.FClickSelect);
+        F.Bool(L.Resizable, S.FResizable);
+        F.Enum(L.Style, S.FStyle, ElhsPictureOnly);
+        F.Int(L.Width, S.FWidth);
+        F.Int(L.MinWidth, S.FMinWidth);
+        F.Int(L.MaxWidth, S.FMaxWidth);
+        F.Enum(L.SortMode, S.FSortMode, hsmDescend);
+        F.Bool(L.AllowClick, S.FAllowClick);
+        F.Enum(L.Alignment, S.FAlignment, hsaRight);
+        F.Int(L.IntTag, IntTag);
+        F.Int(L.Index, S.FIndex);
+        F.Enum(L.FieldType, S.FFieldType, sftMemo);
+        F.Bool(L.Editable, S.FEditable);
+        F.Int(L.ImageIndex, S.FImageIndex);
+        F.Enum(L.PictureAlign, S.FPictureAlign, hsaRight);
+        F.Bool(L.Password, S.FPassword);
+        F.Bool(L.ParentColor, S.FParentColor);
+        F.Color(L.Color, S.FColor);
+        F.Color(L.FontColor, S.FFontColor);
+        F.Bool(L.FilterEnabled, S.FFilterEnabled);
+        F.Enum(L.TextLayout, S.FTextLayout, tlBottom);
+        F.Bool(L.UseMainStyle, S.FUseMainStyle);
+        F.Bool(L.AutoSize, S.FAutoSize);
+        F.Int(L.Tag, S.FTag);
+    }
+};
 
 void TClHeaderSections::WriteData(TStream* Stream) {
     Classes::WriteI32LE(Stream, kWrittenTag);
     Classes::WriteI32LE(Stream, GetCount());
     for (const auto& s : FList) {
-        // Bytes that carry no field are written as zeros.
-        std::array<uint8_t, kMaxRecordSize> record{};
-        auto putInt = [&](int offset, int32_t v) {
-            auto u = static_cast<uint32_t>(v);
-            for (int i = 0; i < 4; ++i)
-                record[static_cast<size_t>(offset + i)] = static_cast<uint8_t>(u >> (8 * i));
-        };
-        auto putByte = [&](int offset, int v) {
-            record[static_cast<size_t>(offset)] = static_cast<uint8_t>(v);
-        };
-        const TRecordLayout& l = kLayout140;
-        putByte(l.LookupEnabled, s->FLookupEnabled);
-        putInt(l.ParentIdx, s->FParentSection ? s->FParentSection->FIndex : -1);
-        putByte(l.Expandable, s->FExpandable);
-        putByte(l.Expanded, s->FExpanded);
-        putByte(l.Visible, s->FVisible);
-        putByte(l.ClickSelect, s->FClickSelect);
-        putByte(l.Resizable, s->FResizable);
-        putByte(l.Style, s->FStyle);
-        putInt(l.Width, s->FWidth);
-        putInt(l.MinWidth, s->FMinWidth);
-        putInt(l.MaxWidth, s->FMaxWidth);
-        putByte(l.SortMode, s->FSortMode);
-        putByte(l.AllowClick, s->FAllowClick);
-        putByte(l.Alignment, s->FAlignment);
-        putInt(l.IntTag, s->FIntTag);
-        putInt(l.Index, s->FIndex);
-        putByte(l.FieldType, s->FFieldType);
-        putByte(l.Editable, s->FEditable);
-        putInt(l.ImageIndex, s->FImageIndex);
-        putByte(l.PictureAlign, s->FPictureAlign);
-        putByte(l.Password, s->FPassword);
-        putByte(l.ParentColor, s->FParentColor);
-        putInt(l.Color, static_cast<int32_t>(s->FColor));
-        putInt(l.FontColor, static_cast<int32_t>(s->FFontColor));
-        putByte(l.FilterEnabled, s->FFilterEnabled);
-        putByte(l.TextLayout, s->FTextLayout);
-        putByte(l.UseMainStyle, s->FUseMainStyle);
-        putByte(l.AutoSize, s->FAutoSize);
-        putInt(l.Tag, s->FTag);
-        Stream->WriteBuffer(record.data(), kMaxRecordSize);
+        int32_t parentIdx = s->FParentSection ? s->FParentSection->FIndex : -1;
+        int32_t intTag = s->FIntTag;
+        TRecordWriter record;
+        TClHeaderSectionRecord::Visit(kLayout140, *s, parentIdx, intTag, record);
+        Stream->WriteBuffer(record.Data(), kMaxRecordSize);
         WriteZString(Stream, Codepages::WideToAnsi(s->FText));
         WriteZString(Stream, s->FFieldName);
         WriteAnsiStreamString(Stream, s->FPopupMenuName);
@@ -238,46 +260,19 @@ void TClHeaderSections::ReadSections(TStream* Stream, int32_t Tag) {
     // Every entry takes at least its record and its string counts.
     if (count > 0 && int64_t(count) * MinEntrySize(Tag) > Classes::BytesLeft(Stream))
         throw EReadError(SReadError);
+    int64_t totalWidth = 0;
     for (int32_t i = 0; i < count; ++i) {
         // The entry is read into a loose section first: the new section's creation notice may run a
         // handler before the fields are in place (or delete the section).
         TClHeaderSection read(FOwner);
         std::array<uint8_t, kMaxRecordSize> record{};
         Stream->ReadBuffer(record.data(), l.Size);
-        TRecordFields f(record.data(), l.Size);
-        f.Bool(l.LookupEnabled, read.FLookupEnabled);
-        f.Int(l.ParentIdx, read.FParentIdx);
-        f.Bool(l.Expandable, read.FExpandable);
-        f.Bool(l.Expanded, read.FExpanded);
-        f.Bool(l.Visible, read.FVisible);
-        f.Bool(l.ClickSelect, read.FClickSelect);
-        f.Bool(l.Resizable, read.FResizable);
-        f.Enum(l.Style, read.FStyle, ElhsPictureOnly);
-        f.Int(l.Width, read.FWidth);
-        f.Int(l.MinWidth, read.FMinWidth);
-        f.Int(l.MaxWidth, read.FMaxWidth);
-        f.Enum(l.SortMode, read.FSortMode, hsmDescend);
-        f.Bool(l.AllowClick, read.FAllowClick);
-        f.Enum(l.Alignment, read.FAlignment, hsaRight);
-        f.Int(l.Index, read.FIndex);
-        f.Enum(l.FieldType, read.FFieldType, sftMemo);
-        f.Bool(l.Editable, read.FEditable);
-        f.Int(l.ImageIndex, read.FImageIndex);
-        f.Enum(l.PictureAlign, read.FPictureAlign, hsaRight);
-        f.Bool(l.Password, read.FPassword);
-        f.Bool(l.ParentColor, read.FParentColor);
-        f.Color(l.Color, read.FColor);
-        f.Color(l.FontColor, read.FFontColor);
-        f.Bool(l.FilterEnabled, read.FFilterEnabled);
-        f.Enum(l.TextLayout, read.FTextLayout, tlBottom);
-        f.Bool(l.UseMainStyle, read.FUseMainStyle);
-        f.Bool(l.AutoSize, read.FAutoSize);
-        f.Int(l.Tag, read.FTag);
-        std::optional<int32_t> intTag;
-        if (l.IntTag >= 0) {
-            intTag = 0;
-            f.Int(l.IntTag, *intTag);
-        }
+        TRecordReader fields(record.data(), l.Size);
+        int32_t intTag = 0;
+        TClHeaderSectionRecord::Visit(l, read, read.FParentIdx, intTag, fields);
+        totalWidth += read.FWidth;
+        if (read.FWidth < 0 || read.FWidth > kMaxSectionWidth || totalWidth > kMaxSectionsWidth)
+            throw EReadError(SInvalidValue);
         read.FText = Codepages::AnsiToWide(ReadZString(Stream));
         read.FFieldName = ReadZString(Stream);
         if (strings.PopupMenuName) read.FPopupMenuName = ReadAnsiStreamString(Stream);
@@ -289,7 +284,7 @@ void TClHeaderSections::ReadSections(TStream* Stream, int32_t Tag) {
         if (IndexOfSection(section) < 0) continue; // a handler deleted it
         int32_t ownTag = section->FIntTag;
         section->Assign(&read);
-        section->FIntTag = intTag.value_or(ownTag);
+        section->FIntTag = l.IntTag >= 0 ? intTag : ownTag;
         section->FFieldName = read.FFieldName;
         section->FParentIdx = read.FParentIdx;
         section->FParentSection = nullptr;

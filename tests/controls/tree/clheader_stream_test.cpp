@@ -358,6 +358,11 @@ TEST_F(ClHeaderStream, EveryTruncationOfAStreamRaisesAReadError) {
 
 TEST_F(ClHeaderStream, CraftedCountsAndValuesRaiseAReadError) {
     const std::string record = Record140(0, -1);
+    // Sections each as wide as a section may be, more of them than a row of sections may hold.
+    TBytes wide;
+    wide.I32(-12).I32(1100);
+    for (int32_t i = 0; i < 1100; ++i)
+        wide.Raw(Record140(i, -1, 1 << 20)).Z("").Z("").Ansi("").Wide("");
     struct Case {
         const char* What;
         std::string Bytes;
@@ -373,6 +378,11 @@ TEST_F(ClHeaderStream, CraftedCountsAndValuesRaiseAReadError) {
          TBytes().I32(-11).I32(1).Raw(record).Z("").Z("").Ansi("").I32(0x40000000).B},
         {"a style beyond its enumeration",
          TBytes().I32(-12).I32(1).Raw(TRecord(140).U8(17, 3).B).Z("").Z("").Ansi("").Wide("").B},
+        {"a negative width",
+         TBytes().I32(-12).I32(1).Raw(TRecord(140).I32(20, -1).B).Z("").Z("").Ansi("").Wide("").B},
+        {"a width beyond the limit",
+         TBytes().I32(-12).I32(1).Raw(TRecord(140).I32(20, 0x7FFFFFFF).B).Z("").Z("").Ansi("").Wide("").B},
+        {"widths whose sum passes the limit", wide.B},
         {"a text layout beyond its enumeration",
          TBytes().I32(-12).I32(1).Raw(TRecord(140).U8(65, 200).B).Z("").Z("").Ansi("").Wide("").B},
     };
