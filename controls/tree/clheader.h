@@ -464,7 +464,8 @@ public:
     bool GetResizeOnDrag() const { return FResizeOnDrag; }
     void SetResizeOnDrag(bool Value) { FResizeOnDrag = Value; }
     bool GetStickySections() const { return FStickySections; }
-    void SetStickySections(bool Value) { FStickySections = Value; }
+    // On: the sections always fill the header's width (each resizable one keeps its share).
+    void SetStickySections(bool Value);
     bool GetLockHeight() const { return FLockHeight; }
     void SetLockHeight(bool Value);
     bool GetWrapCaptions() const { return FWrapCaptions; }
@@ -543,11 +544,26 @@ public:
     void StickySectionVisible(TClHeaderSection* Section, bool Visible);
     // --- end of sticky hooks ---
 
+    // ----- Sticky sections (clheader_sticky.cpp) -----
+    // The header's width less the widths of the visible sections that the user cannot resize.
+    int32_t GetResizableWidth() const;
+    // Brings the columns' width to the client width less one: shrinks resizable sections from the
+    // right, then the others (remembering their widths), gives squeezed ones their widths back, and
+    // fills with the rightmost resizable section. Except (may be nil) is shrunk last and never filled.
+    void AdjustStickySize(TClHeaderSection* Except);
+    // The x that the dragged right edge of Section may not reach while StickySections is on: the
+    // header's width less the widths of the sections after it that the user cannot resize.
+    int32_t StickyResizeLimit(const TClHeaderSection* Section) const;
+    // ----- end of sticky sections -----
+
 protected:
     friend class TClHeaderSections;
     friend class TClHeaderSection;
     WideString GetThemedClassName() override { return u"HEADER"; }
     void Paint() override;
+    // Sticky sections: the header's height is kept up and the sections are laid out again, before
+    // OnResize.
+    void Resize() override;
     virtual void DoSectionResize(TClHeaderSection* Section);
     virtual void DoSectionDelete(TClHeaderSection* Section);
     virtual void DoSectionCreate(TClHeaderSection* Section);
@@ -683,6 +699,8 @@ private:
     TClHeaderSectionEvent FOnSectionAutoSize;
     // --- Sticky hooks ---
     bool FStickyAdjusting = false;
+    // Sticky sections: the client width of the last sticky layout.
+    int32_t FStickyClientWidth = 0;
 };
 
 class TClHeader : public TCustomClHeader {
