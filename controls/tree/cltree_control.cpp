@@ -185,6 +185,17 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHeader->SetOnSectionDelete(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionDelete(Sender, Section); });
     FHeader->SetOnResize([this](TObject* Sender) { HeaderResizeHandler(Sender); });
+    FHeader->SetOnSectionClick(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionClick(Sender, Section); });
+    FHeader->SetOnSectionExpand(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderExpand(Sender, Section); });
+    FHeader->SetOnSectionCollapse(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderCollapse(Sender, Section); });
+    FHeader->SetOnFilterCall(
+        [this](TObject* Sender, TClHeaderSection* Section) { SectionFilterCallTransfer(Sender, Section); });
+    FHeader->SetOnSectionDraw([this](TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section,
+                                     const TRect& R,
+                                     bool Pressed) { DoHeaderDraw(Sender, Canvas, Section, R, Pressed); });
     FHeader->SetOnSectionMove(
         [this](TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
             OnHeaderSectionMove(Sender, Section, OldPos, NewPos);

@@ -136,6 +136,13 @@ TEST_F(ClTreeHeaderClicks, ClicksTurnTheSortMarkAndSort) {
     }
 }
 
+TEST_F(ClTreeHeaderClicks, AMouseClickOnASectionSorts) {
+    Tree->SetSortMode(smClick);
+    FormTest::Click(Tree->GetHeader(), 100, 5);
+    EXPECT_EQ(Marks(), "-A-");
+    EXPECT_EQ(Log, (std::vector<std::string>{"click 1", "sort begin", "sort end"}));
+}
+
 TEST_F(ClTreeHeaderClicks, WithoutClickSortingAClickOnlyReportsTheColumn) {
     for (TSortModes mode : {smNone, smAdd}) {
         Tree->SetSortMode(mode);
