@@ -498,6 +498,8 @@ public:
     void SetHeaderHeight(int32_t Value);
     TCustomImageList* GetHeaderImages() const { return FHeader->GetImages(); }
     void SetHeaderImages(TCustomImageList* Value) { FHeader->SetImages(Value); }
+    TCustomClImageForm* GetHeaderImageForm() const { return FHeader->GetImageForm(); }
+    void SetHeaderImageForm(TCustomClImageForm* Value) { FHeader->SetImageForm(Value); }
     bool GetHeaderInvertSortArrows() const { return FHeader->GetInvertSortArrows(); }
     void SetHeaderInvertSortArrows(bool Value) { FHeader->SetInvertSortArrows(Value); }
     TPopupMenu* GetHeaderPopupMenu() const { return FHeader->GetPopupMenu(); }

@@ -2,6 +2,7 @@
 // without Shift), deleting sections, the lookup and the measure of password columns.
 #include "tests/controls/tree/cltree_control_fixture.h"
 
+#include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/testsupport.h"
@@ -50,6 +51,17 @@ TEST_F(ClTreeShown, DeletingTheLastSectionHidesTheColumns) {
     // Without sections the columns cannot be shown again.
     Tree->SetShowColumns(true);
     EXPECT_FALSE(Tree->GetShowColumns());
+}
+
+// The tree's HeaderImageForm is the header's image form, and a freed form leaves both.
+TEST_F(ClTreeShown, HeaderImageFormIsTheHeadersAndForgottenWhenFreed) {
+    auto* form = new TClImageForm(Form);
+    Tree->SetHeaderImageForm(form);
+    EXPECT_EQ(Tree->GetHeader()->GetImageForm(), form);
+    EXPECT_EQ(Tree->GetHeaderImageForm(), form);
+    delete form;
+    EXPECT_EQ(Tree->GetHeaderImageForm(), nullptr);
+    GuiTest::PumpUntilIdle();
 }
 
 TEST_F(ClTreeBare, MainTreeColumnStaysWithinTheSections) {
@@ -141,6 +153,38 @@ TEST_F(ClTreeHeaderClicks, AMouseClickOnASectionSorts) {
     FormTest::Click(Tree->GetHeader(), 100, 5);
     EXPECT_EQ(Marks(), "-A-");
     EXPECT_EQ(Log, (std::vector<std::string>{"click 1", "sort begin", "sort end"}));
+}
+
+// The header's signs and owner-drawn sections reach the tree's events: real clicks on the expand sign
+// (twice) and the filter sign of section 1, and the painting of an owner-drawn section 2.
+TEST_F(ClTreeHeaderClicks, SignsAndOwnerDrawnSectionsReachTheTree) {
+    Sections[1]->SetExpandable(true);
+    Sections[1]->SetFilterEnabled(true);
+    Sections[2]->SetStyle(ElhsOwnerDraw);
+    Tree->SetOnHeaderSectionExpand(
+        [this](TObject*, TClHeaderSection* s) { Log.push_back("expand " + std::to_string(s->GetIndex())); });
+    Tree->SetOnHeaderSectionCollapse([this](TObject*, TClHeaderSection* s) {
+        Log.push_back("collapse " + std::to_string(s->GetIndex()));
+    });
+    Tree->SetOnHeaderSectionFilterCall(
+        [this](TObject*, int32_t Index) { Log.push_back("filter " + std::to_string(Index)); });
+    Tree->SetOnHeaderColumnDraw([this](TObject*, TCanvas*, TClHeaderSection* s, TRect, bool) {
+        Log.push_back("draw " + std::to_string(s->GetIndex()));
+    });
+    ControlTest::PaintNow(Tree->GetHeader());
+    EXPECT_EQ(Log, std::vector<std::string>{"draw 2"});
+    // Section 1 spans 80..159: its expand sign is at 149..156 x 2..9, its filter sign at 142..148 x 12..16.
+    TClHeader* header = Tree->GetHeader();
+    TClSectionPart part = espText;
+    ASSERT_EQ(header->GetSectionAtEx(150, 5, part), Sections[1]);
+    ASSERT_EQ(part, espExpandSign);
+    ASSERT_EQ(header->GetSectionAtEx(144, 14, part), Sections[1]);
+    ASSERT_EQ(part, espFilterSign);
+    Log.clear();
+    for (auto [x, y] : {std::pair{150, 5}, std::pair{150, 5}, std::pair{144, 14}})
+        FormTest::Click(header, x, y);
+    std::erase(Log, std::string("draw 2"));
+    EXPECT_EQ(Log, (std::vector<std::string>{"expand 1", "collapse 1", "filter 1"}));
 }
 
 TEST_F(ClTreeHeaderClicks, WithoutClickSortingAClickOnlyReportsTheColumn) {
