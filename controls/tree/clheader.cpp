@@ -274,15 +274,10 @@ void TClHeaderSection::SetImageIndex(int32_t Value) {
     UpdateSection();
 }
 
-// A header that shows a lookup or filter sign is at least 17 pixels high.
-static void EnsureSignHeight(TCustomClHeader* Header) {
-    if (Header && Header->GetHeight() >= 1 && Header->GetHeight() <= 16) Header->SetHeight(17);
-}
-
 void TClHeaderSection::SetLookupEnabled(bool Value) {
     if (Value == FLookupEnabled) return;
     FLookupEnabled = Value;
-    if (Value) EnsureSignHeight(FOwner);
+    if (Value && FOwner) FOwner->ApplyMinimumHeight();
     AutoSizeChanged();
     UpdateSection();
 }
@@ -290,7 +285,7 @@ void TClHeaderSection::SetLookupEnabled(bool Value) {
 void TClHeaderSection::SetFilterEnabled(bool Value) {
     if (Value == FFilterEnabled) return;
     FFilterEnabled = Value;
-    if (Value) EnsureSignHeight(FOwner);
+    if (Value && FOwner) FOwner->ApplyMinimumHeight();
     AutoSizeChanged();
     UpdateSection();
 }

@@ -507,6 +507,9 @@ public:
     int32_t CalcHeaderHeight();
     // Sets the height to the captions' (unless LockHeight), when the window exists.
     void AdjustHeaderHeight();
+    // A header with a lookup or filter sign is never lower than the signs: a height of 1 to 16 becomes
+    // 17 (run whenever the header is sized and when a section's sign is switched on).
+    void ApplyMinimumHeight();
     // The header's own loading, or its owner's.
     bool IsLoading() const {
         return ComponentState().Contains(csLoading) ||
@@ -646,7 +649,6 @@ private:
     void ToggleTrackingLine();
     void EndDrag();
     void SetHeaderCursor(bool Split);
-    void ApplyMinimumHeight();
     // The size of a caption in the header's font: HTML through the renderer (into Data when given),
     // other text with the wide text routine, on one line unless Wrap.
     TSize MeasureCaption(const WideString& Text, bool Wrap, TClHTMLData* Data = nullptr);

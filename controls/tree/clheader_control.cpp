@@ -148,7 +148,6 @@ void TCustomClHeader::AdjustHeaderHeight() {
     SetClientHeight(CalcHeaderHeight());
 }
 
-// A header with a lookup or filter sign is never lower than the signs.
 void TCustomClHeader::ApplyMinimumHeight() {
     int32_t h = GetHeight();
     if (h < 1 || h >= SignHeight) return;
@@ -176,7 +175,6 @@ void TCustomClHeader::CreateParams(TCreateParams& Params) {
 void TCustomClHeader::WMSize(TMessage& Message) {
     InheritedMessage(Message);
     AdjustHeaderHeight();
-    ApplyMinimumHeight();
 }
 
 void TCustomClHeader::CMFontChanged(TMessage& Message) {

@@ -282,15 +282,7 @@ void TCustomClHeader::ResizeTo(int32_t X) {
     int32_t left = s->GetLeft();
     int32_t edge = X + off - FMouse.EdgeOffset;
     if (edge < left) return;
-    if (FStickySections) {
-        // The edge stops where the fixed sections after this one would no longer fit.
-        int32_t fixed = 0;
-        for (int32_t i = s->GetPosition() + 1; i < FSections->GetCount(); ++i) {
-            TClHeaderSection* after = FSections->GetSectionByPos(i);
-            if (!after->GetResizable()) fixed += after->GetWidth();
-        }
-        if (edge >= GetWidth() - fixed) return;
-    }
+    if (FStickySections && edge >= StickyResizeLimit(s)) return;
     int32_t w = X - left - FMouse.EdgeOffset + off;
     if (w < s->GetMinWidth() || w > s->GetMaxWidth()) return;
     if (FResizeOnDrag) {

@@ -189,16 +189,7 @@ void TCustomClHeader::Resize() {
         TClXPThemedControl::Resize();
         return;
     }
-    // A lookup or filter sign needs 17 pixels.
-    int32_t height = GetHeight();
-    if (height >= 1 && height <= 16) {
-        for (int32_t i = 0; i < FSections->GetCount(); ++i) {
-            TClHeaderSection* section = FSections->GetSectionByPos(i);
-            if (!section->GetLookupEnabled() && !section->GetFilterEnabled()) continue;
-            SetHeight(17);
-            break;
-        }
-    }
+    ApplyMinimumHeight();
     // Only a header with a window adjusts its height (asking a header without one for its client height
     // would make the window).
     if (!FLockHeight && HandleAllocated()) {
