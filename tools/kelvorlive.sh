@@ -42,6 +42,11 @@
 #   each of its seven pages (the next one with Ctrl+Tab) into PREFIX-1.png … PREFIX-7.png; the font
 #   dialog of "RX window font" into PREFIX-font.png; then Help / About into PREFIX-about.png. The
 #   sound card is a second of silence, played again and again.
+# tab PROGRAM PREFIX [WAV]: Tab is pressed as a user presses it, KELVOR_TABS (8) times, in the main
+#   window from the message tree's first line on (PREFIX-main.png), on each page of the setup dialog (PREFIX-setup-1.png …) and, with a fax
+#   recording WAV (fed 8 times faster; the receiver in fax mode), in the fax window (PREFIX-fax.png);
+#   each picture is a sheet of the window before the first Tab and after each one, to see where the
+#   focus shows.
 # refused PROGRAM PICTURE FILE: FILE is chosen with Decode From File as in decode; the box that refuses
 #   it is shot with the main window behind it (the screen) into PICTURE.
 # readonly PROGRAM PICTURE WAV: the message folder may not be written (the program runs as an ordinary
@@ -81,6 +86,13 @@ elif [ "$mode" = "refused" ]; then
     out=$(realpath -m "$3")
     wav=$4
     centre=1700
+elif [ "$mode" = "tab" ]; then
+    out=$(realpath -m "$3")
+    wav=${4:-}
+    faxwav=$wav
+    speed=8
+    centre=1700
+    [ -n "$wav" ] && centre=1900
 elif [ "$mode" = "readonly" ]; then
     out=$(realpath -m "$3")
     wav=$4
@@ -107,7 +119,7 @@ bin=$(awk -v hz="$centre" 'BEGIN { printf "%d", hz * 2048 / 11025 + 0.5 }')
 {
     printf '[RTTY]\nCentreBin=%s\n' "$bin"
     [ "$mode" = "cpu" ] && printf 'NomSamplingFreqK=48\nSamplingFreq=48000\nSamplingFreq48=48000\nSoundCardChannel=1\n'
-    [ "$mode" = "faxshot" ] && printf 'Mode=20\nFaxShift=800\n'
+    { [ "$mode" = "faxshot" ] || { [ "$mode" = "tab" ] && [ -n "$wav" ]; }; } && printf 'Mode=20\nFaxShift=800\n'
 } >"$work/cwd/KELVOR.INI"
 if [ "$mode" = "view" ]; then
     mkdir -p "$work/cwd/Messages"
@@ -134,7 +146,8 @@ if [ "$mode" = "view" ]; then
             -type Grayscale "$work/cwd/Messages/261201-120000.PNG" || exit 1
     fi
 fi
-if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ] || [ "$mode" = "refused" ]; then
+if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ] || [ "$mode" = "refused" ] ||
+    { [ "$mode" = "tab" ] && [ -z "$wav" ]; }; then
     [ "$mode" = "decode" ] || [ "$mode" = "refused" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
@@ -193,6 +206,18 @@ if [ "$mode" = "decode" ] || [ "$mode" = "refused" ]; then
     xdotool type --delay 5 "$decodewav"
     xdotool key Return
 fi
+
+# Opens the setup dialog as a user does (a click on "Setup" in the menu bar, right of File, Mode, Speed
+# and Shift) and sets setup to its window.
+open_setup() {
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" "${KELVOR_SETUP_X:-200}" 9 mousedown 1 sleep 0.2 mouseup 1
+    setup=$(find_window '^Setup$' 50)
+    if [ -z "$setup" ]; then
+        echo "kelvorlive: the setup dialog did not open" >&2
+        exit 1
+    fi
+}
 
 # Chooses the message tree's line $1 as a user does (a click on that line), steps a picture's scale
 # KELVOR_ZOOM_OUT times smaller with M-, and leaves the pointer off the panes.
@@ -258,16 +283,49 @@ elif [ "$mode" = "view" ]; then
     pick_line "$line"
     import -window "$window" -frame "$out" || exit 1
     echo "kelvorlive: $out"
+elif [ "$mode" = "tab" ]; then
+    # Shoots window $1 before the first Tab and after each, into one sheet $2.
+    tab_sheet() {
+        local shots=()
+        xdotool windowactivate --sync "$1" 2>/dev/null
+        xdotool mousemove 1020 760
+        local i
+        for i in $(seq 0 "${KELVOR_TABS:-8}"); do
+            [ "$i" -gt 0 ] && xdotool key --clearmodifiers Tab
+            sleep 0.5
+            import -window "$1" "$work/tab-$i.png" || exit 1
+            shots+=("$work/tab-$i.png")
+        done
+        montage "${shots[@]}" -tile 3x -geometry +4+4 -background '#808080' "$2" || exit 1
+        echo "kelvorlive: $2"
+    }
+    sleep 2
+    if [ -n "$faxwav" ]; then
+        fax=$(find_window '^FAX$' 300)
+        if [ -z "$fax" ]; then
+            echo "kelvorlive: the fax window did not open" >&2
+            exit 1
+        fi
+        tab_sheet "$fax" "$out-fax.png"
+    fi
+    # The receive pane keeps Tab (it wants tabs): the sheet starts from the message tree's first line,
+    # chosen by a click as a user does.
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" 80 "${KELVOR_TREE_TOP:-300}" click 1
+    tab_sheet "$window" "$out-main.png"
+    open_setup
+    # Each page chosen by a click on its tab (which gives the tabs the focus), then Tab as on the others.
+    page=0
+    for x in 36 85 122 188 260 300 338; do
+        page=$((page + 1))
+        xdotool mousemove --window "$setup" "$x" 15 click 1
+        tab_sheet "$setup" "$out-setup-$page.png"
+    done
+    xdotool key --clearmodifiers Escape
+    sleep 0.5
 elif [ "$mode" = "setup" ]; then
     sleep 1
-    xdotool windowactivate --sync "$window" 2>/dev/null
-    # "Setup" in the menu bar, right of File, Mode, Speed and Shift.
-    xdotool mousemove --window "$window" "${KELVOR_SETUP_X:-200}" 9 mousedown 1 sleep 0.2 mouseup 1
-    setup=$(find_window '^Setup$' 50)
-    if [ -z "$setup" ]; then
-        echo "kelvorlive: the setup dialog did not open" >&2
-        exit 1
-    fi
+    open_setup
     xdotool mousemove 1020 760
     for page in 1 2 3 4 5 6 7; do
         sleep 0.8

@@ -41,6 +41,16 @@ enum TResampleFilter : uint8_t {
 };
 const TTypeInfo* TypeInfo(const TResampleFilter*);
 
+// A window of a resampled picture: the source resampled to Width x Height, of which the destination
+// receives the part at (X, Y). A pixel comes out the same in every window that holds it. Width or
+// Height 0: the destination is the whole picture.
+struct TPxResampleWindow {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
 // How rotations smooth: not at all, or by bilinear or bicubic interpolation.
 enum TPxAntialiasMode : uint8_t { pxrFast, pxrBilinear, pxrBicubic };
 

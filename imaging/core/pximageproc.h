@@ -194,6 +194,19 @@ size_t YUVFrameSize(uint32_t FourCC, int32_t Width, int32_t Height);
 // kernel: callers stretch with _PxBmpStretchEx instead (given here, it is taken as rfNearest).
 void _ResampleEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
                  const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// _ResampleEx into a window of the resampled picture (see TPxResampleWindow); a window that does not lie
+// inside the picture leaves the destination untouched.
+void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
+                       const TPxResampleWindow& Window);
+// The same from a 1-bit picture into a px24RGB destination (grey), interpolating in both directions
+// (no area reduction).
+void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                           const TPxResampleWindow& Window);
+// The area reduction of a whole 1-bit picture into a window of the reduced picture (px24RGB grey).
+void _SubResample1bitWindowEx(TPxBaseBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window);
+// The same for an alpha channel (8 bits) into an alpha channel.
+void _ResampleAlphaWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                            const TPxResampleWindow& Window);
 // The same on pf24bit framework bitmaps (the destination is made pf24bit); the three non-kernel
 // filters go to _ResampleLinear.
 void _Resample(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter,
@@ -244,5 +257,10 @@ void _PxQRotate8(TPxBitmap* Bitmap, double Angle, uint8_t Background, TPxAntiali
 // source over each output pixel.
 void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                   const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// _PxQResample into a window of the resampled picture; a window that does not lie inside the picture
+// leaves the destination untouched.
+void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
+                        const TPxResampleWindow& Window, const TPxProgressEvent& OnProgress = nullptr,
+                        TObject* Sender = nullptr);
 
 } // namespace Pximageproc

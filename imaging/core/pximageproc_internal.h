@@ -39,8 +39,16 @@ struct TContributors {
 // The kernel of a filter (rfTriangle .. rfLinear; others give 0) and its support radius.
 long double FilterKernel(TResampleFilter Filter, long double X);
 long double FilterSupport(TResampleFilter Filter);
-// The lists for scaling SrcN pixels to DstN with the filter (both above 0).
-TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter);
+// The lists for scaling SrcN pixels to DstN with the filter (both above 0): those of the outputs
+// First .. First + Count - 1 (all outputs when Count is negative), the list of output First at index 0.
+TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter, int32_t First = 0,
+                                 int32_t Count = -1);
+// The fast linear resampler (24-bit) into a window of the resampled picture.
+void ResampleLinearWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxResampleWindow& Window);
+// The same from a 1-bit picture into a 24-bit grey destination, interpolating in both directions.
+void ResampleLinear1BitWindow(TPxBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window);
+// The same from an 8-bit alpha channel (px8g) into an 8-bit mask, averaging where it shrinks.
+void ResampleLinearAlphaWindow(TPxBitmap* Source, TPxMask* Dest, const TPxResampleWindow& Window);
 
 // Decodes a YUV frame of a FOURCC into a px24RGB bitmap of the frame's size, the first row on top for a
 // positive header height H (Y41P and cyuv: for a negative one); false when no frame copy reads the

@@ -176,6 +176,14 @@ std::vector<TPiece> Pieces(int32_t SrcN, int32_t DstN, double Step) {
     return r;
 }
 
+// Values are truncated to whole levels, but a sum of floating-point pieces can fall a hair short of
+// the whole level it stands for (a flat 128 adds up to 127.99999...); such a shortfall is not a level.
+constexpr double WholeLevelSlack = 1e-7;
+
+inline double TruncLevel(double V) {
+    return std::trunc(V + WholeLevelSlack);
+}
+
 // Cubic convolution (a = -1) of four samples at offsets -1, 0, 1, 2 for the fraction T, clamped to a
 // byte.
 inline double Cubic(const double* V, double T) {
@@ -192,15 +200,36 @@ inline double Cubic(const double* V, double T) {
 
 void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                   const TPxProgressEvent& OnProgress, TObject* Sender) {
+    _PxQResampleWindow(Source, Dest, Mode, TPxResampleWindow{}, OnProgress, Sender);
+}
+
+void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
+                        const TPxResampleWindow& Window, const TPxProgressEvent& OnProgress,
+                        TObject* Sender) {
     if (Source == nullptr || Dest == nullptr || Source == Dest) return;
     if (Source->GetPixelFormat() != px24RGB || Dest->GetBitCount() != 24) return;
     const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
                   dh = Dest->GetHeight();
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    const double xs = double(sw) / dw, ys = double(sh) / dh;
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t fw = whole ? dw : Window.Width, fh = whole ? dh : Window.Height;
+    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
+    if (x0 < 0 || y0 < 0 || int64_t(x0) + dw > fw || int64_t(y0) + dh > fh) return;
+    const double xs = double(sw) / fw, ys = double(sh) / fh;
     const bool ix = xs < 1, iy = ys < 1;
     const bool bicubic = Mode == 1;
-    const std::vector<TPiece> xp = Pieces(sw, dw, xs), yp = Pieces(sh, dh, ys);
+    // The pieces of the whole picture; only those of the window's columns and rows are worked out.
+    std::vector<TPiece> xp = Pieces(sw, fw, xs);
+    const std::vector<TPiece> yp = Pieces(sh, fh, ys);
+    std::erase_if(xp, [&](const TPiece& P) { return P.Output < x0 || P.Output >= x0 + dw; });
+    for (TPiece& p : xp)
+        p.Output -= x0;
+    size_t firstRow = 0;
+    int32_t j = 0;
+    while (firstRow < yp.size() && yp[firstRow].Output < y0) {
+        if (!yp[firstRow].EndsOutput) ++j;
+        ++firstRow;
+    }
 
     // Four source rows around the current one (j - 1 .. j + 2), the nearest row standing in beyond the
     // edges; each row is widened by one pixel on the left and two on the right for the same reason.
@@ -218,7 +247,6 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                 R[size_t(x + 1) * 3 + size_t(c)] = buf[size_t(sx) * 3 + size_t(c)];
         }
     };
-    int32_t j = 0;
     for (int32_t m = 0; m < 4; ++m)
         load(rows[size_t(m)], j - 1 + m);
     // Sample of row R (0: j - 1 .. 3: j + 2) at column X (-1 .. sw + 1), channel C.
@@ -228,7 +256,8 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
     std::vector<uint8_t> out(size_t(dw) * 3);
     const double area = xs * ys;
     int32_t done = 0;
-    for (const TPiece& py : yp) {
+    for (size_t k = firstRow; k < yp.size() && yp[k].Output < y0 + dh; ++k) {
+        const TPiece& py = yp[k];
         const double fy = py.Fraction;
         for (const TPiece& px : xp) {
             const double a = px.Length * py.Length;
@@ -256,7 +285,7 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                             for (int32_t m = 0; m < 4; ++m)
                                 line[m] = S(r, c0 - 1 + m, c);
                             // The four row results are whole numbers before the cubic down the column.
-                            col[r] = std::trunc(Cubic(line, fx));
+                            col[r] = TruncLevel(Cubic(line, fx));
                         }
                         v = Cubic(col, fy);
                     } else if (ix) {
@@ -274,8 +303,8 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
         }
         if (py.EndsOutput) {
             for (size_t m = 0; m < out.size(); ++m)
-                out[m] = uint8_t(blimit(int32_t(acc[m] / area)));
-            std::memcpy(Dest->GetScanLine(py.Output), out.data(), out.size());
+                out[m] = uint8_t(blimit(int32_t(TruncLevel(acc[m] / area))));
+            std::memcpy(Dest->GetScanLine(py.Output - y0), out.data(), out.size());
             std::fill(acc.begin(), acc.end(), 0.0);
             ++done;
             Progress(OnProgress, Sender, double(done) / dh * 100);

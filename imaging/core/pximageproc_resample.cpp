@@ -83,14 +83,16 @@ long double FilterSupport(TResampleFilter Filter) {
     }
 }
 
-TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter) {
+TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter, int32_t First,
+                                 int32_t Count) {
     TContributors r;
-    r.Start.reserve(size_t(DstN) + 1);
+    const int32_t end = Count < 0 ? DstN : std::min(DstN, First + Count);
+    r.Start.reserve(size_t(std::max(end - First, 0)) + 1);
     const long double support = FilterSupport(Filter);
     // The minus-one form maps the first and last source pixel exactly onto the first and last output
     // pixel.
     const double scale = SrcN == 1 || DstN == 1 ? double(DstN) / SrcN : double(DstN - 1) / (SrcN - 1);
-    for (int32_t i = 0; i < DstN; ++i) {
+    for (int32_t i = First; i < end; ++i) {
         r.Start.push_back(int32_t(r.Pairs.size()));
         const double centre = i / scale;
         const bool enlarging = scale >= 1;
@@ -128,10 +130,16 @@ inline uint8_t Normalise(int32_t Sum, int32_t Total) {
 
 // The two passes for rasters of Channels bytes per pixel: along the rows into a work raster
 // DstW x SrcH, then down the columns into the destination.
+// With a window, the destination is that window of the source resampled to the window's whole size.
 void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t Channels,
                       TResampleFilter Filter, const TRowRead& Read, const TRowWrite& Write,
-                      const TPxProgressEvent& OnProgress, TObject* Sender) {
+                      const TPxProgressEvent& OnProgress, TObject* Sender,
+                      const TPxResampleWindow& Window = {}) {
     if (SrcW <= 0 || SrcH <= 0 || DstW <= 0 || DstH <= 0) return;
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t fw = whole ? DstW : Window.Width, fh = whole ? DstH : Window.Height;
+    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
+    if (x0 < 0 || y0 < 0 || int64_t(x0) + DstW > fw || int64_t(y0) + DstH > fh) return;
     const int32_t C = Channels;
     std::vector<uint8_t> src(size_t(SrcW) * size_t(C));
     std::vector<uint8_t> out(size_t(DstW) * size_t(C));
@@ -146,12 +154,20 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
     }
     if (Filter == rfNone) Filter = rfNearest;
     const double k = 100.0 / (SrcH + DstW + 0.5);
-    TPxWorkBitmap work(DstW, SrcH, 8 * C);
+    // Only the window's outputs are worked out, and only from the source rows they are made of.
+    const TContributors rows = FilterContributors(SrcH, fh, Filter, y0, DstH);
+    int32_t firstRow = SrcH - 1, lastRow = 0;
+    for (const TContributor& c : rows.Pairs) {
+        firstRow = std::min(firstRow, c.Pixel);
+        lastRow = std::max(lastRow, c.Pixel);
+    }
+    if (firstRow > lastRow) firstRow = lastRow = 0;
+    TPxWorkBitmap work(DstW, lastRow - firstRow + 1, 8 * C);
     {
-        const TContributors cols = FilterContributors(SrcW, DstW, Filter);
-        for (int32_t y = 0; y < SrcH; ++y) {
+        const TContributors cols = FilterContributors(SrcW, fw, Filter, x0, DstW);
+        for (int32_t y = firstRow; y <= lastRow; ++y) {
             Read(y, src.data());
-            uint8_t* w = work.GetScanline(y);
+            uint8_t* w = work.GetScanline(y - firstRow);
             for (int32_t i = 0; i < DstW; ++i) {
                 const TContributor* p = cols.List(i);
                 const int32_t n = cols.Count(i);
@@ -170,7 +186,6 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
     }
     // The second pass goes row by row over the destination (the same sums as column by column, with
     // the destination written in storage order); progress counts the columns it stands for.
-    const TContributors rows = FilterContributors(SrcH, DstH, Filter);
     const size_t n = size_t(DstW) * size_t(C);
     std::vector<int32_t> acc(n);
     for (int32_t j = 0; j < DstH; ++j) {
@@ -179,7 +194,7 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
         int32_t total = 0;
         for (int32_t e = 0; e < rows.Count(j); ++e) {
             total += p[e].Weight;
-            const uint8_t* r = work.GetScanline(p[e].Pixel);
+            const uint8_t* r = work.GetScanline(p[e].Pixel - firstRow);
             const int32_t wt = p[e].Weight;
             for (size_t m = 0; m < n; ++m)
                 acc[m] += wt * r[m];
@@ -215,6 +230,26 @@ void _ResampleEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Fil
                      OnProgress, Sender);
 }
 
+void _ResampleWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, TResampleFilter Filter,
+                       const TPxResampleWindow& Window) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    if (Source->GetPixelFormat() != px24RGB || Dest->GetBitCount() != 24) return;
+    switch (Filter) {
+    case rfFastLinear:
+        ResampleLinearWindow(Source, Dest, Window);
+        return;
+    case rfBilinear:
+    case rfBicubic:
+        _PxQResampleWindow(Source, Dest, Filter == rfBicubic ? 1 : 0, Window);
+        return;
+    default:
+        break;
+    }
+    FilteredResample(Source->GetWidth(), Source->GetHeight(), Dest->GetWidth(), Dest->GetHeight(), 3, Filter,
+                     ReadBytes(Source, 3 * Source->GetWidth()), WriteBytes(Dest, 3 * Dest->GetWidth()),
+                     nullptr, nullptr, Window);
+}
+
 void _Resample(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter, const TPxProgressEvent& OnProgress,
                TObject* Sender) {
     if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != pf24bit) return;
@@ -239,6 +274,34 @@ void _Resample1bitEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter)
     FilteredResample(Source->GetWidth(), Source->GetHeight(), Dest->GetWidth(), Dest->GetHeight(), 1, Filter,
                      ReadBitsAsBytes(Source, Source->GetWidth()), WriteGreyAs24(Dest, Dest->GetWidth()),
                      nullptr, nullptr);
+}
+
+void _Resample1bitWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                           const TPxResampleWindow& Window) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest) return;
+    if (Source->GetPixelFormat() != px1g || Dest->GetPixelFormat() != px24RGB) return;
+    if (Filter == rfFastLinear || Filter == rfBilinear || Filter == rfBicubic) {
+        ResampleLinear1BitWindow(Source, Dest, Window);
+        return;
+    }
+    FilteredResample(Source->GetWidth(), Source->GetHeight(), Dest->GetWidth(), Dest->GetHeight(), 1, Filter,
+                     ReadBitsAsBytes(Source, Source->GetWidth()), WriteGreyAs24(Dest, Dest->GetWidth()),
+                     nullptr, nullptr, Window);
+}
+
+void _ResampleAlphaWindowEx(TPxBitmap* Source, TPxBitmap* Dest, TResampleFilter Filter,
+                            const TPxResampleWindow& Window) {
+    if (Source == nullptr || Dest == nullptr || Source == Dest || Source->GetPixelFormat() != px8g) return;
+    // The channel's rows are read where they are: a window needs only a few of them.
+    TPxMask dst;
+    dst.AllocateBits(Dest->GetWidth(), Dest->GetHeight(), 8);
+    if (Filter == rfFastLinear || Filter == rfBilinear || Filter == rfBicubic)
+        ResampleLinearAlphaWindow(Source, &dst, Window);
+    else
+        FilteredResample(Source->GetWidth(), Source->GetHeight(), dst.GetWidth(), dst.GetHeight(), 1, Filter,
+                         ReadBytes(Source, Source->GetWidth()), WriteBytes(&dst, dst.GetWidth()), nullptr,
+                         nullptr, Window);
+    Dest->CopyFromTPxMask(&dst);
 }
 
 void _Resample1bit(TBitmap* Source, TBitmap* Dest, TResampleFilter Filter) {

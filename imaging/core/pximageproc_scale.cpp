@@ -25,31 +25,44 @@ inline uint8_t Lerp(int32_t A, int32_t B, int32_t F) {
 
 // The two passes of the linear resampler for rasters of Channels bytes per pixel. Average selects box
 // averaging for a direction whose scale is at most 1; without it both directions interpolate.
+// With a window, the destination is that window of the source resampled to the window's whole size.
 void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t Channels, bool Average,
                     const TRowRead& Read, const TRowWrite& Write, const TPxProgressEvent& OnProgress,
-                    TObject* Sender) {
+                    TObject* Sender, const TPxResampleWindow& Window = {}) {
     if (SrcW <= 0 || SrcH <= 0 || DstW <= 0 || DstH <= 0) return;
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t fw = whole ? DstW : Window.Width, fh = whole ? DstH : Window.Height;
+    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
+    if (x0 < 0 || y0 < 0 || int64_t(x0) + DstW > fw || int64_t(y0) + DstH > fh) return;
     const int32_t C = Channels;
-    const double xscale = double(DstW) / SrcW, yscale = double(DstH) / SrcH;
+    const double xscale = double(fw) / SrcW, yscale = double(fh) / SrcH;
     const bool xAverage = Average && xscale <= 1, yAverage = Average && yscale <= 1;
     // Column tables: the source position of each output column and, when averaging, the last source
     // column of its window.
     std::vector<int32_t> index(static_cast<size_t>(DstW)), frac(static_cast<size_t>(DstW)),
         last(static_cast<size_t>(DstW));
     for (int32_t i = 0; i < DstW; ++i) {
-        double c = i / xscale;
+        double c = (x0 + i) / xscale;
         index[size_t(i)] = std::min(int32_t(c), SrcW - 1);
         frac[size_t(i)] = int32_t((c - int32_t(c)) * FractionOne);
         if (xAverage)
-            last[size_t(i)] =
-                std::clamp(int32_t(std::min(i + 1, DstW - 1) / xscale + 1e-10), index[size_t(i)], SrcW - 1);
+            last[size_t(i)] = std::clamp(int32_t(std::min(x0 + i + 1, fw - 1) / xscale + 1e-10),
+                                         index[size_t(i)], SrcW - 1);
     }
+    // The source rows output row J is made of: the two it lies between, or those it averages.
+    const auto rowsOf = [&](int32_t J) {
+        const int32_t r0 = std::min(int32_t((y0 + J) / yscale), SrcH - 1);
+        if (!yAverage) return std::pair{r0, std::min(r0 + 1, SrcH - 1)};
+        return std::pair{r0, std::clamp(int32_t(std::min(y0 + J + 1, fh - 1) / yscale), r0, SrcH - 1)};
+    };
+    // Only the rows the window's rows are made of go through the first pass.
+    const int32_t firstRow = rowsOf(0).first, lastRow = rowsOf(DstH - 1).second;
     const double k = 100.0 / (SrcH + DstH + 0.5);
-    TPxWorkBitmap work(DstW, SrcH, 8 * C);
+    TPxWorkBitmap work(DstW, lastRow - firstRow + 1, 8 * C);
     std::vector<uint8_t> src(size_t(SrcW) * size_t(C));
-    for (int32_t y = 0; y < SrcH; ++y) {
+    for (int32_t y = firstRow; y <= lastRow; ++y) {
         Read(y, src.data());
-        uint8_t* w = work.GetScanline(y);
+        uint8_t* w = work.GetScanline(y - firstRow);
         for (int32_t i = 0; i < DstW; ++i) {
             const int32_t a = index[size_t(i)];
             uint8_t* o = w + size_t(i) * size_t(C);
@@ -74,20 +87,18 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
     std::vector<uint8_t> out(n);
     std::vector<int32_t> sum(n);
     for (int32_t j = 0; j < DstH; ++j) {
+        const auto [r0, r1] = rowsOf(j);
         if (!yAverage) {
-            const double c = j / yscale;
-            const int32_t e = std::min(int32_t(c), SrcH - 1);
+            const double c = (y0 + j) / yscale;
             const int32_t f = int32_t((c - int32_t(c)) * FractionOne);
-            const uint8_t* ra = work.GetScanline(e);
-            const uint8_t* rb = work.GetScanline(std::min(e + 1, SrcH - 1));
+            const uint8_t* ra = work.GetScanline(r0 - firstRow);
+            const uint8_t* rb = work.GetScanline(r1 - firstRow);
             for (size_t m = 0; m < n; ++m)
                 out[m] = Lerp(ra[m], rb[m], f);
         } else {
-            const int32_t r0 = std::min(int32_t(j / yscale), SrcH - 1);
-            const int32_t r1 = std::clamp(int32_t(std::min(j + 1, DstH - 1) / yscale), r0, SrcH - 1);
             std::fill(sum.begin(), sum.end(), 0);
             for (int32_t r = r0; r <= r1; ++r) {
-                const uint8_t* row = work.GetScanline(r);
+                const uint8_t* row = work.GetScanline(r - firstRow);
                 for (size_t m = 0; m < n; ++m)
                     sum[m] += row[m];
             }
@@ -139,6 +150,31 @@ void _ResampleLinearEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxProg
                    Sender);
 }
 
+namespace Internal {
+
+void ResampleLinearWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxResampleWindow& Window) {
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    LinearResample(sw, sh, dw, dh, 3, true, ReadBytes(Source, 3 * sw), WriteBytes(Dest, 3 * dw), nullptr,
+                   nullptr, Window);
+}
+
+void ResampleLinear1BitWindow(TPxBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window) {
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    LinearResample(sw, sh, dw, dh, 1, false, ReadBitsAsBytes(Source, sw), WriteGreyAs24(Dest, dw), nullptr,
+                   nullptr, Window);
+}
+
+void ResampleLinearAlphaWindow(TPxBitmap* Source, TPxMask* Dest, const TPxResampleWindow& Window) {
+    const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
+                  dh = Dest->GetHeight();
+    LinearResample(sw, sh, dw, dh, 1, true, ReadBytes(Source, sw), WriteBytes(Dest, dw), nullptr, nullptr,
+                   Window);
+}
+
+} // namespace Internal
+
 void _ResampleLinear(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent& OnProgress, TObject* Sender) {
     OnFrameworkBitmaps(Source, Dest, pf24bit,
                        [&](TPxBitmap* S, TPxBitmap* D) { _ResampleLinearEx(S, D, OnProgress, Sender); });
@@ -186,24 +222,28 @@ void _ResampleLinear1Bit(TBitmap* Source, TBitmap* Dest, const TPxProgressEvent&
 
 namespace {
 
-// The grey levels of one output row of the area reduction. Row(y) gives source row y.
+// The grey levels of one output row of the area reduction. Row(y) gives source row y. With a window,
+// the output is that window of the rectangle reduced to the window's whole size.
 template <typename RowOf>
 void SubResampleRows(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t OutW,
-                     int32_t OutH, RowOf Row,
-                     const std::function<void(int32_t J, const uint8_t* Grey)>& Emit) {
-    const double fx = double(x2 - x1 + 1) / OutW, fy = double(y2 - y1 + 1) / OutH;
+                     int32_t OutH, RowOf Row, const std::function<void(int32_t J, const uint8_t* Grey)>& Emit,
+                     const TPxResampleWindow& Window = {}) {
+    const bool whole = Window.Width <= 0 || Window.Height <= 0;
+    const int32_t ox = whole ? 0 : Window.X, oy = whole ? 0 : Window.Y;
+    const double fx = double(x2 - x1 + 1) / (whole ? OutW : Window.Width),
+                 fy = double(y2 - y1 + 1) / (whole ? OutH : Window.Height);
     std::vector<int32_t> left(static_cast<size_t>(OutW)), right(static_cast<size_t>(OutW));
     for (int32_t i = 0; i < OutW; ++i) {
-        left[size_t(i)] = ilimit(x1 + int32_t(fx * i - fx / 2), 0, SrcW - 1);
-        right[size_t(i)] = ilimit(x1 + int32_t(fx * i + fx / 2), 0, SrcW - 1);
+        left[size_t(i)] = ilimit(x1 + int32_t(fx * (ox + i) - fx / 2), 0, SrcW - 1);
+        right[size_t(i)] = ilimit(x1 + int32_t(fx * (ox + i) + fx / 2), 0, SrcW - 1);
     }
     std::vector<int32_t> counts(static_cast<size_t>(OutW));
     std::vector<uint8_t> grey(static_cast<size_t>(OutW));
     const double half = double(int32_t(fy)) / 2;
     for (int32_t j = 0; j < OutH; ++j) {
         // The row window takes the truncated step for its lower half.
-        const int32_t top = ilimit(int32_t(fy * j - fy / 2), 0, SrcH - 1);
-        const int32_t bottom = ilimit(int32_t(fy * j + half), 0, SrcH - 1);
+        const int32_t top = ilimit(int32_t(fy * (oy + j) - fy / 2), 0, SrcH - 1);
+        const int32_t bottom = ilimit(int32_t(fy * (oy + j) + half), 0, SrcH - 1);
         const int32_t r0 = std::min(y1 + top, SrcH - 1), r1 = std::min(y1 + bottom, SrcH - 1);
         std::fill(counts.begin(), counts.end(), 0);
         for (int32_t r = std::max(r0, 0); r <= r1; ++r) {
@@ -224,10 +264,9 @@ void SubResampleRows(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t y1, int32_t
     }
 }
 
-} // namespace
-
-void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                TPxBitmap* Dest) {
+// The area reduction of a 1-bit pixel store into a px24RGB one (see SubResampleRows).
+void SubResample1bit(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPxBitmap* Dest,
+                     const TPxResampleWindow& Window) {
     if (Source == nullptr || Dest == nullptr || Source->GetPixelFormat() != px1g) return;
     const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
                   dh = Dest->GetHeight();
@@ -236,7 +275,19 @@ void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, i
     SubResampleRows(
         sw, sh, x1, y1, x2, y2, dw, dh,
         [&](int32_t r) { return static_cast<const uint8_t*>(Source->GetScanLine(r)); },
-        [&](int32_t j, const uint8_t* g) { write(j, g); });
+        [&](int32_t j, const uint8_t* g) { write(j, g); }, Window);
+}
+
+} // namespace
+
+void _SubResample1bitFilteredEx(TPxBaseBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                TPxBitmap* Dest) {
+    SubResample1bit(Source, x1, y1, x2, y2, Dest, {});
+}
+
+void _SubResample1bitWindowEx(TPxBaseBitmap* Source, TPxBitmap* Dest, const TPxResampleWindow& Window) {
+    if (Source != nullptr)
+        SubResample1bit(Source, 0, 0, Source->GetWidth() - 1, Source->GetHeight() - 1, Dest, Window);
 }
 
 void _SubResample1bitFiltered(TBitmap* Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -303,6 +303,10 @@ struct TPxRenderTables {
     int32_t TargetWidth = 0;
     int32_t TargetHeight = 0;
     std::array<int32_t, 10> Geometry{};
+    // Where the target rectangle lies in the whole picture as zoomed (its size and the rectangle's
+    // origin in it), so that a filter resamples every pixel the same wherever the view is scrolled;
+    // Width 0 when unknown.
+    TPxResampleWindow Zoomed{};
     void Clear();
 };
 

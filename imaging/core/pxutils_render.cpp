@@ -22,6 +22,7 @@ void TPxRenderTables::Clear() {
     XFirst = YFirst = 0;
     Target = nullptr;
     TargetBits = nullptr;
+    Zoomed = {};
     TargetWidth = TargetHeight = 0;
     Geometry = {};
 }
@@ -158,11 +159,27 @@ namespace {
 // WithAlpha); null when there is nothing to draw.
 std::unique_ptr<TPxBitmap> Resampled(TPxBitmap& Source, int32_t XSrc, int32_t YSrc, int32_t DXSrc,
                                      int32_t DYSrc, int32_t DXDst, int32_t DYDst, TResampleFilter Filter,
-                                     bool WithAlpha) {
+                                     bool WithAlpha, const TPxResampleWindow& Zoomed) {
     if (DXDst < 1 || DYDst < 1 || DXSrc < 1 || DYSrc < 1) return nullptr;
     auto out = std::make_unique<TPxBitmap>();
     out->Allocate(DXDst, DYDst, px24RGB);
     const bool oneBit = Source.GetPixelFormat() == px1g;
+    if (Zoomed.Width > 0 && Zoomed.Height > 0) {
+        // The whole picture's resampling, of which the target rectangle is a window.
+        if (oneBit && DXSrc >= DXDst && !WithAlpha)
+            _SubResample1bitWindowEx(&Source, out.get(), Zoomed);
+        else if (oneBit)
+            _Resample1bitWindowEx(&Source, out.get(), Filter, Zoomed);
+        else
+            _ResampleWindowEx(&Source, out.get(), Filter, Zoomed);
+        if (WithAlpha) {
+            TPxBitmap* a = Source.GetAlphaChannel();
+            TPxBitmap* outAlpha = out->GetAlphaChannel();
+            _ResampleAlphaWindowEx(a, outAlpha, Filter, Zoomed);
+            outAlpha->SetFull(a->GetFull());
+        }
+        return out;
+    }
     if (DXSrc < DXDst || !oneBit || WithAlpha) {
         TPxBitmap rect;
         rect.Allocate(DXSrc, DYSrc, Source.GetPixelFormat());
@@ -202,7 +219,8 @@ void TPxBitmap::RenderToTBitmap(TBitmap* Target, TPxRenderTables* Tables, const 
     const bool alphaUsed = EnableAlpha && FAlphaChannel && !FAlphaChannel->FFull;
     if (Resamples(Filter, FPixelFormat, DXSrc, DYSrc, DXDst, DYDst)) {
         std::unique_ptr<TPxBitmap> temp =
-            Resampled(*this, XSrc, YSrc, DXSrc, DYSrc, DXDst, DYDst, Filter, EnableAlpha && FAlphaChannel);
+            Resampled(*this, XSrc, YSrc, DXSrc, DYSrc, DXDst, DYDst, Filter, EnableAlpha && FAlphaChannel,
+                      Tables != nullptr ? Tables->Zoomed : TPxResampleWindow{});
         if (temp)
             temp->RenderToTBitmap(Target, nullptr, UpdateRect, XDst, YDst, DXDst, DYDst, 0, 0, DXDst, DYDst,
                                   EnableAlpha, SolidBackground, Transparency, rfNone, true);
@@ -286,7 +304,7 @@ void TPxBitmap::StretchRectTo(TPxBitmap* Target, int32_t XDst, int32_t YDst, int
     if (Target == nullptr || Target == this || Target->FPixelFormat != px24RGB) return;
     if (Resamples(Filter, FPixelFormat, DXSrc, DYSrc, DXDst, DYDst)) {
         std::unique_ptr<TPxBitmap> temp =
-            Resampled(*this, XSrc, YSrc, DXSrc, DYSrc, DXDst, DYDst, Filter, FAlphaChannel != nullptr);
+            Resampled(*this, XSrc, YSrc, DXSrc, DYSrc, DXDst, DYDst, Filter, FAlphaChannel != nullptr, {});
         if (temp)
             temp->StretchRectTo(Target, XDst, YDst, DXDst, DYDst, 0, 0, DXDst, DYDst, rfNone, Transparency);
         return;

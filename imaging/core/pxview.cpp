@@ -2,6 +2,8 @@
 // callbacks.
 #include "imaging/core/pxview.h"
 
+#include "imaging/core/pxutils.h"
+
 #include "platform/gui/graphics.h"
 #include "platform/rtl/typinfo.h"
 
@@ -26,6 +28,33 @@ TPxView::~TPxView() {
     FBitmapChangeEvents.clear();
     for (TRegistration& r : regs)
         if (r.Event) r.Event(this, true);
+}
+
+TPxHandedPicture::TPxHandedPicture() = default;
+TPxHandedPicture::TPxHandedPicture(TPxHandedPicture&&) noexcept = default;
+TPxHandedPicture& TPxHandedPicture::operator=(TPxHandedPicture&&) noexcept = default;
+TPxHandedPicture::~TPxHandedPicture() = default;
+
+void TPxView::HandPicture(TPxHandedPicture Picture) {
+    std::lock_guard<std::mutex> g(FHandedLock);
+    FHanded = std::move(Picture);
+}
+
+bool TPxView::TakeHandedPicture() {
+    TPxHandedPicture p;
+    {
+        std::lock_guard<std::mutex> g(FHandedLock);
+        p = std::move(FHanded);
+        FHanded = TPxHandedPicture();
+    }
+    if (!p.Bitmap) return false;
+    if (TPxBitmap* own = GetPxBitmap()) {
+        own->RemoveAlphaChannel();
+        own->Assign(p.Bitmap.get());
+    }
+    if (p.Dpi) SetDPI(p.Dpi->first, p.Dpi->second);
+    if (p.Background) SetBackGround(*p.Background);
+    return true;
 }
 
 void TPxView::CreateParams(TCreateParams& Params) {

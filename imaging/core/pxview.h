@@ -11,16 +11,33 @@
 // The display controls derive from it, supply the image and the paint lock, and paint over the
 // background in their own Paint.
 //
-// Threads: window thread only.
+// Threads: window thread only, except HandPicture, through which an image I/O worker gives the view a
+// picture it decoded into a bitmap of its own; the window thread takes it over (TakeHandedPicture)
+// when it handles the view update message, so a worker never writes what the window thread reads.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
 #include "platform/gui/controls.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class TPxBitmap;
+
+// A picture an image I/O worker decoded for a view, with the resolution and background its file gave
+// the view (each only when the load sets it).
+struct TPxHandedPicture {
+    TPxHandedPicture();
+    TPxHandedPicture(TPxHandedPicture&&) noexcept;
+    TPxHandedPicture& operator=(TPxHandedPicture&&) noexcept;
+    ~TPxHandedPicture();
+    std::unique_ptr<TPxBitmap> Bitmap;
+    std::optional<std::pair<int32_t, int32_t>> Dpi;
+    std::optional<TColor> Background;
+};
 
 // Told after each change of a view's images (Destroying false) and once when the view goes
 // (Destroying true).
@@ -82,6 +99,12 @@ public:
     // replacing their bitmap.
     virtual void CallBitmapChangeEvents();
     PIEBitmapChangeEvent RegisterBitmapChangeEvent(TPxBitmapChangeEvent Event);
+    // Any thread: keeps Picture until the window thread takes it over, replacing one not taken yet
+    // (the later load wins, as it would without a worker).
+    void HandPicture(TPxHandedPicture Picture);
+    // Window thread: the picture handed last becomes the view's own image (copied into GetPxBitmap,
+    // whose old alpha channel goes), with its resolution and background; false when none waits.
+    bool TakeHandedPicture();
     // Negative handles and handles not registered are ignored. Not to be called from inside a
     // callback with Destroying true.
     void RemoveBitmapChangeEvent(PIEBitmapChangeEvent Handle);
@@ -113,6 +136,9 @@ private:
     };
     TBorderStyle FBorderStyle = bsSingle;
     std::vector<TRegistration> FBitmapChangeEvents;
+    // Guarded by FHandedLock: the picture a worker handed over and the window thread has not taken.
+    std::mutex FHandedLock;
+    TPxHandedPicture FHanded;
     PIEBitmapChangeEvent FNextHandle = 1;
     TNotifyEvent FOnMouseEnter;
     TNotifyEvent FOnMouseLeave;

@@ -232,8 +232,12 @@ TColor TPxImageIO::GetBackground() const {
 void TPxImageIO::SetBackground(TColor Value) {
     if (FAttachedPxImage == nullptr)
         FBackground = Value;
-    else if (FApplyBackgroundToView && FAttachedPxImage->ClassName() != "TPxImageMView")
-        FAttachedPxImage->SetBackGround(Value);
+    else if (FApplyBackgroundToView && FAttachedPxImage->ClassName() != "TPxImageMView") {
+        if (FHanding != nullptr)
+            FHanding->Background = Value;
+        else
+            FAttachedPxImage->SetBackGround(Value);
+    }
 }
 
 void TPxImageIO::SetPreviewFont(TFont* Value) {
@@ -258,8 +262,9 @@ void TPxImageIO::AssignParams(TObject* Source) {
 void TPxImageIO::Update() {
     if (FAttachedPxImage != nullptr) {
         if (IsInsideAsyncThreads()) {
-            // A worker must not touch the window: the view repaints, and tells its listeners that the
-            // image changed, when it handles the message on its own thread.
+            // A worker must not touch the window: the view takes over the picture, repaints and tells
+            // its listeners that the image changed when it handles the message on its own thread.
+            if (FHanding != nullptr && FHanding->Bitmap) FAttachedPxImage->HandPicture(std::move(*FHanding));
             if (FAttachedPxImage->HandleAllocated())
                 Windows::PostMessage(FAttachedPxImage->GetHandle(), WM_PXVIEWUPDATE, 0, 0);
         } else {

@@ -31,8 +31,10 @@
 // Threads: in AsyncMode a component attached to a bitmap it does not own runs each load and save on a
 // worker thread (TPxIOThread) and returns at once; its workers run one at a time, in the order the
 // calls were made. OnProgress and OnFinishWork then fire on the worker, and the attached view gets the
-// view update message (WM_PXVIEWUPDATE) instead of a direct Update. Aborting is atomic. The format
-// registry and the codec table are filled at start-up, before any worker runs.
+// view update message (WM_PXVIEWUPDATE) instead of a direct Update. A worker never writes the view: it
+// decodes into a bitmap of its own and hands it to the view (TPxView::HandPicture) with the resolution
+// and background the file gives; the window thread takes it over when it handles the message. Aborting is
+// atomic. The format registry and the codec table are filled at start-up, before any worker runs.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
@@ -728,7 +730,8 @@ private:
     void RunOperation(const std::function<void()>& Body, const std::function<void()>& OnFailure);
     int32_t Load(const TPxIOJob& Job);
     void Save(const TPxIOJob& Job);
-    int32_t RunReader(const TPxFormat& F, TStream* Stream, int64_t DataLength, bool FromPosition);
+    int32_t RunReader(const TPxFormat& F, TStream* Stream, int64_t DataLength, bool FromPosition,
+                      TPxBitmap* Into);
     // Header: the identifier of the stream header to put before the image, or null.
     void RunWriter(const TPxFormat& F, TStream* Stream, const char* Header);
     void AfterLoad(const TPxFormat& F, const AnsiString& nf, bool SetViewDPI);
@@ -757,6 +760,9 @@ private:
     TPxBitmap* FWorking = nullptr;
     std::unique_ptr<TPxBitmap> FOwnedWorking;
     TPxView* FAttachedPxImage = nullptr;
+    // Touched only by the worker that runs a load for the attached view: what the load gives the view
+    // (a picture of the worker's own, its resolution and background), handed over by Update.
+    TPxHandedPicture* FHanding = nullptr;
     PIEBitmapChangeEvent FViewRegistration = -1;
     TImage* FAttachedTImage = nullptr;
     // Settings.

@@ -138,6 +138,17 @@ int32_t TPxImageIO::Load(const TPxIOJob& Job) {
     }
     int32_t count = 0;
     bool read = false;
+    // On a worker, a view's picture is decoded into a bitmap of the worker's own: the window thread goes
+    // on painting the old one until it takes the new one over.
+    TPxHandedPicture handing;
+    TPxBitmap* into = FWorking;
+    if (FAttachedPxImage != nullptr && IsInsideAsyncThreads()) {
+        handing.Bitmap = std::make_unique<TPxBitmap>();
+        handing.Bitmap->SetDefaultDitherMethod(FDefaultDitherMethod);
+        into = handing.Bitmap.get();
+        FHanding = &handing;
+    }
+    TScopeExit stopHanding([this] { FHanding = nullptr; });
     RunOperation(
         [&] {
             ReWrap();
@@ -161,7 +172,7 @@ int32_t TPxImageIO::Load(const TPxIOJob& Job) {
             FParams->FileType = f.FileType;
             if (file && f.BeforeFileRead) f.BeforeFileRead(*this, *FParams);
             read = true;
-            count = RunReader(f, stream, place.DataLength, place.FromPosition);
+            count = RunReader(f, stream, place.DataLength, place.FromPosition, into);
             if (place.After >= 0) stream->SetPosition(place.After);
             AfterLoad(f, Job.FileName, file || f.StreamLoadSetsDPI);
         },
@@ -209,18 +220,19 @@ void TPxImageIO::Save(const TPxIOJob& Job) {
         nullptr);
 }
 
-int32_t TPxImageIO::RunReader(const TPxFormat& F, TStream* Stream, int64_t DataLength, bool FromPosition) {
-    FWorking->RemoveAlphaChannel();
+int32_t TPxImageIO::RunReader(const TPxFormat& F, TStream* Stream, int64_t DataLength, bool FromPosition,
+                              TPxBitmap* Into) {
+    Into->RemoveAlphaChannel();
     TPxReadArgs a;
     a.Stream = Stream;
-    a.Bitmap = FWorking;
+    a.Bitmap = Into;
     a.Params = FParams.get();
     a.Progress = &FProgress;
     a.NoMask = !F.ReaderMask;
     a.DataLength = DataLength;
     a.FromPosition = FromPosition;
     F.Codec.Read(a);
-    if (a.AlphaMask && !a.NoMask) FWorking->GetAlphaChannel()->CopyFromTPxMask(a.AlphaMask.get());
+    if (a.AlphaMask && !a.NoMask) Into->GetAlphaChannel()->CopyFromTPxMask(a.AlphaMask.get());
     return a.ImageCount;
 }
 
@@ -260,7 +272,12 @@ void TPxImageIO::AfterLoad(const TPxFormat& F, const AnsiString& nf, bool SetVie
     if (F.TakeMetadata) F.TakeMetadata(*FParams);
     FParams->FileName = nf;
     FParams->FileType = F.FileType;
-    if (FAttachedPxImage != nullptr && SetViewDPI) FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
+    if (FAttachedPxImage != nullptr && SetViewDPI) {
+        if (FHanding != nullptr)
+            FHanding->Dpi = {FParams->DpiX, FParams->DpiY};
+        else
+            FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
+    }
     if (F.AfterLoad) F.AfterLoad(*this, *FParams);
     Update();
 }

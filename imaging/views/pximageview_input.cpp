@@ -136,7 +136,9 @@ void TPxImageView::WMKillFocus(TMessage& Message) {
 }
 
 void TPxImageView::PXMUpdate(TMessage&) {
-    // An I/O worker changed the picture: its listeners hear of it here, on the window's thread.
+    // An I/O worker decoded a picture: the view takes it over, and its listeners hear of it, here on the
+    // window's thread.
+    TakeHandedPicture();
     Update();
     ImageChange();
 }

@@ -175,6 +175,11 @@ TPxRenderTables TPxImageView::TablesFor(TBitmap* Target, const std::vector<uint8
     t.Geometry = {FLayout.OffsetX,   FLayout.OffsetY,   FLayout.DestWidth, FLayout.DestHeight,
                   FLayout.SrcX,      FLayout.SrcY,      FLayout.SrcWidth,  FLayout.SrcHeight,
                   Layer->GetWidth(), Layer->GetHeight()};
+    // The drawn rectangle starts at the scroll position of the zoomed picture; a filter resamples in
+    // the whole picture's coordinates when the rectangle lies inside it.
+    if (int64_t(FView.ViewX) + FLayout.DestWidth <= FLayout.ZoomedWidth &&
+        int64_t(FView.ViewY) + FLayout.DestHeight <= FLayout.ZoomedHeight)
+        t.Zoomed = {FLayout.ZoomedWidth, FLayout.ZoomedHeight, FView.ViewX, FView.ViewY};
     if (Rows != nullptr && int32_t(Rows->size()) == th) {
         t.Rows = *Rows;
     } else {

@@ -36,6 +36,30 @@ constexpr int MaxTextWidth = 480;
 
 enum TBoxIcon : uint8_t { biNoIcon, biError, biWarning, biInformation, biQuestion };
 
+// The rectangle Text takes in Font, drawn with Flags, with lines broken at MaxWidth.
+TRect TextExtent(HFONT Font, const AnsiString& Text, UINT Flags, int MaxWidth) {
+    HDC dc = Windows::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = Windows::SelectObject(dc, Font);
+    TRect r{0, 0, MaxWidth, 0};
+    Windows::DrawText(dc, Text.c_str(), -1, &r, Flags | DT_CALCRECT);
+    Windows::SelectObject(dc, old);
+    Windows::DeleteDC(dc);
+    return r;
+}
+
+// The window width a title bar needs to show Caption whole: the text in the caption font, its margins
+// and four buttons (window menu, minimise, maximise, close), which window managers draw on dialogs too,
+// whatever the window asks for.
+int CaptionWidth(const AnsiString& Caption) {
+    NONCLIENTMETRICS ncm;
+    ncm.cbSize = sizeof ncm;
+    Windows::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    HFONT font = Windows::CreateFontIndirect(&ncm.lfCaptionFont);
+    const int text = TextExtent(font, Caption, DT_SINGLELINE | DT_NOPREFIX, 0).Width();
+    Windows::DeleteObject(font);
+    return text + 2 * HorzMargin + 4 * Windows::GetSystemMetrics(SM_CXSIZE);
+}
+
 // A push button of a message box: clicks set the box's ModalResult; answers Enter when it is the
 // default and Escape when it is the cancel button.
 class TMessageButton : public TCustomControl {
@@ -84,7 +108,10 @@ protected:
         if (Focused()) {
             TRect f = r;
             Types::InflateRect(f, -3, -3);
+            // The dots are the text colour over the brush's: the face's, not the default frame's black
+            // (which would leave the dots invisible).
             c->GetBrush()->SetStyle(bsSolid);
+            c->GetBrush()->SetColor(clBtnFace);
             c->DrawFocusRect(f);
         }
     }
@@ -223,14 +250,8 @@ public:
         SetCaption(Caption);
         SetKeyPreview(false);
         HandleNeeded();
-        // The text's extent in the form's font.
-        HDC dc = Windows::CreateCompatibleDC(nullptr);
-        HGDIOBJ old = Windows::SelectObject(dc, GetFont()->GetHandle());
         int maxText = std::min(MaxTextWidth, Screen != nullptr ? Screen->GetWidth() / 2 : MaxTextWidth);
-        FTextRect = TRect{0, 0, maxText, 0};
-        Windows::DrawText(dc, FMessage.c_str(), -1, &FTextRect, TextFlags() | DT_CALCRECT);
-        Windows::SelectObject(dc, old);
-        Windows::DeleteDC(dc);
+        FTextRect = TextExtent(GetFont()->GetHandle(), FMessage, TextFlags(), maxText);
         int iconW = Icon != biNoIcon ? IconSize + HorzSpacing : 0;
         int n = static_cast<int>(Buttons.size());
         int buttonsW = n * ButtonWidth + (n - 1) * ButtonSpacing;
@@ -238,6 +259,11 @@ public:
         int textH = std::max(FTextRect.Height(), Icon != biNoIcon ? IconSize : 0);
         int clientH = VertMargin + textH + VertSpacing + ButtonHeight + VertMargin;
         SetClientWidth(clientW);
+        // At least as wide as its caption needs.
+        if (int need = CaptionWidth(Caption); GetWidth() < need) {
+            clientW += need - GetWidth();
+            SetClientWidth(clientW);
+        }
         SetClientHeight(clientH);
         Types::OffsetRect(FTextRect, HorzMargin + iconW,
                           VertMargin + (Icon != biNoIcon && FTextRect.Height() < IconSize

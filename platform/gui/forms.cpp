@@ -498,6 +498,17 @@ bool CollectEnabled(HWND Wnd, LPARAM Param) {
 
 } // namespace
 
+// The window a top-level form stays above on the desktop: a modal form the window that was active when
+// it opened, any other form the main form (which stays above none).
+HWND TCustomForm::StackingOwner() {
+    if (FFormState.Contains(fsModal)) {
+        HWND active = Windows::GetActiveWindow();
+        if (active != nullptr && active != FHandle) return active;
+    }
+    TCustomForm* main = Application != nullptr ? Application->GetMainForm() : nullptr;
+    return main != nullptr && main != this && main->HandleAllocated() ? main->GetHandle() : nullptr;
+}
+
 TModalResult TCustomForm::ShowModal() {
     CancelDrag();
     if (FVisible || !GetEnabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
@@ -660,6 +671,8 @@ void TCustomForm::CMShowingChanged(TMessage&) {
         int cmd = FWindowState == wsMaximized   ? SW_SHOWMAXIMIZED
                   : FWindowState == wsMinimized ? SW_SHOWMINIMIZED
                                                 : SW_SHOWNORMAL;
+        if (FParent == nullptr && FParentWindow == nullptr)
+            Winint::SetStackingOwner(FHandle, StackingOwner());
         Windows::ShowWindow(FHandle, cmd);
         FFormState.Include(fsVisible);
     } else {

@@ -194,6 +194,7 @@ protected:
     void CMDialogKey(TWMKey& Message);
     void CMShowingChanged(TMessage& Message);
     void CMRelease(TMessage& Message);
+    HWND StackingOwner();
 
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;

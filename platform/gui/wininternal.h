@@ -62,8 +62,11 @@ struct HWND__ {
     LONG_PTR UserData = 0;
     LONG_PTR Id = 0;
     std::string Text;
-    HWND Parent = nullptr;      // WS_CHILD windows: the parent; top-level windows: null
-    HWND Owner = nullptr;       // top-level windows: the owner
+    HWND Parent = nullptr; // WS_CHILD windows: the parent; top-level windows: null
+    HWND Owner = nullptr;  // top-level windows: the owner
+    // Top-level windows: the window this one stays above on the desktop (a form's main or calling form;
+    // see SetStackingOwner). Unlike Owner it does not take this window with it when it is destroyed.
+    HWND StackingOwner = nullptr;
     std::vector<HWND> Children; // z-order, topmost first
     TRect WindowRect;           // in the parent's client coordinates (screen for top-level windows)
     TRect ClientRect;           // in window coordinates (from WM_NCCALCSIZE)
@@ -260,6 +263,9 @@ template <typename F> void Guarded(F&& Fn) {
 // Raises a top-level window's widget and, when Activate, gives it the window system's focus; a no-op on
 // platforms without window stacking (offscreen).
 void RaiseTopLevel(HWND Wnd, bool Activate);
+// Keeps a top-level window above another on the desktop (null: no such window), as owned windows stay
+// above their owner; the window manager raises and minimises it with that window.
+void SetStackingOwner(HWND Wnd, HWND Above);
 
 // --- The window system (winuser_system.cpp, winuser_screen.cpp) ---
 // Whether windows show on a real window system (xcb, Wayland) rather than offscreen.
@@ -269,6 +275,9 @@ void WatchScreens();
 void SyncScreens();
 // The work area of the screen that holds (or is nearest to) a point.
 TRect WorkAreaAt(TPoint Point);
+// Tells the window manager of a shown top-level window which window it stays above (its widget's
+// transient parent), where the window system's own support does not.
+void SystemTransientFor(HWND Wnd);
 // Decides, for a new top-level window, how the window system shows it (desktop frame, pop-up, frameless)
 // and gives its widget the matching window flags.
 void ConfigureTopLevel(HWND Wnd);
@@ -297,6 +306,9 @@ void WatchFrame(HWND Wnd, int Ms);
 TRect NormalFrameOf(const HWND__* W);
 void SystemStateChanged(HWND Wnd);
 void SystemActivation(HWND Wnd, bool Active);
+// A top-level window disabled by a modal one is to be activated (the window system activated it, or the
+// user pressed a button in it): the modal window takes the activation.
+void ActivateInsteadOf(HWND Wnd);
 // Starts moving (Edge 0) or sizing (Edge a WMSZ_ value) a top-level window with the mouse: through
 // the window manager on a real window system, else by the layer's own tracking while the button is
 // held.

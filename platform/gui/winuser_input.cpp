@@ -675,12 +675,17 @@ void MouseInput(HWND TopLevel, UINT Kind, int Button, TPoint WindowPoint, uint32
     }
     CheckLeave(target, hit);
     if (target == nullptr) return;
+    bool isDown = Kind == 1, isUp = Kind == 2;
+    // A window that a modal one disables takes no mouse input: a press in it activates the modal window.
+    if (HWND tl = TopLevelOf(target); cap == nullptr && tl != nullptr && (tl->Style & WS_DISABLED) != 0) {
+        if (isDown) ActivateInsteadOf(tl);
+        return;
+    }
 
     // Which message.
     int btn = Button;
     if (s.SwapButtons && (btn == 1 || btn == 2)) btn = 3 - btn;
     UINT msg = WM_MOUSEMOVE;
-    bool isDown = Kind == 1, isUp = Kind == 2;
     if (isDown || isUp) {
         static const UINT downs[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
         int idx = btn == 1 ? 0 : btn == 2 ? 1 : 2;

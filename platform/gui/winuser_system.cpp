@@ -229,6 +229,28 @@ TRect SystemFrameFor(DWORD Style, DWORD ExStyle, bool& Native) {
     return it != learned.end() ? it->second : ClassicFrame(Style, ExStyle);
 }
 
+void SystemTransientFor(HWND W) {
+    // Qt's X11 backend names a transient parent to the window manager only for dialog-like windows and
+    // only when it maps them; a form of normal type that belongs to another window needs it as well,
+    // and at any time (WM_TRANSIENT_FOR, which the window manager follows while the window is mapped).
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || W->Popup || W->Widget == nullptr) return;
+    QWindow* q = W->Widget->windowHandle();
+    if (q == nullptr || q->handle() == nullptr) return;
+    xcb_connection_t* c = x11->connection();
+    const auto self = xcb_window_t(q->winId());
+    QWindow* over = q->transientParent();
+    if (over != nullptr && over->handle() != nullptr) {
+        const auto id = xcb_window_t(over->winId());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, self, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &id);
+    } else if (q->type() == Qt::Window) {
+        // Dialog-like windows keep what Qt gave them (the application's leader window).
+        xcb_delete_property(c, self, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(c);
+}
+
 void ConfigureTopLevel(HWND W) {
     if (!RealWindowSystem() || W->Widget == nullptr) return;
     W->Frame = SystemFrameFor(W->Style, W->ExStyle, W->NativeFrame);
@@ -431,6 +453,17 @@ void SystemStateChanged(HWND W) {
     if (wasMin && Valid(W) != nullptr) InvalidateWindow(W, ClientArea(W), true, true, true);
 }
 
+void ActivateInsteadOf(HWND W) {
+    // The modal window that disables W: the one that stays above W, else the active one.
+    HWND modal = nullptr;
+    for (HWND t : TopLevels())
+        if (t->StackingOwner == W && (t->Style & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE) modal = t;
+    if (modal == nullptr) modal = Windows::GetActiveWindow();
+    if (modal == nullptr || modal == W) return;
+    if (Windows::GetActiveWindow() != modal) Windows::SetActiveWindow(modal);
+    if (Valid(modal) != nullptr) RaiseTopLevel(modal, true);
+}
+
 void SystemActivation(HWND W, bool Active) {
     if (!RealWindowSystem() || W->Parent != nullptr) return;
     if (!Active) {
@@ -443,13 +476,13 @@ void SystemActivation(HWND W, bool Active) {
         SendToTopLevels(WM_ACTIVATEAPP, 1, 0);
         if (Valid(W) == nullptr) return;
     }
-    if (W->Popup || Windows::GetActiveWindow() == W) return;
+    if (W->Popup) return;
     if ((W->Style & WS_DISABLED) != 0) {
-        // A window disabled by a modal one: the modal window stays active.
-        HWND active = Windows::GetActiveWindow();
-        if (active != nullptr) RaiseTopLevel(active, true);
+        // Also when the window system's news of the modal window's own activation has not come yet.
+        ActivateInsteadOf(W);
         return;
     }
+    if (Windows::GetActiveWindow() == W) return;
     FollowingSystem = true;
     Windows::SetActiveWindow(W);
     FollowingSystem = false;

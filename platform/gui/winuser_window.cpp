@@ -37,16 +37,28 @@ std::unordered_set<HWND>& LiveWindows() {
     return s;
 }
 
+// Tells the window system which window a top-level window belongs to (its transient parent). A pop-up
+// opens beside its owner: on a desktop that places pop-ups relative to their parent window (Wayland),
+// that parent is the owner's window. A form stays above its stacking owner, and the window manager
+// raises and minimises it with that window, as owned windows behave on the framework's desktop.
+void ApplyTransientParent(HWND W) {
+    if (W->Widget == nullptr) return;
+    HWND owner = Valid(W->Popup ? W->Owner : W->StackingOwner);
+    QWidget* over = owner != nullptr && owner != W && owner->Parent == nullptr ? owner->Widget : nullptr;
+    // A hidden window (the application's own) holds nothing on the desktop to stay above.
+    if (over != nullptr && !W->Popup && !over->isVisible()) over = nullptr;
+    QWindow* current = W->Widget->windowHandle();
+    if (over == nullptr && (current == nullptr || current->transientParent() == nullptr)) return;
+    W->Widget->winId();
+    if (over != nullptr) over->winId();
+    W->Widget->windowHandle()->setTransientParent(over != nullptr ? over->windowHandle() : nullptr);
+    if (W->Widget->isVisible()) SystemTransientFor(W);
+}
+
 void ShowWidget(HWND W, bool Show) {
     if (W->Widget == nullptr) return;
     if (Show) {
-        // A pop-up opens beside its owner: on a desktop that places pop-ups relative to their parent
-        // window (Wayland), that parent is the owner's window.
-        if (W->Popup && W->Owner != nullptr && W->Owner->Widget != nullptr) {
-            W->Widget->winId();
-            W->Owner->Widget->winId();
-            W->Widget->windowHandle()->setTransientParent(W->Owner->Widget->windowHandle());
-        }
+        if (W->Parent == nullptr) ApplyTransientParent(W);
         // A window shown minimised or maximised is mapped in that state, which the window manager
         // then gives it (and remembers the widget's rectangle as the normal one).
         if (W->Parent == nullptr && W->Minimized && RealWindowSystem())
@@ -56,9 +68,15 @@ void ShowWidget(HWND W, bool Show) {
         else
             W->Widget->show();
         if (W->Parent == nullptr) {
+            SystemTransientFor(W);
             ApplySizeLimits(W);
             RaiseTopLevel(W, false);
             WatchFrame(W, 5000);
+            // Forms that showed while this window was hidden had nothing to stay above: now they have.
+            for (HWND t : TopLevels())
+                if (t != W && Valid(t) == t && t->StackingOwner == W && t->Widget != nullptr &&
+                    t->Widget->isVisible())
+                    ApplyTransientParent(t);
         }
     } else {
         W->Widget->hide();
@@ -144,6 +162,16 @@ TRect RectInTopLevel(HWND Wnd) {
     TPoint o = WindowScreenOrigin(Wnd);
     TPoint t = WindowScreenOrigin(top);
     return Bounds(o.X - t.X, o.Y - t.Y, Wnd->WindowRect.Width(), Wnd->WindowRect.Height());
+}
+
+void SetStackingOwner(HWND Wnd, HWND Above) {
+    HWND w = Valid(Wnd);
+    if (w == nullptr || w->Parent != nullptr) return;
+    Above = Valid(Above) != nullptr ? TopLevelOf(Above) : nullptr;
+    if (Above == w) Above = nullptr;
+    if (w->StackingOwner == Above) return;
+    w->StackingOwner = Above;
+    if (w->Widget != nullptr && w->Widget->isVisible()) ApplyTransientParent(w);
 }
 
 void RaiseTopLevel(HWND Wnd, bool Activate) {
@@ -323,8 +351,10 @@ void DestroyRecursive(HWND W) {
         auto& v = TopLevels();
         v.erase(std::remove(v.begin(), v.end(), W), v.end());
     }
-    for (HWND t : TopLevels())
+    for (HWND t : TopLevels()) {
         if (t->Owner == W) t->Owner = nullptr;
+        if (t->StackingOwner == W) t->StackingOwner = nullptr;
+    }
     if (W->Widget != nullptr) {
         W->Widget->hide();
         W->Widget->Wnd = nullptr;

@@ -3,7 +3,12 @@
 // zoomed to fit, with a chessboard background around it) and at full size in the library's scroll box
 // (the fax window's picture area, scrolled to the middle). Then it writes what the window system shows.
 //
-//   tests/platform/gui/desktop/with_desktop.sh build/tools/viewshot/viewshot /tmp/viewshot.png [PICTURE.PNG]
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/viewshot/viewshot /tmp/viewshot.png [PICTURE.PNG
+//       [ZOOM [FILTER]]]
+//
+// With a ZOOM (percent), the view loads the picture on a worker, as an asynchronous viewer does, and
+// shows it at that zoom with the zoom filter FILTER (none, bilinear, bicubic, fastlinear, lanczos3;
+// default bicubic), scrolled to the picture's middle. PICTURE.PNG "-" writes the chart as without one.
 //
 // It writes viewshot.png (the real window, grabbed from the window system), viewshot.layer.png (the same
 // window composed from the layer's retained images) and viewshot.chart.png (the picture shown).
@@ -17,6 +22,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -69,12 +76,37 @@ void DrawChart(TBitmap& Chart) {
         c->TextOut(1100 + r - 20, 590, std::to_string(p).c_str());
 }
 
+// The zoom filter of a name on the command line; false for an unknown one.
+bool FilterNamed(const char* Name, TResampleFilter& Filter) {
+    static const struct {
+        const char* Name;
+        TResampleFilter Filter;
+    } names[] = {{"none", rfNone},
+                 {"bilinear", rfBilinear},
+                 {"bicubic", rfBicubic},
+                 {"fastlinear", rfFastLinear},
+                 {"lanczos3", rfLanczos3}};
+    for (const auto& n : names)
+        if (std::strcmp(n.Name, Name) == 0) {
+            Filter = n.Filter;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string out = argc > 1 ? argv[1] : "viewshot.png";
     std::string base = out.substr(0, out.rfind('.'));
-    std::string picture = argc > 2 ? argv[2] : base + ".chart.png";
+    const bool drawn = argc <= 2 || std::strcmp(argv[2], "-") == 0;
+    std::string picture = drawn ? base + ".chart.png" : argv[2];
+    const double zoom = argc > 3 ? std::atof(argv[3]) : 0;
+    TResampleFilter filter = rfBicubic;
+    if (argc > 4 && !FilterNamed(argv[4], filter)) {
+        std::fprintf(stderr, "viewshot: unknown filter %s\n", argv[4]);
+        return 2;
+    }
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
     Forms::Application->SetTitle("viewshot");
@@ -89,7 +121,7 @@ int main(int argc, char** argv) {
     view->SetBackgroundStyle(pxbsChessboard);
     view->SetBackGround(TColor(0xE8E0D8));
     view->SetChessboardStyle(12, bsSolid);
-    view->SetAutoShrink(true);
+    view->SetAutoShrink(zoom <= 0);
     auto* box = new TClScrollBox(form);
     box->SetParent(form);
     box->SetAlign(alClient);
@@ -101,7 +133,7 @@ int main(int argc, char** argv) {
     image->SetParent(box);
     image->SetAutoSize(true);
 
-    if (argc <= 2) {
+    if (drawn) {
         // The chart goes to a PNG file through an I/O component of its own, as the fax window saves.
         TBitmap chart;
         DrawChart(chart);
@@ -119,17 +151,30 @@ int main(int argc, char** argv) {
         }
     }
     GuiTest::ShowAndPaint(form);
-    // The viewer's road: clear, then load through the view's own I/O component.
+    // The viewer's road: clear, then load through the view's own I/O component (on a worker when
+    // zoomed: the view takes the picture over when the worker is done).
     view->Clear();
+    view->GetPxImageIO()->SetAsyncMode(zoom > 0);
     try {
         view->GetPxImageIO()->LoadFromFile(picture.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "viewshot: %s\n", e.what());
         return 1;
     }
+    if (zoom > 0 && !GuiTest::PumpUntil([view] { return view->GetBitmapWidth() > 0; })) {
+        std::fprintf(stderr, "viewshot: the view never showed %s\n", picture.c_str());
+        return 1;
+    }
     if (view->GetPxImageIO()->GetAborting()) {
         std::fprintf(stderr, "viewshot: cannot read %s\n", picture.c_str());
         return 1;
+    }
+    if (zoom > 0) {
+        view->SetZoomFilter(filter);
+        view->SetZoom(zoom);
+        int32_t maxX = 0, maxY = 0;
+        view->GetMaxViewXY(maxX, maxY);
+        view->SetViewXY(maxX / 2, maxY / 2);
     }
     image->GetPicture()->GetBitmap()->Assign(view->GetFBitmap());
     box->GetHorzScrollBar()->SetPosition(500);

@@ -2,9 +2,7 @@
 // form, painted at several zooms while it scrolls (each step renders the visible part into the back
 // buffer and copies it to the window), zoomed back and forth (the coordinate tables are built again),
 // and rendered alone into a bitmap. "fps" is frames per second; items are view pixels.
-#include "imaging/views/pximageview.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/testsupport.h"
+#include "viewerpane.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +16,7 @@ constexpr int32_t ViewHeight = 700;
 // One form with one view holding the picture, made once for the program.
 struct TViewerPane {
     TViewerPane() {
-        GuiTest::StartHeadlessOnce("pximageview_bench");
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, ViewWidth + 20, ViewHeight + 20);
-        View = new TPxImageView(Form);
-        View->SetParent(Form);
-        View->SetBounds(0, 0, ViewWidth, ViewHeight);
+        View = PxViewBench::NewViewerPane("pximageview_bench", ViewWidth, ViewHeight);
         TPxBitmap* b = View->GetPxBitmap();
         b->Allocate(FaxWidth, FaxLines, px24RGB);
         for (int32_t y = 0; y < FaxLines; ++y) {
@@ -36,11 +28,9 @@ struct TViewerPane {
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
             }
         }
-        GuiTest::ShowAndPaint(Form);
         View->Update();
         GuiTest::PumpUntilIdle();
     }
-    TForm* Form;
     TPxImageView* View;
 };
 

@@ -230,12 +230,16 @@ TEST_F(PxAsync, TheViewGetsTheUpdateMessageFromAWorker) {
     io.LoadFromFilePNG(Name);
     io.WaitThreads(false);
     EXPECT_FALSE(io.GetAborting());
-    EXPECT_EQ(view->GetPxBitmap()->GetWidth(), 6);
+    EXPECT_EQ(view->GetPxBitmap()->GetWidth(), 0) << "the worker decodes into a bitmap of its own";
     EXPECT_EQ(view->Updates, 0) << "no direct repaint from the worker";
     EXPECT_EQ(view->ImageChanges, 0);
     MSG m;
     EXPECT_TRUE(Windows::PeekMessage(m, h, WM_PXVIEWUPDATE, WM_PXVIEWUPDATE, PM_REMOVE));
     EXPECT_EQ(WM_PXVIEWUPDATE, 8024u);
+    // The view takes the picture over when it handles the message.
+    EXPECT_TRUE(view->TakeHandedPicture());
+    EXPECT_EQ(view->GetPxBitmap()->GetWidth(), 6);
+    EXPECT_FALSE(view->TakeHandedPicture()) << "taken once";
     io.SetAttachedPxImage(nullptr);
     delete form;
     GuiTest::PumpUntilIdle();

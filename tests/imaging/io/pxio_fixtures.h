@@ -283,9 +283,11 @@ public:
     // The thread that handled the last view update message.
     uint32_t UpdateMessageThread = 0;
 
-    // What a view does with the update message of a worker: refresh, then tell that the image changed.
+    // What a view does with the update message of a worker: take over the picture it decoded, refresh,
+    // then tell that the image changed.
     void PXMUpdate(TMessage&) {
         UpdateMessageThread = Thread::CurrentThreadID();
+        TakeHandedPicture();
         Update();
         ImageChange();
     }

@@ -5,6 +5,7 @@
 #include "platform/gui/dialogs.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -177,6 +178,89 @@ TEST_F(RealBoxTest, MessageDlgShowsItsButtonsAndLetterKeysChoose) {
         if (dynamic_cast<TWinControl*>(dlg->Components(i)) != nullptr) ++buttons;
     EXPECT_EQ(buttons, 2);
     EXPECT_EQ(dlg->GetBorderStyle(), bsDialog);
+}
+
+// A box is at least as wide as its title bar needs to show its caption whole beside the buttons window
+// managers put there (window menu, minimise, maximise, close); a short caption leaves the width to the
+// text and the buttons.
+TEST_F(RealBoxTest, TheBoxIsWideEnoughForItsCaption) {
+    NONCLIENTMETRICS ncm;
+    ncm.cbSize = sizeof ncm;
+    Windows::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    HDC dc = Windows::CreateCompatibleDC(nullptr);
+    HFONT font = Windows::CreateFontIndirect(&ncm.lfCaptionFont);
+    HGDIOBJ old = Windows::SelectObject(dc, font);
+    auto boxWidth = [this](const char* Caption) {
+        int width = 0;
+        After(20, [&] {
+            width = Forms::Screen->GetActiveForm()->GetWidth();
+            PressInBox(GuiTest::QtKeys::Escape);
+        });
+        Windows::MessageBox(Top(), "Stop?", Caption, MB_OK);
+        return width;
+    };
+    Show();
+    const int plain = boxWidth("");
+    ASSERT_GT(plain, 0);
+    const int room =
+        4 * Windows::GetSystemMetrics(SM_CXSIZE) + 2 * Windows::GetSystemMetrics(SM_CXDLGFRAME) + 8;
+    for (const char* caption :
+         {"K", "Kelvor question", "Kelvor: the fax picture could not be stored in the message folder",
+          "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}) {
+        SCOPED_TRACE(caption);
+        SIZE text{};
+        Windows::GetTextExtentPoint32(dc, caption, static_cast<int>(std::strlen(caption)), &text);
+        const int width = boxWidth(caption);
+        EXPECT_GE(width, text.cx + room) << "the caption is cut";
+        if (text.cx + room < plain) {
+            EXPECT_EQ(width, plain) << "a short caption widened the box";
+        }
+    }
+    Windows::SelectObject(dc, old);
+    Windows::DeleteObject(font);
+    Windows::DeleteDC(dc);
+}
+
+// Tab moves the focus between the box's buttons and the button with the focus shows it: a dotted
+// rectangle inside its edges, which the button that lost the focus no longer shows.
+TEST_F(RealBoxTest, TabMovesTheFocusAndTheFocusedButtonShowsIt) {
+    // Changes of colour along the rows just inside a button's edges: a dotted line has many.
+    auto dots = [](HWND Button) {
+        GuiTest::PumpUntilIdle();
+        GuiTest::TPixels px = GuiTest::ReadWindow(Button, true);
+        int changes = 0;
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 8; x + 9 < px.Width; ++x)
+                changes += px.At(x, y) != px.At(x + 1, y);
+        return changes;
+    };
+    HWND first = nullptr, second = nullptr;
+    int firstBefore = 0, firstAfter = 0, secondBefore = 0, secondAfter = 0;
+    After(20, [&] {
+        first = Windows::GetFocus();
+        TCustomForm* box = Forms::Screen->GetActiveForm();
+        std::map<HWND, int> before;
+        for (int i = 0; i < box->ComponentCount(); ++i)
+            if (auto* b = dynamic_cast<TWinControl*>(box->Components(i)))
+                before[b->GetHandle()] = dots(b->GetHandle());
+        PressInBox(GuiTest::QtKeys::Tab);
+        GuiTest::PumpUntilIdle();
+        second = Windows::GetFocus();
+        if (first == nullptr || second == nullptr || first == second) return;
+        firstBefore = before[first];
+        secondBefore = before[second];
+        firstAfter = dots(first);
+        secondAfter = dots(second);
+        PressInBox(GuiTest::QtKeys::Escape);
+    });
+    Windows::MessageBox(Top(), "Stop the recording?", "Kelvor", MB_YESNOCANCEL);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second) << "Tab moved the focus";
+    EXPECT_GT(firstBefore, 20) << "the default button shows the focus";
+    EXPECT_EQ(secondBefore, 0);
+    EXPECT_EQ(firstAfter, 0) << "the button that lost the focus still shows it";
+    EXPECT_GT(secondAfter, 20) << "the button Tab moved the focus to does not show it";
 }
 
 // While a common dialog of the window system shows, the program's own loop goes on as under the

@@ -4,6 +4,7 @@
 
 #include "platform/gui/stdctrls.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace WinTest;
@@ -102,6 +103,31 @@ TEST_F(ModalTest, ShowModalReturnsTheModalResultAndDisablesTheOtherWindows) {
     EXPECT_FALSE(d->GetFormState().Contains(fsModal));
     EXPECT_TRUE(Windows::IsWindowEnabled(Top()));
     EXPECT_EQ(d->GetModalResult(), mrYes);
+}
+
+// A press in a window that the modal form disables reaches none of its controls and leaves the modal
+// form active (the press activated the disabled window before, and the modal form lost the keyboard).
+TEST_F(ModalTest, APressInADisabledWindowLeavesTheModalFormActive) {
+    TProbe* probe = AddProbe(230, 140, 50, 40); // beside the modal form
+    Show();
+    auto d = MakeDialog();
+    HWND activeAfter = nullptr;
+    Step = [&](TForm* F, int) {
+        Windows::SetActiveWindow(F->GetHandle());
+        probe->RecordMessages = true;
+        Click(probe, 10, 10);
+        Pump();
+        probe->RecordMessages = false;
+        activeAfter = Windows::GetActiveWindow();
+        F->SetModalResult(mrOk);
+    };
+    Post(d.get(), 1);
+    d->ShowModal();
+    EXPECT_EQ(activeAfter, d->GetHandle());
+    for (UINT m : probe->Messages)
+        EXPECT_FALSE(m >= WM_MOUSEFIRST && m <= WM_MOUSELAST)
+            << "the disabled window took a mouse message " << m;
+    EXPECT_EQ(std::count(probe->Messages.begin(), probe->Messages.end(), UINT(WM_MOUSEACTIVATE)), 0);
 }
 
 TEST_F(ModalTest, CloseAnswersCancelAndCloseQueryCanRefuse) {

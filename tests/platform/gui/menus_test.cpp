@@ -255,6 +255,36 @@ TEST_F(MenuFormTest, AltAndALetterOpenTheBarAndTheArrowsAndEnterChoose) {
     EXPECT_EQ(Log, (std::vector<std::string>{"file", "exit"}));
 }
 
+// As a keyboard sends it: Alt goes down, the letter with Alt held, then both come up; whichever control
+// has the focus.
+TEST_F(MenuFormTest, AltHeldThenALetterOpensTheMenuWithThatLetter) {
+    auto* button = new TButton(Form);
+    button->SetParent(Form);
+    button->SetBounds(10, 60, 80, 24);
+    button->SetCaption("Go");
+    Show();
+    for (TWinControl* focus : std::initializer_list<TWinControl*>{Edit, button, Form}) {
+        SCOPED_TRACE(focus->ClassName());
+        focus->SetFocus();
+        Log.clear();
+        std::vector<std::string> opened;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+            opened.push_back(MenuText(M, 0));
+            Windows::EndMenu();
+        });
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+        GuiTest::QtKeyPress(Top(), 'F', GuiTest::AltModifier, u"f");
+        GuiTest::QtKeyRelease(Top(), 'F', GuiTest::AltModifier);
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Alt, 0);
+        GuiTest::PumpUntilIdle();
+        Winmenu::SetPopupShownHook(nullptr);
+        EXPECT_EQ(opened, (std::vector<std::string>{"&Open...\tCtrl+O"}));
+        EXPECT_FALSE(Winmenu::IsTracking()) << "releasing Alt after the letter does not open the bar again";
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
+}
+
 class PopupTest : public CtlFormTest {};
 
 TEST_F(PopupTest, PopupShowsItsItemsAndAClickRunsTheItem) {

@@ -31,6 +31,36 @@ TEST_F(ButtonTest, MouseClickRaisesOnClickOnlyWhenReleasedInside) {
     EXPECT_EQ(Windows::SendMessage(b->GetHandle(), BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
 }
 
+// Tab moves the focus through a button, a check box and an edit, and each shows that it has the focus
+// (the dotted rectangle, the caret) while it has it and no longer once Tab moved on.
+TEST_F(ButtonTest, TabShowsTheFocusOnEachControlItReaches) {
+    auto* button = Add<TButton>(10, 10, 80, 25);
+    button->SetCaption("One");
+    auto* check = Add<TCheckBox>(10, 50, 120, 20);
+    check->SetCaption("Two");
+    auto* edit = Add<TEdit>(10, 90, 120, 22);
+    Show();
+    const std::vector<TWinControl*> order{button, check, edit};
+    auto pixels = [](TWinControl* C) {
+        GuiTest::PumpUntilIdle();
+        GuiTest::TPixels px = GuiTest::ReadWindow(C->GetHandle(), true);
+        std::vector<uint32_t> v;
+        for (int y = 0; y < px.Height; ++y)
+            for (int x = 0; x < px.Width; ++x)
+                v.push_back(px.At(x, y));
+        return v;
+    };
+    button->SetFocus();
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]->ClassName());
+        ASSERT_TRUE(order[i]->Focused());
+        const std::vector<uint32_t> focused = pixels(order[i]);
+        Key(GuiTest::QtKeys::Tab);
+        ASSERT_TRUE(order[(i + 1) % order.size()]->Focused()) << "Tab moved the focus on";
+        EXPECT_NE(pixels(order[i]), focused) << "the control looks the same with and without the focus";
+    }
+}
+
 TEST_F(ButtonTest, SpaceAndAcceleratorClick) {
     auto* b = Add<TButton>(10, 10, 80, 25);
     b->SetCaption("&Go");

@@ -536,6 +536,43 @@ TEST_F(DesktopTest, AfterAMoveByTheWindowManagerAMenuOpensUnderItsItem) {
     EXPECT_EQ(cursor, at) << "GetCursorPos follows the moved window";
 }
 
+// Alt and a letter from the keyboard of the window system open the menu whose caption has that letter,
+// whichever control has the focus.
+TEST_F(DesktopTest, AltAndALetterOpenTheMenuOfThatLetter) {
+    auto* menu = new TMainMenu(Form);
+    menu->GetItems()->Add(Menus::NewSubMenu("&File", 0, "File1",
+                                            {Menus::NewItem("&Open", 0, false, true, nullptr, 0, "Open1")}));
+    menu->GetItems()->Add(
+        Menus::NewSubMenu("&Mode", 0, "Mode1", {Menus::NewItem("&Fax", 0, false, true, nullptr, 0, "Fax1")}));
+    Form->SetMenu(menu);
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(20, 80, 150, 24);
+    ASSERT_TRUE(Settled());
+    Command({"xdotool", "windowactivate", "--sync", Id(Self())});
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    for (TWinControl* focus : std::initializer_list<TWinControl*>{Button, edit}) {
+        SCOPED_TRACE(focus->ClassName());
+        focus->SetFocus();
+        std::string opened;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+            char text[64] = {};
+            Windows::GetMenuString(M, 0, text, sizeof text, MF_BYPOSITION);
+            opened = text;
+            Windows::EndMenu();
+        });
+        // The menu loop runs while the key is typed: the typing runs beside it.
+        pid_t typing = Spawn({"xdotool", "key", "alt+m"});
+        EXPECT_TRUE(WaitFor([&] { return !opened.empty(); })) << "Alt+M opened no menu";
+        Winmenu::SetPopupShownHook(nullptr);
+        int status = 0;
+        waitpid(typing, &status, 0);
+        EXPECT_EQ(opened, "&Fax");
+        GuiTest::PumpUntilIdle();
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+    }
+}
+
 // A child made hidden before its parent was first shown stays hidden on the screen, over the visible
 // sibling that shares its place (as a viewer's picture pane hidden in front of its text pane).
 TEST(DesktopHiddenChild, AChildHiddenBeforeItsParentShowsStaysHidden) {
@@ -654,6 +691,154 @@ TEST_F(DesktopTest, ActivatingAnotherProgramClosesAnOpenMenu) {
     Command({"xdotool", "windowactivate", Id(Self())});
     EXPECT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
     EXPECT_GE(Log.AppOn, 1);
+}
+
+// The visible top-level window with this caption (null: none).
+HWND ShownWindowCalled(const std::string& Caption) {
+    struct TFind {
+        std::string Caption;
+        HWND Found = nullptr;
+    } find{Caption, nullptr};
+    Windows::EnumWindows(
+        [](HWND W, LPARAM P) {
+            auto* f = reinterpret_cast<TFind*>(P);
+            char text[256] = {};
+            Windows::GetWindowText(W, text, sizeof text);
+            if (Windows::IsWindowVisible(W) && f->Caption == text) f->Found = W;
+            return f->Found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.Found;
+}
+
+// Runs Check once the modal loop that the program enters next is running (from a timer of that loop).
+void WhileModal(std::function<void()> Check) {
+    static std::function<void()> pending;
+    pending = std::move(Check);
+    Windows::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR Id, DWORD) {
+        Windows::KillTimer(nullptr, Id);
+        std::function<void()> run = std::move(pending);
+        pending = nullptr;
+        if (run) run();
+    });
+}
+
+// The application's main form "Kelvor main" and a second form "Kelvor picture" over part of it, not
+// shown yet.
+void CreateMainAndPicture(TForm*& Main, TForm*& Picture) {
+    Forms::Application->CreateForm(Main);
+    Main->SetCaption("Kelvor main");
+    Main->SetBounds(100, 80, 600, 450);
+    Forms::Application->CreateForm(Picture);
+    Picture->SetCaption("Kelvor picture");
+    Picture->SetBounds(250, 200, 300, 200);
+    ASSERT_EQ(Forms::Application->GetMainForm(), Main);
+}
+
+// Windows the program opens from its main window (a picture window, a viewer, a dialog, a message box)
+// stay above the main window when the user clicks in it, as owned windows stay above their owner.
+TEST(DesktopOwnedWindows, StayAboveTheMainWindow) {
+    TForm* main = nullptr;
+    TForm* owned = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CreateMainAndPicture(main, owned));
+    main->Show();
+    TRect frame;
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(main->GetHandle(), frame); }));
+    owned->Show();
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(owned->GetHandle(), frame); }));
+    const uint64_t mainId = GuiTest::NativeWindowId(main->GetHandle());
+    const uint64_t ownedId = GuiTest::NativeWindowId(owned->GetHandle());
+    ASSERT_TRUE(WaitFor([&] { return Above(ownedId, mainId); })) << "shown last, the window is above";
+    // A click in the main window (beside the other window) activates it; the other window stays above.
+    Click(main->ClientToScreen({40, 40}));
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == main->GetHandle(); }));
+    EXPECT_TRUE(Above(ownedId, mainId)) << "the picture window fell behind the main window";
+    // So does the main window when the window manager raises it (a click on its caption, the task bar).
+    Command({"xdotool", "windowactivate", "--sync", Id(mainId)});
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(Above(ownedId, mainId));
+
+    // A message box opened from the main window: above it, also after a click in it.
+    bool checked = false;
+    WhileModal([&] {
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = ShownWindowCalled("Kelvor question")) != nullptr; }));
+        TRect boxFrame;
+        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(box, boxFrame); }));
+        const uint64_t boxId = GuiTest::NativeWindowId(box);
+        EXPECT_TRUE(WaitFor([&] { return Above(boxId, mainId); }));
+        Click(main->ClientToScreen({40, 40}));
+        GuiTest::PumpUntilIdle();
+        EXPECT_TRUE(Above(boxId, mainId)) << "the message box fell behind the main window";
+        // A dialog to the window manager, whose hints offer no minimise or maximise (window managers that
+        // follow them show no such buttons), and which is not maximised.
+        EXPECT_NE(
+            Command({"xprop", "-id", Id(boxId), "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_DIALOG"),
+            std::string::npos);
+        const std::string motif = Command({"xprop", "-id", Id(boxId), "_MOTIF_WM_HINTS"});
+        unsigned flags = 0, functions = 0, decorations = 0;
+        ASSERT_EQ(std::sscanf(motif.c_str() + std::min(motif.find('='), motif.size()), "= %x, %x, %x", &flags,
+                              &functions, &decorations),
+                  3)
+            << motif;
+        EXPECT_EQ(flags & 3u, 3u) << "functions and decorations are given";
+        EXPECT_EQ(functions & 0x18u, 0u) << "no minimise or maximise function: " << motif;
+        EXPECT_EQ(decorations & 0x60u, 0u) << "no minimise or maximise button: " << motif;
+        EXPECT_EQ(
+            Command({"xprop", "-id", Id(boxId), "_NET_WM_ALLOWED_ACTIONS"}).find("_NET_WM_ACTION_MAXIMIZE"),
+            std::string::npos);
+        // KELVOR_DESKTOP_SHOT=FILE: the screen at this point into FILE, to look at.
+        if (const char* shot = std::getenv("KELVOR_DESKTOP_SHOT"))
+            Command({"import", "-window", "root", shot});
+        // Its button has the keyboard's focus.
+        EXPECT_TRUE(WaitFor([&] {
+            HWND f = Windows::GetFocus();
+            return f != nullptr && Windows::GetParent(f) == box;
+        })) << "focus "
+            << Windows::GetFocus() << " active " << Windows::GetActiveWindow() << " box " << box << " main "
+            << main->GetHandle() << " picture " << owned->GetHandle() << "; X focus on "
+            << Command({"xdotool", "getwindowfocus"}) << " (box " << boxId << ", main " << mainId << ")";
+        checked = true;
+        Windows::PostMessage(box, WM_CLOSE, 0, 0);
+    });
+    {
+        // The box itself this time, not the suite's answering hook.
+        auto hook = std::move(Windows::MessageBoxHook);
+        Windows::MessageBoxHook = nullptr;
+        Windows::MessageBox(main->GetHandle(), "Keep the picture?", "Kelvor question", MB_OK);
+        Windows::MessageBoxHook = std::move(hook);
+    }
+    EXPECT_TRUE(checked);
+    delete owned;
+    delete main;
+    GuiTest::PumpUntilIdle();
+}
+
+// A form shown while the main window is still hidden (a receiver opening its fax window before its main
+// window shows) stays above the main window once that shows.
+TEST(DesktopOwnedWindows, AFormShownBeforeTheMainWindowStaysAboveItOnceItShows) {
+    TForm* main = nullptr;
+    TForm* owned = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CreateMainAndPicture(main, owned));
+    TRect frame;
+    owned->Show();
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(owned->GetHandle(), frame); }));
+    main->Show();
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(main->GetHandle(), frame); }));
+    const uint64_t mainId = GuiTest::NativeWindowId(main->GetHandle());
+    const uint64_t ownedId = GuiTest::NativeWindowId(owned->GetHandle());
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(mainId));
+    EXPECT_TRUE(WaitFor([&] {
+        return Command({"xprop", "-id", Id(ownedId), "WM_TRANSIENT_FOR"}).find(hex) != std::string::npos;
+    })) << "the window manager is told the form belongs to the main window";
+    Click(main->ClientToScreen({40, 40}));
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == main->GetHandle(); }));
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(Above(ownedId, mainId)) << "the picture window fell behind the main window";
+    delete owned;
+    delete main;
+    GuiTest::PumpUntilIdle();
 }
 
 // A helper process that presses Escape after a few seconds, should a drag not end by itself; whether it
