@@ -2,6 +2,7 @@
 // They are resources of the program ("CLHEADERASCBMP" …), 16-colour bitmaps compiled in from the pixel
 // pictures below and loaded by name when the first header is made.
 #include "controls/tree/clheader.h"
+#include "controls/tree/cltree_internal.h"
 
 #include "platform/gui/gdi.h"
 
@@ -85,48 +86,8 @@ constexpr std::array<std::string_view, 7> RightPicture = {
     "cbccc", //
 };
 
-void PutU16(std::vector<uint8_t>& Out, uint32_t V) {
-    Out.push_back(uint8_t(V));
-    Out.push_back(uint8_t(V >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& Out, uint32_t V) {
-    PutU16(Out, V & 0xFFFF);
-    PutU16(Out, V >> 16);
-}
-
-// A 4-bit bitmap file of a picture.
 template <size_t N> std::vector<uint8_t> BitmapFile(const std::array<std::string_view, N>& Picture) {
-    const auto width = uint32_t(Picture[0].size()), height = uint32_t(N);
-    const uint32_t rowBytes = ((width + 1) / 2 + 3) & ~3u, headers = 14 + 40 + 16 * 4;
-    std::vector<uint8_t> out;
-    PutU16(out, 0x4D42);
-    PutU32(out, headers + rowBytes * height);
-    PutU32(out, 0);
-    PutU32(out, headers);
-    PutU32(out, 40);
-    PutU32(out, width);
-    PutU32(out, height);
-    PutU16(out, 1);
-    PutU16(out, 4);
-    PutU32(out, 0);
-    PutU32(out, rowBytes * height);
-    PutU32(out, 0);
-    PutU32(out, 0);
-    PutU32(out, 16);
-    PutU32(out, 0);
-    for (uint32_t c : Palette)
-        out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
-    // Rows bottom-up, two pixels a byte, the left one in the high nibble.
-    for (int y = int(height) - 1; y >= 0; --y) {
-        std::vector<uint8_t> row(rowBytes, 0);
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t e = Entry(Picture[size_t(y)][x]);
-            row[x / 2] |= x % 2 == 0 ? uint8_t(e << 4) : e;
-        }
-        out.insert(out.end(), row.begin(), row.end());
-    }
-    return out;
+    return Cltree::BitmapFileFromText(Picture, 4, Palette, Entry);
 }
 
 const bool PicturesCompiledIn =
