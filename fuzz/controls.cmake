@@ -8,3 +8,5 @@ kelvor_fuzz(clunicodestrings_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_D
 kelvor_fuzz(htmlrender_parse_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/htmlrender_parse_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(clmtree_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clmtree_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)
 kelvor_fuzz(clini_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clini_loadfromstream_fuzz.cpp LIBS kelvor_clfoundation)
+# The header sections' binary form (files and the form property "Data").
+kelvor_fuzz(clheader_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clheader_readdata_fuzz.cpp LIBS kelvor_cltree)

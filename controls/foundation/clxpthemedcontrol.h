@@ -60,6 +60,11 @@ protected:
 
     void WMNCPaint(TMessage& Message);
     void WMThemeChanged(TMessage& Message);
+    // A paint through one off-screen bitmap of the client's size, copied to the screen at the end: the
+    // control's WM_ERASEBKGND and PaintHandler draw into the bitmap. With ClipToUpdate only the update
+    // area (grown by a pixel on each side) is drawn and copied; otherwise the whole client is drawn
+    // and the update area copied.
+    void PaintBuffered(bool ClipToUpdate);
 
 private:
     // The border ring between the window edge and the client area drawn with the theme.

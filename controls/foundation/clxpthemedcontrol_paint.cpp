@@ -3,6 +3,10 @@
 
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
+#include "platform/gui/gdiguards.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -60,4 +64,34 @@ void TClXPThemedControl::PaintThemedBorder() {
     Windows::IntersectClipRect(dc.Get(), border.Left, border.Top, border.Right, border.Bottom);
     if (Cluxtheme::DrawThemeBackground != nullptr)
         Cluxtheme::DrawThemeBackground(FTheme, dc.Get(), 0, 0, &client, nullptr);
+}
+
+void TClXPThemedControl::PaintBuffered(bool ClipToUpdate) {
+    // The guards end the paint, select the old bitmap back and free the buffer however painting ends.
+    TGdiObject<HBITMAP> bitmap;
+    std::optional<TMemoryDC> mem;
+    {
+        TClientDC screen(nullptr);
+        bitmap.Reset(Windows::CreateCompatibleBitmap(screen.Get(), std::max(GetClientWidth(), 1),
+                                                     std::max(GetClientHeight(), 1)));
+        mem.emplace(screen.Get());
+    }
+    TSelectObject selected(mem->Get(), bitmap.Get());
+    TPaintDC paint(GetHandle());
+    HDC dc = paint.Get();
+    TRect clip;
+    bool whole = Windows::GetClipBox(dc, &clip) == NULLREGION || Types::IsRectEmpty(clip);
+    if (whole) clip = GetClientRect();
+    TGdiObject<HRGN> region;
+    if (ClipToUpdate && !whole) {
+        Types::InflateRect(clip, 1, 1);
+        region.Reset(Windows::CreateRectRgnIndirect(&clip));
+        Windows::SelectClipRgn(mem->Get(), region.Get());
+    }
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem->Get()), reinterpret_cast<LPARAM>(mem->Get()));
+    TMessage message{WM_PAINT, reinterpret_cast<WPARAM>(mem->Get()), 0, 0};
+    TWMPaint view(message);
+    PaintHandler(view);
+    Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem->Get(), clip.Left, clip.Top,
+                    SRCCOPY);
 }

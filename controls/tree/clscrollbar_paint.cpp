@@ -29,27 +29,7 @@ void TCustomClScrollBar::WMPaint(TWMPaint& Message) {
         InheritedMessage(Message.Message);
         return;
     }
-    // Into a bitmap of the client's size first, then onto the screen in one copy: no flicker. The
-    // guards end the paint, select the old bitmap back and free the buffer however painting ends.
-    TGdiObject<HBITMAP> bitmap;
-    std::optional<TMemoryDC> mem;
-    {
-        TClientDC screen(nullptr);
-        bitmap.Reset(Windows::CreateCompatibleBitmap(screen.Get(), std::max(GetClientWidth(), 1),
-                                                     std::max(GetClientHeight(), 1)));
-        mem.emplace(screen.Get());
-    }
-    TSelectObject selected(mem->Get(), bitmap.Get());
-    TPaintDC paint(GetHandle());
-    HDC dc = paint.Get();
-    TRect clip;
-    if (Windows::GetClipBox(dc, &clip) == NULLREGION || Types::IsRectEmpty(clip)) clip = GetClientRect();
-    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem->Get()), reinterpret_cast<LPARAM>(mem->Get()));
-    TMessage message{WM_PAINT, reinterpret_cast<WPARAM>(mem->Get()), 0, 0};
-    TWMPaint view(message);
-    PaintHandler(view);
-    Windows::BitBlt(dc, clip.Left, clip.Top, clip.Width(), clip.Height(), mem->Get(), clip.Left, clip.Top,
-                    SRCCOPY);
+    PaintBuffered(false);
 }
 
 bool TCustomClScrollBar::DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled,

@@ -498,6 +498,8 @@ public:
     void SetHeaderHeight(int32_t Value);
     TCustomImageList* GetHeaderImages() const { return FHeader->GetImages(); }
     void SetHeaderImages(TCustomImageList* Value) { FHeader->SetImages(Value); }
+    TCustomClImageForm* GetHeaderImageForm() const { return FHeader->GetImageForm(); }
+    void SetHeaderImageForm(TCustomClImageForm* Value) { FHeader->SetImageForm(Value); }
     bool GetHeaderInvertSortArrows() const { return FHeader->GetInvertSortArrows(); }
     void SetHeaderInvertSortArrows(bool Value) { FHeader->SetInvertSortArrows(Value); }
     TPopupMenu* GetHeaderPopupMenu() const { return FHeader->GetPopupMenu(); }
@@ -645,7 +647,7 @@ public:
     TSortDirs GetSortDir() const { return FOptions.Sorting.SortDir; }
     void SetSortDir(TSortDirs Value) { FOptions.Sorting.SortDir = Value; }
     void SetSortMode(TSortModes Value) { FOptions.Sorting.SortMode = Value; }
-    void SetSortSection(int32_t Value) { FOptions.Sorting.SortSection = Value; }
+    void SetSortSection(int32_t Value);
     TSortTypes GetSortType() const { return FOptions.Sorting.SortType; }
     void SetSortType(TSortTypes Value) { FOptions.Sorting.SortType = Value; }
     bool GetSortUseCase() const { return FOptions.Sorting.SortUseCase; }
@@ -896,6 +898,46 @@ public:
     void DoHeaderMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void TriggerApplyVisFilterEvent(TClTreeItem* Item, bool& Hidden);
 
+    // ----- Header coupling: what the tree does on the header's events -----
+    // A section's width changed: the rows follow (OnHeaderColumnResize).
+    void OnHeaderSectionResize(TObject* Header, TClHeaderSection* Section);
+    // A section was clicked: OnHeaderColumnClick; with SortMode smClick or smAddClick the section's
+    // sort mark turns and the tree sorts (with Shift held the section joins, turns in or leaves the
+    // list of further sort sections).
+    void OnHeaderSectionClick(TObject* Header, TClHeaderSection* Section);
+    // Sections were deleted (Section nil: once per header update); the last one turns ShowColumns off.
+    void OnHeaderSectionDelete(TObject* Header, TClHeaderSection* Section);
+    virtual void OnHeaderSectionMove(TObject* Header, TClHeaderSection* Section, int32_t OldPos,
+                                     int32_t NewPos);
+    void OnHeaderSectionVisChange(TObject* Header, TClHeaderSection* Section);
+    virtual void OnHeaderSectionCreate(TObject* Header, TClHeaderSection* Section);
+    // A section's alignment, style or password flag changed: the cells are painted again.
+    virtual void OnHeaderSectionChange(TObject* Header, TClHeaderSection* Section, TSectionChangeMode Change);
+    void OnHeaderExpand(TObject* Header, TClHeaderSection* Section);
+    void OnHeaderCollapse(TObject* Header, TClHeaderSection* Section);
+    // The lookup editor's text changed: OnHeaderLookup, then with AutoLookup the first item whose cell
+    // in the section's column begins with the text (case-insensitively) is shown and focused.
+    void OnHeaderSectionLookup(TObject* Sender, TClHeaderSection* Section, AnsiString& Text);
+    void OnHeaderSectionLookupDone(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text,
+                                   bool Accepted);
+    // The header was resized: DoHeaderResize, then OnHeaderResize.
+    void HeaderResizeHandler(TObject* Sender);
+    void DoHeaderResize();
+    // The header asks for a section to be sized to its contents.
+    void HeaderSectionAutoSizeHandler(TObject* Header, TClHeaderSection* Section);
+    // The header's locked section (it stays first and does not scroll).
+    TClHeaderSection* GetLockedHeaderSection() const { return FHeader->GetLockedSection(); }
+    void SetLockedHeaderSection(TClHeaderSection* Value) { FHeader->SetLockedSection(Value); }
+    // The sort type that a section's field type sorts by.
+    static TSortTypes SectionTypeToSortType(TClFieldType FieldType);
+    // The further sort keys (sections), in order; nil until first used.
+    TClList* GetSortSections() const { return FSortSections.get(); }
+    // Appends the section with this Index to the further sort keys (moving it to the end when it is
+    // there); with DoSort the tree sorts (at the end of an open bracket).
+    void AddSortSection(int32_t Index, bool DoSort);
+    void RemoveSortSection(int32_t Index, bool DoSort);
+    void ClearSortList(bool DoSort);
+
 protected:
     virtual TClTreeItems* CreateItems();
     virtual TClTreeItems* CreateItemsExt(TClTreeItemClass ItemClass);
@@ -1006,6 +1048,8 @@ private:
     std::unique_ptr<TClCellStyle> FVirtualStyle;
     // Watches the parent form for its sizing (bound at the first frame painting).
     std::unique_ptr<TClHook> FFormHook;
+    // Header coupling: the further sort keys a Shift-click on a section builds.
+    std::unique_ptr<TClList> FSortSections;
 
     TClTreeOptions FOptions;
     TClTreeUpdateState FUpdate;

@@ -177,16 +177,37 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHeader->SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         DoHeaderMouseDown(Sender, Button, Shift, X, Y);
     });
-    // The cells lie where the sections are: a section that changes makes the view's layout stale.
-    FHeader->SetOnSectionResize([this](TObject*, TClHeaderSection* Section) {
-        if (FView) FView->InvalidateLayout();
-        DoOnColumnResize(Section->GetIndex());
-    });
-    FHeader->SetOnSectionCreate([this](TObject*, TClHeaderSection*) {
-        if (FView) FView->InvalidateLayout();
-    });
-    FHeader->SetOnSectionDelete([this](TObject*, TClHeaderSection*) {
-        if (FView) FView->InvalidateLayout();
+    // The tree follows its header (cltree_header.cpp).
+    FHeader->SetOnSectionResize(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionResize(Sender, Section); });
+    FHeader->SetOnSectionCreate(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionCreate(Sender, Section); });
+    FHeader->SetOnSectionDelete(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionDelete(Sender, Section); });
+    FHeader->SetOnResize([this](TObject* Sender) { HeaderResizeHandler(Sender); });
+    FHeader->SetOnSectionClick(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionClick(Sender, Section); });
+    FHeader->SetOnSectionExpand(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderExpand(Sender, Section); });
+    FHeader->SetOnSectionCollapse(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderCollapse(Sender, Section); });
+    FHeader->SetOnFilterCall(
+        [this](TObject* Sender, TClHeaderSection* Section) { SectionFilterCallTransfer(Sender, Section); });
+    FHeader->SetOnSectionDraw([this](TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section,
+                                     const TRect& R,
+                                     bool Pressed) { DoHeaderDraw(Sender, Canvas, Section, R, Pressed); });
+    FHeader->SetOnSectionMove(
+        [this](TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
+            OnHeaderSectionMove(Sender, Section, OldPos, NewPos);
+        });
+    FHeader->SetOnSectionShowHide(
+        [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionVisChange(Sender, Section); });
+    FHeader->SetOnSectionChange(
+        [this](TObject* Sender, TClHeaderSection* Section, TSectionChangeMode Change) {
+            OnHeaderSectionChange(Sender, Section, Change);
+        });
+    FHeader->SetOnSectionAutoSize([this](TObject* Sender, TClHeaderSection* Section) {
+        HeaderSectionAutoSizeHandler(Sender, Section);
     });
 
     FRows.LineHeight = DefineLineHeight();

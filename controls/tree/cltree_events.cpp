@@ -293,6 +293,8 @@ void TCustomClTree::MeasureSectionTransfer(TObject*, TClHeaderSection* Section, 
 }
 
 void TCustomClTree::DoHeaderMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A press on the header ends an open in-place edit, cancelled.
+    if (FView && FView->IsEditing()) FView->DoEndEdit(true);
     if (FEvents.OnHeaderMouseDown) FEvents.OnHeaderMouseDown(this, Button, Shift, X, Y);
 }
 

@@ -7,11 +7,22 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/scopeguard.h"
 
+#include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <span>
+#include <string_view>
 #include <utility>
 
 namespace Cltree {
+
+// The bytes of a bitmap file of a small picture compiled in as a resource, drawn as text: Rows from the
+// top, one character a pixel. BitCount 4: Pixel gives a character's entry in Palette (at most 16
+// colours, 0x00RRGGBB); BitCount 24: no palette, Pixel gives the colour itself (0x00RRGGBB).
+std::vector<uint8_t> BitmapFileFromText(std::span<const std::string_view> Rows, uint16_t BitCount,
+                                        std::span<const uint32_t> Palette,
+                                        const std::function<uint32_t(char)>& Pixel);
 
 // Whether a text is HTML: it starts with the marker "<html>" (case-sensitive).
 inline bool IsHTMLText(const WideString& Text) {

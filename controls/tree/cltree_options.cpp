@@ -2,6 +2,8 @@
 // change needs), the pictures and glyphs made on first read, the image lists, and the published
 // properties of TClTree.
 #include "controls/tree/cltree.h"
+
+#include "controls/foundation/climgfrm.h"
 #include "controls/tree/cltree_internal.h"
 #include "controls/tree/cltree_view.h"
 
@@ -108,6 +110,7 @@ const TClassInfo& TClTree::ClassTypeInfo() {
          }),
          KELVOR_PROPERTY(P, HeaderHeight),
          KELVOR_PROPERTY(P, HeaderHotTrack).SetDefault(1),
+         KELVOR_PROPERTY(P, HeaderImageForm),
          KELVOR_PROPERTY(P, HeaderImages),
          KELVOR_PROPERTY(P, HeaderInvertSortArrows).SetDefault(0),
          KELVOR_PROPERTY(P, HeaderPopupMenu),

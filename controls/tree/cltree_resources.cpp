@@ -24,10 +24,56 @@ TBitmap* PlusBmp = nullptr;
 TBitmap* MinusBmp = nullptr;
 TBitmap* LeafBmp = nullptr;
 
+std::vector<uint8_t> BitmapFileFromText(std::span<const std::string_view> Rows, uint16_t BitCount,
+                                        std::span<const uint32_t> Palette,
+                                        const std::function<uint32_t(char)>& Pixel) {
+    const auto width = uint32_t(Rows.empty() ? 0 : Rows[0].size()), height = uint32_t(Rows.size());
+    const uint32_t rowBytes = (width * BitCount + 31) / 32 * 4;
+    const uint32_t headers = 14 + 40 + uint32_t(Palette.size()) * 4;
+    std::vector<uint8_t> out;
+    out.reserve(headers + rowBytes * height);
+    auto u16 = [&](uint32_t V) { out.insert(out.end(), {uint8_t(V), uint8_t(V >> 8)}); };
+    auto u32 = [&](uint32_t V) {
+        u16(V & 0xFFFF);
+        u16(V >> 16);
+    };
+    u16(0x4D42);
+    u32(headers + rowBytes * height);
+    u32(0);
+    u32(headers);
+    u32(40);
+    u32(width);
+    u32(height);
+    u16(1);
+    u16(BitCount);
+    u32(0);
+    u32(rowBytes * height);
+    u32(0);
+    u32(0);
+    u32(uint32_t(Palette.size()));
+    u32(0);
+    for (uint32_t c : Palette)
+        out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
+    // Rows bottom-up; 4 bits: two pixels a byte, the left one in the high nibble; 24 bits: blue, green, red.
+    for (uint32_t y = height; y-- > 0;) {
+        std::vector<uint8_t> row(rowBytes, 0);
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t v = Pixel(Rows[y][x]);
+            if (BitCount == 4)
+                row[x / 2] |= x % 2 == 0 ? uint8_t(v << 4) : uint8_t(v & 15);
+            else
+                for (uint32_t i = 0; i < 3; ++i)
+                    row[x * 3 + i] = uint8_t(v >> (8 * i));
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
 namespace {
 
 // g grey (128, 128, 128), w white, b black.
-constexpr std::array<const char*, 9> PlusPicture = {
+constexpr std::array<std::string_view, 9> PlusPicture = {
     "ggggggggg", //
     "gwwwwwwwg", //
     "gwwwbwwwg", //
@@ -38,7 +84,7 @@ constexpr std::array<const char*, 9> PlusPicture = {
     "gwwwwwwwg", //
     "ggggggggg", //
 };
-constexpr std::array<const char*, 9> MinusPicture = {
+constexpr std::array<std::string_view, 9> MinusPicture = {
     "ggggggggg", //
     "gwwwwwwwg", //
     "gwwwwwwwg", //
@@ -49,7 +95,7 @@ constexpr std::array<const char*, 9> MinusPicture = {
     "gwwwwwwwg", //
     "ggggggggg", //
 };
-constexpr std::array<const char*, 9> LeafPicture = {
+constexpr std::array<std::string_view, 9> LeafPicture = {
     "wwwwwwwww", //
     "wwwwwwwww", //
     "wwwwwwwww", //
@@ -61,41 +107,12 @@ constexpr std::array<const char*, 9> LeafPicture = {
     "wwwwwwwww", //
 };
 
-void PutU16(std::vector<uint8_t>& Out, uint32_t V) {
-    Out.push_back(uint8_t(V));
-    Out.push_back(uint8_t(V >> 8));
+uint32_t Grey(char C) {
+    return C == 'w' ? 0xFFFFFF : C == 'g' ? 0x808080 : 0;
 }
 
-void PutU32(std::vector<uint8_t>& Out, uint32_t V) {
-    PutU16(Out, V & 0xFFFF);
-    PutU16(Out, V >> 16);
-}
-
-// A 24-bit bitmap file of a 9 by 9 picture.
-std::vector<uint8_t> BitmapFile(const std::array<const char*, 9>& Picture) {
-    constexpr uint32_t size = 9, rowBytes = (size * 3 + 3) & ~3u, headers = 14 + 40;
-    std::vector<uint8_t> out;
-    out.reserve(headers + rowBytes * size);
-    PutU16(out, 0x4D42);
-    PutU32(out, headers + rowBytes * size);
-    PutU32(out, 0);
-    PutU32(out, headers);
-    PutU32(out, 40);
-    PutU32(out, size);
-    PutU32(out, size);
-    PutU16(out, 1);
-    PutU16(out, 24);
-    for (int i = 0; i < 6; ++i)
-        PutU32(out, 0);
-    // Rows bottom-up, pixels blue, green, red.
-    for (int y = int(size) - 1; y >= 0; --y) {
-        for (uint32_t x = 0; x < size; ++x) {
-            uint8_t v = Picture[size_t(y)][x] == 'w' ? 255 : Picture[size_t(y)][x] == 'g' ? 128 : 0;
-            out.insert(out.end(), {v, v, v});
-        }
-        out.insert(out.end(), rowBytes - size * 3, 0);
-    }
-    return out;
+template <size_t N> std::vector<uint8_t> BitmapFile(const std::array<std::string_view, N>& Picture) {
+    return BitmapFileFromText(Picture, 24, {}, Grey);
 }
 
 const bool PicturesCompiledIn =

@@ -1,7 +1,8 @@
 // treeshot: shows a form with two of the library's trees and writes what the window system shows. On
 // the left a message tree as the receiver keeps it (a root per day, a row per received message with
 // the picture of its kind, one day collapsed, a message focused); on the right the same store with
-// size and kind columns, stripes and dividers, scrolled a little.
+// size and kind columns under a header with a sort mark and a filter sign, stripes and dividers,
+// scrolled a little.
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/treeshot.png
 //
@@ -155,6 +156,9 @@ int main(int argc, char** argv) {
         section->SetWidth(widths[i]);
     }
     store->GetHeaderSections()->GetSection(1)->SetAlignment(hsaRight);
+    // The header's marks: the newest messages first, and a filter on the kind.
+    store->GetHeaderSections()->GetSection(0)->SetSortMode(hsmDescend);
+    store->GetHeaderSections()->GetSection(2)->SetFilterEnabled(true);
     store->SetAutoResizeColumns(false);
     store->SetShowColumns(true);
     store->SetStripedItems(true);

@@ -1,0 +1,310 @@
+// The header control as a window: its message table, the measure of a section's content and the
+// header's height, the window's creation and sizing, fonts and system colours, the shared background
+// picture, the wide hint, and the events the control raises.
+#include "controls/tree/clheader.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/clvclutils.h"
+#include "controls/foundation/htmlrender.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/menus.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The lowest height of a header with a lookup or filter sign: the signs need 17 pixels.
+constexpr int32_t SignHeight = 17;
+
+bool IsHTMLCaption(const WideString& Text) {
+    return Text.compare(0, 6, u"<html>") == 0;
+}
+
+} // namespace
+
+const TMessageTable& TCustomClHeader::ClassMessages() {
+    static const TMessageTable t(
+        &TClXPThemedControl::ClassMessages(),
+        {KELVOR_ON(WM_ERASEBKGND, TCustomClHeader::WMEraseBkgnd),
+         KELVOR_ON(WM_PAINT, TCustomClHeader::WMPaint), KELVOR_ON(WM_SIZE, TCustomClHeader::WMSize),
+         KELVOR_ON(WM_LBUTTONDOWN, TCustomClHeader::WMLButtonDown),
+         KELVOR_ON(WM_LBUTTONUP, TCustomClHeader::WMLButtonUp),
+         KELVOR_ON(WM_LBUTTONDBLCLK, TCustomClHeader::WMLButtonDblClk),
+         KELVOR_ON(WM_MOUSEMOVE, TCustomClHeader::WMMouseMove),
+         KELVOR_ON(WM_RBUTTONDOWN, TCustomClHeader::WMRButtonDown),
+         KELVOR_ON(WM_RBUTTONUP, TCustomClHeader::WMRButtonUp),
+         KELVOR_ON(WM_CANCELMODE, TCustomClHeader::WMCancelMode),
+         KELVOR_ON(WM_KEYDOWN, TCustomClHeader::WMKeyDown),
+         KELVOR_ON(CM_MOUSEENTER, TCustomClHeader::CMMouseEnter),
+         KELVOR_ON(CM_MOUSELEAVE, TCustomClHeader::CMMouseLeave), KELVOR_ON(CM_EXIT, TCustomClHeader::CMExit),
+         KELVOR_ON(CM_FONTCHANGED, TCustomClHeader::CMFontChanged),
+         KELVOR_ON(CM_SYSCOLORCHANGE, TCustomClHeader::CMSysColorChange),
+         KELVOR_ON(CM_HINTSHOW, TCustomClHeader::CMHintShow), KELVOR_ON(CM_DRAG, TCustomClHeader::CMDrag),
+         KELVOR_ON(Climgfrm::IFMRepaintChildren, TCustomClHeader::IFMRepaintChildren)});
+    return t;
+}
+
+// ----- Measuring -------------------------------------------------------------------------------------
+
+int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t* TextWidth, int32_t* Height) {
+    if (TextWidth) *TextWidth = 0;
+    if (Height) *Height = 0;
+    if (!Section) return 0;
+    int32_t width = 10;
+    if (Section->GetExpandable() || Section->GetLookupEnabled()) width += 8;
+    width += 12;
+    if (Section->GetStyle() == ElhsOwnerDraw) {
+        TPoint size{0, 0};
+        TriggerMeasureSectionEvent(Section, size);
+        width += size.X;
+        if (Height) *Height = size.Y;
+        return std::max(width, Section->GetMinWidth());
+    }
+    if (FImages) {
+        int32_t image = SectionImage(Section);
+        if (image >= 0 && image < FImages->GetCount()) width += FImages->GetWidth();
+        if (Section->GetStyle() == ElhsPictureOnly) return std::max(width, Section->GetMinWidth());
+    }
+    TSize measured = MeasureCaption(Section->GetText(), FWrapCaptions);
+    int32_t measuredWidth = measured.cx, measuredHeight = measured.cy;
+    if (Section->GetText().empty()) measuredHeight = std::abs(GetFont()->GetHeight());
+    width += measuredWidth;
+    if (TextWidth) *TextWidth = measuredWidth;
+    if (Height) *Height = measuredHeight;
+    return std::max(width, Section->GetMinWidth());
+}
+
+TSize TCustomClHeader::MeasureCaption(const WideString& Text, bool Wrap, TClHTMLData* Data) {
+    TCanvas* canvas = GetCanvas();
+    canvas->GetFont()->Assign(GetFont());
+    if (IsHTMLCaption(Text)) {
+        TClHTMLData* data = Data ? Data : FRender->GetOwnData();
+        data->SetDefaultFont(GetFont());
+        data->DefaultColor = GetFont()->GetColor();
+        data->DefaultBgColor = GetColor();
+        FRender->PrepareToData(Text, 0, false, data);
+        return TSize{data->TextWidth, data->TextHeight};
+    }
+    TRect r{0, 0, 0, 0};
+    uint32_t flags = DT_CALCRECT | DT_NOPREFIX | (Wrap ? 0u : DT_SINGLELINE);
+    Clvclutils::DrawTextW(canvas->GetHandle(), Text.c_str(), int(Text.size()), r, flags);
+    return TSize{r.Width(), r.Height()};
+}
+
+void TCustomClHeader::EnsureLayout() {
+    TFont* font = GetFont();
+    std::map<int32_t, TClHeaderCaption> kept;
+    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+        TClHeaderSection* s = FSections->GetSectionByPos(i);
+        if (!s->GetVisible() || s->GetStyle() != ElhsText) continue;
+        auto found = FCaptions.find(s->GetIntTag());
+        TClHeaderCaption caption;
+        if (found != FCaptions.end()) caption = std::move(found->second);
+        bool same = caption.Text == s->GetText() && caption.FontName == font->GetName() &&
+                    caption.FontHeight == font->GetHeight() && caption.FontStyle == font->GetStyle() &&
+                    caption.FontCharset == font->GetCharset() &&
+                    (caption.HTML != nullptr) == IsHTMLCaption(s->GetText());
+        if (!same || found == FCaptions.end()) {
+            caption.Text = s->GetText();
+            caption.FontName = font->GetName();
+            caption.FontHeight = font->GetHeight();
+            caption.FontStyle = font->GetStyle();
+            caption.FontCharset = font->GetCharset();
+            caption.HTML.reset();
+            if (IsHTMLCaption(caption.Text)) {
+                TClHTMLRender* render = FRender.get();
+                caption.HTML.reset(render->CreateData(),
+                                   [render](TClHTMLData* Data) { render->DestroyData(Data); });
+                MeasureCaption(caption.Text, false, caption.HTML.get());
+                caption.Width = caption.HTML->TextWidth;
+            } else {
+                caption.Width = MeasureCaption(caption.Text, false).cx;
+            }
+        }
+        kept.emplace(s->GetIntTag(), std::move(caption));
+    }
+    FCaptions = std::move(kept);
+}
+
+int32_t TCustomClHeader::CalcHeaderHeight() {
+    int32_t tallest = 0;
+    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+        TClHeaderSection* s = FSections->GetSection(i);
+        if (!s || !s->GetVisible() || s->GetStyle() != ElhsText) continue;
+        int32_t h = 0;
+        MeasureSectionWidth(s, nullptr, &h);
+        tallest = std::max(tallest, h);
+    }
+    int32_t result = std::max(17, tallest + 4);
+    if (FImages) result = std::max(result, FImages->GetHeight() + 4);
+    return result + (FFlat ? 0 : 2);
+}
+
+void TCustomClHeader::AdjustHeaderHeight() {
+    if (FLockHeight || !HandleAllocated() || IsLoading()) return;
+    SetClientHeight(CalcHeaderHeight());
+}
+
+void TCustomClHeader::ApplyMinimumHeight() {
+    int32_t h = GetHeight();
+    if (h < 1 || h >= SignHeight) return;
+    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+        TClHeaderSection* s = FSections->GetSectionByPos(i);
+        if (s->GetLookupEnabled() || s->GetFilterEnabled()) {
+            SetHeight(SignHeight);
+            return;
+        }
+    }
+}
+
+// ----- The window ------------------------------------------------------------------------------------
+
+void TCustomClHeader::CreateHandle() {
+    TClXPThemedControl::CreateHandle();
+    AdjustHeaderHeight();
+}
+
+void TCustomClHeader::CreateParams(TCreateParams& Params) {
+    TClXPThemedControl::CreateParams(Params);
+    if (FRightAlignedText) Params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+}
+
+void TCustomClHeader::WMSize(TMessage& Message) {
+    InheritedMessage(Message);
+    AdjustHeaderHeight();
+}
+
+void TCustomClHeader::CMFontChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    if (!FLockHeight) AdjustHeaderHeight();
+    GetCanvas()->GetFont()->Assign(GetFont());
+    Changed();
+}
+
+void TCustomClHeader::CMSysColorChange(TMessage& Message) {
+    InheritedMessage(Message);
+    Changed();
+}
+
+void TCustomClHeader::IFMRepaintChildren(TMessage& Message) {
+    InheritedMessage(Message);
+    Changed();
+    for (int32_t i = 0; i < GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(GetControls(i)); child && child->HandleAllocated())
+            Windows::SendMessage(child->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
+    if (Value == FImageForm) return;
+    if (FImageForm) {
+        FImageForm->UnregisterChanges(FImageFormLink.get());
+        FImageForm->RemoveFreeNotification(this);
+    }
+    FImageForm = Value;
+    if (FImageForm) {
+        FImageForm->RegisterChanges(FImageFormLink.get());
+        FImageForm->FreeNotification(this);
+    }
+    if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
+        RecreateWnd();
+        Perform(CM_COLORCHANGED, 0, 0);
+    }
+}
+
+void TCustomClHeader::SetWideHint(const WideString& Value) {
+    FWideHint = Value;
+    SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+// ----- Events ----------------------------------------------------------------------------------------
+
+void TCustomClHeader::DoSectionClick(TClHeaderSection* Section) {
+    if (FEvents.OnSectionClick) FEvents.OnSectionClick(this, Section);
+}
+
+void TCustomClHeader::DoSectionResizing(TClHeaderSection* Section, TClHResizingStates State, int32_t Width) {
+    if (FEvents.OnSectionResizing) FEvents.OnSectionResizing(this, Section, State, Width);
+}
+
+void TCustomClHeader::DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, const TRect& R,
+                                    bool Pressed) {
+    if (FEvents.OnSectionDraw) FEvents.OnSectionDraw(this, Canvas, Section, R, Pressed);
+}
+
+int32_t TCustomClHeader::DoGetPicture(TClHeaderSection* Section) {
+    int32_t index = -1;
+    if (FEvents.OnPictureNeeded) FEvents.OnPictureNeeded(this, Section, index);
+    return index;
+}
+
+void TCustomClHeader::DoSectionExpandEvent(TClHeaderSection* Section) {
+    if (FEvents.OnSectionExpand) FEvents.OnSectionExpand(this, Section);
+}
+
+void TCustomClHeader::DoSectionCollapseEvent(TClHeaderSection* Section) {
+    if (FEvents.OnSectionCollapse) FEvents.OnSectionCollapse(this, Section);
+}
+
+void TCustomClHeader::TriggerFilterCallEvent(TClHeaderSection* Section) {
+    if (FEvents.OnFilterCall) FEvents.OnFilterCall(this, Section);
+}
+
+void TCustomClHeader::TriggerMeasureSectionEvent(TClHeaderSection* Section, TPoint& Size) {
+    if (FEvents.OnMeasureSection) FEvents.OnMeasureSection(this, Section, Size);
+}
+
+void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& Image) {
+    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded(this, Src, Image);
+}
+
+// The image a section shows: its own, or the one OnPictureNeeded names when it has none.
+int32_t TCustomClHeader::SectionImage(TClHeaderSection* Section) {
+    int32_t index = Section->GetImageIndex();
+    return index == -1 ? DoGetPicture(Section) : index;
+}
+
+// ----- Options -----------------------------------------------------------------------------------------
+
+void TCustomClHeader::SetTracking(bool Value) {
+    if (Value == FTracking) return;
+    FTracking = Value;
+    if (!FTracking && !IsThemeApplied()) {
+        FMouse.HotSection = nullptr;
+        Changed();
+    }
+}
+
+void TCustomClHeader::SetRightAlignedOrder(bool Value) {
+    if (Value == FRightAlignedOrder) return;
+    FRightAlignedOrder = Value;
+    if (IsLoading()) return;
+    // The sections' order is reversed: no event, no repaint.
+    FSections->ReverseOrder();
+}
+
+void TClHeaderSections::ReverseOrder() {
+    std::reverse(FList.begin(), FList.end());
+}
+
+void TCustomClHeader::LoadedLinks() {
+    if (TCustomForm* form = Clvclutils::GetOwnerForm(this)) {
+        for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+            TClHeaderSection* s = FSections->GetSection(i);
+            if (!s || s->GetPopupMenuName().empty()) continue;
+            if (auto* menu = dynamic_cast<TPopupMenu*>(form->FindComponent(s->GetPopupMenuName())))
+                s->SetPopupMenu(menu);
+        }
+        if (FStickySections) {
+            SetStickySections(false);
+            SetStickySections(true);
+        }
+        if (FRightAlignedOrder) {
+            SetRightAlignedOrder(false);
+            SetRightAlignedOrder(true);
+        }
+    }
+    AdjustHeaderHeight();
+}

@@ -1,0 +1,532 @@
+// The header's mouse and keyboard work: hit testing (sections, resize edges, signs), pressing and
+// clicking sections, the expand and filter signs, resizing a section by its right edge (with a tracking
+// line over the parent, or live), dragging a section to a new place with a picture that follows the
+// mouse, hot tracking, the resize cursor, section hints, section menus and the cancel paths.
+//
+// Positions are client coordinates; a section's content position (Left, Right) is shifted left by
+// LeftPos, except for the locked section, which does not scroll. The tracking line and the dragged
+// picture are drawn on the top-level window's overlay, so they show over the parent and its children.
+#include "controls/tree/clheader.h"
+
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cltools.h"
+#include "controls/foundation/clvclutils.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/gui/menus.h"
+#include "platform/rtl/codepages.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using Controls::Mouse;
+using Forms::Application;
+using Forms::Screen;
+
+namespace {
+
+// Half the width of a resize edge's zone, and the distance a press must move to start a drag.
+constexpr int32_t EdgeZone = 5;
+constexpr int32_t DragDistance = 5;
+
+bool Designing(const TComponent* Component) {
+    return Component->ComponentState().Contains(csDesigning);
+}
+
+} // namespace
+
+// ----- Hit testing -----------------------------------------------------------------------------------
+
+int32_t TCustomClHeader::ShiftedLeft(const TClHeaderSection* Section) const {
+    return Section->GetLeft() - (Section == FLockedSection ? 0 : FLeftPos);
+}
+
+TClHeaderSection* TCustomClHeader::GetSectionAt(int32_t X, int32_t Y) const {
+    bool inside = Y >= 0 && Y <= GetHeight();
+    if (FLockedSection && FLockedSection->GetVisible() && X >= 0 && X < FLockedSection->GetWidth())
+        return inside ? FLockedSection : nullptr;
+    int32_t total = 0;
+    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+        TClHeaderSection* s = FSections->GetSectionByPos(i);
+        if (!s->GetVisible()) continue;
+        total += s->GetWidth();
+        if (total > X + FLeftPos) return inside ? s : nullptr;
+    }
+    return nullptr;
+}
+
+bool TCustomClHeader::InResizeArea(int32_t X, TClHeaderSection*& Section) const {
+    TClHeaderSection* s = GetSectionAt(X, 0);
+    Section = s;
+    if (!s) {
+        // Right of the last section: its edge reaches 5 pixels into the empty area.
+        TClHeaderSection* last = FSections->GetCount() > 0 ? FSections->LastVisibleSection() : nullptr;
+        if (last && X >= 0 && X < ShiftedLeft(last) + last->GetWidth() + EdgeZone) {
+            Section = last;
+            return true;
+        }
+        return false;
+    }
+    // A section narrower than two zones has no edge inside itself.
+    if (s->GetWidth() < 3 * EdgeZone) return false;
+    int32_t left = ShiftedLeft(s);
+    if (X < left + EdgeZone) {
+        // The left zone is the edge of the previous visible section; the first section has none.
+        TClHeaderSection* previous = FSections->GetPrevVisibleSection(s);
+        if (!previous) return false;
+        Section = previous;
+        return true;
+    }
+    return X >= left + s->GetWidth() - EdgeZone;
+}
+
+// Which sign of the section lies under a client point; Part is left alone when none does.
+bool TCustomClHeader::SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y,
+                              TClSectionPart& Part) const {
+    int32_t width = Section->GetWidth();
+    int32_t r = ShiftedLeft(Section) + width - 4;
+    auto within = [](int32_t V, int32_t From, int32_t To) { return V >= From && V <= To; };
+    if (Section->GetExpandable() && width > 14 && within(X, r - 7, r) && within(Y, 2, 9)) {
+        Part = espExpandSign;
+        return true;
+    }
+    if (Section->GetLookupEnabled() && width > 14 && within(X, r - 7, r) && within(Y, 12, 16)) {
+        Part = espLookupSign;
+        return true;
+    }
+    if (Section->GetExpandable() || Section->GetLookupEnabled()) r -= 8;
+    if (Section->GetFilterEnabled() && width > 9 && within(X, r - 6, r) && within(Y, 12, 16)) {
+        Part = espFilterSign;
+        return true;
+    }
+    return false;
+}
+
+TClHeaderSection* TCustomClHeader::GetSectionAtEx(int32_t X, int32_t Y, TClSectionPart& Part) const {
+    TClHeaderSection* edge = nullptr;
+    if (InResizeArea(X, edge)) {
+        Part = espResizeArea;
+        return edge;
+    }
+    Part = espText;
+    TClHeaderSection* s = GetSectionAt(X, Y);
+    if (s) SignHit(s, X, Y, Part);
+    return s;
+}
+
+// ----- State upkeep ----------------------------------------------------------------------------------
+
+void TCustomClHeader::RepaintSection(TClHeaderSection* Section) {
+    if (Section && FSections->IndexOfSection(Section) >= 0) Section->UpdateSection();
+}
+
+// A handler may have deleted a section the mouse state holds: such a section is forgotten, and a
+// resize or drag of it ends.
+void TCustomClHeader::ForgetGoneSections() {
+    auto gone = [this](TClHeaderSection* S) { return S && FSections->IndexOfSection(S) < 0; };
+    for (TClHeaderSection** s :
+         {&FMouse.PressedSection, &FMouse.HotSection, &FMouse.HintSection, &FMouse.DropTarget})
+        if (gone(*s)) *s = nullptr;
+    if (gone(FMouse.ResizeSection)) {
+        if (FMouse.LineDrawn) ToggleTrackingLine();
+        if (FMouse.LineDC) Windows::ReleaseDC(GetHandle(), std::exchange(FMouse.LineDC, nullptr));
+        FMouse.ResizeSection = nullptr;
+        FMouse.Resizing = false;
+        SetHeaderCursor(false);
+        if (GetMouseCapture()) SetMouseCapture(false);
+    }
+    if (gone(FMouse.DragSection)) EndDrag();
+}
+
+void TCustomClHeader::SetHeaderCursor(bool Split) {
+    if (!Screen) return;
+    if (Split) {
+        if (Screen->GetCursor() != crHSplit) Screen->SetCursor(crHSplit);
+    } else if (Screen->GetCursor() == crHSplit) {
+        Screen->SetCursor(GetCursor());
+    }
+}
+
+// ----- Press -----------------------------------------------------------------------------------------
+
+void TCustomClHeader::WMLButtonDown(TWMMouse& Message) {
+    SendCancelMode(this);
+    if (!GetControlStyle().Contains(csNoStdEvents)) PressAt(Message.XPos(), Message.YPos());
+    InheritedMessage(Message.Message);
+}
+
+void TCustomClHeader::PressAt(int32_t X, int32_t Y) {
+    ForgetGoneSections();
+    TClHeaderSection* edge = nullptr;
+    if (InResizeArea(X, edge) && edge && edge->GetResizable()) {
+        StartResize(edge, X);
+        return;
+    }
+    FMouse.PressPoint = TPoint{X, Y};
+    FMouse.Pressed = true;
+    RepaintSection(std::exchange(FMouse.PressedSection, nullptr));
+    TClHeaderSection* s = GetSectionAt(X, Y);
+    FMouse.PressedSection = s;
+    if (!s) return;
+    TClSectionPart part = espText;
+    SignHit(s, X, Y, part);
+    if (part == espLookupSign && s == FLockedSection) part = espText;
+    if (part != espText) {
+        // A press on a sign does not press the section.
+        FMouse.PressedSection = nullptr;
+        if (part == espExpandSign) {
+            s->SetExpanded(!s->GetExpanded());
+            if (FSections->IndexOfSection(s) < 0) return;
+            if (s->GetExpanded())
+                DoSectionExpandEvent(s);
+            else
+                DoSectionCollapseEvent(s);
+        } else if (part == espFilterSign) {
+            TriggerFilterCallEvent(s);
+        }
+        // The lookup sign opens the lookup editor, which this header does not have yet.
+        return;
+    }
+    if (s->GetAllowClick())
+        RepaintSection(s);
+    else
+        FMouse.PressedSection = nullptr;
+}
+
+void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
+    FMouse.Resizing = true;
+    FMouse.ResizeSection = Section;
+    RepaintSection(std::exchange(FMouse.HotSection, nullptr));
+    SetHeaderCursor(true);
+    SetMouseCapture(true);
+    FMouse.LineX = ShiftedLeft(Section) + Section->GetWidth();
+    FMouse.EdgeOffset = X - FMouse.LineX;
+    if (!FResizeOnDrag) {
+        SendCancelMode(this);
+        FMouse.LineDC =
+            Windows::GetDCEx(GetHandle(), nullptr, DCX_CACHE | DCX_PARENTCLIP | DCX_LOCKWINDOWUPDATE);
+        ToggleTrackingLine();
+    }
+    DoSectionResizing(Section, trsBegin, Section->GetWidth());
+}
+
+// Draws or erases (each call toggles) the tracking line: one pixel wide, inverted, as high as the
+// header's parent.
+void TCustomClHeader::ToggleTrackingLine() {
+    if (!FMouse.LineDC) return;
+    FMouse.LineDrawn = !FMouse.LineDrawn;
+    int32_t height = GetParent() ? GetParent()->GetClientHeight() : GetClientHeight();
+    HGDIOBJ old = Windows::SelectObject(FMouse.LineDC, Windows::GetStockObject(WHITE_BRUSH));
+    Windows::PatBlt(FMouse.LineDC, FMouse.LineX, 0, 1, height, PATINVERT);
+    Windows::SelectObject(FMouse.LineDC, old);
+}
+
+// ----- Move ------------------------------------------------------------------------------------------
+
+void TCustomClHeader::WMMouseMove(TWMMouse& Message) {
+    MoveTo(Message.XPos(), Message.YPos());
+    InheritedMessage(Message.Message);
+}
+
+void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
+    ForgetGoneSections();
+    TClHeaderSection* pressed = FMouse.PressedSection;
+    if (FMouse.Pressed && FAllowDrag && pressed && pressed != FLockedSection && !FMouse.DragSection) {
+        int32_t dx = X - FMouse.PressPoint.X, dy = Y - FMouse.PressPoint.Y;
+        if (dx * dx + dy * dy >= DragDistance * DragDistance) {
+            FMouse.HotSection = nullptr;
+            FMouse.DragSection = pressed;
+            FMouse.Pressed = false;
+            RepaintSection(pressed);
+            GetDragImage(FMouse.PressPoint.X);
+            FMouse.PressPoint.X += FLeftPos;
+            SetMouseCapture(true);
+            FMouse.DropTarget = nullptr;
+            FMouse.LastDragX = FMouse.PressPoint.X;
+            FMouse.DragRect = GetSectionRect(pressed->GetIndex());
+            Types::OffsetRect(FMouse.DragRect, -FLeftPos, 0);
+        }
+    }
+    if (FAllowDrag && !FMouse.Pressed && FMouse.DragSection) DragTo(X, Y);
+    bool busy = FMouse.Resizing || FMouse.DragSection;
+    if ((FTracking || IsThemeApplied()) && !busy && !GetControlStyle().Contains(csNoStdEvents) &&
+        !Designing(this) && FMouse.MouseInside) {
+        TClHeaderSection* hot = GetSectionAt(X, Y);
+        if (hot != FMouse.HotSection) {
+            TClHeaderSection* old = std::exchange(FMouse.HotSection, hot);
+            RepaintSection(old);
+            RepaintSection(hot);
+        }
+    }
+    if (!FMouse.Pressed && !busy && FMouse.MouseInside) {
+        TClHeaderSection* edge = nullptr;
+        bool onEdge = InResizeArea(X, edge);
+        SetHeaderCursor(onEdge && edge && edge->GetResizable() && !Designing(this));
+        // A hint showing for another section gives way to this section's own hint.
+        if (FMouse.HintSection && FMouse.HintSection != edge && edge && GetShowHint() &&
+            !edge->GetHint().empty() && Application) {
+            TMessage away{WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(-10000), uint16_t(-10000)), 0};
+            Application->HintMouseMessage(this, away);
+            TMessage here{WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(X), uint16_t(Y)), 0};
+            Application->HintMouseMessage(this, here);
+        }
+    }
+    if (FMouse.Resizing) ResizeTo(X);
+}
+
+void TCustomClHeader::ResizeTo(int32_t X) {
+    TClHeaderSection* s = FMouse.ResizeSection;
+    if (!s) return;
+    int32_t off = s == FLockedSection ? 0 : FLeftPos;
+    int32_t left = s->GetLeft();
+    int32_t edge = X + off - FMouse.EdgeOffset;
+    if (edge < left) return;
+    if (FStickySections && edge >= StickyResizeLimit(s)) return;
+    int32_t w = X - left - FMouse.EdgeOffset + off;
+    if (w < s->GetMinWidth() || w > s->GetMaxWidth()) return;
+    if (FResizeOnDrag) {
+        s->SetWidth(w);
+        if (FSections->IndexOfSection(s) < 0) return;
+        InvalidateRight(s->GetIndex());
+        Update();
+    } else {
+        ToggleTrackingLine();
+        FMouse.LineX = left + w - off;
+        ToggleTrackingLine();
+    }
+    DoSectionResizing(s, trsMove, w);
+}
+
+void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
+    TClHeaderSection* drag = FMouse.DragSection;
+    TClHeaderSection* target = GetSectionAt(X, Y);
+    FMouse.DropTarget = target;
+    if (FMoveOnDrag && target != drag) {
+        int32_t width = drag->GetWidth(), from = drag->GetPosition();
+        if (!target) {
+            if (from != FSections->GetCount() - 1) FSections->MoveSection(drag, FSections->GetCount() - 1);
+        } else {
+            int32_t to = target->GetPosition();
+            if ((from < to && X > ShiftedLeft(target) + target->GetWidth() - width) ||
+                (from > to && X < ShiftedLeft(target) + width))
+                FSections->MoveSection(drag, to);
+        }
+        ForgetGoneSections();
+        if (!FMouse.DragSection) return;
+    }
+    int32_t off = drag == FLockedSection ? 0 : FLeftPos;
+    MoveDragPicture(X + off - FMouse.LastDragX);
+    FMouse.LastDragX = X + off;
+}
+
+// Moves the dragged picture by Dx on the overlay: the old place gets its saved background back, the
+// background of the new place is saved, and the picture is put there with its face left out. One copy
+// of the area both places cover reaches the screen.
+void TCustomClHeader::MoveDragPicture(int32_t Dx) {
+    if (!FDragImage || !FMouse.DragSection) return;
+    TRect& r = FMouse.DragRect;
+    int32_t w = r.Width(), h = r.Height(), span = std::abs(Dx) + w;
+    if (w <= 0 || h <= 0) return;
+    HWND wnd = GetHandle();
+    TReleaseDC screen(wnd, Windows::GetDCEx(wnd, nullptr, DCX_CACHE | DCX_PARENTCLIP));
+    TMemoryDC scratch(screen.Get());
+    TGdiObject<HBITMAP> scratchBits(Windows::CreateCompatibleBitmap(screen.Get(), span, h));
+    TSelectObject scratchSelected(scratch.Get(), scratchBits.Get());
+    Windows::BitBlt(scratch.Get(), 0, 0, span, h, screen.Get(), std::min(r.Left, r.Left + Dx), r.Top,
+                    SRCCOPY);
+    if (FDragBackground)
+        Windows::BitBlt(scratch.Get(), std::max(0, -Dx), 0, w, h, FDragBackground->GetCanvas()->GetHandle(),
+                        0, 0, SRCCOPY);
+    Types::OffsetRect(r, Dx, 0);
+    if (!FDragBackground) {
+        FDragBackground = std::make_unique<TBitmap>();
+        FDragBackground->SetWidth(w);
+        FDragBackground->SetHeight(h);
+    }
+    Windows::BitBlt(FDragBackground->GetCanvas()->GetHandle(), 0, 0, w, h, scratch.Get(), std::max(0, Dx), 0,
+                    SRCCOPY);
+    TClHeaderSection* s = FMouse.DragSection;
+    TColor face = s->GetParentColor() ? GetColor() : s->GetColor();
+    Clvclutils::DrawTransparentBitmapEx(scratch.Get(), FDragImage->GetHandle(), std::max(0, Dx), 0,
+                                        TRect{0, 0, w, h}, DarkenedFace(face));
+    Windows::BitBlt(screen.Get(), std::min(r.Left, r.Left - Dx), r.Top, span, h, scratch.Get(), 0, 0,
+                    SRCCOPY);
+}
+
+// ----- Release ---------------------------------------------------------------------------------------
+
+void TCustomClHeader::WMLButtonUp(TWMMouse& Message) {
+    if (!GetControlStyle().Contains(csNoStdEvents)) ReleaseAt(Message.XPos(), Message.YPos());
+    InheritedMessage(Message.Message);
+}
+
+void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
+    ForgetGoneSections();
+    if (FMouse.Resizing) {
+        TClHeaderSection* s = FMouse.ResizeSection;
+        FMouse.Resizing = false;
+        SetHeaderCursor(false);
+        SetMouseCapture(false);
+        if (!FResizeOnDrag) {
+            if (FMouse.LineDrawn) ToggleTrackingLine();
+            if (FMouse.LineDC) Windows::ReleaseDC(GetHandle(), std::exchange(FMouse.LineDC, nullptr));
+            int32_t off = s == FLockedSection ? 0 : FLeftPos;
+            s->SetWidth(FMouse.LineX - s->GetLeft() + off);
+        }
+        if (FSections->IndexOfSection(s) >= 0) DoSectionResizing(s, trsEnd, s->GetWidth());
+        if (FSections->IndexOfSection(s) >= 0) DoSectionResize(s);
+        FMouse.ResizeSection = nullptr;
+        Invalidate();
+        Update();
+        return;
+    }
+    if (FMouse.DragSection) {
+        TClHeaderSection* drag = FMouse.DragSection;
+        TClHeaderSection* target = GetSectionAt(X, Y);
+        if (target != drag) {
+            // A release above or below the header still finds a column by x.
+            if (!target) target = GetSectionAt(X, 1);
+            int32_t to = target ? target->GetPosition() : FSections->GetCount() - 1;
+            if (to != drag->GetPosition()) FSections->MoveSection(drag, to);
+        }
+        EndDrag();
+        return;
+    }
+    FMouse.Pressed = false;
+    TClHeaderSection* pressed = std::exchange(FMouse.PressedSection, nullptr);
+    if (!pressed) return;
+    RepaintSection(pressed);
+    TClHeaderSection* under = GetSectionAt(X, Y);
+    if (GetSectionAt(FMouse.PressPoint.X, FMouse.PressPoint.Y) == under) DoSectionClick(pressed);
+    ForgetGoneSections();
+    if (FMouse.HotSection != GetSectionAt(X, Y)) RepaintSection(std::exchange(FMouse.HotSection, nullptr));
+}
+
+// Ends a section drag where the section now stands: the picture leaves the overlay, the state goes.
+void TCustomClHeader::EndDrag() {
+    if (FDragBackground && HandleAllocated()) {
+        HWND wnd = GetHandle();
+        TReleaseDC screen(wnd, Windows::GetDCEx(wnd, nullptr, DCX_CACHE | DCX_PARENTCLIP));
+        const TRect& r = FMouse.DragRect;
+        Windows::BitBlt(screen.Get(), r.Left, r.Top, r.Width(), r.Height(),
+                        FDragBackground->GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+    }
+    FMouse.PressedSection = nullptr;
+    FMouse.HotSection = nullptr;
+    FMouse.DragSection = nullptr;
+    FMouse.DropTarget = nullptr;
+    FDragImage.reset();
+    FDragBackground.reset();
+    if (HandleAllocated()) {
+        if (GetMouseCapture()) SetMouseCapture(false);
+        Windows::InvalidateRect(GetHandle(), nullptr, true);
+        Update();
+    }
+}
+
+// ----- Other input -----------------------------------------------------------------------------------
+
+void TCustomClHeader::WMLButtonDblClk(TWMMouse& Message) {
+    TClSectionPart part = espText;
+    TClHeaderSection* s = GetSectionAtEx(Message.XPos(), Message.YPos(), part);
+    if (s && part == espResizeArea && s->GetResizable()) TriggerSectionAutoSizeEvent(s);
+    InheritedMessage(Message.Message);
+}
+
+void TCustomClHeader::WMRButtonDown(TWMMouse& Message) {
+    if (FMouse.Resizing) {
+        Message.Message.Result = 0;
+        return;
+    }
+    TClHeaderSection* s = GetSectionAt(Message.XPos(), Message.YPos());
+    if (s && s->GetPopupMenu()) {
+        TPopupMenu* menu = s->GetPopupMenu();
+        if (menu->GetAutoPopup()) {
+            TPoint at = ClientToScreen(TPoint{Message.XPos(), Message.YPos()});
+            menu->SetPopupComponent(this);
+            menu->Popup(at.X, at.Y);
+        }
+    }
+    InheritedMessage(Message.Message);
+}
+
+void TCustomClHeader::WMRButtonUp(TWMMouse& Message) {
+    if (FMouse.Resizing) {
+        Message.Message.Result = 0;
+        return;
+    }
+    InheritedMessage(Message.Message);
+}
+
+void TCustomClHeader::WMCancelMode(TMessage& Message) {
+    // A cancelled drag leaves the section where it was; a cancelled resize keeps the last width.
+    if (FAllowDrag && !FMouse.Pressed && FMouse.DragSection) EndDrag();
+    if (FMouse.Resizing) ReleaseAt(-1, -1);
+    InheritedMessage(Message);
+    Message.Result = 0;
+}
+
+void TCustomClHeader::WMKeyDown(TMessage& Message) {
+    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FMouse.DragSection) {
+        EndDrag();
+        return;
+    }
+    InheritedMessage(Message);
+}
+
+void TCustomClHeader::CMMouseEnter(TMessage& Message) {
+    InheritedMessage(Message);
+    if (FMouse.PressedSection && !FMouse.DragSection) {
+        FMouse.Pressed = true;
+        RepaintSection(FMouse.PressedSection);
+    }
+    FMouse.MouseInside = true;
+}
+
+void TCustomClHeader::CMMouseLeave(TMessage& Message) {
+    InheritedMessage(Message);
+    FMouse.MouseInside = false;
+    FMouse.DropTarget = nullptr;
+    FMouse.Pressed = false;
+    // The pressed section stays pressed for a return before the release.
+    RepaintSection(FMouse.PressedSection);
+    RepaintSection(std::exchange(FMouse.HotSection, nullptr));
+    if (!FMouse.Resizing) SetHeaderCursor(false);
+    FMouse.HintSection = nullptr;
+}
+
+void TCustomClHeader::CMExit(TMessage& Message) {
+    InheritedMessage(Message);
+    if (FMouse.Pressed || FMouse.Resizing || FMouse.DragSection) {
+        TPoint at = ScreenToClient(Mouse.GetCursorPos());
+        MouseUp(mbLeft, Cltools::GetShiftState(), at.X, at.Y);
+    }
+}
+
+void TCustomClHeader::CMDrag(TMessage& Message) {
+    InheritedMessage(Message);
+    auto kind = TDragMessage(Message.WParam & 0xFF);
+    if (kind == dmDragLeave || kind == dmDragDrop || kind == dmDragCancel) {
+        RepaintSection(std::exchange(FMouse.DropTarget, nullptr));
+        if (kind == dmDragCancel) FMouse.DragSection = nullptr;
+        Update();
+    }
+}
+
+void TCustomClHeader::CMHintShow(TMessage& Message) {
+    InheritedMessage(Message);
+    auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
+    if (!info) return;
+    FMouse.HintSection = GetSectionAt(info->CursorPos.X, info->CursorPos.Y);
+    TClHeaderSection* s = FMouse.HintSection;
+    bool own = s && !s->GetHint().empty();
+    WideString text = own ? s->GetHint() : FWideHint;
+    if (own) info->HintStr = Codepages::WideToAnsi(text);
+    if (text.empty()) {
+        info->HintStr.clear();
+        return;
+    }
+    if (info->HintStr == Controls::GetShortHint(GetHint())) text = Clvclutils::GetShortHintW(text);
+    info->HintStr = Clstrutils::CreateUnicodeHintString(text);
+}

@@ -1,0 +1,260 @@
+// How the tree follows its header: the handlers of the header's events (a section resized, clicked,
+// deleted, moved, shown or hidden, created, expanded, looked up, asking to be sized; the header
+// resized) and the list of further sort sections that a Shift-click on a section builds.
+#include "controls/tree/cltree.h"
+#include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
+
+#include "controls/foundation/cltools.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/sysutils.h"
+
+#include <algorithm>
+
+using namespace Cltree;
+
+namespace {
+
+bool SortsOnClick(TSortModes Mode) {
+    return Mode == smClick || Mode == smAddClick;
+}
+
+} // namespace
+
+void TCustomClTree::OnHeaderSectionResize(TObject*, TClHeaderSection* Section) {
+    // The cells lie where the sections are.
+    if (FView) FView->InvalidateLayout();
+    TUpdateBracket bracket(this);
+    if (Section) DoOnColumnResize(Section->GetIndex());
+    RequestChanges({tchUpdatePending, tchInvalidateRows, tchRebuildVisibleList});
+    if (FOptions.Look.VerticalLines) RequestChanges({tchInvalidateClient});
+}
+
+void TCustomClTree::OnHeaderSectionClick(TObject*, TClHeaderSection* Section) {
+    if (!Section || !FHeader) return;
+    DoColumnClick(Section->GetIndex());
+    if (!SortsOnClick(FOptions.Sorting.SortMode)) return;
+    // The click handler may have deleted the section.
+    if (FHeader->GetSections()->IndexOfSection(Section) < 0) return;
+    TUpdateBracket bracket(this);
+    if (Cltools::GetShiftState().Contains(ssShift)) {
+        if (!FSortSections) FSortSections = std::make_unique<TClList>();
+        switch (Section->GetSortMode()) {
+        case hsmNone:
+            Section->SetSortMode(hsmAscend);
+            AddSortSection(Section->GetIndex(), false);
+            break;
+        case hsmAscend:
+            Section->SetSortMode(hsmDescend);
+            if (FSortSections->IndexOf(Section) < 0) FSortSections->Add(Section);
+            break;
+        case hsmDescend:
+            Section->SetSortMode(hsmNone);
+            RemoveSortSection(Section->GetIndex(), false);
+            break;
+        }
+    } else {
+        // One sort mark: the header clears the others while MultiSort is off.
+        FHeader->SetMultiSort(false);
+        ClearSortList(false);
+        SetSortSection(Section->GetIndex());
+        switch (Section->GetSortMode()) {
+        case hsmNone:
+            Section->SetSortMode(FOptions.Sorting.SortDir == sdAscend ? hsmAscend : hsmDescend);
+            break;
+        case hsmAscend:
+            Section->SetSortMode(hsmDescend);
+            FOptions.Sorting.SortDir = sdDescend;
+            break;
+        case hsmDescend:
+            Section->SetSortMode(hsmAscend);
+            FOptions.Sorting.SortDir = sdAscend;
+            break;
+        }
+        FOptions.Sorting.SortType = SectionTypeToSortType(Section->GetFieldType());
+        FHeader->SetMultiSort(true);
+    }
+    TriggerSortBegin();
+    Sort(true);
+    TriggerSortEnd();
+    RequestChanges({tchUpdatePending, tchInvalidateRows, tchRecount});
+}
+
+void TCustomClTree::OnHeaderSectionDelete(TObject*, TClHeaderSection*) {
+    if (FView) FView->InvalidateLayout();
+    TClHeaderSections* sections = FHeader->GetSections();
+    if (sections->GetCount() == 0) SetShowHeader(false);
+    TUpdateBracket bracket(this);
+    RequestChanges({FOptions.Columns.ShowColumns ? tchRebuildVisibleList : tchStaleHRange});
+    AlignPieces();
+    if (FOptions.Sorting.SortSection >= sections->GetCount()) SetSortSection(-1);
+    // The header reports deletions once per update, without the sections: every key that is no longer
+    // one of the header's sections leaves the list, so that none is left pointing at a freed section.
+    if (FSortSections) {
+        bool removed = false;
+        for (int32_t i = FSortSections->GetCount() - 1; i >= 0; --i) {
+            if (sections->IndexOfSection(static_cast<TClHeaderSection*>(FSortSections->Get(i))) >= 0)
+                continue;
+            FSortSections->Delete(i);
+            removed = true;
+        }
+        if (removed && SortsOnClick(FOptions.Sorting.SortMode)) RequestChanges({tchSortPending});
+    }
+    RequestChanges({tchUpdatePending});
+}
+
+void TCustomClTree::OnHeaderSectionMove(TObject*, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
+    Change({tchInvalidateClient, tchUpdatePending});
+    TriggerHeaderColumnMoveEvent(Section, OldPos, NewPos);
+}
+
+void TCustomClTree::OnHeaderSectionVisChange(TObject*, TClHeaderSection*) {
+    TUpdateBracket bracket(this);
+    RequestChanges({tchInvalidateClient, tchStaleHRange, tchUpdatePending});
+    if (FView && FHeader->GetColumnsWidth() < FView->GetWidth()) {
+        FHeader->Invalidate();
+        SetHPosition(0);
+    }
+}
+
+void TCustomClTree::OnHeaderSectionCreate(TObject*, TClHeaderSection*) {
+    if (FView) FView->InvalidateLayout();
+    TUpdateBracket bracket(this);
+    RequestChanges({tchUpdatePending});
+    AlignPieces();
+}
+
+void TCustomClTree::OnHeaderSectionChange(TObject*, TClHeaderSection* Section, TSectionChangeMode Change) {
+    if (!Section || !Section->GetVisible()) return;
+    if (Change == scmAlign || (Change == scmStyle && FOptions.Look.OwnerDrawByColumn))
+        this->Change({tchInvalidateClient, tchUpdatePending});
+    else if (Change == scmPassword)
+        InvalidateView();
+}
+
+void TCustomClTree::OnHeaderExpand(TObject*, TClHeaderSection* Section) {
+    TriggerHeaderSectionExpandEvent(Section);
+    Change({tchInvalidateClient, tchUpdatePending});
+}
+
+void TCustomClTree::OnHeaderCollapse(TObject*, TClHeaderSection* Section) {
+    TriggerHeaderSectionCollapseEvent(Section);
+    Change({tchInvalidateClient, tchUpdatePending});
+}
+
+void TCustomClTree::OnHeaderSectionLookup(TObject*, TClHeaderSection* Section, AnsiString& Text) {
+    TriggerHeaderLookupEvent(Section, Text);
+    if (!FOptions.Editing.AutoLookup || !Section) return;
+    // The handler may have deleted the section.
+    if (FHeader->GetSections()->IndexOfSection(Section) < 0) return;
+    int32_t column = Section->GetIndex();
+    AnsiString wanted = Sysutils::AnsiUpperCase(Text);
+    auto begins = [&](TClTreeItem* Item, void*) {
+        return Sysutils::AnsiUpperCase(Codepages::WideToAnsi(FItems->ColumnText(Item, column)))
+            .starts_with(wanted);
+    };
+    TClTreeItem* found = FItems->LookForItemEx2(nullptr, column, false, false, false, true, nullptr, begins);
+    if (!found) return;
+    EnsureVisible(found);
+    SetFocused(found);
+}
+
+void TCustomClTree::OnHeaderSectionLookupDone(TObject*, TClHeaderSection* Section, const AnsiString& Text,
+                                              bool Accepted) {
+    TriggerHeaderLookupDoneEvent(Section, Text, Accepted);
+}
+
+void TCustomClTree::HeaderResizeHandler(TObject* Sender) {
+    DoHeaderResize();
+    HeaderResizeTransfer(Sender);
+}
+
+void TCustomClTree::DoHeaderResize() {
+    if (!FView || FView->GetPainting()) return;
+    TUpdateBracket bracket(this);
+    RequestChanges({tchUpdatePending, tchInvalidateRows, tchRebuildVisibleList});
+    if (FHeader->GetHeight() != FFrame.LayoutHeaderHeight) {
+        RequestChanges({tchInvalidateClient, tchRecount});
+        AlignPieces();
+    }
+    if (FHeader->GetLeftPos() != GetLeftPosition()) FHeader->SetLeftPos(GetLeftPosition());
+}
+
+void TCustomClTree::HeaderSectionAutoSizeHandler(TObject* Header, TClHeaderSection* Section) {
+    if (!Section) return;
+    if (Section->GetAutoSize()) {
+        AutoSizeColumn(Section->GetIndex());
+    } else if (FOptions.Columns.AutoResizeColumns) {
+        // The header reports the new width through its resize event, which reaches
+        // OnHeaderSectionResize.
+        Section->SetWidth(
+            std::max(FHeader->MeasureSectionWidth(Section), MeasureColumnWidth(Section->GetIndex(), true)));
+    } else {
+        SectionAutoSizeTransfer(Header, Section);
+    }
+}
+
+// ----- Further sort keys -----------------------------------------------------------------------------
+
+TSortTypes TCustomClTree::SectionTypeToSortType(TClFieldType FieldType) {
+    switch (FieldType) {
+    case sftText:
+        return stText;
+    case sftNumber:
+        return stNumber;
+    case sftFloating:
+        return stFloating;
+    case sftDateTime:
+        return stDateTime;
+    case sftDate:
+        return stDate;
+    case sftTime:
+        return stTime;
+    case sftBool:
+        return stBoolean;
+    case sftCurrency:
+        return stCurrency;
+    default:
+        return stCustom;
+    }
+}
+
+void TCustomClTree::SetSortSection(int32_t Value) {
+    FOptions.Sorting.SortSection = Value;
+    if (FSortSections) FSortSections->Clear();
+}
+
+namespace {
+
+// Sorts now, or at the end of the open bracket.
+void SortSoon(TCustomClTree* Tree) {
+    if (Tree->GetUpdating())
+        Tree->RequestChanges({tchSortPending, tchUpdatePending});
+    else
+        Tree->Sort(true);
+}
+
+} // namespace
+
+void TCustomClTree::AddSortSection(int32_t Index, bool DoSort) {
+    if (!FSortSections) FSortSections = std::make_unique<TClList>();
+    if (Index < 0 || Index >= GetSectionCount()) return;
+    TClHeaderSection* section = FHeader->GetSections()->GetSection(Index);
+    if (!section) return;
+    FSortSections->Remove(section);
+    FSortSections->Add(section);
+    if (DoSort) SortSoon(this);
+}
+
+void TCustomClTree::RemoveSortSection(int32_t Index, bool DoSort) {
+    if (!FSortSections || Index < 0 || Index >= GetSectionCount()) return;
+    TClHeaderSection* section = FHeader->GetSections()->GetSection(Index);
+    if (!section || FSortSections->Remove(section) < 0) return;
+    if (DoSort) SortSoon(this);
+}
+
+void TCustomClTree::ClearSortList(bool DoSort) {
+    if (!FSortSections) return;
+    FSortSections->Clear();
+    if (DoSort) SortSoon(this);
+}
