@@ -1,6 +1,7 @@
 // Message boxes and message dialogs (forms of the layer) and the common dialogs (the window system's).
 #include "platform/gui/dialogs.h"
 
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/scopeguard.h"
@@ -38,12 +39,10 @@ enum TBoxIcon : uint8_t { biNoIcon, biError, biWarning, biInformation, biQuestio
 
 // The rectangle Text takes in Font, drawn with Flags, with lines broken at MaxWidth.
 TRect TextExtent(HFONT Font, const AnsiString& Text, UINT Flags, int MaxWidth) {
-    HDC dc = Windows::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = Windows::SelectObject(dc, Font);
+    TMemoryDC dc(nullptr);
+    TSelectObject font(dc.Get(), Font);
     TRect r{0, 0, MaxWidth, 0};
-    Windows::DrawText(dc, Text.c_str(), -1, &r, Flags | DT_CALCRECT);
-    Windows::SelectObject(dc, old);
-    Windows::DeleteDC(dc);
+    Windows::DrawText(dc.Get(), Text.c_str(), -1, &r, Flags | DT_CALCRECT);
     return r;
 }
 
@@ -54,9 +53,8 @@ int CaptionWidth(const AnsiString& Caption) {
     NONCLIENTMETRICS ncm;
     ncm.cbSize = sizeof ncm;
     Windows::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
-    HFONT font = Windows::CreateFontIndirect(&ncm.lfCaptionFont);
-    const int text = TextExtent(font, Caption, DT_SINGLELINE | DT_NOPREFIX, 0).Width();
-    Windows::DeleteObject(font);
+    const TGdiObject<HFONT> font(Windows::CreateFontIndirect(&ncm.lfCaptionFont));
+    const int text = TextExtent(font.Get(), Caption, DT_SINGLELINE | DT_NOPREFIX, 0).Width();
     return text + 2 * HorzMargin + 4 * Windows::GetSystemMetrics(SM_CXSIZE);
 }
 
