@@ -51,18 +51,13 @@ AnsiString ReadStreamString(TByteReader& Reader) {
     return count < 0 ? AnsiString() : Reader.String(static_cast<uint64_t>(count));
 }
 
-void WriteI32(TStream* Stream, int32_t Value) {
-    uint8_t bytes[4] = {uint8_t(Value), uint8_t(Value >> 8), uint8_t(Value >> 16), uint8_t(Value >> 24)};
-    Stream->WriteBuffer(bytes, 4);
-}
-
 void WriteU8(TStream* Stream, uint8_t Value) {
     Stream->WriteBuffer(&Value, 1);
 }
 
 void WriteStreamString(TStream* Stream, const AnsiString& S) {
     if (S.size() > static_cast<size_t>(INT32_MAX)) throw EWriteError("Stream write error");
-    WriteI32(Stream, static_cast<int32_t>(S.size()));
+    Classes::WriteI32LE(Stream, static_cast<int32_t>(S.size()));
     if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<int64_t>(S.size()));
 }
 
@@ -97,13 +92,13 @@ void WriteValueRecord(TStream* Stream, const TClIniEntry& Entry) {
     WriteU8(Stream, 0);
     WriteStreamString(Stream, Entry.GetName());
     WriteU8(Stream, Entry.GetValueType());
-    WriteI32(Stream, static_cast<int32_t>(length));
+    Classes::WriteI32LE(Stream, static_cast<int32_t>(length));
     switch (Entry.GetValueType()) {
     case evtBoolean:
         WriteU8(Stream, Entry.GetBoolValue() ? 1 : 0);
         break;
     case evtInt:
-        WriteI32(Stream, Entry.GetIntValue());
+        Classes::WriteI32LE(Stream, Entry.GetIntValue());
         break;
     case evtString:
         WriteStreamString(Stream, Entry.GetStringValue());
@@ -116,7 +111,7 @@ void WriteValueRecord(TStream* Stream, const TClIniEntry& Entry) {
     }
     case evtBinary: {
         const auto& block = Entry.GetBinary();
-        WriteI32(Stream, static_cast<int32_t>(block.size()));
+        Classes::WriteI32LE(Stream, static_cast<int32_t>(block.size()));
         if (!block.empty()) Stream->WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
         break;
     }
@@ -124,8 +119,8 @@ void WriteValueRecord(TStream* Stream, const TClIniEntry& Entry) {
         const double value = Entry.GetDoubleValue();
         uint64_t bits;
         std::memcpy(&bits, &value, 8);
-        WriteI32(Stream, static_cast<int32_t>(bits & 0xFFFFFFFFu));
-        WriteI32(Stream, static_cast<int32_t>(bits >> 32));
+        Classes::WriteI32LE(Stream, static_cast<int32_t>(bits & 0xFFFFFFFFu));
+        Classes::WriteI32LE(Stream, static_cast<int32_t>(bits >> 32));
         break;
     }
     default:

@@ -2,6 +2,7 @@
 // as registry values of the matching types. The store's current key path is relative to the base key.
 #include "controls/foundation/clini.h"
 
+#include "controls/foundation/clregutils.h"
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cltools.h"
 #include "platform/rtl/registry.h"
@@ -12,17 +13,6 @@ using namespace Clstrutils;
 using namespace Sysutils;
 
 namespace {
-
-struct TRootRow {
-    TRegRootType Type;
-    HKEY Handle;
-};
-
-constexpr TRootRow RootRows[] = {
-    {rrtHKEY_CLASSES_ROOT, HKEY_CLASSES_ROOT},     {rrtHKEY_CURRENT_USER, HKEY_CURRENT_USER},
-    {rrtHKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE},   {rrtHKEY_USERS, HKEY_USERS},
-    {rrtHKEY_CURRENT_CONFIG, HKEY_CURRENT_CONFIG},
-};
 
 // A base key and a key path below it, without a doubled separator between them.
 AnsiString JoinRegPath(const AnsiString& Base, const AnsiString& Key) {
@@ -64,14 +54,15 @@ uint32_t DWordOf(const std::vector<uint8_t>& Data) {
 // Properties
 
 TRegRootType TClIniFile::GetRegRoot() const {
-    for (const TRootRow& row : RootRows)
-        if (row.Handle == FRegRoot) return row.Type;
+    for (int root = rrtHKEY_CLASSES_ROOT; root <= rrtHKEY_CURRENT_CONFIG; ++root)
+        if (Clregutils::RootTypeToHandle(static_cast<TRegRootType>(root)) == FRegRoot)
+            return static_cast<TRegRootType>(root);
     return rrtHKEY_CURRENT_USER;
 }
 
 void TClIniFile::SetRegRoot(TRegRootType Value) {
-    for (const TRootRow& row : RootRows)
-        if (row.Type == Value) FRegRoot = row.Handle;
+    // An unknown root leaves the base where it was.
+    if (const HKEY root = Clregutils::RootTypeToHandle(Value); root != static_cast<HKEY>(-1)) FRegRoot = root;
     if (FRegistry) {
         FRegistry->SetRootKey(FRegRoot);
         OpenRegistryPath();

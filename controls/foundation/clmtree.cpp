@@ -1,5 +1,6 @@
 #include "controls/foundation/clmtree.h"
 
+#include "platform/rtl/classes.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
@@ -42,19 +43,6 @@ template <typename F> void WalkPreOrder(TClMTreeItem Top, bool WithTop, F&& Visi
         if (!Visit(child, static_cast<int32_t>(stack.size()))) return;
         stack.push_back({child, 0});
     }
-}
-
-void WriteCount(TStream* Stream, int32_t Count) {
-    auto v = static_cast<uint32_t>(Count);
-    const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    Stream->WriteBuffer(bytes, 4);
-}
-
-int32_t ReadCount(TStream* Stream) {
-    uint8_t b[4];
-    Stream->ReadBuffer(b, 4);
-    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                uint32_t(b[3]) << 24);
 }
 
 } // namespace
@@ -210,7 +198,7 @@ void TClMTree::SaveSubTreeToStream(TClMTreeItem Item, TStream* Stream) {
         return true;
     });
     WalkPreOrder(top, true, [&](TClMTreeItem Node, int32_t) {
-        WriteCount(Stream, Node->Children->GetCount());
+        Classes::WriteI32LE(Stream, Node->Children->GetCount());
         if (Node != FRoot.get()) TriggerItemSaveEvent(Node, Stream);
         return true;
     });
@@ -221,7 +209,7 @@ void TClMTree::LoadSubTreeFromStream(TClMTreeItem Item, TStream* Stream) {
 }
 
 void TClMTree::LoadRecord(TClMTreeItem Item, TStream* Stream, int32_t Depth) {
-    int32_t count = ReadCount(Stream);
+    int32_t count = Classes::ReadI32LE(Stream);
     if (Item != FRoot.get()) TriggerItemLoadEvent(Item, Stream);
     if (count < 0) throw EOutOfMemory("");
     // Every child record takes at least its own 4-byte count.
