@@ -6,6 +6,7 @@
 #include "imaging/core/pxdefs.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TPxBaseBitmap;
@@ -43,6 +44,16 @@ long double FilterSupport(TResampleFilter Filter);
 // First .. First + Count - 1 (all outputs when Count is negative), the list of output First at index 0.
 TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Filter, int32_t First = 0,
                                  int32_t Count = -1);
+// The window a resampler fills in a destination of DstW x DstH: Window itself, or the whole picture
+// (DstW x DstH at 0, 0) when Window is empty; nothing when the destination does not lie inside it.
+inline std::optional<TPxResampleWindow> ResolveWindow(const TPxResampleWindow& Window, int32_t DstW,
+                                                      int32_t DstH) {
+    if (Window.Width <= 0 || Window.Height <= 0) return TPxResampleWindow{DstW, DstH, 0, 0};
+    if (Window.X < 0 || Window.Y < 0 || int64_t(Window.X) + DstW > Window.Width ||
+        int64_t(Window.Y) + DstH > Window.Height)
+        return std::nullopt;
+    return Window;
+}
 // The fast linear resampler (24-bit) into a window of the resampled picture.
 void ResampleLinearWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxResampleWindow& Window);
 // The same from a 1-bit picture into a 24-bit grey destination, interpolating in both directions.

@@ -211,10 +211,9 @@ void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode
     const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
                   dh = Dest->GetHeight();
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    const bool whole = Window.Width <= 0 || Window.Height <= 0;
-    const int32_t fw = whole ? dw : Window.Width, fh = whole ? dh : Window.Height;
-    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
-    if (x0 < 0 || y0 < 0 || int64_t(x0) + dw > fw || int64_t(y0) + dh > fh) return;
+    const std::optional<TPxResampleWindow> win = ResolveWindow(Window, dw, dh);
+    if (!win) return;
+    const int32_t fw = win->Width, fh = win->Height, x0 = win->X, y0 = win->Y;
     const double xs = double(sw) / fw, ys = double(sh) / fh;
     const bool ix = xs < 1, iy = ys < 1;
     const bool bicubic = Mode == 1;

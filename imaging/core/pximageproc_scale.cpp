@@ -30,10 +30,9 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
                     const TRowRead& Read, const TRowWrite& Write, const TPxProgressEvent& OnProgress,
                     TObject* Sender, const TPxResampleWindow& Window = {}) {
     if (SrcW <= 0 || SrcH <= 0 || DstW <= 0 || DstH <= 0) return;
-    const bool whole = Window.Width <= 0 || Window.Height <= 0;
-    const int32_t fw = whole ? DstW : Window.Width, fh = whole ? DstH : Window.Height;
-    const int32_t x0 = whole ? 0 : Window.X, y0 = whole ? 0 : Window.Y;
-    if (x0 < 0 || y0 < 0 || int64_t(x0) + DstW > fw || int64_t(y0) + DstH > fh) return;
+    const std::optional<TPxResampleWindow> win = ResolveWindow(Window, DstW, DstH);
+    if (!win) return;
+    const int32_t fw = win->Width, fh = win->Height, x0 = win->X, y0 = win->Y;
     const int32_t C = Channels;
     const double xscale = double(fw) / SrcW, yscale = double(fh) / SrcH;
     const bool xAverage = Average && xscale <= 1, yAverage = Average && yscale <= 1;
