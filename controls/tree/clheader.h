@@ -632,7 +632,8 @@ private:
     bool SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y, TClSectionPart& Part) const;
     int32_t ShiftedLeft(const TClHeaderSection* Section) const;
     void PaintEmptyArea(TCanvas* Canvas);
-    TRect DrawFace(TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool Pressed, bool Hot, bool Themed);
+    void FillBackground(TCanvas* Canvas, const TRect& R);
+    TRect DrawFace(TCanvas* Canvas, TRect R, bool Pressed, bool Hot, bool Themed);
     void DrawCaption(TCanvas* Canvas, TClHeaderSection* Section, TRect& T, TColor Face, bool Pressed,
                      bool Hot);
     void DrawSectionImage(TCanvas* Canvas, int32_t ImageIndex, TRect& T, bool Centred);

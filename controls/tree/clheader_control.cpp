@@ -2,6 +2,7 @@
 // header's height, the window's creation and sizing, fonts and system colours, the shared background
 // picture, the wide hint, and the events the control raises.
 #include "controls/tree/clheader.h"
+#include "controls/tree/cltree_internal.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clstrutils.h"
@@ -18,10 +19,6 @@ namespace {
 
 // The lowest height of a header with a lookup or filter sign: the signs need 17 pixels.
 constexpr int32_t SignHeight = 17;
-
-bool IsHTMLCaption(const WideString& Text) {
-    return Text.compare(0, 6, u"<html>") == 0;
-}
 
 } // namespace
 
@@ -80,7 +77,7 @@ int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t*
 TSize TCustomClHeader::MeasureCaption(const WideString& Text, bool Wrap, TClHTMLData* Data) {
     TCanvas* canvas = GetCanvas();
     canvas->GetFont()->Assign(GetFont());
-    if (IsHTMLCaption(Text)) {
+    if (Cltree::IsHTMLText(Text)) {
         TClHTMLData* data = Data ? Data : FRender->GetOwnData();
         data->SetDefaultFont(GetFont());
         data->DefaultColor = GetFont()->GetColor();
@@ -106,7 +103,7 @@ void TCustomClHeader::EnsureLayout() {
         bool same = caption.Text == s->GetText() && caption.FontName == font->GetName() &&
                     caption.FontHeight == font->GetHeight() && caption.FontStyle == font->GetStyle() &&
                     caption.FontCharset == font->GetCharset() &&
-                    (caption.HTML != nullptr) == IsHTMLCaption(s->GetText());
+                    (caption.HTML != nullptr) == Cltree::IsHTMLText(s->GetText());
         if (!same || found == FCaptions.end()) {
             caption.Text = s->GetText();
             caption.FontName = font->GetName();
@@ -114,7 +111,7 @@ void TCustomClHeader::EnsureLayout() {
             caption.FontStyle = font->GetStyle();
             caption.FontCharset = font->GetCharset();
             caption.HTML.reset();
-            if (IsHTMLCaption(caption.Text)) {
+            if (Cltree::IsHTMLText(caption.Text)) {
                 TClHTMLRender* render = FRender.get();
                 caption.HTML.reset(render->CreateData(),
                                    [render](TClHTMLData* Data) { render->DestroyData(Data); });

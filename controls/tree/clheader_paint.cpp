@@ -4,6 +4,7 @@
 // empty area right of the last section, and the picture that follows the mouse while a section is
 // dragged. Painting reads the sections and the mouse state and writes pixels, nothing else.
 #include "controls/tree/clheader.h"
+#include "controls/tree/cltree_internal.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cltmschema.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
-bool IsHTMLCaption(const WideString& Text) {
-    return Text.compare(0, 6, u"<html>") == 0;
+// The theme's state of a header item: pressed, hot or normal.
+int HeaderItemState(bool Pressed, bool Hot) {
+    return Pressed ? 3 : Hot ? 2 : 1;
 }
 
 } // namespace
@@ -82,34 +84,29 @@ void TCustomClHeader::PaintEmptyArea(TCanvas* Canvas) {
         Cluxtheme::DrawThemeBackground(GetTheme(), dc, 0, 0, &area, &clip);
         return;
     }
-    if (!FImageForm || FImageForm->ComponentState().Contains(csDesigning)) {
-        Canvas->GetBrush()->SetColor(GetColor());
-        Canvas->GetBrush()->SetStyle(bsSolid);
-        Canvas->FillRect(area);
-    } else if (FImageForm->GetControl() != this) {
-        FImageForm->PaintBkgnd(dc, area, BackgroundOrigin(this, FImageForm), false);
-    }
+    Canvas->GetBrush()->SetColor(GetColor());
+    Canvas->GetBrush()->SetStyle(bsSolid);
+    FillBackground(Canvas, area);
     Windows::DrawEdge(dc, &area, BDR_RAISEDINNER, BF_RECT);
 }
 
+// Fills R with the canvas's brush, or with the shared background picture where the header shows one.
+void TCustomClHeader::FillBackground(TCanvas* Canvas, const TRect& R) {
+    if (!FImageForm || FImageForm->ComponentState().Contains(csDesigning))
+        Canvas->FillRect(R);
+    else if (FImageForm->GetControl() != this)
+        FImageForm->PaintBkgnd(Canvas->GetHandle(), R, BackgroundOrigin(this, FImageForm), false);
+}
+
 // The background and the edges of a section; returns the room inside the edges.
-TRect TCustomClHeader::DrawFace(TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool Pressed, bool Hot,
-                                bool Themed) {
+TRect TCustomClHeader::DrawFace(TCanvas* Canvas, TRect R, bool Pressed, bool Hot, bool Themed) {
     HDC dc = Canvas->GetHandle();
     if (Themed) {
         Cluxtheme::DrawThemeBackground(GetTheme(), dc, Cltmschema::HP_HEADERITEM,
-                                       Pressed ? 3
-                                       : Hot   ? 2
-                                               : 1,
-                                       &R, &R);
+                                       HeaderItemState(Pressed, Hot), &R, &R);
         return R;
     }
-    if (!FImageForm || FImageForm->ComponentState().Contains(csDesigning)) {
-        Canvas->FillRect(R);
-    } else if (FImageForm->GetControl() != this) {
-        FImageForm->PaintBkgnd(dc, R, BackgroundOrigin(this, FImageForm), false);
-    }
-    (void)Section;
+    FillBackground(Canvas, R);
     if (Pressed) {
         R.Right -= 1;
         R.Bottom -= 1;
@@ -151,7 +148,7 @@ void TCustomClHeader::RedrawSection(TCanvas* Canvas, TClHeaderSection* S, TRect 
     bool hot = !pressed && (S == m.HotSection || (S == m.DragSection && ForDragImage));
     bool themed = IsThemeApplied();
     bool transparent = themed || (FImageForm && !FImageForm->ComponentState().Contains(csDesigning));
-    R = DrawFace(Canvas, S, R, pressed, hot, themed);
+    R = DrawFace(Canvas, R, pressed, hot, themed);
     HDC dc = Canvas->GetHandle();
 
     // A picture with its transparent colour left out.
@@ -267,7 +264,7 @@ void TCustomClHeader::DrawCaption(TCanvas* Canvas, TClHeaderSection* S, TRect& T
     TScopeExit restore([&] { font->Assign(GetFont()); });
     auto caption = FCaptions.find(S->GetIntTag());
     const TClHeaderCaption* layout = caption != FCaptions.end() ? &caption->second : nullptr;
-    if (IsHTMLCaption(text)) {
+    if (Cltree::IsHTMLText(text)) {
         if (layout && layout->HTML) {
             FRender->SetData(layout->HTML.get());
             TScopeExit own([this] { FRender->SetData(nullptr); });
@@ -292,10 +289,8 @@ void TCustomClHeader::DrawCaption(TCanvas* Canvas, TClHeaderSection* S, TRect& T
         TRect place = T;
         if (themed)
             Cluxtheme::DrawThemeText(GetTheme(), Canvas->GetHandle(), Cltmschema::HP_HEADERITEM,
-                                     Pressed ? 3
-                                     : Hot   ? 2
-                                             : 1,
-                                     text.c_str(), int(text.size()), flags, 0, &place);
+                                     HeaderItemState(Pressed, Hot), text.c_str(), int(text.size()), flags, 0,
+                                     &place);
         else
             Clvclutils::DrawTextW(Canvas->GetHandle(), text.c_str(), int(text.size()), place, flags);
         Canvas->GetBrush()->SetStyle(bsSolid);
