@@ -200,27 +200,6 @@ void SetFromText(TClIniEntry& Entry, const AnsiString& Text) {
     Entry.SetString(Text);
 }
 
-// Replaces FileName by a file holding Data: a temporary file in the same folder, flushed, then renamed
-// over the old one. Raises EFCreateError when that cannot be done; the old file is then unchanged.
-void ReplaceFileWith(const AnsiString& FileName, TMemoryStream& Data) {
-    const AnsiString native = Sysutils::NativePath(FileName);
-    const size_t slash = native.rfind('/');
-    const AnsiString folder = slash == AnsiString::npos ? AnsiString("./") : native.substr(0, slash + 1);
-    const AnsiString temp = GetTempFile(folder) + ".tmp";
-    TScopeFail removeTemp([&temp] { ::unlink(temp.c_str()); });
-    {
-        TFileStream file(temp, fmCreate);
-        if (Data.GetSize() > 0) file.WriteBuffer(Data.GetMemory(), Data.GetSize());
-        if (::fsync(file.GetHandle()) != 0)
-            throw EFCreateError(
-                Format("Cannot create file \"%s\". %s", {FileName, AnsiString(std::strerror(errno))}));
-    }
-    Sysutils::KeepFileModeAndOwner(native, temp);
-    if (::rename(temp.c_str(), native.c_str()) != 0)
-        throw EFCreateError(
-            Format("Cannot create file \"%s\". %s", {FileName, AnsiString(std::strerror(errno))}));
-}
-
 } // namespace
 
 namespace Clini {

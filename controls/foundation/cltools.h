@@ -189,6 +189,9 @@ AnsiString AppendSlash(const AnsiString& Path);
 // A new unique name (a GUID in lower case, no extension) in Folder, or in the temporary folder when
 // Folder is empty; no file is created.
 AnsiString GetTempFile(const AnsiString& Folder);
+// Replaces FileName by a file holding Data: a temporary file in the same folder, flushed, then renamed
+// over the old one. Raises EFCreateError when that cannot be done; the old file is then unchanged.
+void ReplaceFileWith(const AnsiString& FileName, TMemoryStream& Data);
 // No character below 32 and none of " * / : < > ? \ |.
 bool FileNameValid(const AnsiString& Name);
 // Size in bytes; -1 when the file is not found or is a folder.

@@ -3,6 +3,7 @@
 // takes every older layout too. The bytes come from files and form resources: every count and length is
 // checked against the bytes left before anything is allocated, and a stream that ends early or carries
 // impossible values raises EReadError.
+#include "controls/foundation/cltools.h"
 #include "controls/tree/clheader.h"
 
 #include "platform/rtl/bytereader.h"
@@ -313,11 +314,10 @@ void TClHeaderSections::LoadFromStream(TStream* Stream) {
 }
 
 void TClHeaderSections::SaveToFile(const AnsiString& FileName) {
-    // The whole form is made first, so that a failure leaves no half-written file behind.
+    // The whole form is made first and replaces the file at once: a failure leaves the old file.
     TMemoryStream data;
     SaveToStream(&data);
-    TFileStream file(FileName, fmCreate);
-    file.WriteBuffer(data.GetMemory(), data.GetSize());
+    Cltools::ReplaceFileWith(FileName, data);
 }
 
 void TClHeaderSections::LoadFromFile(const AnsiString& FileName) {
