@@ -714,10 +714,13 @@ void TApplication::UnhookMainWindow(int Id) {
 }
 
 void TApplication::WndProc(TMessage& Message) {
-    // A hook may add or remove hooks: the ones present when the message arrived see it.
-    const auto hooks = FWindowHooks;
-    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
-        if (it->second(Message)) return;
+    // A hook may add or remove hooks: the ones present when the message arrived see it (copied only
+    // when there are any, since every message to the application window passes here).
+    if (!FWindowHooks.empty()) {
+        const auto hooks = FWindowHooks;
+        for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+            if (it->second(Message)) return;
+    }
     switch (Message.Msg) {
     case WM_CLOSE:
         if (FMainForm != nullptr) FMainForm->Close();

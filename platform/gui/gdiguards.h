@@ -66,7 +66,6 @@ public:
     HDC Get() const { return FDC; }
     // The area to paint.
     const TRect& Area() const { return FPaint.rcPaint; }
-    const PAINTSTRUCT& Paint() const { return FPaint; }
 
 private:
     HWND FWnd;
