@@ -3,6 +3,7 @@
 #include "controls/tree/clheader.h"
 
 #include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clini.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/gdi.h"
@@ -634,6 +635,8 @@ const TClassInfo& TClHeader::ClassTypeInfo() {
          KELVOR_PROPERTY(TClHeader, MoveOnDrag).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, ResizeOnDrag).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, StickySections).SetDefault(0),
+         KELVOR_PROPERTY(TClHeader, Storage),
+         KELVOR_PROPERTY(TClHeader, StoragePath),
          KELVOR_PROPERTY(TClHeader, LockHeight).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, WrapCaptions).SetDefault(0),
          KELVOR_PROPERTY(TClHeader, RightAlignedText).SetDefault(0),
@@ -700,6 +703,7 @@ void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation)
         FImages = nullptr;
         Changed();
     }
+    if (Operation == opRemove && AComponent == FStorage) FStorage = nullptr;
     if (Operation == opRemove && AComponent == FImageForm) {
         FImageForm = nullptr;
         Changed();

@@ -59,6 +59,7 @@ class TClHeaderSection;
 class TClHTMLRender;
 class TClHTMLData;
 class TCustomClImageForm;
+class TClIniFile;
 class TImgFormChangeLink;
 
 // The parts of a section under the mouse.
@@ -510,10 +511,11 @@ public:
     // A header with a lookup or filter sign is never lower than the signs: a height of 1 to 16 becomes
     // 17 (run whenever the header is sized and when a section's sign is switched on).
     void ApplyMinimumHeight();
-    // The header's own loading, or its owner's.
+    // The header's own loading, or (for a header with an owner) a restore from the store or its
+    // owner's loading.
     bool IsLoading() const {
         return ComponentState().Contains(csLoading) ||
-               (Owner() && Owner()->ComponentState().Contains(csLoading));
+               (Owner() && (FRestoreCount > 0 || Owner()->ComponentState().Contains(csLoading)));
     }
 
     const TClHeaderSectionEvent& GetOnSectionResize() const { return FOnSectionResize; }
@@ -558,6 +560,23 @@ public:
     // header's width less the widths of the sections after it that the user cannot resize.
     int32_t StickyResizeLimit(const TClHeaderSection* Section) const;
     // ----- end of sticky sections -----
+
+    // ----- Storage (clheader_storage.cpp) -----
+    // The settings store that Save and Restore use, and the key below which the header keeps its
+    // values: the header key is StoragePath, the store's delimiter, then "ClHeader".
+    TClIniFile* GetStorage() const { return FStorage; }
+    void SetStorage(TClIniFile* Value);
+    const AnsiString& GetStoragePath() const { return FStoragePath; }
+    void SetStoragePath(const AnsiString& Value) { FStoragePath = Value; }
+    // Writes the header's width and, per section (by Index), its own visibility, expansion, width,
+    // alignment and sort mark; nothing without a store.
+    void Save();
+    // Reads them back (the order of the sections is not stored). While it runs the header counts as
+    // loading, so widths take the plain path; a resizable section of a sticky header is scaled from
+    // the saved header width to the current one. Sticky shares are recomputed at the end.
+    void Restore();
+    int32_t GetRestoreCount() const { return FRestoreCount; }
+    // ----- end of storage -----
 
 protected:
     friend class TClHeaderSections;
@@ -704,6 +723,10 @@ private:
     bool FStickyAdjusting = false;
     // Sticky sections: the client width of the last sticky layout.
     int32_t FStickyClientWidth = 0;
+    // --- Storage ---
+    TClIniFile* FStorage = nullptr;
+    AnsiString FStoragePath;
+    int32_t FRestoreCount = 0;
 };
 
 class TClHeader : public TCustomClHeader {

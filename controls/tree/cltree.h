@@ -370,6 +370,21 @@ public:
     TDragImageList* GetDragImages() override;
     virtual void Sort(bool Recursive);
 
+    // ----- Storage (cltree_storage.cpp) -----
+    // The settings store that Save and Restore use (forgotten when it is destroyed).
+    TClIniFile* GetStorage() const { return FOptions.Storage.Storage; }
+    void SetStorage(TClIniFile* Value);
+    // The key the settings go under: the store's delimiter, then the owner form's name and a delimiter
+    // when the tree's owner is a form with a name, then StoragePath without its leading delimiters (so
+    // that "\Tree" and "Tree" give the same key, and never an empty part the store would refuse).
+    AnsiString GetStorageKey() const;
+    // Writes the font and the sort settings under the key, and through the header the column layout;
+    // nothing without a store.
+    virtual void Save();
+    // Reads them back inside an update bracket: the header first, then the font and the sort settings
+    // (stored as they are: no re-sort). A missing key changes nothing of the tree.
+    virtual void Restore();
+
     // ----- Options (defaults in the constructor) -----
     TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);

@@ -571,6 +571,7 @@ void TCustomClTree::Assign(TPersistent* Source) {
     FView->SetVPosition(source->GetTopIndex());
     SetAutoLineHeight(source->FOptions.Look.AutoLineHeight);
     SetLineHeight(source->FRows.LineHeight);
+    SetStorage(source->FOptions.Storage.Storage);
     SetStoragePath(source->FOptions.Storage.StoragePath);
     StaleHRange();
     RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
@@ -581,6 +582,7 @@ void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove || !AComponent) return;
     if (AComponent == FOptions.Look.Images) SetImageList(FOptions.Look.Images, nullptr, true, true);
     if (AComponent == FOptions.Look.Images2) SetImageList(FOptions.Look.Images2, nullptr, false, true);
+    if (AComponent == FOptions.Storage.Storage) FOptions.Storage.Storage = nullptr;
 }
 
 // ----- The window ------------------------------------------------------------------------------------

@@ -62,10 +62,13 @@ void TCustomClTree::TriggerMeasureItemPartEvent(TClTreeItem* Item, int32_t PartI
 }
 
 void TCustomClTree::TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) {
+    // Without a handler (or one that leaves it) the text is empty, whatever the caller passed in.
+    Text.clear();
     if (FEvents.OnVirtualTextNeeded) FEvents.OnVirtualTextNeeded(this, Item, SectionIndex, Text);
 }
 
 void TCustomClTree::TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) {
+    Hint.clear();
     if (FEvents.OnVirtualHintNeeded) FEvents.OnVirtualHintNeeded(this, Item, Hint);
 }
 

@@ -2,6 +2,7 @@
 // the holds on rows while the view lays them out or paints them.
 #pragma once
 
+#include "controls/foundation/clini.h"
 #include "controls/foundation/cluxtheme.h"
 #include "controls/tree/cltree_items.h"
 #include "platform/gui/graphics.h"
@@ -114,5 +115,19 @@ TRowHolds*& PaintRowHolds();
 inline TFontStyles ItemFontStyle(const TClTreeItem* Item, const TFont* TreeFont) {
     return Item->GetParentStyle() ? TreeFont->GetStyle() : ItemStateStyle(Item);
 }
+
+// The settings store's current key is opened again (without creating it) when a save or restore of
+// the tree or the header, which opens keys of its own, ends.
+class TStoreKeyBack {
+public:
+    explicit TStoreKeyBack(TClIniFile* Store) : FStore(Store), FKey(Store->GetCurrentKey()) {}
+    ~TStoreKeyBack() { FStore->OpenKey(FKey, false); }
+    TStoreKeyBack(const TStoreKeyBack&) = delete;
+    TStoreKeyBack& operator=(const TStoreKeyBack&) = delete;
+
+private:
+    TClIniFile* FStore;
+    AnsiString FKey;
+};
 
 } // namespace Cltree

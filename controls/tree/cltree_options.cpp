@@ -4,9 +4,11 @@
 #include "controls/tree/cltree.h"
 
 #include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clini.h"
 #include "controls/tree/cltree_internal.h"
 #include "controls/tree/cltree_view.h"
 
+#include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/menus.h"
@@ -197,6 +199,7 @@ const TClassInfo& TClTree::ClassTypeInfo() {
          KELVOR_PROPERTY(P, SortType).SetDefault(stText),
          KELVOR_PROPERTY(P, SortUseCase).SetDefault(1),
          KELVOR_PROPERTY(P, StickyHeaderSections).SetDefault(0),
+         KELVOR_PROPERTY(P, Storage),
          KELVOR_PROPERTY(P, StoragePath),
          KELVOR_PROPERTY(P, StripedEvenColor).SetDefault(clBtnHighlight).SetStoredIf([](TObject* O) {
              return static_cast<TClTree*>(O)->GetStripedItems();
@@ -483,6 +486,11 @@ void TCustomClTree::SetImageList(TCustomImageList*& Field, TCustomImageList* Val
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
     if (!FOptions.Columns.ShowColumns) {
         FView->DefineHRange();
+        // A right-aligned tree takes its place again from the new range.
+        if (FOptions.Look.RightAlignedTree) {
+            SetRightAlignedTree(false);
+            SetRightAlignedTree(true);
+        }
     } else if (SizeMainColumn) {
         AutoSizeColumn(FOptions.Columns.MainTreeColumn);
     }
@@ -897,7 +905,27 @@ void TCustomClTree::SetRightAlignedTree(bool Value) {
 
 void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
     if (Value == FOptions.Content.VirtualityLevel) return;
+    // At design time the items' data would be lost: the designer is asked first.
+    const TComponentState state = ComponentState();
+    if (FItems->GetCount() > 0 && Value != vlNone && state.Contains(csDesigning) &&
+        !state.Contains(csLoading) && !state.Contains(csReading) && Forms::Application &&
+        Forms::Application->MessageBox(
+            "Changing Virtuality Level will clear all data of the items. Continue?", "Warning",
+            MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
+        return;
     FOptions.Content.VirtualityLevel = Value;
-    if (Value == vlNone) FVirtualStyle.reset();
-    Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+    TUpdateBracket bracket(this);
+    if (Value == vlTextAndStyles)
+        FVirtualStyle = std::make_unique<TClCellStyle>(nullptr);
+    else
+        FVirtualStyle.reset();
+    // A virtual tree keeps no texts, hints or styles of its own; a plain one starts them empty.
+    for (int32_t i = 0; i < FItems->GetCount(); ++i) {
+        TClTreeItem* item = FItems->GetItem(i);
+        if (Value == vlTextAndStyles)
+            item->DisposeStaticData();
+        else
+            item->NewStaticData();
+    }
+    RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }

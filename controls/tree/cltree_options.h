@@ -7,6 +7,7 @@
 #include "controls/tree/cltree_types.h"
 #include "platform/gui/stdctrls.h"
 
+class TClIniFile;
 class TCustomImageList;
 
 // How the rows look: colours, divider and tree lines, buttons, check boxes, images, stripes, the
@@ -164,6 +165,7 @@ struct TClTreeSortOptions {
 
 // Where the tree keeps its settings.
 struct TClTreeStorageOptions {
+    TClIniFile* Storage = nullptr;
     AnsiString StoragePath = "\\Tree";
     char PathSeparator = '\\';
     bool operator==(const TClTreeStorageOptions&) const = default;

@@ -316,7 +316,9 @@ TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
         {"a virtual tree",
          [](TClTree* Tree, auto& Made, auto*) {
              Tree->SetOnVirtualTextNeeded([](TObject*, TClTreeItem* Item, int32_t Section, WideString& Text) {
-                 Text = u"cell " + Item->GetText() + u" " + WideString(1, char16_t(u'0' + Section + 1));
+                 // A virtual tree keeps no texts: the cell is named after the row.
+                 Text = u"cell " + WideString(1, char16_t(u'a' + Item->GetAbsIndex())) + u" " +
+                        WideString(1, char16_t(u'0' + Section + 1));
              });
              Tree->SetOnVirtualStyleNeeded([](TObject*, TClTreeItem*, int32_t, TClCellStyle* Style) {
                  Style->SetTextColor(clGreen);
