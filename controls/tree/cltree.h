@@ -50,6 +50,7 @@
 #include <memory>
 
 class TChangeLink;
+class TImgFormChangeLink;
 class TClHTMLRender;
 class TDragImageList;
 class TClHook;
@@ -386,6 +387,11 @@ public:
     virtual void Restore();
 
     // ----- Options (defaults in the constructor) -----
+    TCustomClImageForm* GetImageForm() const { return FOptions.Look.ImageForm; }
+    // The form's shared background is painted behind the rows; every change of it repaints the tree.
+    void SetImageForm(TCustomClImageForm* Value);
+    // An image form paints the background (it is set and neither it nor the tree is being designed).
+    bool ImageFormPaints() const;
     TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
     TClFlatBorderType GetInactiveBorderType() const { return FOptions.Frame.InactiveBorderType; }
@@ -1050,6 +1056,8 @@ private:
     std::unique_ptr<TClScrollBarStyles> FVertScrollBarStyles;
     std::unique_ptr<TClList> FSelectedList;
     std::unique_ptr<TChangeLink> FImageChangeLink;
+    // Registered with ImageForm (made when one is first set).
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TFont> FHeaderFont;
     std::unique_ptr<TTimer> FDelayTimer;

@@ -583,6 +583,10 @@ void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
     if (AComponent == FOptions.Look.Images) SetImageList(FOptions.Look.Images, nullptr, true, true);
     if (AComponent == FOptions.Look.Images2) SetImageList(FOptions.Look.Images2, nullptr, false, true);
     if (AComponent == FOptions.Storage.Storage) FOptions.Storage.Storage = nullptr;
+    if (AComponent == FOptions.Look.ImageForm) {
+        FOptions.Look.ImageForm = nullptr;
+        InvalidateView();
+    }
 }
 
 // ----- The window ------------------------------------------------------------------------------------

@@ -132,6 +132,7 @@ const TClassInfo& TClTree::ClassTypeInfo() {
          KELVOR_PROPERTY(P, HorzDivLinesColor).SetDefault(clBtnFace),
          KELVOR_PROPERTY(P, HorzScrollBarStyles),
          KELVOR_PROPERTY(P, IgnoreEnabled).SetDefault(0),
+         KELVOR_PROPERTY(P, ImageForm),
          KELVOR_PROPERTY(P, Images),
          KELVOR_PROPERTY(P, Images2),
          KELVOR_PROPERTY(P, IncrementalSearch).SetDefault(0),
@@ -753,6 +754,30 @@ void TCustomClTree::SetGradientSteps(int32_t Value) {
     if (Value == FOptions.Look.GradientSteps || Value < 1) return;
     FOptions.Look.GradientSteps = Value;
     GradientChanged();
+}
+
+void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
+    TCustomClImageForm*& form = FOptions.Look.ImageForm;
+    if (Value == form) return;
+    if (form) {
+        form->UnregisterChanges(FImageFormLink.get());
+        form->RemoveFreeNotification(this);
+    }
+    form = Value;
+    if (form) {
+        if (!FImageFormLink) {
+            FImageFormLink = std::make_unique<TImgFormChangeLink>();
+            FImageFormLink->SetOnChange([this](TObject*) { InvalidateView(); });
+        }
+        form->RegisterChanges(FImageFormLink.get());
+        form->FreeNotification(this);
+    }
+    InvalidateView();
+}
+
+bool TCustomClTree::ImageFormPaints() const {
+    const TCustomClImageForm* form = FOptions.Look.ImageForm;
+    return form && !form->ComponentState().Contains(csDesigning) && !ComponentState().Contains(csDesigning);
 }
 
 // ----- Header and columns ----------------------------------------------------------------------------

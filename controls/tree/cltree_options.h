@@ -8,6 +8,7 @@
 #include "platform/gui/stdctrls.h"
 
 class TClIniFile;
+class TCustomClImageForm;
 class TCustomImageList;
 
 // How the rows look: colours, divider and tree lines, buttons, check boxes, images, stripes, the
@@ -60,6 +61,8 @@ struct TClTreeLook {
     TClFieldType MainTextType = sftText;
     TCustomImageList* Images = nullptr;
     TCustomImageList* Images2 = nullptr;
+    // The shared background picture of the form, painted behind the rows in place of the tree's own.
+    TCustomClImageForm* ImageForm = nullptr;
     bool operator==(const TClTreeLook&) const = default;
 };
 

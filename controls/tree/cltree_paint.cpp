@@ -11,6 +11,7 @@
 #include "controls/tree/cltree_view.h"
 
 #include "controls/foundation/clextbkgnd.h"
+#include "controls/foundation/climgfrm.h"
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiguards.h"
@@ -123,6 +124,14 @@ void TClTreeView::DoPaintBkgnd(HDC DC, const TRect& R) {
     TRect all = GetClientRect();
     all.Right += 1;
     all.Bottom += 1;
+    if (tree->ImageFormPaints()) {
+        // The form's picture, placed as it stands behind the view.
+        TCustomClImageForm* form = look.ImageForm;
+        TWinControl* real = form->GetRealControl();
+        TPoint origin = real ? real->ScreenToClient(ClientToScreen(TPoint{0, 0})) : TPoint{0, 0};
+        form->PaintBkgnd(DC, all, origin, false);
+        return;
+    }
     if (look.BackgroundType == bgtColorFill) {
         // While the form is being sized the rows and the area below them fill themselves.
         if (tree->GetFrameState().FormSizing) return;
@@ -145,7 +154,10 @@ void TClTreeView::RedoTmpBmp() {
         FTmpBmp = std::make_unique<TBitmap>();
         return;
     }
-    int32_t width = GetClientWidth(), height = GetClientHeight();
+    // A view without a window yet (a tree not placed on a form) is measured by its bounds: asking for
+    // the client size would make a window it has no parent for.
+    const bool window = HandleAllocated();
+    int32_t width = window ? GetClientWidth() : GetWidth(), height = window ? GetClientHeight() : GetHeight();
     if (width <= 0 || height <= 0) return;
     FTmpBmp->SetSize(width + 1, height + 1);
     HDC dc = FTmpBmp->GetCanvas()->GetHandle();
@@ -288,7 +300,7 @@ void TClTreePainter::RedrawTree() {
     FCanvas->GetBrush()->SetStyle(keptBrushStyle);
 
     // Below the rows: filled only while the form is being sized (the background does it otherwise).
-    if (look.BackgroundType == bgtColorFill) {
+    if (look.BackgroundType == bgtColorFill && !FTree.ImageFormPaints()) {
         TRect all = FView.GetClientRect();
         all.Right += 1;
         all.Bottom += 1;
@@ -583,7 +595,7 @@ TClCellFill TClTreePainter::CellBackground(TClCellKind Kind, const TClCellLook& 
 
 void TClTreePainter::FillCell(const TRect& Cell, const TClCellFill& Fill) {
     const TClTreeLook& look = FOptions.Look;
-    if (FTree.GetFrameState().FormSizing && look.BackgroundType == bgtColorFill) {
+    if (FTree.GetFrameState().FormSizing && look.BackgroundType == bgtColorFill && !FTree.ImageFormPaints()) {
         if (!Fill.Fill) FCanvas->GetBrush()->SetColor(look.BkColor);
         FCanvas->FillRect(Cell);
     } else if (Fill.Fill && !Fill.Transparent) {
