@@ -392,6 +392,10 @@ public:
     void SetImageForm(TCustomClImageForm* Value);
     // An image form paints the background (it is set and neither it nor the tree is being designed).
     bool ImageFormPaints() const;
+    // The tree's hint as wide text. The tree and its view both get its packed form as their framework
+    // hint (the hint window shows that), also when the text is unchanged.
+    const WideString& GetWideHint() const { return FOptions.Hints.Hint; }
+    void SetWideHint(const WideString& Value);
     TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
     TClFlatBorderType GetInactiveBorderType() const { return FOptions.Frame.InactiveBorderType; }

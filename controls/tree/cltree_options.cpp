@@ -5,6 +5,7 @@
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clini.h"
+#include "controls/foundation/clstrutils.h"
 #include "controls/tree/cltree_internal.h"
 #include "controls/tree/cltree_view.h"
 
@@ -773,6 +774,13 @@ void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
         form->FreeNotification(this);
     }
     InvalidateView();
+}
+
+void TCustomClTree::SetWideHint(const WideString& Value) {
+    FOptions.Hints.Hint = Value;
+    const AnsiString packed = Clstrutils::CreateUnicodeHintString(Value);
+    SetHint(packed);
+    if (FView) FView->SetHint(packed);
 }
 
 bool TCustomClTree::ImageFormPaints() const {

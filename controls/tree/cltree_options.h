@@ -131,6 +131,7 @@ struct TClTreeDragOptions {
 
 // Line hints.
 struct TClTreeHintOptions {
+    WideString Hint;
     TClHintType HintType = shtHintOrText;
     TColor LineHintColor = clWindow;
     THintModes LineHintMode = shmLong;

@@ -4,6 +4,7 @@
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clstrutils.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/winuser.h"
@@ -280,4 +281,16 @@ TEST_F(ClTreeRepaints, AnImageFormPaintsBehindTheRows) {
     EXPECT_EQ(Tree->GetImageForm(), nullptr);
     Pump();
     EXPECT_EQ(GuiTest::ReadWindow(Tree->GetView()->GetHandle(), true).At(100, 80), 0xFFFFFFu);
+}
+
+TEST_F(ClTreeBare, TheWideHintGoesToTheTreeAndItsViewPacked) {
+    const AnsiString packed = Clstrutils::CreateUnicodeHintString(u"\u03A9 rows");
+    Tree->SetWideHint(u"\u03A9 rows");
+    EXPECT_EQ(Tree->GetWideHint(), u"\u03A9 rows");
+    EXPECT_EQ(Tree->GetHint(), packed);
+    EXPECT_EQ(Tree->GetView()->GetHint(), packed);
+    // Set again, the view's copy is written again (the view changes its own while item hints show).
+    Tree->GetView()->SetHint("item");
+    Tree->SetWideHint(u"\u03A9 rows");
+    EXPECT_EQ(Tree->GetView()->GetHint(), packed);
 }
