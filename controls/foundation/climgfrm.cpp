@@ -149,6 +149,19 @@ HRGN BitmapToRegion(TBitmap* Bitmap, TColor TransparentColor) {
     return result;
 }
 
+void Relink(TCustomClImageForm*& Field, TCustomClImageForm* Value, TImgFormChangeLink* Link,
+            TComponent* Client) {
+    if (Field) {
+        Field->UnregisterChanges(Link);
+        Field->RemoveFreeNotification(Client);
+    }
+    Field = Value;
+    if (Field) {
+        Field->RegisterChanges(Link);
+        Field->FreeNotification(Client);
+    }
+}
+
 } // namespace Climgfrm
 
 // ---------------------------------------------------------------------------------------------------

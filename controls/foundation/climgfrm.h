@@ -150,3 +150,12 @@ public:
     using TCustomClImageForm::TCustomClImageForm;
     AnsiString ClassName() const override { return "TClImageForm"; }
 };
+
+namespace Climgfrm {
+
+// A control's image form property becomes Value: the old form's change link and free notice are
+// removed and the new form's added (Link registered, Client told when the form goes).
+void Relink(TCustomClImageForm*& Field, TCustomClImageForm* Value, TImgFormChangeLink* Link,
+            TComponent* Client);
+
+} // namespace Climgfrm

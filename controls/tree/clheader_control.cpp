@@ -196,15 +196,7 @@ void TCustomClHeader::IFMRepaintChildren(TMessage& Message) {
 
 void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
     if (Value == FImageForm) return;
-    if (FImageForm) {
-        FImageForm->UnregisterChanges(FImageFormLink.get());
-        FImageForm->RemoveFreeNotification(this);
-    }
-    FImageForm = Value;
-    if (FImageForm) {
-        FImageForm->RegisterChanges(FImageFormLink.get());
-        FImageForm->FreeNotification(this);
-    }
+    Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
     if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
         RecreateWnd();
         Perform(CM_COLORCHANGED, 0, 0);

@@ -718,15 +718,7 @@ void TCustomClScrollBar::RebuildBackground() {
 
 void TCustomClScrollBar::SetImageForm(TCustomClImageForm* Value) {
     if (Value == FImageForm) return;
-    if (FImageForm) {
-        FImageForm->UnregisterChanges(FImageFormLink.get());
-        FImageForm->RemoveFreeNotification(this);
-    }
-    FImageForm = Value;
-    if (FImageForm) {
-        FImageForm->RegisterChanges(FImageFormLink.get());
-        FImageForm->FreeNotification(this);
-    }
+    Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
     if (!ComponentState().Contains(csDestroying)) InvalidateBar();
 }
 

@@ -758,21 +758,12 @@ void TCustomClTree::SetGradientSteps(int32_t Value) {
 }
 
 void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm*& form = FOptions.Look.ImageForm;
-    if (Value == form) return;
-    if (form) {
-        form->UnregisterChanges(FImageFormLink.get());
-        form->RemoveFreeNotification(this);
+    if (Value == FOptions.Look.ImageForm) return;
+    if (!FImageFormLink) {
+        FImageFormLink = std::make_unique<TImgFormChangeLink>();
+        FImageFormLink->SetOnChange([this](TObject*) { InvalidateView(); });
     }
-    form = Value;
-    if (form) {
-        if (!FImageFormLink) {
-            FImageFormLink = std::make_unique<TImgFormChangeLink>();
-            FImageFormLink->SetOnChange([this](TObject*) { InvalidateView(); });
-        }
-        form->RegisterChanges(FImageFormLink.get());
-        form->FreeNotification(this);
-    }
+    Climgfrm::Relink(FOptions.Look.ImageForm, Value, FImageFormLink.get(), this);
     InvalidateView();
 }
 
