@@ -335,8 +335,13 @@ void TClTreeItem::Sort(bool Recursive) {
         section = -1;
     }
     int32_t first = FOwnerItems ? FOwnerItems->GetAbsIndex(Child(0)) : -1;
-    // Deletions that a handler asks for while the sort runs wait until the lists are in order again.
+    // Deletions that a handler asks for while the sort runs wait until the lists are in order again:
+    // they are carried out when this hold ends.
     TClTreeItemHold hold(this);
+    if (FOwnerItems) ++FOwnerItems->FSortDepth;
+    TScopeExit sorted([this] {
+        if (FOwnerItems) --FOwnerItems->FSortDepth;
+    });
     TScopeExit redraw([this, tree] {
         tree->RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
     });
@@ -368,17 +373,6 @@ void TClTreeItem::QuickSort(bool Recursive, int32_t L, int32_t R, TClSSortMode S
             });
             for (; prepared < n; ++prepared)
                 Child(prepared)->AddSortData(ST, SortSection);
-            // A handler's deletion of a child waits until the list is sorted.
-            std::vector<TClTreeItem*> held;
-            held.reserve(static_cast<size_t>(n));
-            TScopeExit unhold([this, &held] {
-                for (TClTreeItem* child : held)
-                    FOwnerItems->Unhold(child);
-            });
-            for (int32_t i = 0; i < n; ++i) {
-                held.push_back(Child(i));
-                FOwnerItems->Hold(Child(i));
-            }
             SetFlag(FlagSorting, true);
             TScopeExit unflag([this] { SetFlag(FlagSorting, false); });
             SortRange(L, R, SM, ST, SortSection);

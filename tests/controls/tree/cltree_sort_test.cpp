@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ClTreeTest;
@@ -375,29 +376,34 @@ TEST_F(ClTreeBare, DateKeysCompareTheDayAndTimeKeysTheTimeOfDay) {
     }
 }
 
-TEST_F(ClTreeBare, AComparisonHandlerThatDeletesAnItemHasItDeletedAfterTheSort) {
+TEST_F(ClTreeBare, AComparisonHandlerThatDeletesItemsHasThemDeletedAfterTheSort) {
     std::vector<TClTreeItem*> roots = AddRoots(Tree.get(), {"d", "c", "b", "a"});
+    AddRoots(Tree.get(), {"d2", "d1"}, roots[0]);
     AddRoots(Tree.get(), {"c2", "c1"}, roots[1]);
+    AddRoots(Tree.get(), {"b2", "b1"}, roots[2]);
     Tree->SetSortType(stCustom);
-    TClTreeItem* victim = roots[1];
     std::vector<std::string> deleted;
     Tree->SetOnItemDeletion([&](TObject*, TClTreeItem* Item) { deleted.push_back(Name(Item)); });
+    // While the roots are sorted the handler deletes c, while b's children are sorted it deletes d,
+    // whose children are still waiting to be sorted.
+    TClTreeItem* atRoots = roots[1];
+    TClTreeItem* atB = roots[0];
     Tree->SetOnCompareItems([&](TObject*, TClTreeItem* A, TClTreeItem* B, int32_t& Res) {
+        TClTreeItem*& victim = A->GetParent() ? atB : atRoots;
         if (victim) {
-            // The deletion waits: the list being sorted keeps its items until the sort is over.
-            victim->Delete();
-            victim = nullptr;
+            std::exchange(victim, nullptr)->Delete();
             EXPECT_TRUE(deleted.empty());
         }
         Res = Clstrutils::WideCompareText(A->GetText(), B->GetText());
     });
     Tree->Sort(true);
-    EXPECT_EQ(Order(Tree.get()), "a,b,d");
+    EXPECT_EQ(Order(Tree.get()), "a,b,b1,b2");
     std::sort(deleted.begin(), deleted.end());
-    EXPECT_EQ(deleted, (std::vector<std::string>{"c", "c1", "c2"}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"c", "c1", "c2", "d", "d1", "d2"}));
+    ExpectNothingLeft(Tree.get());
     // The tree outlives this test's locals.
     Tree->SetOnItemDeletion(nullptr);
-    ExpectNothingLeft(Tree.get());
+    Tree->SetOnCompareItems(nullptr);
 }
 
 // Sorting random trees against a plain model: every child list ordered by text, equal texts in the
