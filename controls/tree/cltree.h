@@ -66,7 +66,7 @@ struct TClTreeUpdateState {
     bool AutoSizing = false;
     int32_t ClearingCount = 0;
     bool Destroying = false;
-    bool Sorting = false;
+    int32_t SortNesting = 0;
     bool operator==(const TClTreeUpdateState&) const = default;
 };
 
@@ -121,6 +121,7 @@ struct TClTreeEvents {
     TClVirtualTextNeededEvent OnVirtualTextNeeded;
     TClVirtualHintNeededEvent OnVirtualHintNeeded;
     TClVirtualStyleNeededEvent OnVirtualStyleNeeded;
+    TClVirtualValueNeededEvent OnVirtualValueNeeded;
     TClTreeScrollEvent OnScroll;
     TNotifyEvent OnSortBegin;
     TNotifyEvent OnSortEnd;
@@ -229,7 +230,7 @@ public:
     int32_t GetMainTreeColumn() const override { return FOptions.Columns.MainTreeColumn; }
     TSortModes GetSortMode() const override { return FOptions.Sorting.SortMode; }
     int32_t GetSortSection() const override { return FOptions.Sorting.SortSection; }
-    bool IsSorting() const override { return FUpdate.Sorting; }
+    bool IsSorting() const override { return FUpdate.SortNesting > 0; }
     TClTreeItem* GetFocused() const override;
     void SetFocused(TClTreeItem* Item) override { DoSetFocused(Item, false); }
     bool DoSetFocused(TClTreeItem* Item, bool Forced) override { return DoSetFocusedEx(Item, Forced, false); }
@@ -673,9 +674,9 @@ public:
     void SetSortDir(TSortDirs Value) { FOptions.Sorting.SortDir = Value; }
     void SetSortMode(TSortModes Value) { FOptions.Sorting.SortMode = Value; }
     void SetSortSection(int32_t Value);
-    TSortTypes GetSortType() const { return FOptions.Sorting.SortType; }
+    TSortTypes GetSortType() const override { return FOptions.Sorting.SortType; }
     void SetSortType(TSortTypes Value) { FOptions.Sorting.SortType = Value; }
-    bool GetSortUseCase() const { return FOptions.Sorting.SortUseCase; }
+    bool GetSortUseCase() const override { return FOptions.Sorting.SortUseCase; }
     void SetSortUseCase(bool Value) { FOptions.Sorting.SortUseCase = Value; }
     const AnsiString& GetStoragePath() const { return FOptions.Storage.StoragePath; }
     void SetStoragePath(const AnsiString& Value) { FOptions.Storage.StoragePath = Value; }
@@ -962,6 +963,24 @@ public:
     void AddSortSection(int32_t Index, bool DoSort);
     void RemoveSortSection(int32_t Index, bool DoSort);
     void ClearSortList(bool DoSort);
+
+    // Sorting
+    // TCustomClTree::Sort raises OnSortBegin, sorts the hidden root item's children and OnSortEnd.
+    bool GetSectionSortSetup(int32_t SectionIndex, TClSSortMode& SM, TSortTypes& ST) override;
+    void ChangeSortNesting(int32_t Delta) override { FUpdate.SortNesting += Delta; }
+    // By the prepared keys (stCustom: OnCompareItems) in the direction of SM (hsmNone: SortDir), then
+    // by the further sort sections, then by the items' serials: distinct items never compare equal.
+    int32_t CompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TClSSortMode SM, TSortTypes ST,
+                         int32_t SortSection) override;
+    // Compares by one further sort section's column, making the keys on the spot.
+    void SlowCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TClHeaderSection* Section, int32_t& Result);
+    // Value := unassigned, then OnVirtualValueNeeded.
+    void TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
+                                   Variant& Value) override;
+    const TClVirtualValueNeededEvent& GetOnVirtualValueNeeded() const { return FEvents.OnVirtualValueNeeded; }
+    void SetOnVirtualValueNeeded(TClVirtualValueNeededEvent Value) {
+        FEvents.OnVirtualValueNeeded = std::move(Value);
+    }
 
 protected:
     virtual TClTreeItems* CreateItems();

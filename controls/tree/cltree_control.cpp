@@ -357,10 +357,16 @@ void TCustomClTree::FinishUpdate() {
     }
     if (FView->GetHRange() == -1 && !FOptions.Columns.ShowColumns) FView->DefineHRange();
     if (FUpdate.SortPending) {
+        // Cleared first: a sort that fails (a comparison handler raised) is not tried again at every
+        // later bracket, and the rows it may have moved are painted again all the same.
+        FUpdate.SortPending = false;
+        TScopeFail repaint([this] {
+            FUpdate.Pending = true;
+            if (FView->HandleAllocated()) FView->Invalidate();
+        });
         TriggerSortBegin();
         Sort(true);
         TriggerSortEnd();
-        FUpdate.SortPending = false;
     }
     if (!FUpdate.Pending) return;
     bool viewReady = !FView->ComponentState().Contains(csLoading) && FView->HandleAllocated();
@@ -485,7 +491,7 @@ void TCustomClTree::Loaded() {
     FHeader->Loaded();
     if (FOptions.Sorting.SortMode == smAdd || FOptions.Sorting.SortMode == smAddClick) {
         TriggerSortBegin();
-        Sort(true);
+        GetRoot()->Sort(true);
         TriggerSortEnd();
     }
     RequestChanges({tchUpdatePending, tchInvalidateClient});
@@ -758,16 +764,6 @@ bool TCustomClTree::GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_
     Left = section->GetLeft();
     Right = section->GetRight();
     return true;
-}
-
-void TCustomClTree::SortChildren(TClTreeItem* /*Parent*/) {
-    // The whole tree is put in order at the end of a bracket of its own.
-    Change({tchSortPending, tchUpdatePending});
-}
-
-void TCustomClTree::Sort(bool /*Recursive*/) {
-    // The sort keys and orders come with the tree's sorting; until then a sort keeps the order the
-    // items were added in.
 }
 
 TClHTMLData* TCustomClTree::CreateHTMLData() {

@@ -75,7 +75,7 @@ void TCustomClTree::OnHeaderSectionClick(TObject*, TClHeaderSection* Section) {
         FHeader->SetMultiSort(true);
     }
     TriggerSortBegin();
-    Sort(true);
+    GetRoot()->Sort(true);
     TriggerSortEnd();
     RequestChanges({tchUpdatePending, tchInvalidateRows, tchRecount});
 }

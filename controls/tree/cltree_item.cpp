@@ -50,7 +50,13 @@ void TClTreeItem::RequestSortOnChange(bool SkipWhileSorting) {
     if (mode != smAdd && mode != smAddClick) return;
     if (SkipWhileSorting && tree->IsSorting()) return;
     int32_t section = tree->GetSortSection();
-    if (section == tree->GetMainTreeColumn() || section == -1) tree->RequestChanges({tchSortPending});
+    if (section != tree->GetMainTreeColumn() && section != -1) return;
+    // A new text while the tree runs its end-of-bracket work (when brackets do not count) sorts the
+    // item's siblings at once; otherwise the whole tree is sorted when the bracket closes.
+    if (!SkipWhileSorting && !tree->GetUpdating() && !tree->IsSorting() && FParent)
+        tree->SortChildren(FParent);
+    else
+        tree->RequestChanges({tchSortPending});
 }
 
 // ----- Navigation ------------------------------------------------------------------------------------

@@ -12,6 +12,18 @@
 
 class TClArray;
 
+// Sorting
+namespace Cltree {
+// The next item serial (see TClTreeItem::GetSerial).
+uint64_t NewItemSerial();
+} // namespace Cltree
+
+// An item's prepared text key: UTF-16 for text sorts, ANSI for the types that fall back to text.
+struct TClSortText {
+    WideString Wide;
+    AnsiString Ansi;
+};
+
 // The texts and styles of an item of a non-virtual tree.
 struct TClTreeItemStaticData {
     WideString Text;
@@ -259,6 +271,33 @@ public:
     int8_t GetOverlayIndex() const { return FOverlayIndex; }
     int8_t GetOverlayIndex2() const { return FOverlayIndex2; }
 
+    // Sorting
+    // Sorts the children (with Recursive every level below as well); a single child is left alone
+    // unless Recursive asks for the levels below it.
+    void Sort(bool Recursive);
+    // Sorts the child range L..R by the tree's CompareItems with the sort mark SM, the type ST and the
+    // key column SortSection (-1: the main text).
+    void QuickSort(bool Recursive, int32_t L, int32_t R, TClSSortMode SM, TSortTypes ST, int32_t SortSection);
+    // Prepares the item's key for a sort (the first holder) or counts one more holder.
+    void AddSortData(TSortTypes ST, int32_t SortSection);
+    // Counts one holder less; the last one frees the key.
+    void ReleaseSortData();
+    // Rewrites the all-items list from StartIndex with this item's sub-tree in pre-order.
+    void NormalizeSorts(int32_t StartIndex);
+    // The prepared key: its kind (-1 none, 0 integer, 1 Boolean, 3 floating point, 4 text, 12 currency
+    // scaled by 10000) and how many sorts hold it.
+    int32_t GetSortValueKind() const { return FSortValueKind; }
+    int32_t GetSortDataCount() const { return FSortDataCount; }
+    int64_t GetSortInteger() const { return FSortValue; }
+    double GetSortFloat() const;
+    const TClSortText* GetSortText() const { return FSortText.get(); }
+    // A number given to each item when it is made, in the order items are made: equal keys sort by it,
+    // so that their order is the same on every run and every sort.
+    uint64_t GetSerial() const { return FSerial; }
+    // The text of column Section that the item's sort keys are made of: the main text for -1 and the
+    // main column, else the column text (one to the left beyond the main column); empty when missing.
+    WideString GetSortColumnText(int32_t Section) const;
+
     // Option flags.
     bool GetParentColors() const { return Flag(Cltree::FlagParentColors); }
     bool GetParentStyle() const { return Flag(Cltree::FlagParentStyle); }
@@ -294,8 +333,8 @@ protected:
     int32_t FTag = 0;
     void* FUserPointer = nullptr;
     std::shared_ptr<void> FDataInterface;
-    intptr_t FSortValue = 0;
-    int32_t FSortValueKind = 0;
+    int64_t FSortValue = 0;
+    int32_t FSortValueKind = -1;
     int32_t FSortDataCount = 0;
     std::unique_ptr<TClTreeItemStaticData> FStaticData;
     TClItemBorderStyle FBorderStyle = ibsNone;
@@ -327,6 +366,9 @@ protected:
     // Prepared HTML texts: the main text and, while IsHTML is on, the column texts by index.
     TClHTMLData* FMainHTMLData = nullptr;
     std::unique_ptr<TClArray> FHTMLArray;
+    // Sorting
+    std::unique_ptr<TClSortText> FSortText;
+    uint64_t FSerial = Cltree::NewItemSerial();
 
 private:
     friend class TClTreeItems;
@@ -389,4 +431,11 @@ private:
     int32_t FAbsIndex = -1;
     int32_t FHoldsBelow = 0;
     bool FInTree = false;
+
+    // Sorting
+    // One level of a sort: the partitions of the child range L..R, on keys already prepared.
+    void SortRange(int32_t L, int32_t R, TClSSortMode SM, TSortTypes ST, int32_t SortSection);
+    // The key from a virtual tree's events; false when the value does not convert (the text decides).
+    bool AddVirtualSortData(TClTreeItemsOwner* Tree, TSortTypes ST, int32_t SortSection);
+    void AddTextSortData(TSortTypes ST, int32_t SortSection, bool UseCase);
 };

@@ -194,4 +194,8 @@ private:
     std::vector<TClTreeItem**> FWatches;
     bool FDestroying = false;
     bool FQuiet = false;
+
+    // Sorting
+    // Above 0 while a sort reorders child lists: deletions are put off until its hold ends.
+    int32_t FSortDepth = 0;
 };

@@ -122,4 +122,22 @@ public:
     virtual TClHTMLData* CreateHTMLData() = 0;
     virtual void PrepareHTMLData(TClHTMLData* Data, const WideString& Text) = 0;
     virtual void DestroyHTMLData(TClHTMLData* Data) = 0;
+
+    // Sorting
+    // What an item's sort needs of the tree. The defaults are those of a tree without a header or
+    // virtual values that sorts by text, ascending and case-sensitively.
+    virtual TSortTypes GetSortType() const { return stText; }
+    virtual bool GetSortUseCase() const { return true; }
+    // The sort mark and the sort type (from the field type) of the header section with this index;
+    // false when there is no such section.
+    virtual bool GetSectionSortSetup(int32_t SectionIndex, TClSSortMode& SM, TSortTypes& ST);
+    // Raises (Delta 1) or lowers (Delta -1) the count of running sorts.
+    virtual void ChangeSortNesting(int32_t Delta);
+    // The order of two items of one child list: negative, zero or positive (zero only for an item
+    // and itself).
+    virtual int32_t CompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TClSSortMode SM, TSortTypes ST,
+                                 int32_t SortSection);
+    // A virtual tree's sort value (see TClVirtualValueNeededEvent); unassigned when nobody gives one.
+    virtual void TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
+                                           Variant& Value);
 };

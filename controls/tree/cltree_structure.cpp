@@ -247,9 +247,9 @@ void TClTreeItem::ReleaseFromTree(TClTreeItem* Child) {
 }
 
 bool TClTreeItem::DoDeleteChild(TClTreeItem* Child) {
-    // Some operation still works on Child or below it (an event handler asked for this deletion):
-    // it is carried out when that operation is done.
-    if (Child->FHoldsBelow > 0) {
+    // Some operation still works on Child or below it, or a sort is reordering the child lists (an
+    // event handler asked for this deletion): it is carried out when that operation is done.
+    if (Child->FHoldsBelow > 0 || (FOwnerItems && FOwnerItems->FSortDepth > 0)) {
         if (FOwnerItems) FOwnerItems->Defer(Child);
         return false;
     }

@@ -9,6 +9,7 @@
 #include "platform/gui/scrollbox.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
+#include "platform/rtl/variants.h"
 
 #include <functional>
 
@@ -200,3 +201,9 @@ using TClHeaderLookupDoneEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
 using TClHeaderSectionMeasureEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, TPoint& Size)>;
+
+// Sorting
+// A virtual tree's sort value of an item's column: VarType 0 asks for an integer, 1 a Boolean, 3 a
+// floating-point number or date, 12 a currency amount, 4 a text.
+using TClVirtualValueNeededEvent = std::function<void(TObject* Sender, TClTreeItem* Item,
+                                                      int32_t SectionIndex, int32_t VarType, Variant& Value)>;
