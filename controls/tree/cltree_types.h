@@ -200,3 +200,8 @@ using TClHeaderLookupDoneEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
 using TClHeaderSectionMeasureEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, TPoint& Size)>;
+
+// Stream and text exchange: the application's data of an item in the item stream, and cell styles that
+// the application writes and reads itself.
+using TClItemSaveEvent = std::function<void(TObject* Sender, TStream* Stream, TClTreeItem* Item)>;
+using TClCellStyleSaveEvent = std::function<void(TObject* Sender, TStream* Stream, TClCellStyle* Style)>;
