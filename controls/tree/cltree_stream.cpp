@@ -426,7 +426,7 @@ void TClTreeItem::ReadData(TStream* Stream) {
         texts.push_back(Codepages::AnsiToWide(ReadAnsi(Stream)));
     if (TClWideStringList* list = GetColText(); list && !texts.empty()) {
         list->BeginUpdate();
-        TScopeExit endUpdate([list] { list->EndUpdate(); });
+        TScopeFinally endUpdate([list] { list->EndUpdate(); });
         for (const WideString& t : texts)
             list->Add(t);
     }

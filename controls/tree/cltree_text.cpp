@@ -6,7 +6,7 @@
 #include "platform/rtl/codepages.h"
 
 #include <algorithm>
-#include <optional>
+#include <vector>
 
 using namespace Cltree;
 
@@ -17,18 +17,6 @@ namespace {
 int32_t MainField(TClTreeItemsOwner* Tree) {
     return Tree && Tree->GetShowColumns() ? Tree->GetMainTreeColumn() : 0;
 }
-
-// A list's update bracket for the lifetime of the object.
-template <typename List> class TListUpdate {
-public:
-    explicit TListUpdate(List* L) : FList(L) { FList->BeginUpdate(); }
-    ~TListUpdate() { FList->EndUpdate(); }
-    TListUpdate(const TListUpdate&) = delete;
-    TListUpdate& operator=(const TListUpdate&) = delete;
-
-private:
-    List* FList;
-};
 
 } // namespace
 
@@ -55,20 +43,25 @@ void TClTreeItems::InsertItemFromString(int32_t Index, const WideString& Text) {
     TClTreeItem* item = AddItem(parent);
     TClTreeItemHold hold(item);
     const int32_t mainField = MainField(Tree());
-    TClWideStringList* columns = item->GetColText();
-    std::optional<TListUpdate<TClWideStringList>> columnsUpdate;
-    if (columns) columnsUpdate.emplace(columns);
+    std::vector<WideString> columns;
     size_t start = tabs;
     for (int32_t field = 0;; ++field) {
         size_t end = Text.find(u'\t', start);
         WideString value = Text.substr(start, end == WideString::npos ? WideString::npos : end - start);
         if (field == mainField)
             item->SetText(value);
-        else if (columns)
-            columns->Add(value);
+        else
+            columns.push_back(std::move(value));
         if (end == WideString::npos) break;
         start = end + 1;
     }
+    // The column texts arrive as one change.
+    TClWideStringList* list = item->GetColText();
+    if (!list || columns.empty()) return;
+    list->BeginUpdate();
+    TScopeFinally endUpdate([list] { list->EndUpdate(); });
+    for (const WideString& column : columns)
+        list->Add(column);
 }
 
 void TClTreeItems::LoadFromWideStringList(TClWideStrings* Strings) {
@@ -102,13 +95,15 @@ void TClTreeItems::EachLine(const std::function<void(const WideString& Line)>& A
 }
 
 void TClTreeItems::SaveToWideStringList(TClWideStrings* Strings) {
-    TListUpdate<TClWideStrings> update(Strings);
+    Strings->BeginUpdate();
+    TScopeFinally endUpdate([Strings] { Strings->EndUpdate(); });
     Strings->Clear();
     EachLine([Strings](const WideString& Line) { Strings->Add(Line); });
 }
 
 void TClTreeItems::SaveToStringList(TStrings* Strings) {
-    TListUpdate<TStrings> update(Strings);
+    Strings->BeginUpdate();
+    TScopeFinally endUpdate([Strings] { Strings->EndUpdate(); });
     Strings->Clear();
     EachLine([Strings](const WideString& Line) { Strings->Add(Codepages::WideToAnsi(Line)); });
 }
