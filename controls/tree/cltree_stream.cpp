@@ -14,6 +14,7 @@
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/codepages.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -446,7 +447,7 @@ void TClTreeItems::ReadData(TStream* Stream) {
     TUpdateBracket bracket(Tree());
     Clear();
     // The hidden root item's column texts are read anew, not added to those of the last load.
-    if (TClWideStringList* texts = FRoot->GetColText()) texts->Clear();
+    if (TClWideStringList* texts = FRoot->GetColText(); texts && texts->GetCount()) texts->Clear();
     Changes({tchStaleHRange, tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
     FRoot->ReadData(Stream);
 }
