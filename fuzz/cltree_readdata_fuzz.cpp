@@ -7,15 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-std::vector<uint8_t> Written(TClTreeItems& Items) {
-    TMemoryStream out;
-    Items.WriteData(&out);
-    return Fuzzhelpers::StreamBytes(out);
-}
-
-} // namespace
+using Fuzzhelpers::Written;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream in;
@@ -31,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!items.CheckIntegrity().empty()) std::abort();
     std::vector<uint8_t> once = Written(items);
     TMemoryStream again;
-    again.WriteBuffer(once.data(), static_cast<int64_t>(once.size()));
-    again.SetPosition(0);
+    Fuzzhelpers::LoadInput(again, once.data(), once.size());
     TClTreeItems back(nullptr);
     back.ReadData(&again);
     if (back.GetCount() != items.GetCount() || Written(back) != once) std::abort();

@@ -2,6 +2,7 @@
 // older layouts, the application's own data and styles, files and the form property, and clean errors
 // for truncated or crafted streams that leave the tree updating.
 #include "tests/controls/tree/cltree_control_fixture.h"
+#include "tests/controls/tree/streambytes.h"
 
 #include "controls/tree/cltree.h"
 
@@ -18,43 +19,8 @@ using ClTreeTest::W;
 
 namespace {
 
-// Stream bytes built by hand.
-struct TBytes {
-    std::string B;
-    TBytes& U8(uint8_t V) {
-        B += static_cast<char>(V);
-        return *this;
-    }
-    TBytes& I32(int32_t V) {
-        for (int i = 0; i < 4; ++i)
-            B += static_cast<char>(static_cast<uint32_t>(V) >> (8 * i));
-        return *this;
-    }
-    TBytes& Raw(const std::string& S) {
-        B += S;
-        return *this;
-    }
-    TBytes& Ansi(const std::string& S) { return I32(static_cast<int32_t>(S.size())).Raw(S); }
-    TBytes& Wide(const std::string& Ascii) {
-        I32(static_cast<int32_t>(Ascii.size()));
-        for (char c : Ascii)
-            B += std::string{c, '\0'};
-        return *this;
-    }
-};
-
-// A record of Size zero bytes with fields put at their offsets.
-struct TRecord {
-    explicit TRecord(int Size) : B(static_cast<size_t>(Size), '\0') {}
-    TRecord& Put(int Offset, uint32_t V, int Bytes) {
-        for (int i = 0; i < Bytes; ++i)
-            B[static_cast<size_t>(Offset + i)] = static_cast<char>(V >> (8 * i));
-        return *this;
-    }
-    TRecord& I32(int Offset, int32_t V) { return Put(Offset, static_cast<uint32_t>(V), 4); }
-    TRecord& U8(int Offset, uint8_t V) { return Put(Offset, V, 1); }
-    std::string B;
-};
+using StreamBytes::TBytes;
+using StreamBytes::TRecord;
 
 // The 128-byte record of a new item (the defaults of a new item, no image, no overlays) in State.
 TRecord NewItemRecord(uint16_t State) {
@@ -493,18 +459,13 @@ TEST_F(ClTreeStream, CraftedCountsAndValuesRaiseAReadError) {
 }
 
 TEST_F(ClTreeStream, KeptMalformedStreamsGiveACleanError) {
-    const std::filesystem::path dir =
-        std::filesystem::path(KELVOR_SOURCE_DIR) / "tests/data/malformed/cltree_stream";
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream f(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto files = StreamBytes::MalformedFiles("cltree_stream");
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
         EXPECT_THROW(Read(bytes), EReadError);
         ExpectSound();
-        ++files;
     }
-    EXPECT_GE(files, 3);
+    EXPECT_GE(files.size(), 3u);
 }
 
 TEST_F(ClTreeStream, FilesAndTheFormPropertyCarryTheItems) {
