@@ -43,7 +43,7 @@ constexpr int64_t kMinColumnSize = 4;
 // The deepest nesting a stream may give: the reader and the model recurse per level.
 constexpr int32_t kMaxDepth = 1000;
 // Styles the application reads itself: the stream's bytes plus this many.
-constexpr int64_t kStyleBudgetBase = 1 << 16;
+constexpr int64_t kStyleBudgetBase = 4096;
 // The explicit height is kept in 16 bits.
 constexpr int32_t kMaxExplicitHeight = 0xFFFE;
 // The flags that describe the item's own life in this process, never taken from a stream.
