@@ -357,6 +357,32 @@ TEST_F(ClTreeStream, TheApplicationWritesAndReadsItsOwnDataAndStyles) {
     EXPECT_EQ(readA->GetStyles(0)->GetFontSize(), 112);
 }
 
+TEST_F(ClTreeStream, AHandlerThatDeletesTheItemItReadsLeavesTheRestSound) {
+    Tree->SetOnItemSave(
+        [](TObject*, TStream* Stream, TClTreeItem* Item) { Classes::WriteI32LE(Stream, Item->GetTag()); });
+    TClTreeItem* a = Items()->AddChild(nullptr, u"A");
+    a->SetTag(1);
+    Items()->AddChild(a, u"A1");
+    Items()->AddChild(nullptr, u"B");
+    TClTreeItem* c = Items()->AddChild(nullptr, u"C");
+    c->SetTag(1);
+    Items()->AddChild(c, u"C1");
+    const std::string bytes = Written(Items());
+
+    ClTreeTest::TCountingTree other(nullptr);
+    // Items tagged 1 are deleted by the handler that reads them, before their children are read.
+    other.SetOnItemLoad([](TObject*, TStream* Stream, TClTreeItem* Item) {
+        if (Classes::ReadI32LE(Stream) == 1) Item->Delete();
+    });
+    TStringStream in(bytes);
+    other.GetItems()->ReadData(&in);
+    EXPECT_EQ(in.GetPosition(), static_cast<int64_t>(bytes.size()));
+    ASSERT_EQ(other.GetItems()->GetCount(), 1);
+    EXPECT_EQ(Name(other.GetItems()->GetItem(0)), "B");
+    EXPECT_EQ(other.GetItems()->CheckIntegrity(), "");
+    EXPECT_FALSE(other.GetUpdating());
+}
+
 TEST_F(ClTreeStream, EachLoadReadsTheHiddenRootsColumnTextsAnew) {
     Items()->GetRoot()->GetColText()->Add(u"root column");
     Items()->AddChild(nullptr, u"A");
