@@ -7,15 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-std::vector<uint8_t> Written(TClHeaderSections& Sections) {
-    TMemoryStream out;
-    Sections.WriteData(&out);
-    return Fuzzhelpers::StreamBytes(out);
-}
-
-} // namespace
+using Fuzzhelpers::Written;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream in;
@@ -36,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     std::vector<uint8_t> once = Written(sections);
     TMemoryStream again;
-    again.WriteBuffer(once.data(), static_cast<int64_t>(once.size()));
-    again.SetPosition(0);
+    Fuzzhelpers::LoadInput(again, once.data(), once.size());
     TClHeaderSections back(nullptr);
     back.ReadData(&again);
     if (Written(back) != once) std::abort();

@@ -20,4 +20,11 @@ inline std::vector<uint8_t> StreamBytes(TMemoryStream& Stream) {
     return std::vector<uint8_t>(p, p + Stream.GetSize());
 }
 
+// The bytes that Object's WriteData gives.
+template <typename T> std::vector<uint8_t> Written(T& Object) {
+    TMemoryStream out;
+    Object.WriteData(&out);
+    return StreamBytes(out);
+}
+
 } // namespace Fuzzhelpers

@@ -152,6 +152,11 @@ struct TClTreeEvents {
     TClTreeFilterEvent OnApplyVisFilter;
     TClScrollHitTestEvent OnVertScrollHitTest;
     TClScrollHitTestEvent OnHorzScrollHitTest;
+    // Stream and text exchange.
+    TClItemSaveEvent OnItemSave;
+    TClItemSaveEvent OnItemLoad;
+    TClCellStyleSaveEvent OnCellStyleSave;
+    TClCellStyleSaveEvent OnCellStyleLoad;
 };
 
 // The tree control: the item collection, the view, the header and two scroll bars, with every option
@@ -846,6 +851,24 @@ public:
     void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) {
         FEvents.OnHorzScrollHitTest = std::move(Value);
     }
+
+    // ----- Stream and text exchange -----
+    // OnItemSave and OnItemLoad (Sender: the tree) write and read an item's own data in the item
+    // stream; a handler must read exactly what it wrote. With OnCellStyleSave assigned the cell styles
+    // are written by it and read by OnCellStyleLoad (Sender: the item).
+    const TClItemSaveEvent& GetOnItemSave() const { return FEvents.OnItemSave; }
+    void SetOnItemSave(TClItemSaveEvent Value) { FEvents.OnItemSave = std::move(Value); }
+    const TClItemSaveEvent& GetOnItemLoad() const { return FEvents.OnItemLoad; }
+    void SetOnItemLoad(TClItemSaveEvent Value) { FEvents.OnItemLoad = std::move(Value); }
+    const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FEvents.OnCellStyleSave; }
+    void SetOnCellStyleSave(TClCellStyleSaveEvent Value) { FEvents.OnCellStyleSave = std::move(Value); }
+    const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FEvents.OnCellStyleLoad; }
+    void SetOnCellStyleLoad(TClCellStyleSaveEvent Value) { FEvents.OnCellStyleLoad = std::move(Value); }
+    void TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) override;
+    void TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) override;
+    bool GetCellStylesByEvent() const override { return static_cast<bool>(FEvents.OnCellStyleSave); }
+    void TriggerCellStyleSaveEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) override;
+    void TriggerCellStyleLoadEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) override;
 
     // ----- Triggers (a subclass may react without a handler) -----
     virtual void DoChanging(TClTreeItem* Item, bool& AllowChange);

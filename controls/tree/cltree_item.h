@@ -321,6 +321,13 @@ public:
     // What this item adds to the tree's count of items of their own height.
     int32_t OwnHeightContribution() const;
 
+    // ----- Stream and text exchange -----
+    // Writes the item and its sub-tree in the newest layout of the item stream.
+    virtual void WriteData(TStream* Stream);
+    // Reads the item's fields and creates and reads its children (appended as last children). The
+    // bytes are untrusted: a stream that ends early or carries impossible counts raises EReadError.
+    virtual void ReadData(TStream* Stream);
+
 protected:
     bool Flag(uint32_t Mask) const { return (FFlags & Mask) != 0; }
     // The tree behind the collection, or nil when there is none (or the collection is being torn
@@ -425,6 +432,14 @@ private:
     void Changes(TClTreeChanges Value) const;
     // Stale horizontal range when the width of this item's row matters for it.
     void StaleHRangeIfShown() const;
+
+    // Stream and text exchange: the parts of the item's record in the item stream.
+    void ReadRecord(TStream* Stream, int32_t Version);
+    void ReadOldRecord(TStream* Stream, int32_t Version);
+    void WriteRecord(TStream* Stream) const;
+    void ReadStyles(TStream* Stream, int32_t Version);
+    void WriteStyles(TStream* Stream);
+    void ReadChildren(TStream* Stream);
 
     // Bookkeeping of the collection: position in the all-items list (valid while the list says so),
     // registration, and how many holds lie on this item and its sub-tree.

@@ -174,7 +174,12 @@ void TClTreeItems::EndUpdate() {
 void TClTreeItems::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TClTreeItems*>(Source);
     if (!source) {
-        TPersistent::Assign(Source);
+        if (auto* lines = dynamic_cast<TStrings*>(Source))
+            LoadFromStringList(lines);
+        else if (auto* wideLines = dynamic_cast<TClWideStrings*>(Source))
+            LoadFromWideStringList(wideLines);
+        else
+            TPersistent::Assign(Source);
         return;
     }
     if (source == this) return;

@@ -34,7 +34,8 @@ public:
     TClTreeItems& operator=(const TClTreeItems&) = delete;
     AnsiString ClassName() const override { return "TClTreeItems"; }
 
-    // From another collection: a copy of its whole tree; nothing is focused or selected afterwards.
+    // From another collection: a copy of its whole tree; nothing is focused or selected afterwards. From
+    // a framework string list or a wide string list: the items of their lines (LoadFromStringList).
     void Assign(TPersistent* Source) override;
 
     virtual TClTreeItem* CreateItem(TClTreeItemsOwner* Owner);
@@ -81,6 +82,29 @@ public:
 
     virtual void BeginUpdate();
     virtual void EndUpdate();
+
+    // ----- Stream and text exchange -----
+    // The item stream of the whole tree: the hidden root item's record with every item below it. The
+    // focused item is written unfocused.
+    virtual void WriteData(TStream* Stream);
+    // Replaces the tree by the items of the stream. The bytes are untrusted: a damaged stream raises
+    // EReadError, keeps the items read before the fault and leaves the tree updating.
+    virtual void ReadData(TStream* Stream);
+    void SaveToStream(TStream* Stream) { WriteData(Stream); }
+    void LoadFromStream(TStream* Stream) { ReadData(Stream); }
+    // The file is written whole under a temporary name and then replaces the old one.
+    void SaveToFile(const AnsiString& FileName);
+    void LoadFromFile(const AnsiString& FileName);
+    // The form property "Data": the item stream, stored when there are items.
+    void DefineProperties(TFiler* Filer) override;
+    // Text exchange: one item per line, its depth in leading TABs, its columns separated by TABs.
+    // Loading replaces every item; narrow lines are ANSI.
+    void LoadFromStringList(TStrings* Strings);
+    void LoadFromWideStringList(TClWideStrings* Strings);
+    // Adds the item of one line after the item at Index - 1.
+    void InsertItemFromString(int32_t Index, const WideString& Text);
+    void SaveToStringList(TStrings* Strings);
+    void SaveToWideStringList(TClWideStrings* Strings);
 
     // ----- Walks and searches -----
     void Iterate(bool VisibleOnly, bool CheckCollapsed, const TClIterateProc& IterateProc, void* IterateData);
@@ -194,8 +218,12 @@ private:
     std::vector<TClTreeItem**> FWatches;
     bool FDestroying = false;
     bool FQuiet = false;
-
     // Sorting
     // Above 0 while a sort reorders child lists: deletions are put off until its hold ends.
     int32_t FSortDepth = 0;
+
+    // Stream and text exchange: the limits of the stream being read (nil outside a read).
+    struct TClTreeStreamReadState* FReadState = nullptr;
+    // The text exchange's line of each item, in absolute order.
+    void EachLine(const std::function<void(const WideString& Line)>& Add) const;
 };

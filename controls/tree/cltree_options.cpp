@@ -140,6 +140,7 @@ const TClassInfo& TClTree::ClassTypeInfo() {
          KELVOR_PROPERTY(P, IncrementalSearchTimeout).SetDefault(500),
          KELVOR_PROPERTY(P, InplaceEditorDelay).SetDefault(500),
          KELVOR_PROPERTY(P, ItemIndent).SetDefault(17),
+         KELVOR_PROPERTY(P, Items),
          KELVOR_PROPERTY(P, KeepSelectionWithinLevel).SetDefault(0),
          KELVOR_PROPERTY(P, LeafPicture),
          KELVOR_PROPERTY(P, LeftPosition).SetDefault(0),

@@ -6,6 +6,7 @@
 class TClList;
 class TClHTMLData;
 class TFont;
+class TStream;
 
 // The tree control as the item model sees it. The tree implements every operation; a test or a
 // window-less user may implement it as plainly as it likes. Calls that raise the tree's events may
@@ -140,4 +141,16 @@ public:
     // A virtual tree's sort value (see TClVirtualValueNeededEvent); unassigned when nobody gives one.
     virtual void TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
                                            Variant& Value);
+
+    // ----- Stream and text exchange (a tree without the events need not implement these)
+    // The application's data of Item in the item stream (OnItemSave, OnItemLoad).
+    virtual void TriggerItemSaveEvent(TStream* /*Stream*/, TClTreeItem* /*Item*/) {}
+    virtual void TriggerItemLoadEvent(TStream* /*Stream*/, TClTreeItem* /*Item*/) {}
+    // Whether cell styles are written by the application (OnCellStyleSave assigned).
+    virtual bool GetCellStylesByEvent() const { return false; }
+    // One cell style of Item written or read by the application (OnCellStyleSave, OnCellStyleLoad).
+    virtual void TriggerCellStyleSaveEvent(TClTreeItem* /*Item*/, TStream* /*Stream*/,
+                                           TClCellStyle* /*Style*/) {}
+    virtual void TriggerCellStyleLoadEvent(TClTreeItem* /*Item*/, TStream* /*Stream*/,
+                                           TClCellStyle* /*Style*/) {}
 };

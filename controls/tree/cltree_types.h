@@ -207,3 +207,8 @@ using TClHeaderSectionMeasureEvent =
 // floating-point number or date, 12 a currency amount, 4 a text.
 using TClVirtualValueNeededEvent = std::function<void(TObject* Sender, TClTreeItem* Item,
                                                       int32_t SectionIndex, int32_t VarType, Variant& Value)>;
+
+// Stream and text exchange: the application's data of an item in the item stream, and cell styles that
+// the application writes and reads itself.
+using TClItemSaveEvent = std::function<void(TObject* Sender, TStream* Stream, TClTreeItem* Item)>;
+using TClCellStyleSaveEvent = std::function<void(TObject* Sender, TStream* Stream, TClCellStyle* Style)>;

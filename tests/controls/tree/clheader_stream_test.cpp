@@ -1,6 +1,7 @@
 // The header sections' binary form: the bytes the writer produces, round trips, the older layouts,
 // parents linked after every section exists, and clean errors for truncated or crafted streams.
 #include "controls/tree/clheader.h"
+#include "tests/controls/tree/streambytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,44 +14,8 @@
 
 namespace {
 
-// Stream bytes built by hand.
-struct TBytes {
-    std::string B;
-    TBytes& I32(int32_t V) {
-        for (int i = 0; i < 4; ++i)
-            B += static_cast<char>(static_cast<uint32_t>(V) >> (8 * i));
-        return *this;
-    }
-    TBytes& Raw(const std::string& S) {
-        B += S;
-        return *this;
-    }
-    // Text and field name: the count includes the closing NUL.
-    TBytes& Z(const std::string& S) { return I32(static_cast<int32_t>(S.size() + 1)).Raw(S + '\0'); }
-    TBytes& Ansi(const std::string& S) { return I32(static_cast<int32_t>(S.size())).Raw(S); }
-    TBytes& Wide(const std::string& Ascii) {
-        I32(static_cast<int32_t>(Ascii.size()));
-        for (char c : Ascii)
-            B += std::string{c, '\0'};
-        return *this;
-    }
-};
-
-// A record of Size zero bytes with fields put at their offsets.
-struct TRecord {
-    explicit TRecord(int Size) : B(static_cast<size_t>(Size), '\0') {}
-    TRecord& U8(int Offset, uint8_t V) {
-        if (Offset >= 0) B[static_cast<size_t>(Offset)] = static_cast<char>(V);
-        return *this;
-    }
-    TRecord& I32(int Offset, int32_t V) {
-        if (Offset >= 0)
-            for (int i = 0; i < 4; ++i)
-                B[static_cast<size_t>(Offset + i)] = static_cast<char>(static_cast<uint32_t>(V) >> (8 * i));
-        return *this;
-    }
-    std::string B;
-};
+using StreamBytes::TBytes;
+using StreamBytes::TRecord;
 
 // The newest record of a section: visible, resizable, clickable, as wide as Width, with its Index and its
 // parent's Index.
@@ -393,17 +358,12 @@ TEST_F(ClHeaderStream, CraftedCountsAndValuesRaiseAReadError) {
 }
 
 TEST_F(ClHeaderStream, KeptMalformedStreamsGiveACleanError) {
-    const std::filesystem::path dir =
-        std::filesystem::path(KELVOR_SOURCE_DIR) / "tests/data/malformed/clheader";
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream f(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto files = StreamBytes::MalformedFiles("clheader");
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
         EXPECT_THROW(Read(bytes), EReadError);
-        ++files;
     }
-    EXPECT_GE(files, 3);
+    EXPECT_GE(files.size(), 3u);
 }
 
 TEST_F(ClHeaderStream, FilesAndTheFormPropertyCarryTheSections) {
