@@ -432,26 +432,14 @@ void TClTreeItem::NormalizeSorts(int32_t StartIndex) {
         return;
     }
     int32_t pos = StartIndex;
-    std::vector<std::pair<TClTreeItem*, int32_t>> stack;
-    stack.emplace_back(this, 0);
-    while (!stack.empty()) {
-        TClTreeItem* node = stack.back().first;
-        int32_t next = stack.back().second;
-        if (next >= node->GetCount()) {
-            stack.pop_back();
-            continue;
-        }
-        stack.back().second = next + 1;
-        TClTreeItem* child = node->Child(next);
-        if (pos >= items->FAllItems.GetCount()) {
-            // The list did not hold the sub-tree where it was said to: it is rebuilt when next read.
-            items->InvalidateList();
-            return;
-        }
-        items->FAllItems.GetList()[pos] = child;
-        child->FAbsIndex = pos++;
-        if (child->GetHasChildren()) stack.emplace_back(child, 0);
-    }
+    bool whole = WalkPreOrder(this, [&](TClTreeItem* Child) {
+        if (pos >= items->FAllItems.GetCount()) return false;
+        items->FAllItems.GetList()[pos] = Child;
+        Child->FAbsIndex = pos++;
+        return true;
+    });
+    // The list did not hold the sub-tree where it was said to: it is rebuilt when next read.
+    if (!whole) items->InvalidateList();
 }
 
 // ----- The tree --------------------------------------------------------------------------------------
