@@ -129,6 +129,19 @@ TEST_F(ClTreeStorage, RestoredSortSettingsDoNotSortAndUnknownOrdinalsAreIgnored)
     EXPECT_EQ(Name(items->GetItem(0)), "b");
 }
 
+// What Restore brings back is what the next sort goes by.
+TEST_F(ClTreeStorage, RestoredSortSettingsAreWhatTheNextSortUses) {
+    TClTreeItems* items = Tree->GetItems();
+    for (const char16_t* text : {u"9", u"x", u"10"})
+        items->AddChild(nullptr, text);
+    Store.WriteInteger("\\RxForm\\Tree", "SortType", stNumber);
+    Store.WriteInteger("\\RxForm\\Tree", "SortDir", sdDescend);
+    Tree->Restore();
+    EXPECT_EQ(Name(items->GetItem(0)), "9");
+    Tree->Sort(true);
+    EXPECT_EQ(Name(items->GetItem(0)) + Name(items->GetItem(1)) + Name(items->GetItem(2)), "109x");
+}
+
 TEST_F(ClTreeStorage, WithoutAStoreNothingHappensButTheBracket) {
     Tree->SetStorage(nullptr);
     Tree->GetFont()->SetSize(11);
@@ -321,6 +334,12 @@ TEST_F(ClTreeBare, VirtualModeDropsTheItemsTextsAndAsksForThem) {
     });
     EXPECT_EQ(made[1]->GetText(), u"child");
     EXPECT_EQ(made[0]->GetText(), u"root");
+    // The text exchange writes what the handler answers.
+    TStringList lines;
+    Tree->GetItems()->SaveToStringList(&lines);
+    ASSERT_EQ(lines.GetCount(), 4);
+    EXPECT_EQ(lines.Get(0), "root");
+    EXPECT_EQ(lines.Get(1), "\tchild");
     Tree->SetOnVirtualTextNeeded(nullptr);
     Tree->SetVirtualityLevel(vlNone);
     for (TClTreeItem* item : made) {
