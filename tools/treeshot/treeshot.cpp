@@ -2,9 +2,11 @@
 // the left a message tree as the receiver keeps it (a root per day, a row per received message with
 // the picture of its kind, one day collapsed, a message focused); on the right the same store with
 // size and kind columns under a header with a sort mark and a filter sign, stripes and dividers,
-// scrolled a little.
+// scrolled a little. With "sorted" after the file name the store on the right is drawn in bar style and
+// sorted by kind, then by the newest first (two sort marks).
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/treeshot.png
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/sorted.png sorted
 //
 // It writes treeshot.png (the form, grabbed from the window system) and treeshot.layer.png (the same
 // composed from the layer's retained images).
@@ -120,6 +122,7 @@ TClTreeItem* FillStore(TClTree* Tree, bool Columns) {
 
 int main(int argc, char** argv) {
     std::string out = argc > 1 ? argv[1] : "treeshot.png";
+    const bool sorted = argc > 2 && std::string(argv[2]) == "sorted";
     std::string base = out.substr(0, out.rfind('.'));
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
@@ -167,6 +170,15 @@ int main(int argc, char** argv) {
     store->SetHorizontalLines(true);
     store->SetVerticalLines(true);
     TClTreeItem* storeFocus = FillStore(store, true);
+    if (sorted) {
+        // By kind, and within a kind the newest first; children sort within their day.
+        store->SetBarStyle(true);
+        store->SetStripedItems(false);
+        store->SetSortSection(2);
+        store->GetHeaderSections()->GetSection(2)->SetSortMode(hsmAscend);
+        store->AddSortSection(0, false);
+        store->Sort(true);
+    }
 
     GuiTest::ShowAndPaint(form);
     messages->SetFocused(focus);
