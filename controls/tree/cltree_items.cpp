@@ -400,21 +400,10 @@ void TClTreeItems::EnsureList() const {
 void TClTreeItems::RebuildList() const {
     FAllItems.SetCount(0);
     if (FAllItems.GetCapacity() < FItemCount) FAllItems.SetCapacity(FItemCount);
-    // Pre-order without recursion: each entry is a parent and the next child to visit.
-    std::vector<std::pair<TClTreeItem*, int32_t>> stack;
-    stack.emplace_back(FRoot, 0);
-    while (!stack.empty()) {
-        TClTreeItem* node = stack.back().first;
-        int32_t next = stack.back().second;
-        if (next >= node->GetCount()) {
-            stack.pop_back();
-            continue;
-        }
-        stack.back().second = next + 1;
-        TClTreeItem* child = node->Child(next);
-        child->FAbsIndex = FAllItems.Add(child);
-        if (child->GetHasChildren()) stack.emplace_back(child, 0);
-    }
+    WalkBelow(FRoot, [this](TClTreeItem* Item) {
+        Item->FAbsIndex = FAllItems.Add(Item);
+        return true;
+    });
     FListValid = true;
     FIndexedUpTo = FAllItems.GetCount();
     FBudget = BudgetPerItem * FAllItems.GetCount() + BudgetBase;

@@ -342,7 +342,7 @@ void TClTreeItem::Sort(bool Recursive) {
     TScopeExit sorted([this] {
         if (FOwnerItems) --FOwnerItems->FSortDepth;
     });
-    TScopeExit redraw([this, tree] {
+    TScopeExit redraw([tree] {
         tree->RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
     });
     TScopeFail stale([this] {
@@ -432,26 +432,18 @@ void TClTreeItem::NormalizeSorts(int32_t StartIndex) {
         return;
     }
     int32_t pos = StartIndex;
-    std::vector<std::pair<TClTreeItem*, int32_t>> stack;
-    stack.emplace_back(this, 0);
-    while (!stack.empty()) {
-        TClTreeItem* node = stack.back().first;
-        int32_t next = stack.back().second;
-        if (next >= node->GetCount()) {
-            stack.pop_back();
-            continue;
-        }
-        stack.back().second = next + 1;
-        TClTreeItem* child = node->Child(next);
-        if (pos >= items->FAllItems.GetCount()) {
-            // The list did not hold the sub-tree where it was said to: it is rebuilt when next read.
-            items->InvalidateList();
-            return;
-        }
-        items->FAllItems.GetList()[pos] = child;
-        child->FAbsIndex = pos++;
-        if (child->GetHasChildren()) stack.emplace_back(child, 0);
-    }
+    void** slots = items->FAllItems.GetList();
+    int32_t count = items->FAllItems.GetCount();
+    bool fits = true;
+    TClTreeItems::WalkBelow(this, [&](TClTreeItem* Item) {
+        fits = pos < count;
+        if (!fits) return false;
+        slots[pos] = Item;
+        Item->FAbsIndex = pos++;
+        return true;
+    });
+    // The list did not hold the sub-tree where it was said to: it is rebuilt when next read.
+    if (!fits) items->InvalidateList();
 }
 
 // ----- The tree --------------------------------------------------------------------------------------
