@@ -15,7 +15,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace Cltree {
 
@@ -115,27 +114,6 @@ TRowHolds*& PaintRowHolds();
 // The font style an item's text takes: the tree font's, or the item's own states.
 inline TFontStyles ItemFontStyle(const TClTreeItem* Item, const TFont* TreeFont) {
     return Item->GetParentStyle() ? TreeFont->GetStyle() : ItemStateStyle(Item);
-}
-
-// Visits the items below Top in pre-order without recursion (deep trees need no deep stack); Visit
-// returns false to stop the walk, and then the walk returns false.
-template <typename F> bool WalkPreOrder(TClTreeItem* Top, F Visit) {
-    // Each entry is a parent and the next child to visit.
-    std::vector<std::pair<TClTreeItem*, int32_t>> stack;
-    stack.emplace_back(Top, 0);
-    while (!stack.empty()) {
-        TClTreeItem* node = stack.back().first;
-        int32_t next = stack.back().second;
-        if (next >= node->GetCount()) {
-            stack.pop_back();
-            continue;
-        }
-        stack.back().second = next + 1;
-        TClTreeItem* child = node->GetItems(next);
-        if (!Visit(child)) return false;
-        if (child->GetHasChildren()) stack.emplace_back(child, 0);
-    }
-    return true;
 }
 
 // The settings store's current key is opened again (without creating it) when a save or restore of

@@ -405,7 +405,7 @@ void TClTreeItems::EnsureList() const {
 void TClTreeItems::RebuildList() const {
     FAllItems.SetCount(0);
     if (FAllItems.GetCapacity() < FItemCount) FAllItems.SetCapacity(FItemCount);
-    WalkPreOrder(FRoot, [this](TClTreeItem* Item) {
+    WalkBelow(FRoot, [this](TClTreeItem* Item) {
         Item->FAbsIndex = FAllItems.Add(Item);
         return true;
     });

@@ -226,4 +226,26 @@ private:
     struct TClTreeStreamReadState* FReadState = nullptr;
     // The text exchange's line of each item, in absolute order.
     void EachLine(const std::function<void(const WideString& Line)>& Add) const;
+
+    // Calls Visit(item) for every item below Top in pre-order, without recursion (trees may be
+    // deep); a Visit that returns false ends the walk.
+    template <typename F> static void WalkBelow(TClTreeItem* Top, F&& Visit);
 };
+
+template <typename F> void TClTreeItems::WalkBelow(TClTreeItem* Top, F&& Visit) {
+    // Each entry is a parent and the next child to visit.
+    std::vector<std::pair<TClTreeItem*, int32_t>> stack;
+    stack.emplace_back(Top, 0);
+    while (!stack.empty()) {
+        TClTreeItem* node = stack.back().first;
+        int32_t next = stack.back().second;
+        if (next >= node->GetCount()) {
+            stack.pop_back();
+            continue;
+        }
+        stack.back().second = next + 1;
+        TClTreeItem* child = node->Child(next);
+        if (!Visit(child)) return;
+        if (child->GetHasChildren()) stack.emplace_back(child, 0);
+    }
+}

@@ -342,7 +342,7 @@ void TClTreeItem::Sort(bool Recursive) {
     TScopeExit sorted([this] {
         if (FOwnerItems) --FOwnerItems->FSortDepth;
     });
-    TScopeExit redraw([this, tree] {
+    TScopeExit redraw([tree] {
         tree->RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
     });
     TScopeFail stale([this] {
@@ -432,14 +432,18 @@ void TClTreeItem::NormalizeSorts(int32_t StartIndex) {
         return;
     }
     int32_t pos = StartIndex;
-    bool whole = WalkPreOrder(this, [&](TClTreeItem* Child) {
-        if (pos >= items->FAllItems.GetCount()) return false;
-        items->FAllItems.GetList()[pos] = Child;
-        Child->FAbsIndex = pos++;
+    void** slots = items->FAllItems.GetList();
+    int32_t count = items->FAllItems.GetCount();
+    bool fits = true;
+    TClTreeItems::WalkBelow(this, [&](TClTreeItem* Item) {
+        fits = pos < count;
+        if (!fits) return false;
+        slots[pos] = Item;
+        Item->FAbsIndex = pos++;
         return true;
     });
     // The list did not hold the sub-tree where it was said to: it is rebuilt when next read.
-    if (!whole) items->InvalidateList();
+    if (!fits) items->InvalidateList();
 }
 
 // ----- The tree --------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // treeshot: shows a form with two of the library's trees and writes what the window system shows. On
 // the left a message tree as the receiver keeps it (a root per day, a row per received message with
 // the picture of its kind, one day collapsed, a message focused); on the right the same store with
-// size and kind columns under a header with a sort mark and a filter sign, stripes and dividers,
-// scrolled a little. With "sorted" after the file name the store on the right is drawn in bar style and
-// sorted by kind, then by the newest first (two sort marks).
+// size and kind columns under a header with a sort mark and a filter sign, sorted as the mark says,
+// stripes and dividers, scrolled a little. With "sorted" after the file name the store is drawn in bar
+// style and sorted by kind, then by the newest first (two sort marks).
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/treeshot.png
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/sorted.png sorted
@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
     store->SetHorizontalLines(true);
     store->SetVerticalLines(true);
     TClTreeItem* storeFocus = FillStore(store, true);
+    // In the order its sort mark shows: the newest messages first.
+    store->Sort(true);
     if (sorted) {
         // By kind, and within a kind the newest first; children sort within their day.
         store->SetBarStyle(true);
