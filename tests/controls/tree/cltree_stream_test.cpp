@@ -506,6 +506,7 @@ TEST_F(ClTreeStream, FilesAndTheFormPropertyCarryTheItems) {
     std::filesystem::remove(file);
     EXPECT_EQ(Written(fromFile.GetItems()), Written(Items()));
     EXPECT_THROW(fromFile.GetItems()->LoadFromFile(file.string()), EFOpenError);
+    EXPECT_THROW(Items()->SaveToFile((file / "no such folder" / "tree.bin").string()), EFCreateError);
 }
 
 // The form property "Data" of the items, stored only when there are items.
