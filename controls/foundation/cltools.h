@@ -126,7 +126,8 @@ HANDLE RunProgram(const AnsiString& Program, const AnsiString& Parameters, const
 bool SetPrivilege(const AnsiString& Name, bool Enable);
 // The computer's network name (host name).
 AnsiString GetComputerName();
-// Plays a sound file (SND_ASYNC and the other flags of the platform); false when it cannot be played.
+// Plays a PCM WAV file (SND_ASYNC and the other flags of platform/audio/playsound.h); false when it
+// cannot be played.
 bool PlaySound(const char* Sound, HMODULE Module, uint32_t Flags);
 
 // ----- Text forms of values -----------------------------------------------------------------------
