@@ -115,13 +115,14 @@ TEST_F(PlaySoundTest, WhatCannotBePlayedGivesFalse) {
     std::fputs("RIFF but nothing of a wave", f);
     std::fclose(f);
     FFiles.push_back(text);
+    const std::string folder = testing::TempDir();
     struct Case {
         const char* Name;
         uint32_t Flags;
     };
     const Case cases[] = {
         {"/nonexistent/kelvor/open.wav", SND_ASYNC}, {text.c_str(), SND_ASYNC},
-        {testing::TempDir().c_str(), SND_SYNC}, // a folder
+        {folder.c_str(), SND_SYNC}, // a folder
         {good.c_str(), SND_ASYNC | SND_MEMORY},      {good.c_str(), SND_ASYNC | SND_ALIAS},
     };
     for (const Case& c : cases)
