@@ -99,6 +99,16 @@ struct TSoundState {
 
     ~TSoundState() { StopCurrent(); }
 
+    // Stops the sound that plays and starts the recording afresh (or ends it).
+    void ResetRecorder(bool On, bool AHold) {
+        std::lock_guard play(PlayLock);
+        StopCurrent();
+        std::lock_guard lock(RecordLock);
+        Recording = On;
+        Hold = AHold;
+        Sounds.clear();
+    }
+
     // Called with PlayLock held.
     void StopCurrent() {
         if (!Current) return;
@@ -239,13 +249,7 @@ void SetSoundOutputDevice(const std::string& Name) {
 }
 
 void StartSoundRecorder(bool Hold) {
-    TSoundState& s = State();
-    std::lock_guard play(s.PlayLock);
-    s.StopCurrent();
-    std::lock_guard lock(s.RecordLock);
-    s.Recording = true;
-    s.Hold = Hold;
-    s.Sounds.clear();
+    State().ResetRecorder(true, Hold);
 }
 
 void ReleaseSoundRecorder() {
@@ -256,13 +260,7 @@ void ReleaseSoundRecorder() {
 }
 
 void StopSoundRecorder() {
-    TSoundState& s = State();
-    std::lock_guard play(s.PlayLock);
-    s.StopCurrent();
-    std::lock_guard lock(s.RecordLock);
-    s.Recording = false;
-    s.Hold = false;
-    s.Sounds.clear();
+    State().ResetRecorder(false, false);
 }
 
 std::vector<TPlayedSound> RecordedSounds() {
