@@ -287,6 +287,9 @@ public:
     // The names of the formats the drag now over the control offers.
     TStringList* GetFormatNames() const { return FNames.get(); }
 
+protected:
+    ~IClDropTarget() override;
+
 private:
     TClDragDrop* FOwner;
     std::unique_ptr<TStringList> FNames;

@@ -374,7 +374,13 @@ IClDropTarget::IClDropTarget(TClDragDrop* Owner)
           },
           [this](TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
               if (FOwner != nullptr) FOwner->TriggerTargetDropEvent(Obj, Shift, P.X, P.Y, Type);
-          }) {}
+          }) {
+    Windows::OleInitialize();
+}
+
+IClDropTarget::~IClDropTarget() {
+    Windows::OleUninitialize();
+}
 
 HRESULT IClDropTarget::DragEnter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) {
     FSession.Enter(Data, KeyState, Point, Effect);

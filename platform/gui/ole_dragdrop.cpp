@@ -512,6 +512,10 @@ HRESULT DoDragDrop(IDataObject* Data, IDropSource* Source, DWORD OkEffects, DWOR
     QPointer<QDrag> drag = new QDrag(owner);
     drag->setMimeData(mime);
     bool cancelled = false;
+    // The effect the target under the pointer would take, for the source's feedback.
+    DWORD current = DROPEFFECT_NONE;
+    QObject::connect(drag.data(), &QDrag::actionChanged,
+                     [&](Qt::DropAction A) { current = DropEffectOfAction(static_cast<uint32_t>(A)); });
     QTimer poll;
     poll.setInterval(SourcePollMs);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -519,10 +523,13 @@ HRESULT DoDragDrop(IDataObject* Data, IDropSource* Source, DWORD OkEffects, DWOR
             const DWORD keys =
                 OleKeyStateOf(static_cast<uint32_t>(QGuiApplication::mouseButtons().toInt()),
                               static_cast<uint32_t>(QGuiApplication::queryKeyboardModifiers().toInt()));
-            if (Source->QueryContinueDrag(false, keys) == DRAGDROP_S_CANCEL && !cancelled) {
+            if (cancelled) return;
+            if (Source->QueryContinueDrag(false, keys) == DRAGDROP_S_CANCEL) {
                 cancelled = true;
                 QDrag::cancel();
+                return;
             }
+            Source->GiveFeedback(current);
         });
     });
     poll.start();
@@ -531,7 +538,6 @@ HRESULT DoDragDrop(IDataObject* Data, IDropSource* Source, DWORD OkEffects, DWOR
     if (drag != nullptr) drag->deleteLater();
     if (cancelled || done == Qt::IgnoreAction) return DRAGDROP_S_CANCEL;
     Effect = DropEffectOfAction(static_cast<uint32_t>(done));
-    Source->GiveFeedback(Effect);
     return DRAGDROP_S_DROP;
 }
 

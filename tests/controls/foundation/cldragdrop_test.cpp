@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -215,6 +217,11 @@ TEST(ClDragDropObject, DroppedBlocksAreReadWithinTheirSize) {
 TEST(ClDragDropObject, FileListBlocksFromOtherProgramsAreCheckedAgainstTheirSize) {
     auto parse = [](const std::string& B) { return Windows::ParseDropFiles(B.data(), B.size()); };
     std::string wide = Bytes(Windows::MakeDropFiles({u"/a", u"/b"}));
+    // The fuzz corpus holds what the writer makes.
+    std::ifstream seed(KELVOR_SOURCE_DIR "/tests/data/fuzz/cldragdrop_dropdata_fuzz/two_files.bin",
+                       std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>()),
+              Bytes(Windows::MakeDropFiles({u"/tmp/a b.txt", u"/home/user/caf\u00e9.png"})));
     EXPECT_EQ(parse(wide), (std::vector<std::u16string>{u"/a", u"/b"}));
     EXPECT_TRUE(parse(wide.substr(0, 19)).empty()) << "a header cut short";
     EXPECT_EQ(parse(wide.substr(0, wide.size() - 5)), (std::vector<std::u16string>{u"/a"}))
