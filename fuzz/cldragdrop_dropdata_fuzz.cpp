@@ -25,8 +25,6 @@ public:
     }
     HRESULT GetDataHere(const FORMATETC&, STGMEDIUM&) override { return E_NOTIMPL; }
     HRESULT QueryGetData(const FORMATETC&) override { return S_OK; }
-    HRESULT GetCanonicalFormatEtc(const FORMATETC&, FORMATETC&) override { return E_NOTIMPL; }
-    HRESULT SetData(const FORMATETC&, STGMEDIUM&, bool) override { return E_NOTIMPL; }
     HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC*& Enum) override {
         std::vector<FORMATETC> v(3);
         v[0].cfFormat = CF_HDROP;
@@ -36,12 +34,6 @@ public:
             f.tymed = TYMED_HGLOBAL;
         Enum = new TEnumFormatEtc(v);
         return S_OK;
-    }
-    HRESULT DAdvise(const FORMATETC&, DWORD, IUnknown*, DWORD&) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT EnumDAdvise(IUnknown*& Enum) override {
-        Enum = nullptr;
-        return OLE_E_ADVISENOTSUPPORTED;
     }
 
 private:

@@ -249,7 +249,8 @@ private:
 };
 
 // The data object and drop source of one drag of a TClDragDrop: one format, ContentType, in global
-// memory or a stream.
+// memory or a stream. It sets no data, has no canonical format and does no advising (the interface's
+// own answers).
 class IClDropSource : public TInterfacedObject<IDataObject, IDropSource> {
 public:
     explicit IClDropSource(TClDragDrop* Owner);
@@ -258,12 +259,7 @@ public:
     HRESULT GetData(const FORMATETC& Format, STGMEDIUM& Medium) override;
     HRESULT GetDataHere(const FORMATETC& Format, STGMEDIUM& Medium) override;
     HRESULT QueryGetData(const FORMATETC& Format) override;
-    HRESULT GetCanonicalFormatEtc(const FORMATETC& In, FORMATETC& Out) override;
-    HRESULT SetData(const FORMATETC& Format, STGMEDIUM& Medium, bool Release) override;
     HRESULT EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) override;
-    HRESULT DAdvise(const FORMATETC& Format, DWORD Flags, IUnknown* Sink, DWORD& Connection) override;
-    HRESULT DUnadvise(DWORD Connection) override;
-    HRESULT EnumDAdvise(IUnknown*& Enum) override;
 
 protected:
     ~IClDropSource() override;

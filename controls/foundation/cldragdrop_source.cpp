@@ -328,15 +328,6 @@ HRESULT IClDropSource::Fill(DWORD Medium, STGMEDIUM& Target) {
     return DV_E_TYMED;
 }
 
-HRESULT IClDropSource::GetCanonicalFormatEtc(const FORMATETC&, FORMATETC& Out) {
-    Out.ptd = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT IClDropSource::SetData(const FORMATETC&, STGMEDIUM&, bool) {
-    return E_NOTIMPL;
-}
-
 HRESULT IClDropSource::EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) {
     Enum = nullptr;
     if (Direction == DATADIR_SET) return E_NOTIMPL;
@@ -348,19 +339,6 @@ HRESULT IClDropSource::EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) {
     f.tymed = TYMED_HGLOBAL;
     Enum = new TEnumFormatEtc({f});
     return S_OK;
-}
-
-HRESULT IClDropSource::DAdvise(const FORMATETC&, DWORD, IUnknown*, DWORD&) {
-    return OLE_E_ADVISENOTSUPPORTED;
-}
-
-HRESULT IClDropSource::DUnadvise(DWORD) {
-    return OLE_E_ADVISENOTSUPPORTED;
-}
-
-HRESULT IClDropSource::EnumDAdvise(IUnknown*& Enum) {
-    Enum = nullptr;
-    return OLE_E_ADVISENOTSUPPORTED;
 }
 
 // --- IClDropTarget ---

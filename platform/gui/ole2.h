@@ -98,17 +98,30 @@ public:
     virtual HRESULT Clone(IEnumFORMATETC*& Enum) = 0;
 };
 
+// The requests a data object of this layer needs not serve answer as the data objects of drags do:
+// no canonical format, no data set, no advising.
 class IDataObject : public IUnknown {
 public:
     virtual HRESULT GetData(const FORMATETC& Format, STGMEDIUM& Medium) = 0;
     virtual HRESULT GetDataHere(const FORMATETC& Format, STGMEDIUM& Medium) = 0;
     virtual HRESULT QueryGetData(const FORMATETC& Format) = 0;
-    virtual HRESULT GetCanonicalFormatEtc(const FORMATETC& In, FORMATETC& Out) = 0;
-    virtual HRESULT SetData(const FORMATETC& Format, STGMEDIUM& Medium, bool Release) = 0;
     virtual HRESULT EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) = 0;
-    virtual HRESULT DAdvise(const FORMATETC& Format, DWORD Flags, IUnknown* Sink, DWORD& Connection) = 0;
-    virtual HRESULT DUnadvise(DWORD Connection) = 0;
-    virtual HRESULT EnumDAdvise(IUnknown*& Enum) = 0;
+    virtual HRESULT GetCanonicalFormatEtc(const FORMATETC& /*In*/, FORMATETC& Out) {
+        Out.ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT SetData(const FORMATETC& /*Format*/, STGMEDIUM& /*Medium*/, bool /*Release*/) {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT DAdvise(const FORMATETC& /*Format*/, DWORD /*Flags*/, IUnknown* /*Sink*/,
+                            DWORD& /*Connection*/) {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    virtual HRESULT DUnadvise(DWORD /*Connection*/) { return OLE_E_ADVISENOTSUPPORTED; }
+    virtual HRESULT EnumDAdvise(IUnknown*& Enum) {
+        Enum = nullptr;
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
 };
 
 class IDropSource : public IUnknown {

@@ -137,22 +137,11 @@ public:
         const FORMATETC* offered = nullptr;
         return Check(Format, offered);
     }
-    HRESULT GetCanonicalFormatEtc(const FORMATETC&, FORMATETC& Out) override {
-        Out.ptd = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT SetData(const FORMATETC&, STGMEDIUM&, bool) override { return E_NOTIMPL; }
     HRESULT EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) override {
         Enum = nullptr;
         if (Direction != DATADIR_GET) return E_NOTIMPL;
         Enum = new TEnumFormatEtc(FMime != nullptr ? FFormats : std::vector<FORMATETC>{});
         return S_OK;
-    }
-    HRESULT DAdvise(const FORMATETC&, DWORD, IUnknown*, DWORD&) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT EnumDAdvise(IUnknown*& Enum) override {
-        Enum = nullptr;
-        return OLE_E_ADVISENOTSUPPORTED;
     }
 
 private:

@@ -38,8 +38,6 @@ public:
     }
     HRESULT GetDataHere(const FORMATETC&, STGMEDIUM&) override { return E_NOTIMPL; }
     HRESULT QueryGetData(const FORMATETC&) override { return E_NOTIMPL; }
-    HRESULT GetCanonicalFormatEtc(const FORMATETC&, FORMATETC&) override { return E_NOTIMPL; }
-    HRESULT SetData(const FORMATETC&, STGMEDIUM&, bool) override { return E_NOTIMPL; }
     HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC*& Enum) override {
         std::vector<FORMATETC> v;
         auto add = [&](uint16_t F) {
@@ -54,12 +52,6 @@ public:
             add(f);
         Enum = new TEnumFormatEtc(v);
         return S_OK;
-    }
-    HRESULT DAdvise(const FORMATETC&, DWORD, IUnknown*, DWORD&) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT EnumDAdvise(IUnknown*& Enum) override {
-        Enum = nullptr;
-        return OLE_E_ADVISENOTSUPPORTED;
     }
 
 private:
@@ -358,6 +350,16 @@ TEST_F(ClDragDropTest, TheSourceRefusesAForeignFormatAndServesAStreamOnlyRequest
     EXPECT_EQ(f[0].lindex, -1);
     EXPECT_EQ(source->EnumFormatEtc(DATADIR_SET, e), E_NOTIMPL);
     EXPECT_EQ(source->EnumFormatEtc(3, e), E_INVALIDARG);
+    FORMATETC canonical;
+    canonical.ptd = &canonical;
+    EXPECT_EQ(source->GetCanonicalFormatEtc(f[0], canonical), E_NOTIMPL);
+    EXPECT_EQ(canonical.ptd, nullptr);
+    EXPECT_EQ(source->SetData(f[0], m, false), E_NOTIMPL);
+    DWORD connection = 0;
+    EXPECT_EQ(source->DAdvise(f[0], 0, nullptr, connection), OLE_E_ADVISENOTSUPPORTED);
+    IUnknown* advise = static_cast<IDataObject*>(source.Get());
+    EXPECT_EQ(source->EnumDAdvise(advise), OLE_E_ADVISENOTSUPPORTED);
+    EXPECT_EQ(advise, nullptr);
 }
 
 TEST_F(ClDragDropTest, ADragStartsWithTheOwnersDataAndEmptyDragTypesCancelAtOnce) {
