@@ -44,6 +44,7 @@ const TMessageTable& TClDragDrop::ClassMessages() {
 const TClassInfo& TClDragDrop::ClassTypeInfo() {
     static const TClassInfo info("TClDragDrop", &TClXPThemedControl::ClassTypeInfo(),
                                  {KELVOR_PROPERTY(TClDragDrop, DragCursor).SetDefault(crDrag),
+                                  KELVOR_PROPERTY(TClDragDrop, Cursor).SetDefault(DragDropNormalCursor),
                                   KELVOR_PROPERTY(TClDragDrop, Visible).SetDefault(1),
                                   KELVOR_PROPERTY(TClDragDrop, Enabled).SetDefault(1),
                                   KELVOR_PROPERTY(TClDragDrop, DragTypes)
