@@ -9,6 +9,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tests/platform/gui/desktop/desktop_process.h"
 
 #include <gtest/gtest.h>
 
@@ -24,38 +25,15 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+using DesktopProcess::Finished;
+using DesktopProcess::SelfPath;
+using DesktopProcess::Spawn;
+using DesktopProcess::Stop;
 
 namespace {
 
-std::string SelfPath;
-
 bool WaitFor(const std::function<bool()>& Done, int Ms = 10000) {
     return GuiTest::PumpUntil(Done, uint32_t(Ms));
-}
-
-pid_t Spawn(const std::vector<std::string>& Args) {
-    std::vector<char*> argv;
-    for (const std::string& a : Args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-bool Finished(pid_t Pid) {
-    int status = 0;
-    return Pid <= 0 || waitpid(Pid, &status, WNOHANG) == Pid;
-}
-
-void Stop(pid_t Pid) {
-    if (Pid <= 0) return;
-    kill(Pid, SIGTERM);
-    if (!WaitFor([&] { return Finished(Pid); }, 3000)) {
-        kill(Pid, SIGKILL);
-        int status = 0;
-        waitpid(Pid, &status, 0);
-    }
 }
 
 bool Exists(const std::string& File) {
@@ -223,19 +201,5 @@ int DropTarget(const std::string& File) {
 } // namespace
 
 int main(int argc, char** argv) {
-    SelfPath = argv[0];
-    if (argc > 2 && std::string(argv[1]) == "--drop-target") {
-        GuiTest::StartHeadless(argc, argv);
-        return DropTarget(argv[2]);
-    }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || std::string(platform) != "xcb" || std::getenv("DISPLAY") == nullptr) {
-        std::printf(
-            "desktop tests skipped: run them through with_desktop.sh (an X server and a window manager)\n");
-        return 77;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    GuiTest::StartHeadless(argc, argv);
-    Forms::Application->Initialize();
-    return RUN_ALL_TESTS();
+    return DesktopProcess::Main(argc, argv, "--drop-target", DropTarget);
 }
