@@ -95,41 +95,81 @@ std::vector<std::string> Move(int X, int Y) {
     return {"xdotool", "mousemove", std::to_string(X), std::to_string(Y)};
 }
 
-TEST(ClDragDropDesktop, ADragIntoAnotherProgramDeliversTheDataAndEndsInACopy) {
-    const std::string file = "/tmp/kelvor-droptarget-" + std::to_string(getpid());
-    for (const char* suffix : {"", ".ready", ".drop"})
-        std::remove((file + suffix).c_str());
-    pid_t other = Spawn({SelfPath, "--drop-target", file});
-    int tx = 0, ty = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        std::ifstream f(file);
-        return static_cast<bool>(f >> tx >> ty);
-    })) << "the other program is on the screen";
+// The other program's drop target beside a form with a drag source of one text.
+class ClDragDropDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveFiles();
+        Other = Spawn({SelfPath, "--drop-target", File});
+        ASSERT_TRUE(WaitFor([&] {
+            std::ifstream f(File);
+            return static_cast<bool>(f >> TX >> TY);
+        })) << "the other program is on the screen";
+        Form = new TForm(nullptr);
+        Form->SetCaption("Drag source");
+        Form->SetBounds(40, 150, 300, 200);
+        Source = new TClDragDrop(Form);
+        Source->SetBounds(20, 20, 120, 80);
+        Source->SetParent(Form);
+        Source->SetIsDropSource(true);
+        Source->SetDragTypes(TDragTypes{dtCopy});
+        Source->SetOnOleStartDrag([&](TObject*, void*& Data, int32_t& Type, int32_t& Size) {
+            Data = std::malloc(Text.size() + 1);
+            std::memcpy(Data, Text.c_str(), Text.size() + 1);
+            Type = CF_TEXT;
+            Size = static_cast<int32_t>(Text.size() + 1);
+        });
+        Source->SetOnSourceDrop([&](TObject*, TDragResult R) { Results.push_back(R); });
+        Form->Show();
+        TRect frame;
+        WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); });
+    }
+    void TearDown() override {
+        Stop(Other);
+        GuiTest::PumpUntilIdle();
+        delete Form;
+        GuiTest::PumpUntilIdle();
+        RemoveFiles();
+    }
+    void RemoveFiles() {
+        for (const char* suffix : {"", ".ready", ".drop"})
+            std::remove((File + suffix).c_str());
+    }
+    // Presses on the source and starts the drag with a move (the owner's handlers take it on from
+    // there); true when the drag ended.
+    bool RunDrag() {
+        const TPoint from = Source->ClientToScreen({30, 30});
+        pid_t press =
+            Spawn({"xdotool", "mousemove", std::to_string(from.X), std::to_string(from.Y), "mousedown", "1"});
+        EXPECT_TRUE(WaitFor([] { return (Windows::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }))
+            << "the program saw the press";
+        WaitFor([&] { return Finished(press); });
+        pid_t start = Spawn(Move(from.X + 8, from.Y + 4));
+        const bool ended = WaitFor([&] { return !Results.empty(); }, 20000);
+        WaitFor([&] { return Finished(start); });
+        return ended;
+    }
+    // The pointer over the other program's control in a few moves.
+    std::vector<TInputScript::TStep> OverTheTarget() const {
+        return {
+            {Move(TX - 30, TY), {}}, {Move(TX - 10, TY), {}}, {Move(TX, TY), {}}, {Move(TX + 4, TY + 3), {}}};
+    }
+    const std::string File = "/tmp/kelvor-droptarget-" + std::to_string(getpid());
+    const std::string Text = "Kelvor caf\xE9 drop";
+    pid_t Other = -1;
+    int TX = 0, TY = 0;
+    TForm* Form = nullptr;
+    TClDragDrop* Source = nullptr;
+    std::vector<TDragResult> Results;
+};
 
-    auto* form = new TForm(nullptr);
-    form->SetCaption("Drag source");
-    form->SetBounds(40, 150, 300, 200);
-    auto* source = new TClDragDrop(form);
-    source->SetBounds(20, 20, 120, 80);
-    source->SetParent(form);
-    source->SetIsDropSource(true);
-    source->SetDragTypes(TDragTypes{dtCopy});
-    const std::string text = "Kelvor caf\xE9 drop";
-    source->SetOnOleStartDrag([&](TObject*, void*& Data, int32_t& Type, int32_t& Size) {
-        Data = std::malloc(text.size() + 1);
-        std::memcpy(Data, text.c_str(), text.size() + 1);
-        Type = CF_TEXT;
-        Size = static_cast<int32_t>(text.size() + 1);
-    });
-    // The pointer goes over the other program's control, then the button is released there once the
-    // other program has answered the drag's moves.
-    TInputScript script({{Move(tx - 30, ty), {}},
-                         {Move(tx - 10, ty), {}},
-                         {Move(tx, ty), {}},
-                         {Move(tx + 4, ty + 3), {}},
-                         {{"xdotool", "mouseup", "1"}, [&] { return Exists(file + ".ready"); }}});
+TEST_F(ClDragDropDesktop, ADragIntoAnotherProgramDeliversTheDataAndEndsInACopy) {
+    // The button is released over the other program's control once it has answered the drag's moves.
+    std::vector<TInputScript::TStep> steps = OverTheTarget();
+    steps.push_back({{"xdotool", "mouseup", "1"}, [&] { return Exists(File + ".ready"); }});
+    TInputScript script(steps);
     int asked = 0;
-    source->SetOnOleSourceDrag([&](TObject*, TDragType Type, TShiftState Shift, bool&) {
+    Source->SetOnOleSourceDrag([&](TObject*, TDragType Type, TShiftState Shift, bool&) {
         ++asked;
         EXPECT_EQ(Type, dtCopy);
         if (asked == 1) {
@@ -137,34 +177,31 @@ TEST(ClDragDropDesktop, ADragIntoAnotherProgramDeliversTheDataAndEndsInACopy) {
         }
         script.Tick();
     });
-    std::vector<TDragResult> results;
-    source->SetOnSourceDrop([&](TObject*, TDragResult R) { results.push_back(R); });
-    form->Show();
-    TRect frame;
-    WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); });
-
-    const TPoint from = source->ClientToScreen({30, 30});
-    pid_t press =
-        Spawn({"xdotool", "mousemove", std::to_string(from.X), std::to_string(from.Y), "mousedown", "1"});
-    ASSERT_TRUE(WaitFor([] { return (Windows::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }))
-        << "the program saw the press";
-    WaitFor([&] { return Finished(press); });
-    // A move with the button held starts the drag; the script takes the pointer on from there.
-    pid_t start = Spawn(Move(from.X + 8, from.Y + 4));
-    EXPECT_TRUE(WaitFor([&] { return !results.empty(); }, 20000)) << "the drag ended";
-    WaitFor([&] { return Finished(start); });
+    EXPECT_TRUE(RunDrag()) << "the drag ended";
     EXPECT_TRUE(WaitFor([&] { return script.Done(); })) << "the release ended the drag";
-    EXPECT_EQ(results, (std::vector<TDragResult>{drDropCopy}));
-    ASSERT_TRUE(WaitFor([&] { return Exists(file + ".drop"); }));
+    EXPECT_EQ(Results, (std::vector<TDragResult>{drDropCopy}));
+    ASSERT_TRUE(WaitFor([&] { return Exists(File + ".drop"); }));
     // The other program's control reports the screen point and gets the text byte for byte.
-    EXPECT_EQ(ReadFile(file + ".drop"), XY(tx + 4, ty + 3) + " text " + text);
+    EXPECT_EQ(ReadFile(File + ".drop"), XY(TX + 4, TY + 3) + " text " + Text);
+}
 
-    Stop(other);
+TEST_F(ClDragDropDesktop, AStopFromTheOwnerCancelsTheDragOverAnotherProgram) {
+    // Should the stop not end the drag, the script releases the button after its bound (a drop the
+    // test then finds).
+    std::vector<TInputScript::TStep> steps = OverTheTarget();
+    steps.push_back({{"xdotool", "mouseup", "1"}, [] { return false; }});
+    TInputScript script(steps);
+    Source->SetOnOleSourceDrag([&](TObject*, TDragType, TShiftState, bool& Continue) {
+        script.Tick();
+        // Over the other program's control, which would take the drop, the owner stops the drag.
+        if (Exists(File + ".ready")) Continue = false;
+    });
+    EXPECT_TRUE(RunDrag()) << "the stop ended the drag with the button still held";
+    EXPECT_EQ(Results, (std::vector<TDragResult>{drCancel}));
+    pid_t release = Spawn({"xdotool", "mouseup", "1"});
+    WaitFor([&] { return Finished(release); });
     GuiTest::PumpUntilIdle();
-    delete form;
-    GuiTest::PumpUntilIdle();
-    for (const char* suffix : {"", ".ready", ".drop"})
-        std::remove((file + suffix).c_str());
+    EXPECT_FALSE(Exists(File + ".drop")) << "nothing was dropped";
 }
 
 // The other program: a drop target until the test stops it (at most a minute).
