@@ -12,3 +12,5 @@ kelvor_fuzz(clini_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clini_l
 kelvor_fuzz(clheader_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clheader_readdata_fuzz.cpp LIBS kelvor_cltree)
 # The tree item stream (files and the form property "Data").
 kelvor_fuzz(cltree_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cltree_readdata_fuzz.cpp LIBS kelvor_cltree)
+# Data dropped by other programs: the dropped-files list, text and raw format blocks.
+kelvor_fuzz(cldragdrop_dropdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cldragdrop_dropdata_fuzz.cpp LIBS kelvor_clfoundation)

@@ -1,7 +1,7 @@
 // The lowest layer of the control library: platform-version flags, integer and range routines, byte
 // order, keyboard state, the hidden utility window, the message pump, window search, process start,
 // token privileges, text forms of rectangles and split doubles, stream strings and text lines in
-// streams, and file and folder routines with two small stream classes.
+// streams, file and folder routines with two small stream classes, and date and time routines.
 //
 // Folder routines return paths with a trailing separator: "/" for the folders of this system (which
 // are "/" paths), "\" for a path the caller wrote with backslashes; every file routine of the runtime
@@ -11,6 +11,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/wintypes.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/winbase.h"
 
 #include <functional>
 
@@ -51,6 +52,17 @@ public:
 
 private:
     bool FDirect = false;
+};
+
+// A date-time to the minute with its day of the week (0 = Sunday), compact enough to keep in lists of
+// schedules; matched against five-field masks by Cltools::TimeInMask.
+struct TReducedDateTime {
+    uint16_t Year = 0;
+    uint16_t Month = 0; // 1 to 12
+    uint16_t DayOfWeek = 0;
+    uint16_t Day = 0;
+    uint16_t Hour = 0;
+    uint16_t Minute = 0;
 };
 
 namespace Cltools {
@@ -114,7 +126,8 @@ HANDLE RunProgram(const AnsiString& Program, const AnsiString& Parameters, const
 bool SetPrivilege(const AnsiString& Name, bool Enable);
 // The computer's network name (host name).
 AnsiString GetComputerName();
-// Plays a sound file (SND_ASYNC and the other flags of the platform); false when it cannot be played.
+// Plays a PCM WAV file (SND_ASYNC and the other flags of platform/audio/playsound.h); false when it
+// cannot be played.
 bool PlaySound(const char* Sound, HMODULE Module, uint32_t Flags);
 
 // ----- Text forms of values -----------------------------------------------------------------------
@@ -209,5 +222,75 @@ void EnsureValidFileName(const AnsiString& Folder, const AnsiString& Name, AnsiS
 // Deletes everything inside Folder (not the folder itself). A symbolic link is removed as a link: what
 // it points to is never entered or deleted.
 bool PurgeDir(const AnsiString& Folder);
+
+// ----- Dates and times (cltools_dates.cpp) -------------------------------------------------------
+// Locale texts (separators, names, AM/PM designators, date and time formats) come from
+// Sysutils::FormatSettings. Two numberings of the day of the week are in use: ClDayOfWeek counts
+// 1 = Sunday to 7 = Saturday like Sysutils::DayOfWeek; SYSTEMTIME, TReducedDateTime and the pattern
+// letter W count 0 = Sunday to 6 = Saturday.
+
+// DateTime formatted by Pattern, a pattern language of its own (see cltools_dates.cpp): for example
+// "dd.mm.yy HH:MM:SS" gives "05.03.2004 14:07:09" with the separators of the locale.
+AnsiString GetFormattedTimeString(TDateTime DateTime, const AnsiString& Pattern);
+// Day of the year, 1 for 1 January.
+int32_t DayNumber(int32_t Year, int32_t Month, int32_t Day);
+// Week of the year, weeks starting on Monday: week 1 holds the year's first Thursday; the first days
+// of January before it belong to the last week of the year before (52 or 53). Days at the end of
+// December are never counted as week 1 of the next year.
+int32_t WeekNumber(int32_t Year, int32_t Month, int32_t Day);
+// 1 (Sunday) to 7 (Saturday), in the Gregorian calendar for every year.
+int32_t ClDayOfWeek(int32_t Day, int32_t Month, int32_t Year);
+// 28 to 31 (Gregorian leap years for February).
+int32_t DaysPerMonth(int32_t Year, int32_t Month);
+// Modified Julian Day number (0 = 17 November 1858): dates up to 4 October 1582 in the Julian
+// calendar, later ones in the Gregorian calendar, and back.
+int32_t DateToJulianDays(int32_t Day, int32_t Month, int32_t Year);
+void JulianDaysToDate(int32_t& Day, int32_t& Month, int32_t& Year, int32_t JulianDays);
+// Seconds since 1 January 1900 00:00 as an unsigned 32-bit count, which reaches to 7 February 2036
+// 06:28:15; a time outside that span raises EConvertError.
+uint32_t ClDateTimeToSeconds(int32_t Day, int32_t Month, int32_t Year, int32_t Hour, int32_t Minute,
+                             int32_t Second);
+// The inverse of ClDateTimeToSeconds.
+void ClSecondsToDateTime(uint32_t Seconds, int32_t& Day, int32_t& Month, int32_t& Year, int32_t& Hour,
+                         int32_t& Minute, int32_t& Second);
+// DateTime moved by whole months and years (the day cut to the new month's length: 31 January plus
+// one month is the last day of February), then by Days; the time of day is kept.
+TDateTime IncDate(TDateTime DateTime, int32_t Days, int32_t Months, int32_t Years);
+// DateTime moved by the sum of the four amounts (negative amounts move it back).
+TDateTime IncTime(TDateTime DateTime, int32_t Hours, int32_t Minutes, int32_t Seconds, int32_t MSecs);
+// The integral part (truncated towards zero) and the fractional part.
+TDateTime ExtractDate(TDateTime DateTime);
+TDateTime ExtractTime(TDateTime DateTime);
+TDateTime GetTime(TDateTime DateTime);
+// The span T1 - T2 as a date-time counted from 1 January 1900 (day 2 of the date-time scale: a span of
+// less than a year gives 2 + the span in days); 0 when T1 lies before T2. Spans are counted in the
+// calendar from 1 January 1601 and moved 299 years on; a counted 29 February of a year whose year + 299
+// is no leap year becomes 28 February.
+TDateTime SubtractTimes(TDateTime T1, TDateTime T2);
+// The locale's first day of the week, 0 = Sunday to 6 = Saturday.
+int32_t GetSysStartDayOfWeek();
+// The current UTC time.
+TDateTime NowToUTC();
+// Conversions between UTC and the local time of a zone, with its daylight saving rules.
+void UTCToZoneLocal(const TIME_ZONE_INFORMATION& Zone, const SYSTEMTIME& UTC, SYSTEMTIME& Local);
+void ZoneLocalToUTC(const TIME_ZONE_INFORMATION& Zone, SYSTEMTIME& UTC, const SYSTEMTIME& Local);
+void ClSystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION& Zone, const SYSTEMTIME& UTC,
+                                       SYSTEMTIME& Local);
+// The bias in minutes (UTC = local time + bias) of a zone written as an abbreviation ("EST" 300), a
+// military letter ("A" -60 ... "M" -720, "N" 60 ... "Y" 720, "J" and "Z" 0) or an offset from UTC
+// ("+0530" -330, "-0800" 480; digits without a sign count as east of UTC); 0 for anything unknown.
+int32_t ZoneIDtoBias(const AnsiString& ZoneID);
+TReducedDateTime MakeReducedDT(uint16_t Year, uint16_t Month, uint16_t Day, uint16_t DayOfWeek, uint16_t Hour,
+                               uint16_t Minute);
+bool CompareReducedDT(const TReducedDateTime& A, const TReducedDateTime& B);
+// Seconds and milliseconds dropped.
+TReducedDateTime DateTimeToReduced(TDateTime DateTime);
+// The date-time of the record's date, hour and minute (its day of the week is ignored); the current
+// local time when they make no valid date or time.
+TDateTime ReducedToDateTime(const TReducedDateTime& Reduced);
+// True when all five blank-separated words of Mask match the minute, hour, day of the month, day of
+// the week (0 = Sunday) and month: a word is "*" or a comma-separated list of decimal numbers, one of
+// which is the field's value written without leading zeros. A missing word matches nothing.
+bool TimeInMask(const AnsiString& Mask, const TReducedDateTime& DateTime);
 
 } // namespace Cltools

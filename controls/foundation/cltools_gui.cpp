@@ -2,6 +2,7 @@
 // the message pump.
 #include "controls/foundation/cltools.h"
 
+#include "platform/audio/playsound.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/messages.h"
@@ -158,9 +159,10 @@ HWND TopWindowExists(const AnsiString& ClassName, const AnsiString& Caption, boo
     return rec.Window;
 }
 
-bool PlaySound(const char*, HMODULE, uint32_t) {
-    // The platform layer has no sound playback yet: nothing is played.
-    return false;
+bool PlaySound(const char* Sound, HMODULE Module, uint32_t Flags) {
+    // Sounds are files here: a program has no sound resources to name with a module.
+    if (Module != nullptr && (Flags & SND_RESOURCE) == SND_RESOURCE) return false;
+    return Mmsystem::PlaySound(Sound, Flags);
 }
 
 } // namespace Cltools

@@ -24,11 +24,6 @@ constexpr int MaxRecoveries = 5; // overruns mended in a row without data in bet
 // ALSA writes its errors to stderr; the layer reports them through its results instead.
 void SilentErrors(const char*, int, const char*, int, const char*, ...) {}
 
-void SilenceAlsa() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(SilentErrors); });
-}
-
 // A device that has gone away or whose sound server is no longer there.
 bool DeviceGone(int Err) {
     switch (-Err) {
@@ -205,6 +200,11 @@ void AddCards(std::vector<TDeviceEntry>& List) {
 }
 
 } // namespace
+
+void SilenceAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(SilentErrors); });
+}
 
 std::vector<TDeviceEntry> AlsaDevices() {
     SilenceAlsa();

@@ -29,20 +29,6 @@ constexpr auto LongestSleep = std::chrono::milliseconds(20); // between looks at
 // of catching up in a burst.
 constexpr auto CatchUpLimit = std::chrono::milliseconds(200);
 
-// Reads Count bytes at Offset; the bytes a short file lacks read as zero. False on a read error.
-bool ReadAt(int Fd, uint8_t* Dest, size_t Count, uint64_t Offset) {
-    size_t done = 0;
-    while (done < Count) {
-        ssize_t n = ::pread(Fd, Dest + done, Count - done, static_cast<off_t>(Offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    std::memset(Dest + done, 0, Count - done);
-    return true;
-}
-
 class TFileSource : public TWaveInSource {
 public:
     TFileSource(int Fd, const TPcmWaveInfo& Info, const WAVEFORMATEX& Format, const TWaveInFile& File)
@@ -109,10 +95,6 @@ private:
         return true;
     }
 
-    static int16_t ToSample(float V) {
-        return static_cast<int16_t>(std::lrint(std::clamp(V, -32768.0f, 32767.0f)));
-    }
-
     // The next Frames output frames: the file resampled by linear interpolation from its rate to the
     // opened one (a copy when both are equal), silence after the end unless looping.
     bool Produce(int16_t* Dest, uint32_t Frames) {
@@ -165,27 +147,53 @@ MMRESULT Refuse(const TWaveInFile& File, const std::string& Why) {
 
 } // namespace
 
-MMRESULT OpenFileSource(const TWaveInFile& File, const WAVEFORMATEX& Format,
-                        std::unique_ptr<TWaveInSource>& Source) {
-    int fd = ::open(File.FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Refuse(File, std::strerror(errno));
+bool ReadAt(int Fd, uint8_t* Dest, size_t Count, uint64_t Offset) {
+    size_t done = 0;
+    while (done < Count) {
+        ssize_t n = ::pread(Fd, Dest + done, Count - done, static_cast<off_t>(Offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    std::memset(Dest + done, 0, Count - done);
+    return true;
+}
+
+int16_t ToSample(float V) {
+    return static_cast<int16_t>(std::lrint(std::clamp(V, -32768.0f, 32767.0f)));
+}
+
+int OpenWaveFile(const std::string& FileName, TPcmWaveInfo& Info, std::string& Error) {
+    int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Error = std::strerror(errno);
+        return -1;
+    }
     struct stat st {};
     std::vector<uint8_t> head;
-    std::string error;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "not a readable file";
+        Error = "not a readable file";
     } else {
         head.resize(static_cast<size_t>(
             std::min<uint64_t>(static_cast<uint64_t>(st.st_size), Pcmwave::MaxHeadBytes)));
-        if (!ReadAt(fd, head.data(), head.size(), 0)) error = std::strerror(errno);
+        if (!ReadAt(fd, head.data(), head.size(), 0)) Error = std::strerror(errno);
     }
-    TPcmWaveInfo info;
-    if (error.empty())
-        error = Pcmwave::ParseHeader(head.data(), head.size(), static_cast<uint64_t>(st.st_size), info);
-    if (!error.empty()) {
+    if (Error.empty())
+        Error = Pcmwave::ParseHeader(head.data(), head.size(), static_cast<uint64_t>(st.st_size), Info);
+    if (!Error.empty()) {
         ::close(fd);
-        return Refuse(File, error);
+        return -1;
     }
+    return fd;
+}
+
+MMRESULT OpenFileSource(const TWaveInFile& File, const WAVEFORMATEX& Format,
+                        std::unique_ptr<TWaveInSource>& Source) {
+    TPcmWaveInfo info;
+    std::string error;
+    const int fd = OpenWaveFile(File.FileName, info, error);
+    if (fd < 0) return Refuse(File, error);
     Source = std::make_unique<TFileSource>(fd, info, Format, File);
     return MMSYSERR_NOERROR;
 }

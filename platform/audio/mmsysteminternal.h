@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/audio/mmsystem.h"
+#include "platform/audio/pcmwave.h"
 
 #include <atomic>
 #include <chrono>
@@ -61,5 +62,16 @@ MMRESULT OpenAlsaSource(const std::string& Name, const WAVEFORMATEX& Format,
                         std::unique_ptr<TWaveInSource>& Source);
 MMRESULT OpenFileSource(const TWaveInFile& File, const WAVEFORMATEX& Format,
                         std::unique_ptr<TWaveInSource>& Source);
+
+// Routines the wave-in file device and the sound player share.
+// Reads Count bytes at Offset; the bytes a short file lacks read as zero. False on a read error.
+bool ReadAt(int Fd, uint8_t* Dest, size_t Count, uint64_t Offset);
+// A sample on the 16-bit scale, rounded and clipped.
+int16_t ToSample(float V);
+// Opens a WAV file and reads its header: the open descriptor with Info filled, or -1 with what is
+// wrong in Error.
+int OpenWaveFile(const std::string& FileName, TPcmWaveInfo& Info, std::string& Error);
+// ALSA reports its errors through results only, never on stderr.
+void SilenceAlsa();
 
 } // namespace Mmsystem

@@ -7,19 +7,24 @@
 #include "platform/rtl/testclock.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleHints>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -311,6 +316,78 @@ void QtMouseMove(HWND TopLevel, int X, int Y, uint32_t Buttons, uint32_t Modifie
 void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button, uint64_t TimeMs) {
     QtMousePress(TopLevel, X, Y, Button, 0, TimeMs);
     QtMouseRelease(TopLevel, X, Y, Button, 0, TimeMs);
+}
+
+TQtDrag::TQtDrag() : FMime(new QMimeData) {}
+
+TQtDrag::~TQtDrag() {
+    delete static_cast<QMimeData*>(FMime);
+}
+
+void TQtDrag::SetData(const std::string& MimeType, const std::string& Bytes) {
+    static_cast<QMimeData*>(FMime)->setData(QString::fromStdString(MimeType),
+                                            QByteArray(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+}
+
+void TQtDrag::SetText(const std::u16string& Text) {
+    static_cast<QMimeData*>(FMime)->setText(Winint::QtOfWide(Text));
+}
+
+void TQtDrag::SetFiles(const std::vector<std::string>& Paths) {
+    QList<QUrl> urls;
+    for (const std::string& p : Paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    static_cast<QMimeData*>(FMime)->setUrls(urls);
+}
+
+void TQtDrag::SetImage(int Width, int Height, uint32_t Rgb) {
+    QImage img(Width, Height, QImage::Format_RGB32);
+    img.fill(QColor::fromRgb(Rgb));
+    static_cast<QMimeData*>(FMime)->setImageData(img);
+}
+
+namespace {
+
+uint32_t SendDrag(HWND TopLevel, QEvent::Type Type, int X, int Y, const TQtDrag& Drag, void* Mime) {
+    QWidget* w = TopWidget(TopLevel);
+    if (w == nullptr) return 0;
+    QPoint off = Winint::WidgetOffset(Winint::TopLevelOf(TopLevel));
+    QPoint local(X - off.x(), Y - off.y());
+    const auto actions = static_cast<Qt::DropActions>(Drag.Actions);
+    const auto buttons = static_cast<Qt::MouseButtons>(Drag.Buttons);
+    const auto modifiers = static_cast<Qt::KeyboardModifiers>(Drag.Modifiers);
+    const auto* mime = static_cast<const QMimeData*>(Mime);
+    std::unique_ptr<QDropEvent> e;
+    if (Type == QEvent::DragEnter)
+        e = std::make_unique<QDragEnterEvent>(local, actions, mime, buttons, modifiers);
+    else if (Type == QEvent::DragMove)
+        e = std::make_unique<QDragMoveEvent>(local, actions, mime, buttons, modifiers);
+    else
+        e = std::make_unique<QDropEvent>(QPointF(local), actions, mime, buttons, modifiers);
+    e->setAccepted(false);
+    QCoreApplication::sendEvent(w, e.get());
+    return e->isAccepted() ? static_cast<uint32_t>(e->dropAction()) : 0;
+}
+
+} // namespace
+
+uint32_t TQtDrag::Enter(HWND TopLevel, int X, int Y) {
+    return SendDrag(TopLevel, QEvent::DragEnter, X, Y, *this, FMime);
+}
+
+uint32_t TQtDrag::Move(HWND TopLevel, int X, int Y) {
+    return SendDrag(TopLevel, QEvent::DragMove, X, Y, *this, FMime);
+}
+
+void TQtDrag::Leave(HWND TopLevel) {
+    QWidget* w = TopWidget(TopLevel);
+    if (w == nullptr) return;
+    QDragLeaveEvent e;
+    QCoreApplication::sendEvent(w, &e);
+}
+
+uint32_t TQtDrag::Drop(HWND TopLevel, int X, int Y) {
+    return SendDrag(TopLevel, QEvent::Drop, X, Y, *this, FMime);
 }
 
 void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers, bool Horizontal) {

@@ -124,6 +124,33 @@ constexpr int Escape = 0x01000000, Tab = 0x01000001, Backtab = 0x01000002, Backs
               Apostrophe = 0x27, Colon = 0x3a;
 } // namespace QtKeys
 
+// A drag of the window system arriving over a top-level window, as another program's drag arrives: the
+// data it carries (MIME types and bytes, text, file names, an image) and its enter, moves, leave and
+// drop at points in the top-level window's coordinates. Each step answers the drop action the window
+// took (the window system's numbers: 1 copy, 2 move, 4 link; 0 when it refused).
+class TQtDrag {
+public:
+    TQtDrag();
+    ~TQtDrag();
+    TQtDrag(const TQtDrag&) = delete;
+    TQtDrag& operator=(const TQtDrag&) = delete;
+    void SetData(const std::string& MimeType, const std::string& Bytes);
+    void SetText(const std::u16string& Text);
+    void SetFiles(const std::vector<std::string>& Paths);
+    void SetImage(int Width, int Height, uint32_t Rgb);
+    // The actions the source allows (default copy, move and link), buttons and modifiers held.
+    uint32_t Actions = 7;
+    uint32_t Buttons = LeftButton;
+    uint32_t Modifiers = 0;
+    uint32_t Enter(HWND TopLevel, int X, int Y);
+    uint32_t Move(HWND TopLevel, int X, int Y);
+    void Leave(HWND TopLevel);
+    uint32_t Drop(HWND TopLevel, int X, int Y);
+
+private:
+    void* FMime; // the data, a QMimeData
+};
+
 // The desktop's number of lines a wheel notch scrolls, as the window system's settings give it to the
 // layer (SPI_GETWHEELSCROLLLINES reads it). A test that changes it puts the old value back.
 int DesktopWheelScrollLines();

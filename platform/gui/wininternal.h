@@ -224,6 +224,20 @@ std::vector<uint8_t> BmpFileOfDib(const uint8_t* Dib, size_t Size);
 // The text of the open clipboard as CF_TEXT, up to its terminating NUL inside the block; false when the
 // clipboard holds no text.
 bool ClipboardText(std::string& Text);
+// The MIME type under which a clipboard format's bytes travel between Kelvor programs (a registered
+// format by its name), and the format of such a MIME type (0 for any other type).
+QString ClipboardMimeOf(UINT Format);
+UINT ClipboardFormatOfMime(const QString& Mime);
+// A packed DIB of a bitmap handle; a bitmap of a packed DIB (null when it is no picture); a packed DIB
+// of an image.
+QByteArray PackedDibOfBitmap(HBITMAP Bitmap);
+HBITMAP BitmapOfPackedDib(const QByteArray& Dib);
+QByteArray PackedDibOfImage(const QImage& Image);
+
+// --- Drag and drop (ole_dragdrop.cpp) ---
+// A drag of the window system over a top-level window: delivered to the drop target registered for the
+// window under the point. True when Event was a drag event.
+bool DropInput(HWND TopLevel, QEvent* Event);
 
 // --- Loop and timers (winuser_loop.cpp) ---
 void EnsureStarted();

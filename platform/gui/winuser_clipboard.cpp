@@ -388,6 +388,26 @@ std::vector<uint8_t> BmpFileOfDib(const uint8_t* Dib, size_t Size) {
     return r;
 }
 
+QString ClipboardMimeOf(UINT Format) {
+    return MimeOf(Format);
+}
+
+UINT ClipboardFormatOfMime(const QString& Mime) {
+    return FormatOfMime(Mime);
+}
+
+QByteArray PackedDibOfBitmap(HBITMAP Bitmap) {
+    return DibOfBitmap(Bitmap);
+}
+
+HBITMAP BitmapOfPackedDib(const QByteArray& Dib) {
+    return BitmapOfDib(Dib);
+}
+
+QByteArray PackedDibOfImage(const QImage& Image) {
+    return DibOfImage(Image);
+}
+
 bool ClipboardText(std::string& Text) {
     HANDLE h = Windows::GetClipboardData(CF_TEXT);
     if (h == nullptr) return false;

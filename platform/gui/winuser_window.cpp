@@ -235,6 +235,8 @@ TWindowWidget::TWindowWidget(HWND AWnd, QWidget* Parent)
     } else {
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
+        // Drags of the window system reach the drop targets registered for the window and its children.
+        setAcceptDrops(true);
         setAttribute(Qt::WA_KeyCompression, false);
     }
 }
@@ -259,6 +261,8 @@ void TWindowWidget::closeEvent(QCloseEvent* Event) {
 }
 
 bool TWindowWidget::event(QEvent* Event) {
+    if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && DropInput(Wnd, Event))
+        return true;
     // What the window system did to a top-level window reaches the layer, whose messages about it run
     // window procedures at once: Guarded keeps what they raise out of Qt's event handling.
     if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && RealWindowSystem()) {

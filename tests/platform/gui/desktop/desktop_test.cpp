@@ -10,6 +10,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winmenu.h"
+#include "tests/platform/gui/desktop/desktop_process.h"
 
 #include <gtest/gtest.h>
 
@@ -27,33 +28,16 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+using DesktopProcess::SelfPath;
+using DesktopProcess::Spawn;
 
 namespace {
-
-std::string SelfPath;
 
 // Pumps the message loop until Done answers true or Ms milliseconds pass (a failure); the answer of
 // Done. The X server and the window manager answer in their own time: the tests wait for what they
 // did, never for a fixed time.
 bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
     return GuiTest::PumpUntil(Done, uint32_t(Ms));
-}
-
-pid_t Spawn(const std::vector<std::string>& Args, const std::string& OutFile = "") {
-    std::vector<char*> argv;
-    for (const std::string& a : Args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (!OutFile.empty())
-        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
 }
 
 // Runs a command to its end while the loop keeps running (at most 10 s); its standard output.
@@ -234,13 +218,7 @@ protected:
         return id;
     }
     void StopOther() {
-        if (Other <= 0) return;
-        kill(Other, SIGTERM);
-        int status = 0;
-        if (!WaitFor([&] { return waitpid(Other, &status, WNOHANG) == Other; }, 3000)) {
-            kill(Other, SIGKILL);
-            waitpid(Other, &status, 0);
-        }
+        DesktopProcess::Stop(Other);
         Other = -1;
     }
 
@@ -896,7 +874,7 @@ TEST_F(DesktopTest, ADragToOtherProgramsEndsWhereTheButtonIsReleased) {
 }
 
 // The other program: a plain window until it is stopped (at most a minute).
-int OtherWindow(const char* File) {
+int OtherWindow(const std::string& File) {
     Forms::Application->Initialize();
     auto* form = new TForm(nullptr);
     form->SetCaption("Another program");
@@ -919,19 +897,5 @@ int OtherWindow(const char* File) {
 } // namespace
 
 int main(int argc, char** argv) {
-    SelfPath = argv[0];
-    if (argc > 2 && std::string(argv[1]) == "--other-window") {
-        GuiTest::StartHeadless(argc, argv);
-        return OtherWindow(argv[2]);
-    }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || std::string(platform) != "xcb" || std::getenv("DISPLAY") == nullptr) {
-        std::printf(
-            "desktop tests skipped: run them through with_desktop.sh (an X server and a window manager)\n");
-        return 77;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    GuiTest::StartHeadless(argc, argv);
-    Forms::Application->Initialize();
-    return RUN_ALL_TESTS();
+    return DesktopProcess::Main(argc, argv, "--other-window", OtherWindow);
 }

@@ -1,0 +1,293 @@
+// Drag and drop with other programs (OLE drag and drop) in the control library's terms.
+//
+// TClDropTarget makes any windowed control a drop target and reports drags through OnTargetDrag and
+// OnTargetDrop with the shift state, the point in the control's client coordinates and a TDragType
+// that the handler sets to the effect it would take:
+//
+//     auto* drop = new TClDropTarget(Form);
+//     drop->SetTarget(Memo);
+//     drop->SetOnTargetDrop([](TObject*, TOleDragObject* Source, TShiftState, int, int, TDragType& Type) {
+//         if (Source->GetDragContent() == edcText) { Use(Source->GetString()); Type = dtCopy; }
+//     });
+//
+// The registration follows the target's window: revoked when it is destroyed, made again when it is
+// created. TClDragDrop is a small control that is a drag source of one block of data in one clipboard
+// format (supplied by OnOleStartDrag when the drag starts) and, with IsDropTarget, a drop target whose
+// events get screen coordinates. TOleDragObject wraps the dropped data for the handlers.
+//
+// Window thread only.
+#pragma once
+
+#include "controls/foundation/clhook.h"
+#include "controls/foundation/clxpthemedcontrol.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/ole2.h"
+#include "platform/rtl/classes.h"
+
+#include <functional>
+#include <memory>
+
+enum TDragType : uint8_t { dtCopy, dtMove, dtLink, dtNone };
+using TDragTypes = Set<TDragType>;
+enum TDragResult : uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drUnknown };
+enum TDragContent : uint8_t { edcText, edcBitmap, edcMetafile, edcFileList, edcOther };
+
+const TTypeInfo* TypeInfo(const TDragType*);
+
+class TOleDragObject;
+
+using TTargetDragEvent = std::function<void(TObject* Sender, TDragState State, TOleDragObject* Source,
+                                            TShiftState Shift, int X, int Y, TDragType& DragType)>;
+using TTargetDropEvent = std::function<void(TObject* Sender, TOleDragObject* Source, TShiftState Shift, int X,
+                                            int Y, TDragType& DragType)>;
+// DragData: a block from std::malloc that the control takes over (null: no drag); DragDataType: its
+// clipboard format; DragDataSize: its size in bytes.
+using TOleStartDragEvent =
+    std::function<void(TObject* Sender, void*& DragData, int32_t& DragDataType, int32_t& DragDataSize)>;
+using TSourceDragEvent =
+    std::function<void(TObject* Sender, TDragType DragType, TShiftState Shift, bool& ContinueDrop)>;
+using TSourceDropEvent = std::function<void(TObject* Sender, TDragResult DragResult)>;
+
+// The dropped data object of a drag, for the drop target's handlers.
+class TOleDragObject : public TDragObject {
+public:
+    TOleDragObject(IDataObject* DataObject, DWORD KeyState);
+    ~TOleDragObject() override;
+    AnsiString ClassName() const override { return "TOleDragObject"; }
+
+    IDataObject* DataObject() const { return FDataObject.Get(); }
+    // The OLE key state when the drag entered.
+    DWORD GetKeyState() const { return FKeyState; }
+    // Whether the data offers the clipboard format.
+    bool HasDataFormat(int32_t Format) const;
+    // Metafile before bitmap before file list before text: edcOther when none of them is offered.
+    TDragContent GetDragContent() const;
+    // The text (format 1) up to its NUL, read within the block; empty when none is offered or readable.
+    AnsiString GetString();
+    // The dropped files (format 15); null when none are offered. The list belongs to the object.
+    // Raises Exception "IDataObject.GetData failed" when the data refuses to give them.
+    TStringList* GetFileList();
+    // The bitmap (format 2) as a new bitmap that the caller owns; null when there is none.
+    TBitmap* GetBitmap();
+    // A copy of the whole block of a format (from std::malloc; the caller frees it) and its size; null
+    // when the format is not offered or not given.
+    void* GetFormatData(int32_t Format, size_t* Size = nullptr);
+
+private:
+    // The format's block in global memory; null when the data does not give it.
+    bool Request(int32_t Format, STGMEDIUM& Medium) const;
+    TComPtr<IDataObject> FDataObject;
+    DWORD FKeyState;
+    AnsiString FString;
+    std::unique_ptr<TStringList> FFileList;
+};
+
+namespace Cldragdrop {
+
+// The shift state of an OLE key state (buttons and modifier keys).
+TShiftState KeysToShiftState(DWORD KeyState);
+// The drop effect of a drag type (dtNone: none).
+DWORD DropEffectOf(TDragType Type);
+// The outcome of a drag run with the allowed effects: what DoDragDrop answered and the effect taken.
+TDragResult DragResultOf(HRESULT Result, DWORD Effect, DWORD Allowed);
+
+// A drag over one drop target: the drag object and the names of the formats it offers, and the calls
+// of the target's events.
+class TDropSession {
+public:
+    using TDragCall = std::function<void(TDragState, TOleDragObject*, TShiftState, TPoint, TDragType&)>;
+    using TDropCall = std::function<void(TOleDragObject*, TShiftState, TPoint, TDragType&)>;
+    TDropSession(TStringList* Names, TDragCall OnDrag, TDropCall OnDrop)
+        : FNames(Names), FOnDrag(std::move(OnDrag)), FOnDrop(std::move(OnDrop)) {}
+    void Enter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect);
+    void Over(DWORD KeyState, TPoint Point, DWORD& Effect);
+    void Leave();
+    void Drop(DWORD KeyState, TPoint Point, DWORD& Effect);
+    TOleDragObject* DragObject() const { return FObject.get(); }
+
+private:
+    void End();
+    TStringList* FNames;
+    TDragCall FOnDrag;
+    TDropCall FOnDrop;
+    std::unique_ptr<TOleDragObject> FObject;
+};
+
+// Registers a window as drop target, raising the texts of the registration's failures.
+void Register(HWND Wnd, IDropTarget* Target);
+
+} // namespace Cldragdrop
+
+// A drop target for any windowed control.
+class TClDropTarget : public TComponent, public IDropTarget {
+    KELVOR_PUBLISHED(TClDropTarget)
+public:
+    explicit TClDropTarget(TComponent* AOwner);
+    ~TClDropTarget() override;
+    AnsiString ClassName() const override { return "TClDropTarget"; }
+
+    TWinControl* GetTarget() const { return FTarget; }
+    void SetTarget(TWinControl* Value);
+    const TTargetDragEvent& GetOnTargetDrag() const { return FOnTargetDrag; }
+    void SetOnTargetDrag(TTargetDragEvent Value) { FOnTargetDrag = std::move(Value); }
+    const TTargetDropEvent& GetOnTargetDrop() const { return FOnTargetDrop; }
+    void SetOnTargetDrop(TTargetDropEvent Value) { FOnTargetDrop = std::move(Value); }
+    // Whether the drag now over the target offers the format (by its name).
+    bool HasDataFormat(int32_t Format) const;
+
+    // The component keeps a reference of its own: the window system's references never free it.
+    ULONG AddRef() override { return ++FRefCount; }
+    ULONG Release() override { return --FRefCount; }
+    HRESULT DragEnter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) override;
+    HRESULT DragOver(DWORD KeyState, TPoint Point, DWORD& Effect) override;
+    HRESULT DragLeave() override;
+    HRESULT Drop(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void BeforeMessage(TObject* Sender, TMessage& Msg, bool& Handled);
+    void AfterMessage(TObject* Sender, TMessage& Msg, bool& Handled);
+    TPoint ToClient(TPoint Screen);
+    TWinControl* FTarget = nullptr;
+    TTargetDragEvent FOnTargetDrag;
+    TTargetDropEvent FOnTargetDrop;
+    std::unique_ptr<TStringList> FNames;
+    std::unique_ptr<Cldragdrop::TDropSession> FSession;
+    TClHook* FHook;
+    ULONG FRefCount = 1;
+};
+
+class IClDropSource;
+class IClDropTarget;
+
+// A drag source of one block of data, and a drop target.
+class TClDragDrop : public TClXPThemedControl {
+    KELVOR_MESSAGES(TClDragDrop, TClXPThemedControl)
+    KELVOR_PUBLISHED(TClDragDrop)
+public:
+    explicit TClDragDrop(TComponent* AOwner);
+    ~TClDragDrop() override;
+    AnsiString ClassName() const override { return "TClDragDrop"; }
+
+    TDragTypes GetDragTypes() const { return FDragTypes; }
+    void SetDragTypes(TDragTypes Value) { FDragTypes = Value; }
+    TPicture* GetPicture() const { return FPicture.get(); }
+    void SetPicture(TPicture* Value);
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    bool GetIsDropSource() const { return FIsDropSource; }
+    void SetIsDropSource(bool Value) { FIsDropSource = Value; }
+    bool GetIsDropTarget() const { return FIsDropTarget; }
+    void SetIsDropTarget(bool Value);
+
+    // The data of the drag: its clipboard format, its size and the block (std::malloc).
+    int32_t GetContentType() const { return FContentType; }
+    void SetContentType(int32_t Value) { FContentType = Value; }
+    int32_t GetContentLength() const { return FContentLength; }
+    void SetContentLength(int32_t Value);
+    void* GetContentData() const { return FContentData; }
+
+    const TOleStartDragEvent& GetOnOleStartDrag() const { return FOnOleStartDrag; }
+    void SetOnOleStartDrag(TOleStartDragEvent Value) { FOnOleStartDrag = std::move(Value); }
+    const TSourceDragEvent& GetOnOleSourceDrag() const { return FOnOleSourceDrag; }
+    void SetOnOleSourceDrag(TSourceDragEvent Value) { FOnOleSourceDrag = std::move(Value); }
+    const TSourceDropEvent& GetOnSourceDrop() const { return FOnSourceDrop; }
+    void SetOnSourceDrop(TSourceDropEvent Value) { FOnSourceDrop = std::move(Value); }
+    const TNotifyEvent& GetOnPaint() const { return FOnPaint; }
+    void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
+    const TTargetDragEvent& GetOnTargetDrag() const { return FOnTargetDrag; }
+    void SetOnTargetDrag(TTargetDragEvent Value) { FOnTargetDrag = std::move(Value); }
+    const TTargetDropEvent& GetOnTargetDrop() const { return FOnTargetDrop; }
+    void SetOnTargetDrop(TTargetDropEvent Value) { FOnTargetDrop = std::move(Value); }
+
+    // The data object and drop source of a drag of the current data (for the drag and its tests).
+    TComPtr<IClDropSource> MakeDropSource();
+
+    virtual void TriggerSourceDropEvent(TDragResult DragResult);
+    virtual void TriggerOleStartDragEvent(void*& DragData, int32_t& DragDataType, int32_t& DragDataSize);
+    virtual void TriggerSourceDragEvent(TDragType DragType, TShiftState Shift, bool& ContinueDrop);
+    virtual void OnPictureChange(TObject* Sender);
+    virtual void TriggerPaintEvent();
+    virtual void TriggerTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
+                                        int Y, TDragType& DragType);
+    virtual void TriggerTargetDropEvent(TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                                        TDragType& DragType);
+
+protected:
+    WideString GetThemedClassName() override { return u"EDIT"; }
+    void Paint() override;
+    void WMCreate(TMessage& Message);
+    void WMDestroy(TMessage& Message);
+    void WMMouseMove(TMessage& Message);
+    void WMLButtonDown(TMessage& Message);
+    void WMLButtonUp(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+
+private:
+    void FreeContent();
+    void RestoreCursor();
+    void FitPicture();
+    TDragTypes FDragTypes{dtCopy, dtLink};
+    std::unique_ptr<TPicture> FPicture;
+    bool FAutoSize = false;
+    bool FIsDropSource = false;
+    bool FIsDropTarget = false;
+    int32_t FContentType = 0;
+    int32_t FContentLength = 0;
+    void* FContentData = nullptr;
+    IClDropTarget* FDropTarget = nullptr;
+    TCursor FSavedCursor = 0;
+    bool FCursorChanged = false;
+    TOleStartDragEvent FOnOleStartDrag;
+    TSourceDragEvent FOnOleSourceDrag;
+    TSourceDropEvent FOnSourceDrop;
+    TNotifyEvent FOnPaint;
+    TTargetDragEvent FOnTargetDrag;
+    TTargetDropEvent FOnTargetDrop;
+};
+
+// The data object and drop source of one drag of a TClDragDrop: one format, ContentType, in global
+// memory or a stream. It sets no data, has no canonical format and does no advising (the interface's
+// own answers).
+class IClDropSource : public TInterfacedObject<IDataObject, IDropSource> {
+public:
+    explicit IClDropSource(TClDragDrop* Owner);
+    HRESULT QueryContinueDrag(bool EscapePressed, DWORD KeyState) override;
+    HRESULT GiveFeedback(DWORD Effect) override;
+    HRESULT GetData(const FORMATETC& Format, STGMEDIUM& Medium) override;
+    HRESULT GetDataHere(const FORMATETC& Format, STGMEDIUM& Medium) override;
+    HRESULT QueryGetData(const FORMATETC& Format) override;
+    HRESULT EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) override;
+
+protected:
+    ~IClDropSource() override;
+
+private:
+    HRESULT Fill(DWORD Medium, STGMEDIUM& Target);
+    TClDragDrop* FOwner;
+    HWND FCaptured = nullptr;
+};
+
+// The drop target of a TClDragDrop.
+class IClDropTarget : public TInterfacedObject<IDropTarget> {
+public:
+    explicit IClDropTarget(TClDragDrop* Owner);
+    HRESULT DragEnter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) override;
+    HRESULT DragOver(DWORD KeyState, TPoint Point, DWORD& Effect) override;
+    HRESULT DragLeave() override;
+    HRESULT Drop(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) override;
+    // The control is going: no more events reach it.
+    void Detach() { FOwner = nullptr; }
+    // The names of the formats the drag now over the control offers.
+    TStringList* GetFormatNames() const { return FNames.get(); }
+
+protected:
+    ~IClDropTarget() override;
+
+private:
+    TClDragDrop* FOwner;
+    std::unique_ptr<TStringList> FNames;
+    Cldragdrop::TDropSession FSession;
+};

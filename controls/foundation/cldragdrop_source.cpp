@@ -1,0 +1,382 @@
+// TClDragDrop: the drag source control and its data object, drop source and drop target.
+#include "controls/foundation/cldragdrop.h"
+
+#include "controls/foundation/cluxtheme.h"
+#include "platform/gui/forms.h"
+#include "platform/rtl/sysutils.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The screen cursors the control shows: while the button is down on a drag source, and over it.
+constexpr TCursor DragDropCursor = 1534;
+constexpr TCursor DragDropNormalCursor = 1535;
+// The block a new control holds before any drag.
+constexpr int32_t InitialBlockSize = 100;
+
+// The program's cursor resource of that name, or the desktop's cursor standing in for it.
+HCURSOR CursorOr(const char* Name, uintptr_t StandIn) {
+    HCURSOR c = Windows::LoadCursor(HInstance, Name);
+    return c != nullptr ? c : Windows::LoadCursor(nullptr, StandIn);
+}
+
+void LoadCursors() {
+    if (Forms::Screen == nullptr) return;
+    Forms::Screen->SetCursors(DragDropCursor, CursorOr("CLDRAGDROPCURSOR", IDC_SIZEALL));
+    Forms::Screen->SetCursors(DragDropNormalCursor, CursorOr("CLDRAGDROPNORMALCURSOR", IDC_ARROW));
+}
+
+} // namespace
+
+const TMessageTable& TClDragDrop::ClassMessages() {
+    static const TMessageTable t(&TClXPThemedControl::ClassMessages(),
+                                 {KELVOR_ON(WM_CREATE, TClDragDrop::WMCreate),
+                                  KELVOR_ON(WM_DESTROY, TClDragDrop::WMDestroy),
+                                  KELVOR_ON(WM_MOUSEMOVE, TClDragDrop::WMMouseMove),
+                                  KELVOR_ON(WM_LBUTTONDOWN, TClDragDrop::WMLButtonDown),
+                                  KELVOR_ON(WM_LBUTTONUP, TClDragDrop::WMLButtonUp),
+                                  KELVOR_ON(CM_MOUSELEAVE, TClDragDrop::CMMouseLeave)});
+    return t;
+}
+
+const TClassInfo& TClDragDrop::ClassTypeInfo() {
+    static const TClassInfo info("TClDragDrop", &TClXPThemedControl::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TClDragDrop, DragCursor).SetDefault(crDrag),
+                                  KELVOR_PROPERTY(TClDragDrop, Cursor).SetDefault(DragDropNormalCursor),
+                                  KELVOR_PROPERTY(TClDragDrop, Visible).SetDefault(1),
+                                  KELVOR_PROPERTY(TClDragDrop, Enabled).SetDefault(1),
+                                  KELVOR_PROPERTY(TClDragDrop, DragTypes)
+                                      .SetDefault(static_cast<int32_t>(TDragTypes{dtCopy, dtLink}.ToBits())),
+                                  KELVOR_PROPERTY(TClDragDrop, Picture),
+                                  KELVOR_PROPERTY(TClDragDrop, AutoSize).SetDefault(0),
+                                  KELVOR_PROPERTY(TClDragDrop, IsDropSource).SetDefault(0),
+                                  KELVOR_PROPERTY(TClDragDrop, IsDropTarget).SetDefault(0),
+                                  KELVOR_PROPERTY(TClDragDrop, UseXPThemes).SetDefault(1)},
+                                 TypInfo::ComponentFactory<TClDragDrop>());
+    return info;
+}
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClDragDrop::ClassTypeInfo()), true);
+
+TClDragDrop::TClDragDrop(TComponent* AOwner)
+    : TClXPThemedControl(AOwner), FPicture(std::make_unique<TPicture>()),
+      FContentData(std::calloc(InitialBlockSize, 1)) {
+    SetWidth(100);
+    SetHeight(50);
+    LoadCursors();
+    SetCursor(DragDropNormalCursor);
+    FPicture->SetOnChange([this](TObject* Sender) { OnPictureChange(Sender); });
+}
+
+TClDragDrop::~TClDragDrop() {
+    RestoreCursor();
+    SetIsDropTarget(false);
+    std::free(FContentData);
+}
+
+void TClDragDrop::SetPicture(TPicture* Value) {
+    FPicture->Assign(Value);
+    if (FAutoSize) FitPicture();
+}
+
+void TClDragDrop::SetAutoSize(bool Value) {
+    if (Value == FAutoSize) return;
+    FAutoSize = Value;
+    if (FAutoSize) FitPicture();
+}
+
+void TClDragDrop::FitPicture() {
+    if (FPicture->GetWidth() > 0 && FPicture->GetHeight() > 0)
+        SetBounds(GetLeft(), GetTop(), FPicture->GetWidth(), FPicture->GetHeight());
+}
+
+void TClDragDrop::OnPictureChange(TObject*) {
+    if (FAutoSize) FitPicture();
+    Invalidate();
+}
+
+void TClDragDrop::SetContentLength(int32_t Value) {
+    if (Value < 0) Value = 0;
+    void* block = std::realloc(FContentData, Value > 0 ? static_cast<size_t>(Value) : 1);
+    if (block == nullptr) throw EOutOfMemory("Out of memory");
+    FContentData = block;
+    FContentLength = Value;
+}
+
+void TClDragDrop::FreeContent() {
+    std::free(FContentData);
+    FContentData = nullptr;
+    FContentLength = 0;
+}
+
+void TClDragDrop::SetIsDropTarget(bool Value) {
+    if (Value == FIsDropTarget) return;
+    FIsDropTarget = Value;
+    if (Value) {
+        if (FDropTarget == nullptr) FDropTarget = new IClDropTarget(this);
+        if (HandleAllocated()) Cldragdrop::Register(GetHandle(), FDropTarget);
+    } else {
+        if (HandleAllocated()) Windows::RevokeDragDrop(GetHandle());
+        if (FDropTarget != nullptr) {
+            FDropTarget->Detach();
+            FDropTarget->Release();
+            FDropTarget = nullptr;
+        }
+    }
+}
+
+void TClDragDrop::WMCreate(TMessage& Message) {
+    InheritedMessage(Message);
+    if (FIsDropTarget && Windows::RegisteredDropTarget(GetHandle()) == nullptr)
+        Cldragdrop::Register(GetHandle(), FDropTarget);
+}
+
+void TClDragDrop::WMDestroy(TMessage& Message) {
+    // A window that goes takes its registration with it; the next window of the control gets its own.
+    if (FIsDropTarget) Windows::RevokeDragDrop(GetHandle());
+    InheritedMessage(Message);
+}
+
+void TClDragDrop::Paint() {
+    TRect r = GetClientRect();
+    if (IsThemeApplied()) {
+        RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+        Cluxtheme::DrawThemeBackground(GetTheme(), GetCanvas()->GetHandle(), 0, 0, &rc, nullptr);
+    } else {
+        TClXPThemedControl::Paint();
+    }
+    if (FOnPaint) {
+        TriggerPaintEvent();
+    } else if (FPicture->GetGraphic() != nullptr && !FPicture->GetGraphic()->GetEmpty()) {
+        GetCanvas()->Draw(0, 0, FPicture->GetGraphic());
+    }
+}
+
+void TClDragDrop::WMLButtonDown(TMessage& Message) {
+    if (FIsDropSource && Forms::Screen != nullptr) {
+        FSavedCursor = Forms::Screen->GetCursor();
+        FCursorChanged = true;
+        Forms::Screen->SetCursor(DragDropCursor);
+    }
+    InheritedMessage(Message);
+}
+
+void TClDragDrop::RestoreCursor() {
+    if (FCursorChanged && Forms::Screen != nullptr) Forms::Screen->SetCursor(FSavedCursor);
+    FCursorChanged = false;
+}
+
+void TClDragDrop::WMLButtonUp(TMessage& Message) {
+    RestoreCursor();
+    InheritedMessage(Message);
+}
+
+void TClDragDrop::CMMouseLeave(TMessage& Message) {
+    RestoreCursor();
+    InheritedMessage(Message);
+}
+
+TComPtr<IClDropSource> TClDragDrop::MakeDropSource() {
+    return TComPtr<IClDropSource>::Adopt(new IClDropSource(this));
+}
+
+void TClDragDrop::WMMouseMove(TMessage& Message) {
+    if ((Message.WParam & MK_LBUTTON) == 0 || !FIsDropSource) {
+        InheritedMessage(Message);
+        return;
+    }
+    FreeContent();
+    TriggerOleStartDragEvent(FContentData, FContentType, FContentLength);
+    if (FContentData == nullptr) return;
+    if (FContentLength < 0) FContentLength = 0;
+    DWORD allowed = DROPEFFECT_NONE;
+    for (TDragType t : {dtCopy, dtMove, dtLink})
+        if (FDragTypes.Contains(t)) allowed |= Cldragdrop::DropEffectOf(t);
+    DWORD effect = DROPEFFECT_MOVE;
+    HRESULT hr;
+    {
+        TComPtr<IClDropSource> source = MakeDropSource();
+        hr = Windows::DoDragDrop(source.Get(), source.Get(), allowed, effect);
+    }
+    RestoreCursor();
+    TriggerSourceDropEvent(Cldragdrop::DragResultOf(hr, effect, allowed));
+}
+
+void TClDragDrop::TriggerSourceDropEvent(TDragResult DragResult) {
+    if (FOnSourceDrop) FOnSourceDrop(this, DragResult);
+}
+
+void TClDragDrop::TriggerOleStartDragEvent(void*& DragData, int32_t& DragDataType, int32_t& DragDataSize) {
+    if (FOnOleStartDrag) FOnOleStartDrag(this, DragData, DragDataType, DragDataSize);
+}
+
+void TClDragDrop::TriggerSourceDragEvent(TDragType DragType, TShiftState Shift, bool& ContinueDrop) {
+    if (FOnOleSourceDrag) FOnOleSourceDrag(this, DragType, Shift, ContinueDrop);
+}
+
+void TClDragDrop::TriggerPaintEvent() {
+    if (FOnPaint) FOnPaint(this);
+}
+
+void TClDragDrop::TriggerTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
+                                         int Y, TDragType& DragType) {
+    if (FOnTargetDrag) FOnTargetDrag(this, State, Source, Shift, X, Y, DragType);
+}
+
+void TClDragDrop::TriggerTargetDropEvent(TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                                         TDragType& DragType) {
+    if (FOnTargetDrop) FOnTargetDrop(this, Source, Shift, X, Y, DragType);
+}
+
+// --- IClDropSource ---
+
+IClDropSource::IClDropSource(TClDragDrop* Owner) : FOwner(Owner) {
+    Windows::OleInitialize();
+    if (FOwner->HandleAllocated()) {
+        FCaptured = FOwner->GetHandle();
+        Windows::SetCapture(FCaptured);
+    }
+}
+
+IClDropSource::~IClDropSource() {
+    if (FCaptured != nullptr && Windows::GetCapture() == FCaptured) Windows::ReleaseCapture();
+    Windows::OleUninitialize();
+}
+
+HRESULT IClDropSource::QueryContinueDrag(bool EscapePressed, DWORD KeyState) {
+    if (EscapePressed) return DRAGDROP_S_CANCEL;
+    TDragType type = dtNone;
+    for (TDragType t : {dtCopy, dtMove, dtLink})
+        if (FOwner->GetDragTypes().Contains(t)) {
+            type = t;
+            break;
+        }
+    bool go = type != dtNone;
+    if (go) FOwner->TriggerSourceDragEvent(type, Cldragdrop::KeysToShiftState(KeyState), go);
+    if (!go) return DRAGDROP_S_CANCEL;
+    return (KeyState & MK_OLE_LBUTTON) != 0 ? S_OK : DRAGDROP_S_DROP;
+}
+
+HRESULT IClDropSource::GiveFeedback(DWORD) {
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+}
+
+namespace {
+
+// The checks of a request for the source's one format: format, aspect and media.
+HRESULT CheckRequest(const FORMATETC& Format, int32_t ContentType) {
+    if (Format.cfFormat == ContentType && Format.dwAspect == DVASPECT_CONTENT &&
+        (Format.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM)) != 0)
+        return S_OK;
+    if ((Format.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM)) == 0) return DV_E_TYMED;
+    return Format.dwAspect == DVASPECT_CONTENT ? DV_E_FORMATETC : DV_E_DVASPECT;
+}
+
+} // namespace
+
+HRESULT IClDropSource::QueryGetData(const FORMATETC& Format) {
+    return CheckRequest(Format, FOwner->GetContentType());
+}
+
+HRESULT IClDropSource::GetData(const FORMATETC& Format, STGMEDIUM& Medium) {
+    Medium = STGMEDIUM{};
+    const HRESULT check = CheckRequest(Format, FOwner->GetContentType());
+    if (FAILED(check)) return (Format.tymed & TYMED_HGLOBAL) == 0 ? DV_E_TYMED : check;
+    if ((Format.tymed & TYMED_HGLOBAL) != 0) {
+        Medium.hGlobal = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT,
+                                              static_cast<size_t>(FOwner->GetContentLength()));
+        if (Medium.hGlobal == nullptr) return E_OUTOFMEMORY;
+        Medium.tymed = TYMED_HGLOBAL;
+    } else {
+        Medium.pstm = new TStreamAdapter(new TMemoryStream, true);
+        Medium.tymed = TYMED_ISTREAM;
+        Medium.pUnkForRelease = Medium.pstm;
+    }
+    // A request that names both media gets global memory: the block is filled as one.
+    const HRESULT hr = Fill(Medium.tymed, Medium);
+    if (FAILED(hr)) Windows::ReleaseStgMedium(Medium);
+    return hr;
+}
+
+HRESULT IClDropSource::GetDataHere(const FORMATETC& Format, STGMEDIUM& Medium) {
+    const HRESULT check = CheckRequest(Format, FOwner->GetContentType());
+    if (FAILED(check)) return check;
+    if (Medium.tymed != Format.tymed) return DV_E_TYMED;
+    return Fill(Format.tymed, Medium);
+}
+
+HRESULT IClDropSource::Fill(DWORD Medium, STGMEDIUM& Target) {
+    const auto n = static_cast<size_t>(std::max(FOwner->GetContentLength(), 0));
+    const void* data = FOwner->GetContentData();
+    if (Medium == TYMED_HGLOBAL) {
+        if (Target.hGlobal == nullptr) return E_OUTOFMEMORY;
+        Target.pUnkForRelease = nullptr;
+        if (data == nullptr || n == 0) return S_OK;
+        void* p = Windows::GlobalLock(Target.hGlobal);
+        if (p == nullptr) return E_OUTOFMEMORY;
+        std::memcpy(p, data, std::min(n, Windows::GlobalSize(Target.hGlobal)));
+        Windows::GlobalUnlock(Target.hGlobal);
+        return S_OK;
+    }
+    if (Medium == TYMED_ISTREAM && Target.pstm != nullptr) {
+        if (data == nullptr || n == 0) return S_OK;
+        ULONG written = 0;
+        return Target.pstm->Write(data, static_cast<ULONG>(n), &written);
+    }
+    return DV_E_TYMED;
+}
+
+HRESULT IClDropSource::EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) {
+    Enum = nullptr;
+    if (Direction == DATADIR_SET) return E_NOTIMPL;
+    if (Direction != DATADIR_GET) return E_INVALIDARG;
+    FORMATETC f;
+    f.cfFormat = static_cast<uint16_t>(FOwner->GetContentType());
+    f.dwAspect = DVASPECT_CONTENT;
+    f.lindex = -1;
+    f.tymed = TYMED_HGLOBAL;
+    Enum = new TEnumFormatEtc({f});
+    return S_OK;
+}
+
+// --- IClDropTarget ---
+
+IClDropTarget::IClDropTarget(TClDragDrop* Owner)
+    : FOwner(Owner), FNames(std::make_unique<TStringList>()),
+      FSession(
+          FNames.get(),
+          [this](TDragState State, TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
+              if (FOwner != nullptr) FOwner->TriggerTargetDragEvent(State, Obj, Shift, P.X, P.Y, Type);
+          },
+          [this](TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
+              if (FOwner != nullptr) FOwner->TriggerTargetDropEvent(Obj, Shift, P.X, P.Y, Type);
+          }) {
+    Windows::OleInitialize();
+}
+
+IClDropTarget::~IClDropTarget() {
+    Windows::OleUninitialize();
+}
+
+HRESULT IClDropTarget::DragEnter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) {
+    FSession.Enter(Data, KeyState, Point, Effect);
+    return S_OK;
+}
+
+HRESULT IClDropTarget::DragOver(DWORD KeyState, TPoint Point, DWORD& Effect) {
+    FSession.Over(KeyState, Point, Effect);
+    return S_OK;
+}
+
+HRESULT IClDropTarget::DragLeave() {
+    FSession.Leave();
+    return S_OK;
+}
+
+HRESULT IClDropTarget::Drop(IDataObject*, DWORD KeyState, TPoint Point, DWORD& Effect) {
+    FSession.Drop(KeyState, Point, Effect);
+    return S_OK;
+}

@@ -1,0 +1,84 @@
+// Helpers of the desktop test programs, which start a copy of themselves as "another program": starting
+// and stopping processes while the message loop keeps running, and the common main.
+#pragma once
+
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace DesktopProcess {
+
+// The program's own path, for starting the other program.
+inline std::string SelfPath;
+
+// Starts Args[0] (looked up on PATH) with Args; its standard output goes to OutFile when one is given.
+// The process id, or -1.
+inline pid_t Spawn(const std::vector<std::string>& Args, const std::string& OutFile = "") {
+    std::vector<char*> argv;
+    for (const std::string& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!OutFile.empty())
+        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+// The process has ended (and is reaped); true for no process.
+inline bool Finished(pid_t Pid) {
+    int status = 0;
+    return Pid <= 0 || waitpid(Pid, &status, WNOHANG) == Pid;
+}
+
+// Asks the process to end, pumping the loop meanwhile; kills it when it has not ended within 3 s.
+inline void Stop(pid_t Pid) {
+    if (Pid <= 0) return;
+    kill(Pid, SIGTERM);
+    if (!GuiTest::PumpUntil([&] { return Finished(Pid); }, 3000)) {
+        kill(Pid, SIGKILL);
+        int status = 0;
+        waitpid(Pid, &status, 0);
+    }
+}
+
+// The main of a desktop test program: started with HelperFlag and a file name, it is the other
+// program (Helper); otherwise it runs its tests, or skips (exit 77) without an X server.
+inline int Main(int argc, char** argv, const char* HelperFlag,
+                const std::function<int(const std::string&)>& Helper) {
+    SelfPath = argv[0];
+    if (argc > 2 && std::string(argv[1]) == HelperFlag) {
+        GuiTest::StartHeadless(argc, argv);
+        return Helper(argv[2]);
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string(platform) != "xcb" || std::getenv("DISPLAY") == nullptr) {
+        std::printf(
+            "desktop tests skipped: run them through with_desktop.sh (an X server and a window manager)\n");
+        return 77;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    GuiTest::StartHeadless(argc, argv);
+    Forms::Application->Initialize();
+    return RUN_ALL_TESTS();
+}
+
+} // namespace DesktopProcess
