@@ -16,9 +16,12 @@
 #pragma once
 
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,22 @@ struct TLineLayout {
 // Measures display line LineIndex holding Text, shown from column First, placed by Geometry.
 TLineLayout LayoutLine(HDC DC, const std::u16string& Text, int32_t LineIndex, int32_t First,
                        const TMeasureStyle& Style, const TLineGeometry& Geometry);
+
+// A memory device context holding a font, for measuring outside a paint; Active false gives no device
+// context at all (an edit without a window measures nothing).
+class TFontDC {
+public:
+    TFontDC(TFont* Font, bool Active) {
+        if (!Active) return;
+        FDC.emplace(nullptr);
+        FFont.emplace(FDC->Get(), Font->GetHandle());
+    }
+    HDC Get() const { return FDC ? FDC->Get() : nullptr; }
+
+private:
+    std::optional<TMemoryDC> FDC;
+    std::optional<TSelectObject> FFont;
+};
 
 // Draws S tab-expanded at (X, Y) with the DC's alignment, clipped to Clip; returns the drawn extent.
 TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, const std::u16string& S, int32_t TabSpaces,

@@ -14,13 +14,13 @@ using namespace Cledits;
 namespace {
 
 // A memory DC holding a proportional font, so that different characters have different widths.
-class TFontDC : public GdiTest::TMemSurface {
+class TArialSurface : public GdiTest::TMemSurface {
 public:
-    TFontDC() : GdiTest::TMemSurface(200, 60) {
+    TArialSurface() : GdiTest::TMemSurface(200, 60) {
         FFont = Windows::CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
         FOld = Windows::SelectObject(DC, FFont);
     }
-    ~TFontDC() {
+    ~TArialSurface() {
         Windows::SelectObject(DC, FOld);
         Windows::DeleteObject(FFont);
     }
@@ -54,7 +54,7 @@ TEST(ClEditsMeasure, MaskAndTabExpansion) {
 }
 
 TEST(ClEditsMeasure, TextSizeMasksAndExpandsTabs) {
-    TFontDC dc;
+    TArialSurface dc;
     EXPECT_EQ(TextSize(dc.DC, u"\t", {0, 4}).cx, dc.W(u"    "));
     EXPECT_EQ(TextSize(dc.DC, u"Wil", {u'*', 4}).cx, dc.W(u"***"));
     EXPECT_GT(TextSize(dc.DC, u"Wil", {}).cy, 0);
@@ -65,7 +65,7 @@ TEST(ClEditsMeasure, TextSizeMasksAndExpandsTabs) {
 }
 
 TEST(ClEditsMeasure, ExtentsAreCumulativeWithTabsAsBlanks) {
-    TFontDC dc;
+    TArialSurface dc;
     const std::vector<int32_t> r = Extents(dc.DC, u"xW\tiy", 1, 4, {0, 4});
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0], dc.W(u"W"));
@@ -78,7 +78,7 @@ TEST(ClEditsMeasure, ExtentsAreCumulativeWithTabsAsBlanks) {
 }
 
 TEST(ClEditsMeasure, FitCountsFromEitherEnd) {
-    TFontDC dc;
+    TArialSurface dc;
     const std::u16string s = u"Wi\tmx";
     const TMeasureStyle st{0, 4};
     const int wi = dc.W(u"Wi"), tab = dc.W(u"    ");
@@ -102,7 +102,7 @@ TEST(ClEditsMeasure, FitCountsFromEitherEnd) {
 }
 
 TEST(ClEditsMeasure, SurrogatePairsFitWhole) {
-    TFontDC dc;
+    TArialSurface dc;
     const std::u16string s = u"a" + Pair + u"b";
     const int a = dc.W(u"a"), ap = dc.W(u"a" + Pair);
     EXPECT_EQ(CharsFitRight(dc.DC, ap - 1, s, 0, {}), 1);
@@ -123,7 +123,7 @@ TEST(ClEditsMeasure, SurrogatePairsFitWhole) {
 // A line holding one tab is as wide as four blanks; a hit on the second blank puts the caret before the
 // tab, a hit on the fourth after it; the caret after the tab stands after the four blanks.
 TEST(ClEditsMeasure, TabHitsAndCaret) {
-    TFontDC dc;
+    TArialSurface dc;
     TLineGeometry g;
     g.EditRect = {3, 2, 180, 50};
     g.LineHeight = 15;
@@ -140,7 +140,7 @@ TEST(ClEditsMeasure, TabHitsAndCaret) {
 }
 
 TEST(ClEditsMeasure, LineGeometryByAlignment) {
-    TFontDC dc;
+    TArialSurface dc;
     TLineGeometry g;
     g.EditRect = {2, 4, 152, 64};
     g.LeftMargin = 1;
@@ -175,7 +175,7 @@ TEST(ClEditsMeasure, LineGeometryByAlignment) {
 }
 
 TEST(ClEditsMeasure, ScrolledLineShowsWhatFits) {
-    TFontDC dc;
+    TArialSurface dc;
     TLineGeometry g;
     g.EditRect = {0, 0, 0, 30};
     g.LineHeight = 15;
@@ -194,7 +194,7 @@ TEST(ClEditsMeasure, ScrolledLineShowsWhatFits) {
 }
 
 TEST(ClEditsMeasure, PasswordMaskMeasuresAsterisks) {
-    TFontDC dc;
+    TArialSurface dc;
     TLineGeometry g;
     g.EditRect = {0, 0, 190, 30};
     g.LineHeight = 15;
@@ -205,7 +205,7 @@ TEST(ClEditsMeasure, PasswordMaskMeasuresAsterisks) {
 }
 
 TEST(ClEditsMeasure, DrawTabbedTextClipsToTheTextArea) {
-    TFontDC dc;
+    TArialSurface dc;
     dc.Fill(0xFFFFFF);
     Windows::SetBkMode(dc.DC, TRANSPARENT);
     Windows::SetTextColor(dc.DC, 0);
@@ -215,4 +215,14 @@ TEST(ClEditsMeasure, DrawTabbedTextClipsToTheTextArea) {
     EXPECT_EQ(dc.Count(0xFFFFFF, 0, 0, 10, 60), 10 * 60);
     EXPECT_EQ(dc.Count(0xFFFFFF, 40, 0, 200, 60), 160 * 60);
     EXPECT_LT(dc.Count(0xFFFFFF, 10, 0, 40, 60), 30 * 60);
+}
+
+TEST(ClEditsMeasure, FontContextMeasuresInTheFont) {
+    TFont font;
+    font.SetName("Arial");
+    font.SetHeight(-13);
+    TArialSurface like;
+    const Cledits::TFontDC dc(&font, true);
+    EXPECT_EQ(TextSize(dc.Get(), u"Wiki", {}).cx, like.W(u"Wiki"));
+    EXPECT_EQ(Cledits::TFontDC(&font, false).Get(), nullptr);
 }
