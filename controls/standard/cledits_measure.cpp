@@ -187,3 +187,28 @@ TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, const std::u16string& S, int3
 }
 
 } // namespace Cledits
+
+#include "controls/standard/cledits.h"
+WideString TCustomClEdit::StringToPassword(const WideString& S) const {
+    return S;
+}
+
+WideString TCustomClEdit::ExpandTabbedString(const WideString& S) const {
+    return S;
+}
+
+TSize TCustomClEdit::TextSize(const WideString&) {
+    return TSize{0, 0};
+}
+
+int32_t TCustomClEdit::CharsFitRight(int32_t, const WideString&, int32_t) {
+    return 0;
+}
+
+int32_t TCustomClEdit::CharsFitLeft(int32_t, const WideString&, int32_t) {
+    return 0;
+}
+
+void TCustomClEdit::DrawTabbedText(HDC, int32_t, int32_t, const WideString&, TSize& Size) {
+    Size = TSize{0, 0};
+}
