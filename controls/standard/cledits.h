@@ -31,6 +31,7 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
+#include "controls/standard/cledits_measure.h"
 #include "controls/standard/cledits_strings.h"
 #include "controls/standard/cledits_undo.h"
 #include "controls/tree/clscrollbar.h"
@@ -458,6 +459,40 @@ private:
     void RecordTextReplacement(const WideString& NewText);
 
     // Paint and layout (private helpers of the measuring, painting and layout code)
+    // How characters are shown and where lines stand: the one geometry painting, the caret and hit
+    // testing share.
+    Cledits::TMeasureStyle MeasureStyle() const;
+    Cledits::TLineGeometry LineGeometry() const;
+    // Display line Line measured in DC (which holds the edit's font), shown from LeftChar.
+    Cledits::TLineLayout LayoutOf(HDC DC, int32_t Line) const;
+    // Display lines (an empty store shows one) and the last one's index.
+    int32_t LineCount() const;
+    int32_t LastLine() const;
+    // The text's length in characters (a break counts two) and the first index of paragraph Para.
+    int32_t TextLength() const;
+    int32_t ParagraphStart(int32_t Para) const;
+    // Custom scroll bars in a multi-line edit; a flat border drawn by the edit itself; an image form
+    // whose picture is shown.
+    bool CustomBars() const;
+    bool FlatMode() const;
+    bool ImageFormShown() const;
+    // The client area less the custom bars: what the text's off-screen bitmap covers.
+    TRect TextBitmapRect();
+    // Draws the visible lines and the selection into DC (read-only).
+    void PaintText(HDC DC);
+    void PaintThemedFrame();
+    // Schedules the border for repainting.
+    void InvalidateBorder();
+    // Hands a range to a bar (null: nothing to scroll, the bar shows disabled).
+    void ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO* Info);
+    // After the top line or the first column moved: caret, repaint, bars.
+    void ViewMoved();
+    // Sets the first column the caret asks for, then the bars and the text follow.
+    void MoveLeftChar(int32_t Value);
+    void UpdateLinesPerPage();
+    bool AutoHeightNow();
+    // Rewraps every paragraph; the caret keeps its place in the text.
+    void RewrapKeepingCaret();
     // -- end of Paint and layout --
 
     // Input (private helpers of the keyboard, mouse, clipboard and input-method code)

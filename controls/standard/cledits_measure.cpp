@@ -1,6 +1,8 @@
 // Measuring the library edit's text: mask, tabs, fit counts and the layout of one display line.
 #include "controls/standard/cledits_measure.h"
 
+#include "controls/standard/cledits.h"
+
 #include <algorithm>
 
 namespace Cledits {
@@ -188,27 +190,33 @@ TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, const std::u16string& S, int3
 
 } // namespace Cledits
 
-#include "controls/standard/cledits.h"
+// ---------------------------------------------------------------------------------------------------
+// The edit's measuring members: the routines above in the edit's font, mask and tab width; zero sizes
+// while the edit has no window.
+
 WideString TCustomClEdit::StringToPassword(const WideString& S) const {
-    return S;
+    return Cledits::StringToPassword(S, FOptions.PasswordChar);
 }
 
 WideString TCustomClEdit::ExpandTabbedString(const WideString& S) const {
-    return S;
+    return Cledits::ExpandTabbedString(S, FOptions.TabSpaces);
 }
 
-TSize TCustomClEdit::TextSize(const WideString&) {
-    return TSize{0, 0};
+TSize TCustomClEdit::TextSize(const WideString& S) {
+    const Cledits::TFontDC dc(GetFont(), HandleAllocated());
+    return Cledits::TextSize(dc.Get(), S, MeasureStyle());
 }
 
-int32_t TCustomClEdit::CharsFitRight(int32_t, const WideString&, int32_t) {
-    return 0;
+int32_t TCustomClEdit::CharsFitRight(int32_t Width, const WideString& S, int32_t Start) {
+    const Cledits::TFontDC dc(GetFont(), HandleAllocated());
+    return Cledits::CharsFitRight(dc.Get(), Width, S, Start, MeasureStyle());
 }
 
-int32_t TCustomClEdit::CharsFitLeft(int32_t, const WideString&, int32_t) {
-    return 0;
+int32_t TCustomClEdit::CharsFitLeft(int32_t Width, const WideString& S, int32_t End) {
+    const Cledits::TFontDC dc(GetFont(), HandleAllocated());
+    return Cledits::CharsFitLeft(dc.Get(), Width, S, End, MeasureStyle());
 }
 
-void TCustomClEdit::DrawTabbedText(HDC, int32_t, int32_t, const WideString&, TSize& Size) {
-    Size = TSize{0, 0};
+void TCustomClEdit::DrawTabbedText(HDC DC, int32_t X, int32_t Y, const WideString& S, TSize& Size) {
+    Size = Cledits::DrawTabbedText(DC, X, Y, S, FOptions.TabSpaces, LineGeometry().ClipRect());
 }

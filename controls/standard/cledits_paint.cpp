@@ -1,113 +1,516 @@
-// Painting the edit: window style, non-client border, background, the text and the selection, the
-// caret's pixel position and hit testing; the look setters.
+// Painting the edit: window style, the non-client border, the background (colour, tiled picture, image
+// form or the parent), the text with the selection, the caret's pixel position and hit testing, and
+// the look setters. Paint only draws: it reads the view state and measures the lines it shows through
+// the one line layout of cledits_measure.h, which caret placement and hit testing use as well.
 #include "controls/standard/cledits.h"
 
-// Placeholder bodies: filled in by the measuring/painting/input work.
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/cluxtheme.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/rtl/scopeguard.h"
+#include "platform/rtl/sysutils.h"
 
-void TCustomClEdit::CreateParams(TCreateParams& Params) {
-    TClXPThemedControl::CreateParams(Params);
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The part of the window outside the client area, in the coordinates RedrawWindow takes.
+TGdiObject<HRGN> FrameRegion(HWND Wnd, const TRect& Window) {
+    TRect client;
+    Windows::GetClientRect(Wnd, client);
+    TGdiObject<HRGN> frame(Windows::CreateRectRgn(Window.Left, Window.Top, Window.Right, Window.Bottom));
+    const TGdiObject<HRGN> inner(Windows::CreateRectRgn(0, 0, client.Width(), client.Height()));
+    Windows::CombineRgn(frame.Get(), frame.Get(), inner.Get(), RGN_DIFF);
+    return frame;
 }
 
-void TCustomClEdit::Paint() {}
-
-TPoint TCustomClEdit::PosFromCaret(int32_t, int32_t) {
-    return TPoint{0, 0};
+void FillSolid(HDC DC, const TRect& R, TColor Color) {
+    const TGdiObject<HBRUSH> brush(Windows::CreateSolidBrush(Graphics::ColorToRGB(Color)));
+    Windows::FillRect(DC, &R, brush.Get());
 }
 
-TPoint TCustomClEdit::CaretFromPos(TPoint) {
-    return TPoint{0, 0};
-}
+} // namespace
 
-void TCustomClEdit::SetCaretPosition(int32_t, int32_t) {}
-
-void TCustomClEdit::RepaintText(const TRect&) {}
-
-void TCustomClEdit::DrawFlatBorder(HDC) {}
-
-void TCustomClEdit::DrawBackground(HDC, const TRect&) {}
-
-void TCustomClEdit::DrawParentControl(HDC) {}
+// ---------------------------------------------------------------------------------------------------
+// The window and its frame
 
 bool TCustomClEdit::IsActive() {
     return FInput.MouseOver || (HandleAllocated() && Focused());
 }
 
+bool TCustomClEdit::CustomBars() const {
+    return FOptions.Multiline && FOptions.UseCustomScrollBars;
+}
+
+bool TCustomClEdit::FlatMode() const {
+    return FOptions.BorderStyle == bsSingle && FOptions.Flat &&
+           !(Cluxtheme::ThemesAvailable && GetUseXPThemes());
+}
+
+bool TCustomClEdit::ImageFormShown() const {
+    return FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill &&
+           !ComponentState().Contains(csDesigning);
+}
+
+void TCustomClEdit::CreateParams(TCreateParams& Params) {
+    TClXPThemedControl::CreateParams(Params);
+    if (FOptions.BorderStyle == bsSingle) Params.Style |= WS_BORDER;
+    if (FOptions.Multiline) {
+        Params.Style |= ES_MULTILINE;
+        if (!FOptions.UseCustomScrollBars) {
+            if (FOptions.ScrollBars == ssHorizontal || FOptions.ScrollBars == ssBoth)
+                Params.Style |= WS_HSCROLL;
+            if (FOptions.ScrollBars == ssVertical || FOptions.ScrollBars == ssBoth)
+                Params.Style |= WS_VSCROLL;
+        }
+    }
+    if (Controls::NewStyleControls && GetCtl3D() && FOptions.BorderStyle == bsSingle) {
+        Params.Style &= ~WS_BORDER;
+        Params.ExStyle |= WS_EX_CLIENTEDGE;
+    }
+    if (FOptions.RTLContent) Params.ExStyle = WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+    if (FOptions.Transparent) Params.ExStyle |= WS_EX_TRANSPARENT;
+    if (FlatMode()) {
+        // The edit draws its own border.
+        Params.Style &= ~WS_BORDER;
+        Params.ExStyle &= ~WS_EX_CLIENTEDGE;
+    }
+}
+
+void TCustomClEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
+    TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
+    const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
+    const TClBorderSides sides = FOptions.BorderSides;
+    // Custom bars lie inside the client area: the edit makes room for its border itself.
+    auto shrink = [&] {
+        if (sides.Contains(ebsLeft)) r.Left += cx;
+        if (sides.Contains(ebsRight)) r.Right -= cx;
+        if (sides.Contains(ebsTop)) r.Top += cy;
+        if (sides.Contains(ebsBottom)) r.Bottom -= cy;
+    };
+    if (!FlatMode()) {
+        if (!CustomBars()) {
+            InheritedMessage(Message.Message);
+            // The client edge is given back on the sides without a border.
+            if (FOptions.BorderStyle == bsSingle && GetCtl3D()) {
+                if (!sides.Contains(ebsLeft)) r.Left -= cx;
+                if (!sides.Contains(ebsRight)) r.Right += cx;
+                if (!sides.Contains(ebsTop)) r.Top -= cy;
+                if (!sides.Contains(ebsBottom)) r.Bottom += cy;
+            }
+        } else if (FOptions.BorderStyle == bsSingle) {
+            shrink();
+        }
+    } else if (CustomBars()) {
+        shrink();
+    } else {
+        InheritedMessage(Message.Message);
+    }
+    if (r.Right < r.Left) r.Right = r.Left;
+    if (r.Bottom < r.Top) r.Bottom = r.Top;
+}
+
+void TCustomClEdit::WMNCPaint(TMessage& Message) {
+    const bool single = FOptions.BorderStyle == bsSingle;
+    const bool framework = single && (!FOptions.Flat || !FOptions.UseCustomScrollBars);
+    if (framework) InheritedMessage(Message);
+    if (IsThemeApplied() && single) {
+        PaintThemedFrame();
+    } else if (!framework && !(FOptions.Flat && FOptions.UseCustomScrollBars)) {
+        InheritedMessage(Message);
+        return;
+    }
+    if (single && (FOptions.Flat || CustomBars() || IsThemeApplied())) {
+        DrawFlatBorder(nullptr);
+        Message.Result = 0;
+    }
+}
+
+void TCustomClEdit::PaintThemedFrame() {
+    HWND wnd = GetHandle();
+    const TWindowDC dc(wnd);
+    if (dc.Get() == nullptr) return;
+    TRect c, w;
+    Windows::GetClientRect(wnd, c);
+    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
+    if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
+    if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
+    Windows::GetWindowRect(wnd, w);
+    const TPoint origin = ClientToScreen(TPoint{0, 0});
+    Types::OffsetRect(c, origin.X - w.Left, origin.Y - w.Top);
+    Types::OffsetRect(w, -w.Left, -w.Top);
+    const TSaveDC saved(dc.Get());
+    Windows::ExcludeClipRect(dc.Get(), c.Left, c.Top, c.Right, c.Bottom);
+    if (Cluxtheme::DrawThemeBackground != nullptr)
+        Cluxtheme::DrawThemeBackground(GetTheme(), dc.Get(), 0, 0, &w, nullptr);
+}
+
+void TCustomClEdit::InvalidateBorder() {
+    if (!HandleAllocated()) return;
+    // The frame repaints with the next paint: the themed or 3-D frame through WM_NCPAINT, a flat border
+    // inside the client area with the client.
+    if (FlatMode() && !CustomBars()) {
+        Invalidate();
+        return;
+    }
+    const TGdiObject<HRGN> frame = FrameRegion(GetHandle(), TRect{0, 0, GetWidth(), GetHeight()});
+    Windows::RedrawWindow(GetHandle(), nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TCustomClEdit::DrawFlatBorder(HDC DC) {
+    if (!HandleAllocated()) return;
+    if (IsThemeApplied()) {
+        InvalidateBorder();
+        return;
+    }
+    HWND wnd = GetHandle();
+    std::optional<TWindowDC> own;
+    if (DC == nullptr) {
+        own.emplace(wnd);
+        DC = own->Get();
+        if (DC == nullptr) return;
+    }
+    const TRect r{0, 0, GetWidth(), GetHeight()};
+    const TClEditOptions& o = FOptions;
+    const bool active = IsActive();
+    if (o.BorderStyle == bsSingle) {
+        const TClFlatBorderType kind =
+            !o.Flat ? fbtSunken : (active ? o.ActiveBorderType : o.InactiveBorderType);
+        Clvclutils::DrawFlatFrameEx2(DC, r, active ? o.LineBorderActiveColor : o.LineBorderInactiveColor,
+                                     GetColor(), active, GetEnabled(), o.BorderSides, kind);
+    }
+    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
+    if ((o.FlatFocusedScrollBars || !active) && (style & (WS_HSCROLL | WS_VSCROLL)) != 0) {
+        LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
+        LONG_PTR barStyle = style;
+        if (o.BorderStyle == bsSingle && !GetCtl3D()) barStyle |= WS_BORDER;
+        if (o.BorderStyle == bsSingle && GetCtl3D()) exStyle |= WS_EX_CLIENTEDGE;
+        Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, o.ScrollBars, false, false, false, barStyle,
+                                       exStyle);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Background
+
+void TCustomClEdit::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+    Message.Result = 1;
+    HDC dc = Message.DC();
+    if (ImageFormShown()) {
+        TWinControl* real = FImageForm->GetRealControl();
+        // The image form paints the control it belongs to itself.
+        if (real == nullptr || FImageForm->GetControl() == this) return;
+        const TRect r = GetClientRect();
+        const TPoint p = real->ScreenToClient(ClientToScreen(TPoint{r.Left, r.Top}));
+        FImageForm->PaintBkgnd(dc, r, p, false);
+        return;
+    }
+    if (FOptions.Transparent && !IsThemeApplied()) {
+        DrawParentControl(dc);
+    } else if (IsThemeApplied() && Cluxtheme::DrawThemeBackground != nullptr) {
+        const int state = !GetEnabled() ? 4 : Focused() ? 5 : FOptions.ReadOnly ? 6 : 1;
+        TRect r = GetBoundsRect();
+        const TPoint o =
+            GetParent() != nullptr ? ScreenToClient(GetParent()->ClientToScreen(TPoint{0, 0})) : TPoint{};
+        Types::OffsetRect(r, o.X, o.Y);
+        Cluxtheme::DrawThemeBackground(GetTheme(), dc, 1, state, &r, nullptr);
+    }
+}
+
+void TCustomClEdit::DrawBackground(HDC DC, const TRect& R) {
+    if (!FOptions.UseBackground || FBackground->GetEmpty()) return;
+    const int w = FBackground->GetWidth(), h = FBackground->GetHeight();
+    if (w <= 0 || h <= 0) return;
+    HDC source = FBackground->GetCanvas()->GetHandle();
+    for (int y = R.Top; y < R.Bottom; y += h)
+        for (int x = R.Left; x < R.Right; x += w)
+            Windows::BitBlt(DC, x, y, std::min(w, R.Right - x), std::min(h, R.Bottom - y), source, 0, 0,
+                            SRCCOPY);
+}
+
+void TCustomClEdit::DrawParentControl(HDC DC) {
+    TWinControl* parent = GetParent();
+    if (parent == nullptr) return;
+    const TSaveDC saved(DC);
+    const TRect& e = FView.EditRect;
+    Windows::IntersectClipRect(DC, e.Left, e.Top, e.Right, e.Bottom);
+    // The parent paints in its own client coordinates.
+    const TPoint p = parent->ScreenToClient(ClientToScreen(TPoint{0, 0}));
+    POINT org;
+    Windows::GetWindowOrgEx(DC, &org);
+    Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);
+    parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+    parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    parent->PaintControls(DC, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Painting
+
+TRect TCustomClEdit::TextBitmapRect() {
+    TRect r = GetClientRect();
+    if (CustomBars()) {
+        const TScrollStyle s = FOptions.ScrollBars;
+        if (s == ssVertical || s == ssBoth) r.Right -= FVertScrollBarStyles->GetWidth();
+        if (s == ssHorizontal || s == ssBoth) r.Bottom -= FHorzScrollBarStyles->GetWidth();
+    }
+    r.Right = std::max(r.Right, r.Left);
+    r.Bottom = std::max(r.Bottom, r.Top);
+    return r;
+}
+
+void TCustomClEdit::Paint() {
+    if (!HandleAllocated()) return;
+    HDC target = GetCanvas()->GetHandle();
+    const TRect client = GetClientRect();
+    const TRect bitmapRect = TextBitmapRect();
+    TRect area;
+    if (Windows::GetClipBox(target, &area) == NULLREGION || Types::IsRectEmpty(area)) area = client;
+    TRect shown;
+    if (Types::IntersectRect(shown, area, bitmapRect)) {
+        const TMemoryDC mem(target);
+        const TGdiObject<HBITMAP> bitmap(Windows::CreateCompatibleBitmap(
+            target, std::max(1, bitmapRect.Right), std::max(1, bitmapRect.Bottom)));
+        const TSelectObject selected(mem.Get(), bitmap.Get());
+        if (ImageFormShown() || FOptions.Transparent)
+            // What the erase drew (the image form's picture or the parent) is under the text.
+            Windows::BitBlt(mem.Get(), shown.Left, shown.Top, shown.Width(), shown.Height(), target,
+                            shown.Left, shown.Top, SRCCOPY);
+        else if (FOptions.UseBackground && !FBackground->GetEmpty())
+            DrawBackground(mem.Get(), client);
+        else
+            FillSolid(mem.Get(), shown, GetColor());
+        PaintText(mem.Get());
+        Windows::BitBlt(target, shown.Left, shown.Top, shown.Width(), shown.Height(), mem.Get(), shown.Left,
+                        shown.Top, SRCCOPY);
+    }
+    if (CustomBars() && FOptions.ScrollBars == ssBoth)
+        FillSolid(target, TRect{bitmapRect.Right, bitmapRect.Bottom, client.Right, client.Bottom},
+                  FVertScrollBar->GetColor());
+    // A flat border inside the client area goes over the text copied in.
+    if (FOptions.Flat && !IsThemeApplied() && !CustomBars()) DrawFlatBorder(nullptr);
+}
+
+void TCustomClEdit::PaintText(HDC DC) {
+    const TSaveDC saved(DC);
+    const TSelectObject font(DC, GetFont()->GetHandle());
+    const TColor textColor =
+        FOptions.ChangeDisabledText && !GetEnabled() ? TColor(clGrayText) : GetFont()->GetColor();
+    const COLORREF ink = Graphics::ColorToRGB(textColor);
+    Windows::SetTextColor(DC, ink);
+    Windows::SetBkColor(DC, Graphics::ColorToRGB(GetColor()));
+    Windows::SetTextAlign(DC, TA_LEFT | TA_BOTTOM);
+    Windows::SetBkMode(DC, TRANSPARENT);
+    const Cledits::TLineGeometry g = LineGeometry();
+    const TRect clip = g.ClipRect();
+    const bool showSelection =
+        FCaret.HasSelection && FCaret.SelFirst != FCaret.SelLast && !(FOptions.HideSelection && !Focused());
+    const int32_t top = std::max(FView.TopLine, 0);
+    const int32_t last = std::min(top + FView.LinesPerPage - 1, LastLine());
+    for (int32_t i = top; i <= last; ++i) {
+        const Cledits::TLineLayout l = LayoutOf(DC, i);
+        if (l.FitChars <= 0) continue;
+        const int32_t first = l.First, end = l.First + l.FitChars;
+        auto piece = [&](int32_t From, int32_t To) {
+            if (To <= From) return;
+            Cledits::DrawTabbedText(DC, l.CaretX(From), l.Bottom,
+                                    l.Masked.substr(size_t(From), size_t(To - From)), FOptions.TabSpaces,
+                                    clip);
+        };
+        if (!showSelection || i < FCaret.SelFirst.Y || i > FCaret.SelLast.Y) {
+            piece(first, end);
+            continue;
+        }
+        const int32_t s = std::clamp(i == FCaret.SelFirst.Y ? FCaret.SelFirst.X : 0, first, end);
+        const int32_t e = std::clamp(i == FCaret.SelLast.Y ? FCaret.SelLast.X : l.Length, s, end);
+        piece(first, s);
+        Windows::SetBkMode(DC, OPAQUE);
+        Windows::SetBkColor(DC, Graphics::ColorToRGB(clHighlight));
+        Windows::SetTextColor(DC, Graphics::ColorToRGB(clHighlightText));
+        piece(s, e);
+        Windows::SetBkMode(DC, TRANSPARENT);
+        Windows::SetTextColor(DC, ink);
+        piece(e, end);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Caret geometry
+
+TPoint TCustomClEdit::PosFromCaret(int32_t X, int32_t Y) {
+    if (Y < 0 || Y > LastLine()) throw EClEditorError(Sysutils::Format("Invalid Y position (%d)", {Y}));
+    const Cledits::TFontDC mc(GetFont(), HandleAllocated());
+    const Cledits::TLineLayout l = LayoutOf(mc.Get(), Y);
+    int32_t x = X < FView.LeftChar ? -2 : l.CaretX(X);
+    if (x > LineGeometry().TextRight()) x = -2;
+    int32_t y = l.Top;
+    if (Y >= FView.TopLine + FView.LinesPerPage) y += FView.EditRect.Bottom;
+    return TPoint{x, y};
+}
+
+TPoint TCustomClEdit::CaretFromPos(TPoint P) {
+    const Cledits::TLineGeometry g = LineGeometry();
+    const int32_t y = std::clamp(g.LineAt(P.Y), 0, LastLine());
+    const Cledits::TFontDC mc(GetFont(), HandleAllocated());
+    const Cledits::TLineLayout l = LayoutOf(mc.Get(), y);
+    if (l.First >= l.Length) return TPoint{FView.LeftChar, y};
+    return TPoint{l.HitColumn(P.X), y};
+}
+
+void TCustomClEdit::SetCaretPosition(int32_t X, int32_t Y) {
+    if (!FCaret.CaretCreated || !HandleAllocated()) return;
+    HWND wnd = GetHandle();
+    Windows::HideCaret(wnd);
+    const TScopeExit show([wnd] { Windows::ShowCaret(wnd); });
+    if (FOptions.Transparent) RepaintText(FView.EditRect);
+    const TPoint p = PosFromCaret(X, Y);
+    Windows::SetCaretPos(p.X, p.Y);
+}
+
+void TCustomClEdit::RepaintText(const TRect& R) {
+    if (!HandleAllocated()) return;
+    if (FOptions.Transparent && !IsThemeApplied() &&
+        (FImageForm == nullptr || ComponentState().Contains(csDesigning)) && GetParent() != nullptr &&
+        GetParent()->HandleAllocated()) {
+        // The parent's picture under the text is drawn again first.
+        TWinControl* parent = GetParent();
+        const TPoint tl = parent->ScreenToClient(ClientToScreen(FView.EditRect.TopLeft()));
+        const TRect under = Types::Bounds(tl.X, tl.Y, FView.EditRect.Width(), FView.EditRect.Height());
+        Windows::InvalidateRect(parent->GetHandle(), &under, true);
+        parent->Update();
+    }
+    Windows::InvalidateRect(GetHandle(), &R, true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Look setters
+
 void TCustomClEdit::SetFlat(bool Value) {
+    if (FOptions.Flat == Value) return;
     FOptions.Flat = Value;
+    if (HandleAllocated()) {
+        if (Value)
+            Invalidate();
+        else
+            RecreateWnd();
+    }
+    SetScrollBarsInfo();
 }
 
 void TCustomClEdit::SetActiveBorderType(TClFlatBorderType Value) {
+    if (FOptions.ActiveBorderType == Value) return;
     FOptions.ActiveBorderType = Value;
+    if (IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetInactiveBorderType(TClFlatBorderType Value) {
+    if (FOptions.InactiveBorderType == Value) return;
     FOptions.InactiveBorderType = Value;
+    if (!IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetLineBorderActiveColor(TColor Value) {
+    if (FOptions.LineBorderActiveColor == Value) return;
     FOptions.LineBorderActiveColor = Value;
+    if (FOptions.Flat && IsActive() && HandleAllocated()) Invalidate();
 }
 
 void TCustomClEdit::SetLineBorderInactiveColor(TColor Value) {
+    if (FOptions.LineBorderInactiveColor == Value) return;
     FOptions.LineBorderInactiveColor = Value;
+    if (FOptions.Flat && !IsActive() && HandleAllocated()) Invalidate();
 }
 
 void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
+    if (FOptions.FlatFocusedScrollBars == Value) return;
     FOptions.FlatFocusedScrollBars = Value;
+    if (HandleAllocated() && Focused() && !FOptions.UseCustomScrollBars && FOptions.Multiline)
+        InvalidateBorder();
 }
 
 void TCustomClEdit::SetImageForm(TCustomClImageForm* Value) {
+    if (FImageForm == Value) return;
+    if (FImageForm != nullptr) {
+        FImageForm->RemoveFreeNotification(this);
+        FImageForm->UnregisterChanges(FImageFormLink.get());
+    }
     FImageForm = Value;
+    if (FImageForm != nullptr) {
+        FImageForm->FreeNotification(this);
+        FImageForm->RegisterChanges(FImageFormLink.get());
+    }
+    if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
+        RecreateWnd();
+        Perform(CM_COLORCHANGED, 0, 0);
+    }
 }
 
 void TCustomClEdit::SetTransparent(bool Value) {
+    if (FOptions.Transparent == Value) return;
     FOptions.Transparent = Value;
+    if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClEdit::SetBorderStyle(TBorderStyle Value) {
+    if (FOptions.BorderStyle == Value) return;
     FOptions.BorderStyle = Value;
+    UpdateHeight();
+    if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClEdit::SetBorderSides(TClBorderSides Value) {
+    if (FOptions.BorderSides == Value) return;
     FOptions.BorderSides = Value;
+    if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClEdit::SetUseXPThemes(bool Value) {
+    // The base class opens or closes the theme handle and makes the window again.
+    if (GetUseXPThemes() == Value) return;
     TClXPThemedControl::SetUseXPThemes(Value);
 }
 
 void TCustomClEdit::SetChangeDisabledText(bool Value) {
+    if (FOptions.ChangeDisabledText == Value) return;
     FOptions.ChangeDisabledText = Value;
+    if (!GetEnabled()) RepaintText(FView.EditRect);
 }
 
-void TCustomClEdit::WMNCPaint(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMEraseBkgnd(TWMEraseBkgnd& Message) {
-    InheritedMessage(Message.Message);
-}
-
-void TCustomClEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
-    InheritedMessage(Message.Message);
-}
+// ---------------------------------------------------------------------------------------------------
+// Messages
 
 void TCustomClEdit::WMWindowPosChanged(TWMWindowPosChanged& Message) {
     InheritedMessage(Message.Message);
+    // Over a shared background, the part under the edit moved.
+    if (FImageForm != nullptr) Perform(Climgfrm::IFMRepaintChildren, 0, 0);
 }
 
 void TCustomClEdit::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
+    if (IsThemeApplied() || FOptions.ChangeDisabledText) Invalidate();
 }
 
 void TCustomClEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
+    FInput.MouseOver = true;
+    if (FOptions.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
+    DoMouseEnter();
 }
 
 void TCustomClEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
+    FInput.MouseOver = false;
+    if (FOptions.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
+    DoMouseLeave();
 }
 
 void TCustomClEdit::IFMRepaintChildren(TMessage& Message) {
-    InheritedMessage(Message);
+    Message.Result = Windows::DefWindowProc(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+    Invalidate();
+    for (int i = 0; i < GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(GetControls(i));
+            child != nullptr && child->HandleAllocated())
+            Windows::PostMessage(child->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
 }
