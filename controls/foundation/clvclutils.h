@@ -239,6 +239,20 @@ bool RectsIntersect(const TRect& R1, const TRect& R2);
 // BorderWidth wide and corners CornerSize long.
 int HitTest(const TRect& R, const TPoint& Point, int CornerSize, int BorderWidth);
 
+// ----- Controls over a background ----------------------------------------------------------------
+
+// Tiles Bitmap over R from R's top-left corner, each copy cut at R's right and bottom edges.
+void TileBitmap(HDC DC, TBitmap* Bitmap, const TRect& R);
+// The part of Wnd's window outside its client area, in window coordinates (what RedrawWindow takes to
+// repaint a frame).
+TGdiObject<HRGN> FrameRegion(HWND Wnd);
+// Paints into DC what Control's parent shows under it: the parent's background, its paint and its
+// graphic controls; DC draws in Control's client coordinates.
+void PaintParentUnder(TWinControl* Control, HDC DC);
+// Answers the image form's repaint-children message: the window's default answer, Control repainted
+// and the message passed on to each child window.
+void RepaintChildren(TWinControl* Control, TMessage& Message);
+
 // ----- Input, hints, locale, cursor ---------------------------------------------------------------
 
 // Milliseconds between key repeats (SPI_GETKEYBOARDSPEED) or before the first (SPI_GETKEYBOARDDELAY);

@@ -282,74 +282,46 @@ TClScrollCode CodeOf(int Code) {
     }
 }
 
+// Where a window scroll code asks to go from Current: Line and Page are the steps, Bottom the far end.
+int32_t ScrollTarget(const TWMScroll& Message, int32_t Current, int32_t Line, int32_t Page, int32_t Bottom) {
+    switch (Message.ScrollCode()) {
+    case SB_LINEUP:
+        return Current - Line;
+    case SB_LINEDOWN:
+        return Current + Line;
+    case SB_PAGEUP:
+        return Current - Page;
+    case SB_PAGEDOWN:
+        return Current + Page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        return Message.Pos();
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return Bottom;
+    default:
+        return Current;
+    }
+}
+
 } // namespace
 
 void TCustomClEdit::WMVScroll(TWMScroll& Message) {
-    const int32_t top = FView.TopLine, page = FView.LinesPerPage;
-    int32_t pos = top;
-    switch (Message.ScrollCode()) {
-    case SB_LINEUP:
-        pos = top - 1;
-        break;
-    case SB_LINEDOWN:
-        pos = top + 1;
-        break;
-    case SB_PAGEUP:
-        pos = top - page;
-        break;
-    case SB_PAGEDOWN:
-        pos = top + page;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        pos = Message.Pos();
-        break;
-    case SB_TOP:
-        pos = 0;
-        break;
-    case SB_BOTTOM:
-        pos = LineCount() - page;
-        break;
-    default:
-        break;
-    }
+    const int32_t page = FView.LinesPerPage;
     // A target beyond either end scrolls as far as it goes (a page up near the top shows line 0).
-    pos = std::clamp(pos, 0, LastLine());
+    int32_t pos =
+        std::clamp(ScrollTarget(Message, FView.TopLine, 1, page, LineCount() - page), 0, LastLine());
     bool change = false;
     OnVScroll(FVertScrollBar, CodeOf(Message.ScrollCode()), pos, change);
     Message.Result = 0;
 }
 
 void TCustomClEdit::WMHScroll(TWMScroll& Message) {
-    const int32_t left = FView.LeftChar, longest = FStrings->GetLongestLength();
-    const int32_t half = GetClientWidth() / 2;
-    int32_t pos = left;
-    switch (Message.ScrollCode()) {
-    case SB_LINEUP:
-        pos = left - 5;
-        break;
-    case SB_LINEDOWN:
-        pos = left + 5;
-        break;
-    case SB_PAGEUP:
-        pos = left - half;
-        break;
-    case SB_PAGEDOWN:
-        pos = left + half;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        pos = Message.Pos();
-        break;
-    case SB_TOP:
-        pos = 0;
-        break;
-    case SB_BOTTOM:
-        pos = longest - FHorzScrollBar->GetPage() - 1;
-        break;
-    default:
-        break;
-    }
+    // Five columns a line; the client width in pixels taken as columns for half a page.
+    const int32_t longest = FStrings->GetLongestLength();
+    int32_t pos = ScrollTarget(Message, FView.LeftChar, 5, GetClientWidth() / 2,
+                               longest - FHorzScrollBar->GetPage() - 1);
     pos = std::clamp(pos, 0, std::max(longest, 0));
     bool change = false;
     OnHScroll(FHorzScrollBar, CodeOf(Message.ScrollCode()), pos, change);

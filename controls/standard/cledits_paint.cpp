@@ -15,16 +15,6 @@
 
 namespace {
 
-// The part of the window outside the client area, in the coordinates RedrawWindow takes.
-TGdiObject<HRGN> FrameRegion(HWND Wnd, const TRect& Window) {
-    TRect client;
-    Windows::GetClientRect(Wnd, client);
-    TGdiObject<HRGN> frame(Windows::CreateRectRgn(Window.Left, Window.Top, Window.Right, Window.Bottom));
-    const TGdiObject<HRGN> inner(Windows::CreateRectRgn(0, 0, client.Width(), client.Height()));
-    Windows::CombineRgn(frame.Get(), frame.Get(), inner.Get(), RGN_DIFF);
-    return frame;
-}
-
 void FillSolid(HDC DC, const TRect& R, TColor Color) {
     const TGdiObject<HBRUSH> brush(Windows::CreateSolidBrush(Graphics::ColorToRGB(Color)));
     Windows::FillRect(DC, &R, brush.Get());
@@ -155,7 +145,7 @@ void TCustomClEdit::InvalidateBorder() {
         Invalidate();
         return;
     }
-    const TGdiObject<HRGN> frame = FrameRegion(GetHandle(), TRect{0, 0, GetWidth(), GetHeight()});
+    const TGdiObject<HRGN> frame = Clvclutils::FrameRegion(GetHandle());
     Windows::RedrawWindow(GetHandle(), nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME);
 }
 
@@ -220,30 +210,15 @@ void TCustomClEdit::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 }
 
 void TCustomClEdit::DrawBackground(HDC DC, const TRect& R) {
-    if (!FOptions.UseBackground || FBackground->GetEmpty()) return;
-    const int w = FBackground->GetWidth(), h = FBackground->GetHeight();
-    if (w <= 0 || h <= 0) return;
-    HDC source = FBackground->GetCanvas()->GetHandle();
-    for (int y = R.Top; y < R.Bottom; y += h)
-        for (int x = R.Left; x < R.Right; x += w)
-            Windows::BitBlt(DC, x, y, std::min(w, R.Right - x), std::min(h, R.Bottom - y), source, 0, 0,
-                            SRCCOPY);
+    if (FOptions.UseBackground && !FBackground->GetEmpty()) Clvclutils::TileBitmap(DC, FBackground.get(), R);
 }
 
 void TCustomClEdit::DrawParentControl(HDC DC) {
-    TWinControl* parent = GetParent();
-    if (parent == nullptr) return;
+    // Only the text area shows the parent.
     const TSaveDC saved(DC);
     const TRect& e = FView.EditRect;
     Windows::IntersectClipRect(DC, e.Left, e.Top, e.Right, e.Bottom);
-    // The parent paints in its own client coordinates.
-    const TPoint p = parent->ScreenToClient(ClientToScreen(TPoint{0, 0}));
-    POINT org;
-    Windows::GetWindowOrgEx(DC, &org);
-    Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);
-    parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
-    parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
-    parent->PaintControls(DC, nullptr);
+    Clvclutils::PaintParentUnder(this, DC);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -432,15 +407,7 @@ void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
 
 void TCustomClEdit::SetImageForm(TCustomClImageForm* Value) {
     if (FImageForm == Value) return;
-    if (FImageForm != nullptr) {
-        FImageForm->RemoveFreeNotification(this);
-        FImageForm->UnregisterChanges(FImageFormLink.get());
-    }
-    FImageForm = Value;
-    if (FImageForm != nullptr) {
-        FImageForm->FreeNotification(this);
-        FImageForm->RegisterChanges(FImageFormLink.get());
-    }
+    Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
     if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
         RecreateWnd();
         Perform(CM_COLORCHANGED, 0, 0);
@@ -507,10 +474,5 @@ void TCustomClEdit::CMMouseLeave(TMessage& Message) {
 }
 
 void TCustomClEdit::IFMRepaintChildren(TMessage& Message) {
-    Message.Result = Windows::DefWindowProc(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
-    Invalidate();
-    for (int i = 0; i < GetControlCount(); ++i)
-        if (auto* child = dynamic_cast<TWinControl*>(GetControls(i));
-            child != nullptr && child->HandleAllocated())
-            Windows::PostMessage(child->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+    Clvclutils::RepaintChildren(this, Message);
 }

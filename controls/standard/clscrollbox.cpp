@@ -119,15 +119,7 @@ void TClScrollBox::SetUseXPThemes(bool Value) {
 
 void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
     if (FImageForm == Value) return;
-    if (FImageForm != nullptr) {
-        FImageForm->RemoveFreeNotification(this);
-        FImageForm->UnregisterChanges(FImageFormLink.get());
-    }
-    FImageForm = Value;
-    if (FImageForm != nullptr) {
-        FImageForm->FreeNotification(this);
-        FImageForm->RegisterChanges(FImageFormLink.get());
-    }
+    Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
     if (!ComponentState().Contains(csDestroying)) {
         RecreateWnd();
         Perform(CM_COLORCHANGED, 0, 0);
@@ -205,12 +197,7 @@ void TClScrollBox::WMWindowPosChanged(TMessage& Message) {
 }
 
 void TClScrollBox::IFMRepaintChildren(TMessage& Message) {
-    Message.Result = Windows::DefWindowProc(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
-    Invalidate();
-    for (int i = 0; i < GetControlCount(); ++i)
-        if (auto* child = dynamic_cast<TWinControl*>(GetControls(i));
-            child != nullptr && child->HandleAllocated())
-            Windows::PostMessage(child->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+    Clvclutils::RepaintChildren(this, Message);
 }
 
 // ---------------------------------------------------------------------------------------------------

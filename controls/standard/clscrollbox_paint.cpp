@@ -46,25 +46,11 @@ void TClScrollBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
 
-namespace {
-
-// The part of the window outside the client area, in the coordinates RedrawWindow takes.
-TGdiObject<HRGN> FrameRegion(HWND Wnd, const TRect& Window) {
-    TRect client;
-    Windows::GetClientRect(Wnd, client);
-    TGdiObject<HRGN> frame(Windows::CreateRectRgn(Window.Left, Window.Top, Window.Right, Window.Bottom));
-    const TGdiObject<HRGN> inner(Windows::CreateRectRgn(0, 0, client.Width(), client.Height()));
-    Windows::CombineRgn(frame.Get(), frame.Get(), inner.Get(), RGN_DIFF);
-    return frame;
-}
-
-} // namespace
-
 void TClScrollBox::InvalidateBorder() {
     if (!HandleAllocated()) return;
     // The frame repaints with the next paint: through WM_NCPAINT with a theme, else the flat border
     // that WM_PAINT draws after the client.
-    const TGdiObject<HRGN> frame = FrameRegion(GetHandle(), TRect{0, 0, GetWidth(), GetHeight()});
+    const TGdiObject<HRGN> frame = Clvclutils::FrameRegion(GetHandle());
     Windows::RedrawWindow(GetHandle(), nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME);
 }
 
@@ -198,26 +184,10 @@ void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 }
 
 void TClScrollBox::DrawBackground(HDC DC, const TRect& R) {
-    if (!FOptions.UseBackground || FBackground->GetEmpty()) return;
-    const int w = FBackground->GetWidth(), h = FBackground->GetHeight();
-    if (w <= 0 || h <= 0) return;
     // The tiles are laid from the client rectangle's corner, not from the scrolled contents.
-    HDC source = FBackground->GetCanvas()->GetHandle();
-    for (int y = R.Top; y < R.Bottom; y += h)
-        for (int x = R.Left; x < R.Right; x += w)
-            Windows::BitBlt(DC, x, y, R.Right - x, R.Bottom - y, source, 0, 0, SRCCOPY);
+    if (FOptions.UseBackground && !FBackground->GetEmpty()) Clvclutils::TileBitmap(DC, FBackground.get(), R);
 }
 
 void TClScrollBox::DrawParentControl(HDC DC) {
-    TWinControl* parent = GetParent();
-    if (parent == nullptr) return;
-    const TSaveDC saved(DC);
-    // The parent paints in its own client coordinates.
-    const TPoint p = parent->ScreenToClient(ClientToScreen(TPoint{0, 0}));
-    POINT org;
-    Windows::GetWindowOrgEx(DC, &org);
-    Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);
-    parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
-    parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
-    parent->PaintControls(DC, nullptr);
+    Clvclutils::PaintParentUnder(this, DC);
 }

@@ -1,0 +1,53 @@
+// Pieces the library's controls share when they paint over a background: tiled pictures, the frame's
+// region, the parent's picture under a control, and passing the image form's repaint on to children.
+#include "controls/foundation/clvclutils.h"
+
+#include <algorithm>
+
+namespace Clvclutils {
+
+void TileBitmap(HDC DC, TBitmap* Bitmap, const TRect& R) {
+    const int w = Bitmap != nullptr ? Bitmap->GetWidth() : 0, h = Bitmap != nullptr ? Bitmap->GetHeight() : 0;
+    if (w <= 0 || h <= 0) return;
+    HDC source = Bitmap->GetCanvas()->GetHandle();
+    for (int y = R.Top; y < R.Bottom; y += h)
+        for (int x = R.Left; x < R.Right; x += w)
+            Windows::BitBlt(DC, x, y, std::min(w, R.Right - x), std::min(h, R.Bottom - y), source, 0, 0,
+                            SRCCOPY);
+}
+
+TGdiObject<HRGN> FrameRegion(HWND Wnd) {
+    TRect window, client;
+    Windows::GetWindowRect(Wnd, window);
+    Windows::GetClientRect(Wnd, client);
+    TGdiObject<HRGN> frame(Windows::CreateRectRgn(0, 0, window.Width(), window.Height()));
+    const TGdiObject<HRGN> inner(Windows::CreateRectRgn(0, 0, client.Width(), client.Height()));
+    Windows::CombineRgn(frame.Get(), frame.Get(), inner.Get(), RGN_DIFF);
+    return frame;
+}
+
+void PaintParentUnder(TWinControl* Control, HDC DC) {
+    TWinControl* parent = Control->GetParent();
+    if (parent == nullptr) return;
+    const TSaveDC saved(DC);
+    // The parent paints in its own client coordinates.
+    const TPoint p = parent->ScreenToClient(Control->ClientToScreen(TPoint{0, 0}));
+    POINT org;
+    Windows::GetWindowOrgEx(DC, &org);
+    Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);
+    parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+    parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    parent->PaintControls(DC, nullptr);
+}
+
+void RepaintChildren(TWinControl* Control, TMessage& Message) {
+    Message.Result =
+        Windows::DefWindowProc(Control->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+    Control->Invalidate();
+    for (int i = 0; i < Control->GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(Control->GetControls(i));
+            child != nullptr && child->HandleAllocated())
+            Windows::PostMessage(child->GetHandle(), Message.Msg, Message.WParam, Message.LParam);
+}
+
+} // namespace Clvclutils
