@@ -233,8 +233,11 @@ void TCustomClEdit::WMSetText(TMessage& Message) {
         }
     }
     FStrings->SetTextStr(s);
-    ChangeUnlessUserOnly();
+    if (HandleAllocated()) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
     Message.Result = 1;
+    ChangeUnlessUserOnly();
+    TriggerSelectionChangeEvent();
+    if (HandleAllocated()) RepaintText(FView.EditRect);
 }
 
 void TCustomClEdit::WMGetText(TMessage& Message) {
