@@ -1,0 +1,200 @@
+// The edit's scrolling and layout: wheel notches by the desktop's setting, the window's scroll codes,
+// the custom bars' ranges, keeping the caret's column in view on a long line, word wrap holding the
+// column at 0, the text area and the centred single line, the automatic height of a single-line edit,
+// and ScrollBars on a single-line edit.
+#include "controls/standard/cledits.h"
+
+#include "tests/support/controltest.h"
+
+#include <string>
+
+namespace {
+
+std::u16string Lines(int N) {
+    std::u16string s;
+    for (int i = 0; i < N; ++i) {
+        if (i > 0) s += u"\r\n";
+        s += u"line " + std::u16string(1, char16_t(u'A' + i % 26));
+    }
+    return s;
+}
+
+// Puts the desktop's wheel setting back at the end of a test.
+class TWheelLines {
+public:
+    explicit TWheelLines(int Lines) : FOld(GuiTest::DesktopWheelScrollLines()) {
+        GuiTest::SetDesktopWheelScrollLines(Lines);
+    }
+    ~TWheelLines() { GuiTest::SetDesktopWheelScrollLines(FOld); }
+
+private:
+    int FOld;
+};
+
+} // namespace
+
+class ClEditLayout : public ControlTest::ControlOnFormTest<TClEdit> {
+protected:
+    ClEditLayout() : ControlOnFormTest(Types::Bounds(10, 10, 160, 90)) {}
+    void MultiLine(int N) {
+        Control->SetMultiline(true);
+        Control->SetScrollBars(ssVertical);
+        Control->SetText(Lines(N));
+    }
+    void Wheel(int Delta) {
+        Windows::SendMessage(Control->GetHandle(), WM_MOUSEWHEEL,
+                             WPARAM(uint32_t(uint16_t(int16_t(Delta))) << 16), 0);
+    }
+    void VScroll(int Code, int Pos = 0) {
+        Windows::SendMessage(Control->GetHandle(), WM_VSCROLL, WPARAM(Code | (Pos << 16)), 0);
+    }
+};
+
+TEST_F(ClEditLayout, WheelNotchesScrollByTheDesktopSetting) {
+    MultiLine(40);
+    Show();
+    {
+        const TWheelLines three(3);
+        for (int i = 0; i < 3; ++i)
+            Wheel(-120);
+        EXPECT_EQ(Control->GetTopLine(), 9);
+        Wheel(3 * 120);
+        EXPECT_EQ(Control->GetTopLine(), 0);
+        Wheel(-3 * 120);
+        EXPECT_EQ(Control->GetTopLine(), 9);
+        // The custom bar follows.
+        EXPECT_EQ(Control->GetVertScrollBar()->GetPosition(), 9);
+    }
+    {
+        const TWheelLines one(1);
+        Wheel(-120);
+        EXPECT_EQ(Control->GetTopLine(), 10);
+    }
+    // Far past the end the last page shows.
+    const TWheelLines three(3);
+    Wheel(-100 * 120);
+    EXPECT_EQ(Control->GetTopLine(), 40 - Control->GetLinesPerPage());
+    Wheel(100 * 120);
+    EXPECT_EQ(Control->GetTopLine(), 0);
+}
+
+TEST_F(ClEditLayout, WindowScrollCodes) {
+    MultiLine(30);
+    Show();
+    const int page = Control->GetLinesPerPage();
+    ASSERT_GT(page, 1);
+    struct Step {
+        int Code, Pos, Top;
+    } steps[] = {
+        {SB_LINEDOWN, 0, 1},      {SB_PAGEDOWN, 0, 1 + page},
+        {SB_LINEUP, 0, page},     {SB_PAGEUP, 0, 0},
+        {SB_THUMBTRACK, 12, 12},  {SB_BOTTOM, 0, 30 - page},
+        {SB_TOP, 0, 0},           {SB_ENDSCROLL, 0, 0},
+        {SB_THUMBPOSITION, 5, 5}, {SB_PAGEUP, 0, std::max(0, 5 - page)},
+        {SB_TOP, 0, 0},           {SB_LINEUP, 0, 0},
+    };
+    for (const Step& s : steps) {
+        VScroll(s.Code, s.Pos);
+        EXPECT_EQ(Control->GetTopLine(), s.Top) << s.Code;
+    }
+    // EM_SCROLL goes the same way; EM_LINESCROLL moves by lines.
+    Windows::SendMessage(Control->GetHandle(), EM_SCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(Control->GetTopLine(), page);
+    Windows::SendMessage(Control->GetHandle(), EM_LINESCROLL, 0, -1);
+    EXPECT_EQ(Control->GetTopLine(), page - 1);
+    EXPECT_EQ(Windows::SendMessage(Control->GetHandle(), EM_GETFIRSTVISIBLELINE, 0, 0), page - 1);
+}
+
+TEST_F(ClEditLayout, CustomVerticalBarRange) {
+    MultiLine(3);
+    Show();
+    TClScrollBar* bar = Control->GetVertScrollBar();
+    // Fewer lines than fit: the bar shows, disabled.
+    EXPECT_TRUE(bar->GetVisible());
+    EXPECT_FALSE(bar->GetEnabled());
+    Control->SetText(Lines(25));
+    EXPECT_TRUE(bar->GetEnabled());
+    EXPECT_EQ(bar->GetMax(), 24);
+    EXPECT_EQ(bar->GetPage(), Control->GetLinesPerPage());
+    // The bar stands at the client's right edge; the text area ends before it.
+    EXPECT_EQ(bar->GetLeft() + bar->GetWidth(), Control->GetClientWidth());
+    EXPECT_EQ(Control->GetEditRect().Right, Control->GetClientWidth() - bar->GetWidth());
+    // Its own scrolling moves the text.
+    int32_t pos = 7;
+    bool change = false;
+    bar->GetOnScroll()(bar, escPosition, pos, change);
+    EXPECT_EQ(Control->GetTopLine(), 7);
+}
+
+// Typing past the right edge of a long single line scrolls so that three quarters of the width show
+// text before the caret; going back to column 0 scrolls back.
+TEST_F(ClEditLayout, CaretPastTheRightEdgeLeavesThreeQuartersBeforeIt) {
+    const std::u16string text =
+        u"GALE WARNING FOR SEA AREAS VIKING AND NORTH UTSIRE SOUTHWESTERLY GALE FORCE 8";
+    Control->SetText(text);
+    Show();
+    const TClEditView& v = Control->GetView();
+    const int avail = v.EditRect.Right - v.RightMargin - v.EditRect.Left - v.LeftMargin;
+    const int end = int(text.size());
+    Control->SetCaretX(end);
+    EXPECT_EQ(Control->GetLeftChar(), end - Control->CharsFitLeft(avail / 4 * 3, text, end));
+    EXPECT_GT(Control->GetLeftChar(), 0);
+    // The caret stands inside the text area.
+    const int x = Control->PosFromCaret(end, 0).X;
+    EXPECT_GT(x, v.EditRect.Left + avail / 2);
+    EXPECT_LE(x, v.EditRect.Right - v.RightMargin);
+    Control->SetCaretX(0);
+    EXPECT_EQ(Control->GetLeftChar(), 0);
+}
+
+TEST_F(ClEditLayout, WordWrapKeepsTheFirstColumn) {
+    Control->SetMultiline(true);
+    Control->SetWordWrap(true);
+    Control->SetText(u"GALE WARNING FOR SEA AREAS VIKING AND NORTH UTSIRE SOUTHWESTERLY GALE FORCE 8");
+    Show();
+    EXPECT_GT(Control->GetLinesCount(), 1);
+    Control->SetCaretXY(TPoint{5, 1});
+    Control->SetLeftChar(3);
+    EXPECT_EQ(Control->GetLeftChar(), 0);
+    Windows::SendMessage(Control->GetHandle(), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(Control->GetLeftChar(), 0);
+}
+
+TEST_F(ClEditLayout, AutoSizedSingleLineIsFontHeightPlusItsBorder) {
+    Control->GetFont()->SetHeight(-16);
+    Show();
+    TEXTMETRICW tm{};
+    {
+        const TClientDC screen(nullptr);
+        const TSelectObject font(screen.Get(), Control->GetFont()->GetHandle());
+        Windows::GetTextMetricsW(screen.Get(), &tm);
+    }
+    EXPECT_EQ(Control->GetHeight(), tm.tmHeight + 4 * Windows::GetSystemMetrics(SM_CYEDGE));
+    // The line is centred in the text area.
+    const TClEditView& v = Control->GetView();
+    EXPECT_EQ(v.TopMargin, (v.EditRect.Height() - v.LineHeight) / 2);
+    EXPECT_TRUE(Control->GetControlStyle().Contains(csFixedHeight));
+    Control->SetCtl3D(false);
+    Control->SetHeight(50);
+    Pump();
+    EXPECT_EQ(Control->GetHeight(), tm.tmHeight + 6 * Windows::GetSystemMetrics(SM_CYBORDER));
+}
+
+TEST_F(ClEditLayout, ScrollBarsStayOffOnASingleLine) {
+    Control->SetScrollBars(ssBoth);
+    EXPECT_EQ(Control->GetScrollBars(), ssNone);
+    Control->SetMultiline(true);
+    Control->SetScrollBars(ssBoth);
+    EXPECT_EQ(Control->GetScrollBars(), ssBoth);
+}
+
+TEST_F(ClEditLayout, TextAreaFromEditRectMessages) {
+    MultiLine(10);
+    Show();
+    const TRect r{4, 6, 100, 66};
+    Windows::SendMessage(Control->GetHandle(), EM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(Control->GetEditRect(), r);
+    const TClEditView& v = Control->GetView();
+    EXPECT_EQ(v.LinesPerPage, (r.Height() - v.TopMargin) / v.LineHeight);
+    EXPECT_EQ(Control->PosFromCaret(0, 0), (TPoint{r.Left + v.LeftMargin, r.Top + v.TopMargin}));
+}

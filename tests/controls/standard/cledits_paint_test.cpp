@@ -1,0 +1,247 @@
+// The edit's painting and caret geometry: the text drawn at the place its line geometry gives (left,
+// right and centred), the selection highlighted as far as the text reaches, greyed disabled text, a tab
+// as wide as four blanks and hit before or after it, a password mask, the caret's pixel position, a
+// zero-size edit, and painting that leaves the edit's state alone. Expected pixels are drawn in the
+// test with the platform's own primitives at the places the geometry rules give.
+#include "controls/standard/cledits.h"
+
+#include "tests/platform/gui/gdi_testutil.h"
+#include "tests/support/controltest.h"
+
+#include <sstream>
+#include <string>
+
+using ControlTest::Rgb;
+
+namespace {
+
+// The edit's client area as the rules draw it: the background colour and each line's text standing on
+// the line's bottom at the line's origin, clipped to the text area; Selected (first line, columns) is
+// drawn in the highlight colours.
+struct TExpectedText {
+    std::u16string Line;
+    int32_t X = 0; // where the text starts
+    int32_t SelFrom = 0, SelTo = 0;
+};
+
+GuiTest::TPixels Expected(TCustomClEdit* Edit, const std::vector<TExpectedText>& Lines, TColor Ink) {
+    const TRect client = Edit->GetClientRect();
+    GdiTest::TMemSurface s(std::max(client.Width(), 1), std::max(client.Height(), 1));
+    s.Fill(Rgb(Edit->GetColor()));
+    const TClEditView& v = Edit->GetView();
+    const TRect clip{v.EditRect.Left + v.LeftMargin, v.EditRect.Top, v.EditRect.Right - v.RightMargin,
+                     v.EditRect.Bottom};
+    const TSelectObject font(s.DC, Edit->GetFont()->GetHandle());
+    Windows::SetTextAlign(s.DC, TA_LEFT | TA_BOTTOM);
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const TExpectedText& t = Lines[i];
+        const int y = v.EditRect.Top + v.TopMargin + int(i + 1) * v.LineHeight;
+        auto draw = [&](int From, int To, bool Selected) {
+            if (To <= From) return;
+            SIZE before{};
+            Windows::GetTextExtentPoint32W(s.DC, t.Line.data(), From, &before);
+            Windows::SetBkMode(s.DC, Selected ? OPAQUE : TRANSPARENT);
+            Windows::SetBkColor(s.DC, Graphics::ColorToRGB(clHighlight));
+            Windows::SetTextColor(s.DC, Graphics::ColorToRGB(Selected ? TColor(clHighlightText) : Ink));
+            Windows::ExtTextOutW(s.DC, t.X + before.cx, y, ETO_CLIPPED, &clip, t.Line.data() + From,
+                                 UINT(To - From), nullptr);
+        };
+        const int n = int(t.Line.size());
+        draw(0, t.SelFrom, false);
+        draw(t.SelFrom, t.SelTo, true);
+        draw(t.SelTo > t.SelFrom ? t.SelTo : 0, n, false);
+    }
+    GuiTest::TPixels p;
+    p.Width = s.Width();
+    p.Height = s.Height();
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+            p.Data.push_back(s.At(x, y));
+    return p;
+}
+
+int TextWidth(TCustomClEdit* Edit, const std::u16string& S) {
+    const Cledits::TFontDC dc(Edit->GetFont(), true);
+    return Cledits::TextSize(dc.Get(), S, {}).cx;
+}
+
+std::string Snapshot(TCustomClEdit* E) {
+    std::ostringstream o;
+    const TClEditView& v = E->GetView();
+    const TClEditCaret& c = E->GetCaret();
+    o << "rect " << v.EditRect.Left << ',' << v.EditRect.Top << ',' << v.EditRect.Right << ','
+      << v.EditRect.Bottom << " margins " << v.LeftMargin << ',' << v.TopMargin << ',' << v.RightMargin
+      << " top " << v.TopLine << " left " << v.LeftChar << " page " << v.LinesPerPage << " height "
+      << v.LineHeight << " fit " << v.FitChars << " wider " << v.LineWiderThanArea << " caret " << c.CaretX
+      << ',' << c.CaretY << " sel " << c.HasSelection << ' ' << c.SelFirst.X << ',' << c.SelFirst.Y << '-'
+      << c.SelLast.X << ',' << c.SelLast.Y << " lines " << E->GetLinesCount() << " modified "
+      << E->GetModified();
+    return o.str();
+}
+
+} // namespace
+
+class ClEditPaint : public ControlTest::ControlOnFormTest<TClEdit> {
+protected:
+    ClEditPaint() : ControlOnFormTest(Types::Bounds(10, 10, 160, 60)) {}
+    void SetUp() override {
+        ControlOnFormTest::SetUp();
+        Control->SetAutoSize(false);
+        Control->GetFont()->SetName("Arial");
+        Control->GetFont()->SetHeight(-13);
+    }
+};
+
+TEST_F(ClEditPaint, SingleLineTextStandsWhereItsGeometrySays) {
+    Control->SetText(u"Wiki 518");
+    Show();
+    const TClEditView& v = Control->GetView();
+    // The text area is the client area; one line is centred in it.
+    EXPECT_EQ(v.EditRect, Control->GetClientRect());
+    EXPECT_EQ(v.LineHeight, 13 + 2);
+    EXPECT_EQ(v.TopMargin, (v.EditRect.Height() - v.LineHeight) / 2);
+    const GuiTest::TPixels want =
+        Expected(Control, {{u"Wiki 518", v.EditRect.Left + v.LeftMargin}}, clWindowText);
+    EXPECT_TRUE(
+        ControlTest::PixelsAre(ControlTest::Client(Control), [&](int x, int y) { return want.At(x, y); }));
+}
+
+TEST_F(ClEditPaint, AlignedTextEndsWhereTheRulesSay) {
+    const std::u16string text = u"Wiki";
+    Control->SetMultiline(true);
+    Control->SetText(text);
+    Show();
+    const TClEditView& v = Control->GetView();
+    const int w = TextWidth(Control, text);
+    const int right = v.EditRect.Right - v.RightMargin;
+    struct Case {
+        TAlignment A;
+        int X;
+    } cases[] = {
+        // Right-aligned text ends 2 pixels before the text area's right edge.
+        {taRightJustify, right - 2 - w},
+        {taCenter, right / 2 - w / 2 + v.LeftMargin},
+    };
+    for (const Case& c : cases) {
+        Control->SetAlignment(c.A);
+        const GuiTest::TPixels want = Expected(Control, {{text, c.X}}, clWindowText);
+        EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control), [&](int x, int y) {
+            return want.At(x, y);
+        })) << int(c.A);
+        EXPECT_EQ(Control->PosFromCaret(4, 0).X, c.X + w);
+        EXPECT_EQ(Control->CaretFromPos(TPoint{c.X + 1, v.TopMargin + 2}), (TPoint{0, 0}));
+    }
+}
+
+TEST_F(ClEditPaint, SelectionIsHighlightedWhileFocusedOrNotHidden) {
+    Control->SetText(u"Gale warning");
+    auto* other = Add<TClEdit>(10, 80, 100, 20);
+    Show();
+    Control->SetFocus();
+    Pump();
+    Windows::SendMessage(Control->GetHandle(), EM_SETSEL, 5, 9);
+    const TClEditView& v = Control->GetView();
+    const int x = v.EditRect.Left + v.LeftMargin;
+    GuiTest::TPixels want = Expected(Control, {{u"Gale warning", x, 5, 9}}, clWindowText);
+    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control),
+                                       [&](int px, int py) { return want.At(px, py); }));
+    // Unfocused, HideSelection hides it; without HideSelection it stays.
+    other->SetFocus();
+    Control->Invalidate(); // what painting shows for the focus, whoever repaints on its change
+    Pump();
+    want = Expected(Control, {{u"Gale warning", x}}, clWindowText);
+    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control),
+                                       [&](int px, int py) { return want.At(px, py); }));
+    Control->SetHideSelection(false);
+    want = Expected(Control, {{u"Gale warning", x, 5, 9}}, clWindowText);
+    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control),
+                                       [&](int px, int py) { return want.At(px, py); }));
+}
+
+TEST_F(ClEditPaint, DisabledTextIsGreyWhenAsked) {
+    Control->SetText(u"NNNN");
+    Control->SetChangeDisabledText(true);
+    Show();
+    Control->SetEnabled(false);
+    const TClEditView& v = Control->GetView();
+    const GuiTest::TPixels want = Expected(Control, {{u"NNNN", v.EditRect.Left + v.LeftMargin}}, clGrayText);
+    EXPECT_TRUE(
+        ControlTest::PixelsAre(ControlTest::Client(Control), [&](int x, int y) { return want.At(x, y); }));
+}
+
+// A line holding one tab is four blanks wide: the caret after it stands after them, a hit on the second
+// blank puts the caret before the tab, on the fourth after it.
+TEST_F(ClEditPaint, TabIsFourBlanksForCaretAndHits) {
+    Control->SetText(u"\tx");
+    Show();
+    const TClEditView& v = Control->GetView();
+    const int x0 = v.EditRect.Left + v.LeftMargin, blank = TextWidth(Control, u" ");
+    const int y = v.EditRect.Top + v.TopMargin + v.LineHeight / 2;
+    EXPECT_EQ(Control->PosFromCaret(1, 0).X, x0 + TextWidth(Control, u"    "));
+    EXPECT_EQ(Control->CaretFromPos(TPoint{x0 + blank + blank / 2, y}), (TPoint{0, 0}));
+    EXPECT_EQ(Control->CaretFromPos(TPoint{x0 + 3 * blank + blank / 2, y}), (TPoint{1, 0}));
+    const GuiTest::TPixels want = Expected(Control, {{u"    x", x0}}, clWindowText);
+    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control),
+                                       [&](int px, int py) { return want.At(px, py); }));
+}
+
+TEST_F(ClEditPaint, PasswordMaskDrawsAndMeasuresTheMask) {
+    Control->SetPasswordChar(u"*");
+    Control->SetText(u"Wm\tq");
+    Show();
+    const TClEditView& v = Control->GetView();
+    const int x0 = v.EditRect.Left + v.LeftMargin;
+    EXPECT_EQ(Control->PosFromCaret(3, 0).X, x0 + TextWidth(Control, u"***"));
+    const GuiTest::TPixels want = Expected(Control, {{u"****", x0}}, clWindowText);
+    EXPECT_TRUE(
+        ControlTest::PixelsAre(ControlTest::Client(Control), [&](int x, int y) { return want.At(x, y); }));
+}
+
+TEST_F(ClEditPaint, CaretPositionOutsideTheViewAndBadLines) {
+    Control->SetMultiline(true);
+    Control->SetText(u"one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix");
+    Show();
+    const TClEditView& v = Control->GetView();
+    // Lines are placed from the text area's top and the top margin.
+    EXPECT_EQ(Control->PosFromCaret(0, 1).Y, v.EditRect.Top + v.TopMargin + v.LineHeight);
+    EXPECT_EQ(Control->CaretFromPos(TPoint{1, v.EditRect.Top + v.TopMargin + v.LineHeight + 1}).Y, 1);
+    // Below the page the caret goes out of view; a line beyond the text is an error.
+    ASSERT_LT(v.LinesPerPage, 6);
+    EXPECT_GE(Control->PosFromCaret(0, v.LinesPerPage).Y, v.EditRect.Bottom);
+    EXPECT_THROW(Control->PosFromCaret(0, 6), EClEditorError);
+    // A hit below the text gives the last line, above it the first.
+    EXPECT_EQ(Control->CaretFromPos(TPoint{1, 1000}).Y, 5);
+    EXPECT_EQ(Control->CaretFromPos(TPoint{1, -50}).Y, 0);
+}
+
+TEST_F(ClEditPaint, ZeroSizeEditPaintsAndMeasuresNothing) {
+    Control->SetMultiline(true);
+    Control->SetText(u"a\r\nb");
+    Control->SetBounds(10, 10, 0, 0);
+    Show();
+    ControlTest::PaintNow(Control);
+    EXPECT_EQ(Control->GetView().LinesPerPage, 0);
+    EXPECT_EQ(Control->CaretFromPos(TPoint{0, 0}), (TPoint{0, 0}));
+    // Without a window nothing is measured.
+    TClEdit loose(nullptr);
+    EXPECT_EQ(loose.TextSize(u"abc"), TSize{});
+    EXPECT_EQ(loose.CharsFitRight(100, u"abc", 0), 0);
+}
+
+TEST_F(ClEditPaint, PaintingLeavesTheStateAlone) {
+    Control->SetMultiline(true);
+    Control->SetWordWrap(true);
+    Control->SetScrollBars(ssVertical);
+    Control->SetText(u"A gale warning that wraps over several display lines of this narrow edit\r\nNNNN\r\n"
+                     u"\tTabbed line\r\nlast");
+    Show();
+    const auto snapshot = [this] { return Snapshot(Control); };
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
+    Control->SetFocus();
+    Windows::SendMessage(Control->GetHandle(), EM_SETSEL, 3, 40);
+    Windows::SendMessage(Control->GetHandle(), EM_LINESCROLL, 0, 2);
+    Pump();
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
+    Control->SetEnabled(false);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
+}
