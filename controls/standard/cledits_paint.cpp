@@ -35,7 +35,7 @@ bool TCustomClEdit::CustomBars() const {
 
 bool TCustomClEdit::FlatMode() const {
     return FOptions.BorderStyle == bsSingle && FOptions.Flat &&
-           !(Cluxtheme::ThemesAvailable && GetUseXPThemes());
+           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && GetUseXPThemes());
 }
 
 bool TCustomClEdit::ImageFormShown() const {

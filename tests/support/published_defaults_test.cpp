@@ -177,6 +177,13 @@ bool IsDerived(TPersistent* Root, const TValuePath& Path) {
         if (autoSize != nullptr && autoSize->Kind() == tkEnumeration && TypInfo::GetOrdProp(o, autoSize) != 0)
             return true;
     }
+    // A top margin the control computes from its text area (a single line centred) while AlignBottom.
+    if (name == "TopMargin") {
+        const TPropInfo* alignBottom = TypInfo::GetPropInfo(o, "AlignBottom");
+        if (alignBottom != nullptr && alignBottom->Kind() == tkEnumeration &&
+            TypInfo::GetOrdProp(o, alignBottom) != 0)
+            return true;
+    }
     for (const TClassInfo* c = TypInfo::GetClassInfo(o); c != nullptr; c = c->Parent())
         for (const TDerivedValue& d : DerivedValues)
             if (c->ClassName() == d.Class && name == d.Property) return true;

@@ -198,3 +198,31 @@ TEST_F(ClEditLayout, TextAreaFromEditRectMessages) {
     EXPECT_EQ(v.LinesPerPage, (r.Height() - v.TopMargin) / v.LineHeight);
     EXPECT_EQ(Control->PosFromCaret(0, 0), (TPoint{r.Left + v.LeftMargin, r.Top + v.TopMargin}));
 }
+
+// Without word wrap the horizontal range is the longest paragraph; a page is what fits less four.
+TEST_F(ClEditLayout, HorizontalRangeAndColumns) {
+    const std::u16string longLine =
+        u"GALE WARNING FOR SEA AREAS VIKING AND NORTH UTSIRE SOUTHWESTERLY GALE FORCE 8";
+    Control->SetMultiline(true);
+    Control->SetScrollBars(ssHorizontal);
+    Control->SetText(u"short\r\n" + longLine);
+    Show();
+    TClScrollBar* bar = Control->GetHorzScrollBar();
+    ASSERT_TRUE(bar->GetVisible());
+    EXPECT_TRUE(bar->GetEnabled());
+    const TClEditView& v = Control->GetView();
+    const int avail = v.EditRect.Right - v.RightMargin - v.EditRect.Left - v.LeftMargin;
+    EXPECT_EQ(bar->GetMax(), int(longLine.size()));
+    EXPECT_EQ(bar->GetPage(), Control->CharsFitRight(avail, longLine, 0) - 4);
+    // The text area ends above the bar.
+    EXPECT_EQ(Control->GetEditRect().Bottom, Control->GetClientHeight() - bar->GetHeight());
+    Windows::SendMessage(Control->GetHandle(), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(Control->GetLeftChar(), 5);
+    EXPECT_EQ(Control->PosFromCaret(5, 1).X, v.EditRect.Left + v.LeftMargin);
+    EXPECT_EQ(Control->PosFromCaret(4, 1).X, -2);
+    Windows::SendMessage(Control->GetHandle(), WM_HSCROLL, SB_TOP, 0);
+    EXPECT_EQ(Control->GetLeftChar(), 0);
+    // Short text: nothing to scroll, the bar disabled.
+    Control->SetText(u"short");
+    EXPECT_FALSE(bar->GetEnabled());
+}

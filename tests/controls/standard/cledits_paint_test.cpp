@@ -8,6 +8,7 @@
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/controltest.h"
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -24,10 +25,11 @@ struct TExpectedText {
     int32_t SelFrom = 0, SelTo = 0;
 };
 
-GuiTest::TPixels Expected(TCustomClEdit* Edit, const std::vector<TExpectedText>& Lines, TColor Ink) {
+GuiTest::TPixels Expected(TCustomClEdit* Edit, const std::vector<TExpectedText>& Lines, TColor Ink,
+                          std::optional<uint32_t> Background = std::nullopt) {
     const TRect client = Edit->GetClientRect();
     GdiTest::TMemSurface s(std::max(client.Width(), 1), std::max(client.Height(), 1));
-    s.Fill(Rgb(Edit->GetColor()));
+    s.Fill(Background ? *Background : Rgb(Edit->GetColor()));
     const TClEditView& v = Edit->GetView();
     const TRect clip{v.EditRect.Left + v.LeftMargin, v.EditRect.Top, v.EditRect.Right - v.RightMargin,
                      v.EditRect.Bottom};
@@ -244,4 +246,79 @@ TEST_F(ClEditPaint, PaintingLeavesTheStateAlone) {
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
     Control->SetEnabled(false);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
+}
+
+// A transparent edit shows its parent's colour behind the text.
+class ClEditOverParent : public ControlTest::ControlOnFormTest<TClEdit> {
+protected:
+    ClEditOverParent()
+        : ControlOnFormTest(Types::Bounds(10, 10, 160, 40), Types::Bounds(40, 40, 300, 200),
+                            TColor(0x3366CC)) {}
+};
+
+TEST_F(ClEditOverParent, TransparentEditShowsTheParent) {
+    Control->SetAutoSize(false);
+    Control->GetFont()->SetName("Arial");
+    Control->GetFont()->SetHeight(-13);
+    Control->SetTransparent(true);
+    Control->SetText(u"NAVTEX");
+    Show();
+    const TClEditView& v = Control->GetView();
+    const GuiTest::TPixels want =
+        Expected(Control, {{u"NAVTEX", v.EditRect.Left + v.LeftMargin}}, clWindowText, Rgb(TColor(0x3366CC)));
+    EXPECT_TRUE(
+        ControlTest::PixelsAre(ControlTest::Client(Control), [&](int x, int y) { return want.At(x, y); }));
+}
+
+// The flat border is the library's flat frame over the whole window, of the active kind while focused
+// and of the inactive kind otherwise.
+TEST_F(ClEditPaint, FlatBorderIsTheLibraryFrame) {
+    Control->SetFlat(true);
+    Control->SetActiveBorderType(fbtColorLineBorder);
+    Control->SetLineBorderActiveColor(clRed);
+    Control->SetInactiveBorderType(fbtLineBorder);
+    Control->SetText(u"flat");
+    auto* other = Add<TClEdit>(10, 80, 100, 20);
+    Show();
+    Control->SetFocus();
+    Pump();
+    const int w = Control->GetWidth(), h = Control->GetHeight();
+    auto expectRing = [&](TClFlatBorderType Kind, TColor Line, bool Active) {
+        GdiTest::TMemSurface s(w, h);
+        s.Fill(Rgb(Control->GetColor()));
+        Clvclutils::DrawFlatFrameEx2(s.DC, TRect{0, 0, w, h}, Line, Control->GetColor(), Active, true,
+                                     Clvclutils::AllBorderSides, Kind);
+        const GuiTest::TPixels got = ControlTest::Window(Control);
+        for (int x = 0; x < w; ++x) {
+            EXPECT_EQ(got.At(x, 0), s.At(x, 0)) << Kind << " x " << x;
+            EXPECT_EQ(got.At(x, h - 1), s.At(x, h - 1)) << Kind << " x " << x;
+        }
+        for (int y = 0; y < h; ++y) {
+            EXPECT_EQ(got.At(0, y), s.At(0, y)) << Kind << " y " << y;
+            EXPECT_EQ(got.At(w - 1, y), s.At(w - 1, y)) << Kind << " y " << y;
+        }
+    };
+    ASSERT_TRUE(Control->IsActive());
+    expectRing(fbtColorLineBorder, clRed, true);
+    other->SetFocus();
+    Control->Invalidate(); // what painting shows for the focus, whoever repaints on its change
+    Pump();
+    ASSERT_FALSE(Control->IsActive());
+    expectRing(fbtLineBorder, clBlack, false);
+}
+
+// With both custom bars the square between them takes the vertical bar's colour.
+TEST_F(ClEditPaint, CornerBetweenCustomBars) {
+    Control->SetMultiline(true);
+    Control->SetScrollBars(ssBoth);
+    Control->GetVertScrollBarStyles()->SetColor(clLime);
+    Control->SetText(u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng");
+    Show();
+    TClScrollBar* v = Control->GetVertScrollBar();
+    TClScrollBar* hb = Control->GetHorzScrollBar();
+    ASSERT_TRUE(v->GetVisible());
+    ASSERT_TRUE(hb->GetVisible());
+    const TRect corner{v->GetLeft(), hb->GetTop(), Control->GetClientWidth(), Control->GetClientHeight()};
+    EXPECT_FALSE(Types::IsRectEmpty(corner));
+    EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(Control), corner, Rgb(clLime)));
 }
