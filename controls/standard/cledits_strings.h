@@ -15,6 +15,7 @@
 #include "controls/foundation/cllist.h"
 #include "controls/foundation/clunicodestrings.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/types.h"
 
 #include <functional>
 #include <memory>

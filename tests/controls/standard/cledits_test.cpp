@@ -530,3 +530,28 @@ TEST_F(ClEditTest, TextMessagesAnswerTheFrameworkAndAnsiCallers) {
     EXPECT_EQ(e->GetText(), u"caf\x00E9");
     EXPECT_EQ(e->GetCaretXY(), (TPoint{0, 0}));
 }
+
+TEST_F(ClEditTest, LineBreakConversionsAndCopiedLines) {
+    struct Case {
+        WideString In;
+        WideString CrLf;
+        WideString Breaks;
+    };
+    const Case cases[] = {
+        {u"a\rb", u"a\r\nb", u"a\r\nb"},
+        {u"a\r\nb", u"a\r\nb", u"a\r\nb"},
+        {u"a\nb\r", u"a\nb\r\n", u"a\r\nb\r\n"},
+        {u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TCustomClEdit::ConvertToCRLF(c.In), c.CrLf);
+        EXPECT_EQ(TCustomClEdit::ConvertBreaksFormat(c.In), c.Breaks);
+    }
+    TClEdit* e = MakeEdit(true);
+    TClWideStringList other;
+    other.Add(u"one");
+    other.Add(u"two");
+    e->SetLines(&other);
+    EXPECT_EQ(e->GetText(), u"one\r\ntwo\r\n");
+    EXPECT_EQ(e->GetLinesCount(), 3);
+}
