@@ -322,3 +322,42 @@ TEST_F(ClEditPaint, CornerBetweenCustomBars) {
     EXPECT_FALSE(Types::IsRectEmpty(corner));
     EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(Control), corner, Rgb(clLime)));
 }
+
+// Every side in BorderSides keeps an edge, every other side gives it to the client area; a flat
+// single-line edit draws its frame inside the client area, which is then the whole window.
+TEST_F(ClEditPaint, ClientAreaForBorderSidesFlatAndNot) {
+    Control->SetBounds(10, 10, 104, 54);
+    Show();
+    const int ex = Windows::GetSystemMetrics(SM_CXEDGE), ey = Windows::GetSystemMetrics(SM_CYEDGE);
+    auto clientInWindow = [this] {
+        TRect w;
+        Windows::GetWindowRect(Control->GetHandle(), w);
+        const TPoint o = Control->ClientToScreen(TPoint{0, 0});
+        return Types::Bounds(o.X - w.Left, o.Y - w.Top, Control->GetClientWidth(),
+                             Control->GetClientHeight());
+    };
+    for (bool multi : {false, true})
+        for (bool flat : {false, true}) {
+            Control->SetMultiline(multi);
+            Control->SetFlat(flat);
+            for (int bits = 0; bits < 16; bits += 5) {
+                TClBorderSides sides;
+                if (bits & 1) sides.Include(ebsLeft);
+                if (bits & 2) sides.Include(ebsRight);
+                if (bits & 4) sides.Include(ebsTop);
+                if (bits & 8) sides.Include(ebsBottom);
+                Control->SetBorderSides(sides);
+                Control->RecreateWnd();
+                Pump();
+                const TRect want =
+                    flat && !multi ? TRect{0, 0, 104, 54}
+                                   : TRect{sides.Contains(ebsLeft) ? ex : 0, sides.Contains(ebsTop) ? ey : 0,
+                                           104 - (sides.Contains(ebsRight) ? ex : 0),
+                                           54 - (sides.Contains(ebsBottom) ? ey : 0)};
+                EXPECT_EQ(clientInWindow(), want)
+                    << "multi " << multi << " flat " << flat << " sides " << bits;
+                // The text area follows the client area.
+                EXPECT_EQ(Control->GetEditRect().Right, want.Width());
+            }
+        }
+}
