@@ -246,6 +246,13 @@ void TileBitmap(HDC DC, TBitmap* Bitmap, const TRect& R);
 // The part of Wnd's window outside its client area, in window coordinates (what RedrawWindow takes to
 // repaint a frame).
 TGdiObject<HRGN> FrameRegion(HWND Wnd);
+// A window's rectangle and its client rectangle grown by the system scroll bars it shows, both in window
+// coordinates: the frame is what lies between them.
+struct TFrameRects {
+    TRect Window;
+    TRect Client;
+};
+TFrameRects FrameRects(HWND Wnd);
 // Paints into DC what Control's parent shows under it: the parent's background, its paint and its
 // graphic controls; DC draws in Control's client coordinates.
 void PaintParentUnder(TWinControl* Control, HDC DC);

@@ -26,6 +26,19 @@ TGdiObject<HRGN> FrameRegion(HWND Wnd) {
     return frame;
 }
 
+TFrameRects FrameRects(HWND Wnd) {
+    TRect c, w;
+    Windows::GetClientRect(Wnd, c);
+    const LONG_PTR style = Windows::GetWindowLong(Wnd, GWL_STYLE);
+    if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
+    if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
+    Windows::GetWindowRect(Wnd, w);
+    Windows::MapWindowPoints(nullptr, Wnd, w);
+    Types::OffsetRect(c, -w.Left, -w.Top);
+    Types::OffsetRect(w, -w.Left, -w.Top);
+    return TFrameRects{w, c};
+}
+
 void PaintParentUnder(TWinControl* Control, HDC DC) {
     TWinControl* parent = Control->GetParent();
     if (parent == nullptr) return;

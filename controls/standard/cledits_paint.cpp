@@ -122,19 +122,11 @@ void TCustomClEdit::PaintThemedFrame() {
     HWND wnd = GetHandle();
     const TWindowDC dc(wnd);
     if (dc.Get() == nullptr) return;
-    TRect c, w;
-    Windows::GetClientRect(wnd, c);
-    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-    if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
-    if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
-    Windows::GetWindowRect(wnd, w);
-    const TPoint origin = ClientToScreen(TPoint{0, 0});
-    Types::OffsetRect(c, origin.X - w.Left, origin.Y - w.Top);
-    Types::OffsetRect(w, -w.Left, -w.Top);
+    const Clvclutils::TFrameRects r = Clvclutils::FrameRects(wnd);
     const TSaveDC saved(dc.Get());
-    Windows::ExcludeClipRect(dc.Get(), c.Left, c.Top, c.Right, c.Bottom);
+    Windows::ExcludeClipRect(dc.Get(), r.Client.Left, r.Client.Top, r.Client.Right, r.Client.Bottom);
     if (Cluxtheme::DrawThemeBackground != nullptr)
-        Cluxtheme::DrawThemeBackground(GetTheme(), dc.Get(), 0, 0, &w, nullptr);
+        Cluxtheme::DrawThemeBackground(GetTheme(), dc.Get(), 0, 0, &r.Window, nullptr);
 }
 
 void TCustomClEdit::InvalidateBorder() {

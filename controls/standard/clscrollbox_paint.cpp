@@ -103,15 +103,8 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
     if (dc == nullptr) return;
     const TReleaseDC release(wnd, dc);
     // The client rectangle with the scroll bars, and the window rectangle, in window coordinates.
-    TRect c, w;
-    Windows::GetClientRect(wnd, c);
-    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-    if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
-    if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
-    Windows::GetWindowRect(wnd, w);
-    Windows::MapWindowPoints(nullptr, wnd, w);
-    Types::OffsetRect(c, -w.Left, -w.Top);
-    Types::OffsetRect(w, -w.Left, -w.Top);
+    const Clvclutils::TFrameRects r = Clvclutils::FrameRects(wnd);
+    const TRect &c = r.Client, &w = r.Window;
     const TGdiObject<HRGN> clientRgn(Windows::CreateRectRgn(c.Left, c.Top, c.Right, c.Bottom));
     const TGdiObject<HRGN> frameRgn(Windows::CreateRectRgn(w.Left, w.Top, w.Right, w.Bottom));
     // The scroll bars through the framework, then the "EDIT" frame around them.
