@@ -5,9 +5,12 @@
 // test with the platform's own primitives at the places the geometry rules give.
 #include "controls/standard/cledits.h"
 
+#include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/controltest.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -360,4 +363,72 @@ TEST_F(ClEditPaint, ClientAreaForBorderSidesFlatAndNot) {
                 EXPECT_EQ(Control->GetEditRect().Right, want.Width());
             }
         }
+}
+
+// With visual styles the frame is the "EDIT" theme's background (part 0) and the erase draws its edit
+// part (1) in the state of the edit: normal, focused, disabled or read-only.
+class ClEditThemed : public ClThemes::TFakeThemesTest {
+protected:
+    void SetUp() override {
+        TFakeThemesTest::SetUp();
+        Cluxtheme::IsThemeActive = [] { return BOOL(1); };
+        Cluxtheme::QueryThemeData = true;
+        Form = new TForm(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(40, 30, 300, 200);
+        Edit = new TClEdit(Form);
+        Edit->SetParent(Form);
+        Edit->SetAutoSize(false);
+        Edit->SetBounds(20, 10, 104, 30);
+    }
+    void TearDown() override {
+        delete Form;
+        GuiTest::PumpUntilIdle();
+        TFakeThemesTest::TearDown();
+    }
+    bool Drew(const std::string& Call) {
+        const auto& c = ClThemes::Log().Calls;
+        return std::find(c.begin(), c.end(), Call) != c.end();
+    }
+    TForm* Form = nullptr;
+    TClEdit* Edit = nullptr;
+};
+
+TEST_F(ClEditThemed, FrameAndEraseComeFromTheEditTheme) {
+    constexpr uint32_t Green = 0x00FF00;
+    Edit->SetFlat(true);
+    Edit->SetText(u"themed");
+    auto* other = new TClEdit(Form);
+    other->SetParent(Form);
+    other->SetBounds(20, 60, 100, 20);
+    GuiTest::ShowAndPaint(Form);
+    GuiTest::PumpUntilIdle();
+    ASSERT_TRUE(Edit->IsThemeApplied());
+    EXPECT_EQ(ClThemes::Log().Calls.front(), "open EDIT");
+    // Themes keep the client edge even with Flat on; the theme draws the frame.
+    EXPECT_NE(Windows::GetWindowLong(Edit->GetHandle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+    const GuiTest::TPixels w = GuiTest::ReadWindow(Edit->GetHandle(), false);
+    EXPECT_EQ(w.At(0, 0), Green);
+    EXPECT_EQ(w.At(1, 15), Green);
+    EXPECT_EQ(w.At(103, 29), Green);
+    EXPECT_TRUE(Drew("background 1 5") || Drew("background 1 1"));
+    struct Case {
+        std::function<void()> Change;
+        const char* Call;
+    } cases[] = {
+        {[&] { Edit->SetFocus(); }, "background 1 5"},
+        {[&] {
+             other->SetFocus();
+             Edit->SetReadOnly(true);
+         },
+         "background 1 6"},
+        {[&] { Edit->SetEnabled(false); }, "background 1 4"},
+    };
+    for (const Case& c : cases) {
+        ClThemes::Log().Calls.clear();
+        c.Change();
+        Windows::RedrawWindow(Edit->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        GuiTest::PumpUntilIdle();
+        EXPECT_TRUE(Drew(c.Call)) << c.Call;
+    }
 }
