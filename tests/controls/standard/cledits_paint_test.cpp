@@ -5,6 +5,8 @@
 // test with the platform's own primitives at the places the geometry rules give.
 #include "controls/standard/cledits.h"
 
+#include "controls/foundation/climgfrm.h"
+#include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/controltest.h"
@@ -431,4 +433,44 @@ TEST_F(ClEditThemed, FrameAndEraseComeFromTheEditTheme) {
         GuiTest::PumpUntilIdle();
         EXPECT_TRUE(Drew(c.Call)) << c.Call;
     }
+}
+
+// Behind the text: the tiled picture from the client origin, or the image form's picture at the edit's
+// place in the form; an image form of a plain colour leaves the edit's colour.
+class ClEditBackground : public ControlTest::ControlOnFormTest<TClEdit> {
+protected:
+    ClEditBackground() : ControlOnFormTest(Types::Bounds(20, 10, 100, 50)) {}
+    void SetUp() override {
+        ControlOnFormTest::SetUp();
+        Control->SetBorderStyle(bsNone);
+        Control->SetAutoSize(false);
+        Control->SetMultiline(true);
+    }
+};
+
+TEST_F(ClEditBackground, TiledPictureFromTheClientOrigin) {
+    auto tile = ClDraw::MakeBitmap(16, 16);
+    Control->SetBackground(tile.get());
+    Control->SetUseBackground(true);
+    Show();
+    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control),
+                                       [](int x, int y) { return ClDraw::Pattern(x % 16, y % 16); }));
+}
+
+TEST_F(ClEditBackground, ImageFormPictureShowsThrough) {
+    auto* imageForm = new TClImageForm(Form);
+    auto tile = ClDraw::MakeBitmap(16, 16);
+    imageForm->SetBackground(tile.get());
+    imageForm->SetBackgroundType(bgtTileBitmap);
+    Control->SetImageForm(imageForm);
+    Show();
+    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control), [](int x, int y) {
+        return ClDraw::Pattern((x + 20) % 16, (y + 10) % 16);
+    }));
+    Control->SetColor(clBlue);
+    imageForm->SetBackgroundType(bgtColorFill);
+    Control->Invalidate();
+    EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(Control), TRect{0, 0, 100, 50}, Rgb(clBlue)));
+    delete imageForm;
+    EXPECT_EQ(Control->GetImageForm(), nullptr);
 }
