@@ -437,7 +437,7 @@ const TClassInfo& TClEdit::ClassTypeInfo() {
          KELVOR_PROPERTY(P, TabSpaces).SetDefault(4),
          KELVOR_PROPERTY(P, LeftMargin).SetDefault(1),
          KELVOR_PROPERTY(P, RightMargin).SetDefault(1),
-         KELVOR_PROPERTY(P, TopMargin),
+         KELVOR_PROPERTY(P, TopMargin).SetStored(&P::TopMarginStored),
          KELVOR_PROPERTY(P, AlignBottom).SetDefault(1),
          KELVOR_PROPERTY(P, AutoSize).SetDefault(1),
          KELVOR_PROPERTY(P, BorderStyle),

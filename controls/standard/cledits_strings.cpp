@@ -145,6 +145,14 @@ WideString TClEditStrings::GetTextStr() const {
     return r;
 }
 
+int32_t TClEditStrings::GetTextLength() const {
+    const int32_t n = ParagraphCount();
+    int32_t length = n > 0 ? 2 * (n - 1) : 0;
+    for (int32_t i = 0; i < n; ++i)
+        length += Paragraph(i)->TextLength();
+    return length;
+}
+
 void TClEditStrings::Put(int32_t Index, const WideString& S) {
     Changing();
     const bool multiline = FEdit != nullptr && FEdit->GetMultiline();

@@ -94,6 +94,9 @@ public:
     void Sort() override;
     void CustomSort(const TClWideStringListSortCompare& Compare) override;
 
+    // The text's length in UTF-16 units with every paragraph break counted as two (CR LF).
+    int32_t GetTextLength() const;
+
     // Display lines.
     int32_t GetParaCount() const;
     WideString GetParaString(int32_t Line) const;

@@ -93,6 +93,7 @@ TEST_F(ClEditTest, TextSplitsIntoParagraphsAtEveryKindOfBreak) {
         SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
         EXPECT_EQ(ParagraphsOf(e->GetStrings()), c.Paragraphs);
         EXPECT_EQ(e->GetText(), c.Back);
+        EXPECT_EQ(e->GetStrings()->GetTextLength(), static_cast<int32_t>(c.Back.size()));
         EXPECT_EQ(e->GetLinesCount(), static_cast<int32_t>(c.Paragraphs.size()));
         EXPECT_NO_THROW(e->GetStrings()->CheckInvariants());
         delete e;
