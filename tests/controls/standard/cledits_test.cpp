@@ -464,6 +464,13 @@ TEST_F(ClEditTest, UndoLimitKeepsTheNewestActions) {
     EXPECT_EQ(UndoTexts(e), (std::vector<WideString>{u"e", u"f"}));
     u->Clear();
     EXPECT_THROW(u->PeekItem(), EClStackError);
+    // A SetText step cut in half by the limit is dropped, not half undone (which would delete the text).
+    e->SetMaxUndoLevel(2);
+    e->SetText(u"kept");
+    e->Undo();
+    EXPECT_EQ(e->GetText(), u"kept");
+    EXPECT_FALSE(e->GetCanUndo());
+    e->SetMaxUndoLevel(0);
     // Undo with nothing recorded still resets Modified.
     e->SetModified(true);
     e->Undo();
