@@ -14,19 +14,12 @@
 #include <numeric>
 #include <vector>
 
+using namespace Cledits;
+
 namespace {
 
 bool IsBreak(WideChar C) {
     return C == u'\r' || C == u'\n';
-}
-bool IsBlank(WideChar C) {
-    return C == u' ' || C == u'\t';
-}
-bool IsHighSurrogate(WideChar C) {
-    return C >= 0xD800 && C <= 0xDBFF;
-}
-bool IsLowSurrogate(WideChar C) {
-    return C >= 0xDC00 && C <= 0xDFFF;
 }
 
 // S split at its line breaks: one piece more than there are breaks.

@@ -22,6 +22,20 @@
 
 class TCustomClEdit;
 
+namespace Cledits {
+// Blanks separate words (wrapping, word moves); a surrogate pair is one character to the caret and
+// to wrapping.
+inline bool IsBlank(char16_t C) {
+    return C == u' ' || C == u'\t';
+}
+inline bool IsHighSurrogate(char16_t C) {
+    return C >= 0xD800 && C <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t C) {
+    return C >= 0xDC00 && C <= 0xDFFF;
+}
+} // namespace Cledits
+
 KELVOR_DECLARE_EXCEPTION(EClEditorError, Exception);
 
 // One paragraph: its strings are its display lines, whose concatenation is the paragraph's text (never
