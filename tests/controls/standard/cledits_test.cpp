@@ -93,6 +93,7 @@ TEST_F(ClEditTest, TextSplitsIntoParagraphsAtEveryKindOfBreak) {
         SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
         EXPECT_EQ(ParagraphsOf(e->GetStrings()), c.Paragraphs);
         EXPECT_EQ(e->GetText(), c.Back);
+        EXPECT_EQ(e->GetStrings()->GetTextLength(), static_cast<int32_t>(c.Back.size()));
         EXPECT_EQ(e->GetLinesCount(), static_cast<int32_t>(c.Paragraphs.size()));
         EXPECT_NO_THROW(e->GetStrings()->CheckInvariants());
         delete e;
@@ -463,6 +464,13 @@ TEST_F(ClEditTest, UndoLimitKeepsTheNewestActions) {
     EXPECT_EQ(UndoTexts(e), (std::vector<WideString>{u"e", u"f"}));
     u->Clear();
     EXPECT_THROW(u->PeekItem(), EClStackError);
+    // A SetText step cut in half by the limit is dropped, not half undone (which would delete the text).
+    e->SetMaxUndoLevel(2);
+    e->SetText(u"kept");
+    e->Undo();
+    EXPECT_EQ(e->GetText(), u"kept");
+    EXPECT_FALSE(e->GetCanUndo());
+    e->SetMaxUndoLevel(0);
     // Undo with nothing recorded still resets Modified.
     e->SetModified(true);
     e->Undo();
