@@ -265,6 +265,15 @@ std::deque<TPendingText>& PendingTexts() {
     return d;
 }
 
+// The key-down that TranslateMessage took last, with the text the window system gave it: ToUnicode
+// answers that text while the key is handled, so that characters of any keyboard layout (and input
+// composed by the window system) reach a control that translates keys itself. Forgotten when the key
+// is released.
+TPendingText& TranslatedKey() {
+    static TPendingText k{nullptr, 0, {}};
+    return k;
+}
+
 // Characters made by TranslateMessage wait here; the loop takes them before any queued message.
 std::deque<MSG>& TranslatedChars() {
     static std::deque<MSG> d;
@@ -853,6 +862,7 @@ void WindowDestroyed(HWND Wnd) {
     if (s.TrackHover == Wnd) s.TrackHover = nullptr;
     if (s.LastDownWnd == Wnd) s.LastDownWnd = nullptr;
     if (s.CursorTop == Wnd) s.CursorTop = nullptr;
+    if (TranslatedKey().Wnd == Wnd) TranslatedKey() = {nullptr, 0, {}};
     auto& p = PendingTexts();
     p.erase(std::remove_if(p.begin(), p.end(), [Wnd](const TPendingText& t) { return t.Wnd == Wnd; }),
             p.end());
@@ -1012,8 +1022,12 @@ void TWindowWidget::leaveEvent(QEvent*) {
 namespace Windows {
 
 bool TranslateMessage(const MSG& Msg) {
-    if (Msg.message != WM_KEYDOWN && Msg.message != WM_SYSKEYDOWN) return false;
     uint16_t vk = static_cast<uint16_t>(Msg.wParam);
+    if (Msg.message == WM_KEYUP || Msg.message == WM_SYSKEYUP) {
+        if (TranslatedKey().Vk == vk) TranslatedKey() = {nullptr, 0, {}};
+        return false;
+    }
+    if (Msg.message != WM_KEYDOWN && Msg.message != WM_SYSKEYDOWN) return false;
     std::u16string text;
     bool found = false;
     auto& pend = PendingTexts();
@@ -1030,6 +1044,7 @@ bool TranslateMessage(const MSG& Msg) {
         char16_t c = KeyCharOfState(vk, In().Sync);
         if (c != 0) text.push_back(c);
     }
+    TranslatedKey() = {Msg.hwnd, vk, text};
     if (text.empty()) return false;
     UINT charMsg = Msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     for (WPARAM c : CharMessages(Msg.hwnd, text)) {
@@ -1259,6 +1274,12 @@ UINT MapVirtualKey(UINT Code, UINT MapType) {
 
 int ToUnicode(UINT VirtKey, UINT, const uint8_t* KeyState, char16_t* Buffer, int BufferSize, UINT) {
     if (Buffer == nullptr || BufferSize <= 0 || KeyState == nullptr) return 0;
+    const TPendingText& key = TranslatedKey();
+    if (key.Vk == VirtKey && !key.Text.empty()) {
+        int n = static_cast<int>(std::min<size_t>(key.Text.size(), static_cast<size_t>(BufferSize)));
+        std::copy_n(key.Text.begin(), n, Buffer);
+        return n;
+    }
     char16_t c = KeyCharOfState(static_cast<uint16_t>(VirtKey), KeyState);
     if (c == 0) return 0;
     Buffer[0] = c;

@@ -403,6 +403,13 @@ bool IsWindowUnicode(HWND Wnd) {
     return w != nullptr && w->Class != nullptr && w->Class->Unicode;
 }
 
+bool IsClassUnicode(HINSTANCE, const char* ClassName) {
+    if (ClassName == nullptr) return false;
+    auto& reg = ClassRegistry().Classes;
+    auto it = reg.find(UpperName(ClassName));
+    return it != reg.end() && it->second->Unicode;
+}
+
 bool UnregisterClass(const char* ClassName, HINSTANCE) {
     std::string key = UpperName(ClassName);
     auto& reg = ClassRegistry().Classes;

@@ -366,4 +366,82 @@ TEST_F(InputTest, ModifiersOfWindowSystemMouseInputAreKeyStateUntilTheNextInput)
     EXPECT_GE(Windows::GetAsyncKeyState(VK_CONTROL), 0);
 }
 
+// A control can ask for its class to take typed text as UTF-16; controls of the same class name that
+// do not keep their ANSI class.
+TEST_F(InputTest, UnicodeControlsGetUtf16Characters) {
+    TProbe* ansi = AddProbe(10, 10, 50, 50);
+    TProbe* wide = new TProbe(Form);
+    wide->Unicode = true;
+    wide->SetBounds(70, 10, 50, 50);
+    wide->SetParent(Form);
+    Show();
+    EXPECT_FALSE(Windows::IsWindowUnicode(ansi->GetHandle()));
+    EXPECT_TRUE(Windows::IsWindowUnicode(wide->GetHandle()));
+    EXPECT_NE(Windows::GetClassName(ansi->GetHandle()), Windows::GetClassName(wide->GetHandle()));
+    for (TProbe* p : {ansi, wide}) {
+        SCOPED_TRACE(p == wide ? "unicode" : "ansi");
+        p->SetFocus();
+        p->RecordMessages = true;
+        p->Log.clear();
+        // Cyrillic zhe (not in code page 1252) and a character beyond the basic plane.
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::A, 0, u"\u0416\U0001F600");
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::A);
+        GuiTest::PumpUntilIdle();
+        p->RecordMessages = false;
+        std::vector<WPARAM> chars;
+        for (const TMessage& m : p->Only(WM_CHAR))
+            chars.push_back(m.WParam);
+        std::vector<WPARAM> expected =
+            p == wide ? std::vector<WPARAM>{0x416, 0xD83D, 0xDE00} : std::vector<WPARAM>{'?', '?'};
+        EXPECT_EQ(chars, expected);
+    }
+    // The class survives a recreated window.
+    wide->RecreateWnd();
+    EXPECT_TRUE(Windows::IsWindowUnicode(wide->GetHandle()));
+}
+
+// While a key-down is handled, ToUnicode gives the text the window system typed with the key (any
+// layout, composed text, several units); a key posted by the program gives the US layout's character.
+TEST_F(InputTest, ToUnicodeGivesTheTextOfTheKeyBeingHandled) {
+    TProbe* p = AddProbe(10, 10, 50, 50);
+    Show();
+    p->SetFocus();
+    std::u16string seen;
+    p->SetOnKeyDown([&](TObject*, uint16_t& Key, TShiftState) {
+        uint8_t state[256];
+        ASSERT_TRUE(Windows::GetKeyboardState(state));
+        char16_t buf[5] = {};
+        int n = Windows::ToUnicode(Key, 0, state, buf, 5, 0);
+        seen.assign(buf, buf + std::max(n, 0));
+    });
+    struct TCase {
+        const char* Name;
+        std::u16string Text; // typed with the key A
+        std::u16string Expected;
+    } cases[] = {
+        {"cyrillic", u"\u0436", u"\u0436"},
+        {"surrogate pair", u"\U0001F600", u"\U0001F600"},
+        {"composed pair", u"`q", u"`q"},
+        {"no text", u"", u"a"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        seen = u"-";
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::A, 0, c.Text);
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::A);
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(seen, c.Expected);
+    }
+    seen = u"-";
+    GuiTest::PostKey(p->GetHandle(), WM_KEYDOWN, 'A');
+    GuiTest::PostKey(p->GetHandle(), WM_KEYUP, 'A', static_cast<LPARAM>(0xC0000001u));
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(seen, u"a");
+    // Once the key is up, the key state decides again.
+    uint8_t state[256] = {};
+    char16_t buf[5] = {};
+    EXPECT_EQ(Windows::ToUnicode('A', 0, state, buf, 5, 0), 1);
+    EXPECT_EQ(buf[0], u'a');
+}
+
 } // namespace
