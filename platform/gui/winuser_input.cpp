@@ -7,6 +7,7 @@
 
 #include <QBitmap>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -261,6 +262,13 @@ struct TPendingText {
     std::u16string Text;
 };
 std::deque<TPendingText>& PendingTexts() {
+    static std::deque<TPendingText> d;
+    return d;
+}
+
+// Committed texts wait here from the window-system event to the moment their composition message is
+// taken from the queue, when the window's input context receives the text.
+std::deque<TPendingText>& PendingImeTexts() {
     static std::deque<TPendingText> d;
     return d;
 }
@@ -810,6 +818,41 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(lp)), 0);
 }
 
+// The window that keyboard input goes to: the focus window, else the active one, else the top level.
+static HWND KeyboardTarget(HWND TopLevel) {
+    TInputState& s = In();
+    HWND target = Valid(s.Focus);
+    if (target == nullptr) target = Valid(s.Active);
+    if (target == nullptr) target = Valid(TopLevel);
+    return target;
+}
+
+void ImeInput(HWND TopLevel, const std::u16string& Text) {
+    HWND target = KeyboardTarget(TopLevel);
+    if (target == nullptr || Text.empty()) return;
+    PendingImeTexts().push_back({target, 0, Text});
+    Windows::PostMessage(target, WM_IME_STARTCOMPOSITION, 0, 0);
+    Windows::PostMessage(target, WM_IME_COMPOSITION, Text[0], static_cast<LPARAM>(GCS_RESULTSTR));
+    Windows::PostMessage(target, WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+QRect ImeCursorRect(HWND TopLevel) {
+    HWND target = KeyboardTarget(TopLevel);
+    HWND top = Valid(TopLevel);
+    if (target == nullptr || top == nullptr || target->Ime.Form.dwStyle == CFS_DEFAULT) return {};
+    const COMPOSITIONFORM& f = target->Ime.Form;
+    TPoint p = f.dwStyle == CFS_POINT ? f.ptCurrentPos : TPoint{f.rcArea.Left, f.rcArea.Top};
+    TPoint client = ClientScreenOrigin(target), origin = WindowScreenOrigin(top);
+    QPoint off = WidgetOffset(top);
+    int height =
+        target->Ime.HasFont && target->Ime.Font.lfHeight != 0 ? std::abs(target->Ime.Font.lfHeight) : 16;
+    return {p.X + client.X - origin.X - off.x(), p.Y + client.Y - origin.Y - off.y(), 1, height};
+}
+
+std::vector<WPARAM> TypedChars(HWND Wnd, const std::u16string& Text) {
+    return CharMessages(Wnd, Text);
+}
+
 void LeaveInput(HWND TopLevel) {
     TInputState& s = In();
     if (Valid(s.Capture) != nullptr) return;
@@ -821,6 +864,20 @@ void UpdateStateFromMessage(const MSG& Msg) {
     TInputState& s = In();
     s.MessageTime = Msg.time;
     UINT m = Msg.message;
+    if (m == WM_IME_COMPOSITION && (Msg.lParam & GCS_RESULTSTR) != 0) {
+        auto& pend = PendingImeTexts();
+        auto it =
+            std::find_if(pend.begin(), pend.end(), [&](const TPendingText& t) { return t.Wnd == Msg.hwnd; });
+        if (it != pend.end()) {
+            if (HWND w = Valid(Msg.hwnd)) w->Ime.Result = it->Text;
+            pend.erase(it);
+        }
+        return;
+    }
+    if (m == WM_IME_ENDCOMPOSITION) {
+        if (HWND w = Valid(Msg.hwnd)) w->Ime.Result.clear();
+        return;
+    }
     bool key = m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP;
     bool client = m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL;
     bool nonClient = m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK;
@@ -862,6 +919,9 @@ void WindowDestroyed(HWND Wnd) {
     if (s.TrackHover == Wnd) s.TrackHover = nullptr;
     if (s.LastDownWnd == Wnd) s.LastDownWnd = nullptr;
     if (s.CursorTop == Wnd) s.CursorTop = nullptr;
+    auto& ime = PendingImeTexts();
+    ime.erase(std::remove_if(ime.begin(), ime.end(), [Wnd](const TPendingText& t) { return t.Wnd == Wnd; }),
+              ime.end());
     if (TranslatedKey().Wnd == Wnd) TranslatedKey() = {nullptr, 0, {}};
     auto& p = PendingTexts();
     p.erase(std::remove_if(p.begin(), p.end(), [Wnd](const TPendingText& t) { return t.Wnd == Wnd; }),
@@ -1002,6 +1062,25 @@ void TWindowWidget::keyPressEvent(QKeyEvent* Event) {
                      Event->isAutoRepeat());
         });
     Event->accept();
+}
+
+void TWindowWidget::inputMethodEvent(QInputMethodEvent* Event) {
+    if (Valid(Wnd) != nullptr && !Event->commitString().isEmpty())
+        Guarded([&] { ImeInput(Wnd, WideOfQt(Event->commitString())); });
+    Event->accept();
+}
+
+QVariant TWindowWidget::inputMethodQuery(Qt::InputMethodQuery Query) const {
+    switch (Query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        QRect r = Valid(Wnd) != nullptr ? ImeCursorRect(Wnd) : QRect();
+        return r.isNull() ? QWidget::inputMethodQuery(Query) : QVariant(r);
+    }
+    default:
+        return QWidget::inputMethodQuery(Query);
+    }
 }
 
 void TWindowWidget::keyReleaseEvent(QKeyEvent* Event) {

@@ -238,6 +238,8 @@ TWindowWidget::TWindowWidget(HWND AWnd, QWidget* Parent)
         // Drags of the window system reach the drop targets registered for the window and its children.
         setAcceptDrops(true);
         setAttribute(Qt::WA_KeyCompression, false);
+        // Input methods commit their text to the window; the layer hands it to the focus window.
+        setAttribute(Qt::WA_InputMethodEnabled);
     }
 }
 

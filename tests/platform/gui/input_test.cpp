@@ -2,6 +2,8 @@
 // wheel, keys and the key state, dialog keys, mouse enter and leave.
 #include "win_testutil.h"
 
+#include "platform/gui/imm.h"
+
 using namespace WinTest;
 
 namespace {
@@ -442,6 +444,71 @@ TEST_F(InputTest, ToUnicodeGivesTheTextOfTheKeyBeingHandled) {
     char16_t buf[5] = {};
     EXPECT_EQ(Windows::ToUnicode('A', 0, state, buf, 5, 0), 1);
     EXPECT_EQ(buf[0], u'a');
+}
+
+// A probe that reads the committed text of its input context while the composition message is
+// handled, and otherwise leaves the input method's messages to the default handling.
+class TImeProbe : public TProbe {
+public:
+    using TProbe::TProbe;
+    std::u16string Read;
+    LONG SizeAsked = -1;
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_IME_COMPOSITION && (Message.LParam & GCS_RESULTSTR) != 0) {
+            HIMC imc = Windows::ImmGetContext(GetHandle());
+            SizeAsked = Windows::ImmGetCompositionStringW(imc, GCS_RESULTSTR, nullptr, 0);
+            std::u16string buf(static_cast<size_t>(std::max<LONG>(SizeAsked, 0)) / 2, u'\0');
+            LONG got = Windows::ImmGetCompositionStringW(imc, GCS_RESULTSTR, buf.data(),
+                                                         static_cast<DWORD>(buf.size() * 2));
+            Read = buf.substr(0, static_cast<size_t>(std::max<LONG>(got, 0)) / 2);
+            EXPECT_TRUE(Windows::ImmReleaseContext(GetHandle(), imc));
+        }
+        TProbe::WndProc(Message);
+    }
+};
+
+// Text an input method commits reaches the focus window as composition messages, its context holds the
+// text meanwhile, and the default handling turns it into typed characters.
+TEST_F(InputTest, InputMethodTextArrivesAsCompositionThenCharacters) {
+    auto* p = new TImeProbe(Form);
+    p->Unicode = true;
+    p->SetBounds(10, 10, 50, 50);
+    p->SetParent(Form);
+    Show();
+    p->SetFocus();
+    p->RecordMessages = true;
+    GuiTest::QtImeCommit(Top(), u"\u65E5\U00020000");
+    GuiTest::PumpUntilIdle();
+    p->RecordMessages = false;
+    EXPECT_EQ(p->Read, u"\u65E5\U00020000");
+    EXPECT_EQ(p->SizeAsked, 6);
+    std::vector<UINT> ime;
+    std::vector<WPARAM> chars;
+    for (const TMessage& m : p->Log) {
+        if (m.Msg == WM_IME_STARTCOMPOSITION || m.Msg == WM_IME_COMPOSITION || m.Msg == WM_IME_ENDCOMPOSITION)
+            ime.push_back(m.Msg);
+        if (m.Msg == WM_CHAR) chars.push_back(m.WParam);
+    }
+    EXPECT_EQ(ime, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION}));
+    EXPECT_EQ(p->Only(WM_IME_COMPOSITION).at(0).LParam, static_cast<LPARAM>(GCS_RESULTSTR));
+    EXPECT_EQ(chars, (std::vector<WPARAM>{0x65E5, 0xD840, 0xDC00}));
+    // Outside the composition the context holds no text.
+    HIMC imc = Windows::ImmGetContext(p->GetHandle());
+    EXPECT_EQ(Windows::ImmGetCompositionStringW(imc, GCS_RESULTSTR, nullptr, 0), 0);
+    // Where the composition is shown: the point the window gave, in the top-level window.
+    COMPOSITIONFORM form;
+    form.dwStyle = CFS_POINT;
+    form.ptCurrentPos = {5, 7};
+    EXPECT_TRUE(Windows::ImmSetCompositionWindow(imc, &form));
+    LOGFONTA font{};
+    font.lfHeight = -13;
+    EXPECT_TRUE(Windows::ImmSetCompositionFontA(imc, &font));
+    TRect r = GuiTest::QtImeCursorRect(Top());
+    EXPECT_EQ(r.Left, 15);
+    EXPECT_EQ(r.Top, 17);
+    EXPECT_EQ(r.Bottom - r.Top, 13);
+    EXPECT_EQ(Windows::ImmGetContext(nullptr), nullptr);
+    EXPECT_LT(Windows::ImmGetCompositionStringW(nullptr, GCS_RESULTSTR, nullptr, 0), 0);
 }
 
 } // namespace
