@@ -431,6 +431,7 @@ DWORD LocaleOfCodePage(UINT CodePage);
 // MessageBeepHook.
 bool MessageBeep(UINT Type);
 inline std::function<void(UINT Type)> MessageBeepHook;
+// The handle of a built-in library (libraries.h) by its name; the program's own for any other name.
 HINSTANCE GetModuleHandle(const char* ModuleName);
 
 // The program's string table: the resource strings by number. The units that own resource strings

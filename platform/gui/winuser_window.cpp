@@ -1,4 +1,5 @@
 // Window classes, window creation and destruction, geometry, window data and relations.
+#include "platform/gui/libraries.h"
 #include "platform/gui/wininternal.h"
 
 #include "platform/rtl/sysutils.h"
@@ -1358,8 +1359,9 @@ int LoadString(HINSTANCE, UINT ID, char* Buffer, int BufferMax) {
     return CopyToBuffer(it == StringTable().end() ? std::string() : it->second, Buffer, BufferMax);
 }
 
-HINSTANCE GetModuleHandle(const char*) {
-    return HInstance;
+HINSTANCE GetModuleHandle(const char* ModuleName) {
+    HMODULE lib = FindLibrary(ModuleName);
+    return lib != nullptr ? lib : HInstance;
 }
 
 } // namespace Windows
