@@ -1,0 +1,476 @@
+// The library's edit: construction, the message table, the published properties, the text and its
+// change notification. Setters change state and schedule what must be redone; nothing here paints.
+#include "controls/standard/cledits.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clstrutils.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/winuser.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
+#include "platform/rtl/typinfo.h"
+
+#include <cstdlib>
+#include <cstring>
+
+KELVOR_ENUM_TYPEINFO(TClEditCharCase, "eecNormal", "eecUpperCase", "eecLowerCase")
+
+const TMessageTable& TCustomClEdit::ClassMessages() {
+    using E = TCustomClEdit;
+    static const TMessageTable t(
+        &TClXPThemedControl::ClassMessages(),
+        {// Text
+         KELVOR_ON(WM_SETTEXT, E::WMSetText), KELVOR_ON(WM_GETTEXT, E::WMGetText),
+         KELVOR_ON(WM_GETTEXTLENGTH, E::WMGetTextLength),
+         // Painting and borders
+         KELVOR_ON(WM_NCPAINT, E::WMNCPaint), KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
+         KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+         KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged), KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
+         KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave),
+         KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
+         // Scrolling and layout
+         KELVOR_ON(WM_SIZE, E::WMSize), KELVOR_ON(WM_VSCROLL, E::WMVScroll),
+         KELVOR_ON(WM_HSCROLL, E::WMHScroll), KELVOR_ON(WM_MOUSEWHEEL, E::WMMouseWheel),
+         KELVOR_ON(EM_SETRECT, E::EMSetRect), KELVOR_ON(EM_SETRECTNP, E::EMSetRectNP),
+         KELVOR_ON(CM_FONTCHANGED, E::CMFontChanged), KELVOR_ON(CM_CTL3DCHANGED, E::CMCtl3DChanged),
+         // Keyboard
+         KELVOR_ON(WM_KEYDOWN, E::WMKeyDown), KELVOR_ON(WM_CHAR, E::WMChar),
+         KELVOR_ON(WM_DEADCHAR, E::WMDeadChar), KELVOR_ON(WM_GETDLGCODE, E::WMGetDlgCode),
+         // Clipboard, focus, mouse, input method, menus, hint
+         KELVOR_ON(WM_CUT, E::WMCut), KELVOR_ON(WM_COPY, E::WMCopy), KELVOR_ON(WM_PASTE, E::WMPaste),
+         KELVOR_ON(WM_CLEAR, E::WMClear), KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
+         KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus), KELVOR_ON(WM_ENABLE, E::WMEnable),
+         KELVOR_ON(WM_COMMAND, E::WMCommand), KELVOR_ON(WM_CONTEXTMENU, E::WMContextMenu),
+         KELVOR_ON(WM_IME_STARTCOMPOSITION, E::WMImeStartComposition),
+         KELVOR_ON(WM_IME_COMPOSITION, E::WMImeComposition),
+         KELVOR_ON(WM_INPUTLANGCHANGE, E::WMInputLangChange),
+         KELVOR_ON(WM_CAPTURECHANGED, E::WMCaptureChanged), KELVOR_ON(WM_SETCURSOR, E::WMSetCursor),
+         KELVOR_ON(CM_HINTSHOW, E::CMHintShow),
+         // The system edit messages
+         KELVOR_ON(EM_GETSEL, E::EMGetSel), KELVOR_ON(EM_SETSEL, E::EMSetSel),
+         KELVOR_ON(EM_GETLINE, E::EMGetLine), KELVOR_ON(EM_GETLINECOUNT, E::EMGetLineCount),
+         KELVOR_ON(EM_LINEINDEX, E::EMLineIndex), KELVOR_ON(EM_REPLACESEL, E::EMReplaceSel),
+         KELVOR_ON(EM_GETFIRSTVISIBLELINE, E::EMGetFirstVisibleLine), KELVOR_ON(EM_SCROLL, E::EMScroll),
+         KELVOR_ON(EM_LINESCROLL, E::EMLineScroll), KELVOR_ON(EM_SCROLLCARET, E::EMScrollCaret),
+         KELVOR_ON(EM_LINEFROMCHAR, E::EMLineFromChar), KELVOR_ON(EM_POSFROMCHAR, E::EMPosFromChar),
+         KELVOR_ON(EM_CANUNDO, E::EMCanUndo), KELVOR_ON(EM_UNDO, E::EMUndo)});
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life cycle
+
+TCustomClEdit::TCustomClEdit(TComponent* AOwner)
+    : TClXPThemedControl(AOwner), FBackground(std::make_unique<TBitmap>()),
+      FImageFormLink(std::make_unique<TImgFormChangeLink>()), FUndoList(std::make_unique<TClActionList>()) {
+    FOptions.NotifyUserChangeOnly = true;
+    // The edit paints its own background (a colour, a picture or what lies under it).
+    FControlStyle.Exclude(csCaptureMouse);
+    FControlStyle.Exclude(csOpaque);
+    FControlStyle.Include(csFixedHeight);
+    SetCtl3D(true);
+    FView.LeftMargin = 1;
+    FView.RightMargin = 1;
+    SetBounds(GetLeft(), GetTop(), 200, 100);
+    FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
+    FView.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
+    FView.EditRect.Right = 100 - Windows::GetSystemMetrics(SM_CXBORDER);
+    FView.EditRect.Bottom = GetHeight() - Windows::GetSystemMetrics(SM_CYBORDER);
+    FView.LinesPerPage =
+        FView.LineHeight > 0 ? (FView.EditRect.Bottom - FView.TopMargin) / FView.LineHeight : 0;
+    FStrings = std::make_unique<TClEditStrings>();
+    FStrings->SetEdit(this);
+    SetParentColor(false);
+    SetColor(clWindow);
+    SetCursor(crIBeam);
+    SetTabStop(true);
+    FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
+    FVertScrollBar = MakeScrollBar(sbVertical, FVertScrollBarStyles);
+    FHorzScrollBar = MakeScrollBar(sbHorizontal, FHorzScrollBarStyles);
+    // The keyboard translation to UTF-16 is bound at run time, as the system library offers it.
+    if (HINSTANCE user32 = Windows::GetModuleHandle("USER32"))
+        FToUnicode = Windows::GetProcAddress(user32, "ToUnicode");
+    SetCaretX(0);
+    SetCaretY(0);
+}
+
+TCustomClEdit::~TCustomClEdit() {
+    if (FCaret.CaretCreated) {
+        Windows::DestroyCaret();
+        FCaret.CaretCreated = false;
+    }
+    SetImageForm(nullptr);
+    FBackground.reset();
+    FImageFormLink.reset();
+    FStrings.reset();
+    FVertScrollBarStyles.reset();
+    FHorzScrollBarStyles.reset();
+    FUndoList.reset();
+}
+
+TClScrollBar* TCustomClEdit::MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<TClScrollBarStyles>& Styles) {
+    auto* bar = new TClScrollBar(this);
+    bar->SetOwnedByControl(true);
+    bar->SetNoScrollMessages(true);
+    Styles = std::make_unique<TClScrollBarStyles>(bar, this);
+    Styles->SetThumbMode(etmAuto);
+    Styles->SetOnChange([this](TObject* Sender) { SBChanged(Sender); });
+    bar->SetCtl3D(false);
+    bar->SetTabStop(false);
+    bar->SetKind(Kind);
+    if (Kind == sbVertical) {
+        bar->SetWidth(Windows::GetSystemMetrics(SM_CXHTHUMB));
+        bar->SetOnScroll([this](TObject* Sender, TClScrollCode Code, int32_t& Pos, bool& DoChange) {
+            OnVScroll(Sender, Code, Pos, DoChange);
+        });
+    } else {
+        bar->SetHeight(Windows::GetSystemMetrics(SM_CYVTHUMB));
+        bar->SetOnScroll([this](TObject* Sender, TClScrollCode Code, int32_t& Pos, bool& DoChange) {
+            OnHScroll(Sender, Code, Pos, DoChange);
+        });
+    }
+    bar->SetVisible(false);
+    bar->SetParent(this);
+    return bar;
+}
+
+void TCustomClEdit::CreateWnd() {
+    TClXPThemedControl::CreateWnd();
+    FView.FitChars = 0;
+    SetScrollBarsInfo();
+    UpdateHeight();
+    if (!ComponentState().Contains(csLoading) && !FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
+    SetEditRect(GetClientRect());
+    if (FOptions.Flat || IsThemeApplied()) DrawFlatBorder(nullptr);
+}
+
+void TCustomClEdit::Loaded() {
+    TClXPThemedControl::Loaded();
+    FVertScrollBar->Loaded();
+    FHorzScrollBar->Loaded();
+    SetScrollBarsInfo();
+    if (HandleAllocated()) {
+        if (!FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
+        SetEditRect(GetClientRect());
+    }
+}
+
+void TCustomClEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TClXPThemedControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && FImageForm != nullptr && AComponent == FImageForm) SetImageForm(nullptr);
+}
+
+void TCustomClEdit::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TClXPThemedControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TCustomClEdit::BackgroundChanged(TObject*) {
+    Invalidate();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TCustomClEdit::ImageFormChange(TObject*) {
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text
+
+WideString TCustomClEdit::GetText() const {
+    return FStrings->GetTextStr();
+}
+
+TClWideStrings* TCustomClEdit::GetLines() const {
+    return FStrings.get();
+}
+
+void TCustomClEdit::SetLines(TClWideStrings* Value) {
+    if (Value == nullptr || Value == FStrings.get()) return;
+    FStrings->SetTextStr(Value->GetTextStr());
+}
+
+int32_t TCustomClEdit::GetLinesCount() const {
+    return FStrings->GetParaCount();
+}
+
+void TCustomClEdit::ChangeUnlessUserOnly() {
+    if (!FOptions.NotifyUserChangeOnly) Change();
+}
+
+void TCustomClEdit::SetText(const WideString& Value) {
+    const TComponentState state = ComponentState();
+    if (state.Contains(csLoading) || state.Contains(csReading) || state.Contains(csDestroying)) {
+        FStrings->SetTextStr(Value);
+        return;
+    }
+    if (Value == GetText()) return;
+    WideString s = Value;
+    if (FOptions.CharCase == eecUpperCase)
+        s = Clstrutils::WideUpperCase(s);
+    else if (FOptions.CharCase == eecLowerCase)
+        s = Clstrutils::WideLowerCase(s);
+    // Undo puts the old text back: one group that deletes the new text and inserts the old.
+    RecordTextReplacement(s);
+    if (HandleAllocated()) {
+        Perform(WM_SETTEXT, 1, reinterpret_cast<LPARAM>(s.c_str()));
+    } else {
+        ChangeUnlessUserOnly();
+        FStrings->SetTextStr(s);
+        ChangeUnlessUserOnly();
+    }
+    SetScrollBarsInfo();
+}
+
+void TCustomClEdit::WMSetText(TMessage& Message) {
+    WideString s;
+    if (Message.LParam != 0) {
+        if (Message.WParam == 1) {
+            s = reinterpret_cast<const WideChar*>(Message.LParam);
+        } else {
+            s = Codepages::AnsiToWide(reinterpret_cast<const char*>(Message.LParam));
+        }
+    }
+    FStrings->SetTextStr(s);
+    ChangeUnlessUserOnly();
+    Message.Result = 1;
+}
+
+void TCustomClEdit::WMGetText(TMessage& Message) {
+    Message.Result = 0;
+    if (Message.WParam == 0 || Message.LParam == 0) return;
+    const AnsiString s = Codepages::WideToAnsi(GetText());
+    const size_t n = std::min<size_t>(s.size(), static_cast<size_t>(Message.WParam) - 1);
+    char* buffer = reinterpret_cast<char*>(Message.LParam);
+    std::memcpy(buffer, s.data(), n);
+    buffer[n] = '\0';
+    Message.Result = static_cast<LRESULT>(n);
+}
+
+void TCustomClEdit::WMGetTextLength(TMessage& Message) {
+    Message.Result = static_cast<LRESULT>(Codepages::WideToAnsi(GetText()).size());
+}
+
+WideString TCustomClEdit::ConvertToCRLF(const WideString& S) {
+    WideString r;
+    r.reserve(S.size());
+    for (size_t i = 0; i < S.size(); ++i) {
+        r += S[i];
+        if (S[i] == u'\r' && (i + 1 >= S.size() || S[i + 1] != u'\n')) r += u'\n';
+    }
+    return r;
+}
+
+WideString TCustomClEdit::ConvertBreaksFormat(const WideString& S) {
+    // Every lone CR or LF becomes CR LF; pairs already in CR LF form stay as they are.
+    WideString r;
+    r.reserve(S.size());
+    for (size_t i = 0; i < S.size(); ++i) {
+        const WideChar c = S[i];
+        if (c == u'\r') {
+            r += u"\r\n";
+            if (i + 1 < S.size() && S[i + 1] == u'\n') ++i;
+        } else if (c == u'\n') {
+            r += u"\r\n";
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Change notification
+
+void TCustomClEdit::Change() {
+    if (FOnChange) FOnChange(this);
+}
+
+void TCustomClEdit::TriggerSelectionChangeEvent() {
+    if (FOnSelectionChange) FOnSelectionChange(this);
+}
+
+void TCustomClEdit::TriggerResizeEvent() {
+    if (FOnResize) FOnResize(this);
+}
+
+void TCustomClEdit::DoMouseEnter() {
+    if (FOnMouseEnter) FOnMouseEnter(this);
+}
+
+void TCustomClEdit::DoMouseLeave() {
+    if (FOnMouseLeave) FOnMouseLeave(this);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Properties
+
+void TCustomClEdit::SetMultiline(bool Value) {
+    if (FOptions.Multiline == Value) return;
+    FOptions.Multiline = Value;
+    if (Value)
+        SetAlignBottom(false);
+    else
+        SetScrollBars(ssNone);
+    const TComponentState state = ComponentState();
+    if (!HandleAllocated() || state.Contains(csLoading) || state.Contains(csReading))
+        SetScrollBarsInfo();
+    else
+        RecreateWnd();
+    // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
+    const WideString text = GetText();
+    {
+        TFlagScope reset(FResetText, true);
+        FStrings->SetTextStr(text);
+    }
+    if (HandleAllocated()) SetEditRect(GetClientRect());
+}
+
+void TCustomClEdit::SetWordWrap(bool Value) {
+    if (FOptions.WordWrap == Value) return;
+    FOptions.WordWrap = Value;
+    Invalidate();
+    SetScrollBarsInfo();
+    FStrings->Reformat();
+    FStrings->ReCount(0);
+}
+
+void TCustomClEdit::SetMaxLength(int32_t Value) {
+    FOptions.MaxLength = Value;
+}
+
+TClFString TCustomClEdit::GetPasswordChar() const {
+    return FOptions.PasswordChar == 0 ? TClFString() : TClFString(1, FOptions.PasswordChar);
+}
+
+void TCustomClEdit::SetPasswordChar(const TClFString& Value) {
+    const WideChar c = Value.empty() ? WideChar(0) : Value[0];
+    if (FOptions.PasswordChar == c) return;
+    FOptions.PasswordChar = c;
+    Invalidate();
+}
+
+void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
+    if (FOptions.CharCase == Value) return;
+    FOptions.CharCase = Value;
+    if (Value != eecNormal) {
+        // SetText converts to the new case; an unchanged text stays as it is.
+        SetText(GetText());
+    }
+}
+
+void TCustomClEdit::SetAlignment(TAlignment Value) {
+    if (FOptions.Alignment == Value) return;
+    FOptions.Alignment = Value;
+    if (Value != taLeftJustify && !FOptions.RTLContent) SetWordWrap(true);
+    Invalidate();
+    SetCaretX(FCaret.CaretX);
+}
+
+void TCustomClEdit::SetHideSelection(bool Value) {
+    if (FOptions.HideSelection == Value) return;
+    FOptions.HideSelection = Value;
+    if (!HandleAllocated() || !Focused()) Invalidate();
+}
+
+void TCustomClEdit::SetTabSpaces(int32_t Value) {
+    if (Value <= 0 || FOptions.TabSpaces == Value) return;
+    FOptions.TabSpaces = Value;
+    FTabString.assign(static_cast<size_t>(Value), u' ');
+    SetCaretX(FCaret.CaretX);
+    RepaintText(FView.EditRect);
+}
+
+void TCustomClEdit::SetLeftMargin(int32_t Value) {
+    if (FView.LeftMargin == Value) return;
+    FView.LeftMargin = Value;
+    Invalidate();
+    SetCaretX(FCaret.CaretX);
+}
+
+void TCustomClEdit::SetRightMargin(int32_t Value) {
+    if (FView.RightMargin == Value) return;
+    FView.RightMargin = Value;
+    Invalidate();
+    SetCaretX(FCaret.CaretX);
+}
+
+void TCustomClEdit::SetBackground(TBitmap* Value) {
+    FBackground->Assign(Value);
+}
+
+void TCustomClEdit::SetUseBackground(bool Value) {
+    if (FOptions.UseBackground == Value) return;
+    FOptions.UseBackground = Value;
+    if (HandleAllocated()) RecreateWnd();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Published properties
+
+const TClassInfo& TClEdit::ClassTypeInfo() {
+    using P = TClEdit;
+    // The declared defaults are the values a new edit holds (also where a form file's defaults differ:
+    // RightMargin, TopMargin, UseCustomScrollBars, MaxUndoLevel, NotifyUserChangeOnly, ParentColor).
+    static const TClassInfo info(
+        "TClEdit", &TCustomControl::ClassTypeInfo(),
+        {TypInfo::Property("Text", &P::GetText, &P::SetText).SetStored(false),
+         KELVOR_PROPERTY(P, Lines).SetStored(false),
+         KELVOR_PROPERTY(P, Multiline).SetDefault(0),
+         KELVOR_PROPERTY(P, WordWrap).SetDefault(0),
+         KELVOR_PROPERTY(P, WantReturns).SetDefault(1),
+         KELVOR_PROPERTY(P, WantTabs).SetDefault(0),
+         KELVOR_PROPERTY(P, HandleDialogKeys).SetDefault(0),
+         KELVOR_PROPERTY(P, ReadOnly).SetDefault(0),
+         KELVOR_PROPERTY(P, MaxLength).SetDefault(0),
+         KELVOR_PROPERTY(P, PasswordChar),
+         KELVOR_PROPERTY(P, CharCase).SetDefault(eecNormal),
+         KELVOR_PROPERTY(P, Alignment).SetDefault(taLeftJustify),
+         KELVOR_PROPERTY(P, RTLContent).SetDefault(0),
+         KELVOR_PROPERTY(P, AutoSelect).SetDefault(0),
+         KELVOR_PROPERTY(P, HideSelection).SetDefault(1),
+         KELVOR_PROPERTY(P, TabSpaces).SetDefault(4),
+         KELVOR_PROPERTY(P, LeftMargin).SetDefault(1),
+         KELVOR_PROPERTY(P, RightMargin).SetDefault(1),
+         KELVOR_PROPERTY(P, TopMargin),
+         KELVOR_PROPERTY(P, AlignBottom).SetDefault(1),
+         KELVOR_PROPERTY(P, AutoSize).SetDefault(1),
+         KELVOR_PROPERTY(P, BorderStyle),
+         KELVOR_PROPERTY(P, BorderSides),
+         KELVOR_PROPERTY(P, Flat).SetDefault(0),
+         KELVOR_PROPERTY(P, ActiveBorderType).SetDefault(fbtSunken),
+         KELVOR_PROPERTY(P, InactiveBorderType).SetDefault(fbtSunkenOuter),
+         KELVOR_PROPERTY(P, LineBorderActiveColor),
+         KELVOR_PROPERTY(P, LineBorderInactiveColor),
+         KELVOR_PROPERTY(P, Transparent).SetDefault(0),
+         KELVOR_PROPERTY(P, Background),
+         KELVOR_PROPERTY(P, UseBackground).SetDefault(0),
+         KELVOR_PROPERTY(P, ImageForm),
+         KELVOR_PROPERTY(P, ChangeDisabledText).SetDefault(0),
+         KELVOR_PROPERTY(P, ScrollBars).SetDefault(ssNone),
+         KELVOR_PROPERTY(P, UseCustomScrollBars).SetDefault(1),
+         KELVOR_PROPERTY(P, FlatFocusedScrollBars).SetDefault(0),
+         KELVOR_PROPERTY(P, VertScrollBarStyles).SetStored(&P::ScrollBarStylesStored),
+         KELVOR_PROPERTY(P, HorzScrollBarStyles).SetStored(&P::ScrollBarStylesStored),
+         KELVOR_PROPERTY(P, MaxUndoLevel).SetDefault(0),
+         KELVOR_PROPERTY(P, NotifyUserChangeOnly).SetDefault(1),
+         KELVOR_PROPERTY(P, UseSystemMenu).SetDefault(0),
+         KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1),
+         TypInfo::Property("Hint", &P::GetHint, &P::SetHint),
+         KELVOR_PROPERTY(P, ParentColor).SetDefault(0),
+         KELVOR_PROPERTY(P, ParentCtl3D).SetDefault(0),
+         KELVOR_PROPERTY(P, TabStop).SetDefault(1),
+         KELVOR_PROPERTY(P, Cursor).SetDefault(crIBeam)},
+        TypInfo::ComponentFactory<TClEdit>());
+    return info;
+}
+
+namespace {
+
+// Forms name the class in their stored form.
+[[maybe_unused]] const bool Registered = [] {
+    Classes::RegisterClasses({&TClEdit::ClassTypeInfo()});
+    return true;
+}();
+
+} // namespace

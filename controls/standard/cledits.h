@@ -1,0 +1,474 @@
+// The control library's Unicode edit: a windowed control that keeps its text as UTF-16 in its own
+// line store (cledits_strings.h), draws every character itself, scrolls with the window's scroll bars
+// or two of the library's scroll bars, takes keys, mouse, clipboard and input-method text itself,
+// answers the system edit control's messages and keeps an undo stack (cledits_undo.h).
+//
+// It is single-line or multi-line, wraps words, aligns left, right or centred, masks text with a
+// password character, forces upper or lower case, draws a flat or themed border and paints over a
+// tiled bitmap, an image form or its parent's background.
+//
+// Positions. A caret position is (X, Y) in display-line coordinates: Y counts display lines over all
+// paragraphs, X is a column (UTF-16 units) in that line. The end of a wrapped display line and the start
+// of the next line of the same paragraph are the same text position. A character index counts UTF-16
+// units over the whole text with every paragraph break counted as two (CR LF).
+//
+//     auto* edit = new TClEdit(Form);
+//     edit->SetParent(Form);
+//     edit->SetMultiline(true);
+//     edit->SetWordWrap(true);
+//     edit->SetText(u"first\r\nsecond");
+//     edit->SetOnChange([](TObject*) { ... });
+//
+// The unit's sources split by concern: cledits.cpp (construction, properties, text), cledits_caret.cpp
+// (caret, selection, index mapping), cledits_strings.cpp (line store), cledits_undo.cpp (undo),
+// cledits_measure.cpp / _paint.cpp / _layout.cpp / _messages.cpp (measuring, painting, borders,
+// scrolling, layout, edit messages), cledits_keys.cpp / _input.cpp / _clipboard.cpp (keyboard, mouse,
+// focus, input method, clipboard).
+//
+// Threads: window thread only.
+#pragma once
+
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/clvclutils.h"
+#include "controls/foundation/clxpthemedcontrol.h"
+#include "controls/standard/cledits_strings.h"
+#include "controls/standard/cledits_undo.h"
+#include "controls/tree/clscrollbar.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/libraries.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/gui/winctrls.h"
+
+#include <memory>
+
+class TCustomClImageForm;
+class TImgFormChangeLink;
+
+enum TClEditCharCase : uint8_t { eecNormal, eecUpperCase, eecLowerCase };
+// The directions of Scroll, valued as the window scroll codes SB_LINEUP .. SB_PAGEDOWN.
+enum TClEditScrollDir : uint8_t { esdLineUp, esdLineDown, esdPageUp, esdPageDown };
+
+const TTypeInfo* TypeInfo(const TClEditCharCase*);
+
+// What the published properties choose (the look and the behaviour).
+struct TClEditOptions {
+    bool Multiline = false;
+    bool WordWrap = false;
+    bool WantReturns = true;
+    bool WantTabs = false;
+    bool HandleDialogKeys = false;
+    bool ReadOnly = false;
+    int32_t MaxLength = 0;
+    WideChar PasswordChar = 0; // 0: no masking
+    TClEditCharCase CharCase = eecNormal;
+    TAlignment Alignment = taLeftJustify;
+    bool RTLContent = false;
+    bool AutoSelect = false;
+    bool HideSelection = true;
+    int32_t TabSpaces = 4;
+    bool AlignBottom = true;
+    bool AutoSize = true;
+    TBorderStyle BorderStyle = bsSingle;
+    TClBorderSides BorderSides = Clvclutils::AllBorderSides;
+    bool Flat = false;
+    TClFlatBorderType ActiveBorderType = fbtSunken;
+    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
+    TColor LineBorderActiveColor = clBlack;
+    TColor LineBorderInactiveColor = clBlack;
+    bool Transparent = false;
+    bool UseBackground = false;
+    bool ChangeDisabledText = false;
+    TScrollStyle ScrollBars = ssNone;
+    bool UseCustomScrollBars = true;
+    bool FlatFocusedScrollBars = false;
+    bool NotifyUserChangeOnly = true;
+    bool UseSystemMenu = false;
+    bool operator==(const TClEditOptions&) const = default;
+};
+
+// Where the text is shown: the text area, its margins and the scroll position.
+struct TClEditView {
+    TRect EditRect{};       // the text area in client coordinates
+    int32_t LeftMargin = 1; // gaps inside EditRect in pixels
+    int32_t TopMargin = 0;  // computed while AlignBottom
+    int32_t RightMargin = 1;
+    int32_t TopLine = 0;            // first visible display line
+    int32_t LeftChar = 0;           // first visible column
+    int32_t LinesPerPage = 0;       // (EditRect.Bottom - TopMargin) div LineHeight
+    int32_t LineHeight = 0;         // |Font.Height| + 2
+    int32_t FitChars = 0;           // characters of the caret line that fit the text width
+    bool LineWiderThanArea = false; // the caret line is wider than the text area
+    bool operator==(const TClEditView&) const = default;
+};
+
+// The caret and the selection (display positions).
+struct TClEditCaret {
+    int32_t CaretX = 0;
+    int32_t CaretY = 0;
+    TPoint SelAnchor{}; // the fixed end; equals the caret after every plain move
+    TPoint SelFirst{};  // the selection ordered: SelFirst is not after SelLast
+    TPoint SelLast{};
+    bool HasSelection = false;
+    bool EndKeyMove = false;   // set while End moves the caret: SetCaretX stays on the line
+    bool CaretCreated = false; // the system caret exists
+    bool operator==(const TClEditCaret&) const = default;
+};
+
+// Keyboard and mouse state between messages.
+struct TClEditInput {
+    WideString PendingChars; // the keyboard translation's text waiting for KeyPress
+    uint8_t PendingDeadChar = 0;
+    int32_t DeadKeyCount = 1;
+    bool HasPendingChars = false;
+    bool MouseSelecting = false; // left button pressed over the text; KeyDown does nothing meanwhile
+    bool MouseOver = false;      // between CM_MOUSEENTER and CM_MOUSELEAVE
+    bool operator==(const TClEditInput&) const = default;
+};
+
+class TCustomClEdit : public TClXPThemedControl {
+    KELVOR_MESSAGES(TCustomClEdit, TClXPThemedControl)
+
+public:
+    explicit TCustomClEdit(TComponent* AOwner);
+    ~TCustomClEdit() override;
+    AnsiString ClassName() const override { return "TCustomClEdit"; }
+
+    // ---- Text ----
+    // The whole text: the paragraphs joined with CR LF.
+    WideString GetText() const;
+    // Replaces the whole text (converted to CharCase); recorded for undo; nothing when unchanged.
+    void SetText(const WideString& Value);
+    TClWideStrings* GetLines() const;
+    TClEditStrings* GetStrings() const { return FStrings.get(); }
+    // Copies the other list's text in.
+    void SetLines(TClWideStrings* Value);
+    // The number of display lines.
+    int32_t GetLinesCount() const;
+    static WideString ConvertToCRLF(const WideString& S);
+    static WideString ConvertBreaksFormat(const WideString& S);
+
+    // ---- Properties ----
+    bool GetMultiline() const { return FOptions.Multiline; }
+    void SetMultiline(bool Value);
+    bool GetWordWrap() const { return FOptions.WordWrap; }
+    void SetWordWrap(bool Value);
+    bool GetWantReturns() const { return FOptions.WantReturns; }
+    void SetWantReturns(bool Value) { FOptions.WantReturns = Value; }
+    bool GetWantTabs() const { return FOptions.WantTabs; }
+    void SetWantTabs(bool Value) { FOptions.WantTabs = Value; }
+    bool GetHandleDialogKeys() const { return FOptions.HandleDialogKeys; }
+    void SetHandleDialogKeys(bool Value) { FOptions.HandleDialogKeys = Value; }
+    bool GetReadOnly() const { return FOptions.ReadOnly; }
+    void SetReadOnly(bool Value) { FOptions.ReadOnly = Value; }
+    int32_t GetMaxLength() const { return FOptions.MaxLength; }
+    virtual void SetMaxLength(int32_t Value);
+    // The mask as a string: empty, or the one masking character.
+    TClFString GetPasswordChar() const;
+    void SetPasswordChar(const TClFString& Value);
+    TClEditCharCase GetCharCase() const { return FOptions.CharCase; }
+    void SetCharCase(TClEditCharCase Value);
+    TAlignment GetAlignment() const { return FOptions.Alignment; }
+    void SetAlignment(TAlignment Value);
+    bool GetRTLContent() const { return FOptions.RTLContent; }
+    void SetRTLContent(bool Value) { FOptions.RTLContent = Value; }
+    bool GetAutoSelect() const { return FOptions.AutoSelect; }
+    void SetAutoSelect(bool Value) { FOptions.AutoSelect = Value; }
+    bool GetHideSelection() const { return FOptions.HideSelection; }
+    void SetHideSelection(bool Value);
+    int32_t GetTabSpaces() const { return FOptions.TabSpaces; }
+    void SetTabSpaces(int32_t Value);
+    const WideString& GetTabString() const { return FTabString; }
+    int32_t GetLeftMargin() const { return FView.LeftMargin; }
+    void SetLeftMargin(int32_t Value);
+    int32_t GetRightMargin() const { return FView.RightMargin; }
+    void SetRightMargin(int32_t Value);
+    int32_t GetTopMargin() const { return FView.TopMargin; }
+    void SetTopMargin(int32_t Value);
+    bool GetAlignBottom() const { return FOptions.AlignBottom; }
+    void SetAlignBottom(bool Value);
+    bool GetAutoSize() const { return FOptions.AutoSize; }
+    void SetAutoSize(bool Value);
+    TBorderStyle GetBorderStyle() const { return FOptions.BorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    TClBorderSides GetBorderSides() const { return FOptions.BorderSides; }
+    void SetBorderSides(TClBorderSides Value);
+    bool GetFlat() const { return FOptions.Flat; }
+    virtual void SetFlat(bool Value);
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.ActiveBorderType; }
+    virtual void SetActiveBorderType(TClFlatBorderType Value);
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.InactiveBorderType; }
+    virtual void SetInactiveBorderType(TClFlatBorderType Value);
+    TColor GetLineBorderActiveColor() const { return FOptions.LineBorderActiveColor; }
+    virtual void SetLineBorderActiveColor(TColor Value);
+    TColor GetLineBorderInactiveColor() const { return FOptions.LineBorderInactiveColor; }
+    virtual void SetLineBorderInactiveColor(TColor Value);
+    bool GetTransparent() const { return FOptions.Transparent; }
+    void SetTransparent(bool Value);
+    TBitmap* GetBackground() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value);
+    bool GetUseBackground() const { return FOptions.UseBackground; }
+    void SetUseBackground(bool Value);
+    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    virtual void SetImageForm(TCustomClImageForm* Value);
+    bool GetChangeDisabledText() const { return FOptions.ChangeDisabledText; }
+    void SetChangeDisabledText(bool Value);
+    TScrollStyle GetScrollBars() const { return FOptions.ScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    bool GetUseCustomScrollBars() const { return FOptions.UseCustomScrollBars; }
+    void SetUseCustomScrollBars(bool Value);
+    bool GetFlatFocusedScrollBars() const { return FOptions.FlatFocusedScrollBars; }
+    void SetFlatFocusedScrollBars(bool Value);
+    TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
+    void SetVertScrollBarStyles(TClScrollBarStyles* Value);
+    TClScrollBarStyles* GetHorzScrollBarStyles() const { return FHorzScrollBarStyles.get(); }
+    void SetHorzScrollBarStyles(TClScrollBarStyles* Value);
+    // The styles are stored in a form only for a multi-line edit with custom bars.
+    bool ScrollBarStylesStored() const;
+    TClScrollBar* GetVertScrollBar() const { return FVertScrollBar; }
+    TClScrollBar* GetHorzScrollBar() const { return FHorzScrollBar; }
+    int32_t GetMaxUndoLevel() const { return FUndoList->GetMaxUndo(); }
+    void SetMaxUndoLevel(int32_t Value) { FUndoList->SetMaxUndo(Value); }
+    bool GetNotifyUserChangeOnly() const { return FOptions.NotifyUserChangeOnly; }
+    void SetNotifyUserChangeOnly(bool Value) { FOptions.NotifyUserChangeOnly = Value; }
+    bool GetUseSystemMenu() const { return FOptions.UseSystemMenu; }
+    void SetUseSystemMenu(bool Value) { FOptions.UseSystemMenu = Value; }
+    void SetUseXPThemes(bool Value) override;
+    // The Unicode hint; the framework's ANSI hint holds its packed form.
+    const WideString& GetHint() const { return FHint; }
+    void SetHint(const WideString& Value);
+    bool GetModified() const { return FModified; }
+    void SetModified(bool Value) { FModified = Value; }
+
+    const TNotifyEvent& GetOnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    const TNotifyEvent& GetOnSelectionChange() const { return FOnSelectionChange; }
+    void SetOnSelectionChange(TNotifyEvent Value) { FOnSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnResize() const { return FOnResize; }
+    void SetOnResize(TNotifyEvent Value) { FOnResize = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
+    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
+    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+
+    // ---- State (read by painting, tests and the other concerns) ----
+    const TClEditOptions& GetOptions() const { return FOptions; }
+    const TClEditView& GetView() const { return FView; }
+    const TClEditCaret& GetCaret() const { return FCaret; }
+    const TClEditInput& GetInput() const { return FInput; }
+    TClActionList* GetUndoList() const { return FUndoList.get(); }
+    const TRect& GetEditRect() const { return FView.EditRect; }
+    int32_t GetTopLine() const { return FView.TopLine; }
+    int32_t GetLeftChar() const { return FView.LeftChar; }
+    int32_t GetLinesPerPage() const { return FView.LinesPerPage; }
+    int32_t GetLineHeight() const { return FView.LineHeight; }
+    bool GetResetText() const { return FResetText; }
+    // Puts the caret at (0, 0) after the store's text was replaced: through SetCaretY / SetCaretX with
+    // a window, by setting the caret fields without one.
+    void ResetCaret();
+    // True while the edit has the focus or the mouse is over it.
+    bool IsActive();
+
+    // ---- Change notification ----
+    virtual void Change();
+    virtual void TriggerSelectionChangeEvent();
+    virtual void TriggerResizeEvent();
+    virtual void DoMouseEnter();
+    virtual void DoMouseLeave();
+
+    // ---- Caret and selection ----
+    TPoint GetCaretXY() const { return TPoint{FCaret.CaretX, FCaret.CaretY}; }
+    void SetCaretXY(TPoint P);
+    int32_t GetCaretX() const { return FCaret.CaretX; }
+    int32_t GetCaretY() const { return FCaret.CaretY; }
+    void SetCaretX(int32_t X);
+    void SetCaretY(int32_t Y);
+    // Moves the caret and makes it the selection anchor (a plain caret move).
+    void MoveCaretTo(TPoint P);
+    void MoveCaret(TPoint P);
+    // (X, Y) becomes the moving end of a selection from SelAnchor; the caret stays.
+    void SetSelection(int32_t X, int32_t Y);
+    void SetSelAnchor(TPoint P) { FCaret.SelAnchor = P; }
+    void UnSelect();
+    void SelectAll();
+    void DeleteSelection();
+    WideString GetSelectedText() const;
+    virtual int32_t GetSelStart() const;
+    virtual void SetSelStart(int32_t Value);
+    virtual int32_t GetSelLength() const;
+    virtual void SetSelLength(int32_t Value);
+    WideString GetSelText() const { return GetSelectedText(); }
+    virtual void SetSelText(const WideString& Value);
+    TPoint CaretFromChar(int32_t Index) const;
+    int32_t CharFromCaret(int32_t X, int32_t Y) const;
+    TPoint GetNextWord(TPoint P) const;
+    TPoint GetPrevWord(TPoint P) const;
+
+    // ---- Undo ----
+    void Undo();
+    bool GetCanUndo() const { return FUndoList->GetCanUndo(); }
+
+    // ---- Measuring and painting ----
+    WideString StringToPassword(const WideString& S) const;
+    WideString ExpandTabbedString(const WideString& S) const;
+    TSize TextSize(const WideString& S);
+    int32_t CharsFitRight(int32_t Width, const WideString& S, int32_t Start);
+    int32_t CharsFitLeft(int32_t Width, const WideString& S, int32_t End);
+    void DrawTabbedText(HDC DC, int32_t X, int32_t Y, const WideString& S, TSize& Size);
+    virtual TPoint PosFromCaret(int32_t X, int32_t Y);
+    virtual TPoint CaretFromPos(TPoint P);
+    void SetCaretPosition(int32_t X, int32_t Y);
+    void RepaintText(const TRect& R);
+    void DrawFlatBorder(HDC DC);
+    void DrawBackground(HDC DC, const TRect& R);
+    void DrawParentControl(HDC DC);
+
+    // ---- Scrolling and layout ----
+    void SetScrollBarsInfo();
+    void SetTopLine(int32_t Value);
+    void SetLeftChar(int32_t Value);
+    void CorrectLeftChar();
+    void Scroll(TClEditScrollDir Dir);
+    void ScrollCaret();
+    virtual void SetEditRect(const TRect& R);
+    void DoSetEditRect(const TRect& R);
+    void SetBottomAlign();
+    void UpdateHeight();
+    void AdjustHeight();
+
+    // ---- Clipboard ----
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void Paint() override;
+    WideString GetThemedClassName() override { return u"EDIT"; }
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+    // Text messages (cledits.cpp).
+    void WMSetText(TMessage& Message);
+    void WMGetText(TMessage& Message);
+    void WMGetTextLength(TMessage& Message);
+    // Painting and borders.
+    void WMNCPaint(TMessage& Message);
+    void WMEraseBkgnd(TWMEraseBkgnd& Message);
+    void WMNCCalcSize(TWMNCCalcSize& Message);
+    void WMWindowPosChanged(TWMWindowPosChanged& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    // Scrolling and layout.
+    void WMSize(TWMSize& Message);
+    void WMVScroll(TWMScroll& Message);
+    void WMHScroll(TWMScroll& Message);
+    void WMMouseWheel(TWMMouseWheel& Message);
+    void EMSetRect(TMessage& Message);
+    void EMSetRectNP(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    void OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+    void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
+    void SBChanged(TObject* Sender);
+    // Keyboard.
+    void WMGetDlgCode(TMessage& Message);
+    void WMKeyDown(TWMKey& Message);
+    void WMChar(TWMKey& Message);
+    void WMDeadChar(TMessage& Message);
+    // Clipboard, focus, mouse, input method, menus, hint.
+    void WMCut(TMessage& Message);
+    void WMCopy(TMessage& Message);
+    void WMPaste(TMessage& Message);
+    void WMClear(TMessage& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMKillFocus(TMessage& Message);
+    void WMEnable(TMessage& Message);
+    void WMCommand(TMessage& Message);
+    void WMContextMenu(TWMContextMenu& Message);
+    void WMImeStartComposition(TMessage& Message);
+    void WMImeComposition(TMessage& Message);
+    void WMInputLangChange(TMessage& Message);
+    void WMCaptureChanged(TMessage& Message);
+    void WMSetCursor(TWMSetCursor& Message);
+    void CMHintShow(TCMHintShow& Message);
+    void MakeCaret();
+    // The system edit messages.
+    void EMGetSel(TMessage& Message);
+    void EMSetSel(TMessage& Message);
+    void EMGetLine(TMessage& Message);
+    void EMGetLineCount(TMessage& Message);
+    void EMLineIndex(TMessage& Message);
+    void EMReplaceSel(TMessage& Message);
+    void EMGetFirstVisibleLine(TMessage& Message);
+    void EMScroll(TMessage& Message);
+    void EMLineScroll(TMessage& Message);
+    void EMScrollCaret(TMessage& Message);
+    void EMLineFromChar(TMessage& Message);
+    void EMPosFromChar(TMessage& Message);
+    void EMCanUndo(TMessage& Message);
+    void EMUndo(TMessage& Message);
+
+    // Calls Change unless NotifyUserChangeOnly (the message paths' notification).
+    void ChangeUnlessUserOnly();
+    // Records an undo action (nothing while the list is locked).
+    void AddUndo(TClActionType Kind, TPoint StartPos, TPoint EndPos, const WideString& Text) {
+        FUndoList->AddAction(Kind, StartPos, EndPos, Text);
+    }
+
+    TClEditOptions FOptions;
+    TClEditView FView;
+    TClEditCaret FCaret;
+    TClEditInput FInput;
+    bool FModified = false;
+    bool FResetText = false; // set while SetMultiline re-applies the text: the store rebuilds anyway
+    WideString FTabString = u"    ";
+    WideString FHint;
+    std::unique_ptr<TBitmap> FBackground;
+    TCustomClImageForm* FImageForm = nullptr;
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
+    std::unique_ptr<TClEditStrings> FStrings;
+    TClScrollBar* FVertScrollBar = nullptr; // owned as components of the edit
+    TClScrollBar* FHorzScrollBar = nullptr;
+    std::unique_ptr<TClScrollBarStyles> FVertScrollBarStyles;
+    std::unique_ptr<TClScrollBarStyles> FHorzScrollBarStyles;
+    std::unique_ptr<TClActionList> FUndoList;
+    Windows::FARPROC FToUnicode = nullptr; // "ToUnicode" of USER32, bound at construction
+    TNotifyEvent FOnChange;
+    TNotifyEvent FOnSelectionChange;
+    TNotifyEvent FOnResize;
+    TNotifyEvent FOnMouseEnter;
+    TNotifyEvent FOnMouseLeave;
+
+private:
+    void BackgroundChanged(TObject* Sender);
+    void ImageFormChange(TObject* Sender);
+    // Makes one of the two owned scroll bars with its styles object.
+    TClScrollBar* MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<TClScrollBarStyles>& Styles);
+    // Records replacing the whole text by NewText so that one undo step puts the old text back.
+    void RecordTextReplacement(const WideString& NewText);
+
+    // Paint and layout (private helpers of the measuring, painting and layout code)
+    // -- end of Paint and layout --
+
+    // Input (private helpers of the keyboard, mouse, clipboard and input-method code)
+    // -- end of Input --
+};
+
+// The edit as forms use it: every property published.
+class TClEdit : public TCustomClEdit {
+    KELVOR_PUBLISHED(TClEdit)
+
+public:
+    using TCustomClEdit::TCustomClEdit;
+    AnsiString ClassName() const override { return "TClEdit"; }
+};
