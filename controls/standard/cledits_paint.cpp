@@ -6,6 +6,8 @@
 
 void TCustomClEdit::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
+    // Typed text arrives as UTF-16 (characters beyond the code page, surrogate pairs as two units).
+    Params.Unicode = true;
 }
 
 void TCustomClEdit::Paint() {}
