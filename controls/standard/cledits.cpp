@@ -203,18 +203,20 @@ void TCustomClEdit::SetText(const WideString& Value) {
         FStrings->SetTextStr(Value);
         return;
     }
-    if (Value == GetText()) return;
+    // Converted first, so that switching CharCase converts a text that is otherwise the same.
     WideString s = Value;
     if (FOptions.CharCase == eecUpperCase)
         s = Clstrutils::WideUpperCase(s);
     else if (FOptions.CharCase == eecLowerCase)
         s = Clstrutils::WideLowerCase(s);
+    if (s == GetText()) return;
     // Undo puts the old text back: one group that deletes the new text and inserts the old.
     RecordTextReplacement(s);
     if (HandleAllocated()) {
         Perform(WM_SETTEXT, 1, reinterpret_cast<LPARAM>(s.c_str()));
     } else {
-        ChangeUnlessUserOnly();
+        // One notification, after the change, as the window's path gives: a handler that reads or sets
+        // the text sees the new one.
         FStrings->SetTextStr(s);
         ChangeUnlessUserOnly();
     }
@@ -231,8 +233,11 @@ void TCustomClEdit::WMSetText(TMessage& Message) {
         }
     }
     FStrings->SetTextStr(s);
-    ChangeUnlessUserOnly();
+    if (HandleAllocated()) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
     Message.Result = 1;
+    ChangeUnlessUserOnly();
+    TriggerSelectionChangeEvent();
+    if (HandleAllocated()) RepaintText(FView.EditRect);
 }
 
 void TCustomClEdit::WMGetText(TMessage& Message) {

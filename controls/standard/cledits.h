@@ -298,6 +298,9 @@ public:
     virtual void SetSelLength(int32_t Value);
     WideString GetSelText() const { return GetSelectedText(); }
     virtual void SetSelText(const WideString& Value);
+    // A position inside the text: a line past the last stands for the text's end, a column past its
+    // line's end for that end.
+    TPoint ClampToText(TPoint P) const;
     TPoint CaretFromChar(int32_t Index) const;
     int32_t CharFromCaret(int32_t X, int32_t Y) const;
     TPoint GetNextWord(TPoint P) const;

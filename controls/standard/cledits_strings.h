@@ -16,6 +16,7 @@
 #include "controls/foundation/clunicodestrings.h"
 #include "platform/rtl/classes.h"
 
+#include <functional>
 #include <memory>
 
 class TCustomClEdit;
@@ -110,6 +111,8 @@ public:
     void ReCount(int32_t From);
     // Inserts S at display position Pos (X, Y) and returns the position after the inserted text.
     TPoint InsertText(TPoint Pos, const WideString& S);
+    // Removes the text from From to To (From not after To) and returns the display position of From.
+    TPoint DeleteRange(TClTextPosition From, TClTextPosition To);
     WideString GetReText() const;
 
     // Direct paragraph access (paragraph 0 of an empty store is created on first access).
@@ -141,12 +144,21 @@ public:
     };
     TCut CutString(const WideString& T, int32_t Fit) const;
 
+    // How many leading characters of a paragraph's remaining text fit one display line (the text's
+    // length or more: all of it). Wrapping measures through the edit unless this is set; tests set it
+    // to wrap at a fixed number of characters.
+    using TTextFit = std::function<int32_t(const WideString& T)>;
+    void SetTextFit(TTextFit Value) { FTextFit = std::move(Value); }
+
 protected:
     void Changed() override;
     void Changing() override;
 
 private:
+    int32_t FitCount(const WideString& T) const;
+
     TCustomClEdit* FEdit = nullptr;
+    TTextFit FTextFit;
     std::unique_ptr<TStringList> FRTLBreaks;
     std::unique_ptr<TClParagraphList> FParagraphs;
     int32_t FLongestLength = 0;

@@ -76,8 +76,10 @@ void TCustomClEdit::Undo() {
         std::unique_ptr<TClAction> action(FUndoList->PopItem());
         switch (action->ActionType) {
         case atInsert: {
-            MoveCaretTo(action->StartPos);
-            SetSelection(action->EndPos.X, action->EndPos.Y);
+            // Positions are display positions of their time: kept inside today's text.
+            MoveCaretTo(ClampToText(action->StartPos));
+            const TPoint end = ClampToText(action->EndPos);
+            SetSelection(end.X, end.Y);
             FUndoList->Lock();
             TScopeExit unlock([this] { FUndoList->UnLock(); });
             DeleteSelection();
@@ -86,12 +88,13 @@ void TCustomClEdit::Undo() {
         case atDelete:
         case atBackSpace:
         case atDeleteSel: {
-            const TPoint after = FStrings->InsertText(action->EndPos, action->Text);
-            MoveCaretTo(action->StartPos);
+            const TPoint at = ClampToText(action->EndPos);
+            const TPoint after = FStrings->InsertText(at, action->Text);
+            const TPoint s = ClampToText(action->StartPos);
+            MoveCaretTo(s);
             if (action->ActionType == atDeleteSel) {
-                const TPoint s = action->StartPos;
                 const bool atOrBefore = after.Y < s.Y || (after.Y == s.Y && after.X <= s.X);
-                const TPoint to = atOrBefore ? action->EndPos : after;
+                const TPoint to = atOrBefore ? at : after;
                 SetSelection(to.X, to.Y);
             }
             break;
