@@ -129,9 +129,15 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
 // KeyDown
 
 void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    // A handler may free the edit: Key 0 then tells the framework that the key was taken, so that it
+    // touches the edit no more.
     std::weak_ptr<int> alive = FLife;
     TClXPThemedControl::KeyDown(Key, Shift);
-    if (alive.expired() || FInput.MouseSelecting) return;
+    if (alive.expired()) {
+        Key = 0;
+        return;
+    }
+    if (FInput.MouseSelecting) return;
     if (!FOptions.Multiline) {
         switch (Key) {
         case VK_PRIOR:
@@ -180,9 +186,9 @@ void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     } else {
         if (mods == TShiftState{ssShift} || mods == TShiftState{ssShift, ssCtrl})
             ShiftKey(Key, mods.Contains(ssCtrl));
-        if (alive.expired()) return;
-        TClXPThemedControl::KeyDown(Key, Shift);
+        if (!alive.expired()) TClXPThemedControl::KeyDown(Key, Shift);
     }
+    if (alive.expired()) Key = 0;
 }
 
 int32_t TCustomClEdit::CaretLineLength() const {
@@ -517,7 +523,10 @@ void TCustomClEdit::KeyPress(char& Key) {
     char changed = Key;
     std::weak_ptr<int> alive = FLife;
     TClXPThemedControl::KeyPress(changed);
-    if (alive.expired()) return;
+    if (alive.expired()) {
+        Key = 0;
+        return;
+    }
     Key = changed;
     if (arrived == 0 || arrived == 8 || arrived == 9 || arrived == 13 || arrived == 27 || arrived == 127)
         return;
@@ -548,6 +557,7 @@ void TCustomClEdit::KeyPress(char& Key) {
     text = ConvertCharCase(text);
     if (text.size() == 1 && text[0] < 0x100) Key = Codepages::WideCharToAnsi(text[0]);
     InsertTyped(text);
+    if (alive.expired()) Key = 0;
 }
 
 // Inserts typed text at the caret as one undo group, over the selection.

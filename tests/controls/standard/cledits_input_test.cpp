@@ -37,7 +37,17 @@ protected:
         Edit->SetOnChange([this](TObject*) { ++Changes; });
         Changes = 0;
     }
+    // The mouse leaves the form, so that no later test finds it over its controls.
+    void TearDown() override {
+        GuiTest::QtMouseLeave(Top());
+        Pump();
+        FormTest::TearDown();
+    }
     TPoint Caret() const { return Edit->GetCaretXY(); }
+    void CloseMenu() {
+        GuiTest::QtKeyPress(Top(), K::Escape, 0, u"\x1b");
+        GuiTest::QtKeyRelease(Top(), K::Escape);
+    }
     void PutOnClipboard(const std::u16string& Text) {
         ASSERT_TRUE(Windows::OpenClipboard(nullptr));
         Windows::EmptyClipboard();
@@ -334,6 +344,7 @@ TEST_F(ClEditInputTest, HandlersMayFreeTheEdit) {
 TEST_F(ClEditInputTest, TheSystemMenuActsOnTheEdit) {
     MakeEdit(u"one two");
     Edit->SetUseSystemMenu(true);
+    PutOnClipboard(u"x");
     std::vector<UINT> greyed;
     int shown = 0;
     Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
@@ -350,6 +361,19 @@ TEST_F(ClEditInputTest, TheSystemMenuActsOnTheEdit) {
     EXPECT_EQ(shown, 1) << "the menu shows once";
     std::sort(greyed.begin(), greyed.end());
     EXPECT_EQ(greyed, (std::vector<UINT>{768, 769, 771, 772})) << "nothing selected, nothing to undo";
+    // Read-only: no paste.
+    Edit->SetReadOnly(true);
+    greyed.clear();
+    Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+        greyed.push_back(Windows::GetMenuState(M, 770, MF_BYCOMMAND) & MF_GRAYED);
+        CloseMenu();
+    });
+    Click(Edit, 20, 8, GuiTest::RightButton);
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(greyed, (std::vector<UINT>{MF_GRAYED}));
+    Edit->Perform(WM_COMMAND, 771, 0);
+    EXPECT_EQ(Edit->GetText(), u"one two") << "Delete does nothing in a read-only edit";
+    Edit->SetReadOnly(false);
     Edit->Perform(WM_COMMAND, 177, 0);
     EXPECT_EQ(Edit->GetSelectedText(), u"one two");
     Edit->Perform(WM_COMMAND, 771, 0);
@@ -366,7 +390,7 @@ TEST_F(ClEditInputTest, APopupMenuShowsOnceOnARightClick) {
     int shown = 0;
     Winmenu::SetPopupShownHook([&](HWND, HMENU) {
         ++shown;
-        Windows::EndMenu();
+        CloseMenu();
     });
     Click(Edit, 20, 8, GuiTest::RightButton);
     Winmenu::SetPopupShownHook(nullptr);
