@@ -115,9 +115,7 @@ void TCustomClEdit::WMClear(TMessage& Message) {
 // Inserts Text at the caret with the store and puts the caret (and the anchor) after it.
 TPoint TCustomClEdit::InsertAtCaret(const WideString& Text) {
     TPoint after = FStrings->InsertText(GetCaretXY(), Text);
-    SetCaretY(after.Y);
-    SetCaretX(after.X);
-    FCaret.SelAnchor = GetCaretXY();
+    MoveCaretAfterEdit(after);
     return after;
 }
 

@@ -475,8 +475,7 @@ void TCustomClEdit::EnterKey() {
     if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength - 1) return;
     if (FCaret.HasSelection) DeleteSelection();
     TPoint before = GetCaretXY();
-    TPoint after = FStrings->InsertText(before, u"\r\n");
-    MoveCaretAfterEdit(after);
+    InsertAtCaret(u"\r\n");
     AddUndo(atInsert, before, GetCaretXY(), WideString());
 }
 
@@ -484,8 +483,7 @@ void TCustomClEdit::TabKey() {
     if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength) return;
     if (FCaret.HasSelection) DeleteSelection();
     TPoint before = GetCaretXY();
-    TPoint after = FStrings->InsertText(before, u"\t");
-    MoveCaretAfterEdit(after);
+    InsertAtCaret(u"\t");
     AddUndo(atInsert, before, GetCaretXY(), FTabString);
 }
 
@@ -565,7 +563,6 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
     AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
     if (FCaret.HasSelection) DeleteSelection();
     TPoint before = GetCaretXY();
-    TPoint after;
     if (FOptions.RTLContent) {
         // Right-to-left lines are typed from their end: the text goes in at the mirrored column and the
         // caret keeps its offset.
@@ -575,11 +572,10 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         line.insert(static_cast<size_t>(at), Text);
         FStrings->SetParaString(before.Y, line);
         TClTextPosition pos = FStrings->CaretToParagraph(before.X, before.Y);
-        after = FStrings->CaretFromParagraph(pos.Para, pos.Offset);
+        MoveCaretAfterEdit(FStrings->CaretFromParagraph(pos.Para, pos.Offset));
     } else {
-        after = FStrings->InsertText(before, Text);
+        InsertAtCaret(Text);
     }
-    MoveCaretAfterEdit(after);
     AddUndo(atInsert, before, GetCaretXY(), Text);
     FModified = true;
     std::weak_ptr<int> alive = FLife;
