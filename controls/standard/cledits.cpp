@@ -419,7 +419,7 @@ const TClassInfo& TClEdit::ClassTypeInfo() {
     // RightMargin, TopMargin, UseCustomScrollBars, MaxUndoLevel, NotifyUserChangeOnly, ParentColor).
     static const TClassInfo info(
         "TClEdit", &TCustomControl::ClassTypeInfo(),
-        {TypInfo::Property("Text", &P::GetText, &P::SetText).SetStored(false),
+        {TypInfo::Property("Text", &P::GetText, &P::SetText),
          KELVOR_PROPERTY(P, Lines).SetStored(false),
          KELVOR_PROPERTY(P, Multiline).SetDefault(0),
          KELVOR_PROPERTY(P, WordWrap).SetDefault(0),
@@ -437,7 +437,7 @@ const TClassInfo& TClEdit::ClassTypeInfo() {
          KELVOR_PROPERTY(P, TabSpaces).SetDefault(4),
          KELVOR_PROPERTY(P, LeftMargin).SetDefault(1),
          KELVOR_PROPERTY(P, RightMargin).SetDefault(1),
-         KELVOR_PROPERTY(P, TopMargin),
+         KELVOR_PROPERTY(P, TopMargin).SetStored(&P::TopMarginStored),
          KELVOR_PROPERTY(P, AlignBottom).SetDefault(1),
          KELVOR_PROPERTY(P, AutoSize).SetDefault(1),
          KELVOR_PROPERTY(P, BorderStyle),

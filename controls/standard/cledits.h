@@ -184,6 +184,8 @@ public:
     void SetRightMargin(int32_t Value);
     int32_t GetTopMargin() const { return FView.TopMargin; }
     void SetTopMargin(int32_t Value);
+    // While AlignBottom the top margin is computed from the height: a form does not store it.
+    bool TopMarginStored() const { return !FOptions.AlignBottom; }
     bool GetAlignBottom() const { return FOptions.AlignBottom; }
     void SetAlignBottom(bool Value);
     bool GetAutoSize() const { return FOptions.AutoSize; }

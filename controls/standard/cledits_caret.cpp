@@ -8,19 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-
-bool IsBlank(WideChar C) {
-    return C == u' ' || C == u'\t';
-}
-bool IsHighSurrogate(WideChar C) {
-    return C >= 0xD800 && C <= 0xDBFF;
-}
-bool IsLowSurrogate(WideChar C) {
-    return C >= 0xDC00 && C <= 0xDFFF;
-}
-
-} // namespace
+using namespace Cledits;
 
 // ---------------------------------------------------------------------------------------------------
 // Caret

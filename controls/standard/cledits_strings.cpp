@@ -14,19 +14,12 @@
 #include <numeric>
 #include <vector>
 
+using namespace Cledits;
+
 namespace {
 
 bool IsBreak(WideChar C) {
     return C == u'\r' || C == u'\n';
-}
-bool IsBlank(WideChar C) {
-    return C == u' ' || C == u'\t';
-}
-bool IsHighSurrogate(WideChar C) {
-    return C >= 0xD800 && C <= 0xDBFF;
-}
-bool IsLowSurrogate(WideChar C) {
-    return C >= 0xDC00 && C <= 0xDFFF;
 }
 
 // S split at its line breaks: one piece more than there are breaks.
@@ -143,6 +136,14 @@ WideString TClEditStrings::GetTextStr() const {
         r += Paragraph(i)->GetTextStr();
     }
     return r;
+}
+
+int32_t TClEditStrings::GetTextLength() const {
+    const int32_t n = ParagraphCount();
+    int32_t length = n > 0 ? 2 * (n - 1) : 0;
+    for (int32_t i = 0; i < n; ++i)
+        length += Paragraph(i)->TextLength();
+    return length;
 }
 
 void TClEditStrings::Put(int32_t Index, const WideString& S) {

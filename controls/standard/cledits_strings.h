@@ -15,11 +15,26 @@
 #include "controls/foundation/cllist.h"
 #include "controls/foundation/clunicodestrings.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/types.h"
 
 #include <functional>
 #include <memory>
 
 class TCustomClEdit;
+
+namespace Cledits {
+// Blanks separate words (wrapping, word moves); a surrogate pair is one character to the caret and
+// to wrapping.
+inline bool IsBlank(char16_t C) {
+    return C == u' ' || C == u'\t';
+}
+inline bool IsHighSurrogate(char16_t C) {
+    return C >= 0xD800 && C <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t C) {
+    return C >= 0xDC00 && C <= 0xDFFF;
+}
+} // namespace Cledits
 
 KELVOR_DECLARE_EXCEPTION(EClEditorError, Exception);
 
@@ -92,6 +107,9 @@ public:
     // The paragraphs live outside the base list: sorting orders them by their texts.
     void Sort() override;
     void CustomSort(const TClWideStringListSortCompare& Compare) override;
+
+    // The text's length in UTF-16 units with every paragraph break counted as two (CR LF).
+    int32_t GetTextLength() const;
 
     // Display lines.
     int32_t GetParaCount() const;

@@ -69,7 +69,23 @@ void TClActionList::DropOldest(int32_t N) {
 // ---------------------------------------------------------------------------------------------------
 // The edit's Undo
 
+// Whether the newest action opens a group whose other end the undo limit has dropped. Such a step can
+// no longer be undone whole; undoing half of it could lose text (the half that deletes the new text of
+// a SetText without the half that puts the old text back).
+namespace {
+
+bool TruncatedGroupOnTop(const TClActionList& List) {
+    const int32_t n = List.GetCount();
+    if (n == 0 || List.GetAction(n - 1)->ActionType != atGroupBreak) return false;
+    for (int32_t i = n - 2; i >= 0; --i)
+        if (List.GetAction(i)->ActionType == atGroupBreak) return false;
+    return true;
+}
+
+} // namespace
+
 void TCustomClEdit::Undo() {
+    if (TruncatedGroupOnTop(*FUndoList)) FUndoList->Clear();
     bool inGroup = false;
     do {
         if (!FUndoList->GetCanUndo()) break;

@@ -93,6 +93,7 @@ TEST_F(ClEditTest, TextSplitsIntoParagraphsAtEveryKindOfBreak) {
         SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
         EXPECT_EQ(ParagraphsOf(e->GetStrings()), c.Paragraphs);
         EXPECT_EQ(e->GetText(), c.Back);
+        EXPECT_EQ(e->GetStrings()->GetTextLength(), static_cast<int32_t>(c.Back.size()));
         EXPECT_EQ(e->GetLinesCount(), static_cast<int32_t>(c.Paragraphs.size()));
         EXPECT_NO_THROW(e->GetStrings()->CheckInvariants());
         delete e;
@@ -463,6 +464,13 @@ TEST_F(ClEditTest, UndoLimitKeepsTheNewestActions) {
     EXPECT_EQ(UndoTexts(e), (std::vector<WideString>{u"e", u"f"}));
     u->Clear();
     EXPECT_THROW(u->PeekItem(), EClStackError);
+    // A SetText step cut in half by the limit is dropped, not half undone (which would delete the text).
+    e->SetMaxUndoLevel(2);
+    e->SetText(u"kept");
+    e->Undo();
+    EXPECT_EQ(e->GetText(), u"kept");
+    EXPECT_FALSE(e->GetCanUndo());
+    e->SetMaxUndoLevel(0);
     // Undo with nothing recorded still resets Modified.
     e->SetModified(true);
     e->Undo();
@@ -529,4 +537,29 @@ TEST_F(ClEditTest, TextMessagesAnswerTheFrameworkAndAnsiCallers) {
     e->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("caf\xE9"));
     EXPECT_EQ(e->GetText(), u"caf\x00E9");
     EXPECT_EQ(e->GetCaretXY(), (TPoint{0, 0}));
+}
+
+TEST_F(ClEditTest, LineBreakConversionsAndCopiedLines) {
+    struct Case {
+        WideString In;
+        WideString CrLf;
+        WideString Breaks;
+    };
+    const Case cases[] = {
+        {u"a\rb", u"a\r\nb", u"a\r\nb"},
+        {u"a\r\nb", u"a\r\nb", u"a\r\nb"},
+        {u"a\nb\r", u"a\nb\r\n", u"a\r\nb\r\n"},
+        {u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TCustomClEdit::ConvertToCRLF(c.In), c.CrLf);
+        EXPECT_EQ(TCustomClEdit::ConvertBreaksFormat(c.In), c.Breaks);
+    }
+    TClEdit* e = MakeEdit(true);
+    TClWideStringList other;
+    other.Add(u"one");
+    other.Add(u"two");
+    e->SetLines(&other);
+    EXPECT_EQ(e->GetText(), u"one\r\ntwo\r\n");
+    EXPECT_EQ(e->GetLinesCount(), 3);
 }
