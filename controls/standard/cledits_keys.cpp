@@ -474,7 +474,10 @@ void TCustomClEdit::EnterKey() {
     if (!FOptions.Multiline) return;
     if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength - 1) return;
     if (FCaret.HasSelection) DeleteSelection();
-    TPoint before = GetCaretXY();
+    // At a wrap point the start of the next line and the new paragraph's start are the same display
+    // position: the undo step starts from the end of the earlier line, so that it covers the break.
+    TClTextPosition pos = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
+    TPoint before = FStrings->CaretFromParagraph(pos.Para, pos.Offset);
     InsertAtCaret(u"\r\n");
     AddUndo(atInsert, before, GetCaretXY(), WideString());
 }

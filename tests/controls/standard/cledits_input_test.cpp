@@ -405,4 +405,66 @@ TEST_F(ClEditInputTest, TheHintIsKeptPacked) {
     EXPECT_EQ(Edit->TControl::GetHint(), Clstrutils::CreateUnicodeHintString(u"\u0416 short|long"));
 }
 
+// The next three tests need the edit's line measurer and hit testing (text width, wrapping,
+// CaretFromPos); they are enabled together with them.
+// A click puts the caret where the text is hit: on a tab's second blank before the tab, on its fourth
+// after it; Shift+click extends the selection from the anchor, a plain click collapses it.
+TEST_F(ClEditInputTest, DISABLED_ClicksPlaceTheCaretAndShiftClicksExtend) {
+    MakeEdit(u"a\tb cd");
+    const int x1 = Edit->PosFromCaret(1, 0).X, blank = (Edit->PosFromCaret(2, 0).X - x1) / 4;
+    const int y = Edit->PosFromCaret(0, 0).Y + Edit->GetLineHeight() / 2;
+    Click(Edit, x1 + blank + blank / 2, y);
+    EXPECT_EQ(Caret(), (TPoint{1, 0}));
+    Click(Edit, x1 + 3 * blank + blank / 2, y);
+    EXPECT_EQ(Caret(), (TPoint{2, 0}));
+    // Shift+click past the end of the text extends from the anchor; a plain click collapses.
+    const TPoint p = At(Edit, Edit->PosFromCaret(6, 0).X + 2, y);
+    GuiTest::QtKeyPress(Top(), K::Shift, Shift);
+    GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::LeftButton, Shift, NextTime());
+    GuiTest::QtMouseRelease(Top(), p.X, p.Y, GuiTest::LeftButton, Shift, NextTime());
+    GuiTest::QtKeyRelease(Top(), K::Shift, 0);
+    Pump();
+    EXPECT_EQ(Edit->GetSelectedText(), u"b cd");
+    EXPECT_EQ(Caret(), (TPoint{6, 0}));
+    Click(Edit, x1 + blank / 4, y);
+    EXPECT_FALSE(Edit->GetCaret().HasSelection);
+    EXPECT_EQ(Caret(), (TPoint{1, 0}));
+}
+
+// A double click selects the word under the mouse and the blanks after it, the caret before the next word.
+TEST_F(ClEditInputTest, DISABLED_DoubleClickSelectsTheWordAndItsBlank) {
+    MakeEdit(u"first second");
+    const TPoint at = Edit->PosFromCaret(2, 0);
+    DoubleClick(Edit, at.X + 1, at.Y + Edit->GetLineHeight() / 2);
+    EXPECT_EQ(Edit->GetSelectedText(), u"first ");
+    EXPECT_EQ(Caret(), (TPoint{6, 0}));
+    EXPECT_FALSE(Edit->GetInput().MouseSelecting) << "the release ends mouse selection";
+}
+
+// Right steps over the end of a wrapped line as one text position: from the end of the line to column 1
+// of the next, from the last character to column 0; Enter there makes one break, undone in one step.
+TEST_F(ClEditInputTest, DISABLED_RightAndEnterOnAWrappedParagraph) {
+    MakeEdit(u"");
+    Edit->SetWordWrap(true);
+    Edit->SetText(u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");
+    ASSERT_GT(Edit->GetLinesCount(), 1);
+    const int len = static_cast<int>(Edit->GetStrings()->GetParaString(0).size());
+    Edit->MoveCaretTo(TPoint{0, 0});
+    Key(K::End);
+    EXPECT_EQ(Caret(), (TPoint{len, 0}));
+    Key(K::Right);
+    EXPECT_EQ(Caret(), (TPoint{1, 1}));
+    Edit->MoveCaretTo(TPoint{len - 1, 0});
+    Key(K::Right);
+    EXPECT_EQ(Caret(), (TPoint{0, 1}));
+    const std::u16string before = Edit->GetText();
+    Edit->GetUndoList()->Clear();
+    Key(K::Return, u"\r");
+    EXPECT_EQ(Edit->GetStrings()->GetCount(), 2);
+    EXPECT_EQ(Edit->GetText(), before.substr(0, len) + u"\r\n" + before.substr(len));
+    EXPECT_EQ(Edit->GetUndoList()->GetCount(), 1) << "one break, no line-break record";
+    Key(K::Z, u"\x1a", Ctrl);
+    EXPECT_EQ(Edit->GetText(), before);
+}
+
 } // namespace
