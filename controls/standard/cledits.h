@@ -499,6 +499,7 @@ private:
     void InsertTyped(const WideString& Text);
     // Inserts pasted or composed text at the caret (over the selection); the position after it.
     TPoint InsertAtCaret(const WideString& Text);
+    bool FitMaxLength(WideString& Text, int32_t Length) const;
     void ShowSystemMenu(TPoint ScreenPoint);
     void MoveCaretToPos(int X, int Y);
     // -- end of Input --

@@ -84,17 +84,7 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     if (text.empty()) return;
     // The pasted text is cut to what MaxLength leaves (counted before the selection goes); text that
     // already fills MaxLength takes nothing, and the selection stays.
-    if (FOptions.MaxLength > 0) {
-        int32_t room = FOptions.MaxLength - TextLength();
-        if (room <= 0) return;
-        if (static_cast<int32_t>(text.size()) > room) {
-            size_t keep = static_cast<size_t>(room);
-            // A surrogate pair is not split at the cut.
-            if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-            text.resize(keep);
-            if (text.empty()) return;
-        }
-    }
+    if (!FitMaxLength(text, TextLength())) return;
     if (FCaret.HasSelection) DeleteSelection();
     TPoint before = GetCaretXY();
     InsertAtCaret(text);
@@ -110,6 +100,20 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
 void TCustomClEdit::WMClear(TMessage& Message) {
     Message.Result = 0;
     if (!FOptions.ReadOnly) SetSelText(WideString());
+}
+
+// Cuts Text to what MaxLength leaves beside Length characters, never inside a surrogate pair; false
+// when nothing of it fits.
+bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
+    if (FOptions.MaxLength <= 0) return !Text.empty();
+    int32_t room = FOptions.MaxLength - Length;
+    if (room <= 0) return false;
+    if (static_cast<int32_t>(Text.size()) > room) {
+        size_t keep = static_cast<size_t>(room);
+        if (Text[keep - 1] >= 0xD800 && Text[keep - 1] <= 0xDBFF) --keep;
+        Text.resize(keep);
+    }
+    return !Text.empty();
 }
 
 // Inserts Text at the caret with the store and puts the caret (and the anchor) after it.

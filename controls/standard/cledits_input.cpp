@@ -302,17 +302,7 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     Windows::ImmReleaseContext(GetHandle(), imc);
     if (FOptions.ReadOnly || text.empty()) return;
     text = ConvertCharCase(text);
-    if (FOptions.MaxLength > 0) {
-        int32_t selected = FCaret.HasSelection ? GetSelLength() : 0;
-        int32_t room = FOptions.MaxLength - (TextLength() - selected);
-        if (room <= 0) return;
-        if (static_cast<int32_t>(text.size()) > room) {
-            size_t keep = static_cast<size_t>(room);
-            if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-            text.resize(keep);
-            if (text.empty()) return;
-        }
-    }
+    if (!FitMaxLength(text, TextLength() - (FCaret.HasSelection ? GetSelLength() : 0))) return;
     FUndoList->Lock();
     if (FCaret.HasSelection) DeleteSelection();
     FUndoList->UnLock();
