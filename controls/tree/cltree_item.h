@@ -450,7 +450,4 @@ private:
     // Sorting
     // One level of a sort: the partitions of the child range L..R, on keys already prepared.
     void SortRange(int32_t L, int32_t R, TClSSortMode SM, TSortTypes ST, int32_t SortSection);
-    // The key from a virtual tree's events; false when the value does not convert (the text decides).
-    bool AddVirtualSortData(TClTreeItemsOwner* Tree, TSortTypes ST, int32_t SortSection);
-    void AddTextSortData(TSortTypes ST, int32_t SortSection, bool UseCase);
 };
