@@ -425,12 +425,7 @@ void TClTreeItem::ReadData(TStream* Stream) {
     texts.reserve(static_cast<size_t>(columns));
     for (int32_t i = 0; i < columns; ++i)
         texts.push_back(Codepages::AnsiToWide(ReadAnsi(Stream)));
-    if (TClWideStringList* list = GetColText(); list && !texts.empty()) {
-        list->BeginUpdate();
-        TScopeFinally endUpdate([list] { list->EndUpdate(); });
-        for (const WideString& t : texts)
-            list->Add(t);
-    }
+    AppendColumnTexts(this, texts);
 
     if (version < 0) {
         bool useStyles = ReadByte(Stream) != 0;
