@@ -57,12 +57,15 @@ constexpr const char* SInvalidValue = "Invalid property value";
     throw EReadError(Message);
 }
 
-// A count read from the stream: not negative, and each of the counted things, at least UnitSize bytes
-// long, fits in the bytes left.
+// A count from the stream: not negative, and each of the counted things, at least UnitSize bytes long,
+// fits in the bytes left.
+int32_t CheckCount(TStream* Stream, int32_t N, int64_t UnitSize) {
+    if (N < 0 || int64_t(N) * UnitSize > Classes::BytesLeft(Stream)) Fail();
+    return N;
+}
+
 int32_t ReadCount(TStream* Stream, int64_t UnitSize) {
-    int32_t n = Classes::ReadI32LE(Stream);
-    if (n < 0 || int64_t(n) * UnitSize > Classes::BytesLeft(Stream)) Fail();
-    return n;
+    return CheckCount(Stream, Classes::ReadI32LE(Stream), UnitSize);
 }
 
 AnsiString ReadAnsi(TStream* Stream) {
@@ -394,8 +397,7 @@ void TClTreeItem::ReadData(TStream* Stream) {
 
     int32_t tag = Classes::ReadI32LE(Stream);
     int32_t version = tag >= 0 ? 0 : std::max(tag, kNewestVersion);
-    int32_t length = tag >= 0 ? tag : Classes::ReadI32LE(Stream);
-    if (length < 0 || length > Classes::BytesLeft(Stream)) Fail();
+    int32_t length = CheckCount(Stream, tag >= 0 ? tag : Classes::ReadI32LE(Stream), 1);
     AnsiString text(static_cast<size_t>(length), '\0');
     if (length) Stream->ReadBuffer(text.data(), length);
     if (FStaticData) FStaticData->Text = Codepages::AnsiToWide(text);
@@ -420,7 +422,7 @@ void TClTreeItem::ReadData(TStream* Stream) {
         if (FStaticData) FStaticData->Hint = std::move(hint);
         columns = Classes::ReadI32LE(Stream);
     }
-    if (columns < 0 || int64_t(columns) * kMinColumnSize > Classes::BytesLeft(Stream)) Fail();
+    CheckCount(Stream, columns, kMinColumnSize);
     std::vector<WideString> texts;
     texts.reserve(static_cast<size_t>(columns));
     for (int32_t i = 0; i < columns; ++i)
