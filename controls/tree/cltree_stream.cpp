@@ -52,6 +52,7 @@ constexpr uint16_t kFocusAndSelection = (1u << StateFocused) | (1u << StateSelec
 
 constexpr const char* SReadError = "Stream read error";
 constexpr const char* SInvalidValue = "Invalid property value";
+constexpr const char* STooDeep = "Tree items nest too deep to be read back";
 
 [[noreturn]] void Fail(const char* Message = SReadError) {
     throw EReadError(Message);
@@ -243,8 +244,28 @@ void TClTreeItem::WriteStyles(TStream* Stream) {
         write(GetStyles(i));
 }
 
+bool TClTreeItem::NestsDeeperThan(int32_t Levels) const {
+    // Only items with children go on the stack: their children lie one level below them.
+    std::vector<std::pair<const TClTreeItem*, int32_t>> stack;
+    if (GetHasChildren()) stack.emplace_back(this, 1);
+    while (!stack.empty()) {
+        auto [item, level] = stack.back();
+        stack.pop_back();
+        if (level >= Levels) return true;
+        for (int32_t i = 0; i < item->GetCount(); ++i)
+            if (item->Child(i)->GetHasChildren()) stack.emplace_back(item->Child(i), level + 1);
+    }
+    return false;
+}
+
 void TClTreeItem::WriteData(TStream* Stream) {
     TClTreeItemHold hold(this);
+    // The outermost write makes sure first that the reader takes what it writes: nothing is written of
+    // a sub-tree nested deeper than the reader's limit.
+    bool nested = false;
+    bool& writing = FOwnerItems ? FOwnerItems->FWriting : nested;
+    if (!writing && NestsDeeperThan(kMaxDepth)) throw EWriteError(STooDeep);
+    TFlagScope write(writing, true);
     Classes::WriteI32LE(Stream, kWrittenTag);
     WriteAnsi(Stream, FStaticData ? Codepages::WideToAnsi(FStaticData->Text) : AnsiString());
     WriteRecord(Stream);
