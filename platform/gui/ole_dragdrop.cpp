@@ -408,6 +408,8 @@ bool DropInput(HWND TopLevel, QEvent* Event) {
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave &&
         type != QEvent::Drop)
         return false;
+    // Only then the window: this runs for every event of every top-level window.
+    if (Valid(TopLevel) == nullptr || TopLevel->Parent != nullptr) return false;
     TDropState& s = Drop();
     Guarded([&] {
         if (type == QEvent::DragLeave) {

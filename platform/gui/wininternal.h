@@ -236,7 +236,8 @@ QByteArray PackedDibOfImage(const QImage& Image);
 
 // --- Drag and drop (ole_dragdrop.cpp) ---
 // A drag of the window system over a top-level window: delivered to the drop target registered for the
-// window under the point. True when Event was a drag event.
+// window under the point. True when Event was a drag event over a live top-level window (any other
+// event or window is left alone).
 bool DropInput(HWND TopLevel, QEvent* Event);
 
 // --- Loop and timers (winuser_loop.cpp) ---
