@@ -37,15 +37,6 @@ int& OleUsers() {
 
 // --- Bytes of media ---
 
-HGLOBAL BlockOf(const QByteArray& Bytes) {
-    HGLOBAL h = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<size_t>(Bytes.size()));
-    if (h == nullptr) return nullptr;
-    void* p = Windows::GlobalLock(h);
-    if (!Bytes.isEmpty()) std::memcpy(p, Bytes.constData(), static_cast<size_t>(Bytes.size()));
-    Windows::GlobalUnlock(h);
-    return h;
-}
-
 // The bytes a medium holds, at most MaxDropBlock of them; false for a medium this layer cannot read.
 bool BytesOfMedium(const STGMEDIUM& Medium, QByteArray& Out) {
     if (Medium.tymed == TYMED_HGLOBAL && Medium.hGlobal != nullptr) {
@@ -72,12 +63,6 @@ bool BytesOfMedium(const STGMEDIUM& Medium, QByteArray& Out) {
         return !Out.isEmpty();
     }
     return false;
-}
-
-std::string AnsiUpToNul(const QByteArray& B) {
-    const auto* p = static_cast<const char*>(std::memchr(B.constData(), 0, static_cast<size_t>(B.size())));
-    return std::string(B.constData(),
-                       p != nullptr ? static_cast<size_t>(p - B.constData()) : static_cast<size_t>(B.size()));
 }
 
 // --- Drops: an IDataObject over the window system's MIME data ---
@@ -120,7 +105,7 @@ public:
             return S_OK;
         }
         if ((Format.tymed & TYMED_HGLOBAL) != 0) {
-            Medium.hGlobal = BlockOf(bytes);
+            Medium.hGlobal = Winint::GlobalBlockOf(bytes);
             if (Medium.hGlobal == nullptr) return E_OUTOFMEMORY;
             Medium.tymed = TYMED_HGLOBAL;
             return S_OK;
@@ -293,7 +278,7 @@ void AddFormat(QMimeData* Mime, UINT Format, const QByteArray& Bytes) {
     // The forms other programs read.
     if (Format == CF_TEXT && !Mime->hasText()) {
         Mime->setText(
-            Winint::QtOfWide(Codepages::AnsiToWide(AnsiUpToNul(Bytes), Codepages::CP_WINDOWS_1252)));
+            Winint::QtOfWide(Codepages::AnsiToWide(Winint::AnsiUpToNul(Bytes), Codepages::CP_WINDOWS_1252)));
     } else if ((Format == CF_BITMAP || Format == CF_DIB) && !Mime->hasImage()) {
         std::vector<uint8_t> bmp = Winint::BmpFileOfDib(reinterpret_cast<const uint8_t*>(Bytes.constData()),
                                                         static_cast<size_t>(Bytes.size()));
