@@ -4,6 +4,7 @@
 #include "controls/foundation/clcbfmts.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -120,12 +121,12 @@ TBitmap* TOleDragObject::GetBitmap() {
     std::unique_ptr<TBitmap> result;
     if (m.tymed == TYMED_GDI && m.hBitmap != nullptr) {
         try {
-            // The medium keeps its bitmap: the result is a copy.
+            // The medium keeps its bitmap, however the copy ends: the result is a copy.
             TBitmap given;
             given.SetHandle(m.hBitmap);
+            TScopeExit giveBack([&] { given.ReleaseHandle(); });
             result = std::make_unique<TBitmap>();
             result->Assign(&given);
-            given.ReleaseHandle();
         } catch (Exception&) {
             result.reset(); // a bitmap that does not load is no bitmap
         }
