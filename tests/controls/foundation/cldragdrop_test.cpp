@@ -456,6 +456,30 @@ TEST_F(ClDragDropTest, ATargetGetsClientPointsTheDataAndTheEffectItChose) {
     EXPECT_EQ(Log, (std::vector<std::string>{"0 5,6 ctrl", "1 -1,-1"}));
 }
 
+TEST_F(ClDragDropTest, ADroppedPictureGivesACopyTheHandlerOwns) {
+    auto* drop = new TClDropTarget(Form.get());
+    drop->SetTarget(Panel);
+    std::vector<std::string> got;
+    drop->SetOnTargetDrop([&](TObject*, TOleDragObject* Source, TShiftState, int, int, TDragType& Type) {
+        EXPECT_EQ(Source->GetDragContent(), edcBitmap);
+        // Twice: each call gives a copy of its own and leaves the dropped data as it was.
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<TBitmap> b(Source->GetBitmap());
+            ASSERT_NE(b, nullptr);
+            got.push_back(std::to_string(b->GetWidth()) + "x" + std::to_string(b->GetHeight()) + " " +
+                          std::to_string(b->GetCanvas()->GetPixel(2, 1)));
+        }
+        Type = dtCopy;
+    });
+
+    GuiTest::TQtDrag drag;
+    drag.SetImage(3, 2, 0x00FF00); // green reads the same as RGB and as a colour value
+    TPoint p = At(Panel, 5, 6);
+    drag.Enter(Top(), p.X, p.Y);
+    EXPECT_EQ(drag.Drop(Top(), p.X, p.Y), 1u);
+    EXPECT_EQ(got, (std::vector<std::string>(2, "3x2 " + std::to_string(0x00FF00))));
+}
+
 TEST_F(ClDragDropTest, ARecreatedTargetWindowStaysRegistered) {
     auto* drop = new TClDropTarget(Form.get());
     drop->SetTarget(Panel);
