@@ -220,15 +220,14 @@ void TDropSession::Over(DWORD KeyState, TPoint Point, DWORD& Effect) {
 
 void TDropSession::Leave() {
     TDragType type = dtNone;
-    FOnDrag(dsDragLeave, FObject.get(), TShiftState(), TPoint{-1, -1}, type);
-    End();
+    if (FOnDrag(dsDragLeave, FObject.get(), TShiftState(), TPoint{-1, -1}, type)) End();
 }
 
 void TDropSession::Drop(DWORD KeyState, TPoint Point, DWORD& Effect) {
     TDragType type = dtNone;
-    FOnDrop(FObject.get(), KeysToShiftState(KeyState), Point, type);
+    const bool stays = FOnDrop(FObject.get(), KeysToShiftState(KeyState), Point, type);
     Effect = DropEffectOf(type);
-    End();
+    if (stays) End();
 }
 
 void TDropSession::End() {
@@ -281,10 +280,14 @@ TClDropTarget::TClDropTarget(TComponent* AOwner)
     FSession = std::make_unique<Cldragdrop::TDropSession>(
         FNames.get(),
         [this](TDragState State, TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
+            const std::weak_ptr<const bool> alive = FAlive;
             if (FOnTargetDrag) FOnTargetDrag(this, State, Obj, Shift, P.X, P.Y, Type);
+            return !alive.expired();
         },
         [this](TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
+            const std::weak_ptr<const bool> alive = FAlive;
             if (FOnTargetDrop) FOnTargetDrop(this, Obj, Shift, P.X, P.Y, Type);
+            return !alive.expired();
         });
 }
 

@@ -193,12 +193,13 @@ HWND RegisteredAt(HWND TopLevel, TPoint Screen) {
     return nullptr;
 }
 
+// The calls of a target go through the drag's own reference and take no other: a target whose handler
+// frees it (a component whose reference count does not own it) revokes its window on the way out, which
+// drops that reference while the target is still there, and nothing of it is touched after the call. A
+// target that its last reference frees holds itself through a call.
 void LeaveTarget(TDropState& S) {
-    if (S.Target) {
-        TComPtr<IDropTarget> t = std::move(S.Target);
-        S.TargetWnd = nullptr;
-        t->DragLeave();
-    }
+    if (S.Target) S.Target->DragLeave();
+    S.Target.Reset();
     S.TargetWnd = nullptr;
 }
 
@@ -233,8 +234,7 @@ DWORD DeliverAt(TDropState& S, QDropEvent* E, bool Dropped) {
     if (!S.Target) return DROPEFFECT_NONE;
     DWORD effect = allowed;
     if (Dropped) {
-        TComPtr<IDropTarget> t = S.Target;
-        t->Drop(S.Data.Get(), keys, screen, effect);
+        S.Target->Drop(S.Data.Get(), keys, screen, effect);
     } else {
         S.Target->DragOver(keys, screen, effect);
     }
