@@ -251,10 +251,16 @@ UINT ClipboardFormatOfMime(const QString& Mime);
 QByteArray PackedDibOfBitmap(HBITMAP Bitmap);
 HBITMAP BitmapOfPackedDib(const QByteArray& Dib);
 QByteArray PackedDibOfImage(const QImage& Image);
+// A movable global block holding the bytes (null when there is no memory for it).
+HANDLE GlobalBlockOf(const void* Data, size_t Size);
+HANDLE GlobalBlockOf(const QByteArray& Bytes);
+// The text of an ANSI block up to its first NUL, or all of it when it holds none.
+std::string AnsiUpToNul(const QByteArray& B);
 
 // --- Drag and drop (ole_dragdrop.cpp) ---
 // A drag of the window system over a top-level window: delivered to the drop target registered for the
-// window under the point. True when Event was a drag event.
+// window under the point. True when Event was a drag event over a live top-level window (any other
+// event or window is left alone).
 bool DropInput(HWND TopLevel, QEvent* Event);
 
 // --- Loop and timers (winuser_loop.cpp) ---

@@ -264,8 +264,7 @@ void TWindowWidget::closeEvent(QCloseEvent* Event) {
 }
 
 bool TWindowWidget::event(QEvent* Event) {
-    if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && DropInput(Wnd, Event))
-        return true;
+    if (DropInput(Wnd, Event)) return true;
     // What the window system did to a top-level window reaches the layer, whose messages about it run
     // window procedures at once: Guarded keeps what they raise out of Qt's event handling.
     if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && RealWindowSystem()) {
