@@ -4,6 +4,7 @@
 #include "controls/foundation/clcbfmts.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -120,12 +121,12 @@ TBitmap* TOleDragObject::GetBitmap() {
     std::unique_ptr<TBitmap> result;
     if (m.tymed == TYMED_GDI && m.hBitmap != nullptr) {
         try {
-            // The medium keeps its bitmap: the result is a copy.
+            // The medium keeps its bitmap, however the copy ends: the result is a copy.
             TBitmap given;
             given.SetHandle(m.hBitmap);
+            TScopeExit giveBack([&] { given.ReleaseHandle(); });
             result = std::make_unique<TBitmap>();
             result->Assign(&given);
-            given.ReleaseHandle();
         } catch (Exception&) {
             result.reset(); // a bitmap that does not load is no bitmap
         }
@@ -219,15 +220,14 @@ void TDropSession::Over(DWORD KeyState, TPoint Point, DWORD& Effect) {
 
 void TDropSession::Leave() {
     TDragType type = dtNone;
-    FOnDrag(dsDragLeave, FObject.get(), TShiftState(), TPoint{-1, -1}, type);
-    End();
+    if (FOnDrag(dsDragLeave, FObject.get(), TShiftState(), TPoint{-1, -1}, type)) End();
 }
 
 void TDropSession::Drop(DWORD KeyState, TPoint Point, DWORD& Effect) {
     TDragType type = dtNone;
-    FOnDrop(FObject.get(), KeysToShiftState(KeyState), Point, type);
+    const bool stays = FOnDrop(FObject.get(), KeysToShiftState(KeyState), Point, type);
     Effect = DropEffectOf(type);
-    End();
+    if (stays) End();
 }
 
 void TDropSession::End() {
@@ -280,10 +280,14 @@ TClDropTarget::TClDropTarget(TComponent* AOwner)
     FSession = std::make_unique<Cldragdrop::TDropSession>(
         FNames.get(),
         [this](TDragState State, TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
+            const std::weak_ptr<const bool> alive = FAlive;
             if (FOnTargetDrag) FOnTargetDrag(this, State, Obj, Shift, P.X, P.Y, Type);
+            return !alive.expired();
         },
         [this](TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
+            const std::weak_ptr<const bool> alive = FAlive;
             if (FOnTargetDrop) FOnTargetDrop(this, Obj, Shift, P.X, P.Y, Type);
+            return !alive.expired();
         });
 }
 

@@ -92,11 +92,12 @@ DWORD DropEffectOf(TDragType Type);
 TDragResult DragResultOf(HRESULT Result, DWORD Effect, DWORD Allowed);
 
 // A drag over one drop target: the drag object and the names of the formats it offers, and the calls
-// of the target's events.
+// of the target's events. A call answers false when its handler freed the session's owner, and the
+// session with it: the session touches nothing of itself then.
 class TDropSession {
 public:
-    using TDragCall = std::function<void(TDragState, TOleDragObject*, TShiftState, TPoint, TDragType&)>;
-    using TDropCall = std::function<void(TOleDragObject*, TShiftState, TPoint, TDragType&)>;
+    using TDragCall = std::function<bool(TDragState, TOleDragObject*, TShiftState, TPoint, TDragType&)>;
+    using TDropCall = std::function<bool(TOleDragObject*, TShiftState, TPoint, TDragType&)>;
     TDropSession(TStringList* Names, TDragCall OnDrag, TDropCall OnDrop)
         : FNames(Names), FOnDrag(std::move(OnDrag)), FOnDrop(std::move(OnDrop)) {}
     void Enter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect);
@@ -135,7 +136,8 @@ public:
     // Whether the drag now over the target offers the format (by its name).
     bool HasDataFormat(int32_t Format) const;
 
-    // The component keeps a reference of its own: the window system's references never free it.
+    // The component keeps a reference of its own: the window system's references never free it. A
+    // handler may free it (its destructor revokes the registration): the drag then goes on over nothing.
     ULONG AddRef() override { return ++FRefCount; }
     ULONG Release() override { return --FRefCount; }
     HRESULT DragEnter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) override;
@@ -157,6 +159,8 @@ private:
     std::unique_ptr<Cldragdrop::TDropSession> FSession;
     TClHook* FHook;
     ULONG FRefCount = 1;
+    // Goes with the component: a call that outlives a handler sees whether the component is still there.
+    std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 };
 
 class IClDropSource;
@@ -238,6 +242,8 @@ private:
     int32_t FContentLength = 0;
     void* FContentData = nullptr;
     IClDropTarget* FDropTarget = nullptr;
+    // The source of the drag running now (null without one): it forgets the control when the control goes.
+    IClDropSource* FDragSource = nullptr;
     TCursor FSavedCursor = 0;
     bool FCursorChanged = false;
     TOleStartDragEvent FOnOleStartDrag;
@@ -250,10 +256,16 @@ private:
 
 // The data object and drop source of one drag of a TClDragDrop: one format, ContentType, in global
 // memory or a stream. It sets no data, has no canonical format and does no advising (the interface's
-// own answers).
+// own answers). Once its control has gone it cancels the drag and gives no data (E_UNEXPECTED).
 class IClDropSource : public TInterfacedObject<IDataObject, IDropSource> {
 public:
     explicit IClDropSource(TClDragDrop* Owner);
+    // The control is going: the source no longer reaches it (nor its window).
+    void Detach() {
+        FOwner = nullptr;
+        FCaptured = nullptr;
+    }
+    TClDragDrop* GetOwner() const { return FOwner; }
     HRESULT QueryContinueDrag(bool EscapePressed, DWORD KeyState) override;
     HRESULT GiveFeedback(DWORD Effect) override;
     HRESULT GetData(const FORMATETC& Format, STGMEDIUM& Medium) override;

@@ -72,6 +72,7 @@ TClDragDrop::TClDragDrop(TComponent* AOwner)
 }
 
 TClDragDrop::~TClDragDrop() {
+    if (FDragSource != nullptr) FDragSource->Detach();
     RestoreCursor();
     SetIsDropTarget(false);
     std::free(FContentData);
@@ -199,7 +200,11 @@ void TClDragDrop::WMMouseMove(TMessage& Message) {
     HRESULT hr;
     {
         TComPtr<IClDropSource> source = MakeDropSource();
+        FDragSource = source.Get();
         hr = Windows::DoDragDrop(source.Get(), source.Get(), allowed, effect);
+        // A handler freed the control during the drag: nothing of it is left to touch.
+        if (source->GetOwner() == nullptr) return;
+        FDragSource = nullptr;
     }
     RestoreCursor();
     TriggerSourceDropEvent(Cldragdrop::DragResultOf(hr, effect, allowed));
@@ -247,7 +252,7 @@ IClDropSource::~IClDropSource() {
 }
 
 HRESULT IClDropSource::QueryContinueDrag(bool EscapePressed, DWORD KeyState) {
-    if (EscapePressed) return DRAGDROP_S_CANCEL;
+    if (EscapePressed || FOwner == nullptr) return DRAGDROP_S_CANCEL;
     TDragType type = dtNone;
     for (TDragType t : {dtCopy, dtMove, dtLink})
         if (FOwner->GetDragTypes().Contains(t)) {
@@ -256,7 +261,7 @@ HRESULT IClDropSource::QueryContinueDrag(bool EscapePressed, DWORD KeyState) {
         }
     bool go = type != dtNone;
     if (go) FOwner->TriggerSourceDragEvent(type, Cldragdrop::KeysToShiftState(KeyState), go);
-    if (!go) return DRAGDROP_S_CANCEL;
+    if (!go || FOwner == nullptr) return DRAGDROP_S_CANCEL;
     return (KeyState & MK_OLE_LBUTTON) != 0 ? S_OK : DRAGDROP_S_DROP;
 }
 
@@ -278,11 +283,13 @@ HRESULT CheckRequest(const FORMATETC& Format, int32_t ContentType) {
 } // namespace
 
 HRESULT IClDropSource::QueryGetData(const FORMATETC& Format) {
+    if (FOwner == nullptr) return E_UNEXPECTED;
     return CheckRequest(Format, FOwner->GetContentType());
 }
 
 HRESULT IClDropSource::GetData(const FORMATETC& Format, STGMEDIUM& Medium) {
     Medium = STGMEDIUM{};
+    if (FOwner == nullptr) return E_UNEXPECTED;
     const HRESULT check = CheckRequest(Format, FOwner->GetContentType());
     if (FAILED(check)) return (Format.tymed & TYMED_HGLOBAL) == 0 ? DV_E_TYMED : check;
     if ((Format.tymed & TYMED_HGLOBAL) != 0) {
@@ -302,6 +309,7 @@ HRESULT IClDropSource::GetData(const FORMATETC& Format, STGMEDIUM& Medium) {
 }
 
 HRESULT IClDropSource::GetDataHere(const FORMATETC& Format, STGMEDIUM& Medium) {
+    if (FOwner == nullptr) return E_UNEXPECTED;
     const HRESULT check = CheckRequest(Format, FOwner->GetContentType());
     if (FAILED(check)) return check;
     if (Medium.tymed != Format.tymed) return DV_E_TYMED;
@@ -333,6 +341,7 @@ HRESULT IClDropSource::EnumFormatEtc(DWORD Direction, IEnumFORMATETC*& Enum) {
     Enum = nullptr;
     if (Direction == DATADIR_SET) return E_NOTIMPL;
     if (Direction != DATADIR_GET) return E_INVALIDARG;
+    if (FOwner == nullptr) return E_UNEXPECTED;
     FORMATETC f;
     f.cfFormat = static_cast<uint16_t>(FOwner->GetContentType());
     f.dwAspect = DVASPECT_CONTENT;
@@ -348,11 +357,14 @@ IClDropTarget::IClDropTarget(TClDragDrop* Owner)
     : FOwner(Owner), FNames(std::make_unique<TStringList>()),
       FSession(
           FNames.get(),
+          // The session belongs to this object, which outlives the control's handlers (each call holds it).
           [this](TDragState State, TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
               if (FOwner != nullptr) FOwner->TriggerTargetDragEvent(State, Obj, Shift, P.X, P.Y, Type);
+              return true;
           },
           [this](TOleDragObject* Obj, TShiftState Shift, TPoint P, TDragType& Type) {
               if (FOwner != nullptr) FOwner->TriggerTargetDropEvent(Obj, Shift, P.X, P.Y, Type);
+              return true;
           }) {
     Windows::OleInitialize();
 }
@@ -361,22 +373,28 @@ IClDropTarget::~IClDropTarget() {
     Windows::OleUninitialize();
 }
 
+// Each call holds this object: a handler that frees the control revokes the window and drops the other
+// references.
 HRESULT IClDropTarget::DragEnter(IDataObject* Data, DWORD KeyState, TPoint Point, DWORD& Effect) {
+    const TComPtr<IClDropTarget> hold(this);
     FSession.Enter(Data, KeyState, Point, Effect);
     return S_OK;
 }
 
 HRESULT IClDropTarget::DragOver(DWORD KeyState, TPoint Point, DWORD& Effect) {
+    const TComPtr<IClDropTarget> hold(this);
     FSession.Over(KeyState, Point, Effect);
     return S_OK;
 }
 
 HRESULT IClDropTarget::DragLeave() {
+    const TComPtr<IClDropTarget> hold(this);
     FSession.Leave();
     return S_OK;
 }
 
 HRESULT IClDropTarget::Drop(IDataObject*, DWORD KeyState, TPoint Point, DWORD& Effect) {
+    const TComPtr<IClDropTarget> hold(this);
     FSession.Drop(KeyState, Point, Effect);
     return S_OK;
 }

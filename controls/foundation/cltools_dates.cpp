@@ -25,9 +25,10 @@ struct TDateParts {
 
 TDateParts Decode(TDateTime DateTime) {
     TDateParts p;
-    Sysutils::DecodeDate(DateTime, p.Year, p.Month, p.Day);
+    uint16_t dayOfWeek = 1;
+    Sysutils::DecodeDateFully(DateTime, p.Year, p.Month, p.Day, dayOfWeek);
     Sysutils::DecodeTime(DateTime, p.Hour, p.Minute, p.Second, p.MSec);
-    p.DayOfWeek = Sysutils::DayOfWeek(DateTime) - 1;
+    p.DayOfWeek = dayOfWeek - 1;
     return p;
 }
 
@@ -420,7 +421,7 @@ TDateTime ExtractTime(TDateTime DateTime) {
 }
 
 TDateTime GetTime(TDateTime DateTime) {
-    return DateTime - System::Int(DateTime);
+    return ExtractTime(DateTime);
 }
 
 TDateTime SubtractTimes(TDateTime T1, TDateTime T2) {

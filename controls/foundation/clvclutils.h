@@ -271,6 +271,11 @@ int ShiftStateToKeyData(TShiftState Shift);
 bool Win2KHideUIState();
 // The part of a hint before its first "|".
 WideString GetShortHintW(const WideString& Hint);
+// What a control with a Unicode hint answers to CM_HINTSHOW once the framework chose Info.HintStr from
+// the control's ANSI hint (AnsiHint, the packed form of WideHint): no hint without a wide hint; else
+// the packed form of the wide hint's short part when the framework chose the short part, otherwise of
+// the whole wide hint. The library's hint window unpacks it.
+void ApplyUnicodeHint(THintInfo& Info, const AnsiString& AnsiHint, const WideString& WideHint);
 // The first character of the morning / afternoon time designator, or 0 when it is empty.
 char GetTimeAMChar();
 char GetTimePMChar();

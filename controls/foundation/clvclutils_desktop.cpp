@@ -5,6 +5,7 @@
 #include "controls/foundation/cltools.h"
 #include "controls/foundation/clvclutils_internal.h"
 #include "platform/gui/forms.h"
+#include "platform/rtl/codepages.h"
 
 #include <strings.h>
 
@@ -234,6 +235,27 @@ bool Win2KHideUIState() {
 WideString GetShortHintW(const WideString& Hint) {
     size_t bar = Hint.find(u'|');
     return bar == WideString::npos ? Hint : Hint.substr(0, bar);
+}
+
+void ApplyUnicodeHint(THintInfo& Info, const AnsiString& AnsiHint, const WideString& WideHint) {
+    if (WideHint.empty()) {
+        Info.HintStr.clear();
+        return;
+    }
+    AnsiString s = Controls::GetShortHint(AnsiHint);
+    WideString t;
+    if (Info.HintStr == s) {
+        t = GetShortHintW(WideHint);
+    } else {
+        s = Codepages::WideToAnsi(WideHint);
+        t = WideHint;
+    }
+    // S, a NUL, T in UTF-16 and the bytes 00 00 FE FF.
+    AnsiString packed = s;
+    packed += '\0';
+    packed += Codepages::WideToUtf16LE(t);
+    packed += AnsiString("\0\0\xFE\xFF", 4);
+    Info.HintStr = packed;
 }
 
 char GetTimeAMChar() {

@@ -473,8 +473,7 @@ private:
     // Display lines (an empty store shows one) and the last one's index.
     int32_t LineCount() const;
     int32_t LastLine() const;
-    // The text's length in characters (a break counts two) and the first index of paragraph Para.
-    int32_t TextLength() const;
+    // The first character index of paragraph Para (a break counts two).
     int32_t ParagraphStart(int32_t Para) const;
     // Custom scroll bars in a multi-line edit; a flat border drawn by the edit itself; an image form
     // whose picture is shown.
@@ -501,6 +500,42 @@ private:
     // -- end of Paint and layout --
 
     // Input (private helpers of the keyboard, mouse, clipboard and input-method code)
+    // Expires when the edit is freed: input code checks it after raising an event, as a handler may
+    // free the edit.
+    std::shared_ptr<int> FLife = std::make_shared<int>(0);
+    char16_t FCharUnit = 0; // the UTF-16 unit of the WM_CHAR being handled (0: none)
+    int32_t FSkipUnits = 0; // WM_CHAR units of a key whose text KeyPress took from PendingChars
+    void TranslateKey(TWMKey& Message);
+    void PlainKey(uint16_t& Key);
+    void ShiftKey(uint16_t& Key, bool Ctrl);
+    void CtrlKey(uint16_t& Key);
+    // Moves the caret as a navigation key does (Ctrl: by words, to the text's ends); false for other keys.
+    bool NavigateKey(uint16_t Key, bool Ctrl);
+    int32_t CaretLineLength() const;
+    // 1, or 2 where a surrogate pair lies beside the caret in that direction.
+    int32_t CharStep(bool Forward) const;
+    void BackspaceKey();
+    void DeleteKey();
+    void EnterKey();
+    void TabKey();
+    void AfterEdit();
+    void DeleteWord(bool Forward);
+    void PerformChange(UINT Msg);
+    void MoveCaretAfterEdit(TPoint P);
+    void TopLineWhenAllFit();
+    // Ends the selection without an event (a caret move that follows raises it).
+    void DropSelection();
+    // Invalidates the text area without erasing.
+    void InvalidateText();
+    // The text's length in characters, a paragraph break counted as two.
+    int32_t TextLength() const;
+    WideString ConvertCharCase(const WideString& S) const;
+    void InsertTyped(const WideString& Text);
+    // Inserts pasted or composed text at the caret (over the selection); the position after it.
+    TPoint InsertAtCaret(const WideString& Text);
+    bool FitMaxLength(WideString& Text, int32_t Length) const;
+    void ShowSystemMenu(TPoint ScreenPoint);
+    void MoveCaretToPos(int X, int Y);
     // -- end of Input --
 };
 

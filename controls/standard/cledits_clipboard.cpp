@@ -1,22 +1,126 @@
 // The edit's clipboard: cut, copy and paste as UTF-16 text.
 #include "controls/standard/cledits.h"
 
-// Placeholder bodies: filled in by the measuring/painting/input work.
+#include "controls/foundation/cltools.h"
+#include "platform/gui/clipbrd.h"
+#include "platform/rtl/codepages.h"
 
-void TCustomClEdit::WMCut(TMessage& Message) {
-    InheritedMessage(Message);
+#include <cstring>
+
+namespace {
+
+// Puts Bytes as one clipboard format in a movable shared block; false when no block could be made.
+bool PutBlock(UINT Format, const void* Bytes, size_t Size) {
+    HGLOBAL h = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, Size);
+    if (h == nullptr) return false;
+    void* p = Windows::GlobalLock(h);
+    if (p == nullptr) {
+        Windows::GlobalFree(h);
+        return false;
+    }
+    std::memcpy(p, Bytes, Size);
+    Windows::GlobalUnlock(h);
+    if (Windows::SetClipboardData(Format, h) == nullptr) {
+        Windows::GlobalFree(h);
+        return false;
+    }
+    return true;
 }
 
+// The clipboard's CF_UNICODETEXT block as text: bounded by the block's size (whole units) and cut at
+// the first NUL, as another program's block need not end with one.
+WideString UnicodeBlockText(HANDLE Block) {
+    size_t size = Windows::GlobalSize(Block);
+    const auto* p = static_cast<const char16_t*>(Windows::GlobalLock(Block));
+    if (p == nullptr) return {};
+    size_t units = size / sizeof(char16_t), n = 0;
+    while (n < units && p[n] != 0)
+        ++n;
+    WideString text(p, n);
+    Windows::GlobalUnlock(Block);
+    return text;
+}
+
+} // namespace
+
 void TCustomClEdit::WMCopy(TMessage& Message) {
-    InheritedMessage(Message);
+    Message.Result = 0;
+    if (FOptions.PasswordChar != 0 || !FCaret.HasSelection) return;
+    WideString text = GetSelectedText();
+    if (!Windows::OpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return;
+    Windows::EmptyClipboard();
+    PutBlock(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    if (!Cltools::IsWinNTUp) {
+        AnsiString ansi = Codepages::WideToAnsi(text);
+        PutBlock(CF_TEXT, ansi.c_str(), ansi.size() + 1);
+    }
+    Windows::CloseClipboard();
+}
+
+void TCustomClEdit::WMCut(TMessage& Message) {
+    Message.Result = 0;
+    if (FOptions.PasswordChar != 0) return;
+    WMCopy(Message);
+    if (FOptions.ReadOnly || !FCaret.HasSelection) return;
+    DeleteSelection();
+    std::weak_ptr<int> alive = FLife;
+    ChangeUnlessUserOnly();
+    if (alive.expired()) return;
+    TriggerSelectionChangeEvent();
 }
 
 void TCustomClEdit::WMPaste(TMessage& Message) {
-    InheritedMessage(Message);
+    Message.Result = 0;
+    if (FOptions.ReadOnly) return;
+    WideString text;
+    if (!Windows::OpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return;
+    if (HANDLE h = Windows::GetClipboardData(CF_UNICODETEXT)) {
+        text = UnicodeBlockText(h);
+        Windows::CloseClipboard();
+    } else {
+        Windows::CloseClipboard();
+        text = Codepages::AnsiToWide(Clipbrd::Clipboard()->GetAsText());
+    }
+    if (text.empty()) return;
+    // The pasted text is cut to what MaxLength leaves (counted before the selection goes); text that
+    // already fills MaxLength takes nothing, and the selection stays.
+    if (!FitMaxLength(text, TextLength())) return;
+    if (FCaret.HasSelection) DeleteSelection();
+    TPoint before = GetCaretXY();
+    InsertAtCaret(text);
+    std::weak_ptr<int> alive = FLife;
+    ChangeUnlessUserOnly();
+    if (alive.expired()) return;
+    TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
+    RepaintText(FView.EditRect);
+    AddUndo(atInsert, before, GetCaretXY(), text);
 }
 
 void TCustomClEdit::WMClear(TMessage& Message) {
-    InheritedMessage(Message);
+    Message.Result = 0;
+    if (!FOptions.ReadOnly) SetSelText(WideString());
+}
+
+// Cuts Text to what MaxLength leaves beside Length characters, never inside a surrogate pair; false
+// when nothing of it fits.
+bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
+    if (FOptions.MaxLength <= 0) return !Text.empty();
+    int32_t room = FOptions.MaxLength - Length;
+    if (room <= 0) return false;
+    if (static_cast<int32_t>(Text.size()) > room) {
+        size_t keep = static_cast<size_t>(room);
+        if (Text[keep - 1] >= 0xD800 && Text[keep - 1] <= 0xDBFF) --keep;
+        Text.resize(keep);
+    }
+    return !Text.empty();
+}
+
+// Inserts Text at the caret with the store and puts the caret (and the anchor) after it.
+TPoint TCustomClEdit::InsertAtCaret(const WideString& Text) {
+    TPoint after = FStrings->InsertText(GetCaretXY(), Text);
+    MoveCaretAfterEdit(after);
+    return after;
 }
 
 void TCustomClEdit::CutToClipboard() {

@@ -1,66 +1,325 @@
 // The edit's mouse input, focus and system caret, context menus, input-method text and Unicode hint.
 #include "controls/standard/cledits.h"
 
-// Placeholder bodies: filled in by the measuring/painting/input work.
+#include "controls/foundation/cltools.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/gui/imm.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/winmenu.h"
+#include "platform/rtl/codepages.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The commands of the system's edit menu.
+constexpr UINT CmdUndo = 772, CmdCut = 768, CmdCopy = 769, CmdPaste = 770, CmdDelete = 771,
+               CmdSelectAll = 177, CmdSelectAllOld = 1025;
+
+using TImmGetCompositionStringW = LONG (*)(HIMC, DWORD, void*, DWORD);
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Mouse
+
+void TCustomClEdit::MoveCaretToPos(int X, int Y) {
+    TPoint p = CaretFromPos(TPoint{X, Y});
+    SetCaretY(p.Y);
+    SetCaretX(p.X);
+}
 
 void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    std::weak_ptr<int> alive = FLife;
+    bool takeFocus = GetEnabled() && CanFocus() && !ComponentState().Contains(csDesigning) && !Focused();
+    if (takeFocus) {
+        MoveCaretToPos(X, Y);
+        FCaret.SelAnchor = GetCaretXY();
+    }
+    if (Shift.Contains(ssDouble)) {
+        // The word under the mouse and the blanks after it.
+        MoveCaretToPos(X, Y);
+        TPoint caret = GetCaretXY();
+        FCaret.SelAnchor = GetPrevWord(caret);
+        TPoint end = GetNextWord(caret);
+        SetSelection(end.X, end.Y);
+        SetCaretY(end.Y);
+        SetCaretX(end.X);
+        RepaintText(FView.EditRect);
+    } else if (Button == mbLeft) {
+        MoveCaretToPos(X, Y);
+        if (Shift.Contains(ssShift)) {
+            SetSelection(FCaret.CaretX, FCaret.CaretY);
+        } else {
+            DropSelection();
+            FCaret.SelAnchor = GetCaretXY();
+        }
+        TriggerSelectionChangeEvent();
+        if (alive.expired()) return;
+        RepaintText(FView.EditRect);
+        FInput.MouseSelecting = true;
+    }
+    if (takeFocus) SetFocus();
+    if (alive.expired() || !HandleAllocated()) return;
+    Windows::SetCapture(GetHandle());
+    if (Button == mbRight) {
+        TPoint screen = ClientToScreen(TPoint{X, Y});
+        if (TPopupMenu* menu = GetPopupMenu()) {
+            menu->SetPopupComponent(this);
+            TClXPThemedControl::MouseDown(Button, Shift, X, Y);
+            if (alive.expired()) return;
+            if (menu == GetPopupMenu() && menu->GetAutoPopup()) menu->Popup(screen.X, screen.Y);
+            if (!alive.expired()) Windows::ReleaseCapture();
+            return;
+        }
+        if (FOptions.UseSystemMenu) {
+            ShowSystemMenu(screen);
+            if (alive.expired()) return;
+            Windows::ReleaseCapture();
+        }
+    }
     TClXPThemedControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomClEdit::MouseMove(TShiftState Shift, int X, int Y) {
+    std::weak_ptr<int> alive = FLife;
+    if (FOptions.UseCustomScrollBars && FOptions.Multiline && HandleAllocated())
+        Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(GetHandle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    if (alive.expired()) return;
+    if (Shift.Contains(ssLeft) && FInput.MouseSelecting) {
+        TPoint p = CaretFromPos(TPoint{X, Y});
+        SetSelection(p.X, p.Y);
+        SetCaretY(p.Y);
+        SetCaretX(p.X);
+        TriggerSelectionChangeEvent();
+        if (alive.expired()) return;
+        RepaintText(FView.EditRect);
+    }
     TClXPThemedControl::MouseMove(Shift, X, Y);
 }
 
 void TCustomClEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    Windows::ReleaseCapture();
+    FInput.MouseSelecting = false;
     TClXPThemedControl::MouseUp(Button, Shift, X, Y);
-}
-
-void TCustomClEdit::MakeCaret() {}
-
-void TCustomClEdit::SetHint(const WideString& Value) {
-    FHint = Value;
-}
-
-void TCustomClEdit::WMSetFocus(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMKillFocus(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMEnable(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMCommand(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMImeStartComposition(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMImeComposition(TMessage& Message) {
-    InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMInputLangChange(TMessage& Message) {
-    InheritedMessage(Message);
 }
 
 void TCustomClEdit::WMCaptureChanged(TMessage& Message) {
     InheritedMessage(Message);
 }
 
-void TCustomClEdit::WMContextMenu(TWMContextMenu& Message) {
+// Over the edit's own scroll bars the cursor is the bar's.
+void TCustomClEdit::WMSetCursor(TWMSetCursor& Message) {
+    if (FOptions.UseCustomScrollBars && FOptions.Multiline && HandleAllocated() &&
+        Message.CursorWnd() == GetHandle() && Message.HitTest() == HTCLIENT) {
+        TPoint p;
+        Windows::GetCursorPos(p);
+        p = ScreenToClient(p);
+        if (auto* bar = dynamic_cast<TClScrollBar*>(ControlAtPos(p, true, true))) {
+            Windows::SetCursor(Forms::Screen->GetCursors(bar->GetCursor()));
+            Message.Message.Result = 1;
+            return;
+        }
+    }
     InheritedMessage(Message.Message);
 }
 
-void TCustomClEdit::WMSetCursor(TWMSetCursor& Message) {
+// The right button shows the menus itself (MouseDown): a context menu message from the mouse is taken
+// here, or the menu would show twice. From the keyboard it goes the framework's way.
+void TCustomClEdit::WMContextMenu(TWMContextMenu& Message) {
+    if (Message.Pos().X != -1 || Message.Pos().Y != -1) {
+        Message.Message.Result = 1;
+        return;
+    }
     InheritedMessage(Message.Message);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The system's edit menu
+
+void TCustomClEdit::ShowSystemMenu(TPoint ScreenPoint) {
+    if (!Cltools::IsWinNTUp || !HandleAllocated()) return;
+    HMENU bar = Windows::LoadMenuA(Windows::GetModuleHandle("user32.dll"), 1);
+    if (bar == nullptr) return;
+    HMENU menu = Windows::GetSubMenu(bar, 0);
+    if (menu != nullptr) {
+        if (Cltools::IsWin2000Up) {
+            // The newer systems' reading-order and control-character items do not apply to this edit.
+            for (UINT id : {32769u, 32768u, 32787u})
+                Windows::DeleteMenu(menu, id, MF_BYCOMMAND);
+            Windows::DeleteMenu(menu, 8, MF_BYPOSITION);
+        }
+        bool selected = FCaret.HasSelection && FCaret.SelFirst != FCaret.SelLast;
+        bool canPaste = !FOptions.ReadOnly && (Windows::IsClipboardFormatAvailable(CF_TEXT) ||
+                                               Windows::IsClipboardFormatAvailable(CF_UNICODETEXT));
+        auto grey = [menu](UINT Id, bool Enabled) {
+            Windows::EnableMenuItem(menu, Id, MF_BYCOMMAND | (Enabled ? MF_ENABLED : MF_GRAYED));
+        };
+        grey(CmdUndo, GetCanUndo());
+        grey(CmdCopy, selected);
+        grey(CmdCut, selected);
+        grey(CmdDelete, selected);
+        grey(CmdPaste, canPaste);
+        grey(CmdSelectAll, GetSelLength() != TextLength());
+        Windows::TrackPopupMenu(menu, TPM_RIGHTBUTTON, ScreenPoint.X, ScreenPoint.Y, 0, GetHandle(), nullptr);
+    }
+    Windows::DestroyMenu(bar);
+}
+
+void TCustomClEdit::WMCommand(TMessage& Message) {
+    switch (LOWORD(Message.WParam)) {
+    case CmdSelectAll:
+    case CmdSelectAllOld:
+        SelectAll();
+        break;
+    case CmdCut:
+        CutToClipboard();
+        break;
+    case CmdCopy:
+        CopyToClipboard();
+        break;
+    case CmdPaste:
+        PasteFromClipboard();
+        break;
+    case CmdDelete:
+        if (FCaret.HasSelection && !FOptions.ReadOnly) DeleteSelection();
+        break;
+    case CmdUndo:
+        Undo();
+        break;
+    default:
+        InheritedMessage(Message);
+        return;
+    }
+    Message.Result = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Focus and the system caret
+
+void TCustomClEdit::MakeCaret() {
+    if (!HandleAllocated()) return;
+    TClientDC dc(GetHandle());
+    TSelectObject font(dc.Get(), GetFont()->GetHandle());
+    TEXTMETRICA tm{};
+    Windows::GetTextMetrics(dc.Get(), &tm);
+    int width = Windows::GetSystemMetrics(SM_CXBORDER);
+    if (GetFont()->GetStyle().Contains(fsBold)) width *= 2;
+    FCaret.CaretCreated = Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight));
+}
+
+void TCustomClEdit::WMSetFocus(TMessage& Message) {
+    std::weak_ptr<int> alive = FLife;
+    InheritedMessage(Message);
+    if (alive.expired()) return;
+    if (CanFocus()) {
+        MakeCaret();
+        if (FCaret.CaretCreated) {
+            SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
+            Windows::ShowCaret(GetHandle());
+        }
+        if (FOptions.AutoSelect) SelectAll();
+        if (FOptions.HideSelection) RepaintText(FView.EditRect);
+    }
+    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+}
+
+void TCustomClEdit::WMKillFocus(TMessage& Message) {
+    if (FCaret.CaretCreated) {
+        Windows::DestroyCaret();
+        FCaret.CaretCreated = false;
+    }
+    std::weak_ptr<int> alive = FLife;
+    InheritedMessage(Message);
+    if (alive.expired() || !HandleAllocated()) return;
+    if (FOptions.HideSelection) RepaintText(FView.EditRect);
+    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+}
+
+void TCustomClEdit::WMEnable(TMessage& Message) {
+    InheritedMessage(Message);
+    if (Message.WParam != 0) {
+        if (HandleAllocated() && Focused()) MakeCaret();
+    } else if (FCaret.CaretCreated) {
+        Windows::DestroyCaret();
+        FCaret.CaretCreated = false;
+    }
+}
+
+void TCustomClEdit::WMInputLangChange(TMessage& Message) {
+    Message.Result = 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Input method
+
+void TCustomClEdit::WMImeStartComposition(TMessage& Message) {
+    if (HandleAllocated()) {
+        if (HIMC imc = Windows::ImmGetContext(GetHandle())) {
+            LOGFONTA font{};
+            Windows::GetObject(GetFont()->GetHandle(), sizeof font, &font);
+            Windows::ImmSetCompositionFontA(imc, &font);
+            // At the caret, kept inside the text area between its margins.
+            TPoint p = PosFromCaret(FCaret.CaretX, FCaret.CaretY);
+            TRect area = FView.EditRect;
+            area.Left += FView.LeftMargin;
+            area.Right -= FView.RightMargin;
+            COMPOSITIONFORM form;
+            form.dwStyle = CFS_POINT;
+            form.ptCurrentPos = TPoint{std::clamp(p.X, area.Left, std::max(area.Left, area.Right)),
+                                       std::clamp(p.Y, area.Top, std::max(area.Top, area.Bottom))};
+            form.rcArea = area;
+            Windows::ImmSetCompositionWindow(imc, &form);
+            Windows::ImmReleaseContext(GetHandle(), imc);
+        }
+    }
+    InheritedMessage(Message);
+}
+
+// The committed text goes in at the caret at once, without an undo step or OnChange; a read-only edit
+// takes none of it, and MaxLength bounds it as it bounds typing.
+void TCustomClEdit::WMImeComposition(TMessage& Message) {
+    if ((Message.LParam & GCS_RESULTSTR) == 0 || !HandleAllocated()) {
+        InheritedMessage(Message);
+        return;
+    }
+    Message.Result = 0;
+    HMODULE imm = Windows::GetModuleHandle("IMM32");
+    auto getString = reinterpret_cast<TImmGetCompositionStringW>(
+        imm != nullptr ? Windows::GetProcAddress(imm, "ImmGetCompositionStringW") : nullptr);
+    HIMC imc = Windows::ImmGetContext(GetHandle());
+    if (imc == nullptr || getString == nullptr) return;
+    WideString text;
+    LONG bytes = getString(imc, GCS_RESULTSTR, nullptr, 0);
+    if (bytes > 0) {
+        std::vector<char16_t> buf(static_cast<size_t>(bytes) / sizeof(char16_t) + 1, 0);
+        LONG got = getString(imc, GCS_RESULTSTR, buf.data(), static_cast<DWORD>(bytes));
+        size_t units = got > 0 ? std::min(buf.size() - 1, static_cast<size_t>(got) / sizeof(char16_t)) : 0;
+        text.assign(buf.data(), std::find(buf.data(), buf.data() + units, u'\0'));
+    }
+    Windows::ImmReleaseContext(GetHandle(), imc);
+    if (FOptions.ReadOnly || text.empty()) return;
+    text = ConvertCharCase(text);
+    if (!FitMaxLength(text, TextLength() - (FCaret.HasSelection ? GetSelLength() : 0))) return;
+    FUndoList->Lock();
+    if (FCaret.HasSelection) DeleteSelection();
+    FUndoList->UnLock();
+    InsertAtCaret(text);
+    RepaintText(FView.EditRect);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Hint
+
+void TCustomClEdit::SetHint(const WideString& Value) {
+    FHint = Value;
+    TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClEdit::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
+    if (THintInfo* info = Message.HintInfo())
+        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FHint);
 }

@@ -2,28 +2,590 @@
 // keys, typed characters.
 #include "controls/standard/cledits.h"
 
-// Placeholder bodies: filled in by the measuring/painting/input work.
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cltools.h"
+#include "platform/rtl/codepages.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsHighSurrogate(char16_t C) {
+    return C >= 0xD800 && C <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t C) {
+    return C >= 0xDC00 && C <= 0xDFFF;
+}
+
+// The dead characters and the vowels each composes with: such a pair becomes one character of the code
+// page, which the key's own WM_CHAR carries.
+bool ComposesWithDeadChar(uint8_t Dead, char16_t C) {
+    auto in = [C](const char16_t* Set) {
+        for (const char16_t* p = Set; *p != 0; ++p)
+            if (*p == C) return true;
+        return false;
+    };
+    switch (Dead) {
+    case 96:  // grave
+    case 94:  // circumflex
+    case 126: // tilde
+        return in(u"AEIOUaeiou");
+    case 180: // acute
+        return in(u"AEIOUaeiouYy");
+    case 168: // diaeresis
+        return in(u"AEIOUaeiouy");
+    default:
+        return false;
+    }
+}
+
+using TToUnicodeProc = int (*)(UINT, UINT, const uint8_t*, char16_t*, int, UINT);
+
+} // namespace
 
 void TCustomClEdit::WMGetDlgCode(TMessage& Message) {
     InheritedMessage(Message);
-}
-
-void TCustomClEdit::WMKeyDown(TWMKey& Message) {
-    InheritedMessage(Message.Message);
-}
-
-void TCustomClEdit::WMChar(TWMKey& Message) {
-    InheritedMessage(Message.Message);
+    LRESULT code = (Message.Result & ~DLGC_WANTALLKEYS) | DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTCHARS;
+    if (FOptions.WantTabs) code |= DLGC_WANTTAB;
+    if (FOptions.HandleDialogKeys || (FOptions.Multiline && FOptions.WantReturns)) code |= DLGC_WANTALLKEYS;
+    Message.Result = code;
 }
 
 void TCustomClEdit::WMDeadChar(TMessage& Message) {
-    InheritedMessage(Message);
+    FInput.PendingDeadChar = static_cast<uint8_t>(Message.WParam & 0xFF);
+    Message.Result = 0;
 }
 
+void TCustomClEdit::WMKeyDown(TWMKey& Message) {
+    FSkipUnits = 0;
+    TranslateKey(Message);
+    InheritedMessage(Message.Message);
+}
+
+// Asks the keyboard what the key types, so that characters outside the ANSI code page (and several
+// characters of one key) reach KeyPress as PendingChars.
+void TCustomClEdit::TranslateKey(TWMKey& Message) {
+    uint16_t vk = Message.CharCode();
+    if (!Cltools::IsWinNTUp || FToUnicode == nullptr || vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN ||
+        vk == VK_ESCAPE)
+        return;
+    uint8_t state[256];
+    if (!Windows::GetKeyboardState(state) || (state[VK_CONTROL] & 0x80) != 0) return;
+    if (vk >= 96 && vk <= 105) vk = static_cast<uint16_t>(vk - 48); // keypad digits
+    char16_t buf[5] = {};
+    auto toUnicode = reinterpret_cast<TToUnicodeProc>(FToUnicode);
+    int n = toUnicode(vk, static_cast<UINT>(Message.KeyData()), state, buf, 5, 0);
+    TClEditInput& in = FInput;
+    if (n >= 2) {
+        in.PendingChars.assign(buf, buf + std::min(n, 5));
+        if (in.PendingDeadChar == 0) {
+            in.HasPendingChars = true;
+        } else if (in.DeadKeyCount >= 1) {
+            in.HasPendingChars = true;
+            uint8_t dead = in.PendingDeadChar;
+            in.PendingDeadChar = 0;
+            in.DeadKeyCount = 0;
+            Perform(WM_CHAR, dead, 0);
+        } else {
+            ++in.DeadKeyCount;
+        }
+    } else if (n == 1 && in.PendingDeadChar != 0) {
+        if (!ComposesWithDeadChar(in.PendingDeadChar, buf[0])) {
+            in.PendingChars = WideString(1, Codepages::AnsiCharToWide(static_cast<char>(in.PendingDeadChar)));
+            in.PendingChars.push_back(buf[0]);
+            in.HasPendingChars = true;
+        }
+        in.PendingDeadChar = 0;
+    }
+}
+
+// The window takes typed text as UTF-16 units: KeyPress sees the unit's ANSI form (as handlers expect)
+// and inserts the unit itself unless a handler changed the character. The units of a key whose whole
+// text was inserted from PendingChars are not inserted again.
+void TCustomClEdit::WMChar(TWMKey& Message) {
+    char16_t unit = static_cast<char16_t>(Message.CharCode());
+    if (FSkipUnits > 0 && unit >= 32) {
+        --FSkipUnits;
+        Message.Result = 0;
+        return;
+    }
+    bool pending = FInput.HasPendingChars;
+    int32_t pendingUnits = static_cast<int32_t>(FInput.PendingChars.size());
+    char ansi = '?';
+    if (unit < 0x80)
+        ansi = static_cast<char>(unit);
+    else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || !Codepages::TryWideCharToAnsi(unit, ansi))
+        ansi = '?';
+    Message.SetCharCode(static_cast<uint8_t>(ansi));
+    std::weak_ptr<int> alive = FLife;
+    FCharUnit = unit;
+    InheritedMessage(Message.Message);
+    if (alive.expired()) return;
+    FCharUnit = 0;
+    if (pending && pendingUnits >= 2) FSkipUnits = pendingUnits - 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// KeyDown
+
 void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    // A handler may free the edit: Key 0 then tells the framework that the key was taken, so that it
+    // touches the edit no more.
+    std::weak_ptr<int> alive = FLife;
     TClXPThemedControl::KeyDown(Key, Shift);
+    if (alive.expired()) {
+        Key = 0;
+        return;
+    }
+    if (FInput.MouseSelecting) return;
+    if (!FOptions.Multiline) {
+        switch (Key) {
+        case VK_PRIOR:
+            Key = VK_HOME;
+            break;
+        case VK_NEXT:
+            Key = VK_END;
+            break;
+        case VK_UP:
+            Key = VK_LEFT;
+            break;
+        case VK_DOWN:
+            Key = VK_RIGHT;
+            break;
+        case VK_RETURN:
+            Key = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (FOptions.RTLContent) {
+        switch (Key) {
+        case VK_END:
+            Key = VK_HOME;
+            break;
+        case VK_HOME:
+            Key = VK_END;
+            break;
+        case VK_LEFT:
+            Key = VK_RIGHT;
+            break;
+        case VK_RIGHT:
+            Key = VK_LEFT;
+            break;
+        default:
+            break;
+        }
+    }
+    TShiftState mods = Shift * TShiftState{ssShift, ssAlt, ssCtrl};
+    if (Key == VK_RETURN && (mods == TShiftState{ssCtrl} || mods == TShiftState{ssShift})) mods = {};
+    if (mods == TShiftState{}) {
+        PlainKey(Key);
+    } else if (mods == TShiftState{ssCtrl}) {
+        CtrlKey(Key);
+    } else {
+        if (mods == TShiftState{ssShift} || mods == TShiftState{ssShift, ssCtrl})
+            ShiftKey(Key, mods.Contains(ssCtrl));
+        if (!alive.expired()) TClXPThemedControl::KeyDown(Key, Shift);
+    }
+    if (alive.expired()) Key = 0;
+}
+
+int32_t TCustomClEdit::CaretLineLength() const {
+    return static_cast<int32_t>(FStrings->GetParaString(FCaret.CaretY).size());
+}
+
+// The caret one character left or right of where it is, a surrogate pair counted as one character.
+int32_t TCustomClEdit::CharStep(bool Forward) const {
+    TClTextPosition pos = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
+    WideString t = FStrings->Get(pos.Para);
+    int32_t o = pos.Offset;
+    if (Forward && o + 1 < static_cast<int32_t>(t.size()) && IsHighSurrogate(t[o]) &&
+        IsLowSurrogate(t[o + 1]))
+        return 2;
+    if (!Forward && o >= 2 && IsLowSurrogate(t[o - 1]) && IsHighSurrogate(t[o - 2])) return 2;
+    return 1;
+}
+
+// Moves the caret as a navigation key does; false for a key that moves nothing. Vertical moves keep
+// the column on the new line's text.
+bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
+    auto toLine = [this](int32_t Y) {
+        SetCaretY(Y);
+        if (FCaret.CaretX > CaretLineLength()) {
+            FCaret.EndKeyMove = true;
+            SetCaretX(CaretLineLength());
+            FCaret.EndKeyMove = false;
+        }
+    };
+    auto toLineEnd = [this] {
+        FCaret.EndKeyMove = true;
+        SetCaretX(CaretLineLength());
+        FCaret.EndKeyMove = false;
+    };
+    switch (Key) {
+    case VK_PRIOR:
+        toLine(FCaret.CaretY - FView.LinesPerPage);
+        break;
+    case VK_NEXT:
+        toLine(FCaret.CaretY + FView.LinesPerPage);
+        break;
+    case VK_UP:
+        toLine(FCaret.CaretY - 1);
+        break;
+    case VK_DOWN:
+        toLine(FCaret.CaretY + 1);
+        break;
+    case VK_HOME:
+        if (Ctrl) SetCaretY(0);
+        SetCaretX(0);
+        break;
+    case VK_END:
+        if (Ctrl) SetCaretY(std::max(0, FStrings->GetParaCount() - 1));
+        toLineEnd();
+        break;
+    case VK_LEFT:
+        if (Ctrl)
+            SetCaretXY(GetPrevWord(TPoint{FCaret.CaretX - 1, FCaret.CaretY}));
+        else
+            SetCaretX(FCaret.CaretX - CharStep(false));
+        break;
+    case VK_RIGHT:
+        if (Ctrl)
+            SetCaretXY(GetNextWord(GetCaretXY()));
+        else
+            SetCaretX(FCaret.CaretX + CharStep(true));
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void TCustomClEdit::DropSelection() {
+    if (!FCaret.HasSelection) return;
+    FCaret.HasSelection = false;
+    FCaret.SelFirst = FCaret.SelLast = FCaret.SelAnchor;
+    InvalidateText();
+}
+
+void TCustomClEdit::InvalidateText() {
+    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FView.EditRect, false);
+}
+
+int32_t TCustomClEdit::TextLength() const {
+    int32_t n = 0, count = FStrings->ParagraphCount();
+    for (int32_t i = 0; i < count; ++i)
+        n += static_cast<int32_t>(FStrings->Paragraph(i)->GetTextStr().size());
+    return count > 0 ? n + 2 * (count - 1) : 0;
+}
+
+void TCustomClEdit::PlainKey(uint16_t& Key) {
+    switch (Key) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        DropSelection();
+        NavigateKey(Key, false);
+        FCaret.SelAnchor = GetCaretXY();
+        TriggerSelectionChangeEvent();
+        break;
+    }
+    case VK_BACK:
+    case VK_DELETE:
+    case VK_RETURN:
+    case VK_TAB: {
+        if (FOptions.ReadOnly) break;
+        if (Key == VK_BACK) BackspaceKey();
+        if (Key == VK_DELETE) DeleteKey();
+        if (Key == VK_RETURN) EnterKey();
+        if (Key == VK_TAB) TabKey();
+        AfterEdit();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TCustomClEdit::ShiftKey(uint16_t& Key, bool Ctrl) {
+    if (!Ctrl && (Key == VK_DELETE || Key == VK_INSERT)) {
+        PerformChange(Key == VK_DELETE ? WM_CUT : WM_PASTE);
+        Key = 0;
+        return;
+    }
+    // The selection grows from the anchor to wherever the key moves the caret.
+    if (!NavigateKey(Key, Ctrl)) return;
+    SetSelection(FCaret.CaretX, FCaret.CaretY);
+    RepaintText(FView.EditRect);
+}
+
+void TCustomClEdit::CtrlKey(uint16_t& Key) {
+    switch (Key) {
+    case 'C':
+    case VK_INSERT:
+        Perform(WM_COPY, 0, 0);
+        Key = 0;
+        break;
+    case 'X':
+    case 'V':
+        PerformChange(Key == 'X' ? WM_CUT : WM_PASTE);
+        Key = 0;
+        break;
+    case 'Z':
+        if (!FOptions.ReadOnly) {
+            WideString before = GetText();
+            std::weak_ptr<int> alive = FLife;
+            Undo();
+            if (!alive.expired() && FOptions.NotifyUserChangeOnly && GetText() != before) Change();
+        }
+        Key = 0;
+        break;
+    case 'A':
+        SelectAll();
+        Key = 0;
+        break;
+    case VK_BACK:
+    case VK_DELETE:
+        if (!FOptions.ReadOnly) DeleteWord(Key == VK_DELETE);
+        break;
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        DropSelection();
+        NavigateKey(Key, true);
+        FCaret.SelAnchor = GetCaretXY();
+        if (Key == VK_LEFT || Key == VK_RIGHT) {
+            TriggerSelectionChangeEvent();
+            RepaintText(FView.EditRect);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Sends the edit a clipboard message from the keyboard; raises OnChange when the text changed and the
+// message handler leaves that to the keyboard (NotifyUserChangeOnly).
+void TCustomClEdit::PerformChange(UINT Msg) {
+    WideString before = GetText();
+    std::weak_ptr<int> alive = FLife;
+    Perform(Msg, 0, 0);
+    if (!alive.expired() && FOptions.NotifyUserChangeOnly && GetText() != before) Change();
+}
+
+// Ctrl+Backspace and Ctrl+Delete: the selection, then the text to the previous word's start or to the
+// next word's start. The deletion counts as an edit (Modified, OnChange).
+void TCustomClEdit::DeleteWord(bool Forward) {
+    WideString before = GetText();
+    if (FCaret.HasSelection) DeleteSelection();
+    TPoint caret = GetCaretXY();
+    TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
+    FCaret.SelAnchor = caret;
+    SetSelection(to.X, to.Y);
+    DeleteSelection();
+    if (GetText() == before) return;
+    FModified = true;
+    InvalidateText();
+    Change();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Editing keys
+
+void TCustomClEdit::MoveCaretAfterEdit(TPoint P) {
+    SetCaretY(P.Y);
+    SetCaretX(P.X);
+    FCaret.SelAnchor = GetCaretXY();
+}
+
+void TCustomClEdit::TopLineWhenAllFit() {
+    if (FStrings->GetParaCount() <= FView.LinesPerPage) SetTopLine(0);
+}
+
+void TCustomClEdit::BackspaceKey() {
+    if (FCaret.HasSelection) {
+        DeleteSelection();
+        return;
+    }
+    TPoint before = GetCaretXY();
+    TClTextPosition pos = FStrings->CaretToParagraph(before.X, before.Y);
+    if (pos.Offset == 0) {
+        if (pos.Para == 0) {
+            // At the very start: an empty first paragraph goes when others follow; nothing is recorded.
+            if (FStrings->ParagraphCount() > 1 && FStrings->Get(0).empty()) FStrings->Delete(0);
+            MoveCaretAfterEdit(TPoint{0, 0});
+            return;
+        }
+        // Joins the paragraph to the previous one.
+        WideString prev = FStrings->Get(pos.Para - 1);
+        int32_t join = static_cast<int32_t>(prev.size());
+        FStrings->Put(pos.Para - 1, prev + FStrings->Get(pos.Para));
+        FStrings->Delete(pos.Para);
+        TPoint after = FStrings->CaretFromParagraph(pos.Para - 1, join);
+        AddUndo(atBackSpace, before, after, u"\r\n");
+        MoveCaretAfterEdit(after);
+        TopLineWhenAllFit();
+        return;
+    }
+    WideString t = FStrings->Get(pos.Para);
+    int32_t n = CharStep(false);
+    WideString removed = t.substr(static_cast<size_t>(pos.Offset - n), static_cast<size_t>(n));
+    t.erase(static_cast<size_t>(pos.Offset - n), static_cast<size_t>(n));
+    FStrings->Put(pos.Para, t);
+    TPoint after = FStrings->CaretFromParagraph(pos.Para, pos.Offset - n);
+    AddUndo(atBackSpace, before, after, removed);
+    MoveCaretAfterEdit(after);
+    TopLineWhenAllFit();
+}
+
+void TCustomClEdit::DeleteKey() {
+    if (FCaret.HasSelection) {
+        DeleteSelection();
+        return;
+    }
+    TPoint caret = GetCaretXY();
+    TClTextPosition pos = FStrings->CaretToParagraph(caret.X, caret.Y);
+    WideString t = FStrings->Get(pos.Para);
+    if (pos.Offset < static_cast<int32_t>(t.size())) {
+        int32_t n = CharStep(true);
+        AddUndo(atDelete, caret, caret, t.substr(static_cast<size_t>(pos.Offset), static_cast<size_t>(n)));
+        t.erase(static_cast<size_t>(pos.Offset), static_cast<size_t>(n));
+        FStrings->Put(pos.Para, t);
+    } else if (pos.Para + 1 < FStrings->ParagraphCount()) {
+        AddUndo(atDelete, caret, caret, u"\r\n");
+        FStrings->Put(pos.Para, t + FStrings->Get(pos.Para + 1));
+        FStrings->Delete(pos.Para + 1);
+    }
+    MoveCaretAfterEdit(FStrings->CaretFromParagraph(pos.Para, pos.Offset));
+    TopLineWhenAllFit();
+}
+
+// Enter splits the paragraph at the caret's text position: one break, also at the start of a wrapped
+// continuation line (where the caret's column is 0 but its offset is not).
+void TCustomClEdit::EnterKey() {
+    if (!FOptions.Multiline) return;
+    if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength - 1) return;
+    if (FCaret.HasSelection) DeleteSelection();
+    // At a wrap point the start of the next line and the new paragraph's start are the same display
+    // position: the undo step starts from the end of the earlier line, so that it covers the break.
+    TClTextPosition pos = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
+    TPoint before = FStrings->CaretFromParagraph(pos.Para, pos.Offset);
+    InsertAtCaret(u"\r\n");
+    AddUndo(atInsert, before, GetCaretXY(), WideString());
+}
+
+void TCustomClEdit::TabKey() {
+    if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength) return;
+    if (FCaret.HasSelection) DeleteSelection();
+    TPoint before = GetCaretXY();
+    InsertAtCaret(u"\t");
+    AddUndo(atInsert, before, GetCaretXY(), FTabString);
+}
+
+void TCustomClEdit::AfterEdit() {
+    if (FOptions.MaxLength != 0 && TextLength() > FOptions.MaxLength) {
+        InvalidateText();
+        return;
+    }
+    FModified = true;
+    InvalidateText();
+    std::weak_ptr<int> alive = FLife;
+    Change();
+    if (alive.expired()) return;
+    TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
+    SetScrollBarsInfo();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Typed characters
+
+WideString TCustomClEdit::ConvertCharCase(const WideString& S) const {
+    switch (FOptions.CharCase) {
+    case eecUpperCase:
+        return Clstrutils::WideUpperCase(S);
+    case eecLowerCase:
+        return Clstrutils::WideLowerCase(S);
+    default:
+        return S;
+    }
 }
 
 void TCustomClEdit::KeyPress(char& Key) {
-    TClXPThemedControl::KeyPress(Key);
+    const char arrived = Key;
+    char changed = Key;
+    std::weak_ptr<int> alive = FLife;
+    TClXPThemedControl::KeyPress(changed);
+    if (alive.expired()) {
+        Key = 0;
+        return;
+    }
+    Key = changed;
+    if (arrived == 0 || arrived == 8 || arrived == 9 || arrived == 13 || arrived == 27 || arrived == 127)
+        return;
+    if (FInput.MouseSelecting) return;
+    TClEditInput& in = FInput;
+    if (FOptions.ReadOnly || static_cast<uint8_t>(changed) < 32) {
+        in.PendingChars.clear();
+        in.HasPendingChars = false;
+        return;
+    }
+    if (FOptions.MaxLength > 0 && TextLength() >= FOptions.MaxLength && !FCaret.HasSelection) {
+        in.PendingChars.clear();
+        in.HasPendingChars = false;
+        return;
+    }
+    // The text: the keyboard translation's, else the typed UTF-16 unit (unless a handler changed the
+    // character), else the character through the ANSI code page.
+    WideString text;
+    if (Cltools::IsWinNTUp && in.HasPendingChars) {
+        text = in.PendingChars;
+        in.HasPendingChars = false;
+        in.PendingChars.clear();
+    } else if (FCharUnit != 0 && changed == arrived) {
+        text = WideString(1, FCharUnit);
+    } else {
+        text = WideString(1, Codepages::AnsiCharToWide(changed));
+    }
+    text = ConvertCharCase(text);
+    if (text.size() == 1 && text[0] < 0x100) Key = Codepages::WideCharToAnsi(text[0]);
+    InsertTyped(text);
+    if (alive.expired()) Key = 0;
+}
+
+// Inserts typed text at the caret as one undo group, over the selection.
+void TCustomClEdit::InsertTyped(const WideString& Text) {
+    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
+    if (FCaret.HasSelection) DeleteSelection();
+    TPoint before = GetCaretXY();
+    if (FOptions.RTLContent) {
+        // Right-to-left lines are typed from their end: the text goes in at the mirrored column and the
+        // caret keeps its offset.
+        WideString line = FStrings->GetParaString(before.Y);
+        int32_t at =
+            std::clamp(static_cast<int32_t>(line.size()) - before.X, 0, static_cast<int32_t>(line.size()));
+        line.insert(static_cast<size_t>(at), Text);
+        FStrings->SetParaString(before.Y, line);
+        TClTextPosition pos = FStrings->CaretToParagraph(before.X, before.Y);
+        MoveCaretAfterEdit(FStrings->CaretFromParagraph(pos.Para, pos.Offset));
+    } else {
+        InsertAtCaret(Text);
+    }
+    AddUndo(atInsert, before, GetCaretXY(), Text);
+    FModified = true;
+    std::weak_ptr<int> alive = FLife;
+    Change();
+    if (alive.expired()) return;
+    TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
+    InvalidateText();
+    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
 }

@@ -17,14 +17,6 @@ LRESULT Words(int32_t Low, int32_t High) {
 
 } // namespace
 
-int32_t TCustomClEdit::TextLength() const {
-    int32_t n = 0;
-    const int32_t count = FStrings->ParagraphCount();
-    for (int32_t i = 0; i < count; ++i)
-        n += FStrings->Paragraph(i)->TextLength() + (i + 1 < count ? 2 : 0);
-    return n;
-}
-
 int32_t TCustomClEdit::ParagraphStart(int32_t Para) const {
     int32_t n = 0;
     for (int32_t i = 0; i < Para; ++i)

@@ -45,6 +45,8 @@ bool TCustomClEdit::ImageFormShown() const {
 
 void TCustomClEdit::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
+    // Typed text arrives as UTF-16 (characters beyond the code page, surrogate pairs as two units).
+    Params.Unicode = true;
     if (FOptions.BorderStyle == bsSingle) Params.Style |= WS_BORDER;
     if (FOptions.Multiline) {
         Params.Style |= ES_MULTILINE;

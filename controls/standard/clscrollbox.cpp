@@ -242,19 +242,6 @@ void TClScrollBox::DoMouseLeave() {
 // ---------------------------------------------------------------------------------------------------
 // The Unicode hint
 
-namespace {
-
-// S, a NUL, T in UTF-16 and the bytes 00 00 FE FF.
-AnsiString PackedHint(const AnsiString& S, const WideString& T) {
-    AnsiString out = S;
-    out += '\0';
-    out += Codepages::WideToUtf16LE(T);
-    out += AnsiString("\0\0\xFE\xFF", 4);
-    return out;
-}
-
-} // namespace
-
 void TClScrollBox::SetHint(const WideString& Value) {
     FWideHint = Value;
     TScrollBox::SetHint(Clstrutils::CreateUnicodeHintString(Value));
@@ -262,21 +249,8 @@ void TClScrollBox::SetHint(const WideString& Value) {
 
 void TClScrollBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
-    THintInfo* info = Message.HintInfo();
-    if (info == nullptr) return;
-    if (FWideHint.empty()) {
-        info->HintStr.clear();
-        return;
-    }
-    AnsiString s = Controls::GetShortHint(TScrollBox::GetHint());
-    WideString t;
-    if (info->HintStr == s) {
-        t = Clvclutils::GetShortHintW(FWideHint);
-    } else {
-        s = Codepages::WideToAnsi(FWideHint);
-        t = FWideHint;
-    }
-    info->HintStr = PackedHint(s, t);
+    if (THintInfo* info = Message.HintInfo())
+        Clvclutils::ApplyUnicodeHint(*info, TScrollBox::GetHint(), FWideHint);
 }
 
 const TClassInfo& TClScrollBox::ClassTypeInfo() {

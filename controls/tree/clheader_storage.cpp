@@ -18,6 +18,11 @@ AnsiString SectionKey(int32_t Index) {
     return "Section" + Sysutils::IntToStr(Index);
 }
 
+// The header's own key below the key StoragePath names.
+AnsiString HeaderKey(const AnsiString& StoragePath, const TClIniFile* Store) {
+    return StoragePath + Store->GetDelimiter() + "ClHeader";
+}
+
 // A width stored for another header width, brought to the current one (truncated). A saved header
 // width of 0 or less has nothing to scale by: the stored width is used as it stands.
 int32_t ScaledWidth(int32_t Stored, int32_t SavedHeaderWidth, int32_t HeaderWidth) {
@@ -39,7 +44,7 @@ void TCustomClHeader::SetStorage(TClIniFile* Value) {
 void TCustomClHeader::Save() {
     if (!FStorage) return;
     Cltree::TStoreKeyBack back(FStorage);
-    if (!FStorage->OpenKey(FStoragePath + FStorage->GetDelimiter() + "ClHeader", true)) return;
+    if (!FStorage->OpenKey(HeaderKey(FStoragePath, FStorage), true)) return;
     FStorage->WriteInteger("", "Width", GetWidth());
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         const TClHeaderSection* section = FSections->GetSection(i);
@@ -64,7 +69,7 @@ void TCustomClHeader::Restore() {
         });
         if (!FStorage) return;
         Cltree::TStoreKeyBack back(FStorage);
-        if (!FStorage->OpenKey(FStoragePath + FStorage->GetDelimiter() + "ClHeader", false)) return;
+        if (!FStorage->OpenKey(HeaderKey(FStoragePath, FStorage), false)) return;
         int32_t savedWidth = GetWidth();
         FStorage->ReadInteger("", "Width", GetWidth(), savedWidth);
         for (int32_t i = 0; i < FSections->GetCount(); ++i) {

@@ -130,4 +130,7 @@ private:
     AnsiString FKey;
 };
 
+// Appends Texts to Item's column texts (when it keeps texts of its own) as one change of the list.
+void AppendColumnTexts(TClTreeItem* Item, std::span<const WideString> Texts);
+
 } // namespace Cltree

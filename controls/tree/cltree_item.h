@@ -322,7 +322,8 @@ public:
     int32_t OwnHeightContribution() const;
 
     // ----- Stream and text exchange -----
-    // Writes the item and its sub-tree in the newest layout of the item stream.
+    // Writes the item and its sub-tree in the newest layout of the item stream; a sub-tree nested deeper
+    // than the reader takes raises EWriteError before anything is written.
     virtual void WriteData(TStream* Stream);
     // Reads the item's fields and creates and reads its children (appended as last children). The
     // bytes are untrusted: a stream that ends early or carries impossible counts raises EReadError.
@@ -440,6 +441,8 @@ private:
     void ReadStyles(TStream* Stream, int32_t Version);
     void WriteStyles(TStream* Stream);
     void ReadChildren(TStream* Stream);
+    // Whether the sub-tree of this item (on the first level) has more than Levels levels.
+    bool NestsDeeperThan(int32_t Levels) const;
 
     // Bookkeeping of the collection: position in the all-items list (valid while the list says so),
     // registration, and how many holds lie on this item and its sub-tree.
@@ -450,7 +453,4 @@ private:
     // Sorting
     // One level of a sort: the partitions of the child range L..R, on keys already prepared.
     void SortRange(int32_t L, int32_t R, TClSSortMode SM, TSortTypes ST, int32_t SortSection);
-    // The key from a virtual tree's events; false when the value does not convert (the text decides).
-    bool AddVirtualSortData(TClTreeItemsOwner* Tree, TSortTypes ST, int32_t SortSection);
-    void AddTextSortData(TSortTypes ST, int32_t SortSection, bool UseCase);
 };

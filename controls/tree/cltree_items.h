@@ -224,6 +224,8 @@ private:
 
     // Stream and text exchange: the limits of the stream being read (nil outside a read).
     struct TClTreeStreamReadState* FReadState = nullptr;
+    // True while an item writes its sub-tree: the items below it are not checked again.
+    bool FWriting = false;
     // The text exchange's line of each item, in absolute order.
     void EachLine(const std::function<void(const WideString& Line)>& Add) const;
 

@@ -215,6 +215,27 @@ TMadeKey KeyFromValue(const Variant& Value, TSortTypes ST, bool UseCase) {
     return key;
 }
 
+// The key of a virtual tree's item as the program gives it (OnVirtualTextNeeded for text sorts,
+// OnVirtualValueNeeded for the others); false when nobody answered or the value does not convert, so
+// that the item's text decides.
+bool VirtualKey(TClTreeItemsOwner* Tree, TClTreeItem* Item, TSortTypes ST, int32_t Section, bool UseCase,
+                TMadeKey& Key) {
+    if (ST == stText) {
+        WideString text;
+        Tree->TriggerVirtualTextNeeded(Item, Section, text);
+        Key = KeyFromText(text, stText, UseCase);
+        return true;
+    }
+    Variant value;
+    Tree->TriggerVirtualValueNeeded(Item, Section, VirtualVarType(ST), value);
+    try {
+        Key = KeyFromValue(value, ST, UseCase);
+    } catch (const EVariantError&) {
+        return false;
+    }
+    return Key.Kind != KindNone;
+}
+
 TSortKey ViewOf(const TMadeKey& Key) {
     return {Key.Kind, Key.Value, Key.Kind == KindText ? &Key.Wide : nullptr};
 }
@@ -270,42 +291,16 @@ void TClTreeItem::AddSortData(TSortTypes ST, int32_t SortSection) {
         FSortText.reset();
         TClTreeItemsOwner* tree = Tree();
         bool useCase = !tree || tree->GetSortUseCase();
-        bool made = tree && tree->GetVirtualityLevel() != vlNone && AddVirtualSortData(tree, ST, SortSection);
-        if (!made) AddTextSortData(ST, SortSection, useCase);
+        TMadeKey key;
+        bool made = tree && tree->GetVirtualityLevel() != vlNone &&
+                    VirtualKey(tree, this, ST, SortSection, useCase, key);
+        if (!made) key = KeyFromText(GetSortColumnText(SortSection), ST, useCase);
+        FSortValueKind = key.Kind;
+        FSortValue = key.Value;
+        if (key.Kind == KindText)
+            FSortText = std::make_unique<TClSortText>(TClSortText{std::move(key.Wide), std::move(key.Ansi)});
     }
     ++FSortDataCount;
-}
-
-bool TClTreeItem::AddVirtualSortData(TClTreeItemsOwner* Tree, TSortTypes ST, int32_t SortSection) {
-    TMadeKey key;
-    bool useCase = Tree->GetSortUseCase();
-    if (ST == stText) {
-        WideString text;
-        Tree->TriggerVirtualTextNeeded(this, SortSection, text);
-        key = KeyFromText(text, stText, useCase);
-    } else {
-        Variant value;
-        Tree->TriggerVirtualValueNeeded(this, SortSection, VirtualVarType(ST), value);
-        try {
-            key = KeyFromValue(value, ST, useCase);
-        } catch (const EVariantError&) {
-            return false;
-        }
-        if (key.Kind == KindNone) return false;
-    }
-    FSortValueKind = key.Kind;
-    FSortValue = key.Value;
-    if (key.Kind == KindText)
-        FSortText = std::make_unique<TClSortText>(TClSortText{std::move(key.Wide), std::move(key.Ansi)});
-    return true;
-}
-
-void TClTreeItem::AddTextSortData(TSortTypes ST, int32_t SortSection, bool UseCase) {
-    TMadeKey key = KeyFromText(GetSortColumnText(SortSection), ST, UseCase);
-    FSortValueKind = key.Kind;
-    FSortValue = key.Value;
-    if (key.Kind == KindText)
-        FSortText = std::make_unique<TClSortText>(TClSortText{std::move(key.Wide), std::move(key.Ansi)});
 }
 
 void TClTreeItem::ReleaseSortData() {
@@ -507,26 +502,12 @@ void TCustomClTree::SlowCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TCl
     } else {
         bool done = false;
         if (FOptions.Content.VirtualityLevel != vlNone && FEvents.OnVirtualValueNeeded) {
-            // The values as the program gives them; one that does not convert lets the texts decide.
+            // The values as the program gives them (both are asked for); one that does not convert lets
+            // the texts decide.
             TMadeKey a, b;
-            if (st == stText) {
-                WideString t1, t2;
-                TriggerVirtualTextNeeded(Item1, column, t1);
-                TriggerVirtualTextNeeded(Item2, column, t2);
-                a = KeyFromText(t1, st, useCase);
-                b = KeyFromText(t2, st, useCase);
-                done = true;
-            } else {
-                Variant v1, v2;
-                TriggerVirtualValueNeeded(Item1, column, VirtualVarType(st), v1);
-                TriggerVirtualValueNeeded(Item2, column, VirtualVarType(st), v2);
-                try {
-                    a = KeyFromValue(v1, st, useCase);
-                    b = KeyFromValue(v2, st, useCase);
-                    done = !v1.IsEmpty() && !v2.IsEmpty();
-                } catch (const EVariantError&) {
-                }
-            }
+            const bool madeA = VirtualKey(this, Item1, st, column, useCase, a);
+            const bool madeB = VirtualKey(this, Item2, st, column, useCase, b);
+            done = madeA && madeB;
             if (done) Result = CompareKeys(ViewOf(a), ViewOf(b), st);
         }
         if (!done) {

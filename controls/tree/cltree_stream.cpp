@@ -52,17 +52,21 @@ constexpr uint16_t kFocusAndSelection = (1u << StateFocused) | (1u << StateSelec
 
 constexpr const char* SReadError = "Stream read error";
 constexpr const char* SInvalidValue = "Invalid property value";
+constexpr const char* STooDeep = "Tree items nest too deep to be read back";
 
 [[noreturn]] void Fail(const char* Message = SReadError) {
     throw EReadError(Message);
 }
 
-// A count read from the stream: not negative, and each of the counted things, at least UnitSize bytes
-// long, fits in the bytes left.
+// A count from the stream: not negative, and each of the counted things, at least UnitSize bytes long,
+// fits in the bytes left.
+int32_t CheckCount(TStream* Stream, int32_t N, int64_t UnitSize) {
+    if (N < 0 || int64_t(N) * UnitSize > Classes::BytesLeft(Stream)) Fail();
+    return N;
+}
+
 int32_t ReadCount(TStream* Stream, int64_t UnitSize) {
-    int32_t n = Classes::ReadI32LE(Stream);
-    if (n < 0 || int64_t(n) * UnitSize > Classes::BytesLeft(Stream)) Fail();
-    return n;
+    return CheckCount(Stream, Classes::ReadI32LE(Stream), UnitSize);
 }
 
 AnsiString ReadAnsi(TStream* Stream) {
@@ -240,8 +244,28 @@ void TClTreeItem::WriteStyles(TStream* Stream) {
         write(GetStyles(i));
 }
 
+bool TClTreeItem::NestsDeeperThan(int32_t Levels) const {
+    // Only items with children go on the stack: their children lie one level below them.
+    std::vector<std::pair<const TClTreeItem*, int32_t>> stack;
+    if (GetHasChildren()) stack.emplace_back(this, 1);
+    while (!stack.empty()) {
+        auto [item, level] = stack.back();
+        stack.pop_back();
+        if (level >= Levels) return true;
+        for (int32_t i = 0; i < item->GetCount(); ++i)
+            if (item->Child(i)->GetHasChildren()) stack.emplace_back(item->Child(i), level + 1);
+    }
+    return false;
+}
+
 void TClTreeItem::WriteData(TStream* Stream) {
     TClTreeItemHold hold(this);
+    // The outermost write makes sure first that the reader takes what it writes: nothing is written of
+    // a sub-tree nested deeper than the reader's limit.
+    bool nested = false;
+    bool& writing = FOwnerItems ? FOwnerItems->FWriting : nested;
+    if (!writing && NestsDeeperThan(kMaxDepth)) throw EWriteError(STooDeep);
+    TFlagScope write(writing, true);
     Classes::WriteI32LE(Stream, kWrittenTag);
     WriteAnsi(Stream, FStaticData ? Codepages::WideToAnsi(FStaticData->Text) : AnsiString());
     WriteRecord(Stream);
@@ -394,8 +418,7 @@ void TClTreeItem::ReadData(TStream* Stream) {
 
     int32_t tag = Classes::ReadI32LE(Stream);
     int32_t version = tag >= 0 ? 0 : std::max(tag, kNewestVersion);
-    int32_t length = tag >= 0 ? tag : Classes::ReadI32LE(Stream);
-    if (length < 0 || length > Classes::BytesLeft(Stream)) Fail();
+    int32_t length = CheckCount(Stream, tag >= 0 ? tag : Classes::ReadI32LE(Stream), 1);
     AnsiString text(static_cast<size_t>(length), '\0');
     if (length) Stream->ReadBuffer(text.data(), length);
     if (FStaticData) FStaticData->Text = Codepages::AnsiToWide(text);
@@ -420,17 +443,12 @@ void TClTreeItem::ReadData(TStream* Stream) {
         if (FStaticData) FStaticData->Hint = std::move(hint);
         columns = Classes::ReadI32LE(Stream);
     }
-    if (columns < 0 || int64_t(columns) * kMinColumnSize > Classes::BytesLeft(Stream)) Fail();
+    CheckCount(Stream, columns, kMinColumnSize);
     std::vector<WideString> texts;
     texts.reserve(static_cast<size_t>(columns));
     for (int32_t i = 0; i < columns; ++i)
         texts.push_back(Codepages::AnsiToWide(ReadAnsi(Stream)));
-    if (TClWideStringList* list = GetColText(); list && !texts.empty()) {
-        list->BeginUpdate();
-        TScopeFinally endUpdate([list] { list->EndUpdate(); });
-        for (const WideString& t : texts)
-            list->Add(t);
-    }
+    AppendColumnTexts(this, texts);
 
     if (version < 0) {
         bool useStyles = ReadByte(Stream) != 0;

@@ -20,6 +20,15 @@ int32_t MainField(TClTreeItemsOwner* Tree) {
 
 } // namespace
 
+void Cltree::AppendColumnTexts(TClTreeItem* Item, std::span<const WideString> Texts) {
+    TClWideStringList* list = Item->GetColText();
+    if (!list || Texts.empty()) return;
+    list->BeginUpdate();
+    TScopeFinally endUpdate([list] { list->EndUpdate(); });
+    for (const WideString& text : Texts)
+        list->Add(text);
+}
+
 void TClTreeItems::InsertItemFromString(int32_t Index, const WideString& Text) {
     TClTreeItem* prev = Index > 0 ? GetItem(Index - 1) : nullptr;
     int32_t prevLevel = prev ? prev->GetLevel() : 0;
@@ -55,13 +64,7 @@ void TClTreeItems::InsertItemFromString(int32_t Index, const WideString& Text) {
         if (end == WideString::npos) break;
         start = end + 1;
     }
-    // The column texts arrive as one change.
-    TClWideStringList* list = item->GetColText();
-    if (!list || columns.empty()) return;
-    list->BeginUpdate();
-    TScopeFinally endUpdate([list] { list->EndUpdate(); });
-    for (const WideString& column : columns)
-        list->Add(column);
+    AppendColumnTexts(item, columns);
 }
 
 void TClTreeItems::LoadFromWideStringList(TClWideStrings* Strings) {

@@ -257,6 +257,9 @@ struct TCreateParams {
     void* Param = nullptr;
     WNDCLASS WindowClass;
     AnsiString WinClassName;
+    // The class is registered with RegisterClassW: typed text reaches the control as UTF-16 units in
+    // WM_CHAR (a character beyond the basic plane as its two surrogates) instead of ANSI bytes.
+    bool Unicode = false;
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -293,21 +293,24 @@ void TWinControl::CreateWnd() {
     if (params.WndParent == nullptr && (params.Style & WS_CHILD) != 0)
         throw EInvalidOperation("Control '" + Name() + "' has no parent window");
     FDefWndProc = params.WindowClass.lpfnWndProc;
-    // One window class per class name and class style: the framework's controls differ in their
-    // double-click and redraw styles.
+    // One window class per class name, class style and character width: the framework's controls
+    // differ in their double-click and redraw styles, and a few take typed text as UTF-16.
     AnsiString cls = params.WinClassName;
+    HINSTANCE inst = params.WindowClass.hInstance;
     WNDCLASS existing;
-    if (Windows::GetClassInfo(params.WindowClass.hInstance, cls.c_str(), existing) &&
-        (existing.lpfnWndProc != &TWinControl::MainWndProc || existing.style != params.WindowClass.style)) {
+    if (Windows::GetClassInfo(inst, cls.c_str(), existing) &&
+        (existing.lpfnWndProc != &TWinControl::MainWndProc || existing.style != params.WindowClass.style ||
+         Windows::IsClassUnicode(inst, cls.c_str()) != params.Unicode)) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%X", params.WindowClass.style);
+        std::snprintf(suffix, sizeof suffix, ".%X%s", params.WindowClass.style, params.Unicode ? "W" : "");
         cls += suffix;
     }
-    if (!Windows::GetClassInfo(params.WindowClass.hInstance, cls.c_str(), existing)) {
+    if (!Windows::GetClassInfo(inst, cls.c_str(), existing)) {
         WNDCLASS wc = params.WindowClass;
         wc.lpfnWndProc = &TWinControl::MainWndProc;
         wc.lpszClassName = cls.c_str();
-        if (!Windows::RegisterClass(wc)) throw EOutOfResources("Error creating window class");
+        bool registered = params.Unicode ? Windows::RegisterClassW(wc) : Windows::RegisterClass(wc);
+        if (!registered) throw EOutOfResources("Error creating window class");
     }
     params.WinClassName = cls;
     CreationControl = this;

@@ -2,10 +2,13 @@
 #include "platform/gui/libraries.h"
 
 #include "platform/gui/gdi.h"
+#include "platform/gui/imm.h"
 #include "platform/gui/uxtheme.h"
+#include "platform/gui/winuser.h"
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace Windows {
@@ -87,13 +90,25 @@ TLibrary* Libraries() {
         {"GradientFill", Entry(&GradientFill)},
         {"TransparentBlt", Entry(&TransparentBlt)},
     };
+    static const TExport User32Exports[] = {
+        {"ToUnicode", Entry(&ToUnicode)},
+    };
+    static const TExport Imm32Exports[] = {
+        {"ImmGetContext", Entry(&ImmGetContext)},
+        {"ImmReleaseContext", Entry(&ImmReleaseContext)},
+        {"ImmGetCompositionStringW", Entry(&ImmGetCompositionStringW)},
+        {"ImmSetCompositionFontA", Entry(&ImmSetCompositionFontA)},
+        {"ImmSetCompositionWindow", Entry(&ImmSetCompositionWindow)},
+    };
     static TLibrary libs[] = {
         {"uxtheme.dll", UxThemeExports, std::size(UxThemeExports)},
         {"msimg32.dll", MsImg32Exports, std::size(MsImg32Exports)},
+        {"user32.dll", User32Exports, std::size(User32Exports)},
+        {"imm32.dll", Imm32Exports, std::size(Imm32Exports)},
     };
     return libs;
 }
-constexpr size_t LibraryCount = 2;
+constexpr size_t LibraryCount = 4;
 
 TLibrary* FromHandle(HMODULE Module) {
     TLibrary* libs = Libraries();
@@ -102,21 +117,32 @@ TLibrary* FromHandle(HMODULE Module) {
     return nullptr;
 }
 
-} // namespace
-
-HMODULE LoadLibrary(const char* FileName) {
+// The library of a file name: the folder in front of it does not change which library it is, and a
+// name without an extension means the ".dll" file.
+TLibrary* FromName(const char* FileName) {
     if (FileName == nullptr) return nullptr;
-    // The file part of the name: a folder in front of it does not change which library it is.
     const char* name = FileName;
     for (const char* p = FileName; *p != 0; ++p)
         if (*p == '\\' || *p == '/') name = p + 1;
+    std::string file = name;
+    if (!file.empty() && file.find('.') == std::string::npos) file += ".dll";
     TLibrary* libs = Libraries();
     for (size_t i = 0; i < LibraryCount; ++i)
-        if (strcasecmp(libs[i].Name, name) == 0) {
-            ++libs[i].References;
-            return reinterpret_cast<HMODULE>(&libs[i]);
-        }
+        if (strcasecmp(libs[i].Name, file.c_str()) == 0) return &libs[i];
     return nullptr;
+}
+
+} // namespace
+
+HMODULE LoadLibrary(const char* FileName) {
+    TLibrary* lib = FromName(FileName);
+    if (lib == nullptr) return nullptr;
+    ++lib->References;
+    return reinterpret_cast<HMODULE>(lib);
+}
+
+HMODULE FindLibrary(const char* FileName) {
+    return reinterpret_cast<HMODULE>(FromName(FileName));
 }
 
 FARPROC GetProcAddress(HMODULE Module, const char* ProcName) {

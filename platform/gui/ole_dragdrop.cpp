@@ -37,15 +37,6 @@ int& OleUsers() {
 
 // --- Bytes of media ---
 
-HGLOBAL BlockOf(const QByteArray& Bytes) {
-    HGLOBAL h = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<size_t>(Bytes.size()));
-    if (h == nullptr) return nullptr;
-    void* p = Windows::GlobalLock(h);
-    if (!Bytes.isEmpty()) std::memcpy(p, Bytes.constData(), static_cast<size_t>(Bytes.size()));
-    Windows::GlobalUnlock(h);
-    return h;
-}
-
 // The bytes a medium holds, at most MaxDropBlock of them; false for a medium this layer cannot read.
 bool BytesOfMedium(const STGMEDIUM& Medium, QByteArray& Out) {
     if (Medium.tymed == TYMED_HGLOBAL && Medium.hGlobal != nullptr) {
@@ -72,12 +63,6 @@ bool BytesOfMedium(const STGMEDIUM& Medium, QByteArray& Out) {
         return !Out.isEmpty();
     }
     return false;
-}
-
-std::string AnsiUpToNul(const QByteArray& B) {
-    const auto* p = static_cast<const char*>(std::memchr(B.constData(), 0, static_cast<size_t>(B.size())));
-    return std::string(B.constData(),
-                       p != nullptr ? static_cast<size_t>(p - B.constData()) : static_cast<size_t>(B.size()));
 }
 
 // --- Drops: an IDataObject over the window system's MIME data ---
@@ -120,7 +105,7 @@ public:
             return S_OK;
         }
         if ((Format.tymed & TYMED_HGLOBAL) != 0) {
-            Medium.hGlobal = BlockOf(bytes);
+            Medium.hGlobal = Winint::GlobalBlockOf(bytes);
             if (Medium.hGlobal == nullptr) return E_OUTOFMEMORY;
             Medium.tymed = TYMED_HGLOBAL;
             return S_OK;
@@ -208,12 +193,13 @@ HWND RegisteredAt(HWND TopLevel, TPoint Screen) {
     return nullptr;
 }
 
+// The calls of a target go through the drag's own reference and take no other: a target whose handler
+// frees it (a component whose reference count does not own it) revokes its window on the way out, which
+// drops that reference while the target is still there, and nothing of it is touched after the call. A
+// target that its last reference frees holds itself through a call.
 void LeaveTarget(TDropState& S) {
-    if (S.Target) {
-        TComPtr<IDropTarget> t = std::move(S.Target);
-        S.TargetWnd = nullptr;
-        t->DragLeave();
-    }
+    if (S.Target) S.Target->DragLeave();
+    S.Target.Reset();
     S.TargetWnd = nullptr;
 }
 
@@ -248,8 +234,7 @@ DWORD DeliverAt(TDropState& S, QDropEvent* E, bool Dropped) {
     if (!S.Target) return DROPEFFECT_NONE;
     DWORD effect = allowed;
     if (Dropped) {
-        TComPtr<IDropTarget> t = S.Target;
-        t->Drop(S.Data.Get(), keys, screen, effect);
+        S.Target->Drop(S.Data.Get(), keys, screen, effect);
     } else {
         S.Target->DragOver(keys, screen, effect);
     }
@@ -293,7 +278,7 @@ void AddFormat(QMimeData* Mime, UINT Format, const QByteArray& Bytes) {
     // The forms other programs read.
     if (Format == CF_TEXT && !Mime->hasText()) {
         Mime->setText(
-            Winint::QtOfWide(Codepages::AnsiToWide(AnsiUpToNul(Bytes), Codepages::CP_WINDOWS_1252)));
+            Winint::QtOfWide(Codepages::AnsiToWide(Winint::AnsiUpToNul(Bytes), Codepages::CP_WINDOWS_1252)));
     } else if ((Format == CF_BITMAP || Format == CF_DIB) && !Mime->hasImage()) {
         std::vector<uint8_t> bmp = Winint::BmpFileOfDib(reinterpret_cast<const uint8_t*>(Bytes.constData()),
                                                         static_cast<size_t>(Bytes.size()));
@@ -408,6 +393,8 @@ bool DropInput(HWND TopLevel, QEvent* Event) {
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave &&
         type != QEvent::Drop)
         return false;
+    // Only then the window: this runs for every event of every top-level window.
+    if (Valid(TopLevel) == nullptr || TopLevel->Parent != nullptr) return false;
     TDropState& s = Drop();
     Guarded([&] {
         if (type == QEvent::DragLeave) {

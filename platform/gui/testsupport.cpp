@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -411,6 +412,19 @@ void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers, const std::u16string
 void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers) {
     QKeyEvent e(QEvent::KeyRelease, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)));
     Deliver(TopLevel, &e);
+}
+
+void QtImeCommit(HWND TopLevel, const std::u16string& Text) {
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromStdU16String(Text));
+    Deliver(TopLevel, &e);
+}
+
+TRect QtImeCursorRect(HWND TopLevel) {
+    HWND w = Winint::Valid(TopLevel);
+    if (w == nullptr || w->Widget == nullptr) return {};
+    QRect r = static_cast<QWidget*>(w->Widget)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void QtMouseLeave(HWND TopLevel) {

@@ -107,6 +107,11 @@ void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers = 0, boo
 void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers = 0, const std::u16string& Text = u"",
                 bool AutoRepeat = false);
 void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers = 0);
+// Text that an input method of the window system commits to a top-level window.
+void QtImeCommit(HWND TopLevel, const std::u16string& Text);
+// Where the window tells the input method to show its composition (top-level widget coordinates): the
+// place the focus window set (ImmSetCompositionWindow), else the window system's default.
+TRect QtImeCursorRect(HWND TopLevel);
 void QtMouseLeave(HWND TopLevel);
 
 // Key codes of the window system for the keys the tests use.

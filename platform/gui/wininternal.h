@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gui/gdiinternal.h"
+#include "platform/gui/imm.h"
 #include "platform/gui/winuser.h"
 
 #include <QImage>
@@ -28,6 +29,15 @@ struct TWindowClass {
     HCURSOR Cursor = nullptr;
     HBRUSH Background = nullptr;
     HINSTANCE Instance = nullptr;
+};
+
+// A window's input context: the text an input method committed, while its composition message is
+// handled, and where and in which font the composition is to be shown.
+struct TInputContext {
+    std::u16string Result;
+    COMPOSITIONFORM Form;
+    LOGFONTA Font{};
+    bool HasFont = false;
 };
 
 // The state of one standard scroll bar of a window.
@@ -106,6 +116,7 @@ struct HWND__ {
     int FrameWatches = 0;    // running looks for a frame the window manager has yet to tell (WatchFrame)
     void* Object = nullptr;  // the framework control that owns the window
     HMENU Menu = nullptr;    // top-level windows: the menu bar (SetMenu)
+    TInputContext Ime;
 };
 
 namespace Winint {
@@ -204,6 +215,13 @@ void WheelInput(HWND TopLevel, int Delta, TPoint WindowPoint, uint32_t Modifiers
 void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std::u16string& Text,
               bool AutoRepeat);
 void LeaveInput(HWND TopLevel);
+// Text an input method committed: posted to the focus window as composition messages.
+void ImeInput(HWND TopLevel, const std::u16string& Text);
+// The input method's place for the composition (a rectangle in the top-level widget's coordinates),
+// from the focus window's composition window; empty when none is set.
+QRect ImeCursorRect(HWND TopLevel);
+// The WM_CHAR parameters that typed text gives a window (UTF-16 units or ANSI bytes).
+std::vector<WPARAM> TypedChars(HWND Wnd, const std::u16string& Text);
 void UpdateStateFromMessage(const MSG& Msg);
 void WindowDestroyed(HWND Wnd);
 void CaretBeforePaint(HWND Wnd);
@@ -233,10 +251,16 @@ UINT ClipboardFormatOfMime(const QString& Mime);
 QByteArray PackedDibOfBitmap(HBITMAP Bitmap);
 HBITMAP BitmapOfPackedDib(const QByteArray& Dib);
 QByteArray PackedDibOfImage(const QImage& Image);
+// A movable global block holding the bytes (null when there is no memory for it).
+HANDLE GlobalBlockOf(const void* Data, size_t Size);
+HANDLE GlobalBlockOf(const QByteArray& Bytes);
+// The text of an ANSI block up to its first NUL, or all of it when it holds none.
+std::string AnsiUpToNul(const QByteArray& B);
 
 // --- Drag and drop (ole_dragdrop.cpp) ---
 // A drag of the window system over a top-level window: delivered to the drop target registered for the
-// window under the point. True when Event was a drag event.
+// window under the point. True when Event was a drag event over a live top-level window (any other
+// event or window is left alone).
 bool DropInput(HWND TopLevel, QEvent* Event);
 
 // --- Loop and timers (winuser_loop.cpp) ---
@@ -377,6 +401,8 @@ protected:
     void wheelEvent(QWheelEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void keyReleaseEvent(QKeyEvent* Event) override;
+    void inputMethodEvent(QInputMethodEvent* Event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
     void leaveEvent(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool event(QEvent* Event) override;

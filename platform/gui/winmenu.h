@@ -102,6 +102,19 @@ HMENU CreatePopupMenu();
 // Destroys a menu and its submenus.
 bool DestroyMenu(HMENU Menu);
 bool IsMenu(HMENU Menu);
+// A menu resource by number (MAKEINTRESOURCE): resource 1 of "user32.dll" (GetModuleHandle) is the
+// system's edit menu, a bar whose first submenu holds Undo (772), a separator, Cut (768), Copy (769),
+// Paste (770), Delete (771), a separator and Select All (177). Null for any other resource.
+HMENU LoadMenu(HINSTANCE Instance, const char* Name);
+inline HMENU LoadMenu(HINSTANCE Instance, uintptr_t Id) {
+    return LoadMenu(Instance, reinterpret_cast<const char*>(Id));
+}
+inline HMENU LoadMenuA(HINSTANCE Instance, const char* Name) {
+    return LoadMenu(Instance, Name);
+}
+inline HMENU LoadMenuA(HINSTANCE Instance, uintptr_t Id) {
+    return LoadMenu(Instance, Id);
+}
 
 // NewItem is a command identifier, or the submenu with MF_POPUP; Item is the text, or the item data
 // with MF_OWNERDRAW, or a bitmap with MF_BITMAP.

@@ -203,6 +203,8 @@ bool EnumDisplayMonitors(HDC DC, const TRect* Clip, MONITORENUMPROC Proc, LPARAM
 // carry UTF-16 units (a character beyond the basic plane as two messages, its surrogates); other
 // windows get bytes of the ANSI code page, and a character that code page lacks arrives as '?'.
 bool IsWindowUnicode(HWND Wnd);
+// Whether a registered class was registered with RegisterClassW (false for an unknown class).
+bool IsClassUnicode(HINSTANCE Instance, const char* ClassName);
 
 // --- Window data ---------------------------------------------------------------------------------
 
@@ -307,8 +309,10 @@ bool TrackMouseEvent(TRACKMOUSEEVENT& Event);
 bool SwapMouseButton(bool Swap);
 // Maps a virtual key to a scan code and back (MAPVK_VK_TO_VSC 0, MAPVK_VSC_TO_VK 1, MAPVK_VK_TO_CHAR 2).
 UINT MapVirtualKey(UINT Code, UINT MapType);
-// The characters that a virtual key gives with a key state (US layout): the number of UTF-16 units
-// written to Buffer (0 for none).
+// The characters that a virtual key gives: while the key-down that TranslateMessage took last is
+// handled (until its key-up), the text the window system typed with it, whatever the layout (at most
+// BufferSize units); otherwise the US layout's character for the key state. The number of UTF-16
+// units written to Buffer (0 for none).
 int ToUnicode(UINT VirtKey, UINT ScanCode, const uint8_t* KeyState, char16_t* Buffer, int BufferSize,
               UINT Flags);
 int ToAscii(UINT VirtKey, UINT ScanCode, const uint8_t* KeyState, uint16_t* Char, UINT Flags);
@@ -427,6 +431,7 @@ DWORD LocaleOfCodePage(UINT CodePage);
 // MessageBeepHook.
 bool MessageBeep(UINT Type);
 inline std::function<void(UINT Type)> MessageBeepHook;
+// The handle of a built-in library (libraries.h) by its name; the program's own for any other name.
 HINSTANCE GetModuleHandle(const char* ModuleName);
 
 // The program's string table: the resource strings by number. The units that own resource strings

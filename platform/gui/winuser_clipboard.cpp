@@ -19,6 +19,14 @@
 #include <cstring>
 #include <mutex>
 
+using Winint::AnsiUpToNul;
+using Winint::BitmapOfPackedDib;
+using Winint::ClipboardFormatOfMime;
+using Winint::ClipboardMimeOf;
+using Winint::GlobalBlockOf;
+using Winint::PackedDibOfBitmap;
+using Winint::PackedDibOfImage;
+
 namespace {
 
 constexpr UINT FirstRegisteredFormat = 0xC000;
@@ -63,29 +71,6 @@ std::string FormatName(UINT Format) {
     return i < Names().size() ? Names()[i] : std::string();
 }
 
-// The MIME type that carries a format's bytes between programs of this kind.
-QString MimeOf(UINT Format) {
-    std::string name = FormatName(Format);
-    if (!name.empty()) return QString::fromLatin1(KelvorMimePrefix) + "name=" + QString::fromStdString(name);
-    return QString::fromLatin1(KelvorMimePrefix) + "format=" + QString::number(Format);
-}
-
-// The format of one of this layer's MIME types, or 0.
-UINT FormatOfMime(const QString& Mime) {
-    if (!Mime.startsWith(QLatin1String(KelvorMimePrefix))) return 0;
-    QString rest = Mime.mid(static_cast<int>(std::strlen(KelvorMimePrefix)));
-    if (rest.startsWith("format=")) {
-        bool ok = false;
-        uint n = rest.mid(7).toUInt(&ok);
-        return ok && n > 0 && n < FirstRegisteredFormat ? n : 0;
-    }
-    if (rest.startsWith("name=")) {
-        QByteArray n = rest.mid(5).toLatin1();
-        return Windows::RegisterClipboardFormat(n.constData());
-    }
-    return 0;
-}
-
 bool IsTextFormat(UINT F) {
     return F == CF_TEXT || F == CF_UNICODETEXT || F == CF_OEMTEXT;
 }
@@ -101,19 +86,6 @@ QByteArray BlockBytes(HANDLE Mem) {
     QByteArray r(static_cast<const char*>(p), static_cast<qsizetype>(n));
     Windows::GlobalUnlock(Mem);
     return r;
-}
-
-HANDLE BlockOf(const void* Data, size_t Size) {
-    HANDLE h = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, Size);
-    if (h == nullptr) return nullptr;
-    void* p = Windows::GlobalLock(h);
-    if (Size > 0) std::memcpy(p, Data, Size);
-    Windows::GlobalUnlock(h);
-    return h;
-}
-
-HANDLE BlockOf(const QByteArray& Bytes) {
-    return BlockOf(Bytes.constData(), static_cast<size_t>(Bytes.size()));
 }
 
 void FreeHandle(UINT Format, HANDLE H) {
@@ -138,15 +110,6 @@ void FreeData(TClipboardState& S) {
 }
 
 // --- Text ---
-
-std::string AnsiUpToNul(const QByteArray& B) {
-    auto n = static_cast<size_t>(B.size());
-    const char* p = B.constData();
-    size_t len = 0;
-    while (len < n && p[len] != 0)
-        ++len;
-    return std::string(p, len);
-}
 
 std::u16string WideUpToNul(const QByteArray& B) {
     size_t units = static_cast<size_t>(B.size()) / 2;
@@ -174,66 +137,19 @@ HANDLE TextBlock(UINT Format, const std::u16string& W, uint32_t CodePage) {
         }
         b.push_back(0);
         b.push_back(0);
-        return BlockOf(b.data(), b.size());
+        return GlobalBlockOf(b.data(), b.size());
     }
     std::string a = Codepages::WideToAnsi(W, CodePage);
-    return BlockOf(a.c_str(), a.size() + 1);
+    return GlobalBlockOf(a.c_str(), a.size() + 1);
 }
 
 // --- Bitmaps ---
-
-// A packed DIB of a bitmap handle (32 bits per pixel, bottom-up).
-QByteArray DibOfBitmap(HBITMAP Bitmap) {
-    BITMAP bm{};
-    if (Windows::GetObject(Bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0)
-        return QByteArray();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = bm.bmWidth;
-    info.bmiHeader.biHeight = bm.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    size_t bits = static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4;
-    QByteArray r(static_cast<qsizetype>(sizeof(BITMAPINFOHEADER) + bits), '\0');
-    HDC dc = Windows::CreateCompatibleDC(nullptr);
-    int got = Windows::GetDIBits(dc, Bitmap, 0, static_cast<UINT>(bm.bmHeight),
-                                 r.data() + sizeof(BITMAPINFOHEADER), &info, DIB_RGB_COLORS);
-    Windows::DeleteDC(dc);
-    if (got == 0) return QByteArray();
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(bits);
-    std::memcpy(r.data(), &info.bmiHeader, sizeof(BITMAPINFOHEADER));
-    return r;
-}
 
 // A BMP file of a packed DIB.
 QByteArray BmpOfDib(const QByteArray& Dib) {
     std::vector<uint8_t> bmp = Winint::BmpFileOfDib(reinterpret_cast<const uint8_t*>(Dib.constData()),
                                                     static_cast<size_t>(Dib.size()));
     return QByteArray(reinterpret_cast<const char*>(bmp.data()), static_cast<qsizetype>(bmp.size()));
-}
-
-HBITMAP BitmapOfDib(const QByteArray& Dib) {
-    QByteArray bmp = BmpOfDib(Dib);
-    if (bmp.isEmpty()) return nullptr;
-    try {
-        TMemoryStream m;
-        m.WriteBuffer(bmp.constData(), bmp.size());
-        m.SetPosition(0);
-        TBitmap b;
-        b.LoadFromStream(&m);
-        return b.ReleaseHandle();
-    } catch (Exception&) {
-        return nullptr; // a damaged picture is no picture
-    }
-}
-
-QByteArray DibOfImage(const QImage& Image) {
-    QByteArray bmp;
-    QBuffer buf(&bmp);
-    buf.open(QIODevice::WriteOnly);
-    if (!Image.save(&buf, "BMP") || bmp.size() <= 14) return QByteArray();
-    return bmp.mid(14);
 }
 
 // --- The window system's clipboard ---
@@ -263,9 +179,9 @@ void Publish(TClipboardState& S) {
     const uint32_t codePage = TextCodePage(S);
     bool hasText = false;
     for (auto& [f, h] : S.Data) {
-        QByteArray bytes = f == CF_BITMAP ? DibOfBitmap(static_cast<HBITMAP>(h)) : BlockBytes(h);
+        QByteArray bytes = f == CF_BITMAP ? PackedDibOfBitmap(static_cast<HBITMAP>(h)) : BlockBytes(h);
         UINT carried = f == CF_BITMAP ? CF_DIB : f;
-        if (!mime->hasFormat(MimeOf(carried))) mime->setData(MimeOf(carried), bytes);
+        if (!mime->hasFormat(ClipboardMimeOf(carried))) mime->setData(ClipboardMimeOf(carried), bytes);
         // The forms other programs read.
         if (f == CF_UNICODETEXT) {
             mime->setText(Winint::QtOfWide(WideUpToNul(bytes)));
@@ -299,7 +215,7 @@ std::vector<UINT> Available(TClipboardState& S) {
         const QMimeData* m = SystemClipboard()->mimeData();
         if (m == nullptr) return r;
         for (const QString& t : m->formats())
-            add(FormatOfMime(t));
+            add(ClipboardFormatOfMime(t));
         if (m->hasText()) add(CF_UNICODETEXT);
         if (m->hasImage()) add(CF_DIB);
     }
@@ -333,12 +249,12 @@ bool RawBytes(TClipboardState& S, UINT Format, QByteArray& Out) {
     if (OwnsContents(S)) {
         HANDLE h = FindIn(S.Data, Format);
         if (h == nullptr) return false;
-        Out = Format == CF_BITMAP ? DibOfBitmap(static_cast<HBITMAP>(h)) : BlockBytes(h);
+        Out = Format == CF_BITMAP ? PackedDibOfBitmap(static_cast<HBITMAP>(h)) : BlockBytes(h);
         return true;
     }
     const QMimeData* m = SystemClipboard()->mimeData();
     if (m == nullptr) return false;
-    QString t = MimeOf(Format == CF_BITMAP ? CF_DIB : Format);
+    QString t = ClipboardMimeOf(Format == CF_BITMAP ? CF_DIB : Format);
     if (!m->hasFormat(t)) return false;
     Out = m->data(t);
     if (Out.size() > MaxClipboardBlock) Out.clear();
@@ -388,24 +304,96 @@ std::vector<uint8_t> BmpFileOfDib(const uint8_t* Dib, size_t Size) {
     return r;
 }
 
+// The MIME type that carries a format's bytes between programs of this kind.
 QString ClipboardMimeOf(UINT Format) {
-    return MimeOf(Format);
+    std::string name = FormatName(Format);
+    if (!name.empty()) return QString::fromLatin1(KelvorMimePrefix) + "name=" + QString::fromStdString(name);
+    return QString::fromLatin1(KelvorMimePrefix) + "format=" + QString::number(Format);
 }
 
+// The format of one of this layer's MIME types, or 0.
 UINT ClipboardFormatOfMime(const QString& Mime) {
-    return FormatOfMime(Mime);
+    if (!Mime.startsWith(QLatin1String(KelvorMimePrefix))) return 0;
+    QString rest = Mime.mid(static_cast<int>(std::strlen(KelvorMimePrefix)));
+    if (rest.startsWith("format=")) {
+        bool ok = false;
+        uint n = rest.mid(7).toUInt(&ok);
+        return ok && n > 0 && n < FirstRegisteredFormat ? n : 0;
+    }
+    if (rest.startsWith("name=")) {
+        QByteArray n = rest.mid(5).toLatin1();
+        return Windows::RegisterClipboardFormat(n.constData());
+    }
+    return 0;
 }
 
+HANDLE GlobalBlockOf(const void* Data, size_t Size) {
+    HANDLE h = Windows::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, Size);
+    if (h == nullptr) return nullptr;
+    void* p = Windows::GlobalLock(h);
+    if (Size > 0) std::memcpy(p, Data, Size);
+    Windows::GlobalUnlock(h);
+    return h;
+}
+
+HANDLE GlobalBlockOf(const QByteArray& Bytes) {
+    return GlobalBlockOf(Bytes.constData(), static_cast<size_t>(Bytes.size()));
+}
+
+std::string AnsiUpToNul(const QByteArray& B) {
+    auto n = static_cast<size_t>(B.size());
+    const char* p = B.constData();
+    size_t len = 0;
+    while (len < n && p[len] != 0)
+        ++len;
+    return std::string(p, len);
+}
+
+// A packed DIB of a bitmap handle (32 bits per pixel, bottom-up).
 QByteArray PackedDibOfBitmap(HBITMAP Bitmap) {
-    return DibOfBitmap(Bitmap);
+    BITMAP bm{};
+    if (Windows::GetObject(Bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return QByteArray();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = bm.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    size_t bits = static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4;
+    QByteArray r(static_cast<qsizetype>(sizeof(BITMAPINFOHEADER) + bits), '\0');
+    HDC dc = Windows::CreateCompatibleDC(nullptr);
+    int got = Windows::GetDIBits(dc, Bitmap, 0, static_cast<UINT>(bm.bmHeight),
+                                 r.data() + sizeof(BITMAPINFOHEADER), &info, DIB_RGB_COLORS);
+    Windows::DeleteDC(dc);
+    if (got == 0) return QByteArray();
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(bits);
+    std::memcpy(r.data(), &info.bmiHeader, sizeof(BITMAPINFOHEADER));
+    return r;
 }
 
 HBITMAP BitmapOfPackedDib(const QByteArray& Dib) {
-    return BitmapOfDib(Dib);
+    QByteArray bmp = BmpOfDib(Dib);
+    if (bmp.isEmpty()) return nullptr;
+    try {
+        TMemoryStream m;
+        m.WriteBuffer(bmp.constData(), bmp.size());
+        m.SetPosition(0);
+        TBitmap b;
+        b.LoadFromStream(&m);
+        return b.ReleaseHandle();
+    } catch (Exception&) {
+        return nullptr; // a damaged picture is no picture
+    }
 }
 
 QByteArray PackedDibOfImage(const QImage& Image) {
-    return DibOfImage(Image);
+    QByteArray bmp;
+    QBuffer buf(&bmp);
+    buf.open(QIODevice::WriteOnly);
+    if (!Image.save(&buf, "BMP") || bmp.size() <= 14) return QByteArray();
+    return bmp.mid(14);
 }
 
 bool ClipboardText(std::string& Text) {
@@ -506,7 +494,7 @@ HANDLE GetClipboardData(UINT Format) {
         if (HANDLE h = FindIn(s.Data, Format)) return h;
     } else {
         QByteArray raw;
-        if (Format != CF_BITMAP && RawBytes(s, Format, raw)) return Remember(s, Format, BlockOf(raw));
+        if (Format != CF_BITMAP && RawBytes(s, Format, raw)) return Remember(s, Format, GlobalBlockOf(raw));
     }
     // Formats made from others, as the platform makes them.
     std::vector<UINT> avail = Available(s);
@@ -528,10 +516,10 @@ HANDLE GetClipboardData(UINT Format) {
         QByteArray dib;
         if (!RawBytes(s, CF_DIB, dib) && !RawBytes(s, CF_BITMAP, dib) && !own &&
             SystemClipboard()->mimeData() != nullptr)
-            dib = DibOfImage(qvariant_cast<QImage>(SystemClipboard()->mimeData()->imageData()));
+            dib = PackedDibOfImage(qvariant_cast<QImage>(SystemClipboard()->mimeData()->imageData()));
         if (dib.isEmpty()) return nullptr;
-        if (Format == CF_DIB) return Remember(s, Format, BlockOf(dib));
-        return Remember(s, Format, BitmapOfDib(dib));
+        if (Format == CF_DIB) return Remember(s, Format, GlobalBlockOf(dib));
+        return Remember(s, Format, BitmapOfPackedDib(dib));
     }
     return nullptr;
 }

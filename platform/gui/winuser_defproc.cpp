@@ -136,6 +136,14 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             if (f == nullptr || (f != w && !IsChild(w, f))) SetFocus(w);
         }
         return 0;
+    case WM_IME_COMPOSITION:
+        // Text an input method committed and the window left alone arrives as typed characters.
+        if ((LParam & GCS_RESULTSTR) != 0) {
+            std::u16string text = w->Ime.Result;
+            for (WPARAM c : TypedChars(w, text))
+                if (Valid(w) != nullptr) SendMessage(w, WM_CHAR, c, 1);
+        }
+        return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     case WM_CONTEXTMENU:

@@ -7,6 +7,7 @@
 
 #include <QBitmap>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -263,6 +264,22 @@ struct TPendingText {
 std::deque<TPendingText>& PendingTexts() {
     static std::deque<TPendingText> d;
     return d;
+}
+
+// Committed texts wait here from the window-system event to the moment their composition message is
+// taken from the queue, when the window's input context receives the text.
+std::deque<TPendingText>& PendingImeTexts() {
+    static std::deque<TPendingText> d;
+    return d;
+}
+
+// The key-down that TranslateMessage took last, with the text the window system gave it: ToUnicode
+// answers that text while the key is handled, so that characters of any keyboard layout (and input
+// composed by the window system) reach a control that translates keys itself. Forgotten when the key
+// is released.
+TPendingText& TranslatedKey() {
+    static TPendingText k{nullptr, 0, {}};
+    return k;
 }
 
 // Characters made by TranslateMessage wait here; the loop takes them before any queued message.
@@ -801,6 +818,41 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(lp)), 0);
 }
 
+// The window that keyboard input goes to: the focus window, else the active one, else the top level.
+static HWND KeyboardTarget(HWND TopLevel) {
+    TInputState& s = In();
+    HWND target = Valid(s.Focus);
+    if (target == nullptr) target = Valid(s.Active);
+    if (target == nullptr) target = Valid(TopLevel);
+    return target;
+}
+
+void ImeInput(HWND TopLevel, const std::u16string& Text) {
+    HWND target = KeyboardTarget(TopLevel);
+    if (target == nullptr || Text.empty()) return;
+    PendingImeTexts().push_back({target, 0, Text});
+    Windows::PostMessage(target, WM_IME_STARTCOMPOSITION, 0, 0);
+    Windows::PostMessage(target, WM_IME_COMPOSITION, Text[0], static_cast<LPARAM>(GCS_RESULTSTR));
+    Windows::PostMessage(target, WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+QRect ImeCursorRect(HWND TopLevel) {
+    HWND target = KeyboardTarget(TopLevel);
+    HWND top = Valid(TopLevel);
+    if (target == nullptr || top == nullptr || target->Ime.Form.dwStyle == CFS_DEFAULT) return {};
+    const COMPOSITIONFORM& f = target->Ime.Form;
+    TPoint p = f.dwStyle == CFS_POINT ? f.ptCurrentPos : TPoint{f.rcArea.Left, f.rcArea.Top};
+    TPoint client = ClientScreenOrigin(target), origin = WindowScreenOrigin(top);
+    QPoint off = WidgetOffset(top);
+    int height =
+        target->Ime.HasFont && target->Ime.Font.lfHeight != 0 ? std::abs(target->Ime.Font.lfHeight) : 16;
+    return {p.X + client.X - origin.X - off.x(), p.Y + client.Y - origin.Y - off.y(), 1, height};
+}
+
+std::vector<WPARAM> TypedChars(HWND Wnd, const std::u16string& Text) {
+    return CharMessages(Wnd, Text);
+}
+
 void LeaveInput(HWND TopLevel) {
     TInputState& s = In();
     if (Valid(s.Capture) != nullptr) return;
@@ -812,6 +864,20 @@ void UpdateStateFromMessage(const MSG& Msg) {
     TInputState& s = In();
     s.MessageTime = Msg.time;
     UINT m = Msg.message;
+    if (m == WM_IME_COMPOSITION && (Msg.lParam & GCS_RESULTSTR) != 0) {
+        auto& pend = PendingImeTexts();
+        auto it =
+            std::find_if(pend.begin(), pend.end(), [&](const TPendingText& t) { return t.Wnd == Msg.hwnd; });
+        if (it != pend.end()) {
+            if (HWND w = Valid(Msg.hwnd)) w->Ime.Result = it->Text;
+            pend.erase(it);
+        }
+        return;
+    }
+    if (m == WM_IME_ENDCOMPOSITION) {
+        if (HWND w = Valid(Msg.hwnd)) w->Ime.Result.clear();
+        return;
+    }
     bool key = m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP;
     bool client = m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL;
     bool nonClient = m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK;
@@ -853,6 +919,10 @@ void WindowDestroyed(HWND Wnd) {
     if (s.TrackHover == Wnd) s.TrackHover = nullptr;
     if (s.LastDownWnd == Wnd) s.LastDownWnd = nullptr;
     if (s.CursorTop == Wnd) s.CursorTop = nullptr;
+    auto& ime = PendingImeTexts();
+    ime.erase(std::remove_if(ime.begin(), ime.end(), [Wnd](const TPendingText& t) { return t.Wnd == Wnd; }),
+              ime.end());
+    if (TranslatedKey().Wnd == Wnd) TranslatedKey() = {nullptr, 0, {}};
     auto& p = PendingTexts();
     p.erase(std::remove_if(p.begin(), p.end(), [Wnd](const TPendingText& t) { return t.Wnd == Wnd; }),
             p.end());
@@ -994,6 +1064,25 @@ void TWindowWidget::keyPressEvent(QKeyEvent* Event) {
     Event->accept();
 }
 
+void TWindowWidget::inputMethodEvent(QInputMethodEvent* Event) {
+    if (Valid(Wnd) != nullptr && !Event->commitString().isEmpty())
+        Guarded([&] { ImeInput(Wnd, WideOfQt(Event->commitString())); });
+    Event->accept();
+}
+
+QVariant TWindowWidget::inputMethodQuery(Qt::InputMethodQuery Query) const {
+    switch (Query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        QRect r = Valid(Wnd) != nullptr ? ImeCursorRect(Wnd) : QRect();
+        return r.isNull() ? QWidget::inputMethodQuery(Query) : QVariant(r);
+    }
+    default:
+        return QWidget::inputMethodQuery(Query);
+    }
+}
+
 void TWindowWidget::keyReleaseEvent(QKeyEvent* Event) {
     if (Valid(Wnd) != nullptr)
         Guarded([&] {
@@ -1012,8 +1101,12 @@ void TWindowWidget::leaveEvent(QEvent*) {
 namespace Windows {
 
 bool TranslateMessage(const MSG& Msg) {
-    if (Msg.message != WM_KEYDOWN && Msg.message != WM_SYSKEYDOWN) return false;
     uint16_t vk = static_cast<uint16_t>(Msg.wParam);
+    if (Msg.message == WM_KEYUP || Msg.message == WM_SYSKEYUP) {
+        if (TranslatedKey().Vk == vk) TranslatedKey() = {nullptr, 0, {}};
+        return false;
+    }
+    if (Msg.message != WM_KEYDOWN && Msg.message != WM_SYSKEYDOWN) return false;
     std::u16string text;
     bool found = false;
     auto& pend = PendingTexts();
@@ -1030,6 +1123,7 @@ bool TranslateMessage(const MSG& Msg) {
         char16_t c = KeyCharOfState(vk, In().Sync);
         if (c != 0) text.push_back(c);
     }
+    TranslatedKey() = {Msg.hwnd, vk, text};
     if (text.empty()) return false;
     UINT charMsg = Msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     for (WPARAM c : CharMessages(Msg.hwnd, text)) {
@@ -1259,6 +1353,12 @@ UINT MapVirtualKey(UINT Code, UINT MapType) {
 
 int ToUnicode(UINT VirtKey, UINT, const uint8_t* KeyState, char16_t* Buffer, int BufferSize, UINT) {
     if (Buffer == nullptr || BufferSize <= 0 || KeyState == nullptr) return 0;
+    const TPendingText& key = TranslatedKey();
+    if (key.Vk == VirtKey && !key.Text.empty()) {
+        int n = static_cast<int>(std::min<size_t>(key.Text.size(), static_cast<size_t>(BufferSize)));
+        std::copy_n(key.Text.begin(), n, Buffer);
+        return n;
+    }
     char16_t c = KeyCharOfState(static_cast<uint16_t>(VirtKey), KeyState);
     if (c == 0) return 0;
     Buffer[0] = c;

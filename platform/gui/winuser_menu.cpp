@@ -1,5 +1,6 @@
 // Menus: the HMENU objects and their items, menu bars drawn in the non-client area, pop-up menu windows
 // and the menu loop (mouse and keyboard tracking, owner drawing, mnemonics).
+#include "platform/gui/libraries.h"
 #include "platform/gui/wininternal.h"
 #include "platform/gui/winmenu.h"
 
@@ -1221,6 +1222,26 @@ bool DestroyMenu(HMENU Menu) {
 
 bool IsMenu(HMENU Menu) {
     return ValidMenu(Menu) != nullptr;
+}
+
+HMENU LoadMenu(HINSTANCE Instance, const char* Name) {
+    // The one menu resource here: the system's edit menu, resource 1 of "user32.dll", a bar whose first
+    // submenu holds the edit commands.
+    if (Instance == nullptr || Instance != FindLibrary("user32.dll") ||
+        reinterpret_cast<uintptr_t>(Name) != 1)
+        return nullptr;
+    struct TItem {
+        UINT Id; // 0: a separator
+        const char* Text;
+    };
+    static const TItem items[] = {{772, "&Undo"},  {0, nullptr},     {768, "Cu&t"}, {769, "&Copy"},
+                                  {770, "&Paste"}, {771, "&Delete"}, {0, nullptr},  {177, "Select &All"}};
+    HMENU bar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    for (const TItem& i : items)
+        AppendMenu(popup, i.Id == 0 ? MF_SEPARATOR : MF_STRING, i.Id, i.Text);
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "Edit");
+    return bar;
 }
 
 bool AppendMenu(HMENU Menu, UINT Flags, UINT_PTR NewItem, const char* Item) {

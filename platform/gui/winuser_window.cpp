@@ -1,4 +1,5 @@
 // Window classes, window creation and destruction, geometry, window data and relations.
+#include "platform/gui/libraries.h"
 #include "platform/gui/wininternal.h"
 
 #include "platform/rtl/sysutils.h"
@@ -238,6 +239,8 @@ TWindowWidget::TWindowWidget(HWND AWnd, QWidget* Parent)
         // Drags of the window system reach the drop targets registered for the window and its children.
         setAcceptDrops(true);
         setAttribute(Qt::WA_KeyCompression, false);
+        // Input methods commit their text to the window; the layer hands it to the focus window.
+        setAttribute(Qt::WA_InputMethodEnabled);
     }
 }
 
@@ -261,8 +264,7 @@ void TWindowWidget::closeEvent(QCloseEvent* Event) {
 }
 
 bool TWindowWidget::event(QEvent* Event) {
-    if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && DropInput(Wnd, Event))
-        return true;
+    if (DropInput(Wnd, Event)) return true;
     // What the window system did to a top-level window reaches the layer, whose messages about it run
     // window procedures at once: Guarded keeps what they raise out of Qt's event handling.
     if (Wnd != nullptr && Valid(Wnd) != nullptr && Wnd->Parent == nullptr && RealWindowSystem()) {
@@ -401,6 +403,13 @@ bool RegisterClassW(const WNDCLASS& WndClass) {
 bool IsWindowUnicode(HWND Wnd) {
     HWND w = Valid(Wnd);
     return w != nullptr && w->Class != nullptr && w->Class->Unicode;
+}
+
+bool IsClassUnicode(HINSTANCE, const char* ClassName) {
+    if (ClassName == nullptr) return false;
+    auto& reg = ClassRegistry().Classes;
+    auto it = reg.find(UpperName(ClassName));
+    return it != reg.end() && it->second->Unicode;
 }
 
 bool UnregisterClass(const char* ClassName, HINSTANCE) {
@@ -1349,8 +1358,9 @@ int LoadString(HINSTANCE, UINT ID, char* Buffer, int BufferMax) {
     return CopyToBuffer(it == StringTable().end() ? std::string() : it->second, Buffer, BufferMax);
 }
 
-HINSTANCE GetModuleHandle(const char*) {
-    return HInstance;
+HINSTANCE GetModuleHandle(const char* ModuleName) {
+    HMODULE lib = FindLibrary(ModuleName);
+    return lib != nullptr ? lib : HInstance;
 }
 
 } // namespace Windows

@@ -7,13 +7,7 @@
 
 struct VariantAccess {
     static const auto& Value(const Variant& V) { return V.FValue; }
-    static Variant Make(uint16_t Type, int64_t Value) {
-        Variant v;
-        v.FType = Type;
-        v.FValue = Value;
-        return v;
-    }
-    static Variant MakeDouble(uint16_t Type, double Value) {
+    template <typename T> static Variant Make(uint16_t Type, T Value) {
         Variant v;
         v.FType = Type;
         v.FValue = Value;
@@ -28,7 +22,7 @@ Variant Variant::Null() {
 }
 
 Variant Variant::FromDateTime(double Value) {
-    return VariantAccess::MakeDouble(varDate, Value);
+    return VariantAccess::Make(varDate, Value);
 }
 
 Variant Variant::FromCurrency(long double Value) {
@@ -101,21 +95,22 @@ double NumberOf(const Variant& V) {
     }
 }
 
-int64_t IntegerOf(const Variant& V, uint16_t Target, int64_t Min, int64_t Max) {
-    const auto& value = VariantAccess::Value(V);
-    int64_t r = 0;
+// The value as a double for a conversion to Target: null and texts that are no number do not convert.
+double DoubleOf(const Variant& V, uint16_t Target) {
     if (V.IsNull()) CannotConvert(V, Target);
-    if (IsText(V)) {
-        if (!Sysutils::TryStrToInt64(TextOf(V), r)) {
-            double d = 0;
-            if (!Sysutils::TextToFloat(TextOf(V), d) || !std::isfinite(d) || std::fabs(d) >= 9.2e18)
-                CannotConvert(V, Target);
-            r = System::Round(d);
-        }
-    } else if (V.VarType() == varInteger || V.VarType() == varInt64) {
-        r = std::get<int64_t>(value);
-    } else {
-        double d = NumberOf(V);
+    if (!IsText(V)) return NumberOf(V);
+    double d = 0;
+    if (!Sysutils::TextToFloat(TextOf(V), d)) CannotConvert(V, Target);
+    return d;
+}
+
+int64_t IntegerOf(const Variant& V, uint16_t Target, int64_t Min, int64_t Max) {
+    int64_t r = 0;
+    if (V.VarType() == varInteger || V.VarType() == varInt64) {
+        r = std::get<int64_t>(VariantAccess::Value(V));
+    } else if (!IsText(V) || !Sysutils::TryStrToInt64(TextOf(V), r)) {
+        // Everything else (a text that is no integer too) by its floating-point value, rounded.
+        double d = DoubleOf(V, Target);
         if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) CannotConvert(V, Target);
         r = System::Round(d);
     }
@@ -135,11 +130,7 @@ int64_t VarToInt64(const Variant& V) {
 }
 
 double VarToDouble(const Variant& V) {
-    if (V.IsNull()) CannotConvert(V, varDouble);
-    if (!IsText(V)) return NumberOf(V);
-    double d = 0;
-    if (!Sysutils::TextToFloat(TextOf(V), d)) CannotConvert(V, varDouble);
-    return d;
+    return DoubleOf(V, varDouble);
 }
 
 bool VarToBool(const Variant& V) {

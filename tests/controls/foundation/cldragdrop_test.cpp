@@ -456,6 +456,30 @@ TEST_F(ClDragDropTest, ATargetGetsClientPointsTheDataAndTheEffectItChose) {
     EXPECT_EQ(Log, (std::vector<std::string>{"0 5,6 ctrl", "1 -1,-1"}));
 }
 
+TEST_F(ClDragDropTest, ADroppedPictureGivesACopyTheHandlerOwns) {
+    auto* drop = new TClDropTarget(Form.get());
+    drop->SetTarget(Panel);
+    std::vector<std::string> got;
+    drop->SetOnTargetDrop([&](TObject*, TOleDragObject* Source, TShiftState, int, int, TDragType& Type) {
+        EXPECT_EQ(Source->GetDragContent(), edcBitmap);
+        // Twice: each call gives a copy of its own and leaves the dropped data as it was.
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<TBitmap> b(Source->GetBitmap());
+            ASSERT_NE(b, nullptr);
+            got.push_back(std::to_string(b->GetWidth()) + "x" + std::to_string(b->GetHeight()) + " " +
+                          std::to_string(b->GetCanvas()->GetPixel(2, 1)));
+        }
+        Type = dtCopy;
+    });
+
+    GuiTest::TQtDrag drag;
+    drag.SetImage(3, 2, 0x00FF00); // green reads the same as RGB and as a colour value
+    TPoint p = At(Panel, 5, 6);
+    drag.Enter(Top(), p.X, p.Y);
+    EXPECT_EQ(drag.Drop(Top(), p.X, p.Y), 1u);
+    EXPECT_EQ(got, (std::vector<std::string>(2, "3x2 " + std::to_string(0x00FF00))));
+}
+
 TEST_F(ClDragDropTest, ARecreatedTargetWindowStaysRegistered) {
     auto* drop = new TClDropTarget(Form.get());
     drop->SetTarget(Panel);
@@ -505,5 +529,138 @@ TEST_F(ClDragDropTest, ARecreatedTargetWindowStaysRegistered) {
     drag.Enter(Top(), p.X, p.Y);
     EXPECT_EQ(drag.Drop(Top(), p.X, p.Y), 0u) << "revoked: no drop";
 }
+
+// A component whose memory, once deleted, is filled with a pattern and kept until the test ends: a use
+// after the delete crashes (the pattern is no object) instead of passing on memory that still looks alive.
+// GCC takes the class's own allocation functions for a mismatch with the global ones.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+template <typename T> class TPoisoned : public T {
+public:
+    using T::T;
+    static void* operator new(size_t Size) { return std::malloc(Size); }
+    static void operator delete(void* P) {
+        std::memset(P, 0xA5, sizeof(TPoisoned));
+        Graves().push_back(P);
+    }
+    static void Bury() {
+        for (void* p : Graves())
+            std::free(p);
+        Graves().clear();
+    }
+
+private:
+    static std::vector<void*>& Graves() {
+        static std::vector<void*> v;
+        return v;
+    }
+};
+
+TEST_F(ClDragDropTest, ATargetDeletedByItsOwnHandlerEndsTheDragCleanly) {
+    // The moment the handler deletes its target (setting a copy first); the effects the drag's enter,
+    // move and drop (or a leave and a new enter and drop) get: what the handler left, then nothing.
+    enum TMoment { atEnter, atMove, atLeave, atDrop };
+    const struct {
+        TMoment At;
+        bool Control; // a TClDragDrop that is a drop target, else a TClDropTarget on the panel
+        std::vector<uint32_t> Effects;
+    } cases[] = {
+        {atEnter, false, {1, 0, 0}},   {atMove, false, {1, 1, 0}}, {atLeave, false, {1, 1, 0, 0}},
+        {atDrop, false, {1, 1, 1}},    {atEnter, true, {4, 0, 0}}, {atMove, true, {4, 4, 0}},
+        {atLeave, true, {4, 4, 0, 0}}, {atDrop, true, {4, 4, 4}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.At) + (row.Control ? " control" : " component"));
+        TComponent* victim = nullptr;
+        TWinControl* over = Panel;
+        bool gone = false;
+        int late = 0; // handler calls after the delete
+        auto handle = [&, row](TMoment Now, TDragType& Type) {
+            if (gone) ++late;
+            Type = row.Control ? dtLink : dtCopy;
+            if (Now == row.At && !gone) {
+                delete victim;
+                gone = true;
+            }
+        };
+        auto drag = [&](TObject*, TDragState State, TOleDragObject*, TShiftState, int, int, TDragType& Type) {
+            handle(State == dsDragEnter ? atEnter : State == dsDragMove ? atMove : atLeave, Type);
+        };
+        auto drop = [&](TObject*, TOleDragObject*, TShiftState, int, int, TDragType& Type) {
+            handle(atDrop, Type);
+        };
+        if (row.Control) {
+            auto* c = new TPoisoned<TClDragDrop>(Form.get());
+            c->SetBounds(150, 120, 100, 50);
+            c->SetParent(Form.get());
+            c->SetIsDropTarget(true);
+            c->SetOnTargetDrag(drag);
+            c->SetOnTargetDrop(drop);
+            victim = over = c;
+        } else {
+            auto* t = new TPoisoned<TClDropTarget>(Form.get());
+            t->SetTarget(Panel);
+            t->SetOnTargetDrag(drag);
+            t->SetOnTargetDrop(drop);
+            victim = t;
+        }
+        GuiTest::PumpUntilIdle();
+
+        GuiTest::TQtDrag qt;
+        qt.SetText(u"x");
+        const TPoint p = At(over, 5, 6);
+        std::vector<uint32_t> effects{qt.Enter(Top(), p.X, p.Y), qt.Move(Top(), p.X + 1, p.Y)};
+        if (row.At == atLeave) {
+            qt.Leave(Top());
+            effects.push_back(qt.Enter(Top(), p.X, p.Y));
+        }
+        effects.push_back(qt.Drop(Top(), p.X, p.Y));
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(late, 0);
+        EXPECT_EQ(effects, row.Effects);
+        EXPECT_EQ(Windows::RegisteredDropTarget(Panel->GetHandle()), nullptr);
+    }
+    TPoisoned<TClDropTarget>::Bury();
+    TPoisoned<TClDragDrop>::Bury();
+}
+
+TEST_F(ClDragDropTest, ASourceDeletedByItsOwnHandlerEndsTheDrag) {
+    // Whether the handler asks to go on after deleting its control: the drag ends either way.
+    for (bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "go on" : "stop");
+        auto* source = new TPoisoned<TClDragDrop>(Form.get());
+        source->SetBounds(150, 120, 100, 50);
+        source->SetParent(Form.get());
+        source->SetIsDropSource(true);
+        GuiTest::PumpUntilIdle();
+        source->SetOnOleStartDrag([](TObject*, void*& Data, int32_t& Type, int32_t& Size) {
+            Data = std::malloc(3);
+            std::memcpy(Data, "abc", 3);
+            Type = CF_TEXT;
+            Size = 3;
+        });
+        int asked = 0;
+        source->SetOnOleSourceDrag([&](TObject*, TDragType, TShiftState, bool& Continue) {
+            ++asked;
+            delete source;
+            Continue = goOn;
+        });
+        int results = 0;
+        source->SetOnSourceDrop([&](TObject*, TDragResult) { ++results; });
+
+        GuiTest::PostMouse(source->GetHandle(), WM_MOUSEMOVE, 10, 10, MK_LBUTTON);
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(results, 0) << "the control that would hear the outcome is gone";
+        EXPECT_EQ(Windows::GetCapture(), nullptr);
+        EXPECT_EQ(Form->ComponentCount(), 2) << "the panel and the fixture's control";
+    }
+    TPoisoned<TClDragDrop>::Bury();
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace

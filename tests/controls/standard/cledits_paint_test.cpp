@@ -88,11 +88,28 @@ std::string Snapshot(TCustomClEdit* E) {
 
 } // namespace
 
-class ClEditPaint : public ControlTest::ControlOnFormTest<TClEdit> {
+// An edit on a form, shown with the focus on another control: the focused edit's caret (inverted on
+// the window's image, blinking by the clock) stays out of the pictures unless a test focuses it.
+class ClEditFixture : public ControlTest::ControlOnFormTest<TClEdit> {
 protected:
-    ClEditPaint() : ControlOnFormTest(Types::Bounds(10, 10, 160, 60)) {}
+    using ControlOnFormTest::ControlOnFormTest;
     void SetUp() override {
         ControlOnFormTest::SetUp();
+        Away = Add<TClEdit>(230, 170, 60, 20);
+    }
+    void Show() {
+        FormTest::Show();
+        Away->SetFocus();
+        Pump();
+    }
+    TClEdit* Away = nullptr;
+};
+
+class ClEditPaint : public ClEditFixture {
+protected:
+    ClEditPaint() : ClEditFixture(Types::Bounds(10, 10, 160, 60)) {}
+    void SetUp() override {
+        ClEditFixture::SetUp();
         Control->SetAutoSize(false);
         Control->GetFont()->SetName("Arial");
         Control->GetFont()->SetHeight(-13);
@@ -150,8 +167,14 @@ TEST_F(ClEditPaint, SelectionIsHighlightedWhileFocusedOrNotHidden) {
     const TClEditView& v = Control->GetView();
     const int x = v.EditRect.Left + v.LeftMargin;
     GuiTest::TPixels want = Expected(Control, {{u"Gale warning", x, 5, 9}}, clWindowText);
-    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control),
-                                       [&](int px, int py) { return want.At(px, py); }));
+    // The focused edit shows its caret at the selection's start: its columns are left out.
+    const int caretX = Control->PosFromCaret(Control->GetCaretX(), 0).X;
+    const GuiTest::TPixels focused = ControlTest::Client(Control);
+    EXPECT_TRUE(ControlTest::PixelsAre(focused, [&](int px, int py) {
+        return px >= caretX - 1 && px <= caretX + 2 ? focused.At(px, py) : want.At(px, py);
+    }));
+    EXPECT_EQ(focused.At(caretX + 6, v.EditRect.Top + v.TopMargin + v.LineHeight / 2),
+              want.At(caretX + 6, v.EditRect.Top + v.TopMargin + v.LineHeight / 2));
     // Unfocused, HideSelection hides it; without HideSelection it stays.
     other->SetFocus();
     Control->Invalidate(); // what painting shows for the focus, whoever repaints on its change
@@ -254,11 +277,10 @@ TEST_F(ClEditPaint, PaintingLeavesTheStateAlone) {
 }
 
 // A transparent edit shows its parent's colour behind the text.
-class ClEditOverParent : public ControlTest::ControlOnFormTest<TClEdit> {
+class ClEditOverParent : public ClEditFixture {
 protected:
     ClEditOverParent()
-        : ControlOnFormTest(Types::Bounds(10, 10, 160, 40), Types::Bounds(40, 40, 300, 200),
-                            TColor(0x3366CC)) {}
+        : ClEditFixture(Types::Bounds(10, 10, 160, 40), Types::Bounds(40, 40, 300, 200), TColor(0x3366CC)) {}
 };
 
 TEST_F(ClEditOverParent, TransparentEditShowsTheParent) {
@@ -437,11 +459,11 @@ TEST_F(ClEditThemed, FrameAndEraseComeFromTheEditTheme) {
 
 // Behind the text: the tiled picture from the client origin, or the image form's picture at the edit's
 // place in the form; an image form of a plain colour leaves the edit's colour.
-class ClEditBackground : public ControlTest::ControlOnFormTest<TClEdit> {
+class ClEditBackground : public ClEditFixture {
 protected:
-    ClEditBackground() : ControlOnFormTest(Types::Bounds(20, 10, 100, 50)) {}
+    ClEditBackground() : ClEditFixture(Types::Bounds(20, 10, 100, 50)) {}
     void SetUp() override {
-        ControlOnFormTest::SetUp();
+        ClEditFixture::SetUp();
         Control->SetBorderStyle(bsNone);
         Control->SetAutoSize(false);
         Control->SetMultiline(true);

@@ -484,6 +484,25 @@ TEST_F(ClTreeStream, CraftedCountsAndValuesRaiseAReadError) {
     }
 }
 
+TEST_F(ClTreeStream, ATreeTooDeepToReadBackIsNotWritten) {
+    // The reader takes 1000 levels, the hidden root item's among them: 999 levels of items read back.
+    TClTreeItem* item = nullptr;
+    for (int i = 0; i < 999; ++i)
+        item = Items()->AddChild(item, u"x");
+    ClTreeTest::TCountingTree other(nullptr);
+    TStringStream in(Written(Items()));
+    other.GetItems()->ReadData(&in);
+    EXPECT_EQ(other.GetItems()->GetCount(), 999);
+    // One level more: the writer refuses before it writes a byte, and a sub-tree still fits.
+    Items()->AddChild(item, u"y");
+    TMemoryStream out;
+    EXPECT_THROW(Items()->WriteData(&out), EWriteError);
+    EXPECT_EQ(out.GetSize(), 0);
+    Items()->GetItem(1)->WriteData(&out);
+    EXPECT_GT(out.GetSize(), 0);
+    ExpectSound();
+}
+
 TEST_F(ClTreeStream, KeptMalformedStreamsGiveACleanError) {
     const auto files = StreamBytes::MalformedFiles("cltree_stream");
     for (const auto& [name, bytes] : files) {

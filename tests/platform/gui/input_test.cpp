@@ -2,6 +2,8 @@
 // wheel, keys and the key state, dialog keys, mouse enter and leave.
 #include "win_testutil.h"
 
+#include "platform/gui/imm.h"
+
 using namespace WinTest;
 
 namespace {
@@ -364,6 +366,149 @@ TEST_F(InputTest, ModifiersOfWindowSystemMouseInputAreKeyStateUntilTheNextInput)
     GuiTest::PumpUntilIdle();
     EXPECT_GE(Windows::GetKeyState(VK_CONTROL), 0);
     EXPECT_GE(Windows::GetAsyncKeyState(VK_CONTROL), 0);
+}
+
+// A control can ask for its class to take typed text as UTF-16; controls of the same class name that
+// do not keep their ANSI class.
+TEST_F(InputTest, UnicodeControlsGetUtf16Characters) {
+    TProbe* ansi = AddProbe(10, 10, 50, 50);
+    TProbe* wide = new TProbe(Form);
+    wide->Unicode = true;
+    wide->SetBounds(70, 10, 50, 50);
+    wide->SetParent(Form);
+    Show();
+    EXPECT_FALSE(Windows::IsWindowUnicode(ansi->GetHandle()));
+    EXPECT_TRUE(Windows::IsWindowUnicode(wide->GetHandle()));
+    EXPECT_NE(Windows::GetClassName(ansi->GetHandle()), Windows::GetClassName(wide->GetHandle()));
+    for (TProbe* p : {ansi, wide}) {
+        SCOPED_TRACE(p == wide ? "unicode" : "ansi");
+        p->SetFocus();
+        p->RecordMessages = true;
+        p->Log.clear();
+        // Cyrillic zhe (not in code page 1252) and a character beyond the basic plane.
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::A, 0, u"\u0416\U0001F600");
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::A);
+        GuiTest::PumpUntilIdle();
+        p->RecordMessages = false;
+        std::vector<WPARAM> chars;
+        for (const TMessage& m : p->Only(WM_CHAR))
+            chars.push_back(m.WParam);
+        std::vector<WPARAM> expected =
+            p == wide ? std::vector<WPARAM>{0x416, 0xD83D, 0xDE00} : std::vector<WPARAM>{'?', '?'};
+        EXPECT_EQ(chars, expected);
+    }
+    // The class survives a recreated window.
+    wide->RecreateWnd();
+    EXPECT_TRUE(Windows::IsWindowUnicode(wide->GetHandle()));
+}
+
+// While a key-down is handled, ToUnicode gives the text the window system typed with the key (any
+// layout, composed text, several units); a key posted by the program gives the US layout's character.
+TEST_F(InputTest, ToUnicodeGivesTheTextOfTheKeyBeingHandled) {
+    TProbe* p = AddProbe(10, 10, 50, 50);
+    Show();
+    p->SetFocus();
+    std::u16string seen;
+    p->SetOnKeyDown([&](TObject*, uint16_t& Key, TShiftState) {
+        uint8_t state[256];
+        ASSERT_TRUE(Windows::GetKeyboardState(state));
+        char16_t buf[5] = {};
+        int n = Windows::ToUnicode(Key, 0, state, buf, 5, 0);
+        seen.assign(buf, buf + std::max(n, 0));
+    });
+    struct TCase {
+        const char* Name;
+        std::u16string Text; // typed with the key A
+        std::u16string Expected;
+    } cases[] = {
+        {"cyrillic", u"\u0436", u"\u0436"},
+        {"surrogate pair", u"\U0001F600", u"\U0001F600"},
+        {"composed pair", u"`q", u"`q"},
+        {"no text", u"", u"a"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        seen = u"-";
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::A, 0, c.Text);
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::A);
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(seen, c.Expected);
+    }
+    seen = u"-";
+    GuiTest::PostKey(p->GetHandle(), WM_KEYDOWN, 'A');
+    GuiTest::PostKey(p->GetHandle(), WM_KEYUP, 'A', static_cast<LPARAM>(0xC0000001u));
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(seen, u"a");
+    // Once the key is up, the key state decides again.
+    uint8_t state[256] = {};
+    char16_t buf[5] = {};
+    EXPECT_EQ(Windows::ToUnicode('A', 0, state, buf, 5, 0), 1);
+    EXPECT_EQ(buf[0], u'a');
+}
+
+// A probe that reads the committed text of its input context while the composition message is
+// handled, and otherwise leaves the input method's messages to the default handling.
+class TImeProbe : public TProbe {
+public:
+    using TProbe::TProbe;
+    std::u16string Read;
+    LONG SizeAsked = -1;
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_IME_COMPOSITION && (Message.LParam & GCS_RESULTSTR) != 0) {
+            HIMC imc = Windows::ImmGetContext(GetHandle());
+            SizeAsked = Windows::ImmGetCompositionStringW(imc, GCS_RESULTSTR, nullptr, 0);
+            std::u16string buf(static_cast<size_t>(std::max<LONG>(SizeAsked, 0)) / 2, u'\0');
+            LONG got = Windows::ImmGetCompositionStringW(imc, GCS_RESULTSTR, buf.data(),
+                                                         static_cast<DWORD>(buf.size() * 2));
+            Read = buf.substr(0, static_cast<size_t>(std::max<LONG>(got, 0)) / 2);
+            EXPECT_TRUE(Windows::ImmReleaseContext(GetHandle(), imc));
+        }
+        TProbe::WndProc(Message);
+    }
+};
+
+// Text an input method commits reaches the focus window as composition messages, its context holds the
+// text meanwhile, and the default handling turns it into typed characters.
+TEST_F(InputTest, InputMethodTextArrivesAsCompositionThenCharacters) {
+    auto* p = new TImeProbe(Form);
+    p->Unicode = true;
+    p->SetBounds(10, 10, 50, 50);
+    p->SetParent(Form);
+    Show();
+    p->SetFocus();
+    p->RecordMessages = true;
+    GuiTest::QtImeCommit(Top(), u"\u65E5\U00020000");
+    GuiTest::PumpUntilIdle();
+    p->RecordMessages = false;
+    EXPECT_EQ(p->Read, u"\u65E5\U00020000");
+    EXPECT_EQ(p->SizeAsked, 6);
+    std::vector<UINT> ime;
+    std::vector<WPARAM> chars;
+    for (const TMessage& m : p->Log) {
+        if (m.Msg == WM_IME_STARTCOMPOSITION || m.Msg == WM_IME_COMPOSITION || m.Msg == WM_IME_ENDCOMPOSITION)
+            ime.push_back(m.Msg);
+        if (m.Msg == WM_CHAR) chars.push_back(m.WParam);
+    }
+    EXPECT_EQ(ime, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION}));
+    EXPECT_EQ(p->Only(WM_IME_COMPOSITION).at(0).LParam, static_cast<LPARAM>(GCS_RESULTSTR));
+    EXPECT_EQ(chars, (std::vector<WPARAM>{0x65E5, 0xD840, 0xDC00}));
+    // Outside the composition the context holds no text.
+    HIMC imc = Windows::ImmGetContext(p->GetHandle());
+    EXPECT_EQ(Windows::ImmGetCompositionStringW(imc, GCS_RESULTSTR, nullptr, 0), 0);
+    // Where the composition is shown: the point the window gave, in the top-level window.
+    COMPOSITIONFORM form;
+    form.dwStyle = CFS_POINT;
+    form.ptCurrentPos = {5, 7};
+    EXPECT_TRUE(Windows::ImmSetCompositionWindow(imc, &form));
+    LOGFONTA font{};
+    font.lfHeight = -13;
+    EXPECT_TRUE(Windows::ImmSetCompositionFontA(imc, &font));
+    TRect r = GuiTest::QtImeCursorRect(Top());
+    EXPECT_EQ(r.Left, 15);
+    EXPECT_EQ(r.Top, 17);
+    EXPECT_EQ(r.Bottom - r.Top, 13);
+    EXPECT_EQ(Windows::ImmGetContext(nullptr), nullptr);
+    EXPECT_LT(Windows::ImmGetCompositionStringW(nullptr, GCS_RESULTSTR, nullptr, 0), 0);
 }
 
 } // namespace

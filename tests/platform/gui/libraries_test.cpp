@@ -1,6 +1,7 @@
 // The built-in libraries that code binds by name.
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/imm.h"
 #include "platform/gui/libraries.h"
 #include "platform/gui/uxtheme.h"
 
@@ -29,6 +30,31 @@ TEST(Libraries, LoadByNameAndLookUpEntryPoints) {
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(FreeLibrary(ux));
     EXPECT_FALSE(FreeLibrary(ux)); // every reference is gone
+}
+
+// The keyboard and input-method functions that the edit controls bind by name, found under the names
+// with and without the extension, also through GetModuleHandle.
+TEST(Libraries, KeyboardAndInputMethodFunctions) {
+    HMODULE user = LoadLibrary("USER32");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(LoadLibrary("user32.dll"), user);
+    EXPECT_EQ(GetModuleHandle("USER32"), user);
+    EXPECT_EQ(reinterpret_cast<decltype(&ToUnicode)>(GetProcAddress(user, "ToUnicode")), &ToUnicode);
+    HMODULE imm = GetModuleHandle("IMM32");
+    ASSERT_NE(imm, nullptr);
+    EXPECT_NE(imm, user);
+    EXPECT_EQ(LoadLibrary("imm32.dll"), imm);
+    EXPECT_EQ(reinterpret_cast<decltype(&ImmGetCompositionStringW)>(
+                  GetProcAddress(imm, "ImmGetCompositionStringW")),
+              &ImmGetCompositionStringW);
+    EXPECT_EQ(GetProcAddress(imm, "ImmGetCompositionStringA"), nullptr);
+    EXPECT_EQ(GetModuleHandle(nullptr), HInstance);
+    EXPECT_EQ(GetModuleHandle("kelvor"), HInstance) << "any other name is the program";
+    EXPECT_EQ(LoadLibrary("kernel32"), nullptr);
+    EXPECT_TRUE(FreeLibrary(user));
+    EXPECT_TRUE(FreeLibrary(user));
+    EXPECT_TRUE(FreeLibrary(imm));
+    EXPECT_FALSE(FreeLibrary(imm)) << "GetModuleHandle counts no reference";
 }
 
 TEST(Libraries, MissingLibraries) {

@@ -3,6 +3,7 @@
 // navigation, submenus and owner-drawn items.
 #include "stdctrls_testutil.h"
 
+#include "platform/gui/libraries.h"
 #include "platform/gui/menus.h"
 #include "tests/support/controltest.h"
 
@@ -520,6 +521,43 @@ TEST_F(MenuFormTest, MenuBarAndPopupMatchTheGoldenImages) {
     Winmenu::SetPopupShownHook(nullptr);
     EXPECT_TRUE(GoldenTest::MatchesGolden(bar, "menus_bar"));
     EXPECT_TRUE(GoldenTest::MatchesGolden(popupImage, "menus_popup"));
+}
+
+// The system's edit menu: resource 1 of "user32.dll", whose first submenu holds the edit commands and
+// reports the chosen one like any pop-up.
+TEST_F(PopupTest, TheSystemEditMenuHoldsTheEditCommands) {
+    EXPECT_EQ(Windows::LoadMenuA(HInstance, 1), nullptr) << "the program has no menu resources";
+    EXPECT_EQ(Windows::LoadMenuA(Windows::GetModuleHandle("user32.dll"), 2), nullptr);
+    HMENU bar = Windows::LoadMenuA(Windows::GetModuleHandle("user32.dll"), 1);
+    ASSERT_NE(bar, nullptr);
+    HMENU sub = Windows::GetSubMenu(bar, 0);
+    ASSERT_NE(sub, nullptr);
+    std::vector<UINT> ids;
+    for (int i = 0; i < Windows::GetMenuItemCount(sub); ++i)
+        ids.push_back(Windows::GetMenuItemID(sub, i));
+    EXPECT_EQ(ids, (std::vector<UINT>{772, 0, 768, 769, 770, 771, 0, 177}));
+    EXPECT_EQ(MenuText(sub, 3), "&Copy");
+    EXPECT_EQ(MenuText(sub, 7), "Select &All");
+    EXPECT_NE(Windows::GetMenuState(sub, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    Windows::EnableMenuItem(sub, 769, MF_BYCOMMAND | MF_GRAYED);
+    Show();
+    TPoint at = Form->ClientToScreen({30, 30});
+    Winmenu::SetPopupShownHook([&](HWND Popup, HMENU M) {
+        TRect pr, item;
+        Windows::GetWindowRect(Popup, pr);
+        // Copy is greyed: a click on it chooses nothing; then Paste.
+        for (int pos : {3, 4}) {
+            Windows::GetMenuItemRect(nullptr, M, static_cast<UINT>(pos), item);
+            GuiTest::QtMouseClick(Popup, item.Left - pr.Left + 20, item.Top - pr.Top + 3, GuiTest::LeftButton,
+                                  NextTime());
+        }
+    });
+    BOOL chosen = Windows::TrackPopupMenu(sub, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.X, at.Y, 0,
+                                          Form->GetHandle(), nullptr);
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(chosen, 770);
+    EXPECT_TRUE(Windows::DestroyMenu(bar));
+    EXPECT_FALSE(Windows::IsMenu(sub)) << "the submenu goes with the bar";
 }
 
 } // namespace

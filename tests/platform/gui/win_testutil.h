@@ -37,7 +37,8 @@ public:
     std::vector<UINT> Messages; // every message that reached WndProc
     std::vector<TMessage> Log;  // the same with their parameters
     bool RecordMessages = false;
-    LRESULT DlgCode = 0; // the answer to WM_GETDLGCODE
+    LRESULT DlgCode = 0;  // the answer to WM_GETDLGCODE
+    bool Unicode = false; // the window class takes typed text as UTF-16 (before the window is made)
     std::function<void(TProbe*)> OnPaintHook;
 
     void WndProc(TMessage& Message) override {
@@ -67,6 +68,7 @@ protected:
         TCustomControl::CreateParams(Params);
         Params.Style |= FExtraStyle;
         Params.ExStyle |= FExtraExStyle;
+        Params.Unicode = Unicode;
     }
     void Paint() override {
         ++PaintCount;
