@@ -26,40 +26,59 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display and writes its number to the file.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-display=""
-for _ in $(seq 1 200); do
-    display=$(tr -d '\n' <"$work/display" 2>/dev/null)
-    [ -n "$display" ] && break
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$display" ]; then
-    echo "with_desktop: Xvfb did not start"
-    cat "$work/xvfb.log"
-    exit 1
-fi
-export DISPLAY=":$display"
+stop_desktop() {
+    [ -n "$wpid" ] && kill "$wpid" 2>/dev/null && wait "$wpid" 2>/dev/null
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+    wpid=""
+    xpid=""
+}
 
-HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wpid=$!
-# The window manager is ready once it has claimed the screen.
-ready=""
-for _ in $(seq 1 200); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-        ready=1
-        break
+# Starts the server on a free display (it writes the number to the file) and the window manager on it.
+# Several desktops may start at once on this machine: when two servers race for a display, the loser can
+# go away after announcing its number, so a start that does not come up is retried on a fresh server.
+start_desktop() {
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xpid=$!
+    display=""
+    for _ in $(seq 1 200); do
+        display=$(tr -d '\n' <"$work/display" 2>/dev/null)
+        [ -n "$display" ] && break
+        kill -0 "$xpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$display" ]; then
+        echo "with_desktop: Xvfb did not start"
+        cat "$work/xvfb.log"
+        return 1
     fi
-    kill -0 "$wpid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$ready" ]; then
+    export DISPLAY=":$display"
+
+    HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wpid=$!
+    # The window manager is ready once it has claimed the screen.
+    for _ in $(seq 1 200); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+            kill -0 "$xpid" 2>/dev/null && return 0
+        fi
+        kill -0 "$wpid" 2>/dev/null || break
+        sleep 0.1
+    done
     echo "with_desktop: openbox did not start"
     cat "$work/openbox.log"
-    exit 1
-fi
+    return 1
+}
+
+started=""
+for attempt in 1 2 3; do
+    if start_desktop; then
+        started=1
+        break
+    fi
+    stop_desktop
+    echo "with_desktop: attempt $attempt failed, starting a fresh server"
+done
+[ -n "$started" ] || exit 1
 
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work"
