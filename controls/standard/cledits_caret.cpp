@@ -147,7 +147,9 @@ void TCustomClEdit::UnSelect() {
     if (!FCaret.HasSelection) return;
     FCaret.SelFirst = FCaret.SelLast = FCaret.SelAnchor;
     FCaret.HasSelection = false;
+    const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
     RepaintText(FView.EditRect);
 }
 
@@ -165,7 +167,9 @@ void TCustomClEdit::SelectAll() {
         FCaret.CaretX = n;
         SetCaretPosition(-100, -100);
     }
+    const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
     RepaintText(FView.EditRect);
 }
 
@@ -208,7 +212,11 @@ void TCustomClEdit::DeleteSelection() {
 }
 
 void TCustomClEdit::SetSelText(const WideString& Value) {
-    if (FCaret.HasSelection) DeleteSelection();
+    if (FCaret.HasSelection) {
+        const std::weak_ptr<int> alive = FLife;
+        DeleteSelection();
+        if (alive.expired()) return;
+    }
     FCaret.SelAnchor = GetCaretXY();
     const TPoint after = FStrings->InsertText(GetCaretXY(), Value);
     SetSelection(after.X, after.Y);
@@ -222,7 +230,9 @@ int32_t TCustomClEdit::GetSelStart() const {
 
 void TCustomClEdit::SetSelStart(int32_t Value) {
     const TPoint p = CaretFromChar(Value);
+    const std::weak_ptr<int> alive = FLife;
     UnSelect();
+    if (alive.expired()) return;
     SetCaretY(p.Y);
     SetCaretX(p.X);
     FCaret.SelAnchor = GetCaretXY();
@@ -241,7 +251,9 @@ void TCustomClEdit::SetSelLength(int32_t Value) {
     SetSelection(p.X, p.Y);
     SetCaretY(p.Y);
     SetCaretX(p.X);
+    const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
     RepaintText(FView.EditRect);
 }
 

@@ -405,11 +405,9 @@ TEST_F(ClEditInputTest, TheHintIsKeptPacked) {
     EXPECT_EQ(Edit->TControl::GetHint(), Clstrutils::CreateUnicodeHintString(u"\u0416 short|long"));
 }
 
-// The next three tests need the edit's line measurer and hit testing (text width, wrapping,
-// CaretFromPos); they are enabled together with them.
 // A click puts the caret where the text is hit: on a tab's second blank before the tab, on its fourth
 // after it; Shift+click extends the selection from the anchor, a plain click collapses it.
-TEST_F(ClEditInputTest, DISABLED_ClicksPlaceTheCaretAndShiftClicksExtend) {
+TEST_F(ClEditInputTest, ClicksPlaceTheCaretAndShiftClicksExtend) {
     MakeEdit(u"a\tb cd");
     const int x1 = Edit->PosFromCaret(1, 0).X, blank = (Edit->PosFromCaret(2, 0).X - x1) / 4;
     const int y = Edit->PosFromCaret(0, 0).Y + Edit->GetLineHeight() / 2;
@@ -432,7 +430,7 @@ TEST_F(ClEditInputTest, DISABLED_ClicksPlaceTheCaretAndShiftClicksExtend) {
 }
 
 // A double click selects the word under the mouse and the blanks after it, the caret before the next word.
-TEST_F(ClEditInputTest, DISABLED_DoubleClickSelectsTheWordAndItsBlank) {
+TEST_F(ClEditInputTest, DoubleClickSelectsTheWordAndItsBlank) {
     MakeEdit(u"first second");
     const TPoint at = Edit->PosFromCaret(2, 0);
     DoubleClick(Edit, at.X + 1, at.Y + Edit->GetLineHeight() / 2);
@@ -443,7 +441,7 @@ TEST_F(ClEditInputTest, DISABLED_DoubleClickSelectsTheWordAndItsBlank) {
 
 // Right steps over the end of a wrapped line as one text position: from the end of the line to column 1
 // of the next, from the last character to column 0; Enter there makes one break, undone in one step.
-TEST_F(ClEditInputTest, DISABLED_RightAndEnterOnAWrappedParagraph) {
+TEST_F(ClEditInputTest, RightAndEnterOnAWrappedParagraph) {
     MakeEdit(u"");
     Edit->SetWordWrap(true);
     Edit->SetText(u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -442,6 +443,49 @@ TEST_F(ClEditTest, AnOnChangeHandlerMaySetTheTextAgain) {
     EXPECT_EQ(e->GetText(), u"abc");
     e->Undo();
     EXPECT_EQ(e->GetText(), u"start");
+}
+
+// A change or selection handler may free the edit: SetText (with and without a window), Undo and a new
+// selection raise their events last or stop touching the edit once it is gone.
+TEST_F(ClEditTest, HandlersMayFreeTheEditFromTextAndSelectionEvents) {
+    struct TCase {
+        const char* What;
+        bool Window, OnSelection;
+        std::function<void(TClEdit*)> Act;
+    };
+    const TCase cases[] = {
+        {"SetText", false, false, [](TClEdit* e) { e->SetText(u"new"); }},
+        {"SetText, window", true, false, [](TClEdit* e) { e->SetText(u"new"); }},
+        {"SetText, window, selection event", true, true, [](TClEdit* e) { e->SetText(u"new"); }},
+        {"Undo", false, false, [](TClEdit* e) { e->Undo(); }},
+        {"Undo, window", true, false, [](TClEdit* e) { e->Undo(); }},
+        // Undoing SetText first takes the new text away as a selection: that selection's end frees it.
+        {"Undo, selection event", true, true, [](TClEdit* e) { e->Undo(); }},
+        {"EM_SETSEL", true, true, [](TClEdit* e) { e->Perform(EM_SETSEL, 1, 3); }},
+        {"SelLength", false, true, [](TClEdit* e) { e->SetSelLength(2); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TClEdit* e = MakeEdit(true);
+        if (c.Window) e->HandleNeeded();
+        e->SetNotifyUserChangeOnly(false);
+        e->SetText(u"old text");
+        e->SetSelStart(0);
+        e->SetText(u"second text");
+        bool freed = false;
+        const TNotifyEvent free = [&e, &freed](TObject*) {
+            delete e;
+            e = nullptr;
+            freed = true;
+        };
+        if (c.OnSelection)
+            e->SetOnSelectionChange(free);
+        else
+            e->SetOnChange(free);
+        c.Act(e);
+        EXPECT_TRUE(freed);
+        if (!freed) delete e;
+    }
 }
 
 TEST_F(ClEditTest, UndoLimitKeepsTheNewestActions) {
