@@ -271,7 +271,8 @@ int32_t TCustomClEdit::CharFromCaret(int32_t X, int32_t Y) const {
 
 TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
     // An index on a break's CR is its paragraph's end, on its LF the next paragraph's start; an index past
-    // the text stands for the text's end.
+    // the text stands for the text's end; an index inside a surrogate pair stands after the pair, where
+    // the caret goes (a selection ending there would part the pair).
     const int32_t n = FStrings->ParagraphCount();
     if (n == 0 || Index <= 0) return TPoint{0, 0};
     int32_t start = 0;
@@ -280,7 +281,12 @@ TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
         if (Index < start + length + 2 || p == n - 1) {
             const int32_t offset = Index - start;
             if (offset > length && p + 1 < n) return FStrings->CaretFromParagraph(p + 1, 0);
-            return FStrings->CaretFromParagraph(p, std::min(offset, length));
+            int32_t o = std::min(offset, length);
+            if (o > 0 && o < length) {
+                const WideString text = FStrings->Get(p);
+                if (IsHighSurrogate(text[size_t(o - 1)]) && IsLowSurrogate(text[size_t(o)])) ++o;
+            }
+            return FStrings->CaretFromParagraph(p, o);
         }
         start += length + 2;
     }

@@ -211,6 +211,33 @@ TEST_F(ClEditInputTest, PasteKeepsToMaxLength) {
     EXPECT_EQ(Edit->GetText(), u"abcuv");
     EXPECT_EQ(Edit->GetSelectedText(), u"v");
     EXPECT_EQ(Changes, 1);
+    // Breaks count as they are stored (a lone LF as CR LF), and the cut never parts CR from LF.
+    Edit->SetText(u"abc");
+    Edit->SetMaxLength(8);
+    Edit->MoveCaretTo(TPoint{3, 0});
+    PutOnClipboard(u"d\ne\nfgh");
+    Key('V', u"\x16", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"abcd\r\ne");
+}
+
+// Pasted text that makes its paragraph wrap anew is undone exactly: the undo step holds positions in
+// the text as wrapped after the paste.
+TEST_F(ClEditInputTest, PasteThatRewrapsIsUndoneExactly) {
+    MakeEdit(u"");
+    Edit->GetStrings()->SetTextFit([](const WideString&) { return 5; });
+    Edit->SetWordWrap(true);
+    Edit->GetLines()->SetTextStr(u"second \xD83D\xDE00 two");
+    Edit->GetUndoList()->Clear();
+    Edit->SetSelStart(9);
+    PutOnClipboard(u"XYZ");
+    Key('V', u"\x16", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"second \xD83D\xDE00XYZ two");
+    Key('Z', u"\x1a", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"second \xD83D\xDE00 two");
+    // Typed text the same way.
+    Type(u"Q");
+    Key('Z', u"\x1a", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"second \xD83D\xDE00 two");
 }
 
 // Characters outside the ANSI code page and beyond the basic plane go in as typed; Backspace takes a

@@ -294,3 +294,25 @@ TEST_F(ClEditLayout, HorizontalRangeAndColumns) {
     Control->SetText(u"short");
     EXPECT_FALSE(bar->GetEnabled());
 }
+
+// The custom bar that appears with the window takes its width from the text area, and the text wraps in
+// what is left: every display line fits, so none is cut short when drawn.
+TEST_F(ClEditLayout, WrappingFollowsTheWidthTheBarLeaves) {
+    Control->SetMultiline(true);
+    Control->SetWordWrap(true);
+    Control->SetScrollBars(ssVertical);
+    Control->SetText(u"SEA STATE ROUGH OR VERY ROUGH, OCCASIONALLY HIGH LATER.\r\n"
+                     u"VISIBILITY GOOD, OCCASIONALLY POOR IN SHOWERS. ICING NOT EXPECTED.");
+    Show();
+    for (int width : {160, 150, 151, 90}) {
+        Control->SetWidth(width); // 160: as shown
+        TClScrollBar* bar = Control->GetVertScrollBar();
+        ASSERT_TRUE(bar->GetVisible());
+        const TRect& r = Control->GetEditRect();
+        EXPECT_EQ(r.Right, bar->GetLeft()) << width;
+        const int32_t avail = r.Right - Control->GetRightMargin() - r.Left - Control->GetLeftMargin();
+        TClEditStrings* s = Control->GetStrings();
+        for (int32_t i = 0; i < s->GetParaCount(); ++i)
+            EXPECT_LE(Control->TextSize(s->GetParaString(i)).cx, avail) << width << " line " << i;
+    }
+}

@@ -131,6 +131,26 @@ TEST_F(ClEditTest, WrappingCutsAfterTheLastBlankThatFitsAndBreaksLongWords) {
     }
 }
 
+// Right-to-left content wraps in text order and keeps the character at each cut: the lines still make
+// the paragraph, and each wrap is recorded by its display line.
+TEST_F(ClEditTest, RightToLeftWrappingKeepsEveryCharacter) {
+    TClEdit* e = WrappingEdit(6);
+    e->SetRTLContent(true);
+    const WideString text =
+        u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D2\u05D3\u05D5\u05DC\u05D9\u05DD";
+    e->GetLines()->SetTextStr(text + u"\r\nn");
+    const std::vector<WideString> lines = LinesOf(e->GetStrings());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0] + lines[1] + lines[2], text);
+    EXPECT_EQ(lines[0], text.substr(0, 5));
+    EXPECT_EQ(e->GetText(), text + u"\r\nn");
+    TStringList* breaks = e->GetStrings()->GetRTLBreaks();
+    ASSERT_EQ(breaks->GetCount(), 2);
+    EXPECT_EQ(breaks->Get(0), "0");
+    EXPECT_EQ(breaks->Get(1), "1");
+    EXPECT_NO_THROW(e->GetStrings()->CheckInvariants());
+}
+
 TEST_F(ClEditTest, StoreMapsDisplayLinesAndTextPositions) {
     TClEdit* e = WrappingEdit(6);
     TClEditStrings* s = e->GetStrings();
@@ -322,6 +342,16 @@ TEST_F(ClEditTest, CaretNeverStandsInsideASurrogatePair) {
     EXPECT_EQ(e->GetCaretX(), 3);
     e->SetCaretX(2);
     EXPECT_EQ(e->GetCaretX(), 1);
+    // Nor does a selection end: an index inside the pair selects it whole, so deleting the selection
+    // leaves no half of it behind.
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    EXPECT_EQ(e->GetSelectedText(), u"a\xD83D\xDE00");
+    EXPECT_EQ(e->GetCaretX(), 3);
+    e->Perform(EM_SETSEL, 2, 4);
+    EXPECT_EQ(e->GetSelectedText(), u"z");
+    e->DeleteSelection();
+    EXPECT_EQ(e->GetText(), u"a\xD83D\xDE00");
 }
 
 TEST_F(ClEditTest, SelectionByLengthAndAcrossParagraphs) {
