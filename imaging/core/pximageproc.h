@@ -1,15 +1,20 @@
-// Kelvor image library: the image processing unit. This part holds the small routines the whole
-// library shares: integer and floating clamps, swaps, colour packing between TRGB and the framework's
-// TColor, the library's grey formula, bit access in 1-bit rows and red/blue swapping of pixel runs.
+// Kelvor image library: the image processing unit. It holds the small routines the whole library
+// shares (integer and floating clamps, swaps, colour packing between TRGB and the framework's TColor,
+// the library's grey formula, bit access in 1-bit rows, red/blue swapping of pixel runs), the DIB,
+// YUV and resampling routines, and the processing component TPxImageProc through which every image
+// operation runs.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
+#include "imaging/core/pxutils.h"
 #include "platform/gui/wintypes.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/winbase.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -264,3 +269,250 @@ void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode
                         TObject* Sender = nullptr);
 
 } // namespace Pximageproc
+
+// ---------------------------------------------------------------------------------------------------
+// The processing component: the image every operation works on (a pixel store, a framework bitmap, an
+// image view or an image control), the selection through the view's mask, undo and redo snapshots,
+// progress and the processing preview dialog.
+
+class TFont;
+class TForm;
+class TImage;
+class TMemoryStream;
+class TPxImageProc;
+class TPxSelectionView;
+class TPxUndoStack;
+class TPxView;
+
+// What an undo or redo entry holds: a snapshot of the whole image or a selection the view saved.
+enum TPxUndoSource : uint8_t { pxuUnknown, pxuImage, pxuSelection };
+const TTypeInfo* TypeInfo(const TPxUndoSource*);
+
+// Options of the preview dialog: open it with its preview locked.
+enum TPRPreviewsParamsItem : uint8_t { prppDefaultLockPreview };
+using TPRPreviewsParams = Set<TPRPreviewsParamsItem>;
+const TTypeInfo* TypeInfo(const TPRPreviewsParamsItem*);
+
+// The pages of the preview dialog.
+enum TPreviewEffect : uint8_t {
+    peAll,
+    peContrast,
+    peHSV,
+    peHSL,
+    peRGB,
+    peUserFilt,
+    peEqualize,
+    peBumpMap,
+    peLens,
+    peWave,
+    peMorph,
+    peRotate,
+    peFFT
+};
+using TPreviewEffects = Set<TPreviewEffect>;
+const TTypeInfo* TypeInfo(const TPreviewEffect*);
+
+// Raised with the preview dialog's form just before it is shown.
+using TPxPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
+
+// The processing preview dialog as the component drives it. The dialog itself belongs to the image
+// views library, which installs a maker in Pximageproc::PxPreviewsDialogFactory; the component sets it
+// up, puts the part of the image to process into its first preview, shows it and, when the user
+// accepts, takes the processed picture back from the same preview.
+class TPxPreviewsDialog {
+public:
+    virtual ~TPxPreviewsDialog() = default;
+    virtual void SetDefaultLockPreview(bool Value) = 0;
+    // Puts the dialog's words in Language.
+    virtual void SetLanguage(TMsgLanguage Language) = 0;
+    // Copies Font into the dialog's font.
+    virtual void SetFont(TFont* Font) = 0;
+    virtual void SetOnProgress(TPxProgressEvent Value) = 0;
+    virtual void SetImageProc(TPxImageProc* Value) = 0;
+    // The background of both preview views.
+    virtual void SetPreviewBackground(TColor Value) = 0;
+    // The initial folder of the "Load filter" and "Save filter" file dialogs.
+    virtual void SetFilterFolder(const AnsiString& Folder) = 0;
+    // The effect pages to offer; the current page is cleared.
+    virtual void SetEffects(TPreviewEffects Effects) = 0;
+    // The first preview view's framework bitmap: it receives the picture to process and holds the
+    // processed result after an accepted dialog.
+    virtual TBitmap* GetPreviewBitmap() = 0;
+    // The first preview view's picture was replaced.
+    virtual void PreviewChanged() = 0;
+    // The form handed to OnPreview (may be null).
+    virtual TForm* GetForm() = 0;
+    // Shows the dialog modally: mrOk when the user accepts.
+    virtual int32_t ShowModal() = 0;
+};
+
+namespace Pximageproc {
+
+using TPxPreviewsDialogFactory = std::function<std::unique_ptr<TPxPreviewsDialog>(TPxImageProc* Owner)>;
+// Installed by the image views library; while none is installed DoPreviews reports false.
+extern TPxPreviewsDialogFactory PxPreviewsDialogFactory;
+
+// The percentage a row-wise worker reports after row Y of the rows First .. Last:
+// Trunc((Y - First + 1) x 100 / (Last - First + 0.5)), held at 100 at most (a single row would
+// otherwise report 200).
+int32_t RowProgress(int32_t Y, int32_t First, int32_t Last);
+
+} // namespace Pximageproc
+
+// The working area of an operation: the half-open rectangle x1 .. x2 - 1, y1 .. y2 - 1 (the whole
+// image when nothing is selected), the view's polygon and its selection mask (null without a view
+// that keeps one).
+struct TPxReSel {
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    const TPoint* PolySel = nullptr;
+    int32_t PolySelCount = 0;
+    TPxMask* Mask = nullptr;
+};
+
+// What an operation requires before it runs.
+struct TPxOperationChecks {
+    // The pixel format required (pxnull: any).
+    TPxPixelFormat Format = px24RGB;
+    // Width at least 2 or height at least 2.
+    bool MoreThanOnePixel = false;
+};
+
+// A worker of the common frame: processes the half-open rectangle of Bitmap.
+using TPxRectWorker = std::function<void(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2)>;
+
+class TPxImageProc : public TComponent {
+    KELVOR_PUBLISHED(TPxImageProc)
+
+public:
+    explicit TPxImageProc(TComponent* AOwner);
+    // Drops the registration with the view, frees every snapshot and the working bitmap when owned.
+    ~TPxImageProc() override;
+    AnsiString ClassName() const override { return "TPxImageProc"; }
+
+    // ---- Targets (each attach first drops the registration with the attached view) ----
+    TPxView* GetAttachedPxImage() const { return FAttachedPxImage; }
+    // Null detaches the view and leaves its picture as it is; the component then works on an empty
+    // bitmap of its own.
+    void SetAttachedPxImage(TPxView* Value);
+    TImage* GetAttachedTImage() const { return FAttachedTImage; }
+    void SetTImage(TImage* Value);
+    TPxBitmap* GetAttachedPxBitmap() const { return FWorking; }
+    // Borrows the caller's bitmap; null is ignored while a view or an image control is attached.
+    void SetAttachedPxBitmap(TPxBitmap* Value);
+    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
+    // Wraps the caller's framework bitmap; null is ignored while a view or an image control is attached.
+    void SetAttachedBitmap(TBitmap* Value);
+    // The image every operation works on (may be null after SetAttachedPxBitmap(null)).
+    TPxBitmap* GetPxBitmap() const { return FWorking; }
+
+    // ---- Settings ----
+    bool GetAutoUndo() const { return FAutoUndo; }
+    void SetAutoUndo(bool Value) { FAutoUndo = Value; }
+    // The attached view's background, else the component's own.
+    TColor GetReBackground() const;
+    void SetReBackground(TColor Value);
+    TMsgLanguage GetMsgLanguage() const { return FMsgLanguage; }
+    void SetMsgLanguage(TMsgLanguage Value) { FMsgLanguage = Value; }
+    TPRPreviewsParams GetPRPreviewParams() const { return FPreviewsParams; }
+    void SetPRPreviewParams(TPRPreviewsParams Value) { FPreviewsParams = Value; }
+    TFont* GetPreviewFont() const { return FPreviewFont.get(); }
+    // Copies the font.
+    void SetPreviewFont(TFont* Value);
+    const TPxPreviewEvent& GetOnPreview() const { return FOnPreview; }
+    void SetOnPreview(TPxPreviewEvent Value) { FOnPreview = std::move(Value); }
+    const TPxProgressEvent& GetOnProgress() const { return FOnProgress; }
+    void SetOnProgress(TPxProgressEvent Value) { FOnProgress = std::move(Value); }
+    // Entries each stack holds at most; values below 1 are taken as 1.
+    int32_t GetUndoLimit() const { return FUndoLimit; }
+    void SetUndoLimit(int32_t Value);
+    TPxLocation GetUndoLocation() const { return FUndoLocation; }
+    void SetUndoLocation(TPxLocation Value) { FUndoLocation = Value; }
+
+    // ---- Working area and repaint ----
+    // Re-wraps the attached framework bitmap, then fills Sel; true when the view reports a selection.
+    virtual bool GetReSel(TPxReSel& Sel);
+    // The view's repaint and image-changed notification, or the attached framework bitmap's change.
+    void Update();
+    // The common frame of an operation: nothing without a working bitmap or when Checks fail (no undo
+    // entry either); with AutoUndo a snapshot captioned Caption; Worker on the working area, through
+    // the selection mask when there is one (pixels outside it keep their values); Update. False when
+    // the operation did not run.
+    bool RunOperation(const AnsiString& Caption, const TPxOperationChecks& Checks,
+                      const TPxRectWorker& Worker);
+
+    // ---- Undo and redo (index 0 is the most recent entry, except for the Peek operations) ----
+    virtual void SaveUndo(TPxUndoSource Source);
+    virtual void Undo() { UndoAt(0); }
+    // Restores entry I; the entry stays on its stack.
+    virtual void UndoAt(int32_t I);
+    virtual void SaveRedo(TPxUndoSource Source);
+    // Frees the most recent redo entry.
+    virtual void ClearRedo();
+    virtual void Redo() { RedoAt(0); }
+    virtual void RedoAt(int32_t I);
+    void SaveUndoCaptioned(const AnsiString& Caption, TPxUndoSource Source);
+    void SaveRedoCaptioned(const AnsiString& Caption, TPxUndoSource Source);
+    void ClearUndo();
+    void ClearUndoAt(int32_t I);
+    void ClearAllUndo();
+    void ClearAllRedo();
+    // The kind of entry I counted from the oldest (0 = oldest); pxuUnknown out of range.
+    TPxUndoSource UndoPeekAt(int32_t I) const;
+    TPxUndoSource RedoPeekAt(int32_t I) const;
+    bool GetCanUndo() const { return GetUndoCount() > 0; }
+    int32_t GetUndoCount() const;
+    int32_t GetRedoCount() const;
+    // Empty out of range.
+    AnsiString GetUndoCaptions(int32_t I) const;
+    void SetUndoCaptions(int32_t I, const AnsiString& S);
+    AnsiString GetRedoCaptions(int32_t I) const;
+
+    // ---- Preview dialog ----
+    // Runs the preview dialog with the Effects pages on the working area and applies what the user
+    // accepts; true when accepted.
+    bool DoPreviews(TPreviewEffects Effects);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap);
+    bool OwnsWorking() const { return FWorking != nullptr && FWorking == FOwnedWorking.get(); }
+    void EnsureOwnedWorking();
+    void SetPxBitmap(TPxBitmap* Value);
+    void UnregisterView();
+    void ForgetTImage();
+    void DetachView();
+    void OnBitmapChange(TObject* Sender, bool Destroying);
+    // Wraps the attached framework bitmap again, so that changes of size and format are seen.
+    void ReWrap();
+    TPxSelectionView* SelectionView() const;
+    void Push(TPxUndoStack& Stack, TPxUndoSource Source);
+    void RestoreAt(TPxUndoStack& Stack, int32_t I);
+    void SaveCaptioned(TPxUndoStack& Stack, const AnsiString& Caption, TPxUndoSource Source);
+    // Copies Box (a bounding-box sized picture) back into the working bitmap through the mask.
+    void CopyThroughMask(TPxMask* Mask, TPxBitmap* Box);
+    bool RunPreviews(TPxPreviewsDialog& Dialog, TPreviewEffects Effects);
+
+    bool FAutoUndo = true;
+    TPxView* FAttachedPxImage = nullptr;
+    intptr_t FViewRegistration = -1; // the view's handle of our change callback; -1: none
+    TColor FBackground = TColor(0);
+    TMsgLanguage FMsgLanguage = msSystem;
+    TPRPreviewsParams FPreviewsParams;
+    std::unique_ptr<TFont> FPreviewFont;
+    TPxPreviewEvent FOnPreview;
+    TImage* FAttachedTImage = nullptr;
+    AnsiString FFilterFolder;
+    std::unique_ptr<TPxBitmap> FOwnedWorking;
+    TPxBitmap* FWorking = nullptr;
+    std::unique_ptr<TPxUndoStack> FUndo;
+    std::unique_ptr<TPxUndoStack> FRedo;
+    TPxLocation FUndoLocation = pxFile;
+    int32_t FUndoLimit = 1;
+    TBitmap* FAttachedBitmap = nullptr;
+    TPxProgressEvent FOnProgress;
+};

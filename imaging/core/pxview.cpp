@@ -7,6 +7,8 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/typinfo.h"
 
+KELVOR_ENUM_TYPEINFO(TPxSelectionBase, "pxsbClientArea", "pxsbBitmap")
+
 const TMessageTable& TPxView::ClassMessages() {
     static const TMessageTable t(&TCustomControl::ClassMessages(),
                                  {KELVOR_ON(CM_MOUSEENTER, TPxView::CMMouseEnter),

@@ -45,6 +45,48 @@ using TPxBitmapChangeEvent = std::function<void(TObject* Sender, bool Destroying
 // The handle of one registration; negative values name none.
 using PIEBitmapChangeEvent = intptr_t;
 
+// Where positions handed to a display control's point operations are measured: in control coordinates
+// (converted to the picture with XScr2Bmp and YScr2Bmp) or in picture coordinates.
+enum TPxSelectionBase : uint8_t { pxsbClientArea, pxsbBitmap };
+const TTypeInfo* TypeInfo(const TPxSelectionBase*);
+
+class TPxMask;
+class TStream;
+
+// What the processing component asks of a display control beyond the view base: its selection, the
+// conversions between picture and control coordinates and the repaint of a part. A view that keeps a
+// selection derives from this as well as from TPxView; the component finds it with dynamic_cast and
+// works on the whole picture without one.
+class TPxSelectionView {
+public:
+    virtual ~TPxSelectionView() = default;
+    // The selection mask, allocated at the picture's size and always present; its box bounds what is
+    // selected.
+    virtual TPxMask* GetSelectionMask() = 0;
+    // Whether a selection exists at all (the mask may hold pixels left from an earlier one).
+    virtual bool GetSelected() = 0;
+    // The polygon of a polygon selection in picture coordinates (owned by the view), and its point
+    // count (0 when the selection is no polygon).
+    virtual const TPoint* GetPolySelArray() = 0;
+    virtual int32_t GetPolySelCount() = 0;
+    // Writes the selection: mask width and height, point count and points, four selection bounds, the
+    // selection flag (one byte), the mask's bit count, its box (left, top, right, bottom), one flag
+    // byte, then the mask rows.
+    virtual void SaveSelectionToStream(TStream* Stream) = 0;
+    // Reads what SaveSelectionToStream wrote; only a selection stored at the current picture size
+    // replaces the view's (shown at once, true); otherwise nothing further is read (false).
+    virtual bool LoadSelectionFromStream(TStream* Stream) = 0;
+    virtual int32_t XBmp2Scr(int32_t X) = 0;
+    virtual int32_t YBmp2Scr(int32_t Y) = 0;
+    virtual int32_t XScr2Bmp(int32_t X) = 0;
+    virtual int32_t YScr2Bmp(int32_t Y) = 0;
+    // Repaints R (control coordinates).
+    virtual void UpdateRect(const TRect& R) = 0;
+    virtual TPxSelectionBase GetSelectionBase() const = 0;
+    // Percent, 100 = actual size.
+    virtual double GetZoom() const = 0;
+};
+
 class TPxView : public TCustomControl {
     KELVOR_MESSAGES(TPxView, TCustomControl)
     KELVOR_PUBLISHED(TPxView)
