@@ -409,7 +409,8 @@ const TClassInfo& TPxImageView::ClassTypeInfo() {
                                   KELVOR_PROPERTY(TPxImageView, EnableAlphaChannel).SetDefault(0),
                                   KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
                                   KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
-                                  KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785)},
+                                  KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785),
+                                  KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea)},
                                  TypInfo::ComponentFactory<TPxImageView>());
     return info;
 }

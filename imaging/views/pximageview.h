@@ -196,7 +196,17 @@ struct TPxViewPaintCache {
     bool FullRepaint = true;
 };
 
-class TPxImageView : public TPxView {
+// The selection the processing component reads: whether one exists, the polygon of a polygon
+// selection (picture coordinates), its bounds, and how point positions given to the view are measured.
+// The mask itself is the view's selection mask, kept at the picture's size.
+struct TPxViewSelection {
+    bool Selected = false;
+    std::vector<TPoint> Poly;
+    TRect Bounds;
+    TPxSelectionBase SelectionBase = pxsbClientArea;
+};
+
+class TPxImageView : public TPxView, public TPxSelectionView {
     KELVOR_MESSAGES(TPxImageView, TPxView)
     KELVOR_PUBLISHED(TPxImageView)
 
@@ -242,7 +252,7 @@ public:
     TPxLayer* GetLayer(int32_t Index) const;
 
     // ---- Zoom ----
-    double GetZoom() const { return FView.Zoom; }
+    double GetZoom() const override { return FView.Zoom; }
     // Values <= 0 and the current zoom are ignored; values whose zoomed picture would exceed
     // MaxZoomedSize are cut down. Keeps the picture point at the middle of the client area in place.
     void SetZoom(double Value);
@@ -299,10 +309,22 @@ public:
     TPxMouseWheelParams* GetMouseWheelParams() const { return FMouseWheelParams.get(); }
 
     // ---- Coordinates (of the last layout: what the last paint showed) ----
-    int32_t XBmp2Scr(int32_t X);
-    int32_t YBmp2Scr(int32_t Y);
-    int32_t XScr2Bmp(int32_t X);
-    int32_t YScr2Bmp(int32_t Y);
+    int32_t XBmp2Scr(int32_t X) override;
+    int32_t YBmp2Scr(int32_t Y) override;
+    int32_t XScr2Bmp(int32_t X) override;
+    int32_t YScr2Bmp(int32_t Y) override;
+
+    // ---- Selection (the view has no selection tools of its own yet: programs and the processing
+    // component set and read it) ----
+    TPxMask* GetSelectionMask() override { return &FSelectionMask; }
+    bool GetSelected() override { return FSelection.Selected; }
+    const TPoint* GetPolySelArray() override { return FSelection.Poly.data(); }
+    int32_t GetPolySelCount() override { return int32_t(FSelection.Poly.size()); }
+    void SaveSelectionToStream(TStream* Stream) override;
+    bool LoadSelectionFromStream(TStream* Stream) override;
+    TPxSelectionBase GetSelectionBase() const override { return FSelection.SelectionBase; }
+    void SetSelectionBase(TPxSelectionBase Value) { FSelection.SelectionBase = Value; }
+    const TPxViewSelection& GetSelection() const { return FSelection; }
 
     // ---- Geometry, read-only ----
     int32_t GetBitmapWidth() const { return FLayout.BitmapWidth; }
@@ -340,7 +362,7 @@ public:
     // Update without the repaint.
     void UpdateNoPaint();
     // Renders again and repaints R (control coordinates).
-    void UpdateRect(const TRect& R);
+    void UpdateRect(const TRect& R) override;
     void LockPaint() override;
     int32_t UnLockPaint() override;
     int32_t NPUnLockPaint() override;
@@ -444,6 +466,7 @@ private:
     std::vector<std::unique_ptr<TPxLayer>> FLayers;
     int32_t FLayersCurrent = 0;
     TPxMask FSelectionMask;
+    TPxViewSelection FSelection;
     TPxImageIO* FImageIO = nullptr; // owned as a component
     TPxProgressEvent FOnProgress;
 
