@@ -8,6 +8,3 @@ KELVOR_ENUM_TYPEINFO(TMsgLanguage, "msSystem", "msEnglish", "msItalian", "msGerm
 KELVOR_ENUM_TYPEINFO(TResampleFilter, "rfNone", "rfTriangle", "rfHermite", "rfBell", "rfBSpline",
                      "rfLanczos3", "rfMitchell", "rfNearest", "rfLinear", "rfFastLinear", "rfBilinear",
                      "rfBicubic")
-
-// Constant-initialised, so the start-up filling may run before or after this unit's own initialisation.
-constinit Pxdefs::TPxMessageTable Pxdefs::pxMessages;

@@ -5,6 +5,10 @@
 
 using Pxdefs::pxMessages;
 
+// Defined here, before the start-up filling below, because objects of one source are initialised in
+// the order they are defined: the table exists before the built-in words are stored into it.
+Pxdefs::TPxMessageTable Pxdefs::pxMessages;
+
 namespace {
 
 // The row of a language other than msSystem.
