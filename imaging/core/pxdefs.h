@@ -3,6 +3,7 @@
 
 #include "platform/rtl/system.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -72,6 +73,150 @@ enum TMsgLanguage : uint8_t {
     msUser
 };
 const TTypeInfo* TypeInfo(const TMsgLanguage*);
+
+// ---------------------------------------------------------------------------------------------------
+// Dialog words
+
+// The words of the image library's dialogs (captions, hints, list items), 124 of them; a dialog looks
+// each up with Pxutils::pxmsg in its language. PXMSG_CLOSE is the morphological closing, PXMSG_CLOSE2
+// the button; PXMSG_VALUE and PXMSG_VALUE2 are two captions that read the same in English.
+enum TMsgLanguageWords : uint8_t {
+    PXMSG_PREVIEW,
+    PXMSG_SOURCE,
+    PXMSG_RESULT,
+    PXMSG_OK,
+    PXMSG_CANCEL,
+    PXMSG_LOCKPREVIEW,
+    PXMSG_COPYRESULTTOSOURCE,
+    PXMSG_CONTRAST,
+    PXMSG_BRIGHTNESS,
+    PXMSG_HUE,
+    PXMSG_SATURATION,
+    PXMSG_VALUE,
+    PXMSG_BASECOLOR,
+    PXMSG_NEWCOLOR,
+    PXMSG_LUMINOSITY,
+    PXMSG_RED,
+    PXMSG_GREEN,
+    PXMSG_BLUE,
+    PXMSG_FILTERVALUES,
+    PXMSG_PRESETS,
+    PXMSG_DIVISOR,
+    PXMSG_LOAD,
+    PXMSG_SAVE,
+    PXMSG_EQUALIZATION,
+    PXMSG_THRESHOLD,
+    PXMSG_EQUALIZE,
+    PXMSG_HISTOGRAM,
+    PXMSG_GRAY,
+    PXMSG_LIGHT,
+    PXMSG_LEFT,
+    PXMSG_TOP,
+    PXMSG_WIDTH,
+    PXMSG_HEIGHT,
+    PXMSG_COLOR,
+    PXMSG_SOURCEIMAGEQUANTITY,
+    PXMSG_LENS,
+    PXMSG_REFRACTION,
+    PXMSG_PARAMETERSPREVIEW,
+    PXMSG_QUALITY,
+    PXMSG_DCTMETHOD,
+    PXMSG_SMOOTHINGFACTOR,
+    PXMSG_GRAYSCALE,
+    PXMSG_OPTIMALHUFFMAN,
+    PXMSG_ORIGINALSIZE,
+    PXMSG_COMPRESSEDSIZE,
+    PXMSG_ADVANCED,
+    PXMSG_PROGRESSIVE,
+    PXMSG_COMPRESSION,
+    PXMSG_IMAGEINDEX,
+    PXMSG_PHOTOMETRIC,
+    PXMSG_SCANNDEDDOCUMENTINFO,
+    PXMSG_NAME,
+    PXMSG_DESCRIPTION,
+    PXMSG_PAGENAME,
+    PXMSG_PAGENUMBER,
+    PXMSG_OF,
+    PXMSG_HORIZPOSITIONINCH,
+    PXMSG_VERTPOSITIONINCH,
+    PXMSG_COLORS,
+    PXMSG_TRANSPARENT,
+    PXMSG_TRANSPARENTCOLOR,
+    PXMSG_INTERLACED,
+    PXMSG_BACKGROUND,
+    PXMSG_HORIZPOSITION,
+    PXMSG_VERTPOSITION,
+    PXMSG_DELAYTIME,
+    PXMSG_FILTER,
+    PXMSG_WAVE,
+    PXMSG_AMPLITUDE,
+    PXMSG_WAVELENGTH,
+    PXMSG_PHASE,
+    PXMSG_REFLECTIVE,
+    PXMSG_USERFILTER,
+    PXMSG_MORPHFILTER,
+    PXMSG_WINDOWSIZE,
+    PXMSG_MAXIMUM,
+    PXMSG_MINIMUM,
+    PXMSG_OPEN,
+    PXMSG_CLOSE,
+    PXMSG_ROTATE,
+    PXMSG_FLIP,
+    PXMSG_FLIPHOR,
+    PXMSG_FLIPVER,
+    PXMSG_FREQUENCYDOMAINIMAGE,
+    PXMSG_SELECTTHEREGIONTOCLEAR,
+    PXMSG_CLEAR,
+    PXMSG_RESET,
+    PXMSG_ANIMATE,
+    PXMSG_LOADFILTER,
+    PXMSG_SAVEFILTER,
+    PXMSG_BUMPMAP,
+    PXMSG_PRINT,
+    PXMSG_MARGINS,
+    PXMSG_INCHES,
+    PXMSG_RIGHT,
+    PXMSG_BOTTOM,
+    PXMSG_POSITION,
+    PXMSG_SIZE,
+    PXMSG_NORMAL,
+    PXMSG_FITTOPAGE,
+    PXMSG_STRETCHTOPAGE,
+    PXMSG_SPECIFIEDSIZE,
+    PXMSG_GAMMACORRECTION,
+    PXMSG_VALUE2,
+    PXMSG_PRINTSETUP,
+    PXMSG_LEFTMARGIN,
+    PXMSG_TOPMARGIN,
+    PXMSG_RIGHTMARGIN,
+    PXMSG_BOTTOMMARGIN,
+    PXMSG_LOCATIONSIZE,
+    PXMSG_TOPLEFT,
+    PXMSG_TOPCENTER,
+    PXMSG_TOPRIGHT,
+    PXMSG_CENTERLEFT,
+    PXMSG_CENTER,
+    PXMSG_CENTERRIGHT,
+    PXMSG_BOTTOMLEFT,
+    PXMSG_BOTTOMCENTER,
+    PXMSG_BOTTOMRIGHT,
+    PXMSG_CLOSE2,
+    PXMSG_APPLY,
+    PXMSG_MEASUREUNITS,
+    PXMSG_UNITS,
+    PXMSG_RATE
+};
+
+namespace Pxdefs {
+constexpr int32_t PxMsgLanguageCount = 12;
+constexpr int32_t PxMsgWordCount = PXMSG_RATE + 1;
+// The word table: row r holds the words of the language whose TMsgLanguage value is r + 1 (row 0
+// English, row 11 msUser), column w the word w, each in UTF-8; an empty entry has no word. Filled with
+// the built-in words at start-up (Pxwords::PxSetDefaultTranslationWords); the msUser row belongs to the
+// application. Written at start-up and by the application, read from the user-interface thread.
+using TPxMessageTable = std::array<std::array<AnsiString, PxMsgWordCount>, PxMsgLanguageCount>;
+extern TPxMessageTable pxMessages;
+} // namespace Pxdefs
 
 // Progress of a long image operation in percent.
 using TPxProgressEvent = std::function<void(TObject* Sender, int32_t per)>;

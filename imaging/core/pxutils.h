@@ -35,6 +35,16 @@ enum TPxLocation : uint8_t { pxMemory, pxFile, pxTBitmap };
 enum TPxHAlign : uint8_t { pxhLeft, pxhCenter, pxhRight };
 enum TPxVAlign : uint8_t { pxvTop, pxvCenter, pxvBottom };
 
+// Dialog words (the table is Pxdefs::pxMessages).
+namespace Pxutils {
+// The word of a language, in UTF-8. msSystem takes the row of the system locale's primary language
+// (English for a language without a row) as it stands; any other language falls back to the English
+// word where its own is empty.
+AnsiString pxmsg(TMsgLanguageWords Word, TMsgLanguage Language);
+// Stores Text (UTF-8) as the word of Language's row; msSystem names no row and is ignored.
+void PxSetTranslationWord(TMsgLanguage Language, TMsgLanguageWords Word, const AnsiString& Text);
+} // namespace Pxutils
+
 namespace Pxutils {
 
 // The mask of pixel k within a byte of a 1-bit row.
@@ -122,7 +132,8 @@ enum TPxShadowType : uint8_t { pxstNone, pxstSolid, pxstSmooth1, pxstSmooth2 };
 // (pxstSmooth2).
 void PxRightShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxShadowType ShadowType);
 // The same below an image, the axes exchanged.
-void PxBottomShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxShadowType ShadowType);
+void PxBottomShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                    TPxShadowType ShadowType);
 
 } // namespace Pxutils
 
