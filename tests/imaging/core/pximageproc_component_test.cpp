@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -520,6 +521,7 @@ public:
         int32_t PreviewWidth = 0, PreviewHeight = 0;
         int Shown = 0;
         int Destroyed = 0;
+        std::function<void()> OnShow;
     };
     TPreviewsStandIn(TLog& Log, int32_t Result) : FLog(Log), FResult(Result) {
         FBitmap.SetPixelFormat(pf24bit);
@@ -541,6 +543,7 @@ public:
     TForm* GetForm() override { return nullptr; }
     int32_t ShowModal() override {
         ++FLog.Shown;
+        if (FLog.OnShow) FLog.OnShow();
         TPxBitmap px;
         px.EncapsulateTBitmap(&FBitmap, false);
         for (int32_t y = 0; y < px.GetHeight(); ++y)
@@ -580,11 +583,16 @@ TEST_F(PxPreviews, AppliesTheResultOnOkOnly) {
     p.SetOnProgress([](TObject*, int32_t) {});
     TForm* previewed = reinterpret_cast<TForm*>(1);
     p.SetOnPreview([&](TObject*, TForm* f) { previewed = f; });
+    // The view's canvas is locked while the dialog is up, and only then.
+    int lockCount = -1;
+    Log.OnShow = [&] { lockCount = view.GetCanvas()->GetLockCount(); };
 
     Install(mrCancel);
     EXPECT_FALSE(p.DoPreviews({peContrast, peHSV}));
     EXPECT_EQ(Log.Shown, 1);
     EXPECT_EQ(Log.Destroyed, 1);
+    EXPECT_EQ(lockCount, 1);
+    EXPECT_EQ(view.GetCanvas()->GetLockCount(), 0);
     EXPECT_TRUE(Log.Lock);
     EXPECT_EQ(Log.Language, msGerman);
     EXPECT_EQ(Log.FontName, "Serif");
