@@ -83,6 +83,33 @@ TEST(PxStreamRecords, DamagedRecordsAreRefusedWithoutChange) {
     EXPECT_THROW(LoadStringListFromStream(&huge, &back), EReadError);
 }
 
+// A stream that announces more bytes than it can deliver (a pipe or a file cut while being read).
+class TShortStream : public TMemoryStream {
+public:
+    using TMemoryStream::Seek;
+    int64_t GetSize() override { return TMemoryStream::GetSize() + 1000; }
+};
+
+TEST(PxStreamRecords, ShortReadsAreRefusedWithoutChange) {
+    TShortStream s;
+    const uint8_t record[] = {8, 0, 0, 0, 'a', 'b', 'c'};
+    s.WriteBuffer(record, sizeof record);
+    s.SetPosition(0);
+    AnsiString str = "keep";
+    EXPECT_THROW(LoadStringFromStream(&s, str), EReadError);
+    EXPECT_EQ(str, "keep");
+
+    TShortStream l;
+    const uint8_t list[] = {2, 0, 0, 0, 1, 0, 0, 0, 'x', 5, 0, 0, 0, 'y'};
+    l.WriteBuffer(list, sizeof list);
+    l.SetPosition(0);
+    TStringList back;
+    back.Add("keep");
+    EXPECT_THROW(LoadStringListFromStream(&l, &back), EReadError);
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(back.Get(0), "keep");
+}
+
 TEST(PxStreamRecords, RecordsFromUntrustedBytes) {
     std::vector<uint8_t> b{2, 0, 0, 0, 2, 0, 0, 0, 'h', 'i', 0, 0, 0, 0};
     TByteReader r(b);
