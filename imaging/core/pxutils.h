@@ -207,12 +207,14 @@ public:
     T GetRangeMax() const { return FRangeMax; }
     T GetRangeStep() const { return FRangeStep; }
     T GetCurrentValue() const { return FCurrentValue; }
-    void SetRangeMin(T Value);
-    void SetRangeMax(T Value);
-    void SetRangeStep(T Value);
+    void SetRangeMin(T Value) { SetRangeField(FRangeMin, Value); }
+    void SetRangeMax(T Value) { SetRangeField(FRangeMax, Value); }
+    void SetRangeStep(T Value) { SetRangeField(FRangeStep, Value); }
     void SetCurrentValue(T Value);
 
 private:
+    void SetRangeField(T& Field, T Value);
+
     T FRangeMin{};
     T FRangeMax{};
     T FRangeStep{};

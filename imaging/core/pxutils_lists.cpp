@@ -137,18 +137,8 @@ template <typename T> T TPxValueList<T>::GetItem(int32_t Index) const {
     return v;
 }
 
-template <typename T> void TPxValueList<T>::SetRangeMin(T Value) {
-    FRangeMin = Value;
-    AddChange(pxlRange);
-}
-
-template <typename T> void TPxValueList<T>::SetRangeMax(T Value) {
-    FRangeMax = Value;
-    AddChange(pxlRange);
-}
-
-template <typename T> void TPxValueList<T>::SetRangeStep(T Value) {
-    FRangeStep = Value;
+template <typename T> void TPxValueList<T>::SetRangeField(T& Field, T Value) {
+    Field = Value;
     AddChange(pxlRange);
 }
 
