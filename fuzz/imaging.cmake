@@ -8,3 +8,5 @@ kelvor_fuzz(pxmarkers_loadfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxm
 kelvor_fuzz(pximageproc_copydib2bitmap_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pximageproc_copydib2bitmap_fuzz.cpp
             LIBS kelvor_pxcore)
 kelvor_fuzz(pxpng_readpngstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxpng_readpngstream_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxutils_loadstringfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxutils_loadstringfromstream_fuzz.cpp
+            LIBS kelvor_pxcore)

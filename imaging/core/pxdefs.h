@@ -20,6 +20,24 @@ struct TRGB {
 static_assert(sizeof(TRGB) == 3, "TRGB must be three packed bytes");
 using PRGB = TRGB*;
 
+// ---- Colours in CIELab and the library's unit-wide lock ----
+
+// A CIELab colour as the TIFF codec stores it: L 0..255, then a and b as signed bytes.
+struct TPxLAB {
+    uint8_t L = 0;
+    int8_t a = 0;
+    int8_t b = 0;
+    bool operator==(const TPxLAB&) const = default;
+};
+static_assert(sizeof(TPxLAB) == 3, "TPxLAB must be three packed bytes");
+
+class TCriticalSection;
+namespace Pxdefs {
+// A lock offered to the library's users; lives from start-up to shut-down, the library itself never
+// takes it.
+TCriticalSection& gThreadCS();
+} // namespace Pxdefs
+
 // How an image is reduced to two colours: an 8 x 8 ordered dither or a grey threshold.
 enum TPxDitherMethod : uint8_t { pxOrdered, pxThreshold };
 

@@ -137,6 +137,327 @@ void PxBottomShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t
 
 } // namespace Pxutils
 
+// ===================================================================================================
+// Small containers, shared small routines, geometry, file and drawing helpers.
+
+// ---- Value lists ----
+
+// What changed in a value list since it was last cleared: its items, its range or its current value.
+enum TPxListChange : uint8_t { pxlItems, pxlRange, pxlCurrentValue };
+using TPxListChanges = Set<TPxListChange>;
+
+// A list of fixed-size items kept back to back in one block of exactly Count x ItemSize bytes (no spare
+// capacity: the lists hold a few dozen values). Descendants set the item size in their Clear.
+class TPxList : public TObject {
+public:
+    TPxList() = default;
+    AnsiString ClassName() const override { return "TPxList"; }
+
+    // A new block of N items keeping the first min(Count, N); a new tail is zero. A negative N, or one
+    // whose block cannot be held, raises EOutOfMemory and leaves the list as it was.
+    virtual void SetCount(int32_t N);
+    // Removes the item at Index; an index outside 0 .. Count - 1 does nothing.
+    virtual void Delete(int32_t Index);
+    // Count 0, no block, Changed emptied; the item size stays.
+    virtual void Clear();
+    // Copies count, item size, Changed and items from Source (nothing for null).
+    virtual void Assign(TPxList* Source);
+
+    // Appends a copy of ItemSize bytes and returns its index.
+    int32_t AddItem(const void* Item);
+    // An index at or past Count appends; a negative index inserts at 0.
+    void InsertItem(int32_t Index, const void* Item);
+    // The first item with the same bytes, -1 when none.
+    int32_t IndexOfItem(const void* Item) const;
+    // The item's bytes; the caller keeps 0 <= Index < Count.
+    void* BaseGetItem(int32_t Index) const;
+    // Copies the bytes over the item at Index; an index outside the list does nothing.
+    void BaseSetItem(int32_t Index, const void* Item);
+
+    int32_t GetCount() const { return FCount; }
+    int32_t GetItemSize() const { return FItemSize; }
+    // Null while the list is empty.
+    void* GetData() const { return FCount > 0 ? FData.get() : nullptr; }
+    TPxListChanges GetChanged() const { return FChanged; }
+    // Checks the block against Count x ItemSize; raises Exception on a fault. Tests call it.
+    void CheckIntegrity() const;
+
+protected:
+    void SetItemSize(int32_t Value) { FItemSize = Value; }
+    void AddChange(TPxListChange Change) { FChanged.Include(Change); }
+
+private:
+    // A zeroed block of N items (null for 0); EOutOfMemory when it cannot be had.
+    std::unique_ptr<uint8_t[]> NewBlock(int64_t N) const;
+
+    int32_t FCount = 0;
+    int32_t FItemSize = 0;
+    std::unique_ptr<uint8_t[]> FData;
+    TPxListChanges FChanged;
+};
+
+// A value list of doubles or Int32 with the range, step and current setting of the value it
+// enumerates (a scanner capability).
+template <typename T> class TPxValueList : public TPxList {
+public:
+    TPxValueList() { TPxValueList::Clear(); }
+    void Clear() override;
+    // The base Assign, then the range fields from a Source of the same class; a Source of another
+    // class raises EInvalidCast after the items were copied, the range fields unchanged.
+    void Assign(TPxList* Source) override;
+
+    int32_t Add(T Value) { return AddItem(&Value); }
+    void Insert(int32_t Index, T Value) { InsertItem(Index, &Value); }
+    // Compares the value's bytes: 0.0 and -0.0 differ, a NaN is found by its bits.
+    int32_t IndexOf(T Value) const { return IndexOfItem(&Value); }
+    T GetItem(int32_t Index) const;
+    void SetItem(int32_t Index, T Value) { BaseSetItem(Index, &Value); }
+
+    T GetRangeMin() const { return FRangeMin; }
+    T GetRangeMax() const { return FRangeMax; }
+    T GetRangeStep() const { return FRangeStep; }
+    T GetCurrentValue() const { return FCurrentValue; }
+    void SetRangeMin(T Value) { SetRangeField(FRangeMin, Value); }
+    void SetRangeMax(T Value) { SetRangeField(FRangeMax, Value); }
+    void SetRangeStep(T Value) { SetRangeField(FRangeStep, Value); }
+    void SetCurrentValue(T Value);
+
+private:
+    void SetRangeField(T& Field, T Value);
+
+    T FRangeMin{};
+    T FRangeMax{};
+    T FRangeStep{};
+    T FCurrentValue{};
+};
+
+class TPxDoubleList : public TPxValueList<double> {
+public:
+    AnsiString ClassName() const override { return "TPxDoubleList"; }
+};
+
+class TPxIntegerList : public TPxValueList<int32_t> {
+public:
+    AnsiString ClassName() const override { return "TPxIntegerList"; }
+};
+
+// A list of records of the size given at construction.
+class TPxRecordList : public TPxList {
+public:
+    explicit TPxRecordList(int32_t ItemSize) { SetItemSize(ItemSize); }
+    AnsiString ClassName() const override { return "TPxRecordList"; }
+    void* GetItem(int32_t Index) const { return BaseGetItem(Index); }
+    void SetItem(int32_t Index, const void* Rec) { BaseSetItem(Index, Rec); }
+    int32_t Add(const void* Rec) { return AddItem(Rec); }
+    void Insert(int32_t Index, const void* Rec) { InsertItem(Index, Rec); }
+    int32_t IndexOf(const void* Rec) const { return IndexOfItem(Rec); }
+};
+
+// ---- Integer hash set with one value per key ----
+
+// An overflow node of a THash1 slot.
+struct THash1Item {
+    int32_t Key = 0;
+    THash1Item* Next = nullptr;
+    int32_t Value = 0;
+};
+
+// A set of Int32 keys with one Int32 value each, in a table of 2^Bits slots that never grows; a slot
+// holds one key inline or a chain of overflow nodes. Colour counting uses it with 13 bits.
+class THash1 : public TObject {
+public:
+    // Bits is taken within 0 .. 30.
+    explicit THash1(int32_t Bits);
+    ~THash1() override;
+    THash1(const THash1&) = delete;
+    THash1& operator=(const THash1&) = delete;
+    AnsiString ClassName() const override { return "THash1"; }
+
+    // The low Bits bits of the key.
+    int32_t HashFunc(int32_t Key) const { return Key & (FSize - 1); }
+    // Adds the key when it is new (true) or finds it (false). Slot and Node address the key's value in
+    // both cases (Node null: the slot's inline key). A new key's value is 0 until SetValue.
+    bool Insert2(int32_t Key, int32_t& Slot, THash1Item*& Node);
+    bool Insert(int32_t Key);
+    bool KeyPresent(int32_t Key) const;
+    void SetValue(int32_t Slot, THash1Item* Node, int32_t Value);
+    int32_t GetValue(int32_t Slot, THash1Item* Node) const;
+    // Walks the values slot by slot, each chain in order; false past the last.
+    bool IterateBegin();
+    bool IterateNext();
+    int32_t IterateGetValue() const;
+
+    int32_t GetCount() const { return FCount; }
+    int32_t GetBits() const { return FBits; }
+    int32_t GetSize() const { return FSize; }
+    // Checks states, chains and the count; raises Exception on a fault. Tests call it.
+    void CheckIntegrity() const;
+
+private:
+    enum TSlotState : uint8_t { hsEmpty, hsInline, hsChain };
+    // A slot's key or the address of its first node: a cell as wide as a pointer.
+    union TCell {
+        int32_t Key;
+        THash1Item* Head;
+    };
+    static_assert(sizeof(TCell) == sizeof(void*), "a slot's cell must hold a node address");
+
+    int32_t FBits = 0;
+    int32_t FSize = 0;
+    std::unique_ptr<TCell[]> FKeys;
+    std::unique_ptr<uint8_t[]> FStates;
+    std::unique_ptr<int32_t[]> FValues;
+    int32_t FIterSlot = -1;
+    THash1Item* FIterNode = nullptr;
+    int32_t FCount = 0;
+};
+
+// ---- Growable byte buffer ----
+
+// Bytes that grow in steps of BlockSize (8192), so adding byte by byte reallocates once per step.
+class TPxByteArray : public TObject {
+public:
+    TPxByteArray();
+    AnsiString ClassName() const override { return "TPxByteArray"; }
+
+    // Size 0 in a fresh block of BlockSize bytes.
+    void Clear();
+    // Growing past the capacity, or shrinking below capacity - BlockSize, reallocates to N + BlockSize
+    // keeping the bytes in use; otherwise only the size changes. A negative N is taken as 0.
+    void SetSize(int32_t N);
+    void AddByte(uint8_t B);
+    // Reads up to N bytes from Stream onto the end; the size covers only what arrived. Returns that.
+    int32_t AppendFromStream(TStream* Stream, int32_t N);
+
+    int32_t GetSize() const { return FSize; }
+    int32_t GetCapacity() const { return FCapacity; }
+    int32_t GetBlockSize() const { return FBlockSize; }
+    uint8_t* GetData() const { return FData.get(); }
+
+private:
+    void Reallocate(int32_t NewCapacity, int32_t Keep);
+
+    int32_t FSize = 0;
+    int32_t FCapacity = 0;
+    int32_t FBlockSize = 8192;
+    std::unique_ptr<uint8_t[]> FData;
+};
+
+// ---- A stream that only counts ----
+
+// Stores nothing: reads and writes move the position and raise the size to it, so a writer run into
+// it measures its output. A seek from the end sets the position to Size - Offset.
+class TNulStream : public TStream {
+public:
+    AnsiString ClassName() const override { return "TNulStream"; }
+    using TStream::Seek;
+    int32_t Read(void* Buffer, int32_t Count) override;
+    int32_t Write(const void* Buffer, int32_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t GetSize() override { return FSize; }
+
+private:
+    void Advance(int64_t NewPosition);
+
+    int64_t FPosition = 0;
+    int64_t FSize = 0;
+};
+
+namespace Pxutils {
+
+// ---- Bits and numbers ----
+
+// Reverses the bit order of a byte (through a table) or of a 32-bit value, in place.
+void ReverseBitsB(uint8_t& B);
+void ReverseBits(uint32_t& V);
+uint16_t PxSwapWord(uint16_t W);
+uint32_t PxSwapDWord(uint32_t D);
+// The greatest integer not above X.
+int32_t PxFloor(double X);
+// True when the processor has the MMX instructions.
+bool PXMMXSupported();
+
+// ---- Distances and angles (image or view coordinates) ----
+
+// Euclidean distance; the squares are summed in 64 bits.
+double _DistPoint2Point(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// Distance from (PX, PY) to the infinite line through two different points.
+double _DistPoint2Line(int32_t PX, int32_t PY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// Distance from (PX, PY) to the segment; 1000000 when the nearest end is more than 45000 away in x or
+// y, or the arithmetic fails.
+double _DistPoint2Seg(int32_t PX, int32_t PY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// The least segment distance to the polyline whose vertices are mapped to view coordinates as
+// Round(Offset + (vertex - Origin) x Scale); 1000000 for no points.
+struct TPxPolylineMap {
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    int32_t OffsetX = 0;
+    int32_t OffsetY = 0;
+    double ScaleX = 1;
+    double ScaleY = 1;
+};
+double _DistPoint2Polyline(int32_t PX, int32_t PY, const TPoint* Points, int32_t Count,
+                           const TPxPolylineMap& Map);
+// Widens R so that it holds (X, Y).
+void PxSetplim(TRect& R, int32_t X, int32_t Y);
+// Arc cosine in radians (0 for 1, pi for -1).
+double PxArcCos(double X);
+// The angle (0 .. pi) between the directions (1 -> 2) and (2 -> 3); 0 when one of them has no length.
+double PxAngle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
+
+// ---- System ----
+
+// Version tests of the platform's fixed version profile (Windows NT 5.1).
+bool PxIs_Win2000_ME_XP();
+bool PxIs_XP();
+bool PxIs_98();
+// The text's value; a failing text is tried once more with its first "," made "." (or, without a
+// comma, its first "." made ","); then Default.
+long double PxStrToFloatDef(const AnsiString& Text, long double Default);
+// Writes Count bytes; a short write sets Abort (it is never cleared here).
+void SafeStreamWrite(TStream* Stream, bool& Abort, const void* Buffer, int32_t Count);
+// Left and top edges in Light, bottom and right edges in Dark, with a solid pen.
+void PxDraw3DRect(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Light, TColor Dark);
+// When set, replaces the centring of PxCenterWindow; cleared at start-up.
+extern std::function<void(HWND)> PxDefDialogCenter;
+// Centres the window horizontally and puts it a third down the screen, size, activation and z-order
+// unchanged.
+void PxCenterWindow(HWND Handle);
+
+// ---- CIELab (the TIFF codec's conversions; not exact inverses of each other) ----
+TPxLAB PXRGB2CIELAB(const TRGB& RGB);
+TRGB PXCIELAB2RGB(const TPxLAB& Lab);
+
+// ---- Rectangles and the polygon snap ----
+
+// X1 <= X <= X2 and Y1 <= Y <= Y2 (ordered corners).
+bool _InRect(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// The same with the corners ordered first.
+bool _InRectO(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// The rectangles overlap or touch; the first in any order, the second ordered.
+bool _RectXRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                int32_t Y4);
+// 1: the second rectangle crosses an edge of the first; 2: it lies inside; 0: otherwise.
+int32_t _RectPRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                   int32_t Y4);
+// Moves (X2, Y2) so that the segment from (X1, Y1) is vertical, horizontal or diagonal.
+void _CastPolySelCC(int32_t X1, int32_t Y1, int32_t& X2, int32_t& Y2);
+
+// ---- Files and windows ----
+
+bool PxDirectoryExists(const AnsiString& Path);
+// Creates Path and its missing parents ("/" separated; the root ends the walk). An empty path, or a
+// relative one whose first component must be made, raises Exception "Cannot Create Directory".
+void PxForceDirectories(const AnsiString& Path);
+// The whole size of an existing file in bytes; -1 when it cannot be opened.
+int64_t _getfilesize(const AnsiString& FileName);
+// The window of the first windowed control among Component and its owners, when it exists; else 0.
+HWND PxFindHandle(TComponent* Component);
+// (2^BitsPerSample)^SamplesPerPixel in wrapping 32-bit arithmetic.
+int32_t _GetNumCol(int32_t BitsPerSample, int32_t SamplesPerPixel);
+
+} // namespace Pxutils
+
 // ---------------------------------------------------------------------------------------------------
 // A temporary file mapped into memory piece by piece. Failures give false or null; nothing raises.
 

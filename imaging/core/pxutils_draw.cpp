@@ -1,4 +1,4 @@
-// Drop shadows that the image views draw beside a picture.
+// Drop shadows that the image views draw beside a picture, and raised or sunken frames.
 #include "imaging/core/pxutils.h"
 
 #include <algorithm>
@@ -89,6 +89,19 @@ void PxRightShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t 
 void PxBottomShadow(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                     TPxShadowType ShadowType) {
     Shadow(Canvas, Y1, X1, Y2, X2, ShadowType, true);
+}
+
+void PxDraw3DRect(TCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Light,
+                  TColor Dark) {
+    SolidPen(Canvas);
+    Canvas->GetPen()->SetColor(Light);
+    Canvas->MoveTo(X1, Y2);
+    Canvas->LineTo(X1, Y1);
+    Canvas->LineTo(X2, Y1);
+    Canvas->GetPen()->SetColor(Dark);
+    Canvas->MoveTo(X1, Y2);
+    Canvas->LineTo(X2, Y2);
+    Canvas->LineTo(X2, Y1);
 }
 
 } // namespace Pxutils

@@ -347,6 +347,19 @@ UINT GetACP() {
     return 1252;
 }
 
+BOOL GetVersionExA(OSVERSIONINFOA& Info) {
+    if (Info.dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Info = OSVERSIONINFOA{};
+    Info.dwMajorVersion = 5;
+    Info.dwMinorVersion = 1;
+    Info.dwBuildNumber = 2600;
+    Info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    return 1;
+}
+
 void SetClockOverride(std::optional<TClockOverride> Override) {
     std::lock_guard<std::mutex> lock(gClockMutex);
     if (Override) {

@@ -207,6 +207,24 @@ HGLOBAL GlobalFree(HGLOBAL Mem);
 // The handle of a block from the pointer GlobalLock gave; null when it is none.
 HGLOBAL GlobalHandle(const void* Mem);
 
+// ---- Version ----
+// Kelvor presents one fixed version profile to code that asks which system it runs on: Windows NT 5.1
+// (build 2600), the profile the libraries' version tests were written against.
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+    DWORD dwMajorVersion = 0;
+    DWORD dwMinorVersion = 0;
+    DWORD dwBuildNumber = 0;
+    DWORD dwPlatformId = 0;
+    char szCSDVersion[128] = {};
+};
+// Fills Info with the fixed profile. FALSE (ERROR_INVALID_PARAMETER) when dwOSVersionInfoSize is not
+// the structure's size.
+BOOL GetVersionExA(OSVERSIONINFOA& Info);
+
 // ---- Test and tool hook ----
 // A frozen wall clock: UTC time Utc, local time Utc + UtcOffsetMinutes.
 struct TClockOverride {

@@ -12,6 +12,15 @@ std::vector<uint8_t> Bytes(TMemoryStream& S) {
     return std::vector<uint8_t>(p, p + S.GetSize());
 }
 
+// Reading a list from S fails with EReadError and leaves the list as it was.
+void ExpectListRefused(TStream& S) {
+    TStringList back;
+    back.Add("keep");
+    EXPECT_THROW(LoadStringListFromStream(&S, &back), EReadError);
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(back.Get(0), "keep");
+}
+
 TEST(PxStreamRecords, StringsAndListsRoundTrip) {
     TMemoryStream s;
     SaveStringToStream(&s, "");
@@ -70,17 +79,36 @@ TEST(PxStreamRecords, DamagedRecordsAreRefusedWithoutChange) {
     SaveStringListToStream(&s, &l);
     s.SetSize(s.GetSize() - 1);
     s.SetPosition(0);
-    TStringList back;
-    back.Add("keep");
-    EXPECT_THROW(LoadStringListFromStream(&s, &back), EReadError);
-    ASSERT_EQ(back.GetCount(), 1);
-    EXPECT_EQ(back.Get(0), "keep");
+    ExpectListRefused(s);
     // A count that no stream of this size can hold is refused before anything is read.
     TMemoryStream huge;
     int32_t n = 0x7FFFFFFF;
     huge.WriteBuffer(&n, 4);
     huge.SetPosition(0);
-    EXPECT_THROW(LoadStringListFromStream(&huge, &back), EReadError);
+    ExpectListRefused(huge);
+}
+
+// A stream that announces more bytes than it can deliver (a pipe or a file cut while being read).
+class TShortStream : public TMemoryStream {
+public:
+    using TMemoryStream::Seek;
+    int64_t GetSize() override { return TMemoryStream::GetSize() + 1000; }
+};
+
+TEST(PxStreamRecords, ShortReadsAreRefusedWithoutChange) {
+    TShortStream s;
+    const uint8_t record[] = {8, 0, 0, 0, 'a', 'b', 'c'};
+    s.WriteBuffer(record, sizeof record);
+    s.SetPosition(0);
+    AnsiString str = "keep";
+    EXPECT_THROW(LoadStringFromStream(&s, str), EReadError);
+    EXPECT_EQ(str, "keep");
+
+    TShortStream l;
+    const uint8_t list[] = {2, 0, 0, 0, 1, 0, 0, 0, 'x', 5, 0, 0, 0, 'y'};
+    l.WriteBuffer(list, sizeof list);
+    l.SetPosition(0);
+    ExpectListRefused(l);
 }
 
 TEST(PxStreamRecords, RecordsFromUntrustedBytes) {
