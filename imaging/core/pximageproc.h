@@ -7,6 +7,7 @@
 
 #include "imaging/core/pxdefs.h"
 #include "imaging/core/pxutils.h"
+#include "imaging/core/pxview.h"
 #include "platform/gui/wintypes.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/winbase.h"
@@ -280,9 +281,7 @@ class TForm;
 class TImage;
 class TMemoryStream;
 class TPxImageProc;
-class TPxSelectionView;
 class TPxUndoStack;
-class TPxView;
 
 // What an undo or redo entry holds: a snapshot of the whole image or a selection the view saved.
 enum TPxUndoSource : uint8_t { pxuUnknown, pxuImage, pxuSelection };
@@ -383,7 +382,7 @@ struct TPxOperationChecks {
 // A worker of the common frame: processes the half-open rectangle of Bitmap.
 using TPxRectWorker = std::function<void(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2)>;
 
-class TPxImageProc : public TComponent {
+class TPxImageProc : public TPxTargetComponent {
     KELVOR_PUBLISHED(TPxImageProc)
 
 public:
@@ -392,21 +391,14 @@ public:
     ~TPxImageProc() override;
     AnsiString ClassName() const override { return "TPxImageProc"; }
 
-    // ---- Targets (each attach first drops the registration with the attached view) ----
-    TPxView* GetAttachedPxImage() const { return FAttachedPxImage; }
+    // ---- Targets (each attach first drops the registration with the attached view; the getters,
+    // SetAttachedPxBitmap and the working bitmap GetPxBitmap are those of TPxTargetComponent) ----
     // Null detaches the view and leaves its picture as it is; the component then works on an empty
     // bitmap of its own.
     void SetAttachedPxImage(TPxView* Value);
-    TImage* GetAttachedTImage() const { return FAttachedTImage; }
     void SetTImage(TImage* Value);
-    TPxBitmap* GetAttachedPxBitmap() const { return FWorking; }
-    // Borrows the caller's bitmap; null is ignored while a view or an image control is attached.
-    void SetAttachedPxBitmap(TPxBitmap* Value);
-    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
     // Wraps the caller's framework bitmap; null is ignored while a view or an image control is attached.
     void SetAttachedBitmap(TBitmap* Value);
-    // The image every operation works on (may be null after SetAttachedPxBitmap(null)).
-    TPxBitmap* GetPxBitmap() const { return FWorking; }
 
     // ---- Settings ----
     bool GetAutoUndo() const { return FAutoUndo; }
@@ -479,12 +471,6 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap);
-    bool OwnsWorking() const { return FWorking != nullptr && FWorking == FOwnedWorking.get(); }
-    void EnsureOwnedWorking();
-    void SetPxBitmap(TPxBitmap* Value);
-    void UnregisterView();
-    void ForgetTImage();
     void DetachView();
     void OnBitmapChange(TObject* Sender, bool Destroying);
     // Wraps the attached framework bitmap again, so that changes of size and format are seen.
@@ -498,21 +484,15 @@ private:
     bool RunPreviews(TPxPreviewsDialog& Dialog, TPreviewEffects Effects);
 
     bool FAutoUndo = true;
-    TPxView* FAttachedPxImage = nullptr;
-    intptr_t FViewRegistration = -1; // the view's handle of our change callback; -1: none
     TColor FBackground = TColor(0);
     TMsgLanguage FMsgLanguage = msSystem;
     TPRPreviewsParams FPreviewsParams;
     std::unique_ptr<TFont> FPreviewFont;
     TPxPreviewEvent FOnPreview;
-    TImage* FAttachedTImage = nullptr;
     AnsiString FFilterFolder;
-    std::unique_ptr<TPxBitmap> FOwnedWorking;
-    TPxBitmap* FWorking = nullptr;
     std::unique_ptr<TPxUndoStack> FUndo;
     std::unique_ptr<TPxUndoStack> FRedo;
     TPxLocation FUndoLocation = pxFile;
     int32_t FUndoLimit = 1;
-    TBitmap* FAttachedBitmap = nullptr;
     TPxProgressEvent FOnProgress;
 };

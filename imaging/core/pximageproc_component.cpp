@@ -28,8 +28,8 @@ int32_t RowProgress(int32_t Y, int32_t First, int32_t Last) {
 } // namespace Pximageproc
 
 TPxImageProc::TPxImageProc(TComponent* AOwner)
-    : TComponent(AOwner), FPreviewFont(std::make_unique<TFont>()), FUndo(std::make_unique<TPxUndoStack>()),
-      FRedo(std::make_unique<TPxUndoStack>()) {
+    : TPxTargetComponent(AOwner), FPreviewFont(std::make_unique<TFont>()),
+      FUndo(std::make_unique<TPxUndoStack>()), FRedo(std::make_unique<TPxUndoStack>()) {
     SetOwnedWorking(std::make_unique<TPxBitmap>());
 }
 
@@ -44,29 +44,6 @@ TPxImageProc::~TPxImageProc() {
 // ---------------------------------------------------------------------------------------------------
 // Targets
 
-void TPxImageProc::SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap) {
-    FOwnedWorking = std::move(Bitmap);
-    FWorking = FOwnedWorking.get();
-}
-
-// A framework bitmap is wrapped by a working bitmap of our own, never by a caller's TPxBitmap.
-void TPxImageProc::EnsureOwnedWorking() {
-    if (!OwnsWorking()) SetOwnedWorking(std::make_unique<TPxBitmap>());
-}
-
-void TPxImageProc::UnregisterView() {
-    if (FAttachedPxImage != nullptr) {
-        FAttachedPxImage->RemoveBitmapChangeEvent(FViewRegistration);
-        FAttachedPxImage->RemoveFreeNotification(this);
-    }
-    FViewRegistration = -1;
-}
-
-void TPxImageProc::ForgetTImage() {
-    if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
-    FAttachedTImage = nullptr;
-}
-
 // The view is let go of without touching its picture: the working bitmap was the view's own pixel
 // store (or wrapped its framework bitmap), so the component starts over with an empty one of its own.
 void TPxImageProc::DetachView() {
@@ -79,22 +56,6 @@ void TPxImageProc::DetachView() {
 void TPxImageProc::ReWrap() {
     if (FAttachedBitmap != nullptr && FWorking != nullptr)
         FWorking->EncapsulateTBitmap(FAttachedBitmap, false);
-}
-
-void TPxImageProc::SetPxBitmap(TPxBitmap* Value) {
-    FAttachedBitmap = nullptr;
-    FOwnedWorking.reset();
-    FWorking = Value;
-}
-
-void TPxImageProc::SetAttachedPxBitmap(TPxBitmap* Value) {
-    if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
-    UnregisterView();
-    SetPxBitmap(Value);
-    if (Value != nullptr) {
-        FAttachedPxImage = nullptr;
-        ForgetTImage();
-    }
 }
 
 void TPxImageProc::SetAttachedBitmap(TBitmap* Value) {

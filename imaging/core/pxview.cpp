@@ -4,6 +4,7 @@
 
 #include "imaging/core/pxutils.h"
 
+#include "platform/gui/extctrls.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/typinfo.h"
 
@@ -160,4 +161,51 @@ const TClassInfo& TPxView::ClassTypeInfo() {
              .SetDefault(clBtnFace),
          KELVOR_PROPERTY(TPxView, BorderStyle).SetDefault(bsSingle)});
     return info;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The targets of the image components
+
+TPxTargetComponent::TPxTargetComponent(TComponent* AOwner) : TComponent(AOwner) {}
+
+TPxTargetComponent::~TPxTargetComponent() {
+    UnregisterView();
+}
+
+void TPxTargetComponent::SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap) {
+    FOwnedWorking = std::move(Bitmap);
+    FWorking = FOwnedWorking.get();
+}
+
+void TPxTargetComponent::EnsureOwnedWorking() {
+    if (!OwnsWorking()) SetOwnedWorking(std::make_unique<TPxBitmap>());
+}
+
+void TPxTargetComponent::UnregisterView() {
+    if (FAttachedPxImage != nullptr) {
+        FAttachedPxImage->RemoveBitmapChangeEvent(FViewRegistration);
+        FAttachedPxImage->RemoveFreeNotification(this);
+    }
+    FViewRegistration = -1;
+}
+
+void TPxTargetComponent::ForgetTImage() {
+    if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
+    FAttachedTImage = nullptr;
+}
+
+void TPxTargetComponent::SetAttachedPxBitmap(TPxBitmap* Value) {
+    if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
+    UnregisterView();
+    SetPxBitmap(Value);
+    if (Value != nullptr) {
+        FAttachedPxImage = nullptr;
+        ForgetTImage();
+    }
+}
+
+void TPxTargetComponent::SetPxBitmap(TPxBitmap* Value) {
+    FAttachedBitmap = nullptr;
+    FOwnedWorking.reset();
+    FWorking = Value;
 }

@@ -188,3 +188,48 @@ private:
     int32_t FDpiX = 0;
     int32_t FDpiY = 0;
 };
+
+class TImage;
+
+// The targets of a non-visual image component (the image I/O and processing components): the pixel
+// store it works on (its own, or a caller's that it borrows), the framework bitmap that store wraps,
+// and the view or image control it is attached to, with its registration for the view's changes.
+// Attaching a view or an image control forgets the other targets; attaching a non-null bitmap forgets
+// the view and the image control.
+class TPxTargetComponent : public TComponent {
+public:
+    explicit TPxTargetComponent(TComponent* AOwner);
+    // Drops the registration with the attached view.
+    ~TPxTargetComponent() override;
+    AnsiString ClassName() const override { return "TPxTargetComponent"; }
+
+    TPxView* GetAttachedPxImage() const { return FAttachedPxImage; }
+    TImage* GetAttachedTImage() const { return FAttachedTImage; }
+    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
+    TPxBitmap* GetAttachedPxBitmap() const { return FWorking; }
+    // Borrows the caller's bitmap; null is ignored while a view or an image control is attached.
+    void SetAttachedPxBitmap(TPxBitmap* Value);
+    // The image the component works on (may be null after SetAttachedPxBitmap(null)).
+    TPxBitmap* GetPxBitmap() const { return FWorking; }
+    // Uses the caller's bitmap (not owned; null leaves no working bitmap) without changing any other
+    // attachment.
+    void SetPxBitmap(TPxBitmap* Value);
+
+protected:
+    // The working bitmap becomes one of the component's own.
+    virtual void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap);
+    // A framework bitmap is wrapped by a working bitmap of the component's own, never by a caller's.
+    void EnsureOwnedWorking();
+    bool OwnsWorking() const { return FWorking != nullptr && FWorking == FOwnedWorking.get(); }
+    // Stops watching the attached view (its change callback and its destruction).
+    void UnregisterView();
+    // Stops watching the attached image control and forgets it.
+    void ForgetTImage();
+
+    TBitmap* FAttachedBitmap = nullptr;
+    TPxBitmap* FWorking = nullptr;
+    std::unique_ptr<TPxBitmap> FOwnedWorking;
+    TPxView* FAttachedPxImage = nullptr;
+    PIEBitmapChangeEvent FViewRegistration = -1;
+    TImage* FAttachedTImage = nullptr;
+};

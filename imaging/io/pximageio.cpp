@@ -12,7 +12,7 @@ KELVOR_ENUM_TYPEINFO(TIOPreviewsParamsItem, "ioppDefaultLockPreview", "ioppApply
 KELVOR_ENUM_TYPEINFO(TPxDialogsMeasureUnit, "pxduInches", "pxduCm", "pxduSelectableDefInches",
                      "pxduSelectableDefCm")
 
-TPxImageIO::TPxImageIO(TComponent* AOwner) : TComponent(AOwner) {
+TPxImageIO::TPxImageIO(TComponent* AOwner) : TPxTargetComponent(AOwner) {
     SetOwnedWorking(std::make_unique<TPxBitmap>());
     FPreviewFont = std::make_unique<TFont>();
     FParams = std::make_unique<TIOParamsVals>(this);
@@ -32,27 +32,8 @@ TPxImageIO::~TPxImageIO() {
 // Targets
 
 void TPxImageIO::SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap) {
-    FOwnedWorking = std::move(Bitmap);
-    FWorking = FOwnedWorking.get();
+    TPxTargetComponent::SetOwnedWorking(std::move(Bitmap));
     if (FWorking != nullptr) FWorking->SetDefaultDitherMethod(FDefaultDitherMethod);
-}
-
-// A framework bitmap is wrapped by a working bitmap of our own, never by a caller's TPxBitmap.
-void TPxImageIO::EnsureOwnedWorking() {
-    if (!OwnsWorking()) SetOwnedWorking(std::make_unique<TPxBitmap>());
-}
-
-void TPxImageIO::UnregisterView() {
-    if (FAttachedPxImage != nullptr) {
-        FAttachedPxImage->RemoveBitmapChangeEvent(FViewRegistration);
-        FAttachedPxImage->RemoveFreeNotification(this);
-    }
-    FViewRegistration = -1;
-}
-
-void TPxImageIO::ForgetTImage() {
-    if (FAttachedTImage != nullptr) FAttachedTImage->RemoveFreeNotification(this);
-    FAttachedTImage = nullptr;
 }
 
 void TPxImageIO::SetAttachedBitmap(TBitmap* Value) {
@@ -76,22 +57,6 @@ void TPxImageIO::SetBitmap(TBitmap* Value) {
     FAttachedBitmap = Value;
     if (Value != nullptr) EnsureOwnedWorking();
     ReWrap();
-}
-
-void TPxImageIO::SetAttachedPxBitmap(TPxBitmap* Value) {
-    if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
-    UnregisterView();
-    SetPxBitmap(Value);
-    if (Value != nullptr) {
-        FAttachedPxImage = nullptr;
-        ForgetTImage();
-    }
-}
-
-void TPxImageIO::SetPxBitmap(TPxBitmap* Value) {
-    FAttachedBitmap = nullptr;
-    FOwnedWorking.reset();
-    FWorking = Value;
 }
 
 void TPxImageIO::SetAttachedPxImage(TPxView* Value) {

@@ -526,7 +526,7 @@ extern TPxIOPreviewsDialog PxIOPreviewsDialog;
 
 class TPxIOThread;
 
-class TPxImageIO : public TComponent {
+class TPxImageIO : public TPxTargetComponent {
     KELVOR_PUBLISHED(TPxImageIO)
 
 public:
@@ -538,24 +538,16 @@ public:
 
     // ---- Targets (attaching a view or an image control forgets the other targets; attaching a
     // non-null bitmap forgets the view and the image control) ----
-    TPxView* GetAttachedPxImage() const { return FAttachedPxImage; }
     void SetAttachedPxImage(TPxView* Value);
-    TImage* GetAttachedTImage() const { return FAttachedTImage; }
     void SetTImage(TImage* Value);
-    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
     // Null is ignored while a view or an image control is attached.
     void SetAttachedBitmap(TBitmap* Value);
-    TPxBitmap* GetAttachedPxBitmap() const { return FWorking; }
-    // Null is ignored while a view or an image control is attached.
-    void SetAttachedPxBitmap(TPxBitmap* Value);
     // The framework bitmap of the working bitmap, else the attached framework bitmap (may be null).
     virtual TBitmap* GetBitmap();
     // Wraps the bitmap without changing any other attachment.
     void SetBitmap(TBitmap* Value);
-    // The working bitmap every load writes into and every save reads from (may be null).
-    TPxBitmap* GetPxBitmap() const { return FWorking; }
-    // Uses the caller's bitmap (not owned; null leaves no working bitmap).
-    void SetPxBitmap(TPxBitmap* Value);
+    // GetPxBitmap (of the targets) is the working bitmap every load writes into and every save reads
+    // from.
 
     // ---- Settings ----
     // The attached view's background, else the component's own.
@@ -704,14 +696,9 @@ protected:
 private:
     friend class TPxIOThread;
 
-    // Attachment helpers.
-    void UnregisterView();
-    // Stops watching the attached image control and forgets it.
-    void ForgetTImage();
     void OnBitmapChange(TObject* Sender, bool Destroying);
-    void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap);
-    void EnsureOwnedWorking();
-    bool OwnsWorking() const { return FWorking != nullptr && FWorking == FOwnedWorking.get(); }
+    // An own working bitmap takes the component's default dither method.
+    void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap) override;
     // Makes the working bitmap wrap the attached framework bitmap again.
     void ReWrap();
     // Saves write 1-bit and 24-bit images; any other depth is converted to 24-bit first.
@@ -755,16 +742,9 @@ private:
                       std::function<void()> Reissue);
     void LoadStreamByType(TStream* Stream, int32_t FileFormat);
 
-    // Targets.
-    TBitmap* FAttachedBitmap = nullptr;
-    TPxBitmap* FWorking = nullptr;
-    std::unique_ptr<TPxBitmap> FOwnedWorking;
-    TPxView* FAttachedPxImage = nullptr;
     // Touched only by the worker that runs a load for the attached view: what the load gives the view
     // (a picture of the worker's own, its resolution and background), handed over by Update.
     TPxHandedPicture* FHanding = nullptr;
-    PIEBitmapChangeEvent FViewRegistration = -1;
-    TImage* FAttachedTImage = nullptr;
     // Settings.
     TColor FBackground = 0;
     TMsgLanguage FMsgLanguage = msSystem;
