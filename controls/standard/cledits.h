@@ -293,7 +293,9 @@ public:
     void SetSelAnchor(TPoint P) { FCaret.SelAnchor = P; }
     void UnSelect();
     void SelectAll();
-    void DeleteSelection();
+    // Deletes the selected text (recorded for undo) and ends the selection, which raises its event;
+    // false when that event's handler freed the edit, which the caller must then leave alone.
+    bool DeleteSelection();
     WideString GetSelectedText() const;
     virtual int32_t GetSelStart() const;
     virtual void SetSelStart(int32_t Value);

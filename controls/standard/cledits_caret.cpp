@@ -199,8 +199,8 @@ WideString TCustomClEdit::GetSelectedText() const {
     return r;
 }
 
-void TCustomClEdit::DeleteSelection() {
-    if (!FCaret.HasSelection) return;
+bool TCustomClEdit::DeleteSelection() {
+    if (!FCaret.HasSelection) return true;
     const WideString text = GetSelectedText();
     const TPoint before = GetCaretXY();
     const TClTextPosition a = FStrings->CaretToParagraph(FCaret.SelFirst.X, FCaret.SelFirst.Y);
@@ -208,15 +208,13 @@ void TCustomClEdit::DeleteSelection() {
     const TPoint after = FStrings->DeleteRange(a, b);
     AddUndo(atDeleteSel, before, after, text);
     MoveCaretTo(after);
+    const std::weak_ptr<int> alive = FLife;
     UnSelect();
+    return !alive.expired();
 }
 
 void TCustomClEdit::SetSelText(const WideString& Value) {
-    if (FCaret.HasSelection) {
-        const std::weak_ptr<int> alive = FLife;
-        DeleteSelection();
-        if (alive.expired()) return;
-    }
+    if (!DeleteSelection()) return;
     FCaret.SelAnchor = GetCaretXY();
     const TPoint after = FStrings->InsertText(GetCaretXY(), Value);
     SetSelection(after.X, after.Y);

@@ -62,7 +62,7 @@ void TCustomClEdit::WMCut(TMessage& Message) {
     if (FOptions.PasswordChar != 0) return;
     WMCopy(Message);
     if (FOptions.ReadOnly || !FCaret.HasSelection) return;
-    DeleteSelection();
+    if (!DeleteSelection()) return;
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
     if (alive.expired()) return;
@@ -87,7 +87,7 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     // The pasted text is cut to what MaxLength leaves (counted before the selection goes); text that
     // already fills MaxLength takes nothing, and the selection stays.
     if (!FitMaxLength(text, TextLength())) return;
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     const TPoint before = InsertAtCaret(text);
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();

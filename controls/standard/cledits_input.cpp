@@ -304,7 +304,7 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     text = ConvertCharCase(text);
     if (!FitMaxLength(text, TextLength() - (FCaret.HasSelection ? GetSelLength() : 0))) return;
     FUndoList->Lock();
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     FUndoList->UnLock();
     InsertAtCaret(text);
     RepaintText(FView.EditRect);

@@ -301,10 +301,13 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_RETURN:
     case VK_TAB: {
         if (FOptions.ReadOnly) break;
+        // Deleting a selection raises its event, whose handler may free the edit.
+        const std::weak_ptr<int> alive = FLife;
         if (Key == VK_BACK) BackspaceKey();
         if (Key == VK_DELETE) DeleteKey();
         if (Key == VK_RETURN) EnterKey();
         if (Key == VK_TAB) TabKey();
+        if (alive.expired()) break;
         AfterEdit();
         break;
     }
@@ -385,13 +388,12 @@ void TCustomClEdit::PerformChange(UINT Msg) {
 // next word's start. The deletion counts as an edit (Modified, OnChange).
 void TCustomClEdit::DeleteWord(bool Forward) {
     WideString before = GetText();
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     TPoint caret = GetCaretXY();
     TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
     FCaret.SelAnchor = caret;
     SetSelection(to.X, to.Y);
-    DeleteSelection();
-    if (GetText() == before) return;
+    if (!DeleteSelection() || GetText() == before) return;
     FModified = true;
     InvalidateText();
     Change();
@@ -473,7 +475,7 @@ void TCustomClEdit::DeleteKey() {
 void TCustomClEdit::EnterKey() {
     if (!FOptions.Multiline) return;
     if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength - 1) return;
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     // The undo step starts at the end of the earlier paragraph (also where the caret stood at the start
     // of a wrapped continuation line), so that it covers the break.
     const TPoint before = InsertAtCaret(u"\r\n");
@@ -482,7 +484,7 @@ void TCustomClEdit::EnterKey() {
 
 void TCustomClEdit::TabKey() {
     if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength) return;
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     const TPoint before = InsertAtCaret(u"\t");
     AddUndo(atInsert, before, GetCaretXY(), FTabString);
 }
@@ -561,7 +563,7 @@ void TCustomClEdit::KeyPress(char& Key) {
 // Inserts typed text at the caret as one undo group, over the selection.
 void TCustomClEdit::InsertTyped(const WideString& Text) {
     AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     TPoint before = GetCaretXY();
     if (FOptions.RTLContent) {
         // Right-to-left lines are typed from their end: the text goes in at the mirrored column and the

@@ -86,11 +86,7 @@ void TCustomClEdit::EMLineIndex(TMessage& Message) {
 
 void TCustomClEdit::EMReplaceSel(TMessage& Message) {
     if (Message.LParam == 0) return;
-    if (Message.WParam != 0) {
-        const std::weak_ptr<int> alive = FLife;
-        DeleteSelection();
-        if (alive.expired()) return;
-    }
+    if (Message.WParam != 0 && !DeleteSelection()) return;
     SetSelText(Codepages::AnsiToWide(reinterpret_cast<const char*>(Message.LParam)));
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 using namespace ControlTest;
 namespace K = GuiTest::QtKeys;
@@ -365,6 +367,38 @@ TEST_F(ClEditInputTest, HandlersMayFreeTheEdit) {
     });
     Type(u"x");
     EXPECT_EQ(Edit, nullptr);
+}
+
+// Every edit that replaces a selection ends it first, which raises OnSelectionChange: a handler that
+// frees the edit there stops the edit, which touches nothing more.
+TEST_F(ClEditInputTest, ASelectionHandlerMayFreeTheEditThatReplacesTheSelection) {
+    struct TCase {
+        const char* What;
+        std::function<void()> Act;
+    };
+    const TCase cases[] = {
+        {"typing", [this] { Type(u"x"); }},
+        {"Backspace", [this] { Key(K::Backspace, u"\b"); }},
+        {"Delete", [this] { Key(K::Delete); }},
+        {"Enter", [this] { Key(K::Return, u"\r"); }},
+        {"Ctrl+Backspace", [this] { Key(K::Backspace, u"", Ctrl); }},
+        {"Ctrl+X", [this] { Key('X', u"\x18", Ctrl); }},
+        {"Ctrl+V", [this] { Key('V', u"\x16", Ctrl); }},
+        {"input method", [this] { GuiTest::QtImeCommit(Top(), u"\u65E5"); }},
+        {"EM_REPLACESEL", [this] { Edit->Perform(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>("y")); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        MakeEdit(u"one two");
+        PutOnClipboard(u"pasted");
+        Edit->SelectAll();
+        // The handler lives in the edit: it reads nothing of itself after the delete.
+        Edit->SetOnSelectionChange([this](TObject*) { delete std::exchange(Edit, nullptr); });
+        c.Act();
+        Pump();
+        EXPECT_EQ(Edit, nullptr);
+        delete std::exchange(Edit, nullptr);
+    }
 }
 
 // The system's edit menu on a right click: greyed by the edit's state; its commands act on the edit.
