@@ -344,27 +344,19 @@ TEST_F(ClEditInputTest, ClipboardCarriesUtf16AndPasswordEditsKeepTheirText) {
 
 TEST_F(ClEditInputTest, HandlersMayFreeTheEdit) {
     MakeEdit(u"abc");
-    Edit->SetOnKeyDown([this](TObject*, uint16_t&, TShiftState) {
-        delete Edit;
-        Edit = nullptr;
-    });
+    // Each handler lives in the edit it frees: it reads nothing of itself after the delete.
+    Edit->SetOnKeyDown([this](TObject*, uint16_t&, TShiftState) { delete std::exchange(Edit, nullptr); });
     Key(K::Right);
     EXPECT_EQ(Edit, nullptr);
     MakeEdit(u"abc");
     auto* other = Add<TClEdit>(10, 140, 100, 21);
-    Edit->SetOnExit([this](TObject*) {
-        delete Edit;
-        Edit = nullptr;
-    });
+    Edit->SetOnExit([this](TObject*) { delete std::exchange(Edit, nullptr); });
     other->SetFocus();
     Pump();
     EXPECT_EQ(Edit, nullptr);
     EXPECT_TRUE(other->Focused());
     Edit = other;
-    Edit->SetOnChange([this](TObject*) {
-        delete Edit;
-        Edit = nullptr;
-    });
+    Edit->SetOnChange([this](TObject*) { delete std::exchange(Edit, nullptr); });
     Type(u"x");
     EXPECT_EQ(Edit, nullptr);
 }

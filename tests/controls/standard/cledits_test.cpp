@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -503,10 +504,10 @@ TEST_F(ClEditTest, HandlersMayFreeTheEditFromTextAndSelectionEvents) {
         e->SetSelStart(0);
         e->SetText(u"second text");
         bool freed = false;
+        // The handler lives in the edit it frees: it reads nothing of itself after the delete.
         const TNotifyEvent free = [&e, &freed](TObject*) {
-            delete e;
-            e = nullptr;
             freed = true;
+            delete std::exchange(e, nullptr);
         };
         if (c.OnSelection)
             e->SetOnSelectionChange(free);
