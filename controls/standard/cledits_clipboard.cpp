@@ -89,13 +89,14 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     if (!FitMaxLength(text, TextLength())) return;
     if (!DeleteSelection()) return;
     const TPoint before = InsertAtCaret(text);
+    // Recorded before the events, while the positions are those of this paste.
+    AddUndo(atInsert, before, GetCaretXY(), text);
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
     if (alive.expired()) return;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
     RepaintText(FView.EditRect);
-    AddUndo(atInsert, before, GetCaretXY(), text);
 }
 
 void TCustomClEdit::WMClear(TMessage& Message) {

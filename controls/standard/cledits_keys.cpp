@@ -579,6 +579,8 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         before = InsertAtCaret(Text);
     }
     AddUndo(atInsert, before, GetCaretXY(), Text);
+    // The group is closed before the events: a handler's own edits are steps of their own.
+    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
     FModified = true;
     std::weak_ptr<int> alive = FLife;
     Change();
@@ -586,5 +588,4 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
     InvalidateText();
-    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
 }

@@ -393,6 +393,41 @@ TEST_F(ClEditInputTest, ASelectionHandlerMayFreeTheEditThatReplacesTheSelection)
     }
 }
 
+// A handler that changes the text while typed or pasted text is announced makes undo steps of its own:
+// the first undo takes the handler's change back, the next one the typing or the paste.
+TEST_F(ClEditInputTest, AHandlersEditIsUndoneBeforeTheEditThatRaisedIt) {
+    struct TCase {
+        const char* What;
+        bool OnSelection;
+        std::function<void()> Act;
+    };
+    const TCase cases[] = {
+        {"typing", false, [this] { Type(u"x"); }},
+        {"paste", true, [this] { Edit->Perform(WM_PASTE, 0, 0); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        MakeEdit(u"ab");
+        PutOnClipboard(u"x");
+        Edit->MoveCaretTo(TPoint{2, 0});
+        bool once = false;
+        const TNotifyEvent shout = [this, &once](TObject*) {
+            if (std::exchange(once, true)) return;
+            Edit->SetText(u"ABX");
+        };
+        if (c.OnSelection)
+            Edit->SetOnSelectionChange(shout);
+        else
+            Edit->SetOnChange(shout);
+        c.Act();
+        EXPECT_EQ(Edit->GetText(), u"ABX");
+        Edit->Undo();
+        EXPECT_EQ(Edit->GetText(), u"abx");
+        Edit->Undo();
+        EXPECT_EQ(Edit->GetText(), u"ab");
+    }
+}
+
 // The system's edit menu on a right click: greyed by the edit's state; its commands act on the edit.
 TEST_F(ClEditInputTest, TheSystemMenuActsOnTheEdit) {
     MakeEdit(u"one two");
