@@ -307,6 +307,9 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     if (!DeleteSelection()) return;
     FUndoList->UnLock();
     InsertAtCaret(text);
+    // Composed text goes in without an undo step: the older steps hold positions that would now name
+    // other characters, so undoing one would delete the wrong text.
+    FUndoList->Clear();
     RepaintText(FView.EditRect);
 }
 

@@ -299,6 +299,15 @@ TEST_F(ClEditInputTest, InputMethodTextGoesInAtOnceWithoutAnUndoStep) {
     GuiTest::QtImeCommit(Top(), u"xyz");
     Pump();
     EXPECT_EQ(Edit->GetText(), u"a\u65E5\u672Cxb");
+    // The steps recorded before it are gone: their positions would name other characters now.
+    Edit->SetMaxLength(0);
+    Edit->MoveCaretTo(TPoint{5, 0});
+    Type(u"!");
+    Edit->MoveCaretTo(TPoint{0, 0});
+    GuiTest::QtImeCommit(Top(), u"YZ");
+    Pump();
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"YZa\u65E5\u672Cxb!");
 }
 
 TEST_F(ClEditInputTest, EnterSplitsAndTabInsertsATab) {
