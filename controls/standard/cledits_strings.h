@@ -174,6 +174,8 @@ protected:
 
 private:
     int32_t FitCount(const WideString& T) const;
+    // Finds the longest paragraph again (after the longest one went or got shorter).
+    void FindLongest();
 
     TCustomClEdit* FEdit = nullptr;
     TTextFit FTextFit;

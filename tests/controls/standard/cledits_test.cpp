@@ -225,6 +225,24 @@ TEST_F(ClEditTest, StoreListOperations) {
 }
 
 // The store against a plain list of paragraphs under random edits, with and without wrapping.
+// Without wrapping the horizontal scroll range is that of the longest paragraph, also after the longest
+// one got shorter or went.
+TEST_F(ClEditTest, TheLongestParagraphIsFoundAgainWhenItShrinks) {
+    TClEdit* e = MakeEdit(true);
+    TClEditStrings* s = e->GetStrings();
+    s->SetTextStr(u"longest line\r\nmiddle\r\nx");
+    EXPECT_EQ(s->GetLongestLength(), 12);
+    s->SetParaString(0, u"ab");
+    EXPECT_EQ(s->GetLongestLength(), 6);
+    EXPECT_EQ(s->GetLongestIndex(), 1);
+    EXPECT_EQ(s->GetLongestText(), u"middle");
+    s->DeleteRange(TClTextPosition{1, 1}, TClTextPosition{6, 1});
+    EXPECT_EQ(s->GetLongestLength(), 2);
+    EXPECT_EQ(s->GetLongestText(), u"ab");
+    EXPECT_NO_THROW(s->CheckInvariants());
+    delete e;
+}
+
 TEST_F(ClEditTest, StoreFollowsAReferenceModelUnderRandomEdits) {
     for (int32_t fit : {1000, 3}) {
         const uint32_t seed = 4711u + static_cast<uint32_t>(fit);
