@@ -42,8 +42,7 @@ void TCustomClEdit::SetCaretY(int32_t Y) {
 void TCustomClEdit::SetCaretX(int32_t X) {
     const WideString line = FStrings->GetParaString(FCaret.CaretY);
     const int32_t length = static_cast<int32_t>(line.size());
-    const bool inside = X >= 0 && X <= length &&
-                        !(X > 0 && X < length && IsHighSurrogate(line[X - 1]) && IsLowSurrogate(line[X]));
+    const bool inside = X >= 0 && X <= length && !InsidePair(line, static_cast<size_t>(X));
     // A caret left beyond its line (the line got shorter, the caret changed lines) is placed again.
     if (X == FCaret.CaretX && FOptions.Alignment == taLeftJustify && inside) return;
     const bool forward = X > FCaret.CaretX;
@@ -84,8 +83,7 @@ void TCustomClEdit::SetCaretX(int32_t X) {
     const int32_t nowLength = static_cast<int32_t>(now.size());
     FCaret.CaretX = std::clamp(FCaret.CaretX, 0, nowLength);
     const int32_t c = FCaret.CaretX;
-    if (c > 0 && c < nowLength && IsHighSurrogate(now[c - 1]) && IsLowSurrogate(now[c]))
-        FCaret.CaretX = forward ? c + 1 : c - 1;
+    if (InsidePair(now, static_cast<size_t>(c))) FCaret.CaretX = forward ? c + 1 : c - 1;
     CorrectLeftChar();
     SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
 }
@@ -280,10 +278,7 @@ TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
             const int32_t offset = Index - start;
             if (offset > length && p + 1 < n) return FStrings->CaretFromParagraph(p + 1, 0);
             int32_t o = std::min(offset, length);
-            if (o > 0 && o < length) {
-                const WideString text = FStrings->Get(p);
-                if (IsHighSurrogate(text[size_t(o - 1)]) && IsLowSurrogate(text[size_t(o)])) ++o;
-            }
+            if (o > 0 && o < length && InsidePair(FStrings->Get(p), size_t(o))) ++o;
             return FStrings->CaretFromParagraph(p, o);
         }
         start += length + 2;

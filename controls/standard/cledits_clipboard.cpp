@@ -113,7 +113,7 @@ bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
     if (room <= 0) return false;
     if (static_cast<int32_t>(Text.size()) > room) {
         size_t keep = static_cast<size_t>(room);
-        if (Text[keep - 1] >= 0xD800 && Text[keep - 1] <= 0xDBFF) --keep;
+        if (Cledits::IsHighSurrogate(Text[keep - 1])) --keep;
         // Nor a line break: the CR alone would be stored as a whole break.
         if (keep > 0 && FOptions.Multiline && Text[keep - 1] == u'\r') --keep;
         Text.resize(keep);

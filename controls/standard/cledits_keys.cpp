@@ -8,14 +8,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Cledits;
 
-bool IsHighSurrogate(char16_t C) {
-    return C >= 0xD800 && C <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t C) {
-    return C >= 0xDC00 && C <= 0xDFFF;
-}
+namespace {
 
 // The dead characters and the vowels each composes with: such a pair becomes one character of the code
 // page, which the key's own WM_CHAR carries.
@@ -200,11 +195,7 @@ int32_t TCustomClEdit::CharStep(bool Forward) const {
     TClTextPosition pos = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
     WideString t = FStrings->Get(pos.Para);
     int32_t o = pos.Offset;
-    if (Forward && o + 1 < static_cast<int32_t>(t.size()) && IsHighSurrogate(t[o]) &&
-        IsLowSurrogate(t[o + 1]))
-        return 2;
-    if (!Forward && o >= 2 && IsLowSurrogate(t[o - 1]) && IsHighSurrogate(t[o - 2])) return 2;
-    return 1;
+    return InsidePair(t, static_cast<size_t>(Forward ? o + 1 : std::max(o - 1, 0))) ? 2 : 1;
 }
 
 // Moves the caret as a navigation key does; false for a key that moves nothing. Vertical moves keep

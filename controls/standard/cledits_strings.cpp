@@ -40,7 +40,7 @@ std::vector<WideString> SplitAtBreaks(const WideString& S) {
 size_t WholeCut(const WideString& T, size_t C) {
     if (C < 1) C = 1;
     if (C > T.size()) C = T.size();
-    if (C < T.size() && IsHighSurrogate(T[C - 1]) && IsLowSurrogate(T[C])) C = C > 1 ? C - 1 : C + 1;
+    if (InsidePair(T, C)) C = C > 1 ? C - 1 : C + 1;
     return C;
 }
 
