@@ -204,11 +204,7 @@ void TCustomClEdit::SetText(const WideString& Value) {
         return;
     }
     // Converted first, so that switching CharCase converts a text that is otherwise the same.
-    WideString s = Value;
-    if (FOptions.CharCase == eecUpperCase)
-        s = Clstrutils::WideUpperCase(s);
-    else if (FOptions.CharCase == eecLowerCase)
-        s = Clstrutils::WideLowerCase(s);
+    const WideString s = ConvertCharCase(Value);
     if (s == GetText()) return;
     // Undo puts the old text back: one group that deletes the new text and inserts the old.
     RecordTextReplacement(s);
