@@ -259,10 +259,7 @@ void TCustomClEdit::SetSelLength(int32_t Value) {
 int32_t TCustomClEdit::CharFromCaret(int32_t X, int32_t Y) const {
     if (FStrings->ParagraphCount() == 0) return 0;
     const TClTextPosition t = FStrings->CaretToParagraph(X, Y);
-    int32_t index = 0;
-    for (int32_t p = 0; p < t.Para; ++p)
-        index += FStrings->Paragraph(p)->TextLength() + 2;
-    return index + t.Offset;
+    return ParagraphStart(t.Para) + t.Offset;
 }
 
 TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
