@@ -531,8 +531,6 @@ private:
     void DropSelection();
     // Invalidates the text area without erasing.
     void InvalidateText();
-    // The text's length in characters, a paragraph break counted as two.
-    int32_t TextLength() const;
     WideString ConvertCharCase(const WideString& S) const;
     void InsertTyped(const WideString& Text);
     // Inserts pasted or composed text at the caret (over the selection); the position after it.

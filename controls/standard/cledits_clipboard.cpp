@@ -86,7 +86,7 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     if (FOptions.Multiline) text = ConvertBreaksFormat(text);
     // The pasted text is cut to what MaxLength leaves (counted before the selection goes); text that
     // already fills MaxLength takes nothing, and the selection stays.
-    if (!FitMaxLength(text, TextLength())) return;
+    if (!FitMaxLength(text, FStrings->GetTextLength())) return;
     if (!DeleteSelection()) return;
     const TPoint before = InsertAtCaret(text);
     // Recorded before the events, while the positions are those of this paste.

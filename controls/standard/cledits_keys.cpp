@@ -264,13 +264,6 @@ void TCustomClEdit::InvalidateText() {
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FView.EditRect, false);
 }
 
-int32_t TCustomClEdit::TextLength() const {
-    int32_t n = 0, count = FStrings->ParagraphCount();
-    for (int32_t i = 0; i < count; ++i)
-        n += static_cast<int32_t>(FStrings->Paragraph(i)->GetTextStr().size());
-    return count > 0 ? n + 2 * (count - 1) : 0;
-}
-
 void TCustomClEdit::PlainKey(uint16_t& Key) {
     switch (Key) {
     case VK_PRIOR:
@@ -465,7 +458,7 @@ void TCustomClEdit::DeleteKey() {
 // continuation line (where the caret's column is 0 but its offset is not).
 void TCustomClEdit::EnterKey() {
     if (!FOptions.Multiline) return;
-    if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength - 1) return;
+    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength - 1) return;
     if (!DeleteSelection()) return;
     // The undo step starts at the end of the earlier paragraph (also where the caret stood at the start
     // of a wrapped continuation line), so that it covers the break.
@@ -474,14 +467,14 @@ void TCustomClEdit::EnterKey() {
 }
 
 void TCustomClEdit::TabKey() {
-    if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength) return;
+    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength) return;
     if (!DeleteSelection()) return;
     const TPoint before = InsertAtCaret(u"\t");
     AddUndo(atInsert, before, GetCaretXY(), FTabString);
 }
 
 void TCustomClEdit::AfterEdit() {
-    if (FOptions.MaxLength != 0 && TextLength() > FOptions.MaxLength) {
+    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() > FOptions.MaxLength) {
         InvalidateText();
         return;
     }
@@ -528,7 +521,7 @@ void TCustomClEdit::KeyPress(char& Key) {
         in.HasPendingChars = false;
         return;
     }
-    if (FOptions.MaxLength > 0 && TextLength() >= FOptions.MaxLength && !FCaret.HasSelection) {
+    if (FOptions.MaxLength > 0 && FStrings->GetTextLength() >= FOptions.MaxLength && !FCaret.HasSelection) {
         in.PendingChars.clear();
         in.HasPendingChars = false;
         return;

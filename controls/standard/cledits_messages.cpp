@@ -47,7 +47,7 @@ void TCustomClEdit::EMSetSel(TMessage& Message) {
         return;
     }
     // Indexes beyond the text stand for its end (a position past the end would map to the start).
-    const int32_t length = TextLength();
+    const int32_t length = FStrings->GetTextLength();
     const int32_t a = std::clamp(from, 0, length), b = to < 0 ? length : std::min(to, length);
     // Ending the old selection raises its event, whose handler may free the edit.
     const std::weak_ptr<int> alive = FLife;
