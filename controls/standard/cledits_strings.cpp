@@ -426,15 +426,13 @@ void TClEditStrings::Reformat() {
 
 int32_t TClEditStrings::FitCount(const WideString& T) const {
     if (FTextFit) return FTextFit(T);
+    // The width painting and hit testing give the text: the text area less both margins.
     const TRect& r = FEdit->GetEditRect();
-    const int32_t right = r.Right - FEdit->GetRightMargin();
-    if (FEdit->TextSize(T).cx + 2 < right) return static_cast<int32_t>(T.size());
-    int32_t start = 0;
-    if (FEdit->GetRTLContent()) {
-        const size_t cr = T.rfind(u'\r');
-        start = cr == WideString::npos ? 0 : static_cast<int32_t>(cr);
-    }
-    return FEdit->CharsFitRight(right - r.Left - FEdit->GetLeftMargin(), T, start);
+    const int32_t width = r.Right - FEdit->GetRightMargin() - r.Left - FEdit->GetLeftMargin();
+    const int32_t fit = FEdit->CharsFitRight(width, T, 0);
+    if (fit >= static_cast<int32_t>(T.size()) || !FEdit->GetRTLContent()) return fit;
+    const size_t cr = T.rfind(u'\r');
+    return cr == WideString::npos || cr == 0 ? fit : FEdit->CharsFitRight(width, T, static_cast<int32_t>(cr));
 }
 
 void TClEditStrings::ReformatParagraph(int32_t Para) {
