@@ -391,13 +391,18 @@ void TCustomClEdit::SetTabSpaces(int32_t Value) {
 void TCustomClEdit::SetLeftMargin(int32_t Value) {
     if (FView.LeftMargin == Value) return;
     FView.LeftMargin = Value;
-    Invalidate();
-    SetCaretX(FCaret.CaretX);
+    MarginChanged();
 }
 
 void TCustomClEdit::SetRightMargin(int32_t Value) {
     if (FView.RightMargin == Value) return;
     FView.RightMargin = Value;
+    MarginChanged();
+}
+
+void TCustomClEdit::MarginChanged() {
+    // The text's width changed: wrapped text wraps anew.
+    if (FOptions.WordWrap && HandleAllocated()) RewrapKeepingCaret();
     Invalidate();
     SetCaretX(FCaret.CaretX);
 }

@@ -460,6 +460,8 @@ protected:
 private:
     void BackgroundChanged(TObject* Sender);
     void ImageFormChange(TObject* Sender);
+    // After a margin changed: rewraps and repaints; the caret is placed again.
+    void MarginChanged();
     // Makes one of the two owned scroll bars with its styles object.
     TClScrollBar* MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<TClScrollBarStyles>& Styles);
     // Records replacing the whole text by NewText so that one undo step puts the old text back.

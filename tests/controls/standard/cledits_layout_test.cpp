@@ -326,9 +326,18 @@ TEST_F(ClEditLayout, WrappingKeepsToATextAreaTheProgramSets) {
     Control->Perform(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&area));
     // The last line alone is wider than the area but narrower than the area's right edge.
     Control->SetText(u"SEA STATE ROUGH, OCCASIONALLY HIGHER");
-    const int32_t avail = area.Right - Control->GetRightMargin() - area.Left - Control->GetLeftMargin();
     TClEditStrings* s = Control->GetStrings();
-    ASSERT_GT(s->GetParaCount(), 1);
-    for (int32_t i = 0; i < s->GetParaCount(); ++i)
-        EXPECT_LE(Control->TextSize(s->GetParaString(i)).cx, avail) << "line " << i;
+    auto linesFit = [&](const char* What) {
+        const int32_t avail = area.Right - Control->GetRightMargin() - area.Left - Control->GetLeftMargin();
+        ASSERT_GT(s->GetParaCount(), 1) << What;
+        for (int32_t i = 0; i < s->GetParaCount(); ++i)
+            EXPECT_LE(Control->TextSize(s->GetParaString(i)).cx, avail) << What << " line " << i;
+    };
+    linesFit("text area");
+    // A margin set later narrows the width as well.
+    Control->SetLeftMargin(20);
+    linesFit("left margin");
+    Control->SetLeftMargin(1);
+    Control->SetRightMargin(20);
+    linesFit("right margin");
 }
