@@ -539,6 +539,11 @@ void TCustomClEdit::KeyPress(char& Key) {
         text = WideString(1, Codepages::AnsiCharToWide(changed));
     }
     text = ConvertCharCase(text);
+    // A key that types several units (a surrogate pair, a dead key with a letter it does not combine
+    // with) goes in only as far as MaxLength leaves room, never half a pair.
+    if (text.size() > 1 &&
+        !FitMaxLength(text, FStrings->GetTextLength() - (FCaret.HasSelection ? GetSelLength() : 0)))
+        return;
     if (text.size() == 1 && text[0] < 0x100) Key = Codepages::WideCharToAnsi(text[0]);
     InsertTyped(text);
     if (alive.expired()) Key = 0;

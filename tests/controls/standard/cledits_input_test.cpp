@@ -261,6 +261,24 @@ TEST_F(ClEditInputTest, CyrillicAndASurrogatePairAreTyped) {
     EXPECT_EQ(Edit->GetText(), u"\u0416\u0416");
 }
 
+// A key typing two units keeps to MaxLength: a surrogate pair needs room for both, a dead key's pair
+// goes in as far as it fits.
+TEST_F(ClEditInputTest, AKeyTypingTwoUnitsKeepsToMaxLength) {
+    MakeEdit(u"abcd");
+    Edit->SetMaxLength(5);
+    Edit->MoveCaretTo(TPoint{4, 0});
+    Key('B', u"\U0001F600");
+    EXPECT_EQ(Edit->GetText(), u"abcd");
+    Edit->Perform(WM_DEADCHAR, 180, 0);
+    Key('Q', u"q");
+    EXPECT_EQ(Edit->GetText(), u"abcd\u00B4");
+    // Over a selection the pair replaces it.
+    Edit->SetSelStart(0);
+    Edit->SetSelLength(2);
+    Key('B', u"\U0001F600");
+    EXPECT_EQ(Edit->GetText(), u"\U0001F600cd\u00B4");
+}
+
 // A dead key followed by a character it does not combine with types both.
 TEST_F(ClEditInputTest, ADeadCharacterBeforeAPlainLetterIsTypedWithIt) {
     MakeEdit(u"");
