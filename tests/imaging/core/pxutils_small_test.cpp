@@ -115,7 +115,9 @@ TEST(PxSmall, TheFixedVersionProfileIsXP) {
     EXPECT_TRUE(PxIs_XP());
     EXPECT_TRUE(PxIs_Win2000_ME_XP());
     EXPECT_FALSE(PxIs_98());
-    EXPECT_TRUE(PXMMXSupported() || !PXMMXSupported()); // answers without faulting on any processor
+#if defined(__x86_64__)
+    EXPECT_TRUE(PXMMXSupported()) << "every 64-bit x86 processor has MMX";
+#endif
 }
 
 TEST(PxSmall, NumbersWithEitherDecimalSeparator) {
