@@ -1,6 +1,7 @@
 // The reader and writer of the dialog word table, and the table's start-up filling.
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxwords.h"
+#include "platform/rtl/syslocale.h"
 #include "platform/rtl/sysutils.h"
 
 using Pxdefs::pxMessages;

@@ -1,6 +1,6 @@
 // The system locale: the user's language from the POSIX locale environment, in the platform's language
 // identifiers.
-#include "platform/rtl/sysutils.h"
+#include "platform/rtl/syslocale.h"
 
 #include <cstdlib>
 

@@ -2,6 +2,7 @@
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxwords.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/syslocale.h"
 #include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The system locale taken from a POSIX locale name.
-#include "platform/rtl/sysutils.h"
+#include "platform/rtl/syslocale.h"
 
 #include <gtest/gtest.h>
 
