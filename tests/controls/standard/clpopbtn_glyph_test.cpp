@@ -7,6 +7,7 @@
 
 #include "platform/gui/goldenimage.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
+#include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -523,4 +524,27 @@ TEST_F(ClButtonGlyph, ADisabledCaptionIsEmbossed) {
     Clvclutils::DrawTextW(c->GetHandle(), u"Off", -1, r, 0x8025);
     ExpectSame(Pixels(*s), Pixels(*want));
     EXPECT_NE(Pixels(*s), Pixels(*Surface(60, 20)));
+}
+
+TEST_F(ClButtonGlyph, AnAlphaPictureIsBlendedByEachPixelsAlpha) {
+    GdiTest::TMemSurface src(2, 1, 32);
+    src.Set(0, 0, 0x80FF0000u); // half-transparent red
+    src.Set(1, 0, 0xFF0000FFu); // opaque blue
+    TImageList list(nullptr, 2, 1);
+    ASSERT_EQ(Windows::ImageList_Add(list.GetHandle(), src.Bitmap(), nullptr), 0);
+    TClButtonGlyph g;
+    g.SetUseImageList(true);
+    g.SetImageList(&list);
+    g.SetImageIndex(0);
+    auto s = Surface(2, 1);
+    g.DrawButtonGlyph(s->GetCanvas(), TPoint{}, ebsUp, true, clNone, true);
+    // Each channel: (picture x alpha + paper x (256 - alpha)) / 256.
+    auto blend = [](uint32_t Pic, uint32_t Under, uint32_t A) {
+        uint32_t r = 0;
+        for (int sh : {0, 8, 16})
+            r |= ((((Pic >> sh) & 0xFF) * A + ((Under >> sh) & 0xFF) * (256 - A)) >> 8) << sh;
+        return r;
+    };
+    EXPECT_EQ(Pixels(*s).At(0, 0), blend(0xFF0000, Rgb(Paper), 0x80));
+    EXPECT_EQ(Pixels(*s).At(1, 0), blend(0x0000FF, Rgb(Paper), 0xFF));
 }
