@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,22 @@ void ExpectSame(const Goldenimage::TImageData& Got, const Goldenimage::TImageDat
             if (Got.At(x, y) != Want.At(x, y) && reported++ < 8)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Got.At(x, y)
                               << " instead of " << Want.At(x, y);
+}
+
+// The engraved look of a Size x Size picture drawn at (1, 1) on paper Side x Side: its ink pixels in the
+// button shadow, each with a highlight one pixel down and right where no ink is; the rest is paper.
+Goldenimage::TImageData Engraved(int Side, int Size, const std::function<bool(int, int)>& Ink) {
+    Goldenimage::TImageData want = Goldenimage::FromBitmap(Surface(Side, Side).get());
+    auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && Ink(x, y); };
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            uint32_t& p = want.Pixels[size_t((y + 1) * Side + x + 1)];
+            if (ink(x, y))
+                p = Rgb(clBtnShadow);
+            else if (ink(x - 1, y - 1))
+                p = Rgb(clBtnHighlight);
+        }
+    return want;
 }
 
 // Captions measured by the theme come out 40 x 13, whatever they say.
@@ -357,19 +374,9 @@ TEST_F(ClButtonGlyph, OneImageIsEngravedForTheDisabledLook) {
     g.SetGlyph(Art(art).get());
     auto s = Surface(8, 8);
     g.DrawButtonGlyph(s->GetCanvas(), TPoint{1, 1}, ebsDisabled, true, clNone, false);
-    // The black pixels in the button shadow, each with a highlight one pixel down and right; every
-    // other pixel of the picture (the background and the other colours alike) leaves the paper.
-    Goldenimage::TImageData want = Pixels(*Surface(8, 8));
-    auto black = [&](int x, int y) { return x >= 0 && y >= 0 && art[size_t(y)][size_t(x)] == 'K'; };
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x) {
-            uint32_t& p = want.Pixels[size_t((y + 1) * 8 + x + 1)];
-            if (black(x, y))
-                p = Rgb(clBtnShadow);
-            else if (black(x - 1, y - 1))
-                p = Rgb(clBtnHighlight);
-        }
-    ExpectSame(Pixels(*s), want);
+    // The black pixels are the ink; every other pixel of the picture (the background and the other
+    // colours alike) leaves the paper.
+    ExpectSame(Pixels(*s), Engraved(8, 6, [&](int x, int y) { return art[size_t(y)][size_t(x)] == 'K'; }));
 }
 
 TEST_F(ClButtonGlyph, TheStripsOwnDisabledImageTakesTheButtonColours) {
@@ -422,19 +429,9 @@ TEST_F(ClButtonGlyph, AnImageListPictureIsEmbossedWhenDisabled) {
     EXPECT_EQ(g.GetGlyphSize(), (TRect{0, 0, 5, 5}));
     auto s = Surface(7, 7);
     g.DrawButtonGlyph(s->GetCanvas(), TPoint{1, 1}, ebsDisabled, true, clNone, false);
-    // Every non-white pixel in the shadow, a highlight one pixel down and right of each; the white
-    // ones leave the paper.
-    Goldenimage::TImageData want = Pixels(*Surface(7, 7));
-    auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && Pixels(*entry).At(x, y) != Rgb(clWhite); };
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) {
-            uint32_t& p = want.Pixels[size_t((y + 1) * 7 + x + 1)];
-            if (ink(x, y))
-                p = Rgb(clBtnShadow);
-            else if (ink(x - 1, y - 1))
-                p = Rgb(clBtnHighlight);
-        }
-    ExpectSame(Pixels(*s), want);
+    // Every non-white pixel is ink; the white ones leave the paper.
+    const Goldenimage::TImageData picture = Pixels(*entry);
+    ExpectSame(Pixels(*s), Engraved(7, 5, [&](int x, int y) { return picture.At(x, y) != Rgb(clWhite); }));
     // Enabled, the entry itself; index -1 draws nothing.
     s = Surface(7, 7);
     g.DrawButtonGlyph(s->GetCanvas(), TPoint{1, 1}, ebsUp, true, clNone, false);
