@@ -135,7 +135,7 @@ public:
     // Copies Value (null: empties the bitmap) and takes its transparent colour.
     void SetGlyph(TBitmap* Value);
     TNumGlyphs GetNumGlyphs() const { return FNumGlyphs; }
-    // Values below 1 are ignored; a value set here stands over the count worked out from the bitmap.
+    // Values outside 1..4 are ignored; a value set here stands over the count worked out from the bitmap.
     void SetNumGlyphs(TNumGlyphs Value);
     // Works the number of images out from the bitmap's shape: width / height when the width is an
     // exact multiple of the height (1 when that exceeds 4), 1 for an empty bitmap, else unchanged.
