@@ -504,6 +504,119 @@ TEST_F(ClComboTest, ArrowGoldenDisabledIsShadowUnlessOnlyDroppingIsOff) {
     }
 }
 
+// The drop button's frame by state: raised, sunken while down, the thin flat look while idle, and the
+// combo's line colour around it when the combo's border for that state is a coloured line.
+TEST_F(ClComboTest, DropButtonFrameFollowsItsState) {
+    MakeCombo({u"one"});
+    Combo->SetUseXPThemes(false);
+    TClComboButton* button = Combo->GetDropButton();
+    const uint32_t light = Rgb(cl3DLight), white = Rgb(clBtnHighlight), dark = Rgb(cl3DDkShadow),
+                   shadow = Rgb(clBtnShadow), face = Rgb(clBtnFace), red = Rgb(clRed);
+    struct TCase {
+        const char* What;
+        bool BtnFlat, Focused, Down, ColourLine;
+        uint32_t Left0, Left1, Right0, Right1; // the outer and the next column on each side
+    } cases[] = {
+        {"raised", false, false, false, false, light, white, dark, shadow},
+        {"down", false, false, true, false, shadow, dark, white, light},
+        {"flat idle", true, false, false, false, white, face, shadow, face},
+        {"flat idle down", true, false, true, false, shadow, face, white, face},
+        {"flat but focused", true, true, false, false, light, white, dark, shadow},
+        {"coloured line", false, false, false, true, red, face, red, face},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Combo->SetBtnFlat(c.BtnFlat);
+        Combo->SetFlat(c.ColourLine);
+        Combo->SetInactiveBorderType(c.ColourLine ? fbtColorLineBorder : fbtSunkenOuter);
+        Combo->SetLineBorderInactiveColor(clRed);
+        if (c.Focused)
+            Combo->SetFocus();
+        else
+            Other()->SetFocus();
+        Pump();
+        button->SetDown(c.Down);
+        Pump();
+        ASSERT_EQ(button->GetFocused(), c.Focused);
+        const GuiTest::TPixels pixels = Client(Combo);
+        const int y = button->GetHeight() / 2, left = button->GetLeft(),
+                  right = left + button->GetWidth() - 1;
+        EXPECT_EQ(pixels.At(left, y), c.Left0);
+        EXPECT_EQ(pixels.At(left + 1, y), c.Left1);
+        EXPECT_EQ(pixels.At(right, y), c.Right0);
+        EXPECT_EQ(pixels.At(right - 1, y), c.Right1);
+    }
+}
+
+// Owner-drawn styles: the edit part is drawn by OnDrawItem on the combo's canvas with odComboBoxEdit,
+// the rows on the list's canvas; a variable style asks OnMeasureItem for the rows' heights.
+TEST_F(ClComboTest, OwnerDrawnStylesDrawThroughTheCombosEvents) {
+    for (TComboBoxStyle style : {csOwnerDrawFixed, csOwnerDrawVariable}) {
+        SCOPED_TRACE(testing::Message() << "style " << int(style));
+        MakeCombo({u"one", u"two", u"three"}, style);
+        struct TDrawn {
+            int Index;
+            bool Edit;
+            TCanvas* Canvas;
+        };
+        std::vector<TDrawn> drawn;
+        std::vector<int> measured;
+        Combo->SetOnDrawItem([&](TWinControl*, int Index, const TRect&, TOwnerDrawState State) {
+            drawn.push_back({Index, State.Contains(odComboBoxEdit), Combo->GetDrawCanvas()});
+        });
+        Combo->SetOnMeasureItem([&](TWinControl*, int Index, int& Height) {
+            measured.push_back(Index);
+            Height = 20;
+        });
+        Combo->GetItems()->Add(u"four");
+        Combo->SetItemIndex(1);
+        PaintNow(Combo);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn.back().Index, 1);
+        EXPECT_TRUE(drawn.back().Edit);
+        EXPECT_EQ(drawn.back().Canvas, Combo->GetCanvas());
+        Combo->DropDown();
+        Pump();
+        drawn.clear();
+        PaintNow(Combo->GetListBox());
+        ASSERT_FALSE(drawn.empty());
+        for (const TDrawn& d : drawn) {
+            EXPECT_FALSE(d.Edit);
+            EXPECT_EQ(d.Canvas, Combo->GetListBox()->GetCanvas());
+        }
+        EXPECT_EQ(!measured.empty(), style == csOwnerDrawVariable);
+        Combo->CloseUp(false);
+        delete Combo;
+        Combo = nullptr;
+    }
+}
+
+TEST_F(ClComboTest, ListFollowsTheCombosFontAndHorizontalScroll) {
+    MakeCombo({u"one", u"two", u"three"});
+    Combo->GetFont()->SetSize(14);
+    Combo->GetFont()->SetStyle(TFontStyles{fsBold});
+    TClComboListBox* list = Combo->GetListBox();
+    EXPECT_EQ(list->GetFont()->GetSize(), 14);
+    EXPECT_TRUE(list->GetFont()->GetStyle().Contains(fsBold));
+    EXPECT_EQ(list->GetSelectedFont()->GetSize(), 14);
+    EXPECT_EQ(list->GetSelectedFont()->GetColor(), clHighlightText);
+    // Switched on while open, the pop-up grows by a bar's height, and shrinks back.
+    Combo->DropDown();
+    Pump();
+    const int height = PopupRect().Height(), bar = Windows::GetSystemMetrics(SM_CYHSCROLL);
+    Combo->SetHorizontalScroll(true);
+    Pump();
+    EXPECT_TRUE(list->GetHorizontalScroll());
+    EXPECT_EQ(PopupRect().Height(), height + bar);
+    Combo->SetHorizontalScroll(false);
+    Pump();
+    EXPECT_EQ(PopupRect().Height(), height);
+    // Values the properties refuse.
+    Combo->SetDropDownCount(0);
+    Combo->SetDropDownCount(-3);
+    EXPECT_EQ(Combo->GetDropDownCount(), 8);
+}
+
 TEST_F(ClComboTest, AlternateButtonNarrowsTheTextAndClicks) {
     MakeCombo({u"one"});
     int altClicks = 0;
