@@ -39,6 +39,24 @@ protected:
         Combo->SetOnChange([this](TObject*) { ++Changes; });
         Combo->SetOnDropDown([this](TObject*) { ++DropDowns; });
     }
+    // The usual subject: "one", "two", "three" with "one" chosen, no change counted; the list open on
+    // request.
+    void MakeThree(bool Open = false) {
+        MakeCombo({u"one", u"two", u"three"});
+        Combo->SetItemIndex(0);
+        Changes = 0;
+        if (Open) {
+            Combo->DropDown();
+            Pump();
+        }
+    }
+    // The list closed having taken the row Index (its text, a change reported).
+    void ExpectTaken(int Index) {
+        EXPECT_FALSE(Combo->GetDroppedDown());
+        EXPECT_EQ(Combo->GetItemIndex(), Index);
+        EXPECT_EQ(Combo->GetText(), Combo->GetItems()->Get(Index));
+        EXPECT_GE(Changes, 1);
+    }
     void TearDown() override {
         if (Combo != nullptr && Combo->GetDroppedDown()) Combo->CloseUp(false);
         GuiTest::QtMouseLeave(Top());
@@ -234,9 +252,7 @@ TEST_F(ClComboTest, PressingElsewhereOrLosingTheFocusClosesTheList) {
 // Keys
 
 TEST_F(ClComboTest, EscapeKeepsTheTextAndEnterTakesTheHighlightedRow) {
-    MakeCombo({u"one", u"two", u"three"});
-    Combo->SetItemIndex(0);
-    Changes = 0;
+    MakeThree();
     // The mouse highlights row 2; Escape leaves the text alone.
     Key(K::Down, u"", GuiTest::AltModifier);
     ASSERT_TRUE(Combo->GetDroppedDown());
@@ -251,16 +267,11 @@ TEST_F(ClComboTest, EscapeKeepsTheTextAndEnterTakesTheHighlightedRow) {
     Key(K::Down, u"", GuiTest::AltModifier);
     MoveInList(RowPoint(2));
     Key(K::Return, u"\r");
-    EXPECT_FALSE(Combo->GetDroppedDown());
-    EXPECT_EQ(Combo->GetText(), u"three");
-    EXPECT_EQ(Combo->GetItemIndex(), 2);
-    EXPECT_GE(Changes, 1);
+    ExpectTaken(2);
 }
 
 TEST_F(ClComboTest, ArrowKeysStepThroughTheItemsOpenOrClosed) {
-    MakeCombo({u"one", u"two", u"three"});
-    Combo->SetItemIndex(0);
-    Changes = 0;
+    MakeThree();
     Key(K::Down);
     EXPECT_EQ(Combo->GetItemIndex(), 1);
     EXPECT_EQ(Combo->GetText(), u"two");
@@ -353,11 +364,7 @@ TEST_F(ClComboTest, TypingAnItemsTextChoosesIt) {
 // The mouse in the list and the wheel
 
 TEST_F(ClComboTest, HoveringMovesTheHighlightNotTheText) {
-    MakeCombo({u"one", u"two", u"three"});
-    Combo->SetItemIndex(0);
-    Changes = 0;
-    Combo->DropDown();
-    Pump();
+    MakeThree(true);
     for (int row : {1, 2, 0, 2}) {
         MoveInList(RowPoint(row));
         EXPECT_EQ(Combo->GetListBox()->GetItemIndex(), row);
@@ -368,18 +375,11 @@ TEST_F(ClComboTest, HoveringMovesTheHighlightNotTheText) {
     const TPoint p = RowPoint(1);
     GuiTest::QtMouseClick(Popup(), p.X, p.Y, GuiTest::LeftButton, NextTime());
     Pump();
-    EXPECT_FALSE(Combo->GetDroppedDown());
-    EXPECT_EQ(Combo->GetText(), u"two");
-    EXPECT_EQ(Combo->GetItemIndex(), 1);
-    EXPECT_GE(Changes, 1);
+    ExpectTaken(1);
 }
 
 TEST_F(ClComboTest, AReleaseOutsideTheListTakesNothing) {
-    MakeCombo({u"one", u"two", u"three"});
-    Combo->SetItemIndex(0);
-    Changes = 0;
-    Combo->DropDown();
-    Pump();
+    MakeThree(true);
     const TPoint p = RowPoint(2);
     GuiTest::QtMousePress(Popup(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
