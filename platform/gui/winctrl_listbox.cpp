@@ -462,9 +462,25 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
         TRect rest{c.Left, std::max(y, c.Top), c.Right, c.Bottom};
         Windows::FillRect(DC, &rest, bg);
     }
-    if (Count(S) == 0 && S->Focused && !S->InCombo && !owner) {
+    if (Count(S) == 0 && S->Focused && !S->InCombo) {
         TRect r{c.Left, c.Top, c.Right, c.Top + S->ItemHeight};
-        Windows::DrawFocusRect(DC, &r);
+        if (!owner) {
+            Windows::DrawFocusRect(DC, &r);
+        } else if (HWND ow = OwnerWindow(Wnd, S); ow != nullptr) {
+            // An empty owner-drawn list asks its owner for the focus of a row that is not there.
+            DRAWITEMSTRUCT dis;
+            dis.CtlType = OwnerDrawType(S);
+            dis.CtlID = ControlId(colorWnd);
+            dis.itemID = static_cast<UINT>(-1);
+            dis.itemAction = ODA_FOCUS;
+            dis.itemState = ODS_FOCUS | (enabled ? 0u : ODS_DISABLED);
+            dis.hwndItem = colorWnd;
+            dis.hDC = DC;
+            dis.rcItem = r;
+            dis.itemData = 0;
+            Windows::SendMessage(ow, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            if (!Windows::IsWindow(Wnd)) return;
+        }
     }
     Windows::SelectObject(DC, oldFont);
 }
