@@ -6,6 +6,7 @@
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/imglist.h"
 #include "platform/rtl/sysutils.h"
 
@@ -54,7 +55,10 @@ void TCustomClListBox::CreateParams(TCreateParams& Params) {
 void TCustomClListBox::CreateWnd() {
     const int w = GetWidth(), h = GetHeight();
     TWinControl::CreateWnd();
-    Perform(CM_FONTCHANGED, 0, 0);
+    // The rows are as high as ItemHeight says (the font's text height unless a program or the images
+    // asked for another).
+    FCanvas->SetFont(GetFont());
+    Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FOptions.ItemHeight);
     if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
     Windows::SetWindowPos(GetHandle(), nullptr, GetLeft(), GetTop(), w, h, SWP_NOACTIVATE | SWP_NOZORDER);
     if (FOptions.TabWidth != 0) {
@@ -290,15 +294,7 @@ void TCustomClListBox::SetItemHeight(int32_t Value) {
 }
 
 void TCustomClListBox::AdjustItemHeight() {
-    int32_t h;
-    if (HandleAllocated()) {
-        TEXTMETRICA tm{};
-        FCanvas->SetFont(GetFont());
-        Windows::GetTextMetrics(FCanvas->GetHandle(), &tm);
-        h = tm.tmHeight + 2;
-    } else {
-        h = std::abs(GetFont()->GetHeight()) + 2;
-    }
+    int32_t h = (HandleAllocated() ? FontTextHeight() : std::abs(GetFont()->GetHeight())) + 2;
     if (FImages != nullptr) h = std::max(h, FImages->GetHeight());
     SetItemHeight(h);
 }
@@ -352,9 +348,9 @@ void TCustomClListBox::CNCommand(TWMCommand& Message) {
 
 void TCustomClListBox::CNMeasureItem(TWMMeasureItem& Message) {
     MEASUREITEMSTRUCT* mis = Message.MeasureItemStruct();
-    if (mis == nullptr || FOptions.Style != lbOwnerDrawVariable) return;
-    int h = static_cast<int>(mis->itemHeight);
-    MeasureItem(static_cast<int32_t>(mis->itemID), h);
+    if (mis == nullptr) return;
+    int h = FOptions.ItemHeight;
+    if (FOptions.Style == lbOwnerDrawVariable) MeasureItem(static_cast<int32_t>(mis->itemID), h);
     mis->itemHeight = static_cast<UINT>(std::max(0, h));
     Message.Message.Result = 1;
 }
@@ -390,13 +386,27 @@ void TCustomClListBox::CNDrawItem(TWMDrawItem& Message) {
 // ---------------------------------------------------------------------------------------------------
 // Fonts, colours, sizes
 
+int32_t TCustomClListBox::FontTextHeight() {
+    HDC dc = Windows::GetDC(nullptr);
+    if (dc == nullptr) return std::abs(GetFont()->GetHeight());
+    const TReleaseDC release(nullptr, dc);
+    const TSelectObject font(dc, GetFont()->GetHandle());
+    TEXTMETRICA tm{};
+    Windows::GetTextMetrics(dc, &tm);
+    return tm.tmHeight;
+}
+
 void TCustomClListBox::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     FCanvas->SetFont(GetFont());
-    if (!HandleAllocated()) return;
-    TEXTMETRICA tm{};
-    Windows::GetTextMetrics(FCanvas->GetHandle(), &tm);
-    Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, tm.tmHeight);
+    // A font of another text height makes rows as high as its text; a stream that is being read brings
+    // its own row height.
+    const int32_t height = FontTextHeight();
+    if (height == FFontTextHeight) return;
+    FFontTextHeight = height;
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) return;
+    FOptions.ItemHeight = std::max(1, height);
+    if (HandleAllocated()) Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FOptions.ItemHeight);
 }
 
 void TCustomClListBox::CMParentFontChanged(TMessage& Message) {

@@ -264,6 +264,27 @@ TEST_F(ClListBoxTest, ItemWidthMeasuresTheDrawnUnicodeText) {
     EXPECT_NE(l->GetItemWidth(0), l->GetItemWidth(1)) << "the letters, not their ANSI replacements";
 }
 
+TEST_F(ClListBoxTest, RowsAreAsHighAsItemHeightSays) {
+    TClListBox* l = MakeList(3);
+    Show();
+    l->SetItemHeight(30);
+    EXPECT_EQ(l->GetItemHeight(), 30);
+    EXPECT_EQ(l->ItemRect(1).Top, 30) << "the window's rows take the height";
+    l->SetItemHeight(-4);
+    EXPECT_EQ(l->GetItemHeight(), 30) << "a height below 1 is refused";
+    // A font of another size makes the rows as high as its text.
+    l->GetFont()->SetHeight(-30);
+    const int32_t text = l->GetItemHeight();
+    EXPECT_GT(text, 30);
+    EXPECT_EQ(l->ItemRect(1).Top, text);
+    // Images taller than the text make room for themselves.
+    TImageList images(nullptr);
+    images.SetSize(16, 60);
+    l->SetImages(&images);
+    EXPECT_EQ(l->GetItemHeight(), 60);
+    l->SetImages(nullptr);
+}
+
 TEST_F(ClListBoxTest, ItemAtPosAndItemRectBelowTheLastRow) {
     TClListBox* l = MakeList(3);
     Show();
