@@ -83,27 +83,19 @@ void TCustomClListBox::SetColumnWidth() {
 }
 
 void TCustomClListBox::CreateThemeHandle() {
-    FState.Theme = nullptr;
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive() &&
-        Cluxtheme::OpenThemeData != nullptr) {
-        const WideString classes = GetThemedClassName();
-        FState.Theme = Cluxtheme::OpenThemeData(GetHandle(), classes.c_str());
-    }
+    const WideString classes = GetThemedClassName();
+    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
 }
 
 void TCustomClListBox::FreeThemeHandle() {
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr && FState.Theme != nullptr)
-        Cluxtheme::CloseThemeData(FState.Theme);
-    FState.Theme = nullptr;
+    Cluxtheme::CloseControlTheme(FState.Theme);
 }
 
 void TCustomClListBox::WMThemeChanged(TMessage& Message) {
     if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
-        Windows::SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
-                              SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        Cluxtheme::ThemeFrameChanged(GetHandle());
     }
     Message.Result = 1;
 }
@@ -362,24 +354,8 @@ void TCustomClListBox::MeasureItem(int32_t Index, int32_t& Height) {
 void TCustomClListBox::CNDrawItem(TWMDrawItem& Message) {
     const DRAWITEMSTRUCT* dis = Message.DrawItemStruct();
     if (dis == nullptr) return;
-    const TOwnerDrawState state = TOwnerDrawState::FromBits(dis->itemState & 0xFFFF);
-    const auto index = static_cast<int32_t>(dis->itemID);
-    FCanvas->SetHandle(dis->hDC);
-    FCanvas->SetFont(GetFont());
-    FCanvas->SetBrush(GetBrush());
-    if (index >= 0 && state.Contains(odSelected)) {
-        FCanvas->GetBrush()->SetColor(clHighlight);
-        FCanvas->GetFont()->SetColor(clHighlightText);
-    }
-    if (index < 0)
-        FCanvas->FillRect(dis->rcItem);
-    else
-        DrawItem(index, dis->rcItem, state);
-    if (state.Contains(odFocused)) {
-        TRect r = dis->rcItem;
-        Windows::DrawFocusRect(dis->hDC, &r);
-    }
-    FCanvas->SetHandle(nullptr);
+    Stdctrls::DrawOwnerRow(FCanvas.get(), this, *dis,
+                           [this](int Index, const TRect& R, TOwnerDrawState S) { DrawItem(Index, R, S); });
     Message.Message.Result = 1;
 }
 

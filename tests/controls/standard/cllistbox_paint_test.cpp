@@ -65,13 +65,7 @@ GuiTest::TPixels Expected(TCustomClListBox* L, const std::vector<TRow>& Rows, in
         Clvclutils::DrawTextW(s.DC, row.Text.c_str(), int(row.Text.size()), r,
                               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
-    GuiTest::TPixels p;
-    p.Width = s.Width();
-    p.Height = s.Height();
-    for (int y = 0; y < p.Height; ++y)
-        for (int x = 0; x < p.Width; ++x)
-            p.Data.push_back(s.At(x, y));
-    return p;
+    return s.Pixels();
 }
 
 std::string Snapshot(TCustomClListBox* L) {
@@ -146,6 +140,35 @@ TEST_F(ClListBoxPaint, RowsShowImageCheckBoxAndTextInTheirColours) {
     Pump();
     EXPECT_TRUE(ControlTest::PixelsAre(
         ControlTest::Client(Control), [e = Expected(Control, rows, h)](int X, int Y) { return e.At(X, Y); }));
+}
+
+TEST_F(ClListBoxPaint, RowsOverATiledPictureAndAnInvertedSelection) {
+    // A 4 x 4 picture of two colours, tiled from the client area's origin behind every row; the selected
+    // row under InvertSelection shows it inverted.
+    TBitmap picture;
+    picture.SetWidth(4);
+    picture.SetHeight(4);
+    const uint32_t a = 0x336699, b = 0xCC9933;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.GetCanvas()->SetPixel(x, y, ControlTest::ColorOf((x + y) % 3 == 0 ? a : b));
+    Control->SetBackground(&picture);
+    Control->SetUseBackground(true);
+    Control->SetInvertSelection(true);
+    for (int i = 0; i < 3; ++i)
+        Control->GetItems()->Add(u"");
+    ShowAway();
+    Control->SetItemIndex(1);
+    Pump();
+    const int h = Control->GetItemHeight();
+    const GuiTest::TPixels shown = ControlTest::Client(Control);
+    const TRect rows{0, 0, shown.Width, 3 * h};
+    for (int y = rows.Top; y < rows.Bottom; ++y)
+        for (int x = rows.Left; x < rows.Right; ++x) {
+            const uint32_t tile = (x % 4 + y % 4) % 3 == 0 ? a : b;
+            const uint32_t expected = y >= h && y < 2 * h ? (~tile & 0xFFFFFF) : tile;
+            ASSERT_EQ(shown.At(x, y), expected) << "pixel (" << x << ", " << y << ")";
+        }
 }
 
 TEST_F(ClListBoxPaint, EmptyAndZeroSizeBoxes) {
