@@ -14,3 +14,5 @@ kelvor_fuzz(clheader_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clheader_r
 kelvor_fuzz(cltree_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cltree_readdata_fuzz.cpp LIBS kelvor_cltree)
 # Data dropped by other programs: the dropped-files list, text and raw format blocks.
 kelvor_fuzz(cldragdrop_dropdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cldragdrop_dropdata_fuzz.cpp LIBS kelvor_clfoundation)
+# Another program's clipboard text pasted into the edit.
+kelvor_fuzz(cledits_paste_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cledits_paste_fuzz.cpp LIBS kelvor_clstandard)

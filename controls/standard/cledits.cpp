@@ -212,6 +212,8 @@ void TCustomClEdit::SetText(const WideString& Value) {
     if (s == GetText()) return;
     // Undo puts the old text back: one group that deletes the new text and inserts the old.
     RecordTextReplacement(s);
+    // The notification's handler may free the edit.
+    const std::weak_ptr<int> alive = FLife;
     if (HandleAllocated()) {
         Perform(WM_SETTEXT, 1, reinterpret_cast<LPARAM>(s.c_str()));
     } else {
@@ -220,6 +222,7 @@ void TCustomClEdit::SetText(const WideString& Value) {
         FStrings->SetTextStr(s);
         ChangeUnlessUserOnly();
     }
+    if (alive.expired()) return;
     SetScrollBarsInfo();
 }
 
@@ -235,8 +238,12 @@ void TCustomClEdit::WMSetText(TMessage& Message) {
     FStrings->SetTextStr(s);
     if (HandleAllocated()) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
     Message.Result = 1;
+    // Either handler may free the edit.
+    const std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
+    if (alive.expired()) return;
     TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
     if (HandleAllocated()) RepaintText(FView.EditRect);
 }
 

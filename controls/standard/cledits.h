@@ -497,6 +497,8 @@ private:
     bool AutoHeightNow();
     // Rewraps every paragraph; the caret keeps its place in the text.
     void RewrapKeepingCaret();
+    // After the bars were set: the text area follows a bar that appeared or went (shown before: the args).
+    void FollowBarsShown(bool VertShown, bool HorzShown);
     // -- end of Paint and layout --
 
     // Input (private helpers of the keyboard, mouse, clipboard and input-method code)

@@ -147,7 +147,9 @@ void TCustomClEdit::UnSelect() {
     if (!FCaret.HasSelection) return;
     FCaret.SelFirst = FCaret.SelLast = FCaret.SelAnchor;
     FCaret.HasSelection = false;
+    const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
     RepaintText(FView.EditRect);
 }
 
@@ -165,7 +167,9 @@ void TCustomClEdit::SelectAll() {
         FCaret.CaretX = n;
         SetCaretPosition(-100, -100);
     }
+    const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
     RepaintText(FView.EditRect);
 }
 
@@ -208,7 +212,11 @@ void TCustomClEdit::DeleteSelection() {
 }
 
 void TCustomClEdit::SetSelText(const WideString& Value) {
-    if (FCaret.HasSelection) DeleteSelection();
+    if (FCaret.HasSelection) {
+        const std::weak_ptr<int> alive = FLife;
+        DeleteSelection();
+        if (alive.expired()) return;
+    }
     FCaret.SelAnchor = GetCaretXY();
     const TPoint after = FStrings->InsertText(GetCaretXY(), Value);
     SetSelection(after.X, after.Y);
@@ -222,7 +230,9 @@ int32_t TCustomClEdit::GetSelStart() const {
 
 void TCustomClEdit::SetSelStart(int32_t Value) {
     const TPoint p = CaretFromChar(Value);
+    const std::weak_ptr<int> alive = FLife;
     UnSelect();
+    if (alive.expired()) return;
     SetCaretY(p.Y);
     SetCaretX(p.X);
     FCaret.SelAnchor = GetCaretXY();
@@ -241,7 +251,9 @@ void TCustomClEdit::SetSelLength(int32_t Value) {
     SetSelection(p.X, p.Y);
     SetCaretY(p.Y);
     SetCaretX(p.X);
+    const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
+    if (alive.expired()) return;
     RepaintText(FView.EditRect);
 }
 
@@ -259,7 +271,8 @@ int32_t TCustomClEdit::CharFromCaret(int32_t X, int32_t Y) const {
 
 TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
     // An index on a break's CR is its paragraph's end, on its LF the next paragraph's start; an index past
-    // the text stands for the text's end.
+    // the text stands for the text's end; an index inside a surrogate pair stands after the pair, where
+    // the caret goes (a selection ending there would part the pair).
     const int32_t n = FStrings->ParagraphCount();
     if (n == 0 || Index <= 0) return TPoint{0, 0};
     int32_t start = 0;
@@ -268,7 +281,12 @@ TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
         if (Index < start + length + 2 || p == n - 1) {
             const int32_t offset = Index - start;
             if (offset > length && p + 1 < n) return FStrings->CaretFromParagraph(p + 1, 0);
-            return FStrings->CaretFromParagraph(p, std::min(offset, length));
+            int32_t o = std::min(offset, length);
+            if (o > 0 && o < length) {
+                const WideString text = FStrings->Get(p);
+                if (IsHighSurrogate(text[size_t(o - 1)]) && IsLowSurrogate(text[size_t(o)])) ++o;
+            }
+            return FStrings->CaretFromParagraph(p, o);
         }
         start += length + 2;
     }

@@ -82,12 +82,13 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
         text = Codepages::AnsiToWide(Clipbrd::Clipboard()->GetAsText());
     }
     if (text.empty()) return;
+    // Breaks counted as they are stored (a lone CR or LF becomes CR LF).
+    if (FOptions.Multiline) text = ConvertBreaksFormat(text);
     // The pasted text is cut to what MaxLength leaves (counted before the selection goes); text that
     // already fills MaxLength takes nothing, and the selection stays.
     if (!FitMaxLength(text, TextLength())) return;
     if (FCaret.HasSelection) DeleteSelection();
-    TPoint before = GetCaretXY();
-    InsertAtCaret(text);
+    const TPoint before = InsertAtCaret(text);
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
     if (alive.expired()) return;
@@ -102,7 +103,8 @@ void TCustomClEdit::WMClear(TMessage& Message) {
     if (!FOptions.ReadOnly) SetSelText(WideString());
 }
 
-// Cuts Text to what MaxLength leaves beside Length characters, never inside a surrogate pair; false
+// Cuts Text to what MaxLength leaves beside Length characters, never inside a surrogate pair or a line
+// break; false
 // when nothing of it fits.
 bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
     if (FOptions.MaxLength <= 0) return !Text.empty();
@@ -111,16 +113,20 @@ bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
     if (static_cast<int32_t>(Text.size()) > room) {
         size_t keep = static_cast<size_t>(room);
         if (Text[keep - 1] >= 0xD800 && Text[keep - 1] <= 0xDBFF) --keep;
+        // Nor a line break: the CR alone would be stored as a whole break.
+        if (keep > 0 && FOptions.Multiline && Text[keep - 1] == u'\r') --keep;
         Text.resize(keep);
     }
     return !Text.empty();
 }
 
-// Inserts Text at the caret with the store and puts the caret (and the anchor) after it.
+// Inserts Text at the caret with the store and puts the caret (and the anchor) after it. Gives where
+// the text now starts: the paragraph may have wrapped anew, so the caret's old display position can
+// stand elsewhere in the text, and an undo step needs positions of the text as it is now.
 TPoint TCustomClEdit::InsertAtCaret(const WideString& Text) {
-    TPoint after = FStrings->InsertText(GetCaretXY(), Text);
-    MoveCaretAfterEdit(after);
-    return after;
+    const TClTextPosition at = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
+    MoveCaretAfterEdit(FStrings->InsertText(GetCaretXY(), Text));
+    return FStrings->CaretFromParagraph(at.Para, at.Offset);
 }
 
 void TCustomClEdit::CutToClipboard() {

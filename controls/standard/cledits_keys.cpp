@@ -474,19 +474,16 @@ void TCustomClEdit::EnterKey() {
     if (!FOptions.Multiline) return;
     if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength - 1) return;
     if (FCaret.HasSelection) DeleteSelection();
-    // At a wrap point the start of the next line and the new paragraph's start are the same display
-    // position: the undo step starts from the end of the earlier line, so that it covers the break.
-    TClTextPosition pos = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
-    TPoint before = FStrings->CaretFromParagraph(pos.Para, pos.Offset);
-    InsertAtCaret(u"\r\n");
+    // The undo step starts at the end of the earlier paragraph (also where the caret stood at the start
+    // of a wrapped continuation line), so that it covers the break.
+    const TPoint before = InsertAtCaret(u"\r\n");
     AddUndo(atInsert, before, GetCaretXY(), WideString());
 }
 
 void TCustomClEdit::TabKey() {
     if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength) return;
     if (FCaret.HasSelection) DeleteSelection();
-    TPoint before = GetCaretXY();
-    InsertAtCaret(u"\t");
+    const TPoint before = InsertAtCaret(u"\t");
     AddUndo(atInsert, before, GetCaretXY(), FTabString);
 }
 
@@ -577,7 +574,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         TClTextPosition pos = FStrings->CaretToParagraph(before.X, before.Y);
         MoveCaretAfterEdit(FStrings->CaretFromParagraph(pos.Para, pos.Offset));
     } else {
-        InsertAtCaret(Text);
+        before = InsertAtCaret(Text);
     }
     AddUndo(atInsert, before, GetCaretXY(), Text);
     FModified = true;

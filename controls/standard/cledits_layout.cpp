@@ -91,6 +91,7 @@ void TCustomClEdit::ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO*
 
 void TCustomClEdit::SetScrollBarsInfo() {
     if (!HandleAllocated()) return;
+    const bool vertShown = FVertScrollBar->GetVisible(), horzShown = FHorzScrollBar->GetVisible();
     const bool custom = CustomBars();
     const TScrollStyle bars = FOptions.ScrollBars;
     const int cw = GetClientWidth(), ch = GetClientHeight();
@@ -138,6 +139,7 @@ void TCustomClEdit::SetScrollBarsInfo() {
                            !FOptions.Multiline)) ||
         IsThemeApplied())
         InvalidateBorder();
+    FollowBarsShown(vertShown, horzShown);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -391,10 +393,23 @@ void TCustomClEdit::SetEditRect(const TRect& R) {
 }
 
 void TCustomClEdit::DoSetEditRect(const TRect& R) {
+    const bool widthChanged = R.Width() != FView.EditRect.Width();
     FView.EditRect = R;
     if (FOptions.AlignBottom) SetBottomAlign();
     UpdateLinesPerPage();
+    // Wrapping measures against the text area's width.
+    if (widthChanged && FOptions.WordWrap && HandleAllocated()) RewrapKeepingCaret();
     SetScrollBarsInfo();
+}
+
+void TCustomClEdit::FollowBarsShown(bool VertShown, bool HorzShown) {
+    // A custom bar that appears takes its width from the text area; one that goes gives it back.
+    TRect r = FView.EditRect;
+    if (FVertScrollBar->GetVisible() != VertShown)
+        r.Right += VertShown ? FVertScrollBar->GetWidth() : -FVertScrollBar->GetWidth();
+    if (FHorzScrollBar->GetVisible() != HorzShown)
+        r.Bottom += HorzShown ? FHorzScrollBar->GetHeight() : -FHorzScrollBar->GetHeight();
+    if (r != FView.EditRect) DoSetEditRect(r);
 }
 
 void TCustomClEdit::UpdateLinesPerPage() {
@@ -481,9 +496,11 @@ void TCustomClEdit::WMSize(TWMSize& Message) {
     InheritedMessage(Message.Message);
     if (!HandleAllocated()) return;
     if (AutoHeightNow()) AdjustHeight();
-    // The text area first: wrapping measures against it.
+    // The text area first: wrapping measures against it (a new width rewraps there; the same width
+    // rewraps here, as the text may have been measured without a window).
+    const int32_t width = FView.EditRect.Width();
     SetEditRect(GetClientRect());
-    RewrapKeepingCaret();
+    if (FView.EditRect.Width() == width) RewrapKeepingCaret();
     SetScrollBarsInfo();
     if (FCaret.CaretCreated) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
 }

@@ -49,13 +49,11 @@ void TCustomClEdit::EMSetSel(TMessage& Message) {
     // Indexes beyond the text stand for its end (a position past the end would map to the start).
     const int32_t length = TextLength();
     const int32_t a = std::clamp(from, 0, length), b = to < 0 ? length : std::min(to, length);
-    if (a < b) {
-        SetSelStart(b);
-        SetSelLength(a - b);
-    } else {
-        SetSelStart(a);
-        SetSelLength(b - a);
-    }
+    // Ending the old selection raises its event, whose handler may free the edit.
+    const std::weak_ptr<int> alive = FLife;
+    SetSelStart(a < b ? b : a);
+    if (alive.expired()) return;
+    SetSelLength(a < b ? a - b : b - a);
 }
 
 void TCustomClEdit::EMGetLine(TMessage& Message) {
@@ -88,7 +86,11 @@ void TCustomClEdit::EMLineIndex(TMessage& Message) {
 
 void TCustomClEdit::EMReplaceSel(TMessage& Message) {
     if (Message.LParam == 0) return;
-    if (Message.WParam != 0) DeleteSelection();
+    if (Message.WParam != 0) {
+        const std::weak_ptr<int> alive = FLife;
+        DeleteSelection();
+        if (alive.expired()) return;
+    }
     SetSelText(Codepages::AnsiToWide(reinterpret_cast<const char*>(Message.LParam)));
 }
 

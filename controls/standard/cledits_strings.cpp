@@ -574,8 +574,11 @@ void TClEditStrings::CheckInvariants() const {
             if (multiline && std::any_of(s.begin(), s.end(), IsBreak))
                 fail("line break inside a paragraph", i);
             if (s.empty() && p->GetCount() > 1) fail("empty display line in a wrapped paragraph", i);
-            if (k + 1 < p->GetCount() && !s.empty() && IsHighSurrogate(s.back()))
-                fail("surrogate pair cut", i);
+            // A pair is never parted; a lone high surrogate (from pasted bytes) may end a line.
+            if (k + 1 < p->GetCount() && !s.empty() && IsHighSurrogate(s.back())) {
+                const WideString next = p->TClWideStringList::Get(k + 1);
+                if (!next.empty() && IsLowSurrogate(next.front())) fail("surrogate pair cut", i);
+            }
         }
     }
     if (n > 0 && FLongestIndex >= n) fail("longest paragraph index outside the text", FLongestIndex);

@@ -86,6 +86,8 @@ bool TruncatedGroupOnTop(const TClActionList& List) {
 
 void TCustomClEdit::Undo() {
     if (TruncatedGroupOnTop(*FUndoList)) FUndoList->Clear();
+    // Ending a selection raises its event, and the change is announced: either handler may free the edit.
+    const std::weak_ptr<int> alive = FLife;
     bool inGroup = false;
     do {
         if (!FUndoList->GetCanUndo()) break;
@@ -97,7 +99,9 @@ void TCustomClEdit::Undo() {
             const TPoint end = ClampToText(action->EndPos);
             SetSelection(end.X, end.Y);
             FUndoList->Lock();
-            TScopeExit unlock([this] { FUndoList->UnLock(); });
+            TScopeExit unlock([this, &alive] {
+                if (!alive.expired()) FUndoList->UnLock();
+            });
             DeleteSelection();
             break;
         }
@@ -123,6 +127,7 @@ void TCustomClEdit::Undo() {
         case atInsertSel:
             break;
         }
+        if (alive.expired()) return;
         RepaintText(FView.EditRect);
     } while (inGroup);
     FModified = FUndoList->GetCanUndo();

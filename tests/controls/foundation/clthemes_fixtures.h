@@ -7,6 +7,8 @@
 #include "controls/foundation/cltools_internal.h"
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/cluxtheme_internal.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,37 @@ public:
         Cluxtheme::Internal::Bind(Cltools::Internal::PlatformId, Cltools::Internal::MajorVersion,
                                   Cltools::Internal::MinorVersion, "uxtheme.dll");
     }
+};
+
+// Themes active and a borderless form for the controls under test.
+class TThemedFormTest : public TFakeThemesTest {
+protected:
+    void SetUp() override {
+        TFakeThemesTest::SetUp();
+        Cluxtheme::IsThemeActive = [] { return BOOL(1); };
+        Cluxtheme::QueryThemeData = true;
+        Form = new TForm(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(40, 30, 300, 200);
+    }
+    void TearDown() override {
+        delete Form;
+        GuiTest::PumpUntilIdle();
+        TFakeThemesTest::TearDown();
+    }
+    // A flat control framed by the edit theme, once shown: the theme keeps the client edge even with Flat
+    // on and its background (green) makes the frame. Gives the window's pixels.
+    template <typename TControlClass> static GuiTest::TPixels ExpectEditThemeFrame(TControlClass* Control) {
+        EXPECT_TRUE(Control->IsThemeApplied());
+        EXPECT_EQ(Log().Calls.front(), "open EDIT");
+        EXPECT_NE(Windows::GetWindowLong(Control->GetHandle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+        GuiTest::TPixels w = GuiTest::ReadWindow(Control->GetHandle(), false);
+        const int right = Control->GetWidth() - 1, bottom = Control->GetHeight() - 1;
+        for (const TPoint p : {TPoint{0, 0}, TPoint{1, bottom / 2}, TPoint{right, bottom}})
+            EXPECT_EQ(w.At(p.X, p.Y), 0x00FF00u) << p.X << "," << p.Y;
+        return w;
+    }
+    TForm* Form = nullptr;
 };
 
 } // namespace ClThemes

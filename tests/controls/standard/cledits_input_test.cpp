@@ -211,6 +211,33 @@ TEST_F(ClEditInputTest, PasteKeepsToMaxLength) {
     EXPECT_EQ(Edit->GetText(), u"abcuv");
     EXPECT_EQ(Edit->GetSelectedText(), u"v");
     EXPECT_EQ(Changes, 1);
+    // Breaks count as they are stored (a lone LF as CR LF), and the cut never parts CR from LF.
+    Edit->SetText(u"abc");
+    Edit->SetMaxLength(8);
+    Edit->MoveCaretTo(TPoint{3, 0});
+    PutOnClipboard(u"d\ne\nfgh");
+    Key('V', u"\x16", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"abcd\r\ne");
+}
+
+// Pasted text that makes its paragraph wrap anew is undone exactly: the undo step holds positions in
+// the text as wrapped after the paste.
+TEST_F(ClEditInputTest, PasteThatRewrapsIsUndoneExactly) {
+    MakeEdit(u"");
+    Edit->GetStrings()->SetTextFit([](const WideString&) { return 5; });
+    Edit->SetWordWrap(true);
+    Edit->GetLines()->SetTextStr(u"second \xD83D\xDE00 two");
+    Edit->GetUndoList()->Clear();
+    Edit->SetSelStart(9);
+    PutOnClipboard(u"XYZ");
+    Key('V', u"\x16", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"second \xD83D\xDE00XYZ two");
+    Key('Z', u"\x1a", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"second \xD83D\xDE00 two");
+    // Typed text the same way.
+    Type(u"Q");
+    Key('Z', u"\x1a", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"second \xD83D\xDE00 two");
 }
 
 // Characters outside the ANSI code page and beyond the basic plane go in as typed; Backspace takes a
@@ -405,11 +432,9 @@ TEST_F(ClEditInputTest, TheHintIsKeptPacked) {
     EXPECT_EQ(Edit->TControl::GetHint(), Clstrutils::CreateUnicodeHintString(u"\u0416 short|long"));
 }
 
-// The next three tests need the edit's line measurer and hit testing (text width, wrapping,
-// CaretFromPos); they are enabled together with them.
 // A click puts the caret where the text is hit: on a tab's second blank before the tab, on its fourth
 // after it; Shift+click extends the selection from the anchor, a plain click collapses it.
-TEST_F(ClEditInputTest, DISABLED_ClicksPlaceTheCaretAndShiftClicksExtend) {
+TEST_F(ClEditInputTest, ClicksPlaceTheCaretAndShiftClicksExtend) {
     MakeEdit(u"a\tb cd");
     const int x1 = Edit->PosFromCaret(1, 0).X, blank = (Edit->PosFromCaret(2, 0).X - x1) / 4;
     const int y = Edit->PosFromCaret(0, 0).Y + Edit->GetLineHeight() / 2;
@@ -432,7 +457,7 @@ TEST_F(ClEditInputTest, DISABLED_ClicksPlaceTheCaretAndShiftClicksExtend) {
 }
 
 // A double click selects the word under the mouse and the blanks after it, the caret before the next word.
-TEST_F(ClEditInputTest, DISABLED_DoubleClickSelectsTheWordAndItsBlank) {
+TEST_F(ClEditInputTest, DoubleClickSelectsTheWordAndItsBlank) {
     MakeEdit(u"first second");
     const TPoint at = Edit->PosFromCaret(2, 0);
     DoubleClick(Edit, at.X + 1, at.Y + Edit->GetLineHeight() / 2);
@@ -443,7 +468,7 @@ TEST_F(ClEditInputTest, DISABLED_DoubleClickSelectsTheWordAndItsBlank) {
 
 // Right steps over the end of a wrapped line as one text position: from the end of the line to column 1
 // of the next, from the last character to column 0; Enter there makes one break, undone in one step.
-TEST_F(ClEditInputTest, DISABLED_RightAndEnterOnAWrappedParagraph) {
+TEST_F(ClEditInputTest, RightAndEnterOnAWrappedParagraph) {
     MakeEdit(u"");
     Edit->SetWordWrap(true);
     Edit->SetText(u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");

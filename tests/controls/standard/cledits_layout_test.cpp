@@ -4,6 +4,7 @@
 // and ScrollBars on a single-line edit.
 #include "controls/standard/cledits.h"
 
+#include "platform/rtl/scopeguard.h"
 #include "tests/support/controltest.h"
 
 #include <string>
@@ -160,6 +161,73 @@ TEST_F(ClEditLayout, WordWrapKeepsTheFirstColumn) {
     EXPECT_EQ(Control->GetLeftChar(), 0);
 }
 
+// With the window's own measurer, a word wider than the line is cut where the next character would no
+// longer fit, and a surrogate pair at that point goes whole to the next line.
+TEST_F(ClEditLayout, AWordWiderThanTheLineIsCutAtTheFitPoint) {
+    Control->SetMultiline(true);
+    Control->SetWordWrap(true);
+    Show();
+    const TRect& r = Control->GetEditRect();
+    const int32_t avail = r.Right - Control->GetRightMargin() - r.Left - Control->GetLeftMargin();
+    const std::u16string face = u"\xD83D\xDE00";
+    ASSERT_GT(Control->TextSize(face).cx, 0);
+    const std::u16string cases[] = {std::u16string(60, u'm') + u" end", u"m" + [&] {
+                                        std::u16string s;
+                                        for (int i = 0; i < 30; ++i)
+                                            s += face;
+                                        return s;
+                                    }()};
+    for (const std::u16string& text : cases) {
+        SCOPED_TRACE(std::string(text.begin(), text.begin() + 8));
+        Control->SetText(text);
+        TClEditStrings* s = Control->GetStrings();
+        ASSERT_GT(s->GetParaCount(), 1);
+        std::u16string joined;
+        for (int32_t i = 0; i < s->GetParaCount(); ++i) {
+            const std::u16string line = s->GetParaString(i);
+            ASSERT_FALSE(line.empty());
+            EXPECT_FALSE(Cledits::IsLowSurrogate(line.front())) << "line " << i;
+            EXPECT_FALSE(Cledits::IsHighSurrogate(line.back())) << "line " << i;
+            joined += line;
+            if (i + 1 == s->GetParaCount() || line.back() == u' ') continue;
+            // A cut inside the word: the line fits, one more character would not.
+            const std::u16string next = s->GetParaString(i + 1);
+            const size_t step = Cledits::IsHighSurrogate(next.front()) ? 2 : 1;
+            EXPECT_LE(Control->TextSize(line).cx, avail) << "line " << i;
+            EXPECT_GT(Control->TextSize(line + next.substr(0, step)).cx, avail) << "line " << i;
+        }
+        EXPECT_EQ(joined, text);
+        EXPECT_NO_THROW(s->CheckInvariants());
+    }
+}
+
+// Over a custom bar the mouse shows the bar's cursor, over the text the edit's own.
+TEST_F(ClEditLayout, TheCursorOverACustomBarIsTheBars) {
+    MultiLine(40);
+    Show();
+    TClScrollBar* bar = Control->GetVertScrollBar();
+    ASSERT_TRUE(bar->GetVisible());
+    bar->SetCursor(crHandPoint);
+    const struct {
+        TPoint At;
+        TCursor Cursor;
+    } cases[] = {
+        {TPoint{bar->GetLeft() + bar->GetWidth() / 2, bar->GetTop() + bar->GetHeight() / 2}, crHandPoint},
+        {TPoint{Control->GetEditRect().Left + 5, Control->GetEditRect().Top + 5}, crIBeam},
+    };
+    // The mouse goes back where it was, or later tests would find it over their controls.
+    TPoint old;
+    Windows::GetCursorPos(old);
+    const TScopeExit restore([&old] { Windows::SetCursorPos(old.X, old.Y); });
+    for (const auto& c : cases) {
+        const TPoint screen = Control->ClientToScreen(c.At);
+        Windows::SetCursorPos(screen.X, screen.Y);
+        Windows::SendMessage(Control->GetHandle(), WM_SETCURSOR, WPARAM(Control->GetHandle()),
+                             LPARAM(HTCLIENT | (WM_MOUSEMOVE << 16)));
+        EXPECT_EQ(Windows::GetCursor(), Forms::Screen->GetCursors(c.Cursor)) << c.Cursor;
+    }
+}
+
 TEST_F(ClEditLayout, AutoSizedSingleLineIsFontHeightPlusItsBorder) {
     Control->GetFont()->SetHeight(-16);
     Show();
@@ -225,4 +293,26 @@ TEST_F(ClEditLayout, HorizontalRangeAndColumns) {
     // Short text: nothing to scroll, the bar disabled.
     Control->SetText(u"short");
     EXPECT_FALSE(bar->GetEnabled());
+}
+
+// The custom bar that appears with the window takes its width from the text area, and the text wraps in
+// what is left: every display line fits, so none is cut short when drawn.
+TEST_F(ClEditLayout, WrappingFollowsTheWidthTheBarLeaves) {
+    Control->SetMultiline(true);
+    Control->SetWordWrap(true);
+    Control->SetScrollBars(ssVertical);
+    Control->SetText(u"SEA STATE ROUGH OR VERY ROUGH, OCCASIONALLY HIGH LATER.\r\n"
+                     u"VISIBILITY GOOD, OCCASIONALLY POOR IN SHOWERS. ICING NOT EXPECTED.");
+    Show();
+    for (int width : {160, 150, 151, 90}) {
+        Control->SetWidth(width); // 160: as shown
+        TClScrollBar* bar = Control->GetVertScrollBar();
+        ASSERT_TRUE(bar->GetVisible());
+        const TRect& r = Control->GetEditRect();
+        EXPECT_EQ(r.Right, bar->GetLeft()) << width;
+        const int32_t avail = r.Right - Control->GetRightMargin() - r.Left - Control->GetLeftMargin();
+        TClEditStrings* s = Control->GetStrings();
+        for (int32_t i = 0; i < s->GetParaCount(); ++i)
+            EXPECT_LE(Control->TextSize(s->GetParaString(i)).cx, avail) << width << " line " << i;
+    }
 }

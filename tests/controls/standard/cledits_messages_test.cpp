@@ -118,6 +118,13 @@ TEST_F(ClEditMessages, LineCopiesAndReplacingTheSelection) {
     // Undo gives the deleted selection back; the text put in its place is not recorded.
     EXPECT_EQ(Send(EM_UNDO, 0, 0), 1);
     EXPECT_EQ(Control->GetText(), u"first1st\r\nsecond");
+    EXPECT_EQ(Control->GetSelectedText(), u"first");
+    EXPECT_NO_THROW(Control->GetStrings()->CheckInvariants());
+    // The step before it, SetText, still undoes whole: its recorded end is kept inside today's text.
+    EXPECT_EQ(Send(EM_UNDO, 0, 0), 1);
+    EXPECT_EQ(Control->GetText(), u"");
+    EXPECT_EQ(Send(EM_CANUNDO, 0, 0), 0);
+    EXPECT_NO_THROW(Control->GetStrings()->CheckInvariants());
 }
 
 TEST_F(ClEditMessages, PixelPositionOfAnIndex) {

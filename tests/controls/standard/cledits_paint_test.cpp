@@ -391,35 +391,23 @@ TEST_F(ClEditPaint, ClientAreaForBorderSidesFlatAndNot) {
 
 // With visual styles the frame is the "EDIT" theme's background (part 0) and the erase draws its edit
 // part (1) in the state of the edit: normal, focused, disabled or read-only.
-class ClEditThemed : public ClThemes::TFakeThemesTest {
+class ClEditThemed : public ClThemes::TThemedFormTest {
 protected:
     void SetUp() override {
-        TFakeThemesTest::SetUp();
-        Cluxtheme::IsThemeActive = [] { return BOOL(1); };
-        Cluxtheme::QueryThemeData = true;
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 30, 300, 200);
+        TThemedFormTest::SetUp();
         Edit = new TClEdit(Form);
         Edit->SetParent(Form);
         Edit->SetAutoSize(false);
         Edit->SetBounds(20, 10, 104, 30);
     }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-        TFakeThemesTest::TearDown();
-    }
     bool Drew(const std::string& Call) {
         const auto& c = ClThemes::Log().Calls;
         return std::find(c.begin(), c.end(), Call) != c.end();
     }
-    TForm* Form = nullptr;
     TClEdit* Edit = nullptr;
 };
 
 TEST_F(ClEditThemed, FrameAndEraseComeFromTheEditTheme) {
-    constexpr uint32_t Green = 0x00FF00;
     Edit->SetFlat(true);
     Edit->SetText(u"themed");
     auto* other = new TClEdit(Form);
@@ -427,14 +415,7 @@ TEST_F(ClEditThemed, FrameAndEraseComeFromTheEditTheme) {
     other->SetBounds(20, 60, 100, 20);
     GuiTest::ShowAndPaint(Form);
     GuiTest::PumpUntilIdle();
-    ASSERT_TRUE(Edit->IsThemeApplied());
-    EXPECT_EQ(ClThemes::Log().Calls.front(), "open EDIT");
-    // Themes keep the client edge even with Flat on; the theme draws the frame.
-    EXPECT_NE(Windows::GetWindowLong(Edit->GetHandle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
-    const GuiTest::TPixels w = GuiTest::ReadWindow(Edit->GetHandle(), false);
-    EXPECT_EQ(w.At(0, 0), Green);
-    EXPECT_EQ(w.At(1, 15), Green);
-    EXPECT_EQ(w.At(103, 29), Green);
+    ExpectEditThemeFrame(Edit);
     EXPECT_TRUE(Drew("background 1 5") || Drew("background 1 1"));
     struct Case {
         std::function<void()> Change;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,26 @@ TEST_F(ClEditTest, WrappingCutsAfterTheLastBlankThatFitsAndBreaksLongWords) {
         EXPECT_NO_THROW(e->GetStrings()->CheckInvariants());
         delete e;
     }
+}
+
+// Right-to-left content wraps in text order and keeps the character at each cut: the lines still make
+// the paragraph, and each wrap is recorded by its display line.
+TEST_F(ClEditTest, RightToLeftWrappingKeepsEveryCharacter) {
+    TClEdit* e = WrappingEdit(6);
+    e->SetRTLContent(true);
+    const WideString text =
+        u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D2\u05D3\u05D5\u05DC\u05D9\u05DD";
+    e->GetLines()->SetTextStr(text + u"\r\nn");
+    const std::vector<WideString> lines = LinesOf(e->GetStrings());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0] + lines[1] + lines[2], text);
+    EXPECT_EQ(lines[0], text.substr(0, 5));
+    EXPECT_EQ(e->GetText(), text + u"\r\nn");
+    TStringList* breaks = e->GetStrings()->GetRTLBreaks();
+    ASSERT_EQ(breaks->GetCount(), 2);
+    EXPECT_EQ(breaks->Get(0), "0");
+    EXPECT_EQ(breaks->Get(1), "1");
+    EXPECT_NO_THROW(e->GetStrings()->CheckInvariants());
 }
 
 TEST_F(ClEditTest, StoreMapsDisplayLinesAndTextPositions) {
@@ -321,6 +342,16 @@ TEST_F(ClEditTest, CaretNeverStandsInsideASurrogatePair) {
     EXPECT_EQ(e->GetCaretX(), 3);
     e->SetCaretX(2);
     EXPECT_EQ(e->GetCaretX(), 1);
+    // Nor does a selection end: an index inside the pair selects it whole, so deleting the selection
+    // leaves no half of it behind.
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    EXPECT_EQ(e->GetSelectedText(), u"a\xD83D\xDE00");
+    EXPECT_EQ(e->GetCaretX(), 3);
+    e->Perform(EM_SETSEL, 2, 4);
+    EXPECT_EQ(e->GetSelectedText(), u"z");
+    e->DeleteSelection();
+    EXPECT_EQ(e->GetText(), u"a\xD83D\xDE00");
 }
 
 TEST_F(ClEditTest, SelectionByLengthAndAcrossParagraphs) {
@@ -442,6 +473,49 @@ TEST_F(ClEditTest, AnOnChangeHandlerMaySetTheTextAgain) {
     EXPECT_EQ(e->GetText(), u"abc");
     e->Undo();
     EXPECT_EQ(e->GetText(), u"start");
+}
+
+// A change or selection handler may free the edit: SetText (with and without a window), Undo and a new
+// selection raise their events last or stop touching the edit once it is gone.
+TEST_F(ClEditTest, HandlersMayFreeTheEditFromTextAndSelectionEvents) {
+    struct TCase {
+        const char* What;
+        bool Window, OnSelection;
+        std::function<void(TClEdit*)> Act;
+    };
+    const TCase cases[] = {
+        {"SetText", false, false, [](TClEdit* e) { e->SetText(u"new"); }},
+        {"SetText, window", true, false, [](TClEdit* e) { e->SetText(u"new"); }},
+        {"SetText, window, selection event", true, true, [](TClEdit* e) { e->SetText(u"new"); }},
+        {"Undo", false, false, [](TClEdit* e) { e->Undo(); }},
+        {"Undo, window", true, false, [](TClEdit* e) { e->Undo(); }},
+        // Undoing SetText first takes the new text away as a selection: that selection's end frees it.
+        {"Undo, selection event", true, true, [](TClEdit* e) { e->Undo(); }},
+        {"EM_SETSEL", true, true, [](TClEdit* e) { e->Perform(EM_SETSEL, 1, 3); }},
+        {"SelLength", false, true, [](TClEdit* e) { e->SetSelLength(2); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TClEdit* e = MakeEdit(true);
+        if (c.Window) e->HandleNeeded();
+        e->SetNotifyUserChangeOnly(false);
+        e->SetText(u"old text");
+        e->SetSelStart(0);
+        e->SetText(u"second text");
+        bool freed = false;
+        const TNotifyEvent free = [&e, &freed](TObject*) {
+            delete e;
+            e = nullptr;
+            freed = true;
+        };
+        if (c.OnSelection)
+            e->SetOnSelectionChange(free);
+        else
+            e->SetOnChange(free);
+        c.Act(e);
+        EXPECT_TRUE(freed);
+        if (!freed) delete e;
+    }
 }
 
 TEST_F(ClEditTest, UndoLimitKeepsTheNewestActions) {

@@ -175,25 +175,16 @@ TEST_F(ClScrollBoxPaint, BorderChangesWaitForThePaint) {
     EXPECT_EQ(frameAfterLoop(), line);
 }
 
-class ClScrollBoxThemedPaint : public ClThemes::TFakeThemesTest {
+class ClScrollBoxThemedPaint : public ClThemes::TThemedFormTest {
 protected:
     void SetUp() override {
-        TFakeThemesTest::SetUp();
-        Cluxtheme::IsThemeActive = [] { return BOOL(1); };
-        Cluxtheme::QueryThemeData = true;
-        Form = ControlTest::NewBorderlessForm(Types::Bounds(40, 30, 300, 200)).release();
+        TThemedFormTest::SetUp();
         Box = new TClScrollBox(Form);
         Box->SetParent(Form);
         Box->SetBounds(20, 10, 104, 54);
         GuiTest::ShowAndPaint(Form);
         GuiTest::PumpUntilIdle();
     }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-        TFakeThemesTest::TearDown();
-    }
-    TForm* Form = nullptr;
     TClScrollBox* Box = nullptr;
 };
 

@@ -314,26 +314,15 @@ TEST_F(ClScrollBoxTest, ZeroSizeBox) {
 // ---------------------------------------------------------------------------------------------------
 // With visual styles
 
-class ClScrollBoxThemed : public ClThemes::TFakeThemesTest {
+class ClScrollBoxThemed : public ClThemes::TThemedFormTest {
 protected:
     void SetUp() override {
-        TFakeThemesTest::SetUp();
-        Cluxtheme::IsThemeActive = [] { return BOOL(1); };
-        Cluxtheme::QueryThemeData = true;
-        Form = new TForm(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(40, 30, 300, 200);
+        TThemedFormTest::SetUp();
         Form->SetColor(clWhite);
         Box = new TClScrollBox(Form);
         Box->SetParent(Form);
         Box->SetBounds(20, 10, 104, 54);
     }
-    void TearDown() override {
-        delete Form;
-        GuiTest::PumpUntilIdle();
-        TFakeThemesTest::TearDown();
-    }
-    TForm* Form = nullptr;
     TClScrollBox* Box = nullptr;
 };
 
@@ -341,14 +330,7 @@ TEST_F(ClScrollBoxThemed, TheFrameIsTheThemesEditBackground) {
     Box->SetFlat(true);
     GuiTest::ShowAndPaint(Form);
     GuiTest::PumpUntilIdle();
-    ASSERT_TRUE(Box->IsThemeApplied());
-    EXPECT_EQ(ClThemes::Log().Calls.front(), "open EDIT");
-    // Themes keep the framework's client edge even with Flat on.
-    EXPECT_NE(Windows::GetWindowLong(Box->GetHandle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
-    const GuiTest::TPixels w = GuiTest::ReadWindow(Box->GetHandle(), false);
-    EXPECT_EQ(w.At(0, 0), Green);
-    EXPECT_EQ(w.At(1, 30), Green);
-    EXPECT_EQ(w.At(103, 53), Green);
+    const GuiTest::TPixels w = ExpectEditThemeFrame(Box);
     EXPECT_NE(w.At(50, 30), Green);
     // Mouse entry redraws the frame region through the theme.
     ClThemes::Log().Calls.clear();
