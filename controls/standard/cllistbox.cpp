@@ -63,6 +63,7 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
     FSelectedFont->SetOnChange([this](TObject* Sender) { SelectedFontChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
     FImageListLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
+    FFontTextHeight = FontTextHeight();
 }
 
 TCustomClListBox::~TCustomClListBox() {
@@ -559,9 +560,6 @@ const TClassInfo& TClListBox::ClassTypeInfo() {
                                   TypInfo::Property("Background", &P::GetBackgroundBitmap, &P::SetBackground),
                                   KELVOR_PROPERTY(P, BorderSides),
                                   KELVOR_PROPERTY(P, Flat).SetDefault(0),
-                                  KELVOR_PROPERTY(P, Ctl3D),
-                                  KELVOR_PROPERTY(P, ParentCtl3D).SetDefault(1),
-                                  KELVOR_PROPERTY(P, Font),
                                   KELVOR_PROPERTY(P, FlatFocusedScrollBars).SetDefault(0),
                                   KELVOR_PROPERTY(P, HorizontalScroll).SetDefault(0),
                                   KELVOR_PROPERTY(P, Images),
@@ -579,7 +577,6 @@ const TClassInfo& TClListBox::ClassTypeInfo() {
                                   KELVOR_PROPERTY(P, UseSelectedFont).SetDefault(0),
                                   KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1),
                                   KELVOR_PROPERTY(P, TabStop).SetDefault(1),
-                                  KELVOR_PROPERTY(P, ParentFont).SetDefault(1),
                                   KELVOR_PROPERTY(P, Style).SetDefault(lbStandard),
                                   TypInfo::Property("Hint", &P::GetHint, &P::SetHint)},
                                  TypInfo::ComponentFactory<TClListBox>());

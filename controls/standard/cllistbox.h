@@ -355,6 +355,8 @@ private:
     void SelectedFontChanged(TObject* Sender);
     void ItemsChanged(TObject* Sender);
     void SetColumnWidth();
+    // The height of a line of text in the box's font.
+    int32_t FontTextHeight();
     // Whether the box draws its own flat frame inside its own non-client area.
     bool FlatFrame() const;
     // An active image form shows its picture behind the rows.
@@ -409,6 +411,8 @@ private:
     TWndMethod FSavedHintWndProc;
     TClHintWindow* FReleasedHintWindow = nullptr; // hidden, freed by CMReleaseLineHint
     TWndMethod FReleasedHintWndProc;
+    // The text height of the font the rows last followed.
+    int32_t FFontTextHeight = 0;
     // The width of the row being deleted, measured before the store dropped its item (-1: none).
     int32_t FDeletingWidth = -1;
     // Expires when the box is freed: code checks it after raising an event.

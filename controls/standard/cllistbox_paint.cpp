@@ -310,24 +310,15 @@ void TCustomClListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) {
         Windows::RedrawWindow(wnd, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
         return;
     }
-    std::optional<TWindowDC> own;
-    if (DC == nullptr) {
-        own.emplace(wnd);
-        DC = own->Get();
-        if (DC == nullptr) return;
-    }
-    const TRect r{0, 0, GetWidth(), GetHeight()};
     const TClListBoxOptions& o = FOptions;
     const bool active = IsActive();
-    Clvclutils::DrawFlatFrameEx2(DC, r, active ? o.LineBorderActiveColor : o.LineBorderInactiveColor,
-                                 GetColor(), active, GetEnabled(), o.BorderSides,
-                                 active ? o.ActiveBorderType : o.InactiveBorderType);
-    if (o.FlatFocusedScrollBars || !active) {
-        LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-        LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-        if (!GetCtl3D()) style |= WS_BORDER;
-        if (GetCtl3D()) exStyle |= WS_EX_CLIENTEDGE;
-        Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, ssBoth, HDragging, VDragging, false, style,
-                                       exStyle);
-    }
+    Clvclutils::TFlatBorderLook look;
+    look.Sides = o.BorderSides;
+    look.Kind = active ? o.ActiveBorderType : o.InactiveBorderType;
+    look.LineColor = active ? o.LineBorderActiveColor : o.LineBorderInactiveColor;
+    look.Active = active;
+    look.Bars = o.FlatFocusedScrollBars || !active;
+    look.HTracking = HDragging;
+    look.VTracking = VDragging;
+    Clvclutils::DrawControlFlatBorder(this, DC, look);
 }

@@ -6,6 +6,7 @@
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
 #include "platform/gui/imglist.h"
 #include "platform/rtl/sysutils.h"
 
@@ -54,7 +55,10 @@ void TCustomClListBox::CreateParams(TCreateParams& Params) {
 void TCustomClListBox::CreateWnd() {
     const int w = GetWidth(), h = GetHeight();
     TWinControl::CreateWnd();
-    Perform(CM_FONTCHANGED, 0, 0);
+    // The rows are as high as ItemHeight says (the font's text height unless a program or the images
+    // asked for another).
+    FCanvas->SetFont(GetFont());
+    Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FOptions.ItemHeight);
     if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
     Windows::SetWindowPos(GetHandle(), nullptr, GetLeft(), GetTop(), w, h, SWP_NOACTIVATE | SWP_NOZORDER);
     if (FOptions.TabWidth != 0) {
@@ -79,27 +83,19 @@ void TCustomClListBox::SetColumnWidth() {
 }
 
 void TCustomClListBox::CreateThemeHandle() {
-    FState.Theme = nullptr;
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive() &&
-        Cluxtheme::OpenThemeData != nullptr) {
-        const WideString classes = GetThemedClassName();
-        FState.Theme = Cluxtheme::OpenThemeData(GetHandle(), classes.c_str());
-    }
+    const WideString classes = GetThemedClassName();
+    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
 }
 
 void TCustomClListBox::FreeThemeHandle() {
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr && FState.Theme != nullptr)
-        Cluxtheme::CloseThemeData(FState.Theme);
-    FState.Theme = nullptr;
+    Cluxtheme::CloseControlTheme(FState.Theme);
 }
 
 void TCustomClListBox::WMThemeChanged(TMessage& Message) {
     if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
-        Windows::SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
-                              SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        Cluxtheme::ThemeFrameChanged(GetHandle());
     }
     Message.Result = 1;
 }
@@ -290,15 +286,7 @@ void TCustomClListBox::SetItemHeight(int32_t Value) {
 }
 
 void TCustomClListBox::AdjustItemHeight() {
-    int32_t h;
-    if (HandleAllocated()) {
-        TEXTMETRICA tm{};
-        FCanvas->SetFont(GetFont());
-        Windows::GetTextMetrics(FCanvas->GetHandle(), &tm);
-        h = tm.tmHeight + 2;
-    } else {
-        h = std::abs(GetFont()->GetHeight()) + 2;
-    }
+    int32_t h = (HandleAllocated() ? FontTextHeight() : std::abs(GetFont()->GetHeight())) + 2;
     if (FImages != nullptr) h = std::max(h, FImages->GetHeight());
     SetItemHeight(h);
 }
@@ -352,9 +340,9 @@ void TCustomClListBox::CNCommand(TWMCommand& Message) {
 
 void TCustomClListBox::CNMeasureItem(TWMMeasureItem& Message) {
     MEASUREITEMSTRUCT* mis = Message.MeasureItemStruct();
-    if (mis == nullptr || FOptions.Style != lbOwnerDrawVariable) return;
-    int h = static_cast<int>(mis->itemHeight);
-    MeasureItem(static_cast<int32_t>(mis->itemID), h);
+    if (mis == nullptr) return;
+    int h = FOptions.ItemHeight;
+    if (FOptions.Style == lbOwnerDrawVariable) MeasureItem(static_cast<int32_t>(mis->itemID), h);
     mis->itemHeight = static_cast<UINT>(std::max(0, h));
     Message.Message.Result = 1;
 }
@@ -366,37 +354,35 @@ void TCustomClListBox::MeasureItem(int32_t Index, int32_t& Height) {
 void TCustomClListBox::CNDrawItem(TWMDrawItem& Message) {
     const DRAWITEMSTRUCT* dis = Message.DrawItemStruct();
     if (dis == nullptr) return;
-    const TOwnerDrawState state = TOwnerDrawState::FromBits(dis->itemState & 0xFFFF);
-    const auto index = static_cast<int32_t>(dis->itemID);
-    FCanvas->SetHandle(dis->hDC);
-    FCanvas->SetFont(GetFont());
-    FCanvas->SetBrush(GetBrush());
-    if (index >= 0 && state.Contains(odSelected)) {
-        FCanvas->GetBrush()->SetColor(clHighlight);
-        FCanvas->GetFont()->SetColor(clHighlightText);
-    }
-    if (index < 0)
-        FCanvas->FillRect(dis->rcItem);
-    else
-        DrawItem(index, dis->rcItem, state);
-    if (state.Contains(odFocused)) {
-        TRect r = dis->rcItem;
-        Windows::DrawFocusRect(dis->hDC, &r);
-    }
-    FCanvas->SetHandle(nullptr);
+    Stdctrls::DrawOwnerRow(FCanvas.get(), this, *dis,
+                           [this](int Index, const TRect& R, TOwnerDrawState S) { DrawItem(Index, R, S); });
     Message.Message.Result = 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Fonts, colours, sizes
 
+int32_t TCustomClListBox::FontTextHeight() {
+    HDC dc = Windows::GetDC(nullptr);
+    if (dc == nullptr) return std::abs(GetFont()->GetHeight());
+    const TReleaseDC release(nullptr, dc);
+    const TSelectObject font(dc, GetFont()->GetHandle());
+    TEXTMETRICA tm{};
+    Windows::GetTextMetrics(dc, &tm);
+    return tm.tmHeight;
+}
+
 void TCustomClListBox::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     FCanvas->SetFont(GetFont());
-    if (!HandleAllocated()) return;
-    TEXTMETRICA tm{};
-    Windows::GetTextMetrics(FCanvas->GetHandle(), &tm);
-    Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, tm.tmHeight);
+    // A font of another text height makes rows as high as its text; a stream that is being read brings
+    // its own row height.
+    const int32_t height = FontTextHeight();
+    if (height == FFontTextHeight) return;
+    FFontTextHeight = height;
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) return;
+    FOptions.ItemHeight = std::max(1, height);
+    if (HandleAllocated()) Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FOptions.ItemHeight);
 }
 
 void TCustomClListBox::CMParentFontChanged(TMessage& Message) {

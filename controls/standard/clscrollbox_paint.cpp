@@ -7,8 +7,6 @@
 #include "platform/gui/gdiguards.h"
 #include "platform/rtl/scopeguard.h"
 
-#include <optional>
-
 bool TClScrollBox::FlatFrame() const {
     // The same test that took the client edge out of the window's styles: the box then makes room
     // for its own border, also where the visual-style library is present but no theme is active.
@@ -60,28 +58,16 @@ void TClScrollBox::DrawFlatBorder(HDC DC) {
         if (GetBorderStyle() == bsSingle) InvalidateBorder();
         return;
     }
-    HWND wnd = GetHandle();
-    const TRect r{0, 0, GetWidth(), GetHeight()};
-    std::optional<TWindowDC> own;
-    if (DC == nullptr) {
-        own.emplace(wnd);
-        DC = own->Get();
-        if (DC == nullptr) return;
-    }
     const TClScrollBoxOptions& o = FOptions;
     const bool active = IsActive();
-    if (GetBorderStyle() == bsSingle)
-        Clvclutils::DrawFlatFrameEx2(DC, r, active ? o.LineBorderActiveColor : o.LineBorderInactiveColor,
-                                     GetColor(), active, GetEnabled(), o.BorderSides,
-                                     active ? o.ActiveBorderType : o.InactiveBorderType);
-    if (o.FlatFocusedScrollBars || !active) {
-        // The bars as a box without the flat frame would have them.
-        LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-        LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-        if (!GetCtl3D() && GetBorderStyle() == bsSingle) style |= WS_BORDER;
-        if (GetCtl3D() && GetBorderStyle() == bsSingle) exStyle |= WS_EX_CLIENTEDGE;
-        Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, ssBoth, false, false, false, style, exStyle);
-    }
+    Clvclutils::TFlatBorderLook look;
+    look.Single = GetBorderStyle() == bsSingle;
+    look.Sides = o.BorderSides;
+    look.Kind = active ? o.ActiveBorderType : o.InactiveBorderType;
+    look.LineColor = active ? o.LineBorderActiveColor : o.LineBorderInactiveColor;
+    look.Active = active;
+    look.Bars = o.FlatFocusedScrollBars || !active;
+    Clvclutils::DrawControlFlatBorder(this, DC, look);
 }
 
 void TClScrollBox::WMNCPaint(TMessage& Message) {

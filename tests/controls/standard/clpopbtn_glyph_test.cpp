@@ -545,3 +545,34 @@ TEST_F(ClButtonGlyph, AnAlphaPictureIsBlendedByEachPixelsAlpha) {
     EXPECT_EQ(Pixels(*s).At(0, 0), blend(0xFF0000, Rgb(Paper), 0x80));
     EXPECT_EQ(Pixels(*s).At(1, 0), blend(0x0000FF, Rgb(Paper), 0xFF));
 }
+
+TEST_F(ClButtonGlyph, AnIconIsDrawnAtItsSizeOrShrunk) {
+    TImageList icons(nullptr, 8, 8);
+    icons.AddMasked(Solid(8, 8, clBlue).get(), clOlive);
+    TClButtonGlyph g;
+    icons.GetIcon(0, g.GetIcon());
+    g.SetUseIcon(true);
+    g.SetGlyph(Solid(16, 16).get()); // the icon wins over the bitmap
+    EXPECT_EQ(g.GetGlyphSize(), (TRect{0, 0, 8, 8}));
+    struct Case {
+        int Height, Side; // face height, painted side
+    } cases[] = {{20, 8}, {6, 4}};
+    for (const Case& c : cases) {
+        auto s = Surface(20, 20);
+        TClButtonFace f;
+        f.Client = TRect{0, 0, 20, c.Height};
+        f.ShowText = false;
+        TRect text;
+        g.Draw(s->GetCanvas(), f, text);
+        const TPoint at = g.CalcButtonLayout(s->GetCanvas(), f).GlyphPos;
+        const Goldenimage::TImageData got = Pixels(*s);
+        int blue = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = x >= at.X && x < at.X + c.Side && y >= at.Y && y < at.Y + c.Side;
+                EXPECT_EQ(got.At(x, y), inside ? Rgb(clBlue) : Rgb(Paper)) << x << ", " << y;
+                blue += inside;
+            }
+        EXPECT_EQ(blue, c.Side * c.Side);
+    }
+}
