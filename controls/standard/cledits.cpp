@@ -204,11 +204,7 @@ void TCustomClEdit::SetText(const WideString& Value) {
         return;
     }
     // Converted first, so that switching CharCase converts a text that is otherwise the same.
-    WideString s = Value;
-    if (FOptions.CharCase == eecUpperCase)
-        s = Clstrutils::WideUpperCase(s);
-    else if (FOptions.CharCase == eecLowerCase)
-        s = Clstrutils::WideLowerCase(s);
+    const WideString s = ConvertCharCase(Value);
     if (s == GetText()) return;
     // Undo puts the old text back: one group that deletes the new text and inserts the old.
     RecordTextReplacement(s);
@@ -395,13 +391,18 @@ void TCustomClEdit::SetTabSpaces(int32_t Value) {
 void TCustomClEdit::SetLeftMargin(int32_t Value) {
     if (FView.LeftMargin == Value) return;
     FView.LeftMargin = Value;
-    Invalidate();
-    SetCaretX(FCaret.CaretX);
+    MarginChanged();
 }
 
 void TCustomClEdit::SetRightMargin(int32_t Value) {
     if (FView.RightMargin == Value) return;
     FView.RightMargin = Value;
+    MarginChanged();
+}
+
+void TCustomClEdit::MarginChanged() {
+    // The text's width changed: wrapped text wraps anew.
+    if (FOptions.WordWrap && HandleAllocated()) RewrapKeepingCaret();
     Invalidate();
     SetCaretX(FCaret.CaretX);
 }

@@ -293,7 +293,9 @@ public:
     void SetSelAnchor(TPoint P) { FCaret.SelAnchor = P; }
     void UnSelect();
     void SelectAll();
-    void DeleteSelection();
+    // Deletes the selected text (recorded for undo) and ends the selection, which raises its event;
+    // false when that event's handler freed the edit, which the caller must then leave alone.
+    bool DeleteSelection();
     WideString GetSelectedText() const;
     virtual int32_t GetSelStart() const;
     virtual void SetSelStart(int32_t Value);
@@ -458,6 +460,8 @@ protected:
 private:
     void BackgroundChanged(TObject* Sender);
     void ImageFormChange(TObject* Sender);
+    // After a margin changed: rewraps and repaints; the caret is placed again.
+    void MarginChanged();
     // Makes one of the two owned scroll bars with its styles object.
     TClScrollBar* MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<TClScrollBarStyles>& Styles);
     // Records replacing the whole text by NewText so that one undo step puts the old text back.
@@ -529,8 +533,6 @@ private:
     void DropSelection();
     // Invalidates the text area without erasing.
     void InvalidateText();
-    // The text's length in characters, a paragraph break counted as two.
-    int32_t TextLength() const;
     WideString ConvertCharCase(const WideString& S) const;
     void InsertTyped(const WideString& Text);
     // Inserts pasted or composed text at the caret (over the selection); the position after it.

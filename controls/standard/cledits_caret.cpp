@@ -42,8 +42,7 @@ void TCustomClEdit::SetCaretY(int32_t Y) {
 void TCustomClEdit::SetCaretX(int32_t X) {
     const WideString line = FStrings->GetParaString(FCaret.CaretY);
     const int32_t length = static_cast<int32_t>(line.size());
-    const bool inside = X >= 0 && X <= length &&
-                        !(X > 0 && X < length && IsHighSurrogate(line[X - 1]) && IsLowSurrogate(line[X]));
+    const bool inside = X >= 0 && X <= length && !InsidePair(line, static_cast<size_t>(X));
     // A caret left beyond its line (the line got shorter, the caret changed lines) is placed again.
     if (X == FCaret.CaretX && FOptions.Alignment == taLeftJustify && inside) return;
     const bool forward = X > FCaret.CaretX;
@@ -84,8 +83,7 @@ void TCustomClEdit::SetCaretX(int32_t X) {
     const int32_t nowLength = static_cast<int32_t>(now.size());
     FCaret.CaretX = std::clamp(FCaret.CaretX, 0, nowLength);
     const int32_t c = FCaret.CaretX;
-    if (c > 0 && c < nowLength && IsHighSurrogate(now[c - 1]) && IsLowSurrogate(now[c]))
-        FCaret.CaretX = forward ? c + 1 : c - 1;
+    if (InsidePair(now, static_cast<size_t>(c))) FCaret.CaretX = forward ? c + 1 : c - 1;
     CorrectLeftChar();
     SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
 }
@@ -199,8 +197,8 @@ WideString TCustomClEdit::GetSelectedText() const {
     return r;
 }
 
-void TCustomClEdit::DeleteSelection() {
-    if (!FCaret.HasSelection) return;
+bool TCustomClEdit::DeleteSelection() {
+    if (!FCaret.HasSelection) return true;
     const WideString text = GetSelectedText();
     const TPoint before = GetCaretXY();
     const TClTextPosition a = FStrings->CaretToParagraph(FCaret.SelFirst.X, FCaret.SelFirst.Y);
@@ -208,15 +206,13 @@ void TCustomClEdit::DeleteSelection() {
     const TPoint after = FStrings->DeleteRange(a, b);
     AddUndo(atDeleteSel, before, after, text);
     MoveCaretTo(after);
+    const std::weak_ptr<int> alive = FLife;
     UnSelect();
+    return !alive.expired();
 }
 
 void TCustomClEdit::SetSelText(const WideString& Value) {
-    if (FCaret.HasSelection) {
-        const std::weak_ptr<int> alive = FLife;
-        DeleteSelection();
-        if (alive.expired()) return;
-    }
+    if (!DeleteSelection()) return;
     FCaret.SelAnchor = GetCaretXY();
     const TPoint after = FStrings->InsertText(GetCaretXY(), Value);
     SetSelection(after.X, after.Y);
@@ -263,10 +259,7 @@ void TCustomClEdit::SetSelLength(int32_t Value) {
 int32_t TCustomClEdit::CharFromCaret(int32_t X, int32_t Y) const {
     if (FStrings->ParagraphCount() == 0) return 0;
     const TClTextPosition t = FStrings->CaretToParagraph(X, Y);
-    int32_t index = 0;
-    for (int32_t p = 0; p < t.Para; ++p)
-        index += FStrings->Paragraph(p)->TextLength() + 2;
-    return index + t.Offset;
+    return ParagraphStart(t.Para) + t.Offset;
 }
 
 TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
@@ -282,10 +275,7 @@ TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
             const int32_t offset = Index - start;
             if (offset > length && p + 1 < n) return FStrings->CaretFromParagraph(p + 1, 0);
             int32_t o = std::min(offset, length);
-            if (o > 0 && o < length) {
-                const WideString text = FStrings->Get(p);
-                if (IsHighSurrogate(text[size_t(o - 1)]) && IsLowSurrogate(text[size_t(o)])) ++o;
-            }
+            if (o > 0 && o < length && InsidePair(FStrings->Get(p), size_t(o))) ++o;
             return FStrings->CaretFromParagraph(p, o);
         }
         start += length + 2;

@@ -62,7 +62,7 @@ void TCustomClEdit::WMCut(TMessage& Message) {
     if (FOptions.PasswordChar != 0) return;
     WMCopy(Message);
     if (FOptions.ReadOnly || !FCaret.HasSelection) return;
-    DeleteSelection();
+    if (!DeleteSelection()) return;
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
     if (alive.expired()) return;
@@ -86,16 +86,17 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     if (FOptions.Multiline) text = ConvertBreaksFormat(text);
     // The pasted text is cut to what MaxLength leaves (counted before the selection goes); text that
     // already fills MaxLength takes nothing, and the selection stays.
-    if (!FitMaxLength(text, TextLength())) return;
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!FitMaxLength(text, FStrings->GetTextLength())) return;
+    if (!DeleteSelection()) return;
     const TPoint before = InsertAtCaret(text);
+    // Recorded before the events, while the positions are those of this paste.
+    AddUndo(atInsert, before, GetCaretXY(), text);
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
     if (alive.expired()) return;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
     RepaintText(FView.EditRect);
-    AddUndo(atInsert, before, GetCaretXY(), text);
 }
 
 void TCustomClEdit::WMClear(TMessage& Message) {
@@ -112,7 +113,7 @@ bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
     if (room <= 0) return false;
     if (static_cast<int32_t>(Text.size()) > room) {
         size_t keep = static_cast<size_t>(room);
-        if (Text[keep - 1] >= 0xD800 && Text[keep - 1] <= 0xDBFF) --keep;
+        if (Cledits::IsHighSurrogate(Text[keep - 1])) --keep;
         // Nor a line break: the CR alone would be stored as a whole break.
         if (keep > 0 && FOptions.Multiline && Text[keep - 1] == u'\r') --keep;
         Text.resize(keep);

@@ -162,7 +162,7 @@ void TCustomClEdit::ShowSystemMenu(TPoint ScreenPoint) {
         grey(CmdCut, selected);
         grey(CmdDelete, selected);
         grey(CmdPaste, canPaste);
-        grey(CmdSelectAll, GetSelLength() != TextLength());
+        grey(CmdSelectAll, GetSelLength() != FStrings->GetTextLength());
         Windows::TrackPopupMenu(menu, TPM_RIGHTBUTTON, ScreenPoint.X, ScreenPoint.Y, 0, GetHandle(), nullptr);
     }
     Windows::DestroyMenu(bar);
@@ -302,11 +302,14 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     Windows::ImmReleaseContext(GetHandle(), imc);
     if (FOptions.ReadOnly || text.empty()) return;
     text = ConvertCharCase(text);
-    if (!FitMaxLength(text, TextLength() - (FCaret.HasSelection ? GetSelLength() : 0))) return;
+    if (!FitMaxLength(text, FStrings->GetTextLength() - (FCaret.HasSelection ? GetSelLength() : 0))) return;
     FUndoList->Lock();
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     FUndoList->UnLock();
     InsertAtCaret(text);
+    // Composed text goes in without an undo step: the older steps hold positions that would now name
+    // other characters, so undoing one would delete the wrong text.
+    FUndoList->Clear();
     RepaintText(FView.EditRect);
 }
 

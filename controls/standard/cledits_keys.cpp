@@ -8,14 +8,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Cledits;
 
-bool IsHighSurrogate(char16_t C) {
-    return C >= 0xD800 && C <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t C) {
-    return C >= 0xDC00 && C <= 0xDFFF;
-}
+namespace {
 
 // The dead characters and the vowels each composes with: such a pair becomes one character of the code
 // page, which the key's own WM_CHAR carries.
@@ -200,11 +195,7 @@ int32_t TCustomClEdit::CharStep(bool Forward) const {
     TClTextPosition pos = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
     WideString t = FStrings->Get(pos.Para);
     int32_t o = pos.Offset;
-    if (Forward && o + 1 < static_cast<int32_t>(t.size()) && IsHighSurrogate(t[o]) &&
-        IsLowSurrogate(t[o + 1]))
-        return 2;
-    if (!Forward && o >= 2 && IsLowSurrogate(t[o - 1]) && IsHighSurrogate(t[o - 2])) return 2;
-    return 1;
+    return InsidePair(t, static_cast<size_t>(Forward ? o + 1 : std::max(o - 1, 0))) ? 2 : 1;
 }
 
 // Moves the caret as a navigation key does; false for a key that moves nothing. Vertical moves keep
@@ -273,13 +264,6 @@ void TCustomClEdit::InvalidateText() {
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FView.EditRect, false);
 }
 
-int32_t TCustomClEdit::TextLength() const {
-    int32_t n = 0, count = FStrings->ParagraphCount();
-    for (int32_t i = 0; i < count; ++i)
-        n += static_cast<int32_t>(FStrings->Paragraph(i)->GetTextStr().size());
-    return count > 0 ? n + 2 * (count - 1) : 0;
-}
-
 void TCustomClEdit::PlainKey(uint16_t& Key) {
     switch (Key) {
     case VK_PRIOR:
@@ -301,10 +285,13 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_RETURN:
     case VK_TAB: {
         if (FOptions.ReadOnly) break;
+        // Deleting a selection raises its event, whose handler may free the edit.
+        const std::weak_ptr<int> alive = FLife;
         if (Key == VK_BACK) BackspaceKey();
         if (Key == VK_DELETE) DeleteKey();
         if (Key == VK_RETURN) EnterKey();
         if (Key == VK_TAB) TabKey();
+        if (alive.expired()) break;
         AfterEdit();
         break;
     }
@@ -385,13 +372,12 @@ void TCustomClEdit::PerformChange(UINT Msg) {
 // next word's start. The deletion counts as an edit (Modified, OnChange).
 void TCustomClEdit::DeleteWord(bool Forward) {
     WideString before = GetText();
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     TPoint caret = GetCaretXY();
     TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
     FCaret.SelAnchor = caret;
     SetSelection(to.X, to.Y);
-    DeleteSelection();
-    if (GetText() == before) return;
+    if (!DeleteSelection() || GetText() == before) return;
     FModified = true;
     InvalidateText();
     Change();
@@ -472,8 +458,8 @@ void TCustomClEdit::DeleteKey() {
 // continuation line (where the caret's column is 0 but its offset is not).
 void TCustomClEdit::EnterKey() {
     if (!FOptions.Multiline) return;
-    if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength - 1) return;
-    if (FCaret.HasSelection) DeleteSelection();
+    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength - 1) return;
+    if (!DeleteSelection()) return;
     // The undo step starts at the end of the earlier paragraph (also where the caret stood at the start
     // of a wrapped continuation line), so that it covers the break.
     const TPoint before = InsertAtCaret(u"\r\n");
@@ -481,14 +467,14 @@ void TCustomClEdit::EnterKey() {
 }
 
 void TCustomClEdit::TabKey() {
-    if (FOptions.MaxLength != 0 && TextLength() >= FOptions.MaxLength) return;
-    if (FCaret.HasSelection) DeleteSelection();
+    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength) return;
+    if (!DeleteSelection()) return;
     const TPoint before = InsertAtCaret(u"\t");
     AddUndo(atInsert, before, GetCaretXY(), FTabString);
 }
 
 void TCustomClEdit::AfterEdit() {
-    if (FOptions.MaxLength != 0 && TextLength() > FOptions.MaxLength) {
+    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() > FOptions.MaxLength) {
         InvalidateText();
         return;
     }
@@ -535,7 +521,7 @@ void TCustomClEdit::KeyPress(char& Key) {
         in.HasPendingChars = false;
         return;
     }
-    if (FOptions.MaxLength > 0 && TextLength() >= FOptions.MaxLength && !FCaret.HasSelection) {
+    if (FOptions.MaxLength > 0 && FStrings->GetTextLength() >= FOptions.MaxLength && !FCaret.HasSelection) {
         in.PendingChars.clear();
         in.HasPendingChars = false;
         return;
@@ -553,6 +539,11 @@ void TCustomClEdit::KeyPress(char& Key) {
         text = WideString(1, Codepages::AnsiCharToWide(changed));
     }
     text = ConvertCharCase(text);
+    // A key that types several units (a surrogate pair, a dead key with a letter it does not combine
+    // with) goes in only as far as MaxLength leaves room, never half a pair.
+    if (text.size() > 1 &&
+        !FitMaxLength(text, FStrings->GetTextLength() - (FCaret.HasSelection ? GetSelLength() : 0)))
+        return;
     if (text.size() == 1 && text[0] < 0x100) Key = Codepages::WideCharToAnsi(text[0]);
     InsertTyped(text);
     if (alive.expired()) Key = 0;
@@ -561,7 +552,7 @@ void TCustomClEdit::KeyPress(char& Key) {
 // Inserts typed text at the caret as one undo group, over the selection.
 void TCustomClEdit::InsertTyped(const WideString& Text) {
     AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
-    if (FCaret.HasSelection) DeleteSelection();
+    if (!DeleteSelection()) return;
     TPoint before = GetCaretXY();
     if (FOptions.RTLContent) {
         // Right-to-left lines are typed from their end: the text goes in at the mirrored column and the
@@ -577,6 +568,8 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         before = InsertAtCaret(Text);
     }
     AddUndo(atInsert, before, GetCaretXY(), Text);
+    // The group is closed before the events: a handler's own edits are steps of their own.
+    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
     FModified = true;
     std::weak_ptr<int> alive = FLife;
     Change();
@@ -584,5 +577,4 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
     InvalidateText();
-    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
 }

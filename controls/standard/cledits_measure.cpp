@@ -9,18 +9,6 @@ namespace Cledits {
 
 namespace {
 
-bool IsHighSurrogate(char16_t C) {
-    return C >= 0xD800 && C < 0xDC00;
-}
-bool IsLowSurrogate(char16_t C) {
-    return C >= 0xDC00 && C < 0xE000;
-}
-
-// True when index I of S is the second unit of a surrogate pair (a column inside one character).
-bool InsidePair(const std::u16string& S, size_t I) {
-    return I > 0 && I < S.size() && IsLowSurrogate(S[I]) && IsHighSurrogate(S[I - 1]);
-}
-
 int32_t Clamp(int32_t V, int32_t Lo, int32_t Hi) {
     return std::max(Lo, std::min(V, Hi));
 }

@@ -47,7 +47,7 @@ void TCustomClEdit::EMSetSel(TMessage& Message) {
         return;
     }
     // Indexes beyond the text stand for its end (a position past the end would map to the start).
-    const int32_t length = TextLength();
+    const int32_t length = FStrings->GetTextLength();
     const int32_t a = std::clamp(from, 0, length), b = to < 0 ? length : std::min(to, length);
     // Ending the old selection raises its event, whose handler may free the edit.
     const std::weak_ptr<int> alive = FLife;
@@ -86,11 +86,7 @@ void TCustomClEdit::EMLineIndex(TMessage& Message) {
 
 void TCustomClEdit::EMReplaceSel(TMessage& Message) {
     if (Message.LParam == 0) return;
-    if (Message.WParam != 0) {
-        const std::weak_ptr<int> alive = FLife;
-        DeleteSelection();
-        if (alive.expired()) return;
-    }
+    if (Message.WParam != 0 && !DeleteSelection()) return;
     SetSelText(Codepages::AnsiToWide(reinterpret_cast<const char*>(Message.LParam)));
 }
 

@@ -40,7 +40,7 @@ std::vector<WideString> SplitAtBreaks(const WideString& S) {
 size_t WholeCut(const WideString& T, size_t C) {
     if (C < 1) C = 1;
     if (C > T.size()) C = T.size();
-    if (C < T.size() && IsHighSurrogate(T[C - 1]) && IsLowSurrogate(T[C])) C = C > 1 ? C - 1 : C + 1;
+    if (InsidePair(T, C)) C = C > 1 ? C - 1 : C + 1;
     return C;
 }
 
@@ -310,21 +310,23 @@ TClParagraph* TClEditStrings::InsertParagraph(int32_t Index, const WideString& T
 
 void TClEditStrings::RemoveParagraph(int32_t Index) {
     FParagraphs->Delete(Index);
-    if (FLongestIndex == Index) {
-        // The longest paragraph left: find the next longest.
-        FLongestLength = 0;
-        FLongestIndex = 0;
-        FLongestText.clear();
-        for (int32_t i = 0; i < ParagraphCount(); ++i) {
-            const int32_t n = Paragraph(i)->TextLength();
-            if (n > FLongestLength) {
-                FLongestLength = n;
-                FLongestIndex = i;
-                FLongestText = Paragraph(i)->GetTextStr();
-            }
-        }
-    } else if (FLongestIndex > Index) {
+    if (FLongestIndex == Index)
+        FindLongest();
+    else if (FLongestIndex > Index)
         --FLongestIndex;
+}
+
+void TClEditStrings::FindLongest() {
+    FLongestLength = 0;
+    FLongestIndex = 0;
+    FLongestText.clear();
+    for (int32_t i = 0; i < ParagraphCount(); ++i) {
+        const int32_t n = Paragraph(i)->TextLength();
+        if (n > FLongestLength) {
+            FLongestLength = n;
+            FLongestIndex = i;
+            FLongestText = Paragraph(i)->GetTextStr();
+        }
     }
 }
 
@@ -424,32 +426,34 @@ void TClEditStrings::Reformat() {
 
 int32_t TClEditStrings::FitCount(const WideString& T) const {
     if (FTextFit) return FTextFit(T);
+    // The width painting and hit testing give the text: the text area less both margins.
     const TRect& r = FEdit->GetEditRect();
-    const int32_t right = r.Right - FEdit->GetRightMargin();
-    if (FEdit->TextSize(T).cx + 2 < right) return static_cast<int32_t>(T.size());
-    int32_t start = 0;
-    if (FEdit->GetRTLContent()) {
-        const size_t cr = T.rfind(u'\r');
-        start = cr == WideString::npos ? 0 : static_cast<int32_t>(cr);
-    }
-    return FEdit->CharsFitRight(right - r.Left - FEdit->GetLeftMargin(), T, start);
+    const int32_t width = r.Right - FEdit->GetRightMargin() - r.Left - FEdit->GetLeftMargin();
+    const int32_t fit = FEdit->CharsFitRight(width, T, 0);
+    if (fit >= static_cast<int32_t>(T.size()) || !FEdit->GetRTLContent()) return fit;
+    const size_t cr = T.rfind(u'\r');
+    return cr == WideString::npos || cr == 0 ? fit : FEdit->CharsFitRight(width, T, static_cast<int32_t>(cr));
 }
 
 void TClEditStrings::ReformatParagraph(int32_t Para) {
     TClParagraph* p = Paragraph(Para);
     WideString t = p->GetTextStr();
     p->Clear();
-    if (Para == FLongestIndex) FLongestLength = 0;
     const bool wrap = FEdit != nullptr && FEdit->GetWordWrap();
     if (!wrap) {
-        if (static_cast<int32_t>(t.size()) > FLongestLength) {
-            FLongestLength = static_cast<int32_t>(t.size());
-            FLongestIndex = Para;
-            FLongestText = t;
-        }
         p->Add(t);
+        const int32_t n = static_cast<int32_t>(t.size());
+        if (n > FLongestLength || (Para == FLongestIndex && n == FLongestLength)) {
+            FLongestLength = n;
+            FLongestIndex = Para;
+            FLongestText = std::move(t);
+        } else if (Para == FLongestIndex) {
+            // The longest paragraph got shorter: another one may be the longest now.
+            FindLongest();
+        }
         return;
     }
+    if (Para == FLongestIndex) FLongestLength = 0;
     // Each line takes at least one character, so a text area narrower than a character still ends.
     while (true) {
         const int32_t fit = FitCount(t);
@@ -582,4 +586,13 @@ void TClEditStrings::CheckInvariants() const {
         }
     }
     if (n > 0 && FLongestIndex >= n) fail("longest paragraph index outside the text", FLongestIndex);
+    if (FEdit == nullptr || !FEdit->GetWordWrap()) {
+        // Without wrapping the horizontal scroll range is that of the longest paragraph.
+        int32_t longest = 0;
+        for (int32_t i = 0; i < n; ++i)
+            longest = std::max(longest, Paragraph(i)->TextLength());
+        if (FLongestLength != longest) fail("longest paragraph length wrong", FLongestIndex);
+        if (longest > 0 && Paragraph(FLongestIndex)->GetTextStr() != FLongestText)
+            fail("longest paragraph text wrong", FLongestIndex);
+    }
 }

@@ -34,6 +34,10 @@ inline bool IsHighSurrogate(char16_t C) {
 inline bool IsLowSurrogate(char16_t C) {
     return C >= 0xDC00 && C <= 0xDFFF;
 }
+// True when index I of S stands between the two units of a surrogate pair (inside one character).
+inline bool InsidePair(const std::u16string& S, size_t I) {
+    return I > 0 && I < S.size() && IsHighSurrogate(S[I - 1]) && IsLowSurrogate(S[I]);
+}
 } // namespace Cledits
 
 KELVOR_DECLARE_EXCEPTION(EClEditorError, Exception);
@@ -174,6 +178,8 @@ protected:
 
 private:
     int32_t FitCount(const WideString& T) const;
+    // Finds the longest paragraph again (after the longest one went or got shorter).
+    void FindLongest();
 
     TCustomClEdit* FEdit = nullptr;
     TTextFit FTextFit;

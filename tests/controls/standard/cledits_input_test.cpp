@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 using namespace ControlTest;
 namespace K = GuiTest::QtKeys;
@@ -259,6 +261,24 @@ TEST_F(ClEditInputTest, CyrillicAndASurrogatePairAreTyped) {
     EXPECT_EQ(Edit->GetText(), u"\u0416\u0416");
 }
 
+// A key typing two units keeps to MaxLength: a surrogate pair needs room for both, a dead key's pair
+// goes in as far as it fits.
+TEST_F(ClEditInputTest, AKeyTypingTwoUnitsKeepsToMaxLength) {
+    MakeEdit(u"abcd");
+    Edit->SetMaxLength(5);
+    Edit->MoveCaretTo(TPoint{4, 0});
+    Key('B', u"\U0001F600");
+    EXPECT_EQ(Edit->GetText(), u"abcd");
+    Edit->Perform(WM_DEADCHAR, 180, 0);
+    Key('Q', u"q");
+    EXPECT_EQ(Edit->GetText(), u"abcd\u00B4");
+    // Over a selection the pair replaces it.
+    Edit->SetSelStart(0);
+    Edit->SetSelLength(2);
+    Key('B', u"\U0001F600");
+    EXPECT_EQ(Edit->GetText(), u"\U0001F600cd\u00B4");
+}
+
 // A dead key followed by a character it does not combine with types both.
 TEST_F(ClEditInputTest, ADeadCharacterBeforeAPlainLetterIsTypedWithIt) {
     MakeEdit(u"");
@@ -297,6 +317,15 @@ TEST_F(ClEditInputTest, InputMethodTextGoesInAtOnceWithoutAnUndoStep) {
     GuiTest::QtImeCommit(Top(), u"xyz");
     Pump();
     EXPECT_EQ(Edit->GetText(), u"a\u65E5\u672Cxb");
+    // The steps recorded before it are gone: their positions would name other characters now.
+    Edit->SetMaxLength(0);
+    Edit->MoveCaretTo(TPoint{5, 0});
+    Type(u"!");
+    Edit->MoveCaretTo(TPoint{0, 0});
+    GuiTest::QtImeCommit(Top(), u"YZ");
+    Pump();
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"YZa\u65E5\u672Cxb!");
 }
 
 TEST_F(ClEditInputTest, EnterSplitsAndTabInsertsATab) {
@@ -342,29 +371,88 @@ TEST_F(ClEditInputTest, ClipboardCarriesUtf16AndPasswordEditsKeepTheirText) {
 
 TEST_F(ClEditInputTest, HandlersMayFreeTheEdit) {
     MakeEdit(u"abc");
-    Edit->SetOnKeyDown([this](TObject*, uint16_t&, TShiftState) {
-        delete Edit;
-        Edit = nullptr;
-    });
+    // Each handler lives in the edit it frees: it reads nothing of itself after the delete.
+    Edit->SetOnKeyDown([this](TObject*, uint16_t&, TShiftState) { delete std::exchange(Edit, nullptr); });
     Key(K::Right);
     EXPECT_EQ(Edit, nullptr);
     MakeEdit(u"abc");
     auto* other = Add<TClEdit>(10, 140, 100, 21);
-    Edit->SetOnExit([this](TObject*) {
-        delete Edit;
-        Edit = nullptr;
-    });
+    Edit->SetOnExit([this](TObject*) { delete std::exchange(Edit, nullptr); });
     other->SetFocus();
     Pump();
     EXPECT_EQ(Edit, nullptr);
     EXPECT_TRUE(other->Focused());
     Edit = other;
-    Edit->SetOnChange([this](TObject*) {
-        delete Edit;
-        Edit = nullptr;
-    });
+    Edit->SetOnChange([this](TObject*) { delete std::exchange(Edit, nullptr); });
     Type(u"x");
     EXPECT_EQ(Edit, nullptr);
+}
+
+// Every edit that replaces a selection ends it first, which raises OnSelectionChange: a handler that
+// frees the edit there stops the edit, which touches nothing more.
+TEST_F(ClEditInputTest, ASelectionHandlerMayFreeTheEditThatReplacesTheSelection) {
+    struct TCase {
+        const char* What;
+        std::function<void()> Act;
+    };
+    const TCase cases[] = {
+        {"typing", [this] { Type(u"x"); }},
+        {"Backspace", [this] { Key(K::Backspace, u"\b"); }},
+        {"Delete", [this] { Key(K::Delete); }},
+        {"Enter", [this] { Key(K::Return, u"\r"); }},
+        {"Ctrl+Backspace", [this] { Key(K::Backspace, u"", Ctrl); }},
+        {"Ctrl+X", [this] { Key('X', u"\x18", Ctrl); }},
+        {"Ctrl+V", [this] { Key('V', u"\x16", Ctrl); }},
+        {"input method", [this] { GuiTest::QtImeCommit(Top(), u"\u65E5"); }},
+        {"EM_REPLACESEL", [this] { Edit->Perform(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>("y")); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        MakeEdit(u"one two");
+        PutOnClipboard(u"pasted");
+        Edit->SelectAll();
+        // The handler lives in the edit: it reads nothing of itself after the delete.
+        Edit->SetOnSelectionChange([this](TObject*) { delete std::exchange(Edit, nullptr); });
+        c.Act();
+        Pump();
+        EXPECT_EQ(Edit, nullptr);
+        delete std::exchange(Edit, nullptr);
+    }
+}
+
+// A handler that changes the text while typed or pasted text is announced makes undo steps of its own:
+// the first undo takes the handler's change back, the next one the typing or the paste.
+TEST_F(ClEditInputTest, AHandlersEditIsUndoneBeforeTheEditThatRaisedIt) {
+    struct TCase {
+        const char* What;
+        bool OnSelection;
+        std::function<void()> Act;
+    };
+    const TCase cases[] = {
+        {"typing", false, [this] { Type(u"x"); }},
+        {"paste", true, [this] { Edit->Perform(WM_PASTE, 0, 0); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        MakeEdit(u"ab");
+        PutOnClipboard(u"x");
+        Edit->MoveCaretTo(TPoint{2, 0});
+        bool once = false;
+        const TNotifyEvent shout = [this, &once](TObject*) {
+            if (std::exchange(once, true)) return;
+            Edit->SetText(u"ABX");
+        };
+        if (c.OnSelection)
+            Edit->SetOnSelectionChange(shout);
+        else
+            Edit->SetOnChange(shout);
+        c.Act();
+        EXPECT_EQ(Edit->GetText(), u"ABX");
+        Edit->Undo();
+        EXPECT_EQ(Edit->GetText(), u"abx");
+        Edit->Undo();
+        EXPECT_EQ(Edit->GetText(), u"ab");
+    }
 }
 
 // The system's edit menu on a right click: greyed by the edit's state; its commands act on the edit.

@@ -316,3 +316,28 @@ TEST_F(ClEditLayout, WrappingFollowsTheWidthTheBarLeaves) {
             EXPECT_LE(Control->TextSize(s->GetParaString(i)).cx, avail) << width << " line " << i;
     }
 }
+
+// A text area the program sets (left of it a gap) is the width the text wraps in, as it is drawn.
+TEST_F(ClEditLayout, WrappingKeepsToATextAreaTheProgramSets) {
+    Control->SetMultiline(true);
+    Control->SetWordWrap(true);
+    Show();
+    const TRect area{40, 0, 150, 80};
+    Control->Perform(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    // The last line alone is wider than the area but narrower than the area's right edge.
+    Control->SetText(u"SEA STATE ROUGH, OCCASIONALLY HIGHER");
+    TClEditStrings* s = Control->GetStrings();
+    auto linesFit = [&](const char* What) {
+        const int32_t avail = area.Right - Control->GetRightMargin() - area.Left - Control->GetLeftMargin();
+        ASSERT_GT(s->GetParaCount(), 1) << What;
+        for (int32_t i = 0; i < s->GetParaCount(); ++i)
+            EXPECT_LE(Control->TextSize(s->GetParaString(i)).cx, avail) << What << " line " << i;
+    };
+    linesFit("text area");
+    // A margin set later narrows the width as well.
+    Control->SetLeftMargin(20);
+    linesFit("left margin");
+    Control->SetLeftMargin(1);
+    Control->SetRightMargin(20);
+    linesFit("right margin");
+}

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -224,6 +225,24 @@ TEST_F(ClEditTest, StoreListOperations) {
 }
 
 // The store against a plain list of paragraphs under random edits, with and without wrapping.
+// Without wrapping the horizontal scroll range is that of the longest paragraph, also after the longest
+// one got shorter or went.
+TEST_F(ClEditTest, TheLongestParagraphIsFoundAgainWhenItShrinks) {
+    TClEdit* e = MakeEdit(true);
+    TClEditStrings* s = e->GetStrings();
+    s->SetTextStr(u"longest line\r\nmiddle\r\nx");
+    EXPECT_EQ(s->GetLongestLength(), 12);
+    s->SetParaString(0, u"ab");
+    EXPECT_EQ(s->GetLongestLength(), 6);
+    EXPECT_EQ(s->GetLongestIndex(), 1);
+    EXPECT_EQ(s->GetLongestText(), u"middle");
+    s->DeleteRange(TClTextPosition{1, 1}, TClTextPosition{6, 1});
+    EXPECT_EQ(s->GetLongestLength(), 2);
+    EXPECT_EQ(s->GetLongestText(), u"ab");
+    EXPECT_NO_THROW(s->CheckInvariants());
+    delete e;
+}
+
 TEST_F(ClEditTest, StoreFollowsAReferenceModelUnderRandomEdits) {
     for (int32_t fit : {1000, 3}) {
         const uint32_t seed = 4711u + static_cast<uint32_t>(fit);
@@ -503,10 +522,10 @@ TEST_F(ClEditTest, HandlersMayFreeTheEditFromTextAndSelectionEvents) {
         e->SetSelStart(0);
         e->SetText(u"second text");
         bool freed = false;
+        // The handler lives in the edit it frees: it reads nothing of itself after the delete.
         const TNotifyEvent free = [&e, &freed](TObject*) {
-            delete e;
-            e = nullptr;
             freed = true;
+            delete std::exchange(e, nullptr);
         };
         if (c.OnSelection)
             e->SetOnSelectionChange(free);
