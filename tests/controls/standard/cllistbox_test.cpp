@@ -371,6 +371,9 @@ protected:
         Forms::Application->SetHintHidePause(900);
     }
     void TearDown() override {
+        // The pointer leaves the form, so that the next test starts with no control under it.
+        GuiTest::QtMouseLeave(Top());
+        Pump();
         Forms::Application->SetHintPause(500);
         Forms::Application->SetHintHidePause(2500);
         ClListBoxTest::TearDown();
