@@ -378,7 +378,7 @@ private:
     // The flags a row's text is drawn and measured with.
     uint32_t RowTextFlags();
     // The line hint's steps.
-    void LineHintMouseMove(int Y);
+    void LineHintMouseMove(TPoint P);
     void LineHintTimer(TObject* Sender);
     void ShowLineHintWindow(int32_t Row);
     void HintWindowProc(TMessage& Message);

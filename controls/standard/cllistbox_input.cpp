@@ -107,17 +107,16 @@ void TCustomClListBox::WMNCMouseMove(TMessage& Message) {
 void TCustomClListBox::WMMouseMove(TWMMouse& Message) {
     InheritedMessage(Message.Message);
     if (FState.HTracking || FState.VTracking) RedrawTrackedBorder();
-    if (FOptions.ShowLineHint) LineHintMouseMove(Message.YPos());
+    if (FOptions.ShowLineHint) LineHintMouseMove(TPoint{Message.XPos(), Message.YPos()});
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Line hints
 
-void TCustomClListBox::LineHintMouseMove(int Y) {
-    const int32_t top = GetTopIndex();
-    const int32_t height = GetItemHeight();
-    if (top == LB_ERR || height <= 0) return;
-    const int32_t row = Y / height - 1 + top + (Y % height > 0 ? 1 : 0);
+void TCustomClListBox::LineHintMouseMove(TPoint P) {
+    // The row under the pointer as a click finds it (also its top pixel, columns and rows of their own
+    // heights); the timer checks the same row again before it shows the hint.
+    const int32_t row = ItemAtPos(P, true);
     if (row == FLineHintRow) return;
     CancelLineHint();
     if (row >= 0 && row < FItems->GetCount()) {

@@ -417,6 +417,28 @@ TEST_F(ClListBoxHintTest, ARowTooWideGetsAHintAfterTheHintPause) {
     EXPECT_EQ(l->GetLineHintRow(), -1);
 }
 
+TEST_F(ClListBoxHintTest, TheTopPixelOfARowBelongsToThatRow) {
+    TClListBox* l = MakeList(0, 100, 100);
+    l->SetShowLineHint(true);
+    l->GetItems()->Add(u"the first row, much too wide for the little box");
+    l->GetItems()->Add(u"fits");
+    l->GetItems()->Add(u"the third row, much too wide for the little box");
+    Show();
+    const int32_t h = l->GetItemHeight();
+    for (const int32_t row : {0, 2}) {
+        SCOPED_TRACE(row);
+        MoveTo(l, 10, row * h);
+        EXPECT_EQ(l->GetLineHintRow(), row);
+        Clock.Advance(200);
+        TClHintWindow* hint = l->GetLineHintWindow();
+        ASSERT_NE(hint, nullptr) << "shown after one pause";
+        EXPECT_EQ(hint->GetWideCaption(), l->GetItems()->Get(row));
+        Clock.Advance(900);
+        Pump();
+        MoveTo(l, 10, h + h / 2);
+    }
+}
+
 // Frees of the hint window are recorded, with whether the window was handling a message then.
 class TFreeWatch : public TComponent {
 public:
