@@ -68,8 +68,7 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
 
 TCustomClListBox::~TCustomClListBox() {
     CancelLineHint();
-    delete FReleasedHintWindow;
-    FReleasedHintWindow = nullptr;
+    if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
     DestroyHandle();
     SetImageForm(nullptr);
     SetImages(nullptr);

@@ -381,7 +381,7 @@ private:
     void LineHintMouseMove(TPoint P);
     void LineHintTimer(TObject* Sender);
     void ShowLineHintWindow(int32_t Row);
-    void HintWindowProc(TMessage& Message);
+    void HintWindowProc(TClHintWindow* Hint, TMessage& Message);
     void RestartLineHintTimer(uint32_t Interval);
     // Gives the hint window its own window method back and frees it.
     void FreeHintWindow(TClHintWindow*& Hint, TWndMethod& SavedProc);

@@ -174,7 +174,7 @@ void TCustomClListBox::ShowLineHintWindow(int32_t Row) {
     hint->ActivateHintW(r, text);
     // The box listens to the hint window to learn when it is hidden.
     FSavedHintWndProc = hint->GetWindowProc();
-    hint->SetWindowProc([this](TMessage& M) { HintWindowProc(M); });
+    hint->SetWindowProc([this, hint](TMessage& M) { HintWindowProc(hint, M); });
     RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintHidePause())));
 }
 
@@ -182,9 +182,12 @@ TClHintWindow* TCustomClListBox::CreateHintWindow() {
     return new TClListBoxHintWindow(nullptr);
 }
 
-void TCustomClListBox::HintWindowProc(TMessage& Message) {
-    if (FSavedHintWndProc) FSavedHintWndProc(Message);
-    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || FHintWindow == nullptr) return;
+void TCustomClListBox::HintWindowProc(TClHintWindow* Hint, TMessage& Message) {
+    // Every message goes on to the window's own method: the shown hint's, or the hidden one's until it
+    // is freed.
+    TWndMethod& own = Hint == FReleasedHintWindow ? FReleasedHintWndProc : FSavedHintWndProc;
+    if (own) own(Message);
+    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != FHintWindow) return;
     // Hidden: the window is freed once this message has returned, never inside it.
     if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
     FReleasedHintWindow = FHintWindow;

@@ -484,4 +484,22 @@ TEST_F(ClListBoxHintTest, AHiddenHintWindowIsFreedAfterItsOwnMessage) {
     EXPECT_FALSE(watch.FreedInsideItsMessage);
 }
 
+TEST_F(ClListBoxHintTest, AHiddenHintWindowKeepsAnsweringItsOwnMessagesUntilFreed) {
+    TClListBox* l = MakeList(0, 100, 100);
+    l->SetShowLineHint(true);
+    l->GetItems()->Add(u"a row much too wide for the little box it is in");
+    Show();
+    MoveTo(l, 10, 4);
+    Clock.Advance(200);
+    TClHintWindow* hint = l->GetLineHintWindow();
+    ASSERT_NE(hint, nullptr);
+    // A hint lets clicks through to what lies under it: its own method answers the hit test.
+    ASSERT_EQ(hint->Perform(WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    Windows::ShowWindow(hint->GetHandle(), SW_HIDE);
+    ASSERT_EQ(l->GetLineHintWindow(), nullptr);
+    // Hidden, and not yet freed: its messages still reach its own method.
+    EXPECT_EQ(hint->Perform(WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    Pump();
+}
+
 } // namespace
