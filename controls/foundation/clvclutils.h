@@ -253,6 +253,10 @@ struct TFrameRects {
     TRect Client;
 };
 TFrameRects FrameRects(HWND Wnd);
+// The window DC a WM_NCPAINT handler paints the frame with: clipped to a copy of the message's update
+// region (the DC owns the copy; 1 means the whole frame), or the whole window DC. Null when there is
+// none; release it with ReleaseDC.
+HDC FrameDC(HWND Wnd, WPARAM UpdateRgn);
 // Paints into DC what Control's parent shows under it: the parent's background, its paint and its
 // graphic controls; DC draws in Control's client coordinates.
 void PaintParentUnder(TWinControl* Control, HDC DC);

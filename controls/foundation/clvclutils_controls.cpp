@@ -42,6 +42,16 @@ TFrameRects FrameRects(HWND Wnd) {
     return TFrameRects{w, c};
 }
 
+HDC FrameDC(HWND Wnd, WPARAM UpdateRgn) {
+    HDC dc = nullptr;
+    if (UpdateRgn > 1) {
+        HRGN copy = Windows::CreateRectRgn(0, 0, 0, 0);
+        Windows::CombineRgn(copy, reinterpret_cast<HRGN>(UpdateRgn), nullptr, RGN_COPY);
+        dc = Windows::GetDCEx(Wnd, copy, DCX_WINDOW | DCX_INTERSECTRGN);
+    }
+    return dc != nullptr ? dc : Windows::GetWindowDC(Wnd);
+}
+
 void PaintParentUnder(TWinControl* Control, HDC DC) {
     TWinControl* parent = Control->GetParent();
     if (parent == nullptr) return;

@@ -285,13 +285,7 @@ void TCustomClListBox::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
     if (!IsThemeApplied() || FOptions.BorderStyle != bsSingle) return;
     HWND wnd = GetHandle();
-    HDC dc = nullptr;
-    if (Message.WParam > 1) {
-        HRGN copy = Windows::CreateRectRgn(0, 0, 0, 0);
-        Windows::CombineRgn(copy, reinterpret_cast<HRGN>(Message.WParam), nullptr, RGN_COPY);
-        dc = Windows::GetDCEx(wnd, copy, DCX_WINDOW | DCX_INTERSECTRGN);
-    }
-    if (dc == nullptr) dc = Windows::GetWindowDC(wnd);
+    HDC dc = Clvclutils::FrameDC(wnd, Message.WParam);
     if (dc == nullptr) return;
     const TReleaseDC release(wnd, dc);
     const Clvclutils::TFrameRects r = Clvclutils::FrameRects(wnd);

@@ -76,16 +76,7 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
         return;
     }
     HWND wnd = GetHandle();
-    // The update region of the message is the system's: the DC gets a copy of it (1 means the whole
-    // frame), which the system then owns.
-    HDC dc = nullptr;
-    const auto update = reinterpret_cast<HRGN>(Message.WParam);
-    if (Message.WParam > 1) {
-        HRGN copy = Windows::CreateRectRgn(0, 0, 0, 0);
-        Windows::CombineRgn(copy, update, nullptr, RGN_COPY);
-        dc = Windows::GetDCEx(wnd, copy, DCX_WINDOW | DCX_INTERSECTRGN);
-    }
-    if (dc == nullptr) dc = Windows::GetWindowDC(wnd);
+    HDC dc = Clvclutils::FrameDC(wnd, Message.WParam);
     if (dc == nullptr) return;
     const TReleaseDC release(wnd, dc);
     // The client rectangle with the scroll bars, and the window rectangle, in window coordinates.
