@@ -199,6 +199,9 @@ protected:
 private:
     // The natural picture size (0 x 0 without a source).
     TPoint NaturalGlyphSize();
+    // Shrinks Size like ShrinkGlyph; when it had to, sets Scaled and keeps the size as the scaled one
+    // (a size that fits leaves the flag as it was).
+    void ShrinkToFit(TPoint& Size, int32_t AvailWidth, int32_t AvailHeight);
     // The caption's size measured as Face asks, in a box Width wide (layout) or unbounded (measuring).
     TPoint MeasureCaption(TCanvas* Canvas, const TClButtonFace& Face, int32_t Width, bool Bounded,
                           TRect& TextBounds);

@@ -55,13 +55,16 @@ TRect TClButtonGlyph::GetGlyphSize() {
     return TRect{0, 0, size.X, size.Y};
 }
 
+void TClButtonGlyph::ShrinkToFit(TPoint& Size, int32_t AvailWidth, int32_t AvailHeight) {
+    if (!ShrinkGlyph(Size, AvailWidth, AvailHeight)) return;
+    FScaled = true;
+    FScaledWidth = Size.X;
+    FScaledHeight = Size.Y;
+}
+
 void TClButtonGlyph::GetPaintGlyphSize(const TRect& R, TPoint& Size) {
     Size = NaturalGlyphSize();
-    if (ShrinkGlyph(Size, R.Width(), R.Height())) {
-        FScaled = true;
-        FScaledWidth = Size.X;
-        FScaledHeight = Size.Y;
-    }
+    ShrinkToFit(Size, R.Width(), R.Height());
 }
 
 TPoint TClButtonGlyph::MeasureCaption(TCanvas* Canvas, const TClButtonFace& Face, int32_t Width, bool Bounded,
@@ -98,11 +101,7 @@ TClButtonPlacement TClButtonGlyph::CalcButtonLayout(TCanvas* Canvas, const TClBu
     const int32_t availW = Face.Client.Width() - Face.ArrowWidth, availH = Face.Client.Height();
     FScaled = false;
     TPoint glyph = Face.ShowGlyph ? NaturalGlyphSize() : TPoint{};
-    if (ShrinkGlyph(glyph, availW, availH)) {
-        FScaled = true;
-        FScaledWidth = glyph.X;
-        FScaledHeight = glyph.Y;
-    }
+    ShrinkToFit(glyph, availW, availH);
     TClButtonPlacement p;
     TPoint text = MeasureCaption(Canvas, Face, availW, true, p.TextBounds);
 
@@ -155,11 +154,7 @@ TClButtonPlacement TClButtonGlyph::CalcButtonLayout(TCanvas* Canvas, const TClBu
 int32_t TClButtonGlyph::CalcButtonWidth(TCanvas* Canvas, int32_t& Height, const TClButtonFace& Face) {
     TPoint glyph = Face.ShowGlyph ? NaturalGlyphSize() : TPoint{};
     // A given height shrinks a taller picture; the width is not limited.
-    if (Height != 0 && ShrinkGlyph(glyph, INT_MAX, Height)) {
-        FScaled = true;
-        FScaledWidth = glyph.X;
-        FScaledHeight = glyph.Y;
-    }
+    if (Height != 0) ShrinkToFit(glyph, INT_MAX, Height);
     TRect bounds;
     TPoint text = MeasureCaption(Canvas, Face, 0, false, bounds);
     int32_t spacing = Face.Spacing, margin = Face.Margin;
