@@ -4,6 +4,7 @@
 
 #include "platform/gui/testsupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +32,23 @@ inline int ShootWindow(const char* Tool, HWND Window, const std::string& Out, co
         real.Width == layer.Width && real.Height == layer.Height ? real.CountDifferent(layer, inner) : -1;
     std::printf("%s: %s (%dx%d), %s; pixels differing from the layer's image: %d\n", Tool, Out.c_str(),
                 real.Width, real.Height, LayerName.c_str(), diff);
+    return 0;
+}
+
+// Gives the window system time to map and expose the windows, then writes the screen's Area (several
+// top-level windows together, such as a form with a pop-up over it) to Out. 1 when the window system
+// gave no picture of the screen, else 0.
+inline int ShootScreenArea(const char* Tool, const TRect& Area, const std::string& Out) {
+    GuiTest::PumpFor(800);
+    GuiTest::TPixels screen = GuiTest::GrabScreen();
+    if (screen.Width == 0) {
+        std::fprintf(stderr, "%s: the window system gave no picture of the screen\n", Tool);
+        return 1;
+    }
+    TRect area{std::max(Area.Left, 0), std::max(Area.Top, 0), std::min(Area.Right, screen.Width),
+               std::min(Area.Bottom, screen.Height)};
+    GuiTest::SavePng(screen.Crop(area), Out);
+    std::printf("%s: %s (%dx%d)\n", Tool, Out.c_str(), area.Width(), area.Height());
     return 0;
 }
 

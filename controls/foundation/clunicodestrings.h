@@ -139,7 +139,9 @@ protected:
     void SetUpdateState(bool Updating) override;
     void Grow();
     void InsertItem(int32_t Index, const WideString& S);
-    void ExchangeItems(int32_t Index1, int32_t Index2);
+    // Every swap of two items (Exchange, sorting) goes through here, so a subclass can keep data of its
+    // own with the items.
+    virtual void ExchangeItems(int32_t Index1, int32_t Index2);
     void QuickSort(int32_t L, int32_t R, const TClWideStringListSortCompare& Compare);
 
 private:

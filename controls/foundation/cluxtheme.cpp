@@ -4,6 +4,7 @@
 #include "controls/foundation/cltools_internal.h"
 #include "controls/foundation/cluxtheme_internal.h"
 #include "platform/gui/libraries.h"
+#include "platform/gui/winuser.h"
 
 #include <type_traits>
 
@@ -199,6 +200,23 @@ HRESULT DrawThemeBackgroundTo(const char16_t* ClassList, HDC DC, int PartId, int
     TTempTheme theme(ClassList);
     if (theme.Get() == nullptr || DrawThemeBackground == nullptr) return E_NOTIMPL;
     return DrawThemeBackground(theme.Get(), DC, PartId, StateId, &Rect, ClipRect);
+}
+
+HTHEME OpenControlTheme(HWND Wnd, const char16_t* ClassList, bool WhenActive) {
+    if (!ThemesAvailable || OpenThemeData == nullptr) return nullptr;
+    if (WhenActive && (IsThemeActive == nullptr || !IsThemeActive())) return nullptr;
+    return OpenThemeData(Wnd, ClassList);
+}
+
+void CloseControlTheme(HTHEME& Theme) {
+    if (ThemesAvailable && CloseThemeData != nullptr && Theme != nullptr) CloseThemeData(Theme);
+    Theme = nullptr;
+}
+
+void ThemeFrameChanged(HWND Wnd) {
+    Windows::SetWindowPos(Wnd, nullptr, 0, 0, 0, 0,
+                          SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    Windows::RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 } // namespace Cluxtheme

@@ -97,4 +97,14 @@ HRESULT DrawThemeTextTo(const char16_t* ClassList, HDC DC, int PartId, int State
 HRESULT DrawThemeBackgroundTo(const char16_t* ClassList, HDC DC, int PartId, int StateId, const RECT& Rect,
                               const RECT* ClipRect);
 
+// --- A control's own theme handle ---
+// The theme data a control keeps for its window: opened for ClassList when the library is bound (and,
+// with WhenActive, a theme is active); null otherwise.
+HTHEME OpenControlTheme(HWND Wnd, const char16_t* ClassList, bool WhenActive);
+// Closes the data (when there is any) and clears the handle.
+void CloseControlTheme(HTHEME& Theme);
+// After the theme changed: the window recomputes its frame (the border may have another size) and
+// repaints frame and client.
+void ThemeFrameChanged(HWND Wnd);
+
 } // namespace Cluxtheme

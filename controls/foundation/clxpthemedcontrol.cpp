@@ -31,19 +31,12 @@ void TClXPThemedControl::SetUseXPThemes(bool Value) {
 }
 
 void TClXPThemedControl::CreateThemeHandle() {
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::OpenThemeData != nullptr) {
-        HWND wnd = GetHandle();
-        WideString classes = GetThemedClassName();
-        FTheme = Cluxtheme::OpenThemeData(wnd, classes.c_str());
-    } else {
-        FTheme = nullptr;
-    }
+    const WideString classes = GetThemedClassName();
+    FTheme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), false);
 }
 
 void TClXPThemedControl::FreeThemeHandle() {
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr && FTheme != nullptr)
-        Cluxtheme::CloseThemeData(FTheme);
-    FTheme = nullptr;
+    Cluxtheme::CloseControlTheme(FTheme);
 }
 
 void TClXPThemedControl::CreateWnd() {
@@ -60,10 +53,7 @@ void TClXPThemedControl::WMThemeChanged(TMessage& Message) {
     if (Cluxtheme::ThemesAvailable && FUseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
-        // The border may have another size under the new theme: let the window recompute its frame.
-        Windows::SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
-                              SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
-        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        Cluxtheme::ThemeFrameChanged(GetHandle());
     }
     Message.Result = 1;
 }

@@ -165,27 +165,19 @@ void TClScrollBox::DestroyWnd() {
 }
 
 void TClScrollBox::CreateThemeHandle() {
-    FState.Theme = nullptr;
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive() &&
-        Cluxtheme::OpenThemeData != nullptr) {
-        const WideString classes = GetThemedClassName();
-        FState.Theme = Cluxtheme::OpenThemeData(GetHandle(), classes.c_str());
-    }
+    const WideString classes = GetThemedClassName();
+    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
 }
 
 void TClScrollBox::FreeThemeHandle() {
-    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr && FState.Theme != nullptr)
-        Cluxtheme::CloseThemeData(FState.Theme);
-    FState.Theme = nullptr;
+    Cluxtheme::CloseControlTheme(FState.Theme);
 }
 
 void TClScrollBox::WMThemeChanged(TMessage& Message) {
     if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
-        Windows::SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
-                              SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        Cluxtheme::ThemeFrameChanged(GetHandle());
     }
     Message.Result = 1;
 }

@@ -7,8 +7,6 @@
 #include "platform/gui/gdiguards.h"
 #include "platform/rtl/scopeguard.h"
 
-#include <optional>
-
 bool TClScrollBox::FlatFrame() const {
     // The same test that took the client edge out of the window's styles: the box then makes room
     // for its own border, also where the visual-style library is present but no theme is active.
@@ -60,28 +58,16 @@ void TClScrollBox::DrawFlatBorder(HDC DC) {
         if (GetBorderStyle() == bsSingle) InvalidateBorder();
         return;
     }
-    HWND wnd = GetHandle();
-    const TRect r{0, 0, GetWidth(), GetHeight()};
-    std::optional<TWindowDC> own;
-    if (DC == nullptr) {
-        own.emplace(wnd);
-        DC = own->Get();
-        if (DC == nullptr) return;
-    }
     const TClScrollBoxOptions& o = FOptions;
     const bool active = IsActive();
-    if (GetBorderStyle() == bsSingle)
-        Clvclutils::DrawFlatFrameEx2(DC, r, active ? o.LineBorderActiveColor : o.LineBorderInactiveColor,
-                                     GetColor(), active, GetEnabled(), o.BorderSides,
-                                     active ? o.ActiveBorderType : o.InactiveBorderType);
-    if (o.FlatFocusedScrollBars || !active) {
-        // The bars as a box without the flat frame would have them.
-        LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-        LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-        if (!GetCtl3D() && GetBorderStyle() == bsSingle) style |= WS_BORDER;
-        if (GetCtl3D() && GetBorderStyle() == bsSingle) exStyle |= WS_EX_CLIENTEDGE;
-        Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, ssBoth, false, false, false, style, exStyle);
-    }
+    Clvclutils::TFlatBorderLook look;
+    look.Single = GetBorderStyle() == bsSingle;
+    look.Sides = o.BorderSides;
+    look.Kind = active ? o.ActiveBorderType : o.InactiveBorderType;
+    look.LineColor = active ? o.LineBorderActiveColor : o.LineBorderInactiveColor;
+    look.Active = active;
+    look.Bars = o.FlatFocusedScrollBars || !active;
+    Clvclutils::DrawControlFlatBorder(this, DC, look);
 }
 
 void TClScrollBox::WMNCPaint(TMessage& Message) {
@@ -90,16 +76,7 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
         return;
     }
     HWND wnd = GetHandle();
-    // The update region of the message is the system's: the DC gets a copy of it (1 means the whole
-    // frame), which the system then owns.
-    HDC dc = nullptr;
-    const auto update = reinterpret_cast<HRGN>(Message.WParam);
-    if (Message.WParam > 1) {
-        HRGN copy = Windows::CreateRectRgn(0, 0, 0, 0);
-        Windows::CombineRgn(copy, update, nullptr, RGN_COPY);
-        dc = Windows::GetDCEx(wnd, copy, DCX_WINDOW | DCX_INTERSECTRGN);
-    }
-    if (dc == nullptr) dc = Windows::GetWindowDC(wnd);
+    HDC dc = Clvclutils::FrameDC(wnd, Message.WParam);
     if (dc == nullptr) return;
     const TReleaseDC release(wnd, dc);
     // The client rectangle with the scroll bars, and the window rectangle, in window coordinates.

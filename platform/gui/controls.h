@@ -793,6 +793,8 @@ protected:
     int FBevelWidth = 1;
     std::unique_ptr<TBrush> FBrush;
     TPoint FDesignSize;
+    // Hands a mouse message over a graphic child to that child; true when one took it.
+    bool IsControlMouseMsg(TWMMouse& Message);
 
 private:
     TKeyEvent FOnKeyDown;
@@ -801,7 +803,6 @@ private:
     TNotifyEvent FOnEnter;
     TNotifyEvent FOnExit;
     static LRESULT MainWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
-    bool IsControlMouseMsg(TWMMouse& Message);
     // Whether the menus of this top-level window answer a menu message (Controls::MenuMessageHook).
     bool MenusTake(TMessage& Message);
     // Whether the form, previewing its controls' keys (KeyPreview), takes the key with its own DoKey.

@@ -724,6 +724,7 @@ BOOL GetTextExtentExPoint(HDC DC, const char* Text, int Count, int MaxExtent, in
 BOOL GetTextExtentExPointW(HDC DC, const char16_t* Text, int Count, int MaxExtent, int* Fit, int* Dx,
                            SIZE* Size);
 DWORD GetTabbedTextExtent(HDC DC, const char* Text, int Count, int TabPositions, const int* TabStops);
+DWORD GetTabbedTextExtentW(HDC DC, const char16_t* Text, int Count, int TabPositions, const int* TabStops);
 LONG TabbedTextOut(HDC DC, int X, int Y, const char* Text, int Count, int TabPositions, const int* TabStops,
                    int TabOrigin);
 // Advances (lpDx, in logical order), visual positions (lpOrder, lpCaretPos) and the reordered text

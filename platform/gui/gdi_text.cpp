@@ -598,13 +598,18 @@ static int TabbedWidth(TDC& D, const std::u16string& W, int TabPositions, const 
     return x;
 }
 
-DWORD GetTabbedTextExtent(HDC DC, const char* Text, int Count, int TabPositions, const int* TabStops) {
+DWORD GetTabbedTextExtentW(HDC DC, const char16_t* Text, int Count, int TabPositions, const int* TabStops) {
     TDC* d = LookupDC(DC);
-    if (d == nullptr) return 0;
-    std::u16string w = TextToWide(DC, Text, Count);
+    if (d == nullptr || Count < 0 || (Text == nullptr && Count > 0)) return 0;
+    const std::u16string w(Text != nullptr ? Text : u"", static_cast<size_t>(Count));
     int width = TabbedWidth(*d, w, TabPositions, TabStops, 0, nullptr);
     TFontFace& f = CurrentFace(*d);
     return DWORD(width & 0xFFFF) | DWORD(f.Ascent + f.Descent) << 16;
+}
+
+DWORD GetTabbedTextExtent(HDC DC, const char* Text, int Count, int TabPositions, const int* TabStops) {
+    const std::u16string w = TextToWide(DC, Text, Count);
+    return GetTabbedTextExtentW(DC, w.c_str(), static_cast<int>(w.size()), TabPositions, TabStops);
 }
 
 LONG TabbedTextOut(HDC DC, int X, int Y, const char* Text, int Count, int TabPositions, const int* TabStops,

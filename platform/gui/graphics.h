@@ -367,7 +367,8 @@ public:
     void Draw(int X, int Y, TGraphic* Graphic);
     void StretchDraw(const TRect& Rect, TGraphic* Graphic);
     void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
-    // Copies Source of Bitmap to Dest with the pixels of Color replaced by the canvas's brush.
+    // Copies Source of Bitmap to Dest with the pixels of Color replaced by the canvas's brush; with a
+    // clear brush (bsClear) those pixels are left out.
     void BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color);
 
     // Serialises drawing from several threads.

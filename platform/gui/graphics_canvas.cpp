@@ -716,6 +716,13 @@ void TCanvas::BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source,
     int w = Dest.Right - Dest.Left, h = Dest.Bottom - Dest.Top;
     if (w <= 0 || h <= 0) return;
     HDC src = Bitmap->GetCanvas()->GetHandle();
+    if (FBrush->GetStyle() == bsClear) {
+        // A clear brush leaves the pixels of Color out: what is under them stays.
+        TransparentBlt(FHandle, Dest.Left, Dest.Top, w, h, src, Source.Left, Source.Top,
+                       Source.Right - Source.Left, Source.Bottom - Source.Top, ColorToRGB(Color) & 0xFFFFFF);
+        Changed();
+        return;
+    }
     // The source at the destination's size, the pixels of Color marked in a monochrome mask, the
     // brush painted through the mask, then the result copied.
     HDC tmpDC = CreateCompatibleDC(nullptr);

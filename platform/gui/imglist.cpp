@@ -100,6 +100,32 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
     return out;
 }
 
+// Writes the image's pixels with their alpha bytes into a 32-bit surface: masked pixels become fully
+// transparent, pixels of an image without alpha fully opaque. What the rectangle covers is replaced, not
+// blended, so the result can be blended later by its own alpha.
+void CopyWithAlpha(TDC& D, const TSurface& Dst, const TImageListObject& L, const TImage& Img,
+                   const QRect& Dr) {
+    for (const QRect& c : ClipRects(D)) {
+        QRect r = c.intersected(Dr);
+        for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(Dst.Row(y));
+            int iy = y - Dr.top();
+            for (int x = r.left(); x <= r.right(); ++x) {
+                int ix = x - Dr.left();
+                if (ix >= L.Width || iy >= L.Height) continue;
+                size_t i = size_t(iy * L.Width + ix);
+                uint32_t p = Img.Pixels[i];
+                if (L.Masked() && Img.Mask[i] != 0)
+                    p = 0;
+                else if (!Img.HasAlpha)
+                    p = (p & 0xFFFFFF) | 0xFF000000u;
+                row[x] = p;
+            }
+        }
+    }
+    Touch(D, Dr);
+}
+
 void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int W, int H, COLORREF Bk,
                COLORREF Fg, UINT Style) {
     TSurface dst = SurfaceOf(D);
@@ -120,6 +146,10 @@ void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int
         if (dst.Bpp == 1 && dst.MonoDDB) return rgb == 0xFFFFFF ? 1u : 0u;
         return ColorToValue(dst, SwapRB(rgb));
     };
+    if ((Style & ILD_PRESERVEALPHA) != 0 && dst.Bpp == 32 && !maskOnly) {
+        CopyWithAlpha(D, dst, L, Img, dr);
+        return;
+    }
     std::vector<uint32_t> out;
     for (const QRect& c : ClipRects(D)) {
         QRect r = c.intersected(dr);
@@ -303,6 +333,11 @@ int ImageList_AddMasked(HIMAGELIST List, HBITMAP Image, COLORREF MaskColor) {
     std::vector<TImage> imgs = Split(*l, Image, nullptr);
     if (imgs.empty()) return -1;
     uint32_t key = SwapRB(MaskColor & 0xFFFFFF);
+    // CLR_DEFAULT: the colour of the bitmap's bottom-left pixel is the transparent one.
+    if (MaskColor == CLR_DEFAULT) {
+        int bottom = std::min(AsBitmap(Image)->Height, l->Height) - 1;
+        key = imgs[0].Pixels[size_t(l->Width) * size_t(bottom)] & 0xFFFFFF;
+    }
     int first = int(l->Images.size());
     for (TImage& i : imgs) {
         if (l->Masked())
@@ -664,12 +699,15 @@ int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
     return r;
 }
 
+// The mask colour ImageList_AddMasked takes for a framework colour: clDefault leaves the choice to the
+// bitmap's bottom-left pixel.
+static COLORREF MaskKey(TColor MaskColor) {
+    return MaskColor == clDefault ? CLR_DEFAULT : Graphics::ColorToRGB(MaskColor) & 0xFFFFFF;
+}
+
 int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
     if (Image == nullptr) return -1;
-    COLORREF key = MaskColor == clDefault
-                       ? (Graphics::ColorToRGB(Image->GetCanvas()->GetPixel(0, Image->GetHeight() - 1)))
-                       : Graphics::ColorToRGB(MaskColor);
-    int r = ImageList_AddMasked(GetHandle(), Image->GetHandle(), key & 0xFFFFFF);
+    int r = ImageList_AddMasked(GetHandle(), Image->GetHandle(), MaskKey(MaskColor));
     if (r < 0) throw EInvalidOperation("Failed to add image to image list");
     Change();
     return r;
@@ -731,8 +769,7 @@ void TCustomImageList::ReplaceMasked(int Index, TBitmap* NewImage, TColor MaskCo
     CheckImage(Index);
     if (NewImage == nullptr) return;
     HIMAGELIST tmp = ImageList_Create(FWidth, FHeight, ILC_COLOR32 | ILC_MASK, 1, 1);
-    COLORREF key = Graphics::ColorToRGB(MaskColor) & 0xFFFFFF;
-    if (ImageList_AddMasked(tmp, NewImage->GetHandle(), key) >= 0) {
+    if (ImageList_AddMasked(tmp, NewImage->GetHandle(), MaskKey(MaskColor)) >= 0) {
         TImageListObject* t = AsList(tmp);
         AsList(FHandle)->Images[size_t(Index)] = t->Images[0];
     }

@@ -13,7 +13,10 @@ constexpr UINT ILC_MASK = 0x0001, ILC_COLOR = 0x0000, ILC_COLORDDB = 0x00FE, ILC
 // ImageList_Draw styles.
 constexpr UINT ILD_NORMAL = 0x0000, ILD_TRANSPARENT = 0x0001, ILD_BLEND25 = 0x0002, ILD_FOCUS = 0x0002,
                ILD_BLEND50 = 0x0004, ILD_SELECTED = 0x0004, ILD_BLEND = 0x0004, ILD_MASK = 0x0010,
-               ILD_IMAGE = 0x0020, ILD_ROP = 0x0040, ILD_OVERLAYMASK = 0x0F00;
+               ILD_IMAGE = 0x0020, ILD_ROP = 0x0040, ILD_OVERLAYMASK = 0x0F00,
+               // Onto a 32-bit bitmap: the image's pixels with their alpha bytes, unblended (masked
+               // pixels fully transparent, an image without alpha fully opaque).
+    ILD_PRESERVEALPHA = 0x1000;
 constexpr UINT INDEXTOOVERLAYMASK(UINT Index) {
     return Index << 8;
 }
@@ -32,7 +35,8 @@ BOOL ImageList_GetIconSize(HIMAGELIST List, int* Width, int* Height);
 BOOL ImageList_SetIconSize(HIMAGELIST List, int Width, int Height);
 // Adds the images in Image (as many as fit its width); Mask (white = transparent) may be null.
 int ImageList_Add(HIMAGELIST List, HBITMAP Image, HBITMAP Mask);
-// Adds images with the pixels of MaskColor transparent (and set to black in the stored image).
+// Adds images with the pixels of MaskColor transparent (and set to black in the stored image);
+// CLR_DEFAULT takes the colour of the bitmap's bottom-left pixel.
 int ImageList_AddMasked(HIMAGELIST List, HBITMAP Image, COLORREF MaskColor);
 BOOL ImageList_Replace(HIMAGELIST List, int Index, HBITMAP Image, HBITMAP Mask);
 // Index -1 adds the icon.
@@ -135,6 +139,7 @@ public:
     void SetMasked(bool Value);
 
     int Add(TBitmap* Image, TBitmap* Mask);
+    // MaskColor clDefault: the colour of Image's bottom-left pixel is transparent.
     int AddMasked(TBitmap* Image, TColor MaskColor);
     int AddIcon(TIcon* Image);
     void AddImages(TCustomImageList* Value);

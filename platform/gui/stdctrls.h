@@ -40,6 +40,15 @@ using TDrawItemEvent =
     std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
 
+namespace Stdctrls {
+// Owner drawing of a list or combo row (CN_DRAWITEM) on a control's canvas: the canvas gets the item's
+// DC, the control's font and brush, and the selection colours for a selected row; a real row is drawn
+// by Draw, the rectangle of a row that is not there (itemID -1) is filled; the focus rectangle follows
+// ODS_FOCUS. The canvas lets go of the DC at the end.
+void DrawOwnerRow(TCanvas* Canvas, TWinControl* Control, const DRAWITEMSTRUCT& Dis,
+                  const std::function<void(int Index, const TRect& Rect, TOwnerDrawState State)>& Draw);
+} // namespace Stdctrls
+
 // ---------------------------------------------------------------------------------------------------
 
 // A frame with a caption that holds other controls.

@@ -14,29 +14,6 @@ namespace {
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
-// Owner drawing of list and combo rows on a control's canvas: the canvas gets the DC, the control's
-// font and brush, and the selection colours for a selected row.
-template <typename F>
-void OwnerDrawRow(TCanvas* Canvas, TWinControl* Control, const DRAWITEMSTRUCT& Dis, TOwnerDrawState State,
-                  F Draw) {
-    Canvas->SetHandle(Dis.hDC);
-    Canvas->SetFont(Control->GetFont());
-    Canvas->SetBrush(Control->GetBrush());
-    if (static_cast<int>(Dis.itemID) >= 0 && State.Contains(odSelected)) {
-        Canvas->GetBrush()->SetColor(clHighlight);
-        Canvas->GetFont()->SetColor(clHighlightText);
-    }
-    if (static_cast<int>(Dis.itemID) >= 0)
-        Draw(static_cast<int>(Dis.itemID), Dis.rcItem, State);
-    else
-        Canvas->FillRect(Dis.rcItem);
-    if (State.Contains(odFocused)) {
-        TRect r = Dis.rcItem;
-        Windows::DrawFocusRect(Dis.hDC, &r);
-    }
-    Canvas->SetHandle(nullptr);
-}
-
 // WM_MEASUREITEM for list and combo rows: every row is ItemHeight high, or with variable heights as
 // Measure (index, height) sets it, at least one pixel.
 template <typename F> void MeasureRow(TMessage& Message, int ItemHeight, bool Variable, F Measure) {
@@ -52,6 +29,28 @@ template <typename F> void MeasureRow(TMessage& Message, int ItemHeight, bool Va
 }
 
 } // namespace
+
+void Stdctrls::DrawOwnerRow(
+    TCanvas* Canvas, TWinControl* Control, const DRAWITEMSTRUCT& Dis,
+    const std::function<void(int Index, const TRect& Rect, TOwnerDrawState State)>& Draw) {
+    const TOwnerDrawState state = TOwnerDrawState::FromBits(Dis.itemState & 0xFFFF);
+    Canvas->SetHandle(Dis.hDC);
+    Canvas->SetFont(Control->GetFont());
+    Canvas->SetBrush(Control->GetBrush());
+    if (static_cast<int>(Dis.itemID) >= 0 && state.Contains(odSelected)) {
+        Canvas->GetBrush()->SetColor(clHighlight);
+        Canvas->GetFont()->SetColor(clHighlightText);
+    }
+    if (static_cast<int>(Dis.itemID) >= 0)
+        Draw(static_cast<int>(Dis.itemID), Dis.rcItem, state);
+    else
+        Canvas->FillRect(Dis.rcItem);
+    if (state.Contains(odFocused)) {
+        TRect r = Dis.rcItem;
+        Windows::DrawFocusRect(Dis.hDC, &r);
+    }
+    Canvas->SetHandle(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // TListBoxStrings
@@ -405,9 +404,8 @@ void TCustomListBox::CNCommand(TMessage& Message) {
 void TCustomListBox::CNDrawItem(TMessage& Message) {
     auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
     if (dis == nullptr) return;
-    TOwnerDrawState state = TOwnerDrawState::FromBits(dis->itemState & 0xFFFF);
-    OwnerDrawRow(FCanvas.get(), this, *dis, state,
-                 [this](int Index, const TRect& R, TOwnerDrawState S) { DrawItem(Index, R, S); });
+    Stdctrls::DrawOwnerRow(FCanvas.get(), this, *dis,
+                           [this](int Index, const TRect& R, TOwnerDrawState S) { DrawItem(Index, R, S); });
     Message.Result = 1;
 }
 
@@ -765,9 +763,8 @@ void TCustomComboBox::MeasureItem(int Index, int& Height) {
 void TCustomComboBox::CNDrawItem(TMessage& Message) {
     auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
     if (dis == nullptr) return;
-    TOwnerDrawState state = TOwnerDrawState::FromBits(dis->itemState & 0xFFFF);
-    OwnerDrawRow(FCanvas.get(), this, *dis, state,
-                 [this](int Index, const TRect& R, TOwnerDrawState S) { DrawItem(Index, R, S); });
+    Stdctrls::DrawOwnerRow(FCanvas.get(), this, *dis,
+                           [this](int Index, const TRect& R, TOwnerDrawState S) { DrawItem(Index, R, S); });
     Message.Result = 1;
 }
 

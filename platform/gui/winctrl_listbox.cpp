@@ -76,6 +76,26 @@ UINT OwnerDrawType(TListState* S) {
     return S->InCombo ? ODT_COMBOBOX : ODT_LISTBOX;
 }
 
+// LBS_MULTICOLUMN: rows run down a column as far as whole rows fit, then on in the next column to the
+// right; the list scrolls sideways by whole columns and Top is the first row of the leftmost column.
+bool MultiColumn(HWND Wnd) {
+    return (StyleOf(Wnd) & LBS_MULTICOLUMN) != 0;
+}
+int RowsPerColumn(HWND Wnd, TListState* S) {
+    return std::max(1, ClientOf(Wnd).Height() / std::max(1, S->ItemHeight));
+}
+int ColumnWidthOf(HWND Wnd, TListState* S) {
+    return S->ColumnWidth > 0 ? S->ColumnWidth : std::max(1, ClientOf(Wnd).Width());
+}
+// Whole columns the client area shows (at least one).
+int VisibleColumns(HWND Wnd, TListState* S) {
+    return std::max(1, ClientOf(Wnd).Width() / ColumnWidthOf(Wnd, S));
+}
+int ColumnCount(HWND Wnd, TListState* S) {
+    const int rows = RowsPerColumn(Wnd, S);
+    return (static_cast<int>(S->Items.size()) + rows - 1) / rows;
+}
+
 int ItemHeightOf(HWND Wnd, TListState* S, int I) {
     if ((StyleOf(Wnd) & LBS_OWNERDRAWVARIABLE) != 0 && I >= 0 && I < Count(S) &&
         S->Items[static_cast<size_t>(I)].Height > 0)
@@ -86,6 +106,11 @@ int ItemHeightOf(HWND Wnd, TListState* S, int I) {
 // The rectangle of row I (rows above the top one have negative positions).
 TRect ItemRect(HWND Wnd, TListState* S, int I) {
     TRect c = ClientOf(Wnd);
+    if (MultiColumn(Wnd)) {
+        const int rows = RowsPerColumn(Wnd, S), cw = ColumnWidthOf(Wnd, S);
+        const int x = (I / rows - S->Top / rows) * cw, y = (I % rows) * S->ItemHeight;
+        return TRect{x, y, x + cw, y + S->ItemHeight};
+    }
     int y = 0;
     if (I >= S->Top) {
         for (int k = S->Top; k < I; ++k)
@@ -100,6 +125,7 @@ TRect ItemRect(HWND Wnd, TListState* S, int I) {
 
 // Rows that fit completely from the top row on (at least one).
 int PageSize(HWND Wnd, TListState* S) {
+    if (MultiColumn(Wnd)) return RowsPerColumn(Wnd, S) * VisibleColumns(Wnd, S);
     int h = ClientOf(Wnd).Height(), n = 0, y = 0;
     for (int i = S->Top; i < Count(S); ++i) {
         y += ItemHeightOf(Wnd, S, i);
@@ -111,6 +137,8 @@ int PageSize(HWND Wnd, TListState* S) {
 }
 
 int MaxTop(HWND Wnd, TListState* S) {
+    if (MultiColumn(Wnd))
+        return std::max(0, ColumnCount(Wnd, S) - VisibleColumns(Wnd, S)) * RowsPerColumn(Wnd, S);
     int h = ClientOf(Wnd).Height(), y = 0;
     int i = Count(S);
     while (i > 0) {
@@ -134,6 +162,12 @@ void UpdateScrollBar(HWND Wnd, TListState* S) {
         si.nPos = Pos;
         Windows::SetScrollInfo(Wnd, Bar, si, true);
     };
+    if (MultiColumn(Wnd)) {
+        // Columns scroll sideways; there is no vertical bar.
+        set(SB_HORZ, std::max(0, ColumnCount(Wnd, S) - 1), VisibleColumns(Wnd, S),
+            S->Top / RowsPerColumn(Wnd, S));
+        return;
+    }
     if (S->WantsVScroll || S->InCombo)
         set(SB_VERT, std::max(0, Count(S) - 1), Count(S) == 0 ? 1 : PageSize(Wnd, S), S->Top);
     if (S->WantsHScroll || S->HorzExtent > 0)
@@ -152,6 +186,7 @@ void InvalidateItem(HWND Wnd, TListState* S, int I) {
 
 void SetTop(HWND Wnd, TListState* S, int Top) {
     Top = std::clamp(Top, 0, MaxTop(Wnd, S));
+    if (MultiColumn(Wnd)) Top -= Top % RowsPerColumn(Wnd, S);
     if (Top == S->Top) return;
     S->Top = Top;
     Invalidate(Wnd);
@@ -160,6 +195,13 @@ void SetTop(HWND Wnd, TListState* S, int Top) {
 
 void EnsureVisible(HWND Wnd, TListState* S, int I) {
     if (I < 0 || I >= Count(S)) return;
+    if (MultiColumn(Wnd)) {
+        const int rows = RowsPerColumn(Wnd, S), column = I / rows, first = S->Top / rows;
+        if (column < first) SetTop(Wnd, S, column * rows);
+        if (column >= first + VisibleColumns(Wnd, S))
+            SetTop(Wnd, S, (column - VisibleColumns(Wnd, S) + 1) * rows);
+        return;
+    }
     if (I < S->Top) {
         SetTop(Wnd, S, I);
         return;
@@ -225,6 +267,15 @@ int ItemFromPoint(HWND Wnd, TListState* S, TPoint P, bool& Outside) {
     TRect c = ClientOf(Wnd);
     Outside = !PtInRect(c, P);
     if (Count(S) == 0) return -1;
+    if (MultiColumn(Wnd)) {
+        const int rows = RowsPerColumn(Wnd, S), cw = ColumnWidthOf(Wnd, S);
+        const int column = S->Top / rows + (P.X < 0 ? -1 : P.X / cw);
+        const int row = std::clamp(P.Y < 0 ? 0 : P.Y / std::max(1, S->ItemHeight), 0, rows - 1);
+        if (P.Y >= rows * S->ItemHeight) Outside = true;
+        const int i = column * rows + row;
+        if (i >= Count(S)) Outside = true;
+        return std::clamp(i, 0, Count(S) - 1);
+    }
     int y = 0;
     if (P.Y < 0) return std::max(0, S->Top - 1);
     for (int i = S->Top; i < Count(S); ++i) {
@@ -411,9 +462,25 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
         TRect rest{c.Left, std::max(y, c.Top), c.Right, c.Bottom};
         Windows::FillRect(DC, &rest, bg);
     }
-    if (Count(S) == 0 && S->Focused && !S->InCombo && !owner) {
+    if (Count(S) == 0 && S->Focused && !S->InCombo) {
         TRect r{c.Left, c.Top, c.Right, c.Top + S->ItemHeight};
-        Windows::DrawFocusRect(DC, &r);
+        if (!owner) {
+            Windows::DrawFocusRect(DC, &r);
+        } else if (HWND ow = OwnerWindow(Wnd, S); ow != nullptr) {
+            // An empty owner-drawn list asks its owner for the focus of a row that is not there.
+            DRAWITEMSTRUCT dis;
+            dis.CtlType = OwnerDrawType(S);
+            dis.CtlID = ControlId(colorWnd);
+            dis.itemID = static_cast<UINT>(-1);
+            dis.itemAction = ODA_FOCUS;
+            dis.itemState = ODS_FOCUS | (enabled ? 0u : ODS_DISABLED);
+            dis.hwndItem = colorWnd;
+            dis.hDC = DC;
+            dis.rcItem = r;
+            dis.itemData = 0;
+            Windows::SendMessage(ow, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            if (!Windows::IsWindow(Wnd)) return;
+        }
     }
     Windows::SelectObject(DC, oldFont);
 }
@@ -459,13 +526,17 @@ void KeyDown(HWND Wnd, TListState* S, WPARAM Key) {
     int to = from;
     switch (Key) {
     case VK_UP:
-    case VK_LEFT:
-        to = from < 0 ? 0 : std::max(0, from - 1);
+    case VK_LEFT: {
+        const int step = Key == VK_LEFT && MultiColumn(Wnd) ? RowsPerColumn(Wnd, S) : 1;
+        to = from < 0 ? 0 : std::max(0, from - step);
         break;
+    }
     case VK_DOWN:
-    case VK_RIGHT:
-        to = from < 0 ? 0 : std::min(Count(S) - 1, from + 1);
+    case VK_RIGHT: {
+        const int step = Key == VK_RIGHT && MultiColumn(Wnd) ? RowsPerColumn(Wnd, S) : 1;
+        to = from < 0 ? 0 : std::min(Count(S) - 1, from + step);
         break;
+    }
     case VK_PRIOR:
         to = std::max(0, (from < 0 ? 0 : from) - (PageSize(Wnd, S) - 1));
         break;
@@ -533,6 +604,46 @@ void TrackTo(HWND Wnd, TListState* S, TPoint P) {
             EnsureVisible(Wnd, S, i);
             S->TrackingSelectionChanged = true;
         }
+    }
+}
+
+// The thumb's position: while the thumb is dragged, where the bar has it; at the end of a drag (or
+// from a program) the position the message carries.
+int ThumbPos(HWND Wnd, int Bar, WPARAM WParam) {
+    if (LOWORD(WParam) != SB_THUMBTRACK) return HIWORD(WParam);
+    SCROLLINFO si;
+    si.fMask = SIF_TRACKPOS;
+    Windows::GetScrollInfo(Wnd, Bar, si);
+    return si.nTrackPos;
+}
+
+void ScrollColumns(HWND Wnd, TListState* S, int Code, int Pos) {
+    const int rows = RowsPerColumn(Wnd, S), page = VisibleColumns(Wnd, S) * rows;
+    switch (Code) {
+    case SB_LINELEFT:
+        SetTop(Wnd, S, S->Top - rows);
+        break;
+    case SB_LINERIGHT:
+        SetTop(Wnd, S, S->Top + rows);
+        break;
+    case SB_PAGELEFT:
+        SetTop(Wnd, S, S->Top - page);
+        break;
+    case SB_PAGERIGHT:
+        SetTop(Wnd, S, S->Top + page);
+        break;
+    case SB_LEFT:
+        SetTop(Wnd, S, 0);
+        break;
+    case SB_RIGHT:
+        SetTop(Wnd, S, MaxTop(Wnd, S));
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        SetTop(Wnd, S, ThumbPos(Wnd, SB_HORZ, MAKEWPARAM(Code, Pos)) * rows);
+        break;
+    default:
+        break;
     }
 }
 
@@ -698,19 +809,19 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
             SetTop(Wnd, s, Count(s));
             break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si;
-            si.fMask = SIF_TRACKPOS;
-            Windows::GetScrollInfo(Wnd, SB_VERT, si);
-            SetTop(Wnd, s, si.nTrackPos);
+        case SB_THUMBPOSITION:
+            SetTop(Wnd, s, ThumbPos(Wnd, SB_VERT, WParam));
             break;
-        }
         default:
             break;
         }
         return 0;
     }
     case WM_HSCROLL: {
+        if (MultiColumn(Wnd)) {
+            ScrollColumns(Wnd, s, LOWORD(WParam), HIWORD(WParam));
+            return 0;
+        }
         int code = LOWORD(WParam), w = ClientOf(Wnd).Width(), x = s->XOffset;
         switch (code) {
         case SB_LINELEFT:
@@ -732,13 +843,9 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
             x = s->HorzExtent;
             break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si;
-            si.fMask = SIF_TRACKPOS;
-            Windows::GetScrollInfo(Wnd, SB_HORZ, si);
-            x = si.nTrackPos;
+        case SB_THUMBPOSITION:
+            x = ThumbPos(Wnd, SB_HORZ, WParam);
             break;
-        }
         default:
             break;
         }
@@ -945,6 +1052,9 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         return s->HorzExtent;
     case LB_SETCOLUMNWIDTH:
         s->ColumnWidth = static_cast<int>(WParam);
+        s->Top = std::clamp(s->Top, 0, MaxTop(Wnd, s));
+        UpdateScrollBar(Wnd, s);
+        Invalidate(Wnd);
         return 0;
     case LB_SETTABSTOPS: {
         s->TabStops.clear();

@@ -129,6 +129,9 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             LRESULT r = SendMessage(w->Parent, WM_MOUSEACTIVATE, WParam, LParam);
             if (r != 0) return r;
         }
+        // A top-level window that never takes the activation (a drop-down list's pop-up) keeps it where
+        // it is also when clicked.
+        if (w->Parent == nullptr && (w->ExStyle & WS_EX_NOACTIVATE) != 0) return MA_NOACTIVATE;
         return MA_ACTIVATE;
     case WM_ACTIVATE:
         if (LOWORD(WParam) != WA_INACTIVE && HIWORD(WParam) == 0) {

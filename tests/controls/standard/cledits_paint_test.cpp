@@ -58,13 +58,7 @@ GuiTest::TPixels Expected(TCustomClEdit* Edit, const std::vector<TExpectedText>&
         draw(t.SelFrom, t.SelTo, true);
         draw(t.SelTo > t.SelFrom ? t.SelTo : 0, n, false);
     }
-    GuiTest::TPixels p;
-    p.Width = s.Width();
-    p.Height = s.Height();
-    for (int y = 0; y < p.Height; ++y)
-        for (int x = 0; x < p.Width; ++x)
-            p.Data.push_back(s.At(x, y));
-    return p;
+    return s.Pixels();
 }
 
 int TextWidth(TCustomClEdit* Edit, const std::u16string& S) {

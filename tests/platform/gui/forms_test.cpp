@@ -24,6 +24,37 @@ TEST_F(FormsTest, ShowRaisesOnShowAndActivatesTheForm) {
     EXPECT_EQ(Forms::Screen->GetActiveForm(), Form);
 }
 
+// A pop-up form that states it never takes the activation (a drop-down list's window).
+class TNoActivateForm : public TForm {
+public:
+    using TForm::TForm;
+
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TForm::CreateParams(Params);
+        Params.Style |= WS_POPUP | WS_BORDER;
+        Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    }
+};
+
+TEST_F(FormsTest, AFormThatTakesNoActivationLeavesItWhereItIsWhenShownOrClicked) {
+    Show();
+    ASSERT_EQ(Windows::GetActiveWindow(), Top());
+    auto popup = std::make_unique<TNoActivateForm>(nullptr);
+    popup->SetBorderStyle(bsNone);
+    popup->SetBounds(60, 60, 80, 60);
+    popup->SetVisible(true);
+    GuiTest::PumpUntilIdle();
+    ASSERT_TRUE(Windows::IsWindowVisible(popup->GetHandle()));
+    EXPECT_EQ(Windows::GetActiveWindow(), Top());
+    // Clicked in its client area and on its frame.
+    for (TPoint p : {TPoint{20, 20}, TPoint{0, 0}}) {
+        GuiTest::QtMouseClick(popup->GetHandle(), p.X, p.Y);
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(Windows::GetActiveWindow(), Top());
+    }
+}
+
 TEST_F(FormsTest, CloseAsksAndHidesOrFrees) {
     Show();
     bool allow = false;

@@ -57,6 +57,16 @@ public:
     int Width() const { return FW; }
     int Height() const { return FH; }
     HBITMAP Bitmap() const { return FBitmap; }
+    // The surface as a picture to compare with what a window shows.
+    GuiTest::TPixels Pixels() const {
+        GuiTest::TPixels p;
+        p.Width = FW;
+        p.Height = FH;
+        for (int y = 0; y < FH; ++y)
+            for (int x = 0; x < FW; ++x)
+                p.Data.push_back(At(x, y));
+        return p;
+    }
     // Number of pixels equal to V in the rectangle.
     int Count(uint32_t V, int L = 0, int T = 0, int R = -1, int B = -1) const {
         if (R < 0) R = FW;

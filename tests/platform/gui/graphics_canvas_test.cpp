@@ -128,6 +128,15 @@ TEST(GraphicsCanvas, CopyRectStretchDrawAndBrushCopy) {
     EXPECT_EQ(dst.GetCanvas()->GetPixel(1, 1), clNavy);
     EXPECT_EQ(dst.GetCanvas()->GetPixel(0, 0), clRed);
     EXPECT_EQ(dst.GetCanvas()->GetPixel(1, 0), clWhite);
+    // With a clear brush the pixels of the colour are left out, stretched or not.
+    dst.GetCanvas()->GetBrush()->SetColor(clGreen);
+    dst.GetCanvas()->FillRect(Types::Rect(0, 0, 4, 4));
+    dst.GetCanvas()->GetBrush()->SetStyle(bsClear);
+    dst.GetCanvas()->BrushCopy(Types::Rect(0, 0, 4, 4), &src, Types::Rect(0, 0, 2, 2), clFuchsia);
+    EXPECT_EQ(dst.GetCanvas()->GetPixel(0, 0), clRed);
+    EXPECT_EQ(dst.GetCanvas()->GetPixel(2, 0), clWhite);
+    EXPECT_EQ(dst.GetCanvas()->GetPixel(2, 2), clGreen);
+    EXPECT_EQ(dst.GetCanvas()->GetPixel(3, 3), clGreen);
 }
 
 TEST(GraphicsCanvas, EventsLocksAndNoHandle) {

@@ -240,3 +240,52 @@ TEST(ImageList, DragImageSavesAndRestoresPixels) {
     EXPECT_EQ(window.Bytes(), before);
     Imglist::SetDragTargetHooks(nullptr, nullptr);
 }
+
+TEST(ImageList, TheDefaultMaskColourIsTheBottomLeftPixel) {
+    // Image 0 is red with a fuchsia top-left pixel; the strip's bottom-left pixel is made blue, so blue
+    // is what clDefault leaves out, in added and in replaced images alike.
+    TBitmap strip;
+    MakeStrip(strip, {clRed, clLime});
+    strip.GetCanvas()->SetPixel(0, 3, clBlue);
+    strip.GetCanvas()->SetPixel(5, 1, clBlue);
+    TImageList list(nullptr, 4, 4);
+    ASSERT_EQ(list.AddMasked(&strip, clDefault), 0);
+    ASSERT_EQ(ImageList_AddMasked(list.GetHandle(), strip.GetHandle(), CLR_DEFAULT), 2);
+    TBitmap repl;
+    MakeStrip(repl, {clYellow});
+    repl.GetCanvas()->SetPixel(0, 3, clBlue);
+    repl.GetCanvas()->SetPixel(2, 2, clBlue);
+    list.ReplaceMasked(3, &repl, clDefault);
+    TBitmap dst;
+    dst.SetSize(4, 4);
+    struct Case {
+        int Index, X, Y;
+        TColor Want;
+    } cases[] = {{0, 0, 3, clGray}, {0, 0, 0, clFuchsia}, {0, 1, 1, clRed},  {1, 1, 1, clGray},
+                 {1, 2, 2, clLime}, {2, 0, 3, clGray},    {3, 2, 2, clGray}, {3, 1, 1, clYellow}};
+    for (const Case& c : cases) {
+        dst.GetCanvas()->GetBrush()->SetColor(clGray);
+        dst.GetCanvas()->FillRect(Types::Rect(0, 0, 4, 4));
+        list.Draw(dst.GetCanvas(), 0, 0, c.Index);
+        EXPECT_EQ(Rgb(dst, c.X, c.Y), c.Want) << c.Index << " at " << c.X << ", " << c.Y;
+    }
+}
+
+TEST(ImageList, PreserveAlphaCopiesPixelsWithTheirAlpha) {
+    // A 32-bit image with a half-transparent red pixel and a masked corner.
+    TMemSurface src(2, 2, 32);
+    src.Set(0, 0, 0x80FF0000u);
+    src.Set(1, 0, 0xFF00FF00u);
+    src.Set(0, 1, 0xFF0000FFu);
+    src.Set(1, 1, 0x00000000u);
+    HIMAGELIST list = ImageList_Create(2, 2, ILC_COLOR32 | ILC_MASK, 1, 1);
+    ASSERT_EQ(ImageList_Add(list, src.Bitmap(), nullptr), 0);
+    TMemSurface dst(2, 2, 32);
+    dst.Fill(0x11223344u);
+    ASSERT_TRUE(
+        ImageList_DrawEx(list, 0, dst.DC, 0, 0, 0, 0, CLR_NONE, CLR_NONE, ILD_NORMAL | ILD_PRESERVEALPHA));
+    EXPECT_EQ(dst.Raw(0, 0), 0x80FF0000u);
+    EXPECT_EQ(dst.Raw(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(dst.Raw(1, 1), 0u); // transparent, not the old pixel
+    ImageList_Destroy(list);
+}

@@ -150,6 +150,86 @@ TEST_F(ListTest, OwnerDrawnRowsAreDrawnByOnDrawItem) {
     EXPECT_EQ(PixelAt(l, 50, 30), Rgb(clRed));
 }
 
+// A list box whose window lays rows out in columns, and that records the owner-draw requests it gets.
+class TColumnListBox : public TListBox {
+public:
+    using TListBox::TListBox;
+    bool Columns = false;
+    std::vector<DRAWITEMSTRUCT> Draws;
+
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TListBox::CreateParams(Params);
+        if (Columns) Params.Style |= LBS_MULTICOLUMN;
+    }
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == CN_DRAWITEM && Message.LParam != 0)
+            Draws.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam));
+        TListBox::WndProc(Message);
+    }
+};
+
+TEST_F(ListTest, SeveralColumnsRunDownThenAcrossAndScrollSideways) {
+    auto* l = Add<TColumnListBox>(10, 10, 150, 100);
+    l->Columns = true;
+    l->SetStyle(lbOwnerDrawFixed);
+    l->SetItemHeight(20);
+    Fill(l->GetItems(), 25);
+    Show();
+    HWND w = l->GetHandle();
+    Windows::SendMessage(w, LB_SETCOLUMNWIDTH, 50, 0);
+    const int rows = l->GetClientHeight() / 20;
+    ASSERT_GE(rows, 2);
+    // Row I stands in column I div rows, at line I mod rows.
+    for (int i : {0, 1, rows, rows + 1, 2 * rows}) {
+        const TRect r = l->ItemRect(i);
+        EXPECT_EQ(r.Left, (i / rows) * 50) << i;
+        EXPECT_EQ(r.Top, (i % rows) * 20) << i;
+        EXPECT_EQ(r.Width(), 50) << i;
+        EXPECT_EQ(l->ItemAtPos({r.Left + 3, r.Top + 3}, true), i);
+    }
+    // The list scrolls by whole columns with the horizontal bar; there is no vertical one.
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(Windows::GetScrollInfo(w, SB_HORZ, si));
+    EXPECT_EQ(si.nMax, (25 + rows - 1) / rows - 1);
+    EXPECT_EQ(static_cast<int>(si.nPage), l->GetClientWidth() / 50);
+    Windows::SendMessage(w, WM_HSCROLL, SB_LINERIGHT, 0);
+    EXPECT_EQ(l->GetTopIndex(), rows);
+    EXPECT_EQ(l->ItemRect(rows).Left, 0);
+    Windows::SendMessage(w, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+    EXPECT_EQ(l->GetTopIndex(), 0) << "the thumb position the message carries";
+    // Right moves the selection a column on.
+    l->SetFocus();
+    l->SetItemIndex(1);
+    Key(GuiTest::QtKeys::Right);
+    EXPECT_EQ(l->GetItemIndex(), 1 + rows);
+}
+
+TEST_F(ListTest, AnEmptyFocusedOwnerDrawnListAsksForTheFocusOfNoRow) {
+    auto* l = Add<TColumnListBox>(10, 10, 150, 100);
+    l->SetStyle(lbOwnerDrawFixed);
+    l->SetItemHeight(18);
+    Show();
+    l->SetFocus();
+    l->Draws.clear();
+    GuiTest::PumpUntilIdle();
+    l->Invalidate();
+    GuiTest::PumpUntilIdle();
+    ASSERT_FALSE(l->Draws.empty());
+    const DRAWITEMSTRUCT& d = l->Draws.back();
+    EXPECT_EQ(static_cast<int>(d.itemID), -1);
+    EXPECT_NE(d.itemState & ODS_FOCUS, 0u);
+    EXPECT_EQ(d.rcItem.Top, 0);
+    EXPECT_EQ(d.rcItem.Bottom, 18);
+    // With a row, the row is drawn instead.
+    l->GetItems()->Add("row");
+    l->Draws.clear();
+    GuiTest::PumpUntilIdle();
+    ASSERT_FALSE(l->Draws.empty());
+    EXPECT_EQ(l->Draws.back().itemID, 0u);
+}
+
 class ComboTest : public CtlFormTest {};
 
 TEST_F(ComboTest, DropDownListSelectsWithTheMouseAndRaisesItsEvents) {

@@ -1,0 +1,124 @@
+// The combo box: opening and closing the list, the pop-up's size and place.
+#include "controls/standard/clcombos.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------------
+// Geometry
+
+int32_t TClComboBox::DropDownHeight() {
+    // The rows' height as the list's window measures them with its font.
+    FListBox->HandleNeeded();
+    // The guards keep the list's answers from moving the text while the rows are counted.
+    const bool noTextSync = FState.NoTextSync, inListClick = FState.InListClick;
+    FState.NoTextSync = true;
+    FState.InListClick = true;
+    const int32_t count = GetItems()->GetCount();
+    FState.NoTextSync = noTextSync;
+    FState.InListClick = inListClick;
+    const int32_t itemHeight = GetItemHeight();
+    const int32_t rows = count == 0 ? 1 : std::min(count, FComboOptions.DropDownCount);
+    return rows * itemHeight + 2 * Windows::GetSystemMetrics(SM_CYBORDER) +
+           Windows::GetSystemMetrics(SM_CYHSCROLL);
+}
+
+TRect TClComboBox::DropDownBounds() {
+    const int32_t width = FComboOptions.DropDownWidth > 0 ? FComboOptions.DropDownWidth : GetWidth();
+    const int32_t height = DropDownHeight();
+    // The combo's bottom-right corner on the screen.
+    TPoint corner{GetLeft() + GetWidth(), GetTop() + GetHeight()};
+    if (GetParent() != nullptr) corner = GetParent()->ClientToScreen(corner);
+    const int32_t x = corner.X - (FComboOptions.DropDownAlignment == taRightJustify ? width : GetWidth());
+    int32_t y = corner.Y;
+    // Where the screen ends below the combo the list opens above it.
+    const int32_t screenHeight =
+        Forms::Screen != nullptr ? Forms::Screen->GetHeight() : Windows::GetSystemMetrics(SM_CYSCREEN);
+    if (y + height > screenHeight) y = y - height - GetHeight();
+    if (FComboOptions.AdjustDropDownPos) {
+        // Kept inside the combo's form where the room above the combo allows.
+        if (TCustomForm* form = Forms::GetParentForm(this); form != nullptr && form->HandleAllocated()) {
+            const TPoint clientTop = form->ClientToScreen(TPoint{0, 0});
+            const int32_t clientBottom = clientTop.Y + form->GetClientHeight();
+            const int32_t above = y - GetHeight() - height;
+            if (y + height > clientBottom && above >= clientTop.Y) y = above;
+        }
+    }
+    return Types::Bounds(x, y, width, height);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opening and closing
+
+void TClComboBox::DoDropDown() {
+    if (FOnDropDown) FOnDropDown(this);
+}
+
+void TClComboBox::SetDroppedDown(bool Value) {
+    if (Value != FState.DroppedDown) DropDown();
+}
+
+void TClComboBox::DropDown() {
+    if (FDropDownForm->GetVisible()) {
+        CloseUp(false);
+        return;
+    }
+    if (!FComboOptions.CanDrop) {
+        FDropButton->SetDown(false);
+        return;
+    }
+    std::weak_ptr<int> alive = FComboLife;
+    if (!Focused() && CanFocus()) SetFocus();
+    if (alive.expired()) return;
+    if (GetReadOnly()) HideSelectionAndCaret();
+    FState.DroppedDown = true;
+    DoDropDown();
+    if (alive.expired() || !FState.DroppedDown) return;
+    const TRect r = DropDownBounds();
+    FDropDownForm->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    FListBox->SetItemIndex(FState.ItemIndex);
+    HWND popup = FDropDownForm->GetHandle();
+    Windows::SetWindowPos(popup, HWND_TOPMOST, r.Left, r.Top, 0, 0,
+                          SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
+    FDropButton->SetDown(true);
+    FDropButton->Invalidate();
+    FDropDownForm->SetVisible(true);
+    Windows::SetWindowPos(popup, HWND_TOPMOST, r.Left, r.Top, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+void TClComboBox::CloseUp(bool Accept) {
+    std::weak_ptr<int> alive = FComboLife;
+    if (FDropDownForm->GetVisible()) {
+        if (FDropDownForm->HandleAllocated())
+            Windows::SetWindowPos(FDropDownForm->GetHandle(), nullptr, 0, 0, 0, 0,
+                                  SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        FDropDownForm->SetVisible(false);
+        FState.DroppedDown = false;
+    }
+    if (Accept) {
+        GetDropDownValue();
+        if (alive.expired()) return;
+        Change();
+        if (alive.expired()) return;
+    }
+    FDropButton->SetDown(false);
+    FDropButton->Repaint();
+    DoDropDown();
+}
+
+void TClComboBox::SetHorizontalScroll(bool Value) {
+    if (Value == FComboOptions.HorizontalScroll) return;
+    FComboOptions.HorizontalScroll = Value;
+    FListBox->SetHorizontalScroll(Value);
+    if (FDropDownForm->GetVisible()) {
+        const int32_t bar = Windows::GetSystemMetrics(SM_CYHSCROLL);
+        FDropDownForm->SetHeight(FDropDownForm->GetHeight() + (Value ? bar : -bar));
+    }
+}
+
+// Another control takes the mouse: the list closes unless that is a part of the combo.
+void TClComboBox::CMCancelMode(TMessage& Message) {
+    auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+    if (sender != this && sender != FDropButton && sender != FListBox && sender != FDropDownForm.get() &&
+        FDropDownForm->GetVisible())
+        CloseUp(false);
+}

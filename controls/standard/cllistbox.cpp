@@ -1,0 +1,593 @@
+// The library's list box: construction, the message table, the published properties and the item
+// store. Setters change state and schedule what must be redone; nothing here paints.
+#include "controls/standard/cllistbox.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clstrutils.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/imglist.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+
+const TMessageTable& TCustomClListBox::ClassMessages() {
+    using E = TCustomClListBox;
+    static const TMessageTable t(&TWinControl::ClassMessages(),
+                                 {KELVOR_ON(CM_FONTCHANGED, E::CMFontChanged),
+                                  KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
+                                  KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave),
+                                  KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged),
+                                  KELVOR_ON(CM_PARENTFONTCHANGED, E::CMParentFontChanged),
+                                  KELVOR_ON(CM_CTL3DCHANGED, E::CMCtl3DChanged),
+                                  KELVOR_ON(CM_HINTSHOW, E::CMHintShow),
+                                  KELVOR_ON(CN_COMMAND, E::CNCommand),
+                                  KELVOR_ON(CN_DRAWITEM, E::CNDrawItem),
+                                  KELVOR_ON(CN_MEASUREITEM, E::CNMeasureItem),
+                                  KELVOR_ON(LB_GETTOPINDEX, E::LBGetTopIndex),
+                                  KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
+                                  KELVOR_ON(WM_HSCROLL, E::WMHScroll),
+                                  KELVOR_ON(WM_VSCROLL, E::WMVScroll),
+                                  KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
+                                  KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
+                                  KELVOR_ON(WM_MOUSEMOVE, E::WMMouseMove),
+                                  KELVOR_ON(WM_NCMOUSEMOVE, E::WMNCMouseMove),
+                                  KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
+                                  KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
+                                  KELVOR_ON(WM_PAINT, E::WMPaint),
+                                  KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+                                  KELVOR_ON(WM_LBUTTONDOWN, E::WMLButtonDown),
+                                  KELVOR_ON(WM_SIZE, E::WMSize),
+                                  KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
+                                  KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
+                                  KELVOR_ON(Cllistbox::CM_RELEASELINEHINT, E::CMReleaseLineHint)});
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life cycle
+
+TCustomClListBox::TCustomClListBox(TComponent* AOwner)
+    : TWinControl(AOwner), FItems(std::make_unique<TClListBoxStrings>(this)),
+      FCanvas(std::make_unique<TControlCanvas>()), FBackground(std::make_unique<TBitmap>()),
+      FSelectedFont(std::make_unique<TFont>()), FImageFormLink(std::make_unique<TImgFormChangeLink>()),
+      FImageListLink(std::make_unique<TChangeLink>()) {
+    SetBounds(GetLeft(), GetTop(), 121, 97);
+    SetTabStop(true);
+    SetParentColor(false);
+    SetColor(clWindow);
+    FControlStyle = TControlStyle{csSetCaption, csDoubleClicks};
+    FItems->SetOnChange([this](TObject* Sender) { ItemsChanged(Sender); });
+    FCanvas->SetControl(this);
+    FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
+    FSelectedFont->SetColor(clHighlightText);
+    FSelectedFont->SetOnChange([this](TObject* Sender) { SelectedFontChanged(Sender); });
+    FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
+    FImageListLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
+    FFontTextHeight = FontTextHeight();
+}
+
+TCustomClListBox::~TCustomClListBox() {
+    CancelLineHint();
+    if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
+    DestroyHandle();
+    SetImageForm(nullptr);
+    SetImages(nullptr);
+    FImageListLink.reset();
+    FImageFormLink.reset();
+    FSelectedFont.reset();
+    FCanvas.reset();
+    FItems.reset();
+    FBackground.reset();
+}
+
+void TCustomClListBox::Loaded() {
+    TWinControl::Loaded();
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomClListBox::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent != nullptr && AComponent == FImages) SetImages(nullptr);
+    if (AComponent != nullptr && AComponent == FImageForm) {
+        FImageForm = nullptr;
+        FImageFormLink->Sender = nullptr;
+        Invalidate();
+    }
+}
+
+void TCustomClListBox::BackgroundChanged(TObject*) {
+    Invalidate();
+}
+
+void TCustomClListBox::ImageFormChange(TObject*) {
+    Invalidate();
+}
+
+void TCustomClListBox::ImageListChange(TObject*) {
+    AdjustItemHeight();
+    Invalidate();
+}
+
+void TCustomClListBox::SelectedFontChanged(TObject*) {
+    SetParentFont(false);
+}
+
+void TCustomClListBox::ItemsChanged(TObject*) {
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Properties
+
+TClWideStrings* TCustomClListBox::GetItems() const {
+    return FItems.get();
+}
+
+void TCustomClListBox::SetItems(TClWideStrings* Value) {
+    if (Value != FItems.get()) FItems->Assign(Value);
+}
+
+TCanvas* TCustomClListBox::GetCanvas() const {
+    return FCanvas.get();
+}
+
+bool TCustomClListBox::IsActive() {
+    return FState.MouseOver || (HandleAllocated() && Focused());
+}
+
+void TCustomClListBox::Clear() {
+    FItems->Clear();
+}
+
+void TCustomClListBox::SetAllowGrayed(bool Value) {
+    if (FOptions.AllowGrayed == Value) return;
+    FOptions.AllowGrayed = Value;
+    if (Value) return;
+    bool changed = false;
+    for (TCheckBoxState& s : FCheckStates)
+        if (s == cbGrayed) {
+            s = cbUnchecked;
+            changed = true;
+        }
+    if (changed && FOptions.ShowCheckBox) Invalidate();
+}
+
+void TCustomClListBox::SetBorderStyle(TBorderStyle Value) {
+    if (FOptions.BorderStyle == Value) return;
+    FOptions.BorderStyle = Value;
+    RecreateWnd();
+}
+
+void TCustomClListBox::SetColumns(int32_t Value) {
+    if (FOptions.Columns == Value) return;
+    const bool widthOnly = FOptions.Columns != 0 && Value != 0;
+    FOptions.Columns = Value;
+    if (widthOnly)
+        SetColumnWidth();
+    else
+        RecreateWnd();
+}
+
+void TCustomClListBox::SetExtendedSelect(bool Value) {
+    if (FOptions.ExtendedSelect == Value) return;
+    FOptions.ExtendedSelect = Value;
+    RecreateWnd();
+}
+
+void TCustomClListBox::SetIntegralHeight(bool Value) {
+    if (FOptions.IntegralHeight == Value) return;
+    FOptions.IntegralHeight = Value;
+    RecreateWnd();
+    RequestAlign();
+}
+
+void TCustomClListBox::SetMultiSelect(bool Value) {
+    if (FOptions.MultiSelect == Value) return;
+    FOptions.MultiSelect = Value;
+    RecreateWnd();
+}
+
+void TCustomClListBox::SetSorted(bool Value) {
+    if (FOptions.Sorted == Value) return;
+    FOptions.Sorted = Value;
+    // The store sorts while Sorted is set and stops when it is cleared.
+    FItems->SetSorted(Value);
+}
+
+void TCustomClListBox::SetTabWidth(int32_t Value) {
+    Value = std::max(0, Value);
+    if (FOptions.TabWidth == Value) return;
+    FOptions.TabWidth = Value;
+    RecreateWnd();
+}
+
+void TCustomClListBox::SetShowCheckBox(bool Value) {
+    if (FOptions.ShowCheckBox == Value) return;
+    FOptions.ShowCheckBox = Value;
+    Invalidate();
+}
+
+void TCustomClListBox::SetActiveBorderType(TClFlatBorderType Value) {
+    if (FOptions.ActiveBorderType == Value) return;
+    FOptions.ActiveBorderType = Value;
+    if (HandleAllocated() && IsActive()) RedrawBorder();
+}
+
+void TCustomClListBox::SetInactiveBorderType(TClFlatBorderType Value) {
+    if (FOptions.InactiveBorderType == Value) return;
+    FOptions.InactiveBorderType = Value;
+    if (HandleAllocated() && !IsActive()) RedrawBorder();
+}
+
+void TCustomClListBox::SetBackground(TBitmap* Value) {
+    // Assigning raises the bitmap's change event, which repaints.
+    FBackground->Assign(Value);
+}
+
+TBitmap* TCustomClListBox::GetBackground() {
+    return FBackground.get();
+}
+
+void TCustomClListBox::SetBorderSides(TClBorderSides Value) {
+    if (FOptions.BorderSides == Value) return;
+    FOptions.BorderSides = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomClListBox::SetFlat(bool Value) {
+    if (FOptions.Flat == Value) return;
+    FOptions.Flat = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomClListBox::SetFlatFocusedScrollBars(bool Value) {
+    if (FOptions.FlatFocusedScrollBars == Value) return;
+    FOptions.FlatFocusedScrollBars = Value;
+    if (HandleAllocated() && Focused()) RedrawBorder();
+}
+
+void TCustomClListBox::SetHorizontalScroll(bool Value) {
+    if (FOptions.HorizontalScroll == Value) return;
+    FOptions.HorizontalScroll = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomClListBox::SetImages(TCustomImageList* Value) {
+    if (FImages == Value) return;
+    if (FImages != nullptr) {
+        FImages->UnRegisterChanges(FImageListLink.get());
+        FImages->RemoveFreeNotification(this);
+    }
+    FImages = Value;
+    if (FImages != nullptr) {
+        FImages->FreeNotification(this);
+        FImages->RegisterChanges(FImageListLink.get());
+    }
+    if (ComponentState().Contains(csDestroying)) return;
+    AdjustItemHeight();
+    if (HandleAllocated()) Invalidate();
+}
+
+void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
+    if (FImageForm == Value) return;
+    if (FImageForm != nullptr) {
+        FImageForm->UnregisterChanges(FImageFormLink.get());
+        FImageForm->RemoveFreeNotification(this);
+    }
+    FImageForm = Value;
+    if (FImageForm != nullptr) {
+        FImageForm->FreeNotification(this);
+        FImageForm->RegisterChanges(FImageFormLink.get());
+    }
+    if (ComponentState().Contains(csDestroying)) return;
+    RecreateWnd();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TCustomClListBox::SetInvertSelection(bool Value) {
+    if (FOptions.InvertSelection == Value) return;
+    FOptions.InvertSelection = Value;
+    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+}
+
+void TCustomClListBox::SetLineBorderActiveColor(TColor Value) {
+    if (FOptions.LineBorderActiveColor == Value) return;
+    FOptions.LineBorderActiveColor = Value;
+    if (FOptions.Flat && HandleAllocated() && IsActive()) Invalidate();
+}
+
+void TCustomClListBox::SetLineBorderInactiveColor(TColor Value) {
+    if (FOptions.LineBorderInactiveColor == Value) return;
+    FOptions.LineBorderInactiveColor = Value;
+    if (FOptions.Flat && HandleAllocated() && !IsActive()) Invalidate();
+}
+
+void TCustomClListBox::SetSelectedColor(TColor Value) {
+    if (FOptions.SelectedColor == Value) return;
+    FOptions.SelectedColor = Value;
+    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+}
+
+void TCustomClListBox::SetSelectedFont(TFont* Value) {
+    FSelectedFont->Assign(Value);
+}
+
+void TCustomClListBox::SetSelectedFontColor(TColor Value) {
+    if (FOptions.SelectedFontColor == Value) return;
+    FOptions.SelectedFontColor = Value;
+    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+}
+
+void TCustomClListBox::SetTransparent(bool Value) {
+    if (FOptions.Transparent == Value) return;
+    FOptions.Transparent = Value;
+    RecreateWnd();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TCustomClListBox::SetTransparentSelection(bool Value) {
+    if (FOptions.TransparentSelection == Value) return;
+    FOptions.TransparentSelection = Value;
+    if (HandleAllocated() && GetItemIndex() != -1) Invalidate();
+}
+
+void TCustomClListBox::SetUseBackground(bool Value) {
+    if (FOptions.UseBackground == Value) return;
+    FOptions.UseBackground = Value;
+    Invalidate();
+}
+
+void TCustomClListBox::SetUseSelectedFont(bool Value) {
+    if (FOptions.UseSelectedFont == Value) return;
+    FOptions.UseSelectedFont = Value;
+    if (HandleAllocated()) Invalidate();
+}
+
+void TCustomClListBox::SetUseXPThemes(bool Value) {
+    if (FOptions.UseXPThemes == Value) return;
+    FOptions.UseXPThemes = Value;
+    if (HandleAllocated())
+        Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
+}
+
+void TCustomClListBox::SetStyle(TListBoxStyle Value) {
+    if (FOptions.Style == Value) return;
+    FOptions.Style = Value;
+    RecreateWnd();
+}
+
+void TCustomClListBox::SetHint(const WideString& Value) {
+    FHint = Value;
+    TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+void TCustomClListBox::CMHintShow(TCMHintShow& Message) {
+    InheritedMessage(Message.Message);
+    if (THintInfo* info = Message.HintInfo())
+        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FHint);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Row data: by row position, moved with the items by the store
+
+namespace {
+
+template <typename T> void GrowTo(std::vector<T>& Rows, int32_t Count, T Fill) {
+    if (Count > static_cast<int32_t>(Rows.size())) Rows.resize(static_cast<size_t>(Count), Fill);
+}
+
+template <typename T> void InsertAt(std::vector<T>& Rows, int32_t Index, T Fill) {
+    if (Index < static_cast<int32_t>(Rows.size())) Rows.insert(Rows.begin() + Index, Fill);
+}
+
+template <typename T> void EraseAt(std::vector<T>& Rows, int32_t Index) {
+    if (Index < static_cast<int32_t>(Rows.size())) Rows.erase(Rows.begin() + Index);
+}
+
+} // namespace
+
+TCheckBoxState TCustomClListBox::GetState(int32_t Index) {
+    if (Index < 0) return cbUnchecked;
+    GrowTo(FCheckStates, Index + 1, cbUnchecked);
+    return FCheckStates[static_cast<size_t>(Index)];
+}
+
+void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
+    if (Index < 0) return;
+    GrowTo(FCheckStates, Index + 1, cbUnchecked);
+    FCheckStates[static_cast<size_t>(Index)] = Value;
+    InvalidateRow(Index);
+}
+
+int32_t TCustomClListBox::GetImageIndex(int32_t Index) {
+    if (Index < 0) return -1;
+    GrowTo(FImageIndexes, Index + 1, -1);
+    return FImageIndexes[static_cast<size_t>(Index)];
+}
+
+void TCustomClListBox::SetImageIndex(int32_t Index, int32_t Value) {
+    if (Index < 0) return;
+    GrowTo(FImageIndexes, Index + 1, -1);
+    FImageIndexes[static_cast<size_t>(Index)] = Value;
+    InvalidateRow(Index);
+}
+
+TCheckBoxState TCustomClListBox::GetStateOf(int32_t Index) const {
+    return Index >= 0 && Index < static_cast<int32_t>(FCheckStates.size())
+               ? FCheckStates[static_cast<size_t>(Index)]
+               : cbUnchecked;
+}
+
+int32_t TCustomClListBox::GetImageIndexOf(int32_t Index) const {
+    return Index >= 0 && Index < static_cast<int32_t>(FImageIndexes.size())
+               ? FImageIndexes[static_cast<size_t>(Index)]
+               : -1;
+}
+
+void TCustomClListBox::RowInserted(int32_t Index) {
+    InsertAt(FImageIndexes, Index, -1);
+    InsertAt(FCheckStates, Index, cbUnchecked);
+}
+
+void TCustomClListBox::RowDeleted(int32_t Index) {
+    EraseAt(FImageIndexes, Index);
+    EraseAt(FCheckStates, Index);
+}
+
+void TCustomClListBox::RowsExchanged(int32_t Index1, int32_t Index2) {
+    const int32_t n = std::max(Index1, Index2) + 1;
+    GrowTo(FImageIndexes, n, -1);
+    GrowTo(FCheckStates, n, cbUnchecked);
+    std::swap(FImageIndexes[static_cast<size_t>(Index1)], FImageIndexes[static_cast<size_t>(Index2)]);
+    std::swap(FCheckStates[static_cast<size_t>(Index1)], FCheckStates[static_cast<size_t>(Index2)]);
+}
+
+void TCustomClListBox::RowsCleared() {
+    FImageIndexes.clear();
+    FCheckStates.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TClListBoxStrings
+
+void TClListBoxStrings::InsertRow(int32_t Index) {
+    if (FListBox->HandleAllocated() && FListBox->InsertRow(Index) < 0)
+        throw EOutOfResources("Unable to insert a line");
+}
+
+int32_t TClListBoxStrings::Add(const WideString& S) {
+    const int32_t before = GetCount();
+    const int32_t index = TClWideStringList::Add(S);
+    // A sorted store that ignores duplicates may add nothing.
+    if (GetCount() == before) return index;
+    FListBox->RowInserted(index);
+    InsertRow(index);
+    return index;
+}
+
+void TClListBoxStrings::Insert(int32_t Index, const WideString& S) {
+    const int32_t before = GetCount();
+    TClWideStringList::Insert(Index, S);
+    if (GetCount() == before) return;
+    FListBox->RowInserted(Index);
+    InsertRow(Index);
+}
+
+void TClListBoxStrings::Delete(int32_t Index) {
+    // The row's width is taken while its item is still here: deleting the widest row shrinks the
+    // extent to the next widest.
+    const bool measure =
+        FListBox->HandleAllocated() && FListBox->GetHorizontalScroll() && Index >= 0 && Index < GetCount();
+    const int32_t width = measure ? FListBox->GetItemWidth(Index) : -1;
+    TClWideStringList::Delete(Index);
+    FListBox->RowDeleted(Index);
+    if (!FListBox->HandleAllocated()) return;
+    FListBox->FDeletingWidth = width;
+    FListBox->DeleteString(Index);
+    FListBox->FDeletingWidth = -1;
+}
+
+void TClListBoxStrings::Clear() {
+    TClWideStringList::Clear();
+    FListBox->RowsCleared();
+    if (FListBox->HandleAllocated()) FListBox->ResetContent();
+}
+
+void TClListBoxStrings::Exchange(int32_t Index1, int32_t Index2) {
+    TClWideStringList::Exchange(Index1, Index2);
+    if (!FListBox->HandleAllocated()) return;
+    Classes::WithUpdate(*this, [&] {
+        const int32_t itemIndex = FListBox->GetItemIndex();
+        if (itemIndex == Index1)
+            FListBox->SetItemIndex(Index2);
+        else if (itemIndex == Index2)
+            FListBox->SetItemIndex(Index1);
+    });
+}
+
+void TClListBoxStrings::ExchangeItems(int32_t Index1, int32_t Index2) {
+    TClWideStringList::ExchangeItems(Index1, Index2);
+    FListBox->RowsExchanged(Index1, Index2);
+}
+
+void TClListBoxStrings::Move(int32_t CurIndex, int32_t NewIndex) {
+    if (CurIndex == NewIndex) return;
+    // The base moves by deleting and inserting: the row's data is carried across.
+    const int32_t image = FListBox->GetImageIndex(CurIndex);
+    const TCheckBoxState state = FListBox->GetState(CurIndex);
+    Classes::WithUpdate(*this, [&] { TClWideStringList::Move(CurIndex, NewIndex); });
+    FListBox->SetImageIndex(NewIndex, image);
+    FListBox->SetState(NewIndex, state);
+}
+
+void TClListBoxStrings::SetUpdateState(bool Updating) {
+    TClWideStringList::SetUpdateState(Updating);
+    if (!FListBox->HandleAllocated()) return;
+    Windows::SendMessage(FListBox->GetHandle(), WM_SETREDRAW, Updating ? 0 : 1, 0);
+    if (!Updating) FListBox->Refresh();
+}
+
+void TClListBoxStrings::ResetBox() {
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (FListBox->InsertRow(i) < 0) throw EOutOfResources("Unable to insert a line");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Published properties
+
+const TClassInfo& TClListBox::ClassTypeInfo() {
+    using P = TClListBox;
+    // The declared defaults are the values a new list box holds (also AllowGrayed, which forms have
+    // always stored when False).
+    static const TClassInfo info("TClListBox", &TWinControl::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(P, AllowGrayed).SetDefault(0),
+                                  KELVOR_PROPERTY(P, BorderStyle).SetDefault(bsSingle),
+                                  KELVOR_PROPERTY(P, Columns).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ExtendedSelect).SetDefault(1),
+                                  KELVOR_PROPERTY(P, IntegralHeight).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ItemHeight),
+                                  KELVOR_PROPERTY(P, MultiSelect).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ParentColor).SetDefault(0),
+                                  KELVOR_PROPERTY(P, Sorted).SetDefault(0),
+                                  KELVOR_PROPERTY(P, TabWidth).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ItemIndex).SetStored(false),
+                                  KELVOR_PROPERTY(P, Items),
+                                  KELVOR_PROPERTY(P, TopIndex).SetStored(&P::TopIndexStored),
+                                  KELVOR_PROPERTY(P, ShowCheckBox).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ActiveBorderType).SetDefault(fbtSunken),
+                                  TypInfo::Property("Background", &P::GetBackgroundBitmap, &P::SetBackground),
+                                  KELVOR_PROPERTY(P, BorderSides),
+                                  KELVOR_PROPERTY(P, Flat).SetDefault(0),
+                                  KELVOR_PROPERTY(P, FlatFocusedScrollBars).SetDefault(0),
+                                  KELVOR_PROPERTY(P, HorizontalScroll).SetDefault(0),
+                                  KELVOR_PROPERTY(P, Images),
+                                  KELVOR_PROPERTY(P, ImageForm),
+                                  KELVOR_PROPERTY(P, InactiveBorderType).SetDefault(fbtSunkenOuter),
+                                  KELVOR_PROPERTY(P, InvertSelection).SetDefault(0),
+                                  KELVOR_PROPERTY(P, LineBorderActiveColor).SetDefault(0),
+                                  KELVOR_PROPERTY(P, LineBorderInactiveColor).SetDefault(0),
+                                  KELVOR_PROPERTY(P, SelectedColor).SetDefault(clHighlight),
+                                  KELVOR_PROPERTY(P, SelectedFont),
+                                  KELVOR_PROPERTY(P, ShowLineHint).SetDefault(0),
+                                  KELVOR_PROPERTY(P, Transparent).SetDefault(0),
+                                  KELVOR_PROPERTY(P, TransparentSelection).SetDefault(0),
+                                  KELVOR_PROPERTY(P, UseBackground).SetDefault(0),
+                                  KELVOR_PROPERTY(P, UseSelectedFont).SetDefault(0),
+                                  KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1),
+                                  KELVOR_PROPERTY(P, TabStop).SetDefault(1),
+                                  KELVOR_PROPERTY(P, Style).SetDefault(lbStandard),
+                                  TypInfo::Property("Hint", &P::GetHint, &P::SetHint)},
+                                 TypInfo::ComponentFactory<TClListBox>());
+    return info;
+}
+
+namespace {
+
+// Forms name the class in their stored form.
+[[maybe_unused]] const bool Registered = [] {
+    Classes::RegisterClasses({&TClListBox::ClassTypeInfo()});
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,429 @@
+// The control library's Unicode list box: a "LISTBOX" window that is always owner-drawn and holds only
+// empty rows, while the item texts (UTF-16) and their objects live in a wide string store,
+// TClListBoxStrings. The box draws every row itself: selection colours or a selected font, an optional
+// image and an optional three-state check box per row, a tiled bitmap, the parent or an image form's
+// picture behind the rows. It shows a line hint for rows too wide for the box, keeps the horizontal
+// extent equal to the widest row and paints flat or themed borders. TClListBox publishes it.
+//
+// Each row's check state and image index belong to the row's item: inserting, deleting, moving,
+// exchanging or sorting items carries them along.
+//
+//     auto* list = new TClListBox(Form);
+//     list->SetParent(Form);
+//     list->SetShowCheckBox(true);
+//     list->GetItems()->Add(u"first");
+//     list->SetState(0, cbChecked);
+//
+// The unit's sources split by concern: cllistbox.cpp (construction, properties, the store),
+// cllistbox_window.cpp (window creation, the window's messages, row data, extents), cllistbox_paint.cpp
+// (rows, backgrounds, borders) and cllistbox_input.cpp (mouse, focus, scrolling, line hints).
+//
+// Threads: window thread only.
+#pragma once
+
+#include "controls/foundation/clhintwnd.h"
+#include "controls/foundation/clunicodestrings.h"
+#include "controls/foundation/clvclutils.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/gui/uxtheme.h"
+#include "platform/gui/winctrls.h"
+
+#include <memory>
+#include <vector>
+
+namespace Cllistbox {
+// Posted to the box to free a line-hint window once the window's own hide message has returned.
+constexpr UINT CM_RELEASELINEHINT = CM_BASE + 0x200;
+} // namespace Cllistbox
+
+class TCustomClImageForm;
+class TImgFormChangeLink;
+class TChangeLink;
+class TCustomImageList;
+class TImageList;
+class TTimer;
+class TCustomClListBox;
+
+// Replaces the default text drawing of a row.
+using TDrawTextEvent = std::function<void(TCanvas* ACanvas, int32_t Index, TRect& Rect, int32_t Flags)>;
+using TIntArray = std::vector<int32_t>;
+
+// The item store of a list box: the wide string list plus the window's empty rows, kept equal in
+// number, and the rows' check states and image indexes, which move with their items.
+class TClListBoxStrings : public TClWideStringList {
+public:
+    explicit TClListBoxStrings(TCustomClListBox* ListBox) : FListBox(ListBox) {}
+    AnsiString ClassName() const override { return "TClListBoxStrings"; }
+
+    // Raise EOutOfResources "Unable to insert a line" when the window refuses the row (the store keeps
+    // the item).
+    int32_t Add(const WideString& S) override;
+    void Insert(int32_t Index, const WideString& S) override;
+    void Delete(int32_t Index) override;
+    void Clear() override;
+    // Swaps the items; the selected row follows its item.
+    void Exchange(int32_t Index1, int32_t Index2) override;
+    void Move(int32_t CurIndex, int32_t NewIndex) override;
+    // Inserts Count empty rows into a new window.
+    void ResetBox();
+    TCustomClListBox* GetListBox() const { return FListBox; }
+
+protected:
+    void SetUpdateState(bool Updating) override;
+    // Swaps the rows' check states and image indexes with the items (exchanging and sorting).
+    void ExchangeItems(int32_t Index1, int32_t Index2) override;
+
+private:
+    void InsertRow(int32_t Index);
+    TCustomClListBox* FListBox;
+};
+
+// The hint window of line hints (a class of its own so that they can be told apart).
+class TClListBoxHintWindow : public TClHintWindow {
+public:
+    using TClHintWindow::TClHintWindow;
+    AnsiString ClassName() const override { return "TClListBoxHintWindow"; }
+};
+
+// What the published properties choose.
+struct TClListBoxOptions {
+    TBorderStyle BorderStyle = bsSingle;
+    int32_t Columns = 0;
+    bool ExtendedSelect = true;
+    bool IntegralHeight = false;
+    int32_t ItemHeight = 16; // the stored row height (read while no window exists)
+    bool MultiSelect = false;
+    bool Sorted = false;
+    int32_t TabWidth = 0;
+    TClFlatBorderType ActiveBorderType = fbtSunken;
+    TClBorderSides BorderSides = Clvclutils::AllBorderSides;
+    bool Flat = false;
+    bool FlatFocusedScrollBars = false;
+    bool HorizontalScroll = false;
+    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
+    bool InvertSelection = false;
+    TColor SelectedColor = clHighlight;
+    bool ShowLineHint = false;
+    bool Transparent = false;
+    bool TransparentSelection = false;
+    bool UseBackground = false;
+    TColor LineBorderActiveColor = clBlack;
+    TColor LineBorderInactiveColor = clBlack;
+    bool UseXPThemes = true;
+    bool ShowCheckBox = false;
+    bool AllowGrayed = false;
+    TListBoxStyle Style = lbStandard;
+    bool UseSelectedFont = false;
+    TColor SelectedFontColor = clHighlightText;
+    bool operator==(const TClListBoxOptions&) const = default;
+};
+
+// What the box knows of its window while it runs. Painting reads it.
+struct TClListBoxState {
+    HTHEME Theme = nullptr;
+    bool MouseOver = false;   // between CM_MOUSEENTER and CM_MOUSELEAVE
+    bool VTracking = false;   // the vertical thumb is dragged
+    bool HTracking = false;   // the horizontal thumb is dragged
+    int32_t WidestRow = 0;    // the horizontal extent while HorizontalScroll
+    int32_t LastTopIndex = 0; // the top index at the last paint over a tiled picture
+    bool operator==(const TClListBoxState&) const = default;
+};
+
+class TCustomClListBox : public TWinControl {
+    KELVOR_MESSAGES(TCustomClListBox, TWinControl)
+
+public:
+    explicit TCustomClListBox(TComponent* AOwner);
+    ~TCustomClListBox() override;
+    AnsiString ClassName() const override { return "TCustomClListBox"; }
+
+    // ---- Items and selection ----
+    TClWideStrings* GetItems() const;
+    TClListBoxStrings* GetStrings() const { return FItems.get(); }
+    void SetItems(TClWideStrings* Value);
+    // The caret row with MultiSelect, else the selected row; -1 for none.
+    int32_t GetItemIndex();
+    void SetItemIndex(int32_t Value);
+    // Raise EListError "List index out of bounds (%d)" for a row the window does not have.
+    bool GetSelected(int32_t Index);
+    void SetSelected(int32_t Index, bool Value);
+    int32_t GetSelCount();
+    int32_t GetTopIndex();
+    void SetTopIndex(int32_t Value);
+    // A form stores TopIndex only when it is above 0.
+    bool TopIndexStored() const;
+    // The row at a client point: -1 outside the client area; below the last row, the row count when
+    // not Existing, -1 when Existing.
+    int32_t ItemAtPos(TPoint P, bool Existing);
+    // The row's rectangle; for the row count, the rectangle just below the last row.
+    TRect ItemRect(int32_t Index);
+    void Clear();
+
+    // ---- Row data (kept with the items) ----
+    TCheckBoxState GetState(int32_t Index);
+    void SetState(int32_t Index, TCheckBoxState Value);
+    int32_t GetImageIndex(int32_t Index);
+    void SetImageIndex(int32_t Index, int32_t Value);
+    const TIntArray& GetImageIndexes() const { return FImageIndexes; }
+    const std::vector<TCheckBoxState>& GetCheckStates() const { return FCheckStates; }
+
+    // ---- Properties ----
+    bool GetAllowGrayed() const { return FOptions.AllowGrayed; }
+    void SetAllowGrayed(bool Value);
+    TBorderStyle GetBorderStyle() const { return FOptions.BorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    int32_t GetColumns() const { return FOptions.Columns; }
+    void SetColumns(int32_t Value);
+    bool GetExtendedSelect() const { return FOptions.ExtendedSelect; }
+    void SetExtendedSelect(bool Value);
+    bool GetIntegralHeight() const { return FOptions.IntegralHeight; }
+    void SetIntegralHeight(bool Value);
+    // Row 0's height from the window when one exists, else the stored value.
+    int32_t GetItemHeight();
+    void SetItemHeight(int32_t Value);
+    bool GetMultiSelect() const { return FOptions.MultiSelect; }
+    void SetMultiSelect(bool Value);
+    bool GetSorted() const { return FOptions.Sorted; }
+    void SetSorted(bool Value);
+    int32_t GetTabWidth() const { return FOptions.TabWidth; }
+    void SetTabWidth(int32_t Value);
+    bool GetShowCheckBox() const { return FOptions.ShowCheckBox; }
+    void SetShowCheckBox(bool Value);
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.ActiveBorderType; }
+    void SetActiveBorderType(TClFlatBorderType Value);
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.InactiveBorderType; }
+    void SetInactiveBorderType(TClFlatBorderType Value);
+    // The tile picture (copied in); all drawing reads it through GetBackground.
+    TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value);
+    TClBorderSides GetBorderSides() const { return FOptions.BorderSides; }
+    void SetBorderSides(TClBorderSides Value);
+    bool GetFlat() const { return FOptions.Flat; }
+    void SetFlat(bool Value);
+    bool GetFlatFocusedScrollBars() const { return FOptions.FlatFocusedScrollBars; }
+    void SetFlatFocusedScrollBars(bool Value);
+    bool GetHorizontalScroll() const { return FOptions.HorizontalScroll; }
+    void SetHorizontalScroll(bool Value);
+    TCustomImageList* GetImages() const { return FImages; }
+    void SetImages(TCustomImageList* Value);
+    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    void SetImageForm(TCustomClImageForm* Value);
+    bool GetInvertSelection() const { return FOptions.InvertSelection; }
+    void SetInvertSelection(bool Value);
+    TColor GetLineBorderActiveColor() const { return FOptions.LineBorderActiveColor; }
+    void SetLineBorderActiveColor(TColor Value);
+    TColor GetLineBorderInactiveColor() const { return FOptions.LineBorderInactiveColor; }
+    void SetLineBorderInactiveColor(TColor Value);
+    TColor GetSelectedColor() const { return FOptions.SelectedColor; }
+    void SetSelectedColor(TColor Value);
+    TFont* GetSelectedFont() const { return FSelectedFont.get(); }
+    void SetSelectedFont(TFont* Value);
+    TColor GetSelectedFontColor() const { return FOptions.SelectedFontColor; }
+    void SetSelectedFontColor(TColor Value);
+    bool GetShowLineHint() const { return FOptions.ShowLineHint; }
+    void SetShowLineHint(bool Value) { FOptions.ShowLineHint = Value; }
+    bool GetTransparent() const { return FOptions.Transparent; }
+    void SetTransparent(bool Value);
+    bool GetTransparentSelection() const { return FOptions.TransparentSelection; }
+    void SetTransparentSelection(bool Value);
+    bool GetUseBackground() const { return FOptions.UseBackground; }
+    void SetUseBackground(bool Value);
+    bool GetUseSelectedFont() const { return FOptions.UseSelectedFont; }
+    void SetUseSelectedFont(bool Value);
+    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    void SetUseXPThemes(bool Value);
+    TListBoxStyle GetStyle() const { return FOptions.Style; }
+    void SetStyle(TListBoxStyle Value);
+    // The Unicode hint; the framework's ANSI hint holds its packed form.
+    const WideString& GetHint() const { return FHint; }
+    void SetHint(const WideString& Value);
+    TCanvas* GetCanvas() const;
+
+    const TDrawTextEvent& GetOnDrawText() const { return FOnDrawText; }
+    void SetOnDrawText(TDrawTextEvent Value) { FOnDrawText = std::move(Value); }
+    const TDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
+    void SetOnDrawItem(TDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
+    const TMeasureItemEvent& GetOnMeasureItem() const { return FOnMeasureItem; }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { FOnMeasureItem = std::move(Value); }
+
+    // ---- State (read by painting, tests and subclasses) ----
+    const TClListBoxOptions& GetOptions() const { return FOptions; }
+    const TClListBoxState& GetBoxState() const { return FState; }
+    int32_t GetLineHintRow() const { return FLineHintRow; }
+    TClHintWindow* GetLineHintWindow() const { return FHintWindow; }
+    // True while the box has the focus or the mouse is over it.
+    bool IsActive();
+    WideString GetThemedClassName() const { return u"BUTTON"; }
+    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    // The same as ResetHorizontalExtent, not overridable.
+    void ResetHorizontalExtent1();
+
+    // ---- Drawing ----
+    void CancelLineHint();
+    // The flat border and flat scroll bars on DC, or on a window DC of its own when DC is null.
+    void DrawFlatBorder(HDC DC, bool HDragging, bool VDragging);
+    // The flat frame of a row's check box.
+    void DrawFlatFrame(TCanvas* Canvas, const TRect& R);
+    // The tiled picture over R from the client origin.
+    void DrawBackground(HDC DC, const TRect& R);
+    void DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect);
+    // The parent's background and graphic controls under the box.
+    void DrawParentControl(HDC DC);
+    void DrawParentControlEx(HDC DC, const TRect& R);
+
+    // ---- Overridable operations ----
+    virtual void ResetHorizontalExtent();
+    virtual void SetHorizontalExtent();
+    virtual TBitmap* GetBackground();
+    virtual TClHintWindow* CreateHintWindow();
+    virtual void CreateThemeHandle();
+    virtual void DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State);
+    virtual void FreeThemeHandle();
+    // The width of the row's text as it is drawn.
+    virtual int32_t GetItemWidth(int32_t Index);
+    virtual int32_t GetParentCtlHeight();
+    virtual int32_t GetParentCtlWidth();
+    virtual TPoint RealScreenToClient(TPoint P);
+    virtual void AdjustItemHeight();
+    virtual void DoDrawText(TCanvas* ACanvas, const WideString& Text, TRect& Rect, int32_t Flags);
+    virtual void MeasureItem(int32_t Index, int32_t& Height);
+
+    // ---- The window's row messages (a subclass can intercept row removal here) ----
+    virtual LRESULT InternalGetItemData(int32_t Index);
+    virtual void InternalSetItemData(int32_t Index, LRESULT Data);
+    virtual LRESULT GetItemData(int32_t Index);
+    virtual void SetItemData(int32_t Index, LRESULT Data);
+    virtual void ResetContent();
+    virtual void DeleteString(int32_t Index);
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void WndProc(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+
+    void CMFontChanged(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMParentColorChanged(TMessage& Message);
+    void CMParentFontChanged(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
+    void CNCommand(TWMCommand& Message);
+    void CNDrawItem(TWMDrawItem& Message);
+    void CNMeasureItem(TWMMeasureItem& Message);
+    void LBGetTopIndex(TMessage& Message);
+    void WMEraseBkgnd(TWMEraseBkgnd& Message);
+    void WMHScroll(TWMScroll& Message);
+    void WMVScroll(TWMScroll& Message);
+    void WMKillFocus(TMessage& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMNCMouseMove(TMessage& Message);
+    void WMNCCalcSize(TWMNCCalcSize& Message);
+    void WMNCPaint(TMessage& Message);
+    void WMPaint(TWMPaint& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void WMLButtonDown(TWMMouse& Message);
+    void WMSize(TMessage& Message);
+    void WMThemeChanged(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    // Frees a hidden line-hint window once its own message has returned.
+    void CMReleaseLineHint(TMessage& Message);
+
+    TClListBoxOptions FOptions;
+    TClListBoxState FState;
+    // Row data by row position, moved with the items by the store; grown on demand.
+    TIntArray FImageIndexes;
+    std::vector<TCheckBoxState> FCheckStates;
+
+private:
+    friend class TClListBoxStrings;
+    // The store tells the box how its items moved, so that the row data follows them.
+    void RowInserted(int32_t Index);
+    void RowDeleted(int32_t Index);
+    void RowsExchanged(int32_t Index1, int32_t Index2);
+    void RowsCleared();
+    // Windows messages the store sends.
+    int32_t InsertRow(int32_t Index);
+    void BackgroundChanged(TObject* Sender);
+    void ImageFormChange(TObject* Sender);
+    void ImageListChange(TObject* Sender);
+    void SelectedFontChanged(TObject* Sender);
+    void ItemsChanged(TObject* Sender);
+    void SetColumnWidth();
+    // The height of a line of text in the box's font.
+    int32_t FontTextHeight();
+    // Whether the box draws its own flat frame inside its own non-client area.
+    bool FlatFrame() const;
+    // An active image form shows its picture behind the rows.
+    bool ImageFormShown() const;
+    bool ShowsBackground();
+    void InvalidateRow(int32_t Index);
+    void RedrawBorder();
+    // A row's parts (paint helpers: they read state only).
+    void DrawRowBackground(const TRect& Rect);
+    void DrawRowContents(int32_t Index, TRect Rect);
+    // Draws the row's check box; returns its right edge.
+    int DrawCheckBox(int32_t Index, const TRect& Rect);
+    void PaintEmptyBackground(HDC DC);
+    // The row data without growing the arrays (what painting reads).
+    TCheckBoxState GetStateOf(int32_t Index) const;
+    int32_t GetImageIndexOf(int32_t Index) const;
+    // The check box's size (the theme's when one is applied).
+    TSize CheckBoxSize();
+    // The flags a row's text is drawn and measured with.
+    uint32_t RowTextFlags();
+    // The line hint's steps.
+    void LineHintMouseMove(TPoint P);
+    void LineHintTimer(TObject* Sender);
+    void ShowLineHintWindow(int32_t Row);
+    void HintWindowProc(TClHintWindow* Hint, TMessage& Message);
+    void RestartLineHintTimer(uint32_t Interval);
+    // Gives the hint window its own window method back and frees it.
+    void FreeHintWindow(TClHintWindow*& Hint, TWndMethod& SavedProc);
+    // After the focus or the mouse came or went: the border, and flat check boxes, follow. BorderChanges
+    // tells whether the border's look changes (it does not while the other reason stays).
+    void ActivityChanged(bool BorderChanges);
+    // A scroll message: the thumb's tracking flag, then the flat bars follow.
+    void TrackThumb(TWMScroll& Message, bool& Tracking);
+    void RedrawTrackedBorder();
+
+    std::unique_ptr<TClListBoxStrings> FItems;
+    std::unique_ptr<TControlCanvas> FCanvas;
+    std::unique_ptr<TBitmap> FBackground;
+    std::unique_ptr<TFont> FSelectedFont;
+    TCustomClImageForm* FImageForm = nullptr;
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
+    TCustomImageList* FImages = nullptr;
+    std::unique_ptr<TChangeLink> FImageListLink;
+    WideString FHint;
+    TDrawTextEvent FOnDrawText;
+    TDrawItemEvent FOnDrawItem;
+    TMeasureItemEvent FOnMeasureItem;
+    // The line hint: the row it is pending or shown for (-1: none), its timer and window.
+    int32_t FLineHintRow = -1;
+    std::unique_ptr<TTimer> FHintTimer;
+    TClHintWindow* FHintWindow = nullptr; // owned
+    TWndMethod FSavedHintWndProc;
+    TClHintWindow* FReleasedHintWindow = nullptr; // hidden, freed by CMReleaseLineHint
+    TWndMethod FReleasedHintWndProc;
+    // The text height of the font the rows last followed.
+    int32_t FFontTextHeight = 0;
+    // The width of the row being deleted, measured before the store dropped its item (-1: none).
+    int32_t FDeletingWidth = -1;
+    // Expires when the box is freed: code checks it after raising an event.
+    std::shared_ptr<int> FLife = std::make_shared<int>(0);
+};
+
+// The list box as forms use it: every property published.
+class TClListBox : public TCustomClListBox {
+    KELVOR_PUBLISHED(TClListBox)
+
+public:
+    using TCustomClListBox::TCustomClListBox;
+    AnsiString ClassName() const override { return "TClListBox"; }
+};

@@ -1,0 +1,217 @@
+// The library's list box: clicks on check boxes and drag starts, the border that follows focus, the
+// mouse and the scroll thumbs, and line hints for rows too wide for the box.
+#include "controls/standard/cllistbox.h"
+
+#include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/imglist.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------------
+// Mouse buttons
+
+void TCustomClListBox::WMLButtonDown(TWMMouse& Message) {
+    const TPoint p{Message.XPos(), Message.YPos()};
+    if (FOptions.ShowCheckBox) {
+        const int32_t row = ItemAtPos(p, true);
+        if (row != -1) {
+            // A click on the check box changes the row's state and nothing else.
+            const int x = p.X - ItemRect(row).Left;
+            const int imageWidth = FImages != nullptr ? FImages->GetWidth() + 2 : 0;
+            if (x >= imageWidth + 1 && x <= imageWidth + CheckBoxSize().cx + 2) {
+                const TCheckBoxState state = GetState(row);
+                const TCheckBoxState next = state == cbUnchecked
+                                                ? (FOptions.AllowGrayed ? cbGrayed : cbChecked)
+                                            : state == cbChecked ? cbUnchecked
+                                                                 : cbChecked;
+                SetState(row, next);
+                return;
+            }
+        }
+    }
+    const TShiftState shift = Controls::KeysToShiftState(Message.Keys());
+    const bool ctrl = shift.Contains(ssCtrl), shiftKey = shift.Contains(ssShift);
+    if (GetDragMode() == dmAutomatic && FOptions.MultiSelect && !(shiftKey && !ctrl)) {
+        const int32_t row = ItemAtPos(p, true);
+        if (row >= 0 && GetSelected(row)) {
+            BeginDrag(false);
+            return;
+        }
+    }
+    const std::weak_ptr<int> alive = FLife;
+    InheritedMessage(Message.Message);
+    if (alive.expired()) return;
+    if (GetDragMode() == dmAutomatic && !(FOptions.MultiSelect && (ctrl || shiftKey))) BeginDrag(false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Focus, the mouse and the scroll thumbs: the border follows
+
+void TCustomClListBox::CMMouseEnter(TMessage& Message) {
+    InheritedMessage(Message);
+    FState.MouseOver = true;
+    ActivityChanged(!HandleAllocated() || !Focused());
+}
+
+void TCustomClListBox::CMMouseLeave(TMessage& Message) {
+    InheritedMessage(Message);
+    FState.MouseOver = false;
+    ActivityChanged(!HandleAllocated() || !Focused());
+}
+
+void TCustomClListBox::WMSetFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    ActivityChanged(!FState.MouseOver);
+}
+
+void TCustomClListBox::WMKillFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    if (HandleAllocated()) ActivityChanged(!FState.MouseOver);
+}
+
+void TCustomClListBox::ActivityChanged(bool BorderChanges) {
+    if (!HandleAllocated()) return;
+    if (IsThemeApplied() || (FOptions.Flat && BorderChanges)) RedrawBorder();
+    // The check boxes' flat frames follow the active border type.
+    if (FOptions.Flat && FOptions.ShowCheckBox) Invalidate();
+}
+
+void TCustomClListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
+    if (Message.ScrollCode() == SB_THUMBTRACK)
+        Tracking = true;
+    else if (Message.ScrollCode() == SB_THUMBPOSITION)
+        Tracking = false;
+    InheritedMessage(Message.Message);
+    RedrawTrackedBorder();
+}
+
+void TCustomClListBox::RedrawTrackedBorder() {
+    if (FOptions.Flat && ((!FState.MouseOver && !Focused()) || FOptions.FlatFocusedScrollBars))
+        DrawFlatBorder(nullptr, FState.HTracking, FState.VTracking);
+}
+
+void TCustomClListBox::WMHScroll(TWMScroll& Message) {
+    TrackThumb(Message, FState.HTracking);
+}
+
+void TCustomClListBox::WMVScroll(TWMScroll& Message) {
+    TrackThumb(Message, FState.VTracking);
+}
+
+void TCustomClListBox::WMNCMouseMove(TMessage& Message) {
+    InheritedMessage(Message);
+    if (FState.HTracking || FState.VTracking) RedrawTrackedBorder();
+}
+
+void TCustomClListBox::WMMouseMove(TWMMouse& Message) {
+    InheritedMessage(Message.Message);
+    if (FState.HTracking || FState.VTracking) RedrawTrackedBorder();
+    if (FOptions.ShowLineHint) LineHintMouseMove(TPoint{Message.XPos(), Message.YPos()});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Line hints
+
+void TCustomClListBox::LineHintMouseMove(TPoint P) {
+    // The row under the pointer as a click finds it (also its top pixel, columns and rows of their own
+    // heights); the timer checks the same row again before it shows the hint.
+    const int32_t row = ItemAtPos(P, true);
+    if (row == FLineHintRow) return;
+    CancelLineHint();
+    if (row >= 0 && row < FItems->GetCount()) {
+        FLineHintRow = row;
+        RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintPause())));
+    } else {
+        FLineHintRow = -1;
+    }
+}
+
+void TCustomClListBox::RestartLineHintTimer(uint32_t Interval) {
+    if (!FHintTimer) {
+        FHintTimer = std::make_unique<TTimer>(nullptr);
+        FHintTimer->SetOnTimer([this](TObject* Sender) { LineHintTimer(Sender); });
+    }
+    FHintTimer->SetEnabled(false);
+    FHintTimer->SetInterval(Interval);
+    FHintTimer->SetEnabled(true);
+}
+
+void TCustomClListBox::LineHintTimer(TObject*) {
+    FHintTimer->SetEnabled(false);
+    if (FHintWindow != nullptr) {
+        // The hint has been shown long enough.
+        FreeHintWindow(FHintWindow, FSavedHintWndProc);
+        return;
+    }
+    TPoint cursor;
+    Windows::GetCursorPos(cursor);
+    const int32_t row = ItemAtPos(ScreenToClient(cursor), true);
+    if (row == -1) return;
+    if (GetItemWidth(row) < GetClientWidth()) {
+        FLineHintRow = -1; // the text fits
+        return;
+    }
+    if (row != FLineHintRow) {
+        FLineHintRow = row;
+        RestartLineHintTimer(FHintTimer->GetInterval());
+        return;
+    }
+    ShowLineHintWindow(row);
+}
+
+void TCustomClListBox::ShowLineHintWindow(int32_t Row) {
+    const WideString text = FItems->Get(Row);
+    TClHintWindow* hint = CreateHintWindow();
+    FHintWindow = hint;
+    // The box's font, with the hint's own text colour.
+    const TColor color = hint->GetFont()->GetColor();
+    hint->GetFont()->Assign(GetFont());
+    hint->GetFont()->SetColor(color);
+    TRect r = hint->CalcHintRectW(10000, text, nullptr);
+    const TPoint at = ClientToScreen(ItemRect(Row).TopLeft());
+    Types::OffsetRect(r, at.X - 3, at.Y - 3);
+    hint->ActivateHintW(r, text);
+    // The box listens to the hint window to learn when it is hidden.
+    FSavedHintWndProc = hint->GetWindowProc();
+    hint->SetWindowProc([this, hint](TMessage& M) { HintWindowProc(hint, M); });
+    RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintHidePause())));
+}
+
+TClHintWindow* TCustomClListBox::CreateHintWindow() {
+    return new TClListBoxHintWindow(nullptr);
+}
+
+void TCustomClListBox::HintWindowProc(TClHintWindow* Hint, TMessage& Message) {
+    // Every message goes on to the window's own method: the shown hint's, or the hidden one's until it
+    // is freed.
+    TWndMethod& own = Hint == FReleasedHintWindow ? FReleasedHintWndProc : FSavedHintWndProc;
+    if (own) own(Message);
+    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != FHintWindow) return;
+    // Hidden: the window is freed once this message has returned, never inside it.
+    if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
+    FReleasedHintWindow = FHintWindow;
+    FReleasedHintWndProc = std::move(FSavedHintWndProc);
+    FSavedHintWndProc = nullptr;
+    FHintWindow = nullptr;
+    CancelLineHint();
+    if (HandleAllocated()) Windows::PostMessage(GetHandle(), Cllistbox::CM_RELEASELINEHINT, 0, 0);
+}
+
+void TCustomClListBox::CMReleaseLineHint(TMessage&) {
+    if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
+}
+
+void TCustomClListBox::FreeHintWindow(TClHintWindow*& Hint, TWndMethod& SavedProc) {
+    TClHintWindow* hint = Hint;
+    Hint = nullptr;
+    // Its own window method back first: the box stops listening before the window goes.
+    hint->SetWindowProc(std::move(SavedProc));
+    SavedProc = nullptr;
+    delete hint;
+}
+
+void TCustomClListBox::CancelLineHint() {
+    FHintTimer.reset();
+    if (FHintWindow != nullptr) FreeHintWindow(FHintWindow, FSavedHintWndProc);
+}

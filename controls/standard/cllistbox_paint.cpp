@@ -1,0 +1,318 @@
+// The library's list box: drawing a row (colours, background, image, check box, text), the list's
+// backgrounds (a tiled picture, the parent, an image form) and the flat or themed border. Everything
+// here reads state and writes pixels.
+#include "controls/standard/cllistbox.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/cluxtheme.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/gui/imglist.h"
+
+#include <optional>
+
+namespace {
+
+// The check box's look: classic DrawFrameControl state and theme state (enabled form; disabled is 3
+// more) for each check state.
+constexpr UINT CheckFrameState[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
+                                    DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_BUTTON3STATE};
+constexpr int CheckThemeState[] = {1, 5, 9};
+constexpr int ThemeCheckBoxPart = 3;
+constexpr int ClassicCheckBoxSize = 13;
+
+} // namespace
+
+bool TCustomClListBox::ImageFormShown() const {
+    return FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill &&
+           !ComponentState().Contains(csDesigning);
+}
+
+bool TCustomClListBox::ShowsBackground() {
+    TBitmap* picture = GetBackground();
+    return FOptions.UseBackground && picture != nullptr && !picture->GetEmpty();
+}
+
+uint32_t TCustomClListBox::RowTextFlags() {
+    uint32_t flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    if (UseRightToLeftAlignment()) flags |= DT_RIGHT;
+    if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+    return flags;
+}
+
+TSize TCustomClListBox::CheckBoxSize() {
+    if (IsThemeApplied() && Cluxtheme::GetThemePartSize != nullptr) {
+        SIZE s{};
+        if (Cluxtheme::GetThemePartSize(FState.Theme, FCanvas->GetHandle(), ThemeCheckBoxPart, 1, nullptr,
+                                        TS_TRUE, &s) == S_OK)
+            return TSize{s.cx, s.cy};
+    }
+    return TSize{ClassicCheckBoxSize, ClassicCheckBoxSize};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rows
+
+void TCustomClListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State) {
+    if (FOptions.Style != lbStandard && FOnDrawItem) {
+        FOnDrawItem(this, Index, Rect, State);
+        return;
+    }
+    const TClListBoxOptions& o = FOptions;
+    HDC dc = FCanvas->GetHandle();
+    const COLORREF textColor = Windows::GetTextColor(dc), backColor = Windows::GetBkColor(dc);
+    const bool selected = State.Contains(odSelected);
+    if (selected && !o.InvertSelection && !o.TransparentSelection) {
+        FCanvas->GetBrush()->SetColor(o.SelectedColor);
+        FCanvas->FillRect(Rect);
+    } else {
+        if (selected && !o.InvertSelection) FCanvas->GetFont()->SetColor(GetFont()->GetColor());
+        DrawRowBackground(Rect);
+    }
+    if (selected && o.InvertSelection) Windows::InvertRect(dc, &Rect);
+    if (selected) {
+        if (!o.TransparentSelection && o.UseSelectedFont)
+            FCanvas->SetFont(FSelectedFont.get());
+        else
+            FCanvas->GetFont()->SetColor(o.SelectedFontColor);
+    }
+    if (Index < FItems->GetCount()) DrawRowContents(Index, Rect);
+    Windows::SetTextColor(dc, textColor);
+    Windows::SetBkColor(dc, backColor);
+}
+
+void TCustomClListBox::DrawRowBackground(const TRect& Rect) {
+    HDC dc = FCanvas->GetHandle();
+    if (ImageFormShown()) {
+        TWinControl* real = FImageForm->GetRealControl();
+        // The image form paints the control it belongs to itself.
+        if (real == nullptr || FImageForm->GetControl() == this) return;
+        const TPoint origin = RealScreenToClient(ClientToScreen(TPoint{0, 0}));
+        FImageForm->PaintBkgnd(dc, Rect, origin, false);
+        // Rows that reach past the image form's control show the plain colour.
+        const TPoint topLeft{origin.X + Rect.Left, origin.Y + Rect.Top};
+        const TPoint bottomRight{origin.X + Rect.Right, origin.Y + Rect.Bottom};
+        if (bottomRight.Y > GetParentCtlHeight() || bottomRight.X > GetParentCtlWidth() || topLeft.X < 0 ||
+            topLeft.Y < 0)
+            FCanvas->FillRect(Rect);
+    } else if (FOptions.Transparent) {
+        DrawParentControlEx(dc, Rect);
+    } else if (ShowsBackground()) {
+        DrawBackgroundEx(dc, GetClientRect(), Rect);
+    } else if (!FOptions.TransparentSelection) {
+        FCanvas->FillRect(Rect);
+    }
+}
+
+void TCustomClListBox::DrawRowContents(int32_t Index, TRect Rect) {
+    const int rowHeight = Rect.Height();
+    if (FImages != nullptr) {
+        const int32_t image = GetImageIndexOf(Index);
+        if (image != -1)
+            FImages->Draw(FCanvas.get(), Rect.Left + 1, Rect.Top + (rowHeight - FImages->GetHeight()) / 2,
+                          image, true);
+        Rect.Left += FImages->GetWidth() + 3;
+    }
+    if (FOptions.ShowCheckBox) Rect.Left = DrawCheckBox(Index, Rect) + 1;
+    TRect text = Rect;
+    if (UseRightToLeftAlignment())
+        text.Right -= 2;
+    else
+        text.Left += 2;
+    const auto flags = static_cast<int32_t>(RowTextFlags());
+    if (FOnDrawText)
+        FOnDrawText(FCanvas.get(), Index, text, flags);
+    else
+        DoDrawText(FCanvas.get(), FItems->Get(Index), text, flags);
+}
+
+int TCustomClListBox::DrawCheckBox(int32_t Index, const TRect& Rect) {
+    HDC dc = FCanvas->GetHandle();
+    const TSize size = CheckBoxSize();
+    TRect box{Rect.Left + 2, Rect.Top + (Rect.Height() - size.cy) / 2, 0, 0};
+    box.Right = box.Left + size.cx;
+    box.Bottom = box.Top + size.cy;
+    const TCheckBoxState state = GetStateOf(Index);
+    if (IsThemeApplied() && Cluxtheme::DrawThemeBackground != nullptr) {
+        const int themeState = CheckThemeState[state] + (GetEnabled() ? 0 : 3);
+        Cluxtheme::DrawThemeBackground(FState.Theme, dc, ThemeCheckBoxPart, themeState, &box, &Rect);
+    } else {
+        TRect frame = box;
+        Windows::DrawFrameControl(dc, &frame, DFC_BUTTON, CheckFrameState[state]);
+        if (FOptions.Flat) DrawFlatFrame(FCanvas.get(), box);
+    }
+    return box.Right;
+}
+
+void TCustomClListBox::DoDrawText(TCanvas* ACanvas, const WideString& Text, TRect& Rect, int32_t Flags) {
+    HDC dc = ACanvas->GetHandle();
+    Windows::SetBkMode(dc, TRANSPARENT);
+    Clvclutils::DrawTextW(dc, Text.c_str(), static_cast<int>(Text.size()), Rect,
+                          static_cast<uint32_t>(Flags));
+}
+
+void TCustomClListBox::DrawFlatFrame(TCanvas* Canvas, const TRect& R) {
+    const bool active = IsActive();
+    const TClFlatBorderType kind = active ? FOptions.ActiveBorderType : FOptions.InactiveBorderType;
+    HDC dc = Canvas->GetHandle();
+    if (kind == fbtColorLineBorder) {
+        const TColor line = active ? FOptions.LineBorderActiveColor : FOptions.LineBorderInactiveColor;
+        Clvclutils::DrawFlatFrameEx2(dc, R, line, GetEnabled() ? clWindow : clBtnFace, false, true,
+                                     Clvclutils::AllBorderSides, fbtColorLineBorder);
+    } else {
+        Clvclutils::DrawFlatFrame(dc, R, clWindow, false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Backgrounds
+
+void TCustomClListBox::DrawBackground(HDC DC, const TRect& R) {
+    Clvclutils::TileBitmap(DC, GetBackground(), R);
+}
+
+void TCustomClListBox::DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect) {
+    const TSaveDC saved(DC);
+    Windows::IntersectClipRect(DC, ClipRect.Left, ClipRect.Top, ClipRect.Right, ClipRect.Bottom);
+    DrawBackground(DC, R);
+}
+
+void TCustomClListBox::DrawParentControl(HDC DC) {
+    Clvclutils::PaintParentUnder(this, DC);
+}
+
+void TCustomClListBox::DrawParentControlEx(HDC DC, const TRect& R) {
+    const TSaveDC saved(DC);
+    Windows::IntersectClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
+    DrawParentControl(DC);
+}
+
+int32_t TCustomClListBox::GetParentCtlHeight() {
+    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    return real != nullptr ? real->GetClientHeight() : 0;
+}
+
+int32_t TCustomClListBox::GetParentCtlWidth() {
+    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    return real != nullptr ? real->GetClientWidth() : 0;
+}
+
+TPoint TCustomClListBox::RealScreenToClient(TPoint P) {
+    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    return real != nullptr ? real->ScreenToClient(P) : P;
+}
+
+// Paints the client area of an empty list: the image form's picture, the parent or the tiled picture.
+void TCustomClListBox::PaintEmptyBackground(HDC DC) {
+    const TRect client = GetClientRect();
+    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    if (ImageFormShown() && real != nullptr && !real->ComponentState().Contains(csDesigning)) {
+        if (FImageForm->GetControl() != this)
+            FImageForm->PaintBkgnd(DC, client, RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
+    } else if (FOptions.Transparent) {
+        DrawParentControl(DC);
+    } else if (ShowsBackground()) {
+        DrawBackground(DC, client);
+    }
+}
+
+void TCustomClListBox::WMPaint(TWMPaint& Message) {
+    const bool special = FOptions.Transparent || ShowsBackground() || ImageFormShown();
+    InheritedMessage(Message.Message);
+    if (special && FItems->GetCount() == 0 && HandleAllocated()) {
+        const TWindowDC windowDC(GetHandle());
+        if (windowDC.Get() != nullptr) {
+            // The window DC covers the frame too: the client area starts past it.
+            const Clvclutils::TFrameRects r = Clvclutils::FrameRects(GetHandle());
+            const TSaveDC saved(windowDC.Get());
+            Windows::SetViewportOrgEx(windowDC.Get(), r.Client.Left, r.Client.Top, nullptr);
+            PaintEmptyBackground(windowDC.Get());
+        }
+    }
+    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr, FState.HTracking, FState.VTracking);
+}
+
+void TCustomClListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+    HDC dc = Message.DC();
+    if (ImageFormShown()) {
+        TWinControl* real = FImageForm->GetRealControl();
+        if (real != nullptr && FImageForm->GetControl() != this)
+            FImageForm->PaintBkgnd(dc, GetClientRect(), RealScreenToClient(ClientToScreen(TPoint{0, 0})),
+                                   false);
+        Message.Message.Result = 1;
+    } else if (FOptions.Transparent) {
+        DrawParentControl(dc);
+        Message.Message.Result = 1;
+    } else if (ShowsBackground()) {
+        DrawBackground(dc, GetClientRect());
+        Message.Message.Result = 1;
+    } else {
+        InheritedMessage(Message.Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Borders
+
+void TCustomClListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
+    InheritedMessage(Message.Message);
+    if (FOptions.BorderStyle != bsSingle) return;
+    const bool styled = Cluxtheme::ThemesAvailable && FOptions.UseXPThemes && Cluxtheme::QueryThemeData;
+    if (styled) return;
+    TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
+    const bool ctl3D = GetCtl3D();
+    const int cx = Windows::GetSystemMetrics(ctl3D ? SM_CXEDGE : SM_CXBORDER);
+    const int cy = Windows::GetSystemMetrics(ctl3D ? SM_CYEDGE : SM_CYBORDER);
+    const TClBorderSides sides = FOptions.BorderSides;
+    if (FOptions.Flat) {
+        // The flat border lies on the sides that carry one.
+        if (sides.Contains(ebsLeft)) r.Left += cx;
+        if (sides.Contains(ebsRight)) r.Right -= cx;
+        if (sides.Contains(ebsTop)) r.Top += cy;
+        if (sides.Contains(ebsBottom)) r.Bottom -= cy;
+    } else {
+        // The sunken edge is given back where there is no border.
+        if (!sides.Contains(ebsLeft)) r.Left -= cx;
+        if (!sides.Contains(ebsRight)) r.Right += cx;
+        if (!sides.Contains(ebsTop)) r.Top -= cy;
+        if (!sides.Contains(ebsBottom)) r.Bottom += cy;
+    }
+    if (r.Right < r.Left) r.Right = r.Left;
+    if (r.Bottom < r.Top) r.Bottom = r.Top;
+}
+
+void TCustomClListBox::WMNCPaint(TMessage& Message) {
+    InheritedMessage(Message);
+    if (!IsThemeApplied() || FOptions.BorderStyle != bsSingle) return;
+    HWND wnd = GetHandle();
+    HDC dc = Clvclutils::FrameDC(wnd, Message.WParam);
+    if (dc == nullptr) return;
+    const TReleaseDC release(wnd, dc);
+    const Clvclutils::TFrameRects r = Clvclutils::FrameRects(wnd);
+    Windows::ExcludeClipRect(dc, r.Client.Left, r.Client.Top, r.Client.Right, r.Client.Bottom);
+    Cluxtheme::DrawThemeBackgroundTo(u"EDIT", dc, 0, 0, r.Window, nullptr);
+}
+
+void TCustomClListBox::RedrawBorder() {
+    DrawFlatBorder(nullptr, false, false);
+}
+
+void TCustomClListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) {
+    if (FOptions.BorderStyle == bsNone || !HandleAllocated()) return;
+    HWND wnd = GetHandle();
+    if (IsThemeApplied()) {
+        Windows::RedrawWindow(wnd, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+        return;
+    }
+    const TClListBoxOptions& o = FOptions;
+    const bool active = IsActive();
+    Clvclutils::TFlatBorderLook look;
+    look.Sides = o.BorderSides;
+    look.Kind = active ? o.ActiveBorderType : o.InactiveBorderType;
+    look.LineColor = active ? o.LineBorderActiveColor : o.LineBorderInactiveColor;
+    look.Active = active;
+    look.Bars = o.FlatFocusedScrollBars || !active;
+    look.HTracking = HDragging;
+    look.VTracking = VDragging;
+    Clvclutils::DrawControlFlatBorder(this, DC, look);
+}

@@ -1,0 +1,199 @@
+// The list box's rows: the background or the selection colour, the row's image, its check box in each
+// state and the text after them, as the row layout places them; an empty box, a zero-size box, and
+// painting that leaves the box's state alone. Expected pixels are drawn in the test with the platform's
+// own primitives at the places the row layout gives.
+#include "controls/standard/cllistbox.h"
+
+#include "controls/foundation/clvclutils.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/gui/imglist.h"
+#include "tests/platform/gui/gdi_testutil.h"
+#include "tests/support/controltest.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using ControlTest::Rgb;
+
+namespace {
+
+constexpr int ImageSize = 8;
+const TColor ImageColors[] = {clRed, clBlue};
+
+// What one row shows.
+struct TRow {
+    std::u16string Text;
+    TCheckBoxState State;
+    int32_t Image; // -1: none
+    bool Selected;
+};
+
+// The client area as the row layout draws it: each row filled (the window colour, or SelectedColor
+// when selected), its image at 1 pixel from the left and centred, its 13 x 13 check box 2 pixels after
+// the image's room (image width + 3), and the text 2 pixels after the check box's right edge + 1,
+// centred on one line; below the last row the window colour.
+GuiTest::TPixels Expected(TCustomClListBox* L, const std::vector<TRow>& Rows, int RowHeight) {
+    const TRect client = L->GetClientRect();
+    GdiTest::TMemSurface s(std::max(client.Width(), 1), std::max(client.Height(), 1));
+    s.Fill(Rgb(L->GetColor()));
+    const TSelectObject font(s.DC, L->GetFont()->GetHandle());
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const TRow& row = Rows[i];
+        TRect r{0, int(i) * RowHeight, client.Width(), int(i + 1) * RowHeight};
+        const TGdiObject<HBRUSH> fill(Windows::CreateSolidBrush(
+            Graphics::ColorToRGB(row.Selected ? L->GetSelectedColor() : L->GetColor())));
+        Windows::FillRect(s.DC, &r, fill.Get());
+        if (row.Image >= 0) {
+            const TRect image =
+                Types::Bounds(r.Left + 1, r.Top + (RowHeight - ImageSize) / 2, ImageSize, ImageSize);
+            const TGdiObject<HBRUSH> ink(
+                Windows::CreateSolidBrush(Graphics::ColorToRGB(ImageColors[row.Image])));
+            Windows::FillRect(s.DC, &image, ink.Get());
+        }
+        r.Left += ImageSize + 3;
+        TRect box = Types::Bounds(r.Left + 2, r.Top + (RowHeight - 13) / 2, 13, 13);
+        const UINT look[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
+                             DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_BUTTON3STATE};
+        Windows::DrawFrameControl(s.DC, &box, DFC_BUTTON, look[row.State]);
+        r.Left = box.Right + 1 + 2;
+        Windows::SetBkMode(s.DC, TRANSPARENT);
+        Windows::SetTextColor(
+            s.DC, Graphics::ColorToRGB(row.Selected ? L->GetSelectedFontColor() : L->GetFont()->GetColor()));
+        Clvclutils::DrawTextW(s.DC, row.Text.c_str(), int(row.Text.size()), r,
+                              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    return s.Pixels();
+}
+
+std::string Snapshot(TCustomClListBox* L) {
+    std::ostringstream o;
+    const TClListBoxState& s = L->GetBoxState();
+    o << "widest " << s.WidestRow << " top " << s.LastTopIndex << " over " << s.MouseOver << " tracking "
+      << s.HTracking << s.VTracking << " hint " << L->GetLineHintRow() << " rows "
+      << L->GetCheckStates().size() << '/' << L->GetImageIndexes().size() << " count "
+      << L->GetItems()->GetCount();
+    return o.str();
+}
+
+// A list box without a border on a form, shown with the focus on another control (no focus
+// rectangle in the pictures).
+class ClListBoxPaint : public ControlTest::ControlOnFormTest<TClListBox> {
+protected:
+    ClListBoxPaint() : ControlOnFormTest(Types::Bounds(10, 10, 160, 90)) {}
+    void SetUp() override {
+        ControlOnFormTest::SetUp();
+        Control->SetBorderStyle(bsNone);
+        Control->GetFont()->SetName("Arial");
+        Control->GetFont()->SetHeight(-13);
+        Away = Add<TClListBox>(230, 150, 40, 30);
+        Images = std::make_unique<TImageList>(nullptr);
+        Images->SetSize(ImageSize, ImageSize);
+        for (TColor c : ImageColors) {
+            TBitmap b;
+            b.SetWidth(ImageSize);
+            b.SetHeight(ImageSize);
+            b.GetCanvas()->GetBrush()->SetColor(c);
+            b.GetCanvas()->FillRect(TRect{0, 0, ImageSize, ImageSize});
+            Images->Add(&b, nullptr);
+        }
+    }
+    void TearDown() override {
+        Control->SetImages(nullptr);
+        ControlOnFormTest::TearDown();
+    }
+    void ShowAway() {
+        Show();
+        Away->SetFocus();
+        Pump();
+    }
+    std::unique_ptr<TImageList> Images;
+    TClListBox* Away = nullptr;
+};
+
+TEST_F(ClListBoxPaint, RowsShowImageCheckBoxAndTextInTheirColours) {
+    const std::vector<TRow> rows = {
+        {u"alpha", cbUnchecked, 0, false},
+        {u"beta", cbChecked, -1, true},
+        {u"\u0433\u0430\u043c\u043c\u0430", cbGrayed, 1, false},
+    };
+    Control->SetImages(Images.get());
+    Control->SetShowCheckBox(true);
+    Control->SetAllowGrayed(true);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Control->GetItems()->Add(rows[i].Text);
+        Control->SetState(int32_t(i), rows[i].State);
+        Control->SetImageIndex(int32_t(i), rows[i].Image);
+    }
+    ShowAway();
+    Control->SetItemIndex(1);
+    Pump();
+    const int h = Control->GetItemHeight();
+    ASSERT_GT(h, 13);
+    EXPECT_TRUE(ControlTest::PixelsAre(
+        ControlTest::Client(Control), [e = Expected(Control, rows, h)](int X, int Y) { return e.At(X, Y); }));
+    // Another selection colour and font colour.
+    Control->SetSelectedColor(clYellow);
+    Control->SetSelectedFontColor(clNavy);
+    Pump();
+    EXPECT_TRUE(ControlTest::PixelsAre(
+        ControlTest::Client(Control), [e = Expected(Control, rows, h)](int X, int Y) { return e.At(X, Y); }));
+}
+
+TEST_F(ClListBoxPaint, RowsOverATiledPictureAndAnInvertedSelection) {
+    // A 4 x 4 picture of two colours, tiled from the client area's origin behind every row; the selected
+    // row under InvertSelection shows it inverted.
+    TBitmap picture;
+    picture.SetWidth(4);
+    picture.SetHeight(4);
+    const uint32_t a = 0x336699, b = 0xCC9933;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.GetCanvas()->SetPixel(x, y, ControlTest::ColorOf((x + y) % 3 == 0 ? a : b));
+    Control->SetBackground(&picture);
+    Control->SetUseBackground(true);
+    Control->SetInvertSelection(true);
+    for (int i = 0; i < 3; ++i)
+        Control->GetItems()->Add(u"");
+    ShowAway();
+    Control->SetItemIndex(1);
+    Pump();
+    const int h = Control->GetItemHeight();
+    const GuiTest::TPixels shown = ControlTest::Client(Control);
+    const TRect rows{0, 0, shown.Width, 3 * h};
+    for (int y = rows.Top; y < rows.Bottom; ++y)
+        for (int x = rows.Left; x < rows.Right; ++x) {
+            const uint32_t tile = (x % 4 + y % 4) % 3 == 0 ? a : b;
+            const uint32_t expected = y >= h && y < 2 * h ? (~tile & 0xFFFFFF) : tile;
+            ASSERT_EQ(shown.At(x, y), expected) << "pixel (" << x << ", " << y << ")";
+        }
+}
+
+TEST_F(ClListBoxPaint, EmptyAndZeroSizeBoxes) {
+    ShowAway();
+    EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(Control), Control->GetClientRect(), Rgb(clWindow)));
+    Control->SetBounds(10, 10, 0, 0);
+    Control->GetItems()->Add(u"row");
+    Pump();
+    ControlTest::PaintNow(Control);
+    EXPECT_EQ(Control->ItemAtPos(TPoint{0, 0}, true), -1);
+}
+
+TEST_F(ClListBoxPaint, PaintingLeavesTheStateAlone) {
+    Control->SetShowCheckBox(true);
+    Control->SetImages(Images.get());
+    Control->SetHorizontalScroll(true);
+    for (int i = 0; i < 12; ++i)
+        Control->GetItems()->Add(u"row with some text");
+    Control->SetState(11, cbChecked);
+    ShowAway();
+    Control->SetItemIndex(3);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, [this] { return Snapshot(Control); }));
+    Control->SetTopIndex(5);
+    Control->SetUseBackground(true);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, [this] { return Snapshot(Control); }));
+}
+
+} // namespace
