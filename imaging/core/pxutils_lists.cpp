@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -30,9 +31,18 @@ void TPxList::SetCount(int32_t N) {
 }
 
 int32_t TPxList::AddItem(const void* Item) {
+    // An item of the list itself (Add(GetItem(i))) would be read from the released block: SetCount
+    // copies it to the same offset of the new block, so it is read there.
+    const auto* src = static_cast<const uint8_t*>(Item);
+    const uint8_t* old = FData.get();
+    const std::less<const uint8_t*> before;
+    const bool own =
+        old != nullptr && !before(src, old) && before(src, old + size_t(FCount) * size_t(FItemSize));
+    const size_t offset = own ? size_t(src - old) : 0;
     SetCount(FCount + 1);
+    if (own) src = FData.get() + offset;
     int32_t index = FCount - 1;
-    if (FItemSize > 0) std::memcpy(BaseGetItem(index), Item, size_t(FItemSize));
+    if (FItemSize > 0) std::memcpy(BaseGetItem(index), src, size_t(FItemSize));
     AddChange(pxlItems);
     return index;
 }

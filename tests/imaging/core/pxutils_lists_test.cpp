@@ -137,6 +137,31 @@ TEST(PxValueLists, RecordListStoresRecordsOfItsSize) {
     l.CheckIntegrity();
 }
 
+// A record taken from the list itself is copied before the list's block is replaced (duplicating a
+// record with Add(GetItem(i)) or Insert(i, GetItem(j))).
+TEST(PxValueLists, RecordsOfTheListItselfAreCopiedWhole) {
+    struct TRec {
+        int64_t A;
+        int64_t B;
+        int64_t C;
+    };
+    TPxRecordList l(sizeof(TRec));
+    const TRec r{0x1122334455667788, -2, 3};
+    l.Add(&r);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l.Add(l.GetItem(i)), 2 * i + 1);
+        l.Insert(0, l.GetItem(i + 1));
+    }
+    ASSERT_EQ(l.GetCount(), 7);
+    for (int32_t i = 0; i < l.GetCount(); ++i) {
+        const auto* got = static_cast<const TRec*>(l.GetItem(i));
+        EXPECT_EQ(got->A, r.A) << i;
+        EXPECT_EQ(got->B, r.B) << i;
+        EXPECT_EQ(got->C, r.C) << i;
+    }
+    l.CheckIntegrity();
+}
+
 // Random operations against a std::vector as the reference.
 TEST(PxValueLists, RandomOperationsMatchAReferenceModel) {
     const unsigned seed = 4901;
