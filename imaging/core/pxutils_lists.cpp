@@ -341,6 +341,8 @@ void TPxByteArray::AddByte(uint8_t B) {
 
 int32_t TPxByteArray::AppendFromStream(TStream* Stream, int32_t N) {
     if (N <= 0) return 0;
+    // Size + N is worked out in 64 bits: N may be a length read from a file.
+    if (int64_t(FSize) + N > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
     int32_t start = FSize;
     SetSize(start + N);
     int32_t got = std::max(Stream->Read(FData.get() + start, N), 0);

@@ -311,6 +311,15 @@ TEST(PxByteArray, AppendFromStreamKeepsOnlyWhatArrived) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(a.GetData()), 7), ">abcdef");
     EXPECT_EQ(a.AppendFromStream(&s, 5), 0);
     EXPECT_EQ(a.GetSize(), 7);
+
+    // A count that would take the size past the 32-bit range (a length read from a file) is refused
+    // before anything is grown or read.
+    s.SetPosition(0);
+    EXPECT_THROW(a.AppendFromStream(&s, INT32_MAX), EOutOfMemory);
+    EXPECT_THROW(a.AppendFromStream(&s, INT32_MAX - 8192), EOutOfMemory);
+    EXPECT_EQ(a.GetSize(), 7);
+    EXPECT_EQ(a.GetCapacity(), 8192);
+    EXPECT_EQ(s.GetPosition(), 0);
 }
 
 TEST(PxNulStream, CountsWithoutStoring) {
