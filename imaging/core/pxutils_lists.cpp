@@ -48,11 +48,12 @@ int32_t TPxList::AddItem(const void* Item) {
 }
 
 void TPxList::InsertItem(int32_t Index, const void* Item) {
+    // A negative index inserts at 0; into an empty list that is an append (no copy from a null block).
+    Index = std::max(Index, 0);
     if (Index >= FCount) {
         AddItem(Item);
         return;
     }
-    Index = std::max(Index, 0);
     std::unique_ptr<uint8_t[]> block = NewBlock(int64_t(FCount) + 1);
     size_t size = size_t(FItemSize);
     if (size > 0) {
