@@ -130,12 +130,12 @@ template <typename T> void TPxValueList<T>::Clear() {
 }
 
 template <typename T> void TPxValueList<T>::Assign(TPxList* Source) {
-    TPxList::Assign(Source);
     if (Source == nullptr) return;
-    // A list of another value type is refused after its items were taken, as the framework's checked
-    // cast does.
+    // A list of another value type is refused before anything is taken: its items have another size,
+    // and a list holding them would read and write past them through its typed accessors.
     auto* s = dynamic_cast<TPxValueList<T>*>(Source);
     if (s == nullptr) throw EInvalidCast("Invalid class typecast");
+    TPxList::Assign(Source);
     FRangeMin = s->FRangeMin;
     FRangeMax = s->FRangeMax;
     FRangeStep = s->FRangeStep;

@@ -108,14 +108,16 @@ TEST(PxValueLists, AssignCopiesItemsAndRangesAndRefusesAnotherClass) {
     b.Assign(nullptr);
     EXPECT_EQ(b.GetCount(), 2);
 
-    // Another class: items, size and Changed are taken, then the cast fails; the ranges stay.
+    // Another class is refused and the list stays as it was: items of another size taken over would be
+    // read past their end by the typed accessors.
     TPxIntegerList i;
     i.Add(7);
     i.Add(8);
     i.Add(9);
     EXPECT_THROW(b.Assign(&i), EInvalidCast);
-    EXPECT_EQ(b.GetCount(), 3);
-    EXPECT_EQ(b.GetItemSize(), 4);
+    EXPECT_EQ(b.GetCount(), 2);
+    EXPECT_EQ(b.GetItemSize(), 8);
+    EXPECT_EQ(b.GetItem(1), 2.5);
     EXPECT_EQ(b.GetRangeMax(), 3);
     b.CheckIntegrity();
 }
