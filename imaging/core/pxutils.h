@@ -379,7 +379,7 @@ bool PXMMXSupported();
 
 // ---- Distances and angles (image or view coordinates) ----
 
-// Euclidean distance; the squares are summed in 64 bits.
+// Euclidean distance; differences in 64 bits, squares summed as doubles (no overflow).
 double _DistPoint2Point(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
 // Distance from (PX, PY) to the infinite line through two different points.
 double _DistPoint2Line(int32_t PX, int32_t PY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);

@@ -6,6 +6,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -103,12 +104,12 @@ HWND PxFindHandle(TComponent* Component) {
 }
 
 int32_t _GetNumCol(int32_t BitsPerSample, int32_t SamplesPerPixel) {
-    // Wrapping 32-bit arithmetic, as the sample layouts' callers expect (16 bits x 2 samples give 0).
-    const uint32_t base = BitsPerSample >= 32 || BitsPerSample < 0 ? 0u : uint32_t(1) << BitsPerSample;
-    uint32_t r = 1;
-    for (int32_t i = 0; i < SamplesPerPixel; ++i)
-        r *= base;
-    return int32_t(r);
+    // (2^Bits)^Samples = 2^(Bits x Samples), wrapping in 32 bits as the sample layouts' callers expect
+    // (16 bits x 2 samples give 0). Worked out in one shift: the sample count comes from file headers.
+    if (SamplesPerPixel <= 0) return 1;
+    if (BitsPerSample < 0) return 0;
+    const int64_t shift = int64_t(BitsPerSample) * SamplesPerPixel;
+    return shift >= 32 ? 0 : int32_t(uint32_t(1) << shift);
 }
 
 } // namespace Pxutils

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -30,19 +31,29 @@ void TPxList::SetCount(int32_t N) {
 }
 
 int32_t TPxList::AddItem(const void* Item) {
+    // An item of the list itself (Add(GetItem(i))) would be read from the released block: SetCount
+    // copies it to the same offset of the new block, so it is read there.
+    const auto* src = static_cast<const uint8_t*>(Item);
+    const uint8_t* old = FData.get();
+    const std::less<const uint8_t*> before;
+    const bool own =
+        old != nullptr && !before(src, old) && before(src, old + size_t(FCount) * size_t(FItemSize));
+    const size_t offset = own ? size_t(src - old) : 0;
     SetCount(FCount + 1);
+    if (own) src = FData.get() + offset;
     int32_t index = FCount - 1;
-    if (FItemSize > 0) std::memcpy(BaseGetItem(index), Item, size_t(FItemSize));
+    if (FItemSize > 0) std::memcpy(BaseGetItem(index), src, size_t(FItemSize));
     AddChange(pxlItems);
     return index;
 }
 
 void TPxList::InsertItem(int32_t Index, const void* Item) {
+    // A negative index inserts at 0; into an empty list that is an append (no copy from a null block).
+    Index = std::max(Index, 0);
     if (Index >= FCount) {
         AddItem(Item);
         return;
     }
-    Index = std::max(Index, 0);
     std::unique_ptr<uint8_t[]> block = NewBlock(int64_t(FCount) + 1);
     size_t size = size_t(FItemSize);
     if (size > 0) {
@@ -119,12 +130,12 @@ template <typename T> void TPxValueList<T>::Clear() {
 }
 
 template <typename T> void TPxValueList<T>::Assign(TPxList* Source) {
-    TPxList::Assign(Source);
     if (Source == nullptr) return;
-    // A list of another value type is refused after its items were taken, as the framework's checked
-    // cast does.
+    // A list of another value type is refused before anything is taken: its items have another size,
+    // and a list holding them would read and write past them through its typed accessors.
     auto* s = dynamic_cast<TPxValueList<T>*>(Source);
     if (s == nullptr) throw EInvalidCast("Invalid class typecast");
+    TPxList::Assign(Source);
     FRangeMin = s->FRangeMin;
     FRangeMax = s->FRangeMax;
     FRangeStep = s->FRangeStep;
@@ -331,6 +342,8 @@ void TPxByteArray::AddByte(uint8_t B) {
 
 int32_t TPxByteArray::AppendFromStream(TStream* Stream, int32_t N) {
     if (N <= 0) return 0;
+    // Size + N is worked out in 64 bits: N may be a length read from a file.
+    if (int64_t(FSize) + N > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
     int32_t start = FSize;
     SetSize(start + N);
     int32_t got = std::max(Stream->Read(FData.get() + start, N), 0);

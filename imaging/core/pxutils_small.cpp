@@ -93,8 +93,10 @@ bool PXMMXSupported() {
 // ---- Distances and angles ----
 
 double _DistPoint2Point(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    const int64_t dx = int64_t(X2) - X1, dy = int64_t(Y2) - Y1;
-    return std::sqrt(double(dx * dx + dy * dy));
+    // The differences are exact in 64 bits; their squares can pass even that range (up to 2^64), so
+    // they are summed as doubles.
+    const auto dx = double(int64_t(X2) - X1), dy = double(int64_t(Y2) - Y1);
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 double _DistPoint2Line(int32_t PX, int32_t PY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {

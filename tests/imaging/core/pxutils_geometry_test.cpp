@@ -133,7 +133,9 @@ TEST(PxGeometry, FindingTheWindowOfAComponent) {
 TEST(PxGeometry, ColourCountsOfSampleLayouts) {
     struct Case {
         int32_t Bits, Samples, Colours;
-    } cases[] = {{8, 3, 16777216}, {1, 1, 2}, {4, 1, 16}, {8, 0, 1}, {16, 2, 0}, {8, 4, 0}, {16, 1, 65536}};
+    } cases[] = {{8, 3, 16777216}, {1, 1, 2},         {4, 1, 16},         {8, 0, 1},    {16, 2, 0},
+                 {8, 4, 0},        {16, 1, 65536},    {31, 1, INT32_MIN}, {0, 1000, 1}, {-1, 2, 0},
+                 {40, 1, 0},       {8, INT32_MAX, 0}, {1, -3, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(_GetNumCol(c.Bits, c.Samples), c.Colours) << c.Bits << " x " << c.Samples;
 }

@@ -108,14 +108,16 @@ TEST(PxValueLists, AssignCopiesItemsAndRangesAndRefusesAnotherClass) {
     b.Assign(nullptr);
     EXPECT_EQ(b.GetCount(), 2);
 
-    // Another class: items, size and Changed are taken, then the cast fails; the ranges stay.
+    // Another class is refused and the list stays as it was: items of another size taken over would be
+    // read past their end by the typed accessors.
     TPxIntegerList i;
     i.Add(7);
     i.Add(8);
     i.Add(9);
     EXPECT_THROW(b.Assign(&i), EInvalidCast);
-    EXPECT_EQ(b.GetCount(), 3);
-    EXPECT_EQ(b.GetItemSize(), 4);
+    EXPECT_EQ(b.GetCount(), 2);
+    EXPECT_EQ(b.GetItemSize(), 8);
+    EXPECT_EQ(b.GetItem(1), 2.5);
     EXPECT_EQ(b.GetRangeMax(), 3);
     b.CheckIntegrity();
 }
@@ -134,6 +136,31 @@ TEST(PxValueLists, RecordListStoresRecordsOfItsSize) {
     EXPECT_EQ(static_cast<TRec*>(l.GetItem(0))->A, 4);
     l.SetItem(0, &r1);
     EXPECT_EQ(l.IndexOf(&r1), 0);
+    l.CheckIntegrity();
+}
+
+// A record taken from the list itself is copied before the list's block is replaced (duplicating a
+// record with Add(GetItem(i)) or Insert(i, GetItem(j))).
+TEST(PxValueLists, RecordsOfTheListItselfAreCopiedWhole) {
+    struct TRec {
+        int64_t A;
+        int64_t B;
+        int64_t C;
+    };
+    TPxRecordList l(sizeof(TRec));
+    const TRec r{0x1122334455667788, -2, 3};
+    l.Add(&r);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l.Add(l.GetItem(i)), 2 * i + 1);
+        l.Insert(0, l.GetItem(i + 1));
+    }
+    ASSERT_EQ(l.GetCount(), 7);
+    for (int32_t i = 0; i < l.GetCount(); ++i) {
+        const auto* got = static_cast<const TRec*>(l.GetItem(i));
+        EXPECT_EQ(got->A, r.A) << i;
+        EXPECT_EQ(got->B, r.B) << i;
+        EXPECT_EQ(got->C, r.C) << i;
+    }
     l.CheckIntegrity();
 }
 
@@ -286,6 +313,15 @@ TEST(PxByteArray, AppendFromStreamKeepsOnlyWhatArrived) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(a.GetData()), 7), ">abcdef");
     EXPECT_EQ(a.AppendFromStream(&s, 5), 0);
     EXPECT_EQ(a.GetSize(), 7);
+
+    // A count that would take the size past the 32-bit range (a length read from a file) is refused
+    // before anything is grown or read.
+    s.SetPosition(0);
+    EXPECT_THROW(a.AppendFromStream(&s, INT32_MAX), EOutOfMemory);
+    EXPECT_THROW(a.AppendFromStream(&s, INT32_MAX - 8192), EOutOfMemory);
+    EXPECT_EQ(a.GetSize(), 7);
+    EXPECT_EQ(a.GetCapacity(), 8192);
+    EXPECT_EQ(s.GetPosition(), 0);
 }
 
 TEST(PxNulStream, CountsWithoutStoring) {

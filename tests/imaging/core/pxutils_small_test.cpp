@@ -54,6 +54,10 @@ TEST(PxSmall, DistancesToPointsLinesAndSegments) {
     // Squares past 32 bits: 50,000 pixels apart on both axes.
     EXPECT_DOUBLE_EQ(_DistPoint2Point(0, 0, 50000, 0), 50000);
     EXPECT_NEAR(_DistPoint2Point(-25000, -25000, 25000, 25000), 50000 * std::numbers::sqrt2, 1e-6);
+    // Corner to corner of the 32-bit plane: each square is past the signed 64-bit range.
+    constexpr double Span = 4294967295.0;
+    EXPECT_NEAR(_DistPoint2Point(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Span * std::numbers::sqrt2, 1);
+    EXPECT_DOUBLE_EQ(_DistPoint2Point(INT32_MAX, 7, INT32_MIN, 7), Span);
     EXPECT_DOUBLE_EQ(_DistPoint2Line(0, 5, 0, 0, 10, 0), 5);
     EXPECT_DOUBLE_EQ(_DistPoint2Line(3, 3, 0, 0, 0, 10), 3);
 
