@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -42,7 +43,16 @@ void StartHeadless(int& argc, char** argv) {
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
         std::string dir =
             "/tmp/kelvor-runtime-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "XXXXXX";
-        if (mkdtemp(dir.data()) != nullptr) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        if (mkdtemp(dir.data()) != nullptr) {
+            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+            // Every test process makes its own folder: remove it again at exit, or a test run leaves
+            // thousands of them behind.
+            static std::string created = dir;
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(created, ec);
+            });
+        }
     }
     if (QApplication::instance() == nullptr) {
         static QApplication* app = new QApplication(argc, argv);

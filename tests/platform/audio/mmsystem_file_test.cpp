@@ -460,6 +460,7 @@ TEST(WaveInFile, UnreadableFilesAreRefusedAtOpen) {
         EXPECT_EQ(waveInOpen(&w, 0, &format, cb.Id(), 0, CALLBACK_THREAD), MMSYSERR_NODRIVER) << path;
         EXPECT_EQ(w, nullptr);
     }
+    std::remove(text.c_str());
 }
 
 TEST(WaveInFile, EnvironmentChoosesTheFileWhenNoHookIsSet) {

@@ -27,6 +27,15 @@ namespace Wavetest {
 inline std::string WriteWav(const std::string& Name, uint32_t Rate, uint16_t Channels, uint16_t Bits,
                             const std::vector<uint8_t>& Data, uint16_t Tag = WAVE_FORMAT_PCM) {
     std::string path = testing::TempDir() + "kelvor_wavein_" + std::to_string(::getpid()) + "_" + Name;
+    // The files go when the test process ends.
+    static struct TWritten {
+        std::vector<std::string> Paths;
+        ~TWritten() {
+            for (const std::string& p : Paths)
+                std::remove(p.c_str());
+        }
+    } written;
+    written.Paths.push_back(path);
     auto u16 = [](std::vector<uint8_t>& v, uint32_t x) {
         v.push_back(static_cast<uint8_t>(x));
         v.push_back(static_cast<uint8_t>(x >> 8));
