@@ -4,6 +4,7 @@
 
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxpng.h"
+#include "imaging/io/pxpnm.h"
 
 #include <algorithm>
 #include <cstring>
@@ -200,7 +201,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .LoadExtensions = {".pxm", ".ppm", ".pgm", ".pbm"},
                  .SaveExtensions = {".pxm", ".ppm", ".pgm", ".pbm"},
                  .Members = AllPaths,
-                 .TryRank = 13});
+                 .TryRank = 13,
+                 .Codec = Pxpnm::Codec()});
     t.push_back({.FileType = ioJP2,
                  .Name = "JPEG2000",
                  .Extensions = "JP2",
