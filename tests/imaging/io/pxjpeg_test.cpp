@@ -399,6 +399,9 @@ TEST_F(PxJpeg, AJpegIsFoundWithinItsFirstHundredBytes) {
         s.SetPosition(2);
         EXPECT_EQ(Pxjpeg::JpegTryStream(&s), c.Found ? 2 + c.Junk : -1);
         EXPECT_EQ(s.GetPosition(), 2);
+        if (c.Found) {
+            EXPECT_EQ(Pximageio::FindStreamFormat(&s), ioJPEG);
+        }
 
         TPxBitmap b;
         TIOParamsVals r(nullptr);
@@ -459,21 +462,30 @@ TEST_F(PxJpeg, DamagedFilesFailCleanly) {
                 huge[i] = 0xEA, huge[i + 1] = 0x60;
         }
     struct TCase {
-        const char* What;
+        std::string What;
         std::vector<uint8_t> Bytes;
         const char* Reason;
-        bool CutAPP1 = false;
+        // The APP1 segment in the marker list afterwards: its length, -1 for none, 0 unchecked.
+        int32_t APP1 = 0;
     };
-    const std::vector<TCase> cases = {
+    std::vector<TCase> cases = {
         {"empty", {}, "no JPEG data"},
         {"SOI only", {0xFF, 0xD8, 0xFF}, "JPEG: "},
         {"two components", TwoComponentJpeg(), "samples"},
         {"cut inside the APP1 segment",
-         std::vector<uint8_t>(good.begin(), good.begin() + long(app1.At + 2000)), "Premature end", true},
+         std::vector<uint8_t>(good.begin(), good.begin() + long(app1.At + 2000)), "Premature end", -1},
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + long(segs.back().At + 4)),
-         "JPEG: "},
-        {"60000 x 60000 in a small file", huge, "larger than the file's data can hold"},
+         "JPEG: ", 4000},
+        {"60000 x 60000 in a small file", huge, "larger than the file's data can hold", 4000},
     };
+    // The hostile files kept: each fails with a reason.
+    int32_t kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVOR_SOURCE_DIR) /
+                                                             "tests/data/malformed/pxjpeg")) {
+        cases.push_back({e.path().filename().string(), ReadAll(e.path().string()), "JPEG: "});
+        ++kept;
+    }
+    EXPECT_GE(kept, 2);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         TPxImageIO io(nullptr);
@@ -489,11 +501,11 @@ TEST_F(PxJpeg, DamagedFilesFailCleanly) {
         // A segment cut by the end of the data is not kept with stand-in bytes; whole ones are.
         const TPxMarkerList& list = *io.GetParams()->JPEG_MarkerList;
         const int32_t at = list.IndexOf(0xE1);
-        if (c.CutAPP1) {
+        if (c.APP1 < 0) {
             EXPECT_EQ(at, -1) << list.GetMarkerLength(at);
-        } else if (c.Bytes.size() > app1.At + 4000) {
+        } else if (c.APP1 > 0) {
             ASSERT_GE(at, 0);
-            EXPECT_EQ(list.GetMarkerLength(at), 4000);
+            EXPECT_EQ(list.GetMarkerLength(at), c.APP1);
         }
     }
     // The sizes of the huge file are read, without decoding it.
