@@ -666,6 +666,78 @@ TEST(PxJpegMessages, TheLibrarysTextsWithoutValues) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Tables apart and undecoded colour (the TIFF reader's way in)
+
+// A 16 x 16 picture of one colour (red, green, blue) written by libjpeg as an abbreviated image
+// whose tables go to a stream of their own.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> AbbreviatedJpeg(uint8_t R, uint8_t G, uint8_t B) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    c.image_width = 16;
+    c.image_height = 16;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    jpeg_write_tables(&c);
+    std::vector<uint8_t> tables(mem, mem + size);
+    std::free(mem);
+    mem = nullptr;
+    size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    jpeg_start_compress(&c, FALSE);
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < 16; ++x)
+        row.insert(row.end(), {R, G, B});
+    JSAMPROW rows[1] = {row.data()};
+    for (int y = 0; y < 16; ++y)
+        jpeg_write_scanlines(&c, rows, 1);
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> image(mem, mem + size);
+    std::free(mem);
+    jpeg_destroy_compress(&c);
+    return {tables, image};
+}
+
+TEST(PxJpegTables, AnImageWithItsTablesApartAndItsYCbCrSamples) {
+    const auto [tables, image] = AbbreviatedJpeg(255, 0, 0);
+    TMemoryStream t, i;
+    t.WriteBuffer(tables.data(), int64_t(tables.size()));
+    i.WriteBuffer(image.data(), int64_t(image.size()));
+    struct TCase {
+        bool Tables;
+        bool KeepYCbCr;
+        bool Fails;
+        TRGB Pixel; // as the row holds it: blue, green, red or Y, Cb, Cr
+    };
+    // Red is Y 76, Cb 85, Cr 255 in JPEG's YCbCr.
+    for (const TCase& c : {TCase{true, false, false, TRGB{0, 0, 255}},
+                           TCase{true, true, false, TRGB{76, 85, 255}}, TCase{false, false, true, TRGB{}}}) {
+        SCOPED_TRACE(testing::Message() << c.Tables << c.KeepYCbCr);
+        t.SetPosition(0);
+        i.SetPosition(0);
+        std::atomic<bool> abort{false};
+        TProgressRec pr;
+        pr.Aborting = &abort;
+        TIOParamsVals p(nullptr);
+        TPxBitmap b;
+        Pxjpeg::ReadJPegStream(&i, c.Tables ? &t : nullptr, &b, p, pr, false, c.KeepYCbCr);
+        EXPECT_EQ(abort.load(), c.Fails) << pr.ErrorText;
+        if (c.Fails) continue;
+        ASSERT_EQ(b.GetWidth(), 16);
+        const auto* row = static_cast<const uint8_t*>(b.GetScanLine(8));
+        EXPECT_NEAR(row[0], c.Pixel.b, 2);
+        EXPECT_NEAR(row[1], c.Pixel.g, 2);
+        EXPECT_NEAR(row[2], c.Pixel.r, 2);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
 // IPTC injection
 
 // Runs the injection over bytes; the result and what was written.
