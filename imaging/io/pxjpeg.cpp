@@ -469,6 +469,49 @@ void ConvertRow(const uint8_t* From, int32_t Components, uint8_t* To, int32_t Wi
     }
 }
 
+// The parameters the header gives, and the output the library is asked for.
+void TakeHeader(TReadState& S, TIOParamsVals& Params, bool KeepYCbCr) {
+    const jpeg_decompress_struct& I = S.Info;
+    Params.BitsPerSample = 8;
+    for (const TSpaceRow& r : SpaceRows)
+        if (r.File == I.jpeg_color_space) {
+            Params.JPEG_ColorSpace = r.Space;
+            Params.SamplesPerPixel = r.Samples;
+            S.OutColorSpace = r.Out;
+            S.SetOutColorSpace = true;
+        }
+    if (KeepYCbCr) {
+        S.OutColorSpace = JCS_YCbCr;
+        S.SetOutColorSpace = true;
+    }
+    S.DctMethod = J_DCT_METHOD(std::clamp<int>(Params.JPEG_DCTMethod, JDCT_ISLOW, JDCT_FLOAT));
+    TakeResolution(I, Params);
+    Params.ColorMap.clear();
+    Params.JPEG_Progressive = I.progressive_mode != 0;
+    Params.JPEG_OriginalWidth = int32_t(I.image_width);
+    Params.JPEG_OriginalHeight = int32_t(I.image_height);
+    S.Denominator = ScaleDenominator(Params, I.image_width, I.image_height);
+    Params.JPEG_Scale_Used = int32_t(S.Denominator);
+}
+
+// Reads rows into the bitmap until the last or a stop; the rows read, -1 after a library error.
+int32_t ReadRows(TReadState& S, TPxBitmap* Bitmap, TProgressRec& Progress, const std::atomic<bool>& Abort,
+                 std::vector<uint8_t>& Conversion) {
+    const int32_t components = S.Info.out_color_components;
+    const int32_t w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    int32_t y = 0;
+    while (y < h && !Abort.load()) {
+        auto* row = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
+        S.Row = components == 3 ? row : Conversion.data();
+        if (!Guarded(S.Err, ReadRow, &S)) return -1;
+        if (S.RowsRead == 0) break;
+        if (components != 3) ConvertRow(Conversion.data(), components, row, w);
+        ++y;
+        Progress.Step();
+    }
+    return y;
+}
+
 } // namespace
 
 AnsiString MessageText(int32_t Code) {
@@ -555,26 +598,7 @@ void ReadJPegStream(TStream* Stream, TStream* Tables, TPxBitmap* Bitmap, TIOPara
     if (!Guarded(s.Err, ReadHeader, &s)) return fail(nullptr);
 
     const jpeg_decompress_struct& I = s.Info;
-    Params.BitsPerSample = 8;
-    for (const TSpaceRow& r : SpaceRows)
-        if (r.File == I.jpeg_color_space) {
-            Params.JPEG_ColorSpace = r.Space;
-            Params.SamplesPerPixel = r.Samples;
-            s.OutColorSpace = r.Out;
-            s.SetOutColorSpace = true;
-        }
-    if (KeepYCbCr) {
-        s.OutColorSpace = JCS_YCbCr;
-        s.SetOutColorSpace = true;
-    }
-    s.DctMethod = J_DCT_METHOD(std::clamp<int>(Params.JPEG_DCTMethod, JDCT_ISLOW, JDCT_FLOAT));
-    TakeResolution(I, Params);
-    Params.ColorMap.clear();
-    Params.JPEG_Progressive = I.progressive_mode != 0;
-    Params.JPEG_OriginalWidth = int32_t(I.image_width);
-    Params.JPEG_OriginalHeight = int32_t(I.image_height);
-    s.Denominator = ScaleDenominator(Params, I.image_width, I.image_height);
-    Params.JPEG_Scale_Used = int32_t(s.Denominator);
+    TakeHeader(s, Params, KeepYCbCr);
     if (!Guarded(s.Err, CalcOutput, &s)) return fail(nullptr);
     Params.Width = int32_t(I.output_width);
     Params.Height = int32_t(I.output_height);
@@ -592,16 +616,8 @@ void ReadJPegStream(TStream* Stream, TStream* Tables, TPxBitmap* Bitmap, TIOPara
     if (components != 3) conversion.resize(size_t(w) * size_t(components));
 
     Progress.Begin(100.0 / std::max(1, h));
-    int32_t y = 0;
-    while (y < h && !abort->load()) {
-        auto* row = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
-        s.Row = components == 3 ? row : conversion.data();
-        if (!Guarded(s.Err, ReadRow, &s)) return fail(nullptr);
-        if (s.RowsRead == 0) break;
-        if (components != 3) ConvertRow(conversion.data(), components, row, w);
-        ++y;
-        Progress.Step();
-    }
+    const int32_t y = ReadRows(s, Bitmap, Progress, *abort, conversion);
+    if (y < 0) return fail(nullptr);
     s.Src.InPicture = false;
     // The caller asked to stop.
     if (abort->load()) return finish();
