@@ -1,11 +1,12 @@
 // JPEG saving and loading of the fax picture at quality 90 (YCbCr, 2 x 2 chroma, the component's
-// defaults otherwise), through the I/O component, and ImageMagick's convert doing the same in the same
-// run at the same quality and sampling. The scaled load decodes at 1/8, as a thumbnail does.
-#include "pxio_benchhelpers.h"
-
-using namespace Pxiobench;
+// defaults otherwise) through the I/O component, and ImageMagick's convert doing the same in the same
+// run at the same quality and sampling (whole program runs: BM_MagickStartOnly in the PNG benchmark
+// gives convert's start-up alone). The scaled load decodes at 1/8, as a thumbnail does.
+#include "bench/imaging/pxcodec_bench.h"
 
 namespace {
+
+using namespace Pxcodecbench;
 
 constexpr int32_t Quality = 90;
 
@@ -26,40 +27,31 @@ void BM_SaveFaxJPEG(benchmark::State& State) {
     TPxImageIO io(nullptr);
     MakeFax(*io.GetPxBitmap());
     io.GetParams()->JPEG_Quality = Quality;
-    const std::string out = Scratch("out.jpg");
-    for (auto _ : State) {
-        io.SaveToFile(out);
-        if (io.GetAborting()) State.SkipWithError("save failed");
-    }
-    State.counters["bytes_written"] = double(std::filesystem::file_size(out));
-    SetBytes(State);
+    SaveFax(State, io, Scratch("out.jpg"));
 }
 BENCHMARK(BM_SaveFaxJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void LoadJpeg(benchmark::State& State, TIOJPEGScale Scale) {
+void BM_LoadFaxJPEG(benchmark::State& State) {
+    LoadFax(State, FaxJpeg());
+}
+BENCHMARK(BM_LoadFaxJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadFaxJPEGEighth(benchmark::State& State) {
     const std::string in = FaxJpeg();
     TPxImageIO io(nullptr);
     for (auto _ : State) {
-        io.GetParams()->JPEG_Scale = Scale;
+        io.GetParams()->JPEG_Scale = ioJPEG_EIGHTH;
         io.LoadFromFileJpeg(in);
         if (io.GetAborting()) State.SkipWithError("load failed");
     }
     SetBytes(State);
 }
-
-void BM_LoadFaxJPEG(benchmark::State& State) {
-    LoadJpeg(State, ioJPEG_FULLSIZE);
-}
-BENCHMARK(BM_LoadFaxJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LoadFaxJPEGEighth(benchmark::State& State) {
-    LoadJpeg(State, ioJPEG_EIGHTH);
-}
 BENCHMARK(BM_LoadFaxJPEGEighth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickSaveFaxJPEG(benchmark::State& State) {
-    RunConvert(State, RawFaxInput() + " -quality " + std::to_string(Quality) + " -sampling-factor 2x2 " +
-                          Scratch("magick.jpg"));
+    RunConvert(State, "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) +
+                          " -depth 8 rgb:" + FaxRaw() + " -quality " + std::to_string(Quality) +
+                          " -sampling-factor 2x2 " + Scratch("magick.jpg"));
 }
 BENCHMARK(BM_MagickSaveFaxJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,24 +1,67 @@
-// PNG saving and loading of the fax picture at compression level 6, through the I/O component, and
-// ImageMagick's convert doing the same in the same run, with ImageMagick's level 6 and filter None on
-// every row. ImageMagick 6 takes "-quality 60" as level 6 with adaptive filtering for RGB pictures;
-// "-quality 61" is what gives None on every row, as the component writes.
-#include "pxio_benchhelpers.h"
+// PNG saving and loading of a fax picture (1810 x 1000 grey, held in 24 bits as the fax window saves
+// it) at compression level 6, through the I/O component, and ImageMagick's convert doing the same in
+// the same run: the convert figures are whole program runs (start-up included), with ImageMagick's
+// level 6 and filter None on every row. ImageMagick 6 takes "-quality 60" as level 6 with adaptive
+// filtering for RGB pictures; "-quality 61" is what gives None on every row, as the component writes.
+// Bytes per second count the picture's 24-bit pixels.
+#include "imaging/io/pximageio.h"
 
-using namespace Pxiobench;
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
-// The picture as a PNG file written by the component at level 6.
-const std::string& FaxPng() {
-    static const std::string name = [] {
-        const std::string n = Scratch("fax.png");
+constexpr int32_t FaxWidth = 1810;
+constexpr int32_t FaxLines = 1000;
+
+void MakeFax(TPxBitmap& B) {
+    B.Allocate(FaxWidth, FaxLines, px24RGB);
+    for (int32_t y = 0; y < FaxLines; ++y) {
+        auto* row = static_cast<TRGB*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < FaxWidth; ++x) {
+            int v = 255;
+            if ((x / 37 + y / 23) % 5 == 0) v = 0;
+            if ((x + 2 * y) % 211 < 3) v = 40;
+            if (y % 97 == 0) v = (x * 7) & 255;
+            row[x] = TRGB{uint8_t(v), uint8_t(v), uint8_t(v)};
+        }
+    }
+}
+
+std::string Scratch(const char* Name) {
+    return (std::filesystem::temp_directory_path() / (std::string("pxpng_bench_") + Name)).string();
+}
+
+// The picture as a PNG file written by the component at level 6, and as raw RGB for convert.
+struct TFiles {
+    std::string Png = Scratch("fax.png");
+    std::string Raw = Scratch("fax.rgb");
+    TFiles() {
         TPxImageIO io(nullptr);
         MakeFax(*io.GetPxBitmap());
         io.GetParams()->PNG_Compression = 6;
-        io.SaveToFile(n);
-        return n;
-    }();
-    return name;
+        io.SaveToFile(Png);
+        std::ofstream out(Raw, std::ios::binary);
+        for (int32_t y = 0; y < FaxLines; ++y) {
+            auto* row = static_cast<const TRGB*>(io.GetPxBitmap()->GetScanLine(y));
+            for (int32_t x = 0; x < FaxWidth; ++x)
+                out.put(char(row[x].r)).put(char(row[x].g)).put(char(row[x].b));
+        }
+    }
+};
+
+const TFiles& Files() {
+    static TFiles f;
+    return f;
+}
+
+void SetBytes(benchmark::State& State) {
+    State.SetBytesProcessed(int64_t(State.iterations()) * FaxWidth * FaxLines * 3);
 }
 
 void BM_SaveFaxPNG(benchmark::State& State) {
@@ -36,7 +79,7 @@ void BM_SaveFaxPNG(benchmark::State& State) {
 BENCHMARK(BM_SaveFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadFaxPNG(benchmark::State& State) {
-    const std::string in = FaxPng();
+    const std::string in = Files().Png;
     TPxImageIO io(nullptr);
     for (auto _ : State) {
         io.LoadFromFilePNG(in);
@@ -46,17 +89,38 @@ void BM_LoadFaxPNG(benchmark::State& State) {
 }
 BENCHMARK(BM_LoadFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ImageMagick by its own path (another "convert" may come first on PATH); skipped when absent.
+std::string Convert() {
+    for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert", "/usr/bin/magick"})
+        if (std::filesystem::exists(p)) return p;
+    return {};
+}
+
+void RunConvert(benchmark::State& State, const std::string& Args) {
+    const std::string convert = Convert();
+    if (convert.empty()) {
+        State.SkipWithError("ImageMagick is not installed (scripts/setup installs it)");
+        return;
+    }
+    const std::string cmd = convert + " " + Args + " >/dev/null 2>&1";
+    for (auto _ : State)
+        if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
+    SetBytes(State);
+}
+
 void BM_MagickSaveFaxPNG(benchmark::State& State) {
-    RunConvert(State, RawFaxInput() + " -quality 61 -define png:color-type=2 " + Scratch("magick.png"));
+    RunConvert(State, "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) +
+                          " -depth 8 rgb:" + Files().Raw + " -quality 61 -define png:color-type=2 " +
+                          Scratch("magick.png"));
 }
 BENCHMARK(BM_MagickSaveFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickLoadFaxPNG(benchmark::State& State) {
-    RunConvert(State, FaxPng() + " -depth 8 rgb:" + Scratch("magick.rgb"));
+    RunConvert(State, Files().Png + " -depth 8 rgb:" + Scratch("magick.rgb"));
 }
 BENCHMARK(BM_MagickLoadFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// convert's start-up alone, to read the convert figures of every codec without it.
+// convert's start-up alone, to read the figures above without it.
 void BM_MagickStartOnly(benchmark::State& State) {
     RunConvert(State, "-size 1x1 xc:white null:");
 }

@@ -1,6 +1,6 @@
-// Helpers of the image codec benchmarks: the fax picture (1810 x 1000 grey, held in 24 bits as the
-// fax window saves it), scratch files, and ImageMagick's convert run in the same benchmark program
-// (whole program runs, start-up included; BM_MagickStartOnly gives the start-up alone).
+// Helpers of the codec benchmarks: the fax picture every codec saves and loads (1810 x 1000 grey,
+// held in 24 bits as the fax window saves it), scratch files, and ImageMagick's convert run beside the
+// codecs in the same run (whole program runs, start-up included).
 #pragma once
 
 #include "imaging/io/pximageio.h"
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-namespace Pxiobench {
+namespace Pxcodecbench {
 
 constexpr int32_t FaxWidth = 1810;
 constexpr int32_t FaxLines = 1000;
@@ -31,12 +31,13 @@ inline void MakeFax(TPxBitmap& B) {
     }
 }
 
+// A file in the temporary folder, named after the benchmark that uses it.
 inline std::string Scratch(const std::string& Name) {
-    return (std::filesystem::temp_directory_path() / ("pxio_bench_" + Name)).string();
+    return (std::filesystem::temp_directory_path() / ("pxcodec_bench_" + Name)).string();
 }
 
-// The fax picture as raw RGB bytes, for convert to read.
-inline const std::string& RawFax() {
+// The fax picture as raw red, green, blue bytes (what convert is handed to save).
+inline const std::string& FaxRaw() {
     static const std::string name = [] {
         const std::string n = Scratch("fax.rgb");
         TPxBitmap b;
@@ -52,23 +53,19 @@ inline const std::string& RawFax() {
     return name;
 }
 
-// convert's arguments that read the raw fax picture.
-inline std::string RawFaxInput() {
-    return "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) + " -depth 8 rgb:" + RawFax();
-}
-
 // Bytes per second count the picture's 24-bit pixels.
 inline void SetBytes(benchmark::State& State) {
     State.SetBytesProcessed(int64_t(State.iterations()) * FaxWidth * FaxLines * 3);
 }
 
-// ImageMagick by its own path (another "convert" may come first on PATH); skipped when absent.
+// ImageMagick by its own path (another "convert" may come first on PATH); empty when absent.
 inline std::string Convert() {
     for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert", "/usr/bin/magick"})
         if (std::filesystem::exists(p)) return p;
     return {};
 }
 
+// Runs convert with Args once per iteration; skipped when ImageMagick is not installed.
 inline void RunConvert(benchmark::State& State, const std::string& Args) {
     const std::string convert = Convert();
     if (convert.empty()) {
@@ -81,4 +78,24 @@ inline void RunConvert(benchmark::State& State, const std::string& Args) {
     SetBytes(State);
 }
 
-} // namespace Pxiobench
+// The component saving the fax picture to File (its extension names the format) per iteration.
+inline void SaveFax(benchmark::State& State, TPxImageIO& IO, const std::string& File) {
+    for (auto _ : State) {
+        IO.SaveToFile(File);
+        if (IO.GetAborting()) State.SkipWithError("save failed");
+    }
+    State.counters["bytes_written"] = double(std::filesystem::file_size(File));
+    SetBytes(State);
+}
+
+// The component loading File per iteration.
+inline void LoadFax(benchmark::State& State, const std::string& File) {
+    TPxImageIO io(nullptr);
+    for (auto _ : State) {
+        io.LoadFromFile(File);
+        if (io.GetAborting()) State.SkipWithError("load failed");
+    }
+    SetBytes(State);
+}
+
+} // namespace Pxcodecbench
