@@ -3,6 +3,7 @@
 #include "imaging/io/pximageio_internal.h"
 
 #include "imaging/core/pximageproc.h"
+#include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
 
@@ -27,9 +28,16 @@ void TakeIPTCFromMarkers(TIOParamsVals& Params) {
         Params.IPTC_Info->LoadFromStandardBuffer(markers->GetMarkerData(i), markers->GetMarkerLength(i));
 }
 
-// A JPEG write: an edited IPTC list goes out as the file's APP13 marker.
+// A JPEG write: an edited IPTC list goes out as the file's APP13 marker; an edited list left empty
+// takes the marker out instead of writing a block without datasets.
 void PutIPTCIntoMarkers(TIOParamsVals& Params) {
     if (!Params.IPTC_Info->GetEdited()) return;
+    if (Params.IPTC_Info->GetCount() == 0) {
+        TPxMarkerList* markers = Params.JPEG_MarkerList.get();
+        for (int32_t i = markers->IndexOf(IPTCMarker); i >= 0; i = markers->IndexOf(IPTCMarker))
+            markers->DeleteMarker(i);
+        return;
+    }
     std::vector<uint8_t> block;
     Params.IPTC_Info->SaveToStandardBuffer(block, true);
     if (block.size() > Pxmarkers::MaxMarkerLength - 2) return;
@@ -122,7 +130,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .Signatures = {{1, 12, JfifHeader}},
                  .TryRank = 14,
                  .TakeMetadata = TakeIPTCFromMarkers,
-                 .BeforeWrite = PutIPTCIntoMarkers});
+                 .BeforeWrite = PutIPTCIntoMarkers,
+                 .Codec = Pxjpeg::Codec()});
     t.push_back({.FileType = ioPCX,
                  .Name = "PaintBrush",
                  .Extensions = "PCX",
