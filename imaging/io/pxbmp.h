@@ -27,7 +27,7 @@ constexpr int32_t MaxSide = 1 << 18;
 constexpr uint64_t MaxPixels = uint64_t(1) << 28;
 // The largest colour table read (a longer one is cut, the bytes after it skipped).
 constexpr uint32_t MaxColours = 256;
-// The longest header read (BITMAPV5HEADER); a longer one is refused.
+// The longest header whose fields are read (BITMAPV5HEADER); the rest of a longer one is skipped.
 constexpr uint32_t MaxHeaderSize = 124;
 
 // Reads the BMP at the stream's position. DataSize: the bytes the BMP takes from there (0 or less: the
