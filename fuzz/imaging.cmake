@@ -10,3 +10,5 @@ kelvor_fuzz(pximageproc_copydib2bitmap_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/p
 kelvor_fuzz(pxpng_readpngstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxpng_readpngstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxutils_loadstringfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxutils_loadstringfromstream_fuzz.cpp
             LIBS kelvor_pxcore)
+kelvor_fuzz(pxbmp_bmpreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxbmp_bmpreadstream_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxtga_readtgastream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtga_readtgastream_fuzz.cpp LIBS kelvor_pxio)

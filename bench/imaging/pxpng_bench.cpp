@@ -4,6 +4,7 @@
 // level 6 and filter None on every row. ImageMagick 6 takes "-quality 60" as level 6 with adaptive
 // filtering for RGB pictures; "-quality 61" is what gives None on every row, as the component writes.
 // Bytes per second count the picture's 24-bit pixels.
+#include "faxpicture.h"
 #include "imaging/io/pximageio.h"
 
 #include <benchmark/benchmark.h>
@@ -16,22 +17,7 @@
 
 namespace {
 
-constexpr int32_t FaxWidth = 1810;
-constexpr int32_t FaxLines = 1000;
-
-void MakeFax(TPxBitmap& B) {
-    B.Allocate(FaxWidth, FaxLines, px24RGB);
-    for (int32_t y = 0; y < FaxLines; ++y) {
-        auto* row = static_cast<TRGB*>(B.GetScanLine(y));
-        for (int32_t x = 0; x < FaxWidth; ++x) {
-            int v = 255;
-            if ((x / 37 + y / 23) % 5 == 0) v = 0;
-            if ((x + 2 * y) % 211 < 3) v = 40;
-            if (y % 97 == 0) v = (x * 7) & 255;
-            row[x] = TRGB{uint8_t(v), uint8_t(v), uint8_t(v)};
-        }
-    }
-}
+using namespace Faxpicture;
 
 std::string Scratch(const char* Name) {
     return (std::filesystem::temp_directory_path() / (std::string("pxpng_bench_") + Name)).string();
