@@ -46,10 +46,6 @@ const TFiles& Files() {
     return f;
 }
 
-void SetBytes(benchmark::State& State) {
-    State.SetBytesProcessed(int64_t(State.iterations()) * FaxWidth * FaxLines * 3);
-}
-
 void BM_SaveFaxPNG(benchmark::State& State) {
     TPxImageIO io(nullptr);
     MakeFax(*io.GetPxBitmap());
@@ -74,25 +70,6 @@ void BM_LoadFaxPNG(benchmark::State& State) {
     SetBytes(State);
 }
 BENCHMARK(BM_LoadFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// ImageMagick by its own path (another "convert" may come first on PATH); skipped when absent.
-std::string Convert() {
-    for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert", "/usr/bin/magick"})
-        if (std::filesystem::exists(p)) return p;
-    return {};
-}
-
-void RunConvert(benchmark::State& State, const std::string& Args) {
-    const std::string convert = Convert();
-    if (convert.empty()) {
-        State.SkipWithError("ImageMagick is not installed (scripts/setup installs it)");
-        return;
-    }
-    const std::string cmd = convert + " " + Args + " >/dev/null 2>&1";
-    for (auto _ : State)
-        if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
-    SetBytes(State);
-}
 
 void BM_MagickSaveFaxPNG(benchmark::State& State) {
     RunConvert(State, "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) +

@@ -376,14 +376,6 @@ void PutPalette(TWrite& W, const std::vector<TRGB>& Map) {
     W.Out.Put(b);
 }
 
-// A 24-bit picture of the bitmap: itself, or Copy converted.
-TPxBitmap* Rgb(TPxBitmap* Bitmap, TPxBitmap& Copy) {
-    if (Bitmap->GetPixelFormat() == px24RGB) return Bitmap;
-    Copy.Assign(Bitmap);
-    Copy.SetPixelFormat(px24RGB);
-    return &Copy;
-}
-
 // The rows from the bottom up; Row(y, buffer) fills the row's bytes for bitmap row y.
 template <typename TRowFn> void PutRows(TWrite& W, TRowFn&& Row) {
     std::vector<uint8_t> row(static_cast<size_t>(W.RowLen));
@@ -398,7 +390,7 @@ template <typename TRowFn> void PutRows(TWrite& W, TRowFn&& Row) {
 
 void WritePalettePixels(TWrite& W, TPxBitmap* Bitmap) {
     TPxBitmap copy;
-    TPxBitmap* src = Rgb(Bitmap, copy);
+    TPxBitmap* src = Rgb24(Bitmap, copy);
     const int32_t n = 1 << W.Bits;
     std::vector<TRGB> map(static_cast<size_t>(n));
     TPxQuantizer q(src, map.data(), n);
@@ -448,7 +440,7 @@ void WriteBilevelPixels(TWrite& W, TPxBitmap* Bitmap) {
     }
     // The picture's two colours (or the two a quantizer finds), the darker one as 0.
     TPxBitmap copy;
-    TPxBitmap* src = Rgb(Bitmap, copy);
+    TPxBitmap* src = Rgb24(Bitmap, copy);
     std::vector<TRGB> map(2);
     TPxQuantizer q(src, map.data(), 2);
     const bool swap = Pximageproc::_RGBToGray(map[0]) > Pximageproc::_RGBToGray(map[1]);
@@ -465,7 +457,7 @@ void WriteBilevelPixels(TWrite& W, TPxBitmap* Bitmap) {
 
 void WriteRgbPixels(TWrite& W, TPxBitmap* Bitmap) {
     TPxBitmap copy;
-    TPxBitmap* src = Rgb(Bitmap, copy);
+    TPxBitmap* src = Rgb24(Bitmap, copy);
     W.Params.ColorMap.clear();
     PutRows(W, [&](int32_t Y, std::vector<uint8_t>& Row) {
         std::memcpy(Row.data(), src->GetScanLine(Y), size_t(W.Width) * 3);

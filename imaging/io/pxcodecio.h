@@ -1,8 +1,10 @@
-// Stream helpers the image codecs share: exact reads, little-endian fields in byte buffers, and a
-// writer that turns a short write into the progress record's abort flag with the codec's reason.
+// Stream helpers the image codecs share: exact reads, little-endian fields in byte buffers, the 24-bit
+// picture a writer works from, and a writer that turns a short write into the progress record's abort
+// flag with the codec's reason.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
+#include "imaging/core/pxutils.h"
 #include "platform/rtl/classes.h"
 
 #include <algorithm>
@@ -37,6 +39,14 @@ inline void Set16(uint8_t* P, uint32_t V) {
 inline void Set32(uint8_t* P, uint32_t V) {
     Set16(P, V);
     Set16(P + 2, V >> 16);
+}
+
+// A 24-bit picture of the bitmap for a writer: the bitmap itself, or Copy converted from its format.
+inline TPxBitmap* Rgb24(TPxBitmap* Bitmap, TPxBitmap& Copy) {
+    if (Bitmap->GetPixelFormat() == px24RGB) return Bitmap;
+    Copy.Assign(Bitmap);
+    Copy.SetPixelFormat(px24RGB);
+    return &Copy;
 }
 
 // Writes through a stream until a write comes up short; from then on nothing more is written and the

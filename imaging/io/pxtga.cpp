@@ -392,14 +392,6 @@ struct TWrite {
     bool Grey = false;
 };
 
-// A 24-bit picture of the bitmap: itself, or Copy converted.
-TPxBitmap* Rgb(TPxBitmap* Bitmap, TPxBitmap& Copy) {
-    if (Bitmap->GetPixelFormat() == px24RGB) return Bitmap;
-    Copy.Assign(Bitmap);
-    Copy.SetPixelFormat(px24RGB);
-    return &Copy;
-}
-
 void PutHeader(TWrite& W, const AnsiString& Id) {
     const bool mapped = (W.Depth == 4 || W.Depth == 8) && !W.Grey;
     uint8_t h[HeaderSize] = {};
@@ -450,7 +442,7 @@ void WriteIndexed(TWrite& W, TPxBitmap* Bitmap) {
         return;
     }
     TPxBitmap copy;
-    TPxBitmap* src = Rgb(Bitmap, copy);
+    TPxBitmap* src = Rgb24(Bitmap, copy);
     const int32_t n = 1 << W.Depth;
     std::vector<TRGB> map(static_cast<size_t>(n));
     TPxQuantizer q(src, map.data(), n);
@@ -482,7 +474,7 @@ void WriteIndexed(TWrite& W, TPxBitmap* Bitmap) {
 
 void WriteRgb(TWrite& W, TPxBitmap* Bitmap, const TPxMask* Mask) {
     TPxBitmap copy;
-    TPxBitmap* src = Rgb(Bitmap, copy);
+    TPxBitmap* src = Rgb24(Bitmap, copy);
     PutRows(W, [&](int32_t Y, std::vector<uint8_t>& Bytes) {
         const auto* s = static_cast<const uint8_t*>(src->GetScanLine(Y));
         if (W.Depth == 32) {

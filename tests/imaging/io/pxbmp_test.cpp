@@ -624,13 +624,7 @@ TEST_F(PxBmp, ThroughTheImageComponent) {
     ASSERT_FALSE(back.GetAborting()) << back.GetErrorText();
     EXPECT_TRUE(RawOf(*back.GetPxBitmap()) == Gradient(31, 9));
 
-    class TFull : public TMemoryStream {
-    public:
-        int32_t Write(const void* B, int32_t N) override {
-            const int32_t room = int32_t(std::max<int64_t>(0, 300 - GetSize()));
-            return TMemoryStream::Write(B, std::min(N, room));
-        }
-    } s;
+    TFullStream s(300);
     io.SaveToStreamBMP(&s);
     EXPECT_TRUE(io.GetAborting());
     EXPECT_NE(io.GetErrorText().find("could not be written"), std::string::npos);
