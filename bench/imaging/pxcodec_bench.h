@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace Pxcodecbench {
@@ -53,6 +54,27 @@ inline const std::string& FaxRaw() {
     return name;
 }
 
+// The arguments that hand convert the raw picture.
+inline std::string ConvertRawFax() {
+    return "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) + " -depth 8 rgb:" + FaxRaw();
+}
+
+// The picture written by the component to the scratch file Name (its extension names the format), once a
+// run; Setup, when given, sets the parameters first.
+inline const std::string& FaxFile(const std::string& Name, void (*Setup)(TIOParamsVals&) = nullptr) {
+    static std::map<std::string, std::string> made;
+    auto it = made.find(Name);
+    if (it == made.end()) {
+        const std::string n = Scratch(Name);
+        TPxImageIO io(nullptr);
+        MakeFax(*io.GetPxBitmap());
+        if (Setup != nullptr) Setup(*io.GetParams());
+        io.SaveToFile(n);
+        it = made.emplace(Name, n).first;
+    }
+    return it->second;
+}
+
 // Bytes per second count the picture's 24-bit pixels.
 inline void SetBytes(benchmark::State& State) {
     State.SetBytesProcessed(int64_t(State.iterations()) * FaxWidth * FaxLines * 3);
@@ -76,6 +98,11 @@ inline void RunConvert(benchmark::State& State, const std::string& Args) {
     for (auto _ : State)
         if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
     SetBytes(State);
+}
+
+// convert loading File into raw RGB per iteration.
+inline void ConvertLoad(benchmark::State& State, const std::string& File) {
+    RunConvert(State, File + " -depth 8 rgb:" + Scratch("magick.rgb"));
 }
 
 // The component saving the fax picture to File (its extension names the format) per iteration.

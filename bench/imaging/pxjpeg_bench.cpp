@@ -12,15 +12,7 @@ constexpr int32_t Quality = 90;
 
 // The picture as a JPEG file written by the component.
 const std::string& FaxJpeg() {
-    static const std::string name = [] {
-        const std::string n = Scratch("fax.jpg");
-        TPxImageIO io(nullptr);
-        MakeFax(*io.GetPxBitmap());
-        io.GetParams()->JPEG_Quality = Quality;
-        io.SaveToFile(n);
-        return n;
-    }();
-    return name;
+    return FaxFile("fax.jpg", [](TIOParamsVals& P) { P.JPEG_Quality = Quality; });
 }
 
 void BM_SaveFaxJPEG(benchmark::State& State) {
@@ -49,14 +41,13 @@ void BM_LoadFaxJPEGEighth(benchmark::State& State) {
 BENCHMARK(BM_LoadFaxJPEGEighth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickSaveFaxJPEG(benchmark::State& State) {
-    RunConvert(State, "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) +
-                          " -depth 8 rgb:" + FaxRaw() + " -quality " + std::to_string(Quality) +
-                          " -sampling-factor 2x2 " + Scratch("magick.jpg"));
+    RunConvert(State, ConvertRawFax() + " -quality " + std::to_string(Quality) + " -sampling-factor 2x2 " +
+                          Scratch("magick.jpg"));
 }
 BENCHMARK(BM_MagickSaveFaxJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickLoadFaxJPEG(benchmark::State& State) {
-    RunConvert(State, FaxJpeg() + " -depth 8 rgb:" + Scratch("magick.rgb"));
+    ConvertLoad(State, FaxJpeg());
 }
 BENCHMARK(BM_MagickLoadFaxJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,15 +12,7 @@ using namespace Pxcodecbench;
 
 // The picture as a PNG file written by the component at level 6.
 const std::string& FaxPng() {
-    static const std::string name = [] {
-        const std::string n = Scratch("fax.png");
-        TPxImageIO io(nullptr);
-        MakeFax(*io.GetPxBitmap());
-        io.GetParams()->PNG_Compression = 6;
-        io.SaveToFile(n);
-        return n;
-    }();
-    return name;
+    return FaxFile("fax.png", [](TIOParamsVals& P) { P.PNG_Compression = 6; });
 }
 
 void BM_SaveFaxPNG(benchmark::State& State) {
@@ -37,14 +29,12 @@ void BM_LoadFaxPNG(benchmark::State& State) {
 BENCHMARK(BM_LoadFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickSaveFaxPNG(benchmark::State& State) {
-    RunConvert(State, "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) +
-                          " -depth 8 rgb:" + FaxRaw() + " -quality 61 -define png:color-type=2 " +
-                          Scratch("magick.png"));
+    RunConvert(State, ConvertRawFax() + " -quality 61 -define png:color-type=2 " + Scratch("magick.png"));
 }
 BENCHMARK(BM_MagickSaveFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickLoadFaxPNG(benchmark::State& State) {
-    RunConvert(State, FaxPng() + " -depth 8 rgb:" + Scratch("magick.rgb"));
+    ConvertLoad(State, FaxPng());
 }
 BENCHMARK(BM_MagickLoadFaxPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 

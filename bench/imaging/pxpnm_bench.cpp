@@ -9,14 +9,7 @@ using namespace Pxcodecbench;
 
 // The picture as a PPM file written by the component.
 const std::string& FaxPpm() {
-    static const std::string name = [] {
-        const std::string n = Scratch("fax.ppm");
-        TPxImageIO io(nullptr);
-        MakeFax(*io.GetPxBitmap());
-        io.SaveToFile(n);
-        return n;
-    }();
-    return name;
+    return FaxFile("fax.ppm");
 }
 
 void BM_SaveFaxPPM(benchmark::State& State) {
@@ -41,13 +34,12 @@ void BM_LoadFaxPPM(benchmark::State& State) {
 BENCHMARK(BM_LoadFaxPPM)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickSaveFaxPPM(benchmark::State& State) {
-    RunConvert(State, "-size " + std::to_string(FaxWidth) + "x" + std::to_string(FaxLines) +
-                          " -depth 8 rgb:" + FaxRaw() + " " + Scratch("magick.ppm"));
+    RunConvert(State, ConvertRawFax() + " " + Scratch("magick.ppm"));
 }
 BENCHMARK(BM_MagickSaveFaxPPM)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagickLoadFaxPPM(benchmark::State& State) {
-    RunConvert(State, FaxPpm() + " -depth 8 rgb:" + Scratch("magick.rgb"));
+    ConvertLoad(State, FaxPpm());
 }
 BENCHMARK(BM_MagickLoadFaxPPM)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -137,6 +137,23 @@ HGLOBAL _CopyBitmaptoDIB(TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, in
 // not valid or whose pixels would not fit the bytes given return 0 and leave the bitmap unchanged.
 int32_t _CopyDIB2BitmapEx(const void* Dib, TPxBaseBitmap* Bitmap, const void* Pixels, bool IsPointer,
                           size_t DibSize = SIZE_MAX, size_t PixelsSize = SIZE_MAX);
+// How the pixels of one DIB row are coded (see _DibRowTo24).
+struct TDibRowFormat {
+    // 4, 8, 16, 24 or 32; other counts decode nothing.
+    int32_t BitCount = 24;
+    // 4 and 8 bits: the colour table; an index past its end gives black.
+    const TRGB* Colours = nullptr;
+    uint32_t ColourCount = 0;
+    // 16 and 32 bits: the red, green and blue masks. All 0: 5-5-5 for 16 bits, and blue, green, red
+    // and an unused byte for 32 bits.
+    uint32_t Masks[3] = {0, 0, 0};
+    // Masked channels: true scales each channel to 0..255 whatever its width and place (5 bits of 31
+    // give 255); false takes 16-bit channels as lying red above green above blue and shifts each to
+    // the top of its byte (31 gives 248), as clipboard DIBs are read.
+    bool FullRange = true;
+};
+// Decodes Width pixels of one DIB row into 24-bit pixels (blue, green, red).
+void _DibRowTo24(const TDibRowFormat& Format, const uint8_t* Src, uint8_t* Dest, int32_t Width);
 // The same into a framework bitmap (made pf1bit or pf24bit).
 int32_t _CopyDIB2Bitmap(const void* Dib, TBitmap* Bitmap, const void* Pixels, bool IsPointer,
                         size_t DibSize = SIZE_MAX, size_t PixelsSize = SIZE_MAX);

@@ -160,68 +160,126 @@ void DecodeRows(const TDibLayout& L, TPxBaseBitmap* Bitmap) {
     // A 1-bit DIB keeps its bits; when its colour table shows a set bit darker than a clear one (white
     // on index 0), the bits are inverted so that set bits stay white in the pixel store.
     const bool invert = b == 1 && L.ColourCount >= 2 && Grey(L.Colours[0]) > Grey(L.Colours[1]);
-    auto colour = [&](uint32_t Index, uint8_t* D) {
-        if (Index < L.ColourCount) {
-            D[0] = L.Colours[Index].rgbBlue;
-            D[1] = L.Colours[Index].rgbGreen;
-            D[2] = L.Colours[Index].rgbRed;
-        } else {
-            D[0] = D[1] = D[2] = 0;
-        }
-    };
-    uint32_t rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
-    if (b == 16 && L.Compression == BI_BITFIELDS) {
-        rm = L.Masks[0];
-        gm = L.Masks[1];
-        bm = L.Masks[2];
-    }
-    const int32_t rb = Pxutils::_GetBitCount(rm), gb = Pxutils::_GetBitCount(gm),
-                  bb = Pxutils::_GetBitCount(bm);
+    TRGB colours[MaxDibColours];
+    for (uint32_t i = 0; i < L.ColourCount; ++i)
+        colours[i] = TRGB{L.Colours[i].rgbBlue, L.Colours[i].rgbGreen, L.Colours[i].rgbRed};
+    TDibRowFormat f;
+    f.BitCount = b;
+    f.Colours = colours;
+    f.ColourCount = L.ColourCount;
+    f.FullRange = false;
+    // 32-bit DIBs are taken as blue, green, red and an unused byte whatever their masks say.
+    if (b == 16 && L.Compression == BI_BITFIELDS) std::copy(L.Masks, L.Masks + 3, f.Masks);
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* s = L.Pixels + size_t(i) * size_t(L.RowLen);
         // DIB row i is the bottom row first, or the top row first in a top-down DIB.
         auto* d = static_cast<uint8_t*>(Bitmap->GetScanLine(L.TopDown ? i : h - 1 - i));
-        switch (b) {
-        case 1: {
-            const size_t n = size_t((w + 7) / 8);
-            if (invert)
-                for (size_t k = 0; k < n; ++k)
-                    d[k] = uint8_t(~s[k]);
-            else
-                std::memcpy(d, s, n);
+        if (b != 1) {
+            _DibRowTo24(f, s, d, w);
+            continue;
+        }
+        const size_t n = size_t((w + 7) / 8);
+        if (invert)
+            for (size_t k = 0; k < n; ++k)
+                d[k] = uint8_t(~s[k]);
+        else
+            std::memcpy(d, s, n);
+    }
+}
+
+// One masked channel of a pixel value, as the routine below takes it.
+struct TChannel {
+    uint32_t Mask = 0;
+    int32_t Shift = 0; // to bring the channel's lowest bit to bit 0
+    int32_t Bits = 0;  // the channel's width
+};
+
+TChannel Channel(uint32_t Mask) {
+    TChannel c;
+    c.Mask = Mask;
+    if (Mask == 0) return c;
+    while (((Mask >> c.Shift) & 1) == 0)
+        ++c.Shift;
+    c.Bits = std::min(Pxutils::_GetBitCount(Mask), 32 - c.Shift);
+    return c;
+}
+
+// The channel's value scaled to 0..255: wide channels keep their top 8 bits, narrow ones repeat their
+// bits downwards so that the largest value gives 255.
+inline uint8_t Scaled(const TChannel& C, uint32_t V) {
+    if (C.Bits == 0) return 0;
+    uint32_t c = (V & C.Mask) >> C.Shift;
+    if (C.Bits < 32) c &= (uint32_t(1) << C.Bits) - 1;
+    if (C.Bits >= 8) return uint8_t(c >> (C.Bits - 8));
+    uint32_t r = c << (8 - C.Bits);
+    for (int32_t have = C.Bits; have < 8; have *= 2)
+        r |= r >> have;
+    return uint8_t(r);
+}
+
+} // namespace
+
+void _DibRowTo24(const TDibRowFormat& F, const uint8_t* S, uint8_t* D, int32_t W) {
+    if (S == nullptr || D == nullptr || W < 1) return;
+    auto colour = [&](uint32_t Index, uint8_t* P) {
+        const TRGB c = Index < F.ColourCount && F.Colours != nullptr ? F.Colours[Index] : TRGB{};
+        P[0] = c.b;
+        P[1] = c.g;
+        P[2] = c.r;
+    };
+    const bool masked = F.Masks[0] != 0 || F.Masks[1] != 0 || F.Masks[2] != 0;
+    switch (F.BitCount) {
+    case 4:
+        for (int32_t x = 0; x < W; ++x)
+            colour((x & 1) == 0 ? S[x >> 1] >> 4 : S[x >> 1] & 15, D + 3 * size_t(x));
+        break;
+    case 8:
+        for (int32_t x = 0; x < W; ++x)
+            colour(S[x], D + 3 * size_t(x));
+        break;
+    case 16:
+    case 32: {
+        const uint32_t rm = masked ? F.Masks[0] : (F.BitCount == 16 ? 0x7C00 : 0xFF0000);
+        const uint32_t gm = masked ? F.Masks[1] : (F.BitCount == 16 ? 0x03E0 : 0x00FF00);
+        const uint32_t bm = masked ? F.Masks[2] : (F.BitCount == 16 ? 0x001F : 0x0000FF);
+        if (F.BitCount == 32 && !masked) {
+            for (int32_t x = 0; x < W; ++x)
+                std::memcpy(D + 3 * size_t(x), S + 4 * size_t(x), 3);
             break;
         }
-        case 4:
-            for (int32_t x = 0; x < w; ++x)
-                colour((x & 1) == 0 ? s[x >> 1] >> 4 : s[x >> 1] & 15, d + 3 * size_t(x));
-            break;
-        case 8:
-            for (int32_t x = 0; x < w; ++x)
-                colour(s[x], d + 3 * size_t(x));
-            break;
-        case 16:
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t v = uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8;
-                uint8_t* p = d + 3 * size_t(x);
+        if (F.BitCount == 16 && !F.FullRange) {
+            const int32_t rb = Pxutils::_GetBitCount(rm), gb = Pxutils::_GetBitCount(gm),
+                          bb = Pxutils::_GetBitCount(bm);
+            // The caller vouches that the widths allow these shifts (rb + gb + bb - 8 within 0..31).
+            for (int32_t x = 0; x < W; ++x) {
+                const uint32_t v = uint32_t(S[2 * x]) | uint32_t(S[2 * x + 1]) << 8;
+                uint8_t* p = D + 3 * size_t(x);
                 p[2] = uint8_t((v & rm) >> (rb + gb + bb - 8));
                 p[1] = uint8_t((v & gm) >> (gb + bb - 8));
                 p[0] = uint8_t(((v & 0xFF) & (bm & 0xFF)) << (8 - bb));
             }
             break;
-        case 24:
-            std::memcpy(d, s, size_t(w) * 3);
-            break;
-        case 32:
-            for (int32_t x = 0; x < w; ++x)
-                std::memcpy(d + 3 * size_t(x), s + 4 * size_t(x), 3);
-            break;
-        default:
-            break;
         }
+        const TChannel r = Channel(rm), g = Channel(gm), b = Channel(bm);
+        const size_t step = size_t(F.BitCount / 8);
+        for (int32_t x = 0; x < W; ++x) {
+            const uint8_t* s = S + step * size_t(x);
+            uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8;
+            if (step == 4) v |= uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
+            uint8_t* p = D + 3 * size_t(x);
+            p[0] = Scaled(b, v);
+            p[1] = Scaled(g, v);
+            p[2] = Scaled(r, v);
+        }
+        break;
+    }
+    case 24:
+        std::memcpy(D, S, size_t(W) * 3);
+        break;
+    default:
+        break;
     }
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Building packed DIBs

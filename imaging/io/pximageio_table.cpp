@@ -3,9 +3,11 @@
 #include "imaging/io/pximageio_internal.h"
 
 #include "imaging/core/pximageproc.h"
+#include "imaging/io/pxbmp.h"
 #include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
+#include "imaging/io/pxtga.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,7 +152,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .Members = AllPaths,
                  .FileDataLength = true,
                  .StreamLoadSetsDPI = false,
-                 .Signatures = {{5, 14, BmpSignature}}});
+                 .Signatures = {{5, 14, BmpSignature}},
+                 .Codec = Pxbmp::Codec()});
     t.push_back({.FileType = ioICO,
                  .Name = "Windows Icon",
                  .Extensions = "ICO",
@@ -203,7 +206,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .ReaderMask = true,
                  .StreamLoadSetsDPI = false,
                  .WriterMask = true,
-                 .TryRank = 12});
+                 .TryRank = 12,
+                 .Codec = Pxtga::Codec()});
     t.push_back({.FileType = ioPXM,
                  .Name = "Portable Pixmap, GreyMap, BitMap",
                  .Extensions = "PXM;PPM;PGM;PBM",

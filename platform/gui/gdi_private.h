@@ -2,6 +2,7 @@
 // the gdi_*.cpp sources. Only the drawing sources of platform/gui include this header.
 #pragma once
 
+#include "platform/gui/dibrle.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiinternal.h"
 
@@ -350,9 +351,6 @@ struct TBlitSource {
 bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, int SX, int SY, int SW,
                     int SH, DWORD Rop, const TSurface* Mask, int MX, int MY);
 
-// Decodes RLE8 (Bpp 8) or RLE4 (Bpp 4) data of Size bytes into bottom-up rows of Stride bytes;
-// every write is checked against the image, so any input is safe.
-void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out);
 // Colour tables used for bitmaps of up to 8 bits that have none of their own.
 const std::vector<uint32_t>& DefaultColors(int Bpp);
 

@@ -120,7 +120,7 @@ TEST_F(PxRouting, MembersOfFormatsWithoutCodecActAsUnknown) {
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(Counter.Finished, 1);
     IO.SetAborting(false);
-    IO.SaveToFile(Dir.File("other.bmp"));
+    IO.SaveToFile(Dir.File("other.pcx"));
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(Counter.Finished, 1);
     EXPECT_EQ(IO.LoadFromFileTIFF(Dir.File("picture.png")), 0);
@@ -163,7 +163,7 @@ TEST_F(PxRouting, NoWorkingBitmapOnlySignalsCompletion) {
 }
 
 // An extension only the registry knows goes through the registry row; the Targa row's routine hands
-// the file to the Targa codec, and fails while there is none.
+// the file to the Targa codec, which refuses a file that is not Targa.
 TEST_F(PxRouting, RegistryOnlyExtensionGoesThroughTheRow) {
     WriteFake(Dir.File("picture.pix"));
     IO.LoadFromFile(Dir.File("picture.pix"));

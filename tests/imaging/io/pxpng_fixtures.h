@@ -3,6 +3,7 @@
 
 #include "pxio_fixtures.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -88,6 +89,19 @@ inline std::vector<uint8_t> InflateIDAT(const std::vector<uint8_t>& File) {
     inflateEnd(&s);
     return r;
 }
+
+// A memory stream that takes no more than Room bytes in all: writes past that come up short.
+class TFullStream : public TMemoryStream {
+public:
+    explicit TFullStream(int64_t Room) : FRoom(Room) {}
+    int32_t Write(const void* B, int32_t N) override {
+        const int32_t room = int32_t(std::max<int64_t>(0, FRoom - GetSize()));
+        return TMemoryStream::Write(B, std::min(N, room));
+    }
+
+private:
+    int64_t FRoom;
+};
 
 // Runs a shell command; its standard output and exit code.
 struct TRun {

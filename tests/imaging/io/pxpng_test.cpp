@@ -930,13 +930,7 @@ TEST_F(PxPng, AFailedSaveKeepsTheOldFile) {
     }
     // A stream that takes fewer bytes than handed: the row loop stops and no IEND follows.
     {
-        class TFull : public TMemoryStream {
-        public:
-            int32_t Write(const void* B, int32_t N) override {
-                const int32_t room = int32_t(std::max<int64_t>(0, 300 - GetSize()));
-                return TMemoryStream::Write(B, std::min(N, room));
-            }
-        } s;
+        TFullStream s(300);
         TPxImageIO io(nullptr);
         FillFax(*io.GetPxBitmap(), 300, 100);
         io.SaveToStreamPNG(&s);

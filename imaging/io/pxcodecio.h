@@ -1,0 +1,83 @@
+// Stream helpers the image codecs share: exact reads, little-endian fields in byte buffers, the 24-bit
+// picture a writer works from, and a writer that turns a short write into the progress record's abort
+// flag with the codec's reason.
+#pragma once
+
+#include "imaging/core/pxdefs.h"
+#include "imaging/core/pxutils.h"
+#include "platform/rtl/classes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace Pxcodecio {
+
+// Reads Count bytes at the stream's position; false when fewer were there.
+inline bool ReadExact(TStream* Stream, void* Buffer, int64_t Count) {
+    auto* p = static_cast<uint8_t*>(Buffer);
+    while (Count > 0) {
+        const int32_t n = Stream->Read(p, int32_t(std::min<int64_t>(Count, int64_t(1) << 30)));
+        if (n <= 0) return false;
+        p += n;
+        Count -= n;
+    }
+    return true;
+}
+
+inline uint16_t Get16(const uint8_t* P) {
+    return uint16_t(P[0] | P[1] << 8);
+}
+inline uint32_t Get32(const uint8_t* P) {
+    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
+inline void Set16(uint8_t* P, uint32_t V) {
+    P[0] = uint8_t(V);
+    P[1] = uint8_t(V >> 8);
+}
+inline void Set32(uint8_t* P, uint32_t V) {
+    Set16(P, V);
+    Set16(P + 2, V >> 16);
+}
+
+// A 24-bit picture of the bitmap for a writer: the bitmap itself, or Copy converted from its format.
+inline TPxBitmap* Rgb24(TPxBitmap* Bitmap, TPxBitmap& Copy) {
+    if (Bitmap->GetPixelFormat() == px24RGB) return Bitmap;
+    Copy.Assign(Bitmap);
+    Copy.SetPixelFormat(px24RGB);
+    return &Copy;
+}
+
+// Writes through a stream until a write comes up short; from then on nothing more is written and the
+// abort flag is set with Why.
+class TCodecWriter {
+public:
+    TCodecWriter(TStream* Stream, TProgressRec& Progress, const char* Why)
+        : FStream(Stream), FProgress(Progress), FWhy(Why) {}
+
+    bool Failed() const { return FFailed; }
+    void Put(const void* Buffer, size_t Count) {
+        if (FFailed || Count == 0) return;
+        const auto* p = static_cast<const uint8_t*>(Buffer);
+        while (Count > 0) {
+            const int32_t n = FStream->Write(p, int32_t(std::min<size_t>(Count, size_t(1) << 30)));
+            if (n <= 0) {
+                FFailed = true;
+                FProgress.SetAborting(FWhy);
+                return;
+            }
+            p += n;
+            Count -= size_t(n);
+        }
+    }
+    void Put(const std::vector<uint8_t>& Bytes) { Put(Bytes.data(), Bytes.size()); }
+
+private:
+    TStream* FStream;
+    TProgressRec& FProgress;
+    const char* FWhy;
+    bool FFailed = false;
+};
+
+} // namespace Pxcodecio
