@@ -1,6 +1,6 @@
 // Stream helpers the image codecs share: exact reads, little-endian fields in byte buffers, the 24-bit
-// picture a writer works from, and a writer that turns a short write into the progress record's abort
-// flag with the codec's reason.
+// and 1-bit pictures a writer works from, and a writer that turns a short write into the progress record's
+// abort flag with the codec's reason.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Pxcodecio {
@@ -48,6 +49,11 @@ inline TPxBitmap* Rgb24(TPxBitmap* Bitmap, TPxBitmap& Copy) {
     Copy.SetPixelFormat(px24RGB);
     return &Copy;
 }
+
+// A 1-bit copy of a picture for a format that stores 1-bit pixels: a picture of exactly two colours
+// keeps them apart (the darker one black); any other is reduced by the bitmap's dither method (a
+// threshold at the grey level of the mean colour unless the method is ordered dithering).
+std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src);
 
 // Writes through a stream until a write comes up short; from then on nothing more is written and the
 // abort flag is set with Why.

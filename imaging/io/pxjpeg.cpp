@@ -11,6 +11,7 @@
 // output go through a conversion row.
 #include "imaging/io/pxjpeg.h"
 
+#include "imaging/io/pxcodecio.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -734,14 +735,8 @@ void ToCMYK(const uint8_t* Bgr, uint8_t* Out, int32_t Width) {
 } // namespace
 
 void WriteJPegStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
-    std::unique_ptr<TPxBitmap> copy;
-    TPxBitmap* work = Bitmap;
-    if (Bitmap->GetPixelFormat() != px24RGB) {
-        copy = std::make_unique<TPxBitmap>();
-        copy->Assign(Bitmap);
-        copy->SetPixelFormat(px24RGB);
-        work = copy.get();
-    }
+    TPxBitmap copy;
+    TPxBitmap* work = Pxcodecio::Rgb24(Bitmap, copy);
     const int32_t w = work->GetWidth(), h = work->GetHeight();
     if (w <= 0 || h <= 0) {
         Progress.SetAborting("JPEG: the picture is empty");

@@ -7,7 +7,7 @@
 // library has been left.
 #include "imaging/io/pxpng.h"
 
-#include "imaging/io/pxiorows.h"
+#include "imaging/io/pxcodecio.h"
 
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
@@ -720,14 +720,12 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
             copy = ToOneBitIndexes(*Bitmap, oneBitColours);
             work = copy.get();
         } else if (Bitmap->GetPixelFormat() != px1g) {
-            copy = Pxiorows::ToOneBit(*Bitmap);
+            copy = Pxcodecio::ToOneBit(*Bitmap);
             work = copy.get();
         }
-    } else if (Bitmap->GetPixelFormat() != px24RGB) {
+    } else {
         copy = std::make_unique<TPxBitmap>();
-        copy->Assign(Bitmap);
-        copy->SetPixelFormat(px24RGB);
-        work = copy.get();
+        work = Pxcodecio::Rgb24(Bitmap, *copy);
     }
     s.Work = work;
     const int32_t w = work->GetWidth();

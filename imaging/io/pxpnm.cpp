@@ -7,7 +7,7 @@
 #include "imaging/io/pxpnm.h"
 
 #include "imaging/core/pximageproc.h"
-#include "imaging/io/pxiorows.h"
+#include "imaging/io/pxcodecio.h"
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"
 
@@ -436,36 +436,29 @@ void BuildRow(TPnmForm Form, TPxBitmap& Bitmap, int32_t Y, std::vector<uint8_t>&
     }
 }
 
-// Writes all of Count bytes; false when the stream took fewer.
-bool WriteAll(TStream* Stream, const void* Data, size_t Count) {
-    return Stream->Write(Data, int32_t(Count)) == int32_t(Count);
-}
-
 } // namespace
 
 void PXMWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
     const TPnmForm form = ChooseForm(*Bitmap, Params);
     // The bitmap as it is written: its 1-bit or 24-bit rows, or a converted copy.
-    std::unique_ptr<TPxBitmap> copy;
+    std::unique_ptr<TPxBitmap> oneBit;
+    TPxBitmap copy;
     TPxBitmap* work = Bitmap;
     if (form == pfP4 && Bitmap->GetPixelFormat() != px1g) {
-        copy = Pxiorows::ToOneBit(*Bitmap);
-        work = copy.get();
-    } else if (form != pfP4 && Bitmap->GetPixelFormat() != px24RGB) {
-        copy = std::make_unique<TPxBitmap>();
-        copy->Assign(Bitmap);
-        copy->SetPixelFormat(px24RGB);
-        work = copy.get();
+        oneBit = Pxcodecio::ToOneBit(*Bitmap);
+        work = oneBit.get();
+    } else if (form != pfP4) {
+        work = Pxcodecio::Rgb24(Bitmap, copy);
     }
+    Pxcodecio::TCodecWriter out(Stream, Progress, "PNM: the file could not be written completely");
     const AnsiString header = HeaderText(form, *work, *Params.PXM_Comments);
-    const auto failed = [&] { Progress.SetAborting("PNM: the file could not be written completely"); };
-    if (!WriteAll(Stream, header.data(), header.size())) return failed();
+    out.Put(header.data(), header.size());
     const int32_t w = work->GetWidth(), h = work->GetHeight();
     std::vector<uint8_t> row(form == pfP4 ? size_t((w + 7) / 8) : size_t(w) * (form == pfP5 ? 1 : 3));
     Progress.Begin(100.0 / std::max(1, h));
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = 0; y < h && !out.Failed(); ++y) {
         BuildRow(form, *work, y, row);
-        if (!WriteAll(Stream, row.data(), row.size())) return failed();
+        out.Put(row);
         Progress.Step();
         if (Progress.IsAborting()) return;
     }

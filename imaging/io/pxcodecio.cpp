@@ -1,11 +1,9 @@
-// Pixel-row helpers the codecs share.
-#include "imaging/io/pxiorows.h"
+// Codec helpers too large for the header.
+#include "imaging/io/pxcodecio.h"
 
 #include "imaging/core/pximageproc.h"
 
-#include <algorithm>
-
-namespace Pxiorows {
+namespace Pxcodecio {
 
 std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src) {
     const int32_t w = Src.GetWidth(), h = Src.GetHeight();
@@ -68,4 +66,4 @@ std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src) {
     return dst;
 }
 
-} // namespace Pxiorows
+} // namespace Pxcodecio
