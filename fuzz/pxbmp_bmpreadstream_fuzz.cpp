@@ -4,6 +4,7 @@
 // write back as BMP and load again to the same pixels. The reader refuses pictures far larger than the
 // bytes there before allocating, so no input is left out for its size.
 #include "fuzz/fuzzhelpers.h"
+#include "fuzz/pxfuzz.h"
 #include "imaging/io/pxbmp.h"
 
 #include <cstdint>
@@ -11,24 +12,12 @@
 
 namespace {
 
-bool Same(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
-}
-
 // One read: false when it failed, which must come with a reason.
 bool Read(TStream* In, TPxBitmap& B, bool Preview) {
-    std::atomic<bool> abort{false};
-    TProgressRec pr;
-    pr.Aborting = &abort;
     TIOParamsVals params(nullptr);
     In->SetPosition(0);
-    Pxbmp::BMPReadStream(In, &B, 0, params, pr, Preview);
-    if (abort.load() && pr.ErrorText.empty()) std::abort();
-    return !abort.load();
+    return Pxfuzz::CheckedRead(
+        [&](TProgressRec& pr) { Pxbmp::BMPReadStream(In, &B, 0, params, pr, Preview); });
 }
 
 } // namespace
@@ -53,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     wpr.Aborting = &abort;
     Pxbmp::BMPWriteStream(&out, &b, wp, wpr);
     TPxBitmap b3;
-    if (abort.load() || !Read(&out, b3, false) || !Same(b, b3)) std::abort();
+    if (abort.load() || !Read(&out, b3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
     return 0;
 }

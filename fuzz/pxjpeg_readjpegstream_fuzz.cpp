@@ -4,6 +4,7 @@
 // that loads must write back as JPEG and load again at the same size. The reader refuses pictures
 // larger than their data can hold before allocating them, so no input is left out for its size.
 #include "fuzz/fuzzhelpers.h"
+#include "fuzz/pxfuzz.h"
 #include "imaging/io/pxjpeg.h"
 
 #include <cstdint>
@@ -13,14 +14,10 @@ namespace {
 
 // One read: false when it failed, which must come with a reason.
 bool Read(TStream* In, TStream* Tables, TPxBitmap& B, TIOParamsVals& Params, bool ParamsOnly) {
-    std::atomic<bool> abort{false};
-    TProgressRec pr;
-    pr.Aborting = &abort;
     In->SetPosition(0);
     if (Tables != nullptr) Tables->SetPosition(0);
-    Pxjpeg::ReadJPegStream(In, Tables, &B, Params, pr, ParamsOnly, false);
-    if (abort.load() && pr.ErrorText.empty()) std::abort();
-    return !abort.load();
+    return Pxfuzz::CheckedRead(
+        [&](TProgressRec& pr) { Pxjpeg::ReadJPegStream(In, Tables, &B, Params, pr, ParamsOnly, false); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // than their compressed data can hold (before allocating) and stops at the last row, so no input is
 // left out for its size.
 #include "fuzz/fuzzhelpers.h"
+#include "fuzz/pxfuzz.h"
 #include "imaging/io/pxpng.h"
 
 #include <cstdint>
@@ -12,24 +13,12 @@
 
 namespace {
 
-bool Same(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
-}
-
 // One read: false when it failed, which must come with a reason.
 bool Read(TStream* In, TPxBitmap& B, std::unique_ptr<TPxMask>& Mask, bool ParamsOnly, bool UseBackground) {
-    std::atomic<bool> abort{false};
-    TProgressRec pr;
-    pr.Aborting = &abort;
     TIOParamsVals params(nullptr);
     In->SetPosition(0);
-    Pxpng::ReadPNGStream(In, &B, params, pr, ParamsOnly, Mask, UseBackground);
-    if (abort.load() && pr.ErrorText.empty()) std::abort();
-    return !abort.load();
+    return Pxfuzz::CheckedRead(
+        [&](TProgressRec& pr) { Pxpng::ReadPNGStream(In, &B, params, pr, ParamsOnly, Mask, UseBackground); });
 }
 
 } // namespace
@@ -56,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Pxpng::WritePNGStream(&out, &b, wp, wpr, mask.get());
     TPxBitmap b3;
     std::unique_ptr<TPxMask> mask3;
-    if (!Read(&out, b3, mask3, false, false) || !Same(b, b3)) std::abort();
+    if (!Read(&out, b3, mask3, false, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 // abort flag with a reason, never a crash, a read outside the bytes or an exception; the signature test
 // leaves the position where it was; an image that loads writes back and loads again to the same pixels.
 #include "fuzz/fuzzhelpers.h"
+#include "fuzz/pxfuzz.h"
 #include "imaging/io/pxpnm.h"
 
 #include <cstdint>
@@ -10,25 +11,14 @@
 
 namespace {
 
-bool Same(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
-}
-
 // One read from the start: false when it failed, which must come with a reason.
 bool Read(TStream* In, TPxBitmap& B, bool Preview) {
-    std::atomic<bool> abort{false};
-    TProgressRec pr;
-    pr.Aborting = &abort;
     TIOParamsVals params(nullptr);
     In->SetPosition(0);
-    Pxpnm::PXMReadStream(In, &B, params, Preview, pr);
-    if (abort.load() && pr.ErrorText.empty()) std::abort();
+    const bool ok =
+        Pxfuzz::CheckedRead([&](TProgressRec& pr) { Pxpnm::PXMReadStream(In, &B, params, Preview, pr); });
     if (In->GetPosition() < 0 || In->GetPosition() > In->GetSize()) std::abort();
-    return !abort.load();
+    return ok;
 }
 
 } // namespace
@@ -52,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TProgressRec wpr;
     Pxpnm::PXMWriteStream(&out, &b, wp, wpr);
     TPxBitmap back;
-    if (!Read(&out, back, false) || !Same(b, back)) std::abort();
+    if (!Read(&out, back, false) || !Pxfuzz::SamePixels(b, back)) std::abort();
     return 0;
 }

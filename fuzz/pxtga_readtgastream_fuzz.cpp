@@ -5,20 +5,13 @@
 // load again to the same pixels and alpha. The reader refuses pictures far larger than the bytes there
 // before allocating, so no input is left out for its size.
 #include "fuzz/fuzzhelpers.h"
+#include "fuzz/pxfuzz.h"
 #include "imaging/io/pxtga.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-bool Same(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
-}
 
 bool SameMask(const TPxMask* A, const TPxMask* B) {
     if ((A == nullptr) != (B == nullptr)) return false;
@@ -31,14 +24,10 @@ bool SameMask(const TPxMask* A, const TPxMask* B) {
 
 // One read: false when it failed, which must come with a reason.
 bool Read(TStream* In, TPxBitmap& B, std::unique_ptr<TPxMask>& Mask, bool Preview) {
-    std::atomic<bool> abort{false};
-    TProgressRec pr;
-    pr.Aborting = &abort;
     TIOParamsVals params(nullptr);
     In->SetPosition(0);
-    Pxtga::ReadTGAStream(In, &B, params, pr, Preview, Mask, false);
-    if (abort.load() && pr.ErrorText.empty()) std::abort();
-    return !abort.load();
+    return Pxfuzz::CheckedRead(
+        [&](TProgressRec& pr) { Pxtga::ReadTGAStream(In, &B, params, pr, Preview, Mask, false); });
 }
 
 } // namespace
@@ -72,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Pxtga::WriteTGAStream(&out, &b, wp, wpr, mask.get());
     TPxBitmap b3;
     std::unique_ptr<TPxMask> mask3;
-    if (abort.load() || !Read(&out, b3, mask3, false) || !Same(b, b3)) std::abort();
+    if (abort.load() || !Read(&out, b3, mask3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
     if (mask && !mask->Full && !SameMask(mask.get(), mask3.get())) std::abort();
     return 0;
 }

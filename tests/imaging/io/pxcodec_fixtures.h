@@ -12,12 +12,12 @@
 
 // netpbm's programs, or empty when netpbm is missing.
 inline std::string Netpbm(const char* Program) {
-    const std::string p = std::string("/usr/bin/") + Program;
-    return std::filesystem::exists(p) ? p : "";
+    return Tool((std::string("/usr/bin/") + Program).c_str());
 }
+// The tests that compare with ImageMagick or netpbm skip when a tool is missing.
 #define REQUIRE_TOOLS(...)                                                                                   \
     for (const std::string& tool_ : {__VA_ARGS__})                                                           \
-    ASSERT_FALSE(tool_.empty()) << "ImageMagick and netpbm are needed: run scripts/setup"
+    SKIP_WITHOUT(tool_, "ImageMagick or netpbm")
 
 // A picture as width, height and rows of blue, green, red.
 struct TRaw {

@@ -58,6 +58,20 @@ inline void WriteAll(const std::string& Name, const std::vector<uint8_t>& Bytes)
     out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
 }
 
+// The inputs kept because they once upset a unit's reader: the name and the bytes of each file of
+// tests/data/malformed/<Unit>.
+struct TKeptInput {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+};
+inline std::vector<TKeptInput> KeptMalformedInputs(const std::string& Unit) {
+    std::vector<TKeptInput> r;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVOR_SOURCE_DIR) /
+                                                             "tests/data/malformed" / Unit))
+        r.push_back({e.path().filename().string(), ReadAll(e.path().string())});
+    return r;
+}
+
 inline std::vector<uint8_t> StreamBytes(TMemoryStream& S) {
     auto* p = static_cast<const uint8_t*>(S.GetMemory());
     return std::vector<uint8_t>(p, p + S.GetSize());

@@ -9,14 +9,6 @@
 #include <string>
 #include <vector>
 
-// A tool by its Debian path; empty when it is not installed.
-inline std::string Tool(const char* Path) {
-    return std::filesystem::exists(Path) ? Path : "";
-}
-// The tests that compare with a tool skip, saying which package is missing, when it is not there.
-#define SKIP_WITHOUT(Path, Package)                                                                          \
-    if ((Path).empty()) GTEST_SKIP() << Package << " is not installed: run scripts/setup"
-
 // A picture with smooth areas, edges and colours: a photograph's mix rather than a chart's.
 inline void FillScene(TPxBitmap& B, int32_t W, int32_t H) {
     B.Allocate(W, H, px24RGB);

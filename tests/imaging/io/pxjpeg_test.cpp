@@ -479,13 +479,10 @@ TEST_F(PxJpeg, DamagedFilesFailCleanly) {
         {"60000 x 60000 in a small file", huge, "larger than the file's data can hold", 4000},
     };
     // The hostile files kept: each fails with a reason.
-    int32_t kept = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVOR_SOURCE_DIR) /
-                                                             "tests/data/malformed/pxjpeg")) {
-        cases.push_back({e.path().filename().string(), ReadAll(e.path().string()), "JPEG: "});
-        ++kept;
-    }
-    EXPECT_GE(kept, 2);
+    const std::vector<TKeptInput> kept = KeptMalformedInputs("pxjpeg");
+    EXPECT_GE(kept.size(), 2u);
+    for (const TKeptInput& k : kept)
+        cases.push_back({k.Name, k.Bytes, "JPEG: "});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         TPxImageIO io(nullptr);

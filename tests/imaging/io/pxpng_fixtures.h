@@ -121,6 +121,14 @@ inline TRun RunCommand(const std::string& Command) {
     return r;
 }
 
+// A tool by its Debian path; empty when it is not installed.
+inline std::string Tool(const char* Path) {
+    return std::filesystem::exists(Path) ? Path : "";
+}
+// The tests that compare with a tool skip, saying which package is missing, when it is not there.
+#define SKIP_WITHOUT(Path, Package)                                                                          \
+    if ((Path).empty()) GTEST_SKIP() << Package << " is not installed: run scripts/setup"
+
 // The outside tools the tests compare with; scripts/setup installs them. ImageMagick is called by
 // its own path: another "convert" may come first on PATH.
 inline std::string MagickConvert() {

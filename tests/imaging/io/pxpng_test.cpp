@@ -397,16 +397,10 @@ TEST_F(PxPng, DamagedFilesAreRefusedWithAClearError) {
     cases.push_back({"empty", {}});
     // The kept inputs that once upset the reader (a text chunk that declares 2 GB, which libpng took
     // before reading the chunk).
-    int32_t kept = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVOR_SOURCE_DIR) /
-                                                             "tests/data/malformed/pxpng")) {
-        std::ifstream in(e.path(), std::ios::binary);
-        cases.push_back(
-            {e.path().filename().string(),
-             std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
-        ++kept;
-    }
-    EXPECT_GE(kept, 1);
+    const std::vector<TKeptInput> kept = KeptMalformedInputs("pxpng");
+    EXPECT_GE(kept.size(), 1u);
+    for (const TKeptInput& k : kept)
+        cases.push_back({k.Name, k.Bytes});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         TPxImageIO io(nullptr);

@@ -1,7 +1,7 @@
 // The PBM, PGM and PPM codec through the I/O component: files made by ImageMagick and netpbm, sample
 // scaling, comments, the writer's forms, refused and cut-off files, detection.
 #include "imaging/io/pxpnm.h"
-#include "pxpng_fixtures.h"
+#include "pxcodec_fixtures.h"
 
 #include <cstring>
 #include <filesystem>
@@ -65,14 +65,6 @@ std::vector<uint8_t> MagickRgb(const std::string& Convert, const std::string& Fi
     EXPECT_EQ(r.Code, 0) << r.Out;
     return ReadAll(Out);
 }
-
-std::string Netpbm(const char* Program) {
-    const std::string p = std::string("/usr/bin/") + Program;
-    return std::filesystem::exists(p) ? p : "";
-}
-
-#define SKIP_WITHOUT(Path, What)                                                                             \
-    if ((Path).empty()) GTEST_SKIP() << What << " is not installed: run scripts/setup"
 
 // A colour picture of many levels, 37 x 23, as red, green, blue bytes.
 std::vector<uint8_t> ColourSource(int32_t W, int32_t H) {
@@ -350,13 +342,7 @@ TEST_F(PxPnm, PicturesRoundTripThroughFilesOfEachExtension) {
 // A stream that takes fewer bytes than handed fails the save with its reason; a file save that fails
 // leaves the old file.
 TEST_F(PxPnm, AShortWriteFailsTheSave) {
-    class TFull : public TMemoryStream {
-    public:
-        int32_t Write(const void* B, int32_t N) override {
-            const int32_t room = int32_t(std::max<int64_t>(0, 100 - GetSize()));
-            return TMemoryStream::Write(B, std::min(N, room));
-        }
-    } s;
+    TFullStream s(100);
     TPxImageIO io(nullptr);
     FillRgb(*io.GetPxBitmap(), 30, 30, ColourSource(30, 30));
     io.SaveToStreamPXM(&s);
@@ -390,13 +376,10 @@ TEST_F(PxPnm, BadHeadersAndOversizedPicturesAreRefusedBeforeAnything) {
         {"larger than the file's data can hold",
          Bytes("P6 30000 30000 255\n") + std::vector<uint8_t>(1000, 7)},
     };
-    int32_t kept = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KELVOR_SOURCE_DIR) /
-                                                             "tests/data/malformed/pxpnm")) {
-        cases.push_back({e.path().filename().string(), ReadAll(e.path().string())});
-        ++kept;
-    }
-    EXPECT_GE(kept, 1);
+    const std::vector<TKeptInput> kept = KeptMalformedInputs("pxpnm");
+    EXPECT_GE(kept.size(), 2u);
+    for (const TKeptInput& k : kept)
+        cases.push_back({k.Name, k.Bytes});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         TPxImageIO io(nullptr);
