@@ -104,6 +104,18 @@ inline TRaw FromPnm(const std::vector<uint8_t>& F) {
     return r;
 }
 
+// The same for bitmaps: a PPM of the bitmap; the bitmap (px24RGB) of a P5 or P6 file, false when the
+// file is not one.
+inline std::vector<uint8_t> Ppm(TPxBitmap& B) {
+    return Ppm(RawOf(B));
+}
+inline bool FromPnm(const std::vector<uint8_t>& F, TPxBitmap& B) {
+    const TRaw r = FromPnm(F);
+    if (r.Width <= 0 || r.Height <= 0) return false;
+    BitmapOf(r, B);
+    return true;
+}
+
 // A picture of few colours with a little of everything a codec meets: runs, single pixels, odd
 // sizes. Colours (at most 16) from a fixed list.
 inline TRaw Pattern(int32_t W, int32_t H, int32_t Colours) {

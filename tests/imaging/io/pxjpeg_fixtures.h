@@ -1,9 +1,9 @@
-// Helpers of the JPEG tests: the libjpeg tools (cjpeg, djpeg, jpeginfo, exiftool), netpbm files,
+// Helpers of the JPEG tests: the libjpeg tools (cjpeg, djpeg, jpeginfo, exiftool), picture comparison,
 // the segments of a JPEG file and test pictures.
 #pragma once
 
 #include "imaging/io/pxjpeg.h"
-#include "pxpng_fixtures.h"
+#include "pxcodec_fixtures.h"
 
 #include <cmath>
 #include <string>
@@ -33,52 +33,6 @@ inline void ToLuma(TPxBitmap& B) {
             const auto l = uint8_t(std::lround(0.299 * c.r + 0.587 * c.g + 0.114 * c.b));
             B.SetPixels_ie24RGB(x, y, TRGB{l, l, l});
         }
-}
-
-// A netpbm file (P5 grey or P6 colour, maxval 255) of a px24RGB bitmap.
-inline std::vector<uint8_t> ToPnm(TPxBitmap& B, bool Grey) {
-    const std::string head = std::string(Grey ? "P5" : "P6") + "\n" + std::to_string(B.GetWidth()) + " " +
-                             std::to_string(B.GetHeight()) + "\n255\n";
-    std::vector<uint8_t> f(head.begin(), head.end());
-    for (int32_t y = 0; y < B.GetHeight(); ++y)
-        for (int32_t x = 0; x < B.GetWidth(); ++x) {
-            const TRGB c = B.GetPixels(x, y);
-            if (Grey) {
-                f.push_back(c.g);
-            } else {
-                f.push_back(c.r);
-                f.push_back(c.g);
-                f.push_back(c.b);
-            }
-        }
-    return f;
-}
-
-// A P5 or P6 file with maxval 255 (no comments) as a px24RGB bitmap; false when it is not one.
-inline bool FromPnm(const std::vector<uint8_t>& F, TPxBitmap& B) {
-    size_t p = 0;
-    auto token = [&]() -> std::string {
-        while (p < F.size() && std::isspace(F[p]))
-            ++p;
-        std::string t;
-        while (p < F.size() && !std::isspace(F[p]))
-            t += char(F[p++]);
-        return t;
-    };
-    const std::string magic = token();
-    const int w = std::stoi(token()), h = std::stoi(token()), maxval = std::stoi(token());
-    ++p;
-    const bool grey = magic == "P5";
-    if ((!grey && magic != "P6") || maxval != 255) return false;
-    const size_t n = size_t(w) * size_t(h) * (grey ? 1 : 3);
-    if (F.size() < p + n) return false;
-    B.Allocate(w, h, px24RGB);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* s = &F[p + (size_t(y) * size_t(w) + size_t(x)) * (grey ? 1 : 3)];
-            B.SetPixels_ie24RGB(x, y, grey ? TRGB{s[0], s[0], s[0]} : TRGB{s[2], s[1], s[0]});
-        }
-    return true;
 }
 
 // The peak signal-to-noise ratio of B against A over every sample, in dB.

@@ -45,7 +45,7 @@ TEST_F(PxJpeg, CjpegFilesLoadAsDjpegDecodesThem) {
     TPxBitmap scene;
     // Odd sides: the last blocks and chroma samples are partial.
     FillScene(scene, 301, 203);
-    WriteAll(Dir.File("scene.ppm"), ToPnm(scene, false));
+    WriteAll(Dir.File("scene.ppm"), Ppm(scene));
     struct TCase {
         const char* Options;
         TIOJPEGColorspace Space;
@@ -320,7 +320,7 @@ TEST_F(PxJpeg, ImageMagicksCmykFileLoadsAsItDecodesIt) {
     SKIP_WITHOUT(convert, "imagemagick");
     TPxBitmap scene;
     FillScene(scene, 120, 90);
-    WriteAll(Dir.File("scene.ppm"), ToPnm(scene, false));
+    WriteAll(Dir.File("scene.ppm"), Ppm(scene));
     const std::string jpg = Dir.File("cmyk.jpg"), back = Dir.File("back.ppm");
     TRun r = RunCommand(convert + " " + Dir.File("scene.ppm") + " -colorspace CMYK -quality 95 " + jpg);
     ASSERT_EQ(r.Code, 0) << r.Out;
