@@ -106,6 +106,7 @@ THeader ParseHeader(const uint8_t* B) {
 
 // A NUL-terminated text field of at most Length bytes.
 AnsiString TextAt(const uint8_t* B, size_t Length) {
+    if (Length == 0) return {};
     const auto* s = reinterpret_cast<const char*>(B);
     return AnsiString(s, strnlen(s, Length));
 }
