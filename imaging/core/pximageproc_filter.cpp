@@ -6,6 +6,7 @@
 #include "platform/rtl/classes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -25,21 +26,30 @@ const std::array<TGraphFilter, 9> PxFiltPres = {{
 
 namespace {
 
-// Weight x level for the nine taps and every level, so the inner loop only adds.
-using TProductTable = std::array<std::array<int32_t, 256>, 9>;
+// Weight x level for the nine taps and every level, so the inner loop only adds. Sum is 32 bits
+// when no sum of nine products can overflow it (every preset), 64 bits for a user kernel with large
+// weights.
+template <typename Sum> using TProductTable = std::array<std::array<Sum, 256>, 9>;
 
-TProductTable Products(const TGraphFilter& Filter) {
-    TProductTable t;
+template <typename Sum> TProductTable<Sum> Products(const TGraphFilter& Filter) {
+    TProductTable<Sum> t;
     for (size_t k = 0; k < 9; ++k)
         for (int32_t v = 0; v < 256; ++v)
-            t[k][size_t(v)] = Filter.Values[k] * v;
+            t[k][size_t(v)] = Sum(Filter.Values[k]) * v;
     return t;
+}
+
+bool FitsIn32Bits(const TGraphFilter& Filter) {
+    int64_t bound = 0;
+    for (int32_t w : Filter.Values)
+        bound += (w < 0 ? -int64_t(w) : int64_t(w)) * 255;
+    return bound < INT32_MAX;
 }
 
 // Convolves the rectangle of a bitmap with Channels bytes per pixel in place. Three rolling copies
 // of the unfiltered rows (above, current, below) are kept, so a row can be written back as soon as it
 // is done: the rows below it are still unfiltered in the bitmap, the rows above are in the copies.
-template <int Channels>
+template <int Channels, typename Sum>
 void Convolve(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
               const std::function<void(int32_t Y)>& RowDone) {
     const int32_t w = Bitmap->GetWidth();
@@ -49,8 +59,8 @@ void Convolve(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t
     x2 = std::min(x2, w);
     y2 = std::min(y2, h);
     if (x1 >= x2 || y1 >= y2) return;
-    const int32_t divisor = Filter.Divisor == 0 ? 1 : Filter.Divisor;
-    const TProductTable t = Products(Filter);
+    const Sum divisor = Filter.Divisor == 0 ? 1 : Filter.Divisor;
+    const TProductTable<Sum> t = Products<Sum>(Filter);
     const size_t rowBytes = size_t(w) * Channels;
     auto copyRow = [&](int32_t Y, std::vector<uint8_t>& Into) {
         std::memcpy(Into.data(), Bitmap->GetScanLine(std::clamp(Y, 0, h - 1)), rowBytes);
@@ -65,10 +75,11 @@ void Convolve(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t
             const size_t m = size_t(x) * Channels;
             const size_t r = size_t(x + 1 < w ? x + 1 : w - 1) * Channels;
             for (size_t c = 0; c < size_t(Channels); ++c) {
-                const int32_t sum = t[0][above[l + c]] + t[1][above[m + c]] + t[2][above[r + c]] +
-                                    t[3][current[l + c]] + t[4][current[m + c]] + t[5][current[r + c]] +
-                                    t[6][below[l + c]] + t[7][below[m + c]] + t[8][below[r + c]];
-                out[m + c] = uint8_t(blimit(sum / divisor));
+                const Sum sum = t[0][above[l + c]] + t[1][above[m + c]] + t[2][above[r + c]] +
+                                t[3][current[l + c]] + t[4][current[m + c]] + t[5][current[r + c]] +
+                                t[6][below[l + c]] + t[7][below[m + c]] + t[8][below[r + c]];
+                const Sum q = sum / divisor;
+                out[m + c] = uint8_t(q < 0 ? 0 : (q > 255 ? 255 : q));
             }
         }
         auto* row = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
@@ -78,6 +89,15 @@ void Convolve(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t
         std::swap(current, below);
         if (RowDone) RowDone(y);
     }
+}
+
+template <int Channels>
+void ConvolveAny(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
+                 int32_t y2, const std::function<void(int32_t Y)>& RowDone) {
+    if (FitsIn32Bits(Filter))
+        Convolve<Channels, int32_t>(Bitmap, Filter, x1, y1, x2, y2, RowDone);
+    else
+        Convolve<Channels, int64_t>(Bitmap, Filter, x1, y1, x2, y2, RowDone);
 }
 
 constexpr uint8_t FileHeader[3] = {1, 3, 3};
@@ -90,7 +110,7 @@ void _ApplyFilter(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int
     if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB) return;
     const int32_t last = std::min(y2, Bitmap->GetHeight()) - 1;
     Progress.Begin(100.0 / (last - y1 + 0.5));
-    Convolve<3>(Bitmap, Filter, x1, y1, x2, y2, [&](int32_t Y) {
+    ConvolveAny<3>(Bitmap, Filter, x1, y1, x2, y2, [&](int32_t Y) {
         Progress.Value = Y - y1 + 1;
         if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, RowProgress(Y, y1, last));
     });
@@ -99,7 +119,7 @@ void _ApplyFilter(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int
 void _ApplyFilterGray(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
                       int32_t y2) {
     if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px8g) return;
-    Convolve<1>(Bitmap, Filter, x1, y1, x2, y2, nullptr);
+    ConvolveAny<1>(Bitmap, Filter, x1, y1, x2, y2, nullptr);
 }
 
 void SaveFilterToStream(TStream* Stream, const TGraphFilter& Filter) {
