@@ -45,42 +45,39 @@ void FillPattern24(TPxBitmap& B, int32_t W, int32_t H) {
 TEST(PxStats, MeanColourOfEveryFormat) {
     TPxBitmap b;
     Row(b, {Grey(0), Grey(0), Grey(255)});
-    int32_t r = 0, g = 0, bl = 0;
-    _GetMediaContrastRGB(&b, r, g, bl);
-    EXPECT_EQ((std::vector<int32_t>{r, g, bl}), (std::vector<int32_t>{85, 85, 85}));
+    auto mean = [](TPxBitmap& B) {
+        int32_t r = 0, g = 0, bl = 0;
+        _GetMediaContrastRGB(&B, r, g, bl);
+        return std::vector<int32_t>{r, g, bl};
+    };
+    EXPECT_EQ(mean(b), (std::vector<int32_t>{85, 85, 85}));
 
     // Row means are truncated before the rows are averaged: (1 div 2 + 3 div 2) div 2 = 0, not 1.
     b.Allocate(2, 2, px8g);
     b.SetPixels_ie8(0, 0, 1);
     b.SetPixels_ie8(1, 1, 3);
-    _GetMediaContrastRGB(&b, r, g, bl);
-    EXPECT_EQ((std::vector<int32_t>{r, g, bl}), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(mean(b), (std::vector<int32_t>{0, 0, 0}));
 
     // Red, green and blue stay apart.
     Row(b, {TRGB{10, 20, 30}, TRGB{30, 40, 50}});
-    _GetMediaContrastRGB(&b, r, g, bl);
-    EXPECT_EQ((std::vector<int32_t>{r, g, bl}), (std::vector<int32_t>{40, 30, 20}));
+    EXPECT_EQ(mean(b), (std::vector<int32_t>{40, 30, 20}));
 
     // px1g: set bits are white; px8p: the palette colours; px16g: the 16-bit values themselves.
     b.Allocate(4, 1, px1g);
     b.SetPixels_ie1g(0, 0, true);
-    _GetMediaContrastRGB(&b, r, g, bl);
-    EXPECT_EQ((std::vector<int32_t>{r, g, bl}), (std::vector<int32_t>{63, 63, 63}));
+    EXPECT_EQ(mean(b), (std::vector<int32_t>{63, 63, 63}));
     b.Allocate(2, 1, px8p);
     b.SetPalette(3, TRGB{2, 100, 200});
     b.SetPixels_ie8(0, 0, 3);
-    _GetMediaContrastRGB(&b, r, g, bl);
-    EXPECT_EQ((std::vector<int32_t>{r, g, bl}), (std::vector<int32_t>{100, 50, 1}));
+    EXPECT_EQ(mean(b), (std::vector<int32_t>{100, 50, 1}));
     b.Allocate(2, 1, px16g);
     b.SetPixels_ie16g(0, 0, 60000);
     b.SetPixels_ie16g(1, 0, 1000);
-    _GetMediaContrastRGB(&b, r, g, bl);
-    EXPECT_EQ((std::vector<int32_t>{r, g, bl}), (std::vector<int32_t>{30500, 30500, 30500}));
+    EXPECT_EQ(mean(b), (std::vector<int32_t>{30500, 30500, 30500}));
 
     // No pixels to average: the middle grey.
     TPxBitmap empty;
-    _GetMediaContrastRGB(&empty, r, g, bl);
-    EXPECT_EQ((std::vector<int32_t>{r, g, bl}), (std::vector<int32_t>{128, 128, 128}));
+    EXPECT_EQ(mean(empty), (std::vector<int32_t>{128, 128, 128}));
 }
 
 TEST(PxStats, GreyHistogramOfEveryFormatAndTheGreyTest) {
