@@ -240,7 +240,8 @@ TPxQuantizer::TPxQuantizer(TPxBitmap* Bitmap, TRGB* ColorMap, int32_t NCol, int3
     if (FNCol >= 128) {
         FMethod = 0;
         FNet = std::make_unique<TNeuQuant>(FNCol);
-        FNet->Learn(*Bitmap, SampleFactor(int64_t(w) * h, Quality));
+        // Only 24-bit rows can be read as pixels; another picture leaves the network untrained.
+        if (rgb && w > 0 && h > 0) FNet->Learn(*Bitmap, SampleFactor(int64_t(w) * h, Quality));
         FNet->Unbias();
         for (int32_t i = 0; i < FNCol; ++i) {
             const auto& n = FNet->Network[size_t(i)];

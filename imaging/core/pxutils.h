@@ -747,9 +747,9 @@ public:
 
     // ---- Conversions, copies and size changes ----
     void SetPixelFormat(TPxPixelFormat Format);
-    // Converts every pixel. Conversions that need the colour quantizer (px24RGB to px8p), the grey
-    // threshold reduction (to px1g with pxThreshold) or the framework-bitmap routines (any conversion
-    // in the pxTBitmap location) raise ENotSupportedException and leave the image unchanged.
+    // Converts every pixel: px24RGB to px8p through a 256-colour TPxQuantizer, to px1g by
+    // DefaultDitherMethod (the ordered dither, or the threshold at the mean grey level). Conversions in
+    // the pxTBitmap location raise ENotSupportedException and leave the image unchanged.
     void ConvertToPixelFormat(TPxPixelFormat Format);
     // Like Assign from a TPxBitmap without the alpha channel and the dither method; Full cleared.
     void AssignImage(TPxBitmap* Source);

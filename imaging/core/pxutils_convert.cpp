@@ -1,10 +1,12 @@
 // The pixel store's format conversions, whole-image and rectangle copies, and size changes.
+#include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace Pxutils;
 using namespace Pxutils::Internal;
@@ -82,10 +84,6 @@ void TPxBitmap::ConvertToPixelFormat(TPxPixelFormat Format) {
     if (FLocation == pxTBitmap && hasPixels)
         NotAvailable(AnsiString("Converting a framework bitmap from ") + FormatName(FPixelFormat) + " to " +
                      FormatName(Format));
-    if (hasPixels && Format == px8p && FPixelFormat == px24RGB)
-        NotAvailable("Converting px24RGB to px8p (colour quantizer)");
-    if (hasPixels && Format == px1g && FPixelFormat != pxnull && FDefaultDitherMethod == pxThreshold)
-        NotAvailable(AnsiString("Converting ") + FormatName(FPixelFormat) + " to px1g by threshold");
     Rebuild([&](TPxBitmap& Old) {
         FWidth = Old.FWidth;
         FHeight = Old.FHeight;
@@ -108,7 +106,21 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
             grey8[i] = uint8_t(_RGBToGray(c));
             grey16[i] = Grey16(c);
         }
-    if (to == px8p) {
+    if (to == px1g && from != px1g && FDefaultDitherMethod == pxThreshold) {
+        // The threshold at the picture's mean grey level works on the whole image at once.
+        TProgressRec progress;
+        _ConvertToBWThresholdEx(&Source, this, -1, progress);
+        return;
+    }
+    // A true-colour picture takes the 256 colours a quantizer chooses.
+    std::unique_ptr<TPxQuantizer> quantizer;
+    if (to == px8p && from == px24RGB) {
+        std::vector<TRGB> map(256, TRGB{});
+        quantizer = std::make_unique<TPxQuantizer>(&Source, map.data(), 256, -1, 0);
+        for (int32_t i = 0; i < 256; ++i)
+            FPalette[size_t(i)] = map[size_t(i)];
+    }
+    if (to == px8p && !quantizer) {
         if (from == px1g) {
             FPalette[0] = TRGB{0, 0, 0};
             FPalette[1] = TRGB{255, 255, 255};
@@ -134,14 +146,9 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                 for (int32_t x = 0; x < w; ++x)
                     Store16(d + 2 * x, _GetPixelbw(s, x) != 0 ? 65535 : 0);
                 break;
-            case px24RGB: {
-                int32_t whole = w >> 3;
-                for (int32_t i = 0; i < whole; ++i)
-                    std::memcpy(d + 24 * i, C1TO24[s[i]].data(), 24);
-                for (int32_t x = whole * 8; x < w; ++x)
-                    std::memcpy(d + 3 * x, &C1TO24[s[whole]][size_t(x & 7)], 3);
+            case px24RGB:
+                _ConvRow1To24(s, d, w);
                 break;
-            }
             default:
                 break;
             }
@@ -211,6 +218,10 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
             switch (to) {
             case px1g:
                 DitherRow(d, w, y, [&](int32_t x) { return _RGBToGray(Pixel24(s, x)) >> 2; });
+                break;
+            case px8p:
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = uint8_t(quantizer->GetRGBIndex(Pixel24(s, x)));
                 break;
             case px8g:
                 for (int32_t x = 0; x < w; ++x)

@@ -149,13 +149,38 @@ TEST(PxConvert, SameFormatChangesNothing) {
     EXPECT_EQ(b.GetScanLine(0), row);
 }
 
-TEST(PxConvert, ConversionsThatNeedLaterRoutinesAreNotAvailable) {
+// A true-colour picture takes the quantizer's palette; the threshold reduction cuts at the mean grey.
+TEST(PxConvert, TrueColourToPaletteAndToThresholdedBlackAndWhite) {
+    TPxBitmap b;
+    b.Allocate(6, 2, px24RGB);
+    const TRGB colours[3] = {CreateRGB(200, 10, 10), CreateRGB(10, 200, 10), CreateRGB(1, 2, 3)};
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            b.SetPixels_ie24RGB(x, y, colours[(x + y) % 3]);
+    TPxBitmap p;
+    p.Assign(&b);
+    p.SetPixelFormat(px8p);
+    ASSERT_EQ(p.GetPixelFormat(), px8p);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            EXPECT_EQ(p.GetPixels_ie8(x, y), (x + y) % 3) << "the colours in the order first met";
+            EXPECT_TRUE(p.GetPixels(x, y) == colours[(x + y) % 3]);
+        }
+    p.CheckIntegrity();
+
+    // Greys 49, 144 and 1: the mean colour (70, 70, 7) has grey 64, so only the green is white.
+    ASSERT_EQ(b.GetDefaultDitherMethod(), pxThreshold);
+    b.SetPixelFormat(px1g);
+    ASSERT_EQ(b.GetPixelFormat(), px1g);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(b.GetPixels_ie1g(x, y), (x + y) % 3 == 1) << x << "," << y;
+    b.CheckIntegrity();
+}
+
+TEST(PxConvert, TheFrameworkBitmapLocationConvertsOnlyInPlaceCases) {
     TPxBitmap b;
     MakeSolid24(b, 4, 4, CreateRGB(1, 2, 3));
-    EXPECT_THROW(b.SetPixelFormat(px8p), ENotSupportedException); // quantizer
-    EXPECT_THROW(b.SetPixelFormat(px1g), ENotSupportedException); // threshold (the default)
-    EXPECT_EQ(b.GetPixelFormat(), px24RGB);
-    EXPECT_TRUE(b.GetPixels_ie24RGB(3, 3) == CreateRGB(1, 2, 3)); // unchanged
     b.SetLocation(pxTBitmap);
     EXPECT_THROW(b.SetPixelFormat(px8g), ENotSupportedException);
     EXPECT_EQ(b.GetPixelFormat(), px24RGB);
