@@ -81,9 +81,10 @@ void TPxBitmap::SetPixelFormat(TPxPixelFormat Format) {
 void TPxBitmap::ConvertToPixelFormat(TPxPixelFormat Format) {
     if (Format == FPixelFormat) return;
     bool hasPixels = FRowLen != 0 && FHeight > 0;
-    if (FLocation == pxTBitmap && hasPixels)
-        NotAvailable(AnsiString("Converting a framework bitmap from ") + FormatName(FPixelFormat) + " to " +
-                     FormatName(Format));
+    if (FLocation == pxTBitmap && hasPixels) {
+        ConvertFrameworkBitmap(Format);
+        return;
+    }
     Rebuild([&](TPxBitmap& Old) {
         FWidth = Old.FWidth;
         FHeight = Old.FHeight;
@@ -92,6 +93,36 @@ void TPxBitmap::ConvertToPixelFormat(TPxPixelFormat Format) {
         if (FRowLen != 0 && Old.FRowLen != 0) ConvertRowsFrom(Old);
     });
     UpdateTBitmapPalette();
+}
+
+void TPxBitmap::ConvertFrameworkBitmap(TPxPixelFormat Format) {
+    // Only the black-and-white and true-colour bitmaps convert in place, into each other.
+    const bool toRgb = FPixelFormat == px1g && Format == px24RGB && FBitmap->GetPixelFormat() == pf1bit;
+    const bool toBw = FPixelFormat == px24RGB && Format == px1g && FBitmap->GetPixelFormat() == pf24bit;
+    if (!toRgb && !toBw)
+        NotAvailable(AnsiString("Converting a framework bitmap from ") + FormatName(FPixelFormat) + " to " +
+                     FormatName(Format));
+    ReleaseRowViews();
+    FreeBitmapScanlines();
+    TProgressRec progress;
+    if (toRgb) {
+        std::unique_ptr<TBitmap> clone = PxCloneBitmap(FBitmap);
+        _Conv1to24(clone.get(), FBitmap, progress);
+    } else {
+        TPxBitmap wrap;
+        wrap.EncapsulateTBitmap(FBitmap, false);
+        if (FDefaultDitherMethod == pxOrdered)
+            _ConvertToBWOrdered(&wrap, progress);
+        else
+            _ConvertToBWThreshold(&wrap, -1, progress);
+    }
+    FPixelFormat = Format;
+    FBitCount = PxFormatBitCount(Format);
+    FRowLen = int32_t(_BitmapRowLen(FWidth, FBitCount));
+    FPalette.clear();
+    FPaletteCount = 0;
+    FFull = false;
+    BuildBitmapScanlines();
 }
 
 void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {

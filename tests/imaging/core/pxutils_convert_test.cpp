@@ -179,6 +179,33 @@ TEST(PxConvert, TrueColourToPaletteAndToThresholdedBlackAndWhite) {
 }
 
 TEST(PxConvert, TheFrameworkBitmapLocationConvertsOnlyInPlaceCases) {
+    // True colour and black and white convert into each other in the caller's framework bitmap.
+    for (TPxDitherMethod method : {pxOrdered, pxThreshold}) {
+        SCOPED_TRACE(int(method));
+        TBitmap fb;
+        fb.SetPixelFormat(pf24bit);
+        fb.SetSize(9, 3);
+        TPxBitmap w;
+        w.EncapsulateTBitmap(&fb, false);
+        w.SetDefaultDitherMethod(method);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 9; ++x)
+                w.SetPixels_ie24RGB(x, y, x < 4 ? CreateRGB(0, 0, 0) : CreateRGB(255, 255, 255));
+        w.SetPixelFormat(px1g);
+        ASSERT_EQ(w.GetPixelFormat(), px1g);
+        EXPECT_EQ(fb.GetPixelFormat(), pf1bit);
+        EXPECT_EQ(w.GetTBitmap(), &fb);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 9; ++x)
+                EXPECT_EQ(w.GetPixels_ie1g(x, y), x >= 4) << x << "," << y;
+        w.SetPixelFormat(px24RGB);
+        ASSERT_EQ(w.GetPixelFormat(), px24RGB);
+        EXPECT_EQ(fb.GetPixelFormat(), pf24bit);
+        EXPECT_EQ(fb.GetWidth(), 9);
+        for (int32_t x = 0; x < 9; ++x)
+            EXPECT_TRUE(w.GetPixels_ie24RGB(x, 2) == (x < 4 ? CreateRGB(0, 0, 0) : CreateRGB(255, 255, 255)));
+        w.CheckIntegrity();
+    }
     TPxBitmap b;
     MakeSolid24(b, 4, 4, CreateRGB(1, 2, 3));
     b.SetLocation(pxTBitmap);
