@@ -14,12 +14,6 @@ using namespace Pximageproc;
 
 namespace {
 
-// The 8 x 8 ordered-dither thresholds (0 .. 63), indexed [x mod 8][y mod 8].
-constexpr uint8_t Bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                                 {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-                                 {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-                                 {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
-
 const char* FormatName(TPxPixelFormat F) {
     switch (F) {
     case px1g:
@@ -65,7 +59,8 @@ template <typename Level> void DitherRow(uint8_t* Dst, int32_t Width, int32_t Y,
     std::memset(Dst, 0, size_t((Width + 7) / 8));
     const int32_t my = Y & 7;
     for (int32_t x = 0; x < Width; ++x)
-        if (LevelAt(x) > Bayer[x & 7][my]) Dst[x >> 3] = uint8_t(Dst[x >> 3] | (0x80 >> (x & 7)));
+        if (LevelAt(x) > BWORDERPATTERN[size_t((x & 7) * 8 + my)])
+            Dst[x >> 3] = uint8_t(Dst[x >> 3] | (0x80 >> (x & 7)));
 }
 
 } // namespace

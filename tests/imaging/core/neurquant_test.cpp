@@ -3,6 +3,7 @@
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/stdquant.h"
+#include "pxcore_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-// A picture of W x H pixels coloured by Colour(x, y).
-template <typename TColour> void Paint(TPxBitmap& B, int32_t W, int32_t H, TColour&& Colour) {
-    B.Allocate(W, H, px24RGB);
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            B.SetPixels_ie24RGB(x, y, Colour(x, y));
-}
 
 const TRGB Sentinel{1, 2, 3};
 

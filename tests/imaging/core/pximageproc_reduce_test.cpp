@@ -18,19 +18,6 @@ using namespace Pximageproc;
 
 namespace {
 
-// The recursive 8 x 8 Bayer matrix, rows chosen by x mod 8 and columns by y mod 8.
-const int32_t Bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                             {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-                             {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-                             {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
-
-template <typename TColour> void Paint(TPxBitmap& B, int32_t W, int32_t H, TColour&& Colour) {
-    B.Allocate(W, H, px24RGB);
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            B.SetPixels_ie24RGB(x, y, Colour(x, y));
-}
-
 TRGB Grey(uint8_t V) {
     return TRGB{V, V, V};
 }
