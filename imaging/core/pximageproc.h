@@ -24,6 +24,7 @@ class TPxBaseBitmap;
 class TPxBitmap;
 class TPxDibbitmap;
 class TPxMask;
+class TPxQuantizer;
 
 namespace Pximageproc {
 
@@ -115,6 +116,52 @@ void _CopyBGR_RGB(TRGB* Dest, const TRGB* Src, int32_t N);
 // Entry i holds the eight pixels of the 1-bit byte i: white (255, 255, 255) for a set bit, black for
 // a clear one, leftmost pixel first.
 extern const std::array<std::array<TRGB, 8>, 256> C1TO24;
+
+// ---- Colour reduction, black and white, bit depths ----
+//
+// A 1-bit (px1g) row packs 8 pixels per byte, the leftmost in the most significant bit; a set bit is
+// white. Every routine below that reports progress does so after each row, 0 .. 100 and never above.
+
+// The 8 x 8 ordered-dither thresholds (0 .. 63, the recursive Bayer matrix); the threshold of pixel
+// (x, y) is BWORDERPATTERN[(x mod 8) x 8 + (y mod 8)].
+extern const std::array<int32_t, 64> BWORDERPATTERN;
+// Replaces every pixel of a px24RGB bitmap by its colour in a palette of NumColors (1 .. 256; more are
+// taken as 256) that a TPxQuantizer chooses; Palette, when given, receives that palette (room for
+// NumColors entries; entries past the colours made keep their values). Other formats are left alone.
+void _ConvertToEx(TPxBitmap* Bitmap, int32_t NumColors, TRGB* Palette, TObject* Sender,
+                  const TPxProgressEvent& OnProgress);
+// A px24RGB bitmap becomes px1g by the ordered dither: grey (21 R + 71 G + 8 B) div 400 (64 when every
+// channel is 251 or more) above the threshold gives white. Other formats are left alone.
+void _ConvertToBWOrdered(TPxBitmap* Bitmap, TProgressRec& Progress);
+// A px24RGB bitmap becomes px1g by _ConvertToBWThresholdEx at Level. Other formats are left alone.
+void _ConvertToBWThreshold(TPxBitmap* Bitmap, int32_t Level, TProgressRec& Progress);
+// Fills Dst (allocated by the caller as px1g of Src's size) from Src (px1g, px8p, px8g, px16g or
+// px24RGB): a pixel whose grey is below the level is black, others white. Level -1: the grey of the
+// picture's mean colour; -2: the maximum-entropy level of the grey histogram (the mean level when the
+// picture has a single grey). A px1g Src is copied as it is.
+void _ConvertToBWThresholdEx(TPxBitmap* Src, TPxBitmap* Dst, int32_t Level, TProgressRec& Progress);
+// The level -1 and -2 pick for Src (any other Level is returned as it is).
+int32_t _BWThresholdLevel(TPxBitmap* Src, int32_t Level);
+// A Windows logical palette (version 0x300) of the first NumEntries (at most 256) colours; the caller
+// owns the handle.
+HPALETTE _CreateWinPalette(const TRGB* Palette, int32_t NumEntries);
+// A 1-bit copy of a picture (any format) holding exactly two colours: Color0 is the darker colour (clear
+// bits), Color1 the lighter (set bits). Null for a picture of one colour or of more than two (the
+// scan stops at the third colour, which Color1 then holds).
+std::unique_ptr<TPxBitmap> _ConvertTo1bitEx(TPxBitmap* Src, TRGB& Color0, TRGB& Color1);
+// Dst (a framework bitmap) becomes a pf24bit copy of the pf1bit Src, clear bits black and set bits
+// white whatever Src's palette says.
+void _Conv1to24(TBitmap* Src, TBitmap* Dst, TProgressRec& Progress);
+// Expands one 1-bit row of Width pixels into 3 x Width bytes (black and white).
+void _ConvRow1To24(const uint8_t* Src, uint8_t* Dst, int32_t Width);
+// Converts one row of Width pixels from SrcBits to DstBits per pixel (1, 4, 8, 24; 32 only as a source):
+// widening through Palette (1, 4, 8 to 24 bits) or as indexes, narrowing 24 bits through Quantizer's
+// GetRGBIndex. Conversions into 4 bits OR into the destination, which the caller clears. Returns the
+// destination's byte count: (Width + 7) div 8, (Width + 1) div 2, Width or 3 x Width (0 for other
+// DstBits); pairs that cannot be converted write nothing.
+int32_t _ConvertXBitsToYBits(const uint8_t* Src, uint8_t* Dst, int32_t SrcBits, int32_t DstBits,
+                             int32_t Width, const TRGB* Palette, TPxQuantizer* Quantizer);
+// ---- end of colour reduction, black and white, bit depths ----
 
 // ---- DIB and bitmap copies ----
 //
@@ -485,6 +532,20 @@ public:
     bool RunOperation(const AnsiString& Caption, const TPxOperationChecks& Checks,
                       const TPxRectWorker& Worker);
 
+    // ---- Colour reduction and black and white (the whole image, never the selection; px24RGB only,
+    // except ConvertTo24Bit, which needs px1g) ----
+    // Below 3 colours the image becomes 1-bit by DitherMethod; 3 .. 1024 the quantizer's palette (the
+    // image stays 24-bit); above 1024 nothing changes (the undo step and Update still happen).
+    void ConvertTo(int32_t NumColors, TPxDitherMethod DitherMethod);
+    // As ConvertTo, and Palette receives the colours (black and white below 3); nothing for 0 colours.
+    void ConvertToPalette(int32_t NumColors, TRGB* Palette, TPxDitherMethod DitherMethod);
+    void ConvertToBWOrdered();
+    // Level as _ConvertToBWThresholdEx (-1 mean, -2 automatic).
+    void ConvertToBWThreshold(int32_t Level);
+    // A px1g image becomes px24RGB black and white.
+    void ConvertTo24Bit();
+    // ---- end of colour reduction and black and white ----
+
     // ---- Undo and redo (index 0 is the most recent entry, except for the Peek operations) ----
     virtual void SaveUndo(TPxUndoSource Source);
     virtual void Undo() { UndoAt(0); }
@@ -549,6 +610,10 @@ private:
     // Copies Box (a bounding-box sized picture) back into the working bitmap through the mask.
     void CopyThroughMask(TPxMask* Mask, TPxBitmap* Box);
     bool RunPreviews(TPxPreviewsDialog& Dialog, TPreviewEffects Effects);
+    // Colour reduction: the frame of an operation on the whole image in Format (null Worker: only the
+    // undo step and Update). False when it did not run.
+    bool RunWholeImage(const AnsiString& Caption, TPxPixelFormat Format,
+                       const std::function<void(TPxBitmap* Bitmap, TProgressRec& Progress)>& Worker);
 
     bool FAutoUndo = true;
     TColor FBackground = TColor(0);

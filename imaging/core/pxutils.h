@@ -771,9 +771,10 @@ public:
 
     // ---- Conversions, copies and size changes ----
     void SetPixelFormat(TPxPixelFormat Format);
-    // Converts every pixel. Conversions that need the colour quantizer (px24RGB to px8p), the grey
-    // threshold reduction (to px1g with pxThreshold) or the framework-bitmap routines (any conversion
-    // in the pxTBitmap location) raise ENotSupportedException and leave the image unchanged.
+    // Converts every pixel: px24RGB to px8p through a 256-colour TPxQuantizer, to px1g by
+    // DefaultDitherMethod (the ordered dither, or the threshold at the mean grey level). In the pxTBitmap
+    // location only px1g and px24RGB convert, into each other, in place; other conversions there raise
+    // ENotSupportedException and leave the image unchanged.
     void ConvertToPixelFormat(TPxPixelFormat Format);
     // Like Assign from a TPxBitmap without the alpha channel and the dither method; Full cleared.
     void AssignImage(TPxBitmap* Source);
@@ -850,6 +851,8 @@ private:
     // takes the old alpha channel back. When Body raises, the old image is put back as it was.
     void Rebuild(const std::function<void(TPxBitmap& Old)>& Body);
     void ConvertRowsFrom(TPxBitmap& Source);
+    // The in-place conversion of the pxTBitmap location (px1g and px24RGB into each other).
+    void ConvertFrameworkBitmap(TPxPixelFormat Format);
     void ResizeDimension(int32_t NewWidth, int32_t NewHeight);
     void AllocateFrameworkBitmap();
     void TakeAlphaChannelFrom(TPxBitmap& Source);
