@@ -190,6 +190,56 @@ void _CopyI420ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
 // The bytes a frame of this FOURCC and size occupies; 0 for a code none of the copies reads.
 size_t YUVFrameSize(uint32_t FourCC, int32_t Width, int32_t Height);
 
+// ---- 3x3 filters and the filter file ----
+
+// The preset kernels, indexed by TPxFilterPresets.
+extern const std::array<TGraphFilter, 9> PxFiltPres;
+// Convolves the half-open rectangle of a px24RGB bitmap with Filter (other formats are left alone):
+// border rows and columns are repeated, each channel's sum is divided by the divisor (truncating) and
+// clamped to 0 .. 255, and every output pixel comes from unfiltered pixels. Progress after each row.
+void _ApplyFilter(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2, TProgressRec& Progress);
+// The same on a px8g bitmap (an alpha channel), without progress.
+void _ApplyFilterGray(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2);
+// The filter file: the bytes 1, 3, 3, then the 40 bytes of the filter. Saving replaces the file in one
+// step (raises EFCreateError when it cannot be written). Loading reads the first 43 bytes; a file that
+// cannot be opened, is shorter or does not begin with 1, 3, 3 gives false and leaves Filter as it was.
+void SaveFilterToFile(const AnsiString& FileName, const TGraphFilter& Filter);
+bool LoadFilterFromFile(const AnsiString& FileName, TGraphFilter& Filter);
+void SaveFilterToStream(TStream* Stream, const TGraphFilter& Filter);
+bool LoadFilterFromStream(TStream* Stream, TGraphFilter& Filter);
+
+// ---- Image statistics (no pixel changes) ----
+
+// Clears Hist, then counts the red, green, blue and grey levels of the px24RGB pixels of the
+// half-open rectangle (clipped); other formats leave every count 0.
+void _GetHistogram(TPxBitmap* Bitmap, THistogram& Hist, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// The number of distinct colours in the rectangle of a px24RGB bitmap; 0 for other formats.
+int32_t _GetImageNumColors(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// The mean colour of the whole bitmap in any format: per row the channel sums divided by the width,
+// these row means summed and divided by the height (integer divisions). px16g gives its 16-bit mean.
+// (128, 128, 128) when the pixels cannot be read.
+void _GetMediaContrastRGB(TPxBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B);
+// Row (Vert) and column (Horiz) profiles of the half-open rectangle: the grey-level sums of px24RGB
+// pixels or the count of set px1g pixels, each scaled so that the largest entry becomes VertNorm
+// (HorizNorm); all zeros stay zeros. Other formats leave Result as it was. Progress after each row.
+void _CalcDensityHistogram(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           int32_t VertNorm, int32_t HorizNorm, TPxDensityHistogram& Result,
+                           const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// True for a px24RGB bitmap whose every pixel has red = green = blue; false for every other format.
+bool _IsGrayScaleBitmap(TPxBitmap* Bitmap);
+// The grey-level counts of every pixel in any format: px1g counts clear pixels at 0 and set ones at 1,
+// px16g its value div 256, px8g its level, px8p and px24RGB the grey level of the colour.
+void _CalcGrayHistogram(TPxBitmap* Bitmap, std::array<int64_t, 256>& Counts);
+// Error measures between two px24RGB bitmaps of equal size (d = second - first per channel); true when
+// they are equal. Bitmaps of other formats or sizes give false and leave Result as it was.
+bool _PxComputeDiff(TPxBitmap* First, TPxBitmap* Second, TPxImageEquality& Result);
+// Exact comparisons: equal size and pixel format and equal pixel bytes (and alpha channels for the
+// pixel store). Bitmaps of different formats are never equal.
+bool _BitmapCompareX(TBitmap* A, TBitmap* B);
+bool _BitmapCompareXEx(TPxBitmap* A, TPxBitmap* B);
+
 // ---- Resampling ----
 //
 // The destination already has the wanted size; every routine overwrites all of its pixels (or leaves
@@ -619,6 +669,23 @@ public:
     // Runs the preview dialog with the Effects pages on the working area and applies what the user
     // accepts; true when accepted.
     bool DoPreviews(TPreviewEffects Effects);
+
+    // ---- 3x3 filters and image statistics (px24RGB; statistics change nothing and push no undo) ----
+    // The filter on the working area; undo caption "ApplyFilter".
+    void ApplyFilter(const TGraphFilter& Filter);
+    void ApplyFilterPreset(TPxFilterPresets Preset);
+    // The histogram of the working area's bounding rectangle; nothing is written for other formats.
+    void GetHistogram(THistogram& Hist);
+    // 2 for a px1g image, the distinct colours of the working area of a px24RGB image, else 0.
+    int32_t CalcImageNumColors();
+    // The density profiles of the working area (px24RGB and px1g).
+    void CalcDensityHistogram(TPxDensityHistogram& Result, int32_t VertNorm, int32_t HorizNorm);
+    // Error measures between the working image and Second; false (Result untouched) unless both are
+    // px24RGB of one size, false too when they differ.
+    bool ComputeImageEquality(TPxBitmap* Second, TPxImageEquality& Result);
+    // The palette the colour quantizer chooses for a px24RGB image: NCol entries (1 .. 256) into
+    // Palette, which holds PaletteSize; nothing when it cannot hold them.
+    void CalcImagePalette(TRGB* Palette, int32_t PaletteSize, int32_t NCol);
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

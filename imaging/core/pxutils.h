@@ -96,6 +96,30 @@ void LoadStringListFromStream(TStream* Stream, TStrings* List);
 AnsiString ReadStringRecord(TByteReader& Reader);
 std::vector<AnsiString> ReadStringListRecord(TByteReader& Reader);
 
+// Writes a file that must never be left half-written: the bytes go to a new temporary file in the
+// target's folder, which Commit renames over the target (replacing it in one step). Without Commit,
+// or when it fails, the temporary file is removed and the target is left as it was.
+class TSafeFileWriter {
+public:
+    // Raises EFCreateError 'Cannot create file "FileName". reason' when no file can be made there.
+    explicit TSafeFileWriter(const AnsiString& FileName);
+    ~TSafeFileWriter();
+    TSafeFileWriter(const TSafeFileWriter&) = delete;
+    TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+
+    TStream* Stream() const;
+    const AnsiString& TempName() const { return FTempName; }
+    // Closes the file and renames it over the target; raises EFCreateError when that fails.
+    void Commit();
+    // Closes and removes the temporary file.
+    void Discard();
+
+private:
+    AnsiString FFileName;
+    AnsiString FTempName;
+    std::unique_ptr<TFileStream> FStream;
+};
+
 // ---- Drawing device-independent bitmaps ----
 
 // A drawing session for device-independent bitmaps, as the views open one per paint. Kelvor draws
