@@ -2,6 +2,7 @@
 #include "imaging/core/pximageproc.h"
 
 #include "pxrgb_fixtures.h"
+#include "pxselection_testview.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,25 @@ TEST(PxBumpMapping, MixAndLightColour) {
     Solid24(b, 5, 5, Rgb(100, 101, 40));
     p.BumpMapping(2, 2, 10, 10, 50, Rgb(255, 0, 0));
     EXPECT_EQ(b.GetPixels_ie24RGB(2, 2), Rgb(178, 50, 20));
+}
+
+// With a selection the lamp's position counts from the selection's box, and only selected pixels change.
+TEST(PxBumpMapping, LightIsPlacedInTheSelectionsBox) {
+    TSelectionTestView view(nullptr, true);
+    view.SetPicture(10, 8);
+    TPxBitmap& b = view.Picture();
+    Solid24(b, 10, 8, Rgb(50, 50, 50));
+    for (int32_t y = 2; y < 6; ++y)
+        for (int32_t x = 3; x < 8; ++x)
+            view.Mask.SetPixel(x, y, 1);
+    view.Selected = true;
+    TPxImageProc p(nullptr);
+    p.SetAttachedPxImage(&view);
+    p.BumpMapping(1, 1, 3, 3, 0, Rgb(255, 255, 255));
+    EXPECT_EQ(b.GetPixels_ie24RGB(4, 3), Rgb(255, 255, 255)); // box (1, 1)
+    EXPECT_EQ(b.GetPixels_ie24RGB(7, 3), Rgb(0, 0, 0));       // three columns on: one radius
+    EXPECT_EQ(b.GetPixels_ie24RGB(1, 1), Rgb(50, 50, 50));    // outside the selection
+    EXPECT_EQ(b.GetPixels_ie24RGB(8, 3), Rgb(50, 50, 50));
 }
 
 // A zero radius leaves the picture as it is (the operation still pushes its entry); so does a picture

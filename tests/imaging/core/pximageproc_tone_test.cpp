@@ -3,6 +3,7 @@
 #include "imaging/core/pximageproc.h"
 
 #include "pxrgb_fixtures.h"
+#include "pxselection_testview.h"
 
 #include "platform/gui/graphics.h"
 
@@ -112,6 +113,30 @@ TEST(PxTone, ContrastUsesTheImageMean) {
     p.Contrast(50);
     EXPECT_EQ(p.GetUndoCount(), 0);
     EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), Rgb(9, 9, 9));
+}
+
+// With a selection only the selected pixels change, but they take the mean of the whole picture, not
+// of the selection.
+TEST(PxTone, ContrastOfASelectionUsesTheWholeImageMean) {
+    TSelectionTestView view(nullptr, true);
+    view.SetPicture(8, 6);
+    TPxBitmap& b = view.Picture();
+    int32_t r = 0, g = 0, bl = 0;
+    _GetMediaContrastRGB(&b, r, g, bl);
+    for (int32_t y = 1; y < 3; ++y)
+        for (int32_t x = 2; x < 5; ++x)
+            view.Mask.SetPixel(x, y, 1);
+    view.Mask.SetPixel(2, 1, 0); // a hole in the box
+    view.Selected = true;
+    TPxImageProc p(nullptr);
+    p.SetAttachedPxImage(&view);
+    p.Contrast(-100);
+    ExpectPicture(b, [&](int32_t x, int32_t y) {
+        const bool selected = x >= 2 && x < 5 && y >= 1 && y < 3 && !(x == 2 && y == 1);
+        return selected ? Rgb(r, g, bl) : PatternRGB(x, y);
+    });
+    // The box alone has another mean, so the whole picture's was taken.
+    EXPECT_NE(Rgb(r, g, bl), PatternRGB(3, 1));
 }
 
 TEST(PxTone, ThresholdComparesTheReplacedValue) {
