@@ -36,9 +36,10 @@ int32_t LightShift(int32_t Offset, int32_t Radius) {
     return int32_t(std::clamp(v, -1024.0L, 1024.0L));
 }
 
+// Round(c x Keep + Light) held to a byte; rint rounds halves to even in the default rounding mode.
 uint8_t Lit(uint8_t c, long double Keep, long double Light) {
     const long double v = c * Keep + Light;
-    return v <= 0 ? 0 : (v >= 255 ? 255 : uint8_t(std::nearbyintl(v)));
+    return v <= 0 ? 0 : (v >= 255 ? 255 : uint8_t(std::rint(v)));
 }
 
 } // namespace

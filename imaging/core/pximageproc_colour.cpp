@@ -7,6 +7,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Pximageproc {
@@ -57,12 +58,32 @@ long double HueRamp(long double m1, long double m2, long double h) {
 }
 
 uint8_t HslByte(long double v) {
-    return uint8_t(blimit(int32_t(std::trunc(std::clamp(v, -1.0L, 2.0L) * 255))));
+    // The conversion truncates toward zero.
+    return uint8_t(blimit(static_cast<int32_t>(std::clamp(v, -1.0L, 2.0L) * 255)));
 }
 
-// An HSV channel (0 .. 99) as a byte.
+// A byte scaled to 0 .. 99, Round(v / 255 x 99), and back, Round(v / 99 x 255); tables, as every pixel
+// of an HSV shift goes through both.
+const std::array<uint8_t, 256>& ToHsv() {
+    static const std::array<uint8_t, 256> t = [] {
+        std::array<uint8_t, 256> r{};
+        for (int32_t v = 0; v < 256; ++v)
+            r[size_t(v)] = uint8_t(System::Round(v / 255.0 * 99));
+        return r;
+    }();
+    return t;
+}
+const std::array<uint8_t, 100>& FromHsv() {
+    static const std::array<uint8_t, 100> t = [] {
+        std::array<uint8_t, 100> r{};
+        for (int32_t v = 0; v < 100; ++v)
+            r[size_t(v)] = uint8_t(blimit(int32_t(System::Round(v / 99.0 * 255))));
+        return r;
+    }();
+    return t;
+}
 uint8_t HsvByte(int32_t v) {
-    return uint8_t(blimit(int32_t(System::Round(v / 99.0 * 255))));
+    return FromHsv()[size_t(v)];
 }
 
 } // namespace
@@ -85,9 +106,8 @@ void HSL2RGB(TRGB& c, double H, double S, double L) {
 }
 
 void RGB2HSV(const TRGB& c, int32_t& H, int32_t& S, int32_t& V) {
-    const int32_t r = int32_t(System::Round(c.r / 255.0 * 99));
-    const int32_t g = int32_t(System::Round(c.g / 255.0 * 99));
-    const int32_t b = int32_t(System::Round(c.b / 255.0 * 99));
+    const std::array<uint8_t, 256>& to = ToHsv();
+    const int32_t r = to[c.r], g = to[c.g], b = to[c.b];
     V = std::max({r, g, b});
     const int32_t d = V - std::min({r, g, b});
     S = V > 0 ? d * 99 / V : 0;

@@ -19,12 +19,13 @@ using Internal::TChannelTables;
 
 namespace {
 
-// A level computed in extended precision, rounded halves to even and held to a byte (values beyond the
-// byte range, infinities included, are clamped before the conversion).
+// A level computed in extended precision, rounded halves to even (rint in the default rounding mode,
+// much cheaper than nearbyint on extended values) and held to a byte (values beyond the byte range,
+// infinities included, are clamped before the conversion).
 uint8_t RoundByte(long double v) {
     if (!(v > 0)) return 0;
     if (v >= 255) return 255;
-    return uint8_t(std::nearbyintl(v));
+    return uint8_t(std::rint(v));
 }
 
 void FillTables(TChannelTables& T, const std::array<uint8_t, 256>& R, const std::array<uint8_t, 256>& G,
