@@ -136,28 +136,12 @@ void HSV2RGB(TRGB& c, int32_t H, int32_t S, int32_t V) {
     const int32_t low = V - S * V / 99;
     const int32_t rising = V - S * V * (60 - f) / 5940;
     const int32_t falling = V - S * V * f / 5940;
-    int32_t r = 0, g = 0, b = 0;
-    switch (H / 60) {
-    case 0:
-        r = V, g = rising, b = low;
-        break;
-    case 1:
-        r = falling, g = V, b = low;
-        break;
-    case 2:
-        r = low, g = V, b = rising;
-        break;
-    case 3:
-        r = low, g = falling, b = V;
-        break;
-    case 4:
-        r = rising, g = low, b = V;
-        break;
-    default:
-        r = V, g = low, b = falling;
-        break;
-    }
-    c = TRGB{HsvByte(b), HsvByte(g), HsvByte(r)};
+    // Which of V, rising, falling and low red, green and blue take in each 60-degree sector.
+    static constexpr uint8_t Sectors[6][3] = {{0, 1, 3}, {2, 0, 3}, {3, 0, 1},
+                                              {3, 2, 0}, {1, 3, 0}, {0, 3, 2}};
+    const int32_t level[4] = {V, rising, falling, low};
+    const uint8_t* k = Sectors[H / 60];
+    c = TRGB{HsvByte(level[k[2]]), HsvByte(level[k[1]]), HsvByte(level[k[0]])};
 }
 
 // ---------------------------------------------------------------------------------------------------

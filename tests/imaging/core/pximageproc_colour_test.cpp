@@ -22,9 +22,10 @@ struct THsvCase {
 // Values worked out by hand from the integer rules: channels scaled to 0 .. 99 and rounded, saturation
 // and hue by truncating division.
 const THsvCase HsvCases[] = {
-    {Rgb(255, 0, 0), 0, 99, 99},    {Rgb(0, 255, 0), 120, 99, 99},   {Rgb(0, 0, 255), 240, 99, 99},
-    {Rgb(255, 255, 0), 60, 99, 99}, {Rgb(255, 0, 255), 300, 99, 99}, {Rgb(0, 0, 0), 0, 0, 0},
-    {Rgb(255, 255, 255), 0, 0, 99}, {Rgb(128, 64, 0), 30, 99, 50},   {Rgb(200, 100, 100), 0, 49, 78},
+    {Rgb(255, 0, 0), 0, 99, 99},     {Rgb(0, 255, 0), 120, 99, 99},   {Rgb(0, 0, 255), 240, 99, 99},
+    {Rgb(255, 255, 0), 60, 99, 99},  {Rgb(0, 255, 255), 180, 99, 99}, {Rgb(255, 0, 255), 300, 99, 99},
+    {Rgb(0, 0, 0), 0, 0, 0},         {Rgb(255, 255, 255), 0, 0, 99},  {Rgb(128, 64, 0), 30, 99, 50},
+    {Rgb(200, 100, 100), 0, 49, 78},
 };
 
 TEST(PxColourSpaces, RGB2HSVOfKnownColours) {
@@ -36,6 +37,12 @@ TEST(PxColourSpaces, RGB2HSVOfKnownColours) {
         EXPECT_EQ(h, c.H);
         EXPECT_EQ(s, c.S);
         EXPECT_EQ(v, c.V);
+        // The pure colours come back exactly, one from each sector of the turn.
+        if (c.S == 99 && c.V == 99) {
+            TRGB back;
+            HSV2RGB(back, h, s, v);
+            EXPECT_EQ(back, c.Colour);
+        }
     }
 }
 
