@@ -25,9 +25,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static_assert(GuiTest::QtKeys::Escape == Qt::Key_Escape && GuiTest::QtKeys::Menu == Qt::Key_Menu &&
@@ -41,18 +41,14 @@ namespace GuiTest {
 void StartHeadless(int& argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-        std::string dir =
-            "/tmp/kelvor-runtime-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "XXXXXX";
-        if (mkdtemp(dir.data()) != nullptr) {
+        // One private folder per user, shared by every test process: the window system only needs it
+        // to exist, and a folder per process would be left behind by every process that ends abruptly.
+        const std::string dir = "/tmp/kelvor-runtime-" + std::to_string(getuid());
+        ::mkdir(dir.c_str(), 0700);
+        struct stat st {};
+        if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+            (st.st_mode & 0777) == 0700)
             setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-            // Every test process makes its own folder: remove it again at exit, or a test run leaves
-            // thousands of them behind.
-            static std::string created = dir;
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(created, ec);
-            });
-        }
     }
     if (QApplication::instance() == nullptr) {
         static QApplication* app = new QApplication(argc, argv);
