@@ -1,6 +1,7 @@
 // 3x3 convolution filters on 24-bit pictures and 8-bit alpha channels, the preset kernels and the small
 // file in which a user kernel is kept.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_rows.h"
 
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/classes.h"
@@ -54,11 +55,9 @@ void Convolve(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t
               const std::function<void(int32_t Y)>& RowDone) {
     const int32_t w = Bitmap->GetWidth();
     const int32_t h = Bitmap->GetHeight();
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, w);
-    y2 = std::min(y2, h);
-    if (x1 >= x2 || y1 >= y2) return;
+    const Internal::TWorkRect rect = Internal::ClipWorkRect(Bitmap, x1, y1, x2, y2);
+    if (rect.Empty()) return;
+    x1 = rect.x1, y1 = rect.y1, x2 = rect.x2, y2 = rect.y2;
     const Sum divisor = Filter.Divisor == 0 ? 1 : Filter.Divisor;
     const TProductTable<Sum> t = Products<Sum>(Filter);
     const size_t rowBytes = size_t(w) * Channels;
@@ -108,11 +107,12 @@ constexpr int32_t FileSize = 3 + int32_t(sizeof(TGraphFilter));
 void _ApplyFilter(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
                   int32_t y2, TProgressRec& Progress) {
     if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB) return;
-    const int32_t last = std::min(y2, Bitmap->GetHeight()) - 1;
-    Progress.Begin(100.0 / (last - y1 + 0.5));
-    ConvolveAny<3>(Bitmap, Filter, x1, y1, x2, y2, [&](int32_t Y) {
-        Progress.Value = Y - y1 + 1;
-        if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, RowProgress(Y, y1, last));
+    const Internal::TWorkRect r = Internal::ClipWorkRect(Bitmap, x1, y1, x2, y2);
+    if (r.Empty()) return;
+    Progress.Begin(100.0 / (r.y2 - 1 - r.y1 + 0.5));
+    ConvolveAny<3>(Bitmap, Filter, r.x1, r.y1, r.x2, r.y2, [&](int32_t Y) {
+        Progress.Value = Y - r.y1 + 1;
+        if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, RowProgress(Y, r.y1, r.y2 - 1));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +14,9 @@ namespace Pximageproc {
 
 namespace {
 
-struct TClip {
-    int32_t x1, y1, x2, y2;
-    bool Empty() const { return x1 >= x2 || y1 >= y2; }
-};
-
-TClip Clip(TPxBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    return {std::max(x1, 0), std::max(y1, 0), std::min(x2, Bitmap->GetWidth()),
-            std::min(y2, Bitmap->GetHeight())};
-}
+using Internal::ClipWorkRect;
+using Internal::ForEachRow24;
+using Internal::TWorkRect;
 
 const TRGB* Row24(TPxBaseBitmap* Bitmap, int32_t Y) {
     return static_cast<const TRGB*>(Bitmap->GetScanLine(Y));
@@ -127,32 +122,25 @@ std::vector<int32_t> Normalised(const std::vector<int64_t>& Sums, int32_t Norm) 
 
 void _GetHistogram(TPxBitmap* Bitmap, THistogram& Hist, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     Hist.fill(THistogramItem());
-    if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB) return;
-    const TClip c = Clip(Bitmap, x1, y1, x2, y2);
-    if (c.Empty()) return;
-    for (int32_t y = c.y1; y < c.y2; ++y) {
-        const TRGB* row = Row24(Bitmap, y);
-        for (int32_t x = c.x1; x < c.x2; ++x) {
-            const TRGB& p = row[x];
+    ForEachRow24(Bitmap, x1, y1, x2, y2, nullptr, nullptr, [&Hist](const TRGB* Row, int32_t N, int32_t) {
+        for (int32_t i = 0; i < N; ++i) {
+            const TRGB& p = Row[i];
             ++Hist[p.r].r;
             ++Hist[p.g].g;
             ++Hist[p.b].b;
             ++Hist[size_t(_RGBToGray(p))].gray;
         }
-    }
+    });
 }
 
 int32_t _GetImageNumColors(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB) return 0;
-    const TClip c = Clip(Bitmap, x1, y1, x2, y2);
-    if (c.Empty()) return 0;
     // One bit per possible colour (2 MB): every pixel is one test, whatever the number of colours.
-    std::vector<uint64_t> seen(size_t(1) << 18);
+    std::vector<uint64_t> seen;
     int32_t count = 0;
-    for (int32_t y = c.y1; y < c.y2; ++y) {
-        const TRGB* row = Row24(Bitmap, y);
-        for (int32_t x = c.x1; x < c.x2; ++x) {
-            const uint32_t key = uint32_t(row[x].r) << 16 | uint32_t(row[x].g) << 8 | row[x].b;
+    ForEachRow24(Bitmap, x1, y1, x2, y2, nullptr, nullptr, [&](const TRGB* Row, int32_t N, int32_t) {
+        if (seen.empty()) seen.resize(size_t(1) << 18);
+        for (int32_t i = 0; i < N; ++i) {
+            const uint32_t key = uint32_t(Row[i].r) << 16 | uint32_t(Row[i].g) << 8 | Row[i].b;
             uint64_t& word = seen[key >> 6];
             const uint64_t bit = uint64_t(1) << (key & 63);
             if ((word & bit) == 0) {
@@ -160,7 +148,7 @@ int32_t _GetImageNumColors(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2
                 ++count;
             }
         }
-    }
+    });
     return count;
 }
 
@@ -192,7 +180,7 @@ void _CalcDensityHistogram(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2
     if (Bitmap == nullptr) return;
     const TPxPixelFormat f = Bitmap->GetPixelFormat();
     if (f != px24RGB && f != px1g) return;
-    const TClip c = Clip(Bitmap, x1, y1, x2, y2);
+    const TWorkRect c = ClipWorkRect(Bitmap, x1, y1, x2, y2);
     std::vector<int64_t> vert(size_t(std::max(c.y2 - c.y1, 0)));
     std::vector<int64_t> horiz(size_t(std::max(c.x2 - c.x1, 0)));
     for (int32_t y = c.y1; y < c.y2 && !c.Empty(); ++y) {
