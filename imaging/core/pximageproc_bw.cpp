@@ -56,26 +56,17 @@ bool ThresholdFormat(TPxPixelFormat F) {
     return F == px8p || F == px8g || F == px16g || F == px24RGB;
 }
 
-// The picture's mean colour: each row's channel sums divided by the width, those row means summed and
-// divided by the height (integer divisions).
-TRGB MeanColour(TPxBitmap& B) {
-    const int32_t w = B.GetWidth(), h = B.GetHeight();
-    if (w <= 0 || h <= 0) return TRGB{128, 128, 128};
-    std::vector<TRGB> buffer;
-    uint64_t r = 0, g = 0, b = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const TRGB* row = RowColours(B, y, buffer);
-        uint64_t sr = 0, sg = 0, sb = 0;
-        for (int32_t x = 0; x < w; ++x) {
-            sr += row[x].r;
-            sg += row[x].g;
-            sb += row[x].b;
-        }
-        r += sr / uint64_t(w);
-        g += sg / uint64_t(w);
-        b += sb / uint64_t(w);
+// The grey level of the picture's mean colour. A px16g mean is a 16-bit value: its high byte is the
+// level its pixels are compared at.
+int32_t MeanLevel(TPxBitmap& B) {
+    int32_t r = 0, g = 0, b = 0;
+    _GetMediaContrastRGB(&B, r, g, b);
+    if (B.GetPixelFormat() == px16g) {
+        r >>= 8;
+        g >>= 8;
+        b >>= 8;
     }
-    return TRGB{uint8_t(b / uint64_t(h)), uint8_t(g / uint64_t(h)), uint8_t(r / uint64_t(h))};
+    return _RGBToGray(CreateRGB(uint8_t(r), uint8_t(g), uint8_t(b)));
 }
 
 // The maximum-entropy level of the grey histogram: the first candidate t (1 .. 255) with the best
@@ -85,12 +76,7 @@ TRGB MeanColour(TPxBitmap& B) {
 int32_t EntropyLevel(TPxBitmap& B) {
     const int32_t w = B.GetWidth(), h = B.GetHeight();
     std::array<int64_t, 256> counts{};
-    std::vector<TRGB> buffer;
-    for (int32_t y = 0; y < h; ++y) {
-        const TRGB* row = RowColours(B, y, buffer);
-        for (int32_t x = 0; x < w; ++x)
-            ++counts[size_t(_RGBToGray(row[x]))];
-    }
+    _CalcGrayHistogram(&B, counts);
     const int64_t total = int64_t(w) * h;
     if (total <= 0) return -1;
     std::array<long double, 256> plogp{};
@@ -128,7 +114,7 @@ int32_t _BWThresholdLevel(TPxBitmap* Src, int32_t Level) {
         const int32_t level = EntropyLevel(*Src);
         if (level >= 0) return level;
     }
-    return _RGBToGray(MeanColour(*Src));
+    return MeanLevel(*Src);
 }
 
 void _ConvertToBWThresholdEx(TPxBitmap* Src, TPxBitmap* Dst, int32_t Level, TProgressRec& Progress) {
@@ -185,11 +171,7 @@ std::unique_ptr<TPxBitmap> _ConvertTo1bitEx(TPxBitmap* Src, TRGB& Color0, TRGB& 
     auto grey = [](const TRGB& c) { return System::Round((21 * c.r + 71 * c.g + 8 * c.b) / 100.0); };
     if (grey(Color1) < grey(Color0)) {
         // A clear bit always stands for the darker colour.
-        for (int32_t y = 0; y < h; ++y) {
-            auto* d = static_cast<uint8_t*>(dst->GetScanLine(y));
-            for (int32_t i = 0; i < dst->GetRowLen(); ++i)
-                d[i] = uint8_t(~d[i]);
-        }
+        _Negative1BitEx(dst.get());
         std::swap(Color0, Color1);
     }
     return dst;
