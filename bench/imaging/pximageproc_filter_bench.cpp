@@ -1,23 +1,17 @@
-// 3x3 filters on a 1810 x 1000 24-bit picture (a fax page's width): the blur preset through the
+// 3x3 filters on the benchmarks' 1810 x 1000 24-bit picture: the blur preset through the
 // worker, and the same picture's colour count and mean colour, which the tone operations take first.
 // Bytes per second count the picture's pixel bytes.
 #include "imaging/core/pximageproc.h"
+
+#include "pxbench_picture.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int32_t Width = 1810;
-constexpr int32_t Height = 1000;
-
-void MakePicture(TPxBitmap& B) {
-    B.Allocate(Width, Height, px24RGB);
-    for (int32_t y = 0; y < Height; ++y) {
-        auto* r = static_cast<uint8_t*>(B.GetScanLine(y));
-        for (int32_t x = 0; x < 3 * Width; ++x)
-            r[x] = uint8_t((x * 7 + y * 13 + (x * y >> 5)) & 0xFF);
-    }
-}
+using Pxbench::Height;
+using Pxbench::MakePicture;
+using Pxbench::Width;
 
 void BM_ApplyFilter(benchmark::State& State) {
     TPxBitmap b;

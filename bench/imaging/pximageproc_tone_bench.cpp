@@ -3,25 +3,17 @@
 // Items per second count pixels.
 #include "imaging/core/pximageproc.h"
 
+#include "pxbench_picture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
 
 namespace {
 
-constexpr int32_t Width = 1810;
-constexpr int32_t Height = 1000;
-
-// Smooth gradients with some texture, so that every level and hue occurs.
-void MakePicture(TPxBitmap& B) {
-    B.Allocate(Width, Height, px24RGB);
-    for (int32_t y = 0; y < Height; ++y) {
-        auto* r = static_cast<TRGB*>(B.GetScanLine(y));
-        for (int32_t x = 0; x < Width; ++x)
-            r[x] = TRGB{uint8_t(x * 255 / Width), uint8_t((y * 255 / Height) ^ (x & 15)),
-                        uint8_t((x + y) * 255 / (Width + Height))};
-    }
-}
+using Pxbench::Height;
+using Pxbench::MakePicture;
+using Pxbench::Width;
 
 void Run(benchmark::State& State, const std::function<void(TPxBitmap*)>& Worker) {
     TPxBitmap b;
