@@ -10,6 +10,8 @@ kelvor_fuzz(pximageproc_copydib2bitmap_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/p
 kelvor_fuzz(pxpng_readpngstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxpng_readpngstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxutils_loadstringfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxutils_loadstringfromstream_fuzz.cpp
             LIBS kelvor_pxcore)
+kelvor_fuzz(pximageproc_loadfilterfromstream_fuzz
+            SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pximageproc_loadfilterfromstream_fuzz.cpp LIBS kelvor_pxcore)
 kelvor_fuzz(pxjpeg_readjpegstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpeg_readjpegstream_fuzz.cpp
             LIBS kelvor_pxio)
 kelvor_fuzz(pxjpeg_injectiptc_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpeg_injectiptc_fuzz.cpp LIBS kelvor_pxio)

@@ -151,6 +151,22 @@ struct TPxQuantizer::TNeuQuant {
             NetIndex[size_t(v)] = MaxNetPos;
     }
 
+    // Colours already searched, in a direct-mapped table: pictures repeat their colours, and the answer
+    // for a colour never changes once the network is built. Empty slots hold a key no colour has.
+    static constexpr int32_t CacheBits = 12;
+    std::vector<uint32_t> CacheKey = std::vector<uint32_t>(size_t(1) << CacheBits, UINT32_MAX);
+    std::vector<int32_t> CacheIndex = std::vector<int32_t>(size_t(1) << CacheBits, 0);
+
+    int32_t Lookup(const TRGB& C) {
+        const uint32_t key = uint32_t(C.r) << 16 | uint32_t(C.g) << 8 | C.b;
+        const size_t slot = (key * 2654435761u) >> (32 - CacheBits);
+        if (CacheKey[slot] != key) {
+            CacheKey[slot] = key;
+            CacheIndex[slot] = Search(C.b, C.g, C.r);
+        }
+        return CacheIndex[slot];
+    }
+
     int32_t Search(int32_t B, int32_t G, int32_t R) const {
         int32_t bestd = 1000, best = -1;
         int32_t i = NetIndex[size_t(G)], j = i - 1;
@@ -240,7 +256,8 @@ TPxQuantizer::TPxQuantizer(TPxBitmap* Bitmap, TRGB* ColorMap, int32_t NCol, int3
     if (FNCol >= 128) {
         FMethod = 0;
         FNet = std::make_unique<TNeuQuant>(FNCol);
-        FNet->Learn(*Bitmap, SampleFactor(int64_t(w) * h, Quality));
+        // Only 24-bit rows can be read as pixels; another picture leaves the network untrained.
+        if (rgb && w > 0 && h > 0) FNet->Learn(*Bitmap, SampleFactor(int64_t(w) * h, Quality));
         FNet->Unbias();
         for (int32_t i = 0; i < FNCol; ++i) {
             const auto& n = FNet->Network[size_t(i)];
@@ -264,7 +281,7 @@ int32_t TPxQuantizer::GetRGBIndex(const TRGB& Color) const {
         return Pximageproc::_GetSimilColor(FExactColors.data(), 0, int32_t(FExactColors.size()), Color);
     }
     if (FGrey) return Color.r;
-    if (FNet) return FNet->Search(Color.b, Color.g, Color.r);
+    if (FNet) return FNet->Lookup(Color);
     if (FMedianCut != nullptr) return Stdquant::MedianCutFindIndex(FMedianCut, Color);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 struct TTypeInfo;
 
@@ -72,6 +73,57 @@ struct TPxResampleWindow {
 
 // How rotations smooth: not at all, or by bilinear or bicubic interpolation.
 enum TPxAntialiasMode : uint8_t { pxrFast, pxrBilinear, pxrBicubic };
+
+// ---- 3x3 filters and image statistics ----
+
+// A 3x3 convolution kernel: nine weights row by row (above-left, above, above-right, left, centre,
+// right, below-left, below, below-right; "above" is the row with the smaller index) and a divisor,
+// 0 acting as 1. Its 40 bytes (signed 32-bit little-endian) are also what the filter file holds.
+struct TGraphFilter {
+    std::array<int32_t, 9> Values{};
+    int32_t Divisor = 0;
+    bool operator==(const TGraphFilter&) const = default;
+};
+static_assert(sizeof(TGraphFilter) == 40, "TGraphFilter must be 40 bytes");
+
+// The preset kernels of Pximageproc::PxFiltPres.
+enum TPxFilterPresets : uint8_t {
+    fpNone,
+    fpBlur,
+    fpEdge,
+    fpEmboss,
+    fpHighPass1,
+    fpHighPass2,
+    fpHighPass3,
+    LowPass1,
+    LowPass2
+};
+
+// How many pixels of a picture have each level: per channel (red, green, blue) and per grey level.
+struct THistogramItem {
+    uint32_t r = 0;
+    uint32_t g = 0;
+    uint32_t b = 0;
+    uint32_t gray = 0;
+    bool operator==(const THistogramItem&) const = default;
+};
+using THistogram = std::array<THistogramItem, 256>;
+
+// Error measures between two pictures, each the least and the greatest over the three channels.
+struct TPxImageEquality {
+    double psnr_min = 0, psnr_max = 0;
+    double mse_min = 0, mse_max = 0;
+    double rmse_min = 0, rmse_max = 0;
+    double pae_min = 0, pae_max = 0;
+    double mae_min = 0, mae_max = 0;
+};
+
+// Density profiles of a rectangle: one entry per row (Vert) and per column (Horiz), index 0 the
+// rectangle's first row or column.
+struct TPxDensityHistogram {
+    std::vector<int32_t> Vert;
+    std::vector<int32_t> Horiz;
+};
 
 // The language of the library's dialog words; msSystem follows the system's locale and has no words
 // of its own.

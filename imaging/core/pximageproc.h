@@ -24,6 +24,7 @@ class TPxBaseBitmap;
 class TPxBitmap;
 class TPxDibbitmap;
 class TPxMask;
+class TPxQuantizer;
 
 namespace Pximageproc {
 
@@ -116,6 +117,52 @@ void _CopyBGR_RGB(TRGB* Dest, const TRGB* Src, int32_t N);
 // a clear one, leftmost pixel first.
 extern const std::array<std::array<TRGB, 8>, 256> C1TO24;
 
+// ---- Colour reduction, black and white, bit depths ----
+//
+// A 1-bit (px1g) row packs 8 pixels per byte, the leftmost in the most significant bit; a set bit is
+// white. Every routine below that reports progress does so after each row, 0 .. 100 and never above.
+
+// The 8 x 8 ordered-dither thresholds (0 .. 63, the recursive Bayer matrix); the threshold of pixel
+// (x, y) is BWORDERPATTERN[(x mod 8) x 8 + (y mod 8)].
+extern const std::array<int32_t, 64> BWORDERPATTERN;
+// Replaces every pixel of a px24RGB bitmap by its colour in a palette of NumColors (1 .. 256; more are
+// taken as 256) that a TPxQuantizer chooses; Palette, when given, receives that palette (room for
+// NumColors entries; entries past the colours made keep their values). Other formats are left alone.
+void _ConvertToEx(TPxBitmap* Bitmap, int32_t NumColors, TRGB* Palette, TObject* Sender,
+                  const TPxProgressEvent& OnProgress);
+// A px24RGB bitmap becomes px1g by the ordered dither: grey (21 R + 71 G + 8 B) div 400 (64 when every
+// channel is 251 or more) above the threshold gives white. Other formats are left alone.
+void _ConvertToBWOrdered(TPxBitmap* Bitmap, TProgressRec& Progress);
+// A px24RGB bitmap becomes px1g by _ConvertToBWThresholdEx at Level. Other formats are left alone.
+void _ConvertToBWThreshold(TPxBitmap* Bitmap, int32_t Level, TProgressRec& Progress);
+// Fills Dst (allocated by the caller as px1g of Src's size) from Src (px1g, px8p, px8g, px16g or
+// px24RGB): a pixel whose grey is below the level is black, others white. Level -1: the grey of the
+// picture's mean colour; -2: the maximum-entropy level of the grey histogram (the mean level when the
+// picture has a single grey). A px1g Src is copied as it is.
+void _ConvertToBWThresholdEx(TPxBitmap* Src, TPxBitmap* Dst, int32_t Level, TProgressRec& Progress);
+// The level -1 and -2 pick for Src (any other Level is returned as it is).
+int32_t _BWThresholdLevel(TPxBitmap* Src, int32_t Level);
+// A Windows logical palette (version 0x300) of the first NumEntries (at most 256) colours; the caller
+// owns the handle.
+HPALETTE _CreateWinPalette(const TRGB* Palette, int32_t NumEntries);
+// A 1-bit copy of a picture (any format) holding exactly two colours: Color0 is the darker colour (clear
+// bits), Color1 the lighter (set bits). Null for a picture of one colour or of more than two (the
+// scan stops at the third colour, which Color1 then holds).
+std::unique_ptr<TPxBitmap> _ConvertTo1bitEx(TPxBitmap* Src, TRGB& Color0, TRGB& Color1);
+// Dst (a framework bitmap) becomes a pf24bit copy of the pf1bit Src, clear bits black and set bits
+// white whatever Src's palette says.
+void _Conv1to24(TBitmap* Src, TBitmap* Dst, TProgressRec& Progress);
+// Expands one 1-bit row of Width pixels into 3 x Width bytes (black and white).
+void _ConvRow1To24(const uint8_t* Src, uint8_t* Dst, int32_t Width);
+// Converts one row of Width pixels from SrcBits to DstBits per pixel (1, 4, 8, 24; 32 only as a source):
+// widening through Palette (1, 4, 8 to 24 bits) or as indexes, narrowing 24 bits through Quantizer's
+// GetRGBIndex. Conversions into 4 bits OR into the destination, which the caller clears. Returns the
+// destination's byte count: (Width + 7) div 8, (Width + 1) div 2, Width or 3 x Width (0 for other
+// DstBits); pairs that cannot be converted write nothing.
+int32_t _ConvertXBitsToYBits(const uint8_t* Src, uint8_t* Dst, int32_t SrcBits, int32_t DstBits,
+                             int32_t Width, const TRGB* Palette, TPxQuantizer* Quantizer);
+// ---- end of colour reduction, black and white, bit depths ----
+
 // ---- DIB and bitmap copies ----
 //
 // A packed DIB is the CF_DIB clipboard layout: a 40-byte BITMAPINFOHEADER, the colour table (or three
@@ -207,6 +254,56 @@ void _CopyI420ToBitmap(const void* Data, TPxBaseBitmap* Bitmap, bool Flip);
 // The bytes a frame of this FOURCC and size occupies; 0 for a code none of the copies reads.
 size_t YUVFrameSize(uint32_t FourCC, int32_t Width, int32_t Height);
 
+// ---- 3x3 filters and the filter file ----
+
+// The preset kernels, indexed by TPxFilterPresets.
+extern const std::array<TGraphFilter, 9> PxFiltPres;
+// Convolves the half-open rectangle of a px24RGB bitmap with Filter (other formats are left alone):
+// border rows and columns are repeated, each channel's sum is divided by the divisor (truncating) and
+// clamped to 0 .. 255, and every output pixel comes from unfiltered pixels. Progress after each row.
+void _ApplyFilter(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2, TProgressRec& Progress);
+// The same on a px8g bitmap (an alpha channel), without progress.
+void _ApplyFilterGray(TPxBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2);
+// The filter file: the bytes 1, 3, 3, then the 40 bytes of the filter. Saving replaces the file in one
+// step (raises EFCreateError when it cannot be written). Loading reads the first 43 bytes; a file that
+// cannot be opened, is shorter or does not begin with 1, 3, 3 gives false and leaves Filter as it was.
+void SaveFilterToFile(const AnsiString& FileName, const TGraphFilter& Filter);
+bool LoadFilterFromFile(const AnsiString& FileName, TGraphFilter& Filter);
+void SaveFilterToStream(TStream* Stream, const TGraphFilter& Filter);
+bool LoadFilterFromStream(TStream* Stream, TGraphFilter& Filter);
+
+// ---- Image statistics (no pixel changes) ----
+
+// Clears Hist, then counts the red, green, blue and grey levels of the px24RGB pixels of the
+// half-open rectangle (clipped); other formats leave every count 0.
+void _GetHistogram(TPxBitmap* Bitmap, THistogram& Hist, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// The number of distinct colours in the rectangle of a px24RGB bitmap; 0 for other formats.
+int32_t _GetImageNumColors(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// The mean colour of the whole bitmap in any format: per row the channel sums divided by the width,
+// these row means summed and divided by the height (integer divisions). px16g gives its 16-bit mean.
+// (128, 128, 128) when the pixels cannot be read.
+void _GetMediaContrastRGB(TPxBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B);
+// Row (Vert) and column (Horiz) profiles of the half-open rectangle: the grey-level sums of px24RGB
+// pixels or the count of set px1g pixels, each scaled so that the largest entry becomes VertNorm
+// (HorizNorm); all zeros stay zeros. Other formats leave Result as it was. Progress after each row.
+void _CalcDensityHistogram(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           int32_t VertNorm, int32_t HorizNorm, TPxDensityHistogram& Result,
+                           const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// True for a px24RGB bitmap whose every pixel has red = green = blue; false for every other format.
+bool _IsGrayScaleBitmap(TPxBitmap* Bitmap);
+// The grey-level counts of every pixel in any format: px1g counts clear pixels at 0 and set ones at 1,
+// px16g its value div 256, px8g its level, px8p and px24RGB the grey level of the colour.
+void _CalcGrayHistogram(TPxBitmap* Bitmap, std::array<int64_t, 256>& Counts);
+// Error measures between two px24RGB bitmaps of equal size (d = second - first per channel); true when
+// they are equal. Bitmaps of other formats or sizes give false and leave Result as it was.
+bool _PxComputeDiff(TPxBitmap* First, TPxBitmap* Second, TPxImageEquality& Result);
+// Exact comparisons: equal size and pixel format and equal pixel bytes (and alpha channels for the
+// pixel store). Bitmaps of different formats are never equal.
+bool _BitmapCompareX(TBitmap* A, TBitmap* B);
+bool _BitmapCompareXEx(TPxBitmap* A, TPxBitmap* B);
+
 // ---- Resampling ----
 //
 // The destination already has the wanted size; every routine overwrites all of its pixels (or leaves
@@ -285,6 +382,127 @@ void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
 void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
                         const TPxResampleWindow& Window, const TPxProgressEvent& OnProgress = nullptr,
                         TObject* Sender = nullptr);
+
+} // namespace Pximageproc
+
+// ---------------------------------------------------------------------------------------------------
+// Colour spaces, colour shifts, tone operations, bump mapping (the workers of the processing
+// component's colour and tone operations; the component's methods are declared in its class).
+//
+// Workers take the bitmap, their values, the half-open rectangle x1 .. x2 - 1, y1 .. y2 - 1 (x2 and y2
+// are clipped to the bitmap), the progress handler and the sender it reports with. They change px24RGB
+// bitmaps only (those that say so also 1-bit ones) and leave every other format as it is. Row-wise
+// workers report Pximageproc::RowProgress after each row.
+
+// The colour channels an operation may be limited to (bits 0, 1, 2).
+enum TPxChannel : uint8_t { pxcRed, pxcGreen, pxcBlue };
+using TPxChannels = Set<TPxChannel>;
+
+namespace Pximageproc {
+
+// ---- Colour spaces ----
+
+// HSL as fractions 0 .. 1 (hue a fraction of the full turn).
+void RGB2HSL(const TRGB& c, double& H, double& S, double& L);
+// H, S and L are clamped into 0 .. 1 (the hue does not wrap); each channel is Trunc(value x 255).
+void HSL2RGB(TRGB& c, double H, double S, double L);
+// HSV in small integers: hue 0 .. 359 degrees, saturation and value 0 .. 99.
+void RGB2HSV(const TRGB& c, int32_t& H, int32_t& S, int32_t& V);
+// H is clamped into 0 .. 359, S and V into 0 .. 99.
+void HSV2RGB(TRGB& c, int32_t H, int32_t S, int32_t V);
+
+// ---- Colour shifts ----
+
+// Each pixel through RGB2HSL, then HSL2RGB with H + oHue / 360, S + oSat / 100, L + oLum / 100 (the
+// shifted values saturate at the ends).
+void _HSLvar(TPxBitmap* Bitmap, int32_t oHue, int32_t oSat, int32_t oLum, int32_t x1, int32_t y1, int32_t x2,
+             int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The same through RGB2HSV and HSV2RGB with H + oHue, S + oSat, V + oVal.
+void _HSVvar(TPxBitmap* Bitmap, int32_t oHue, int32_t oSat, int32_t oVal, int32_t x1, int32_t y1, int32_t x2,
+             int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Adds r, g and b to red, green and blue, clamped to 0 .. 255.
+void _IntensityRGBall(TPxBitmap* Bitmap, int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+
+// ---- Channel extraction ----
+//
+// Each result is a px24RGB picture of the source's size whose three channels carry the extracted
+// value. Progress after row y (from 0): Trunc(y x 100 / height). Nothing (null) when the source is not
+// px24RGB.
+
+// The byte at position Ch of each pixel in memory order: 0 blue, 1 green, 2 red (above 2: red, below
+// 0: blue).
+std::unique_ptr<TPxBitmap> _GetRGBChannel(TPxBitmap* Bitmap, int32_t Ch,
+                                          const TPxProgressEvent& OnProgress = nullptr,
+                                          TObject* Sender = nullptr);
+// Ch 0 hue Trunc(H / 359 x 255), 1 saturation and 2 value Trunc(S or V / 99 x 255); any other Ch: hue.
+std::unique_ptr<TPxBitmap> _GetHSVChannel(TPxBitmap* Bitmap, int32_t Ch,
+                                          const TPxProgressEvent& OnProgress = nullptr,
+                                          TObject* Sender = nullptr);
+// Allocates R, G and B at the source's size as px24RGB and fills them with red, green and blue.
+void _GetRGBChannelAll(TPxBitmap* Bitmap, TPxBitmap* R, TPxBitmap* G, TPxBitmap* B,
+                       const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The same with hue, saturation and value scaled to 0 .. 255 as _GetHSVChannel does.
+void _GetHSVChannelAll(TPxBitmap* Bitmap, TPxBitmap* H, TPxBitmap* S, TPxBitmap* V,
+                       const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+
+// ---- Tone ----
+
+// Each channel c with mean m becomes blimit(m + (c - m) x f / 65536) (truncated toward zero), with
+// f = Trunc((vv / 10 + 1) x 65536) for vv >= 0 and Trunc((1 - sqrt(-vv) / 10) x 65536) below: vv 0 keeps
+// the image, -100 paints it in the mean colour, below -100 levels mirror around the mean.
+void _ContrastRGB(TPxBitmap* Bitmap, int32_t vv, int32_t meanR, int32_t meanG, int32_t meanB, int32_t x1,
+                  int32_t y1, int32_t x2, int32_t y2, const TPxProgressEvent& OnProgress = nullptr,
+                  TObject* Sender = nullptr);
+// Every pixel gets its grey level (_RGBToGray) in all three channels; the bitmap stays px24RGB.
+void _ConvertToGray(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Channel by channel (red, green, blue): a value <= DownLimit's becomes DownVal's; then a value (as it
+// now stands) above UpLimit's becomes UpVal's. Limits (0, 0, 0) and (255, 255, 255) change nothing.
+void _Threshold(TPxBitmap* Bitmap, const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal,
+                const TRGB& UpVal, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// A pixel whose three channels all lie within BeginColor .. EndColor (inclusive) becomes CastColor.
+void _CastColorRange(TPxBitmap* Bitmap, const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor,
+                     int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// 24-bit: every channel c becomes 255 - c; 1-bit: every pixel bit of the rectangle is toggled.
+void _Negative(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+               const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Inverts Len bytes (bitwise not).
+void _NegativeBuffer(void* Buf, int32_t Len);
+// Inverts every bit of every row of a 1-bit picture (other formats stay): what a set bit means flips.
+void _Negative1Bit(TBitmap* Bitmap);
+void _Negative1BitEx(TPxBitmap* Bitmap);
+// An equalization of the grey-level histogram of the whole bitmap that resolves ties by the local 3 x 3
+// mean; only the rectangle changes.
+void _HistAutoEqualize(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// A level stretch per channel: LowLimit to 0 first, then HighLimit (each channel at least 1) to 255.
+// Nothing when LowLimit equals the raised HighLimit.
+void _HistEqualize(TPxBitmap* Bitmap, const TRGB& LowLimit, const TRGB& HighLimit, int32_t x1, int32_t y1,
+                   int32_t x2, int32_t y2, const TPxProgressEvent& OnProgress = nullptr,
+                   TObject* Sender = nullptr);
+// The whole bitmap through t[i] = Round((i / 255) ^ (1 / Gamma) x 255) in the channels of Channels.
+// Progress after row y (from 0): Trunc(y x 100 / height).
+void _PxGammaCorrect(TPxBitmap* Bitmap, TPxChannels Channels, const TPxProgressEvent& OnProgress,
+                     TObject* Sender, double Gamma);
+// Source stretched (nearest pixel) to the clipped rectangle's size is blended in: each channel becomes
+// Round(c x pct / 100 + s x (100 - pct) / 100), pct the share of the image that stays.
+void _Merge(TPxBitmap* Bitmap, TPxBitmap* Source, int32_t pct, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+            const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// 24-bit: every pixel becomes Color; 1-bit: every bit is set when Color's red is not 0, else cleared.
+void _Fill(TPxBitmap* Bitmap, const TRGB& Color, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+           const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+
+// ---- Bump mapping ----
+
+// Lights the rectangle as a relief of its grey levels under a round lamp at (LightX, LightY) with radii
+// LightWidth and LightHeight in LightColor; Mix is the percentage of the image's own colours kept.
+// Nothing unless the bitmap is px24RGB and both radii are not 0. Stops when Progress's abort flag is set.
+void _BumpMapping(TPxBitmap* Bitmap, int32_t LightX, int32_t LightY, int32_t LightWidth, int32_t LightHeight,
+                  int32_t Mix, const TRGB& LightColor, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  TProgressRec& Progress);
 
 } // namespace Pximageproc
 
@@ -452,6 +670,20 @@ public:
     bool RunOperation(const AnsiString& Caption, const TPxOperationChecks& Checks,
                       const TPxRectWorker& Worker);
 
+    // ---- Colour reduction and black and white (the whole image, never the selection; px24RGB only,
+    // except ConvertTo24Bit, which needs px1g) ----
+    // Below 3 colours the image becomes 1-bit by DitherMethod; 3 .. 1024 the quantizer's palette (the
+    // image stays 24-bit); above 1024 nothing changes (the undo step and Update still happen).
+    void ConvertTo(int32_t NumColors, TPxDitherMethod DitherMethod);
+    // As ConvertTo, and Palette receives the colours (black and white below 3); nothing for 0 colours.
+    void ConvertToPalette(int32_t NumColors, TRGB* Palette, TPxDitherMethod DitherMethod);
+    void ConvertToBWOrdered();
+    // Level as _ConvertToBWThresholdEx (-1 mean, -2 automatic).
+    void ConvertToBWThreshold(int32_t Level);
+    // A px1g image becomes px24RGB black and white.
+    void ConvertTo24Bit();
+    // ---- end of colour reduction and black and white ----
+
     // ---- Undo and redo (index 0 is the most recent entry, except for the Peek operations) ----
     virtual void SaveUndo(TPxUndoSource Source);
     virtual void Undo() { UndoAt(0); }
@@ -479,10 +711,59 @@ public:
     void SetUndoCaptions(int32_t I, const AnsiString& S);
     AnsiString GetRedoCaptions(int32_t I) const;
 
+    // ---- Colour spaces, colour shifts, tone and bump mapping (px24RGB unless told otherwise) ----
+    // Undo captions: the operation's name, and its parameters after a blank, separated by ",".
+    void HSLvar(int32_t oHue, int32_t oSat, int32_t oLum);
+    void HSVvar(int32_t oHue, int32_t oSat, int32_t oVal);
+    void IntensityRGBall(int32_t r, int32_t g, int32_t b);
+    // Channel pictures of the whole image (no undo, no selection); null, or nothing, when the image is
+    // not px24RGB. The caller owns the results.
+    std::unique_ptr<TPxBitmap> GetRGBChannel(int32_t Ch);
+    std::unique_ptr<TPxBitmap> GetHSVChannel(int32_t Ch);
+    void GetRGBChannelAll(TPxBitmap* bmpR, TPxBitmap* bmpG, TPxBitmap* bmpB);
+    void GetHSVChannelAll(TPxBitmap* bmpH, TPxBitmap* bmpS, TPxBitmap* bmpV);
+    // Contrast around the mean colour of the whole image, also when a selection limits the change;
+    // ignored for a 1 x 1 image.
+    void Contrast(int32_t vv);
+    void ConvertToGray();
+    void Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal, const TRGB& UpVal);
+    void CastColorRange(const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor);
+    // 24-bit and 1-bit images change; other formats stay (the undo entry is still pushed).
+    void Negative();
+    void HistAutoEqualize();
+    void HistEqualize(const TRGB& LowLimit, const TRGB& HighLimit);
+    void GammaCorrect(double Gamma, TPxChannels Channels);
+    // Blends Source, stretched to the working area, into the image: pct percent of the image stays.
+    void MergePxBitmap(TPxBitmap* Source, int32_t pct);
+    void Merge(TBitmap* Source, int32_t pct);
+    // 24-bit and 1-bit images change; other formats stay (the undo entry is still pushed).
+    void Fill(const TRGB& Color);
+    // Light position and radii in image coordinates (relative to the selection's box when there is a
+    // selection); Mix is the percentage of the image's own colours kept.
+    void BumpMapping(int32_t LightX, int32_t LightY, int32_t LightWidth, int32_t LightHeight, int32_t Mix,
+                     const TRGB& LightColor);
+
     // ---- Preview dialog ----
     // Runs the preview dialog with the Effects pages on the working area and applies what the user
     // accepts; true when accepted.
     bool DoPreviews(TPreviewEffects Effects);
+
+    // ---- 3x3 filters and image statistics (px24RGB; statistics change nothing and push no undo) ----
+    // The filter on the working area; undo caption "ApplyFilter".
+    void ApplyFilter(const TGraphFilter& Filter);
+    void ApplyFilterPreset(TPxFilterPresets Preset);
+    // The histogram of the working area's bounding rectangle; nothing is written for other formats.
+    void GetHistogram(THistogram& Hist);
+    // 2 for a px1g image, the distinct colours of the working area of a px24RGB image, else 0.
+    int32_t CalcImageNumColors();
+    // The density profiles of the working area (px24RGB and px1g).
+    void CalcDensityHistogram(TPxDensityHistogram& Result, int32_t VertNorm, int32_t HorizNorm);
+    // Error measures between the working image and Second; false (Result untouched) unless both are
+    // px24RGB of one size, false too when they differ.
+    bool ComputeImageEquality(TPxBitmap* Second, TPxImageEquality& Result);
+    // The palette the colour quantizer chooses for a px24RGB image: NCol entries (1 .. 256) into
+    // Palette, which holds PaletteSize; nothing when it cannot hold them.
+    void CalcImagePalette(TRGB* Palette, int32_t PaletteSize, int32_t NCol);
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -499,6 +780,10 @@ private:
     // Copies Box (a bounding-box sized picture) back into the working bitmap through the mask.
     void CopyThroughMask(TPxMask* Mask, TPxBitmap* Box);
     bool RunPreviews(TPxPreviewsDialog& Dialog, TPreviewEffects Effects);
+    // Colour reduction: the frame of an operation on the whole image in Format (null Worker: only the
+    // undo step and Update). False when it did not run.
+    bool RunWholeImage(const AnsiString& Caption, TPxPixelFormat Format,
+                       const std::function<void(TPxBitmap* Bitmap, TProgressRec& Progress)>& Worker);
 
     bool FAutoUndo = true;
     TColor FBackground = TColor(0);

@@ -6,6 +6,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pxutils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -30,6 +31,45 @@ TRowWrite WriteGreyAs24(TPxBaseBitmap* R, int32_t Width);
 
 inline void Progress(const TPxProgressEvent& OnProgress, TObject* Sender, double Percent) {
     if (OnProgress) OnProgress(Sender, int32_t(System::Trunc(Percent)));
+}
+
+// ---- Rectangle workers ----
+
+// The half-open rectangle a worker processes: x1 and y1 at least 0, x2 and y2 clipped to the bitmap.
+struct TWorkRect {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool Empty() const { return x2 <= x1 || y2 <= y1; }
+    int32_t Width() const { return x2 - x1; }
+};
+inline TWorkRect ClipWorkRect(const TPxBaseBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    return TWorkRect{std::max(x1, 0), std::max(y1, 0), std::min(x2, B->GetWidth()),
+                     std::min(y2, B->GetHeight())};
+}
+
+// Runs Body(Pixels, Count, Y) on each row of the rectangle of a px24RGB bitmap, Pixels pointing at
+// its first pixel in the row, and reports RowProgress after each row. Nothing for other formats.
+template <typename TBody>
+void ForEachRow24(TPxBaseBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  const TPxProgressEvent& OnProgress, TObject* Sender, TBody&& Body) {
+    if (B == nullptr || B->GetPixelFormat() != px24RGB) return;
+    const TWorkRect r = ClipWorkRect(B, x1, y1, x2, y2);
+    if (r.Empty()) return;
+    for (int32_t y = r.y1; y < r.y2; ++y) {
+        Body(static_cast<TRGB*>(B->GetScanLine(y)) + r.x1, r.Width(), y);
+        if (OnProgress) OnProgress(Sender, RowProgress(y, r.y1, r.y2 - 1));
+    }
+}
+
+// The same with a 256-entry table per channel: each channel value v becomes Table[channel][v].
+struct TChannelTables {
+    uint8_t r[256], g[256], b[256];
+};
+inline void MapRows24(TPxBaseBitmap* B, const TChannelTables& T, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2, const TPxProgressEvent& OnProgress, TObject* Sender) {
+    ForEachRow24(B, x1, y1, x2, y2, OnProgress, Sender, [&T](TRGB* p, int32_t n, int32_t) {
+        for (int32_t i = 0; i < n; ++i)
+            p[i] = TRGB{T.b[p[i].b], T.g[p[i].g], T.r[p[i].r]};
+    });
 }
 
 // A framework bitmap seen as a pixel store for the time of one call (pf1bit and pf24bit only).

@@ -96,6 +96,30 @@ void LoadStringListFromStream(TStream* Stream, TStrings* List);
 AnsiString ReadStringRecord(TByteReader& Reader);
 std::vector<AnsiString> ReadStringListRecord(TByteReader& Reader);
 
+// Writes a file that must never be left half-written: the bytes go to a new temporary file in the
+// target's folder, which Commit renames over the target (replacing it in one step). Without Commit,
+// or when it fails, the temporary file is removed and the target is left as it was.
+class TSafeFileWriter {
+public:
+    // Raises EFCreateError 'Cannot create file "FileName". reason' when no file can be made there.
+    explicit TSafeFileWriter(const AnsiString& FileName);
+    ~TSafeFileWriter();
+    TSafeFileWriter(const TSafeFileWriter&) = delete;
+    TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+
+    TStream* Stream() const;
+    const AnsiString& TempName() const { return FTempName; }
+    // Closes the file and renames it over the target; raises EFCreateError when that fails.
+    void Commit();
+    // Closes and removes the temporary file.
+    void Discard();
+
+private:
+    AnsiString FFileName;
+    AnsiString FTempName;
+    std::unique_ptr<TFileStream> FStream;
+};
+
 // ---- Drawing device-independent bitmaps ----
 
 // A drawing session for device-independent bitmaps, as the views open one per paint. Kelvor draws
@@ -747,9 +771,10 @@ public:
 
     // ---- Conversions, copies and size changes ----
     void SetPixelFormat(TPxPixelFormat Format);
-    // Converts every pixel. Conversions that need the colour quantizer (px24RGB to px8p), the grey
-    // threshold reduction (to px1g with pxThreshold) or the framework-bitmap routines (any conversion
-    // in the pxTBitmap location) raise ENotSupportedException and leave the image unchanged.
+    // Converts every pixel: px24RGB to px8p through a 256-colour TPxQuantizer, to px1g by
+    // DefaultDitherMethod (the ordered dither, or the threshold at the mean grey level). In the pxTBitmap
+    // location only px1g and px24RGB convert, into each other, in place; other conversions there raise
+    // ENotSupportedException and leave the image unchanged.
     void ConvertToPixelFormat(TPxPixelFormat Format);
     // Like Assign from a TPxBitmap without the alpha channel and the dither method; Full cleared.
     void AssignImage(TPxBitmap* Source);
@@ -826,6 +851,8 @@ private:
     // takes the old alpha channel back. When Body raises, the old image is put back as it was.
     void Rebuild(const std::function<void(TPxBitmap& Old)>& Body);
     void ConvertRowsFrom(TPxBitmap& Source);
+    // The in-place conversion of the pxTBitmap location (px1g and px24RGB into each other).
+    void ConvertFrameworkBitmap(TPxPixelFormat Format);
     void ResizeDimension(int32_t NewWidth, int32_t NewHeight);
     void AllocateFrameworkBitmap();
     void TakeAlphaChannelFrom(TPxBitmap& Source);

@@ -1,22 +1,18 @@
 // The pixel store's format conversions, whole-image and rectangle copies, and size changes.
+#include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace Pxutils;
 using namespace Pxutils::Internal;
 using namespace Pximageproc;
 
 namespace {
-
-// The 8 x 8 ordered-dither thresholds (0 .. 63), indexed [x mod 8][y mod 8].
-constexpr uint8_t Bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                                 {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-                                 {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-                                 {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 const char* FormatName(TPxPixelFormat F) {
     switch (F) {
@@ -63,7 +59,8 @@ template <typename Level> void DitherRow(uint8_t* Dst, int32_t Width, int32_t Y,
     std::memset(Dst, 0, size_t((Width + 7) / 8));
     const int32_t my = Y & 7;
     for (int32_t x = 0; x < Width; ++x)
-        if (LevelAt(x) > Bayer[x & 7][my]) Dst[x >> 3] = uint8_t(Dst[x >> 3] | (0x80 >> (x & 7)));
+        if (LevelAt(x) > BWORDERPATTERN[size_t((x & 7) * 8 + my)])
+            Dst[x >> 3] = uint8_t(Dst[x >> 3] | (0x80 >> (x & 7)));
 }
 
 } // namespace
@@ -79,13 +76,10 @@ void TPxBitmap::SetPixelFormat(TPxPixelFormat Format) {
 void TPxBitmap::ConvertToPixelFormat(TPxPixelFormat Format) {
     if (Format == FPixelFormat) return;
     bool hasPixels = FRowLen != 0 && FHeight > 0;
-    if (FLocation == pxTBitmap && hasPixels)
-        NotAvailable(AnsiString("Converting a framework bitmap from ") + FormatName(FPixelFormat) + " to " +
-                     FormatName(Format));
-    if (hasPixels && Format == px8p && FPixelFormat == px24RGB)
-        NotAvailable("Converting px24RGB to px8p (colour quantizer)");
-    if (hasPixels && Format == px1g && FPixelFormat != pxnull && FDefaultDitherMethod == pxThreshold)
-        NotAvailable(AnsiString("Converting ") + FormatName(FPixelFormat) + " to px1g by threshold");
+    if (FLocation == pxTBitmap && hasPixels) {
+        ConvertFrameworkBitmap(Format);
+        return;
+    }
     Rebuild([&](TPxBitmap& Old) {
         FWidth = Old.FWidth;
         FHeight = Old.FHeight;
@@ -94,6 +88,36 @@ void TPxBitmap::ConvertToPixelFormat(TPxPixelFormat Format) {
         if (FRowLen != 0 && Old.FRowLen != 0) ConvertRowsFrom(Old);
     });
     UpdateTBitmapPalette();
+}
+
+void TPxBitmap::ConvertFrameworkBitmap(TPxPixelFormat Format) {
+    // Only the black-and-white and true-colour bitmaps convert in place, into each other.
+    const bool toRgb = FPixelFormat == px1g && Format == px24RGB && FBitmap->GetPixelFormat() == pf1bit;
+    const bool toBw = FPixelFormat == px24RGB && Format == px1g && FBitmap->GetPixelFormat() == pf24bit;
+    if (!toRgb && !toBw)
+        NotAvailable(AnsiString("Converting a framework bitmap from ") + FormatName(FPixelFormat) + " to " +
+                     FormatName(Format));
+    ReleaseRowViews();
+    FreeBitmapScanlines();
+    TProgressRec progress;
+    if (toRgb) {
+        std::unique_ptr<TBitmap> clone = PxCloneBitmap(FBitmap);
+        _Conv1to24(clone.get(), FBitmap, progress);
+    } else {
+        TPxBitmap wrap;
+        wrap.EncapsulateTBitmap(FBitmap, false);
+        if (FDefaultDitherMethod == pxOrdered)
+            _ConvertToBWOrdered(&wrap, progress);
+        else
+            _ConvertToBWThreshold(&wrap, -1, progress);
+    }
+    FPixelFormat = Format;
+    FBitCount = PxFormatBitCount(Format);
+    FRowLen = int32_t(_BitmapRowLen(FWidth, FBitCount));
+    FPalette.clear();
+    FPaletteCount = 0;
+    FFull = false;
+    BuildBitmapScanlines();
 }
 
 void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
@@ -108,7 +132,21 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
             grey8[i] = uint8_t(_RGBToGray(c));
             grey16[i] = Grey16(c);
         }
-    if (to == px8p) {
+    if (to == px1g && from != px1g && FDefaultDitherMethod == pxThreshold) {
+        // The threshold at the picture's mean grey level works on the whole image at once.
+        TProgressRec progress;
+        _ConvertToBWThresholdEx(&Source, this, -1, progress);
+        return;
+    }
+    // A true-colour picture takes the 256 colours a quantizer chooses.
+    std::unique_ptr<TPxQuantizer> quantizer;
+    if (to == px8p && from == px24RGB) {
+        std::vector<TRGB> map(256, TRGB{});
+        quantizer = std::make_unique<TPxQuantizer>(&Source, map.data(), 256, -1, 0);
+        for (int32_t i = 0; i < 256; ++i)
+            FPalette[size_t(i)] = map[size_t(i)];
+    }
+    if (to == px8p && !quantizer) {
         if (from == px1g) {
             FPalette[0] = TRGB{0, 0, 0};
             FPalette[1] = TRGB{255, 255, 255};
@@ -134,14 +172,9 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
                 for (int32_t x = 0; x < w; ++x)
                     Store16(d + 2 * x, _GetPixelbw(s, x) != 0 ? 65535 : 0);
                 break;
-            case px24RGB: {
-                int32_t whole = w >> 3;
-                for (int32_t i = 0; i < whole; ++i)
-                    std::memcpy(d + 24 * i, C1TO24[s[i]].data(), 24);
-                for (int32_t x = whole * 8; x < w; ++x)
-                    std::memcpy(d + 3 * x, &C1TO24[s[whole]][size_t(x & 7)], 3);
+            case px24RGB:
+                _ConvRow1To24(s, d, w);
                 break;
-            }
             default:
                 break;
             }
@@ -211,6 +244,10 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
             switch (to) {
             case px1g:
                 DitherRow(d, w, y, [&](int32_t x) { return _RGBToGray(Pixel24(s, x)) >> 2; });
+                break;
+            case px8p:
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = uint8_t(quantizer->GetRGBIndex(Pixel24(s, x)));
                 break;
             case px8g:
                 for (int32_t x = 0; x < w; ++x)

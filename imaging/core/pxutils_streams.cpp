@@ -1,6 +1,13 @@
 // String and string-list records of the image library's stream formats.
 #include "imaging/core/pxutils.h"
 
+#include "platform/rtl/scopeguard.h"
+#include "platform/rtl/sysutils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace Pxutils {
 
 void SaveStringToStream(TStream* Stream, const AnsiString& S) {
@@ -54,6 +61,44 @@ std::vector<AnsiString> ReadStringListRecord(TByteReader& Reader) {
     for (int32_t i = 0; i < n; ++i)
         r.push_back(ReadStringRecord(Reader));
     return r;
+}
+
+TSafeFileWriter::TSafeFileWriter(const AnsiString& FileName) : FFileName(FileName) {
+    FTempName = Sysutils::GetTempFileName(Sysutils::ExtractFilePath(FileName), "pxi");
+    if (FTempName.empty())
+        throw EFCreateError("Cannot create file \"" + FileName + "\". " +
+                            Sysutils::SysErrorMessage(Sysutils::GetLastError()));
+    TScopeFail removeTemporary([this] { Sysutils::DeleteFile(FTempName); });
+    FStream = std::make_unique<TFileStream>(FTempName, fmCreate);
+}
+
+TStream* TSafeFileWriter::Stream() const {
+    return FStream.get();
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+    Discard();
+}
+
+void TSafeFileWriter::Commit() {
+    FStream.reset();
+    if (FTempName.empty()) return;
+    // A file that is replaced keeps its permissions and owner.
+    Sysutils::KeepFileModeAndOwner(FFileName, FTempName);
+    if (std::rename(Sysutils::NativePath(FTempName).c_str(), Sysutils::NativePath(FFileName).c_str()) != 0) {
+        int err = errno;
+        Discard();
+        throw EFCreateError("Cannot create file \"" + FFileName + "\". " + std::strerror(err));
+    }
+    FTempName.clear();
+}
+
+void TSafeFileWriter::Discard() {
+    FStream.reset();
+    if (!FTempName.empty()) {
+        Sysutils::DeleteFile(FTempName);
+        FTempName.clear();
+    }
 }
 
 } // namespace Pxutils

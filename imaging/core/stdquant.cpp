@@ -148,8 +148,9 @@ struct TMedianCut {
 TMedianCut* CreateMedianCutQuantizer(TPxBitmap* Source, TRGB* ColorMap, int32_t NCol) {
     auto q = std::make_unique<TMedianCut>();
     const bool rgb = Source != nullptr && Source->GetPixelFormat() == px24RGB;
-    const int32_t w = rgb ? std::min(Source->GetWidth(), 65535) : 0;
-    const int32_t h = rgb ? std::min(Source->GetHeight(), 65535) : 0;
+    // Every pixel counts, however wide or high the picture.
+    const int32_t w = rgb ? Source->GetWidth() : 0;
+    const int32_t h = rgb ? Source->GetHeight() : 0;
     q->TotalPixels = int32_t(int64_t(w) * h);
     q->MaxColors = std::min(NCol, MaxBoxes);
     TBox& first = q->Boxes[0];

@@ -51,8 +51,7 @@ inline TPxBitmap* Rgb24(TPxBitmap* Bitmap, TPxBitmap& Copy) {
 }
 
 // A 1-bit copy of a picture for a format that stores 1-bit pixels: a picture of exactly two colours
-// keeps them apart (the darker one black); any other is reduced by the bitmap's dither method (a
-// threshold at the grey level of the mean colour unless the method is ordered dithering).
+// keeps them apart (the darker one black); any other is reduced by the bitmap's dither method.
 std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src);
 
 // Writes through a stream until a write comes up short; from then on nothing more is written and the

@@ -106,29 +106,8 @@ struct TPxProbe {
 };
 std::vector<TPxProbe> Probes();
 
-// Writes a file that must never be left half-written: the bytes go to a new temporary file in the
-// target's folder, which Commit renames over the target (replacing it in one step). Without Commit,
-// or when it fails, the temporary file is removed and the target is left as it was.
-class TSafeFileWriter {
-public:
-    // Raises EFCreateError 'Cannot create file "FileName". reason' when no file can be made there.
-    explicit TSafeFileWriter(const AnsiString& FileName);
-    ~TSafeFileWriter();
-    TSafeFileWriter(const TSafeFileWriter&) = delete;
-    TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
-
-    TStream* Stream() const { return FStream.get(); }
-    const AnsiString& TempName() const { return FTempName; }
-    // Closes the file and renames it over the target; raises EFCreateError when that fails.
-    void Commit();
-    // Closes and removes the temporary file.
-    void Discard();
-
-private:
-    AnsiString FFileName;
-    AnsiString FTempName;
-    std::unique_ptr<TFileStream> FStream;
-};
+// The image library's safe file writer (temporary file renamed over the target).
+using Pxutils::TSafeFileWriter;
 
 // The lower-cased extension of a name with its dot ("" when none).
 AnsiString LowerExt(const AnsiString& FileName);

@@ -309,38 +309,4 @@ AnsiString LowerExt(const AnsiString& FileName) {
     return Sysutils::LowerCase(Sysutils::ExtractFileExt(FileName));
 }
 
-TSafeFileWriter::TSafeFileWriter(const AnsiString& FileName) : FFileName(FileName) {
-    FTempName = Sysutils::GetTempFileName(Sysutils::ExtractFilePath(FileName), "pxi");
-    if (FTempName.empty())
-        throw EFCreateError("Cannot create file \"" + FileName + "\". " +
-                            Sysutils::SysErrorMessage(Sysutils::GetLastError()));
-    TScopeFail removeTemporary([this] { Sysutils::DeleteFile(FTempName); });
-    FStream = std::make_unique<TFileStream>(FTempName, fmCreate);
-}
-
-TSafeFileWriter::~TSafeFileWriter() {
-    Discard();
-}
-
-void TSafeFileWriter::Commit() {
-    FStream.reset();
-    if (FTempName.empty()) return;
-    // A file that is replaced keeps its permissions and owner.
-    Sysutils::KeepFileModeAndOwner(FFileName, FTempName);
-    if (std::rename(Sysutils::NativePath(FTempName).c_str(), Sysutils::NativePath(FFileName).c_str()) != 0) {
-        int err = errno;
-        Discard();
-        throw EFCreateError("Cannot create file \"" + FFileName + "\". " + std::strerror(err));
-    }
-    FTempName.clear();
-}
-
-void TSafeFileWriter::Discard() {
-    FStream.reset();
-    if (!FTempName.empty()) {
-        Sysutils::DeleteFile(FTempName);
-        FTempName.clear();
-    }
-}
-
 } // namespace Pximageio

@@ -3,6 +3,7 @@
 #include "imaging/views/pximageview.h"
 
 #include "imaging/core/neurquant.h"
+#include "imaging/core/pximageproc.h"
 #include "imaging/io/pximageio.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
@@ -234,13 +235,7 @@ HPALETTE TPxImageView::_CreatePalette() {
     }
     std::vector<TRGB> colours(256);
     TPxQuantizer quantizer(source, colours.data(), 256);
-    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
-    auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
-    palette->palVersion = 0x300;
-    palette->palNumEntries = 256;
-    for (size_t i = 0; i < 256; ++i)
-        palette->palPalEntry[i] = PALETTEENTRY{colours[i].r, colours[i].g, colours[i].b, 0};
-    return Windows::CreatePalette(palette);
+    return Pximageproc::_CreateWinPalette(colours.data(), 256);
 }
 
 void TPxImageView::CopyToBitmapWithAlpha(TBitmap* Bitmap, int32_t X, int32_t Y) {

@@ -3,6 +3,7 @@
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/stdquant.h"
+#include "pxcore_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-// A picture of W x H pixels coloured by Colour(x, y).
-template <typename TColour> void Paint(TPxBitmap& B, int32_t W, int32_t H, TColour&& Colour) {
-    B.Allocate(W, H, px24RGB);
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            B.SetPixels_ie24RGB(x, y, Colour(x, y));
-}
 
 const TRGB Sentinel{1, 2, 3};
 
@@ -141,6 +134,55 @@ TEST(PxMedianCut, Boxes) {
         for (int32_t x = 0; x < 64; x += 7)
             EXPECT_LT(Stdquant::MedianCutFindIndex(q, b.GetPixels_ie24RGB(x, y)), 16);
     Stdquant::FreeMedianCutQuantizer(q);
+}
+
+} // namespace
+
+namespace {
+
+// A picture wider than 65,535 pixels counts every pixel: a colour that only its last columns hold
+// still gets a box of its own.
+TEST(PxMedianCut, CountsEveryPixelOfAWidePicture) {
+    TPxBitmap b;
+    const TRGB left{0, 0, 200}, right{0, 200, 0};
+    Paint(b, 70000, 1, [&](int32_t x, int32_t) { return x < 65535 ? left : right; });
+    std::vector<TRGB> map(16, Sentinel);
+    Stdquant::TMedianCut* q = Stdquant::CreateMedianCutQuantizer(&b, map.data(), 16);
+    EXPECT_EQ(Stdquant::MedianCutBoxCount(q), 2);
+    EXPECT_EQ(map[size_t(Stdquant::MedianCutFindIndex(q, right))], right);
+    EXPECT_EQ(map[size_t(Stdquant::MedianCutFindIndex(q, left))], left);
+    Stdquant::FreeMedianCutQuantizer(q);
+}
+
+// NeuQuant's palette of a fixed picture, kept as our reference: the network is integer arithmetic
+// throughout, so any change to learning, unbiasing or the index shows here.
+TEST(PxQuantizer, NeuQuantReferencePalette) {
+    TPxBitmap b;
+    Paint(b, 97, 61, [](int32_t x, int32_t y) {
+        return TRGB{uint8_t(x * 5 ^ y * 3), uint8_t((x + y) * 2), uint8_t(x * y % 251)};
+    });
+    std::vector<TRGB> map(256, Sentinel);
+    TPxQuantizer q(&b, map.data(), 256);
+    ASSERT_EQ(q.GetMethod(), 0);
+    uint32_t hash = 2166136261u;
+    for (const TRGB& c : map)
+        for (uint8_t v : {c.b, c.g, c.r})
+            hash = (hash ^ v) * 16777619u;
+    std::string first;
+    for (size_t i = 0; i < 4; ++i)
+        first +=
+            std::to_string(map[i].b) + "," + std::to_string(map[i].g) + "," + std::to_string(map[i].r) + " ";
+    EXPECT_EQ(first, "16,16,20 16,15,18 16,13,13 23,14,14 ");
+    EXPECT_EQ(hash, 2211492137u);
+    // The picture's colours find entries near them (its red channel is noise-like, so only on average).
+    int64_t total = 0;
+    for (int32_t y = 0; y < 61; ++y)
+        for (int32_t x = 0; x < 97; ++x) {
+            const TRGB c = b.GetPixels_ie24RGB(x, y);
+            const TRGB p = map[size_t(q.GetRGBIndex(c))];
+            total += std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b);
+        }
+    EXPECT_LT(double(total) / (97 * 61), 40.0);
 }
 
 } // namespace

@@ -14,6 +14,20 @@
 
 #include <unistd.h>
 
+// The recursive 8 x 8 Bayer matrix of the ordered dither, rows chosen by x mod 8 and columns by y mod 8.
+constexpr uint8_t Bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                 {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                 {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                 {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+
+// A W x H px24RGB picture coloured by Colour(x, y).
+template <typename TColour> void Paint(TPxBitmap& B, int32_t W, int32_t H, TColour&& Colour) {
+    B.Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            B.SetPixels_ie24RGB(x, y, Colour(x, y));
+}
+
 // Makes a newly constructed TPxBitmap get the memory limit Limit (the platform then reports twice
 // that much available memory).
 class TMemoryLimitOverride {

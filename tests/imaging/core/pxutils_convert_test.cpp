@@ -8,12 +8,6 @@ using namespace Pximageproc;
 
 namespace {
 
-// The 8 x 8 ordered-dither thresholds, [x mod 8][y mod 8].
-const uint8_t Bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                             {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-                             {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-                             {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
-
 void MakeSolid24(TPxBitmap& B, int32_t W, int32_t H, TRGB C) {
     B.Allocate(W, H, px24RGB);
     for (int32_t y = 0; y < H; ++y)
@@ -149,13 +143,65 @@ TEST(PxConvert, SameFormatChangesNothing) {
     EXPECT_EQ(b.GetScanLine(0), row);
 }
 
-TEST(PxConvert, ConversionsThatNeedLaterRoutinesAreNotAvailable) {
+// A true-colour picture takes the quantizer's palette; the threshold reduction cuts at the mean grey.
+TEST(PxConvert, TrueColourToPaletteAndToThresholdedBlackAndWhite) {
+    TPxBitmap b;
+    b.Allocate(6, 2, px24RGB);
+    const TRGB colours[3] = {CreateRGB(200, 10, 10), CreateRGB(10, 200, 10), CreateRGB(1, 2, 3)};
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            b.SetPixels_ie24RGB(x, y, colours[(x + y) % 3]);
+    TPxBitmap p;
+    p.Assign(&b);
+    p.SetPixelFormat(px8p);
+    ASSERT_EQ(p.GetPixelFormat(), px8p);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            EXPECT_EQ(p.GetPixels_ie8(x, y), (x + y) % 3) << "the colours in the order first met";
+            EXPECT_TRUE(p.GetPixels(x, y) == colours[(x + y) % 3]);
+        }
+    p.CheckIntegrity();
+
+    // Greys 49, 144 and 1: the mean colour (70, 70, 7) has grey 64, so only the green is white.
+    ASSERT_EQ(b.GetDefaultDitherMethod(), pxThreshold);
+    b.SetPixelFormat(px1g);
+    ASSERT_EQ(b.GetPixelFormat(), px1g);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(b.GetPixels_ie1g(x, y), (x + y) % 3 == 1) << x << "," << y;
+    b.CheckIntegrity();
+}
+
+TEST(PxConvert, TheFrameworkBitmapLocationConvertsOnlyInPlaceCases) {
+    // True colour and black and white convert into each other in the caller's framework bitmap.
+    for (TPxDitherMethod method : {pxOrdered, pxThreshold}) {
+        SCOPED_TRACE(int(method));
+        TBitmap fb;
+        fb.SetPixelFormat(pf24bit);
+        fb.SetSize(9, 3);
+        TPxBitmap w;
+        w.EncapsulateTBitmap(&fb, false);
+        w.SetDefaultDitherMethod(method);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 9; ++x)
+                w.SetPixels_ie24RGB(x, y, x < 4 ? CreateRGB(0, 0, 0) : CreateRGB(255, 255, 255));
+        w.SetPixelFormat(px1g);
+        ASSERT_EQ(w.GetPixelFormat(), px1g);
+        EXPECT_EQ(fb.GetPixelFormat(), pf1bit);
+        EXPECT_EQ(w.GetTBitmap(), &fb);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 9; ++x)
+                EXPECT_EQ(w.GetPixels_ie1g(x, y), x >= 4) << x << "," << y;
+        w.SetPixelFormat(px24RGB);
+        ASSERT_EQ(w.GetPixelFormat(), px24RGB);
+        EXPECT_EQ(fb.GetPixelFormat(), pf24bit);
+        EXPECT_EQ(fb.GetWidth(), 9);
+        for (int32_t x = 0; x < 9; ++x)
+            EXPECT_TRUE(w.GetPixels_ie24RGB(x, 2) == (x < 4 ? CreateRGB(0, 0, 0) : CreateRGB(255, 255, 255)));
+        w.CheckIntegrity();
+    }
     TPxBitmap b;
     MakeSolid24(b, 4, 4, CreateRGB(1, 2, 3));
-    EXPECT_THROW(b.SetPixelFormat(px8p), ENotSupportedException); // quantizer
-    EXPECT_THROW(b.SetPixelFormat(px1g), ENotSupportedException); // threshold (the default)
-    EXPECT_EQ(b.GetPixelFormat(), px24RGB);
-    EXPECT_TRUE(b.GetPixels_ie24RGB(3, 3) == CreateRGB(1, 2, 3)); // unchanged
     b.SetLocation(pxTBitmap);
     EXPECT_THROW(b.SetPixelFormat(px8g), ENotSupportedException);
     EXPECT_EQ(b.GetPixelFormat(), px24RGB);
