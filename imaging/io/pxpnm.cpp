@@ -363,10 +363,8 @@ void PXMReadStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, bo
     Params.BitsPerSample = bitmap ? 1 : 8;
     Params.SamplesPerPixel = (h.Kind == 3 || h.Kind == 6) ? 3 : 1;
     if (Preview) return;
-    const int64_t left = src.Left();
-    if (uint64_t(std::max<int64_t>(left, 0)) < DataBytes(h) &&
-        BitmapBytes(h) >
-            std::max(ShortFileBitmapBytes, BitmapPerByteLeft * uint64_t(std::max<int64_t>(left, 0)))) {
+    const uint64_t left = uint64_t(std::max<int64_t>(src.Left(), 0));
+    if (left < DataBytes(h) && BitmapBytes(h) > std::max(ShortFileBitmapBytes, BitmapPerByteLeft * left)) {
         Progress.SetAborting("PNM: the picture is larger than the file's data can hold");
         return;
     }
