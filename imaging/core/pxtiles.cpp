@@ -152,16 +152,19 @@ void TPxVirtualBitmap::FreeBits() {
 }
 
 void TPxVirtualBitmap::SetWidth(int32_t Value) {
+    if (Value == FWidth) return;
     FWidth = Value;
     if (FWidth != 0 && FHeight != 0 && FBitCount != 0) AllocateBits(FWidth, FHeight, FBitCount);
 }
 
 void TPxVirtualBitmap::SetHeight(int32_t Value) {
+    if (Value == FHeight) return;
     FHeight = Value;
     if (FWidth != 0 && FHeight != 0 && FBitCount != 0) AllocateBits(FWidth, FHeight, FBitCount);
 }
 
 void TPxVirtualBitmap::SetBitCount(int32_t Value) {
+    if (Value == FBitCount) return;
     FBitCount = Value;
     if (FWidth != 0 && FHeight != 0 && FBitCount != 0) AllocateBits(FWidth, FHeight, FBitCount);
 }

@@ -60,8 +60,8 @@ public:
     int32_t GetWidth() const { return FWidth; }
     int32_t GetHeight() const { return FHeight; }
     int32_t GetBitCount() const { return FBitCount; }
-    // Each stores its value and, once width, height and bit count are all non-zero, allocates a new
-    // picture (the pixels are discarded).
+    // Each stores a changed value and, once width, height and bit count are all non-zero, allocates a
+    // new picture (the pixels are discarded); an unchanged value changes nothing.
     void SetWidth(int32_t Value);
     void SetHeight(int32_t Value);
     void SetBitCount(int32_t Value);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -247,4 +250,91 @@ TEST(PxVirtualDIBList, TemporaryFileGoesWithTheStore) {
         ASSERT_NE(l.GetBitmap(l.GetImage(3)), nullptr);
     }
     EXPECT_TRUE(folder.OpenPxImageFiles().empty());
+}
+
+namespace {
+
+// What must hold after every change: the mapped pictures are those with a view, at most ten; live
+// slots lie inside the file, below the next offset, and never overlap; free slots overlap no live one.
+void CheckInvariants(TPxVirtualDIBList& L) {
+    int32_t mapped = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (int32_t i = 0; i < L.GetImageCount(); ++i) {
+        PPxVirtualImageInfo p = L.GetImage(i);
+        mapped += p->Mapped != nullptr;
+        ASSERT_EQ(p->SlotSize % 65536, 0);
+        ASSERT_GE(p->SlotSize, p->DataSize);
+        ASSERT_LE(p->Offset() + uint64_t(p->SlotSize), L.GetNextOffset());
+        spans.emplace_back(p->Offset(), p->Offset() + uint64_t(p->SlotSize));
+    }
+    ASSERT_LE(L.GetNextOffset(), L.GetFileSize());
+    ASSERT_EQ(mapped, L.GetMappedCount());
+    ASSERT_LE(mapped, L.GetMappedLimit());
+    ASSERT_EQ(L.GetViewCount(), size_t(mapped));
+    const size_t live = spans.size();
+    for (const auto& f : L.GetFreeSlots())
+        spans.emplace_back(f.Offset, f.Offset + uint64_t(f.Size));
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        ASSERT_LE(spans[i - 1].second, spans[i].first) << "overlapping slots among " << live << " live";
+}
+
+} // namespace
+
+// Random additions, deletions and lent write-backs against a model of each picture's size and seed:
+// every picture keeps its own pixels whatever happens to the others.
+TEST(PxVirtualDIBList, RandomOperationsKeepEveryPicture) {
+    TTempFolder folder;
+    const uint32_t seed = 51107;
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    TPxVirtualDIBList l;
+    struct Model {
+        int32_t W, H;
+        uint8_t Seed;
+    };
+    std::map<PPxVirtualImageInfo, Model> model;
+    auto paint = [](TBitmap& B, const Model& M) {
+        B.SetPixelFormat(pf24bit);
+        B.SetSize(M.W, M.H);
+        for (int32_t y = 0; y < M.H; ++y)
+            for (int32_t x = 0; x < M.W; ++x)
+                static_cast<TRGB*>(B.ScanLine(y))[x] = TRGB{uint8_t(x + M.Seed), uint8_t(y), M.Seed};
+    };
+    auto check = [&](PPxVirtualImageInfo I, const Model& M) {
+        ASSERT_EQ(l.GetImageWidth(I), M.W);
+        ASSERT_EQ(l.GetImageHeight(I), M.H);
+        for (int32_t y : {0, M.H / 2, M.H - 1})
+            for (int32_t x : {0, M.W - 1})
+                ASSERT_EQ(StoredPixel(l, I, x, y), (TRGB{uint8_t(x + M.Seed), uint8_t(y), M.Seed}));
+    };
+    for (int32_t step = 0; step < 300; ++step) {
+        const uint32_t op = rng() % 10;
+        if (op < 5 || model.empty()) {
+            Model m{int32_t(1 + rng() % 260), int32_t(1 + rng() % 200), uint8_t(rng())};
+            TBitmap b;
+            paint(b, m);
+            PPxVirtualImageInfo i = l.AddBitmap(&b);
+            ASSERT_NE(i, nullptr);
+            model[i] = m;
+        } else {
+            auto it = std::next(model.begin(), std::ptrdiff_t(rng() % model.size()));
+            if (op < 8) {
+                l.Delete(it->first);
+                model.erase(it);
+            } else {
+                // Lent, repainted at a new size and written back.
+                TBitmap* b = l.GetBitmap(it->first);
+                ASSERT_NE(b, nullptr);
+                it->second = Model{int32_t(1 + rng() % 120), int32_t(1 + rng() % 120), uint8_t(rng())};
+                paint(*b, it->second);
+                l.ReleaseBitmap(b, true);
+            }
+        }
+        CheckInvariants(l);
+        ASSERT_EQ(size_t(l.GetImageCount()), model.size());
+        if (step % 25 == 24)
+            for (const auto& [i, m] : model)
+                check(i, m);
+    }
 }

@@ -107,6 +107,9 @@ TEST(PxVirtualBitmap, OtherBitCountsGiveNoPictureAndNoBitmap) {
     EXPECT_EQ(v.GetFileSize(), 65536u);
     EXPECT_TRUE(v.GetPixel(39, 29, &p));
     EXPECT_FALSE(v.GetPixel(40, 0, &p));
+    Put(v, 39, 29, TRGB{77, 0, 0});
+    v.SetWidth(40); // unchanged: the picture stays
+    EXPECT_EQ(Get(v, 39, 29).b, 77);
 }
 
 TEST(PxVirtualBitmap, TemporaryFileGoesWithThePicture) {
