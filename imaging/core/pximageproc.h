@@ -489,6 +489,49 @@ void _BumpMapping(TPxBitmap* Bitmap, int32_t LightX, int32_t LightY, int32_t Lig
 
 } // namespace Pximageproc
 
+// ---- Geometry: mirroring, quarter turns, rotation by any angle, clearing through a mask ----
+
+// The direction of a mirror: fdHorizontal exchanges left and right, fdVertical top and bottom.
+enum TFlipDir : uint8_t { fdHorizontal, fdVertical };
+const TTypeInfo* TypeInfo(const TFlipDir*);
+
+namespace Pximageproc {
+
+// Mirrors a px24RGB or px1g bitmap in place (a 1-bit row keeps exactly its Width pixels); other formats
+// are left as they are.
+void _FlipEx(TPxBitmap* Bitmap, TFlipDir Dir);
+// Exact quarter turns: Dest gets Source's pixel format, Width = Source's height and Height = Source's
+// width. Clockwise (the "o" members): the source's top row becomes the right column; counter-clockwise:
+// it becomes the left column. The Ex pair turns 24-bit pixels, the Ex8 pair 8-bit ones (a palette is
+// carried over), the framework pair pf24bit pixels.
+void _Rot90oEx(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90Ex(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90oEx8(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90Ex8(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90o(TBitmap* Source, TBitmap* Dest);
+void _Rot90(TBitmap* Source, TBitmap* Dest);
+// Rotates in place by Angle degrees counter-clockwise (used in steps of 0.001 degree): quarter turns,
+// then three shears, optionally blended with 12-bit weights. The result grows to hold the whole
+// picture; uncovered pixels take Background. px24RGB is rotated by shears, px8g and px8p go to
+// _RotateEx8 and _rotate8bit (palette indexes are never blended), px16g is left alone, px1g goes to
+// _rotate1bitEx (set background bit when every channel of Background is non-zero).
+void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Background,
+               const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The same on one byte per pixel (px8g and px8p; others are left alone); used for alpha channels.
+void _RotateEx8(TPxBitmap* Bitmap, double Angle, bool AntiAlias, uint8_t Background,
+                const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Nearest-neighbour rotation of a bitmap read as 1-bit; Background is the bit (0 or 1) outside the
+// source. Exact quarter and half turns for 90, -90, 270, 180 and -180.
+void _rotate1bitEx(TPxBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress);
+// The same on a pf1bit framework bitmap.
+void _rotate1bit(TBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress);
+// Nearest-neighbour rotation of a px8g or px8p bitmap (indexes stay indexes); others are left alone.
+void _rotate8bit(TPxBitmap* Bitmap, double Angle, uint8_t Background);
+// Paints the pixels the mask selects with Color (an 8-bit mask blends by its value).
+void _ClearSelMaskEx(TPxBitmap* Bitmap, TPxMask* Mask, TColor Color);
+
+} // namespace Pximageproc
+
 // ---------------------------------------------------------------------------------------------------
 // The processing component: the image every operation works on (a pixel store, a framework bitmap, an
 // image view or an image control), the selection through the view's mask, undo and redo snapshots,
@@ -747,6 +790,38 @@ public:
     // The palette the colour quantizer chooses for a px24RGB image: NCol entries (1 .. 256) into
     // Palette, which holds PaletteSize; nothing when it cannot hold them.
     void CalcImagePalette(TRGB* Palette, int32_t PaletteSize, int32_t NCol);
+
+    // ---- Clipboard (CF_DIB) and selection editing; the background colour is GetReBackground ----
+    // Nothing happens when the clipboard cannot be opened.
+    void CopyToClipboard();
+    // The selection (its box, pixels outside a mask black), or the whole image without one.
+    void SelCopyToClip();
+    // Copies as SelCopyToClip, then clears the selected pixels; only after a successful copy. Nothing
+    // at all without a selection.
+    void SelCutToClip();
+    void Clear();
+    void ClearSel();
+    // The image becomes the mask's box, pixels outside the mask the background colour.
+    void CropSel();
+    // The image becomes the clipboard's picture (1 bit stays px1g, anything else px24RGB).
+    void PasteFromClipboard();
+    // The clipboard's picture with its top-left corner at (X, Y), clipped to the image (control
+    // coordinates when the view measures in its client area).
+    void PointPasteFromClip(int32_t X, int32_t Y);
+    // The clipboard's picture stretched into the selection's rectangle; PasteFromClipboard without one.
+    void SelPasteFromClipStretch();
+
+    // ---- Geometry ----
+    // Mirrors the image (no undo entry).
+    void Flip(TFlipDir Dir);
+    // Canvas resize without scaling, new areas in the background colour; nothing for a size of 0.
+    void ImageResize(int32_t NewWidth, int32_t NewHeight, TPxHAlign HAlign, TPxVAlign VAlign);
+    // Scales to a new size: -1 keeps the aspect from the other size, 0 the current size, both negative
+    // only records the undo entry.
+    void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+    // Rotates counter-clockwise by Angle degrees (Background -1: GetReBackground); nothing for 0.
+    void Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, TColor Background = TColor(-1));
+    // ---- end of clipboard, selection editing and geometry ----
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
