@@ -2,6 +2,7 @@
 // processing component.
 #include "imaging/core/pximageproc.h"
 
+#include "pxcore_fixtures.h"
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"
 
@@ -37,16 +38,6 @@ void MakePicture(TPxBitmap& B, TPxPixelFormat Format, int32_t W, int32_t H) {
     if (Format == px8p)
         for (int32_t i = 0; i < 256; ++i)
             B.SetPalette(i, Rgb(i, 255 - i, i / 2));
-}
-
-bool SamePixels(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() ||
-        A.GetPixelFormat() != B.GetPixelFormat())
-        return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
 }
 
 } // namespace

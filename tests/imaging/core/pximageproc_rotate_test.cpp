@@ -2,6 +2,7 @@
 // component's choice between them and the interpolating rotation.
 #include "imaging/core/pximageproc.h"
 
+#include "pxcore_fixtures.h"
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"
 
@@ -19,16 +20,6 @@
 using namespace Pximageproc;
 
 namespace {
-
-bool SamePixels(TPxBitmap& A, TPxBitmap& B) {
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() ||
-        A.GetPixelFormat() != B.GetPixelFormat())
-        return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return false;
-    return true;
-}
 
 struct TRotated {
     std::unique_ptr<TPxBitmap> Bitmap = std::make_unique<TPxBitmap>();
