@@ -217,7 +217,8 @@ void TPxImageProc::Flip(TFlipDir Dir) {
 }
 
 void TPxImageProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TPxHAlign HAlign, TPxVAlign VAlign) {
-    if (FWorking == nullptr || NewWidth == 0 || NewHeight == 0) return;
+    // A side of 0 (or a negative one) leaves everything as it is.
+    if (FWorking == nullptr || NewWidth <= 0 || NewHeight <= 0) return;
     ReWrap();
     if (FAutoUndo && !IsEmpty(FWorking))
         SaveUndoCaptioned(SizeCaption("ImageResize", NewWidth, NewHeight), pxuImage);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -78,98 +79,131 @@ struct TShearProgress {
     }
 };
 
-// One shear along rows: row y of Src (Src.Width wide) moves to Offset(y) in a row of DstWidth; the
-// first shear takes its fraction by truncation, the third by rounding.
+// Rows of a picture by index: a packed buffer's, or a bitmap's own scan lines (one at a time).
+using TRowAt = std::function<uint8_t*(int32_t Y)>;
+
+TRowAt RowsOf(TPackedPixels& Pixels) {
+    return [&Pixels](int32_t Y) { return Pixels.Row(Y); };
+}
+TRowAt RowsOf(TPxBitmap* Bitmap) {
+    return [Bitmap](int32_t Y) { return static_cast<uint8_t*>(Bitmap->GetScanLine(Y)); };
+}
+
+// One shear along rows: row y (SrcWidth pixels) moves to Offset(y) in a row of DstWidth; the first
+// shear takes its fraction by truncation, the third by rounding. Each source row is read before its
+// destination row is asked for, so both may be scan lines of bitmaps kept in files.
 template <int N, typename TOffset>
-void ShearRows(const TPackedPixels& Src, TPackedPixels& Dst, TOffset Offset, bool TruncFraction,
-               int32_t Shift, bool AntiAlias, const uint8_t* Bg, const TShearProgress& Progress,
-               int32_t ProgressBase) {
-    const int32_t w = Src.Width, dw = Dst.Width;
-    for (int32_t y = 0; y < Src.Height; ++y) {
+void ShearRows(const TRowAt& SrcRow, int32_t SrcWidth, int32_t Rows, const TRowAt& DstRow, int32_t DstWidth,
+               TOffset Offset, bool TruncFraction, int32_t Shift, bool AntiAlias, const uint8_t* Bg,
+               const TShearProgress& Progress, int32_t ProgressBase) {
+    std::vector<uint8_t> src(size_t(SrcWidth) * N), dst(size_t(DstWidth) * N);
+    for (int32_t y = 0; y < Rows; ++y) {
         const double offset = Offset(y);
         int32_t n = int32_t(System::Round(offset));
         const double frac = (offset - n) * One;
         const int32_t f = int32_t(TruncFraction ? System::Trunc(frac) : System::Round(frac));
         n -= Shift;
-        uint8_t* d = Dst.Row(y);
-        FillPixels<N>(d, dw, Bg);
-        const uint8_t* s = Src.Row(y);
+        std::memcpy(src.data(), SrcRow(y), src.size());
+        uint8_t* d = dst.data();
+        FillPixels<N>(d, DstWidth, Bg);
+        const uint8_t* s = src.data();
         const uint8_t* p = Bg;
-        for (int32_t x = 0; x < w; ++x, s += N) {
-            const int32_t t = n + x;
-            if (t < 0 || t >= dw) continue;
-            Put<N>(d + size_t(t) * N, p, s, f, AntiAlias);
+        // Only the pixels that land inside the row are written, and only they become the previous one.
+        const int32_t first = std::max(0, -n), last = std::min(SrcWidth, DstWidth - n);
+        s += size_t(first) * N;
+        for (int32_t x = first; x < last; ++x, s += N) {
+            Put<N>(d + size_t(n + x) * N, p, s, f, AntiAlias);
             p = s;
         }
-        if (AntiAlias && f > 0 && n + w >= 0 && n + w < dw) Put<N>(d + size_t(n + w) * N, p, Bg, f, true);
+        if (AntiAlias && f > 0 && n + SrcWidth >= 0 && n + SrcWidth < DstWidth)
+            Put<N>(d + size_t(n + SrcWidth) * N, p, Bg, f, true);
+        std::memcpy(DstRow(y), dst.data(), dst.size());
         Progress(ProgressBase + y);
     }
 }
 
-// The second shear, along columns, from the W1 x H buffer into a W1 x H2 one.
+// The second shear, along columns, from the W1 x H buffer into a W1 x H2 one. Every column moves by its
+// own offset; the columns are walked together, row by row, so that reads and writes stay close in
+// memory. Each column keeps its own previous pixel, which advances only on rows written.
 template <int N>
 void ShearColumns(const TPackedPixels& Src, TPackedPixels& Dst, const TShearPlan& Plan, bool AntiAlias,
                   const uint8_t* Bg, const TShearProgress& Progress) {
-    const size_t stride = size_t(Src.Width) * N;
-    for (int32_t x = 0; x < Src.Width; ++x) {
+    const int32_t w = Src.Width;
+    std::vector<int32_t> n(static_cast<size_t>(w)), f(static_cast<size_t>(w));
+    std::vector<const uint8_t*> p(static_cast<size_t>(w), Bg);
+    for (int32_t x = 0; x < w; ++x) {
         const double offset = Plan.Positive ? (Plan.W1 - x) * Plan.S : x * Plan.S;
-        int32_t n = int32_t(System::Round(offset));
-        const int32_t f = int32_t(System::Round((offset - n) * One));
-        n -= Plan.d1;
-        uint8_t* col = Dst.Data.data() + size_t(x) * N;
-        for (int32_t y = 0; y < Dst.Height; ++y)
-            std::memcpy(col + size_t(y) * stride, Bg, N);
-        const uint8_t* p = Bg;
-        const uint8_t* s = Src.Data.data() + size_t(x) * N;
-        for (int32_t y = 0; y < Src.Height; ++y, s += stride) {
-            const int32_t t = n + y;
+        const int32_t r = int32_t(System::Round(offset));
+        f[size_t(x)] = int32_t(System::Round((offset - r) * One));
+        n[size_t(x)] = r - Plan.d1;
+    }
+    FillPixels<N>(Dst.Data.data(), Dst.Width * Dst.Height, Bg);
+    for (int32_t y = 0; y < Src.Height; ++y) {
+        const uint8_t* s = Src.Row(y);
+        for (int32_t x = 0; x < w; ++x, s += N) {
+            const int32_t t = n[size_t(x)] + y;
             if (t < 0 || t >= Dst.Height) continue;
-            Put<N>(col + size_t(t) * stride, p, s, f, AntiAlias);
-            p = s;
+            Put<N>(Dst.Row(t) + size_t(x) * N, p[size_t(x)], s, f[size_t(x)], AntiAlias);
+            p[size_t(x)] = s;
         }
-        const int32_t t = n + Src.Height;
-        if (AntiAlias && f > 0 && t >= 0 && t < Dst.Height) Put<N>(col + size_t(t) * stride, p, Bg, f, true);
-        Progress(Plan.H + x);
+        // Progress as if the columns were done one after the other.
+        Progress(Plan.H + int32_t(int64_t(y + 1) * w / Src.Height) - 1);
+    }
+    if (!AntiAlias) return;
+    for (int32_t x = 0; x < w; ++x) {
+        const int32_t t = n[size_t(x)] + Src.Height;
+        if (f[size_t(x)] > 0 && t >= 0 && t < Dst.Height)
+            Put<N>(Dst.Row(t) + size_t(x) * N, p[size_t(x)], Bg, f[size_t(x)], true);
     }
 }
 
-template <int N>
-TPackedPixels Shear(const TPackedPixels& Work, double Degrees, bool AntiAlias, const uint8_t* Bg,
-                    const TPxProgressEvent& OnProgress, TObject* Sender) {
-    const TShearPlan plan = PlanShears(Work.Width, Work.Height, Degrees * std::numbers::pi / 180);
-    if (plan.W1 < 1 || plan.H2 < 1 || plan.W3 < 1) return Work;
-    const TShearProgress progress{OnProgress, Sender, 100.0 / (plan.H + plan.W1 + plan.H2)};
-    auto buffer = [](int32_t W, int32_t H) {
-        TPackedPixels b;
-        b.Width = W;
-        b.Height = H;
-        b.Bytes = N;
-        b.Data.resize(size_t(W) * size_t(H) * N);
-        return b;
-    };
-    TPackedPixels first = buffer(plan.W1, plan.H);
-    ShearRows<N>(
-        Work, first, [&](int32_t y) { return plan.Positive ? y * plan.T : (plan.H - y) * plan.T; }, true, 0,
-        AntiAlias, Bg, progress, 0);
-    TPackedPixels second = buffer(plan.W1, plan.H2);
-    ShearColumns<N>(first, second, plan, AntiAlias, Bg, progress);
-    first = TPackedPixels();
-    TPackedPixels third = buffer(plan.W3, plan.H2);
-    ShearRows<N>(
-        second, third, [&](int32_t y) { return plan.Positive ? y * plan.T : (plan.H2 - y) * plan.T; }, false,
-        plan.d2, AntiAlias, Bg, progress, plan.H + plan.W1);
-    return third;
+TPackedPixels Buffer(int32_t W, int32_t H, int32_t Bytes) {
+    TPackedPixels b;
+    b.Width = W;
+    b.Height = H;
+    b.Bytes = Bytes;
+    b.Data.resize(size_t(W) * size_t(H) * size_t(Bytes));
+    return b;
 }
 
-// The bitmap takes Pixels (its own format and palette kept).
-void Store(const TPackedPixels& Pixels, TPxBitmap* Bitmap) {
+// Allocates the bitmap anew in its own format and palette, then lets Fill write its rows.
+void Reshape(TPxBitmap* Bitmap, int32_t W, int32_t H, const std::function<void()>& Fill) {
     std::vector<TRGB> palette(size_t(Bitmap->GetPaletteCount()));
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = Bitmap->GetPalette(int32_t(i));
-    Bitmap->Allocate(Pixels.Width, Pixels.Height, Bitmap->GetPixelFormat());
+    Bitmap->Allocate(W, H, Bitmap->GetPixelFormat());
     for (size_t i = 0; i < palette.size(); ++i)
         Bitmap->SetPalette(int32_t(i), palette[i]);
-    WritePacked(Pixels, Bitmap);
+    Fill();
+}
+
+void Store(const TPackedPixels& Pixels, TPxBitmap* Bitmap) {
+    Reshape(Bitmap, Pixels.Width, Pixels.Height, [&] { WritePacked(Pixels, Bitmap); });
+}
+
+// Shears the work picture (the bitmap itself when Work is null) into the bitmap.
+template <int N>
+void Shear(TPxBitmap* Bitmap, TPackedPixels* Work, double Degrees, bool AntiAlias, const uint8_t* Bg,
+           const TPxProgressEvent& OnProgress, TObject* Sender) {
+    const int32_t w = Work ? Work->Width : Bitmap->GetWidth(), h = Work ? Work->Height : Bitmap->GetHeight();
+    const TShearPlan plan = PlanShears(w, h, Degrees * std::numbers::pi / 180);
+    if (plan.W1 < 1 || plan.H2 < 1 || plan.W3 < 1) return;
+    const TShearProgress progress{OnProgress, Sender, 100.0 / (plan.H + plan.W1 + plan.H2)};
+    TPackedPixels first = Buffer(plan.W1, plan.H, N);
+    ShearRows<N>(
+        Work ? RowsOf(*Work) : RowsOf(Bitmap), w, h, RowsOf(first), plan.W1,
+        [&](int32_t y) { return plan.Positive ? y * plan.T : (plan.H - y) * plan.T; }, true, 0, AntiAlias, Bg,
+        progress, 0);
+    if (Work) *Work = TPackedPixels();
+    TPackedPixels second = Buffer(plan.W1, plan.H2, N);
+    ShearColumns<N>(first, second, plan, AntiAlias, Bg, progress);
+    first = TPackedPixels();
+    Reshape(Bitmap, plan.W3, plan.H2, [&] {
+        ShearRows<N>(
+            RowsOf(second), plan.W1, plan.H2, RowsOf(Bitmap), plan.W3,
+            [&](int32_t y) { return plan.Positive ? y * plan.T : (plan.H2 - y) * plan.T; }, false, plan.d2,
+            AntiAlias, Bg, progress, plan.H + plan.W1);
+    });
 }
 
 // Angle in thousandths of a degree, reduced to a turn (the sign kept), then quarter turns until what
@@ -178,17 +212,19 @@ template <int N>
 void RotateByShears(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const uint8_t* Bg,
                     const TPxProgressEvent& OnProgress, TObject* Sender) {
     double c = double(int64_t(System::Trunc(Angle * 1000)) % 360000) / 1000;
-    TPackedPixels work = ReadPacked(Bitmap, N);
-    bool turned = false;
-    for (; c > 45; c -= 90, turned = true)
-        work = TurnPacked(work, false);
-    for (; c < -45; c += 90, turned = true)
-        work = TurnPacked(work, true);
-    if (c == 0) {
-        if (turned) Store(work, Bitmap);
+    if (c >= -45 && c <= 45) {
+        if (c != 0) Shear<N>(Bitmap, nullptr, c, AntiAlias, Bg, OnProgress, Sender);
         return;
     }
-    Store(Shear<N>(work, c, AntiAlias, Bg, OnProgress, Sender), Bitmap);
+    TPackedPixels work = ReadPacked(Bitmap, N);
+    for (; c > 45; c -= 90)
+        work = TurnPacked(work, false);
+    for (; c < -45; c += 90)
+        work = TurnPacked(work, true);
+    if (c == 0)
+        Store(work, Bitmap);
+    else
+        Shear<N>(Bitmap, &work, c, AntiAlias, Bg, OnProgress, Sender);
 }
 
 bool Usable(TPxBitmap* Bitmap) {

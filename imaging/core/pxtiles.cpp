@@ -56,20 +56,6 @@ void MapXCopy(uint8_t* Buffer, int32_t BufferRowLength, int32_t BufferBits, int3
     }
 }
 
-int32_t PxFormatBits(TPxPixelFormat Format) {
-    switch (Format) {
-    case px1g:
-        return 1;
-    case px8p:
-    case px8g:
-        return 8;
-    case px24RGB:
-        return 24;
-    default:
-        return 0;
-    }
-}
-
 TPixelFormat BitsToFormat(int32_t Bits) {
     return Bits == 1 ? pf1bit : Bits == 8 ? pf8bit : pf24bit;
 }
@@ -82,9 +68,8 @@ void PxBitmapMapXCopy(uint8_t* Buffer, int32_t BufferRowLength, int32_t BufferBi
                       int32_t BufferX, int32_t BufferY, int32_t BitmapX, int32_t BitmapY, int32_t Width,
                       int32_t Height, int32_t Direction) {
     if (Bitmap == nullptr) return;
-    const TPixelFormat pf = Bitmap->GetPixelFormat();
-    const int32_t bits = pf == pf1bit ? 1 : pf == pf8bit ? 8 : pf == pf24bit ? 24 : 0;
-    if (bits == 0) return;
+    const int32_t bits = _Pixelformat2BitCount(Bitmap->GetPixelFormat());
+    if (bits != 1 && bits != 8 && bits != 24) return;
     MapXCopy(Buffer, BufferRowLength, BufferBits, bits, _BitmapRowLen(Bitmap->GetWidth(), bits),
              Bitmap->GetWidth(), Bitmap->GetHeight(), BufferX, BufferY, BitmapX, BitmapY, Width, Height,
              Direction, [&](int32_t r) { return Bitmap->ScanLine(r); });
@@ -94,8 +79,8 @@ void PxBitmapMapXCopyEx(uint8_t* Buffer, int32_t BufferRowLength, int32_t Buffer
                         int32_t BufferX, int32_t BufferY, int32_t BitmapX, int32_t BitmapY, int32_t Width,
                         int32_t Height, int32_t Direction) {
     if (Bitmap == nullptr) return;
-    const int32_t bits = PxFormatBits(Bitmap->GetPixelFormat());
-    if (bits == 0) return;
+    const int32_t bits = PxFormatBitCount(Bitmap->GetPixelFormat());
+    if (bits != 1 && bits != 8 && bits != 24) return;
     MapXCopy(Buffer, BufferRowLength, BufferBits, bits, Bitmap->GetRowLen(), Bitmap->GetWidth(),
              Bitmap->GetHeight(), BufferX, BufferY, BitmapX, BitmapY, Width, Height, Direction,
              [&](int32_t r) { return Bitmap->GetScanLine(r); });
