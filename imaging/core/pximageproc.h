@@ -125,13 +125,20 @@ extern const std::array<std::array<TRGB, 8>, 256> C1TO24;
 // The 8 x 8 ordered-dither thresholds (0 .. 63, the recursive Bayer matrix); the threshold of pixel
 // (x, y) is BWORDERPATTERN[(x mod 8) x 8 + (y mod 8)].
 extern const std::array<int32_t, 64> BWORDERPATTERN;
+// The level (0 .. 64) a true-colour pixel is dithered at: (21 R + 71 G + 8 B) div 400, and 64 when every
+// channel is 251 or more, so that near-white stays white under every threshold. The pixel store's
+// conversion to 1 bit uses it too, so a picture dithers alike wherever its pixels are kept.
+inline int32_t BWOrderedLevel(const TRGB& c) {
+    if (c.r >= 251 && c.g >= 251 && c.b >= 251) return 64;
+    return int32_t((21u * c.r + 71u * c.g + 8u * c.b) / 400u);
+}
 // Replaces every pixel of a px24RGB bitmap by its colour in a palette of NumColors (1 .. 256; more are
 // taken as 256) that a TPxQuantizer chooses; Palette, when given, receives that palette (room for
 // NumColors entries; entries past the colours made keep their values). Other formats are left alone.
 void _ConvertToEx(TPxBitmap* Bitmap, int32_t NumColors, TRGB* Palette, TObject* Sender,
                   const TPxProgressEvent& OnProgress);
-// A px24RGB bitmap becomes px1g by the ordered dither: grey (21 R + 71 G + 8 B) div 400 (64 when every
-// channel is 251 or more) above the threshold gives white. Other formats are left alone.
+// A px24RGB bitmap becomes px1g by the ordered dither: BWOrderedLevel above the threshold gives white.
+// Other formats are left alone.
 void _ConvertToBWOrdered(TPxBitmap* Bitmap, TProgressRec& Progress);
 // A px24RGB bitmap becomes px1g by _ConvertToBWThresholdEx at Level. Other formats are left alone.
 void _ConvertToBWThreshold(TPxBitmap* Bitmap, int32_t Level, TProgressRec& Progress);

@@ -3,6 +3,7 @@
 // row converter between bit depths that the codecs use.
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_rows.h"
 #include "imaging/core/pxutils.h"
 #include "platform/gui/graphics.h"
 
@@ -15,42 +16,6 @@
 namespace Pximageproc {
 
 namespace {
-
-// Row Y of a picture of any pixel format as colours: the pixel itself (px24RGB), its palette colour
-// (px8p), its level in all three channels (px8g, px16g shr 8, px1g 0 or 255). The result points into
-// the picture for px24RGB and into Buffer (Width entries) otherwise; it is valid until the next row is
-// read.
-const TRGB* RowColours(TPxBitmap& B, int32_t Y, std::vector<TRGB>& Buffer) {
-    const int32_t w = B.GetWidth();
-    const auto* s = static_cast<const uint8_t*>(B.GetScanLine(Y));
-    if (B.GetPixelFormat() == px24RGB) return reinterpret_cast<const TRGB*>(s);
-    Buffer.resize(size_t(w));
-    TRGB* d = Buffer.data();
-    auto grey = [](uint8_t v) { return TRGB{v, v, v}; };
-    switch (B.GetPixelFormat()) {
-    case px1g:
-        for (int32_t x = 0; x < w; ++x)
-            d[x] = grey(_GetPixelbw(s, x) != 0 ? 255 : 0);
-        break;
-    case px8p:
-        for (int32_t x = 0; x < w; ++x)
-            d[x] = B.GetPalette(s[x]);
-        break;
-    case px8g:
-        for (int32_t x = 0; x < w; ++x)
-            d[x] = grey(s[x]);
-        break;
-    case px16g:
-        // Little-endian 16-bit values: the high byte is the level.
-        for (int32_t x = 0; x < w; ++x)
-            d[x] = grey(s[2 * x + 1]);
-        break;
-    default:
-        std::fill(Buffer.begin(), Buffer.end(), TRGB{});
-        break;
-    }
-    return d;
-}
 
 bool ThresholdFormat(TPxPixelFormat F) {
     return F == px8p || F == px8g || F == px16g || F == px24RGB;
@@ -108,6 +73,43 @@ int32_t EntropyLevel(TPxBitmap& B) {
 
 } // namespace
 
+Internal::TColourRows::TColourRows(TPxBitmap& B) : FB(B), FBuffer(size_t(std::max(B.GetWidth(), 0))) {
+    if (B.GetPixelFormat() == px8p)
+        for (int32_t i = 0; i < 256; ++i)
+            FPalette[size_t(i)] = B.GetPalette(i);
+}
+
+const TRGB* Internal::TColourRows::Row(int32_t Y) {
+    const int32_t w = FB.GetWidth();
+    const auto* s = static_cast<const uint8_t*>(FB.GetScanLine(Y));
+    if (FB.GetPixelFormat() == px24RGB) return reinterpret_cast<const TRGB*>(s);
+    TRGB* d = FBuffer.data();
+    auto grey = [](uint8_t v) { return TRGB{v, v, v}; };
+    switch (FB.GetPixelFormat()) {
+    case px1g:
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = grey(_GetPixelbw(s, x) != 0 ? 255 : 0);
+        break;
+    case px8p:
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = FPalette[s[x]];
+        break;
+    case px8g:
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = grey(s[x]);
+        break;
+    case px16g:
+        // Little-endian 16-bit values: the high byte is the level.
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = grey(s[2 * x + 1]);
+        break;
+    default:
+        std::fill(FBuffer.begin(), FBuffer.end(), TRGB{});
+        break;
+    }
+    return d;
+}
+
 int32_t _BWThresholdLevel(TPxBitmap* Src, int32_t Level) {
     if (Src == nullptr || (Level != -1 && Level != -2)) return Level;
     if (Level == -2) {
@@ -129,9 +131,9 @@ void _ConvertToBWThresholdEx(TPxBitmap* Src, TPxBitmap* Dst, int32_t Level, TPro
         Dst->GetHeight() != h)
         return;
     const int32_t level = _BWThresholdLevel(Src, Level);
-    std::vector<TRGB> buffer;
+    Internal::TColourRows rows(*Src);
     for (int32_t y = 0; y < h; ++y) {
-        const TRGB* row = RowColours(*Src, y, buffer);
+        const TRGB* row = rows.Row(y);
         auto* d = static_cast<uint8_t*>(Dst->GetScanLine(y));
         std::memset(d, 0, size_t(Dst->GetRowLen()));
         for (int32_t x = 0; x < w; ++x)
@@ -147,9 +149,9 @@ std::unique_ptr<TPxBitmap> _ConvertTo1bitEx(TPxBitmap* Src, TRGB& Color0, TRGB& 
     auto dst = std::make_unique<TPxBitmap>();
     dst->Allocate(w, h, px1g);
     int32_t colours = 0;
-    std::vector<TRGB> buffer;
+    Internal::TColourRows rows(*Src);
     for (int32_t y = 0; y < h && colours <= 2; ++y) {
-        const TRGB* row = RowColours(*Src, y, buffer);
+        const TRGB* row = rows.Row(y);
         auto* d = static_cast<uint8_t*>(dst->GetScanLine(y));
         std::memset(d, 0, size_t(dst->GetRowLen()));
         for (int32_t x = 0; x < w; ++x) {

@@ -58,15 +58,9 @@ void _ConvertToBWOrdered(TPxBitmap* Bitmap, TProgressRec& Progress) {
         auto* dst = static_cast<uint8_t*>(bw.GetScanLine(y));
         std::memset(dst, 0, size_t(bw.GetRowLen()));
         const int32_t col = y & 7;
-        for (int32_t x = 0; x < w; ++x) {
-            const TRGB c = src[x];
-            // Near-white pixels come out white whatever their threshold.
-            const int32_t level = c.r >= 251 && c.g >= 251 && c.b >= 251
-                                      ? 64
-                                      : int32_t((c.r * 21u + c.g * 71u + c.b * 8u) / 400u);
-            if (BWORDERPATTERN[size_t((x & 7) * 8 + col)] < level)
+        for (int32_t x = 0; x < w; ++x)
+            if (BWORDERPATTERN[size_t((x & 7) * 8 + col)] < BWOrderedLevel(src[x]))
                 dst[x >> 3] = uint8_t(dst[x >> 3] | (0x80 >> (x & 7)));
-        }
         Progress.Step();
     }
     Bitmap->AssignImage(&bw);

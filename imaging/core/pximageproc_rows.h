@@ -7,8 +7,10 @@
 #include "imaging/core/pxutils.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace Pximageproc::Internal {
 
@@ -71,6 +73,22 @@ inline void MapRows24(TPxBaseBitmap* B, const TChannelTables& T, int32_t x1, int
             p[i] = TRGB{T.b[p[i].b], T.g[p[i].g], T.r[p[i].r]};
     });
 }
+
+// Rows of a picture of any pixel format as colours: the pixel itself (px24RGB), its palette colour
+// (px8p), its level in all three channels (px8g, px16g shr 8, px1g 0 or 255); other formats black.
+// The palette is read once, not once per pixel.
+class TColourRows {
+public:
+    explicit TColourRows(TPxBitmap& B);
+    // Row Y: points into the picture for px24RGB and into a buffer otherwise; valid until the next row
+    // is read.
+    const TRGB* Row(int32_t Y);
+
+private:
+    TPxBitmap& FB;
+    std::array<TRGB, 256> FPalette{};
+    std::vector<TRGB> FBuffer;
+};
 
 // A framework bitmap seen as a pixel store for the time of one call (pf1bit and pf24bit only).
 class TWrappedBitmap {

@@ -66,45 +66,25 @@ void ForEachGreyOfRow(TPxBitmap* Bitmap, const std::array<uint8_t, 256>& Palette
 }
 
 // The channel sums of row Y in any format; px16g adds its 16-bit value to all three.
-std::array<int64_t, 3> RowSums(TPxBitmap* Bitmap, int32_t Y) {
+std::array<int64_t, 3> RowSums(TPxBitmap* Bitmap, Internal::TColourRows& Rows, int32_t Y) {
     std::array<int64_t, 3> s{}; // red, green, blue
     const int32_t w = Bitmap->GetWidth();
-    const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanLine(Y));
-    auto add = [&](int64_t R, int64_t G, int64_t B) {
-        s[0] += R;
-        s[1] += G;
-        s[2] += B;
-    };
-    switch (Bitmap->GetPixelFormat()) {
-    case px1g:
-        for (int32_t x = 0; x < w; ++x)
-            if (_GetPixelbw(row, x) != 0) add(255, 255, 255);
-        break;
-    case px8p:
-        for (int32_t x = 0; x < w; ++x) {
-            const TRGB c = Bitmap->GetPalette(row[x]);
-            add(c.r, c.g, c.b);
-        }
-        break;
-    case px8g:
-        for (int32_t x = 0; x < w; ++x)
-            add(row[x], row[x], row[x]);
-        break;
-    case px16g:
+    if (Bitmap->GetPixelFormat() == px16g) {
+        const auto* row = static_cast<const uint8_t*>(Bitmap->GetScanLine(Y));
+        int64_t sum = 0;
         for (int32_t x = 0; x < w; ++x) {
             uint16_t v;
             std::memcpy(&v, row + 2 * size_t(x), 2);
-            add(v, v, v);
+            sum += v;
         }
-        break;
-    case px24RGB:
-        for (int32_t x = 0; x < w; ++x) {
-            const TRGB& c = reinterpret_cast<const TRGB*>(row)[x];
-            add(c.r, c.g, c.b);
-        }
-        break;
-    default:
-        break;
+        s.fill(sum);
+        return s;
+    }
+    const TRGB* row = Rows.Row(Y);
+    for (int32_t x = 0; x < w; ++x) {
+        s[0] += row[x].r;
+        s[1] += row[x].g;
+        s[2] += row[x].b;
     }
     return s;
 }
@@ -161,8 +141,9 @@ void _GetMediaContrastRGB(TPxBitmap* Bitmap, int32_t& R, int32_t& G, int32_t& B)
     if (w <= 0 || h <= 0) return;
     std::array<int64_t, 3> total{};
     try {
+        Internal::TColourRows rows(*Bitmap);
         for (int32_t y = 0; y < h; ++y) {
-            const std::array<int64_t, 3> s = RowSums(Bitmap, y);
+            const std::array<int64_t, 3> s = RowSums(Bitmap, rows, y);
             for (size_t i = 0; i < 3; ++i)
                 total[i] += s[i] / w;
         }

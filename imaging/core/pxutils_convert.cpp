@@ -54,7 +54,7 @@ inline void Store16(uint8_t* P, uint16_t V) {
     P[1] = uint8_t(V >> 8);
 }
 
-// One row of levels (0 .. 63) reduced to black and white by the ordered dither.
+// One row of levels (0 .. 64) reduced to black and white by the ordered dither.
 template <typename Level> void DitherRow(uint8_t* Dst, int32_t Width, int32_t Y, Level LevelAt) {
     std::memset(Dst, 0, size_t((Width + 7) / 8));
     const int32_t my = Y & 7;
@@ -243,7 +243,7 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
         case px24RGB:
             switch (to) {
             case px1g:
-                DitherRow(d, w, y, [&](int32_t x) { return _RGBToGray(Pixel24(s, x)) >> 2; });
+                DitherRow(d, w, y, [&](int32_t x) { return BWOrderedLevel(Pixel24(s, x)); });
                 break;
             case px8p:
                 for (int32_t x = 0; x < w; ++x)

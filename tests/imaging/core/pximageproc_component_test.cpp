@@ -286,9 +286,10 @@ TEST(PxImageProc, EllipseSelectionKeepsThePixelsOutsideIt) {
         EXPECT_GT(changed, 60);
         EXPECT_EQ(view.Updates, 1);
         EXPECT_EQ(view.ImageChanges, 1);
-        // The snapshot is the whole picture before the change.
+        // The snapshot is the whole picture before the change. Restoring it gives the framework bitmap
+        // new pixel memory, so the picture is wrapped again rather than read through the old rows.
         p.Undo();
-        EXPECT_TRUE(Untouched(b, 9, 6));
+        EXPECT_TRUE(Untouched(view.Picture(), 9, 6));
 
         // A mask left over while the view reports no selection: the whole picture.
         view.Selected = false;
@@ -298,7 +299,7 @@ TEST(PxImageProc, EllipseSelectionKeepsThePixelsOutsideIt) {
                   (std::vector<int32_t>{0, 0, 20, 14}));
         ASSERT_TRUE(p.RunOperation("Invert", Rgb24, w.Worker()));
         EXPECT_EQ(w.Width, 20);
-        EXPECT_TRUE(IsInverted(b, 0, 0));
+        EXPECT_TRUE(IsInverted(view.Picture(), 0, 0));
     }
 }
 

@@ -43,6 +43,35 @@ TEST(PxConvert, PureRedOrderedDitherFollowsTheMatrix) {
     b.CheckIntegrity();
 }
 
+TEST(PxConvert, OrderedDitherOfTrueColourIsTheSameWhereverThePixelsLive) {
+    // Level (21 R + 71 G + 8 B) div 400, or 64 when every channel is 251 or more, so that near-white
+    // paper stays white; white where the matrix value is below the level.
+    struct Case {
+        TRGB Colour;
+        int32_t Level;
+    } cases[] = {{CreateRGB(128, 128, 128), 32},
+                 {CreateRGB(250, 255, 255), 63},
+                 {CreateRGB(251, 251, 251), 64},
+                 {CreateRGB(254, 253, 252), 64},
+                 {CreateRGB(255, 0, 0), 13}};
+    TTempFolder folder;
+    for (TPxLocation location : {pxMemory, pxFile, pxTBitmap})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "location " << int(location) << " level " << c.Level);
+            TPxBitmap b;
+            MakeSolid24(b, 8, 8, c.Colour);
+            b.SetLocation(location);
+            b.SetDefaultDitherMethod(pxOrdered);
+            b.SetPixelFormat(px1g);
+            ASSERT_EQ(b.GetPixelFormat(), px1g);
+            for (int32_t y = 0; y < 8; ++y)
+                for (int32_t x = 0; x < 8; ++x)
+                    EXPECT_EQ(b.GetPixels_ie1g(x, y), Bayer[x][y] < c.Level) << x << "," << y;
+            b.CheckIntegrity();
+        }
+    EXPECT_TRUE(folder.OpenPxImageFiles().empty());
+}
+
 TEST(PxConvert, OneBitToEveryFormatAndBack) {
     TPxBitmap src;
     src.Allocate(19, 3, px1g);
