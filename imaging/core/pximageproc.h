@@ -513,6 +513,49 @@ void _BumpMapping(TPxBitmap* Bitmap, int32_t LightX, int32_t LightY, int32_t Lig
 
 } // namespace Pximageproc
 
+// ---- Geometry: mirroring, quarter turns, rotation by any angle, clearing through a mask ----
+
+// The direction of a mirror: fdHorizontal exchanges left and right, fdVertical top and bottom.
+enum TFlipDir : uint8_t { fdHorizontal, fdVertical };
+const TTypeInfo* TypeInfo(const TFlipDir*);
+
+namespace Pximageproc {
+
+// Mirrors a px24RGB or px1g bitmap in place (a 1-bit row keeps exactly its Width pixels); other formats
+// are left as they are.
+void _FlipEx(TPxBitmap* Bitmap, TFlipDir Dir);
+// Exact quarter turns: Dest gets Source's pixel format, Width = Source's height and Height = Source's
+// width. Clockwise (the "o" members): the source's top row becomes the right column; counter-clockwise:
+// it becomes the left column. The Ex pair turns 24-bit pixels, the Ex8 pair 8-bit ones (a palette is
+// carried over), the framework pair pf24bit pixels.
+void _Rot90oEx(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90Ex(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90oEx8(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90Ex8(TPxBitmap* Source, TPxBitmap* Dest);
+void _Rot90o(TBitmap* Source, TBitmap* Dest);
+void _Rot90(TBitmap* Source, TBitmap* Dest);
+// Rotates in place by Angle degrees counter-clockwise (used in steps of 0.001 degree): quarter turns,
+// then three shears, optionally blended with 12-bit weights. The result grows to hold the whole
+// picture; uncovered pixels take Background. px24RGB is rotated by shears, px8g and px8p go to
+// _RotateEx8 and _rotate8bit (palette indexes are never blended), px16g is left alone, px1g goes to
+// _rotate1bitEx (set background bit when every channel of Background is non-zero).
+void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Background,
+               const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The same on one byte per pixel (px8g and px8p; others are left alone); used for alpha channels.
+void _RotateEx8(TPxBitmap* Bitmap, double Angle, bool AntiAlias, uint8_t Background,
+                const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Nearest-neighbour rotation of a bitmap read as 1-bit; Background is the bit (0 or 1) outside the
+// source. Exact quarter and half turns for 90, -90, 270, 180 and -180.
+void _rotate1bitEx(TPxBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress);
+// The same on a pf1bit framework bitmap.
+void _rotate1bit(TBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress);
+// Nearest-neighbour rotation of a px8g or px8p bitmap (indexes stay indexes); others are left alone.
+void _rotate8bit(TPxBitmap* Bitmap, double Angle, uint8_t Background);
+// Paints the pixels the mask selects with Color (an 8-bit mask blends by its value).
+void _ClearSelMaskEx(TPxBitmap* Bitmap, TPxMask* Mask, TColor Color);
+
+} // namespace Pximageproc
+
 // ---------------------------------------------------------------------------------------------------
 // The processing component: the image every operation works on (a pixel store, a framework bitmap, an
 // image view or an image control), the selection through the view's mask, undo and redo snapshots,
@@ -772,6 +815,38 @@ public:
     // Palette, which holds PaletteSize; nothing when it cannot hold them.
     void CalcImagePalette(TRGB* Palette, int32_t PaletteSize, int32_t NCol);
 
+    // ---- Clipboard (CF_DIB) and selection editing; the background colour is GetReBackground ----
+    // Nothing happens when the clipboard cannot be opened.
+    void CopyToClipboard();
+    // The selection (its box, pixels outside a mask black), or the whole image without one.
+    void SelCopyToClip();
+    // Copies as SelCopyToClip, then clears the selected pixels; only after a successful copy. Nothing
+    // at all without a selection.
+    void SelCutToClip();
+    void Clear();
+    void ClearSel();
+    // The image becomes the mask's box, pixels outside the mask the background colour.
+    void CropSel();
+    // The image becomes the clipboard's picture (1 bit stays px1g, anything else px24RGB).
+    void PasteFromClipboard();
+    // The clipboard's picture with its top-left corner at (X, Y), clipped to the image (control
+    // coordinates when the view measures in its client area).
+    void PointPasteFromClip(int32_t X, int32_t Y);
+    // The clipboard's picture stretched into the selection's rectangle; PasteFromClipboard without one.
+    void SelPasteFromClipStretch();
+
+    // ---- Geometry ----
+    // Mirrors the image (no undo entry).
+    void Flip(TFlipDir Dir);
+    // Canvas resize without scaling, new areas in the background colour; nothing for a size of 0.
+    void ImageResize(int32_t NewWidth, int32_t NewHeight, TPxHAlign HAlign, TPxVAlign VAlign);
+    // Scales to a new size: -1 keeps the aspect from the other size, 0 the current size, both negative
+    // only records the undo entry.
+    void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+    // Rotates counter-clockwise by Angle degrees (Background -1: GetReBackground); nothing for 0.
+    void Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, TColor Background = TColor(-1));
+    // ---- end of clipboard, selection editing and geometry ----
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -805,3 +880,157 @@ private:
     int32_t FUndoLimit = 1;
     TPxProgressEvent FOnProgress;
 };
+
+// ---- Transitions between two pictures of a view ----------------------------------------------------
+// A view paints its present look into SourceShot, changes its image, paints the new look into
+// TargetShot, chooses the kind and the duration and calls Run: a 1 ms timer then draws frame after frame
+// into FrameShot and copies it onto the view, the step (0 .. 1024) following the time passed since Run,
+// until the duration has passed. The view does not repaint itself meanwhile (its paint lock).
+
+class TTimer;
+
+enum TPxTransitionType : uint8_t {
+    pxttNone,
+    pxttCrossDissolve,
+    pxttFadeOut,
+    pxttFadeIn,
+    pxttFadeOutIn,
+    pxttLeftRight1,
+    pxttLeftRight2,
+    pxttRightLeft1,
+    pxttRightLeft2,
+    pxttUpDown1,
+    pxttUpDown2,
+    pxttDownUp1,
+    pxttDownUp2,
+    pxttFromUpLeft,
+    pxttFromUpRight,
+    pxttFromBottomLeft,
+    pxttFromBottomRight,
+    pxttMoveLeftRight1,
+    pxttMoveLeftRight2,
+    pxttMoveRightLeft1,
+    pxttMoveRightLeft2,
+    pxttMoveUpDown1,
+    pxttMoveUpDown2,
+    pxttMoveDownUp1,
+    pxttMoveDownUp2,
+    pxttRandomPoints,
+    pxttRandomBoxes,
+    pxttCenter1,
+    pxttCenter2,
+    pxttCenterZoom1,
+    pxttCenterZoom2
+};
+const TTypeInfo* TypeInfo(const TPxTransitionType*);
+
+class TPxTransitionEffects : public TObject {
+public:
+    // Three 1 x 1 24-bit pictures and a disabled 1 ms timer; the view is the one painted on.
+    explicit TPxTransitionEffects(TPxView* AOwner);
+    ~TPxTransitionEffects() override;
+    TPxTransitionEffects(const TPxTransitionEffects&) = delete;
+    TPxTransitionEffects& operator=(const TPxTransitionEffects&) = delete;
+
+    // The pictures: the look the transition starts from, the one it ends with, the frame shown.
+    TBitmap* GetSourceShot() const { return FSourceShot.get(); }
+    TBitmap* GetTargetShot() const { return FTargetShot.get(); }
+    TBitmap* GetFrameShot() const { return FFrameShot.get(); }
+    TPxTransitionType GetTransition() const { return FTransition; }
+    void SetTransition(TPxTransitionType Value) { FTransition = Value; }
+    // Milliseconds.
+    int32_t GetDuration() const { return FDuration; }
+    void SetDuration(int32_t Value) { FDuration = Value; }
+    bool GetRunning() const { return FRunning; }
+    int32_t GetCurrentStep() const { return FCurrentStep; }
+    int32_t GetFrameCount() const { return FFrameCount; }
+    int32_t GetPointsDone() const { return FPointsDone; }
+    int32_t GetFrameWidth() const { return FFrameWidth; }
+    int32_t GetFrameHeight() const { return FFrameHeight; }
+    TTimer* GetTimer() const { return FTimer.get(); }
+
+    // Stops a running transition, then gives the three pictures this size.
+    void SetSizes(int32_t Width, int32_t Height);
+    // Starts the transition from step 0 (again, when one runs: the view keeps a single paint lock).
+    // Nothing for pxttNone; a size of at most 1 x 1 ends at once. With UpdateOnStop the view is
+    // updated when the transition ends.
+    void Run(bool UpdateOnStop);
+    // Ends a running transition: the timer stops, the pictures shrink to 1 x 1, the view is unlocked.
+    void Stop();
+    // One tick: draws the frame of the present step, shows it and computes the next step.
+    void TimerEvent(TObject* Sender);
+
+    // The frame of each kind at Step (0 .. 1024), drawn into FrameShot from the other two pictures.
+    void CrossDissolve(int32_t Step);
+    void FadeOut(int32_t Step);
+    void FadeIn(int32_t Step);
+    void FadeOutIn(int32_t Step);
+    void LeftRight1(int32_t Step);
+    void LeftRight2(int32_t Step);
+    void RightLeft1(int32_t Step);
+    void RightLeft2(int32_t Step);
+    void UpDown1(int32_t Step);
+    void UpDown2(int32_t Step);
+    void DownUp1(int32_t Step);
+    void DownUp2(int32_t Step);
+    void FromUpLeft(int32_t Step);
+    void FromUpRight(int32_t Step);
+    void FromBottomLeft(int32_t Step);
+    void FromBottomRight(int32_t Step);
+    void MoveLeftRight1(int32_t Step);
+    void MoveLeftRight2(int32_t Step);
+    void MoveRightLeft1(int32_t Step);
+    void MoveRightLeft2(int32_t Step);
+    void MoveUpDown1(int32_t Step);
+    void MoveUpDown2(int32_t Step);
+    void MoveDownUp1(int32_t Step);
+    void MoveDownUp2(int32_t Step);
+    void RandomPoints(int32_t Step);
+    void RandomBoxes(int32_t Step);
+    void Center1(int32_t Step);
+    void Center2(int32_t Step);
+    void CenterZoom1(int32_t Step);
+    void CenterZoom2(int32_t Step);
+
+private:
+    using TRows = std::vector<uint8_t*>;
+    // The frame of FTransition at Step.
+    void DrawFrame(int32_t Step);
+    // The row tables (top row first) of the three pictures, built by SetSizes and Run; none after Stop,
+    // and then the frame methods draw nothing.
+    void BuildRows();
+    bool HasRows() const { return !FFrameRows.empty(); }
+    // Copies the W x H block of Src at (SX, SY) into the frame at (DX, DY), clipped to the frame.
+    void CopyBlock(const TRows& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, int32_t DX, int32_t DY);
+    // The whole of Src into the frame.
+    void CopyAll(const TRows& Src);
+    // Every channel of the frame: (A * (1024 - Step) + B * Step) >> 10, a colour standing for a null side.
+    void Blend(const TRows* A, const TRows* B, TRGB Colour, int32_t Step);
+    // A one-pixel red line across the frame: a column at X or a row at Y.
+    void RedColumn(int32_t X);
+    void RedRow(int32_t Y);
+    // Frame column blocks: Src columns SX .. SX + N - 1 into frame columns DX .. DX + N - 1, every row.
+    void CopyColumns(const TRows& Src, int32_t SX, int32_t DX, int32_t N);
+    // The rectangle of the growing centre kinds at Step.
+    TRect CenterRect(int32_t Step) const;
+    // Stretches all of Src into R of the frame.
+    void StretchInto(TBitmap* Src, const TRect& R);
+
+    std::unique_ptr<TBitmap> FSourceShot;
+    std::unique_ptr<TBitmap> FTargetShot;
+    std::unique_ptr<TBitmap> FFrameShot;
+    TRows FSourceRows, FTargetRows, FFrameRows;
+    int32_t FFrameWidth = 0;
+    int32_t FFrameHeight = 0;
+    bool FRunning = false;
+    TPxTransitionType FTransition = pxttNone;
+    TPxView* FOwner;
+    std::unique_ptr<TTimer> FTimer;
+    int32_t FCurrentStep = 0;
+    int32_t FPointsDone = 0;
+    int32_t FFrameCount = 0;
+    int32_t FDuration = 1000;
+    uint32_t FStartTick = 0;
+    bool FUpdateOnStop = false;
+};
+// ---- end of transitions ----

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TPxBaseBitmap;
+class TPxBitmap;
 
 namespace Pximageproc::Internal {
 
@@ -67,6 +68,27 @@ void ResampleLinearAlphaWindow(TPxBitmap* Source, TPxMask* Dest, const TPxResamp
 // positive header height H (Y41P and cyuv: for a negative one); false when no frame copy reads the
 // code.
 bool CopyYUVFrame(uint32_t Code, const void* Data, TPxBaseBitmap* Bitmap, int32_t H);
+
+// ---- Pictures as packed pixels (the quarter turns and the rotations work on them) ----
+
+// Width x Height pixels of Bytes each (1 or 3), row after row without padding, the top row first.
+struct TPackedPixels {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Bytes = 0;
+    std::vector<uint8_t> Data;
+    uint8_t* Row(int32_t Y) { return Data.data() + size_t(Y) * size_t(Width) * size_t(Bytes); }
+    const uint8_t* Row(int32_t Y) const { return Data.data() + size_t(Y) * size_t(Width) * size_t(Bytes); }
+};
+// The pixels of an 8-bit (Bytes 1) or 24-bit (Bytes 3) picture.
+TPackedPixels ReadPacked(TPxBitmap* Bitmap, int32_t Bytes);
+// Writes the pixels into a bitmap that already has their size.
+void WritePacked(const TPackedPixels& Pixels, TPxBitmap* Bitmap);
+// A quarter turn: clockwise, the top row becomes the right column; otherwise the left column.
+TPackedPixels TurnPacked(const TPackedPixels& Pixels, bool Clockwise);
+// The value TPxBitmap::Fill takes for Color in the bitmap's format: the colour itself for px24RGB, its
+// grey for px8g and px16g, set bits for light greys in px1g, the closest palette entry for px8p.
+int32_t FillValueOf(TPxBitmap* Bitmap, TColor Color);
 
 } // namespace Pximageproc::Internal
 
