@@ -388,7 +388,9 @@ void TPxImageProc::Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, T
         if (alpha) _PxQRotate8(alpha.get(), Angle, 0, Mode);
         _PxQRotate(FWorking, Angle, bg, Mode, FOnProgress, this);
     } else {
-        if (alpha && format == px1g)
+        // 1-bit and palette pictures take the nearest-pixel rotation, whose size differs from the
+        // shears': their alpha channel takes it too, so that it still fits the picture.
+        if (alpha && (format == px1g || format == px8p))
             _rotate8bit(alpha.get(), Angle, 0);
         else if (alpha)
             _RotateEx8(alpha.get(), Angle, AntiAlias, 0);

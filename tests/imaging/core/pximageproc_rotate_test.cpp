@@ -257,15 +257,28 @@ TEST(PxRotate, QualityPathAndAlpha) {
     f.Proc->Rotate(30, true, pxrFast, clWhite);
     EXPECT_TRUE(SamePixels(*f.Bitmap, sheared));
 
-    // New areas of the alpha channel are transparent on both paths; the picture stays opaque inside.
-    for (TPxAntialiasMode mode : {pxrFast, pxrBicubic}) {
+    // New areas of the alpha channel are transparent on every path and in every format the rotation
+    // changes; the picture stays opaque inside. The alpha channel keeps the picture's new size, also
+    // where the picture takes the nearest-pixel rotation (1-bit, palette).
+    const std::tuple<TPxPixelFormat, TPxAntialiasMode> alphaCases[] = {
+        {px24RGB, pxrFast}, {px24RGB, pxrBicubic}, {px8g, pxrFast}, {px8p, pxrFast}, {px1g, pxrFast}};
+    for (const auto& [format, mode] : alphaCases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format) << " mode " << int(mode));
         TPxBitmap a;
-        FillRGB(a, 40, 30);
+        if (format == px24RGB) {
+            FillRGB(a, 40, 30);
+        } else {
+            a.Allocate(40, 30, format);
+            a.Fill(1);
+        }
         a.GetAlphaChannel()->Fill(255);
         TRotated r = Working(a);
         r.Proc->Rotate(30, true, mode, clWhite);
         TPxBitmap& out = *r.Bitmap;
+        ASSERT_EQ(out.GetPixelFormat(), format);
+        ASSERT_GT(out.GetHeight(), 30);
         ASSERT_TRUE(out.GetHasAlphaChannel());
+        EXPECT_EQ(out.GetAlphaChannel()->GetHeight(), out.GetHeight());
         EXPECT_EQ(out.GetAlphaChannel()->GetWidth(), out.GetWidth());
         EXPECT_EQ(out.GetAlpha(0, 0), 0);
         EXPECT_EQ(out.GetAlpha(out.GetWidth() - 1, out.GetHeight() - 1), 0);
