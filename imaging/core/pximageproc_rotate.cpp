@@ -23,10 +23,11 @@ namespace {
 // Weights are in 4096ths.
 constexpr int32_t One = 4096;
 
-// Round((P F + Q (4096 - F) + 2048) / 4096), halves to even, clamped to a byte: the previous pixel P
-// weighs F, the current one Q the rest. F may be negative (a slight sharpening).
+// Round((P F + Q (4096 - F)) / 4096), halves to even, clamped to a byte: the previous pixel P weighs
+// F, the current one Q the rest. F may be negative (a slight sharpening). No half is added before the
+// rounding: that would lift every blend by half a level, and odd levels of a flat area by one.
 inline uint8_t Blend(int32_t P, int32_t Q, int32_t F) {
-    const int32_t n = P * F + Q * (One - F) + One / 2;
+    const int32_t n = P * F + Q * (One - F);
     int32_t q = n >= 0 ? n / One : -((-n + One - 1) / One);
     const int32_t r = n - q * One;
     if (r > One / 2 || (r == One / 2 && (q & 1) != 0)) ++q;
