@@ -301,14 +301,6 @@ TPackedPixels NearestRotate(const TPackedPixels& Src, double Angle, uint8_t Bg, 
     return r;
 }
 
-// The palette entry closest to Colour.
-uint8_t PaletteIndexOf(TPxBitmap* Bitmap, const TRGB& Colour) {
-    std::vector<TRGB> palette(size_t(Bitmap->GetPaletteCount()));
-    for (size_t i = 0; i < palette.size(); ++i)
-        palette[i] = Bitmap->GetPalette(int32_t(i));
-    return uint8_t(_GetSimilColor(palette.data(), 0, int32_t(palette.size()), Colour));
-}
-
 } // namespace
 
 void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Background,
@@ -332,8 +324,8 @@ void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Back
         _RotateEx8(Bitmap, Angle, AntiAlias, uint8_t(_RGBToGray(Background)), OnProgress, Sender);
         break;
     case px8p:
-        // Palette indexes are never blended.
-        _rotate8bit(Bitmap, Angle, PaletteIndexOf(Bitmap, Background));
+        // Palette indexes are never blended; the background is the closest palette entry.
+        _rotate8bit(Bitmap, Angle, uint8_t(FillValueOf(Bitmap, TRGB2TColor(Background))));
         break;
     default:
         break;
