@@ -20,6 +20,14 @@ using namespace Internal;
 
 namespace {
 
+// Floor of a source coordinate as an integer. Called twice per output pixel, so it stays inline and in
+// double precision: the shared long double ifloor switches the x87 rounding mode on every call, which
+// cost the bilinear rotation more than all its arithmetic.
+inline int32_t FloorInt(double X) {
+    const int32_t t = int32_t(X);
+    return t - (X < double(t) ? 1 : 0);
+}
+
 // The weights of the four samples at offsets -1, 0, 1, 2 for the fraction T.
 inline std::array<double, 4> RotationWeights(double T) {
     const double t2 = T * T, t3 = t2 * T;
@@ -76,7 +84,7 @@ void RotateInto(TPxBitmap* Image, TPxBitmap* Out, int32_t Channels, double Angle
                     o[c] = uint8_t(std::min(t, 255));
                 }
             } else if (Mode == pxrBilinear) {
-                const int32_t x0 = ifloor(sx), y0 = ifloor(sy);
+                const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
                 const double fx = sx - x0, fy = sy - y0;
                 Fetch(x0, y0, q[0][0]);
                 Fetch(x0 + 1, y0, q[0][1]);
@@ -89,7 +97,7 @@ void RotateInto(TPxBitmap* Image, TPxBitmap* Out, int32_t Channels, double Angle
                 }
             } else {
                 // Without smoothing: the nearest source pixel.
-                Fetch(ifloor(sx + 0.5), ifloor(sy + 0.5), o);
+                Fetch(FloorInt(sx + 0.5), FloorInt(sy + 0.5), o);
             }
         }
         std::memcpy(Out->GetScanLine(j), row.data(), row.size());

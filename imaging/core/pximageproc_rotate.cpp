@@ -23,10 +23,11 @@ namespace {
 // Weights are in 4096ths.
 constexpr int32_t One = 4096;
 
-// Round((P F + Q (4096 - F) + 2048) / 4096), halves to even, clamped to a byte: the previous pixel P
-// weighs F, the current one Q the rest. F may be negative (a slight sharpening).
+// Round((P F + Q (4096 - F)) / 4096), halves to even, clamped to a byte: the previous pixel P weighs
+// F, the current one Q the rest. F may be negative (a slight sharpening). No half is added before the
+// rounding: that would lift every blend by half a level, and odd levels of a flat area by one.
 inline uint8_t Blend(int32_t P, int32_t Q, int32_t F) {
-    const int32_t n = P * F + Q * (One - F) + One / 2;
+    const int32_t n = P * F + Q * (One - F);
     int32_t q = n >= 0 ? n / One : -((-n + One - 1) / One);
     const int32_t r = n - q * One;
     if (r > One / 2 || (r == One / 2 && (q & 1) != 0)) ++q;
@@ -300,14 +301,6 @@ TPackedPixels NearestRotate(const TPackedPixels& Src, double Angle, uint8_t Bg, 
     return r;
 }
 
-// The palette entry closest to Colour.
-uint8_t PaletteIndexOf(TPxBitmap* Bitmap, const TRGB& Colour) {
-    std::vector<TRGB> palette(size_t(Bitmap->GetPaletteCount()));
-    for (size_t i = 0; i < palette.size(); ++i)
-        palette[i] = Bitmap->GetPalette(int32_t(i));
-    return uint8_t(_GetSimilColor(palette.data(), 0, int32_t(palette.size()), Colour));
-}
-
 } // namespace
 
 void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Background,
@@ -331,8 +324,8 @@ void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Back
         _RotateEx8(Bitmap, Angle, AntiAlias, uint8_t(_RGBToGray(Background)), OnProgress, Sender);
         break;
     case px8p:
-        // Palette indexes are never blended.
-        _rotate8bit(Bitmap, Angle, PaletteIndexOf(Bitmap, Background));
+        // Palette indexes are never blended; the background is the closest palette entry.
+        _rotate8bit(Bitmap, Angle, uint8_t(FillValueOf(Bitmap, TRGB2TColor(Background))));
         break;
     default:
         break;
@@ -388,7 +381,9 @@ void TPxImageProc::Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, T
         if (alpha) _PxQRotate8(alpha.get(), Angle, 0, Mode);
         _PxQRotate(FWorking, Angle, bg, Mode, FOnProgress, this);
     } else {
-        if (alpha && format == px1g)
+        // 1-bit and palette pictures take the nearest-pixel rotation, whose size differs from the
+        // shears': their alpha channel takes it too, so that it still fits the picture.
+        if (alpha && (format == px1g || format == px8p))
             _rotate8bit(alpha.get(), Angle, 0);
         else if (alpha)
             _RotateEx8(alpha.get(), Angle, AntiAlias, 0);

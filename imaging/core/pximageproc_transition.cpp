@@ -162,8 +162,11 @@ void TPxTransitionEffects::DrawFrame(int32_t Step) {
         &TPxTransitionEffects::CenterZoom2,
     };
     static_assert(std::size(Frames) == size_t(pxttCenterZoom2) + 1, "one frame method per kind");
-    if (size_t(FTransition) < std::size(Frames) && Frames[FTransition] != nullptr)
-        (this->*Frames[FTransition])(Step);
+    if (size_t(FTransition) >= std::size(Frames)) return;
+    // The method is taken out of the table before the call: GCC's bounds check misreads an index
+    // into a table of member functions inside the call expression.
+    const TFrame frame = Frames[FTransition];
+    if (frame != nullptr) (this->*frame)(Step);
 }
 
 // ---- Row helpers ----

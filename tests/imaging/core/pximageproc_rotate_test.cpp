@@ -97,10 +97,8 @@ TEST(PxRotate, ShearSizesAndDirection) {
             _RotateEx(&b, angle, aa, Rgb(255, 255, 255));
             EXPECT_EQ(b.GetWidth(), 108);
             EXPECT_EQ(b.GetHeight(), 67);
-            // The middle keeps its colour (blending rounds odd levels up by one), the corners take the
-            // background.
-            const TRGB mid = b.GetPixels_ie24RGB(54, 33);
-            EXPECT_EQ(mid, aa ? Rgb(2, 2, 4) : Rgb(1, 2, 3));
+            // The middle keeps its colour, blended or not; the corners take the background.
+            EXPECT_EQ(b.GetPixels_ie24RGB(54, 33), Rgb(1, 2, 3));
             EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), Rgb(255, 255, 255));
             EXPECT_EQ(b.GetPixels_ie24RGB(107, 66), Rgb(255, 255, 255));
         }
@@ -165,6 +163,31 @@ TEST(PxRotate, BlendedShearsReportProgressAndKeepFlatAreas) {
         between = between || (c.r > 0 && c.r < 90);
     }
     EXPECT_TRUE(between);
+}
+
+TEST(PxRotate, BlendedShearsKeepTheLevelOfFlatAreas) {
+    // A blend of two equal pixels is that pixel: the inside of a flat picture keeps its level exactly,
+    // odd levels included, in 24-bit and in 8-bit grey, for either direction and after quarter turns.
+    const TRGB colours[] = {Rgb(1, 2, 3), Rgb(127, 128, 255), Rgb(201, 99, 7)};
+    for (double angle : {10.0, -17.3, 33.0, 137.5})
+        for (const TRGB& c : colours) {
+            SCOPED_TRACE(testing::Message()
+                         << angle << " " << int(c.r) << "," << int(c.g) << "," << int(c.b));
+            TPxBitmap b;
+            Solid24(b, 48, 40, c);
+            _RotateEx(&b, angle, true, Rgb(0, 0, 0));
+            TPxBitmap g;
+            g.Allocate(48, 40, px8g);
+            g.Fill(c.g);
+            _RotateEx8(&g, angle, true, 0);
+            for (int32_t y = -6; y <= 6; ++y)
+                for (int32_t x = -6; x <= 6; ++x) {
+                    ASSERT_EQ(b.GetPixels_ie24RGB(b.GetWidth() / 2 + x, b.GetHeight() / 2 + y), c)
+                        << x << "," << y;
+                    ASSERT_EQ(g.GetPixels_ie8(g.GetWidth() / 2 + x, g.GetHeight() / 2 + y), c.g)
+                        << x << "," << y;
+                }
+        }
 }
 
 TEST(PxRotate, OneBitPicturesTakeTheBackgroundBitFromTheColour) {
@@ -257,15 +280,28 @@ TEST(PxRotate, QualityPathAndAlpha) {
     f.Proc->Rotate(30, true, pxrFast, clWhite);
     EXPECT_TRUE(SamePixels(*f.Bitmap, sheared));
 
-    // New areas of the alpha channel are transparent on both paths; the picture stays opaque inside.
-    for (TPxAntialiasMode mode : {pxrFast, pxrBicubic}) {
+    // New areas of the alpha channel are transparent on every path and in every format the rotation
+    // changes; the picture stays opaque inside. The alpha channel keeps the picture's new size, also
+    // where the picture takes the nearest-pixel rotation (1-bit, palette).
+    const std::tuple<TPxPixelFormat, TPxAntialiasMode> alphaCases[] = {
+        {px24RGB, pxrFast}, {px24RGB, pxrBicubic}, {px8g, pxrFast}, {px8p, pxrFast}, {px1g, pxrFast}};
+    for (const auto& [format, mode] : alphaCases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format) << " mode " << int(mode));
         TPxBitmap a;
-        FillRGB(a, 40, 30);
+        if (format == px24RGB) {
+            FillRGB(a, 40, 30);
+        } else {
+            a.Allocate(40, 30, format);
+            a.Fill(1);
+        }
         a.GetAlphaChannel()->Fill(255);
         TRotated r = Working(a);
         r.Proc->Rotate(30, true, mode, clWhite);
         TPxBitmap& out = *r.Bitmap;
+        ASSERT_EQ(out.GetPixelFormat(), format);
+        ASSERT_GT(out.GetHeight(), 30);
         ASSERT_TRUE(out.GetHasAlphaChannel());
+        EXPECT_EQ(out.GetAlphaChannel()->GetHeight(), out.GetHeight());
         EXPECT_EQ(out.GetAlphaChannel()->GetWidth(), out.GetWidth());
         EXPECT_EQ(out.GetAlpha(0, 0), 0);
         EXPECT_EQ(out.GetAlpha(out.GetWidth() - 1, out.GetHeight() - 1), 0);
