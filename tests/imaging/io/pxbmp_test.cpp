@@ -463,6 +463,27 @@ TEST_F(PxBmp, RunLengthCodesStayInsideRowBitmapAndData) {
     }
 }
 
+// Runs and deltas that never end their row: the column stops at the row's end. Had it gone on counting,
+// 2^32 pixels of runs would carry it around the int range and back onto the row's first pixel.
+TEST_F(PxBmp, RowsThatNeverEndDoNotWrapAround) {
+    const TRGB c1{1, 1, 1}, c2{2, 2, 2};
+    TBmpSpec s;
+    s.Width = 1;
+    s.Height = 1;
+    s.Compression = 1;
+    s.Palette = {TRGB{}, c1, c2};
+    s.ColoursUsed = 3;
+    s.Pixels = {1, 1, 0, 2, 255, 0};                         // the pixel, then a delta right
+    const size_t runs = (size_t(1) << 32) / 255 + 1;         // more than 2^32 pixels
+    s.Pixels.reserve(s.Pixels.size() + 2 * runs + 2);
+    for (size_t i = 0; i < runs; ++i)
+        s.Pixels.insert(s.Pixels.end(), {255, 2});
+    s.Pixels.insert(s.Pixels.end(), {0, 1});
+    const TLoaded l = LoadBmp(BuildBmp(s));
+    ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+    EXPECT_EQ(l.Picture.At(0, 0), c1);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Files that cannot be read
 
