@@ -204,17 +204,13 @@ TChannel Channel(uint32_t Mask) {
     return c;
 }
 
-// The channel's value scaled to 0..255: wide channels keep their top 8 bits, narrow ones repeat their
-// bits downwards so that the largest value gives 255.
+// The channel's value moved to the top of a byte: wide channels keep their top 8 bits, narrow ones are
+// shifted up with zeros below (5 bits of 31 give 248), as BMP readers take 16-bit pixels.
 inline uint8_t Scaled(const TChannel& C, uint32_t V) {
     if (C.Bits == 0) return 0;
     uint32_t c = (V & C.Mask) >> C.Shift;
     if (C.Bits < 32) c &= (uint32_t(1) << C.Bits) - 1;
-    if (C.Bits >= 8) return uint8_t(c >> (C.Bits - 8));
-    uint32_t r = c << (8 - C.Bits);
-    for (int32_t have = C.Bits; have < 8; have *= 2)
-        r |= r >> have;
-    return uint8_t(r);
+    return uint8_t(C.Bits >= 8 ? c >> (C.Bits - 8) : c << (8 - C.Bits));
 }
 
 } // namespace

@@ -226,7 +226,9 @@ void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride
         uint8_t n = In[i], c = In[i + 1];
         i += 2;
         if (n > 0) {
-            for (int k = 0; k < n; ++k) {
+            // Only the part inside the row is written; x stops at the row's end, so that codes that
+            // never end their row cost nothing more and cannot carry x past the int range.
+            for (int k = 0; k < n && x < W; ++k) {
                 uint8_t v = Bpp == 8 ? c : ((k & 1) ? (c & 0x0F) : (c >> 4));
                 put(x++, y, v);
             }
@@ -239,13 +241,13 @@ void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride
             break;
         } else if (c == 2) { // delta
             if (i + 1 >= Size) break;
-            x += In[i];
+            x = std::min(x + In[i], W);
             y += In[i + 1];
             i += 2;
         } else { // absolute run of c pixels
             int bytes = Bpp == 8 ? c : (c + 1) / 2;
             if (i + size_t(bytes) > Size) break;
-            for (int k = 0; k < c; ++k) {
+            for (int k = 0; k < c && x < W; ++k) {
                 uint8_t v = Bpp == 8
                                 ? In[i + size_t(k)]
                                 : ((k & 1) ? (In[i + size_t(k / 2)] & 0x0F) : (In[i + size_t(k / 2)] >> 4));

@@ -3,6 +3,8 @@
 #include "imaging/io/pxbmp.h"
 #include "pxcodec_fixtures.h"
 
+#include <utility>
+
 namespace {
 
 class PxBmp : public ::testing::Test {
@@ -171,6 +173,9 @@ TEST_F(PxBmp, ImageMagickFilesLoadAsItDecodesThem) {
         const char* Name;
         const char* Options;
         uint32_t HeaderSize, Bits, Compression;
+        // How far our samples may lie below convert's: we move 16-bit channels to the top of their
+        // byte (31 -> 248), convert stretches them to the full range (31 -> 255).
+        int32_t Below = 0;
     };
     for (const TCase& c : {
              TCase{"BMP3 24 bits", "BMP3:", 40, 24, 0},
@@ -181,8 +186,8 @@ TEST_F(PxBmp, ImageMagickFilesLoadAsItDecodesThem) {
              TCase{"RLE8 in v5", "-colors 40 -type Palette -compress RLE BMP:", 124, 8, 1},
              TCase{"4 bits", "-colors 16 -type Palette BMP3:", 40, 4, 0},
              TCase{"1 bit", "-monochrome BMP3:", 40, 1, 0},
-             TCase{"RGB565", "-define bmp:subtype=RGB565 BMP:", 124, 16, 3},
-             TCase{"RGB555", "-define bmp:subtype=RGB555 BMP:", 124, 16, 3},
+             TCase{"RGB565", "-define bmp:subtype=RGB565 BMP:", 124, 16, 3, 7},
+             TCase{"RGB555", "-define bmp:subtype=RGB555 BMP:", 124, 16, 3, 7},
          }) {
         SCOPED_TRACE(c.Name);
         const std::string bmp = Dir.File("im.bmp"), raw = Dir.File("im.ppm");
@@ -201,7 +206,18 @@ TEST_F(PxBmp, ImageMagickFilesLoadAsItDecodesThem) {
         const TLoaded ours = LoadBmp(file, &p);
         ASSERT_FALSE(ours.Outcome.Aborted) << ours.Outcome.Why;
         const TRaw theirs = FromPnm(ReadAll(raw));
-        EXPECT_TRUE(ours.Picture == theirs) << FirstDifference(ours.Picture, theirs);
+        if (c.Below == 0) {
+            EXPECT_TRUE(ours.Picture == theirs) << FirstDifference(ours.Picture, theirs);
+        } else {
+            ASSERT_EQ(ours.Picture.Pixels.size(), theirs.Pixels.size());
+            for (size_t i = 0; i < theirs.Pixels.size(); ++i) {
+                const TRGB a = ours.Picture.Pixels[i], b = theirs.Pixels[i];
+                for (auto [x, y] : {std::pair{a.r, b.r}, std::pair{a.g, b.g}, std::pair{a.b, b.b}}) {
+                    ASSERT_LE(x, y) << "pixel " << i;
+                    ASSERT_LE(y - x, c.Below) << "pixel " << i;
+                }
+            }
+        }
         EXPECT_EQ(p.BMP_Version, c.HeaderSize == 12   ? ioBMP_BMOS2V1
                                  : c.HeaderSize == 40 ? ioBMP_BM3
                                                       : ioBMP_BM);
@@ -312,7 +328,8 @@ TEST_F(PxBmp, PreviewReadsOnlyTheParameters) {
 // ---------------------------------------------------------------------------------------------------
 // Colour masks and palettes
 
-// 16- and 32-bit pixels through masks of any width and place: each channel scaled to the full range.
+// 16- and 32-bit pixels through masks of any width and place: each channel moved to the top of its
+// byte (31 of 5 bits gives 248, 63 of 6 bits 252), wider ones cut to their top 8 bits.
 TEST_F(PxBmp, BitFieldsAreDecodedWhateverTheirLayout) {
     struct TCase {
         const char* Name;
@@ -323,18 +340,18 @@ TEST_F(PxBmp, BitFieldsAreDecodedWhateverTheirLayout) {
         TRGB Expected; // blue, green, red
     };
     for (const TCase& c : {
-             TCase{"5-5-5 without masks", 16, 0, 40, {}, 0x7C1F, {255, 0, 255}},
+             TCase{"5-5-5 without masks", 16, 0, 40, {}, 0x7C1F, {248, 0, 248}},
              TCase{"5-5-5, one step of each", 16, 0, 40, {}, 0x0421, {8, 8, 8}},
-             TCase{"5-6-5 after a 40-byte header", 16, 3, 40, {0xF800, 0x07E0, 0x001F}, 0x07E0, {0, 255, 0}},
+             TCase{"5-6-5 after a 40-byte header", 16, 3, 40, {0xF800, 0x07E0, 0x001F}, 0x07E0, {0, 252, 0}},
              TCase{
-                 "5-6-5 inside a 108-byte header", 16, 3, 108, {0xF800, 0x07E0, 0x001F}, 0xF801, {8, 0, 255}},
+                 "5-6-5 inside a 108-byte header", 16, 3, 108, {0xF800, 0x07E0, 0x001F}, 0xF801, {8, 0, 248}},
              TCase{"4-4-4 inside a 124-byte header",
                    16,
                    3,
                    124,
                    {0x0F00, 0x00F0, 0x000F},
                    0x0F10,
-                   {0, 17, 255}},
+                   {0, 16, 240}},
              TCase{"32 bits, red in the low byte",
                    32,
                    3,
@@ -444,6 +461,27 @@ TEST_F(PxBmp, RunLengthCodesStayInsideRowBitmapAndData) {
             EXPECT_EQ(l.Picture.At(x, 0), c.Top[size_t(x)]) << "top row, x " << x;
         }
     }
+}
+
+// Runs and deltas that never end their row: the column stops at the row's end. Had it gone on counting,
+// 2^32 pixels of runs would carry it around the int range and back onto the row's first pixel.
+TEST_F(PxBmp, RowsThatNeverEndDoNotWrapAround) {
+    const TRGB c1{1, 1, 1}, c2{2, 2, 2};
+    TBmpSpec s;
+    s.Width = 1;
+    s.Height = 1;
+    s.Compression = 1;
+    s.Palette = {TRGB{}, c1, c2};
+    s.ColoursUsed = 3;
+    s.Pixels = {1, 1, 0, 2, 255, 0};                         // the pixel, then a delta right
+    const size_t runs = (size_t(1) << 32) / 255 + 1;         // more than 2^32 pixels
+    s.Pixels.reserve(s.Pixels.size() + 2 * runs + 2);
+    for (size_t i = 0; i < runs; ++i)
+        s.Pixels.insert(s.Pixels.end(), {255, 2});
+    s.Pixels.insert(s.Pixels.end(), {0, 1});
+    const TLoaded l = LoadBmp(BuildBmp(s));
+    ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+    EXPECT_EQ(l.Picture.At(0, 0), c1);
 }
 
 // ---------------------------------------------------------------------------------------------------
