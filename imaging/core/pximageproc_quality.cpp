@@ -132,14 +132,14 @@ void QualityRotate(TPxBitmap* Bitmap, double Angle, int32_t Fill, int32_t Channe
 
 void _PxQRotate(TPxBitmap* Bitmap, double Angle, TColor Background, TPxAntialiasMode Mode,
                 const TPxProgressEvent& OnProgress, TObject* Sender) {
-    if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB) return;
+    if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB || !std::isfinite(Angle)) return;
     const TRGB c = TColor2TRGB(Background);
     const uint8_t bg[3] = {c.b, c.g, c.r};
     QualityRotate(Bitmap, Angle, int32_t(TRGB2TColor(c)), 3, bg, Mode, OnProgress, Sender);
 }
 
 void _PxQRotate8(TPxBitmap* Bitmap, double Angle, uint8_t Background, TPxAntialiasMode Mode) {
-    if (Bitmap == nullptr || Bitmap->GetBitCount() != 8) return;
+    if (Bitmap == nullptr || Bitmap->GetBitCount() != 8 || !std::isfinite(Angle)) return;
     QualityRotate(Bitmap, Angle, Background, 1, &Background, Mode, nullptr, nullptr);
 }
 

@@ -305,7 +305,7 @@ TPackedPixels NearestRotate(const TPackedPixels& Src, double Angle, uint8_t Bg, 
 
 void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Background,
                const TPxProgressEvent& OnProgress, TObject* Sender) {
-    if (Angle == 0 || !Usable(Bitmap)) return;
+    if (Angle == 0 || !std::isfinite(Angle) || !Usable(Bitmap)) return;
     switch (Bitmap->GetPixelFormat()) {
     case px24RGB: {
         const uint8_t bg[3] = {Background.b, Background.g, Background.r};
@@ -334,14 +334,14 @@ void _RotateEx(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const TRGB& Back
 
 void _RotateEx8(TPxBitmap* Bitmap, double Angle, bool AntiAlias, uint8_t Background,
                 const TPxProgressEvent& OnProgress, TObject* Sender) {
-    if (Angle == 0 || !Usable(Bitmap)) return;
+    if (Angle == 0 || !std::isfinite(Angle) || !Usable(Bitmap)) return;
     const TPxPixelFormat f = Bitmap->GetPixelFormat();
     if (f != px8g && f != px8p) return;
     RotateByShears<1>(Bitmap, Angle, AntiAlias && f == px8g, &Background, OnProgress, Sender);
 }
 
 void _rotate1bitEx(TPxBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress) {
-    if (!Usable(Bitmap) || Bitmap->GetPixelFormat() != px1g) return;
+    if (!Usable(Bitmap) || Bitmap->GetPixelFormat() != px1g || !std::isfinite(Angle)) return;
     PackBits(NearestRotate(UnpackBits(Bitmap), Angle, Background != 0 ? 1 : 0, &Progress), Bitmap);
 }
 
@@ -353,7 +353,7 @@ void _rotate1bit(TBitmap* Bitmap, double Angle, int32_t Background, TProgressRec
 }
 
 void _rotate8bit(TPxBitmap* Bitmap, double Angle, uint8_t Background) {
-    if (!Usable(Bitmap)) return;
+    if (!Usable(Bitmap) || !std::isfinite(Angle)) return;
     const TPxPixelFormat f = Bitmap->GetPixelFormat();
     if (f != px8g && f != px8p) return;
     Store(NearestRotate(ReadPacked(Bitmap, 1), Angle, Background, nullptr), Bitmap);
@@ -364,7 +364,8 @@ void _rotate8bit(TPxBitmap* Bitmap, double Angle, uint8_t Background) {
 using namespace Pximageproc;
 
 void TPxImageProc::Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, TColor Background) {
-    if (FWorking == nullptr || Angle == 0) return;
+    // An angle that is not a number (or infinite) turns nothing and records nothing.
+    if (FWorking == nullptr || Angle == 0 || !std::isfinite(Angle)) return;
     ReWrap();
     if (FWorking->GetWidth() <= 0 || FWorking->GetHeight() <= 0) return;
     if (FAutoUndo) SaveUndoCaptioned("Rotate " + Sysutils::FloatToStr(Angle), pxuImage);
@@ -376,7 +377,8 @@ void TPxImageProc::Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, T
         alpha = std::make_unique<TPxBitmap>();
         alpha->AssignImage(FWorking->GetAlphaChannel());
     }
-    const bool quarterTurns = Angle == std::trunc(Angle) && int64_t(std::trunc(Angle)) % 90 == 0;
+    // In floating point: a huge angle does not fit an integer.
+    const bool quarterTurns = std::fmod(Angle, 90.0) == 0;
     if (AntiAlias && Mode != pxrFast && !quarterTurns && format == px24RGB) {
         if (alpha) _PxQRotate8(alpha.get(), Angle, 0, Mode);
         _PxQRotate(FWorking, Angle, bg, Mode, FOnProgress, this);

@@ -52,6 +52,8 @@ TPxTransitionEffects::TPxTransitionEffects(TPxView* AOwner)
 
 TPxTransitionEffects::~TPxTransitionEffects() {
     FTimer->SetEnabled(false);
+    // A run cut short by destruction gives the view its painting back.
+    if (FRunning && FTransition != pxttNone) FOwner->NPUnLockPaint();
 }
 
 void TPxTransitionEffects::SetSizes(int32_t Width, int32_t Height) {

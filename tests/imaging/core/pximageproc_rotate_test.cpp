@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -86,6 +87,19 @@ TEST(PxRotate, ZeroRecordsNothingAndWholeTurnsAreExactQuarterTurns) {
     TRotated tiny = Working(src);
     tiny.Proc->Rotate(0.0004, true, pxrFast, clWhite);
     EXPECT_TRUE(SamePixels(*tiny.Bitmap, src));
+    // Angles that are no number turn nothing and record nothing, on every path.
+    for (double angle : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+        for (TPxAntialiasMode mode : {pxrFast, pxrBicubic}) {
+            TRotated r = Working(src);
+            r.Proc->Rotate(angle, true, mode, clWhite);
+            EXPECT_EQ(r.Proc->GetUndoCount(), 0) << angle;
+            EXPECT_TRUE(SamePixels(*r.Bitmap, src)) << angle;
+        }
+    // A huge angle is told from the quarter turns in floating point, never through an integer too small.
+    TRotated huge = Working(src);
+    huge.Proc->Rotate(1.0e30, false, pxrFast, clWhite);
+    EXPECT_EQ(huge.Proc->GetUndoCount(), 1);
+    EXPECT_GT(huge.Bitmap->GetWidth(), 0);
 }
 
 TEST(PxRotate, ShearSizesAndDirection) {

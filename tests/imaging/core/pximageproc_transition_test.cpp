@@ -459,6 +459,12 @@ TEST_F(TransitionRunTest, RunsThatEndAtOnceLeaveTheViewUnlocked) {
     EXPECT_EQ(View->Updates, 0);
     EXPECT_EQ(Fx->GetFrameShot()->GetWidth(), 30) << "the new size, after the stop";
     EXPECT_EQ(Fx->GetFrameShot()->GetHeight(), 20);
+    // Destroyed while running: the view paints again.
+    Start(pxttCrossDissolve, false);
+    Clock.Advance(10);
+    EXPECT_EQ(View->Locks, 1);
+    Fx.reset();
+    EXPECT_EQ(View->Locks, 0);
 }
 
 } // namespace
