@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Pxutils {
 
@@ -81,6 +83,13 @@ TSafeFileWriter::~TSafeFileWriter() {
 }
 
 void TSafeFileWriter::Commit() {
+    // The data reach the disk before the name points at them: a crash leaves the old file or the new
+    // one, never a name on missing data.
+    if (FStream && !FTempName.empty() && ::fsync(FStream->GetHandle()) != 0) {
+        int err = errno;
+        Discard();
+        throw EFCreateError("Cannot create file \"" + FFileName + "\". " + std::strerror(err));
+    }
     FStream.reset();
     if (FTempName.empty()) return;
     // A file that is replaced keeps its permissions and owner.
@@ -91,6 +100,14 @@ void TSafeFileWriter::Commit() {
         throw EFCreateError("Cannot create file \"" + FFileName + "\". " + std::strerror(err));
     }
     FTempName.clear();
+    // And the folder's entry for the new name.
+    const AnsiString folder = Sysutils::ExtractFilePath(FFileName);
+    const int dir = ::open(Sysutils::NativePath(folder.empty() ? AnsiString(".") : folder).c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 void TSafeFileWriter::Discard() {
