@@ -241,9 +241,17 @@ public:
                 count = (head & 0x7F) + 1;
                 run = (head & 0x80) != 0;
             }
-            if (run && !FIn.Get(v, FBytes)) return false;
+            if (run) {
+                // One colour for the whole run; a run that passes the row's end is cut there.
+                if (!FIn.Get(v, FBytes)) return false;
+                const int32_t n = std::min(count, FWidth - x);
+                std::fill_n(Pixels + x, n, Colour(v));
+                std::fill_n(Alpha + x, n, FDepth == 32 ? v[3] : uint8_t(255));
+                x += n;
+                continue;
+            }
             for (int32_t k = 0; k < count; ++k) {
-                if (!run && !FIn.Get(v, FBytes)) return false;
+                if (!FIn.Get(v, FBytes)) return false;
                 // A packet that passes the row's end is cut there.
                 if (x >= FWidth) continue;
                 Pixels[x] = Colour(v);
