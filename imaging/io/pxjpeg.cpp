@@ -812,7 +812,6 @@ public:
         B = FBuffer[FAt++];
         return true;
     }
-    // Hands Count bytes to Take (a pointer and a length at a time); false when the data ends first.
     // Hands the rest of the data to Take.
     template <typename TTake> void PassRest(TTake&& Take) {
         while (FAt < FLength || Refill()) {
@@ -820,6 +819,7 @@ public:
             FAt = FLength;
         }
     }
+    // Hands Count bytes to Take (a pointer and a length at a time); false when the data ends first.
     template <typename TTake> bool Pass(uint64_t Count, TTake&& Take) {
         while (Count > 0) {
             if (FAt == FLength && !Refill()) return false;
