@@ -127,16 +127,7 @@ void TPxImageProc::OnBitmapChange(TObject*, bool Destroying) {
         DetachView();
         return;
     }
-    FAttachedBitmap = view->GetFBitmap();
-    if (OwnsWorking()) {
-        if (FAttachedBitmap != nullptr)
-            FWorking->EncapsulateTBitmap(FAttachedBitmap, true);
-        else
-            FWorking->FreeImage();
-    } else {
-        FWorking = view->GetPxBitmap();
-        if (FWorking != nullptr) FAttachedBitmap = nullptr;
-    }
+    FollowViewBitmap(view);
 }
 
 void TPxImageProc::Notification(TComponent* AComponent, TOperation Operation) {

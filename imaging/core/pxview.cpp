@@ -194,6 +194,23 @@ void TPxTargetComponent::ForgetTImage() {
     FAttachedTImage = nullptr;
 }
 
+void TPxTargetComponent::FollowViewBitmap(TPxView* View) {
+    FAttachedBitmap = View->GetFBitmap();
+    if (OwnsWorking()) {
+        if (FAttachedBitmap != nullptr)
+            WrapAttachedBitmap();
+        else
+            FWorking->FreeImage();
+    } else {
+        FWorking = View->GetPxBitmap();
+        if (FWorking != nullptr) FAttachedBitmap = nullptr;
+    }
+}
+
+void TPxTargetComponent::WrapAttachedBitmap() {
+    FWorking->EncapsulateTBitmap(FAttachedBitmap, true);
+}
+
 void TPxTargetComponent::SetAttachedPxBitmap(TPxBitmap* Value) {
     if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
     UnregisterView();

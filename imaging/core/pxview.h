@@ -225,6 +225,10 @@ protected:
     void UnregisterView();
     // Stops watching the attached image control and forgets it.
     void ForgetTImage();
+    // Follows a change of the attached view's bitmaps (not its destruction).
+    void FollowViewBitmap(TPxView* View);
+    // Makes the component's own working bitmap wrap the attached (non-null) framework bitmap.
+    virtual void WrapAttachedBitmap();
 
     TBitmap* FAttachedBitmap = nullptr;
     TPxBitmap* FWorking = nullptr;

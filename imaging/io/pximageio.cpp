@@ -118,16 +118,7 @@ void TPxImageIO::OnBitmapChange(TObject*, bool Destroying) {
             SetOwnedWorking(std::make_unique<TPxBitmap>());
         return;
     }
-    FAttachedBitmap = view->GetFBitmap();
-    if (OwnsWorking()) {
-        if (FAttachedBitmap != nullptr)
-            ReWrap();
-        else
-            FWorking->FreeImage();
-    } else {
-        FWorking = view->GetPxBitmap();
-        if (FWorking != nullptr) FAttachedBitmap = nullptr;
-    }
+    FollowViewBitmap(view);
 }
 
 void TPxImageIO::Notification(TComponent* AComponent, TOperation Operation) {
