@@ -81,18 +81,7 @@ void TPxImageProc::SetAttachedPxImage(TPxView* Value) {
         return;
     }
     FAttachedPxImage = Value;
-    FOwnedWorking.reset();
-    FWorking = nullptr;
-    FAttachedBitmap = Value->GetFBitmap();
-    if (TPxBitmap* px = Value->GetPxBitmap()) {
-        FWorking = px;
-        FAttachedBitmap = nullptr;
-    } else {
-        SetOwnedWorking(std::make_unique<TPxBitmap>());
-        if (FAttachedBitmap != nullptr) FWorking->EncapsulateTBitmap(FAttachedBitmap, true);
-    }
-    Value->FreeNotification(this);
-    ForgetTImage();
+    TakeViewBitmaps(Value);
     FViewRegistration = Value->RegisterBitmapChangeEvent(
         [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
 }

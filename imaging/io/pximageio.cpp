@@ -67,18 +67,7 @@ void TPxImageIO::SetAttachedPxImage(TPxView* Value) {
         SetOwnedWorking(std::make_unique<TPxBitmap>());
         return;
     }
-    FOwnedWorking.reset();
-    FWorking = nullptr;
-    FAttachedBitmap = Value->GetFBitmap();
-    if (TPxBitmap* px = Value->GetPxBitmap()) {
-        FWorking = px;
-        FAttachedBitmap = nullptr;
-    } else {
-        SetOwnedWorking(std::make_unique<TPxBitmap>());
-        ReWrap();
-    }
-    Value->FreeNotification(this);
-    ForgetTImage();
+    TakeViewBitmaps(Value);
     FViewRegistration = Value->RegisterBitmapChangeEvent(
         [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
 }
