@@ -81,18 +81,7 @@ void TPxImageProc::SetAttachedPxImage(TPxView* Value) {
         return;
     }
     FAttachedPxImage = Value;
-    FOwnedWorking.reset();
-    FWorking = nullptr;
-    FAttachedBitmap = Value->GetFBitmap();
-    if (TPxBitmap* px = Value->GetPxBitmap()) {
-        FWorking = px;
-        FAttachedBitmap = nullptr;
-    } else {
-        SetOwnedWorking(std::make_unique<TPxBitmap>());
-        if (FAttachedBitmap != nullptr) FWorking->EncapsulateTBitmap(FAttachedBitmap, true);
-    }
-    Value->FreeNotification(this);
-    ForgetTImage();
+    TakeViewBitmaps(Value);
     FViewRegistration = Value->RegisterBitmapChangeEvent(
         [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
 }
@@ -127,16 +116,7 @@ void TPxImageProc::OnBitmapChange(TObject*, bool Destroying) {
         DetachView();
         return;
     }
-    FAttachedBitmap = view->GetFBitmap();
-    if (OwnsWorking()) {
-        if (FAttachedBitmap != nullptr)
-            FWorking->EncapsulateTBitmap(FAttachedBitmap, true);
-        else
-            FWorking->FreeImage();
-    } else {
-        FWorking = view->GetPxBitmap();
-        if (FWorking != nullptr) FAttachedBitmap = nullptr;
-    }
+    FollowViewBitmap(view);
 }
 
 void TPxImageProc::Notification(TComponent* AComponent, TOperation Operation) {

@@ -194,6 +194,38 @@ void TPxTargetComponent::ForgetTImage() {
     FAttachedTImage = nullptr;
 }
 
+void TPxTargetComponent::TakeViewBitmaps(TPxView* View) {
+    FOwnedWorking.reset();
+    FWorking = nullptr;
+    FAttachedBitmap = View->GetFBitmap();
+    if (TPxBitmap* px = View->GetPxBitmap()) {
+        FWorking = px;
+        FAttachedBitmap = nullptr;
+    } else {
+        SetOwnedWorking(std::make_unique<TPxBitmap>());
+        if (FAttachedBitmap != nullptr) WrapAttachedBitmap();
+    }
+    View->FreeNotification(this);
+    ForgetTImage();
+}
+
+void TPxTargetComponent::FollowViewBitmap(TPxView* View) {
+    FAttachedBitmap = View->GetFBitmap();
+    if (OwnsWorking()) {
+        if (FAttachedBitmap != nullptr)
+            WrapAttachedBitmap();
+        else
+            FWorking->FreeImage();
+    } else {
+        FWorking = View->GetPxBitmap();
+        if (FWorking != nullptr) FAttachedBitmap = nullptr;
+    }
+}
+
+void TPxTargetComponent::WrapAttachedBitmap() {
+    FWorking->EncapsulateTBitmap(FAttachedBitmap, true);
+}
+
 void TPxTargetComponent::SetAttachedPxBitmap(TPxBitmap* Value) {
     if (Value == nullptr && (FAttachedPxImage != nullptr || FAttachedTImage != nullptr)) return;
     UnregisterView();

@@ -225,6 +225,12 @@ protected:
     void UnregisterView();
     // Stops watching the attached image control and forgets it.
     void ForgetTImage();
+    // Takes the bitmaps of a newly attached view and watches its destruction; forgets the image control.
+    void TakeViewBitmaps(TPxView* View);
+    // Follows a change of the attached view's bitmaps (not its destruction).
+    void FollowViewBitmap(TPxView* View);
+    // Makes the component's own working bitmap wrap the attached (non-null) framework bitmap.
+    virtual void WrapAttachedBitmap();
 
     TBitmap* FAttachedBitmap = nullptr;
     TPxBitmap* FWorking = nullptr;

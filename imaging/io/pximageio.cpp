@@ -67,18 +67,7 @@ void TPxImageIO::SetAttachedPxImage(TPxView* Value) {
         SetOwnedWorking(std::make_unique<TPxBitmap>());
         return;
     }
-    FOwnedWorking.reset();
-    FWorking = nullptr;
-    FAttachedBitmap = Value->GetFBitmap();
-    if (TPxBitmap* px = Value->GetPxBitmap()) {
-        FWorking = px;
-        FAttachedBitmap = nullptr;
-    } else {
-        SetOwnedWorking(std::make_unique<TPxBitmap>());
-        ReWrap();
-    }
-    Value->FreeNotification(this);
-    ForgetTImage();
+    TakeViewBitmaps(Value);
     FViewRegistration = Value->RegisterBitmapChangeEvent(
         [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
 }
@@ -118,16 +107,7 @@ void TPxImageIO::OnBitmapChange(TObject*, bool Destroying) {
             SetOwnedWorking(std::make_unique<TPxBitmap>());
         return;
     }
-    FAttachedBitmap = view->GetFBitmap();
-    if (OwnsWorking()) {
-        if (FAttachedBitmap != nullptr)
-            ReWrap();
-        else
-            FWorking->FreeImage();
-    } else {
-        FWorking = view->GetPxBitmap();
-        if (FWorking != nullptr) FAttachedBitmap = nullptr;
-    }
+    FollowViewBitmap(view);
 }
 
 void TPxImageIO::Notification(TComponent* AComponent, TOperation Operation) {

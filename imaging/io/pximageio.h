@@ -701,6 +701,7 @@ private:
     void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap) override;
     // Makes the working bitmap wrap the attached framework bitmap again.
     void ReWrap();
+    void WrapAttachedBitmap() override { ReWrap(); }
     // Saves write 1-bit and 24-bit images; any other depth is converted to 24-bit first.
     void PrepareForSave();
     void ResetProgress();
