@@ -339,13 +339,14 @@ void TPageWriter::AddTrailingEntries(uint32_t StripPos) {
         iptc.resize(longs * 4, 0);
         AddBytesInEntryOrBlock(33723, TIFF_LONG, uint32_t(longs), iptc);
     }
+    // Colour map entries are 16 bits: each 8-bit component is repeated in both bytes (255 -> 65535).
     if (FPlan.Layout == lyPalette) {
         const size_t n = size_t(1) << FPlan.Bits;
         std::vector<uint16_t> map(3 * n, 0);
         for (size_t i = 0; i < n && i < FMap.size(); ++i) {
-            map[i] = uint16_t(FMap[i].r << 8);
-            map[n + i] = uint16_t(FMap[i].g << 8);
-            map[2 * n + i] = uint16_t(FMap[i].b << 8);
+            map[i] = uint16_t(FMap[i].r * 257);
+            map[n + i] = uint16_t(FMap[i].g * 257);
+            map[2 * n + i] = uint16_t(FMap[i].b * 257);
         }
         AddShorts(320, map);
     }
@@ -394,9 +395,11 @@ void TPageWriter::MakeRow(int32_t Y, std::vector<uint8_t>& Row) const {
         if (FPlan.Bits == 8 || FPlan.Bits == 16) {
             const size_t bytes = size_t(FPlan.Bits / 8);
             Row.assign(size_t(w) * bytes, 0);
-            // A 16-bit sample is the index times 256, little-endian.
+            // A 16-bit sample (little-endian) repeats the index in both bytes: it reads back as the
+            // same level whether a reader takes the high byte or scales by 257.
             for (int32_t x = 0; x < w; ++x)
-                Row[size_t(x) * bytes + bytes - 1] = uint8_t(FQuant->GetRGBIndex(rgb[x]));
+                for (size_t k = 0; k < bytes; ++k)
+                    Row[size_t(x) * bytes + k] = uint8_t(FQuant->GetRGBIndex(rgb[x]));
         } else {
             Row.assign((size_t(w) * size_t(FPlan.Bits) + 7) / 8, 0);
             for (int32_t x = 0; x < w; ++x) {
