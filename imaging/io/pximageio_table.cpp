@@ -8,6 +8,7 @@
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
 #include "imaging/io/pxtga.h"
+#include "imaging/io/pxtiff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,7 +111,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .ReaderMask = true,
                  .HeaderRule = pxhrTiff,
                  .HeaderId = "TIFF",
-                 .Signatures = {{7, 12, TiffHeader}, {8, 8, TiffSignature}}});
+                 .Signatures = {{7, 12, TiffHeader}, {8, 8, TiffSignature}},
+                 .Codec = Pxtiff::Codec()});
     t.push_back({.FileType = ioGIF,
                  .Name = "CompuServe Bitmap",
                  .Extensions = "GIF",
