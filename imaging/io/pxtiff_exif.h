@@ -42,7 +42,7 @@ public:
     AnsiString GetMiniString(int32_t Tag) const;
 
 private:
-    void Load(int32_t ImageIndex);
+    void Load(TStream* Stream, int32_t ImageIndex);
 
     std::unique_ptr<TStream> FOwnedStream;
     TTIFFEnv FEnv;
