@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
+#include <utility>
 
 namespace Pxtiff {
 
@@ -19,34 +19,14 @@ constexpr uint16_t TagStripOffsets = 273, TagStripByteCounts = 279, TagFreeOffse
 // The type of a value that is the offset of a directory.
 constexpr uint16_t TypeIFD = 13;
 
-// The IFD offsets of a file's pages in chain order, with the stop rules of the page reader: a next
-// offset of 0, one already visited, one outside the stream, a directory whose entries reach the
-// stream's end (not counted), MaxPages.
-std::vector<uint32_t> ChainOffsets(const TTIFFEnv& Env, uint32_t First) {
-    std::vector<uint32_t> r;
-    std::unordered_set<uint32_t> seen;
-    uint8_t b[4];
-    for (uint32_t off = First; off != 0 && int32_t(r.size()) < MaxPages && seen.insert(off).second;) {
-        if (!TIFFReadAt(Env, off, b, 2)) break;
-        const int64_t next = int64_t(off) + 2 + 12 * int64_t(Get16(b, Env.IntelOrder));
-        if (TIFFBytesAt(Env, next) <= 0) break;
-        r.push_back(off);
-        off = TIFFReadAt(Env, next, b, 4) ? Get32(b, Env.IntelOrder) : 0;
-    }
-    return r;
-}
-
+// The entries of the directory at Offset; false when it does not fit in the stream.
 bool LoadEntries(const TTIFFEnv& Env, uint32_t Offset, std::vector<TTIFFEntry>& Entries) {
-    uint8_t b[2];
-    if (!TIFFReadAt(Env, Offset, b, 2)) return false;
-    std::vector<uint8_t> raw(12 * size_t(Get16(b, Env.IntelOrder)));
-    if (!TIFFReadAt(Env, int64_t(Offset) + 2, raw.data(), int64_t(raw.size()))) return false;
-    Entries.resize(raw.size() / 12);
-    for (size_t i = 0; i < Entries.size(); ++i) {
-        const uint8_t* p = &raw[12 * i];
-        Entries[i] = {Get16(p, Env.IntelOrder), Get16(p + 2, Env.IntelOrder), Get32(p + 4, Env.IntelOrder),
-                      Get32(p + 8, Env.IntelOrder)};
-    }
+    TTIFFEnv env;
+    env.IntelOrder = Env.IntelOrder;
+    env.Stream = Env.Stream;
+    env.BaseOffset = Env.BaseOffset;
+    if (!TIFFLoadIFD(env, Offset)) return false;
+    Entries = std::move(env.Entries);
     return true;
 }
 
@@ -169,7 +149,7 @@ private:
     TBuilder& FOut;
     // Directories copied in all: a file whose pointers lead to the same directories over and over
     // stops growing here.
-    int32_t FBudget = MaxPages;
+    int32_t FBudget = MaxIFDs;
 };
 
 // Strips or tiles go one after the other; a piece that runs past the stream's end is cut there and
@@ -288,7 +268,7 @@ struct TSourceFile {
     bool Open(TStream* Stream) {
         uint32_t first = 0;
         if (!TIFFReadHeader(Stream, Env, first) || !TIFFReadAt(Env, 0, Header, 4)) return false;
-        Pages = ChainOffsets(Env, first);
+        TIFFChainOffsets(Env, first, Pages);
         return true;
     }
 };

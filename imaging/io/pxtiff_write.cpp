@@ -12,7 +12,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <unordered_set>
 
 namespace Pxtiff {
 
@@ -522,48 +521,27 @@ struct TAppendPoint {
     int32_t Pages = 0;
 };
 
-// Walks the chain of a little-endian file from its header; the pointer before page Index, or the
-// chain's last pointer when Index is at or past the end. A pointer that leads outside the stream, to
-// a directory that does not fit or back into the chain ends it there (and is replaced by the page).
-TAppendPoint FindAppendPoint(TStream* Stream, int32_t Index) {
-    TAppendPoint r;
-    const int64_t size = Stream->GetSize();
-    Stream->SetPosition(4);
-    uint8_t b[4];
-    uint32_t value = Pxcodecio::ReadExact(Stream, b, 4) ? Pxcodecio::Get32(b) : 0;
-    int64_t slot = 4;
-    bool found = false;
-    std::unordered_set<uint32_t> visited;
-    for (;;) {
-        if (!found && r.Pages == Index) {
-            r.Slot = slot;
-            r.Next = value;
-            found = true;
-        }
-        if (value == 0) break;
-        int64_t next = -1;
-        if (r.Pages < MaxPages && !visited.contains(value) && int64_t(value) + 2 <= size) {
-            Stream->SetPosition(value);
-            if (Pxcodecio::ReadExact(Stream, b, 2))
-                next = int64_t(value) + 2 + 12 * int64_t(Pxcodecio::Get16(b));
-        }
-        if (next < 0 || next + 4 > size) {
-            // A broken link ends the chain; a page linked in right there ends it too.
-            if (found && r.Slot == slot) r.Next = 0;
-            break;
-        }
-        Stream->SetPosition(next);
-        Pxcodecio::ReadExact(Stream, b, 4);
-        visited.insert(value);
-        ++r.Pages;
-        slot = next;
-        value = Pxcodecio::Get32(b);
+// The pointer before page Index of the little-endian file that starts at position 0 (the header's, or
+// the next pointer of page Index - 1), or the chain's last pointer when Index is at or past the end;
+// false when the stream holds no complete header. A chain that breaks (a pointer outside the stream,
+// back into the chain, to a directory that does not fit) ends at its last good page, whose broken
+// pointer the new page then replaces.
+bool FindAppendPoint(TStream* Stream, int32_t Index, TAppendPoint& Point) {
+    TTIFFEnv env;
+    uint32_t first = 0;
+    Stream->SetPosition(0);
+    if (!TIFFReadHeader(Stream, env, first)) return false;
+    std::vector<uint32_t> pages;
+    TIFFChainOffsets(env, first, pages);
+    Point.Pages = int32_t(pages.size());
+    const int32_t k = std::min(Index, Point.Pages);
+    if (k > 0) {
+        uint8_t b[2] = {};
+        TIFFReadAt(env, pages[size_t(k - 1)], b, 2);
+        Point.Slot = int64_t(pages[size_t(k - 1)]) + 2 + 12 * int64_t(Get16(b, true));
     }
-    if (!found) {
-        r.Slot = slot;
-        r.Next = 0;
-    }
-    return r;
+    Point.Next = k < Point.Pages ? pages[size_t(k)] : 0;
+    return true;
 }
 
 } // namespace
@@ -600,7 +578,11 @@ int32_t TIFFWriteStream(TStream* Stream, bool Append, TPxBitmap* Bitmap, TIOPara
         Progress.SetAborting("TIFF: a page cannot be added at a negative index");
         return 0;
     }
-    const TAppendPoint at = FindAppendPoint(Stream, Params.TIFF_ImageIndex);
+    TAppendPoint at;
+    if (!FindAppendPoint(Stream, Params.TIFF_ImageIndex, at)) {
+        Progress.SetAborting("TIFF: the file has no complete header");
+        return 0;
+    }
     page.Plan(Bitmap);
     Stream->SetPosition(Stream->GetSize());
     return page.Write(at.Slot, at.Next) != 0 ? at.Pages + 1 : 0;

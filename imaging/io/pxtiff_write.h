@@ -8,7 +8,7 @@
 // Untrusted input: the editing routines read a file's directories, values and strips only where the
 // stream holds them: a directory that does not fit ends the chain, a value outside the stream drops
 // its entry, a strip that runs past the end is copied as far as it goes (its byte count follows); the
-// chain of directories is walked once per offset and at most MaxPages long, nested directories at
+// chain of directories is walked once per offset and at most MaxIFDs long, nested directories at
 // most MaxNesting deep. Offsets that point into the page (Exif, GPS and interoperability directories,
 // sub-images, an embedded JPEG) are copied along and pointed at their copy; tags of an unknown type
 // are dropped.
@@ -17,14 +17,13 @@
 #pragma once
 
 #include "imaging/io/pximageio.h"
+#include "imaging/io/pxtiff_dir.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace Pxtiff {
 
-// The most pages (directories in one chain) an editing routine or an append walks.
-constexpr int32_t MaxPages = 65536;
 // How deep directories that point at further directories are followed when a page is copied.
 constexpr int32_t MaxNesting = 4;
 

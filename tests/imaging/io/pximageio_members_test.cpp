@@ -95,8 +95,11 @@ TEST_F(PxMembers, GIFIsOfferedOnlyWithItsCoderHooks) {
 
 TEST_F(PxMembers, MultiImageRoutinesWaitForTheirCodecs) {
     EXPECT_THROW(Pximageio::DeleteGifIm(Png, 0), ENotSupportedException);
-    EXPECT_THROW(Pximageio::DeleteTIFFImGroup(Png, {0, 1}), ENotSupportedException);
-    EXPECT_THROW(Pximageio::EnumTIFFIm(Png), ENotSupportedException);
+    // TIFF has its codec: a file that is no TIFF has no pages and is left alone.
+    const std::vector<uint8_t> png = ReadAll(Png);
+    EXPECT_EQ(Pximageio::DeleteTIFFImGroup(Png, {0, 1}), 0);
+    EXPECT_EQ(Pximageio::EnumTIFFIm(Png), 0);
+    EXPECT_EQ(ReadAll(Png), png);
     EXPECT_THROW(Pximageio::EnumICOIm(Png), ENotSupportedException);
     EXPECT_EQ(Pximageio::EnumGifIm(Png), 0);
     EXPECT_FALSE(Pximageio::CheckAniGif(Png));

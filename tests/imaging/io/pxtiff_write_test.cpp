@@ -41,7 +41,8 @@ protected:
         const std::string info = Info(File);
         std::vector<std::string> r;
         const std::regex name("PageName: ([^\\n]*)");
-        for (auto it = std::sregex_iterator(info.begin(), info.end(), name); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(info.begin(), info.end(), name); it != std::sregex_iterator();
+             ++it)
             r.push_back((*it)[1]);
         return r;
     }
@@ -75,12 +76,14 @@ uint32_t FileGet(const std::vector<uint8_t>& F, size_t At, int Bytes, bool MM) {
 std::vector<TPage> Pages(const std::vector<uint8_t>& F) {
     std::vector<TPage> r;
     const bool mm = F.at(0) == 'M';
-    for (uint32_t ifd = FileGet(F, 4, 4, mm); ifd != 0 && r.size() < 100; ifd = FileGet(F, ifd + 2 + 12 * FileGet(F, ifd, 2, mm), 4, mm)) {
+    for (uint32_t ifd = FileGet(F, 4, 4, mm); ifd != 0 && r.size() < 100;
+         ifd = FileGet(F, ifd + 2 + 12 * FileGet(F, ifd, 2, mm), 4, mm)) {
         TPage p{mm, {}};
         const uint32_t n = FileGet(F, ifd, 2, mm);
         for (uint32_t i = 0; i < n; ++i) {
             const size_t e = ifd + 2 + 12 * i;
-            TTag t{uint16_t(FileGet(F, e + 2, 2, mm)), FileGet(F, e + 4, 4, mm), FileGet(F, e + 8, 4, mm), {}};
+            TTag t{
+                uint16_t(FileGet(F, e + 2, 2, mm)), FileGet(F, e + 4, 4, mm), FileGet(F, e + 8, 4, mm), {}};
             std::copy(&F[e + 8], &F[e + 12], t.Field.begin());
             p.Tags[uint16_t(FileGet(F, e, 2, mm))] = t;
         }
@@ -238,7 +241,8 @@ TEST_F(PxTiffWrite, ParametersChooseTheLayout) {
         uint32_t PhotometricTag, SamplesTag, ColorMapCount;
     };
     for (const TCase& c : {
-             TCase{"a 1-bit picture with the defaults is written as RGB", &bilevel, 8, 3, ioTIFF_RGB, 2, 3, 0},
+             TCase{"a 1-bit picture with the defaults is written as RGB", &bilevel, 8, 3, ioTIFF_RGB, 2, 3,
+                   0},
              TCase{"grey picture, 1 sample of 8 bits", &grey, 8, 1, ioTIFF_RGB, 1, 1, 0},
              TCase{"colour picture, 1 sample of 8 bits", &colours, 8, 1, ioTIFF_RGB, 3, 1, 768},
              TCase{"palette asked with 3 samples", &colours, 8, 3, ioTIFF_RGBPALETTE, 2, 3, 0},
@@ -370,8 +374,9 @@ TEST_F(PxTiffWrite, AppendedPagesGoWhereTheIndexSays) {
         int32_t Index;
         std::vector<std::string> Names;
     };
-    for (const TCase& c : {TCase{0, {"new", "p0", "p1", "p2", "p3"}}, TCase{2, {"p0", "p1", "new", "p2", "p3"}},
-                           TCase{4, {"p0", "p1", "p2", "p3", "new"}}, TCase{99, {"p0", "p1", "p2", "p3", "new"}}}) {
+    for (const TCase& c :
+         {TCase{0, {"new", "p0", "p1", "p2", "p3"}}, TCase{2, {"p0", "p1", "new", "p2", "p3"}},
+          TCase{4, {"p0", "p1", "p2", "p3", "new"}}, TCase{99, {"p0", "p1", "p2", "p3", "new"}}}) {
         SCOPED_TRACE(c.Index);
         std::vector<uint8_t> g = f;
         p.TIFF_PageName = "new";
@@ -420,7 +425,8 @@ TEST_F(PxTiffWrite, AFailedAppendLeavesTheFileAsItWas) {
     EXPECT_EQ(Pxtiff::TIFFWriteStream(&s, true, &b, p, pr.Rec), 0);
     EXPECT_TRUE(pr.Abort.load());
     const std::vector<uint8_t> g = StreamBytes(s);
-    EXPECT_TRUE(std::equal(f.begin(), f.end(), g.begin())) << "the old bytes and the header pointer are unchanged";
+    EXPECT_TRUE(std::equal(f.begin(), f.end(), g.begin()))
+        << "the old bytes and the header pointer are unchanged";
     EXPECT_EQ(Pages(g).size(), 1u);
 }
 
