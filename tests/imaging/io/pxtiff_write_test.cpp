@@ -5,6 +5,7 @@
 #include "pxcodec_fixtures.h"
 
 #include "imaging/io/pxjpeg.h"
+#include "imaging/io/pxtiff.h"
 #include "imaging/io/pxtiff_write.h"
 
 #include <cmath>
@@ -90,6 +91,20 @@ std::vector<TPage> Pages(const std::vector<uint8_t>& F) {
         r.push_back(p);
     }
     return r;
+}
+
+// Our reader's decoding of a page of a TIFF in memory.
+TRaw LoadTiff(const std::vector<uint8_t>& File, int32_t Page = 0) {
+    TMemoryStream s;
+    TPxBitmap b;
+    TIOParamsVals p(nullptr);
+    p.TIFF_ImageIndex = Page;
+    TProgressRun pr;
+    int32_t pages = 0;
+    std::unique_ptr<TPxMask> mask;
+    Pxtiff::TIFFReadStream(&b, Fill(s, File), pages, &p, pr.Rec, false, mask, true, true);
+    EXPECT_FALSE(pr.Abort.load()) << pr.Rec.ErrorText;
+    return b.GetWidth() > 0 ? RawOf(b) : TRaw{};
 }
 
 // Saves a picture as a new TIFF in memory.
@@ -203,6 +218,13 @@ TEST_F(PxTiffWrite, EveryCompressionAndLayoutDecodesElsewhereAsSaved) {
         ASSERT_EQ(r.Out.find("Error"), std::string::npos) << r.Out;
         const TRaw theirs = Decode(copy), source = RawOf(*c.Picture);
         ASSERT_EQ(theirs.Pixels.size(), source.Pixels.size());
+        // Our reader takes our file, and libtiff's uncompressed copy of it, as ImageMagick decodes it.
+        for (const TRaw& ours : {LoadTiff(file), LoadTiff(ReadAll(copy))}) {
+            if (c.Tolerance > 100)
+                EXPECT_GE(Psnr(ours, theirs), 40.0);
+            else
+                EXPECT_TRUE(ours == theirs) << FirstDifference(ours, theirs);
+        }
         if (c.Tolerance == 0) {
             EXPECT_TRUE(theirs == source) << FirstDifference(theirs, source);
         } else if (c.Tolerance > 100) {
@@ -428,6 +450,238 @@ TEST_F(PxTiffWrite, AFailedAppendLeavesTheFileAsItWas) {
     EXPECT_TRUE(std::equal(f.begin(), f.end(), g.begin()))
         << "the old bytes and the header pointer are unchanged";
     EXPECT_EQ(Pages(g).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Page edits
+
+struct TEdited {
+    int32_t Result = 0;
+    std::vector<uint8_t> File;
+};
+TEdited Delete(const std::vector<uint8_t>& File, const std::vector<int32_t>& Indexes) {
+    TMemoryStream s;
+    TEdited r;
+    r.Result = Pxtiff::_DeleteTIFFImStreamGroup(Fill(s, File), Indexes);
+    r.File = StreamBytes(s);
+    return r;
+}
+TEdited Insert(const std::vector<uint8_t>& Source, const std::vector<uint8_t>& Pages, int32_t Index) {
+    TMemoryStream a, b, out;
+    TEdited r;
+    r.Result = Pxtiff::_InsertTIFFImStream(Fill(a, Source), Fill(b, Pages), Index, &out);
+    r.File = StreamBytes(out);
+    return r;
+}
+
+TEST_F(PxTiffWrite, DeletesKeepTheOtherPagesInOrder) {
+    SKIP_WITHOUT(Tiffinfo, "libtiff-tools");
+    REQUIRE_TOOLS(Convert);
+    TPxBitmap b;
+    FillBilevel(b, 40, 10);
+    const std::vector<uint8_t> four = FourPages(b);
+    struct TCase {
+        std::vector<int32_t> Indexes;
+        std::vector<std::string> Names;
+    };
+    for (const TCase& c : {TCase{{0, 2}, {"p1", "p3"}}, TCase{{2, 0}, {"p1", "p3"}},
+                           TCase{{3, 3, 9}, {"p0", "p1", "p2"}}, TCase{{0, 1, 2, 3}, {}}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.Indexes));
+        const TEdited d = Delete(four, c.Indexes);
+        EXPECT_EQ(d.Result, int32_t(c.Names.size()));
+        if (c.Names.empty()) continue;
+        const std::string name = Dir.File("deleted.tif");
+        WriteAll(name, d.File);
+        EXPECT_EQ(PageNames(name), c.Names);
+        EXPECT_TRUE(Decode(name, int32_t(c.Names.size()) - 1) == RawOf(b));
+    }
+    // Indexes that name no page leave the file as it was, and so does a stream without a TIFF.
+    EXPECT_EQ(Delete(four, {-1, 4}).File, four);
+    EXPECT_EQ(Delete(four, {-1, 4}).Result, 4);
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    EXPECT_EQ(Delete(gif, {0}).Result, 0);
+    EXPECT_EQ(Delete(gif, {0}).File, gif);
+}
+
+TEST_F(PxTiffWrite, ExtractKeepsThePageAndItsByteOrder) {
+    SKIP_WITHOUT(Tiffcp, "libtiff-tools");
+    REQUIRE_TOOLS(Convert);
+    TPxBitmap b;
+    FillBilevel(b, 40, 10);
+    WriteAll(Dir.File("four.tif"), FourPages(b));
+    for (const char* order : {"-L", "-B"}) {
+        SCOPED_TRACE(order);
+        const std::string name = Dir.File("ordered.tif"), one = Dir.File("one.tif");
+        const TRun r = RunCommand(Tiffcp + " " + order + " " + Dir.File("four.tif") + " " + name);
+        ASSERT_EQ(r.Code, 0) << r.Out;
+        TMemoryStream src, dest;
+        Fill(src, ReadAll(name));
+        ASSERT_TRUE(Pxtiff::_ExtractTIFFImStream(&src, 1, &dest));
+        const std::vector<uint8_t> f = StreamBytes(dest);
+        EXPECT_EQ(f[0], order[1] == 'B' ? 'M' : 'I');
+        WriteAll(one, f);
+        EXPECT_EQ(PageNames(one), (std::vector<std::string>{"p1"}));
+        EXPECT_TRUE(Decode(one) == RawOf(b));
+        EXPECT_TRUE(LoadTiff(f) == RawOf(b));
+        TMemoryStream none;
+        EXPECT_FALSE(Pxtiff::_ExtractTIFFImStream(&src, 4, &none));
+        EXPECT_EQ(none.GetSize(), 0);
+    }
+}
+
+TEST_F(PxTiffWrite, InsertPutsEveryPageBeforeTheIndex) {
+    SKIP_WITHOUT(Tiffcp, "libtiff-tools");
+    TPxBitmap b;
+    FillBilevel(b, 40, 10);
+    const std::vector<uint8_t> four = FourPages(b);
+    TIOParamsVals p(nullptr);
+    p.TIFF_PageName = "q0";
+    std::vector<uint8_t> two = SaveTiff(b, p);
+    p.TIFF_PageName = "q1";
+    p.TIFF_ImageIndex = 1;
+    AppendTiff(two, b, p);
+    struct TCase {
+        int32_t Index, Inserted;
+        std::vector<std::string> Names;
+    };
+    for (const TCase& c : {
+             TCase{0, 2, {"q0", "q1", "p0", "p1", "p2", "p3"}},
+             TCase{2, 2, {"p0", "p1", "q0", "q1", "p2", "p3"}},
+             TCase{4, 2, {"p0", "p1", "p2", "p3", "q0", "q1"}},
+             TCase{5, 0, {"p0", "p1", "p2", "p3"}},
+             TCase{-1, 0, {"p0", "p1", "p2", "p3"}},
+         }) {
+        SCOPED_TRACE(c.Index);
+        const TEdited e = Insert(four, two, c.Index);
+        EXPECT_EQ(e.Result, c.Inserted);
+        WriteAll(Dir.File("inserted.tif"), e.File);
+        EXPECT_EQ(PageNames(Dir.File("inserted.tif")), c.Names);
+    }
+    // Big-endian pages into a little-endian file would make a file of mixed byte order: refused.
+    WriteAll(Dir.File("two.tif"), two);
+    const TRun r = RunCommand(Tiffcp + " -B " + Dir.File("two.tif") + " " + Dir.File("two-mm.tif"));
+    ASSERT_EQ(r.Code, 0) << r.Out;
+    const TEdited e = Insert(four, ReadAll(Dir.File("two-mm.tif")), 1);
+    EXPECT_EQ(e.Result, 0);
+    WriteAll(Dir.File("inserted.tif"), e.File);
+    EXPECT_EQ(PageNames(Dir.File("inserted.tif")), (std::vector<std::string>{"p0", "p1", "p2", "p3"}));
+}
+
+// A page built by hand the way older writers made them: SHORT strip offsets and byte counts, a
+// 3-letter name and a 4-byte IPTC block in their entries.
+std::vector<uint8_t> HandMadePage() {
+    std::vector<uint8_t> f = {'I', 'I', 42, 0};
+    Put32(f, 8);
+    const uint16_t entries = 11;
+    const uint32_t strip = 8 + 2 + 12 * entries + 4;
+    Put16(f, entries);
+    auto entry = [&](uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value) {
+        Put16(f, Tag);
+        Put16(f, Type);
+        Put32(f, Count);
+        Put32(f, Value);
+    };
+    entry(256, 3, 1, 8);
+    entry(257, 3, 1, 2);
+    entry(258, 3, 1, 1);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 1);
+    entry(273, 3, 1, strip);
+    entry(277, 3, 1, 1);
+    entry(278, 3, 1, 2);
+    entry(279, 3, 1, 2);
+    entry(285, 2, 3, 'a' | 'b' << 8);
+    entry(33723, 4, 1, 0x0100021C);
+    Put32(f, 0);
+    f.insert(f.end(), {0xA5, 0x0F});
+    return f;
+}
+
+TEST_F(PxTiffWrite, CopiedPagesKeepWhatTheirEntriesHold) {
+    SKIP_WITHOUT(Tiffinfo, "libtiff-tools");
+    REQUIRE_TOOLS(Convert);
+    // A first page large enough that the hand-made page's strip lands past 64 KB.
+    TPxBitmap big;
+    BitmapOf(Gradient(200, 120), big);
+    TIOParamsVals p(nullptr);
+    const std::vector<uint8_t> small = HandMadePage();
+    const TEdited e = Insert(SaveTiff(big, p), small, 1);
+    ASSERT_EQ(e.Result, 1);
+    const std::vector<TPage> pages = Pages(e.File);
+    ASSERT_EQ(pages.size(), 2u);
+    const TPage& copied = pages[1];
+    EXPECT_EQ(copied.Tags.at(273).Type, 4) << "offsets are written as LONG";
+    EXPECT_GT(copied.Tags.at(273).Value, 65535u);
+    EXPECT_EQ(copied.Tags.at(285).Field, (std::array<uint8_t, 4>{'a', 'b', 0, 0}));
+    EXPECT_EQ(copied.Tags.at(33723).Value, 0x0100021Cu);
+    const std::string name = Dir.File("copied.tif");
+    WriteAll(name, e.File);
+    EXPECT_EQ(PageNames(name), (std::vector<std::string>{"ab"}));
+    const TRaw theirs = Decode(name, 1);
+    EXPECT_TRUE(theirs == LoadTiff(small));
+    EXPECT_TRUE(theirs == LoadTiff(e.File, 1));
+}
+
+// The Exif and GPS directories of a page go along with it: exiftool reads them from the copy.
+TEST_F(PxTiffWrite, CopiedPagesTakeTheirExifAndGPSDirectories) {
+    const std::string exiftool = Tool("/usr/bin/exiftool");
+    SKIP_WITHOUT(exiftool, "libimage-exiftool-perl");
+    TPxBitmap b;
+    FillBilevel(b, 40, 10);
+    const std::string name = Dir.File("exif.tif");
+    WriteAll(name, FourPages(b));
+    TRun r = RunCommand(exiftool +
+                        " -q -overwrite_original -Make=Kelvor -FNumber=2.8 -ExifVersion=0231 "
+                        "-GPSLatitude=51.5 -GPSLatitudeRef=N " +
+                        name);
+    ASSERT_EQ(r.Code, 0) << r.Out;
+    // Page 0 holds the directories; deleting page 1 moves every byte after it.
+    const TEdited d = Delete(ReadAll(name), {1});
+    ASSERT_EQ(d.Result, 3);
+    TMemoryStream s, one;
+    ASSERT_TRUE(Pxtiff::_ExtractTIFFImStream(Fill(s, d.File), 0, &one));
+    for (const std::vector<uint8_t>& f : {d.File, StreamBytes(one)}) {
+        WriteAll(Dir.File("edited.tif"), f);
+        r = RunCommand(exiftool + " -s -s -s -Make -FNumber -ExifVersion -GPSLatitude -n " +
+                       Dir.File("edited.tif"));
+        ASSERT_EQ(r.Code, 0) << r.Out;
+        EXPECT_EQ(r.Out, "Kelvor\n2.8\n0231\n51.5\n");
+    }
+}
+
+// The file-level edits build the new file aside and rename it over the old one: a second name of
+// the old file (a hard link) keeps the old contents, and a failed edit changes nothing.
+TEST_F(PxTiffWrite, FileEditsReplaceTheFileInOneStep) {
+    TPxBitmap b;
+    FillBilevel(b, 40, 10);
+    const std::vector<uint8_t> four = FourPages(b);
+    const std::string name = Dir.File("pages.tif"), link = Dir.File("link.tif");
+    WriteAll(name, four);
+    std::filesystem::create_hard_link(name, link);
+    EXPECT_EQ(Pximageio::DeleteTIFFImGroup(name, {2, 0}), 2);
+    EXPECT_EQ(Pximageio::EnumTIFFIm(name), 2);
+    EXPECT_EQ(ReadAll(link), four);
+
+    TPxBitmap target;
+    FillBilevel(target, 40, 10);
+    TPxImageIO io(nullptr);
+    io.SetAttachedPxBitmap(&target);
+    io.GetParams()->TIFF_ImageIndex = 0;
+    const std::vector<uint8_t> two = ReadAll(name);
+    std::filesystem::remove(link);
+    std::filesystem::create_hard_link(name, link);
+    EXPECT_EQ(io.InsertToFileTIFF(name), 3);
+    EXPECT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(Pximageio::EnumTIFFIm(name), 3);
+    EXPECT_EQ(ReadAll(link), two);
+
+    io.GetParams()->TIFF_ImageIndex = -1;
+    const std::vector<uint8_t> three = ReadAll(name);
+    EXPECT_EQ(io.InsertToFileTIFF(name), 0);
+    EXPECT_TRUE(io.GetAborting());
+    EXPECT_EQ(ReadAll(name), three);
+    EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"link.tif", "pages.tif"}))
+        << "no temporary file is left";
 }
 
 } // namespace
