@@ -20,3 +20,4 @@ kelvor_fuzz(pxbmp_bmpreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxbmp_bm
 kelvor_fuzz(pxtga_readtgastream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtga_readtgastream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_dir_loadtags_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_dir_loadtags_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_exif_loadexif_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_exif_loadexif_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxtiff_edit_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_edit_fuzz.cpp LIBS kelvor_pxio)

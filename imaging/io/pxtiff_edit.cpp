@@ -47,7 +47,14 @@ bool LoadNumbers(const TTIFFEnv& Env, TTIFFEntry Entry, std::vector<uint32_t>& V
 // The file being built, in one byte order; positions are counted from its header.
 class TBuilder {
 public:
-    explicit TBuilder(bool IntelOrder) : FIntel(IntelOrder) {}
+    TBuilder(bool IntelOrder, uint64_t Room) : FIntel(IntelOrder), FRoom(Room) {}
+
+    // Takes Count bytes of the room the copy may still fill; false (nothing taken) when they do not fit.
+    bool Take(uint64_t Count) {
+        if (Count > FRoom) return false;
+        FRoom -= Count;
+        return true;
+    }
 
     uint32_t Pos() {
         if (FStream.GetSize() > int64_t(UINT32_MAX)) throw EWriteError("TIFF: the file would grow past 4 GB");
@@ -82,9 +89,12 @@ public:
         Put32(V);
         FStream.SetPosition(FStream.GetSize());
     }
-    // Copies what the source holds of Count bytes at Offset; returns the bytes copied.
+    // Copies what the source holds of Count bytes at Offset, as far as the room goes; returns the bytes
+    // copied.
     uint32_t CopyFrom(const TTIFFEnv& Env, uint32_t Offset, uint32_t Count) {
-        const uint32_t n = uint32_t(std::min<int64_t>(Count, TIFFBytesAt(Env, Offset)));
+        const uint32_t n =
+            uint32_t(std::min<int64_t>({int64_t(Count), TIFFBytesAt(Env, Offset), int64_t(FRoom)}));
+        FRoom -= n;
         std::vector<uint8_t> chunk;
         for (uint32_t done = 0; done < n;) {
             chunk.resize(std::min<uint32_t>(n - done, 1 << 16));
@@ -116,6 +126,10 @@ public:
 
 private:
     bool FIntel;
+    // What the copy may still write. Pages of a sound file never share bytes, so a copy takes at most
+    // about the size of its sources; a hostile file whose pages all point at the same bytes (or whose
+    // directories point at each other) would otherwise grow without bound.
+    uint64_t FRoom;
     TMemoryStream FStream;
 };
 
@@ -147,16 +161,13 @@ private:
 
     const TTIFFEnv& FSrc;
     TBuilder& FOut;
-    // Directories copied in all: a file whose pointers lead to the same directories over and over
-    // stops growing here.
-    int32_t FBudget = MaxIFDs;
 };
 
 // Strips or tiles go one after the other; a piece that runs past the stream's end is cut there and
 // its byte count follows. Offsets are written as LONG: SHORT offsets would not hold the new positions.
 void TPageCopier::CopyStrips(const TTIFFEntry& Offsets, std::vector<uint32_t>& Counts, TOutEntry& Out) {
     std::vector<uint32_t> from, to;
-    LoadNumbers(FSrc, Offsets, from);
+    if (!LoadNumbers(FSrc, Offsets, from) || !FOut.Take(4 * uint64_t(from.size()))) from.clear();
     for (size_t k = 0; k < from.size(); ++k) {
         to.push_back(FOut.Pos());
         const uint32_t n = FOut.CopyFrom(FSrc, from[k], k < Counts.size() ? Counts[k] : 0);
@@ -188,14 +199,15 @@ bool TPageCopier::CopyValue(const TTIFFEntry& In, TOutEntry& Out) {
         return true;
     }
     std::vector<uint8_t> bytes;
-    if (!TIFFEntryData(FSrc, In, bytes)) return false;
+    if (!TIFFEntryData(FSrc, In, bytes) || !FOut.Take(bytes.size())) return false;
     FOut.Bytes(bytes, Out.Field);
     return true;
 }
 
 std::optional<TCopied> TPageCopier::Copy(uint32_t Offset, int32_t Depth) {
     std::vector<TTIFFEntry> in;
-    if (Depth > MaxNesting || --FBudget < 0 || !LoadEntries(FSrc, Offset, in)) return std::nullopt;
+    if (Depth > MaxNesting || !LoadEntries(FSrc, Offset, in) || !FOut.Take(6 + 12 * uint64_t(in.size())))
+        return std::nullopt;
     std::vector<std::optional<TOutEntry>> out(in.size());
     auto find = [&](uint16_t Tag) {
         for (size_t i = 0; i < in.size(); ++i)
@@ -276,7 +288,9 @@ struct TSourceFile {
 // A new file of Source's byte order: its header and an empty chain.
 class TChainBuilder {
 public:
-    explicit TChainBuilder(const TSourceFile& Source) : FOut(Source.Env.IntelOrder) {
+    // Room: the bytes of every source the new file is built from.
+    TChainBuilder(const TSourceFile& Source, uint64_t Room)
+        : FOut(Source.Env.IntelOrder, 2 * Room + (1 << 16)) {
         FOut.Put(Source.Header, 4);
         FOut.Put32(0);
     }
@@ -319,7 +333,7 @@ int32_t _DeleteTIFFImStreamGroup(TStream* Stream, std::vector<int32_t> Indexes) 
         Stream->SetPosition(start);
         return pages;
     }
-    TChainBuilder out(file);
+    TChainBuilder out(file, uint64_t(TIFFBytesAt(file.Env, 0)));
     int32_t kept = 0;
     for (int32_t i = 0; i < pages; ++i)
         if (!std::binary_search(Indexes.begin(), Indexes.end(), i))
@@ -338,7 +352,7 @@ bool _ExtractTIFFImStream(TStream* Source, int32_t Index, TStream* Dest) {
     Source->SetPosition(0);
     TSourceFile file;
     if (!file.Open(Source) || Index < 0 || Index >= int32_t(file.Pages.size())) return false;
-    TChainBuilder out(file);
+    TChainBuilder out(file, uint64_t(TIFFBytesAt(file.Env, 0)));
     if (!out.Append(file, file.Pages[size_t(Index)])) return false;
     out.WriteTo(Dest);
     return true;
@@ -354,7 +368,8 @@ int32_t _InsertTIFFImStream(TStream* Source, TStream* InsertSource, int32_t Inde
     // Pages of the other byte order would make a file no reader can take: they are refused.
     const bool inserting = Index >= 0 && Index <= pages && insert.Open(InsertSource) &&
                            insert.Env.IntelOrder == file.Env.IntelOrder;
-    TChainBuilder out(file);
+    TChainBuilder out(file, uint64_t(TIFFBytesAt(file.Env, 0)) +
+                                uint64_t(std::max<int64_t>(0, InsertSource->GetSize())));
     int32_t inserted = 0;
     for (int32_t i = 0; i <= pages; ++i) {
         if (inserting && i == Index) inserted = out.AppendAll(insert);
