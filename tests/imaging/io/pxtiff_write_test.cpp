@@ -568,12 +568,13 @@ TEST_F(PxTiffWrite, InsertPutsEveryPageBeforeTheIndex) {
 }
 
 // A page built by hand the way older writers made them: SHORT strip offsets and byte counts, a
-// 3-letter name and a 4-byte IPTC block in their entries.
+// 3-letter name and a 4-byte IPTC block in their entries, a sub-image directory and an embedded JPEG
+// stream after the strip.
 std::vector<uint8_t> HandMadePage() {
     std::vector<uint8_t> f = {'I', 'I', 42, 0};
     Put32(f, 8);
-    const uint16_t entries = 11;
-    const uint32_t strip = 8 + 2 + 12 * entries + 4;
+    const uint16_t entries = 14;
+    const uint32_t strip = 8 + 2 + 12 * entries + 4, sub = strip + 2, jpeg = sub + 2 + 12 * 9 + 4;
     Put16(f, entries);
     auto entry = [&](uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value) {
         Put16(f, Tag);
@@ -591,9 +592,22 @@ std::vector<uint8_t> HandMadePage() {
     entry(278, 3, 1, 2);
     entry(279, 3, 1, 2);
     entry(285, 2, 3, 'a' | 'b' << 8);
+    entry(330, 4, 1, sub);
+    entry(513, 4, 1, jpeg);
+    entry(514, 4, 1, 6);
     entry(33723, 4, 1, 0x0100021C);
     Put32(f, 0);
     f.insert(f.end(), {0xA5, 0x0F});
+    // The sub-image: one white pixel, its strip the JPEG stream's first byte.
+    Put16(f, 9);
+    for (const uint16_t tag : {256, 257, 258, 259, 262})
+        entry(tag, 3, 1, 1);
+    entry(273, 4, 1, jpeg);
+    entry(277, 3, 1, 1);
+    entry(278, 3, 1, 1);
+    entry(279, 4, 1, 1);
+    Put32(f, 0);
+    f.insert(f.end(), {'J', 'P', 'E', 'G', 'x', 'x'});
     return f;
 }
 
@@ -614,6 +628,18 @@ TEST_F(PxTiffWrite, CopiedPagesKeepWhatTheirEntriesHold) {
     EXPECT_GT(copied.Tags.at(273).Value, 65535u);
     EXPECT_EQ(copied.Tags.at(285).Field, (std::array<uint8_t, 4>{'a', 'b', 0, 0}));
     EXPECT_EQ(copied.Tags.at(33723).Value, 0x0100021Cu);
+    // What the page points at went along: the sub-image's directory and the JPEG stream.
+    const uint32_t sub = copied.Tags.at(330).Value, jpeg = copied.Tags.at(513).Value;
+    EXPECT_GT(sub, 65535u);
+    ASSERT_LT(sub + 2 + 12 * 9, e.File.size());
+    EXPECT_EQ(FileGet(e.File, sub, 2, false), 9u);
+    const uint32_t subStrip = FileGet(e.File, sub + 2 + 12 * 5 + 8, 4, false);
+    ASSERT_LT(subStrip, e.File.size());
+    EXPECT_EQ(e.File[subStrip], 'J');
+    EXPECT_GT(jpeg, 65535u);
+    EXPECT_EQ(copied.Tags.at(514).Value, 6u);
+    ASSERT_LE(jpeg + 6, e.File.size());
+    EXPECT_EQ(std::string(e.File.begin() + jpeg, e.File.begin() + jpeg + 6), "JPEGxx");
     const std::string name = Dir.File("copied.tif");
     WriteAll(name, e.File);
     EXPECT_EQ(PageNames(name), (std::vector<std::string>{"ab"}));
