@@ -363,6 +363,37 @@ TEST_F(PxTiffWrite, PackBitsCodesRunsAndLiterals) {
     }
 }
 
+// Two pages saved one after the other into one stream with stream headers load back one after the
+// other, each leaving the stream after its own bytes.
+TEST_F(PxTiffWrite, PagesWithStreamHeadersFollowOneAnother) {
+    TPxBitmap first, second;
+    FillBilevel(first, 30, 7);
+    BitmapOf(Pattern(11, 5, 4), second);
+    TMemoryStream s;
+    TPxImageIO io(nullptr);
+    io.SetStreamHeaders(true);
+    io.SetAttachedPxBitmap(&first);
+    io.GetParams()->BitsPerSample = 1;
+    io.GetParams()->SamplesPerPixel = 1;
+    io.GetParams()->TIFF_Compression = ioTIFF_G4FAX;
+    io.SaveToStreamTIFF(&s);
+    io.SetAttachedPxBitmap(&second);
+    io.GetParams()->SetDefaultParams();
+    io.SaveToStreamTIFF(&s);
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    s.SetPosition(0);
+    TPxBitmap back;
+    TPxImageIO reader(nullptr);
+    reader.SetStreamHeaders(true);
+    reader.SetAttachedPxBitmap(&back);
+    for (TPxBitmap* expected : {&first, &second}) {
+        EXPECT_EQ(reader.LoadFromStreamTIFF(&s), 1);
+        ASSERT_FALSE(reader.GetAborting()) << reader.GetErrorText();
+        EXPECT_TRUE(RawOf(back) == RawOf(*expected)) << FirstDifference(RawOf(back), RawOf(*expected));
+    }
+    EXPECT_EQ(s.GetPosition(), s.GetSize());
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Appending pages
 
