@@ -21,3 +21,6 @@ kelvor_fuzz(pxtga_readtgastream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtga_re
 kelvor_fuzz(pxtiff_dir_loadtags_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_dir_loadtags_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_exif_loadexif_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_exif_loadexif_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_edit_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_edit_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxccitt_huffmangetline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_huffmangetline_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxccitt_g3getline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_g3getline_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxccitt_2dgetline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_2dgetline_fuzz.cpp LIBS kelvor_pxio)
