@@ -19,3 +19,6 @@ kelvor_fuzz(pxpnm_pxmreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxpnm_px
 kelvor_fuzz(pxbmp_bmpreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxbmp_bmpreadstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtga_readtgastream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtga_readtgastream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_dir_loadtags_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_dir_loadtags_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxtiff_readtiffstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_readtiffstream_fuzz.cpp
+            LIBS kelvor_pxio)
+kelvor_fuzz(pxtiff_countpages_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_countpages_fuzz.cpp LIBS kelvor_pxio)
