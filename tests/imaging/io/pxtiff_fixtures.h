@@ -57,8 +57,13 @@ inline TTiffTag RawEntry(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t V
 // long values and its directory, chained in order.
 class TTiffFile {
 public:
-    explicit TTiffFile(bool Intel = true) : FIntel(Intel) {
-        FBytes = Intel ? std::vector<uint8_t>{'I', 'I', 42, 0} : std::vector<uint8_t>{'M', 'M', 0, 42};
+    // Lead: bytes of something else before the header; offsets are positions in the whole (as in a
+    // stream that carries several images).
+    explicit TTiffFile(bool Intel = true, uint32_t Lead = 0) : FIntel(Intel), FLink(Lead + 4) {
+        FBytes.assign(Lead, 0);
+        const std::vector<uint8_t> order =
+            Intel ? std::vector<uint8_t>{'I', 'I', 42, 0} : std::vector<uint8_t>{'M', 'M', 0, 42};
+        FBytes.insert(FBytes.end(), order.begin(), order.end());
         Put(0, 4);
     }
     // Appends bytes; returns their offset.
@@ -95,6 +100,7 @@ public:
     // Makes the last directory's next offset point at the given offset.
     void LinkLastTo(uint32_t At) { SetAt(FLink, At, 4); }
     const std::vector<uint8_t>& Bytes() const { return FBytes; }
+    std::vector<uint8_t>& Bytes() { return FBytes; }
 
 private:
     static uint32_t Size(uint16_t Type) {
@@ -130,8 +136,8 @@ private:
     }
 
     bool FIntel;
+    uint32_t FLink;
     std::vector<uint8_t> FBytes;
-    uint32_t FLink = 4;
 };
 
 // A page read by TIFFReadStream from bytes in memory.

@@ -443,6 +443,61 @@ TEST_F(PxTiffRead, BlackIsZeroHoldsUnderEveryCcittCompression) {
         }
 }
 
+// Through the I/O component: a file load returns the page count and takes the alpha channel, a
+// stream with a stream header is read after it, the page count routines count pages, and the
+// parameter-only read names the format.
+TEST_F(PxTiffRead, TheComponentLoadsPagesAndCountsThem) {
+    TScratchFolder dir;
+    TTiffFile f;
+    std::vector<uint8_t> px;
+    for (uint32_t i = 0; i < 3 * 2; ++i)
+        px.insert(px.end(), {uint8_t(i * 30), 20, 40, uint8_t(i == 4 ? 77 : 255)});
+    std::vector<TTiffTag> tags = PageTags(3, 2, 4, 8, 2, f.Data(px), uint32_t(px.size()));
+    tags.push_back(Short(338, {2}));
+    f.Page(tags);
+    const std::vector<uint8_t> second = RgbPixels(5, 4);
+    f.Page(PageTags(5, 4, 3, 8, 2, f.Data(second), uint32_t(second.size())));
+    WriteAll(dir.File("two.tif"), f.Bytes());
+
+    TPxImageIO io(nullptr);
+    EXPECT_EQ(io.LoadFromFileTIFF(dir.File("two.tif")), 2) << io.GetErrorText();
+    EXPECT_FALSE(io.GetAborting()) << io.GetErrorText();
+    ASSERT_EQ(io.GetPxBitmap()->GetWidth(), 3);
+    ASSERT_TRUE(io.GetPxBitmap()->GetHasAlphaChannel());
+    EXPECT_EQ(io.GetPxBitmap()->GetAlphaChannel()->GetPixels_ie8(1, 1), 77);
+    EXPECT_EQ(io.GetPxBitmap()->GetAlphaChannel()->GetPixels_ie8(0, 1), 255);
+    io.GetParams()->TIFF_ImageIndex = 1;
+    io.LoadFromFile(dir.File("two.tif"));
+    EXPECT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(RawOf(*io.GetPxBitmap()).At(4, 3), RgbAt(4, 3));
+    EXPECT_EQ(io.GetParams()->FileType, ioTIFF);
+
+    EXPECT_EQ(Pximageio::EnumTIFFIm(dir.File("two.tif")), 2);
+    // A stream header, then a TIFF whose offsets count from the stream's start, then something else.
+    TTiffFile framedFile(true, 12);
+    framedFile.Page(PageTags(5, 4, 3, 8, 2, framedFile.Data(second), uint32_t(second.size())));
+    std::vector<uint8_t>& bytes = framedFile.Bytes();
+    const int32_t length = int32_t(bytes.size()) - 12;
+    std::memcpy(bytes.data(), "TIFF", 5);
+    std::memcpy(bytes.data() + 8, &length, 4);
+    TMemoryStream framed;
+    framed.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    framed.WriteBuffer("tail", 4);
+    framed.SetPosition(0);
+    TPxImageIO streamed(nullptr);
+    streamed.SetStreamHeaders(true);
+    EXPECT_EQ(streamed.LoadFromStreamTIFF(&framed), 1);
+    EXPECT_FALSE(streamed.GetAborting()) << streamed.GetErrorText();
+    EXPECT_EQ(streamed.GetPxBitmap()->GetWidth(), 5);
+    EXPECT_EQ(framed.GetPosition(), 12 + length);
+
+    TPxImageIO params(nullptr);
+    params.ParamsFromFile(dir.File("two.tif"));
+    EXPECT_EQ(params.GetParams()->FileType, ioTIFF);
+    EXPECT_EQ(params.GetParams()->Width, 3);
+    EXPECT_EQ(params.GetParams()->TIFF_ImageCount, 2);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Damaged and hostile files
 
