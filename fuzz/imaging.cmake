@@ -24,3 +24,6 @@ kelvor_fuzz(pxtiff_edit_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_edit_fuzz
 kelvor_fuzz(pxccitt_huffmangetline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_huffmangetline_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxccitt_g3getline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_g3getline_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxccitt_2dgetline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_2dgetline_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxtiff_readtiffstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_readtiffstream_fuzz.cpp
+            LIBS kelvor_pxio)
+kelvor_fuzz(pxtiff_countpages_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_countpages_fuzz.cpp LIBS kelvor_pxio)

@@ -178,7 +178,8 @@ TIOTIFFCompression CompressionOf(int32_t C, uint32_t T4Options) {
 // black; sample sizes above MaxColorMapBits have none.
 void ReadColorMap(TRead& R) {
     TTIFFVars& v = R.V;
-    if (TIFFFindTAG(tagColorMap, R.Env) < 0 || v.BitsPerSample < 1 || v.BitsPerSample > MaxColorMapBits) return;
+    if (TIFFFindTAG(tagColorMap, R.Env) < 0 || v.BitsPerSample < 1 || v.BitsPerSample > MaxColorMapBits)
+        return;
     std::vector<int32_t> values;
     TIFFReadArrayIntegers(R.Env, values, tagColorMap);
     const size_t n = size_t(1) << v.BitsPerSample;
@@ -211,7 +212,8 @@ void ReadVars(TRead& R) {
     // 2^32 - 1 (and the meaningless 0) mean one strip for the whole page.
     if (v.RowsPerStrip == 0xFFFFFFFF || v.RowsPerStrip == 0) v.RowsPerStrip = v.ImageLength;
     if (TIFFFindTAG(tagTileWidth, e) >= 0) v.TileWidth = uint32_t(TIFFReadSingleValDef(e, tagTileWidth, 0));
-    if (TIFFFindTAG(tagTileLength, e) >= 0) v.TileLength = uint32_t(TIFFReadSingleValDef(e, tagTileLength, 0));
+    if (TIFFFindTAG(tagTileLength, e) >= 0)
+        v.TileLength = uint32_t(TIFFReadSingleValDef(e, tagTileLength, 0));
     v.Photometric = uint16_t(TIFFReadSingleValDef(e, tagPhotometric, 2));
     v.PlanarConfiguration = uint16_t(TIFFReadSingleValDef(e, tagPlanarConfiguration, 1));
     v.Orientation = uint16_t(TIFFReadSingleValDef(e, tagOrientation, 1));
@@ -384,11 +386,13 @@ AnsiString Unsupported(const TRead& R) {
                    ? AnsiString()
                    : AnsiString("old-style JPEG pages without an interchange stream cannot be read");
     if (c == cmpJPEG) {
-        if (v.BitsPerSample != 8 || (v.SamplesPerPixel != 1 && v.SamplesPerPixel != 3 && v.SamplesPerPixel != 4) ||
+        if (v.BitsPerSample != 8 ||
+            (v.SamplesPerPixel != 1 && v.SamplesPerPixel != 3 && v.SamplesPerPixel != 4) ||
             v.PlanarConfiguration != 1)
             return "JPEG pages of this sample layout cannot be read";
         return {};
     }
+    if (v.StripOffsets.empty() && v.TileOffsets.empty()) return "the page has no image data";
     if (c != cmpNone && c != cmpLZW && c != cmpPackBits && !IsCCITT(c))
         return "compression " + Sysutils::IntToStr(c) + " cannot be read";
     if (R.Layout == lyNone)
@@ -397,7 +401,8 @@ AnsiString Unsupported(const TRead& R) {
                " bits cannot be read";
     if ((R.Layout == lyPalette || R.Layout == lyPaletteAlpha) && v.ColorMap.empty())
         return "a palette page has no colour map";
-    if (IsCCITT(c) && R.Layout != lyBilevel) return "CCITT compression is read for black and white pages only";
+    if (IsCCITT(c) && R.Layout != lyBilevel)
+        return "CCITT compression is read for black and white pages only";
     const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
     if (v.PlanarConfiguration == 2 && (tiled || R.Layout != lyRGB8 || v.SamplesPerPixel != 3))
         return "separate planes are read for untiled 8-bit RGB pages only";
@@ -425,7 +430,6 @@ bool SizeAcceptable(TRead& R, bool OneBit) {
     }
     return true;
 }
-
 
 // ---------------------------------------------------------------------------------------------------
 // Strip and tile bytes, rows
@@ -549,7 +553,7 @@ bool TRowSource::Decompress() {
     case cmpHuffman:
         if (FPos >= size) return Ended();
         FPos += size_t(std::max(1, Pxccitt::CCITTHuffmanGetLine(FRaw.data(), FData.data() + FPos, size - FPos,
-                                                                  FWidth, v.FillOrder)));
+                                                                FWidth, v.FillOrder)));
         return true;
     case cmpGroup3:
     case cmpGroup4:
@@ -794,8 +798,44 @@ void DecodeTiles(TRead& R) {
     }
 }
 
+// Whether the JPEG decoder takes the three components of a JPEG stream for red, green and blue already:
+// an Adobe marker without colour transform, or, without JFIF and Adobe markers, components named 'R', 'G'
+// and 'B'. Any other stream of an RGB page holds its components unconverted.
+bool JpegSaysRgb(const std::vector<uint8_t>& D) {
+    bool jfif = false, adobe = false, adobeRgb = false;
+    size_t p = 2;
+    while (p + 4 <= D.size() && D[p] == 0xFF) {
+        const uint8_t m = D[p + 1];
+        if (m == 0xFF) {
+            ++p;
+            continue;
+        }
+        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            p += 2;
+            continue;
+        }
+        const size_t length = size_t(D[p + 2]) << 8 | D[p + 3];
+        const uint8_t* body = D.data() + p + 4;
+        const size_t bodyLength = std::min(length >= 2 ? length - 2 : 0, D.size() - (p + 4));
+        if (m == 0xE0 && bodyLength >= 5 && std::memcmp(body, "JFIF", 5) == 0) jfif = true;
+        if (m == 0xEE && bodyLength >= 12 && std::memcmp(body, "Adobe", 5) == 0) {
+            adobe = true;
+            adobeRgb = body[11] == 0;
+        }
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (frame) {
+            if (jfif) return false;
+            if (adobe) return adobeRgb;
+            return bodyLength >= 15 && body[5] == 3 && body[6] == 'R' && body[9] == 'G' && body[12] == 'B';
+        }
+        p += 2 + length;
+    }
+    return false;
+}
+
 // Compression 7: every strip or tile is a JPEG stream of its own, decoded into a work bitmap and copied
-// into the page. With RGB data the components come unconverted and in file order, red first.
+// into the page. The components of an RGB page are red, green and blue, whatever the stream's markers
+// suggest: they come unconverted, red first, unless the decoder takes them for RGB itself.
 void DecodeJpegBlocks(TRead& R) {
     const TTIFFVars& v = R.V;
     const bool tiled = v.TileWidth > 0;
@@ -803,8 +843,8 @@ void DecodeJpegBlocks(TRead& R) {
     const std::vector<int32_t>& counts = tiled ? TileCounts(v) : v.StripByteCounts;
     const int64_t bw = tiled ? v.TileWidth : v.ImageWidth, bh = tiled ? v.TileLength : v.RowsPerStrip;
     const int64_t across = (v.ImageWidth + bw - 1) / bw;
-    const size_t count = tiled ? TileCount(v)
-                               : std::min<size_t>(offsets.size(), size_t((v.ImageLength + bh - 1) / bh));
+    const size_t count =
+        tiled ? TileCount(v) : std::min<size_t>(offsets.size(), size_t((v.ImageLength + bh - 1) / bh));
     TMemoryStream tables;
     if (!v.JPEGTables.empty()) {
         tables.WriteBuffer(v.JPEGTables.data(), int64_t(v.JPEGTables.size()));
@@ -820,19 +860,23 @@ void DecodeJpegBlocks(TRead& R) {
         TMemoryStream in;
         if (!data.empty()) in.WriteBuffer(data.data(), int64_t(data.size()));
         in.SetPosition(0);
+        tables.SetPosition(0);
+        const bool raw = v.Photometric == 2 && !JpegSaysRgb(data);
         TPxBitmap work;
         work.Allocate(int32_t(bw), int32_t(std::min(bh, v.ImageLength)), px24RGB);
         TIOParamsVals params(nullptr);
         TProgressRec& progress = count == 1 ? R.Progress : quiet;
         Pxjpeg::ReadJPegStream(&in, v.JPEGTables.empty() ? nullptr : &tables, &work, params, progress, false,
-                               v.Photometric == 2);
+                               raw);
         if (!quiet.ErrorText.empty()) R.Progress.SetAborting(quiet.ErrorText);
         if (R.Failed()) return;
-        if (v.Photometric == 2)
+        if (raw)
             for (int32_t y = 0; y < work.GetHeight(); ++y)
                 Pximageproc::_BGR2RGB(static_cast<TRGB*>(work.GetScanLine(y)), work.GetWidth());
-        const int64_t x = tiled ? int64_t(i) % across * bw : 0, y = tiled ? int64_t(i) / across * bh : int64_t(i) * bh;
-        work.CopyRectTo(R.Bitmap, 0, 0, int32_t(x), int32_t(y), int32_t(std::min<int64_t>(work.GetWidth(), bw)),
+        const int64_t x = tiled ? int64_t(i) % across * bw : 0,
+                      y = tiled ? int64_t(i) / across * bh : int64_t(i) * bh;
+        work.CopyRectTo(R.Bitmap, 0, 0, int32_t(x), int32_t(y),
+                        int32_t(std::min<int64_t>(work.GetWidth(), bw)),
                         int32_t(std::min<int64_t>(work.GetHeight(), bh)));
         if (count > 1) R.Progress.Step();
     }
@@ -846,8 +890,8 @@ void DecodeOldJpeg(TRead& R, TPxBitmap* Bitmap) {
         R.Fail("the JPEG interchange stream lies outside the file");
         return;
     }
-    const int64_t length = v.JPEGInterchangeFormatLength > 0 ? std::min<int64_t>(v.JPEGInterchangeFormatLength, left)
-                                                              : left;
+    const int64_t length =
+        v.JPEGInterchangeFormatLength > 0 ? std::min<int64_t>(v.JPEGInterchangeFormatLength, left) : left;
     std::vector<uint8_t> data;
     data.resize(size_t(length));
     if (!TIFFReadAt(R.Env, v.JPEGInterchangeFormat, data.data(), length)) {
@@ -960,8 +1004,8 @@ void DecodePixels(TRead& R, TPxBitmap* Bitmap) {
         DecodeOldJpeg(R, Bitmap);
         return;
     }
-    const bool oneBit = v.BitsPerSample == 1 && v.SamplesPerPixel == 1 && v.Photometric != 3 &&
-                        v.Compression != cmpJPEG;
+    const bool oneBit =
+        v.BitsPerSample == 1 && v.SamplesPerPixel == 1 && v.Photometric != 3 && v.Compression != cmpJPEG;
     if (!SizeAcceptable(R, oneBit)) return;
     Bitmap->Allocate(int32_t(v.ImageWidth), int32_t(v.ImageLength), oneBit ? px1g : px24RGB);
     R.Bitmap = Bitmap;
@@ -1030,7 +1074,8 @@ void TIFFReadStream(TPxBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
     }
     if (!NoMask && r.V.Compression != cmpOldJPEG) PrepareMask(r, AlphaChannel);
     DecodePixels(r, Bitmap);
-    if (IOParams->TIFF_EnableAdjustOrientation && r.V.Orientation != 1) Orient(Bitmap, r.Mask, r.V.Orientation);
+    if (IOParams->TIFF_EnableAdjustOrientation && r.V.Orientation != 1)
+        Orient(Bitmap, r.Mask, r.V.Orientation);
 }
 
 int32_t TIFFCountPages(TStream* Stream) {

@@ -131,6 +131,10 @@ TEST_F(PxMembers, MultiImageRoutinesReachTheCodec) {
         return 3;
     };
     const int64_t size = int64_t(ReadAll(Png).size());
+    // The codecs registered before come back afterwards.
+    std::vector<std::pair<int32_t, TPxCodec>> saved;
+    for (int32_t type : {ioGIF, ioTIFF, ioICO})
+        if (const TPxCodec* old = Pximageio::PxGetCodec(type)) saved.push_back({type, *old});
     for (int32_t type : {ioGIF, ioTIFF, ioICO})
         Pximageio::PxRegisterCodec(type, c);
     EXPECT_EQ(Pximageio::EnumTIFFIm(Png), size);
@@ -151,6 +155,8 @@ TEST_F(PxMembers, MultiImageRoutinesReachTheCodec) {
     EXPECT_TRUE(IO.GetAborting());
     for (int32_t type : {ioGIF, ioTIFF, ioICO})
         Pximageio::PxUnregisterCodec(type);
+    for (auto& [type, codec] : saved)
+        Pximageio::PxRegisterCodec(type, codec);
 }
 
 TEST_F(PxMembers, MetafilesAndScannersAreNotAvailable) {
