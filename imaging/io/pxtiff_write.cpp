@@ -200,7 +200,7 @@ void TPageWriter::Plan(TPxBitmap* Bitmap) {
         break;
     case ioTIFF_CMYK:
         FPlan.Layout = lyCMYK;
-        p.SamplesPerPixel = 4;
+        if (!oneBit) p.SamplesPerPixel = 4;
         break;
     case ioTIFF_CIELAB:
         FPlan.Layout = lyLab;
