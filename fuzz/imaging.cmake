@@ -22,3 +22,4 @@ kelvor_fuzz(pxtiff_dir_loadtags_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_d
 kelvor_fuzz(pxtiff_readtiffstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_readtiffstream_fuzz.cpp
             LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_countpages_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_countpages_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxtiff_exif_loadexif_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_exif_loadexif_fuzz.cpp LIBS kelvor_pxio)

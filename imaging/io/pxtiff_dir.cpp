@@ -133,38 +133,61 @@ bool TIFFReadHeader(TStream* Stream, TTIFFEnv& Env, uint32_t& FirstIFD) {
     return true;
 }
 
+namespace {
+
+// The IFD at Offset: its entry count and next-IFD offset (0 when the stream ends before it). False when the
+// offset lies outside the stream or the entries reach the stream's end.
+bool IFDAt(const TTIFFEnv& Env, uint32_t Offset, int64_t& Count, uint32_t& Next) {
+    uint8_t word[4];
+    if (!TIFFReadAt(Env, Offset, word, 2)) return false;
+    Count = Get16(word, Env.IntelOrder);
+    const int64_t entriesEnd = 2 + Count * EntryBytes;
+    if (TIFFBytesAt(Env, Offset) <= entriesEnd) return false;
+    Next = TIFFReadAt(Env, int64_t(Offset) + entriesEnd, word, 4) ? Get32(word, Env.IntelOrder) : 0;
+    return true;
+}
+
+} // namespace
+
+bool TIFFChainOffsets(const TTIFFEnv& Env, uint32_t FirstIFD, std::vector<uint32_t>& Offsets) {
+    Offsets.clear();
+    std::unordered_set<uint32_t> visited;
+    for (uint32_t offset = FirstIFD; offset != 0;) {
+        // A revisited offset closes a cycle: the chain ends there.
+        if (int32_t(Offsets.size()) >= MaxIFDs || !visited.insert(offset).second) return false;
+        int64_t count = 0;
+        uint32_t next = 0;
+        if (!IFDAt(Env, offset, count, next)) return false;
+        Offsets.push_back(offset);
+        // An IFD naming itself as its successor ends the chain as 0 would.
+        offset = next == offset ? 0 : next;
+    }
+    return true;
+}
+
+bool TIFFLoadIFD(TTIFFEnv& Env, uint32_t Offset) {
+    TIFFFreeTags(Env);
+    int64_t count = 0;
+    uint32_t next = 0;
+    if (!IFDAt(Env, Offset, count, next)) return false;
+    std::vector<uint8_t> raw(size_t(count * EntryBytes));
+    if (!TIFFReadAt(Env, int64_t(Offset) + 2, raw.data(), int64_t(raw.size()))) return false;
+    Env.Entries.resize(size_t(count));
+    for (size_t i = 0; i < Env.Entries.size(); ++i) {
+        const uint8_t* p = raw.data() + i * EntryBytes;
+        Env.Entries[i] = {Get16(p, Env.IntelOrder), Get16(p + 2, Env.IntelOrder),
+                          Get32(p + 4, Env.IntelOrder), Get32(p + 8, Env.IntelOrder)};
+    }
+    Env.EntryCount = uint16_t(count);
+    return true;
+}
+
 bool TIFFWalkChain(TTIFFEnv& Env, uint32_t FirstIFD, int32_t Index, int32_t& PageCount) {
     TIFFFreeTags(Env);
-    PageCount = 0;
-    bool loaded = false;
-    std::unordered_set<uint32_t> visited;
-    for (uint32_t offset = FirstIFD; offset != 0 && PageCount < MaxIFDs;) {
-        // A revisited offset closes a cycle (an IFD naming itself included): the chain ends there.
-        if (!visited.insert(offset).second) break;
-        uint8_t word[4];
-        if (!TIFFReadAt(Env, offset, word, 2)) break;
-        const int64_t count = Get16(word, Env.IntelOrder);
-        const int64_t entriesEnd = 2 + count * EntryBytes;
-        // An IFD whose entries reach the stream's end is not counted.
-        if (TIFFBytesAt(Env, offset) <= entriesEnd) break;
-        if (PageCount == Index) {
-            std::vector<uint8_t> raw(size_t(count * EntryBytes));
-            if (!TIFFReadAt(Env, int64_t(offset) + 2, raw.data(), int64_t(raw.size()))) break;
-            Env.Entries.resize(size_t(count));
-            for (size_t i = 0; i < Env.Entries.size(); ++i) {
-                const uint8_t* p = raw.data() + i * EntryBytes;
-                Env.Entries[i] = {Get16(p, Env.IntelOrder), Get16(p + 2, Env.IntelOrder),
-                                  Get32(p + 4, Env.IntelOrder), Get32(p + 8, Env.IntelOrder)};
-            }
-            Env.EntryCount = uint16_t(count);
-            loaded = true;
-        }
-        const uint32_t next =
-            TIFFReadAt(Env, int64_t(offset) + entriesEnd, word, 4) ? Get32(word, Env.IntelOrder) : 0;
-        ++PageCount;
-        offset = next;
-    }
-    return loaded;
+    std::vector<uint32_t> offsets;
+    TIFFChainOffsets(Env, FirstIFD, offsets);
+    PageCount = int32_t(offsets.size());
+    return Index >= 0 && Index < PageCount && TIFFLoadIFD(Env, offsets[size_t(Index)]);
 }
 
 bool TIFFLoadTags(TStream* Stream, int32_t& PageCount, int32_t Index, TTIFFEnv& Env) {

@@ -105,6 +105,15 @@ bool TIFFEntryData(const TTIFFEnv& Env, const TTIFFEntry& Entry, std::vector<uin
 // value) or the stream ends first.
 bool TIFFReadHeader(TStream* Stream, TTIFFEnv& Env, uint32_t& FirstIFD);
 
+// The offsets of the IFDs of the chain from FirstIFD, one per IFD counted, with the stop rules of
+// TIFFWalkChain. True when the chain ends with a next offset of 0 or an IFD naming itself (or FirstIFD is
+// 0); false when it stopped early: a longer cycle, an offset outside the stream, an IFD whose entries reach
+// the stream's end (not listed) or MaxIFDs reached.
+bool TIFFChainOffsets(const TTIFFEnv& Env, uint32_t FirstIFD, std::vector<uint32_t>& Offsets);
+// Loads the IFD at Offset into Env.Entries / EntryCount (cleared first); false when it lies outside the
+// stream or its entries reach the stream's end.
+bool TIFFLoadIFD(TTIFFEnv& Env, uint32_t Offset);
+
 // Walks the IFD chain from FirstIFD (relative to Env.BaseOffset, in Env's byte order) and loads IFD number
 // Index into Env.Entries / EntryCount (cleared first). PageCount := the IFDs counted. The walk runs to the
 // chain's end also after the wanted IFD: it stops at a next offset of 0, an offset already visited, an

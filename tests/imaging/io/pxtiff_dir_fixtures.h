@@ -99,6 +99,14 @@ struct TTestTiff {
         PutOrdered(v, Value, 4, FIntel);
         std::copy(v.begin(), v.end(), Bytes.begin() + Offset);
     }
+    // Where entry E of IFD K keeps its value field.
+    uint32_t FieldAt(size_t K, size_t E) const { return IfdOffsets[K] + 2 + 12 * uint32_t(E) + 8; }
+    // The number the value field of entry E of IFD K holds (the offset of a value longer than 4 bytes).
+    uint32_t Field(size_t K, size_t E) const {
+        const uint8_t* p = &Bytes[FieldAt(K, E)];
+        return FIntel ? uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
+                      : uint32_t(uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+    }
     // Where IFD K keeps its next-IFD offset.
     uint32_t NextField(size_t K) const {
         const uint8_t* p = &Bytes[IfdOffsets[K]];

@@ -155,19 +155,23 @@ TEST(PxTiffDir, ChainsThatLoopOrBreakEnd) {
         const char* What;
         int Built; // pages in the file before the damage
         int32_t Pages;
+        bool Clean; // whether the chain ends as a chain should
         std::function<void(TTestTiff&)> Damage;
     };
     const std::vector<TCase> cases = {
-        {"an IFD naming itself", 2, 2, [](TTestTiff& F) { F.Patch32(F.NextField(1), F.IfdOffsets[1]); }},
-        {"two IFDs naming each other", 2, 2,
+        {"an IFD naming itself", 2, 2, true,
+         [](TTestTiff& F) { F.Patch32(F.NextField(1), F.IfdOffsets[1]); }},
+        {"two IFDs naming each other", 2, 2, false,
          [](TTestTiff& F) { F.Patch32(F.NextField(1), F.IfdOffsets[0]); }},
-        {"a cycle back to the second of three", 3, 3,
+        {"a cycle back to the second of three", 3, 3, false,
          [](TTestTiff& F) { F.Patch32(F.NextField(2), F.IfdOffsets[1]); }},
-        {"a next offset past the end", 2, 2, [](TTestTiff& F) { F.Patch32(F.NextField(1), 0x7FFFFFF0u); }},
-        {"a next offset inside the header", 2, 2, [](TTestTiff& F) { F.Patch32(F.NextField(1), 3); }},
-        {"entries that reach the end", 2, 1, [](TTestTiff& F) { F.Bytes.resize(F.NextField(1)); }},
-        {"a first offset of 0", 3, 0, [](TTestTiff& F) { F.Patch32(4, 0); }},
-        {"a first offset past the end", 3, 0, [](TTestTiff& F) { F.Patch32(4, 0xFFFFFFFFu); }},
+        {"a next offset past the end", 2, 2, false,
+         [](TTestTiff& F) { F.Patch32(F.NextField(1), 0x7FFFFFF0u); }},
+        {"a next offset inside the header", 2, 2, false, [](TTestTiff& F) { F.Patch32(F.NextField(1), 3); }},
+        {"entries that reach the end", 2, 1, false, [](TTestTiff& F) { F.Bytes.resize(F.NextField(1)); }},
+        {"a first offset of 0", 3, 0, true, [](TTestTiff& F) { F.Patch32(4, 0); }},
+        {"a first offset past the end", 3, 0, false, [](TTestTiff& F) { F.Patch32(4, 0xFFFFFFFFu); }},
+        {"no damage", 3, 3, true, [](TTestTiff&) {}},
     };
     for (const TCase& c : cases) {
         TTestTiff file(true, Pages(c.Built));
@@ -178,6 +182,18 @@ TEST(PxTiffDir, ChainsThatLoopOrBreakEnd) {
         TLoaded last(file.Bytes, c.Pages); // one past the pages counted is never found
         EXPECT_FALSE(last.Ok) << c.What;
         EXPECT_EQ(last.Pages, c.Pages) << c.What;
+        // The offsets the page edits copy from: one per page counted, each loading that page.
+        std::vector<uint32_t> offsets;
+        const uint8_t* h = file.Bytes.data();
+        const uint32_t first = uint32_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
+        EXPECT_EQ(TIFFChainOffsets(f.Env, first, offsets), c.Clean) << c.What;
+        ASSERT_EQ(offsets.size(), size_t(c.Pages)) << c.What;
+        for (size_t k = 0; k < offsets.size(); ++k) {
+            EXPECT_EQ(offsets[k], file.IfdOffsets[k]) << c.What;
+            TTIFFEnv page = f.Env;
+            ASSERT_TRUE(TIFFLoadIFD(page, offsets[k])) << c.What;
+            EXPECT_EQ(TIFFReadIndexValN(page, TagPageNumber, 0), int32_t(k)) << c.What;
+        }
     }
 }
 
