@@ -23,3 +23,6 @@ kelvor_fuzz(pxtiff_readtiffstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff
             LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_countpages_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_countpages_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_exif_loadexif_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_exif_loadexif_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxccitt_huffmangetline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_huffmangetline_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxccitt_g3getline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_g3getline_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxccitt_2dgetline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_2dgetline_fuzz.cpp LIBS kelvor_pxio)
