@@ -998,15 +998,18 @@ void PrepareMask(TRead& R, std::unique_ptr<TPxMask>& AlphaChannel) {
     if (R.Layout == lyPaletteAlpha || (R.Layout == lyRGB8 && v.SamplesPerPixel == 4)) R.Mask->Full = false;
 }
 
+// Whether the page becomes a 1-bit bitmap.
+bool OneBit(const TTIFFVars& V) {
+    return V.BitsPerSample == 1 && V.SamplesPerPixel == 1 && V.Photometric != 3 && V.Compression != cmpJPEG;
+}
+
 void DecodePixels(TRead& R, TPxBitmap* Bitmap) {
     TTIFFVars& v = R.V;
     if (v.Compression == cmpOldJPEG) {
         DecodeOldJpeg(R, Bitmap);
         return;
     }
-    const bool oneBit =
-        v.BitsPerSample == 1 && v.SamplesPerPixel == 1 && v.Photometric != 3 && v.Compression != cmpJPEG;
-    if (!SizeAcceptable(R, oneBit)) return;
+    const bool oneBit = OneBit(v);
     Bitmap->Allocate(int32_t(v.ImageWidth), int32_t(v.ImageLength), oneBit ? px1g : px24RGB);
     R.Bitmap = Bitmap;
     R.Progress.Begin(100.0 / double(v.ImageLength));
@@ -1072,6 +1075,9 @@ void TIFFReadStream(TPxBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
         r.Fail(why);
         return;
     }
+    // The page's size is checked before anything of its size is allocated (the mask included); an
+    // old-style JPEG page takes the size of its JPEG stream, which the JPEG decoder checks.
+    if (r.V.Compression != cmpOldJPEG && !SizeAcceptable(r, OneBit(r.V))) return;
     if (!NoMask && r.V.Compression != cmpOldJPEG) PrepareMask(r, AlphaChannel);
     DecodePixels(r, Bitmap);
     if (IOParams->TIFF_EnableAdjustOrientation && r.V.Orientation != 1)

@@ -654,4 +654,20 @@ TEST_F(PxTiffRead, IptcBlocksAreReadByTheirTypeSize) {
     EXPECT_EQ(r.Params.IPTC_Info->GetCount(), 0);
 }
 
+// The inputs that once upset the reader: each reads, or fails with a reason, and a mask always has
+// the bitmap's size.
+TEST_F(PxTiffRead, KeptMalformedInputsFailCleanly) {
+    for (const TKeptInput& k : KeptMalformedInputs("pxtiff")) {
+        TTiffRead r;
+        ReadTiff(r, k.Bytes);
+        if (r.Outcome.Aborted) {
+            EXPECT_FALSE(r.Outcome.Why.empty()) << k.Name;
+        }
+        if (r.Mask) {
+            EXPECT_EQ(r.Mask->GetWidth(), r.Bitmap.GetWidth()) << k.Name;
+            EXPECT_EQ(r.Mask->GetHeight(), r.Bitmap.GetHeight()) << k.Name;
+        }
+    }
+}
+
 } // namespace
