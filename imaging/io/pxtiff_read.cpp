@@ -862,8 +862,8 @@ void DecodeJpegBlocks(TRead& R) {
         in.SetPosition(0);
         tables.SetPosition(0);
         const bool raw = v.Photometric == 2 && !JpegSaysRgb(data);
+        // The decoder sizes the work bitmap from the stream (within its own limits).
         TPxBitmap work;
-        work.Allocate(int32_t(bw), int32_t(std::min(bh, v.ImageLength)), px24RGB);
         TIOParamsVals params(nullptr);
         TProgressRec& progress = count == 1 ? R.Progress : quiet;
         Pxjpeg::ReadJPegStream(&in, v.JPEGTables.empty() ? nullptr : &tables, &work, params, progress, false,
@@ -1040,7 +1040,10 @@ bool ReadPage(TRead& R, int32_t PageCount) {
     ReadIPTC(R);
     FillParams(R, PageCount);
     FillExif(R);
-    if (v.ImageWidth == 0 || v.ImageLength == 0) {
+    // An old-style JPEG page with its interchange stream (an Exif thumbnail) takes the stream's size and
+    // need not state its own.
+    const bool sizedByJpeg = v.Compression == cmpOldJPEG && v.JPEGProc <= 1 && v.JPEGInterchangeFormat > 0;
+    if ((v.ImageWidth == 0 || v.ImageLength == 0) && !sizedByJpeg) {
         R.Fail("the page has no width or no height");
         return false;
     }
