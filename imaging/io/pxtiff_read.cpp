@@ -862,8 +862,8 @@ void DecodeJpegBlocks(TRead& R) {
         in.SetPosition(0);
         tables.SetPosition(0);
         const bool raw = v.Photometric == 2 && !JpegSaysRgb(data);
+        // The decoder sizes the work bitmap from the stream (within its own limits).
         TPxBitmap work;
-        work.Allocate(int32_t(bw), int32_t(std::min(bh, v.ImageLength)), px24RGB);
         TIOParamsVals params(nullptr);
         TProgressRec& progress = count == 1 ? R.Progress : quiet;
         Pxjpeg::ReadJPegStream(&in, v.JPEGTables.empty() ? nullptr : &tables, &work, params, progress, false,
@@ -998,15 +998,18 @@ void PrepareMask(TRead& R, std::unique_ptr<TPxMask>& AlphaChannel) {
     if (R.Layout == lyPaletteAlpha || (R.Layout == lyRGB8 && v.SamplesPerPixel == 4)) R.Mask->Full = false;
 }
 
+// Whether the page becomes a 1-bit bitmap.
+bool OneBit(const TTIFFVars& V) {
+    return V.BitsPerSample == 1 && V.SamplesPerPixel == 1 && V.Photometric != 3 && V.Compression != cmpJPEG;
+}
+
 void DecodePixels(TRead& R, TPxBitmap* Bitmap) {
     TTIFFVars& v = R.V;
     if (v.Compression == cmpOldJPEG) {
         DecodeOldJpeg(R, Bitmap);
         return;
     }
-    const bool oneBit =
-        v.BitsPerSample == 1 && v.SamplesPerPixel == 1 && v.Photometric != 3 && v.Compression != cmpJPEG;
-    if (!SizeAcceptable(R, oneBit)) return;
+    const bool oneBit = OneBit(v);
     Bitmap->Allocate(int32_t(v.ImageWidth), int32_t(v.ImageLength), oneBit ? px1g : px24RGB);
     R.Bitmap = Bitmap;
     R.Progress.Begin(100.0 / double(v.ImageLength));
@@ -1037,7 +1040,10 @@ bool ReadPage(TRead& R, int32_t PageCount) {
     ReadIPTC(R);
     FillParams(R, PageCount);
     FillExif(R);
-    if (v.ImageWidth == 0 || v.ImageLength == 0) {
+    // An old-style JPEG page with its interchange stream (an Exif thumbnail) takes the stream's size and
+    // need not state its own.
+    const bool sizedByJpeg = v.Compression == cmpOldJPEG && v.JPEGProc <= 1 && v.JPEGInterchangeFormat > 0;
+    if ((v.ImageWidth == 0 || v.ImageLength == 0) && !sizedByJpeg) {
         R.Fail("the page has no width or no height");
         return false;
     }
@@ -1072,6 +1078,9 @@ void TIFFReadStream(TPxBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
         r.Fail(why);
         return;
     }
+    // The page's size is checked before anything of its size is allocated (the mask included); an
+    // old-style JPEG page takes the size of its JPEG stream, which the JPEG decoder checks.
+    if (r.V.Compression != cmpOldJPEG && !SizeAcceptable(r, OneBit(r.V))) return;
     if (!NoMask && r.V.Compression != cmpOldJPEG) PrepareMask(r, AlphaChannel);
     DecodePixels(r, Bitmap);
     if (IOParams->TIFF_EnableAdjustOrientation && r.V.Orientation != 1)

@@ -404,42 +404,17 @@ TTiffPage ParseTiff(const std::vector<uint8_t>& F) {
         const size_t size = type == 3 ? 2 : 4;
         const size_t at = n * size <= 4 ? e + 8 : u32(e + 8);
         auto value = [&](uint32_t k) { return size == 2 ? u16(at + 2 * k) : u32(at + 4 * k); };
-        switch (tag) {
-        case 256:
-            p.Width = int32_t(value(0));
-            break;
-        case 257:
-            p.Height = int32_t(value(0));
-            break;
-        case 259:
-            p.Compression = int32_t(value(0));
-            break;
-        case 262:
-            p.Photometric = int32_t(value(0));
-            break;
-        case 266:
-            p.FillOrder = int32_t(value(0));
-            break;
-        case 278:
-            p.RowsPerStrip = int32_t(value(0));
-            break;
-        case 292:
-            p.T4Options = int32_t(value(0));
-            break;
-        case 273:
-            for (uint32_t k = 0; k < n; ++k)
-                offsets.push_back(value(k));
-            break;
-        case 279:
-            for (uint32_t k = 0; k < n; ++k)
-                counts.push_back(value(k));
-            break;
-        default:
-            break;
-        }
+        const std::pair<uint32_t, int32_t*> fields[] = {
+            {256, &p.Width},     {257, &p.Height},       {259, &p.Compression}, {262, &p.Photometric},
+            {266, &p.FillOrder}, {278, &p.RowsPerStrip}, {292, &p.T4Options}};
+        for (const auto& [t, field] : fields)
+            if (t == tag) *field = int32_t(value(0));
+        for (uint32_t k = 0; k < n && (tag == 273 || tag == 279); ++k)
+            (tag == 273 ? offsets : counts).push_back(value(k));
     }
     for (size_t k = 0; k < offsets.size() && k < counts.size(); ++k)
-        p.Strips.emplace_back(F.begin() + offsets[k], F.begin() + offsets[k] + counts[k]);
+        if (uint64_t(offsets[k]) + counts[k] <= F.size())
+            p.Strips.emplace_back(F.begin() + offsets[k], F.begin() + offsets[k] + counts[k]);
     if (p.RowsPerStrip <= 0) p.RowsPerStrip = p.Height;
     return p;
 }

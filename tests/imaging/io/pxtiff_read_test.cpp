@@ -4,6 +4,7 @@
 #include "pxtiff_fixtures.h"
 
 #include "imaging/io/pxccitt.h"
+#include "imaging/io/pxjpeg.h"
 
 #include <filesystem>
 
@@ -326,6 +327,38 @@ TEST_F(PxTiffRead, PreviewFillsTheParametersOnly) {
     EXPECT_EQ(r.Params.Width, 6);
     EXPECT_EQ(r.Params.TIFF_ImageDescription, "described");
     EXPECT_EQ(r.Bitmap.GetWidth(), 0);
+}
+
+// An old-style JPEG page (an Exif thumbnail) is its interchange stream, at the stream's size, also
+// when the page states no size of its own.
+TEST_F(PxTiffRead, OldStyleJpegPagesTakeTheirStreamsSize) {
+    TPxBitmap b;
+    BitmapOf(Gradient(24, 10), b);
+    TIOParamsVals p(nullptr);
+    p.JPEG_Quality = 95;
+    TProgressRun pr;
+    TMemoryStream s;
+    Pxjpeg::WriteJPegStream(&s, &b, p, pr.Rec);
+    const std::vector<uint8_t> jpeg = StreamBytes(s);
+    // What the JPEG decoder makes of the stream itself.
+    TPxBitmap direct;
+    TIOParamsVals dp(nullptr);
+    TProgressRun dr;
+    s.SetPosition(0);
+    Pxjpeg::ReadJPegStream(&s, nullptr, &direct, dp, dr.Rec, false, false);
+    for (bool sized : {true, false}) {
+        TTiffFile f;
+        const uint32_t at = f.Data(jpeg);
+        std::vector<TTiffTag> tags = {Short(259, {6}), Long(513, {at}), Long(514, {uint32_t(jpeg.size())})};
+        if (sized) tags.insert(tags.begin(), {Long(256, {24}), Long(257, {10})});
+        f.Page(tags);
+        TTiffRead r;
+        ReadTiff(r, f.Bytes());
+        ASSERT_FALSE(r.Outcome.Aborted) << r.Outcome.Why;
+        EXPECT_EQ(r.Bitmap.GetWidth(), 24);
+        EXPECT_EQ(r.Bitmap.GetHeight(), 10);
+        EXPECT_EQ(r.Picture(), RawOf(direct));
+    }
 }
 
 // No LZW decoder is installed: the parameters are filled, the page fails and no bitmap is made.
@@ -652,6 +685,22 @@ TEST_F(PxTiffRead, IptcBlocksAreReadByTheirTypeSize) {
     ReadTiff(r, f.Bytes());
     ASSERT_FALSE(r.Outcome.Aborted) << r.Outcome.Why;
     EXPECT_EQ(r.Params.IPTC_Info->GetCount(), 0);
+}
+
+// The inputs that once upset the reader: each reads, or fails with a reason, and a mask always has
+// the bitmap's size.
+TEST_F(PxTiffRead, KeptMalformedInputsFailCleanly) {
+    for (const TKeptInput& k : KeptMalformedInputs("pxtiff")) {
+        TTiffRead r;
+        ReadTiff(r, k.Bytes);
+        if (r.Outcome.Aborted) {
+            EXPECT_FALSE(r.Outcome.Why.empty()) << k.Name;
+        }
+        if (r.Mask) {
+            EXPECT_EQ(r.Mask->GetWidth(), r.Bitmap.GetWidth()) << k.Name;
+            EXPECT_EQ(r.Mask->GetHeight(), r.Bitmap.GetHeight()) << k.Name;
+        }
+    }
 }
 
 } // namespace
