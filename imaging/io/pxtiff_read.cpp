@@ -676,8 +676,7 @@ void PutColourRow(TRead& R, const uint8_t* S, int64_t N, TRGB* Px, uint8_t* Alph
     case lyGrey16: {
         const int32_t shift = v.Software.substr(0, 15) == "Look@Molli v1.1" ? 4 : 8;
         for (int64_t i = 0; i < N; ++i) {
-            uint32_t w = R.Env.IntelOrder ? uint32_t(S[2 * i] | S[2 * i + 1] << 8)
-                                          : uint32_t(S[2 * i] << 8 | S[2 * i + 1]);
+            uint32_t w = Get16(S + 2 * i, R.Env.IntelOrder);
             if (v.Photometric == 0) w = 65535 - w;
             const uint8_t g = uint8_t(w >> shift);
             Px[i] = TRGB{g, g, g};
