@@ -385,6 +385,12 @@ AnsiString Unsupported(const TRead& R) {
         return v.JPEGProc <= 1 && v.JPEGInterchangeFormat > 0
                    ? AnsiString()
                    : AnsiString("old-style JPEG pages without an interchange stream cannot be read");
+    // Tiles of every compression that has them (JPEG ones too) need a size the page is divided by.
+    const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
+    if (tiled && (v.TileWidth <= 0 || v.TileLength <= 0)) return "a tile has no width or no length";
+    if (tiled && (uint64_t(v.TileWidth) > MaxSide || uint64_t(v.TileLength) > MaxSide ||
+                  uint64_t(v.TileWidth) * uint64_t(v.TileLength) > MaxPixels))
+        return "the tiles are too large";
     if (c == cmpJPEG) {
         if (v.BitsPerSample != 8 ||
             (v.SamplesPerPixel != 1 && v.SamplesPerPixel != 3 && v.SamplesPerPixel != 4) ||
@@ -403,15 +409,10 @@ AnsiString Unsupported(const TRead& R) {
         return "a palette page has no colour map";
     if (IsCCITT(c) && R.Layout != lyBilevel)
         return "CCITT compression is read for black and white pages only";
-    const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
     if (v.PlanarConfiguration == 2 && (tiled || R.Layout != lyRGB8 || v.SamplesPerPixel != 3))
         return "separate planes are read for untiled 8-bit RGB pages only";
     if (v.PlanarConfiguration != 1 && v.PlanarConfiguration != 2)
         return "planar configuration " + Sysutils::IntToStr(v.PlanarConfiguration) + " cannot be read";
-    if (tiled && (v.TileWidth <= 0 || v.TileLength <= 0)) return "a tile has no width or no length";
-    if (tiled && (uint64_t(v.TileWidth) > MaxSide || uint64_t(v.TileLength) > MaxSide ||
-                  uint64_t(v.TileWidth) * uint64_t(v.TileLength) > MaxPixels))
-        return "the tiles are too large";
     return {};
 }
 

@@ -566,6 +566,9 @@ TEST_F(PxTiffRead, DamagedFilesFailCleanlyOrReadWhatIsThere) {
     cases.push_back({"page far larger than the file", rgb({Long(256, {60000}), Long(257, {60000})}), true});
     cases.push_back({"side beyond the limit", rgb({Long(256, {2000000}), Long(257, {1})}), true});
     cases.push_back({"tile of no length", rgb({}, {Long(322, {16}), Long(323, {0})}), true});
+    // The JPEG blocks divide the page by the tile size too.
+    cases.push_back({"JPEG tile of no length",
+                     rgb({Short(259, {7})}, {Long(322, {16}), Long(323, {0}), Long(324, {8})}), true});
     cases.push_back({"huge tiles", rgb({}, {Long(322, {1u << 20}), Long(323, {1u << 20})}), true});
     cases.push_back(
         {"tiles over separate planes", rgb({}, {Long(322, {16}), Long(323, {16}), Short(284, {2})}), true});
