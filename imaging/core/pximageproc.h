@@ -556,6 +556,59 @@ void _ClearSelMaskEx(TPxBitmap* Bitmap, TPxMask* Mask, TColor Color);
 
 } // namespace Pximageproc
 
+// ---- Black-and-white clean-up, magic wand, Shen-Castan edges, Hough skew (begin) ----
+
+// How the view's magic wand selects: the outline of the connected area, the connected area in the
+// mask, or every similar pixel of the image.
+enum TPxMagicWandMode : uint8_t { pxwInclusive, pxwExclusive, pxwGlobal };
+const TTypeInfo* TypeInfo(const TPxMagicWandMode*);
+
+namespace Pximageproc {
+
+// In a px1g bitmap (others stay as they are), every pixel of the half-open rectangle of the target
+// colour (Value not 0: set bits, 0: clear bits) with at most Size target pixels in its 3 x 3
+// neighbourhood (itself included) takes the other colour.
+void _PxRemoveIsolatedPixels1Bit(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                 int32_t Value, int32_t Size);
+// The kFill salt-and-pepper filter on a px1g bitmap (others stay as they are): alternating black and
+// white passes fill isolated cores of the window (3 is the size the library uses) until Iterations
+// passes are made or two passes in a row change nothing. The outermost rows and columns never change.
+// Inverted exchanges the roles of black and white. Progress (when given) after each pass, and the
+// passes stop when its abort flag is set.
+void _kf_kfill(TPxBitmap* Bitmap, bool ConnectivityTest, bool StrictBlack, int32_t Window, int32_t Iterations,
+               bool Inverted, TProgressRec* Progress = nullptr);
+
+// The outline of the 4-connected area of colours within Tolerance (per channel) of the pixel (X, Y) of
+// a px24RGB bitmap, as polygon vertices on pixel edges; MaxFilter closes one-pixel gaps inside the
+// area's box. Empty for other formats or a seed outside the bitmap.
+std::vector<TPoint> _MakeMagicWandPoints(TPxBitmap* Bitmap, int32_t X, int32_t Y, bool MaxFilter,
+                                         int32_t Tolerance);
+// Sets the mask pixels of that connected area (with MaxFilter, grown by one pixel on every side);
+// never clears one. Nothing for other formats or a seed outside the bitmap.
+void _MakeMagicWandPointsEx(TPxBitmap* Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance,
+                            TPxMask* Mask);
+// Sets the mask pixel of every pixel of the image similar to the one at (X, Y), connected or not.
+void _MakeMagicWandPointsEx2(TPxBitmap* Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TPxMask* Mask);
+
+// Dest (may be Source) becomes the 1-bit edge map of the px24RGB Source by the Shen-Castan method,
+// edges black on white. Progress reports 16, 33, 50, 66, 83, 100 after its six steps.
+void _PxEdgeDetect_ShenCastan(TPxBitmap* Source, TPxBitmap* Dest, double Ratio, double Smoothing,
+                              int32_t WindowSize, int32_t ThinFactor, bool Hysteresis, TProgressRec& Progress);
+
+// The angle of the strongest straight line of a px1g picture, in degrees, searched over AngleRange
+// degrees around the horizontal in steps of Precision (tenths, 0.1 .. 1). Found is false, and the angle 0,
+// when there is nothing to measure: another format, parameters out of range, no black pixel.
+struct TPxSkewResult {
+    double Angle = 0;
+    bool Found = false;
+};
+TPxSkewResult _pxhoughEx(TPxBitmap* Bitmap, TProgressRec& Progress, int32_t AngleRange, double Precision);
+// The angle alone.
+double _pxhough(TPxBitmap* Bitmap, TProgressRec& Progress, int32_t AngleRange, double Precision);
+
+} // namespace Pximageproc
+// ---- Black-and-white clean-up, magic wand, Shen-Castan edges, Hough skew (end) ----
+
 // ---------------------------------------------------------------------------------------------------
 // The processing component: the image every operation works on (a pixel store, a framework bitmap, an
 // image view or an image control), the selection through the view's mask, undo and redo snapshots,
@@ -846,6 +899,23 @@ public:
     // Rotates counter-clockwise by Angle degrees (Background -1: GetReBackground); nothing for 0.
     void Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, TColor Background = TColor(-1));
     // ---- end of clipboard, selection editing and geometry ----
+
+    // ---- Black-and-white clean-up, edges and skew (begin) ----
+    // px1g: pixels of colour Value (not 0: white) with at most Size such pixels around them (3 x 3,
+    // themselves included) take the other colour; nothing for Size 0.
+    void RemoveIsolatedPixels(int32_t Value, int32_t Size);
+    // px1g only: the kFill filter with a 3 x 3 window for Iterations passes (nothing for 0).
+    void RemoveNoise(int32_t Iterations, bool Inverted);
+    // px24RGB only: the image becomes its 1-bit Shen-Castan edge map (the whole image).
+    void EdgeDetect_ShenCastan(double Ratio, double Smoothing, int32_t WindowSize, int32_t ThinFactor,
+                               bool Hysteresis);
+    // The skew of the page's lines in degrees (the angle Rotate takes to straighten them); the image is
+    // not changed. The picture measured is scaled to ResampleWidth (below 1 or the image's width: not
+    // scaled), edge-detected or made 1-bit. Found (when given) is false when nothing could be measured,
+    // and the result is then 0.
+    double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect,
+                         bool* Found = nullptr);
+    // ---- Black-and-white clean-up, edges and skew (end) ----
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
