@@ -593,7 +593,8 @@ void _MakeMagicWandPointsEx2(TPxBitmap* Bitmap, int32_t X, int32_t Y, int32_t To
 // Dest (may be Source) becomes the 1-bit edge map of the px24RGB Source by the Shen-Castan method,
 // edges black on white. Progress reports 16, 33, 50, 66, 83, 100 after its six steps.
 void _PxEdgeDetect_ShenCastan(TPxBitmap* Source, TPxBitmap* Dest, double Ratio, double Smoothing,
-                              int32_t WindowSize, int32_t ThinFactor, bool Hysteresis, TProgressRec& Progress);
+                              int32_t WindowSize, int32_t ThinFactor, bool Hysteresis,
+                              TProgressRec& Progress);
 
 // The angle of the strongest straight line of a px1g picture, in degrees, searched over AngleRange
 // degrees around the horizontal in steps of Precision (tenths, 0.1 .. 1). Found is false, and the angle 0,
