@@ -3,6 +3,7 @@
 #include "imaging/core/pximageproc.h"
 
 #include "pxrgb_fixtures.h"
+#include "pxselection_testview.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,22 @@ TEST(PxNoise, ComponentRemovesIsolatedPixels) {
     p.RemoveIsolatedPixels(1, 1);
     EXPECT_EQ(p.GetUndoCaptions(0), "RemoveIsolatedPixels");
     EXPECT_EQ(Read(b), (TPicture{".....", ".....", "...##"}));
+}
+
+// With a selection only its box is filtered, and only what the mask holds changes.
+TEST(PxNoise, ComponentFiltersTheSelectionOnly) {
+    TSelectionTestView view(nullptr, true);
+    view.SetPicture(12, 10);
+    Draw(view.Picture(), Speckled(12, 10, '#', {{3, 3}, {8, 6}, {2, 4}}));
+    for (int32_t y = 1; y < 6; ++y)
+        for (int32_t x = 1; x < 6; ++x)
+            view.Mask.SetPixel(x, y, 1);
+    view.Mask.SetPixel(2, 4, 0);
+    view.Selected = true;
+    TPxImageProc p(nullptr);
+    p.SetAttachedPxImage(&view);
+    p.RemoveNoise(2, false);
+    EXPECT_EQ(Read(view.Picture()), Speckled(12, 10, '#', {{8, 6}, {2, 4}}));
 }
 
 } // namespace
