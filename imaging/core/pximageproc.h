@@ -590,8 +590,9 @@ void _MakeMagicWandPointsEx(TPxBitmap* Bitmap, int32_t X, int32_t Y, bool MaxFil
 // Sets the mask pixel of every pixel of the image similar to the one at (X, Y), connected or not.
 void _MakeMagicWandPointsEx2(TPxBitmap* Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TPxMask* Mask);
 
-// Dest (may be Source) becomes the 1-bit edge map of the px24RGB Source by the Shen-Castan method,
-// edges black on white. Progress reports 16, 33, 50, 66, 83, 100 after its six steps.
+// Dest (may be Source) becomes the 1-bit edge map of Source (px24RGB; other formats are read as their
+// colours) by the Shen-Castan method, edges black on white. Progress reports 16, 33, 50, 66, 83, 100
+// after its six steps; when the abort flag is set after a step, Dest is left as it was.
 void _PxEdgeDetect_ShenCastan(TPxBitmap* Source, TPxBitmap* Dest, double Ratio, double Smoothing,
                               int32_t WindowSize, int32_t ThinFactor, bool Hysteresis,
                               TProgressRec& Progress);

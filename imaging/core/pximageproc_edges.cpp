@@ -255,24 +255,26 @@ void _PxEdgeDetect_ShenCastan(TPxBitmap* Source, TPxBitmap* Dest, double Ratio, 
     TShenCastan sc(Source->GetWidth(), Source->GetHeight(), Ratio, Smoothing, WindowSize, ThinFactor,
                    Hysteresis);
     int32_t step = 0;
-    const auto report = [&Progress, &step] {
+    // After each step: the progress report, and whether to go on (an abort leaves Dest as it was).
+    const auto next = [&Progress, &step] {
         ++step;
         if (Progress.OnProgress)
             Progress.OnProgress(Progress.Sender, int32_t(System::Trunc(step * (100.0 / 6))));
+        return !Progress.IsAborting();
     };
     sc.LoadGrey(Source);
-    report();
+    if (!next()) return;
     sc.Smooth();
-    report();
+    if (!next()) return;
     sc.BuildLaplacian();
-    report();
+    if (!next()) return;
     sc.ZeroCrossings();
-    report();
+    if (!next()) return;
     sc.EstimateThresholds();
     sc.Threshold();
-    report();
+    if (!next()) return;
     sc.Write(Dest);
-    report();
+    next();
 }
 
 } // namespace Pximageproc

@@ -2,10 +2,12 @@
 // component's operation, and a very long edge on a large picture.
 #include "imaging/core/pximageproc.h"
 
+#include "pxcore_fixtures.h"
 #include "pxrgb_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -135,6 +137,15 @@ TEST(PxShenCastan, ComponentTurnsTrueColourIntoAnEdgeMap) {
     EXPECT_EQ(p.GetUndoCaptions(0), "EdgeDetect");
     EXPECT_EQ(log.Reports, (std::vector<int32_t>{16, 33, 50, 66, 83, 100}));
     EXPECT_GT(CountBlack(b), 0);
+    // An abort after the first step leaves the picture as it was.
+    TPxBitmap colour, before;
+    Solid24(colour, 30, 20, Rgb(1, 2, 3));
+    before.AssignImage(&colour);
+    std::atomic<bool> abort{true};
+    TProgressRec aborting;
+    aborting.Aborting = &abort;
+    _PxEdgeDetect_ShenCastan(&colour, &colour, 0.99, 0.9, 7, 0, true, aborting);
+    EXPECT_TRUE(SamePixels(colour, before));
     // A 1-bit picture is not edge-detected again.
     p.EdgeDetect_ShenCastan(0.99, 0.9, 7, 0, true);
     EXPECT_EQ(p.GetUndoCount(), 1);
