@@ -311,6 +311,27 @@ bool _PxComputeDiff(TPxBitmap* First, TPxBitmap* Second, TPxImageEquality& Resul
 bool _BitmapCompareX(TBitmap* A, TBitmap* B);
 bool _BitmapCompareXEx(TPxBitmap* A, TPxBitmap* B);
 
+// ---- Dot grid, transparent colours, dominant colour (workers; see the component's methods) ----
+
+// Every (Dist + 1)-th pixel of every (Dist + 1)-th row of the half-open rectangle (clipped), counted
+// from its top-left corner, becomes Color; Dist 0 paints every pixel. px24RGB only. Progress after
+// each row.
+void _PaintMark(TPxBitmap* Bitmap, int32_t Dist, const TRGB& Color, int32_t x1, int32_t y1, int32_t x2,
+                int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Sets the alpha value (its low byte) of the pixels of the half-open rectangle whose colour lies in a
+// range: px24RGB pixels whose red, green and blue each lie between MinColor's and MaxColor's
+// (inclusive); px1g set pixels when MinColor's red is not 0, else the clear ones. The alpha channel is
+// made (fully opaque) on first use and its full-opacity flag brought up to date at the end. Other
+// formats change nothing. Progress after each row.
+void _SetTransparentColors(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha,
+                           const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The most frequent colour of a px1g or px24RGB bitmap and its share in percent (truncated); -1 for an
+// empty bitmap or another format (Color unchanged). 1-bit pictures: black wins only with more pixels
+// than white. 24-bit: on a tie the colour met first in the colour hash's order wins.
+int32_t _GetDominantColor(TPxBitmap* Bitmap, TRGB& Color);
+// ---- end of dot grid, transparent colours, dominant colour ----
+
 // ---- Resampling ----
 //
 // The destination already has the wanted size; every routine overwrites all of its pixels (or leaves
@@ -797,6 +818,42 @@ public:
     // Runs the preview dialog with the Effects pages on the working area and applies what the user
     // accepts; true when accepted.
     bool DoPreviews(TPreviewEffects Effects);
+
+    // ---- Hidden data in pixel bits (px24RGB only) ----
+    // The stream hidden in the low bits of the pixel bytes (row by row, blue of the first pixel first,
+    // one bit per byte, low bit first): four zero bytes, the payload length (32-bit little-endian), the
+    // payload.
+    // The payload bytes a picture holds: width x height x 3 div 8 - 8; 0 for another format or none.
+    int32_t GetHiddenDataSpace();
+    // Hides Size bytes of Data (undo caption "WriteHiddenData"; no entry for another format) and
+    // returns the payload bytes that fitted; 0 for another format.
+    int32_t WriteHiddenData(const char* Data, int32_t Size);
+    int32_t WriteHiddenText(const AnsiString& s);
+    // Reads up to Size payload bytes into Data (Size 0: none) and returns the stored length; 0 for
+    // another format.
+    int32_t ReadHiddenData(char* Data, int32_t Size);
+    // The hidden text; empty unless the header's four zero bytes are there and its length lies within
+    // 0 .. GetHiddenDataSpace.
+    AnsiString ReadHiddenText();
+
+    // ---- Dot grid and pen (px24RGB) ----
+    // A grid of single dots in Color over the working area, every Dist + 1 pixels (undo caption
+    // "PaintMark").
+    void PaintMark(int32_t Dist, const TRGB& Color);
+    // A round pen spot of Width at (X, Y) that turns the pixels within Tolerance (per channel) of
+    // MatchColor into PaintColor (alpha 255 when the image has an alpha channel), then repaints the
+    // touched part of an attached display control. No undo entry, no selection; nothing outside the
+    // image.
+    void PaintPenMarker(int32_t X, int32_t Y, int32_t Width, TColor PaintColor, TColor MatchColor,
+                        int32_t Tolerance);
+
+    // ---- Transparent colours and dominant colour ----
+    // _SetTransparentColors on the working area (undo caption "SetTransparentColors"); with a selection
+    // the alpha values go back through the mask with the pixels.
+    void SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha);
+    // _GetDominantColor of the whole image; -1 without a working bitmap.
+    int32_t GetDominantColor(TRGB& Color);
+    // ---- end of hidden data, dot grid and pen, transparent colours ----
 
     // ---- 3x3 filters and image statistics (px24RGB; statistics change nothing and push no undo) ----
     // The filter on the working area; undo caption "ApplyFilter".
