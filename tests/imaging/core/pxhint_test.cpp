@@ -97,19 +97,27 @@ TEST(PxHint, ShowsItsTextInsideARaisedEdge) {
     TRect edge{0, 0, shown.Width, shown.Height};
     Windows::DrawEdge(c->GetHandle(), &edge, BDR_RAISEDOUTER, BF_RECT);
     EXPECT_TRUE(ControlTest::PixelsAre(shown, [&](int x, int y) { return Rgb(c->GetPixel(x, y)); }));
+    // Painting changes nothing of the hint.
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(&hint, [&] {
+        return hint.GetText() + " " + std::to_string(hint.GetWidth()) + "x" +
+               std::to_string(hint.GetHeight()) + " " + std::to_string(hint.GetFont()->GetColor());
+    }));
     hint.SetVisible(false);
 }
 
 TEST(PxDrawHint, TheBoxStaysInsideTheAreaWhereItFits) {
     auto font = HintFont();
     TMeasure m(font.get());
-    // A text 40 pixels wide, if the font has one among these: its box is 52 wide, so x 500 on a
-    // 510-pixel area becomes 510 - 52 - 1 = 457.
+    // A text 40 pixels wide (runs of two letters, searched in the test's font): its box is 52 wide, so x
+    // 500 on a 510-pixel area becomes 510 - 52 - 1 = 457.
     std::string forty;
-    for (const char* unit : {"n", "o", "x", "e", "a", "i", "l"})
-        for (std::string s = unit; m.Width(s) <= 40 && forty.empty(); s += unit)
-            if (m.Width(s) == 40) forty = s;
-    const std::string text = forty.empty() ? "Force 8" : forty;
+    for (const char* a : {"n", "o", "x", "i", "l"})
+        for (const char* b : {"i", "l", "t", "r"})
+            for (std::string s = a; forty.empty() && m.Width(s) <= 40; s = a + s)
+                for (std::string t = s; forty.empty() && m.Width(t) <= 40; t += b)
+                    if (m.Width(t) == 40) forty = t;
+    ASSERT_FALSE(forty.empty());
+    const std::string text = "Force 8";
     const int w = m.Width(text) + 12, h = m.Height(text) + 12;
     const struct {
         int32_t X, Y, ExpectX, ExpectY;
@@ -131,7 +139,7 @@ TEST(PxDrawHint, TheBoxStaysInsideTheAreaWhereItFits) {
         EXPECT_EQ(x, c.ExpectX) << c.X;
         EXPECT_EQ(y, c.ExpectY) << c.Y;
     }
-    if (!forty.empty()) {
+    {
         int32_t x = 500, y = 0;
         TBitmap area;
         area.SetSize(510, 100);

@@ -73,6 +73,33 @@ TEST(PxPaletteDialog, TheMouseHighlightsEntriesOnlyAndAClickNeedsOne) {
     EXPECT_EQ(d.GetChosenColor(), Pximageproc::RGB2TColor(6, 252, 101));
 }
 
+TEST(PxPaletteDialog, AnEmptyPaletteShowsNoCellsAndTakesNoClick) {
+    TPxImagePaletteDialog d(nullptr);
+    const std::vector<TRGB> palette = Palette(8);
+    for (const TRGB* entries : {static_cast<const TRGB*>(nullptr), palette.data()}) {
+        d.SetPalette(entries, entries == nullptr ? 8 : 0);
+        d.FormMouseMove(&d, TShiftState{}, 1, 1);
+        d.FormClick(&d);
+        EXPECT_EQ(d.GetSelected(), -1);
+        EXPECT_EQ(d.GetModalResult(), mrNone);
+    }
+    // A highlight left from a longer palette names no entry of a shorter one.
+    d.SetPalette(palette.data(), 8);
+    d.FormMouseMove(&d, TShiftState{}, 100, 1);
+    ASSERT_EQ(d.GetSelected(), 6);
+    d.SetPalette(palette.data(), 4);
+    d.FormClick(&d);
+    EXPECT_EQ(d.GetModalResult(), mrNone);
+    d.SetPosition(poDesigned);
+    d.SetVisible(true);
+    GuiTest::ShowAndPaint(&d);
+    d.SetPalette(palette.data(), 0);
+    d.Invalidate();
+    const GuiTest::TPixels shown = ControlTest::Client(&d);
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{0, 0, 16 * 32, 16 * 3}, Rgb(clBtnFace)));
+    d.SetVisible(false);
+}
+
 TEST(PxPaletteDialog, PaintsACellPerEntryWithTheHighlightFramedInBlack) {
     const std::vector<TRGB> palette = Palette(40);
     TPxImagePaletteDialog d(nullptr);
@@ -101,6 +128,8 @@ TEST(PxPaletteDialog, PaintsACellPerEntryWithTheHighlightFramedInBlack) {
     for (int y = cells.Top; y < cells.Bottom; ++y)
         for (int x = cells.Left; x < cells.Right; ++x)
             ASSERT_EQ(shown.At(x, y), expected(x, y)) << x << "," << y;
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(
+        &d, [&] { return std::to_string(d.GetSelected()) + " " + std::to_string(d.GetChosenColor()); }));
     d.SetVisible(false);
 }
 
