@@ -25,6 +25,8 @@ class TPxBitmap;
 class TPxDibbitmap;
 class TPxMask;
 class TPxQuantizer;
+class TPxFtImage;
+enum TPxFtImageType : uint8_t;
 
 namespace Pximageproc {
 
@@ -511,6 +513,56 @@ void _BumpMapping(TPxBitmap* Bitmap, int32_t LightX, int32_t LightY, int32_t Lig
                   int32_t Mix, const TRGB& LightColor, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   TProgressRec& Progress);
 
+// ---- Effects: Gaussian blur, soft shadow, lens, wave, morphological filters ----
+
+// The Gaussian kernel of a radius in 16-bit fixed point: w(d) = Round(q(d) x 65536 / S) for
+// q(d) = exp(-(d / r)^2 / 2) and S the sum of q over d = -100 .. 100 (not renormalised after rounding),
+// cut to the reach R: the largest d (at most 100, at least 1) where w(d) or w(-d) is not 0.
+struct TPxGaussKernel {
+    int32_t Reach = 1;
+    // w(-Reach) .. w(Reach).
+    std::vector<int32_t> Weights;
+    int32_t Weight(int32_t d) const { return Weights[size_t(d + Reach)]; }
+};
+// Radius above 0.
+TPxGaussKernel PxGaussKernel(double Radius);
+// Blurs a whole px8g or px24RGB bitmap: every row, then every column through the kernel, the pixels
+// beyond either end repeating the end pixel. Radius <= 0 or another format: nothing. Progress after each
+// row and column, below 100.
+void _PxGBlur(TPxBitmap* Bitmap, double Radius, const TPxProgressEvent& OnProgress = nullptr,
+              TObject* Sender = nullptr);
+// The same over the inclusive rectangle of a px8g bitmap (clipped), the ends repeated within it.
+void _PxGBlurRect8(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
+// A drop shadow from the alpha channel (made opaque first when missing): the alpha is blurred and moved by
+// the offsets, and where the picture was transparent the pixels take ShadowColor (px24RGB) or black
+// (px1g) with the blurred alpha. AdaptSize first grows the picture by the margin
+// f = max(2 x max(|OffsetX|, |OffsetY|) + Trunc(Radius x 5), 1) to W + f by H + f, black and transparent,
+// the picture centred.
+void _PxAddSoftShadow(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize,
+                      const TRGB& ShadowColor, const TPxProgressEvent& OnProgress = nullptr,
+                      TObject* Sender = nullptr);
+// The same limited to the inclusive rectangle and what its shadow reaches, black shadow, no size change;
+// returns the margin used.
+int32_t _PxAddSoftShadowRect(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t x1,
+                             int32_t y1, int32_t x2, int32_t y2);
+// Refracts the ellipse of Width x Height centred at (cx, cy) (cut to the picture) as a glass lens of the
+// refraction index (below 1 taken as 1). px24RGB only.
+void _lens(TPxBitmap* Bitmap, int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction,
+           TProgressRec& Progress);
+// Ripples: every pixel is displaced along the radius from the centre by a sine wave of the amplitude,
+// half-wavelength and phase (degrees), bilinearly sampled; Reflective mirrors the wave's troughs.
+// Amplitude or Wavelength 0: nothing. px24RGB only.
+void _wave(TPxBitmap* Bitmap, int32_t Amplitude, int32_t Wavelength, int32_t Phase, bool Reflective,
+           TProgressRec& Progress);
+// Grey-level morphology on the half-open rectangle of a px24RGB bitmap with a (2 x WinSize + 1) square
+// window, the rectangle's edge pixels repeating outward: Op 0 maximum (dilation), 1 minimum (erosion),
+// 2 opening (minimum, then maximum), 3 closing (maximum, then minimum); other Ops and WinSize <= 0 do
+// nothing. Each pixel takes the whole colour of the first brightest (darkest) neighbour by luminance.
+// Progress after each row, 100 at most.
+void _MorphFilter(TPxBitmap* Bitmap, int32_t WinSize, int32_t Op, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// ---- end of effects ----
+
 } // namespace Pximageproc
 
 // ---- Geometry: mirroring, quarter turns, rotation by any angle, clearing through a mask ----
@@ -792,6 +844,29 @@ public:
     // selection); Mix is the percentage of the image's own colours kept.
     void BumpMapping(int32_t LightX, int32_t LightY, int32_t LightWidth, int32_t LightHeight, int32_t Mix,
                      const TRGB& LightColor);
+
+    // ---- Effects: blur, soft shadow, lens, wave, morphological filters, Fourier transform ----
+    // Blur: px24RGB and px8g images; caption "Blur " and the radius.
+    void Blur(double Radius);
+    // The whole image, any format; caption "AddSoftShadow".
+    void AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor ShadowColor);
+    // px24RGB; the centre is relative to the selection's box when there is a mask. Caption "Lens".
+    void Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction);
+    // px24RGB; caption "Wave".
+    void Wave(int32_t Amplitude, int32_t Wavelength, int32_t Phase, bool Reflective);
+    // Any format (the undo step is saved; only px24RGB changes); captions "Maximum 2" and so on.
+    void Maximum(int32_t WinSize);
+    void Minimum(int32_t WinSize);
+    void Opening(int32_t WinSize);
+    void Closing(int32_t WinSize);
+    // The transform of the whole px24RGB image (no undo, no selection), or null. Width and Height both
+    // negative: the image as it is; otherwise it is first stretched (nearest pixel) to Width x Height,
+    // a negative one following the aspect ratio. The caller owns the result.
+    std::unique_ptr<TPxFtImage> FTCreateImage(TPxFtImageType Type, int32_t Width, int32_t Height);
+    // The image becomes the inverse transform (FTConvertFrom) or the spectrum (FTDisplayFrom); Update.
+    void FTConvertFrom(TPxFtImage* Ft);
+    void FTDisplayFrom(TPxFtImage* Ft);
+    // ---- end of effects ----
 
     // ---- Preview dialog ----
     // Runs the preview dialog with the Effects pages on the working area and applies what the user
