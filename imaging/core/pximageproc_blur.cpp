@@ -43,6 +43,23 @@ struct TBlurProgress {
     std::function<void(int32_t X)> AfterColumn;
 };
 
+// Acc[i] += the sum over the taps of w(d) x Source(d)[i]. The kernel is symmetric (q(d) = q(-d) before
+// rounding, so w(d) = w(-d) after), so the taps go in pairs with one multiplication each.
+template <typename TSource>
+void TapPairs(int32_t* Acc, int32_t N, const TPxGaussKernel& K, const TSource& Source) {
+    const uint8_t* centre = Source(0);
+    const int32_t w0 = K.Weight(0);
+    for (int32_t i = 0; i < N; ++i)
+        Acc[i] += w0 * centre[i];
+    for (int32_t d = 1; d <= K.Reach; ++d) {
+        const int32_t wd = K.Weight(d);
+        const uint8_t* a = Source(-d);
+        const uint8_t* b = Source(d);
+        for (int32_t i = 0; i < N; ++i)
+            Acc[i] += wd * (a[i] + b[i]);
+    }
+}
+
 void BlurPacked(Internal::TPackedPixels& P, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 const TPxGaussKernel& K, const TBlurProgress& Progress) {
     const int32_t ch = P.Bytes, R = K.Reach;
@@ -58,12 +75,7 @@ void BlurPacked(Internal::TPackedPixels& P, int32_t x1, int32_t y1, int32_t x2, 
             std::copy_n(row + size_t(x) * size_t(ch), ch, pad.begin() + ptrdiff_t(i) * ch);
         }
         std::fill(acc.begin(), acc.begin() + ptrdiff_t(w) * ch, 32768);
-        for (int32_t d = -R; d <= R; ++d) {
-            const int32_t wd = K.Weight(d);
-            const uint8_t* src = pad.data() + size_t(d + R) * size_t(ch);
-            for (int32_t i = 0; i < w * ch; ++i)
-                acc[size_t(i)] += wd * src[i];
-        }
+        TapPairs(acc.data(), w * ch, K, [&](int32_t d) { return pad.data() + size_t(d + R) * size_t(ch); });
         for (int32_t i = 0; i < w * ch; ++i)
             row[i] = uint8_t(std::clamp(acc[size_t(i)] >> 16, 0, 255));
         if (Progress.AfterRow) Progress.AfterRow(y);
@@ -78,12 +90,9 @@ void BlurPacked(Internal::TPackedPixels& P, int32_t x1, int32_t y1, int32_t x2, 
             std::copy_n(P.Row(y1 + y) + size_t(x1 + sx) * size_t(ch), n, column.begin() + ptrdiff_t(y) * n);
         for (int32_t y = 0; y < h; ++y) {
             std::fill(acc.begin(), acc.begin() + n, 32768);
-            for (int32_t d = -R; d <= R; ++d) {
-                const int32_t wd = K.Weight(d);
-                const uint8_t* src = column.data() + size_t(std::clamp(y + d, 0, h - 1)) * size_t(n);
-                for (int32_t i = 0; i < n; ++i)
-                    acc[size_t(i)] += wd * src[i];
-            }
+            TapPairs(acc.data(), n, K, [&](int32_t d) {
+                return column.data() + size_t(std::clamp(y + d, 0, h - 1)) * size_t(n);
+            });
             uint8_t* out = P.Row(y1 + y) + size_t(x1 + sx) * size_t(ch);
             for (int32_t i = 0; i < n; ++i)
                 out[i] = uint8_t(std::clamp(acc[size_t(i)] >> 16, 0, 255));

@@ -74,6 +74,8 @@ void _lens(TPxBitmap* Bitmap, int32_t cx, int32_t cy, int32_t Width, int32_t Hei
         }
         if (Progress.OnProgress)
             Progress.OnProgress(Progress.Sender, int32_t(System::Trunc((c + 1) * 100 / (ww + 0.5))));
+        // An aborted lens leaves the picture as it was.
+        if (Progress.IsAborting()) return;
     }
     for (int32_t r = 0; r < hh; ++r)
         std::copy_n(result.begin() + ptrdiff_t(r) * ww, ww,
@@ -126,6 +128,7 @@ void _wave(TPxBitmap* Bitmap, int32_t Amplitude, int32_t Wavelength, int32_t Pha
             out[x] = TRGB{mix(&TRGB::b), mix(&TRGB::g), mix(&TRGB::r)};
         }
         if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, int32_t(System::Trunc(v * 100.0 / H)));
+        if (Progress.IsAborting()) return;
     }
     Internal::WritePacked(dst, Bitmap);
 }

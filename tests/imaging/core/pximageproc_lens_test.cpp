@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -146,6 +147,23 @@ TEST(PxWave, RingsAndShifts) {
     // (12, 10): distance 2, m = 3 sin(0.4 pi) = 2.853, source column 14.853 and, counted upward from the
     // bottom, row 12.853 (image rows 8 and 7): red 140 + 0.853 x 10, green 80 - 0.853 x 10.
     EXPECT_EQ(b.GetPixels_ie24RGB(12, 10), Rgb(148, 71, 0));
+}
+
+// An abort from the progress handler leaves the picture as it was.
+TEST(PxLens, AbortLeavesThePicture) {
+    std::atomic<bool> abort{false};
+    TProgressRec progress;
+    progress.Aborting = &abort;
+    progress.OnProgress = [&](TObject*, int32_t Per) {
+        if (Per >= 50) abort = true;
+    };
+    TPxBitmap b;
+    Paint24(b, 40, 40, Where);
+    _lens(&b, 20, 20, 30, 30, 2, progress);
+    EXPECT_TRUE(Unchanged(b, Where));
+    abort = false;
+    _wave(&b, 3, 5, 0, false, progress);
+    EXPECT_TRUE(Unchanged(b, Where));
 }
 
 } // namespace
