@@ -19,6 +19,15 @@ TRGB Ramp(int32_t X, int32_t Y) {
     return Rgb(50 + (X * 7 + Y * 3) % 101, (X * 13) & 0xFF, (Y * 17) & 0xFF);
 }
 
+// The transform of a W x H Ramp picture (which must be accepted).
+std::unique_ptr<TPxFtImage> RampFT(int32_t W, int32_t H, TPxFtImageType Type) {
+    TPxBitmap b;
+    Paint24(b, W, H, Ramp);
+    auto ft = std::make_unique<TPxFtImage>();
+    EXPECT_TRUE(ft->BuildFT(&b, Type)) << W << "x" << H;
+    return ft;
+}
+
 TEST(PxFft, PicturesArePaddedToACentredSquare) {
     const struct {
         int32_t W, H, Size, OffsetX, OffsetY;
@@ -151,12 +160,8 @@ TEST(PxFft, InverseStretchesEachChannel) {
 
 // The spectrum picture: log magnitudes stretched per plane; a grey transform fills all three channels.
 TEST(PxFft, SpectrumPicture) {
-    TPxBitmap b;
-    Paint24(b, 20, 12, Ramp);
-    TPxFtImage ft;
-    ASSERT_TRUE(ft.BuildFT(&b, pxitGrayscale));
     TPxBitmap s;
-    ft.GetFTImage(&s);
+    RampFT(20, 12, pxitGrayscale)->GetFTImage(&s);
     ASSERT_EQ(s.GetWidth(), 32);
     ASSERT_EQ(s.GetHeight(), 32);
     ASSERT_EQ(s.GetPixelFormat(), px24RGB);
@@ -173,10 +178,7 @@ TEST(PxFft, SpectrumPicture) {
 }
 
 TEST(PxFft, Filters) {
-    TPxBitmap b;
-    Paint24(b, 16, 16, Ramp);
-    TPxFtImage base;
-    ASSERT_TRUE(base.BuildFT(&b, pxitRGB));
+    const std::unique_ptr<TPxFtImage> base = RampFT(16, 16, pxitRGB);
     // Which cells each filter leaves (c = 8): a cell is kept when Kept(x, y) says so.
     const struct {
         const char* Name;
@@ -198,11 +200,11 @@ TEST(PxFft, Filters) {
     };
     for (const auto& c : cases) {
         TPxFtImage ft;
-        ft.Assign(&base);
+        ft.Assign(base.get());
         c.Apply(ft);
         for (int32_t y = 0; y < 16; ++y)
             for (int32_t x = 0; x < 16; ++x) {
-                const TPxComplexImage was = base.GetComplexImage(x, y), now = ft.GetComplexImage(x, y);
+                const TPxComplexImage was = base->GetComplexImage(x, y), now = ft.GetComplexImage(x, y);
                 for (auto [w, n] : std::initializer_list<std::pair<float*, float*>>{
                          {was.RedRe, now.RedRe}, {was.GreenIm, now.GreenIm}, {was.BlueRe, now.BlueRe}})
                     ASSERT_EQ(*n, c.Kept(x, y) ? *w : 0.0f) << c.Name << " " << x << "," << y;
@@ -212,10 +214,8 @@ TEST(PxFft, Filters) {
 
 // Assign makes an independent copy; FreeAll empties the object.
 TEST(PxFft, AssignCopiesIndependently) {
-    TPxBitmap b;
-    Paint24(b, 10, 7, Ramp);
-    TPxFtImage a;
-    ASSERT_TRUE(a.BuildFT(&b, pxitGrayscale));
+    const std::unique_ptr<TPxFtImage> original = RampFT(10, 7, pxitGrayscale);
+    TPxFtImage& a = *original;
     TPxFtImage c;
     c.Assign(&a);
     EXPECT_EQ(c.GetSize(), 16);
