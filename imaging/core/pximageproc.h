@@ -25,6 +25,8 @@ class TPxBitmap;
 class TPxDibbitmap;
 class TPxMask;
 class TPxQuantizer;
+class TPxFtImage;
+enum TPxFtImageType : uint8_t;
 
 namespace Pximageproc {
 
@@ -311,6 +313,27 @@ bool _PxComputeDiff(TPxBitmap* First, TPxBitmap* Second, TPxImageEquality& Resul
 bool _BitmapCompareX(TBitmap* A, TBitmap* B);
 bool _BitmapCompareXEx(TPxBitmap* A, TPxBitmap* B);
 
+// ---- Dot grid, transparent colours, dominant colour (workers; see the component's methods) ----
+
+// Every (Dist + 1)-th pixel of every (Dist + 1)-th row of the half-open rectangle (clipped), counted
+// from its top-left corner, becomes Color; Dist 0 paints every pixel. px24RGB only. Progress after
+// each row.
+void _PaintMark(TPxBitmap* Bitmap, int32_t Dist, const TRGB& Color, int32_t x1, int32_t y1, int32_t x2,
+                int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Sets the alpha value (its low byte) of the pixels of the half-open rectangle whose colour lies in a
+// range: px24RGB pixels whose red, green and blue each lie between MinColor's and MaxColor's
+// (inclusive); px1g set pixels when MinColor's red is not 0, else the clear ones. The alpha channel is
+// made (fully opaque) on first use and its full-opacity flag brought up to date at the end. Other
+// formats change nothing. Progress after each row.
+void _SetTransparentColors(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha,
+                           const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The most frequent colour of a px1g or px24RGB bitmap and its share in percent (truncated); -1 for an
+// empty bitmap or another format (Color unchanged). 1-bit pictures: black wins only with more pixels
+// than white. 24-bit: on a tie the colour met first in the colour hash's order wins.
+int32_t _GetDominantColor(TPxBitmap* Bitmap, TRGB& Color);
+// ---- end of dot grid, transparent colours, dominant colour ----
+
 // ---- Resampling ----
 //
 // The destination already has the wanted size; every routine overwrites all of its pixels (or leaves
@@ -510,6 +533,56 @@ void _Fill(TPxBitmap* Bitmap, const TRGB& Color, int32_t x1, int32_t y1, int32_t
 void _BumpMapping(TPxBitmap* Bitmap, int32_t LightX, int32_t LightY, int32_t LightWidth, int32_t LightHeight,
                   int32_t Mix, const TRGB& LightColor, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   TProgressRec& Progress);
+
+// ---- Effects: Gaussian blur, soft shadow, lens, wave, morphological filters ----
+
+// The Gaussian kernel of a radius in 16-bit fixed point: w(d) = Round(q(d) x 65536 / S) for
+// q(d) = exp(-(d / r)^2 / 2) and S the sum of q over d = -100 .. 100 (not renormalised after rounding),
+// cut to the reach R: the largest d (at most 100, at least 1) where w(d) or w(-d) is not 0.
+struct TPxGaussKernel {
+    int32_t Reach = 1;
+    // w(-Reach) .. w(Reach).
+    std::vector<int32_t> Weights;
+    int32_t Weight(int32_t d) const { return Weights[size_t(d + Reach)]; }
+};
+// Radius above 0.
+TPxGaussKernel PxGaussKernel(double Radius);
+// Blurs a whole px8g or px24RGB bitmap: every row, then every column through the kernel, the pixels
+// beyond either end repeating the end pixel. Radius <= 0 or another format: nothing. Progress after each
+// row and column, below 100.
+void _PxGBlur(TPxBitmap* Bitmap, double Radius, const TPxProgressEvent& OnProgress = nullptr,
+              TObject* Sender = nullptr);
+// The same over the inclusive rectangle of a px8g bitmap (clipped), the ends repeated within it.
+void _PxGBlurRect8(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
+// A drop shadow from the alpha channel (made opaque first when missing): the alpha is blurred and moved by
+// the offsets, and where the picture was transparent the pixels take ShadowColor (px24RGB) or black
+// (px1g) with the blurred alpha. AdaptSize first grows the picture by the margin
+// f = max(2 x max(|OffsetX|, |OffsetY|) + Trunc(Radius x 5), 1) to W + f by H + f, black and transparent,
+// the picture centred.
+void _PxAddSoftShadow(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize,
+                      const TRGB& ShadowColor, const TPxProgressEvent& OnProgress = nullptr,
+                      TObject* Sender = nullptr);
+// The same limited to the inclusive rectangle and what its shadow reaches, black shadow, no size change;
+// returns the margin used.
+int32_t _PxAddSoftShadowRect(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t x1,
+                             int32_t y1, int32_t x2, int32_t y2);
+// Refracts the ellipse of Width x Height centred at (cx, cy) (cut to the picture) as a glass lens of the
+// refraction index (below 1 taken as 1). px24RGB only.
+void _lens(TPxBitmap* Bitmap, int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction,
+           TProgressRec& Progress);
+// Ripples: every pixel is displaced along the radius from the centre by a sine wave of the amplitude,
+// half-wavelength and phase (degrees), bilinearly sampled; Reflective mirrors the wave's troughs.
+// Amplitude or Wavelength 0: nothing. px24RGB only.
+void _wave(TPxBitmap* Bitmap, int32_t Amplitude, int32_t Wavelength, int32_t Phase, bool Reflective,
+           TProgressRec& Progress);
+// Grey-level morphology on the half-open rectangle of a px24RGB bitmap with a (2 x WinSize + 1) square
+// window, the rectangle's edge pixels repeating outward: Op 0 maximum (dilation), 1 minimum (erosion),
+// 2 opening (minimum, then maximum), 3 closing (maximum, then minimum); other Ops and WinSize <= 0 do
+// nothing. Each pixel takes the whole colour of the first brightest (darkest) neighbour by luminance.
+// Progress after each row, 100 at most.
+void _MorphFilter(TPxBitmap* Bitmap, int32_t WinSize, int32_t Op, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// ---- end of effects ----
 
 } // namespace Pximageproc
 
@@ -848,10 +921,69 @@ public:
     void BumpMapping(int32_t LightX, int32_t LightY, int32_t LightWidth, int32_t LightHeight, int32_t Mix,
                      const TRGB& LightColor);
 
+    // ---- Effects: blur, soft shadow, lens, wave, morphological filters, Fourier transform ----
+    // Blur: px24RGB and px8g images; caption "Blur " and the radius.
+    void Blur(double Radius);
+    // The whole image, any format; caption "AddSoftShadow".
+    void AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor ShadowColor);
+    // px24RGB; the centre is relative to the selection's box when there is a mask. Caption "Lens".
+    void Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction);
+    // px24RGB; caption "Wave".
+    void Wave(int32_t Amplitude, int32_t Wavelength, int32_t Phase, bool Reflective);
+    // Any format (the undo step is saved; only px24RGB changes); captions "Maximum 2" and so on.
+    void Maximum(int32_t WinSize);
+    void Minimum(int32_t WinSize);
+    void Opening(int32_t WinSize);
+    void Closing(int32_t WinSize);
+    // The transform of the whole px24RGB image (no undo, no selection), or null. Width and Height both
+    // negative: the image as it is; otherwise it is first stretched (nearest pixel) to Width x Height,
+    // a negative one following the aspect ratio. The caller owns the result.
+    std::unique_ptr<TPxFtImage> FTCreateImage(TPxFtImageType Type, int32_t Width, int32_t Height);
+    // The image becomes the inverse transform (FTConvertFrom) or the spectrum (FTDisplayFrom); Update.
+    void FTConvertFrom(TPxFtImage* Ft);
+    void FTDisplayFrom(TPxFtImage* Ft);
+    // ---- end of effects ----
+
     // ---- Preview dialog ----
     // Runs the preview dialog with the Effects pages on the working area and applies what the user
     // accepts; true when accepted.
     bool DoPreviews(TPreviewEffects Effects);
+
+    // ---- Hidden data in pixel bits (px24RGB only) ----
+    // The stream hidden in the low bits of the pixel bytes (row by row, blue of the first pixel first,
+    // one bit per byte, low bit first): four zero bytes, the payload length (32-bit little-endian), the
+    // payload.
+    // The payload bytes a picture holds: width x height x 3 div 8 - 8; 0 for another format or none.
+    int32_t GetHiddenDataSpace();
+    // Hides Size bytes of Data (undo caption "WriteHiddenData"; no entry for another format) and
+    // returns the payload bytes that fitted; 0 for another format.
+    int32_t WriteHiddenData(const char* Data, int32_t Size);
+    int32_t WriteHiddenText(const AnsiString& s);
+    // Reads up to Size payload bytes into Data (Size 0: none) and returns the stored length; 0 for
+    // another format.
+    int32_t ReadHiddenData(char* Data, int32_t Size);
+    // The hidden text; empty unless the header's four zero bytes are there and its length lies within
+    // 0 .. GetHiddenDataSpace.
+    AnsiString ReadHiddenText();
+
+    // ---- Dot grid and pen (px24RGB) ----
+    // A grid of single dots in Color over the working area, every Dist + 1 pixels (undo caption
+    // "PaintMark").
+    void PaintMark(int32_t Dist, const TRGB& Color);
+    // A round pen spot of Width at (X, Y) that turns the pixels within Tolerance (per channel) of
+    // MatchColor into PaintColor (alpha 255 when the image has an alpha channel), then repaints the
+    // touched part of an attached display control. No undo entry, no selection; nothing outside the
+    // image.
+    void PaintPenMarker(int32_t X, int32_t Y, int32_t Width, TColor PaintColor, TColor MatchColor,
+                        int32_t Tolerance);
+
+    // ---- Transparent colours and dominant colour ----
+    // _SetTransparentColors on the working area (undo caption "SetTransparentColors"); with a selection
+    // the alpha values go back through the mask with the pixels.
+    void SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha);
+    // _GetDominantColor of the whole image; -1 without a working bitmap.
+    int32_t GetDominantColor(TRGB& Color);
+    // ---- end of hidden data, dot grid and pen, transparent colours ----
 
     // ---- 3x3 filters and image statistics (px24RGB; statistics change nothing and push no undo) ----
     // The filter on the working area; undo caption "ApplyFilter".
