@@ -176,18 +176,11 @@ void _PxAddSoftShadow(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t
     TPxBitmap* alpha = Bitmap->GetAlphaChannel();
     alpha->SetFull(false);
     if (AdaptSize) {
-        // The picture grows with a black border; the alpha channel is placed by hand, transparent around
-        // the old one, rather than through the pixel store's resize, which loses the rows an alpha
-        // channel gains when the height grows.
+        // The picture grows with a black border, the alpha channel transparent around the old one.
         const int32_t f = ShadowMargin(Radius, OffsetX, OffsetY);
-        const Internal::TPackedPixels old = Internal::ReadPacked(alpha, 1);
-        Bitmap->RemoveAlphaChannel();
-        Bitmap->Resize(old.Width + f, old.Height + f, 0, 0, pxhCenter, pxvCenter);
+        Bitmap->Resize(Bitmap->GetWidth() + f, Bitmap->GetHeight() + f, 0, 0, pxhCenter, pxvCenter);
         alpha = Bitmap->GetAlphaChannel();
-        alpha->Fill(0);
         alpha->SetFull(false);
-        for (int32_t y = 0; y < old.Height; ++y)
-            std::copy_n(old.Row(y), old.Width, static_cast<uint8_t*>(alpha->GetScanLine(y + f / 2)) + f / 2);
     }
     const int32_t w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     const Internal::TPackedPixels a0 = Internal::ReadPacked(alpha, 1);
