@@ -2,6 +2,7 @@
 // for the straight lines through it over a band of angles around the horizontal, and the angle of the
 // line with most votes is the page's skew.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_rows.h"
 
 #include "platform/rtl/system.h"
 
@@ -147,14 +148,8 @@ TPxBitmap* SkewPicture(TPxBitmap* Image, int32_t ResampleWidth, bool EdgeDetect,
     } else {
         // The resamplers scale true colour: other formats are widened first.
         TPxBitmap colour;
-        TPxBitmap* source = Image;
-        if (Image->GetPixelFormat() != px24RGB) {
-            colour.AssignImage(Image);
-            colour.SetPixelFormat(px24RGB);
-            source = &colour;
-        }
         p->Allocate(ResampleWidth, ph, px24RGB);
-        _ResampleEx(source, p, rfFastLinear);
+        _ResampleEx(Internal::AsTrueColour(Image, colour), p, rfFastLinear);
     }
     if (EdgeDetect) {
         SkewEdges(p);
