@@ -482,16 +482,19 @@ int32_t TPxImageIO::InsertImageMember(int32_t FileType, const AnsiString& nf) {
                 FParams->GIF_WinHeight =
                     std::max(FParams->GIF_WinHeight, FWorking->GetHeight() + FParams->GIF_YPos);
             }
-            TFileStream fs(nf, fmOpenReadWrite);
-            FAborting.store(false);
-            FillProgress();
-            TPxWriteArgs a;
-            a.Stream = &fs;
-            a.Bitmap = FWorking;
-            a.Params = FParams.get();
-            a.Progress = &FProgress;
-            a.Append = true;
-            result = c->InsertImage(a);
+            // The page goes into a copy of the file that replaces it once complete.
+            EditFileAside(nf, [&](TStream* S) {
+                FAborting.store(false);
+                FillProgress();
+                TPxWriteArgs a;
+                a.Stream = S;
+                a.Bitmap = FWorking;
+                a.Params = FParams.get();
+                a.Progress = &FProgress;
+                a.Append = true;
+                result = c->InsertImage(a);
+                return !FAborting.load();
+            });
         },
         nullptr);
     return result;

@@ -3,6 +3,7 @@
 
 #include "imaging/io/pximageio.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,12 @@ std::vector<TPxProbe> Probes();
 
 // The image library's safe file writer (temporary file renamed over the target).
 using Pxutils::TSafeFileWriter;
+
+// Edits a multi-image file without ever leaving it half-edited: the file is opened for reading and
+// writing (so a file that may not be changed fails as an in-place edit would), its bytes are copied
+// into a memory stream and handed to Edit at position 0. When Edit returns true and the bytes changed,
+// they go to a new file in the same folder that is renamed over the old one.
+void EditFileAside(const AnsiString& FileName, const std::function<bool(TStream* Stream)>& Edit);
 
 // The lower-cased extension of a name with its dot ("" when none).
 AnsiString LowerExt(const AnsiString& FileName);

@@ -248,7 +248,12 @@ template <typename TBody> auto OnFile(const AnsiString& FileName, uint16_t Mode,
 int32_t DeleteGifIm(const AnsiString& FileName, int32_t Index) {
     const TPxCodec* c = PxGetCodec(ioGIF);
     const TPxCodec& codec = MultiImageCodec(ioGIF, c != nullptr && c->DeleteImages, "Editing GIF files");
-    return OnFile(FileName, fmOpenReadWrite, [&](TStream* S) { return codec.DeleteImages(S, {Index}); });
+    int32_t kept = 0;
+    EditFileAside(FileName, [&](TStream* S) {
+        kept = codec.DeleteImages(S, {Index});
+        return true;
+    });
+    return kept;
 }
 
 int32_t EnumGifIm(const AnsiString& FileName) {
@@ -271,6 +276,24 @@ bool CheckAniGif(const AnsiString& FileName) {
     }
 }
 
+void EditFileAside(const AnsiString& FileName, const std::function<bool(TStream* Stream)>& Edit) {
+    TMemoryStream edited;
+    std::vector<uint8_t> before;
+    {
+        TFileStream fs(FileName, fmOpenReadWrite);
+        edited.LoadFromStream(&fs);
+    }
+    const auto* bytes = static_cast<const uint8_t*>(edited.GetMemory());
+    before.assign(bytes, bytes + edited.GetSize());
+    edited.SetPosition(0);
+    if (!Edit(&edited)) return;
+    bytes = static_cast<const uint8_t*>(edited.GetMemory());
+    if (std::equal(before.begin(), before.end(), bytes, bytes + edited.GetSize())) return;
+    TSafeFileWriter out(FileName);
+    out.Stream()->WriteBuffer(edited.GetMemory(), edited.GetSize());
+    out.Commit();
+}
+
 int32_t DeleteTIFFIm(const AnsiString& FileName, int32_t Index) {
     return DeleteTIFFImGroup(FileName, {Index});
 }
@@ -278,7 +301,12 @@ int32_t DeleteTIFFIm(const AnsiString& FileName, int32_t Index) {
 int32_t DeleteTIFFImGroup(const AnsiString& FileName, const std::vector<int32_t>& Indexes) {
     const TPxCodec* c = PxGetCodec(ioTIFF);
     const TPxCodec& codec = MultiImageCodec(ioTIFF, c != nullptr && c->DeleteImages, "Editing TIFF files");
-    return OnFile(FileName, fmOpenReadWrite, [&](TStream* S) { return codec.DeleteImages(S, Indexes); });
+    int32_t kept = 0;
+    EditFileAside(FileName, [&](TStream* S) {
+        kept = codec.DeleteImages(S, Indexes);
+        return true;
+    });
+    return kept;
 }
 
 int32_t EnumTIFFIm(const AnsiString& FileName) {

@@ -8,6 +8,8 @@
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
 #include "imaging/io/pxtga.h"
+#include "imaging/io/pxtiff.h"
+#include "imaging/io/pxtiff_exif.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +30,24 @@ void TakeIPTCFromMarkers(TIOParamsVals& Params) {
     const int32_t i = markers->IndexOf(IPTCMarker);
     if (i >= 0)
         Params.IPTC_Info->LoadFromStandardBuffer(markers->GetMarkerData(i), markers->GetMarkerLength(i));
+}
+
+// The JPEG marker (APP1) that carries a file's Exif block.
+constexpr uint8_t ExifMarker = 225;
+
+// A JPEG read: IPTC from the APP13 marker, the Exif fields and thumbnail from the first APP1 marker. A
+// JFIF header that states no real resolution (1 x 1) gives way to the Exif resolution.
+void TakeJPEGMetadata(TIOParamsVals& Params) {
+    TakeIPTCFromMarkers(Params);
+    TPxMarkerList* markers = Params.JPEG_MarkerList.get();
+    const int32_t i = markers->IndexOf(ExifMarker);
+    if (i < 0 ||
+        !Pxtiff::LoadEXIFFromStandardBuffer(markers->GetMarkerData(i), markers->GetMarkerLength(i), Params))
+        return;
+    if (Params.DpiX != 1 || Params.DpiY != 1) return;
+    const double factor = Params.EXIF_ResolutionUnit == 3 ? 2.54 : 1.0;
+    Params.DpiX = int32_t(std::clamp(Params.EXIF_XResolution * factor, -2147483648.0, 2147483647.0));
+    Params.DpiY = int32_t(std::clamp(Params.EXIF_YResolution * factor, -2147483648.0, 2147483647.0));
 }
 
 // A JPEG write: an edited IPTC list goes out as the file's APP13 marker; an edited list left empty
@@ -110,7 +130,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .ReaderMask = true,
                  .HeaderRule = pxhrTiff,
                  .HeaderId = "TIFF",
-                 .Signatures = {{7, 12, TiffHeader}, {8, 8, TiffSignature}}});
+                 .Signatures = {{7, 12, TiffHeader}, {8, 8, TiffSignature}},
+                 .Codec = Pxtiff::Codec()});
     t.push_back({.FileType = ioGIF,
                  .Name = "CompuServe Bitmap",
                  .Extensions = "GIF",
@@ -131,7 +152,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .HeaderId = "JFIF",
                  .Signatures = {{1, 12, JfifHeader}},
                  .TryRank = 14,
-                 .TakeMetadata = TakeIPTCFromMarkers,
+                 .TakeMetadata = TakeJPEGMetadata,
                  .BeforeWrite = PutIPTCIntoMarkers,
                  .Codec = Pxjpeg::Codec()});
     t.push_back({.FileType = ioPCX,

@@ -95,8 +95,11 @@ TEST_F(PxMembers, GIFIsOfferedOnlyWithItsCoderHooks) {
 
 TEST_F(PxMembers, MultiImageRoutinesWaitForTheirCodecs) {
     EXPECT_THROW(Pximageio::DeleteGifIm(Png, 0), ENotSupportedException);
-    EXPECT_THROW(Pximageio::DeleteTIFFImGroup(Png, {0, 1}), ENotSupportedException);
-    EXPECT_THROW(Pximageio::EnumTIFFIm(Png), ENotSupportedException);
+    // TIFF has its codec: a file that is no TIFF has no pages and is left alone.
+    const std::vector<uint8_t> png = ReadAll(Png);
+    EXPECT_EQ(Pximageio::DeleteTIFFImGroup(Png, {0, 1}), 0);
+    EXPECT_EQ(Pximageio::EnumTIFFIm(Png), 0);
+    EXPECT_EQ(ReadAll(Png), png);
     EXPECT_THROW(Pximageio::EnumICOIm(Png), ENotSupportedException);
     EXPECT_EQ(Pximageio::EnumGifIm(Png), 0);
     EXPECT_FALSE(Pximageio::CheckAniGif(Png));
@@ -128,6 +131,10 @@ TEST_F(PxMembers, MultiImageRoutinesReachTheCodec) {
         return 3;
     };
     const int64_t size = int64_t(ReadAll(Png).size());
+    // The codecs registered before come back afterwards.
+    std::vector<std::pair<int32_t, TPxCodec>> saved;
+    for (int32_t type : {ioGIF, ioTIFF, ioICO})
+        if (const TPxCodec* old = Pximageio::PxGetCodec(type)) saved.push_back({type, *old});
     for (int32_t type : {ioGIF, ioTIFF, ioICO})
         Pximageio::PxRegisterCodec(type, c);
     EXPECT_EQ(Pximageio::EnumTIFFIm(Png), size);
@@ -148,6 +155,8 @@ TEST_F(PxMembers, MultiImageRoutinesReachTheCodec) {
     EXPECT_TRUE(IO.GetAborting());
     for (int32_t type : {ioGIF, ioTIFF, ioICO})
         Pximageio::PxUnregisterCodec(type);
+    for (auto& [type, codec] : saved)
+        Pximageio::PxRegisterCodec(type, codec);
 }
 
 TEST_F(PxMembers, MetafilesAndScannersAreNotAvailable) {

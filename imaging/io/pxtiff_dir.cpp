@@ -1,0 +1,311 @@
+// The container level of a TIFF file: header, IFD chain, tag environment and typed access to tag values.
+#include "imaging/io/pxtiff_dir.h"
+
+#include "imaging/io/pxcodecio.h"
+
+#include <unordered_set>
+
+namespace Pxtiff {
+
+namespace {
+
+// One IFD entry on file: tag, type, count, value field.
+constexpr int64_t EntryBytes = 12;
+
+bool IsIntegerType(uint16_t Type) {
+    switch (Type) {
+    case TIFF_BYTE:
+    case TIFF_SBYTE:
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+    case TIFF_LONG:
+    case TIFF_SLONG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One integer value of Type stored at P in the file's byte order.
+int32_t IntegerAt(const uint8_t* P, uint16_t Type, bool IntelOrder) {
+    switch (Type) {
+    case TIFF_BYTE:
+        return P[0];
+    case TIFF_SBYTE:
+        return int8_t(P[0]);
+    case TIFF_SHORT:
+        return Get16(P, IntelOrder);
+    case TIFF_SSHORT:
+        return int16_t(Get16(P, IntelOrder));
+    default:
+        return int32_t(Get32(P, IntelOrder));
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Byte order
+
+uint16_t Get16(const uint8_t* P, bool IntelOrder) {
+    return IntelOrder ? uint16_t(P[0] | P[1] << 8) : uint16_t(P[0] << 8 | P[1]);
+}
+
+uint32_t Get32(const uint8_t* P, bool IntelOrder) {
+    return IntelOrder ? uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24
+                      : uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
+}
+
+int32_t TIFFTypeSize(uint16_t Type) {
+    static constexpr int8_t Sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return Type < std::size(Sizes) ? Sizes[Type] : 0;
+}
+
+uint64_t TIFFValueBytes(const TTIFFEntry& Entry) {
+    return uint64_t(Entry.Count) * uint64_t(TIFFTypeSize(Entry.Type));
+}
+
+void TIFFEntryBytes(const TTIFFEnv& Env, const TTIFFEntry& Entry, uint8_t Bytes[4]) {
+    // The value field was read as a number in the file's order; writing it back in that order gives the
+    // bytes as they lie in the file.
+    for (int i = 0; i < 4; ++i) {
+        const int shift = Env.IntelOrder ? 8 * i : 8 * (3 - i);
+        Bytes[i] = uint8_t(Entry.Value >> shift);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Bounded stream access
+
+int64_t TIFFBytesAt(const TTIFFEnv& Env, int64_t Offset) {
+    if (Env.Stream == nullptr || Offset < 0) return 0;
+    const int64_t position = Env.BaseOffset + Offset;
+    const int64_t size = Env.Stream->GetSize();
+    return position >= 0 && position < size ? size - position : 0;
+}
+
+bool TIFFReadAt(const TTIFFEnv& Env, int64_t Offset, void* Buffer, int64_t Count) {
+    if (Count < 0) return false;
+    if (Count == 0) return true;
+    if (TIFFBytesAt(Env, Offset) < Count) return false;
+    const int64_t position = Env.BaseOffset + Offset;
+    if (Env.Stream->Seek(position, soBeginning) != position) return false;
+    return Pxcodecio::ReadExact(Env.Stream, Buffer, Count);
+}
+
+bool TIFFEntryData(const TTIFFEnv& Env, const TTIFFEntry& Entry, std::vector<uint8_t>& Bytes) {
+    Bytes.clear();
+    if (TIFFTypeSize(Entry.Type) == 0) return false;
+    const uint64_t count = TIFFValueBytes(Entry);
+    if (count > MaxValueBytes) return false;
+    if (count <= 4) {
+        uint8_t field[4];
+        TIFFEntryBytes(Env, Entry, field);
+        Bytes.assign(field, field + count);
+        return true;
+    }
+    // Checked against the bytes the stream holds before the buffer is made.
+    if (TIFFBytesAt(Env, Entry.Value) < int64_t(count)) return false;
+    Bytes.resize(count);
+    if (TIFFReadAt(Env, Entry.Value, Bytes.data(), int64_t(count))) return true;
+    Bytes.clear();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The chain of IFDs
+
+bool TIFFReadHeader(TStream* Stream, TTIFFEnv& Env, uint32_t& FirstIFD) {
+    FirstIFD = 0;
+    if (Stream == nullptr) return false;
+    const int64_t start = Stream->GetPosition();
+    uint8_t header[8];
+    if (!Pxcodecio::ReadExact(Stream, header, sizeof header)) return false;
+    if (header[0] == 'I' && header[1] == 'I')
+        Env.IntelOrder = true;
+    else if (header[0] == 'M' && header[1] == 'M')
+        Env.IntelOrder = false;
+    else
+        return false;
+    Env.Stream = Stream;
+    Env.BaseOffset = start;
+    FirstIFD = Get32(header + 4, Env.IntelOrder);
+    return true;
+}
+
+namespace {
+
+// The IFD at Offset: its entry count and next-IFD offset (0 when the stream ends before it). False when the
+// offset lies outside the stream or the entries reach the stream's end.
+bool IFDAt(const TTIFFEnv& Env, uint32_t Offset, int64_t& Count, uint32_t& Next) {
+    uint8_t word[4];
+    if (!TIFFReadAt(Env, Offset, word, 2)) return false;
+    Count = Get16(word, Env.IntelOrder);
+    const int64_t entriesEnd = 2 + Count * EntryBytes;
+    if (TIFFBytesAt(Env, Offset) <= entriesEnd) return false;
+    Next = TIFFReadAt(Env, int64_t(Offset) + entriesEnd, word, 4) ? Get32(word, Env.IntelOrder) : 0;
+    return true;
+}
+
+} // namespace
+
+bool TIFFChainOffsets(const TTIFFEnv& Env, uint32_t FirstIFD, std::vector<uint32_t>& Offsets) {
+    Offsets.clear();
+    std::unordered_set<uint32_t> visited;
+    for (uint32_t offset = FirstIFD; offset != 0;) {
+        // A revisited offset closes a cycle: the chain ends there.
+        if (int32_t(Offsets.size()) >= MaxIFDs || !visited.insert(offset).second) return false;
+        int64_t count = 0;
+        uint32_t next = 0;
+        if (!IFDAt(Env, offset, count, next)) return false;
+        Offsets.push_back(offset);
+        // An IFD naming itself as its successor ends the chain as 0 would.
+        offset = next == offset ? 0 : next;
+    }
+    return true;
+}
+
+bool TIFFLoadIFD(TTIFFEnv& Env, uint32_t Offset) {
+    TIFFFreeTags(Env);
+    int64_t count = 0;
+    uint32_t next = 0;
+    if (!IFDAt(Env, Offset, count, next)) return false;
+    std::vector<uint8_t> raw(size_t(count * EntryBytes));
+    if (!TIFFReadAt(Env, int64_t(Offset) + 2, raw.data(), int64_t(raw.size()))) return false;
+    Env.Entries.resize(size_t(count));
+    for (size_t i = 0; i < Env.Entries.size(); ++i) {
+        const uint8_t* p = raw.data() + i * EntryBytes;
+        Env.Entries[i] = {Get16(p, Env.IntelOrder), Get16(p + 2, Env.IntelOrder),
+                          Get32(p + 4, Env.IntelOrder), Get32(p + 8, Env.IntelOrder)};
+    }
+    Env.EntryCount = uint16_t(count);
+    return true;
+}
+
+bool TIFFWalkChain(TTIFFEnv& Env, uint32_t FirstIFD, int32_t Index, int32_t& PageCount) {
+    TIFFFreeTags(Env);
+    std::vector<uint32_t> offsets;
+    TIFFChainOffsets(Env, FirstIFD, offsets);
+    PageCount = int32_t(offsets.size());
+    return Index >= 0 && Index < PageCount && TIFFLoadIFD(Env, offsets[size_t(Index)]);
+}
+
+bool TIFFLoadTags(TStream* Stream, int32_t& PageCount, int32_t Index, TTIFFEnv& Env) {
+    Env = TTIFFEnv{};
+    PageCount = 0;
+    uint32_t first = 0;
+    if (!TIFFReadHeader(Stream, Env, first) || first == 0) return false;
+    return TIFFWalkChain(Env, first, Index, PageCount);
+}
+
+void TIFFFreeTags(TTIFFEnv& Env) {
+    Env.Entries.clear();
+    Env.Entries.shrink_to_fit();
+    Env.EntryCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Tag accessors
+
+int32_t TIFFFindTAG(uint16_t Tag, const TTIFFEnv& Env) {
+    for (size_t i = 0; i < Env.Entries.size(); ++i)
+        if (Env.Entries[i].Tag == Tag) return int32_t(i);
+    return -1;
+}
+
+const TTIFFEntry* TIFFFindEntry(const TTIFFEnv& Env, uint16_t Tag) {
+    const int32_t i = TIFFFindTAG(Tag, Env);
+    return i < 0 ? nullptr : &Env.Entries[size_t(i)];
+}
+
+uint32_t TIFFGetDataLength(const TTIFFEnv& Env, uint16_t Tag) {
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    return e ? e->Count : 0;
+}
+
+int32_t TIFFReadSingleValDef(const TTIFFEnv& Env, uint16_t Tag, int32_t Default) {
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    if (e == nullptr) return Default;
+    uint8_t field[4];
+    TIFFEntryBytes(Env, *e, field);
+    switch (TIFFTypeSize(e->Type)) {
+    case 1:
+        return e->Type == TIFF_SBYTE ? int8_t(field[0]) : field[0];
+    case 2:
+        return IntegerAt(field, e->Type, Env.IntelOrder);
+    default:
+        return int32_t(e->Value);
+    }
+}
+
+double TIFFReadRationalIndex(const TTIFFEnv& Env, uint16_t Tag, int32_t I) {
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    if (e == nullptr || I < 0 || uint32_t(I) >= e->Count) return 0.0;
+    uint8_t pair[8];
+    if (!TIFFReadAt(Env, int64_t(e->Value) + 8 * int64_t(I), pair, sizeof pair)) return 0.0;
+    const int32_t numerator = int32_t(Get32(pair, Env.IntelOrder));
+    int32_t denominator = int32_t(Get32(pair + 4, Env.IntelOrder));
+    if (denominator == 0) denominator = 1;
+    return double(numerator) / double(denominator);
+}
+
+double TIFFReadSingleRational(const TTIFFEnv& Env, uint16_t Tag) {
+    return TIFFReadRationalIndex(Env, Tag, 0);
+}
+
+int32_t TIFFReadIndexValN(const TTIFFEnv& Env, uint16_t Tag, int32_t I) {
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    if (e == nullptr || !IsIntegerType(e->Type) || I < 0 || uint32_t(I) >= e->Count) return 0;
+    const int64_t size = TIFFTypeSize(e->Type);
+    uint8_t value[4];
+    if (TIFFValueBytes(*e) <= 4) {
+        uint8_t field[4];
+        TIFFEntryBytes(Env, *e, field);
+        return IntegerAt(field + I * size, e->Type, Env.IntelOrder);
+    }
+    if (!TIFFReadAt(Env, int64_t(e->Value) + I * size, value, size)) return 0;
+    return IntegerAt(value, e->Type, Env.IntelOrder);
+}
+
+int32_t TIFFReadArrayIntegers(const TTIFFEnv& Env, std::vector<int32_t>& Values, uint16_t Tag) {
+    Values.clear();
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    if (e == nullptr || !IsIntegerType(e->Type)) return 0;
+    std::vector<uint8_t> bytes;
+    if (!TIFFEntryData(Env, *e, bytes)) return 0;
+    const size_t size = size_t(TIFFTypeSize(e->Type));
+    Values.resize(e->Count);
+    for (size_t i = 0; i < Values.size(); ++i)
+        Values[i] = IntegerAt(bytes.data() + i * size, e->Type, Env.IntelOrder);
+    return int32_t(Values.size());
+}
+
+std::vector<uint8_t> TIFFReadRawData(const TTIFFEnv& Env, uint16_t Tag, int32_t& Length) {
+    Length = 0;
+    std::vector<uint8_t> bytes;
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    if (e == nullptr || !TIFFEntryData(Env, *e, bytes)) return {};
+    Length = int32_t(bytes.size());
+    return bytes;
+}
+
+AnsiString TIFFReadString(const TTIFFEnv& Env, uint16_t Tag) {
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    std::vector<uint8_t> bytes;
+    if (e == nullptr || !TIFFEntryData(Env, *e, bytes)) return {};
+    AnsiString s(bytes.begin(), bytes.end());
+    if (e->Type == TIFF_ASCII)
+        while (!s.empty() && s.back() == '\0')
+            s.pop_back();
+    return s;
+}
+
+AnsiString TIFFReadMiniString(const TTIFFEnv& Env, uint16_t Tag) {
+    const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
+    if (e == nullptr || e->Count > 4) return {};
+    uint8_t field[4];
+    TIFFEntryBytes(Env, *e, field);
+    return AnsiString(reinterpret_cast<const char*>(field), e->Count);
+}
+
+} // namespace Pxtiff
