@@ -12,6 +12,9 @@ kelvor_fuzz(pxutils_loadstringfromstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}
             LIBS kelvor_pxcore)
 kelvor_fuzz(pximageproc_loadfilterfromstream_fuzz
             SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pximageproc_loadfilterfromstream_fuzz.cpp LIBS kelvor_pxcore)
+# Data hidden in the low bits of a picture's pixels.
+kelvor_fuzz(pximageproc_readhiddentext_fuzz
+            SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pximageproc_readhiddentext_fuzz.cpp LIBS kelvor_pxcore)
 kelvor_fuzz(pxjpeg_readjpegstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpeg_readjpegstream_fuzz.cpp
             LIBS kelvor_pxio)
 kelvor_fuzz(pxjpeg_injectiptc_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpeg_injectiptc_fuzz.cpp LIBS kelvor_pxio)

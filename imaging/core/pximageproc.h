@@ -25,6 +25,8 @@ class TPxBitmap;
 class TPxDibbitmap;
 class TPxMask;
 class TPxQuantizer;
+class TPxFtImage;
+enum TPxFtImageType : uint8_t;
 
 namespace Pximageproc {
 
@@ -311,6 +313,27 @@ bool _PxComputeDiff(TPxBitmap* First, TPxBitmap* Second, TPxImageEquality& Resul
 bool _BitmapCompareX(TBitmap* A, TBitmap* B);
 bool _BitmapCompareXEx(TPxBitmap* A, TPxBitmap* B);
 
+// ---- Dot grid, transparent colours, dominant colour (workers; see the component's methods) ----
+
+// Every (Dist + 1)-th pixel of every (Dist + 1)-th row of the half-open rectangle (clipped), counted
+// from its top-left corner, becomes Color; Dist 0 paints every pixel. px24RGB only. Progress after
+// each row.
+void _PaintMark(TPxBitmap* Bitmap, int32_t Dist, const TRGB& Color, int32_t x1, int32_t y1, int32_t x2,
+                int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// Sets the alpha value (its low byte) of the pixels of the half-open rectangle whose colour lies in a
+// range: px24RGB pixels whose red, green and blue each lie between MinColor's and MaxColor's
+// (inclusive); px1g set pixels when MinColor's red is not 0, else the clear ones. The alpha channel is
+// made (fully opaque) on first use and its full-opacity flag brought up to date at the end. Other
+// formats change nothing. Progress after each row.
+void _SetTransparentColors(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha,
+                           const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// The most frequent colour of a px1g or px24RGB bitmap and its share in percent (truncated); -1 for an
+// empty bitmap or another format (Color unchanged). 1-bit pictures: black wins only with more pixels
+// than white. 24-bit: on a tie the colour met first in the colour hash's order wins.
+int32_t _GetDominantColor(TPxBitmap* Bitmap, TRGB& Color);
+// ---- end of dot grid, transparent colours, dominant colour ----
+
 // ---- Resampling ----
 //
 // The destination already has the wanted size; every routine overwrites all of its pixels (or leaves
@@ -511,6 +534,56 @@ void _BumpMapping(TPxBitmap* Bitmap, int32_t LightX, int32_t LightY, int32_t Lig
                   int32_t Mix, const TRGB& LightColor, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   TProgressRec& Progress);
 
+// ---- Effects: Gaussian blur, soft shadow, lens, wave, morphological filters ----
+
+// The Gaussian kernel of a radius in 16-bit fixed point: w(d) = Round(q(d) x 65536 / S) for
+// q(d) = exp(-(d / r)^2 / 2) and S the sum of q over d = -100 .. 100 (not renormalised after rounding),
+// cut to the reach R: the largest d (at most 100, at least 1) where w(d) or w(-d) is not 0.
+struct TPxGaussKernel {
+    int32_t Reach = 1;
+    // w(-Reach) .. w(Reach).
+    std::vector<int32_t> Weights;
+    int32_t Weight(int32_t d) const { return Weights[size_t(d + Reach)]; }
+};
+// Radius above 0.
+TPxGaussKernel PxGaussKernel(double Radius);
+// Blurs a whole px8g or px24RGB bitmap: every row, then every column through the kernel, the pixels
+// beyond either end repeating the end pixel. Radius <= 0 or another format: nothing. Progress after each
+// row and column, below 100.
+void _PxGBlur(TPxBitmap* Bitmap, double Radius, const TPxProgressEvent& OnProgress = nullptr,
+              TObject* Sender = nullptr);
+// The same over the inclusive rectangle of a px8g bitmap (clipped), the ends repeated within it.
+void _PxGBlurRect8(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
+// A drop shadow from the alpha channel (made opaque first when missing): the alpha is blurred and moved by
+// the offsets, and where the picture was transparent the pixels take ShadowColor (px24RGB) or black
+// (px1g) with the blurred alpha. AdaptSize first grows the picture by the margin
+// f = max(2 x max(|OffsetX|, |OffsetY|) + Trunc(Radius x 5), 1) to W + f by H + f, black and transparent,
+// the picture centred.
+void _PxAddSoftShadow(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize,
+                      const TRGB& ShadowColor, const TPxProgressEvent& OnProgress = nullptr,
+                      TObject* Sender = nullptr);
+// The same limited to the inclusive rectangle and what its shadow reaches, black shadow, no size change;
+// returns the margin used.
+int32_t _PxAddSoftShadowRect(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t x1,
+                             int32_t y1, int32_t x2, int32_t y2);
+// Refracts the ellipse of Width x Height centred at (cx, cy) (cut to the picture) as a glass lens of the
+// refraction index (below 1 taken as 1). px24RGB only.
+void _lens(TPxBitmap* Bitmap, int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction,
+           TProgressRec& Progress);
+// Ripples: every pixel is displaced along the radius from the centre by a sine wave of the amplitude,
+// half-wavelength and phase (degrees), bilinearly sampled; Reflective mirrors the wave's troughs.
+// Amplitude or Wavelength 0: nothing. px24RGB only.
+void _wave(TPxBitmap* Bitmap, int32_t Amplitude, int32_t Wavelength, int32_t Phase, bool Reflective,
+           TProgressRec& Progress);
+// Grey-level morphology on the half-open rectangle of a px24RGB bitmap with a (2 x WinSize + 1) square
+// window, the rectangle's edge pixels repeating outward: Op 0 maximum (dilation), 1 minimum (erosion),
+// 2 opening (minimum, then maximum), 3 closing (maximum, then minimum); other Ops and WinSize <= 0 do
+// nothing. Each pixel takes the whole colour of the first brightest (darkest) neighbour by luminance.
+// Progress after each row, 100 at most.
+void _MorphFilter(TPxBitmap* Bitmap, int32_t WinSize, int32_t Op, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2, const TPxProgressEvent& OnProgress = nullptr, TObject* Sender = nullptr);
+// ---- end of effects ----
+
 } // namespace Pximageproc
 
 // ---- Geometry: mirroring, quarter turns, rotation by any angle, clearing through a mask ----
@@ -555,6 +628,61 @@ void _rotate8bit(TPxBitmap* Bitmap, double Angle, uint8_t Background);
 void _ClearSelMaskEx(TPxBitmap* Bitmap, TPxMask* Mask, TColor Color);
 
 } // namespace Pximageproc
+
+// ---- Black-and-white clean-up, magic wand, Shen-Castan edges, Hough skew (begin) ----
+
+// How the view's magic wand selects: the outline of the connected area, the connected area in the
+// mask, or every similar pixel of the image.
+enum TPxMagicWandMode : uint8_t { pxwInclusive, pxwExclusive, pxwGlobal };
+const TTypeInfo* TypeInfo(const TPxMagicWandMode*);
+
+namespace Pximageproc {
+
+// In a px1g bitmap (others stay as they are), every pixel of the half-open rectangle of the target
+// colour (Value not 0: set bits, 0: clear bits) with at most Size target pixels in its 3 x 3
+// neighbourhood (itself included) takes the other colour.
+void _PxRemoveIsolatedPixels1Bit(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                 int32_t Value, int32_t Size);
+// The kFill salt-and-pepper filter on a px1g bitmap (others stay as they are): alternating black and
+// white passes fill isolated cores of the window (3 is the size the library uses) until Iterations
+// passes are made or two passes in a row change nothing. The outermost rows and columns never change.
+// Inverted exchanges the roles of black and white. Progress (when given) after each pass, and the
+// passes stop when its abort flag is set.
+void _kf_kfill(TPxBitmap* Bitmap, bool ConnectivityTest, bool StrictBlack, int32_t Window, int32_t Iterations,
+               bool Inverted, TProgressRec* Progress = nullptr);
+
+// The outline of the 4-connected area of colours within Tolerance (per channel) of the pixel (X, Y) of
+// a px24RGB bitmap, as polygon vertices on pixel edges; MaxFilter closes one-pixel gaps inside the
+// area's box. Empty for other formats or a seed outside the bitmap.
+std::vector<TPoint> _MakeMagicWandPoints(TPxBitmap* Bitmap, int32_t X, int32_t Y, bool MaxFilter,
+                                         int32_t Tolerance);
+// Sets the mask pixels of that connected area (with MaxFilter, grown by one pixel on every side);
+// never clears one. Nothing for other formats or a seed outside the bitmap.
+void _MakeMagicWandPointsEx(TPxBitmap* Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance,
+                            TPxMask* Mask);
+// Sets the mask pixel of every pixel of the image similar to the one at (X, Y), connected or not.
+void _MakeMagicWandPointsEx2(TPxBitmap* Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TPxMask* Mask);
+
+// Dest (may be Source) becomes the 1-bit edge map of Source (px24RGB; other formats are read as their
+// colours) by the Shen-Castan method, edges black on white. Progress reports 16, 33, 50, 66, 83, 100
+// after its six steps; when the abort flag is set after a step, Dest is left as it was.
+void _PxEdgeDetect_ShenCastan(TPxBitmap* Source, TPxBitmap* Dest, double Ratio, double Smoothing,
+                              int32_t WindowSize, int32_t ThinFactor, bool Hysteresis,
+                              TProgressRec& Progress);
+
+// The angle of the strongest straight line of a px1g picture, in degrees, searched over AngleRange
+// degrees around the horizontal in steps of Precision (tenths, 0.1 .. 1). Found is false, and the angle 0,
+// when there is nothing to measure: another format, parameters out of range, no black pixel.
+struct TPxSkewResult {
+    double Angle = 0;
+    bool Found = false;
+};
+TPxSkewResult _pxhoughEx(TPxBitmap* Bitmap, TProgressRec& Progress, int32_t AngleRange, double Precision);
+// The angle alone.
+double _pxhough(TPxBitmap* Bitmap, TProgressRec& Progress, int32_t AngleRange, double Precision);
+
+} // namespace Pximageproc
+// ---- Black-and-white clean-up, magic wand, Shen-Castan edges, Hough skew (end) ----
 
 // ---------------------------------------------------------------------------------------------------
 // The processing component: the image every operation works on (a pixel store, a framework bitmap, an
@@ -793,10 +921,69 @@ public:
     void BumpMapping(int32_t LightX, int32_t LightY, int32_t LightWidth, int32_t LightHeight, int32_t Mix,
                      const TRGB& LightColor);
 
+    // ---- Effects: blur, soft shadow, lens, wave, morphological filters, Fourier transform ----
+    // Blur: px24RGB and px8g images; caption "Blur " and the radius.
+    void Blur(double Radius);
+    // The whole image, any format; caption "AddSoftShadow".
+    void AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor ShadowColor);
+    // px24RGB; the centre is relative to the selection's box when there is a mask. Caption "Lens".
+    void Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction);
+    // px24RGB; caption "Wave".
+    void Wave(int32_t Amplitude, int32_t Wavelength, int32_t Phase, bool Reflective);
+    // Any format (the undo step is saved; only px24RGB changes); captions "Maximum 2" and so on.
+    void Maximum(int32_t WinSize);
+    void Minimum(int32_t WinSize);
+    void Opening(int32_t WinSize);
+    void Closing(int32_t WinSize);
+    // The transform of the whole px24RGB image (no undo, no selection), or null. Width and Height both
+    // negative: the image as it is; otherwise it is first stretched (nearest pixel) to Width x Height,
+    // a negative one following the aspect ratio. The caller owns the result.
+    std::unique_ptr<TPxFtImage> FTCreateImage(TPxFtImageType Type, int32_t Width, int32_t Height);
+    // The image becomes the inverse transform (FTConvertFrom) or the spectrum (FTDisplayFrom); Update.
+    void FTConvertFrom(TPxFtImage* Ft);
+    void FTDisplayFrom(TPxFtImage* Ft);
+    // ---- end of effects ----
+
     // ---- Preview dialog ----
     // Runs the preview dialog with the Effects pages on the working area and applies what the user
     // accepts; true when accepted.
     bool DoPreviews(TPreviewEffects Effects);
+
+    // ---- Hidden data in pixel bits (px24RGB only) ----
+    // The stream hidden in the low bits of the pixel bytes (row by row, blue of the first pixel first,
+    // one bit per byte, low bit first): four zero bytes, the payload length (32-bit little-endian), the
+    // payload.
+    // The payload bytes a picture holds: width x height x 3 div 8 - 8; 0 for another format or none.
+    int32_t GetHiddenDataSpace();
+    // Hides Size bytes of Data (undo caption "WriteHiddenData"; no entry for another format) and
+    // returns the payload bytes that fitted; 0 for another format.
+    int32_t WriteHiddenData(const char* Data, int32_t Size);
+    int32_t WriteHiddenText(const AnsiString& s);
+    // Reads up to Size payload bytes into Data (Size 0: none) and returns the stored length; 0 for
+    // another format.
+    int32_t ReadHiddenData(char* Data, int32_t Size);
+    // The hidden text; empty unless the header's four zero bytes are there and its length lies within
+    // 0 .. GetHiddenDataSpace.
+    AnsiString ReadHiddenText();
+
+    // ---- Dot grid and pen (px24RGB) ----
+    // A grid of single dots in Color over the working area, every Dist + 1 pixels (undo caption
+    // "PaintMark").
+    void PaintMark(int32_t Dist, const TRGB& Color);
+    // A round pen spot of Width at (X, Y) that turns the pixels within Tolerance (per channel) of
+    // MatchColor into PaintColor (alpha 255 when the image has an alpha channel), then repaints the
+    // touched part of an attached display control. No undo entry, no selection; nothing outside the
+    // image.
+    void PaintPenMarker(int32_t X, int32_t Y, int32_t Width, TColor PaintColor, TColor MatchColor,
+                        int32_t Tolerance);
+
+    // ---- Transparent colours and dominant colour ----
+    // _SetTransparentColors on the working area (undo caption "SetTransparentColors"); with a selection
+    // the alpha values go back through the mask with the pixels.
+    void SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha);
+    // _GetDominantColor of the whole image; -1 without a working bitmap.
+    int32_t GetDominantColor(TRGB& Color);
+    // ---- end of hidden data, dot grid and pen, transparent colours ----
 
     // ---- 3x3 filters and image statistics (px24RGB; statistics change nothing and push no undo) ----
     // The filter on the working area; undo caption "ApplyFilter".
@@ -846,6 +1033,23 @@ public:
     // Rotates counter-clockwise by Angle degrees (Background -1: GetReBackground); nothing for 0.
     void Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, TColor Background = TColor(-1));
     // ---- end of clipboard, selection editing and geometry ----
+
+    // ---- Black-and-white clean-up, edges and skew (begin) ----
+    // px1g: pixels of colour Value (not 0: white) with at most Size such pixels around them (3 x 3,
+    // themselves included) take the other colour; nothing for Size 0.
+    void RemoveIsolatedPixels(int32_t Value, int32_t Size);
+    // px1g only: the kFill filter with a 3 x 3 window for Iterations passes (nothing for 0).
+    void RemoveNoise(int32_t Iterations, bool Inverted);
+    // px24RGB only: the image becomes its 1-bit Shen-Castan edge map (the whole image).
+    void EdgeDetect_ShenCastan(double Ratio, double Smoothing, int32_t WindowSize, int32_t ThinFactor,
+                               bool Hysteresis);
+    // The skew of the page's lines in degrees (the angle Rotate takes to straighten them); the image is
+    // not changed. The picture measured is scaled to ResampleWidth (below 1 or the image's width: not
+    // scaled), edge-detected or made 1-bit. Found (when given) is false when nothing could be measured,
+    // and the result is then 0.
+    double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect,
+                         bool* Found = nullptr);
+    // ---- Black-and-white clean-up, edges and skew (end) ----
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -90,6 +90,14 @@ private:
     std::vector<TRGB> FBuffer;
 };
 
+// Source itself when it is px24RGB; otherwise Copy, made a 24-bit copy of it.
+inline TPxBitmap* AsTrueColour(TPxBitmap* Source, TPxBitmap& Copy) {
+    if (Source->GetPixelFormat() == px24RGB) return Source;
+    Copy.AssignImage(Source);
+    Copy.ConvertToPixelFormat(px24RGB);
+    return &Copy;
+}
+
 // A framework bitmap seen as a pixel store for the time of one call (pf1bit and pf24bit only).
 class TWrappedBitmap {
 public:

@@ -339,12 +339,7 @@ void _Merge(TPxBitmap* Bitmap, TPxBitmap* Source, int32_t pct, int32_t x1, int32
     if (r.Empty()) return;
     // The source in 24 bits, stretched to the rectangle.
     TPxBitmap colour;
-    TPxBitmap* src = Source;
-    if (Source->GetPixelFormat() != px24RGB) {
-        colour.AssignImage(Source);
-        colour.ConvertToPixelFormat(px24RGB);
-        src = &colour;
-    }
+    TPxBitmap* src = Internal::AsTrueColour(Source, colour);
     TPxBitmap stretched;
     stretched.Allocate(r.Width(), r.y2 - r.y1, px24RGB);
     _PxBmpStretchEx(src, &stretched);

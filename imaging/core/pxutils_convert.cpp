@@ -3,6 +3,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -606,7 +607,11 @@ void TPxBitmap::ResizeDimension(int32_t NewWidth, int32_t NewHeight) {
 
 void TPxBitmap::Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill,
                        TPxHAlign HAlign, TPxVAlign VAlign) {
-    if (FAlphaChannel) FAlphaChannel->Resize(NewWidth, NewHeight, AlphaFill, AlphaFill, HAlign, VAlign);
+    // The alpha channel is resized on its own and kept aside meanwhile: the single-dimension changes
+    // below would otherwise size it again, each to one old dimension, and cut off what it gained.
+    std::unique_ptr<TPxBitmap> alpha = std::move(FAlphaChannel);
+    TScopeExit restoreAlpha([this, &alpha] { FAlphaChannel = std::move(alpha); });
+    if (alpha) alpha->Resize(NewWidth, NewHeight, AlphaFill, AlphaFill, HAlign, VAlign);
     const int32_t oldW = FWidth, oldH = FHeight;
     // Parts that will be cut are moved into place first.
     if (FRowLen != 0 && NewWidth < oldW && NewWidth > 0) {

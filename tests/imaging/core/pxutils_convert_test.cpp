@@ -537,6 +537,36 @@ TEST(PxSize, ResizeAlignments) {
     }
 }
 
+// The alpha channel is placed like the picture and keeps every row and column it gains; it used to be
+// cut back to the old height on the way, losing the rows a taller picture gains.
+TEST(PxSize, ResizeKeepsTheWholeAlphaChannel) {
+    struct Case {
+        int32_t W, H;
+        TPxHAlign HA;
+        TPxVAlign VA;
+        int32_t OffX, OffY; // where the old (0, 0) lands
+    } cases[] = {{10, 14, pxhLeft, pxvBottom, 0, 4},
+                 {16, 16, pxhCenter, pxvCenter, 3, 3},
+                 {13, 12, pxhRight, pxvTop, 3, 0},
+                 {6, 7, pxhCenter, pxvBottom, -2, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+        TPxBitmap b;
+        b.Allocate(10, 10, px24RGB);
+        FillPattern8(*b.GetAlphaChannel());
+        b.Resize(c.W, c.H, 0, 77, c.HA, c.VA);
+        TPxBitmap* alpha = b.GetAlphaChannel();
+        ASSERT_EQ(alpha->GetWidth(), c.W);
+        ASSERT_EQ(alpha->GetHeight(), c.H);
+        for (int32_t y = 0; y < c.H; ++y)
+            for (int32_t x = 0; x < c.W; ++x) {
+                const int32_t sx = x - c.OffX, sy = y - c.OffY;
+                const bool old = sx >= 0 && sy >= 0 && sx < 10 && sy < 10;
+                ASSERT_EQ(b.GetAlpha(x, y), old ? PatternGrey(sx, sy) : 77) << x << "," << y;
+            }
+    }
+}
+
 TEST(PxSize, MoveRegionLetsTheMovedContentWin) {
     TPxBitmap b;
     b.Allocate(8, 1, px8g);
