@@ -43,6 +43,9 @@ TSnapshot Take(TPxBitmap* B, const Internal::TWorkRect& R) {
 void MorphPass(TPxBitmap* B, const Internal::TWorkRect& R, int32_t K, bool Max, int32_t Pass, double Step,
                const TPxProgressEvent& OnProgress, TObject* Sender) {
     const TSnapshot s = Take(B, R);
+    // A window reaching past the rectangle only repeats its edge pixels: one as wide as the rectangle
+    // finds the same winners, and the loops below stay within the range of their counters.
+    K = std::min(K, std::max(s.W, s.H));
     const auto better = [Max](int32_t a, int32_t b) { return Max ? a > b : a < b; };
     // Per pixel: the column of the first best luminance in its row window.
     std::vector<int32_t> bestCol(s.Lum.size());

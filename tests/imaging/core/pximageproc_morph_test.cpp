@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 using namespace Pximageproc;
@@ -148,6 +149,26 @@ TEST(PxMorph, MatchesTheFullWindowSearch) {
                     }
             }
     }
+}
+
+// A window far larger than the picture (up to the largest size a caller can pass) finishes and gives
+// what a window just covering the picture gives.
+TEST(PxMorph, AWindowLargerThanThePictureActsAsOneCoveringIt) {
+    std::mt19937 rng(7);
+    TPxBitmap b;
+    Paint24(b, 5, 4, [&](int32_t, int32_t) { return Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())); });
+    for (int32_t op = 0; op < 4; ++op)
+        for (int32_t k : {100000, INT32_MAX}) {
+            TPxBitmap covering, large;
+            covering.Assign(&b);
+            large.Assign(&b);
+            _MorphFilter(&covering, 5, op, 0, 0, 5, 4);
+            _MorphFilter(&large, k, op, 0, 0, 5, 4);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 5; ++x)
+                    ASSERT_EQ(large.GetPixels_ie24RGB(x, y), covering.GetPixels_ie24RGB(x, y))
+                        << "op " << op << " k " << k << " at " << x << "," << y;
+        }
 }
 
 // Window 0, other operation codes and other pixel formats change nothing; the component still saves
