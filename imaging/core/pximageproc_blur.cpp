@@ -103,9 +103,18 @@ void BlurPacked(Internal::TPackedPixels& P, int32_t x1, int32_t y1, int32_t x2, 
     }
 }
 
+// The border a shadow needs: twice the larger offset plus five radii, at least 1. Worked out in 64 bits
+// and held to 2^24, so that huge offsets or radii (or a radius that is not a number) cannot overflow.
 int32_t ShadowMargin(double Radius, int32_t OffsetX, int32_t OffsetY) {
-    return std::max(2 * std::max(std::abs(OffsetX), std::abs(OffsetY)) + int32_t(System::Trunc(Radius * 5)),
-                    1);
+    constexpr int64_t Largest = int64_t(1) << 24;
+    const int64_t offset = std::max(std::llabs(int64_t(OffsetX)), std::llabs(int64_t(OffsetY)));
+    const double reach = std::isfinite(Radius) ? std::clamp(Radius * 5, -double(Largest), double(Largest)) : 0;
+    return int32_t(std::clamp<int64_t>(2 * offset + int64_t(System::Trunc(reach)), 1, Largest));
+}
+
+// Only a positive, finite radius blurs.
+bool BlurRadius(double Radius) {
+    return Radius > 0 && std::isfinite(Radius);
 }
 
 // Where the picture was transparent (A0 = 0) and the blurred alpha differs, the pixel takes the shadow:
@@ -139,7 +148,7 @@ void ApplyShadow(TPxBitmap* B, const Internal::TPackedPixels& A0, const TRGB& Sh
 } // namespace
 
 void _PxGBlur(TPxBitmap* Bitmap, double Radius, const TPxProgressEvent& OnProgress, TObject* Sender) {
-    if (Bitmap == nullptr || Radius <= 0) return;
+    if (Bitmap == nullptr || !BlurRadius(Radius)) return;
     const TPxPixelFormat f = Bitmap->GetPixelFormat();
     if (f != px8g && f != px24RGB) return;
     const int32_t w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
@@ -156,7 +165,7 @@ void _PxGBlur(TPxBitmap* Bitmap, double Radius, const TPxProgressEvent& OnProgre
 }
 
 void _PxGBlurRect8(TPxBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius) {
-    if (Bitmap == nullptr || Radius <= 0 || Bitmap->GetPixelFormat() != px8g) return;
+    if (Bitmap == nullptr || !BlurRadius(Radius) || Bitmap->GetPixelFormat() != px8g) return;
     OrdCor(x1, y1, x2, y2);
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);

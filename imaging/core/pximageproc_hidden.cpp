@@ -110,8 +110,11 @@ int32_t TPxImageProc::WriteHiddenData(const char* Data, int32_t Size) {
     if (FAutoUndo) SaveUndoCaptioned("WriteHiddenData", pxuImage);
     int32_t embedded = 0;
     if (IsCarrier(FWorking)) {
+        // The header tells what is stored, not what was asked for: a text cut short by a small picture
+        // still reads back as far as it went in.
+        const int32_t stored = std::min(Size, GetHiddenDataSpace());
         TCarrier carrier(*FWorking);
-        const uint32_t n = uint32_t(Size);
+        const uint32_t n = uint32_t(stored);
         const std::array<uint8_t, HeaderBytes> header{
             0, 0, 0, 0, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
         bool fits = true;
@@ -119,7 +122,7 @@ int32_t TPxImageProc::WriteHiddenData(const char* Data, int32_t Size) {
             fits = fits && HideByte(carrier, b);
         // Only payload bytes whose every bit went in count as embedded.
         if (fits)
-            while (embedded < Size && HideByte(carrier, uint8_t(Data[embedded])))
+            while (embedded < stored && HideByte(carrier, uint8_t(Data[embedded])))
                 ++embedded;
     }
     Update();

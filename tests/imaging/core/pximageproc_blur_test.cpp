@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 
 using namespace Pximageproc;
@@ -210,6 +213,26 @@ TEST(PxSoftShadow, OneBitAndRectangle) {
     EXPECT_FALSE(b.GetPixels_ie1g(36, 8));
     EXPECT_EQ(b.GetAlpha(37, 8), 0);
     EXPECT_TRUE(b.GetPixels_ie1g(32, 7));
+}
+
+// A radius that is not a number, or infinite, blurs nothing; the shadow's margin stays a bounded
+// figure for any radius and offset instead of overflowing.
+TEST(PxSoftShadow, RadiiThatAreNotNumbersBlurNothing) {
+    for (const double r : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        TPxBitmap b;
+        Paint24(b, 12, 8, PatternPixel);
+        _PxGBlur(&b, r, nullptr, nullptr);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                ASSERT_EQ(b.GetPixels_ie24RGB(x, y), PatternPixel(x, y)) << r << " " << x << "," << y;
+    }
+    TPxBitmap b;
+    b.Allocate(40, 20, px1g);
+    b.Fill(1);
+    b.GetAlphaChannel()->Fill(0);
+    EXPECT_EQ(_PxAddSoftShadowRect(&b, std::nan(""), 2, 1, 5, 5, 9, 9), 4);
+    EXPECT_EQ(_PxAddSoftShadowRect(&b, 1e300, 0, 0, 5, 5, 9, 9), 1 << 24);
+    EXPECT_EQ(_PxAddSoftShadowRect(&b, 1, INT32_MIN, 0, 5, 5, 9, 9), 1 << 24);
 }
 
 } // namespace

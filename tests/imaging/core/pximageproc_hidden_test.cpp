@@ -94,10 +94,9 @@ TEST(PxHiddenData, WhatFitsIsReportedAndAShortWriteSaysHowMuchWentIn) {
     EXPECT_EQ(p.WriteHiddenText(full), 29);
     EXPECT_EQ(p.ReadHiddenText(), full);
     EXPECT_EQ(p.WriteHiddenText(over), 29);
-    // The header still tells the length asked for; the text reader refuses a length the picture
-    // cannot hold.
-    EXPECT_EQ(p.ReadHiddenData(nullptr, 0), 30);
-    EXPECT_EQ(p.ReadHiddenText(), "");
+    // The header tells the length stored, so the text reads back as far as it went in.
+    EXPECT_EQ(p.ReadHiddenData(nullptr, 0), 29);
+    EXPECT_EQ(p.ReadHiddenText(), over.substr(0, 29));
     // A picture too small for the header holds nothing.
     TPxImageProc tiny(nullptr);
     Paint24(*tiny.GetPxBitmap(), 2, 2, PatternPixel);
