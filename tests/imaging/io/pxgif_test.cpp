@@ -326,6 +326,55 @@ TEST_F(PxGif, ImageMagickAnimationAgainstGiftext) {
     }
 }
 
+// The component's GIF members: loads return the frame count and take the file's background or
+// transparent colour; a parameters read finds the format by content; a save with the coder in the
+// parameters writes a file giftext reads.
+TEST_F(PxGif, ComponentMembers) {
+    REQUIRE_TOOLS(GifText());
+    const std::string name = Dir.File("two.gif");
+    const std::vector<uint8_t> bytes =
+        GifFile(3, 2, {Black, White, Red, Green},
+                {{3, 2, {0, 1, 2, 3, 0, 1}}, {3, 2, {3, 3, 3, 0, 0, 0}, {}, true, 1, 7, 2}}, 3);
+    WriteAll(name, bytes);
+    TPxBitmap b;
+    TPxImageIO io(nullptr);
+    io.SetAttachedPxBitmap(&b);
+    UseTestCoders(*io.GetParams());
+    EXPECT_EQ(io.LoadFromFileGif(name), 2);
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_TRUE(RawOf(b) == (TRaw{3, 2, {Black, White, Red, Green, Black, White}}));
+    EXPECT_EQ(io.GetBackground(), Pximageproc::TRGB2TColor(Green)) << "the screen background";
+    EXPECT_EQ(io.GetParams()->FileType, ioGIF);
+
+    io.GetParams()->GIF_ImageIndex = 1;
+    TMemoryStream s;
+    Fill(s, bytes);
+    EXPECT_EQ(io.LoadFromStreamGif(&s), 2);
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_TRUE(b.GetHasAlphaChannel());
+    EXPECT_EQ(io.GetBackground(), Pximageproc::TRGB2TColor(Red)) << "the transparent colour";
+    EXPECT_EQ(io.GetParams()->GIF_DelayTime, 7);
+
+    TPxImageIO params(nullptr);
+    params.ParamsFromFile(name);
+    EXPECT_FALSE(params.GetAborting()) << params.GetErrorText();
+    EXPECT_EQ(params.GetParams()->FileType, ioGIF);
+    EXPECT_EQ(params.GetParams()->GIF_ImageCount, 2);
+    EXPECT_EQ(params.GetParams()->Width, 3);
+
+    BitmapOf(Pattern(10, 6, 8), b);
+    io.GetParams()->BitsPerSample = 3;
+    io.SaveToFileGif(Dir.File("saved.gif"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    ExpectGifTextAccepts(Dir.File("saved.gif"));
+    TPxBitmap back;
+    TPxImageIO reader(nullptr);
+    reader.SetAttachedPxBitmap(&back);
+    UseTestCoders(*reader.GetParams());
+    EXPECT_EQ(reader.LoadFromFileGif(Dir.File("saved.gif")), 1);
+    EXPECT_TRUE(RawOf(back) == Pattern(10, 6, 8)) << FirstDifference(RawOf(back), Pattern(10, 6, 8));
+}
+
 // Frames written through the test encoder read back the same, and ImageMagick and giftext read them.
 TEST_F(PxGif, WrittenFramesReadBack) {
     const std::string convert = MagickConvert();
