@@ -4,6 +4,7 @@
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxcodecio.h"
+#include "imaging/io/pximageio_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -608,6 +609,56 @@ void _GifMakeAnimateStream(TStream* Stream, uint16_t LoopCount, int32_t Width, i
     in.Append(out, in.Left());
     TProgressRec quiet;
     Replace(Stream, in.Start(), out, quiet);
+}
+
+void ReadGif(const AnsiString& FileName, TPxBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
+             TProgressRec& Progress, std::unique_ptr<TPxMask>& AlphaChannel, bool NoMask) {
+    TFileStream fs(FileName, fmOpenRead | fmShareDenyWrite);
+    ReadGifStream(&fs, Bitmap, FrameCount, Params, Progress, false, AlphaChannel, NoMask);
+}
+
+void WriteGif(const AnsiString& FileName, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
+    Pximageio::TSafeFileWriter out(FileName);
+    WriteGifStream(out.Stream(), Bitmap, Params, Progress);
+    if (Progress.IsAborting())
+        out.Discard();
+    else
+        out.Commit();
+}
+
+int32_t _InsertGifIm(const AnsiString& FileName, TPxBitmap* Bitmap, TIOParamsVals& Params,
+                     TProgressRec& Progress) {
+    int32_t frames = 0;
+    Pximageio::EditFileAside(FileName, [&](TStream* S) {
+        frames = _InsertGifImStream(S, Bitmap, Params, Progress);
+        return !Progress.IsAborting();
+    });
+    return frames;
+}
+
+int32_t _DeleteGifIm(const AnsiString& FileName, int32_t Index, bool Save) {
+    if (!Save) {
+        TFileStream fs(FileName, fmOpenRead | fmShareDenyWrite);
+        return _DeleteGifImStream(&fs, Index, false);
+    }
+    int32_t kept = 0;
+    Pximageio::EditFileAside(FileName, [&](TStream* S) {
+        kept = _DeleteGifImStream(S, Index, true);
+        return true;
+    });
+    return kept;
+}
+
+bool _CheckGifAnimate(const AnsiString& FileName) {
+    TFileStream fs(FileName, fmOpenRead | fmShareDenyWrite);
+    return _CheckGifAnimateStream(&fs);
+}
+
+void _GifMakeAnimate(const AnsiString& FileName, uint16_t LoopCount, int32_t Width, int32_t Height) {
+    Pximageio::EditFileAside(FileName, [&](TStream* S) {
+        _GifMakeAnimateStream(S, LoopCount, Width, Height);
+        return true;
+    });
 }
 
 TPxCodec Codec() {

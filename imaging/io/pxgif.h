@@ -60,6 +60,19 @@ bool _CheckGifAnimateStream(TStream* Stream);
 // that is not a GIF is left as it was.
 void _GifMakeAnimateStream(TStream* Stream, uint16_t LoopCount, int32_t Width, int32_t Height);
 
+// The same on named files. ReadGif reads frame Params.GIF_ImageIndex (not a preview). WriteGif writes a
+// new file that replaces the old one only once complete. The edits build the new file aside and rename
+// it over the old one, so a failed or interrupted edit leaves the old file as it was; a file that is
+// not a GIF is left alone.
+void ReadGif(const AnsiString& FileName, TPxBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
+             TProgressRec& Progress, std::unique_ptr<TPxMask>& AlphaChannel, bool NoMask);
+void WriteGif(const AnsiString& FileName, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
+int32_t _InsertGifIm(const AnsiString& FileName, TPxBitmap* Bitmap, TIOParamsVals& Params,
+                     TProgressRec& Progress);
+int32_t _DeleteGifIm(const AnsiString& FileName, int32_t Index, bool Save);
+bool _CheckGifAnimate(const AnsiString& FileName);
+void _GifMakeAnimate(const AnsiString& FileName, uint16_t LoopCount, int32_t Width, int32_t Height);
+
 // The codec as the I/O component calls it. Adding a frame also writes the looping block with the
 // logical screen size Params.GIF_WinWidth x GIF_WinHeight.
 TPxCodec Codec();

@@ -573,6 +573,11 @@ TEST_F(PxGif, NoEncoderWritesNothing) {
     EXPECT_EQ(s.GetSize(), 0);
     EXPECT_EQ(io.InsertToFileGif(name), 0);
     EXPECT_TRUE(io.GetAborting());
+    TProgressRun write, insert;
+    Pxgif::WriteGif(name, &b, p, write.Rec);
+    EXPECT_TRUE(write.Abort.load());
+    EXPECT_EQ(Pxgif::_InsertGifIm(name, &b, p, insert.Rec), 0);
+    EXPECT_TRUE(insert.Abort.load());
     EXPECT_EQ(ReadAll(name), old);
     EXPECT_EQ(ReadAll(link), old);
     EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"link.gif", "old.gif"})) << "no temporary file is left";
@@ -638,6 +643,31 @@ TEST_F(PxGif, InsertDeleteAndLoopFiles) {
     EXPECT_TRUE(magick[1] == original[1]);
     EXPECT_TRUE(magick[3] == added);
     EXPECT_EQ(Pximageio::EnumGifIm(name), 4);
+
+    // The looping block again, with another count and screen: still one block, and every frame.
+    std::filesystem::remove(link);
+    std::filesystem::create_hard_link(name, link);
+    const std::vector<uint8_t> four = ReadAll(name);
+    Pxgif::_GifMakeAnimate(name, 5, 12, 6);
+    EXPECT_EQ(ReadAll(link), four);
+    ExpectGifTextAccepts(name);
+    EXPECT_TRUE(Pxgif::_CheckGifAnimate(name));
+    EXPECT_EQ(Pxgif::_DeleteGifIm(name, -1, false), 4);
+    const std::vector<uint8_t> looped = ReadAll(name);
+    // The block after the colour table is replaced; ImageMagick's own, further on, stays.
+    auto blocks = [](const std::vector<uint8_t>& F) {
+        const std::string text(F.begin(), F.end());
+        std::vector<size_t> at;
+        for (size_t i = text.find("NETSCAPE2.0"); i != std::string::npos; i = text.find("NETSCAPE2.0", i + 1))
+            at.push_back(i);
+        return at;
+    };
+    const size_t ours = 13 + 3 * (size_t(2) << (looped[10] & 7)) + 3;
+    EXPECT_EQ(blocks(looped).size(), blocks(four).size());
+    ASSERT_EQ(blocks(looped).front(), ours);
+    EXPECT_EQ(Get16At(looped, ours + 13), 5);
+    EXPECT_EQ(Get16At(looped, 6), 12);
+    EXPECT_EQ(MagickFrames(name, Dir).size(), 4u);
     EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"anim.gif", "link.gif"})) << "no temporary file is left";
 }
 
