@@ -437,49 +437,38 @@ TEST_F(PxGif, FrameTablesAndTransparency) {
         std::vector<uint8_t> Mask;
     };
     const std::vector<TRGB> bw = {Black, White}, wb = {White, Black}, rgb = {Red, Green, Blue, White};
+    // The pixels of idx through the table red, green, blue, white; a mask without transparent pixels.
+    const std::vector<TRGB> coloured = {Red, Green, Green, Red, White, Green};
+    const std::vector<uint8_t> opaque(6, 255);
+    const std::vector<uint8_t> bits = {0, 1, 1, 0, 0, 1};
     for (const TCase& c : {
              TCase{"black and white",
                    bw,
-                   {3, 2, {0, 1, 1, 0, 0, 1}},
+                   {3, 2, bits},
                    px1g,
                    {Black, White, White, Black, Black, White},
-                   {255, 255, 255, 255, 255, 255}},
+                   opaque},
              TCase{"white and black",
                    wb,
-                   {3, 2, {0, 1, 1, 0, 0, 1}},
+                   {3, 2, bits},
                    px24RGB,
                    {White, Black, Black, White, White, Black},
-                   {255, 255, 255, 255, 255, 255}},
+                   opaque},
              TCase{"transparent index 1",
                    rgb,
                    {3, 2, idx, {}, true, 1, 0, 1},
                    px24RGB,
-                   {Red, Green, Green, Red, White, Green},
+                   coloured,
                    {255, 0, 0, 255, 255, 0}},
-             TCase{"transparency bit clear",
-                   rgb,
-                   {3, 2, idx, {}, true, 0, 0, 1},
-                   px24RGB,
-                   {Red, Green, Green, Red, White, Green},
-                   {255, 255, 255, 255, 255, 255}},
-             TCase{"no graphic control",
-                   rgb,
-                   {3, 2, idx, {}, false},
-                   px24RGB,
-                   {Red, Green, Green, Red, White, Green},
-                   {255, 255, 255, 255, 255, 255}},
-             TCase{"local table over the global one",
-                   bw,
-                   {3, 2, idx, rgb},
-                   px24RGB,
-                   {Red, Green, Green, Red, White, Green},
-                   {255, 255, 255, 255, 255, 255}},
+             TCase{"transparency bit clear", rgb, {3, 2, idx, {}, true, 0, 0, 1}, px24RGB, coloured, opaque},
+             TCase{"no graphic control", rgb, {3, 2, idx, {}, false}, px24RGB, coloured, opaque},
+             TCase{"local table over the global one", bw, {3, 2, idx, rgb}, px24RGB, coloured, opaque},
              TCase{"indexes past the table",
                    bw,
                    {3, 2, {0, 1, 2, 3, 1, 0}},
                    px1g,
                    {Black, White, White, White, White, Black},
-                   {255, 255, 255, 255, 255, 255}},
+                   opaque},
          }) {
         SCOPED_TRACE(c.Name);
         TIOParamsVals p(nullptr);
