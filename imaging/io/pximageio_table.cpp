@@ -4,6 +4,7 @@
 
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxbmp.h"
+#include "imaging/io/pxgif.h"
 #include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
@@ -141,7 +142,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .ReaderMask = true,
                  .StreamLoadSetsDPI = false,
                  .Signatures = {{2, 13, GifSignature}},
-                 .AfterLoad = TakeGIFBackground});
+                 .AfterLoad = TakeGIFBackground,
+                 .Codec = Pxgif::Codec()});
     t.push_back({.FileType = ioJPEG,
                  .Name = "JPEG Bitmap",
                  .Extensions = "JPG;JPEG;JPE",

@@ -94,9 +94,9 @@ TEST_F(PxMembers, GIFIsOfferedOnlyWithItsCoderHooks) {
 }
 
 TEST_F(PxMembers, MultiImageRoutinesWaitForTheirCodecs) {
-    EXPECT_THROW(Pximageio::DeleteGifIm(Png, 0), ENotSupportedException);
-    // TIFF has its codec: a file that is no TIFF has no pages and is left alone.
+    // GIF and TIFF have their codecs: a file of neither has no frames or pages and is left alone.
     const std::vector<uint8_t> png = ReadAll(Png);
+    EXPECT_EQ(Pximageio::DeleteGifIm(Png, 0), 0);
     EXPECT_EQ(Pximageio::DeleteTIFFImGroup(Png, {0, 1}), 0);
     EXPECT_EQ(Pximageio::EnumTIFFIm(Png), 0);
     EXPECT_EQ(ReadAll(Png), png);
