@@ -563,7 +563,7 @@ void ICOWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
         return;
     }
     for (const TIOICOSize& s : Sizes)
-        if (s.cx < 1 || s.cy < 1 || s.cx > MaxSide || s.cy > MaxSide) {
+        if (s.cx < 1 || s.cy < 1 || s.cx > MaxWriteSide || s.cy > MaxWriteSide) {
             Progress.SetAborting("ICO: an icon size is not valid");
             return;
         }
@@ -585,7 +585,8 @@ void ICOWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
 void ICOWriteStream2(TStream* Stream, const std::vector<TPxIconImage>& Images, TProgressRec& Progress) {
     for (const TPxIconImage& i : Images)
         if (i.Bitmap == nullptr || i.Params == nullptr || i.Bitmap->GetWidth() < 1 ||
-            i.Bitmap->GetHeight() < 1 || i.Bitmap->GetWidth() > MaxSide || i.Bitmap->GetHeight() > MaxSide ||
+            i.Bitmap->GetHeight() < 1 || i.Bitmap->GetWidth() > MaxWriteSide ||
+            i.Bitmap->GetHeight() > MaxWriteSide ||
             (i.Bitmap->GetPixelFormat() != px1g && i.Bitmap->GetPixelFormat() != px24RGB)) {
             Progress.SetAborting("ICO: a picture cannot be written as an icon");
             return;

@@ -30,8 +30,10 @@ namespace Pxico {
 // The directory tables of the parameters hold this many entries; a longer directory is recorded for
 // its first entries only.
 constexpr int32_t MaxListedEntries = 16;
-// The largest image a read accepts and the largest size a write makes: each side.
+// The largest image a read accepts: each side.
 constexpr int32_t MaxSide = 4096;
+// The largest size a write makes, each side: the directory holds sizes up to 256 (stored as 0).
+constexpr int32_t MaxWriteSide = 256;
 
 // Whether the stream at its position holds an icon or cursor directory (both tests take either type):
 // more than 22 bytes, reserved 0, type 1 or 2, a non-zero count, and every entry with reserved byte 0,
@@ -58,12 +60,13 @@ void CURReadStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, bo
 // Params.SamplesPerPixel and BitsPerSample, 1, 4, 8 or 32 as given, anything else 24). 4- and 8-bit
 // images are quantized; 1-bit images from a colour picture are reduced to black and white. The
 // alpha channel marks pixels below 255 transparent (and gives the alpha of 32-bit images). Progress
-// is reported per image; Aborting (or a short write) stops the writer.
+// is reported per image; Aborting (or a short write) stops the writer. A size outside 1 .. 256 is
+// refused (abort flag) before anything is written.
 void ICOWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                     const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts);
 
 // One picture of ICOWriteStream2: the bitmap at its own size and the parameters that give its depth
-// (forced to 1 bit when the bitmap is not px24RGB) and resolution.
+// (forced to 1 bit when the bitmap is not px24RGB) and resolution; sides of 1 .. 256 pixels.
 struct TPxIconImage {
     TPxBitmap* Bitmap = nullptr;
     TIOParamsVals* Params = nullptr;

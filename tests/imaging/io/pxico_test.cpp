@@ -529,6 +529,51 @@ TEST_F(PxIco, WrittenPicturesReadBack) {
     }
 }
 
+// The writer reports progress per image and stops on Aborting or a short write; sizes the directory
+// cannot hold are refused before anything is written.
+TEST_F(PxIco, WriterProgressAndFailures) {
+    TPxBitmap b;
+    BitmapOf(Pattern(20, 10, 16), b);
+    TIOParamsVals p(nullptr);
+    const std::vector<TIOICOSize> three = {{16, 16}, {32, 32}, {24, 24}};
+    {
+        TMemoryStream s;
+        TProgressRun pr;
+        std::vector<int32_t> seen;
+        pr.Rec.OnProgress = [&](TObject*, int32_t Per) { seen.push_back(Per); };
+        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, three, {4, 8, 24});
+        EXPECT_FALSE(pr.Abort.load());
+        EXPECT_EQ(seen, (std::vector<int32_t>{0, 33, 66}));
+    }
+    {
+        TMemoryStream s;
+        TProgressRun pr;
+        pr.Rec.OnProgress = [&](TObject*, int32_t Per) {
+            if (Per > 0) pr.Abort.store(true);
+        };
+        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, three, {4, 8, 24});
+        EXPECT_TRUE(pr.Abort.load());
+        const auto bytes = StreamBytes(s);
+        ASSERT_GE(bytes.size(), 6u + 3 * 16);
+        EXPECT_EQ(Get32At(bytes, 6 + 8), 0u) << "an icon stopped early leaves its directory empty";
+    }
+    {
+        TFullStream s(100);
+        TProgressRun pr;
+        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, three, {4, 8, 24});
+        EXPECT_TRUE(pr.Abort.load());
+        EXPECT_FALSE(pr.Rec.ErrorText.empty());
+    }
+    for (const TIOICOSize& bad : {TIOICOSize{257, 16}, TIOICOSize{16, 0}}) {
+        TMemoryStream s;
+        TProgressRun pr;
+        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, {{16, 16}, bad}, {24, 24});
+        EXPECT_TRUE(pr.Abort.load());
+        EXPECT_FALSE(pr.Rec.ErrorText.empty());
+        EXPECT_EQ(s.GetSize(), 0);
+    }
+}
+
 // The component: the default parameters write one 64 x 64 8-bit entry, no sizes only the header; a
 // loaded icon's transparency becomes the alpha channel.
 TEST_F(PxIco, ComponentSavesAndLoads) {
