@@ -143,8 +143,7 @@ bool ReadImageHeader(TRead& R, const TEntry& E, TImage& Im) {
         if (Im.Bits >= 1 && Im.Bits <= 8)
             paletteSize = E.Colours == 255 ? 256 : E.Colours != 0 ? E.Colours : 1 << Im.Bits;
     } else {
-        Im.Bits = E.BitCount != 0 ? E.BitCount : 0;
-        if (hbits != 0) Im.Bits = hbits;
+        Im.Bits = hbits != 0 ? hbits : E.BitCount;
         if (Im.Bits == 0) Im.Bits = BitsOfColours(E.Colours);
         Im.Width = E.Width != 0 ? E.Width : hw;
         Im.Height = E.Height != 0 ? E.Height : hh / 2;
