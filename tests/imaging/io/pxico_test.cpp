@@ -529,6 +529,31 @@ TEST_F(PxIco, WrittenPicturesReadBack) {
     }
 }
 
+// The alpha channel marks pixels below 255 transparent in palette and 32-bit images, not in 24-bit ones.
+TEST_F(PxIco, AlphaChannelWritesTheTransparencyBitmap) {
+    const TRaw few = Pattern(9, 5, 16);
+    TPxBitmap b;
+    BitmapOf(few, b);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            b.SetAlpha(x, y, x == y ? 0 : x == 8 ? 254 : 255);
+    for (int32_t bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        TIOParamsVals p(nullptr);
+        const auto file = SaveIcon(b, p, {{9, 5}}, {bits});
+        TIOParamsVals rp(nullptr);
+        rp.ICO_Background = TRGB{1, 2, 3};
+        const TLoaded l = LoadIcon(file, rp);
+        ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 9; ++x) {
+                const bool clear = bits == 8 && (x == y || x == 8);
+                EXPECT_EQ(l.Mask->GetPixel(x, y), clear ? 0 : 255) << x << "," << y;
+                EXPECT_EQ(l.Picture.At(x, y), (clear ? TRGB{1, 2, 3} : few.At(x, y))) << x << "," << y;
+            }
+    }
+}
+
 // The writer reports progress per image and stops on Aborting or a short write; sizes the directory
 // cannot hold are refused before anything is written.
 TEST_F(PxIco, WriterProgressAndFailures) {
