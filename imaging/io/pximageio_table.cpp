@@ -5,6 +5,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxbmp.h"
 #include "imaging/io/pxgif.h"
+#include "imaging/io/pxico.h"
 #include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
@@ -185,7 +186,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .Members = AllPaths,
                  .ReaderMask = true,
                  .StreamLoadSetsDPI = false,
-                 .TryRank = 10});
+                 .TryRank = 10,
+                 .Codec = Pxico::Codec()});
     // No cursor writer exists: cursor saves go through the registry row, which has none.
     t.push_back({.FileType = ioCUR,
                  .Name = "Windows Cursor",
@@ -195,7 +197,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .Members = {pxfpLoadFile, pxfpLoadStream},
                  .ReaderMask = true,
                  .StreamLoadSetsDPI = false,
-                 .TryRank = 11});
+                 .TryRank = 11,
+                 .Codec = Pxico::CursorCodec()});
     t.push_back({.FileType = ioPNG,
                  .Name = "Portable Network Graphics",
                  .Extensions = "PNG",

@@ -94,13 +94,14 @@ TEST_F(PxMembers, GIFIsOfferedOnlyWithItsCoderHooks) {
 }
 
 TEST_F(PxMembers, MultiImageRoutinesWaitForTheirCodecs) {
-    // GIF and TIFF have their codecs: a file of neither has no frames or pages and is left alone.
+    // GIF, TIFF and icons have their codecs: a file of none of them has no frames, pages or images
+    // and is left alone.
     const std::vector<uint8_t> png = ReadAll(Png);
     EXPECT_EQ(Pximageio::DeleteGifIm(Png, 0), 0);
     EXPECT_EQ(Pximageio::DeleteTIFFImGroup(Png, {0, 1}), 0);
     EXPECT_EQ(Pximageio::EnumTIFFIm(Png), 0);
     EXPECT_EQ(ReadAll(Png), png);
-    EXPECT_THROW(Pximageio::EnumICOIm(Png), ENotSupportedException);
+    EXPECT_EQ(Pximageio::EnumICOIm(Png), 0) << "a file that is no icon has no images";
     EXPECT_EQ(Pximageio::EnumGifIm(Png), 0);
     EXPECT_FALSE(Pximageio::CheckAniGif(Png));
     EXPECT_THROW(Pximageio::EnumTIFFIm(Dir.File("missing.tif")), EFOpenError);
