@@ -5,6 +5,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxbmp.h"
 #include "imaging/io/pxjpeg.h"
+#include "imaging/io/pxpcx.h"
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
 #include "imaging/io/pxtga.h"
@@ -164,7 +165,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .FileDataLength = true,
                  .HeaderRule = pxhrPcx,
                  .HeaderId = "PCX2",
-                 .Signatures = {{3, 12, Pcx2Header}, {4, 4, PcxHeader}, {6, 128, PcxSignature}}});
+                 .Signatures = {{3, 12, Pcx2Header}, {4, 4, PcxHeader}, {6, 128, PcxSignature}},
+                 .Codec = Pxpcx::Codec()});
     t.push_back({.FileType = ioBMP,
                  .Name = "Windows Bitmap",
                  .Extensions = "BMP;DIB;RLE",
