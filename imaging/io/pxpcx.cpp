@@ -305,7 +305,8 @@ void ReadPixels(TRead& R, TPxBitmap* Bitmap) {
 // The depth written for a requested one: the next the format stores.
 int32_t ModeFor(const TIOParamsVals& Params) {
     if (Params.BitsPerSample == 1) return 1;
-    const int32_t mode = Params.BitsPerSample * Params.SamplesPerPixel;
+    // Parameters taken from another file may hold any 16-bit counts: the product needs 64 bits.
+    const int64_t mode = int64_t(Params.BitsPerSample) * Params.SamplesPerPixel;
     return mode <= 4 ? 4 : mode <= 8 ? 8 : 24;
 }
 

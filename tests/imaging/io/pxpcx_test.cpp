@@ -287,7 +287,8 @@ TEST_F(PxPcx, DepthWrittenForEachRequest) {
     const TRaw pic = Pattern(9, 4, 3);
     for (const TCase& c : {TCase{1, 1, 1, 1}, TCase{1, 3, 1, 1}, TCase{2, 1, 4, 1}, TCase{4, 1, 4, 1},
                            TCase{3, 1, 4, 1}, TCase{6, 1, 8, 1}, TCase{8, 1, 8, 1}, TCase{8, 3, 8, 3},
-                           TCase{4, 3, 8, 3}, TCase{16, 1, 8, 3}, TCase{8, 4, 8, 3}}) {
+                           TCase{4, 3, 8, 3}, TCase{16, 1, 8, 3}, TCase{8, 4, 8, 3},
+                           TCase{65535, 65535, 8, 3}}) {
         SCOPED_TRACE(std::to_string(c.BitsPerSample) + " x " + std::to_string(c.SamplesPerPixel));
         TIOParamsVals p(nullptr);
         p.BitsPerSample = c.BitsPerSample;
