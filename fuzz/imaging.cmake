@@ -20,6 +20,7 @@ kelvor_fuzz(pxjpeg_readjpegstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpeg
 kelvor_fuzz(pxjpeg_injectiptc_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpeg_injectiptc_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxpnm_pxmreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxpnm_pxmreadstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxbmp_bmpreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxbmp_bmpreadstream_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxpcx_readpcxstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxpcx_readpcxstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtga_readtgastream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtga_readtgastream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxico_icoreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxico_icoreadstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_dir_loadtags_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_dir_loadtags_fuzz.cpp LIBS kelvor_pxio)

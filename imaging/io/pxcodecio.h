@@ -85,4 +85,20 @@ private:
     bool FFailed = false;
 };
 
+// Writes a picture's rows from the top: Row(y, bytes) appends the file bytes of bitmap row y to an empty
+// vector, which then goes out through Out. One progress step per row; stops at the abort flag or at a
+// failed write.
+template <typename TRowFn>
+void PutRowsFromTop(TCodecWriter& Out, TProgressRec& Progress, int32_t Height, TRowFn&& Row) {
+    std::vector<uint8_t> bytes;
+    Progress.Begin(100.0 / Height);
+    for (int32_t y = 0; y < Height && !Out.Failed(); ++y) {
+        if (Progress.IsAborting()) return;
+        bytes.clear();
+        Row(y, bytes);
+        Out.Put(bytes);
+        Progress.Step();
+    }
+}
+
 } // namespace Pxcodecio

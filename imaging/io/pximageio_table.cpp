@@ -7,6 +7,7 @@
 #include "imaging/io/pxgif.h"
 #include "imaging/io/pxico.h"
 #include "imaging/io/pxjpeg.h"
+#include "imaging/io/pxpcx.h"
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
 #include "imaging/io/pxtga.h"
@@ -167,7 +168,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .FileDataLength = true,
                  .HeaderRule = pxhrPcx,
                  .HeaderId = "PCX2",
-                 .Signatures = {{3, 12, Pcx2Header}, {4, 4, PcxHeader}, {6, 128, PcxSignature}}});
+                 .Signatures = {{3, 12, Pcx2Header}, {4, 4, PcxHeader}, {6, 128, PcxSignature}},
+                 .Codec = Pxpcx::Codec()});
     t.push_back({.FileType = ioBMP,
                  .Name = "Windows Bitmap",
                  .Extensions = "BMP;DIB;RLE",

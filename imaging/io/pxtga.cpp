@@ -430,15 +430,7 @@ void PutHeader(TWrite& W, const AnsiString& Id) {
 
 // The rows from the top; Row(y, bytes) makes the file bytes of bitmap row y.
 template <typename TRowFn> void PutRows(TWrite& W, TRowFn&& Row) {
-    std::vector<uint8_t> bytes;
-    W.Progress.Begin(100.0 / W.Height);
-    for (int32_t y = 0; y < W.Height && !W.Out.Failed(); ++y) {
-        if (W.Progress.IsAborting()) return;
-        bytes.clear();
-        Row(y, bytes);
-        W.Out.Put(bytes);
-        W.Progress.Step();
-    }
+    PutRowsFromTop(W.Out, W.Progress, W.Height, Row);
 }
 
 // Depths 1, 4 and 8.

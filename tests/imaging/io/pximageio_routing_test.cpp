@@ -115,6 +115,13 @@ TEST_F(PxRouting, EmptyNames) {
 
 // Until a format's codec is there, its members behave as for an unknown format.
 TEST_F(PxRouting, MembersOfFormatsWithoutCodecActAsUnknown) {
+    // PCX stands for a format whose codec is missing.
+    const TPxCodec pcx = *Pximageio::PxGetCodec(ioPCX);
+    Pximageio::PxUnregisterCodec(ioPCX);
+    struct TRestore {
+        const TPxCodec& Codec;
+        ~TRestore() { Pximageio::PxRegisterCodec(ioPCX, Codec); }
+    } restore{pcx};
     WriteFake(Dir.File("picture.png"));
     IO.LoadFromFile(Dir.File("picture.png"));
     EXPECT_TRUE(IO.GetAborting());

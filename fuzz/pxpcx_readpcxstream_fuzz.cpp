@@ -1,0 +1,49 @@
+// Fuzz target: reading PCX files (Pxpcx::ReadPcxStream, as an image load and as a parameters-only
+// read). Every input must give an image or the abort flag with a reason, never a crash, a read outside
+// the bytes or an exception; a parameters-only read leaves the bitmap alone; an image that loads must
+// write back as PCX and load again to the same pixels. The reader refuses pictures far larger than the
+// bytes there before allocating, so no input is left out for its size.
+#include "fuzz/fuzzhelpers.h"
+#include "fuzz/pxfuzz.h"
+#include "imaging/io/pxpcx.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// One read: false when it failed, which must come with a reason.
+bool Read(TStream* In, TPxBitmap& B, bool Preview) {
+    TIOParamsVals params(nullptr);
+    In->SetPosition(0);
+    return Pxfuzz::CheckedRead(
+        [&](TProgressRec& pr) { Pxpcx::ReadPcxStream(In, &B, params, In->GetSize(), pr, Preview); });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    TMemoryStream in;
+    Fuzzhelpers::LoadInput(in, Data, Size);
+    TPxBitmap b;
+    const bool loaded = Read(&in, b, false);
+
+    TPxBitmap b2;
+    Read(&in, b2, true);
+    if (b2.GetWidth() != 0) std::abort();
+    if (!loaded) return 0;
+
+    // A loaded image writes and reads back to the same pixels (1 bit as 1 bit, the rest as 24 bits,
+    // run-length coded).
+    TMemoryStream out;
+    TIOParamsVals wp(nullptr);
+    wp.BitsPerSample = b.GetPixelFormat() == px1g ? 1 : 8;
+    wp.SamplesPerPixel = b.GetPixelFormat() == px1g ? 1 : 3;
+    std::atomic<bool> abort{false};
+    TProgressRec wpr;
+    wpr.Aborting = &abort;
+    Pxpcx::WritePcxStream(&out, &b, wp, wpr);
+    TPxBitmap b3;
+    if (abort.load() || !Read(&out, b3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
+    return 0;
+}
