@@ -4,6 +4,7 @@
 
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxbmp.h"
+#include "imaging/io/pxj2k.h"
 #include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxpng.h"
 #include "imaging/io/pxpnm.h"
@@ -243,14 +244,16 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .LoadExtensions = {".jp2"},
                  .SaveExtensions = {".jp2"},
                  .Members = AllPaths,
-                 .TryRank = 15});
+                 .TryRank = 15,
+                 .Codec = Pxj2k::CodecJP2()});
     t.push_back({.FileType = ioJ2K,
                  .Name = "JPEG2000 Code Stream",
                  .Extensions = "J2K;JPC;J2C",
                  .LoadExtensions = {".j2k", ".jpc", ".j2c"},
                  .SaveExtensions = {".j2k", ".jpc", ".j2c"},
                  .Members = AllPaths,
-                 .TryRank = 16});
+                 .TryRank = 16,
+                 .Codec = Pxj2k::CodecJ2K()});
     return t;
 }
 
