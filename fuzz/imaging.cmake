@@ -30,3 +30,4 @@ kelvor_fuzz(pxccitt_2dgetline_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxccitt_2d
 kelvor_fuzz(pxtiff_readtiffstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_readtiffstream_fuzz.cpp
             LIBS kelvor_pxio)
 kelvor_fuzz(pxtiff_countpages_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_countpages_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxj2k_j2kreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxj2k_j2kreadstream_fuzz.cpp LIBS kelvor_pxio)

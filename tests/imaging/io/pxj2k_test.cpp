@@ -405,6 +405,14 @@ TEST(PxJ2KRead, DamagedDataFailsAndLeavesTheBitmap) {
     // SIZ: marker, length, capabilities, sizes and offsets (32 bytes), component count, then Ssiz.
     ASSERT_EQ(wideSamples[4], 0x00);
     wideSamples[4 + 2 + 2 + 32 + 2] = 0x27; // 40 bits
+    // Picture and tile of 20000 x 20000 pixels: more than the reader takes.
+    std::vector<uint8_t> huge = j2k;
+    for (size_t at : {8, 12, 24, 28}) {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = 0x4E;
+        huge[at + 3] = 0x20;
+    }
     std::vector<uint8_t> rgbOfOne = greyJp2;
     // The colour specification box: method 1, enumerated colour space 17 (grey) becomes 16 (sRGB).
     const auto colr = std::search(rgbOfOne.begin(), rgbOfOne.end(), std::begin("colr"), std::end("colr") - 1);
@@ -412,23 +420,31 @@ TEST(PxJ2KRead, DamagedDataFailsAndLeavesTheBitmap) {
     ASSERT_EQ(colr[4 + 3 + 3], 17);
     colr[4 + 3 + 3] = 16;
 
-    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
-        {"no signature", {'n', 'o', 't', 'h', 'i', 'n', 'g'}},
-        {"empty", {}},
-        {"markers only", {0xFF, 0x4F, 0xFF, 0x51, 0, 2, 0, 0}},
-        {"signature box only", std::vector<uint8_t>(JP2Box.begin(), JP2Box.end())},
-        {"header cut", std::vector<uint8_t>(j2k.begin(), j2k.begin() + 30)},
-        {"40-bit samples", wideSamples},
-        {"RGB of one component", rgbOfOne},
+    // What is wrong, the bytes, and the reason given (empty: the library's own).
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+        std::string Why;
     };
-    for (const auto& [what, bytes] : cases) {
+    const std::vector<TCase> cases = {
+        {"no signature", {'n', 'o', 't', 'h', 'i', 'n', 'g'}, "neither a JP2 file nor a code stream"},
+        {"empty", {}, "neither a JP2 file nor a code stream"},
+        {"markers only", {0xFF, 0x4F, 0xFF, 0x51, 0, 2, 0, 0}, ""},
+        {"signature box only", std::vector<uint8_t>(JP2Box.begin(), JP2Box.end()), ""},
+        {"header cut", std::vector<uint8_t>(j2k.begin(), j2k.begin() + 30), ""},
+        {"40-bit samples", wideSamples, ""},
+        {"too large", huge, "the picture is too large"},
+        {"RGB of one component", rgbOfOne, "a colour component is missing"},
+    };
+    for (const TCase& c : cases) {
         TPxBitmap b;
         FillColour(b, 3, 2);
         TIOParamsVals p(nullptr);
-        const TRead r = Read(bytes, b, p);
-        EXPECT_TRUE(r.Failed) << what;
-        EXPECT_NE(r.Why.find("JPEG 2000: "), std::string::npos) << what << ": " << r.Why;
-        EXPECT_EQ(b.GetWidth(), 3) << what;
+        const TRead r = Read(c.Bytes, b, p);
+        EXPECT_TRUE(r.Failed) << c.What;
+        EXPECT_EQ(r.Why.rfind("JPEG 2000: ", 0), 0u) << c.What << ": " << r.Why;
+        EXPECT_NE(r.Why.find(c.Why), std::string::npos) << c.What << ": " << r.Why;
+        EXPECT_EQ(b.GetWidth(), 3) << c.What;
     }
 }
 
