@@ -44,41 +44,38 @@ constexpr OPJ_SIZE_T TransferFailed = OPJ_SIZE_T(-1);
 // The library's buffer between the stream and the code stream.
 constexpr OPJ_SIZE_T StreamBuffer = OPJ_SIZE_T(1) << 16;
 
-OPJ_SIZE_T OnRead(void* Buffer, OPJ_SIZE_T Count, void* User) {
-    auto* c = static_cast<TJ2KContext*>(User);
+// Moves Count bytes through the stream in pieces its Read or Write takes (Move returns how many went);
+// returns how many went in all, or TransferFailed when the stream raised (the exception is kept).
+template <typename TMove> OPJ_SIZE_T Transfer(TJ2KContext* C, OPJ_SIZE_T Count, TMove&& Move) {
     OPJ_SIZE_T done = 0;
     try {
-        auto* p = static_cast<uint8_t*>(Buffer);
         while (done < Count) {
-            const int32_t n =
-                c->Stream->Read(p + done, int32_t(std::min<OPJ_SIZE_T>(Count - done, 1u << 30)));
+            const int32_t n = Move(done, int32_t(std::min<OPJ_SIZE_T>(Count - done, 1u << 30)));
             if (n <= 0) break;
             done += OPJ_SIZE_T(n);
         }
     } catch (...) {
-        c->StreamError = std::current_exception();
+        C->StreamError = std::current_exception();
         return TransferFailed;
     }
+    return done;
+}
+
+OPJ_SIZE_T OnRead(void* Buffer, OPJ_SIZE_T Count, void* User) {
+    auto* c = static_cast<TJ2KContext*>(User);
+    auto* p = static_cast<uint8_t*>(Buffer);
+    const OPJ_SIZE_T done =
+        Transfer(c, Count, [&](OPJ_SIZE_T At, int32_t N) { return c->Stream->Read(p + At, N); });
     // Nothing left: the library's end of data.
     return done == 0 ? TransferFailed : done;
 }
 
 OPJ_SIZE_T OnWrite(void* Buffer, OPJ_SIZE_T Count, void* User) {
     auto* c = static_cast<TJ2KContext*>(User);
-    OPJ_SIZE_T done = 0;
-    try {
-        const auto* p = static_cast<const uint8_t*>(Buffer);
-        while (done < Count) {
-            const int32_t n =
-                c->Stream->Write(p + done, int32_t(std::min<OPJ_SIZE_T>(Count - done, 1u << 30)));
-            if (n <= 0) break;
-            done += OPJ_SIZE_T(n);
-        }
-    } catch (...) {
-        c->StreamError = std::current_exception();
-        return TransferFailed;
-    }
-    if (done == Count) return done;
+    const auto* p = static_cast<const uint8_t*>(Buffer);
+    const OPJ_SIZE_T done =
+        Transfer(c, Count, [&](OPJ_SIZE_T At, int32_t N) { return c->Stream->Write(p + At, N); });
+    if (done == Count || done == TransferFailed) return done;
     c->ShortWrite = true;
     return TransferFailed;
 }

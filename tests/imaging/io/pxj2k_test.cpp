@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -449,7 +450,7 @@ TEST(PxJ2KRead, DamagedDataFailsAndLeavesTheBitmap) {
 }
 
 // A stream that fills up, an empty picture and a stop asked for while the samples are gathered fail the
-// save; the stop writes nothing.
+// save; the stop writes nothing; a stream that raises passes its exception on.
 TEST(PxJ2KWrite, FailedSavesAreReported) {
     TPxBitmap b;
     FillColour(b, 120, 80);
@@ -473,6 +474,15 @@ TEST(PxJ2KWrite, FailedSavesAreReported) {
         EXPECT_TRUE(Write(empty, p, Pxj2k::FormJ2K, abort, pr).empty());
         EXPECT_TRUE(abort.load());
         EXPECT_FALSE(pr.ErrorText.empty());
+    }
+    {
+        // A stream that raises: the exception passes on once the library has been left.
+        struct TBrokenStream : TMemoryStream {
+            int32_t Write(const void*, int32_t) override { throw std::runtime_error("disk gone"); }
+        } broken;
+        TIOParamsVals p(nullptr);
+        TProgressRec pr;
+        EXPECT_THROW(Pxj2k::J2KWriteStream(&broken, &b, p, pr, Pxj2k::FormJP2), std::runtime_error);
     }
     TIOParamsVals p(nullptr);
     std::atomic<bool> abort{false};
