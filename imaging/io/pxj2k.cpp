@@ -250,7 +250,7 @@ bool SizeAccepted(const opj_image_t& Image, const char*& Why) {
         if (c.dx == 0 || c.dy == 0) continue;
         samples += ((w + c.dx - 1) / c.dx + 1) * ((h + c.dy - 1) / c.dy + 1);
     }
-    if (w * h > MaxPixels || w > uint64_t(INT32_MAX) || h > uint64_t(INT32_MAX) || samples > MaxSamples) {
+    if (w * h > MaxPixels || w > MaxSide || h > MaxSide || samples > MaxSamples) {
         Why = "the picture is too large";
         return false;
     }

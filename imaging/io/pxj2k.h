@@ -21,10 +21,11 @@
 
 namespace Pxj2k {
 
-// The largest picture a read accepts (pixels of the image area), and the most samples of all its
-// components together. JPEG 2000 codes a plain area in a few bytes whatever its size, so the data
+// The largest picture a read accepts (pixels of the image area, and each side), and the most samples
+// of all its components together. JPEG 2000 codes a plain area in a few bytes whatever its size, so the data
 // cannot bound the picture: these limits keep a small file from asking for gigabytes.
 constexpr uint64_t MaxPixels = uint64_t(1) << 27;
+constexpr uint64_t MaxSide = uint64_t(1) << 18;
 constexpr uint64_t MaxSamples = uint64_t(1) << 27;
 
 // The forms J2KWriteStream writes.
