@@ -223,8 +223,8 @@ TEST_F(PxJ2K, LosslessFilesDecodeExactlyInOpjDecompress) {
     }
 }
 
-// Rate 0.1 keeps about a tenth of the bytes and still gives at least 30 dB; the resolution
-// progression makes a file of the same quality.
+// Rate 0.1 keeps about a tenth of the bytes and still gives at least 30 dB, in one layer of the
+// reversible wavelet, in the progression asked for.
 TEST_F(PxJ2K, RateBelowOneCompressesWithGoodQuality) {
     TPxBitmap b;
     FillColour(b, 256, 192);
@@ -235,6 +235,15 @@ TEST_F(PxJ2K, RateBelowOneCompressesWithGoodQuality) {
         p.J2000_ScalableBy = by;
         const std::vector<uint8_t> file = Write(b, p, Pxj2k::FormJ2K);
         EXPECT_LT(file.size(), size_t(256 * 192 * 3) / 10 + 400);
+        // The coding style (COD): the progression asked for, one layer, the colour transform, the
+        // reversible 5/3 wavelet.
+        const uint8_t cod[] = {0xFF, 0x52};
+        const auto m = std::search(file.begin(), file.end(), std::begin(cod), std::end(cod));
+        ASSERT_LT(m + 14, file.end());
+        EXPECT_EQ(m[5], by == ioJ2000_Resolution ? 1 : 0) << "RLCP 1, LRCP 0";
+        EXPECT_EQ(m[6] << 8 | m[7], 1) << "layers";
+        EXPECT_EQ(m[8], 1) << "colour transform";
+        EXPECT_EQ(m[13], 1) << "5/3 wavelet";
         TPxBitmap back;
         TIOParamsVals rp(nullptr);
         ASSERT_FALSE(Read(file, back, rp).Failed);
