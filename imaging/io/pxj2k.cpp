@@ -499,8 +499,11 @@ void EncoderParameters(opj_cparameters_t& P, const TIOParamsVals& Params, bool G
     P.cp_disto_alloc = 1;
     const double rate = Params.J2000_Rate;
     // A rate below 1 keeps that share of the bytes (the library takes the compression ratio); 1 and
-    // more, and a rate that is no positive number, code without loss.
-    P.tcp_rates[0] = rate > 0 && rate < 1 ? float(1.0 / rate) : 0.0f;
+    // more, and a rate that is no positive number, code without loss. The library's sums overflow to
+    // "no limit", that is without loss, for huge ratios: beyond MaxRatio nothing but the headers is
+    // kept anyway, so smaller rates are taken as its.
+    constexpr double MaxRatio = 1e9;
+    P.tcp_rates[0] = rate > 0 && rate < 1 ? float(std::min(1.0 / rate, MaxRatio)) : 0.0f;
     P.irreversible = 0;
     P.prog_order = Params.J2000_ScalableBy == ioJ2000_Resolution ? OPJ_RLCP : OPJ_LRCP;
     P.tcp_mct = Grey ? 0 : 1;

@@ -249,6 +249,18 @@ TEST_F(PxJ2K, RateBelowOneCompressesWithGoodQuality) {
         ASSERT_FALSE(Read(file, back, rp).Failed);
         EXPECT_GE(Psnr(b, back), 30.0);
     }
+    // The smallest rates keep the least, down to rates whose ratio no float holds.
+    TIOParamsVals lossless(nullptr);
+    const size_t losslessSize = Write(b, lossless, Pxj2k::FormJ2K).size();
+    for (double rate : {1e-6, 1e-40, 1e-300, 4.9e-324}) {
+        TIOParamsVals p(nullptr);
+        p.J2000_Rate = rate;
+        const std::vector<uint8_t> file = Write(b, p, Pxj2k::FormJ2K);
+        EXPECT_LT(file.size(), losslessSize / 10) << rate;
+        TPxBitmap back;
+        TIOParamsVals rp(nullptr);
+        EXPECT_FALSE(Read(file, back, rp).Failed) << rate;
+    }
     // Rates of 1 or more and rates that are no positive number code without loss.
     for (double rate : {1.0, 4.0, 0.0, -1.0, std::nan("")}) {
         TIOParamsVals p(nullptr);
