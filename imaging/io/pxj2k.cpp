@@ -270,7 +270,9 @@ struct TTo8 {
         Shift = C.prec > 8 ? C.prec - 8 : 0;
     }
     uint8_t operator()(int32_t S) const {
-        const uint64_t v = uint64_t(std::clamp<int64_t>(int64_t(S) + Offset, 0, int64_t(Max)));
+        // Unsigned samples of 32 bits (a palette's entries) fill the library's int32 to the top bit.
+        const int64_t s = Offset != 0 ? int64_t(S) : int64_t(uint32_t(S));
+        const uint64_t v = uint64_t(std::clamp<int64_t>(s + Offset, 0, int64_t(Max)));
         if (Stretch) return uint8_t((v * 255 + Max / 2) / Max);
         return uint8_t(v >> Shift);
     }

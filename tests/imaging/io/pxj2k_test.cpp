@@ -412,6 +412,39 @@ TEST(PxJ2KRead, ParamsOnlyReadsTheHeader) {
     EXPECT_TRUE(SamePixels(back, b));
 }
 
+// A JP2 palette maps the samples to entries of up to 32 bits: unsigned 32-bit entries keep their full
+// range, so the largest one reads white, not as a negative number clamped to black.
+TEST(PxJ2KRead, PaletteEntriesOf32BitsAreUnsigned) {
+    TPxBitmap b;
+    b.Allocate(8, 2, px1g);
+    std::memset(b.GetScanLine(0), 0xF0, 1);
+    std::memset(b.GetScanLine(1), 0x0F, 1);
+    TIOParamsVals wp(nullptr);
+    std::vector<uint8_t> file = Write(b, wp, Pxj2k::FormJP2);
+    // The header box gets a palette of two unsigned 32-bit entries, 0 and 2^32 - 1, and the mapping of
+    // the 1-bit component through it.
+    std::vector<uint8_t> boxes = {0, 0, 0, 20, 'p', 'c', 'l', 'r', 0, 2, 1, 0x1F};
+    boxes.insert(boxes.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    boxes.insert(boxes.end(), {0, 0, 0, 12, 'c', 'm', 'a', 'p', 0, 0, 1, 0});
+    const char jp2h[] = "jp2h";
+    auto h = std::search(file.begin(), file.end(), jp2h, jp2h + 4) - 4;
+    ASSERT_GT(h, file.begin());
+    const uint32_t length = BigEndian32(&*h) + uint32_t(boxes.size());
+    for (int i = 0; i < 4; ++i)
+        h[i] = uint8_t(length >> (24 - 8 * i));
+    file.insert(h + long(BigEndian32(&*h) - boxes.size()), boxes.begin(), boxes.end());
+    TPxBitmap back;
+    TIOParamsVals rp(nullptr);
+    const TRead r = Read(file, back, rp);
+    ASSERT_FALSE(r.Failed) << r.Why;
+    EXPECT_EQ(rp.BitsPerSample, 32);
+    for (int32_t x : {0, 7})
+        for (int32_t y : {0, 1}) {
+            const uint8_t v = (x < 4) == (y == 0) ? 255 : 0;
+            EXPECT_EQ(back.GetPixels(x, y), (TRGB{v, v, v})) << x << "," << y;
+        }
+}
+
 // Damaged data fails with a reason and leaves the bitmap as it was: no signature, a broken header, a
 // picture cut short inside its header, a component precision beyond 32 bits, an RGB file with one
 // component.
