@@ -6,6 +6,7 @@
 #include "imaging/io/pxbmp.h"
 #include "imaging/io/pxgif.h"
 #include "imaging/io/pxico.h"
+#include "imaging/io/pxj2k.h"
 #include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxpcx.h"
 #include "imaging/io/pxpng.h"
@@ -250,14 +251,16 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .LoadExtensions = {".jp2"},
                  .SaveExtensions = {".jp2"},
                  .Members = AllPaths,
-                 .TryRank = 15});
+                 .TryRank = 15,
+                 .Codec = Pxj2k::CodecJP2()});
     t.push_back({.FileType = ioJ2K,
                  .Name = "JPEG2000 Code Stream",
                  .Extensions = "J2K;JPC;J2C",
                  .LoadExtensions = {".j2k", ".jpc", ".j2c"},
                  .SaveExtensions = {".j2k", ".jpc", ".j2c"},
                  .Members = AllPaths,
-                 .TryRank = 16});
+                 .TryRank = 16,
+                 .Codec = Pxj2k::CodecJ2K()});
     return t;
 }
 

@@ -134,7 +134,7 @@ TEST_F(PxRouting, MembersOfFormatsWithoutCodecActAsUnknown) {
     EXPECT_EQ(Counter.Finished, 2);
     TMemoryStream s;
     IO.SetAborting(false);
-    IO.SaveToStream(&s, ioJP2);
+    IO.SaveToStream(&s, ioCUR);
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(s.GetSize(), 0);
     EXPECT_EQ(Counter.Finished, 2);
