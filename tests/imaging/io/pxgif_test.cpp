@@ -485,6 +485,19 @@ TEST_F(PxGif, FrameTablesAndTransparency) {
         EXPECT_EQ(p.GIF_Background, c.Global[1]);
         EXPECT_EQ(p.GIF_FlagTranspColor, (c.Frame.Flags & 1) != 0);
     }
+    // Background and transparent indexes past a two-entry table take its last entry; the mask still
+    // clears the pixels holding the transparent index itself.
+    {
+        TIOParamsVals p(nullptr);
+        UseTestCoders(p);
+        const TLoaded l = LoadGif(GifFile(3, 2, bw, {{3, 2, idx, {}, true, 1, 0, 3}}, 200), p);
+        ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+        EXPECT_EQ(p.GIF_Background, White);
+        EXPECT_EQ(p.GIF_TranspColor, White);
+        ASSERT_NE(l.Mask, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(l.Mask->GetScanLine(1), l.Mask->GetScanLine(1) + 3),
+                  (std::vector<uint8_t>{255, 0, 255}));
+    }
     // Without any colour table a frame has no colours: its parameters read, its pixels do not.
     for (bool preview : {true, false}) {
         TIOParamsVals p(nullptr);
@@ -775,6 +788,21 @@ TEST_F(PxGif, DamagedFiles) {
     Fill(s, notGif);
     Pxgif::_GifMakeAnimateStream(&s, 0, 5, 5);
     EXPECT_EQ(StreamBytes(s), notGif);
+
+    // A frame far larger than its image data could hold is refused before anything of its size is
+    // allocated, though a decoder is at hand.
+    std::vector<uint8_t> huge = good;
+    ASSERT_EQ(huge[27], 0x2C);
+    for (size_t at : {size_t(32), size_t(34)}) {
+        huge[at] = 0xA0;
+        huge[at + 1] = 0x0F;
+    }
+    TIOParamsVals p(nullptr);
+    UseTestCoders(p);
+    const TLoaded l = LoadGif(huge, p);
+    EXPECT_TRUE(l.Outcome.Aborted);
+    EXPECT_NE(l.Outcome.Why.find("shorter"), std::string::npos) << l.Outcome.Why;
+    EXPECT_EQ(p.Width, 4000);
 }
 
 } // namespace
