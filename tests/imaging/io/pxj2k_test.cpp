@@ -412,37 +412,68 @@ TEST(PxJ2KRead, ParamsOnlyReadsTheHeader) {
     EXPECT_TRUE(SamePixels(back, b));
 }
 
-// A JP2 palette maps the samples to entries of up to 32 bits: unsigned 32-bit entries keep their full
-// range, so the largest one reads white, not as a negative number clamped to black.
-TEST(PxJ2KRead, PaletteEntriesOf32BitsAreUnsigned) {
+// A JP2 palette maps the samples through entries of up to 32 bits each: unsigned 32-bit entries keep
+// their full range (the largest reads white, not as a negative number clamped to black), and a colour
+// palette over one component reads as colour.
+TEST(PxJ2KRead, PalettesMapTheSamples) {
     TPxBitmap b;
     b.Allocate(8, 2, px1g);
     std::memset(b.GetScanLine(0), 0xF0, 1);
     std::memset(b.GetScanLine(1), 0x0F, 1);
     TIOParamsVals wp(nullptr);
-    std::vector<uint8_t> file = Write(b, wp, Pxj2k::FormJP2);
-    // The header box gets a palette of two unsigned 32-bit entries, 0 and 2^32 - 1, and the mapping of
-    // the 1-bit component through it.
-    std::vector<uint8_t> boxes = {0, 0, 0, 20, 'p', 'c', 'l', 'r', 0, 2, 1, 0x1F};
-    boxes.insert(boxes.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
-    boxes.insert(boxes.end(), {0, 0, 0, 12, 'c', 'm', 'a', 'p', 0, 0, 1, 0});
-    const char jp2h[] = "jp2h";
-    auto h = std::search(file.begin(), file.end(), jp2h, jp2h + 4) - 4;
-    ASSERT_GT(h, file.begin());
-    const uint32_t length = BigEndian32(&*h) + uint32_t(boxes.size());
-    for (int i = 0; i < 4; ++i)
-        h[i] = uint8_t(length >> (24 - 8 * i));
-    file.insert(h + long(BigEndian32(&*h) - boxes.size()), boxes.begin(), boxes.end());
-    TPxBitmap back;
-    TIOParamsVals rp(nullptr);
-    const TRead r = Read(file, back, rp);
-    ASSERT_FALSE(r.Failed) << r.Why;
-    EXPECT_EQ(rp.BitsPerSample, 32);
-    for (int32_t x : {0, 7})
-        for (int32_t y : {0, 1}) {
-            const uint8_t v = (x < 4) == (y == 0) ? 255 : 0;
-            EXPECT_EQ(back.GetPixels(x, y), (TRGB{v, v, v})) << x << "," << y;
-        }
+    const std::vector<uint8_t> grey = Write(b, wp, Pxj2k::FormJP2);
+    struct TCase {
+        const char* What;
+        uint8_t Space;              // the colour specification's enumerated colour space
+        std::vector<uint8_t> Boxes; // the palette and component mapping boxes
+        int32_t Bits, Samples;
+        TRGB Zero, One; // what samples 0 and 1 read as
+    };
+    const std::vector<TCase> cases = {
+        {"grey of 32 bits",
+         17,
+         {0, 0, 0, 20, 'p', 'c', 'l', 'r', 0, 2, 1, 0x1F, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, //
+          0, 0, 0, 12, 'c', 'm', 'a', 'p', 0, 0, 1, 0},
+         32,
+         1,
+         TRGB{0, 0, 0},
+         TRGB{255, 255, 255}},
+        {"red and blue",
+         16,
+         {0, 0, 0, 20, 'p', 'c', 'l', 'r', 0, 2, 3, 7, 7, 7, 255, 0, 0, 0, 0, 255, //
+          0, 0, 0, 20, 'c', 'm', 'a', 'p', 0, 0, 1, 0, 0, 0, 1,   1, 0, 0, 1, 2},
+         8,
+         3,
+         TRGB{0, 0, 255},
+         TRGB{255, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<uint8_t> file = grey;
+        const char colr[] = "colr";
+        const auto space = std::search(file.begin(), file.end(), colr, colr + 4) + 4 + 3 + 3;
+        ASSERT_LT(space, file.end());
+        *space = c.Space;
+        // The boxes go at the end of the header box, whose length grows by theirs.
+        const char jp2h[] = "jp2h";
+        const auto h = std::search(file.begin(), file.end(), jp2h, jp2h + 4) - 4;
+        ASSERT_GT(h, file.begin());
+        const uint32_t length = BigEndian32(&*h);
+        for (int i = 0; i < 4; ++i)
+            h[i] = uint8_t((length + c.Boxes.size()) >> (24 - 8 * i));
+        file.insert(h + long(length), c.Boxes.begin(), c.Boxes.end());
+        TPxBitmap back;
+        TIOParamsVals rp(nullptr);
+        const TRead r = Read(file, back, rp);
+        ASSERT_FALSE(r.Failed) << r.Why;
+        EXPECT_EQ(rp.BitsPerSample, c.Bits);
+        EXPECT_EQ(rp.SamplesPerPixel, c.Samples);
+        for (int32_t x : {0, 7})
+            for (int32_t y : {0, 1}) {
+                const bool one = (x < 4) == (y == 0);
+                EXPECT_EQ(back.GetPixels(x, y), one ? c.One : c.Zero) << x << "," << y;
+            }
+    }
 }
 
 // Damaged data fails with a reason and leaves the bitmap as it was: no signature, a broken header, a
