@@ -2,6 +2,7 @@
 // what opj_decompress makes of them, damaged files, failed saves and the component's members.
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxj2k.h"
+#include "pxcodec_fixtures.h"
 #include "pxpng_fixtures.h"
 
 #include <cmath>
@@ -80,33 +81,22 @@ struct TPnm {
 TPnm ReadPnm(const std::string& Name) {
     const std::vector<uint8_t> f = ReadAll(Name);
     TPnm r;
-    size_t at = 2;
-    auto number = [&]() {
-        while (at < f.size() && (std::isspace(f[at]) || f[at] == '#')) {
-            if (f[at] == '#')
-                while (at < f.size() && f[at] != '\n')
-                    ++at;
-            else
-                ++at;
-        }
-        uint32_t v = 0;
-        while (at < f.size() && std::isdigit(f[at]))
-            v = v * 10 + uint32_t(f[at++] - '0');
-        return v;
-    };
     if (f.size() < 2 || f[0] != 'P' || (f[1] != '5' && f[1] != '6')) return r;
+    size_t at = 0;
+    int32_t v[3];
+    PnmNumbers(f, at, v);
+    const auto max = uint32_t(v[2]);
+    const size_t n = size_t(v[0]) * size_t(v[1]) * (f[1] == '5' ? 1 : 3);
+    if (max == 0 || f.size() < at + n * (max > 255 ? 2 : 1)) return r;
+    r.W = v[0];
+    r.H = v[1];
     r.Channels = f[1] == '5' ? 1 : 3;
-    r.W = int32_t(number());
-    r.H = int32_t(number());
-    const uint32_t max = number();
-    ++at;
-    const size_t n = size_t(r.W) * size_t(r.H) * size_t(r.Channels);
     int bits = 0;
     while ((1u << bits) - 1 < max)
         ++bits;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = max > 255 ? uint32_t(f[at + 2 * i] << 8 | f[at + 2 * i + 1]) : f[at + i];
-        r.Samples.push_back(bits >= 8 ? uint8_t(v >> (bits - 8)) : uint8_t((v * 255 + max / 2) / max));
+        const uint32_t s = max > 255 ? uint32_t(f[at + 2 * i] << 8 | f[at + 2 * i + 1]) : f[at + i];
+        r.Samples.push_back(bits >= 8 ? uint8_t(s >> (bits - 8)) : uint8_t((s * 255 + max / 2) / max));
     }
     return r;
 }
