@@ -76,22 +76,29 @@ inline std::vector<uint8_t> Ppm(const TRaw& R) {
         f.insert(f.end(), {c.r, c.g, c.b});
     return f;
 }
+// The width, height and maxval of a binary PNM header, comments skipped; P is left on the first
+// sample byte.
+inline void PnmNumbers(const std::vector<uint8_t>& F, size_t& P, int32_t (&V)[3]) {
+    P = 2;
+    for (int32_t& n : V) {
+        n = 0;
+        while (P < F.size() && (std::isspace(F[P]) || F[P] == '#')) {
+            if (F[P] == '#')
+                while (P < F.size() && F[P] != '\n')
+                    ++P;
+            else
+                ++P;
+        }
+        while (P < F.size() && std::isdigit(F[P]))
+            n = n * 10 + (F[P++] - '0');
+    }
+    ++P;
+}
 inline TRaw FromPnm(const std::vector<uint8_t>& F) {
     TRaw r;
-    size_t p = 2;
-    int32_t v[3] = {0, 0, 0};
-    for (int32_t& n : v) {
-        while (p < F.size() && (std::isspace(F[p]) || F[p] == '#')) {
-            if (F[p] == '#')
-                while (p < F.size() && F[p] != '\n')
-                    ++p;
-            else
-                ++p;
-        }
-        while (p < F.size() && std::isdigit(F[p]))
-            n = n * 10 + (F[p++] - '0');
-    }
-    ++p;
+    size_t p = 0;
+    int32_t v[3];
+    PnmNumbers(F, p, v);
     const bool grey = F.size() > 1 && F[1] == '5';
     r.Width = v[0];
     r.Height = v[1];

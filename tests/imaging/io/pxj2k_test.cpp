@@ -2,6 +2,7 @@
 // what opj_decompress makes of them, damaged files, failed saves and the component's members.
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pxj2k.h"
+#include "pxcodec_fixtures.h"
 #include "pxpng_fixtures.h"
 
 #include <cmath>
@@ -80,33 +81,22 @@ struct TPnm {
 TPnm ReadPnm(const std::string& Name) {
     const std::vector<uint8_t> f = ReadAll(Name);
     TPnm r;
-    size_t at = 2;
-    auto number = [&]() {
-        while (at < f.size() && (std::isspace(f[at]) || f[at] == '#')) {
-            if (f[at] == '#')
-                while (at < f.size() && f[at] != '\n')
-                    ++at;
-            else
-                ++at;
-        }
-        uint32_t v = 0;
-        while (at < f.size() && std::isdigit(f[at]))
-            v = v * 10 + uint32_t(f[at++] - '0');
-        return v;
-    };
     if (f.size() < 2 || f[0] != 'P' || (f[1] != '5' && f[1] != '6')) return r;
+    size_t at = 0;
+    int32_t v[3];
+    PnmNumbers(f, at, v);
+    const auto max = uint32_t(v[2]);
+    const size_t n = size_t(v[0]) * size_t(v[1]) * (f[1] == '5' ? 1 : 3);
+    if (max == 0 || f.size() < at + n * (max > 255 ? 2 : 1)) return r;
+    r.W = v[0];
+    r.H = v[1];
     r.Channels = f[1] == '5' ? 1 : 3;
-    r.W = int32_t(number());
-    r.H = int32_t(number());
-    const uint32_t max = number();
-    ++at;
-    const size_t n = size_t(r.W) * size_t(r.H) * size_t(r.Channels);
     int bits = 0;
     while ((1u << bits) - 1 < max)
         ++bits;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = max > 255 ? uint32_t(f[at + 2 * i] << 8 | f[at + 2 * i + 1]) : f[at + i];
-        r.Samples.push_back(bits >= 8 ? uint8_t(v >> (bits - 8)) : uint8_t((v * 255 + max / 2) / max));
+        const uint32_t s = max > 255 ? uint32_t(f[at + 2 * i] << 8 | f[at + 2 * i + 1]) : f[at + i];
+        r.Samples.push_back(bits >= 8 ? uint8_t(s >> (bits - 8)) : uint8_t((s * 255 + max / 2) / max));
     }
     return r;
 }
@@ -412,37 +402,68 @@ TEST(PxJ2KRead, ParamsOnlyReadsTheHeader) {
     EXPECT_TRUE(SamePixels(back, b));
 }
 
-// A JP2 palette maps the samples to entries of up to 32 bits: unsigned 32-bit entries keep their full
-// range, so the largest one reads white, not as a negative number clamped to black.
-TEST(PxJ2KRead, PaletteEntriesOf32BitsAreUnsigned) {
+// A JP2 palette maps the samples through entries of up to 32 bits each: unsigned 32-bit entries keep
+// their full range (the largest reads white, not as a negative number clamped to black), and a colour
+// palette over one component reads as colour.
+TEST(PxJ2KRead, PalettesMapTheSamples) {
     TPxBitmap b;
     b.Allocate(8, 2, px1g);
     std::memset(b.GetScanLine(0), 0xF0, 1);
     std::memset(b.GetScanLine(1), 0x0F, 1);
     TIOParamsVals wp(nullptr);
-    std::vector<uint8_t> file = Write(b, wp, Pxj2k::FormJP2);
-    // The header box gets a palette of two unsigned 32-bit entries, 0 and 2^32 - 1, and the mapping of
-    // the 1-bit component through it.
-    std::vector<uint8_t> boxes = {0, 0, 0, 20, 'p', 'c', 'l', 'r', 0, 2, 1, 0x1F};
-    boxes.insert(boxes.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
-    boxes.insert(boxes.end(), {0, 0, 0, 12, 'c', 'm', 'a', 'p', 0, 0, 1, 0});
-    const char jp2h[] = "jp2h";
-    auto h = std::search(file.begin(), file.end(), jp2h, jp2h + 4) - 4;
-    ASSERT_GT(h, file.begin());
-    const uint32_t length = BigEndian32(&*h) + uint32_t(boxes.size());
-    for (int i = 0; i < 4; ++i)
-        h[i] = uint8_t(length >> (24 - 8 * i));
-    file.insert(h + long(BigEndian32(&*h) - boxes.size()), boxes.begin(), boxes.end());
-    TPxBitmap back;
-    TIOParamsVals rp(nullptr);
-    const TRead r = Read(file, back, rp);
-    ASSERT_FALSE(r.Failed) << r.Why;
-    EXPECT_EQ(rp.BitsPerSample, 32);
-    for (int32_t x : {0, 7})
-        for (int32_t y : {0, 1}) {
-            const uint8_t v = (x < 4) == (y == 0) ? 255 : 0;
-            EXPECT_EQ(back.GetPixels(x, y), (TRGB{v, v, v})) << x << "," << y;
-        }
+    const std::vector<uint8_t> grey = Write(b, wp, Pxj2k::FormJP2);
+    struct TCase {
+        const char* What;
+        uint8_t Space;              // the colour specification's enumerated colour space
+        std::vector<uint8_t> Boxes; // the palette and component mapping boxes
+        int32_t Bits, Samples;
+        TRGB Zero, One; // what samples 0 and 1 read as
+    };
+    const std::vector<TCase> cases = {
+        {"grey of 32 bits",
+         17,
+         {0, 0, 0, 20, 'p', 'c', 'l', 'r', 0, 2, 1, 0x1F, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, //
+          0, 0, 0, 12, 'c', 'm', 'a', 'p', 0, 0, 1, 0},
+         32,
+         1,
+         TRGB{0, 0, 0},
+         TRGB{255, 255, 255}},
+        {"red and blue",
+         16,
+         {0, 0, 0, 20, 'p', 'c', 'l', 'r', 0, 2, 3, 7, 7, 7, 255, 0, 0, 0, 0, 255, //
+          0, 0, 0, 20, 'c', 'm', 'a', 'p', 0, 0, 1, 0, 0, 0, 1,   1, 0, 0, 1, 2},
+         8,
+         3,
+         TRGB{0, 0, 255},
+         TRGB{255, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<uint8_t> file = grey;
+        const char colr[] = "colr";
+        const auto space = std::search(file.begin(), file.end(), colr, colr + 4) + 4 + 3 + 3;
+        ASSERT_LT(space, file.end());
+        *space = c.Space;
+        // The boxes go at the end of the header box, whose length grows by theirs.
+        const char jp2h[] = "jp2h";
+        const auto h = std::search(file.begin(), file.end(), jp2h, jp2h + 4) - 4;
+        ASSERT_GT(h, file.begin());
+        const uint32_t length = BigEndian32(&*h);
+        for (int i = 0; i < 4; ++i)
+            h[i] = uint8_t((length + c.Boxes.size()) >> (24 - 8 * i));
+        file.insert(h + long(length), c.Boxes.begin(), c.Boxes.end());
+        TPxBitmap back;
+        TIOParamsVals rp(nullptr);
+        const TRead r = Read(file, back, rp);
+        ASSERT_FALSE(r.Failed) << r.Why;
+        EXPECT_EQ(rp.BitsPerSample, c.Bits);
+        EXPECT_EQ(rp.SamplesPerPixel, c.Samples);
+        for (int32_t x : {0, 7})
+            for (int32_t y : {0, 1}) {
+                const bool one = (x < 4) == (y == 0);
+                EXPECT_EQ(back.GetPixels(x, y), one ? c.One : c.Zero) << x << "," << y;
+            }
+    }
 }
 
 // Damaged data fails with a reason and leaves the bitmap as it was: no signature, a broken header, a
