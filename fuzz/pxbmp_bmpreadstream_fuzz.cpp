@@ -36,12 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // A loaded image writes and reads back to the same pixels (1 bit as 1 bit, the rest as 24 bits).
     TMemoryStream out;
     TIOParamsVals wp(nullptr);
-    wp.BitsPerSample = b.GetPixelFormat() == px1g ? 1 : 8;
-    std::atomic<bool> abort{false};
-    TProgressRec wpr;
-    wpr.Aborting = &abort;
-    Pxbmp::BMPWriteStream(&out, &b, wp, wpr);
+    Pxfuzz::KeepDepth(b, wp);
+    const bool written =
+        Pxfuzz::CheckedWrite([&](TProgressRec& pr) { Pxbmp::BMPWriteStream(&out, &b, wp, pr); });
     TPxBitmap b3;
-    if (abort.load() || !Read(&out, b3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
+    if (!written || !Read(&out, b3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
     return 0;
 }

@@ -48,11 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TIOParamsVals wp(nullptr);
     wp.BitsPerSample = b.GetPixelFormat() == px1g ? 1 : 8;
     wp.J2000_Rate = 1.0;
-    std::atomic<bool> abort{false};
-    TProgressRec wpr;
-    wpr.Aborting = &abort;
-    Pxj2k::J2KWriteStream(&out, &b, wp, wpr, Pxj2k::FormJ2K);
-    if (abort.load()) std::abort();
+    if (!Pxfuzz::CheckedWrite(
+            [&](TProgressRec& pr) { Pxj2k::J2KWriteStream(&out, &b, wp, pr, Pxj2k::FormJ2K); }))
+        std::abort();
     TPxBitmap b2;
     TIOParamsVals again(nullptr);
     if (!Read(&out, b2, again, false) || !Pxfuzz::SamePixels(b, b2)) std::abort();

@@ -37,13 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // run-length coded).
     TMemoryStream out;
     TIOParamsVals wp(nullptr);
-    wp.BitsPerSample = b.GetPixelFormat() == px1g ? 1 : 8;
-    wp.SamplesPerPixel = b.GetPixelFormat() == px1g ? 1 : 3;
-    std::atomic<bool> abort{false};
-    TProgressRec wpr;
-    wpr.Aborting = &abort;
-    Pxpcx::WritePcxStream(&out, &b, wp, wpr);
+    Pxfuzz::KeepDepth(b, wp);
+    const bool written =
+        Pxfuzz::CheckedWrite([&](TProgressRec& pr) { Pxpcx::WritePcxStream(&out, &b, wp, pr); });
     TPxBitmap b3;
-    if (abort.load() || !Read(&out, b3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
+    if (!written || !Read(&out, b3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
     return 0;
 }

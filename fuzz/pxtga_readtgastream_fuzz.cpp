@@ -53,15 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (mask) mask->SyncFull();
     TMemoryStream out;
     TIOParamsVals wp(nullptr);
-    wp.SamplesPerPixel = b.GetPixelFormat() == px1g ? 1 : 3;
-    wp.BitsPerSample = b.GetPixelFormat() == px1g ? 1 : 8;
-    std::atomic<bool> abort{false};
-    TProgressRec wpr;
-    wpr.Aborting = &abort;
-    Pxtga::WriteTGAStream(&out, &b, wp, wpr, mask.get());
+    Pxfuzz::KeepDepth(b, wp);
+    const bool written =
+        Pxfuzz::CheckedWrite([&](TProgressRec& pr) { Pxtga::WriteTGAStream(&out, &b, wp, pr, mask.get()); });
     TPxBitmap b3;
     std::unique_ptr<TPxMask> mask3;
-    if (abort.load() || !Read(&out, b3, mask3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
+    if (!written || !Read(&out, b3, mask3, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
     if (mask && !mask->Full && !SameMask(mask.get(), mask3.get())) std::abort();
     return 0;
 }
