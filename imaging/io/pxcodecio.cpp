@@ -5,9 +5,12 @@
 
 namespace Pxcodecio {
 
-std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src) {
+std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src, std::array<TRGB, 2>* Colours) {
     TRGB dark, light;
-    if (std::unique_ptr<TPxBitmap> two = Pximageproc::_ConvertTo1bitEx(&Src, dark, light)) return two;
+    if (std::unique_ptr<TPxBitmap> two = Pximageproc::_ConvertTo1bitEx(&Src, dark, light)) {
+        if (Colours != nullptr) *Colours = {dark, light};
+        return two;
+    }
     auto copy = std::make_unique<TPxBitmap>();
     copy->Assign(&Src);
     copy->SetPixelFormat(px1g);

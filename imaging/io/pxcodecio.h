@@ -8,6 +8,7 @@
 #include "platform/rtl/classes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -51,8 +52,9 @@ inline TPxBitmap* Rgb24(TPxBitmap* Bitmap, TPxBitmap& Copy) {
 }
 
 // A 1-bit copy of a picture for a format that stores 1-bit pixels: a picture of exactly two colours
-// keeps them apart (the darker one black); any other is reduced by the bitmap's dither method.
-std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src);
+// keeps them apart (the darker one black) and, when Colours is given, puts them there, the darker first;
+// any other is reduced by the bitmap's dither method and leaves Colours as it was.
+std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src, std::array<TRGB, 2>* Colours = nullptr);
 
 // Writes through a stream until a write comes up short; from then on nothing more is written and the
 // abort flag is set with Why.

@@ -71,6 +71,8 @@ TReadPlace StreamPlace(const TPxFormat& F, TStream* Stream, bool StreamHeaders) 
         } else if (id == "PCX2") {
             takeLength();
             p.DataLength = len;
+            // A length of 0 would hand the reader the rest of the stream: the frame holds no image.
+            p.Refused = len == 0;
         } else {
             // The older 4-byte header without a length.
             Stream->SetPosition(start + 4);

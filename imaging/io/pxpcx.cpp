@@ -2,7 +2,6 @@
 #include "imaging/io/pxpcx.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
 #include "imaging/io/pxcodecio.h"
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"
@@ -377,15 +376,7 @@ void WriteOneBit(TWrite& W, TPxBitmap* Bitmap) {
     std::unique_ptr<TPxBitmap> copy;
     TPxBitmap* src = Bitmap;
     if (Bitmap->GetPixelFormat() != px1g) {
-        TRGB dark, light;
-        copy = Pximageproc::_ConvertTo1bitEx(Bitmap, dark, light);
-        if (copy) {
-            palette = {dark, light};
-        } else {
-            copy = std::make_unique<TPxBitmap>();
-            copy->Assign(Bitmap);
-            copy->SetPixelFormat(px1g);
-        }
+        copy = ToOneBit(*Bitmap, &palette);
         src = copy.get();
     }
     const auto h = MakeHeader(W, palette.data(), 2);

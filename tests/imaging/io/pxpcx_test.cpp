@@ -607,6 +607,17 @@ TEST_F(PxPcx, NamedFilesAndTheComponent) {
     EXPECT_TRUE(RawOf(*r.GetPxBitmap()) == Gradient(6, 4));
     EXPECT_EQ(r.GetParams()->ColorMapCount(), 0) << "a 24-bit file has no palette";
     EXPECT_EQ(s.GetPosition(), s.GetSize());
+
+    // A frame whose length is 0 or negative holds no image: the image after it is not read in its place.
+    for (const uint8_t lengthByte : {0x00, 0xFF}) {
+        SCOPED_TRACE(int(lengthByte));
+        std::vector<uint8_t> framed = StreamBytes(s);
+        std::fill(framed.begin() + 8, framed.begin() + 12, lengthByte);
+        TMemoryStream z;
+        r.LoadFromStreamPCX(Fill(z, framed));
+        EXPECT_TRUE(r.GetAborting());
+        EXPECT_EQ(z.GetPosition(), 12);
+    }
 }
 
 } // namespace
