@@ -248,13 +248,15 @@ bool ReadDirectory(TRead& R, int32_t Index, TDirHeader& Header, std::vector<TEnt
     return ReadEntries(R, std::max(Index + 1, listed) - 1, Entries);
 }
 
-// Lists the sizes and depths of the first entries.
+// Lists the sizes and depths of the first entries. A size byte of 0 stands for 256: listed as 0 it
+// would end the sizes a later save writes.
 void ListEntries(TIOParamsVals& P, const std::vector<TEntry>& Entries, int32_t Count) {
     P.ICO_Sizes.fill(TIOICOSize());
     P.ICO_BitCount.fill(0);
+    const auto side = [](uint8_t B) { return B != 0 ? int32_t(B) : MaxWriteSide; };
     for (int32_t i = 0; i < std::min(Count, MaxListedEntries); ++i) {
         const TEntry& e = Entries[size_t(i)];
-        P.ICO_Sizes[size_t(i)] = TIOICOSize{e.Width, e.Height};
+        P.ICO_Sizes[size_t(i)] = TIOICOSize{side(e.Width), side(e.Height)};
         P.ICO_BitCount[size_t(i)] = e.BitCount != 0  ? e.BitCount
                                     : e.Colours != 0 ? BitsOfColours(e.Colours)
                                                      : 24;

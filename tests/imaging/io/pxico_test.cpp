@@ -629,6 +629,21 @@ TEST_F(PxIco, ComponentSavesAndLoads) {
     EXPECT_EQ(b->GetAlphaChannel()->GetPixels_ie8(0, 0), 77);
     EXPECT_EQ(b->GetAlphaChannel()->GetPixels_ie8(1, 0), 255);
     EXPECT_EQ(Pximageio::EnumICOIm(Dir.File("a.ico")), 1);
+
+    // The sizes a load lists save the icon again, 256 (a size byte of 0) included.
+    BitmapOf(Gradient(20, 10), *io.GetPxBitmap());
+    io.GetParams()->ICO_Sizes.fill(TIOICOSize());
+    io.GetParams()->ICO_Sizes[0] = TIOICOSize{256, 256};
+    io.GetParams()->ICO_Sizes[1] = TIOICOSize{16, 16};
+    io.GetParams()->ICO_BitCount[0] = io.GetParams()->ICO_BitCount[1] = 24;
+    io.SaveToFileICO(Dir.File("c.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    io.LoadFromFile(Dir.File("c.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(io.GetParams()->ICO_Sizes[0], (TIOICOSize{256, 256}));
+    io.SaveToFileICO(Dir.File("d.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(Pximageio::EnumICOIm(Dir.File("d.ico")), 2);
 }
 
 // ---------------------------------------------------------------------------------------------------
