@@ -498,12 +498,16 @@ TEST_F(PxIco, WrittenPicturesReadBack) {
         BitmapOf(*c.Source, b);
         if (c.OneBitBitmap) b.SetPixelFormat(px1g);
         TIOParamsVals p(nullptr);
+        p.DpiX = 150;
+        p.DpiY = 72;
         const auto file = SaveIcon(b, p, {{13, 7}}, {c.Bits});
         TIOParamsVals rp(nullptr);
         const TLoaded l = LoadIcon(file, rp);
         ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
         EXPECT_TRUE(l.Picture == *c.Source) << FirstDifference(l.Picture, *c.Source);
         EXPECT_EQ(rp.ICO_BitCount[0], c.Bits);
+        EXPECT_EQ(rp.DpiX, 150);
+        EXPECT_EQ(rp.DpiY, 72);
     }
 
     // ICOWriteStream2: one entry per picture at its own size, the depth from its parameters.
