@@ -593,10 +593,14 @@ TEST_F(PxIco, WriterProgressAndFailures) {
         EXPECT_TRUE(pr.Abort.load());
         EXPECT_FALSE(pr.Rec.ErrorText.empty());
     }
-    for (const TIOICOSize& bad : {TIOICOSize{257, 16}, TIOICOSize{16, 0}}) {
+    // Sizes the directory cannot hold, and more images than its count can hold.
+    for (const std::vector<TIOICOSize>& bad :
+         {std::vector<TIOICOSize>{{16, 16}, {257, 16}}, std::vector<TIOICOSize>{{16, 16}, {16, 0}},
+          std::vector<TIOICOSize>(65536, TIOICOSize{1, 1})}) {
+        SCOPED_TRACE(bad.size());
         TMemoryStream s;
         TProgressRun pr;
-        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, {{16, 16}, bad}, {24, 24});
+        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, bad, std::vector<int32_t>(bad.size(), 24));
         EXPECT_TRUE(pr.Abort.load());
         EXPECT_FALSE(pr.Rec.ErrorText.empty());
         EXPECT_EQ(s.GetSize(), 0);
