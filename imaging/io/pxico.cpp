@@ -248,13 +248,15 @@ bool ReadDirectory(TRead& R, int32_t Index, TDirHeader& Header, std::vector<TEnt
     return ReadEntries(R, std::max(Index + 1, listed) - 1, Entries);
 }
 
-// Lists the sizes and depths of the first entries.
+// Lists the sizes and depths of the first entries. A size byte of 0 stands for 256: listed as 0 it
+// would end the sizes a later save writes.
 void ListEntries(TIOParamsVals& P, const std::vector<TEntry>& Entries, int32_t Count) {
     P.ICO_Sizes.fill(TIOICOSize());
     P.ICO_BitCount.fill(0);
+    const auto side = [](uint8_t B) { return B != 0 ? int32_t(B) : MaxWriteSide; };
     for (int32_t i = 0; i < std::min(Count, MaxListedEntries); ++i) {
         const TEntry& e = Entries[size_t(i)];
-        P.ICO_Sizes[size_t(i)] = TIOICOSize{e.Width, e.Height};
+        P.ICO_Sizes[size_t(i)] = TIOICOSize{side(e.Width), side(e.Height)};
         P.ICO_BitCount[size_t(i)] = e.BitCount != 0  ? e.BitCount
                                     : e.Colours != 0 ? BitsOfColours(e.Colours)
                                                      : 24;
@@ -434,20 +436,26 @@ void PutImage(TCodecWriter& Out, const TPicture& Pic, TIOParamsVals& Params, TEn
     }
 }
 
-// Writes an icon file of Count images; Make(i, picture holders) gives image i. The directory is
+// Writes an icon file of Images images; Make(i, picture holders) gives image i. The directory is
 // written once every image is there.
 template <typename TMake>
-void WriteIcons(TStream* Stream, TProgressRec& Progress, int32_t Count, TMake&& Make) {
+void WriteIcons(TStream* Stream, TProgressRec& Progress, size_t Images, TMake&& Make) {
+    // The directory's count is 16 bits wide.
+    if (Images > 0xFFFF) {
+        Progress.SetAborting("ICO: too many images for one icon file");
+        return;
+    }
+    const auto count = int32_t(Images);
     TCodecWriter out(Stream, Progress, "ICO: the file could not be written completely");
     const int64_t start = Stream->GetPosition();
     uint8_t head[DirHeaderSize] = {};
     Set16(head + 2, TypeIcon);
-    Set16(head + 4, uint32_t(Count));
+    Set16(head + 4, uint32_t(count));
     out.Put(head, sizeof head);
-    out.Put(std::vector<uint8_t>(size_t(Count) * EntrySize, 0));
-    const double factor = Count > 0 ? 100.0 / Count : 0.0;
+    out.Put(std::vector<uint8_t>(size_t(count) * EntrySize, 0));
+    const double factor = count > 0 ? 100.0 / count : 0.0;
     std::vector<TEntryOut> entries;
-    for (int32_t i = 0; i < Count && !out.Failed(); ++i) {
+    for (int32_t i = 0; i < count && !out.Failed(); ++i) {
         if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, int32_t(System::Trunc(i * factor)));
         if (Progress.IsAborting()) return;
         TEntryOut e;
@@ -568,7 +576,7 @@ void ICOWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
         }
     Params.ColorMap.clear();
     if (Bitmap->GetPixelFormat() != px24RGB) Params.BitsPerSample = Params.SamplesPerPixel = 1;
-    WriteIcons(Stream, Progress, int32_t(Sizes.size()), [&](int32_t I, TCodecWriter& Out, TEntryOut& E) {
+    WriteIcons(Stream, Progress, Sizes.size(), [&](int32_t I, TCodecWriter& Out, TEntryOut& E) {
         TPxBitmap sized, copy;
         std::unique_ptr<TPxBitmap> alpha, oneBit;
         Resampled(Bitmap, Sizes[size_t(I)].cx, Sizes[size_t(I)].cy, sized, alpha);
@@ -590,7 +598,7 @@ void ICOWriteStream2(TStream* Stream, const std::vector<TPxIconImage>& Images, T
             Progress.SetAborting("ICO: a picture cannot be written as an icon");
             return;
         }
-    WriteIcons(Stream, Progress, int32_t(Images.size()), [&](int32_t I, TCodecWriter& Out, TEntryOut& E) {
+    WriteIcons(Stream, Progress, Images.size(), [&](int32_t I, TCodecWriter& Out, TEntryOut& E) {
         const TPxIconImage& im = Images[size_t(I)];
         im.Params->ColorMap.clear();
         if (im.Bitmap->GetPixelFormat() != px24RGB) im.Params->BitsPerSample = im.Params->SamplesPerPixel = 1;

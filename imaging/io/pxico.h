@@ -60,8 +60,8 @@ void CURReadStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, bo
 // Params.SamplesPerPixel and BitsPerSample, 1, 4, 8 or 32 as given, anything else 24). 4- and 8-bit
 // images are quantized; 1-bit images from a colour picture are reduced to black and white. The
 // alpha channel marks pixels below 255 transparent (and gives the alpha of 32-bit images). Progress
-// is reported per image; Aborting (or a short write) stops the writer. A size outside 1 .. 256 is
-// refused (abort flag) before anything is written.
+// is reported per image; Aborting (or a short write) stops the writer. A size outside 1 .. 256, or
+// more than 65535 sizes, is refused (abort flag) before anything is written.
 void ICOWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                     const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts);
 

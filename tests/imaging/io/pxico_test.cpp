@@ -498,12 +498,16 @@ TEST_F(PxIco, WrittenPicturesReadBack) {
         BitmapOf(*c.Source, b);
         if (c.OneBitBitmap) b.SetPixelFormat(px1g);
         TIOParamsVals p(nullptr);
+        p.DpiX = 150;
+        p.DpiY = 72;
         const auto file = SaveIcon(b, p, {{13, 7}}, {c.Bits});
         TIOParamsVals rp(nullptr);
         const TLoaded l = LoadIcon(file, rp);
         ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
         EXPECT_TRUE(l.Picture == *c.Source) << FirstDifference(l.Picture, *c.Source);
         EXPECT_EQ(rp.ICO_BitCount[0], c.Bits);
+        EXPECT_EQ(rp.DpiX, 150);
+        EXPECT_EQ(rp.DpiY, 72);
     }
 
     // ICOWriteStream2: one entry per picture at its own size, the depth from its parameters.
@@ -589,10 +593,14 @@ TEST_F(PxIco, WriterProgressAndFailures) {
         EXPECT_TRUE(pr.Abort.load());
         EXPECT_FALSE(pr.Rec.ErrorText.empty());
     }
-    for (const TIOICOSize& bad : {TIOICOSize{257, 16}, TIOICOSize{16, 0}}) {
+    // Sizes the directory cannot hold, and more images than its count can hold.
+    for (const std::vector<TIOICOSize>& bad :
+         {std::vector<TIOICOSize>{{16, 16}, {257, 16}}, std::vector<TIOICOSize>{{16, 16}, {16, 0}},
+          std::vector<TIOICOSize>(65536, TIOICOSize{1, 1})}) {
+        SCOPED_TRACE(bad.size());
         TMemoryStream s;
         TProgressRun pr;
-        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, {{16, 16}, bad}, {24, 24});
+        Pxico::ICOWriteStream(&s, &b, p, pr.Rec, bad, std::vector<int32_t>(bad.size(), 24));
         EXPECT_TRUE(pr.Abort.load());
         EXPECT_FALSE(pr.Rec.ErrorText.empty());
         EXPECT_EQ(s.GetSize(), 0);
@@ -629,6 +637,21 @@ TEST_F(PxIco, ComponentSavesAndLoads) {
     EXPECT_EQ(b->GetAlphaChannel()->GetPixels_ie8(0, 0), 77);
     EXPECT_EQ(b->GetAlphaChannel()->GetPixels_ie8(1, 0), 255);
     EXPECT_EQ(Pximageio::EnumICOIm(Dir.File("a.ico")), 1);
+
+    // The sizes a load lists save the icon again, 256 (a size byte of 0) included.
+    BitmapOf(Gradient(20, 10), *io.GetPxBitmap());
+    io.GetParams()->ICO_Sizes.fill(TIOICOSize());
+    io.GetParams()->ICO_Sizes[0] = TIOICOSize{256, 256};
+    io.GetParams()->ICO_Sizes[1] = TIOICOSize{16, 16};
+    io.GetParams()->ICO_BitCount[0] = io.GetParams()->ICO_BitCount[1] = 24;
+    io.SaveToFileICO(Dir.File("c.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    io.LoadFromFile(Dir.File("c.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(io.GetParams()->ICO_Sizes[0], (TIOICOSize{256, 256}));
+    io.SaveToFileICO(Dir.File("d.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(Pximageio::EnumICOIm(Dir.File("d.ico")), 2);
 }
 
 // ---------------------------------------------------------------------------------------------------
