@@ -612,6 +612,7 @@ TEST_F(PxPcx, NamedFilesAndTheComponent) {
     for (const uint8_t lengthByte : {0x00, 0xFF}) {
         SCOPED_TRACE(int(lengthByte));
         std::vector<uint8_t> framed = StreamBytes(s);
+        ASSERT_GE(framed.size(), 12u);
         std::fill(framed.begin() + 8, framed.begin() + 12, lengthByte);
         TMemoryStream z;
         r.LoadFromStreamPCX(Fill(z, framed));

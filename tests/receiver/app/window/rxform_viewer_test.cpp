@@ -182,6 +182,30 @@ TEST_F(RxViewerTest, APngPictureShowsInThePictureView) {
     EXPECT_EQ(Panel(9), "260101-120000.TXT");
 }
 
+// Pictures the store holds in the other formats (older stores kept BMP, TIFF, PCX and JPEG files) show
+// in the picture view as the PNG ones do.
+TEST_F(RxViewerTest, PicturesOfEveryStoredFormatShow) {
+    const std::vector<std::pair<std::string, bool>> kinds{
+        {"BMP", true}, {"TIF", true}, {"PCX", true}, {"JPG", false}}; // JPEG: lossy, size only
+    for (size_t i = 0; i < kinds.size(); ++i)
+        WritePicture(Folder / "Messages" / ("260101-08000" + std::to_string(i) + "." + kinds[i].first), 120,
+                     60);
+    Start();
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const std::string name = "260101-08000" + std::to_string(i) + "." + kinds[i].first;
+        Select(Item("01 Jan 26", "08:00:0" + std::to_string(i)));
+        EXPECT_TRUE(PictureShown()) << name;
+        EXPECT_EQ(Panel(9), name + "   M1:1");
+        EXPECT_EQ(Form->PxImageView1->GetBitmapWidth(), 120) << name;
+        EXPECT_EQ(Form->PxImageView1->GetBitmapHeight(), 60) << name;
+        if (!kinds[i].second) continue;
+        GuiTest::PumpUntilIdle();
+        const GuiTest::TPixels shown = GuiTest::ReadWindow(Form->PxImageView1->GetHandle(), true);
+        EXPECT_EQ(shown.At(2, 2), 0xFF0000u) << name;
+        EXPECT_EQ(shown.At(119, 30), 0x0000FFu) << name;
+    }
+}
+
 // A refresh while the picture stays selected keeps it on screen but disables M- and M+ and empties
 // panel 9; showing another item and coming back brings them back.
 TEST_F(RxViewerTest, ARefreshKeepsThePictureButDisablesTheZoom) {
