@@ -152,7 +152,9 @@ HRGN BitmapToRegion(TBitmap* Bitmap, TColor TransparentColor) {
 void Relink(TCustomClImageForm*& Field, TCustomClImageForm* Value, TImgFormChangeLink* Link,
             TComponent* Client) {
     if (Field) {
-        Field->UnregisterChanges(Link);
+        // An image form being destroyed has already let go of its links (their Sender is null) and
+        // its list is gone by the time its free notification arrives: only a live link is unregistered.
+        if (Link->Sender == Field) Field->UnregisterChanges(Link);
         Field->RemoveFreeNotification(Client);
     }
     Field = Value;
