@@ -47,7 +47,7 @@ TEST(PxDotGrid, EveryDistPlusOnePixelOfEveryDistPlusOneRow) {
         EXPECT_EQ(PlacesOf(*p.GetPxBitmap(), Ink), expected) << "Dist " << c.Dist;
         EXPECT_EQ(p.GetUndoCaptions(0), "PaintMark");
     }
-    // The issue's own case, spelt out.
+    // The 4 x 4 case, spelt out.
     TPxImageProc p(nullptr);
     Solid24(*p.GetPxBitmap(), 4, 4, Paper);
     p.PaintMark(1, Ink);

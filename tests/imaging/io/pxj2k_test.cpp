@@ -414,7 +414,7 @@ TEST(PxJ2KRead, PalettesMapTheSamples) {
     const std::vector<uint8_t> grey = Write(b, wp, Pxj2k::FormJP2);
     struct TCase {
         const char* What;
-        uint8_t Space;              // the colour specification's enumerated colour space
+        uint8_t Space;              // the colour space number in the file's 'colr' box
         std::vector<uint8_t> Boxes; // the palette and component mapping boxes
         int32_t Bits, Samples;
         TRGB Zero, One; // what samples 0 and 1 read as
@@ -490,7 +490,7 @@ TEST(PxJ2KRead, DamagedDataFailsAndLeavesTheBitmap) {
         huge[at + 3] = 0x20;
     }
     std::vector<uint8_t> rgbOfOne = greyJp2;
-    // The colour specification box: method 1, enumerated colour space 17 (grey) becomes 16 (sRGB).
+    // The file's 'colr' box: method 1, colour space number 17 (grey) becomes 16 (sRGB).
     const auto colr = std::search(rgbOfOne.begin(), rgbOfOne.end(), std::begin("colr"), std::end("colr") - 1);
     ASSERT_NE(colr, rgbOfOne.end());
     ASSERT_EQ(colr[4 + 3 + 3], 17);

@@ -51,7 +51,7 @@ void AskDepth(TIOParamsVals& P, int32_t Depth, bool Rle = true) {
 
 // A PCX file built field by field: the header, the data as given and, when Palette256 is set, the
 // byte 12 and a 256-entry palette whose entry i is (i, 255 - i, i / 2).
-struct TPcxSpec {
+struct TPcxFields {
     uint8_t Manufacturer = 10;
     uint8_t Encoding = 1;
     uint8_t Bits = 8;
@@ -63,7 +63,7 @@ struct TPcxSpec {
     bool Palette256 = false;
     std::vector<uint8_t> Data;
 };
-std::vector<uint8_t> BuildPcx(const TPcxSpec& S) {
+std::vector<uint8_t> BuildPcx(const TPcxFields& S) {
     std::vector<uint8_t> f = {S.Manufacturer, 5, S.Encoding, S.Bits};
     for (uint16_t v : {S.XMin, S.YMin, S.XMax, S.YMax, S.DpiX, S.DpiY})
         Put16(f, v);
@@ -285,10 +285,10 @@ TEST_F(PxPcx, DepthWrittenForEachRequest) {
         int32_t Bits, Planes;
     };
     const TRaw pic = Pattern(9, 4, 3);
-    for (const TCase& c : {TCase{1, 1, 1, 1}, TCase{1, 3, 1, 1}, TCase{2, 1, 4, 1}, TCase{4, 1, 4, 1},
-                           TCase{3, 1, 4, 1}, TCase{6, 1, 8, 1}, TCase{8, 1, 8, 1}, TCase{8, 3, 8, 3},
-                           TCase{4, 3, 8, 3}, TCase{16, 1, 8, 3}, TCase{8, 4, 8, 3},
-                           TCase{65535, 65535, 8, 3}}) {
+    for (const TCase& c :
+         {TCase{1, 1, 1, 1}, TCase{1, 3, 1, 1}, TCase{2, 1, 4, 1}, TCase{4, 1, 4, 1}, TCase{3, 1, 4, 1},
+          TCase{6, 1, 8, 1}, TCase{8, 1, 8, 1}, TCase{8, 3, 8, 3}, TCase{4, 3, 8, 3}, TCase{16, 1, 8, 3},
+          TCase{8, 4, 8, 3}, TCase{65535, 65535, 8, 3}}) {
         SCOPED_TRACE(std::to_string(c.BitsPerSample) + " x " + std::to_string(c.SamplesPerPixel));
         TIOParamsVals p(nullptr);
         p.BitsPerSample = c.BitsPerSample;
@@ -374,7 +374,7 @@ TEST_F(PxPcx, ResolutionOfTheHeaderOrTheSystems) {
     };
     const int32_t sx = Pximageio::gSystemDPIX, sy = Pximageio::gSystemDPIY;
     for (const TCase& c : {TCase{300, 72, 300, 72}, TCase{0, 300, sx, sy}, TCase{300, 0, sx, sy}}) {
-        TPcxSpec s;
+        TPcxFields s;
         s.DpiX = c.X;
         s.DpiY = c.Y;
         s.Data = {0, 0, 0, 0, 0, 0};
@@ -388,13 +388,13 @@ TEST_F(PxPcx, ResolutionOfTheHeaderOrTheSystems) {
 // Runs that pass the end of a line go on in the next one: the next plane of a 24-bit row, and lines
 // further on when a run is longer than a line.
 TEST_F(PxPcx, RunsCarryIntoTheNextLines) {
-    TPcxSpec rgb; // 2 x 1, three planes of 2 bytes: red 9 9, green 9 7, blue 1 1
+    TPcxFields rgb; // 2 x 1, three planes of 2 bytes: red 9 9, green 9 7, blue 1 1
     rgb.Data = {0xC3, 9, 7, 0xC2, 1};
     const TLoaded a = LoadPcx(BuildPcx(rgb));
     ASSERT_FALSE(a.Outcome.Aborted) << a.Outcome.Why;
     EXPECT_TRUE((a.Picture == TRaw{2, 1, {TRGB{1, 9, 9}, TRGB{1, 7, 9}}})) << FirstDifference(a.Picture, {});
 
-    TPcxSpec mono; // 16 x 3 in 1 bit: one run of 5 white bytes over three lines, then a black one
+    TPcxFields mono; // 16 x 3 in 1 bit: one run of 5 white bytes over three lines, then a black one
     mono.Bits = 1;
     mono.Planes = 1;
     mono.XMax = 15;
@@ -410,7 +410,7 @@ TEST_F(PxPcx, RunsCarryIntoTheNextLines) {
 
 // A 4-bit line of odd width has a last nibble that is no pixel; the 16 header entries are the colours.
 TEST_F(PxPcx, FourBitsOfOddWidth) {
-    TPcxSpec s;
+    TPcxFields s;
     s.Bits = 4;
     s.Planes = 1;
     s.XMax = 2;
@@ -429,7 +429,7 @@ TEST_F(PxPcx, FourBitsOfOddWidth) {
 // A parameters-only read fills the parameters from the header and the trailing palette and leaves the
 // bitmap alone.
 TEST_F(PxPcx, PreviewReadsTheParametersOnly) {
-    TPcxSpec s;
+    TPcxFields s;
     s.Bits = 8;
     s.Planes = 1;
     s.XMax = 3;
@@ -459,14 +459,14 @@ TEST_F(PxPcx, PreviewReadsTheParametersOnly) {
 // Files that cannot be read
 
 TEST_F(PxPcx, UnreadableFilesSetAbortingWithAReason) {
-    auto spec = [](auto Change) {
-        TPcxSpec s;
+    auto fields = [](auto Change) {
+        TPcxFields s;
         s.Data = {0, 0, 0, 0, 0, 0};
         Change(s);
         return BuildPcx(s);
     };
     auto layout = [&](uint8_t Planes, uint8_t Bits) {
-        return spec([=](TPcxSpec& s) {
+        return fields([=](TPcxFields& s) {
             s.Planes = Planes;
             s.Bits = Bits;
             s.BytesPerLine = 100;
@@ -479,12 +479,12 @@ TEST_F(PxPcx, UnreadableFilesSetAbortingWithAReason) {
         // Refused before the bitmap is touched.
         bool Early = true;
     };
-    const std::vector<uint8_t> good = spec([](TPcxSpec&) {});
+    const std::vector<uint8_t> good = fields([](TPcxFields&) {});
     for (const TCase& c : {
              TCase{"empty", {}, "too short"},
              TCase{"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 100), "too short"},
-             TCase{"manufacturer 11", spec([](TPcxSpec& s) { s.Manufacturer = 11; }), "not a PCX"},
-             TCase{"encoding 2", spec([](TPcxSpec& s) { s.Encoding = 2; }), "encoding"},
+             TCase{"manufacturer 11", fields([](TPcxFields& s) { s.Manufacturer = 11; }), "not a PCX"},
+             TCase{"encoding 2", fields([](TPcxFields& s) { s.Encoding = 2; }), "encoding"},
              TCase{"2 bits", layout(1, 2), "layout"},
              TCase{"7 bits", layout(1, 7), "layout"},
              TCase{"two planes", layout(2, 8), "layout"},
@@ -492,42 +492,43 @@ TEST_F(PxPcx, UnreadableFilesSetAbortingWithAReason) {
              TCase{"four planes of 8 bits", layout(4, 8), "layout"},
              TCase{"no planes", layout(0, 8), "layout"},
              TCase{"16 bits", layout(1, 16), "layout"},
-             TCase{"xmax below xmin", spec([](TPcxSpec& s) { s.XMin = 5; }), "reversed"},
-             TCase{"ymax below ymin", spec([](TPcxSpec& s) { s.YMin = 1; }), "reversed"},
-             TCase{"65536 squared", spec([](TPcxSpec& s) { s.XMax = s.YMax = 65535; }), "too large"},
-             TCase{"short lines", spec([](TPcxSpec& s) { s.BytesPerLine = 1; }), "too short for the width"},
-             TCase{"4-bit lines short", spec([](TPcxSpec& s) {
+             TCase{"xmax below xmin", fields([](TPcxFields& s) { s.XMin = 5; }), "reversed"},
+             TCase{"ymax below ymin", fields([](TPcxFields& s) { s.YMin = 1; }), "reversed"},
+             TCase{"65536 squared", fields([](TPcxFields& s) { s.XMax = s.YMax = 65535; }), "too large"},
+             TCase{"short lines", fields([](TPcxFields& s) { s.BytesPerLine = 1; }),
+                   "too short for the width"},
+             TCase{"4-bit lines short", fields([](TPcxFields& s) {
                        s.Planes = 1;
                        s.Bits = 4;
                        s.XMax = 4;
                        s.BytesPerLine = 2;
                    }),
                    "too short for the width"},
-             TCase{"8 bits in 800 bytes", spec([](TPcxSpec& s) {
+             TCase{"8 bits in 800 bytes", fields([](TPcxFields& s) {
                        s.Planes = 1;
                        s.Data.resize(800 - 128);
                    }),
                    "palette"},
-             TCase{"60000 x 4000 in a few bytes", spec([](TPcxSpec& s) {
+             TCase{"60000 x 4000 in a few bytes", fields([](TPcxFields& s) {
                        s.XMax = 59999;
                        s.YMax = 3999;
                        s.BytesPerLine = 60000;
                    }),
                    "much shorter"},
-             TCase{"uncompressed 1000 x 1000 in a few bytes", spec([](TPcxSpec& s) {
+             TCase{"uncompressed 1000 x 1000 in a few bytes", fields([](TPcxFields& s) {
                        s.Encoding = 0;
                        s.XMax = s.YMax = 999;
                        s.BytesPerLine = 1000;
                    }),
                    "much shorter"},
-             TCase{"lines of 65535 bytes", spec([](TPcxSpec& s) {
+             TCase{"lines of 65535 bytes", fields([](TPcxFields& s) {
                        s.YMax = 9999;
                        s.BytesPerLine = 65535;
                    }),
                    "too large"},
-             TCase{"run of length 0", spec([](TPcxSpec& s) { s.Data = {0xC0, 5, 0, 0, 0, 0, 0, 0}; }),
+             TCase{"run of length 0", fields([](TPcxFields& s) { s.Data = {0xC0, 5, 0, 0, 0, 0, 0, 0}; }),
                    "length 0", false},
-             TCase{"data ends", spec([](TPcxSpec& s) {
+             TCase{"data ends", fields([](TPcxFields& s) {
                        s.Data = {0xC5, 1};
                    }),
                    "ends before the last row", false},
