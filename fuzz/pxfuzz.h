@@ -2,6 +2,7 @@
 // succeed or fail with its reason, and a write back.
 #pragma once
 
+#include "fuzz/fuzzhelpers.h"
 #include "imaging/io/pximageio.h"
 
 #include <atomic>
@@ -43,6 +44,30 @@ inline void KeepDepth(TPxBitmap& B, TIOParamsVals& Params) {
     const bool oneBit = B.GetPixelFormat() == px1g;
     Params.BitsPerSample = oneBit ? 1 : 8;
     Params.SamplesPerPixel = oneBit ? 1 : 3;
+}
+
+// The body of a codec's read target. Read(stream, bitmap, preview) reads from the stream's start and
+// answers false on a failure (which must carry its reason); Write(stream, bitmap, params, progress)
+// writes a picture. The input reads as a picture or fails; a parameters-only read leaves its bitmap
+// empty; a picture that loads writes back at its depth and reads again to the same pixels.
+template <typename TRead, typename TWrite>
+int ReadAndWriteBack(const uint8_t* Data, size_t Size, TRead&& Read, TWrite&& Write) {
+    TMemoryStream in;
+    Fuzzhelpers::LoadInput(in, Data, Size);
+    TPxBitmap b;
+    const bool loaded = Read(&in, b, false);
+    TPxBitmap preview;
+    Read(&in, preview, true);
+    if (preview.GetWidth() != 0) std::abort();
+    if (!loaded) return 0;
+
+    TMemoryStream out;
+    TIOParamsVals wp(nullptr);
+    KeepDepth(b, wp);
+    const bool written = CheckedWrite([&](TProgressRec& pr) { Write(&out, &b, wp, pr); });
+    TPxBitmap back;
+    if (!written || !Read(&out, back, false) || !SamePixels(b, back)) std::abort();
+    return 0;
 }
 
 } // namespace Pxfuzz
