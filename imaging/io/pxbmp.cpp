@@ -63,15 +63,6 @@ struct TRead {
     int64_t Position() const { return Stream->GetPosition(); }
 };
 
-int32_t PpmToDpi(int32_t Ppm, int32_t System) {
-    const int64_t dpi = Ppm > 0 ? System::Round(double(Ppm) * 2.54 / 100.0) : 0;
-    return dpi > 0 ? int32_t(dpi) : System;
-}
-
-int32_t DpiToPpm(int32_t Dpi) {
-    return Dpi > 0 ? int32_t(System::Round(double(Dpi) / 2.54 * 100.0)) : 0;
-}
-
 // The header after the file header, its colour table and masks; leaves the stream after them.
 bool ReadInfo(TRead& R) {
     THeader& h = R.H;

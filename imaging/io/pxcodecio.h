@@ -43,6 +43,17 @@ inline void Set32(uint8_t* P, uint32_t V) {
     Set16(P + 2, V >> 16);
 }
 
+// A device-independent bitmap header's resolution (pixels per metre) in dots per inch; System when the
+// header states none or less than half a dot per inch.
+inline int32_t PpmToDpi(int32_t Ppm, int32_t System) {
+    const int64_t dpi = Ppm > 0 ? System::Round(double(Ppm) * 2.54 / 100.0) : 0;
+    return dpi > 0 ? int32_t(dpi) : System;
+}
+// Dots per inch as pixels per metre for such a header (0 when none is known).
+inline int32_t DpiToPpm(int32_t Dpi) {
+    return Dpi > 0 ? int32_t(System::Round(double(Dpi) / 2.54 * 100.0)) : 0;
+}
+
 // A 24-bit picture of the bitmap for a writer: the bitmap itself, or Copy converted from its format.
 inline TPxBitmap* Rgb24(TPxBitmap* Bitmap, TPxBitmap& Copy) {
     if (Bitmap->GetPixelFormat() == px24RGB) return Bitmap;

@@ -62,14 +62,6 @@ int32_t BitsOfColours(int32_t Colours) {
     return Colours > 0 ? std::max(Pxutils::_NColToBitsPixel(Colours), 0) : 0;
 }
 
-int32_t PpmToDpi(int32_t Ppm, int32_t System) {
-    return Ppm < 1 ? System : int32_t(System::Round(double(Ppm) * 2.54 / 100.0));
-}
-
-int32_t DpiToPpm(int32_t Dpi) {
-    return Dpi > 0 ? int32_t(System::Round(double(Dpi) / 2.54 * 100.0)) : 0;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Reading
 
