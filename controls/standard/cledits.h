@@ -34,7 +34,7 @@
 #include "controls/standard/cledits_measure.h"
 #include "controls/standard/cledits_strings.h"
 #include "controls/standard/cledits_undo.h"
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/libraries.h"
 #include "platform/gui/stdctrls.h"

@@ -40,7 +40,7 @@
 
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "controls/tree/clheader.h"
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_options.h"
 #include "controls/tree/cltree_resources.h"

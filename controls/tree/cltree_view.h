@@ -2,7 +2,7 @@
 #pragma once
 
 #include "controls/foundation/cllist.h"
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_rowlayout.h"
 #include "platform/gui/controls.h"

@@ -1,7 +1,7 @@
 // The scroll bar's painting: double-buffered, the buttons at both ends (primary and secondary), the
 // page areas and the thumb with its grip lines; each part themed, owner-drawn or in the library's
 // flat or raised look, over the shared image-form background when the bar has one.
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cltmschema.h"

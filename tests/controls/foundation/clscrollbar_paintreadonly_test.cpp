@@ -1,7 +1,7 @@
 // Painting the scroll bar only draws: in every look it can take (either kind, secondary buttons,
 // hot, pressed and disabled parts, owner-drawn parts, fixed thumbs), a paint leaves its published
 // properties, its range, its parts and its input state as they were.
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/typinfo.h"
 #include "tests/support/controltest.h"

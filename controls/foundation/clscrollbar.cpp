@@ -2,7 +2,7 @@
 // scroll-information messages, the shared background pattern, the image form link, the Unicode hint,
 // and the styles object through which a host publishes its bar. Input is in clscrollbar_input.cpp,
 // painting in clscrollbar_paint.cpp.
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 
 #include "controls/foundation/clhintwnd.h"
 #include "controls/foundation/climgfrm.h"

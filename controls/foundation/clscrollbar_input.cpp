@@ -1,6 +1,6 @@
 // The scroll bar's input: presses of the buttons, the page areas and the thumb with their repeat, the
 // thumb drag with its track hint, the release, the keys, the wheel and hover tracking.
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 
 #include "controls/foundation/clhintwnd.h"
 #include "controls/foundation/cltools.h"

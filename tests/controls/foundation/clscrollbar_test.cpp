@@ -2,7 +2,7 @@
 // hint, a thumb that fills its track, the wheel with many lines a notch, and the shared pattern that
 // the last bar frees.
 #include "controls/foundation/clhintwnd.h"
-#include "controls/tree/clscrollbar.h"
+#include "controls/foundation/clscrollbar.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/winuser.h"
 #include "tests/support/controltest.h"
