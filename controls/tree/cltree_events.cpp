@@ -1,8 +1,9 @@
 // The tree's events: the triggers that the item model, the view and the bars call at fixed points,
 // and the relays that raise the tree's own event for an event of the view, a bar or the header, with
 // the tree as Sender and the view's positions turned into the tree's. The triggers of what happened
-// to the tree are checked not to be raised by a paint; the events that ask the program (pictures,
-// texts, sizes, drawing) are part of laying out and painting.
+// to the tree, and the requests for pictures (made when the rows are laid out), are checked not to be
+// raised by a paint; the events that ask for texts, styles and sizes are part of laying out, and the
+// drawing events part of painting.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 #include "controls/tree/cltree_view.h"
@@ -55,12 +56,15 @@ void TCustomClTree::DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32
 }
 
 int32_t TCustomClTree::DoGetPicture(TClTreeItem* Item) {
+    // Pictures are asked for when the rows are laid out, never while they paint.
+    Paintcheck::Changing(this, "OnItemPicDraw");
     int32_t index = Item->GetImageIndex();
     if (FEvents.OnItemPicDraw) FEvents.OnItemPicDraw(this, Item, index);
     return index;
 }
 
 int32_t TCustomClTree::DoGetPicture2(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemPicDraw2");
     int32_t index = Item->GetImageIndex2();
     if (FEvents.OnItemPicDraw2) FEvents.OnItemPicDraw2(this, Item, index);
     return index;
