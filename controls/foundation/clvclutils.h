@@ -103,6 +103,9 @@ void DrawFocus(TCanvas* Canvas, const TRect& R);
 // A small arrow (7 pixels across) centred in R; a disabled arrow is embossed. Nothing when R is too
 // small for it.
 void DrawArrow(TCanvas* Canvas, TClArrowDir Dir, const TRect& R, TColor Color, bool Enabled);
+// The box of the glyph DrawArrow draws in R (4 by 7 for a horizontal arrow, 7 by 4 for a vertical one;
+// a disabled arrow's highlight reaches one pixel further right and down); empty when R is too small.
+TRect ArrowGlyphRect(TClArrowDir Dir, const TRect& R);
 // A new solid pen of width 1 in the colour; the caller deletes it.
 HPEN GetSysColorPen(TColor Color);
 
