@@ -6,7 +6,8 @@
 #include "imaging/io/pxbmp.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxcodecio.h"
 #include "platform/gui/dibrle.h"
 

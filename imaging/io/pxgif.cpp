@@ -2,7 +2,7 @@
 #include "imaging/io/pxgif.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pximageio_internal.h"
 

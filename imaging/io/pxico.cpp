@@ -6,7 +6,8 @@
 #include "imaging/io/pxico.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxbmp.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pxpng.h"

@@ -1,7 +1,8 @@
 // The TIFF page reader: one page's tags into the parameter record, its strips or tiles into the bitmap.
 #include "imaging/io/pxtiff.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_geometry.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxccitt.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pxjpeg.h"

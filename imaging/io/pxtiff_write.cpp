@@ -2,7 +2,6 @@
 #include "imaging/io/pxtiff_write.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
 #include "imaging/io/pxccitt.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pxjpeg.h"

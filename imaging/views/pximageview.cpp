@@ -3,7 +3,7 @@
 #include "imaging/views/pximageview.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
