@@ -284,9 +284,7 @@ void TCustomClEdit::PaintText(HDC DC) {
         const int32_t first = l.First, end = l.First + l.FitChars;
         auto piece = [&](int32_t From, int32_t To) {
             if (To <= From) return;
-            Cledits::DrawTabbedText(DC, l.CaretX(From), l.Bottom,
-                                    l.Masked.substr(size_t(From), size_t(To - From)), FOptions.TabSpaces,
-                                    clip);
+            Cledits::DrawTabbedText(DC, l.CaretX(From), l.Bottom, l.Shown(From, To), FOptions.TabSpaces, clip);
         };
         if (!showSelection || i < FCaret.SelFirst.Y || i > FCaret.SelLast.Y) {
             piece(first, end);

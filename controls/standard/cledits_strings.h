@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class TCustomClEdit;
 
@@ -35,7 +36,7 @@ inline bool IsLowSurrogate(char16_t C) {
     return C >= 0xDC00 && C <= 0xDFFF;
 }
 // True when index I of S stands between the two units of a surrogate pair (inside one character).
-inline bool InsidePair(const std::u16string& S, size_t I) {
+inline bool InsidePair(std::u16string_view S, size_t I) {
     return I > 0 && I < S.size() && IsHighSurrogate(S[I - 1]) && IsLowSurrogate(S[I]);
 }
 } // namespace Cledits
