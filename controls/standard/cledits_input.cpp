@@ -36,13 +36,13 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     bool takeFocus = GetEnabled() && CanFocus() && !ComponentState().Contains(csDesigning) && !Focused();
     if (takeFocus) {
         MoveCaretToPos(X, Y);
-        FCaret.SelAnchor = GetCaretXY();
+        FSel.SelAnchor = FSel.Caret;
     }
     if (Shift.Contains(ssDouble)) {
         // The word under the mouse and the blanks after it.
         MoveCaretToPos(X, Y);
         TPoint caret = GetCaretXY();
-        FCaret.SelAnchor = GetPrevWord(caret);
+        SetSelAnchor(GetPrevWord(caret));
         TPoint end = GetNextWord(caret);
         SetSelection(end.X, end.Y);
         SetCaretY(end.Y);
@@ -51,10 +51,10 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     } else if (Button == mbLeft) {
         MoveCaretToPos(X, Y);
         if (Shift.Contains(ssShift)) {
-            SetSelection(FCaret.CaretX, FCaret.CaretY);
+            SelectTo(FSel.Caret);
         } else {
             DropSelection();
-            FCaret.SelAnchor = GetCaretXY();
+            FSel.SelAnchor = FSel.Caret;
         }
         TriggerSelectionChangeEvent();
         if (alive.expired()) return;
@@ -151,7 +151,7 @@ void TCustomClEdit::ShowSystemMenu(TPoint ScreenPoint) {
                 Windows::DeleteMenu(menu, id, MF_BYCOMMAND);
             Windows::DeleteMenu(menu, 8, MF_BYPOSITION);
         }
-        bool selected = FCaret.HasSelection && FCaret.SelFirst != FCaret.SelLast;
+        bool selected = FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos;
         bool canPaste = !FOptions.ReadOnly && (Windows::IsClipboardFormatAvailable(CF_TEXT) ||
                                                Windows::IsClipboardFormatAvailable(CF_UNICODETEXT));
         auto grey = [menu](UINT Id, bool Enabled) {
@@ -184,7 +184,7 @@ void TCustomClEdit::WMCommand(TMessage& Message) {
         PasteFromClipboard();
         break;
     case CmdDelete:
-        if (FCaret.HasSelection && !FOptions.ReadOnly) DeleteSelection();
+        if (FSel.HasSelection && !FOptions.ReadOnly) DeleteSelection();
         break;
     case CmdUndo:
         Undo();
@@ -207,7 +207,7 @@ void TCustomClEdit::MakeCaret() {
     Windows::GetTextMetrics(dc.Get(), &tm);
     int width = Windows::GetSystemMetrics(SM_CXBORDER);
     if (GetFont()->GetStyle().Contains(fsBold)) width *= 2;
-    FCaret.CaretCreated = Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight));
+    FInput.CaretCreated = Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight));
 }
 
 void TCustomClEdit::WMSetFocus(TMessage& Message) {
@@ -216,8 +216,8 @@ void TCustomClEdit::WMSetFocus(TMessage& Message) {
     if (alive.expired()) return;
     if (CanFocus()) {
         MakeCaret();
-        if (FCaret.CaretCreated) {
-            SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
+        if (FInput.CaretCreated) {
+            ScrollCaret();
             Windows::ShowCaret(GetHandle());
         }
         if (FOptions.AutoSelect) SelectAll();
@@ -227,9 +227,9 @@ void TCustomClEdit::WMSetFocus(TMessage& Message) {
 }
 
 void TCustomClEdit::WMKillFocus(TMessage& Message) {
-    if (FCaret.CaretCreated) {
+    if (FInput.CaretCreated) {
         Windows::DestroyCaret();
-        FCaret.CaretCreated = false;
+        FInput.CaretCreated = false;
     }
     std::weak_ptr<int> alive = FLife;
     InheritedMessage(Message);
@@ -242,9 +242,9 @@ void TCustomClEdit::WMEnable(TMessage& Message) {
     InheritedMessage(Message);
     if (Message.WParam != 0) {
         if (HandleAllocated() && Focused()) MakeCaret();
-    } else if (FCaret.CaretCreated) {
+    } else if (FInput.CaretCreated) {
         Windows::DestroyCaret();
-        FCaret.CaretCreated = false;
+        FInput.CaretCreated = false;
     }
 }
 
@@ -262,7 +262,8 @@ void TCustomClEdit::WMImeStartComposition(TMessage& Message) {
             Windows::GetObject(GetFont()->GetHandle(), sizeof font, &font);
             Windows::ImmSetCompositionFontA(imc, &font);
             // At the caret, kept inside the text area between its margins.
-            TPoint p = PosFromCaret(FCaret.CaretX, FCaret.CaretY);
+            const TPoint caret = GetCaretXY();
+            TPoint p = PosFromCaret(caret.X, caret.Y);
             TRect area = FView.EditRect;
             area.Left += FView.LeftMargin;
             area.Right -= FView.RightMargin;
@@ -302,7 +303,7 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     Windows::ImmReleaseContext(GetHandle(), imc);
     if (FOptions.ReadOnly || text.empty()) return;
     text = ConvertCharCase(text);
-    if (!FitMaxLength(text, FStrings->GetTextLength() - (FCaret.HasSelection ? GetSelLength() : 0))) return;
+    if (!FitMaxLength(text, FStrings->GetTextLength() - (FSel.HasSelection ? GetSelLength() : 0))) return;
     FUndoList->Lock();
     if (!DeleteSelection()) return;
     FUndoList->UnLock();
