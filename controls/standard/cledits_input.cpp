@@ -8,6 +8,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/winmenu.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <vector>
@@ -304,9 +305,15 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     if (FOptions.ReadOnly || text.empty()) return;
     text = ConvertCharCase(text);
     if (!FitMaxLength(text, FStrings->GetTextLength() - (FSel.HasSelection ? GetSelLength() : 0))) return;
-    FUndoList->Lock();
-    if (!DeleteSelection()) return;
-    FUndoList->UnLock();
+    {
+        // The selection goes without an undo step either.
+        FUndoList->Lock();
+        const std::weak_ptr<int> alive = FLife;
+        const TScopeExit unlock([this, &alive] {
+            if (!alive.expired()) FUndoList->UnLock();
+        });
+        if (!DeleteSelection()) return;
+    }
     InsertAtCaret(text);
     // Composed text goes in without an undo step: the older steps hold positions that would now name
     // other characters, so undoing one would delete the wrong text.

@@ -5,6 +5,7 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cltools.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 
@@ -204,9 +205,8 @@ int32_t TCustomClEdit::CharStep(bool Forward) const {
 // the column on the new line's text.
 bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
     auto toLineEnd = [this] {
-        FSel.EndKeyMove = true;
+        const TFlagScope endKey(FSel.EndKeyMove, true);
         SetCaretX(CaretLineLength());
-        FSel.EndKeyMove = false;
     };
     switch (Key) {
     case VK_PRIOR:
