@@ -328,7 +328,7 @@ void TCustomClEdit::SetMultiline(bool Value) {
     // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
     const WideString text = GetText();
     {
-        TFlagScope reset(FResetText, true);
+        TFlagScope reset(FText.ResetText, true);
         FStrings->SetTextStr(text);
     }
     if (HandleAllocated()) SetEditRect(GetClientRect());
@@ -393,7 +393,7 @@ void TCustomClEdit::SetHideSelection(bool Value) {
 void TCustomClEdit::SetTabSpaces(int32_t Value) {
     if (Value <= 0 || FOptions.TabSpaces == Value) return;
     FOptions.TabSpaces = Value;
-    FTabString.assign(static_cast<size_t>(Value), u' ');
+    FText.TabString.assign(static_cast<size_t>(Value), u' ');
     // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
     RepaintText(FView.EditRect);
     CorrectLeftChar();

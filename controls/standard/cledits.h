@@ -174,7 +174,18 @@ struct TClEditInput {
     bool MouseSelecting = false; // left button pressed over the text; KeyDown does nothing meanwhile
     bool MouseOver = false;      // between CM_MOUSEENTER and CM_MOUSELEAVE
     bool CaretCreated = false;   // the system caret exists (made on focus)
+    char16_t CharUnit = 0;       // the UTF-16 unit of the WM_CHAR being handled (0: none)
+    int32_t SkipUnits = 0;       // WM_CHAR units of a key whose text KeyPress took from PendingChars
     bool operator==(const TClEditInput&) const = default;
+};
+
+// The text's own state beside the line store.
+struct TClEditText {
+    bool Modified = false;          // changed by the user since the program last reset it
+    bool ResetText = false;         // set while SetMultiline re-applies the text: the store rebuilds anyway
+    WideString TabString = u"    "; // TabSpaces blanks: a tab is drawn and measured as this
+    WideString Hint;                // the Unicode hint; the framework's ANSI hint holds its packed form
+    bool operator==(const TClEditText&) const = default;
 };
 
 class TCustomClEdit : public TClXPThemedControl {
@@ -230,7 +241,7 @@ public:
     void SetHideSelection(bool Value);
     int32_t GetTabSpaces() const { return FOptions.TabSpaces; }
     void SetTabSpaces(int32_t Value);
-    const WideString& GetTabString() const { return FTabString; }
+    const WideString& GetTabString() const { return FText.TabString; }
     int32_t GetLeftMargin() const { return FView.LeftMargin; }
     void SetLeftMargin(int32_t Value);
     int32_t GetRightMargin() const { return FView.RightMargin; }
@@ -289,10 +300,10 @@ public:
     void SetUseSystemMenu(bool Value) { FOptions.UseSystemMenu = Value; }
     void SetUseXPThemes(bool Value) override;
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FHint; }
+    const WideString& GetHint() const { return FText.Hint; }
     void SetHint(const WideString& Value);
-    bool GetModified() const { return FModified; }
-    void SetModified(bool Value) { FModified = Value; }
+    bool GetModified() const { return FText.Modified; }
+    void SetModified(bool Value) { FText.Modified = Value; }
 
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
     void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
@@ -311,6 +322,7 @@ public:
     const TClEditSelection& GetSelection() const { return FSel; }
     const TClEditInput& GetInput() const { return FInput; }
     const TClEditLayout& GetLayout() const { return FLayout; }
+    const TClEditText& GetTextState() const { return FText; }
     // The caret and the selection in display positions (the lines laid out first).
     TClEditCaret GetCaret();
     TClActionList* GetUndoList() const { return FUndoList.get(); }
@@ -319,7 +331,7 @@ public:
     int32_t GetLeftChar() const { return FView.LeftChar; }
     int32_t GetLinesPerPage() const { return FView.LinesPerPage; }
     int32_t GetLineHeight() const { return FView.LineHeight; }
-    bool GetResetText() const { return FResetText; }
+    bool GetResetText() const { return FText.ResetText; }
     // Puts the caret at the start of the text, without a selection, after the store's text was replaced.
     void ResetCaret();
     // True while the edit has the focus or the mouse is over it.
@@ -533,10 +545,7 @@ protected:
     TClEditSelection FSel;
     TClEditInput FInput;
     TClEditLayout FLayout;
-    bool FModified = false;
-    bool FResetText = false; // set while SetMultiline re-applies the text: the store rebuilds anyway
-    WideString FTabString = u"    ";
-    WideString FHint;
+    TClEditText FText;
     std::unique_ptr<TBitmap> FBackground;
     TCustomClImageForm* FImageForm = nullptr;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
@@ -626,8 +635,6 @@ private:
     // Expires when the edit is freed: input code checks it after raising an event, as a handler may
     // free the edit.
     std::shared_ptr<int> FLife = std::make_shared<int>(0);
-    char16_t FCharUnit = 0; // the UTF-16 unit of the WM_CHAR being handled (0: none)
-    int32_t FSkipUnits = 0; // WM_CHAR units of a key whose text KeyPress took from PendingChars
     void TranslateKey(TWMKey& Message);
     void PlainKey(uint16_t& Key);
     void ShiftKey(uint16_t& Key, bool Ctrl);

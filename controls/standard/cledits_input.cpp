@@ -325,12 +325,12 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
 // Hint
 
 void TCustomClEdit::SetHint(const WideString& Value) {
-    FHint = Value;
+    FText.Hint = Value;
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClEdit::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FHint);
+        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FText.Hint);
 }

@@ -53,7 +53,7 @@ void TCustomClEdit::WMDeadChar(TMessage& Message) {
 }
 
 void TCustomClEdit::WMKeyDown(TWMKey& Message) {
-    FSkipUnits = 0;
+    FInput.SkipUnits = 0;
     TranslateKey(Message);
     InheritedMessage(Message.Message);
 }
@@ -100,8 +100,8 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
 // text was inserted from PendingChars are not inserted again.
 void TCustomClEdit::WMChar(TWMKey& Message) {
     char16_t unit = static_cast<char16_t>(Message.CharCode());
-    if (FSkipUnits > 0 && unit >= 32) {
-        --FSkipUnits;
+    if (FInput.SkipUnits > 0 && unit >= 32) {
+        --FInput.SkipUnits;
         Message.Result = 0;
         return;
     }
@@ -114,11 +114,11 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
         ansi = '?';
     Message.SetCharCode(static_cast<uint8_t>(ansi));
     std::weak_ptr<int> alive = FLife;
-    FCharUnit = unit;
+    FInput.CharUnit = unit;
     InheritedMessage(Message.Message);
     if (alive.expired()) return;
-    FCharUnit = 0;
-    if (pending && pendingUnits >= 2) FSkipUnits = pendingUnits - 1;
+    FInput.CharUnit = 0;
+    if (pending && pendingUnits >= 2) FInput.SkipUnits = pendingUnits - 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -372,7 +372,7 @@ void TCustomClEdit::DeleteWord(bool Forward) {
     FSel.SelAnchor = FSel.Caret;
     SetSelection(to.X, to.Y);
     if (!DeleteSelection() || GetText() == before) return;
-    FModified = true;
+    FText.Modified = true;
     InvalidateText();
     Change();
 }
@@ -459,7 +459,7 @@ void TCustomClEdit::TabKey() {
     if (!DeleteSelection()) return;
     const TBatch batch(this);
     const TClTextPosition before = InsertAtCaret(u"\t");
-    AddUndo(atInsert, before, CaretPos(), FTabString);
+    AddUndo(atInsert, before, CaretPos(), FText.TabString);
 }
 
 void TCustomClEdit::AfterEdit() {
@@ -467,7 +467,7 @@ void TCustomClEdit::AfterEdit() {
         InvalidateText();
         return;
     }
-    FModified = true;
+    FText.Modified = true;
     InvalidateText();
     std::weak_ptr<int> alive = FLife;
     Change();
@@ -522,8 +522,8 @@ void TCustomClEdit::KeyPress(char& Key) {
         text = in.PendingChars;
         in.HasPendingChars = false;
         in.PendingChars.clear();
-    } else if (FCharUnit != 0 && changed == arrived) {
-        text = WideString(1, FCharUnit);
+    } else if (FInput.CharUnit != 0 && changed == arrived) {
+        text = WideString(1, FInput.CharUnit);
     } else {
         text = WideString(1, Codepages::AnsiCharToWide(changed));
     }
@@ -564,7 +564,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         }
         // The group is closed before the events: a handler's own edits are steps of their own.
         AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
-        FModified = true;
+        FText.Modified = true;
     }
     std::weak_ptr<int> alive = FLife;
     Change();

@@ -129,6 +129,6 @@ void TCustomClEdit::Undo() {
         if (alive.expired()) return;
         RepaintText(FView.EditRect);
     } while (inGroup);
-    FModified = FUndoList->GetCanUndo();
+    FText.Modified = FUndoList->GetCanUndo();
     ChangeUnlessUserOnly();
 }
