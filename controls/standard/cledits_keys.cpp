@@ -113,11 +113,16 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
     else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || !Codepages::TryWideCharToAnsi(unit, ansi))
         ansi = '?';
     Message.SetCharCode(static_cast<uint8_t>(ansi));
-    std::weak_ptr<int> alive = FLife;
-    FInput.CharUnit = unit;
-    InheritedMessage(Message.Message);
+    const std::weak_ptr<int> alive = FLife;
+    {
+        // KeyPress reads the unit while this message is handled (a handler may free the edit).
+        FInput.CharUnit = unit;
+        const TScopeExit done([this, &alive] {
+            if (!alive.expired()) FInput.CharUnit = 0;
+        });
+        InheritedMessage(Message.Message);
+    }
     if (alive.expired()) return;
-    FInput.CharUnit = 0;
     if (pending && pendingUnits >= 2) FInput.SkipUnits = pendingUnits - 1;
 }
 
