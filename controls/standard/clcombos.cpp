@@ -3,6 +3,7 @@
 
 #include "controls/foundation/clfrmpers.h"
 #include "controls/foundation/climgfrm.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 
@@ -172,10 +173,8 @@ void TClComboBox::CMTextChanged(TMessage& Message) {
     if (GetReadOnly() && !FState.NoTextSync && TextIsNoItem() && FState.ItemIndex != -1 &&
         FState.ItemIndex < GetItems()->GetCount())
         SetText(GetItems()->Get(FState.ItemIndex));
-    const bool noTextSync = FState.NoTextSync;
-    FState.NoTextSync = true;
+    const TFlagScope noTextSync(FState.NoTextSync, true);
     SetItemIndex(GetItems()->IndexOf(GetText()));
-    FState.NoTextSync = noTextSync;
 }
 
 void TClComboBox::ListBoxClick(TObject*) {
@@ -218,10 +217,8 @@ void TClComboBox::EMSetReadOnly(TMessage& Message) {
     if (Message.WParam == 0) return;
     if (Focused()) Windows::HideCaret(GetHandle());
     if (TextIsNoItem()) {
-        const bool noTextSync = FState.NoTextSync;
-        FState.NoTextSync = true;
+        const TFlagScope noTextSync(FState.NoTextSync, true);
         SetText(u"");
-        FState.NoTextSync = noTextSync;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/gdiguards.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 
@@ -292,10 +293,14 @@ void TClComboListBox::WMMouseMove(TWMMouse& Message) {
 void TClComboListBox::CNCommand(TMessage& Message) {
     InheritedMessage(Message);
     if (HIWORD(Message.WParam) != LBN_SELCHANGE || FCombo == nullptr) return;
-    std::weak_ptr<int> alive = FCombo->GetLife();
-    FCombo->SetUserListChange(true);
-    FCombo->SetItemIndex(GetItemIndex());
-    if (!alive.expired()) FCombo->SetUserListChange(false);
+    // The combo may go with the change it announces: the flag is put back only while it lives.
+    const std::weak_ptr<int> alive = FCombo->GetLife();
+    TClComboBox* combo = FCombo;
+    combo->SetUserListChange(true);
+    const TScopeExit reset([combo, &alive] {
+        if (!alive.expired()) combo->SetUserListChange(false);
+    });
+    combo->SetItemIndex(GetItemIndex());
 }
 
 void TClComboListBox::ResetContent() {
@@ -306,10 +311,13 @@ void TClComboListBox::ResetContent() {
         return;
     }
     const bool noTextSync = FCombo->GetComboState().NoTextSync;
-    std::weak_ptr<int> alive = FCombo->GetLife();
-    FCombo->SetNoTextSync(true);
-    FCombo->SetItemIndex(-1);
-    if (!alive.expired()) FCombo->SetNoTextSync(noTextSync);
+    const std::weak_ptr<int> alive = FCombo->GetLife();
+    TClComboBox* combo = FCombo;
+    combo->SetNoTextSync(true);
+    const TScopeExit reset([combo, &alive, noTextSync] {
+        if (!alive.expired()) combo->SetNoTextSync(noTextSync);
+    });
+    combo->SetItemIndex(-1);
 }
 
 // ---------------------------------------------------------------------------------------------------

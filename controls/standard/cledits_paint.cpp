@@ -1,7 +1,8 @@
 // Painting the edit: window style, the non-client border, the background (colour, tiled picture, image
 // form or the parent), the text with the selection, the caret's pixel position and hit testing, and
-// the look setters. Paint only draws: it reads the view state and measures the lines it shows through
-// the one line layout of cledits_measure.h, which caret placement and hit testing use as well.
+// the look setters. Paint only draws: the layout step runs before the paint begins, and the paint reads
+// the view state and the laid-out lines and measures the lines it shows through the one line layout of
+// cledits_measure.h, which caret placement and hit testing use as well.
 #include "controls/standard/cledits.h"
 
 #include "controls/foundation/climgfrm.h"
@@ -230,6 +231,12 @@ TRect TCustomClEdit::TextBitmapRect() {
     return r;
 }
 
+void TCustomClEdit::WMPaint(TWMPaint& Message) {
+    // What the paint shows is laid out first (normally long done: every change lays out at once).
+    EnsureLayout(TClEditLayoutRange::View());
+    InheritedMessage(Message.Message);
+}
+
 void TCustomClEdit::Paint() {
     if (!HandleAllocated()) return;
     HDC target = GetCanvas()->GetHandle();
@@ -275,7 +282,8 @@ void TCustomClEdit::PaintText(HDC DC) {
     const Cledits::TLineGeometry g = LineGeometry();
     const TRect clip = g.ClipRect();
     const bool showSelection =
-        FCaret.HasSelection && FCaret.SelFirst != FCaret.SelLast && !(FOptions.HideSelection && !Focused());
+        FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos && !(FOptions.HideSelection && !Focused());
+    const TPoint selFirst = LaidOutPoint(FSel.SelFirst), selLast = LaidOutPoint(FSel.SelLast);
     const int32_t top = std::max(FView.TopLine, 0);
     const int32_t last = std::min(top + FView.LinesPerPage - 1, LastLine());
     for (int32_t i = top; i <= last; ++i) {
@@ -284,16 +292,15 @@ void TCustomClEdit::PaintText(HDC DC) {
         const int32_t first = l.First, end = l.First + l.FitChars;
         auto piece = [&](int32_t From, int32_t To) {
             if (To <= From) return;
-            Cledits::DrawTabbedText(DC, l.CaretX(From), l.Bottom,
-                                    l.Masked.substr(size_t(From), size_t(To - From)), FOptions.TabSpaces,
+            Cledits::DrawTabbedText(DC, l.CaretX(From), l.Bottom, l.Shown(From, To), FOptions.TabSpaces,
                                     clip);
         };
-        if (!showSelection || i < FCaret.SelFirst.Y || i > FCaret.SelLast.Y) {
+        if (!showSelection || i < selFirst.Y || i > selLast.Y) {
             piece(first, end);
             continue;
         }
-        const int32_t s = std::clamp(i == FCaret.SelFirst.Y ? FCaret.SelFirst.X : 0, first, end);
-        const int32_t e = std::clamp(i == FCaret.SelLast.Y ? FCaret.SelLast.X : l.Length, s, end);
+        const int32_t s = std::clamp(i == selFirst.Y ? selFirst.X : 0, first, end);
+        const int32_t e = std::clamp(i == selLast.Y ? selLast.X : l.Length, s, end);
         piece(first, s);
         Windows::SetBkMode(DC, OPAQUE);
         Windows::SetBkColor(DC, Graphics::ColorToRGB(clHighlight));
@@ -309,6 +316,7 @@ void TCustomClEdit::PaintText(HDC DC) {
 // Caret geometry
 
 TPoint TCustomClEdit::PosFromCaret(int32_t X, int32_t Y) {
+    EnsureLayout(TClEditLayoutRange::Lines());
     if (Y < 0 || Y > LastLine()) throw EClEditorError(Sysutils::Format("Invalid Y position (%d)", {Y}));
     const Cledits::TFontDC mc(GetFont(), HandleAllocated());
     const Cledits::TLineLayout l = LayoutOf(mc.Get(), Y);
@@ -320,16 +328,18 @@ TPoint TCustomClEdit::PosFromCaret(int32_t X, int32_t Y) {
 }
 
 TPoint TCustomClEdit::CaretFromPos(TPoint P) {
+    EnsureLayout(TClEditLayoutRange::Lines());
     const Cledits::TLineGeometry g = LineGeometry();
     const int32_t y = std::clamp(g.LineAt(P.Y), 0, LastLine());
     const Cledits::TFontDC mc(GetFont(), HandleAllocated());
-    const Cledits::TLineLayout l = LayoutOf(mc.Get(), y);
+    // Measured as far as the point lies (a drag beyond the right edge hits the text there).
+    const Cledits::TLineLayout l = LayoutOf(mc.Get(), y, P.X - g.EditRect.Left + 2);
     if (l.First >= l.Length) return TPoint{FView.LeftChar, y};
     return TPoint{l.HitColumn(P.X), y};
 }
 
 void TCustomClEdit::SetCaretPosition(int32_t X, int32_t Y) {
-    if (!FCaret.CaretCreated || !HandleAllocated()) return;
+    if (!FInput.CaretCreated || !HandleAllocated()) return;
     HWND wnd = GetHandle();
     Windows::HideCaret(wnd);
     const TScopeExit show([wnd] { Windows::ShowCaret(wnd); });

@@ -641,6 +641,20 @@ TEST_F(ClComboTest, AlternateButtonNarrowsTheTextAndClicks) {
 // ---------------------------------------------------------------------------------------------------
 // Handlers that free the combo
 
+// A handler that raises while the combo holds one of its guard flags leaves the flag as it was: a
+// chosen item still brings its text.
+TEST_F(ClComboTest, AGuardFlagIsPutBackWhenAHandlerRaises) {
+    MakeThree();
+    Combo->SetText(u"none of them");
+    // Making the combo read-only clears a text that is no item, with the text kept from the items.
+    Combo->SetOnSelectionChange([](TObject*) { throw Exception("refused"); });
+    EXPECT_THROW(Combo->Perform(EM_SETREADONLY, 1, 0), Exception);
+    Combo->SetOnSelectionChange(nullptr);
+    EXPECT_FALSE(Combo->GetComboState().NoTextSync);
+    Combo->SetItemIndex(2);
+    EXPECT_EQ(Combo->GetText(), u"three");
+}
+
 TEST_F(ClComboTest, HandlersMayFreeTheCombo) {
     const auto freeCombo = [this](TObject*) {
         delete Combo;
