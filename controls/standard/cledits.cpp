@@ -141,7 +141,7 @@ void TCustomClEdit::CreateWnd() {
     UpdateHeight();
     if (!ComponentState().Contains(csLoading) && !FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
     SetEditRect(GetClientRect());
-    if (FOptions.Flat || IsThemeApplied()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat || IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::Loaded() {

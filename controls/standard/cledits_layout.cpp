@@ -135,8 +135,9 @@ void TCustomClEdit::SetScrollBarsInfo() {
     } else {
         FHorzScrollBar->SetVisible(false);
     }
-    if ((FOptions.Flat && (!IsActive() || (FOptions.FlatFocusedScrollBars && !FOptions.UseCustomScrollBars) ||
-                           !FOptions.Multiline)) ||
+    if ((FOptions.Border.Flat &&
+         (!IsActive() || (FOptions.Border.FlatFocusedScrollBars && !FOptions.UseCustomScrollBars) ||
+          !FOptions.Multiline)) ||
         IsThemeApplied())
         InvalidateBorder();
     FollowBarsShown(vertShown, horzShown);
