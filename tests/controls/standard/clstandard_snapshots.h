@@ -4,6 +4,7 @@
 // part a paint changed.
 #pragma once
 
+#include "controls/standard/clcombos.h"
 #include "controls/standard/cllistbox.h"
 
 #include <string>
@@ -117,6 +118,85 @@ inline std::string Changes(const TListBoxSnapshot& Before, const TListBoxSnapsho
     c.Check(Before.Selected == After.Selected, "selection");
     c.Check(Before.HorizontalExtent == After.HorizontalExtent, "horizontal extent");
     c.Check(Before.Window == After.Window, "window");
+    return c.Names();
+}
+
+// ----- The combo box -----
+
+struct TComboButtonSnapshot {
+    TClComboButtonOptions Options;
+    TClComboButtonState State;
+    TRect Bounds{};
+    bool Visible = false;
+    bool Enabled = false;
+    bool operator==(const TComboButtonSnapshot&) const = default;
+};
+
+inline TComboButtonSnapshot Snapshot(TClComboButton* B) {
+    return TComboButtonSnapshot{B->GetOptions(), B->GetState(), B->GetBoundsRect(), B->GetVisible(),
+                                B->GetEnabled()};
+}
+
+struct TComboSnapshot {
+    // The edit's parts.
+    TClEditOptions EditOptions;
+    TClEditView View;
+    TClEditCaret Caret;
+    TClEditInput Input;
+    WideString Text;
+    bool Modified = false;
+    bool CanUndo = false;
+    // The combo's own.
+    TClComboOptions Options;
+    TClComboState State;
+    TClComboOwnerDraw OwnerDraw;
+    TComboButtonSnapshot DropButton;
+    TComboButtonSnapshot AltButton;
+    TListBoxSnapshot List;
+    TWindowState Window;
+    TWindowState Popup;
+    TPoint CaretPos{};
+};
+
+inline TComboSnapshot Snapshot(TClComboBox* C) {
+    TComboSnapshot s;
+    s.EditOptions = C->GetOptions();
+    s.View = C->GetView();
+    s.Caret = C->GetCaret();
+    s.Input = C->GetInput();
+    s.Text = C->GetText();
+    s.Modified = C->GetModified();
+    s.CanUndo = C->GetCanUndo();
+    s.Options = C->GetComboOptions();
+    s.State = C->GetComboState();
+    s.OwnerDraw = C->GetOwnerDraw();
+    s.DropButton = Snapshot(C->GetDropButton());
+    s.AltButton = Snapshot(C->GetAltButton());
+    s.List = Snapshot(C->GetListBox());
+    s.Window = WindowOf(C);
+    s.Popup = WindowOf(C->GetDropDownForm());
+    if (C->HandleAllocated() && Windows::GetFocus() == C->GetHandle()) Windows::GetCaretPos(s.CaretPos);
+    return s;
+}
+
+inline std::string Changes(const TComboSnapshot& Before, const TComboSnapshot& After) {
+    TChangeList c;
+    c.Check(Before.EditOptions == After.EditOptions, "edit options");
+    c.Check(Before.View == After.View, "view");
+    c.Check(Before.Caret == After.Caret, "caret and selection");
+    c.Check(Before.Input == After.Input, "input state");
+    c.Check(Before.Text == After.Text, "text");
+    c.Check(Before.Modified == After.Modified, "modified");
+    c.Check(Before.CanUndo == After.CanUndo, "undo");
+    c.Check(Before.Options == After.Options, "combo options");
+    c.Check(Before.State == After.State, "combo state");
+    c.Check(Before.OwnerDraw == After.OwnerDraw, "owner drawing");
+    c.Check(Before.DropButton == After.DropButton, "drop button");
+    c.Check(Before.AltButton == After.AltButton, "alternate button");
+    c.Add(Changes(Before.List, After.List), "list ");
+    c.Check(Before.Window == After.Window, "window");
+    c.Check(Before.Popup == After.Popup, "pop-up");
+    c.Check(Before.CaretPos == After.CaretPos, "caret position");
     return c.Names();
 }
 
