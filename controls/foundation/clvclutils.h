@@ -263,20 +263,6 @@ HDC FrameDC(HWND Wnd, WPARAM UpdateRgn);
 // Paints into DC what Control's parent shows under it: the parent's background, its paint and its
 // graphic controls; DC draws in Control's client coordinates.
 void PaintParentUnder(TWinControl* Control, HDC DC);
-// The flat border of a windowed control that draws its own: on DC (the control's own window DC when
-// DC is null), the frame of Kind on Sides when Single, and, when Bars, the window's scroll bars drawn
-// flat at the size they have with the 3-D border the window was made without.
-struct TFlatBorderLook {
-    bool Single = true;
-    TClBorderSides Sides = AllBorderSides;
-    TClFlatBorderType Kind = fbtSunken;
-    TColor LineColor = clBlack;
-    bool Active = false;
-    bool Bars = true;
-    bool HTracking = false;
-    bool VTracking = false;
-};
-void DrawControlFlatBorder(TWinControl* Control, HDC DC, const TFlatBorderLook& Look);
 // Answers the image form's repaint-children message: the window's default answer, Control repainted
 // and the message passed on to each child window.
 void RepaintChildren(TWinControl* Control, TMessage& Message);

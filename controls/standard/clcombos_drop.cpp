@@ -52,7 +52,7 @@ TRect TClComboBox::DropDownBounds() {
 // Opening and closing
 
 void TClComboBox::DoDropDown() {
-    if (FOnDropDown) FOnDropDown(this);
+    if (FEvents.OnDropDown) FEvents.OnDropDown(this);
 }
 
 void TClComboBox::SetDroppedDown(bool Value) {

@@ -141,7 +141,7 @@ void TCustomClEdit::CreateWnd() {
     if (!ComponentState().Contains(csLoading) && !FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
     // With the window the text can be measured: the lines wrap, the bars are set.
     SetEditRect(GetClientRect());
-    if (FOptions.Flat || IsThemeApplied()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat || IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::Loaded() {

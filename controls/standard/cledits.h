@@ -33,6 +33,7 @@
 // Threads: window thread only.
 #pragma once
 
+#include "controls/foundation/clflatborder.h"
 #include "controls/foundation/clscrollbar.h"
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/clvclutils.h"
@@ -75,18 +76,12 @@ struct TClEditOptions {
     bool AlignBottom = true;
     bool AutoSize = true;
     TBorderStyle BorderStyle = bsSingle;
-    TClBorderSides BorderSides = Clvclutils::AllBorderSides;
-    bool Flat = false;
-    TClFlatBorderType ActiveBorderType = fbtSunken;
-    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
-    TColor LineBorderActiveColor = clBlack;
-    TColor LineBorderInactiveColor = clBlack;
+    TClFlatBorderOptions Border;
     bool Transparent = false;
     bool UseBackground = false;
     bool ChangeDisabledText = false;
     TScrollStyle ScrollBars = ssNone;
     bool UseCustomScrollBars = true;
-    bool FlatFocusedScrollBars = false;
     bool NotifyUserChangeOnly = true;
     bool UseSystemMenu = false;
     bool operator==(const TClEditOptions&) const = default;
@@ -256,17 +251,17 @@ public:
     void SetAutoSize(bool Value);
     TBorderStyle GetBorderStyle() const { return FOptions.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    TClBorderSides GetBorderSides() const { return FOptions.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Flat; }
+    bool GetFlat() const { return FOptions.Border.Flat; }
     virtual void SetFlat(bool Value);
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
     virtual void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
     virtual void SetInactiveBorderType(TClFlatBorderType Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
     virtual void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
     virtual void SetLineBorderInactiveColor(TColor Value);
     bool GetTransparent() const { return FOptions.Transparent; }
     void SetTransparent(bool Value);
@@ -282,7 +277,7 @@ public:
     void SetScrollBars(TScrollStyle Value);
     bool GetUseCustomScrollBars() const { return FOptions.UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FOptions.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
     TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
     void SetVertScrollBarStyles(TClScrollBarStyles* Value);
@@ -406,6 +401,8 @@ public:
     virtual TPoint CaretFromPos(TPoint P);
     void SetCaretPosition(int32_t X, int32_t Y);
     void RepaintText(const TRect& R);
+    // The flat (or, without Flat, sunken) border and flat scroll bars on DC, a DC of the edit's whole
+    // window; nothing with a theme or without a DC. Only painting calls it.
     void DrawFlatBorder(HDC DC);
     void DrawBackground(HDC DC, const TRect& R);
     void DrawParentControl(HDC DC);
@@ -600,7 +597,8 @@ private:
     // Draws the visible lines and the selection into DC (read-only).
     void PaintText(HDC DC);
     void PaintThemedFrame();
-    // Schedules the border for repainting.
+    // Schedules the border for repainting (with the frame, or inside the client area where the flat
+    // border lies there).
     void InvalidateBorder();
     // The layout step's parts: how the lines wrap now and whether that is how they were wrapped; the
     // lines; the view (top line, caret in view, the caret line's measures); the bars; the system caret.
@@ -611,6 +609,8 @@ private:
     void LayOutCaretColumn(HDC DC);
     void LayOutBars(HDC DC);
     void PlaceSystemCaret();
+    // The border as the edit shows it now.
+    TClFlatBorderLook BorderLook();
     // Hands a range to a bar (null: nothing to scroll, the bar shows disabled).
     void ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO* Info);
     // After the top line or the first column moved: the text is shown again and the view laid out.

@@ -224,7 +224,7 @@ void TCustomClEdit::WMSetFocus(TMessage& Message) {
         if (FOptions.AutoSelect) SelectAll();
         if (FOptions.HideSelection) RepaintText(FView.EditRect);
     }
-    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat && !IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::WMKillFocus(TMessage& Message) {
@@ -236,7 +236,7 @@ void TCustomClEdit::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
     if (alive.expired() || !HandleAllocated()) return;
     if (FOptions.HideSelection) RepaintText(FView.EditRect);
-    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat && !IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::WMEnable(TMessage& Message) {

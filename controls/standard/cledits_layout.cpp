@@ -393,8 +393,9 @@ void TCustomClEdit::LayOutBars(HDC DC) {
     } else {
         FHorzScrollBar->SetVisible(false);
     }
-    if ((FOptions.Flat && (!IsActive() || (FOptions.FlatFocusedScrollBars && !FOptions.UseCustomScrollBars) ||
-                           !FOptions.Multiline)) ||
+    if ((FOptions.Border.Flat &&
+         (!IsActive() || (FOptions.Border.FlatFocusedScrollBars && !FOptions.UseCustomScrollBars) ||
+          !FOptions.Multiline)) ||
         IsThemeApplied())
         InvalidateBorder();
     FollowBarsShown(vertShown, horzShown);

@@ -12,7 +12,6 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -27,7 +26,7 @@ void FillSolid(HDC DC, const TRect& R, TColor Color) {
 // The window and its frame
 
 bool TCustomClEdit::IsActive() {
-    return FInput.MouseOver || (HandleAllocated() && Focused());
+    return Clflatborder::IsActive(this, FInput.MouseOver);
 }
 
 bool TCustomClEdit::CustomBars() const {
@@ -35,7 +34,7 @@ bool TCustomClEdit::CustomBars() const {
 }
 
 bool TCustomClEdit::FlatMode() const {
-    return FOptions.BorderStyle == bsSingle && FOptions.Flat &&
+    return FOptions.BorderStyle == bsSingle && FOptions.Border.Flat &&
            !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && GetUseXPThemes());
 }
 
@@ -75,7 +74,7 @@ void TCustomClEdit::CreateParams(TCreateParams& Params) {
 void TCustomClEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
     const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
-    const TClBorderSides sides = FOptions.BorderSides;
+    const TClBorderSides sides = FOptions.Border.BorderSides;
     // Custom bars lie inside the client area: the edit makes room for its border itself.
     auto shrink = [&] {
         if (sides.Contains(ebsLeft)) r.Left += cx;
@@ -107,16 +106,17 @@ void TCustomClEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
 
 void TCustomClEdit::WMNCPaint(TMessage& Message) {
     const bool single = FOptions.BorderStyle == bsSingle;
-    const bool framework = single && (!FOptions.Flat || !FOptions.UseCustomScrollBars);
+    const bool framework = single && (!FOptions.Border.Flat || !FOptions.UseCustomScrollBars);
     if (framework) InheritedMessage(Message);
     if (IsThemeApplied() && single) {
         PaintThemedFrame();
-    } else if (!framework && !(FOptions.Flat && FOptions.UseCustomScrollBars)) {
+    } else if (!framework && !(FOptions.Border.Flat && FOptions.UseCustomScrollBars)) {
         InheritedMessage(Message);
         return;
     }
-    if (single && (FOptions.Flat || CustomBars() || IsThemeApplied())) {
-        DrawFlatBorder(nullptr);
+    if (single && (FOptions.Border.Flat || CustomBars() || IsThemeApplied())) {
+        const TWindowDC frame(GetHandle());
+        DrawFlatBorder(frame.Get());
         Message.Result = 0;
     }
 }
@@ -133,48 +133,27 @@ void TCustomClEdit::PaintThemedFrame() {
 }
 
 void TCustomClEdit::InvalidateBorder() {
-    if (!HandleAllocated()) return;
-    // The frame repaints with the next paint: the themed or 3-D frame through WM_NCPAINT, a flat border
-    // inside the client area with the client.
-    if (FlatMode() && !CustomBars()) {
-        Invalidate();
-        return;
-    }
-    const TGdiObject<HRGN> frame = Clvclutils::FrameRegion(GetHandle());
-    Windows::RedrawWindow(GetHandle(), nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME);
+    // The themed or 3-D frame repaints through WM_NCPAINT; a flat border without custom bars lies
+    // inside the client area, which is then the whole window.
+    Clflatborder::InvalidateFrame(this, FlatMode() && !CustomBars());
+}
+
+TClFlatBorderLook TCustomClEdit::BorderLook() {
+    const TClFlatBorderOptions& o = FOptions.Border;
+    TClFlatBorderLook look = Clflatborder::LookOf(this, o, IsActive());
+    look.Single = FOptions.BorderStyle == bsSingle;
+    if (!o.Flat) look.Kind = fbtSunken;
+    // Only standard bars of the window are drawn flat.
+    const LONG_PTR style = HandleAllocated() ? Windows::GetWindowLong(GetHandle(), GWL_STYLE) : 0;
+    look.Bars = look.Bars && (style & (WS_HSCROLL | WS_VSCROLL)) != 0;
+    look.ScrollBars = FOptions.ScrollBars;
+    return look;
 }
 
 void TCustomClEdit::DrawFlatBorder(HDC DC) {
-    if (!HandleAllocated()) return;
-    if (IsThemeApplied()) {
-        InvalidateBorder();
-        return;
-    }
-    HWND wnd = GetHandle();
-    std::optional<TWindowDC> own;
-    if (DC == nullptr) {
-        own.emplace(wnd);
-        DC = own->Get();
-        if (DC == nullptr) return;
-    }
-    const TRect r{0, 0, GetWidth(), GetHeight()};
-    const TClEditOptions& o = FOptions;
-    const bool active = IsActive();
-    if (o.BorderStyle == bsSingle) {
-        const TClFlatBorderType kind =
-            !o.Flat ? fbtSunken : (active ? o.ActiveBorderType : o.InactiveBorderType);
-        Clvclutils::DrawFlatFrameEx2(DC, r, active ? o.LineBorderActiveColor : o.LineBorderInactiveColor,
-                                     GetColor(), active, GetEnabled(), o.BorderSides, kind);
-    }
-    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-    if ((o.FlatFocusedScrollBars || !active) && (style & (WS_HSCROLL | WS_VSCROLL)) != 0) {
-        LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-        LONG_PTR barStyle = style;
-        if (o.BorderStyle == bsSingle && !GetCtl3D()) barStyle |= WS_BORDER;
-        if (o.BorderStyle == bsSingle && GetCtl3D()) exStyle |= WS_EX_CLIENTEDGE;
-        Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, o.ScrollBars, false, false, false, barStyle,
-                                       exStyle);
-    }
+    // With a theme the frame is the theme's, drawn by WM_NCPAINT.
+    if (IsThemeApplied()) return;
+    Clflatborder::Draw(this, DC, BorderLook());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -266,7 +245,10 @@ void TCustomClEdit::Paint() {
         FillSolid(target, TRect{bitmapRect.Right, bitmapRect.Bottom, client.Right, client.Bottom},
                   FVertScrollBar->GetColor());
     // A flat border inside the client area goes over the text copied in.
-    if (FOptions.Flat && !IsThemeApplied() && !CustomBars()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat && !IsThemeApplied() && !CustomBars()) {
+        const TWindowDC frame(GetHandle());
+        DrawFlatBorder(frame.Get());
+    }
 }
 
 void TCustomClEdit::PaintText(HDC DC) {
@@ -353,12 +335,12 @@ void TCustomClEdit::RepaintText(const TRect& R) {
     if (FOptions.Transparent && !IsThemeApplied() &&
         (FImageForm == nullptr || ComponentState().Contains(csDesigning)) && GetParent() != nullptr &&
         GetParent()->HandleAllocated()) {
-        // The parent's picture under the text is drawn again first.
+        // The parent's picture under the text repaints with the loop too (the edit's erase paints the
+        // parent's picture into the edit itself, so the order of the two paints does not matter).
         TWinControl* parent = GetParent();
         const TPoint tl = parent->ScreenToClient(ClientToScreen(FView.EditRect.TopLeft()));
         const TRect under = Types::Bounds(tl.X, tl.Y, FView.EditRect.Width(), FView.EditRect.Height());
         Windows::InvalidateRect(parent->GetHandle(), &under, true);
-        parent->Update();
     }
     Windows::InvalidateRect(GetHandle(), &R, true);
 }
@@ -367,8 +349,8 @@ void TCustomClEdit::RepaintText(const TRect& R) {
 // Look setters
 
 void TCustomClEdit::SetFlat(bool Value) {
-    if (FOptions.Flat == Value) return;
-    FOptions.Flat = Value;
+    if (FOptions.Border.Flat == Value) return;
+    FOptions.Border.Flat = Value;
     if (HandleAllocated()) {
         if (Value)
             Invalidate();
@@ -379,32 +361,32 @@ void TCustomClEdit::SetFlat(bool Value) {
 }
 
 void TCustomClEdit::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.ActiveBorderType == Value) return;
-    FOptions.ActiveBorderType = Value;
+    if (FOptions.Border.ActiveBorderType == Value) return;
+    FOptions.Border.ActiveBorderType = Value;
     if (IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.InactiveBorderType == Value) return;
-    FOptions.InactiveBorderType = Value;
+    if (FOptions.Border.InactiveBorderType == Value) return;
+    FOptions.Border.InactiveBorderType = Value;
     if (!IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.LineBorderActiveColor == Value) return;
-    FOptions.LineBorderActiveColor = Value;
-    if (FOptions.Flat && IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.Border.LineBorderActiveColor == Value) return;
+    FOptions.Border.LineBorderActiveColor = Value;
+    if (FOptions.Border.Flat && IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.LineBorderInactiveColor == Value) return;
-    FOptions.LineBorderInactiveColor = Value;
-    if (FOptions.Flat && !IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.Border.LineBorderInactiveColor == Value) return;
+    FOptions.Border.LineBorderInactiveColor = Value;
+    if (FOptions.Border.Flat && !IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.FlatFocusedScrollBars == Value) return;
-    FOptions.FlatFocusedScrollBars = Value;
+    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
+    FOptions.Border.FlatFocusedScrollBars = Value;
     if (HandleAllocated() && Focused() && !FOptions.UseCustomScrollBars && FOptions.Multiline)
         InvalidateBorder();
 }
@@ -432,8 +414,8 @@ void TCustomClEdit::SetBorderStyle(TBorderStyle Value) {
 }
 
 void TCustomClEdit::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.BorderSides == Value) return;
-    FOptions.BorderSides = Value;
+    if (FOptions.Border.BorderSides == Value) return;
+    FOptions.Border.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
@@ -466,14 +448,14 @@ void TCustomClEdit::CMEnabledChanged(TMessage& Message) {
 void TCustomClEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     FInput.MouseOver = true;
-    if (FOptions.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
+    if (FOptions.Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseEnter();
 }
 
 void TCustomClEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
     FInput.MouseOver = false;
-    if (FOptions.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
+    if (FOptions.Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseLeave();
 }
 
