@@ -642,7 +642,7 @@ void TCustomClTree::SetParent(TWinControl* AParent) {
 
 void TCustomClTree::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) UpdateFrame();
+    if (FOptions.Frame.Border.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) UpdateFrame();
 }
 
 void TCustomClTree::WMEraseBkgnd(TMessage& Message) {

@@ -480,15 +480,16 @@ void TCustomClTree::WMSetFocus(TMessage& Message) {
     } else if (FView && FView->CanFocus()) {
         FView->SetFocus();
     }
-    if ((FOptions.Frame.Flat && FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType) ||
-        FOptions.Frame.UseCustomScrollBars)
-        UpdateFrame();
+    ViewFocusChanged();
 }
 
 void TCustomClTree::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FOptions.Frame.Flat && FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType) ||
-        FOptions.Frame.UseCustomScrollBars)
+    ViewFocusChanged();
+}
+
+void TCustomClTree::ViewFocusChanged() {
+    if (Clflatborder::FollowsActivity(FOptions.Frame.Border) || FOptions.Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 
