@@ -30,16 +30,9 @@ struct TAllowance {
     const char* Call;
 };
 
-// Every change a paint may make, each with the behaviour that needs it.
+// Every change a paint may make, each with the behaviour that needs it (none needs one so far).
 const std::vector<TAllowance>& Allowances() {
-    static const std::vector<TAllowance> list = {
-        // ---- Temporary: to be removed when the control draws its frame in paint ------------------
-        // To be removed when the edit draws its frame in paint: its themed non-client paint
-        // (WMNCPaint -> DrawFlatBorder) invalidates the frame it is painting (InvalidateBorder).
-        // Hit by ClEditThemed.FrameAndEraseComeFromTheEditTheme.
-        {"TClEdit", "RedrawWindow"},
-        // ---- End of the temporary entries ---------------------------------------------------------
-    };
+    static const std::vector<TAllowance> list = {};
     return list;
 }
 
