@@ -79,6 +79,7 @@ void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
 }
 
 void TCustomClTree::DoItemFocused() {
+    Paintcheck::Changing(this, "OnItemFocused");
     if (FEvents.OnItemFocused && GetFireFocusEvents()) FEvents.OnItemFocused(this);
 }
 
@@ -87,6 +88,7 @@ void TCustomClTree::DoAfterSelectionChange() {
 }
 
 void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemSelectedChange");
     if (FEvents.OnItemSelectedChange && !FUpdate.Destroying) FEvents.OnItemSelectedChange(this, Item);
 }
 

@@ -335,6 +335,7 @@ void TPxImageView::SetBackGround(TColor Value) {
 }
 
 void TPxImageView::ImageChange() {
+    Paintcheck::Changing(this, "OnImageChange");
     TPxView::ImageChange();
     if (FOnImageChange) FOnImageChange(this);
 }
@@ -361,6 +362,7 @@ bool TPxImageView::HasParentWindow() {
 }
 
 void TPxImageView::ViewChange(int32_t Change) {
+    Paintcheck::Changing(this, "OnViewChange");
     if (FOnViewChange) FOnViewChange(this, Change);
 }
 
