@@ -1,13 +1,15 @@
 // The scroll box's painting only reads and its setters only schedule: in every visual state a
 // WM_PAINT, a frame repaint and a paint into a foreign DC leave the box's state as it was, and a
 // change of the border's kind, colour or theme use shows on the screen only once the message loop
-// runs.
+// runs (FlatFocusedScrollBars also while the mouse makes the box active). Every setter and event is
+// checked not to come from a paint.
 #include "controls/standard/clscrollbox.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/support/controltest.h"
+#include "tests/support/paintfailures.h"
 
 #include "platform/gui/extctrls.h"
 #include "platform/gui/testsupport.h"
@@ -174,6 +176,103 @@ TEST_F(ClScrollBoxPaint, BorderChangesWaitForThePaint) {
     Control->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(frameNow(), sunken);
     EXPECT_EQ(frameAfterLoop(), line);
+}
+
+namespace {
+
+// A control whose next paint makes a change (a handler that changes the box while a form paints).
+class TChangingInPaint : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    AnsiString ClassName() const override { return "TChangingInPaint"; }
+    std::function<void()> Change;
+
+protected:
+    void Paint() override {
+        if (auto change = std::move(Change)) {
+            Change = nullptr;
+            change();
+        }
+    }
+};
+
+} // namespace
+
+// Every setter and event of the box is checked not to come from a paint: a change made while another
+// control paints is reported under the setter's or the event's name, also where it schedules no
+// repaint (the kind or colour of the look not in force, a box that is not flat).
+TEST_F(ClScrollBoxPaint, ChangesMadeWhileAControlPaintsAreReportedByName) {
+    auto* painting = Add<TChangingInPaint>(150, 10, 40, 40);
+    Show();
+    ASSERT_FALSE(Control->IsActive());
+    std::vector<std::string> reports;
+    Controls::HandleExceptionHook = [&](TObject* Sender) {
+        try {
+            throw;
+        } catch (const EPaintPhaseError& e) {
+            reports.push_back(e.Message());
+        } catch (...) {
+            Controls::ReportToApplication(Sender);
+        }
+    };
+    auto tile = MakeBitmap(16, 16);
+    struct TCase {
+        const char* Call;
+        std::function<void(TClScrollBox*)> Change;
+    };
+    const TCase cases[] = {
+        {"SetActiveBorderType", [](TClScrollBox* B) { B->SetActiveBorderType(fbtEtched); }},
+        {"SetLineBorderActiveColor", [](TClScrollBox* B) { B->SetLineBorderActiveColor(clRed); }},
+        {"SetLineBorderInactiveColor", [](TClScrollBox* B) { B->SetLineBorderInactiveColor(clRed); }},
+        {"SetFlatFocusedScrollBars", [](TClScrollBox* B) { B->SetFlatFocusedScrollBars(true); }},
+        {"SetInactiveBorderType", [](TClScrollBox* B) { B->SetInactiveBorderType(fbtBump); }},
+        {"SetFlat", [](TClScrollBox* B) { B->SetFlat(true); }},
+        {"SetBorderSides", [](TClScrollBox* B) { B->SetBorderSides(TClBorderSides{ebsLeft}); }},
+        {"SetUseXPThemes", [](TClScrollBox* B) { B->SetUseXPThemes(false); }},
+        {"SetBackground", [&](TClScrollBox* B) { B->SetBackground(tile.get()); }},
+        {"SetUseBackground", [](TClScrollBox* B) { B->SetUseBackground(true); }},
+        {"SetHint", [](TClScrollBox* B) { B->SetHint(u"fax"); }},
+        {"OnMouseEnter", [](TClScrollBox* B) { B->Perform(CM_MOUSEENTER, 0, 0); }},
+        {"OnMouseLeave", [](TClScrollBox* B) { B->Perform(CM_MOUSELEAVE, 0, 0); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        reports.clear();
+        painting->Change = [&] { c.Change(Control); };
+        painting->Invalidate();
+        GuiTest::PumpUntilIdle();
+        ASSERT_EQ(painting->Change, nullptr) << "the paint ran";
+        const std::string named = std::string(c.Call) + " of TClScrollBox while TChangingInPaint paints";
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [&](const std::string& R) {
+            return R.rfind(named, 0) == 0;
+        })) << (reports.empty() ? std::string("no report") : reports[0]);
+    }
+    Controls::HandleExceptionHook = PaintFailures::FailOnPaintReports;
+}
+
+// FlatFocusedScrollBars decides how the bars look while the box is active, also while it is active
+// because the mouse is over it: a change then schedules the frame (nothing is drawn inside the call),
+// and the loop repaints it.
+TEST_F(ClScrollBoxPaint, FlatFocusedBarsFollowTheMouseOverTheBoxToo) {
+    Control->SetFlat(true);
+    Show();
+    Control->Perform(CM_MOUSEENTER, 0, 0);
+    GuiTest::PumpUntilIdle();
+    ASSERT_TRUE(Control->IsActive());
+    ASSERT_FALSE(Control->Focused());
+    // Active, the bars are not drawn flat until FlatFocusedScrollBars asks for it.
+    ASSERT_FALSE(Clflatborder::LookOf(Control, Control->GetOptions().Border, true).Bars);
+    int frames = 0;
+    TWndMethod old = Control->GetWindowProc();
+    Control->SetWindowProc([&](TMessage& M) {
+        if (M.Msg == WM_NCPAINT) ++frames;
+        old(M);
+    });
+    Control->SetFlatFocusedScrollBars(true);
+    EXPECT_EQ(frames, 0) << "drawn inside the call";
+    GuiTest::PumpUntilIdle();
+    EXPECT_GE(frames, 1) << "the frame of the new look was not scheduled";
+    Control->SetWindowProc(old);
 }
 
 class ClScrollBoxThemedPaint : public ClThemes::TThemedFormTest {
