@@ -9,7 +9,6 @@
 #include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/support/controltest.h"
-#include "tests/support/paintfailures.h"
 
 #include "platform/gui/extctrls.h"
 #include "platform/gui/testsupport.h"
@@ -178,43 +177,13 @@ TEST_F(ClScrollBoxPaint, BorderChangesWaitForThePaint) {
     EXPECT_EQ(frameAfterLoop(), line);
 }
 
-namespace {
-
-// A control whose next paint makes a change (a handler that changes the box while a form paints).
-class TChangingInPaint : public TCustomControl {
-public:
-    using TCustomControl::TCustomControl;
-    AnsiString ClassName() const override { return "TChangingInPaint"; }
-    std::function<void()> Change;
-
-protected:
-    void Paint() override {
-        if (auto change = std::move(Change)) {
-            Change = nullptr;
-            change();
-        }
-    }
-};
-
-} // namespace
-
 // Every setter and event of the box is checked not to come from a paint: a change made while another
 // control paints is reported under the setter's or the event's name, also where it schedules no
 // repaint (the kind or colour of the look not in force, a box that is not flat).
 TEST_F(ClScrollBoxPaint, ChangesMadeWhileAControlPaintsAreReportedByName) {
-    auto* painting = Add<TChangingInPaint>(150, 10, 40, 40);
+    auto* painting = Add<ControlTest::TChangeInPaint>(150, 10, 40, 40);
     Show();
     ASSERT_FALSE(Control->IsActive());
-    std::vector<std::string> reports;
-    Controls::HandleExceptionHook = [&](TObject* Sender) {
-        try {
-            throw;
-        } catch (const EPaintPhaseError& e) {
-            reports.push_back(e.Message());
-        } catch (...) {
-            Controls::ReportToApplication(Sender);
-        }
-    };
     auto tile = MakeBitmap(16, 16);
     struct TCase {
         const char* Call;
@@ -237,17 +206,11 @@ TEST_F(ClScrollBoxPaint, ChangesMadeWhileAControlPaintsAreReportedByName) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Call);
-        reports.clear();
-        painting->Change = [&] { c.Change(Control); };
-        painting->Invalidate();
-        GuiTest::PumpUntilIdle();
-        ASSERT_EQ(painting->Change, nullptr) << "the paint ran";
-        const std::string named = std::string(c.Call) + " of TClScrollBox while TChangingInPaint paints";
-        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [&](const std::string& R) {
-            return R.rfind(named, 0) == 0;
-        })) << (reports.empty() ? std::string("no report") : reports[0]);
+        const std::vector<std::string> reports =
+            ControlTest::ReportsOfChangeInPaint(painting, [&] { c.Change(Control); });
+        EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) +
+                                                       " of TClScrollBox while TChangeInPaint paints"));
     }
-    Controls::HandleExceptionHook = PaintFailures::FailOnPaintReports;
 }
 
 // FlatFocusedScrollBars decides how the bars look while the box is active, also while it is active
