@@ -414,6 +414,7 @@ void TStyleMemo::WakeFormatThread() {
 
 void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
     if (Value == FSettings.UpdateMode) return;
+    Paintcheck::Changing(this, "setUpdateMode");
     StopFormatThread();
     FSettings.UpdateMode = Value;
     if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
