@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace cldragdrop_test {
+
 namespace {
 
 // A data object offering formats in global memory with the bytes given; a format mapped to nothing is
@@ -664,3 +666,4 @@ TEST_F(ClDragDropTest, ASourceDeletedByItsOwnHandlerEndsTheDrag) {
 #endif
 
 } // namespace
+} // namespace cldragdrop_test

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace cltools_dates_test {
+
 using namespace Cltools;
 
 namespace {
@@ -289,3 +291,4 @@ TEST(ClReducedTimes, NowToUTCFollowsTheClock) {
 }
 
 } // namespace
+} // namespace cltools_dates_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace clcombos_test {
+
 using namespace ControlTest;
 namespace K = GuiTest::QtKeys;
 
@@ -697,3 +699,4 @@ TEST_F(ClComboTest, PaintingChangesNoState) {
 }
 
 } // namespace
+} // namespace clcombos_test

@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+namespace cledits_input_test {
+
 using namespace ControlTest;
 namespace K = GuiTest::QtKeys;
 
@@ -581,3 +583,4 @@ TEST_F(ClEditInputTest, RightAndEnterOnAWrappedParagraph) {
 }
 
 } // namespace
+} // namespace cledits_input_test

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+namespace cledits_paint_test {
+
 using ControlTest::Rgb;
 
 namespace {
@@ -471,3 +473,5 @@ TEST_F(ClEditBackground, ImageFormPictureShowsThrough) {
     delete imageForm;
     EXPECT_EQ(Control->GetImageForm(), nullptr);
 }
+
+} // namespace cledits_paint_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace cllistbox_paint_test {
+
 using ControlTest::Rgb;
 
 namespace {
@@ -197,3 +199,4 @@ TEST_F(ClListBoxPaint, PaintingLeavesTheStateAlone) {
 }
 
 } // namespace
+} // namespace cllistbox_paint_test

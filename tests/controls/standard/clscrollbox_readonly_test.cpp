@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace clscrollbox_readonly_test {
+
 using namespace ClDraw;
 
 namespace {
@@ -208,3 +210,5 @@ TEST_F(ClScrollBoxThemedPaint, PaintingReadsOnlyAndTheFrameIsRepaintedByTheLoop)
     EXPECT_GE(frames, 1);
     Box->SetWindowProc(old);
 }
+
+} // namespace clscrollbox_readonly_test

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace clheader_paint_test {
+
 namespace {
 
 using ControlTest::Rgb;
@@ -263,3 +265,5 @@ TEST_F(ClHeaderPaint, TheLooksOfASection) {
     EXPECT_EQ(Header->GetMouseState().HotSection, s);
     EXPECT_GT(highlighted(), 5);
 }
+
+} // namespace clheader_paint_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_header_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -415,3 +417,4 @@ TEST_F(ClTreeShown, StickySectionsFillTheViewAsTheTreeIsResized) {
 }
 
 } // namespace
+} // namespace cltree_header_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_items_test {
+
 namespace {
 
 using Cltree::SItemIndexOutOfBounds;
@@ -434,3 +436,4 @@ TEST(ClTreeItems, DestroyingSurvivesAHandlerThatRaises) {
 }
 
 } // namespace
+} // namespace cltree_items_test

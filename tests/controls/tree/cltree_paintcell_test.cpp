@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_paintcell_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -322,3 +324,5 @@ TEST_F(ClTreeCell, CheckBoxSecondImageAndARightAlignedTree) {
     EXPECT_LT(made[0]->GetTextRect().Right, right - 33);
     second.reset();
 }
+
+} // namespace cltree_paintcell_test

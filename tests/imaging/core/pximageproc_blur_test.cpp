@@ -11,6 +11,8 @@
 #include <limits>
 #include <numeric>
 
+namespace pximageproc_blur_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -236,3 +238,4 @@ TEST(PxSoftShadow, RadiiThatAreNotNumbersBlurNothing) {
 }
 
 } // namespace
+} // namespace pximageproc_blur_test

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+namespace pximageproc_bump_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -138,3 +140,4 @@ TEST(PxBumpMapping, RectangleProgressAndAbort) {
 }
 
 } // namespace
+} // namespace pximageproc_bump_test

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <set>
 
+namespace pximageproc_colour_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -257,3 +259,4 @@ TEST_F(PxColourShift, ExtractionReportsRowsFromZeroAndNeedsAColourPicture) {
 }
 
 } // namespace
+} // namespace pximageproc_colour_test

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace pximageproc_component_test {
+
 namespace {
 
 TRGB Inverted(TRGB C) {
@@ -575,3 +577,4 @@ TEST_F(PxPreviews, RefusedWithoutADialogOrForTooSmallOrOtherImages) {
 }
 
 } // namespace
+} // namespace pximageproc_component_test

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+namespace pximageproc_dib_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -563,3 +565,4 @@ TEST(PxYuv, WhichWayUpEachCodeIsWritten) {
 }
 
 } // namespace
+} // namespace pximageproc_dib_test

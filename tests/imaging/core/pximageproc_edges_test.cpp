@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace pximageproc_edges_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -179,3 +181,4 @@ TEST(PxShenCastan, AVeryLongEdgeOnALargePictureEnds) {
 }
 
 } // namespace
+} // namespace pximageproc_edges_test

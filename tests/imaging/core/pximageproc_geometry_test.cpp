@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace pximageproc_geometry_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -217,3 +219,5 @@ TEST(PxFlipTurnResample, ResampleOfOneBitPicturesAndOfAlpha) {
     EXPECT_TRUE(std::any_of(alpha.begin(), alpha.end(), [](int a) { return a > 0 && a < 255; }))
         << "some alpha values lie between the two";
 }
+
+} // namespace pximageproc_geometry_test

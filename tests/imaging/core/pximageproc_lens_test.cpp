@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace pximageproc_lens_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -167,3 +169,4 @@ TEST(PxLens, AbortLeavesThePicture) {
 }
 
 } // namespace
+} // namespace pximageproc_lens_test

@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+namespace pximageproc_marks_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -248,3 +250,4 @@ TEST(PxDominantColor, OneBitPagesAndPicturesWithoutAnAnswer) {
 }
 
 } // namespace
+} // namespace pximageproc_marks_test

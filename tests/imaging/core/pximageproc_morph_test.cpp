@@ -10,6 +10,8 @@
 #include <climits>
 #include <random>
 
+namespace pximageproc_morph_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -245,3 +247,4 @@ TEST(PxMorph, ProgressNeverAbove100) {
 }
 
 } // namespace
+} // namespace pximageproc_morph_test

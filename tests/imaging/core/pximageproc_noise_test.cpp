@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace pximageproc_noise_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -190,3 +192,4 @@ TEST(PxNoise, ComponentFiltersTheSelectionOnly) {
 }
 
 } // namespace
+} // namespace pximageproc_noise_test

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace pximageproc_reduce_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -385,3 +387,4 @@ TEST(PxReduce, WindowsPalette) {
 }
 
 } // namespace
+} // namespace pximageproc_reduce_test

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace pximageproc_resample_test {
+
 using namespace Pximageproc;
 using Pximageproc::Internal::FilterContributors;
 using Pximageproc::Internal::TContributor;
@@ -452,3 +454,4 @@ TEST(PxQuality, ResampleCopiesHalvesAndDoubles) {
 }
 
 } // namespace
+} // namespace pximageproc_resample_test

@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+namespace pximageproc_skew_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -180,3 +182,4 @@ TEST(PxSkewDetection, MeasuresWithoutChangingThePage) {
 }
 
 } // namespace
+} // namespace pximageproc_skew_test

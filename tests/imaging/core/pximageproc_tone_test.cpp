@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+namespace pximageproc_tone_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -461,3 +463,4 @@ TEST(PxTone, CaptionsAndFormatChecks) {
 }
 
 } // namespace
+} // namespace pximageproc_tone_test

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+namespace pximageproc_transition_test {
+
 namespace {
 
 // A view as the image views are to the transitions: a paint lock that stops its own painting, counted
@@ -468,3 +470,4 @@ TEST_F(TransitionRunTest, RunsThatEndAtOnceLeaveTheViewUnlocked) {
 }
 
 } // namespace
+} // namespace pximageproc_transition_test

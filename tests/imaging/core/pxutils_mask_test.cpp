@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace pxutils_mask_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -331,3 +333,5 @@ TEST(PxMask, SelectionDisplayPaintsTheOutlineAndTheOuterGrid) {
     EXPECT_EQ(c->GetPixel(0, 0), clWhite);
     EXPECT_EQ(c->GetPixel(1, 0), clBlack);
 }
+
+} // namespace pxutils_mask_test

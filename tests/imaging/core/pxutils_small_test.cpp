@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace pxutils_small_test {
+
 using namespace Pxutils;
 
 namespace {
@@ -225,3 +227,4 @@ TEST(PxSmall, TheLibraryLockCanBeTaken) {
 }
 
 } // namespace
+} // namespace pxutils_small_test

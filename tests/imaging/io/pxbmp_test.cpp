@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace pxbmp_test {
+
 namespace {
 
 class PxBmp : public ::testing::Test {
@@ -473,8 +475,8 @@ TEST_F(PxBmp, RowsThatNeverEndDoNotWrapAround) {
     s.Compression = 1;
     s.Palette = {TRGB{}, c1, c2};
     s.ColoursUsed = 3;
-    s.Pixels = {1, 1, 0, 2, 255, 0};                         // the pixel, then a delta right
-    const size_t runs = (size_t(1) << 32) / 255 + 1;         // more than 2^32 pixels
+    s.Pixels = {1, 1, 0, 2, 255, 0};                 // the pixel, then a delta right
+    const size_t runs = (size_t(1) << 32) / 255 + 1; // more than 2^32 pixels
     s.Pixels.reserve(s.Pixels.size() + 2 * runs + 2);
     for (size_t i = 0; i < runs; ++i)
         s.Pixels.insert(s.Pixels.end(), {255, 2});
@@ -671,3 +673,4 @@ TEST_F(PxBmp, ThroughTheImageComponent) {
 }
 
 } // namespace
+} // namespace pxbmp_test

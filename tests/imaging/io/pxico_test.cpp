@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+namespace pxico_test {
+
 namespace {
 
 class PxIco : public ::testing::Test {
@@ -689,3 +691,4 @@ TEST_F(PxIco, DamagedFilesFailCleanly) {
 }
 
 } // namespace
+} // namespace pxico_test

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace pxpng_test {
+
 namespace {
 
 class PxPng : public ::testing::Test {
@@ -936,3 +938,4 @@ TEST_F(PxPng, AFailedSaveKeepsTheOldFile) {
 }
 
 } // namespace
+} // namespace pxpng_test

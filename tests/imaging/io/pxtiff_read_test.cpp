@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace pxtiff_read_test {
+
 using namespace Tiffread;
 
 namespace {
@@ -707,3 +709,4 @@ TEST_F(PxTiffRead, KeptMalformedInputsFailCleanly) {
 }
 
 } // namespace
+} // namespace pxtiff_read_test

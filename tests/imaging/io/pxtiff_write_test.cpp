@@ -12,6 +12,8 @@
 #include <map>
 #include <regex>
 
+namespace pxtiff_write_test {
+
 namespace {
 
 class PxTiffWrite : public ::testing::Test {
@@ -742,3 +744,4 @@ TEST_F(PxTiffWrite, FileEditsReplaceTheFileInOneStep) {
 }
 
 } // namespace
+} // namespace pxtiff_write_test
