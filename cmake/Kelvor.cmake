@@ -13,6 +13,16 @@ function(kelvor_test_options target)
     endif()
 endfunction()
 
+# The options of a test program's units, which include several test files each (kelvor_test_units).
+# A test whose fixture is file-local (in an unnamed namespace) derives from a type of internal linkage,
+# which GCC reports for code outside the main file of a unit as it would for a header; a test file is
+# read once, so the report does not apply.
+function(kelvor_test_unit_options target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 function(kelvor_test_program_options target)
     kelvor_test_options(${target})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
@@ -88,18 +98,67 @@ function(kelvor_library target)
     endif()
 endfunction()
 
+# Test files compiled together in one unit of a test program. A unit spends much of its time on the
+# same GoogleTest and window-layer headers, so a few files a unit halve the test programs' build; more
+# files a unit gain little and make a change to one file recompile more. 1 compiles each file alone
+# (to see that a file includes what it uses).
+set(KELVOR_TEST_UNIT_FILES 6 CACHE STRING "Test files compiled together in one unit of a test program")
+
+# kelvor_test_units(<out-var> <name> <test files...>)
+# The compile units of test program <name>: its test files in name order, a few to a unit, each unit
+# written by cmake/unity_tests.py. The script first checks the rule that lets files share a unit (each
+# keeps what it declares in a namespace named after the file; see the script), on every build where
+# one of the unit's files changed, and stops the build with the file and line of any fault.
+function(kelvor_test_units out name)
+    set(files ${ARGN})
+    list(SORT files)
+    list(LENGTH files count)
+    math(EXPR units "(${count} + ${KELVOR_TEST_UNIT_FILES} - 1) / ${KELVOR_TEST_UNIT_FILES}")
+    set(result)
+    foreach(i RANGE 1 ${units})
+        # Files spread evenly over the units: unit i takes files [(i-1)*count/units, i*count/units).
+        math(EXPR first "(${i} - 1) * ${count} / ${units}")
+        math(EXPR length "${i} * ${count} / ${units} - ${first}")
+        list(SUBLIST files ${first} ${length} members)
+        set(relative)
+        foreach(f ${members})
+            file(RELATIVE_PATH r ${PROJECT_SOURCE_DIR} ${f})
+            list(APPEND relative ${r})
+        endforeach()
+        set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/${name}_${i}.cpp)
+        add_custom_command(OUTPUT ${unit}
+            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.py ${unit} ${PROJECT_SOURCE_DIR}
+                    ${relative}
+            DEPENDS ${members} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.py
+            COMMENT "Checking the test files of ${name}_${i}.cpp"
+            VERBATIM)
+        list(APPEND result ${unit})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # kelvor_tests(<name> LIBS <targets...> [EXTRA <sources...>] [GUI])
 # One GoogleTest program from every *_test.cpp of the calling folder, plus the EXTRA sources (shared
-# test helpers). GUI programs get the main() that starts Qt headless (offscreen) before any test runs.
+# test helpers, compiled on their own). GUI programs get the main() that starts Qt headless
+# (offscreen) before any test runs.
+#
+# A new test file needs nothing here: it is picked up by its name (*_test.cpp) and compiled in a unit
+# with its neighbours, so it keeps everything it declares inside one namespace named after the file
+# (`namespace cltree_items_test { ... }` in cltree_items_test.cpp) after its #include lines, and
+# #undefs its macros at its end; the build checks it (cmake/unity_tests.py).
 function(kelvor_tests name)
     cmake_parse_arguments(ARG "GUI" "" "LIBS;EXTRA" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(NOT sources)
         return()
     endif()
-    add_executable(${name} ${sources} ${ARG_EXTRA})
+    kelvor_test_units(units ${name} ${sources})
+    # The test files themselves are listed for editors; they are compiled through the units.
+    set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+    add_executable(${name} ${units} ${sources} ${ARG_EXTRA})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
     kelvor_test_program(${name})
+    kelvor_test_unit_options(${name})
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE kelvor_gui_testmain)
     else()
