@@ -137,7 +137,7 @@ function(kelvor_test_units out name)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# kelvor_tests(<name> LIBS <targets...> [EXTRA <sources...>] [GUI])
+# kelvor_tests(<name> LIBS <targets...> [EXTRA <sources...>] [GUI] [PARTS <suite patterns...>])
 # One GoogleTest program from every *_test.cpp of the calling folder, plus the EXTRA sources (shared
 # test helpers, compiled on their own). GUI programs get the main() that starts Qt headless
 # (offscreen) before any test runs.
@@ -146,8 +146,15 @@ endfunction()
 # with its neighbours, so it keeps everything it declares inside one namespace named after the file
 # (`namespace cltree_items_test { ... }` in cltree_items_test.cpp) after its #include lines, and
 # #undefs its macros at its end; the build checks it (cmake/unity_tests.py).
+#
+# CTest runs the program as one entry, each process running many cases: GoogleTest's output names
+# every case and the failing ones at the end, which --output-on-failure shows. A long program is split
+# by suite so that the parts run side by side: PARTS lists GoogleTest filter patterns (suite names,
+# with *), each pattern one entry "<area>.<pattern>" (without its *, <area> the program's name without
+# "test_"); the cases that match none run in "<area>.others". Every case runs exactly once whatever the
+# patterns say.
 function(kelvor_tests name)
-    cmake_parse_arguments(ARG "GUI" "" "LIBS;EXTRA" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "LIBS;EXTRA;PARTS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(NOT sources)
         return()
@@ -167,9 +174,41 @@ function(kelvor_tests name)
     target_compile_definitions(${name} PRIVATE
         KELVOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KELVOR_RECORDINGS_DIR="${KELVOR_RECORDINGS_DIR}")
-    include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    kelvor_test_entries(${name} ${ARG_PARTS})
+endfunction()
+
+# kelvor_test_entries(<program> [<suite patterns...>])
+# The CTest entries of a GoogleTest program: one, or one per pattern and one for the rest (see
+# kelvor_tests). Part k runs the cases that match its pattern and none before it.
+function(kelvor_test_entries name)
+    # Named after the program without its "test_", as the other entries are named after their area.
+    string(REGEX REPLACE "^test_" "" base ${name})
+    set(entries)
+    set(filters)
+    set(taken)
+    foreach(pattern ${ARGN})
+        string(REPLACE "*" "" part ${pattern})
+        list(APPEND entries ${base}.${part})
+        if(taken)
+            list(JOIN taken ":" excluded)
+            list(APPEND filters "${pattern}-${excluded}")
+        else()
+            list(APPEND filters "${pattern}")
+        endif()
+        list(APPEND taken ${pattern})
+    endforeach()
+    if(taken)
+        list(JOIN taken ":" excluded)
+        list(APPEND entries ${base}.others)
+        list(APPEND filters "-${excluded}")
+    else()
+        list(APPEND entries ${base})
+        list(APPEND filters "*")
+    endif()
+    foreach(entry filter IN ZIP_LISTS entries filters)
+        add_test(NAME ${entry} COMMAND ${name} --gtest_filter=${filter})
+        set_tests_properties(${entry} PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endforeach()
 endfunction()
 
 # kelvor_bench(<name> LIBS <targets...>)
