@@ -1,7 +1,7 @@
 // Fuzz target: decoding packed DIBs as the clipboard and video input hand them over
 // (Pximageproc::_CopyDIB2BitmapEx and _PxCopyDIB2Bitmap2Ex). Every input must be decoded or refused
 // with 0, never read outside the bytes given or allocate beyond what they describe.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
 #include "imaging/core/pxutils.h"
 
 #include <cstdint>

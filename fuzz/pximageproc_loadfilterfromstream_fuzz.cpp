@@ -2,7 +2,8 @@
 // refused; a refused input leaves the caller's filter as it was, an accepted one takes exactly the
 // first 43 bytes and writes back to them.
 #include "fuzz/fuzzhelpers.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_filter.h"
+#include "imaging/core/pxutils.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -73,6 +73,8 @@ void TStyleMemo::SelectFormatTarget() {
 }
 
 void TStyleMemo::Reformat() {
+    // A setter changed what the text is laid out by.
+    Paintcheck::Changing(this, "Reformat");
     ForgetWidest();
     if (ComponentState().Contains(csLoading)) return;
     if (HasWindow()) {
@@ -107,6 +109,8 @@ void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool A
 }
 
 TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatResult()>& Format) {
+    // The layout step's work: what a paint shows is laid out before it begins.
+    Paintcheck::Changing(this, "layout");
     SelectFormatTarget();
     TFormatRun run;
     run.CaretPar = FNav.Caret->GetParNb();

@@ -65,6 +65,7 @@ void TStyleMemo::InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase
 }
 
 void TStyleMemo::Change() {
+    Paintcheck::Changing(this, "OnChange");
     DoNotify(FObservers.Changes, TpmEvents{pmeChange});
     if (!FObservers.Messages.empty()) Perform(CM_TEXTCHANGED, 0, 0);
     if (FEvents.OnChange) FEvents.OnChange(this);
@@ -72,6 +73,9 @@ void TStyleMemo::Change() {
 
 void TStyleMemo::DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events) {
     if (List.empty()) return;
+    // Telling the observers of changes is raising an event; telling the observers of messages which
+    // message is handled (a paint's too) is not.
+    if (&List == &FObservers.Changes) Paintcheck::Changing(this, "Notify");
     // An observer may leave the list while it is told: its entry becomes null and the list is packed.
     for (size_t i = 0; i < List.size(); ++i) {
         if (IpmsNotify* n = List[i]) n->Notify(this, Events);

@@ -2,7 +2,7 @@
 // (padded to 2048 x 2048), the Gaussian blur at two radii and the 5 x 5 maximum filter. Items are the
 // picture's pixels.
 #include "imaging/core/pxfft.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_effects.h"
 
 #include "pxbench_picture.h"
 

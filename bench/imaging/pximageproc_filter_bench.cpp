@@ -1,7 +1,8 @@
 // 3x3 filters on the benchmarks' 1810 x 1000 24-bit picture: the blur preset through the
 // worker, and the same picture's colour count and mean colour, which the tone operations take first.
 // Bytes per second count the picture's pixel bytes.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_filter.h"
+#include "imaging/core/pximageproc_stats.h"
 
 #include "pxbench_picture.h"
 

@@ -3,7 +3,8 @@
 // a photo-like picture (NeuQuant), each with every pixel mapped; the ordered dither; the automatic
 // threshold. Items per second count pixels.
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_reduce.h"
+#include "imaging/core/pxutils.h"
 
 #include <benchmark/benchmark.h>
 

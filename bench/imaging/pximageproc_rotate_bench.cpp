@@ -1,6 +1,7 @@
 // Rotation of a 1810 x 1000 24-bit picture by 1 degree: the three shears (plain and blended) against
 // the interpolating rotation. Bytes per second count the source picture's pixel bytes.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_geometry.h"
+#include "imaging/core/pximageproc_resample.h"
 
 #include "pxbench_picture.h"
 

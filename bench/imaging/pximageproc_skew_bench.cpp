@@ -2,6 +2,7 @@
 // over ten passes of a dithered 1-bit page, Shen-Castan edges of the 24-bit picture and the skew
 // detection at a resample width of 800 (with and without edge detection). Items are the page's pixels.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_edges.h"
 
 #include "pxbench_picture.h"
 

@@ -1,7 +1,7 @@
 // Colour and tone workers on a 1810 x 1000 24-bit picture (a fax page's size): the per-pixel colour
 // space round trips, the table-driven tone operations, the neighbourhood equalization and bump mapping.
 // Items per second count pixels.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
 
 #include "pxbench_picture.h"
 

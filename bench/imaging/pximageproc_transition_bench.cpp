@@ -1,7 +1,7 @@
 // One frame of a transition on a 1810 x 1000 view (a fax page's size): the cross dissolve blends every
 // byte of the two pictures, the random points copy scattered pixels, the zoom stretches a picture. At
 // 60 frames a second a frame has about 16 ms. Items per second count frame pixels.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_transition.h"
 #include "imaging/core/pxview.h"
 
 #include "platform/gui/graphics.h"

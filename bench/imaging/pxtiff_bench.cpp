@@ -5,8 +5,6 @@
 // farm-bench with tools/pxconvert (a load and a save of the same page in one run).
 #include "bench/imaging/pxcodec_bench.h"
 
-#include "imaging/core/pximageproc.h"
-
 namespace {
 
 using namespace Pxcodecbench;

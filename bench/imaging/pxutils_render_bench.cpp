@@ -3,7 +3,7 @@
 // visible part of the picture rendered into the view's 24-bit back buffer, and the buffer copied onto
 // the view's canvas. The "fps" counter is frames per second; the view must reach 60 at every zoom.
 // Also the filtered resamplers and the area reduction at fax sizes, for comparison.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_resample.h"
 #include "imaging/core/pxutils.h"
 
 #include <benchmark/benchmark.h>

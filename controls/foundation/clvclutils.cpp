@@ -309,17 +309,24 @@ void DrawFocus(TCanvas* Canvas, const TRect& R) {
         dot(x, R.Bottom - 1);
 }
 
-void DrawArrow(TCanvas* Canvas, TClArrowDir Dir, const TRect& R, TColor Color, bool Enabled) {
-    TPen* pen = Canvas->GetPen();
-    TColor saved = pen->GetColor();
+TRect ArrowGlyphRect(TClArrowDir Dir, const TRect& R) {
     bool horizontal = Dir == eadLeft || Dir == eadRight;
     int width = R.Width(), height = R.Height();
     bool fits = horizontal ? width >= 3 && height >= 6 : width >= 6 && height >= 3;
-    if (!fits) return;
+    if (!fits) return TRect{};
     // The glyph box: 4 x 7 for a horizontal arrow, 7 x 4 for a vertical one.
     int boxW = horizontal ? 4 : 7, boxH = horizontal ? 7 : 4;
     int x = R.Left + Cltools::Max(0, width / 2 - boxW / 2);
     int y = R.Top + Cltools::Max(0, height / 2 - boxH / 2);
+    return TRect{x, y, x + boxW, y + boxH};
+}
+
+void DrawArrow(TCanvas* Canvas, TClArrowDir Dir, const TRect& R, TColor Color, bool Enabled) {
+    TPen* pen = Canvas->GetPen();
+    TColor saved = pen->GetColor();
+    const TRect box = ArrowGlyphRect(Dir, R);
+    if (Types::IsRectEmpty(box)) return;
+    int x = box.Left, y = box.Top;
     // Four lines of 7, 5, 3 and 1 pixels from the base to the tip.
     auto glyph = [&](int X, int Y) {
         for (int k = 0; k < 4; ++k) {

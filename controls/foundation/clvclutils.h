@@ -103,6 +103,9 @@ void DrawFocus(TCanvas* Canvas, const TRect& R);
 // A small arrow (7 pixels across) centred in R; a disabled arrow is embossed. Nothing when R is too
 // small for it.
 void DrawArrow(TCanvas* Canvas, TClArrowDir Dir, const TRect& R, TColor Color, bool Enabled);
+// The box of the glyph DrawArrow draws in R (4 by 7 for a horizontal arrow, 7 by 4 for a vertical one;
+// a disabled arrow's highlight reaches one pixel further right and down); empty when R is too small.
+TRect ArrowGlyphRect(TClArrowDir Dir, const TRect& R);
 // A new solid pen of width 1 in the colour; the caller deletes it.
 HPEN GetSysColorPen(TColor Color);
 
@@ -260,20 +263,6 @@ HDC FrameDC(HWND Wnd, WPARAM UpdateRgn);
 // Paints into DC what Control's parent shows under it: the parent's background, its paint and its
 // graphic controls; DC draws in Control's client coordinates.
 void PaintParentUnder(TWinControl* Control, HDC DC);
-// The flat border of a windowed control that draws its own: on DC (the control's own window DC when
-// DC is null), the frame of Kind on Sides when Single, and, when Bars, the window's scroll bars drawn
-// flat at the size they have with the 3-D border the window was made without.
-struct TFlatBorderLook {
-    bool Single = true;
-    TClBorderSides Sides = AllBorderSides;
-    TClFlatBorderType Kind = fbtSunken;
-    TColor LineColor = clBlack;
-    bool Active = false;
-    bool Bars = true;
-    bool HTracking = false;
-    bool VTracking = false;
-};
-void DrawControlFlatBorder(TWinControl* Control, HDC DC, const TFlatBorderLook& Look);
 // Answers the image form's repaint-children message: the window's default answer, Control repainted
 // and the message passed on to each child window.
 void RepaintChildren(TWinControl* Control, TMessage& Message);

@@ -5,7 +5,6 @@
 #include "platform/gui/stdctrls.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace Clvclutils {
 
@@ -64,26 +63,6 @@ void PaintParentUnder(TWinControl* Control, HDC DC) {
     parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
     parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
     parent->PaintControls(DC, nullptr);
-}
-
-void DrawControlFlatBorder(TWinControl* Control, HDC DC, const TFlatBorderLook& Look) {
-    HWND wnd = Control->GetHandle();
-    std::optional<TWindowDC> own;
-    if (DC == nullptr) {
-        own.emplace(wnd);
-        DC = own->Get();
-        if (DC == nullptr) return;
-    }
-    const TRect r{0, 0, Control->GetWidth(), Control->GetHeight()};
-    if (Look.Single)
-        DrawFlatFrameEx2(DC, r, Look.LineColor, Control->GetColor(), Look.Active, Control->GetEnabled(),
-                         Look.Sides, Look.Kind);
-    if (!Look.Bars) return;
-    LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-    LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-    if (Look.Single && !Control->GetCtl3D()) style |= WS_BORDER;
-    if (Look.Single && Control->GetCtl3D()) exStyle |= WS_EX_CLIENTEDGE;
-    DrawFlatScrollbars(wnd, DC, r, false, ssBoth, Look.HTracking, Look.VTracking, false, style, exStyle);
 }
 
 void RepaintChildren(TWinControl* Control, TMessage& Message) {

@@ -3,6 +3,7 @@
 
 #include "controls/foundation/clfrmpers.h"
 #include "controls/foundation/climgfrm.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 
@@ -36,8 +37,7 @@ const TMessageTable& TClComboBox::ClassMessages() {
 // Life cycle
 
 TClComboBox::TClComboBox(TComponent* AOwner) : TCustomClEdit(AOwner) {
-    FOwnCanvas = GetCanvas();
-    FDrawCanvas = FOwnCanvas;
+    FOwnerDraw.DrawCanvas = GetCanvas();
     SetNotifyUserChangeOnly(true);
     SetMultiline(false);
     FControlStyle.Exclude(csCaptureMouse);
@@ -172,10 +172,8 @@ void TClComboBox::CMTextChanged(TMessage& Message) {
     if (GetReadOnly() && !FState.NoTextSync && TextIsNoItem() && FState.ItemIndex != -1 &&
         FState.ItemIndex < GetItems()->GetCount())
         SetText(GetItems()->Get(FState.ItemIndex));
-    const bool noTextSync = FState.NoTextSync;
-    FState.NoTextSync = true;
+    const TFlagScope noTextSync(FState.NoTextSync, true);
     SetItemIndex(GetItems()->IndexOf(GetText()));
-    FState.NoTextSync = noTextSync;
 }
 
 void TClComboBox::ListBoxClick(TObject*) {
@@ -218,10 +216,8 @@ void TClComboBox::EMSetReadOnly(TMessage& Message) {
     if (Message.WParam == 0) return;
     if (Focused()) Windows::HideCaret(GetHandle());
     if (TextIsNoItem()) {
-        const bool noTextSync = FState.NoTextSync;
-        FState.NoTextSync = true;
+        const TFlagScope noTextSync(FState.NoTextSync, true);
         SetText(u"");
-        FState.NoTextSync = noTextSync;
     }
 }
 
@@ -478,20 +474,26 @@ void TClComboBox::SetEditRect(const TRect&) {
 void TClComboBox::Paint() {
     const TComboBoxStyle style = FComboOptions.Style;
     if (FState.ItemIndex >= 0 && (style == csOwnerDrawFixed || style == csOwnerDrawVariable)) {
-        FDrawCanvas = FOwnCanvas;
-        DrawItem(FState.ItemIndex, Types::Rect(0, 0, GetWidth(), GetHeight()),
-                 TOwnerDrawState{odComboBoxEdit});
+        DrawItemOn(GetCanvas(), FState.ItemIndex, Types::Rect(0, 0, GetWidth(), GetHeight()),
+                   TOwnerDrawState{odComboBoxEdit});
         return;
     }
     TCustomClEdit::Paint();
 }
 
+void TClComboBox::DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State) {
+    // The handler reads the canvas while it draws; afterwards the combo holds what it held before, so
+    // that painting leaves the combo as it was.
+    const TValueScope<TCanvas*> canvas(FOwnerDraw.DrawCanvas, Canvas);
+    DrawItem(Index, Rect, State);
+}
+
 void TClComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) {
-    if (FOnDrawItem) FOnDrawItem(this, Index, Rect, State);
+    if (FEvents.OnDrawItem) FEvents.OnDrawItem(this, Index, Rect, State);
 }
 
 void TClComboBox::MeasureItem(int32_t Index, int32_t& Height) {
-    if (FOnMeasureItem) FOnMeasureItem(this, Index, Height);
+    if (FEvents.OnMeasureItem) FEvents.OnMeasureItem(this, Index, Height);
 }
 
 void TClComboBox::ComboWndProc(TMessage&, int32_t, void*) {}

@@ -35,6 +35,27 @@
 
 class TClComboBox;
 
+// How a combo button looks (the combo sets it).
+struct TClComboButtonOptions {
+    bool Flat = false;
+    bool Transparent = false;
+    TColor ArrowColor = clBlack;
+    bool DrawFrame = true;
+    bool UseGlyph = false;
+    // The arrow keeps ArrowColor while disabled (the combo only cannot drop).
+    bool KeepArrowColor = false;
+    bool operator==(const TClComboButtonOptions&) const = default;
+};
+
+// What a combo button knows of the focus, the mouse and the presses.
+struct TClComboButtonState {
+    bool Focused = false;
+    bool MouseOver = false;
+    bool Pressed = false; // pressed, waiting for the release the combo hands back
+    bool Down = false;
+    bool operator==(const TClComboButtonState&) const = default;
+};
+
 // A windowless button of the combo: the arrow button that opens the list, or the alternate button that
 // shows a glyph. It captures the mouse for the combo's window on a press, so that the combo receives the
 // release and hands it back (the button clicks then).
@@ -46,27 +67,29 @@ public:
     ~TClComboButton() override;
     AnsiString ClassName() const override { return "TClComboButton"; }
 
-    bool GetFlat() const { return FFlat; }
-    void SetFlat(bool Value) { FFlat = Value; }
-    bool GetFocused() const { return FFocused; }
+    bool GetFlat() const { return FOptions.Flat; }
+    void SetFlat(bool Value) { FOptions.Flat = Value; }
+    bool GetFocused() const { return FState.Focused; }
     void SetFocused(bool Value);
-    bool GetMouseOver() const { return FMouseOver; }
-    bool GetTransparent() const { return FTransparent; }
+    bool GetMouseOver() const { return FState.MouseOver; }
+    bool GetTransparent() const { return FOptions.Transparent; }
     void SetTransparent(bool Value);
-    TColor GetArrowColor() const { return FArrowColor; }
-    void SetArrowColor(TColor Value) { FArrowColor = Value; }
+    TColor GetArrowColor() const { return FOptions.ArrowColor; }
+    void SetArrowColor(TColor Value) { FOptions.ArrowColor = Value; }
     TBitmap* GetGlyph() const;
     void SetGlyph(TBitmap* Value);
     TClButtonGlyph* GetGlyphEngine() const { return FGlyph.get(); }
-    bool GetDrawFrame() const { return FDrawFrame; }
+    bool GetDrawFrame() const { return FOptions.DrawFrame; }
     void SetDrawFrame(bool Value);
-    bool GetPressed() const { return FPressed; }
-    bool GetUseGlyph() const { return FUseGlyph; }
-    void SetUseGlyph(bool Value) { FUseGlyph = Value; }
-    bool GetDown() const { return FDown; }
+    bool GetPressed() const { return FState.Pressed; }
+    bool GetUseGlyph() const { return FOptions.UseGlyph; }
+    void SetUseGlyph(bool Value) { FOptions.UseGlyph = Value; }
+    bool GetDown() const { return FState.Down; }
     void SetDown(bool Value);
-    bool GetKeepArrowColor() const { return FKeepArrowColor; }
-    void SetKeepArrowColor(bool Value) { FKeepArrowColor = Value; }
+    bool GetKeepArrowColor() const { return FOptions.KeepArrowColor; }
+    void SetKeepArrowColor(bool Value) { FOptions.KeepArrowColor = Value; }
+    const TClComboButtonOptions& GetOptions() const { return FOptions; }
+    const TClComboButtonState& GetState() const { return FState; }
     // The colour the arrow is drawn in now: ArrowColor while enabled or KeepArrowColor, else clBtnShadow.
     TColor CurrentArrowColor() const;
 
@@ -84,21 +107,13 @@ protected:
 private:
     TClComboBox* Combo() const;
     // Flat and neither hot nor focused: the idle flat look.
-    bool FlatIdle() const { return FFlat && !FMouseOver && !FFocused; }
+    bool FlatIdle() const { return FOptions.Flat && !FState.MouseOver && !FState.Focused; }
     void PaintFrame(TRect& R);
     void GlyphChanged(TObject* Sender);
 
-    bool FFlat = false;
-    bool FFocused = false;
-    bool FMouseOver = false;
-    bool FTransparent = false;
-    TColor FArrowColor = clBlack;
+    TClComboButtonOptions FOptions;
+    TClComboButtonState FState;
     std::unique_ptr<TClButtonGlyph> FGlyph;
-    bool FDrawFrame = true;
-    bool FPressed = false;
-    bool FUseGlyph = false;
-    bool FDown = false;
-    bool FKeepArrowColor = false;
 };
 
 // The combo's list: the library's list box living in the pop-up (which owns and frees it). It tracks the
@@ -175,6 +190,20 @@ struct TClComboState {
     bool operator==(const TClComboState&) const = default;
 };
 
+// Owner drawing: the canvas an OnDrawItem handler draws on.
+struct TClComboOwnerDraw {
+    TCanvas* DrawCanvas = nullptr;
+    bool operator==(const TClComboOwnerDraw&) const = default;
+};
+
+// The combo's events (the published OnX properties).
+struct TClComboEvents {
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnAltButtonClick;
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
+};
+
 class TClComboBox : public TCustomClEdit {
     KELVOR_MESSAGES(TClComboBox, TCustomClEdit)
     KELVOR_PUBLISHED(TClComboBox)
@@ -199,8 +228,10 @@ public:
     virtual void MeasureItem(int32_t Index, int32_t& Height);
     virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
     // The canvas an owner-draw handler draws on (the combo's own, or the list's).
-    TCanvas* GetDrawCanvas() const { return FDrawCanvas; }
-    void SetDrawCanvas(TCanvas* Value) { FDrawCanvas = Value; }
+    TCanvas* GetDrawCanvas() const { return FOwnerDraw.DrawCanvas; }
+    void SetDrawCanvas(TCanvas* Value) { FOwnerDraw.DrawCanvas = Value; }
+    // DrawItem with Canvas as the draw canvas while it runs (the combo's and the list's paint).
+    void DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State);
     // The list's OnClick: the list's row becomes ItemIndex (while InListClick).
     void ListBoxClick(TObject* Sender);
     void ButtonClick(TObject* Sender);
@@ -286,14 +317,14 @@ public:
     void SetInactiveBorderType(TClFlatBorderType Value) override;
     void SetEditRect(const TRect& R) override;
 
-    const TNotifyEvent& GetOnDropDown() const { return FOnDropDown; }
-    void SetOnDropDown(TNotifyEvent Value) { FOnDropDown = std::move(Value); }
-    const TNotifyEvent& GetOnAltButtonClick() const { return FOnAltButtonClick; }
-    void SetOnAltButtonClick(TNotifyEvent Value) { FOnAltButtonClick = std::move(Value); }
-    const TDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
-    void SetOnDrawItem(TDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
-    const TMeasureItemEvent& GetOnMeasureItem() const { return FOnMeasureItem; }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FOnMeasureItem = std::move(Value); }
+    const TNotifyEvent& GetOnDropDown() const { return FEvents.OnDropDown; }
+    void SetOnDropDown(TNotifyEvent Value) { FEvents.OnDropDown = std::move(Value); }
+    const TNotifyEvent& GetOnAltButtonClick() const { return FEvents.OnAltButtonClick; }
+    void SetOnAltButtonClick(TNotifyEvent Value) { FEvents.OnAltButtonClick = std::move(Value); }
+    const TDrawItemEvent& GetOnDrawItem() const { return FEvents.OnDrawItem; }
+    void SetOnDrawItem(TDrawItemEvent Value) { FEvents.OnDrawItem = std::move(Value); }
+    const TMeasureItemEvent& GetOnMeasureItem() const { return FEvents.OnMeasureItem; }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { FEvents.OnMeasureItem = std::move(Value); }
 
     // ---- Parts and state (read by the parts, painting and tests) ----
     TClComboButton* GetDropButton() const { return FDropButton; }
@@ -302,6 +333,7 @@ public:
     TTrickyForm* GetDropDownForm() const { return FDropDownForm.get(); }
     const TClComboOptions& GetComboOptions() const { return FComboOptions; }
     const TClComboState& GetComboState() const { return FState; }
+    const TClComboOwnerDraw& GetOwnerDraw() const { return FOwnerDraw; }
     HWND GetEditHandle() { return GetHandle(); }
     // The screen rectangle the pop-up takes when it opens now.
     TRect DropDownBounds();
@@ -360,12 +392,8 @@ private:
     TClComboButton* FDropButton = nullptr;
     TClComboListBox* FListBox = nullptr;
     std::unique_ptr<TTrickyForm> FDropDownForm;
-    TCanvas* FOwnCanvas = nullptr;
-    TCanvas* FDrawCanvas = nullptr;
-    TNotifyEvent FOnDropDown;
-    TNotifyEvent FOnAltButtonClick;
-    TDrawItemEvent FOnDrawItem;
-    TMeasureItemEvent FOnMeasureItem;
+    TClComboOwnerDraw FOwnerDraw;
+    TClComboEvents FEvents;
     // Expires when the combo is freed: checked after raising an event, as a handler may free it.
     std::shared_ptr<int> FComboLife = std::make_shared<int>(0);
 };

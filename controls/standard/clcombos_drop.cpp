@@ -1,6 +1,8 @@
 // The combo box: opening and closing the list, the pop-up's size and place.
 #include "controls/standard/clcombos.h"
 
+#include "platform/rtl/scopeguard.h"
+
 #include <algorithm>
 
 // ---------------------------------------------------------------------------------------------------
@@ -10,12 +12,12 @@ int32_t TClComboBox::DropDownHeight() {
     // The rows' height as the list's window measures them with its font.
     FListBox->HandleNeeded();
     // The guards keep the list's answers from moving the text while the rows are counted.
-    const bool noTextSync = FState.NoTextSync, inListClick = FState.InListClick;
-    FState.NoTextSync = true;
-    FState.InListClick = true;
-    const int32_t count = GetItems()->GetCount();
-    FState.NoTextSync = noTextSync;
-    FState.InListClick = inListClick;
+    int32_t count = 0;
+    {
+        const TFlagScope noTextSync(FState.NoTextSync, true);
+        const TFlagScope inListClick(FState.InListClick, true);
+        count = GetItems()->GetCount();
+    }
     const int32_t itemHeight = GetItemHeight();
     const int32_t rows = count == 0 ? 1 : std::min(count, FComboOptions.DropDownCount);
     return rows * itemHeight + 2 * Windows::GetSystemMetrics(SM_CYBORDER) +
@@ -50,7 +52,7 @@ TRect TClComboBox::DropDownBounds() {
 // Opening and closing
 
 void TClComboBox::DoDropDown() {
-    if (FOnDropDown) FOnDropDown(this);
+    if (FEvents.OnDropDown) FEvents.OnDropDown(this);
 }
 
 void TClComboBox::SetDroppedDown(bool Value) {

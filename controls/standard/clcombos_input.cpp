@@ -186,7 +186,7 @@ void TClComboBox::ButtonClick(TObject*) {
 void TClComboBox::AltButtonClick(TObject*) {
     FAltButton->SetDown(false);
     FAltButton->Repaint();
-    if (FOnAltButtonClick) FOnAltButtonClick(this);
+    if (FEvents.OnAltButtonClick) FEvents.OnAltButtonClick(this);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/gdiguards.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 
@@ -31,25 +32,25 @@ TClComboBox* TClComboButton::Combo() const {
 }
 
 void TClComboButton::SetDown(bool Value) {
-    if (Value == FDown) return;
-    FDown = Value;
+    if (Value == FState.Down) return;
+    FState.Down = Value;
     Invalidate();
 }
 
 void TClComboButton::SetFocused(bool Value) {
-    if (Value == FFocused) return;
-    FFocused = Value;
+    if (Value == FState.Focused) return;
+    FState.Focused = Value;
     Invalidate();
 }
 
 void TClComboButton::SetDrawFrame(bool Value) {
-    if (Value == FDrawFrame) return;
-    FDrawFrame = Value;
+    if (Value == FOptions.DrawFrame) return;
+    FOptions.DrawFrame = Value;
     Invalidate();
 }
 
 void TClComboButton::SetTransparent(bool Value) {
-    FTransparent = Value;
+    FOptions.Transparent = Value;
     if (Value)
         FControlStyle.Exclude(csOpaque);
     else
@@ -71,17 +72,17 @@ void TClComboButton::GlyphChanged(TObject*) {
 }
 
 TColor TClComboButton::CurrentArrowColor() const {
-    return GetEnabled() || FKeepArrowColor ? FArrowColor : clBtnShadow;
+    return GetEnabled() || FOptions.KeepArrowColor ? FOptions.ArrowColor : clBtnShadow;
 }
 
 void TClComboButton::CMMouseEnter(TMessage&) {
-    FMouseOver = true;
-    if (!FFocused) Invalidate();
+    FState.MouseOver = true;
+    if (!FState.Focused) Invalidate();
 }
 
 void TClComboButton::CMMouseLeave(TMessage&) {
-    FMouseOver = false;
-    if (!FFocused) Invalidate();
+    FState.MouseOver = false;
+    if (!FState.Focused) Invalidate();
 }
 
 void TClComboButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -91,14 +92,14 @@ void TClComboButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     // The combo's window receives the release and hands it back (its WM_LBUTTONUP).
     if (GetParent() != nullptr && GetParent()->HandleAllocated())
         Windows::SetCapture(GetParent()->GetHandle());
-    FPressed = true;
+    FState.Pressed = true;
     Invalidate();
 }
 
 void TClComboButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
     if (Button != mbLeft || !GetEnabled()) return;
-    FPressed = false;
+    FState.Pressed = false;
     Windows::ReleaseCapture();
     Click();
 }
@@ -108,20 +109,20 @@ void TClComboButton::PaintFrame(TRect& R) {
     const bool themed = Cluxtheme::ThemesAvailable && combo != nullptr && combo->GetUseXPThemes() &&
                         combo->HandleAllocated() && Cluxtheme::GetWindowTheme != nullptr &&
                         Cluxtheme::GetWindowTheme(combo->GetHandle()) != nullptr;
-    if (themed || !FDrawFrame) {
+    if (themed || !FOptions.DrawFrame) {
         Types::InflateRect(R, -2, -2);
         return;
     }
     HDC dc = GetCanvas()->GetHandle();
-    const bool active = FMouseOver || FFocused;
+    const bool active = FState.MouseOver || FState.Focused;
     const TClFlatBorderType type =
         combo != nullptr ? (active ? combo->GetActiveBorderType() : combo->GetInactiveBorderType())
                          : fbtSunken;
     if (combo != nullptr && combo->GetFlat() && type == fbtColorLineBorder) {
         const TColor line = active ? combo->GetLineBorderActiveColor() : combo->GetLineBorderInactiveColor();
-        Clvclutils::DrawFlatFrameEx2(dc, R, line, GetColor(), !FFlat || active, true,
+        Clvclutils::DrawFlatFrameEx2(dc, R, line, GetColor(), !FOptions.Flat || active, true,
                                      Clvclutils::AllBorderSides, fbtColorLineBorder);
-        if (!FTransparent) {
+        if (!FOptions.Transparent) {
             TRect inner = R;
             Types::InflateRect(inner, -1, -1);
             Clvclutils::DrawFlatFrameEx2(dc, inner, GetColor(), GetColor(), false, true,
@@ -131,9 +132,9 @@ void TClComboButton::PaintFrame(TRect& R) {
         RECT r = R;
         UINT edge = 0;
         if (!FlatIdle())
-            edge = FDown ? EDGE_SUNKEN : EDGE_RAISED;
+            edge = FState.Down ? EDGE_SUNKEN : EDGE_RAISED;
         else
-            edge = FDown ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
+            edge = FState.Down ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
         Windows::DrawEdge(dc, &r, edge, BF_RECT);
     }
     Types::InflateRect(R, -2, -2);
@@ -142,18 +143,18 @@ void TClComboButton::PaintFrame(TRect& R) {
 void TClComboButton::Paint() {
     TCanvas* canvas = GetCanvas();
     TRect r = GetClientRect();
-    if (!FTransparent) {
+    if (!FOptions.Transparent) {
         canvas->GetBrush()->SetColor(GetColor());
         canvas->GetBrush()->SetStyle(bsSolid);
         canvas->FillRect(r);
     }
     PaintFrame(r);
     const TColor arrow = CurrentArrowColor();
-    if (FUseGlyph) {
+    if (FOptions.UseGlyph) {
         TClButtonFace face;
         face.Client = r;
         face.Layout = blGlyphTop;
-        face.TextState = face.GlyphState = FDown ? ebsDown : ebsUp;
+        face.TextState = face.GlyphState = FState.Down ? ebsDown : ebsUp;
         face.Alignment = taCenter;
         face.Transparent = true;
         face.FlatIdle = FlatIdle();
@@ -164,7 +165,7 @@ void TClComboButton::Paint() {
     }
     TClComboBox* combo = Combo();
     if (Cluxtheme::ThemesAvailable && combo != nullptr && combo->GetUseXPThemes()) {
-        const int state = !GetEnabled() ? 4 : FDown ? 3 : FMouseOver ? 2 : 1;
+        const int state = !GetEnabled() ? 4 : FState.Down ? 3 : FState.MouseOver ? 2 : 1;
         RECT rr = r;
         if (Cluxtheme::DrawThemeBackgroundTo(u"COMBOBOX", canvas->GetHandle(), 1, state, rr, nullptr) == S_OK)
             return;
@@ -218,8 +219,7 @@ static bool OwnerDrawn(const TClComboBox* Combo) {
 
 void TClComboListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State) {
     if (OwnerDrawn(FCombo)) {
-        FCombo->SetDrawCanvas(GetCanvas());
-        FCombo->DrawItem(Index, Rect, State);
+        FCombo->DrawItemOn(GetCanvas(), Index, Rect, State);
         return;
     }
     TClListBox::DrawItem(Index, Rect, State);
@@ -292,10 +292,14 @@ void TClComboListBox::WMMouseMove(TWMMouse& Message) {
 void TClComboListBox::CNCommand(TMessage& Message) {
     InheritedMessage(Message);
     if (HIWORD(Message.WParam) != LBN_SELCHANGE || FCombo == nullptr) return;
-    std::weak_ptr<int> alive = FCombo->GetLife();
-    FCombo->SetUserListChange(true);
-    FCombo->SetItemIndex(GetItemIndex());
-    if (!alive.expired()) FCombo->SetUserListChange(false);
+    // The combo may go with the change it announces: the flag is put back only while it lives.
+    const std::weak_ptr<int> alive = FCombo->GetLife();
+    TClComboBox* combo = FCombo;
+    combo->SetUserListChange(true);
+    const TScopeExit reset([combo, &alive] {
+        if (!alive.expired()) combo->SetUserListChange(false);
+    });
+    combo->SetItemIndex(GetItemIndex());
 }
 
 void TClComboListBox::ResetContent() {
@@ -306,10 +310,13 @@ void TClComboListBox::ResetContent() {
         return;
     }
     const bool noTextSync = FCombo->GetComboState().NoTextSync;
-    std::weak_ptr<int> alive = FCombo->GetLife();
-    FCombo->SetNoTextSync(true);
-    FCombo->SetItemIndex(-1);
-    if (!alive.expired()) FCombo->SetNoTextSync(noTextSync);
+    const std::weak_ptr<int> alive = FCombo->GetLife();
+    TClComboBox* combo = FCombo;
+    combo->SetNoTextSync(true);
+    const TScopeExit reset([combo, &alive, noTextSync] {
+        if (!alive.expired()) combo->SetNoTextSync(noTextSync);
+    });
+    combo->SetItemIndex(-1);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -23,8 +23,9 @@ const TMessageTable& TCustomClEdit::ClassMessages() {
          KELVOR_ON(WM_SETTEXT, E::WMSetText), KELVOR_ON(WM_GETTEXT, E::WMGetText),
          KELVOR_ON(WM_GETTEXTLENGTH, E::WMGetTextLength),
          // Painting and borders
-         KELVOR_ON(WM_NCPAINT, E::WMNCPaint), KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
-         KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+         KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
+         KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
+         KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
          KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged), KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
          KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave),
          KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
@@ -90,14 +91,12 @@ TCustomClEdit::TCustomClEdit(TComponent* AOwner)
     // The keyboard translation to UTF-16 is bound at run time, as the system library offers it.
     if (HINSTANCE user32 = Windows::GetModuleHandle("USER32"))
         FToUnicode = Windows::GetProcAddress(user32, "ToUnicode");
-    SetCaretX(0);
-    SetCaretY(0);
 }
 
 TCustomClEdit::~TCustomClEdit() {
-    if (FCaret.CaretCreated) {
+    if (FInput.CaretCreated) {
         Windows::DestroyCaret();
-        FCaret.CaretCreated = false;
+        FInput.CaretCreated = false;
     }
     SetImageForm(nullptr);
     FBackground.reset();
@@ -136,19 +135,21 @@ TClScrollBar* TCustomClEdit::MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<
 
 void TCustomClEdit::CreateWnd() {
     TClXPThemedControl::CreateWnd();
+    const TBatch batch(this);
     FView.FitChars = 0;
-    SetScrollBarsInfo();
     UpdateHeight();
     if (!ComponentState().Contains(csLoading) && !FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
+    // With the window the text can be measured: the lines wrap, the bars are set.
     SetEditRect(GetClientRect());
-    if (FOptions.Flat || IsThemeApplied()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat || IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::Loaded() {
     TClXPThemedControl::Loaded();
     FVertScrollBar->Loaded();
     FHorzScrollBar->Loaded();
-    SetScrollBarsInfo();
+    const TBatch batch(this);
+    ScheduleLayout();
     if (HandleAllocated()) {
         if (!FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
         SetEditRect(GetClientRect());
@@ -219,7 +220,7 @@ void TCustomClEdit::SetText(const WideString& Value) {
         ChangeUnlessUserOnly();
     }
     if (alive.expired()) return;
-    SetScrollBarsInfo();
+    ScheduleLayout();
 }
 
 void TCustomClEdit::WMSetText(TMessage& Message) {
@@ -231,8 +232,8 @@ void TCustomClEdit::WMSetText(TMessage& Message) {
             s = Codepages::AnsiToWide(reinterpret_cast<const char*>(Message.LParam));
         }
     }
+    // The store puts the caret at the start; the layout step places the system caret there.
     FStrings->SetTextStr(s);
-    if (HandleAllocated()) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
     Message.Result = 1;
     // Either handler may free the edit.
     const std::weak_ptr<int> alive = FLife;
@@ -321,13 +322,13 @@ void TCustomClEdit::SetMultiline(bool Value) {
         SetScrollBars(ssNone);
     const TComponentState state = ComponentState();
     if (!HandleAllocated() || state.Contains(csLoading) || state.Contains(csReading))
-        SetScrollBarsInfo();
+        ScheduleLayout();
     else
         RecreateWnd();
     // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
     const WideString text = GetText();
     {
-        TFlagScope reset(FResetText, true);
+        TFlagScope reset(FText.ResetText, true);
         FStrings->SetTextStr(text);
     }
     if (HandleAllocated()) SetEditRect(GetClientRect());
@@ -337,9 +338,7 @@ void TCustomClEdit::SetWordWrap(bool Value) {
     if (FOptions.WordWrap == Value) return;
     FOptions.WordWrap = Value;
     Invalidate();
-    SetScrollBarsInfo();
-    FStrings->Reformat();
-    FStrings->ReCount(0);
+    ScheduleLayout();
 }
 
 void TCustomClEdit::SetMaxLength(int32_t Value) {
@@ -354,7 +353,9 @@ void TCustomClEdit::SetPasswordChar(const TClFString& Value) {
     const WideChar c = Value.empty() ? WideChar(0) : Value[0];
     if (FOptions.PasswordChar == c) return;
     FOptions.PasswordChar = c;
+    // The mask is measured: wrapped lines wrap anew.
     Invalidate();
+    ScheduleLayout();
 }
 
 void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
@@ -368,10 +369,19 @@ void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
 
 void TCustomClEdit::SetAlignment(TAlignment Value) {
     if (FOptions.Alignment == Value) return;
+    const TBatch batch(this);
     FOptions.Alignment = Value;
     if (Value != taLeftJustify && !FOptions.RTLContent) SetWordWrap(true);
     Invalidate();
-    SetCaretX(FCaret.CaretX);
+    // The caret is placed again, its column in view.
+    CorrectLeftChar();
+}
+
+void TCustomClEdit::SetRTLContent(bool Value) {
+    if (FOptions.RTLContent == Value) return;
+    FOptions.RTLContent = Value;
+    Invalidate();
+    ScheduleLayout();
 }
 
 void TCustomClEdit::SetHideSelection(bool Value) {
@@ -383,9 +393,10 @@ void TCustomClEdit::SetHideSelection(bool Value) {
 void TCustomClEdit::SetTabSpaces(int32_t Value) {
     if (Value <= 0 || FOptions.TabSpaces == Value) return;
     FOptions.TabSpaces = Value;
-    FTabString.assign(static_cast<size_t>(Value), u' ');
-    SetCaretX(FCaret.CaretX);
+    FText.TabString.assign(static_cast<size_t>(Value), u' ');
+    // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
     RepaintText(FView.EditRect);
+    CorrectLeftChar();
 }
 
 void TCustomClEdit::SetLeftMargin(int32_t Value) {
@@ -401,10 +412,10 @@ void TCustomClEdit::SetRightMargin(int32_t Value) {
 }
 
 void TCustomClEdit::MarginChanged() {
-    // The text's width changed: wrapped text wraps anew.
-    if (FOptions.WordWrap && HandleAllocated()) RewrapKeepingCaret();
+    // The text's width changed: wrapped text wraps anew (the layout step sees it); the caret is placed
+    // again.
     Invalidate();
-    SetCaretX(FCaret.CaretX);
+    CorrectLeftChar();
 }
 
 void TCustomClEdit::SetBackground(TBitmap* Value) {

@@ -7,10 +7,15 @@
 // password character, forces upper or lower case, draws a flat or themed border and paints over a
 // tiled bitmap, an image form or its parent's background.
 //
-// Positions. A caret position is (X, Y) in display-line coordinates: Y counts display lines over all
+// Positions. The caret, the selection and the undo records are kept as places in the text (paragraph,
+// offset), so that no rewrap moves what the user typed or selected. The display lines are derived from
+// the text by one layout step, EnsureLayout (cledits_layout.cpp), which also keeps the scroll position,
+// the scroll bars and the system caret; setters change state, schedule that step and invalidate. The
+// members that speak of positions take and give display positions (X, Y): Y counts display lines over all
 // paragraphs, X is a column (UTF-16 units) in that line. The end of a wrapped display line and the start
-// of the next line of the same paragraph are the same text position. A character index counts UTF-16
-// units over the whole text with every paragraph break counted as two (CR LF).
+// of the next line of the same paragraph are the same text position; a place remembers which of the two
+// shows it. A character index counts UTF-16 units over the whole text with every paragraph break counted
+// as two (CR LF).
 //
 //     auto* edit = new TClEdit(Form);
 //     edit->SetParent(Form);
@@ -22,19 +27,20 @@
 // The unit's sources split by concern: cledits.cpp (construction, properties, text), cledits_caret.cpp
 // (caret, selection, index mapping), cledits_strings.cpp (line store), cledits_undo.cpp (undo),
 // cledits_measure.cpp / _paint.cpp / _layout.cpp / _messages.cpp (measuring, painting, borders,
-// scrolling, layout, edit messages), cledits_keys.cpp / _input.cpp / _clipboard.cpp (keyboard, mouse,
-// focus, input method, clipboard).
+// scrolling, the layout step, edit messages), cledits_keys.cpp / _input.cpp / _clipboard.cpp (keyboard,
+// mouse, focus, input method, clipboard).
 //
 // Threads: window thread only.
 #pragma once
 
+#include "controls/foundation/clflatborder.h"
+#include "controls/foundation/clscrollbar.h"
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "controls/standard/cledits_measure.h"
 #include "controls/standard/cledits_strings.h"
 #include "controls/standard/cledits_undo.h"
-#include "controls/foundation/clscrollbar.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/libraries.h"
 #include "platform/gui/stdctrls.h"
@@ -70,18 +76,12 @@ struct TClEditOptions {
     bool AlignBottom = true;
     bool AutoSize = true;
     TBorderStyle BorderStyle = bsSingle;
-    TClBorderSides BorderSides = Clvclutils::AllBorderSides;
-    bool Flat = false;
-    TClFlatBorderType ActiveBorderType = fbtSunken;
-    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
-    TColor LineBorderActiveColor = clBlack;
-    TColor LineBorderInactiveColor = clBlack;
+    TClFlatBorderOptions Border;
     bool Transparent = false;
     bool UseBackground = false;
     bool ChangeDisabledText = false;
     TScrollStyle ScrollBars = ssNone;
     bool UseCustomScrollBars = true;
-    bool FlatFocusedScrollBars = false;
     bool NotifyUserChangeOnly = true;
     bool UseSystemMenu = false;
     bool operator==(const TClEditOptions&) const = default;
@@ -102,17 +102,62 @@ struct TClEditView {
     bool operator==(const TClEditView&) const = default;
 };
 
-// The caret and the selection (display positions).
+// A place of the caret or of a selection end: a text position, and at a wrap point (the end of one
+// display line, which is also the start of the next) the line that shows it.
+struct TClEditPlace {
+    TClTextPosition Pos;
+    bool LineStart = false; // shown at the start of the later line
+    bool operator==(const TClEditPlace&) const = default;
+};
+
+// The caret and the selection as places in the text: no rewrap moves them.
+struct TClEditSelection {
+    TClEditPlace Caret;
+    TClEditPlace SelAnchor; // the fixed end; equals the caret after every plain move
+    TClEditPlace SelFirst;  // the selection ordered: SelFirst is not after SelLast
+    TClEditPlace SelLast;
+    bool HasSelection = false;
+    bool EndKeyMove = false; // set while End moves the caret: SetCaretX stays on the line
+    bool operator==(const TClEditSelection&) const = default;
+};
+
+// The caret and the selection in display positions, as the current layout shows the places (GetCaret).
 struct TClEditCaret {
     int32_t CaretX = 0;
     int32_t CaretY = 0;
-    TPoint SelAnchor{}; // the fixed end; equals the caret after every plain move
-    TPoint SelFirst{};  // the selection ordered: SelFirst is not after SelLast
+    TPoint SelAnchor{};
+    TPoint SelFirst{};
     TPoint SelLast{};
     bool HasSelection = false;
-    bool EndKeyMove = false;   // set while End moves the caret: SetCaretX stays on the line
-    bool CaretCreated = false; // the system caret exists
+    bool EndKeyMove = false;
+    bool CaretCreated = false;
     bool operator==(const TClEditCaret&) const = default;
+};
+
+// What the layout step has still to do, and the measures the lines were wrapped with (another width,
+// mask, tab width, font or wrapping mode wraps every paragraph anew).
+struct TClEditLayout {
+    int32_t Batch = 0;              // open batches: the layout step waits for the end of the outermost
+    bool Running = false;           // the layout step is running (it does not start again inside)
+    bool ViewStale = false;         // scroll position, bars and the system caret wait for the layout step
+    bool CaretLineInView = false;   // the layout step scrolls the caret's line into view
+    bool CaretColumnInView = false; // the layout step scrolls the caret's column into view
+    bool FontChanged = false;       // the font changed since the lines were wrapped
+    bool Wrapped = false;           // the lines were wrapped (a window or a fit function measured them)
+    int32_t WrapWidth = 0;
+    int32_t WrapTabSpaces = 0;
+    WideChar WrapPasswordChar = 0;
+    bool WrapRightToLeft = false;
+    bool operator==(const TClEditLayout&) const = default;
+};
+
+// What EnsureLayout brings up to date: the display lines only (wrapping and numbering), or also the view
+// (scroll position, scroll bars, the system caret).
+struct TClEditLayoutRange {
+    enum TKind : uint8_t { lrLines, lrView };
+    TKind Kind = lrView;
+    static TClEditLayoutRange Lines() { return {lrLines}; }
+    static TClEditLayoutRange View() { return {lrView}; }
 };
 
 // Keyboard and mouse state between messages.
@@ -123,7 +168,19 @@ struct TClEditInput {
     bool HasPendingChars = false;
     bool MouseSelecting = false; // left button pressed over the text; KeyDown does nothing meanwhile
     bool MouseOver = false;      // between CM_MOUSEENTER and CM_MOUSELEAVE
+    bool CaretCreated = false;   // the system caret exists (made on focus)
+    char16_t CharUnit = 0;       // the UTF-16 unit of the WM_CHAR being handled (0: none)
+    int32_t SkipUnits = 0;       // WM_CHAR units of a key whose text KeyPress took from PendingChars
     bool operator==(const TClEditInput&) const = default;
+};
+
+// The text's own state beside the line store.
+struct TClEditText {
+    bool Modified = false;          // changed by the user since the program last reset it
+    bool ResetText = false;         // set while SetMultiline re-applies the text: the store rebuilds anyway
+    WideString TabString = u"    "; // TabSpaces blanks: a tab is drawn and measured as this
+    WideString Hint;                // the Unicode hint; the framework's ANSI hint holds its packed form
+    bool operator==(const TClEditText&) const = default;
 };
 
 class TCustomClEdit : public TClXPThemedControl {
@@ -171,14 +228,15 @@ public:
     TAlignment GetAlignment() const { return FOptions.Alignment; }
     void SetAlignment(TAlignment Value);
     bool GetRTLContent() const { return FOptions.RTLContent; }
-    void SetRTLContent(bool Value) { FOptions.RTLContent = Value; }
+    // Right-to-left content wraps its own way: the lines are laid out again.
+    void SetRTLContent(bool Value);
     bool GetAutoSelect() const { return FOptions.AutoSelect; }
     void SetAutoSelect(bool Value) { FOptions.AutoSelect = Value; }
     bool GetHideSelection() const { return FOptions.HideSelection; }
     void SetHideSelection(bool Value);
     int32_t GetTabSpaces() const { return FOptions.TabSpaces; }
     void SetTabSpaces(int32_t Value);
-    const WideString& GetTabString() const { return FTabString; }
+    const WideString& GetTabString() const { return FText.TabString; }
     int32_t GetLeftMargin() const { return FView.LeftMargin; }
     void SetLeftMargin(int32_t Value);
     int32_t GetRightMargin() const { return FView.RightMargin; }
@@ -193,17 +251,17 @@ public:
     void SetAutoSize(bool Value);
     TBorderStyle GetBorderStyle() const { return FOptions.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    TClBorderSides GetBorderSides() const { return FOptions.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Flat; }
+    bool GetFlat() const { return FOptions.Border.Flat; }
     virtual void SetFlat(bool Value);
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
     virtual void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
     virtual void SetInactiveBorderType(TClFlatBorderType Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
     virtual void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
     virtual void SetLineBorderInactiveColor(TColor Value);
     bool GetTransparent() const { return FOptions.Transparent; }
     void SetTransparent(bool Value);
@@ -219,7 +277,7 @@ public:
     void SetScrollBars(TScrollStyle Value);
     bool GetUseCustomScrollBars() const { return FOptions.UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FOptions.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
     TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
     void SetVertScrollBarStyles(TClScrollBarStyles* Value);
@@ -237,10 +295,10 @@ public:
     void SetUseSystemMenu(bool Value) { FOptions.UseSystemMenu = Value; }
     void SetUseXPThemes(bool Value) override;
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FHint; }
+    const WideString& GetHint() const { return FText.Hint; }
     void SetHint(const WideString& Value);
-    bool GetModified() const { return FModified; }
-    void SetModified(bool Value) { FModified = Value; }
+    bool GetModified() const { return FText.Modified; }
+    void SetModified(bool Value) { FText.Modified = Value; }
 
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
     void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
@@ -256,20 +314,33 @@ public:
     // ---- State (read by painting, tests and the other concerns) ----
     const TClEditOptions& GetOptions() const { return FOptions; }
     const TClEditView& GetView() const { return FView; }
-    const TClEditCaret& GetCaret() const { return FCaret; }
+    const TClEditSelection& GetSelection() const { return FSel; }
     const TClEditInput& GetInput() const { return FInput; }
+    const TClEditLayout& GetLayout() const { return FLayout; }
+    const TClEditText& GetTextState() const { return FText; }
+    // The caret and the selection in display positions (the lines laid out first).
+    TClEditCaret GetCaret();
     TClActionList* GetUndoList() const { return FUndoList.get(); }
     const TRect& GetEditRect() const { return FView.EditRect; }
     int32_t GetTopLine() const { return FView.TopLine; }
     int32_t GetLeftChar() const { return FView.LeftChar; }
     int32_t GetLinesPerPage() const { return FView.LinesPerPage; }
     int32_t GetLineHeight() const { return FView.LineHeight; }
-    bool GetResetText() const { return FResetText; }
-    // Puts the caret at (0, 0) after the store's text was replaced: through SetCaretY / SetCaretX with
-    // a window, by setting the caret fields without one.
+    bool GetResetText() const { return FText.ResetText; }
+    // Puts the caret at the start of the text, without a selection, after the store's text was replaced.
     void ResetCaret();
     // True while the edit has the focus or the mouse is over it.
     bool IsActive();
+
+    // ---- The layout step ----
+    // Brings layout up to date for Range: wraps and numbers the display lines whose text or measures
+    // changed (only as far as a change reaches); for the view, keeps the first visible line on its text
+    // through a rewrap, scrolls the caret into view when a caret move asked for it, sets the scroll bars
+    // (whose text area may wrap the lines once more) and places the system caret. Paint, hit testing,
+    // caret placement and scrolling call it first; it is the only place where layout state changes.
+    void EnsureLayout(const TClEditLayoutRange& Range);
+    // The store's text changed (from the edit or through Lines): it is laid out again and shown.
+    void LinesChanged();
 
     // ---- Change notification ----
     virtual void Change();
@@ -278,11 +349,11 @@ public:
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
 
-    // ---- Caret and selection ----
-    TPoint GetCaretXY() const { return TPoint{FCaret.CaretX, FCaret.CaretY}; }
+    // ---- Caret and selection (display positions; the lines are laid out first) ----
+    TPoint GetCaretXY();
     void SetCaretXY(TPoint P);
-    int32_t GetCaretX() const { return FCaret.CaretX; }
-    int32_t GetCaretY() const { return FCaret.CaretY; }
+    int32_t GetCaretX() { return GetCaretXY().X; }
+    int32_t GetCaretY() { return GetCaretXY().Y; }
     void SetCaretX(int32_t X);
     void SetCaretY(int32_t Y);
     // Moves the caret and makes it the selection anchor (a plain caret move).
@@ -290,7 +361,7 @@ public:
     void MoveCaret(TPoint P);
     // (X, Y) becomes the moving end of a selection from SelAnchor; the caret stays.
     void SetSelection(int32_t X, int32_t Y);
-    void SetSelAnchor(TPoint P) { FCaret.SelAnchor = P; }
+    void SetSelAnchor(TPoint P);
     void UnSelect();
     void SelectAll();
     // Deletes the selected text (recorded for undo) and ends the selection, which raises its event;
@@ -305,11 +376,15 @@ public:
     virtual void SetSelText(const WideString& Value);
     // A position inside the text: a line past the last stands for the text's end, a column past its
     // line's end for that end.
-    TPoint ClampToText(TPoint P) const;
-    TPoint CaretFromChar(int32_t Index) const;
-    int32_t CharFromCaret(int32_t X, int32_t Y) const;
-    TPoint GetNextWord(TPoint P) const;
-    TPoint GetPrevWord(TPoint P) const;
+    TPoint ClampToText(TPoint P);
+    TPoint CaretFromChar(int32_t Index);
+    int32_t CharFromCaret(int32_t X, int32_t Y);
+    TPoint GetNextWord(TPoint P);
+    TPoint GetPrevWord(TPoint P);
+    // The place display position P shows (P kept inside the text; column 0 of a wrapped paragraph's later
+    // line is that line's start), and the display position that shows a place.
+    TClEditPlace PlaceAt(TPoint P);
+    TPoint PointOf(const TClEditPlace& Place);
 
     // ---- Undo ----
     void Undo();
@@ -326,14 +401,18 @@ public:
     virtual TPoint CaretFromPos(TPoint P);
     void SetCaretPosition(int32_t X, int32_t Y);
     void RepaintText(const TRect& R);
+    // The flat (or, without Flat, sunken) border and flat scroll bars on DC, a DC of the edit's whole
+    // window; nothing with a theme or without a DC. Only painting calls it.
     void DrawFlatBorder(HDC DC);
     void DrawBackground(HDC DC, const TRect& R);
     void DrawParentControl(HDC DC);
 
     // ---- Scrolling and layout ----
+    // Has the layout step set the scroll bars again.
     void SetScrollBarsInfo();
     void SetTopLine(int32_t Value);
     void SetLeftChar(int32_t Value);
+    // Has the layout step bring the caret's column into view.
     void CorrectLeftChar();
     void Scroll(TClEditScrollDir Dir);
     void ScrollCaret();
@@ -351,6 +430,27 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
+    // Defers the layout step to the end of the outermost batch: a batch's work (text, caret, view) is
+    // laid out once. The batch ends before the edit raises its events, so handlers see the layout done;
+    // it touches nothing once a handler has freed the edit.
+    class TBatch {
+    public:
+        explicit TBatch(TCustomClEdit* Edit);
+        ~TBatch() noexcept(false);
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+        // Ends the batch now (the layout step runs when it was the outermost).
+        void Close();
+
+    private:
+        TCustomClEdit* FEdit;
+        std::weak_ptr<int> FAlive;
+        int FExceptions;
+        bool FOpen = true;
+    };
+    // Marks the view for the layout step, which runs at once unless a batch is open.
+    void ScheduleLayout();
+
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
@@ -425,22 +525,24 @@ protected:
     void EMPosFromChar(TMessage& Message);
     void EMCanUndo(TMessage& Message);
     void EMUndo(TMessage& Message);
+    // Lays the view out before the paint begins, so that the paint only draws.
+    void WMPaint(TWMPaint& Message);
 
     // Calls Change unless NotifyUserChangeOnly (the message paths' notification).
     void ChangeUnlessUserOnly();
-    // Records an undo action (nothing while the list is locked).
-    void AddUndo(TClActionType Kind, TPoint StartPos, TPoint EndPos, const WideString& Text) {
-        FUndoList->AddAction(Kind, StartPos, EndPos, Text);
+    // Records an undo action between two text positions (nothing while the list is locked).
+    void AddUndo(TClActionType Kind, TClTextPosition StartPos, TClTextPosition EndPos,
+                 const WideString& Text) {
+        FUndoList->AddAction(Kind, TPoint{StartPos.Offset, StartPos.Para}, TPoint{EndPos.Offset, EndPos.Para},
+                             Text);
     }
 
     TClEditOptions FOptions;
     TClEditView FView;
-    TClEditCaret FCaret;
+    TClEditSelection FSel;
     TClEditInput FInput;
-    bool FModified = false;
-    bool FResetText = false; // set while SetMultiline re-applies the text: the store rebuilds anyway
-    WideString FTabString = u"    ";
-    WideString FHint;
+    TClEditLayout FLayout;
+    TClEditText FText;
     std::unique_ptr<TBitmap> FBackground;
     TCustomClImageForm* FImageForm = nullptr;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
@@ -460,7 +562,7 @@ protected:
 private:
     void BackgroundChanged(TObject* Sender);
     void ImageFormChange(TObject* Sender);
-    // After a margin changed: rewraps and repaints; the caret is placed again.
+    // After a margin changed: the lines wrap anew in the new width and the text is shown again.
     void MarginChanged();
     // Makes one of the two owned scroll bars with its styles object.
     TClScrollBar* MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<TClScrollBarStyles>& Styles);
@@ -472,13 +574,19 @@ private:
     // testing share.
     Cledits::TMeasureStyle MeasureStyle() const;
     Cledits::TLineGeometry LineGeometry() const;
-    // Display line Line measured in DC (which holds the edit's font), shown from LeftChar.
-    Cledits::TLineLayout LayoutOf(HDC DC, int32_t Line) const;
-    // Display lines (an empty store shows one) and the last one's index.
+    // Display line Line as laid out, measured in DC (which holds the edit's font) from LeftChar as far as
+    // the text area reaches (or Reach pixels, the larger).
+    Cledits::TLineLayout LayoutOf(HDC DC, int32_t Line, int32_t Reach = 0) const;
+    // Display line Line's text as laid out.
+    std::u16string_view LineText(int32_t Line) const;
+    // Display lines as laid out (an empty store shows one) and the last one's index.
     int32_t LineCount() const;
     int32_t LastLine() const;
     // The first character index of paragraph Para (a break counts two).
     int32_t ParagraphStart(int32_t Para) const;
+    // The display position of a place, and the place of a display position, by the current layout.
+    TPoint LaidOutPoint(const TClEditPlace& Place) const;
+    TClEditPlace LaidOutPlace(TPoint P) const;
     // Custom scroll bars in a multi-line edit; a flat border drawn by the edit itself; an image form
     // whose picture is shown.
     bool CustomBars() const;
@@ -489,35 +597,51 @@ private:
     // Draws the visible lines and the selection into DC (read-only).
     void PaintText(HDC DC);
     void PaintThemedFrame();
-    // Schedules the border for repainting.
+    // Schedules the border for repainting (with the frame, or inside the client area where the flat
+    // border lies there).
     void InvalidateBorder();
+    // The layout step's parts: how the lines wrap now and whether that is how they were wrapped; the
+    // lines; the view (top line, caret in view, the caret line's measures); the bars; the system caret.
+    TClWrapRule WrapRule(HDC DC);
+    bool WrapChanged() const;
+    void LayOutLines(HDC DC);
+    void LayOutView(HDC DC);
+    void LayOutCaretColumn(HDC DC);
+    void LayOutBars(HDC DC);
+    void PlaceSystemCaret();
+    // The border as the edit shows it now.
+    TClFlatBorderLook BorderLook();
     // Hands a range to a bar (null: nothing to scroll, the bar shows disabled).
     void ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO* Info);
-    // After the top line or the first column moved: caret, repaint, bars.
+    // After the top line or the first column moved: the text is shown again and the view laid out.
     void ViewMoved();
-    // Sets the first column the caret asks for, then the bars and the text follow.
-    void MoveLeftChar(int32_t Value);
     void UpdateLinesPerPage();
     bool AutoHeightNow();
-    // Rewraps every paragraph; the caret keeps its place in the text.
-    void RewrapKeepingCaret();
     // After the bars were set: the text area follows a bar that appeared or went (shown before: the args).
     void FollowBarsShown(bool VertShown, bool HorzShown);
+    // Puts the caret at a place (the anchor too when Anchor) and has the layout step bring its column
+    // into view, and its line when LineInView.
+    void PlaceCaret(const TClEditPlace& Place, bool Anchor, bool LineInView);
+    // End becomes the moving end of a selection from the anchor.
+    void SelectTo(const TClEditPlace& End);
+    // The text position of character index Index (see CaretFromChar), and the index of a position.
+    TClTextPosition PosFromChar(int32_t Index) const;
+    int32_t CharFromPos(TClTextPosition P) const;
+    // The caret's text position.
+    TClTextPosition CaretPos() const { return FSel.Caret.Pos; }
     // -- end of Paint and layout --
 
     // Input (private helpers of the keyboard, mouse, clipboard and input-method code)
     // Expires when the edit is freed: input code checks it after raising an event, as a handler may
     // free the edit.
     std::shared_ptr<int> FLife = std::make_shared<int>(0);
-    char16_t FCharUnit = 0; // the UTF-16 unit of the WM_CHAR being handled (0: none)
-    int32_t FSkipUnits = 0; // WM_CHAR units of a key whose text KeyPress took from PendingChars
     void TranslateKey(TWMKey& Message);
     void PlainKey(uint16_t& Key);
     void ShiftKey(uint16_t& Key, bool Ctrl);
     void CtrlKey(uint16_t& Key);
     // Moves the caret as a navigation key does (Ctrl: by words, to the text's ends); false for other keys.
     bool NavigateKey(uint16_t Key, bool Ctrl);
-    int32_t CaretLineLength() const;
+    int32_t CaretLineLength();
     // 1, or 2 where a surrogate pair lies beside the caret in that direction.
     int32_t CharStep(bool Forward) const;
     void BackspaceKey();
@@ -527,7 +651,8 @@ private:
     void AfterEdit();
     void DeleteWord(bool Forward);
     void PerformChange(UINT Msg);
-    void MoveCaretAfterEdit(TPoint P);
+    // Puts the caret and the anchor after an edit at P, shown where the next character goes.
+    void MoveCaretAfterEdit(TClTextPosition P);
     void TopLineWhenAllFit();
     // Ends the selection without an event (a caret move that follows raises it).
     void DropSelection();
@@ -535,8 +660,8 @@ private:
     void InvalidateText();
     WideString ConvertCharCase(const WideString& S) const;
     void InsertTyped(const WideString& Text);
-    // Inserts pasted or composed text at the caret (over the selection); the position after it.
-    TPoint InsertAtCaret(const WideString& Text);
+    // Inserts pasted or composed text at the caret and puts the caret after it; gives where it went in.
+    TClTextPosition InsertAtCaret(const WideString& Text);
     bool FitMaxLength(WideString& Text, int32_t Length) const;
     void ShowSystemMenu(TPoint ScreenPoint);
     void MoveCaretToPos(int X, int Y);

@@ -1,9 +1,12 @@
 // The edit's caret and selection: moving the caret over display lines (a wrapped line end and the next
 // line's start are one text position, a paragraph end is a line break), selecting, deleting the
-// selection, and mapping between character indexes (a break counts two) and caret positions.
+// selection, and mapping between character indexes (a break counts two) and caret positions. The caret
+// and the selection are kept as places in the text; the members that speak of display positions convert
+// through the current layout.
 #include "controls/standard/cledits.h"
 
 #include "platform/gui/winuser.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +16,33 @@ using namespace Cledits;
 // ---------------------------------------------------------------------------------------------------
 // Caret
 
+TClEditCaret TCustomClEdit::GetCaret() {
+    EnsureLayout(TClEditLayoutRange::Lines());
+    TClEditCaret c;
+    const TPoint caret = LaidOutPoint(FSel.Caret);
+    c.CaretX = caret.X;
+    c.CaretY = caret.Y;
+    c.SelAnchor = LaidOutPoint(FSel.SelAnchor);
+    c.SelFirst = LaidOutPoint(FSel.SelFirst);
+    c.SelLast = LaidOutPoint(FSel.SelLast);
+    c.HasSelection = FSel.HasSelection;
+    c.EndKeyMove = FSel.EndKeyMove;
+    c.CaretCreated = FInput.CaretCreated;
+    return c;
+}
+
+TPoint TCustomClEdit::GetCaretXY() {
+    return PointOf(FSel.Caret);
+}
+
+void TCustomClEdit::PlaceCaret(const TClEditPlace& Place, bool Anchor, bool LineInView) {
+    FSel.Caret = Place;
+    if (Anchor) FSel.SelAnchor = Place;
+    FLayout.CaretColumnInView = true;
+    if (LineInView) FLayout.CaretLineInView = true;
+    ScheduleLayout();
+}
+
 void TCustomClEdit::SetCaretXY(TPoint P) {
     SetCaretY(P.Y);
     SetCaretX(P.X);
@@ -20,76 +50,64 @@ void TCustomClEdit::SetCaretXY(TPoint P) {
 
 void TCustomClEdit::MoveCaretTo(TPoint P) {
     SetCaretXY(P);
-    FCaret.SelAnchor = GetCaretXY();
+    FSel.SelAnchor = FSel.Caret;
 }
 
 void TCustomClEdit::SetCaretY(int32_t Y) {
-    if (Y == FCaret.CaretY) return;
-    const int32_t lines = FStrings->GetParaCount();
-    FCaret.CaretY = lines == 0 ? 0 : std::clamp(Y, 0, lines - 1);
-    const bool window = HandleAllocated();
-    if (FCaret.CaretY < FView.TopLine) {
-        SetTopLine(FCaret.CaretY);
-        if (window) Windows::InvalidateRect(GetHandle(), &FView.EditRect, false);
-    } else if (FView.LinesPerPage > 0 && FCaret.CaretY >= FView.TopLine + FView.LinesPerPage) {
-        SetTopLine(FCaret.CaretY - FView.LinesPerPage + 1);
-        if (window) Windows::InvalidateRect(GetHandle(), &FView.EditRect, false);
-    }
-    CorrectLeftChar();
-    SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
+    EnsureLayout(TClEditLayoutRange::Lines());
+    const TPoint caret = LaidOutPoint(FSel.Caret);
+    if (Y == caret.Y) return;
+    // The column goes along as far as the new line reaches.
+    const int32_t y = std::clamp(Y, 0, LastLine());
+    PlaceCaret(LaidOutPlace(TPoint{caret.X, y}), false, true);
 }
 
 void TCustomClEdit::SetCaretX(int32_t X) {
-    const WideString line = FStrings->GetParaString(FCaret.CaretY);
+    EnsureLayout(TClEditLayoutRange::Lines());
+    const TPoint caret = LaidOutPoint(FSel.Caret);
+    const std::u16string_view line = LineText(caret.Y);
     const int32_t length = static_cast<int32_t>(line.size());
     const bool inside = X >= 0 && X <= length && !InsidePair(line, static_cast<size_t>(X));
-    // A caret left beyond its line (the line got shorter, the caret changed lines) is placed again.
-    if (X == FCaret.CaretX && FOptions.Alignment == taLeftJustify && inside) return;
-    const bool forward = X > FCaret.CaretX;
-    const int32_t lastLine = std::max(FStrings->GetParaCount() - 1, 0);
-    FCaret.CaretX = X;
-    if (FCaret.CaretY < lastLine && X >= length && !FCaret.EndKeyMove) {
+    if (X == caret.X && FOptions.Alignment == taLeftJustify && inside) return;
+    const bool forward = X > caret.X;
+    const int32_t lastLine = LastLine();
+    auto paraOf = [this](int32_t Line) { return FStrings->LaidOutLocation(Line).Para; };
+    int32_t x = X, y = caret.Y;
+    if (y < lastLine && X >= length && !FSel.EndKeyMove) {
         // Passing the end of a line: within a paragraph onto its next display line, else past the break.
-        const int32_t oldY = FCaret.CaretY;
-        const bool samePara =
-            FStrings->IndexToParagraph(oldY).Para == FStrings->IndexToParagraph(oldY + 1).Para;
-        if (samePara) {
-            SetCaretY(oldY + 1);
-            FCaret.CaretX = X > length ? 1 : 0;
+        if (paraOf(y) == paraOf(y + 1)) {
+            ++y;
+            x = X > length ? 1 : 0;
         } else if (X > length) {
-            SetCaretY(oldY + 1);
-            FCaret.CaretX = 0;
+            ++y;
+            x = 0;
         } else {
-            FCaret.CaretX = length;
+            x = length;
         }
     } else if (X < 0) {
-        if (FCaret.CaretY > 0) {
+        if (y > 0) {
             // Passing the start of a line: a wrapped line's end is this line's start, so step one further.
-            const int32_t oldY = FCaret.CaretY;
-            SetCaretY(oldY - 1);
-            const int32_t upLength = static_cast<int32_t>(FStrings->GetParaString(FCaret.CaretY).size());
-            if (FCaret.CaretY == lastLine)
-                FCaret.CaretX = 0;
-            else if (FStrings->IndexToParagraph(oldY).Para == FStrings->IndexToParagraph(FCaret.CaretY).Para)
-                FCaret.CaretX = upLength - 1;
+            const int32_t oldY = y--;
+            const int32_t upLength = static_cast<int32_t>(LineText(y).size());
+            if (y == lastLine)
+                x = 0;
+            else if (paraOf(oldY) == paraOf(y))
+                x = upLength - 1;
             else
-                FCaret.CaretX = upLength;
+                x = upLength;
         } else {
-            FCaret.CaretX = 0;
+            x = 0;
         }
     }
     // Never beyond the line, never inside a surrogate pair.
-    const WideString now = FStrings->GetParaString(FCaret.CaretY);
-    const int32_t nowLength = static_cast<int32_t>(now.size());
-    FCaret.CaretX = std::clamp(FCaret.CaretX, 0, nowLength);
-    const int32_t c = FCaret.CaretX;
-    if (InsidePair(now, static_cast<size_t>(c))) FCaret.CaretX = forward ? c + 1 : c - 1;
-    CorrectLeftChar();
-    SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
+    const std::u16string_view now = LineText(y);
+    x = std::clamp(x, 0, static_cast<int32_t>(now.size()));
+    if (InsidePair(now, static_cast<size_t>(x))) x = forward ? x + 1 : x - 1;
+    PlaceCaret(LaidOutPlace(TPoint{x, y}), false, y != caret.Y);
 }
 
 void TCustomClEdit::MoveCaret(TPoint P) {
-    if (!FCaret.CaretCreated) return;
+    if (!FInput.CaretCreated) return;
     Windows::HideCaret(GetHandle());
     if (HandleAllocated())
         Windows::SetCaretPos(P.X, P.Y - 1);
@@ -100,51 +118,49 @@ void TCustomClEdit::MoveCaret(TPoint P) {
 }
 
 void TCustomClEdit::ResetCaret() {
-    // The old positions mean nothing in the new text: the selection goes too.
-    FCaret.HasSelection = false;
-    FCaret.SelAnchor = FCaret.SelFirst = FCaret.SelLast = TPoint{0, 0};
-    if (HandleAllocated()) {
-        SetCaretY(0);
-        SetCaretX(0);
-    } else {
-        FCaret.CaretX = 0;
-        FCaret.CaretY = 0;
-    }
+    // The old places mean nothing in the new text: the selection goes too.
+    FSel.HasSelection = false;
+    FSel.SelAnchor = FSel.SelFirst = FSel.SelLast = TClEditPlace{};
+    PlaceCaret(TClEditPlace{}, false, true);
 }
 
-TPoint TCustomClEdit::ClampToText(TPoint P) const {
-    const int32_t lines = FStrings->GetParaCount();
+TPoint TCustomClEdit::ClampToText(TPoint P) {
+    EnsureLayout(TClEditLayoutRange::Lines());
+    const int32_t lines = FStrings->LaidOutLineCount();
     if (lines == 0) return TPoint{0, 0};
-    if (P.Y >= lines) {
-        const int32_t last = lines - 1;
-        return TPoint{static_cast<int32_t>(FStrings->GetParaString(last).size()), last};
-    }
+    if (P.Y >= lines) return TPoint{static_cast<int32_t>(LineText(lines - 1).size()), lines - 1};
     P.Y = std::max(P.Y, 0);
-    P.X = std::clamp(P.X, 0, static_cast<int32_t>(FStrings->GetParaString(P.Y).size()));
+    P.X = std::clamp(P.X, 0, static_cast<int32_t>(LineText(P.Y).size()));
     return P;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Selection
 
-void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
-    const TPoint a = FCaret.SelAnchor;
-    FCaret.SelFirst.Y = std::min(a.Y, Y);
-    FCaret.SelLast.Y = std::max(a.Y, Y);
-    if (Y > a.Y || (Y == a.Y && X > a.X)) {
-        FCaret.SelFirst.X = a.X;
-        FCaret.SelLast.X = X;
+void TCustomClEdit::SelectTo(const TClEditPlace& End) {
+    const TClEditPlace a = FSel.SelAnchor;
+    if (a.Pos < End.Pos) {
+        FSel.SelFirst = a;
+        FSel.SelLast = End;
     } else {
-        FCaret.SelFirst.X = X;
-        FCaret.SelLast.X = a.X;
+        FSel.SelFirst = End;
+        FSel.SelLast = a;
     }
-    FCaret.HasSelection = true;
+    FSel.HasSelection = true;
+}
+
+void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
+    SelectTo(PlaceAt(TPoint{X, Y}));
+}
+
+void TCustomClEdit::SetSelAnchor(TPoint P) {
+    FSel.SelAnchor = PlaceAt(P);
 }
 
 void TCustomClEdit::UnSelect() {
-    if (!FCaret.HasSelection) return;
-    FCaret.SelFirst = FCaret.SelLast = FCaret.SelAnchor;
-    FCaret.HasSelection = false;
+    if (!FSel.HasSelection) return;
+    FSel.SelFirst = FSel.SelLast = FSel.SelAnchor;
+    FSel.HasSelection = false;
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
@@ -152,18 +168,17 @@ void TCustomClEdit::UnSelect() {
 }
 
 void TCustomClEdit::SelectAll() {
-    const int32_t last = std::max(FStrings->GetParaCount() - 1, 0);
-    const int32_t n = static_cast<int32_t>(FStrings->GetParaString(last).size());
-    FCaret.SelAnchor = TPoint{0, 0};
-    SetSelection(n, last);
+    EnsureLayout(TClEditLayoutRange::Lines());
+    const int32_t last = LastLine();
+    const TClEditPlace end = LaidOutPlace(TPoint{INT32_MAX, last});
+    FSel.SelAnchor = TClEditPlace{};
+    SelectTo(end);
     if (last >= FView.TopLine && last < FView.TopLine + std::max(FView.LinesPerPage, 1)) {
-        SetCaretY(last);
-        SetCaretX(n);
+        PlaceCaret(end, false, true);
     } else {
-        // Without scrolling: the system caret goes out of view.
-        FCaret.CaretY = last;
-        FCaret.CaretX = n;
-        SetCaretPosition(-100, -100);
+        // Without scrolling: the system caret goes out of view with the caret.
+        FSel.Caret = end;
+        ScheduleLayout();
     }
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
@@ -172,40 +187,40 @@ void TCustomClEdit::SelectAll() {
 }
 
 WideString TCustomClEdit::GetSelectedText() const {
-    if (!FCaret.HasSelection) return WideString();
-    const TClTextPosition a = FStrings->CaretToParagraph(FCaret.SelFirst.X, FCaret.SelFirst.Y);
-    const TClTextPosition b = FStrings->CaretToParagraph(FCaret.SelLast.X, FCaret.SelLast.Y);
-    if (FStrings->ParagraphCount() == 0) return WideString();
-    if (a.Para == b.Para) {
-        if (b.Offset <= a.Offset) return WideString();
-        return FStrings->Get(a.Para).substr(static_cast<size_t>(a.Offset),
-                                            static_cast<size_t>(b.Offset - a.Offset));
-    }
-    if (b.Para < a.Para) return WideString();
+    if (!FSel.HasSelection || FStrings->ParagraphCount() == 0) return WideString();
+    const TClTextPosition a = FStrings->Clamp(FSel.SelFirst.Pos);
+    const TClTextPosition b = FStrings->Clamp(FSel.SelLast.Pos);
+    if (b <= a) return WideString();
+    if (a.Para == b.Para)
+        return FStrings->Paragraph(a.Para)->GetTextStr().substr(static_cast<size_t>(a.Offset),
+                                                                static_cast<size_t>(b.Offset - a.Offset));
     size_t length = static_cast<size_t>(FStrings->Paragraph(a.Para)->TextLength() - a.Offset + 2 + b.Offset);
     for (int32_t p = a.Para + 1; p < b.Para; ++p)
         length += static_cast<size_t>(FStrings->Paragraph(p)->TextLength()) + 2;
     WideString r;
     r.reserve(length);
-    r += FStrings->Get(a.Para).substr(static_cast<size_t>(a.Offset));
+    r += FStrings->Paragraph(a.Para)->GetTextStr().substr(static_cast<size_t>(a.Offset));
     r += u"\r\n";
     for (int32_t p = a.Para + 1; p < b.Para; ++p) {
-        r += FStrings->Get(p);
+        r += FStrings->Paragraph(p)->GetTextStr();
         r += u"\r\n";
     }
-    r += FStrings->Get(b.Para).substr(0, static_cast<size_t>(b.Offset));
+    r += FStrings->Paragraph(b.Para)->GetTextStr().substr(0, static_cast<size_t>(b.Offset));
     return r;
 }
 
 bool TCustomClEdit::DeleteSelection() {
-    if (!FCaret.HasSelection) return true;
-    const WideString text = GetSelectedText();
-    const TPoint before = GetCaretXY();
-    const TClTextPosition a = FStrings->CaretToParagraph(FCaret.SelFirst.X, FCaret.SelFirst.Y);
-    const TClTextPosition b = FStrings->CaretToParagraph(FCaret.SelLast.X, FCaret.SelLast.Y);
-    const TPoint after = FStrings->DeleteRange(a, b);
-    AddUndo(atDeleteSel, before, after, text);
-    MoveCaretTo(after);
+    if (!FSel.HasSelection) return true;
+    {
+        TBatch batch(this);
+        const WideString text = GetSelectedText();
+        const TClTextPosition before = CaretPos();
+        const TClTextPosition a = FStrings->Clamp(FSel.SelFirst.Pos);
+        const TClTextPosition b = FStrings->Clamp(FSel.SelLast.Pos);
+        FStrings->RemoveRange(a, b);
+        AddUndo(atDeleteSel, before, a, text);
+        MoveCaretAfterEdit(a);
+    }
     const std::weak_ptr<int> alive = FLife;
     UnSelect();
     return !alive.expired();
@@ -213,25 +228,29 @@ bool TCustomClEdit::DeleteSelection() {
 
 void TCustomClEdit::SetSelText(const WideString& Value) {
     if (!DeleteSelection()) return;
-    FCaret.SelAnchor = GetCaretXY();
-    const TPoint after = FStrings->InsertText(GetCaretXY(), Value);
-    SetSelection(after.X, after.Y);
-    SetCaretY(after.Y);
-    SetCaretX(after.X);
+    const TBatch batch(this);
+    FSel.SelAnchor = FSel.Caret;
+    const TClEditPlace after{FStrings->InsertAt(CaretPos(), Value), true};
+    SelectTo(after);
+    PlaceCaret(after, false, true);
+}
+
+int32_t TCustomClEdit::CharFromPos(TClTextPosition P) const {
+    if (FStrings->ParagraphCount() == 0) return 0;
+    const TClTextPosition t = FStrings->Clamp(P);
+    return ParagraphStart(t.Para) + t.Offset;
 }
 
 int32_t TCustomClEdit::GetSelStart() const {
-    return CharFromCaret(FCaret.CaretX, FCaret.CaretY);
+    return CharFromPos(CaretPos());
 }
 
 void TCustomClEdit::SetSelStart(int32_t Value) {
-    const TPoint p = CaretFromChar(Value);
+    const TClTextPosition p = PosFromChar(Value);
     const std::weak_ptr<int> alive = FLife;
     UnSelect();
     if (alive.expired()) return;
-    SetCaretY(p.Y);
-    SetCaretX(p.X);
-    FCaret.SelAnchor = GetCaretXY();
+    PlaceCaret(TClEditPlace{p, false}, true, true);
 }
 
 int32_t TCustomClEdit::GetSelLength() const {
@@ -243,10 +262,9 @@ void TCustomClEdit::SetSelLength(int32_t Value) {
         UnSelect();
         return;
     }
-    const TPoint p = CaretFromChar(GetSelStart() + Value);
-    SetSelection(p.X, p.Y);
-    SetCaretY(p.Y);
-    SetCaretX(p.X);
+    const TClEditPlace end{PosFromChar(GetSelStart() + Value), false};
+    SelectTo(end);
+    PlaceCaret(end, false, true);
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
@@ -256,40 +274,46 @@ void TCustomClEdit::SetSelLength(int32_t Value) {
 // ---------------------------------------------------------------------------------------------------
 // Character indexes
 
-int32_t TCustomClEdit::CharFromCaret(int32_t X, int32_t Y) const {
+int32_t TCustomClEdit::CharFromCaret(int32_t X, int32_t Y) {
     if (FStrings->ParagraphCount() == 0) return 0;
     const TClTextPosition t = FStrings->CaretToParagraph(X, Y);
     return ParagraphStart(t.Para) + t.Offset;
 }
 
-TPoint TCustomClEdit::CaretFromChar(int32_t Index) const {
+TClTextPosition TCustomClEdit::PosFromChar(int32_t Index) const {
     // An index on a break's CR is its paragraph's end, on its LF the next paragraph's start; an index past
     // the text stands for the text's end; an index inside a surrogate pair stands after the pair, where
     // the caret goes (a selection ending there would part the pair).
     const int32_t n = FStrings->ParagraphCount();
-    if (n == 0 || Index <= 0) return TPoint{0, 0};
+    if (n == 0 || Index <= 0) return TClTextPosition{};
     int32_t start = 0;
     for (int32_t p = 0; p < n; ++p) {
-        const int32_t length = FStrings->Paragraph(p)->TextLength();
+        const TClParagraph* par = FStrings->Paragraph(p);
+        const int32_t length = par->TextLength();
         if (Index < start + length + 2 || p == n - 1) {
             const int32_t offset = Index - start;
-            if (offset > length && p + 1 < n) return FStrings->CaretFromParagraph(p + 1, 0);
+            if (offset > length && p + 1 < n) return TClTextPosition{0, p + 1};
             int32_t o = std::min(offset, length);
-            if (o > 0 && o < length && InsidePair(FStrings->Get(p), size_t(o))) ++o;
-            return FStrings->CaretFromParagraph(p, o);
+            if (o > 0 && o < length && InsidePair(par->GetTextStr(), size_t(o))) ++o;
+            return TClTextPosition{o, p};
         }
         start += length + 2;
     }
-    return TPoint{0, 0};
+    return TClTextPosition{};
+}
+
+TPoint TCustomClEdit::CaretFromChar(int32_t Index) {
+    const TClTextPosition p = PosFromChar(Index);
+    return FStrings->CaretFromParagraph(p.Para, p.Offset);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Words
 
-TPoint TCustomClEdit::GetNextWord(TPoint P) const {
+TPoint TCustomClEdit::GetNextWord(TPoint P) {
     if (FStrings->ParagraphCount() == 0) return TPoint{0, 0};
     const TClTextPosition t = FStrings->CaretToParagraph(P.X, P.Y);
-    const WideString text = FStrings->Get(t.Para);
+    const WideString& text = FStrings->Paragraph(t.Para)->GetTextStr();
     const size_t length = text.size();
     size_t o = static_cast<size_t>(t.Offset);
     if (o >= length) {
@@ -304,7 +328,7 @@ TPoint TCustomClEdit::GetNextWord(TPoint P) const {
     return FStrings->CaretFromParagraph(t.Para, static_cast<int32_t>(o));
 }
 
-TPoint TCustomClEdit::GetPrevWord(TPoint P) const {
+TPoint TCustomClEdit::GetPrevWord(TPoint P) {
     if (FStrings->ParagraphCount() == 0) return TPoint{0, 0};
     const TClTextPosition lineStart = FStrings->CaretToParagraph(0, P.Y);
     const int32_t raw = lineStart.Offset + P.X;
@@ -314,7 +338,7 @@ TPoint TCustomClEdit::GetPrevWord(TPoint P) const {
         return FStrings->CaretFromParagraph(lineStart.Para - 1,
                                             FStrings->Paragraph(lineStart.Para - 1)->TextLength());
     }
-    const WideString text = FStrings->Get(lineStart.Para);
+    const WideString& text = FStrings->Paragraph(lineStart.Para)->GetTextStr();
     if (text.empty()) return FStrings->CaretFromParagraph(lineStart.Para, 0);
     size_t i = std::min(static_cast<size_t>(raw), text.size() - 1);
     const bool blank = IsBlank(text[i]);
@@ -333,8 +357,8 @@ TPoint TCustomClEdit::GetPrevWord(TPoint P) const {
 void TCustomClEdit::RecordTextReplacement(const WideString& NewText) {
     // One group: undoing it deletes the whole new text (its end is taken when undoing, as the text's
     // end) and puts the old text back at the start.
-    AddUndo(atGroupBreak, TPoint{}, TPoint{}, WideString());
-    AddUndo(atDelete, TPoint{0, 0}, TPoint{0, 0}, GetText());
-    AddUndo(atInsert, TPoint{0, 0}, TPoint{INT32_MAX, INT32_MAX}, NewText);
-    AddUndo(atGroupBreak, TPoint{}, TPoint{}, WideString());
+    AddUndo(atGroupBreak, TClTextPosition{}, TClTextPosition{}, WideString());
+    AddUndo(atDelete, TClTextPosition{}, TClTextPosition{}, GetText());
+    AddUndo(atInsert, TClTextPosition{}, TClTextPosition{INT32_MAX, INT32_MAX}, NewText);
+    AddUndo(atGroupBreak, TClTextPosition{}, TClTextPosition{}, WideString());
 }

@@ -45,7 +45,7 @@ WideString UnicodeBlockText(HANDLE Block) {
 
 void TCustomClEdit::WMCopy(TMessage& Message) {
     Message.Result = 0;
-    if (FOptions.PasswordChar != 0 || !FCaret.HasSelection) return;
+    if (FOptions.PasswordChar != 0 || !FSel.HasSelection) return;
     WideString text = GetSelectedText();
     if (!Windows::OpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return;
     Windows::EmptyClipboard();
@@ -61,7 +61,7 @@ void TCustomClEdit::WMCut(TMessage& Message) {
     Message.Result = 0;
     if (FOptions.PasswordChar != 0) return;
     WMCopy(Message);
-    if (FOptions.ReadOnly || !FCaret.HasSelection) return;
+    if (FOptions.ReadOnly || !FSel.HasSelection) return;
     if (!DeleteSelection()) return;
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
@@ -88,9 +88,12 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     // already fills MaxLength takes nothing, and the selection stays.
     if (!FitMaxLength(text, FStrings->GetTextLength())) return;
     if (!DeleteSelection()) return;
-    const TPoint before = InsertAtCaret(text);
-    // Recorded before the events, while the positions are those of this paste.
-    AddUndo(atInsert, before, GetCaretXY(), text);
+    {
+        const TBatch batch(this);
+        const TClTextPosition before = InsertAtCaret(text);
+        // Recorded before the events: a handler's own edits are steps of their own.
+        AddUndo(atInsert, before, CaretPos(), text);
+    }
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
     if (alive.expired()) return;
@@ -121,13 +124,12 @@ bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
     return !Text.empty();
 }
 
-// Inserts Text at the caret with the store and puts the caret (and the anchor) after it. Gives where
-// the text now starts: the paragraph may have wrapped anew, so the caret's old display position can
-// stand elsewhere in the text, and an undo step needs positions of the text as it is now.
-TPoint TCustomClEdit::InsertAtCaret(const WideString& Text) {
-    const TClTextPosition at = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
-    MoveCaretAfterEdit(FStrings->InsertText(GetCaretXY(), Text));
-    return FStrings->CaretFromParagraph(at.Para, at.Offset);
+// Inserts Text at the caret with the store and puts the caret (and the anchor) after it. Gives where the
+// text went in, for the undo step.
+TClTextPosition TCustomClEdit::InsertAtCaret(const WideString& Text) {
+    const TClTextPosition at = FStrings->Clamp(CaretPos());
+    MoveCaretAfterEdit(FStrings->InsertAt(at, Text));
+    return at;
 }
 
 void TCustomClEdit::CutToClipboard() {

@@ -8,6 +8,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/winmenu.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,13 +37,13 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     bool takeFocus = GetEnabled() && CanFocus() && !ComponentState().Contains(csDesigning) && !Focused();
     if (takeFocus) {
         MoveCaretToPos(X, Y);
-        FCaret.SelAnchor = GetCaretXY();
+        FSel.SelAnchor = FSel.Caret;
     }
     if (Shift.Contains(ssDouble)) {
         // The word under the mouse and the blanks after it.
         MoveCaretToPos(X, Y);
         TPoint caret = GetCaretXY();
-        FCaret.SelAnchor = GetPrevWord(caret);
+        SetSelAnchor(GetPrevWord(caret));
         TPoint end = GetNextWord(caret);
         SetSelection(end.X, end.Y);
         SetCaretY(end.Y);
@@ -51,10 +52,10 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     } else if (Button == mbLeft) {
         MoveCaretToPos(X, Y);
         if (Shift.Contains(ssShift)) {
-            SetSelection(FCaret.CaretX, FCaret.CaretY);
+            SelectTo(FSel.Caret);
         } else {
             DropSelection();
-            FCaret.SelAnchor = GetCaretXY();
+            FSel.SelAnchor = FSel.Caret;
         }
         TriggerSelectionChangeEvent();
         if (alive.expired()) return;
@@ -151,7 +152,7 @@ void TCustomClEdit::ShowSystemMenu(TPoint ScreenPoint) {
                 Windows::DeleteMenu(menu, id, MF_BYCOMMAND);
             Windows::DeleteMenu(menu, 8, MF_BYPOSITION);
         }
-        bool selected = FCaret.HasSelection && FCaret.SelFirst != FCaret.SelLast;
+        bool selected = FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos;
         bool canPaste = !FOptions.ReadOnly && (Windows::IsClipboardFormatAvailable(CF_TEXT) ||
                                                Windows::IsClipboardFormatAvailable(CF_UNICODETEXT));
         auto grey = [menu](UINT Id, bool Enabled) {
@@ -184,7 +185,7 @@ void TCustomClEdit::WMCommand(TMessage& Message) {
         PasteFromClipboard();
         break;
     case CmdDelete:
-        if (FCaret.HasSelection && !FOptions.ReadOnly) DeleteSelection();
+        if (FSel.HasSelection && !FOptions.ReadOnly) DeleteSelection();
         break;
     case CmdUndo:
         Undo();
@@ -207,7 +208,7 @@ void TCustomClEdit::MakeCaret() {
     Windows::GetTextMetrics(dc.Get(), &tm);
     int width = Windows::GetSystemMetrics(SM_CXBORDER);
     if (GetFont()->GetStyle().Contains(fsBold)) width *= 2;
-    FCaret.CaretCreated = Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight));
+    FInput.CaretCreated = Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight));
 }
 
 void TCustomClEdit::WMSetFocus(TMessage& Message) {
@@ -216,35 +217,35 @@ void TCustomClEdit::WMSetFocus(TMessage& Message) {
     if (alive.expired()) return;
     if (CanFocus()) {
         MakeCaret();
-        if (FCaret.CaretCreated) {
-            SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
+        if (FInput.CaretCreated) {
+            ScrollCaret();
             Windows::ShowCaret(GetHandle());
         }
         if (FOptions.AutoSelect) SelectAll();
         if (FOptions.HideSelection) RepaintText(FView.EditRect);
     }
-    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat && !IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::WMKillFocus(TMessage& Message) {
-    if (FCaret.CaretCreated) {
+    if (FInput.CaretCreated) {
         Windows::DestroyCaret();
-        FCaret.CaretCreated = false;
+        FInput.CaretCreated = false;
     }
     std::weak_ptr<int> alive = FLife;
     InheritedMessage(Message);
     if (alive.expired() || !HandleAllocated()) return;
     if (FOptions.HideSelection) RepaintText(FView.EditRect);
-    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat && !IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::WMEnable(TMessage& Message) {
     InheritedMessage(Message);
     if (Message.WParam != 0) {
         if (HandleAllocated() && Focused()) MakeCaret();
-    } else if (FCaret.CaretCreated) {
+    } else if (FInput.CaretCreated) {
         Windows::DestroyCaret();
-        FCaret.CaretCreated = false;
+        FInput.CaretCreated = false;
     }
 }
 
@@ -262,7 +263,8 @@ void TCustomClEdit::WMImeStartComposition(TMessage& Message) {
             Windows::GetObject(GetFont()->GetHandle(), sizeof font, &font);
             Windows::ImmSetCompositionFontA(imc, &font);
             // At the caret, kept inside the text area between its margins.
-            TPoint p = PosFromCaret(FCaret.CaretX, FCaret.CaretY);
+            const TPoint caret = GetCaretXY();
+            TPoint p = PosFromCaret(caret.X, caret.Y);
             TRect area = FView.EditRect;
             area.Left += FView.LeftMargin;
             area.Right -= FView.RightMargin;
@@ -302,10 +304,16 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     Windows::ImmReleaseContext(GetHandle(), imc);
     if (FOptions.ReadOnly || text.empty()) return;
     text = ConvertCharCase(text);
-    if (!FitMaxLength(text, FStrings->GetTextLength() - (FCaret.HasSelection ? GetSelLength() : 0))) return;
-    FUndoList->Lock();
-    if (!DeleteSelection()) return;
-    FUndoList->UnLock();
+    if (!FitMaxLength(text, FStrings->GetTextLength() - (FSel.HasSelection ? GetSelLength() : 0))) return;
+    {
+        // The selection goes without an undo step either.
+        FUndoList->Lock();
+        const std::weak_ptr<int> alive = FLife;
+        const TScopeExit unlock([this, &alive] {
+            if (!alive.expired()) FUndoList->UnLock();
+        });
+        if (!DeleteSelection()) return;
+    }
     InsertAtCaret(text);
     // Composed text goes in without an undo step: the older steps hold positions that would now name
     // other characters, so undoing one would delete the wrong text.
@@ -317,12 +325,12 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
 // Hint
 
 void TCustomClEdit::SetHint(const WideString& Value) {
-    FHint = Value;
+    FText.Hint = Value;
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClEdit::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FHint);
+        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FText.Hint);
 }

@@ -5,6 +5,7 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cltools.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ void TCustomClEdit::WMDeadChar(TMessage& Message) {
 }
 
 void TCustomClEdit::WMKeyDown(TWMKey& Message) {
-    FSkipUnits = 0;
+    FInput.SkipUnits = 0;
     TranslateKey(Message);
     InheritedMessage(Message.Message);
 }
@@ -99,8 +100,8 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
 // text was inserted from PendingChars are not inserted again.
 void TCustomClEdit::WMChar(TWMKey& Message) {
     char16_t unit = static_cast<char16_t>(Message.CharCode());
-    if (FSkipUnits > 0 && unit >= 32) {
-        --FSkipUnits;
+    if (FInput.SkipUnits > 0 && unit >= 32) {
+        --FInput.SkipUnits;
         Message.Result = 0;
         return;
     }
@@ -112,12 +113,17 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
     else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || !Codepages::TryWideCharToAnsi(unit, ansi))
         ansi = '?';
     Message.SetCharCode(static_cast<uint8_t>(ansi));
-    std::weak_ptr<int> alive = FLife;
-    FCharUnit = unit;
-    InheritedMessage(Message.Message);
+    const std::weak_ptr<int> alive = FLife;
+    {
+        // KeyPress reads the unit while this message is handled (a handler may free the edit).
+        FInput.CharUnit = unit;
+        const TScopeExit done([this, &alive] {
+            if (!alive.expired()) FInput.CharUnit = 0;
+        });
+        InheritedMessage(Message.Message);
+    }
     if (alive.expired()) return;
-    FCharUnit = 0;
-    if (pending && pendingUnits >= 2) FSkipUnits = pendingUnits - 1;
+    if (pending && pendingUnits >= 2) FInput.SkipUnits = pendingUnits - 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -186,46 +192,39 @@ void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (alive.expired()) Key = 0;
 }
 
-int32_t TCustomClEdit::CaretLineLength() const {
-    return static_cast<int32_t>(FStrings->GetParaString(FCaret.CaretY).size());
+int32_t TCustomClEdit::CaretLineLength() {
+    const int32_t y = GetCaretY();
+    return static_cast<int32_t>(LineText(y).size());
 }
 
 // The caret one character left or right of where it is, a surrogate pair counted as one character.
 int32_t TCustomClEdit::CharStep(bool Forward) const {
-    TClTextPosition pos = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
-    WideString t = FStrings->Get(pos.Para);
-    int32_t o = pos.Offset;
+    if (FStrings->ParagraphCount() == 0) return 1;
+    const TClTextPosition pos = FStrings->Clamp(CaretPos());
+    const WideString& t = FStrings->Paragraph(pos.Para)->GetTextStr();
+    const int32_t o = pos.Offset;
     return InsidePair(t, static_cast<size_t>(Forward ? o + 1 : std::max(o - 1, 0))) ? 2 : 1;
 }
 
 // Moves the caret as a navigation key does; false for a key that moves nothing. Vertical moves keep
 // the column on the new line's text.
 bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
-    auto toLine = [this](int32_t Y) {
-        SetCaretY(Y);
-        if (FCaret.CaretX > CaretLineLength()) {
-            FCaret.EndKeyMove = true;
-            SetCaretX(CaretLineLength());
-            FCaret.EndKeyMove = false;
-        }
-    };
     auto toLineEnd = [this] {
-        FCaret.EndKeyMove = true;
+        const TFlagScope endKey(FSel.EndKeyMove, true);
         SetCaretX(CaretLineLength());
-        FCaret.EndKeyMove = false;
     };
     switch (Key) {
     case VK_PRIOR:
-        toLine(FCaret.CaretY - FView.LinesPerPage);
+        SetCaretY(GetCaretY() - FView.LinesPerPage);
         break;
     case VK_NEXT:
-        toLine(FCaret.CaretY + FView.LinesPerPage);
+        SetCaretY(GetCaretY() + FView.LinesPerPage);
         break;
     case VK_UP:
-        toLine(FCaret.CaretY - 1);
+        SetCaretY(GetCaretY() - 1);
         break;
     case VK_DOWN:
-        toLine(FCaret.CaretY + 1);
+        SetCaretY(GetCaretY() + 1);
         break;
     case VK_HOME:
         if (Ctrl) SetCaretY(0);
@@ -237,15 +236,15 @@ bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
         break;
     case VK_LEFT:
         if (Ctrl)
-            SetCaretXY(GetPrevWord(TPoint{FCaret.CaretX - 1, FCaret.CaretY}));
+            SetCaretXY(GetPrevWord(TPoint{GetCaretX() - 1, GetCaretY()}));
         else
-            SetCaretX(FCaret.CaretX - CharStep(false));
+            SetCaretX(GetCaretX() - CharStep(false));
         break;
     case VK_RIGHT:
         if (Ctrl)
             SetCaretXY(GetNextWord(GetCaretXY()));
         else
-            SetCaretX(FCaret.CaretX + CharStep(true));
+            SetCaretX(GetCaretX() + CharStep(true));
         break;
     default:
         return false;
@@ -254,9 +253,9 @@ bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
 }
 
 void TCustomClEdit::DropSelection() {
-    if (!FCaret.HasSelection) return;
-    FCaret.HasSelection = false;
-    FCaret.SelFirst = FCaret.SelLast = FCaret.SelAnchor;
+    if (!FSel.HasSelection) return;
+    FSel.HasSelection = false;
+    FSel.SelFirst = FSel.SelLast = FSel.SelAnchor;
     InvalidateText();
 }
 
@@ -276,7 +275,7 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, false);
-        FCaret.SelAnchor = GetCaretXY();
+        FSel.SelAnchor = FSel.Caret;
         TriggerSelectionChangeEvent();
         break;
     }
@@ -308,7 +307,7 @@ void TCustomClEdit::ShiftKey(uint16_t& Key, bool Ctrl) {
     }
     // The selection grows from the anchor to wherever the key moves the caret.
     if (!NavigateKey(Key, Ctrl)) return;
-    SetSelection(FCaret.CaretX, FCaret.CaretY);
+    SelectTo(FSel.Caret);
     RepaintText(FView.EditRect);
 }
 
@@ -347,7 +346,7 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, true);
-        FCaret.SelAnchor = GetCaretXY();
+        FSel.SelAnchor = FSel.Caret;
         if (Key == VK_LEFT || Key == VK_RIGHT) {
             TriggerSelectionChangeEvent();
             RepaintText(FView.EditRect);
@@ -373,12 +372,12 @@ void TCustomClEdit::PerformChange(UINT Msg) {
 void TCustomClEdit::DeleteWord(bool Forward) {
     WideString before = GetText();
     if (!DeleteSelection()) return;
-    TPoint caret = GetCaretXY();
-    TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
-    FCaret.SelAnchor = caret;
+    const TPoint caret = GetCaretXY();
+    const TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
+    FSel.SelAnchor = FSel.Caret;
     SetSelection(to.X, to.Y);
     if (!DeleteSelection() || GetText() == before) return;
-    FModified = true;
+    FText.Modified = true;
     InvalidateText();
     Change();
 }
@@ -386,10 +385,9 @@ void TCustomClEdit::DeleteWord(bool Forward) {
 // ---------------------------------------------------------------------------------------------------
 // Editing keys
 
-void TCustomClEdit::MoveCaretAfterEdit(TPoint P) {
-    SetCaretY(P.Y);
-    SetCaretX(P.X);
-    FCaret.SelAnchor = GetCaretXY();
+void TCustomClEdit::MoveCaretAfterEdit(TClTextPosition P) {
+    // At a wrap point the caret shows at the start of the later line, where the next character goes.
+    PlaceCaret(TClEditPlace{P, true}, true, true);
 }
 
 void TCustomClEdit::TopLineWhenAllFit() {
@@ -397,60 +395,56 @@ void TCustomClEdit::TopLineWhenAllFit() {
 }
 
 void TCustomClEdit::BackspaceKey() {
-    if (FCaret.HasSelection) {
+    if (FSel.HasSelection) {
         DeleteSelection();
         return;
     }
-    TPoint before = GetCaretXY();
-    TClTextPosition pos = FStrings->CaretToParagraph(before.X, before.Y);
+    const TBatch batch(this);
+    const TClTextPosition pos = FStrings->Clamp(CaretPos());
     if (pos.Offset == 0) {
         if (pos.Para == 0) {
             // At the very start: an empty first paragraph goes when others follow; nothing is recorded.
-            if (FStrings->ParagraphCount() > 1 && FStrings->Get(0).empty()) FStrings->Delete(0);
-            MoveCaretAfterEdit(TPoint{0, 0});
+            if (FStrings->ParagraphCount() > 1 && FStrings->Paragraph(0)->TextLength() == 0)
+                FStrings->Delete(0);
+            MoveCaretAfterEdit(TClTextPosition{});
             return;
         }
         // Joins the paragraph to the previous one.
-        WideString prev = FStrings->Get(pos.Para - 1);
-        int32_t join = static_cast<int32_t>(prev.size());
-        FStrings->Put(pos.Para - 1, prev + FStrings->Get(pos.Para));
-        FStrings->Delete(pos.Para);
-        TPoint after = FStrings->CaretFromParagraph(pos.Para - 1, join);
-        AddUndo(atBackSpace, before, after, u"\r\n");
+        const TClTextPosition after{FStrings->Paragraph(pos.Para - 1)->TextLength(), pos.Para - 1};
+        FStrings->RemoveRange(after, pos);
+        AddUndo(atBackSpace, pos, after, u"\r\n");
         MoveCaretAfterEdit(after);
         TopLineWhenAllFit();
         return;
     }
-    WideString t = FStrings->Get(pos.Para);
-    int32_t n = CharStep(false);
-    WideString removed = t.substr(static_cast<size_t>(pos.Offset - n), static_cast<size_t>(n));
-    t.erase(static_cast<size_t>(pos.Offset - n), static_cast<size_t>(n));
-    FStrings->Put(pos.Para, t);
-    TPoint after = FStrings->CaretFromParagraph(pos.Para, pos.Offset - n);
-    AddUndo(atBackSpace, before, after, removed);
+    const int32_t n = CharStep(false);
+    const TClTextPosition after{pos.Offset - n, pos.Para};
+    const WideString removed =
+        FStrings->Paragraph(pos.Para)->GetTextStr().substr(size_t(after.Offset), size_t(n));
+    FStrings->RemoveRange(after, pos);
+    AddUndo(atBackSpace, pos, after, removed);
     MoveCaretAfterEdit(after);
     TopLineWhenAllFit();
 }
 
 void TCustomClEdit::DeleteKey() {
-    if (FCaret.HasSelection) {
+    if (FSel.HasSelection) {
         DeleteSelection();
         return;
     }
-    TPoint caret = GetCaretXY();
-    TClTextPosition pos = FStrings->CaretToParagraph(caret.X, caret.Y);
-    WideString t = FStrings->Get(pos.Para);
-    if (pos.Offset < static_cast<int32_t>(t.size())) {
-        int32_t n = CharStep(true);
-        AddUndo(atDelete, caret, caret, t.substr(static_cast<size_t>(pos.Offset), static_cast<size_t>(n)));
-        t.erase(static_cast<size_t>(pos.Offset), static_cast<size_t>(n));
-        FStrings->Put(pos.Para, t);
+    const TBatch batch(this);
+    const TClTextPosition pos = FStrings->Clamp(CaretPos());
+    const int32_t length = FStrings->ParagraphCount() > 0 ? FStrings->Paragraph(pos.Para)->TextLength() : 0;
+    if (pos.Offset < length) {
+        const int32_t n = CharStep(true);
+        AddUndo(atDelete, pos, pos,
+                FStrings->Paragraph(pos.Para)->GetTextStr().substr(size_t(pos.Offset), size_t(n)));
+        FStrings->RemoveRange(pos, TClTextPosition{pos.Offset + n, pos.Para});
     } else if (pos.Para + 1 < FStrings->ParagraphCount()) {
-        AddUndo(atDelete, caret, caret, u"\r\n");
-        FStrings->Put(pos.Para, t + FStrings->Get(pos.Para + 1));
-        FStrings->Delete(pos.Para + 1);
+        AddUndo(atDelete, pos, pos, u"\r\n");
+        FStrings->RemoveRange(pos, TClTextPosition{0, pos.Para + 1});
     }
-    MoveCaretAfterEdit(FStrings->CaretFromParagraph(pos.Para, pos.Offset));
+    MoveCaretAfterEdit(pos);
     TopLineWhenAllFit();
 }
 
@@ -460,17 +454,17 @@ void TCustomClEdit::EnterKey() {
     if (!FOptions.Multiline) return;
     if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength - 1) return;
     if (!DeleteSelection()) return;
-    // The undo step starts at the end of the earlier paragraph (also where the caret stood at the start
-    // of a wrapped continuation line), so that it covers the break.
-    const TPoint before = InsertAtCaret(u"\r\n");
-    AddUndo(atInsert, before, GetCaretXY(), WideString());
+    const TBatch batch(this);
+    const TClTextPosition before = InsertAtCaret(u"\r\n");
+    AddUndo(atInsert, before, CaretPos(), WideString());
 }
 
 void TCustomClEdit::TabKey() {
     if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength) return;
     if (!DeleteSelection()) return;
-    const TPoint before = InsertAtCaret(u"\t");
-    AddUndo(atInsert, before, GetCaretXY(), FTabString);
+    const TBatch batch(this);
+    const TClTextPosition before = InsertAtCaret(u"\t");
+    AddUndo(atInsert, before, CaretPos(), FText.TabString);
 }
 
 void TCustomClEdit::AfterEdit() {
@@ -478,14 +472,14 @@ void TCustomClEdit::AfterEdit() {
         InvalidateText();
         return;
     }
-    FModified = true;
+    FText.Modified = true;
     InvalidateText();
     std::weak_ptr<int> alive = FLife;
     Change();
     if (alive.expired()) return;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    SetScrollBarsInfo();
+    ScheduleLayout();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -521,7 +515,7 @@ void TCustomClEdit::KeyPress(char& Key) {
         in.HasPendingChars = false;
         return;
     }
-    if (FOptions.MaxLength > 0 && FStrings->GetTextLength() >= FOptions.MaxLength && !FCaret.HasSelection) {
+    if (FOptions.MaxLength > 0 && FStrings->GetTextLength() >= FOptions.MaxLength && !FSel.HasSelection) {
         in.PendingChars.clear();
         in.HasPendingChars = false;
         return;
@@ -533,8 +527,8 @@ void TCustomClEdit::KeyPress(char& Key) {
         text = in.PendingChars;
         in.HasPendingChars = false;
         in.PendingChars.clear();
-    } else if (FCharUnit != 0 && changed == arrived) {
-        text = WideString(1, FCharUnit);
+    } else if (FInput.CharUnit != 0 && changed == arrived) {
+        text = WideString(1, FInput.CharUnit);
     } else {
         text = WideString(1, Codepages::AnsiCharToWide(changed));
     }
@@ -542,7 +536,7 @@ void TCustomClEdit::KeyPress(char& Key) {
     // A key that types several units (a surrogate pair, a dead key with a letter it does not combine
     // with) goes in only as far as MaxLength leaves room, never half a pair.
     if (text.size() > 1 &&
-        !FitMaxLength(text, FStrings->GetTextLength() - (FCaret.HasSelection ? GetSelLength() : 0)))
+        !FitMaxLength(text, FStrings->GetTextLength() - (FSel.HasSelection ? GetSelLength() : 0)))
         return;
     if (text.size() == 1 && text[0] < 0x100) Key = Codepages::WideCharToAnsi(text[0]);
     InsertTyped(text);
@@ -551,26 +545,32 @@ void TCustomClEdit::KeyPress(char& Key) {
 
 // Inserts typed text at the caret as one undo group, over the selection.
 void TCustomClEdit::InsertTyped(const WideString& Text) {
-    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
+    AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
     if (!DeleteSelection()) return;
-    TPoint before = GetCaretXY();
-    if (FOptions.RTLContent) {
-        // Right-to-left lines are typed from their end: the text goes in at the mirrored column and the
-        // caret keeps its offset.
-        WideString line = FStrings->GetParaString(before.Y);
-        int32_t at =
-            std::clamp(static_cast<int32_t>(line.size()) - before.X, 0, static_cast<int32_t>(line.size()));
-        line.insert(static_cast<size_t>(at), Text);
-        FStrings->SetParaString(before.Y, line);
-        TClTextPosition pos = FStrings->CaretToParagraph(before.X, before.Y);
-        MoveCaretAfterEdit(FStrings->CaretFromParagraph(pos.Para, pos.Offset));
-    } else {
-        before = InsertAtCaret(Text);
+    {
+        const TBatch batch(this);
+        TClTextPosition at;
+        if (FOptions.RTLContent) {
+            // Right-to-left lines are typed from their end: the text goes in at the mirrored column of
+            // the caret's display line and the caret keeps its offset.
+            const TPoint caret = GetCaretXY();
+            const int32_t length = static_cast<int32_t>(LineText(caret.Y).size());
+            const TClLineLocation loc = FStrings->LaidOutLocation(caret.Y);
+            at = TClTextPosition{FStrings->Paragraph(loc.Para)->LineStart(loc.Line) +
+                                     std::clamp(length - caret.X, 0, length),
+                                 loc.Para};
+            const TClTextPosition keep = CaretPos();
+            const TClTextPosition after = FStrings->InsertAt(at, Text);
+            AddUndo(atInsert, at, after, Text);
+            MoveCaretAfterEdit(keep);
+        } else {
+            at = InsertAtCaret(Text);
+            AddUndo(atInsert, at, CaretPos(), Text);
+        }
+        // The group is closed before the events: a handler's own edits are steps of their own.
+        AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
+        FText.Modified = true;
     }
-    AddUndo(atInsert, before, GetCaretXY(), Text);
-    // The group is closed before the events: a handler's own edits are steps of their own.
-    AddUndo(atGroupBreak, GetCaretXY(), GetCaretXY(), WideString());
-    FModified = true;
     std::weak_ptr<int> alive = FLife;
     Change();
     if (alive.expired()) return;

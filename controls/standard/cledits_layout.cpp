@@ -1,9 +1,18 @@
-// The edit's scrolling and layout: the scroll ranges of the window's or the custom bars, the first
-// visible line and column, keeping the caret's column in view, the text area and its margins, the
-// height of a single-line edit, and rewrapping when the size or the font changes.
+// The edit's layout step and scrolling: EnsureLayout wraps and numbers the display lines, keeps the
+// first visible line on its text through a rewrap, scrolls the caret into view when a caret move asked
+// for it, sets the scroll ranges of the window's or the custom bars (whose coming and going changes the
+// text area, and so the wrapping) and places the system caret. Setters here and elsewhere change state,
+// schedule the step (ScheduleLayout) and invalidate; batches defer it to the end of a compound change.
+// Also the first visible line and column, the text area and its margins, and the height of a single-line
+// edit.
 #include "controls/standard/cledits.h"
 
+#include "platform/rtl/scopeguard.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -35,17 +44,262 @@ Cledits::TLineGeometry TCustomClEdit::LineGeometry() const {
     return g;
 }
 
-Cledits::TLineLayout TCustomClEdit::LayoutOf(HDC DC, int32_t Line) const {
-    return Cledits::LayoutLine(DC, FStrings->GetParaString(Line), Line, FView.LeftChar, MeasureStyle(),
-                               LineGeometry());
+std::u16string_view TCustomClEdit::LineText(int32_t Line) const {
+    if (FStrings->ParagraphCount() == 0) return std::u16string_view();
+    const TClLineLocation loc = FStrings->LaidOutLocation(Line);
+    return FStrings->Paragraph(loc.Para)->Line(loc.Line);
+}
+
+Cledits::TLineLayout TCustomClEdit::LayoutOf(HDC DC, int32_t Line, int32_t Reach) const {
+    return Cledits::LayoutLine(DC, LineText(Line), Line, FView.LeftChar, MeasureStyle(), LineGeometry(),
+                               std::max(Reach, 0));
 }
 
 int32_t TCustomClEdit::LastLine() const {
-    return std::max(FStrings->GetParaCount(), 1) - 1;
+    return LineCount() - 1;
 }
 
 int32_t TCustomClEdit::LineCount() const {
-    return std::max(FStrings->GetParaCount(), 1);
+    return std::max(FStrings->LaidOutLineCount(), 1);
+}
+
+TPoint TCustomClEdit::LaidOutPoint(const TClEditPlace& Place) const {
+    if (FStrings->ParagraphCount() == 0) return TPoint{0, 0};
+    const TClTextPosition p = FStrings->Clamp(Place.Pos);
+    const TClParagraph* par = FStrings->Paragraph(p.Para);
+    const int32_t k = par->LineOf(p.Offset, Place.LineStart);
+    return TPoint{p.Offset - par->LineStart(k), par->FirstLine + k};
+}
+
+TClEditPlace TCustomClEdit::LaidOutPlace(TPoint P) const {
+    const int32_t lines = FStrings->LaidOutLineCount();
+    if (FStrings->ParagraphCount() == 0 || lines == 0) return TClEditPlace{};
+    // A line past the last stands for the text's end.
+    if (P.Y >= lines) return TClEditPlace{FStrings->Clamp(TClTextPosition{INT32_MAX, INT32_MAX}), false};
+    const TClLineLocation loc = FStrings->LaidOutLocation(std::max(P.Y, 0));
+    const TClParagraph* par = FStrings->Paragraph(loc.Para);
+    const std::u16string_view line = par->Line(loc.Line);
+    int32_t x = std::clamp(P.X, 0, static_cast<int32_t>(line.size()));
+    // Never between the two units of a surrogate pair.
+    if (Cledits::InsidePair(line, static_cast<size_t>(x))) --x;
+    return TClEditPlace{TClTextPosition{par->LineStart(loc.Line) + x, loc.Para}, x == 0 && loc.Line > 0};
+}
+
+TClEditPlace TCustomClEdit::PlaceAt(TPoint P) {
+    EnsureLayout(TClEditLayoutRange::Lines());
+    return LaidOutPlace(P);
+}
+
+TPoint TCustomClEdit::PointOf(const TClEditPlace& Place) {
+    EnsureLayout(TClEditLayoutRange::Lines());
+    return LaidOutPoint(Place);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The layout step
+
+TCustomClEdit::TBatch::TBatch(TCustomClEdit* Edit)
+    : FEdit(Edit), FAlive(Edit->FLife), FExceptions(std::uncaught_exceptions()) {
+    ++FEdit->FLayout.Batch;
+}
+
+TCustomClEdit::TBatch::~TBatch() noexcept(false) {
+    if (!FOpen) return;
+    if (std::uncaught_exceptions() > FExceptions) {
+        // Left by an exception: the batch ends, the layout waits for the next step.
+        if (!FAlive.expired()) --FEdit->FLayout.Batch;
+        return;
+    }
+    Close();
+}
+
+void TCustomClEdit::TBatch::Close() {
+    if (!std::exchange(FOpen, false) || FAlive.expired()) return;
+    if (--FEdit->FLayout.Batch == 0 && FEdit->FLayout.ViewStale)
+        FEdit->EnsureLayout(TClEditLayoutRange::View());
+}
+
+void TCustomClEdit::ScheduleLayout() {
+    FLayout.ViewStale = true;
+    if (FLayout.Batch == 0) EnsureLayout(TClEditLayoutRange::View());
+}
+
+void TCustomClEdit::LinesChanged() {
+    // Places a program's change of Lines left past the text come back inside it.
+    for (TClEditPlace* p : {&FSel.Caret, &FSel.SelAnchor, &FSel.SelFirst, &FSel.SelLast})
+        p->Pos = FStrings->Clamp(p->Pos);
+    InvalidateText();
+    ScheduleLayout();
+}
+
+void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
+    if (!FStrings || FLayout.Running) return;
+    const bool view = Range.Kind == TClEditLayoutRange::lrView;
+    if (!FStrings->LinesStale() && !WrapChanged() && !(view && FLayout.ViewStale)) return;
+    const TFlagScope running(FLayout.Running, true);
+    const Cledits::TFontDC dc(GetFont(), HandleAllocated());
+    LayOutLines(dc.Get());
+    if (!view) return;
+    // A bar that comes or goes takes width from the text area or gives it back, which wraps the lines
+    // again, and a moved view moves the bars: that settles in a pass or two. A bar that would come and go
+    // with its own wrapping stays as the last pass left it, and the lines follow the width it leaves.
+    for (int pass = 0; pass < 4; ++pass) {
+        FLayout.ViewStale = false;
+        LayOutLines(dc.Get());
+        LayOutView(dc.Get());
+        if (HandleAllocated()) LayOutBars(dc.Get());
+        if (!FLayout.ViewStale && !WrapChanged()) break;
+    }
+    if (WrapChanged() || FStrings->LinesStale()) {
+        LayOutLines(dc.Get());
+        LayOutView(dc.Get());
+    }
+    FLayout.ViewStale = false;
+    FLayout.CaretLineInView = false;
+    FLayout.CaretColumnInView = false;
+    PlaceSystemCaret();
+}
+
+TClWrapRule TCustomClEdit::WrapRule(HDC DC) {
+    TClWrapRule r;
+    const TClEditStrings::TTextFit& fit = FStrings->GetTextFit();
+    r.Wrap = FOptions.WordWrap && (fit || DC != nullptr);
+    r.RightToLeft = FOptions.RTLContent;
+    if (!r.Wrap) return r;
+    if (fit) {
+        r.Fit = [fit](const WideString& T, int32_t From) { return fit(T.substr(static_cast<size_t>(From))); };
+        return r;
+    }
+    // The width painting and hit testing give the text: the text area less both margins. Right-to-left
+    // text that holds a CR fits from its last CR.
+    const int32_t width = LineGeometry().TextWidth();
+    const Cledits::TMeasureStyle style = MeasureStyle();
+    const bool rtl = FOptions.RTLContent;
+    r.Fit = [DC, width, style, rtl](const WideString& T, int32_t From) {
+        const int32_t n = Cledits::CharsFitRight(DC, width, T, From, style);
+        if (!rtl || n >= static_cast<int32_t>(T.size()) - From) return n;
+        const size_t cr = T.rfind(u'\r');
+        if (cr == WideString::npos || static_cast<int32_t>(cr) <= From) return n;
+        return Cledits::CharsFitRight(DC, width, T, static_cast<int32_t>(cr), style);
+    };
+    return r;
+}
+
+bool TCustomClEdit::WrapChanged() const {
+    const bool wrap = FOptions.WordWrap && (FStrings->GetTextFit() || HandleAllocated());
+    if (wrap != FLayout.Wrapped) return true;
+    // Unwrapped lines do not depend on the measures.
+    if (!wrap) return false;
+    return FLayout.FontChanged || FLayout.WrapWidth != LineGeometry().TextWidth() ||
+           FLayout.WrapTabSpaces != FOptions.TabSpaces || FLayout.WrapPasswordChar != FOptions.PasswordChar ||
+           FLayout.WrapRightToLeft != FOptions.RTLContent;
+}
+
+void TCustomClEdit::LayOutLines(HDC DC) {
+    const bool full = WrapChanged();
+    if (!full && !FStrings->LinesStale()) return;
+    // Through a rewrap the first visible line stays on its text.
+    bool keepTop = false;
+    TClTextPosition top{};
+    if (full && !FStrings->LinesStale() && FStrings->ParagraphCount() > 0) {
+        const int32_t line = std::clamp(FView.TopLine, 0, LineCount() - 1);
+        const TClLineLocation loc = FStrings->LaidOutLocation(line);
+        top = TClTextPosition{FStrings->Paragraph(loc.Para)->LineStart(loc.Line), loc.Para};
+        keepTop = true;
+    }
+    const TClWrapRule rule = WrapRule(DC);
+    FLayout.Wrapped = rule.Wrap;
+    FLayout.WrapWidth = LineGeometry().TextWidth();
+    FLayout.WrapTabSpaces = FOptions.TabSpaces;
+    FLayout.WrapPasswordChar = FOptions.PasswordChar;
+    FLayout.WrapRightToLeft = FOptions.RTLContent;
+    FLayout.FontChanged = false;
+    const bool counts = FStrings->LayOut(rule, full);
+    if (keepTop) {
+        const TClParagraph* p = FStrings->Paragraph(top.Para);
+        FView.TopLine = p->FirstLine + p->LineOf(top.Offset, true);
+    }
+    // Other line counts move the bars.
+    if (full || counts) FLayout.ViewStale = true;
+}
+
+void TCustomClEdit::LayOutView(HDC DC) {
+    const int32_t oldTop = FView.TopLine, oldLeft = FView.LeftChar;
+    const int32_t count = LineCount();
+    // A first line past the text (lines went) is the last line; wrapped lines never scroll sideways.
+    FView.TopLine = std::clamp(FView.TopLine, 0, count - 1);
+    if (FOptions.WordWrap) FView.LeftChar = 0;
+    if (FLayout.CaretLineInView) {
+        const int32_t y = LaidOutPoint(FSel.Caret).Y;
+        const int32_t page = FView.LinesPerPage;
+        if (y < FView.TopLine) {
+            // Near the end the last page shows.
+            FView.TopLine = y + page > count ? std::max(std::min(y, count - page), 0) : y;
+        } else if (page > 0 && y >= FView.TopLine + page) {
+            FView.TopLine = y - page + 1;
+        }
+    }
+    LayOutCaretColumn(DC);
+    if (FView.TopLine != oldTop || FView.LeftChar != oldLeft) {
+        RepaintText(FView.EditRect);
+        FLayout.ViewStale = true; // the bars follow
+    }
+}
+
+// The caret line's measures, and with a caret move the first column that keeps the caret in view:
+// left-aligned text (or wider than the area) scrolls to show three quarters of the width before a caret
+// past the right edge and a quarter before one at or left of the first column; right-aligned text keeps
+// the caret at the right edge.
+void TCustomClEdit::LayOutCaretColumn(HDC DC) {
+    const int32_t avail = LineGeometry().TextWidth();
+    const TPoint caretAt = LaidOutPoint(FSel.Caret);
+    const std::u16string_view line = LineText(caretAt.Y);
+    const int32_t caret = caretAt.X;
+    const Cledits::TMeasureStyle style = MeasureStyle();
+    if (DC != nullptr) FView.LineWiderThanArea = Cledits::WiderThan(DC, line, avail, style);
+    const bool wider = FView.LineWiderThanArea;
+    const bool follow = FLayout.CaretColumnInView;
+    const TAlignment a = FOptions.Alignment;
+    if (a == taCenter && !wider) {
+        if (follow) FView.LeftChar = 0;
+        return;
+    }
+    if (DC == nullptr) return;
+    const int32_t fit = Cledits::CharsFitRight(DC, avail, line, FView.LeftChar, style);
+    FView.FitChars = fit;
+    if (!follow || FOptions.WordWrap) return;
+    // Whether the text from the first visible column up to the caret fills the width.
+    auto shownFills = [&] {
+        const size_t from =
+            static_cast<size_t>(std::min<int32_t>(FView.LeftChar, static_cast<int32_t>(line.size())));
+        return Cledits::WiderThan(DC,
+                                  line.substr(from, static_cast<size_t>(std::max(caret - FView.LeftChar, 0))),
+                                  avail - 1, style);
+    };
+    int32_t left = FView.LeftChar;
+    if (a == taLeftJustify || (a != taRightJustify && wider)) {
+        if (FView.LeftChar + fit < caret) {
+            if (shownFills()) left = caret - Cledits::CharsFitLeft(DC, avail / 4 * 3, line, caret, style);
+        } else if (caret <= FView.LeftChar && FView.LeftChar > 0) {
+            left = caret - Cledits::CharsFitLeft(DC, avail / 4, line, caret, style);
+        }
+    } else if (a == taRightJustify) {
+        if (wider) {
+            if (FView.LeftChar + fit < caret && shownFills())
+                left = caret - fit;
+            else if (caret <= FView.LeftChar && FView.LeftChar > 0)
+                left = caret;
+        } else {
+            left = 0;
+        }
+    }
+    FView.LeftChar = std::max(left, 0);
+}
+
+void TCustomClEdit::PlaceSystemCaret() {
+    if (!FInput.CaretCreated || !HandleAllocated()) return;
+    const TPoint p = LaidOutPoint(FSel.Caret);
+    SetCaretPosition(p.X, p.Y);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -89,8 +343,7 @@ void TCustomClEdit::ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO*
     Bar->SetScrollInfo(*Info, true);
 }
 
-void TCustomClEdit::SetScrollBarsInfo() {
-    if (!HandleAllocated()) return;
+void TCustomClEdit::LayOutBars(HDC DC) {
     const bool vertShown = FVertScrollBar->GetVisible(), horzShown = FHorzScrollBar->GetVisible();
     const bool custom = CustomBars();
     const TScrollStyle bars = FOptions.ScrollBars;
@@ -117,35 +370,46 @@ void TCustomClEdit::SetScrollBarsInfo() {
     }
     if (ShowsHorizontal(bars)) {
         if (custom) FHorzScrollBar->SetBounds(0, ch - hw, bars == ssBoth ? cw - vw : cw, hw);
-        const WideString longest = FStrings->GetCount() > 0 ? FStrings->GetLongestText() : WideString();
+        // Wrapped lines fit the width; otherwise the longest paragraph is measured as far as the width.
+        const WideString& longest = FStrings->GetLongestText();
         const int32_t avail = LineGeometry().TextWidth();
-        if (TextSize(longest).cx > avail) {
+        const Cledits::TMeasureStyle style = MeasureStyle();
+        if (!FOptions.WordWrap && Cledits::WiderThan(DC, longest, avail, style)) {
             SCROLLINFO info{};
             info.cbSize = sizeof(SCROLLINFO);
             info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             info.nMin = 0;
             info.nMax = FStrings->GetLongestLength();
-            info.nPage = UINT(std::max(CharsFitRight(avail, longest, 0) - 4, 0));
+            info.nPage = UINT(std::max(Cledits::CharsFitRight(DC, avail, longest, 0, style) - 4, 0));
             info.nPos = FView.LeftChar;
             ShowBarRange(FHorzScrollBar, SB_HORZ, &info);
         } else {
-            SetLeftChar(0);
+            if (FView.LeftChar != 0) {
+                FView.LeftChar = 0;
+                RepaintText(FView.EditRect);
+            }
             ShowBarRange(FHorzScrollBar, SB_HORZ, nullptr);
         }
     } else {
         FHorzScrollBar->SetVisible(false);
     }
-    if ((FOptions.Flat && (!IsActive() || (FOptions.FlatFocusedScrollBars && !FOptions.UseCustomScrollBars) ||
-                           !FOptions.Multiline)) ||
+    if ((FOptions.Border.Flat &&
+         (!IsActive() || (FOptions.Border.FlatFocusedScrollBars && !FOptions.UseCustomScrollBars) ||
+          !FOptions.Multiline)) ||
         IsThemeApplied())
         InvalidateBorder();
     FollowBarsShown(vertShown, horzShown);
+}
+
+void TCustomClEdit::SetScrollBarsInfo() {
+    ScheduleLayout();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Scroll position
 
 void TCustomClEdit::SetTopLine(int32_t Value) {
+    EnsureLayout(TClEditLayoutRange::Lines());
     if (Value == FView.TopLine) return;
     const int32_t count = LineCount();
     int32_t top;
@@ -165,9 +429,8 @@ void TCustomClEdit::SetTopLine(int32_t Value) {
 }
 
 void TCustomClEdit::ViewMoved() {
-    if (FCaret.CaretCreated) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
     Invalidate();
-    SetScrollBarsInfo();
+    ScheduleLayout();
 }
 
 void TCustomClEdit::SetLeftChar(int32_t Value) {
@@ -178,55 +441,9 @@ void TCustomClEdit::SetLeftChar(int32_t Value) {
     ViewMoved();
 }
 
-void TCustomClEdit::MoveLeftChar(int32_t Value) {
-    // The column in view as the caret asks for it, then the bars and the text follow.
-    if (!FOptions.WordWrap) FView.LeftChar = std::max(Value, 0);
-    SetScrollBarsInfo();
-    RepaintText(FView.EditRect);
-}
-
 void TCustomClEdit::CorrectLeftChar() {
-    const int32_t avail = LineGeometry().TextWidth();
-    const WideString line = FStrings->GetParaString(FCaret.CaretY);
-    const int32_t caret = FCaret.CaretX;
-    const bool window = HandleAllocated();
-    if (window) FView.LineWiderThanArea = TextSize(line).cx > avail;
-    const bool wider = FView.LineWiderThanArea;
-    const TAlignment a = FOptions.Alignment;
-    if (a == taCenter && !wider) {
-        if (FView.LeftChar != 0) {
-            FView.LeftChar = 0;
-            SetScrollBarsInfo();
-        }
-        return;
-    }
-    if (!window) return;
-    const int32_t fit = CharsFitRight(avail, line, FView.LeftChar);
-    FView.FitChars = fit;
-    // Width of the text from the first visible column up to the caret.
-    auto shownToCaret = [&] {
-        return TextSize(line.substr(size_t(std::min<int32_t>(FView.LeftChar, int32_t(line.size()))),
-                                    size_t(std::max(caret - FView.LeftChar, 0))))
-            .cx;
-    };
-    if (a == taLeftJustify || (a != taRightJustify && wider)) {
-        if (FView.LeftChar + fit < caret) {
-            if (shownToCaret() >= avail) MoveLeftChar(caret - CharsFitLeft(avail / 4 * 3, line, caret));
-        } else if (caret <= FView.LeftChar && FView.LeftChar > 0) {
-            MoveLeftChar(caret - CharsFitLeft(avail / 4, line, caret));
-        }
-        return;
-    }
-    if (a == taRightJustify) {
-        if (wider) {
-            if (FView.LeftChar + fit < caret && shownToCaret() >= avail)
-                MoveLeftChar(caret - fit);
-            else if (caret <= FView.LeftChar && FView.LeftChar > 0)
-                MoveLeftChar(caret);
-        } else if (FView.LeftChar != 0) {
-            MoveLeftChar(0);
-        }
-    }
+    FLayout.CaretColumnInView = true;
+    ScheduleLayout();
 }
 
 void TCustomClEdit::Scroll(TClEditScrollDir Dir) {
@@ -238,7 +455,8 @@ void TCustomClEdit::Scroll(TClEditScrollDir Dir) {
 }
 
 void TCustomClEdit::ScrollCaret() {
-    SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
+    const TPoint p = GetCaretXY();
+    SetCaretPosition(p.X, p.Y);
 }
 
 void TCustomClEdit::OnVScroll(TObject*, TClScrollCode, int32_t& ScrollPos, bool& DoChange) {
@@ -310,6 +528,7 @@ int32_t ScrollTarget(const TWMScroll& Message, int32_t Current, int32_t Line, in
 } // namespace
 
 void TCustomClEdit::WMVScroll(TWMScroll& Message) {
+    EnsureLayout(TClEditLayoutRange::Lines());
     const int32_t page = FView.LinesPerPage;
     // A target beyond either end scrolls as far as it goes (a page up near the top shows line 0).
     int32_t pos =
@@ -339,6 +558,7 @@ void TCustomClEdit::WMMouseWheel(TWMMouseWheel& Message) {
     if (n == 0) return;
     // Straight to the top line, clamped to the text: the bar follows silently through the scroll
     // information (its SetPosition would report the unclamped value back as a scroll).
+    EnsureLayout(TClEditLayoutRange::Lines());
     SetTopLine(std::clamp(FView.TopLine - n, 0, std::max(LineCount() - FView.LinesPerPage, 0)));
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FView.EditRect, false);
 }
@@ -348,8 +568,8 @@ void TCustomClEdit::SBChanged(TObject*) {
         const bool v = FVertScrollBar->GetVisible(), h = FHorzScrollBar->GetVisible();
         FOptions.ScrollBars = v && h ? ssBoth : v ? ssVertical : h ? ssHorizontal : ssNone;
     }
-    SetScrollBarsInfo();
     Invalidate();
+    ScheduleLayout();
 }
 
 void TCustomClEdit::SetScrollBars(TScrollStyle Value) {
@@ -357,7 +577,7 @@ void TCustomClEdit::SetScrollBars(TScrollStyle Value) {
     FOptions.ScrollBars = FOptions.Multiline ? Value : ssNone;
     if (HandleAllocated()) {
         if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading)) RecreateWnd();
-        SetScrollBarsInfo();
+        ScheduleLayout();
     }
 }
 
@@ -366,7 +586,7 @@ void TCustomClEdit::SetUseCustomScrollBars(bool Value) {
     FOptions.UseCustomScrollBars = Value;
     if (FOptions.Multiline && HandleAllocated()) {
         RecreateWnd();
-        SetScrollBarsInfo();
+        ScheduleLayout();
     }
 }
 
@@ -393,13 +613,11 @@ void TCustomClEdit::SetEditRect(const TRect& R) {
 }
 
 void TCustomClEdit::DoSetEditRect(const TRect& R) {
-    const bool widthChanged = R.Width() != FView.EditRect.Width();
     FView.EditRect = R;
     if (FOptions.AlignBottom) SetBottomAlign();
     UpdateLinesPerPage();
-    // Wrapping measures against the text area's width.
-    if (widthChanged && FOptions.WordWrap && HandleAllocated()) RewrapKeepingCaret();
-    SetScrollBarsInfo();
+    // The lines wrap in the new width (the layout step sees it), and the bars follow.
+    ScheduleLayout();
 }
 
 void TCustomClEdit::FollowBarsShown(bool VertShown, bool HorzShown) {
@@ -433,8 +651,8 @@ void TCustomClEdit::SetAlignBottom(bool Value) {
         FView.TopMargin = Value ? FView.EditRect.Height() - FView.LineHeight - 2 : 1;
     }
     UpdateLinesPerPage();
-    if (FCaret.CaretCreated) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
     Invalidate();
+    ScheduleLayout();
 }
 
 void TCustomClEdit::SetTopMargin(int32_t Value) {
@@ -442,7 +660,7 @@ void TCustomClEdit::SetTopMargin(int32_t Value) {
     FView.TopMargin = Value;
     UpdateLinesPerPage();
     Invalidate();
-    if (FCaret.CaretCreated) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
+    ScheduleLayout();
 }
 
 void TCustomClEdit::SetAutoSize(bool Value) {
@@ -481,44 +699,31 @@ bool TCustomClEdit::AutoHeightNow() {
            !s.Contains(csDestroying);
 }
 
-void TCustomClEdit::RewrapKeepingCaret() {
-    // The caret keeps its place in the text; its display position follows the new wrapping.
-    const TClTextPosition at = FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY);
-    FStrings->Reformat();
-    FStrings->ReCount(0);
-    const TPoint p = FStrings->CaretFromParagraph(at.Para, at.Offset);
-    FCaret.CaretX = p.X;
-    FCaret.CaretY = p.Y;
-    FCaret.SelAnchor = p;
-}
-
 void TCustomClEdit::WMSize(TWMSize& Message) {
     InheritedMessage(Message.Message);
     if (!HandleAllocated()) return;
+    const TBatch batch(this);
     if (AutoHeightNow()) AdjustHeight();
-    // The text area first: wrapping measures against it (a new width rewraps there; the same width
-    // rewraps here, as the text may have been measured without a window).
-    const int32_t width = FView.EditRect.Width();
+    // The text area: the lines wrap in its width, the bars follow.
     SetEditRect(GetClientRect());
-    if (FView.EditRect.Width() == width) RewrapKeepingCaret();
-    SetScrollBarsInfo();
-    if (FCaret.CaretCreated) SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
 }
 
 void TCustomClEdit::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
+    const TBatch batch(this);
     FView.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
     UpdateLinesPerPage();
     if (HandleAllocated() && AutoHeightNow()) AdjustHeight();
-    if (HandleAllocated()) RewrapKeepingCaret();
-    SetScrollBarsInfo();
-    if (FCaret.CaretCreated && HandleAllocated()) {
-        // The caret's height follows the font: made again (MakeCaret shows it), then placed.
+    // The lines wrap in the new font.
+    FLayout.FontChanged = true;
+    if (FInput.CaretCreated && HandleAllocated()) {
+        // The caret's height follows the font: made again (MakeCaret shows it); the layout step places it.
         Windows::DestroyCaret();
-        FCaret.CaretCreated = false;
+        FInput.CaretCreated = false;
         MakeCaret();
-        SetCaretPosition(FCaret.CaretX, FCaret.CaretY);
     }
+    Invalidate();
+    ScheduleLayout();
 }
 
 void TCustomClEdit::CMCtl3DChanged(TMessage& Message) {

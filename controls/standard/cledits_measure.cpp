@@ -20,16 +20,16 @@ int32_t FloorDiv(int32_t A, int32_t B) {
 
 } // namespace
 
-std::u16string StringToPassword(const std::u16string& S, char16_t PasswordChar) {
-    if (PasswordChar == 0) return S;
-    std::u16string r = S;
+std::u16string StringToPassword(std::u16string_view S, char16_t PasswordChar) {
+    std::u16string r(S);
+    if (PasswordChar == 0) return r;
     for (char16_t& c : r)
         if (c != u'\r' && c != u'\n') c = PasswordChar;
     return r;
 }
 
-std::u16string ExpandTabbedString(const std::u16string& S, int32_t TabSpaces) {
-    if (S.find(u'\t') == std::u16string::npos) return S;
+std::u16string ExpandTabbedString(std::u16string_view S, int32_t TabSpaces) {
+    if (S.find(u'\t') == std::u16string_view::npos) return std::u16string(S);
     const size_t tab = size_t(std::max(TabSpaces, 0));
     std::u16string r;
     r.reserve(S.size() + 8 * tab);
@@ -42,7 +42,7 @@ std::u16string ExpandTabbedString(const std::u16string& S, int32_t TabSpaces) {
     return r;
 }
 
-TSize TextSize(HDC DC, const std::u16string& S, const TMeasureStyle& Style) {
+TSize TextSize(HDC DC, std::u16string_view S, const TMeasureStyle& Style) {
     TSize size;
     if (DC == nullptr) return size;
     const std::u16string shown = ExpandTabbedString(StringToPassword(S, Style.PasswordChar), Style.TabSpaces);
@@ -50,7 +50,7 @@ TSize TextSize(HDC DC, const std::u16string& S, const TMeasureStyle& Style) {
     return size;
 }
 
-std::vector<int32_t> Extents(HDC DC, const std::u16string& S, int32_t Start, int32_t End,
+std::vector<int32_t> Extents(HDC DC, std::u16string_view S, int32_t Start, int32_t End,
                              const TMeasureStyle& Style) {
     Start = Clamp(Start, 0, int32_t(S.size()));
     End = Clamp(End, Start, int32_t(S.size()));
@@ -80,33 +80,81 @@ std::vector<int32_t> Extents(HDC DC, const std::u16string& S, int32_t Start, int
     return right;
 }
 
-int32_t CharsFitRight(HDC DC, int32_t Width, const std::u16string& S, int32_t Start,
-                      const TMeasureStyle& Style) {
-    if (DC == nullptr || Width <= 0 || Start < 0 || Start >= int32_t(S.size())) return 0;
-    const std::vector<int32_t> right = Extents(DC, S, Start, int32_t(S.size()), Style);
-    // Extents only grow, so the fitting characters are a prefix; a pair shares its end and so fits whole.
-    const auto past = std::upper_bound(right.begin(), right.end(), Width);
-    return int32_t(past - right.begin());
+namespace {
+
+// The first and the longest piece a long text is measured in: a line's worth, growing while more is
+// needed, so that a fit count costs what it finds, not the text's length.
+constexpr int32_t FirstPiece = 256;
+constexpr int32_t LongestPiece = 65536;
+
+// Walks the cumulative extents of S from Start (as Extents gives them) in pieces, calling
+// Visit(Index, Right) for each unit until it returns false or the text ends. A piece never ends inside
+// a surrogate pair, so both units of a pair get the same extent.
+template <typename F>
+void WalkExtents(HDC DC, std::u16string_view S, int32_t Start, const TMeasureStyle& Style, F Visit) {
+    const int32_t n = int32_t(S.size());
+    int32_t base = 0, piece = FirstPiece;
+    for (int32_t a = Start; a < n;) {
+        int32_t b = std::min(n, a + piece);
+        if (InsidePair(S, size_t(b))) ++b;
+        const std::vector<int32_t> right = Extents(DC, S, a, b, Style);
+        for (size_t i = 0; i < right.size(); ++i)
+            if (!Visit(a + int32_t(i), base + right[i])) return;
+        base += right.empty() ? 0 : right.back();
+        a = b;
+        piece = std::min(piece * 2, LongestPiece);
+    }
 }
 
-int32_t CharsFitLeft(HDC DC, int32_t Width, const std::u16string& S, int32_t End,
-                     const TMeasureStyle& Style) {
+} // namespace
+
+int32_t CharsFitRight(HDC DC, int32_t Width, std::u16string_view S, int32_t Start,
+                      const TMeasureStyle& Style) {
+    if (DC == nullptr || Width <= 0 || Start < 0 || Start >= int32_t(S.size())) return 0;
+    // Extents only grow, so the fitting characters are a prefix; a pair shares its end and so fits whole.
+    int32_t count = 0;
+    WalkExtents(DC, S, Start, Style, [&](int32_t, int32_t Right) {
+        if (Right > Width) return false;
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+int32_t CharsFitLeft(HDC DC, int32_t Width, std::u16string_view S, int32_t End, const TMeasureStyle& Style) {
     End = std::min(End, int32_t(S.size()));
     if (DC == nullptr || Width <= 0 || End <= 0) return 0;
-    const std::vector<int32_t> right = Extents(DC, S, 0, End, Style);
-    // Walk back one character at a time (a surrogate pair is one), adding each width while it fits.
+    // Walk back one character at a time (a surrogate pair is one), adding each width while it fits;
+    // the text before End is measured piece by piece, as far back as the walk goes.
     int32_t used = 0, count = 0;
-    int32_t i = End;
+    int32_t i = End, piece = FirstPiece;
     while (i > 0) {
-        int32_t first = i - 1;
-        if (InsidePair(S, size_t(first))) --first;
-        const int32_t w = right[size_t(i - 1)] - (first > 0 ? right[size_t(first - 1)] : 0);
-        if (used + w > Width) break;
-        used += w;
-        count += i - first;
-        i = first;
+        int32_t a = std::max(i - piece, 0);
+        if (InsidePair(S, size_t(a))) --a;
+        const std::vector<int32_t> right = Extents(DC, S, a, i, Style);
+        while (i > a) {
+            int32_t first = i - 1;
+            if (first > a && InsidePair(S, size_t(first))) --first;
+            const int32_t w = right[size_t(i - 1 - a)] - (first > a ? right[size_t(first - 1 - a)] : 0);
+            if (used + w > Width) return count;
+            used += w;
+            count += i - first;
+            i = first;
+        }
+        piece = std::min(piece * 2, LongestPiece);
     }
     return count;
+}
+
+bool WiderThan(HDC DC, std::u16string_view S, int32_t Width, const TMeasureStyle& Style) {
+    if (Width < 0) return true;
+    if (DC == nullptr) return false;
+    bool wider = false;
+    WalkExtents(DC, S, 0, Style, [&](int32_t, int32_t Right) {
+        wider = Right > Width;
+        return !wider;
+    });
+    return wider;
 }
 
 int32_t TLineGeometry::LineAt(int32_t Y) const {
@@ -127,34 +175,63 @@ int32_t TLineGeometry::OriginX(int32_t Width) const {
 
 int32_t TLineLayout::Advance(int32_t Col) const {
     if (Col <= First || Right.empty()) return 0;
-    const size_t n = std::min(size_t(Col - First), Right.size());
+    const size_t n = size_t(Col - First);
+    if (n > Right.size()) {
+        // Beyond the measured part of a line that goes on: further than any text area reaches.
+        if (First + Measured < Length) return INT32_MAX / 4;
+        return Right.back();
+    }
     return Right[n - 1];
 }
 
 int32_t TLineLayout::HitColumn(int32_t X) const {
     const int32_t dx = X - X0;
     for (size_t i = 0; i < Right.size(); ++i) {
-        if (InsidePair(Masked, size_t(First) + i)) continue;
+        if (InsidePair(Masked, i)) continue;
         // A pair's width is that of both units: its end is that of the second.
         size_t last = i;
-        if (i + 1 < Right.size() && InsidePair(Masked, size_t(First) + i + 1)) last = i + 1;
+        if (i + 1 < Right.size() && InsidePair(Masked, i + 1)) last = i + 1;
         const int32_t left = i == 0 ? 0 : Right[i - 1];
         const int32_t w = Right[last] - left;
         if (Right[last] - w / 2 > dx) return First + int32_t(i);
     }
+    // Right of every measured character: the next one, or the line's end.
+    if (First + Measured < Length) return First + Measured;
     return std::max(First, Length);
 }
 
-TLineLayout LayoutLine(HDC DC, const std::u16string& Text, int32_t LineIndex, int32_t First,
-                       const TMeasureStyle& Style, const TLineGeometry& Geometry) {
+std::u16string_view TLineLayout::Shown(int32_t From, int32_t To) const {
+    From = Clamp(From - First, 0, Measured);
+    To = Clamp(To - First, From, Measured);
+    return std::u16string_view(Masked).substr(size_t(From), size_t(To - From));
+}
+
+TLineLayout LayoutLine(HDC DC, std::u16string_view Text, int32_t LineIndex, int32_t First,
+                       const TMeasureStyle& Style, const TLineGeometry& Geometry, int32_t Reach) {
     TLineLayout l;
     l.Line = LineIndex;
     l.Length = int32_t(Text.size());
     l.First = std::max<int32_t>(First, 0);
-    l.Masked = StringToPassword(Text, Style.PasswordChar);
-    // Extents of the masked text: the mask never holds a tab, so mask first and measure once.
-    if (l.First < l.Length) l.Right = Extents(DC, Text, l.First, l.Length, Style);
     const int32_t avail = Geometry.TextWidth();
+    if (l.First < l.Length) {
+        if (Reach < 0 || DC == nullptr) {
+            l.Right = Extents(DC, Text, l.First, l.Length, Style);
+        } else {
+            // Measured until the text passes the reach; the unit that passes it (both units of a pair)
+            // is kept, so hitting and placing right of the shown part still find their column.
+            const int32_t reach = std::max(Reach, avail);
+            WalkExtents(DC, Text, l.First, Style, [&](int32_t Index, int32_t Right) {
+                if (!l.Right.empty() && l.Right.back() > reach && !InsidePair(Text, size_t(Index)))
+                    return false;
+                l.Right.push_back(Right);
+                return true;
+            });
+        }
+    }
+    l.Measured = int32_t(l.Right.size());
+    // The mask never holds a tab, so masking and measuring agree.
+    l.Masked = StringToPassword(Text.substr(size_t(std::min(l.First, l.Length)), size_t(l.Measured)),
+                                Style.PasswordChar);
     if (avail > 0) {
         const auto past = std::upper_bound(l.Right.begin(), l.Right.end(), avail);
         l.FitChars = int32_t(past - l.Right.begin());
@@ -166,7 +243,7 @@ TLineLayout LayoutLine(HDC DC, const std::u16string& Text, int32_t LineIndex, in
     return l;
 }
 
-TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, const std::u16string& S, int32_t TabSpaces,
+TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, std::u16string_view S, int32_t TabSpaces,
                      const TRect& Clip) {
     TSize size;
     if (DC == nullptr) return size;

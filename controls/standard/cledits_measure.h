@@ -4,7 +4,9 @@
 //
 // Every routine works on a device context that already holds the edit's font; widths are additive
 // (a string is as wide as the sum of its characters), a tab is always TabSpaces blanks wide (there are
-// no tab stops), and a surrogate pair is measured, fitted and hit as one character.
+// no tab stops), and a surrogate pair is measured, fitted and hit as one character. Fit counts and line
+// layouts measure a long text piece by piece and stop where the width is reached, so a line of a
+// million characters costs what is shown of it.
 //
 //     Cledits::TMeasureStyle style{u'*', 4};
 //     int fit = Cledits::CharsFitRight(dc, 120, line, 0, style);
@@ -23,6 +25,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Cledits {
@@ -34,21 +37,24 @@ struct TMeasureStyle {
 };
 
 // S with every character except CR and LF replaced by PasswordChar; S itself when PasswordChar is 0.
-std::u16string StringToPassword(const std::u16string& S, char16_t PasswordChar);
+std::u16string StringToPassword(std::u16string_view S, char16_t PasswordChar);
 // S with every tab replaced by TabSpaces blanks.
-std::u16string ExpandTabbedString(const std::u16string& S, int32_t TabSpaces);
+std::u16string ExpandTabbedString(std::u16string_view S, int32_t TabSpaces);
 // Extent of S masked and tab-expanded; (0, 0) without a device context.
-TSize TextSize(HDC DC, const std::u16string& S, const TMeasureStyle& Style);
+TSize TextSize(HDC DC, std::u16string_view S, const TMeasureStyle& Style);
 // Cumulative extents of S[Start, End) masked and tab-expanded: element i is where character Start + i
 // ends, measured from the left of character Start. Both units of a surrogate pair end at the same x.
-std::vector<int32_t> Extents(HDC DC, const std::u16string& S, int32_t Start, int32_t End,
+std::vector<int32_t> Extents(HDC DC, std::u16string_view S, int32_t Start, int32_t End,
                              const TMeasureStyle& Style);
 // Number of characters of S from Start onwards whose masked, tab-expanded text fits Width; 0 when
 // Width <= 0 or nothing remains. A tab counts only when its whole expansion fits.
-int32_t CharsFitRight(HDC DC, int32_t Width, const std::u16string& S, int32_t Start,
+int32_t CharsFitRight(HDC DC, int32_t Width, std::u16string_view S, int32_t Start,
                       const TMeasureStyle& Style);
 // The same counted backwards from End: how many of the characters before End fit Width.
-int32_t CharsFitLeft(HDC DC, int32_t Width, const std::u16string& S, int32_t End, const TMeasureStyle& Style);
+int32_t CharsFitLeft(HDC DC, int32_t Width, std::u16string_view S, int32_t End, const TMeasureStyle& Style);
+// Whether S masked and tab-expanded is wider than Width (as TextSize(S).cx > Width, measuring only as
+// far as needed); false without a device context unless Width is negative.
+bool WiderThan(HDC DC, std::u16string_view S, int32_t Width, const TMeasureStyle& Style);
 
 // Where the edit places its display lines: a copy of the view state the placement depends on.
 struct TLineGeometry {
@@ -79,30 +85,37 @@ struct TLineGeometry {
 };
 
 // One display line as shown from column First (the edit's LeftChar): the only measurement of a line.
+// It is measured from First as far as asked (the whole line, or until a reach in pixels is passed).
 struct TLineLayout {
     int32_t Line = 0;
     int32_t First = 0;
     int32_t Length = 0;         // characters in the line
+    int32_t Measured = 0;       // characters measured from First
     int32_t FitChars = 0;       // characters from First that fit the text width
-    std::u16string Masked;      // the whole line, masked (tabs not expanded)
-    std::vector<int32_t> Right; // cumulative extents of characters First .. Length - 1 (see Extents)
+    std::u16string Masked;      // the measured characters First .. First + Measured - 1, masked
+    std::vector<int32_t> Right; // cumulative extents of the measured characters (see Extents)
     int32_t Width = 0;          // width of the FitChars shown characters
     int32_t X0 = 0;             // client x of the left of column First
     int32_t Top = 0;            // client y of the line's top
     int32_t Bottom = 0;         // client y of its bottom, where the text stands
 
-    // Width of columns First .. Col - 1 (0 for Col <= First, the whole rest for Col beyond the line).
+    // Width of columns First .. Col - 1 (0 for Col <= First, the whole rest for Col beyond the line;
+    // for a column beyond what was measured, a width beyond any text area).
     int32_t Advance(int32_t Col) const;
     // Client x of the caret before column Col, not clipped to the text area.
     int32_t CaretX(int32_t Col) const { return X0 + Advance(Col); }
     // Column under client x: First plus the index of the first character whose midpoint lies right of
     // X, or the line's length when none does; never between the two units of a surrogate pair.
     int32_t HitColumn(int32_t X) const;
+    // The measured characters From .. To - 1 (inside First .. First + Measured), masked.
+    std::u16string_view Shown(int32_t From, int32_t To) const;
 };
 
-// Measures display line LineIndex holding Text, shown from column First, placed by Geometry.
-TLineLayout LayoutLine(HDC DC, const std::u16string& Text, int32_t LineIndex, int32_t First,
-                       const TMeasureStyle& Style, const TLineGeometry& Geometry);
+// Measures display line LineIndex holding Text, shown from column First, placed by Geometry: the whole
+// line, or with Reach >= 0 only until the characters from First are wider than the larger of Reach and
+// the text width (the character that passes it included).
+TLineLayout LayoutLine(HDC DC, std::u16string_view Text, int32_t LineIndex, int32_t First,
+                       const TMeasureStyle& Style, const TLineGeometry& Geometry, int32_t Reach = -1);
 
 // A memory device context holding a font, for measuring outside a paint; Active false gives no device
 // context at all (an edit without a window measures nothing).
@@ -121,7 +134,7 @@ private:
 };
 
 // Draws S tab-expanded at (X, Y) with the DC's alignment, clipped to Clip; returns the drawn extent.
-TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, const std::u16string& S, int32_t TabSpaces,
+TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, std::u16string_view S, int32_t TabSpaces,
                      const TRect& Clip);
 
 } // namespace Cledits

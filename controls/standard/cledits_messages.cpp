@@ -27,9 +27,9 @@ int32_t TCustomClEdit::ParagraphStart(int32_t Para) const {
 void TCustomClEdit::EMGetSel(TMessage& Message) {
     // The ordered ends of the selection: the caret is the moving end and may stand at either.
     int32_t start = GetSelStart(), end = start;
-    if (FCaret.HasSelection) {
-        start = CharFromCaret(FCaret.SelFirst.X, FCaret.SelFirst.Y);
-        end = CharFromCaret(FCaret.SelLast.X, FCaret.SelLast.Y);
+    if (FSel.HasSelection) {
+        start = CharFromPos(FSel.SelFirst.Pos);
+        end = CharFromPos(FSel.SelLast.Pos);
     }
     if (Message.WParam != 0) *reinterpret_cast<DWORD*>(Message.WParam) = DWORD(start);
     if (Message.LParam != 0) *reinterpret_cast<DWORD*>(Message.LParam) = DWORD(end);
@@ -76,7 +76,7 @@ void TCustomClEdit::EMGetLineCount(TMessage& Message) {
 void TCustomClEdit::EMLineIndex(TMessage& Message) {
     const int32_t para = int32_t(Message.WParam);
     if (para == -1) {
-        Message.Result = ParagraphStart(FStrings->CaretToParagraph(FCaret.CaretX, FCaret.CaretY).Para);
+        Message.Result = ParagraphStart(FStrings->Clamp(CaretPos()).Para);
         return;
     }
     // Paragraph wParam's first character, wrapped or not.

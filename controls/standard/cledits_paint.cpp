@@ -1,7 +1,8 @@
 // Painting the edit: window style, the non-client border, the background (colour, tiled picture, image
 // form or the parent), the text with the selection, the caret's pixel position and hit testing, and
-// the look setters. Paint only draws: it reads the view state and measures the lines it shows through
-// the one line layout of cledits_measure.h, which caret placement and hit testing use as well.
+// the look setters. Paint only draws: the layout step runs before the paint begins, and the paint reads
+// the view state and the laid-out lines and measures the lines it shows through the one line layout of
+// cledits_measure.h, which caret placement and hit testing use as well.
 #include "controls/standard/cledits.h"
 
 #include "controls/foundation/climgfrm.h"
@@ -11,7 +12,6 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -26,7 +26,7 @@ void FillSolid(HDC DC, const TRect& R, TColor Color) {
 // The window and its frame
 
 bool TCustomClEdit::IsActive() {
-    return FInput.MouseOver || (HandleAllocated() && Focused());
+    return Clflatborder::IsActive(this, FInput.MouseOver);
 }
 
 bool TCustomClEdit::CustomBars() const {
@@ -34,7 +34,7 @@ bool TCustomClEdit::CustomBars() const {
 }
 
 bool TCustomClEdit::FlatMode() const {
-    return FOptions.BorderStyle == bsSingle && FOptions.Flat &&
+    return FOptions.BorderStyle == bsSingle && FOptions.Border.Flat &&
            !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && GetUseXPThemes());
 }
 
@@ -74,7 +74,7 @@ void TCustomClEdit::CreateParams(TCreateParams& Params) {
 void TCustomClEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
     const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
-    const TClBorderSides sides = FOptions.BorderSides;
+    const TClBorderSides sides = FOptions.Border.BorderSides;
     // Custom bars lie inside the client area: the edit makes room for its border itself.
     auto shrink = [&] {
         if (sides.Contains(ebsLeft)) r.Left += cx;
@@ -106,16 +106,17 @@ void TCustomClEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
 
 void TCustomClEdit::WMNCPaint(TMessage& Message) {
     const bool single = FOptions.BorderStyle == bsSingle;
-    const bool framework = single && (!FOptions.Flat || !FOptions.UseCustomScrollBars);
+    const bool framework = single && (!FOptions.Border.Flat || !FOptions.UseCustomScrollBars);
     if (framework) InheritedMessage(Message);
     if (IsThemeApplied() && single) {
         PaintThemedFrame();
-    } else if (!framework && !(FOptions.Flat && FOptions.UseCustomScrollBars)) {
+    } else if (!framework && !(FOptions.Border.Flat && FOptions.UseCustomScrollBars)) {
         InheritedMessage(Message);
         return;
     }
-    if (single && (FOptions.Flat || CustomBars() || IsThemeApplied())) {
-        DrawFlatBorder(nullptr);
+    if (single && (FOptions.Border.Flat || CustomBars() || IsThemeApplied())) {
+        const TWindowDC frame(GetHandle());
+        DrawFlatBorder(frame.Get());
         Message.Result = 0;
     }
 }
@@ -132,48 +133,27 @@ void TCustomClEdit::PaintThemedFrame() {
 }
 
 void TCustomClEdit::InvalidateBorder() {
-    if (!HandleAllocated()) return;
-    // The frame repaints with the next paint: the themed or 3-D frame through WM_NCPAINT, a flat border
-    // inside the client area with the client.
-    if (FlatMode() && !CustomBars()) {
-        Invalidate();
-        return;
-    }
-    const TGdiObject<HRGN> frame = Clvclutils::FrameRegion(GetHandle());
-    Windows::RedrawWindow(GetHandle(), nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME);
+    // The themed or 3-D frame repaints through WM_NCPAINT; a flat border without custom bars lies
+    // inside the client area, which is then the whole window.
+    Clflatborder::InvalidateFrame(this, FlatMode() && !CustomBars());
+}
+
+TClFlatBorderLook TCustomClEdit::BorderLook() {
+    const TClFlatBorderOptions& o = FOptions.Border;
+    TClFlatBorderLook look = Clflatborder::LookOf(this, o, IsActive());
+    look.Single = FOptions.BorderStyle == bsSingle;
+    if (!o.Flat) look.Kind = fbtSunken;
+    // Only standard bars of the window are drawn flat.
+    const LONG_PTR style = HandleAllocated() ? Windows::GetWindowLong(GetHandle(), GWL_STYLE) : 0;
+    look.Bars = look.Bars && (style & (WS_HSCROLL | WS_VSCROLL)) != 0;
+    look.ScrollBars = FOptions.ScrollBars;
+    return look;
 }
 
 void TCustomClEdit::DrawFlatBorder(HDC DC) {
-    if (!HandleAllocated()) return;
-    if (IsThemeApplied()) {
-        InvalidateBorder();
-        return;
-    }
-    HWND wnd = GetHandle();
-    std::optional<TWindowDC> own;
-    if (DC == nullptr) {
-        own.emplace(wnd);
-        DC = own->Get();
-        if (DC == nullptr) return;
-    }
-    const TRect r{0, 0, GetWidth(), GetHeight()};
-    const TClEditOptions& o = FOptions;
-    const bool active = IsActive();
-    if (o.BorderStyle == bsSingle) {
-        const TClFlatBorderType kind =
-            !o.Flat ? fbtSunken : (active ? o.ActiveBorderType : o.InactiveBorderType);
-        Clvclutils::DrawFlatFrameEx2(DC, r, active ? o.LineBorderActiveColor : o.LineBorderInactiveColor,
-                                     GetColor(), active, GetEnabled(), o.BorderSides, kind);
-    }
-    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-    if ((o.FlatFocusedScrollBars || !active) && (style & (WS_HSCROLL | WS_VSCROLL)) != 0) {
-        LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-        LONG_PTR barStyle = style;
-        if (o.BorderStyle == bsSingle && !GetCtl3D()) barStyle |= WS_BORDER;
-        if (o.BorderStyle == bsSingle && GetCtl3D()) exStyle |= WS_EX_CLIENTEDGE;
-        Clvclutils::DrawFlatScrollbars(wnd, DC, r, false, o.ScrollBars, false, false, false, barStyle,
-                                       exStyle);
-    }
+    // With a theme the frame is the theme's, drawn by WM_NCPAINT.
+    if (IsThemeApplied()) return;
+    Clflatborder::Draw(this, DC, BorderLook());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -230,6 +210,12 @@ TRect TCustomClEdit::TextBitmapRect() {
     return r;
 }
 
+void TCustomClEdit::WMPaint(TWMPaint& Message) {
+    // What the paint shows is laid out first (normally long done: every change lays out at once).
+    EnsureLayout(TClEditLayoutRange::View());
+    InheritedMessage(Message.Message);
+}
+
 void TCustomClEdit::Paint() {
     if (!HandleAllocated()) return;
     HDC target = GetCanvas()->GetHandle();
@@ -259,7 +245,10 @@ void TCustomClEdit::Paint() {
         FillSolid(target, TRect{bitmapRect.Right, bitmapRect.Bottom, client.Right, client.Bottom},
                   FVertScrollBar->GetColor());
     // A flat border inside the client area goes over the text copied in.
-    if (FOptions.Flat && !IsThemeApplied() && !CustomBars()) DrawFlatBorder(nullptr);
+    if (FOptions.Border.Flat && !IsThemeApplied() && !CustomBars()) {
+        const TWindowDC frame(GetHandle());
+        DrawFlatBorder(frame.Get());
+    }
 }
 
 void TCustomClEdit::PaintText(HDC DC) {
@@ -275,7 +264,8 @@ void TCustomClEdit::PaintText(HDC DC) {
     const Cledits::TLineGeometry g = LineGeometry();
     const TRect clip = g.ClipRect();
     const bool showSelection =
-        FCaret.HasSelection && FCaret.SelFirst != FCaret.SelLast && !(FOptions.HideSelection && !Focused());
+        FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos && !(FOptions.HideSelection && !Focused());
+    const TPoint selFirst = LaidOutPoint(FSel.SelFirst), selLast = LaidOutPoint(FSel.SelLast);
     const int32_t top = std::max(FView.TopLine, 0);
     const int32_t last = std::min(top + FView.LinesPerPage - 1, LastLine());
     for (int32_t i = top; i <= last; ++i) {
@@ -284,16 +274,15 @@ void TCustomClEdit::PaintText(HDC DC) {
         const int32_t first = l.First, end = l.First + l.FitChars;
         auto piece = [&](int32_t From, int32_t To) {
             if (To <= From) return;
-            Cledits::DrawTabbedText(DC, l.CaretX(From), l.Bottom,
-                                    l.Masked.substr(size_t(From), size_t(To - From)), FOptions.TabSpaces,
+            Cledits::DrawTabbedText(DC, l.CaretX(From), l.Bottom, l.Shown(From, To), FOptions.TabSpaces,
                                     clip);
         };
-        if (!showSelection || i < FCaret.SelFirst.Y || i > FCaret.SelLast.Y) {
+        if (!showSelection || i < selFirst.Y || i > selLast.Y) {
             piece(first, end);
             continue;
         }
-        const int32_t s = std::clamp(i == FCaret.SelFirst.Y ? FCaret.SelFirst.X : 0, first, end);
-        const int32_t e = std::clamp(i == FCaret.SelLast.Y ? FCaret.SelLast.X : l.Length, s, end);
+        const int32_t s = std::clamp(i == selFirst.Y ? selFirst.X : 0, first, end);
+        const int32_t e = std::clamp(i == selLast.Y ? selLast.X : l.Length, s, end);
         piece(first, s);
         Windows::SetBkMode(DC, OPAQUE);
         Windows::SetBkColor(DC, Graphics::ColorToRGB(clHighlight));
@@ -309,6 +298,7 @@ void TCustomClEdit::PaintText(HDC DC) {
 // Caret geometry
 
 TPoint TCustomClEdit::PosFromCaret(int32_t X, int32_t Y) {
+    EnsureLayout(TClEditLayoutRange::Lines());
     if (Y < 0 || Y > LastLine()) throw EClEditorError(Sysutils::Format("Invalid Y position (%d)", {Y}));
     const Cledits::TFontDC mc(GetFont(), HandleAllocated());
     const Cledits::TLineLayout l = LayoutOf(mc.Get(), Y);
@@ -320,16 +310,18 @@ TPoint TCustomClEdit::PosFromCaret(int32_t X, int32_t Y) {
 }
 
 TPoint TCustomClEdit::CaretFromPos(TPoint P) {
+    EnsureLayout(TClEditLayoutRange::Lines());
     const Cledits::TLineGeometry g = LineGeometry();
     const int32_t y = std::clamp(g.LineAt(P.Y), 0, LastLine());
     const Cledits::TFontDC mc(GetFont(), HandleAllocated());
-    const Cledits::TLineLayout l = LayoutOf(mc.Get(), y);
+    // Measured as far as the point lies (a drag beyond the right edge hits the text there).
+    const Cledits::TLineLayout l = LayoutOf(mc.Get(), y, P.X - g.EditRect.Left + 2);
     if (l.First >= l.Length) return TPoint{FView.LeftChar, y};
     return TPoint{l.HitColumn(P.X), y};
 }
 
 void TCustomClEdit::SetCaretPosition(int32_t X, int32_t Y) {
-    if (!FCaret.CaretCreated || !HandleAllocated()) return;
+    if (!FInput.CaretCreated || !HandleAllocated()) return;
     HWND wnd = GetHandle();
     Windows::HideCaret(wnd);
     const TScopeExit show([wnd] { Windows::ShowCaret(wnd); });
@@ -343,12 +335,12 @@ void TCustomClEdit::RepaintText(const TRect& R) {
     if (FOptions.Transparent && !IsThemeApplied() &&
         (FImageForm == nullptr || ComponentState().Contains(csDesigning)) && GetParent() != nullptr &&
         GetParent()->HandleAllocated()) {
-        // The parent's picture under the text is drawn again first.
+        // The parent's picture under the text repaints with the loop too (the edit's erase paints the
+        // parent's picture into the edit itself, so the order of the two paints does not matter).
         TWinControl* parent = GetParent();
         const TPoint tl = parent->ScreenToClient(ClientToScreen(FView.EditRect.TopLeft()));
         const TRect under = Types::Bounds(tl.X, tl.Y, FView.EditRect.Width(), FView.EditRect.Height());
         Windows::InvalidateRect(parent->GetHandle(), &under, true);
-        parent->Update();
     }
     Windows::InvalidateRect(GetHandle(), &R, true);
 }
@@ -357,8 +349,8 @@ void TCustomClEdit::RepaintText(const TRect& R) {
 // Look setters
 
 void TCustomClEdit::SetFlat(bool Value) {
-    if (FOptions.Flat == Value) return;
-    FOptions.Flat = Value;
+    if (FOptions.Border.Flat == Value) return;
+    FOptions.Border.Flat = Value;
     if (HandleAllocated()) {
         if (Value)
             Invalidate();
@@ -369,32 +361,32 @@ void TCustomClEdit::SetFlat(bool Value) {
 }
 
 void TCustomClEdit::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.ActiveBorderType == Value) return;
-    FOptions.ActiveBorderType = Value;
+    if (FOptions.Border.ActiveBorderType == Value) return;
+    FOptions.Border.ActiveBorderType = Value;
     if (IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.InactiveBorderType == Value) return;
-    FOptions.InactiveBorderType = Value;
+    if (FOptions.Border.InactiveBorderType == Value) return;
+    FOptions.Border.InactiveBorderType = Value;
     if (!IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.LineBorderActiveColor == Value) return;
-    FOptions.LineBorderActiveColor = Value;
-    if (FOptions.Flat && IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.Border.LineBorderActiveColor == Value) return;
+    FOptions.Border.LineBorderActiveColor = Value;
+    if (FOptions.Border.Flat && IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.LineBorderInactiveColor == Value) return;
-    FOptions.LineBorderInactiveColor = Value;
-    if (FOptions.Flat && !IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.Border.LineBorderInactiveColor == Value) return;
+    FOptions.Border.LineBorderInactiveColor = Value;
+    if (FOptions.Border.Flat && !IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.FlatFocusedScrollBars == Value) return;
-    FOptions.FlatFocusedScrollBars = Value;
+    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
+    FOptions.Border.FlatFocusedScrollBars = Value;
     if (HandleAllocated() && Focused() && !FOptions.UseCustomScrollBars && FOptions.Multiline)
         InvalidateBorder();
 }
@@ -422,8 +414,8 @@ void TCustomClEdit::SetBorderStyle(TBorderStyle Value) {
 }
 
 void TCustomClEdit::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.BorderSides == Value) return;
-    FOptions.BorderSides = Value;
+    if (FOptions.Border.BorderSides == Value) return;
+    FOptions.Border.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
@@ -456,14 +448,14 @@ void TCustomClEdit::CMEnabledChanged(TMessage& Message) {
 void TCustomClEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     FInput.MouseOver = true;
-    if (FOptions.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
+    if (FOptions.Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseEnter();
 }
 
 void TCustomClEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
     FInput.MouseOver = false;
-    if (FOptions.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
+    if (FOptions.Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseLeave();
 }
 

@@ -2,6 +2,8 @@
 // group breaks) is undone as one step.
 #include "controls/standard/cledits.h"
 
+#include "platform/rtl/scopeguard.h"
+
 void TClAction::Assign(TPersistent* Source) {
     if (auto* a = dynamic_cast<TClAction*>(Source)) {
         ActionType = a->ActionType;
@@ -89,15 +91,15 @@ void TCustomClEdit::Undo() {
     // Ending a selection raises its event, and the change is announced: either handler may free the edit.
     const std::weak_ptr<int> alive = FLife;
     bool inGroup = false;
+    // The records hold text positions (offset, paragraph); kept inside today's text.
+    auto textPos = [this](TPoint P) { return FStrings->Clamp(TClTextPosition{P.X, P.Y}); };
     do {
         if (!FUndoList->GetCanUndo()) break;
         std::unique_ptr<TClAction> action(FUndoList->PopItem());
         switch (action->ActionType) {
         case atInsert: {
-            // Positions are display positions of their time: kept inside today's text.
-            MoveCaretTo(ClampToText(action->StartPos));
-            const TPoint end = ClampToText(action->EndPos);
-            SetSelection(end.X, end.Y);
+            PlaceCaret(TClEditPlace{textPos(action->StartPos), false}, true, true);
+            SelectTo(TClEditPlace{textPos(action->EndPos), false});
             FUndoList->Lock();
             TScopeExit unlock([this, &alive] {
                 if (!alive.expired()) FUndoList->UnLock();
@@ -108,15 +110,12 @@ void TCustomClEdit::Undo() {
         case atDelete:
         case atBackSpace:
         case atDeleteSel: {
-            const TPoint at = ClampToText(action->EndPos);
-            const TPoint after = FStrings->InsertText(at, action->Text);
-            const TPoint s = ClampToText(action->StartPos);
-            MoveCaretTo(s);
-            if (action->ActionType == atDeleteSel) {
-                const bool atOrBefore = after.Y < s.Y || (after.Y == s.Y && after.X <= s.X);
-                const TPoint to = atOrBefore ? at : after;
-                SetSelection(to.X, to.Y);
-            }
+            const TClTextPosition at = textPos(action->EndPos);
+            const TClTextPosition after = FStrings->InsertAt(at, action->Text);
+            const TClTextPosition s = textPos(action->StartPos);
+            PlaceCaret(TClEditPlace{s, false}, true, true);
+            // A deleted selection is selected again.
+            if (action->ActionType == atDeleteSel) SelectTo(TClEditPlace{after <= s ? at : after, false});
             break;
         }
         case atGroupBreak:
@@ -130,6 +129,6 @@ void TCustomClEdit::Undo() {
         if (alive.expired()) return;
         RepaintText(FView.EditRect);
     } while (inGroup);
-    FModified = FUndoList->GetCanUndo();
+    FText.Modified = FUndoList->GetCanUndo();
     ChangeUnlessUserOnly();
 }

@@ -1,4 +1,4 @@
-// The edit control's undo stack: each text change is an action (kind, two caret positions, text);
+// The edit control's undo stack: each text change is an action (kind, two text positions, text);
 // undoing an insertion deletes the range it covers, undoing a deletion inserts its text again. Group
 // breaks bracket the actions of one typed character so that one undo step reverts them together.
 // There is no redo.
@@ -29,7 +29,9 @@ public:
     void Assign(TPersistent* Source) override;
 
     TClActionType ActionType = atInsert;
-    TPoint StartPos{}; // where the caret returns when the action is undone (column, display line)
+    // Text positions, X the offset in the paragraph and Y the paragraph, so that no rewrap of the lines
+    // between the change and its undo moves them.
+    TPoint StartPos{}; // where the caret returns when the action is undone
     TPoint EndPos{};   // insertions: the caret after inserting; deletions: where the text goes back
     WideString Text;   // deletions: the deleted text; insertions: what was inserted
 };

@@ -23,7 +23,6 @@ const TMessageTable& TCustomClListBox::ClassMessages() {
                                   KELVOR_ON(CN_COMMAND, E::CNCommand),
                                   KELVOR_ON(CN_DRAWITEM, E::CNDrawItem),
                                   KELVOR_ON(CN_MEASUREITEM, E::CNMeasureItem),
-                                  KELVOR_ON(LB_GETTOPINDEX, E::LBGetTopIndex),
                                   KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
                                   KELVOR_ON(WM_HSCROLL, E::WMHScroll),
                                   KELVOR_ON(WM_VSCROLL, E::WMVScroll),
@@ -63,12 +62,12 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
     FSelectedFont->SetOnChange([this](TObject* Sender) { SelectedFontChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
     FImageListLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
-    FFontTextHeight = FontTextHeight();
+    FState.FontTextHeight = FontTextHeight();
 }
 
 TCustomClListBox::~TCustomClListBox() {
     CancelLineHint();
-    if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
+    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
     DestroyHandle();
     SetImageForm(nullptr);
     SetImages(nullptr);
@@ -88,9 +87,9 @@ void TCustomClListBox::Loaded() {
 void TCustomClListBox::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent != nullptr && AComponent == FImages) SetImages(nullptr);
-    if (AComponent != nullptr && AComponent == FImageForm) {
-        FImageForm = nullptr;
+    if (AComponent != nullptr && AComponent == FOptions.Images) SetImages(nullptr);
+    if (AComponent != nullptr && AComponent == FOptions.ImageForm) {
+        FOptions.ImageForm = nullptr;
         FImageFormLink->Sender = nullptr;
         Invalidate();
     }
@@ -133,7 +132,7 @@ TCanvas* TCustomClListBox::GetCanvas() const {
 }
 
 bool TCustomClListBox::IsActive() {
-    return FState.MouseOver || (HandleAllocated() && Focused());
+    return Clflatborder::IsActive(this, FState.MouseOver);
 }
 
 void TCustomClListBox::Clear() {
@@ -145,7 +144,7 @@ void TCustomClListBox::SetAllowGrayed(bool Value) {
     FOptions.AllowGrayed = Value;
     if (Value) return;
     bool changed = false;
-    for (TCheckBoxState& s : FCheckStates)
+    for (TCheckBoxState& s : FRows.CheckStates)
         if (s == cbGrayed) {
             s = cbUnchecked;
             changed = true;
@@ -209,15 +208,15 @@ void TCustomClListBox::SetShowCheckBox(bool Value) {
 }
 
 void TCustomClListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.ActiveBorderType == Value) return;
-    FOptions.ActiveBorderType = Value;
-    if (HandleAllocated() && IsActive()) RedrawBorder();
+    if (FOptions.Border.ActiveBorderType == Value) return;
+    FOptions.Border.ActiveBorderType = Value;
+    if (IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.InactiveBorderType == Value) return;
-    FOptions.InactiveBorderType = Value;
-    if (HandleAllocated() && !IsActive()) RedrawBorder();
+    if (FOptions.Border.InactiveBorderType == Value) return;
+    FOptions.Border.InactiveBorderType = Value;
+    if (!IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClListBox::SetBackground(TBitmap* Value) {
@@ -230,21 +229,21 @@ TBitmap* TCustomClListBox::GetBackground() {
 }
 
 void TCustomClListBox::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.BorderSides == Value) return;
-    FOptions.BorderSides = Value;
+    if (FOptions.Border.BorderSides == Value) return;
+    FOptions.Border.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClListBox::SetFlat(bool Value) {
-    if (FOptions.Flat == Value) return;
-    FOptions.Flat = Value;
+    if (FOptions.Border.Flat == Value) return;
+    FOptions.Border.Flat = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClListBox::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.FlatFocusedScrollBars == Value) return;
-    FOptions.FlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused()) RedrawBorder();
+    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
+    FOptions.Border.FlatFocusedScrollBars = Value;
+    if (HandleAllocated() && Focused()) Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClListBox::SetHorizontalScroll(bool Value) {
@@ -254,15 +253,16 @@ void TCustomClListBox::SetHorizontalScroll(bool Value) {
 }
 
 void TCustomClListBox::SetImages(TCustomImageList* Value) {
-    if (FImages == Value) return;
-    if (FImages != nullptr) {
-        FImages->UnRegisterChanges(FImageListLink.get());
-        FImages->RemoveFreeNotification(this);
+    TCustomImageList*& images = FOptions.Images;
+    if (images == Value) return;
+    if (images != nullptr) {
+        images->UnRegisterChanges(FImageListLink.get());
+        images->RemoveFreeNotification(this);
     }
-    FImages = Value;
-    if (FImages != nullptr) {
-        FImages->FreeNotification(this);
-        FImages->RegisterChanges(FImageListLink.get());
+    images = Value;
+    if (images != nullptr) {
+        images->FreeNotification(this);
+        images->RegisterChanges(FImageListLink.get());
     }
     if (ComponentState().Contains(csDestroying)) return;
     AdjustItemHeight();
@@ -270,15 +270,16 @@ void TCustomClListBox::SetImages(TCustomImageList* Value) {
 }
 
 void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
-    if (FImageForm == Value) return;
-    if (FImageForm != nullptr) {
-        FImageForm->UnregisterChanges(FImageFormLink.get());
-        FImageForm->RemoveFreeNotification(this);
+    TCustomClImageForm*& form = FOptions.ImageForm;
+    if (form == Value) return;
+    if (form != nullptr) {
+        form->UnregisterChanges(FImageFormLink.get());
+        form->RemoveFreeNotification(this);
     }
-    FImageForm = Value;
-    if (FImageForm != nullptr) {
-        FImageForm->FreeNotification(this);
-        FImageForm->RegisterChanges(FImageFormLink.get());
+    form = Value;
+    if (form != nullptr) {
+        form->FreeNotification(this);
+        form->RegisterChanges(FImageFormLink.get());
     }
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
@@ -292,15 +293,20 @@ void TCustomClListBox::SetInvertSelection(bool Value) {
 }
 
 void TCustomClListBox::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.LineBorderActiveColor == Value) return;
-    FOptions.LineBorderActiveColor = Value;
-    if (FOptions.Flat && HandleAllocated() && IsActive()) Invalidate();
+    if (FOptions.Border.LineBorderActiveColor == Value) return;
+    FOptions.Border.LineBorderActiveColor = Value;
+    if (!FOptions.Border.Flat || !IsActive()) return;
+    // The check boxes' flat frames show the line colour too.
+    Clflatborder::InvalidateFrame(this);
+    if (FOptions.ShowCheckBox && HandleAllocated()) Invalidate();
 }
 
 void TCustomClListBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.LineBorderInactiveColor == Value) return;
-    FOptions.LineBorderInactiveColor = Value;
-    if (FOptions.Flat && HandleAllocated() && !IsActive()) Invalidate();
+    if (FOptions.Border.LineBorderInactiveColor == Value) return;
+    FOptions.Border.LineBorderInactiveColor = Value;
+    if (!FOptions.Border.Flat || IsActive()) return;
+    Clflatborder::InvalidateFrame(this);
+    if (FOptions.ShowCheckBox && HandleAllocated()) Invalidate();
 }
 
 void TCustomClListBox::SetSelectedColor(TColor Value) {
@@ -358,14 +364,14 @@ void TCustomClListBox::SetStyle(TListBoxStyle Value) {
 }
 
 void TCustomClListBox::SetHint(const WideString& Value) {
-    FHint = Value;
+    FOptions.Hint = Value;
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClListBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FHint);
+        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FOptions.Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -389,63 +395,64 @@ template <typename T> void EraseAt(std::vector<T>& Rows, int32_t Index) {
 
 TCheckBoxState TCustomClListBox::GetState(int32_t Index) {
     if (Index < 0) return cbUnchecked;
-    GrowTo(FCheckStates, Index + 1, cbUnchecked);
-    return FCheckStates[static_cast<size_t>(Index)];
+    GrowTo(FRows.CheckStates, Index + 1, cbUnchecked);
+    return FRows.CheckStates[static_cast<size_t>(Index)];
 }
 
 void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
     if (Index < 0) return;
-    GrowTo(FCheckStates, Index + 1, cbUnchecked);
-    FCheckStates[static_cast<size_t>(Index)] = Value;
+    GrowTo(FRows.CheckStates, Index + 1, cbUnchecked);
+    FRows.CheckStates[static_cast<size_t>(Index)] = Value;
     InvalidateRow(Index);
 }
 
 int32_t TCustomClListBox::GetImageIndex(int32_t Index) {
     if (Index < 0) return -1;
-    GrowTo(FImageIndexes, Index + 1, -1);
-    return FImageIndexes[static_cast<size_t>(Index)];
+    GrowTo(FRows.ImageIndexes, Index + 1, -1);
+    return FRows.ImageIndexes[static_cast<size_t>(Index)];
 }
 
 void TCustomClListBox::SetImageIndex(int32_t Index, int32_t Value) {
     if (Index < 0) return;
-    GrowTo(FImageIndexes, Index + 1, -1);
-    FImageIndexes[static_cast<size_t>(Index)] = Value;
+    GrowTo(FRows.ImageIndexes, Index + 1, -1);
+    FRows.ImageIndexes[static_cast<size_t>(Index)] = Value;
     InvalidateRow(Index);
 }
 
 TCheckBoxState TCustomClListBox::GetStateOf(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FCheckStates.size())
-               ? FCheckStates[static_cast<size_t>(Index)]
+    return Index >= 0 && Index < static_cast<int32_t>(FRows.CheckStates.size())
+               ? FRows.CheckStates[static_cast<size_t>(Index)]
                : cbUnchecked;
 }
 
 int32_t TCustomClListBox::GetImageIndexOf(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FImageIndexes.size())
-               ? FImageIndexes[static_cast<size_t>(Index)]
+    return Index >= 0 && Index < static_cast<int32_t>(FRows.ImageIndexes.size())
+               ? FRows.ImageIndexes[static_cast<size_t>(Index)]
                : -1;
 }
 
 void TCustomClListBox::RowInserted(int32_t Index) {
-    InsertAt(FImageIndexes, Index, -1);
-    InsertAt(FCheckStates, Index, cbUnchecked);
+    InsertAt(FRows.ImageIndexes, Index, -1);
+    InsertAt(FRows.CheckStates, Index, cbUnchecked);
 }
 
 void TCustomClListBox::RowDeleted(int32_t Index) {
-    EraseAt(FImageIndexes, Index);
-    EraseAt(FCheckStates, Index);
+    EraseAt(FRows.ImageIndexes, Index);
+    EraseAt(FRows.CheckStates, Index);
 }
 
 void TCustomClListBox::RowsExchanged(int32_t Index1, int32_t Index2) {
     const int32_t n = std::max(Index1, Index2) + 1;
-    GrowTo(FImageIndexes, n, -1);
-    GrowTo(FCheckStates, n, cbUnchecked);
-    std::swap(FImageIndexes[static_cast<size_t>(Index1)], FImageIndexes[static_cast<size_t>(Index2)]);
-    std::swap(FCheckStates[static_cast<size_t>(Index1)], FCheckStates[static_cast<size_t>(Index2)]);
+    GrowTo(FRows.ImageIndexes, n, -1);
+    GrowTo(FRows.CheckStates, n, cbUnchecked);
+    std::swap(FRows.ImageIndexes[static_cast<size_t>(Index1)],
+              FRows.ImageIndexes[static_cast<size_t>(Index2)]);
+    std::swap(FRows.CheckStates[static_cast<size_t>(Index1)], FRows.CheckStates[static_cast<size_t>(Index2)]);
 }
 
 void TCustomClListBox::RowsCleared() {
-    FImageIndexes.clear();
-    FCheckStates.clear();
+    FRows.ImageIndexes.clear();
+    FRows.CheckStates.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -482,10 +489,7 @@ void TClListBoxStrings::Delete(int32_t Index) {
     const int32_t width = measure ? FListBox->GetItemWidth(Index) : -1;
     TClWideStringList::Delete(Index);
     FListBox->RowDeleted(Index);
-    if (!FListBox->HandleAllocated()) return;
-    FListBox->FDeletingWidth = width;
-    FListBox->DeleteString(Index);
-    FListBox->FDeletingWidth = -1;
+    if (FListBox->HandleAllocated()) FListBox->DeleteRow(Index, width);
 }
 
 void TClListBoxStrings::Clear() {

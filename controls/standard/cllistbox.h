@@ -21,6 +21,7 @@
 // Threads: window thread only.
 #pragma once
 
+#include "controls/foundation/clflatborder.h"
 #include "controls/foundation/clhintwnd.h"
 #include "controls/foundation/clunicodestrings.h"
 #include "controls/foundation/clvclutils.h"
@@ -96,38 +97,61 @@ struct TClListBoxOptions {
     bool MultiSelect = false;
     bool Sorted = false;
     int32_t TabWidth = 0;
-    TClFlatBorderType ActiveBorderType = fbtSunken;
-    TClBorderSides BorderSides = Clvclutils::AllBorderSides;
-    bool Flat = false;
-    bool FlatFocusedScrollBars = false;
+    TClFlatBorderOptions Border;
     bool HorizontalScroll = false;
-    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
     bool InvertSelection = false;
     TColor SelectedColor = clHighlight;
     bool ShowLineHint = false;
     bool Transparent = false;
     bool TransparentSelection = false;
     bool UseBackground = false;
-    TColor LineBorderActiveColor = clBlack;
-    TColor LineBorderInactiveColor = clBlack;
     bool UseXPThemes = true;
     bool ShowCheckBox = false;
     bool AllowGrayed = false;
     TListBoxStyle Style = lbStandard;
     bool UseSelectedFont = false;
     TColor SelectedFontColor = clHighlightText;
+    TCustomImageList* Images = nullptr;
+    // The shared background provider (not owned).
+    TCustomClImageForm* ImageForm = nullptr;
+    // The Unicode hint; the framework's ANSI hint holds its packed form.
+    WideString Hint;
     bool operator==(const TClListBoxOptions&) const = default;
 };
 
 // What the box knows of its window while it runs. Painting reads it.
 struct TClListBoxState {
     HTHEME Theme = nullptr;
-    bool MouseOver = false;   // between CM_MOUSEENTER and CM_MOUSELEAVE
-    bool VTracking = false;   // the vertical thumb is dragged
-    bool HTracking = false;   // the horizontal thumb is dragged
-    int32_t WidestRow = 0;    // the horizontal extent while HorizontalScroll
-    int32_t LastTopIndex = 0; // the top index at the last paint over a tiled picture
+    bool MouseOver = false;     // between CM_MOUSEENTER and CM_MOUSELEAVE
+    bool VTracking = false;     // the vertical thumb is dragged
+    bool HTracking = false;     // the horizontal thumb is dragged
+    int32_t WidestRow = 0;      // the horizontal extent while HorizontalScroll
+    int32_t FontTextHeight = 0; // the text height of the font the rows last followed
+    int32_t DeletingWidth = -1; // the width of the row being deleted, measured before its item went
     bool operator==(const TClListBoxState&) const = default;
+};
+
+// The rows' check states and image indexes by row position, moved with the items by the store and
+// grown on demand.
+struct TClListBoxRows {
+    TIntArray ImageIndexes;
+    std::vector<TCheckBoxState> CheckStates;
+    bool operator==(const TClListBoxRows&) const = default;
+};
+
+// The line hint: the row it is pending or shown for (-1: none) and its windows.
+struct TClListBoxLineHint {
+    int32_t Row = -1;
+    TClHintWindow* Window = nullptr;         // owned
+    TClHintWindow* ReleasedWindow = nullptr; // hidden, freed by CMReleaseLineHint
+    bool operator==(const TClListBoxLineHint&) const = default;
+};
+
+// The box's events (the published OnX properties).
+struct TClListBoxEvents {
+    TDrawTextEvent OnDrawText;
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
 };
 
 class TCustomClListBox : public TWinControl {
@@ -165,8 +189,19 @@ public:
     void SetState(int32_t Index, TCheckBoxState Value);
     int32_t GetImageIndex(int32_t Index);
     void SetImageIndex(int32_t Index, int32_t Value);
-    const TIntArray& GetImageIndexes() const { return FImageIndexes; }
-    const std::vector<TCheckBoxState>& GetCheckStates() const { return FCheckStates; }
+    const TIntArray& GetImageIndexes() const { return FRows.ImageIndexes; }
+    const std::vector<TCheckBoxState>& GetCheckStates() const { return FRows.CheckStates; }
+
+    // ---- What the item store tells the box: its items moved, the rows' data and the window follow ----
+    void RowInserted(int32_t Index);
+    void RowDeleted(int32_t Index);
+    void RowsExchanged(int32_t Index1, int32_t Index2);
+    void RowsCleared();
+    // Inserts an empty row into the window; its index, or negative when the window refused it.
+    int32_t InsertRow(int32_t Index);
+    // Deletes the window's row Index after the store dropped its item; Width is the width the row's text
+    // had (-1: not measured), so that the horizontal extent shrinks when the widest row goes.
+    void DeleteRow(int32_t Index, int32_t Width);
 
     // ---- Properties ----
     bool GetAllowGrayed() const { return FOptions.AllowGrayed; }
@@ -190,30 +225,30 @@ public:
     void SetTabWidth(int32_t Value);
     bool GetShowCheckBox() const { return FOptions.ShowCheckBox; }
     void SetShowCheckBox(bool Value);
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     // The tile picture (copied in); all drawing reads it through GetBackground.
     TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FOptions.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Flat; }
+    bool GetFlat() const { return FOptions.Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FOptions.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
     bool GetHorizontalScroll() const { return FOptions.HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
-    TCustomImageList* GetImages() const { return FImages; }
+    TCustomImageList* GetImages() const { return FOptions.Images; }
     void SetImages(TCustomImageList* Value);
-    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FOptions.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
     bool GetInvertSelection() const { return FOptions.InvertSelection; }
     void SetInvertSelection(bool Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     TColor GetSelectedColor() const { return FOptions.SelectedColor; }
     void SetSelectedColor(TColor Value);
@@ -236,22 +271,24 @@ public:
     TListBoxStyle GetStyle() const { return FOptions.Style; }
     void SetStyle(TListBoxStyle Value);
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FHint; }
+    const WideString& GetHint() const { return FOptions.Hint; }
     void SetHint(const WideString& Value);
     TCanvas* GetCanvas() const;
 
-    const TDrawTextEvent& GetOnDrawText() const { return FOnDrawText; }
-    void SetOnDrawText(TDrawTextEvent Value) { FOnDrawText = std::move(Value); }
-    const TDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
-    void SetOnDrawItem(TDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
-    const TMeasureItemEvent& GetOnMeasureItem() const { return FOnMeasureItem; }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FOnMeasureItem = std::move(Value); }
+    const TDrawTextEvent& GetOnDrawText() const { return FEvents.OnDrawText; }
+    void SetOnDrawText(TDrawTextEvent Value) { FEvents.OnDrawText = std::move(Value); }
+    const TDrawItemEvent& GetOnDrawItem() const { return FEvents.OnDrawItem; }
+    void SetOnDrawItem(TDrawItemEvent Value) { FEvents.OnDrawItem = std::move(Value); }
+    const TMeasureItemEvent& GetOnMeasureItem() const { return FEvents.OnMeasureItem; }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { FEvents.OnMeasureItem = std::move(Value); }
 
     // ---- State (read by painting, tests and subclasses) ----
     const TClListBoxOptions& GetOptions() const { return FOptions; }
     const TClListBoxState& GetBoxState() const { return FState; }
-    int32_t GetLineHintRow() const { return FLineHintRow; }
-    TClHintWindow* GetLineHintWindow() const { return FHintWindow; }
+    const TClListBoxRows& GetRows() const { return FRows; }
+    const TClListBoxLineHint& GetLineHint() const { return FLineHint; }
+    int32_t GetLineHintRow() const { return FLineHint.Row; }
+    TClHintWindow* GetLineHintWindow() const { return FLineHint.Window; }
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
     WideString GetThemedClassName() const { return u"BUTTON"; }
@@ -261,7 +298,8 @@ public:
 
     // ---- Drawing ----
     void CancelLineHint();
-    // The flat border and flat scroll bars on DC, or on a window DC of its own when DC is null.
+    // The flat border and flat scroll bars on DC, a DC of the box's whole window; nothing with a theme
+    // (the themed frame is WM_NCPAINT's) or without a DC. Only painting calls it.
     void DrawFlatBorder(HDC DC, bool HDragging, bool VDragging);
     // The flat frame of a row's check box.
     void DrawFlatFrame(TCanvas* Canvas, const TRect& R);
@@ -315,7 +353,6 @@ protected:
     void CNCommand(TWMCommand& Message);
     void CNDrawItem(TWMDrawItem& Message);
     void CNMeasureItem(TWMMeasureItem& Message);
-    void LBGetTopIndex(TMessage& Message);
     void WMEraseBkgnd(TWMEraseBkgnd& Message);
     void WMHScroll(TWMScroll& Message);
     void WMVScroll(TWMScroll& Message);
@@ -336,19 +373,11 @@ protected:
 
     TClListBoxOptions FOptions;
     TClListBoxState FState;
-    // Row data by row position, moved with the items by the store; grown on demand.
-    TIntArray FImageIndexes;
-    std::vector<TCheckBoxState> FCheckStates;
+    TClListBoxRows FRows;
+    TClListBoxLineHint FLineHint;
+    TClListBoxEvents FEvents;
 
 private:
-    friend class TClListBoxStrings;
-    // The store tells the box how its items moved, so that the row data follows them.
-    void RowInserted(int32_t Index);
-    void RowDeleted(int32_t Index);
-    void RowsExchanged(int32_t Index1, int32_t Index2);
-    void RowsCleared();
-    // Windows messages the store sends.
-    int32_t InsertRow(int32_t Index);
     void BackgroundChanged(TObject* Sender);
     void ImageFormChange(TObject* Sender);
     void ImageListChange(TObject* Sender);
@@ -363,7 +392,8 @@ private:
     bool ImageFormShown() const;
     bool ShowsBackground();
     void InvalidateRow(int32_t Index);
-    void RedrawBorder();
+    // The flat border as the box shows it now.
+    TClFlatBorderLook BorderLook(bool HDragging, bool VDragging);
     // A row's parts (paint helpers: they read state only).
     void DrawRowBackground(const TRect& Rect);
     void DrawRowContents(int32_t Index, TRect Rect);
@@ -390,31 +420,18 @@ private:
     void ActivityChanged(bool BorderChanges);
     // A scroll message: the thumb's tracking flag, then the flat bars follow.
     void TrackThumb(TWMScroll& Message, bool& Tracking);
-    void RedrawTrackedBorder();
+    void TrackedBorderChanged();
 
     std::unique_ptr<TClListBoxStrings> FItems;
     std::unique_ptr<TControlCanvas> FCanvas;
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TFont> FSelectedFont;
-    TCustomClImageForm* FImageForm = nullptr;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    TCustomImageList* FImages = nullptr;
     std::unique_ptr<TChangeLink> FImageListLink;
-    WideString FHint;
-    TDrawTextEvent FOnDrawText;
-    TDrawItemEvent FOnDrawItem;
-    TMeasureItemEvent FOnMeasureItem;
-    // The line hint: the row it is pending or shown for (-1: none), its timer and window.
-    int32_t FLineHintRow = -1;
+    // The line hint's timer and the window methods of its windows, given back before they are freed.
     std::unique_ptr<TTimer> FHintTimer;
-    TClHintWindow* FHintWindow = nullptr; // owned
     TWndMethod FSavedHintWndProc;
-    TClHintWindow* FReleasedHintWindow = nullptr; // hidden, freed by CMReleaseLineHint
     TWndMethod FReleasedHintWndProc;
-    // The text height of the font the rows last followed.
-    int32_t FFontTextHeight = 0;
-    // The width of the row being deleted, measured before the store dropped its item (-1: none).
-    int32_t FDeletingWidth = -1;
     // Expires when the box is freed: code checks it after raising an event.
     std::shared_ptr<int> FLife = std::make_shared<int>(0);
 };

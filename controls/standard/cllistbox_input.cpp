@@ -18,7 +18,7 @@ void TCustomClListBox::WMLButtonDown(TWMMouse& Message) {
         if (row != -1) {
             // A click on the check box changes the row's state and nothing else.
             const int x = p.X - ItemRect(row).Left;
-            const int imageWidth = FImages != nullptr ? FImages->GetWidth() + 2 : 0;
+            const int imageWidth = FOptions.Images != nullptr ? FOptions.Images->GetWidth() + 2 : 0;
             if (x >= imageWidth + 1 && x <= imageWidth + CheckBoxSize().cx + 2) {
                 const TCheckBoxState state = GetState(row);
                 const TCheckBoxState next = state == cbUnchecked
@@ -72,9 +72,9 @@ void TCustomClListBox::WMKillFocus(TMessage& Message) {
 
 void TCustomClListBox::ActivityChanged(bool BorderChanges) {
     if (!HandleAllocated()) return;
-    if (IsThemeApplied() || (FOptions.Flat && BorderChanges)) RedrawBorder();
+    if (IsThemeApplied() || (FOptions.Border.Flat && BorderChanges)) Clflatborder::InvalidateFrame(this);
     // The check boxes' flat frames follow the active border type.
-    if (FOptions.Flat && FOptions.ShowCheckBox) Invalidate();
+    if (FOptions.Border.Flat && FOptions.ShowCheckBox) Invalidate();
 }
 
 void TCustomClListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
@@ -83,12 +83,14 @@ void TCustomClListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
     else if (Message.ScrollCode() == SB_THUMBPOSITION)
         Tracking = false;
     InheritedMessage(Message.Message);
-    RedrawTrackedBorder();
+    TrackedBorderChanged();
 }
 
-void TCustomClListBox::RedrawTrackedBorder() {
-    if (FOptions.Flat && ((!FState.MouseOver && !Focused()) || FOptions.FlatFocusedScrollBars))
-        DrawFlatBorder(nullptr, FState.HTracking, FState.VTracking);
+// The window drew its standard bars anew: the flat ones, in the thumbs' tracking state, go over them with
+// the next paint.
+void TCustomClListBox::TrackedBorderChanged() {
+    if (FOptions.Border.Flat && ((!FState.MouseOver && !Focused()) || FOptions.Border.FlatFocusedScrollBars))
+        Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClListBox::WMHScroll(TWMScroll& Message) {
@@ -101,12 +103,12 @@ void TCustomClListBox::WMVScroll(TWMScroll& Message) {
 
 void TCustomClListBox::WMNCMouseMove(TMessage& Message) {
     InheritedMessage(Message);
-    if (FState.HTracking || FState.VTracking) RedrawTrackedBorder();
+    if (FState.HTracking || FState.VTracking) TrackedBorderChanged();
 }
 
 void TCustomClListBox::WMMouseMove(TWMMouse& Message) {
     InheritedMessage(Message.Message);
-    if (FState.HTracking || FState.VTracking) RedrawTrackedBorder();
+    if (FState.HTracking || FState.VTracking) TrackedBorderChanged();
     if (FOptions.ShowLineHint) LineHintMouseMove(TPoint{Message.XPos(), Message.YPos()});
 }
 
@@ -117,13 +119,13 @@ void TCustomClListBox::LineHintMouseMove(TPoint P) {
     // The row under the pointer as a click finds it (also its top pixel, columns and rows of their own
     // heights); the timer checks the same row again before it shows the hint.
     const int32_t row = ItemAtPos(P, true);
-    if (row == FLineHintRow) return;
+    if (row == FLineHint.Row) return;
     CancelLineHint();
     if (row >= 0 && row < FItems->GetCount()) {
-        FLineHintRow = row;
+        FLineHint.Row = row;
         RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintPause())));
     } else {
-        FLineHintRow = -1;
+        FLineHint.Row = -1;
     }
 }
 
@@ -139,9 +141,9 @@ void TCustomClListBox::RestartLineHintTimer(uint32_t Interval) {
 
 void TCustomClListBox::LineHintTimer(TObject*) {
     FHintTimer->SetEnabled(false);
-    if (FHintWindow != nullptr) {
+    if (FLineHint.Window != nullptr) {
         // The hint has been shown long enough.
-        FreeHintWindow(FHintWindow, FSavedHintWndProc);
+        FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
         return;
     }
     TPoint cursor;
@@ -149,11 +151,11 @@ void TCustomClListBox::LineHintTimer(TObject*) {
     const int32_t row = ItemAtPos(ScreenToClient(cursor), true);
     if (row == -1) return;
     if (GetItemWidth(row) < GetClientWidth()) {
-        FLineHintRow = -1; // the text fits
+        FLineHint.Row = -1; // the text fits
         return;
     }
-    if (row != FLineHintRow) {
-        FLineHintRow = row;
+    if (row != FLineHint.Row) {
+        FLineHint.Row = row;
         RestartLineHintTimer(FHintTimer->GetInterval());
         return;
     }
@@ -163,7 +165,7 @@ void TCustomClListBox::LineHintTimer(TObject*) {
 void TCustomClListBox::ShowLineHintWindow(int32_t Row) {
     const WideString text = FItems->Get(Row);
     TClHintWindow* hint = CreateHintWindow();
-    FHintWindow = hint;
+    FLineHint.Window = hint;
     // The box's font, with the hint's own text colour.
     const TColor color = hint->GetFont()->GetColor();
     hint->GetFont()->Assign(GetFont());
@@ -185,21 +187,21 @@ TClHintWindow* TCustomClListBox::CreateHintWindow() {
 void TCustomClListBox::HintWindowProc(TClHintWindow* Hint, TMessage& Message) {
     // Every message goes on to the window's own method: the shown hint's, or the hidden one's until it
     // is freed.
-    TWndMethod& own = Hint == FReleasedHintWindow ? FReleasedHintWndProc : FSavedHintWndProc;
+    TWndMethod& own = Hint == FLineHint.ReleasedWindow ? FReleasedHintWndProc : FSavedHintWndProc;
     if (own) own(Message);
-    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != FHintWindow) return;
+    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != FLineHint.Window) return;
     // Hidden: the window is freed once this message has returned, never inside it.
-    if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
-    FReleasedHintWindow = FHintWindow;
+    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
+    FLineHint.ReleasedWindow = FLineHint.Window;
     FReleasedHintWndProc = std::move(FSavedHintWndProc);
     FSavedHintWndProc = nullptr;
-    FHintWindow = nullptr;
+    FLineHint.Window = nullptr;
     CancelLineHint();
     if (HandleAllocated()) Windows::PostMessage(GetHandle(), Cllistbox::CM_RELEASELINEHINT, 0, 0);
 }
 
 void TCustomClListBox::CMReleaseLineHint(TMessage&) {
-    if (FReleasedHintWindow != nullptr) FreeHintWindow(FReleasedHintWindow, FReleasedHintWndProc);
+    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
 }
 
 void TCustomClListBox::FreeHintWindow(TClHintWindow*& Hint, TWndMethod& SavedProc) {
@@ -213,5 +215,5 @@ void TCustomClListBox::FreeHintWindow(TClHintWindow*& Hint, TWndMethod& SavedPro
 
 void TCustomClListBox::CancelLineHint() {
     FHintTimer.reset();
-    if (FHintWindow != nullptr) FreeHintWindow(FHintWindow, FSavedHintWndProc);
+    if (FLineHint.Window != nullptr) FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
 }

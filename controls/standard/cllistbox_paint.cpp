@@ -24,7 +24,7 @@ constexpr int ClassicCheckBoxSize = 13;
 } // namespace
 
 bool TCustomClListBox::ImageFormShown() const {
-    return FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill &&
+    return FOptions.ImageForm != nullptr && FOptions.ImageForm->GetBackgroundType() != bgtColorFill &&
            !ComponentState().Contains(csDesigning);
 }
 
@@ -54,8 +54,8 @@ TSize TCustomClListBox::CheckBoxSize() {
 // Rows
 
 void TCustomClListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State) {
-    if (FOptions.Style != lbStandard && FOnDrawItem) {
-        FOnDrawItem(this, Index, Rect, State);
+    if (FOptions.Style != lbStandard && FEvents.OnDrawItem) {
+        FEvents.OnDrawItem(this, Index, Rect, State);
         return;
     }
     const TClListBoxOptions& o = FOptions;
@@ -84,11 +84,11 @@ void TCustomClListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State
 void TCustomClListBox::DrawRowBackground(const TRect& Rect) {
     HDC dc = FCanvas->GetHandle();
     if (ImageFormShown()) {
-        TWinControl* real = FImageForm->GetRealControl();
+        TWinControl* real = FOptions.ImageForm->GetRealControl();
         // The image form paints the control it belongs to itself.
-        if (real == nullptr || FImageForm->GetControl() == this) return;
+        if (real == nullptr || FOptions.ImageForm->GetControl() == this) return;
         const TPoint origin = RealScreenToClient(ClientToScreen(TPoint{0, 0}));
-        FImageForm->PaintBkgnd(dc, Rect, origin, false);
+        FOptions.ImageForm->PaintBkgnd(dc, Rect, origin, false);
         // Rows that reach past the image form's control show the plain colour.
         const TPoint topLeft{origin.X + Rect.Left, origin.Y + Rect.Top};
         const TPoint bottomRight{origin.X + Rect.Right, origin.Y + Rect.Bottom};
@@ -106,12 +106,12 @@ void TCustomClListBox::DrawRowBackground(const TRect& Rect) {
 
 void TCustomClListBox::DrawRowContents(int32_t Index, TRect Rect) {
     const int rowHeight = Rect.Height();
-    if (FImages != nullptr) {
+    if (FOptions.Images != nullptr) {
         const int32_t image = GetImageIndexOf(Index);
         if (image != -1)
-            FImages->Draw(FCanvas.get(), Rect.Left + 1, Rect.Top + (rowHeight - FImages->GetHeight()) / 2,
-                          image, true);
-        Rect.Left += FImages->GetWidth() + 3;
+            FOptions.Images->Draw(FCanvas.get(), Rect.Left + 1,
+                                  Rect.Top + (rowHeight - FOptions.Images->GetHeight()) / 2, image, true);
+        Rect.Left += FOptions.Images->GetWidth() + 3;
     }
     if (FOptions.ShowCheckBox) Rect.Left = DrawCheckBox(Index, Rect) + 1;
     TRect text = Rect;
@@ -120,8 +120,8 @@ void TCustomClListBox::DrawRowContents(int32_t Index, TRect Rect) {
     else
         text.Left += 2;
     const auto flags = static_cast<int32_t>(RowTextFlags());
-    if (FOnDrawText)
-        FOnDrawText(FCanvas.get(), Index, text, flags);
+    if (FEvents.OnDrawText)
+        FEvents.OnDrawText(FCanvas.get(), Index, text, flags);
     else
         DoDrawText(FCanvas.get(), FItems->Get(Index), text, flags);
 }
@@ -139,7 +139,7 @@ int TCustomClListBox::DrawCheckBox(int32_t Index, const TRect& Rect) {
     } else {
         TRect frame = box;
         Windows::DrawFrameControl(dc, &frame, DFC_BUTTON, CheckFrameState[state]);
-        if (FOptions.Flat) DrawFlatFrame(FCanvas.get(), box);
+        if (FOptions.Border.Flat) DrawFlatFrame(FCanvas.get(), box);
     }
     return box.Right;
 }
@@ -153,10 +153,12 @@ void TCustomClListBox::DoDrawText(TCanvas* ACanvas, const WideString& Text, TRec
 
 void TCustomClListBox::DrawFlatFrame(TCanvas* Canvas, const TRect& R) {
     const bool active = IsActive();
-    const TClFlatBorderType kind = active ? FOptions.ActiveBorderType : FOptions.InactiveBorderType;
+    const TClFlatBorderType kind =
+        active ? FOptions.Border.ActiveBorderType : FOptions.Border.InactiveBorderType;
     HDC dc = Canvas->GetHandle();
     if (kind == fbtColorLineBorder) {
-        const TColor line = active ? FOptions.LineBorderActiveColor : FOptions.LineBorderInactiveColor;
+        const TColor line =
+            active ? FOptions.Border.LineBorderActiveColor : FOptions.Border.LineBorderInactiveColor;
         Clvclutils::DrawFlatFrameEx2(dc, R, line, GetEnabled() ? clWindow : clBtnFace, false, true,
                                      Clvclutils::AllBorderSides, fbtColorLineBorder);
     } else {
@@ -188,27 +190,28 @@ void TCustomClListBox::DrawParentControlEx(HDC DC, const TRect& R) {
 }
 
 int32_t TCustomClListBox::GetParentCtlHeight() {
-    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
     return real != nullptr ? real->GetClientHeight() : 0;
 }
 
 int32_t TCustomClListBox::GetParentCtlWidth() {
-    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
     return real != nullptr ? real->GetClientWidth() : 0;
 }
 
 TPoint TCustomClListBox::RealScreenToClient(TPoint P) {
-    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
     return real != nullptr ? real->ScreenToClient(P) : P;
 }
 
 // Paints the client area of an empty list: the image form's picture, the parent or the tiled picture.
 void TCustomClListBox::PaintEmptyBackground(HDC DC) {
     const TRect client = GetClientRect();
-    TWinControl* real = FImageForm != nullptr ? FImageForm->GetRealControl() : nullptr;
+    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
     if (ImageFormShown() && real != nullptr && !real->ComponentState().Contains(csDesigning)) {
-        if (FImageForm->GetControl() != this)
-            FImageForm->PaintBkgnd(DC, client, RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
+        if (FOptions.ImageForm->GetControl() != this)
+            FOptions.ImageForm->PaintBkgnd(DC, client, RealScreenToClient(ClientToScreen(TPoint{0, 0})),
+                                           false);
     } else if (FOptions.Transparent) {
         DrawParentControl(DC);
     } else if (ShowsBackground()) {
@@ -229,16 +232,21 @@ void TCustomClListBox::WMPaint(TWMPaint& Message) {
             PaintEmptyBackground(windowDC.Get());
         }
     }
-    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr, FState.HTracking, FState.VTracking);
+    // The flat border and bars lie in the frame; the window's own paint may have drawn its standard bars
+    // over them.
+    if (FOptions.Border.Flat && HandleAllocated()) {
+        const TWindowDC frame(GetHandle());
+        DrawFlatBorder(frame.Get(), FState.HTracking, FState.VTracking);
+    }
 }
 
 void TCustomClListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
     HDC dc = Message.DC();
     if (ImageFormShown()) {
-        TWinControl* real = FImageForm->GetRealControl();
-        if (real != nullptr && FImageForm->GetControl() != this)
-            FImageForm->PaintBkgnd(dc, GetClientRect(), RealScreenToClient(ClientToScreen(TPoint{0, 0})),
-                                   false);
+        TWinControl* real = FOptions.ImageForm->GetRealControl();
+        if (real != nullptr && FOptions.ImageForm->GetControl() != this)
+            FOptions.ImageForm->PaintBkgnd(dc, GetClientRect(),
+                                           RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
         Message.Message.Result = 1;
     } else if (FOptions.Transparent) {
         DrawParentControl(dc);
@@ -263,8 +271,8 @@ void TCustomClListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     const bool ctl3D = GetCtl3D();
     const int cx = Windows::GetSystemMetrics(ctl3D ? SM_CXEDGE : SM_CXBORDER);
     const int cy = Windows::GetSystemMetrics(ctl3D ? SM_CYEDGE : SM_CYBORDER);
-    const TClBorderSides sides = FOptions.BorderSides;
-    if (FOptions.Flat) {
+    const TClBorderSides sides = FOptions.Border.BorderSides;
+    if (FOptions.Border.Flat) {
         // The flat border lies on the sides that carry one.
         if (sides.Contains(ebsLeft)) r.Left += cx;
         if (sides.Contains(ebsRight)) r.Right -= cx;
@@ -293,26 +301,14 @@ void TCustomClListBox::WMNCPaint(TMessage& Message) {
     Cluxtheme::DrawThemeBackgroundTo(u"EDIT", dc, 0, 0, r.Window, nullptr);
 }
 
-void TCustomClListBox::RedrawBorder() {
-    DrawFlatBorder(nullptr, false, false);
+TClFlatBorderLook TCustomClListBox::BorderLook(bool HDragging, bool VDragging) {
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    look.HTracking = HDragging;
+    look.VTracking = VDragging;
+    return look;
 }
 
 void TCustomClListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) {
-    if (FOptions.BorderStyle == bsNone || !HandleAllocated()) return;
-    HWND wnd = GetHandle();
-    if (IsThemeApplied()) {
-        Windows::RedrawWindow(wnd, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
-        return;
-    }
-    const TClListBoxOptions& o = FOptions;
-    const bool active = IsActive();
-    Clvclutils::TFlatBorderLook look;
-    look.Sides = o.BorderSides;
-    look.Kind = active ? o.ActiveBorderType : o.InactiveBorderType;
-    look.LineColor = active ? o.LineBorderActiveColor : o.LineBorderInactiveColor;
-    look.Active = active;
-    look.Bars = o.FlatFocusedScrollBars || !active;
-    look.HTracking = HDragging;
-    look.VTracking = VDragging;
-    Clvclutils::DrawControlFlatBorder(this, DC, look);
+    if (FOptions.BorderStyle == bsNone || IsThemeApplied()) return;
+    Clflatborder::Draw(this, DC, BorderLook(HDragging, VDragging));
 }

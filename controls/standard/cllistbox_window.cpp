@@ -8,6 +8,7 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiguards.h"
 #include "platform/gui/imglist.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ namespace {
 // Window creation
 
 bool TCustomClListBox::FlatFrame() const {
-    return FOptions.BorderStyle == bsSingle && FOptions.Flat &&
+    return FOptions.BorderStyle == bsSingle && FOptions.Border.Flat &&
            !(Cluxtheme::ThemesAvailable && FOptions.UseXPThemes && Cluxtheme::QueryThemeData);
 }
 
@@ -46,7 +47,7 @@ void TCustomClListBox::CreateParams(TCreateParams& Params) {
     Params.Style |= o.Style == lbOwnerDrawVariable ? LBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWFIXED;
     Params.WindowClass.style &= ~((UseRightToLeftAlignment() ? 0u : CS_HREDRAW) | CS_VREDRAW);
     if (FlatFrame()) {
-        // The border is made in WM_NCCALCSIZE and drawn by DrawFlatBorder.
+        // The border is made in WM_NCCALCSIZE and drawn by the paint (DrawFlatBorder).
         Params.Style &= ~WS_BORDER;
         Params.ExStyle &= ~WS_EX_CLIENTEDGE;
     }
@@ -134,7 +135,7 @@ void TCustomClListBox::WndProc(TMessage& Message) {
         return;
     case LB_DELETESTRING: {
         const auto index = static_cast<int32_t>(Message.WParam);
-        const int32_t width = FDeletingWidth >= 0                        ? FDeletingWidth
+        const int32_t width = FState.DeletingWidth >= 0                  ? FState.DeletingWidth
                               : index >= 0 && index < FItems->GetCount() ? GetItemWidth(index)
                                                                          : -1;
         if (width >= 0 && width >= FState.WidestRow) {
@@ -220,6 +221,11 @@ void TCustomClListBox::DeleteString(int32_t Index) {
     Windows::SendMessage(GetHandle(), LB_DELETESTRING, static_cast<WPARAM>(Index), 0);
 }
 
+void TCustomClListBox::DeleteRow(int32_t Index, int32_t Width) {
+    const TValueScope<int32_t> deleting(FState.DeletingWidth, Width);
+    DeleteString(Index);
+}
+
 void TCustomClListBox::InvalidateRow(int32_t Index) {
     if (!HandleAllocated() || Index >= FItems->GetCount()) return;
     TRect r;
@@ -287,7 +293,7 @@ void TCustomClListBox::SetItemHeight(int32_t Value) {
 
 void TCustomClListBox::AdjustItemHeight() {
     int32_t h = (HandleAllocated() ? FontTextHeight() : std::abs(GetFont()->GetHeight())) + 2;
-    if (FImages != nullptr) h = std::max(h, FImages->GetHeight());
+    if (FOptions.Images != nullptr) h = std::max(h, FOptions.Images->GetHeight());
     SetItemHeight(h);
 }
 
@@ -348,7 +354,7 @@ void TCustomClListBox::CNMeasureItem(TWMMeasureItem& Message) {
 }
 
 void TCustomClListBox::MeasureItem(int32_t Index, int32_t& Height) {
-    if (FOnMeasureItem) FOnMeasureItem(this, Index, Height);
+    if (FEvents.OnMeasureItem) FEvents.OnMeasureItem(this, Index, Height);
 }
 
 void TCustomClListBox::CNDrawItem(TWMDrawItem& Message) {
@@ -378,8 +384,8 @@ void TCustomClListBox::CMFontChanged(TMessage& Message) {
     // A font of another text height makes rows as high as its text; a stream that is being read brings
     // its own row height.
     const int32_t height = FontTextHeight();
-    if (height == FFontTextHeight) return;
-    FFontTextHeight = height;
+    if (height == FState.FontTextHeight) return;
+    FState.FontTextHeight = height;
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) return;
     FOptions.ItemHeight = std::max(1, height);
     if (HandleAllocated()) Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FOptions.ItemHeight);
@@ -420,14 +426,4 @@ void TCustomClListBox::WMWindowPosChanged(TMessage& Message) {
 
 void TCustomClListBox::IFMRepaintChildren(TMessage& Message) {
     Clvclutils::RepaintChildren(this, Message);
-}
-
-void TCustomClListBox::LBGetTopIndex(TMessage& Message) {
-    InheritedMessage(Message);
-    if (Message.Result != FState.LastTopIndex && GetBackground() != nullptr && FOptions.UseBackground &&
-        !GetBackground()->GetEmpty()) {
-        // The tiled picture is anchored to the client area: the whole area repaints after a scroll.
-        Windows::InvalidateRect(GetHandle(), nullptr, false);
-        FState.LastTopIndex = static_cast<int32_t>(Message.Result);
-    }
 }

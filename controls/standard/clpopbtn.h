@@ -6,8 +6,10 @@
 // The picture comes, in this order, from an image list entry (when the owner switched image lists on
 // and set a list), an icon (when switched on), or the glyph bitmap: a strip of one to four equally wide
 // images side by side (up, disabled, down, exclusive). From the glyph bitmap the engine builds one image
-// per state on first use and keeps it in a TClGlyphList shared by every glyph of the same image size;
-// the unit-wide Clpopbtn::GlyphCache hands those lists out and frees them once no slot is used.
+// per state when the face is laid out (CalcButtonLayout, so Draw, or CreateButtonGlyph), never while
+// it paints: an immutable TClGlyphImage that the unit's cache (Clpopbtn::GlyphImages) shares between
+// every glyph showing the same picture in the same state and colours, and that goes with the last glyph
+// holding it.
 //
 // A picture that does not fit the face is shrunk keeping its aspect ratio; a face of 2 pixels or less
 // shows no picture at all.
@@ -30,59 +32,56 @@
 #include "platform/gui/imglist.h"
 #include "platform/gui/uxtheme.h"
 
+#include <functional>
+#include <map>
 #include <memory>
-#include <vector>
+#include <string>
 
 class TClHTMLRender;
-class TClList;
 
 // The state whose image is drawn.
 enum TClButtonState : uint8_t { ebsUp, ebsDisabled, ebsDown, ebsExclusive, ebsArrDown };
 
 const TTypeInfo* TypeInfo(const TClButtonState*);
 
-// An image list whose slots are reused: deleting an image only marks its slot free (the picture stays
-// until the slot is taken again), so images never move inside the list.
-class TClGlyphList : public TImageList {
+// One built state image of a glyph bitmap: its pixels with a mask, made once and never changed after.
+class TClGlyphImage {
 public:
-    TClGlyphList(int AWidth, int AHeight);
-    ~TClGlyphList() override;
-    AnsiString ClassName() const override { return "TClGlyphList"; }
+    // Image with the pixels of MaskColor transparent (clDefault: the colour of its bottom-left pixel).
+    TClGlyphImage(TBitmap* Image, TColor MaskColor);
+    ~TClGlyphImage();
+    TClGlyphImage(const TClGlyphImage&) = delete;
+    TClGlyphImage& operator=(const TClGlyphImage&) = delete;
 
-    // The first free slot, marked used; a new empty image when every slot is in use.
-    int AllocateIndex();
-    // Puts Image into a free slot with the pixels of MaskColor transparent (clDefault: the colour of
-    // Image's bottom-left pixel); returns the slot.
-    int AddMasked(TBitmap* Image, TColor MaskColor);
-    // Frees a used slot; a free slot is left alone.
-    void Delete(int Index);
-    // Slots in use.
-    int GetUsedCount() const { return FCount; }
+    int GetWidth() const { return FWidth; }
+    int GetHeight() const { return FHeight; }
+    // An image list that holds the image as its only entry (index 0), for drawing.
+    HIMAGELIST GetHandle() const { return FList; }
 
 private:
-    std::vector<bool> FUsed;
-    int FCount = 0;
+    HIMAGELIST FList = nullptr;
+    int FWidth = 0;
+    int FHeight = 0;
 };
 
-// The unit-wide store of glyph lists, one per image size.
-class TClGlyphCache : public TObject {
+// The unit's store of built state images, by what they are made of (the picture, the state, the
+// transparent colour and the system colours they are drawn in). It holds no image itself: an image
+// stays while a glyph holds it and goes with the last one.
+class TClGlyphCache {
 public:
-    TClGlyphCache();
-    ~TClGlyphCache() override;
+    TClGlyphCache() = default;
     TClGlyphCache(const TClGlyphCache&) = delete;
     TClGlyphCache& operator=(const TClGlyphCache&) = delete;
-    AnsiString ClassName() const override { return "TClGlyphCache"; }
 
-    // The list for images of that size, made when there is none yet.
-    TClGlyphList* GetList(int AWidth, int AHeight);
-    // Frees List when none of its slots is in use any more.
-    void ReturnList(TClGlyphList* List);
-    // True when the cache holds no list.
-    bool Empty() const;
-    int GetListCount() const;
+    // The image made of Key, made by Make when the store has none.
+    std::shared_ptr<const TClGlyphImage> Find(const std::string& Key,
+                                              const std::function<std::unique_ptr<TClGlyphImage>()>& Make);
+    // The images some glyph still holds.
+    int GetCount();
 
 private:
-    std::unique_ptr<TClList> FGlyphLists;
+    void Forget();
+    std::map<std::string, std::weak_ptr<const TClGlyphImage>> FImages;
 };
 
 // Everything one painting of a button face needs besides the canvas: where, what and how. Owners fill
@@ -159,13 +158,15 @@ public:
     void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
 
     // --- Built state images ---
-    // Drops the built state images and hands the glyph list back to the cache.
+    // Drops the built state images (the cache frees those no other glyph holds).
     void Repaint();
-    // The image of State in the glyph list, built on first use; -1 when there is no glyph bitmap.
-    int CreateButtonGlyph(TClButtonState State);
-    TClGlyphList* GetGlyphList() const { return FGlyphList; }
-    // The built image of State, or -1.
-    int GetStateIndex(TClButtonState State) const { return FIndexs[State]; }
+    // The image of State from the glyph bitmap, built (or taken from the cache) when it is not yet:
+    // the layout step's work, done before the face paints. Null when there is no glyph bitmap.
+    const TClGlyphImage* CreateButtonGlyph(TClButtonState State);
+    // The built image of State, or null.
+    const TClGlyphImage* GetStateImage(TClButtonState State) const {
+        return FImages[ShownState(State)].get();
+    }
 
     // --- Sizes ---
     // (0, 0, width, height) of the picture source at its own size.
@@ -178,9 +179,10 @@ public:
     int32_t GetScaledHeight() const { return FScaledHeight; }
 
     // --- Layout and painting ---
-    // Where the picture and the caption of Face go.
+    // Where the picture and the caption of Face go; builds the picture's image for Face.GlyphState.
     TClButtonPlacement CalcButtonLayout(TCanvas* Canvas, const TClButtonFace& Face);
-    // Paints the picture for State with its top-left corner at Position.
+    // Paints the picture for State with its top-left corner at Position: from the glyph bitmap, the
+    // image the layout built for State (none was built: nothing is drawn).
     void DrawButtonGlyph(TCanvas* Canvas, const TPoint& Position, TClButtonState State, bool Transparent,
                          TColor BackColor, bool AlphaBlended);
     // Paints Face's caption in Face.TextState into TextBounds.
@@ -197,6 +199,13 @@ protected:
     void IconChanged(TObject* Sender);
 
 private:
+    // The state whose image shows for State: the down image of a strip without one is the up image.
+    TClButtonState ShownState(TClButtonState State) const {
+        return State == ebsDown && FNumGlyphs < 3 ? ebsUp : State;
+    }
+    // What the image of State is made of, as the cache's key.
+    std::string ImageKey(TClButtonState State);
+    std::unique_ptr<TClGlyphImage> BuildImage(TClButtonState State);
     // The natural picture size (0 x 0 without a source).
     TPoint NaturalGlyphSize();
     // Shrinks Size like ShrinkGlyph; when it had to, sets Scaled and keeps the size as the scaled one
@@ -217,8 +226,7 @@ private:
     std::unique_ptr<TIcon> FIcon;
     bool FUseIcon = false;
     std::unique_ptr<TBitmap> FGlyph;
-    TClGlyphList* FGlyphList = nullptr;
-    int32_t FIndexs[5] = {-1, -1, -1, -1, -1};
+    std::shared_ptr<const TClGlyphImage> FImages[5];
     TColor FTransparentColor = clOlive;
     uint8_t FNumGlyphs = 1;
     TNotifyEvent FOnChange;
@@ -229,9 +237,8 @@ private:
 
 namespace Clpopbtn {
 
-// The one glyph cache, made by the first TClButtonGlyph and freed by the last one destroyed once it
-// holds no list; null in between.
-extern TClGlyphCache* GlyphCache;
+// The unit's cache of built state images.
+TClGlyphCache& GlyphImages();
 
 // Shrinks a picture of Size to fit an area of AvailWidth x AvailHeight, keeping its aspect ratio and
 // leaving a pixel of room on each side; a side of 2 pixels or less leaves no picture (0 x 0). Returns

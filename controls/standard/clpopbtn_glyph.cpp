@@ -1,84 +1,54 @@
-// The button glyph engine: construction, the picture properties, the glyph lists and their cache.
+// The button glyph engine: construction, the picture properties, the built state images and their
+// cache.
 #include "controls/standard/clpopbtn.h"
 
-#include "controls/foundation/cllist.h"
+#include <algorithm>
+#include <cstring>
 
 KELVOR_ENUM_TYPEINFO(TClButtonState, "ebsUp", "ebsDisabled", "ebsDown", "ebsExclusive", "ebsArrDown")
 
-namespace Clpopbtn {
-
-TClGlyphCache* GlyphCache = nullptr;
-
-} // namespace Clpopbtn
-
 using namespace Clpopbtn;
 
-// ---- TClGlyphList ----------------------------------------------------------------------------------
+// ---- TClGlyphImage ---------------------------------------------------------------------------------
 
-TClGlyphList::TClGlyphList(int AWidth, int AHeight) : TImageList(nullptr, AWidth, AHeight) {}
-
-TClGlyphList::~TClGlyphList() = default;
-
-int TClGlyphList::AllocateIndex() {
-    for (size_t i = 0; i < FUsed.size(); ++i)
-        if (!FUsed[i]) {
-            FUsed[i] = true;
-            return int(i);
-        }
-    // Every slot is taken: a new empty image at the end.
-    int index = GetCount();
-    Windows::ImageList_SetImageCount(GetHandle(), UINT(index + 1));
-    FUsed.resize(size_t(index) + 1, false);
-    FUsed[size_t(index)] = true;
-    return index;
+TClGlyphImage::TClGlyphImage(TBitmap* Image, TColor MaskColor)
+    : FWidth(Image->GetWidth()), FHeight(Image->GetHeight()) {
+    // The layer's image lists always keep 32-bit colour with a mask, whatever the screen's depth.
+    FList = Windows::ImageList_Create(FWidth, FHeight, ILC_COLOR32 | ILC_MASK, 1, 1);
+    const COLORREF key = MaskColor == clDefault ? CLR_DEFAULT : Graphics::ColorToRGB(MaskColor) & 0xFFFFFF;
+    if (FList == nullptr || Windows::ImageList_AddMasked(FList, Image->GetHandle(), key) < 0)
+        throw EInvalidOperation("Failed to add image to image list");
 }
 
-int TClGlyphList::AddMasked(TBitmap* Image, TColor MaskColor) {
-    // The layer's image lists always keep 32-bit colour with a mask, whatever the screen's depth, so
-    // the list needs no colour depth of its own.
-    int index = AllocateIndex();
-    ReplaceMasked(index, Image, MaskColor);
-    ++FCount;
-    return index;
-}
-
-void TClGlyphList::Delete(int Index) {
-    if (Index < 0 || size_t(Index) >= FUsed.size() || !FUsed[size_t(Index)]) return;
-    --FCount;
-    FUsed[size_t(Index)] = false;
+TClGlyphImage::~TClGlyphImage() {
+    if (FList != nullptr) Windows::ImageList_Destroy(FList);
 }
 
 // ---- TClGlyphCache ---------------------------------------------------------------------------------
 
-TClGlyphCache::TClGlyphCache() : FGlyphLists(std::make_unique<TClList>()) {}
-
-TClGlyphCache::~TClGlyphCache() {
-    for (int32_t i = 0; i < FGlyphLists->GetCount(); ++i)
-        delete static_cast<TClGlyphList*>(FGlyphLists->Get(i));
+std::shared_ptr<const TClGlyphImage>
+TClGlyphCache::Find(const std::string& Key, const std::function<std::unique_ptr<TClGlyphImage>()>& Make) {
+    Forget();
+    auto it = FImages.find(Key);
+    if (it != FImages.end())
+        if (std::shared_ptr<const TClGlyphImage> held = it->second.lock()) return held;
+    std::shared_ptr<const TClGlyphImage> made = Make();
+    FImages[Key] = made;
+    return made;
 }
 
-TClGlyphList* TClGlyphCache::GetList(int AWidth, int AHeight) {
-    for (int32_t i = FGlyphLists->GetCount() - 1; i >= 0; --i) {
-        auto* list = static_cast<TClGlyphList*>(FGlyphLists->Get(i));
-        if (list->GetWidth() == AWidth && list->GetHeight() == AHeight) return list;
-    }
-    auto list = std::make_unique<TClGlyphList>(AWidth, AHeight);
-    FGlyphLists->Add(list.get());
-    return list.release();
+int TClGlyphCache::GetCount() {
+    Forget();
+    return int(FImages.size());
 }
 
-void TClGlyphCache::ReturnList(TClGlyphList* List) {
-    if (List == nullptr || List->GetUsedCount() != 0) return;
-    FGlyphLists->Remove(List);
-    delete List;
+void TClGlyphCache::Forget() {
+    std::erase_if(FImages, [](const auto& Entry) { return Entry.second.expired(); });
 }
 
-bool TClGlyphCache::Empty() const {
-    return FGlyphLists->GetCount() == 0;
-}
-
-int TClGlyphCache::GetListCount() const {
-    return FGlyphLists->GetCount();
+TClGlyphCache& Clpopbtn::GlyphImages() {
+    static TClGlyphCache cache;
+    return cache;
 }
 
 // ---- TClButtonGlyph: construction and the picture --------------------------------------------------
@@ -86,17 +56,10 @@ int TClGlyphCache::GetListCount() const {
 TClButtonGlyph::TClButtonGlyph() : FIcon(std::make_unique<TIcon>()), FGlyph(std::make_unique<TBitmap>()) {
     FGlyph->SetOnChange([this](TObject* Sender) { GlyphChanged(Sender); });
     FIcon->SetOnChange([this](TObject* Sender) { IconChanged(Sender); });
-    if (GlyphCache == nullptr) GlyphCache = new TClGlyphCache;
 }
 
 TClButtonGlyph::~TClButtonGlyph() {
     FGlyph->SetOnChange(nullptr);
-    FGlyph.reset();
-    Repaint();
-    if (GlyphCache != nullptr && GlyphCache->Empty()) {
-        delete GlyphCache;
-        GlyphCache = nullptr;
-    }
     FIcon->SetOnChange(nullptr);
 }
 
@@ -173,11 +136,6 @@ void TClButtonGlyph::IconChanged(TObject*) {
 }
 
 void TClButtonGlyph::Repaint() {
-    for (int32_t& index : FIndexs) {
-        if (index == -1) continue;
-        if (FGlyphList != nullptr) FGlyphList->Delete(index);
-        index = -1;
-    }
-    if (GlyphCache != nullptr) GlyphCache->ReturnList(FGlyphList);
-    FGlyphList = nullptr;
+    for (auto& image : FImages)
+        image.reset();
 }

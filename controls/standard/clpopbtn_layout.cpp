@@ -100,6 +100,9 @@ TPoint TClButtonGlyph::MeasureCaption(TCanvas* Canvas, const TClButtonFace& Face
 TClButtonPlacement TClButtonGlyph::CalcButtonLayout(TCanvas* Canvas, const TClButtonFace& Face) {
     const int32_t availW = Face.Client.Width() - Face.ArrowWidth, availH = Face.Client.Height();
     FScaled = false;
+    // The picture's image is built here, before the face paints.
+    if (Face.ShowGlyph && !(FUseImageList && FImageList != nullptr) && !FUseIcon && !FGlyph->GetEmpty())
+        CreateButtonGlyph(Face.GlyphState);
     TPoint glyph = Face.ShowGlyph ? NaturalGlyphSize() : TPoint{};
     ShrinkToFit(glyph, availW, availH);
     TClButtonPlacement p;

@@ -106,15 +106,34 @@ void Emboss(TBitmap& Tmp) {
 
 // ---- State images ----------------------------------------------------------------------------------
 
-int TClButtonGlyph::CreateButtonGlyph(TClButtonState State) {
-    if (State == ebsDown && FNumGlyphs < 3) State = ebsUp;
-    if (FIndexs[State] != -1) return FIndexs[State];
+std::string TClButtonGlyph::ImageKey(TClButtonState State) {
+    // The picture's pixels as 32-bit colours, with what else goes into the image: the state, the
+    // number of images in the strip, the transparent colour and the system colours of the looks.
+    const int w = FGlyph->GetWidth(), h = FGlyph->GetHeight();
+    const bool fixed = FGlyph->GetTransparentMode() == tmFixed;
+    const int32_t head[] = {w,
+                            h,
+                            int32_t(State),
+                            int32_t(FNumGlyphs),
+                            fixed ? 1 : 0,
+                            int32_t(Graphics::ColorToRGB(FTransparentColor)),
+                            int32_t(Graphics::ColorToRGB(clBtnHighlight)),
+                            int32_t(Graphics::ColorToRGB(clBtnShadow)),
+                            int32_t(Graphics::ColorToRGB(clBtnFace)),
+                            int32_t(Graphics::ColorToRGB(cl3DDkShadow))};
+    std::string key(reinterpret_cast<const char*>(head), sizeof head);
+    TBitmap pixels;
+    pixels.SetPixelFormat(pf32bit);
+    pixels.SetSize(w, h);
+    pixels.GetCanvas()->CopyRect(TRect{0, 0, w, h}, FGlyph->GetCanvas(), TRect{0, 0, w, h});
+    for (int y = 0; y < h; ++y)
+        key.append(static_cast<const char*>(pixels.ScanLine(y)), size_t(w) * 4);
+    FGlyph->Dormant();
+    return key;
+}
+
+std::unique_ptr<TClGlyphImage> TClButtonGlyph::BuildImage(TClButtonState State) {
     const int w = FGlyph->GetWidth() / FNumGlyphs, h = FGlyph->GetHeight();
-    if (w <= 0 || h <= 0) return -1;
-    if (FGlyphList == nullptr) {
-        if (GlyphCache == nullptr) GlyphCache = new TClGlyphCache;
-        FGlyphList = GlyphCache->GetList(w, h);
-    }
     TBitmap tmp;
     tmp.SetSize(w, h);
     tmp.GetCanvas()->GetBrush()->SetColor(clBtnFace);
@@ -122,11 +141,11 @@ int TClButtonGlyph::CreateButtonGlyph(TClButtonState State) {
     const TRect image{source * w, 0, (source + 1) * w, h};
     const TRect whole{0, 0, w, h};
     HDC glyphDC = FGlyph->GetCanvas()->GetHandle();
-    int index;
+    std::unique_ptr<TClGlyphImage> made;
     if (State != ebsDisabled) {
         tmp.GetCanvas()->CopyRect(whole, FGlyph->GetCanvas(), image);
-        index = FGlyphList->AddMasked(&tmp, FGlyph->GetTransparentMode() == tmFixed ? FTransparentColor
-                                                                                    : clDefault);
+        made = std::make_unique<TClGlyphImage>(
+            &tmp, FGlyph->GetTransparentMode() == tmFixed ? FTransparentColor : clDefault);
     } else if (FNumGlyphs > 1) {
         // The bitmap's own disabled image, recoloured to the system's button colours.
         tmp.GetCanvas()->CopyRect(whole, FGlyph->GetCanvas(), image);
@@ -137,7 +156,7 @@ int TClButtonGlyph::CreateButtonGlyph(TClButtonState State) {
             MaskOfColor(mask, glyphDC, image.Left, w, h, Graphics::ColorToRGB(from) & 0xFFFFFF);
             PaintThroughMask(tmp, mask, whole, to, true);
         }
-        index = FGlyphList->AddMasked(&tmp, clDefault);
+        made = std::make_unique<TClGlyphImage>(&tmp, clDefault);
     } else {
         // Made from the up image: its black pixels engraved, the cl3DDkShadow background left out.
         TBitmap black;
@@ -145,11 +164,18 @@ int TClButtonGlyph::CreateButtonGlyph(TClButtonState State) {
         FillBitmap(tmp, cl3DDkShadow);
         PaintThroughMask(tmp, black, TRect{1, 1, w + 1, h + 1}, clBtnHighlight, true);
         PaintThroughMask(tmp, black, whole, clBtnShadow, true);
-        index = FGlyphList->AddMasked(&tmp, clDefault);
+        made = std::make_unique<TClGlyphImage>(&tmp, clDefault);
     }
-    FIndexs[State] = index;
     FGlyph->Dormant();
-    return index;
+    return made;
+}
+
+const TClGlyphImage* TClButtonGlyph::CreateButtonGlyph(TClButtonState State) {
+    State = ShownState(State);
+    if (FImages[State]) return FImages[State].get();
+    if (FGlyph->GetWidth() / FNumGlyphs <= 0 || FGlyph->GetHeight() <= 0) return nullptr;
+    FImages[State] = GlyphImages().Find(ImageKey(State), [&] { return BuildImage(State); });
+    return FImages[State].get();
 }
 
 // ---- The picture -----------------------------------------------------------------------------------
@@ -195,10 +221,9 @@ void TClButtonGlyph::DrawImageListGlyph(TCanvas* Canvas, const TPoint& Position,
 
 void TClButtonGlyph::DrawBitmapGlyph(TCanvas* Canvas, const TPoint& Position, TClButtonState State,
                                      bool Transparent, TColor BackColor, bool AlphaBlended) {
-    if (FGlyph->GetWidth() == 0 || FGlyph->GetHeight() == 0) return;
-    const int index = CreateButtonGlyph(State);
-    if (index < 0 || FGlyphList == nullptr) return;
-    const TEntry e{FGlyphList->GetHandle(), index, FGlyphList->GetWidth(), FGlyphList->GetHeight()};
+    const TClGlyphImage* image = GetStateImage(State);
+    if (image == nullptr) return;
+    const TEntry e{image->GetHandle(), 0, image->GetWidth(), image->GetHeight()};
     if (FScaled) {
         TBitmap tmp;
         EntryOnBitmap(tmp, e, Transparent || State == ebsExclusive, clBtnFace, AlphaBlended);

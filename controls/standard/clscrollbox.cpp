@@ -44,19 +44,19 @@ TClScrollBox::~TClScrollBox() {
 // Properties
 
 bool TClScrollBox::IsActive() {
-    return FState.MouseOver || (HandleAllocated() && Focused());
+    return Clflatborder::IsActive(this, FState.MouseOver);
 }
 
 void TClScrollBox::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.ActiveBorderType == Value) return;
-    FOptions.ActiveBorderType = Value;
-    if (IsActive()) InvalidateBorder();
+    if (FOptions.Border.ActiveBorderType == Value) return;
+    FOptions.Border.ActiveBorderType = Value;
+    if (IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.InactiveBorderType == Value) return;
-    FOptions.InactiveBorderType = Value;
-    if (!IsActive()) InvalidateBorder();
+    if (FOptions.Border.InactiveBorderType == Value) return;
+    FOptions.Border.InactiveBorderType = Value;
+    if (!IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetBackground(TBitmap* Value) {
@@ -78,33 +78,33 @@ void TClScrollBox::SetUseBackground(bool Value) {
 }
 
 void TClScrollBox::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.BorderSides == Value) return;
-    FOptions.BorderSides = Value;
+    if (FOptions.Border.BorderSides == Value) return;
+    FOptions.Border.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TClScrollBox::SetFlat(bool Value) {
-    if (FOptions.Flat == Value) return;
-    FOptions.Flat = Value;
-    if (HandleAllocated()) Invalidate();
+    if (FOptions.Border.Flat == Value) return;
+    FOptions.Border.Flat = Value;
+    Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.FlatFocusedScrollBars == Value) return;
-    FOptions.FlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused()) InvalidateBorder();
+    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
+    FOptions.Border.FlatFocusedScrollBars = Value;
+    if (HandleAllocated() && Focused()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.LineBorderActiveColor == Value) return;
-    FOptions.LineBorderActiveColor = Value;
-    if (FOptions.Flat && IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.Border.LineBorderActiveColor == Value) return;
+    FOptions.Border.LineBorderActiveColor = Value;
+    if (FOptions.Border.Flat && IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.LineBorderInactiveColor == Value) return;
-    FOptions.LineBorderInactiveColor = Value;
-    if (FOptions.Flat && !IsActive() && HandleAllocated()) Invalidate();
+    if (FOptions.Border.LineBorderInactiveColor == Value) return;
+    FOptions.Border.LineBorderInactiveColor = Value;
+    if (FOptions.Border.Flat && !IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetUseXPThemes(bool Value) {
@@ -195,31 +195,31 @@ void TClScrollBox::IFMRepaintChildren(TMessage& Message) {
 // ---------------------------------------------------------------------------------------------------
 // Focus and the mouse
 
-bool TClScrollBox::BorderFollowsActivity() const {
-    return FOptions.Flat && FOptions.ActiveBorderType != FOptions.InactiveBorderType;
-}
-
 void TClScrollBox::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (BorderFollowsActivity() && !FState.MouseOver && !IsThemeApplied()) InvalidateBorder();
+    if (Clflatborder::FollowsActivity(FOptions.Border) && !FState.MouseOver && !IsThemeApplied())
+        Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (BorderFollowsActivity() && !FState.MouseOver) InvalidateBorder();
+    if (Clflatborder::FollowsActivity(FOptions.Border) && !FState.MouseOver)
+        Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     FState.MouseOver = true;
-    if (IsThemeApplied() || (BorderFollowsActivity() && !Focused())) InvalidateBorder();
+    if (IsThemeApplied() || (Clflatborder::FollowsActivity(FOptions.Border) && !Focused()))
+        Clflatborder::InvalidateFrame(this);
     DoMouseEnter();
 }
 
 void TClScrollBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
     FState.MouseOver = false;
-    if (IsThemeApplied() || (BorderFollowsActivity() && !Focused())) InvalidateBorder();
+    if (IsThemeApplied() || (Clflatborder::FollowsActivity(FOptions.Border) && !Focused()))
+        Clflatborder::InvalidateFrame(this);
     DoMouseLeave();
 }
 

@@ -15,6 +15,7 @@
 // Threads: window thread only.
 #pragma once
 
+#include "controls/foundation/clflatborder.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/scrollbox.h"
 
@@ -25,14 +26,8 @@ class TImgFormChangeLink;
 
 // The look the published properties choose.
 struct TClScrollBoxOptions {
-    TClFlatBorderType ActiveBorderType = fbtSunken;
-    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
-    TClBorderSides BorderSides = Clvclutils::AllBorderSides;
-    bool Flat = false;
-    bool FlatFocusedScrollBars = false;
+    TClFlatBorderOptions Border;
     bool UseBackground = false;
-    TColor LineBorderActiveColor = clBlack;
-    TColor LineBorderInactiveColor = clBlack;
     bool UseXPThemes = true;
     bool operator==(const TClScrollBoxOptions&) const = default;
 };
@@ -55,9 +50,9 @@ public:
     AnsiString ClassName() const override { return "TClScrollBox"; }
 
     // The border kinds while active (focused or under the mouse) and while not.
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     // The tile picture shown behind the contents while UseBackground is set (copied in).
     TBitmap* GetBackground() const { return FBackground.get(); }
@@ -65,17 +60,17 @@ public:
     bool GetUseBackground() const { return FOptions.UseBackground; }
     void SetUseBackground(bool Value);
     // The sides that carry a border; a change makes the window again.
-    TClBorderSides GetBorderSides() const { return FOptions.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
     // A flat border drawn by the box instead of the 3-D client edge (from the next window on).
-    bool GetFlat() const { return FOptions.Flat; }
+    bool GetFlat() const { return FOptions.Border.Flat; }
     void SetFlat(bool Value);
     // Flat scroll bars while active too.
-    bool GetFlatFocusedScrollBars() const { return FOptions.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // The shared background provider (not owned); the box forgets it when it is destroyed.
     TCustomClImageForm* GetImageForm() const { return FImageForm; }
@@ -95,8 +90,8 @@ public:
     bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
     const TClScrollBoxOptions& GetOptions() const { return FOptions; }
     const TClScrollBoxState& GetState() const { return FState; }
-    // Draws the flat border (and flat scroll bars) on DC, or on a window DC of its own when DC is null.
-    // With a theme the themed frame belongs to WM_NCPAINT: the frame is scheduled for repainting.
+    // Draws the flat border (and flat scroll bars) on DC, a DC of the box's whole window; nothing with a
+    // theme (the themed frame is WM_NCPAINT's) or without a DC. Only painting calls it.
     void DrawFlatBorder(HDC DC);
     // Tiles Background over R from R's top-left corner.
     void DrawBackground(HDC DC, const TRect& R);
@@ -137,10 +132,8 @@ private:
     // Whether the box draws its own flat frame inside its own non-client area.
     bool FlatFrame() const;
     bool ShowsBackground();
-    // Whether the flat border changes with the focus and the mouse.
-    bool BorderFollowsActivity() const;
-    // Schedules the border for repainting (after a change of its kind, colour, focus or the mouse).
-    void InvalidateBorder();
+    // The flat border as the box shows it now.
+    TClFlatBorderLook BorderLook();
 
     TClScrollBoxOptions FOptions;
     TClScrollBoxState FState;

@@ -10,7 +10,7 @@
 bool TClScrollBox::FlatFrame() const {
     // The same test that took the client edge out of the window's styles: the box then makes room
     // for its own border, also where the visual-style library is present but no theme is active.
-    return GetBorderStyle() == bsSingle && FOptions.Flat &&
+    return GetBorderStyle() == bsSingle && FOptions.Border.Flat &&
            !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FOptions.UseXPThemes);
 }
 
@@ -29,45 +29,30 @@ void TClScrollBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
     if (FlatFrame()) {
         // The flat border lies on the sides that carry one.
-        if (FOptions.BorderSides.Contains(ebsLeft)) r.Left += cy;
-        if (FOptions.BorderSides.Contains(ebsTop)) r.Top += cx;
-        if (FOptions.BorderSides.Contains(ebsRight)) r.Right -= cy;
-        if (FOptions.BorderSides.Contains(ebsBottom)) r.Bottom -= cx;
+        if (FOptions.Border.BorderSides.Contains(ebsLeft)) r.Left += cy;
+        if (FOptions.Border.BorderSides.Contains(ebsTop)) r.Top += cx;
+        if (FOptions.Border.BorderSides.Contains(ebsRight)) r.Right -= cy;
+        if (FOptions.Border.BorderSides.Contains(ebsBottom)) r.Bottom -= cx;
     } else if (GetBorderStyle() == bsSingle) {
         // The client edge is given back on the sides without a border.
-        if (!FOptions.BorderSides.Contains(ebsLeft)) r.Left -= cy;
-        if (!FOptions.BorderSides.Contains(ebsTop)) r.Top -= cx;
-        if (!FOptions.BorderSides.Contains(ebsRight)) r.Right += cy;
-        if (!FOptions.BorderSides.Contains(ebsBottom)) r.Bottom += cx;
+        if (!FOptions.Border.BorderSides.Contains(ebsLeft)) r.Left -= cy;
+        if (!FOptions.Border.BorderSides.Contains(ebsTop)) r.Top -= cx;
+        if (!FOptions.Border.BorderSides.Contains(ebsRight)) r.Right += cy;
+        if (!FOptions.Border.BorderSides.Contains(ebsBottom)) r.Bottom += cx;
     }
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
 
-void TClScrollBox::InvalidateBorder() {
-    if (!HandleAllocated()) return;
-    // The frame repaints with the next paint: through WM_NCPAINT with a theme, else the flat border
-    // that WM_PAINT draws after the client.
-    const TGdiObject<HRGN> frame = Clvclutils::FrameRegion(GetHandle());
-    Windows::RedrawWindow(GetHandle(), nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME);
+TClFlatBorderLook TClScrollBox::BorderLook() {
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    look.Single = GetBorderStyle() == bsSingle;
+    return look;
 }
 
 void TClScrollBox::DrawFlatBorder(HDC DC) {
-    if (!HandleAllocated()) return;
-    if (IsThemeApplied()) {
-        if (GetBorderStyle() == bsSingle) InvalidateBorder();
-        return;
-    }
-    const TClScrollBoxOptions& o = FOptions;
-    const bool active = IsActive();
-    Clvclutils::TFlatBorderLook look;
-    look.Single = GetBorderStyle() == bsSingle;
-    look.Sides = o.BorderSides;
-    look.Kind = active ? o.ActiveBorderType : o.InactiveBorderType;
-    look.LineColor = active ? o.LineBorderActiveColor : o.LineBorderInactiveColor;
-    look.Active = active;
-    look.Bars = o.FlatFocusedScrollBars || !active;
-    Clvclutils::DrawControlFlatBorder(this, DC, look);
+    if (IsThemeApplied()) return;
+    Clflatborder::Draw(this, DC, BorderLook());
 }
 
 void TClScrollBox::WMNCPaint(TMessage& Message) {
@@ -98,7 +83,8 @@ void TClScrollBox::WMNCPaint(TMessage& Message) {
 void TClScrollBox::WMPaint(TWMPaint& Message) {
     if (Message.DC() == nullptr) {
         InheritedMessage(Message.Message);
-        if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(nullptr);
+        // The flat border lies in the frame, which the window's own paint has just drawn.
+        if (FOptions.Border.Flat && !IsThemeApplied()) Clflatborder::PaintFrame(this, 1, BorderLook());
         return;
     }
     if (FPainting || FCopyPainting)
@@ -122,7 +108,7 @@ void TClScrollBox::DoPaint(HDC DC) {
         PaintTo(mem.Get(), 0, 0);
     }
     // A themed frame is the window's own (WM_NCPAINT); the flat border goes into the copy.
-    if (FOptions.Flat && !IsThemeApplied()) DrawFlatBorder(mem.Get());
+    if (FOptions.Border.Flat && !IsThemeApplied()) DrawFlatBorder(mem.Get());
     const int at = GetBorderStyle() == bsNone ? 1 : -1;
     Windows::BitBlt(DC, at, at, cw, ch, mem.Get(), 1, 1, SRCCOPY);
 }

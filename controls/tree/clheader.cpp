@@ -26,21 +26,14 @@ namespace {
 constexpr const char* SInvalidSection = "Invalid section";
 constexpr const char* SIndexOutOfBounds = "Index out of bounds";
 
-// Opens the header's update bracket for a scope (nothing for a collection without a header).
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TCustomClHeader* Header) : FHeader(Header) {
-        if (FHeader) FHeader->BeginUpdate();
-    }
-    ~TUpdateScope() {
-        if (FHeader) FHeader->EndUpdate();
-    }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TCustomClHeader* FHeader;
-};
+// Opens the header's update bracket (nothing for a collection without a header); the returned guard
+// closes it however the scope ends, so that a notice that raises never leaves the header inside it.
+auto UpdateBracket(TCustomClHeader* Header) {
+    if (Header) Header->BeginUpdate();
+    return TScopeFinally([Header] {
+        if (Header) Header->EndUpdate();
+    });
+}
 
 } // namespace
 
@@ -48,7 +41,7 @@ private:
 
 TClHeaderSection::TClHeaderSection(TCustomClHeader* Owner) : FOwner(Owner) {
     FLookupHistory = std::make_unique<TStringList>();
-    if (FOwner) FWidth = FOwner->GetDefaultWidth();
+    if (FOwner) FValues.Size.Width = FOwner->GetDefaultWidth();
 }
 
 TClHeaderSection::~TClHeaderSection() = default;
@@ -60,61 +53,46 @@ void TClHeaderSection::Assign(TPersistent* Source) {
         return;
     }
     if (source == this) return;
-    FFieldType = source->FFieldType;
-    FHint = source->FHint;
-    FVisible = source->FVisible;
-    FStyle = source->FStyle;
-    FText = source->FText;
-    FWidth = source->FWidth;
-    FTag = source->FTag;
-    FMinWidth = source->FMinWidth;
-    FMaxWidth = source->FMaxWidth;
-    FSortMode = source->FSortMode;
-    FAllowClick = source->FAllowClick;
-    FAlignment = source->FAlignment;
-    FExpandable = source->FExpandable;
-    FExpanded = source->FExpanded;
+    TClSectionValues values = source->FValues;
+    // What a copy leaves as it was: the field name, the filter's state and the sticky layout's values.
+    values.Column.FieldName = FValues.Column.FieldName;
+    values.Look.FilterIsActive = FValues.Look.FilterIsActive;
+    values.Size.StickyRatio = FValues.Size.StickyRatio;
+    values.Size.SaveSize = FValues.Size.SaveSize;
+    FValues = values;
     // The parent is this collection's section with the source parent's Index, when it exists yet.
-    FParentSection = nullptr;
-    if (source->FParentSection && FCollection)
-        LinkParent(FCollection->FindSection(source->FParentSection->FIndex));
-    FPopupMenu = source->FPopupMenu;
-    FPopupMenuName = source->FPopupMenuName;
-    FLookupEnabled = source->FLookupEnabled;
-    FUseMainStyle = source->FUseMainStyle;
-    FTextLayout = source->FTextLayout;
-    FFilterEnabled = source->FFilterEnabled;
-    FParentColor = source->FParentColor;
-    FFontColor = source->FFontColor;
-    FColor = source->FColor;
-    FAutoSize = source->FAutoSize;
-    FPictureAlign = source->FPictureAlign;
-    FResizable = source->FResizable;
-    FClickSelect = source->FClickSelect;
-    FPassword = source->FPassword;
-    FImageIndex = source->FImageIndex;
-    FEditable = source->FEditable;
-    FShowSortMark = source->FShowSortMark;
-    FIndex = source->FIndex;
+    FLinks.ParentSection = nullptr;
+    if (source->FLinks.ParentSection && FCollection)
+        LinkParent(FCollection->FindSection(source->FLinks.ParentSection->FLinks.Index));
+    FLinks.PopupMenu = source->FLinks.PopupMenu;
+    FLinks.Index = source->FLinks.Index;
+}
+
+int32_t TClHeaderSection::SiblingCount() const {
+    return FCollection ? FCollection->GetCount() : 0;
+}
+
+TClHeaderSection* TClHeaderSection::Sibling(int32_t Position) const {
+    return FCollection->GetSectionByPos(Position);
 }
 
 bool TClHeaderSection::GetVisible() const {
     // Own flag, and every ancestor visible and expanded. Parents never form a cycle (LinkParent refuses
     // one); the walk is bounded all the same.
     const TClHeaderSection* s = this;
-    size_t hops = FCollection ? FCollection->FList.size() : 0;
+    size_t hops = static_cast<size_t>(SiblingCount());
     for (;;) {
-        if (!s->FVisible) return false;
-        const TClHeaderSection* parent = s->FParentSection;
+        if (!s->FValues.Size.Visible) return false;
+        const TClHeaderSection* parent = s->FLinks.ParentSection;
         if (!parent) return true;
-        if (!parent->FExpanded || hops-- == 0) return false;
+        if (!parent->FValues.Look.Expanded || hops-- == 0) return false;
         s = parent;
     }
 }
 
 bool TClHeaderSection::IsSelfOrAncestor(const TClHeaderSection* Candidate) const {
-    size_t hops = FCollection ? FCollection->FList.size() : 0;
-    for (const TClHeaderSection* s = this; s; s = s->FParentSection) {
+    size_t hops = static_cast<size_t>(SiblingCount());
+    for (const TClHeaderSection* s = this; s; s = s->FLinks.ParentSection) {
         if (s == Candidate) return true;
         if (hops-- == 0) return true; // a chain longer than the collection: treat as a cycle
     }
@@ -122,58 +100,57 @@ bool TClHeaderSection::IsSelfOrAncestor(const TClHeaderSection* Candidate) const
 }
 
 bool TClHeaderSection::LinkParent(TClHeaderSection* Value) {
-    if (Value == FParentSection) return true;
+    if (Value == FLinks.ParentSection) return true;
     if (Value) {
         // A parent from another collection, this section itself or one of its descendants is refused.
         if (!FCollection || Value->FCollection != FCollection || Value->IsSelfOrAncestor(this)) return false;
     }
-    FParentSection = Value;
+    FLinks.ParentSection = Value;
     return true;
 }
 
 void TClHeaderSection::SetParentSection(TClHeaderSection* Value) {
-    if (Value == FParentSection || !LinkParent(Value)) return;
+    if (Value == FLinks.ParentSection || !LinkParent(Value)) return;
     if (!FOwner) return;
-    FOwner->DoVisChanged(this);
+    FOwner->NoteSectionShowHide(this);
     FOwner->AdjustHeaderHeight();
     FOwner->Changed();
 }
 
 void TClHeaderSection::AutoSizeChanged() {
-    if (FAutoSize && FOwner) FOwner->TriggerSectionAutoSizeEvent(this);
+    if (FValues.Size.AutoSize && FOwner) FOwner->NoteSectionAutoSize(this);
 }
 
 void TClHeaderSection::NotifyChange(TSectionChangeMode Mode) {
-    if (FOwner) FOwner->DoNotifySectionChange(this, Mode);
+    if (FOwner) FOwner->NoteSectionChange(this, Mode);
 }
 
 void TClHeaderSection::InvalidateToRight() {
-    if (!FOwner || !FOwner->HandleAllocated()) return;
-    TRect r{GetLeft() - FOwner->GetLeftPos(), 0, FOwner->GetClientWidth(), FOwner->GetClientHeight()};
-    Windows::InvalidateRect(FOwner->GetHandle(), &r, false);
+    if (FOwner) FOwner->InvalidateSection(this, true);
 }
 
 void TClHeaderSection::SetText(const WideString& Value) {
-    if (Value == FText) return;
-    FText = Value;
+    if (Value == FValues.Look.Text) return;
+    FValues.Look.Text = Value;
     AutoSizeChanged();
     if (FOwner) FOwner->AdjustHeaderHeight();
-    if (FStyle == ElhsText) UpdateSection();
+    if (FValues.Look.Style == ElhsText) UpdateSection();
     NotifyChange(scmCaption);
 }
 
 void TClHeaderSection::SetWidth(int32_t Value) {
     DoSetWidth(Value);
-    if (FOwner) FOwner->DoSectionResize(this);
+    if (FOwner) FOwner->NoteSectionResize(this);
 }
 
 void TClHeaderSection::DoSetWidth(int32_t Value) {
-    if (Value > FMaxWidth || Value < FMinWidth) return;
+    TClSectionSize& size = FValues.Size;
+    if (Value > size.MaxWidth || Value < size.MinWidth) return;
     bool visible = GetVisible();
-    bool adjusting = FOwner && FOwner->FStickyAdjusting;
+    bool adjusting = FOwner && FOwner->GetStickyAdjusting();
     if (!FOwner || !FOwner->GetStickySections() || !visible || adjusting || FOwner->IsLoading()) {
-        if (Value == FWidth) return;
-        FWidth = Value;
+        if (Value == size.Width) return;
+        size.Width = Value;
         if (FOwner && visible && !adjusting) {
             FOwner->AdjustHeaderHeight();
             FOwner->Changed();
@@ -184,183 +161,184 @@ void TClHeaderSection::DoSetWidth(int32_t Value) {
 }
 
 void TClHeaderSection::SetMinWidth(int32_t Value) {
-    if (Value == FMinWidth) return;
-    FMinWidth = Value;
-    if (FWidth < FMinWidth) SetWidth(FMinWidth);
+    if (Value == FValues.Size.MinWidth) return;
+    FValues.Size.MinWidth = Value;
+    if (FValues.Size.Width < Value) SetWidth(Value);
 }
 
 void TClHeaderSection::SetMaxWidth(int32_t Value) {
-    if (Value == FMaxWidth) return;
-    FMaxWidth = Value;
-    if (FWidth > FMaxWidth) SetWidth(FMaxWidth);
+    if (Value == FValues.Size.MaxWidth) return;
+    FValues.Size.MaxWidth = Value;
+    if (FValues.Size.Width > Value) SetWidth(Value);
 }
 
 void TClHeaderSection::SetVisible(bool Value) {
-    if (Value == FVisible) return;
+    if (Value == FValues.Size.Visible) return;
     if (!FOwner) {
-        FVisible = Value;
+        FValues.Size.Visible = Value;
         return;
     }
-    TUpdateScope update(FOwner);
-    bool parentShown = !FParentSection || FParentSection->GetVisible();
-    if (!FOwner->GetStickySections() || !parentShown || FOwner->FStickyAdjusting || FOwner->IsLoading()) {
-        FVisible = Value;
+    auto bracket = UpdateBracket(FOwner);
+    TClHeaderSection* parent = FLinks.ParentSection;
+    bool parentShown = !parent || parent->GetVisible();
+    bool adjusting = FOwner->GetStickyAdjusting();
+    if (!FOwner->GetStickySections() || !parentShown || adjusting || FOwner->IsLoading()) {
+        FValues.Size.Visible = Value;
         FOwner->AdjustHeaderHeight();
-        if (!FOwner->FStickyAdjusting && parentShown) InvalidateToRight();
+        if (!adjusting && parentShown) InvalidateToRight();
     } else {
         FOwner->StickySectionVisible(this, Value);
     }
     FOwner->Changed();
-    FOwner->DoVisChanged(this);
+    FOwner->NoteSectionShowHide(this);
 }
 
 void TClHeaderSection::SetAutoSize(bool Value) {
-    if (Value == FAutoSize) return;
-    FAutoSize = Value;
+    if (Value == FValues.Size.AutoSize) return;
+    FValues.Size.AutoSize = Value;
     AutoSizeChanged();
 }
 
 void TClHeaderSection::SetStyle(TClSectionStyle Value) {
-    if (Value == FStyle) return;
-    FStyle = Value;
+    if (Value == FValues.Look.Style) return;
+    FValues.Look.Style = Value;
     NotifyChange(scmStyle);
     UpdateSection();
 }
 
 void TClHeaderSection::SetSortMode(TClSSortMode Value) {
-    if (Value == FSortMode) return;
-    if (FOwner && FCollection && !FOwner->GetMultiSort())
-        for (const auto& s : FCollection->FList)
-            s->FSortMode = hsmNone;
-    FSortMode = Value;
+    if (Value == FValues.Look.SortMode) return;
+    if (FOwner && !FOwner->GetMultiSort())
+        for (int32_t i = 0; i < SiblingCount(); ++i)
+            Sibling(i)->FValues.Look.SortMode = hsmNone;
+    FValues.Look.SortMode = Value;
     AutoSizeChanged();
-    if (FOwner && FShowSortMark) FOwner->Changed();
+    if (FOwner && FValues.Look.ShowSortMark) FOwner->Changed();
 }
 
 void TClHeaderSection::SetAlignment(TClSAlignment Value) {
-    if (Value == FAlignment) return;
-    FAlignment = Value;
+    if (Value == FValues.Look.Alignment) return;
+    FValues.Look.Alignment = Value;
     NotifyChange(scmAlign);
     UpdateSection();
 }
 
 void TClHeaderSection::SetFieldName(const AnsiString& Value) {
-    if (Value == FFieldName) return;
-    FFieldName = Value;
+    if (Value == FValues.Column.FieldName) return;
+    FValues.Column.FieldName = Value;
     NotifyChange(scmFieldName);
 }
 
 void TClHeaderSection::SetFieldType(TClFieldType Value) {
-    if (Value == FFieldType) return;
-    FFieldType = Value;
+    if (Value == FValues.Column.FieldType) return;
+    FValues.Column.FieldType = Value;
     NotifyChange(scmFieldType);
 }
 
 void TClHeaderSection::SetEditable(bool Value) {
-    if (Value == FEditable) return;
-    FEditable = Value;
+    if (Value == FValues.Column.Editable) return;
+    FValues.Column.Editable = Value;
     NotifyChange(scmEditable);
 }
 
 void TClHeaderSection::SetPassword(bool Value) {
-    if (Value == FPassword) return;
-    FPassword = Value;
+    if (Value == FValues.Column.Password) return;
+    FValues.Column.Password = Value;
     NotifyChange(scmPassword);
 }
 
 void TClHeaderSection::SetImageIndex(int32_t Value) {
-    if (Value == FImageIndex) return;
-    FImageIndex = Value;
+    if (Value == FValues.Look.ImageIndex) return;
+    FValues.Look.ImageIndex = Value;
     AutoSizeChanged();
     UpdateSection();
 }
 
 void TClHeaderSection::SetLookupEnabled(bool Value) {
-    if (Value == FLookupEnabled) return;
-    FLookupEnabled = Value;
+    if (Value == FValues.Look.LookupEnabled) return;
+    FValues.Look.LookupEnabled = Value;
     if (Value && FOwner) FOwner->ApplyMinimumHeight();
     AutoSizeChanged();
     UpdateSection();
 }
 
 void TClHeaderSection::SetFilterEnabled(bool Value) {
-    if (Value == FFilterEnabled) return;
-    FFilterEnabled = Value;
+    if (Value == FValues.Look.FilterEnabled) return;
+    FValues.Look.FilterEnabled = Value;
     if (Value && FOwner) FOwner->ApplyMinimumHeight();
     AutoSizeChanged();
     UpdateSection();
 }
 
 void TClHeaderSection::SetFilterIsActive(bool Value) {
-    if (Value == FFilterIsActive) return;
-    FFilterIsActive = Value;
-    if (FFilterEnabled) UpdateSection();
+    if (Value == FValues.Look.FilterIsActive) return;
+    FValues.Look.FilterIsActive = Value;
+    if (FValues.Look.FilterEnabled) UpdateSection();
 }
 
 void TClHeaderSection::SetShowSortMark(bool Value) {
-    if (Value == FShowSortMark) return;
-    FShowSortMark = Value;
-    if (FSortMode != hsmNone) UpdateSection();
+    if (Value == FValues.Look.ShowSortMark) return;
+    FValues.Look.ShowSortMark = Value;
+    if (FValues.Look.SortMode != hsmNone) UpdateSection();
 }
 
 void TClHeaderSection::SetTextLayout(TTextLayout Value) {
-    if (Value == FTextLayout) return;
-    FTextLayout = Value;
+    if (Value == FValues.Look.TextLayout) return;
+    FValues.Look.TextLayout = Value;
     UpdateSection();
 }
 
 void TClHeaderSection::SetParentColor(bool Value) {
-    if (Value == FParentColor) return;
-    FParentColor = Value;
+    if (Value == FValues.Look.ParentColor) return;
+    FValues.Look.ParentColor = Value;
     UpdateSection();
 }
 
 void TClHeaderSection::SetColor(TColor Value) {
-    if (Value == FColor) return;
-    FColor = Value;
+    if (Value == FValues.Look.Color) return;
+    FValues.Look.Color = Value;
     SetParentColor(false);
     UpdateSection();
 }
 
 void TClHeaderSection::SetFontColor(TColor Value) {
-    if (Value == FFontColor) return;
-    FFontColor = Value;
+    if (Value == FValues.Look.FontColor) return;
+    FValues.Look.FontColor = Value;
     SetParentColor(false);
     UpdateSection();
 }
 
 void TClHeaderSection::SetUseMainStyle(bool Value) {
-    if (Value == FUseMainStyle) return;
-    FUseMainStyle = Value;
+    if (Value == FValues.Column.UseMainStyle) return;
+    FValues.Column.UseMainStyle = Value;
     if (FOwner && FOwner->GetParent() && FOwner->GetParent()->HandleAllocated())
         FOwner->GetParent()->Invalidate();
 }
 
 void TClHeaderSection::SetExpandable(bool Value) {
-    if (Value == FExpandable) return;
-    FExpandable = Value;
+    if (Value == FValues.Look.Expandable) return;
+    FValues.Look.Expandable = Value;
     bool cut = false;
-    if (!Value && FCollection) {
-        for (const auto& s : FCollection->FList)
-            if (s->FParentSection == this) {
-                s->FParentSection = nullptr;
+    if (!Value)
+        for (int32_t i = 0; i < SiblingCount(); ++i)
+            if (TClHeaderSection* s = Sibling(i); s->FLinks.ParentSection == this) {
+                s->FLinks.ParentSection = nullptr;
                 cut = true;
             }
-    }
     AutoSizeChanged();
     if (cut && FOwner && !FOwner->ComponentState().Contains(csDestroying)) FOwner->Changed();
 }
 
 void TClHeaderSection::SetExpanded(bool Value) {
-    if (!FExpandable || Value == FExpanded) return;
-    FExpanded = Value;
+    if (!FValues.Look.Expandable || Value == FValues.Look.Expanded) return;
+    FValues.Look.Expanded = Value;
     if (FOwner) FOwner->Changed();
 }
 
 void TClHeaderSection::SetPopupMenu(TPopupMenu* Value) {
-    if (Value == FPopupMenu) return;
-    FPopupMenu = Value;
-    FPopupMenuName = Value ? Value->Name() : AnsiString();
+    if (Value == FLinks.PopupMenu) return;
+    FLinks.PopupMenu = Value;
+    FValues.Column.PopupMenuName = Value ? Value->Name() : AnsiString();
     // The header forgets the menu when it goes (its Notification).
     if (Value && FOwner) Value->FreeNotification(FOwner);
 }
@@ -374,7 +352,7 @@ void TClHeaderSection::SetLookupHistory(TStrings* Value) {
 }
 
 void TClHeaderSection::SetResizable(bool Value) {
-    FResizable = Value;
+    FValues.Size.Resizable = Value;
     if (FOwner && FOwner->GetStickySections()) {
         // Switched off and on again through the setter, which recomputes the ratios.
         FOwner->SetStickySections(false);
@@ -383,17 +361,17 @@ void TClHeaderSection::SetResizable(bool Value) {
 }
 
 int32_t TClHeaderSection::GetLeft() const {
-    if (!FCollection) return 0;
     int32_t left = 0;
-    for (const auto& s : FCollection->FList) {
-        if (s.get() == this) break;
-        if (s->GetVisible()) left += s->FWidth;
+    for (int32_t i = 0; i < SiblingCount(); ++i) {
+        const TClHeaderSection* s = Sibling(i);
+        if (s == this) break;
+        if (s->GetVisible()) left += s->FValues.Size.Width;
     }
     return left;
 }
 
 int32_t TClHeaderSection::GetRight() const {
-    return GetLeft() + (GetVisible() ? FWidth : 0);
+    return GetLeft() + (GetVisible() ? FValues.Size.Width : 0);
 }
 
 int32_t TClHeaderSection::GetPosition() const {
@@ -406,10 +384,8 @@ bool TClHeaderSection::GetLocked() const {
 
 void TClHeaderSection::UpdateSection() {
     if (!FOwner || !FOwner->HandleAllocated() || !GetVisible()) return;
-    TUpdateScope update(FOwner);
-    int32_t left = GetLeft() - FOwner->GetLeftPos();
-    TRect r{left, 0, left + FWidth, FOwner->GetHeight() + 1};
-    Windows::InvalidateRect(FOwner->GetHandle(), &r, false);
+    auto bracket = UpdateBracket(FOwner);
+    FOwner->InvalidateSection(this, false);
 }
 
 // ----- The collection --------------------------------------------------------------------------------
@@ -438,19 +414,17 @@ void TClHeaderSections::Assign(TPersistent* Source) {
     }
     // Copying the collection onto itself would delete what it copies.
     if (source == this) return;
-    TUpdateScope update(FOwner);
+    auto bracket = UpdateBracket(FOwner);
     while (!FList.empty())
         DeleteSection(FList.back().get());
     for (const auto& s : source->FList)
         AddSection()->Assign(s.get());
-    for (size_t i = 0; i < FList.size(); ++i) {
-        FList[i]->FIndex = source->FList[i]->FIndex;
-        FList[i]->FIntTag = source->FList[i]->FIntTag;
-    }
+    for (size_t i = 0; i < FList.size(); ++i)
+        FList[i]->SetKeys(source->FList[i]->GetIndex(), source->FList[i]->GetIntTag());
     // Parents that follow their children in the source exist only now.
     for (size_t i = 0; i < FList.size(); ++i)
-        if (TClHeaderSection* parent = source->FList[i]->FParentSection)
-            FList[i]->LinkParent(FindSection(parent->FIndex));
+        if (TClHeaderSection* parent = source->FList[i]->GetParentSection())
+            FList[i]->LinkParent(FindSection(parent->GetIndex()));
     if (FOwner) {
         FOwner->MarkStickySections();
         FOwner->Changed();
@@ -459,7 +433,7 @@ void TClHeaderSections::Assign(TPersistent* Source) {
 
 TClHeaderSection* TClHeaderSections::GetSection(int32_t Index) const {
     for (const auto& s : FList)
-        if (s->FIndex == Index) return s.get();
+        if (s->GetIndex() == Index) return s.get();
     return nullptr;
 }
 
@@ -472,7 +446,7 @@ TClHeaderSection* TClHeaderSections::GetSectionByPos(int32_t Position) const {
 
 TClHeaderSection* TClHeaderSections::GetSectionByIntTag(int32_t Tag) const {
     for (const auto& s : FList)
-        if (s->FIntTag == Tag) return s.get();
+        if (s->GetIntTag() == Tag) return s.get();
     return nullptr;
 }
 
@@ -486,8 +460,8 @@ int32_t TClHeaderSections::SmallestFreeIndex() const {
     // One pass over the keys (a search per candidate would make reading many sections cubic).
     std::vector<bool> used(FList.size() + 1, false);
     for (const auto& s : FList)
-        if (s->FIndex >= 0 && static_cast<size_t>(s->FIndex) < used.size())
-            used[static_cast<size_t>(s->FIndex)] = true;
+        if (s->GetIndex() >= 0 && static_cast<size_t>(s->GetIndex()) < used.size())
+            used[static_cast<size_t>(s->GetIndex())] = true;
     return static_cast<int32_t>(std::find(used.begin(), used.end(), false) - used.begin());
 }
 
@@ -497,47 +471,43 @@ std::unique_ptr<TClHeaderSection> TClHeaderSections::CreateSection() {
 
 TClHeaderSection* TClHeaderSections::InsertSection(int32_t Position) {
     Position = std::clamp(Position, 0, GetCount());
-    TUpdateScope update(FOwner);
+    auto bracket = UpdateBracket(FOwner);
     std::unique_ptr<TClHeaderSection> section = CreateSection();
-    section->FIndex = SmallestFreeIndex();
     // A tag from the object's identity, made unique within the collection.
     auto tag = static_cast<int32_t>(reinterpret_cast<uintptr_t>(section.get()) & 0x7FFFFFFF);
     while (GetSectionByIntTag(tag))
         ++tag;
-    section->FIntTag = tag;
-    section->FCollection = this;
+    section->SetKeys(SmallestFreeIndex(), tag);
+    section->SetCollection(this);
     TClHeaderSection* result = section.get();
     FList.insert(FList.begin() + Position, std::move(section));
     if (FOwner) {
-        result->InvalidateToRight();
-        FOwner->FCreatePending = true;
+        FOwner->InvalidateSection(result, true);
+        FOwner->NoteSectionCreated();
     }
     return result;
 }
 
 void TClHeaderSections::DeleteSection(TClHeaderSection* Section) {
-    TUpdateScope update(FOwner);
+    auto bracket = UpdateBracket(FOwner);
     int32_t position = IndexOfSection(Section);
     if (!Section || position < 0) throw EClHeaderError(SInvalidSection);
-    if (FOwner && FOwner->FLockedSection == Section) FOwner->FLockedSection = nullptr;
+    if (FOwner) FOwner->NoteSectionDeleted(Section);
     std::unique_ptr<TClHeaderSection> gone = std::move(FList[static_cast<size_t>(position)]);
     FList.erase(FList.begin() + position);
     for (size_t i = 0; i < FList.size(); ++i) {
-        FList[i]->FIndex = static_cast<int32_t>(i);
+        FList[i]->SetKeys(static_cast<int32_t>(i), FList[i]->GetIntTag());
         // Children of the section go on without a parent.
-        if (FList[i]->FParentSection == Section) FList[i]->FParentSection = nullptr;
+        if (FList[i]->GetParentSection() == Section) FList[i]->LinkParent(nullptr);
     }
     gone.reset();
-    if (FOwner) {
-        FOwner->FDeletePending = true;
-        FOwner->Changed();
-    }
+    if (FOwner) FOwner->Changed();
 }
 
 void TClHeaderSections::MoveSection(TClHeaderSection* Section, int32_t NewPos) {
     int32_t oldPos = IndexOfSection(Section);
     if (!Section || oldPos < 0) throw EClHeaderError(SInvalidSection);
-    TUpdateScope update(FOwner);
+    auto bracket = UpdateBracket(FOwner);
     TClHeaderSection* locked = FOwner ? FOwner->GetLockedSection() : nullptr;
     if (Section == locked && NewPos != 0) return;
     if (locked && Section != locked && NewPos == 0) NewPos = 1;
@@ -546,25 +516,25 @@ void TClHeaderSections::MoveSection(TClHeaderSection* Section, int32_t NewPos) {
     FList.erase(FList.begin() + oldPos);
     FList.insert(FList.begin() + NewPos, std::move(moved));
     if (FOwner) {
-        FOwner->DoSectionMove(Section, oldPos, NewPos);
+        FOwner->NoteSectionMove(Section, oldPos, NewPos);
         FOwner->Changed();
     }
 }
 
 void TClHeaderSections::Clear() {
-    if (FOwner) FOwner->FLockedSection = nullptr;
+    if (FOwner) FOwner->NoteSectionsCleared();
     while (!FList.empty()) {
         std::unique_ptr<TClHeaderSection> gone = std::move(FList.front());
         FList.erase(FList.begin());
         for (const auto& s : FList)
-            if (s->FParentSection == gone.get()) s->FParentSection = nullptr;
+            if (s->GetParentSection() == gone.get()) s->LinkParent(nullptr);
     }
     if (FOwner) FOwner->Changed();
 }
 
 void TClHeaderSections::Reindex() {
     for (size_t i = 0; i < FList.size(); ++i)
-        FList[i]->FIndex = static_cast<int32_t>(i);
+        FList[i]->SetKeys(static_cast<int32_t>(i), FList[i]->GetIntTag());
 }
 
 TClHeaderSection* TClHeaderSections::LastVisibleSection() const {
@@ -583,7 +553,7 @@ TClHeaderSection* TClHeaderSections::GetPrevVisibleSection(const TClHeaderSectio
 AnsiString TClHeaderSections::GetSectionsOrder() const {
     AnsiString text;
     for (const auto& s : FList)
-        text += "i" + Sysutils::IntToStr(s->FIndex) + ":w" + Sysutils::IntToStr(s->FWidth) + ":v" +
+        text += "i" + Sysutils::IntToStr(s->GetIndex()) + ":w" + Sysutils::IntToStr(s->GetWidth()) + ":v" +
                 (s->GetVisible() ? "t," : "f,");
     return text;
 }
@@ -670,8 +640,8 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
     Clheader::InitializeUnit();
     FImageLink = std::make_unique<TChangeLink>();
     FImageLink->SetOnChange([this](TObject*) {
-        if (FPainting) return;
-        if (!FLockHeight) AdjustHeaderHeight();
+        if (FUpdate.Painting) return;
+        if (!FOptions.Behaviour.LockHeight) AdjustHeaderHeight();
         Changed();
     });
     FImageFormLink = std::make_unique<TImgFormChangeLink>();
@@ -686,7 +656,9 @@ TCustomClHeader::~TCustomClHeader() {
     // A resize that is still running gives back its line's DC and the screen cursor.
     if (FMouse.LineDC && HandleAllocated()) Windows::ReleaseDC(GetHandle(), FMouse.LineDC);
     if (FMouse.Resizing) SetHeaderCursor(false);
-    FLockedSection = nullptr;
+    FScroll.LockedSection = nullptr;
+    // The layout holds the captions' prepared HTML, which the renderer frees.
+    FLayout = TClHeaderLayout{};
     FSections.reset();
     SetImages(nullptr);
     SetImageForm(nullptr);
@@ -699,13 +671,13 @@ void TCustomClHeader::Loaded() {
 
 void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FImages) {
-        FImages = nullptr;
+    if (Operation == opRemove && AComponent == FOptions.Look.Images) {
+        FOptions.Look.Images = nullptr;
         Changed();
     }
-    if (Operation == opRemove && AComponent == FStorage) FStorage = nullptr;
-    if (Operation == opRemove && AComponent == FImageForm) {
-        FImageForm = nullptr;
+    if (Operation == opRemove && AComponent == FOptions.Storage.Storage) FOptions.Storage.Storage = nullptr;
+    if (Operation == opRemove && AComponent == FOptions.Look.ImageForm) {
+        FOptions.Look.ImageForm = nullptr;
         Changed();
     }
     if (Operation == opRemove && FSections)
@@ -715,98 +687,120 @@ void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation)
 }
 
 void TCustomClHeader::Changed() {
+    InvalidateLayout();
     if (HandleAllocated() && !ComponentState().Contains(csDestroying)) Invalidate();
 }
 
+void TCustomClHeader::Invalidate() {
+    InvalidateLayout();
+    TClXPThemedControl::Invalidate();
+}
+
+void TCustomClHeader::InvalidateSection(const TClHeaderSection* Section, bool ToRightEnd) {
+    InvalidateLayout();
+    if (!HandleAllocated()) return;
+    int32_t left = ShiftedLeft(Section);
+    TRect r{left, 0, ToRightEnd ? GetClientWidth() : left + Section->GetWidth(),
+            ToRightEnd ? GetClientHeight() : GetHeight() + 1};
+    Windows::InvalidateRect(GetHandle(), &r, false);
+}
+
+void TCustomClHeader::NoteSectionDeleted(const TClHeaderSection* Section) {
+    if (FScroll.LockedSection == Section) FScroll.LockedSection = nullptr;
+    FUpdate.DeletePending = true;
+}
+
 void TCustomClHeader::SetFlat(bool Value) {
-    if (Value == FFlat) return;
-    FFlat = Value;
+    if (Value == FOptions.Look.Flat) return;
+    FOptions.Look.Flat = Value;
     AdjustHeaderHeight();
     Changed();
 }
 
 void TCustomClHeader::SetLockHeight(bool Value) {
-    if (Value == FLockHeight) return;
-    FLockHeight = Value;
-    if (!FLockHeight && GetParent() && !IsLoading()) AdjustHeaderHeight();
+    if (Value == FOptions.Behaviour.LockHeight) return;
+    FOptions.Behaviour.LockHeight = Value;
+    if (!Value && GetParent() && !IsLoading()) AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetWrapCaptions(bool Value) {
-    if (Value == FWrapCaptions) return;
-    FWrapCaptions = Value;
+    if (Value == FOptions.Look.WrapCaptions) return;
+    FOptions.Look.WrapCaptions = Value;
     AdjustHeaderHeight();
     Changed();
 }
 
 void TCustomClHeader::SetRightAlignedText(bool Value) {
-    if (Value == FRightAlignedText) return;
-    FRightAlignedText = Value;
+    if (Value == FOptions.Look.RightAlignedText) return;
+    FOptions.Look.RightAlignedText = Value;
+    InvalidateLayout();
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClHeader::SetInvertSortArrows(bool Value) {
-    if (Value == FInvertSortArrows) return;
-    FInvertSortArrows = Value;
+    if (Value == FOptions.Look.InvertSortArrows) return;
+    FOptions.Look.InvertSortArrows = Value;
     Changed();
 }
 
 void TCustomClHeader::SetFilterColor(TColor Value) {
-    if (Value == FFilterColor) return;
-    FFilterColor = Value;
+    if (Value == FOptions.Look.FilterColor) return;
+    FOptions.Look.FilterColor = Value;
     Changed();
 }
 
 void TCustomClHeader::SetActiveFilterColor(TColor Value) {
-    if (Value == FActiveFilterColor) return;
-    FActiveFilterColor = Value;
+    if (Value == FOptions.Look.ActiveFilterColor) return;
+    FOptions.Look.ActiveFilterColor = Value;
     Changed();
 }
 
 void TCustomClHeader::SetImages(TCustomImageList* Value) {
-    if (Value == FImages) return;
-    if (FImages) {
-        FImages->RemoveFreeNotification(this);
-        FImages->UnRegisterChanges(FImageLink.get());
+    TCustomImageList*& images = FOptions.Look.Images;
+    if (Value == images) return;
+    if (images) {
+        images->RemoveFreeNotification(this);
+        images->UnRegisterChanges(FImageLink.get());
     }
-    FImages = Value;
-    if (FImages) {
-        FImages->FreeNotification(this);
-        FImages->RegisterChanges(FImageLink.get());
+    images = Value;
+    if (images) {
+        images->FreeNotification(this);
+        images->RegisterChanges(FImageLink.get());
     }
-    if (!FLockHeight) AdjustHeaderHeight();
-    if (!FPainting) Changed();
+    if (!FOptions.Behaviour.LockHeight) AdjustHeaderHeight();
+    if (!FUpdate.Painting) Changed();
 }
 
 void TCustomClHeader::SetLeftPos(int32_t Value) {
-    if (Value == FLeftPos) return;
-    FLeftPos = Value;
+    if (Value == FScroll.LeftPos) return;
+    FScroll.LeftPos = Value;
     Changed();
 }
 
 void TCustomClHeader::SetLockedSection(TClHeaderSection* Value) {
-    if (Value == FLockedSection) return;
+    if (Value == FScroll.LockedSection) return;
     if (Value && FSections->IndexOfSection(Value) < 0) return;
-    FLockedSection = Value;
+    FScroll.LockedSection = Value;
     if (Value) FSections->MoveSection(Value, 0);
     Changed();
 }
 
 void TCustomClHeader::EndUpdate() {
-    if (FUpdateCount > 0) --FUpdateCount;
-    if (FUpdateCount > 0) return;
-    if (FDeletePending) {
-        FDeletePending = false;
+    if (FUpdate.UpdateCount > 0) --FUpdate.UpdateCount;
+    if (FUpdate.UpdateCount > 0) return;
+    if (FUpdate.DeletePending) {
+        FUpdate.DeletePending = false;
         DoSectionDelete(nullptr);
     }
-    if (FCreatePending) {
-        FCreatePending = false;
+    if (FUpdate.CreatePending) {
+        FUpdate.CreatePending = false;
         DoSectionCreate(nullptr);
     }
     Update();
 }
 
 void TCustomClHeader::Update() {
-    if (FUpdateCount == 0) TClXPThemedControl::Update();
+    if (FUpdate.UpdateCount == 0) TClXPThemedControl::Update();
 }
 
 TRect TCustomClHeader::GetSectionRect(int32_t Index) const {
@@ -814,9 +808,9 @@ TRect TCustomClHeader::GetSectionRect(int32_t Index) const {
     if (!section) return {};
     TRect r{section->GetLeft(), 0, 0, const_cast<TCustomClHeader*>(this)->GetClientHeight()};
     r.Right = r.Left + section->GetWidth();
-    if (section == FLockedSection) {
-        r.Left += FLeftPos;
-        r.Right += FLeftPos;
+    if (section == FScroll.LockedSection) {
+        r.Left += FScroll.LeftPos;
+        r.Right += FScroll.LeftPos;
     }
     return r;
 }
@@ -825,44 +819,44 @@ int32_t TCustomClHeader::GetColumnsWidth() const {
     int32_t count = FSections->GetCount();
     for (int32_t i = count - 1; i >= 0; --i) {
         TClHeaderSection* s = FSections->GetSectionByPos(i);
-        if (s->GetVisible() && (s != FLockedSection || count == 1)) return s->GetRight();
+        if (s->GetVisible() && (s != FScroll.LockedSection || count == 1)) return s->GetRight();
     }
     return 0;
 }
 
 void TCustomClHeader::DoSectionResize(TClHeaderSection* Section) {
-    if (FOnSectionResize) FOnSectionResize(this, Section);
+    if (FEvents.OnSectionResize) FEvents.OnSectionResize(this, Section);
 }
 
 void TCustomClHeader::DoSectionDelete(TClHeaderSection* Section) {
-    if (FOnSectionDelete) FOnSectionDelete(this, Section);
+    if (FEvents.OnSectionDelete) FEvents.OnSectionDelete(this, Section);
 }
 
 void TCustomClHeader::DoSectionCreate(TClHeaderSection* Section) {
-    if (FOnSectionCreate) FOnSectionCreate(this, Section);
+    if (FEvents.OnSectionCreate) FEvents.OnSectionCreate(this, Section);
 }
 
 // ----- Section notices -------------------------------------------------------------------------------
 
 void TCustomClHeader::DoSectionMove(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
-    if (FOnSectionMove) FOnSectionMove(this, Section, OldPos, NewPos);
+    if (FEvents.OnSectionMove) FEvents.OnSectionMove(this, Section, OldPos, NewPos);
 }
 
 void TCustomClHeader::DoVisChanged(TClHeaderSection* Section) {
-    if (FOnSectionShowHide) FOnSectionShowHide(this, Section);
+    if (FEvents.OnSectionShowHide) FEvents.OnSectionShowHide(this, Section);
 }
 
 void TCustomClHeader::DoNotifySectionChange(TClHeaderSection* Section, TSectionChangeMode Change) {
-    if (FOnSectionChange) FOnSectionChange(this, Section, Change);
+    if (FEvents.OnSectionChange) FEvents.OnSectionChange(this, Section, Change);
 }
 
 void TCustomClHeader::TriggerSectionAutoSizeEvent(TClHeaderSection* Section) {
-    if (FOnSectionAutoSize) FOnSectionAutoSize(this, Section);
+    if (FEvents.OnSectionAutoSize) FEvents.OnSectionAutoSize(this, Section);
 }
 
 void TCustomClHeader::InvalidateRight(int32_t Index) {
     if (Index < 0 || Index >= FSections->GetCount()) throw EClHeaderError(SIndexOutOfBounds);
-    if (TClHeaderSection* section = FSections->GetSection(Index)) section->InvalidateToRight();
+    if (TClHeaderSection* section = FSections->GetSection(Index)) InvalidateSection(section, true);
 }
 
 void TCustomClHeader::WMEraseBkgnd(TMessage& Message) {

@@ -1,17 +1,22 @@
 // The library's column header: TClHeaderSection (one column), TClHeaderSections (the columns in display
 // order) and the header control TCustomClHeader / TClHeader.
 //
-// This is the header's model as the tree uses it: the sections with their keys, widths, visibility,
-// styles and sort marks; the header's options, its update bracket, the geometry (section rectangles,
-// the columns' width) and the measure of a section's caption. It paints a plain face in its colour;
-// the header's own painting, mouse work, lookup editor, storage and the section stream are not part of
-// it yet.
+// A section keeps its values in named parts (look, size, column) and its keys and links apart; the
+// header keeps its options, its scroll place, its update bracket, its sticky state, the mouse's work and
+// its layout in named parts too, each compared with ==. One layout step, TCustomClHeader::EnsureLayout,
+// places every shown section's face, signs, sort mark, picture and caption (asking the program for the
+// pictures it needs); painting draws what the layout placed and hit testing finds the signs where they
+// are drawn.
 #pragma once
 
+#include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
+#include "controls/tree/clcelltext.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/stdctrls.h"
 
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,19 +59,26 @@ const TTypeInfo* TypeInfo(const TClSSortMode*);
 const TTypeInfo* TypeInfo(const TClSAlignment*);
 const TTypeInfo* TypeInfo(const TClFieldType*);
 
-// ----- Header control, painting and mouse: types --------------------------------------------------
 class TClHeaderSection;
+class TClHeaderSections;
+class TCustomClHeader;
 class TClHTMLRender;
 class TClHTMLData;
 class TCustomClImageForm;
 class TClIniFile;
 class TImgFormChangeLink;
+class TPopupMenu;
 
 // The parts of a section under the mouse.
 enum TClSectionPart : uint8_t { espResizeArea, espText, espExpandSign, espLookupSign, espFilterSign };
 // The stages of a resize drag (OnSectionResizing).
 enum TClHResizingStates : uint8_t { trsBegin, trsMove, trsEnd };
 
+using TClHeaderSectionEvent = std::function<void(TObject* Sender, TClHeaderSection* Section)>;
+using TClHeaderSectionMoveEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos)>;
+using TClSectionChangeEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, TSectionChangeMode Change)>;
 using TClHeaderSectionResizingEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, TClHResizingStates State, int32_t Width)>;
 using TClHeaderSectionDrawEvent = std::function<void(
@@ -95,87 +107,135 @@ void FinalizeUnit();
 
 } // namespace Clheader
 
-// One section's caption as the header's layout keeps it for painting: the font it was measured in, its
-// width on one line, and for an HTML caption the prepared runs.
-struct TClHeaderCaption {
+// ----- A section's values, in named parts -------------------------------------------------------------
+
+// What a section shows: its caption and its place, colours, picture, sort mark and signs.
+struct TClSectionLook {
     WideString Text;
-    AnsiString FontName;
-    int32_t FontHeight = 0;
-    TFontStyles FontStyle;
-    uint8_t FontCharset = 0;
-    int32_t Width = 0;
-    std::shared_ptr<TClHTMLData> HTML;
+    TClSectionStyle Style = ElhsText;
+    TClSAlignment Alignment = hsaLeft;
+    TTextLayout TextLayout = tlCenter;
+    TColor FontColor = 0;
+    TColor Color = 0;
+    bool ParentColor = true;
+    int32_t ImageIndex = -1;
+    TClSAlignment PictureAlign = hsaLeft;
+    TClSSortMode SortMode = hsmNone;
+    bool ShowSortMark = true;
+    bool Expandable = false;
+    bool Expanded = false;
+    bool LookupEnabled = false;
+    bool FilterEnabled = false;
+    bool FilterIsActive = false;
+    bool operator==(const TClSectionLook&) const = default;
 };
 
-// What the mouse is doing with the header: a press, hot tracking, a resize drag with its tracking line,
-// a section drag with its moving picture. It lives from a press to its release or cancel.
-struct TClHeaderMouseState {
-    TClHeaderSection* PressedSection = nullptr;
-    bool Pressed = false;
-    TPoint PressPoint;
-    TClHeaderSection* HotSection = nullptr;
-    bool MouseInside = false;
-    TClHeaderSection* HintSection = nullptr;
-    // Resizing: the section, its tracking line (content x) and the mouse's offset from the edge.
-    TClHeaderSection* ResizeSection = nullptr;
-    bool Resizing = false;
-    int32_t LineX = 0;
-    int32_t EdgeOffset = 0;
-    HDC LineDC = nullptr;
-    bool LineDrawn = false;
-    // Dragging: the section, the one under the mouse, where the picture stands (client coordinates)
-    // and the content x of the last move.
-    TClHeaderSection* DragSection = nullptr;
-    TClHeaderSection* DropTarget = nullptr;
-    TRect DragRect;
-    int32_t LastDragX = 0;
+// How wide a section is, its limits and its own visibility flag, with what the sticky layout keeps: the
+// share of the resizable width, and the width a squeezed section had (-1 when it is not squeezed).
+struct TClSectionSize {
+    int32_t Width = 120;
+    int32_t MinWidth = 0;
+    int32_t MaxWidth = 10000;
+    bool Visible = true;
+    bool AutoSize = false;
+    bool Resizable = true;
+    float StickyRatio = 0;
+    int32_t SaveSize = -1;
+    bool operator==(const TClSectionSize&) const = default;
 };
-// ----- end of header control types ---------------------------------------------------------------
 
-class TCustomClHeader;
-class TClHeaderSections;
-class TPopupMenu;
+// The column a section stands for and what the user may do with it.
+struct TClSectionColumn {
+    AnsiString FieldName;
+    TClFieldType FieldType = sftText;
+    bool Editable = false;
+    bool Password = false;
+    bool UseMainStyle = false;
+    bool AllowClick = true;
+    bool ClickSelect = true;
+    int32_t Tag = 0;
+    WideString Hint;
+    AnsiString PopupMenuName;
+    bool operator==(const TClSectionColumn&) const = default;
+};
+
+// Every value of a section that a copy, the stream and the settings store carry.
+struct TClSectionValues {
+    TClSectionLook Look;
+    TClSectionSize Size;
+    TClSectionColumn Column;
+    bool operator==(const TClSectionValues&) const = default;
+};
+
+// A section's keys and its links to other objects.
+struct TClSectionLinks {
+    // The column's key (the tree's column number) and a tag unique within the collection.
+    int32_t Index = 0;
+    int32_t IntTag = 0;
+    // The section under whose expansion this one is shown.
+    TClHeaderSection* ParentSection = nullptr;
+    // The parent's Index as a stream stored it (-1: none), kept only while the stream is read.
+    int32_t ParentIdx = -1;
+    TPopupMenu* PopupMenu = nullptr;
+    bool operator==(const TClSectionLinks&) const = default;
+};
 
 class TClHeaderSection : public TPersistent {
 public:
     explicit TClHeaderSection(TCustomClHeader* Owner);
     ~TClHeaderSection() override;
     AnsiString ClassName() const override { return "TClHeaderSection"; }
+    // Copies every value but FieldName, FilterIsActive, the sticky values, the lookup history and IntTag,
+    // without side effects; the parent is this collection's section with the source parent's Index.
     void Assign(TPersistent* Source) override;
 
+    const TClSectionValues& GetValues() const { return FValues; }
+    const TClSectionLinks& GetLinks() const { return FLinks; }
+    // Stores every value as it stands, without limits, events or repaint: the stream reader and the
+    // settings store bring values back so.
+    void LoadValues(const TClSectionValues& Values) { FValues = Values; }
+
     TCustomClHeader* GetOwner() const { return FOwner; }
+    // The collection that holds the section (nil until it is inserted); set by the collection.
+    TClHeaderSections* GetCollection() const { return FCollection; }
+    void SetCollection(TClHeaderSections* Value) { FCollection = Value; }
     // The column's key (the tree's column number).
-    int32_t GetIndex() const { return FIndex; }
-    int32_t GetIntTag() const { return FIntTag; }
-    int32_t GetTag() const { return FTag; }
-    void SetTag(int32_t Value) { FTag = Value; }
-    const WideString& GetText() const { return FText; }
+    int32_t GetIndex() const { return FLinks.Index; }
+    int32_t GetIntTag() const { return FLinks.IntTag; }
+    // Sets the keys, without events (the collection numbers its sections so).
+    void SetKeys(int32_t Index, int32_t IntTag) {
+        FLinks.Index = Index;
+        FLinks.IntTag = IntTag;
+    }
+    int32_t GetTag() const { return FValues.Column.Tag; }
+    void SetTag(int32_t Value) { FValues.Column.Tag = Value; }
+    const WideString& GetText() const { return FValues.Look.Text; }
     void SetText(const WideString& Value);
-    int32_t GetWidth() const { return FWidth; }
+    int32_t GetWidth() const { return FValues.Size.Width; }
     void SetWidth(int32_t Value);
-    int32_t GetMinWidth() const { return FMinWidth; }
+    int32_t GetMinWidth() const { return FValues.Size.MinWidth; }
     void SetMinWidth(int32_t Value);
-    int32_t GetMaxWidth() const { return FMaxWidth; }
+    int32_t GetMaxWidth() const { return FValues.Size.MaxWidth; }
     void SetMaxWidth(int32_t Value);
     // The section's own visibility flag; GetVisible is the effective one.
-    bool GetVisibleFlag() const { return FVisible; }
+    bool GetVisibleFlag() const { return FValues.Size.Visible; }
     bool GetVisible() const;
     void SetVisible(bool Value);
-    bool GetAutoSize() const { return FAutoSize; }
+    bool GetAutoSize() const { return FValues.Size.AutoSize; }
     void SetAutoSize(bool Value);
-    TClSectionStyle GetStyle() const { return FStyle; }
+    TClSectionStyle GetStyle() const { return FValues.Look.Style; }
     void SetStyle(TClSectionStyle Value);
-    TClSSortMode GetSortMode() const { return FSortMode; }
+    TClSSortMode GetSortMode() const { return FValues.Look.SortMode; }
     void SetSortMode(TClSSortMode Value);
-    TClSAlignment GetAlignment() const { return FAlignment; }
+    TClSAlignment GetAlignment() const { return FValues.Look.Alignment; }
     void SetAlignment(TClSAlignment Value);
-    TClFieldType GetFieldType() const { return FFieldType; }
+    TClFieldType GetFieldType() const { return FValues.Column.FieldType; }
     virtual void SetFieldType(TClFieldType Value);
-    bool GetPassword() const { return FPassword; }
+    bool GetPassword() const { return FValues.Column.Password; }
     void SetPassword(bool Value);
-    bool GetUseMainStyle() const { return FUseMainStyle; }
+    bool GetUseMainStyle() const { return FValues.Column.UseMainStyle; }
     void SetUseMainStyle(bool Value);
-    int32_t GetImageIndex() const { return FImageIndex; }
+    int32_t GetImageIndex() const { return FValues.Look.ImageIndex; }
     void SetImageIndex(int32_t Value);
 
     // Sum of the widths of the visible sections before this one in display order.
@@ -192,114 +252,78 @@ public:
     // --- Sections: the rest of a column's properties ---
     // Width change without OnSectionResize; a width outside MinWidth..MaxWidth is refused.
     void DoSetWidth(int32_t Value);
-    bool GetFilterIsActive() const { return FFilterIsActive; }
+    // Stores a width or the own visibility flag as it stands: no limits, events or repaint (the sticky
+    // layout writes widths so).
+    void StoreWidth(int32_t Value) { FValues.Size.Width = Value; }
+    void StoreVisible(bool Value) { FValues.Size.Visible = Value; }
+    bool GetFilterIsActive() const { return FValues.Look.FilterIsActive; }
     void SetFilterIsActive(bool Value);
-    bool GetFilterEnabled() const { return FFilterEnabled; }
+    bool GetFilterEnabled() const { return FValues.Look.FilterEnabled; }
     void SetFilterEnabled(bool Value);
-    const WideString& GetHint() const { return FHint; }
-    void SetHint(const WideString& Value) { FHint = Value; }
-    TTextLayout GetTextLayout() const { return FTextLayout; }
+    const WideString& GetHint() const { return FValues.Column.Hint; }
+    void SetHint(const WideString& Value) { FValues.Column.Hint = Value; }
+    TTextLayout GetTextLayout() const { return FValues.Look.TextLayout; }
     void SetTextLayout(TTextLayout Value);
-    TColor GetFontColor() const { return FFontColor; }
+    TColor GetFontColor() const { return FValues.Look.FontColor; }
     void SetFontColor(TColor Value);
-    TColor GetColor() const { return FColor; }
+    TColor GetColor() const { return FValues.Look.Color; }
     void SetColor(TColor Value);
-    bool GetParentColor() const { return FParentColor; }
+    bool GetParentColor() const { return FValues.Look.ParentColor; }
     void SetParentColor(bool Value);
-    bool GetLookupEnabled() const { return FLookupEnabled; }
+    bool GetLookupEnabled() const { return FValues.Look.LookupEnabled; }
     void SetLookupEnabled(bool Value);
-    bool GetExpandable() const { return FExpandable; }
+    bool GetExpandable() const { return FValues.Look.Expandable; }
     void SetExpandable(bool Value);
-    bool GetExpanded() const { return FExpanded; }
+    bool GetExpanded() const { return FValues.Look.Expanded; }
     void SetExpanded(bool Value);
     // The section under whose expansion this one is shown; a parent that would make a cycle is refused.
-    TClHeaderSection* GetParentSection() const { return FParentSection; }
+    TClHeaderSection* GetParentSection() const { return FLinks.ParentSection; }
     void SetParentSection(TClHeaderSection* Value);
-    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    // Sets the parent unless it would make a cycle, without events. Whether the link was made.
+    bool LinkParent(TClHeaderSection* Value);
+    // The parent's Index that a stream stored, kept until the collection links the parents.
+    void SetStoredParentIdx(int32_t Value) { FLinks.ParentIdx = Value; }
+    TPopupMenu* GetPopupMenu() const { return FLinks.PopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
-    const AnsiString& GetPopupMenuName() const { return FPopupMenuName; }
-    bool GetResizable() const { return FResizable; }
+    const AnsiString& GetPopupMenuName() const { return FValues.Column.PopupMenuName; }
+    bool GetResizable() const { return FValues.Size.Resizable; }
     virtual void SetResizable(bool Value);
-    bool GetClickSelect() const { return FClickSelect; }
-    void SetClickSelect(bool Value) { FClickSelect = Value; }
-    const AnsiString& GetFieldName() const { return FFieldName; }
+    bool GetClickSelect() const { return FValues.Column.ClickSelect; }
+    void SetClickSelect(bool Value) { FValues.Column.ClickSelect = Value; }
+    const AnsiString& GetFieldName() const { return FValues.Column.FieldName; }
     virtual void SetFieldName(const AnsiString& Value);
-    bool GetEditable() const { return FEditable; }
+    bool GetEditable() const { return FValues.Column.Editable; }
     virtual void SetEditable(bool Value);
-    TClSAlignment GetPictureAlign() const { return FPictureAlign; }
-    void SetPictureAlign(TClSAlignment Value) { FPictureAlign = Value; }
-    bool GetAllowClick() const { return FAllowClick; }
-    void SetAllowClick(bool Value) { FAllowClick = Value; }
-    bool GetShowSortMark() const { return FShowSortMark; }
+    TClSAlignment GetPictureAlign() const { return FValues.Look.PictureAlign; }
+    void SetPictureAlign(TClSAlignment Value) { FValues.Look.PictureAlign = Value; }
+    bool GetAllowClick() const { return FValues.Column.AllowClick; }
+    void SetAllowClick(bool Value) { FValues.Column.AllowClick = Value; }
+    bool GetShowSortMark() const { return FValues.Look.ShowSortMark; }
     void SetShowSortMark(bool Value);
     TStringList* GetLookupHistory() const { return FLookupHistory.get(); }
     // Replaces the history's lines by a copy of Value's.
     void SetLookupHistory(TStrings* Value);
-    // Kept by sticky sections: the share of the resizable width, and the width a squeezed section had
-    // (-1 when it is not squeezed).
-    float GetStickyRatio() const { return FStickyRatio; }
-    void SetStickyRatio(float Value) { FStickyRatio = Value; }
-    int32_t GetSaveSize() const { return FSaveSize; }
-    void SetSaveSize(int32_t Value) { FSaveSize = Value; }
+    float GetStickyRatio() const { return FValues.Size.StickyRatio; }
+    void SetStickyRatio(float Value) { FValues.Size.StickyRatio = Value; }
+    int32_t GetSaveSize() const { return FValues.Size.SaveSize; }
+    void SetSaveSize(int32_t Value) { FValues.Size.SaveSize = Value; }
     // Whether Candidate is this section or one of its ancestors.
     bool IsSelfOrAncestor(const TClHeaderSection* Candidate) const;
 
 private:
-    friend class TClHeaderSections;
-    friend class TCustomClHeader;
-    friend struct TClHeaderSectionRecord;
-    // Sets the parent unless it would make a cycle; no event. Whether the link was made.
-    bool LinkParent(TClHeaderSection* Value);
     void AutoSizeChanged();
     void NotifyChange(TSectionChangeMode Mode);
     // Repaints the header from the section's left edge to the right end.
     void InvalidateToRight();
-    // The collection that holds the section (set when it is inserted).
-    TClHeaderSections* FCollection = nullptr;
-    bool FFilterIsActive = false;
-    bool FFilterEnabled = false;
-    WideString FHint;
-    TTextLayout FTextLayout = tlCenter;
-    TColor FFontColor = 0;
-    TColor FColor = 0;
-    bool FParentColor = true;
-    bool FLookupEnabled = false;
-    bool FExpandable = false;
-    bool FExpanded = false;
-    TClHeaderSection* FParentSection = nullptr;
-    // The parent's Index as a stream stored it (-1: none), used only while the stream is read.
-    int32_t FParentIdx = -1;
-    TPopupMenu* FPopupMenu = nullptr;
-    AnsiString FPopupMenuName;
-    bool FResizable = true;
-    bool FClickSelect = true;
-    AnsiString FFieldName;
-    bool FEditable = false;
-    TClSAlignment FPictureAlign = hsaLeft;
-    bool FAllowClick = true;
-    bool FShowSortMark = true;
-    std::unique_ptr<TStringList> FLookupHistory;
-    float FStickyRatio = 0;
-    int32_t FSaveSize = -1;
-    // --- end of the rest of a column's properties ---
+    // The sections of the collection that holds this one, in display order (none without one).
+    int32_t SiblingCount() const;
+    TClHeaderSection* Sibling(int32_t Position) const;
 
     TCustomClHeader* FOwner;
-    int32_t FIndex = 0;
-    int32_t FIntTag = 0;
-    int32_t FTag = 0;
-    WideString FText;
-    int32_t FWidth = 120;
-    int32_t FMinWidth = 0;
-    int32_t FMaxWidth = 10000;
-    bool FVisible = true;
-    bool FAutoSize = false;
-    TClSectionStyle FStyle = ElhsText;
-    TClSSortMode FSortMode = hsmNone;
-    TClSAlignment FAlignment = hsaLeft;
-    TClFieldType FFieldType = sftText;
-    bool FPassword = false;
-    bool FUseMainStyle = false;
-    int32_t FImageIndex = -1;
+    TClHeaderSections* FCollection = nullptr;
+    TClSectionValues FValues;
+    TClSectionLinks FLinks;
+    std::unique_ptr<TStringList> FLookupHistory;
 };
 
 class TClHeaderSections : public TPersistent {
@@ -375,16 +399,206 @@ private:
     void LinkStoredParents();
     // --- end of sections stream ---
 
-    friend class TClHeaderSection;
     TCustomClHeader* FOwner;
     std::vector<std::unique_ptr<TClHeaderSection>> FList;
 };
 
-using TClHeaderSectionEvent = std::function<void(TObject* Sender, TClHeaderSection* Section)>;
-using TClHeaderSectionMoveEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos)>;
-using TClSectionChangeEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, TSectionChangeMode Change)>;
+// ----- The header's options and state, in named parts -------------------------------------------------
+
+// How the header looks.
+struct TClHeaderLook {
+    bool Flat = false;
+    bool WrapCaptions = false;
+    bool RightAlignedText = false;
+    bool InvertSortArrows = false;
+    TColor FilterColor = clBtnText;
+    TColor ActiveFilterColor = 0;
+    TCustomImageList* Images = nullptr;
+    // The shared background picture of the form, painted behind the sections.
+    TCustomClImageForm* ImageForm = nullptr;
+    bool operator==(const TClHeaderLook&) const = default;
+};
+
+// What the user and the program may do with the sections.
+struct TClHeaderBehaviour {
+    int32_t DefaultWidth = 120;
+    bool Tracking = true;
+    bool AllowDrag = true;
+    bool MoveOnDrag = false;
+    bool ResizeOnDrag = false;
+    bool StickySections = false;
+    bool LockHeight = false;
+    bool RightAlignedOrder = false;
+    bool MultiSort = false;
+    bool operator==(const TClHeaderBehaviour&) const = default;
+};
+
+// Where Save and Restore keep the column layout.
+struct TClHeaderStorageOptions {
+    TClIniFile* Storage = nullptr;
+    AnsiString StoragePath;
+    bool operator==(const TClHeaderStorageOptions&) const = default;
+};
+
+// Every published property of the header that is not a part of its own (sections) or of the control.
+struct TClHeaderOptions {
+    TClHeaderLook Look;
+    TClHeaderBehaviour Behaviour;
+    TClHeaderStorageOptions Storage;
+    // The header's hint as wide text; the framework's narrow hint holds its packed form.
+    WideString Hint;
+    bool operator==(const TClHeaderOptions&) const = default;
+};
+
+// Where the sections stand: the horizontal scroll offset of every section but the locked one, which
+// stays at position 0 and does not scroll.
+struct TClHeaderScroll {
+    int32_t LeftPos = 0;
+    TClHeaderSection* LockedSection = nullptr;
+    bool operator==(const TClHeaderScroll&) const = default;
+};
+
+// The update bracket and the notices it holds back, a restore from the store that counts as loading,
+// and the paint that is running.
+struct TClHeaderUpdateState {
+    int32_t UpdateCount = 0;
+    bool CreatePending = false;
+    bool DeletePending = false;
+    int32_t RestoreCount = 0;
+    bool Painting = false;
+    bool operator==(const TClHeaderUpdateState&) const = default;
+};
+
+// Sticky sections: a header resize is redistributing widths (section width and visibility changes then
+// take their plain path), and the client width of the last sticky layout.
+struct TClHeaderStickyState {
+    bool Adjusting = false;
+    int32_t ClientWidth = 0;
+    bool operator==(const TClHeaderStickyState&) const = default;
+};
+
+// What the mouse is doing with the header: a press, hot tracking, a resize drag with its tracking line,
+// a section drag with its moving picture. It lives from a press to its release or cancel.
+struct TClHeaderMouseState {
+    TClHeaderSection* PressedSection = nullptr;
+    bool Pressed = false;
+    TPoint PressPoint;
+    TClHeaderSection* HotSection = nullptr;
+    bool MouseInside = false;
+    TClHeaderSection* HintSection = nullptr;
+    // Resizing: the section, its tracking line (content x) and the mouse's offset from the edge.
+    TClHeaderSection* ResizeSection = nullptr;
+    bool Resizing = false;
+    int32_t LineX = 0;
+    int32_t EdgeOffset = 0;
+    HDC LineDC = nullptr;
+    bool LineDrawn = false;
+    // Dragging: the section, the one under the mouse, where the picture stands (client coordinates)
+    // and the content x of the last move.
+    TClHeaderSection* DragSection = nullptr;
+    TClHeaderSection* DropTarget = nullptr;
+    TRect DragRect;
+    int32_t LastDragX = 0;
+    bool operator==(const TClHeaderMouseState&) const = default;
+};
+
+// The header's events, all in one place.
+struct TClHeaderEvents {
+    TClHeaderSectionEvent OnSectionClick;
+    TClHeaderSectionEvent OnSectionResize;
+    TClHeaderSectionResizingEvent OnSectionResizing;
+    TClHeaderSectionDrawEvent OnSectionDraw;
+    TClHeaderSectionEvent OnSectionDelete;
+    TClHeaderSectionEvent OnSectionCreate;
+    TClHeaderSectionMoveEvent OnSectionMove;
+    TClHeaderSectionEvent OnSectionShowHide;
+    TClSectionChangeEvent OnSectionChange;
+    TClHeaderPictureNeededEvent OnPictureNeeded;
+    TClHeaderSectionEvent OnSectionExpand;
+    TClHeaderSectionEvent OnSectionCollapse;
+    TClHeaderSectionEvent OnSectionAutoSize;
+    TClHeaderSectionEvent OnFilterCall;
+    TClHeaderImageNeededEvent OnHTMLImageNeeded;
+    TClHeaderMeasureSectionEvent OnMeasureSection;
+};
+
+// ----- The layout of the sections --------------------------------------------------------------------
+
+// Where the parts of one section lie, in client coordinates (or the drag picture's), as the layout step
+// places them: painting draws each part there and hit testing finds the signs there. Each sign's
+// rectangle is the box of the pixels it paints; an empty rectangle is a sign that is not shown.
+struct TClSectionLayout {
+    TClHeaderSection* Section = nullptr;
+    // The section's rectangle, its look and face colour, and the room inside its edges.
+    TRect Rect;
+    bool Pressed = false;
+    bool Hot = false;
+    // The mouse button holds the section down (an owner-drawn section is told so).
+    bool ButtonDown = false;
+    TColor Face = 0;
+    TRect Room;
+    TRect ExpandSign;
+    TClArrowDir ExpandDir = eadRight;
+    TRect LookupSign;
+    TRect FilterSign;
+    std::array<TPoint, 3> FilterCorners{};
+    TColor FilterColor = 0;
+    // The sort mark's 9 by 6 box, and whether it is the descending picture.
+    TRect SortMark;
+    bool DescendingMark = false;
+    // The room left for the content (owner drawing, picture, caption); nothing is drawn there when the
+    // signs and the sort mark leave none.
+    TRect Content;
+    bool ContentShown = false;
+    // The picture: its index in the header's list, its box (empty: none) and how much of its width is
+    // shown before the content's right edge.
+    int32_t ImageIndex = -1;
+    TRect Image;
+    int32_t ImageShown = 0;
+    // The caption of a text section, in the colour and with the underline of its look.
+    TClCellText Caption;
+    TColor TextColor = 0;
+    bool Underlined = false;
+    bool operator==(const TClSectionLayout&) const = default;
+};
+
+// What the header's layout was made from: the layout step lays the sections out again when any of it
+// differs.
+struct TClHeaderLayoutInputs {
+    bool Windowed = false;
+    TSize Client;
+    bool Themed = false;
+    TClCellFont Font;
+    TColor Color = 0;
+    TColor FontColor = 0;
+    TClHeaderLook Look;
+    TClHeaderScroll Scroll;
+    // The mouse's part: the section the button holds down, the hot one and the dragged one.
+    TClHeaderSection* Pressed = nullptr;
+    TClHeaderSection* Hot = nullptr;
+    TClHeaderSection* Dragged = nullptr;
+    // Every section in display order, with its values and links.
+    std::vector<TClHeaderSection*> Order;
+    std::vector<TClSectionValues> Values;
+    std::vector<TClSectionLinks> Links;
+    bool operator==(const TClHeaderLayoutInputs&) const = default;
+};
+
+// The layout of the shown sections: Valid while it is current (every request to repaint the header
+// makes it stale). The pictures the program named for sections without an own image, and the measured
+// captions, are kept by the sections' IntTag: the pictures until the layout goes stale, the captions
+// while their text and the font stay.
+struct TClHeaderLayout {
+    TClHeaderLayoutInputs Inputs;
+    // In paint order: by Index, the locked section last.
+    std::vector<TClSectionLayout> Sections;
+    // Right of the last section.
+    TRect EmptyArea;
+    std::map<int32_t, int32_t> Pictures;
+    std::map<int32_t, TClCellText> Captions;
+    bool Valid = false;
+    bool operator==(const TClHeaderLayout&) const = default;
+};
 
 class TCustomClHeader : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClHeader, TClXPThemedControl)
@@ -396,33 +610,41 @@ public:
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-    // ----- Header control, painting and mouse ------------------------------------------------------
+    // ----- State, in named parts -----
+    const TClHeaderOptions& GetOptions() const { return FOptions; }
+    const TClHeaderScroll& GetScroll() const { return FScroll; }
+    const TClHeaderUpdateState& GetUpdateState() const { return FUpdate; }
+    const TClHeaderStickyState& GetStickyState() const { return FSticky; }
+    const TClHeaderMouseState& GetMouseState() const { return FMouse; }
+    const TClHeaderLayout& GetLayout() const { return FLayout; }
+
+    // ----- Layout, painting and hit testing -----
+    // Brings the layout up to date (asking the program for the pictures of sections without an own
+    // image, measuring captions); painting, hit testing and the drag picture call it first.
+    void EnsureLayout();
+    // The layout of a shown section (laid out first), or nil.
+    const TClSectionLayout* SectionLayout(const TClHeaderSection* Section);
     // The section under a client point, or nil; GetSectionAtEx also names the part of it.
     TClHeaderSection* GetSectionAt(int32_t X, int32_t Y) const;
-    TClHeaderSection* GetSectionAtEx(int32_t X, int32_t Y, TClSectionPart& Part) const;
+    TClHeaderSection* GetSectionAtEx(int32_t X, int32_t Y, TClSectionPart& Part);
     // Whether client x lies on a resize edge (5 pixels either side of a section's right edge), and
     // whose edge it is; Section is the section under X even when the answer is false.
     virtual bool InResizeArea(int32_t X, TClHeaderSection*& Section) const;
-    // Brings the captions' layout (widths, prepared HTML) up to date with the sections and the font;
-    // painting and the drag picture read it.
-    void EnsureLayout();
-    // Paints every section that meets the canvas's clip rectangle, the locked one last, and the area
-    // right of the last section.
+    // Paints every laid-out section that meets the canvas's clip rectangle, the locked one last, and the
+    // area right of the last section.
     void RedrawSections();
-    // Paints one section into R of Canvas; ForDragImage paints the picture that follows the mouse.
-    void RedrawSection(TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool ForDragImage);
-    // Builds the drag picture and its mask for the section under client x.
+    // Builds the drag picture for the section under client x.
     void GetDragImage(int32_t X);
-    const TClHeaderMouseState& GetMouseState() const { return FMouse; }
     TBitmap* GetDragBitmap() const { return FDragImage.get(); }
-    bool GetPainting() const { return FPainting; }
-    // The header's hint as wide text; the framework's narrow hint holds its packed form.
-    const WideString& GetWideHint() const { return FWideHint; }
+    bool GetPainting() const { return FUpdate.Painting; }
+    const WideString& GetWideHint() const { return FOptions.Hint; }
     void SetWideHint(const WideString& Value);
-    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FOptions.Look.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
 
+    // ----- Events -----
+    const TClHeaderEvents& GetEvents() const { return FEvents; }
     const TClHeaderSectionEvent& GetOnSectionClick() const { return FEvents.OnSectionClick; }
     void SetOnSectionClick(TClHeaderSectionEvent Value) { FEvents.OnSectionClick = std::move(Value); }
     const TClHeaderSectionResizingEvent& GetOnSectionResizing() const { return FEvents.OnSectionResizing; }
@@ -447,56 +669,74 @@ public:
     void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) {
         FEvents.OnHTMLImageNeeded = std::move(Value);
     }
-    // ----- end of header control, painting and mouse ----------------------------------------------
+    const TClHeaderSectionEvent& GetOnSectionResize() const { return FEvents.OnSectionResize; }
+    void SetOnSectionResize(TClHeaderSectionEvent Value) { FEvents.OnSectionResize = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FEvents.OnSectionCreate; }
+    void SetOnSectionCreate(TClHeaderSectionEvent Value) { FEvents.OnSectionCreate = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FEvents.OnSectionDelete; }
+    void SetOnSectionDelete(TClHeaderSectionEvent Value) { FEvents.OnSectionDelete = std::move(Value); }
+    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FEvents.OnSectionMove; }
+    void SetOnSectionMove(TClHeaderSectionMoveEvent Value) { FEvents.OnSectionMove = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionShowHide() const { return FEvents.OnSectionShowHide; }
+    void SetOnSectionShowHide(TClHeaderSectionEvent Value) { FEvents.OnSectionShowHide = std::move(Value); }
+    const TClSectionChangeEvent& GetOnSectionChange() const { return FEvents.OnSectionChange; }
+    void SetOnSectionChange(TClSectionChangeEvent Value) { FEvents.OnSectionChange = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionAutoSize() const { return FEvents.OnSectionAutoSize; }
+    void SetOnSectionAutoSize(TClHeaderSectionEvent Value) { FEvents.OnSectionAutoSize = std::move(Value); }
 
+    // ----- Options -----
     TClHeaderSections* GetSections() const { return FSections.get(); }
     void SetSections(TClHeaderSections* Value) { FSections->Assign(Value); }
     int32_t GetSectionsWidth() { return GetColumnsWidth(); }
-    int32_t GetDefaultWidth() const { return FDefaultWidth; }
-    void SetDefaultWidth(int32_t Value) { FDefaultWidth = Value; }
-    bool GetFlat() const { return FFlat; }
+    int32_t GetDefaultWidth() const { return FOptions.Behaviour.DefaultWidth; }
+    void SetDefaultWidth(int32_t Value) { FOptions.Behaviour.DefaultWidth = Value; }
+    bool GetFlat() const { return FOptions.Look.Flat; }
     void SetFlat(bool Value);
-    bool GetTracking() const { return FTracking; }
+    bool GetTracking() const { return FOptions.Behaviour.Tracking; }
     void SetTracking(bool Value);
-    bool GetAllowDrag() const { return FAllowDrag; }
-    void SetAllowDrag(bool Value) { FAllowDrag = Value; }
-    bool GetMoveOnDrag() const { return FMoveOnDrag; }
-    void SetMoveOnDrag(bool Value) { FMoveOnDrag = Value; }
-    bool GetResizeOnDrag() const { return FResizeOnDrag; }
-    void SetResizeOnDrag(bool Value) { FResizeOnDrag = Value; }
-    bool GetStickySections() const { return FStickySections; }
+    bool GetAllowDrag() const { return FOptions.Behaviour.AllowDrag; }
+    void SetAllowDrag(bool Value) { FOptions.Behaviour.AllowDrag = Value; }
+    bool GetMoveOnDrag() const { return FOptions.Behaviour.MoveOnDrag; }
+    void SetMoveOnDrag(bool Value) { FOptions.Behaviour.MoveOnDrag = Value; }
+    bool GetResizeOnDrag() const { return FOptions.Behaviour.ResizeOnDrag; }
+    void SetResizeOnDrag(bool Value) { FOptions.Behaviour.ResizeOnDrag = Value; }
+    bool GetStickySections() const { return FOptions.Behaviour.StickySections; }
     // On: the sections always fill the header's width (each resizable one keeps its share).
     void SetStickySections(bool Value);
-    bool GetLockHeight() const { return FLockHeight; }
+    bool GetLockHeight() const { return FOptions.Behaviour.LockHeight; }
     void SetLockHeight(bool Value);
-    bool GetWrapCaptions() const { return FWrapCaptions; }
+    bool GetWrapCaptions() const { return FOptions.Look.WrapCaptions; }
     void SetWrapCaptions(bool Value);
-    bool GetRightAlignedText() const { return FRightAlignedText; }
+    bool GetRightAlignedText() const { return FOptions.Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
-    bool GetRightAlignedOrder() const { return FRightAlignedOrder; }
+    bool GetRightAlignedOrder() const { return FOptions.Behaviour.RightAlignedOrder; }
     void SetRightAlignedOrder(bool Value);
-    bool GetInvertSortArrows() const { return FInvertSortArrows; }
+    bool GetInvertSortArrows() const { return FOptions.Look.InvertSortArrows; }
     void SetInvertSortArrows(bool Value);
-    bool GetMultiSort() const { return FMultiSort; }
-    void SetMultiSort(bool Value) { FMultiSort = Value; }
-    TColor GetFilterColor() const { return FFilterColor; }
+    bool GetMultiSort() const { return FOptions.Behaviour.MultiSort; }
+    void SetMultiSort(bool Value) { FOptions.Behaviour.MultiSort = Value; }
+    TColor GetFilterColor() const { return FOptions.Look.FilterColor; }
     void SetFilterColor(TColor Value);
-    TColor GetActiveFilterColor() const { return FActiveFilterColor; }
+    TColor GetActiveFilterColor() const { return FOptions.Look.ActiveFilterColor; }
     void SetActiveFilterColor(TColor Value);
-    TCustomImageList* GetImages() const { return FImages; }
+    TCustomImageList* GetImages() const { return FOptions.Look.Images; }
     void SetImages(TCustomImageList* Value);
 
     // The horizontal scroll offset of every section but the locked one.
-    int32_t GetLeftPos() const { return FLeftPos; }
+    int32_t GetLeftPos() const { return FScroll.LeftPos; }
     void SetLeftPos(int32_t Value);
-    TClHeaderSection* GetLockedSection() const { return FLockedSection; }
+    TClHeaderSection* GetLockedSection() const { return FScroll.LockedSection; }
     void SetLockedSection(TClHeaderSection* Value);
 
     // Update bracket: the header repaints once the outermost one closes.
-    void BeginUpdate() { ++FUpdateCount; }
+    void BeginUpdate() { ++FUpdate.UpdateCount; }
     void EndUpdate();
-    int32_t GetUpdateCount() const { return FUpdateCount; }
+    int32_t GetUpdateCount() const { return FUpdate.UpdateCount; }
     void Update() override;
+    // Makes the layout stale and repaints the whole header.
+    void Invalidate() override;
+    // Makes the layout stale and repaints the header when its window exists.
+    void Changed();
 
     // The rectangle of the section whose Index is Index (the locked one shifted right by LeftPos).
     TRect GetSectionRect(int32_t Index) const;
@@ -515,32 +755,35 @@ public:
     // owner's loading.
     bool IsLoading() const {
         return ComponentState().Contains(csLoading) ||
-               (Owner() && (FRestoreCount > 0 || Owner()->ComponentState().Contains(csLoading)));
+               (Owner() && (FUpdate.RestoreCount > 0 || Owner()->ComponentState().Contains(csLoading)));
     }
 
-    const TClHeaderSectionEvent& GetOnSectionResize() const { return FOnSectionResize; }
-    void SetOnSectionResize(TClHeaderSectionEvent Value) { FOnSectionResize = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FOnSectionCreate; }
-    void SetOnSectionCreate(TClHeaderSectionEvent Value) { FOnSectionCreate = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FOnSectionDelete; }
-    void SetOnSectionDelete(TClHeaderSectionEvent Value) { FOnSectionDelete = std::move(Value); }
-
-    // --- Sections: the notices the sections raise, and what they invalidate ---
-    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FOnSectionMove; }
-    void SetOnSectionMove(TClHeaderSectionMoveEvent Value) { FOnSectionMove = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionShowHide() const { return FOnSectionShowHide; }
-    void SetOnSectionShowHide(TClHeaderSectionEvent Value) { FOnSectionShowHide = std::move(Value); }
-    const TClSectionChangeEvent& GetOnSectionChange() const { return FOnSectionChange; }
-    void SetOnSectionChange(TClSectionChangeEvent Value) { FOnSectionChange = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionAutoSize() const { return FOnSectionAutoSize; }
-    void SetOnSectionAutoSize(TClHeaderSectionEvent Value) { FOnSectionAutoSize = std::move(Value); }
+    // ----- Notices of the sections and the collection -----
+    // Each raises its event through the virtual operation named after the event.
+    void NoteSectionResize(TClHeaderSection* Section) { DoSectionResize(Section); }
+    void NoteSectionShowHide(TClHeaderSection* Section) { DoVisChanged(Section); }
+    void NoteSectionChange(TClHeaderSection* Section, TSectionChangeMode Change) {
+        DoNotifySectionChange(Section, Change);
+    }
+    void NoteSectionAutoSize(TClHeaderSection* Section) { TriggerSectionAutoSizeEvent(Section); }
+    void NoteSectionMove(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
+        DoSectionMove(Section, OldPos, NewPos);
+    }
+    // Sections were made or deleted: OnSectionCreate and OnSectionDelete fire once the outermost update
+    // ends. A deleted section stops being the locked one.
+    void NoteSectionCreated() { FUpdate.CreatePending = true; }
+    void NoteSectionDeleted(const TClHeaderSection* Section);
+    // Every section is going: none is locked any more.
+    void NoteSectionsCleared() { FScroll.LockedSection = nullptr; }
+    // Makes the layout stale and repaints the section's area from its shifted left edge (to the right
+    // end when ToRightEnd), when the window exists.
+    void InvalidateSection(const TClHeaderSection* Section, bool ToRightEnd);
     // Invalidates from the left edge of the section whose Index is Index to the right end; an Index
     // outside 0..Count-1 raises EClHeaderError "Index out of bounds".
     void InvalidateRight(int32_t Index);
-    // --- end of section notices ---
 
     // --- Sticky hooks: the sticky paths of a section's width and visibility changes ---
-    bool GetStickyAdjusting() const { return FStickyAdjusting; }
+    bool GetStickyAdjusting() const { return FSticky.Adjusting; }
     // Recomputes the sticky ratios of the visible resizable sections.
     void MarkStickySections();
     // The sticky rules for a width or visibility change of a visible section (taken only when
@@ -564,10 +807,10 @@ public:
     // ----- Storage (clheader_storage.cpp) -----
     // The settings store that Save and Restore use, and the key below which the header keeps its
     // values: the header key is StoragePath, the store's delimiter, then "ClHeader".
-    TClIniFile* GetStorage() const { return FStorage; }
+    TClIniFile* GetStorage() const { return FOptions.Storage.Storage; }
     void SetStorage(TClIniFile* Value);
-    const AnsiString& GetStoragePath() const { return FStoragePath; }
-    void SetStoragePath(const AnsiString& Value) { FStoragePath = Value; }
+    const AnsiString& GetStoragePath() const { return FOptions.Storage.StoragePath; }
+    void SetStoragePath(const AnsiString& Value) { FOptions.Storage.StoragePath = Value; }
     // Writes the header's width and, per section (by Index), its own visibility, expansion, width,
     // alignment and sort mark; nothing without a store.
     void Save();
@@ -575,12 +818,10 @@ public:
     // loading, so widths take the plain path; a resizable section of a sticky header is scaled from
     // the saved header width to the current one. Sticky shares are recomputed at the end.
     void Restore();
-    int32_t GetRestoreCount() const { return FRestoreCount; }
+    int32_t GetRestoreCount() const { return FUpdate.RestoreCount; }
     // ----- end of storage -----
 
 protected:
-    friend class TClHeaderSections;
-    friend class TClHeaderSection;
     WideString GetThemedClassName() override { return u"HEADER"; }
     void Paint() override;
     // Sticky sections: the header's height is kept up and the sections are laid out again, before
@@ -589,16 +830,11 @@ protected:
     virtual void DoSectionResize(TClHeaderSection* Section);
     virtual void DoSectionDelete(TClHeaderSection* Section);
     virtual void DoSectionCreate(TClHeaderSection* Section);
-    // --- Sections: notices (see above) ---
     virtual void DoSectionMove(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos);
     virtual void DoVisChanged(TClHeaderSection* Section);
     virtual void DoNotifySectionChange(TClHeaderSection* Section, TSectionChangeMode Change);
     virtual void TriggerSectionAutoSizeEvent(TClHeaderSection* Section);
-    // --- end of section notices ---
-    // Repaints when the window exists.
-    void Changed();
     void WMEraseBkgnd(TMessage& Message);
-    // ----- Header control, painting and mouse: hooks and messages ---------------------------------
     void CreateHandle() override;
     void CreateParams(TCreateParams& Params) override;
     virtual void DoSectionClick(TClHeaderSection* Section);
@@ -629,37 +865,44 @@ protected:
     void CMHintShow(TMessage& Message);
     void CMDrag(TMessage& Message);
     void IFMRepaintChildren(TMessage& Message);
-    // ----- end of header control hooks -----------------------------------------------------------
-
-    bool FCreatePending = false;
-    bool FDeletePending = false;
 
 private:
-    // ----- Header control, painting and mouse: state ----------------------------------------------
-    struct TEvents {
-        TClHeaderSectionEvent OnSectionClick;
-        TClHeaderSectionResizingEvent OnSectionResizing;
-        TClHeaderSectionDrawEvent OnSectionDraw;
-        TClHeaderPictureNeededEvent OnPictureNeeded;
-        TClHeaderSectionEvent OnSectionExpand;
-        TClHeaderSectionEvent OnSectionCollapse;
-        TClHeaderSectionEvent OnFilterCall;
-        TClHeaderMeasureSectionEvent OnMeasureSection;
-        TClHeaderImageNeededEvent OnHTMLImageNeeded;
-    };
-    // Painting, hit testing and the mouse's work (clheader_paint.cpp, clheader_mouse.cpp).
-    bool SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y, TClSectionPart& Part) const;
-    int32_t ShiftedLeft(const TClHeaderSection* Section) const;
+    // Layout (clheader_layout.cpp).
+    // Draws one edge of a section's face (the platform's edge routine's kind and sides), or nothing.
+    using TFaceEdge = std::function<void(const TRect& R, UINT Edge, UINT Sides)>;
+    // The room inside a section's edges in R, for its look; Edge is given each edge as it is drawn.
+    static TRect FaceRoom(TRect R, bool Pressed, bool Flat, const TFaceEdge& Edge);
+    TClHeaderLayoutInputs LayoutInputs();
+    // Asks the program for the pictures of shown sections without an own image that it was not asked
+    // for since the layout went stale.
+    void AskPictures();
+    // Measures the captions of the shown text sections whose text or font changed.
+    void MeasureCaptions();
+    // Lays the shown sections out in paint order, and the area right of them.
+    void PlaceSections();
+    // One section laid out into R: its look comes from the mouse state (the drag picture shows the
+    // dragged section hot, darkened).
+    TClSectionLayout LayoutSection(TClHeaderSection* Section, const TRect& R, bool ForDragImage) const;
+    void LayoutContent(TClSectionLayout& L, TRect T) const;
+    // The picture of a section: its own image, or the one the program named for it.
+    int32_t SectionPicture(const TClHeaderSection* Section) const;
+    // Makes the layout stale: the next reader lays the sections out again and asks for their pictures.
+    void InvalidateLayout() { FLayout.Valid = false; }
+    // Painting (clheader_paint.cpp).
+    void DrawSection(TCanvas* Canvas, const TClSectionLayout& L);
+    void DrawSigns(TCanvas* Canvas, const TClSectionLayout& L, bool Transparent);
+    void DrawContent(TCanvas* Canvas, const TClSectionLayout& L);
+    void DrawCaption(TCanvas* Canvas, const TClSectionLayout& L);
+    void DrawSectionImage(TCanvas* Canvas, const TClSectionLayout& L);
     void PaintEmptyArea(TCanvas* Canvas);
     void FillBackground(TCanvas* Canvas, const TRect& R);
-    TRect DrawFace(TCanvas* Canvas, TRect R, bool Pressed, bool Hot, bool Themed);
-    void DrawCaption(TCanvas* Canvas, TClHeaderSection* Section, TRect& T, TColor Face, bool Pressed,
-                     bool Hot);
-    void DrawSectionImage(TCanvas* Canvas, int32_t ImageIndex, TRect& T, bool Centred);
-    int32_t SectionImage(TClHeaderSection* Section);
+    // Hit testing and the mouse's work (clheader_mouse.cpp).
+    bool SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y, TClSectionPart& Part);
+    int32_t ShiftedLeft(const TClHeaderSection* Section) const;
     void RepaintSection(TClHeaderSection* Section);
     void ForgetGoneSections();
     void PressAt(int32_t X, int32_t Y);
+    void PressSign(TClHeaderSection* Section, TClSectionPart Part);
     void MoveTo(int32_t X, int32_t Y);
     void ReleaseAt(int32_t X, int32_t Y);
     void StartResize(TClHeaderSection* Section, int32_t X);
@@ -678,55 +921,19 @@ private:
     // The face of a dragged section's picture: the colour a quarter darker (lightness at most Cap).
     static TColor DarkenedFace(TColor Face, int32_t Cap = 239);
 
+    TClHeaderOptions FOptions;
+    TClHeaderScroll FScroll;
+    TClHeaderUpdateState FUpdate;
+    TClHeaderStickyState FSticky;
     TClHeaderMouseState FMouse;
-    TEvents FEvents;
+    TClHeaderLayout FLayout;
+    TClHeaderEvents FEvents;
+    std::unique_ptr<TClHeaderSections> FSections;
     std::unique_ptr<TBitmap> FDragImage;
     std::unique_ptr<TBitmap> FDragBackground;
     std::unique_ptr<TClHTMLRender> FRender;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TChangeLink> FImageLink;
-    TCustomClImageForm* FImageForm = nullptr;
-    WideString FWideHint;
-    // The captions' layout by the sections' IntTag.
-    std::map<int32_t, TClHeaderCaption> FCaptions;
-    bool FPainting = false;
-    // ----- end of header control state -------------------------------------------------------------
-    std::unique_ptr<TClHeaderSections> FSections;
-    int32_t FDefaultWidth = 120;
-    bool FFlat = false;
-    bool FTracking = true;
-    bool FAllowDrag = true;
-    bool FMoveOnDrag = false;
-    bool FResizeOnDrag = false;
-    bool FStickySections = false;
-    bool FLockHeight = false;
-    bool FWrapCaptions = false;
-    bool FRightAlignedText = false;
-    bool FRightAlignedOrder = false;
-    bool FInvertSortArrows = false;
-    bool FMultiSort = false;
-    TColor FFilterColor = clBtnText;
-    TColor FActiveFilterColor = 0;
-    TCustomImageList* FImages = nullptr;
-    int32_t FLeftPos = 0;
-    TClHeaderSection* FLockedSection = nullptr;
-    int32_t FUpdateCount = 0;
-    TClHeaderSectionEvent FOnSectionResize;
-    TClHeaderSectionEvent FOnSectionCreate;
-    TClHeaderSectionEvent FOnSectionDelete;
-    // --- Sections: notices ---
-    TClHeaderSectionMoveEvent FOnSectionMove;
-    TClHeaderSectionEvent FOnSectionShowHide;
-    TClSectionChangeEvent FOnSectionChange;
-    TClHeaderSectionEvent FOnSectionAutoSize;
-    // --- Sticky hooks ---
-    bool FStickyAdjusting = false;
-    // Sticky sections: the client width of the last sticky layout.
-    int32_t FStickyClientWidth = 0;
-    // --- Storage ---
-    TClIniFile* FStorage = nullptr;
-    AnsiString FStoragePath;
-    int32_t FRestoreCount = 0;
 };
 
 class TClHeader : public TCustomClHeader {

@@ -60,12 +60,12 @@ int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t*
         if (Height) *Height = size.Y;
         return std::max(width, Section->GetMinWidth());
     }
-    if (FImages) {
-        int32_t image = SectionImage(Section);
-        if (image >= 0 && image < FImages->GetCount()) width += FImages->GetWidth();
+    if (TCustomImageList* images = FOptions.Look.Images) {
+        int32_t image = Section->GetImageIndex() == -1 ? DoGetPicture(Section) : Section->GetImageIndex();
+        if (image >= 0 && image < images->GetCount()) width += images->GetWidth();
         if (Section->GetStyle() == ElhsPictureOnly) return std::max(width, Section->GetMinWidth());
     }
-    TSize measured = MeasureCaption(Section->GetText(), FWrapCaptions);
+    TSize measured = MeasureCaption(Section->GetText(), FOptions.Look.WrapCaptions);
     int32_t measuredWidth = measured.cx, measuredHeight = measured.cy;
     if (Section->GetText().empty()) measuredHeight = std::abs(GetFont()->GetHeight());
     width += measuredWidth;
@@ -91,41 +91,6 @@ TSize TCustomClHeader::MeasureCaption(const WideString& Text, bool Wrap, TClHTML
     return TSize{r.Width(), r.Height()};
 }
 
-void TCustomClHeader::EnsureLayout() {
-    TFont* font = GetFont();
-    std::map<int32_t, TClHeaderCaption> kept;
-    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
-        TClHeaderSection* s = FSections->GetSectionByPos(i);
-        if (!s->GetVisible() || s->GetStyle() != ElhsText) continue;
-        auto found = FCaptions.find(s->GetIntTag());
-        TClHeaderCaption caption;
-        if (found != FCaptions.end()) caption = std::move(found->second);
-        bool same = caption.Text == s->GetText() && caption.FontName == font->GetName() &&
-                    caption.FontHeight == font->GetHeight() && caption.FontStyle == font->GetStyle() &&
-                    caption.FontCharset == font->GetCharset() &&
-                    (caption.HTML != nullptr) == Cltree::IsHTMLText(s->GetText());
-        if (!same || found == FCaptions.end()) {
-            caption.Text = s->GetText();
-            caption.FontName = font->GetName();
-            caption.FontHeight = font->GetHeight();
-            caption.FontStyle = font->GetStyle();
-            caption.FontCharset = font->GetCharset();
-            caption.HTML.reset();
-            if (Cltree::IsHTMLText(caption.Text)) {
-                TClHTMLRender* render = FRender.get();
-                caption.HTML.reset(render->CreateData(),
-                                   [render](TClHTMLData* Data) { render->DestroyData(Data); });
-                MeasureCaption(caption.Text, false, caption.HTML.get());
-                caption.Width = caption.HTML->TextWidth;
-            } else {
-                caption.Width = MeasureCaption(caption.Text, false).cx;
-            }
-        }
-        kept.emplace(s->GetIntTag(), std::move(caption));
-    }
-    FCaptions = std::move(kept);
-}
-
 int32_t TCustomClHeader::CalcHeaderHeight() {
     int32_t tallest = 0;
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
@@ -136,12 +101,12 @@ int32_t TCustomClHeader::CalcHeaderHeight() {
         tallest = std::max(tallest, h);
     }
     int32_t result = std::max(17, tallest + 4);
-    if (FImages) result = std::max(result, FImages->GetHeight() + 4);
-    return result + (FFlat ? 0 : 2);
+    if (FOptions.Look.Images) result = std::max(result, FOptions.Look.Images->GetHeight() + 4);
+    return result + (FOptions.Look.Flat ? 0 : 2);
 }
 
 void TCustomClHeader::AdjustHeaderHeight() {
-    if (FLockHeight || !HandleAllocated() || IsLoading()) return;
+    if (FOptions.Behaviour.LockHeight || !HandleAllocated() || IsLoading()) return;
     SetClientHeight(CalcHeaderHeight());
 }
 
@@ -166,7 +131,8 @@ void TCustomClHeader::CreateHandle() {
 
 void TCustomClHeader::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
-    if (FRightAlignedText) Params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    if (FOptions.Look.RightAlignedText)
+        Params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
 }
 
 void TCustomClHeader::WMSize(TMessage& Message) {
@@ -176,7 +142,7 @@ void TCustomClHeader::WMSize(TMessage& Message) {
 
 void TCustomClHeader::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FLockHeight) AdjustHeaderHeight();
+    if (!FOptions.Behaviour.LockHeight) AdjustHeaderHeight();
     GetCanvas()->GetFont()->Assign(GetFont());
     Changed();
 }
@@ -195,8 +161,8 @@ void TCustomClHeader::IFMRepaintChildren(TMessage& Message) {
 }
 
 void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
-    if (Value == FImageForm) return;
-    Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
+    if (Value == FOptions.Look.ImageForm) return;
+    Climgfrm::Relink(FOptions.Look.ImageForm, Value, FImageFormLink.get(), this);
     if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
         RecreateWnd();
         Perform(CM_COLORCHANGED, 0, 0);
@@ -204,7 +170,7 @@ void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClHeader::SetWideHint(const WideString& Value) {
-    FWideHint = Value;
+    FOptions.Hint = Value;
     SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -249,26 +215,20 @@ void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& I
     if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded(this, Src, Image);
 }
 
-// The image a section shows: its own, or the one OnPictureNeeded names when it has none.
-int32_t TCustomClHeader::SectionImage(TClHeaderSection* Section) {
-    int32_t index = Section->GetImageIndex();
-    return index == -1 ? DoGetPicture(Section) : index;
-}
-
 // ----- Options -----------------------------------------------------------------------------------------
 
 void TCustomClHeader::SetTracking(bool Value) {
-    if (Value == FTracking) return;
-    FTracking = Value;
-    if (!FTracking && !IsThemeApplied()) {
+    if (Value == FOptions.Behaviour.Tracking) return;
+    FOptions.Behaviour.Tracking = Value;
+    if (!Value && !IsThemeApplied()) {
         FMouse.HotSection = nullptr;
         Changed();
     }
 }
 
 void TCustomClHeader::SetRightAlignedOrder(bool Value) {
-    if (Value == FRightAlignedOrder) return;
-    FRightAlignedOrder = Value;
+    if (Value == FOptions.Behaviour.RightAlignedOrder) return;
+    FOptions.Behaviour.RightAlignedOrder = Value;
     if (IsLoading()) return;
     // The sections' order is reversed: no event, no repaint.
     FSections->ReverseOrder();
@@ -286,11 +246,11 @@ void TCustomClHeader::LoadedLinks() {
             if (auto* menu = dynamic_cast<TPopupMenu*>(form->FindComponent(s->GetPopupMenuName())))
                 s->SetPopupMenu(menu);
         }
-        if (FStickySections) {
+        if (FOptions.Behaviour.StickySections) {
             SetStickySections(false);
             SetStickySections(true);
         }
-        if (FRightAlignedOrder) {
+        if (FOptions.Behaviour.RightAlignedOrder) {
             SetRightAlignedOrder(false);
             SetRightAlignedOrder(true);
         }

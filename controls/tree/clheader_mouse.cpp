@@ -16,9 +16,11 @@
 #include "platform/gui/gdiguards.h"
 #include "platform/gui/menus.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using Controls::Mouse;
 using Forms::Application;
@@ -39,19 +41,19 @@ bool Designing(const TComponent* Component) {
 // ----- Hit testing -----------------------------------------------------------------------------------
 
 int32_t TCustomClHeader::ShiftedLeft(const TClHeaderSection* Section) const {
-    return Section->GetLeft() - (Section == FLockedSection ? 0 : FLeftPos);
+    return Section->GetLeft() - (Section == FScroll.LockedSection ? 0 : FScroll.LeftPos);
 }
 
 TClHeaderSection* TCustomClHeader::GetSectionAt(int32_t X, int32_t Y) const {
     bool inside = Y >= 0 && Y <= GetHeight();
-    if (FLockedSection && FLockedSection->GetVisible() && X >= 0 && X < FLockedSection->GetWidth())
-        return inside ? FLockedSection : nullptr;
+    TClHeaderSection* locked = FScroll.LockedSection;
+    if (locked && locked->GetVisible() && X >= 0 && X < locked->GetWidth()) return inside ? locked : nullptr;
     int32_t total = 0;
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         TClHeaderSection* s = FSections->GetSectionByPos(i);
         if (!s->GetVisible()) continue;
         total += s->GetWidth();
-        if (total > X + FLeftPos) return inside ? s : nullptr;
+        if (total > X + FScroll.LeftPos) return inside ? s : nullptr;
     }
     return nullptr;
 }
@@ -81,44 +83,48 @@ bool TCustomClHeader::InResizeArea(int32_t X, TClHeaderSection*& Section) const 
     return X >= left + s->GetWidth() - EdgeZone;
 }
 
-// Which sign of the section lies under a client point; Part is left alone when none does.
-bool TCustomClHeader::SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y,
-                              TClSectionPart& Part) const {
-    int32_t width = Section->GetWidth();
-    int32_t r = ShiftedLeft(Section) + width - 4;
-    auto within = [](int32_t V, int32_t From, int32_t To) { return V >= From && V <= To; };
-    if (Section->GetExpandable() && width > 14 && within(X, r - 7, r) && within(Y, 2, 9)) {
-        Part = espExpandSign;
-        return true;
-    }
-    if (Section->GetLookupEnabled() && width > 14 && within(X, r - 7, r) && within(Y, 12, 16)) {
-        Part = espLookupSign;
-        return true;
-    }
-    if (Section->GetExpandable() || Section->GetLookupEnabled()) r -= 8;
-    if (Section->GetFilterEnabled() && width > 9 && within(X, r - 6, r) && within(Y, 12, 16)) {
-        Part = espFilterSign;
-        return true;
-    }
+// Which sign of the section lies under a client point, where the layout put it (and painting draws
+// it); Part is left alone when none does.
+bool TCustomClHeader::SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y, TClSectionPart& Part) {
+    const TClSectionLayout* l = SectionLayout(Section);
+    if (!l) return false;
+    const TPoint p{X, Y};
+    for (auto [sign, part] :
+         {std::pair{&l->ExpandSign, espExpandSign}, std::pair{&l->LookupSign, espLookupSign},
+          std::pair{&l->FilterSign, espFilterSign}})
+        if (Types::PtInRect(*sign, p)) {
+            Part = part;
+            return true;
+        }
     return false;
 }
 
-TClHeaderSection* TCustomClHeader::GetSectionAtEx(int32_t X, int32_t Y, TClSectionPart& Part) const {
+TClHeaderSection* TCustomClHeader::GetSectionAtEx(int32_t X, int32_t Y, TClSectionPart& Part) {
+    // A sign is hit wherever it is drawn, also where it reaches into an edge's zone (the point sign's
+    // last dot does in a flat header); elsewhere the edge comes first.
+    TClHeaderSection* s = GetSectionAt(X, Y);
+    Part = espText;
+    if (s && SignHit(s, X, Y, Part)) return s;
     TClHeaderSection* edge = nullptr;
     if (InResizeArea(X, edge)) {
         Part = espResizeArea;
         return edge;
     }
-    Part = espText;
-    TClHeaderSection* s = GetSectionAt(X, Y);
-    if (s) SignHit(s, X, Y, Part);
     return s;
 }
 
 // ----- State upkeep ----------------------------------------------------------------------------------
 
+// Repaints a section whose look changed with the mouse state. Its content did not change: the layout
+// sees the new look by itself, and the pictures the program named stay.
 void TCustomClHeader::RepaintSection(TClHeaderSection* Section) {
-    if (Section && FSections->IndexOfSection(Section) >= 0) Section->UpdateSection();
+    if (!Section || FSections->IndexOfSection(Section) < 0 || !HandleAllocated() || !Section->GetVisible())
+        return;
+    BeginUpdate();
+    TScopeFinally close([this] { EndUpdate(); });
+    int32_t left = ShiftedLeft(Section);
+    TRect r{left, 0, left + Section->GetWidth(), GetHeight() + 1};
+    Windows::InvalidateRect(GetHandle(), &r, false);
 }
 
 // A handler may have deleted a section the mouse state holds: such a section is forgotten, and a
@@ -158,40 +164,48 @@ void TCustomClHeader::WMLButtonDown(TWMMouse& Message) {
 
 void TCustomClHeader::PressAt(int32_t X, int32_t Y) {
     ForgetGoneSections();
-    TClHeaderSection* edge = nullptr;
-    if (InResizeArea(X, edge) && edge && edge->GetResizable()) {
-        StartResize(edge, X);
-        return;
+    // The signs are found where they are drawn now, before the press changes the section's look; a sign
+    // takes the press also where it reaches into an edge's zone.
+    TClSectionPart part = espText;
+    TClHeaderSection* s = GetSectionAtEx(X, Y, part);
+    if (part == espResizeArea) {
+        if (s && s->GetResizable()) {
+            StartResize(s, X);
+            return;
+        }
+        // An edge that cannot be dragged presses the section under the point.
+        s = GetSectionAt(X, Y);
+        part = espText;
     }
+    if (part == espLookupSign && s == FScroll.LockedSection) part = espText;
     FMouse.PressPoint = TPoint{X, Y};
     FMouse.Pressed = true;
     RepaintSection(std::exchange(FMouse.PressedSection, nullptr));
-    TClHeaderSection* s = GetSectionAt(X, Y);
-    FMouse.PressedSection = s;
-    if (!s) return;
-    TClSectionPart part = espText;
-    SignHit(s, X, Y, part);
-    if (part == espLookupSign && s == FLockedSection) part = espText;
+    if (!s || FSections->IndexOfSection(s) < 0) return;
     if (part != espText) {
         // A press on a sign does not press the section.
-        FMouse.PressedSection = nullptr;
-        if (part == espExpandSign) {
-            s->SetExpanded(!s->GetExpanded());
-            if (FSections->IndexOfSection(s) < 0) return;
-            if (s->GetExpanded())
-                DoSectionExpandEvent(s);
-            else
-                DoSectionCollapseEvent(s);
-        } else if (part == espFilterSign) {
-            TriggerFilterCallEvent(s);
-        }
-        // The lookup sign opens the lookup editor, which this header does not have yet.
+        PressSign(s, part);
         return;
     }
+    FMouse.PressedSection = s;
     if (s->GetAllowClick())
         RepaintSection(s);
     else
         FMouse.PressedSection = nullptr;
+}
+
+void TCustomClHeader::PressSign(TClHeaderSection* Section, TClSectionPart Part) {
+    if (Part == espExpandSign) {
+        Section->SetExpanded(!Section->GetExpanded());
+        if (FSections->IndexOfSection(Section) < 0) return;
+        if (Section->GetExpanded())
+            DoSectionExpandEvent(Section);
+        else
+            DoSectionCollapseEvent(Section);
+    } else if (Part == espFilterSign) {
+        TriggerFilterCallEvent(Section);
+    }
+    // The lookup sign opens the lookup editor, which this header does not have yet.
 }
 
 void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
@@ -202,7 +216,7 @@ void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
     SetMouseCapture(true);
     FMouse.LineX = ShiftedLeft(Section) + Section->GetWidth();
     FMouse.EdgeOffset = X - FMouse.LineX;
-    if (!FResizeOnDrag) {
+    if (!FOptions.Behaviour.ResizeOnDrag) {
         SendCancelMode(this);
         FMouse.LineDC =
             Windows::GetDCEx(GetHandle(), nullptr, DCX_CACHE | DCX_PARENTCLIP | DCX_LOCKWINDOWUPDATE);
@@ -232,7 +246,10 @@ void TCustomClHeader::WMMouseMove(TWMMouse& Message) {
 void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
     ForgetGoneSections();
     TClHeaderSection* pressed = FMouse.PressedSection;
-    if (FMouse.Pressed && FAllowDrag && pressed && pressed != FLockedSection && !FMouse.DragSection) {
+    const TClHeaderBehaviour& behaviour = FOptions.Behaviour;
+    const int32_t leftPos = FScroll.LeftPos;
+    if (FMouse.Pressed && behaviour.AllowDrag && pressed && pressed != FScroll.LockedSection &&
+        !FMouse.DragSection) {
         int32_t dx = X - FMouse.PressPoint.X, dy = Y - FMouse.PressPoint.Y;
         if (dx * dx + dy * dy >= DragDistance * DragDistance) {
             FMouse.HotSection = nullptr;
@@ -240,17 +257,17 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
             FMouse.Pressed = false;
             RepaintSection(pressed);
             GetDragImage(FMouse.PressPoint.X);
-            FMouse.PressPoint.X += FLeftPos;
+            FMouse.PressPoint.X += leftPos;
             SetMouseCapture(true);
             FMouse.DropTarget = nullptr;
             FMouse.LastDragX = FMouse.PressPoint.X;
             FMouse.DragRect = GetSectionRect(pressed->GetIndex());
-            Types::OffsetRect(FMouse.DragRect, -FLeftPos, 0);
+            Types::OffsetRect(FMouse.DragRect, -leftPos, 0);
         }
     }
-    if (FAllowDrag && !FMouse.Pressed && FMouse.DragSection) DragTo(X, Y);
+    if (behaviour.AllowDrag && !FMouse.Pressed && FMouse.DragSection) DragTo(X, Y);
     bool busy = FMouse.Resizing || FMouse.DragSection;
-    if ((FTracking || IsThemeApplied()) && !busy && !GetControlStyle().Contains(csNoStdEvents) &&
+    if ((behaviour.Tracking || IsThemeApplied()) && !busy && !GetControlStyle().Contains(csNoStdEvents) &&
         !Designing(this) && FMouse.MouseInside) {
         TClHeaderSection* hot = GetSectionAt(X, Y);
         if (hot != FMouse.HotSection) {
@@ -278,14 +295,14 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
 void TCustomClHeader::ResizeTo(int32_t X) {
     TClHeaderSection* s = FMouse.ResizeSection;
     if (!s) return;
-    int32_t off = s == FLockedSection ? 0 : FLeftPos;
+    int32_t off = s == FScroll.LockedSection ? 0 : FScroll.LeftPos;
     int32_t left = s->GetLeft();
     int32_t edge = X + off - FMouse.EdgeOffset;
     if (edge < left) return;
-    if (FStickySections && edge >= StickyResizeLimit(s)) return;
+    if (FOptions.Behaviour.StickySections && edge >= StickyResizeLimit(s)) return;
     int32_t w = X - left - FMouse.EdgeOffset + off;
     if (w < s->GetMinWidth() || w > s->GetMaxWidth()) return;
-    if (FResizeOnDrag) {
+    if (FOptions.Behaviour.ResizeOnDrag) {
         s->SetWidth(w);
         if (FSections->IndexOfSection(s) < 0) return;
         InvalidateRight(s->GetIndex());
@@ -302,7 +319,7 @@ void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
     TClHeaderSection* drag = FMouse.DragSection;
     TClHeaderSection* target = GetSectionAt(X, Y);
     FMouse.DropTarget = target;
-    if (FMoveOnDrag && target != drag) {
+    if (FOptions.Behaviour.MoveOnDrag && target != drag) {
         int32_t width = drag->GetWidth(), from = drag->GetPosition();
         if (!target) {
             if (from != FSections->GetCount() - 1) FSections->MoveSection(drag, FSections->GetCount() - 1);
@@ -315,7 +332,7 @@ void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
         ForgetGoneSections();
         if (!FMouse.DragSection) return;
     }
-    int32_t off = drag == FLockedSection ? 0 : FLeftPos;
+    int32_t off = drag == FScroll.LockedSection ? 0 : FScroll.LeftPos;
     MoveDragPicture(X + off - FMouse.LastDragX);
     FMouse.LastDragX = X + off;
 }
@@ -368,10 +385,10 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
         FMouse.Resizing = false;
         SetHeaderCursor(false);
         SetMouseCapture(false);
-        if (!FResizeOnDrag) {
+        if (!FOptions.Behaviour.ResizeOnDrag) {
             if (FMouse.LineDrawn) ToggleTrackingLine();
             if (FMouse.LineDC) Windows::ReleaseDC(GetHandle(), std::exchange(FMouse.LineDC, nullptr));
-            int32_t off = s == FLockedSection ? 0 : FLeftPos;
+            int32_t off = s == FScroll.LockedSection ? 0 : FScroll.LeftPos;
             s->SetWidth(FMouse.LineX - s->GetLeft() + off);
         }
         if (FSections->IndexOfSection(s) >= 0) DoSectionResizing(s, trsEnd, s->GetWidth());
@@ -420,6 +437,7 @@ void TCustomClHeader::EndDrag() {
     FDragBackground.reset();
     if (HandleAllocated()) {
         if (GetMouseCapture()) SetMouseCapture(false);
+        InvalidateLayout();
         Windows::InvalidateRect(GetHandle(), nullptr, true);
         Update();
     }
@@ -461,7 +479,7 @@ void TCustomClHeader::WMRButtonUp(TWMMouse& Message) {
 
 void TCustomClHeader::WMCancelMode(TMessage& Message) {
     // A cancelled drag leaves the section where it was; a cancelled resize keeps the last width.
-    if (FAllowDrag && !FMouse.Pressed && FMouse.DragSection) EndDrag();
+    if (FOptions.Behaviour.AllowDrag && !FMouse.Pressed && FMouse.DragSection) EndDrag();
     if (FMouse.Resizing) ReleaseAt(-1, -1);
     InheritedMessage(Message);
     Message.Result = 0;
@@ -521,7 +539,7 @@ void TCustomClHeader::CMHintShow(TMessage& Message) {
     FMouse.HintSection = GetSectionAt(info->CursorPos.X, info->CursorPos.Y);
     TClHeaderSection* s = FMouse.HintSection;
     bool own = s && !s->GetHint().empty();
-    WideString text = own ? s->GetHint() : FWideHint;
+    WideString text = own ? s->GetHint() : FOptions.Hint;
     if (own) info->HintStr = Codepages::WideToAnsi(text);
     if (text.empty()) {
         info->HintStr.clear();

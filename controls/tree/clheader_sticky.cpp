@@ -47,7 +47,7 @@ bool ShownResizable(const TClHeaderSection* Section) {
 
 void TCustomClHeader::SetStickySections(bool Value) {
     // Switching on again recomputes the shares (a section's Resizable changed, or loading ended).
-    FStickySections = Value;
+    FOptions.Behaviour.StickySections = Value;
     if (!Value || IsLoading()) return;
     int32_t room = GetResizableWidth();
     if (room == 0) room = 1;
@@ -88,14 +88,14 @@ void TCustomClHeader::AdjustStickySize(TClHeaderSection* Except) {
             TClHeaderSection* section = Rightmost(FSections.get(), Match);
             if (!section) return;
             int32_t excess = columns - client + 1;
-            if (Remember && section->GetSaveSize() == -1) section->SetSaveSize(section->FWidth);
-            section->FWidth = section->FWidth > excess ? section->FWidth - excess : 0;
+            if (Remember && section->GetSaveSize() == -1) section->SetSaveSize(section->GetWidth());
+            section->StoreWidth(section->GetWidth() > excess ? section->GetWidth() - excess : 0);
         }
     };
-    shrink([&](TClHeaderSection* s) { return ShownResizable(s) && s->FWidth > 0 && s != Except; }, false);
+    shrink([&](TClHeaderSection* s) { return ShownResizable(s) && s->GetWidth() > 0 && s != Except; }, false);
     shrink(
         [&](TClHeaderSection* s) {
-            return s->GetVisible() && s->FWidth > 0 && (!s->GetResizable() || s == Except);
+            return s->GetVisible() && s->GetWidth() > 0 && (!s->GetResizable() || s == Except);
         },
         true);
 
@@ -105,12 +105,12 @@ void TCustomClHeader::AdjustStickySize(TClHeaderSection* Except) {
         for (int32_t i = FSections->GetCount() - 1; i >= 0; --i) {
             TClHeaderSection* section = FSections->GetSectionByPos(i);
             if (!section->GetVisible() || section->GetResizable() || section->GetSaveSize() == -1 ||
-                section->FWidth >= section->GetSaveSize())
+                section->GetWidth() >= section->GetSaveSize())
                 continue;
             found = true;
             int32_t room = client - GetColumnsWidth() - 1;
-            section->FWidth = std::min(section->FWidth + room, section->GetSaveSize());
-            if (section->FWidth != section->GetSaveSize()) break;
+            section->StoreWidth(std::min(section->GetWidth() + room, section->GetSaveSize()));
+            if (section->GetWidth() != section->GetSaveSize()) break;
             section->SetSaveSize(-1);
         }
         if (!found) break;
@@ -121,7 +121,7 @@ void TCustomClHeader::AdjustStickySize(TClHeaderSection* Except) {
     TClHeaderSection* fill =
         Rightmost(FSections.get(), [&](TClHeaderSection* s) { return ShownResizable(s) && s != Except; });
     int32_t room = client - GetColumnsWidth() - 1;
-    if (fill && room > 0) fill->FWidth += room;
+    if (fill && room > 0) fill->StoreWidth(fill->GetWidth() + room);
 }
 
 void TCustomClHeader::StickySectionWidth(TClHeaderSection* Section, int32_t Width) {
@@ -131,30 +131,30 @@ void TCustomClHeader::StickySectionWidth(TClHeaderSection* Section, int32_t Widt
     if (position != count - 1) {
         int32_t headerWidth = GetWidth();
         int32_t left = Section->GetLeft();
-        int32_t oldRoom = headerWidth - (left + Section->FWidth);
+        int32_t oldRoom = headerWidth - (left + Section->GetWidth());
         if (oldRoom == 0) oldRoom = 1;
         int32_t newRoom = headerWidth - (left + Width);
         TClHeaderSection* lastChanged = nullptr;
         for (int32_t i = position + 1; i < count; ++i) {
             TClHeaderSection* section = FSections->GetSectionByPos(i);
             if (!ShownResizable(section)) continue;
-            section->FWidth = Rescaled(section->FWidth, oldRoom, newRoom);
+            section->StoreWidth(Rescaled(section->GetWidth(), oldRoom, newRoom));
             lastChanged = section;
         }
-        Section->FWidth = Width;
+        Section->StoreWidth(Width);
         // What rounding left over goes to the last rescaled section.
         int32_t spare = headerWidth - GetColumnsWidth();
-        if (lastChanged && spare > 0) lastChanged->FWidth += spare;
+        if (lastChanged && spare > 0) lastChanged->StoreWidth(lastChanged->GetWidth() + spare);
         AdjustStickySize(Section);
     }
     MarkStickySections();
-    if (Section->GetVisible() && !FStickyAdjusting) InvalidateRight(Section->GetIndex());
+    if (Section->GetVisible() && !FSticky.Adjusting) InvalidateRight(Section->GetIndex());
 }
 
 void TCustomClHeader::StickySectionVisible(TClHeaderSection* Section, bool Visible) {
-    int32_t oldWidth = Visible ? 0 : Section->FWidth;
-    int32_t newWidth = Visible ? Section->FWidth : 0;
-    Section->FVisible = Visible;
+    int32_t oldWidth = Visible ? 0 : Section->GetWidth();
+    int32_t newWidth = Visible ? Section->GetWidth() : 0;
+    Section->StoreVisible(Visible);
     // The sections after it share the room right of it; the last section's neighbours are those
     // before it, which share the header's width less its own.
     int32_t count = FSections->GetCount();
@@ -169,7 +169,7 @@ void TCustomClHeader::StickySectionVisible(TClHeaderSection* Section, bool Visib
     int32_t to = last ? position : count;
     for (int32_t i = from; i < to; ++i) {
         TClHeaderSection* section = FSections->GetSectionByPos(i);
-        if (section->GetResizable()) section->FWidth = Rescaled(section->FWidth, oldRoom, newRoom);
+        if (section->GetResizable()) section->StoreWidth(Rescaled(section->GetWidth(), oldRoom, newRoom));
     }
     AdjustStickySize(Section);
     MarkStickySections();
@@ -192,16 +192,15 @@ void TCustomClHeader::Resize() {
     ApplyMinimumHeight();
     // Only a header with a window adjusts its height (asking a header without one for its client height
     // would make the window).
-    if (!FLockHeight && HandleAllocated()) {
+    if (!FOptions.Behaviour.LockHeight && HandleAllocated()) {
         int32_t least = std::abs(GetFont()->GetHeight()) + 6;
-        if (FImages) least = std::max(least, FImages->GetHeight());
+        if (FOptions.Look.Images) least = std::max(least, FOptions.Look.Images->GetHeight());
         if (GetClientHeight() < least) AdjustHeaderHeight();
     }
-    if (FStickySections) {
-        FStickyAdjusting = true;
-        TScopeExit done([this] { FStickyAdjusting = false; });
+    if (FOptions.Behaviour.StickySections) {
+        TFlagScope adjusting(FSticky.Adjusting, true);
         int32_t client = ClientWidthOf(this);
-        if (client > FStickyClientWidth) {
+        if (client > FSticky.ClientWidth) {
             for (int32_t i = FSections->GetCount() - 1; i >= 0; --i) {
                 TClHeaderSection* section = FSections->GetSectionByPos(i);
                 if (!section->GetVisible() || section->GetResizable() || section->GetSaveSize() == -1)
@@ -219,7 +218,7 @@ void TCustomClHeader::Resize() {
                     System::Round(static_cast<double>(section->GetStickyRatio()) * room)));
         }
         AdjustStickySize(nullptr);
-        FStickyClientWidth = client;
+        FSticky.ClientWidth = client;
     }
     TClXPThemedControl::Resize();
 }

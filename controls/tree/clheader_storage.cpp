@@ -35,68 +35,67 @@ int32_t ScaledWidth(int32_t Stored, int32_t SavedHeaderWidth, int32_t HeaderWidt
 } // namespace
 
 void TCustomClHeader::SetStorage(TClIniFile* Value) {
-    if (Value == FStorage) return;
-    if (FStorage) FStorage->RemoveFreeNotification(this);
-    FStorage = Value;
-    if (FStorage) FStorage->FreeNotification(this);
+    TClIniFile*& storage = FOptions.Storage.Storage;
+    if (Value == storage) return;
+    if (storage) storage->RemoveFreeNotification(this);
+    storage = Value;
+    if (storage) storage->FreeNotification(this);
 }
 
 void TCustomClHeader::Save() {
-    if (!FStorage) return;
-    Cltree::TStoreKeyBack back(FStorage);
-    if (!FStorage->OpenKey(HeaderKey(FStoragePath, FStorage), true)) return;
-    FStorage->WriteInteger("", "Width", GetWidth());
+    TClIniFile* store = FOptions.Storage.Storage;
+    if (!store) return;
+    Cltree::TStoreKeyBack back(store);
+    if (!store->OpenKey(HeaderKey(FOptions.Storage.StoragePath, store), true)) return;
+    store->WriteInteger("", "Width", GetWidth());
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         const TClHeaderSection* section = FSections->GetSection(i);
         if (!section) continue;
         const AnsiString key = SectionKey(i);
-        FStorage->WriteBool(key, "Visible", section->FVisible);
-        FStorage->WriteBool(key, "Expanded", section->FExpanded);
-        FStorage->WriteInteger(key, "Width", section->FWidth);
-        FStorage->WriteInteger(key, "Align", section->FAlignment);
-        FStorage->WriteInteger(key, "SortOrder", section->FSortMode);
+        store->WriteBool(key, "Visible", section->GetVisibleFlag());
+        store->WriteBool(key, "Expanded", section->GetExpanded());
+        store->WriteInteger(key, "Width", section->GetWidth());
+        store->WriteInteger(key, "Align", section->GetAlignment());
+        store->WriteInteger(key, "SortOrder", section->GetSortMode());
     }
 }
 
 void TCustomClHeader::Restore() {
     // While the values come back the header counts as loading: widths are stored plainly, without the
-    // sticky redistribution, which runs once at the end.
-    ++FRestoreCount;
-    {
-        TScopeExit done([this] {
-            --FRestoreCount;
-            SetStickySections(FStickySections);
-        });
-        if (!FStorage) return;
-        Cltree::TStoreKeyBack back(FStorage);
-        if (!FStorage->OpenKey(HeaderKey(FStoragePath, FStorage), false)) return;
-        int32_t savedWidth = GetWidth();
-        FStorage->ReadInteger("", "Width", GetWidth(), savedWidth);
-        for (int32_t i = 0; i < FSections->GetCount(); ++i) {
-            TClHeaderSection* section = FSections->GetSection(i);
-            if (!section) continue;
-            const AnsiString key = SectionKey(i);
-            // A missing alignment resets it to the left.
-            int32_t align = 0;
-            FStorage->ReadInteger(key, "Align", 0, align);
-            section->FAlignment =
-                align >= hsaLeft && align <= hsaRight ? static_cast<TClSAlignment>(align) : hsaLeft;
-            // The own flag only: no event, no repaint.
-            bool visible = section->FVisible;
-            FStorage->ReadBool(key, "Visible", visible, visible);
-            section->FVisible = visible;
-            bool expanded = section->FExpanded;
-            if (FStorage->ReadBool(key, "Expanded", expanded, expanded)) section->SetExpanded(expanded);
-            int32_t width = section->FWidth;
-            if (FStorage->ReadInteger(key, "Width", width, width)) {
-                if (section->GetResizable() && FStickySections)
-                    width = ScaledWidth(width, savedWidth, GetWidth());
-                section->SetWidth(width);
-            }
-            int32_t sortOrder = section->FSortMode;
-            if (FStorage->ReadInteger(key, "SortOrder", sortOrder, sortOrder) && sortOrder >= hsmNone &&
-                sortOrder <= hsmDescend)
-                section->SetSortMode(static_cast<TClSSortMode>(sortOrder));
+    // sticky redistribution; the shares are taken again once the count is back, however the restore
+    // ends.
+    TScopeFinally shares([this] { SetStickySections(FOptions.Behaviour.StickySections); });
+    TValueScope<int32_t> restoring(FUpdate.RestoreCount, FUpdate.RestoreCount + 1);
+    TClIniFile* store = FOptions.Storage.Storage;
+    if (!store) return;
+    Cltree::TStoreKeyBack back(store);
+    if (!store->OpenKey(HeaderKey(FOptions.Storage.StoragePath, store), false)) return;
+    int32_t savedWidth = GetWidth();
+    store->ReadInteger("", "Width", GetWidth(), savedWidth);
+    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+        TClHeaderSection* section = FSections->GetSection(i);
+        if (!section) continue;
+        const AnsiString key = SectionKey(i);
+        // A missing alignment resets it to the left; the own visibility flag is stored as it is read (no
+        // event, no repaint).
+        TClSectionValues values = section->GetValues();
+        int32_t align = 0;
+        store->ReadInteger(key, "Align", 0, align);
+        values.Look.Alignment =
+            align >= hsaLeft && align <= hsaRight ? static_cast<TClSAlignment>(align) : hsaLeft;
+        store->ReadBool(key, "Visible", values.Size.Visible, values.Size.Visible);
+        section->LoadValues(values);
+        bool expanded = section->GetExpanded();
+        if (store->ReadBool(key, "Expanded", expanded, expanded)) section->SetExpanded(expanded);
+        int32_t width = section->GetWidth();
+        if (store->ReadInteger(key, "Width", width, width)) {
+            if (section->GetResizable() && FOptions.Behaviour.StickySections)
+                width = ScaledWidth(width, savedWidth, GetWidth());
+            section->SetWidth(width);
         }
+        int32_t sortOrder = section->GetSortMode();
+        if (store->ReadInteger(key, "SortOrder", sortOrder, sortOrder) && sortOrder >= hsmNone &&
+            sortOrder <= hsmDescend)
+            section->SetSortMode(static_cast<TClSSortMode>(sortOrder));
     }
 }

@@ -187,58 +187,59 @@ private:
     std::array<uint8_t, kMaxRecordSize> FRecord{};
 };
 
-} // namespace
+// The record's fields, one list for the writer and the reader. Values is a section's values or a const
+// copy; the keys stand apart (the writer takes them from the section, the reader keeps them aside).
+template <typename Values, typename Fields>
+void VisitRecord(const TRecordLayout& L, Values& V, int32_t& ParentIdx, int32_t& IntTag, int32_t& Index,
+                 Fields& F) {
+    F.Bool(L.LookupEnabled, V.Look.LookupEnabled);
+    F.Int(L.ParentIdx, ParentIdx);
+    F.Bool(L.Expandable, V.Look.Expandable);
+    F.Bool(L.Expanded, V.Look.Expanded);
+    F.Bool(L.Visible, V.Size.Visible);
+    F.Bool(L.ClickSelect, V.Column.ClickSelect);
+    F.Bool(L.Resizable, V.Size.Resizable);
+    F.Enum(L.Style, V.Look.Style, ElhsPictureOnly);
+    F.Int(L.Width, V.Size.Width);
+    F.Int(L.MinWidth, V.Size.MinWidth);
+    F.Int(L.MaxWidth, V.Size.MaxWidth);
+    F.Enum(L.SortMode, V.Look.SortMode, hsmDescend);
+    F.Bool(L.AllowClick, V.Column.AllowClick);
+    F.Enum(L.Alignment, V.Look.Alignment, hsaRight);
+    F.Int(L.IntTag, IntTag);
+    F.Int(L.Index, Index);
+    F.Enum(L.FieldType, V.Column.FieldType, sftMemo);
+    F.Bool(L.Editable, V.Column.Editable);
+    F.Int(L.ImageIndex, V.Look.ImageIndex);
+    F.Enum(L.PictureAlign, V.Look.PictureAlign, hsaRight);
+    F.Bool(L.Password, V.Column.Password);
+    F.Bool(L.ParentColor, V.Look.ParentColor);
+    F.Color(L.Color, V.Look.Color);
+    F.Color(L.FontColor, V.Look.FontColor);
+    F.Bool(L.FilterEnabled, V.Look.FilterEnabled);
+    F.Enum(L.TextLayout, V.Look.TextLayout, tlBottom);
+    F.Bool(L.UseMainStyle, V.Column.UseMainStyle);
+    F.Bool(L.AutoSize, V.Size.AutoSize);
+    F.Int(L.Tag, V.Column.Tag);
+}
 
-// The record's fields, one list for the writer and the reader. Section is a section or a const one;
-// ParentIdx and IntTag stand apart (the writer takes them from the links, the reader keeps them aside).
-struct TClHeaderSectionRecord {
-    template <typename Section, typename Fields>
-    static void Visit(const TRecordLayout& L, Section& S, int32_t& ParentIdx, int32_t& IntTag, Fields& F) {
-        F.Bool(L.LookupEnabled, S.FLookupEnabled);
-        F.Int(L.ParentIdx, ParentIdx);
-        F.Bool(L.Expandable, S.FExpandable);
-        F.Bool(L.Expanded, S.FExpanded);
-        F.Bool(L.Visible, S.FVisible);
-        F.Bool(L.ClickSelect, S.FClickSelect);
-        F.Bool(L.Resizable, S.FResizable);
-        F.Enum(L.Style, S.FStyle, ElhsPictureOnly);
-        F.Int(L.Width, S.FWidth);
-        F.Int(L.MinWidth, S.FMinWidth);
-        F.Int(L.MaxWidth, S.FMaxWidth);
-        F.Enum(L.SortMode, S.FSortMode, hsmDescend);
-        F.Bool(L.AllowClick, S.FAllowClick);
-        F.Enum(L.Alignment, S.FAlignment, hsaRight);
-        F.Int(L.IntTag, IntTag);
-        F.Int(L.Index, S.FIndex);
-        F.Enum(L.FieldType, S.FFieldType, sftMemo);
-        F.Bool(L.Editable, S.FEditable);
-        F.Int(L.ImageIndex, S.FImageIndex);
-        F.Enum(L.PictureAlign, S.FPictureAlign, hsaRight);
-        F.Bool(L.Password, S.FPassword);
-        F.Bool(L.ParentColor, S.FParentColor);
-        F.Color(L.Color, S.FColor);
-        F.Color(L.FontColor, S.FFontColor);
-        F.Bool(L.FilterEnabled, S.FFilterEnabled);
-        F.Enum(L.TextLayout, S.FTextLayout, tlBottom);
-        F.Bool(L.UseMainStyle, S.FUseMainStyle);
-        F.Bool(L.AutoSize, S.FAutoSize);
-        F.Int(L.Tag, S.FTag);
-    }
-};
+} // namespace
 
 void TClHeaderSections::WriteData(TStream* Stream) {
     Classes::WriteI32LE(Stream, kWrittenTag);
     Classes::WriteI32LE(Stream, GetCount());
     for (const auto& s : FList) {
-        int32_t parentIdx = s->FParentSection ? s->FParentSection->FIndex : -1;
-        int32_t intTag = s->FIntTag;
+        const TClSectionValues& values = s->GetValues();
+        int32_t parentIdx = s->GetParentSection() ? s->GetParentSection()->GetIndex() : -1;
+        int32_t intTag = s->GetIntTag();
+        int32_t index = s->GetIndex();
         TRecordWriter record;
-        TClHeaderSectionRecord::Visit(kLayout140, *s, parentIdx, intTag, record);
+        VisitRecord(kLayout140, values, parentIdx, intTag, index, record);
         Stream->WriteBuffer(record.Data(), kMaxRecordSize);
-        WriteZString(Stream, Codepages::WideToAnsi(s->FText));
-        WriteZString(Stream, s->FFieldName);
-        WriteAnsiStreamString(Stream, s->FPopupMenuName);
-        WriteWideStreamString(Stream, s->FHint);
+        WriteZString(Stream, Codepages::WideToAnsi(values.Look.Text));
+        WriteZString(Stream, values.Column.FieldName);
+        WriteAnsiStreamString(Stream, values.Column.PopupMenuName);
+        WriteWideStreamString(Stream, values.Column.Hint);
     }
 }
 
@@ -263,32 +264,34 @@ void TClHeaderSections::ReadSections(TStream* Stream, int32_t Tag) {
         throw EReadError(SReadError);
     int64_t totalWidth = 0;
     for (int32_t i = 0; i < count; ++i) {
-        // The entry is read into a loose section first: the new section's creation notice may run a
-        // handler before the fields are in place (or delete the section).
-        TClHeaderSection read(FOwner);
+        // The entry is read whole first: the new section's creation notice may run a handler before the
+        // values are in place (or delete the section). Fields an older layout lacks keep a new
+        // section's values.
+        TClSectionValues read;
+        read.Size.Width = FOwner ? FOwner->GetDefaultWidth() : read.Size.Width;
         std::array<uint8_t, kMaxRecordSize> record{};
         Stream->ReadBuffer(record.data(), l.Size);
         TRecordReader fields(record.data(), l.Size);
-        int32_t intTag = 0;
-        TClHeaderSectionRecord::Visit(l, read, read.FParentIdx, intTag, fields);
-        totalWidth += read.FWidth;
-        if (read.FWidth < 0 || read.FWidth > kMaxSectionWidth || totalWidth > kMaxSectionsWidth)
+        int32_t parentIdx = -1, intTag = 0, index = 0;
+        VisitRecord(l, read, parentIdx, intTag, index, fields);
+        totalWidth += read.Size.Width;
+        if (read.Size.Width < 0 || read.Size.Width > kMaxSectionWidth || totalWidth > kMaxSectionsWidth)
             throw EReadError(SInvalidValue);
-        read.FText = Codepages::AnsiToWide(ReadZString(Stream));
-        read.FFieldName = ReadZString(Stream);
-        if (strings.PopupMenuName) read.FPopupMenuName = ReadAnsiStreamString(Stream);
+        read.Look.Text = Codepages::AnsiToWide(ReadZString(Stream));
+        read.Column.FieldName = ReadZString(Stream);
+        if (strings.PopupMenuName) read.Column.PopupMenuName = ReadAnsiStreamString(Stream);
         if (strings.Hint)
-            read.FHint = strings.WideHint ? ReadWideStreamString(Stream)
-                                          : Codepages::AnsiToWide(ReadAnsiStreamString(Stream));
+            read.Column.Hint = strings.WideHint ? ReadWideStreamString(Stream)
+                                                : Codepages::AnsiToWide(ReadAnsiStreamString(Stream));
 
         TClHeaderSection* section = AddSection();
         if (IndexOfSection(section) < 0) continue; // a handler deleted it
-        int32_t ownTag = section->FIntTag;
-        section->Assign(&read);
-        section->FIntTag = l.IntTag >= 0 ? intTag : ownTag;
-        section->FFieldName = read.FFieldName;
-        section->FParentIdx = read.FParentIdx;
-        section->FParentSection = nullptr;
+        // Whatever a creation handler linked goes; the stream's values and keys take their places.
+        section->SetPopupMenu(nullptr);
+        section->LinkParent(nullptr);
+        section->LoadValues(read);
+        section->SetKeys(index, l.IntTag >= 0 ? intTag : section->GetIntTag());
+        section->SetStoredParentIdx(parentIdx);
     }
 }
 
@@ -300,8 +303,8 @@ void TClHeaderSections::LinkStoredParents() {
         sections.push_back(s.get());
     for (TClHeaderSection* s : sections) {
         if (IndexOfSection(s) < 0) continue; // a handler deleted it
-        int32_t stored = s->FParentIdx;
-        s->FParentIdx = -1;
+        int32_t stored = s->GetLinks().ParentIdx;
+        s->SetStoredParentIdx(-1);
         if (stored == -1) continue;
         if (TClHeaderSection* parent = FindSection(stored); parent && parent != s)
             s->SetParentSection(parent);

@@ -38,9 +38,9 @@
 // cltree_resources.cpp (the shared button pictures and drag cursors).
 #pragma once
 
+#include "controls/foundation/clscrollbar.h"
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "controls/tree/clheader.h"
-#include "controls/foundation/clscrollbar.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_options.h"
 #include "controls/tree/cltree_resources.h"
@@ -344,12 +344,13 @@ public:
     // Decides which bars show and gives them their range, page and position.
     virtual void UpdateScrollBars();
     bool GetVertScrollBarShown() const { return FFrame.VScrollShown; }
-    // The border into the window's own DC (DrawFlatBorder) or into DC; the tracking flags are those of
-    // the flat standard bars.
-    void DrawFlatBorder(bool HorzTracking, bool VertTracking);
+    // The border into DC, a DC of the tree's whole window; the tracking flags are those of the flat
+    // standard bars. Only painting calls it.
     void DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking);
-    // The window redraws its frame now (with bsSingle).
+    // The window repaints its frame with the next paint (with bsSingle).
     void UpdateFrame();
+    // The view gained or lost the focus: the border follows with the next paint.
+    void ViewFocusChanged();
     // Stores the flag and lets the form hook watch the form's sizing only while it is on.
     void SetDoubleBuffered(bool Value);
     bool GetHorzScrollBarShown() const { return FFrame.HScrollShown; }
@@ -402,9 +403,9 @@ public:
     // hint (the hint window shows that), also when the text is unchanged.
     const WideString& GetWideHint() const { return FOptions.Hints.Hint; }
     void SetWideHint(const WideString& Value);
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Frame.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Frame.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     virtual void SetAdjustMultilineHeight(bool Value);
     bool GetAlwaysKeepFocus() const { return FOptions.Selection.AlwaysKeepFocus; }
@@ -431,7 +432,7 @@ public:
     void SetBkColor(TColor Value);
     TColor GetTextColor() const { return FOptions.Look.TextColor; }
     void SetTextColor(TColor Value);
-    TClBorderSides GetBorderSides() const { return FOptions.Frame.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FOptions.Frame.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
     TBorderStyle GetBorderStyle() const { return FOptions.Frame.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
@@ -488,9 +489,9 @@ public:
     bool GetExplorerEditMode() const { return FOptions.Editing.ExplorerEditMode; }
     void SetExplorerEditMode(bool Value) { FOptions.Editing.ExplorerEditMode = Value; }
     void SetFilteredVisibility(bool Value);
-    bool GetFlat() const { return FOptions.Frame.Flat; }
+    bool GetFlat() const { return FOptions.Frame.Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollbars() const { return FOptions.Frame.FlatFocusedScrollbars; }
+    bool GetFlatFocusedScrollbars() const { return FOptions.Frame.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollbars(bool Value);
     TColor GetFocusedSelectColor() const { return FOptions.Highlight.FocusedSelectColor; }
     void SetFocusedSelectColor(TColor Value);
@@ -594,9 +595,9 @@ public:
     void SetPlusPicture(TBitmap* Value);
     int32_t GetLeftPosition() const;
     void SetLeftPosition(int32_t Value) { SetHPosition(Value); }
-    TColor GetLineBorderActiveColor() const { return FOptions.Frame.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FOptions.Frame.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Frame.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FOptions.Frame.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // Ignored while AutoLineHeight is on; 0 (or below) stands for DefineLineHeight.
     void SetLineHeight(int32_t Value);

@@ -386,6 +386,8 @@ void TCustomClTree::FinishUpdate() {
 }
 
 void TCustomClTree::RequestChanges(TClTreeChanges Changes) {
+    // What the setters change is redone by the update bracket: never asked for by a paint.
+    Paintcheck::Changing(this, "RequestChanges");
     if (Changes.Contains(tchUpdatePending)) FUpdate.Pending = true;
     if (Changes.Contains(tchSortPending)) FUpdate.SortPending = true;
     if (Changes.Contains(tchAutoSizePending)) FUpdate.AutoSizePending = true;
@@ -640,7 +642,7 @@ void TCustomClTree::SetParent(TWinControl* AParent) {
 
 void TCustomClTree::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) UpdateFrame();
+    if (FOptions.Frame.Border.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) UpdateFrame();
 }
 
 void TCustomClTree::WMEraseBkgnd(TMessage& Message) {

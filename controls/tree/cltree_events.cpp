@@ -1,6 +1,9 @@
 // The tree's events: the triggers that the item model, the view and the bars call at fixed points,
 // and the relays that raise the tree's own event for an event of the view, a bar or the header, with
-// the tree as Sender and the view's positions turned into the tree's.
+// the tree as Sender and the view's positions turned into the tree's. The triggers of what happened
+// to the tree, and the requests for pictures (made when the rows are laid out), are checked not to be
+// raised by a paint; the events that ask for texts, styles and sizes are part of laying out, and the
+// drawing events part of painting.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 #include "controls/tree/cltree_view.h"
@@ -12,31 +15,38 @@ using namespace Cltree;
 // ----- Triggers and relays ---------------------------------------------------------------------------
 
 void TCustomClTree::DoItemDelete(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemDeletion");
     if (Item == FFocus.DelayedItem) StopDelayedFocus();
     if (FEvents.OnItemDeletion) FEvents.OnItemDeletion(this, Item);
 }
 
 void TCustomClTree::DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMode) {
+    Paintcheck::Changing(this, "OnItemChange");
     if (FEvents.OnItemChange) FEvents.OnItemChange(this, Item, ItemChangeMode);
 }
 
 void TCustomClTree::DoItemExpanding(TClTreeItem* Item, bool& CanProcess) {
+    Paintcheck::Changing(this, "OnItemExpanding");
     if (FEvents.OnItemExpanding) FEvents.OnItemExpanding(this, Item, CanProcess);
 }
 
 void TCustomClTree::DoItemExpand(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemExpand");
     if (FEvents.OnItemExpand) FEvents.OnItemExpand(this, Item);
 }
 
 void TCustomClTree::DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) {
+    Paintcheck::Changing(this, "OnItemCollapsing");
     if (FEvents.OnItemCollapsing) FEvents.OnItemCollapsing(this, Item, CanProcess);
 }
 
 void TCustomClTree::DoItemCollapse(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemCollapse");
     if (FEvents.OnItemCollapse) FEvents.OnItemCollapse(this, Item);
 }
 
 void TCustomClTree::DoItemChecked(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemChecked");
     if (FEvents.OnItemChecked) FEvents.OnItemChecked(this, Item);
 }
 
@@ -46,12 +56,15 @@ void TCustomClTree::DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32
 }
 
 int32_t TCustomClTree::DoGetPicture(TClTreeItem* Item) {
+    // Pictures are asked for when the rows are laid out, never while they paint.
+    Paintcheck::Changing(this, "OnItemPicDraw");
     int32_t index = Item->GetImageIndex();
     if (FEvents.OnItemPicDraw) FEvents.OnItemPicDraw(this, Item, index);
     return index;
 }
 
 int32_t TCustomClTree::DoGetPicture2(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemPicDraw2");
     int32_t index = Item->GetImageIndex2();
     if (FEvents.OnItemPicDraw2) FEvents.OnItemPicDraw2(this, Item, index);
     return index;
@@ -81,22 +94,27 @@ void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideStrin
 }
 
 void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {
+    Paintcheck::Changing(this, "OnScroll");
     if (FEvents.OnScroll) FEvents.OnScroll(this, ScrollBarKind, ScrollCode);
 }
 
 void TCustomClTree::TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem) {
+    Paintcheck::Changing(this, "OnHotTrack");
     if (FEvents.OnHotTrack) FEvents.OnHotTrack(this, OldItem, NewItem);
 }
 
 void TCustomClTree::TriggerLinkClickEvent(const WideString& HRef) {
+    Paintcheck::Changing(this, "OnLinkClick");
     if (FEvents.OnLinkClick) FEvents.OnLinkClick(this, HRef);
 }
 
 void TCustomClTree::TriggerSortBegin() {
+    Paintcheck::Changing(this, "OnSortBegin");
     if (FEvents.OnSortBegin) FEvents.OnSortBegin(this);
 }
 
 void TCustomClTree::TriggerSortEnd() {
+    Paintcheck::Changing(this, "OnSortEnd");
     if (FEvents.OnSortEnd) FEvents.OnSortEnd(this);
 }
 

@@ -79,6 +79,7 @@ void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
 }
 
 void TCustomClTree::DoItemFocused() {
+    Paintcheck::Changing(this, "OnItemFocused");
     if (FEvents.OnItemFocused && GetFireFocusEvents()) FEvents.OnItemFocused(this);
 }
 
@@ -87,6 +88,7 @@ void TCustomClTree::DoAfterSelectionChange() {
 }
 
 void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
+    Paintcheck::Changing(this, "OnItemSelectedChange");
     if (FEvents.OnItemSelectedChange && !FUpdate.Destroying) FEvents.OnItemSelectedChange(this, Item);
 }
 
@@ -478,15 +480,16 @@ void TCustomClTree::WMSetFocus(TMessage& Message) {
     } else if (FView && FView->CanFocus()) {
         FView->SetFocus();
     }
-    if ((FOptions.Frame.Flat && FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType) ||
-        FOptions.Frame.UseCustomScrollBars)
-        UpdateFrame();
+    ViewFocusChanged();
 }
 
 void TCustomClTree::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FOptions.Frame.Flat && FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType) ||
-        FOptions.Frame.UseCustomScrollBars)
+    ViewFocusChanged();
+}
+
+void TCustomClTree::ViewFocusChanged() {
+    if (Clflatborder::FollowsActivity(FOptions.Frame.Border) || FOptions.Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 

@@ -5,6 +5,7 @@
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
+#include "controls/foundation/clflatborder.h"
 #include "controls/foundation/clhook.h"
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cluxtheme.h"
@@ -32,10 +33,10 @@ void TCustomClTree::WMNCCalcSize(TWMNCCalcSize& Message) {
         r.Bottom -= cy;
         Message.Message.Result = 0;
     }
-    if (!FOptions.Frame.BorderSides.Contains(ebsLeft)) r.Left -= cx;
-    if (!FOptions.Frame.BorderSides.Contains(ebsTop)) r.Top -= cy;
-    if (!FOptions.Frame.BorderSides.Contains(ebsRight)) r.Right += cx;
-    if (!FOptions.Frame.BorderSides.Contains(ebsBottom)) r.Bottom += cy;
+    if (!FOptions.Frame.Border.BorderSides.Contains(ebsLeft)) r.Left -= cx;
+    if (!FOptions.Frame.Border.BorderSides.Contains(ebsTop)) r.Top -= cy;
+    if (!FOptions.Frame.Border.BorderSides.Contains(ebsRight)) r.Right += cx;
+    if (!FOptions.Frame.Border.BorderSides.Contains(ebsBottom)) r.Bottom += cy;
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
@@ -60,60 +61,56 @@ TScrollStyle TCustomClTree::ShownScrollStyle() const {
     return ssNone;
 }
 
-void TCustomClTree::DrawFlatBorder(bool HorzTracking, bool VertTracking) {
-    if (!HandleAllocated()) return;
-    TWindowDC dc(GetHandle());
-    if (dc.Get()) DrawFlatBorderEx(dc.Get(), HorzTracking, VertTracking);
-}
-
 void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking) {
     if (!HandleAllocated() || !DC) return;
-    HWND wnd = GetHandle();
-    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-    const LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-    // The client rectangle (with the standard bars, when they serve) and the window rectangle, both in
-    // window coordinates.
-    TRect c, w;
-    Windows::GetClientRect(wnd, c);
-    if (!FOptions.Frame.UseCustomScrollBars) {
-        if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
-        if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
-    }
-    Windows::GetWindowRect(wnd, w);
-    Windows::MapWindowPoints(nullptr, wnd, w);
-    Types::OffsetRect(c, -w.Left, -w.Top);
-    Types::OffsetRect(w, -w.Left, -w.Top);
+    const TClTreeFrameOptions& f = FOptions.Frame;
     const bool themed = IsThemeApplied();
-    if (themed && FOptions.Frame.BorderStyle == bsSingle) {
+    const bool single = f.BorderStyle == bsSingle;
+    if (themed && single) {
+        HWND wnd = GetHandle();
+        // The client rectangle (with the standard bars, when they serve) and the window rectangle, both
+        // in window coordinates.
+        TRect c, w;
+        Windows::GetClientRect(wnd, c);
+        if (!f.UseCustomScrollBars) {
+            const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
+            if ((style & WS_VSCROLL) != 0) c.Right += Windows::GetSystemMetrics(SM_CXVSCROLL);
+            if ((style & WS_HSCROLL) != 0) c.Bottom += Windows::GetSystemMetrics(SM_CYHSCROLL);
+        }
+        Windows::GetWindowRect(wnd, w);
+        Windows::MapWindowPoints(nullptr, wnd, w);
+        Types::OffsetRect(c, -w.Left, -w.Top);
+        Types::OffsetRect(w, -w.Left, -w.Top);
         TSaveDC saved(DC);
         Windows::ExcludeClipRect(DC, c.Left, c.Top, c.Right, c.Bottom);
         Cluxtheme::DrawThemeBackgroundTo(u"EDIT", DC, 0, 0, w, nullptr);
     }
-    const bool active = BorderActive();
-    if (FOptions.Frame.BorderStyle == bsSingle && !themed) {
-        TClFlatBorderType type = active ? FOptions.Frame.ActiveBorderType : FOptions.Frame.InactiveBorderType;
-        if (!FOptions.Frame.Flat && FOptions.Frame.UseCustomScrollBars) type = fbtSunken;
-        if (type == fbtRaised) type = fbtRaisedOuter;
-        Clvclutils::DrawFlatFrameEx2(
-            DC, w, active ? FOptions.Frame.LineBorderActiveColor : FOptions.Frame.LineBorderInactiveColor,
-            FOptions.Look.BkColor, active, GetEnabled(), FOptions.Frame.BorderSides, type);
-    }
-    if (!FOptions.Frame.UseCustomScrollBars && !themed)
-        Clvclutils::DrawFlatScrollbars(wnd, DC, w, active && !FOptions.Frame.FlatFocusedScrollbars,
-                                       ShownScrollStyle(), HorzTracking, VertTracking, false, style, exStyle);
+    TClFlatBorderLook look = Clflatborder::LookOf(this, f.Border, BorderActive());
+    look.Single = single && !themed;
+    look.BackColor = FOptions.Look.BkColor;
+    if (!f.Border.Flat && f.UseCustomScrollBars) look.Kind = fbtSunken;
+    if (look.Kind == fbtRaised) look.Kind = fbtRaisedOuter;
+    // The window's own bars, when they serve, are drawn flat over what the window drew, at their own size.
+    look.Bars = !f.UseCustomScrollBars && !themed;
+    look.BarsFocused = look.Active && !f.Border.FlatFocusedScrollBars;
+    look.BarsAsBordered = false;
+    look.ScrollBars = ShownScrollStyle();
+    look.HTracking = HorzTracking;
+    look.VTracking = VertTracking;
+    Clflatborder::Draw(this, DC, look);
 }
 
 void TCustomClTree::UpdateFrame() {
-    if (!HandleAllocated() || FOptions.Frame.BorderStyle != bsSingle) return;
-    TRect r{0, 0, GetWidth(), GetHeight()};
-    Windows::RedrawWindow(GetHandle(), &r, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    if (FOptions.Frame.BorderStyle == bsSingle) Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::Paint() {
-    if (((FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars) &&
+    if (((FOptions.Frame.Border.Flat || FOptions.Frame.UseCustomScrollBars) &&
          FOptions.Frame.BorderStyle == bsSingle) ||
-        IsThemeApplied())
-        DrawFlatBorder(false, false);
+        IsThemeApplied()) {
+        const TWindowDC frame(GetHandle());
+        DrawFlatBorderEx(frame.Get(), false, false);
+    }
     // Only the corner between two shown bars is the tree's own; the children cover the rest.
     if (!FFrame.VScrollShown || !FFrame.HScrollShown || !FOptions.Frame.UseCustomScrollBars) return;
     TRect v = FVScrollBar->GetBoundsRect();
@@ -138,7 +135,7 @@ void TCustomClTree::WMNCPaint(TMessage& Message) {
         FFormHook->SetActive(GetDoubleBuffered() && !ComponentState().Contains(csDesigning));
     }
     if (!FOptions.Frame.UseCustomScrollBars) TClXPThemedControl::WMNCPaint(Message);
-    if ((FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) &&
+    if ((FOptions.Frame.Border.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) &&
         FOptions.Frame.BorderStyle == bsSingle) {
         TWindowDC dc(GetHandle());
         if (dc.Get()) DrawFlatBorderEx(dc.Get(), false, false);
@@ -148,24 +145,22 @@ void TCustomClTree::WMNCPaint(TMessage& Message) {
 
 void TCustomClTree::WMEnable(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FOptions.Frame.Flat || FOptions.Frame.UseCustomScrollBars) && !IsThemeApplied())
-        DrawFlatBorder(false, false);
+    if ((FOptions.Frame.Border.Flat || FOptions.Frame.UseCustomScrollBars) && !IsThemeApplied())
+        Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     FFrame.MouseInside = true;
-    if (FOptions.Frame.Flat && !Focused() &&
-        FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType && !IsThemeApplied())
-        DrawFlatBorder(false, false);
+    if (Clflatborder::FollowsActivity(FOptions.Frame.Border) && !Focused() && !IsThemeApplied())
+        Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::CMMouseLeave(TMessage& Message) {
     FFrame.MouseInside = false;
     InheritedMessage(Message);
-    if (FOptions.Frame.Flat && !Focused() &&
-        FOptions.Frame.InactiveBorderType != FOptions.Frame.ActiveBorderType && !IsThemeApplied())
-        DrawFlatBorder(false, false);
+    if (Clflatborder::FollowsActivity(FOptions.Frame.Border) && !Focused() && !IsThemeApplied())
+        Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::WMThemeChanged(TMessage& Message) {
@@ -224,45 +219,46 @@ void TCustomClTree::WMWindowPosChanged(TMessage& Message) {
 // ----- Border options --------------------------------------------------------------------------------
 
 void TCustomClTree::SetFlat(bool Value) {
-    if (Value == FOptions.Frame.Flat) return;
-    FOptions.Frame.Flat = Value;
+    if (Value == FOptions.Frame.Border.Flat) return;
+    FOptions.Frame.Border.Flat = Value;
     if (Value) SetCtl3D(true);
     UpdateFrame();
 }
 
 void TCustomClTree::SetFlatFocusedScrollbars(bool Value) {
-    if (Value == FOptions.Frame.FlatFocusedScrollbars) return;
-    FOptions.Frame.FlatFocusedScrollbars = Value;
-    if (Focused() && !FOptions.Frame.UseCustomScrollBars && !IsThemeApplied()) DrawFlatBorder(false, false);
+    if (Value == FOptions.Frame.Border.FlatFocusedScrollBars) return;
+    FOptions.Frame.Border.FlatFocusedScrollBars = Value;
+    if (Focused() && !FOptions.Frame.UseCustomScrollBars && !IsThemeApplied())
+        Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::SetActiveBorderType(TClFlatBorderType Value) {
-    if (Value == FOptions.Frame.ActiveBorderType) return;
-    FOptions.Frame.ActiveBorderType = Value;
+    if (Value == FOptions.Frame.Border.ActiveBorderType) return;
+    FOptions.Frame.Border.ActiveBorderType = Value;
     if (Focused() || FFrame.MouseInside || FOptions.Frame.UseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (Value == FOptions.Frame.InactiveBorderType) return;
-    FOptions.Frame.InactiveBorderType = Value;
+    if (Value == FOptions.Frame.Border.InactiveBorderType) return;
+    FOptions.Frame.Border.InactiveBorderType = Value;
     if ((!Focused() && !FFrame.MouseInside) || FOptions.Frame.UseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::SetLineBorderActiveColor(TColor Value) {
-    if (Value == FOptions.Frame.LineBorderActiveColor) return;
-    FOptions.Frame.LineBorderActiveColor = Value;
-    if (FOptions.Frame.Flat && (Focused() || FFrame.MouseInside) && HandleAllocated()) Invalidate();
+    if (Value == FOptions.Frame.Border.LineBorderActiveColor) return;
+    FOptions.Frame.Border.LineBorderActiveColor = Value;
+    if (FOptions.Frame.Border.Flat && (Focused() || FFrame.MouseInside)) UpdateFrame();
 }
 
 void TCustomClTree::SetLineBorderInactiveColor(TColor Value) {
-    if (Value == FOptions.Frame.LineBorderInactiveColor) return;
-    FOptions.Frame.LineBorderInactiveColor = Value;
-    if (FOptions.Frame.Flat && !Focused() && !FFrame.MouseInside && HandleAllocated()) Invalidate();
+    if (Value == FOptions.Frame.Border.LineBorderInactiveColor) return;
+    FOptions.Frame.Border.LineBorderInactiveColor = Value;
+    if (FOptions.Frame.Border.Flat && !Focused() && !FFrame.MouseInside) UpdateFrame();
 }
 
 void TCustomClTree::SetBorderSides(TClBorderSides Value) {
-    if (Value == FOptions.Frame.BorderSides) return;
-    FOptions.Frame.BorderSides = Value;
+    if (Value == FOptions.Frame.Border.BorderSides) return;
+    FOptions.Frame.Border.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 

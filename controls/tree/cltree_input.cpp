@@ -596,9 +596,10 @@ void TClTreeView::WMSetFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
     InheritedMessage(Message);
     FMarks.HasFocus = true;
-    // The selection and the focus rectangle look different with the focus.
+    // The selection and the focus rectangle look different with the focus, and so does the tree's border.
     if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
         Invalidate();
+    FOwner->ViewFocusChanged();
 }
 
 void TClTreeView::WMKillFocus(TMessage& Message) {
@@ -611,6 +612,7 @@ void TClTreeView::WMKillFocus(TMessage& Message) {
     DoHideLineHint();
     if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
         Invalidate();
+    FOwner->ViewFocusChanged();
 }
 
 void TClTreeView::CMDeactivate(TMessage& Message) {

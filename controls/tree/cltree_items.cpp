@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace Cltree;
 
@@ -38,7 +39,10 @@ void TClTreeItemHold::Drop() {
     TClTreeItems* items = FItems;
     FItems = nullptr;
     items->Unhold(FItem);
-    if (items->FHoldDepth == 0 && !items->FRunningDeferred) items->FDeferred.clear();
+    if (items->FHoldDepth == 0 && !items->FRunningDeferred && items->FPutOff == 0) {
+        items->FDeferred.clear();
+        items->FClearDeferred = false;
+    }
 }
 
 bool TClTreeItemHold::Release() {
@@ -46,7 +50,8 @@ bool TClTreeItemHold::Release() {
     if (!items) return FItem != nullptr;
     FItems = nullptr;
     items->Unhold(FItem);
-    if (items->FHoldDepth > 0 || items->FRunningDeferred || items->FDeferred.empty()) return true;
+    if (items->FHoldDepth > 0 || items->FRunningDeferred || items->FPutOff > 0 || !items->HasDeferred())
+        return true;
     TClTreeItem* watched = FItem;
     items->FWatches.push_back(&watched);
     TScopeExit unwatch([items, &watched] {
@@ -74,13 +79,21 @@ void TClTreeItems::Defer(TClTreeItem* Item) {
     if (std::find(FDeferred.begin(), FDeferred.end(), Item) == FDeferred.end()) FDeferred.push_back(Item);
 }
 
+void TClTreeItems::EndPutOff() {
+    if (--FPutOff > 0 || FHoldDepth > 0 || !HasDeferred()) return;
+    RunDeferred();
+}
+
 void TClTreeItems::RunDeferred() {
-    if (FRunningDeferred) return;
+    if (FRunningDeferred || FPutOff > 0) return;
     FRunningDeferred = true;
     TScopeExit done([this] {
         FRunningDeferred = false;
         FDeferred.clear();
+        FClearDeferred = false;
     });
+    // A clearing goes first: the items put off for deletion go with it.
+    if (std::exchange(FClearDeferred, false)) Clear();
     // Deletions put off meanwhile are appended and run by this same loop.
     for (size_t i = 0; i < FDeferred.size(); ++i) {
         TClTreeItem* item = FDeferred[i];
@@ -314,6 +327,10 @@ void TClTreeItems::InsertExistingItem(TClTreeItem* Item, TClTreeItem* Parent, in
 
 void TClTreeItems::DeleteItem(TClTreeItem* Item) {
     if (!Item || Item == FRoot || Item->FOwnerItems != this) return;
+    if (FPutOff > 0 && Item->IsAttached()) {
+        Defer(Item);
+        return;
+    }
     if (!Item->IsAttached()) {
         // A detached sub-tree is not in the tree: it goes without events.
         if (Item->FHoldsBelow > 0)
@@ -345,6 +362,10 @@ void TClTreeItems::RemoveItem(TClTreeItem* Item) {
 }
 
 void TClTreeItems::Clear() {
+    if (FPutOff > 0) {
+        FClearDeferred = true;
+        return;
+    }
     int32_t had = GetCount();
     TUpdateBracket bracket(Tree());
     if (TClTreeItemsOwner* tree = Tree()) {

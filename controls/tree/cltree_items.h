@@ -154,6 +154,12 @@ public:
     // walk, the cached positions, the holds); the empty string when they hold, else the first fault.
     AnsiString CheckIntegrity() const;
 
+    // Deletions and clearing asked for while the tree paints (by a handler of the paint) are carried
+    // out once the paint is over: the paint puts them off while it runs, and the end of the last
+    // put-off (or of the last hold, when rows are still held then) carries them out.
+    void BeginPutOff() { ++FPutOff; }
+    void EndPutOff();
+
 private:
     friend class TClTreeItem;
     friend class TClTreeItemHold;
@@ -201,6 +207,7 @@ private:
     void Hold(TClTreeItem* Item);
     void Unhold(TClTreeItem* Item);
     void Defer(TClTreeItem* Item);
+    bool HasDeferred() const { return !FDeferred.empty() || FClearDeferred; }
     void RunDeferred();
     void ItemDestroyed(TClTreeItem* Item);
 
@@ -214,6 +221,8 @@ private:
     mutable int64_t FBudget = 0;
     int32_t FHoldDepth = 0;
     bool FRunningDeferred = false;
+    int32_t FPutOff = 0;
+    bool FClearDeferred = false; // Clear was asked for while deletions were put off
     std::vector<TClTreeItem*> FDeferred;
     std::vector<TClTreeItem**> FWatches;
     bool FDestroying = false;

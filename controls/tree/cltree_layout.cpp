@@ -156,8 +156,7 @@ void TCustomClTree::UpdateScrollBars() {
         FFrame.FrameMessagePosted = true;
         if (FOptions.Frame.UseCustomScrollBars) Windows::PostMessage(GetHandle(), WM_UPDATESBFRAME, 0, 0);
     }
-    if (FOptions.Frame.UseCustomScrollBars && FOptions.Frame.BorderStyle == bsSingle)
-        DrawFlatBorder(false, false);
+    if (FOptions.Frame.UseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::SBChanged(TObject*) {

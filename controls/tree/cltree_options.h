@@ -3,6 +3,7 @@
 // painter, the layout and the hit tester read them through TCustomClTree::GetOptions.
 #pragma once
 
+#include "controls/foundation/clflatborder.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/tree/cltree_types.h"
 #include "platform/gui/stdctrls.h"
@@ -177,14 +178,13 @@ struct TClTreeStorageOptions {
 
 // The border and the scroll bars.
 struct TClTreeFrameOptions {
-    TClFlatBorderType ActiveBorderType = fbtSunken;
-    TClFlatBorderType InactiveBorderType = fbtSunkenOuter;
-    TClBorderSides BorderSides{ebsLeft, ebsRight, ebsTop, ebsBottom};
+    // The tree's standard bars stay flat while it is active too (FlatFocusedScrollbars).
+    TClFlatBorderOptions Border = [] {
+        TClFlatBorderOptions o;
+        o.FlatFocusedScrollBars = true;
+        return o;
+    }();
     TBorderStyle BorderStyle = bsSingle;
-    bool Flat = false;
-    bool FlatFocusedScrollbars = true;
-    TColor LineBorderActiveColor = clBlack;
-    TColor LineBorderInactiveColor = clBlack;
     bool UseCustomScrollBars = true;
     TScrollStyle ForcedScrollBars = ssNone;
     bool HideHorzScrollBar = false;

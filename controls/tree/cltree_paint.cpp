@@ -3,9 +3,10 @@
 // column cells, the divider lines, the strike-out line, the focus rectangle and the drop marks, and the
 // cell painter's steps that the main-tree cell (cltree_paintcell.cpp) and the other cells share.
 //
-// Painting lays the rows out first (EnsureLayout) and then only reads the tree, the view and the
-// layout: it writes pixels and nothing else. Handlers that paint (OnItemDraw, OnItemPostDraw) may
-// delete items; such deletions are carried out once the paint is over.
+// The paint message lays out the rows it is about to paint before the paint begins (EnsureLayout), and
+// the paint then only reads the tree, the view and the layout: it writes pixels and nothing else. Handlers
+// that paint (OnItemDraw, OnItemPostDraw) may delete items; such deletions are carried out once the paint is
+// over.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_painter.h"
 #include "controls/tree/cltree_view.h"
@@ -62,13 +63,18 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
     }
     // A paint asked for while the rows paint (by a handler) comes when this one is over.
     if (FPainting) return;
-    // The rows that this paint lays out and paints stay until it is over.
+    // The rows that this paint lays out and paints stay until it is over, and so do the rows that a
+    // handler of the paint deletes: the deletions are carried out when the paint is over.
     TRowHolds holds;
+    TClTreeItems* items = tree->GetItems();
+    items->BeginPutOff();
     {
+        TScopeFinally endPutOff([items] { items->EndPutOff(); });
         TValueScope<TRowHolds*> active(PaintRowHolds(), &holds);
         if (Message.DC()) {
             PaintHandler(Message);
         } else {
+            LayOutUpdateArea();
             const TClTreeFrameState& frame = tree->GetFrameState();
             bool buffered = (tree->GetDoubleBuffered() && !frame.FormSizing) ||
                             (frame.FormSizing && tree->GetOptions().Frame.DoubleBufferedOnResize);
@@ -112,6 +118,18 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
         }
     }
     holds.Release();
+}
+
+void TClTreeView::LayOutUpdateArea() {
+    // Laying out may show or hide a bar or move the header, which adds to the area to paint: the area
+    // is laid out again until it stays (as the painter's clip, one pixel wider and higher).
+    TRect laid{};
+    for (int pass = 0; pass < 3; ++pass) {
+        TRect area;
+        if (!Windows::GetUpdateRect(GetHandle(), &area, false) || area == laid) return;
+        laid = area;
+        EnsureLayout(TRect{area.Left, area.Top, area.Right + 1, area.Bottom + 1});
+    }
 }
 
 void TClTreeView::WMEraseBkgnd(TMessage& Message) {

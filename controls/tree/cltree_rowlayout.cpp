@@ -266,11 +266,15 @@ void TClTreeView::LayOut(const std::function<bool(const TClRowLayout&)>& Wanted)
         // is over; a deletion that a handler asks for meanwhile makes the layout stale.
         TRowHolds localHolds;
         TRowHolds& holds = PaintRowHolds() ? *PaintRowHolds() : localHolds;
-        if (!FLayout.Valid) PlaceRows(holds);
+        if (!FLayout.Valid) {
+            Paintcheck::Changing(this, "layout");
+            PlaceRows(holds);
+        }
         std::vector<size_t> due;
         if (FLayout.Valid)
             for (size_t i = 0; i < FLayout.Rows.size(); ++i)
                 if (!FLayout.Rows[i].Valid && Wanted(FLayout.Rows[i])) due.push_back(i);
+        if (!due.empty()) Paintcheck::Changing(this, "layout");
         {
             TFlagScope busy(FLayoutBusy, true);
             for (size_t i : due) {

@@ -4,6 +4,7 @@
 // the parts where it puts them, so that what is drawn is what is hit.
 #pragma once
 
+#include "controls/tree/clcelltext.h"
 #include "controls/tree/cltree_cellstyle.h"
 
 #include <memory>
@@ -73,41 +74,6 @@ struct TClCellLook : TClCellFormat {
 
 // What a cell shows.
 enum TClCellContent : uint8_t { ccNothing, ccText, ccOwnerDraw, ccPicture };
-
-// The font a cell's text is measured and drawn in.
-struct TClCellFont {
-    AnsiString Name;
-    int32_t Height = 0;
-    TFontStyles Style;
-    uint8_t Charset = 0;
-    bool operator==(const TClCellFont&) const = default;
-};
-
-// A cell's text as the layout places it: measured once in its font; painting fills Box behind it when
-// the cell's colours ask for a filled box and draws the text (or its HTML) in Place with Format.
-struct TClCellText {
-    WideString Text;
-    TClCellFont Font;
-    // An HTML text (the item's IsHTML and a text that starts with "<html>"); Data holds it prepared
-    // (nil: nothing is drawn). A virtual tree prepares its HTML texts while it lays the rows out and
-    // owns that data here.
-    bool HTML = false;
-    TClHTMLData* Data = nullptr;
-    std::shared_ptr<TClHTMLData> OwnData;
-    // The text's measured size.
-    TSize Size;
-    // The DrawTextW flags of the drawing.
-    uint32_t Format = 0;
-    TRect Box;
-    TRect Place;
-    // False when the cell leaves no room: nothing is drawn.
-    bool Shown = false;
-    bool operator==(const TClCellText& Other) const {
-        return Text == Other.Text && Font == Other.Font && HTML == Other.HTML && Data == Other.Data &&
-               Size == Other.Size && Format == Other.Format && Box == Other.Box && Place == Other.Place &&
-               Shown == Other.Shown;
-    }
-};
 
 // A cell of a column other than the main one.
 struct TClColumnCell {

@@ -276,6 +276,8 @@ protected:
     void DestroyWnd() override;
     void Paint() override;
     void DoPaintBkgnd(HDC DC, const TRect& R);
+    // Lays out what the window's coming paint shows, before it begins: the paint only draws.
+    void LayOutUpdateArea();
     void WMPaint(TWMPaint& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMSize(TMessage& Message);

@@ -4,7 +4,7 @@
 // integer arithmetic throughout, so that the same picture always gives the same palette.
 #include "imaging/core/neurquant.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/stdquant.h"
 

@@ -1,7 +1,7 @@
 // The image Fourier transform: planes built from a picture, filtered, shown and transformed back.
 #include "imaging/core/pxfft.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 
 #include <algorithm>

@@ -1,7 +1,10 @@
 // Gaussian blur with 16-bit fixed-point weights, and the drop shadow made by blurring a picture's alpha
 // channel.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_effects.h"
+#include "imaging/core/pximageproc_filter.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 #include "platform/rtl/sysutils.h"
 
@@ -108,7 +111,8 @@ void BlurPacked(Internal::TPackedPixels& P, int32_t x1, int32_t y1, int32_t x2, 
 int32_t ShadowMargin(double Radius, int32_t OffsetX, int32_t OffsetY) {
     constexpr int64_t Largest = int64_t(1) << 24;
     const int64_t offset = std::max(std::llabs(int64_t(OffsetX)), std::llabs(int64_t(OffsetY)));
-    const double reach = std::isfinite(Radius) ? std::clamp(Radius * 5, -double(Largest), double(Largest)) : 0;
+    const double reach =
+        std::isfinite(Radius) ? std::clamp(Radius * 5, -double(Largest), double(Largest)) : 0;
     return int32_t(std::clamp<int64_t>(2 * offset + int64_t(System::Trunc(reach)), 1, Largest));
 }
 

@@ -1,6 +1,8 @@
 // Bump mapping: the grey levels of the image are taken as a relief whose slopes tilt a round light map,
 // and the light, in the lamp's colour, is mixed with the image's own colours.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include <algorithm>

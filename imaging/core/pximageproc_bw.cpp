@@ -3,7 +3,11 @@
 // row converter between bit depths that the codecs use.
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
+#include "imaging/core/pximageproc_reduce.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
+#include "imaging/core/pximageproc_stats.h"
 #include "imaging/core/pxutils.h"
 #include "platform/gui/graphics.h"
 

@@ -1,7 +1,11 @@
 // The processing component and the clipboard: copy, cut and paste of pictures as packed DIBs (CF_DIB),
 // clearing and cropping the selection of the attached view.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_geometry.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "platform/gui/winmsgs.h"
 #include "platform/gui/winuser.h"

@@ -1,7 +1,9 @@
 // Colour spaces and colour shifts: RGB to and from HSL (fractions) and HSV (small integers), the hue,
 // saturation and lightness/value shifts, per-channel brightness offsets and the extraction of single
 // channels into grey pictures.
+#include "imaging/core/pximageproc_colour.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include "platform/rtl/sysutils.h"

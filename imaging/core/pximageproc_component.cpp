@@ -2,6 +2,9 @@
 // the preview dialog.
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_previews.h"
+#include "imaging/core/pximageproc_routines.h"
+#include "imaging/core/pximageproc_undo.h"
 #include "imaging/core/pxview.h"
 
 #include "platform/gui/extctrls.h"

@@ -4,8 +4,10 @@
 // Packed DIBs may come from other programs, so a DIB is decoded only after its header has been checked
 // against the bytes there are: sizes are formed in 64 bits, the colour table, the masks and every row
 // must lie inside the data, and the sides are bounded by MaxDibSide.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
+#include "imaging/core/pximageproc_yuv.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
 

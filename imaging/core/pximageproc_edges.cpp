@@ -2,7 +2,9 @@
 // filter, the sign of smoothed minus original marks the two sides of every edge, the zero crossings
 // between them are weighted by an adaptive gradient, and hysteresis thresholding keeps the strong
 // edges and the weaker ones joined to them.
+#include "imaging/core/pximageproc_edges.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include "platform/rtl/system.h"

@@ -1,6 +1,7 @@
 // The processing component's entry points to the image Fourier transform.
 #include "imaging/core/pxfft.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_resample.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // 3x3 convolution filters on 24-bit pictures and 8-bit alpha channels, the preset kernels and the small
 // file in which a user kernel is kept.
+#include "imaging/core/pximageproc_filter.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include "platform/rtl/bytereader.h"

@@ -1,7 +1,10 @@
 // Mirroring, exact quarter turns, canvas resize and resampling: the free routines and the processing
 // component's operations over them.
+#include "imaging/core/pximageproc_geometry.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_resample.h"
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"

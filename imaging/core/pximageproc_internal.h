@@ -1,10 +1,10 @@
 // Private parts of the image processing unit: the maths the lens projection and the image comparison
-// use, the resamplers' contributor lists and kernels, which tests check directly, and the processing
-// component's undo stacks. Not for use
-// outside imaging/core.
+// use, the resamplers' contributor lists and kernels, which tests check directly, and the packed pixels
+// the quarter turns and the rotations work on. Not for use outside imaging/core.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
+#include "platform/gui/wintypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@
 
 class TPxBaseBitmap;
 class TPxBitmap;
+class TPxMask;
 
 namespace Pximageproc::Internal {
 
@@ -91,43 +92,3 @@ TPackedPixels TurnPacked(const TPackedPixels& Pixels, bool Clockwise);
 int32_t FillValueOf(TPxBitmap* Bitmap, TColor Color);
 
 } // namespace Pximageproc::Internal
-
-// ---- The processing component's undo and redo stacks ----
-
-class TPxBitmap;
-class TMemoryStream;
-
-// One stack of snapshots with their captions, oldest first. Index I of the Recent operations counts
-// from the most recent entry.
-class TPxUndoStack {
-public:
-    struct TEntry {
-        std::unique_ptr<TPxBitmap> Image;         // an image snapshot, or
-        std::unique_ptr<TMemoryStream> Selection; // a selection the view saved
-        AnsiString Caption;
-    };
-    TPxUndoStack();
-    ~TPxUndoStack();
-    TPxUndoStack(const TPxUndoStack&) = delete;
-    TPxUndoStack& operator=(const TPxUndoStack&) = delete;
-
-    int32_t Count() const { return int32_t(FEntries.size()); }
-    // Null out of range.
-    TEntry* Recent(int32_t I);
-    const TEntry* Recent(int32_t I) const;
-    // The entry I counted from the oldest, null out of range.
-    const TEntry* Oldest(int32_t I) const;
-    // Frees the oldest entries until fewer than Limit (at least 1) remain, then appends Entry with an
-    // empty caption.
-    void Push(TEntry Entry, int32_t Limit);
-    // Frees entry I (from the most recent); nothing out of range.
-    void RemoveRecent(int32_t I);
-    // Frees every entry, oldest first.
-    void Clear();
-    // How many entries were ever pushed (tells whether a push happened).
-    uint64_t Pushes() const { return FPushes; }
-
-private:
-    std::vector<TEntry> FEntries;
-    uint64_t FPushes = 0;
-};

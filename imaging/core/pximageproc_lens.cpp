@@ -1,7 +1,9 @@
 // Geometric distortions: a glass lens over an ellipse of the picture, and ripples spreading from the
 // centre.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_effects.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include <algorithm>

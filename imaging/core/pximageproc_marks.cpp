@@ -1,7 +1,10 @@
 // Painting on 24-bit pictures: the dot grid and the highlighter pen; the alpha values of a colour range
 // and the most frequent colour of a picture.
+#include "imaging/core/pximageproc_marks.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
+#include "imaging/core/pximageproc_stats.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,8 @@
 // Grey-level morphology: dilation and erosion by the luminance of a square window, the chosen
 // neighbour's whole colour written, so that no new colours appear.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_effects.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 #include "platform/rtl/sysutils.h"
 

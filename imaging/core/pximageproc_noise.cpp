@@ -1,6 +1,9 @@
 // Clean-up of black-and-white pages: isolated specks by neighbour counts, and the kFill salt-and-pepper
 // filter, which fills small black and white cores in alternating passes.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
+#include "imaging/core/pximageproc_edges.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include <algorithm>

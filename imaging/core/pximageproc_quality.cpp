@@ -1,8 +1,9 @@
 // The interpolating geometry routines: rotation by inverse mapping with bilinear or bicubic
 // interpolation and antialiased edges, and resampling that integrates an interpolated source over each
 // output pixel.
-#include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 #include "imaging/core/pxutils.h"
 

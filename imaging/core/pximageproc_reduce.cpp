@@ -1,8 +1,10 @@
 // Colour reduction: a true-colour picture reduced to the palette a quantizer chooses, or to black and
 // white by the 8 x 8 ordered dither or a threshold, and the processing component's operations that
 // run them on the whole image.
+#include "imaging/core/pximageproc_reduce.h"
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 #include "platform/gui/gdi.h"
 

@@ -1,7 +1,8 @@
 // Filtered resampling: eight reconstruction kernels and the separable two-pass resampler with integer
 // weights, for 24-bit images, 1-bit images (into 24-bit grey) and 8-bit alpha masks.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_resample.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 #include "imaging/core/pxutils.h"
 

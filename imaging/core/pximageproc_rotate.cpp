@@ -2,7 +2,10 @@
 // pixels for 1-bit and palette pictures, and the processing component's Rotate, which picks between
 // them and the interpolating rotation.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_geometry.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "platform/rtl/sysutils.h"
 

@@ -3,7 +3,7 @@
 // imaging/core.
 #pragma once
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 
 #include <algorithm>

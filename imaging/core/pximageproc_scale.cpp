@@ -1,7 +1,9 @@
 // The fast scaling routines: linear resampling with 17-bit fractions (box averaging when shrinking),
 // the area reduction of 1-bit images into grey, and the nearest-pixel stretch.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 #include "imaging/core/pxutils.h"
 

@@ -2,6 +2,10 @@
 // for the straight lines through it over a band of angles around the horizontal, and the angle of the
 // line with most votes is the page's skew.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_edges.h"
+#include "imaging/core/pximageproc_reduce.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include "platform/rtl/system.h"

@@ -1,7 +1,7 @@
 // The image processing unit's small shared routines: clamps, swaps, colour packing, pixel runs and the
 // 1-bit to 24-bit expansion table.
-#include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "platform/gui/graphics.h"
 
 #include <array>

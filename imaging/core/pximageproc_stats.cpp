@@ -1,8 +1,10 @@
 // Measurements of a picture that change no pixel: histograms, the number of colours, the mean colour,
 // density profiles, the grey test, error measures between two pictures and exact comparisons.
+#include "imaging/core/pximageproc_stats.h"
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
 
 #include <algorithm>

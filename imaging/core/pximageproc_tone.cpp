@@ -2,7 +2,11 @@
 // equalizations, gamma correction, blending with another picture and filling. Each changes levels
 // without moving pixels; most go through a 256-entry table per channel.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pximageproc_rows.h"
+#include "imaging/core/pximageproc_stats.h"
 
 #include "platform/gui/graphics.h"
 #include "platform/rtl/sysutils.h"

@@ -1,7 +1,8 @@
 // Kelvor image library: transitions between two pictures of a view. The frames are worked out on the
 // rows of the three 24-bit pictures (blue, green, red bytes, top row first in the row tables); only the
 // zooming kinds stretch through the device context, and each frame reaches the view by one block copy.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_transition.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxview.h"
 
 #include "platform/gui/extctrls.h"

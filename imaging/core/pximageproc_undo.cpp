@@ -1,5 +1,6 @@
 // The processing component's undo and redo: snapshots of the image or of the view's selection, kept
 // on two stacks of at most UndoLimit entries with a caption each.
+#include "imaging/core/pximageproc_undo.h"
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
 #include "imaging/core/pxview.h"

@@ -1,6 +1,7 @@
 // The magic wand: the area of similar colour around a clicked pixel of a true-colour picture, as the
 // outline polygon the view draws or straight into a selection mask.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_wand.h"
+#include "imaging/core/pxutils.h"
 
 #include "platform/rtl/typinfo.h"
 

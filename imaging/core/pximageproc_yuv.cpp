@@ -1,6 +1,7 @@
 // Video frames in the common YUV layouts into 24-bit pictures.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_yuv.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The palette picker.
 #include "imaging/core/pxpalettedialog.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "platform/gui/stdctrls.h"
 

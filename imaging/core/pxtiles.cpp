@@ -1,7 +1,8 @@
 // The tiled large-picture bitmap and the row copies between bottom-up row buffers and bitmaps.
 #include "imaging/core/pxtiles.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_resample.h"
 
 #include <algorithm>
 #include <cstring>

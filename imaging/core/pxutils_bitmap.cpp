@@ -1,6 +1,6 @@
 // The pixel store: storage in memory, in a mapped temporary file or in a framework bitmap; rows,
 // pixels, palette, alpha channel and fills.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
 #include "platform/rtl/scopeguard.h"

@@ -1,6 +1,8 @@
 // The pixel store's format conversions, whole-image and rectangle copies, and size changes.
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_reduce.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
 #include "platform/rtl/scopeguard.h"

@@ -1,6 +1,7 @@
 // The selection and transparency mask: raster and box, polygon fill, moves, masked copies and the
 // selection display at a view's zoom.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
 

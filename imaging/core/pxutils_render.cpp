@@ -4,7 +4,8 @@
 // Scaling uses 14-bit fixed point (16384 is 1:1). Target columns and rows are mapped to source ones
 // through tables built once per geometry, and blending is integer: a channel c blended toward v with
 // weight a becomes c + floor((v - c) x a / 256).
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
 

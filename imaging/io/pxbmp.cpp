@@ -6,9 +6,11 @@
 #include "imaging/io/pxbmp.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxcodecio.h"
 #include "platform/gui/dibrle.h"
+#include "platform/rtl/bytereader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +33,8 @@ constexpr uint32_t MaskedHeaderSize = 52;
 // The most pixels one byte of run-length data is taken to stand for. A run of 255 pixels takes two
 // bytes; moves and the end-of-bitmap code may leave more unset, within this bound.
 constexpr uint64_t MaxRlePixelsPerByte = 2048;
+// The longest colour table read: MaxColours entries of 4 bytes.
+constexpr uint64_t MaxColourTableBytes = uint64_t(MaxColours) * 4;
 
 enum : uint32_t { CompNone = 0, CompRle8 = 1, CompRle4 = 2, CompBitFields = 3 };
 
@@ -56,8 +60,8 @@ struct TRead {
     uint32_t PixelOffset = 0;
     THeader H;
 
-    bool Fail(const char* Why) {
-        Progress.SetAborting(AnsiString("BMP: ") + Why);
+    bool Fail(const AnsiString& Why) {
+        Progress.SetAborting("BMP: " + Why);
         return false;
     }
     int64_t Position() const { return Stream->GetPosition(); }
@@ -67,9 +71,11 @@ struct TRead {
 bool ReadInfo(TRead& R) {
     THeader& h = R.H;
     TIOParamsVals& p = R.Params;
+    // The fields a short OS/2 header leaves out (it may end after the bit count) read as zero.
     uint8_t b[MaxHeaderSize] = {};
     if (!ReadExact(R.Stream, b, 4)) return R.Fail("the file ends in its header");
-    h.Size = Get32(b);
+    TByteReader in(b, sizeof b);
+    h.Size = in.ReadU32LE();
     if (h.Size != CoreHeaderSize && (h.Size < MinOs2HeaderSize || h.Size > R.End - R.Position() + 4))
         return R.Fail("the header's size is not valid");
     const uint32_t take = std::min(h.Size, MaxHeaderSize);
@@ -79,9 +85,10 @@ bool ReadInfo(TRead& R) {
     int32_t entry = 4;
     if (h.Size == CoreHeaderSize) {
         p.BMP_Version = ioBMP_BMOS2V1;
-        h.Width = Get16(b + 4);
-        h.Height = Get16(b + 6);
-        h.Bits = Get16(b + 10);
+        h.Width = in.ReadU16LE();
+        h.Height = in.ReadU16LE();
+        in.Skip(2); // planes
+        h.Bits = in.ReadU16LE();
         p.DpiX = Pximageio::gSystemDPIX;
         p.DpiY = Pximageio::gSystemDPIY;
         entry = 3;
@@ -90,29 +97,32 @@ bool ReadInfo(TRead& R) {
         p.BMP_Version = h.Size == InfoHeaderSize  ? ioBMP_BM3
                         : h.Size == Os2HeaderSize ? ioBMP_BMOS2V2
                                                   : ioBMP_BM;
-        h.Width = int32_t(Get32(b + 4));
-        const int32_t height = int32_t(Get32(b + 8));
+        h.Width = in.ReadI32LE();
+        const int32_t height = in.ReadI32LE();
         h.TopDown = height < 0;
         h.Height = h.TopDown ? -int64_t(height) : height;
-        h.Bits = Get16(b + 14);
-        h.Compression = Get32(b + 16);
-        h.ImageSize = Get32(b + 20);
-        p.DpiX = PpmToDpi(int32_t(Get32(b + 24)), Pximageio::gSystemDPIX);
-        p.DpiY = PpmToDpi(int32_t(Get32(b + 28)), Pximageio::gSystemDPIY);
-        colours = Get32(b + 32);
+        in.Skip(2); // planes
+        h.Bits = in.ReadU16LE();
+        h.Compression = in.ReadU32LE();
+        h.ImageSize = in.ReadU32LE();
+        p.DpiX = PpmToDpi(in.ReadI32LE(), Pximageio::gSystemDPIX);
+        p.DpiY = PpmToDpi(in.ReadI32LE(), Pximageio::gSystemDPIY);
+        colours = in.ReadU32LE();
+        in.Skip(4); // colours important
         if (colours > int64_t(MaxColours)) colours = 0;
         if (colours == 0 && h.Bits <= 8) colours = int64_t(1) << h.Bits;
         // Bit-field masks: inside the longer Windows headers, else right after the 40-byte one. The
         // 64-byte OS/2 header has other fields there, and its compression 3 is another coding.
         if (h.Compression == CompBitFields && h.Size != Os2HeaderSize) {
             if (h.Size >= MaskedHeaderSize) {
-                for (int i = 0; i < 3; ++i)
-                    h.Masks[i] = Get32(b + 40 + 4 * i);
+                for (uint32_t& mask : h.Masks)
+                    mask = in.ReadU32LE();
             } else {
                 uint8_t m[12];
                 if (!ReadExact(R.Stream, m, 12)) return R.Fail("the file ends in its colour masks");
-                for (int i = 0; i < 3; ++i)
-                    h.Masks[i] = Get32(m + 4 * i);
+                TByteReader masks(m, sizeof m);
+                for (uint32_t& mask : h.Masks)
+                    mask = masks.ReadU32LE();
             }
         }
     }
@@ -120,13 +130,20 @@ bool ReadInfo(TRead& R) {
     const int64_t table = R.Position() - R.Start;
     if (R.PixelOffset != 0)
         colours = std::clamp<int64_t>((int64_t(R.PixelOffset) - table) / entry, 0, colours);
-    if (colours * entry > R.End - R.Position()) return R.Fail("the file ends in its colour table");
-    std::vector<uint8_t> raw(static_cast<size_t>(colours * entry));
+    const uint64_t tableBytes =
+        Bytereader::CheckedMul(uint64_t(colours), uint64_t(entry), MaxColourTableBytes, "The colour table");
+    if (int64_t(tableBytes) > R.End - R.Position()) return R.Fail("the file ends in its colour table");
+    std::vector<uint8_t> raw(static_cast<size_t>(tableBytes));
     if (!raw.empty() && !ReadExact(R.Stream, raw.data(), int64_t(raw.size())))
         return R.Fail("the file ends in its colour table");
+    TByteReader entries(raw);
     p.ColorMap.resize(size_t(colours));
-    for (size_t i = 0; i < p.ColorMap.size(); ++i)
-        p.ColorMap[i] = TRGB{raw[i * entry], raw[i * entry + 1], raw[i * entry + 2]};
+    for (TRGB& c : p.ColorMap) {
+        c.b = entries.ReadU8();
+        c.g = entries.ReadU8();
+        c.r = entries.ReadU8();
+        entries.Skip(uint64_t(entry) - 3);
+    }
     return true;
 }
 
@@ -165,7 +182,8 @@ bool CheckFormat(TRead& R) {
     if (c == CompBitFields && h.Masks[0] == 0 && h.Masks[1] == 0 && h.Masks[2] == 0)
         return R.Fail("the colour masks are empty");
     if (h.Width < 1 || h.Height < 1) return R.Fail("the image has no pixels");
-    if (h.Width > MaxSide || h.Height > MaxSide || uint64_t(h.Width) * uint64_t(h.Height) > MaxPixels)
+    if (h.Width > MaxSide || h.Height > MaxSide ||
+        uint64_t(h.Width) * uint64_t(h.Height) > MaxPixels) // sides of at most 2^18: no overflow
         return R.Fail("the image is too large");
     return true;
 }
@@ -485,32 +503,49 @@ std::vector<uint8_t> InfoHeader(const TWrite& W) {
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+void ReadBmp(TRead& R, TPxBitmap* Bitmap, int64_t DataSize, bool Preview) {
+    TStream* Stream = R.Stream;
+    R.Start = Stream->GetPosition();
+    R.End = R.Start + Classes::BytesLeft(Stream);
+    uint8_t fh[FileHeaderSize];
+    if (!ReadExact(Stream, fh, FileHeaderSize)) {
+        R.Fail("the file is too short");
+        return;
+    }
+    TByteReader in(fh, sizeof fh);
+    const uint8_t b = in.ReadU8(), m = in.ReadU8();
+    if (b != 'B' || m != 'M') {
+        R.Fail("the file is not a BMP file");
+        return;
+    }
+    if (const uint32_t fileSize = in.ReadU32LE(); fileSize != 0 && DataSize < 1) DataSize = fileSize;
+    in.Skip(4); // reserved
+    R.PixelOffset = in.ReadU32LE();
+    R.Params.ColorMap.clear();
+    if (!ReadInfo(R) || !CheckFormat(R) || Preview) return;
+    if (R.PixelOffset != 0) {
+        if (int64_t(R.PixelOffset) > R.End - R.Start) {
+            R.Fail("the pixel data lies past the end of the file");
+            return;
+        }
+        Stream->SetPosition(R.Start + R.PixelOffset);
+    }
+    ReadPixels(R, Bitmap, DataSize);
+}
+
+} // namespace
+
 void BMPReadStream(TStream* Stream, TPxBitmap* Bitmap, int64_t DataSize, TIOParamsVals& Params,
                    TProgressRec& Progress, bool Preview) {
     TRead r(Stream, Params, Progress);
-    r.Start = Stream->GetPosition();
-    r.End = r.Start + Classes::BytesLeft(Stream);
-    uint8_t fh[FileHeaderSize];
-    if (!ReadExact(Stream, fh, FileHeaderSize)) {
-        r.Fail("the file is too short");
-        return;
+    try {
+        ReadBmp(r, Bitmap, DataSize, Preview);
+    } catch (const EReadError& e) {
+        // A field that lies past the bytes there, or a size over its limit.
+        r.Fail(e.Message());
     }
-    if (fh[0] != 'B' || fh[1] != 'M') {
-        r.Fail("the file is not a BMP file");
-        return;
-    }
-    if (const uint32_t fileSize = Get32(fh + 2); fileSize != 0 && DataSize < 1) DataSize = fileSize;
-    r.PixelOffset = Get32(fh + 10);
-    Params.ColorMap.clear();
-    if (!ReadInfo(r) || !CheckFormat(r) || Preview) return;
-    if (r.PixelOffset != 0) {
-        if (int64_t(r.PixelOffset) > r.End - r.Start) {
-            r.Fail("the pixel data lies past the end of the file");
-            return;
-        }
-        Stream->SetPosition(r.Start + r.PixelOffset);
-    }
-    ReadPixels(r, Bitmap, DataSize);
 }
 
 void BMPWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {

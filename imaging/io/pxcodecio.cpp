@@ -1,7 +1,7 @@
 // Codec helpers too large for the header.
 #include "imaging/io/pxcodecio.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_reduce.h"
 
 namespace Pxcodecio {
 

@@ -1,6 +1,6 @@
-// Stream helpers the image codecs share: exact reads, little-endian fields in byte buffers, the 24-bit
-// and 1-bit pictures a writer works from, and a writer that turns a short write into the progress record's
-// abort flag with the codec's reason.
+// Stream helpers the image codecs share: exact reads, little-endian fields written into byte buffers, the
+// 24-bit and 1-bit pictures a writer works from, and a writer that turns a short write into the progress
+// record's abort flag with the codec's reason.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
@@ -28,12 +28,8 @@ inline bool ReadExact(TStream* Stream, void* Buffer, int64_t Count) {
     return true;
 }
 
-inline uint16_t Get16(const uint8_t* P) {
-    return uint16_t(P[0] | P[1] << 8);
-}
-inline uint32_t Get32(const uint8_t* P) {
-    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
-}
+// Little-endian fields written into byte buffers. Fields are read through the bounds-checked reader
+// (platform/rtl/bytereader.h), never from raw buffers.
 inline void Set16(uint8_t* P, uint32_t V) {
     P[0] = uint8_t(V);
     P[1] = uint8_t(V >> 8);

@@ -2,9 +2,10 @@
 #include "imaging/io/pxgif.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pximageio_internal.h"
+#include "platform/rtl/bytereader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,8 +38,8 @@ void Report(TProgressRec& Progress, int32_t Percent) {
     if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, Percent);
 }
 
-bool Fail(TProgressRec& Progress, const char* Why) {
-    Progress.SetAborting(AnsiString("GIF: ") + Why);
+bool Fail(TProgressRec& Progress, const AnsiString& Why) {
+    Progress.SetAborting("GIF: " + Why);
     return false;
 }
 
@@ -65,8 +66,8 @@ public:
         FStream->SetPosition(FStream->GetPosition() + Count);
         return true;
     }
-    // A sequence of sub-blocks through its terminator, each handed to Each(data, length, number);
-    // false when the stream ends inside them.
+    // A sequence of sub-blocks through its terminator, each handed to Each(reader over its bytes,
+    // number); false when the stream ends inside them.
     template <typename TEach> bool SubBlocks(TEach&& Each) {
         uint8_t block[MaxSubBlock];
         for (int32_t k = 0;; ++k) {
@@ -74,17 +75,20 @@ public:
             if (!Byte(n)) return false;
             if (n == 0) return true;
             if (!Bytes(block, n)) return false;
-            Each(static_cast<const uint8_t*>(block), int32_t(n), k);
+            TByteReader data(block, n);
+            Each(data, k);
         }
     }
     bool SkipSubBlocks() {
-        return SubBlocks([](const uint8_t*, int32_t, int32_t) {});
+        return SubBlocks([](TByteReader&, int32_t) {});
     }
     // Appends the sub-blocks with their length bytes and the terminator.
     bool CopySubBlocks(TBytes& Out) {
-        const bool whole = SubBlocks([&](const uint8_t* Data, int32_t Length, int32_t) {
-            Out.push_back(uint8_t(Length));
-            Out.insert(Out.end(), Data, Data + Length);
+        const bool whole = SubBlocks([&](TByteReader& Data, int32_t) {
+            const size_t n = Data.Size();
+            Out.push_back(uint8_t(n));
+            const uint8_t* bytes = Data.Peek(n);
+            Out.insert(Out.end(), bytes, bytes + n);
         });
         if (whole) Out.push_back(0);
         return whole;
@@ -101,6 +105,54 @@ int32_t TableEntries(uint8_t Packed) {
     return (Packed & 0x80) != 0 ? 2 << (Packed & 7) : 0;
 }
 
+// The logical screen descriptor after the signature and version.
+struct TScreen {
+    uint16_t Width = 0;
+    uint16_t Height = 0;
+    uint8_t Packed = 0;
+    uint8_t Background = 0;
+    uint8_t Ratio = 0;
+};
+
+TScreen ParseScreen(const uint8_t (&Header)[HeaderSize]) {
+    TByteReader in(Header, HeaderSize);
+    in.Skip(6);
+    TScreen s;
+    s.Width = in.ReadU16LE();
+    s.Height = in.ReadU16LE();
+    s.Packed = in.ReadU8();
+    s.Background = in.ReadU8();
+    s.Ratio = in.ReadU8();
+    return s;
+}
+
+// An image descriptor after its introducer.
+struct TDescriptor {
+    uint16_t X = 0;
+    uint16_t Y = 0;
+    uint16_t Width = 0;
+    uint16_t Height = 0;
+    uint8_t Packed = 0;
+};
+
+TDescriptor ParseDescriptor(const uint8_t (&D)[DescriptorSize]) {
+    TByteReader in(D, DescriptorSize);
+    TDescriptor d;
+    d.X = in.ReadU16LE();
+    d.Y = in.ReadU16LE();
+    d.Width = in.ReadU16LE();
+    d.Height = in.ReadU16LE();
+    d.Packed = in.ReadU8();
+    return d;
+}
+
+// The graphic control data of a frame: packed byte, delay, transparent index.
+struct TControl {
+    uint8_t Packed = 0;
+    uint16_t Delay = 0;
+    uint8_t Transparent = 0;
+};
+
 TRGB Entry(const std::vector<TRGB>& Table, int32_t Index) {
     return Table[size_t(std::min(Index, int32_t(Table.size()) - 1))];
 }
@@ -108,9 +160,13 @@ TRGB Entry(const std::vector<TRGB>& Table, int32_t Index) {
 bool ReadTable(TGifIn& In, uint8_t Packed, std::vector<TRGB>& Table) {
     TBytes raw;
     if (!In.Append(raw, 3 * int64_t(TableEntries(Packed)))) return false;
+    TByteReader in(raw);
     Table.resize(raw.size() / 3);
-    for (size_t i = 0; i < Table.size(); ++i)
-        Table[i] = TRGB{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i]};
+    for (TRGB& c : Table) {
+        c.r = in.ReadU8();
+        c.g = in.ReadU8();
+        c.b = in.ReadU8();
+    }
     return true;
 }
 
@@ -128,11 +184,13 @@ void Put16(TBytes& Out, int32_t Value) {
 // version "89a" (the files written here hold GIF89a blocks). A file that ends with its colour table is
 // as damaged for an edit as for a read.
 enum class THead { NotGif, Short, Ok };
-THead CopyHead(TGifIn& In, TBytes& Out, uint8_t Header[HeaderSize]) {
+THead CopyHead(TGifIn& In, TBytes& Out, uint8_t (&Header)[HeaderSize]) {
     if (!In.Bytes(Header, HeaderSize) || std::memcmp(Header, "GIF", 3) != 0) return THead::NotGif;
     Out.assign(Header, Header + HeaderSize);
     std::memcpy(Out.data() + 3, "89a", 3);
-    return In.Append(Out, 3 * int64_t(TableEntries(Header[10]))) && In.Left() > 0 ? THead::Ok : THead::Short;
+    return In.Append(Out, 3 * int64_t(TableEntries(ParseScreen(Header).Packed))) && In.Left() > 0
+               ? THead::Ok
+               : THead::Short;
 }
 
 // Puts Bytes over the stream from Start on and cuts it at their end.
@@ -154,8 +212,8 @@ struct TRead {
     TProgressRec& Progress;
     std::vector<TRGB> Global;
     uint8_t GlobalPacked = 0;
-    // The graphic control data of the wanted frame: packed byte, delay, transparent index.
-    uint8_t Control[4] = {};
+    // The graphic control data of the wanted frame.
+    TControl Control;
 };
 
 void BuildBitmap(TRead& R, const TBytes& Indexes, const std::vector<TRGB>& Table, int32_t Width,
@@ -175,8 +233,8 @@ void BuildBitmap(TRead& R, const TBytes& Indexes, const std::vector<TRGB>& Table
         AlphaChannel->Full = true;
         mask = AlphaChannel.get();
     }
-    const bool transparent = (R.Control[0] & 1) != 0 && mask != nullptr;
-    const uint8_t clear = R.Control[3];
+    const bool transparent = (R.Control.Packed & 1) != 0 && mask != nullptr;
+    const uint8_t clear = R.Control.Transparent;
     const uint8_t last = uint8_t(Table.size() - 1);
     for (int32_t y = 0; y < Height; ++y) {
         const uint8_t* row = Indexes.data() + size_t(y) * size_t(Width);
@@ -202,22 +260,22 @@ void BuildBitmap(TRead& R, const TBytes& Indexes, const std::vector<TRGB>& Table
 }
 
 // The wanted frame, its descriptor read; false when the walk must end.
-bool ReadFrame(TRead& R, const uint8_t* D, const std::vector<TRGB>& Local, TPxBitmap* Bitmap, bool Preview,
-               std::unique_ptr<TPxMask>& AlphaChannel, bool NoMask) {
+bool ReadFrame(TRead& R, const TDescriptor& D, const std::vector<TRGB>& Local, TPxBitmap* Bitmap,
+               bool Preview, std::unique_ptr<TPxMask>& AlphaChannel, bool NoMask) {
     TIOParamsVals& p = R.Params;
     Report(R.Progress, 30);
-    const bool local = (D[8] & 0x80) != 0;
+    const bool local = (D.Packed & 0x80) != 0;
     const std::vector<TRGB>& table = local ? Local : R.Global;
-    if (!table.empty()) p.GIF_TranspColor = Entry(table, R.Control[3]);
-    p.GIF_XPos = Get16(D);
-    p.GIF_YPos = Get16(D + 2);
-    p.Width = Get16(D + 4);
-    p.Height = Get16(D + 6);
-    p.GIF_DelayTime = Get16(R.Control + 1);
-    p.GIF_FlagTranspColor = (R.Control[0] & 1) != 0;
-    p.GIF_Interlaced = (D[8] & 0x40) != 0;
+    if (!table.empty()) p.GIF_TranspColor = Entry(table, R.Control.Transparent);
+    p.GIF_XPos = D.X;
+    p.GIF_YPos = D.Y;
+    p.Width = D.Width;
+    p.Height = D.Height;
+    p.GIF_DelayTime = R.Control.Delay;
+    p.GIF_FlagTranspColor = (R.Control.Packed & 1) != 0;
+    p.GIF_Interlaced = (D.Packed & 0x40) != 0;
     p.ColorMap = table;
-    if (!table.empty()) p.BitsPerSample = ((local ? D[8] : R.GlobalPacked) & 7) + 1;
+    if (!table.empty()) p.BitsPerSample = ((local ? D.Packed : R.GlobalPacked) & 7) + 1;
     if (Preview) return R.In.Skip(1) && R.In.SkipSubBlocks();
 
     if (table.empty()) return Fail(R.Progress, "the frame has no colour table");
@@ -245,13 +303,17 @@ bool ReadExtension(TRead& R, bool Wanted) {
     uint8_t label;
     if (!R.In.Byte(label)) return false;
     if (label == GraphicControlLabel)
-        return R.In.SubBlocks([&](const uint8_t* Data, int32_t Length, int32_t K) {
-            if (Wanted && K == 0 && Length >= 4) std::memcpy(R.Control, Data, 4);
+        return R.In.SubBlocks([&](TByteReader& Data, int32_t K) {
+            if (!Wanted || K != 0 || !Data.CanRead(4)) return;
+            R.Control.Packed = Data.ReadU8();
+            R.Control.Delay = Data.ReadU16LE();
+            R.Control.Transparent = Data.ReadU8();
         });
     if (label == CommentLabel)
-        return R.In.SubBlocks([&](const uint8_t* Data, int32_t Length, int32_t) {
-            const auto* text = reinterpret_cast<const char*>(Data);
-            const AnsiString line(text, strnlen(text, size_t(Length)));
+        return R.In.SubBlocks([&](TByteReader& Data, int32_t) {
+            // A comment line ends at its first NUL.
+            AnsiString line = Data.String(Data.Size());
+            line.resize(strnlen(line.c_str(), line.size()));
             if (!line.empty()) R.Params.GIF_Comments->Add(line);
         });
     return R.In.SkipSubBlocks();
@@ -389,21 +451,26 @@ bool MakeInsertedFrame(TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& P
 // Copies an image block after its introducer: descriptor, local table, code size and image data.
 bool CopyImage(TGifIn& In, TBytes& Out) {
     Out.push_back(ImageIntro);
-    const size_t at = Out.size();
-    if (!In.Append(Out, DescriptorSize)) return false;
-    return In.Append(Out, 3 * int64_t(TableEntries(Out[at + 8])) + 1) && In.CopySubBlocks(Out);
+    uint8_t d[DescriptorSize];
+    if (!In.Bytes(d, DescriptorSize)) return false;
+    Out.insert(Out.end(), d, d + DescriptorSize);
+    return In.Append(Out, 3 * int64_t(TableEntries(ParseDescriptor(d).Packed)) + 1) && In.CopySubBlocks(Out);
 }
 
 // True when the next block is the looping application extension; its identifier is then read.
 bool LoopingBlockNext(TGifIn& In) {
     uint8_t b[3 + LoopingIdSize];
-    return In.Bytes(b, sizeof b) && b[0] == ExtensionIntro && b[1] == ApplicationLabel &&
-           b[2] == LoopingIdSize && std::memcmp(b + 3, LoopingId, LoopingIdSize) == 0;
+    if (!In.Bytes(b, sizeof b)) return false;
+    TByteReader in(b, sizeof b);
+    const uint8_t intro = in.ReadU8(), label = in.ReadU8(), length = in.ReadU8();
+    return intro == ExtensionIntro && label == ApplicationLabel && length == LoopingIdSize &&
+           in.String(LoopingIdSize) == LoopingId;
 }
 
 bool SkipImage(TGifIn& In) {
     uint8_t d[DescriptorSize];
-    return In.Bytes(d, DescriptorSize) && In.Skip(3 * int64_t(TableEntries(d[8])) + 1) && In.SkipSubBlocks();
+    return In.Bytes(d, DescriptorSize) && In.Skip(3 * int64_t(TableEntries(ParseDescriptor(d).Packed)) + 1) &&
+           In.SkipSubBlocks();
 }
 
 // The walk of an insertion after the header: the blocks copied to Out with Frame put in as frame
@@ -452,46 +519,56 @@ void ReadGifStream(TStream* Stream, TPxBitmap* Bitmap, int32_t& FrameCount, TIOP
     Report(Progress, 0);
     if (Progress.IsAborting()) return;
     FrameCount = 0;
-    TGifIn in(Stream);
-    TRead r{in, Params, Progress, {}};
-    const int32_t wanted = Params.GIF_ImageIndex;
-    uint8_t h[HeaderSize];
-    if (!in.Bytes(h, HeaderSize) || std::memcmp(h, "GIF", 3) != 0) {
-        Fail(Progress, "the file is not a GIF file");
-        return;
-    }
-    Params.GIF_Version = AnsiString(reinterpret_cast<const char*>(h), 6);
-    Params.GIF_WinWidth = Get16(h + 6);
-    Params.GIF_WinHeight = Get16(h + 8);
-    Params.GIF_Ratio = h[12];
-    Params.DpiX = Pximageio::gSystemDPIX;
-    Params.DpiY = Pximageio::gSystemDPIY;
-    Params.SamplesPerPixel = 1;
-    r.GlobalPacked = h[10];
-    if (!ReadTable(in, h[10], r.Global) || in.Left() == 0) {
-        Fail(Progress, "the file ends after its colour table");
-        return;
-    }
-    if (!r.Global.empty()) Params.GIF_Background = Entry(r.Global, h[11]);
-
-    int32_t count = 0;
-    for (bool more = true; more && !Progress.IsAborting();) {
-        uint8_t b;
-        if (!in.Byte(b) || b == Trailer) break;
-        if (b == ExtensionIntro) {
-            more = ReadExtension(r, count == wanted);
-        } else if (b == ImageIntro) {
-            uint8_t d[DescriptorSize];
-            std::vector<TRGB> local;
-            if (!in.Bytes(d, DescriptorSize) || !ReadTable(in, d[8], local)) break;
-            more = count == wanted ? ReadFrame(r, d, local, Bitmap, Preview, AlphaChannel, NoMask)
-                                   : in.Skip(1) && in.SkipSubBlocks();
-            if (more && !Progress.IsAborting()) ++count;
+    try {
+        TGifIn in(Stream);
+        TRead r{in, Params, Progress, {}, 0, {}};
+        const int32_t wanted = Params.GIF_ImageIndex;
+        uint8_t h[HeaderSize];
+        if (!in.Bytes(h, HeaderSize) || std::memcmp(h, "GIF", 3) != 0) {
+            Fail(Progress, "the file is not a GIF file");
+            return;
         }
-        // Any other byte where a block should start is passed over.
+        const TScreen screen = ParseScreen(h);
+        Params.GIF_Version = AnsiString(reinterpret_cast<const char*>(h), 6);
+        Params.GIF_WinWidth = screen.Width;
+        Params.GIF_WinHeight = screen.Height;
+        Params.GIF_Ratio = screen.Ratio;
+        Params.DpiX = Pximageio::gSystemDPIX;
+        Params.DpiY = Pximageio::gSystemDPIY;
+        Params.SamplesPerPixel = 1;
+        r.GlobalPacked = screen.Packed;
+        if (!ReadTable(in, screen.Packed, r.Global) || in.Left() == 0) {
+            Fail(Progress, "the file ends after its colour table");
+            return;
+        }
+        if (!r.Global.empty()) Params.GIF_Background = Entry(r.Global, screen.Background);
+
+        int32_t count = 0;
+        for (bool more = true; more && !Progress.IsAborting();) {
+            uint8_t b;
+            if (!in.Byte(b) || b == Trailer) break;
+            if (b == ExtensionIntro) {
+                more = ReadExtension(r, count == wanted);
+            } else if (b == ImageIntro) {
+                uint8_t d[DescriptorSize];
+                std::vector<TRGB> local;
+                if (!in.Bytes(d, DescriptorSize)) break;
+                const TDescriptor descriptor = ParseDescriptor(d);
+                if (!ReadTable(in, descriptor.Packed, local)) break;
+                more = count == wanted
+                           ? ReadFrame(r, descriptor, local, Bitmap, Preview, AlphaChannel, NoMask)
+                           : in.Skip(1) && in.SkipSubBlocks();
+                if (more && !Progress.IsAborting()) ++count;
+            }
+            // Any other byte where a block should start is passed over.
+        }
+        Params.GIF_ImageCount = count;
+        FrameCount = count;
+    } catch (const EReadError& e) {
+        // A field that lies past the bytes there.
+        Fail(Progress, e.Message());
+        return;
     }
-    Params.GIF_ImageCount = count;
-    FrameCount = count;
     if (!Progress.IsAborting()) Report(Progress, 100);
 }
 

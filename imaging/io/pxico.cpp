@@ -6,10 +6,12 @@
 #include "imaging/io/pxico.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxbmp.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pxpng.h"
+#include "platform/rtl/bytereader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,12 +51,25 @@ struct TEntry {
     uint32_t Offset = 0;
 };
 
-TDirHeader ParseHeader(const uint8_t* B) {
-    return TDirHeader{Get16(B), Get16(B + 2), Get16(B + 4)};
+TDirHeader ParseHeader(TByteReader& In) {
+    TDirHeader h;
+    h.Reserved = In.ReadU16LE();
+    h.Type = In.ReadU16LE();
+    h.Count = In.ReadU16LE();
+    return h;
 }
 
-TEntry ParseEntry(const uint8_t* B) {
-    return TEntry{B[0], B[1], B[2], B[3], Get16(B + 4), Get16(B + 6), Get32(B + 8), Get32(B + 12)};
+TEntry ParseEntry(TByteReader& In) {
+    TEntry e;
+    e.Width = In.ReadU8();
+    e.Height = In.ReadU8();
+    e.Colours = In.ReadU8();
+    e.Reserved = In.ReadU8();
+    e.Planes = In.ReadU16LE();
+    e.BitCount = In.ReadU16LE();
+    e.Bytes = In.ReadU32LE();
+    e.Offset = In.ReadU32LE();
+    return e;
 }
 
 // Bits for a directory's colour count (0 when there is none).
@@ -74,7 +89,7 @@ struct TRead {
     int64_t Start = 0;
     int64_t End = 0;
 
-    bool Fail(const char* Why) {
+    bool Fail(const AnsiString& Why) {
         Progress.SetAborting(AnsiString(Cursor ? "CUR: " : "ICO: ") + Why);
         return false;
     }
@@ -96,8 +111,9 @@ bool ReadEntries(TRead& R, int32_t Last, std::vector<TEntry>& Entries) {
     if ((int64_t(Last) + 1) * EntrySize > R.Left()) return R.Fail("the directory is cut short");
     std::vector<uint8_t> raw(size_t(Last + 1) * EntrySize);
     if (!ReadExact(R.Stream, raw.data(), int64_t(raw.size()))) return R.Fail("the directory is cut short");
+    TByteReader in(raw);
     for (int32_t i = 0; i <= Last; ++i)
-        Entries.push_back(ParseEntry(raw.data() + size_t(i) * EntrySize));
+        Entries.push_back(ParseEntry(in));
     return true;
 }
 
@@ -116,13 +132,16 @@ bool ReadImageHeader(TRead& R, const TEntry& E, TImage& Im) {
     uint8_t h[InfoHeaderSize];
     if (R.Left() < int64_t(InfoHeaderSize) || !ReadExact(R.Stream, h, InfoHeaderSize))
         return R.Fail("the file ends in an image header");
-    const uint32_t size = Get32(h);
+    TByteReader in(h, sizeof h);
+    const uint32_t size = in.ReadU32LE();
     if (size > InfoHeaderSize && size <= MaxInfoHeaderSize)
         R.Stream->Seek(int64_t(size - InfoHeaderSize), soCurrent);
-    const int32_t hw = int32_t(Get32(h + 4)), hh = int32_t(Get32(h + 8));
-    const int32_t hbits = Get16(h + 14);
-    p.DpiX = PpmToDpi(int32_t(Get32(h + 24)), Pximageio::gSystemDPIX);
-    p.DpiY = PpmToDpi(int32_t(Get32(h + 28)), Pximageio::gSystemDPIY);
+    const int32_t hw = in.ReadI32LE(), hh = in.ReadI32LE();
+    in.Skip(2); // planes
+    const int32_t hbits = in.ReadU16LE();
+    in.Skip(8); // compression, image size
+    p.DpiX = PpmToDpi(in.ReadI32LE(), Pximageio::gSystemDPIX);
+    p.DpiY = PpmToDpi(in.ReadI32LE(), Pximageio::gSystemDPIY);
     int32_t paletteSize = 0;
     if (R.Cursor) {
         Im.Bits = hbits != 0 ? hbits : BitsOfColours(E.Colours);
@@ -160,8 +179,15 @@ bool ReadImageHeader(TRead& R, const TEntry& E, TImage& Im) {
     std::vector<uint8_t> raw(size_t(paletteSize) * 4);
     if (!raw.empty() && !ReadExact(R.Stream, raw.data(), int64_t(raw.size())))
         return R.Fail("the file ends in a palette");
-    for (int32_t i = 0; i < paletteSize; ++i)
-        p.ColorMap.push_back(TRGB{raw[size_t(i) * 4], raw[size_t(i) * 4 + 1], raw[size_t(i) * 4 + 2]});
+    TByteReader palette(raw);
+    for (int32_t i = 0; i < paletteSize; ++i) {
+        TRGB c;
+        c.b = palette.ReadU8();
+        c.g = palette.ReadU8();
+        c.r = palette.ReadU8();
+        palette.Skip(1);
+        p.ColorMap.push_back(c);
+    }
     p.Width = Im.Width;
     p.Height = Im.Height;
     return true;
@@ -183,12 +209,19 @@ bool DecodePixels(TRead& R, const TImage& Im, TPxBitmap* Bitmap, TPxMask* Mask) 
     const std::vector<TRGB>& map = R.Params.ColorMap;
     // 1-bit images keep their bits; a transparent pixel shows inverted over a white background.
     const uint8_t showOver = Im.Background == TRGB{255, 255, 255} ? 1 : 0;
+    // Each row's bytes through the readers: the decoding below stays inside the row it was handed.
+    TByteReader xorRows(xorBits), andRows(andBits);
     R.Progress.Begin(100.0 / rows);
     for (int32_t r = 0; r < rows; ++r) {
         if (R.Progress.IsAborting()) return false;
         const int32_t y = rows - 1 - r;
-        const uint8_t* s = xorBits.data() + size_t(r) * size_t(Im.XorRow);
-        const uint8_t* a = hasAnd ? andBits.data() + size_t(r) * size_t(Im.AndRow) : nullptr;
+        const uint8_t* s = xorRows.Peek(uint64_t(Im.XorRow));
+        xorRows.Skip(uint64_t(Im.XorRow));
+        const uint8_t* a = nullptr;
+        if (hasAnd) {
+            a = andRows.Peek(uint64_t(Im.AndRow));
+            andRows.Skip(uint64_t(Im.AndRow));
+        }
         auto* d = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
         uint8_t* m = Mask != nullptr ? Mask->GetScanLine(y) : nullptr;
         for (int32_t x = 0; x < w; ++x) {
@@ -233,7 +266,8 @@ bool ReadDirectory(TRead& R, int32_t Index, TDirHeader& Header, std::vector<TEnt
     uint8_t b[DirHeaderSize];
     if (R.Left() < DirHeaderSize || !ReadExact(R.Stream, b, DirHeaderSize))
         return R.Fail("the file is too short");
-    Header = ParseHeader(b);
+    TByteReader in(b, sizeof b);
+    Header = ParseHeader(in);
     if (!Header.IsIconOrCursor()) return R.Fail("the file is not an icon or cursor file");
     if (Index < 0 || Index >= Header.Count) return false;
     const int32_t listed = R.Cursor ? 0 : std::min<int32_t>(Header.Count, MaxListedEntries);
@@ -297,6 +331,15 @@ void ReadIconOrCursor(TRead& R, TPxBitmap* Bitmap, bool Preview, std::unique_ptr
         mask = Mask.get();
     }
     DecodePixels(R, im, Bitmap, mask);
+}
+
+// A field that lies past the bytes there fails the read with its reason.
+void ReadGuarded(TRead& R, TPxBitmap* Bitmap, bool Preview, std::unique_ptr<TPxMask>& Mask, bool NoMask) {
+    try {
+        ReadIconOrCursor(R, Bitmap, Preview, Mask, NoMask);
+    } catch (const EReadError& e) {
+        R.Fail(e.Message());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -502,11 +545,13 @@ bool ICOTryStream(TStream* Stream) {
     bool ok = false;
     uint8_t b[EntrySize];
     if (size > 22 && ReadExact(Stream, b, DirHeaderSize)) {
-        const TDirHeader h = ParseHeader(b);
+        TByteReader head(b, DirHeaderSize);
+        const TDirHeader h = ParseHeader(head);
         ok = h.IsIconOrCursor() && h.Count != 0 && int64_t(h.Count) * EntrySize <= size - DirHeaderSize;
         for (int32_t i = 0; ok && i < h.Count; ++i) {
             ok = ReadExact(Stream, b, EntrySize);
-            const TEntry e = ok ? ParseEntry(b) : TEntry();
+            TByteReader entry(b, ok ? size_t(EntrySize) : 0);
+            const TEntry e = ok ? ParseEntry(entry) : TEntry();
             ok = ok && e.Reserved == 0 && e.Bytes != 0 && int64_t(e.Offset) >= Stream->GetPosition() - start;
         }
     }
@@ -523,7 +568,8 @@ int32_t _EnumICOImStream(TStream* Stream) {
     uint8_t b[DirHeaderSize];
     int32_t n = 0;
     if (ReadExact(Stream, b, DirHeaderSize)) {
-        const TDirHeader h = ParseHeader(b);
+        TByteReader head(b, DirHeaderSize);
+        const TDirHeader h = ParseHeader(head);
         if (h.IsIconOrCursor()) n = h.Count;
     }
     Stream->SetPosition(start);
@@ -542,7 +588,7 @@ void ICOReadStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, bo
         return;
     }
     Stream->SetPosition(r.Start);
-    ReadIconOrCursor(r, Bitmap, Preview, Mask, NoMask);
+    ReadGuarded(r, Bitmap, Preview, Mask, NoMask);
 }
 
 void CURReadStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, bool Preview,
@@ -551,7 +597,7 @@ void CURReadStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, bo
     r.Cursor = true;
     r.Start = Stream->GetPosition();
     r.End = r.Start + Classes::BytesLeft(Stream);
-    ReadIconOrCursor(r, Bitmap, Preview, Mask, NoMask);
+    ReadGuarded(r, Bitmap, Preview, Mask, NoMask);
 }
 
 void ICOWriteStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,

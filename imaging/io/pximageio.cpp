@@ -335,6 +335,8 @@ void TPxImageIO::WaitThreads(bool Abort) {
         FAborting.store(true);
         for (TPxIOThread* w : FWorkers)
             if (!w->FRunning) w->FDropped = true;
+        // A call that waits for the abort (a codec that looks at Aborting) sees it now.
+        Thread::AnnounceProgress();
     }
     FWorkerChanged.wait(g, [&] { return FWorkers.empty(); });
     g.unlock();

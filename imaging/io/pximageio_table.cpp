@@ -2,7 +2,7 @@
 // that reach it, the component's work around its routines, its content tests and its codec.
 #include "imaging/io/pximageio_internal.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxbmp.h"
 #include "imaging/io/pxgif.h"
 #include "imaging/io/pxico.h"

@@ -7,7 +7,7 @@
 
 #include "imaging/io/pxcodecio.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "platform/rtl/system.h"
 
 #include <openjpeg.h>

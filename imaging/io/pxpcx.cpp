@@ -77,33 +77,39 @@ int64_t LineNeeds(TLayout Layout, int64_t Width) {
 }
 
 // The header's fields, or the reason it is refused.
-const char* ParseHeader(const uint8_t* B, THeader& H) {
-    if (B[0] != Manufacturer) return "not a PCX file";
-    H.Version = B[HdVersion];
-    H.Encoding = B[HdEncoding];
-    H.Bits = B[HdBits];
-    H.Planes = B[HdPlanes];
+const char* ParseHeader(TByteReader In, THeader& H) {
+    if (In.ReadU8() != Manufacturer) return "not a PCX file";
+    H.Version = In.ReadU8();
+    H.Encoding = In.ReadU8();
+    H.Bits = In.ReadU8();
+    In.Seek(HdPlanes);
+    H.Planes = In.ReadU8();
     if (H.Encoding > 1) return "unknown encoding";
     H.Layout = LayoutOf(H.Planes, H.Bits);
     if (H.Layout == lyNone) return "unsupported layout of planes and bits";
-    const int32_t xmin = Get16(B + HdBounds), ymin = Get16(B + HdBounds + 2);
-    const int32_t xmax = Get16(B + HdBounds + 4), ymax = Get16(B + HdBounds + 6);
+    In.Seek(HdBounds);
+    const int32_t xmin = In.ReadU16LE(), ymin = In.ReadU16LE();
+    const int32_t xmax = In.ReadU16LE(), ymax = In.ReadU16LE();
     if (xmax < xmin || ymax < ymin) return "the image bounds are reversed";
     H.Width = xmax - xmin + 1;
     H.Height = ymax - ymin + 1;
     if (H.Width > MaxSide || H.Height > MaxSide || uint64_t(H.Width) * uint64_t(H.Height) > MaxPixels)
         return "the image is too large";
-    H.DpiX = Get16(B + HdDpi);
-    H.DpiY = Get16(B + HdDpi + 2);
-    H.BytesPerLine = Get16(B + HdBytesPerLine);
+    H.DpiX = In.ReadU16LE();
+    H.DpiY = In.ReadU16LE();
+    In.Seek(HdBytesPerLine);
+    H.BytesPerLine = In.ReadU16LE();
     if (H.BytesPerLine < LineNeeds(H.Layout, H.Width)) return "the lines are too short for the width";
     return nullptr;
 }
 
-// Palette entries stored red, green, blue.
-void TakePalette(const uint8_t* B, int32_t Count, TRGB* Into) {
-    for (int32_t i = 0; i < Count; ++i)
-        Into[i] = TRGB{B[3 * i + 2], B[3 * i + 1], B[3 * i]};
+// Count palette entries stored red, green, blue.
+void TakePalette(TByteReader In, int32_t Count, TRGB* Into) {
+    for (int32_t i = 0; i < Count; ++i) {
+        Into[i].r = In.ReadU8();
+        Into[i].g = In.ReadU8();
+        Into[i].b = In.ReadU8();
+    }
 }
 
 struct TRead {
@@ -127,15 +133,18 @@ struct TRead {
 bool ReadHeaderAndPalettes(TRead& R) {
     uint8_t b[HeaderSize];
     if (R.Size < HeaderSize || !ReadExact(R.Stream, b, HeaderSize)) return R.Fail("the file is too short");
-    if (const char* refused = ParseHeader(b, R.H)) return R.Fail(refused);
-    TakePalette(b + HdPalette, 16, R.Palette16.data());
+    const TByteReader header(b, sizeof b);
+    if (const char* refused = ParseHeader(header, R.H)) return R.Fail(refused);
+    TByteReader palette = header;
+    palette.Seek(HdPalette);
+    TakePalette(palette, 16, R.Palette16.data());
     if (R.H.Layout == lyIndexed) {
         // The palette takes the last bytes; a file too short to hold it after the header is damaged.
         if (R.Size < HeaderSize + PaletteBytes) return R.Fail("the file is too short for its palette");
         uint8_t p[PaletteBytes];
         R.Stream->SetPosition(R.Start + R.Size - PaletteBytes);
         if (!ReadExact(R.Stream, p, PaletteBytes)) return R.Fail("the file is too short for its palette");
-        TakePalette(p, 256, R.Palette256.data());
+        TakePalette(TByteReader(p, sizeof p), 256, R.Palette256.data());
         R.Stream->SetPosition(R.Start + HeaderSize);
     }
     return true;

@@ -10,7 +10,7 @@
 #include "imaging/io/pxcodecio.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "platform/rtl/sysutils.h"
 
 #include <png.h>

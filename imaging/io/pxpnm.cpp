@@ -6,7 +6,7 @@
 // maximum sample value; the pixel data starts right after the character that ends the last token.
 #include "imaging/io/pxpnm.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxcodecio.h"
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"

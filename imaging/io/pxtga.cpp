@@ -2,8 +2,9 @@
 #include "imaging/io/pxtga.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxcodecio.h"
+#include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -42,6 +43,11 @@ bool TypeKnown(uint8_t Type) {
 }
 bool DepthKnown(uint8_t Depth) {
     return Depth == 1 || Depth == 4 || Depth == 8 || Depth == 16 || Depth == 24 || Depth == 32;
+}
+
+// A 16-bit colour: blue in the low five bits, then green, then red.
+TRGB Colour555(uint16_t V) {
+    return TRGB{uint8_t((V & 31) * 8), uint8_t(((V >> 5) & 31) * 8), uint8_t(((V >> 10) & 31) * 8)};
 }
 
 // Bytes from the stream through an 8 KB buffer, up to a fixed end.
@@ -89,26 +95,29 @@ struct THeader {
     uint8_t Descriptor = 0;
 };
 
-THeader ParseHeader(const uint8_t* B) {
+THeader ParseHeader(const uint8_t (&B)[HeaderSize], uint16_t& XPos, uint16_t& YPos) {
+    TByteReader in(B, HeaderSize);
     THeader h;
-    h.IdLength = B[0];
-    h.MapType = B[1];
-    h.Type = B[2];
-    h.MapFirst = Get16(B + 3);
-    h.MapLength = Get16(B + 5);
-    h.MapEntryBits = B[7];
-    h.Width = Get16(B + 12);
-    h.Height = Get16(B + 14);
-    h.Depth = B[16];
-    h.Descriptor = B[17];
+    h.IdLength = in.ReadU8();
+    h.MapType = in.ReadU8();
+    h.Type = in.ReadU8();
+    h.MapFirst = in.ReadU16LE();
+    h.MapLength = in.ReadU16LE();
+    h.MapEntryBits = in.ReadU8();
+    XPos = in.ReadU16LE();
+    YPos = in.ReadU16LE();
+    h.Width = in.ReadU16LE();
+    h.Height = in.ReadU16LE();
+    h.Depth = in.ReadU8();
+    h.Descriptor = in.ReadU8();
     return h;
 }
 
-// A NUL-terminated text field of at most Length bytes.
-AnsiString TextAt(const uint8_t* B, size_t Length) {
-    if (Length == 0) return {};
-    const auto* s = reinterpret_cast<const char*>(B);
-    return AnsiString(s, strnlen(s, Length));
+// A NUL-terminated text field of at most Length bytes, read on from In.
+AnsiString TextAt(TByteReader& In, size_t Length) {
+    AnsiString text = In.String(Length);
+    text.resize(strnlen(text.c_str(), text.size()));
+    return text;
 }
 
 struct TRead {
@@ -121,8 +130,8 @@ struct TRead {
     THeader H;
     std::array<TRGB, PaletteSize> Palette{};
 
-    bool Fail(const char* Why) {
-        Progress.SetAborting(AnsiString("TGA: ") + Why);
+    bool Fail(const AnsiString& Why) {
+        Progress.SetAborting("TGA: " + Why);
         return false;
     }
 };
@@ -139,26 +148,41 @@ void ReadExtension(TRead& R) {
     if (R.End - R.Start < HeaderSize + FooterSize) return;
     uint8_t f[FooterSize];
     R.Stream->SetPosition(R.End - FooterSize);
-    if (!ReadExact(R.Stream, f, FooterSize) || std::memcmp(f + 8, Signature, sizeof Signature) != 0) return;
-    const uint32_t at = Get32(f);
+    if (!ReadExact(R.Stream, f, FooterSize)) return;
+    TByteReader footer(f, sizeof f);
+    const uint32_t at = footer.ReadU32LE();
+    footer.Skip(4); // the developer area
+    if (footer.String(sizeof Signature) != AnsiString(Signature, sizeof Signature)) return;
     if (at == 0 || int64_t(at) + ExtensionSize > R.End - FooterSize - R.Start) return;
     uint8_t e[ExtensionSize];
     R.Stream->SetPosition(R.Start + at);
     if (!ReadExact(R.Stream, e, ExtensionSize)) return;
-    p.TGA_Author = TextAt(e + ExtAuthor, TextField);
-    p.TGA_ImageName = TextAt(e + ExtJobName, TextField);
+    TByteReader in(e, sizeof e);
+    in.Seek(ExtAuthor);
+    p.TGA_Author = TextAt(in, TextField);
+    in.Seek(ExtDate);
     uint16_t d[6];
-    for (int i = 0; i < 6; ++i)
-        d[i] = Get16(e + ExtDate + 2 * i);
+    for (uint16_t& v : d)
+        v = in.ReadU16LE();
     const uint16_t month = d[0], day = d[1], year = d[2], hour = d[3], minute = d[4], second = d[5];
     TDateTime date = 0;
     if (month != 0 && day != 0 && year != 0 && year < 2500 && month <= 12 && day <= 31 && hour < 24 &&
         minute < 60 && second < 60 && Sysutils::TryEncodeDate(year, month, day, date))
         p.TGA_Date = date + Sysutils::EncodeTime(hour, minute, second, 0);
-    p.TGA_Background = TRGB{e[ExtKeyColour + 3], e[ExtKeyColour + 2], e[ExtKeyColour + 1]};
-    const uint16_t an = Get16(e + ExtAspect), ad = Get16(e + ExtAspect + 2);
+    in.Seek(ExtJobName);
+    p.TGA_ImageName = TextAt(in, TextField);
+    // The key colour is stored as alpha, red, green, blue.
+    in.Seek(ExtKeyColour + 1);
+    TRGB key;
+    key.r = in.ReadU8();
+    key.g = in.ReadU8();
+    key.b = in.ReadU8();
+    p.TGA_Background = key;
+    in.Seek(ExtAspect);
+    const uint16_t an = in.ReadU16LE(), ad = in.ReadU16LE();
     if (an != 0 && ad != 0) p.TGA_AspectRatio = double(an) / ad;
-    const uint16_t gn = Get16(e + ExtGamma), gd = Get16(e + ExtGamma + 2);
+    in.Seek(ExtGamma);
+    const uint16_t gn = in.ReadU16LE(), gd = in.ReadU16LE();
     if (gn != 0 && gd != 0) p.TGA_Gamma = double(gn) / gd;
 }
 
@@ -169,7 +193,8 @@ bool ReadMap(TRead& R) {
     TBufferedReader in(R.Stream, R.End);
     std::vector<uint8_t> id(h.IdLength);
     if (!in.Get(id.data(), id.size())) return R.Fail("the file ends in the image ID");
-    p.TGA_Descriptor = TextAt(id.data(), id.size());
+    TByteReader idReader(id);
+    p.TGA_Descriptor = TextAt(idReader, id.size());
     // The 3-3-2 colour cube, for colour-mapped files that leave entries out.
     for (int32_t i = 0; i < PaletteSize; ++i)
         R.Palette[size_t(i)] =
@@ -186,12 +211,14 @@ bool ReadMap(TRead& R) {
             const int32_t at = h.MapFirst + i;
             // Entries past the 256 a palette holds are read over and dropped.
             if (at >= PaletteSize) continue;
+            TByteReader entry(b, size_t(size));
             if (size == 2) {
-                const uint16_t v = Get16(b);
-                R.Palette[size_t(at)] =
-                    TRGB{uint8_t((v & 31) * 8), uint8_t(((v >> 5) & 31) * 8), uint8_t(((v >> 10) & 31) * 8)};
+                R.Palette[size_t(at)] = Colour555(entry.ReadU16LE());
             } else {
-                R.Palette[size_t(at)] = TRGB{b[0], b[1], b[2]};
+                TRGB& c = R.Palette[size_t(at)];
+                c.b = entry.ReadU8();
+                c.g = entry.ReadU8();
+                c.r = entry.ReadU8();
             }
         }
         p.ColorMap.assign(R.Palette.begin(), R.Palette.begin() + std::min<int32_t>(h.MapLength, PaletteSize));
@@ -231,7 +258,6 @@ public:
     bool Row(TRGB* Pixels, uint8_t* Alpha, uint8_t* Packed) {
         if (FDepth < 8) return FIn.Get(Packed, size_t((FWidth * FDepth + 7) / 8));
         int32_t x = 0;
-        uint8_t v[4];
         while (x < FWidth) {
             int32_t count = 1;
             bool run = false;
@@ -241,21 +267,22 @@ public:
                 count = (head & 0x7F) + 1;
                 run = (head & 0x80) != 0;
             }
+            TPixel v;
             if (run) {
                 // One colour for the whole run; a run that passes the row's end is cut there.
-                if (!FIn.Get(v, FBytes)) return false;
+                if (!Next(v)) return false;
                 const int32_t n = std::min(count, FWidth - x);
-                std::fill_n(Pixels + x, n, Colour(v));
-                std::fill_n(Alpha + x, n, FDepth == 32 ? v[3] : uint8_t(255));
+                std::fill_n(Pixels + x, n, v.Colour);
+                std::fill_n(Alpha + x, n, v.Alpha);
                 x += n;
                 continue;
             }
             for (int32_t k = 0; k < count; ++k) {
-                if (!FIn.Get(v, FBytes)) return false;
+                if (!Next(v)) return false;
                 // A packet that passes the row's end is cut there.
                 if (x >= FWidth) continue;
-                Pixels[x] = Colour(v);
-                Alpha[x] = FDepth == 32 ? v[3] : 255;
+                Pixels[x] = v.Colour;
+                Alpha[x] = v.Alpha;
                 ++x;
             }
         }
@@ -263,17 +290,31 @@ public:
     }
 
 private:
-    TRGB Colour(const uint8_t* V) const {
+    struct TPixel {
+        TRGB Colour;
+        uint8_t Alpha = 255;
+    };
+    // The next pixel of the file's depth (8: an index into the palette, 16: 5-5-5, 24 and 32: blue,
+    // green, red and, for 32, alpha); false when the data ends.
+    bool Next(TPixel& P) {
+        uint8_t b[4];
+        if (!FIn.Get(b, FBytes)) return false;
+        TByteReader in(b, FBytes);
         switch (FDepth) {
         case 8:
-            return FPalette[V[0]];
-        case 16: {
-            const uint16_t c = Get16(V);
-            return TRGB{uint8_t((c & 31) * 8), uint8_t(((c >> 5) & 31) * 8), uint8_t(((c >> 10) & 31) * 8)};
-        }
+            P.Colour = FPalette[in.ReadU8()];
+            break;
+        case 16:
+            P.Colour = Colour555(in.ReadU16LE());
+            break;
         default:
-            return TRGB{V[0], V[1], V[2]};
+            P.Colour.b = in.ReadU8();
+            P.Colour.g = in.ReadU8();
+            P.Colour.r = in.ReadU8();
+            if (FDepth == 32) P.Alpha = in.ReadU8();
+            break;
         }
+        return true;
     }
     TBufferedReader& FIn;
     const std::array<TRGB, PaletteSize>& FPalette;
@@ -534,12 +575,17 @@ bool TryTGA(TStream* Stream) {
     uint8_t b[HeaderSize];
     const bool got = ReadExact(Stream, b, HeaderSize);
     Stream->SetPosition(at);
-    return got && (b[1] == 0 || b[1] == 1) && TypeKnown(b[2]) && DepthKnown(b[16]);
+    if (!got) return false;
+    uint16_t x = 0, y = 0;
+    const THeader h = ParseHeader(b, x, y);
+    return (h.MapType == 0 || h.MapType == 1) && TypeKnown(h.Type) && DepthKnown(h.Depth);
 }
 
-void ReadTGAStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                   bool Preview, std::unique_ptr<TPxMask>& AlphaChannel, bool NoMask) {
-    TRead r(Stream, Params, Progress);
+namespace {
+
+void ReadTga(TRead& r, TPxBitmap* Bitmap, bool Preview, std::unique_ptr<TPxMask>& AlphaChannel, bool NoMask) {
+    TStream* Stream = r.Stream;
+    TIOParamsVals& Params = r.Params;
     r.Start = Stream->GetPosition();
     r.End = r.Start + Classes::BytesLeft(Stream);
     ReadExtension(r);
@@ -549,9 +595,10 @@ void ReadTGAStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TP
         r.Fail("the file is too short");
         return;
     }
-    r.H = ParseHeader(b);
-    Params.TGA_XPos = Get16(b + 8);
-    Params.TGA_YPos = Get16(b + 10);
+    uint16_t x = 0, y = 0;
+    r.H = ParseHeader(b, x, y);
+    Params.TGA_XPos = x;
+    Params.TGA_YPos = y;
     if (!TypeKnown(r.H.Type) || !DepthKnown(r.H.Depth) || r.H.MapType > 1) {
         r.Fail("unsupported image type or depth");
         return;
@@ -564,6 +611,19 @@ void ReadTGAStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TP
     Stream->SetPosition(pixelsAt);
     if (!CheckSize(r)) return;
     ReadPixels(r, Bitmap, AlphaChannel, NoMask);
+}
+
+} // namespace
+
+void ReadTGAStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                   bool Preview, std::unique_ptr<TPxMask>& AlphaChannel, bool NoMask) {
+    TRead r(Stream, Params, Progress);
+    try {
+        ReadTga(r, Bitmap, Preview, AlphaChannel, NoMask);
+    } catch (const EReadError& e) {
+        // A field that lies past the bytes there.
+        r.Fail(e.Message());
+    }
 }
 
 void WriteTGAStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,

@@ -26,19 +26,19 @@ bool IsIntegerType(uint16_t Type) {
     }
 }
 
-// One integer value of Type stored at P in the file's byte order.
-int32_t IntegerAt(const uint8_t* P, uint16_t Type, bool IntelOrder) {
+// The next integer value of Type in In, in the file's byte order.
+int32_t IntegerAt(TByteReader& In, uint16_t Type, bool IntelOrder) {
     switch (Type) {
     case TIFF_BYTE:
-        return P[0];
+        return In.ReadU8();
     case TIFF_SBYTE:
-        return int8_t(P[0]);
+        return In.ReadI8();
     case TIFF_SHORT:
-        return Get16(P, IntelOrder);
+        return Read16(In, IntelOrder);
     case TIFF_SSHORT:
-        return int16_t(Get16(P, IntelOrder));
+        return int16_t(Read16(In, IntelOrder));
     default:
-        return int32_t(Get32(P, IntelOrder));
+        return int32_t(Read32(In, IntelOrder));
     }
 }
 
@@ -47,13 +47,12 @@ int32_t IntegerAt(const uint8_t* P, uint16_t Type, bool IntelOrder) {
 // ---------------------------------------------------------------------------------------------------
 // Byte order
 
-uint16_t Get16(const uint8_t* P, bool IntelOrder) {
-    return IntelOrder ? uint16_t(P[0] | P[1] << 8) : uint16_t(P[0] << 8 | P[1]);
+uint16_t Read16(TByteReader& In, bool IntelOrder) {
+    return IntelOrder ? In.ReadU16LE() : In.ReadU16BE();
 }
 
-uint32_t Get32(const uint8_t* P, bool IntelOrder) {
-    return IntelOrder ? uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24
-                      : uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
+uint32_t Read32(TByteReader& In, bool IntelOrder) {
+    return IntelOrder ? In.ReadU32LE() : In.ReadU32BE();
 }
 
 int32_t TIFFTypeSize(uint16_t Type) {
@@ -121,15 +120,18 @@ bool TIFFReadHeader(TStream* Stream, TTIFFEnv& Env, uint32_t& FirstIFD) {
     const int64_t start = Stream->GetPosition();
     uint8_t header[8];
     if (!Pxcodecio::ReadExact(Stream, header, sizeof header)) return false;
-    if (header[0] == 'I' && header[1] == 'I')
+    TByteReader in(header, sizeof header);
+    const AnsiString order = in.String(2);
+    if (order == "II")
         Env.IntelOrder = true;
-    else if (header[0] == 'M' && header[1] == 'M')
+    else if (order == "MM")
         Env.IntelOrder = false;
     else
         return false;
     Env.Stream = Stream;
     Env.BaseOffset = start;
-    FirstIFD = Get32(header + 4, Env.IntelOrder);
+    in.Skip(2); // the word of any value
+    FirstIFD = Read32(in, Env.IntelOrder);
     return true;
 }
 
@@ -140,10 +142,15 @@ namespace {
 bool IFDAt(const TTIFFEnv& Env, uint32_t Offset, int64_t& Count, uint32_t& Next) {
     uint8_t word[4];
     if (!TIFFReadAt(Env, Offset, word, 2)) return false;
-    Count = Get16(word, Env.IntelOrder);
+    TByteReader count(word, 2);
+    Count = Read16(count, Env.IntelOrder);
     const int64_t entriesEnd = 2 + Count * EntryBytes;
     if (TIFFBytesAt(Env, Offset) <= entriesEnd) return false;
-    Next = TIFFReadAt(Env, int64_t(Offset) + entriesEnd, word, 4) ? Get32(word, Env.IntelOrder) : 0;
+    Next = 0;
+    if (TIFFReadAt(Env, int64_t(Offset) + entriesEnd, word, 4)) {
+        TByteReader next(word, 4);
+        Next = Read32(next, Env.IntelOrder);
+    }
     return true;
 }
 
@@ -172,11 +179,13 @@ bool TIFFLoadIFD(TTIFFEnv& Env, uint32_t Offset) {
     if (!IFDAt(Env, Offset, count, next)) return false;
     std::vector<uint8_t> raw(size_t(count * EntryBytes));
     if (!TIFFReadAt(Env, int64_t(Offset) + 2, raw.data(), int64_t(raw.size()))) return false;
+    TByteReader in(raw);
     Env.Entries.resize(size_t(count));
-    for (size_t i = 0; i < Env.Entries.size(); ++i) {
-        const uint8_t* p = raw.data() + i * EntryBytes;
-        Env.Entries[i] = {Get16(p, Env.IntelOrder), Get16(p + 2, Env.IntelOrder),
-                          Get32(p + 4, Env.IntelOrder), Get32(p + 8, Env.IntelOrder)};
+    for (TTIFFEntry& e : Env.Entries) {
+        e.Tag = Read16(in, Env.IntelOrder);
+        e.Type = Read16(in, Env.IntelOrder);
+        e.Count = Read32(in, Env.IntelOrder);
+        e.Value = Read32(in, Env.IntelOrder);
     }
     Env.EntryCount = uint16_t(count);
     return true;
@@ -228,11 +237,12 @@ int32_t TIFFReadSingleValDef(const TTIFFEnv& Env, uint16_t Tag, int32_t Default)
     if (e == nullptr) return Default;
     uint8_t field[4];
     TIFFEntryBytes(Env, *e, field);
+    TByteReader in(field, sizeof field);
     switch (TIFFTypeSize(e->Type)) {
     case 1:
-        return e->Type == TIFF_SBYTE ? int8_t(field[0]) : field[0];
+        return e->Type == TIFF_SBYTE ? in.ReadI8() : in.ReadU8();
     case 2:
-        return IntegerAt(field, e->Type, Env.IntelOrder);
+        return IntegerAt(in, e->Type, Env.IntelOrder);
     default:
         return int32_t(e->Value);
     }
@@ -243,8 +253,9 @@ double TIFFReadRationalIndex(const TTIFFEnv& Env, uint16_t Tag, int32_t I) {
     if (e == nullptr || I < 0 || uint32_t(I) >= e->Count) return 0.0;
     uint8_t pair[8];
     if (!TIFFReadAt(Env, int64_t(e->Value) + 8 * int64_t(I), pair, sizeof pair)) return 0.0;
-    const int32_t numerator = int32_t(Get32(pair, Env.IntelOrder));
-    int32_t denominator = int32_t(Get32(pair + 4, Env.IntelOrder));
+    TByteReader in(pair, sizeof pair);
+    const int32_t numerator = int32_t(Read32(in, Env.IntelOrder));
+    int32_t denominator = int32_t(Read32(in, Env.IntelOrder));
     if (denominator == 0) denominator = 1;
     return double(numerator) / double(denominator);
 }
@@ -257,14 +268,17 @@ int32_t TIFFReadIndexValN(const TTIFFEnv& Env, uint16_t Tag, int32_t I) {
     const TTIFFEntry* e = TIFFFindEntry(Env, Tag);
     if (e == nullptr || !IsIntegerType(e->Type) || I < 0 || uint32_t(I) >= e->Count) return 0;
     const int64_t size = TIFFTypeSize(e->Type);
-    uint8_t value[4];
     if (TIFFValueBytes(*e) <= 4) {
         uint8_t field[4];
         TIFFEntryBytes(Env, *e, field);
-        return IntegerAt(field + I * size, e->Type, Env.IntelOrder);
+        TByteReader in(field, sizeof field);
+        in.Skip(uint64_t(I * size));
+        return IntegerAt(in, e->Type, Env.IntelOrder);
     }
+    uint8_t value[4];
     if (!TIFFReadAt(Env, int64_t(e->Value) + I * size, value, size)) return 0;
-    return IntegerAt(value, e->Type, Env.IntelOrder);
+    TByteReader in(value, size_t(size));
+    return IntegerAt(in, e->Type, Env.IntelOrder);
 }
 
 int32_t TIFFReadArrayIntegers(const TTIFFEnv& Env, std::vector<int32_t>& Values, uint16_t Tag) {
@@ -273,10 +287,10 @@ int32_t TIFFReadArrayIntegers(const TTIFFEnv& Env, std::vector<int32_t>& Values,
     if (e == nullptr || !IsIntegerType(e->Type)) return 0;
     std::vector<uint8_t> bytes;
     if (!TIFFEntryData(Env, *e, bytes)) return 0;
-    const size_t size = size_t(TIFFTypeSize(e->Type));
+    TByteReader in(bytes);
     Values.resize(e->Count);
-    for (size_t i = 0; i < Values.size(); ++i)
-        Values[i] = IntegerAt(bytes.data() + i * size, e->Type, Env.IntelOrder);
+    for (int32_t& v : Values)
+        v = IntegerAt(in, e->Type, Env.IntelOrder);
     return int32_t(Values.size());
 }
 

@@ -16,6 +16,7 @@
 // stream: 0 for a plain file, the header's position in an Exif block or after a stream header).
 #pragma once
 
+#include "platform/rtl/bytereader.h"
 #include "platform/rtl/classes.h"
 
 #include <cstdint>
@@ -75,9 +76,10 @@ constexpr uint16_t TagIPTC = 33723;
 
 // ---- byte order ------------------------------------------------------------------------------------
 
-// 16- and 32-bit numbers stored at P in the given byte order.
-uint16_t Get16(const uint8_t* P, bool IntelOrder);
-uint32_t Get32(const uint8_t* P, bool IntelOrder);
+// The next 16- and 32-bit numbers of In in the given byte order (the reader raises EReadBeyondEnd when
+// they are not there).
+uint16_t Read16(TByteReader& In, bool IntelOrder);
+uint32_t Read32(TByteReader& In, bool IntelOrder);
 
 // The bytes one value of Type takes: 1, 2, 4 or 8; 0 for an unknown type.
 int32_t TIFFTypeSize(uint16_t Type);

@@ -38,9 +38,10 @@ bool LoadNumbers(const TTIFFEnv& Env, TTIFFEntry Entry, std::vector<uint32_t>& V
     std::vector<uint8_t> bytes;
     if (!TIFFEntryData(Env, Entry, bytes)) return false;
     const size_t size = Entry.Type == TIFF_SHORT ? 2 : 4;
+    TByteReader in(bytes);
     Values.resize(bytes.size() / size);
-    for (size_t i = 0; i < Values.size(); ++i)
-        Values[i] = size == 2 ? Get16(&bytes[2 * i], Env.IntelOrder) : Get32(&bytes[4 * i], Env.IntelOrder);
+    for (uint32_t& v : Values)
+        v = size == 2 ? Read16(in, Env.IntelOrder) : Read32(in, Env.IntelOrder);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The TIFF page reader: one page's tags into the parameter record, its strips or tiles into the bitmap.
 #include "imaging/io/pxtiff.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_geometry.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxccitt.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pxjpeg.h"
@@ -515,15 +516,17 @@ public:
     TRowSource(const TRowSource&) = delete;
     TRowSource& operator=(const TRowSource&) = delete;
 
-    // The next row, or null when it cannot be decoded (the reason is then set).
-    const uint8_t* Next() {
-        if (!Decompress()) return nullptr;
-        return Expand();
+    // The next row's samples, read through Row; false when it cannot be decoded (the reason is then
+    // set).
+    bool Next(TByteReader& Row) {
+        if (!Decompress()) return false;
+        Row = Expand();
+        return true;
     }
 
 private:
     bool Decompress();
-    const uint8_t* Expand();
+    TByteReader Expand();
     bool Ended() {
         FR.Fail("the data of a strip or tile end before its last row");
         return false;
@@ -583,7 +586,7 @@ bool TRowSource::Decompress() {
     }
 }
 
-const uint8_t* TRowSource::Expand() {
+TByteReader TRowSource::Expand() {
     const TTIFFVars& v = FR.V;
     if (v.BitsPerSample == 4) {
         const bool grey = v.Photometric == 0 || v.Photometric == 1;
@@ -595,9 +598,9 @@ const uint8_t* TRowSource::Expand() {
                 FOut[2 * i + 1] = uint8_t(FOut[2 * i + 1] << 4);
             }
         }
-        return FOut.data();
+        return TByteReader(FOut);
     }
-    if (!FUnpack) return FRaw.data();
+    if (!FUnpack) return TByteReader(FRaw);
     const int32_t b = v.BitsPerSample;
     const uint32_t mask = (1u << b) - 1;
     uint64_t bit = 0;
@@ -607,7 +610,7 @@ const uint8_t* TRowSource::Expand() {
             value = value << 1 | ((FRaw[bit >> 3] >> (7 - (bit & 7))) & 1u);
         o = uint8_t(value & mask);
     }
-    return FOut.data();
+    return TByteReader(FOut);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -636,9 +639,44 @@ bool InvertBilevel(const TTIFFVars& V) {
     return V.Photometric == 1 && IsCCITT(V.Compression);
 }
 
-void PutColourRow(TRead& R, const uint8_t* S, int64_t N, TRGB* Px, uint8_t* Alpha) {
+// The bytes N pixels of a layout take in a decoded row (samples below 8 bits are one byte each).
+uint64_t RowBytes(TLayout Layout, int32_t Samples, int64_t N) {
+    switch (Layout) {
+    case lyRGB8:
+        return uint64_t(N) * uint64_t(Samples);
+    case lyRGB16:
+        return uint64_t(N) * uint64_t(Samples) * 2;
+    case lyRGB555:
+    case lyPaletteAlpha:
+    case lyGrey16:
+        return uint64_t(N) * 2;
+    case lyCMYK:
+        return uint64_t(N) * 4;
+    case lyLab:
+        return uint64_t(N) * 3;
+    case lyBilevel:
+        return (uint64_t(N) + 7) / 8;
+    default:
+        return uint64_t(N);
+    }
+}
+
+// N pixels from the row In into Px (and Alpha, when given). The row's bytes are checked once: the loops
+// below stay inside them.
+void PutColourRow(TRead& R, TByteReader& In, int64_t N, TRGB* Px, uint8_t* Alpha) {
     const TTIFFVars& v = R.V;
     const int32_t s = v.SamplesPerPixel;
+    if (R.Layout == lyGrey16) {
+        const int32_t shift = v.Software.substr(0, 15) == "Look@Molli v1.1" ? 4 : 8;
+        for (int64_t i = 0; i < N; ++i) {
+            uint32_t w = Read16(In, R.Env.IntelOrder);
+            if (v.Photometric == 0) w = 65535 - w;
+            const uint8_t g = uint8_t(w >> shift);
+            Px[i] = TRGB{g, g, g};
+        }
+        return;
+    }
+    const uint8_t* S = In.Peek(RowBytes(R.Layout, s, N));
     switch (R.Layout) {
     case lyRGB8:
         for (int64_t i = 0; i < N; ++i, S += s) {
@@ -674,16 +712,6 @@ void PutColourRow(TRead& R, const uint8_t* S, int64_t N, TRGB* Px, uint8_t* Alph
             Px[i] = TRGB{g, g, g};
         }
         break;
-    case lyGrey16: {
-        const int32_t shift = v.Software.substr(0, 15) == "Look@Molli v1.1" ? 4 : 8;
-        for (int64_t i = 0; i < N; ++i) {
-            uint32_t w = Get16(S + 2 * i, R.Env.IntelOrder);
-            if (v.Photometric == 0) w = 65535 - w;
-            const uint8_t g = uint8_t(w >> shift);
-            Px[i] = TRGB{g, g, g};
-        }
-        break;
-    }
     case lyCMYK:
         for (int64_t i = 0; i < N; ++i, S += 4) {
             const uint32_t k = 255u - S[3];
@@ -701,12 +729,12 @@ void PutColourRow(TRead& R, const uint8_t* S, int64_t N, TRGB* Px, uint8_t* Alph
 }
 
 // One decoded row of a block Width pixels wide into page row Y from column X, clipped to the page.
-void PutRow(TRead& R, const uint8_t* Samples, int32_t Width, int64_t X, int64_t Y) {
+void PutRow(TRead& R, TByteReader& Samples, int32_t Width, int64_t X, int64_t Y) {
     const int64_t n = std::min<int64_t>(Width, R.V.ImageWidth - X);
     if (n <= 0 || Y >= R.V.ImageLength) return;
     auto* row = static_cast<uint8_t*>(R.Bitmap->GetScanLine(int32_t(Y)));
     if (R.Layout == lyBilevel) {
-        CopyBits(row, X, Samples, n, InvertBilevel(R.V));
+        CopyBits(row, X, Samples.Peek(RowBytes(lyBilevel, 1, n)), n, InvertBilevel(R.V));
         return;
     }
     uint8_t* alpha = R.Mask != nullptr ? R.Mask->GetScanLine(int32_t(Y)) + X : nullptr;
@@ -726,8 +754,8 @@ void DecodeChunkyStrips(TRead& R) {
         TRowSource rows(R, data, int32_t(v.ImageWidth), v.SamplesPerPixel);
         const int64_t n = std::min(v.RowsPerStrip, v.ImageLength - first);
         for (int64_t y = first; y < first + n && !R.Failed(); ++y) {
-            const uint8_t* s = rows.Next();
-            if (s == nullptr) return;
+            TByteReader s;
+            if (!rows.Next(s)) return;
             PutRow(R, s, int32_t(v.ImageWidth), 0, y);
             R.Progress.Step();
         }
@@ -751,8 +779,9 @@ void DecodePlanarStrips(TRead& R) {
         const int64_t rows = std::min(v.RowsPerStrip, v.ImageLength - first);
         for (int64_t y = first; y < first + rows && !R.Failed(); ++y) {
             for (size_t k = 0; k < 3; ++k) {
-                const uint8_t* s = planes[k]->Next();
-                if (s == nullptr) return;
+                TByteReader plane;
+                if (!planes[k]->Next(plane)) return;
+                const uint8_t* s = plane.Peek(uint64_t(v.ImageWidth));
                 for (int64_t x = 0; x < v.ImageWidth; ++x)
                     pixel[size_t(x) * 3 + k] = s[x];
             }
@@ -790,8 +819,8 @@ void DecodeTiles(TRead& R) {
         if (!ReadBlock(R, TileOffsets(v), TileCounts(v), i, data)) return;
         TRowSource rows(R, data, int32_t(v.TileWidth), v.SamplesPerPixel);
         for (int64_t r = 0; r < v.TileLength && y + r < v.ImageLength && !R.Failed(); ++r) {
-            const uint8_t* s = rows.Next();
-            if (s == nullptr) return;
+            TByteReader s;
+            if (!rows.Next(s)) return;
             PutRow(R, s, int32_t(v.TileWidth), x, y + r);
         }
         R.Progress.Step();
@@ -803,32 +832,38 @@ void DecodeTiles(TRead& R) {
 // and 'B'. Any other stream of an RGB page holds its components unconverted.
 bool JpegSaysRgb(const std::vector<uint8_t>& D) {
     bool jfif = false, adobe = false, adobeRgb = false;
-    size_t p = 2;
-    while (p + 4 <= D.size() && D[p] == 0xFF) {
-        const uint8_t m = D[p + 1];
+    TByteReader in(D);
+    if (!in.CanRead(2)) return false;
+    in.Skip(2); // the start-of-image marker
+    while (in.CanRead(4) && in.Peek(1)[0] == 0xFF) {
+        const uint8_t* marker = in.Peek(4);
+        const uint8_t m = marker[1];
         if (m == 0xFF) {
-            ++p;
+            in.Skip(1);
             continue;
         }
         if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
-            p += 2;
+            in.Skip(2);
             continue;
         }
-        const size_t length = size_t(D[p + 2]) << 8 | D[p + 3];
-        const uint8_t* body = D.data() + p + 4;
-        const size_t bodyLength = std::min(length >= 2 ? length - 2 : 0, D.size() - (p + 4));
-        if (m == 0xE0 && bodyLength >= 5 && std::memcmp(body, "JFIF", 5) == 0) jfif = true;
-        if (m == 0xEE && bodyLength >= 12 && std::memcmp(body, "Adobe", 5) == 0) {
+        const size_t start = in.Position();
+        in.Skip(2);
+        const uint32_t length = in.ReadU16BE();
+        // The segment's body, as far as the data holds it.
+        TByteReader body = in.Sub(std::min<uint64_t>(length >= 2 ? length - 2 : 0, in.Remaining()));
+        const AnsiString head = body.String(std::min<uint64_t>(body.Size(), 16));
+        if (m == 0xE0 && head.size() >= 5 && head.compare(0, 5, AnsiString("JFIF\0", 5)) == 0) jfif = true;
+        if (m == 0xEE && head.size() >= 12 && head.compare(0, 5, "Adobe") == 0) {
             adobe = true;
-            adobeRgb = body[11] == 0;
+            adobeRgb = head[11] == 0;
         }
         const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
         if (frame) {
             if (jfif) return false;
             if (adobe) return adobeRgb;
-            return bodyLength >= 15 && body[5] == 3 && body[6] == 'R' && body[9] == 'G' && body[12] == 'B';
+            return head.size() >= 15 && head[5] == 3 && head[6] == 'R' && head[9] == 'G' && head[12] == 'B';
         }
-        p += 2 + length;
+        in.Seek(std::min<uint64_t>(start + 2 + length, in.Size()));
     }
     return false;
 }
@@ -1062,29 +1097,34 @@ void TIFFReadStream(TPxBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
     PageCount = 0;
     TIOParamsVals none(nullptr);
     TRead r(Stream, IOParams != nullptr ? *IOParams : none, Progress);
-    uint32_t first = 0;
-    if (!TIFFReadHeader(Stream, r.Env, first)) {
-        r.Fail("the file has no TIFF header");
-        return;
+    try {
+        uint32_t first = 0;
+        if (!TIFFReadHeader(Stream, r.Env, first)) {
+            r.Fail("the file has no TIFF header");
+            return;
+        }
+        if (!FromPosition) r.Env.BaseOffset = 0;
+        if (first == 0) return;
+        const int32_t index = IOParams != nullptr ? IOParams->TIFF_ImageIndex : -1;
+        if (!TIFFWalkChain(r.Env, first, index, PageCount) || IOParams == nullptr) return;
+        if (!ReadPage(r, PageCount) || Preview) return;
+        r.Layout = LayoutOf(r.V);
+        const AnsiString why = Unsupported(r);
+        if (!why.empty()) {
+            r.Fail(why);
+            return;
+        }
+        // The page's size is checked before anything of its size is allocated (the mask included); an
+        // old-style JPEG page takes the size of its JPEG stream, which the JPEG decoder checks.
+        if (r.V.Compression != cmpOldJPEG && !SizeAcceptable(r, OneBit(r.V))) return;
+        if (!NoMask && r.V.Compression != cmpOldJPEG) PrepareMask(r, AlphaChannel);
+        DecodePixels(r, Bitmap);
+        if (IOParams->TIFF_EnableAdjustOrientation && r.V.Orientation != 1)
+            Orient(Bitmap, r.Mask, r.V.Orientation);
+    } catch (const EReadError& e) {
+        // A value or a row that lies past the bytes there.
+        r.Fail(e.Message());
     }
-    if (!FromPosition) r.Env.BaseOffset = 0;
-    if (first == 0) return;
-    const int32_t index = IOParams != nullptr ? IOParams->TIFF_ImageIndex : -1;
-    if (!TIFFWalkChain(r.Env, first, index, PageCount) || IOParams == nullptr) return;
-    if (!ReadPage(r, PageCount) || Preview) return;
-    r.Layout = LayoutOf(r.V);
-    const AnsiString why = Unsupported(r);
-    if (!why.empty()) {
-        r.Fail(why);
-        return;
-    }
-    // The page's size is checked before anything of its size is allocated (the mask included); an
-    // old-style JPEG page takes the size of its JPEG stream, which the JPEG decoder checks.
-    if (r.V.Compression != cmpOldJPEG && !SizeAcceptable(r, OneBit(r.V))) return;
-    if (!NoMask && r.V.Compression != cmpOldJPEG) PrepareMask(r, AlphaChannel);
-    DecodePixels(r, Bitmap);
-    if (IOParams->TIFF_EnableAdjustOrientation && r.V.Orientation != 1)
-        Orient(Bitmap, r.Mask, r.V.Orientation);
 }
 
 int32_t TIFFCountPages(TStream* Stream) {

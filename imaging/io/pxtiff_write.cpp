@@ -2,7 +2,6 @@
 #include "imaging/io/pxtiff_write.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
 #include "imaging/io/pxccitt.h"
 #include "imaging/io/pxcodecio.h"
 #include "imaging/io/pxjpeg.h"
@@ -116,9 +115,11 @@ uint32_t TPageWriter::Block(const void* Data, size_t Count) {
 void TPageWriter::AddBytesInEntryOrBlock(uint16_t Tag, uint16_t Type, uint32_t Count,
                                          const std::vector<uint8_t>& Bytes) {
     if (Bytes.size() <= 4) {
+        // The entry's value field is written little-endian: its bytes in file order.
         uint8_t v[4] = {};
         std::copy(Bytes.begin(), Bytes.end(), v);
-        Add(Tag, Type, Count, Pxcodecio::Get32(v));
+        TByteReader field(v, sizeof v);
+        Add(Tag, Type, Count, field.ReadU32LE());
     } else {
         Add(Tag, Type, Count, Block(Bytes.data(), Bytes.size()));
     }
@@ -538,7 +539,8 @@ bool FindAppendPoint(TStream* Stream, int32_t Index, TAppendPoint& Point) {
     if (k > 0) {
         uint8_t b[2] = {};
         TIFFReadAt(env, pages[size_t(k - 1)], b, 2);
-        Point.Slot = int64_t(pages[size_t(k - 1)]) + 2 + 12 * int64_t(Get16(b, true));
+        TByteReader count(b, sizeof b);
+        Point.Slot = int64_t(pages[size_t(k - 1)]) + 2 + 12 * int64_t(count.ReadU16LE());
     }
     Point.Next = k < Point.Pages ? pages[size_t(k)] : 0;
     return true;

@@ -3,7 +3,7 @@
 #include "imaging/views/pximageview.h"
 
 #include "imaging/core/neurquant.h"
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
@@ -87,8 +87,8 @@ TPxImageView::TPxImageView(TComponent* AOwner)
 }
 
 TPxImageView::~TPxImageView() {
-    LayersSync();
     // The current layer's bitmap is the picture, which goes with the legacy bitmap below.
+    FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
     FLayers[size_t(FLayersCurrent)]->SetOwnsBitmap(false);
     FLayers.clear();
     delete FImage;
@@ -256,26 +256,27 @@ void TPxImageView::LayersSync() {
     // Changes made directly to the legacy bitmap (size, format) are picked up again.
     if (FLegacy) FImage->EncapsulateTBitmap(FLegacy.get(), false);
     FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
-    FLayout.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
-    FLayout.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
+    int32_t width = FLayers[0]->Bitmap->GetWidth(), height = FLayers[0]->Bitmap->GetHeight();
     for (const auto& layer : FLayers) {
-        FLayout.BitmapWidth = std::max(FLayout.BitmapWidth, layer->Bitmap->GetWidth());
-        FLayout.BitmapHeight = std::max(FLayout.BitmapHeight, layer->Bitmap->GetHeight());
+        width = std::max(width, layer->Bitmap->GetWidth());
+        height = std::max(height, layer->Bitmap->GetHeight());
     }
     // Layers of another size grow to the common size at the top-left; the new area is transparent.
     for (const auto& layer : FLayers) {
         TPxBitmap* b = layer->Bitmap;
-        if (b->GetWidth() != FLayout.BitmapWidth || b->GetHeight() != FLayout.BitmapHeight) {
+        if (b->GetWidth() != width || b->GetHeight() != height) {
             b->GetAlphaChannel();
-            b->Resize(FLayout.BitmapWidth, FLayout.BitmapHeight, int32_t(GetBackground()), 0, pxhLeft,
-                      pxvTop);
+            b->Resize(width, height, int32_t(GetBackground()), 0, pxhLeft, pxvTop);
         }
         if (b->GetHasAlphaChannel()) {
             TPxBitmap* a = b->GetAlphaChannel();
-            if (a->GetWidth() != FLayout.BitmapWidth || a->GetHeight() != FLayout.BitmapHeight)
-                a->Resize(FLayout.BitmapWidth, FLayout.BitmapHeight, 0, 0, pxhLeft, pxvTop);
+            if (a->GetWidth() != width || a->GetHeight() != height)
+                a->Resize(width, height, 0, 0, pxhLeft, pxvTop);
         }
     }
+    // The selection is made on the picture: a picture of a new size starts without one.
+    if (FSelectionMask.GetWidth() != FImage->GetWidth() || FSelectionMask.GetHeight() != FImage->GetHeight())
+        FSelectionMask.AllocateBits(FImage->GetWidth(), FImage->GetHeight(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -334,6 +335,7 @@ void TPxImageView::SetBackGround(TColor Value) {
 }
 
 void TPxImageView::ImageChange() {
+    Paintcheck::Changing(this, "OnImageChange");
     TPxView::ImageChange();
     if (FOnImageChange) FOnImageChange(this);
 }
@@ -360,6 +362,7 @@ bool TPxImageView::HasParentWindow() {
 }
 
 void TPxImageView::ViewChange(int32_t Change) {
+    Paintcheck::Changing(this, "OnViewChange");
     if (FOnViewChange) FOnViewChange(this, Change);
 }
 

@@ -3,7 +3,8 @@
 // TPxImageView owns one picture (a TPxBitmap, by default wrapping a 24-bit framework bitmap) and shows
 // it zoomed and scrolled inside its client area over a background of one of twelve styles, with the
 // window's scroll bars kept in step. Attached components (the image I/O component) change the picture
-// through GetPxBitmap and then call Update, which recomputes the geometry and schedules a repaint:
+// through GetPxBitmap and then call Update, which takes the changed picture over, recomputes the
+// geometry and schedules a repaint:
 //
 //     view->Clear();                              // keeps the size, every pixel Background
 //     io->SetAttachedPxImage(view);               // or view->GetPxImageIO()
@@ -16,10 +17,20 @@
 // coordinates convert through lookup tables built once per zoom and size (XScr2Bmp, XBmp2Scr …), and
 // painting uses the same tables, so what is drawn at a control pixel is what the conversion names.
 //
+// The picture. Update is where the view takes a changed picture over: it wraps the legacy framework
+// bitmap again (a program may have changed its size or format), brings the layers to one size, keeps
+// an alpha channel at the picture's size and the selection mask at the picture's size. Nothing else
+// edits the picture: a picture changed behind the view's back is measured by the next layout, and one
+// the view cannot read as it stands (a framework bitmap reshaped under the wrapper, an alpha channel of
+// another size) is not drawn until Update has taken it over.
+//
 // Layout. EnsureLayout is the one layout step: the geometry (the auto modes' zoom, the limits, the
 // scroll bars; what Update recomputes at once because its callers read it) and the drawn rectangle
 // with the table windows (laid out when the view is next shown, hit or scrolled; the paint lock defers
-// it to its outermost close). Setters change state, lay out and schedule a repaint; they never paint.
+// it to its outermost close). It only computes layout: it leaves the picture alone and raises no event.
+// Setters change state, lay out and schedule a repaint; they never paint. OnViewChange is raised by the
+// member that changed the zoom (1) or the scroll position (0) - a setter, Update, a resize, scrolling
+// or the wheel - once the change is complete, and only when the view really changed.
 //
 // Painting is double-buffered: every change renders the visible part into a 24-bit back buffer once,
 // and exposures of the window only copy from it. PaintToEx renders into any 24-bit framework bitmap.
@@ -156,8 +167,6 @@ struct TPxViewLayout {
     int32_t SrcHeight = 0;
     int32_t DestWidth = 0;
     int32_t DestHeight = 0;
-    int32_t LastImageWidth = 0;
-    int32_t LastImageHeight = 0;
     double HScrollUnit = 1.0;
     double VScrollUnit = 1.0;
     bool HScrollShown = false;
@@ -204,6 +213,7 @@ struct TPxViewSelection {
     std::vector<TPoint> Poly;
     TRect Bounds;
     TPxSelectionBase SelectionBase = pxsbClientArea;
+    bool operator==(const TPxViewSelection&) const = default;
 };
 
 class TPxImageView : public TPxView, public TPxSelectionView {
@@ -356,8 +366,9 @@ public:
     // the picture, the zoom, the scroll position and the client area when anything changed. Painting,
     // hit testing and scrolling call it first; it is the only place where the layout changes.
     void EnsureLayout();
-    // The picture changed: runs the layout step at once (the zoom of the auto modes included) and
-    // schedules a repaint.
+    // The picture changed: takes it over (LayersSync), runs the layout step at once (the zoom of the
+    // auto modes included), schedules a repaint and raises OnViewChange when the zoom or the scroll
+    // position changed.
     void Update() override;
     // Update without the repaint.
     void UpdateNoPaint();
@@ -408,6 +419,10 @@ protected:
     // Fires OnViewChange.
     virtual void ViewChange(int32_t Change);
     void Paint() override;
+    // Takes a changed picture over (Update's first step): the legacy framework bitmap is wrapped again,
+    // the current layer is the picture, layers of another size grow to the common size (new area
+    // transparent), an alpha channel of another size than its picture is brought to it (new area
+    // transparent) and the selection mask follows the picture's size (a new size clears it).
     void LayersSync();
 
     void WMSize(TMessage& Message);
@@ -429,7 +444,9 @@ private:
     void UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position);
     void ScrollMessage(TWMScroll& Message, bool Vertical);
     void SetViewPosition(int32_t& Field, int32_t Value, bool Vertical);
-    void AfterScroll(bool Horizontal, bool Vertical);
+    // After a scroll position change: lays the new position out, schedules the repaint, moves the bars
+    // and raises OnViewChange when the position differs from Before.
+    void AfterScroll(const TPxViewState& Before, bool Horizontal, bool Vertical);
     void PlaceLutWindows();
     void ClearLut();
     // The geometry part of the layout step (Update's work: zoom of the auto modes, limits, scroll
@@ -437,11 +454,20 @@ private:
     void EnsureGeometry();
     void Relayout();
     bool LayoutAllowed();
+    // The layout's picture size: the largest width and height over the layers.
+    void MeasureLayers();
     // Whether a paint now would render (unlocked, shown, with a client area).
     bool ShowsNow();
     // Whether the layers still have the size the layout was made for (a picture can be changed behind
-    // the view's back through GetPxBitmap or GetFBitmap).
-    bool PictureInSync() const;
+    // the view's back through GetPxBitmap).
+    bool LayersMeasured() const;
+    // Whether the picture can be drawn as it stands: the wrapper of the legacy framework bitmap still
+    // has that bitmap's size and format (one reshaped behind the view's back has rows the wrapper does
+    // not know) and an alpha channel has its picture's size.
+    bool PictureReadable() const;
+    // Raises OnViewChange when the zoom (1) or else the scroll position (0) differs from Before; nothing
+    // while a member that announces the change itself is running.
+    void AnnounceViewChange(const TPxViewState& Before);
     // The back buffer must be rendered again, over the whole client area.
     void RenderChanged();
     // The conversions of the layout as it stands, for the layout step itself and the painter.
@@ -478,6 +504,8 @@ private:
     TPxViewPaintCache FPaint;
 
     bool FUpdateNoPaint = false;
+    // A member that announces its view change itself (SetZoom) is running: Update stays quiet.
+    bool FViewChangeHeld = false;
     TTimer* FDelayTimer = nullptr; // owned as a component, made on first use
     uint32_t FDelayInterval = 210;
     std::unique_ptr<TPxScrollBarParams> FHScrollBarParams;

@@ -3,6 +3,7 @@
 #include "imaging/views/pximageview.h"
 
 #include "platform/gui/extctrls.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,21 +84,26 @@ void TPxImageView::SetZoom(double Value) {
     EnsureGeometry();
     Value = ClampZoom(Value);
     if (Value == FView.Zoom) return;
-    StartDelayedFilter();
-    LockPaint();
-    SetZoomNoUpdate(Value);
-    Update();
-    NPUnLockPaint();
-    // A view that can show the new zoom lays it out now, and the second pass limits the scroll
-    // position by the coordinate tables of the new zoom; a locked or hidden view keeps the tables it
-    // has until it is shown (the paint lock defers the work to its outermost close).
-    if (ShowsNow()) EnsureLayout();
-    LockPaint();
-    Update();
-    FView.ViewX = QuantizeViewX(FView.ViewX);
-    FView.ViewY = QuantizeViewY(FView.ViewY);
-    NPUnLockPaint();
-    ViewChange(1);
+    const TPxViewState before = FView;
+    {
+        // The change is announced once, when it is complete.
+        TFlagScope held(FViewChangeHeld, true);
+        StartDelayedFilter();
+        LockPaint();
+        SetZoomNoUpdate(Value);
+        Update();
+        NPUnLockPaint();
+        // A view that can show the new zoom lays it out now, and the second pass limits the scroll
+        // position by the coordinate tables of the new zoom; a locked or hidden view keeps the tables it
+        // has until it is shown (the paint lock defers the work to its outermost close).
+        if (ShowsNow()) EnsureLayout();
+        LockPaint();
+        Update();
+        FView.ViewX = QuantizeViewX(FView.ViewX);
+        FView.ViewY = QuantizeViewY(FView.ViewY);
+        NPUnLockPaint();
+    }
+    AnnounceViewChange(before);
 }
 
 void TPxImageView::ZoomAt(int32_t X, int32_t Y, double Value) {
@@ -222,26 +228,35 @@ int32_t TPxImageView::QuantizeViewY(int32_t Y) {
                     FTables.BmpToScrY);
 }
 
-void TPxImageView::AfterScroll(bool Horizontal, bool Vertical) {
+void TPxImageView::AfterScroll(const TPxViewState& Before, bool Horizontal, bool Vertical) {
     FLayout.CoefStale = true;
     if (ShowsNow()) EnsureLayout();
     RenderChanged();
-    ViewChange(0);
     if (Horizontal && (FOptions.ScrollBars == ssHorizontal || FOptions.ScrollBars == ssBoth) &&
         HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_HORZ, TruncI(FView.ViewX / FLayout.HScrollUnit), true);
     if (Vertical && (FOptions.ScrollBars == ssVertical || FOptions.ScrollBars == ssBoth) && HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_VERT, TruncI(FView.ViewY / FLayout.VScrollUnit), true);
+    AnnounceViewChange(Before);
+}
+
+void TPxImageView::AnnounceViewChange(const TPxViewState& Before) {
+    if (FViewChangeHeld) return;
+    if (FView.Zoom != Before.Zoom)
+        ViewChange(1);
+    else if (FView.ViewX != Before.ViewX || FView.ViewY != Before.ViewY)
+        ViewChange(0);
 }
 
 void TPxImageView::SetViewPosition(int32_t& Field, int32_t Value, bool Vertical) {
     if (Value == Field) return;
+    const TPxViewState before = FView;
     StartDelayedFilter();
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
     const int32_t v = std::clamp(Value, 0, std::max(Vertical ? maxY : maxX, 0));
     Field = Vertical ? QuantizeViewY(v) : QuantizeViewX(v);
-    AfterScroll(!Vertical, Vertical);
+    AfterScroll(before, !Vertical, Vertical);
 }
 
 void TPxImageView::SetViewX(int32_t Value) {
@@ -259,10 +274,11 @@ void TPxImageView::SetViewXY(int32_t X, int32_t Y) {
     X = std::clamp(X, 0, std::max(maxX, 0));
     Y = std::clamp(Y, 0, std::max(maxY, 0));
     if (X == FView.ViewX && Y == FView.ViewY) return;
+    const TPxViewState before = FView;
     FView.ViewX = QuantizeViewX(X);
     FView.ViewY = QuantizeViewY(Y);
     StartDelayedFilter();
-    AfterScroll(true, true);
+    AfterScroll(before, true, true);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -275,11 +291,7 @@ bool TPxImageView::LayoutAllowed() {
            state == TComponentState{csFreeNotification};
 }
 
-bool TPxImageView::PictureInSync() const {
-    if (FLayers[size_t(FLayersCurrent)]->Bitmap != FImage) return false;
-    if (FLegacy && (FImage->GetTBitmap() != FLegacy.get() || FImage->GetWidth() != FLegacy->GetWidth() ||
-                    FImage->GetHeight() != FLegacy->GetHeight()))
-        return false;
+bool TPxImageView::LayersMeasured() const {
     for (const auto& layer : FLayers)
         if (layer->Bitmap->GetWidth() != FLayout.BitmapWidth ||
             layer->Bitmap->GetHeight() != FLayout.BitmapHeight)
@@ -287,16 +299,42 @@ bool TPxImageView::PictureInSync() const {
     return true;
 }
 
+bool TPxImageView::PictureReadable() const {
+    if (FLegacy) {
+        const TPxPixelFormat wrapped = FLegacy->GetPixelFormat() == pf1bit    ? px1g
+                                       : FLegacy->GetPixelFormat() == pf24bit ? px24RGB
+                                                                              : pxnull;
+        if (FImage->GetTBitmap() != FLegacy.get() || FImage->GetWidth() != FLegacy->GetWidth() ||
+            FImage->GetHeight() != FLegacy->GetHeight() || FImage->GetPixelFormat() != wrapped)
+            return false;
+    }
+    if (FImage->GetHasAlphaChannel()) {
+        const TPxBitmap* alpha = FImage->GetAlphaChannel();
+        if (alpha->GetWidth() != FImage->GetWidth() || alpha->GetHeight() != FImage->GetHeight())
+            return false;
+    }
+    return true;
+}
+
+void TPxImageView::MeasureLayers() {
+    FLayout.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
+    FLayout.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
+    for (const auto& layer : FLayers) {
+        FLayout.BitmapWidth = std::max(FLayout.BitmapWidth, layer->Bitmap->GetWidth());
+        FLayout.BitmapHeight = std::max(FLayout.BitmapHeight, layer->Bitmap->GetHeight());
+    }
+}
+
 void TPxImageView::EnsureGeometry() {
-    if (!FLayout.Stale && PictureInSync()) return;
+    if (!FLayout.Stale && LayersMeasured()) return;
     if (LayoutAllowed())
         Relayout();
     else
-        LayersSync();
+        MeasureLayers();
 }
 
 void TPxImageView::EnsureLayout() {
-    const bool stale = FLayout.Stale || FLayout.CoefStale || !PictureInSync();
+    const bool stale = FLayout.Stale || FLayout.CoefStale || !LayersMeasured();
     if (!stale && LayoutAllowed()) return;
     EnsureGeometry();
     CalcPaintCoef();
@@ -313,8 +351,11 @@ bool TPxImageView::ShowsNow() {
 void TPxImageView::Update() {
     FLayout.Stale = true;
     if (!LayoutAllowed()) return;
+    const TPxViewState before = FView;
+    LayersSync();
     Relayout();
     RenderChanged();
+    AnnounceViewChange(before);
 }
 
 void TPxImageView::RenderChanged() {
@@ -325,7 +366,7 @@ void TPxImageView::RenderChanged() {
 
 void TPxImageView::Relayout() {
     FLayout.Stale = false;
-    LayersSync();
+    MeasureLayers();
     const TPxViewOptions& o = FOptions;
     if ((o.AutoStretch || o.AutoShrink || o.AutoFit) && FLayout.BitmapWidth != 0 &&
         FLayout.BitmapHeight != 0) {
@@ -340,39 +381,16 @@ void TPxImageView::Relayout() {
         CalcPaintCoef();
         FView.ViewX = QuantizeViewX(FView.ViewX);
         FView.ViewY = QuantizeViewY(FView.ViewY);
-        ViewChange(1);
     } else if (double z = ClampZoom(FView.Zoom); z != FView.Zoom) {
         // A larger picture under a kept zoom: the zoomed size is cut to what the view can hold.
         SetZoomValue(z);
-        ViewChange(1);
-    }
-    if (FImage->GetWidth() != FLayout.LastImageWidth || FImage->GetHeight() != FLayout.LastImageHeight) {
-        FLayout.LastImageWidth = FImage->GetWidth();
-        FLayout.LastImageHeight = FImage->GetHeight();
-        FSelectionMask.AllocateBits(FLayout.LastImageWidth, FLayout.LastImageHeight, 1);
-        if (FImage->GetHasAlphaChannel()) {
-            TPxBitmap* alpha = FImage->GetAlphaChannel();
-            if (alpha->GetWidth() != FLayout.LastImageWidth ||
-                alpha->GetHeight() != FLayout.LastImageHeight) {
-                alpha->Allocate(FLayout.LastImageWidth, FLayout.LastImageHeight, px8g);
-                alpha->Fill(255);
-            }
-        }
     }
     if (!Designing()) {
         const int32_t cw = GetClientWidth(), ch = GetClientHeight();
         int32_t maxX = 0, maxY = 0;
         GetMaxViewXY(maxX, maxY);
-        bool moved = false;
-        if (FView.ViewX > maxX) {
-            FView.ViewX = maxX;
-            moved = true;
-        }
-        if (FView.ViewY > maxY) {
-            FView.ViewY = maxY;
-            moved = true;
-        }
-        if (moved) ViewChange(0);
+        FView.ViewX = std::min(FView.ViewX, maxX);
+        FView.ViewY = std::min(FView.ViewY, maxY);
         if (HasParentWindow() && HandleAllocated()) {
             if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
                 UpdateScrollBar(SB_HORZ, cw, maxX, FView.ViewX);

@@ -214,11 +214,8 @@ void TPxImageView::PaintToEx(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows
 void TPxImageView::Render(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows, const TRect* Rect) const {
     const TPxViewOptions& o = FOptions;
     const TPxViewLayout& l = FLayout;
-    if (Designing() || FImage->GetWidth() == 0 || FImage->GetHeight() == 0) return;
-    if (FImage->GetHasAlphaChannel()) {
-        TPxBitmap* alpha = FImage->GetAlphaChannel();
-        if (alpha->GetWidth() != FImage->GetWidth() || alpha->GetHeight() != FImage->GetHeight()) return;
-    }
+    // A picture changed behind the view's back that the view has not taken over (Update) is not read.
+    if (Designing() || FImage->GetWidth() == 0 || FImage->GetHeight() == 0 || !PictureReadable()) return;
     ABitmap->SetPixelFormat(pf24bit);
     bool first = true;
     for (const auto& layer : FLayers) {

@@ -4,6 +4,7 @@
 #include "platform/audio/mmsystem.h"
 #include "platform/audio/mmsysteminternal.h"
 #include "platform/rtl/testclock.h"
+#include "platform/rtl/thread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,6 +252,8 @@ void CaptureLoop(TDevice& D) {
         if (got > 0 && D.Started && D.StartCount == run && D.Failure == MMSYSERR_NOERROR) {
             DeliverLocked(D, chunk.data(), static_cast<uint32_t>(got));
             D.FramesRecorded += static_cast<uint64_t>(got);
+            // Who waits for the frames (FramesRecorded) sees them now.
+            Thread::AnnounceProgress();
         }
     }
     lk.unlock();

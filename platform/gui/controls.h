@@ -19,9 +19,14 @@
 //
 // A handler takes TMessage& or one of the message records of winmsgs.h, and calls InheritedMessage
 // (Message.Message for a record) to pass the message on to the base classes' handling.
+//
+// A paint only draws (paintcheck.h): a control marks its own changes of layout and option state and
+// the raising of its program events with Paintcheck::Changing, so that a paint that makes one is
+// reported.
 #pragma once
 
 #include "platform/gui/graphics.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/events.h"
@@ -903,6 +908,9 @@ inline LPARAM PointToSmallPoint(const TPoint& P) {
 // exception to HandleExceptionHook when set, else to the application object's HandleException, else
 // writes it to standard error. The loop then goes on.
 void ReportException(TObject* Sender);
+// What ReportException does without a HandleExceptionHook (the application object's HandleException,
+// else standard error): for a hook that takes some exceptions and leaves the others as they were.
+void ReportToApplication(TObject* Sender);
 // Runs Step; what it raises goes to ReportException instead of the caller. False when Step raised.
 template <typename F> bool Reported(TObject* Sender, F&& Step) {
     try {

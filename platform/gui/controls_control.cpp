@@ -80,7 +80,15 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
     m.WParam = WParam;
     m.LParam = LParam;
     m.Result = 0;
-    if (FWindowProc) FWindowProc(m);
+    if (!FWindowProc) return 0;
+    if constexpr (Paintcheck::Enabled) {
+        if (const char* paint = Paintcheck::PaintMessageName(Msg, WParam)) {
+            Paintcheck::TPaintScope painting(nullptr, this, paint);
+            FWindowProc(m);
+            return m.Result;
+        }
+    }
+    FWindowProc(m);
     return m.Result;
 }
 
@@ -223,6 +231,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (AWidth < 0) AWidth = 0;
     if (AHeight < 0) AHeight = 0;
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    Paintcheck::Changing(this, "SetBounds");
     InvalidateControl(FVisible, false);
     bool sized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
@@ -311,6 +320,7 @@ void TControl::RequestAlign() {
 
 void TControl::SetVisible(bool Value) {
     if (FVisible == Value) return;
+    Paintcheck::Changing(this, "SetVisible");
     VisibleChanging();
     FVisible = Value;
     Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
@@ -500,10 +510,12 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 // Mouse.
 
 void TControl::Click() {
+    Paintcheck::Changing(this, "OnClick");
     if (FOnClick) FOnClick(this);
 }
 
 void TControl::DblClick() {
+    Paintcheck::Changing(this, "OnDblClick");
     if (FOnDblClick) FOnDblClick(this);
 }
 
@@ -520,6 +532,7 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 }
 
 void TControl::Resize() {
+    Paintcheck::Changing(this, "OnResize");
     if (FOnResize) FOnResize(this);
 }
 

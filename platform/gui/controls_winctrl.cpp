@@ -3,6 +3,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/gdiguards.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/gui/winctrls.h"
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/scopeguard.h"
@@ -37,6 +38,10 @@ void Controls::ReportException(TObject* Sender) {
         Controls::HandleExceptionHook(Sender);
         return;
     }
+    ReportToApplication(Sender);
+}
+
+void Controls::ReportToApplication(TObject* Sender) {
     if (Forms::Application != nullptr) {
         Forms::Application->HandleException(Sender);
         return;
@@ -417,6 +422,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (AWidth < 0) AWidth = 0;
     if (AHeight < 0) AHeight = 0;
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    Paintcheck::Changing(this, "SetBounds");
     if (FHandle != nullptr && !Windows::IsIconic(FHandle)) {
         Windows::SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     } else {

@@ -2,6 +2,8 @@
 // focus and activation, mouse-leave tracking, cursors and the caret.
 #include "platform/gui/wininternal.h"
 
+#include "platform/gui/paintcheck.h"
+
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
 
@@ -1428,6 +1430,7 @@ int ShowCursor(bool Show) {
 bool CreateCaret(HWND Wnd, HBITMAP Bitmap, int Width, int Height) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
+    Paintcheck::Changing(w, "CreateCaret");
     DestroyCaret();
     Caret.Wnd = w;
     Caret.Bitmap = Bitmap;
@@ -1449,6 +1452,7 @@ bool CreateCaret(HWND Wnd, HBITMAP Bitmap, int Width, int Height) {
 
 bool DestroyCaret() {
     if (Caret.Wnd == nullptr) return false;
+    Paintcheck::Changing(Caret.Wnd, "DestroyCaret");
     if (Valid(Caret.Wnd) != nullptr) {
         DrawCaretIf(false);
         KillInternalTimer(Caret.Wnd, CaretTimerId);
@@ -1479,6 +1483,7 @@ bool HideCaret(HWND Wnd) {
 bool SetCaretPos(int X, int Y) {
     if (Valid(Caret.Wnd) == nullptr) return false;
     if (Caret.Pos.X == X && Caret.Pos.Y == Y) return true;
+    Paintcheck::Changing(Caret.Wnd, "SetCaretPos");
     bool was = Caret.Drawn;
     DrawCaretIf(false);
     Caret.Pos = {X, Y};

@@ -3,6 +3,8 @@
 // dispatcher for calls handed over by worker threads.
 #include "platform/gui/wininternal.h"
 
+#include "platform/gui/paintcheck.h"
+
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
@@ -425,6 +427,12 @@ LRESULT SendMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 LRESULT CallWindowProc(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (Proc == nullptr) return 0;
+    if constexpr (Paintcheck::Enabled) {
+        if (const char* paint = Paintcheck::PaintMessageName(Msg, WParam)) {
+            Paintcheck::TPaintScope painting(Wnd, nullptr, paint);
+            return Proc(Wnd, Msg, WParam, LParam);
+        }
+    }
     return Proc(Wnd, Msg, WParam, LParam);
 }
 

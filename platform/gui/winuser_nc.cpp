@@ -2,6 +2,8 @@
 // window scroll bars with their tracking.
 #include "platform/gui/wininternal.h"
 
+#include "platform/gui/paintcheck.h"
+
 #include <algorithm>
 
 using namespace Winint;
@@ -594,29 +596,34 @@ int SetScrollInfo(HWND Wnd, int Which, const SCROLLINFO& Info, bool Redraw) {
             SendMessage(w, SBM_SETSCROLLINFO, Redraw ? 1 : 0, reinterpret_cast<LPARAM>(&Info)));
     TScrollBarState* s = Bar(w, Which);
     if (s == nullptr || Info.cbSize < sizeof(SCROLLINFO) - 4) return 0;
+    TScrollBarState n = *s;
     if ((Info.fMask & SIF_RANGE) != 0) {
-        s->Min = Info.nMin;
-        s->Max = std::max(Info.nMax, Info.nMin);
+        n.Min = Info.nMin;
+        n.Max = std::max(Info.nMax, Info.nMin);
     }
     if ((Info.fMask & SIF_PAGE) != 0) {
-        int64_t span = static_cast<int64_t>(s->Max) - s->Min + 1;
-        s->Page = static_cast<uint32_t>(std::min<int64_t>(Info.nPage, span));
+        int64_t span = static_cast<int64_t>(n.Max) - n.Min + 1;
+        n.Page = static_cast<uint32_t>(std::min<int64_t>(Info.nPage, span));
     } else if ((Info.fMask & SIF_RANGE) != 0) {
-        int64_t span = static_cast<int64_t>(s->Max) - s->Min + 1;
-        if (s->Page > span) s->Page = static_cast<uint32_t>(span);
+        int64_t span = static_cast<int64_t>(n.Max) - n.Min + 1;
+        if (n.Page > span) n.Page = static_cast<uint32_t>(span);
     }
-    if ((Info.fMask & SIF_POS) != 0) s->Pos = Info.nPos;
-    s->Pos = std::clamp(s->Pos, s->Min, MaxPos(*s));
-    if (Track.Wnd != w || Track.Which != Which || Track.Part != bpThumb) s->TrackPos = s->Pos;
-    if ((Info.fMask & (SIF_RANGE | SIF_PAGE)) != 0) {
-        bool scrollable = ScrollableRange(*s);
-        if ((Info.fMask & SIF_DISABLENOSCROLL) != 0) {
-            s->DisableNoScroll = !scrollable;
-            ApplyBarVisibility(w, Which, true);
-        } else {
-            s->DisableNoScroll = false;
-            ApplyBarVisibility(w, Which, scrollable);
-        }
+    if ((Info.fMask & SIF_POS) != 0) n.Pos = Info.nPos;
+    n.Pos = std::clamp(n.Pos, n.Min, MaxPos(n));
+    if (Track.Wnd != w || Track.Which != Which || Track.Part != bpThumb) n.TrackPos = n.Pos;
+    const bool ranged = (Info.fMask & (SIF_RANGE | SIF_PAGE)) != 0;
+    bool shown = n.Shown;
+    if (ranged) {
+        bool scrollable = ScrollableRange(n);
+        n.DisableNoScroll = (Info.fMask & SIF_DISABLENOSCROLL) != 0 && !scrollable;
+        shown = (Info.fMask & SIF_DISABLENOSCROLL) != 0 || scrollable;
+    }
+    if (n.Min != s->Min || n.Max != s->Max || n.Page != s->Page || n.Pos != s->Pos ||
+        n.DisableNoScroll != s->DisableNoScroll || shown != s->Shown)
+        Paintcheck::Changing(w, "SetScrollInfo");
+    *s = n;
+    if (ranged) {
+        ApplyBarVisibility(w, Which, shown);
         if (Valid(w) == nullptr) return 0;
     }
     if (Redraw && s->Shown && IsVisibleChain(w)) PaintScrollBar(w, Which);
@@ -683,6 +690,7 @@ bool GetScrollRange(HWND Wnd, int Which, int& MinPos, int& MaxPos_) {
 bool ShowScrollBar(HWND Wnd, int Which, bool Show) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
+    Paintcheck::Changing(w, "ShowScrollBar");
     if (Which == SB_CTL) return ShowWindow(w, Show ? SW_SHOW : SW_HIDE), true;
     if (Which == SB_HORZ || Which == SB_BOTH) ApplyBarVisibility(w, SB_HORZ, Show);
     if (Valid(w) != nullptr && (Which == SB_VERT || Which == SB_BOTH)) ApplyBarVisibility(w, SB_VERT, Show);
@@ -692,6 +700,7 @@ bool ShowScrollBar(HWND Wnd, int Which, bool Show) {
 bool EnableScrollBar(HWND Wnd, UINT SBFlags, UINT Arrows) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
+    Paintcheck::Changing(w, "EnableScrollBar");
     int which = static_cast<int>(SBFlags);
     if (which == SB_CTL) {
         EnableWindow(w, Arrows != ESB_DISABLE_BOTH);

@@ -1,6 +1,8 @@
 // Update regions, WM_PAINT, window device contexts, the overlay, scrolling and the compositor.
 #include "platform/gui/wininternal.h"
 
+#include "platform/gui/paintcheck.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -255,6 +257,14 @@ QRegion SeenClientArea(HWND Wnd) {
 
 LRESULT SendPaint(HWND Wnd) {
     LRESULT r = Windows::SendMessage(Wnd, WM_PAINT, 0, 0);
+    // A procedure that began its paint and left by an exception before ending it paints no more.
+    if constexpr (Paintcheck::Enabled) {
+        HWND w = Valid(Wnd);
+        if (w != nullptr && w->Painting) {
+            w->Painting = false;
+            Paintcheck::EndWindowPaint(Wnd);
+        }
+    }
     if (Valid(Wnd) != nullptr && NeedsPaint(Wnd)) Windows::ValidateRect(Wnd, nullptr);
     return r;
 }
@@ -474,6 +484,7 @@ void ForgetDCsOf(HWND Wnd) {
 namespace Windows {
 
 bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase) {
+    Paintcheck::Changing(Wnd, "InvalidateRect");
     if (Wnd == nullptr) {
         // The whole screen: every top-level window.
         for (HWND t : TopLevels())
@@ -490,6 +501,7 @@ bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase) {
 bool InvalidateRgn(HWND Wnd, HRGN Rgn, bool Erase) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
+    Paintcheck::Changing(w, "InvalidateRgn");
     QRegion r = Rgn != nullptr ? RgnToQ(Rgn) : ClientArea(w);
     InvalidateWindow(w, r, Erase, false, false);
     return true;
@@ -604,6 +616,9 @@ void UpdateNow(HWND W, UINT Flags) {
 } // namespace
 
 bool RedrawWindow(HWND Wnd, const TRect* Update, HRGN UpdateRgn, UINT Flags) {
+    // Validating is what a paint does; invalidating, and painting at once what is invalid, are not.
+    if ((Flags & (RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW)) != 0)
+        Paintcheck::Changing(Wnd, "RedrawWindow");
     HWND w = Valid(Wnd);
     if (w == nullptr) {
         if (Wnd != nullptr) return false;
@@ -648,6 +663,7 @@ HDC BeginPaint(HWND Wnd, PAINTSTRUCT& Paint) {
     w->ErasePending = false;
     w->InternalPaint = false;
     w->Painting = true;
+    Paintcheck::BeginWindowPaint(w);
     HDC dc = MakeWindowDC(w, false, &rgn, false);
     Paint.hdc = dc;
     Paint.rcPaint = FromQ(rgn.boundingRect());
@@ -660,6 +676,8 @@ HDC BeginPaint(HWND Wnd, PAINTSTRUCT& Paint) {
 
 bool EndPaint(HWND Wnd, const PAINTSTRUCT& Paint) {
     if (Paint.hdc != nullptr) DestroyWindowDC(Paint.hdc);
+    // Also for a window that its paint destroyed.
+    Paintcheck::EndWindowPaint(Wnd);
     HWND w = Valid(Wnd);
     if (w == nullptr) return false;
     w->Painting = false;
@@ -753,6 +771,7 @@ int ScrollWindowEx(HWND Wnd, int DX, int DY, const TRect* Scroll, const TRect* C
                    TRect* Update, UINT Flags) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return RGN_ERROR;
+    Paintcheck::Changing(w, "ScrollWindowEx");
     QRect client(0, 0, w->ClientRect.Width(), w->ClientRect.Height());
     QRect src = Scroll != nullptr ? ToQ(*Scroll) & client : client;
     QRect clip = Clip != nullptr ? ToQ(*Clip) & client : client;

@@ -1,5 +1,6 @@
 // Window classes, window creation and destruction, geometry, window data and relations.
 #include "platform/gui/libraries.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/gui/wininternal.h"
 
 #include "platform/rtl/sysutils.h"
@@ -742,6 +743,8 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
     bool moved = newWindow.Left != oldWindow.Left || newWindow.Top != oldWindow.Top;
     bool sized = newWindow.Width() != oldWindow.Width() || newWindow.Height() != oldWindow.Height();
     bool frameChanged = (Flags & SWP_FRAMECHANGED) != 0;
+    if (moved || sized || frameChanged || (Flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) != 0)
+        Paintcheck::Changing(w, "SetWindowPos");
 
     if (sized || frameChanged) {
         TRect oldClientInParent = oldClient;

@@ -115,6 +115,7 @@ void Post(Queue& q, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         wake = q.Wake;
     }
     q.Posted.notify_all();
+    Thread::AnnounceProgress();
     if (wake) wake();
 }
 

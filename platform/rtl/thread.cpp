@@ -22,10 +22,12 @@ struct TSyncCall {
 };
 
 // The process-wide list of handed-over calls. Its condition variable also announces the end of
-// every thread, so that WaitFor on the main thread wakes for either.
+// every thread, so that WaitFor on the main thread wakes for either, and the program's progress
+// (Thread::Progress), which grows under Lock with every announcement.
 struct TSyncState {
     std::mutex Lock;
     std::condition_variable Changed;
+    uint64_t Progress = 0;
     std::deque<std::shared_ptr<TSyncCall>> Pending;
     std::mutex DispatcherLock;
     TMainThreadDispatcher* Dispatcher = nullptr;
@@ -60,6 +62,7 @@ void HandOver(const std::shared_ptr<TSyncCall>& Call) {
     {
         std::lock_guard<std::mutex> g(s.Lock);
         s.Pending.push_back(Call);
+        ++s.Progress;
     }
     s.Changed.notify_all();
     WakeMainThread();
@@ -108,6 +111,7 @@ bool CheckSynchronize(uint32_t Timeout) {
             {
                 std::lock_guard<std::mutex> g(s.Lock);
                 call->Done = true;
+                ++s.Progress;
             }
             s.Changed.notify_all();
         } else {
@@ -146,6 +150,27 @@ TMainThreadDispatcher* MainThreadDispatcher() {
     TSyncState& s = Sync();
     std::lock_guard<std::mutex> g(s.DispatcherLock);
     return s.Dispatcher;
+}
+
+uint64_t Progress() {
+    TSyncState& s = Sync();
+    std::lock_guard<std::mutex> g(s.Lock);
+    return s.Progress;
+}
+
+void AnnounceProgress() {
+    TSyncState& s = Sync();
+    {
+        std::lock_guard<std::mutex> g(s.Lock);
+        ++s.Progress;
+    }
+    s.Changed.notify_all();
+}
+
+bool WaitForProgress(uint64_t Seen, uint32_t Timeout) {
+    TSyncState& s = Sync();
+    std::unique_lock<std::mutex> g(s.Lock);
+    return s.Changed.wait_for(g, std::chrono::milliseconds(Timeout), [&] { return s.Progress != Seen; });
 }
 
 } // namespace Thread
@@ -247,12 +272,18 @@ void TThread::Suspend() {
     if (!FStarted.load()) return;
     if (Thread::CurrentThreadID() != FThreadID.load())
         throw EThread("Cannot suspend a running thread from another thread");
-    std::unique_lock<std::mutex> g(FLock);
-    if (FResumePermit) {
-        FResumePermit = false;
-        return;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        if (FResumePermit) {
+            FResumePermit = false;
+            return;
+        }
+        FSuspended = true;
     }
-    FSuspended = true;
+    // Who waits for the thread to be suspended sees it now; a Resume meanwhile is not lost, as the
+    // wait below looks at the state first.
+    Thread::AnnounceProgress();
+    std::unique_lock<std::mutex> g(FLock);
     FWake.wait(g, [&] { return !FSuspended; });
 }
 
@@ -331,6 +362,7 @@ void TThread::Run(TThread* Self, TStartup* Startup) {
     {
         std::lock_guard<std::mutex> g(s.Lock);
         Self->FFinished.store(true);
+        ++s.Progress;
     }
     s.Changed.notify_all();
     if (freeThread) delete Self;

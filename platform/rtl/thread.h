@@ -159,4 +159,15 @@ size_t PendingSynchronizeCount();
 void SetMainThreadDispatcher(TMainThreadDispatcher* Dispatcher);
 TMainThreadDispatcher* MainThreadDispatcher();
 
+// The program's progress, for code that waits for what other threads do (tests): a count that grows
+// whenever a thread ends or suspends itself, a call is handed over to the main thread, a synchronized
+// call is done, a message is posted to a queue, and whenever code announces a change that others may
+// be waiting for (AnnounceProgress, after the change). A waiter takes Progress, looks at what it waits
+// for, and blocks in WaitForProgress until the count has moved on from what it took: a change made
+// after it took the count is never missed.
+uint64_t Progress();
+void AnnounceProgress();
+// Blocks until Progress() differs from Seen or Timeout ms have passed; whether it moved on.
+bool WaitForProgress(uint64_t Seen, uint32_t Timeout);
+
 } // namespace Thread

@@ -4,7 +4,6 @@
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/paletteshot/paletteshot /tmp/paletteshot.png
 #include "imaging/core/pxhint.h"
-#include "imaging/core/pximageproc.h"
 #include "imaging/core/pxpalettedialog.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"

@@ -180,7 +180,7 @@ TEST(ClTools, RunProgramStartsAProcessInTheFolder) {
     auto file = dir / "out.txt";
     std::error_code ec;
     // The program's own process: waited for until it has written its line.
-    EXPECT_TRUE(TestWait::Until([&] {
+    EXPECT_TRUE(TestWait::UntilFolderChanges(dir.string(), [&] {
         auto size = std::filesystem::file_size(file, ec);
         return !ec && size >= 8;
     }));

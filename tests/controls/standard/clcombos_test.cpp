@@ -3,6 +3,7 @@
 // free the combo.
 #include "controls/standard/clcombos.h"
 
+#include "tests/controls/standard/clstandard_snapshots.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -643,6 +644,20 @@ TEST_F(ClComboTest, AlternateButtonNarrowsTheTextAndClicks) {
 // ---------------------------------------------------------------------------------------------------
 // Handlers that free the combo
 
+// A handler that raises while the combo holds one of its guard flags leaves the flag as it was: a
+// chosen item still brings its text.
+TEST_F(ClComboTest, AGuardFlagIsPutBackWhenAHandlerRaises) {
+    MakeThree();
+    Combo->SetText(u"none of them");
+    // Making the combo read-only clears a text that is no item, with the text kept from the items.
+    Combo->SetOnSelectionChange([](TObject*) { throw Exception("refused"); });
+    EXPECT_THROW(Combo->Perform(EM_SETREADONLY, 1, 0), Exception);
+    Combo->SetOnSelectionChange(nullptr);
+    EXPECT_FALSE(Combo->GetComboState().NoTextSync);
+    Combo->SetItemIndex(2);
+    EXPECT_EQ(Combo->GetText(), u"three");
+}
+
 TEST_F(ClComboTest, HandlersMayFreeTheCombo) {
     const auto freeCombo = [this](TObject*) {
         delete Combo;
@@ -683,19 +698,77 @@ TEST_F(ClComboTest, HandlersMayFreeTheCombo) {
     }
 }
 
-TEST_F(ClComboTest, PaintingChangesNoState) {
-    MakeCombo({u"one", u"two", u"three"});
-    Combo->SetItemIndex(1);
-    Combo->DropDown();
-    Pump();
-    auto snapshot = [this] {
-        const TClComboState& s = Combo->GetComboState();
-        return std::to_string(s.ItemIndex) + " " + std::to_string(s.DroppedDown) + " " +
-               std::to_string(Combo->GetListBox()->GetItemIndex()) + " " +
-               std::to_string(Combo->GetDropButton()->GetDown()) + " " + std::to_string(Combo->GetSelStart());
+// In every visual state a paint of the whole combo, and of its list, leaves every named state part of
+// the combo, its buttons and its list and what their windows hold as they were, and leaves nothing to
+// paint.
+TEST_F(ClComboTest, PaintingLeavesEveryVisualStateAsItWas) {
+    struct TState {
+        const char* Name;
+        TComboBoxStyle Style;
+        std::function<void()> Set;
     };
-    EXPECT_TRUE(PaintIsReadOnly(Combo, snapshot));
-    EXPECT_TRUE(PaintIsReadOnly(Combo->GetListBox(), snapshot));
+    TBitmap glyph;
+    glyph.SetSize(8, 8);
+    glyph.GetCanvas()->GetBrush()->SetColor(clRed);
+    glyph.GetCanvas()->FillRect(TRect{0, 0, 8, 8});
+    const TState states[] = {
+        {"closed, an item chosen", csDropDown, [&] { Combo->SetItemIndex(1); }},
+        {"open", csDropDown,
+         [&] {
+             Combo->SetItemIndex(1);
+             Combo->DropDown();
+         }},
+        {"drop-down list", csDropDownList, [&] { Combo->SetItemIndex(2); }},
+        {"flat under the mouse, coloured lines", csDropDown,
+         [&] {
+             Combo->SetFlat(true);
+             Combo->SetBtnFlat(true);
+             Combo->SetActiveBorderType(fbtColorLineBorder);
+             Combo->SetLineBorderActiveColor(clRed);
+             Combo->Perform(CM_MOUSEENTER, 0, 0);
+         }},
+        {"owner drawn", csOwnerDrawFixed,
+         [&] {
+             Combo->SetOnDrawItem([this](TWinControl*, int Index, const TRect& R, TOwnerDrawState) {
+                 Combo->GetDrawCanvas()->TextOut(R.Left, R.Top, "item " + std::to_string(Index));
+             });
+             Combo->SetItemIndex(0);
+             Combo->DropDown();
+         }},
+        {"alternate button with a glyph", csDropDown,
+         [&] {
+             Combo->SetAltBtnVisible(true);
+             Combo->SetAltBtnGlyph(&glyph);
+             Combo->SetAltBtnPosition(taLeftJustify);
+         }},
+        {"disabled, cannot drop", csDropDown,
+         [&] {
+             Combo->SetCanDrop(false);
+             Combo->SetEnabled(false);
+         }},
+        {"zero size", csDropDown, [&] { Combo->SetBounds(10, 10, 0, 0); }},
+    };
+    for (const TState& state : states) {
+        SCOPED_TRACE(state.Name);
+        TearDown();
+        SetUp();
+        MakeCombo({u"one", u"two", u"three"}, state.Style);
+        state.Set();
+        // The list's window exists before the picture of the state is taken (painting it makes it).
+        Combo->GetListBox()->HandleNeeded();
+        Pump();
+        const ClStandardTest::TComboSnapshot before = ClStandardTest::Snapshot(Combo);
+        auto changes = [&] { return ClStandardTest::Changes(before, ClStandardTest::Snapshot(Combo)); };
+        EXPECT_TRUE(PaintIsReadOnly(Combo, changes));
+        EXPECT_TRUE(PaintIsReadOnly(Combo->GetListBox(), changes));
+        TRect left;
+        EXPECT_FALSE(Windows::GetUpdateRect(Combo->GetHandle(), &left, false)) << "the paint invalidated";
+        // A hidden list is not painted: what waits for its paint is no paint's doing.
+        if (Combo->GetDroppedDown()) {
+            EXPECT_FALSE(Windows::GetUpdateRect(Combo->GetListBox()->GetHandle(), &left, false))
+                << "the list's paint invalidated";
+        }
+    }
 }
 
 } // namespace

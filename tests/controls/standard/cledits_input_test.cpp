@@ -582,5 +582,35 @@ TEST_F(ClEditInputTest, RightAndEnterOnAWrappedParagraph) {
     EXPECT_EQ(Edit->GetText(), before);
 }
 
+// Ctrl+A with the last line below the view selects everything without scrolling and without an error
+// reaching the reporting point; the caret stands at the text's end, out of view.
+TEST_F(ClEditInputTest, SelectAllWithTheLastLineOutOfViewRaisesNothing) {
+    std::u16string text;
+    for (int i = 0; i < 30; ++i)
+        text += u"line\r\n";
+    MakeEdit(text + u"end");
+    std::vector<std::string> reported;
+    const auto saved = Controls::HandleExceptionHook;
+    Controls::HandleExceptionHook = [&reported](TObject*) { reported.push_back("reported"); };
+    Key('A', u"\x01", Ctrl);
+    Controls::HandleExceptionHook = saved;
+    EXPECT_EQ(reported, std::vector<std::string>());
+    EXPECT_EQ(Edit->GetSelectedText(), Edit->GetText());
+    EXPECT_EQ(Edit->GetTopLine(), 0);
+    EXPECT_EQ(Caret(), (TPoint{3, 30}));
+}
+
+// A character typed into a right-to-left line goes in at the mirrored column and one undo step takes
+// it out again.
+TEST_F(ClEditInputTest, TypingIntoRightToLeftTextIsUndone) {
+    MakeEdit(u"\u05E9\u05DC\u05D5\u05DD");
+    Edit->SetRTLContent(true);
+    Edit->MoveCaretTo(TPoint{1, 0});
+    Type(u"x");
+    EXPECT_EQ(Edit->GetText(), u"\u05E9\u05DC\u05D5x\u05DD");
+    Key(K::Z, u"\x1a", Ctrl);
+    EXPECT_EQ(Edit->GetText(), u"\u05E9\u05DC\u05D5\u05DD");
+}
+
 } // namespace
 } // namespace cledits_input_test

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace cledits_paint_test {
@@ -68,18 +67,118 @@ int TextWidth(TCustomClEdit* Edit, const std::u16string& S) {
     return Cledits::TextSize(dc.Get(), S, {}).cx;
 }
 
-std::string Snapshot(TCustomClEdit* E) {
-    std::ostringstream o;
-    const TClEditView& v = E->GetView();
-    const TClEditCaret& c = E->GetCaret();
-    o << "rect " << v.EditRect.Left << ',' << v.EditRect.Top << ',' << v.EditRect.Right << ','
-      << v.EditRect.Bottom << " margins " << v.LeftMargin << ',' << v.TopMargin << ',' << v.RightMargin
-      << " top " << v.TopLine << " left " << v.LeftChar << " page " << v.LinesPerPage << " height "
-      << v.LineHeight << " fit " << v.FitChars << " wider " << v.LineWiderThanArea << " caret " << c.CaretX
-      << ',' << c.CaretY << " sel " << c.HasSelection << ' ' << c.SelFirst.X << ',' << c.SelFirst.Y << '-'
-      << c.SelLast.X << ',' << c.SelLast.Y << " lines " << E->GetLinesCount() << " modified "
-      << E->GetModified();
-    return o.str();
+// Everything an edit holds that a paint might change: its state parts, the store's paragraphs with their
+// lines and bookkeeping, the undo steps, both kinds of scroll bar and the system caret.
+struct TParagraphShot {
+    std::u16string Text;
+    std::vector<int32_t> Starts;
+    int32_t FirstLine = 0;
+    bool Stale = false;
+    bool operator==(const TParagraphShot&) const = default;
+};
+
+struct TActionShot {
+    TClActionType Kind = atInsert;
+    TPoint Start{}, End{};
+    std::u16string Text;
+    bool operator==(const TActionShot&) const = default;
+};
+
+struct TBarShot {
+    int Min = 0, Max = 0;
+    UINT Page = 0;
+    int Pos = 0;
+    bool Visible = false, Enabled = false;
+    TRect Bounds{};
+    bool operator==(const TBarShot&) const = default;
+};
+
+struct TEditSnapshot {
+    TClEditOptions Options;
+    TClEditView View;
+    TClEditSelection Selection;
+    TClEditInput Input;
+    TClEditLayout Layout;
+    TClEditText Text;
+    std::vector<TParagraphShot> Paragraphs;
+    std::vector<int32_t> Store; // longest paragraph, lines stale
+    std::vector<std::string> RTLBreaks;
+    std::vector<TActionShot> Undo;
+    std::vector<int32_t> UndoList; // limit, locks
+    TBarShot WindowVBar, WindowHBar, VBar, HBar;
+    TPoint CaretPos{};
+};
+
+TBarShot WindowBar(HWND Wnd, int Which) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    Windows::GetScrollInfo(Wnd, Which, si);
+    return TBarShot{si.nMin, si.nMax, si.nPage, si.nPos};
+}
+
+TBarShot CustomBar(TClScrollBar* Bar) {
+    return TBarShot{Bar->GetMin(),     Bar->GetMax(),     UINT(Bar->GetPage()), Bar->GetPosition(),
+                    Bar->GetVisible(), Bar->GetEnabled(), Bar->GetBoundsRect()};
+}
+
+TEditSnapshot Snapshot(TCustomClEdit* E) {
+    TEditSnapshot s;
+    s.Options = E->GetOptions();
+    s.View = E->GetView();
+    s.Selection = E->GetSelection();
+    s.Input = E->GetInput();
+    s.Layout = E->GetLayout();
+    s.Text = E->GetTextState();
+    const TClEditStrings* store = E->GetStrings();
+    // Read as the layout left them: nothing here lays the lines out.
+    s.Store = {store->GetLongestLength(), store->GetLongestIndex(), store->LinesStale() ? 1 : 0};
+    for (int32_t i = 0; i < store->ParagraphCount(); ++i) {
+        const TClParagraph* p = store->Paragraph(i);
+        s.Paragraphs.push_back(TParagraphShot{p->GetTextStr(), p->Starts(), p->FirstLine, p->Stale()});
+    }
+    if (!store->LinesStale()) {
+        TStringList* breaks = store->GetRTLBreaks();
+        for (int32_t i = 0; i < breaks->GetCount(); ++i)
+            s.RTLBreaks.push_back(breaks->Get(i));
+    }
+    const TClActionList* undo = E->GetUndoList();
+    for (int32_t i = 0; i < undo->GetCount(); ++i) {
+        const TClAction* a = undo->GetAction(i);
+        s.Undo.push_back(TActionShot{a->ActionType, a->StartPos, a->EndPos, a->Text});
+    }
+    s.UndoList = {undo->GetMaxUndo(), undo->GetLockCount()};
+    s.WindowVBar = WindowBar(E->GetHandle(), SB_VERT);
+    s.WindowHBar = WindowBar(E->GetHandle(), SB_HORZ);
+    s.VBar = CustomBar(E->GetVertScrollBar());
+    s.HBar = CustomBar(E->GetHorzScrollBar());
+    Windows::GetCaretPos(s.CaretPos);
+    return s;
+}
+
+// The names of the parts of After that differ from Before (empty: none).
+std::string Changes(const TEditSnapshot& Before, const TEditSnapshot& After) {
+    std::string names;
+    auto check = [&](bool Same, const std::string& Name) {
+        if (!Same) names += (names.empty() ? "" : ", ") + Name;
+    };
+    check(Before.Options == After.Options, "options");
+    check(Before.View == After.View, "view");
+    check(Before.Selection == After.Selection, "selection");
+    check(Before.Input == After.Input, "input");
+    check(Before.Layout == After.Layout, "layout");
+    check(Before.Text == After.Text, "text state");
+    check(Before.Paragraphs == After.Paragraphs, "paragraphs");
+    check(Before.Store == After.Store, "store");
+    check(Before.RTLBreaks == After.RTLBreaks, "right-to-left breaks");
+    check(Before.Undo == After.Undo, "undo steps");
+    check(Before.UndoList == After.UndoList, "undo list");
+    check(Before.WindowVBar == After.WindowVBar, "window's vertical bar");
+    check(Before.WindowHBar == After.WindowHBar, "window's horizontal bar");
+    check(Before.VBar == After.VBar, "vertical bar");
+    check(Before.HBar == After.HBar, "horizontal bar");
+    check(Before.CaretPos == After.CaretPos, "system caret");
+    return names;
 }
 
 } // namespace
@@ -261,16 +360,114 @@ TEST_F(ClEditPaint, PaintingLeavesTheStateAlone) {
     Control->SetText(u"A gale warning that wraps over several display lines of this narrow edit\r\nNNNN\r\n"
                      u"\tTabbed line\r\nlast");
     Show();
-    const auto snapshot = [this] { return Snapshot(Control); };
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
+    TEditSnapshot before = Snapshot(Control);
+    const auto changes = [&] { return Changes(before, Snapshot(Control)); };
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, changes));
     Control->SetFocus();
     Windows::SendMessage(Control->GetHandle(), EM_SETSEL, 3, 40);
     Windows::SendMessage(Control->GetHandle(), EM_LINESCROLL, 0, 2);
     Pump();
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
+    before = Snapshot(Control);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, changes));
     Control->SetEnabled(false);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
+    Pump();
+    before = Snapshot(Control);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, changes));
 }
+
+namespace {
+
+// The edit's visual states: each is set up on a shown edit, and a paint of it changes nothing.
+struct TVisualState {
+    const char* Name;
+    std::function<void(TClEdit* Edit)> Setup;
+};
+
+const std::u16string LongLine =
+    u"GALE WARNING FOR SEA AREAS VIKING AND NORTH UTSIRE SOUTHWESTERLY GALE FORCE 8 LATER";
+
+const std::vector<TVisualState>& VisualStates() {
+    static const std::vector<TVisualState> states = {
+        {"single_line", [](TClEdit* E) { E->SetText(u"Wiki 518"); }},
+        {"wrapped_with_bar_scrolled_and_selected",
+         [](TClEdit* E) {
+             E->SetMultiline(true);
+             E->SetWordWrap(true);
+             E->SetScrollBars(ssVertical);
+             E->SetText(LongLine + u"\r\nNNNN\r\n\tTabbed line\r\n" + LongLine);
+             E->SetFocus();
+             E->Perform(EM_SETSEL, 3, 60);
+             E->Perform(EM_LINESCROLL, 0, 2);
+         }},
+        {"long_line_scrolled_sideways",
+         [](TClEdit* E) {
+             E->SetMultiline(true);
+             E->SetScrollBars(ssBoth);
+             E->SetUseCustomScrollBars(false);
+             E->SetText(u"short\r\n" + LongLine);
+             E->SetFocus();
+             E->SetSelStart(int32_t(7 + LongLine.size()));
+         }},
+        {"password_right_aligned",
+         [](TClEdit* E) {
+             E->SetPasswordChar(u"*");
+             E->SetAlignment(taRightJustify);
+             E->SetText(u"secret\tword");
+         }},
+        {"grey_when_disabled",
+         [](TClEdit* E) {
+             E->SetMultiline(true);
+             E->SetChangeDisabledText(true);
+             E->SetText(u"one\r\ntwo \xD83D\xDE00");
+             E->SetEnabled(false);
+         }},
+        {"flat_centred_wrapped",
+         [](TClEdit* E) {
+             E->SetMultiline(true);
+             E->SetFlat(true);
+             E->SetAlignment(taCenter);
+             E->SetText(LongLine);
+         }},
+        {"right_to_left_wrapped",
+         [](TClEdit* E) {
+             E->SetMultiline(true);
+             E->SetWordWrap(true);
+             E->SetRTLContent(true);
+             E->SetText(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD " + LongLine);
+         }},
+    };
+    return states;
+}
+
+class ClEditPaintReadsOnly : public ClEditPaint, public ::testing::WithParamInterface<size_t> {};
+
+} // namespace
+
+// After a visual state is shown, a paint of the whole window changes nothing of the edit's state,
+// raises no event and leaves nothing invalid.
+TEST_P(ClEditPaintReadsOnly, APaintChangesNothing) {
+    const TVisualState& state = VisualStates()[GetParam()];
+    SCOPED_TRACE(state.Name);
+    Show();
+    state.Setup(Control);
+    Pump();
+    int events = 0;
+    auto count = [&](TObject*) { ++events; };
+    Control->SetOnChange(count);
+    Control->SetOnSelectionChange(count);
+    Control->SetOnResize(count);
+    const TEditSnapshot before = Snapshot(Control);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, [&] { return Changes(before, Snapshot(Control)); }));
+    TRect left;
+    EXPECT_FALSE(Windows::GetUpdateRect(Control->GetHandle(), &left, false)) << "the paint invalidated";
+    EXPECT_EQ(events, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(VisualStates, ClEditPaintReadsOnly,
+                         ::testing::Range<size_t>(0, VisualStates().size()),
+                         [](const ::testing::TestParamInfo<size_t>& Info) {
+                             return std::string(VisualStates()[Info.param].Name);
+                         });
 
 // A transparent edit shows its parent's colour behind the text.
 class ClEditOverParent : public ClEditFixture {

@@ -1,18 +1,21 @@
 // The list box's rows: the background or the selection colour, the row's image, its check box in each
-// state and the text after them, as the row layout places them; an empty box, a zero-size box, and
-// painting that leaves the box's state alone. Expected pixels are drawn in the test with the platform's
+// state and the text after them, as the row layout places them; an empty box, a zero-size box, a tiled
+// picture anchored to the client area however the rows scroll, and painting that leaves every visual
+// state of the box as it was. Expected pixels are drawn in the test with the platform's
 // own primitives at the places the row layout gives.
 #include "controls/standard/cllistbox.h"
 
+#include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiguards.h"
 #include "platform/gui/imglist.h"
+#include "tests/controls/standard/clstandard_snapshots.h"
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/controltest.h"
 
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,16 +71,6 @@ GuiTest::TPixels Expected(TCustomClListBox* L, const std::vector<TRow>& Rows, in
                               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     return s.Pixels();
-}
-
-std::string Snapshot(TCustomClListBox* L) {
-    std::ostringstream o;
-    const TClListBoxState& s = L->GetBoxState();
-    o << "widest " << s.WidestRow << " top " << s.LastTopIndex << " over " << s.MouseOver << " tracking "
-      << s.HTracking << s.VTracking << " hint " << L->GetLineHintRow() << " rows "
-      << L->GetCheckStates().size() << '/' << L->GetImageIndexes().size() << " count "
-      << L->GetItems()->GetCount();
-    return o.str();
 }
 
 // A list box without a border on a form, shown with the focus on another control (no focus
@@ -183,19 +176,185 @@ TEST_F(ClListBoxPaint, EmptyAndZeroSizeBoxes) {
     EXPECT_EQ(Control->ItemAtPos(TPoint{0, 0}, true), -1);
 }
 
-TEST_F(ClListBoxPaint, PaintingLeavesTheStateAlone) {
-    Control->SetShowCheckBox(true);
-    Control->SetImages(Images.get());
-    Control->SetHorizontalScroll(true);
-    for (int i = 0; i < 12; ++i)
-        Control->GetItems()->Add(u"row with some text");
-    Control->SetState(11, cbChecked);
-    ShowAway();
-    Control->SetItemIndex(3);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, [this] { return Snapshot(Control); }));
-    Control->SetTopIndex(5);
+// A 4 x 4 picture of two colours.
+std::unique_ptr<TBitmap> TwoColourTile() {
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetWidth(4);
+    picture->SetHeight(4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture->GetCanvas()->SetPixel(x, y,
+                                           ControlTest::ColorOf((x + y) % 3 == 0 ? 0x336699 : 0xCC9933));
+    return picture;
+}
+
+// In every visual state a paint of the whole box leaves every named state part of the box and what its
+// window holds as they were, and leaves nothing to paint.
+TEST_F(ClListBoxPaint, PaintingLeavesEveryVisualStateAsItWas) {
+    auto rows = [](TClListBox* L, int Count, const std::u16string& Text = u"row with some text") {
+        for (int i = 0; i < Count; ++i)
+            L->GetItems()->Add(Text + u" " + std::u16string(1, char16_t(u'a' + i % 26)));
+    };
+    struct TState {
+        const char* Name;
+        std::function<void(TClListBox*)> Set;
+    };
+    const TState states[] = {
+        {"empty", [](TClListBox*) {}},
+        {"images and check boxes, one selected",
+         [&](TClListBox* L) {
+             L->SetImages(Images.get());
+             L->SetShowCheckBox(true);
+             L->SetAllowGrayed(true);
+             rows(L, 12);
+             L->SetState(1, cbChecked);
+             L->SetState(2, cbGrayed);
+             L->SetImageIndex(0, 1);
+             L->SetItemIndex(3);
+         }},
+        {"flat and focused, flat check boxes",
+         [&](TClListBox* L) {
+             L->SetBorderStyle(bsSingle);
+             L->SetFlat(true);
+             L->SetShowCheckBox(true);
+             rows(L, 3);
+             L->SetFocus();
+         }},
+        {"flat under the mouse, coloured lines",
+         [&](TClListBox* L) {
+             L->SetBorderStyle(bsSingle);
+             L->SetFlat(true);
+             L->SetActiveBorderType(fbtColorLineBorder);
+             L->SetLineBorderActiveColor(clRed);
+             L->SetShowCheckBox(true);
+             rows(L, 20);
+             L->Perform(CM_MOUSEENTER, 0, 0);
+         }},
+        {"tiled background, scrolled",
+         [&](TClListBox* L) {
+             const std::unique_ptr<TBitmap> tile = TwoColourTile();
+             L->SetBackground(tile.get());
+             L->SetUseBackground(true);
+             rows(L, 30);
+             L->SetTopIndex(5);
+         }},
+        {"horizontal scroll, scrolled sideways",
+         [&](TClListBox* L) {
+             L->SetHorizontalScroll(true);
+             rows(L, 8, u"a row far wider than the box that holds it, so that it scrolls");
+             L->Perform(WM_HSCROLL, SB_LINEDOWN, 0);
+         }},
+        {"multi-select, inverted",
+         [&](TClListBox* L) {
+             L->SetMultiSelect(true);
+             L->SetInvertSelection(true);
+             rows(L, 6);
+             L->SetSelected(1, true);
+             L->SetSelected(4, true);
+         }},
+        {"selected font, transparent selection",
+         [&](TClListBox* L) {
+             L->SetUseSelectedFont(true);
+             L->GetSelectedFont()->SetStyle(TFontStyles{fsBold});
+             L->SetTransparentSelection(true);
+             rows(L, 4);
+             L->SetItemIndex(2);
+         }},
+        {"transparent",
+         [&](TClListBox* L) {
+             L->SetTransparent(true);
+             rows(L, 3);
+         }},
+        {"image form background",
+         [&](TClListBox* L) {
+             auto* imageForm = new TClImageForm(Form);
+             const std::unique_ptr<TBitmap> tile = TwoColourTile();
+             imageForm->SetBackground(tile.get());
+             imageForm->SetBackgroundType(bgtTileBitmap);
+             L->SetImageForm(imageForm);
+             rows(L, 3);
+         }},
+        {"owner-drawn rows of their own heights",
+         [&](TClListBox* L) {
+             L->SetOnMeasureItem([](TWinControl*, int Index, int& Height) { Height = 14 + Index % 3 * 4; });
+             L->SetOnDrawItem([L](TWinControl*, int Index, const TRect& R, TOwnerDrawState) {
+                 L->GetCanvas()->TextOut(R.Left, R.Top, "row " + std::to_string(Index));
+             });
+             L->SetStyle(lbOwnerDrawVariable);
+             rows(L, 9);
+         }},
+        {"columns",
+         [&](TClListBox* L) {
+             L->SetColumns(3);
+             rows(L, 25);
+         }},
+        {"line hint pending",
+         [&](TClListBox* L) {
+             L->SetShowLineHint(true);
+             rows(L, 4, u"a row far wider than the box that holds it");
+             L->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(20, 5));
+         }},
+        {"zero size",
+         [&](TClListBox* L) {
+             rows(L, 3);
+             L->SetBounds(10, 10, 0, 0);
+         }},
+    };
+    for (const TState& state : states) {
+        SCOPED_TRACE(state.Name);
+        TearDown();
+        SetUp();
+        ShowAway();
+        state.Set(Control);
+        Pump();
+        const ClStandardTest::TListBoxSnapshot before = ClStandardTest::Snapshot(Control);
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(
+            Control, [&] { return ClStandardTest::Changes(before, ClStandardTest::Snapshot(Control)); }));
+        TRect left;
+        EXPECT_FALSE(Windows::GetUpdateRect(Control->GetHandle(), &left, false)) << "the paint invalidated";
+    }
+}
+
+// The tiled picture is anchored to the client area, not to the rows: however the rows scroll (the bar,
+// the wheel, the program), after the loop the tiles start at the client area's origin again.
+TEST_F(ClListBoxPaint, TheTiledPictureStaysAnchoredWhenTheRowsScroll) {
+    const std::unique_ptr<TBitmap> tile = TwoColourTile();
+    Control->SetBackground(tile.get());
     Control->SetUseBackground(true);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, [this] { return Snapshot(Control); }));
+    for (int i = 0; i < 40; ++i)
+        Control->GetItems()->Add(u"");
+    ShowAway();
+    const int h = Control->GetItemHeight();
+    auto anchored = [&] {
+        const GuiTest::TPixels shown = ControlTest::Client(Control);
+        const int rows = shown.Height / h * h;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < shown.Width; ++x) {
+                const uint32_t tileColour = (x % 4 + y % 4) % 3 == 0 ? 0x336699 : 0xCC9933;
+                if (shown.At(x, y) != tileColour)
+                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ")";
+            }
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(anchored());
+    struct TScroll {
+        const char* How;
+        std::function<void()> Do;
+    } scrolls[] = {
+        {"a line", [&] { Control->Perform(WM_VSCROLL, SB_LINEDOWN, 0); }},
+        {"a page", [&] { Control->Perform(WM_VSCROLL, SB_PAGEDOWN, 0); }},
+        {"the thumb", [&] { Control->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2), 0); }},
+        {"the wheel",
+         [&] { Control->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0); }},
+        {"the program", [&] { Control->SetTopIndex(1); }},
+    };
+    for (const TScroll& scroll : scrolls) {
+        SCOPED_TRACE(scroll.How);
+        const int32_t top = Control->GetTopIndex();
+        scroll.Do();
+        EXPECT_NE(Control->GetTopIndex(), top);
+        EXPECT_TRUE(anchored());
+    }
 }
 
 } // namespace

@@ -299,47 +299,74 @@ TEST_F(ClButtonGlyph, AShrunkPictureIsDrawnAtItsScaledSizeAndNothingIntoATinyFac
     }
 }
 
-TEST_F(ClButtonGlyph, GlyphsOfOneSizeShareAListFreedWithTheCache) {
-    ASSERT_EQ(Clpopbtn::GlyphCache, nullptr);
+TEST_F(ClButtonGlyph, GlyphsOfOnePictureShareItsImagesUntilTheLastLetsGo) {
+    ASSERT_EQ(Clpopbtn::GlyphImages().GetCount(), 0);
     {
         auto a = std::make_unique<TClButtonGlyph>();
         auto b = std::make_unique<TClButtonGlyph>();
         auto c = std::make_unique<TClButtonGlyph>();
-        ASSERT_NE(Clpopbtn::GlyphCache, nullptr);
-        a->SetGlyph(Solid(16, 16, clRed).get());
         auto blue = Solid(32, 16, clBlue); // two images of 16 x 16
         blue->GetCanvas()->SetPixel(0, 15, clOlive);
+        a->SetGlyph(blue.get());
         b->SetGlyph(blue.get());
         c->SetGlyph(Solid(20, 20).get());
-        EXPECT_EQ(a->CreateButtonGlyph(ebsUp), 0);
-        EXPECT_EQ(b->CreateButtonGlyph(ebsUp), 1);
-        EXPECT_EQ(b->CreateButtonGlyph(ebsDisabled), 2);
+        // Nothing is built before a layout asks for it.
+        EXPECT_EQ(a->GetStateImage(ebsUp), nullptr);
+        EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 0);
+        const TClGlyphImage* up = a->CreateButtonGlyph(ebsUp);
+        ASSERT_NE(up, nullptr);
+        EXPECT_EQ(up->GetWidth(), 16);
+        EXPECT_EQ(up->GetHeight(), 16);
+        EXPECT_EQ(a->CreateButtonGlyph(ebsUp), up) << "built once";
+        EXPECT_EQ(b->CreateButtonGlyph(ebsUp), up) << "the same picture shares the image";
+        EXPECT_NE(b->CreateButtonGlyph(ebsDisabled), up);
+        EXPECT_EQ(b->GetStateImage(ebsDown), up) << "a strip without a down image shows the up one";
         c->CreateButtonGlyph(ebsUp);
-        EXPECT_EQ(a->GetGlyphList(), b->GetGlyphList());
-        EXPECT_NE(a->GetGlyphList(), c->GetGlyphList());
-        EXPECT_EQ(Clpopbtn::GlyphCache->GetListCount(), 2);
-        EXPECT_EQ(a->GetGlyphList()->GetUsedCount(), 3);
-        // A dropped image frees its slot for the next one; the others stay where they are.
+        EXPECT_NE(c->GetStateImage(ebsUp), up);
+        EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 3);
+        // A dropped image is only let go: the other holder keeps it.
         a->Repaint();
-        EXPECT_EQ(a->GetStateIndex(ebsUp), -1);
-        EXPECT_EQ(b->GetGlyphList()->GetUsedCount(), 2);
-        EXPECT_EQ(a->CreateButtonGlyph(ebsUp), 0);
-        EXPECT_EQ(b->GetStateIndex(ebsUp), 1);
+        EXPECT_EQ(a->GetStateImage(ebsUp), nullptr);
+        EXPECT_EQ(b->GetStateImage(ebsUp), up);
+        EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 3);
         auto s = Surface(16, 16);
         TClButtonFace f;
         f.Client = TRect{0, 0, 16, 16};
         f.ShowText = false;
         TRect text;
-        b->Draw(s->GetCanvas(), f, text);
+        a->Draw(s->GetCanvas(), f, text);
         EXPECT_EQ(Pixels(*s).At(8, 8), Rgb(clBlue));
+        EXPECT_EQ(a->GetStateImage(ebsUp), up) << "the layout took the shared image again";
         a.reset();
-        EXPECT_EQ(Clpopbtn::GlyphCache->GetListCount(), 2);
-        b.reset(); // the last user of the 16 x 16 list
-        EXPECT_EQ(Clpopbtn::GlyphCache->GetListCount(), 1);
+        EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 3);
+        b.reset(); // the last holder of the blue images
+        EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 1);
+        // A picture changed in place is another picture: its images are built anew.
+        c->GetGlyph()->GetCanvas()->SetPixel(3, 3, clBlue);
+        EXPECT_EQ(c->GetStateImage(ebsUp), nullptr);
+        c->CreateButtonGlyph(ebsUp);
+        EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 1);
         c->Repaint();
-        EXPECT_TRUE(Clpopbtn::GlyphCache->Empty());
+        EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 0);
     }
-    EXPECT_EQ(Clpopbtn::GlyphCache, nullptr);
+    EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), 0);
+}
+
+// The disabled looks take the system's colours at the time they are built: a change of them builds
+// new images, while what a glyph still holds stays as it was drawn.
+TEST_F(ClButtonGlyph, ImagesFollowTheSystemColours) {
+    TClButtonGlyph g, h;
+    g.SetGlyph(Art({"K.", ".."}).get());
+    h.SetGlyph(Art({"K.", ".."}).get());
+    const TClGlyphImage* before = g.CreateButtonGlyph(ebsDisabled);
+    const int elements[] = {COLOR_BTNSHADOW};
+    const COLORREF values[] = {0x224466};
+    Windows::SetSysColors(1, elements, values);
+    const TClGlyphImage* after = h.CreateButtonGlyph(ebsDisabled);
+    EXPECT_NE(after, before);
+    auto s = Surface(4, 4);
+    h.DrawButtonGlyph(s->GetCanvas(), TPoint{1, 1}, ebsDisabled, true, clNone, false);
+    EXPECT_EQ(Pixels(*s).At(1, 1), Rgb(clBtnShadow));
 }
 
 TEST_F(ClButtonGlyph, TheStatesShowTheirImagesOfTheStrip) {
@@ -353,6 +380,7 @@ TEST_F(ClButtonGlyph, TheStatesShowTheirImagesOfTheStrip) {
     } cases[] = {{ebsUp, clRed}, {ebsDown, clRed}, {ebsExclusive, clRed}, {ebsArrDown, clRed}};
     for (const Case& c : cases) {
         auto s = Surface(2, 2);
+        ASSERT_NE(g.CreateButtonGlyph(c.State), nullptr);
         g.DrawButtonGlyph(s->GetCanvas(), TPoint{}, c.State, true, clNone, false);
         EXPECT_EQ(Pixels(*s).At(0, 0), Rgb(c.Shows));
         EXPECT_EQ(Pixels(*s).At(0, 1), Rgb(Paper)); // the transparent colour
@@ -375,6 +403,7 @@ TEST_F(ClButtonGlyph, OneImageIsEngravedForTheDisabledLook) {
     TClButtonGlyph g;
     g.SetGlyph(Art(art).get());
     auto s = Surface(8, 8);
+    ASSERT_NE(g.CreateButtonGlyph(ebsDisabled), nullptr);
     g.DrawButtonGlyph(s->GetCanvas(), TPoint{1, 1}, ebsDisabled, true, clNone, false);
     // The black pixels are the ink; every other pixel of the picture (the background and the other
     // colours alike) leaves the paper.
@@ -396,6 +425,7 @@ TEST_F(ClButtonGlyph, TheStripsOwnDisabledImageTakesTheButtonColours) {
     g.SetGlyph(Art(art).get());
     ASSERT_EQ(g.GetNumGlyphs(), 2);
     auto s = Surface(4, 4);
+    ASSERT_NE(g.CreateButtonGlyph(ebsDisabled), nullptr);
     g.DrawButtonGlyph(s->GetCanvas(), TPoint{}, ebsDisabled, true, clNone, false);
     // White to the highlight, grey to the shadow, the strip's transparent colour to the face, which as
     // the image's bottom-left colour is left out; other colours stay.
@@ -454,12 +484,12 @@ TEST_F(ClButtonGlyph, PictureChangesNotifyTheOwner) {
     g.SetGlyph(Solid(16, 16).get());
     EXPECT_GE(changes, 1);
     g.CreateButtonGlyph(ebsUp);
-    EXPECT_NE(g.GetStateIndex(ebsUp), -1);
+    EXPECT_NE(g.GetStateImage(ebsUp), nullptr);
     changes = 0;
     g.SetImageIndex(3);
     g.SetImageIndex(3); // unchanged: nothing
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(g.GetStateIndex(ebsUp), -1); // every change drops the built images
+    EXPECT_EQ(g.GetStateImage(ebsUp), nullptr); // every change drops the built images
     g.SetUseIcon(true);
     EXPECT_EQ(changes, 1);
     TImageList icons(nullptr, 8, 8);

@@ -28,9 +28,10 @@ namespace {
 std::string Snapshot(TClScrollBox* B) {
     std::ostringstream s;
     const TClScrollBoxOptions& o = B->GetOptions();
-    s << "options " << int(o.ActiveBorderType) << ' ' << int(o.InactiveBorderType) << ' '
-      << o.BorderSides.ToBits() << ' ' << o.Flat << o.FlatFocusedScrollBars << o.UseBackground << ' '
-      << o.LineBorderActiveColor << ' ' << o.LineBorderInactiveColor << ' ' << o.UseXPThemes;
+    const TClFlatBorderOptions& b = o.Border;
+    s << "options " << int(b.ActiveBorderType) << ' ' << int(b.InactiveBorderType) << ' '
+      << b.BorderSides.ToBits() << ' ' << b.Flat << b.FlatFocusedScrollBars << o.UseBackground << ' '
+      << b.LineBorderActiveColor << ' ' << b.LineBorderInactiveColor << ' ' << o.UseXPThemes;
     s << "; theme " << (B->GetState().Theme != nullptr) << " mouse " << B->GetState().MouseOver << " active "
       << B->IsActive() << " applied " << B->IsThemeApplied();
     TRect w, c;

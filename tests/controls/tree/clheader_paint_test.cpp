@@ -1,16 +1,22 @@
 // The header's painting against pictures derived from its drawing rules: a section's classic edges,
 // the empty area's frame, the filter sign crowding out the sort mark and the caption of a narrow
 // section, the direction of the sort marks, the picture of a dragged section on the overlay, and a
-// paint that leaves the header's state alone.
+// paint of every visual state that leaves the header's whole state alone.
 #include "clheader_fixture.h"
 
+#include "controls/foundation/climgfrm.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/imglist.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace clheader_paint_test {
 
@@ -43,6 +49,84 @@ uint32_t EmptyAreaPixel(int X, int Y, int Left, int W, int H) {
     if (X == W - 1 || Y == H - 1) return Shadow;
     if (X == Left || Y == 0) return Light;
     return Face;
+}
+
+// One section as a paint must leave it.
+struct TSectionRecord {
+    TClHeaderSection* Section = nullptr;
+    TClSectionValues Values;
+    TClSectionLinks Links;
+    AnsiString History;
+    bool operator==(const TSectionRecord&) const = default;
+};
+
+// Everything a header holds that a paint might change: its named parts (options, scroll place, update
+// bracket, sticky state, mouse state and layout), every section's values, links and lookup history, the
+// drag picture, and the control's place, colour and font.
+struct THeaderSnapshot {
+    TClHeaderOptions Options;
+    TClHeaderScroll Scroll;
+    TClHeaderUpdateState Update;
+    TClHeaderStickyState Sticky;
+    TClHeaderMouseState Mouse;
+    TClHeaderLayout Layout;
+    std::vector<TSectionRecord> Sections;
+    bool DragPicture = false;
+    TRect Bounds;
+    TRect Client;
+    TColor Color = 0;
+    TClCellFont Font;
+};
+
+THeaderSnapshot Snapshot(TClHeader* H) {
+    THeaderSnapshot s;
+    s.Options = H->GetOptions();
+    s.Scroll = H->GetScroll();
+    s.Update = H->GetUpdateState();
+    s.Sticky = H->GetStickyState();
+    s.Mouse = H->GetMouseState();
+    s.Layout = H->GetLayout();
+    for (int32_t i = 0; i < H->GetSections()->GetCount(); ++i) {
+        TClHeaderSection* section = H->GetSections()->GetSectionByPos(i);
+        s.Sections.push_back(
+            {section, section->GetValues(), section->GetLinks(), section->GetLookupHistory()->GetText()});
+    }
+    s.DragPicture = H->GetDragBitmap() != nullptr;
+    s.Bounds = H->GetBoundsRect();
+    s.Client = H->GetClientRect();
+    s.Color = H->GetColor();
+    const TFont* font = H->GetFont();
+    s.Font = TClCellFont{font->GetName(), font->GetHeight(), font->GetStyle(), uint8_t(font->GetCharset())};
+    return s;
+}
+
+// The names of the parts of After that differ from Before (empty: none).
+std::string Changes(const THeaderSnapshot& Before, const THeaderSnapshot& After) {
+    std::string names;
+    auto check = [&](bool Same, const std::string& Name) {
+        if (!Same) names += (names.empty() ? "" : ", ") + Name;
+    };
+    check(Before.Options == After.Options, "options");
+    check(Before.Scroll == After.Scroll, "scroll place");
+    check(Before.Update == After.Update, "update state");
+    check(Before.Sticky == After.Sticky, "sticky state");
+    check(Before.Mouse == After.Mouse, "mouse state");
+    const TClHeaderLayout &a = Before.Layout, &b = After.Layout;
+    check(a.Valid == b.Valid, "layout validity");
+    check(a.Inputs == b.Inputs, "layout inputs");
+    check(a.EmptyArea == b.EmptyArea, "empty area");
+    check(a.Pictures == b.Pictures, "pictures");
+    check(a.Captions == b.Captions, "captions");
+    check(a.Sections.size() == b.Sections.size(), "laid-out section count");
+    for (size_t i = 0; i < std::min(a.Sections.size(), b.Sections.size()); ++i)
+        check(a.Sections[i] == b.Sections[i], "layout of section " + std::to_string(i));
+    check(Before.Sections.size() == After.Sections.size(), "section count");
+    for (size_t i = 0; i < std::min(Before.Sections.size(), After.Sections.size()); ++i)
+        check(Before.Sections[i] == After.Sections[i], "section " + std::to_string(i));
+    check(Before.DragPicture == After.DragPicture, "drag picture");
+    check(Before.Bounds == After.Bounds && Before.Client == After.Client, "bounds");
+    check(Before.Color == After.Color && Before.Font == After.Font, "colour and font");
+    return names;
 }
 
 } // namespace
@@ -164,8 +248,8 @@ TEST_F(ClHeaderPaint, TheDraggedPictureFollowsTheMouse) {
     EXPECT_EQ(Screen(), before);
 }
 
-// Painting reads and draws: the sections, the mouse state and the height are the same after a paint
-// of every visual state.
+// Painting reads and draws: the header's whole state is the same after a paint of HTML and cut
+// captions over a scrolled header, raised and flat.
 TEST_F(ClHeaderPaint, PaintingLeavesTheStateAlone) {
     Header->SetWidth(240);
     for (int i = 0; i < 3; ++i) {
@@ -179,13 +263,9 @@ TEST_F(ClHeaderPaint, PaintingLeavesTheStateAlone) {
     Header->GetSections()->GetSectionByPos(2)->SetLookupEnabled(true);
     Header->SetLeftPos(10);
     Show();
-    auto snapshot = [&] {
-        std::ostringstream out;
-        const TClHeaderMouseState& m = Header->GetMouseState();
-        out << Header->GetSections()->GetSectionsOrder() << " h" << Header->GetHeight() << " p"
-            << m.PressedSection << m.Pressed << " hot" << m.HotSection << " drag" << m.DragSection;
-        return out.str();
-    };
+    Header->EnsureLayout();
+    const THeaderSnapshot before = Snapshot(Header);
+    auto snapshot = [&] { return Changes(before, Snapshot(Header)); };
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, snapshot));
     // The HTML caption of the first section (scrolled 10 to the left) is drawn in the font's colour.
     GuiTest::TPixels p = Pixels();
@@ -195,7 +275,34 @@ TEST_F(ClHeaderPaint, PaintingLeavesTheStateAlone) {
             text += p.At(x, y) == Rgb(Header->GetFont()->GetColor());
     EXPECT_GT(text, 10);
     Header->SetFlat(true);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, snapshot));
+    Pump();
+    Header->EnsureLayout();
+    const THeaderSnapshot flat = Snapshot(Header);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, [&] { return Changes(flat, Snapshot(Header)); }));
+}
+
+// A change of the locked section repaints it where it stands, not where it would stand if it scrolled:
+// its right-aligned caption, right of the scroll offset, shows.
+TEST_F(ClHeaderPaint, ALockedSectionRepaintsWhereItStands) {
+    Header->SetWidth(240);
+    for (int i = 0; i < 3; ++i)
+        Header->GetSections()->AddSection()->SetWidth(100);
+    TClHeaderSection* locked = Header->GetSections()->GetSectionByPos(0);
+    Header->SetLockedSection(locked);
+    Header->SetLeftPos(40);
+    Show();
+    auto captionPixels = [&] {
+        GuiTest::TPixels p = Pixels();
+        int n = 0;
+        for (int y = 2; y < p.Height - 3; ++y)
+            for (int x = 60; x < 96; ++x)
+                n += p.At(x, y) == Rgb(Header->GetFont()->GetColor());
+        return n;
+    };
+    ASSERT_EQ(captionPixels(), 0);
+    locked->SetAlignment(hsaRight);
+    locked->SetText(u"Right");
+    EXPECT_GT(captionPixels(), 5);
 }
 
 // The looks of a section without a caption, with the edges the rules name: normal and flat a raised
@@ -265,5 +372,219 @@ TEST_F(ClHeaderPaint, TheLooksOfASection) {
     EXPECT_EQ(Header->GetMouseState().HotSection, s);
     EXPECT_GT(highlighted(), 5);
 }
+
+namespace {
+
+// A header 260 pixels wide with the sections a visual state asks for, for the read-only paint test.
+class ClHeaderPaintReadsOnly : public ClHeaderTest::HeaderOnForm,
+                               public ::testing::WithParamInterface<size_t> {
+public:
+    // Sections of the given widths with captions "S0", "S1" ...
+    std::vector<TClHeaderSection*> Make(const std::vector<int32_t>& Widths) {
+        std::vector<TClHeaderSection*> made;
+        for (int32_t w : Widths) {
+            TClHeaderSection* s = Header->GetSections()->AddSection();
+            s->SetWidth(w);
+            s->SetText(u"S" + std::u16string(1, char16_t(u'0' + made.size())));
+            made.push_back(s);
+        }
+        return made;
+    }
+    void MoveTo(int X, int Y, uint32_t Buttons = 0) {
+        TPoint p = At(Header, X, Y);
+        GuiTest::QtMouseMove(Top(), p.X, p.Y, Buttons);
+        Pump();
+    }
+    void Press(int X, int Y) {
+        TPoint p = At(Header, X, Y);
+        GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
+        Pump();
+    }
+    void Release(int X, int Y) {
+        TPoint p = At(Header, X, Y);
+        GuiTest::QtMouseRelease(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
+        Pump();
+    }
+    // A list of two 16 by 16 pictures, red and blue.
+    TImageList* Pictures() {
+        auto* images = new TImageList(Form);
+        images->SetWidth(16);
+        images->SetHeight(16);
+        for (TColor colour : {clRed, clBlue}) {
+            TBitmap picture;
+            picture.SetSize(16, 16);
+            picture.GetCanvas()->GetBrush()->SetColor(colour);
+            picture.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+            images->Add(&picture, nullptr);
+        }
+        return images;
+    }
+    TClHeader* TheHeader() { return Header; }
+};
+
+// A visual state: what is done to the shown header, and what ends it (a button held is released).
+struct TVisualState {
+    const char* Name;
+    std::function<void(ClHeaderPaintReadsOnly* T, TClHeader* H)> Setup;
+    std::function<void(ClHeaderPaintReadsOnly* T)> Finish = nullptr;
+};
+
+std::vector<TVisualState> VisualStates() {
+    using T = ClHeaderPaintReadsOnly;
+    return {
+        {"no sections", [](T*, TClHeader*) {}},
+        {"captions, sort marks and signs",
+         [](T* t, TClHeader* h) {
+             std::vector<TClHeaderSection*> s = t->Make({60, 60, 60, 60});
+             h->SetMultiSort(true);
+             s[0]->SetSortMode(hsmAscend);
+             s[1]->SetSortMode(hsmDescend);
+             s[2]->SetExpandable(true);
+             s[2]->SetExpanded(true);
+             s[2]->SetLookupEnabled(true);
+             s[3]->SetFilterEnabled(true);
+             s[3]->SetFilterIsActive(true);
+             h->SetActiveFilterColor(clRed);
+         }},
+        {"HTML, multi-line and cut captions",
+         [](T* t, TClHeader*) {
+             std::vector<TClHeaderSection*> s = t->Make({80, 80, 80});
+             s[0]->SetText(u"<html><b>Bold</b> caption</html>");
+             s[1]->SetText(u"two\r\nlines");
+             s[2]->SetText(u"A plain caption far too long for its section");
+         }},
+        {"wrapped, right-aligned and placed captions",
+         [](T* t, TClHeader* h) {
+             std::vector<TClHeaderSection*> s = t->Make({80, 80, 80});
+             h->SetWrapCaptions(true);
+             h->SetRightAlignedText(true);
+             s[0]->SetText(u"a caption that wraps");
+             s[1]->SetAlignment(hsaCenter);
+             s[1]->SetTextLayout(tlTop);
+             s[2]->SetAlignment(hsaRight);
+             s[2]->SetTextLayout(tlBottom);
+         }},
+        {"pictures of their own and from the program",
+         [](T* t, TClHeader* h) {
+             std::vector<TClHeaderSection*> s = t->Make({60, 60, 60, 60});
+             h->SetImages(t->Pictures());
+             h->SetOnPictureNeeded([](TObject*, TClHeaderSection*, int32_t& Index) { Index = 1; });
+             s[0]->SetImageIndex(0);
+             s[1]->SetPictureAlign(hsaRight);
+             s[2]->SetStyle(ElhsPictureOnly);
+             s[3]->SetImageIndex(0);
+             s[3]->SetPictureAlign(hsaCenter);
+         }},
+        {"an owner-drawn section",
+         [](T* t, TClHeader* h) {
+             std::vector<TClHeaderSection*> s = t->Make({80, 80});
+             h->SetOnSectionDraw([](TObject*, TCanvas* Canvas, TClHeaderSection*, const TRect& R, bool) {
+                 Canvas->GetBrush()->SetColor(clLime);
+                 Canvas->FillRect(R);
+             });
+             s[1]->SetStyle(ElhsOwnerDraw);
+         }},
+        {"a flat header with colours of its own",
+         [](T* t, TClHeader* h) {
+             std::vector<TClHeaderSection*> s = t->Make({80, 80});
+             h->SetFlat(true);
+             h->SetInvertSortArrows(true);
+             s[0]->SetColor(clYellow);
+             s[0]->SetFontColor(clBlue);
+             s[1]->SetSortMode(hsmAscend);
+         }},
+        {"scrolled under a locked section",
+         [](T* t, TClHeader* h) {
+             std::vector<TClHeaderSection*> s = t->Make({100, 100, 100});
+             s[2]->SetExpandable(true);
+             h->SetLockedSection(s[1]);
+             h->SetLeftPos(30);
+         }},
+        {"sticky sections, a hidden one and a collapsed child",
+         [](T* t, TClHeader* h) {
+             std::vector<TClHeaderSection*> s = t->Make({60, 60, 60, 60});
+             s[1]->SetVisible(false);
+             s[2]->SetExpandable(true);
+             s[3]->SetParentSection(s[2]);
+             h->SetStickySections(true);
+         }},
+        {"a shared background picture",
+         [](T* t, TClHeader* h) {
+             t->Make({80, 80});
+             h->SetImageForm(new TClImageForm(h->Owner()));
+         }},
+        {"a hot section",
+         [](T* t, TClHeader*) {
+             t->Make({80, 80});
+             t->MoveTo(100, 8);
+         }},
+        {"a pressed section",
+         [](T* t, TClHeader*) {
+             t->Make({80, 80});
+             t->Press(100, 8);
+         },
+         [](T* t) { t->Release(100, 8); }},
+        {"a section dragged to another place",
+         [](T* t, TClHeader*) {
+             t->Make({80, 80, 80});
+             t->Press(100, 8);
+             t->MoveTo(140, 8, GuiTest::LeftButton);
+         },
+         [](T* t) { t->Release(140, 8); }},
+    };
+}
+
+} // namespace
+
+// After a visual state is laid out, a paint of the whole header changes nothing of its state (every
+// named part, every section, the layout with its pictures and captions), raises no event but the drawing
+// of owner-drawn sections, and leaves nothing to repaint.
+TEST_P(ClHeaderPaintReadsOnly, APaintChangesNothing) {
+    const TVisualState state = VisualStates()[GetParam()];
+    SCOPED_TRACE(state.Name);
+    Header->SetWidth(260);
+    Show();
+    state.Setup(this, Header);
+    Pump();
+    Header->EnsureLayout();
+    Pump();
+    int events = 0;
+    auto count = [&](TObject*, TClHeaderSection*) { ++events; };
+    Header->SetOnSectionClick(count);
+    Header->SetOnSectionResize(count);
+    Header->SetOnSectionDelete(count);
+    Header->SetOnSectionCreate(count);
+    Header->SetOnSectionShowHide(count);
+    Header->SetOnSectionExpand(count);
+    Header->SetOnSectionCollapse(count);
+    Header->SetOnSectionAutoSize(count);
+    Header->SetOnFilterCall(count);
+    Header->SetOnSectionMove([&](TObject*, TClHeaderSection*, int32_t, int32_t) { ++events; });
+    Header->SetOnSectionChange([&](TObject*, TClHeaderSection*, TSectionChangeMode) { ++events; });
+    Header->SetOnSectionResizing([&](TObject*, TClHeaderSection*, TClHResizingStates, int32_t) { ++events; });
+    TClHeaderPictureNeededEvent picture = Header->GetOnPictureNeeded();
+    Header->SetOnPictureNeeded([&, picture](TObject* Sender, TClHeaderSection* Section, int32_t& Index) {
+        ++events;
+        if (picture) picture(Sender, Section, Index);
+    });
+    Header->SetOnResize([&](TObject*) { ++events; });
+    const THeaderSnapshot before = Snapshot(Header);
+    ASSERT_TRUE(before.Layout.Valid);
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, [&] { return Changes(before, Snapshot(Header)); }));
+    TRect left;
+    EXPECT_FALSE(Windows::GetUpdateRect(Header->GetHandle(), &left, false)) << "the paint invalidated";
+    EXPECT_EQ(events, 0);
+    if (state.Finish) state.Finish(this);
+    Header->SetImages(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(VisualStates, ClHeaderPaintReadsOnly,
+                         ::testing::Range<size_t>(0, VisualStates().size()),
+                         [](const ::testing::TestParamInfo<size_t>& Info) {
+                             std::string name = VisualStates()[Info.param].Name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 } // namespace clheader_paint_test

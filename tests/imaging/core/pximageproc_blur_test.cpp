@@ -1,5 +1,7 @@
 // Gaussian blur with 16-bit weights and the soft shadow made from the alpha channel.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_effects.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

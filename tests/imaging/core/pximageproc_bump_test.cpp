@@ -1,5 +1,6 @@
 // Bump mapping: a round lamp over the grey relief of the picture, mixed with the picture's colours.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

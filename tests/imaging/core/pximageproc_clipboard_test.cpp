@@ -2,6 +2,7 @@
 // that keep the pixels unless the copy succeeded, pastes whole, at a point and stretched, clearing and
 // cropping the selection. Every test leaves the clipboard as it found it.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

@@ -1,6 +1,7 @@
 // Colour spaces and colour shifts: the HSV and HSL conversions on known colours, the shifts through the
 // processing component, and the extraction of single channels.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
 
 #include "pxrgb_fixtures.h"
 

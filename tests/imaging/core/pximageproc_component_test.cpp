@@ -2,6 +2,8 @@
 // with or without a selection), the common frame of an operation (checks, snapshot, working area,
 // selection mask, repaint), undo and redo, progress and the preview dialog with a stand-in dialog.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_previews.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxview.h"
 
 #include "pxcore_fixtures.h"

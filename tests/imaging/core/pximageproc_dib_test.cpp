@@ -1,6 +1,7 @@
 // DIB-section and work bitmaps, the pixel store's DIB copies, packed DIBs (built, decoded, refused),
 // bit runs, framework-bitmap copies, polygon copies and YUV frames.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_yuv.h"
 #include "imaging/core/pxutils.h"
 #include "pxcore_fixtures.h"
 

@@ -1,6 +1,8 @@
 // Shen-Castan edge detection: edge maps of known pictures, the parameters' effects, the processing
 // component's operation, and a very long edge on a large picture.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_edges.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "pxcore_fixtures.h"
 #include "pxrgb_fixtures.h"

@@ -2,6 +2,8 @@
 // unfiltered neighbours, the grey worker, the component operation (undo, progress, formats) and the
 // filter file (round trip, exact bytes, damaged files refused).
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_filter.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "pxcore_fixtures.h"
 

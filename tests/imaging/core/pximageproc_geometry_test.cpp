@@ -1,6 +1,7 @@
 // Mirroring, exact quarter turns, canvas resize and resampling, through the free routines and the
 // processing component.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_geometry.h"
 
 #include "pxcore_fixtures.h"
 #include "pxrgb_fixtures.h"

@@ -1,6 +1,7 @@
 // Lens and wave distortions on pictures whose pixels tell where they came from (red 10 x column, green
 // 10 x row in the wave tests; red column and green row in the lens tests).
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_effects.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

@@ -1,5 +1,6 @@
 // The dot grid, the highlighter pen, transparent colour ranges and the dominant colour.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

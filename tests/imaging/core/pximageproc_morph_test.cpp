@@ -1,6 +1,8 @@
 // Morphological filters: dilation and erosion by luminance over a square window, the neighbour's whole
 // colour taken, the rectangle's edge repeated, and the component's frame around them.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_effects.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

@@ -1,6 +1,7 @@
 // Clean-up of black-and-white pages: isolated specks and the kFill filter, through the workers and the
 // processing component.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_edges.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

@@ -3,6 +3,8 @@
 // formats they refuse), the 1-to-24-bit expansions and the row converter between bit depths.
 #include "imaging/core/neurquant.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_reduce.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "platform/gui/gdi.h"
 
 #include "pxcore_fixtures.h"

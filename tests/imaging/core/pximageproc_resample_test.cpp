@@ -1,7 +1,8 @@
 // Scaling and rotation: the filter kernels and their weights, the filtered, linear and quality
 // resamplers, the 1-bit area reduction, the nearest-pixel stretch and the quality rotation.
-#include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 #include "pxcore_fixtures.h"
 

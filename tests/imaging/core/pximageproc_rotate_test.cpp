@@ -1,6 +1,9 @@
 // Rotation by any angle: the shears, the nearest-pixel rotations of 1-bit and 8-bit pictures, and the
 // component's choice between them and the interpolating rotation.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_geometry.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include "pxcore_fixtures.h"
 #include "pxrgb_fixtures.h"

@@ -1,6 +1,7 @@
 // The Hough transform of black-and-white pages and the skew detection over it: lines at known angles,
 // the cases without a result, and synthetic text pages turned by the component's own rotation.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_edges.h"
 
 #include "pxcore_fixtures.h"
 #include "pxrgb_fixtures.h"

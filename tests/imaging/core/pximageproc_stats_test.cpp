@@ -2,6 +2,8 @@
 // profiles, the grey test, error measures between two pictures, exact comparisons (bitmaps of other
 // formats are never equal) and the palette a quantizer chooses. None of them changes the picture.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
+#include "imaging/core/pximageproc_stats.h"
 
 #include "pxcore_fixtures.h"
 

@@ -1,6 +1,6 @@
 // The image library's small shared routines: clamps, rounding, colours and 1-bit access.
-#include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_internal.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/core/pxutils.h"
 
 #include <gtest/gtest.h>

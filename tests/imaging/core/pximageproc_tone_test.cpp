@@ -1,6 +1,9 @@
 // Tone operations: grey, contrast, thresholds, colour ranges, negatives, filling, the equalizations,
 // gamma and blending, through their workers and the processing component.
 #include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_colour.h"
+#include "imaging/core/pximageproc_routines.h"
+#include "imaging/core/pximageproc_stats.h"
 
 #include "pxrgb_fixtures.h"
 #include "pxselection_testview.h"

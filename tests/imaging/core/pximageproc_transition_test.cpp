@@ -1,7 +1,7 @@
 // Transitions between two pictures of a view: the frame of every kind worked out from where each frame
 // pixel comes from, the run on the test clock (steps from the time passed, the end, the view's paint
 // lock and update), and the random kinds replayed from a seed.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_transition.h"
 #include "imaging/core/pxview.h"
 
 #include "platform/gui/extctrls.h"

@@ -1,5 +1,5 @@
 // The magic wand: the outline polygon, the connected area and the global area in a selection mask.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_wand.h"
 
 #include "pxrgb_fixtures.h"
 

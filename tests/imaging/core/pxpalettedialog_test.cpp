@@ -2,7 +2,7 @@
 // picking with the mouse, and cancelling.
 #include "imaging/core/pxpalettedialog.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "platform/gui/stdctrls.h"
 #include "tests/support/controltest.h"
 

@@ -2,7 +2,6 @@
 // recorder of progress reports.
 #pragma once
 
-#include "imaging/core/pximageproc.h"
 #include "imaging/core/pxutils.h"
 
 #include <cstdint>

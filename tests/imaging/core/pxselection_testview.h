@@ -2,7 +2,6 @@
 // selection, and the 24-bit test pattern it shows.
 #pragma once
 
-#include "imaging/core/pximageproc.h"
 #include "imaging/core/pxview.h"
 
 #include "platform/rtl/classes.h"

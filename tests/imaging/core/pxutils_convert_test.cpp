@@ -1,5 +1,5 @@
 // The pixel store's conversions, copies and size changes.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "pxcore_fixtures.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The selection and transparency mask.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "pxcore_fixtures.h"
 
 #include <vector>

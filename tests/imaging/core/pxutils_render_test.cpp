@@ -1,7 +1,7 @@
 // Drawing the pixel store: into framework bitmaps (maps, blending, update rectangles, the 1:1 copy,
 // tables kept across paints, filters), into another pixel store with its alpha channel, and onto a
 // canvas in strips with gamma.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_resample.h"
 #include "imaging/core/pxutils.h"
 #include "pxcore_fixtures.h"
 

@@ -4,7 +4,7 @@
 
 #include "pxpng_fixtures.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include <cstring>
 #include <string>

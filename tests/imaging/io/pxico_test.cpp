@@ -3,6 +3,7 @@
 #include "imaging/io/pxico.h"
 #include "pxcodec_fixtures.h"
 
+#include "imaging/core/pximageproc_resample.h"
 #include "imaging/io/pxpng.h"
 
 #include <map>

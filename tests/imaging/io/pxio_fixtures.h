@@ -5,6 +5,7 @@
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/imaging/core/pxcore_fixtures.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,8 @@ struct TFakeCodec {
         while (n > m && !MostRunning.compare_exchange_weak(m, n)) {
         }
         ++Entered;
+        // A test waiting for the call to begin sees it now.
+        TestWait::Notify();
         std::unique_lock<std::mutex> g(FGateLock);
         // Bounded, so that a test that never lets a call through fails instead of hanging.
         FGateMoved.wait_for(g, std::chrono::seconds(20), [this] { return !FHeld || FPasses > 0; });

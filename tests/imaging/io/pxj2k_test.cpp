@@ -1,6 +1,6 @@
 // The JPEG 2000 codec: signatures, our files against opj_decompress, files made by opj_compress against
 // what opj_decompress makes of them, damaged files, failed saves and the component's members.
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "imaging/io/pxj2k.h"
 #include "pxcodec_fixtures.h"
 #include "pxpng_fixtures.h"

@@ -3,7 +3,7 @@
 // truncated files, failed saves, and the IPTC injection against exiftool.
 #include "pxjpeg_fixtures.h"
 
-#include "imaging/core/pximageproc.h"
+#include "imaging/core/pximageproc_routines.h"
 
 #include <cstdio>
 #include <cstring>

@@ -58,6 +58,7 @@ private:
             std::unique_lock<std::mutex> g(FLock);
             ++FEntered;
             FMoved.notify_all();
+            TestWait::Notify();
             // Bounded, so that a test that never lets a read through fails instead of hanging.
             FMoved.wait_for(g, std::chrono::seconds(20), [this] { return FPasses > 0; });
             if (FPasses > 0) --FPasses;

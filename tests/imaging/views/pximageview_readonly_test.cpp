@@ -8,8 +8,9 @@
 
 #include <cmath>
 #include <functional>
-#include <sstream>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pximageview_readonly_test {
@@ -24,69 +25,202 @@ uint32_t Checked(int X, int Y) {
     return (X + Y) % 2 == 0 ? Red : Blue;
 }
 
-// A hash of bytes.
-uint64_t Hash(const void* Data, size_t Size, uint64_t H = 1469598103934665603ull) {
-    const auto* p = static_cast<const uint8_t*>(Data);
-    for (size_t i = 0; i < Size; ++i)
-        H = (H ^ p[i]) * 1099511628211ull;
-    return H;
-}
+// One picture as its pixel rows hold it: size, pixel format and the rows. A picture that wraps the
+// view's framework bitmap is read through that bitmap (whose rows are the truth even when the wrapper has
+// not caught up with a change of the bitmap).
+struct TPictureRecord {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Format = 0;
+    std::vector<uint8_t> Rows;
+    bool operator==(const TPictureRecord&) const = default;
+};
 
-// A bitmap's size and a hash of its rows.
-std::string Content(TPxBitmap& B) {
-    uint64_t h = Hash(nullptr, 0);
-    for (int32_t y = 0; y < B.GetHeight(); ++y)
-        h = Hash(B.GetScanLine(y), size_t(B.GetRowLen()), h);
-    return std::to_string(B.GetWidth()) + "x" + std::to_string(B.GetHeight()) + "#" + std::to_string(h);
-}
-
-std::string Table(const std::vector<int32_t>& T) {
-    return std::to_string(T.size()) + "#" + std::to_string(Hash(T.data(), T.size() * sizeof(int32_t)));
-}
-
-std::string Window(const TPxLutWindow& W) {
-    return std::to_string(W.Start) + "+" + std::to_string(W.Length);
-}
-
-// Everything of the view that painting must not change, as text.
-std::string Snapshot(TPxImageView* V) {
-    std::ostringstream s;
-    const TPxViewOptions& o = V->GetOptions();
-    s << "options " << o.DoubleBuffer << o.ZoomFilter << o.ScrollBars << o.Center << o.AutoFit
-      << o.AutoStretch << o.AutoShrink << int(o.BackgroundStyle) << o.DelayZoomFilter << o.EnableAlphaChannel
-      << ' ' << o.GradientEndColor << ' ' << o.ChessboardSize << int(o.ChessboardBrushStyle) << o.DisplayGrid
-      << o.ScrollBarsAlwaysVisible;
-    const TPxViewState& v = V->GetViewState();
-    s << "; zoom " << v.Zoom << ' ' << v.ZoomD100 << ' ' << v.D100Zoom << " view " << v.ViewX << ','
-      << v.ViewY << " delays " << v.FilterDelay << ',' << v.OutlineDelay << " lock " << v.LockPaint;
-    const TPxViewLayout& l = V->GetLayout();
-    s << "; layout " << l.BitmapWidth << 'x' << l.BitmapHeight << " zoomed " << l.ZoomedWidth << 'x'
-      << l.ZoomedHeight << " visible " << l.VisibleWidth << 'x' << l.VisibleHeight << " offset " << l.OffsetX
-      << ',' << l.OffsetY << " src " << l.SrcX << ',' << l.SrcY << ',' << l.SrcWidth << ',' << l.SrcHeight
-      << " dest " << l.DestWidth << 'x' << l.DestHeight << " last " << l.LastImageWidth << 'x'
-      << l.LastImageHeight << " units " << l.HScrollUnit << ',' << l.VScrollUnit << " shown "
-      << l.HScrollShown << l.VScrollShown << " stale " << l.Stale << l.CoefStale;
-    const TPxViewTables& t = V->GetTables();
-    s << "; tables " << Table(t.ScrToBmpX) << ' ' << Table(t.ScrToBmpY) << ' ' << Table(t.BmpToScrX) << ' '
-      << Table(t.BmpToScrY) << " windows " << Window(t.ScrToBmpXWin) << ' ' << Window(t.ScrToBmpYWin) << ' '
-      << Window(t.BmpToScrXWin) << ' ' << Window(t.BmpToScrYWin) << " key " << t.KeyZoom << ' '
-      << t.KeyDestWidth << 'x' << t.KeyDestHeight << ' ' << t.KeyBitmapWidth << 'x' << t.KeyBitmapHeight;
-    for (int32_t i = 0; i < V->GetLayersCount(); ++i) {
-        TPxLayer* layer = V->GetLayer(i);
-        s << "; layer " << Content(*layer->Bitmap) << ' ' << layer->Visible << ' ' << layer->Transparency;
-        if (layer->Bitmap->GetHasAlphaChannel()) s << " alpha " << Content(*layer->Bitmap->GetAlphaChannel());
+TPictureRecord Record(TPxBitmap& B) {
+    TPictureRecord r{B.GetWidth(), B.GetHeight(), int32_t(B.GetPixelFormat()), {}};
+    for (int32_t y = 0; y < B.GetHeight(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        r.Rows.insert(r.Rows.end(), row, row + B.GetRowLen());
     }
-    for (int bar : {SB_HORZ, SB_VERT}) {
-        SCROLLINFO info;
-        info.fMask = SIF_ALL;
-        Windows::GetScrollInfo(V->GetHandle(), bar, info);
-        s << "; bar " << info.nMin << ".." << info.nMax << " page " << info.nPage << " at " << info.nPos;
+    return r;
+}
+
+TPictureRecord Record(TBitmap& B) {
+    TPictureRecord r{B.GetWidth(), B.GetHeight(), int32_t(B.GetPixelFormat()), {}};
+    const size_t bytes =
+        size_t((int64_t(B.GetWidth()) * Pxutils::_Pixelformat2BitCount(B.GetPixelFormat()) + 7) / 8);
+    for (int32_t y = 0; y < B.GetHeight(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.ScanLine(y));
+        r.Rows.insert(r.Rows.end(), row, row + bytes);
     }
-    TRect c;
-    Windows::GetClientRect(V->GetHandle(), c);
-    s << "; client " << c.Width() << 'x' << c.Height() << " style "
-      << Windows::GetWindowLong(V->GetHandle(), GWL_STYLE) << " background " << V->GetBackground();
-    return s.str();
+    return r;
+}
+
+// The view's picture: its pixels (through the framework bitmap when it has one), palette and alpha
+// channel (whether there is one, and its values).
+struct TPictureState {
+    TPictureRecord Pixels;
+    std::vector<TRGB> Palette;
+    bool HasAlpha = false;
+    TPictureRecord Alpha;
+    bool operator==(const TPictureState&) const = default;
+};
+
+// Sizes, formats and a hash of the bytes, for the failure messages.
+std::ostream& operator<<(std::ostream& Out, const TPictureRecord& R) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : R.Rows)
+        h = (h ^ b) * 1099511628211ull;
+    return Out << R.Width << 'x' << R.Height << " format " << R.Format << " #" << h;
+}
+
+std::ostream& operator<<(std::ostream& Out, const TPictureState& S) {
+    Out << "pixels " << S.Pixels << ", " << S.Palette.size() << " palette entries";
+    if (S.HasAlpha) Out << ", alpha " << S.Alpha;
+    return Out;
+}
+
+TPictureState PictureOf(TPxImageView* V) {
+    TPictureState s;
+    TPxBitmap* b = V->GetPxBitmap();
+    s.Pixels = V->GetFBitmap() != nullptr ? Record(*V->GetFBitmap()) : Record(*b);
+    for (int32_t i = 0; i < b->GetPaletteCount(); ++i)
+        s.Palette.push_back(b->GetPalette(i));
+    s.HasAlpha = b->GetHasAlphaChannel();
+    if (s.HasAlpha) s.Alpha = Record(*b->GetAlphaChannel());
+    return s;
+}
+
+struct TBarState {
+    int Min = 0;
+    int Max = 0;
+    UINT Page = 0;
+    int Pos = 0;
+    bool operator==(const TBarState&) const = default;
+};
+
+TBarState Bar(HWND Wnd, int Which) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    Windows::GetScrollInfo(Wnd, Which, si);
+    return TBarState{si.nMin, si.nMax, si.nPage, si.nPos};
+}
+
+// A layer's own settings.
+struct TLayerState {
+    bool Visible = true;
+    int32_t Transparency = 255;
+    bool operator==(const TLayerState&) const = default;
+};
+
+// The selection mask: its raster and box.
+struct TMaskState {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Bits = 0;
+    std::vector<uint8_t> Raster;
+    int32_t Box[4] = {};
+    bool Full = false;
+    bool operator==(const TMaskState&) const = default;
+};
+
+// The option objects of the scroll bars and the wheel.
+struct TInputOptions {
+    int32_t LineStep[2] = {};
+    int32_t PageStep[2] = {};
+    bool Tracking[2] = {};
+    bool InverseWheel = false;
+    int32_t WheelAction = 0;
+    int32_t WheelVariation = 0;
+    int32_t WheelValue = 0;
+    int32_t WheelZoomPosition = 0;
+    bool operator==(const TInputOptions&) const = default;
+};
+
+// Everything of the view that painting must leave alone: every named state part (options, view state,
+// layout, coordinate tables, selection), the picture and its layers, the selection mask, the option
+// objects, the scroll bars, the client area, the window style and the background. The paint cache is
+// painting's own (its back buffer and the flags that say whether to render it) and is left out.
+struct TViewSnapshot {
+    TPxViewOptions Options;
+    TPxViewState View;
+    TPxViewLayout Layout;
+    TPxViewTables Tables;
+    TPxViewSelection Selection;
+    TPictureState Picture;
+    std::vector<TLayerState> Layers;
+    TMaskState Mask;
+    TInputOptions Input;
+    TBarState HBar;
+    TBarState VBar;
+    TRect Client;
+    LONG_PTR Style = 0;
+    TColor Background = 0;
+    int32_t Dpi[2] = {};
+};
+
+TViewSnapshot Snapshot(TPxImageView* V) {
+    TViewSnapshot s;
+    s.Options = V->GetOptions();
+    s.View = V->GetViewState();
+    s.Layout = V->GetLayout();
+    s.Tables = V->GetTables();
+    s.Selection = V->GetSelection();
+    s.Picture = PictureOf(V);
+    for (int32_t i = 0; i < V->GetLayersCount(); ++i)
+        s.Layers.push_back({V->GetLayer(i)->Visible, V->GetLayer(i)->Transparency});
+    TPxMask* m = V->GetSelectionMask();
+    s.Mask = {m->GetWidth(), m->GetHeight(), m->GetBitsPerPixel(), {}, {m->x1, m->y1, m->x2, m->y2}, m->Full};
+    if (m->GetBits() != nullptr)
+        s.Mask.Raster.assign(m->GetBits(), m->GetBits() + size_t(m->GetRowLen()) * size_t(m->GetHeight()));
+    const TPxScrollBarParams* bars[2] = {V->GetHScrollBarParams(), V->GetVScrollBarParams()};
+    for (int i = 0; i < 2; ++i) {
+        s.Input.LineStep[i] = bars[i]->LineStep;
+        s.Input.PageStep[i] = bars[i]->PageStep;
+        s.Input.Tracking[i] = bars[i]->Tracking;
+    }
+    const TPxMouseWheelParams* w = V->GetMouseWheelParams();
+    s.Input.InverseWheel = w->InverseWheel;
+    s.Input.WheelAction = w->Action;
+    s.Input.WheelVariation = w->Variation;
+    s.Input.WheelValue = w->Value;
+    s.Input.WheelZoomPosition = w->ZoomPosition;
+    s.HBar = Bar(V->GetHandle(), SB_HORZ);
+    s.VBar = Bar(V->GetHandle(), SB_VERT);
+    Windows::GetClientRect(V->GetHandle(), s.Client);
+    s.Style = Windows::GetWindowLong(V->GetHandle(), GWL_STYLE);
+    s.Background = V->GetBackground();
+    s.Dpi[0] = V->GetDpiX();
+    s.Dpi[1] = V->GetDpiY();
+    return s;
+}
+
+// The names of the parts of After that differ from Before (empty: none).
+std::string Changes(const TViewSnapshot& Before, const TViewSnapshot& After) {
+    std::string names;
+    auto check = [&](bool Same, const char* Name) {
+        if (!Same) names += std::string(names.empty() ? "" : ", ") + Name;
+    };
+    check(Before.Options == After.Options, "options");
+    check(Before.View == After.View, "view state");
+    check(Before.Layout == After.Layout, "layout");
+    check(Before.Tables == After.Tables, "coordinate tables");
+    check(Before.Selection == After.Selection, "selection");
+    check(Before.Picture.Pixels == After.Picture.Pixels, "picture pixels");
+    check(Before.Picture.Palette == After.Picture.Palette, "palette");
+    check(Before.Picture.HasAlpha == After.Picture.HasAlpha && Before.Picture.Alpha == After.Picture.Alpha,
+          "alpha channel");
+    check(Before.Layers == After.Layers, "layers");
+    check(Before.Mask == After.Mask, "selection mask");
+    check(Before.Input == After.Input, "scroll bar and wheel options");
+    check(Before.HBar == After.HBar, "horizontal bar");
+    check(Before.VBar == After.VBar, "vertical bar");
+    check(Before.Client == After.Client, "client area");
+    check(Before.Style == After.Style, "window style");
+    check(Before.Background == After.Background, "background");
+    check(Before.Dpi[0] == After.Dpi[0] && Before.Dpi[1] == After.Dpi[1], "resolution");
+    return names;
 }
 
 } // namespace
@@ -202,18 +336,158 @@ TEST_F(PxImageViewShown, PaintingLeavesEveryVisualStateAsItWas) {
         GuiTest::PumpUntilIdle();
         View->EnsureLayout();
         paints = 0;
-        const auto snapshot = [this] { return Snapshot(View); };
+        int viewChanges = 0;
+        View->SetOnViewChange([&](TObject*, int32_t) { ++viewChanges; });
+        const TViewSnapshot before = Snapshot(View);
+        const auto changes = [&] { return Changes(before, Snapshot(View)); };
         // A paint that renders the back buffer again, then an exposure that only copies it, then a render
         // into another bitmap.
         View->UpdateRect(TRect{0, 0, View->GetClientWidth(), View->GetClientHeight()});
-        EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, snapshot)) << "render";
-        EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, snapshot)) << "exposure";
-        const std::string before = Snapshot(View);
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, changes)) << "render";
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, changes)) << "exposure";
         Rendered(View);
-        EXPECT_EQ(Snapshot(View), before) << "render into another bitmap";
+        EXPECT_EQ(changes(), "") << "render into another bitmap";
         EXPECT_EQ(paints, 2);
+        EXPECT_EQ(viewChanges, 0);
+        View->SetOnViewChange(nullptr);
         if (View->GetViewState().LockPaint > 0) View->NPUnLockPaint();
     }
+}
+
+// The layout step only computes layout: whatever brings it to run (a picture changed behind the view's
+// back, a scroll, a paint, another zoom) leaves the picture's pixels and alpha channel as they are and
+// raises no event. A picture the view cannot read as it stands is not drawn until Update takes it over:
+// an alpha channel of another size is then brought to the picture's size, new area transparent, and a
+// framework bitmap reshaped under the view is wrapped again.
+TEST_F(PxImageViewShown, LayoutLeavesThePictureAlone) {
+    struct TCase {
+        const char* Name;
+        // Changes the picture or the view without Update, so that the layout must run again.
+        std::function<void(TPxImageView*)> Change;
+        // What Update then makes of the picture (null: nothing changes).
+        std::function<void(const TPictureState&)> AfterUpdate;
+    };
+    const TCase cases[] = {
+        {"picture resized through its pixel store",
+         [](TPxImageView* V) { V->GetPxBitmap()->Resize(6, 3, int32_t(clWhite), 255, pxhLeft, pxvTop); },
+         nullptr},
+        {"scrolled and zoomed",
+         [](TPxImageView* V) {
+             V->SetZoomNoUpdate(400);
+             V->SetViewXY(3, 2);
+         },
+         nullptr},
+        {"alpha channel of another size",
+         [](TPxImageView* V) {
+             // A program widens a picture that keeps its own pixels, then builds an alpha channel of
+             // another size itself. (A picture in a framework bitmap drops such an alpha channel when
+             // Update wraps the bitmap again.)
+             V->SetLegacyBitmap(false);
+             V->GetPxBitmap()->SetWidth(5);
+             TPxBitmap* alpha = V->GetAlphaChannel();
+             alpha->Allocate(2, 1, px8g);
+             alpha->Fill(7);
+         },
+         [](const TPictureState& P) {
+             ASSERT_TRUE(P.HasAlpha);
+             EXPECT_EQ(P.Alpha.Width, 5);
+             ASSERT_EQ(P.Alpha.Height, 2);
+             // The program's values stay in the top-left corner, the new row is transparent.
+             const size_t row = P.Alpha.Rows.size() / 2;
+             EXPECT_EQ(P.Alpha.Rows[0], 7);
+             EXPECT_EQ(P.Alpha.Rows[1], 7);
+             EXPECT_EQ(P.Alpha.Rows[2], 0);
+             EXPECT_EQ(P.Alpha.Rows[row], 0);
+         }},
+        {"framework bitmap reshaped under the view", [](TPxImageView* V) { V->GetFBitmap()->SetSize(6, 3); },
+         [](const TPictureState& P) {
+             EXPECT_EQ(P.Pixels.Width, 6);
+             // An alpha channel of the old size does not fit the new picture.
+             EXPECT_FALSE(P.HasAlpha);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        View->SetAutoFit(true);
+        View->SetEnableAlphaChannel(true);
+        SetPicture(View, 4, 2, Checked);
+        for (int32_t x = 0; x < 4; ++x)
+            View->GetPxBitmap()->SetAlpha(x, 1, uint8_t(60 * x));
+        View->Update();
+        GuiTest::PumpUntilIdle();
+        int viewChanges = 0;
+        View->SetOnViewChange([&](TObject*, int32_t) { ++viewChanges; });
+        c.Change(View);
+        viewChanges = 0;
+        const TPictureState before = PictureOf(View);
+        View->EnsureLayout();
+        EXPECT_EQ(PictureOf(View), before) << "layout";
+        View->Invalidate();
+        GuiTest::PumpUntilIdle();
+        Rendered(View);
+        EXPECT_EQ(PictureOf(View), before) << "paint";
+        EXPECT_EQ(viewChanges, 0);
+        View->Update();
+        if (c.AfterUpdate)
+            c.AfterUpdate(PictureOf(View));
+        else
+            EXPECT_EQ(PictureOf(View), before) << "update";
+        View->SetOnViewChange(nullptr);
+    }
+}
+
+// OnViewChange comes from what changed the view, once the change is complete, and only when the zoom
+// (1) or the scroll position (0) really changed; the layout step and painting raise nothing.
+TEST_F(PxImageViewShown, ViewChangesAreRaisedWhereTheViewChanged) {
+    std::vector<int32_t> changes;
+    View->SetOnViewChange([&](TObject*, int32_t Change) { changes.push_back(Change); });
+    const auto take = [&] { return std::exchange(changes, {}); };
+    using TChanges = std::vector<int32_t>;
+
+    // Auto fit: a new picture given with Update changes the zoom; another Update with the same picture
+    // changes nothing.
+    View->SetAutoFit(true);
+    SetPicture(View, 400, 100, Coded);
+    EXPECT_EQ(take(), TChanges{1});
+    EXPECT_DOUBLE_EQ(View->GetZoom(), 25);
+    View->Update();
+    EXPECT_EQ(take(), TChanges{});
+    // A picture changed behind the view's back is fitted by the layout that shows it, silently; the
+    // next Update has nothing left to announce.
+    View->GetPxBitmap()->Allocate(200, 100, px24RGB);
+    View->UpdateRect(TRect{0, 0, 100, 100});
+    GuiTest::PumpUntilIdle();
+    EXPECT_DOUBLE_EQ(View->GetZoom(), 50);
+    EXPECT_EQ(take(), TChanges{});
+    View->Update();
+    EXPECT_EQ(take(), TChanges{});
+    View->SetAutoFit(false);
+
+    // A zoom is one change; the same zoom again is none.
+    SetPicture(View, 400, 300, Coded);
+    take();
+    View->SetZoom(200);
+    EXPECT_EQ(take(), TChanges{1});
+    View->SetZoom(200);
+    EXPECT_EQ(take(), TChanges{});
+    // A scroll is one change; one that the limits leave where it was is none.
+    View->SetViewXY(10000, 10000);
+    EXPECT_EQ(take(), TChanges{0});
+    View->SetViewX(20000);
+    View->SetViewY(20000);
+    EXPECT_EQ(take(), TChanges{});
+    // A larger client area moves the position back inside the picture: the resize announces it.
+    Size(300, 300);
+    EXPECT_EQ(take(), TChanges{0});
+    // Layout and painting alone announce nothing.
+    View->UpdateRect(TRect{0, 0, 300, 300});
+    GuiTest::PumpUntilIdle();
+    View->EnsureLayout();
+    Rendered(View);
+    EXPECT_EQ(take(), TChanges{});
+    View->SetOnViewChange(nullptr);
 }
 
 // Setters change state, lay out and schedule the repaint; nothing is painted before the message

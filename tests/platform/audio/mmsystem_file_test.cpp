@@ -190,6 +190,7 @@ TEST(WaveInFile, ReceiverLoopGetsEverySampleOnceAndAllBuffersBeforeClose) {
             if (waveInAddBuffer(w, h, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) return;
         }
         --queued;
+        TestWait::Notify();
     };
     w = OpenFile(WriteRamp("loop.wav", 11025, 1, 11025 * 10), Pcm16(11025, 1), cb, 20.0);
     ASSERT_NE(w, nullptr);
@@ -291,7 +292,10 @@ TEST(WaveInFile, DeviceLossHandsBackTheBuffersAndIsReportedOnce) {
     std::atomic<int> readded{0};
     HWAVEIN w = nullptr;
     cb.OnData = [&](WAVEHDR* h) {
-        if (running && waveInAddBuffer(w, h, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) ++readded;
+        if (running && waveInAddBuffer(w, h, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
+            ++readded;
+            TestWait::Notify();
+        }
     };
     w = OpenFile(WriteRamp("lost.wav", 11025, 1, 11025 * 4), Pcm16(11025, 1), cb, 1.0);
     ASSERT_NE(w, nullptr);
@@ -433,12 +437,11 @@ TEST(WaveInFile, NotificationsToAWindowGoToTheWindowQueue) {
     buffers.PrepareAndAdd(w);
     ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
     std::vector<UINT> got;
+    // Each posted message wakes the wait.
     TestWait::Until([&] { return got.size() >= 2; }, TestWait::DefaultLimit,
                     [&] {
-                        if (Windows::PeekMessage(m, wnd, 0, 0, PM_REMOVE))
+                        while (got.size() < 2 && Windows::PeekMessage(m, wnd, 0, 0, PM_REMOVE))
                             got.push_back(m.message);
-                        else
-                            Windows::WaitMessage(50);
                     });
     ASSERT_EQ(got, (std::vector<UINT>{MM_WIM_OPEN, MM_WIM_DATA}));
     EXPECT_EQ(waveInClose(w), MMSYSERR_NOERROR);

@@ -311,7 +311,7 @@ TEST(Clock, OverrideFreezesWallClockTime) {
         EXPECT_EQ(again, ft);
         // Still frozen once the real clock has moved on.
         const uint64_t realNow = Windows::GetTickCount64();
-        ASSERT_TRUE(TestWait::Until([&] { return Windows::GetTickCount64() >= realNow + 2; }));
+        ASSERT_TRUE(TestWait::UntilTick(realNow + 2));
         SYSTEMTIME later;
         Windows::GetSystemTime(later);
         EXPECT_EQ(later, utc);

@@ -28,6 +28,7 @@ TEST(SyncObjs, ManualResetEventReleasesEveryWaiterAndStaysSignalled) {
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
             ++started;
+            TestWait::Notify();
             if (e.WaitFor(20000) == wrSignaled) ++released;
             if (!set.load()) ++early; // released before the event was set
         });
@@ -55,7 +56,11 @@ TEST(SyncObjs, AutoResetEventReleasesOneWaiterAndResets) {
     for (int i = 0; i < 2; ++i)
         waiters.emplace_back([&] {
             ++started;
-            if (e.WaitFor(20000) == wrSignaled) ++released;
+            TestWait::Notify();
+            if (e.WaitFor(20000) == wrSignaled) {
+                ++released;
+                TestWait::Notify();
+            }
         });
     ASSERT_TRUE(TestWait::Until([&] { return started.load() == 2; }));
     e.SetEvent();

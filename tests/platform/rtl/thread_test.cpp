@@ -15,7 +15,7 @@ namespace {
 
 // Runs the handed-over calls on this (the main) thread until Done holds.
 bool PumpUntil(const std::function<bool()>& Done) {
-    return TestWait::Until(Done, TestWait::DefaultLimit, [] { Thread::CheckSynchronize(5); });
+    return TestWait::Until(Done, TestWait::DefaultLimit, [] { Thread::CheckSynchronize(0); });
 }
 
 // Waits for the end of a thread without running handed-over calls (WaitFor on the main thread would
@@ -36,7 +36,10 @@ public:
             Terminate();
             WaitFor();
         }
-        if (FDestroyed) FDestroyed->store(true);
+        if (FDestroyed) {
+            FDestroyed->store(true);
+            TestWait::Notify();
+        }
     }
     using TThread::Queue;
     using TThread::SetReturnValue;
@@ -93,6 +96,7 @@ TEST(Thread, TerminateEndsAPollingLoop) {
     TTestThread t([&](TTestThread& self) {
         while (!self.Terminated()) {
             ++loops;
+            TestWait::Notify();
             std::this_thread::yield();
         }
     });
@@ -233,6 +237,7 @@ public:
 protected:
     void Execute() override {
         Running = true;
+        TestWait::Notify();
         while (!Terminated())
             std::this_thread::yield();
         GPollingThreadFinished = true;
@@ -309,6 +314,7 @@ TEST(Thread, SuspendItselfAndResume) {
         phase = 1;
         self.Suspend();
         phase = 2;
+        TestWait::Notify();
         // A Resume given before the next Suspend is kept: this Suspend returns at once.
         while (phase.load() != 3)
             std::this_thread::yield();
@@ -345,8 +351,12 @@ TEST(Thread, PriorityIsKept) {
 class TCollectingDispatcher : public TMainThreadDispatcher {
 public:
     void Post(std::function<void()> Call) override {
-        std::lock_guard<std::mutex> g(Lock);
-        Calls.push_back(std::move(Call));
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            Calls.push_back(std::move(Call));
+        }
+        // The "event loop" waiting for posted calls wakes.
+        TestWait::Notify();
     }
     void RunAll() {
         std::vector<std::function<void()>> calls;

@@ -128,7 +128,11 @@ protected:
     }
     // Runs the main thread's handed-over calls until Done.
     static bool PumpUntil(const std::function<bool()>& Done) {
-        return TestWait::Until(Done, TestWait::DefaultLimit, [] { Thread::CheckSynchronize(20); });
+        return TestWait::Until(Done, TestWait::DefaultLimit, [] { Thread::CheckSynchronize(0); });
+    }
+    // Waits until the openers have written Count logs.
+    bool UntilLogged(size_t Count) {
+        return TestWait::UntilFolderChanges((Root / "logs").string(), [&] { return Runs().size() == Count; });
     }
     // Holds the openers started from now on until OpenGate.
     void HoldOpeners() { ::setenv("KELVOR_OPEN_GATE", (Root / "gate").c_str(), 1); }
@@ -232,7 +236,7 @@ TEST_F(ShellOpenTest, TheOpenerRunsOnItsOwnAndIsReaped) {
     // The calls came back while every opener still runs (they wait for the gate).
     EXPECT_EQ(RunningOpeners(), 4);
     // Each opener leads a session of its own.
-    EXPECT_TRUE(PumpUntil([&] { return Runs().size() == 4; }));
+    EXPECT_TRUE(UntilLogged(4));
     for (const auto& e : fs::directory_iterator(Root / "logs")) {
         if (e.path().extension() == ".tmp") continue;
         const std::string pid = e.path().extension().string().substr(1);

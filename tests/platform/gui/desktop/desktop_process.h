@@ -4,6 +4,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tests/support/paintfailures.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ inline int Main(int argc, char** argv, const char* HelperFlag,
     }
     ::testing::InitGoogleTest(&argc, argv);
     GuiTest::StartHeadless(argc, argv);
+    PaintFailures::Install();
     Forms::Application->Initialize();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,74 @@
+// The flat border of the library's windowed controls: its look, scheduling it for the next paint and
+// drawing it.
+#include "controls/foundation/clflatborder.h"
+
+#include "platform/gui/gdiguards.h"
+
+namespace Clflatborder {
+
+bool IsActive(TWinControl* Control, bool MouseOver) {
+    return MouseOver || (Control->HandleAllocated() && Control->Focused());
+}
+
+bool FollowsActivity(const TClFlatBorderOptions& Options) {
+    return Options.Flat && Options.ActiveBorderType != Options.InactiveBorderType;
+}
+
+TClFlatBorderLook LookOf(TWinControl* Control, const TClFlatBorderOptions& Options, bool Active) {
+    TClFlatBorderLook look;
+    look.Sides = Options.BorderSides;
+    look.Kind = Active ? Options.ActiveBorderType : Options.InactiveBorderType;
+    look.LineColor = Active ? Options.LineBorderActiveColor : Options.LineBorderInactiveColor;
+    look.BackColor = Control->GetColor();
+    look.Active = Active;
+    look.Bars = Options.FlatFocusedScrollBars || !Active;
+    return look;
+}
+
+void InvalidateFrame(TWinControl* Control, bool InClient) {
+    if (!Control->HandleAllocated()) return;
+    HWND wnd = Control->GetHandle();
+    // The client part of the update: nothing, or the ring the border takes inside the client area.
+    TGdiObject<HRGN> client(Windows::CreateRectRgn(0, 0, 0, 0));
+    if (InClient) {
+        TRect c;
+        Windows::GetClientRect(wnd, c);
+        const int ex = Windows::GetSystemMetrics(SM_CXEDGE), ey = Windows::GetSystemMetrics(SM_CYEDGE);
+        Windows::SetRectRgn(client.Get(), 0, 0, c.Width(), c.Height());
+        const TGdiObject<HRGN> inner(Windows::CreateRectRgn(ex, ey, c.Width() - ex, c.Height() - ey));
+        if (c.Width() > 2 * ex && c.Height() > 2 * ey)
+            Windows::CombineRgn(client.Get(), client.Get(), inner.Get(), RGN_DIFF);
+    }
+    Windows::RedrawWindow(wnd, nullptr, client.Get(), RDW_INVALIDATE | RDW_FRAME);
+}
+
+void Draw(TWinControl* Control, HDC DC, const TClFlatBorderLook& Look) {
+    if (DC == nullptr || !Control->HandleAllocated()) return;
+    HWND wnd = Control->GetHandle();
+    const TRect r{0, 0, Control->GetWidth(), Control->GetHeight()};
+    if (Look.Single)
+        Clvclutils::DrawFlatFrameEx2(DC, r, Look.LineColor, Look.BackColor, Look.Active,
+                                     Control->GetEnabled(), Look.Sides, Look.Kind);
+    if (!Look.Bars) return;
+    LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
+    LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
+    if (Look.BarsAsBordered && Look.Single) {
+        if (Control->GetCtl3D())
+            exStyle |= WS_EX_CLIENTEDGE;
+        else
+            style |= WS_BORDER;
+    }
+    Clvclutils::DrawFlatScrollbars(wnd, DC, r, Look.BarsFocused, Look.ScrollBars, Look.HTracking,
+                                   Look.VTracking, false, style, exStyle);
+}
+
+void PaintFrame(TWinControl* Control, WPARAM UpdateRgn, const TClFlatBorderLook& Look) {
+    if (!Control->HandleAllocated()) return;
+    HWND wnd = Control->GetHandle();
+    HDC dc = Clvclutils::FrameDC(wnd, UpdateRgn);
+    if (dc == nullptr) return;
+    const TReleaseDC release(wnd, dc);
+    Draw(Control, dc, Look);
+}
+
+} // namespace Clflatborder
