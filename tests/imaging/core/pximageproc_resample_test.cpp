@@ -477,6 +477,29 @@ TEST(PxQuality, RotationEdgesAreAntialiased) {
     EXPECT_EQ(a.GetPixels_ie8(0, 0), 0);
 }
 
+// A flat picture on a background of its own colour stays flat at any angle: the weights of a bicubic
+// sample add up to 1, and a sum that falls a hair short of the level it stands for is not truncated
+// to the level below.
+TEST(PxQuality, AFlatPictureOnItsOwnColourStaysFlat) {
+    for (TPxAntialiasMode mode : {pxrBicubic, pxrBilinear})
+        for (double angle : {30.0, 17.0, -0.7}) {
+            TPxBitmap b;
+            b.Allocate(200, 150, px24RGB);
+            b.Fill(RGB(255, 255, 255));
+            _PxQRotate(&b, angle, RGB(255, 255, 255), mode);
+            TPxBitmap a(120, 90, pxMemory);
+            _PxQRotate8(&a, angle, 255, mode);
+            int32_t off = 0;
+            for (int32_t y = 0; y < b.GetHeight(); ++y)
+                for (int32_t x = 0; x < b.GetWidth(); ++x)
+                    off += b.GetPixels_ie24RGB(x, y) != TRGB{255, 255, 255};
+            for (int32_t y = 0; y < a.GetHeight(); ++y)
+                for (int32_t x = 0; x < a.GetWidth(); ++x)
+                    off += a.GetPixels_ie8(x, y) != 255;
+            EXPECT_EQ(off, 0) << "mode " << int(mode) << " angle " << angle;
+        }
+}
+
 TEST(PxQuality, BicubicOvershootFoldsBack) {
     // A black stripe two pixels wide in white. The output grid sits half a pixel off the source's (the
     // output is one pixel narrower than the padded image), so output column 3 samples the stripe's
