@@ -45,9 +45,14 @@ bool DepthKnown(uint8_t Depth) {
     return Depth == 1 || Depth == 4 || Depth == 8 || Depth == 16 || Depth == 24 || Depth == 32;
 }
 
+// A 5-bit channel widened to 8 bits by repeating its top bits below it: 0 stays 0, 31 becomes 255.
+uint8_t Widen5(uint32_t V) {
+    return uint8_t(V << 3 | V >> 2);
+}
+
 // A 16-bit colour: blue in the low five bits, then green, then red.
 TRGB Colour555(uint16_t V) {
-    return TRGB{uint8_t((V & 31) * 8), uint8_t(((V >> 5) & 31) * 8), uint8_t(((V >> 10) & 31) * 8)};
+    return TRGB{Widen5(V & 31), Widen5((V >> 5) & 31), Widen5((V >> 10) & 31)};
 }
 
 // Bytes from the stream through an 8 KB buffer, up to a fixed end.

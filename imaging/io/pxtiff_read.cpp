@@ -366,7 +366,7 @@ TLayout LayoutOf(const TTIFFVars& V) {
     if (p == 2 && s == 1 && b == 16) return lyRGB555;
     if (p == 3 && s == 2 && b == 8) return lyPaletteAlpha;
     if (p == 3 && s == 1 && b >= 1 && b <= 8) return lyPalette;
-    if ((p == 0 || p == 1) && s == 1 && (b == 8 || b == 4)) return lyGrey8;
+    if ((p == 0 || p == 1) && s == 1 && b >= 2 && b <= 8) return lyGrey8;
     if ((p == 0 || p == 1) && s == 1 && b == 16) return lyGrey16;
     if ((p == 0 || p == 1) && s == 1 && b == 1) return lyBilevel;
     if (p == 5 && s == 4 && b == 8) return lyCMYK;
@@ -586,29 +586,39 @@ bool TRowSource::Decompress() {
     }
 }
 
+// A sample of Bits bits over the whole byte, its bits repeated below themselves (15 of 4 bits and 3
+// of 2 bits give 255).
+uint8_t WidenSample(uint32_t Value, int32_t Bits) {
+    uint32_t out = 0;
+    for (int32_t at = 8 - Bits; at > -Bits; at -= Bits)
+        out |= at >= 0 ? Value << at : Value >> -at;
+    return uint8_t(out);
+}
+
 TByteReader TRowSource::Expand() {
     const TTIFFVars& v = FR.V;
-    if (v.BitsPerSample == 4) {
-        const bool grey = v.Photometric == 0 || v.Photometric == 1;
+    const int32_t b = v.BitsPerSample;
+    // Grey samples below 8 bits span the whole range; palette indexes stay as they are.
+    const bool widen = b < 8 && (v.Photometric == 0 || v.Photometric == 1);
+    if (b == 4) {
         for (size_t i = 0; i < FRB; ++i) {
             FOut[2 * i] = uint8_t(FRaw[i] >> 4);
             FOut[2 * i + 1] = uint8_t(FRaw[i] & 15);
-            if (grey) {
-                FOut[2 * i] = uint8_t(FOut[2 * i] << 4);
-                FOut[2 * i + 1] = uint8_t(FOut[2 * i + 1] << 4);
+            if (widen) {
+                FOut[2 * i] = WidenSample(FOut[2 * i], 4);
+                FOut[2 * i + 1] = WidenSample(FOut[2 * i + 1], 4);
             }
         }
         return TByteReader(FOut);
     }
     if (!FUnpack) return TByteReader(FRaw);
-    const int32_t b = v.BitsPerSample;
     const uint32_t mask = (1u << b) - 1;
     uint64_t bit = 0;
     for (uint8_t& o : FOut) {
         uint32_t value = 0;
         for (int32_t k = 0; k < b; ++k, ++bit)
             value = value << 1 | ((FRaw[bit >> 3] >> (7 - (bit & 7))) & 1u);
-        o = uint8_t(value & mask);
+        o = widen ? WidenSample(value & mask, b) : uint8_t(value & mask);
     }
     return TByteReader(FOut);
 }
@@ -693,7 +703,7 @@ void PutColourRow(TRead& R, TByteReader& In, int64_t N, TRGB* Px, uint8_t* Alpha
     case lyRGB555:
         for (int64_t i = 0; i < N; ++i) {
             const uint32_t w = uint32_t(S[2 * i]) | uint32_t(S[2 * i + 1]) << 8;
-            Px[i] = TRGB{uint8_t((w & 31) << 3), uint8_t((w >> 5 & 31) << 3), uint8_t((w >> 10 & 31) << 3)};
+            Px[i] = TRGB{WidenSample(w & 31, 5), WidenSample(w >> 5 & 31, 5), WidenSample(w >> 10 & 31, 5)};
         }
         break;
     case lyPaletteAlpha:

@@ -420,6 +420,33 @@ TEST_F(PxTga, RunLengthPacketsRunOnIntoTheNextRow) {
     }
 }
 
+// 5-bit channels (16-bit pixels and 15- or 16-bit colour map entries) span the whole range: each is
+// widened by repeating its top bits below it, so 31 gives 255 and 16 gives 132.
+TEST_F(PxTga, FiveBitChannelsSpanTheWholeRange) {
+    auto five = [](uint32_t V) { return uint8_t(V << 3 | V >> 2); };
+    const uint16_t white = 0x7FFF, mixed = uint16_t(16 << 10 | 1 << 5 | 30);
+    const TRGB w{255, 255, 255}, m{five(30), five(1), five(16)};
+    ASSERT_EQ(m, (TRGB{247, 8, 132}));
+    std::vector<uint8_t> pixels;
+    Put16(pixels, white);
+    Put16(pixels, mixed);
+    std::vector<uint8_t> map = pixels;
+    map.insert(map.end(), {0, 1});
+    for (const auto& [name, file] :
+         {std::pair{"16-bit pixels", TgaFile(2, 16, 2, 1, 0x20, pixels)},
+          std::pair{"15-bit map entries", TgaFile(1, 8, 2, 1, 0x20, map, 1, 0, 2, 15)},
+          std::pair{"16-bit map entries", TgaFile(1, 8, 2, 1, 0x20, map, 1, 0, 2, 16)}}) {
+        SCOPED_TRACE(name);
+        TIOParamsVals p(nullptr);
+        const TLoaded l = LoadTga(file, &p);
+        ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+        EXPECT_EQ(l.Picture.Pixels, (std::vector<TRGB>{w, m}));
+        if (p.ColorMapCount() > 0) {
+            EXPECT_EQ(p.ColorMap[0], w);
+        }
+    }
+}
+
 TEST_F(PxTga, UnreadableFilesSetAbortingWithAReason) {
     struct TCase {
         const char* Name;

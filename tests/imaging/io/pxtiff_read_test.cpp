@@ -70,6 +70,8 @@ void MakeSources(const TScratchFolder& Dir) {
         im + " photo.ppm -depth 16 -compress none rgb16.tif",
         im + " photo.ppm -depth 8 -colorspace gray -compress none grey.tif",
         im + " photo.ppm -depth 16 -colorspace gray -compress none grey16.tif",
+        im + " photo.ppm -colorspace gray -depth 4 -compress none grey4.tif",
+        im + " photo.ppm -colorspace gray -depth 2 -compress none grey2.tif",
         im + " few.ppm -type palette -compress none pal4.tif",
         im + " photo.ppm -colors 200 -type palette -compress none pal8.tif",
         im + " photo.ppm \\( few.ppm -resize 150x90! -colorspace gray \\) -alpha off -compose CopyOpacity "
@@ -135,6 +137,8 @@ TEST_F(PxTiffReadTools, FilesDecodeAsImageMagickDecodesThem) {
         {"tiffcp -c jpeg:95 -r 16 grey.tif out.tif", 0, 40},
         {"tiffcp -B grey16.tif out.tif", 1, 0},
         {"tiffcp -L grey16.tif out.tif", 1, 0},
+        {"tiffcp -c none grey4.tif out.tif", 0, 0},
+        {"tiffcp -B -c packbits grey2.tif out.tif", 0, 0},
         {"tiffcp -c none pal4.tif out.tif", 1, 0},
         {"tiffcp -B -c packbits -r 3 pal4.tif out.tif", 1, 0},
         // Colour maps: ImageMagick rounds 16-bit entries where we take the high byte.
@@ -529,6 +533,40 @@ TEST_F(PxTiffRead, TheComponentLoadsPagesAndCountsThem) {
     EXPECT_EQ(params.GetParams()->FileType, ioTIFF);
     EXPECT_EQ(params.GetParams()->Width, 3);
     EXPECT_EQ(params.GetParams()->TIFF_ImageCount, 2);
+}
+
+// Samples of fewer than 8 bits span the whole range: a 4-bit grey 15 and a 2-bit grey 3 are white, as
+// are 31 in the 5-bit channels of 16-bit RGB; each value is widened by repeating its bits.
+TEST_F(PxTiffRead, LowDepthSamplesSpanTheWholeRange) {
+    struct TCase {
+        const char* Name;
+        uint32_t Bits, Photometric;
+        std::vector<uint8_t> Row; // four pixels
+        std::vector<TRGB> Expected;
+    };
+    auto grey = [](uint8_t V) { return TRGB{V, V, V}; };
+    const uint16_t rgb[4] = {0x7FFF, 0, uint16_t(16 << 10 | 1 << 5 | 30), 0x0421};
+    std::vector<uint8_t> rgbRow;
+    for (uint16_t v : rgb)
+        Put16(rgbRow, v);
+    for (const TCase& c : {
+             TCase{
+                 "4-bit grey, black is zero", 4, 1, {0x01, 0x8F}, {grey(0), grey(17), grey(136), grey(255)}},
+             TCase{
+                 "4-bit grey, white is zero", 4, 0, {0x01, 0x8F}, {grey(255), grey(238), grey(119), grey(0)}},
+             TCase{"2-bit grey, black is zero", 2, 1, {0x1B}, {grey(0), grey(85), grey(170), grey(255)}},
+             TCase{"2-bit grey, white is zero", 2, 0, {0x1B}, {grey(255), grey(170), grey(85), grey(0)}},
+             TCase{"16-bit 5-5-5 RGB", 16, 2, rgbRow, {grey(255), grey(0), TRGB{247, 8, 132}, grey(8)}},
+         }) {
+        SCOPED_TRACE(c.Name);
+        TTiffFile f;
+        const uint32_t at = f.Data(c.Row);
+        f.Page(PageTags(4, 1, 1, c.Bits, c.Photometric, at, uint32_t(c.Row.size())));
+        TTiffRead r;
+        ReadTiff(r, f.Bytes());
+        ASSERT_FALSE(r.Outcome.Aborted) << r.Outcome.Why;
+        EXPECT_EQ(r.Picture().Pixels, c.Expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
