@@ -423,6 +423,32 @@ TEST_F(PxIco, TwentyFourBitIconsOfIcotoolKeepTheirTransparency) {
     EXPECT_EQ(l.Mask->GetPixel(31, 31), 255);
 }
 
+// An icon of several sizes loads the entry ICO_ImageIndex names, the first one unless asked otherwise,
+// whichever is the largest.
+TEST_F(PxIco, TheFirstEntryLoadsByDefault) {
+    const TRaw small = Pattern(16, 16, 16), large = Gradient(32, 32);
+    TPxBitmap a, b;
+    BitmapOf(small, a);
+    BitmapOf(large, b);
+    TIOParamsVals pa(nullptr), pb(nullptr);
+    pb.BitsPerSample = 8;
+    pb.SamplesPerPixel = 3;
+    TMemoryStream s;
+    TProgressRun pr;
+    Pxico::ICOWriteStream2(&s, {{&a, &pa}, {&b, &pb}}, pr.Rec);
+    ASSERT_FALSE(pr.Abort.load()) << pr.Rec.ErrorText;
+    WriteAll(Dir.File("two.ico"), StreamBytes(s));
+    TPxImageIO io(nullptr);
+    EXPECT_EQ(io.GetParams()->ICO_ImageIndex, 0);
+    io.LoadFromFile(Dir.File("two.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_TRUE(RawOf(*io.GetPxBitmap()) == small);
+    io.GetParams()->ICO_ImageIndex = 1;
+    io.LoadFromFile(Dir.File("two.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_TRUE(RawOf(*io.GetPxBitmap()) == large);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The directory's rules
 
