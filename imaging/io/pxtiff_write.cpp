@@ -327,6 +327,16 @@ void TPageWriter::AddTrailingEntries(uint32_t StripPos) {
     AddText(285, p.TIFF_PageName);
     AddRational(286, uint32_t(p.TIFF_XPos * 10000), 10000);
     AddRational(287, uint32_t(p.TIFF_YPos * 10000), 10000);
+    // Lab samples are relative to the D65 white of sRGB; readers that assume another white without
+    // this entry would tint the picture.
+    if (FPlan.Layout == lyLab) {
+        uint8_t b[16];
+        for (const auto& [at, value] : {std::pair{0, 3127u}, std::pair{8, 3290u}}) {
+            Pxcodecio::Set32(b + at, value);
+            Pxcodecio::Set32(b + at + 4, 10000);
+        }
+        Add(318, TIFF_RATIONAL, 2, Block(b, sizeof b));
+    }
     if (FPlan.Code == cpG3) Add(292, TIFF_LONG, 1, FPlan.TwoD ? 1 : 0);
     AddShorts(296, {2});
     if (p.TIFF_PageNumber != 0 || p.TIFF_PageCount != 0)

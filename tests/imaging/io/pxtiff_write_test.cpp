@@ -3,6 +3,7 @@
 // extracting and inserting pages (checked by tiffinfo), pages whose values point elsewhere in the file,
 // and the file-level edits that replace a file instead of rewriting it.
 #include "pxcodec_fixtures.h"
+#include "pxtiff_fixtures.h"
 
 #include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxtiff.h"
@@ -481,6 +482,90 @@ TEST_F(PxTiffWrite, AFailedAppendLeavesTheFileAsItWas) {
     EXPECT_TRUE(std::equal(f.begin(), f.end(), g.begin()))
         << "the old bytes and the header pointer are unchanged";
     EXPECT_EQ(Pages(g).size(), 1u);
+}
+
+// CIELab pages hold standard CIE L*a*b* (D65 white, stated in the page; L* x 2.55, a* and b* as signed
+// bytes): our reader, libtiff and ImageMagick show the colours saved, and a Lab file of ImageMagick
+// reads as its source.
+TEST_F(PxTiffWrite, CIELabPagesHoldStandardLab) {
+    struct TColour {
+        const char* Name;
+        TRGB Rgb; // blue, green, red
+        TPxLAB Lab;
+        // How far another decoder may land: at the edge of the gamut a step of a* or b* moves a
+        // channel near 0 by up to about 30.
+        int32_t Elsewhere;
+    };
+    const TColour colours[] = {
+        {"red", {0, 0, 255}, {136, 80, 67}, 32},       {"lime", {0, 255, 0}, {224, -86, 83}, 32},
+        {"blue", {255, 0, 0}, {82, 79, -108}, 32},     {"white", {255, 255, 255}, {255, 0, 0}, 10},
+        {"black", {0, 0, 0}, {0, 0, 0}, 10},           {"grey", {128, 128, 128}, {137, 0, 0}, 10},
+        {"olive", {40, 160, 150}, {161, -19, 57}, 10}, {"brick", {50, 60, 200}, {119, 55, 38}, 10},
+        {"sky", {220, 160, 90}, {163, -4, -37}, 10},
+    };
+    const int32_t n = int32_t(std::size(colours));
+    TPxBitmap b;
+    b.Allocate(n, 1, px24RGB);
+    for (int32_t x = 0; x < n; ++x)
+        b.SetPixels_ie24RGB(x, 0, colours[x].Rgb);
+    TIOParamsVals p(nullptr);
+    p.TIFF_PhotometInterpret = ioTIFF_CIELAB;
+    const std::vector<uint8_t> file = SaveTiff(b, p);
+    const TPage page = Pages(file)[0];
+    ASSERT_EQ(page.Short(262), 8u);
+    ASSERT_TRUE(page.Has(318));
+    EXPECT_EQ(page.Tags.at(318).Count, 2u);
+    const uint32_t white = page.Tags.at(318).Value;
+    EXPECT_EQ(
+        (std::vector<uint32_t>{FileGet(file, white, 4, false), FileGet(file, white + 4, 4, false),
+                               FileGet(file, white + 8, 4, false), FileGet(file, white + 12, 4, false)}),
+        (std::vector<uint32_t>{3127, 10000, 3290, 10000}))
+        << "the D65 white";
+    const uint32_t strip = page.Tags.at(273).Value;
+    // Close to the colour saved: 8-bit Lab keeps a colour to within a few steps.
+    auto near = [](const TRGB& A, const TRGB& B, int32_t By = 8) {
+        return std::abs(A.r - B.r) <= By && std::abs(A.g - B.g) <= By && std::abs(A.b - B.b) <= By;
+    };
+    const TRaw ours = LoadTiff(file);
+    for (int32_t x = 0; x < n; ++x) {
+        SCOPED_TRACE(colours[x].Name);
+        EXPECT_EQ((TPxLAB{file[strip + 3 * size_t(x)], int8_t(file[strip + 3 * size_t(x) + 1]),
+                          int8_t(file[strip + 3 * size_t(x) + 2])}),
+                  colours[x].Lab);
+        EXPECT_TRUE(near(ours.At(x, 0), colours[x].Rgb)) << ::testing::PrintToString(ours.At(x, 0));
+    }
+    if (Tiffinfo.empty() || Convert.empty()) GTEST_SKIP() << "libtiff-tools or ImageMagick is missing";
+    const std::string name = Dir.File("lab.tif"), rgba = Dir.File("rgba.tif");
+    WriteAll(name, file);
+    const TRun r = RunCommand(Tool("/usr/bin/tiff2rgba") + " -c none " + name + " " + rgba);
+    ASSERT_EQ(r.Code, 0) << r.Out;
+    const TRaw libtiff = LoadTiff(ReadAll(rgba)), magick = Decode(name);
+    for (int32_t x = 0; x < n; ++x) {
+        SCOPED_TRACE(colours[x].Name);
+        EXPECT_TRUE(near(libtiff.At(x, 0), colours[x].Rgb, colours[x].Elsewhere))
+            << ::testing::PrintToString(libtiff.At(x, 0));
+        EXPECT_TRUE(near(magick.At(x, 0), colours[x].Rgb, colours[x].Elsewhere))
+            << ::testing::PrintToString(magick.At(x, 0));
+    }
+    // ImageMagick's own Lab file reads as ImageMagick reads it. Its a* and b* lie about 2 below the
+    // standard values (its white is a* = b* = -2), which its own reading undoes: near the edge of the
+    // gamut a channel close to 0 differs by up to about 20, the rest by a step or two.
+    WriteAll(Dir.File("src.ppm"), Ppm(Gradient(37, 23)));
+    const TRun im = RunCommand(Convert + " " + Dir.File("src.ppm") +
+                               " -colorspace Lab -depth 8 -compress none " + Dir.File("im.tif"));
+    ASSERT_EQ(im.Code, 0) << im.Out;
+    const std::vector<uint8_t> theirs = ReadAll(Dir.File("im.tif"));
+    ASSERT_EQ(Pages(theirs)[0].Short(262), 8u) << "the case tests what it names";
+    const TRaw read = LoadTiff(theirs), expected = Decode(Dir.File("im.tif"));
+    ASSERT_EQ(read.Pixels.size(), expected.Pixels.size());
+    EXPECT_LE(Tiffread::MaxDifference(read, expected), 24);
+    int64_t off = 0;
+    for (size_t i = 0; i < expected.Pixels.size(); ++i)
+        for (auto [a, b] : {std::pair{read.Pixels[i].r, expected.Pixels[i].r},
+                            std::pair{read.Pixels[i].g, expected.Pixels[i].g},
+                            std::pair{read.Pixels[i].b, expected.Pixels[i].b}})
+            off += std::abs(a - b);
+    EXPECT_LE(double(off) / double(3 * expected.Pixels.size()), 2.0);
 }
 
 // ---------------------------------------------------------------------------------------------------
