@@ -568,6 +568,34 @@ TEST_F(PxTiffWrite, CIELabPagesHoldStandardLab) {
     EXPECT_LE(double(off) / double(3 * expected.Pixels.size()), 2.0);
 }
 
+// Positions are unsigned fractions: one that 10000ths cannot hold in 32 bits is written in whole units,
+// and one left of or above the page (negative) as 0.
+TEST_F(PxTiffWrite, PositionsKeepTheirValue) {
+    TPxBitmap b;
+    FillBilevel(b, 9, 3);
+    struct TCase {
+        int32_t Pos, Read;
+    };
+    for (const TCase& c : {TCase{3, 3}, TCase{429496, 429496}, TCase{500000, 500000},
+                           TCase{INT32_MAX, INT32_MAX}, TCase{-7, 0}, TCase{INT32_MIN, 0}}) {
+        SCOPED_TRACE(c.Pos);
+        TIOParamsVals p(nullptr);
+        p.TIFF_XPos = c.Pos;
+        p.TIFF_YPos = c.Pos;
+        const std::vector<uint8_t> file = SaveTiff(b, p);
+        TMemoryStream s;
+        TPxBitmap read;
+        TIOParamsVals q(nullptr);
+        TProgressRun pr;
+        int32_t pages = 0;
+        std::unique_ptr<TPxMask> mask;
+        Pxtiff::TIFFReadStream(&read, Fill(s, file), pages, &q, pr.Rec, true, mask, true, true);
+        ASSERT_FALSE(pr.Abort.load()) << pr.Rec.ErrorText;
+        EXPECT_EQ(q.TIFF_XPos, c.Read);
+        EXPECT_EQ(q.TIFF_YPos, c.Read);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Page edits
 
