@@ -711,6 +711,65 @@ TEST_F(PxTiffWrite, InsertPutsEveryPageBeforeTheIndex) {
     EXPECT_EQ(PageNames(Dir.File("inserted.tif")), (std::vector<std::string>{"p0", "p1", "p2", "p3"}));
 }
 
+// A page that states no strip byte counts (readers take each strip as far as it needs) is copied with
+// its strips whole and gains the counts: uncompressed strips by their rows, others up to the next
+// strip or the end of the file.
+TEST_F(PxTiffWrite, CopiedPagesWithoutByteCountsKeepTheirStrips) {
+    using namespace Tiffread;
+    constexpr uint32_t W = 6, H = 5;
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            rows.insert(rows.end(), {uint8_t(x * 40), uint8_t(y * 50), uint8_t(x + y)});
+    const size_t row = 3 * W;
+    TTiffFile f;
+    // Page 0: uncompressed, strips of 2 rows with other bytes between them.
+    std::vector<uint32_t> plain;
+    for (uint32_t y = 0; y < H; y += 2) {
+        plain.push_back(f.Data(std::vector<uint8_t>(rows.begin() + long(y * row),
+                                                    rows.begin() + long(std::min(y + 2, H) * row))));
+        f.Data({0xEE, 0xEE, 0xEE, 0xEE});
+    }
+    // Page 1: PackBits, one literal packet a row, strips of 3 rows.
+    std::vector<uint32_t> packed;
+    for (uint32_t y = 0; y < H; y += 3) {
+        std::vector<uint8_t> strip;
+        for (uint32_t k = y; k < std::min(y + 3, H); ++k) {
+            strip.push_back(uint8_t(row - 1));
+            strip.insert(strip.end(), rows.begin() + long(k * row), rows.begin() + long((k + 1) * row));
+        }
+        packed.push_back(f.Data(strip));
+    }
+    auto tags = [&](uint32_t Compression, uint32_t RowsPerStrip, const std::vector<uint32_t>& Offsets) {
+        return std::vector<TTiffTag>{
+            Long(256, {W}),  Long(257, {H}),     Short(258, {8, 8, 8}), Short(259, {Compression}),
+            Short(262, {2}), Long(273, Offsets), Short(277, {3}),       Long(278, {RowsPerStrip})};
+    };
+    f.Page(tags(1, 2, plain));
+    f.Page(tags(32773, 3, packed));
+    TRaw expected{int32_t(W), int32_t(H), {}};
+    for (size_t i = 0; i < rows.size(); i += 3)
+        expected.Pixels.push_back(TRGB{rows[i + 2], rows[i + 1], rows[i]});
+    for (int32_t page : {0, 1}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(LoadTiff(f.Bytes(), page) == expected) << "the source reads whole";
+        TMemoryStream src, dest;
+        ASSERT_TRUE(Pxtiff::_ExtractTIFFImStream(Fill(src, f.Bytes()), page, &dest));
+        const std::vector<uint8_t> one = StreamBytes(dest);
+        const TRaw copy = LoadTiff(one);
+        EXPECT_TRUE(copy == expected) << FirstDifference(copy, expected);
+        const TPage p = Pages(one)[0];
+        ASSERT_TRUE(p.Has(279));
+        EXPECT_EQ(p.Tags.at(279).Count, page == 0 ? 3u : 2u);
+        if (page == 0) {
+            EXPECT_EQ(FileGet(one, p.Tags.at(279).Value + 8, 4, false), uint32_t(row));
+        }
+        if (Tiffinfo.empty()) continue;
+        WriteAll(Dir.File("one.tif"), one);
+        Info(Dir.File("one.tif"), "-D");
+    }
+}
+
 // A page built by hand the way older writers made them: SHORT strip offsets and byte counts, a
 // 3-letter name and a 4-byte IPTC block in their entries, a sub-image directory and an embedded JPEG
 // stream after the strip.
