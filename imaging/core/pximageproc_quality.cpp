@@ -82,9 +82,17 @@ struct TRotationGrid {
     }
 };
 
+// Levels 0 .. 255 as doubles: looking a sample up costs less than converting it.
+constexpr std::array<double, 256> Levels = [] {
+    std::array<double, 256> t{};
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = double(i);
+    return t;
+}();
+
 // The four samples P[0], P[C], P[2 C], P[3 C] weighted by W and added up in that order.
 template <int32_t C> inline double Weighted(const std::array<double, 4>& W, const uint8_t* P) {
-    return W[0] * P[0] + W[1] * P[C] + W[2] * P[2 * C] + W[3] * P[3 * C];
+    return W[0] * Levels[P[0]] + W[1] * Levels[P[C]] + W[2] * Levels[P[2 * C]] + W[3] * Levels[P[3 * C]];
 }
 
 // Rotates Image (C bytes per pixel) into Out, which has the grid's result size and format.
