@@ -8,6 +8,7 @@
 
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <array>
 
@@ -245,7 +246,17 @@ void TClHeaderSections::WriteData(TStream* Stream) {
 
 void TClHeaderSections::IntReadData(TStream* Stream, bool) {
     int32_t tag = Classes::ReadI32LE(Stream);
+    // Sections that the read replaces are deleted ones to whoever follows the header (the tree hides its
+    // columns when none come back and drops a sort section beyond the new ones): the deletion is
+    // reported once the new sections are in, however the read ends.
+    const bool replaced = GetCount() > 0;
     Clear();
+    TScopeFinally report([this, replaced] {
+        if (!replaced || !FOwner) return;
+        FOwner->BeginUpdate();
+        FOwner->NoteSectionDeleted(nullptr);
+        FOwner->EndUpdate();
+    });
     if (!LayoutOf(tag)) return; // a tag that carries no sections: nothing after it is read
     ReadSections(Stream, tag);
     if (tag != -4) LinkStoredParents();
