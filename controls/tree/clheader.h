@@ -866,6 +866,7 @@ protected:
     void WMRButtonUp(TWMMouse& Message);
     void WMCancelMode(TMessage& Message);
     void WMKeyDown(TMessage& Message);
+    void CNKeyDown(TMessage& Message);
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
     void CMExit(TMessage& Message);
