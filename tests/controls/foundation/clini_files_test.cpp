@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace clini_files_test {
+
 using namespace ClFoundationTest;
 using namespace ClIniTest;
 
@@ -588,3 +590,4 @@ TEST_F(ClIniFileOnDisk, TemporariesOfKilledSavesAreRemoved) {
 }
 
 } // namespace
+} // namespace clini_files_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace clobjlist_test {
+
 namespace {
 
 class TOlNote : public TClObjectListItem {
@@ -221,3 +223,4 @@ TEST_F(ClObjList, HeteroListRebuildsItemClassesInOrder) {
 }
 
 } // namespace
+} // namespace clobjlist_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace clproptools_test {
+
 using namespace Clproptools;
 
 namespace {
@@ -413,3 +415,4 @@ TEST(ClPropTools, PropertiesByName) {
 }
 
 } // namespace
+} // namespace clproptools_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace cltools_streams_test {
+
 using namespace ClFoundationTest;
 using namespace Cltools;
 
@@ -170,3 +172,4 @@ TEST(ClTextLines, ReadTextFromStream) {
 }
 
 } // namespace
+} // namespace cltools_streams_test

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace registry_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -602,3 +604,4 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
 }
 
 } // namespace
+} // namespace registry_test

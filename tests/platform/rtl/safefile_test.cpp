@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace safefile_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,3 +148,4 @@ TEST_F(SafeFile, SweepsTheTemporariesOfDeadWritersOnly) {
 }
 
 } // namespace
+} // namespace safefile_test
