@@ -12,6 +12,8 @@
 #include <numbers>
 #include <random>
 
+namespace pxfft_test {
+
 namespace {
 
 // Red spans 50 .. 150 across the picture; green and blue are fixed patterns.
@@ -344,3 +346,4 @@ TEST(PxFft, ProcessingComponentEntryPoints) {
 }
 
 } // namespace
+} // namespace pxfft_test

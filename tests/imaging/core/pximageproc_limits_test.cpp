@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace pximageproc_limits_test {
+
 namespace {
 
 using Pxlimits::TChildChecks;
@@ -365,3 +367,4 @@ TEST(PxHostileParameters, RefusedOrBoundedWithin100MB) {
 }
 
 } // namespace
+} // namespace pximageproc_limits_test

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+namespace pximageproc_resample_test {
+
 using namespace Pximageproc;
 using Pximageproc::Internal::FilterContributors;
 using Pximageproc::Internal::TContributor;
@@ -560,3 +562,4 @@ TEST(PxQuality, ResampleCopiesHalvesAndDoubles) {
 }
 
 } // namespace
+} // namespace pximageproc_resample_test

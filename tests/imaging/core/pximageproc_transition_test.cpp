@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+namespace pximageproc_transition_test {
+
 namespace {
 
 // A view as the image views are to the transitions: a paint lock that stops its own painting, counted
@@ -496,3 +498,4 @@ TEST_F(TransitionRunTest, ARunSetToNoKindStillUnlocksTheView) {
 }
 
 } // namespace
+} // namespace pximageproc_transition_test

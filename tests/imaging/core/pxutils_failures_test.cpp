@@ -15,6 +15,8 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+namespace pxutils_failures_test {
+
 namespace {
 
 using Pxlimits::MB;
@@ -250,3 +252,4 @@ TEST(PxUndo, AFullStackReusesTheSnapshotItGivesUp) {
 }
 
 } // namespace
+} // namespace pxutils_failures_test
