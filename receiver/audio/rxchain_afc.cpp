@@ -85,6 +85,11 @@ private:
 // signals the decoders read, about 1.3 and 1.6).
 constexpr double PairAboveNoise = 1.25;
 constexpr double ToneAboveNoise = 1.45;
+// How far above the noise level a single bin of the peak-hold spectrum must stand for the fax
+// control to take it as the followed tone (the noise's own highest bins within the global
+// deviation reach about 2.5 times the level; a fax tone at 0 dB in 2500 Hz stands some hundred
+// times above it).
+constexpr double FaxToneAboveNoise = 4.0;
 // Blocks in a row in which that must hold: the peak hold of the first blocks of noise is rough
 // enough to pass now and then, though never by this factor more, which a clear signal passes at once.
 constexpr int32_t SteadyBlocks = 3;
@@ -360,11 +365,13 @@ void TRxChain::AfcFax() {
     const int32_t sb = ShiftBins;
     const bool upper = ReverseTones != 0;
     const int32_t followed = upper ? HighBin : LowBin;
-    const int32_t first = upper ? Max3(HighBin - L, AfcRefHigh - G, sb + FaxLowestBin)
-                                : Max3(LowBin - L, AfcRefLow - G, FaxLowestBin);
-    const int32_t last = upper ? Min3(HighBin + L, AfcRefHigh + G, FaxHighestBin)
-                               : Min3(LowBin + L, AfcRefLow + G, FaxHighestBin - sb);
-    // The strongest bin of the range, the first of equals.
+    const int32_t ref = upper ? AfcRefHigh : AfcRefLow;
+    // The strongest bin within the global deviation of the reference (the first of equals). In
+    // noise the local deviation's range alone often holds nothing but the noise's maxima, and
+    // following those walks the tones anywhere within the global deviation while the decoder
+    // phases; the phasing's black tone stands far above the noise wherever it is.
+    const int32_t first = upper ? std::max(ref - G, sb + FaxLowestBin) : std::max(ref - G, FaxLowestBin);
+    const int32_t last = upper ? std::min(ref + G, FaxHighestBin) : std::min(ref + G, FaxHighestBin - sb);
     int32_t b = followed;
     double p = 0.0;
     for (int32_t k = first; k <= last; ++k)
@@ -372,12 +379,18 @@ void TRxChain::AfcFax() {
             p = PeakHold(k);
             b = k;
         }
+    // A peak that does not stand clearly above the noise is none: the tones stay.
+    const double floor = NoiseFloor();
+    if (floor > 0.0 && !(p > FaxToneAboveNoise * floor)) return;
     // Here a peak exactly at the squelch level passes.
     if (IsSquelch && p < SquelchLevel) return;
     int32_t t;
     if (!Centroid(
             b, [this](int32_t j) { return PeakHold(j); }, t))
         return;
+    // A move of at most the local deviation from the followed tone.
+    const int32_t tone = upper ? HighTone : LowTone;
+    t = std::clamp(t, tone - 16 * L, tone + 16 * L);
     if (upper)
         SetToneState(t - ShiftUnits, t);
     else
