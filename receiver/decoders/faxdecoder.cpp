@@ -183,10 +183,14 @@ void TFaxDecoder::ReadIocLpm() {
 void TFaxDecoder::UpdateScale() {
     const int32_t half = Host ? Host->GetFaxShift() / 2 : 400;
     const double scale = half > 0 ? 11025.0 / half : 11025.0 / 400;
-    if (scale == Scale) return;
+    const bool reverse = Chain.ReverseTones != 0;
+    if (scale == Scale && reverse == TableReversed) return;
     Scale = scale;
-    for (int32_t k = 0; k < ArcSinSize; ++k)
-        PhaseTable[k] = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
+    TableReversed = reverse;
+    for (int32_t k = 0; k < ArcSinSize; ++k) {
+        const double v = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
+        PhaseTable[k] = reverse ? -v : v;
+    }
 }
 
 void TFaxDecoder::SetSpans() {
@@ -212,13 +216,12 @@ void TFaxDecoder::SetSpans() {
     }
 }
 
-double TFaxDecoder::PhaseValue(double Sine) const {
+inline double TFaxDecoder::PhaseValue(double Sine) const {
     // The nearest entry, floor(t) kept within the table: truncation is the floor from 0 up, and
-    // anything below 0 (or no number) takes the first entry.
+    // anything below 0 (or no number) takes the first entry. The table holds the Reverse sign.
     const double t = (Sine + 1.0) * 0.5 * ArcSinSize + 0.5;
     const int32_t k = !(t >= 0.0) ? 0 : t >= double(ArcSinSize - 1) ? ArcSinSize - 1 : int32_t(t);
-    const double v = PhaseTable[k];
-    return Chain.ReverseTones ? -v : v;
+    return PhaseTable[k];
 }
 
 double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {
@@ -264,8 +267,9 @@ double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {
     const double A = p > 1e-12 ? std::sqrt(p) : 0.0;
     double v;
     if (A > 1e-4) {
-        I /= A;
-        Q /= A;
+        const double inverse = 1.0 / A;
+        I *= inverse;
+        Q *= inverse;
         // The sine of the phase step: positive when the signal lies above the carrier.
         v = PhaseValue(PrevI * Q - PrevQ * I);
     } else {
@@ -329,7 +333,9 @@ void TFaxDecoder::Step(double v, double Averaged) {
         Chain.AppendOsc(v);
     }
     if (AutoEnabled) {
-        AptSamples[AptPos] = int16_t(Filters::RoundHalfUp(std::clamp(v, -2.0, 2.0) * AptScale));
+        // floor(x + 0.5) by truncation of a value made positive (|x| is at most 2 x AptScale).
+        const double x = std::min(std::max(v, -2.0), 2.0) * AptScale;
+        AptSamples[AptPos] = int16_t(int32_t(x + (0.5 + 2 * 32768.0)) - 2 * 32768);
         if (++AptPos >= AptSize) {
             AptPos = 0;
             AnalyseTones();
@@ -661,7 +667,10 @@ void TFaxDecoder::PixelStep(double v) {
     const double f = PixelSum / PixelCount;
     PixelSum = 0.0;
     PixelCount = 0;
-    const int32_t grey = std::clamp(int32_t(std::floor((f * 0.5 + 0.5) * 16.0)) * 17, 0, 255);
+    // floor((f / 2 + 1 / 2) x 16) by truncation of the value made positive (the video filter
+    // overshoots the -1..+1 of f by at most a third).
+    const int32_t step = int32_t((f * 0.5 + 0.5) * 16.0 + 64.0) - 64;
+    const int32_t grey = std::clamp(step * 17, 0, 255);
     // The pixel's address comes from its line and column at every write: the picture may have been
     // reallocated since the last one.
     if (LineY < Host->GetPictureHeight() && PixelX < Host->GetPictureWidth())

@@ -262,7 +262,7 @@ public:
 private:
     // The demodulated value of a phase step from its sine: the arc sine scaled by the shift, clamped
     // to -1..+1, negated when the tones are reversed.
-    double PhaseValue(double Sine) const;
+    inline double PhaseValue(double Sine) const;
     // The demodulated value of one sample from its filtered I and Q; Averaged receives the phase
     // step averaged over the last ProductSpan samples, on the same scale.
     double Discriminate(double I, double Q, double& Averaged);
@@ -312,8 +312,10 @@ private:
     FirFilter VideoFilter;
     double Scale = 11025.0 / 400.0;
     double ArcSin[ArcSinSize] = {};
-    // ArcSin[k] x Scale kept within -1..1: what PhaseValue gives for each entry.
+    // ArcSin[k] x Scale kept within -1..1, negated when the tones are reversed: what PhaseValue
+    // gives for each entry.
     double PhaseTable[ArcSinSize] = {};
+    bool TableReversed = false;
     int16_t AptSamples[AptSize] = {};
     std::vector<double> AptRe;
     std::vector<double> AptIm;
