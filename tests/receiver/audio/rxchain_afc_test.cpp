@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace rxchain_afc_test {
+
 namespace {
 
 // A host whose A&FC controls the test sets.
@@ -345,3 +347,4 @@ TEST_F(Afc, BlockStepRunsTheModesControlWhileTheButtonIsDown) {
 }
 
 } // namespace
+} // namespace rxchain_afc_test

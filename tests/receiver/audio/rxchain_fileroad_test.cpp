@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace rxchain_fileroad_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -487,3 +489,5 @@ TEST_F(FileRoad, RealRecordingDecodesToItsEnd) {
     EXPECT_NEAR(low, 1775.0 * 2048 / 11025, 8);
     EXPECT_NEAR(high - low, 450.0 * 2048 / 11025, 1.5);
 }
+
+} // namespace rxchain_fileroad_test

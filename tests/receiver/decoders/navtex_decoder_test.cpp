@@ -13,6 +13,8 @@
 #include <memory>
 #include <random>
 
+namespace navtex_decoder_test {
+
 using namespace Navpactest;
 
 namespace {
@@ -580,3 +582,5 @@ TEST(NavtexDecoder, RecordingStartingMidStream) {
         }
     }
 }
+
+} // namespace navtex_decoder_test
