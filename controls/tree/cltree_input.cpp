@@ -280,7 +280,7 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     DoHideLineHint();
     FMouse.ButtonHeld = false;
     if (FMouse.FrameSelecting) {
-        FMouse.FrameSelecting = false;
+        CancelMouseSel();
         FMouse.NoClickEdit = false;
         return false;
     }
@@ -402,7 +402,7 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
 
 void TClTreeView::WMRButtonDown(TWMMouse& Message) {
     DoHideLineHint();
-    FMouse.FrameSelecting = false;
+    if (FMouse.FrameSelecting) CancelMouseSel();
     IntRButtonDown(Message.XPos(), Message.YPos(), Controls::KeysToShiftState(Message.Keys()));
     InheritedMessage(Message.Message);
 }
@@ -483,11 +483,13 @@ void TClTreeView::IntMouseMove(int32_t X, int32_t Y, TShiftState) {
             FMouse.PendingItem = nullptr;
             FMouse.NoClickEdit = true;
             FMouse.ButtonHeld = false;
-            if (options.Drag.DragType != dtOLE) BeginDrag(true, -1);
+            StartItemDrag();
             return;
         }
         row = GetItemAtY(Y);
     }
+    // Without a drag the held button draws the mouse selection frame.
+    if (FMouse.ButtonHeld && !Dragging() && FrameMouseMove(X, Y)) row = GetItemAtY(Y);
 
     // Item hints: an item with a hint of its own shows it in place of the tree's.
     if ((FMouse.HintedItem || !GetShowHint()) && !FMouse.FrameSelecting && Forms::Application) {
@@ -604,7 +606,7 @@ void TClTreeView::WMSetFocus(TMessage& Message) {
 
 void TClTreeView::WMKillFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
-    FMouse.FrameSelecting = false;
+    if (FMouse.FrameSelecting) CancelMouseSel();
     FMouse.ButtonHeld = false;
     FMarks.HasFocus = false;
     InheritedMessage(Message);
