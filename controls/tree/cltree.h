@@ -34,8 +34,9 @@
 // the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel),
 // cltree_rowlayout.cpp (the layout of the rows on screen), cltree_hints.cpp (line hints),
 // cltree_paint.cpp (the paint cycle, rows, column cells, drag image), cltree_paintcell.cpp (the
-// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys) and
-// cltree_resources.cpp (the shared button pictures and drag cursors).
+// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys),
+// cltree_resources.cpp (the shared button pictures and drag cursors), cltree_drag.cpp (dragging items
+// and dropping on the tree) and cltree_mouseframe.cpp (the mouse selection frame).
 #pragma once
 
 #include "controls/foundation/clscrollbar.h"
