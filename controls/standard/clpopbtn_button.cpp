@@ -27,6 +27,7 @@ TCustomClPopupButton::TCustomClPopupButton(TComponent* AOwner)
     FControlStyle = {csSetCaption, csDoubleClicks, csOpaque, csCaptureMouse};
     SetBounds(0, 0, 75, 25);
     SetTabStop(true);
+    // A button's face is the button colour, not its parent's.
     SetColor(clBtnFace);
     FGlyph->SetOnChange([this](TObject*) { Invalidate(); });
 }
@@ -232,7 +233,8 @@ const TClassInfo& TClPopupButton::ClassTypeInfo() {
         "TClPopupButton", &TCustomControl::ClassTypeInfo(),
         {TypInfo::CustomProperty<P, AnsiString>(
              "Caption", [](P* O) { return O->GetCaption(); }, [](P* O, AnsiString V) { O->SetCaption(V); }),
-         KELVOR_PROPERTY(P, Cancel).SetDefault(0), KELVOR_PROPERTY(P, Default).SetDefault(0),
+         KELVOR_PROPERTY(P, Cancel).SetDefault(0), KELVOR_PROPERTY(P, Color).SetDefault(clBtnFace),
+         KELVOR_PROPERTY(P, ParentColor).SetDefault(0), KELVOR_PROPERTY(P, Default).SetDefault(0),
          KELVOR_PROPERTY(P, DrawDefaultFrame).SetDefault(0), KELVOR_PROPERTY(P, ImageIndex).SetDefault(-1),
          KELVOR_PROPERTY(P, LinkStyle).SetDefault(int32_t(TFontStyles{fsUnderline}.ToBits())),
          KELVOR_PROPERTY(P, ModalResult).SetDefault(0), KELVOR_PROPERTY(P, NumGlyphs).SetDefault(1),
