@@ -186,6 +186,13 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHeader->SetOnSectionDelete(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionDelete(Sender, Section); });
     FHeader->SetOnSectionGone([this](TObject*, TClHeaderSection* Section) { HeaderSectionGone(Section); });
+    FHeader->SetOnHeaderLookup([this](TObject* Sender, TClHeaderSection* Section, AnsiString& Text) {
+        OnHeaderSectionLookup(Sender, Section, Text);
+    });
+    FHeader->SetOnHeaderLookupDone(
+        [this](TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted) {
+            OnHeaderSectionLookupDone(Sender, Section, Text, Accepted);
+        });
     FHeader->SetOnResize([this](TObject* Sender) { HeaderResizeHandler(Sender); });
     FHeader->SetOnSectionClick(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionClick(Sender, Section); });
@@ -318,7 +325,18 @@ bool TCustomClTree::IsEditing() const {
 }
 
 TDragImageList* TCustomClTree::GetDragImages() {
-    return FView ? FView->FillDragImage() : nullptr;
+    return FView ? FView->GetDragImages() : nullptr;
+}
+
+void TCustomClTree::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    // The view, the header and the bars are made by the tree: a stream that held them would name
+    // classes that no reader makes on their own.
+    TClXPThemedControl::GetChildren(
+        [&](TComponent* Child) {
+            if (Child != FView && Child != FHeader && Child != FHScrollBar && Child != FVScrollBar)
+                Proc(Child);
+        },
+        Root);
 }
 
 void TCustomClTree::CheckMainTreeColumn() {
@@ -626,6 +644,13 @@ void TCustomClTree::CreateWnd() {
     FFrame.FrameMessagePosted = false;
     TClXPThemedControl::CreateWnd();
     AlignPieces();
+    // A new window: the OLE drop target is made for it.
+    if (FOptions.Drag.DragType != dtDelphi && !ComponentState().Contains(csLoading) &&
+        !ComponentState().Contains(csReading)) {
+        TClDragType dragType = FOptions.Drag.DragType;
+        SetDragType(dtDelphi);
+        SetDragType(dragType);
+    }
 }
 
 void TCustomClTree::AlignControls(TControl* AControl, TRect& Rect) {

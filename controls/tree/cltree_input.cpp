@@ -300,7 +300,7 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     DoHideLineHint();
     FMouse.ButtonHeld = false;
     if (FMouse.FrameSelecting) {
-        FMouse.FrameSelecting = false;
+        CancelMouseSel();
         FMouse.NoClickEdit = false;
         return false;
     }
@@ -500,7 +500,7 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
 void TClTreeView::WMRButtonDown(TWMMouse& Message) {
     StopEditTimer();
     DoHideLineHint();
-    FMouse.FrameSelecting = false;
+    if (FMouse.FrameSelecting) CancelMouseSel();
     IntRButtonDown(Message.XPos(), Message.YPos(), Controls::KeysToShiftState(Message.Keys()));
     InheritedMessage(Message.Message);
 }
@@ -610,11 +610,13 @@ void TClTreeView::IntMouseMove(int32_t X, int32_t Y, TShiftState) {
             FMouse.PendingItem = nullptr;
             FMouse.NoClickEdit = true;
             FMouse.ButtonHeld = false;
-            if (options.Drag.DragType != dtOLE) BeginDrag(true, -1);
+            StartItemDrag();
             return;
         }
         row = GetItemAtY(Y);
     }
+    // Without a drag the held button draws the mouse selection frame.
+    if (FMouse.ButtonHeld && !Dragging() && FrameMouseMove(X, Y)) row = GetItemAtY(Y);
 
     // Item hints: an item with a hint of its own shows it in place of the tree's.
     if ((FMouse.HintedItem || !GetShowHint()) && !FMouse.FrameSelecting && Forms::Application) {
@@ -733,7 +735,7 @@ void TClTreeView::WMSetFocus(TMessage& Message) {
 
 void TClTreeView::WMKillFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
-    FMouse.FrameSelecting = false;
+    if (FMouse.FrameSelecting) CancelMouseSel();
     FMouse.ButtonHeld = false;
     FMarks.HasFocus = false;
     InheritedMessage(Message);

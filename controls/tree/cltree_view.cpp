@@ -55,7 +55,9 @@ const TMessageTable& TClTreeView::ClassMessages() {
                                   KELVOR_ON(WM_MOUSEWHEEL, TClTreeView::WMMouseWheel),
                                   KELVOR_ON(CM_MOUSEWHEEL, TClTreeView::CMWheelNotice),
                                   KELVOR_ON(CM_CLMOUSEWHEEL, TClTreeView::CMMouseWheel),
-                                  KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange)});
+                                  KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange),
+                                  KELVOR_ON(CM_DRAG, TClTreeView::CMDrag),
+                                  KELVOR_ON(WM_CANCELMODE, TClTreeView::WMCancelMode)});
     return t;
 }
 
@@ -133,6 +135,7 @@ void TClTreeView::ForgetItem(TClTreeItem* Item) {
         DoEndEdit(true);
     }
     if (FHint.Item == Item) DoHideLineHint();
+    ForgetDragItem(Item);
     ForgetRow(Item);
 }
 

@@ -14,6 +14,8 @@
 
 class TTimer;
 class TDragImageList;
+class TOleDragObject;
+enum TDragType : uint8_t;
 class TClHTMLRender;
 class TClHeader;
 namespace Cltree {
@@ -74,6 +76,24 @@ struct TClViewHintState {
     TPoint Point;
     TClTreeItem* Item = nullptr;
     bool operator==(const TClViewHintState&) const = default;
+};
+
+// A drag over the view: the framework's drag object while one is over it (the timers hide and show its
+// image), and the mouse selection frame: the row and the point where it started and where its moving
+// corner is (content x, y within the row) and the items whose selection it has inverted so far.
+struct TClViewDragState {
+    TDragObject* Object = nullptr;
+    bool operator==(const TClViewDragState&) const = default;
+};
+struct TClViewFrameState {
+    TClTreeItem* StartItem = nullptr;
+    int32_t StartX = 0;
+    int32_t StartDY = 0;
+    TClTreeItem* Item = nullptr;
+    int32_t X = 0;
+    int32_t DY = 0;
+    std::vector<TClTreeItem*> Items;
+    bool operator==(const TClViewFrameState&) const = default;
 };
 
 // The tree's client window: it keeps the rows on screen (the visible list), the positions with their
@@ -302,6 +322,38 @@ public:
     void SearchTextTimeout(TObject* Sender);
     TTimer* GetSearchTimer() const { return FSearchTimer.get(); }
 
+    // ----- Drag and drop (cltree_drag.cpp) -----
+    const TClViewDragState& GetDragState() const { return FDrag; }
+    TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
+    TTimer* GetExpandTimer() const { return FExpandTimer.get(); }
+    // The drag image made when the drag started, nil when it holds none.
+    TDragImageList* GetDragImages() override;
+    // Follows a drag over the view at the client point (X, Y): the drop target, OnDragTargetChange, the
+    // scroll band and the expand timer.
+    virtual void DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop);
+    // Scrolls one row when Y lies in the top or bottom half-row band (the Source's image stays hidden).
+    virtual bool DragScroll(TObject* Source, int32_t X, int32_t Y);
+    void OnScrollTimer(TObject* Sender);
+    void OnDragExpandTimer(TObject* Sender);
+    // The handlers of the tree's OLE drop target.
+    void OnDropTargetDrag(TObject* Sender, TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
+                          int Y, TDragType& DragType);
+    void OnDropTargetDrop(TObject* Sender, TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                          TDragType& DragType);
+    // The end of a drag of the tree's items: the drag image goes and no row is the drop target.
+    void DragFinished();
+
+    // ----- Mouse selection frame (cltree_mouseframe.cpp) -----
+    const TClViewFrameState& GetFrameState() const { return FFrame; }
+    // Draws the frame once (drawing it again erases it).
+    void DrawMouseSelectFrame();
+    void AllocateMouseSelectFrame() { DrawMouseSelectFrame(); }
+    void DeallocateMouseSelectFrame() { DrawMouseSelectFrame(); }
+    // Brings the selection in line with the frame.
+    void SelectMouseSelectItems();
+    // Ends a running frame.
+    void CancelMouseSel();
+
     // The scroll bars' OnScroll handlers.
     void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
     void OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
@@ -334,6 +386,20 @@ protected:
     void CMHintShow(TCMHintShow& Message);
     void CMDeactivate(TMessage& Message);
     void IFMRepaintChildren(TMessage& Message);
+    void CMDrag(TCMDrag& Message);
+    void WMCancelMode(TMessage& Message);
+    void DoStartDrag(TDragObject*& DragObject) override;
+    void DoEndDrag(TObject* Target, int X, int Y) override;
+    // A left drag of the items: the framework's drag, or the OLE drag loop with the application's data.
+    void StartItemDrag();
+    void StartOleDrag();
+    // The mouse selection frame follows a move with the left button held; false when no frame runs.
+    bool FrameMouseMove(int32_t X, int32_t Y);
+    // The row for a client y: the row there, or the last row when y lies below the rows (nil: none),
+    // and its top.
+    TClTreeItem* FrameRowAt(int32_t Y, int32_t& Top);
+    // Forgets Item in the drag and frame state (it is leaving the tree).
+    void ForgetDragItem(TClTreeItem* Item);
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -434,4 +500,9 @@ protected:
     // Line hints.
     std::unique_ptr<TTimer> FHintTimer;
     TClHintWindow* FHintWindow = nullptr;
+    // Dragging: the drag object, the scroll and expand timers; the mouse selection frame.
+    TClViewDragState FDrag;
+    std::unique_ptr<TTimer> FScrollTimer;
+    std::unique_ptr<TTimer> FExpandTimer;
+    TClViewFrameState FFrame;
 };

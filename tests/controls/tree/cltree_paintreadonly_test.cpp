@@ -89,6 +89,14 @@ std::string Snapshot(TCustomClTree* Tree) {
         << Name(marks.DropTarget) << marks.DropAccepted << marks.HasFocus << " mouse "
         << Name(view->GetMouseState().PendingItem) << view->GetMouseState().PendingClick << " hint "
         << Name(view->GetHintState().Item) << '\n';
+    const TClViewFrameState& mouseFrame = view->GetFrameState();
+    out << "drag " << (view->GetDragState().Object != nullptr) << " frame "
+        << view->GetMouseState().FrameSelecting << ' ' << Name(mouseFrame.StartItem) << ' '
+        << mouseFrame.StartX << ' ' << mouseFrame.StartDY << ' ' << Name(mouseFrame.Item) << ' '
+        << mouseFrame.X << ' ' << mouseFrame.DY << " spans";
+    for (TClTreeItem* item : mouseFrame.Items)
+        out << ' ' << Name(item);
+    out << '\n';
 
     const TClTreeLayout& layout = view->GetLayout();
     out << "layout " << layout.Valid << '\n';
@@ -380,6 +388,20 @@ TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
              Made[5]->SetSuppressLines(true);
              Tree->SetShowEmptyImages(true);
              Made[6]->SetImageIndex(9);
+         }},
+        {"a drop target and a mouse selection frame",
+         [](TClTree* Tree, auto&, auto* Test) {
+             Tree->SetMultiSelect(true);
+             Tree->SetDragTrgDrawMode(ColorFrame);
+             HWND view = Tree->GetView()->GetHandle();
+             GuiTest::PostMouse(view, WM_LBUTTONDOWN, 30, 8, MK_LBUTTON);
+             GuiTest::PostMouse(view, WM_MOUSEMOVE, 30, 16, MK_LBUTTON);
+             GuiTest::PostMouse(view, WM_MOUSEMOVE, 60, 17 * 2 + 8, MK_LBUTTON);
+             // The button comes up elsewhere: the frame runs on, and no button stays down after the test.
+             GuiTest::PostMouse(Tree->GetParent()->GetHandle(), WM_LBUTTONUP, 0, 0, 0);
+             Test->Settle();
+             Tree->GetView()->SetDropTarget(Tree->GetItems()->GetItem(3), true);
+             EXPECT_TRUE(Tree->GetView()->GetMouseState().FrameSelecting);
          }},
         {"multi-selection without the focus",
          [](TClTree* Tree, auto& Made, auto*) {
