@@ -3,6 +3,7 @@
 // free the combo.
 #include "controls/standard/clcombos.h"
 
+#include "platform/rtl/codepages.h"
 #include "tests/controls/standard/clstandard_snapshots.h"
 #include "tests/support/controltest.h"
 
@@ -377,6 +378,31 @@ TEST_F(ClComboTest, HoveringMovesTheHighlightNotTheText) {
     GuiTest::QtMouseClick(Popup(), p.X, p.Y, GuiTest::LeftButton, NextTime());
     Pump();
     ExpectTaken(1);
+}
+
+// Rows past 65,535: the row under the mouse is the one highlighted and taken, whatever its number.
+TEST_F(ClComboTest, AListOfMoreThan65535RowsTakesTheRowUnderTheMouse) {
+    Combo = Add<TClComboBox>(10, 10, 150, 21);
+    TClWideStrings* items = Combo->GetItems();
+    items->BeginUpdate();
+    for (int i = 0; i < 70000; ++i)
+        items->Add(u"row " + Codepages::AnsiToWide(std::to_string(i)));
+    items->EndUpdate();
+    Show();
+    Combo->SetFocus();
+    Pump();
+    Combo->SetOnChange([this](TObject*) { ++Changes; });
+    Combo->DropDown();
+    Pump();
+    Combo->GetListBox()->SetTopIndex(69975);
+    ASSERT_EQ(Combo->GetListBox()->GetTopIndex(), 69975);
+    MoveInList(RowPoint(2));
+    EXPECT_EQ(Combo->GetListBox()->GetItemIndex(), 69977);
+    const TPoint p = RowPoint(2);
+    GuiTest::QtMouseClick(Popup(), p.X, p.Y, GuiTest::LeftButton, NextTime());
+    Pump();
+    ExpectTaken(69977);
+    EXPECT_EQ(Combo->GetText(), u"row 69977");
 }
 
 TEST_F(ClComboTest, AReleaseOutsideTheListTakesNothing) {
