@@ -32,6 +32,8 @@ bool TCustomClListBox::FlatFrame() const {
 void TCustomClListBox::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
     CreateSubClass(Params, "LISTBOX");
+    // Typed characters arrive as UTF-16, so that type-ahead finds rows in any script.
+    Params.Unicode = true;
     const TClListBoxOptions& o = FOptions;
     // The rows carry no text of their own: the store holds it, and the box always draws the rows.
     Params.Style |= WS_HSCROLL | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS;

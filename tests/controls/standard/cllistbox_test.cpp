@@ -420,6 +420,50 @@ TEST_F(ClListBoxTest, ARowBelowThePageEndsItWhateverTheRowHeights) {
     }
 }
 
+// Typing a character moves to the next row whose text begins with it, letter case aside, also in other
+// scripts, going round to the top; the change is the user's, as a click is.
+TEST_F(ClListBoxTest, TypingMovesToTheNextRowBeginningWithTheCharacter) {
+    TClListBox* l = MakeList();
+    for (const char16_t* s : {u"alpha", u"Beta", u"bravo", u"Журнал", u"beta two"})
+        l->GetItems()->Add(s);
+    int clicks = 0;
+    l->SetOnClick([&](TObject*) { ++clicks; });
+    Show();
+    l->SetFocus();
+    const struct {
+        std::u16string Typed;
+        int32_t Row;
+    } steps[] = {
+        {u"b", 1}, {u"b", 2}, {u"B", 4}, {u"b", 1}, {u"ж", 3}, {u"A", 0}, {u"z", 0}, {u"a", 0},
+    };
+    int expectedClicks = 0;
+    int32_t row = -1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "typed " << static_cast<int>(step.Typed[0]));
+        Type(step.Typed);
+        EXPECT_EQ(l->GetItemIndex(), step.Row);
+        if (step.Row != row) ++expectedClicks;
+        row = step.Row;
+        EXPECT_EQ(clicks, expectedClicks);
+    }
+    // A handler that takes the key keeps the row.
+    l->SetOnKeyPress([](TObject*, char& Key) { Key = 0; });
+    Type(u"b");
+    EXPECT_EQ(l->GetItemIndex(), 0);
+
+    // In an extended selection the row is selected alone.
+    l->SetOnKeyPress(nullptr);
+    l->SetMultiSelect(true);
+    Pump();
+    l->SetFocus();
+    l->SetSelected(0, true);
+    l->SetSelected(3, true);
+    Type(u"b");
+    EXPECT_EQ(l->GetItemIndex(), 1);
+    EXPECT_EQ(l->GetSelCount(), 1);
+    EXPECT_TRUE(l->GetSelected(1));
+}
+
 TEST_F(ClListBoxTest, AHandlerThatClearsTheItemsInOnClick) {
     TClListBox* l = MakeList(4);
     l->SetOnClick([&](TObject*) { l->GetItems()->Clear(); });
