@@ -456,6 +456,9 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void Paint() override;
+    // Whether the text area is drawn highlighted as a whole (a focus cue of a subclass that shows no
+    // caret); painting reads it.
+    virtual bool HighlightsText() { return false; }
     WideString GetThemedClassName() override { return u"EDIT"; }
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;

@@ -254,8 +254,10 @@ void TCustomClEdit::Paint() {
 void TCustomClEdit::PaintText(HDC DC) {
     const TSaveDC saved(DC);
     const TSelectObject font(DC, GetFont()->GetHandle());
-    const TColor textColor =
-        FOptions.ChangeDisabledText && !GetEnabled() ? TColor(clGrayText) : GetFont()->GetColor();
+    const bool highlighted = HighlightsText();
+    const TColor textColor = highlighted                                    ? TColor(clHighlightText)
+                             : FOptions.ChangeDisabledText && !GetEnabled() ? TColor(clGrayText)
+                                                                            : GetFont()->GetColor();
     const COLORREF ink = Graphics::ColorToRGB(textColor);
     Windows::SetTextColor(DC, ink);
     Windows::SetBkColor(DC, Graphics::ColorToRGB(GetColor()));
@@ -263,8 +265,10 @@ void TCustomClEdit::PaintText(HDC DC) {
     Windows::SetBkMode(DC, TRANSPARENT);
     const Cledits::TLineGeometry g = LineGeometry();
     const TRect clip = g.ClipRect();
-    const bool showSelection =
-        FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos && !(FOptions.HideSelection && !Focused());
+    // The whole text area highlighted, the text over it in the highlight's text colour.
+    if (highlighted) FillSolid(DC, clip, clHighlight);
+    const bool showSelection = !highlighted && FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos &&
+                               !(FOptions.HideSelection && !Focused());
     const TPoint selFirst = LaidOutPoint(FSel.SelFirst), selLast = LaidOutPoint(FSel.SelLast);
     const int32_t top = std::max(FView.TopLine, 0);
     const int32_t last = std::min(top + FView.LinesPerPage - 1, LastLine());

@@ -618,6 +618,58 @@ TEST_F(ClComboTest, OwnerDrawnStylesDrawThroughTheCombosEvents) {
     }
 }
 
+// A focused drop-down-list combo, which has no caret, shows its text area highlighted; an owner-drawn one
+// draws its field as a selected, focused row. Without the focus neither.
+TEST_F(ClComboTest, AFocusedDropDownListShowsItsFieldHighlighted) {
+    MakeCombo({u"one", u"two"}, csDropDownList);
+    Combo->SetUseXPThemes(false);
+    Combo->SetItemIndex(0);
+    Pump();
+    ASSERT_TRUE(Combo->Focused());
+    // A point of the text area right of the short text.
+    const TRect area = Combo->GetEditRect();
+    const TPoint p{area.Right - 4, (area.Top + area.Bottom) / 2};
+    EXPECT_EQ(Client(Combo).At(p.X, p.Y), Rgb(clHighlight));
+    Other()->SetFocus();
+    Pump();
+    EXPECT_EQ(Client(Combo).At(p.X, p.Y), Rgb(clWindow));
+    // The text is drawn in the highlight's text colour: some pixel of it shows that colour.
+    Combo->SetFocus();
+    Pump();
+    const GuiTest::TPixels field = Client(Combo).Crop(area);
+    bool textColour = false;
+    for (int y = 0; y < field.Height; ++y)
+        for (int x = 0; x < field.Width; ++x)
+            textColour = textColour || field.At(x, y) == Rgb(clHighlightText);
+    EXPECT_TRUE(textColour);
+    // An editable combo keeps the edit's own look: nothing is highlighted without a selection.
+    delete Combo;
+    MakeCombo({u"one"});
+    Combo->SetUseXPThemes(false);
+    Combo->SetItemIndex(0);
+    Combo->SelectAll();
+    Combo->SetSelLength(0);
+    Pump();
+    EXPECT_EQ(Client(Combo).At(p.X, p.Y), Rgb(clWindow));
+
+    delete Combo;
+    MakeCombo({u"one", u"two"}, csOwnerDrawFixed);
+    std::vector<TOwnerDrawState> states;
+    Combo->SetOnDrawItem([&](TWinControl*, int, const TRect&, TOwnerDrawState State) {
+        if (State.Contains(odComboBoxEdit)) states.push_back(State);
+    });
+    Combo->SetItemIndex(1);
+    PaintNow(Combo);
+    ASSERT_FALSE(states.empty());
+    EXPECT_TRUE(states.back().Contains(odSelected) && states.back().Contains(odFocused));
+    Other()->SetFocus();
+    Pump();
+    states.clear();
+    PaintNow(Combo);
+    ASSERT_FALSE(states.empty());
+    EXPECT_FALSE(states.back().Contains(odSelected) || states.back().Contains(odFocused));
+}
+
 TEST_F(ClComboTest, ListFollowsTheCombosFontAndHorizontalScroll) {
     MakeCombo({u"one", u"two", u"three"});
     Combo->GetFont()->SetSize(14);
