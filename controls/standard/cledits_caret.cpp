@@ -146,7 +146,8 @@ void TCustomClEdit::SelectTo(const TClEditPlace& End) {
         FSel.SelFirst = End;
         FSel.SelLast = a;
     }
-    FSel.HasSelection = true;
+    // Equal ends select nothing: the caret stays a caret for typing, deleting and MaxLength.
+    FSel.HasSelection = a.Pos != End.Pos;
 }
 
 void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {

@@ -183,6 +183,46 @@ TEST_F(ClEditInputTest, MaxLengthRefusesTheCharacterBeyondItAndEnterOneEarlier) 
     EXPECT_EQ(Edit->GetText(), u"abcdz");
 }
 
+// A selection whose ends meet selects nothing: MaxLength still refuses the next character and Backspace
+// deletes one, whatever made the empty selection.
+TEST_F(ClEditInputTest, AnEmptySelectionIsACaretForMaxLengthAndBackspace) {
+    const struct {
+        const char* Name;
+        std::function<void()> MakeEmptySelection;
+    } ways[] = {
+        {"Shift+Right at the end", [this] { Key(K::Right, u"", Shift); }},
+        {"Shift+Left then Shift+Right",
+         [this] {
+             Key(K::Left, u"", Shift);
+             Key(K::Right, u"", Shift);
+         }},
+        {"a click dragged by one pixel",
+         [this] {
+             const TPoint end = Edit->PosFromCaret(5, 0);
+             const TPoint p = At(Edit, end.X + 20, end.Y + 4);
+             GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
+             GuiTest::QtMouseMove(Top(), p.X + 1, p.Y, GuiTest::LeftButton);
+             GuiTest::QtMouseRelease(Top(), p.X + 1, p.Y, GuiTest::LeftButton, 0, NextTime());
+             Pump();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        MakeEdit(u"abcde", false);
+        Edit->SetMaxLength(5);
+        Edit->MoveCaretTo(TPoint{5, 0});
+        way.MakeEmptySelection();
+        ASSERT_EQ(Caret(), (TPoint{5, 0}));
+        EXPECT_EQ(Edit->GetSelLength(), 0);
+        Type(u"f");
+        EXPECT_EQ(Edit->GetText(), u"abcde") << "MaxLength is full";
+        Key(K::Backspace, u"\b");
+        EXPECT_EQ(Edit->GetText(), u"abcd");
+        delete Edit;
+        Edit = nullptr;
+    }
+}
+
 TEST_F(ClEditInputTest, CtrlBackspaceAndCtrlDeleteCountAsEdits) {
     MakeEdit(u"one two three");
     Edit->MoveCaretTo(TPoint{13, 0});

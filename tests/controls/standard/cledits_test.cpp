@@ -64,7 +64,7 @@ TEST_F(ClEditTest, NewEditIsEmptyWithTheCaretAtTheStart) {
     EXPECT_EQ(e->GetInput().DeadKeyCount, 1);
     EXPECT_EQ(e->GetCursor(), crIBeam);
     e->SelectAll();
-    EXPECT_TRUE(e->GetCaret().HasSelection);
+    EXPECT_FALSE(e->GetCaret().HasSelection) << "all of nothing selects nothing";
     EXPECT_EQ(e->GetSelectedText(), u"");
     EXPECT_EQ(e->GetSelLength(), 0);
     EXPECT_EQ(e->GetCaretXY(), (TPoint{0, 0}));
