@@ -223,6 +223,26 @@ TEST_F(ClEditInputTest, AnEmptySelectionIsACaretForMaxLengthAndBackspace) {
     }
 }
 
+// MaxUndoLevel counts what the user did: with 2, the last two typed characters are undone one by one.
+TEST_F(ClEditInputTest, MaxUndoLevelCountsEditsNotActions) {
+    MakeEdit(u"");
+    Edit->SetMaxUndoLevel(2);
+    Type(u"abc");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"ab");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"a");
+    EXPECT_FALSE(Edit->GetCanUndo());
+    // Typing over a selection is one edit with the deletion it makes.
+    Edit->SetMaxUndoLevel(1);
+    Edit->SelectAll();
+    Type(u"z");
+    EXPECT_EQ(Edit->GetText(), u"z");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"a");
+    EXPECT_FALSE(Edit->GetCanUndo());
+}
+
 TEST_F(ClEditInputTest, CtrlBackspaceAndCtrlDeleteCountAsEdits) {
     MakeEdit(u"one two three");
     Edit->MoveCaretTo(TPoint{13, 0});
@@ -343,29 +363,42 @@ TEST_F(ClEditInputTest, AltLeftRaisesOnKeyDownTwiceAndMovesNothing) {
     EXPECT_EQ(Caret(), (TPoint{2, 0}));
 }
 
-TEST_F(ClEditInputTest, InputMethodTextGoesInAtOnceWithoutAnUndoStep) {
+// Committed input-method text goes in at once without OnChange, as one undo step: undoing it takes it
+// out and leaves the steps before it as they were, so that they undo the text they changed.
+TEST_F(ClEditInputTest, InputMethodTextIsOneUndoStepAfterTheEarlierOnes) {
     MakeEdit(u"ab");
     Edit->MoveCaretTo(TPoint{1, 0});
     GuiTest::QtImeCommit(Top(), u"\u65E5\u672C");
     Pump();
     EXPECT_EQ(Edit->GetText(), u"a\u65E5\u672Cb");
     EXPECT_EQ(Caret(), (TPoint{3, 0}));
-    EXPECT_FALSE(Edit->GetCanUndo());
+    EXPECT_TRUE(Edit->GetCanUndo());
     EXPECT_EQ(Changes, 0);
     // MaxLength bounds it as it bounds typing.
     Edit->SetMaxLength(5);
     GuiTest::QtImeCommit(Top(), u"xyz");
     Pump();
     EXPECT_EQ(Edit->GetText(), u"a\u65E5\u672Cxb");
-    // The steps recorded before it are gone: their positions would name other characters now.
     Edit->SetMaxLength(0);
     Edit->MoveCaretTo(TPoint{5, 0});
     Type(u"!");
     Edit->MoveCaretTo(TPoint{0, 0});
     GuiTest::QtImeCommit(Top(), u"YZ");
     Pump();
-    Edit->Undo();
     EXPECT_EQ(Edit->GetText(), u"YZa\u65E5\u672Cxb!");
+    for (const char16_t* text : {u"a\u65E5\u672Cxb!", u"a\u65E5\u672Cxb", u"a\u65E5\u672Cb", u"ab"}) {
+        Edit->Undo();
+        EXPECT_EQ(Edit->GetText(), text);
+    }
+    EXPECT_FALSE(Edit->GetCanUndo());
+    // Over a selection: the step puts the selected text back, selected.
+    Edit->SelectAll();
+    GuiTest::QtImeCommit(Top(), u"\u65E5");
+    Pump();
+    EXPECT_EQ(Edit->GetText(), u"\u65E5");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"ab");
+    EXPECT_EQ(Edit->GetSelText(), u"ab");
 }
 
 TEST_F(ClEditInputTest, EnterSplitsAndTabInsertsATab) {

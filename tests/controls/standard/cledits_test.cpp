@@ -557,11 +557,14 @@ TEST_F(ClEditTest, UndoLimitKeepsTheNewestActions) {
     EXPECT_EQ(UndoTexts(e), (std::vector<WideString>{u"e", u"f"}));
     u->Clear();
     EXPECT_THROW(u->PeekItem(), EClStackError);
-    // A SetText step cut in half by the limit is dropped, not half undone (which would delete the text).
-    e->SetMaxUndoLevel(2);
-    e->SetText(u"kept");
+    // The limit counts steps: a SetText (four actions) is one step, kept whole under a limit of 1 and
+    // undone whole; the step before it has gone.
+    e->SetMaxUndoLevel(1);
+    e->SetText(u"old");
+    e->SetText(u"new");
+    EXPECT_EQ(u->GetCount(), 4);
     e->Undo();
-    EXPECT_EQ(e->GetText(), u"kept");
+    EXPECT_EQ(e->GetText(), u"old");
     EXPECT_FALSE(e->GetCanUndo());
     e->SetMaxUndoLevel(0);
     // Undo with nothing recorded still resets Modified.
