@@ -577,6 +577,9 @@ private:
     // testing share.
     Cledits::TMeasureStyle MeasureStyle() const;
     Cledits::TLineGeometry LineGeometry() const;
+    // The alignment the lines are shown with: right-to-left content starts at the right, so its left
+    // and right alignments trade places.
+    TAlignment ShownAlignment() const;
     // Display line Line as laid out, measured in DC (which holds the edit's font) from LeftChar as far as
     // the text area reaches (or Reach pixels, the larger).
     Cledits::TLineLayout LayoutOf(HDC DC, int32_t Line, int32_t Reach = 0) const;

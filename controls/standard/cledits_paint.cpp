@@ -61,7 +61,8 @@ void TCustomClEdit::CreateParams(TCreateParams& Params) {
         Params.Style &= ~WS_BORDER;
         Params.ExStyle |= WS_EX_CLIENTEDGE;
     }
-    if (FOptions.RTLContent) Params.ExStyle = WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    // Right-to-left content reads from the right; its border stays as the border style has it.
+    if (FOptions.RTLContent) Params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
     if (FOptions.Transparent) Params.ExStyle |= WS_EX_TRANSPARENT;
     if (FlatMode()) {
