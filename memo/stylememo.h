@@ -231,6 +231,7 @@ struct TStyleMemoNavs {
     TStyleNavigator* FreeCaret = nullptr;
     TStyleNavigator* Mouse = nullptr;
     std::array<TStyleNavigator*, 4> Work{};
+    bool operator==(const TStyleMemoNavs&) const = default;
 };
 
 // The selection beside its two ends: its signed length from the caret, a column block's two columns, the
@@ -423,6 +424,7 @@ struct TStyleMemoEvents {
 struct TStyleMemoObservers {
     std::vector<IpmsNotify*> Messages;
     std::vector<IpmsNotify*> Changes;
+    bool operator==(const TStyleMemoObservers&) const = default;
 };
 
 // What the memo owns or refers to: the background picture and the three pens, the alternate font, the
@@ -465,6 +467,7 @@ struct TStyleMemoUpperCache {
     AnsiString Text;
     int32_t Par = -1;
     int32_t Start = 0;
+    bool operator==(const TStyleMemoUpperCache&) const = default;
 };
 
 // The window message being handled (the message observers read and may answer it) and its nesting depth.
@@ -498,6 +501,10 @@ public:
     const TStyleMemoLook& GetLook() const { return FLook; }
     const TStyleMemoSettings& GetSettings() const { return FSettings; }
     const TStyleMemoObjects& GetObjects() const { return FObjects; }
+    const TStyleMemoObservers& GetObservers() const { return FObservers; }
+    const TStyleMemoScan& GetScan() const { return FScan; }
+    const TStyleMemoUpperCache& GetUpperCache() const { return FUpperCache; }
+    const TStyleMemoDispatch& GetDispatch() const { return FDispatch; }
 
     // --- Text ---
     // The display lines as a string list (Lines); the paragraphs as one.

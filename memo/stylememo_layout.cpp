@@ -13,6 +13,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/paintcheck.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -249,6 +250,8 @@ TpmFormatResult TStyleMemo::LayoutLine(int32_t Line) {
 // The end of a batch of edits and background slices
 
 TpmFormatResult TStyleMemo::LayoutModified() {
+    // The lines of the edits are made again: never by a paint.
+    Paintcheck::Changing(this, "layout");
     TParagraphsList* s = FParagraphs.get();
     SelectFormatTarget();
     const int32_t maxWidth = FWidest.Width;
@@ -411,6 +414,7 @@ void TStyleMemo::WakeFormatThread() {
 
 void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
     if (Value == FSettings.UpdateMode) return;
+    Paintcheck::Changing(this, "setUpdateMode");
     StopFormatThread();
     FSettings.UpdateMode = Value;
     if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
@@ -494,6 +498,7 @@ void TStyleMemo::UpdateFontDependantFields() {
 }
 
 void TStyleMemo::LayoutMetrics() {
+    Paintcheck::Changing(this, "layout");
     // The line height the measures had: the view keeps its top line at the new height.
     const int32_t h0 = FMetrics.LineHeight;
     UpdateFontDependantFields();
@@ -506,6 +511,7 @@ void TStyleMemo::LayoutMetrics() {
     }
     Invalidate();
     UpdateCaret();
+    Paintcheck::Changing(this, "OnVScroll");
     if (FEvents.OnVScroll) FEvents.OnVScroll(this);
 }
 
@@ -530,6 +536,7 @@ void TStyleMemo::FontChanged() {
         SetCaretWidth(FCaret.AutoWidth ? 0 : FCaret.WidthValue);
         Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
         Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
+        Paintcheck::Changing(this, "OnVScroll");
         if (FEvents.OnVScroll) FEvents.OnVScroll(this);
         UpdateCaret();
     }

@@ -198,6 +198,7 @@ public:
     }
     uint32_t GetProgressInterval() const { return FProgress.Interval; }
     void SetProgressInterval(uint32_t Value) { FProgress.Interval = Value; }
+    const TpmProgress& GetProgress() const { return FProgress; }
     const TNotifyEvent& GetOnProgress() const { return FProgress.OnProgress; }
     void SetOnProgress(const TNotifyEvent& Value) { FProgress.OnProgress = Value; }
 

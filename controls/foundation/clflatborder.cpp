@@ -11,7 +11,13 @@ bool IsActive(TWinControl* Control, bool MouseOver) {
 }
 
 bool FollowsActivity(const TClFlatBorderOptions& Options) {
-    return Options.Flat && Options.ActiveBorderType != Options.InactiveBorderType;
+    if (!Options.Flat) return false;
+    // What is drawn differs: the kind, the colour of a coloured line (no other kind draws its line
+    // colour), or the bars, which an active border draws flat only with FlatFocusedScrollBars.
+    return Options.ActiveBorderType != Options.InactiveBorderType ||
+           (Options.ActiveBorderType == fbtColorLineBorder &&
+            Options.LineBorderActiveColor != Options.LineBorderInactiveColor) ||
+           !Options.FlatFocusedScrollBars;
 }
 
 TClFlatBorderLook LookOf(TWinControl* Control, const TClFlatBorderOptions& Options, bool Active) {

@@ -9,6 +9,7 @@
 //
 //     void TMyControl::SetInactiveBorderType(TClFlatBorderType Value) {
 //         if (FOptions.Border.InactiveBorderType == Value) return;
+//         Paintcheck::Changing(this, "SetInactiveBorderType");
 //         FOptions.Border.InactiveBorderType = Value;
 //         if (!IsActive()) Clflatborder::InvalidateFrame(this);
 //     }
@@ -69,7 +70,8 @@ namespace Clflatborder {
 // Whether a control whose own window takes the focus shows its active look: it has the focus or the
 // mouse is over it. (A control whose focus lies in a part of its own asks that part.)
 bool IsActive(TWinControl* Control, bool MouseOver);
-// Whether the look changes between active and inactive, so that the focus and the mouse matter.
+// Whether what the border draws changes between active and inactive (the kind, a coloured line's colour,
+// the flat bars), so that the focus and the mouse matter.
 bool FollowsActivity(const TClFlatBorderOptions& Options);
 // The look in force for the options: the active or inactive kind and line colour, the sides, the
 // control's colour behind, flat bars unless active with FlatFocusedScrollBars off. Controls adjust

@@ -1,11 +1,13 @@
 // The library's scroll box: construction, properties, the theme handle, the image form link, the
 // mouse enter and leave events and the Unicode hint. Setters and input change state and schedule the
-// repaint of what changed; nothing here paints.
+// repaint of what changed; nothing here paints. Each setter and event marks its change for the paint
+// check (Paintcheck::Changing), so that one made while a window paints is reported.
 #include "controls/standard/clscrollbox.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cluxtheme.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/typinfo.h"
 
@@ -49,17 +51,20 @@ bool TClScrollBox::IsActive() {
 
 void TClScrollBox::SetActiveBorderType(TClFlatBorderType Value) {
     if (FOptions.Border.ActiveBorderType == Value) return;
+    Paintcheck::Changing(this, "SetActiveBorderType");
     FOptions.Border.ActiveBorderType = Value;
     if (IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
     if (FOptions.Border.InactiveBorderType == Value) return;
+    Paintcheck::Changing(this, "SetInactiveBorderType");
     FOptions.Border.InactiveBorderType = Value;
     if (!IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetBackground(TBitmap* Value) {
+    Paintcheck::Changing(this, "SetBackground");
     // Assigning raises the bitmap's change event, which repaints.
     FBackground->Assign(Value);
 }
@@ -72,6 +77,7 @@ void TClScrollBox::BackgroundChanged(TObject*) {
 
 void TClScrollBox::SetUseBackground(bool Value) {
     if (FOptions.UseBackground == Value) return;
+    Paintcheck::Changing(this, "SetUseBackground");
     FOptions.UseBackground = Value;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
@@ -79,36 +85,43 @@ void TClScrollBox::SetUseBackground(bool Value) {
 
 void TClScrollBox::SetBorderSides(TClBorderSides Value) {
     if (FOptions.Border.BorderSides == Value) return;
+    Paintcheck::Changing(this, "SetBorderSides");
     FOptions.Border.BorderSides = Value;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TClScrollBox::SetFlat(bool Value) {
     if (FOptions.Border.Flat == Value) return;
+    Paintcheck::Changing(this, "SetFlat");
     FOptions.Border.Flat = Value;
     Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetFlatFocusedScrollBars(bool Value) {
     if (FOptions.Border.FlatFocusedScrollBars == Value) return;
+    Paintcheck::Changing(this, "SetFlatFocusedScrollBars");
     FOptions.Border.FlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused()) Clflatborder::InvalidateFrame(this);
+    // The bars' look changes while the border is active: focused, or under the mouse.
+    if (IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetLineBorderActiveColor(TColor Value) {
     if (FOptions.Border.LineBorderActiveColor == Value) return;
+    Paintcheck::Changing(this, "SetLineBorderActiveColor");
     FOptions.Border.LineBorderActiveColor = Value;
     if (FOptions.Border.Flat && IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetLineBorderInactiveColor(TColor Value) {
     if (FOptions.Border.LineBorderInactiveColor == Value) return;
+    Paintcheck::Changing(this, "SetLineBorderInactiveColor");
     FOptions.Border.LineBorderInactiveColor = Value;
     if (FOptions.Border.Flat && !IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TClScrollBox::SetUseXPThemes(bool Value) {
     if (FOptions.UseXPThemes == Value) return;
+    Paintcheck::Changing(this, "SetUseXPThemes");
     FOptions.UseXPThemes = Value;
     // Frame and client are repainted with the next paint.
     if (HandleAllocated()) Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
@@ -119,6 +132,7 @@ void TClScrollBox::SetUseXPThemes(bool Value) {
 
 void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
     if (FImageForm == Value) return;
+    Paintcheck::Changing(this, "SetImageForm");
     Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
     if (!ComponentState().Contains(csDestroying)) {
         RecreateWnd();
@@ -224,10 +238,12 @@ void TClScrollBox::CMMouseLeave(TMessage& Message) {
 }
 
 void TClScrollBox::DoMouseEnter() {
+    Paintcheck::Changing(this, "OnMouseEnter");
     if (FOnMouseEnter) FOnMouseEnter(this);
 }
 
 void TClScrollBox::DoMouseLeave() {
+    Paintcheck::Changing(this, "OnMouseLeave");
     if (FOnMouseLeave) FOnMouseLeave(this);
 }
 
@@ -235,6 +251,7 @@ void TClScrollBox::DoMouseLeave() {
 // The Unicode hint
 
 void TClScrollBox::SetHint(const WideString& Value) {
+    Paintcheck::Changing(this, "SetHint");
     FWideHint = Value;
     TScrollBox::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }

@@ -36,9 +36,5 @@ struct TClCellText {
     TRect Place;
     // False when the cell leaves no room: nothing is drawn.
     bool Shown = false;
-    bool operator==(const TClCellText& Other) const {
-        return Text == Other.Text && Font == Other.Font && HTML == Other.HTML && Data == Other.Data &&
-               Size == Other.Size && Format == Other.Format && Box == Other.Box && Place == Other.Place &&
-               Shown == Other.Shown;
-    }
+    bool operator==(const TClCellText&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/paintcheck.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -190,6 +191,8 @@ void TCustomClHeader::DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, 
 }
 
 int32_t TCustomClHeader::DoGetPicture(TClHeaderSection* Section) {
+    // Pictures are asked for when the sections are laid out or measured, never while they paint.
+    Paintcheck::Changing(this, "OnPictureNeeded");
     int32_t index = -1;
     if (FEvents.OnPictureNeeded) FEvents.OnPictureNeeded(this, Section, index);
     return index;

@@ -13,6 +13,7 @@
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/paintcheck.h"
 
 #include <algorithm>
 
@@ -74,6 +75,8 @@ TClHeaderLayoutInputs TCustomClHeader::LayoutInputs() {
 
 void TCustomClHeader::EnsureLayout() {
     if (FLayout.Valid && LayoutInputs() == FLayout.Inputs) return;
+    // What a paint shows is laid out before it begins.
+    Paintcheck::Changing(this, "layout");
     if (!FLayout.Valid) {
         // Stale: the program is asked for its pictures again. Valid from here on, so that a handler
         // that reads the layout meanwhile does not start the asking over.

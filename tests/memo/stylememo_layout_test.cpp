@@ -33,6 +33,16 @@ struct TParRecord {
     bool operator==(const TParRecord&) const = default;
 };
 
+// The rules' pass as the memo keeps it (its navigators by identity).
+struct TScanRecord {
+    std::string Raw;
+    std::string Up;
+    int32_t Par = 0;
+    int32_t Len = 0;
+    std::vector<const void*> Navs;
+    bool operator==(const TScanRecord&) const = default;
+};
+
 struct TBarState {
     int Min = 0;
     int Max = 0;
@@ -43,7 +53,10 @@ struct TBarState {
 
 // Everything a memo holds that a paint might change: the model's and the control's state parts, the
 // paragraphs with their lines and runs, the store's bookkeeping, every navigator's position, the scroll
-// bars and the caret.
+// bars and the caret. The objects the memo owns are compared as which they are (and the line bitmap by
+// its size: painting draws into it); the message being handled (TStyleMemoDispatch::Copy) is the
+// paint's own message, so only the nesting counts; the event handlers are functions, and the test
+// counts their calls instead.
 struct TMemoSnapshot {
     TpmFormatSettings Format;
     TpmMetrics Metrics;
@@ -60,6 +73,15 @@ struct TMemoSnapshot {
     TStyleMemoFontMeasures FontMeasures;
     TStyleMemoLook Look;
     TStyleMemoSettings Settings;
+    TStyleMemoNavs Navs;
+    std::vector<const void*> Objects;
+    TSize Offscreen;
+    TStyleMemoObservers Observers;
+    TScanRecord Scan;
+    TStyleMemoUpperCache UpperCache;
+    int32_t DispatchDepth = 0;
+    std::vector<int64_t> Progress; // interval, last report, whether a handler asks for reports
+    int32_t UpdateCount = 0;
     std::vector<int32_t> Store;
     std::vector<TParRecord> Pars;
     std::vector<int32_t> Navigators;
@@ -78,6 +100,25 @@ TBarState Bar(HWND Wnd, int Which) {
 
 TMemoSnapshot Snapshot(TStyleMemo* M) {
     TMemoSnapshot s;
+    const TStyleMemoObjects& objects = M->GetObjects();
+    s.Objects = {objects.BackgroundBmp.get(), objects.EndOfTextMark.get(), objects.RightLinePen.get(),
+                 objects.SpecUnderline.get(), objects.AltFont.get(),       objects.LinesList.get(),
+                 objects.ParaStrings.get(),   objects.Lines.get(),         objects.Offscreen.get(),
+                 objects.Keywords.get(),      objects.StartStopKeys.get(), objects.Highlighter,
+                 objects.ScreenCanvas.get(),  objects.ForeignCanvas.get(), objects.FormatThread,
+                 objects.InternalPopup,       objects.CollapseHandler,     objects.CollapseIntf};
+    s.Offscreen = TSize{objects.Offscreen->GetWidth(), objects.Offscreen->GetHeight()};
+    s.Observers = M->GetObservers();
+    const TStyleMemoScan& scan = M->GetScan();
+    s.Scan = TScanRecord{scan.Raw, scan.Up, scan.Par, scan.Len, {}};
+    for (const auto& n : scan.Navs)
+        s.Scan.Navs.push_back(n.get());
+    s.UpperCache = M->GetUpperCache();
+    s.DispatchDepth = M->GetDispatch().Depth;
+    const TpmProgress& progress = M->GetProgress();
+    s.Progress = {progress.Interval, progress.Last, progress.OnProgress ? 1 : 0};
+    s.UpdateCount = M->GetUpdateCount();
+    s.Navs = M->GetNavs();
     s.Format = M->GetFormatSettings();
     s.Metrics = M->GetMetrics();
     s.Viewport = M->GetViewport();
@@ -140,6 +181,15 @@ std::string Changes(const TMemoSnapshot& Before, const TMemoSnapshot& After) {
     check(Before.FontMeasures == After.FontMeasures, "font measures");
     check(Before.Look == After.Look, "look");
     check(Before.Settings == After.Settings, "settings");
+    check(Before.Navs == After.Navs, "navigator parts");
+    check(Before.Objects == After.Objects, "owned objects");
+    check(Before.Offscreen == After.Offscreen, "line bitmap size");
+    check(Before.Observers == After.Observers, "observers");
+    check(Before.Scan == After.Scan, "rules' pass");
+    check(Before.UpperCache == After.UpperCache, "upper-case cache");
+    check(Before.DispatchDepth == After.DispatchDepth, "message nesting");
+    check(Before.Progress == After.Progress, "progress");
+    check(Before.UpdateCount == After.UpdateCount, "update count");
     check(Before.Store == After.Store, "the store's bookkeeping");
     check(Before.Pars.size() == After.Pars.size(), "paragraph count");
     for (size_t i = 0; i < std::min(Before.Pars.size(), After.Pars.size()); ++i)
@@ -334,6 +384,29 @@ INSTANTIATE_TEST_SUITE_P(VisualStates, MemoPaintReadsOnly, ::testing::Range<size
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// The layout step is checked not to run while a window paints: a change that lays the memo out again
+// (the measures of a new line height, the lines of an edit), made while another control paints, is
+// reported as the memo's layout.
+TEST_F(MemoLayoutTest, ALayoutStepWhileAWindowPaintsIsReported) {
+    auto* painting = Add<ControlTest::TChangeInPaint>(320, 10, 40, 40);
+    Show();
+    Load(Mixed);
+    GuiTest::PumpUntilIdle();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"a new line height", [this] { Memo->setLineHeight(20); }},
+        {"an edit", [this] { Memo->setSelText("x"); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
+                                          "layout of TStyleMemo while TChangeInPaint paints"));
+    }
+}
 
 // Painting the lines onto a foreign canvas (printing) reads the memo as painting the window does.
 TEST_F(MemoLayoutTest, DrawingOntoAForeignCanvasChangesNothing) {

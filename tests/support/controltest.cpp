@@ -81,6 +81,47 @@ void PaintNow(TWinControl* Control) {
            << "painting changed the state\nbefore: " << before << "\nafter:  " << after;
 }
 
+void TChangeInPaint::Paint() {
+    if (auto change = std::move(Change)) {
+        Change = nullptr;
+        change();
+    }
+}
+
+std::vector<std::string> ReportsOfChangeInPaint(TChangeInPaint* Painter,
+                                                const std::function<void()>& Change) {
+    std::vector<std::string> reports;
+    const auto saved = Controls::HandleExceptionHook;
+    Controls::HandleExceptionHook = [&reports](TObject* Sender) {
+        try {
+            throw;
+        } catch (const EPaintPhaseError& e) {
+            reports.push_back(e.Message());
+        } catch (...) {
+            Controls::ReportToApplication(Sender);
+        }
+    };
+    struct TRestore {
+        const std::function<void(TObject*)>& Saved;
+        ~TRestore() { Controls::HandleExceptionHook = Saved; }
+    } restore{saved};
+    Painter->Change = Change;
+    Painter->Invalidate();
+    GuiTest::PumpUntilIdle();
+    if (Painter->Change) ADD_FAILURE() << "the painter did not paint";
+    Painter->Change = nullptr;
+    return reports;
+}
+
+::testing::AssertionResult Reported(const std::vector<std::string>& Reports, const std::string& Text) {
+    for (const std::string& r : Reports)
+        if (r.rfind(Text, 0) == 0) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "no report begins with \"" << Text << "\"";
+    for (const std::string& r : Reports)
+        failure << "\n  " << r;
+    return failure;
+}
+
 std::unique_ptr<TForm> NewBorderlessForm(const TRect& Bounds, std::optional<TColor> Color) {
     auto form = std::make_unique<TForm>(nullptr);
     form->SetBorderStyle(bsNone);

@@ -1,7 +1,8 @@
 // Support of the control tests: a control on a borderless form shown headless, pumping the loop, input
 // as the window system delivers it, the pixels a control shows, colour helpers, a check that painting
-// leaves a control's state alone, and the golden comparisons of goldentest.h (their diff images go under
-// the build tree). Time in these tests comes from the test clock (TTestClock, AdvanceTime).
+// leaves a control's state alone, changes made while a window paints and the paint check's reports of
+// them, and the golden comparisons of goldentest.h (their diff images go under the build tree). Time in
+// these tests comes from the test clock (TTestClock, AdvanceTime).
 #pragma once
 
 #include "platform/gui/forms.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ControlTest {
 
@@ -56,6 +58,24 @@ void PaintNow(TWinControl* Control);
 // state as text, so that a difference reads in the failure).
 ::testing::AssertionResult PaintIsReadOnly(TWinControl* Control,
                                            const std::function<std::string()>& Snapshot);
+
+// A control whose next paint makes a change, once: put on the form, it changes another control while a
+// window paints (as a program's paint handler might), for the paint check to report.
+class TChangeInPaint : public TCustomControl {
+public:
+    explicit TChangeInPaint(TComponent* AOwner) : TCustomControl(AOwner) {}
+    AnsiString ClassName() const override { return "TChangeInPaint"; }
+    std::function<void()> Change;
+
+protected:
+    void Paint() override;
+};
+
+// The paint check's reports (the EPaintPhaseError messages) of what Change does in the next paint of
+// Painter (invalidated, and the loop pumped): taken for the test to read instead of failing it.
+std::vector<std::string> ReportsOfChangeInPaint(TChangeInPaint* Painter, const std::function<void()>& Change);
+// Whether one of the reports begins with Text ("SetFlat of TClScrollBox").
+::testing::AssertionResult Reported(const std::vector<std::string>& Reports, const std::string& Text);
 
 // --- Forms ---
 

@@ -104,6 +104,21 @@ TEST_F(SwatchTest, PaintIsReadOnlyFindsAPaintThatChangesState) {
     EXPECT_EQ(Control->Paints, 1) << "one paint of the whole control";
 }
 
+// A change that a paint makes to another control is reported, naming the call, the changed control and
+// the painting one; the report is the test's to read, and the same change outside a paint is none.
+TEST_F(SwatchTest, AChangeMadeInAPaintIsReportedForTheTestToRead) {
+    auto* painter = Add<TChangeInPaint>(70, 10, 20, 20);
+    Show();
+    const std::vector<std::string> reports =
+        ReportsOfChangeInPaint(painter, [this] { Control->Invalidate(); });
+    EXPECT_TRUE(Reported(reports, "InvalidateRect of TSwatch while TChangeInPaint paints (WM_PAINT)"));
+    EXPECT_FALSE(Reported(reports, "SetBounds"));
+    EXPECT_EQ(painter->Change, nullptr);
+    EXPECT_TRUE(ReportsOfChangeInPaint(painter, [] {}).empty());
+    Control->Invalidate();
+    Pump();
+}
+
 TEST(ControlTestGolden, DiffImagesGoUnderTheBuildTree) {
     Goldenimage::TImageData a;
     a.Width = 2;

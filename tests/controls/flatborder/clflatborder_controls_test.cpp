@@ -198,6 +198,14 @@ const std::vector<TChange>& Changes() {
          }},
         {"SetFlat", nullptr, [](TSubject& S, TModel&, TWinControl*) { S.SetFlat(true); }, false},
         {"SetFocus", nullptr, Focus},
+        // One kind in two line colours: the colour alone changes with the focus.
+        {"SetFocus, one kind in two colours",
+         [](TSubject& S, TModel& M, TWinControl*) {
+             S.SetInactiveKind(fbtColorLineBorder);
+             S.SetActiveKind(fbtColorLineBorder);
+             M.InactiveKind = M.ActiveKind = fbtColorLineBorder;
+         },
+         Focus},
         {"focus loss", Focus,
          [](TSubject&, TModel& M, TWinControl* Away) {
              Away->SetFocus();

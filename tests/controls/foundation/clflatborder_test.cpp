@@ -54,6 +54,40 @@ TEST(ClFlatBorder, TheLookFollowsTheActivity) {
     EXPECT_FALSE(Clflatborder::FollowsActivity(o));
 }
 
+// The focus and the mouse matter to a flat border whenever what it draws differs between the two looks:
+// the kind, the line colour of a coloured line (the only kind drawn in its line colour), or the bars,
+// drawn flat while active only with FlatFocusedScrollBars.
+TEST(ClFlatBorder, ActivityMattersWhereverTheTwoLooksDiffer) {
+    struct TCase {
+        const char* Name;
+        TClFlatBorderType Active, Inactive;
+        TColor ActiveLine, InactiveLine;
+        bool FlatFocusedScrollBars;
+        bool Follows;
+    } cases[] = {
+        {"two kinds", fbtSunken, fbtEtched, clBlack, clBlack, true, true},
+        {"one kind", fbtEtched, fbtEtched, clBlack, clBlack, true, false},
+        {"a coloured line in two colours", fbtColorLineBorder, fbtColorLineBorder, clRed, clBlue, true, true},
+        {"a coloured line in one colour", fbtColorLineBorder, fbtColorLineBorder, clRed, clRed, true, false},
+        {"a plain line in two colours", fbtLineBorder, fbtLineBorder, clRed, clBlue, true, false},
+        {"one kind, bars flat only while inactive", fbtEtched, fbtEtched, clBlack, clBlack, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClFlatBorderOptions o;
+        o.Flat = true;
+        o.ActiveBorderType = c.Active;
+        o.InactiveBorderType = c.Inactive;
+        o.LineBorderActiveColor = c.ActiveLine;
+        o.LineBorderInactiveColor = c.InactiveLine;
+        o.FlatFocusedScrollBars = c.FlatFocusedScrollBars;
+        EXPECT_EQ(Clflatborder::FollowsActivity(o), c.Follows);
+        // Without the flat border nothing is drawn in either look.
+        o.Flat = false;
+        EXPECT_FALSE(Clflatborder::FollowsActivity(o));
+    }
+}
+
 class ClFlatBorderFrame : public ControlTest::ControlOnFormTest<TPanel> {
 protected:
     ClFlatBorderFrame() : ControlOnFormTest(Types::Bounds(10, 10, 60, 40)) {}

@@ -60,9 +60,13 @@ GuiTest::TPixels Expected(TCustomClEdit* Edit, const std::vector<TExpectedText>&
     return s.Pixels();
 }
 
+// The width of a text in the edit's font, as the platform measures it.
 int TextWidth(TCustomClEdit* Edit, const std::u16string& S) {
-    const Cledits::TFontDC dc(Edit->GetFont(), true);
-    return Cledits::TextSize(dc.Get(), S, {}).cx;
+    GdiTest::TMemSurface s(1, 1);
+    const TSelectObject font(s.DC, Edit->GetFont()->GetHandle());
+    SIZE size{};
+    Windows::GetTextExtentPoint32W(s.DC, S.data(), int(S.size()), &size);
+    return int(size.cx);
 }
 
 // Everything an edit holds that a paint might change: its state parts, the store's paragraphs with their
@@ -213,8 +217,10 @@ TEST_F(ClEditPaint, SingleLineTextStandsWhereItsGeometrySays) {
     Control->SetText(u"Wiki 518");
     Show();
     const TClEditView& v = Control->GetView();
-    // The text area is the client area; one line is centred in it.
+    // The text area is the client area, the text one pixel inside its left edge; one line is centred
+    // in it.
     EXPECT_EQ(v.EditRect, Control->GetClientRect());
+    EXPECT_EQ(v.LeftMargin, 1);
     EXPECT_EQ(v.LineHeight, 13 + 2);
     EXPECT_EQ(v.TopMargin, (v.EditRect.Height() - v.LineHeight) / 2);
     const GuiTest::TPixels want =

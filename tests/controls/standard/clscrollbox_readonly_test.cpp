@@ -1,7 +1,8 @@
 // The scroll box's painting only reads and its setters only schedule: in every visual state a
 // WM_PAINT, a frame repaint and a paint into a foreign DC leave the box's state as it was, and a
 // change of the border's kind, colour or theme use shows on the screen only once the message loop
-// runs.
+// runs (FlatFocusedScrollBars also while the mouse makes the box active). Every setter and event is
+// checked not to come from a paint.
 #include "controls/standard/clscrollbox.h"
 
 #include "controls/foundation/climgfrm.h"
@@ -174,6 +175,67 @@ TEST_F(ClScrollBoxPaint, BorderChangesWaitForThePaint) {
     Control->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(frameNow(), sunken);
     EXPECT_EQ(frameAfterLoop(), line);
+}
+
+// Every setter and event of the box is checked not to come from a paint: a change made while another
+// control paints is reported under the setter's or the event's name, also where it schedules no
+// repaint (the kind or colour of the look not in force, a box that is not flat).
+TEST_F(ClScrollBoxPaint, ChangesMadeWhileAControlPaintsAreReportedByName) {
+    auto* painting = Add<ControlTest::TChangeInPaint>(150, 10, 40, 40);
+    Show();
+    ASSERT_FALSE(Control->IsActive());
+    auto tile = MakeBitmap(16, 16);
+    struct TCase {
+        const char* Call;
+        std::function<void(TClScrollBox*)> Change;
+    };
+    const TCase cases[] = {
+        {"SetActiveBorderType", [](TClScrollBox* B) { B->SetActiveBorderType(fbtEtched); }},
+        {"SetLineBorderActiveColor", [](TClScrollBox* B) { B->SetLineBorderActiveColor(clRed); }},
+        {"SetLineBorderInactiveColor", [](TClScrollBox* B) { B->SetLineBorderInactiveColor(clRed); }},
+        {"SetFlatFocusedScrollBars", [](TClScrollBox* B) { B->SetFlatFocusedScrollBars(true); }},
+        {"SetInactiveBorderType", [](TClScrollBox* B) { B->SetInactiveBorderType(fbtBump); }},
+        {"SetFlat", [](TClScrollBox* B) { B->SetFlat(true); }},
+        {"SetBorderSides", [](TClScrollBox* B) { B->SetBorderSides(TClBorderSides{ebsLeft}); }},
+        {"SetUseXPThemes", [](TClScrollBox* B) { B->SetUseXPThemes(false); }},
+        {"SetBackground", [&](TClScrollBox* B) { B->SetBackground(tile.get()); }},
+        {"SetUseBackground", [](TClScrollBox* B) { B->SetUseBackground(true); }},
+        {"SetHint", [](TClScrollBox* B) { B->SetHint(u"fax"); }},
+        {"OnMouseEnter", [](TClScrollBox* B) { B->Perform(CM_MOUSEENTER, 0, 0); }},
+        {"OnMouseLeave", [](TClScrollBox* B) { B->Perform(CM_MOUSELEAVE, 0, 0); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        const std::vector<std::string> reports =
+            ControlTest::ReportsOfChangeInPaint(painting, [&] { c.Change(Control); });
+        EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) +
+                                                       " of TClScrollBox while TChangeInPaint paints"));
+    }
+}
+
+// FlatFocusedScrollBars decides how the bars look while the box is active, also while it is active
+// because the mouse is over it: a change then schedules the frame (nothing is drawn inside the call),
+// and the loop repaints it.
+TEST_F(ClScrollBoxPaint, FlatFocusedBarsFollowTheMouseOverTheBoxToo) {
+    Control->SetFlat(true);
+    Show();
+    Control->Perform(CM_MOUSEENTER, 0, 0);
+    GuiTest::PumpUntilIdle();
+    ASSERT_TRUE(Control->IsActive());
+    ASSERT_FALSE(Control->Focused());
+    // Active, the bars are not drawn flat until FlatFocusedScrollBars asks for it.
+    ASSERT_FALSE(Clflatborder::LookOf(Control, Control->GetOptions().Border, true).Bars);
+    int frames = 0;
+    TWndMethod old = Control->GetWindowProc();
+    Control->SetWindowProc([&](TMessage& M) {
+        if (M.Msg == WM_NCPAINT) ++frames;
+        old(M);
+    });
+    Control->SetFlatFocusedScrollBars(true);
+    EXPECT_EQ(frames, 0) << "drawn inside the call";
+    GuiTest::PumpUntilIdle();
+    EXPECT_GE(frames, 1) << "the frame of the new look was not scheduled";
+    Control->SetWindowProc(old);
 }
 
 class ClScrollBoxThemedPaint : public ClThemes::TThemedFormTest {

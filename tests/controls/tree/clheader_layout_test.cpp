@@ -4,6 +4,7 @@
 #include "clheader_fixture.h"
 
 #include "platform/gui/imglist.h"
+#include "platform/gui/paintcheck.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,9 @@ TEST_F(ClHeaderLayout, PicturesAreAskedForInLayoutNotInPaint) {
     int32_t answer = 0;
     Header->SetOnPictureNeeded([&](TObject*, TClHeaderSection* Section, int32_t& Index) {
         EXPECT_FALSE(Header->GetPainting());
+        // Not between the paint's BeginPaint and EndPaint either: the paint message lays the sections
+        // out before its paint begins.
+        EXPECT_FALSE(Paintcheck::Painting()) << "asked while a window paints";
         asked.push_back(Section);
         Index = answer;
     });

@@ -3,8 +3,9 @@
 // testing and the focus rectangle, and the cases where the parts do not fit.
 #include "cltree_control_fixture.h"
 
-#include "controls/foundation/clvclutils.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiguards.h"
+#include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/goldentest.h"
 
 #include <gtest/gtest.h>
@@ -58,25 +59,32 @@ struct TExpected {
         Fill(TRect{X + 2, Y + 4, X + 7, Y + 5}, Black);
         if (Plus) Fill(TRect{X + 4, Y + 2, X + 5, Y + 7}, Black);
     }
-    // The text as it is: the rules place its box, the font draws inside it.
-    void Text(const GuiTest::TPixels& Actual, const TRect& M) {
-        for (int y = M.Top; y < M.Bottom; ++y)
-            for (int x = M.Left; x < M.Right; ++x)
-                Set(x, y, Actual.At(x, y));
+    // The text in the tree's font and the window text colour, its top-left corner at the box's, drawn
+    // by the platform's text output over the white row.
+    void Text(TCustomClTree* Tree, const WideString& S, const TRect& M) {
+        if (M.Width() <= 0 || M.Height() <= 0) return;
+        GdiTest::TMemSurface text(M.Width(), M.Height());
+        text.Fill(White);
+        const TSelectObject font(text.DC, Tree->GetFont()->GetHandle());
+        Windows::SetBkMode(text.DC, TRANSPARENT);
+        Windows::SetTextColor(text.DC, Graphics::ColorToRGB(clWindowText));
+        Windows::ExtTextOutW(text.DC, 0, 0, 0, nullptr, S.data(), UINT(S.size()), nullptr);
+        for (int y = 0; y < M.Height(); ++y)
+            for (int x = 0; x < M.Width(); ++x)
+                Set(M.Left + x, M.Top + y, text.At(x, y));
     }
     GuiTest::TPixels P;
 };
 
-// The size of a single-line text in the tree's font.
+// The size of a single-line text in the tree's font, as the platform measures it.
 TSize TextSize(TCustomClTree* Tree, const WideString& Text) {
-    TBitmap bitmap;
-    bitmap.SetSize(1, 1);
-    bitmap.GetCanvas()->GetFont()->Assign(Tree->GetFont());
-    TRect r{0, 0, 0, 0};
-    WideString text = Text;
-    Clvclutils::DrawTextW(bitmap.GetCanvas()->GetHandle(), text, r,
-                          DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
-    return TSize{r.Width(), r.Height()};
+    GdiTest::TMemSurface surface(1, 1);
+    const TSelectObject font(surface.DC, Tree->GetFont()->GetHandle());
+    SIZE size{};
+    Windows::GetTextExtentPoint32W(surface.DC, Text.data(), int(Text.size()), &size);
+    TEXTMETRICW metrics{};
+    Windows::GetTextMetricsW(surface.DC, &metrics);
+    return TSize{int(size.cx), int(metrics.tmHeight)};
 }
 
 // Where the text of an item whose content starts at client x Left in a row at Top (17 pixels high)
@@ -147,7 +155,7 @@ TEST_F(ClTreeCell, ReceiverRowsFromTheRules) {
         // Recorded one pixel wider on each side; the tree is not scrolled.
         EXPECT_EQ(item->GetTextRect(), (TRect{m.Left - 1, m.Top, m.Right + 1, m.Bottom})) << i;
         EXPECT_GT(Count(actual, m, Black), 5) << "text of row " << i;
-        e.Text(actual, m);
+        e.Text(Tree, item->GetText(), m);
         EXPECT_TRUE(item->GetImageDrawn());
         EXPECT_FALSE(item->GetImage2Drawn());
     }
