@@ -153,6 +153,9 @@ void ComboSetItemIndexAnywhere(benchmark::State& State) {
             items->Add(s);
         items->EndUpdate();
     }
+    // The closed list's window is made when it is first needed, with a row per item; made here, so that
+    // the loop measures the index changes alone.
+    combo->GetListBox()->HandleNeeded();
     GuiTest::PumpUntilIdle();
     int32_t row = n - 10;
     for (auto _ : State) {
