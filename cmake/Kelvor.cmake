@@ -144,6 +144,10 @@ function(kelvor_fuzz name)
     else()
         target_link_libraries(${name} PRIVATE kelvor_fuzzmain)
         kelvor_test_options(${name})
+        # The replay checks the harness's own code for undefined behaviour (the libraries it drives
+        # are built as usual): a harness must not fail on input the library handles.
+        target_compile_options(${name} PRIVATE -fsanitize=undefined -fno-sanitize-recover=undefined)
+        target_link_options(${name} PRIVATE -fsanitize=undefined)
         set(corpus ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${name})
         add_test(NAME fuzz.${name} COMMAND ${name} --seconds=1 ${corpus})
         set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120)

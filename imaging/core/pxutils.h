@@ -448,7 +448,7 @@ extern std::function<void(HWND)> PxDefDialogCenter;
 // unchanged.
 void PxCenterWindow(HWND Handle);
 
-// ---- CIELab (the TIFF codec's conversions; not exact inverses of each other) ----
+// ---- CIELab (the TIFF codec's conversions): sRGB and 8-bit CIE L*a*b* relative to the D65 white ----
 TPxLAB PXRGB2CIELAB(const TRGB& RGB);
 TRGB PXCIELAB2RGB(const TPxLAB& Lab);
 
