@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 using namespace Cltools;
 
@@ -176,6 +178,22 @@ TEST(ClDateArithmetic, IncDateAndIncTime) {
     EXPECT_EQ(ExtractDate(DT(2003, 1, 1, 18)), DT(2003, 1, 1));
     EXPECT_DOUBLE_EQ(ExtractTime(DT(2003, 1, 1, 18)), 0.75);
     EXPECT_DOUBLE_EQ(GetTime(DT(2003, 1, 1, 18)), 0.75);
+}
+
+// A year beyond the calendar raises the conversion error however far beyond it lies: it never wraps
+// round into a valid year (2025 + 63,512 years is year 65,537, which 16 bits hold as year 1).
+TEST(ClDateArithmetic, IncDateRefusesYearsBeyondTheCalendar) {
+    EXPECT_EQ(IncDate(DT(2025, 6, 1), 0, 0, 7974), DT(9999, 6, 1));
+    EXPECT_EQ(IncDate(DT(2025, 6, 1), 0, 0, -2024), DT(1, 6, 1));
+    const struct {
+        int32_t Months, Years;
+    } beyond[] = {
+        {0, 7975},      {0, 63512},      {0, 65535 - 2025 + 1}, {0, -2025},     {0, -65536},
+        {12 * 7975, 0}, {-12 * 2025, 0}, {0, INT32_MAX},        {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}};
+    for (const auto& c : beyond) {
+        SCOPED_TRACE(std::to_string(c.Months) + " months " + std::to_string(c.Years) + " years");
+        EXPECT_THROW(IncDate(DT(2025, 6, 1), 0, c.Months, c.Years), EConvertError);
+    }
 }
 
 TEST(ClDateArithmetic, SubtractTimes) {
