@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace cldragdrop_test {
+
 namespace {
 
 // A data object offering formats in global memory with the bytes given; a format mapped to nothing is
@@ -776,3 +778,4 @@ TEST_F(ClDragDropTest, ASourceDeletedByItsOwnHandlerEndsTheDrag) {
 #endif
 
 } // namespace
+} // namespace cldragdrop_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clsndmap_test {
+
 using namespace ClIniTest;
 
 namespace {
@@ -278,3 +280,4 @@ TEST_F(ClSoundMapTest, StorageGoingAwayFallsBackToTheOwnStore) {
 }
 
 } // namespace
+} // namespace clsndmap_test

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace cltools_dates_test {
+
 using namespace Cltools;
 
 namespace {
@@ -307,3 +309,4 @@ TEST(ClReducedTimes, NowToUTCFollowsTheClock) {
 }
 
 } // namespace
+} // namespace cltools_dates_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace clcombos_test {
+
 using namespace ControlTest;
 namespace K = GuiTest::QtKeys;
 
@@ -848,3 +850,4 @@ TEST_F(ClComboTest, PaintingLeavesEveryVisualStateAsItWas) {
 }
 
 } // namespace
+} // namespace clcombos_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_sections_test {
+
 namespace {
 
 // A header without a window whose notices are written to a log, one line each.
@@ -391,3 +393,4 @@ TEST_F(ClHeaderSections, AssigningCopiesSectionsKeysAndParents) {
 }
 
 } // namespace
+} // namespace clheader_sections_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_stream_test {
+
 namespace {
 
 using StreamBytes::TBytes;
@@ -422,3 +424,4 @@ TEST_F(ClHeaderStream, FilesAndTheFormPropertyCarryTheSections) {
 }
 
 } // namespace
+} // namespace clheader_stream_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_header_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -491,3 +493,4 @@ TEST_F(ClTreeShown, StickySectionsFillTheViewAsTheTreeIsResized) {
 }
 
 } // namespace
+} // namespace cltree_header_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_items_test {
+
 namespace {
 
 using Cltree::SItemIndexOutOfBounds;
@@ -486,3 +488,4 @@ TEST(ClTreeItems, DestroyingSurvivesAHandlerThatRaises) {
 }
 
 } // namespace
+} // namespace cltree_items_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace pxutils_small_test {
+
 using namespace Pxutils;
 
 namespace {
@@ -242,3 +244,4 @@ TEST(PxSmall, TheLibraryLockCanBeTaken) {
 }
 
 } // namespace
+} // namespace pxutils_small_test

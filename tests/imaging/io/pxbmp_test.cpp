@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace pxbmp_test {
+
 namespace {
 
 class PxBmp : public ::testing::Test {
@@ -673,3 +675,4 @@ TEST_F(PxBmp, ThroughTheImageComponent) {
 }
 
 } // namespace
+} // namespace pxbmp_test

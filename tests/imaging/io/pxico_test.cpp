@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+namespace pxico_test {
+
 namespace {
 
 class PxIco : public ::testing::Test {
@@ -769,3 +771,4 @@ TEST_F(PxIco, DamagedFilesFailCleanly) {
 }
 
 } // namespace
+} // namespace pxico_test

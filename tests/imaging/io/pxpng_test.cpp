@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace pxpng_test {
+
 namespace {
 
 class PxPng : public ::testing::Test {
@@ -980,3 +982,4 @@ TEST_F(PxPng, AFailedSaveKeepsTheOldFile) {
 }
 
 } // namespace
+} // namespace pxpng_test

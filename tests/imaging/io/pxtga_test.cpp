@@ -5,6 +5,8 @@
 
 #include "platform/rtl/sysutils.h"
 
+namespace pxtga_test {
+
 namespace {
 
 class PxTga : public ::testing::Test {
@@ -525,3 +527,4 @@ TEST_F(PxTga, ThroughTheImageComponent) {
 }
 
 } // namespace
+} // namespace pxtga_test

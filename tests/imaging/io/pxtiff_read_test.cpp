@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace pxtiff_read_test {
+
 using namespace Tiffread;
 
 namespace {
@@ -844,3 +846,4 @@ TEST_F(PxTiffRead, KeptMalformedInputsFailCleanly) {
 }
 
 } // namespace
+} // namespace pxtiff_read_test

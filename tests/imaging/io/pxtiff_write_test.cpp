@@ -13,6 +13,8 @@
 #include <map>
 #include <regex>
 
+namespace pxtiff_write_test {
+
 namespace {
 
 class PxTiffWrite : public ::testing::Test {
@@ -914,3 +916,4 @@ TEST_F(PxTiffWrite, FileEditsReplaceTheFileInOneStep) {
 }
 
 } // namespace
+} // namespace pxtiff_write_test

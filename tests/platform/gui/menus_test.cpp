@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace menus_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -561,3 +563,4 @@ TEST_F(PopupTest, TheSystemEditMenuHoldsTheEditCommands) {
 }
 
 } // namespace
+} // namespace menus_test

@@ -1,5 +1,7 @@
 #include "rxreceiver_fixtures.h"
 
+namespace framing_test {
+
 using namespace rxtest;
 
 namespace {
@@ -187,3 +189,4 @@ TEST_F(Framing, LineBufferKeepsThirtyCharacters) {
 }
 
 } // namespace
+} // namespace framing_test

@@ -8,6 +8,8 @@
 
 #include <random>
 
+namespace same_decoder_test {
+
 using namespace Sametest;
 
 namespace {
@@ -530,3 +532,5 @@ TEST(SameDecoder, LongInputWithoutAlerts) {
     EXPECT_FALSE(AnyTemporaryFile());
     EXPECT_TRUE(rig.Host.Errors.empty());
 }
+
+} // namespace same_decoder_test

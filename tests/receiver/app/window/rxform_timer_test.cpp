@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace rxform_timer_test {
+
 using namespace rxwin;
 
 namespace {
@@ -163,3 +165,4 @@ TEST_F(RxFormTest, TheLogarithmicScalesToggle) {
 }
 
 } // namespace
+} // namespace rxform_timer_test

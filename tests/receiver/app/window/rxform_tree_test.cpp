@@ -11,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+namespace rxform_tree_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -388,3 +390,4 @@ TEST_F(RxTreeTest, AMessageArrivingDuringTheDayQuestionStays) {
 }
 
 } // namespace
+} // namespace rxform_tree_test

@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+namespace rxform_unattended_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -325,3 +327,4 @@ TEST_F(RxSignalTest, AKillLosesNoLineThePaneCompleted) {
 }
 
 } // namespace
+} // namespace rxform_unattended_test
