@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace blockvector_test {
+
 namespace {
 
 TEST(BlockVector, FollowsAPlainVectorUnderRandomChanges) {
@@ -74,3 +76,4 @@ TEST(BlockVector, HoldsElementsThatCanOnlyBeMoved) {
 }
 
 } // namespace
+} // namespace blockvector_test
