@@ -451,25 +451,17 @@ void TClWideStringList::PutObject(int32_t Index, TObject* AObject) {
 void TClWideStringList::SetCapacity(int32_t NewCapacity) {
     // A capacity below the count would drop strings: it is refused.
     if (NewCapacity < FCount || NewCapacity > ClMaxListSize) Error(SListCapacityError, NewCapacity);
-    const auto capacity = static_cast<int32_t>(FList.size());
-    if (NewCapacity == capacity) return;
-    FList.resize(static_cast<size_t>(NewCapacity));
-    if (NewCapacity < capacity) FList.shrink_to_fit();
+    FCapacity = NewCapacity;
 }
 
 void TClWideStringList::Grow() {
-    const auto capacity = static_cast<int32_t>(FList.size());
-    SetCapacity(capacity + Classes::GrowDelta(capacity));
+    SetCapacity(FCapacity + Classes::GrowDelta(FCapacity));
 }
 
 void TClWideStringList::InsertItem(int32_t Index, const WideString& S) {
     Changing();
-    if (FCount == static_cast<int32_t>(FList.size())) Grow();
-    auto held = HeldString(S);
-    auto at = FList.begin() + Index;
-    std::move_backward(at, FList.begin() + FCount, FList.begin() + FCount + 1);
-    at->FString = std::move(held);
-    at->FObject = nullptr;
+    if (FCount == FCapacity) Grow();
+    FList.Insert(static_cast<size_t>(Index), TWideStringItem{HeldString(S), nullptr});
     ++FCount;
     Changed();
 }
@@ -502,17 +494,16 @@ void TClWideStringList::Move(int32_t CurIndex, int32_t NewIndex) {
 void TClWideStringList::Delete(int32_t Index) {
     CheckIndex(Index);
     Changing();
-    std::move(FList.begin() + Index + 1, FList.begin() + FCount, FList.begin() + Index);
+    FList.Erase(static_cast<size_t>(Index));
     --FCount;
-    FList[static_cast<size_t>(FCount)] = TWideStringItem{};
     Changed();
 }
 
 void TClWideStringList::Clear() {
     if (FCount == 0) return;
     Changing();
-    FList.clear();
-    FList.shrink_to_fit();
+    FList.Clear();
+    FCapacity = 0;
     FCount = 0;
     Changed();
 }

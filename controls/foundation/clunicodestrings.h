@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/foundation/clarray.h"
+#include "platform/rtl/blockvector.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/events.h"
 
@@ -102,7 +103,7 @@ public:
     AnsiString ClassName() const override { return "TClWideStringList"; }
 
     WideString Get(int32_t Index) const override;
-    int32_t GetCapacity() const override { return static_cast<int32_t>(FList.size()); }
+    int32_t GetCapacity() const override { return FCapacity; }
     int32_t GetCount() const override { return FCount; }
     TObject* GetObject(int32_t Index) const override;
     void Put(int32_t Index, const WideString& S) override;
@@ -159,7 +160,10 @@ private:
     TNotifyEvent FOnChanging;
     bool FSorted = false;
     int32_t FCount = 0;
-    std::vector<TWideStringItem> FList; // the capacity's entries, the first FCount in use
+    // The room announced: it grows in steps with the count, while the blocks take memory as needed.
+    int32_t FCapacity = 0;
+    // In blocks, so that inserting into a long sorted list moves one block, not half the list.
+    TBlockVector<TWideStringItem> FList;
 };
 
 class TClWideStringArray : public TClWideStrings {

@@ -474,11 +474,17 @@ void TClComboBox::SetEditRect(const TRect&) {
 void TClComboBox::Paint() {
     const TComboBoxStyle style = FComboOptions.Style;
     if (FState.ItemIndex >= 0 && (style == csOwnerDrawFixed || style == csOwnerDrawVariable)) {
-        DrawItemOn(GetCanvas(), FState.ItemIndex, Types::Rect(0, 0, GetWidth(), GetHeight()),
-                   TOwnerDrawState{odComboBoxEdit});
+        // The focused field is drawn as a selected, focused row.
+        TOwnerDrawState state{odComboBoxEdit};
+        if (HighlightsText()) state = state + TOwnerDrawState{odSelected, odFocused};
+        DrawItemOn(GetCanvas(), FState.ItemIndex, Types::Rect(0, 0, GetWidth(), GetHeight()), state);
         return;
     }
     TCustomClEdit::Paint();
+}
+
+bool TClComboBox::HighlightsText() {
+    return GetReadOnly() && HandleAllocated() && Focused();
 }
 
 void TClComboBox::DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State) {

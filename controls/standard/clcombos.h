@@ -350,6 +350,8 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void DestroyWnd() override;
     void Paint() override;
+    // A focused drop-down-list combo shows its text highlighted, as it has no caret to show the focus.
+    bool HighlightsText() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void Click() override;
     virtual void DoDropDown();

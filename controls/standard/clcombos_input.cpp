@@ -196,7 +196,10 @@ void TClComboBox::WMSetFocus(TMessage& Message) {
     FDropButton->SetFocused(true);
     std::weak_ptr<int> alive = FComboLife;
     InheritedMessage(Message);
-    if (!alive.expired() && GetReadOnly() && HandleAllocated()) Windows::HideCaret(GetHandle());
+    if (alive.expired() || !GetReadOnly() || !HandleAllocated()) return;
+    Windows::HideCaret(GetHandle());
+    // The highlight that shows the focus.
+    Invalidate();
 }
 
 void TClComboBox::WMKillFocus(TMessage& Message) {
@@ -206,7 +209,9 @@ void TClComboBox::WMKillFocus(TMessage& Message) {
         if (alive.expired()) return;
         FDropButton->SetFocused(false);
     }
+    std::weak_ptr<int> alive = FComboLife;
     InheritedMessage(Message);
+    if (!alive.expired() && GetReadOnly() && HandleAllocated()) Invalidate();
 }
 
 void TClComboBox::CMEnabledChanged(TMessage& Message) {

@@ -242,8 +242,8 @@ void TClComboListBox::WMLButtonUp(TWMMouse& Message) {
     // The row under the release is the one taken, also when no move reached the list before.
     const TPoint p = Message.Pos();
     if (Types::PtInRect(GetClientRect(), p) && GetItems()->GetCount() > 0) {
-        const LRESULT hit = Perform(LB_ITEMFROMPOINT, 0, MAKELPARAM(p.X, p.Y));
-        if (HIWORD(static_cast<uintptr_t>(hit)) == 0) SetItemIndex(static_cast<int32_t>(LOWORD(hit)));
+        const int32_t hit = ItemAtPos(p, true);
+        if (hit >= 0) SetItemIndex(hit);
     }
     Windows::ReleaseCapture();
     if (FCombo == nullptr) return;
@@ -271,8 +271,10 @@ int32_t TClComboListBox::TrackedIndex(TPoint P) {
         if (captured && i == count - 1) return -1;
         if (i >= 0) ++i;
     } else if (P.Y >= client.Top) {
-        const LRESULT hit = Perform(LB_ITEMFROMPOINT, 0, MAKELPARAM(P.X, P.Y));
-        i = static_cast<int32_t>(LOWORD(static_cast<uintptr_t>(hit)));
+        // The row at the point's height (the row count below the last row); the window's own answer
+        // carries only 16 bits of the row.
+        const TPoint inside{std::clamp(P.X, client.Left, std::max(client.Left, client.Right - 1)), P.Y};
+        i = ItemAtPos(inside, false);
     } else {
         if (captured && i == 0) return -1;
         if (i > 0) --i;

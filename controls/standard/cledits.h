@@ -456,6 +456,9 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void Paint() override;
+    // Whether the text area is drawn highlighted as a whole (a focus cue of a subclass that shows no
+    // caret); painting reads it.
+    virtual bool HighlightsText() { return false; }
     WideString GetThemedClassName() override { return u"EDIT"; }
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
@@ -574,6 +577,9 @@ private:
     // testing share.
     Cledits::TMeasureStyle MeasureStyle() const;
     Cledits::TLineGeometry LineGeometry() const;
+    // The alignment the lines are shown with: right-to-left content starts at the right, so its left
+    // and right alignments trade places.
+    TAlignment ShownAlignment() const;
     // Display line Line as laid out, measured in DC (which holds the edit's font) from LeftChar as far as
     // the text area reaches (or Reach pixels, the larger).
     Cledits::TLineLayout LayoutOf(HDC DC, int32_t Line, int32_t Reach = 0) const;

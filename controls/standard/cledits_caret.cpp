@@ -68,7 +68,7 @@ void TCustomClEdit::SetCaretX(int32_t X) {
     const std::u16string_view line = LineText(caret.Y);
     const int32_t length = static_cast<int32_t>(line.size());
     const bool inside = X >= 0 && X <= length && !InsidePair(line, static_cast<size_t>(X));
-    if (X == caret.X && FOptions.Alignment == taLeftJustify && inside) return;
+    if (X == caret.X && ShownAlignment() == taLeftJustify && inside) return;
     const bool forward = X > caret.X;
     const int32_t lastLine = LastLine();
     auto paraOf = [this](int32_t Line) { return FStrings->LaidOutLocation(Line).Para; };
@@ -146,7 +146,8 @@ void TCustomClEdit::SelectTo(const TClEditPlace& End) {
         FSel.SelFirst = End;
         FSel.SelLast = a;
     }
-    FSel.HasSelection = true;
+    // Equal ends select nothing: the caret stays a caret for typing, deleting and MaxLength.
+    FSel.HasSelection = a.Pos != End.Pos;
 }
 
 void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {

@@ -280,8 +280,8 @@ void TCustomClEdit::WMImeStartComposition(TMessage& Message) {
     InheritedMessage(Message);
 }
 
-// The committed text goes in at the caret at once, without an undo step or OnChange; a read-only edit
-// takes none of it, and MaxLength bounds it as it bounds typing.
+// The committed text goes in at the caret at once, as one undo step (with the selection it replaces)
+// and without OnChange; a read-only edit takes none of it, and MaxLength bounds it as it bounds typing.
 void TCustomClEdit::WMImeComposition(TMessage& Message) {
     if ((Message.LParam & GCS_RESULTSTR) == 0 || !HandleAllocated()) {
         InheritedMessage(Message);
@@ -305,19 +305,16 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
     if (FOptions.ReadOnly || text.empty()) return;
     text = ConvertCharCase(text);
     if (!FitMaxLength(text, FStrings->GetTextLength() - (FSel.HasSelection ? GetSelLength() : 0))) return;
+    // The step is recorded as a typed character's is, so that the older steps keep naming the text
+    // they changed once this one is undone.
+    AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
+    if (!DeleteSelection()) return;
     {
-        // The selection goes without an undo step either.
-        FUndoList->Lock();
-        const std::weak_ptr<int> alive = FLife;
-        const TScopeExit unlock([this, &alive] {
-            if (!alive.expired()) FUndoList->UnLock();
-        });
-        if (!DeleteSelection()) return;
+        const TBatch batch(this);
+        const TClTextPosition at = InsertAtCaret(text);
+        AddUndo(atInsert, at, CaretPos(), text);
+        AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
     }
-    InsertAtCaret(text);
-    // Composed text goes in without an undo step: the older steps hold positions that would now name
-    // other characters, so undoing one would delete the wrong text.
-    FUndoList->Clear();
     RepaintText(FView.EditRect);
 }
 

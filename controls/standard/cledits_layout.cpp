@@ -40,8 +40,13 @@ Cledits::TLineGeometry TCustomClEdit::LineGeometry() const {
     g.TopMargin = FView.TopMargin;
     g.LineHeight = std::max(FView.LineHeight, 1);
     g.TopLine = FView.TopLine;
-    g.Alignment = FOptions.Alignment;
+    g.Alignment = ShownAlignment();
     return g;
+}
+
+TAlignment TCustomClEdit::ShownAlignment() const {
+    if (!FOptions.RTLContent || FOptions.Alignment == taCenter) return FOptions.Alignment;
+    return FOptions.Alignment == taLeftJustify ? taRightJustify : taLeftJustify;
 }
 
 std::u16string_view TCustomClEdit::LineText(int32_t Line) const {
@@ -259,7 +264,7 @@ void TCustomClEdit::LayOutCaretColumn(HDC DC) {
     if (DC != nullptr) FView.LineWiderThanArea = Cledits::WiderThan(DC, line, avail, style);
     const bool wider = FView.LineWiderThanArea;
     const bool follow = FLayout.CaretColumnInView;
-    const TAlignment a = FOptions.Alignment;
+    const TAlignment a = ShownAlignment();
     if (a == taCenter && !wider) {
         if (follow) FView.LeftChar = 0;
         return;

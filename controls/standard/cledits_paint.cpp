@@ -61,7 +61,8 @@ void TCustomClEdit::CreateParams(TCreateParams& Params) {
         Params.Style &= ~WS_BORDER;
         Params.ExStyle |= WS_EX_CLIENTEDGE;
     }
-    if (FOptions.RTLContent) Params.ExStyle = WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    // Right-to-left content reads from the right; its border stays as the border style has it.
+    if (FOptions.RTLContent) Params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
     if (FOptions.Transparent) Params.ExStyle |= WS_EX_TRANSPARENT;
     if (FlatMode()) {
@@ -254,8 +255,10 @@ void TCustomClEdit::Paint() {
 void TCustomClEdit::PaintText(HDC DC) {
     const TSaveDC saved(DC);
     const TSelectObject font(DC, GetFont()->GetHandle());
-    const TColor textColor =
-        FOptions.ChangeDisabledText && !GetEnabled() ? TColor(clGrayText) : GetFont()->GetColor();
+    const bool highlighted = HighlightsText();
+    const TColor textColor = highlighted                                    ? TColor(clHighlightText)
+                             : FOptions.ChangeDisabledText && !GetEnabled() ? TColor(clGrayText)
+                                                                            : GetFont()->GetColor();
     const COLORREF ink = Graphics::ColorToRGB(textColor);
     Windows::SetTextColor(DC, ink);
     Windows::SetBkColor(DC, Graphics::ColorToRGB(GetColor()));
@@ -263,8 +266,10 @@ void TCustomClEdit::PaintText(HDC DC) {
     Windows::SetBkMode(DC, TRANSPARENT);
     const Cledits::TLineGeometry g = LineGeometry();
     const TRect clip = g.ClipRect();
-    const bool showSelection =
-        FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos && !(FOptions.HideSelection && !Focused());
+    // The whole text area highlighted, the text over it in the highlight's text colour.
+    if (highlighted) FillSolid(DC, clip, clHighlight);
+    const bool showSelection = !highlighted && FSel.HasSelection && FSel.SelFirst.Pos != FSel.SelLast.Pos &&
+                               !(FOptions.HideSelection && !Focused());
     const TPoint selFirst = LaidOutPoint(FSel.SelFirst), selLast = LaidOutPoint(FSel.SelLast);
     const int32_t top = std::max(FView.TopLine, 0);
     const int32_t last = std::min(top + FView.LinesPerPage - 1, LastLine());

@@ -4,6 +4,8 @@
 
 #include "platform/rtl/scopeguard.h"
 
+#include <algorithm>
+
 void TClAction::Assign(TPersistent* Source) {
     if (auto* a = dynamic_cast<TClAction*>(Source)) {
         ActionType = a->ActionType;
@@ -38,8 +40,37 @@ void TClActionList::AddAction(TClActionType Kind, TPoint StartPos, TPoint EndPos
 }
 
 void TClActionList::PushItem(TClAction* Action) {
-    if (FMaxUndo > 0 && FStack->GetCount() >= FMaxUndo) DropOldest(FStack->GetCount() - FMaxUndo + 1);
+    // An action inside an open group belongs to that group's step; any other begins a step.
+    if (FMaxUndo > 0 && !InOpenGroup())
+        while (GetStepCount() >= FMaxUndo)
+            DropOldest(OldestStepLength());
     FStack->Push(Action);
+}
+
+int32_t TClActionList::GetStepCount() const {
+    int32_t steps = 0;
+    bool open = false;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        const bool isBreak = GetAction(i)->ActionType == atGroupBreak;
+        if (!open) ++steps;
+        if (isBreak) open = !open;
+    }
+    return steps;
+}
+
+int32_t TClActionList::OldestStepLength() const {
+    const int32_t n = GetCount();
+    if (n == 0 || GetAction(0)->ActionType != atGroupBreak) return std::min(n, 1);
+    for (int32_t i = 1; i < n; ++i)
+        if (GetAction(i)->ActionType == atGroupBreak) return i + 1;
+    return n;
+}
+
+bool TClActionList::InOpenGroup() const {
+    bool open = false;
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (GetAction(i)->ActionType == atGroupBreak) open = !open;
+    return open;
 }
 
 TClAction* TClActionList::PopItem() {
@@ -56,7 +87,9 @@ bool TClActionList::GetCanUndo() const {
 
 void TClActionList::SetMaxUndo(int32_t Value) {
     if (Value == FMaxUndo) return;
-    if (Value > 0 && FStack->GetCount() > Value) DropOldest(FStack->GetCount() - Value);
+    if (Value > 0)
+        while (GetStepCount() > Value)
+            DropOldest(OldestStepLength());
     FMaxUndo = Value;
 }
 

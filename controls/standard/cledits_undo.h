@@ -44,7 +44,9 @@ public:
 
     // Records an action unless locked.
     void AddAction(TClActionType Kind, TPoint StartPos, TPoint EndPos, const WideString& Text);
-    // Pushes Action (owned from now on), dropping the oldest one first when the limit is reached.
+    // Pushes Action (owned from now on). The limit counts steps, what one Undo takes back (a group, or
+    // one action outside any group): an action that begins a step first drops the oldest whole steps
+    // the limit has no room for.
     void PushItem(TClAction* Action);
     // The newest action, removed (owned by the caller) or only looked at; EClStackError when empty.
     TClAction* PopItem();
@@ -53,6 +55,7 @@ public:
     void Clear();
 
     virtual bool GetCanUndo() const;
+    // The most steps kept (0: no limit); a lower limit drops the oldest steps at once.
     virtual void SetMaxUndo(int32_t Value);
     int32_t GetMaxUndo() const { return FMaxUndo; }
     int32_t GetCount() const { return FStack->GetCount(); }
@@ -65,9 +68,16 @@ public:
     }
     int32_t GetLockCount() const { return FLockCount; }
 
+    // The steps held, a group still open counted as one.
+    int32_t GetStepCount() const;
+
 private:
     // Frees and removes the N oldest actions.
     void DropOldest(int32_t N);
+    // The number of actions of the oldest step.
+    int32_t OldestStepLength() const;
+    // Whether the newest group break opened a group that no later break has closed.
+    bool InOpenGroup() const;
 
     std::unique_ptr<TClStack> FStack;
     int32_t FMaxUndo = 0;

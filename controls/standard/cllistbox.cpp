@@ -35,6 +35,7 @@ const TMessageTable& TCustomClListBox::ClassMessages() {
                                   KELVOR_ON(WM_PAINT, E::WMPaint),
                                   KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
                                   KELVOR_ON(WM_LBUTTONDOWN, E::WMLButtonDown),
+                                  KELVOR_ON(WM_CHAR, E::WMChar),
                                   KELVOR_ON(WM_SIZE, E::WMSize),
                                   KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
                                   KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),

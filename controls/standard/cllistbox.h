@@ -365,6 +365,8 @@ protected:
     void WMPaint(TWMPaint& Message);
     void WMWindowPosChanged(TMessage& Message);
     void WMLButtonDown(TWMMouse& Message);
+    // A typed character moves to the next row whose text begins with it.
+    void WMChar(TWMKey& Message);
     void WMSize(TMessage& Message);
     void WMThemeChanged(TMessage& Message);
     void IFMRepaintChildren(TMessage& Message);
@@ -421,6 +423,9 @@ private:
     // A scroll message: the thumb's tracking flag, then the flat bars follow.
     void TrackThumb(TWMScroll& Message, bool& Tracking);
     void TrackedBorderChanged();
+    // Type-ahead: the row a typed character leads to after row From (-1: none), and choosing it.
+    int32_t FindTypedRow(char16_t Typed, int32_t From) const;
+    void SelectTypedRow(char16_t Typed);
 
     std::unique_ptr<TClListBoxStrings> FItems;
     std::unique_ptr<TControlCanvas> FCanvas;

@@ -2,9 +2,11 @@
 // mouse and the scroll thumbs, and line hints for rows too wide for the box.
 #include "controls/standard/cllistbox.h"
 
+#include "controls/foundation/clstrutils.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
+#include "platform/rtl/codepages.h"
 
 #include <algorithm>
 
@@ -43,6 +45,64 @@ void TCustomClListBox::WMLButtonDown(TWMMouse& Message) {
     InheritedMessage(Message.Message);
     if (alive.expired()) return;
     if (GetDragMode() == dmAutomatic && !(FOptions.MultiSelect && (ctrl || shiftKey))) BeginDrag(false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Typing: the window's rows carry no text, so the box looks the typed character up in its store
+
+void TCustomClListBox::WMChar(TWMKey& Message) {
+    // The window takes typed text as UTF-16; KeyPress sees the character in the code page, as the
+    // framework gives every key, and may change or swallow it.
+    const auto unit = static_cast<char16_t>(Message.CharCode());
+    const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+    char ansi = '?';
+    if (unit < 0x80)
+        ansi = static_cast<char>(unit);
+    else if (surrogate || !Codepages::TryWideCharToAnsi(unit, ansi))
+        ansi = '?';
+    Message.SetCharCode(static_cast<uint8_t>(ansi));
+    const std::weak_ptr<int> alive = FLife;
+    if (DoKeyPress(Message) || alive.expired() || !HandleAllocated()) return;
+    Message.Message.Result = 0;
+    const auto changed = static_cast<char>(Message.CharCode());
+    const char16_t typed = changed == ansi ? unit : Codepages::AnsiCharToWide(changed);
+    if (typed < 32 || (typed >= 0xD800 && typed <= 0xDFFF)) return;
+    SelectTypedRow(typed);
+}
+
+int32_t TCustomClListBox::FindTypedRow(char16_t Typed, int32_t From) const {
+    // The next row after From (from the first when none) whose text begins with the character,
+    // letter case aside, going round to the rows above.
+    const int32_t count = FItems->GetCount();
+    const WideString wanted = Clstrutils::WideUpperCase(WideString(1, Typed));
+    for (int32_t k = 1; k <= count; ++k) {
+        const int32_t i = (std::max(From, -1) + k) % count;
+        const WideString text = FItems->Get(i);
+        if (!text.empty() && Clstrutils::WideUpperCase(text.substr(0, 1)) == wanted) return i;
+    }
+    return -1;
+}
+
+void TCustomClListBox::SelectTypedRow(char16_t Typed) {
+    const int32_t row = FindTypedRow(Typed, GetItemIndex());
+    if (row < 0) return;
+    HWND wnd = GetHandle();
+    // The row is chosen as the arrow keys choose one: alone in an extended selection, only the focus
+    // in a multiple selection, and brought into view.
+    if (!FOptions.MultiSelect) {
+        if (GetItemIndex() == row) return;
+        Windows::SendMessage(wnd, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    } else if (FOptions.ExtendedSelect) {
+        Windows::SendMessage(wnd, LB_SETSEL, 0, -1);
+        Windows::SendMessage(wnd, LB_SETSEL, 1, static_cast<LPARAM>(row));
+        Windows::SendMessage(wnd, LB_SETCARETINDEX, static_cast<WPARAM>(row), 0);
+        Windows::SendMessage(wnd, LB_SETANCHORINDEX, static_cast<WPARAM>(row), 0);
+    } else {
+        Windows::SendMessage(wnd, LB_SETCARETINDEX, static_cast<WPARAM>(row), 0);
+        return;
+    }
+    // The change is announced as the window announces the user's own.
+    Perform(CN_COMMAND, MAKEWPARAM(0, LBN_SELCHANGE), reinterpret_cast<LPARAM>(wnd));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -32,6 +32,8 @@ bool TCustomClListBox::FlatFrame() const {
 void TCustomClListBox::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
     CreateSubClass(Params, "LISTBOX");
+    // Typed characters arrive as UTF-16, so that type-ahead finds rows in any script.
+    Params.Unicode = true;
     const TClListBoxOptions& o = FOptions;
     // The rows carry no text of their own: the store holds it, and the box always draws the rows.
     Params.Style |= WS_HSCROLL | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS;
@@ -301,12 +303,14 @@ int32_t TCustomClListBox::ItemAtPos(TPoint P, bool Existing) {
     const TRect client = GetClientRect();
     if (!Types::PtInRect(client, P)) return -1;
     const int32_t count = FItems->GetCount();
+    // Only the rows from the top one down to the client area's bottom can hold a client point.
     for (int32_t i = GetTopIndex(); i >= 0 && i < count; ++i) {
         TRect r;
         if (Windows::SendMessage(GetHandle(), LB_GETITEMRECT, static_cast<WPARAM>(i),
                                  reinterpret_cast<LPARAM>(&r)) == LB_ERR)
             continue;
         if (Types::PtInRect(r, P)) return i;
+        if (r.Top >= client.Bottom && FOptions.Columns == 0) break;
     }
     return Existing ? -1 : count;
 }

@@ -2,6 +2,7 @@
 // rows, single, multiple and extended selection, keyboard and mouse selection, scrolling and the list
 // box messages.
 #include "platform/gui/winctrl_private.h"
+#include "platform/rtl/blockvector.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,8 @@ struct TItem {
 };
 
 struct TListState {
-    std::vector<TItem> Items;
+    // In blocks: a row inserted or deleted anywhere in a long list moves only its block.
+    TBlockVector<TItem, 256> Items;
     int Cur = -1;    // single selection: the selected row
     int Caret = 0;   // the row with the focus rectangle
     int Anchor = -1; // extended selection: where a range starts
@@ -58,7 +60,7 @@ bool NoSel(HWND Wnd) {
     return (StyleOf(Wnd) & LBS_NOSEL) != 0;
 }
 int Count(TListState* S) {
-    return static_cast<int>(S->Items.size());
+    return static_cast<int>(S->Items.Size());
 }
 
 // Where notifications and owner-draw requests go: the parent, or for a combo's list the combo's
@@ -93,7 +95,11 @@ int VisibleColumns(HWND Wnd, TListState* S) {
 }
 int ColumnCount(HWND Wnd, TListState* S) {
     const int rows = RowsPerColumn(Wnd, S);
-    return (static_cast<int>(S->Items.size()) + rows - 1) / rows;
+    return (Count(S) + rows - 1) / rows;
+}
+
+bool VariableHeights(HWND Wnd) {
+    return (StyleOf(Wnd) & LBS_OWNERDRAWVARIABLE) != 0;
 }
 
 int ItemHeightOf(HWND Wnd, TListState* S, int I) {
@@ -112,7 +118,9 @@ TRect ItemRect(HWND Wnd, TListState* S, int I) {
         return TRect{x, y, x + cw, y + S->ItemHeight};
     }
     int y = 0;
-    if (I >= S->Top) {
+    if (!VariableHeights(Wnd)) {
+        y = (I - S->Top) * S->ItemHeight;
+    } else if (I >= S->Top) {
         for (int k = S->Top; k < I; ++k)
             y += ItemHeightOf(Wnd, S, k);
     } else {
@@ -150,7 +158,10 @@ int MaxTop(HWND Wnd, TListState* S) {
     return std::min(i, std::max(0, Count(S) - 1));
 }
 
+// The bars follow the rows; while redrawing is off (an update bracket) they wait for it to come back
+// on, where WM_SETREDRAW brings them up to date once.
 void UpdateScrollBar(HWND Wnd, TListState* S) {
+    if ((StyleOf(Wnd) & LBS_NOREDRAW) != 0) return;
     UINT mask = SIF_RANGE | SIF_PAGE | SIF_POS |
                 ((StyleOf(Wnd) & LBS_DISABLENOSCROLL) != 0 ? SIF_DISABLENOSCROLL : 0u);
     auto set = [&](int Bar, int Max, int Page, int Pos) {
@@ -206,13 +217,21 @@ void EnsureVisible(HWND Wnd, TListState* S, int I) {
         SetTop(Wnd, S, I);
         return;
     }
-    int h = ClientOf(Wnd).Height();
-    TRect r = ItemRect(Wnd, S, I);
-    while (r.Bottom > h && S->Top < I) {
-        SetTop(Wnd, S, S->Top + 1);
-        r = ItemRect(Wnd, S, I);
-        if (S->Top >= MaxTop(Wnd, S)) break;
+    // Below the page: the top row becomes the first from which row I still ends inside the client
+    // area (row I itself when it is higher than the area), found by walking up from I over the rows a
+    // page can hold, never over the rows between the old top and I.
+    const int h = ClientOf(Wnd).Height();
+    if (!VariableHeights(Wnd)) {
+        if ((I - S->Top + 1) * S->ItemHeight <= h) return;
+        SetTop(Wnd, S, I - std::max(1, h / std::max(1, S->ItemHeight)) + 1);
+        return;
     }
+    int top = I, bottom = ItemHeightOf(Wnd, S, I);
+    while (top > S->Top && bottom + ItemHeightOf(Wnd, S, top - 1) <= h) {
+        bottom += ItemHeightOf(Wnd, S, top - 1);
+        --top;
+    }
+    if (top > S->Top) SetTop(Wnd, S, top);
 }
 
 void NotifyOwner(HWND Wnd, TListState* S, UINT Code) {
@@ -322,12 +341,19 @@ int InsertItem(HWND Wnd, TListState* S, int Index, LPARAM Value, bool Sorted) {
         it.Data = static_cast<uintptr_t>(Value);
     }
     if (Sorted && HasStrings(Wnd)) {
-        Index = 0;
-        while (Index < Count(S) && CompareText(S->Items[static_cast<size_t>(Index)].Text, it.Text) <= 0)
-            ++Index;
+        // After the rows that sort before it or equal to it (binary search).
+        int lo = 0, hi = Count(S);
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (CompareText(S->Items[static_cast<size_t>(mid)].Text, it.Text) <= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        Index = lo;
     }
     if (Index < 0 || Index > Count(S)) Index = Count(S);
-    S->Items.insert(S->Items.begin() + Index, it);
+    S->Items.Insert(static_cast<size_t>(Index), std::move(it));
     if (S->Cur >= Index) ++S->Cur;
     if (S->Caret >= Index && Count(S) > 1) ++S->Caret;
     if (S->Anchor >= Index) ++S->Anchor;
@@ -354,7 +380,7 @@ LRESULT DeleteItem(HWND Wnd, TListState* S, int I) {
     if (I < 0 || I >= Count(S)) return LB_ERR;
     DeleteItemData(Wnd, S, I);
     if (!Windows::IsWindow(Wnd)) return LB_ERR;
-    S->Items.erase(S->Items.begin() + I);
+    S->Items.Erase(static_cast<size_t>(I));
     if (S->Cur == I)
         S->Cur = -1;
     else if (S->Cur > I)
@@ -372,7 +398,7 @@ void ResetContent(HWND Wnd, TListState* S) {
         DeleteItemData(Wnd, S, i);
         if (!Windows::IsWindow(Wnd)) return;
     }
-    S->Items.clear();
+    S->Items.Clear();
     S->Cur = -1;
     S->Caret = 0;
     S->Anchor = -1;
@@ -926,7 +952,9 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
     }
     case LB_GETSELCOUNT: {
         if (!MultiSel(Wnd)) return LB_ERR;
-        return std::count_if(s->Items.begin(), s->Items.end(), [](const TItem& it) { return it.Selected; });
+        LRESULT n = 0;
+        s->Items.ForEach([&n](const TItem& it) { n += it.Selected ? 1 : 0; });
+        return n;
     }
     case LB_GETSELITEMS: {
         if (!MultiSel(Wnd)) return LB_ERR;
@@ -1066,8 +1094,8 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         return 1;
     }
     case LB_INITSTORAGE:
-        s->Items.reserve(s->Items.size() + WParam);
-        return static_cast<LRESULT>(s->Items.capacity());
+        // The rows live in blocks that grow as needed: room for the announced rows is always there.
+        return static_cast<LRESULT>(s->Items.Size() + WParam);
     case LB_SETCOUNT:
         return LB_ERR;
     default:

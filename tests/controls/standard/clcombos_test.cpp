@@ -3,6 +3,7 @@
 // free the combo.
 #include "controls/standard/clcombos.h"
 
+#include "platform/rtl/codepages.h"
 #include "tests/controls/standard/clstandard_snapshots.h"
 #include "tests/support/controltest.h"
 
@@ -381,6 +382,31 @@ TEST_F(ClComboTest, HoveringMovesTheHighlightNotTheText) {
     ExpectTaken(1);
 }
 
+// Rows past 65,535: the row under the mouse is the one highlighted and taken, whatever its number.
+TEST_F(ClComboTest, AListOfMoreThan65535RowsTakesTheRowUnderTheMouse) {
+    Combo = Add<TClComboBox>(10, 10, 150, 21);
+    TClWideStrings* items = Combo->GetItems();
+    items->BeginUpdate();
+    for (int i = 0; i < 70000; ++i)
+        items->Add(u"row " + Codepages::AnsiToWide(std::to_string(i)));
+    items->EndUpdate();
+    Show();
+    Combo->SetFocus();
+    Pump();
+    Combo->SetOnChange([this](TObject*) { ++Changes; });
+    Combo->DropDown();
+    Pump();
+    Combo->GetListBox()->SetTopIndex(69975);
+    ASSERT_EQ(Combo->GetListBox()->GetTopIndex(), 69975);
+    MoveInList(RowPoint(2));
+    EXPECT_EQ(Combo->GetListBox()->GetItemIndex(), 69977);
+    const TPoint p = RowPoint(2);
+    GuiTest::QtMouseClick(Popup(), p.X, p.Y, GuiTest::LeftButton, NextTime());
+    Pump();
+    ExpectTaken(69977);
+    EXPECT_EQ(Combo->GetText(), u"row 69977");
+}
+
 TEST_F(ClComboTest, AReleaseOutsideTheListTakesNothing) {
     MakeThree(true);
     const TPoint p = RowPoint(2);
@@ -592,6 +618,58 @@ TEST_F(ClComboTest, OwnerDrawnStylesDrawThroughTheCombosEvents) {
         delete Combo;
         Combo = nullptr;
     }
+}
+
+// A focused drop-down-list combo, which has no caret, shows its text area highlighted; an owner-drawn one
+// draws its field as a selected, focused row. Without the focus neither.
+TEST_F(ClComboTest, AFocusedDropDownListShowsItsFieldHighlighted) {
+    MakeCombo({u"one", u"two"}, csDropDownList);
+    Combo->SetUseXPThemes(false);
+    Combo->SetItemIndex(0);
+    Pump();
+    ASSERT_TRUE(Combo->Focused());
+    // A point of the text area right of the short text.
+    const TRect area = Combo->GetEditRect();
+    const TPoint p{area.Right - 4, (area.Top + area.Bottom) / 2};
+    EXPECT_EQ(Client(Combo).At(p.X, p.Y), Rgb(clHighlight));
+    Other()->SetFocus();
+    Pump();
+    EXPECT_EQ(Client(Combo).At(p.X, p.Y), Rgb(clWindow));
+    // The text is drawn in the highlight's text colour: some pixel of it shows that colour.
+    Combo->SetFocus();
+    Pump();
+    const GuiTest::TPixels field = Client(Combo).Crop(area);
+    bool textColour = false;
+    for (int y = 0; y < field.Height; ++y)
+        for (int x = 0; x < field.Width; ++x)
+            textColour = textColour || field.At(x, y) == Rgb(clHighlightText);
+    EXPECT_TRUE(textColour);
+    // An editable combo keeps the edit's own look: nothing is highlighted without a selection.
+    delete Combo;
+    MakeCombo({u"one"});
+    Combo->SetUseXPThemes(false);
+    Combo->SetItemIndex(0);
+    Combo->SelectAll();
+    Combo->SetSelLength(0);
+    Pump();
+    EXPECT_EQ(Client(Combo).At(p.X, p.Y), Rgb(clWindow));
+
+    delete Combo;
+    MakeCombo({u"one", u"two"}, csOwnerDrawFixed);
+    std::vector<TOwnerDrawState> states;
+    Combo->SetOnDrawItem([&](TWinControl*, int, const TRect&, TOwnerDrawState State) {
+        if (State.Contains(odComboBoxEdit)) states.push_back(State);
+    });
+    Combo->SetItemIndex(1);
+    PaintNow(Combo);
+    ASSERT_FALSE(states.empty());
+    EXPECT_TRUE(states.back().Contains(odSelected) && states.back().Contains(odFocused));
+    Other()->SetFocus();
+    Pump();
+    states.clear();
+    PaintNow(Combo);
+    ASSERT_FALSE(states.empty());
+    EXPECT_FALSE(states.back().Contains(odSelected) || states.back().Contains(odFocused));
 }
 
 TEST_F(ClComboTest, ListFollowsTheCombosFontAndHorizontalScroll) {

@@ -185,6 +185,66 @@ TEST_F(ClEditInputTest, MaxLengthRefusesTheCharacterBeyondItAndEnterOneEarlier) 
     EXPECT_EQ(Edit->GetText(), u"abcdz");
 }
 
+// A selection whose ends meet selects nothing: MaxLength still refuses the next character and Backspace
+// deletes one, whatever made the empty selection.
+TEST_F(ClEditInputTest, AnEmptySelectionIsACaretForMaxLengthAndBackspace) {
+    const struct {
+        const char* Name;
+        std::function<void()> MakeEmptySelection;
+    } ways[] = {
+        {"Shift+Right at the end", [this] { Key(K::Right, u"", Shift); }},
+        {"Shift+Left then Shift+Right",
+         [this] {
+             Key(K::Left, u"", Shift);
+             Key(K::Right, u"", Shift);
+         }},
+        {"a click dragged by one pixel",
+         [this] {
+             const TPoint end = Edit->PosFromCaret(5, 0);
+             const TPoint p = At(Edit, end.X + 20, end.Y + 4);
+             GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
+             GuiTest::QtMouseMove(Top(), p.X + 1, p.Y, GuiTest::LeftButton);
+             GuiTest::QtMouseRelease(Top(), p.X + 1, p.Y, GuiTest::LeftButton, 0, NextTime());
+             Pump();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        MakeEdit(u"abcde", false);
+        Edit->SetMaxLength(5);
+        Edit->MoveCaretTo(TPoint{5, 0});
+        way.MakeEmptySelection();
+        ASSERT_EQ(Caret(), (TPoint{5, 0}));
+        EXPECT_EQ(Edit->GetSelLength(), 0);
+        Type(u"f");
+        EXPECT_EQ(Edit->GetText(), u"abcde") << "MaxLength is full";
+        Key(K::Backspace, u"\b");
+        EXPECT_EQ(Edit->GetText(), u"abcd");
+        delete Edit;
+        Edit = nullptr;
+    }
+}
+
+// MaxUndoLevel counts what the user did: with 2, the last two typed characters are undone one by one.
+TEST_F(ClEditInputTest, MaxUndoLevelCountsEditsNotActions) {
+    MakeEdit(u"");
+    Edit->SetMaxUndoLevel(2);
+    Type(u"abc");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"ab");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"a");
+    EXPECT_FALSE(Edit->GetCanUndo());
+    // Typing over a selection is one edit with the deletion it makes.
+    Edit->SetMaxUndoLevel(1);
+    Edit->SelectAll();
+    Type(u"z");
+    EXPECT_EQ(Edit->GetText(), u"z");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"a");
+    EXPECT_FALSE(Edit->GetCanUndo());
+}
+
 TEST_F(ClEditInputTest, CtrlBackspaceAndCtrlDeleteCountAsEdits) {
     MakeEdit(u"one two three");
     Edit->MoveCaretTo(TPoint{13, 0});
@@ -305,29 +365,42 @@ TEST_F(ClEditInputTest, AltLeftRaisesOnKeyDownTwiceAndMovesNothing) {
     EXPECT_EQ(Caret(), (TPoint{2, 0}));
 }
 
-TEST_F(ClEditInputTest, InputMethodTextGoesInAtOnceWithoutAnUndoStep) {
+// Committed input-method text goes in at once without OnChange, as one undo step: undoing it takes it
+// out and leaves the steps before it as they were, so that they undo the text they changed.
+TEST_F(ClEditInputTest, InputMethodTextIsOneUndoStepAfterTheEarlierOnes) {
     MakeEdit(u"ab");
     Edit->MoveCaretTo(TPoint{1, 0});
     GuiTest::QtImeCommit(Top(), u"\u65E5\u672C");
     Pump();
     EXPECT_EQ(Edit->GetText(), u"a\u65E5\u672Cb");
     EXPECT_EQ(Caret(), (TPoint{3, 0}));
-    EXPECT_FALSE(Edit->GetCanUndo());
+    EXPECT_TRUE(Edit->GetCanUndo());
     EXPECT_EQ(Changes, 0);
     // MaxLength bounds it as it bounds typing.
     Edit->SetMaxLength(5);
     GuiTest::QtImeCommit(Top(), u"xyz");
     Pump();
     EXPECT_EQ(Edit->GetText(), u"a\u65E5\u672Cxb");
-    // The steps recorded before it are gone: their positions would name other characters now.
     Edit->SetMaxLength(0);
     Edit->MoveCaretTo(TPoint{5, 0});
     Type(u"!");
     Edit->MoveCaretTo(TPoint{0, 0});
     GuiTest::QtImeCommit(Top(), u"YZ");
     Pump();
-    Edit->Undo();
     EXPECT_EQ(Edit->GetText(), u"YZa\u65E5\u672Cxb!");
+    for (const char16_t* text : {u"a\u65E5\u672Cxb!", u"a\u65E5\u672Cxb", u"a\u65E5\u672Cb", u"ab"}) {
+        Edit->Undo();
+        EXPECT_EQ(Edit->GetText(), text);
+    }
+    EXPECT_FALSE(Edit->GetCanUndo());
+    // Over a selection: the step puts the selected text back, selected.
+    Edit->SelectAll();
+    GuiTest::QtImeCommit(Top(), u"\u65E5");
+    Pump();
+    EXPECT_EQ(Edit->GetText(), u"\u65E5");
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetText(), u"ab");
+    EXPECT_EQ(Edit->GetSelText(), u"ab");
 }
 
 TEST_F(ClEditInputTest, EnterSplitsAndTabInsertsATab) {

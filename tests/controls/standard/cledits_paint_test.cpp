@@ -258,6 +258,37 @@ TEST_F(ClEditPaint, AlignedTextEndsWhereTheRulesSay) {
     }
 }
 
+// Right-to-left content starts at the right edge: its text ends 2 pixels before the text area's right
+// edge, and right alignment puts it at the left; the edit keeps its client edge.
+TEST_F(ClEditPaint, RightToLeftTextStartsAtTheRightInsideItsBorder) {
+    const std::u16string text = u"Wiki";
+    Control->SetRTLContent(true);
+    Control->SetText(text);
+    Show();
+    const int ex = Windows::GetSystemMetrics(SM_CXEDGE), ey = Windows::GetSystemMetrics(SM_CYEDGE);
+    EXPECT_EQ(Control->GetClientWidth(), Control->GetWidth() - 2 * ex) << "the client edge";
+    EXPECT_EQ(Control->GetClientHeight(), Control->GetHeight() - 2 * ey);
+    const TClEditView& v = Control->GetView();
+    const int w = TextWidth(Control, text);
+    const int right = v.EditRect.Right - v.RightMargin;
+    struct Case {
+        TAlignment A;
+        int X;
+    } cases[] = {
+        {taLeftJustify, right - 2 - w},
+        {taRightJustify, v.EditRect.Left + v.LeftMargin},
+    };
+    for (const Case& c : cases) {
+        Control->SetAlignment(c.A);
+        Pump();
+        const GuiTest::TPixels want = Expected(Control, {{text, c.X}}, clWindowText);
+        EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(Control), [&](int x, int y) {
+            return want.At(x, y);
+        })) << int(c.A);
+        EXPECT_EQ(Control->PosFromCaret(4, 0).X, c.X + w);
+    }
+}
+
 TEST_F(ClEditPaint, SelectionIsHighlightedWhileFocusedOrNotHidden) {
     Control->SetText(u"Gale warning");
     auto* other = Add<TClEdit>(10, 80, 100, 20);

@@ -66,7 +66,7 @@ TEST_F(ClEditTest, NewEditIsEmptyWithTheCaretAtTheStart) {
     EXPECT_EQ(e->GetInput().DeadKeyCount, 1);
     EXPECT_EQ(e->GetCursor(), crIBeam);
     e->SelectAll();
-    EXPECT_TRUE(e->GetCaret().HasSelection);
+    EXPECT_FALSE(e->GetCaret().HasSelection) << "all of nothing selects nothing";
     EXPECT_EQ(e->GetSelectedText(), u"");
     EXPECT_EQ(e->GetSelLength(), 0);
     EXPECT_EQ(e->GetCaretXY(), (TPoint{0, 0}));
@@ -559,11 +559,14 @@ TEST_F(ClEditTest, UndoLimitKeepsTheNewestActions) {
     EXPECT_EQ(UndoTexts(e), (std::vector<WideString>{u"e", u"f"}));
     u->Clear();
     EXPECT_THROW(u->PeekItem(), EClStackError);
-    // A SetText step cut in half by the limit is dropped, not half undone (which would delete the text).
-    e->SetMaxUndoLevel(2);
-    e->SetText(u"kept");
+    // The limit counts steps: a SetText (four actions) is one step, kept whole under a limit of 1 and
+    // undone whole; the step before it has gone.
+    e->SetMaxUndoLevel(1);
+    e->SetText(u"old");
+    e->SetText(u"new");
+    EXPECT_EQ(u->GetCount(), 4);
     e->Undo();
-    EXPECT_EQ(e->GetText(), u"kept");
+    EXPECT_EQ(e->GetText(), u"old");
     EXPECT_FALSE(e->GetCanUndo());
     e->SetMaxUndoLevel(0);
     // Undo with nothing recorded still resets Modified.

@@ -321,6 +321,151 @@ TEST_F(ClListBoxTest, SelectionChangesNotifyUserChangesOnly) {
     EXPECT_EQ(l->GetItemIndex(), 3);
 }
 
+// Items added inside an update bracket leave the scroll bar alone until the bracket closes, which sets it
+// once for all of them.
+TEST_F(ClListBoxTest, AnUpdateBracketSetsTheScrollBarOnceWhenItCloses) {
+    TClListBox* l = MakeList(2);
+    Show();
+    auto bar = [l] {
+        SCROLLINFO si;
+        si.fMask = SIF_ALL;
+        Windows::GetScrollInfo(l->GetHandle(), SB_VERT, si);
+        return std::make_pair(si.nMax, si.nPos);
+    };
+    const auto before = bar();
+    TClWideStrings* items = l->GetItems();
+    items->BeginUpdate();
+    for (int i = 2; i < 500; ++i)
+        items->Add(Name(i));
+    l->SetTopIndex(100);
+    EXPECT_EQ(bar(), before) << "inside the bracket";
+    items->EndUpdate();
+    EXPECT_EQ(bar(), std::make_pair(499, 100));
+    EXPECT_EQ(WindowRows(l), 500);
+}
+
+// The keys and ItemIndex reach any row of a million at once: End, Home, PageDown and a far ItemIndex
+// each show their row with the page ending or starting there. Sorted adding inside a bracket puts each
+// item at its place.
+TEST_F(ClListBoxTest, FarJumpsInAMillionRowsShowTheirRow) {
+    constexpr int32_t n = 1000000;
+    TClListBox* l = MakeList(0, 150, 120);
+    Show();
+    l->SetFocus();
+    TClWideStrings* items = l->GetItems();
+    items->BeginUpdate();
+    for (int32_t i = 0; i < n; ++i)
+        items->Add(Name(i));
+    items->EndUpdate();
+    ASSERT_EQ(WindowRows(l), n);
+    const int32_t h = l->GetItemHeight();
+    const int32_t page = l->GetClientHeight() / h;
+    ASSERT_GT(page, 1);
+    Key(GuiTest::QtKeys::End);
+    EXPECT_EQ(l->GetItemIndex(), n - 1);
+    EXPECT_EQ(l->GetTopIndex(), n - page);
+    Key(GuiTest::QtKeys::Home);
+    EXPECT_EQ(l->GetItemIndex(), 0);
+    EXPECT_EQ(l->GetTopIndex(), 0);
+    l->SetItemIndex(700000);
+    EXPECT_EQ(l->GetTopIndex(), 700000 - page + 1) << "the row ends the page";
+    Key(GuiTest::QtKeys::PageDown);
+    EXPECT_EQ(l->GetItemIndex(), 700000 + page - 1);
+    EXPECT_EQ(l->GetTopIndex(), 700000);
+    l->SetItemIndex(5);
+    EXPECT_EQ(l->GetTopIndex(), 5) << "a row above the page starts it";
+    EXPECT_EQ(l->ItemRect(5).Top, 0);
+
+    items->Clear();
+    l->SetSorted(true);
+    items->BeginUpdate();
+    // 100,000 names in a scrambled order (each residue of a step prime to the count once).
+    for (int32_t i = 0; i < 100000; ++i)
+        items->Add(Name(static_cast<int>((static_cast<int64_t>(i) * 7919) % 100000)));
+    items->EndUpdate();
+    ASSERT_EQ(items->GetCount(), 100000);
+    for (int32_t i = 1; i < items->GetCount(); i += 997)
+        ASSERT_LT(items->Get(i - 1), items->Get(i)) << i;
+    EXPECT_EQ(WindowRows(l), 100000);
+}
+
+// Variable row heights: a row below the page ends it, with as many rows above it as fit.
+TEST_F(ClListBoxTest, ARowBelowThePageEndsItWhateverTheRowHeights) {
+    TClListBox* l = MakeList(0, 150, 100);
+    l->SetStyle(lbOwnerDrawVariable);
+    l->SetOnMeasureItem([](TWinControl*, int32_t Index, int32_t& Height) { Height = 10 + Index % 3 * 7; });
+    l->SetOnDrawItem([](TWinControl*, int32_t, const TRect&, TOwnerDrawState) {});
+    for (int i = 0; i < 200; ++i)
+        l->GetItems()->Add(Name(i));
+    Show();
+    const int32_t client = l->GetClientHeight();
+    auto height = [](int32_t Row) { return 10 + Row % 3 * 7; };
+    const struct {
+        int32_t Row;
+        bool FromAbove; // the row lies below the page before the jump
+    } jumps[] = {{150, true}, {60, false}, {199, true}, {61, false}};
+    for (const auto& jump : jumps) {
+        SCOPED_TRACE(jump.Row);
+        l->SetItemIndex(jump.Row);
+        const int32_t top = l->GetTopIndex();
+        const TRect r = l->ItemRect(jump.Row);
+        if (!jump.FromAbove) {
+            EXPECT_EQ(top, jump.Row) << "a row above the page starts it";
+            continue;
+        }
+        EXPECT_LE(r.Bottom, client) << "the row is shown whole";
+        EXPECT_GT(r.Bottom + height(top - 1), client) << "one row more above would push it out";
+        int32_t sum = 0;
+        for (int32_t i = top; i <= jump.Row; ++i)
+            sum += height(i);
+        EXPECT_EQ(r.Bottom, sum);
+    }
+}
+
+// Typing a character moves to the next row whose text begins with it, letter case aside, also in other
+// scripts, going round to the top; the change is the user's, as a click is.
+TEST_F(ClListBoxTest, TypingMovesToTheNextRowBeginningWithTheCharacter) {
+    TClListBox* l = MakeList();
+    for (const char16_t* s : {u"alpha", u"Beta", u"bravo", u"Журнал", u"beta two"})
+        l->GetItems()->Add(s);
+    int clicks = 0;
+    l->SetOnClick([&](TObject*) { ++clicks; });
+    Show();
+    l->SetFocus();
+    const struct {
+        std::u16string Typed;
+        int32_t Row;
+    } steps[] = {
+        {u"b", 1}, {u"b", 2}, {u"B", 4}, {u"b", 1}, {u"ж", 3}, {u"A", 0}, {u"z", 0}, {u"a", 0},
+    };
+    int expectedClicks = 0;
+    int32_t row = -1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "typed " << static_cast<int>(step.Typed[0]));
+        Type(step.Typed);
+        EXPECT_EQ(l->GetItemIndex(), step.Row);
+        if (step.Row != row) ++expectedClicks;
+        row = step.Row;
+        EXPECT_EQ(clicks, expectedClicks);
+    }
+    // A handler that takes the key keeps the row.
+    l->SetOnKeyPress([](TObject*, char& Key) { Key = 0; });
+    Type(u"b");
+    EXPECT_EQ(l->GetItemIndex(), 0);
+
+    // In an extended selection the row is selected alone.
+    l->SetOnKeyPress(nullptr);
+    l->SetMultiSelect(true);
+    Pump();
+    l->SetFocus();
+    l->SetSelected(0, true);
+    l->SetSelected(3, true);
+    Type(u"b");
+    EXPECT_EQ(l->GetItemIndex(), 1);
+    EXPECT_EQ(l->GetSelCount(), 1);
+    EXPECT_TRUE(l->GetSelected(1));
+}
+
 TEST_F(ClListBoxTest, AHandlerThatClearsTheItemsInOnClick) {
     TClListBox* l = MakeList(4);
     l->SetOnClick([&](TObject*) { l->GetItems()->Clear(); });
