@@ -155,8 +155,9 @@ void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
         Width += 16;
         p += 16;
     }
-    // A separator is exactly as high as its line needs.
-    if (!l.Bar && !l.Separator) Height += 3;
+    // Every entry of a popup gets three pixels more, separators too: without them a separator of the
+    // flat styles (2 pixels) would have no room for its line, which lies 2 pixels below its top.
+    if (!l.Bar) Height += 3;
     if (!l.Separator) {
         WideString text = FState.Caption;
         if (!l.ShortCutText.empty()) text += u" " + l.ShortCutText;

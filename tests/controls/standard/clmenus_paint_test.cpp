@@ -45,9 +45,10 @@ TEST_F(ClMenuPaint, SeparatorsMeasureAndDrawTheirLinePerStyle) {
         int LineRow;
         TColor Background;
     } cases[] = {
-        {tdsNormal, 7, 4, clMenu},
-        {tdsOfficeXP, 2, 2, BrightColor(clBtnFace, 80)},
-        {tdsWindowsXP, 2, 2, clWindow},
+        // 7 or 2 for the line, and the 3 every popup entry gets.
+        {tdsNormal, 10, 4, clMenu},
+        {tdsOfficeXP, 5, 2, BrightColor(clBtnFace, 80)},
+        {tdsWindowsXP, 5, 2, clWindow},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.Style));
@@ -55,15 +56,15 @@ TEST_F(ClMenuPaint, SeparatorsMeasureAndDrawTheirLinePerStyle) {
         TMeasured m = MeasureItem(Top(), line);
         ASSERT_TRUE(m.Answered);
         EXPECT_EQ(m.Height, c.Height);
-        // Drawn into a taller rectangle, the etched line lies LineRow pixels below the top.
-        TDrawn d = Draw(line, 120, 10);
+        // Drawn at its measured height, the etched line lies LineRow pixels below the top, inside it.
+        TDrawn d = Draw(line, 120, m.Height);
         const int x = 100;
         for (int y = 0; y < c.LineRow; ++y)
             EXPECT_EQ(d.At(x, y), Resolved(c.Background)) << "row " << y;
         EXPECT_EQ(d.At(x, c.LineRow), Resolved(clBtnShadow));
         EXPECT_EQ(d.At(x, c.LineRow + 1), Resolved(clBtnHighlight));
         if (c.Style == tdsOfficeXP) {
-            EXPECT_EQ(d.At(1, 5), Resolved(clBtnFace)) << "the gutter";
+            EXPECT_EQ(d.At(1, 0), Resolved(clBtnFace)) << "the gutter";
             EXPECT_EQ(d.At(1, c.LineRow), Resolved(clBtnFace)) << "the line starts after the gutter";
         }
     }
