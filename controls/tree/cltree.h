@@ -34,13 +34,17 @@
 // the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel),
 // cltree_rowlayout.cpp (the layout of the rows on screen), cltree_hints.cpp (line hints),
 // cltree_paint.cpp (the paint cycle, rows, column cells, drag image), cltree_paintcell.cpp (the
-// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys) and
-// cltree_resources.cpp (the shared button pictures and drag cursors).
+// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys),
+// cltree_resources.cpp (the shared button pictures and drag cursors), cltree_cellctl.cpp and
+// cltree_cellctl_paint.cpp (the cell controls, cltree_cellctl.h), cltree_edit.cpp (in-place editing,
+// cltree_edit.h) and cltree_search.cpp (incremental search).
 #pragma once
 
 #include "controls/foundation/clscrollbar.h"
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "controls/tree/clheader.h"
+#include "controls/tree/cltree_cellctl.h"
+#include "controls/tree/cltree_edit.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_options.h"
 #include "controls/tree/cltree_resources.h"
@@ -101,6 +105,12 @@ struct TClTreeFocusState {
     bool operator==(const TClTreeFocusState&) const = default;
 };
 
+using TClTreeTryEditEvent = std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex,
+                                               TClFieldType& CellType, bool& CanEdit)>;
+using TClTreeEditorNeededEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex,
+                       TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor)>;
+
 // The tree's events (the published OnX properties).
 struct TClTreeEvents {
     TClTreeChangingEvent OnChanging;
@@ -150,6 +160,9 @@ struct TClTreeEvents {
     TMouseEvent OnHeaderMouseDown;
     TEndDragEvent OnViewEndDrag;
     TClTreeFilterEvent OnApplyVisFilter;
+    // In-place editing: whether a cell may be edited, and which editor takes it.
+    TClTreeTryEditEvent OnTryEdit;
+    TClTreeEditorNeededEvent OnInplaceEditorNeeded;
     TClScrollHitTestEvent OnVertScrollHitTest;
     TClScrollHitTestEvent OnHorzScrollHitTest;
     // Stream and text exchange.
@@ -192,6 +205,22 @@ public:
     TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
     void SetVertScrollBarStyles(TClScrollBarStyles* Value) { FVertScrollBarStyles->Assign(Value); }
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
+    // The in-place editors registered with the tree.
+    TClTreeInplaceManager* GetInplaceManager() const { return FInplaceManager.get(); }
+    // In-place editing: OnTryEdit may refuse the edit or change the cell's type; OnInplaceEditorNeeded
+    // may name another editor than the first registered one for the type.
+    virtual void TriggerTryEditEvent(TClTreeItem* Item, int32_t SectionIndex, TClFieldType& CellType,
+                                     bool& CanEdit);
+    virtual void TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
+                                            TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor);
+    const TClTreeTryEditEvent& GetOnTryEdit() const { return FEvents.OnTryEdit; }
+    void SetOnTryEdit(TClTreeTryEditEvent Value) { FEvents.OnTryEdit = std::move(Value); }
+    const TClTreeEditorNeededEvent& GetOnInplaceEditorNeeded() const { return FEvents.OnInplaceEditorNeeded; }
+    void SetOnInplaceEditorNeeded(TClTreeEditorNeededEvent Value) {
+        FEvents.OnInplaceEditorNeeded = std::move(Value);
+    }
+    // Ends a running edit (ByCancel: nothing is written back).
+    void EndEdit(bool ByCancel) { EndEditItem(ByCancel); }
 
     // ----- The state that the view, its layout, its painter and its hit tester read -----
     const TClTreeOptions& GetOptions() const { return FOptions; }
@@ -1111,6 +1140,7 @@ private:
     std::unique_ptr<TFont> FHeaderFont;
     std::unique_ptr<TTimer> FDelayTimer;
     std::unique_ptr<TClHTMLRender> FRender;
+    std::unique_ptr<TClTreeInplaceManager> FInplaceManager;
     std::unique_ptr<TBitmap> FPlusPicture;
     std::unique_ptr<TBitmap> FMinusPicture;
     std::unique_ptr<TBitmap> FLeafPicture;

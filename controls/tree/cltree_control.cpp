@@ -71,6 +71,7 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     InitializeUnit();
     SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable,
                                   csDisplayDragImage, csReflector});
+    FInplaceManager = std::make_unique<TClTreeInplaceManager>(nullptr);
     FSelectedList = std::make_unique<TClList>();
     FItems.reset(ItemClass ? CreateItemsExt(ItemClass) : CreateItems());
     SetBounds(GetLeft(), GetTop(), 200, 100);
@@ -249,6 +250,8 @@ TCustomClTree::~TCustomClTree() {
     FFormHook.reset();
     StopDelayedFocus();
     if (FView) FView->DoEndEdit(true);
+    // The editors forget the tree before it goes.
+    FInplaceManager.reset();
     FBackground.reset();
     FPlusPicture.reset();
     FMinusPicture.reset();
@@ -743,10 +746,6 @@ int32_t TCustomClTree::IndexInView(TClTreeItem* Item) const {
 
 TRect TCustomClTree::GetItemRect(TClTreeItem* Item) {
     return FView ? FView->GetItemRect(IndexInView(Item)) : TRect{};
-}
-
-void TCustomClTree::EditItem(TClTreeItem* /*Item*/, int32_t /*SectionIndex*/) {
-    // Cells are edited by the in-place editors, which this tree does not have yet.
 }
 
 void TCustomClTree::EndEditItem(bool Cancel) {

@@ -3,6 +3,7 @@
 
 #include "controls/foundation/cllist.h"
 #include "controls/foundation/clscrollbar.h"
+#include "controls/tree/cltree_edit.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_rowlayout.h"
 #include "platform/gui/controls.h"
@@ -63,6 +64,8 @@ struct TClViewMouseState {
     // A mouse selection frame is being dragged.
     bool FrameSelecting = false;
     bool ScrollToggle = false;
+    // The cell control that had the last press: it gets a release wherever the button comes up.
+    TClCellControl* CapturedControl = nullptr;
     bool operator==(const TClViewMouseState&) const = default;
 };
 
@@ -260,9 +263,44 @@ public:
     int32_t GetClickColumn() const { return FMouse.ClickColumn; }
     bool GetClickedOnce() const { return FMouse.ClickedOnce; }
     TClTreeItem* GetHintedItem() const { return FMouse.HintedItem; }
-    // An in-place editor is running (none can run yet).
-    bool IsEditing() const { return false; }
-    void DoEndEdit(bool Cancel);
+    TClCellControl* GetCapturedControl() const { return FMouse.CapturedControl; }
+    // A cell control goes: the view forgets it.
+    void ForgetControl(TClCellControl* Control);
+    // The visible cell control of the column cell of Item at header position Column as the row is laid
+    // out (nil: none), and that cell.
+    TClCellControl* ControlAt(TClTreeItem* Item, int32_t Column, TRect* Cell = nullptr);
+
+    // ----- In-place editing (cltree_edit.cpp) -----
+    const TClViewEditState& GetEditState() const { return FEdit; }
+    // An in-place editor is running and shown.
+    bool IsEditing() const;
+    // Arms the edit timer for Item's cell under header section SectionIndex (Immediate: 1 ms, else
+    // InplaceEditorDelay), when the cell may be edited by clicks.
+    virtual void InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool Immediate);
+    void OnEditTimer(TObject* Sender);
+    void StopEditTimer();
+    TTimer* GetEditTimer() const { return FEditTimer.get(); }
+    // Starts an edit of Item's cell now (EClTreeError for no item); a refusal starts nothing.
+    virtual void DoEditItem(TClTreeItem* Item, int32_t SectionIndex);
+    // Ends a running edit: accepted (the value is written back) or cancelled.
+    virtual void DoEndEdit(bool ByCancel);
+    // The editor's end of an edit.
+    virtual void EditOperationAccepted();
+    virtual void EditOperationCancelled();
+
+    // ----- Incremental search (cltree_search.cpp) -----
+    const TClViewSearchState& GetSearchState() const { return FSearch; }
+    // One typed character: Escape clears the search and the selection, Backspace takes a character
+    // back, other control characters are ignored; the first item (of all, in tree order) whose text
+    // begins with the search text becomes the focused item. Always false: the character goes on to
+    // the key-press events.
+    bool ProcessSearch(char Key);
+    // The time-out runs (again) from the last character: the search text goes once a whole time-out
+    // has passed without one.
+    void StartClearSearchTimeoutThread();
+    void StopClearSearchTimeoutThread();
+    void SearchTextTimeout(TObject* Sender);
+    TTimer* GetSearchTimer() const { return FSearchTimer.get(); }
 
     // The scroll bars' OnScroll handlers.
     void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
@@ -297,6 +335,7 @@ protected:
     void CMDeactivate(TMessage& Message);
     void IFMRepaintChildren(TMessage& Message);
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -329,6 +368,11 @@ protected:
     void ScrollToFocused(uint16_t Key, int32_t Index);
     // The framework's handling of a button release was skipped: the mouse is let go all the same.
     void EndPress();
+    // The header index of the section at position Column (-1 without columns).
+    int32_t SectionIndexAt(int32_t Column) const;
+    // A release of Button at (X, Y) for the cell controls: the control that had the press comes up, the
+    // one under the point gets the release (and the click when it had the press). Returns that one.
+    TClCellControl* ReleaseControl(TMouseButton Button, int32_t X, int32_t Y);
     // Hot tracking follows the row at Y (none: -1).
     void TrackItemAt(int32_t Y);
     // The HTML data of the cell of Item at a part and column (nil: none) and the client rectangle the
@@ -372,6 +416,11 @@ protected:
     TClViewMarks FMarks;
     TClViewMouseState FMouse;
     TClViewHintState FHint;
+    TClViewEditState FEdit;
+    TClViewSearchState FSearch;
+    // The delay before an edit starts, and the search text's time-out.
+    std::unique_ptr<TTimer> FEditTimer;
+    std::unique_ptr<TTimer> FSearchTimer;
     TClTreeLayout FLayout;
     // The view's share of the work the update bracket defers.
     TClTreeChanges FPending;

@@ -103,6 +103,10 @@ std::string Snapshot(TCustomClTree* Tree) {
             out << "\n  column " << cell.Index << ' ' << RectText(cell.Cell) << ' ' << int(cell.Content)
                 << ' ';
             CellText(out, cell.Text);
+            if (cell.Control) {
+                out << cell.Control->ClassName() << ' ';
+                PublishedProperties(out, cell.Control);
+            }
         }
         out << '\n';
     }
@@ -314,6 +318,34 @@ TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
              Made[2]->SetUseStyles(true);
              Made[2]->GetMainStyle()->SetOwnerColors(true);
              Tree->SetFocused(Made[1]);
+         }},
+        {"cell controls",
+         [](TClTree* Tree, auto& Made, auto* Test) {
+             Test->AddColumns();
+             Tree->SetFocused(Made[1]);
+             for (int row : {1, 2}) {
+                 Made[row]->SetUseStyles(true);
+                 for (int i = 0; i < 2; ++i)
+                     Made[row]->AddStyle()->SetOwnerColors(false);
+             }
+             auto* box = new TClCellCheckBox(nullptr);
+             box->SetCaption(u"mark");
+             box->SetAllowGrayed(true);
+             box->SetState(cbGrayed);
+             Made[1]->GetStyles(0)->SetControl(box);
+             auto* button = new TClCellButton(nullptr);
+             button->SetCaption(u"Open");
+             button->SetGlyph(Test->Glyphs.get());
+             button->SetDown(true);
+             Made[1]->GetStyles(1)->SetControl(button);
+             auto* bar = new TClCellProgressBar(nullptr);
+             bar->SetValue(60);
+             bar->SetBorderWidth(2);
+             Made[2]->GetStyles(0)->SetControl(bar);
+             auto* disabled = new TClCellCheckBox(nullptr);
+             disabled->SetCaption(u"off");
+             disabled->SetEnabled(false);
+             Made[2]->GetStyles(1)->SetControl(disabled);
          }},
         {"a virtual tree",
          [](TClTree* Tree, auto& Made, auto*) {
