@@ -16,3 +16,5 @@ kelvor_fuzz(cltree_readdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cltree_readd
 kelvor_fuzz(cldragdrop_dropdata_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cldragdrop_dropdata_fuzz.cpp LIBS kelvor_clfoundation)
 # Another program's clipboard text pasted into the edit.
 kelvor_fuzz(cledits_paste_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/cledits_paste_fuzz.cpp LIBS kelvor_clstandard)
+# Menu item files loaded into the library's menus.
+kelvor_fuzz(clmenus_loaditems_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clmenus_loaditems_fuzz.cpp LIBS kelvor_clstandard)

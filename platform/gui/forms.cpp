@@ -687,6 +687,11 @@ void TCustomForm::CMShowingChanged(TMessage&) {
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
+bool TApplication::HelpContext(int Context) {
+    bool callHelp = true;
+    return FOnHelp && FOnHelp(HELP_CONTEXT, Context, callHelp);
+}
+
 TApplication::~TApplication() {
     if (FHandle != nullptr && Winint::Valid(FHandle) != nullptr) DeallocateHWnd(FHandle);
 }

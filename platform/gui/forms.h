@@ -269,6 +269,11 @@ protected:
 
 // ---------------------------------------------------------------------------------------------------
 
+// The application's help request: Command (HELP_CONTEXT) and Data (the context number); CallHelp is
+// left for a help system of the program's own.
+constexpr uint16_t HELP_CONTEXT = 0x0001;
+using THelpEvent = std::function<bool(uint16_t Command, intptr_t Data, bool& CallHelp)>;
+
 class TApplication : public TComponent {
 public:
     explicit TApplication(TComponent* AOwner);
@@ -340,6 +345,13 @@ public:
     const TShowHintEvent& GetOnShowHint() const { return FOnShowHint; }
     void SetOnShowHint(TShowHintEvent Value) { FOnShowHint = std::move(Value); }
 
+    // --- Help ---
+    // Asks for the help of a context number (F1 on a menu item): OnHelp answers it with the command
+    // HELP_CONTEXT and the number; false when nothing answered.
+    bool HelpContext(int Context);
+    const THelpEvent& GetOnHelp() const { return FOnHelp; }
+    void SetOnHelp(THelpEvent Value) { FOnHelp = std::move(Value); }
+
     HWND GetHandle();
     // Hooks on the application window: each sees the window's messages before the application
     // handles them (the one added last first) and may change them; a hook that answers true keeps the
@@ -398,6 +410,7 @@ private:
     AnsiString FHint;
     TNotifyEvent FOnHint;
     TShowHintEvent FOnShowHint;
+    THelpEvent FOnHelp;
     HWND FHandle = nullptr;
     AnsiString FTitle;
     AnsiString FHelpFile;

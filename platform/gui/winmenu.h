@@ -5,7 +5,8 @@
 // like every other window), a menu bar is drawn in the non-client area of its window. Items marked
 // MFT_OWNERDRAW are measured and drawn by the owner window through WM_MEASUREITEM and WM_DRAWITEM,
 // with a DC on the menu's surface and the item's rectangle, so an owner can paint every pixel of its
-// items. The menu loop runs while a menu is open (TrackPopupMenu returns when it ends): it sends the
+// items; an owner-drawn entry keeps the text it was given (GetMenuString answers it) but shows what its
+// owner draws. The menu loop runs while a menu is open (TrackPopupMenu returns when it ends): it sends the
 // owner WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_MENUSELECT, WM_MENUCHAR and WM_EXITMENULOOP, and
 // reports the chosen item as WM_COMMAND (or returns it with TPM_RETURNCMD).
 #pragma once
@@ -95,7 +96,25 @@ struct TWMMenuChar : TMessageView {
     HMENU Menu() const { return reinterpret_cast<HMENU>(Message.LParam); }
 };
 
+// WM_HELP: what the help was asked for (LParam).
+constexpr int HELPINFO_WINDOW = 1, HELPINFO_MENUITEM = 2;
+struct HELPINFO {
+    UINT cbSize = sizeof(HELPINFO);
+    int iContextType = HELPINFO_MENUITEM;
+    int iCtrlId = 0;
+    HANDLE hItemHandle = nullptr;
+    uintptr_t dwContextId = 0;
+    TPoint MousePos;
+};
+
+// The system's bitmaps for LoadBitmap with a null instance.
+constexpr uintptr_t OBM_CHECK = 32760;
+
 namespace Windows {
+
+// A system bitmap (OBM_CHECK: the menu check mark, black on white, SM_CXMENUCHECK by SM_CYMENUCHECK, a
+// monochrome bitmap the caller deletes); null for any other.
+HBITMAP LoadBitmap(HINSTANCE Instance, uintptr_t Id);
 
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
@@ -201,5 +220,16 @@ void SetPopupShownHook(std::function<void(HWND PopupWindow, HMENU Menu)> Hook);
 HWND PopupWindowOf(HMENU Menu);
 // Whether the menu loop runs.
 bool IsTracking();
+
+// Drive the running menu loop as a user would (tests, from the pop-up shown hook or a message the loop
+// handles): each answers false when no loop runs or the menu does not show.
+// Makes the entry at Position of a showing pop-up the highlighted one (WM_MENUSELECT, redrawn).
+bool Highlight(HMENU Menu, int Position);
+// Types a character into the deepest showing menu (mnemonics, then WM_MENUCHAR to the owner).
+bool TypeChar(char Ch);
+// Chooses the highlighted entry of the deepest pop-up, as Enter does.
+bool ChooseHighlighted();
+// Ends the loop without a choice.
+bool Cancel();
 
 } // namespace Winmenu

@@ -1291,6 +1291,8 @@ void ApplyInfo(TMenuEntry& E, const MENUITEMINFOA* Info) {
         E.Type = Info->fType;
         if ((Info->fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)) == 0)
             E.Text = Info->dwTypeData != nullptr ? Info->dwTypeData : "";
+        else if ((Info->fType & MFT_OWNERDRAW) != 0 && Info->dwTypeData != nullptr)
+            E.Text = Info->dwTypeData; // kept for GetMenuString; the owner draws the entry
         else if ((Info->fType & MFT_BITMAP) != 0)
             E.Bitmap = reinterpret_cast<HBITMAP>(Info->dwTypeData);
     }
@@ -1396,7 +1398,7 @@ UINT GetMenuState(HMENU Menu, UINT Id, UINT Flags) {
 
 int GetMenuString(HMENU Menu, UINT Item, char* Buffer, int MaxCount, UINT Flags) {
     TMenuEntry* e = FindEntry(Menu, Item, Flags);
-    if (e == nullptr || (e->Type & (MFT_SEPARATOR | MFT_OWNERDRAW | MFT_BITMAP)) != 0) {
+    if (e == nullptr || (e->Type & (MFT_SEPARATOR | MFT_BITMAP)) != 0) {
         if (Buffer != nullptr && MaxCount > 0) Buffer[0] = 0;
         return 0;
     }
@@ -1583,7 +1585,52 @@ int MenuItemFromPoint(HWND Wnd, HMENU Menu, TPoint ScreenPoint) {
 
 } // namespace Windows
 
+namespace Windows {
+
+HBITMAP LoadBitmap(HINSTANCE Instance, uintptr_t Id) {
+    if (Instance != nullptr || Id != OBM_CHECK) return nullptr;
+    int cx = GetSystemMetrics(SM_CXMENUCHECK), cy = GetSystemMetrics(SM_CYMENUCHECK);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HBITMAP bmp = CreateBitmap(cx, cy, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    TRect r{0, 0, cx, cy};
+    DrawFrameControl(mem, &r, DFC_MENU, DFCS_MENUCHECK);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return bmp;
+}
+
+} // namespace Windows
+
 namespace Winmenu {
+
+bool Highlight(HMENU Menu, int Position) {
+    if (Active == nullptr) return false;
+    for (size_t k = 0; k < Active->Levels.size(); ++k)
+        if (Active->Levels[k].Menu == Menu) {
+            SetHot(*Active, k, Position, false);
+            return true;
+        }
+    return false;
+}
+
+bool TypeChar(char Ch) {
+    if (Active == nullptr) return false;
+    TrackerChar(*Active, Ch);
+    return true;
+}
+
+bool ChooseHighlighted() {
+    if (Active == nullptr || Active->Levels.empty()) return false;
+    Activate(*Active, Active->Levels.size() - 1);
+    return true;
+}
+
+bool Cancel() {
+    return Windows::EndMenu();
+}
 
 void SetPopupShownHook(std::function<void(HWND PopupWindow, HMENU Menu)> Hook) {
     PopupShownHook = std::move(Hook);

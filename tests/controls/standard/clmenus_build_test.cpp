@@ -1,0 +1,199 @@
+// Building the library's menus in code: new items, sub-menus and menus, items adopted by the menu's
+// owner, insertion order, copied item trees, and items loaded from stored component files, including
+// the kept damaged files and files of other classes, which leave the menu as it was.
+#include "controls/foundation/clhook.h"
+#include "platform/rtl/codepages.h"
+#include "tests/controls/standard/clmenus_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace clmenus_build_test {
+
+using namespace Clmenus;
+using namespace ClMenuTest;
+
+namespace {
+
+std::vector<WideString> Captions(TClMenuItem* Item) {
+    std::vector<WideString> v;
+    for (int i = 0; i < Item->GetCount(); ++i)
+        v.push_back(Item->GetItem(i)->GetCaption());
+    return v;
+}
+
+class ClMenuBuild : public ControlTest::FormTest {
+protected:
+    void TearDown() override {
+        for (const auto& f : Files)
+            std::filesystem::remove(f);
+        FormTest::TearDown();
+    }
+    // A file holding the component C as the component format stores it.
+    AnsiString Stored(TComponent* C) {
+        TMemoryStream s;
+        s.WriteComponent(C);
+        return StoredBytes(
+            std::string(static_cast<const char*>(s.GetMemory()), static_cast<size_t>(s.GetSize())));
+    }
+    AnsiString StoredBytes(const std::string& Bytes) {
+        const auto f =
+            std::filesystem::temp_directory_path() /
+            ("clmenus_build_test_" + std::to_string(::getpid()) + "_" + std::to_string(Files.size()));
+        std::ofstream(f, std::ios::binary) << Bytes;
+        Files.push_back(f);
+        return f.string();
+    }
+    std::vector<std::filesystem::path> Files;
+};
+
+TEST_F(ClMenuBuild, NewItemsSubMenusAndMenus) {
+    int clicks = 0;
+    TClMenuItem* open = ClNewItem(
+        u"&Open", Menus::ShortCut('O', {ssCtrl}), true, false, [&](TObject*) { ++clicks; }, 7, u"Open1");
+    EXPECT_EQ(open->GetCaption(), u"&Open");
+    EXPECT_EQ(open->GetShortCut(), Menus::ShortCut('O', {ssCtrl}));
+    EXPECT_TRUE(open->GetChecked());
+    EXPECT_FALSE(open->GetEnabled());
+    EXPECT_EQ(open->GetHelpContext(), 7);
+    EXPECT_EQ(open->Name(), "Open1");
+    EXPECT_EQ(open->Owner(), nullptr);
+    TClMenuItem* file = ClNewSubMenu(u"&File", 3, u"File1", {open, ClNewLine()}, false);
+    EXPECT_EQ(Captions(file), (std::vector<WideString>{u"&Open", u"-"}));
+    EXPECT_FALSE(file->GetEnabled());
+    TClMainMenu* menu = ClNewMenu(Form, u"Main1", {file});
+    EXPECT_EQ(menu->Owner(), Form);
+    EXPECT_EQ(menu->Name(), "Main1");
+    EXPECT_EQ(menu->GetItems()->GetItem(0), file);
+    // The menu's owner adopts the whole tree.
+    EXPECT_EQ(file->Owner(), Form);
+    EXPECT_EQ(open->Owner(), Form);
+    EXPECT_EQ(file->GetItem(1)->Owner(), Form);
+    // A plain framework menu takes nothing.
+    TClMenu plain(nullptr);
+    TClMenuItem* stray = ClNewItem(u"Stray", 0, false, true, nullptr, 0, u"");
+    ClInitMenuItems(&plain, {stray});
+    EXPECT_EQ(stray->GetParent(), nullptr);
+    delete stray;
+}
+
+TEST_F(ClMenuBuild, InsertingAtAnIndexPutsLaterItemsFirst) {
+    auto* popup = new TClPopupMenu(Form);
+    ClInitMenuItems(popup, {ClNewItem(u"Old", 0, false, true, nullptr, 0, u"")});
+    TMenu* m = popup;
+    InsertMenuItems(
+        m, 0,
+        {ClNewItem(u"A", 0, false, true, nullptr, 0, u""), ClNewItem(u"B", 0, false, true, nullptr, 0, u"")});
+    EXPECT_EQ(Captions(popup->GetItems()), (std::vector<WideString>{u"B", u"A", u"Old"}));
+    InsertMenuItems(
+        m, -1,
+        {ClNewItem(u"C", 0, false, true, nullptr, 0, u""), ClNewItem(u"D", 0, false, true, nullptr, 0, u"")});
+    EXPECT_EQ(Captions(popup->GetItems()), (std::vector<WideString>{u"B", u"A", u"Old", u"C", u"D"}));
+    TClMenuItem* old = popup->GetItems()->GetItem(2);
+    InsertItems(
+        m, old, 0,
+        {ClNewItem(u"x", 0, false, true, nullptr, 0, u""), ClNewItem(u"y", 0, false, true, nullptr, 0, u"")});
+    EXPECT_EQ(Captions(old), (std::vector<WideString>{u"y", u"x"}));
+    EXPECT_EQ(old->GetItem(0)->Owner(), Form) << "InsertItems gives the menu's window the items";
+}
+
+TEST_F(ClMenuBuild, CopiedTreesKeepEveryValue) {
+    auto* images = new TImageList(Form);
+    TClMenuItem source(nullptr);
+    TClMenuItem* a = ClNewItem(u"A", Menus::ShortCut('A', {ssCtrl}), true, true, nullptr, 5, u"A1");
+    a->SetGroupIndex(2);
+    a->SetRadioItem(true);
+    a->SetHint(u"hint");
+    a->SetImageIndex(3);
+    a->SetBreak(mbBreak);
+    a->SetDefault(true);
+    a->SetSubMenuImages(images);
+    TClMenuItem* b = ClNewItem(u"B", 0, false, false, nullptr, 0, u"");
+    b->SetVisible(false);
+    b->Add(ClNewItem(u"Deep", 0, false, true, nullptr, 0, u""));
+    source.Add(a);
+    source.Add(b);
+    TClMenuItem dest(nullptr);
+    CopyMenuItems(&dest, &source);
+    ASSERT_EQ(dest.GetCount(), 2);
+    TClMenuItem* ca = dest.GetItem(0);
+    EXPECT_EQ(ca->GetState(), a->GetState());
+    EXPECT_EQ(ca->GetHelpContext(), 5);
+    EXPECT_EQ(ca->Name(), "A1");
+    EXPECT_EQ(ca->GetSubMenuImages(), images);
+    EXPECT_EQ(dest.GetItem(1)->GetState(), b->GetState());
+    EXPECT_EQ(Captions(dest.GetItem(1)), std::vector<WideString>{u"Deep"});
+    EXPECT_NE(ca, a);
+}
+
+TEST_F(ClMenuBuild, LoadedFilesAddOneTopItemEachInFileOrder) {
+    auto* menu = new TClMainMenu(Form);
+    ClInitMenuItems(menu, {ClNewItem(u"&Old", 0, false, true, nullptr, 0, u"")});
+    Form->SetBorderStyle(bsSizeable);
+    Form->SetMenu(menu);
+    Show();
+    TClMenuItem file(nullptr);
+    file.SetCaption(u"&File");
+    TClMenuItem* open =
+        ClNewItem(u"&Open", Menus::ShortCut('O', {ssCtrl}), true, false, nullptr, 0, u"Open1");
+    open->SetHint(u"\x0416 hint");
+    file.Add(open);
+    file.Add(ClNewLine());
+    TClMenuItem edit(nullptr);
+    edit.SetCaption(u"\x0420едакция");
+    const AnsiString first = Stored(&file), second = Stored(&edit);
+    int changed = 0;
+    TClHook counter(nullptr);
+    counter.SetControl(Form);
+    counter.SetOnBeforeProcess([&](TObject*, TMessage& Msg, bool&) { changed += Msg.Msg == CM_MENUCHANGED; });
+    counter.SetActive(true);
+    LoadItemsFromFiles(menu, {first, second});
+    EXPECT_EQ(changed, 1) << "the bar is redrawn once, at the end";
+    TClMenuItem* root = menu->GetItems();
+    EXPECT_EQ(Captions(root), (std::vector<WideString>{u"&Old", u"&File", u"\x0420едакция"}));
+    TClMenuItem* loaded = root->GetItem(1);
+    EXPECT_EQ(Captions(loaded), (std::vector<WideString>{u"&Open", u"-"}));
+    EXPECT_EQ(loaded->GetItem(0)->GetState(), open->GetState());
+    EXPECT_EQ(loaded->GetItem(0)->Name(), "") << "copies get no names";
+    EXPECT_EQ(loaded->Owner(), menu);
+    EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 3);
+    EXPECT_EQ(EntryText(loaded->GetHandle(), 0), "&Open\tCtrl+O");
+}
+
+TEST_F(ClMenuBuild, FilesOfOtherClassesAndDamagedFilesLeaveTheMenuAsItWas) {
+    auto* popup = new TClPopupMenu(Form);
+    ClInitMenuItems(popup, {ClNewItem(u"Kept", 0, false, true, nullptr, 0, u"")});
+    TClMenuItem good(nullptr);
+    good.SetCaption(u"Good");
+    const AnsiString goodFile = Stored(&good);
+    // A stored popup menu is a component, but no menu item tree.
+    TClPopupMenu other(nullptr);
+    other.SetName("Other1");
+    std::vector<AnsiString> bad = {Stored(&other)};
+    const auto dir = std::filesystem::path(KELVOR_SOURCE_DIR) / "tests/data/malformed/clmenus";
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        bad.push_back(e.path().string());
+    EXPECT_GE(bad.size(), 6u);
+    const int componentsBefore = Form->ComponentCount();
+    for (const AnsiString& f : bad) {
+        SCOPED_TRACE(f);
+        // Also when a good file comes first: nothing of either is added.
+        EXPECT_THROW(LoadItemsFromFiles(popup, {goodFile, f}), EReadError);
+        EXPECT_EQ(Captions(popup->GetItems()), std::vector<WideString>{u"Kept"});
+        EXPECT_EQ(Form->ComponentCount(), componentsBefore) << "no component of the file was made";
+    }
+    EXPECT_THROW(LoadItemsFromFiles(popup, {goodFile + ".missing"}), EFOpenError);
+    LoadItemsFromFiles(popup, {goodFile});
+    EXPECT_EQ(Captions(popup->GetItems()), (std::vector<WideString>{u"Kept", u"Good"}));
+    // A menu of no library class is left alone.
+    TClMenu plain(nullptr);
+    LoadItemsFromFiles(&plain, {goodFile});
+}
+
+} // namespace
+} // namespace clmenus_build_test

@@ -1,0 +1,213 @@
+// The library's main and popup menus on a form: menu characters, shortcuts (a disabled ancestor, a click
+// that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, and a
+// popup menu tracked by the menu loop, highlighted, typed into and chosen from.
+#include "controls/foundation/clhook.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/rtl/codepages.h"
+#include "tests/controls/standard/clmenus_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace clmenus_menus_test {
+
+using namespace Clmenus;
+using namespace ClMenuTest;
+
+namespace {
+
+class ClMenus : public ControlTest::FormTest {
+protected:
+    TClMenuItem* Item(const WideString& Caption, bool Enabled = true) {
+        return ClNewItem(
+            Caption, 0, false, Enabled,
+            [this, Caption](TObject*) { Log.push_back(Codepages::WideToAnsi(Caption)); }, 0, u"");
+    }
+    LRESULT MenuChar(HMENU Menu, char Ch) {
+        return Windows::SendMessage(Top(), WM_MENUCHAR, MAKEWPARAM(uint8_t(Ch), MF_POPUP),
+                                    reinterpret_cast<LPARAM>(Menu));
+    }
+    std::vector<std::string> Log;
+};
+
+TEST_F(ClMenus, MenuCharactersFindAcceleratorsThenFirstLetters) {
+    auto* popup = new TClPopupMenu(Form);
+    ClInitMenuItems(popup, {Item(u"&Open"), Item(u"&Options"), Item(u"Save"), Item(u"E&xit"),
+                            Item(u"&Delete", false), Item(u"Print", false), Item(u"Sort")});
+    HMENU h = popup->GetHandle();
+    struct TCase {
+        char Ch;
+        LRESULT Result;
+    } cases[] = {
+        {'x', MAKELRESULT(3, MNC_EXECUTE)}, // one accelerator
+        {'X', MAKELRESULT(3, MNC_EXECUTE)},
+        {'o', MAKELRESULT(0, MNC_SELECT)}, // two: the first, nothing highlighted
+        {'d', MAKELRESULT(0, MNC_CLOSE)},  // only a disabled accelerator
+        {'p', MAKELRESULT(0, MNC_CLOSE)},  // only a disabled first letter
+        {'z', 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(MenuChar(h, c.Ch), c.Result) << c.Ch;
+    // Two first letters without an accelerator: Save and Sort.
+    EXPECT_EQ(MenuChar(h, 's'), MAKELRESULT(2, MNC_SELECT));
+    // With Open highlighted, the next match after it is chosen.
+    Windows::HiliteMenuItem(h, 0, MF_BYPOSITION | MF_HILITE);
+    EXPECT_EQ(MenuChar(h, 'o'), MAKELRESULT(1, MNC_SELECT));
+    EXPECT_TRUE(Log.empty()) << "answering a character clicks nothing";
+}
+
+TEST_F(ClMenus, ShortCutsClickTheChainAndADisabledAncestorStopsIt) {
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* file = Item(u"&File");
+    TClMenuItem* open = Item(u"&Open");
+    open->SetShortCut(VK_F5);
+    file->Add(open);
+    ClInitMenuItems(menu, {file});
+    Form->SetMenu(menu);
+    Show();
+    TMessage m{CM_ISSHORTCUT, VK_F5, 0, 0};
+    TWMKey key(m);
+    EXPECT_TRUE(menu->IsShortCut(key));
+    EXPECT_EQ(Log, (std::vector<std::string>{"&File", "&Open"}));
+    Log.clear();
+    file->SetEnabled(false);
+    EXPECT_TRUE(menu->IsShortCut(key)) << "the key is taken";
+    EXPECT_TRUE(Log.empty());
+    TMessage other{CM_ISSHORTCUT, VK_F6, 0, 0};
+    TWMKey otherKey(other);
+    EXPECT_FALSE(menu->IsShortCut(otherKey));
+}
+
+TEST_F(ClMenus, AClickThatKeepsMovingTheShortCutEndsTheSearch) {
+    auto* popup = new TClPopupMenu(Form);
+    TClMenuItem* parent = Item(u"Parent");
+    TClMenuItem* a = Item(u"A");
+    TClMenuItem* b = Item(u"B");
+    parent->Add(a);
+    parent->Add(b);
+    a->SetShortCut(VK_F7);
+    int clicks = 0;
+    parent->SetOnClick([&](TObject*) {
+        ++clicks;
+        // Hands the shortcut to the other child every time.
+        TShortCut sa = a->GetShortCut();
+        a->SetShortCut(b->GetShortCut());
+        b->SetShortCut(sa);
+    });
+    ClInitMenuItems(popup, {parent});
+    TMessage m{CM_ISSHORTCUT, VK_F7, 0, 0};
+    TWMKey key(m);
+    EXPECT_TRUE(popup->IsShortCut(key));
+    EXPECT_GE(clicks, 2) << "a moved shortcut is searched again";
+    EXPECT_LE(clicks, 8) << "but not without end";
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(ClMenus, CommandsHelpAndNotificationsOfControls) {
+    auto* popup = new TClPopupMenu(Form);
+    TClMenuItem* copy = Item(u"Copy");
+    copy->SetHelpContext(42);
+    ClInitMenuItems(popup, {copy});
+    auto* button = Add<TButton>(10, 10, 60, 24);
+    Windows::SendMessage(Top(), WM_COMMAND, copy->GetCommand(), 0);
+    EXPECT_EQ(Log, (std::vector<std::string>{"Copy"}));
+    // A control's notification that carries the same number is no menu command.
+    Windows::SendMessage(Top(), WM_COMMAND, copy->GetCommand(),
+                         reinterpret_cast<LPARAM>(button->GetHandle()));
+    EXPECT_EQ(Log.size(), 1u);
+    std::vector<intptr_t> asked;
+    Forms::Application->SetOnHelp([&](uint16_t Command, intptr_t Data, bool&) {
+        EXPECT_EQ(Command, HELP_CONTEXT);
+        asked.push_back(Data);
+        return true;
+    });
+    HELPINFO hi;
+    hi.iCtrlId = copy->GetCommand();
+    EXPECT_EQ(Windows::SendMessage(Top(), WM_HELP, 0, reinterpret_cast<LPARAM>(&hi)), 1);
+    Forms::Application->SetOnHelp(nullptr);
+    EXPECT_EQ(asked, std::vector<intptr_t>{42});
+}
+
+TEST_F(ClMenus, EndUpdateRedrawsTheBarOnceAndNothingIsDrawnInside) {
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* file = Item(u"&File");
+    ClInitMenuItems(menu, {file});
+    Form->SetBorderStyle(bsSizeable);
+    Form->SetMenu(menu);
+    Show();
+    int changed = 0;
+    TClHook counter(nullptr);
+    counter.SetControl(Form);
+    counter.SetOnBeforeProcess([&](TObject*, TMessage& Msg, bool&) { changed += Msg.Msg == CM_MENUCHANGED; });
+    counter.SetActive(true);
+    menu->BeginUpdate();
+    menu->BeginUpdate();
+    ClInitMenuItems(menu, {Item(u"&Edit"), Item(u"&View")});
+    file->SetCaption(u"&Files");
+    file->SetEnabled(false);
+    TDrawn d = DrawItem(Top(), file, 40, 18);
+    EXPECT_EQ(d.At(10, 10), Sentinel) << "no painting inside the bracket";
+    menu->EndUpdate();
+    EXPECT_TRUE(menu->isUpdated());
+    changed = 0;
+    menu->EndUpdate();
+    EXPECT_FALSE(menu->isUpdated());
+    EXPECT_EQ(changed, 1);
+    menu->EndUpdate();
+    EXPECT_FALSE(menu->isUpdated()) << "the count stays at 0";
+    EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 3);
+    changed = 0;
+    file->SetCaption(u"&File");
+    EXPECT_GE(changed, 1) << "outside the bracket every change is reported";
+    // The bar's text picture: each entry's caption, "$" disabled, "#" grayed, ";".
+    EXPECT_EQ(menu->GetMenuImage(), u"&File$#;&Edit;&View;");
+}
+
+TEST_F(ClMenus, ATrackedPopupIsOwnerDrawnHighlightedAndChosenByItsAccelerator) {
+    auto* popup = new TClPopupMenu(Form);
+    popup->SetDrawStyle(tdsOfficeXP);
+    ClInitMenuItems(popup, {Item(u"&Open"), ClNewLine(), Item(u"E&xit")});
+    Show();
+    int shown = 0;
+    Winmenu::SetPopupShownHook([&](HWND Window, HMENU Menu) {
+        ++shown;
+        TRect r;
+        Windows::GetMenuItemRect(nullptr, Menu, 0, r);
+        TRect wr;
+        Windows::GetWindowRect(Window, wr);
+        const int x = r.Left - wr.Left, y = r.Top - wr.Top;
+        GuiTest::TPixels before = GuiTest::ReadWindow(Window);
+        EXPECT_EQ(before.At(x + 2, y + 2), ControlTest::Rgb(clBtnFace)) << "the gutter";
+        EXPECT_TRUE(Winmenu::Highlight(Menu, 0));
+        GuiTest::TPixels after = GuiTest::ReadWindow(Window);
+        EXPECT_EQ(after.At(x + r.Width() - 4, y + r.Height() / 2),
+                  ControlTest::Rgb(Clcolor::BrightColor(clHighlight, 70)))
+            << "the highlighted item's bar";
+        EXPECT_TRUE(Winmenu::TypeChar('x'));
+    });
+    TPoint at = Form->ClientToScreen({20, 20});
+    popup->Popup(at.X, at.Y);
+    Winmenu::SetPopupShownHook(nullptr);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Log, (std::vector<std::string>{"E&xit"}));
+    EXPECT_FALSE(Winmenu::IsTracking());
+
+    // Highlighted and chosen, or cancelled.
+    Log.clear();
+    Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+        Winmenu::Highlight(Menu, 0);
+        Winmenu::ChooseHighlighted();
+    });
+    popup->Popup(at.X, at.Y);
+    Winmenu::SetPopupShownHook([&](HWND, HMENU) { Winmenu::Cancel(); });
+    popup->Popup(at.X, at.Y);
+    Winmenu::SetPopupShownHook(nullptr);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(Log, (std::vector<std::string>{"&Open"}));
+}
+
+} // namespace
+} // namespace clmenus_menus_test

@@ -1,0 +1,285 @@
+// Measuring and painting of the library's menu items through the owner-draw messages of the form that
+// owns the menu: separators, the item colours of each style, check and radio glyphs, the Office XP
+// gutter and selection bar, the embossed disabled list image, HTML hot keys and empty captions. The
+// expected pixels are worked out in the test from the look each style is described to have.
+#include "controls/foundation/clcolor.h"
+#include "platform/gui/imglist.h"
+#include "tests/controls/standard/clmenus_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace clmenus_paint_test {
+
+using namespace Clmenus;
+using namespace ClMenuTest;
+using Clcolor::BrightColor;
+
+namespace {
+
+class ClMenuPaint : public ControlTest::FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        Popup = new TClPopupMenu(Form);
+    }
+    TClMenuItem* AddItem(const WideString& Caption) {
+        TClMenuItem* i = ClNewItem(Caption, 0, false, true, nullptr, 0, u"");
+        ClInitMenuItems(Popup, {i});
+        return i;
+    }
+    TDrawn Draw(TClMenuItem* Item, int W, int H, UINT State = 0) {
+        return DrawItem(Top(), Item, W, H, State);
+    }
+    TClPopupMenu* Popup = nullptr;
+};
+
+TEST_F(ClMenuPaint, SeparatorsMeasureAndDrawTheirLinePerStyle) {
+    TClMenuItem* line = AddItem(u"-");
+    struct TCase {
+        TDrawStyle Style;
+        int Height;
+        int LineRow;
+        TColor Background;
+    } cases[] = {
+        // 7 or 2 for the line, and the 3 every popup entry gets.
+        {tdsNormal, 10, 4, clMenu},
+        {tdsOfficeXP, 5, 2, BrightColor(clBtnFace, 80)},
+        {tdsWindowsXP, 5, 2, clWindow},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Style));
+        Popup->SetDrawStyle(c.Style);
+        TMeasured m = MeasureItem(Top(), line);
+        ASSERT_TRUE(m.Answered);
+        EXPECT_EQ(m.Height, c.Height);
+        // Drawn at its measured height, the etched line lies LineRow pixels below the top, inside it.
+        TDrawn d = Draw(line, 120, m.Height);
+        const int x = 100;
+        for (int y = 0; y < c.LineRow; ++y)
+            EXPECT_EQ(d.At(x, y), Resolved(c.Background)) << "row " << y;
+        EXPECT_EQ(d.At(x, c.LineRow), Resolved(clBtnShadow));
+        EXPECT_EQ(d.At(x, c.LineRow + 1), Resolved(clBtnHighlight));
+        if (c.Style == tdsOfficeXP) {
+            EXPECT_EQ(d.At(1, 0), Resolved(clBtnFace)) << "the gutter";
+            EXPECT_EQ(d.At(1, c.LineRow), Resolved(clBtnFace)) << "the line starts after the gutter";
+        }
+    }
+}
+
+TEST_F(ClMenuPaint, TheBrushOfEachStyleAndState) {
+    TClMenuItem* item = AddItem(u"");
+    struct TCase {
+        TDrawStyle Style;
+        UINT State;
+        TColor Brush;
+    } cases[] = {
+        {tdsNormal, 0, clMenu},
+        {tdsNormal, ODS_SELECTED, clHighlight},
+        {tdsWindowsXP, 0, clWindow},
+        {tdsWindowsXP, ODS_SELECTED, clHighlight},
+        {tdsOfficeXP, 0, BrightColor(clBtnFace, 80)},
+        {tdsOfficeXP, ODS_SELECTED, BrightColor(clHighlight, 70)},
+    };
+    for (const TCase& c : cases) {
+        Popup->SetDrawStyle(c.Style);
+        TDrawn d = Draw(item, 150, 22, c.State);
+        EXPECT_EQ(d.At(120, 10), Resolved(c.Brush)) << int(c.Style) << " state " << c.State;
+    }
+}
+
+TEST_F(ClMenuPaint, OfficeXPGutterAndFramedSelectionBar) {
+    Popup->SetDrawStyle(tdsOfficeXP);
+    TClMenuItem* item = AddItem(u"");
+    TDrawn plain = Draw(item, 150, 22);
+    // The gutter is as wide as the item is high.
+    EXPECT_EQ(plain.At(0, 10), Resolved(clBtnFace));
+    EXPECT_EQ(plain.At(21, 10), Resolved(clBtnFace));
+    EXPECT_EQ(plain.At(22, 10), Resolved(BrightColor(clBtnFace, 80)));
+    TDrawn selected = Draw(item, 150, 22, ODS_SELECTED);
+    for (TPoint frame : {TPoint{0, 10}, TPoint{149, 10}, TPoint{60, 0}, TPoint{60, 21}})
+        EXPECT_EQ(selected.At(frame.X, frame.Y), Resolved(clHighlight)) << frame.X << ',' << frame.Y;
+    EXPECT_EQ(selected.At(60, 10), Resolved(BrightColor(clHighlight, 70)));
+    // A disabled item is never selected-looking in this style.
+    item->SetEnabled(false);
+    EXPECT_EQ(Draw(item, 150, 22, ODS_SELECTED).At(60, 10), Resolved(BrightColor(clBtnFace, 80)));
+}
+
+// The widest run of black pixels in any row of the drawing.
+int WidestBlackRun(const TDrawn& D, int W, int H) {
+    int best = 0;
+    for (int y = 0; y < H; ++y) {
+        int run = 0;
+        for (int x = 0; x < W; ++x) {
+            run = D.At(x, y) == 0 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+TEST_F(ClMenuPaint, TheRadioDotIsNineWideOrSevenInOfficeXP) {
+    TClMenuItem* radio = AddItem(u"");
+    radio->SetRadioItem(true);
+    radio->SetChecked(true);
+    struct TCase {
+        TDrawStyle Style;
+        int Dot;
+    } cases[] = {{tdsNormal, 9}, {tdsWindowsXP, 9}, {tdsOfficeXP, 7}};
+    for (const TCase& c : cases) {
+        Popup->SetDrawStyle(c.Style);
+        EXPECT_EQ(WidestBlackRun(Draw(radio, 60, 22), 60, 22), c.Dot) << int(c.Style);
+    }
+    // Selected in Windows XP style the dot takes the highlight text colour: no black is left.
+    Popup->SetDrawStyle(tdsWindowsXP);
+    TDrawn sel = Draw(radio, 60, 22, ODS_SELECTED);
+    EXPECT_EQ(WidestBlackRun(sel, 60, 22), Resolved(clHighlightText) == 0 ? 9 : 0);
+}
+
+TEST_F(ClMenuPaint, TheCheckGlyphSitsInAMenuColouredBoxUnlessSelected) {
+    TClMenuItem* item = AddItem(u"");
+    item->SetChecked(true);
+    const int cx = Windows::GetSystemMetrics(SM_CXMENUCHECK), cy = Windows::GetSystemMetrics(SM_CYMENUCHECK);
+    const int h = 22, top = (h - cy) / 2;
+    HBITMAP check = Windows::LoadBitmap(nullptr, OBM_CHECK);
+    ASSERT_NE(check, nullptr);
+    TBitmap glyph;
+    glyph.SetHandle(check);
+    ASSERT_EQ(glyph.GetWidth(), cx);
+    for (UINT state : {0u, UINT(ODS_SELECTED)}) {
+        const bool selected = state != 0;
+        TDrawn d = Draw(item, 100, h, state);
+        // The box (cx by cy, one pixel in from the left) and the glyph one pixel further in.
+        const TColor back = Resolved(selected ? clHighlight : clMenu);
+        const TColor ink = Resolved(selected ? clHighlightText : clMenuText);
+        int inked = 0;
+        for (int y = 0; y < cy - 1; ++y)
+            for (int x = 0; x < cx - 1; ++x) {
+                const bool black = (glyph.GetCanvas()->GetPixel(x, y) & 0xFFFFFF) == 0;
+                inked += black;
+                EXPECT_EQ(d.At(3 + x, top + 1 + y), black ? ink : back)
+                    << x << ',' << y << " state " << state;
+            }
+        EXPECT_GT(inked, 5);
+    }
+}
+
+TEST_F(ClMenuPaint, ADisabledListImageIsEmbossed) {
+    auto* images = new TImageList(Form);
+    images->SetSize(16, 16);
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(16, 16);
+    picture.GetCanvas()->GetBrush()->SetColor(clWhite);
+    picture.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+    picture.GetCanvas()->GetBrush()->SetColor(clRed);
+    picture.GetCanvas()->FillRect(TRect{5, 5, 11, 11});
+    images->AddMasked(&picture, clWhite);
+    Popup->SetImages(images);
+    TClMenuItem* item = AddItem(u"");
+    item->SetImageIndex(0);
+    // The picture: one pixel in, two in from the left, centred in the 22-pixel height, one more in.
+    const int left = 3, top = 4;
+    TDrawn enabled = Draw(item, 100, 22);
+    EXPECT_EQ(enabled.At(left + 7, top + 7), Resolved(clRed));
+    EXPECT_EQ(enabled.At(left + 2, top + 2), Resolved(clMenu));
+    item->SetEnabled(false);
+    ASSERT_NE(item->GetDisabledImage(), nullptr);
+    TDrawn disabled = Draw(item, 100, 22);
+    // The red square's shadow in place, its highlight one pixel right and down where the shadow leaves it.
+    for (int y = 5; y < 11; ++y)
+        for (int x = 5; x < 11; ++x)
+            EXPECT_EQ(disabled.At(left + x, top + y), Resolved(clBtnShadow)) << x << ',' << y;
+    for (int k = 6; k < 12; ++k) {
+        EXPECT_EQ(disabled.At(left + 11, top + k), Resolved(clBtnHighlight)) << k;
+        EXPECT_EQ(disabled.At(left + k, top + 11), Resolved(clBtnHighlight)) << k;
+    }
+    EXPECT_EQ(disabled.At(left + 2, top + 2), Resolved(clMenu));
+    EXPECT_EQ(disabled.At(left + 12, top + 12), Resolved(clMenu));
+    item->SetEnabled(true);
+    EXPECT_EQ(item->GetDisabledImage(), nullptr) << "the enabled item lets its disabled look go";
+}
+
+TEST_F(ClMenuPaint, HTMLHotKeyIsUnderlinedAndAnEmptyCaptionMeasuresASpace) {
+    Popup->SetIsHTML(true);
+    TClMenuItem* marked = AddItem(u"&File");
+    TClMenuItem* underlined = AddItem(u"<u>F</u>ile");
+    TClMenuItem* plain = AddItem(u"File");
+    TDrawn a = Draw(marked, 120, 22), b = Draw(underlined, 120, 22), c = Draw(plain, 120, 22);
+    int same = 0, differsFromPlain = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 120; ++x) {
+            same += a.At(x, y) == b.At(x, y);
+            differsFromPlain += a.At(x, y) != c.At(x, y);
+        }
+    EXPECT_EQ(same, 120 * 22) << "the hot key is drawn as the underlined letter, without the ampersand";
+    EXPECT_GT(differsFromPlain, 2) << "the underline shows";
+    EXPECT_EQ(MeasureItem(Top(), marked).Width, MeasureItem(Top(), underlined).Width);
+
+    Popup->SetIsHTML(false);
+    TClMenuItem* empty = AddItem(u"");
+    TClMenuItem* space = AddItem(u" ");
+    TMeasured e = MeasureItem(Top(), empty), s = MeasureItem(Top(), space);
+    EXPECT_EQ(e.Width, s.Width);
+    EXPECT_EQ(e.Height, s.Height);
+    EXPECT_GT(e.Width, 2 * Windows::GetSystemMetrics(SM_CXMENUCHECK)) << "the space is measured";
+}
+
+TEST_F(ClMenuPaint, MeasuringFollowsTheStyleAndTheHandlerHasTheLastWord) {
+    TClMenuItem* item = AddItem(u"Open");
+    item->SetShortCut(Menus::ShortCut('O', {ssCtrl}));
+    TMeasured normal = MeasureItem(Top(), item);
+    Popup->SetDrawStyle(tdsOfficeXP);
+    TMeasured xp = MeasureItem(Top(), item);
+    // Office XP keeps a square gutter as wide as the item is high.
+    EXPECT_GE(xp.Width, xp.Height + Windows::GetSystemMetrics(SM_CXMENUCHECK));
+    EXPECT_GT(normal.Width, Windows::GetSystemMetrics(SM_CXMENUCHECK) * 2);
+    item->SetOnMeasureItem([](TObject*, TCanvas*, int& W, int& H) {
+        W += 100;
+        H = 40;
+    });
+    TMeasured handled = MeasureItem(Top(), item);
+    EXPECT_EQ(handled.Width, xp.Width + 100);
+    EXPECT_EQ(handled.Height, 40);
+    // A handler that paints replaces the painting.
+    item->SetOnDrawItem([](TObject*, TCanvas* C, const TRect& R, bool) {
+        C->GetBrush()->SetColor(clLime);
+        C->FillRect(R);
+    });
+    EXPECT_EQ(Draw(item, 50, 20).At(5, 5), Resolved(clLime));
+}
+
+TEST_F(ClMenuPaint, PaintingLeavesItemsAndMenuAsTheyWere) {
+    auto* images = new TImageList(Form);
+    images->SetSize(16, 16);
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    images->AddMasked(&picture, clWhite);
+    Popup->SetImages(images);
+    std::vector<TClMenuItem*> items = {AddItem(u"&Open"), AddItem(u"-"), AddItem(u"Checked"),
+                                       AddItem(u"Off")};
+    items[2]->SetChecked(true);
+    items[3]->SetImageIndex(0);
+    items[3]->SetEnabled(false);
+    items[0]->SetShortCut(Menus::ShortCut('O', {ssCtrl}));
+    Popup->GetHandle();
+    for (TDrawStyle style : {tdsNormal, tdsOfficeXP, tdsWindowsXP})
+        for (bool html : {false, true}) {
+            Popup->SetDrawStyle(style);
+            Popup->SetIsHTML(html);
+            for (TClMenuItem* i : items) {
+                MeasureItem(Top(), i);
+                for (UINT state : {0u, UINT(ODS_SELECTED), UINT(ODS_HOTLIGHT)}) {
+                    const std::string before = Snapshot(i, Popup->GetOptions());
+                    Draw(i, 120, 22, state);
+                    EXPECT_EQ(Snapshot(i, Popup->GetOptions()), before) << int(style) << html << state;
+                }
+            }
+        }
+}
+
+} // namespace
+} // namespace clmenus_paint_test
