@@ -7,10 +7,15 @@
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/treeshot.png
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/sorted.png sorted
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/treeshot/treeshot /tmp/cells.png cells
+//
+// With "cells" each message of the store gets two columns of cell controls: a check box (checked,
+// grayed or clear) and a progress bar (a quarter to all of it), and the first one a push button.
 //
 // It writes treeshot.png (the form, grabbed from the window system) and treeshot.layer.png (the same
 // composed from the layer's retained images).
 #include "controls/tree/cltree.h"
+#include "controls/tree/cltree_cellctl.h"
 #include "controls/tree/cltree_view.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
@@ -123,6 +128,7 @@ TClTreeItem* FillStore(TClTree* Tree, bool Columns) {
 int main(int argc, char** argv) {
     std::string out = argc > 1 ? argv[1] : "treeshot.png";
     const bool sorted = argc > 2 && std::string(argv[2]) == "sorted";
+    const bool cells = argc > 2 && std::string(argv[2]) == "cells";
     std::string base = out.substr(0, out.rfind('.'));
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
@@ -130,7 +136,7 @@ int main(int argc, char** argv) {
 
     auto* form = new TForm(nullptr);
     form->SetCaption("Kelvor tree");
-    form->SetBounds(60, 60, 620, 300);
+    form->SetBounds(60, 60, cells ? 820 : 620, 300);
     TImageList* images = KindImages(form);
 
     // The receiver's message tree: the defaults, with the kinds' pictures.
@@ -169,7 +175,39 @@ int main(int argc, char** argv) {
     store->SetStripedOddColor(TColor(0xF4EEE8));
     store->SetHorizontalLines(true);
     store->SetVerticalLines(true);
+    if (cells) {
+        for (const char16_t* caption : {u"Keep", u"Saved"}) {
+            TClHeaderSection* section = store->GetHeaderSections()->AddSection();
+            section->SetText(caption);
+            section->SetWidth(90);
+        }
+    }
     TClTreeItem* storeFocus = FillStore(store, true);
+    if (cells) {
+        int n = 0;
+        for (int i = 0; i < store->GetItems()->GetCount(); ++i) {
+            TClTreeItem* item = store->GetItems()->GetItem(i);
+            if (item->GetParent() == nullptr) continue;
+            item->SetUseStyles(true);
+            for (int column = 1; column <= 4; ++column)
+                item->AddStyle()->SetOwnerColors(false);
+            auto* keep = new TClCellCheckBox(nullptr);
+            keep->SetAllowGrayed(true);
+            keep->SetState(n % 3 == 0 ? cbChecked : n % 3 == 1 ? cbGrayed : cbUnchecked);
+            keep->SetCaption(u"keep");
+            item->GetStyles(2)->SetControl(keep);
+            if (n == 0) {
+                auto* open = new TClCellButton(nullptr);
+                open->SetCaption(u"Open");
+                item->GetStyles(3)->SetControl(open);
+            } else {
+                auto* saved = new TClCellProgressBar(nullptr);
+                saved->SetValue(25 * (n % 4 + 1));
+                item->GetStyles(3)->SetControl(saved);
+            }
+            ++n;
+        }
+    }
     // In the order its sort mark shows: the newest messages first.
     store->Sort(true);
     if (sorted) {
