@@ -780,6 +780,8 @@ void TRxForm::ShutDown() {
     StopSoundInput();
     // A chart being received is saved as the stop tone would save it: closing loses nothing shown.
     FChain->FaxDecoder.SaveOnClose();
+    // So is an alert being received, with its voice, marked as incomplete.
+    if (FChain->CurrentMode == rmSame) FChain->SameDecoder.SaveOnClose();
     FPendingBoxes.clear();
     FReceiver->CloseRawLog();
 }

@@ -496,7 +496,8 @@ private:
     // refuses gives way to the class's nominal rate.
     void UseClassRate();
     // The shut-down of Exit and of closing the window, once: the timer and the sound input stop, a
-    // chart being received is saved, boxes not shown yet are dropped, the raw log is closed.
+    // chart being received is saved, so is a SAME alert (marked incomplete), boxes not shown yet are
+    // dropped, the raw log is closed.
     void ShutDown();
     // Shows the tuning in status panels 2 and 3 when it changed.
     void ShowTuning();

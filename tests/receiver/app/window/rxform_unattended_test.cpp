@@ -8,6 +8,7 @@
 
 #include "platform/gui/gdi.h"
 #include "receiver/app/fax_form.h"
+#include "receiver/decoders/samedecoder.h"
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <cstring>
@@ -217,6 +218,35 @@ TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
         delete fax;
     }
     Gdi::SetScreensOverride({});
+}
+
+// A SAME alert still being received when the program closes is stored with what came of it, its voice
+// included, and marked as incomplete: closing throws nothing away.
+TEST_F(RxUnattendedTest, AnAlertBeingReceivedAtCloseIsStoredAsIncomplete) {
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
+    Start();
+    Form->SetMode(rmSame, 1);
+    TSameDecoder& same = Form->GetChain().SameDecoder;
+    same.HandleEvent(seTone);
+    ASSERT_EQ(same.MessageOpen, 1);
+    std::vector<int16_t> voice(TRxChain::BlockSize, 1200);
+    same.RecordBlock(voice.data(), int32_t(voice.size()));
+    bool canClose = false;
+    Form->FormCloseQuery(Form, canClose);
+    EXPECT_TRUE(canClose);
+    std::vector<std::string> texts, voices;
+    for (const auto& e : fs::directory_iterator(Folder / "Messages")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_NE(name.rfind("~", 0), 0u) << "a temporary file was left: " << name;
+        if (e.path().extension() == ".TXT") texts.push_back(ReadFile(e.path()));
+        if (e.path().extension() == ".WAV") voices.push_back(name);
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0],
+              "*** Started by 1050 Hz tone ***\r\n\r\n*** Incomplete: the program was closed ***\r\n");
+    ASSERT_EQ(voices.size(), 1u);
+    // The sound input (silence) is recorded as well as the block written here.
+    EXPECT_GE(fs::file_size(Folder / "Messages" / voices[0]), 44u + 2 * voice.size());
 }
 
 // Temporary files that writers left when they were killed in the middle of a write go at the start;
