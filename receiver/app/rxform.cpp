@@ -244,8 +244,11 @@ void TRxForm::BuildMenu() {
     NWRSAME1 = mode("NWR-SAME", "NWRSAME1", rmSame);
     GMDSSHF1 = mode("GMDSS DSC - HF", "GMDSSHF1", rmDscHf);
     GMDSSVHF1 = mode("GMDSS DSC - VHF", "GMDSSVHF1", rmDscVhf);
+    // The menus whose letters no hot key takes open with Alt and their letter: Mode (M), Speed (P),
+    // Shift (I), Setup (T) and Help (H). File has none: Alt+F, Alt+S, Alt+Q, Alt+V and Alt+Z are the
+    // program's hot keys.
     Mode1 = Menus::NewSubMenu(
-        "Mode", 0, "Mode1",
+        "&Mode", 0, "Mode1",
         {RTTY1, AMTORFEC1, PACTOR1, FAX1, NewLine(), NWRSAME1, NewLine(), GMDSSHF1, GMDSSVHF1});
 
     auto speed = [this, &item](const char* Caption, const char* Name, int32_t Baud) {
@@ -257,7 +260,7 @@ void TRxForm::BuildMenu() {
     N50Baud1 = speed("50   Baud", "N50Baud1", 50);
     N75Baud1 = speed("75   Baud", "N75Baud1", 75);
     N100Baud1 = speed("100 Baud", "N100Baud1", 100);
-    Speed1 = Menus::NewSubMenu("Speed", 0, "Speed1", {N45Baud1, N50Baud1, N75Baud1, N100Baud1});
+    Speed1 = Menus::NewSubMenu("S&peed", 0, "Speed1", {N45Baud1, N50Baud1, N75Baud1, N100Baud1});
 
     auto shift = [this, &item](const char* Caption, const char* Name, int32_t Hz) {
         TMenuItem* m = item(Caption, Name, nullptr);
@@ -272,7 +275,7 @@ void TRxForm::BuildMenu() {
     N850HzShift1 = shift("850 Hz", "N850HzShift1", 850);
     N1000HzShift1 = shift("1000 Hz", "N1000HzShift1", 1000);
     Shift1 = Menus::NewSubMenu(
-        "Shift", 0, "Shift1",
+        "Sh&ift", 0, "Shift1",
         {N85HzShift1, N170HzShift1, N300HzShift1, N450HzShift1, N800HzShift1, N850HzShift1, N1000HzShift1});
 
     // Each menu's items form a radio group: one ticked at a time.
@@ -293,7 +296,7 @@ void TRxForm::BuildMenu() {
     N800HzShift1->SetVisible(false);
 
     // Setup opens the setup dialog; the item shows once the dialog exists.
-    Setup11 = item("Setup", "Setup11", &TRxForm::Setup11Click);
+    Setup11 = item("Se&tup", "Setup11", &TRxForm::Setup11Click);
     Setup11->SetVisible(false);
 
     for (TMenuItem* top : {File1, Mode1, Speed1, Shift1}) {

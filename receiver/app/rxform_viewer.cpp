@@ -120,7 +120,7 @@ void TRxForm::BuildHelpMenu() {
         "Contact us", 0, false, true, [this](TObject* s) { Contactus1Click(s); }, 0, "Contactus1");
     About1 = Menus::NewItem(
         "About", 0, false, true, [this](TObject* s) { About1Click(s); }, 0, "About1");
-    Help1 = Menus::NewSubMenu("Help", 0, "Help1", {HelpContents1, Contactus1, Menus::NewLine(), About1});
+    Help1 = Menus::NewSubMenu("&Help", 0, "Help1", {HelpContents1, Contactus1, Menus::NewLine(), About1});
     Help1->SetOnClick([this](TObject* s) { MenuOpened(s); });
     MainMenu1->GetItems()->Add(Help1);
 }

@@ -1,7 +1,9 @@
-// The timer's work and the hot keys.
+// The timer's work, the hot keys and the menus' letters.
 #include "rxform_fixture.h"
 
+#include "platform/gui/winmenu.h"
 #include "platform/gui/winmsgs.h"
+#include "receiver/app/setup_form.h"
 
 #include <vector>
 
