@@ -40,6 +40,7 @@ public:
     // "ZCZC") ends with MessageTooLongText and is saved as a closed message is, filters included.
     static constexpr size_t MaxMessageLength = 1 << 20;
     static constexpr const char* MessageTooLongText = "\r\n*** Stopped: message too long ***\r\n";
+    static constexpr const char* EmptyMessageText = "Empty message ignored";
     // A line longer than this still reaches the raw-log day check, then every 101 characters.
     static constexpr int32_t DayCheckLineLength = 5000;
     // Status bar panels: the framer's state and the result of the last save.
@@ -277,6 +278,11 @@ private:
 
     // The framer's manual stop.
     void StopMessageManually();
+    // Saves a message the framer closed (an ending, or the opening of the next one), unless it was
+    // opened automatically and holds nothing after its header (the opening and the word after it on
+    // its line) but blanks, line ends and its closing mark: such a message is dropped with
+    // EmptyMessageText in the save panel.
+    void SaveFramedMessage(AnsiString& Text);
     // MakeFolder without a box: false with the system's error number when the folder cannot be made.
     static bool MakeFolderQuietly(const AnsiString& Name, int& Error);
     // Writes bytes to the raw log; a failure is reported and closes the log.
