@@ -156,7 +156,9 @@ public:
 
     // ---- Raw logs and folders ----
 
-    // Opens a raw log for append; "File Open Error!" under "File Error" when it cannot.
+    // Opens a raw log for append; "File Open Error!" under "File Error" when it cannot. A log whose
+    // last line was left unfinished (a run that was killed) gets a line end and the line
+    // "<hh:mm:ss> restarted" first, so that this run's text starts on a line of its own.
     void OpenRawLog(const AnsiString& Name);
     // Switches to the current day's raw log when the day of the month differs from LastLogDay
     // (clearing the pane when ClearRxDaily is on) and gives the day its tree item.
