@@ -147,9 +147,12 @@ public:
     // Files a store file in the message tree under its day, in time order: Name without folder
     // ("YYMMDD-hhmmss[-IIII].EXT"), Kind its FileKind. Names that do not read as a valid date and
     // time are not listed.
-    void AddMessageItem(const AnsiString& Name, int32_t Kind);
+    // The new item, or null when the name or kind is not one the tree lists.
+    TRxTreeNode AddMessageItem(const AnsiString& Name, int32_t Kind);
     // AddMessageItem that keeps the tree's focus where it was, then lets the viewer follow it: how a
-    // new file (message, voice recording, fax picture) is filed.
+    // new file (message, voice recording, fax picture) is filed. When the newest entry (the tree's
+    // last row) was on the screen, the tree scrolls to show the new one; a user who scrolled back
+    // keeps the view.
     void AddNewFileItem(const AnsiString& Name, int32_t Kind);
     // Makes sure the day of a raw log ("YY-MM-DD.TXT") has its date item.
     void AddRawLogItem(const AnsiString& Name);
