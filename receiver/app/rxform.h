@@ -237,6 +237,7 @@ public:
 
     // The message tree's selection changed (also called with Sender null after a file was saved or
     // deleted): the viewer shows the focused file item, or an empty text for a date item or none.
+    // While it goes on showing the same (the same item, or nothing), the status panel keeps its text.
     void TreeView1AfterSelectionChange(TObject* Sender);
     // Shows one stored file, by its tree labels and FileKind: a text in MessageMemo, a picture in
     // PxImageView1, a voice message as a note and the text of its alert. Nothing is loaded again
