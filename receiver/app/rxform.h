@@ -307,7 +307,8 @@ public:
     // ---- The fax window (rxform_fax.cpp) ----
 
     // The fax window's place and size from the settings ("FaxLeft", "FaxTop", "FaxWidth",
-    // "FaxHeight"; -1 keeps that one), fitted to its screen (PlaceOnScreen).
+    // "FaxHeight"; -1, or a value that is nonsense, keeps the window's own), fitted to its screen
+    // (PlaceOnScreen). Its own place is under the main window's tool panel, spectrum and scale.
     void ApplyFaxLayout();
     // The fax window saved its picture again, over its file or under a new name: the viewer loads
     // the focused item anew (ShownKind -2), since its picture may be the file just overwritten.

@@ -111,6 +111,25 @@ TEST_F(FaxFormTest, LayoutAndStart) {
     EXPECT_EQ(Fax->GetWindowState(), wsNormal);
 }
 
+// Without a place in the settings the fax window opens under the main window's tool panel, spectrum
+// and scale: it covers none of the buttons (FastD among them) nor the tuning.
+TEST_F(FaxFormTest, TheFaxWindowOpensClearOfTheToolPanelAndTheSpectrum) {
+    StartFax();
+    ASSERT_TRUE(Fax->GetVisible());
+    const TRect fax = Fax->GetBoundsRect();
+    for (TControl* c : std::initializer_list<TControl*>{Form->ToolPanel, Form->FastDecodingButton,
+                                                        Form->FFTBox, Form->ScalePanel}) {
+        const TPoint p = c->ClientToScreen(TPoint{0, 0});
+        const TRect r = Types::Bounds(p.X, p.Y, c->GetWidth(), c->GetHeight());
+        TRect both;
+        EXPECT_FALSE(Types::IntersectRect(both, fax, r)) << c->Name();
+    }
+    // Right under the scale, at the main window's left.
+    const TPoint under = Form->ScalePanel->ClientToScreen(TPoint{0, Form->ScalePanel->GetHeight()});
+    EXPECT_EQ(fax.Left, under.X);
+    EXPECT_EQ(fax.Top, under.Y);
+}
+
 // The whole road of a fax: Decode From File with a broadcast; the picture arrives in the window, is
 // saved as a PNG and filed in the tree; chosen there, the viewer shows it; "Edit image" takes it back
 // into the fax window with automatic start and stop off.

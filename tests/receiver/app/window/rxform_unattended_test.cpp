@@ -163,12 +163,13 @@ TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
         TRect Main;   // the main window's bounds (Left, Top, Right, Bottom)
         TRect Fax;    // the fax window's, stored as Stored moved by 30
     };
-    // The fax window's own place and size.
+    // The fax window's own size; its own place is under the main window's tool panel, spectrum and
+    // scale, known once the main window is placed (a Left of -1 below stands for it).
     TRect faxOwn;
     {
         TFaxForm fax(nullptr);
         fax.AfterConstruction();
-        faxOwn = fax.GetBoundsRect();
+        faxOwn = Types::Bounds(-1, -1, fax.GetWidth(), fax.GetHeight());
     }
     const TCase cases[] = {
         {"nonsense", {small}, TRect{-5000, 99999, -20, 5}, TRect{40, 40, 820, 620}, faxOwn},
@@ -210,7 +211,12 @@ TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
         GuiTest::ShowAndPaint(Form);
         ASSERT_TRUE(WaitFor([this] { return Form->GetStartupDone(); }, 5000));
         EXPECT_EQ(Form->GetBoundsRect(), t.Main);
-        EXPECT_EQ(fax->GetBoundsRect(), t.Fax);
+        TRect wantFax = t.Fax;
+        if (wantFax.Left == -1) {
+            const TPoint under = Form->ScalePanel->ClientToScreen(TPoint{0, Form->ScalePanel->GetHeight()});
+            wantFax = Types::Bounds(under.X, under.Y, faxOwn.Width(), faxOwn.Height());
+        }
+        EXPECT_EQ(fax->GetBoundsRect(), wantFax);
         bool canClose = true;
         Form->FormCloseQuery(Form, canClose);
         delete Form;
