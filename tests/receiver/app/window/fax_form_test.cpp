@@ -98,12 +98,19 @@ TEST_F(FaxFormTest, LayoutAndStart) {
     EXPECT_EQ(Picture()->GetHeight(), 1000);
     EXPECT_EQ(Picture()->GetPixelFormat(), pf8bit);
     EXPECT_EQ(Fax->Image1->GetWidth(), 1810);
-    // Closing minimises.
+    // Closing hides it, not minimised (a desktop would minimise the main window with it); the main
+    // window stays as it is, and choosing fax mode again brings the window back.
     bool canClose = true;
     Fax->FormCloseQuery(Fax, canClose);
     EXPECT_FALSE(canClose);
-    EXPECT_EQ(Fax->GetWindowState(), wsMinimized);
-    // Other modes hide it; fax mode brings it back, not minimised.
+    EXPECT_FALSE(Fax->GetVisible());
+    EXPECT_EQ(Fax->GetWindowState(), wsNormal);
+    EXPECT_TRUE(Form->GetVisible());
+    EXPECT_EQ(Form->GetWindowState(), wsNormal);
+    Form->SetMode(rmFax, 1);
+    EXPECT_TRUE(Fax->GetVisible());
+    // Other modes hide it; fax mode brings it back, not minimised (as the user may have left it).
+    Fax->SetWindowState(wsMinimized);
     Form->SetMode(rmRtty, 1);
     EXPECT_FALSE(Fax->GetVisible());
     Form->SetMode(rmFax, 1);
