@@ -5,6 +5,7 @@
 #include "imaging/views/pximageview.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/winbase.h"
 #include "receiver/app/fax_form.h"
 #include "receiver/app/rxform_links.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace Sysutils;
 using namespace Rxsettings;
@@ -470,6 +472,53 @@ void TRxForm::PlaceOnScreen(TCustomForm* Form, int32_t Left, int32_t Top, int32_
     if (x != own.Left || y != own.Top || w != own.Width() || h != own.Height()) Form->SetBounds(x, y, w, h);
 }
 
+void TRxForm::Resize() {
+    TForm::Resize();
+    FitPanes();
+}
+
+void TRxForm::FitPanes(int32_t MessageHeight) {
+    if (!FReceiver || !StatusBar1 || !Panel2 || FFittingPanes) return;
+    const TFlagScope fitting(FFittingPanes, true);
+    // What the window holds besides the panes that can give up height.
+    int32_t fixedHeight = 0;
+    for (TControl* c :
+         std::initializer_list<TControl*>{ToolPanel, ScalePanel, Splitter2, Splitter3, StatusBar1})
+        if (c->GetVisible()) fixedHeight += c->GetHeight();
+    const bool oscShown = FReceiver->OscShow != 0;
+    if (!oscShown) fixedHeight += PaintBox1->GetHeight();
+    const int32_t room = std::max<int32_t>(GetClientHeight() - fixedHeight, 0);
+    std::vector<TControl*> panes{FFTBox, RxMemo};
+    if (oscShown) panes.push_back(PaintBox1);
+    int64_t others = 0;
+    for (TControl* p : panes)
+        others += p->GetHeight();
+    // Room enough: the message pane, which takes the rest, keeps at least its least height.
+    if (others + MinPaneHeight <= room) return;
+    // The message pane takes part with the height it is to have (as stored), or has.
+    std::vector<int32_t> heights;
+    for (TControl* p : panes)
+        heights.push_back(p->GetHeight());
+    heights.push_back(std::max(MessageHeight > 0 ? MessageHeight : Panel2->GetHeight(), MinPaneHeight));
+    const int64_t total = others + heights.back();
+    // In proportion to their heights, none below the least; what rounding leaves over comes off the
+    // tallest.
+    int64_t fitted = 0;
+    for (int32_t& h : heights) {
+        if (h > MinPaneHeight) h = std::max<int32_t>(MinPaneHeight, int32_t(int64_t(h) * room / total));
+        fitted += h;
+    }
+    while (fitted > room) {
+        auto tallest = std::max_element(heights.begin(), heights.end());
+        if (*tallest <= MinPaneHeight) break;
+        --*tallest;
+        --fitted;
+    }
+    // The message pane is aligned to the client: it takes what the others leave.
+    for (size_t i = 0; i < panes.size(); ++i)
+        if (panes[i]->GetHeight() != heights[i]) panes[i]->SetHeight(heights[i]);
+}
+
 void TRxForm::CentreOnScreen(TCustomForm* Form, TCustomForm* Over) {
     TMonitor* m = Forms::Screen ? Forms::Screen->MonitorFromRect(Over->GetBoundsRect(), mdNearest) : nullptr;
     if (!m) return;
@@ -690,6 +739,8 @@ void TRxForm::ShowSettings() {
     if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
     // A hidden oscillogram keeps its pane one pixel high.
     if (!r.OscShow) ShowOscillogram(0);
+    // Heights stored from a larger window leave the message pane and the status bar room.
+    FitPanes(l.MHeight);
     ApplyPaneFont(RxMemo, r.RxFont);
     ApplyPaneFont(MessageMemo, r.MessageFont);
     ApplyFaxLayout();

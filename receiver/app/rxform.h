@@ -219,6 +219,16 @@ public:
     static void PlaceOnScreen(TCustomForm* Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
     // Centres a window on the work area of the screen Over stands on, fitted to it.
     static void CentreOnScreen(TCustomForm* Form, TCustomForm* Over);
+    // The least height of each pane the window fits (spectrum, receive pane, message pane,
+    // oscillogram): a splitter's least reach.
+    static constexpr int32_t MinPaneHeight = 30;
+    // Fits the panes to the window: when the spectrum, the receive pane and the oscillogram (as the
+    // settings or a larger window left them) leave the message pane less than MinPaneHeight, the
+    // four share the room in proportion to their heights (the message pane's MessageHeight, as
+    // stored, or the height it has), none below MinPaneHeight (a hidden oscillogram keeps its one
+    // pixel), so that the tree, the viewer, the splitters and the status bar stay in the window.
+    // Runs after the settings' heights are applied and whenever the window changes its size.
+    void FitPanes(int32_t MessageHeight = -1);
 
     // ---- Boxes of the receiver ----
 
@@ -455,6 +465,8 @@ public:
     class TImageViewLink;
 
 protected:
+    // The window changed its size: the panes are fitted to it.
+    void Resize() override;
     void WMBlockReady(TMessage& Message);
     void WMSpectrumReady(TMessage& Message);
     void WMSoundLost(TMessage& Message);
@@ -555,4 +567,6 @@ private:
     int32_t FRateClass = 11;
     // The first activation is under way.
     bool FStarting = false;
+    // FitPanes is under way (the heights it sets realign the window).
+    bool FFittingPanes = false;
 };

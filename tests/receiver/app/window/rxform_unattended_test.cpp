@@ -226,6 +226,61 @@ TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
     Gdi::SetScreensOverride({});
 }
 
+// Pane heights stored on a larger screen are fitted to the window as the window is fitted to the
+// screen: top to bottom the panes follow each other inside the window, the message pane (tree and
+// viewer) and the status bar keep their room, no pane is smaller than its least height, and the
+// panes keep their proportions. Heights that fit stay as stored; a window made smaller later fits its
+// panes again.
+TEST_F(RxUnattendedTest, PaneHeightsFromALargerScreenAreFittedToTheWindow) {
+    Gdi::SetScreensOverride({Gdi::TScreenDesc{TRect{0, 0, 1024, 768}, TRect{0, 0, 1024, 740}}});
+    const auto expectWhole = [this] {
+        const int32_t min = TRxForm::MinPaneHeight;
+        EXPECT_GE(Form->FFTBox->GetHeight(), min);
+        EXPECT_GE(Form->RxMemo->GetHeight(), min);
+        EXPECT_GE(Form->Panel2->GetHeight(), min);
+        EXPECT_GE(Form->PaintBox1->GetHeight(), min);
+        // Each pane below the one before it, the status bar at the window's bottom.
+        const TControl* order[] = {Form->ToolPanel, Form->FFTBox,    Form->ScalePanel,
+                                   Form->RxMemo,    Form->Splitter2, Form->Panel2,
+                                   Form->Splitter3, Form->PaintBox1, Form->StatusBar1};
+        for (size_t i = 1; i < std::size(order); ++i)
+            EXPECT_EQ(order[i]->GetTop(), order[i - 1]->GetTop() + order[i - 1]->GetHeight())
+                << order[i]->Name();
+        EXPECT_EQ(Form->StatusBar1->GetTop() + Form->StatusBar1->GetHeight(), Form->GetClientHeight());
+    };
+
+    WriteFile(Folder / "KELVOR.INI", "[Layout]\nLeft=0\nTop=0\nWidth=1280\nHeight=1024\nSpectrumHeight=120\n"
+                                     "RxHeight=700\nMHeight=100\nDHeight=60\n");
+    Start();
+    EXPECT_EQ(Form->GetBoundsRect(), (TRect{0, 0, 1024, 740}));
+    expectWhole();
+    // The receive pane stays the tallest, the spectrum taller than the message pane, the message pane
+    // (stored 100 high) taller than the oscillogram and than its least height.
+    EXPECT_GT(Form->RxMemo->GetHeight(), 3 * Form->FFTBox->GetHeight());
+    EXPECT_GT(Form->FFTBox->GetHeight(), Form->Panel2->GetHeight());
+    EXPECT_GT(Form->Panel2->GetHeight(), Form->PaintBox1->GetHeight());
+    EXPECT_GT(Form->Panel2->GetHeight(), TRxForm::MinPaneHeight);
+
+    // Made smaller by the user or the window manager: fitted again.
+    Form->SetBounds(0, 0, 700, 360);
+    GuiTest::PumpUntilIdle();
+    expectWhole();
+
+    // Heights that fit the window are taken as stored.
+    bool canClose = true;
+    Form->FormCloseQuery(Form, canClose);
+    delete Form;
+    Form = nullptr;
+    WriteFile(Folder / "KELVOR.INI",
+              "[Layout]\nWidth=780\nHeight=580\nSpectrumHeight=70\nRxHeight=200\nMHeight=100\nDHeight=40\n");
+    Start();
+    EXPECT_EQ(Form->FFTBox->GetHeight(), 70);
+    EXPECT_EQ(Form->RxMemo->GetHeight(), 200);
+    EXPECT_EQ(Form->PaintBox1->GetHeight(), 40);
+    expectWhole();
+    Gdi::SetScreensOverride({});
+}
+
 // A SAME alert still being received when the program closes is stored with what came of it, its voice
 // included, and marked as incomplete: closing throws nothing away.
 TEST_F(RxUnattendedTest, AnAlertBeingReceivedAtCloseIsStoredAsIncomplete) {
