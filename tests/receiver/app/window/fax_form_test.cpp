@@ -150,8 +150,8 @@ TEST_F(FaxFormTest, AFaxFromAWavFileReachesTheViewerAndComesBackForEditing) {
     const std::vector<std::string> files = Pictures();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(FaxPanel(3), "Image saved as " + files[0]);
-    // "Image saved" went to panel 9, which the viewer's refresh after filing the picture blanked.
-    EXPECT_EQ(Panel(9), " ");
+    // "Image saved" stays in panel 9: filing the picture leaves the viewer as it was.
+    EXPECT_EQ(Panel(9), "Image saved");
     EXPECT_TRUE(Fax->SlantButton->GetEnabled());
     EXPECT_FALSE(Fax->ReStartButton->GetDown());
     EXPECT_GE(Picture()->GetHeight(), 40);
