@@ -13,6 +13,16 @@ function(kelvor_test_options target)
     endif()
 endfunction()
 
+# The options of a test program's units, which include several test files each (kelvor_test_units).
+# A test whose fixture is file-local (in an unnamed namespace) derives from a type of internal linkage,
+# which GCC reports for code outside the main file of a unit as it would for a header; a test file is
+# read once, so the report does not apply.
+function(kelvor_test_unit_options target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 function(kelvor_test_program_options target)
     kelvor_test_options(${target})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
@@ -88,18 +98,74 @@ function(kelvor_library target)
     endif()
 endfunction()
 
-# kelvor_tests(<name> LIBS <targets...> [EXTRA <sources...>] [GUI])
+# Test files compiled together in one unit of a test program. A unit spends much of its time on the
+# same GoogleTest and window-layer headers, so a few files a unit halve the test programs' build; more
+# files a unit gain little and make a change to one file recompile more. 1 compiles each file alone
+# (to see that a file includes what it uses).
+set(KELVOR_TEST_UNIT_FILES 6 CACHE STRING "Test files compiled together in one unit of a test program")
+
+# kelvor_test_units(<out-var> <name> <test files...>)
+# The compile units of test program <name>: its test files in name order, a few to a unit, each unit
+# written by cmake/unity_tests.py. The script first checks the rule that lets files share a unit (each
+# keeps what it declares in a namespace named after the file; see the script), on every build where
+# one of the unit's files changed, and stops the build with the file and line of any fault.
+function(kelvor_test_units out name)
+    set(files ${ARGN})
+    list(SORT files)
+    list(LENGTH files count)
+    math(EXPR units "(${count} + ${KELVOR_TEST_UNIT_FILES} - 1) / ${KELVOR_TEST_UNIT_FILES}")
+    set(result)
+    foreach(i RANGE 1 ${units})
+        # Files spread evenly over the units: unit i takes files [(i-1)*count/units, i*count/units).
+        math(EXPR first "(${i} - 1) * ${count} / ${units}")
+        math(EXPR length "${i} * ${count} / ${units} - ${first}")
+        list(SUBLIST files ${first} ${length} members)
+        set(relative)
+        foreach(f ${members})
+            file(RELATIVE_PATH r ${PROJECT_SOURCE_DIR} ${f})
+            list(APPEND relative ${r})
+        endforeach()
+        set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/${name}_${i}.cpp)
+        add_custom_command(OUTPUT ${unit}
+            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.py ${unit} ${PROJECT_SOURCE_DIR}
+                    ${relative}
+            DEPENDS ${members} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.py
+            COMMENT "Checking the test files of ${name}_${i}.cpp"
+            VERBATIM)
+        list(APPEND result ${unit})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# kelvor_tests(<name> LIBS <targets...> [EXTRA <sources...>] [GUI] [PARTS <suite patterns...>])
 # One GoogleTest program from every *_test.cpp of the calling folder, plus the EXTRA sources (shared
-# test helpers). GUI programs get the main() that starts Qt headless (offscreen) before any test runs.
+# test helpers, compiled on their own). GUI programs get the main() that starts Qt headless
+# (offscreen) before any test runs.
+#
+# A new test file needs nothing here: it is picked up by its name (*_test.cpp) and compiled in a unit
+# with its neighbours, so it keeps everything it declares inside one namespace named after the file
+# (`namespace cltree_items_test { ... }` in cltree_items_test.cpp) after its #include lines, and
+# #undefs its macros at its end; the build checks it (cmake/unity_tests.py).
+#
+# CTest runs the program as one entry, each process running many cases: GoogleTest's output names
+# every case and the failing ones at the end, which --output-on-failure shows. A long program is split
+# by suite so that the parts run side by side: PARTS lists GoogleTest filter patterns (suite names,
+# with *), each pattern one entry "<area>.<pattern>" (without its *, <area> the program's name without
+# "test_"); the cases that match none run in "<area>.others". Every case runs exactly once whatever the
+# patterns say.
 function(kelvor_tests name)
-    cmake_parse_arguments(ARG "GUI" "" "LIBS;EXTRA" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "LIBS;EXTRA;PARTS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(NOT sources)
         return()
     endif()
-    add_executable(${name} ${sources} ${ARG_EXTRA})
+    kelvor_test_units(units ${name} ${sources})
+    # The test files themselves are listed for editors; they are compiled through the units.
+    set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+    add_executable(${name} ${units} ${sources} ${ARG_EXTRA})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
     kelvor_test_program(${name})
+    kelvor_test_unit_options(${name})
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE kelvor_gui_testmain)
     else()
@@ -108,9 +174,41 @@ function(kelvor_tests name)
     target_compile_definitions(${name} PRIVATE
         KELVOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KELVOR_RECORDINGS_DIR="${KELVOR_RECORDINGS_DIR}")
-    include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    kelvor_test_entries(${name} ${ARG_PARTS})
+endfunction()
+
+# kelvor_test_entries(<program> [<suite patterns...>])
+# The CTest entries of a GoogleTest program: one, or one per pattern and one for the rest (see
+# kelvor_tests). Part k runs the cases that match its pattern and none before it.
+function(kelvor_test_entries name)
+    # Named after the program without its "test_", as the other entries are named after their area.
+    string(REGEX REPLACE "^test_" "" base ${name})
+    set(entries)
+    set(filters)
+    set(taken)
+    foreach(pattern ${ARGN})
+        string(REPLACE "*" "" part ${pattern})
+        list(APPEND entries ${base}.${part})
+        if(taken)
+            list(JOIN taken ":" excluded)
+            list(APPEND filters "${pattern}-${excluded}")
+        else()
+            list(APPEND filters "${pattern}")
+        endif()
+        list(APPEND taken ${pattern})
+    endforeach()
+    if(taken)
+        list(JOIN taken ":" excluded)
+        list(APPEND entries ${base}.others)
+        list(APPEND filters "-${excluded}")
+    else()
+        list(APPEND entries ${base})
+        list(APPEND filters "*")
+    endif()
+    foreach(entry filter IN ZIP_LISTS entries filters)
+        add_test(NAME ${entry} COMMAND ${name} --gtest_filter=${filter})
+        set_tests_properties(${entry} PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endforeach()
 endfunction()
 
 # kelvor_bench(<name> LIBS <targets...>)
@@ -144,6 +242,10 @@ function(kelvor_fuzz name)
     else()
         target_link_libraries(${name} PRIVATE kelvor_fuzzmain)
         kelvor_test_options(${name})
+        # The replay checks the harness's own code for undefined behaviour (the libraries it drives
+        # are built as usual): a harness must not fail on input the library handles.
+        target_compile_options(${name} PRIVATE -fsanitize=undefined -fno-sanitize-recover=undefined)
+        target_link_options(${name} PRIVATE -fsanitize=undefined)
         set(corpus ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${name})
         add_test(NAME fuzz.${name} COMMAND ${name} --seconds=1 ${corpus})
         set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120)

@@ -5,6 +5,7 @@
 #include "fuzz/fuzzhelpers.h"
 #include "imaging/io/pxtiff_exif.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -34,8 +35,10 @@ void CheckEntry(const TTIFFEnv& Env, const TTIFFEntry& Entry, size_t InputSize) 
     TIFFReadSingleValDef(Env, tag, 0);
     TIFFReadSingleRational(Env, tag);
     TIFFReadRationalIndex(Env, tag, 1);
-    TIFFReadRationalIndex(Env, tag, int32_t(Entry.Count) - 1);
-    TIFFReadIndexValN(Env, tag, int32_t(Entry.Count) - 1);
+    // The last index, within Int32 even for counts of 2^31 and more (-1 for none).
+    const int32_t last = int32_t(int64_t(std::min<uint32_t>(Entry.Count, uint32_t(INT32_MAX) + 1)) - 1);
+    TIFFReadRationalIndex(Env, tag, last);
+    TIFFReadIndexValN(Env, tag, last);
 }
 
 } // namespace

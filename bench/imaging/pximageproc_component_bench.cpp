@@ -10,24 +10,33 @@ namespace {
 constexpr int32_t Width = 2000;
 constexpr int32_t Height = 1500;
 
-void MakePicture(TPxBitmap& B) {
-    B.Allocate(Width, Height, px24RGB);
-    for (int32_t y = 0; y < Height; ++y) {
+void MakePicture(TPxBitmap& B, int32_t W = Width, int32_t H = Height) {
+    B.Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y) {
         auto* r = static_cast<uint8_t*>(B.GetScanLine(y));
-        for (int32_t x = 0; x < 3 * Width; ++x)
+        for (int32_t x = 0; x < 3 * W; ++x)
             r[x] = uint8_t((x * 7 + y * 13) & 0xFF);
     }
 }
 
+// Args: the undo location, and the picture's side (0: 2000 x 1500; otherwise a square). With the
+// default limit of one snapshot, each snapshot replaces the one before.
 void BM_SaveUndo(benchmark::State& State) {
     TPxImageProc p(nullptr);
     p.SetUndoLocation(TPxLocation(State.range(0)));
-    MakePicture(*p.GetPxBitmap());
+    const auto side = int32_t(State.range(1));
+    MakePicture(*p.GetPxBitmap(), side == 0 ? Width : side, side == 0 ? Height : side);
     for (auto _ : State)
         p.SaveUndo(pxuImage);
-    State.SetBytesProcessed(int64_t(State.iterations()) * p.GetPxBitmap()->GetRowLen() * Height);
+    State.SetBytesProcessed(int64_t(State.iterations()) * p.GetPxBitmap()->GetRowLen() *
+                            p.GetPxBitmap()->GetHeight());
 }
-BENCHMARK(BM_SaveUndo)->Arg(pxMemory)->Arg(pxFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveUndo)
+    ->Args({pxMemory, 0})
+    ->Args({pxFile, 0})
+    ->Args({pxMemory, 4000})
+    ->Args({pxFile, 4000})
+    ->Unit(benchmark::kMillisecond);
 
 // A selection through a view is what the views library supplies; here the frame's masked path is
 // timed through the mask copy it makes, on a box of a quarter of the picture.

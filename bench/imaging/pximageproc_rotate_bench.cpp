@@ -40,4 +40,26 @@ void BM_PxQRotate(benchmark::State& State) {
 }
 BENCHMARK(BM_PxQRotate)->Arg(pxrBilinear)->Arg(pxrBicubic)->Unit(benchmark::kMillisecond);
 
+// A 4000 x 4000 picture by 17 degrees (output about 5000 x 5000), the interpolating rotation. Bytes per
+// second count the source picture's pixel bytes.
+void BM_PxQRotate4000(benchmark::State& State) {
+    const auto mode = TPxAntialiasMode(State.range(0));
+    constexpr int32_t Side = 4000;
+    TPxBitmap source, work;
+    source.Allocate(Side, Side, px24RGB);
+    for (int32_t y = 0; y < Side; ++y) {
+        auto* r = static_cast<TRGB*>(source.GetScanLine(y));
+        for (int32_t x = 0; x < Side; ++x)
+            r[x] = TRGB{uint8_t(x * 255 / Side), uint8_t((y * 255 / Side) ^ (x & 15)), uint8_t((x + y) / 32)};
+    }
+    for (auto _ : State) {
+        State.PauseTiming();
+        work.Assign(&source);
+        State.ResumeTiming();
+        Pximageproc::_PxQRotate(&work, 17.0, TColor(0xFFFFFF), mode);
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * Side * Side * 3);
+}
+BENCHMARK(BM_PxQRotate4000)->Arg(pxrBilinear)->Arg(pxrBicubic)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace

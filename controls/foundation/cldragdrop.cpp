@@ -65,7 +65,7 @@ TDragContent TOleDragObject::GetDragContent() const {
     if (HasDataFormat(CF_ENHMETAFILE) || HasDataFormat(CF_METAFILEPICT)) return edcMetafile;
     if (HasDataFormat(CF_BITMAP)) return edcBitmap;
     if (HasDataFormat(CF_HDROP)) return edcFileList;
-    if (HasDataFormat(CF_TEXT)) return edcText;
+    if (HasDataFormat(CF_TEXT) || HasDataFormat(CF_UNICODETEXT)) return edcText;
     return edcOther;
 }
 
@@ -93,6 +93,21 @@ AnsiString TOleDragObject::GetString() {
     return FString;
 }
 
+WideString TOleDragObject::GetWideString() {
+    if (!HasDataFormat(CF_UNICODETEXT)) return Codepages::AnsiToWide(GetString());
+    STGMEDIUM m;
+    WideString text;
+    if (Request(CF_UNICODETEXT, m)) {
+        // UTF-16 units up to the first NUL unit, or to the block's end (an odd last byte is no unit).
+        TLockedBlock b(m.hGlobal);
+        text = Codepages::Utf16LEToWide(std::string_view(reinterpret_cast<const char*>(b.Data), b.Size));
+        const size_t nul = text.find(u'\0');
+        if (nul != WideString::npos) text.resize(nul);
+    }
+    Windows::ReleaseStgMedium(m);
+    return text;
+}
+
 TStringList* TOleDragObject::GetFileList() {
     if (!HasDataFormat(CF_HDROP)) return nullptr;
     FFileList->Clear();
@@ -107,8 +122,10 @@ TStringList* TOleDragObject::GetFileList() {
         files = Windows::ParseDropFiles(b.Data, b.Size);
     }
     Windows::ReleaseStgMedium(m);
+    // The names as the file system takes them (UTF-8), so that every name opens: in the ANSI code page a
+    // character it lacks would become "?".
     for (const std::u16string& f : files)
-        FFileList->Add(Codepages::WideToAnsi(f));
+        FFileList->Add(Codepages::WideToUtf8(f));
     return FFileList.get();
 }
 

@@ -7,7 +7,7 @@
 //     auto* drop = new TClDropTarget(Form);
 //     drop->SetTarget(Memo);
 //     drop->SetOnTargetDrop([](TObject*, TOleDragObject* Source, TShiftState, int, int, TDragType& Type) {
-//         if (Source->GetDragContent() == edcText) { Use(Source->GetString()); Type = dtCopy; }
+//         if (Source->GetDragContent() == edcText) { Use(Source->GetWideString()); Type = dtCopy; }
 //     });
 //
 // The registration follows the target's window: revoked when it is destroyed, made again when it is
@@ -64,7 +64,10 @@ public:
     TDragContent GetDragContent() const;
     // The text (format 1) up to its NUL, read within the block; empty when none is offered or readable.
     AnsiString GetString();
-    // The dropped files (format 15); null when none are offered. The list belongs to the object.
+    // The text as Unicode: the Unicode text (format 13) when it is offered, else GetString widened.
+    WideString GetWideString();
+    // The dropped files (format 15) by the names the file system takes (UTF-8); null when none are
+    // offered. The list belongs to the object.
     // Raises Exception "IDataObject.GetData failed" when the data refuses to give them.
     TStringList* GetFileList();
     // The bitmap (format 2) as a new bitmap that the caller owns; null when there is none.

@@ -147,6 +147,12 @@ void TClSoundMap::Add(const AnsiString& Event, const AnsiString& Label, const An
 
 void TClSoundMap::Delete(const AnsiString& Event) {
     TClIniFile& ini = Store();
+    // The event's key is deleted with everything below it: an empty name would name the application's
+    // own key and the labels key that every application shares, and a name that begins with a delimiter
+    // a key counted from the store's root.
+    if (Event.empty()) throw Exception("Event name is empty");
+    if (Event.front() == '\\' || Event.front() == ini.GetDelimiter())
+        throw Exception("Event name contains invalid characters");
     {
         TKeyStep step(ini, ApplicationPath(), true);
         if (step.Opened()) ini.Delete(Event, "");

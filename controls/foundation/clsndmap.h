@@ -43,7 +43,8 @@ public:
     void SetEnabled(const AnsiString& Event, bool Value);
     // Creates or updates an event: its label, its sound file in Scheme and its enabled flag.
     void Add(const AnsiString& Event, const AnsiString& Label, const AnsiString& SoundFile, bool Enabled);
-    // Removes an event with its sounds and its label.
+    // Removes an event with its sounds and its label. An empty name, or one that begins with a delimiter
+    // (a key from the store's root), raises Exception and deletes nothing.
     void Delete(const AnsiString& Event);
     // Plays the event's sound file without waiting for it, unless Mute is set, the event is disabled or
     // it has no sound file; a file that cannot be played is not reported.

@@ -390,7 +390,9 @@ void ClSecondsToDateTime(uint32_t Seconds, int32_t& Day, int32_t& Month, int32_t
 TDateTime IncDate(TDateTime DateTime, int32_t Days, int32_t Months, int32_t Years) {
     uint16_t year, month, day;
     Sysutils::DecodeDate(DateTime, year, month, day);
-    int32_t y = year + Years + Months / 12;
+    // In 64 bits, and checked before the year is narrowed: a year beyond the calendar's range raises
+    // the conversion error instead of wrapping round into a valid one.
+    int64_t y = int64_t(year) + Years + Months / 12;
     int32_t m = month + Months % 12;
     if (m <= 0) {
         m += 12;
@@ -399,7 +401,8 @@ TDateTime IncDate(TDateTime DateTime, int32_t Days, int32_t Months, int32_t Year
         m -= 12;
         ++y;
     }
-    const int32_t d = std::min<int32_t>(day, DaysPerMonth(y, m));
+    if (y < 1 || y > 9999) throw EConvertError("Invalid argument to date encode");
+    const int32_t d = std::min<int32_t>(day, DaysPerMonth(static_cast<int32_t>(y), m));
     return Sysutils::EncodeDate(static_cast<uint16_t>(y), static_cast<uint16_t>(m),
                                 static_cast<uint16_t>(d)) +
            Days + System::Frac(DateTime);

@@ -392,7 +392,12 @@ void TClHeaderSection::UpdateSection() {
 
 TClHeaderSections::TClHeaderSections(TCustomClHeader* Owner) : FOwner(Owner) {}
 
-TClHeaderSections::~TClHeaderSections() = default;
+TClHeaderSections::~TClHeaderSections() {
+    // The header is being destroyed with its sections: whoever holds them is told all the same.
+    if (FOwner)
+        for (const auto& s : FList)
+            FOwner->NoteSectionGone(s.get());
+}
 
 TPersistent* TClHeaderSections::GetOwner() {
     return FOwner;
@@ -493,6 +498,7 @@ void TClHeaderSections::DeleteSection(TClHeaderSection* Section) {
     int32_t position = IndexOfSection(Section);
     if (!Section || position < 0) throw EClHeaderError(SInvalidSection);
     if (FOwner) FOwner->NoteSectionDeleted(Section);
+    if (FOwner) FOwner->NoteSectionGone(Section);
     std::unique_ptr<TClHeaderSection> gone = std::move(FList[static_cast<size_t>(position)]);
     FList.erase(FList.begin() + position);
     for (size_t i = 0; i < FList.size(); ++i) {
@@ -524,6 +530,7 @@ void TClHeaderSections::MoveSection(TClHeaderSection* Section, int32_t NewPos) {
 void TClHeaderSections::Clear() {
     if (FOwner) FOwner->NoteSectionsCleared();
     while (!FList.empty()) {
+        if (FOwner) FOwner->NoteSectionGone(FList.front().get());
         std::unique_ptr<TClHeaderSection> gone = std::move(FList.front());
         FList.erase(FList.begin());
         for (const auto& s : FList)
@@ -708,6 +715,11 @@ void TCustomClHeader::InvalidateSection(const TClHeaderSection* Section, bool To
 void TCustomClHeader::NoteSectionDeleted(const TClHeaderSection* Section) {
     if (FScroll.LockedSection == Section) FScroll.LockedSection = nullptr;
     FUpdate.DeletePending = true;
+}
+
+void TCustomClHeader::NoteSectionGone(TClHeaderSection* Section) {
+    if (FScroll.LockedSection == Section) FScroll.LockedSection = nullptr;
+    if (FEvents.OnSectionGone) FEvents.OnSectionGone(this, Section);
 }
 
 void TCustomClHeader::SetFlat(bool Value) {

@@ -520,6 +520,8 @@ struct TClHeaderEvents {
     TClHeaderSectionEvent OnFilterCall;
     TClHeaderImageNeededEvent OnHTMLImageNeeded;
     TClHeaderMeasureSectionEvent OnMeasureSection;
+    // Not published: each section as it leaves the collection, whatever the road (see SetOnSectionGone).
+    TClHeaderSectionEvent OnSectionGone;
 };
 
 // ----- The layout of the sections --------------------------------------------------------------------
@@ -683,6 +685,11 @@ public:
     void SetOnSectionChange(TClSectionChangeEvent Value) { FEvents.OnSectionChange = std::move(Value); }
     const TClHeaderSectionEvent& GetOnSectionAutoSize() const { return FEvents.OnSectionAutoSize; }
     void SetOnSectionAutoSize(TClHeaderSectionEvent Value) { FEvents.OnSectionAutoSize = std::move(Value); }
+    // Told of every section just before it is destroyed, by whatever road it goes: deleted, cleared,
+    // replaced by a stream read or a copy, or destroyed with the header. OnSectionDelete reports
+    // deletions only once per update and without the sections (and a clearing not at all), so an owner
+    // that keeps pointers to sections (the tree's further sort keys) drops them here.
+    void SetOnSectionGone(TClHeaderSectionEvent Value) { FEvents.OnSectionGone = std::move(Value); }
 
     // ----- Options -----
     TClHeaderSections* GetSections() const { return FSections.get(); }
@@ -775,6 +782,8 @@ public:
     void NoteSectionDeleted(const TClHeaderSection* Section);
     // Every section is going: none is locked any more.
     void NoteSectionsCleared() { FScroll.LockedSection = nullptr; }
+    // A section is about to be destroyed: it stops being the locked one and OnSectionGone is told.
+    void NoteSectionGone(TClHeaderSection* Section);
     // Makes the layout stale and repaints the section's area from its shifted left edge (to the right
     // end when ToRightEnd), when the window exists.
     void InvalidateSection(const TClHeaderSection* Section, bool ToRightEnd);
@@ -857,6 +866,7 @@ protected:
     void WMRButtonUp(TWMMouse& Message);
     void WMCancelMode(TMessage& Message);
     void WMKeyDown(TMessage& Message);
+    void CNKeyDown(TMessage& Message);
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
     void CMExit(TMessage& Message);

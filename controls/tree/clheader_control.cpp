@@ -27,7 +27,8 @@ const TMessageTable& TCustomClHeader::ClassMessages() {
     static const TMessageTable t(
         &TClXPThemedControl::ClassMessages(),
         {KELVOR_ON(WM_ERASEBKGND, TCustomClHeader::WMEraseBkgnd),
-         KELVOR_ON(WM_PAINT, TCustomClHeader::WMPaint), KELVOR_ON(WM_SIZE, TCustomClHeader::WMSize),
+         KELVOR_ON(WM_PAINT, TCustomClHeader::WMPaint),
+         KELVOR_ON(WM_SIZE, TCustomClHeader::WMSize),
          KELVOR_ON(WM_LBUTTONDOWN, TCustomClHeader::WMLButtonDown),
          KELVOR_ON(WM_LBUTTONUP, TCustomClHeader::WMLButtonUp),
          KELVOR_ON(WM_LBUTTONDBLCLK, TCustomClHeader::WMLButtonDblClk),
@@ -36,11 +37,14 @@ const TMessageTable& TCustomClHeader::ClassMessages() {
          KELVOR_ON(WM_RBUTTONUP, TCustomClHeader::WMRButtonUp),
          KELVOR_ON(WM_CANCELMODE, TCustomClHeader::WMCancelMode),
          KELVOR_ON(WM_KEYDOWN, TCustomClHeader::WMKeyDown),
+         KELVOR_ON(CN_KEYDOWN, TCustomClHeader::CNKeyDown),
          KELVOR_ON(CM_MOUSEENTER, TCustomClHeader::CMMouseEnter),
-         KELVOR_ON(CM_MOUSELEAVE, TCustomClHeader::CMMouseLeave), KELVOR_ON(CM_EXIT, TCustomClHeader::CMExit),
+         KELVOR_ON(CM_MOUSELEAVE, TCustomClHeader::CMMouseLeave),
+         KELVOR_ON(CM_EXIT, TCustomClHeader::CMExit),
          KELVOR_ON(CM_FONTCHANGED, TCustomClHeader::CMFontChanged),
          KELVOR_ON(CM_SYSCOLORCHANGE, TCustomClHeader::CMSysColorChange),
-         KELVOR_ON(CM_HINTSHOW, TCustomClHeader::CMHintShow), KELVOR_ON(CM_DRAG, TCustomClHeader::CMDrag),
+         KELVOR_ON(CM_HINTSHOW, TCustomClHeader::CMHintShow),
+         KELVOR_ON(CM_DRAG, TCustomClHeader::CMDrag),
          KELVOR_ON(Climgfrm::IFMRepaintChildren, TCustomClHeader::IFMRepaintChildren)});
     return t;
 }

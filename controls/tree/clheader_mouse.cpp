@@ -493,6 +493,18 @@ void TCustomClHeader::WMKeyDown(TMessage& Message) {
     InheritedMessage(Message);
 }
 
+void TCustomClHeader::CNKeyDown(TMessage& Message) {
+    // The header rarely has the focus (in a tree the view has it), but while a section drag runs it
+    // holds the mouse, and the program's loop hands a key to the window holding the mouse first: Escape
+    // cancels the drag wherever the focus is, and goes no further.
+    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FMouse.DragSection) {
+        EndDrag();
+        Message.Result = 1;
+        return;
+    }
+    InheritedMessage(Message);
+}
+
 void TCustomClHeader::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     if (FMouse.PressedSection && !FMouse.DragSection) {

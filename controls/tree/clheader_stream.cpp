@@ -8,6 +8,7 @@
 
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <array>
 
@@ -21,6 +22,7 @@ constexpr int32_t kMaxSectionWidth = 1 << 20;
 constexpr int64_t kMaxSectionsWidth = int64_t(1) << 30;
 constexpr const char* SReadError = "Stream read error";
 constexpr const char* SInvalidValue = "Invalid property value";
+constexpr const char* STooWide = "Header sections too wide to be read back";
 
 // Where each field sits in a record of one layout; -1 where the layout has no such field.
 struct TRecordLayout {
@@ -226,6 +228,15 @@ void VisitRecord(const TRecordLayout& L, Values& V, int32_t& ParentIdx, int32_t&
 } // namespace
 
 void TClHeaderSections::WriteData(TStream* Stream) {
+    // What the reader would refuse is not written: refused before the first byte, so that a caller's
+    // stream or file holds no form that cannot be read back.
+    int64_t totalWidth = 0;
+    for (const auto& s : FList) {
+        const int32_t width = s->GetWidth();
+        totalWidth += width;
+        if (width < 0 || width > kMaxSectionWidth || totalWidth > kMaxSectionsWidth)
+            throw EWriteError(STooWide);
+    }
     Classes::WriteI32LE(Stream, kWrittenTag);
     Classes::WriteI32LE(Stream, GetCount());
     for (const auto& s : FList) {
@@ -245,7 +256,17 @@ void TClHeaderSections::WriteData(TStream* Stream) {
 
 void TClHeaderSections::IntReadData(TStream* Stream, bool) {
     int32_t tag = Classes::ReadI32LE(Stream);
+    // Sections that the read replaces are deleted ones to whoever follows the header (the tree hides its
+    // columns when none come back and drops a sort section beyond the new ones): the deletion is
+    // reported once the new sections are in, however the read ends.
+    const bool replaced = GetCount() > 0;
     Clear();
+    TScopeFinally report([this, replaced] {
+        if (!replaced || !FOwner) return;
+        FOwner->BeginUpdate();
+        FOwner->NoteSectionDeleted(nullptr);
+        FOwner->EndUpdate();
+    });
     if (!LayoutOf(tag)) return; // a tag that carries no sections: nothing after it is read
     ReadSections(Stream, tag);
     if (tag != -4) LinkStoredParents();

@@ -987,6 +987,8 @@ public:
     void AddSortSection(int32_t Index, bool DoSort);
     void RemoveSortSection(int32_t Index, bool DoSort);
     void ClearSortList(bool DoSort);
+    // A section of the header is about to be destroyed: it leaves the further sort keys at once.
+    void HeaderSectionGone(TClHeaderSection* Section);
 
     // Sorting
     // TCustomClTree::Sort raises OnSortBegin, sorts the hidden root item's children and OnSortEnd.
@@ -1118,8 +1120,10 @@ private:
     std::unique_ptr<TClCellStyle> FVirtualStyle;
     // Watches the parent form for its sizing (bound at the first frame painting).
     std::unique_ptr<TClHook> FFormHook;
-    // Header coupling: the further sort keys a Shift-click on a section builds.
+    // Header coupling: the further sort keys a Shift-click on a section builds, and whether one of them
+    // went with its section since the header last reported a deletion.
     std::unique_ptr<TClList> FSortSections;
+    bool FSortSectionGone = false;
 
     TClTreeOptions FOptions;
     TClTreeUpdateState FUpdate;

@@ -184,6 +184,7 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionCreate(Sender, Section); });
     FHeader->SetOnSectionDelete(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionDelete(Sender, Section); });
+    FHeader->SetOnSectionGone([this](TObject*, TClHeaderSection* Section) { HeaderSectionGone(Section); });
     FHeader->SetOnResize([this](TObject* Sender) { HeaderResizeHandler(Sender); });
     FHeader->SetOnSectionClick(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionClick(Sender, Section); });

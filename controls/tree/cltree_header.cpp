@@ -10,6 +10,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Cltree;
 
@@ -88,18 +89,10 @@ void TCustomClTree::OnHeaderSectionDelete(TObject*, TClHeaderSection*) {
     RequestChanges({FOptions.Columns.ShowColumns ? tchRebuildVisibleList : tchStaleHRange});
     AlignPieces();
     if (FOptions.Sorting.SortSection >= sections->GetCount()) SetSortSection(-1);
-    // The header reports deletions once per update, without the sections: every key that is no longer
-    // one of the header's sections leaves the list, so that none is left pointing at a freed section.
-    if (FSortSections) {
-        bool removed = false;
-        for (int32_t i = FSortSections->GetCount() - 1; i >= 0; --i) {
-            if (sections->IndexOfSection(static_cast<TClHeaderSection*>(FSortSections->Get(i))) >= 0)
-                continue;
-            FSortSections->Delete(i);
-            removed = true;
-        }
-        if (removed && SortsOnClick(FOptions.Sorting.SortMode)) RequestChanges({tchSortPending});
-    }
+    // The sections that went have left the further sort keys already (HeaderSectionGone); with click
+    // sorting the order they gave is made again without them.
+    if (std::exchange(FSortSectionGone, false) && SortsOnClick(FOptions.Sorting.SortMode))
+        RequestChanges({tchSortPending});
     RequestChanges({tchUpdatePending});
 }
 
@@ -251,6 +244,16 @@ void TCustomClTree::RemoveSortSection(int32_t Index, bool DoSort) {
     TClHeaderSection* section = FHeader->GetSections()->GetSection(Index);
     if (!section || FSortSections->Remove(section) < 0) return;
     if (DoSort) SortSoon(this);
+}
+
+void TCustomClTree::HeaderSectionGone(TClHeaderSection* Section) {
+    // Every road by which a section goes passes here, also those that report no deletion (a clearing)
+    // or report it only after the sections are replaced (a stream read): no sort key and no laid-out
+    // cell is left pointing at a freed section.
+    if (FView) FView->InvalidateLayout();
+    if (!FSortSections) return;
+    while (FSortSections->Remove(Section) >= 0)
+        FSortSectionGone = true;
 }
 
 void TCustomClTree::ClearSortList(bool DoSort) {

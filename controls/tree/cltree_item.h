@@ -421,6 +421,14 @@ private:
     void AttachChild(TClTreeItem* Child, int32_t Index);
     // Deletes Child with its sub-tree; false when the deletion was put off or refused.
     bool DoDeleteChild(TClTreeItem* Child);
+    // The parts of deleting a child: put off (and noted) while it or an item below it is held or a sort
+    // runs; released from the tree once its children are gone (with any that handlers gave it
+    // meanwhile); unlinked and freed.
+    bool DeletionPutOff(TClTreeItem* Child);
+    void ReleaseEmptied(TClTreeItem* Child);
+    void FreeEmptied(TClTreeItem* Child);
+    // Deletes every child with its sub-tree, deepest first, without a call per level (Clear).
+    void DeleteDescendants();
     // Unregisters Child with its sub-tree (which stays linked) from the tree.
     void DoRemoveSubChild(TClTreeItem* Child);
     // Moves focus and selection off Child, which is leaving the tree, and raises OnItemDeletion.

@@ -4,6 +4,8 @@
 #include "controls/tree/cltree_items.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Cltree;
 
@@ -249,10 +251,7 @@ void TClTreeItem::ReleaseFromTree(TClTreeItem* Child) {
 bool TClTreeItem::DoDeleteChild(TClTreeItem* Child) {
     // Some operation still works on Child or below it, or a sort is reordering the child lists (an
     // event handler asked for this deletion): it is carried out when that operation is done.
-    if (Child->FHoldsBelow > 0 || (FOwnerItems && FOwnerItems->FSortDepth > 0)) {
-        if (FOwnerItems) FOwnerItems->Defer(Child);
-        return false;
-    }
+    if (DeletionPutOff(Child)) return false;
     TClTreeItemHold holdThis(this);
     {
         TClTreeItemHold holdChild(Child);
@@ -260,24 +259,38 @@ bool TClTreeItem::DoDeleteChild(TClTreeItem* Child) {
         TScopeExit unflag([Child] { Child->FFlags &= ~FlagDeleting; });
         TUpdateBracket bracket(Tree());
         Child->Clear();
-        if (Child->GetHidden()) Child->FFlags &= ~FlagHidden;
-        if (Child->InTree()) ReleaseFromTree(Child);
-        // Children that the handlers gave it meanwhile go with it.
-        for (int32_t left = Child->GetCount(); left > 0;) {
-            Child->Clear();
-            int32_t now = Child->GetCount();
-            if (now >= left) break;
-            left = now;
-        }
+        ReleaseEmptied(Child);
         holdChild.Release();
-        UnlinkChild(Child);
-        if (Child->InTree() && FOwnerItems) FOwnerItems->UnregisterItem(Child);
-        Child->DisposeStaticData();
         unflag.Dismiss();
-        delete Child;
-        Changes({tchUpdatePending, tchInvalidateRows});
+        FreeEmptied(Child);
     }
     return true;
+}
+
+bool TClTreeItem::DeletionPutOff(TClTreeItem* Child) {
+    if (Child->FHoldsBelow == 0 && !(FOwnerItems && FOwnerItems->FSortDepth > 0)) return false;
+    if (FOwnerItems) FOwnerItems->Defer(Child);
+    return true;
+}
+
+void TClTreeItem::ReleaseEmptied(TClTreeItem* Child) {
+    if (Child->GetHidden()) Child->FFlags &= ~FlagHidden;
+    if (Child->InTree()) ReleaseFromTree(Child);
+    // Children that the handlers gave it meanwhile go with it.
+    for (int32_t left = Child->GetCount(); left > 0;) {
+        Child->Clear();
+        int32_t now = Child->GetCount();
+        if (now >= left) break;
+        left = now;
+    }
+}
+
+void TClTreeItem::FreeEmptied(TClTreeItem* Child) {
+    UnlinkChild(Child);
+    if (Child->InTree() && FOwnerItems) FOwnerItems->UnregisterItem(Child);
+    Child->DisposeStaticData();
+    delete Child;
+    Changes({tchUpdatePending, tchInvalidateRows});
 }
 
 void TClTreeItem::Clear() {
@@ -295,18 +308,70 @@ void TClTreeItem::Clear() {
             } catch (...) {
             }
     });
-    // The last child first; a child whose deletion is put off is passed over.
-    for (bool progress = true; progress && GetHasChildren();) {
-        progress = false;
-        for (int32_t i = GetCount() - 1; i >= 0; i = std::min(i - 1, GetCount() - 1))
-            if (DoDeleteChild(Child(i))) progress = true;
-    }
+    DeleteDescendants();
     if (tree && GetFullExpand()) tree->RequestChanges({tchRecount});
     if (!tree) return;
     lowered = true;
     int32_t clearing = tree->ChangeClearingCount(-1);
     if (clearing == 0 && reinterpret_cast<uintptr_t>(tree->GetFocused()) != focusedBefore)
         tree->DoItemFocused();
+}
+
+void TClTreeItem::DeleteDescendants() {
+    // Each child goes as DoDeleteChild would take it, the last child first at each level and a sub-tree
+    // before its root, but the walk down is a stack of its own rather than a call per level, so that a
+    // sub-tree of any depth goes. A pass over a level is repeated while it deleted something and
+    // children are left (a handler may add some); a child whose deletion is put off is passed over.
+    //
+    // The item whose children are being deleted is held; the one hold moves down and up with the walk
+    // (one step costs one count, where a hold of its own would count up every ancestor), so that every
+    // item on the way down and the one being released stay held, as in DoDeleteChild.
+    struct TLevel {
+        TClTreeItem* Item;
+        int32_t Next;
+        bool Deleted;
+        std::unique_ptr<TUpdateBracket> Bracket;
+    };
+    const bool holding = FOwnerItems != nullptr;
+    std::vector<TLevel> path;
+    path.push_back({this, GetCount() - 1, false, nullptr});
+    // On an exception, every item on the way down is as it was: not being deleted, not held.
+    TScopeExit unwind([&] {
+        for (size_t k = path.size(); k-- > 1;) {
+            path[k].Item->FFlags &= ~FlagDeleting;
+            if (holding) --path[k].Item->FHoldsBelow;
+        }
+    });
+    while (!path.empty()) {
+        TLevel& level = path.back();
+        TClTreeItem* item = level.Item;
+        if (level.Next >= 0) {
+            const int32_t i = std::min(level.Next, item->GetCount() - 1);
+            level.Next = i - 1;
+            if (i < 0) continue;
+            TClTreeItem* child = item->Child(i);
+            if (item->DeletionPutOff(child)) continue;
+            level.Deleted = true;
+            child->FFlags |= FlagDeleting;
+            if (holding) ++child->FHoldsBelow;
+            path.push_back({child, child->GetCount() - 1, false, std::make_unique<TUpdateBracket>(Tree())});
+            continue;
+        }
+        if (level.Deleted && item->GetHasChildren()) {
+            level.Deleted = false;
+            level.Next = item->GetCount() - 1;
+            continue;
+        }
+        if (path.size() == 1) break;
+        // Every child of the item is gone: the item itself goes.
+        TClTreeItem* parent = path[path.size() - 2].Item;
+        parent->ReleaseEmptied(item);
+        if (holding) --item->FHoldsBelow;
+        // The item's bracket closes once it is freed, as DoDeleteChild's does.
+        std::unique_ptr<TUpdateBracket> bracket = std::move(level.Bracket);
+        path.pop_back();
+        parent->FreeEmptied(item);
+    }
 }
 
 // ----- Detaching -------------------------------------------------------------------------------------

@@ -50,7 +50,10 @@ void TPxFtImage::fft(float* Re, float* Im, float Sign) const {
         const int32_t b = FPow2[size_t(FLogN - d)];
         for (int32_t p = 0; p < FN; p += 2 * b) {
             const int32_t k = FBitRev[size_t(p / b)];
-            const float c = float(FSinTable[size_t((k + FN / 4) % FN)]);
+            // The cosine is the sine a quarter turn on; a transform of two points has no quarter turn
+            // in its table (N div 4 = 0) and works its cosine out itself.
+            const float c = FN % 4 == 0 ? float(FSinTable[size_t((k + FN / 4) % FN)])
+                                        : float(std::cos(2 * std::numbers::pi * k / FN));
             const float s = float(Sign * FSinTable[size_t(k)]);
             for (int32_t t = 0; t < b; ++t) {
                 const int32_t u = p + t, v = p + t + b;

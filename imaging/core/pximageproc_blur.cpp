@@ -116,6 +116,14 @@ int32_t ShadowMargin(double Radius, int32_t OffsetX, int32_t OffsetY) {
     return int32_t(std::clamp<int64_t>(2 * offset + int64_t(System::Trunc(reach)), 1, Largest));
 }
 
+// A picture that the shadow's margin would grow beyond what the pixel store holds is refused
+// (EOutOfMemory) before anything changes.
+void CheckShadowSize(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize) {
+    if (!AdaptSize) return;
+    const int64_t f = ShadowMargin(Radius, OffsetX, OffsetY);
+    Pxutils::PxCheckImageSize(Bitmap->GetWidth() + f, Bitmap->GetHeight() + f);
+}
+
 // Only a positive, finite radius blurs.
 bool BlurRadius(double Radius) {
     return Radius > 0 && std::isfinite(Radius);
@@ -186,6 +194,7 @@ void _PxAddSoftShadow(TPxBitmap* Bitmap, double Radius, int32_t OffsetX, int32_t
     if (Bitmap == nullptr || Bitmap->GetWidth() <= 0 || Bitmap->GetHeight() <= 0 ||
         Bitmap->GetIsAlphaChannel())
         return;
+    CheckShadowSize(Bitmap, Radius, OffsetX, OffsetY, AdaptSize);
     TPxBitmap* alpha = Bitmap->GetAlphaChannel();
     alpha->SetFull(false);
     if (AdaptSize) {
@@ -244,6 +253,8 @@ void TPxImageProc::AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY
     GetReSel(sel);
     TPxBitmap* b = GetPxBitmap();
     if (b == nullptr || b->GetWidth() <= 0 || b->GetHeight() <= 0) return;
+    // Refused before the undo step, too.
+    if (!b->GetIsAlphaChannel()) Pximageproc::CheckShadowSize(b, Radius, OffsetX, OffsetY, AdaptSize);
     if (GetAutoUndo()) SaveUndoCaptioned("AddSoftShadow", pxuImage);
     Pximageproc::_PxAddSoftShadow(b, Radius, OffsetX, OffsetY, AdaptSize,
                                   Pximageproc::TColor2TRGB(ShadowColor), GetOnProgress(), this);

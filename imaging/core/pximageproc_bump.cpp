@@ -32,8 +32,9 @@ const TLightMap& LightMap() {
     return map;
 }
 
-// Trunc(Offset / Radius x 128), held where it can no longer move an index of the map.
-int32_t LightShift(int32_t Offset, int32_t Radius) {
+// Trunc(Offset / Radius x 128), held where it can no longer move an index of the map. The offset is
+// formed in 64 bits: a lamp far outside the picture lies beyond the 32-bit range from it.
+int32_t LightShift(int64_t Offset, int32_t Radius) {
     const long double v = std::trunc(static_cast<long double>(Offset) / Radius * 128);
     return int32_t(std::clamp(v, -1024.0L, 1024.0L));
 }
@@ -68,10 +69,10 @@ void _BumpMapping(TPxBitmap* Bitmap, int32_t LightX, int32_t LightY, int32_t Lig
     // Index shifts of the lamp's position per column of the rectangle.
     std::vector<int32_t> shiftX(static_cast<size_t>(w));
     for (int32_t x = 0; x < w; ++x)
-        shiftX[size_t(x)] = LightShift(r.x1 + x - LightX, LightWidth);
+        shiftX[size_t(x)] = LightShift(int64_t(r.x1) + x - LightX, LightWidth);
     Progress.PerStep = 100.0 / (h - 1 + 0.5);
     for (int32_t y = 0; y < h && !Progress.IsAborting(); ++y) {
-        const int32_t shiftY = LightShift(r.y1 + y - LightY, LightHeight);
+        const int32_t shiftY = LightShift(int64_t(r.y1) + y - LightY, LightHeight);
         const int32_t up = std::max(y - 1, 0), down = std::min(y + 1, h - 1);
         auto* p = static_cast<TRGB*>(Bitmap->GetScanLine(r.y1 + y)) + r.x1;
         for (int32_t x = 0; x < w; ++x) {

@@ -206,13 +206,17 @@ TChannel Channel(uint32_t Mask) {
     return c;
 }
 
-// The channel's value moved to the top of a byte: wide channels keep their top 8 bits, narrow ones are
-// shifted up with zeros below (5 bits of 31 give 248), as BMP readers take 16-bit pixels.
+// The channel's value as a byte: wide channels keep their top 8 bits; narrow ones span the whole range,
+// their bits repeated below themselves (5 bits of 31 give 255, of 16 give 132).
 inline uint8_t Scaled(const TChannel& C, uint32_t V) {
     if (C.Bits == 0) return 0;
     uint32_t c = (V & C.Mask) >> C.Shift;
     if (C.Bits < 32) c &= (uint32_t(1) << C.Bits) - 1;
-    return uint8_t(C.Bits >= 8 ? c >> (C.Bits - 8) : c << (8 - C.Bits));
+    if (C.Bits >= 8) return uint8_t(c >> (C.Bits - 8));
+    uint32_t out = 0;
+    for (int32_t at = 8 - C.Bits; at > -C.Bits; at -= C.Bits)
+        out |= at >= 0 ? c << at : c >> -at;
+    return uint8_t(out);
 }
 
 } // namespace

@@ -45,9 +45,10 @@ struct TDibRowFormat {
     // 16 and 32 bits: the red, green and blue masks. All 0: 5-5-5 for 16 bits, and blue, green, red
     // and an unused byte for 32 bits.
     uint32_t Masks[3] = {0, 0, 0};
-    // Masked channels: each is moved to the top of its byte (5 bits of 31 give 248). True finds each
-    // channel's place and width on its own, whatever the layout; false takes 16-bit channels as lying
-    // red above green above blue with no gap, as clipboard DIBs are read.
+    // Masked channels. True finds each channel's place and width on its own, whatever the layout, and
+    // widens a narrow channel over the whole byte (5 bits of 31 give 255); false takes 16-bit channels
+    // as lying red above green above blue with no gap, each moved to the top of its byte (31 gives
+    // 248), as clipboard DIBs are read.
     bool FullRange = true;
 };
 // Decodes Width pixels of one DIB row into 24-bit pixels (blue, green, red).

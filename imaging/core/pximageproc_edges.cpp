@@ -171,9 +171,76 @@ struct TShenCastan {
     void ZeroCrossings() {
         TRaster<float>& g = Original;
         g.Clear();
+        if (WindowSize / 2 > LargeWindow) {
+            LargeWindowCrossings();
+            return;
+        }
         for (int32_t r = Border; r < Rows - Border; ++r)
             for (int32_t c = Border; c < Cols - Border; ++c)
                 if (Candidate(r, c)) g.At(r, c) = float(AdaptiveGradient(r, c));
+    }
+
+    // Above this half side the window's sums are kept running instead of added up pixel by pixel, so
+    // that the cost does not grow with the window's area (a window as large as the picture would
+    // otherwise cost the square of the picture). The sums are the same up to rounding.
+    static constexpr int32_t LargeWindow = 32;
+
+    // The sums of the smoothed picture's "on" and "off" pixels over a window, and their counts.
+    struct TSideSums {
+        long double On = 0, Off = 0;
+        int64_t CountOn = 0, CountOff = 0;
+        TSideSums& operator+=(const TSideSums& O) {
+            On += O.On, Off += O.Off, CountOn += O.CountOn, CountOff += O.CountOff;
+            return *this;
+        }
+        TSideSums operator-(const TSideSums& O) const {
+            return {On - O.On, Off - O.Off, CountOn - O.CountOn, CountOff - O.CountOff};
+        }
+        // The mean of a side without pixels is 0.
+        double Gradient() const {
+            const long double meanOn = CountOn > 0 ? On / CountOn : 0;
+            const long double meanOff = CountOff > 0 ? Off / CountOff : 0;
+            return double(meanOff - meanOn);
+        }
+    };
+
+    // The zero crossings of a large window: per column, the sums over the window's rows follow the
+    // row being examined; along that row, prefix sums of them give each window's total.
+    void LargeWindowCrossings() {
+        // A window reaching past the enlarged picture is cut to it.
+        const int32_t h = std::min(WindowSize / 2, std::max(Rows, Cols));
+        std::vector<TSideSums> columns(static_cast<size_t>(Cols)), prefix(size_t(Cols) + 1);
+        auto addRow = [&](int32_t R, bool Add) {
+            if (R < 0 || R >= Rows) return;
+            const float* s = Smoothed.Row(R);
+            const uint8_t* l = Laplacian.Row(R);
+            const long double sign = Add ? 1 : -1;
+            const int64_t one = Add ? 1 : -1;
+            for (int32_t c = 0; c < Cols; ++c) {
+                TSideSums& t = columns[size_t(c)];
+                if (l[c] != 0)
+                    t.On += sign * s[c], t.CountOn += one;
+                else
+                    t.Off += sign * s[c], t.CountOff += one;
+            }
+        };
+        for (int32_t r = Border - h; r <= Border + h; ++r)
+            addRow(r, true);
+        for (int32_t r = Border; r < Rows - Border; ++r) {
+            if (r > Border) {
+                addRow(r + h, true);
+                addRow(r - h - 1, false);
+            }
+            for (int32_t c = 0; c < Cols; ++c) {
+                prefix[size_t(c) + 1] = prefix[size_t(c)];
+                prefix[size_t(c) + 1] += columns[size_t(c)];
+            }
+            for (int32_t c = Border; c < Cols - Border; ++c)
+                if (Candidate(r, c)) {
+                    const int32_t c1 = std::max(c - h, 0), c2 = std::min(c + h, Cols - 1);
+                    Original.At(r, c) = float((prefix[size_t(c2) + 1] - prefix[size_t(c1)]).Gradient());
+                }
+        }
     }
 
     // The high threshold leaves the share Ratio of the pixels below it; the low one is half of it.
@@ -186,10 +253,15 @@ struct TShenCastan {
                 lo = std::min(lo, double(g.At(r, c))), hi = std::max(hi, double(g.At(r, c)));
         const double scale = 256.0 / (hi - lo + 1);
         std::array<int64_t, 256> hist{};
+        // Bins and the count wanted are held to their ranges before they are converted to integers (a
+        // gradient or ratio that is not a number counts as 0).
+        auto bin = [](double V) { return V > 0 ? size_t(System::Trunc(std::min(V, 255.0))) : size_t(0); };
         for (int32_t r = Border; r < Rows - Border; ++r)
             for (int32_t c = Border; c < Cols - Border; ++c)
-                ++hist[size_t(std::clamp(int32_t(System::Trunc(scale * (g.At(r, c) - lo))), 0, 255))];
-        const int64_t wanted = int64_t(System::Trunc(double(Rows) * Ratio * double(Cols)));
+                ++hist[bin(scale * (g.At(r, c) - lo))];
+        const double share = double(Rows) * Ratio * double(Cols);
+        const int64_t wanted =
+            share > 0 ? int64_t(System::Trunc(std::min(share, double(Rows) * double(Cols) + 1))) : 0;
         int32_t k = 255;
         int64_t count = hist[255];
         while (count < wanted) {

@@ -3,6 +3,8 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_resample.h"
 
+#include <algorithm>
+
 namespace {
 
 // The component's picture, wrapped again when it is a framework bitmap; null when there is none.
@@ -21,12 +23,14 @@ std::unique_ptr<TPxFtImage> TPxImageProc::FTCreateImage(TPxFtImageType Type, int
     auto ft = std::make_unique<TPxFtImage>();
     ft->SetOnProgress(GetOnProgress());
     if (Width < 0 && Height < 0) return ft->BuildFT(b, Type) ? std::move(ft) : nullptr;
-    if (Width < 0) Width = int32_t(int64_t(Height) * b->GetWidth() / b->GetHeight());
-    if (Height < 0) Height = int32_t(int64_t(Width) * b->GetHeight() / b->GetWidth());
-    // A size that rounds to nothing has no picture to transform.
-    if (Width <= 0 || Height <= 0) return nullptr;
+    int64_t w = Width, h = Height;
+    if (w < 0) w = h * b->GetWidth() / b->GetHeight();
+    if (h < 0) h = w * b->GetHeight() / b->GetWidth();
+    // A size that rounds to nothing has no picture to transform, and one beyond the largest square
+    // the transform takes is refused before the picture is stretched to it.
+    if (w <= 0 || h <= 0 || std::max(w, h) > Pxfft::MaxSize) return nullptr;
     TPxBitmap stretched;
-    stretched.Allocate(Width, Height, b->GetPixelFormat());
+    stretched.Allocate(int32_t(w), int32_t(h), b->GetPixelFormat());
     Pximageproc::_PxBmpStretchEx(b, &stretched);
     return ft->BuildFT(&stretched, Type) ? std::move(ft) : nullptr;
 }

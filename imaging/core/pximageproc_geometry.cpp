@@ -222,6 +222,8 @@ void TPxImageProc::Flip(TFlipDir Dir) {
 void TPxImageProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TPxHAlign HAlign, TPxVAlign VAlign) {
     // A side of 0 (or a negative one) leaves everything as it is.
     if (FWorking == nullptr || NewWidth <= 0 || NewHeight <= 0) return;
+    // A size the pixel store cannot hold is refused before the undo step.
+    Pxutils::PxCheckImageSize(NewWidth, NewHeight);
     ReWrap();
     if (FAutoUndo && !IsEmpty(FWorking))
         SaveUndoCaptioned(SizeCaption("ImageResize", NewWidth, NewHeight), pxuImage);
@@ -233,9 +235,11 @@ void TPxImageProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter
     if (FWorking == nullptr) return;
     ReWrap();
     if (IsEmpty(FWorking)) return;
+    const auto [w, h] = ResampleSize(FWorking->GetWidth(), FWorking->GetHeight(), NewWidth, NewHeight);
+    // A size the pixel store cannot hold is refused before the undo step.
+    if (NewWidth >= 0 || NewHeight >= 0) Pxutils::PxCheckImageSize(w, h);
     if (FAutoUndo) SaveUndoCaptioned(SizeCaption("Resample", NewWidth, NewHeight), pxuImage);
     if (NewWidth < 0 && NewHeight < 0) return;
-    const auto [w, h] = ResampleSize(FWorking->GetWidth(), FWorking->GetHeight(), NewWidth, NewHeight);
     const TPxPixelFormat format = FWorking->GetPixelFormat();
     auto scaled = std::make_unique<TPxBitmap>();
     scaled->Allocate(w, h, format);

@@ -52,8 +52,10 @@ void _lens(TPxBitmap* Bitmap, int32_t cx, int32_t cy, int32_t Width, int32_t Hei
     if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB) return;
     const int32_t W = Bitmap->GetWidth(), H = Bitmap->GetHeight();
     if (W <= 0 || H <= 0) return;
-    const int32_t left = std::clamp(cx - Width / 2, 0, W - 1), right = std::clamp(cx + Width / 2, 0, W - 1);
-    const int32_t top = std::clamp(cy - Height / 2, 0, H - 1), bottom = std::clamp(cy + Height / 2, 0, H - 1);
+    // In 64 bits: a centre and size near the 32-bit limits reach beyond them.
+    auto edge = [](int64_t V, int32_t Size) { return int32_t(std::clamp<int64_t>(V, 0, Size - 1)); };
+    const int32_t left = edge(int64_t(cx) - Width / 2, W), right = edge(int64_t(cx) + Width / 2, W);
+    const int32_t top = edge(int64_t(cy) - Height / 2, H), bottom = edge(int64_t(cy) + Height / 2, H);
     const int32_t ww = right - left, hh = bottom - top;
     if (ww <= 0 || hh <= 0) return;
     const long double n = Refraction < 1 ? 1.0L : Refraction;

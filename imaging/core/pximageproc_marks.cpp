@@ -19,12 +19,13 @@ void _PaintMark(TPxBitmap* Bitmap, int32_t Dist, const TRGB& Color, int32_t x1, 
                 int32_t y2, const TPxProgressEvent& OnProgress, TObject* Sender) {
     // A negative distance names no grid.
     if (Dist < 0) return;
-    const int32_t period = Dist + 1;
+    // In 64 bits: the largest distance has a period one beyond the 32-bit range.
+    const int64_t period = int64_t(Dist) + 1;
     const int32_t top = std::max(y1, 0);
     const TRGB c = Color;
     ForEachRow24(Bitmap, x1, y1, x2, y2, OnProgress, Sender, [&](TRGB* p, int32_t n, int32_t y) {
         if ((y - top) % period != 0) return;
-        for (int32_t i = 0; i < n; i += period)
+        for (int64_t i = 0; i < n; i += period)
             p[i] = c;
     });
 }

@@ -35,98 +35,176 @@ inline std::array<double, 4> RotationWeights(double T) {
     return {-T * (1 - T) * (1 - T), 1 - 2 * t2 + t3, T + t2 - t3, -t2 * (1 - T)};
 }
 
-// Rotates a padded image of Channels bytes per pixel into Out (Wn x Hn of the same format).
-void RotateInto(TPxBitmap* Image, TPxBitmap* Out, int32_t Channels, double Angle, const uint8_t* Background,
-                TPxAntialiasMode Mode, const TPxProgressEvent& OnProgress, TObject* Sender) {
-    const int32_t W = Image->GetWidth(), H = Image->GetHeight();
-    const int32_t Wn = Out->GetWidth(), Hn = Out->GetHeight();
-    const int32_t C = Channels;
-    const double theta = Angle * std::numbers::pi / 180;
-    const double cs = std::cos(theta), sn = std::sin(theta);
-    const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0, ncx = (Wn - 1) / 2.0, ncy = (Hn - 1) / 2.0;
-    // The per-column terms, once.
-    std::vector<double> colX(static_cast<size_t>(Wn)), colY(static_cast<size_t>(Wn));
-    for (int32_t i = 0; i < Wn; ++i) {
-        colX[size_t(i)] = (i - ncx) * cs + cx;
-        colY[size_t(i)] = (i - ncx) * sn + cy;
+// Values are truncated to whole levels, but a sum of floating-point products can fall a hair short of
+// the whole level it stands for (a flat 255 adds up to 254.99999...); such a shortfall is not a level.
+constexpr double WholeLevelSlack = 1e-7;
+
+inline double TruncLevel(double V) {
+    return std::trunc(V + WholeLevelSlack);
+}
+
+// The rows of a picture, each read once: their addresses where they stay put (memory and framework
+// bitmaps), otherwise (a picture kept in a file, whose row addresses last one row) a copy of the pixels.
+class TRowSource {
+public:
+    TRowSource(TPxBitmap* Image, int32_t Channels) : FRows(size_t(std::max(Image->GetHeight(), 0))) {
+        if (Image->GetLocation() == pxFile) {
+            FCopy = ReadPacked(Image, Channels);
+            for (int32_t y = 0; y < FCopy.Height; ++y)
+                FRows[size_t(y)] = FCopy.Row(y);
+        } else {
+            for (size_t y = 0; y < FRows.size(); ++y)
+                FRows[y] = static_cast<const uint8_t*>(Image->GetScanLine(int32_t(y)));
+        }
     }
-    // Source pixel (x, y) into Px (C bytes), the background outside the image. The pixel is copied
-    // out at once: a row address of an image kept in a file lasts until the next row is asked for.
-    auto Fetch = [&](int32_t X, int32_t Y, uint8_t* Px) {
-        if (X < 0 || Y < 0 || X >= W || Y >= H)
-            std::memcpy(Px, Background, size_t(C));
-        else
-            std::memcpy(Px, static_cast<const uint8_t*>(Image->GetScanLine(Y)) + size_t(X) * size_t(C),
-                        size_t(C));
+    const uint8_t* Row(int32_t Y) const { return FRows[size_t(Y)]; }
+
+private:
+    TPackedPixels FCopy;
+    std::vector<const uint8_t*> FRows;
+};
+
+// The grid of the rotation: the picture is taken as framed by 3 pixels of background on every side
+// (W + 6 by H + 6, so that its edges blend with the background), rotated onto an Wn x Hn grid, and the
+// result is that grid without its 3-pixel margin. Neither the frame nor the margin is ever made.
+struct TRotationGrid {
+    int32_t W, H;   // the picture
+    int32_t Wn, Hn; // the rotated framed picture
+    double Cos, Sin;
+
+    TRotationGrid(int32_t AW, int32_t AH, double Angle) : W(AW), H(AH) {
+        const double theta = Angle * std::numbers::pi / 180;
+        Cos = std::cos(theta);
+        Sin = std::sin(theta);
+        const int32_t w1 = W + 6, h1 = H + 6;
+        Wn = int32_t(System::Round(std::fabs(Cos * (w1 - 1)) + std::fabs(Sin * (h1 - 1))));
+        Hn = int32_t(System::Round(std::fabs(Sin * (w1 - 1)) + std::fabs(Cos * (h1 - 1))));
+    }
+};
+
+// Levels 0 .. 255 as doubles: looking a sample up costs less than converting it.
+constexpr std::array<double, 256> Levels = [] {
+    std::array<double, 256> t{};
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = double(i);
+    return t;
+}();
+
+// The four samples P[0], P[C], P[2 C], P[3 C] weighted by W and added up in that order.
+template <int32_t C> inline double Weighted(const std::array<double, 4>& W, const uint8_t* P) {
+    return W[0] * Levels[P[0]] + W[1] * Levels[P[C]] + W[2] * Levels[P[2 * C]] + W[3] * Levels[P[3 * C]];
+}
+
+// Rotates Image (C bytes per pixel) into Out, which has the grid's result size and format.
+template <int32_t C>
+void RotateInto(TPxBitmap* Image, TPxBitmap* Out, const TRotationGrid& G, const uint8_t* Background,
+                TPxAntialiasMode Mode, const TPxProgressEvent& OnProgress, TObject* Sender) {
+    constexpr int32_t Frame = 3;
+    const int32_t W = G.W + 2 * Frame, H = G.H + 2 * Frame; // the framed picture
+    const double cs = G.Cos, sn = G.Sin;
+    const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0, ncx = (G.Wn - 1) / 2.0, ncy = (G.Hn - 1) / 2.0;
+    const int32_t outW = Out->GetWidth(), outH = Out->GetHeight();
+    // The per-column terms, once (the result's column i is the grid's column i + 3).
+    std::vector<double> colX(static_cast<size_t>(outW)), colY(static_cast<size_t>(outW));
+    for (int32_t i = 0; i < outW; ++i) {
+        colX[size_t(i)] = (i + Frame - ncx) * cs + cx;
+        colY[size_t(i)] = (i + Frame - ncx) * sn + cy;
+    }
+    const TRowSource rows(Image, C);
+    // Address of pixel (X, Y) of the framed picture: the picture's own, or the background.
+    auto At = [&](int32_t X, int32_t Y) -> const uint8_t* {
+        X -= Frame;
+        Y -= Frame;
+        if (X < 0 || Y < 0 || X >= G.W || Y >= G.H) return Background;
+        return rows.Row(Y) + size_t(X) * size_t(C);
     };
-    std::vector<uint8_t> row(size_t(Wn) * size_t(C));
-    uint8_t q[4][4][3];
-    for (int32_t j = 0; j < Hn; ++j) {
-        const double dy = j - ncy;
-        for (int32_t i = 0; i < Wn; ++i) {
+    std::vector<uint8_t> row(size_t(outW) * size_t(C));
+    for (int32_t j = 0; j < outH; ++j) {
+        const double dy = j + Frame - ncy;
+        for (int32_t i = 0; i < outW; ++i) {
             const double sx = colX[size_t(i)] - dy * sn, sy = colY[size_t(i)] + dy * cs;
             uint8_t* o = row.data() + size_t(i) * size_t(C);
             if (Mode == pxrBicubic) {
                 const int32_t x0 = int32_t(sx), y0 = int32_t(sy);
                 const auto wx = RotationWeights(sx - x0), wy = RotationWeights(sy - y0);
-                for (int32_t m = 0; m < 4; ++m)
-                    for (int32_t n = 0; n < 4; ++n)
-                        Fetch(x0 - 1 + n, y0 - 1 + m, q[m][n]);
-                for (int32_t c = 0; c < C; ++c) {
-                    double v = 0;
+                // The four pixels of row m start at q[m] (C bytes apart) inside the picture; at its edges
+                // they are fetched one by one (the background outside).
+                const uint8_t* q[4];
+                uint8_t edge[4][4 * C];
+                if (x0 - 1 >= Frame && y0 - 1 >= Frame && x0 + 2 < Frame + G.W && y0 + 2 < Frame + G.H) {
+                    for (int32_t m = 0; m < 4; ++m)
+                        q[m] = rows.Row(y0 - 1 + m - Frame) + size_t(x0 - 1 - Frame) * C;
+                } else {
                     for (int32_t m = 0; m < 4; ++m) {
-                        double r = 0;
                         for (int32_t n = 0; n < 4; ++n)
-                            r += wx[size_t(n)] * q[m][n][c];
-                        v += wy[size_t(m)] * r;
+                            std::memcpy(edge[m] + n * C, At(x0 - 1 + n, y0 - 1 + m), C);
+                        q[m] = edge[m];
                     }
-                    // An overshoot below zero is folded back rather than cut.
-                    const int32_t t = std::abs(int32_t(v));
-                    o[c] = uint8_t(std::min(t, 255));
+                }
+                // Along each row, then down the four row results.
+                for (int32_t c = 0; c < C; ++c) {
+                    const double v = wy[0] * Weighted<C>(wx, q[0] + c) + wy[1] * Weighted<C>(wx, q[1] + c) +
+                                     wy[2] * Weighted<C>(wx, q[2] + c) + wy[3] * Weighted<C>(wx, q[3] + c);
+                    // An overshoot below zero is folded back rather than cut; the level is truncated
+                    // with the slack of TruncLevel (by conversion: the value is not negative).
+                    o[c] = uint8_t(std::min(int32_t(std::fabs(v) + WholeLevelSlack), 255));
                 }
             } else if (Mode == pxrBilinear) {
                 const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
                 const double fx = sx - x0, fy = sy - y0;
-                Fetch(x0, y0, q[0][0]);
-                Fetch(x0 + 1, y0, q[0][1]);
-                Fetch(x0, y0 + 1, q[1][0]);
-                Fetch(x0 + 1, y0 + 1, q[1][1]);
+                const uint8_t *p00 = At(x0, y0), *p01 = At(x0 + 1, y0), *p10 = At(x0, y0 + 1),
+                              *p11 = At(x0 + 1, y0 + 1);
                 for (int32_t c = 0; c < C; ++c) {
-                    const double top = q[0][0][c] + (q[0][1][c] - q[0][0][c]) * fx;
-                    const double bottom = q[1][0][c] + (q[1][1][c] - q[1][0][c]) * fx;
+                    const double top = p00[c] + (p01[c] - p00[c]) * fx;
+                    const double bottom = p10[c] + (p11[c] - p10[c]) * fx;
                     o[c] = uint8_t(blimit(int32_t(top + (bottom - top) * fy)));
                 }
             } else {
                 // Without smoothing: the nearest source pixel.
-                Fetch(FloorInt(sx + 0.5), FloorInt(sy + 0.5), o);
+                std::memcpy(o, At(FloorInt(sx + 0.5), FloorInt(sy + 0.5)), size_t(C));
             }
         }
         std::memcpy(Out->GetScanLine(j), row.data(), row.size());
-        Progress(OnProgress, Sender, j * 100.0 / Hn);
+        Progress(OnProgress, Sender, j * 100.0 / outH);
     }
 }
 
-// Pads the image with a 3-pixel frame of background, rotates it and takes the frame off again.
-void QualityRotate(TPxBitmap* Bitmap, double Angle, int32_t Fill, int32_t Channels, const uint8_t* Background,
+// Rotates the picture in place (see TRotationGrid); the result has no alpha channel.
+void QualityRotate(TPxBitmap* Bitmap, double Angle, int32_t Channels, const uint8_t* Background,
                    TPxAntialiasMode Mode, const TPxProgressEvent& OnProgress, TObject* Sender) {
     const int32_t W = Bitmap->GetWidth(), H = Bitmap->GetHeight();
     if (W <= 0 || H <= 0) return;
-    Bitmap->Resize(W + 6, H + 6, Fill, 255, pxhLeft, pxvTop);
-    Bitmap->MoveRegion(0, 0, W + 2, H + 2, 3, 3, Fill);
-    const int32_t W1 = W + 6, H1 = H + 6;
-    const double theta = Angle * std::numbers::pi / 180;
-    const int32_t Wn =
-        int32_t(System::Round(std::fabs(std::cos(theta) * (W1 - 1)) + std::fabs(std::sin(theta) * (H1 - 1))));
-    const int32_t Hn =
-        int32_t(System::Round(std::fabs(std::sin(theta) * (W1 - 1)) + std::fabs(std::cos(theta) * (H1 - 1))));
-    TPxBitmap out;
-    out.Allocate(Wn, Hn, Bitmap->GetPixelFormat());
+    const TRotationGrid grid(W, H, Angle);
+    const TPxPixelFormat format = Bitmap->GetPixelFormat();
+    TPxBitmap source;
+    std::vector<TRGB> palette;
     for (int32_t i = 0; i < Bitmap->GetPaletteCount(); ++i)
-        out.SetPalette(i, Bitmap->GetPalette(i));
-    RotateInto(Bitmap, &out, Channels, Angle, Background, Mode, OnProgress, Sender);
-    Bitmap->AssignImage(&out);
-    Bitmap->MoveRegion(3, 3, Wn - 4, Hn - 4, 0, 0, Fill);
-    Bitmap->Resize(Wn - 6, Hn - 6, Fill, 255, pxhLeft, pxvTop);
+        palette.push_back(Bitmap->GetPalette(i));
+    auto start = [&](TPxBitmap* Out) {
+        Out->Allocate(grid.Wn - 6, grid.Hn - 6, format);
+        for (size_t i = 0; i < palette.size(); ++i)
+            Out->SetPalette(int32_t(i), palette[i]);
+    };
+    auto rotate = [&](TPxBitmap* From, TPxBitmap* Into) {
+        if (Channels == 3)
+            RotateInto<3>(From, Into, grid, Background, Mode, OnProgress, Sender);
+        else
+            RotateInto<1>(From, Into, grid, Background, Mode, OnProgress, Sender);
+    };
+    if (Bitmap->GetLocation() == pxTBitmap) {
+        // A framework bitmap (perhaps a caller's) keeps being the picture: it is reshaped and takes the
+        // result's rows.
+        source.AssignImage(Bitmap);
+        TPxBitmap out;
+        start(&out);
+        if (out.GetRowLen() != 0) rotate(&source, &out);
+        Bitmap->AssignImage(&out);
+        return;
+    }
+    // The picture's storage becomes the source; the result is made in the bitmap itself.
+    Bitmap->SwitchTo(&source);
+    start(Bitmap);
+    if (Bitmap->GetRowLen() != 0) rotate(&source, Bitmap);
 }
 
 } // namespace
@@ -136,12 +214,12 @@ void _PxQRotate(TPxBitmap* Bitmap, double Angle, TColor Background, TPxAntialias
     if (Bitmap == nullptr || Bitmap->GetPixelFormat() != px24RGB || !std::isfinite(Angle)) return;
     const TRGB c = TColor2TRGB(Background);
     const uint8_t bg[3] = {c.b, c.g, c.r};
-    QualityRotate(Bitmap, Angle, int32_t(TRGB2TColor(c)), 3, bg, Mode, OnProgress, Sender);
+    QualityRotate(Bitmap, Angle, 3, bg, Mode, OnProgress, Sender);
 }
 
 void _PxQRotate8(TPxBitmap* Bitmap, double Angle, uint8_t Background, TPxAntialiasMode Mode) {
     if (Bitmap == nullptr || Bitmap->GetBitCount() != 8 || !std::isfinite(Angle)) return;
-    QualityRotate(Bitmap, Angle, Background, 1, &Background, Mode, nullptr, nullptr);
+    QualityRotate(Bitmap, Angle, 1, &Background, Mode, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -183,14 +261,6 @@ std::vector<TPiece> Pieces(int32_t SrcN, int32_t DstN, double Step) {
         }
     }
     return r;
-}
-
-// Values are truncated to whole levels, but a sum of floating-point pieces can fall a hair short of
-// the whole level it stands for (a flat 128 adds up to 127.99999...); such a shortfall is not a level.
-constexpr double WholeLevelSlack = 1e-7;
-
-inline double TruncLevel(double V) {
-    return std::trunc(V + WholeLevelSlack);
 }
 
 // Cubic convolution (a = -1) of four samples at offsets -1, 0, 1, 2 for the fraction T, clamped to a

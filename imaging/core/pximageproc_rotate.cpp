@@ -215,7 +215,10 @@ void Shear(TPxBitmap* Bitmap, TPackedPixels* Work, double Degrees, bool AntiAlia
 template <int N>
 void RotateByShears(TPxBitmap* Bitmap, double Angle, bool AntiAlias, const uint8_t* Bg,
                     const TPxProgressEvent& OnProgress, TObject* Sender) {
-    double c = double(int64_t(System::Trunc(Angle * 1000)) % 360000) / 1000;
+    // An angle whose thousandths would not fit 64 bits is reduced to a turn first (exactly, the sign
+    // kept); below that the thousandths of the angle as it stands decide.
+    const double angle = std::fabs(Angle) < 1e12 ? Angle : std::fmod(Angle, 360.0);
+    double c = double(int64_t(System::Trunc(angle * 1000)) % 360000) / 1000;
     if (c >= -45 && c <= 45) {
         if (c != 0) Shear<N>(Bitmap, nullptr, c, AntiAlias, Bg, OnProgress, Sender);
         return;

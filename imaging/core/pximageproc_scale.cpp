@@ -8,6 +8,7 @@
 #include "imaging/core/pxutils.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -25,9 +26,66 @@ inline uint8_t Lerp(int32_t A, int32_t B, int32_t F) {
     return uint8_t(A + (((B - A) * F) >> 17));
 }
 
-// The two passes of the linear resampler for rasters of Channels bytes per pixel. Average selects box
-// averaging for a direction whose scale is at most 1; without it both directions interpolate.
-// With a window, the destination is that window of the source resampled to the window's whole size.
+// One row of the first pass: output column i interpolates source pixels Index[i] and the next one at
+// Frac[i], or (Average) takes the truncated mean of source pixels Index[i] .. Last[i].
+template <int C>
+void FirstPassRow(const uint8_t* Src, int32_t SrcW, uint8_t* Out, int32_t DstW,
+                  const std::vector<int32_t>& Index, const std::vector<int32_t>& Frac,
+                  const std::vector<int32_t>& Last, bool Average) {
+    if (!Average) {
+        // Runs of output columns between the same two source pixels: their values and differences
+        // are taken once per run.
+        for (int32_t i = 0; i < DstW;) {
+            const int32_t a = Index[size_t(i)];
+            int32_t end = i + 1;
+            while (end < DstW && Index[size_t(end)] == a)
+                ++end;
+            const uint8_t* pa = Src + size_t(a) * C;
+            const uint8_t* pb = Src + size_t(std::min(a + 1, SrcW - 1)) * C;
+            int32_t base[C], diff[C];
+            for (int32_t c = 0; c < C; ++c)
+                base[c] = pa[c], diff[c] = pb[c] - pa[c];
+            for (; i < end; ++i) {
+                const int32_t f = Frac[size_t(i)];
+                uint8_t* o = Out + size_t(i) * C;
+                for (int32_t c = 0; c < C; ++c)
+                    o[c] = uint8_t(base[c] + ((diff[c] * f) >> 17));
+            }
+        }
+        return;
+    }
+    for (int32_t i = 0; i < DstW; ++i) {
+        const int32_t a = Index[size_t(i)], b = Last[size_t(i)];
+        uint8_t* o = Out + size_t(i) * C;
+        for (int32_t c = 0; c < C; ++c) {
+            // In 64 bits: a run can be as long as a picture is wide.
+            int64_t sum = 0;
+            for (int32_t x = a; x <= b; ++x)
+                sum += Src[size_t(x) * C + size_t(c)];
+            o[c] = uint8_t(sum / (b - a + 1));
+        }
+    }
+}
+
+// Out = the truncated mean of the first-pass rows R0 .. R1, summed in Sum.
+template <typename TSum, typename TFirstPass>
+void AverageRows(int32_t R0, int32_t R1, TFirstPass& FirstPass, std::vector<TSum>& Sum,
+                 std::vector<uint8_t>& Out) {
+    if (Sum.size() != Out.size()) Sum.resize(Out.size());
+    std::fill(Sum.begin(), Sum.end(), TSum(0));
+    for (int32_t r = R0; r <= R1; ++r) {
+        const uint8_t* row = FirstPass(r);
+        for (size_t m = 0; m < Sum.size(); ++m)
+            Sum[m] += row[m];
+    }
+    const TSum count = TSum(R1 - R0 + 1);
+    for (size_t m = 0; m < Sum.size(); ++m)
+        Out[m] = uint8_t(Sum[m] / count);
+}
+
+// The two passes of the linear resampler for rasters of Channels bytes per pixel (1 or 3). Average selects
+// box averaging for a direction whose scale is at most 1; without it both directions interpolate. With a
+// window, the destination is that window of the source resampled to the window's whole size.
 void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t Channels, bool Average,
                     const TRowRead& Read, const TRowWrite& Write, const TPxProgressEvent& OnProgress,
                     TObject* Sender, const TPxResampleWindow& Window = {}) {
@@ -56,59 +114,53 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
         if (!yAverage) return std::pair{r0, std::min(r0 + 1, SrcH - 1)};
         return std::pair{r0, std::clamp(int32_t(std::min(y0 + J + 1, fh - 1) / yscale), r0, SrcH - 1)};
     };
-    // Only the rows the window's rows are made of go through the first pass.
-    const int32_t firstRow = rowsOf(0).first, lastRow = rowsOf(DstH - 1).second;
-    const double k = 100.0 / (SrcH + DstH + 0.5);
-    TPxWorkBitmap work(DstW, lastRow - firstRow + 1, 8 * C);
-    std::vector<uint8_t> src(size_t(SrcW) * size_t(C));
-    for (int32_t y = firstRow; y <= lastRow; ++y) {
-        Read(y, src.data());
-        uint8_t* w = work.GetScanline(y - firstRow);
-        for (int32_t i = 0; i < DstW; ++i) {
-            const int32_t a = index[size_t(i)];
-            uint8_t* o = w + size_t(i) * size_t(C);
-            if (!xAverage) {
-                const uint8_t* pa = src.data() + size_t(a) * size_t(C);
-                const uint8_t* pb = src.data() + size_t(std::min(a + 1, SrcW - 1)) * size_t(C);
-                for (int32_t c = 0; c < C; ++c)
-                    o[c] = Lerp(pa[c], pb[c], frac[size_t(i)]);
-            } else {
-                const int32_t b = last[size_t(i)];
-                for (int32_t c = 0; c < C; ++c) {
-                    int32_t sum = 0;
-                    for (int32_t x = a; x <= b; ++x)
-                        sum += src[size_t(x) * size_t(C) + size_t(c)];
-                    o[c] = uint8_t(sum / (b - a + 1));
-                }
-            }
-        }
-        Progress(OnProgress, Sender, y * k);
-    }
+    // The first pass is made one source row at a time, when the second asks for it: an output row is
+    // made of two rows of the first pass (interpolating) or a run of them (averaging), and neighbouring
+    // output rows share at most one of them, so that two rows of it are all that is ever kept (rather
+    // than the first pass of every source row, output width x source height).
     const size_t n = size_t(DstW) * size_t(C);
+    std::vector<uint8_t> src(size_t(SrcW) * size_t(C));
+    std::array<std::vector<uint8_t>, 2> pass{std::vector<uint8_t>(n), std::vector<uint8_t>(n)};
+    std::array<int32_t, 2> held{-1, -1};
+    size_t recent = 0;
+    // Progress counts the rows both passes have made.
+    const double k = 100.0 / (SrcH + DstH + 0.5);
+    int32_t made = 0;
+    const auto firstPass = [&](int32_t Y) -> const uint8_t* {
+        for (size_t s = 0; s < 2; ++s)
+            if (held[s] == Y) return pass[recent = s].data();
+        recent = 1 - recent;
+        held[recent] = Y;
+        uint8_t* w = pass[recent].data();
+        Read(Y, src.data());
+        if (C == 3)
+            FirstPassRow<3>(src.data(), SrcW, w, DstW, index, frac, last, xAverage);
+        else
+            FirstPassRow<1>(src.data(), SrcW, w, DstW, index, frac, last, xAverage);
+        Progress(OnProgress, Sender, made++ * k);
+        return w;
+    };
     std::vector<uint8_t> out(n);
-    std::vector<int32_t> sum(n);
+    // Sums of up to 2^24 rows fit 32 bits (and add up twice as fast); a longer run takes 64 bits.
+    constexpr int32_t SmallSum = 1 << 24;
+    std::vector<uint32_t> sum32(n);
+    std::vector<uint64_t> sum64;
     for (int32_t j = 0; j < DstH; ++j) {
         const auto [r0, r1] = rowsOf(j);
         if (!yAverage) {
             const double c = (y0 + j) / yscale;
             const int32_t f = int32_t((c - int32_t(c)) * FractionOne);
-            const uint8_t* ra = work.GetScanline(r0 - firstRow);
-            const uint8_t* rb = work.GetScanline(r1 - firstRow);
+            const uint8_t* ra = firstPass(r0);
+            const uint8_t* rb = firstPass(r1);
             for (size_t m = 0; m < n; ++m)
                 out[m] = Lerp(ra[m], rb[m], f);
+        } else if (r1 - r0 < SmallSum) {
+            AverageRows(r0, r1, firstPass, sum32, out);
         } else {
-            std::fill(sum.begin(), sum.end(), 0);
-            for (int32_t r = r0; r <= r1; ++r) {
-                const uint8_t* row = work.GetScanline(r - firstRow);
-                for (size_t m = 0; m < n; ++m)
-                    sum[m] += row[m];
-            }
-            const int32_t count = r1 - r0 + 1;
-            for (size_t m = 0; m < n; ++m)
-                out[m] = uint8_t(sum[m] / count);
+            AverageRows(r0, r1, firstPass, sum64, out);
         }
         Write(j, out.data());
-        Progress(OnProgress, Sender, (SrcH + j) * k);
+        Progress(OnProgress, Sender, made++ * k);
     }
 }
 

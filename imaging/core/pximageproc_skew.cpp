@@ -53,6 +53,8 @@ TPxSkewResult _pxhoughEx(TPxBitmap* Bitmap, TProgressRec& Progress, int32_t Angl
     const int32_t w = Bitmap->GetWidth();
     const int32_t h = Bitmap->GetHeight();
     if (w <= 0 || h <= 0) return {};
+    // A precision that is not a number, or far outside the range, is refused before it is converted.
+    if (!(std::fabs(Precision) <= 10)) return {};
     Precision = double(System::Trunc(Precision * 10)) / 10;
     if (Precision < 0.1 || Precision > 1 || AngleRange < 0 || AngleRange > 180) return {};
     const int32_t perDegree = int32_t(System::Round(1 / Precision));
@@ -128,6 +130,9 @@ TPxBitmap* SkewPicture(TPxBitmap* Image, int32_t ResampleWidth, bool EdgeDetect,
     const bool bw = Image->GetPixelFormat() == px1g;
     Owned = std::make_unique<TPxBitmap>();
     TPxBitmap* p = Owned.get();
+    // Scaling a page up shows no line that its own pixels do not: a wider resample width is held to
+    // the page's width (a huge one would otherwise cost memory and time out of all proportion).
+    ResampleWidth = std::min(ResampleWidth, w);
     if (ResampleWidth < 1 || ResampleWidth == w) {
         if (bw && !EdgeDetect) {
             Owned.reset();

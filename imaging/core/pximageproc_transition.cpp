@@ -53,8 +53,9 @@ TPxTransitionEffects::TPxTransitionEffects(TPxView* AOwner)
 
 TPxTransitionEffects::~TPxTransitionEffects() {
     FTimer->SetEnabled(false);
-    // A run cut short by destruction gives the view its painting back.
-    if (FRunning && FTransition != pxttNone) FOwner->NPUnLockPaint();
+    // A run cut short by destruction gives the view its painting back, whatever kind it was set to
+    // since it began.
+    if (FRunning) FOwner->NPUnLockPaint();
 }
 
 void TPxTransitionEffects::SetSizes(int32_t Width, int32_t Height) {
@@ -102,7 +103,9 @@ void TPxTransitionEffects::Run(bool UpdateOnStop) {
 }
 
 void TPxTransitionEffects::Stop() {
-    if (!FRunning || FTransition == pxttNone) return;
+    // Whether a run holds the view's paint lock is told by the run alone: the kind may have been
+    // changed (to pxttNone as well) while it ran.
+    if (!FRunning) return;
     FTimer->SetEnabled(false);
     FRunning = false;
     FSourceRows.clear();

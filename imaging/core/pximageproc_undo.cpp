@@ -39,6 +39,20 @@ void TPxUndoStack::Push(TEntry Entry, int32_t Limit) {
     ++FPushes;
 }
 
+std::unique_ptr<TPxBitmap> TPxUndoStack::TakeRecyclable(int32_t Limit, TPxBitmap& Like,
+                                                        TPxLocation Location) {
+    if (FEntries.empty() || Count() < std::max(Limit, 1)) return nullptr;
+    TEntry& oldest = FEntries.front();
+    TPxBitmap* image = oldest.Image.get();
+    if (image == nullptr || image->GetWidth() != Like.GetWidth() || image->GetHeight() != Like.GetHeight() ||
+        image->GetPixelFormat() != Like.GetPixelFormat() ||
+        (image->GetLocation() == pxTBitmap) != (Location == pxTBitmap))
+        return nullptr;
+    std::unique_ptr<TPxBitmap> r = std::move(oldest.Image);
+    FEntries.erase(FEntries.begin());
+    return r;
+}
+
 void TPxUndoStack::RemoveRecent(int32_t I) {
     if (I < 0 || I >= Count()) return;
     FEntries.erase(FEntries.begin() + (Count() - 1 - I));
@@ -62,9 +76,16 @@ void TPxImageProc::Push(TPxUndoStack& Stack, TPxUndoSource Source) {
         if (FWorking == nullptr) return;
         ReWrap();
         if (FWorking->GetWidth() <= 0 || FWorking->GetHeight() <= 0) return;
-        entry.Image = std::make_unique<TPxBitmap>();
-        entry.Image->SetLocation(FUndoLocation);
-        entry.Image->Assign(FWorking);
+        // A full stack gives up its oldest snapshot anyway: one of the same size is overwritten in
+        // place, which spares a whole picture's worth of new pages.
+        entry.Image = Stack.TakeRecyclable(FUndoLimit, *FWorking, FUndoLocation);
+        if (entry.Image) {
+            entry.Image->AssignReusing(FWorking);
+        } else {
+            entry.Image = std::make_unique<TPxBitmap>();
+            entry.Image->SetLocation(FUndoLocation);
+            entry.Image->Assign(FWorking);
+        }
     } else if (Source == pxuSelection) {
         TPxSelectionView* view = SelectionView();
         if (view == nullptr) return;

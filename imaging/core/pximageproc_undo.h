@@ -10,6 +10,7 @@
 
 class TMemoryStream;
 class TPxBitmap;
+enum TPxLocation : uint8_t;
 
 // One stack of snapshots with their captions, oldest first. Index I of the Recent operations counts
 // from the most recent entry.
@@ -34,6 +35,11 @@ public:
     // Frees the oldest entries until fewer than Limit (at least 1) remain, then appends Entry with an
     // empty caption.
     void Push(TEntry Entry, int32_t Limit);
+    // When the stack is full (Limit entries, at least 1) and its oldest entry is an image snapshot of
+    // Like's size and format kept in a place of Location's kind (framework bitmap or not), that entry
+    // leaves the stack and its bitmap is returned, so that the next snapshot can be copied into memory
+    // already in use; otherwise null and the stack is unchanged.
+    std::unique_ptr<TPxBitmap> TakeRecyclable(int32_t Limit, TPxBitmap& Like, TPxLocation Location);
     // Frees entry I (from the most recent); nothing out of range.
     void RemoveRecent(int32_t I);
     // Frees every entry, oldest first.

@@ -123,7 +123,23 @@ int32_t PxFormatBitCount(TPxPixelFormat Format) {
 uint32_t PxGetFreeMemory() {
     MEMORYSTATUS ms;
     Windows::GlobalMemoryStatus(ms);
-    return ms.dwAvailPhys > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(ms.dwAvailPhys);
+    uint64_t free = ms.dwAvailPhys;
+    // A limit on the process's address space (ulimit -v) can leave less room than the machine has;
+    // such a limit reached still gives a report (1 byte), so that images go to files rather than to a
+    // default amount of heap.
+    if (ms.dwAvailVirtual < free) free = std::max<uint64_t>(ms.dwAvailVirtual, 1);
+    return free > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(free);
+}
+
+bool PxImageSizeFits(int64_t Width, int64_t Height) {
+    if (Width <= 0 || Height <= 0) return true;
+    // Each side is checked first, so that the product cannot overflow.
+    return uint64_t(Width) <= MaxImagePixels && uint64_t(Height) <= MaxImagePixels &&
+           uint64_t(Width) * uint64_t(Height) <= MaxImagePixels;
+}
+
+void PxCheckImageSize(int64_t Width, int64_t Height) {
+    if (!PxImageSizeFits(Width, Height)) throw EOutOfMemory("Out of memory");
 }
 
 void PxMul64(uint32_t A, uint32_t B, uint32_t& Lo, uint32_t& Hi) {
@@ -212,12 +228,14 @@ void TPxMemoryMapped::CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint3
         // Views start on the mapping granularity; an unaligned offset maps from the boundary below.
         uint64_t start = offset - offset % Granularity;
         uint64_t skip = offset - start;
+        // A view that cannot be mapped fails the copy as a row that cannot be mapped does: a copy
+        // that stopped short would pass for a whole one.
         auto* src = static_cast<uint8_t*>(FFile.MapView(start, skip + chunk));
-        if (src == nullptr) return;
+        if (src == nullptr) throw EOutOfMemory("Out of memory");
         auto* dst = static_cast<uint8_t*>(Target->FFile.MapView(start, skip + chunk));
         if (dst != nullptr) std::memcpy(dst + skip, src + skip, size_t(chunk));
         FFile.UnmapView(src);
-        if (dst == nullptr) return;
+        if (dst == nullptr) throw EOutOfMemory("Out of memory");
         Target->FFile.UnmapView(dst);
         offset += chunk;
         Count -= chunk;

@@ -8,8 +8,9 @@
 // TPxMemoryMapped is the temporary file behind the file location, TPxMask the 1-bit or 8-bit
 // selection and transparency mask with its bounding box.
 //
-// Sizes: row lengths and image sizes are formed in 64 bits; an image whose row length does not fit
-// 31 bits, or whose storage cannot be had, raises the framework's EOutOfMemory. New storage reads as
+// Sizes: row lengths and image sizes are formed in 64 bits; an image of more than MaxImagePixels pixels,
+// whose row length does not fit 31 bits, or whose storage cannot be had, raises the framework's
+// EOutOfMemory. New storage reads as
 // zero in every location except a framework bitmap, which the framework makes white.
 //
 // Threads: a TPxBitmap or TPxMask is used by one thread at a time. In the file location only one row
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TPxBitmap;
@@ -74,8 +76,19 @@ int32_t PxFormatBitCount(TPxPixelFormat Format);
 // base with a non-integral exponent raises EInvalidOp.
 long double PxPower(long double Base, long double Exponent);
 
-// Available physical memory in bytes, as a 32-bit count (saturated at 0xFFFFFFFF).
+// The memory the process can still take, in bytes: the available physical memory, or less when the
+// process's own address-space limit leaves less room; a 32-bit count (saturated at 0xFFFFFFFF), at least
+// 1 when a process limit is what leaves no room (0 means the platform reported nothing).
 uint32_t PxGetFreeMemory();
+
+// The largest picture the pixel store holds, in pixels: what the image codecs accept from a file, so that
+// no operation makes a picture the library could not have loaded.
+constexpr uint64_t MaxImagePixels = uint64_t(1) << 28;
+// Whether a Width x Height picture fits the pixel store (a side of 0 or less holds nothing and fits).
+bool PxImageSizeFits(int64_t Width, int64_t Height);
+// Raises EOutOfMemory unless a Width x Height picture fits the pixel store; operations that make a
+// picture of a size worked out from their arguments call it before they change anything.
+void PxCheckImageSize(int64_t Width, int64_t Height);
 // Unsigned 64-bit sums and products carried as two 32-bit halves.
 void PxMul64(uint32_t A, uint32_t B, uint32_t& Lo, uint32_t& Hi);
 // True when the sum overflows 64 bits.
@@ -448,7 +461,7 @@ extern std::function<void(HWND)> PxDefDialogCenter;
 // unchanged.
 void PxCenterWindow(HWND Handle);
 
-// ---- CIELab (the TIFF codec's conversions; not exact inverses of each other) ----
+// ---- CIELab (the TIFF codec's conversions): sRGB and 8-bit CIE L*a*b* relative to the D65 white ----
 TPxLAB PXRGB2CIELAB(const TRGB& RGB);
 TRGB PXCIELAB2RGB(const TPxLAB& Lab);
 
@@ -509,7 +522,8 @@ public:
     void UnMap(void* Address);
     void UnMapAll();
     // Copies Count bytes at the 64-bit offset into the same place of another allocated object, in
-    // chunks of at most 1 MB.
+    // chunks of at most 1 MB. A view of either file that cannot be mapped raises EOutOfMemory (the
+    // chunks before it are copied).
     void CopyTo(TPxMemoryMapped* Target, uint32_t OffsetHigh, uint32_t OffsetLow, uint64_t Count);
 
     // The file's path (kept after deallocation) and size.
@@ -777,7 +791,14 @@ public:
     // ENotSupportedException and leave the image unchanged.
     void ConvertToPixelFormat(TPxPixelFormat Format);
     // Like Assign from a TPxBitmap without the alpha channel and the dither method; Full cleared.
+    // Assign and AssignImage make the copy before they give up the old image: when the copy fails (out
+    // of memory) the image stays as it was (a caller's framework bitmap that must change its size is
+    // reshaped in place, and can be left half-changed).
     void AssignImage(TPxBitmap* Source);
+    // Assign that keeps this bitmap's storage (and its alpha channel's) when it already has Source's
+    // size and format, so that copying into a bitmap used before costs no new memory. A failure can
+    // leave the copy half-written: for a bitmap whose old contents are given up anyway.
+    void AssignReusing(TPxBitmap* Source);
     void CopyToTBitmap(TBitmap* Bitmap);
     // In the pxTBitmap location the framework bitmap is copied into this bitmap's own; only pf1bit and
     // pf24bit bitmaps can be held there (others raise ENotSupportedException, the image unchanged).
@@ -801,7 +822,9 @@ public:
     void SetWidth(int32_t Value);
     void SetHeight(int32_t Value);
     // Canvas resize without scaling: the old image is placed by the alignments, new areas are filled
-    // (the alpha channel's with AlphaFill).
+    // (the alpha channel's with AlphaFill). A size the pixel store cannot hold raises EOutOfMemory at
+    // once; the new image and alpha channel are made before the old ones are given up, so a failure
+    // leaves both as they were.
     void Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill, TPxHAlign HAlign,
                 TPxVAlign VAlign);
 
@@ -854,6 +877,20 @@ private:
     // The in-place conversion of the pxTBitmap location (px1g and px24RGB into each other).
     void ConvertFrameworkBitmap(TPxPixelFormat Format);
     void ResizeDimension(int32_t NewWidth, int32_t NewHeight);
+    // Resizes the framework bitmap of the pxTBitmap location and takes its size and rows.
+    void ReshapeFrameworkBitmap(int32_t NewWidth, int32_t NewHeight);
+    // A new bitmap of this one's format (memory or file) of the new size with this image placed at
+    // (X, Y), the rest FillValue (without one: zero).
+    std::unique_ptr<TPxBitmap> Placed(int32_t NewWidth, int32_t NewHeight, std::optional<int32_t> FillValue,
+                                      int32_t X, int32_t Y);
+    // An empty scratch bitmap in Location with this one's memory limit, alpha flag and dither method.
+    std::unique_ptr<TPxBitmap> Scratch(TPxLocation Location) const;
+    // Storage of Other's size, format and row length.
+    bool SameShape(const TPxBitmap& Other) const;
+    // Allocates Source's size and format (this bitmap being empty) and copies its pixels and palette.
+    void CopyImageFrom(TPxBitmap& Source);
+    // Source's pixels into this bitmap's storage of the same shape (file to file directly).
+    void CopyPixelsFrom(TPxBitmap& Source);
     void AllocateFrameworkBitmap();
     void TakeAlphaChannelFrom(TPxBitmap& Source);
 

@@ -222,6 +222,7 @@ void TPxBitmap::AllocateImage() {
         discard();
         RefuseSize();
     };
+    if (!PxImageSizeFits(FWidth, FHeight)) refuse();
     int32_t bits = PxFormatBitCount(FPixelFormat);
     int64_t rowLen = _BitmapRowLen(FWidth, bits);
     if (rowLen > std::numeric_limits<int32_t>::max()) refuse();

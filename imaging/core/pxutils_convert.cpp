@@ -276,9 +276,24 @@ void TPxBitmap::ConvertRowsFrom(TPxBitmap& Source) {
 void TPxBitmap::Assign(TObject* Source) {
     if (auto* px = dynamic_cast<TPxBitmap*>(Source)) {
         if (px == this) return;
-        AssignImage(px);
+        if (FWrapped) {
+            // The caller's framework bitmap is reshaped in place.
+            AssignImage(px);
+            if (!FIsAlpha && px->FAlphaChannel) GetAlphaChannel()->AssignImage(px->FAlphaChannel.get());
+        } else {
+            // The copy and its alpha channel are made aside and take the place of the old image only
+            // when both are complete: a copy that fails (out of memory) leaves this image as it was.
+            std::unique_ptr<TPxBitmap> copy = Scratch(FLocation);
+            copy->CopyImageFrom(*px);
+            if (!FIsAlpha && px->FAlphaChannel) {
+                copy->FAlphaChannel =
+                    copy->Scratch(copy->FLocation == pxTBitmap ? pxMemory : copy->FLocation);
+                copy->FAlphaChannel->FIsAlpha = true;
+                copy->FAlphaChannel->CopyImageFrom(*px->FAlphaChannel);
+            }
+            copy->SwitchTo(this);
+        }
         FFull = px->FFull;
-        if (!FIsAlpha && px->FAlphaChannel) GetAlphaChannel()->AssignImage(px->FAlphaChannel.get());
         if (FAlphaChannel && px->FAlphaChannel) FAlphaChannel->FFull = px->FAlphaChannel->FFull;
         FDefaultDitherMethod = px->FDefaultDitherMethod;
     } else if (auto* bmp = dynamic_cast<TBitmap*>(Source)) {
@@ -288,27 +303,84 @@ void TPxBitmap::Assign(TObject* Source) {
 
 void TPxBitmap::AssignImage(TPxBitmap* Source) {
     if (Source == nullptr || Source == this) return;
-    if (FWrapped) {
+    if (!FWrapped) {
+        // Made aside and swapped in, as in Assign.
+        std::unique_ptr<TPxBitmap> copy = Scratch(FLocation);
+        copy->CopyImageFrom(*Source);
+        copy->SwitchTo(this);
+    } else if (SameShape(*Source)) {
+        // The caller's framework bitmap already has the size and format: only the pixels change.
+        FAlphaChannel.reset();
+        CopyPixelsFrom(*Source);
+        CopyPaletteFrom(*Source);
+    } else {
         // The caller's framework bitmap is reshaped; the old alpha channel goes.
         ReleaseRowViews();
         FAlphaChannel.reset();
         FreeBitmapScanlines();
-    } else {
-        FreeImage();
+        FWidth = Source->FWidth;
+        FHeight = Source->FHeight;
+        FPixelFormat = Source->FPixelFormat;
+        AllocateImage();
+        CopyPixelsFrom(*Source);
+        CopyPaletteFrom(*Source);
     }
-    FWidth = Source->FWidth;
-    FHeight = Source->FHeight;
-    FPixelFormat = Source->FPixelFormat;
-    AllocateImage();
-    if (FLocation == pxFile && Source->FLocation == pxFile && FRowLen == Source->FRowLen) {
-        uint64_t size = uint64_t(FRowLen) * uint64_t(FHeight);
-        Source->FMapped->CopyTo(FMapped.get(), 0, 0, size);
-    } else {
-        CopyRowsFrom(*Source);
-    }
-    CopyPaletteFrom(*Source);
     UpdateTBitmapPalette();
     FFull = false;
+}
+
+void TPxBitmap::AssignReusing(TPxBitmap* Source) {
+    if (Source == nullptr || Source == this) return;
+    if (FWrapped || !SameShape(*Source)) {
+        Assign(Source);
+        return;
+    }
+    CopyPixelsFrom(*Source);
+    CopyPaletteFrom(*Source);
+    UpdateTBitmapPalette();
+    FFull = Source->FFull;
+    FDefaultDitherMethod = Source->FDefaultDitherMethod;
+    if (FIsAlpha || !Source->FAlphaChannel) {
+        FAlphaChannel.reset();
+        return;
+    }
+    if (FAlphaChannel && FAlphaChannel->SameShape(*Source->FAlphaChannel))
+        FAlphaChannel->CopyPixelsFrom(*Source->FAlphaChannel);
+    else
+        GetAlphaChannel()->AssignImage(Source->FAlphaChannel.get());
+    FAlphaChannel->FFull = Source->FAlphaChannel->FFull;
+}
+
+std::unique_ptr<TPxBitmap> TPxBitmap::Scratch(TPxLocation Location) const {
+    // The scratch constructor is private: the new bitmap goes straight into its owner.
+    std::unique_ptr<TPxBitmap> r(new TPxBitmap(*this, Location));
+    r->FIsAlpha = FIsAlpha;
+    r->FDefaultDitherMethod = FDefaultDitherMethod;
+    return r;
+}
+
+bool TPxBitmap::SameShape(const TPxBitmap& Other) const {
+    return FRowLen != 0 && FWidth == Other.FWidth && FHeight == Other.FHeight &&
+           FPixelFormat == Other.FPixelFormat && FRowLen == Other.FRowLen;
+}
+
+void TPxBitmap::CopyImageFrom(TPxBitmap& Source) {
+    FWidth = Source.FWidth;
+    FHeight = Source.FHeight;
+    FPixelFormat = Source.FPixelFormat;
+    AllocateImage();
+    CopyPixelsFrom(Source);
+    CopyPaletteFrom(Source);
+    UpdateTBitmapPalette();
+}
+
+void TPxBitmap::CopyPixelsFrom(TPxBitmap& Source) {
+    if (FLocation == pxFile && Source.FLocation == pxFile && FRowLen == Source.FRowLen && FRowLen != 0) {
+        uint64_t size = uint64_t(FRowLen) * uint64_t(FHeight);
+        Source.FMapped->CopyTo(FMapped.get(), 0, 0, size);
+    } else {
+        CopyRowsFrom(Source);
+    }
 }
 
 void TPxBitmap::CopyToTBitmap(TBitmap* Bitmap) {
@@ -550,44 +622,40 @@ void TPxBitmap::SetHeight(int32_t Value) {
 }
 
 void TPxBitmap::ResizeDimension(int32_t NewWidth, int32_t NewHeight) {
-    if (FAlphaChannel) {
-        FAlphaChannel->SetWidth(NewWidth);
-        FAlphaChannel->SetHeight(NewHeight);
-    }
+    // The alpha channel's new size is made aside and takes the old one's place only after the image
+    // has its new size, so that a failure of either leaves both as they were.
+    std::unique_ptr<TPxBitmap> alpha;
+    if (FAlphaChannel) alpha = FAlphaChannel->Placed(NewWidth, NewHeight, std::nullopt, 0, 0);
     const int32_t oldW = FWidth, oldH = FHeight;
     if (FLocation == pxTBitmap) {
         if (FBitmap == nullptr) {
             FWidth = NewWidth;
             FHeight = NewHeight;
             AllocateImage();
-            return;
-        }
-        // The framework keeps the common top-left part on resizing; the new part is cleared so that
-        // every location gives the same zero pixels.
-        FreeBitmapScanlines();
-        FBitmap->SetSize(std::max(0, NewWidth), std::max(0, NewHeight));
-        FWidth = FBitmap->GetWidth();
-        FHeight = FBitmap->GetHeight();
-        FBitCount = FWidth > 0 && FHeight > 0 ? PxFormatBitCount(FPixelFormat) : 0;
-        FRowLen = int32_t(_BitmapRowLen(FWidth, FBitCount));
-        BuildBitmapScanlines();
-        for (int32_t y = 0; y < FHeight; ++y) {
-            uint8_t* r = RowAddress(y);
-            if (y >= oldH)
-                std::memset(r, 0, size_t(FRowLen));
-            else if (FWidth > oldW && FBitCount == 1)
-                FillBitRun(r, oldW, FWidth - 1, false);
-            else if (FWidth > oldW)
-                std::memset(r + int64_t(oldW) * (FBitCount / 8), 0,
-                            size_t(FWidth - oldW) * size_t(FBitCount / 8));
+        } else {
+            // The framework keeps the common top-left part on resizing; the new part is cleared so that
+            // every location gives the same zero pixels.
+            ReshapeFrameworkBitmap(NewWidth, NewHeight);
+            for (int32_t y = 0; y < FHeight; ++y) {
+                uint8_t* r = RowAddress(y);
+                if (y >= oldH)
+                    std::memset(r, 0, size_t(FRowLen));
+                else if (FWidth > oldW && FBitCount == 1)
+                    FillBitRun(r, oldW, FWidth - 1, false);
+                else if (FWidth > oldW)
+                    std::memset(r + int64_t(oldW) * (FBitCount / 8), 0,
+                                size_t(FWidth - oldW) * size_t(FBitCount / 8));
+            }
         }
         FFull = false;
+        FAlphaChannel = std::move(alpha);
         return;
     }
     const bool other = NewWidth != oldW ? oldH > 0 : oldW > 0;
     if (FPixelFormat == pxnull || !other) {
         FWidth = NewWidth;
         FHeight = NewHeight;
+        FAlphaChannel = std::move(alpha);
         return;
     }
     Rebuild([&](TPxBitmap& Old) {
@@ -605,46 +673,80 @@ void TPxBitmap::ResizeDimension(int32_t NewWidth, int32_t NewHeight) {
         CopyPaletteFrom(Old);
     });
     FFull = false;
+    FAlphaChannel = std::move(alpha);
+}
+
+void TPxBitmap::ReshapeFrameworkBitmap(int32_t NewWidth, int32_t NewHeight) {
+    // The sizes are taken from the framework bitmap afterwards, also when it fails, so that the
+    // bookkeeping always describes the bitmap as it is.
+    TScopeExit sync([this] {
+        FWidth = FBitmap->GetWidth();
+        FHeight = FBitmap->GetHeight();
+        FBitCount = FWidth > 0 && FHeight > 0 ? PxFormatBitCount(FPixelFormat) : 0;
+        FRowLen = int32_t(_BitmapRowLen(FWidth, FBitCount));
+        BuildBitmapScanlines();
+    });
+    FreeBitmapScanlines();
+    FBitmap->SetSize(std::max(0, NewWidth), std::max(0, NewHeight));
+}
+
+std::unique_ptr<TPxBitmap> TPxBitmap::Placed(int32_t NewWidth, int32_t NewHeight,
+                                             std::optional<int32_t> FillValue, int32_t X, int32_t Y) {
+    std::unique_ptr<TPxBitmap> r = Scratch(FLocation == pxTBitmap ? pxMemory : FLocation);
+    r->Allocate(NewWidth, NewHeight, FPixelFormat);
+    r->CopyPaletteFrom(*this);
+    if (FillValue && r->FRowLen != 0) r->FillRect(0, 0, NewWidth - 1, NewHeight - 1, *FillValue);
+    if (FRowLen != 0 && r->FRowLen != 0) {
+        // Whole pixels only: the old rows' padding must not reappear as pixels.
+        int64_t xs = 0, ys = 0, xd = X, yd = Y, w = FWidth, h = FHeight;
+        if (ClipBlock(xs, ys, FWidth, FHeight, xd, yd, NewWidth, NewHeight, w, h))
+            for (int64_t i = 0; i < h; ++i)
+                CopyBitRun(r->RowAddress(int32_t(yd + i)), xd * FBitCount, RowAddress(int32_t(ys + i)),
+                           xs * FBitCount, w * FBitCount);
+    }
+    r->FFull = false;
+    return r;
 }
 
 void TPxBitmap::Resize(int32_t NewWidth, int32_t NewHeight, int32_t FillValue, int32_t AlphaFill,
                        TPxHAlign HAlign, TPxVAlign VAlign) {
-    // The alpha channel is resized on its own and kept aside meanwhile: the single-dimension changes
-    // below would otherwise size it again, each to one old dimension, and cut off what it gained.
-    std::unique_ptr<TPxBitmap> alpha = std::move(FAlphaChannel);
-    TScopeExit restoreAlpha([this, &alpha] { FAlphaChannel = std::move(alpha); });
-    if (alpha) alpha->Resize(NewWidth, NewHeight, AlphaFill, AlphaFill, HAlign, VAlign);
-    const int32_t oldW = FWidth, oldH = FHeight;
-    // Parts that will be cut are moved into place first.
-    if (FRowLen != 0 && NewWidth < oldW && NewWidth > 0) {
-        int32_t d = oldW - NewWidth;
-        if (HAlign == pxhCenter)
-            MoveRegion(d / 2, 0, d / 2 + NewWidth - 1, oldH - 1, 0, 0, FillValue);
-        else if (HAlign == pxhRight)
-            MoveRegion(d, 0, oldW - 1, oldH - 1, 0, 0, FillValue);
+    if (NewWidth == FWidth && NewHeight == FHeight) return;
+    // A size the pixel store cannot hold is refused before anything changes.
+    PxCheckImageSize(NewWidth, NewHeight);
+    // Where the old image's top-left corner lands: a negative place cuts off its left or top part.
+    auto place = [](int32_t Old, int32_t New, bool Centre, bool Far) {
+        return Centre ? (New - Old) / 2 : (Far ? New - Old : 0);
+    };
+    const int32_t x = place(FWidth, NewWidth, HAlign == pxhCenter, HAlign == pxhRight);
+    const int32_t y = place(FHeight, NewHeight, VAlign == pxvCenter, VAlign == pxvBottom);
+    // The new image and its alpha channel are made aside and take the old ones' place only when both
+    // are complete, so that a failure (out of memory) leaves the picture and its alpha channel as they
+    // were.
+    std::unique_ptr<TPxBitmap> alpha;
+    if (FAlphaChannel) alpha = FAlphaChannel->Placed(NewWidth, NewHeight, AlphaFill, x, y);
+    if (FLocation == pxTBitmap && FBitmap != nullptr) {
+        // A framework bitmap (perhaps the caller's) is reshaped in place and takes the new rows.
+        std::unique_ptr<TPxBitmap> image = Placed(NewWidth, NewHeight, FillValue, x, y);
+        const int32_t oldW = FWidth, oldH = FHeight;
+        // Should the framework fail half-way, the alpha channel that fits its size stays.
+        TScopeFail keepFitting([&] {
+            if (FWidth != oldW || FHeight != oldH) FAlphaChannel.reset();
+        });
+        ReshapeFrameworkBitmap(NewWidth, NewHeight);
+        if (FWidth != std::max(0, NewWidth) || FHeight != std::max(0, NewHeight))
+            throw EOutOfMemory("Out of memory");
+        CopyRowsFrom(*image);
+        UpdateTBitmapPalette();
+        FFull = false;
+    } else {
+        std::unique_ptr<TPxBitmap> image = Placed(NewWidth, NewHeight, FillValue, x, y);
+        if (FLocation == pxTBitmap) {
+            // No framework bitmap yet: the new image gets one.
+            std::unique_ptr<TPxBitmap> held = Scratch(pxTBitmap);
+            held->CopyImageFrom(*image);
+            image = std::move(held);
+        }
+        image->SwitchTo(this);
     }
-    if (FRowLen != 0 && NewHeight < oldH && NewHeight > 0) {
-        int32_t d = oldH - NewHeight;
-        if (VAlign == pxvCenter)
-            MoveRegion(0, d / 2, oldW - 1, d / 2 + NewHeight - 1, 0, 0, FillValue);
-        else if (VAlign == pxvBottom)
-            MoveRegion(0, d, oldW - 1, oldH - 1, 0, 0, FillValue);
-    }
-    SetWidth(NewWidth);
-    SetHeight(NewHeight);
-    if (FRowLen == 0) return;
-    if (NewWidth > oldW) {
-        FillRect(oldW, 0, NewWidth - 1, FHeight - 1, FillValue);
-        int32_t shift = HAlign == pxhCenter  ? (NewWidth - oldW) / 2
-                        : HAlign == pxhRight ? NewWidth - oldW
-                                             : 0;
-        if (shift > 0 && oldW > 0) MoveRegion(0, 0, oldW - 1, FHeight - 1, shift, 0, FillValue);
-    }
-    if (NewHeight > oldH) {
-        FillRect(0, oldH, FWidth - 1, NewHeight - 1, FillValue);
-        int32_t shift = VAlign == pxvCenter   ? (NewHeight - oldH) / 2
-                        : VAlign == pxvBottom ? NewHeight - oldH
-                                              : 0;
-        if (shift > 0 && oldH > 0) MoveRegion(0, 0, FWidth - 1, oldH - 1, 0, shift, FillValue);
-    }
+    FAlphaChannel = std::move(alpha);
 }

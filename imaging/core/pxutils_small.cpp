@@ -8,6 +8,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/winbase.h"
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -224,68 +225,62 @@ void PxCenterWindow(HWND Handle) {
 
 // ---- CIELab ----
 
+// CIE L*a*b* as TIFF stores it in 8 bits: L* 0 .. 100 scaled to 0 .. 255, a* and b* as signed bytes,
+// relative to the D65 white of sRGB, so that sRGB white is L* 100, a* = b* = 0 and a colour comes back
+// as itself up to the rounding of the bytes.
+
 namespace {
+
+// The D65 white in XYZ (Y = 1).
+constexpr double WhiteX = 0.95047, WhiteY = 1.0, WhiteZ = 1.08883;
+// Where the cube root of the Lab function gives way to its straight piece.
+constexpr double LabDelta = 6.0 / 29;
 
 double Linearised(uint8_t Value) {
     const double c = Value / 255.0;
-    return (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4)) * 100;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+uint8_t Companded(double Linear) {
+    const double c = Linear <= 0.0031308 ? 12.92 * Linear : 1.055 * std::pow(Linear, 1 / 2.4) - 0.055;
+    return uint8_t(std::clamp(std::lround(c * 255), 0L, 255L));
 }
 
 double LabF(double T) {
-    return T > 0.008856 ? std::cbrt(T) : 7.787 * T + 16.0 / 116;
+    return T > LabDelta * LabDelta * LabDelta ? std::cbrt(T) : T / (3 * LabDelta * LabDelta) + 4.0 / 29;
+}
+
+double LabFInverse(double T) {
+    return T > LabDelta ? T * T * T : 3 * LabDelta * LabDelta * (T - 4.0 / 29);
 }
 
 int8_t SignedChannel(double V) {
-    if (V < -128) return -128;
-    if (V > 127) return 127;
-    return int8_t(std::trunc(V));
-}
-
-uint8_t RgbChannel(double V) {
-    if (!(V > 0)) return 0;
-    if (V >= 1) return 255;
-    return uint8_t(std::trunc(std::sqrt(V) * 256));
-}
-
-// a or b of a stored colour on its -100 .. 100 scale (-128 read as 128).
-double LabAxis(int8_t V) {
-    const int32_t v = V == -128 ? 128 : V;
-    return (v + 127) / 255.0 * 200 - 100;
+    return int8_t(std::clamp(std::lround(V), -128L, 127L));
 }
 
 } // namespace
 
 TPxLAB PXRGB2CIELAB(const TRGB& RGB) {
     const double r = Linearised(RGB.r), g = Linearised(RGB.g), b = Linearised(RGB.b);
-    const double fx = LabF(0.4124 * r + 0.3576 * g + 0.1805 * b);
-    const double fy = LabF(0.2126 * r + 0.7152 * g + 0.0722 * b);
-    const double fz = LabF(0.0193 * r + 0.1192 * g + 0.9505 * b);
-    const double l = (116 * fy - 16) / 550 * 255;
+    const double fx = LabF((0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / WhiteX);
+    const double fy = LabF((0.2126729 * r + 0.7151522 * g + 0.0721750 * b) / WhiteY);
+    const double fz = LabF((0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / WhiteZ);
     TPxLAB lab;
-    lab.L = l < 0 ? 0 : l > 255 ? 255 : uint8_t(std::trunc(l));
-    lab.a = SignedChannel((fx - fy) * 500 / 200 * 128);
-    lab.b = SignedChannel((fy - fz) * 200 / 500 * 128);
+    lab.L = uint8_t(std::clamp(std::lround((116 * fy - 16) * 255 / 100), 0L, 255L));
+    lab.a = SignedChannel(500 * (fx - fy));
+    lab.b = SignedChannel(200 * (fy - fz));
     return lab;
 }
 
 TRGB PXCIELAB2RGB(const TPxLAB& Lab) {
-    const double l = Lab.L / 255.0 * 100;
-    const double a = LabAxis(Lab.a), b = LabAxis(Lab.b);
-    double x, y, z;
-    if (l >= 7.9996) {
-        const double fy = (l + 16) / 116;
-        x = std::pow(fy + a / 500, 3);
-        y = fy * fy * fy;
-        z = std::pow(fy - b / 200, 3);
-    } else {
-        y = l / 903.3;
-        x = y + a / 3893.5;
-        z = y - b / 1557.4;
-    }
+    const double fy = (Lab.L * 100 / 255.0 + 16) / 116;
+    const double x = WhiteX * LabFInverse(fy + Lab.a / 500.0);
+    const double y = WhiteY * LabFInverse(fy);
+    const double z = WhiteZ * LabFInverse(fy - Lab.b / 200.0);
     TRGB rgb;
-    rgb.r = RgbChannel(2.69 * x - 1.276 * y - 0.414 * z);
-    rgb.g = RgbChannel(-1.022 * x + 1.978 * y + 0.044 * z);
-    rgb.b = RgbChannel(0.061 * x - 0.224 * y + 1.163 * z);
+    rgb.r = Companded(3.2404542 * x - 1.5371385 * y - 0.4985314 * z);
+    rgb.g = Companded(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z);
+    rgb.b = Companded(0.0556434 * x - 0.2040259 * y + 1.0572252 * z);
     return rgb;
 }
 

@@ -201,7 +201,9 @@ TRGB Colour(const std::vector<TRGB>& Map, uint32_t Index) {
 // Decodes the colour and transparency bitmaps into the allocated bitmap and mask (null: none).
 bool DecodePixels(TRead& R, const TImage& Im, TPxBitmap* Bitmap, TPxMask* Mask) {
     const int32_t w = Im.Width, rows = Im.Height;
-    const bool hasAnd = Im.Bits <= 8;
+    // Every depth below 32 bits marks its transparent pixels in the AND bitmap; 32-bit images carry
+    // alpha of their own.
+    const bool hasAnd = Im.Bits < 32;
     std::vector<uint8_t> xorBits(size_t(Im.XorRow * rows)), andBits(hasAnd ? size_t(Im.AndRow * rows) : 0);
     if (!ReadExact(R.Stream, xorBits.data(), int64_t(xorBits.size())) ||
         (hasAnd && !ReadExact(R.Stream, andBits.data(), int64_t(andBits.size()))))
@@ -241,7 +243,10 @@ bool DecodePixels(TRead& R, const TImage& Im, TPxBitmap* Bitmap, TPxMask* Mask) 
                 break;
             }
             case 24:
-                std::memcpy(d + size_t(x) * 3, s + size_t(x) * 3, 3);
+                if (clear)
+                    std::memcpy(d + size_t(x) * 3, &Im.Background, 3);
+                else
+                    std::memcpy(d + size_t(x) * 3, s + size_t(x) * 3, 3);
                 break;
             case 32:
                 std::memcpy(d + size_t(x) * 3, s + size_t(x) * 4, 3);

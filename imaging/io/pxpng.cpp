@@ -16,6 +16,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -578,6 +579,28 @@ bool HasPartialAlpha(TPxMask& Mask) {
     return false;
 }
 
+// Whether every grey level of a grey picture is one of the Levels levels spread evenly over 0 .. 255.
+bool GreyLevelsOnSteps(TPxBitmap& Grey, int32_t Levels) {
+    const int32_t step = 255 / (Levels - 1);
+    for (int32_t y = 0; y < Grey.GetHeight(); ++y) {
+        const auto* px = static_cast<const TRGB*>(Grey.GetScanLine(y));
+        for (int32_t x = 0; x < Grey.GetWidth(); ++x)
+            if (px[x].r % step != 0) return false;
+    }
+    return true;
+}
+
+// The number of grey levels a grey picture uses.
+int32_t GreyLevelCount(TPxBitmap& Grey) {
+    std::array<bool, 256> used{};
+    for (int32_t y = 0; y < Grey.GetHeight(); ++y) {
+        const auto* px = static_cast<const TRGB*>(Grey.GetScanLine(y));
+        for (int32_t x = 0; x < Grey.GetWidth(); ++x)
+            used[px[x].r] = true;
+    }
+    return int32_t(std::count(used.begin(), used.end(), true));
+}
+
 enum TWriteKind : uint8_t { wkGrey1, wkPalette1, wkGrey, wkPalette, wkRGB, wkRGBA };
 
 struct TWriteState {
@@ -664,7 +687,8 @@ const uint8_t* BuildRow(TWriteState* S, int32_t Y) {
                 v = m[x] == 255 ? S->Palette->Index(px[x]) + 1 : 0;
             else
                 v = S->Palette->Index(px[x]);
-            if (S->Kind == wkGrey && d < 8) v >>= 8 - d;
+            // A grey level to the nearest of the depth's levels.
+            if (S->Kind == wkGrey && d < 8) v = (v * ((1 << d) - 1) + 127) / 255;
             if (d == 8) {
                 out[x] = uint8_t(v);
             } else {
@@ -776,7 +800,12 @@ void WritePNGStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, T
             // the depth: 2^depth entries up to 256.
             const int32_t n = std::min(1 << bits, 256);
             palette = std::make_unique<TPalette>(*work, 256);
-            if (!palette->Grey() && n < 256) palette = std::make_unique<TPalette>(*work, n);
+            // Grey levels at 2 or 4 bits lie 85 or 17 apart: a picture of no more levels than the
+            // depth holds, some of them between those steps, keeps them in a palette instead.
+            if (palette->Grey() && n < 256 && !GreyLevelsOnSteps(*work, n) && GreyLevelCount(*work) <= n)
+                palette = std::make_unique<TPalette>(*work, n);
+            else if (!palette->Grey() && n < 256)
+                palette = std::make_unique<TPalette>(*work, n);
             if (palette->Grey()) {
                 s.Kind = wkGrey;
                 s.ColorType = PNG_COLOR_TYPE_GRAY;

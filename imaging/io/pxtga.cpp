@@ -45,9 +45,14 @@ bool DepthKnown(uint8_t Depth) {
     return Depth == 1 || Depth == 4 || Depth == 8 || Depth == 16 || Depth == 24 || Depth == 32;
 }
 
+// A 5-bit channel widened to 8 bits by repeating its top bits below it: 0 stays 0, 31 becomes 255.
+uint8_t Widen5(uint32_t V) {
+    return uint8_t(V << 3 | V >> 2);
+}
+
 // A 16-bit colour: blue in the low five bits, then green, then red.
 TRGB Colour555(uint16_t V) {
-    return TRGB{uint8_t((V & 31) * 8), uint8_t(((V >> 5) & 31) * 8), uint8_t(((V >> 10) & 31) * 8)};
+    return TRGB{Widen5(V & 31), Widen5((V >> 5) & 31), Widen5((V >> 10) & 31)};
 }
 
 // Bytes from the stream through an 8 KB buffer, up to a fixed end.
@@ -255,36 +260,41 @@ public:
           FRle(R.H.Type >= 9), FWidth(R.H.Width) {}
 
     // Packed depths (1 and 4) give their bytes unchanged in Packed; the others fill Pixels and Alpha.
+    // A run-length packet may run on from one row into the next: what is left of it carries over.
     bool Row(TRGB* Pixels, uint8_t* Alpha, uint8_t* Packed) {
         if (FDepth < 8) return FIn.Get(Packed, size_t((FWidth * FDepth + 7) / 8));
-        int32_t x = 0;
-        while (x < FWidth) {
-            int32_t count = 1;
-            bool run = false;
-            if (FRle) {
-                uint8_t head;
-                if (!FIn.Get(&head, 1)) return false;
-                count = (head & 0x7F) + 1;
-                run = (head & 0x80) != 0;
-            }
-            TPixel v;
-            if (run) {
-                // One colour for the whole run; a run that passes the row's end is cut there.
+        if (!FRle) {
+            for (int32_t x = 0; x < FWidth; ++x) {
+                TPixel v;
                 if (!Next(v)) return false;
-                const int32_t n = std::min(count, FWidth - x);
-                std::fill_n(Pixels + x, n, v.Colour);
-                std::fill_n(Alpha + x, n, v.Alpha);
-                x += n;
-                continue;
-            }
-            for (int32_t k = 0; k < count; ++k) {
-                if (!Next(v)) return false;
-                // A packet that passes the row's end is cut there.
-                if (x >= FWidth) continue;
                 Pixels[x] = v.Colour;
                 Alpha[x] = v.Alpha;
-                ++x;
             }
+            return true;
+        }
+        int32_t x = 0;
+        while (x < FWidth) {
+            if (FLeft == 0) {
+                uint8_t head;
+                if (!FIn.Get(&head, 1)) return false;
+                FLeft = (head & 0x7F) + 1;
+                FRun = (head & 0x80) != 0;
+                if (FRun && !Next(FRunPixel)) return false;
+            }
+            const int32_t n = std::min(FLeft, FWidth - x);
+            if (FRun) {
+                std::fill_n(Pixels + x, n, FRunPixel.Colour);
+                std::fill_n(Alpha + x, n, FRunPixel.Alpha);
+            } else {
+                for (int32_t k = 0; k < n; ++k) {
+                    TPixel v;
+                    if (!Next(v)) return false;
+                    Pixels[x + k] = v.Colour;
+                    Alpha[x + k] = v.Alpha;
+                }
+            }
+            x += n;
+            FLeft -= n;
         }
         return true;
     }
@@ -322,6 +332,10 @@ private:
     size_t FBytes;
     bool FRle;
     int32_t FWidth;
+    // The pixels still to come of the packet begun last, and for a run its one value.
+    int32_t FLeft = 0;
+    bool FRun = false;
+    TPixel FRunPixel;
 };
 
 // Packed depth-4 indexes (high nibble first) through the palette.

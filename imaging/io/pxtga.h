@@ -8,8 +8,9 @@
 //
 // Untrusted input: the image size is bounded by the limits below and by what the bytes left can hold
 // (a run-length packet of two bytes gives at most 128 pixels) before anything is allocated; colour map
-// entries and pixel indexes are bounded by the 256-entry palette; run-length packets are clipped at the
-// row's end; the extension area is read only when it lies inside the data. Data that ends early sets
+// entries and pixel indexes are bounded by the 256-entry palette; a run-length packet may run on into the
+// next row, and what passes the last pixel is dropped; the extension area is read only when it lies
+// inside the data. Data that ends early sets
 // the abort flag with the reason in Progress.ErrorText and leaves the rows not read black.
 //
 // Threads: every call keeps its state to itself.

@@ -11,6 +11,10 @@ namespace Pxtiff {
 
 namespace {
 
+// Tags of the page's geometry, for strips whose byte counts the page does not state.
+constexpr uint16_t TagImageWidth = 256, TagImageLength = 257, TagBitsPerSample = 258, TagCompression = 259,
+                   TagSamplesPerPixel = 277, TagRowsPerStrip = 278, TagPlanarConfiguration = 284,
+                   TagTileWidth = 322, TagTileLength = 323;
 // Tags whose values are file offsets.
 constexpr uint16_t TagStripOffsets = 273, TagStripByteCounts = 279, TagFreeOffsets = 288,
                    TagFreeByteCounts = 289, TagTileOffsets = 324, TagTileByteCounts = 325, TagSubIFDs = 330,
@@ -156,6 +160,8 @@ public:
     std::optional<TCopied> Copy(uint32_t Offset, int32_t Depth = 0);
 
 private:
+    void CompleteCounts(const std::vector<TTIFFEntry>& In, uint32_t Ifd, bool Tiles,
+                        std::vector<uint32_t>& Counts);
     void CopyStrips(const TTIFFEntry& Offsets, std::vector<uint32_t>& Counts, TOutEntry& Out);
     bool CopySubDirectories(const TTIFFEntry& In, int32_t Depth, TOutEntry& Out);
     bool CopyValue(const TTIFFEntry& In, TOutEntry& Out);
@@ -174,9 +180,59 @@ void TPageCopier::CopyStrips(const TTIFFEntry& Offsets, std::vector<uint32_t>& C
         const uint32_t n = FOut.CopyFrom(FSrc, from[k], k < Counts.size() ? Counts[k] : 0);
         if (k < Counts.size()) Counts[k] = n;
     }
+    // The counts follow the pieces copied.
+    Counts.resize(std::min(Counts.size(), from.size()));
     Out.Type = TIFF_LONG;
     Out.Count = uint32_t(to.size());
     FOut.Numbers(TIFF_LONG, to, Out.Field);
+}
+
+// Byte counts for the strips or tiles at Offsets that the page leaves without one (no count, or 0), as
+// far as a reader takes them: uncompressed pieces by the rows they hold, others up to the next piece of
+// the page (or its directory) or the end of the stream.
+void TPageCopier::CompleteCounts(const std::vector<TTIFFEntry>& In, uint32_t Ifd, bool Tiles,
+                                 std::vector<uint32_t>& Counts) {
+    auto value = [&](uint16_t Tag, uint32_t Default) {
+        std::vector<uint32_t> v;
+        for (const TTIFFEntry& e : In)
+            if (e.Tag == Tag) return LoadNumbers(FSrc, e, v) && !v.empty() ? v[0] : Default;
+        return Default;
+    };
+    std::vector<uint32_t> offsets;
+    for (const TTIFFEntry& e : In)
+        if (e.Tag == (Tiles ? TagTileOffsets : TagStripOffsets) && !LoadNumbers(FSrc, e, offsets)) return;
+    Counts.resize(offsets.size(), 0);
+    if (std::find(Counts.begin(), Counts.end(), 0u) == Counts.end()) return;
+    const uint64_t width = value(TagImageWidth, 0), length = value(TagImageLength, 0);
+    const uint64_t bits = value(TagBitsPerSample, 1), planar = value(TagPlanarConfiguration, 1);
+    const uint64_t samples = planar == 2 ? 1 : value(TagSamplesPerPixel, 1);
+    uint64_t rowsPerStrip = value(TagRowsPerStrip, uint32_t(length));
+    if (rowsPerStrip == 0 || rowsPerStrip > length) rowsPerStrip = length;
+    const uint64_t stripsPerPlane = rowsPerStrip == 0 ? 0 : (length + rowsPerStrip - 1) / rowsPerStrip;
+    const bool plain = value(TagCompression, 1) == 1;
+    const uint64_t tileBytes = (value(TagTileWidth, 0) * samples * bits + 7) / 8 * value(TagTileLength, 0);
+    // Where each piece ends at the latest: the next piece or the directory after it.
+    std::vector<uint32_t> starts = offsets;
+    starts.push_back(Ifd);
+    std::sort(starts.begin(), starts.end());
+    for (size_t k = 0; k < offsets.size(); ++k) {
+        if (Counts[k] != 0) continue;
+        uint64_t bytes = 0;
+        if (plain && Tiles) {
+            bytes = tileBytes;
+        } else if (plain && stripsPerPlane > 0) {
+            const uint64_t first = (k % stripsPerPlane) * rowsPerStrip;
+            bytes = std::min(rowsPerStrip, length - first) * ((width * samples * bits + 7) / 8);
+        }
+        if (bytes == 0) {
+            const uint64_t at = offsets[k];
+            uint64_t next = at + uint64_t(std::max<int64_t>(0, TIFFBytesAt(FSrc, at)));
+            const auto after = std::upper_bound(starts.begin(), starts.end(), offsets[k]);
+            if (after != starts.end()) next = std::min<uint64_t>(next, *after);
+            bytes = next - at;
+        }
+        Counts[k] = uint32_t(std::min<uint64_t>(bytes, UINT32_MAX));
+    }
 }
 
 bool TPageCopier::CopySubDirectories(const TTIFFEntry& In, int32_t Depth, TOutEntry& Out) {
@@ -215,19 +271,28 @@ std::optional<TCopied> TPageCopier::Copy(uint32_t Offset, int32_t Depth) {
             if (in[i].Tag == Tag) return int32_t(i);
         return -1;
     };
-    // Strips first: their byte counts are known only once they are copied.
+    // Strips first: their byte counts are known only once they are copied. A page that states no
+    // counts gets them.
+    std::vector<TOutEntry> added;
     for (const uint16_t tag : {TagStripOffsets, TagTileOffsets}) {
         const int32_t o = find(tag);
         if (o < 0) continue;
-        const int32_t c = find(tag == TagStripOffsets ? TagStripByteCounts : TagTileByteCounts);
+        const uint16_t countsTag = tag == TagStripOffsets ? TagStripByteCounts : TagTileByteCounts;
+        const int32_t c = find(countsTag);
         std::vector<uint32_t> counts;
         if (c >= 0 && !LoadNumbers(FSrc, in[size_t(c)], counts)) counts.clear();
+        CompleteCounts(in, Offset, tag == TagTileOffsets, counts);
         out[size_t(o)] = TOutEntry{in[size_t(o)].Tag};
         CopyStrips(in[size_t(o)], counts, *out[size_t(o)]);
-        if (c >= 0 && !counts.empty()) {
-            out[size_t(c)] = TOutEntry{in[size_t(c)].Tag, in[size_t(c)].Type, uint32_t(counts.size())};
-            FOut.Numbers(in[size_t(c)].Type, counts, out[size_t(c)]->Field);
-        }
+        if (counts.empty()) continue;
+        const bool shorts = c >= 0 && in[size_t(c)].Type == TIFF_SHORT &&
+                            *std::max_element(counts.begin(), counts.end()) <= 0xFFFF;
+        TOutEntry e{countsTag, uint16_t(shorts ? TIFF_SHORT : TIFF_LONG), uint32_t(counts.size())};
+        FOut.Numbers(e.Type, counts, e.Field);
+        if (c >= 0)
+            out[size_t(c)] = e;
+        else
+            added.push_back(e);
     }
     // An embedded JPEG stream goes along with its length.
     const int32_t jpeg = find(TagJPEGInterchange), jpegLength = find(TagJPEGInterchangeLength);
@@ -256,6 +321,10 @@ std::optional<TCopied> TPageCopier::Copy(uint32_t Offset, int32_t Depth) {
     std::vector<TOutEntry> kept;
     for (const std::optional<TOutEntry>& o : out)
         if (o) kept.push_back(*o);
+    // Entries go in ascending tag order.
+    for (const TOutEntry& e : added)
+        kept.insert(std::find_if(kept.begin(), kept.end(), [&](const TOutEntry& k) { return k.Tag > e.Tag; }),
+                    e);
     FOut.Align();
     TCopied r;
     r.Ifd = FOut.Pos();

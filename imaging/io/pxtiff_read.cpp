@@ -366,7 +366,7 @@ TLayout LayoutOf(const TTIFFVars& V) {
     if (p == 2 && s == 1 && b == 16) return lyRGB555;
     if (p == 3 && s == 2 && b == 8) return lyPaletteAlpha;
     if (p == 3 && s == 1 && b >= 1 && b <= 8) return lyPalette;
-    if ((p == 0 || p == 1) && s == 1 && (b == 8 || b == 4)) return lyGrey8;
+    if ((p == 0 || p == 1) && s == 1 && b >= 2 && b <= 8) return lyGrey8;
     if ((p == 0 || p == 1) && s == 1 && b == 16) return lyGrey16;
     if ((p == 0 || p == 1) && s == 1 && b == 1) return lyBilevel;
     if (p == 5 && s == 4 && b == 8) return lyCMYK;
@@ -402,6 +402,12 @@ AnsiString Unsupported(const TRead& R) {
     if (v.StripOffsets.empty() && v.TileOffsets.empty()) return "the page has no image data";
     if (c != cmpNone && c != cmpLZW && c != cmpPackBits && !IsCCITT(c))
         return "compression " + Sysutils::IntToStr(c) + " cannot be read";
+    // Rows stored as differences from the pixel to the left are summed up again for whole-byte samples.
+    if (!IsCCITT(c) && v.Predictor >= 2) {
+        if (v.Predictor != 2) return "predictor " + Sysutils::IntToStr(v.Predictor) + " cannot be read";
+        if (v.BitsPerSample != 8 && v.BitsPerSample != 16)
+            return "a horizontal predictor is read for 8- and 16-bit samples only";
+    }
     if (R.Layout == lyNone)
         return "pages of photometric interpretation " + Sysutils::IntToStr(v.Photometric) + " with " +
                Sysutils::IntToStr(v.SamplesPerPixel) + " samples of " + Sysutils::IntToStr(v.BitsPerSample) +
@@ -479,19 +485,22 @@ bool PackBitsRow(uint8_t* Out, size_t RB, const std::vector<uint8_t>& In, size_t
     return true;
 }
 
-// Undoes horizontal differencing (predictor 2) left to right.
-void UndoPredictor(uint8_t* Row, int32_t Width, int32_t Samples, int32_t Bits) {
-    if (Bits == 8 && (Samples == 1 || Samples == 3 || Samples == 4)) {
-        for (int64_t i = Samples; i < int64_t(Width) * Samples; ++i)
+// Undoes horizontal differencing (predictor 2) left to right: each sample of 8 or 16 bits (in the
+// file's byte order) is the sum of its stored difference and the same sample of the pixel to its left.
+void UndoPredictor(uint8_t* Row, int32_t Width, int32_t Samples, int32_t Bits, bool IntelOrder) {
+    const int64_t n = int64_t(Width) * Samples;
+    if (Bits == 8) {
+        for (int64_t i = Samples; i < n; ++i)
             Row[i] = uint8_t(Row[i] + Row[i - Samples]);
-    } else if (Bits == 16 && Samples == 3) {
-        auto* w = reinterpret_cast<uint16_t*>(Row);
-        for (int64_t i = 3; i < int64_t(Width) * 3; ++i) {
-            uint16_t a, b;
-            std::memcpy(&a, w + i, 2);
-            std::memcpy(&b, w + i - 3, 2);
-            a = uint16_t(a + b);
-            std::memcpy(w + i, &a, 2);
+    } else if (Bits == 16) {
+        const int32_t lo = IntelOrder ? 0 : 1, hi = 1 - lo;
+        for (int64_t i = Samples; i < n; ++i) {
+            uint8_t* a = Row + 2 * i;
+            const uint8_t* b = a - 2 * int64_t(Samples);
+            const uint32_t sum =
+                (uint32_t(a[lo]) | uint32_t(a[hi]) << 8) + (uint32_t(b[lo]) | uint32_t(b[hi]) << 8);
+            a[lo] = uint8_t(sum);
+            a[hi] = uint8_t(sum >> 8);
         }
     }
 }
@@ -520,6 +529,8 @@ public:
     // set).
     bool Next(TByteReader& Row) {
         if (!Decompress()) return false;
+        if (FR.V.Predictor == 2 && !IsCCITT(FR.V.Compression))
+            UndoPredictor(FRaw.data(), FWidth, FSamples, FR.V.BitsPerSample, FR.Env.IntelOrder);
         Row = Expand();
         return true;
     }
@@ -576,7 +587,6 @@ bool TRowSource::Decompress() {
             return false;
         }
         std::memcpy(FRaw.data(), row, FRB);
-        if (v.Predictor == 2) UndoPredictor(FRaw.data(), FWidth, FSamples, v.BitsPerSample);
         return true;
     }
     case cmpPackBits:
@@ -586,29 +596,39 @@ bool TRowSource::Decompress() {
     }
 }
 
+// A sample of Bits bits over the whole byte, its bits repeated below themselves (15 of 4 bits and 3
+// of 2 bits give 255).
+uint8_t WidenSample(uint32_t Value, int32_t Bits) {
+    uint32_t out = 0;
+    for (int32_t at = 8 - Bits; at > -Bits; at -= Bits)
+        out |= at >= 0 ? Value << at : Value >> -at;
+    return uint8_t(out);
+}
+
 TByteReader TRowSource::Expand() {
     const TTIFFVars& v = FR.V;
-    if (v.BitsPerSample == 4) {
-        const bool grey = v.Photometric == 0 || v.Photometric == 1;
+    const int32_t b = v.BitsPerSample;
+    // Grey samples below 8 bits span the whole range; palette indexes stay as they are.
+    const bool widen = b < 8 && (v.Photometric == 0 || v.Photometric == 1);
+    if (b == 4) {
         for (size_t i = 0; i < FRB; ++i) {
             FOut[2 * i] = uint8_t(FRaw[i] >> 4);
             FOut[2 * i + 1] = uint8_t(FRaw[i] & 15);
-            if (grey) {
-                FOut[2 * i] = uint8_t(FOut[2 * i] << 4);
-                FOut[2 * i + 1] = uint8_t(FOut[2 * i + 1] << 4);
+            if (widen) {
+                FOut[2 * i] = WidenSample(FOut[2 * i], 4);
+                FOut[2 * i + 1] = WidenSample(FOut[2 * i + 1], 4);
             }
         }
         return TByteReader(FOut);
     }
     if (!FUnpack) return TByteReader(FRaw);
-    const int32_t b = v.BitsPerSample;
     const uint32_t mask = (1u << b) - 1;
     uint64_t bit = 0;
     for (uint8_t& o : FOut) {
         uint32_t value = 0;
         for (int32_t k = 0; k < b; ++k, ++bit)
             value = value << 1 | ((FRaw[bit >> 3] >> (7 - (bit & 7))) & 1u);
-        o = uint8_t(value & mask);
+        o = widen ? WidenSample(value & mask, b) : uint8_t(value & mask);
     }
     return TByteReader(FOut);
 }
@@ -693,7 +713,7 @@ void PutColourRow(TRead& R, TByteReader& In, int64_t N, TRGB* Px, uint8_t* Alpha
     case lyRGB555:
         for (int64_t i = 0; i < N; ++i) {
             const uint32_t w = uint32_t(S[2 * i]) | uint32_t(S[2 * i + 1]) << 8;
-            Px[i] = TRGB{uint8_t((w & 31) << 3), uint8_t((w >> 5 & 31) << 3), uint8_t((w >> 10 & 31) << 3)};
+            Px[i] = TRGB{WidenSample(w & 31, 5), WidenSample(w >> 5 & 31, 5), WidenSample(w >> 10 & 31, 5)};
         }
         break;
     case lyPaletteAlpha:

@@ -71,6 +71,7 @@ private:
     void AddText(uint16_t Tag, const AnsiString& Text);
     void AddShorts(uint16_t Tag, const std::vector<uint16_t>& Values);
     void AddRational(uint16_t Tag, uint32_t Num, uint32_t Den);
+    void AddPosition(uint16_t Tag, int32_t Position);
     void AddLeadingEntries();
     void AddTrailingEntries(uint32_t StripPos);
     void WriteStrip();
@@ -144,6 +145,17 @@ void TPageWriter::AddRational(uint16_t Tag, uint32_t Num, uint32_t Den) {
     Pxcodecio::Set32(b, Num);
     Pxcodecio::Set32(b + 4, Den);
     Add(Tag, TIFF_RATIONAL, 1, Block(b, 8));
+}
+
+// A position on the page in ten-thousandths of the unit where they fit in 31 bits (readers that take
+// the numerator as signed read it right too), else in whole units. The value is unsigned: a position
+// left of or above the page is written as 0.
+void TPageWriter::AddPosition(uint16_t Tag, int32_t Position) {
+    const uint64_t v = uint64_t(std::max(Position, 0));
+    if (v * 10000 <= uint64_t(INT32_MAX))
+        AddRational(Tag, uint32_t(v * 10000), 10000);
+    else
+        AddRational(Tag, uint32_t(v), 1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -325,8 +337,18 @@ void TPageWriter::AddTrailingEntries(uint32_t StripPos) {
     AddRational(282, uint32_t(p.DpiX > 0 ? p.DpiX : Pximageio::gSystemDPIX), 1);
     AddRational(283, uint32_t(p.DpiY > 0 ? p.DpiY : Pximageio::gSystemDPIY), 1);
     AddText(285, p.TIFF_PageName);
-    AddRational(286, uint32_t(p.TIFF_XPos * 10000), 10000);
-    AddRational(287, uint32_t(p.TIFF_YPos * 10000), 10000);
+    AddPosition(286, p.TIFF_XPos);
+    AddPosition(287, p.TIFF_YPos);
+    // Lab samples are relative to the D65 white of sRGB; readers that assume another white without
+    // this entry would tint the picture.
+    if (FPlan.Layout == lyLab) {
+        uint8_t b[16];
+        for (const auto& [at, value] : {std::pair{0, 3127u}, std::pair{8, 3290u}}) {
+            Pxcodecio::Set32(b + at, value);
+            Pxcodecio::Set32(b + at + 4, 10000);
+        }
+        Add(318, TIFF_RATIONAL, 2, Block(b, sizeof b));
+    }
     if (FPlan.Code == cpG3) Add(292, TIFF_LONG, 1, FPlan.TwoD ? 1 : 0);
     AddShorts(296, {2});
     if (p.TIFF_PageNumber != 0 || p.TIFF_PageCount != 0)

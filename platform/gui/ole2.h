@@ -6,11 +6,12 @@
 // IDropTarget with the screen point and the key state. DoDragDrop runs the modal drag of a data object.
 //
 // How formats travel between programs (the data object's formats and the window system's MIME types):
-//   CF_TEXT (1)    text/plain (the bytes are Windows-1252 text)
-//   CF_BITMAP (2)  an image (a GDI bitmap medium)
-//   CF_HDROP (15)  text/uri-list (file URLs; the block is a DROPFILES header and the names)
-//   every format   also under the clipboard's own MIME name (registered formats by their name), so that
-//                  another Kelvor program gets the exact bytes
+//   CF_UNICODETEXT (13)  text/plain and text/plain;charset=utf-8 (UTF-16 text; preferred both ways)
+//   CF_TEXT (1)          the same text as Windows-1252 bytes (characters 1252 lacks become "?")
+//   CF_BITMAP (2)        an image (a GDI bitmap medium)
+//   CF_HDROP (15)        text/uri-list (file URLs; the block is a DROPFILES header and the names)
+//   every format         also under the clipboard's own MIME name (registered formats by their name), so
+//                        that another Kelvor program gets the exact bytes
 // Drop effects 1, 2, 4 are the window system's copy, move and link.
 //
 // Window thread only.

@@ -29,6 +29,8 @@ constexpr uint32_t DropFilesHeaderSize = 20;
 // How often the drop source is asked whether the window system's drag goes on.
 constexpr int SourcePollMs = 30;
 const char* const DropTargetProp = "OleDropTargetInterface";
+// The desktop's Unicode text, which its programs offer and prefer to the plain text of no stated code.
+const char* const Utf8TextMime = "text/plain;charset=utf-8";
 
 int& OleUsers() {
     static int n = 0;
@@ -65,6 +67,27 @@ bool BytesOfMedium(const STGMEDIUM& Medium, QByteArray& Out) {
     return false;
 }
 
+// The UTF-16 text of a Unicode text block, up to its first NUL (or all of it when it holds none).
+std::u16string WideUpToNul(const QByteArray& Bytes) {
+    std::u16string w = Codepages::Utf16LEToWide(std::string_view(Bytes.constData(), size_t(Bytes.size())));
+    const size_t nul = w.find(u'\0');
+    if (nul != std::u16string::npos) w.resize(nul);
+    return w;
+}
+
+// The bytes of a Unicode text block: UTF-16 in little-endian order and its NUL.
+QByteArray UnicodeTextBlock(const std::u16string& Text) {
+    std::string bytes = Codepages::WideToUtf16LE(Text);
+    bytes.append(2, '\0');
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Whether a drag carries text: plain text, the desktop's Unicode text, or file URLs (which Qt reads as
+// text too).
+bool HasText(const QMimeData* Mime) {
+    return Mime->hasText() || Mime->hasFormat(QLatin1String(Utf8TextMime));
+}
+
 // --- Drops: an IDataObject over the window system's MIME data ---
 
 class TMimeDataObject : public TInterfacedObject<IDataObject> {
@@ -81,7 +104,11 @@ public:
         };
         for (const QString& t : Mime->formats())
             add(Winint::ClipboardFormatOfMime(t), TYMED_HGLOBAL | TYMED_ISTREAM);
-        if (Mime->hasText()) add(CF_TEXT, TYMED_HGLOBAL | TYMED_ISTREAM);
+        // Unicode text first: a target that takes the first text format it finds loses nothing.
+        if (HasText(Mime)) {
+            add(CF_UNICODETEXT, TYMED_HGLOBAL | TYMED_ISTREAM);
+            add(CF_TEXT, TYMED_HGLOBAL | TYMED_ISTREAM);
+        }
         if (Mime->hasImage()) add(CF_BITMAP, TYMED_GDI);
         if (Mime->hasUrls()) add(CF_HDROP, TYMED_HGLOBAL | TYMED_ISTREAM);
         // A bitmap from another Kelvor program travels as its packed DIB; it is read as a GDI bitmap.
@@ -147,7 +174,10 @@ private:
         const QString own = Winint::ClipboardMimeOf(Format == CF_BITMAP ? CF_DIB : Format);
         if (FMime->hasFormat(own)) {
             Out = FMime->data(own);
+        } else if (Format == CF_UNICODETEXT) {
+            Out = UnicodeTextBlock(Winint::WideOfQt(FMime->text()));
         } else if (Format == CF_TEXT) {
+            // The text Qt reads prefers the desktop's Unicode text when the drag offers it.
             Out = QByteArray::fromStdString(
                 Codepages::WideToAnsi(Winint::WideOfQt(FMime->text()), Codepages::CP_WINDOWS_1252));
             Out.append('\0');
@@ -271,14 +301,23 @@ bool ReadFormat(IDataObject* Data, const FORMATETC& Format, QByteArray& Out) {
     return false;
 }
 
-void AddFormat(QMimeData* Mime, UINT Format, const QByteArray& Bytes) {
+// Text in the forms other programs read: plain text and the desktop's Unicode text.
+void SetText(QMimeData* Mime, const std::u16string& Text) {
+    Mime->setText(Winint::QtOfWide(Text));
+    const std::string utf8 = Codepages::WideToUtf8(Text);
+    Mime->setData(QLatin1String(Utf8TextMime), QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+void AddFormat(QMimeData* Mime, UINT Format, const QByteArray& Bytes, bool& HasUnicodeText) {
     const UINT carried = Format == CF_BITMAP ? CF_DIB : Format;
     if (!Mime->hasFormat(Winint::ClipboardMimeOf(carried)))
         Mime->setData(Winint::ClipboardMimeOf(carried), Bytes);
-    // The forms other programs read.
-    if (Format == CF_TEXT && !Mime->hasText()) {
-        Mime->setText(
-            Winint::QtOfWide(Codepages::AnsiToWide(Winint::AnsiUpToNul(Bytes), Codepages::CP_WINDOWS_1252)));
+    // The forms other programs read. Unicode text wins over ANSI text, whichever the data names first.
+    if (Format == CF_UNICODETEXT && !HasUnicodeText) {
+        SetText(Mime, WideUpToNul(Bytes));
+        HasUnicodeText = true;
+    } else if (Format == CF_TEXT && !HasUnicodeText && !Mime->hasText()) {
+        SetText(Mime, Codepages::AnsiToWide(Winint::AnsiUpToNul(Bytes), Codepages::CP_WINDOWS_1252));
     } else if ((Format == CF_BITMAP || Format == CF_DIB) && !Mime->hasImage()) {
         std::vector<uint8_t> bmp = Winint::BmpFileOfDib(reinterpret_cast<const uint8_t*>(Bytes.constData()),
                                                         static_cast<size_t>(Bytes.size()));
@@ -293,6 +332,10 @@ void AddFormat(QMimeData* Mime, UINT Format, const QByteArray& Bytes) {
     }
 }
 
+} // namespace
+
+namespace Winint {
+
 QMimeData* MimeOfDataObject(IDataObject* Data) {
     auto* mime = new QMimeData;
     IEnumFORMATETC* e = nullptr;
@@ -300,12 +343,17 @@ QMimeData* MimeOfDataObject(IDataObject* Data) {
     auto hold = TComPtr<IEnumFORMATETC>::Adopt(e);
     FORMATETC f;
     ULONG got = 0;
+    bool unicodeText = false;
     while (e->Next(1, &f, &got) == S_OK && got == 1) {
         QByteArray bytes;
-        if (ReadFormat(Data, f, bytes)) AddFormat(mime, f.cfFormat, bytes);
+        if (ReadFormat(Data, f, bytes)) AddFormat(mime, f.cfFormat, bytes, unicodeText);
     }
     return mime;
 }
+
+} // namespace Winint
+
+namespace {
 
 // The key state as the layer has it (the input it handled).
 DWORD LayerKeyState() {
@@ -482,7 +530,7 @@ HRESULT DoDragDrop(IDataObject* Data, IDropSource* Source, DWORD OkEffects, DWOR
     QObject* owner = top != nullptr && top->Widget != nullptr
                          ? static_cast<QObject*>(top->Widget)
                          : static_cast<QObject*>(QGuiApplication::instance());
-    QMimeData* mime = MimeOfDataObject(Data);
+    QMimeData* mime = Winint::MimeOfDataObject(Data);
     // The layer's own capture would keep the mouse from the window system's drag.
     ReleaseCapture();
     QPointer<QDrag> drag = new QDrag(owner);

@@ -353,6 +353,16 @@ void TQtDrag::SetImage(int Width, int Height, uint32_t Rgb) {
     static_cast<QMimeData*>(FMime)->setImageData(img);
 }
 
+std::vector<std::pair<std::string, std::string>> DragMimeOf(IDataObject* Data) {
+    std::unique_ptr<QMimeData> mime(Winint::MimeOfDataObject(Data));
+    std::vector<std::pair<std::string, std::string>> r;
+    for (const QString& f : mime->formats()) {
+        const QByteArray b = mime->data(f);
+        r.emplace_back(f.toStdString(), std::string(b.constData(), static_cast<size_t>(b.size())));
+    }
+    return r;
+}
+
 namespace {
 
 uint32_t SendDrag(HWND TopLevel, QEvent::Type Type, int X, int Y, const TQtDrag& Drag, void* Mime) {

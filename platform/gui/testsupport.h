@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+class IDataObject;
 class TBitmap;
 class TWinControl;
 
@@ -155,6 +157,10 @@ public:
 private:
     void* FMime; // the data, a QMimeData
 };
+
+// The other way: what a drag of this program's data object offers the window system, and so other
+// programs, as MIME types with their bytes, in the order the data lists them.
+std::vector<std::pair<std::string, std::string>> DragMimeOf(IDataObject* Data);
 
 // The desktop's number of lines a wheel notch scrolls, as the window system's settings give it to the
 // layer (SPI_GETWHEELSCROLLLINES reads it). A test that changes it puts the old value back.

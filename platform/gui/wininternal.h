@@ -18,6 +18,8 @@
 #include <vector>
 
 class TWindowWidget;
+class QMimeData;
+class IDataObject;
 class TOverlayWidget;
 
 // A registered window class.
@@ -262,6 +264,11 @@ std::string AnsiUpToNul(const QByteArray& B);
 // window under the point. True when Event was a drag event over a live top-level window (any other
 // event or window is left alone).
 bool DropInput(HWND TopLevel, QEvent* Event);
+// The window system's data of a drag of Data: every format under the clipboard's own MIME name (for
+// another Kelvor program), and the forms other programs read: Unicode text (preferred to ANSI text) as
+// plain text and as the desktop's text/plain;charset=utf-8, files as text/uri-list, a bitmap as an
+// image. The caller owns the result.
+QMimeData* MimeOfDataObject(IDataObject* Data);
 
 // --- Loop and timers (winuser_loop.cpp) ---
 void EnsureStarted();

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -32,6 +33,18 @@ bool MemInfoValue(const char* Text, const char* Name, uint64_t& Bytes) {
     if (std::sscanf(p, " %llu", &kb) != 1) return false;
     Bytes = uint64_t(kb) * 1024;
     return true;
+}
+
+// The address space the process maps now (the first figure of /proc/self/statm, in pages); 0 when it
+// cannot be read.
+uint64_t MappedBytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    unsigned long long pages = 0;
+    const int n = std::fscanf(f, "%llu", &pages);
+    std::fclose(f);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return n == 1 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
 }
 
 } // namespace
@@ -64,9 +77,17 @@ void GlobalMemoryStatus(MEMORYSTATUS& Buffer) {
     }
     if (Buffer.dwTotalPhys != 0 && Buffer.dwAvailPhys <= Buffer.dwTotalPhys)
         Buffer.dwMemoryLoad = DWORD(100 - Buffer.dwAvailPhys * 100 / Buffer.dwTotalPhys);
-    // A user-mode address space of 47 bits, as a 64-bit process has.
+    // A user-mode address space of 47 bits, as a 64-bit process has, unless the process is limited to
+    // less (ulimit -v): then the limit, of which what the process already maps is not available.
     Buffer.dwTotalVirtual = uint64_t(1) << 47;
     Buffer.dwAvailVirtual = Buffer.dwTotalVirtual;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        uint64_t(limit.rlim_cur) < Buffer.dwTotalVirtual) {
+        Buffer.dwTotalVirtual = uint64_t(limit.rlim_cur);
+        uint64_t used = MappedBytes();
+        Buffer.dwAvailVirtual = used < Buffer.dwTotalVirtual ? Buffer.dwTotalVirtual - used : 0;
+    }
 }
 
 void SetAvailPhysOverride(std::optional<uint64_t> AvailPhys) {

@@ -36,7 +36,9 @@ struct MEMORYSTATUS {
 namespace Windows {
 
 // The memory status of the machine. The available physical memory is what the system can give
-// without swapping (free memory plus reclaimable caches), or the override when one is set.
+// without swapping (free memory plus reclaimable caches), or the override when one is set. The virtual
+// figures are the process's address space: its limit (ulimit -v) and what of it is not mapped yet, or
+// 2^47 bytes for both without a limit.
 void GlobalMemoryStatus(MEMORYSTATUS& Buffer);
 // Makes GlobalMemoryStatus report AvailPhys bytes of available physical memory (std::nullopt gives
 // the real figure back). Thread-safe.

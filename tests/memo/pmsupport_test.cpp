@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pmsupport_test {
+
 using namespace Pmsupport;
 
 TEST(PmSupport, StyleCodeTable) {
@@ -218,3 +220,5 @@ TEST(PmSupport, RealFontWordWrapKeepsLinesInsideTheWidth) {
         EXPECT_LE(w, 200) << k;
     }
 }
+
+} // namespace pmsupport_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stylememo_blocks_test {
+
 using namespace Stylememo;
 using namespace MemoTest;
 
@@ -175,3 +177,5 @@ TEST(StyleMemoBlocks, CollapsingABlockWhoseHeadWrapsHidesItsOtherLines) {
     Replace(m, m.getCharCount(), m.getCharCount(), "\r\nmore");
     m.CheckIntegrity();
 }
+
+} // namespace stylememo_blocks_test

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+namespace stylememo_clipboard_test {
+
 namespace {
 
 // The clipboard's bytes of Format (empty when absent).
@@ -303,3 +305,5 @@ TEST_F(MemoFormTest, UndoTakesBackAPasteExactly) {
     Memo->Undo();
     EXPECT_EQ(Memo->GetTextContent(), "abX\r\ncdY");
 }
+
+} // namespace stylememo_clipboard_test

@@ -4,6 +4,8 @@
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/menus.h"
 
+namespace stylememo_control_test {
+
 using namespace MemoTest;
 
 TEST_F(MemoFormTest, ANewMemoHoldsOneEmptyParagraph) {
@@ -335,3 +337,5 @@ TEST_F(MemoFormTest, PastingNextToAKeptBlockLeavesTheBlock) {
     EXPECT_EQ(Memo->getSelStart(), 7);
     Memo->CheckIntegrity();
 }
+
+} // namespace stylememo_control_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stylememo_format_test {
+
 using namespace Stylememo;
 using namespace MemoTest;
 using Lines_t = std::vector<std::string>;
@@ -333,3 +335,5 @@ TEST(StyleMemoFormat, IncrementalReformatLeavesNoEmptyLineOrPatchedWrap) {
     f.Edit(7, 12, "");
     EXPECT_EQ(Lines(f.M, 0), (Lines_t{"aaaaaa ", "cccc dd ee ", "ff"}));
 }
+
+} // namespace stylememo_format_test

@@ -6,6 +6,8 @@
 
 #include "platform/gui/gdi.h"
 
+namespace stylememo_input_test {
+
 using namespace MemoTest;
 using GuiTest::PostMouse;
 
@@ -334,3 +336,5 @@ TEST_F(MemoMouseTest, EmptyZeroSizeAndAHandlerThatEmptiesTheMemo) {
     Memo->SetWantTabs(false);
     EXPECT_EQ(Windows::SendMessage(H(), WM_GETDLGCODE, 0, 0), 133);
 }
+
+} // namespace stylememo_input_test

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 
+namespace stylememo_insert_test {
+
 using namespace Stylememo;
 using namespace MemoTest;
 
@@ -312,3 +314,5 @@ TEST(StyleMemoInsert, EndsAtOneWrapPointOnDifferentLinesKeepTheLineChain) {
         shown += l;
     EXPECT_EQ(shown, ParText(m, 0));
 }
+
+} // namespace stylememo_insert_test

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace stylememo_keyboard_test {
+
 namespace {
 
 using namespace GuiTest;
@@ -403,3 +405,5 @@ TEST_F(MemoKeyTest, SmartTabsGoToTheNextWordOfTheLineAbove) {
     Memo->SetWordWrap(true);
     EXPECT_EQ(Memo->SmartTabText(), "\t");
 }
+
+} // namespace stylememo_keyboard_test

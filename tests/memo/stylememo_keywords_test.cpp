@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace stylememo_keywords_test {
+
 using namespace MemoTest;
 using namespace Stylememo;
 
@@ -368,3 +370,5 @@ TEST_F(MemoFormTest, RuleListsTravelWithTheForm) {
     EXPECT_EQ(words.getKeyList()[0].Reserved[1], 12);
     EXPECT_EQ(words.getKeyInfo(1).Context, 4);
 }
+
+} // namespace stylememo_keywords_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace stylememo_layout_test {
+
 using namespace MemoTest;
 using Goldenimage::TImageData;
 
@@ -530,3 +532,5 @@ TEST_F(MemoLayoutTest, ALoadWrapsForTheWidthWithTheScrollBar) {
     for (int32_t p = 0; p < Memo->GetParCount(); ++p)
         ASSERT_EQ(Lines(*Memo, p), loaded[static_cast<size_t>(p)]) << "paragraph " << p;
 }
+
+} // namespace stylememo_layout_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stylememo_navigator_test {
+
 using namespace Stylememo;
 using namespace MemoTest;
 
@@ -242,3 +244,5 @@ TEST(StyleNavigator, RegisteredNavigatorsAreFreedWithTheMemo) {
         EXPECT_EQ(e.Message(), "Internal error: component is not a TStyleMemo");
     }
 }
+
+} // namespace stylememo_navigator_test

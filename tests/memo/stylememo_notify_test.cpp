@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace stylememo_notify_test {
+
 using namespace MemoTest;
 
 namespace {
@@ -313,3 +315,5 @@ TEST_F(MemoFormTest, UpperCaseCacheFollowsTheRequests) {
     EXPECT_EQ(std::string(Memo->GetUpText(nullptr, 0, 0, 2), 2), "**");
     Stylememo::UserUpperCaseProc = nullptr;
 }
+
+} // namespace stylememo_notify_test

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <sstream>
 
+namespace stylememo_paint_test {
+
 using namespace MemoTest;
 using Goldenimage::TImageData;
 
@@ -558,3 +560,5 @@ TEST_F(MemoPaintTest, KeywordsAndCommentsShowInTheirColours) {
     c.Line(2, {{"z */", 2, clGreen}, {" w"}}, LM());
     EXPECT_TRUE(GoldenTest::MatchesImage(Shot(), c.Image(), "memo_keywords_comment_typed"));
 }
+
+} // namespace stylememo_paint_test

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace stylememo_pieces_test {
+
 using namespace Pmsupport;
 using namespace Stylememo;
 using namespace MemoTest;
@@ -370,3 +372,5 @@ TEST(StyleMemoPieces, TheLineWalkMeasuresAsTheOldMeasurementsOnTheRandomEditCorp
         }
     }
 }
+
+} // namespace stylememo_pieces_test

@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace stylememo_random_test {
+
 using namespace Stylememo;
 using namespace MemoTest;
 using namespace MemoCorpus;
@@ -99,3 +101,5 @@ TEST(StyleMemoRandom, BatchesOfEditsWrapAsAFullReformat) {
         }
     }
 }
+
+} // namespace stylememo_random_test

@@ -1,6 +1,8 @@
 // Searching the memo's text.
 #include "tests/memo/memo_control_fixture.h"
 
+namespace stylememo_search_test {
+
 TEST_F(MemoFormTest, SearchFindsAndSelectsMatchesInEitherDirection) {
     Load("one two one\r\ntwo one");
     // An empty text never matches and leaves the selection.
@@ -88,3 +90,5 @@ TEST_F(MemoFormTest, SearchIgnoresCaseByTheUpperCasingRule) {
     EXPECT_TRUE(Memo->FindTxt("CAF", true, true, false, false));
     EXPECT_EQ(Memo->getSelStart(), 8);
 }
+
+} // namespace stylememo_search_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stylememo_store_test {
+
 using namespace Stylememo;
 using namespace MemoTest;
 
@@ -258,3 +260,5 @@ TEST(StyleMemoStore, DynArrayGrowsByBlocksWithoutMovingRecords) {
     EXPECT_EQ(a.GetCapacity(), 112);
     EXPECT_THROW(a.GetPointer(0), ERangeError);
 }
+
+} // namespace stylememo_store_test

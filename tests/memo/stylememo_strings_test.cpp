@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace stylememo_strings_test {
+
 using namespace MemoTest;
 
 namespace {
@@ -254,3 +256,5 @@ TEST_F(MemoFormTest, MalformedUtf16LoadsWithReplacements) {
     ASSERT_EQ(t.size(), 65535u + 4u);
     EXPECT_EQ(t.substr(65535), "?end");
 }
+
+} // namespace stylememo_strings_test

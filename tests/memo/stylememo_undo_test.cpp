@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+namespace stylememo_undo_test {
+
 using namespace MemoTest;
 
 namespace {
@@ -434,3 +436,5 @@ TEST_F(MemoFormTest, RandomEditsUndoAndRedoStepByStep) {
     EXPECT_FALSE(Memo->CanRedo());
     Memo->CheckIntegrity();
 }
+
+} // namespace stylememo_undo_test

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace stylememo_view_test {
+
 using namespace MemoTest;
 
 namespace {
@@ -290,3 +292,5 @@ TEST_F(MemoViewTest, ZeroSizeClientAndAnEmptyText) {
     Memo->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     Memo->CheckIntegrity();
 }
+
+} // namespace stylememo_view_test

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace controltest_test {
+
 using namespace ControlTest;
 
 namespace {
@@ -138,3 +140,5 @@ TEST(ControlTestGolden, DiffImagesGoUnderTheBuildTree) {
     EXPECT_NE(std::filesystem::weakly_canonical(dir.parent_path()),
               std::filesystem::weakly_canonical(KELVOR_SOURCE_DIR));
 }
+
+} // namespace controltest_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace published_defaults_test {
+
 namespace {
 
 bool IsOrdinal(TTypeKind K) {
@@ -356,3 +358,4 @@ TEST(PublishedDefaults, EveryLibrarysComponentsAreRegistered) {
 }
 
 } // namespace
+} // namespace published_defaults_test

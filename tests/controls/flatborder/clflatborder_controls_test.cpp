@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace clflatborder_controls_test {
+
 namespace {
 
 // No frame kind draws this colour: the pixels of the expected picture that keep it are not the frame's.
@@ -332,3 +334,5 @@ TEST(ClFlatBorderControls, ChangesDrawNothingInsideTheCallAndShowTheNewLookAfter
             EXPECT_FALSE(FrameShows(s, before, want, carets)) << "the new look equals the old one";
         }
 }
+
+} // namespace clflatborder_controls_test

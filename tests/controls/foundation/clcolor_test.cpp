@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clcolor_test {
+
 using namespace Clcolor;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(ClColor, GreyAndHtml) {
         EXPECT_EQ(ConvertColorToHTML(c), r * 65536 + g * 256 + b);
     }
 }
+
+} // namespace clcolor_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace clcontainers_test {
+
 namespace {
 
 void* P(uintptr_t n) {
@@ -444,3 +446,4 @@ TEST(ClContainers, RandomOperationsMatchAModel) {
 }
 
 } // namespace
+} // namespace clcontainers_test

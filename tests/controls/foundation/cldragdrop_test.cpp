@@ -7,16 +7,22 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "platform/rtl/codepages.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+namespace cldragdrop_test {
 
 namespace {
 
@@ -66,6 +72,10 @@ TComPtr<IDataObject> Fake(std::map<uint16_t, std::string> Blocks, std::vector<ui
 std::string Bytes(const std::vector<uint8_t>& V) {
     return std::string(V.begin(), V.end());
 }
+
+// Text and a file name that no ANSI code page of the framework holds: "Привет" and "Отчёт.txt".
+const std::u16string Privet = u"\u041f\u0440\u0438\u0432\u0435\u0442";
+const std::u16string Report = u"\u041e\u0442\u0447\u0451\u0442.txt";
 
 TEST(ClDragDropMapping, KeyStatesGiveShiftStatesBothWays) {
     const struct {
@@ -195,7 +205,7 @@ TEST(ClDragDropObject, DroppedBlocksAreReadWithinTheirSize) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_EQ(list->Get(0), "/tmp/a b.txt");
-    EXPECT_EQ(list->Get(1), "/tmp/c\xE9");
+    EXPECT_EQ(list->Get(1), "/tmp/c\xC3\xA9") << "the name the file system takes";
 
     TOleDragObject refusing(Fake({}, {CF_HDROP}).Get(), 0);
     try {
@@ -203,6 +213,30 @@ TEST(ClDragDropObject, DroppedBlocksAreReadWithinTheirSize) {
         ADD_FAILURE() << "a refused file list raises";
     } catch (Exception& E) {
         EXPECT_EQ(E.Message(), "IDataObject.GetData failed");
+    }
+}
+
+// Unicode text (format 13) is text too, and GetWideString prefers it to the ANSI text (format 1), which
+// cannot hold every character; without it the ANSI text is widened.
+TEST(ClDragDropObject, UnicodeTextIsPreferredToAnsiText) {
+    const std::string privet = Codepages::WideToUtf16LE(Privet); // its UTF-16 bytes
+    const struct {
+        std::map<uint16_t, std::string> Blocks;
+        TDragContent Content;
+        std::u16string Wide;
+        AnsiString Ansi;
+    } table[] = {
+        {{{CF_UNICODETEXT, privet + std::string("\0\0x\0", 4)}}, edcText, Privet, ""},
+        {{{CF_TEXT, "??????"}, {CF_UNICODETEXT, privet}}, edcText, Privet, "??????"},
+        {{{CF_TEXT, "caf\xE9"}}, edcText, u"caf\u00e9", "caf\xE9"},
+        {{{CF_UNICODETEXT, privet + "x"}}, edcText, Privet, ""},
+        {{}, edcOther, u"", ""},
+    };
+    for (const auto& row : table) {
+        TOleDragObject obj(Fake(row.Blocks).Get(), 0);
+        EXPECT_EQ(obj.GetDragContent(), row.Content);
+        EXPECT_EQ(obj.GetWideString(), row.Wide);
+        EXPECT_EQ(obj.GetString(), row.Ansi);
     }
 }
 
@@ -456,6 +490,86 @@ TEST_F(ClDragDropTest, ATargetGetsClientPointsTheDataAndTheEffectItChose) {
     EXPECT_EQ(Log, (std::vector<std::string>{"0 5,6 ctrl", "1 -1,-1"}));
 }
 
+// A drag from a desktop program offers its text as text/plain;charset=utf-8 and its files as
+// text/uri-list: the text arrives whole as Unicode text, and every dropped name opens the file, whatever
+// its characters.
+TEST_F(ClDragDropTest, UnicodeTextAndFileNamesFromOtherProgramsArriveWhole) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cldragdrop_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string name = Codepages::WideToUtf8(Report);
+    const std::string path = (folder / name).string();
+    std::ofstream(path) << "report";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        static const char hex[] = "0123456789ABCDEF";
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-')
+            uri += static_cast<char>(c);
+        else
+            uri += std::string("%") + hex[c >> 4] + hex[c & 15];
+    }
+
+    auto* drop = new TClDropTarget(Form.get());
+    drop->SetTarget(Panel);
+    std::string unicode, opened;
+    drop->SetOnTargetDrop([&](TObject*, TOleDragObject* Source, TShiftState, int, int, TDragType& Type) {
+        EXPECT_EQ(Source->GetDragContent(), edcFileList);
+        EXPECT_TRUE(Source->HasDataFormat(CF_UNICODETEXT)) << "Unicode text is offered";
+        size_t size = 0;
+        if (void* block = Source->GetFormatData(CF_UNICODETEXT, &size)) {
+            unicode.assign(static_cast<char*>(block), size);
+            std::free(block);
+        }
+        if (TStringList* files = Source->GetFileList(); files != nullptr && files->GetCount() == 1) {
+            TFileStream file(files->Get(0), fmOpenRead);
+            opened.resize(static_cast<size_t>(file.GetSize()));
+            file.ReadBuffer(opened.data(), static_cast<int32_t>(opened.size()));
+        }
+        Type = dtCopy;
+    });
+    GuiTest::TQtDrag drag;
+    drag.SetData("text/plain;charset=utf-8", Codepages::WideToUtf8(Privet));
+    drag.SetData("text/uri-list", uri + "\r\n");
+    const TPoint p = At(Panel, 5, 6);
+    drag.Enter(Top(), p.X, p.Y);
+    EXPECT_EQ(drag.Drop(Top(), p.X, p.Y), 1u);
+    EXPECT_EQ(unicode, Codepages::WideToUtf16LE(Privet) + std::string(2, '\0'));
+    EXPECT_EQ(opened, "report") << "the dropped name opens the file";
+    std::filesystem::remove_all(folder);
+}
+
+// The other way: a drag from this program offers other programs Unicode text as the desktop's
+// text/plain;charset=utf-8 (preferred to ANSI text, which becomes UTF-8 too) and files as text/uri-list.
+TEST_F(ClDragDropTest, DragsToOtherProgramsOfferUnicodeTextAndFileUris) {
+    auto mimeOf = [](const std::map<uint16_t, std::string>& Blocks) {
+        std::map<std::string, std::string> m;
+        for (const auto& [type, bytes] : GuiTest::DragMimeOf(Fake(Blocks).Get()))
+            m[type] = bytes;
+        return m;
+    };
+    const std::string unicode = Codepages::WideToUtf16LE(Privet) + std::string(2, '\0');
+    for (const auto& blocks :
+         {std::map<uint16_t, std::string>{{CF_UNICODETEXT, unicode}},
+          std::map<uint16_t, std::string>{{CF_TEXT, "??????"}, {CF_UNICODETEXT, unicode}}}) {
+        auto m = mimeOf(blocks);
+        EXPECT_EQ(m["text/plain;charset=utf-8"], Codepages::WideToUtf8(Privet));
+        EXPECT_EQ(m["text/plain"], Codepages::WideToUtf8(Privet));
+    }
+    EXPECT_EQ(mimeOf({{CF_TEXT, std::string("caf\xE9\0", 5)}})["text/plain;charset=utf-8"], "caf\xC3\xA9");
+    auto files = mimeOf({{CF_HDROP, Bytes(Windows::MakeDropFiles({u"/tmp/" + Report}))}});
+    EXPECT_EQ(files["text/uri-list"], "file:///tmp/%D0%9E%D1%82%D1%87%D1%91%D1%82.txt\r\n");
+
+    // The drag-and-drop control's own data object, with Unicode text as its one format.
+    Control->SetContentType(CF_UNICODETEXT);
+    Control->SetContentLength(static_cast<int32_t>(unicode.size()));
+    std::memcpy(Control->GetContentData(), unicode.data(), unicode.size());
+    TComPtr<IClDropSource> source = Control->MakeDropSource();
+    std::map<std::string, std::string> m;
+    for (const auto& [type, bytes] : GuiTest::DragMimeOf(source.Get()))
+        m[type] = bytes;
+    EXPECT_EQ(m["text/plain;charset=utf-8"], Codepages::WideToUtf8(Privet));
+}
+
 TEST_F(ClDragDropTest, ADroppedPictureGivesACopyTheHandlerOwns) {
     auto* drop = new TClDropTarget(Form.get());
     drop->SetTarget(Panel);
@@ -664,3 +778,4 @@ TEST_F(ClDragDropTest, ASourceDeletedByItsOwnHandlerEndsTheDrag) {
 #endif
 
 } // namespace
+} // namespace cldragdrop_test

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace clextbkgnd_test {
+
 using namespace ClDraw;
 using Clextbkgnd::ExtDrawBkgnd;
 using Clextbkgnd::ExtDrawBkgnd2;
@@ -209,3 +211,4 @@ TEST(ClCbFmts, HasFormat) {
 }
 
 } // namespace
+} // namespace clextbkgnd_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clflatborder_test {
+
 namespace {
 
 TEST(ClFlatBorder, TheLookFollowsTheActivity) {
@@ -130,3 +132,4 @@ TEST_F(ClFlatBorderFrame, InvalidateFrameSchedulesTheFrameOrTheClientRing) {
 }
 
 } // namespace
+} // namespace clflatborder_test

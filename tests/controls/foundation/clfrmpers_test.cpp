@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace clfrmpers_test {
+
 namespace {
 
 class ClFrmPers : public ::testing::Test {
@@ -242,3 +244,4 @@ TEST_F(ClFrmPers, InactiveOrWithoutStoreNothingIsSaved) {
 }
 
 } // namespace
+} // namespace clfrmpers_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clhandpt_test {
+
 TEST(ClHandCursor, InstalledAsScreenCursor1458) {
     EXPECT_EQ(Clhandpt::crHandPoint, 1458);
     HCURSOR hand = Windows::LoadCursor(HInstance, "URLCURSOR");
@@ -47,3 +49,5 @@ TEST(ClHandCursor, APointingHandWithItsHotSpotAtTheFingertip) {
     EXPECT_TRUE(opaque(6, 5) && white(6, 5));
     if (info.hbmColor != nullptr) Windows::DeleteObject(info.hbmColor);
 }
+
+} // namespace clhandpt_test

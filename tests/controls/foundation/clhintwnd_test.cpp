@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clhintwnd_test {
+
 namespace {
 
 // The packed form: the ANSI text, a NUL, the UTF-16 text low byte first, 00 00 FE FF.
@@ -332,3 +334,4 @@ TEST(ClHintWindowProperties, Published) {
 }
 
 } // namespace
+} // namespace clhintwnd_test

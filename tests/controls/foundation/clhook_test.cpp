@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace clhook_test {
+
 namespace {
 
 constexpr UINT WM_PROBE = WM_USER + 77;
@@ -238,3 +240,4 @@ TEST(ClHookProperties, Published) {
 }
 
 } // namespace
+} // namespace clhook_test

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace climgfrm_test {
+
 using namespace ClDraw;
 using namespace WinTest;
 
@@ -432,3 +434,4 @@ TEST(ClImageFormProperties, PublishedAndDefaults) {
 }
 
 } // namespace
+} // namespace climgfrm_test

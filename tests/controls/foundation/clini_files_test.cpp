@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace clini_files_test {
+
 using namespace ClFoundationTest;
 using namespace ClIniTest;
 using Sysutils::LowerCase;
@@ -308,3 +310,4 @@ TEST_F(ClIniFileOnDisk, EventsAndMissingFile) {
 }
 
 } // namespace
+} // namespace clini_files_test

@@ -9,6 +9,8 @@
 #include <map>
 #include <random>
 
+namespace clini_test {
+
 using namespace ClIniTest;
 
 namespace {
@@ -422,3 +424,4 @@ TEST_F(ClIniRegistry, FileOnlyOperationsRaise) {
 }
 
 } // namespace
+} // namespace clini_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace clmtree_test {
+
 namespace {
 
 void* P(char c) {
@@ -376,3 +378,4 @@ TEST(ClMTree, RandomOperationsMatchAModel) {
 }
 
 } // namespace
+} // namespace clmtree_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace clobjlist_test {
+
 namespace {
 
 class TOlNote : public TClObjectListItem {
@@ -190,3 +192,4 @@ TEST_F(ClObjList, HeteroListRebuildsItemClassesInOrder) {
 }
 
 } // namespace
+} // namespace clobjlist_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace clproptools_test {
+
 using namespace Clproptools;
 
 namespace {
@@ -366,3 +368,4 @@ TEST(ClPropTools, PropertiesByName) {
 }
 
 } // namespace
+} // namespace clproptools_test

@@ -10,6 +10,8 @@
 
 #include <stdlib.h>
 
+namespace clregutils_test {
+
 using namespace Clregutils;
 
 namespace {
@@ -306,3 +308,4 @@ TEST_F(ClRegUtilsTest, CopyKeyCopiesClassesSubKeysAndValues) {
 }
 
 } // namespace
+} // namespace clregutils_test

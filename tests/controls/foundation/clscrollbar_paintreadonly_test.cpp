@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace clscrollbar_paintreadonly_test {
+
 namespace {
 
 std::string Snapshot(TClScrollBar* Bar) {
@@ -129,3 +131,5 @@ TEST_F(ClScrollBarPaintReadOnly, EveryLookPaintsWithoutChangingTheBar) {
         if (look.Undo) look.Undo(this);
     }
 }
+
+} // namespace clscrollbar_paintreadonly_test

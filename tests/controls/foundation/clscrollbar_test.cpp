@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace clscrollbar_test {
+
 namespace {
 
 // A vertical bar 17 by 121 pixels, arrows 17 long, range 0..100 with a page of 14, on a shown form.
@@ -168,3 +170,4 @@ TEST(ClScrollBar, TheSharedPatternIsFreedByTheLastBar) {
 }
 
 } // namespace
+} // namespace clscrollbar_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clsndmap_test {
+
 using namespace ClIniTest;
 
 namespace {
@@ -180,6 +182,52 @@ TEST_F(ClSoundMapTest, InvalidNamesAreRefused) {
     EXPECT_EQ(map.GetScheme(), "Sub\\Scheme");
 }
 
+// Delete removes one event's key with everything below it: a name that would name the application's
+// key, the labels key every application shares or a key from the store's root is refused, and nothing
+// is deleted, in the registry and in a settings store alike.
+TEST_F(ClSoundMapTest, DeleteRefusesNamesThatReachBeyondOneEvent) {
+    TClIniFile ini(nullptr);
+    for (bool ownStore : {true, false}) {
+        SCOPED_TRACE(ownStore ? "registry" : "settings store");
+        TClSoundMap map(nullptr);
+        if (!ownStore) map.SetStorage(&ini);
+        map.SetApplicationKey("MyApp");
+        map.SetApplicationName("My application");
+        map.Add("Open", "Opening a file", "open.wav", true);
+        TClSoundMap other(nullptr);
+        if (!ownStore) other.SetStorage(&ini);
+        other.SetApplicationKey("OtherApp");
+        other.Add("Close", "Closing a file", "close.wav", true);
+        const struct {
+            const char* Name;
+            const char* Message;
+        } refused[] = {
+            {"", "Event name is empty"},
+            {"\\", "Event name contains invalid characters"},
+            {"\\EventLabels", "Event name contains invalid characters"},
+            {"\\Schemes", "Event name contains invalid characters"},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(std::string("\"") + r.Name + "\"");
+            try {
+                map.Delete(r.Name);
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), r.Message);
+            }
+            EXPECT_EQ(map.GetEventLabels("Open"), "Opening a file");
+            EXPECT_EQ(map.GetEventValues("Open"), "open.wav");
+            EXPECT_EQ(other.GetEventLabels("Close"), "Closing a file");
+            EXPECT_EQ(other.GetEventValues("Close"), "close.wav");
+            ASSERT_EQ(map.GetEventKeys()->GetCount(), 1);
+        }
+        map.Delete("Open");
+        EXPECT_EQ(map.GetEventKeys()->GetCount(), 0);
+        EXPECT_EQ(map.GetEventLabels("Open"), "");
+        EXPECT_EQ(other.GetEventLabels("Close"), "Closing a file");
+    }
+}
+
 TEST_F(ClSoundMapTest, StorageKeepsTheSameLayout) {
     TClIniFile ini(nullptr);
     TClSoundMap map(nullptr);
@@ -232,3 +280,4 @@ TEST_F(ClSoundMapTest, StorageGoingAwayFallsBackToTheOwnStore) {
 }
 
 } // namespace
+} // namespace clsndmap_test

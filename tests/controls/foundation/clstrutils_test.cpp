@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace clstrutils_test {
+
 using namespace Clstrutils;
 
 namespace {
@@ -315,3 +317,5 @@ TEST(ClStrUtils, MessageResShowsTheResourceStringAfterTheBeep) {
     EXPECT_EQ(Windows::LoadString(HInstance, 64001, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
 }
+
+} // namespace clstrutils_test

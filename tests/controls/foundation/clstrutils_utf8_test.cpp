@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clstrutils_utf8_test {
+
 using namespace Clstrutils;
 
 namespace {
@@ -139,3 +141,4 @@ TEST(ClUtf8, RoundTripOfEveryPlane) {
 }
 
 } // namespace
+} // namespace clstrutils_utf8_test

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace clstrutils_wide_test {
+
 using namespace Clstrutils;
 
 namespace {
@@ -184,3 +186,4 @@ TEST(ClWideStr, CharacterBuffers) {
 }
 
 } // namespace
+} // namespace clstrutils_wide_test

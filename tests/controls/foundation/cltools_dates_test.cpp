@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
+
+namespace cltools_dates_test {
 
 using namespace Cltools;
 
@@ -178,6 +182,22 @@ TEST(ClDateArithmetic, IncDateAndIncTime) {
     EXPECT_DOUBLE_EQ(GetTime(DT(2003, 1, 1, 18)), 0.75);
 }
 
+// A year beyond the calendar raises the conversion error however far beyond it lies: it never wraps
+// round into a valid year (2025 + 63,512 years is year 65,537, which 16 bits hold as year 1).
+TEST(ClDateArithmetic, IncDateRefusesYearsBeyondTheCalendar) {
+    EXPECT_EQ(IncDate(DT(2025, 6, 1), 0, 0, 7974), DT(9999, 6, 1));
+    EXPECT_EQ(IncDate(DT(2025, 6, 1), 0, 0, -2024), DT(1, 6, 1));
+    const struct {
+        int32_t Months, Years;
+    } beyond[] = {
+        {0, 7975},      {0, 63512},      {0, 65535 - 2025 + 1}, {0, -2025},     {0, -65536},
+        {12 * 7975, 0}, {-12 * 2025, 0}, {0, INT32_MAX},        {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}};
+    for (const auto& c : beyond) {
+        SCOPED_TRACE(std::to_string(c.Months) + " months " + std::to_string(c.Years) + " years");
+        EXPECT_THROW(IncDate(DT(2025, 6, 1), 0, c.Months, c.Years), EConvertError);
+    }
+}
+
 TEST(ClDateArithmetic, SubtractTimes) {
     // A span of less than a year: day 2 of the scale plus the span.
     EXPECT_DOUBLE_EQ(SubtractTimes(DT(2005, 3, 10, 12), DT(2005, 3, 1)), 2 + 9.5);
@@ -289,3 +309,4 @@ TEST(ClReducedTimes, NowToUTCFollowsTheClock) {
 }
 
 } // namespace
+} // namespace cltools_dates_test

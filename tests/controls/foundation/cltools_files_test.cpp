@@ -9,6 +9,8 @@
 #include <set>
 #include <unistd.h>
 
+namespace cltools_files_test {
+
 using namespace Cltools;
 namespace fs = std::filesystem;
 
@@ -228,3 +230,4 @@ TEST(ClDirectMemoryStream, NeverTouchesTheCallersBlockBeyondItsEnd) {
 }
 
 } // namespace
+} // namespace cltools_files_test

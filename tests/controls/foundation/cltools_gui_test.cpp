@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace cltools_gui_test {
+
 using namespace Cltools;
 
 namespace {
@@ -130,3 +132,4 @@ TEST(ClWindowSearch, FindsWindowsByText) {
 }
 
 } // namespace
+} // namespace cltools_gui_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace cltools_streams_test {
+
 using namespace ClFoundationTest;
 using namespace Cltools;
 
@@ -164,3 +166,4 @@ TEST(ClTextLines, ReadTextFromStream) {
 }
 
 } // namespace
+} // namespace cltools_streams_test

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace cltools_test {
+
 using namespace Cltools;
 
 namespace {
@@ -196,3 +198,4 @@ TEST(ClTools, SystemFacts) {
 }
 
 } // namespace
+} // namespace cltools_test

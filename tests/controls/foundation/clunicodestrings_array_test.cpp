@@ -5,6 +5,8 @@
 
 #include <random>
 
+namespace clunicodestrings_array_test {
+
 using namespace ClFoundationTest;
 
 namespace {
@@ -232,3 +234,4 @@ TEST(ClWideStringArray, RandomOperationsMatchAModel) {
 }
 
 } // namespace
+} // namespace clunicodestrings_array_test

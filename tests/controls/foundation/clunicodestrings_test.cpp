@@ -10,6 +10,8 @@
 #include <random>
 #include <unistd.h>
 
+namespace clunicodestrings_test {
+
 using namespace ClFoundationTest;
 
 namespace {
@@ -444,3 +446,4 @@ TEST(ClWideStringList, RandomOperationsMatchAModel) {
 }
 
 } // namespace
+} // namespace clunicodestrings_test

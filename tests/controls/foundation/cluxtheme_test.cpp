@@ -3,6 +3,8 @@
 #include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
 
+namespace cluxtheme_test {
+
 using namespace ClThemes;
 using namespace Cluxtheme;
 
@@ -91,3 +93,5 @@ TEST_F(ClThemeHelpers, UnknownClassesAndFailures) {
     EXPECT_EQ(DrawThemeBackgroundTo(u"BUTTON", s.DC, 1, 1, r, nullptr), E_NOTIMPL);
     EXPECT_TRUE(Log().Calls.empty());
 }
+
+} // namespace cluxtheme_test

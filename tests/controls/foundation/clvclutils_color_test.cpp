@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace clvclutils_color_test {
+
 using namespace ClDraw;
 using namespace Clvclutils;
 
@@ -169,3 +171,5 @@ TEST_F(ClAlpha, PlatformBlendIsLookedUpAndCalled) {
     EXPECT_FALSE(AlphaBlend(untouched.DC, 0, 0, 4, 4, source.DC, 0, 0, 4, 4, 128, 0));
     EXPECT_EQ(untouched.Count(0x000000), 16);
 }
+
+} // namespace clvclutils_color_test

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace clvclutils_desktop_test {
+
 using namespace Clvclutils;
 
 namespace {
@@ -248,3 +250,5 @@ TEST(ClWaitCursor, Nests) {
     WaitCursor = crHourGlass;
     screen->SetCursor(crDefault);
 }
+
+} // namespace clvclutils_desktop_test

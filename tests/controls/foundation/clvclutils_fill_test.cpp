@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace clvclutils_fill_test {
+
 using namespace ClDraw;
 using namespace Clvclutils;
 using GoldenTest::MatchesArt;
@@ -195,3 +197,5 @@ TEST_F(ClFill, ShadowedAndRaisedText) {
         }
     }
 }
+
+} // namespace clvclutils_fill_test

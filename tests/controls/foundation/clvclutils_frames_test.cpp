@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace clvclutils_frames_test {
+
 using namespace ClDraw;
 using namespace Clvclutils;
 using GoldenTest::MatchesArt;
@@ -329,3 +331,5 @@ TEST_F(ClFrames, SampleSheet) {
     GradientFill(s.DC, {240, 56, 416, 78}, clWhite, clBtnFace, 8, true);
     EXPECT_TRUE(GoldenTest::MatchesGolden(s.Image(), "clvclutils_frames"));
 }
+
+} // namespace clvclutils_frames_test

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace clvclutils_scroll_test {
+
 using namespace ClDraw;
 using namespace Clvclutils;
 using GoldenTest::MatchesArt;
@@ -204,3 +206,5 @@ TEST_F(ClFlatBars, ShortBarsHalveTheirButtons) {
         EXPECT_TRUE(MatchesGolden(actual.Image(), expected.Image(), "short_bar"));
     }
 }
+
+} // namespace clvclutils_scroll_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace clvclutils_text_test {
+
 using namespace ClDraw;
 using Clvclutils::DrawTextW;
 
@@ -319,3 +321,5 @@ TEST_F(ClDrawText, SampleSheet) {
          3 * lh);
     EXPECT_TRUE(GoldenTest::MatchesGolden(s.Image(), "clvclutils_drawtextw"));
 }
+
+} // namespace clvclutils_text_test

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace clxpthemedcontrol_test {
+
 using namespace ClThemes;
 using GoldenTest::MatchesArt;
 
@@ -300,3 +302,5 @@ TEST_F(ClThemed, ZeroSizeClient) {
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(GuiTest::ReadWindow(p->GetHandle()).Width, 4);
 }
+
+} // namespace clxpthemedcontrol_test

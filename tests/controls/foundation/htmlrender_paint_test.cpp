@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace htmlrender_paint_test {
+
 using namespace ClDraw;
 
 namespace {
@@ -457,3 +459,4 @@ TEST_F(HtmlPaint, NothingCurrentOrNothingToPaint) {
 }
 
 } // namespace
+} // namespace htmlrender_paint_test

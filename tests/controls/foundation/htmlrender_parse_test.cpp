@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 
+namespace htmlrender_parse_test {
+
 using namespace HtmlTest;
 using Strings = std::vector<std::string>;
 
@@ -483,3 +485,4 @@ TEST_F(HtmlParse, RandomTextsKeepTheInvariants) {
 }
 
 } // namespace
+} // namespace htmlrender_parse_test

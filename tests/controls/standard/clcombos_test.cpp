@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace clcombos_test {
+
 using namespace ControlTest;
 namespace K = GuiTest::QtKeys;
 
@@ -770,3 +772,4 @@ TEST_F(ClComboTest, PaintingLeavesEveryVisualStateAsItWas) {
 }
 
 } // namespace
+} // namespace clcombos_test

@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+namespace cledits_input_test {
+
 using namespace ControlTest;
 namespace K = GuiTest::QtKeys;
 
@@ -611,3 +613,4 @@ TEST_F(ClEditInputTest, TypingIntoRightToLeftTextIsUndone) {
 }
 
 } // namespace
+} // namespace cledits_input_test

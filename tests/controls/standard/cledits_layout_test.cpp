@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace cledits_layout_test {
+
 namespace {
 
 std::u16string Lines(int N) {
@@ -341,3 +343,5 @@ TEST_F(ClEditLayout, WrappingKeepsToATextAreaTheProgramSets) {
     Control->SetRightMargin(20);
     linesFit("right margin");
 }
+
+} // namespace cledits_layout_test

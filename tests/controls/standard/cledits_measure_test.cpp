@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace cledits_measure_test {
+
 using namespace Cledits;
 
 namespace {
@@ -226,3 +228,5 @@ TEST(ClEditsMeasure, FontContextMeasuresInTheFont) {
     EXPECT_EQ(TextSize(dc.Get(), u"Wiki", {}).cx, like.W(u"Wiki"));
     EXPECT_EQ(Cledits::TFontDC(&font, false).Get(), nullptr);
 }
+
+} // namespace cledits_measure_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace cledits_messages_test {
+
 namespace {
 
 struct TSel {
@@ -138,3 +140,5 @@ TEST_F(ClEditMessages, PixelPositionOfAnIndex) {
     const LRESULT second = Send(EM_POSFROMCHAR, 4, 0);
     EXPECT_EQ(int16_t(HIWORD(second)), v.EditRect.Top + v.TopMargin + v.LineHeight);
 }
+
+} // namespace cledits_messages_test

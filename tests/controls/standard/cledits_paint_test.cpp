@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+namespace cledits_paint_test {
+
 using ControlTest::Rgb;
 
 namespace {
@@ -674,3 +676,5 @@ TEST_F(ClEditBackground, ImageFormPictureShowsThrough) {
     delete imageForm;
     EXPECT_EQ(Control->GetImageForm(), nullptr);
 }
+
+} // namespace cledits_paint_test

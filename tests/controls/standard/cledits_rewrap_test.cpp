@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace cledits_rewrap_test {
+
 namespace {
 
 namespace K = GuiTest::QtKeys;
@@ -202,3 +204,5 @@ TEST_F(ClEditRewrap, EditsRewrapAsAFreshWrapWould) {
         ASSERT_NO_THROW(Control->GetStrings()->CheckInvariants()) << "step " << step;
     }
 }
+
+} // namespace cledits_rewrap_test

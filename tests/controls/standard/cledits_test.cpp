@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace cledits_test {
+
 namespace {
 
 std::vector<WideString> ParagraphsOf(TClEditStrings* S) {
@@ -656,3 +658,5 @@ TEST_F(ClEditTest, LineBreakConversionsAndCopiedLines) {
     EXPECT_EQ(e->GetText(), u"one\r\ntwo\r\n");
     EXPECT_EQ(e->GetLinesCount(), 3);
 }
+
+} // namespace cledits_test

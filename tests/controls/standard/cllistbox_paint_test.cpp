@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace cllistbox_paint_test {
+
 using ControlTest::Rgb;
 
 namespace {
@@ -356,3 +358,4 @@ TEST_F(ClListBoxPaint, TheTiledPictureStaysAnchoredWhenTheRowsScroll) {
 }
 
 } // namespace
+} // namespace cllistbox_paint_test

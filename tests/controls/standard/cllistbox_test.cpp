@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace cllistbox_test {
+
 namespace {
 
 WideString Name(int I) {
@@ -503,3 +505,4 @@ TEST_F(ClListBoxHintTest, AHiddenHintWindowKeepsAnsweringItsOwnMessagesUntilFree
 }
 
 } // namespace
+} // namespace cllistbox_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace clpopbtn_glyph_test {
+
 using ControlTest::Rgb;
 
 namespace {
@@ -606,3 +608,5 @@ TEST_F(ClButtonGlyph, AnIconIsDrawnAtItsSizeOrShrunk) {
         EXPECT_EQ(blue, c.Side * c.Side);
     }
 }
+
+} // namespace clpopbtn_glyph_test

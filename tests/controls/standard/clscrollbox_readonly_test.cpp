@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace clscrollbox_readonly_test {
+
 using namespace ClDraw;
 
 namespace {
@@ -271,3 +273,5 @@ TEST_F(ClScrollBoxThemedPaint, PaintingReadsOnlyAndTheFrameIsRepaintedByTheLoop)
     EXPECT_GE(frames, 1);
     Box->SetWindowProc(old);
 }
+
+} // namespace clscrollbox_readonly_test

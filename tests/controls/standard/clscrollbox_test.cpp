@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+namespace clscrollbox_test {
+
 using namespace ClDraw;
 
 namespace {
@@ -350,3 +352,5 @@ TEST_F(ClScrollBoxThemed, TheFrameIsTheThemesEditBackground) {
     EXPECT_EQ(ClThemes::Log().Calls[0].rfind("close", 0), 0u);
     EXPECT_TRUE(Box->IsThemeApplied());
 }
+
+} // namespace clscrollbox_test

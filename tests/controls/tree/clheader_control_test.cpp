@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace clheader_control_test {
+
 namespace {
 
 class ClHeaderControl : public ClHeaderTest::HeaderOnForm {};
@@ -174,3 +176,5 @@ TEST_F(ClHeaderControl, SectionHints) {
         EXPECT_EQ(info.HintStr, Clstrutils::CreateUnicodeHintString(c.Shown)) << c.X;
     }
 }
+
+} // namespace clheader_control_test

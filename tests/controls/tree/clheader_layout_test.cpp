@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_layout_test {
+
 namespace {
 
 using ControlTest::Rgb;
@@ -252,3 +254,5 @@ TEST_F(ClHeaderLayout, APictureHandlerThatDeletesSections) {
     EXPECT_EQ(Header->GetSectionAtEx(30, 5, part), last);
     Header->SetImages(nullptr);
 }
+
+} // namespace clheader_layout_test

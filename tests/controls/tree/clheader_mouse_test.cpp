@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_mouse_test {
+
 namespace {
 
 using GuiTest::LeftButton;
@@ -267,3 +269,5 @@ TEST_F(ClHeaderMouse, DestroyedWhileResizing) {
     GuiTest::QtMouseRelease(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
 }
+
+} // namespace clheader_mouse_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_paint_test {
+
 namespace {
 
 using ControlTest::Rgb;
@@ -584,3 +586,5 @@ INSTANTIATE_TEST_SUITE_P(VisualStates, ClHeaderPaintReadsOnly,
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+} // namespace clheader_paint_test

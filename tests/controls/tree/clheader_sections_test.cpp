@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_sections_test {
+
 namespace {
 
 // A header without a window whose notices are written to a log, one line each.
@@ -87,6 +89,60 @@ TEST_F(ClHeaderSections, CreationAndDeletionAreNotedOncePerOutermostUpdate) {
     Sections->Clear();
     EXPECT_TRUE(Log.empty());
     EXPECT_EQ(Sections->GetCount(), 0);
+}
+
+// A stream read that replaces sections reports their deletion once, after the new ones are in (so that a
+// follower counts what the read left); a read into an empty header deletes nothing. Every section that
+// goes, by any road, is told to OnSectionGone before it is destroyed, the locked one included.
+TEST_F(ClHeaderSections, AReadThatReplacesSectionsReportsTheirDeletion) {
+    Add(2);
+    TMemoryStream two;
+    Sections->SaveToStream(&two);
+    std::vector<TClHeaderSection*> gone;
+    TObject* header = Header.get();
+    Header->SetOnSectionGone([&, header](TObject* Sender, TClHeaderSection* S) {
+        EXPECT_EQ(Sender, header);
+        EXPECT_GE(Sections->IndexOfSection(S), 0) << "told while the section still stands";
+        gone.push_back(S);
+    });
+    Header->SetLockedSection(S(1));
+    Log.clear();
+    const std::vector<TClHeaderSection*> old{Sections->GetSectionByPos(0), Sections->GetSectionByPos(1)};
+    two.SetPosition(0);
+    Sections->LoadFromStream(&two);
+    EXPECT_EQ(Log, (Strings{"create nil", "create nil", "delete nil"}));
+    EXPECT_EQ(gone, old);
+    EXPECT_EQ(Header->GetLockedSection(), nullptr);
+
+    const std::string empty("\xF4\xFF\xFF\xFF\0\0\0\0", 8);
+    Log.clear();
+    TStringStream none(empty);
+    Sections->LoadFromStream(&none);
+    EXPECT_EQ(Log, (Strings{"delete nil"}));
+    Log.clear();
+    TStringStream again(empty);
+    Sections->LoadFromStream(&again);
+    EXPECT_TRUE(Log.empty()) << "nothing was there to delete";
+
+    // A read that fails after replacing the sections reports the deletion too.
+    Add(1);
+    gone.clear();
+    TStringStream cut(std::string("\xF4\xFF\xFF\xFF\x01\0\0\0", 8));
+    EXPECT_THROW(Sections->LoadFromStream(&cut), EReadError);
+    EXPECT_EQ(Log, (Strings{"delete nil"}));
+    EXPECT_EQ(gone.size(), 1u);
+
+    // Deleting, clearing and destroying the header tell of every section too.
+    Add(3);
+    gone.clear();
+    Sections->DeleteSection(S(1));
+    EXPECT_EQ(gone.size(), 1u);
+    Sections->Clear();
+    EXPECT_EQ(gone.size(), 3u);
+    Add(2);
+    gone.clear();
+    Header.reset();
+    EXPECT_EQ(gone.size(), 2u);
 }
 
 TEST_F(ClHeaderSections, MovingReportsTheMovedSectionAndKeepsTheLockedOneFirst) {
@@ -337,3 +393,4 @@ TEST_F(ClHeaderSections, AssigningCopiesSectionsKeysAndParents) {
 }
 
 } // namespace
+} // namespace clheader_sections_test

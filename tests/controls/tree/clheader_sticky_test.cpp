@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_sticky_test {
+
 namespace {
 
 struct TSectionSpec {
@@ -168,3 +170,4 @@ TEST_F(ClHeaderSticky, ALookupOrFilterSectionKeepsTheHeaderAtLeast17High) {
 }
 
 } // namespace
+} // namespace clheader_sticky_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace clheader_stream_test {
+
 namespace {
 
 using StreamBytes::TBytes;
@@ -357,6 +359,41 @@ TEST_F(ClHeaderStream, CraftedCountsAndValuesRaiseAReadError) {
     }
 }
 
+TEST_F(ClHeaderStream, SectionsTooWideToReadBackAreNotWritten) {
+    // The widest section the reader takes (2^20 pixels) is written and read back.
+    TClHeaderSection* section = Sections->AddSection();
+    section->SetMaxWidth(3000000);
+    section->SetWidth(1 << 20);
+    TClHeader other(nullptr);
+    TStringStream in(Written(Sections));
+    other.GetSections()->ReadData(&in);
+    EXPECT_EQ(other.GetSections()->GetSection(0)->GetWidth(), 1 << 20);
+    // One that the reader refuses, alone or as the sum of many, is refused before a byte is written, and
+    // a file is not made.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("clheader_wide_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".bin");
+    const struct {
+        const char* What;
+        int32_t Sections, Width;
+    } cases[] = {{"2,000,000 pixels", 1, 2000000}, {"1,025 sections of 2^20 pixels", 1025, 1 << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Sections->Clear();
+        for (int32_t i = 0; i < c.Sections; ++i) {
+            TClHeaderSection* s = Sections->AddSection();
+            s->SetMaxWidth(3000000);
+            s->SetWidth(c.Width);
+            ASSERT_EQ(s->GetWidth(), c.Width);
+        }
+        TMemoryStream out;
+        EXPECT_THROW(Sections->WriteData(&out), EWriteError);
+        EXPECT_EQ(out.GetSize(), 0);
+        EXPECT_THROW(Sections->SaveToFile(file.string()), EWriteError);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
 TEST_F(ClHeaderStream, KeptMalformedStreamsGiveACleanError) {
     const auto files = StreamBytes::MalformedFiles("clheader");
     for (const auto& [name, bytes] : files) {
@@ -387,3 +424,4 @@ TEST_F(ClHeaderStream, FilesAndTheFormPropertyCarryTheSections) {
 }
 
 } // namespace
+} // namespace clheader_stream_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_content_test {
+
 namespace {
 
 using namespace Cltree;
@@ -370,3 +372,4 @@ TEST_F(ClTreeBare, NewStylesTakeTheTreesFont) {
 }
 
 } // namespace
+} // namespace cltree_content_test

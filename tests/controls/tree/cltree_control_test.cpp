@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace cltree_control_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -590,3 +592,4 @@ TEST_F(ClTreeShown, DestroyingATreeWithHandlersRaisesNoFocusEvents) {
 }
 
 } // namespace
+} // namespace cltree_control_test

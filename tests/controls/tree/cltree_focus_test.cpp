@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_focus_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -373,3 +375,4 @@ TEST_F(ClTreeBare, AHiddenChildGivesTheFocusAndSelectionToItsParent) {
 }
 
 } // namespace
+} // namespace cltree_focus_test

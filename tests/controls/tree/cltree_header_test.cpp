@@ -7,8 +7,13 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/testsupport.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace cltree_header_test {
 
 using namespace ClTreeTest;
 
@@ -246,6 +251,79 @@ TEST_F(ClTreeHeaderClicks, DeletedSectionsLeaveTheSortList) {
     EXPECT_EQ(SortList(), "");
 }
 
+// Every road by which the header's sections are replaced or cleared frees the sections the tree holds
+// as further sort keys: the tree lets go of them at once, and the next sort with ties (which compares by
+// those keys) reads none of them.
+TEST_F(ClTreeHeaderClicks, SectionsReplacedOrClearedLeaveTheSortList) {
+    TMemoryStream saved;
+    Tree->GetHeaderSections()->SaveToStream(&saved);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("cltree_header_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".bin");
+    Tree->GetHeaderSections()->SaveToFile(file.string());
+    TMemoryStream form;
+    form.WriteComponent(Tree->GetHeader());
+    const struct {
+        const char* Road;
+        std::function<void(TClHeaderSections*)> Replace;
+    } roads[] = {
+        {"LoadFromStream",
+         [&](TClHeaderSections* S) {
+             saved.SetPosition(0);
+             S->LoadFromStream(&saved);
+         }},
+        {"LoadFromFile", [&](TClHeaderSections* S) { S->LoadFromFile(file.string()); }},
+        {"the form property Data",
+         [&](TClHeaderSections*) {
+             form.SetPosition(0);
+             form.ReadComponent(Tree->GetHeader());
+         }},
+        {"Clear", [&](TClHeaderSections* S) { S->Clear(); }},
+    };
+    // Three items whose main texts tie, so that a sort asks the further keys.
+    TClTreeItems* items = Tree->GetItems();
+    for (const char* column : {"2", "1", "3"})
+        items->AddChild(nullptr, u"same")->GetColText()->Add(W(column));
+    Tree->SetSortMode(smAddClick);
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        if (Tree->GetHeaderSections()->GetCount() == 0) {
+            saved.SetPosition(0);
+            Tree->GetHeaderSections()->LoadFromStream(&saved);
+        }
+        Sections.clear();
+        for (int32_t i = 0; i < Tree->GetHeaderSections()->GetCount(); ++i)
+            Sections.push_back(Tree->GetHeaderSections()->GetSection(i));
+        Click(1, true);
+        Click(2, true);
+        ASSERT_EQ(Tree->GetSortSections()->GetCount(), 2);
+        road.Replace(Tree->GetHeaderSections());
+        // Counted before anything in the list is looked at: a kept pointer would name a freed section.
+        EXPECT_EQ(Tree->GetSortSections()->GetCount(), 0);
+        Tree->Sort(true);
+        GuiTest::PumpUntilIdle();
+    }
+    std::filesystem::remove(file);
+}
+
+// A read that brings no sections back leaves the tree without columns to show, as deleting the last
+// section does; a read that replaces sections keeps them shown.
+TEST_F(ClTreeShown, ReadingSectionsThatReplaceTheOldOnesKeepsTheColumnsOnlyWhenThereAreAny) {
+    AddSections(Tree, 2);
+    TMemoryStream two;
+    Tree->GetHeaderSections()->SaveToStream(&two);
+    two.SetPosition(0);
+    Tree->GetHeaderSections()->LoadFromStream(&two);
+    EXPECT_TRUE(Tree->GetShowColumns());
+    EXPECT_EQ(Tree->GetHeaderSections()->GetCount(), 2);
+    TStringStream none(std::string("\xF4\xFF\xFF\xFF\0\0\0\0", 8));
+    Tree->GetHeaderSections()->LoadFromStream(&none);
+    EXPECT_EQ(Tree->GetHeaderSections()->GetCount(), 0);
+    EXPECT_FALSE(Tree->GetShowColumns());
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(Tree->GetHeader()->GetVisible());
+}
+
 TEST_F(ClTreeShown, PasswordColumnMeasuresSixAsterisks) {
     std::vector<TClHeaderSection*> sections = AddSections(Tree, 2);
     TClTreeItem* item = Tree->GetItems()->AddChild(nullptr, u"item");
@@ -415,3 +493,4 @@ TEST_F(ClTreeShown, StickySectionsFillTheViewAsTheTreeIsResized) {
 }
 
 } // namespace
+} // namespace cltree_header_test

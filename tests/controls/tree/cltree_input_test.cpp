@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_input_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -582,3 +584,5 @@ TEST_F(ClTreeInput, HandlersThatDeleteTheClickedItem) {
         Post(WM_MOUSEMOVE, 60, RowY(1));
     }
 }
+
+} // namespace cltree_input_test

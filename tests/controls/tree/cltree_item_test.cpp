@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_item_test {
+
 namespace {
 
 using namespace Cltree;
@@ -371,3 +373,4 @@ TEST(ClTreeItem, TextChangesRaiseTheirEventAndAskForASortWhenTheTreeSortsOnAdd) 
 }
 
 } // namespace
+} // namespace cltree_item_test

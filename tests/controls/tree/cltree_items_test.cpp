@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace cltree_items_test {
 
 namespace {
 
@@ -177,6 +181,56 @@ TEST(ClTreeItems, DeleteOfARootWithChildrenRemovesTheWholeSubTree) {
     tree.Items.DeleteItem(tree.Items.GetRoot());
     EXPECT_EQ(tree.Items.GetCount(), 1);
     tree.ExpectSound();
+}
+
+// Items nested 30,000 levels deep go by every road that deletes them, each reported, the deepest first:
+// clearing, a text load (which clears first), deleting the top item and the collection's destruction.
+// None of them takes a call per level, which would overflow the stack.
+TEST(ClTreeItems, ItemsThirtyThousandLevelsDeepGoByEveryRoad) {
+    constexpr int Depth = 30000;
+    const struct {
+        const char* Road;
+        std::function<void(TTestTree&, TClTreeItem* Top)> Delete;
+    } roads[] = {
+        {"Clear", [](TTestTree& T, TClTreeItem*) { T.Items.Clear(); }},
+        {"LoadFromStringList",
+         [](TTestTree& T, TClTreeItem*) {
+             TStringList lines;
+             lines.Add("new");
+             T.Items.LoadFromStringList(&lines);
+         }},
+        {"Delete", [](TTestTree&, TClTreeItem* Top) { Top->Delete(); }},
+        {"destruction", [](TTestTree&, TClTreeItem*) {}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        std::vector<TClTreeItem*> deleted;
+        std::vector<TClTreeItem*> made;
+        {
+            TTestTree tree;
+            // Made apart and attached in one step: adding item by item holds every ancestor of each.
+            made.push_back(tree.Items.CreateItem(&tree));
+            for (int i = 1; i < Depth; ++i) {
+                made.push_back(tree.Items.CreateItem(&tree));
+                made[made.size() - 2]->AddChild(made.back());
+            }
+            tree.Items.GetRoot()->AddChild(made.front());
+            ASSERT_EQ(tree.Items.GetCount(), Depth);
+            ASSERT_EQ(made.back()->GetLevel(), Depth - 1);
+            tree.SetFocused(made.back());
+            tree.OnItemDeletion = [&](TClTreeItem* Item) { deleted.push_back(Item); };
+            road.Delete(tree, made.front());
+            // What goes afterwards (the item a text load made) is not counted.
+            if (!deleted.empty()) tree.OnItemDeletion = nullptr;
+            if (deleted.size() == size_t(Depth)) {
+                EXPECT_EQ(tree.Items.GetCount(), std::string(road.Road) == "LoadFromStringList" ? 1 : 0);
+                EXPECT_EQ(tree.GetFocused(), nullptr);
+                tree.ExpectSound();
+            }
+        }
+        ASSERT_EQ(deleted.size(), size_t(Depth));
+        EXPECT_TRUE(std::equal(deleted.begin(), deleted.end(), made.rbegin())) << "the deepest first";
+    }
 }
 
 TEST(ClTreeItems, AllocateStorageRoundsAsDocumentedAndNeverShrinks) {
@@ -434,3 +488,4 @@ TEST(ClTreeItems, DestroyingSurvivesAHandlerThatRaises) {
 }
 
 } // namespace
+} // namespace cltree_items_test

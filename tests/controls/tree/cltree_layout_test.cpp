@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace cltree_layout_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -386,3 +388,4 @@ TEST_F(ClTreeFramed, TheViewsMousePositionsArriveInTreeCoordinates) {
 }
 
 } // namespace
+} // namespace cltree_layout_test

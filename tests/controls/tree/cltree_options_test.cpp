@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+namespace cltree_options_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -294,3 +296,5 @@ TEST_F(ClTreeBare, TheWideHintGoesToTheTreeAndItsViewPacked) {
     Tree->SetWideHint(u"\u03A9 rows");
     EXPECT_EQ(Tree->GetView()->GetHint(), packed);
 }
+
+} // namespace cltree_options_test

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace cltree_paint_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -598,3 +600,5 @@ TEST_F(ClTreePaint, ClearingTheTreeFromAPaintHandler) {
     GuiTest::PumpUntilIdle();
     EXPECT_TRUE(Filled(ViewPixels(Tree), TRect{0, 0, 50, 50}, White));
 }
+
+} // namespace cltree_paint_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_paintcell_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -330,3 +332,5 @@ TEST_F(ClTreeCell, CheckBoxSecondImageAndARightAlignedTree) {
     EXPECT_LT(made[0]->GetTextRect().Right, right - 33);
     second.reset();
 }
+
+} // namespace cltree_paintcell_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_paintreadonly_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -392,3 +394,5 @@ TEST_F(ClTreePaintReadOnly, APaintOfLaidOutRowsAsksTheProgramForNothing) {
     Pump();
     EXPECT_GT(asked, before);
 }
+
+} // namespace cltree_paintreadonly_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_random_test {
+
 namespace {
 
 // The reference: each item's tag is its id; the hidden root item is id 0.
@@ -302,3 +304,4 @@ TEST(ClTreeRandom, HundredThousandItemsAddedInOneBracketAreInPreOrder) {
 }
 
 } // namespace
+} // namespace cltree_random_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_resources_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(ClTreeResources, TheDragCursorsAreScreenCursors) {
     cursors.insert(Forms::Screen->GetCursors(crDefault));
     EXPECT_EQ(cursors.size(), 4u);
 }
+
+} // namespace cltree_resources_test

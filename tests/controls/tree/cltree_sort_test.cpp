@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace cltree_sort_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -504,3 +506,5 @@ TEST_F(ClTreeSortClicks, ShiftClicksSortBySeveralSections) {
     }
     ExpectNothingLeft(Tree);
 }
+
+} // namespace cltree_sort_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_storage_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -348,3 +350,5 @@ TEST_F(ClTreeBare, VirtualModeDropsTheItemsTextsAndAsksForThem) {
         EXPECT_EQ(item->GetColText()->GetCount(), 0);
     }
 }
+
+} // namespace cltree_storage_test

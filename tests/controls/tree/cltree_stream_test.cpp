@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace cltree_stream_test {
+
 using ClTreeTest::Name;
 using ClTreeTest::W;
 
@@ -554,3 +556,4 @@ TEST_F(ClTreeStreamOnForm, TheFormPropertyCarriesTheItems) {
 }
 
 } // namespace
+} // namespace cltree_stream_test

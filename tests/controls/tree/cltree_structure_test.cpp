@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_structure_test {
+
 namespace {
 
 using namespace Cltree;
@@ -490,3 +492,4 @@ TEST(ClTreeStructure, OwnHeightCountFollowsDeletesAndDetaches) {
 }
 
 } // namespace
+} // namespace cltree_structure_test

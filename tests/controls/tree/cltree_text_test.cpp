@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_text_test {
+
 using ClTreeTest::Name;
 using ClTreeTest::W;
 
@@ -162,3 +164,4 @@ TEST_F(ClTreeText, AVirtualTreeWritesWhatTheProgramSupplies) {
 }
 
 } // namespace
+} // namespace cltree_text_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace cltree_view_test {
+
 using namespace ClTreeTest;
 
 namespace {
@@ -410,3 +412,5 @@ TEST_F(ClTreeHints, DeletingTheHintsItemHidesTheHint) {
     view->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(30, 5));
     GuiTest::PumpUntilIdle();
 }
+
+} // namespace cltree_view_test

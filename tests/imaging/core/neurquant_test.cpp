@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace neurquant_test {
+
 namespace {
 
 const TRGB Sentinel{1, 2, 3};
@@ -186,3 +188,4 @@ TEST(PxQuantizer, NeuQuantReferencePalette) {
 }
 
 } // namespace
+} // namespace neurquant_test

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace pxdibstore_test {
+
 namespace {
 
 TRGB Colour(int32_t X, int32_t Y) {
@@ -338,3 +340,5 @@ TEST(PxVirtualDIBList, RandomOperationsKeepEveryPicture) {
                 check(i, m);
     }
 }
+
+} // namespace pxdibstore_test

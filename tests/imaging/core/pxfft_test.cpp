@@ -12,6 +12,8 @@
 #include <numbers>
 #include <random>
 
+namespace pxfft_test {
+
 namespace {
 
 // Red spans 50 .. 150 across the picture; green and blue are fixed patterns.
@@ -128,6 +130,52 @@ TEST(PxFft, TransformMatchesTheDirectSum) {
         }
     // Blue is 7 everywhere in the picture: divided by itself, a padded block of ones.
     EXPECT_NEAR(*ft.GetComplexImage(8, 8).BlueRe, 13.0 * 9.0 / n, 1e-4);
+}
+
+// The smallest squares, of side 2 (and 4 for comparison), against the direct sum: a transform of two
+// points has no quarter turn in its sine table to take the cosine from. A uniform 2 x 2 picture has
+// only the centre frequency, 1 (the normalised mean) times the side.
+TEST(PxFft, SquaresOfSideTwoMatchTheDirectSum) {
+    struct TCase {
+        int32_t W, H;
+    };
+    std::mt19937 rng(7); // fixed seed
+    for (TCase c : {TCase{2, 2}, TCase{2, 1}, TCase{1, 2}, TCase{3, 4}}) {
+        TPxBitmap b;
+        Paint24(b, c.W, c.H, [&](int32_t, int32_t) { return Rgb(int32_t(rng() % 256), 0, 0); });
+        TPxFtImage ft;
+        ASSERT_TRUE(ft.BuildFT(&b, pxitRGB));
+        const int32_t n = ft.GetSize(), ox = ft.GetOffsetX(), oy = ft.GetOffsetY();
+        double maxRed = 1;
+        for (int32_t y = 0; y < c.H; ++y)
+            for (int32_t x = 0; x < c.W; ++x)
+                maxRed = std::max(maxRed, double(b.GetPixels_ie24RGB(x, y).r));
+        for (int32_t l = 0; l < n; ++l)
+            for (int32_t k = 0; k < n; ++k) {
+                std::complex<double> sum = 0;
+                for (int32_t y = 0; y < c.H; ++y)
+                    for (int32_t x = 0; x < c.W; ++x) {
+                        const int32_t m = x + ox, r = y + oy;
+                        const double v = b.GetPixels_ie24RGB(x, y).r / maxRed * (((m + r) & 1) ? -1 : 1);
+                        sum +=
+                            v * std::polar(1.0, -2 * std::numbers::pi * (double(k) * m + double(l) * r) / n);
+                    }
+                sum /= n;
+                const TPxComplexImage cell = ft.GetComplexImage(k, l);
+                EXPECT_NEAR(*cell.RedRe, sum.real(), 1e-5) << c.W << "x" << c.H << " at " << k << "," << l;
+                EXPECT_NEAR(*cell.RedIm, sum.imag(), 1e-5) << c.W << "x" << c.H << " at " << k << "," << l;
+            }
+    }
+    TPxBitmap uniform;
+    Solid24(uniform, 2, 2, Rgb(90, 90, 90));
+    TPxFtImage ft;
+    ASSERT_TRUE(ft.BuildFT(&uniform, pxitGrayscale));
+    for (int32_t l = 0; l < 2; ++l)
+        for (int32_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(*ft.GetComplexImage(k, l).GrayRe, k == 1 && l == 1 ? 2.0 : 0.0, 1e-6)
+                << k << "," << l;
+            EXPECT_NEAR(*ft.GetComplexImage(k, l).GrayIm, 0.0, 1e-6) << k << "," << l;
+        }
 }
 
 // The inverse transform gives each channel back stretched over the whole square: without padding to
@@ -298,3 +346,4 @@ TEST(PxFft, ProcessingComponentEntryPoints) {
 }
 
 } // namespace
+} // namespace pxfft_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace pxhint_test {
+
 using ControlTest::Rgb;
 
 namespace {
@@ -195,3 +197,4 @@ TEST(PxDrawHint, SavesWhatItCoversAndDrawsAFramedBoxSixPixelsIn) {
 }
 
 } // namespace
+} // namespace pxhint_test

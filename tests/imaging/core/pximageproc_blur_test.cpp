@@ -13,6 +13,8 @@
 #include <limits>
 #include <numeric>
 
+namespace pximageproc_blur_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -238,3 +240,4 @@ TEST(PxSoftShadow, RadiiThatAreNotNumbersBlurNothing) {
 }
 
 } // namespace
+} // namespace pximageproc_blur_test

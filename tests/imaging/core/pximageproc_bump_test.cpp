@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+namespace pximageproc_bump_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -139,3 +141,4 @@ TEST(PxBumpMapping, RectangleProgressAndAbort) {
 }
 
 } // namespace
+} // namespace pximageproc_bump_test

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+namespace pximageproc_clipboard_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -271,3 +273,5 @@ TEST_F(PxClipboard, ClearClearSelAndCropSel) {
     EXPECT_EQ(p.GetUndoCaptions(0), "Clear");
     EXPECT_EQ(pic.GetPixels_ie24RGB(1, 1), Rgb(255, 255, 255));
 }
+
+} // namespace pximageproc_clipboard_test

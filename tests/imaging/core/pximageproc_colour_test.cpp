@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <set>
 
+namespace pximageproc_colour_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -258,3 +260,4 @@ TEST_F(PxColourShift, ExtractionReportsRowsFromZeroAndNeedsAColourPicture) {
 }
 
 } // namespace
+} // namespace pximageproc_colour_test

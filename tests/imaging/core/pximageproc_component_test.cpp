@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace pximageproc_component_test {
+
 namespace {
 
 TRGB Inverted(TRGB C) {
@@ -577,3 +579,4 @@ TEST_F(PxPreviews, RefusedWithoutADialogOrForTooSmallOrOtherImages) {
 }
 
 } // namespace
+} // namespace pximageproc_component_test

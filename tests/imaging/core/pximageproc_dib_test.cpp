@@ -13,6 +13,8 @@
 #include <iterator>
 #include <vector>
 
+namespace pximageproc_dib_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -564,3 +566,4 @@ TEST(PxYuv, WhichWayUpEachCodeIsWritten) {
 }
 
 } // namespace
+} // namespace pximageproc_dib_test

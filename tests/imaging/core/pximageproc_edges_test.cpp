@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace pximageproc_edges_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -181,3 +183,4 @@ TEST(PxShenCastan, AVeryLongEdgeOnALargePictureEnds) {
 }
 
 } // namespace
+} // namespace pximageproc_edges_test

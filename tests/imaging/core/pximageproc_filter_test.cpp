@@ -19,6 +19,8 @@
 #include <iterator>
 #include <vector>
 
+namespace pximageproc_filter_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -293,3 +295,5 @@ TEST(PxFilterFile, FuzzSeedsAreOurWritersFiles) {
         EXPECT_EQ(std::memcmp(bytes.data(), m.GetMemory(), bytes.size()), 0) << p;
     }
 }
+
+} // namespace pximageproc_filter_test

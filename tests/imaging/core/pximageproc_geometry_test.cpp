@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace pximageproc_geometry_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -218,3 +220,5 @@ TEST(PxFlipTurnResample, ResampleOfOneBitPicturesAndOfAlpha) {
     EXPECT_TRUE(std::any_of(alpha.begin(), alpha.end(), [](int a) { return a > 0 && a < 255; }))
         << "some alpha values lie between the two";
 }
+
+} // namespace pximageproc_geometry_test

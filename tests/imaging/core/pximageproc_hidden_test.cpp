@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace pximageproc_hidden_test {
+
 namespace {
 
 // The carrier bytes of a 24-bit picture in order: rows from the top, each from the blue byte of its
@@ -160,3 +162,4 @@ TEST(PxHiddenData, OnlyTwentyFourBitPicturesCarryData) {
 }
 
 } // namespace
+} // namespace pximageproc_hidden_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace pximageproc_lens_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -168,3 +170,4 @@ TEST(PxLens, AbortLeavesThePicture) {
 }
 
 } // namespace
+} // namespace pximageproc_lens_test

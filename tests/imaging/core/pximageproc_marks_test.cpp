@@ -11,6 +11,8 @@
 #include <set>
 #include <utility>
 
+namespace pximageproc_marks_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -249,3 +251,4 @@ TEST(PxDominantColor, OneBitPagesAndPicturesWithoutAnAnswer) {
 }
 
 } // namespace
+} // namespace pximageproc_marks_test

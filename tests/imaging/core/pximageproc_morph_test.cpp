@@ -12,6 +12,8 @@
 #include <climits>
 #include <random>
 
+namespace pximageproc_morph_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -247,3 +249,4 @@ TEST(PxMorph, ProgressNeverAbove100) {
 }
 
 } // namespace
+} // namespace pximageproc_morph_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace pximageproc_noise_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -191,3 +193,4 @@ TEST(PxNoise, ComponentFiltersTheSelectionOnly) {
 }
 
 } // namespace
+} // namespace pximageproc_noise_test

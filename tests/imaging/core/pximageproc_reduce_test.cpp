@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace pximageproc_reduce_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -387,3 +389,4 @@ TEST(PxReduce, WindowsPalette) {
 }
 
 } // namespace
+} // namespace pximageproc_reduce_test

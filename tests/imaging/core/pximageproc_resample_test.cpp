@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
+
+namespace pximageproc_resample_test {
 
 using namespace Pximageproc;
 using Pximageproc::Internal::FilterContributors;
@@ -226,6 +230,88 @@ TEST(PxResampleLinear, AveragesWhenShrinkingAndCopiesAtOneToOne) {
     EXPECT_EQ(b.GetScanLine(0)[1], 160);
 }
 
+// The linear resampler against the two passes written out plainly (the whole first pass kept, output
+// width by source height): 17-bit interpolation where a direction grows, truncated means of windows
+// that share their boundary pixel where it shrinks or keeps its size, over random sizes both ways.
+TEST(PxResampleLinear, MatchesThePlainTwoPasses) {
+    std::mt19937 rng(4711); // fixed seed
+    auto reference = [](TPxBitmap& S, int32_t DW, int32_t DH) {
+        const int32_t sw = S.GetWidth(), sh = S.GetHeight();
+        const double xs = double(DW) / sw, ys = double(DH) / sh;
+        auto lerp = [](int32_t A, int32_t B, int32_t F) { return A + (((B - A) * F) >> 17); };
+        // First pass: DW x sh, three channels.
+        std::vector<int32_t> work(size_t(DW) * size_t(sh) * 3);
+        for (int32_t y = 0; y < sh; ++y)
+            for (int32_t i = 0; i < DW; ++i) {
+                const double c = i / xs;
+                const int32_t a = std::min(int32_t(c), sw - 1), f = int32_t((c - int32_t(c)) * 131072);
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    auto at = [&](int32_t x) {
+                        const TRGB p = S.GetPixels_ie24RGB(x, y);
+                        return int32_t(ch == 0 ? p.b : ch == 1 ? p.g : p.r);
+                    };
+                    int32_t v;
+                    if (xs > 1) {
+                        v = lerp(at(a), at(std::min(a + 1, sw - 1)), f);
+                    } else {
+                        const int32_t b =
+                            std::clamp(int32_t(std::min(i + 1, DW - 1) / xs + 1e-10), a, sw - 1);
+                        int32_t sum = 0;
+                        for (int32_t x = a; x <= b; ++x)
+                            sum += at(x);
+                        v = sum / (b - a + 1);
+                    }
+                    work[(size_t(y) * size_t(DW) + size_t(i)) * 3 + size_t(ch)] = v;
+                }
+            }
+        TPxBitmap r;
+        r.Allocate(DW, DH, px24RGB);
+        for (int32_t j = 0; j < DH; ++j)
+            for (int32_t i = 0; i < DW; ++i) {
+                int32_t v[3];
+                const double c = j / ys;
+                const int32_t r0 = std::min(int32_t(c), sh - 1);
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    auto w = [&](int32_t y) {
+                        return work[(size_t(y) * size_t(DW) + size_t(i)) * 3 + size_t(ch)];
+                    };
+                    if (ys > 1) {
+                        v[ch] = lerp(w(r0), w(std::min(r0 + 1, sh - 1)), int32_t((c - int32_t(c)) * 131072));
+                    } else {
+                        const int32_t r1 = std::clamp(int32_t(std::min(j + 1, DH - 1) / ys), r0, sh - 1);
+                        int32_t sum = 0;
+                        for (int32_t y = r0; y <= r1; ++y)
+                            sum += w(y);
+                        v[ch] = sum / (r1 - r0 + 1);
+                    }
+                }
+                r.SetPixels_ie24RGB(i, j, TRGB{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])});
+            }
+        std::vector<TRGB> px;
+        for (int32_t y = 0; y < DH; ++y)
+            for (int32_t x = 0; x < DW; ++x)
+                px.push_back(r.GetPixels_ie24RGB(x, y));
+        return px;
+    };
+    for (int32_t round = 0; round < 60; ++round) {
+        const int32_t sw = 1 + int32_t(rng() % 40), sh = 1 + int32_t(rng() % 40);
+        const int32_t dw = 1 + int32_t(rng() % 60), dh = 1 + int32_t(rng() % 60);
+        if (sw == dw && sh == dh) continue; // a copy
+        TPxBitmap src, dst;
+        src.Allocate(sw, sh, px24RGB);
+        for (int32_t y = 0; y < sh; ++y)
+            for (int32_t x = 0; x < sw; ++x)
+                src.SetPixels_ie24RGB(x, y, TRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+        dst.Allocate(dw, dh, px24RGB);
+        _ResampleLinearEx(&src, &dst);
+        const std::vector<TRGB> want = reference(src, dw, dh);
+        for (int32_t y = 0; y < dh; ++y)
+            for (int32_t x = 0; x < dw; ++x)
+                ASSERT_EQ(dst.GetPixels_ie24RGB(x, y), want[size_t(y) * size_t(dw) + size_t(x)])
+                    << sw << "x" << sh << " to " << dw << "x" << dh << " at " << x << "," << y;
+    }
+}
+
 TEST(PxResampleLinear, OneBitSourcesInterpolateOrReduceByArea) {
     TPxBitmap bw;
     bw.Allocate(2, 1, px1g);
@@ -393,6 +479,29 @@ TEST(PxQuality, RotationEdgesAreAntialiased) {
     EXPECT_EQ(a.GetPixels_ie8(0, 0), 0);
 }
 
+// A flat picture on a background of its own colour stays flat at any angle: the weights of a bicubic
+// sample add up to 1, and a sum that falls a hair short of the level it stands for is not truncated
+// to the level below.
+TEST(PxQuality, AFlatPictureOnItsOwnColourStaysFlat) {
+    for (TPxAntialiasMode mode : {pxrBicubic, pxrBilinear})
+        for (double angle : {30.0, 17.0, -0.7}) {
+            TPxBitmap b;
+            b.Allocate(200, 150, px24RGB);
+            b.Fill(RGB(255, 255, 255));
+            _PxQRotate(&b, angle, RGB(255, 255, 255), mode);
+            TPxBitmap a(120, 90, pxMemory);
+            _PxQRotate8(&a, angle, 255, mode);
+            int32_t off = 0;
+            for (int32_t y = 0; y < b.GetHeight(); ++y)
+                for (int32_t x = 0; x < b.GetWidth(); ++x)
+                    off += b.GetPixels_ie24RGB(x, y) != TRGB{255, 255, 255};
+            for (int32_t y = 0; y < a.GetHeight(); ++y)
+                for (int32_t x = 0; x < a.GetWidth(); ++x)
+                    off += a.GetPixels_ie8(x, y) != 255;
+            EXPECT_EQ(off, 0) << "mode " << int(mode) << " angle " << angle;
+        }
+}
+
 TEST(PxQuality, BicubicOvershootFoldsBack) {
     // A black stripe two pixels wide in white. The output grid sits half a pixel off the source's (the
     // output is one pixel narrower than the padded image), so output column 3 samples the stripe's
@@ -453,3 +562,4 @@ TEST(PxQuality, ResampleCopiesHalvesAndDoubles) {
 }
 
 } // namespace
+} // namespace pximageproc_resample_test

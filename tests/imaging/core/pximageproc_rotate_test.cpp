@@ -21,6 +21,8 @@
 #include <tuple>
 #include <vector>
 
+namespace pximageproc_rotate_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -325,3 +327,5 @@ TEST(PxRotate, QualityPathAndAlpha) {
         EXPECT_GE(out.GetAlpha(out.GetWidth() / 2, out.GetHeight() / 2), 250);
     }
 }
+
+} // namespace pximageproc_rotate_test

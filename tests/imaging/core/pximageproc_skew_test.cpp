@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace pximageproc_skew_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -181,3 +183,4 @@ TEST(PxSkewDetection, MeasuresWithoutChangingThePage) {
 }
 
 } // namespace
+} // namespace pximageproc_skew_test

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+namespace pximageproc_stats_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -324,3 +326,5 @@ TEST(PxStats, PaletteOfAFewColours) {
     p.CalcImagePalette(small.data(), int32_t(small.size()), 16);
     EXPECT_EQ(small[0], Grey(99));
 }
+
+} // namespace pximageproc_stats_test

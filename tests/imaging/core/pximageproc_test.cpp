@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace pximageproc_test {
+
 using namespace Pximageproc;
 
 TEST(PxSmallRoutines, ClampsAndComparisons) {
@@ -127,3 +129,5 @@ TEST(PxSmallRoutines, UnitMaths) {
     EXPECT_NEAR(double(Tan(0.25L)), std::tan(0.25), 1e-12);
     EXPECT_NEAR(double(Log10(1000.0L)), 3.0, 1e-12);
 }
+
+} // namespace pximageproc_test

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+namespace pximageproc_tone_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -464,3 +466,4 @@ TEST(PxTone, CaptionsAndFormatChecks) {
 }
 
 } // namespace
+} // namespace pximageproc_tone_test

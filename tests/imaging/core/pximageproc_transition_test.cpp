@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+namespace pximageproc_transition_test {
+
 namespace {
 
 // A view as the image views are to the transitions: a paint lock that stops its own painting, counted
@@ -467,4 +469,33 @@ TEST_F(TransitionRunTest, RunsThatEndAtOnceLeaveTheViewUnlocked) {
     EXPECT_EQ(View->Locks, 0);
 }
 
+// A run whose kind is set to pxttNone while it runs still ends as a run: stopped by hand, at the end
+// of its time or by destruction, it gives the view its painting back.
+TEST_F(TransitionRunTest, ARunSetToNoKindStillUnlocksTheView) {
+    Start(pxttCrossDissolve, false);
+    Clock.Advance(10);
+    Fx->SetTransition(pxttNone);
+    Fx->Stop();
+    EXPECT_FALSE(Fx->GetRunning());
+    EXPECT_FALSE(Fx->GetTimer()->GetEnabled());
+    EXPECT_EQ(View->Locks, 0);
+
+    Fx->SetSizes(W, H);
+    View->Updates = 0;
+    Start(pxttLeftRight1);
+    Fx->SetTransition(pxttNone);
+    Clock.Advance(1000); // the ticks draw nothing and the duration passes
+    EXPECT_FALSE(Fx->GetRunning());
+    EXPECT_EQ(View->Locks, 0);
+    EXPECT_EQ(View->Updates, 1) << "updated on stop, as the run was asked";
+
+    Fx->SetSizes(W, H);
+    Start(pxttFadeIn, false);
+    Fx->SetTransition(pxttNone);
+    EXPECT_EQ(View->Locks, 1);
+    Fx.reset();
+    EXPECT_EQ(View->Locks, 0);
+}
+
 } // namespace
+} // namespace pximageproc_transition_test

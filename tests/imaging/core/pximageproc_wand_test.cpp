@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace pximageproc_wand_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -192,3 +194,4 @@ TEST(PxMagicWand, ConnectedAreaMatchesAFloodFill) {
 }
 
 } // namespace
+} // namespace pximageproc_wand_test

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace pxpalettedialog_test {
+
 using ControlTest::Rgb;
 
 namespace {
@@ -159,3 +161,4 @@ TEST(PxPaletteDialog, ExecuteGivesTheClickedColourOrNothingWhenCancelled) {
 }
 
 } // namespace
+} // namespace pxpalettedialog_test

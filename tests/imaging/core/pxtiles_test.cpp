@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+namespace pxtiles_test {
+
 using namespace Pxtiles;
 
 namespace {
@@ -361,3 +363,5 @@ TEST(PxBitmapMapXCopy, OneBitBitmapExpandsIntoA24BitBuffer) {
     EXPECT_EQ(reinterpret_cast<const TRGB*>(buf.data())[9], (TRGB{255, 255, 255}));
     EXPECT_EQ(top[3], (TRGB{}));
 }
+
+} // namespace pxtiles_test

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace pxutils_bitmap_test {
+
 namespace {
 
 constexpr uint64_t Limit = 4000;
@@ -349,3 +351,5 @@ TEST(PxBitmapPixels, GetPixelsOfEveryFormat) {
     EXPECT_TRUE(b.GetPixels(1, 0) == (TRGB{255, 255, 255}));
     EXPECT_TRUE(b.GetPixels(0, 0) == TRGB{});
 }
+
+} // namespace pxutils_bitmap_test

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace pxutils_convert_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -607,3 +609,5 @@ TEST(PxFaxSize, AllocateConvertAndCopyInMemoryAndFile) {
     }
     EXPECT_TRUE(folder.OpenPxImageFiles().empty());
 }
+
+} // namespace pxutils_convert_test

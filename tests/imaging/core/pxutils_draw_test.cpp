@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace pxutils_draw_test {
+
 namespace {
 
 // The grey of the shadow ramp: Trunc(e^T / e x 255).
@@ -68,3 +70,5 @@ TEST(PxShadows, SmoothLinesLightenOutwardAndSlant) {
     EXPECT_EQ(img.At(10, 8), 0xFFFFFFu); // k has grown past column 0 at the bottom
     EXPECT_LT(img.At(11, 4) & 0xFF, img.At(13, 4) & 0xFF);
 }
+
+} // namespace pxutils_draw_test

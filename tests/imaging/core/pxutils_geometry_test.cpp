@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace pxutils_geometry_test {
+
 using namespace Pxutils;
 
 namespace {
@@ -141,3 +143,4 @@ TEST(PxGeometry, ColourCountsOfSampleLayouts) {
 }
 
 } // namespace
+} // namespace pxutils_geometry_test

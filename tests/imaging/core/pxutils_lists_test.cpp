@@ -8,6 +8,8 @@
 #include <map>
 #include <random>
 
+namespace pxutils_lists_test {
+
 namespace {
 
 TEST(PxValueLists, AddInsertDeleteAndChanges) {
@@ -351,3 +353,4 @@ TEST(PxNulStream, CountsWithoutStoring) {
 }
 
 } // namespace
+} // namespace pxutils_lists_test

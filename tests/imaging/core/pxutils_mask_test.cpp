@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace pxutils_mask_test {
+
 using namespace Pximageproc;
 
 namespace {
@@ -332,3 +334,5 @@ TEST(PxMask, SelectionDisplayPaintsTheOutlineAndTheOuterGrid) {
     EXPECT_EQ(c->GetPixel(0, 0), clWhite);
     EXPECT_EQ(c->GetPixel(1, 0), clBlack);
 }
+
+} // namespace pxutils_mask_test

@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace pxutils_random_test {
+
 namespace {
 
 // A grey image as a plain array: what a px8g / px16g / px24RGB (grey) store must hold.
@@ -254,3 +256,5 @@ TEST(PxMaskRandom, SetPixelsPolygonsAndMovesMatchTheReferenceModel) {
         }
     }
 }
+
+} // namespace pxutils_random_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace pxutils_render_test {
+
 using namespace Pxutils;
 
 namespace {
@@ -445,3 +447,4 @@ TEST(PxDrawDib, FrameworkBitmapStretches) {
 }
 
 } // namespace
+} // namespace pxutils_render_test

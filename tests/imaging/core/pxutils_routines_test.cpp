@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace pxutils_routines_test {
+
 using namespace Pxutils;
 
 TEST(PxRoutines, RowLengthsArePaddedToFourBytesIn64Bits) {
@@ -190,3 +192,5 @@ TEST(PxMemoryMapped, NamedFileIsDeletedOnDeallocation) {
     EXPECT_FALSE(m.IsAllocated());
     EXPECT_EQ(m.Map(0, 0, 0), nullptr);
 }
+
+} // namespace pxutils_routines_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace pxutils_small_test {
+
 using namespace Pxutils;
 
 namespace {
@@ -203,18 +205,35 @@ TEST(PxSmall, FrameEdgesInTwoColours) {
     EXPECT_EQ(img.At(3, 3), white);
 }
 
+// Standard CIE L*a*b* of sRGB colours (D65 white), in TIFF's 8-bit form: L* x 2.55, a* and b* rounded.
 TEST(PxSmall, CIELabConversions) {
-    EXPECT_EQ(PXCIELAB2RGB(TPxLAB{255, 0, 0}), (TRGB{255, 255, 254})); // blue, green, red
-    // At L = 0 the stored a = b = 0 stand a little off the axis (-0.39 on the -100 .. 100 scale).
-    EXPECT_EQ(PXCIELAB2RGB(TPxLAB{0, 0, 0}), (TRGB{4, 2, 0}));
-    // Worked through by hand from the formulas: the lightness is stored on a 550ths scale, a and b
-    // truncated toward zero and clamped to a signed byte.
-    EXPECT_EQ(PXRGB2CIELAB(TRGB{255, 255, 255}), (TPxLAB{242, -24, -6}));
-    EXPECT_EQ(PXRGB2CIELAB(TRGB{0, 0, 255}), (TPxLAB{141, 127, 78}));
-    EXPECT_EQ(PXRGB2CIELAB(TRGB{0, 0, 0}), (TPxLAB{0, 0, 0}));
-    // a = -128 is read as +128: redder than a = 127, not greener than a = -127.
-    EXPECT_GE(PXCIELAB2RGB(TPxLAB{100, -128, 0}).r, PXCIELAB2RGB(TPxLAB{100, 127, 0}).r);
-    EXPECT_GT(PXCIELAB2RGB(TPxLAB{100, -128, 0}).r, PXCIELAB2RGB(TPxLAB{100, -127, 0}).r);
+    struct TCase {
+        const char* Name;
+        TRGB Colour; // blue, green, red
+        TPxLAB Lab;
+    };
+    for (const TCase& c : {
+             TCase{"white", {255, 255, 255}, {255, 0, 0}},
+             TCase{"black", {0, 0, 0}, {0, 0, 0}},
+             TCase{"red (L* 53.24, a* 80.09, b* 67.20)", {0, 0, 255}, {136, 80, 67}},
+             TCase{"lime (L* 87.73, a* -86.18, b* 83.18)", {0, 255, 0}, {224, -86, 83}},
+             TCase{"blue (L* 32.30, a* 79.19, b* -107.86)", {255, 0, 0}, {82, 79, -108}},
+             TCase{"mid grey (L* 53.59)", {128, 128, 128}, {137, 0, 0}},
+         }) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(PXRGB2CIELAB(c.Colour), c.Lab);
+        // Back again: the colour up to the rounding of the three bytes.
+        const TRGB back = PXCIELAB2RGB(c.Lab);
+        EXPECT_LE(std::abs(back.r - c.Colour.r), 8);
+        EXPECT_LE(std::abs(back.g - c.Colour.g), 8);
+        EXPECT_LE(std::abs(back.b - c.Colour.b), 8);
+    }
+    EXPECT_EQ(PXCIELAB2RGB(TPxLAB{255, 0, 0}), (TRGB{255, 255, 255}));
+    EXPECT_EQ(PXCIELAB2RGB(TPxLAB{0, 0, 0}), (TRGB{0, 0, 0}));
+    // a* runs from green (negative) to red (positive), b* from blue (negative) to yellow.
+    EXPECT_GT(PXCIELAB2RGB(TPxLAB{140, -128, 0}).g, PXCIELAB2RGB(TPxLAB{140, 127, 0}).g);
+    EXPECT_GT(PXCIELAB2RGB(TPxLAB{140, 127, 0}).r, PXCIELAB2RGB(TPxLAB{140, -128, 0}).r);
+    EXPECT_GT(PXCIELAB2RGB(TPxLAB{140, 0, -128}).b, PXCIELAB2RGB(TPxLAB{140, 0, 127}).b);
 }
 
 TEST(PxSmall, TheLibraryLockCanBeTaken) {
@@ -225,3 +244,4 @@ TEST(PxSmall, TheLibraryLockCanBeTaken) {
 }
 
 } // namespace
+} // namespace pxutils_small_test

@@ -3,6 +3,8 @@
 
 #include "imaging/core/pxdefs.h"
 
+namespace pxutils_streams_test {
+
 using namespace Pxutils;
 
 namespace {
@@ -149,3 +151,4 @@ TEST(PxProgressRec, StepsReportTruncatedPercentagesAndTheAbortFlag) {
 }
 
 } // namespace
+} // namespace pxutils_streams_test

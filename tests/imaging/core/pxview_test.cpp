@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace pxview_test {
+
 namespace {
 
 using ControlTest::Rgb;
@@ -218,3 +220,4 @@ TEST_F(PxViewForm, MouseEnterAndLeaveEvents) {
 }
 
 } // namespace
+} // namespace pxview_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pxwords_test {
+
 using namespace Pxutils;
 using Pxdefs::pxMessages;
 
@@ -187,3 +189,4 @@ TEST_F(PxWords, StoringTheDefaultsAgainRestoresTheBuiltInRowsAndKeepsTheUserRow)
 }
 
 } // namespace
+} // namespace pxwords_test

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace pxbmp_test {
+
 namespace {
 
 class PxBmp : public ::testing::Test {
@@ -173,8 +175,7 @@ TEST_F(PxBmp, ImageMagickFilesLoadAsItDecodesThem) {
         const char* Name;
         const char* Options;
         uint32_t HeaderSize, Bits, Compression;
-        // How far our samples may lie below convert's: we move 16-bit channels to the top of their
-        // byte (31 -> 248), convert stretches them to the full range (31 -> 255).
+        // How far our samples may lie below convert's.
         int32_t Below = 0;
     };
     for (const TCase& c : {
@@ -186,8 +187,8 @@ TEST_F(PxBmp, ImageMagickFilesLoadAsItDecodesThem) {
              TCase{"RLE8 in v5", "-colors 40 -type Palette -compress RLE BMP:", 124, 8, 1},
              TCase{"4 bits", "-colors 16 -type Palette BMP3:", 40, 4, 0},
              TCase{"1 bit", "-monochrome BMP3:", 40, 1, 0},
-             TCase{"RGB565", "-define bmp:subtype=RGB565 BMP:", 124, 16, 3, 7},
-             TCase{"RGB555", "-define bmp:subtype=RGB555 BMP:", 124, 16, 3, 7},
+             TCase{"RGB565", "-define bmp:subtype=RGB565 BMP:", 124, 16, 3},
+             TCase{"RGB555", "-define bmp:subtype=RGB555 BMP:", 124, 16, 3},
          }) {
         SCOPED_TRACE(c.Name);
         const std::string bmp = Dir.File("im.bmp"), raw = Dir.File("im.ppm");
@@ -328,8 +329,9 @@ TEST_F(PxBmp, PreviewReadsOnlyTheParameters) {
 // ---------------------------------------------------------------------------------------------------
 // Colour masks and palettes
 
-// 16- and 32-bit pixels through masks of any width and place: each channel moved to the top of its
-// byte (31 of 5 bits gives 248, 63 of 6 bits 252), wider ones cut to their top 8 bits.
+// 16- and 32-bit pixels through masks of any width and place: a channel narrower than a byte is
+// widened over the whole range by repeating its top bits below it (31 of 5 bits and 63 of 6 bits give
+// 255, 1 of 5 bits 8, 1 of 4 bits 17), wider ones cut to their top 8 bits.
 TEST_F(PxBmp, BitFieldsAreDecodedWhateverTheirLayout) {
     struct TCase {
         const char* Name;
@@ -340,18 +342,20 @@ TEST_F(PxBmp, BitFieldsAreDecodedWhateverTheirLayout) {
         TRGB Expected; // blue, green, red
     };
     for (const TCase& c : {
-             TCase{"5-5-5 without masks", 16, 0, 40, {}, 0x7C1F, {248, 0, 248}},
+             TCase{"5-5-5 without masks", 16, 0, 40, {}, 0x7C1F, {255, 0, 255}},
+             TCase{"5-5-5 white", 16, 0, 40, {}, 0x7FFF, {255, 255, 255}},
+             TCase{"5-5-5, the middle", 16, 0, 40, {}, 0x4210, {132, 132, 132}},
              TCase{"5-5-5, one step of each", 16, 0, 40, {}, 0x0421, {8, 8, 8}},
-             TCase{"5-6-5 after a 40-byte header", 16, 3, 40, {0xF800, 0x07E0, 0x001F}, 0x07E0, {0, 252, 0}},
+             TCase{"5-6-5 after a 40-byte header", 16, 3, 40, {0xF800, 0x07E0, 0x001F}, 0x07E0, {0, 255, 0}},
              TCase{
-                 "5-6-5 inside a 108-byte header", 16, 3, 108, {0xF800, 0x07E0, 0x001F}, 0xF801, {8, 0, 248}},
+                 "5-6-5 inside a 108-byte header", 16, 3, 108, {0xF800, 0x07E0, 0x001F}, 0xF801, {8, 0, 255}},
              TCase{"4-4-4 inside a 124-byte header",
                    16,
                    3,
                    124,
                    {0x0F00, 0x00F0, 0x000F},
                    0x0F10,
-                   {0, 16, 240}},
+                   {0, 17, 255}},
              TCase{"32 bits, red in the low byte",
                    32,
                    3,
@@ -473,8 +477,8 @@ TEST_F(PxBmp, RowsThatNeverEndDoNotWrapAround) {
     s.Compression = 1;
     s.Palette = {TRGB{}, c1, c2};
     s.ColoursUsed = 3;
-    s.Pixels = {1, 1, 0, 2, 255, 0};                         // the pixel, then a delta right
-    const size_t runs = (size_t(1) << 32) / 255 + 1;         // more than 2^32 pixels
+    s.Pixels = {1, 1, 0, 2, 255, 0};                 // the pixel, then a delta right
+    const size_t runs = (size_t(1) << 32) / 255 + 1; // more than 2^32 pixels
     s.Pixels.reserve(s.Pixels.size() + 2 * runs + 2);
     for (size_t i = 0; i < runs; ++i)
         s.Pixels.insert(s.Pixels.end(), {255, 2});
@@ -671,3 +675,4 @@ TEST_F(PxBmp, ThroughTheImageComponent) {
 }
 
 } // namespace
+} // namespace pxbmp_test

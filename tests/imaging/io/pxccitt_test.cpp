@@ -7,6 +7,8 @@
 
 #include <random>
 
+namespace pxccitt_test {
+
 namespace {
 
 using namespace Pxccitt;
@@ -627,3 +629,4 @@ TEST_F(PxCcittTools, Fax2tiffReadsOurRawFaxDataAndWeReadItsPages) {
 }
 
 } // namespace
+} // namespace pxccitt_test

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <regex>
 
+namespace pxgif_test {
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------------
@@ -806,3 +808,4 @@ TEST_F(PxGif, DamagedFiles) {
 }
 
 } // namespace
+} // namespace pxgif_test

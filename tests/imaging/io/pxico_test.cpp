@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+namespace pxico_test {
+
 namespace {
 
 class PxIco : public ::testing::Test {
@@ -370,6 +372,85 @@ TEST_F(PxIco, PaletteBackgroundAndAlpha) {
     EXPECT_FALSE(l.Mask);
 }
 
+// A 24-bit icon marks its transparent pixels in the AND bitmap as palette icons do: they take the
+// background and mask 0.
+TEST_F(PxIco, TwentyFourBitTransparentPixelsTakeTheBackground) {
+    // 3 x 2, bottom row stored first: AND bits 010 on the bottom row, 101 on the top one.
+    const std::vector<uint8_t> xorRows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,
+                                          11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
+    const std::vector<uint8_t> andRows = {0x40, 0, 0, 0, 0xA0, 0, 0, 0};
+    const auto file = IconFile({{3, 2, 0, 1, 24, Dib(3, 2, 24, {}, xorRows, andRows)}});
+    TIOParamsVals p(nullptr);
+    p.ICO_Background = TRGB{70, 80, 90};
+    const TLoaded l = LoadIcon(file, p);
+    ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+    const TRGB back{70, 80, 90};
+    EXPECT_EQ(l.Picture.Pixels, (std::vector<TRGB>{back, {14, 15, 16}, back, {1, 2, 3}, back, {7, 8, 9}}));
+    ASSERT_TRUE(l.Mask);
+    EXPECT_EQ(MaskValues(*l.Mask), (std::vector<uint8_t>{0, 255, 0, 255, 0, 255}));
+}
+
+// The same for an icon made by icoutils from a picture with a transparent corner.
+TEST_F(PxIco, TwentyFourBitIconsOfIcotoolKeepTheirTransparency) {
+    const std::string icotool = Icotool(), convert = MagickConvert();
+    SKIP_WITHOUT(icotool, "icoutils");
+    REQUIRE_TOOLS(convert);
+    const TRaw colour = Gradient(32, 32);
+    WriteAll(Dir.File("src.ppm"), Ppm(colour));
+    // Transparent where x + y < 20.
+    TRun r = RunCommand(convert + " " + Dir.File("src.ppm") +
+                        " \\( -size 32x32 xc:white -fill black -draw \"polygon 0,0 19,0 0,19\" \\)"
+                        " -alpha off -compose CopyOpacity -composite -define png:color-type=6 " +
+                        Dir.File("src.png"));
+    ASSERT_EQ(r.Code, 0) << r.Out;
+    r = RunCommand(icotool + " -c -b 24 -o " + Dir.File("t.ico") + " " + Dir.File("src.png"));
+    ASSERT_EQ(r.Code, 0) << r.Out;
+    const std::vector<uint8_t> file = ReadAll(Dir.File("t.ico"));
+    ASSERT_EQ(Get16At(file, 6 + 6), 24) << "the case tests what it names";
+    TIOParamsVals p(nullptr);
+    p.ICO_Background = TRGB{1, 2, 3};
+    const TLoaded l = LoadIcon(file, p);
+    ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+    ASSERT_TRUE(l.Mask);
+    int32_t clear = 0;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            const bool transparent = l.Mask->GetPixel(x, y) == 0;
+            clear += transparent ? 1 : 0;
+            EXPECT_EQ(l.Picture.At(x, y), (transparent ? TRGB{1, 2, 3} : colour.At(x, y))) << x << "," << y;
+        }
+    EXPECT_GT(clear, 150);
+    EXPECT_LT(clear, 250);
+    EXPECT_EQ(l.Mask->GetPixel(0, 0), 0);
+    EXPECT_EQ(l.Mask->GetPixel(31, 31), 255);
+}
+
+// An icon of several sizes loads the entry ICO_ImageIndex names, the first one unless asked otherwise,
+// whichever is the largest.
+TEST_F(PxIco, TheFirstEntryLoadsByDefault) {
+    const TRaw small = Pattern(16, 16, 16), large = Gradient(32, 32);
+    TPxBitmap a, b;
+    BitmapOf(small, a);
+    BitmapOf(large, b);
+    TIOParamsVals pa(nullptr), pb(nullptr);
+    pb.BitsPerSample = 8;
+    pb.SamplesPerPixel = 3;
+    TMemoryStream s;
+    TProgressRun pr;
+    Pxico::ICOWriteStream2(&s, {{&a, &pa}, {&b, &pb}}, pr.Rec);
+    ASSERT_FALSE(pr.Abort.load()) << pr.Rec.ErrorText;
+    WriteAll(Dir.File("two.ico"), StreamBytes(s));
+    TPxImageIO io(nullptr);
+    EXPECT_EQ(io.GetParams()->ICO_ImageIndex, 0);
+    io.LoadFromFile(Dir.File("two.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_TRUE(RawOf(*io.GetPxBitmap()) == small);
+    io.GetParams()->ICO_ImageIndex = 1;
+    io.LoadFromFile(Dir.File("two.ico"));
+    ASSERT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_TRUE(RawOf(*io.GetPxBitmap()) == large);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The directory's rules
 
@@ -690,3 +771,4 @@ TEST_F(PxIco, DamagedFilesFailCleanly) {
 }
 
 } // namespace
+} // namespace pxico_test

@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+namespace pximageio_async_test {
+
 namespace {
 
 class PxAsync : public ::testing::Test {
@@ -246,3 +248,4 @@ TEST_F(PxAsync, TheViewGetsTheUpdateMessageFromAWorker) {
 }
 
 } // namespace
+} // namespace pximageio_async_test

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+namespace pximageio_members_test {
+
 namespace {
 
 class PxMembers : public ::testing::Test {
@@ -249,3 +251,4 @@ TEST_F(PxMembers, PngOnSeveralWorkersAtOnce) {
 }
 
 } // namespace
+} // namespace pximageio_members_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace pximageio_params_test {
+
 namespace {
 
 // Sets every field that the params file stores to a value other than its default.
@@ -717,3 +719,4 @@ TEST(PxParams, AssignParamsFromAComponentOrARecord) {
 }
 
 } // namespace
+} // namespace pximageio_params_test

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace pximageio_policy_test {
+
 namespace {
 
 // How the failing routines fail.
@@ -230,3 +232,4 @@ INSTANTIATE_TEST_SUITE_P(Failures, PxPolicy, ::testing::Values(TFailure::Flag, T
                          });
 
 } // namespace
+} // namespace pximageio_policy_test

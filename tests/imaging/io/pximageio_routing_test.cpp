@@ -2,6 +2,8 @@
 // whose codec is missing; the completion signals of each path.
 #include "pxio_fixtures.h"
 
+namespace pximageio_routing_test {
+
 namespace {
 
 class PxRouting : public ::testing::Test {
@@ -514,3 +516,4 @@ TEST_F(PxRouting, JpegMetadataTravelsThroughTheMarkerList) {
 }
 
 } // namespace
+} // namespace pximageio_routing_test

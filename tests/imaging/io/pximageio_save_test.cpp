@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+namespace pximageio_save_test {
+
 namespace {
 
 class PxSave : public ::testing::Test {
@@ -144,3 +146,4 @@ TEST_F(PxSave, ProgressOfAReaderReachesOnProgress) {
 }
 
 } // namespace
+} // namespace pximageio_save_test

@@ -5,6 +5,8 @@
 
 #include "platform/gui/extctrls.h"
 
+namespace pximageio_targets_test {
+
 namespace {
 
 class PxTargets : public ::testing::Test {
@@ -292,3 +294,4 @@ TEST_F(PxTargets, PublishedProperties) {
 }
 
 } // namespace
+} // namespace pximageio_targets_test

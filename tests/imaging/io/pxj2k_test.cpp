@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace pxj2k_test {
+
 namespace {
 
 class PxJ2K : public ::testing::Test {
@@ -619,3 +621,7 @@ TEST_F(PxJ2K, TheComponentsMembers) {
     EXPECT_TRUE(io.GetAborting());
     EXPECT_EQ(ReadAll(jp2), before);
 }
+
+} // namespace pxj2k_test
+
+#undef SKIP_WITHOUT_OPJ

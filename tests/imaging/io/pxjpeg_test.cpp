@@ -12,6 +12,8 @@
 
 #include <jpeglib.h>
 
+namespace pxjpeg_test {
+
 namespace {
 
 class PxJpeg : public ::testing::Test {
@@ -849,3 +851,4 @@ TEST_F(PxJpeg, InjectionRefusesWhatItCannotDo) {
 }
 
 } // namespace
+} // namespace pxjpeg_test

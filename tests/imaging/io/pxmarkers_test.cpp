@@ -3,6 +3,8 @@
 
 #include "imaging/io/pxmarkers.h"
 
+namespace pxmarkers_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> L) {
@@ -381,3 +383,4 @@ TEST(PxMarkers, MalformedRecordsGiveACleanError) {
 }
 
 } // namespace
+} // namespace pxmarkers_test

@@ -3,6 +3,8 @@
 #include "imaging/io/pxpcx.h"
 #include "pxcodec_fixtures.h"
 
+namespace pxpcx_test {
+
 namespace {
 
 class PxPcx : public ::testing::Test {
@@ -623,3 +625,4 @@ TEST_F(PxPcx, NamedFilesAndTheComponent) {
 }
 
 } // namespace
+} // namespace pxpcx_test

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace pxpng_test {
+
 namespace {
 
 class PxPng : public ::testing::Test {
@@ -677,7 +679,8 @@ TWritten Write(TPxImageIO& IO) {
 
 TEST_F(PxPng, WriterColourTypes) {
     // A grey 24-bit picture with one sample per pixel: grey levels without a palette, 16 bits as
-    // level x 257.
+    // level x 257. The picture has more levels than 2 or 4 bits hold: each is taken to the nearest
+    // level of the depth.
     for (int bits : {2, 4, 8, 16}) {
         SCOPED_TRACE(bits);
         TPxImageIO io(nullptr);
@@ -691,12 +694,13 @@ TEST_F(PxPng, WriterColourTypes) {
         TPxImageIO back(nullptr);
         LoadPng(back, w.File);
         ASSERT_FALSE(back.GetAborting());
-        for (int32_t x = 0; x < 21; ++x) {
-            const uint8_t level = io.GetPxBitmap()->GetPixels(x, 1).r;
-            const uint8_t expect =
-                bits >= 8 ? level : uint8_t((level >> (8 - bits)) * 255 / ((1 << bits) - 1));
-            EXPECT_EQ(back.GetPxBitmap()->GetPixels(x, 1).r, expect) << x;
-        }
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 21; ++x) {
+                const uint8_t level = io.GetPxBitmap()->GetPixels(x, y).r;
+                const int32_t top = (1 << bits) - 1;
+                const uint8_t expect = bits >= 8 ? level : uint8_t((level * top + 127) / 255 * (255 / top));
+                EXPECT_EQ(back.GetPxBitmap()->GetPixels(x, y).r, expect) << x << "," << y;
+            }
         if (bits == 16) {
             const std::vector<uint8_t> raw = InflateIDAT(w.File);
             for (int32_t x = 0; x < 21; ++x) {
@@ -781,6 +785,48 @@ TEST_F(PxPng, WriterColourTypes) {
         io.GetParams()->BitsPerSample = 16;
         TMemoryStream s;
         EXPECT_THROW(io.SaveToStreamPNG(&s), EInvalidGraphic);
+    }
+}
+
+// A grey picture of no more levels than 2 or 4 bits hold keeps every level: as grey when the levels
+// lie on the depth's steps (multiples of 85 or 17), else through a palette of its own levels.
+TEST_F(PxPng, LowDepthGreyKeepsItsLevels) {
+    struct TCase {
+        const char* Name;
+        int Bits;
+        std::vector<uint8_t> Levels;
+        int ColorType;
+    };
+    for (const TCase& c : {
+             TCase{"12 levels in 4 bits", 4, {0, 15, 40, 62, 90, 115, 140, 170, 200, 220, 240, 255}, 3},
+             TCase{"16 steps of 17 in 4 bits",
+                   4,
+                   {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255},
+                   0},
+             TCase{"4 levels in 2 bits", 2, {10, 100, 180, 250}, 3},
+             TCase{"steps of 85 in 2 bits", 2, {0, 85, 170, 255}, 0},
+         }) {
+        SCOPED_TRACE(c.Name);
+        TPxImageIO io(nullptr);
+        TPxBitmap* b = io.GetPxBitmap();
+        const int32_t w = int32_t(c.Levels.size());
+        b->Allocate(w, 3, px24RGB);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t v = c.Levels[size_t((x + y) % w)];
+                b->SetPixels_ie24RGB(x, y, TRGB{v, v, v});
+            }
+        io.GetParams()->SamplesPerPixel = 1;
+        io.GetParams()->BitsPerSample = c.Bits;
+        const TWritten written = Write(io);
+        EXPECT_EQ(written.ColorType(), c.ColorType);
+        EXPECT_EQ(written.Depth(), c.Bits);
+        TPxImageIO back(nullptr);
+        LoadPng(back, written.File);
+        ASSERT_FALSE(back.GetAborting()) << back.GetErrorText();
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                EXPECT_EQ(back.GetPxBitmap()->GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;
     }
 }
 
@@ -936,3 +982,4 @@ TEST_F(PxPng, AFailedSaveKeepsTheOldFile) {
 }
 
 } // namespace
+} // namespace pxpng_test

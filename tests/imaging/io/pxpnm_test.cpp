@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace pxpnm_test {
+
 namespace {
 
 class PxPnm : public ::testing::Test {
@@ -494,3 +496,4 @@ TEST_F(PxPnm, PicturesInARowAndParameterReads) {
 }
 
 } // namespace
+} // namespace pxpnm_test

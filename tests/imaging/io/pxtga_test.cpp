@@ -5,6 +5,8 @@
 
 #include "platform/rtl/sysutils.h"
 
+namespace pxtga_test {
+
 namespace {
 
 class PxTga : public ::testing::Test {
@@ -383,13 +385,68 @@ TEST_F(PxTga, ColourMapIsBoundedByThePalette) {
     EXPECT_EQ(p.ColorMapCount(), 20);
 }
 
-// A packet that runs past the row's end is cut there; the next row starts with the next packet.
-TEST_F(PxTga, RunLengthPacketsStopAtTheRowEnd) {
-    const std::vector<uint8_t> body = {0x85, 1, 1, 1, 0x01, 2, 2, 2, 3, 3, 3, 0x81, 4, 4, 4};
-    const TLoaded l = LoadTga(TgaFile(10, 24, 3, 2, 0x20, body));
-    ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
-    const TRGB one{1, 1, 1}, two{2, 2, 2}, four{4, 4, 4};
-    EXPECT_EQ(l.Picture.Pixels, (std::vector<TRGB>{one, one, one, two, TRGB{3, 3, 3}, four}));
+// Packets may run on from one row into the next; pixels past the picture's last one are dropped.
+TEST_F(PxTga, RunLengthPacketsRunOnIntoTheNextRow) {
+    const TRGB red{0, 0, 255}, one{1, 1, 1}, two{2, 2, 2}, three{3, 3, 3}, four{4, 4, 4};
+    // 2 x 2, 24 bits, top-down: one run packet of four red pixels.
+    const std::vector<uint8_t> fourRed = {0x83, 0, 0, 255};
+    std::vector<uint8_t> footer(8, 0);
+    const char signature[] = "TRUEVISION-XFILE.";
+    footer.insert(footer.end(), signature, signature + sizeof signature);
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> File;
+        std::vector<TRGB> Expected;
+    };
+    std::vector<uint8_t> withFooter = TgaFile(10, 24, 2, 2, 0x20, fourRed);
+    withFooter.insert(withFooter.end(), footer.begin(), footer.end());
+    for (const TCase& c : {
+             TCase{"a run over two rows", TgaFile(10, 24, 2, 2, 0x20, fourRed), {red, red, red, red}},
+             TCase{"the same with a version 2 footer after it", withFooter, {red, red, red, red}},
+             TCase{"a raw packet over two rows, then a run",
+                   TgaFile(10, 24, 3, 2, 0x20, {0x03, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0x81, 2, 2, 2}),
+                   {one, two, three, four, two, two}},
+             TCase{"bottom-up: the first row read is the bottom one",
+                   TgaFile(10, 24, 2, 2, 0x00, {0x82, 1, 1, 1, 0x00, 4, 4, 4}),
+                   {one, four, one, one}},
+             TCase{"a run longer than the picture",
+                   TgaFile(10, 24, 2, 2, 0x20, {0xFF, 0, 0, 255}),
+                   {red, red, red, red}},
+             TCase{
+                 "8-bit indexes over three rows", TgaFile(11, 8, 1, 3, 0x20, {0x82, 4}), {four, four, four}},
+         }) {
+        SCOPED_TRACE(c.Name);
+        const TLoaded l = LoadTga(c.File);
+        ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+        EXPECT_EQ(l.Picture.Pixels, c.Expected);
+    }
+}
+
+// 5-bit channels (16-bit pixels and 15- or 16-bit colour map entries) span the whole range: each is
+// widened by repeating its top bits below it, so 31 gives 255 and 16 gives 132.
+TEST_F(PxTga, FiveBitChannelsSpanTheWholeRange) {
+    auto five = [](uint32_t V) { return uint8_t(V << 3 | V >> 2); };
+    const uint16_t white = 0x7FFF, mixed = uint16_t(16 << 10 | 1 << 5 | 30);
+    const TRGB w{255, 255, 255}, m{five(30), five(1), five(16)};
+    ASSERT_EQ(m, (TRGB{247, 8, 132}));
+    std::vector<uint8_t> pixels;
+    Put16(pixels, white);
+    Put16(pixels, mixed);
+    std::vector<uint8_t> map = pixels;
+    map.insert(map.end(), {0, 1});
+    for (const auto& [name, file] :
+         {std::pair{"16-bit pixels", TgaFile(2, 16, 2, 1, 0x20, pixels)},
+          std::pair{"15-bit map entries", TgaFile(1, 8, 2, 1, 0x20, map, 1, 0, 2, 15)},
+          std::pair{"16-bit map entries", TgaFile(1, 8, 2, 1, 0x20, map, 1, 0, 2, 16)}}) {
+        SCOPED_TRACE(name);
+        TIOParamsVals p(nullptr);
+        const TLoaded l = LoadTga(file, &p);
+        ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+        EXPECT_EQ(l.Picture.Pixels, (std::vector<TRGB>{w, m}));
+        if (p.ColorMapCount() > 0) {
+            EXPECT_EQ(p.ColorMap[0], w);
+        }
+    }
 }
 
 TEST_F(PxTga, UnreadableFilesSetAbortingWithAReason) {
@@ -470,3 +527,4 @@ TEST_F(PxTga, ThroughTheImageComponent) {
 }
 
 } // namespace
+} // namespace pxtga_test

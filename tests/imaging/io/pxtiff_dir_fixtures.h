@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// The helpers live in a namespace of their own: the TIFF reader's tests, which may share a compile
+// unit with the files that include this, have helpers of the same names (Tiffread).
+namespace Tiffdir {
+
 // One entry as the test wants it on file: the values' bytes already in the file's byte order.
 struct TTestTag {
     uint16_t Tag = 0;
@@ -124,3 +128,5 @@ inline void LoadStream(TMemoryStream& S, const std::vector<uint8_t>& Bytes) {
     if (!Bytes.empty()) S.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
     S.SetPosition(0);
 }
+
+} // namespace Tiffdir

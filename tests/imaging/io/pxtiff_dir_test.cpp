@@ -7,7 +7,10 @@
 #include <cmath>
 #include <functional>
 
+namespace pxtiff_dir_test {
+
 using namespace Pxtiff;
+using namespace Tiffdir;
 
 namespace {
 
@@ -310,3 +313,4 @@ TEST(PxTiffDir, TagReaderReadsAPageOfAFileOrAStream) {
 }
 
 } // namespace
+} // namespace pxtiff_dir_test

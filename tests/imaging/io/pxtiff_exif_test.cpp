@@ -5,7 +5,10 @@
 
 #include "imaging/io/pxtiff_exif.h"
 
+namespace pxtiff_exif_test {
+
 using namespace Pxtiff;
+using namespace Tiffdir;
 
 namespace {
 
@@ -171,3 +174,4 @@ TEST(PxTiffExif, ReadsWhatExiftoolWrote) {
 }
 
 } // namespace
+} // namespace pxtiff_exif_test

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace pxtiff_read_test {
+
 using namespace Tiffread;
 
 namespace {
@@ -70,6 +72,8 @@ void MakeSources(const TScratchFolder& Dir) {
         im + " photo.ppm -depth 16 -compress none rgb16.tif",
         im + " photo.ppm -depth 8 -colorspace gray -compress none grey.tif",
         im + " photo.ppm -depth 16 -colorspace gray -compress none grey16.tif",
+        im + " photo.ppm -colorspace gray -depth 4 -compress none grey4.tif",
+        im + " photo.ppm -colorspace gray -depth 2 -compress none grey2.tif",
         im + " few.ppm -type palette -compress none pal4.tif",
         im + " photo.ppm -colors 200 -type palette -compress none pal8.tif",
         im + " photo.ppm \\( few.ppm -resize 150x90! -colorspace gray \\) -alpha off -compose CopyOpacity "
@@ -135,6 +139,8 @@ TEST_F(PxTiffReadTools, FilesDecodeAsImageMagickDecodesThem) {
         {"tiffcp -c jpeg:95 -r 16 grey.tif out.tif", 0, 40},
         {"tiffcp -B grey16.tif out.tif", 1, 0},
         {"tiffcp -L grey16.tif out.tif", 1, 0},
+        {"tiffcp -c none grey4.tif out.tif", 0, 0},
+        {"tiffcp -B -c packbits grey2.tif out.tif", 0, 0},
         {"tiffcp -c none pal4.tif out.tif", 1, 0},
         {"tiffcp -B -c packbits -r 3 pal4.tif out.tif", 1, 0},
         // Colour maps: ImageMagick rounds 16-bit entries where we take the high byte.
@@ -531,6 +537,139 @@ TEST_F(PxTiffRead, TheComponentLoadsPagesAndCountsThem) {
     EXPECT_EQ(params.GetParams()->TIFF_ImageCount, 2);
 }
 
+// Samples of fewer than 8 bits span the whole range: a 4-bit grey 15 and a 2-bit grey 3 are white, as
+// are 31 in the 5-bit channels of 16-bit RGB; each value is widened by repeating its bits.
+TEST_F(PxTiffRead, LowDepthSamplesSpanTheWholeRange) {
+    struct TCase {
+        const char* Name;
+        uint32_t Bits, Photometric;
+        std::vector<uint8_t> Row; // four pixels
+        std::vector<TRGB> Expected;
+    };
+    auto grey = [](uint8_t V) { return TRGB{V, V, V}; };
+    const uint16_t rgb[4] = {0x7FFF, 0, uint16_t(16 << 10 | 1 << 5 | 30), 0x0421};
+    std::vector<uint8_t> rgbRow;
+    for (uint16_t v : rgb)
+        Put16(rgbRow, v);
+    for (const TCase& c : {
+             TCase{
+                 "4-bit grey, black is zero", 4, 1, {0x01, 0x8F}, {grey(0), grey(17), grey(136), grey(255)}},
+             TCase{
+                 "4-bit grey, white is zero", 4, 0, {0x01, 0x8F}, {grey(255), grey(238), grey(119), grey(0)}},
+             TCase{"2-bit grey, black is zero", 2, 1, {0x1B}, {grey(0), grey(85), grey(170), grey(255)}},
+             TCase{"2-bit grey, white is zero", 2, 0, {0x1B}, {grey(255), grey(170), grey(85), grey(0)}},
+             TCase{"16-bit 5-5-5 RGB", 16, 2, rgbRow, {grey(255), grey(0), TRGB{247, 8, 132}, grey(8)}},
+         }) {
+        SCOPED_TRACE(c.Name);
+        TTiffFile f;
+        const uint32_t at = f.Data(c.Row);
+        f.Page(PageTags(4, 1, 1, c.Bits, c.Photometric, at, uint32_t(c.Row.size())));
+        TTiffRead r;
+        ReadTiff(r, f.Bytes());
+        ASSERT_FALSE(r.Outcome.Aborted) << r.Outcome.Why;
+        EXPECT_EQ(r.Picture().Pixels, c.Expected);
+    }
+}
+
+// A row stored as differences from the pixel to its left (the horizontal predictor): each sample of 8
+// or 16 bits is the stored one plus the one before it, in the file's byte order.
+std::vector<uint8_t> Differenced(const std::vector<uint8_t>& Rows, uint32_t W, uint32_t Samples,
+                                 uint32_t Bytes, bool Intel) {
+    std::vector<uint8_t> out = Rows;
+    const size_t row = size_t(W) * Samples * Bytes, step = size_t(Samples) * Bytes;
+    auto get = [&](const std::vector<uint8_t>& B, size_t At) {
+        return Bytes == 1 ? uint32_t(B[At])
+               : Intel    ? uint32_t(B[At]) | uint32_t(B[At + 1]) << 8
+                          : uint32_t(B[At]) << 8 | uint32_t(B[At + 1]);
+    };
+    for (size_t r = 0; r < Rows.size() / row; ++r)
+        for (size_t i = step; i < row; i += Bytes) {
+            const size_t at = r * row + i;
+            const uint32_t d = get(Rows, at) - get(Rows, at - step);
+            if (Bytes == 1) {
+                out[at] = uint8_t(d);
+            } else {
+                out[at + (Intel ? 0 : 1)] = uint8_t(d);
+                out[at + (Intel ? 1 : 0)] = uint8_t(d >> 8);
+            }
+        }
+    return out;
+}
+
+// Rows as PackBits literal packets, one packet a row (rows of at most 128 bytes).
+std::vector<uint8_t> PackBitsLiterals(const std::vector<uint8_t>& Rows, size_t Row) {
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at < Rows.size(); at += Row) {
+        out.push_back(uint8_t(Row - 1));
+        out.insert(out.end(), Rows.begin() + long(at), Rows.begin() + long(at + Row));
+    }
+    return out;
+}
+
+TEST_F(PxTiffRead, HorizontalPredictorIsUndone) {
+    constexpr uint32_t W = 5, H = 3;
+    // 16-bit grey: the high byte of x * 9000 + y * 3000 + 123 shows.
+    auto grey16 = [&](bool Intel) {
+        std::vector<uint8_t> b;
+        for (uint32_t y = 0; y < H; ++y)
+            for (uint32_t x = 0; x < W; ++x) {
+                const uint32_t v = x * 9000 + y * 3000 + 123;
+                b.push_back(uint8_t(Intel ? v : v >> 8));
+                b.push_back(uint8_t(Intel ? v >> 8 : v));
+            }
+        return b;
+    };
+    std::vector<uint8_t> grey8;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            grey8.push_back(uint8_t(250 - x * 60 + y * 3));
+    struct TCase {
+        const char* Name;
+        bool Intel;
+        uint32_t Samples, Bits, Photometric, Compression;
+        std::vector<uint8_t> Plain;
+    };
+    for (const TCase& c : {
+             TCase{"8-bit RGB", true, 3, 8, 2, 1, RgbPixels(W, H)},
+             TCase{"8-bit RGB, PackBits", false, 3, 8, 2, 32773, RgbPixels(W, H)},
+             TCase{"8-bit grey, PackBits", true, 1, 8, 1, 32773, grey8},
+             TCase{"16-bit grey, II", true, 1, 16, 1, 1, grey16(true)},
+             TCase{"16-bit grey, MM", false, 1, 16, 1, 32773, grey16(false)},
+         }) {
+        SCOPED_TRACE(c.Name);
+        // The same page stored plainly is what the predicted one must show.
+        TTiffFile plain(c.Intel);
+        plain.Page(
+            PageTags(W, H, c.Samples, c.Bits, c.Photometric, plain.Data(c.Plain), uint32_t(c.Plain.size())));
+        TTiffRead want;
+        ReadTiff(want, plain.Bytes());
+        ASSERT_FALSE(want.Outcome.Aborted) << want.Outcome.Why;
+
+        std::vector<uint8_t> data = Differenced(c.Plain, W, c.Samples, c.Bits / 8, c.Intel);
+        if (c.Compression == 32773) data = PackBitsLiterals(data, size_t(W) * c.Samples * (c.Bits / 8));
+        TTiffFile f(c.Intel);
+        std::vector<TTiffTag> tags =
+            PageTags(W, H, c.Samples, c.Bits, c.Photometric, f.Data(data), uint32_t(data.size()));
+        tags[3] = Short(259, {c.Compression});
+        tags.push_back(Short(317, {2}));
+        f.Page(tags);
+        TTiffRead r;
+        ReadTiff(r, f.Bytes());
+        ASSERT_FALSE(r.Outcome.Aborted) << r.Outcome.Why;
+        EXPECT_TRUE(r.Picture() == want.Picture()) << FirstDifference(r.Picture(), want.Picture());
+    }
+    // Samples of other sizes cannot be predicted here: the page is refused with its reason.
+    TTiffFile f;
+    const std::vector<uint8_t> row = {0x12, 0x34, 0x56};
+    std::vector<TTiffTag> tags = PageTags(6, 1, 1, 4, 1, f.Data(row), 3);
+    tags.push_back(Short(317, {2}));
+    f.Page(tags);
+    TTiffRead r;
+    ReadTiff(r, f.Bytes());
+    EXPECT_TRUE(r.Outcome.Aborted);
+    EXPECT_NE(r.Outcome.Why.find("predictor"), std::string::npos) << r.Outcome.Why;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Damaged and hostile files
 
@@ -707,3 +846,4 @@ TEST_F(PxTiffRead, KeptMalformedInputsFailCleanly) {
 }
 
 } // namespace
+} // namespace pxtiff_read_test

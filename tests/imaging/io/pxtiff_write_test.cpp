@@ -3,6 +3,7 @@
 // extracting and inserting pages (checked by tiffinfo), pages whose values point elsewhere in the file,
 // and the file-level edits that replace a file instead of rewriting it.
 #include "pxcodec_fixtures.h"
+#include "pxtiff_fixtures.h"
 
 #include "imaging/io/pxjpeg.h"
 #include "imaging/io/pxtiff.h"
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <map>
 #include <regex>
+
+namespace pxtiff_write_test {
 
 namespace {
 
@@ -483,6 +486,118 @@ TEST_F(PxTiffWrite, AFailedAppendLeavesTheFileAsItWas) {
     EXPECT_EQ(Pages(g).size(), 1u);
 }
 
+// CIELab pages hold standard CIE L*a*b* (D65 white, stated in the page; L* x 2.55, a* and b* as signed
+// bytes): our reader, libtiff and ImageMagick show the colours saved, and a Lab file of ImageMagick
+// reads as its source.
+TEST_F(PxTiffWrite, CIELabPagesHoldStandardLab) {
+    struct TColour {
+        const char* Name;
+        TRGB Rgb; // blue, green, red
+        TPxLAB Lab;
+        // How far another decoder may land: at the edge of the gamut a step of a* or b* moves a
+        // channel near 0 by up to about 30.
+        int32_t Elsewhere;
+    };
+    const TColour colours[] = {
+        {"red", {0, 0, 255}, {136, 80, 67}, 32},       {"lime", {0, 255, 0}, {224, -86, 83}, 32},
+        {"blue", {255, 0, 0}, {82, 79, -108}, 32},     {"white", {255, 255, 255}, {255, 0, 0}, 10},
+        {"black", {0, 0, 0}, {0, 0, 0}, 10},           {"grey", {128, 128, 128}, {137, 0, 0}, 10},
+        {"olive", {40, 160, 150}, {161, -19, 57}, 10}, {"brick", {50, 60, 200}, {119, 55, 38}, 10},
+        {"sky", {220, 160, 90}, {163, -4, -37}, 10},
+    };
+    const int32_t n = int32_t(std::size(colours));
+    TPxBitmap b;
+    b.Allocate(n, 1, px24RGB);
+    for (int32_t x = 0; x < n; ++x)
+        b.SetPixels_ie24RGB(x, 0, colours[x].Rgb);
+    TIOParamsVals p(nullptr);
+    p.TIFF_PhotometInterpret = ioTIFF_CIELAB;
+    const std::vector<uint8_t> file = SaveTiff(b, p);
+    const TPage page = Pages(file)[0];
+    ASSERT_EQ(page.Short(262), 8u);
+    ASSERT_TRUE(page.Has(318));
+    EXPECT_EQ(page.Tags.at(318).Count, 2u);
+    const uint32_t white = page.Tags.at(318).Value;
+    EXPECT_EQ(
+        (std::vector<uint32_t>{FileGet(file, white, 4, false), FileGet(file, white + 4, 4, false),
+                               FileGet(file, white + 8, 4, false), FileGet(file, white + 12, 4, false)}),
+        (std::vector<uint32_t>{3127, 10000, 3290, 10000}))
+        << "the D65 white";
+    const uint32_t strip = page.Tags.at(273).Value;
+    // Close to the colour saved: 8-bit Lab keeps a colour to within a few steps.
+    auto near = [](const TRGB& A, const TRGB& B, int32_t By = 8) {
+        return std::abs(A.r - B.r) <= By && std::abs(A.g - B.g) <= By && std::abs(A.b - B.b) <= By;
+    };
+    const TRaw ours = LoadTiff(file);
+    for (int32_t x = 0; x < n; ++x) {
+        SCOPED_TRACE(colours[x].Name);
+        EXPECT_EQ((TPxLAB{file[strip + 3 * size_t(x)], int8_t(file[strip + 3 * size_t(x) + 1]),
+                          int8_t(file[strip + 3 * size_t(x) + 2])}),
+                  colours[x].Lab);
+        EXPECT_TRUE(near(ours.At(x, 0), colours[x].Rgb)) << ::testing::PrintToString(ours.At(x, 0));
+    }
+    if (Tiffinfo.empty() || Convert.empty()) GTEST_SKIP() << "libtiff-tools or ImageMagick is missing";
+    const std::string name = Dir.File("lab.tif"), rgba = Dir.File("rgba.tif");
+    WriteAll(name, file);
+    const TRun r = RunCommand(Tool("/usr/bin/tiff2rgba") + " -c none " + name + " " + rgba);
+    ASSERT_EQ(r.Code, 0) << r.Out;
+    const TRaw libtiff = LoadTiff(ReadAll(rgba)), magick = Decode(name);
+    for (int32_t x = 0; x < n; ++x) {
+        SCOPED_TRACE(colours[x].Name);
+        EXPECT_TRUE(near(libtiff.At(x, 0), colours[x].Rgb, colours[x].Elsewhere))
+            << ::testing::PrintToString(libtiff.At(x, 0));
+        EXPECT_TRUE(near(magick.At(x, 0), colours[x].Rgb, colours[x].Elsewhere))
+            << ::testing::PrintToString(magick.At(x, 0));
+    }
+    // ImageMagick's own Lab file reads as ImageMagick reads it. Its a* and b* lie about 2 below the
+    // standard values (its white is a* = b* = -2), which its own reading undoes: near the edge of the
+    // gamut a channel close to 0 differs by up to about 20, the rest by a step or two.
+    WriteAll(Dir.File("src.ppm"), Ppm(Gradient(37, 23)));
+    const TRun im = RunCommand(Convert + " " + Dir.File("src.ppm") +
+                               " -colorspace Lab -depth 8 -compress none " + Dir.File("im.tif"));
+    ASSERT_EQ(im.Code, 0) << im.Out;
+    const std::vector<uint8_t> theirs = ReadAll(Dir.File("im.tif"));
+    ASSERT_EQ(Pages(theirs)[0].Short(262), 8u) << "the case tests what it names";
+    const TRaw read = LoadTiff(theirs), expected = Decode(Dir.File("im.tif"));
+    ASSERT_EQ(read.Pixels.size(), expected.Pixels.size());
+    EXPECT_LE(Tiffread::MaxDifference(read, expected), 24);
+    int64_t off = 0;
+    for (size_t i = 0; i < expected.Pixels.size(); ++i)
+        for (auto [a, b] : {std::pair{read.Pixels[i].r, expected.Pixels[i].r},
+                            std::pair{read.Pixels[i].g, expected.Pixels[i].g},
+                            std::pair{read.Pixels[i].b, expected.Pixels[i].b}})
+            off += std::abs(a - b);
+    EXPECT_LE(double(off) / double(3 * expected.Pixels.size()), 2.0);
+}
+
+// Positions are unsigned fractions: one that 10000ths cannot hold in 32 bits is written in whole units,
+// and one left of or above the page (negative) as 0.
+TEST_F(PxTiffWrite, PositionsKeepTheirValue) {
+    TPxBitmap b;
+    FillBilevel(b, 9, 3);
+    struct TCase {
+        int32_t Pos, Read;
+    };
+    for (const TCase& c : {TCase{3, 3}, TCase{429496, 429496}, TCase{500000, 500000},
+                           TCase{INT32_MAX, INT32_MAX}, TCase{-7, 0}, TCase{INT32_MIN, 0}}) {
+        SCOPED_TRACE(c.Pos);
+        TIOParamsVals p(nullptr);
+        p.TIFF_XPos = c.Pos;
+        p.TIFF_YPos = c.Pos;
+        const std::vector<uint8_t> file = SaveTiff(b, p);
+        TMemoryStream s;
+        TPxBitmap read;
+        TIOParamsVals q(nullptr);
+        TProgressRun pr;
+        int32_t pages = 0;
+        std::unique_ptr<TPxMask> mask;
+        Pxtiff::TIFFReadStream(&read, Fill(s, file), pages, &q, pr.Rec, true, mask, true, true);
+        ASSERT_FALSE(pr.Abort.load()) << pr.Rec.ErrorText;
+        EXPECT_EQ(q.TIFF_XPos, c.Read);
+        EXPECT_EQ(q.TIFF_YPos, c.Read);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Page edits
 
@@ -596,6 +711,65 @@ TEST_F(PxTiffWrite, InsertPutsEveryPageBeforeTheIndex) {
     EXPECT_EQ(e.Result, 0);
     WriteAll(Dir.File("inserted.tif"), e.File);
     EXPECT_EQ(PageNames(Dir.File("inserted.tif")), (std::vector<std::string>{"p0", "p1", "p2", "p3"}));
+}
+
+// A page that states no strip byte counts (readers take each strip as far as it needs) is copied with
+// its strips whole and gains the counts: uncompressed strips by their rows, others up to the next
+// strip or the end of the file.
+TEST_F(PxTiffWrite, CopiedPagesWithoutByteCountsKeepTheirStrips) {
+    using namespace Tiffread;
+    constexpr uint32_t W = 6, H = 5;
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            rows.insert(rows.end(), {uint8_t(x * 40), uint8_t(y * 50), uint8_t(x + y)});
+    const size_t row = 3 * W;
+    TTiffFile f;
+    // Page 0: uncompressed, strips of 2 rows with other bytes between them.
+    std::vector<uint32_t> plain;
+    for (uint32_t y = 0; y < H; y += 2) {
+        plain.push_back(f.Data(std::vector<uint8_t>(rows.begin() + long(y * row),
+                                                    rows.begin() + long(std::min(y + 2, H) * row))));
+        f.Data({0xEE, 0xEE, 0xEE, 0xEE});
+    }
+    // Page 1: PackBits, one literal packet a row, strips of 3 rows.
+    std::vector<uint32_t> packed;
+    for (uint32_t y = 0; y < H; y += 3) {
+        std::vector<uint8_t> strip;
+        for (uint32_t k = y; k < std::min(y + 3, H); ++k) {
+            strip.push_back(uint8_t(row - 1));
+            strip.insert(strip.end(), rows.begin() + long(k * row), rows.begin() + long((k + 1) * row));
+        }
+        packed.push_back(f.Data(strip));
+    }
+    auto tags = [&](uint32_t Compression, uint32_t RowsPerStrip, const std::vector<uint32_t>& Offsets) {
+        return std::vector<TTiffTag>{
+            Long(256, {W}),  Long(257, {H}),     Short(258, {8, 8, 8}), Short(259, {Compression}),
+            Short(262, {2}), Long(273, Offsets), Short(277, {3}),       Long(278, {RowsPerStrip})};
+    };
+    f.Page(tags(1, 2, plain));
+    f.Page(tags(32773, 3, packed));
+    TRaw expected{int32_t(W), int32_t(H), {}};
+    for (size_t i = 0; i < rows.size(); i += 3)
+        expected.Pixels.push_back(TRGB{rows[i + 2], rows[i + 1], rows[i]});
+    for (int32_t page : {0, 1}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(LoadTiff(f.Bytes(), page) == expected) << "the source reads whole";
+        TMemoryStream src, dest;
+        ASSERT_TRUE(Pxtiff::_ExtractTIFFImStream(Fill(src, f.Bytes()), page, &dest));
+        const std::vector<uint8_t> one = StreamBytes(dest);
+        const TRaw copy = LoadTiff(one);
+        EXPECT_TRUE(copy == expected) << FirstDifference(copy, expected);
+        const TPage p = Pages(one)[0];
+        ASSERT_TRUE(p.Has(279));
+        EXPECT_EQ(p.Tags.at(279).Count, page == 0 ? 3u : 2u);
+        if (page == 0) {
+            EXPECT_EQ(FileGet(one, p.Tags.at(279).Value + 8, 4, false), uint32_t(row));
+        }
+        if (Tiffinfo.empty()) continue;
+        WriteAll(Dir.File("one.tif"), one);
+        Info(Dir.File("one.tif"), "-D");
+    }
 }
 
 // A page built by hand the way older writers made them: SHORT strip offsets and byte counts, a
@@ -742,3 +916,4 @@ TEST_F(PxTiffWrite, FileEditsReplaceTheFileInOneStep) {
 }
 
 } // namespace
+} // namespace pxtiff_write_test

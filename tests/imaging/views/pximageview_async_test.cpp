@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+namespace pximageview_async_test {
+
 namespace {
 
 // A reader of tiny files "W H G" (three bytes) that gives the bitmap W x H pixels of grey G. It
@@ -197,3 +199,4 @@ TEST_F(PxImageViewAsync, LoadsInFlightNeverChangeWhatTheWindowThreadReads) {
 }
 
 } // namespace
+} // namespace pximageview_async_test

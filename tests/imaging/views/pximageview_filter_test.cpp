@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace pximageview_filter_test {
+
 using namespace PxViewTest;
 
 namespace {
@@ -110,3 +112,5 @@ TEST_F(PxImageViewShown, TheFilteredPictureDoesNotDependOnTheScrollPosition) {
     for (const TFilterCase& c : Cases)
         ExpectScrollIndependent(View, c);
 }
+
+} // namespace pximageview_filter_test

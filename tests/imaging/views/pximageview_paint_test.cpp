@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace pximageview_paint_test {
+
 using namespace PxViewTest;
 
 namespace {
@@ -324,3 +326,5 @@ TEST_F(PxImageViewShown, TheDelayedZoomFilterFollowsAfterTheTimerTicks) {
     View->SetZoom(100);
     EXPECT_EQ(grey(Rendered(View)), 0);
 }
+
+} // namespace pximageview_paint_test

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace pximageview_readonly_test {
+
 using namespace PxViewTest;
 
 namespace {
@@ -559,3 +561,5 @@ TEST_F(PxImageViewShown, DrawToReportsItsFailureToTheDebuggerOutput) {
     const std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("[DrawTo] Canvas does not allow drawing\r\n"), std::string::npos) << out;
 }
+
+} // namespace pximageview_readonly_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pximageview_selection_test {
+
 namespace {
 
 using PxViewTest::Coded;
@@ -88,3 +90,4 @@ TEST(PxImageViewSelection, ProcessingComponentWorksOnTheViewsPicture) {
 }
 
 } // namespace
+} // namespace pximageview_selection_test

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace pximageview_test {
+
 using namespace PxViewTest;
 
 namespace {
@@ -540,3 +542,5 @@ TEST_F(PxImageViewShown, AHandlerThatReplacesThePictureDuringAZoom) {
     EXPECT_EQ(img.At(0, 0), 0xFFFFFFu);
     EXPECT_EQ(img.At(49, 49), 0xFFFFFFu);
 }
+
+} // namespace pximageview_test

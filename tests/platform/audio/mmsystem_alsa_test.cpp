@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mmsystem_alsa_test {
+
 namespace {
 
 using namespace Wavetest;
@@ -93,3 +95,4 @@ TEST(WaveInAlsa, DefaultInputRecordsWhereThereIsOne) {
 }
 
 } // namespace
+} // namespace mmsystem_alsa_test

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace mmsystem_file_test {
+
 namespace {
 
 using namespace Wavetest;
@@ -499,3 +501,4 @@ TEST(WaveInFile, EnvironmentChoosesTheFileWhenNoHookIsSet) {
 }
 
 } // namespace
+} // namespace mmsystem_file_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pcmwave_test {
+
 namespace {
 
 void Put16(std::vector<uint8_t>& v, uint32_t x) {
@@ -197,3 +199,4 @@ TEST(PcmWave, DecodesEverySampleSizeOntoThe16BitScale) {
 }
 
 } // namespace
+} // namespace pcmwave_test

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <numeric>
 
+namespace playsound_test {
+
 using namespace Mmsystem;
 
 namespace {
@@ -121,9 +123,11 @@ TEST_F(PlaySoundTest, WhatCannotBePlayedGivesFalse) {
         uint32_t Flags;
     };
     const Case cases[] = {
-        {"/nonexistent/kelvor/open.wav", SND_ASYNC}, {text.c_str(), SND_ASYNC},
+        {"/nonexistent/kelvor/open.wav", SND_ASYNC},
+        {text.c_str(), SND_ASYNC},
         {folder.c_str(), SND_SYNC}, // a folder
-        {good.c_str(), SND_ASYNC | SND_MEMORY},      {good.c_str(), SND_ASYNC | SND_ALIAS},
+        {good.c_str(), SND_ASYNC | SND_MEMORY},
+        {good.c_str(), SND_ASYNC | SND_ALIAS},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(PlaySound(c.Name, c.Flags)) << c.Name << " " << c.Flags;
@@ -143,3 +147,4 @@ TEST_F(PlaySoundTest, AlsaDevices) {
 }
 
 } // namespace
+} // namespace playsound_test

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace buttons_test {
+
 using namespace CtlTest;
 namespace QK = GuiTest::QtKeys;
 
@@ -186,3 +188,5 @@ TEST_F(SpeedButtonTest, AcceleratorClicks) {
     TypInfo::SetOrdProp(b, "GroupIndex", 3);
     EXPECT_EQ(b->GetGroupIndex(), 3);
 }
+
+} // namespace buttons_test

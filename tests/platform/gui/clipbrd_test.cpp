@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace clipbrd_test {
+
 using namespace WinTest;
 
 namespace {
@@ -191,3 +193,4 @@ TEST(Clipboard, BitmapsTravelAsDib) {
 }
 
 } // namespace
+} // namespace clipbrd_test

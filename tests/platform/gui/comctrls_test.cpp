@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace comctrls_test {
+
 using namespace CtlTest;
 namespace QK = GuiTest::QtKeys;
 
@@ -546,3 +548,5 @@ TEST_F(ComCtrlsGoldenTest, ComCtrlsMatchTheGoldenImage) {
     Show();
     EXPECT_TRUE(GoldenTest::MatchesGolden(ControlTest::ImageOf(Screen()), "comctrls_form"));
 }
+
+} // namespace comctrls_test

@@ -2,6 +2,8 @@
 // tab order, handles created on demand, visibility and enabling.
 #include "win_testutil.h"
 
+namespace controls_test {
+
 using namespace WinTest;
 
 namespace {
@@ -418,3 +420,5 @@ TEST_F(ControlsTest, BevelPixels) {
     EXPECT_EQ(px.At(0, 0), 0x000000u);
     EXPECT_EQ(px.At(1, 1), 0xFFFFFFu);
 }
+
+} // namespace controls_test

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+namespace dialogs_test {
+
 using namespace WinTest;
 
 namespace {
@@ -369,3 +371,4 @@ TEST(CommonDialogs, TheHookAnswersExecute) {
 }
 
 } // namespace
+} // namespace dialogs_test

@@ -4,6 +4,8 @@
 
 #include "platform/gui/imglist.h"
 
+namespace drag_test {
+
 using namespace WinTest;
 
 namespace {
@@ -218,3 +220,4 @@ TEST_F(DragTest, DragsToOtherProgramsGoThroughTheWindowSystem) {
 }
 
 } // namespace
+} // namespace drag_test

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace extctrls_test {
+
 using namespace CtlTest;
 namespace QK = GuiTest::QtKeys;
 
@@ -291,3 +293,5 @@ TEST_F(ImageTest, PaintBoxPaintsThroughOnPaint) {
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(PixelAt(pb, 10, 10), 0x0000FFu);
 }
+
+} // namespace extctrls_test

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace forms_loading_test {
+
 using namespace WinTest;
 
 namespace {
@@ -198,3 +200,4 @@ TEST(FormLoading, FormWithControlsRoundTripsThroughTheComponentFormat) {
 }
 
 } // namespace
+} // namespace forms_loading_test

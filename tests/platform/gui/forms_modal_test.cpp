@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace forms_modal_test {
+
 using namespace WinTest;
 
 namespace {
@@ -280,3 +282,4 @@ TEST_F(ModalTest, TheFrameworksButtonsAnswerEnterAndEscapeInAModalForm) {
 }
 
 } // namespace
+} // namespace forms_modal_test

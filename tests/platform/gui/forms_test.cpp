@@ -1,6 +1,8 @@
 // Forms, the application object and the screen object.
 #include "win_testutil.h"
 
+namespace forms_test {
+
 using namespace WinTest;
 
 namespace {
@@ -213,3 +215,4 @@ TEST_F(FormsTest, ScreenCursorsAndShape) {
 }
 
 } // namespace
+} // namespace forms_test

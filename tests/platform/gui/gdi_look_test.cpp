@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gdi_look_test {
+
 using namespace Windows;
 using GdiTest::Rgb;
 using GdiTest::TMemSurface;
@@ -322,3 +324,5 @@ TEST(GdiLook, IconsDrawThroughTheirMasks) {
     DeleteObject(color);
     DeleteDC(dc);
 }
+
+} // namespace gdi_look_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gdi_raster_test {
+
 using namespace Windows;
 using GdiTest::TMemSurface;
 
@@ -445,3 +447,5 @@ TEST(GdiRaster, CopiesBetweenDibSectionsKeepTheirAlphaBytes) {
     DeleteObject(device);
     DeleteDC(mem);
 }
+
+} // namespace gdi_raster_test

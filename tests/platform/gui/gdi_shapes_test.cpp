@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gdi_shapes_test {
+
 using namespace Windows;
 using GdiTest::TMemSurface;
 
@@ -291,3 +293,5 @@ TEST(GdiShapes, ShapesGoldenImage) {
     DeleteObject(yellow);
     DeleteObject(wide);
 }
+
+} // namespace gdi_shapes_test

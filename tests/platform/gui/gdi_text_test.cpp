@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace gdi_text_test {
+
 using namespace Windows;
 using GdiTest::TMemSurface;
 
@@ -479,3 +481,5 @@ TEST(GdiText, AnsiTextFollowsTheFontsCharacterSet) {
         DeleteObject(f);
     }
 }
+
+} // namespace gdi_text_test

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace graphics_bitmap_test {
+
 namespace {
 
 // A small test picture: a colour ramp with a white and a black corner.
@@ -311,3 +313,5 @@ TEST(GraphicsBitmap, IconFilesLoadDrawAndRoundTrip) {
     TIcon broken;
     EXPECT_THROW(broken.LoadFromBytes(bad.data(), bad.size()), EInvalidGraphic);
 }
+
+} // namespace graphics_bitmap_test

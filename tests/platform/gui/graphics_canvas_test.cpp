@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace graphics_canvas_test {
+
 using namespace Graphics;
 
 TEST(GraphicsCanvas, ColoursAndTheirNames) {
@@ -178,3 +180,5 @@ TEST(GraphicsCanvas, FocusRectDependsOnBrushColour) {
     for (int x = 0; x < 10; ++x)
         EXPECT_EQ(c->GetPixel(x, 0), clNavy);
 }
+
+} // namespace graphics_canvas_test

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace graphics_picture_test {
+
 namespace {
 
 void FillPattern(TBitmap* B, int W, int H, int Seed) {
@@ -254,3 +256,4 @@ TEST(PictureData, AFailedReadKeepsThePictureAndAnEmptyOneWritesOnlyItsClass) {
 }
 
 } // namespace
+} // namespace graphics_picture_test

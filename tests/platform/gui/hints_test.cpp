@@ -1,6 +1,8 @@
 // Application hints: the pauses, CM_HINTSHOW and OnShowHint, cancelling, and the hint window.
 #include "win_testutil.h"
 
+namespace hints_test {
+
 using namespace WinTest;
 
 namespace {
@@ -159,3 +161,4 @@ TEST(HintWindow, MeasuresItsTextAndStaysOnTheScreen) {
 }
 
 } // namespace
+} // namespace hints_test

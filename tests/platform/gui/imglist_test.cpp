@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imglist_test {
+
 using namespace Windows;
 using GdiTest::TMemSurface;
 
@@ -289,3 +291,5 @@ TEST(ImageList, PreserveAlphaCopiesPixelsWithTheirAlpha) {
     EXPECT_EQ(dst.Raw(1, 1), 0u); // transparent, not the old pixel
     ImageList_Destroy(list);
 }
+
+} // namespace imglist_test

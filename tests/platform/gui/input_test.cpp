@@ -4,6 +4,8 @@
 
 #include "platform/gui/imm.h"
 
+namespace input_test {
+
 using namespace WinTest;
 
 namespace {
@@ -512,3 +514,4 @@ TEST_F(InputTest, InputMethodTextArrivesAsCompositionThenCharacters) {
 }
 
 } // namespace
+} // namespace input_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace libraries_test {
+
 using namespace Windows;
 
 TEST(Libraries, LoadByNameAndLookUpEntryPoints) {
@@ -83,3 +85,5 @@ TEST(Screen, WhenScreenReadyRunsAtOnceOnceTheScreenExists) {
     Forms::WhenScreenReady([&] { ran = true; });
     EXPECT_TRUE(ran);
 }
+
+} // namespace libraries_test

@@ -6,6 +6,8 @@
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/mask.h"
 
+namespace mask_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -103,3 +105,4 @@ TEST_F(MaskEditTest, PastedTextIsTypedPositionByPosition) {
 }
 
 } // namespace
+} // namespace mask_test

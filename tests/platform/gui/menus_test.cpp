@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace menus_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -589,3 +591,4 @@ TEST_F(PopupTest, TheSystemEditMenuHoldsTheEditCommands) {
 }
 
 } // namespace
+} // namespace menus_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace paintcheck_test {
+
 using namespace WinTest;
 
 namespace {
@@ -317,3 +319,5 @@ TEST_F(PaintCheckTest, EveryKindOfPaintIsChecked) {
     }
     EXPECT_FALSE(Paintcheck::Painting());
 }
+
+} // namespace paintcheck_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace reporting_test {
+
 using namespace WinTest;
 
 namespace {
@@ -144,3 +146,4 @@ TEST_F(ReportingPointTest, WhatAHandlerRaisesIsReportedOnceAndTheLoopGoesOn) {
 }
 
 } // namespace
+} // namespace reporting_test

@@ -5,6 +5,8 @@
 #include "platform/gui/extctrls.h"
 #include "stdctrls_testutil.h"
 
+namespace scrollbox_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -133,3 +135,5 @@ TEST_F(ScrollBoxTest, RangeByHandAndHiddenBars) {
     EXPECT_EQ(TypInfo::GetOrdProp(h, "Range"), 500);
     EXPECT_EQ(TypInfo::GetOrdProp(Box, "BorderStyle"), bsSingle);
 }
+
+} // namespace scrollbox_test

@@ -4,6 +4,8 @@
 
 #include "platform/gui/winctrls.h"
 
+namespace stdctrls_button_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -215,3 +217,4 @@ TEST_F(ButtonTest, GroupBoxPaintsItsFrameAndCaptionAndPlacesChildrenInside) {
 }
 
 } // namespace
+} // namespace stdctrls_button_test

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace stdctrls_edit_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -319,3 +321,4 @@ TEST_F(EditTest, MemoReturnsTabsAndScrollBars) {
 }
 
 } // namespace
+} // namespace stdctrls_edit_test

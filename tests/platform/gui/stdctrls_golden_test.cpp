@@ -3,6 +3,8 @@
 #include "stdctrls_testutil.h"
 #include "tests/support/goldentest.h"
 
+namespace stdctrls_golden_test {
+
 using namespace CtlTest;
 
 using GoldenTest::ImageOf;
@@ -61,3 +63,5 @@ TEST_F(StdCtrlsGoldenTest, StandardControlsMatchTheGoldenImage) {
     GuiTest::PumpUntilIdle();
     EXPECT_TRUE(Screen().Data == px.Data);
 }
+
+} // namespace stdctrls_golden_test

@@ -2,6 +2,8 @@
 // selection, scrolling, owner drawing, and the combo's drop-down list with its events.
 #include "stdctrls_testutil.h"
 
+namespace stdctrls_list_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -374,3 +376,4 @@ TEST_F(ComboTest, PaintsTheFieldTheButtonAndTheFocusedSelection) {
 }
 
 } // namespace
+} // namespace stdctrls_list_test

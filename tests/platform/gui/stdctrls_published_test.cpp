@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+namespace stdctrls_published_test {
+
 using namespace CtlTest;
 
 namespace {
@@ -283,3 +285,5 @@ TEST_F(PublishedTest, FormWithTheControlsRoundTripsThroughTheComponentFormat) {
     EXPECT_EQ(file->GetItem(1)->GetGroupIndex(), 3);
     GuiTest::PumpUntilIdle();
 }
+
+} // namespace stdctrls_published_test

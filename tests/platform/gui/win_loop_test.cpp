@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace win_loop_test {
+
 using namespace WinTest;
 
 namespace {
@@ -196,3 +198,4 @@ TEST(LoopOrderTest, QuitEndsGetMessage) {
 }
 
 } // namespace
+} // namespace win_loop_test

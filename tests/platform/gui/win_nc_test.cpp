@@ -1,6 +1,8 @@
 // The non-client area: frames, client rectangles, hit-testing and the standard scroll bars.
 #include "win_testutil.h"
 
+namespace win_nc_test {
+
 using namespace WinTest;
 using GuiTest::ReadWindow;
 
@@ -206,3 +208,4 @@ TEST_F(NonClientTest, FormCaptionAndSizingFrame) {
 }
 
 } // namespace
+} // namespace win_nc_test

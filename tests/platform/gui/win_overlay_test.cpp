@@ -1,6 +1,8 @@
 // Cross-window drawing on the top-level overlay, and the caret.
 #include "win_testutil.h"
 
+namespace win_overlay_test {
+
 using namespace WinTest;
 using GuiTest::ReadScreen;
 using GuiTest::ReadWindow;
@@ -92,3 +94,4 @@ TEST_F(OverlayTest, CaretInvertsAndHidesAroundPainting) {
 }
 
 } // namespace
+} // namespace win_overlay_test

@@ -3,6 +3,8 @@
 
 #include "tests/support/controltest.h"
 
+namespace win_paint_test {
+
 using namespace WinTest;
 using GuiTest::ReadScreen;
 using GuiTest::ReadWindow;
@@ -279,3 +281,4 @@ TEST(WinGoldenTest, FormWithFramesAndScrollBarsMatchesTheGoldenImage) {
 }
 
 } // namespace
+} // namespace win_paint_test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace win_retained_test {
+
 using namespace WinTest;
 using GuiTest::ReadScreen;
 using GuiTest::ReadWindowArea;
@@ -407,3 +409,4 @@ TEST_F(RetainedTest, ATopLevelWindowRetainsWhatIsOnTheScreens) {
 }
 
 } // namespace
+} // namespace win_retained_test

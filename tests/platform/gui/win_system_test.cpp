@@ -7,6 +7,8 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/winmenu.h"
 
+namespace win_system_test {
+
 using namespace WinTest;
 
 namespace {
@@ -280,3 +282,4 @@ TEST_F(WindowSystemTest, TypedCharactersForAnsiAndUnicodeWindows) {
 }
 
 } // namespace
+} // namespace win_system_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bytereader_test {
+
 namespace {
 
 const uint8_t kData[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
@@ -124,3 +126,5 @@ TEST(ByteReader, CheckedSizeArithmetic) {
     EXPECT_THROW(Bytereader::CheckedMul(uint64_t(1) << 32, uint64_t(1) << 32, ~uint64_t(0)), EReadError);
     EXPECT_THROW(Bytereader::CheckedAdd(1000, 1, kLimit), EReadError);
 }
+
+} // namespace bytereader_test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace classes_component_test {
+
 namespace {
 
 // A component that records what happens to it.
@@ -187,3 +189,4 @@ TEST(TComponent, DestroyingMarksOwnedComponents) {
 }
 
 } // namespace
+} // namespace classes_component_test

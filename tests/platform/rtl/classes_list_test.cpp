@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace classes_list_test {
+
 namespace {
 
 // Distinct fake pointers for list items (never dereferenced).
@@ -250,3 +252,4 @@ TEST(TList, RandomOperationsMatchAReferenceModel) {
 }
 
 } // namespace
+} // namespace classes_list_test

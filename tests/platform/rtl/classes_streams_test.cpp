@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace classes_streams_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -323,3 +325,4 @@ TEST_F(StreamFiles, MemoryStreamLoadAndSaveFiles) {
 }
 
 } // namespace
+} // namespace classes_streams_test

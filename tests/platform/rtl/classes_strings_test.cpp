@@ -9,6 +9,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace classes_strings_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -435,3 +437,4 @@ TEST(TStrings, AssignAddStringsEquals) {
 }
 
 } // namespace
+} // namespace classes_strings_test

@@ -5,6 +5,8 @@
 
 #include <set>
 
+namespace codepages_test {
+
 using namespace Codepages;
 
 namespace {
@@ -127,3 +129,5 @@ TEST(Codepages, UnknownCodePagesAreRefused) {
     EXPECT_THROW(WideToAnsi(u"x", 437), EConvertError);
     EXPECT_THROW(AnsiCharToWide('x', 866), EConvertError);
 }
+
+} // namespace codepages_test

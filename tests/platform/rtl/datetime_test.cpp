@@ -9,6 +9,8 @@
 #include <ctime>
 #include <thread>
 
+namespace datetime_test {
+
 using namespace Sysutils;
 
 namespace {
@@ -404,3 +406,5 @@ TEST(LastError, IsPerThreadWithEnglishTexts) {
     EXPECT_THROW(Sysutils::Abort(), EAbort);
     EXPECT_EQ(Windows::GetACP(), 1252u);
 }
+
+} // namespace datetime_test

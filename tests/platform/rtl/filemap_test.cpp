@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace filemap_test {
+
 namespace {
 
 class FileMapTest : public ::testing::Test {
@@ -115,3 +117,5 @@ TEST(MemoryStatus, ReportsTheMachineOrTheOverride) {
     Windows::GlobalMemoryStatus(ms);
     EXPECT_NE(ms.dwAvailPhys, 123456u);
 }
+
+} // namespace filemap_test

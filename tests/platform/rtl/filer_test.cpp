@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace filer_test {
+
 namespace {
 
 enum TFlMode : uint8_t { fmOff, fmSlow, fmFast };
@@ -491,3 +493,4 @@ TEST(Collection, ItemsKnowTheirIndexAndCollection) {
 }
 
 } // namespace
+} // namespace filer_test

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace files_test {
+
 using namespace Sysutils;
 
 namespace {
@@ -386,3 +388,5 @@ TEST(Search, WildcardEdgeCasesOfTheMaskMatcher) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+} // namespace files_test

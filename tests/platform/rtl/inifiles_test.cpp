@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace inifiles_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -533,3 +535,4 @@ TEST_F(IniFiles, TwoProcessesWritingDifferentKeysLoseNothing) {
 }
 
 } // namespace
+} // namespace inifiles_test

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace messages_test {
+
 namespace {
 
 HWND FakeWindow(uintptr_t n) {
@@ -164,3 +166,4 @@ TEST(ThreadMessages, PostToTheMainThreadJoinsTheWindowQueueAndUnknownIdsFail) {
 }
 
 } // namespace
+} // namespace messages_test

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace random_test {
+
 namespace {
 
 std::vector<int32_t> Draw(uint32_t Seed, int32_t Range, int Count) {
@@ -59,3 +61,4 @@ TEST(Random, GuardRestoresTheSeed) {
 }
 
 } // namespace
+} // namespace random_test

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace registry_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -577,3 +579,4 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
 }
 
 } // namespace
+} // namespace registry_test

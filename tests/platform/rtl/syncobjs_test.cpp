@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace syncobjs_test {
+
 namespace {
 
 // How long timed waits last is measured in bench/platform/syncobjs_bench.cpp.
@@ -257,3 +259,4 @@ TEST(SyncObjs, InterlockedOperations) {
 }
 
 } // namespace
+} // namespace syncobjs_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace sysutils_format_test {
+
 using namespace Sysutils;
 
 namespace {
@@ -398,3 +400,5 @@ TEST(FloatToStr, RoundTripsThroughStrToFloat) {
         EXPECT_NEAR(static_cast<double>(back), x, std::fabs(x) * 1e-14) << x;
     }
 }
+
+} // namespace sysutils_format_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sysutils_locale_test {
+
 TEST(SysLocale, ThePosixNameGivesThePlatformsLanguage) {
     struct Case {
         const char* Name;
@@ -36,3 +38,5 @@ TEST(SysLocale, ThePosixNameGivesThePlatformsLanguage) {
         EXPECT_EQ(Locale.MiddleEast, c.MiddleEast) << c.Name;
     }
 }
+
+} // namespace sysutils_locale_test

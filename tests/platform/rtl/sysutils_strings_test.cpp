@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace sysutils_strings_test {
+
 using namespace Sysutils;
 
 TEST(SystemStrings, PosCopyDeleteInsertAreOneBased) {
@@ -188,3 +190,5 @@ TEST(LineBreaks, AdjustAndWrap) {
     EXPECT_EQ(WrapText("say 'a b c d' now", "|", " ", 6), "say |'a b c d' |now");
     EXPECT_EQ(WrapText("aa bb\r\ncc dd", "|", " ", 3), "aa |bb\r\ncc |dd");
 }
+
+} // namespace sysutils_strings_test

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace testclock_test {
+
 TEST(TestClock, TicksMoveOnlyByAdvanceTime) {
     const uint64_t realBefore = Windows::GetTickCount64();
     TTestClock clock;
@@ -66,3 +68,5 @@ TEST(TestClock, ScopesRestoreTheClockTheyFound) {
         std::this_thread::yield();
     EXPECT_GT(Windows::GetTickCount64(), real);
 }
+
+} // namespace testclock_test

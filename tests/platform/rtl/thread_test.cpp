@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace thread_test {
+
 namespace {
 
 // Runs the handed-over calls on this (the main) thread until Done holds.
@@ -388,3 +390,4 @@ TEST(Thread, InstalledDispatcherIsWokenForEveryHandedOverCall) {
 }
 
 } // namespace
+} // namespace thread_test

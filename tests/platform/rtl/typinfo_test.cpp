@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace typinfo_test {
+
 namespace {
 
 enum TShade : uint8_t { shLight, shMedium, shDark };
@@ -274,3 +276,4 @@ TEST(TypInfo, DescriptionsRegisteredFromOutside) {
 }
 
 } // namespace
+} // namespace typinfo_test

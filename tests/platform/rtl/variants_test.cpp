@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace variants_test {
+
 using namespace Variants;
 
 TEST(Variants, ValuesConvertToWhatTheirTypesAllow) {
@@ -57,3 +59,5 @@ TEST(Variants, ValuesThatDoNotConvertRaise) {
         EXPECT_EQ(e.Message(), "Could not convert variant of type (Null) into type (Integer)");
     }
 }
+
+} // namespace variants_test

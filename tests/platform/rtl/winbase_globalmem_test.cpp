@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace winbase_globalmem_test {
+
 namespace {
 
 TEST(GlobalMemory, BlocksLockResizeAndFree) {
@@ -28,3 +30,4 @@ TEST(GlobalMemory, BlocksLockResizeAndFree) {
 }
 
 } // namespace
+} // namespace winbase_globalmem_test

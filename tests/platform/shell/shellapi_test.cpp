@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace shellapi_test {
+
 namespace fs = std::filesystem;
 using namespace Shellapi;
 
@@ -318,3 +320,4 @@ TEST_F(ShellOpenTest, TheHookAnswersInsteadOfTheOpener) {
 }
 
 } // namespace
+} // namespace shellapi_test

@@ -2,6 +2,8 @@
 // them, and the references that every press moves to the tones in use.
 #include "rxreceiver_fixtures.h"
 
+namespace afc_controls_test {
+
 using namespace rxtest;
 
 namespace {
@@ -51,3 +53,4 @@ TEST_F(ReceiverTest, AfcButtonMovesTheReferencesToTheTones) {
 }
 
 } // namespace
+} // namespace afc_controls_test

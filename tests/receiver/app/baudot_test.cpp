@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace baudot_test {
+
 using namespace Baudot;
 
 namespace {
@@ -229,3 +231,4 @@ TEST(BaudotConverter, NavtexIndicesMapToTheBaudotCodesOfTheSameCharacters) {
 }
 
 } // namespace
+} // namespace baudot_test

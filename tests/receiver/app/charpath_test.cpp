@@ -1,6 +1,8 @@
 #include "receiver/decoders/samedecoder.h"
 #include "rxreceiver_fixtures.h"
 
+namespace charpath_test {
+
 using namespace rxtest;
 
 namespace {
@@ -138,3 +140,4 @@ TEST_F(CharPath, PendingRequestStartsAManualMessageBeforeTheCharacter) {
 }
 
 } // namespace
+} // namespace charpath_test

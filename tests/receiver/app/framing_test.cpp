@@ -1,5 +1,7 @@
 #include "rxreceiver_fixtures.h"
 
+namespace framing_test {
+
 using namespace rxtest;
 
 namespace {
@@ -223,3 +225,4 @@ TEST_F(Framing, LineBufferKeepsThirtyCharacters) {
 }
 
 } // namespace
+} // namespace framing_test

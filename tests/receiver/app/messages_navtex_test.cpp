@@ -6,6 +6,8 @@
 #include "receiver/decoders/navtexdecoder.h"
 #include "tests/receiver/decoders/navpac_support.h"
 
+namespace messages_navtex_test {
+
 using namespace rxtest;
 using namespace Navpactest;
 
@@ -53,3 +55,4 @@ INSTANTIATE_TEST_SUITE_P(Phasing, NavtexRoad, testing::Values(false, true),
                          });
 
 } // namespace
+} // namespace messages_navtex_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace messages_rtty_test {
+
 using namespace rxtest;
 
 namespace {
@@ -126,3 +128,4 @@ INSTANTIATE_TEST_SUITE_P(Conditions, RttyRoad,
                          CaseName);
 
 } // namespace
+} // namespace messages_rtty_test

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace messages_test {
+
 using namespace rxtest;
 
 namespace {
@@ -503,3 +505,4 @@ TEST_F(MessageFiles, HostMessageStateForTheSelfFramingDecoders) {
 }
 
 } // namespace
+} // namespace messages_test

@@ -1,5 +1,7 @@
 #include "rxreceiver_fixtures.h"
 
+namespace rawlog_test {
+
 using namespace rxtest;
 
 namespace {
@@ -191,3 +193,4 @@ TEST_F(RawLog, StampsFollowUtcWhenAsked) {
 }
 
 } // namespace
+} // namespace rawlog_test

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace rxdisplay_test {
+
 namespace {
 
 using namespace Rxdisplay;
@@ -80,3 +82,4 @@ TEST(RxDisplayTest, AClickKeepsBothTonesInTheBand) {
 }
 
 } // namespace
+} // namespace rxdisplay_test

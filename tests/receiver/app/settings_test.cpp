@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace settings_test {
+
 using namespace rxtest;
 
 namespace {
@@ -594,3 +596,4 @@ TEST_F(Settings, WithoutLinksTheReceiverKeepsZoomAndFaxSettings) {
 }
 
 } // namespace
+} // namespace settings_test

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace bufbuffifo_test {
+
 namespace {
 
 std::vector<uint8_t> Buffer(uint32_t tag) {
@@ -172,3 +174,5 @@ TEST(BufBufFifo, AFullQueueDropsItsOldestBuffers) {
     EXPECT_EQ(q.Get(out.data()), -1);
     CheckInvariant(q, 0);
 }
+
+} // namespace bufbuffifo_test

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace rxchain_afc_test {
+
 namespace {
 
 // A host whose A&FC controls the test sets.
@@ -314,3 +316,4 @@ TEST_F(Afc, BlockStepRunsTheModesControlWhileTheButtonIsDown) {
 }
 
 } // namespace
+} // namespace rxchain_afc_test

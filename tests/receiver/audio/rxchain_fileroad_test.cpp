@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace rxchain_fileroad_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -470,3 +472,5 @@ TEST_F(FileRoad, RealRecordingDecodesToItsEnd) {
     EXPECT_NEAR(low, 1775.0 * 2048 / 11025, 8);
     EXPECT_NEAR(high - low, 450.0 * 2048 / 11025, 1.5);
 }
+
+} // namespace rxchain_fileroad_test

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace rxchain_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -376,3 +378,5 @@ TEST_F(RxChain, OscillogramRingWraps) {
     EXPECT_EQ(Chain->OscBuffer[0], 2047.0);
     EXPECT_EQ(Chain->OscChanged, 1);
 }
+
+} // namespace rxchain_test

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace wavfile_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -569,3 +571,5 @@ TEST(WavRead, KeptMalformedFilesAreRefused) {
     }
     EXPECT_GE(files, 7);
 }
+
+} // namespace wavfile_test

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <memory>
 
+namespace afc_decoding_test {
+
 using namespace Signalgen;
 
 namespace {
@@ -305,3 +307,4 @@ TEST(AfcDecoding, RecordingsTunedOffDecodeWithAfc) {
 }
 
 } // namespace
+} // namespace afc_decoding_test

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace decoder_blocks_test {
+
 using namespace Signalgen;
 
 namespace {
@@ -269,3 +271,5 @@ TEST(DecoderBlocks, BlockEntryMatchesSampleBySample) {
         }
     });
 }
+
+} // namespace decoder_blocks_test

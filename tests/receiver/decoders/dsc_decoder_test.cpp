@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 
+namespace dsc_decoder_test {
+
 using namespace Dsctest;
 
 namespace {
@@ -372,3 +374,5 @@ TEST(DscDecoder, LongInputWithoutCalls) {
         EXPECT_LT(rig.Chain->DscDecoder.RingIndex, TDscDecoder::RingSize);
     }
 }
+
+} // namespace dsc_decoder_test

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace dsc_format_test {
+
 namespace {
 
 const char* const Head = "GMDSS DSC Message\r\n\r\nFormat: ";
@@ -308,3 +310,5 @@ TEST(DscFormat, EndOutsideTheSymbolsGivesNoContent) {
     EXPECT_EQ(Dscformat::FormatReport(s.data(), 41, 41), AnsiString(Head) + "Unexpected EOS!\r\n");
     EXPECT_EQ(Dscformat::FormatReport(s.data(), 5, 3), AnsiString(Head) + "Unexpected EOS!\r\n");
 }
+
+} // namespace dsc_format_test

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace dsc_sensitivity_test {
+
 using namespace Dsctest;
 
 namespace {
@@ -59,3 +61,5 @@ TEST(DscSensitivity, CallSuccessInNoise) {
         EXPECT_GE(s, r.AtLeast) << r.Mode->Name << " " << r.SnrDb << " dB";
     }
 }
+
+} // namespace dsc_sensitivity_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace fax_decoder_test {
+
 using namespace faxtest;
 using Faxsignal::TFaxTransmission;
 using Faxsignal::TPicture;
@@ -417,3 +419,5 @@ TEST_F(FaxReception, StartAlikeOnEitherSideOfTheTuning) {
             EXPECT_EQ(Host->StatusLog.front(), "APT tone found ...");
         }
 }
+
+} // namespace fax_decoder_test

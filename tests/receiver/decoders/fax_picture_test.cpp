@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace fax_picture_test {
+
 using namespace faxtest;
 
 namespace {
@@ -295,3 +297,5 @@ TEST_F(FaxPicture, ResetDecodesAsFresh) {
     EXPECT_EQ(Host->GetPixels(), first);
     EXPECT_EQ(Host->Saved.size(), 2u);
 }
+
+} // namespace fax_picture_test

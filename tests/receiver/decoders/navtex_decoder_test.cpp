@@ -13,6 +13,8 @@
 #include <memory>
 #include <random>
 
+namespace navtex_decoder_test {
+
 using namespace Navpactest;
 
 namespace {
@@ -536,3 +538,5 @@ TEST(NavtexDecoder, RecordingStartingMidStream) {
         }
     }
 }
+
+} // namespace navtex_decoder_test

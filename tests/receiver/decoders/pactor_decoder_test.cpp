@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 
+namespace pactor_decoder_test {
+
 using namespace Navpactest;
 
 namespace {
@@ -329,3 +331,5 @@ TEST(PactorDecoder, LongRunsOfNonsenseStayBounded) {
     }
     EXPECT_EQ(got.substr(got.size() - std::min(got.size(), expected.size())), expected);
 }
+
+} // namespace pactor_decoder_test

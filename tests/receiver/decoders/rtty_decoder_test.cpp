@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace rtty_decoder_test {
+
 using namespace Rttytest;
 using namespace Signalgen;
 
@@ -368,3 +370,4 @@ TEST(RttyEndToEnd, DecodesThroughTheFileRoadAt8000And48000SamplesPerSecond) {
 }
 
 } // namespace
+} // namespace rtty_decoder_test

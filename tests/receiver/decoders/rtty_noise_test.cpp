@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace rtty_noise_test {
+
 using namespace Rttytest;
 using namespace Signalgen;
 
@@ -60,3 +62,4 @@ INSTANTIATE_TEST_SUITE_P(Speeds, RttyNoise, testing::Values(45, 50, 75, 100),
                          });
 
 } // namespace
+} // namespace rtty_noise_test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace rtty_recording_test {
+
 using namespace Rttytest;
 using namespace Signalgen;
 
@@ -105,3 +107,4 @@ TEST(RttyRecording, DecodesWithTheNominalTuningToo) {
 }
 
 } // namespace
+} // namespace rtty_recording_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+namespace same_decoder_test {
+
 using namespace Sametest;
 
 namespace {
@@ -583,3 +585,5 @@ TEST(SameDecoder, LongInputWithoutAlerts) {
     EXPECT_FALSE(AnyTemporaryFile());
     EXPECT_TRUE(rig.Host.Errors.empty());
 }
+
+} // namespace same_decoder_test

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace same_sensitivity_test {
+
 using namespace Sametest;
 
 namespace {
@@ -50,3 +52,5 @@ TEST(SameSensitivity, HeaderSuccessInNoise) {
         EXPECT_GE(s.Bursts, r.BurstsAtLeast) << r.SnrDb << " dB";
     }
 }
+
+} // namespace same_sensitivity_test

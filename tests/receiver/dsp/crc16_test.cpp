@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace crc16_test {
+
 // The standard check value of CRC-16/X.25 over "123456789", and the empty input.
 TEST(Crc16, CheckValue) {
     const char* text = "123456789";
@@ -45,3 +47,5 @@ TEST(Crc16, ResiduesOfCorrectAndInvertedBlocks) {
         }
     }
 }
+
+} // namespace crc16_test

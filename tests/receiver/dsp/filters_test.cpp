@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace filters_test {
+
 using namespace Filtertaps;
 
 namespace {
@@ -601,3 +603,5 @@ TEST(FilterBlocks, KernelBuildsGiveTheSameBits) {
         EXPECT_EQ(bits(o.Deinterleaved), bits(baseline.Deinterleaved));
     });
 }
+
+} // namespace filters_test

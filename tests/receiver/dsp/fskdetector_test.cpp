@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace fskdetector_test {
+
 namespace {
 
 struct TSine {
@@ -301,3 +303,5 @@ TEST(FskDetector, CopyRunsOnItsOwn) {
     for (int32_t k = 0; k < 4 * n; ++k)
         ASSERT_EQ(a.GetBlockOut()[k], first[size_t(k)]) << k;
 }
+
+} // namespace fskdetector_test

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace mixfft_test {
+
 using Mixfft::Fft;
 using Mixfft::FftFactorize;
 
@@ -146,3 +148,5 @@ TEST(MixfftFftDeathTest, RefusesPrimeFactorsAbove37) {
     EXPECT_EXIT(FftWithStdoutOnStderr(2 * 43 * 3), testing::ExitedWithCode(1),
                 "Prime factor of FFT length too large :     43");
 }
+
+} // namespace mixfft_test

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+namespace uniresample_test {
+
 namespace {
 
 struct TCollector {
@@ -117,3 +119,5 @@ TEST(UniResample, InitRestartsTheInterpolation) {
     }
     EXPECT_EQ(ca.Out, cb.Out);
 }
+
+} // namespace uniresample_test

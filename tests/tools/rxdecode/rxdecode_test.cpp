@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace rxdecode_test {
+
 namespace fs = std::filesystem;
 using namespace Signalgen;
 
@@ -242,3 +244,4 @@ TEST_F(RxDecode, FaxSavesEachPicture) {
 }
 
 } // namespace
+} // namespace rxdecode_test

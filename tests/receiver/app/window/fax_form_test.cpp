@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace fax_form_test {
+
 using namespace rxwin;
 
 namespace {
@@ -413,3 +415,5 @@ TEST_F(FaxFormTest, APictureSavedAgainShowsAnewInTheViewer) {
     EXPECT_EQ(Panel(9), name + "   M1:1");
     EXPECT_EQ(shownAt(220, 10), 0x000000u);
 }
+
+} // namespace fax_form_test

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace rxform_display_test {
+
 using namespace rxwin;
 
 namespace {
@@ -576,3 +578,4 @@ TEST_F(RxDisplayTest, ABoxTooSmallToShowAnythingIsLeftAlone) {
 }
 
 } // namespace
+} // namespace rxform_display_test

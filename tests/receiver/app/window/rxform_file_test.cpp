@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace rxform_file_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -315,3 +317,4 @@ TEST_F(RxFileTest, TheHotKeyIsRefusedWhileADecodingRunsAndStopEndsIt) {
 }
 
 } // namespace
+} // namespace rxform_file_test

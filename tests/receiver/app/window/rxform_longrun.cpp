@@ -2,7 +2,9 @@
 // message folder it may not write. Every message fails to be stored; the program shows that once, in
 // a box nobody answers, and goes on decoding under it, without growing. A long test (about 7.5
 // minutes; ctest label "long"). KELVOR_LONGRUN_SECONDS (seconds of input, 3600) and
-// KELVOR_LONGRUN_PACE (8) change it.
+// KELVOR_LONGRUN_PACE (8) change it: every test round runs it on ten minutes at sixteen times the pace
+// (rxwindow.longrun.short, about 40 s), which is why growth is measured from the first message on
+// rather than only against a ceiling an hour would reach.
 #include "rxchild.h"
 
 #include "platform/gui/testsupport.h"
@@ -75,10 +77,13 @@ TEST(LongRun, AReadOnlyMessageFolderShowsOneBoxAndReceptionGoesOn) {
     o.Pace = pace;
     o.AsOrdinaryUser = true;
     ASSERT_TRUE(child.Start(o));
+    // The peak memory once the first message is through (the box shown, every buffer in use).
+    long firstPeakKb = -1;
     auto ends = [&](const std::vector<std::string>& Lines) {
         size_t n = 0;
         for (const std::string& l : Lines)
             n += l == "LINE NNNN";
+        if (n >= 1 && firstPeakKb < 0) firstPeakKb = child.StatusKb("VmHWM");
         return n >= size_t(minutes);
     };
     // Twice the time the input takes at its pace, and a minute for the start.
@@ -110,9 +115,13 @@ TEST(LongRun, AReadOnlyMessageFolderShowsOneBoxAndReceptionGoesOn) {
     for (size_t i = boxAt; i < child.Lines.size(); ++i)
         after += child.Lines[i] == "LINE NNNN";
     EXPECT_GE(after, size_t(minutes - 1));
-    std::printf("peak memory %ld kB\n", peakKb);
+    std::printf("peak memory %ld kB, %ld kB after the first message\n", peakKb, firstPeakKb);
     EXPECT_GT(peakKb, 0);
     EXPECT_LT(peakKb, 100 * 1024);
+    // Nothing grows with the time left alone (a few kB in an hour): keeping a minute's samples (1.3 MB)
+    // for each minute of input shows within ten minutes, where the ceiling above would not.
+    EXPECT_GT(firstPeakKb, 0);
+    EXPECT_LT(peakKb - firstPeakKb, 8 * 1024);
     // A signal closes the program with its box still open.
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

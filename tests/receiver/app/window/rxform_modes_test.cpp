@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace rxform_modes_test {
+
 using namespace rxwin;
 
 namespace {
@@ -240,3 +242,4 @@ TEST_F(RxModesTest, TheOnTopButtonRestylesOnlyWhenPressed) {
 }
 
 } // namespace
+} // namespace rxform_modes_test

@@ -5,6 +5,8 @@
 
 #include "platform/gui/gdi.h"
 
+namespace rxform_pane_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -187,3 +189,5 @@ TEST_F(RxPaneTest, FontAndColoursFromTheSettings) {
     EXPECT_EQ(Pane()->GetHighlightColor(), TColor(255));
     EXPECT_EQ(Pane()->GetHighlightBackgnd(), TColor(65535));
 }
+
+} // namespace rxform_pane_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace rxform_sound_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -243,3 +245,4 @@ TEST_F(RxFormTest, ASecondDecodingWhileOneRunsIsRefused) {
 }
 
 } // namespace
+} // namespace rxform_sound_test

@@ -4,6 +4,8 @@
 
 #include "platform/rtl/sysutils.h"
 
+namespace rxform_startup_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -215,3 +217,4 @@ TEST_F(RxFormTest, TheShutDownRunsOnce) {
 }
 
 } // namespace
+} // namespace rxform_startup_test

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace rxform_timer_test {
+
 using namespace rxwin;
 
 namespace {
@@ -263,3 +265,4 @@ TEST_F(RxFormTest, AltAndALetterOpenTheMenusThatHaveNoHotKey) {
         captions.push_back(Form->MainMenu1->GetItems()->GetItem(i)->GetCaption());
     EXPECT_EQ(captions, (std::vector<std::string>{"File", "&Mode", "S&peed", "Sh&ift", "Se&tup", "&Help"}));
 }
+} // namespace rxform_timer_test

@@ -11,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+namespace rxform_tree_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -427,3 +429,4 @@ TEST_F(RxTreeTest, TheTreeFollowsANewFileWhenTheNewestWasInView) {
 }
 
 } // namespace
+} // namespace rxform_tree_test

@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+namespace rxform_unattended_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -416,3 +418,4 @@ TEST_F(RxSignalTest, AKillLosesNoLineThePaneCompleted) {
 }
 
 } // namespace
+} // namespace rxform_unattended_test

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace rxform_viewer_test {
+
 using namespace rxwin;
 namespace fs = std::filesystem;
 
@@ -468,3 +470,5 @@ TEST_F(RxViewerTest, ClickingAFileItemShowsItsFileAndADoubleClickOpensIt) {
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(Opened, (std::vector<std::string>{"open|Messages/000101-120000.TXT||owner"}));
 }
+
+} // namespace rxform_viewer_test

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace setup_form_test {
+
 using namespace rxwin;
 using Sysutils::Format;
 namespace fs = std::filesystem;
@@ -623,3 +625,4 @@ TEST_F(SetupFormTest, TheAboutBoxOpensItsLinksThroughTheDesktopAndClosesWithOk) 
 }
 
 } // namespace
+} // namespace setup_form_test
