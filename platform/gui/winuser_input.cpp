@@ -968,7 +968,10 @@ void ForgetMouseButtons() {
 
 void SyncModifierKeys() {
     // Keys other than the modifiers came up in the dialog too: a key still held there repeats, and
-    // its next press says so. The mouse buttons stay as they are.
+    // its next press says so. The mouse buttons stay as they are. A modifier is only ever released
+    // here: one held now sends its release to the program's window when it comes up, and its press
+    // came with the key that opened the dialog (a window system that answers from the last event it
+    // delivered must not make a key the program never saw pressed stick).
     Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     if (std::optional<uint32_t>& next = NextSystemModifiers()) {
         held = Qt::KeyboardModifiers::fromInt(static_cast<int>(*next));
@@ -987,16 +990,10 @@ void SyncModifierKeys() {
         for (int vk = 0; vk < 256; ++vk)
             if (vk != VK_LBUTTON && vk != VK_RBUTTON && vk != VK_MBUTTON && !modifier(vk))
                 SetKey(table, vk, false);
-        for (const auto& k : keys) {
-            const bool down = held.testFlag(k.Modifier);
-            if (((table[k.Vk] & 0x80) != 0) == down) continue;
-            if (down) {
-                SetKeyWithSides(table, k.Vk, true, false);
-            } else {
+        for (const auto& k : keys)
+            if (!held.testFlag(k.Modifier))
                 for (int vk : {k.Vk, k.Left, k.Right})
                     SetKey(table, vk, false);
-            }
-        }
     }
 }
 
