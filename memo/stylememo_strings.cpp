@@ -4,6 +4,7 @@
 #include "memo/stylememo_internal.h"
 
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/safefile.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -136,8 +137,9 @@ void TStyleMemoStrings::LoadFromFileW(const AnsiString& FileName) {
 }
 
 void TStyleMemoStrings::SaveToFileW(const AnsiString& FileName) {
-    TFileStream f(FileName, fmCreate);
-    SaveToStreamW(&f);
+    TSafeFileWriter f(FileName);
+    SaveToStreamW(f.Stream());
+    f.Commit();
 }
 
 void TStyleMemoStrings::LoadFromFileAuto(const AnsiString& FileName) {
@@ -165,10 +167,11 @@ void TStyleMemoStrings::LoadAuto(TStream* Stream) {
 }
 
 void TStyleMemoStrings::SaveToFileWithSig(const AnsiString& FileName) {
-    TFileStream f(FileName, fmCreate);
+    TSafeFileWriter f(FileName);
     const uint8_t mark[2] = {0xFF, 0xFE};
-    f.WriteBuffer(mark, 2);
-    SaveToStreamW(&f);
+    f.Stream()->WriteBuffer(mark, 2);
+    SaveToStreamW(f.Stream());
+    f.Commit();
 }
 
 void TStyleMemoStrings::DefineProperties(TFiler* Filer) {

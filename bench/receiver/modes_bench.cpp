@@ -3,7 +3,8 @@
 // it. Each mode decodes a minute of its own keying (random symbols at its speed and tones, +10 dB in
 // 2500 Hz), fax the test chart's broadcast; RTTY also from a 48000 Hz file (the input filters). The
 // counter "x_realtime" is how many times faster than real time the file decodes (on one thread:
-// run it pinned to one core, e.g. taskset -c 2).
+// run it pinned to one core, e.g. taskset -c 2). BM_FaxFileToPicture is the fax decoding with the
+// picture written, as rxdecode does it.
 #include "bench/receiver/rxbench.h"
 #include "receiver/app/rxfaxhost.h"
 #include "receiver/decoders/dscdecoder.h"
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -177,5 +179,47 @@ void BM_DecodeFile(benchmark::State& state) {
     state.counters["x_realtime"] = taken > 0 ? seconds / taken : 0.0;
 }
 BENCHMARK(BM_DecodeFile)->DenseRange(bmRtty, bmFax)->Unit(benchmark::kMillisecond);
+
+// The whole of rxdecode's work on the fax broadcast: decoding it from the file and, on its stop
+// tone, the picture written as a PNG file into the message store (of a temporary working folder).
+void BM_FaxFileToPicture(benchmark::State& state) {
+    const TTestFile& file = TestFile(bmFax);
+    namespace fs = std::filesystem;
+    const fs::path was = fs::current_path();
+    const fs::path work = fs::temp_directory_path() / ("kelvor_bench_fax_" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    fs::current_path(work);
+    double seconds = 0, taken = 0;
+    {
+        Rxbench::TChainBench<> b;
+        TRxReceiver receiver(*b.Chain);
+        TRxFaxMemoryHost faxHost(receiver);
+        b.Chain->FaxDecoder.SetHost(&faxHost);
+        for (auto _ : state) {
+            state.PauseTiming();
+            SetupMode(*b.Chain, bmFax);
+            receiver.StampMessageTime();
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            if (b.Chain->StartFileDecoding(file.Path) != TRxChain::fdOk) {
+                state.SkipWithError("cannot open the test file");
+                break;
+            }
+            b.Chain->FastDecoding = 1;
+            while (b.Chain->FileDataLeft())
+                b.Chain->DecodeFileStep();
+            b.Chain->FinishFileDecoding();
+            taken += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds += file.Seconds;
+        }
+        if (faxHost.Saved.size() < size_t(state.iterations())) state.SkipWithError("a picture was not saved");
+        b.Chain->FaxDecoder.SetHost(nullptr);
+    }
+    fs::current_path(was);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    state.counters["x_realtime"] = taken > 0 ? seconds / taken : 0.0;
+}
+BENCHMARK(BM_FaxFileToPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace

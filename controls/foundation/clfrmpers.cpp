@@ -381,7 +381,10 @@ void TClFormPersist::SaveProps() {
 }
 
 void TClFormPersist::RestoreProps() {
-    if (CanStoreProps()) WalkProps(nullptr, FormKey(), nullptr, false);
+    // A stored value that its property refuses is passed over, the rest restored and the refusals
+    // reported once at the end.
+    if (CanStoreProps())
+        Clproptools::RestoreGuarded([this] { WalkProps(nullptr, FormKey(), nullptr, false); });
 }
 
 void TClFormPersist::StoreProperty(TObject* Object, const TClPropData& Data, bool Saving) {

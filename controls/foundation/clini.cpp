@@ -69,12 +69,25 @@ bool SameName(std::string_view A, std::string_view B) {
     return true;
 }
 
+// The form of a name that lookups compare: trimmed as SameName trims, ASCII letters upper-cased.
+std::string IndexName(std::string_view Name) {
+    Name = Trimmed(Name);
+    std::string key(Name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return key;
+}
+
 } // namespace
 
 KELVOR_ENUM_TYPEINFO(TClValueType, "evtUnknown", "evtBoolean", "evtInt", "evtString", "evtMultiString",
                      "evtBinary", "evtDouble")
 KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKEY_CURRENT_USER",
                      "rrtHKEY_LOCAL_MACHINE", "rrtHKEY_USERS", "rrtHKEY_CURRENT_CONFIG")
+
+bool Clini::HasLineBreak(const AnsiString& Name) {
+    return Name.find_first_of(std::string_view("\0\r\n", 3)) != AnsiString::npos;
+}
 
 bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
     return Root.GetParent() == nullptr && SubtreeIsConsistent(Root, 0);
@@ -86,12 +99,58 @@ bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
 TClIniEntry::~TClIniEntry() = default;
 
 TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
+    if (!FIndex && !FIndexAmbiguous && FChildren.size() >= IndexFrom) {
+        // Built on the first lookup in a large key; kept up to date by every change of the children.
+        auto* self = const_cast<TClIniEntry*>(this);
+        self->FIndex = std::make_unique<TIndex>();
+        self->FIndex->reserve(FChildren.size());
+        for (const auto& child : FChildren)
+            if (!self->FIndex->emplace(IndexName(child->FName), child.get()).second) {
+                self->DropIndex(true);
+                break;
+            }
+    }
+    if (FIndex) {
+        const auto it = FIndex->find(IndexName(Name));
+        return it == FIndex->end() ? nullptr : it->second;
+    }
     for (const auto& child : FChildren)
         if (SameName(child->FName, Name)) return child.get();
     return nullptr;
 }
 
+void TClIniEntry::IndexAdd(TClIniEntry* Child) {
+    if (FIndex && !FIndex->emplace(IndexName(Child->FName), Child).second) DropIndex(true);
+}
+
+void TClIniEntry::IndexRemove(TClIniEntry* Child) {
+    if (FIndex) {
+        const auto it = FIndex->find(IndexName(Child->FName));
+        if (it != FIndex->end() && it->second == Child) FIndex->erase(it);
+    }
+    // With one of two equal names gone the index may work again.
+    FIndexAmbiguous = false;
+}
+
+void TClIniEntry::DropIndex(bool Ambiguous) {
+    FIndex.reset();
+    FIndexAmbiguous = Ambiguous;
+}
+
+void TClIniEntry::SetName(const AnsiString& Value) {
+    if (FParent != nullptr) FParent->IndexRemove(this);
+    FName = Value;
+    if (FParent != nullptr) FParent->IndexAdd(this);
+}
+
+void TClIniEntry::KeepText(const AnsiString& Text) {
+    if (FValueType == evtString || FValueType == evtMultiString || FValueType == evtUnknown) return;
+    FStringValue = Text;
+    FKeepsText = true;
+}
+
 void TClIniEntry::Invalidate() {
+    FKeepsText = false;
     FStringValue.clear();
     FStringValue.shrink_to_fit();
     FMultiString.reset();
@@ -108,6 +167,7 @@ std::unique_ptr<TClIniEntry> TClIniEntry::SetParent(TClIniEntry* Entry) {
             if (it->get() == this) {
                 self = std::move(*it);
                 siblings.erase(it);
+                FParent->IndexRemove(this);
                 break;
             }
     }
@@ -115,6 +175,7 @@ std::unique_ptr<TClIniEntry> TClIniEntry::SetParent(TClIniEntry* Entry) {
     if (Entry == nullptr || self == nullptr) return self;
     FParent = Entry;
     Entry->FChildren.push_back(std::move(self));
+    Entry->IndexAdd(this);
     return nullptr;
 }
 
@@ -124,18 +185,21 @@ TClIniEntry* TClIniEntry::AddChild(const AnsiString& Name, bool IsKey) {
     child->FIsKey = IsKey;
     child->FParent = this;
     FChildren.push_back(std::move(child));
+    IndexAdd(FChildren.back().get());
     return FChildren.back().get();
 }
 
 void TClIniEntry::DeleteChild(TClIniEntry* Child) {
     for (auto it = FChildren.begin(); it != FChildren.end(); ++it)
         if (it->get() == Child) {
+            IndexRemove(Child);
             FChildren.erase(it);
             return;
         }
 }
 
 void TClIniEntry::ClearChildren() {
+    DropIndex(false);
     FChildren.clear();
 }
 
@@ -309,7 +373,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         if (part.empty()) return false;
         TClIniEntry* child = FCurrentEntry->GetValue(part);
         if (child == nullptr) {
-            if (!CanCreate || depth >= MaxKeyDepth) return false;
+            if (!CanCreate || depth >= MaxKeyDepth || Clini::HasLineBreak(part)) return false;
             child = FCurrentEntry->AddChild(part, true);
             Changed();
         } else if (!child->GetIsKey()) {
@@ -333,7 +397,7 @@ bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
     if (name.empty()) return true;
     TClIniEntry* entry = FRoot->GetValue(name);
     if (entry == nullptr) {
-        if (!CanCreate) return false;
+        if (!CanCreate || Clini::HasLineBreak(name)) return false;
         entry = FRoot->AddChild(name, true);
         Changed();
     } else if (!entry->GetIsKey()) {
@@ -393,6 +457,7 @@ TClIniEntry* TClIniFile::GetValueEntry(const AnsiString& Key, const AnsiString& 
 
 TClIniEntry* TClIniFile::CreateValue(const AnsiString& Key, const AnsiString& ValueName) {
     CheckFileMode("CreateValue method is not available when using registry.");
+    if (Clini::HasLineBreak(ValueName)) return nullptr;
     TKeyRestore restore(*this);
     if (!OpenKey(Key, true)) return nullptr;
     TClIniEntry* entry = nullptr;
@@ -478,6 +543,8 @@ bool TClIniFile::ReadString(const AnsiString& Key, const AnsiString& ValueName, 
     case evtInt:
     case evtString:
     case evtBinary:
+    case evtDouble:
+        // Every stored value has a text: the text a file gave it, or the one the text file would hold.
         Value = Clini::ValueText(*entry, false);
         return true;
     case evtMultiString:
@@ -690,7 +757,11 @@ bool TClIniFile::Clear() {
 bool TClIniFile::RenameKey(const AnsiString& Key, const AnsiString& NewName) {
     CheckFileMode("Key can not be renamed when using registry.");
     TClIniEntry* entry = GetValueEntry(Key, AnsiString());
-    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos) return false;
+    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos || Clini::HasLineBreak(NewName))
+        return false;
+    // Keys and values of one key share one namespace: a value of that name would hide the key.
+    const TClIniEntry* same = entry->GetParent()->GetValue(NewName);
+    if (same != nullptr && same != entry) return false;
     const size_t last = Key.rfind(FDelimiter);
     const AnsiString sibling = (last == AnsiString::npos ? AnsiString() : Key.substr(0, last + 1)) + NewName;
     if (KeyExists(sibling)) return false;
@@ -703,7 +774,8 @@ bool TClIniFile::RenameKey(const AnsiString& Key, const AnsiString& NewName) {
 bool TClIniFile::RenameValue(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& NewName) {
     if (FUseRegistry) return RegRenameValue(Key, ValueName, NewName);
     TClIniEntry* entry = GetValueEntry(Key, ValueName);
-    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos) return false;
+    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos || Clini::HasLineBreak(NewName))
+        return false;
     if (entry->GetParent()->GetValue(NewName) != nullptr) return false;
     entry->SetName(NewName);
     if (entry->Contains(FCurrentEntry)) FCurrentPath = EntryPath(FCurrentEntry);

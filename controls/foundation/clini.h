@@ -16,9 +16,13 @@
 //     Ini.Save();
 //
 // Names compare upper-cased and trimmed. Keys and values of one key share one namespace: an entry can
-// be a key and hold a value at once. Files are written whole or not at all (a temporary file in the
-// same folder, flushed and renamed). Loading checks every count and length against the bytes that
-// remain; a damaged binary file raises EReadError and a damaged text file loads what it can.
+// be a key and hold a value at once. Every value reads back from a file as it was written: a typed
+// value that a text file gave keeps that text, and a string the text format cannot hold as it stands
+// (a line break, a NUL) is written escaped. Files are written whole or not at all, through the
+// runtime's TSafeFileWriter; a read-only file is not replaced, and the temporary files of saves that
+// were killed are removed at the next load or save. Loading checks every count and length against the
+// bytes that remain; a damaged binary file raises EReadError, a damaged text file loads what it can,
+// and a file that loaded only in part is kept as "<file>.corrupt" before a save writes over it.
 //
 // Window thread only: the current key is shared state of the object.
 #pragma once
@@ -28,6 +32,8 @@
 #include "platform/rtl/events.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class TRegistry;
@@ -85,7 +91,8 @@ public:
     bool Contains(const TClIniEntry* Entry) const;
 
     const AnsiString& GetName() const { return FName; }
-    void SetName(const AnsiString& Value) { FName = Value; }
+    // Renames the entry (its parent finds it by the new name).
+    void SetName(const AnsiString& Value);
     bool GetIsKey() const { return FIsKey; }
     void SetIsKey(bool Value) { FIsKey = Value; }
     TClIniEntry* GetParent() const { return FParent; }
@@ -107,9 +114,24 @@ public:
     void SetBinary(const void* Buffer, int32_t Size);
     void SetBinary(std::vector<uint8_t> Value);
     void SetDouble(double Value);
+    // Remembers the text a typed value was read from (a text file's "TRUE" or "3.14"): reads of the
+    // value as a string and the text writer give that text back, not one formatted from the value.
+    void KeepText(const AnsiString& Text);
+    bool GetKeepsText() const { return FKeepsText; }
 
 private:
+    // Children are found by name through an index once a key holds more than a few, so that a key with
+    // many values costs no more per lookup than a small one.
+    static constexpr size_t IndexFrom = 16;
+    using TIndex = std::unordered_map<std::string, TClIniEntry*>;
+    void IndexAdd(TClIniEntry* Child);
+    void IndexRemove(TClIniEntry* Child);
+    void DropIndex(bool Ambiguous);
+
     std::vector<std::unique_ptr<TClIniEntry>> FChildren;
+    std::unique_ptr<TIndex> FIndex;
+    bool FIndexAmbiguous = false; // two children share a name: lookups go through the list in order
+    bool FKeepsText = false;
     bool FIsKey = false;
     TClIniEntry* FParent = nullptr;
     TClValueType FValueType = evtUnknown;
@@ -203,6 +225,9 @@ public:
     virtual void ParseLine(const AnsiString& Line, AnsiString& Name, AnsiString& Value, bool& HasDivider);
     void Loaded() override;
     bool GetModified() const { return FModified; }
+    // What the store keeps its data in, for messages: 'the settings file "Path"', 'the registry key
+    // "Path"', or 'the settings store' when it has no file.
+    AnsiString StoreName() const;
 
     // ----- Properties -------------------------------------------------------------------------------
     bool GetBinaryMode() const { return FBinaryMode; }
@@ -263,6 +288,7 @@ private:
     template <typename TStore>
     bool WriteEntry(const AnsiString& Key, const AnsiString& ValueName, TStore&& Store);
     bool EnumNames(const AnsiString& Key, TStrings* Strings, bool SubKeys);
+    bool ReadObjectIn(const AnsiString& Key, TPersistent* Object);
     void Changed();
     void SaveIfEager();
     void CheckFileMode(const char* Message) const;
@@ -273,6 +299,12 @@ private:
     void ReadBinaryData(const std::vector<uint8_t>& Data);
     void WriteTo(TStream* Stream);
     void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
+    // The text of a string or of a line of a multi-string as it goes into a value line: escaped when
+    // the line as written would not read back as Text.
+    AnsiString LineText(const AnsiString& Name, const AnsiString& Text, bool Bare);
+    // Raises when a store of Size bytes could not be loaded again.
+    void CheckStoreSize(int64_t Size) const;
+    void KeepPartlyLoadedFile();
     void WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
 
     // Registry mode (clini_registry.cpp).
@@ -312,7 +344,13 @@ private:
     bool FLazyWrite = true;
     bool FModified = false;
     bool FLoading = false; // a load is rebuilding the tree: no change counts as a modification
+    int32_t FDropped = 0;  // what the running load could not take (lines, records)
+    // A file that loaded only in part: its bytes are kept beside it before a save writes over it.
+    AnsiString FPartlyLoaded;
     AnsiString FPath;
+    // File mode's own Path and Delimiter while registry mode is on.
+    AnsiString FFilePath;
+    char FFileDelimiter = '\\';
     std::unique_ptr<TRegistry> FRegistry;
     uintptr_t FRegRoot;
     bool FUseRegistry = false;
@@ -322,6 +360,10 @@ private:
 };
 
 namespace Clini {
+
+// True when a name holds a character that ends a line of the text format (NUL, CR or LF): no key or
+// value is made with such a name.
+bool HasLineBreak(const AnsiString& Name);
 
 // The text form of a value of the text file format (the multi-string has one line per list line and
 // is not covered here): what ReadString gives for it.

@@ -2,8 +2,9 @@
 // "[path]" headers), the binary format (key and value records), loading, saving, the line parser and
 // the switch between the nested and the flat text variant.
 //
-// Saving writes the whole file to a temporary name in the same folder, flushes it and renames it over
-// the old file, so a failed save never leaves half a file. Loading reads untrusted bytes: the binary
+// Saving writes the whole file through TSafeFileWriter (a temporary name in the same folder, flushed
+// and renamed over the old file), so a failed save never leaves half a file, and refuses a store that
+// the loader would refuse to read back. Loading reads untrusted bytes: the binary
 // reader checks every count and length against its record and against the bytes that remain, skips
 // records of a type it does not know by their length and raises EReadError for damaged or truncated
 // data.
@@ -12,6 +13,7 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cltools.h"
 #include "platform/rtl/bytereader.h"
+#include "platform/rtl/safefile.h"
 #include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
@@ -32,6 +34,11 @@ constexpr int64_t MaxStoreBytes = int64_t(256) << 20;
 
 const char* const SDamagedRecord = "Damaged settings data";
 
+// A string or a line of a multi-string that a value line cannot hold as it stands (a line break, a
+// NUL, text the line parser would cut) is written in this form: the prefix, a blank, the length and
+// the bytes in hexadecimal, as the binary text form writes a block. It loads back as the string.
+const char* const EscapedPrefix = "5354";
+
 // Everything from the stream's position to its end, leaving the stream at its end.
 std::vector<uint8_t> ReadRest(TStream* Stream) {
     std::vector<uint8_t> data;
@@ -39,7 +46,8 @@ std::vector<uint8_t> ReadRest(TStream* Stream) {
     for (;;) {
         int32_t n = Stream->Read(chunk, sizeof chunk);
         if (n <= 0) break;
-        if (static_cast<int64_t>(data.size()) + n > MaxStoreBytes) throw EReadError(SDamagedRecord);
+        if (static_cast<int64_t>(data.size()) + n > MaxStoreBytes)
+            throw EReadError("The data are larger than the 256 MiB a settings file may hold");
         data.insert(data.end(), chunk, chunk + n);
     }
     return data;
@@ -165,11 +173,35 @@ void ReadValueData(TByteReader& Data, TClValueType Type, TClIniEntry& Entry) {
     }
 }
 
-// The typed value of a text value line: Boolean, split double, integer, binary block or text.
+// The text of an escaped string; false when Text is not a complete escaped form.
+bool UnescapeText(const AnsiString& Text, AnsiString& Result) {
+    if (Text.compare(0, 4, EscapedPrefix) != 0) return false;
+    void* block = nullptr;
+    int32_t size = -1;
+    const bool parsed = Str2Data("454C" + Text.substr(4), block, size);
+    TScopeExit release([block] { std::free(block); });
+    if (!parsed || size < 0) return false;
+    Result.assign(static_cast<const char*>(block), static_cast<size_t>(size));
+    return true;
+}
+
+AnsiString EscapeText(const AnsiString& Text) {
+    return EscapedPrefix + Data2Str(Text.data(), static_cast<int32_t>(Text.size())).substr(4);
+}
+
+// The text of one value line as a string or a multi-string line holds it.
+AnsiString LineValue(const AnsiString& Text) {
+    AnsiString unescaped;
+    return UnescapeText(Text, unescaped) ? unescaped : Text;
+}
+
+// The typed value of a text value line: Boolean, split double, integer, binary block or text. A typed
+// value keeps the text it came from, so that it reads back as a string the way the file wrote it.
 void SetFromText(TClIniEntry& Entry, const AnsiString& Text) {
     const AnsiString upper = UpperCase(Text);
     if (upper == "TRUE" || upper == "FALSE") {
         Entry.SetBool(upper == "TRUE");
+        Entry.KeepText(Text);
         return;
     }
     if (std::count(Text.begin(), Text.end(), '.') == 1) {
@@ -178,6 +210,7 @@ void SetFromText(TClIniEntry& Entry, const AnsiString& Text) {
         ValFloat(Text, value, code);
         if (code == 0 && StrFloat(value) == Text) {
             Entry.SetDouble(value);
+            Entry.KeepText(Text);
             return;
         }
     }
@@ -194,10 +227,11 @@ void SetFromText(TClIniEntry& Entry, const AnsiString& Text) {
         // Text that only begins like a block stays what it is: text.
         if (parsed && size >= 0) {
             Entry.SetBinary(block, size);
+            Entry.KeepText(Text);
             return;
         }
     }
-    Entry.SetString(Text);
+    Entry.SetString(LineValue(Text));
 }
 
 } // namespace
@@ -205,6 +239,7 @@ void SetFromText(TClIniEntry& Entry, const AnsiString& Text) {
 namespace Clini {
 
 AnsiString ValueText(const TClIniEntry& Entry, bool Simple) {
+    if (Entry.GetKeepsText()) return Entry.GetStringValue();
     switch (Entry.GetValueType()) {
     case evtBoolean:
         if (Simple) return Entry.GetBoolValue() ? "1" : "0";
@@ -283,6 +318,11 @@ void TClIniFile::LoadFromStream(TStream* Stream) {
     LoadWith(Stream);
 }
 
+AnsiString TClIniFile::StoreName() const {
+    if (FPath.empty()) return "the settings store";
+    return (FUseRegistry ? "the registry key \"" : "the settings file \"") + FPath + "\"";
+}
+
 void TClIniFile::LoadWith(TStream* Stream) {
     TriggerBeforeLoadEvent();
     TScopeFinally after([this] { TriggerAfterLoadEvent(); });
@@ -292,18 +332,35 @@ void TClIniFile::LoadWith(TStream* Stream) {
     FRoot->ClearChildren();
     MakeRootCurrent();
     FModified = false;
+    FDropped = 0;
     std::vector<uint8_t> data;
     if (Stream != nullptr) {
         data = ReadRest(Stream);
     } else {
+        Safefile::RemoveStaleTemporaries(FPath);
+        if (FPartlyLoaded == FPath) FPartlyLoaded.clear();
         TFileStream file(FPath, fmOpenRead | fmShareDenyWrite);
-        data = ReadRest(&file);
+        try {
+            data = ReadRest(&file);
+        } catch (const EReadError& e) {
+            throw EReadError("Settings file \"" + FPath + "\" cannot be loaded: " + e.Message());
+        }
     }
     TScopeExit toRoot([this] { MakeRootCurrent(); });
-    if (FBinaryMode)
-        ReadBinaryData(data);
-    else
-        ReadTextData(AnsiString(data.begin(), data.end()));
+    // A file that does not load whole is kept as it is before a save writes over it.
+    TScopeExit partly([this, Stream] {
+        if (Stream == nullptr && FDropped > 0) FPartlyLoaded = FPath;
+    });
+    try {
+        if (FBinaryMode)
+            ReadBinaryData(data);
+        else
+            ReadTextData(AnsiString(data.begin(), data.end()));
+    } catch (const EReadError& e) {
+        ++FDropped;
+        if (Stream == nullptr) throw EReadError("Settings file \"" + FPath + "\" is damaged: " + e.Message());
+        throw EReadError("Settings data are damaged: " + e.Message());
+    }
 }
 
 void TClIniFile::ReadTextData(const AnsiString& Text) {
@@ -324,7 +381,10 @@ void TClIniFile::ReadTextData(const AnsiString& Text) {
             MakeRootCurrent();
             continue;
         }
-        if (skipping) continue;
+        if (skipping) {
+            ++FDropped;
+            continue;
+        }
         AnsiString name, value;
         bool hasDivider = false;
         ParseLine(line, name, value, hasDivider);
@@ -351,7 +411,7 @@ void TClIniFile::ReadTextData(const AnsiString& Text) {
         } else {
             // The index only marks the line as part of a list; the lines keep the file's order.
             if (entry->GetValueType() != evtMultiString) entry->SetValueType(evtMultiString);
-            entry->GetMultiString()->Add(value);
+            entry->GetMultiString()->Add(LineValue(value));
         }
     }
 }
@@ -378,7 +438,10 @@ void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
         // The record's data, checked against what remains; a type this store does not know is
         // passed over by its length.
         TByteReader record = reader.Sub(static_cast<uint64_t>(length));
-        if (skipping || type == evtUnknown || type > evtDouble) continue;
+        if (skipping || type == evtUnknown || type > evtDouble || Clini::HasLineBreak(name)) {
+            ++FDropped;
+            continue;
+        }
         TClIniEntry* entry = section->GetValue(name);
         if (entry == nullptr) entry = section->AddChild(name, false);
         ReadValueData(record, type, *entry);
@@ -394,6 +457,9 @@ bool TClIniFile::Save() {
     if (FUseRegistry || FPath.empty()) return false;
     TMemoryStream data;
     WriteTo(&data);
+    CheckStoreSize(data.GetSize());
+    Safefile::RemoveStaleTemporaries(FPath);
+    KeepPartlyLoadedFile();
     ReplaceFileWith(FPath, data);
     FModified = false;
     return true;
@@ -403,7 +469,38 @@ void TClIniFile::SaveToStream(TStream* Stream) {
     if (FUseRegistry) return;
     TriggerBeforeSaveEvent();
     TScopeFinally after([this] { TriggerAfterSaveEvent(); });
-    WriteTo(Stream);
+    // Written whole first, so that nothing reaches the stream that could not be loaded again.
+    TMemoryStream data;
+    WriteTo(&data);
+    CheckStoreSize(data.GetSize());
+    try {
+        if (data.GetSize() > 0) Stream->WriteBuffer(data.GetMemory(), data.GetSize());
+    } catch (const EStreamError& e) {
+        throw EWriteError("Cannot write the settings to the stream. " + e.Message());
+    }
+}
+
+void TClIniFile::CheckStoreSize(int64_t Size) const {
+    if (Size <= MaxStoreBytes) return;
+    const AnsiString what =
+        FPath.empty() || FUseRegistry ? AnsiString("the settings") : "file \"" + FPath + "\"";
+    throw EWriteError("Cannot write " + what + ". The settings take " + IntToStr(Size) +
+                      " bytes, more than the 256 MiB a settings file may hold");
+}
+
+void TClIniFile::KeepPartlyLoadedFile() {
+    if (FPartlyLoaded.empty() || FPartlyLoaded != FPath) return;
+    // The original goes beside the file under ".corrupt" (replacing an older copy) before a save
+    // writes over what this store could not read.
+    TMemoryStream original;
+    try {
+        original.LoadFromFile(FPath);
+    } catch (const EFOpenError&) {
+        FPartlyLoaded.clear(); // gone meanwhile: nothing left to keep
+        return;
+    }
+    ReplaceFileWith(FPath + ".corrupt", original);
+    FPartlyLoaded.clear();
 }
 
 void TClIniFile::WriteTo(TStream* Stream) {
@@ -425,11 +522,15 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
         const AnsiString& name = value.GetName();
         if (value.GetValueType() == evtMultiString) {
             const TStringList* lines = value.GetMultiString();
-            for (int j = 0; j < lines->GetCount(); ++j)
-                WriteTextToStream(Stream, name + "[" + IntToStr(j) + "]" + FDivChar + lines->Get(j));
+            for (int j = 0; j < lines->GetCount(); ++j) {
+                const AnsiString lineName = name + "[" + IntToStr(j) + "]";
+                WriteTextToStream(Stream, lineName + FDivChar + LineText(lineName, lines->Get(j), false));
+            }
         } else if (value.GetValueType() != evtUnknown) {
-            const AnsiString text = Clini::ValueText(value, FSimple);
-            WriteTextToStream(Stream, name.empty() || name[0] == '#' ? text : name + FDivChar + text);
+            const bool bare = name.empty() || name[0] == '#';
+            AnsiString text = Clini::ValueText(value, FSimple);
+            if (value.GetValueType() == evtString) text = LineText(name, text, bare);
+            WriteTextToStream(Stream, bare ? text : name + FDivChar + text);
         }
     }
     for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
@@ -437,6 +538,28 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
         if (sub.GetIsKey())
             WriteTextKey(Stream, sub, KeyPath.empty() ? sub.GetName() : KeyPath + FDelimiter + sub.GetName());
     }
+}
+
+AnsiString TClIniFile::LineText(const AnsiString& Name, const AnsiString& Text, bool Bare) {
+    AnsiString unescaped;
+    bool escape = Clini::HasLineBreak(Text) || UnescapeText(Text, unescaped);
+    if (!escape) {
+        // What the loader's parser makes of the line must be the text again.
+        AnsiString name, value;
+        bool hasDivider = false;
+        if (Bare) {
+            escape = Text.empty() || Text[0] == '[' ||
+                     (!FComment.empty() && Text.compare(0, FComment.size(), FComment) == 0);
+            if (!escape) {
+                ParseLine(Text, name, value, hasDivider);
+                escape = hasDivider || name != Text;
+            }
+        } else {
+            ParseLine(Name + FDivChar + Text, name, value, hasDivider);
+            escape = !hasDivider || value != Text;
+        }
+    }
+    return escape ? EscapeText(Text) : Text;
 }
 
 void TClIniFile::WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath) {

@@ -109,6 +109,15 @@ bool TClIniFile::WriteObject(const AnsiString& Key, TPersistent* Object) {
 }
 
 bool TClIniFile::ReadObject(const AnsiString& Key, TPersistent* Object) {
+    bool found = false;
+    // A property that refuses its stored value is passed over; the others are restored, and the guard
+    // reports the ones passed over once at the end.
+    Clproptools::RestoreGuarded([&] { found = ReadObjectIn(Key, Object); });
+    return found;
+}
+
+bool TClIniFile::ReadObjectIn(const AnsiString& Key, TPersistent* Object) {
+    using Clproptools::SetGuarded;
     const AnsiString previous = FCurrentPath;
     TScopeFinally back([&] { OpenKey(previous, true); });
     if (!OpenKey(Key, false)) return false;
@@ -122,21 +131,22 @@ bool TClIniFile::ReadObject(const AnsiString& Key, TPersistent* Object) {
             int32_t size = static_cast<int32_t>(b.size());
             if (GetValueType("", p->Name) == evtBinary && ReadBinary("", p->Name, b.data(), size) &&
                 size == static_cast<int32_t>(b.size()))
-                TypInfo::SetFloatProp(Object, p, Clproptools::ExtendedFromBytes(b));
+                SetGuarded(this, p,
+                           [&] { TypInfo::SetFloatProp(Object, p, Clproptools::ExtendedFromBytes(b)); });
             break;
         }
         case tkString:
         case tkLString: {
             AnsiString v;
             ReadString("", p->Name, TypInfo::GetStrProp(Object, p), v);
-            TypInfo::SetStrProp(Object, p, v);
+            SetGuarded(this, p, [&] { TypInfo::SetStrProp(Object, p, v); });
             break;
         }
         case tkClass: {
             TObject* value = TypInfo::GetObjectProp(Object, p);
             if (value == nullptr || OnObjectPath(value)) break;
             if (auto* strings = dynamic_cast<TStrings*>(value))
-                ReadMultiString("", p->Name, strings);
+                SetGuarded(this, p, [&] { ReadMultiString("", p->Name, strings); });
             else if (auto* persistent = dynamic_cast<TPersistent*>(value))
                 ReadObject(p->Name, persistent);
             break;
@@ -145,7 +155,10 @@ bool TClIniFile::ReadObject(const AnsiString& Key, TPersistent* Object) {
             int32_t v = 0;
             ReadInteger("", p->Name, static_cast<int32_t>(TypInfo::GetOrdProp(Object, p)), v);
             const bool unsignedLong = p->PropType->OrdType == otULong;
-            TypInfo::SetOrdProp(Object, p, unsignedLong ? static_cast<int64_t>(static_cast<uint32_t>(v)) : v);
+            SetGuarded(this, p, [&] {
+                TypInfo::SetOrdProp(Object, p,
+                                    unsignedLong ? static_cast<int64_t>(static_cast<uint32_t>(v)) : v);
+            });
             break;
         }
         }

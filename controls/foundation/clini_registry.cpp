@@ -94,6 +94,9 @@ void TClIniFile::SetUseRegistry(bool Value) {
     if (!Value) {
         FRegistry.reset();
         FUseRegistry = false;
+        // The file and the delimiter of file mode come back: a base key is no file name.
+        FPath = FFilePath;
+        FDelimiter = FFileDelimiter;
         FCurrentPath = EntryPath(FCurrentEntry);
         return;
     }
@@ -101,6 +104,8 @@ void TClIniFile::SetUseRegistry(bool Value) {
     FRegistry->SetRootKey(FRegRoot);
     FRegistry->SetLazyWrite(FLazyWrite);
     FUseRegistry = true;
+    FFilePath = FPath;
+    FFileDelimiter = FDelimiter;
     // Registry paths always use "\"; the file tree's current key has no meaning here.
     FDelimiter = '\\';
     if (FPath.empty()) FPath = "\\SOFTWARE";

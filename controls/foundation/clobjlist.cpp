@@ -9,6 +9,9 @@ AnsiString ItemKeyName(int32_t N) {
 }
 
 TClObjectListItem* CreateItem(const TClassInfo* ItemClass, TClObjectList* List) {
+    // A class that is no list item is refused before anything is made of it: a file names the class.
+    if (!ItemClass->InheritsFrom(&TClObjectListItem::ClassTypeInfo()))
+        throw EClassNotFound("Class " + ItemClass->ClassName() + " not found");
     std::unique_ptr<TPersistent> made(ItemClass->Create(List));
     auto* item = dynamic_cast<TClObjectListItem*>(made.get());
     if (item == nullptr) throw EClassNotFound("Class " + ItemClass->ClassName() + " not found");

@@ -1,6 +1,7 @@
 #include "controls/foundation/clproptools.h"
 
 #include "controls/foundation/clini.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <cmath>
 #include <limits>
@@ -34,6 +35,36 @@ public:
 private:
     std::vector<const TObject*> FObjects;
 };
+
+// The properties passed over in the restore that is running (window thread).
+struct TRestoreReport {
+    int32_t Depth = 0;
+    std::vector<AnsiString> Names;
+    AnsiString Reason;
+    AnsiString Store;
+    void Clear() {
+        Names.clear();
+        Reason.clear();
+        Store.clear();
+    }
+};
+
+TRestoreReport& Report() {
+    static thread_local TRestoreReport report;
+    return report;
+}
+
+[[noreturn]] void RaiseReport(TRestoreReport& R) {
+    AnsiString names;
+    for (const AnsiString& n : R.Names)
+        names += (names.empty() ? "" : ", ") + n;
+    const bool one = R.Names.size() == 1;
+    const AnsiString message =
+        AnsiString(one ? "Stored value of the property " : "Stored values of the properties ") + names +
+        " in " + R.Store + (one ? " was" : " were") + " not restored: " + R.Reason;
+    R.Clear();
+    throw EClIniError(message);
+}
 
 // Runs Proc in the sub-key Name of the current key (opened with or without creating) and reopens the
 // current key afterwards; nothing when the sub-key cannot be opened.
@@ -145,14 +176,42 @@ long double ExtendedFromBytes(const TExtendedBytes& Bytes) {
 
 // ---------------------------------------------------------------------------------------------------
 
+void RestoreGuarded(const std::function<void()>& Restore) {
+    TRestoreReport& r = Report();
+    ++r.Depth;
+    try {
+        Restore();
+    } catch (...) {
+        if (--r.Depth == 0) r.Clear();
+        throw;
+    }
+    if (--r.Depth == 0 && !r.Names.empty()) RaiseReport(r);
+}
+
+void SetGuarded(TClIniFile* Store, const TPropInfo* PropInfo, const std::function<void()>& Set) {
+    try {
+        Set();
+    } catch (const Exception& e) {
+        TRestoreReport& r = Report();
+        if (r.Names.empty()) {
+            r.Reason = e.Message();
+            r.Store = Store->StoreName();
+        }
+        r.Names.push_back(Store->FullKey(PropInfo->Name));
+        if (r.Depth == 0) RaiseReport(r);
+    }
+}
+
 void StoreObject(TObject* Object, TClIniFile* Store) {
     TObjectPath path;
     TransferObject(Object, Store, path, true);
 }
 
 void LoadObject(TObject* Object, TClIniFile* Store) {
-    TObjectPath path;
-    TransferObject(Object, Store, path, false);
+    RestoreGuarded([&] {
+        TObjectPath path;
+        TransferObject(Object, Store, path, false);
+    });
 }
 
 void StoreCollection(TCollection* Collection, const AnsiString& Name, TClIniFile* Store) {
@@ -161,8 +220,10 @@ void StoreCollection(TCollection* Collection, const AnsiString& Name, TClIniFile
 }
 
 void LoadCollection(TCollection* Collection, const AnsiString& Name, TClIniFile* Store) {
-    TObjectPath path;
-    TransferCollection(Collection, Name, Store, path, false);
+    RestoreGuarded([&] {
+        TObjectPath path;
+        TransferCollection(Collection, Name, Store, path, false);
+    });
 }
 
 void StoreIntegerProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile* Store) {
@@ -194,7 +255,7 @@ void LoadIntegerProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile*
     // The store keeps 32 bits: an unsigned property's value comes back through its bit pattern.
     const bool unsignedLong = PropInfo->PropType->OrdType == otULong || PropInfo->Kind() == tkSet;
     const int64_t value = unsignedLong ? static_cast<int64_t>(static_cast<uint32_t>(v)) : v;
-    if (value != current) TypInfo::SetOrdProp(Object, PropInfo, value);
+    if (value != current) SetGuarded(Store, PropInfo, [&] { TypInfo::SetOrdProp(Object, PropInfo, value); });
 }
 
 void LoadEnumProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile* Store) {
@@ -210,7 +271,7 @@ void LoadStringProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile* 
     const AnsiString current = TypInfo::GetStrProp(Object, PropInfo);
     AnsiString v;
     Store->ReadString("", PropInfo->Name, current, v);
-    if (v != current) TypInfo::SetStrProp(Object, PropInfo, v);
+    if (v != current) SetGuarded(Store, PropInfo, [&] { TypInfo::SetStrProp(Object, PropInfo, v); });
 }
 
 void LoadFloatProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile* Store) {
@@ -218,7 +279,7 @@ void LoadFloatProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile* S
     TExtendedBytes b{};
     int32_t size = static_cast<int32_t>(b.size());
     if (Store->ReadBinary("", PropInfo->Name, b.data(), size) && size == static_cast<int32_t>(b.size()))
-        TypInfo::SetFloatProp(Object, PropInfo, ExtendedFromBytes(b));
+        SetGuarded(Store, PropInfo, [&] { TypInfo::SetFloatProp(Object, PropInfo, ExtendedFromBytes(b)); });
 }
 
 void StoreStringList(TStrings* Strings, const AnsiString& Name, TClIniFile* Store) {

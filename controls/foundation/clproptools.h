@@ -11,6 +11,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TClIniFile;
@@ -48,6 +49,14 @@ void LoadFloatProperty(TObject* Object, const TPropInfo* PropInfo, TClIniFile* S
 
 void StoreStringList(TStrings* Strings, const AnsiString& Name, TClIniFile* Store);
 void LoadStringList(TStrings* Strings, const AnsiString& Name, TClIniFile* Store);
+
+// Restoring runs inside RestoreGuarded: a property that refuses its stored value (an enumeration out of
+// range, a setter that raises) is passed over and the rest is restored; when the outermost guard ends,
+// it raises EClIniError once, naming every property passed over (by key path and name) and the store.
+// SetGuarded sets one property that way; outside any guard it raises that error for its property at
+// once. LoadObject, LoadCollection, the Load...Property functions and the store's ReadObject use them.
+void RestoreGuarded(const std::function<void()>& Restore);
+void SetGuarded(TClIniFile* Store, const TPropInfo* PropInfo, const std::function<void()>& Set);
 
 // Whether Object publishes a property of that name (letter case ignored) of the kinds integer,
 // enumeration, string, set or class; GetPropertyRecord gives a copy of its description (null: none).

@@ -157,7 +157,7 @@ bool ReadWideStringFromStream(TStream* Stream, WideString& S);
 bool WriteFStringToStream(TStream* Stream, const WideString& S);
 // As ReadWideStringFromStream, but S is emptied when reading fails.
 bool ReadFStringFromStream(TStream* Stream, WideString& S);
-// Writes S and CR LF (unless S already ends with CR LF).
+// Writes S and CR LF (unless S already ends with CR LF); raises EWriteError when the stream takes less.
 void WriteTextToStream(TStream* Stream, const AnsiString& S);
 // Reads up to the next CR LF and leaves the stream just after it; false (with all bytes read in S) when
 // the stream ends first.
@@ -202,8 +202,9 @@ AnsiString AppendSlash(const AnsiString& Path);
 // A new unique name (a GUID in lower case, no extension) in Folder, or in the temporary folder when
 // Folder is empty; no file is created.
 AnsiString GetTempFile(const AnsiString& Folder);
-// Replaces FileName by a file holding Data: a temporary file in the same folder, flushed, then renamed
-// over the old one. Raises EFCreateError when that cannot be done; the old file is then unchanged.
+// Replaces FileName by a file holding Data through the runtime's TSafeFileWriter: a read-only file is
+// refused, the new file is flushed, renamed over the old one and the folder flushed. Raises
+// EFCreateError or EWriteError naming FileName and the reason; the old file is then unchanged.
 void ReplaceFileWith(const AnsiString& FileName, TMemoryStream& Data);
 // No character below 32 and none of " * / : < > ? \ |.
 bool FileNameValid(const AnsiString& Name);

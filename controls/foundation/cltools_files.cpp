@@ -7,6 +7,7 @@
 // user-dirs.dirs (the home folder when none is named), the profile to the home folder. The Windows
 // folder is /etc (system-wide settings), the system folder /usr/lib (shared system libraries).
 #include "controls/foundation/cltools.h"
+#include "platform/rtl/safefile.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
@@ -233,22 +234,7 @@ AnsiString AppendSlash(const AnsiString& Path) {
 }
 
 void ReplaceFileWith(const AnsiString& FileName, TMemoryStream& Data) {
-    const AnsiString native = Sysutils::NativePath(FileName);
-    const size_t slash = native.rfind('/');
-    const AnsiString folder = slash == AnsiString::npos ? AnsiString("./") : native.substr(0, slash + 1);
-    const AnsiString temp = GetTempFile(folder) + ".tmp";
-    TScopeFail removeTemp([&temp] { ::unlink(temp.c_str()); });
-    {
-        TFileStream file(temp, fmCreate);
-        if (Data.GetSize() > 0) file.WriteBuffer(Data.GetMemory(), Data.GetSize());
-        if (::fsync(file.GetHandle()) != 0)
-            throw EFCreateError(Sysutils::Format("Cannot create file \"%s\". %s",
-                                                 {FileName, AnsiString(std::strerror(errno))}));
-    }
-    Sysutils::KeepFileModeAndOwner(native, temp);
-    if (::rename(temp.c_str(), native.c_str()) != 0)
-        throw EFCreateError(
-            Sysutils::Format("Cannot create file \"%s\". %s", {FileName, AnsiString(std::strerror(errno))}));
+    Safefile::ReplaceFile(FileName, Data.GetMemory(), static_cast<size_t>(Data.GetSize()));
 }
 
 AnsiString GetTempFile(const AnsiString& Folder) {

@@ -103,15 +103,14 @@ bool ReadFStringFromStream(TStream* Stream, WideString& S) {
 void WriteTextToStream(TStream* Stream, const AnsiString& S) {
     bool ended = S.size() >= 2 && S[S.size() - 2] == '\r' && S.back() == '\n';
     AnsiString line = ended ? S : S + "\r\n";
-    // A plain write: what the stream takes is not checked.
+    // A stream that takes less (a full disk) raises EWriteError: a line is never reported written in part.
     const char* p = line.data();
     size_t left = line.size();
     while (left > 0) {
-        auto piece = static_cast<int32_t>(std::min<size_t>(left, INT32_MAX));
-        int32_t written = Stream->Write(p, piece);
-        if (written <= 0) break;
-        p += written;
-        left -= static_cast<size_t>(written);
+        const auto piece = static_cast<int32_t>(std::min<size_t>(left, INT32_MAX));
+        Stream->WriteBuffer(p, piece);
+        p += piece;
+        left -= static_cast<size_t>(piece);
     }
 }
 

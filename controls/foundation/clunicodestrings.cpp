@@ -3,6 +3,7 @@
 
 #include "controls/foundation/clstrutils.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/safefile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -282,8 +283,9 @@ void TClWideStrings::LoadFromFile(const AnsiString& FileName) {
 }
 
 void TClWideStrings::SaveToFile(const AnsiString& FileName) {
-    TFileStream stream(FileName, fmCreate);
-    SaveToStream(&stream);
+    TSafeFileWriter file(FileName);
+    SaveToStream(file.Stream());
+    file.Commit();
 }
 
 void TClWideStrings::ReadData(TStream* Stream) {

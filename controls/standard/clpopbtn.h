@@ -235,10 +235,25 @@ private:
     int32_t FScaledHeight = 0;
 };
 
+// The glyph engine of the tree's cell buttons: the button glyph as it stands.
+class TClCellButtonGlyph : public TClButtonGlyph {
+public:
+    AnsiString ClassName() const override { return "TClCellButtonGlyph"; }
+};
+
 namespace Clpopbtn {
 
 // The unit's cache of built state images.
 TClGlyphCache& GlyphImages();
+
+// The 8 by 8 brush pattern of clBtnFace and clBtnHighlight that the buttons share, and its users. Each
+// button counts itself in when it is made and out when it goes; the one that takes the count to 0 frees
+// the pattern. Pattern is null until a button makes it (CreateBrushPattern, which makes it once).
+TBitmap* Pattern();
+TBitmap* CreateBrushPattern();
+int32_t ButtonCount();
+void AddPatternUser();
+void ReleasePatternUser();
 
 // Shrinks a picture of Size to fit an area of AvailWidth x AvailHeight, keeping its aspect ratio and
 // leaving a pixel of room on each side; a side of 2 pixels or less leaves no picture (0 x 0). Returns

@@ -6,6 +6,7 @@
 #include "controls/foundation/clini.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/htmlrender.h"
+#include "controls/standard/clcombos.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/menus.h"
 #include "platform/rtl/scopeguard.h"
@@ -660,6 +661,7 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
 
 TCustomClHeader::~TCustomClHeader() {
     Destroying();
+    FreeLookupEditor();
     // A resize that is still running gives back its line's DC and the screen cursor.
     if (FMouse.LineDC && HandleAllocated()) Windows::ReleaseDC(GetHandle(), FMouse.LineDC);
     if (FMouse.Resizing) SetHeaderCursor(false);
@@ -678,6 +680,10 @@ void TCustomClHeader::Loaded() {
 
 void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && FLookup.Editor && AComponent == static_cast<TComponent*>(FLookup.Editor)) {
+        FLookup.Editor = nullptr;
+        FLookup.Shown = false;
+    }
     if (Operation == opRemove && AComponent == FOptions.Look.Images) {
         FOptions.Look.Images = nullptr;
         Changed();

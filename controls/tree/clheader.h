@@ -248,6 +248,8 @@ public:
     bool GetLocked() const;
     // Repaints the section.
     void UpdateSection();
+    // Opens the header's lookup editor over the section.
+    void ShowLookup();
 
     // --- Sections: the rest of a column's properties ---
     // Width change without OnSectionResize; a width outside MinWidth..MaxWidth is refused.
@@ -602,6 +604,25 @@ struct TClHeaderLayout {
     bool operator==(const TClHeaderLayout&) const = default;
 };
 
+class TClComboBox;
+// The lookup editor's text changed (the handler may replace Text), and the editor closed.
+using TClHeaderLookupEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, AnsiString& Text)>;
+using TClHeaderLookupDoneEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
+
+// The lookup editor: one combo box per header, made on first use and kept; the section it is open for,
+// whether it is shown, the guard of a text the program replaced, and the window that had the focus
+// before it opened.
+struct TClHeaderLookupState {
+    TClComboBox* Editor = nullptr;
+    TClHeaderSection* Section = nullptr;
+    bool Shown = false;
+    bool ChangeGuard = false;
+    HWND FocusBefore = nullptr;
+    bool operator==(const TClHeaderLookupState&) const = default;
+};
+
 class TCustomClHeader : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClHeader, TClXPThemedControl)
 
@@ -813,6 +834,25 @@ public:
     int32_t StickyResizeLimit(const TClHeaderSection* Section) const;
     // ----- end of sticky sections -----
 
+    // ----- Lookup editor (clheader_lookup.cpp) -----
+    // Opens the editor over Section with its history, the text empty.
+    void ShowLookup(TClHeaderSection* Section);
+    const TClHeaderLookupState& GetLookupState() const { return FLookup; }
+    bool GetLookupShown() const { return FLookup.Shown; }
+    TClComboBox* GetLookupEditor() const { return FLookup.Editor; }
+    // Closes an open editor without accepting its text (OnHeaderLookupDone with false).
+    void CloseLookup();
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FOnHeaderLookup; }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FOnHeaderLookup = std::move(Value); }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FOnHeaderLookupDone; }
+    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) { FOnHeaderLookupDone = std::move(Value); }
+    virtual void DoSectionLookupEvent(TClHeaderSection* Section, AnsiString& Text);
+    virtual void DoSectionLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text, bool Accepted);
+
+    // ----- Column setup dialog (frmhdrstp.cpp) -----
+    // Shows the "Customize Columns" dialog over the sections; true when it was closed with OK.
+    bool Setup();
+
     // ----- Storage (clheader_storage.cpp) -----
     // The settings store that Save and Restore use, and the key below which the header keeps its
     // values: the header key is StoragePath, the store's delimiter, then "ClHeader".
@@ -944,6 +984,17 @@ private:
     std::unique_ptr<TClHTMLRender> FRender;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TChangeLink> FImageLink;
+    // The lookup editor and its events.
+    void EditChange(TObject* Sender);
+    void EditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void EditKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void EditExit(TObject* Sender);
+    // The editor hides, the focus goes back and OnHeaderLookupDone fires once.
+    void FinishLookup(bool Accepted);
+    void FreeLookupEditor();
+    TClHeaderLookupState FLookup;
+    TClHeaderLookupEvent FOnHeaderLookup;
+    TClHeaderLookupDoneEvent FOnHeaderLookupDone;
 };
 
 class TClHeader : public TCustomClHeader {

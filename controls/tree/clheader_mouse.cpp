@@ -158,6 +158,11 @@ void TCustomClHeader::SetHeaderCursor(bool Split) {
 
 void TCustomClHeader::WMLButtonDown(TWMMouse& Message) {
     SendCancelMode(this);
+    // A press on the header closes an open lookup editor, and does nothing else.
+    if (FLookup.Shown) {
+        CloseLookup();
+        return;
+    }
     if (!GetControlStyle().Contains(csNoStdEvents)) PressAt(Message.XPos(), Message.YPos());
     InheritedMessage(Message.Message);
 }
@@ -204,8 +209,9 @@ void TCustomClHeader::PressSign(TClHeaderSection* Section, TClSectionPart Part) 
             DoSectionCollapseEvent(Section);
     } else if (Part == espFilterSign) {
         TriggerFilterCallEvent(Section);
+    } else if (Part == espLookupSign) {
+        Section->ShowLookup();
     }
-    // The lookup sign opens the lookup editor, which this header does not have yet.
 }
 
 void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {

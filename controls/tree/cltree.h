@@ -34,13 +34,19 @@
 // the scroll bars, positions), cltree_view.cpp (the client window: rows, positions, wheel),
 // cltree_rowlayout.cpp (the layout of the rows on screen), cltree_hints.cpp (line hints),
 // cltree_paint.cpp (the paint cycle, rows, column cells, drag image), cltree_paintcell.cpp (the
-// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys) and
-// cltree_resources.cpp (the shared button pictures and drag cursors).
+// main-tree cell), cltree_input.cpp (hit testing and mouse input), cltree_keyboard.cpp (keys),
+// cltree_resources.cpp (the shared button pictures and drag cursors), cltree_cellctl.cpp and
+// cltree_cellctl_paint.cpp (the cell controls, cltree_cellctl.h), cltree_edit.cpp (in-place editing,
+// cltree_edit.h), cltree_search.cpp (incremental search), cltree_drag.cpp (dragging items and dropping
+// on the tree) and cltree_mouseframe.cpp (the mouse selection frame).
 #pragma once
 
 #include "controls/foundation/clscrollbar.h"
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "controls/tree/clheader.h"
+#include "controls/tree/cltree_cellctl.h"
+#include "controls/tree/cltree_drag.h"
+#include "controls/tree/cltree_edit.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_options.h"
 #include "controls/tree/cltree_resources.h"
@@ -101,6 +107,12 @@ struct TClTreeFocusState {
     bool operator==(const TClTreeFocusState&) const = default;
 };
 
+using TClTreeTryEditEvent = std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex,
+                                               TClFieldType& CellType, bool& CanEdit)>;
+using TClTreeEditorNeededEvent =
+    std::function<void(TObject* Sender, TClTreeItem* Item, int32_t SectionIndex,
+                       TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor)>;
+
 // The tree's events (the published OnX properties).
 struct TClTreeEvents {
     TClTreeChangingEvent OnChanging;
@@ -150,6 +162,9 @@ struct TClTreeEvents {
     TMouseEvent OnHeaderMouseDown;
     TEndDragEvent OnViewEndDrag;
     TClTreeFilterEvent OnApplyVisFilter;
+    // In-place editing: whether a cell may be edited, and which editor takes it.
+    TClTreeTryEditEvent OnTryEdit;
+    TClTreeEditorNeededEvent OnInplaceEditorNeeded;
     TClScrollHitTestEvent OnVertScrollHitTest;
     TClScrollHitTestEvent OnHorzScrollHitTest;
     // Stream and text exchange.
@@ -192,6 +207,22 @@ public:
     TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
     void SetVertScrollBarStyles(TClScrollBarStyles* Value) { FVertScrollBarStyles->Assign(Value); }
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
+    // The in-place editors registered with the tree.
+    TClTreeInplaceManager* GetInplaceManager() const { return FInplaceManager.get(); }
+    // In-place editing: OnTryEdit may refuse the edit or change the cell's type; OnInplaceEditorNeeded
+    // may name another editor than the first registered one for the type.
+    virtual void TriggerTryEditEvent(TClTreeItem* Item, int32_t SectionIndex, TClFieldType& CellType,
+                                     bool& CanEdit);
+    virtual void TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
+                                            TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor);
+    const TClTreeTryEditEvent& GetOnTryEdit() const { return FEvents.OnTryEdit; }
+    void SetOnTryEdit(TClTreeTryEditEvent Value) { FEvents.OnTryEdit = std::move(Value); }
+    const TClTreeEditorNeededEvent& GetOnInplaceEditorNeeded() const { return FEvents.OnInplaceEditorNeeded; }
+    void SetOnInplaceEditorNeeded(TClTreeEditorNeededEvent Value) {
+        FEvents.OnInplaceEditorNeeded = std::move(Value);
+    }
+    // Ends a running edit (ByCancel: nothing is written back).
+    void EndEdit(bool ByCancel) { EndEditItem(ByCancel); }
 
     // ----- The state that the view, its layout, its painter and its hit tester read -----
     const TClTreeOptions& GetOptions() const { return FOptions; }
@@ -378,6 +409,42 @@ public:
     TDragImageList* GetDragImages() override;
     virtual void Sort(bool Recursive);
 
+    // ----- Dragging (cltree_drag.cpp) -----
+    // The view's OLE drop target while DragType is not dtDelphi (nil otherwise).
+    TClDropTarget* GetOleDropTarget() const { return FOleDropTarget.get(); }
+    const TClTreeDragEvents& GetDragEvents() const { return FDragEvents; }
+    const TClTreeDragTargetChangeEvent& GetOnDragTargetChange() const {
+        return FDragEvents.OnDragTargetChange;
+    }
+    void SetOnDragTargetChange(TClTreeDragTargetChangeEvent Value) {
+        FDragEvents.OnDragTargetChange = std::move(Value);
+    }
+    const TClTreeOleDragStartEvent& GetOnOleDragStart() const { return FDragEvents.OnOleDragStart; }
+    void SetOnOleDragStart(TClTreeOleDragStartEvent Value) { FDragEvents.OnOleDragStart = std::move(Value); }
+    const TClTreeOleDragFinishEvent& GetOnOleDragFinish() const { return FDragEvents.OnOleDragFinish; }
+    void SetOnOleDragFinish(TClTreeOleDragFinishEvent Value) {
+        FDragEvents.OnOleDragFinish = std::move(Value);
+    }
+    const TClTreeOleTargetDragEvent& GetOnOleTargetDrag() const { return FDragEvents.OnOleTargetDrag; }
+    void SetOnOleTargetDrag(TClTreeOleTargetDragEvent Value) {
+        FDragEvents.OnOleTargetDrag = std::move(Value);
+    }
+    const TClTreeOleTargetDropEvent& GetOnOleTargetDrop() const { return FDragEvents.OnOleTargetDrop; }
+    void SetOnOleTargetDrop(TClTreeOleTargetDropEvent Value) {
+        FDragEvents.OnOleTargetDrop = std::move(Value);
+    }
+    // The relays of the drag events, with points from the view turned into tree coordinates.
+    virtual void TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
+                                           int Y, TDragType& DragType);
+    virtual void TriggerOleTargetDropEvent(TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                                           TDragType& DragType);
+    virtual void TriggerOleDragStartEvent(IDataObject*& dataObj, IDropSource*& dropSource,
+                                          TDragTypes& dwOKEffects);
+    virtual void TriggerOleDragFinishEvent(TDragType dwEffect, HRESULT Result);
+    void TriggerDragTargetChangeEvent(TClTreeItem* Item, const TRect& ItemRect, int X, int Y);
+    // The tree's own parts (view, header, bars) are not written as its children: the tree makes them.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
     // ----- Storage (cltree_storage.cpp) -----
     // The settings store that Save and Restore use (forgotten when it is destroyed).
     TClIniFile* GetStorage() const { return FOptions.Storage.Storage; }
@@ -479,7 +546,9 @@ public:
     TDragTargetDraw GetDragTrgDrawMode() const { return FOptions.Drag.DragTrgDrawMode; }
     void SetDragTrgDrawMode(TDragTargetDraw Value);
     TClDragType GetDragType() const { return FOptions.Drag.DragType; }
-    void SetDragType(TClDragType Value) { FOptions.Drag.DragType = Value; }
+    // Away from dtDelphi (with the view's window, not while loading) the view becomes a drop target for
+    // other programs; back to dtDelphi it stops being one.
+    void SetDragType(TClDragType Value);
     bool GetDrawFocusRect() const { return FOptions.Highlight.DrawFocusRect; }
     void SetDrawFocusRect(bool Value);
     bool GetExpandOnDblClick() const { return FOptions.Editing.ExpandOnDblClick; }
@@ -1111,6 +1180,7 @@ private:
     std::unique_ptr<TFont> FHeaderFont;
     std::unique_ptr<TTimer> FDelayTimer;
     std::unique_ptr<TClHTMLRender> FRender;
+    std::unique_ptr<TClTreeInplaceManager> FInplaceManager;
     std::unique_ptr<TBitmap> FPlusPicture;
     std::unique_ptr<TBitmap> FMinusPicture;
     std::unique_ptr<TBitmap> FLeafPicture;
@@ -1131,6 +1201,8 @@ private:
     TClTreeFrameState FFrame;
     TClTreeFocusState FFocus;
     TClTreeEvents FEvents;
+    TClTreeDragEvents FDragEvents;
+    std::unique_ptr<TClDropTarget> FOleDropTarget;
 };
 
 class TClTree : public TCustomClTree {

@@ -25,11 +25,37 @@ void TClCellStyle::Assign(TPersistent* Source) {
         return;
     }
     FFormat = source->FFormat;
-    Update();
 }
 
 void TClCellStyle::Update() {
     if (FOwner) FOwner->RedrawItem(true);
+}
+
+void TClCellStyle::UpdateItem() {
+    if (FOwner && FOwner->GetUseStyles()) FOwner->UpdateItem();
+}
+
+void TClCellStyle::FontChanged() {
+    if (FFormat.Style != ElhsText || !FOwner || !FOwner->GetUseStyles()) return;
+    TClTreeItemsOwner* tree = FOwner->GetOwner();
+    if (tree) {
+        if (tree->GetShowColumns() && !tree->GetUpdating() && tree->GetVirtualityLevel() == vlNone) {
+            // The main style sizes the main column; style c' of the list stands for column c' + 1 from
+            // the main column on, else for column c'.
+            int32_t main = tree->GetMainTreeColumn();
+            int32_t column = main;
+            if (FOwner->GetMainStyle() != this) {
+                int32_t index = -1;
+                for (int32_t i = 0; i < FOwner->GetStylesCount(); ++i)
+                    if (FOwner->GetStyles(i) == this) index = i;
+                column = index < 0 ? -1 : index >= main ? index + 1 : index;
+            }
+            if (column >= 0) tree->AutoSizeColumn(column);
+        } else {
+            tree->RequestChanges({tchAutoSizePending});
+        }
+    }
+    FOwner->UpdateItem();
 }
 
 namespace {

@@ -71,6 +71,7 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     InitializeUnit();
     SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable,
                                   csDisplayDragImage, csReflector});
+    FInplaceManager = std::make_unique<TClTreeInplaceManager>(nullptr);
     FSelectedList = std::make_unique<TClList>();
     FItems.reset(ItemClass ? CreateItemsExt(ItemClass) : CreateItems());
     SetBounds(GetLeft(), GetTop(), 200, 100);
@@ -185,6 +186,13 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHeader->SetOnSectionDelete(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionDelete(Sender, Section); });
     FHeader->SetOnSectionGone([this](TObject*, TClHeaderSection* Section) { HeaderSectionGone(Section); });
+    FHeader->SetOnHeaderLookup([this](TObject* Sender, TClHeaderSection* Section, AnsiString& Text) {
+        OnHeaderSectionLookup(Sender, Section, Text);
+    });
+    FHeader->SetOnHeaderLookupDone(
+        [this](TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted) {
+            OnHeaderSectionLookupDone(Sender, Section, Text, Accepted);
+        });
     FHeader->SetOnResize([this](TObject* Sender) { HeaderResizeHandler(Sender); });
     FHeader->SetOnSectionClick(
         [this](TObject* Sender, TClHeaderSection* Section) { OnHeaderSectionClick(Sender, Section); });
@@ -249,6 +257,8 @@ TCustomClTree::~TCustomClTree() {
     FFormHook.reset();
     StopDelayedFocus();
     if (FView) FView->DoEndEdit(true);
+    // The editors forget the tree before it goes.
+    FInplaceManager.reset();
     FBackground.reset();
     FPlusPicture.reset();
     FMinusPicture.reset();
@@ -315,7 +325,18 @@ bool TCustomClTree::IsEditing() const {
 }
 
 TDragImageList* TCustomClTree::GetDragImages() {
-    return FView ? FView->FillDragImage() : nullptr;
+    return FView ? FView->GetDragImages() : nullptr;
+}
+
+void TCustomClTree::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    // The view, the header and the bars are made by the tree: a stream that held them would name
+    // classes that no reader makes on their own.
+    TClXPThemedControl::GetChildren(
+        [&](TComponent* Child) {
+            if (Child != FView && Child != FHeader && Child != FHScrollBar && Child != FVScrollBar)
+                Proc(Child);
+        },
+        Root);
 }
 
 void TCustomClTree::CheckMainTreeColumn() {
@@ -623,6 +644,13 @@ void TCustomClTree::CreateWnd() {
     FFrame.FrameMessagePosted = false;
     TClXPThemedControl::CreateWnd();
     AlignPieces();
+    // A new window: the OLE drop target is made for it.
+    if (FOptions.Drag.DragType != dtDelphi && !ComponentState().Contains(csLoading) &&
+        !ComponentState().Contains(csReading)) {
+        TClDragType dragType = FOptions.Drag.DragType;
+        SetDragType(dtDelphi);
+        SetDragType(dragType);
+    }
 }
 
 void TCustomClTree::AlignControls(TControl* AControl, TRect& Rect) {
@@ -743,10 +771,6 @@ int32_t TCustomClTree::IndexInView(TClTreeItem* Item) const {
 
 TRect TCustomClTree::GetItemRect(TClTreeItem* Item) {
     return FView ? FView->GetItemRect(IndexInView(Item)) : TRect{};
-}
-
-void TCustomClTree::EditItem(TClTreeItem* /*Item*/, int32_t /*SectionIndex*/) {
-    // Cells are edited by the in-place editors, which this tree does not have yet.
 }
 
 void TCustomClTree::EndEditItem(bool Cancel) {

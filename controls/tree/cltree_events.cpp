@@ -192,6 +192,7 @@ void TCustomClTree::DragTransfer(TObject*, TObject* Target, int X, int Y) {
 
 void TCustomClTree::StartDragTransfer(TObject*, TDragObject*& DragObject) {
     if (GetOnStartDrag()) GetOnStartDrag()(this, DragObject);
+    if (!DragObject) DragObject = new TClTreeDragObject(this);
 }
 
 void TCustomClTree::MouseWheelTransfer(TObject*, TShiftState Shift, int WheelDelta, TPoint MousePos,

@@ -15,9 +15,11 @@
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cltools.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/codepages.h"
 
 #include <algorithm>
@@ -142,6 +144,7 @@ void TClTreeView::WMLButtonDown(TWMMouse& Message) {
 }
 
 void TClTreeView::IntLButtonDown(int32_t X, int32_t Y, TShiftState) {
+    StopEditTimer();
     DoHideLineHint();
     FMouse.NoClickEdit = false;
     if (!ComponentState().Contains(csDesigning) && !FMarks.HasFocus && CanFocus()) SetFocus();
@@ -203,6 +206,21 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         }
         TCustomControl::MouseDown(Button, Shift, X, Y);
         return;
+    }
+
+    if (part == ipColumn && item) {
+        // A cell control takes the press; one that passes clicks lets the row be selected as well.
+        TRect cell;
+        if (TClCellControl* control = ControlAt(item, column, &cell)) {
+            FMouse.CapturedControl = control;
+            control->TriggerMouseDownEvent(Button, Shift, X - cell.Left, Y - cell.Top);
+            if (FMouse.CapturedControl != control || !control->PassClicks()) {
+                TCustomControl::MouseDown(Button, Shift, X, Y);
+                return;
+            }
+        }
+        TClHeaderSection* section = tree->GetHeader()->GetSections()->GetSectionByPos(column);
+        if (section && !section->GetClickSelect()) return;
     }
 
     if (left && part != ipCheckBox) {
@@ -277,10 +295,12 @@ void TClTreeView::WMLButtonUp(TWMMouse& Message) {
 
 bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
+    StopEditTimer();
     DoHideLineHint();
     FMouse.ButtonHeld = false;
     if (FMouse.FrameSelecting) {
-        FMouse.FrameSelecting = false;
+        CancelMouseSel();
         FMouse.NoClickEdit = false;
         return false;
     }
@@ -290,6 +310,14 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     if (Disabled(item)) return false;
     if (X == FMouse.PressPoint.X && Y == FMouse.PressPoint.Y && part != ipInside && part != ipOutside &&
         part != ipButton && !FMouse.NoClickEdit) {
+        // A second click on the same cell edits it once the delay has passed.
+        const TClTreeEditOptions& editing = options.Editing;
+        if ((part == ipMainText || part == ipColumn) && item &&
+            (item == FMouse.ClickItem || editing.QuickEditMode) && item->GetAllowEdit() &&
+            editing.DoInplaceEdit && (FMouse.ClickedOnce || editing.QuickEditMode) &&
+            editing.DblClickMode != dcmEdit)
+            InitiateEditOp(item, part == ipColumn ? SectionIndexAt(column) : options.Columns.MainTreeColumn,
+                           false);
         FMouse.ClickedOnce = true;
         FMouse.ClickPoint = TPoint{X, Y};
         FMouse.ClickItem = item;
@@ -307,7 +335,64 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
         FOwner->GetHTMLRender()->SetData(nullptr);
         if (overLink) tree->TriggerLinkClickEvent(href);
     }
+    ReleaseControl(mbLeft, X, Y);
     return true;
+}
+
+int32_t TClTreeView::SectionIndexAt(int32_t Column) const {
+    TClHeader* header = FOwner->GetHeader();
+    TClHeaderSection* section = FOwner->GetOptions().Columns.ShowColumns && header
+                                    ? header->GetSections()->GetSectionByPos(Column)
+                                    : nullptr;
+    return section ? section->GetIndex() : -1;
+}
+
+TClCellControl* TClTreeView::ReleaseControl(TMouseButton Button, int32_t X, int32_t Y) {
+    TShiftState shift = Cltools::GetShiftState();
+    TSTItemPart part;
+    int32_t column;
+    TClTreeItem* item = GetItemAt(X, Y, part, column);
+    // The handlers below may delete the item: that waits until the release is handled.
+    TClTreeItemHold hold(item);
+    TRect cell;
+    TClCellControl* control = part == ipColumn && item ? ControlAt(item, column, &cell) : nullptr;
+    // The control that had the press comes up wherever the button does (a button would stay down).
+    TClCellControl* captured = std::exchange(FMouse.CapturedControl, nullptr);
+    if (captured && captured != control) {
+        captured->TriggerMouseUpEvent(Button, shift, -1, -1);
+        // Its handler may have changed the cells.
+        control = part == ipColumn && item ? ControlAt(item, column, &cell) : nullptr;
+        captured = nullptr;
+    }
+    if (!control) return nullptr;
+    // The view notices when a handler frees the control (ForgetControl).
+    FMouse.CapturedControl = control;
+    control->TriggerMouseUpEvent(Button, shift, X - cell.Left, Y - cell.Top);
+    bool alive = FMouse.CapturedControl == control;
+    FMouse.CapturedControl = nullptr;
+    if (alive && control == captured) control->TriggerClickEvent();
+    return alive ? control : nullptr;
+}
+
+TClCellControl* TClTreeView::ControlAt(TClTreeItem* Item, int32_t Column, TRect* Cell) {
+    TClHeader* header = FOwner->GetHeader();
+    if (!Item || !header || !FOwner->GetOptions().Columns.ShowColumns) return nullptr;
+    TClHeaderSection* section = header->GetSections()->GetSectionByPos(Column);
+    EnsureLayout();
+    for (const TClRowLayout& row : FLayout.Rows) {
+        if (row.Item != Item) continue;
+        for (const TClColumnCell& cell : row.Columns) {
+            if (cell.Section != section || cell.Content != ccControl || !cell.Control->GetVisible()) continue;
+            if (Cell) *Cell = cell.Cell;
+            return cell.Control;
+        }
+    }
+    return nullptr;
+}
+
+void TClTreeView::ForgetControl(TClCellControl* Control) {
+    if (FMouse.CapturedControl == Control) FMouse.CapturedControl = nullptr;
+    InvalidateLayout();
 }
 
 void TClTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -379,16 +464,28 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
     const TClTreeOptions& options = tree->GetOptions();
     TSTItemPart part;
     int32_t column;
+    StopEditTimer();
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (Disabled(item)) return false;
     TClTreeItemHold hold(item);
-    if ((part == ipMainText || (item && options.Highlight.FullRowSelect && part != ipCheckBox)) &&
-        options.Editing.DblClickMode == dcmExpand && item) {
+    const TClTreeEditOptions& editing = options.Editing;
+    if (editing.DblClickMode == dcmEdit && editing.DoInplaceEdit && item && item->GetAllowEdit() &&
+        (part == ipMainText || part == ipColumn) && (item == FMouse.ClickItem || editing.QuickEditMode)) {
+        InitiateEditOp(item, part == ipColumn ? SectionIndexAt(column) : options.Columns.MainTreeColumn,
+                       true);
+    } else if ((part == ipMainText || (item && options.Highlight.FullRowSelect && part != ipCheckBox)) &&
+               options.Editing.DblClickMode == dcmExpand && item) {
         if (item->IsExpanded()) {
             item->SetExpanded(false);
         } else {
             item->SetExpanded(true);
             FitMostChildren(item);
+        }
+    }
+    if (part == ipColumn) {
+        if (TClCellControl* control = ControlAt(item, column)) {
+            control->TriggerDblClickEvent();
+            return false;
         }
     }
     FMouse.ClickedOnce = false;
@@ -401,8 +498,9 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
 // ----- Right button ----------------------------------------------------------------------------------
 
 void TClTreeView::WMRButtonDown(TWMMouse& Message) {
+    StopEditTimer();
     DoHideLineHint();
-    FMouse.FrameSelecting = false;
+    if (FMouse.FrameSelecting) CancelMouseSel();
     IntRButtonDown(Message.XPos(), Message.YPos(), Controls::KeysToShiftState(Message.Keys()));
     InheritedMessage(Message.Message);
 }
@@ -418,10 +516,20 @@ void TClTreeView::WMRButtonUp(TWMMouse& Message) {
 }
 
 bool TClTreeView::IntRButtonUp(int32_t X, int32_t Y, TShiftState) {
+    StopEditTimer();
     DoHideLineHint();
     TSTItemPart part;
     int32_t column;
-    return !Disabled(GetItemAt(X, Y, part, column));
+    if (Disabled(GetItemAt(X, Y, part, column))) return false;
+    // A control's own menu stands in for the tree's.
+    TClCellControl* control = ReleaseControl(mbRight, X, Y);
+    TPopupMenu* menu = control ? control->GetPopupMenu() : nullptr;
+    if (!menu || !menu->GetAutoPopup()) return true;
+    EndPress();
+    menu->SetPopupComponent(control);
+    TPoint at = ClientToScreen(TPoint{X, Y});
+    menu->Popup(at.X, at.Y);
+    return false;
 }
 
 void TClTreeView::WMRButtonDblClk(TWMMouse& Message) {
@@ -430,9 +538,17 @@ void TClTreeView::WMRButtonDblClk(TWMMouse& Message) {
 }
 
 bool TClTreeView::IntRButtonDblClick(int32_t X, int32_t Y, TShiftState) {
+    StopEditTimer();
     TSTItemPart part;
     int32_t column;
-    return !Disabled(GetItemAt(X, Y, part, column));
+    TClTreeItem* item = GetItemAt(X, Y, part, column);
+    if (Disabled(item)) return false;
+    TClTreeItemHold hold(item);
+    if (TClCellControl* control = part == ipColumn ? ControlAt(item, column) : nullptr) {
+        control->TriggerDblClickEvent();
+        return false;
+    }
+    return true;
 }
 
 // ----- Moves -----------------------------------------------------------------------------------------
@@ -444,6 +560,16 @@ void TClTreeView::WMMouseMove(TWMMouse& Message) {
 }
 
 void TClTreeView::MouseMove(TShiftState Shift, int X, int Y) {
+    // Over a cell control the control hears of the move, and the tree does not.
+    TSTItemPart part = ipOutside;
+    int32_t column = -1;
+    TClTreeItem* item = FOwner->GetOptions().Columns.ShowColumns ? GetItemAt(X, Y, part, column) : nullptr;
+    TRect cell;
+    TClTreeItemHold hold(item);
+    if (TClCellControl* control = item && part == ipColumn ? ControlAt(item, column, &cell) : nullptr) {
+        control->TriggerMouseMoveEvent(Cltools::GetShiftState(), X - cell.Left, Y - cell.Top);
+        return;
+    }
     TCustomControl::MouseMove(Shift, X, Y);
 }
 
@@ -479,15 +605,18 @@ void TClTreeView::IntMouseMove(int32_t X, int32_t Y, TShiftState) {
         bool selected = options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FMarks.Anchor != nullptr;
         double dx = X - FMouse.PressPoint.X, dy = Y - FMouse.PressPoint.Y;
         if (part != ipOutside && selected && std::sqrt(dx * dx + dy * dy) >= 5.0) {
+            StopEditTimer();
             FMouse.PendingClick = false;
             FMouse.PendingItem = nullptr;
             FMouse.NoClickEdit = true;
             FMouse.ButtonHeld = false;
-            if (options.Drag.DragType != dtOLE) BeginDrag(true, -1);
+            StartItemDrag();
             return;
         }
         row = GetItemAtY(Y);
     }
+    // Without a drag the held button draws the mouse selection frame.
+    if (FMouse.ButtonHeld && !Dragging() && FrameMouseMove(X, Y)) row = GetItemAtY(Y);
 
     // Item hints: an item with a hint of its own shows it in place of the tree's.
     if ((FMouse.HintedItem || !GetShowHint()) && !FMouse.FrameSelecting && Forms::Application) {
@@ -588,6 +717,8 @@ void TClTreeView::CMMouseLeave(TMessage& Message) {
         }
         FMouse.HintedItem = nullptr;
         DoHideLineHint();
+        if (TClCellControl* captured = std::exchange(FMouse.CapturedControl, nullptr))
+            captured->TriggerMouseUpEvent(mbLeft, Cltools::GetShiftState(), -1, -1);
     }
     InheritedMessage(Message);
 }
@@ -604,7 +735,7 @@ void TClTreeView::WMSetFocus(TMessage& Message) {
 
 void TClTreeView::WMKillFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
-    FMouse.FrameSelecting = false;
+    if (FMouse.FrameSelecting) CancelMouseSel();
     FMouse.ButtonHeld = false;
     FMarks.HasFocus = false;
     InheritedMessage(Message);

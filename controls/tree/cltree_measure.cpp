@@ -167,6 +167,11 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         TriggerMeasureItemPartEvent(Item, SectionIndex, Size);
         return false;
     }
+    if (style && style->GetControl()) {
+        // A cell control fills whatever width its column has.
+        Size = TPoint{section->GetWidth(), FRows.LineHeight};
+        return false;
+    }
     if (style && style->GetStyle() == ElhsPictureOnly && style->GetPicture()) {
         Size = TPoint{style->GetPicture()->GetWidth(), style->GetPicture()->GetHeight()};
         return false;

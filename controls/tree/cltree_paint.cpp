@@ -8,6 +8,7 @@
 // that paint (OnItemDraw, OnItemPostDraw) may delete items; such deletions are carried out once the paint is
 // over.
 #include "controls/tree/cltree.h"
+#include "controls/tree/cltree_cellctl.h"
 #include "controls/tree/cltree_painter.h"
 #include "controls/tree/cltree_view.h"
 
@@ -728,6 +729,13 @@ void TClTreePainter::DrawColumnCell(const TClRowLayout& Row, const TClColumnCell
         break;
     case ccPicture:
         DrawColumnPicture(Cell);
+        break;
+    case ccControl:
+        if (Cell.Control->GetVisible()) {
+            TRect inner = Cell.Cell;
+            Types::InflateRect(inner, -Cell.Control->GetBorderWidth(), -Cell.Control->GetBorderWidth());
+            Cell.Control->Paint(FCanvas, inner);
+        }
         break;
     default:
         break;

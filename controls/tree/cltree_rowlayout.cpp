@@ -8,6 +8,7 @@
 // owner-drawn area, the text or a picture). The other columns' cells each hold a text, an owner-drawn
 // area or a picture.
 #include "controls/tree/cltree.h"
+#include "controls/tree/cltree_cellctl.h"
 #include "controls/tree/cltree_painter.h"
 #include "controls/tree/cltree_view.h"
 
@@ -562,6 +563,10 @@ void TClTreeView::LayoutColumnCell(TClRowLayout& Row, TClHeaderSection* Section)
                       (cell.Look.Styled && cell.Look.Style == ElhsOwnerDraw);
     if (ownerDrawn) {
         cell.Content = ccOwnerDraw;
+    } else if (cell.Look.Styled && !cell.Look.OwnerColors && style->GetControl()) {
+        cell.Content = ccControl;
+        cell.Control = style->GetControl();
+        if (auto* button = dynamic_cast<TClCellButton*>(cell.Control)) button->PrepareGlyph();
     } else if (!cell.Look.Styled || cell.Look.Style == ElhsText) {
         cell.Content = ccText;
         LayoutColumnText(Row, cell, left, right);

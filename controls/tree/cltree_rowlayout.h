@@ -73,7 +73,7 @@ struct TClCellLook : TClCellFormat {
 };
 
 // What a cell shows.
-enum TClCellContent : uint8_t { ccNothing, ccText, ccOwnerDraw, ccPicture };
+enum TClCellContent : uint8_t { ccNothing, ccText, ccOwnerDraw, ccPicture, ccControl };
 
 // A cell of a column other than the main one.
 struct TClColumnCell {
@@ -86,6 +86,8 @@ struct TClColumnCell {
     TClCellLook Look;
     TClCellContent Content = ccNothing;
     TClCellText Text;
+    // The cell's control (ccControl): painted in the cell, given the mouse actions that hit it.
+    TClCellControl* Control = nullptr;
     bool operator==(const TClColumnCell&) const = default;
 };
 

@@ -195,10 +195,6 @@ using TClHeaderColumnDrawEvent =
     std::function<void(TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, TRect R, bool Pressed)>;
 using TClHeaderColumnMoveEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, int32_t OldPos, int32_t NewPos)>;
-using TClHeaderLookupEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, AnsiString& Text)>;
-using TClHeaderLookupDoneEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
 using TClHeaderSectionMeasureEvent =
     std::function<void(TObject* Sender, TClHeaderSection* Section, TPoint& Size)>;
 

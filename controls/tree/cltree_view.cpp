@@ -55,7 +55,9 @@ const TMessageTable& TClTreeView::ClassMessages() {
                                   KELVOR_ON(WM_MOUSEWHEEL, TClTreeView::WMMouseWheel),
                                   KELVOR_ON(CM_MOUSEWHEEL, TClTreeView::CMWheelNotice),
                                   KELVOR_ON(CM_CLMOUSEWHEEL, TClTreeView::CMMouseWheel),
-                                  KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange)});
+                                  KELVOR_ON(CM_SYSCOLORCHANGE, TClTreeView::CMSysColorChange),
+                                  KELVOR_ON(CM_DRAG, TClTreeView::CMDrag),
+                                  KELVOR_ON(WM_CANCELMODE, TClTreeView::WMCancelMode)});
     return t;
 }
 
@@ -74,6 +76,9 @@ TClTreeView::~TClTreeView() {
     FHintTimer.reset();
     delete std::exchange(FHintWindow, nullptr);
     DoEndEdit(true);
+    StopEditTimer();
+    StopClearSearchTimeoutThread();
+    FMouse.CapturedControl = nullptr;
     FRows.Visible.Clear();
     FTmpBmp.reset();
     FDragImages.reset();
@@ -121,7 +126,16 @@ void TClTreeView::ForgetItem(TClTreeItem* Item) {
     }
     if (FMouse.ClickItem == Item) FMouse.ClickItem = nullptr;
     if (FMouse.HintedItem == Item) FMouse.HintedItem = nullptr;
+    if (FEdit.PendingItem == Item) {
+        FEdit.PendingItem = nullptr;
+        StopEditTimer();
+    }
+    if (FEdit.Item == Item) {
+        FEdit.Item = nullptr;
+        DoEndEdit(true);
+    }
     if (FHint.Item == Item) DoHideLineHint();
+    ForgetDragItem(Item);
     ForgetRow(Item);
 }
 
@@ -468,10 +482,6 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
     }
 }
 
-void TClTreeView::DoEndEdit(bool /*Cancel*/) {
-    // No in-place editor can be running yet.
-}
-
 // ----- Scroll bars -----------------------------------------------------------------------------------
 
 namespace {
@@ -503,7 +513,8 @@ int32_t TClTreeView::PageDownFrom(int32_t Top) {
 }
 
 void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
-    // No in-place editor can be open yet, so the toggle that skips every second notice stays clear.
+    // Scrolling takes the running edit as it stands.
+    if (IsEditing() && ScrollCode != escEndScroll) DoEndEdit(false);
     FMouse.ScrollToggle = false;
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
     int32_t top = FRows.TopIndex;
@@ -547,6 +558,7 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
 }
 
 void TClTreeView::OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
+    if (IsEditing()) DoEndEdit(false);
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
     int32_t left = FRows.LeftPosition;
     switch (code) {

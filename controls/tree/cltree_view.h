@@ -3,6 +3,7 @@
 
 #include "controls/foundation/cllist.h"
 #include "controls/foundation/clscrollbar.h"
+#include "controls/tree/cltree_edit.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_rowlayout.h"
 #include "platform/gui/controls.h"
@@ -13,6 +14,8 @@
 
 class TTimer;
 class TDragImageList;
+class TOleDragObject;
+enum TDragType : uint8_t;
 class TClHTMLRender;
 class TClHeader;
 namespace Cltree {
@@ -63,6 +66,8 @@ struct TClViewMouseState {
     // A mouse selection frame is being dragged.
     bool FrameSelecting = false;
     bool ScrollToggle = false;
+    // The cell control that had the last press: it gets a release wherever the button comes up.
+    TClCellControl* CapturedControl = nullptr;
     bool operator==(const TClViewMouseState&) const = default;
 };
 
@@ -71,6 +76,24 @@ struct TClViewHintState {
     TPoint Point;
     TClTreeItem* Item = nullptr;
     bool operator==(const TClViewHintState&) const = default;
+};
+
+// A drag over the view: the framework's drag object while one is over it (the timers hide and show its
+// image), and the mouse selection frame: the row and the point where it started and where its moving
+// corner is (content x, y within the row) and the items whose selection it has inverted so far.
+struct TClViewDragState {
+    TDragObject* Object = nullptr;
+    bool operator==(const TClViewDragState&) const = default;
+};
+struct TClViewFrameState {
+    TClTreeItem* StartItem = nullptr;
+    int32_t StartX = 0;
+    int32_t StartDY = 0;
+    TClTreeItem* Item = nullptr;
+    int32_t X = 0;
+    int32_t DY = 0;
+    std::vector<TClTreeItem*> Items;
+    bool operator==(const TClViewFrameState&) const = default;
 };
 
 // The tree's client window: it keeps the rows on screen (the visible list), the positions with their
@@ -260,9 +283,76 @@ public:
     int32_t GetClickColumn() const { return FMouse.ClickColumn; }
     bool GetClickedOnce() const { return FMouse.ClickedOnce; }
     TClTreeItem* GetHintedItem() const { return FMouse.HintedItem; }
-    // An in-place editor is running (none can run yet).
-    bool IsEditing() const { return false; }
-    void DoEndEdit(bool Cancel);
+    TClCellControl* GetCapturedControl() const { return FMouse.CapturedControl; }
+    // A cell control goes: the view forgets it.
+    void ForgetControl(TClCellControl* Control);
+    // The visible cell control of the column cell of Item at header position Column as the row is laid
+    // out (nil: none), and that cell.
+    TClCellControl* ControlAt(TClTreeItem* Item, int32_t Column, TRect* Cell = nullptr);
+
+    // ----- In-place editing (cltree_edit.cpp) -----
+    const TClViewEditState& GetEditState() const { return FEdit; }
+    // An in-place editor is running and shown.
+    bool IsEditing() const;
+    // Arms the edit timer for Item's cell under header section SectionIndex (Immediate: 1 ms, else
+    // InplaceEditorDelay), when the cell may be edited by clicks.
+    virtual void InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool Immediate);
+    void OnEditTimer(TObject* Sender);
+    void StopEditTimer();
+    TTimer* GetEditTimer() const { return FEditTimer.get(); }
+    // Starts an edit of Item's cell now (EClTreeError for no item); a refusal starts nothing.
+    virtual void DoEditItem(TClTreeItem* Item, int32_t SectionIndex);
+    // Ends a running edit: accepted (the value is written back) or cancelled.
+    virtual void DoEndEdit(bool ByCancel);
+    // The editor's end of an edit.
+    virtual void EditOperationAccepted();
+    virtual void EditOperationCancelled();
+
+    // ----- Incremental search (cltree_search.cpp) -----
+    const TClViewSearchState& GetSearchState() const { return FSearch; }
+    // One typed character: Escape clears the search and the selection, Backspace takes a character
+    // back, other control characters are ignored; the first item (of all, in tree order) whose text
+    // begins with the search text becomes the focused item. Always false: the character goes on to
+    // the key-press events.
+    bool ProcessSearch(char Key);
+    // The time-out runs (again) from the last character: the search text goes once a whole time-out
+    // has passed without one.
+    void StartClearSearchTimeoutThread();
+    void StopClearSearchTimeoutThread();
+    void SearchTextTimeout(TObject* Sender);
+    TTimer* GetSearchTimer() const { return FSearchTimer.get(); }
+
+    // ----- Drag and drop (cltree_drag.cpp) -----
+    const TClViewDragState& GetDragState() const { return FDrag; }
+    TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
+    TTimer* GetExpandTimer() const { return FExpandTimer.get(); }
+    // The drag image made when the drag started, nil when it holds none.
+    TDragImageList* GetDragImages() override;
+    // Follows a drag over the view at the client point (X, Y): the drop target, OnDragTargetChange, the
+    // scroll band and the expand timer.
+    virtual void DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop);
+    // Scrolls one row when Y lies in the top or bottom half-row band (the Source's image stays hidden).
+    virtual bool DragScroll(TObject* Source, int32_t X, int32_t Y);
+    void OnScrollTimer(TObject* Sender);
+    void OnDragExpandTimer(TObject* Sender);
+    // The handlers of the tree's OLE drop target.
+    void OnDropTargetDrag(TObject* Sender, TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
+                          int Y, TDragType& DragType);
+    void OnDropTargetDrop(TObject* Sender, TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                          TDragType& DragType);
+    // The end of a drag of the tree's items: the drag image goes and no row is the drop target.
+    void DragFinished();
+
+    // ----- Mouse selection frame (cltree_mouseframe.cpp) -----
+    const TClViewFrameState& GetFrameState() const { return FFrame; }
+    // Draws the frame once (drawing it again erases it).
+    void DrawMouseSelectFrame();
+    void AllocateMouseSelectFrame() { DrawMouseSelectFrame(); }
+    void DeallocateMouseSelectFrame() { DrawMouseSelectFrame(); }
+    // Brings the selection in line with the frame.
+    void SelectMouseSelectItems();
+    // Ends a running frame.
+    void CancelMouseSel();
 
     // The scroll bars' OnScroll handlers.
     void OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange);
@@ -296,7 +386,22 @@ protected:
     void CMHintShow(TCMHintShow& Message);
     void CMDeactivate(TMessage& Message);
     void IFMRepaintChildren(TMessage& Message);
+    void CMDrag(TCMDrag& Message);
+    void WMCancelMode(TMessage& Message);
+    void DoStartDrag(TDragObject*& DragObject) override;
+    void DoEndDrag(TObject* Target, int X, int Y) override;
+    // A left drag of the items: the framework's drag, or the OLE drag loop with the application's data.
+    void StartItemDrag();
+    void StartOleDrag();
+    // The mouse selection frame follows a move with the left button held; false when no frame runs.
+    bool FrameMouseMove(int32_t X, int32_t Y);
+    // The row for a client y: the row there, or the last row when y lies below the rows (nil: none),
+    // and its top.
+    TClTreeItem* FrameRowAt(int32_t Y, int32_t& Top);
+    // Forgets Item in the drag and frame state (it is leaving the tree).
+    void ForgetDragItem(TClTreeItem* Item);
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -329,6 +434,11 @@ protected:
     void ScrollToFocused(uint16_t Key, int32_t Index);
     // The framework's handling of a button release was skipped: the mouse is let go all the same.
     void EndPress();
+    // The header index of the section at position Column (-1 without columns).
+    int32_t SectionIndexAt(int32_t Column) const;
+    // A release of Button at (X, Y) for the cell controls: the control that had the press comes up, the
+    // one under the point gets the release (and the click when it had the press). Returns that one.
+    TClCellControl* ReleaseControl(TMouseButton Button, int32_t X, int32_t Y);
     // Hot tracking follows the row at Y (none: -1).
     void TrackItemAt(int32_t Y);
     // The HTML data of the cell of Item at a part and column (nil: none) and the client rectangle the
@@ -372,6 +482,11 @@ protected:
     TClViewMarks FMarks;
     TClViewMouseState FMouse;
     TClViewHintState FHint;
+    TClViewEditState FEdit;
+    TClViewSearchState FSearch;
+    // The delay before an edit starts, and the search text's time-out.
+    std::unique_ptr<TTimer> FEditTimer;
+    std::unique_ptr<TTimer> FSearchTimer;
     TClTreeLayout FLayout;
     // The view's share of the work the update bracket defers.
     TClTreeChanges FPending;
@@ -385,4 +500,9 @@ protected:
     // Line hints.
     std::unique_ptr<TTimer> FHintTimer;
     TClHintWindow* FHintWindow = nullptr;
+    // Dragging: the drag object, the scroll and expand timers; the mouse selection frame.
+    TClViewDragState FDrag;
+    std::unique_ptr<TTimer> FScrollTimer;
+    std::unique_ptr<TTimer> FExpandTimer;
+    TClViewFrameState FFrame;
 };

@@ -22,6 +22,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/filemap.h"
+#include "platform/rtl/safefile.h"
 
 #include <array>
 #include <memory>
@@ -109,29 +110,9 @@ void LoadStringListFromStream(TStream* Stream, TStrings* List);
 AnsiString ReadStringRecord(TByteReader& Reader);
 std::vector<AnsiString> ReadStringListRecord(TByteReader& Reader);
 
-// Writes a file that must never be left half-written: the bytes go to a new temporary file in the
-// target's folder, which Commit renames over the target (replacing it in one step). Without Commit,
-// or when it fails, the temporary file is removed and the target is left as it was.
-class TSafeFileWriter {
-public:
-    // Raises EFCreateError 'Cannot create file "FileName". reason' when no file can be made there.
-    explicit TSafeFileWriter(const AnsiString& FileName);
-    ~TSafeFileWriter();
-    TSafeFileWriter(const TSafeFileWriter&) = delete;
-    TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
-
-    TStream* Stream() const;
-    const AnsiString& TempName() const { return FTempName; }
-    // Closes the file and renames it over the target; raises EFCreateError when that fails.
-    void Commit();
-    // Closes and removes the temporary file.
-    void Discard();
-
-private:
-    AnsiString FFileName;
-    AnsiString FTempName;
-    std::unique_ptr<TFileStream> FStream;
-};
+// Writes a file that must never be left half-written: the runtime's one safe writer (a temporary file
+// beside the target, renamed over it by Commit; without Commit the target is left as it was).
+using TSafeFileWriter = ::TSafeFileWriter;
 
 // ---- Drawing device-independent bitmaps ----
 

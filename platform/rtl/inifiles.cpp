@@ -1,18 +1,16 @@
 // TIniFile: profile-file rules over a file that every write replaces atomically.
 #include "platform/rtl/inifiles.h"
+#include "platform/rtl/safefile.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -220,91 +218,12 @@ private:
     bool FLocked = false;
 };
 
-AnsiString BaseNameOf(const AnsiString& Path) {
-    size_t slash = Path.rfind('/');
-    return slash == AnsiString::npos ? Path : Path.substr(slash + 1);
-}
-
-// Temporary files of Target are named "." + its name + "." + a unique part + ".tmp".
-bool IsTemporaryOf(std::string_view Entry, const AnsiString& Base) {
-    std::string_view tail = ".tmp";
-    return Entry.size() > Base.size() + 2 + tail.size() && Entry[0] == '.' &&
-           Entry.substr(1, Base.size()) == Base && Entry[Base.size() + 1] == '.' &&
-           Entry.substr(Entry.size() - tail.size()) == tail;
-}
-
-// Removes the temporary files that writers of Target left behind when they died. Only called while
-// the folder lock is held: a writer that is alive holds the lock for as long as its file exists.
-void RemoveStaleTemporaries(const AnsiString& Target) {
-    AnsiString base = BaseNameOf(Target), folder = FolderOf(Target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    while (dirent* e = ::readdir(dir))
-        if (IsTemporaryOf(e->d_name, base)) ::unlinkat(::dirfd(dir), e->d_name, 0);
-    ::closedir(dir);
-}
-
-// A temporary file beside Target, created exclusively; -1 on failure.
-int CreateTemporary(const AnsiString& Target, AnsiString& TempName) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    AnsiString folder = FolderOf(Target), base = BaseNameOf(Target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        TempName = folder + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
-                   "." + std::to_string(rd() & 0xFFFFFF) + ".tmp";
-        int fd = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Replaces Target by a file holding Content; false (with errno set, Target unchanged) on failure.
+// Replaces Target by a file holding Content; false (with errno set, Target unchanged) on failure. A
+// read-only file is not replaced behind the user's back.
 bool ReplaceFile(const AnsiString& Target, const AnsiString& Content) {
-    struct stat old {};
-    bool exists = ::stat(Target.c_str(), &old) == 0;
-    if (exists) {
-        // A file the owner may not write is read-only: it is not replaced behind the user's back.
-        if ((old.st_mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0) {
-            errno = EACCES;
-            return false;
-        }
-        if (S_ISDIR(old.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-    }
-    AnsiString temp;
-    int fd = CreateTemporary(Target, temp);
-    if (fd < 0) return false;
-    bool ok = true;
-    if (exists) {
-        // The new file keeps the old one's permissions (and owner, where that is allowed).
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-            (void)!::fchown(fd, old.st_uid, old.st_gid);
-    }
-    ok = ok && Sysutils::Internal::WriteAll(fd, Content) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(temp.c_str(), Target.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        errno = savedErrno;
-        return false;
-    }
-    // Make the rename itself durable.
-    int dir = ::open(FolderOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    const int error = Safefile::TryReplaceFile(Target, Content.data(), Content.size());
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 bool HasLineBreakOrNul(std::string_view S) {
@@ -432,7 +351,7 @@ static void ReplaceWithEdits(const AnsiString& FileName, TIniFile::TCache& Cache
     auto fail = [&]() -> void { throw EIniFileException("Unable to write to " + FileName); };
     AnsiString target = WriteTarget(Sysutils::NativePath(FileName));
     TFolderLock lock(FolderOf(target));
-    if (lock.Locked()) RemoveStaleTemporaries(target);
+    if (lock.Locked()) Safefile::RemoveStaleTemporaries(target);
     std::lock_guard<std::mutex> guard(Cache.Lock);
     if (!Cache.Refresh(target)) fail();
     // The lines are changed in place: until the file holds them they stand for no file's bytes.

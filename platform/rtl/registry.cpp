@@ -1,4 +1,5 @@
 #include "platform/rtl/registry.h"
+#include "platform/rtl/safefile.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils_internal.h"
 
@@ -12,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -420,14 +422,26 @@ bool MakeFolders(const std::string& Folder) {
 
 // Replaces the file Path by Text: a temporary file in the same folder, flushed, then renamed over it.
 bool ReplaceFile(const std::string& Path, const std::string& Text) {
-    std::string temp = Path + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = Sysutils::Internal::WriteAll(fd, Text) && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), Path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return Safefile::TryReplaceFile(Path, Text.data(), Text.size()) == 0;
+}
+
+// Removes what writers of the hive file HivePath left when they died: the temporary files of the one
+// file writer, and those of the form "<hive file>.XXXXXX" that earlier versions wrote. Called under the
+// hive's lock, which every writer of the older form held for as long as its file existed.
+void RemoveHiveLeftovers(const std::string& HivePath) {
+    Safefile::RemoveStaleTemporaries(HivePath);
+    const size_t slash = HivePath.rfind('/');
+    const std::string folder = HivePath.substr(0, slash), base = HivePath.substr(slash + 1) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() == base.size() + 6 && name.compare(0, base.size(), base) == 0 &&
+            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                   base.size()) == std::string::npos)
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 uint64_t NewStamp() {
@@ -476,6 +490,7 @@ private:
 };
 
 void LoadHive(THive& Hive, const std::string& Path, uint64_t Stamp, const TFileSignature& Sig) {
+    RemoveHiveLeftovers(Path);
     Hive.Root = TKey();
     Hive.Corrupt = false;
     if (Sig.Exists) {
@@ -522,6 +537,7 @@ template <class F> LONG WithHive(HKEY Root, bool Write, F&& Work) {
     if (!Write || !changed) return result;
 
     if (hive.Corrupt && sig.Exists) ::rename(hivePath.c_str(), (hivePath + ".corrupt").c_str());
+    RemoveHiveLeftovers(hivePath);
     if (!ReplaceFile(hivePath, SerializeHive(hive.Root))) {
         hive.Loaded = false; // the tree in memory holds a change that is not on disk
         return ERROR_CANTWRITE;

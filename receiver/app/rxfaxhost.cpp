@@ -40,16 +40,24 @@ void ReadBytes(png_structp Png, png_bytep Data, png_size_t Length) {
 
 void QuietWarning(png_structp, png_const_charp) {}
 
-// Writes the rows (3 x Width bytes each) of a 24-bit picture; false when libpng failed.
-bool WriteRgb(png_structp Png, png_infop Info, int32_t Width, int32_t Height, std::vector<png_bytep>& Rows) {
+// Writes a grey picture as a 24-bit one, each row widened into Row (3 x Width bytes) as it is
+// written; false when libpng failed.
+bool WriteRgb(png_structp Png, png_infop Info, int32_t Width, int32_t Height, const uint8_t* Pixels,
+              size_t Stride, uint8_t* Row) {
     if (setjmp(png_jmpbuf(Png))) return false;
     // As the image library writes PNG by default: no row filter, compression level 6.
     png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(Png, 6);
     png_set_IHDR(Png, Info, png_uint_32(Width), png_uint_32(Height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(Png, Info, Rows.data());
-    png_write_png(Png, Info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_info(Png, Info);
+    for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* from = Pixels + size_t(y) * Stride;
+        for (int32_t x = 0; x < Width; ++x)
+            Row[3 * x] = Row[3 * x + 1] = Row[3 * x + 2] = from[x];
+        png_write_row(Png, Row);
+    }
+    png_write_end(Png, Info);
     return true;
 }
 
@@ -81,16 +89,9 @@ bool ReadRgb(png_structp Png, png_infop Info, int32_t& Width, int32_t& Height, s
 
 bool EncodeGreyPng(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t Stride, AnsiString& Bytes) {
     if (Width <= 0 || Height <= 0) return false;
-    // A 24-bit copy, as the fax window stores its pictures.
-    std::vector<uint8_t> rgb(size_t(Width) * size_t(Height) * 3);
-    std::vector<png_bytep> rows(static_cast<size_t>(Height));
-    for (int32_t y = 0; y < Height; ++y) {
-        const uint8_t* from = Pixels + size_t(y) * Stride;
-        uint8_t* to = rgb.data() + size_t(y) * size_t(Width) * 3;
-        rows[size_t(y)] = to;
-        for (int32_t x = 0; x < Width; ++x)
-            to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
-    }
+    // A 24-bit copy, as the fax window stores its pictures, made a row at a time: a whole copy of a
+    // long chart is megabytes of fresh memory for nothing.
+    std::vector<uint8_t> row(size_t(Width) * 3);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -100,7 +101,7 @@ bool EncodeGreyPng(int32_t Width, int32_t Height, const uint8_t* Pixels, size_t 
     bool ok = false;
     if (info) {
         png_set_write_fn(png, &io, WriteBytes, FlushBytes);
-        ok = WriteRgb(png, info, Width, Height, rows);
+        ok = WriteRgb(png, info, Width, Height, Pixels, Stride, row.data());
     }
     png_destroy_write_struct(&png, info ? &info : nullptr);
     if (ok) Bytes = std::move(out);

@@ -313,6 +313,16 @@ bool TRxChain::FileDataLeft() const {
 void TRxChain::DecodeFileStep() {
     int16_t samples[BlockSize];
     WaveReader.ReadSamples(samples, BlockSize);
+    if (InputResampler.PassesThrough()) {
+        // A file at the working rate without a card correction: the converter would hand each
+        // sample on as it is, and the block takes it as ResampleOutput takes a whole number.
+        for (int32_t i = 0; i < BlockSize; ++i) {
+            BlockBuffer[BlockFill] = int16_t(std::max<int32_t>(samples[i], -32767));
+            if (++BlockFill >= BlockSize) BlockFull();
+        }
+        InputResampler.PassedOn(samples[BlockSize - 1]);
+        return;
+    }
     // The converter's callback is ResampleOutput (InitInputResampler): called directly.
     const auto out = [this](double x) { ResampleOutput(x); };
     for (int32_t i = 0; i < BlockSize; ++i)

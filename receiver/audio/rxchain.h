@@ -267,6 +267,9 @@ private:
     // signal, else after a few blocks.
     bool AfcSignalSteady(int32_t h, double Floor);
     int32_t AfcSignalBlocks = 0;
+    // Blocks of the pair search since a signal came up (counted up to a few): 0 after a block
+    // without any signal or a new tuning.
+    int32_t AfcPullBlocks = 0;
     // That pair in the last block with noise in the spectrum (-1: none).
     int32_t AfcStrongestPair = 0;
     // The sum of SlowSpectrum over k - h .. k + h, counting only bins above Floor and below Ceiling.

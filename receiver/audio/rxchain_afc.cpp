@@ -85,10 +85,19 @@ private:
 // signals the decoders read, about 1.3 and 1.6).
 constexpr double PairAboveNoise = 1.25;
 constexpr double ToneAboveNoise = 1.45;
+// How far above the noise level a single bin of the peak-hold spectrum must stand for the fax
+// control to take it as the followed tone (the noise's own highest bins within the global
+// deviation reach about 2.5 times the level; a fax tone at 0 dB in 2500 Hz stands some hundred
+// times above it).
+constexpr double FaxToneAboveNoise = 4.0;
 // Blocks in a row in which that must hold: the peak hold of the first blocks of noise is rough
 // enough to pass now and then, though never by this factor more, which a clear signal passes at once.
 constexpr int32_t SteadyBlocks = 3;
 constexpr double ClearFactor = 1.5;
+// The first blocks of a signal that has just come up, in which the pair search heads for it when it
+// stands clearly beyond reach: enough for the local deviation to bring the tones across the global
+// one's usual distances.
+constexpr int32_t PullBlocks = 6;
 
 int32_t HzToBins(int32_t Hz) {
     return int32_t(std::floor(double(Hz) * TRxChain::BlockSize / TRxChain::WorkRate + 0.5));
@@ -129,6 +138,7 @@ void TRxChain::TuneCentre(int32_t Centre, double ShiftHz) {
     SetToneState(c - u, c + u);
     AfcRefLow = LowBin;
     AfcRefHigh = HighBin;
+    AfcPullBlocks = 0;
 }
 
 void TRxChain::RetuneDecoders() {
@@ -189,10 +199,13 @@ int32_t TRxChain::SignalAboveNoise(int32_t h, double Floor, int32_t& Pair) const
 }
 
 bool TRxChain::AfcSignalSteady(int32_t h, double Floor) {
-    // Without noise anything in the spectrum is a signal.
-    if (!(Floor > 0.0)) return true;
     AfcStrongestPair = -1;
     const int32_t level = SignalAboveNoise(h, Floor, AfcStrongestPair);
+    // A block without any signal within the global deviation: the next one to come up is pulled in
+    // afresh.
+    if (level == 0) AfcPullBlocks = 0;
+    // Without noise anything in the spectrum is a signal.
+    if (!(Floor > 0.0)) return true;
     if (level == 0) {
         AfcSignalBlocks = 0;
         return false;
@@ -225,13 +238,22 @@ void TRxChain::AfcFsk() {
     if (IsSquelch && !(PeakHold(b) > SquelchLevel) && !(PeakHold(b + sb) > SquelchLevel)) return;
     // A pair standing above the noise beyond the reach of the search, and none within it: the
     // tones head for it (by at most the local deviation below), whatever the noise within reach.
+    // So too in the first blocks of a signal that has just come up, when the pair beyond reach holds
+    // clearly more in its weaker window than anything within reach: the spread of a keyed signal
+    // puts some of it into pairs within reach, and depending on what its first bits are (where its
+    // first packet or character falls against the blocks) those would otherwise hold the tones, or
+    // move them a bin or two, for several blocks before the pull goes on. The pull then takes the
+    // same few blocks wherever the signal starts.
     const double pairLevel = PairAboveNoise * floor * (2 * h + 1);
     const int32_t far = AfcStrongestPair;
-    const bool beyond =
-        floor > 0.0 && far >= 0 && (far < first || far > last) &&
-        std::min(WindowSum(far, h, FirstBin, LastBin), WindowSum(far + sb, h, FirstBin, LastBin)) >
-            pairLevel &&
-        !(std::min(WindowSum(b, h, FirstBin, LastBin), WindowSum(b + sb, h, FirstBin, LastBin)) > pairLevel);
+    auto weaker = [this, h, sb](int32_t k) {
+        return std::min(WindowSum(k, h, FirstBin, LastBin), WindowSum(k + sb, h, FirstBin, LastBin));
+    };
+    const bool pulling = AfcPullBlocks < PullBlocks;
+    if (pulling) ++AfcPullBlocks;
+    const bool outside = far >= 0 && (far < first || far > last);
+    const bool beyond = outside && ((floor > 0.0 && weaker(far) > pairLevel && !(weaker(b) > pairLevel)) ||
+                                    (pulling && weaker(far) > 2.0 * weaker(b)));
     // On the signal, the centre of what stands above the noise in the pair's windows: where several
     // windows hold the tones about equally (a weak keyed signal), the strongest of them is mostly
     // chosen by the noise. A pair leading towards a signal a shift off moves by its own bin.
@@ -343,11 +365,13 @@ void TRxChain::AfcFax() {
     const int32_t sb = ShiftBins;
     const bool upper = ReverseTones != 0;
     const int32_t followed = upper ? HighBin : LowBin;
-    const int32_t first = upper ? Max3(HighBin - L, AfcRefHigh - G, sb + FaxLowestBin)
-                                : Max3(LowBin - L, AfcRefLow - G, FaxLowestBin);
-    const int32_t last = upper ? Min3(HighBin + L, AfcRefHigh + G, FaxHighestBin)
-                               : Min3(LowBin + L, AfcRefLow + G, FaxHighestBin - sb);
-    // The strongest bin of the range, the first of equals.
+    const int32_t ref = upper ? AfcRefHigh : AfcRefLow;
+    // The strongest bin within the global deviation of the reference (the first of equals). In
+    // noise the local deviation's range alone often holds nothing but the noise's maxima, and
+    // following those walks the tones anywhere within the global deviation while the decoder
+    // phases; the phasing's black tone stands far above the noise wherever it is.
+    const int32_t first = upper ? std::max(ref - G, sb + FaxLowestBin) : std::max(ref - G, FaxLowestBin);
+    const int32_t last = upper ? std::min(ref + G, FaxHighestBin) : std::min(ref + G, FaxHighestBin - sb);
     int32_t b = followed;
     double p = 0.0;
     for (int32_t k = first; k <= last; ++k)
@@ -355,12 +379,18 @@ void TRxChain::AfcFax() {
             p = PeakHold(k);
             b = k;
         }
+    // A peak that does not stand clearly above the noise is none: the tones stay.
+    const double floor = NoiseFloor();
+    if (floor > 0.0 && !(p > FaxToneAboveNoise * floor)) return;
     // Here a peak exactly at the squelch level passes.
     if (IsSquelch && p < SquelchLevel) return;
     int32_t t;
     if (!Centroid(
             b, [this](int32_t j) { return PeakHold(j); }, t))
         return;
+    // A move of at most the local deviation from the followed tone.
+    const int32_t tone = upper ? HighTone : LowTone;
+    t = std::clamp(t, tone - 16 * L, tone + 16 * L);
     if (upper)
         SetToneState(t - ShiftUnits, t);
     else

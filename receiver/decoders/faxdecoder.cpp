@@ -38,6 +38,21 @@ constexpr double AptScale = 16380.0;
 // that still lets it pass the ratio test it keeps more than 0.2.
 constexpr double MinToneAmplitude = 0.05;
 
+// The envelope's statistics are taken over this many samples (as a tone analysis).
+constexpr int32_t EnvelopeWindow = 8192;
+// The samples the phase step is averaged over in noise: this over the signal-to-noise ratio of the
+// baseband (about 60 samples at 0 dB in 2500 Hz, 30 at 3 dB, 15 at 6 dB; above about 9 dB the
+// pixel length's own span is longer).
+constexpr double NoiseSpanScale = 68.0;
+// A fold shows its rate when its pulse stands this much (on the demodulated scale, where black to
+// white is 2) above the brightest other stretch, and this many times as clearly as any other
+// rate's fold; lines of the rate folded before the fold alone decides.
+constexpr double MinFoldScore = 0.5;
+constexpr double FoldMargin = 1.5;
+constexpr double MinFoldLines = 4.0;
+// Lines a period seen three times needs folded for the fold to confirm it.
+constexpr double VoteFoldLines = 2.0;
+
 // The number at the start of a box's text, or Default when it holds none or one out of range.
 int32_t BoxNumber(const AnsiString& Text, int32_t Default) {
     const char* begin = Text.c_str();
@@ -87,11 +102,14 @@ void TFaxDecoder::Reset() {
     FilterI.SetTaps(Filtertaps::FaxBaseband.Count, Filtertaps::FaxBaseband.Taps);
     FilterQ.SetTaps(Filtertaps::FaxBaseband.Count, Filtertaps::FaxBaseband.Taps);
     VideoFilter.SetTaps(Filtertaps::FaxVideo.Count, Filtertaps::FaxVideo.Taps);
+    NoiseSpan = 0.0;
     SetSpans();
     RawPrevI = 0.0;
     RawPrevQ = 0.0;
     std::fill(std::begin(ProductRe), std::end(ProductRe), 0.0);
     std::fill(std::begin(ProductIm), std::end(ProductIm), 0.0);
+    ProductSumRe = 0.0;
+    ProductSumIm = 0.0;
     std::fill(std::begin(Averages), std::end(Averages), 0.0);
     ProductPos = 0;
     HistoryPos = 0;
@@ -116,6 +134,17 @@ void TFaxDecoder::StartReceive() {
     BlackCount = 0;
     LpmTimeout = 40;
     std::fill(std::begin(LpmVotes), std::end(LpmVotes), 0);
+    // The noise of the reception as it starts sets how smooth its picture is read.
+    NoiseSpan = SignalToNoise > 0.0 ? NoiseSpanScale / SignalToNoise : double(MaxProductSpan);
+    SetSpans();
+    for (int32_t i = 0; i < RateCount; ++i) {
+        std::fill(std::begin(FoldSum[i]), std::end(FoldSum[i]), 0.0);
+        std::fill(std::begin(FoldCount[i]), std::end(FoldCount[i]), 0);
+        FoldPlace[i] = 0.0;
+    }
+    FoldSamples = 0;
+    FoldFill = 0.0;
+    FoldLag = 0.0;
     if (Host) Host->SetReceivingButton(true);
 }
 
@@ -154,48 +183,93 @@ void TFaxDecoder::ReadIocLpm() {
 void TFaxDecoder::UpdateScale() {
     const int32_t half = Host ? Host->GetFaxShift() / 2 : 400;
     const double scale = half > 0 ? 11025.0 / half : 11025.0 / 400;
-    if (scale == Scale) return;
+    const bool reverse = Chain.ReverseTones != 0;
+    if (scale == Scale && reverse == TableReversed) return;
     Scale = scale;
-    for (int32_t k = 0; k < ArcSinSize; ++k)
-        PhaseTable[k] = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
+    TableReversed = reverse;
+    for (int32_t k = 0; k < ArcSinSize; ++k) {
+        const double v = std::clamp(ArcSin[k] * Scale, -1.0, 1.0);
+        PhaseTable[k] = reverse ? -v : v;
+    }
 }
 
 void TFaxDecoder::SetSpans() {
-    ProductSpan = std::clamp(int32_t(std::lround(3.6 * SamplesPerPixel)), 1, MaxProductSpan);
+    const int32_t was = ProductSpan;
+    const double resolution = std::min(3.6 * SamplesPerPixel, double(MaxResolutionSpan));
+    ProductSpan = std::clamp(int32_t(std::lround(std::max(resolution, NoiseSpan))), 1, MaxProductSpan);
+    // The averaged values now come (new - old) / 2 samples later after what they show: the folds
+    // take the values that follow that much further back in the line, so that a pulse stays in
+    // its place.
+    const double later = 0.5 * (ProductSpan - was);
+    FoldLag += later;
+    for (int32_t i = 0; i < RateCount; ++i) {
+        const double T = SamplesPerMinute / Rates[i];
+        FoldPlace[i] = std::fmod(FoldPlace[i] - later, T);
+        if (FoldPlace[i] < 0.0) FoldPlace[i] += T;
+    }
+    // The running sums over the new span, from the products kept.
+    ProductSumRe = 0.0;
+    ProductSumIm = 0.0;
+    for (int32_t k = 1; k <= ProductSpan; ++k) {
+        ProductSumRe += ProductRe[(ProductPos - k) & (Ring - 1)];
+        ProductSumIm += ProductIm[(ProductPos - k) & (Ring - 1)];
+    }
 }
 
-double TFaxDecoder::PhaseValue(double Sine) const {
+inline double TFaxDecoder::PhaseValue(double Sine) const {
     // The nearest entry, floor(t) kept within the table: truncation is the floor from 0 up, and
-    // anything below 0 (or no number) takes the first entry.
+    // anything below 0 (or no number) takes the first entry. The table holds the Reverse sign.
     const double t = (Sine + 1.0) * 0.5 * ArcSinSize + 0.5;
     const int32_t k = !(t >= 0.0) ? 0 : t >= double(ArcSinSize - 1) ? ArcSinSize - 1 : int32_t(t);
-    const double v = PhaseTable[k];
-    return Chain.ReverseTones ? -v : v;
+    return PhaseTable[k];
 }
 
 double TFaxDecoder::Discriminate(double I, double Q, double& Averaged) {
     // The phase step averaged over ProductSpan samples: the sum of the products of each baseband
     // sample with the conjugate of the one before, weighted by their amplitudes, then its angle.
-    ProductRe[ProductPos] = RawPrevI * I + RawPrevQ * Q;
-    ProductIm[ProductPos] = RawPrevI * Q - RawPrevQ * I;
+    const double re = RawPrevI * I + RawPrevQ * Q;
+    const double im = RawPrevI * Q - RawPrevQ * I;
     RawPrevI = I;
     RawPrevQ = Q;
-    double sr = 0.0, si = 0.0;
-    for (int32_t k = 0; k < ProductSpan; ++k) {
-        const int32_t j = (ProductPos - k) & (Ring - 1);
-        sr += ProductRe[j];
-        si += ProductIm[j];
-    }
+    // Running sums: the newest product in, the one ProductSpan back out; summed anew once per turn
+    // of the ring, so that rounding cannot build up.
+    const int32_t out = (ProductPos - ProductSpan) & (Ring - 1);
+    ProductSumRe += re - ProductRe[out];
+    ProductSumIm += im - ProductIm[out];
+    ProductRe[ProductPos] = re;
+    ProductIm[ProductPos] = im;
     ProductPos = (ProductPos + 1) & (Ring - 1);
+    if (ProductPos == 0) {
+        ProductSumRe = 0.0;
+        ProductSumIm = 0.0;
+        for (int32_t k = 1; k <= ProductSpan; ++k) {
+            ProductSumRe += ProductRe[Ring - k];
+            ProductSumIm += ProductIm[Ring - k];
+        }
+    }
+    const double sr = ProductSumRe, si = ProductSumIm;
     const double m = std::sqrt(sr * sr + si * si);
     Averaged = m > 1e-15 ? PhaseValue(si / m) : 1.0;
 
     const double p = I * I + Q * Q;
+    // The envelope's moments: a fax signal's envelope is steady, so its spread is the noise's.
+    EnvelopeSum2 += p;
+    EnvelopeSum4 += p * p;
+    if (++EnvelopeCount == EnvelopeWindow) {
+        const double m2 = EnvelopeSum2 / EnvelopeWindow, m4 = EnvelopeSum4 / EnvelopeWindow;
+        const double signal = std::sqrt(std::max(0.0, 2.0 * m2 * m2 - m4));
+        const double noise = m2 - signal;
+        SignalToNoise = noise > 0.0 ? signal / noise : 1e9;
+        EnvelopeSum2 = 0.0;
+        EnvelopeSum4 = 0.0;
+        EnvelopeCount = 0;
+    }
     const double A = p > 1e-12 ? std::sqrt(p) : 0.0;
     double v;
     if (A > 1e-4) {
-        I /= A;
-        Q /= A;
+        const double inverse = 1.0 / A;
+        I *= inverse;
+        Q *= inverse;
         // The sine of the phase step: positive when the signal lies above the carrier.
         v = PhaseValue(PrevI * Q - PrevQ * I);
     } else {
@@ -259,7 +333,9 @@ void TFaxDecoder::Step(double v, double Averaged) {
         Chain.AppendOsc(v);
     }
     if (AutoEnabled) {
-        AptSamples[AptPos] = int16_t(Filters::RoundHalfUp(std::clamp(v, -2.0, 2.0) * AptScale));
+        // floor(x + 0.5) by truncation of a value made positive (|x| is at most 2 x AptScale).
+        const double x = std::min(std::max(v, -2.0), 2.0) * AptScale;
+        AptSamples[AptPos] = int16_t(int32_t(x + (0.5 + 2 * 32768.0)) - 2 * 32768);
         if (++AptPos >= AptSize) {
             AptPos = 0;
             AnalyseTones();
@@ -363,12 +439,20 @@ void TFaxDecoder::ToneEvent(int32_t r, double q, bool Strong) {
             FaxState = fsPhasing;
         }
         break;
-    case fsPhasing:
+    case fsPhasing: {
+        // The folds of the phasing so far may show the rate where single periods did not.
+        double centre = 0.0;
+        const int32_t i = FoldedRate(MinFoldLines, centre);
+        if (i >= 0) {
+            TakeRate(i, centre);
+            break;
+        }
         if (--LpmTimeout < 0) {
             Host->SetFaxStatus(StatePanel, "LPM speed detection failed. Receiving image ... ");
             FaxState = fsReceiving;
         }
         break;
+    }
     case fsReceiving:
         if (!AutoEnabled || !SquelchOpen || !Strong) break;
         if (std::abs(r - 675) < 7 && RestartSensitivity * q > ToneThreshold)
@@ -414,6 +498,7 @@ bool TFaxDecoder::LevelStep(double v) {
 
 void TFaxDecoder::PhasingStep(double v, double level) {
     PixelStep(v);
+    Fold(v);
     const bool falling = LevelStep(level);
     if (Level)
         ++WhiteCount;
@@ -427,27 +512,125 @@ void TFaxDecoder::PhasingStep(double v, double level) {
         const double T = SamplesPerMinute / Rates[i];
         if (!(0.9 * T < period && period < 1.1 * T)) continue;
         if (++LpmVotes[i] < 3) break;
-        Lpm = Rates[i];
-        FaxState = fsAligning;
-        Host->SetFaxStatus(LpmPanel, "LPM: " + Sysutils::IntToStr(Lpm));
-        Host->SetFaxStatus(StatePanel, "LPM speed detected ...");
-        SamplesPerPixel = SamplesPerMinute / (double(Lpm) * LineWidth);
-        SetSpans();
-        LineY = 0;
-        // The middle of the white pulse becomes the line start.
-        PixelX = std::min(int32_t(std::floor(WhiteLen * 0.5 / SamplesPerPixel + 0.5)), LineWidth - 1);
-        LeftBlack = 1;
-        RightBlack = 0;
-        AlignArmed = 1;
-        AlignLimit = int32_t(0.7 * T);
-        ShowIocLpm();
+        // Noise that breaks the black lines makes periods of other rates now and then: a period
+        // seen three times counts when the fold agrees.
+        double centre = 0.0;
+        if (FoldedRate(VoteFoldLines, centre) == i) TakeRate(i, centre);
         break;
     }
+}
+
+void TFaxDecoder::TakeRate(int32_t i, double Centre) {
+    Lpm = Rates[i];
+    FaxState = fsAligning;
+    Host->SetFaxStatus(LpmPanel, "LPM: " + Sysutils::IntToStr(Lpm));
+    Host->SetFaxStatus(StatePanel, "LPM speed detected ...");
+    SamplesPerPixel = SamplesPerMinute / (double(Lpm) * LineWidth);
+    SetSpans();
+    LineY = 0;
+    AlignArmed = 0;
+    AlignTo(Centre);
+    AlignLimit = int32_t(0.7 * SamplesPerMinute / Lpm);
+    ShowIocLpm();
+}
+
+void TFaxDecoder::AlignTo(double Centre) {
+    // The middle of the white pulse becomes the line start: the next sample lies as far into the
+    // line as it comes after the pulse's middle (what it adds to its pixel shows the signal PixelLag
+    // samples before it), which gives its pixel and how much of that pixel lies before it.
+    const double T = SamplesPerMinute / Lpm;
+    double x = std::fmod(double(FoldSamples) - FoldLag - Centre - PixelLag, T);
+    if (x < 0.0) x += T;
+    const int32_t k = int32_t(x / SamplesPerPixel);
+    PixelX = std::min(k, LineWidth - 1);
+    PixelPhase = std::min(x - k * SamplesPerPixel, SamplesPerPixel);
+    // A line is judged from here when most of it is still to come (as after a pulse just passed);
+    // else from the next line start on.
+    if (PixelX >= LineWidth / 4) return;
+    AlignArmed = 1;
+    LeftBlack = 1;
+    RightBlack = 0;
+}
+
+void TFaxDecoder::Fold(double v) {
+    FoldFill += v;
+    if (++FoldSamples % FoldStep != 0) return;
+    const double mean = FoldFill * (1.0 / FoldStep);
+    FoldFill = 0.0;
+    for (int32_t i = 0; i < RateCount; ++i) {
+        const int32_t bin = int32_t(FoldPlace[i] * (1.0 / FoldStep));
+        FoldSum[i][bin] += mean;
+        ++FoldCount[i][bin];
+        FoldPlace[i] += FoldStep;
+        const double T = SamplesPerMinute / Rates[i];
+        if (FoldPlace[i] >= T) FoldPlace[i] -= T;
+    }
+}
+
+double TFaxDecoder::FoldScore(int32_t i, double& Centre) const {
+    const double T = SamplesPerMinute / Rates[i];
+    if (double(FoldSamples) < 2.0 * T) return 0.0;
+    const int32_t bins = std::min(int32_t(std::ceil(T / FoldStep)), MaxFoldBins);
+    double mean[MaxFoldBins];
+    for (int32_t b = 0; b < bins; ++b)
+        mean[b] = FoldCount[i][b] ? FoldSum[i][b] / FoldCount[i][b] : 0.0;
+    // Mean over pulse-wide stretches (5 % of the line) at every start, round the line.
+    const int32_t w = std::max(1, int32_t(std::lround(0.05 * T / FoldStep)));
+    double box[MaxFoldBins];
+    double sum = 0.0;
+    for (int32_t j = 0; j < w; ++j)
+        sum += mean[j % bins];
+    for (int32_t b = 0; b < bins; ++b) {
+        box[b] = sum / w;
+        sum += mean[(b + w) % bins] - mean[b];
+    }
+    const int32_t p = int32_t(std::max_element(box, box + bins) - box);
+    // The brightest stretch clear of the pulse: a second pulse where the fold holds two lines.
+    double other = -2.0;
+    for (int32_t b = 0; b < bins; ++b) {
+        const int32_t d = std::abs(b - p);
+        if (std::min(d, bins - d) >= 2 * w) other = std::max(other, box[b]);
+    }
+    if (!(other > -2.0)) return 0.0;
+    // The pulse's middle: halfway between the places where the fold crosses the level halfway
+    // between the pulse and the rest, each interpolated between the two stretches around it (a
+    // stretch's value belongs to its middle).
+    const double half = 0.5 * (box[p] + other);
+    const int32_t mid = p + w / 2;
+    auto at = [&](int32_t b) { return mean[((b % bins) + bins) % bins]; };
+    int32_t l = mid, r = mid;
+    while (l > mid - 2 * w && at(l - 1) >= half)
+        --l;
+    while (r < mid + 2 * w && at(r + 1) >= half)
+        ++r;
+    auto cross = [&](int32_t inside, int32_t outside) {
+        const double a = at(inside), b = at(outside);
+        return inside + (a > b ? (a - half) / (a - b) : 0.5) * (outside - inside);
+    };
+    Centre = (0.5 * (cross(l, l - 1) + cross(r, r + 1)) + 0.5) * FoldStep;
+    return box[p] - other;
+}
+
+int32_t TFaxDecoder::FoldedRate(double Lines, double& Centre) const {
+    double score[RateCount], centre[RateCount];
+    int32_t best = 0;
+    for (int32_t i = 0; i < RateCount; ++i) {
+        score[i] = FoldScore(i, centre[i]);
+        if (score[i] > score[best]) best = i;
+    }
+    double second = 0.0;
+    for (int32_t i = 0; i < RateCount; ++i)
+        if (i != best) second = std::max(second, score[i]);
+    if (double(FoldSamples) < Lines * SamplesPerMinute / Rates[best]) return -1;
+    if (!(score[best] >= MinFoldScore && score[best] >= FoldMargin * second)) return -1;
+    Centre = centre[best];
+    return best;
 }
 
 void TFaxDecoder::AlignStep(double v, double level) {
     const int32_t a = PixelX;
     PixelStep(v);
+    Fold(v);
     // The phasing lines keep overwriting the first line.
     if (LineY != 0) LineY = 0;
     LevelStep(level);
@@ -465,11 +648,11 @@ void TFaxDecoder::AlignStep(double v, double level) {
             // No longer a black phasing line: the picture begins.
             FaxState = fsReceiving;
             Host->SetFaxStatus(StatePanel, "Image receiving ...");
-        } else if (LeftBlack < RightBlack) {
-            // One pixel per line towards the white pulse straddling the line start.
-            PixelX = std::max(PixelX - 1, 0);
-        } else if (LeftBlack > RightBlack) {
-            PixelX = std::min(PixelX + 1, LineWidth - 1);
+        } else {
+            // Another phasing line: the line start follows the fold, which each line makes surer.
+            double centre = 0.0;
+            for (int32_t i = 0; i < RateCount; ++i)
+                if (Rates[i] == Lpm && FoldScore(i, centre) > 0.0) AlignTo(centre);
         }
     }
 }
@@ -484,7 +667,10 @@ void TFaxDecoder::PixelStep(double v) {
     const double f = PixelSum / PixelCount;
     PixelSum = 0.0;
     PixelCount = 0;
-    const int32_t grey = std::clamp(int32_t(std::floor((f * 0.5 + 0.5) * 16.0)) * 17, 0, 255);
+    // floor((f / 2 + 1 / 2) x 16) by truncation of the value made positive (the video filter
+    // overshoots the -1..+1 of f by at most a third).
+    const int32_t step = int32_t((f * 0.5 + 0.5) * 16.0 + 64.0) - 64;
+    const int32_t grey = std::clamp(step * 17, 0, 255);
     // The pixel's address comes from its line and column at every write: the picture may have been
     // reallocated since the last one.
     if (LineY < Host->GetPictureHeight() && PixelX < Host->GetPictureWidth())

@@ -10,13 +10,21 @@
 // periods and then the line start, one pixel per line towards the pulse's middle; the picture follows
 // in 16 grey steps, line after line, in a picture that grows in steps of 500 lines.
 //
-// Two refinements keep pictures readable in noise. The picture and the phasing decisions take the
+// Three refinements keep pictures readable in noise. The picture and the phasing decisions take the
 // phase step averaged over a few samples (the products of successive baseband samples summed before
 // the angle is taken, which noise disturbs far less than single steps), and each pixel is the mean
 // over its samples rather than one sample of them. The phasing decisions see that value smoothed over
 // LevelSpan samples, and the pixels take it as many samples late, so the line start found on the
 // smoothed level is the line start of the pixels. The oscillogram and the tone analysis keep the
-// single-step value.
+// single-step value. How many samples the phase step is averaged over follows the signal-to-noise
+// ratio that the envelope of the baseband shows (a clean fax signal has a steady one): a weak
+// reception is read smoother, a strong one at full resolution; the span is chosen as a reception
+// starts its phasing and holds for its picture.
+//
+// The line rate and the line start are not taken from single phasing lines alone, which noise
+// breaks up: the phasing is folded at the period of each line rate, and the rate whose fold shows
+// one clear white pulse on black decides (a period seen three times is taken at once only when the
+// fold agrees with it), the pulse's place in the fold giving the line start.
 //
 // The decoder reaches the fax window (its picture, status bar, boxes and buttons), the picture files
 // and the main window through TFaxHost, which the fax window implements (tools and tests keep the
@@ -245,18 +253,36 @@ public:
     double LastToneAmplitude = 0.0;
     // Tone analyses run so far.
     int64_t ToneAnalyses = 0;
+    // The signal-to-noise ratio (power, in the baseband) that the envelope of the last 8192 samples
+    // showed; very large for a clean signal.
+    double SignalToNoise = 1e9;
+    // Samples over which the phase step is averaged for the picture and the phasing now.
+    int32_t GetProductSpan() const { return ProductSpan; }
 
 private:
     // The demodulated value of a phase step from its sine: the arc sine scaled by the shift, clamped
     // to -1..+1, negated when the tones are reversed.
-    double PhaseValue(double Sine) const;
+    inline double PhaseValue(double Sine) const;
     // The demodulated value of one sample from its filtered I and Q; Averaged receives the phase
     // step averaged over the last ProductSpan samples, on the same scale.
     double Discriminate(double I, double Q, double& Averaged);
     // Everything after the demodulator: oscillogram, tone analysis, the state's step.
     void Step(double v, double Averaged);
-    // The averaging spans for the current pixel length.
+    // The averaging spans for the current pixel length and the noise of the reception.
     void SetSpans();
+    // Adds one value of the phasing to the folds at every line rate's period.
+    void Fold(double v);
+    // How clearly the fold at rate i shows one white pulse on black: the mean of the brightest
+    // pulse-wide stretch less that of the brightest other one (0 without two lines folded); Centre
+    // receives the pulse's middle in samples from the fold's start, modulo the line period.
+    double FoldScore(int32_t i, double& Centre) const;
+    // The rate whose fold shows its pulse clearly and clearly better than any other's, or -1;
+    // Lines: the least number of its lines that must be folded.
+    int32_t FoldedRate(double Lines, double& Centre) const;
+    // The line rate of RateCount index i is taken, the pulse's middle at Centre: aligning.
+    void TakeRate(int32_t i, double Centre);
+    // The line start at the pulse's middle Centre (samples from the fold's start, modulo a line).
+    void AlignTo(double Centre);
     // Tone analysis of the last 8192 values; then the state machine.
     void AnalyseTones();
     // Strong: the peak reaches the least amplitude of a tone.
@@ -286,22 +312,51 @@ private:
     FirFilter VideoFilter;
     double Scale = 11025.0 / 400.0;
     double ArcSin[ArcSinSize] = {};
-    // ArcSin[k] x Scale kept within -1..1: what PhaseValue gives for each entry.
+    // ArcSin[k] x Scale kept within -1..1, negated when the tones are reversed: what PhaseValue
+    // gives for each entry.
     double PhaseTable[ArcSinSize] = {};
+    bool TableReversed = false;
     int16_t AptSamples[AptSize] = {};
     std::vector<double> AptRe;
     std::vector<double> AptIm;
     // Resets so far: a reset inside a block makes the block path mix the rest of it anew.
     uint32_t Resets = 0;
-    // Averaging of the phase steps: about 3.6 samples per pixel, 1 to MaxProductSpan samples.
-    static constexpr int32_t MaxProductSpan = 15;
-    static constexpr int32_t Ring = 16;
+    // Averaging of the phase steps: about 3.6 samples per pixel up to MaxResolutionSpan, more in
+    // noise (NoiseSpan), 1 to MaxProductSpan samples; the running sums of the last ProductSpan
+    // products.
+    static constexpr int32_t MaxResolutionSpan = 15;
+    static constexpr int32_t MaxProductSpan = 63;
+    static constexpr int32_t Ring = 64;
     int32_t ProductSpan = 11;
+    double NoiseSpan = 0.0;
     double RawPrevI = 0.0;
     double RawPrevQ = 0.0;
     double ProductRe[Ring] = {};
     double ProductIm[Ring] = {};
+    double ProductSumRe = 0.0;
+    double ProductSumIm = 0.0;
     int32_t ProductPos = 0;
+    // The envelope's power and its square summed over the samples of the present window.
+    double EnvelopeSum2 = 0.0;
+    double EnvelopeSum4 = 0.0;
+    int32_t EnvelopeCount = 0;
+    // The folds of the phasing: per line rate, the sums and counts of the values that fell into each
+    // stretch of FoldStep samples of the line; the samples folded, the sum of the stretch being
+    // filled, and each rate's place in its line (in samples).
+    static constexpr int32_t FoldStep = 8;
+    // How many samples before the phasing value folded with it a sample's contribution to its
+    // pixel shows (the video filter's middle tap, and the pixel's own taking of it; measured on clean
+    // pictures at 60 to 360 lpm, where the edges then land in their own columns).
+    static constexpr double PixelLag = 7.0;
+    static constexpr int32_t MaxFoldBins = 11025 / FoldStep + 2;
+    double FoldSum[RateCount][MaxFoldBins] = {};
+    int32_t FoldCount[RateCount][MaxFoldBins] = {};
+    int64_t FoldSamples = 0;
+    double FoldFill = 0.0;
+    double FoldPlace[RateCount] = {};
+    // How much later than at the folds' start the averaged values come now (in samples): the folds'
+    // places are that much behind the samples' count.
+    double FoldLag = 0.0;
     // The averaged values of the last samples, their sum over LevelSpan for the phasing decisions,
     // and the delay at which the pixels take them: as much as the smoothing and the hysteresis delay
     // the level's edges (measured on clean pictures at 60 to 360 lpm, where the edges then land in

@@ -29,10 +29,11 @@ AnsiString WithoutFolder(const AnsiString& Name) {
 // ---- The picture ----
 
 void TFaxDecoder::ClearPicture(int32_t Width, int32_t Height) {
+    // Cut to one line, that line whitened, then grown: the host makes the new lines white, so a
+    // long picture is filled once.
+    Host->SetPictureSize(Width, 1);
+    if (Host->GetPictureHeight() > 0) std::memset(Host->PictureRow(0), 255, size_t(Host->GetPictureWidth()));
     Host->SetPictureSize(Width, Height);
-    const int32_t w = Host->GetPictureWidth(), h = Host->GetPictureHeight();
-    for (int32_t y = 0; y < h; ++y)
-        std::memset(Host->PictureRow(y), 255, size_t(w));
     Host->ShowPicture(ZoomDivisor);
 }
 

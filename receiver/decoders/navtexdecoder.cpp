@@ -26,7 +26,8 @@ constexpr int32_t AcquireScore = -56;
 constexpr int32_t InvalidSlotPenalty = 8;
 constexpr int32_t UndecodablePenalty = 4;
 constexpr int32_t MismatchPenalty = 9;
-// Decisions in a row without two agreeing copies after which the signal counts as gone.
+// The evidence (unclear decisions less clear ones since the last agreeing copies) at which the
+// signal counts as gone.
 constexpr int32_t UnconfirmedLimit = 16;
 // The share of the signal's clarity that makes a lone copy count as read from the signal, and the
 // weight of each agreeing pair in that clarity's mean.
@@ -233,7 +234,17 @@ void TFecDecoder::Decide(int32_t p) {
     // Two copies that agree show that a signal is there: noise gives that about once in 500
     // characters.
     const bool confirmed = IsValid(first) && IsValid(repeat) && CopiesAgree(first.Code, repeat.Code);
-    Unconfirmed = confirmed ? 0 : Unconfirmed + 1;
+    // A character from one clear copy at the strength of the signal is taken as read from it.
+    const bool clear = confirmed || (IsValid(chosen) && chosen.Quality >= ClearShare * SignalQuality);
+    // The evidence that the signal has gone: agreeing copies clear it, a clear copy takes one
+    // decision back, anything else adds one. A weak signal gives clear copies about as often as
+    // unclear ones and keeps its synchronisation; noise after a transmission gives unclear ones.
+    if (confirmed)
+        Unconfirmed = 0;
+    else if (clear)
+        Unconfirmed = std::max(Unconfirmed - 1, 0);
+    else
+        ++Unconfirmed;
     int32_t index = IsValid(chosen) ? CodeTable[chosen.Code & 127] : -1;
     if (index < 0) {
         ErrorScore += UndecodablePenalty;
@@ -261,8 +272,7 @@ void TFecDecoder::Decide(int32_t p) {
         LettersGiven = 1;
         PutIndex(index);
     } else {
-        // A character from one clear copy at the strength of the signal is taken as read from it.
-        Hold(index, confirmed || chosen.Quality >= ClearShare * SignalQuality);
+        Hold(index, clear);
         // Two decisions in a row whose copies agree: the signal is there, and so were the
         // characters held before.
         if (confirmed && LastConfirmed) Release();

@@ -118,7 +118,8 @@ public:
     // first-copy slots no longer move the parity, and the repeat may stand in for a first copy
     // that is a signal.
     int32_t Agreement = 0;
-    // Decisions in a row, while phased, whose two copies did not agree.
+    // While phased, the evidence that the signal has gone: decisions without agreeing copies or a
+    // clear copy, less the clear ones among them, since the last agreeing copies.
     int32_t Unconfirmed = 0;
     // Whether the last decision's two copies agreed.
     int32_t LastConfirmed = 0;

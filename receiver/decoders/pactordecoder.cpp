@@ -4,7 +4,9 @@
 #include "receiver/dsp/crc16.h"
 #include "receiver/dsp/filters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -15,6 +17,10 @@ constexpr int32_t MinHeaderRun = 3;
 constexpr int32_t ByteSlack = 2;
 // What the search waits after a packet that failed both the CRC and memory ARQ.
 constexpr int32_t FailedSkip = 8;
+// Samples that the front end reading the kept samples again runs before the first value it
+// stores, so that its filters hold what they would hold had it run all along (the longest chain of
+// them spans about 600 samples); a whole number of output periods, as the checkpoints.
+constexpr int32_t WarmUp = TPactorFecDecoder::CheckpointSpacing;
 // The CRC residue of a correct packet received with every byte inverted, by packet size.
 constexpr uint16_t InvertedResidue100 = 0xC438;
 constexpr uint16_t InvertedResidue200 = 0x77FF;
@@ -28,7 +34,13 @@ inline int32_t HeaderClass(int32_t byte) {
 
 } // namespace
 
-TPactorFecDecoder::TPactorFecDecoder(TRxContext& Chain) : TFskDecoder(Chain.SineTable), Chain(Chain) {}
+TPactorFecDecoder::TPactorFecDecoder(TRxContext& Chain)
+    : TFskDecoder(Chain.SineTable), Chain(Chain), Again(Chain.SineTable) {
+    // The second front end's filters take their largest sizes now, so that reading again never
+    // allocates.
+    Again.SetupBaud(200);
+    Again.SetupBaud(100);
+}
 
 void TPactorFecDecoder::Start() {
     Running = 0;
@@ -47,6 +59,98 @@ void TPactorFecDecoder::SetBaud(int32_t baud) {
     Detector.SetupBaud(Baud);
     SkipCount = 0;
     LastCounter = -1;
+    Kept = 0;
+    NextCheckpoint = 0;
+    LastPacketSample = -HistorySize;
+    for (TCheckpoint& c : Checkpoints)
+        c = TCheckpoint();
+}
+
+void TPactorFecDecoder::SetTones(int32_t low, int32_t high) {
+    TFskDecoder::SetTones(low, high);
+    const int32_t move = std::max(std::abs(low - ReadLow), std::abs(high - ReadHigh));
+    if (move == 0) return;
+    const bool far = move > std::abs(high - low) / 8;
+    if (far || Kept == 0) {
+        ReadLow = low;
+        ReadHigh = high;
+    }
+    // Only while no packet has come from the kept samples: once packets are read the tones stand
+    // on the signal, and reading a packet twice is no gain.
+    if (far && Running && Kept - LastPacketSample > HistorySize) ReadAgain();
+}
+
+void TPactorFecDecoder::Process(int16_t sample) {
+    if (!Running) return;
+    Keep(sample);
+    TFskDecoder::Process(sample);
+}
+
+void TPactorFecDecoder::ProcessBlock(const int16_t* samples, int32_t count) {
+    if (!Running) return;
+    const int32_t sets = Detector.ProcessBlock(samples, count);
+    const double* out = Detector.GetBlockOut();
+    const int32_t* at = Detector.GetBlockAt();
+    for (int32_t i = 0, next = 0; i < count; ++i) {
+        Keep(samples[i]);
+        if (next < sets && at[next] == i) TakeOutput(out + 4 * next++);
+        Step();
+    }
+}
+
+inline void TPactorFecDecoder::Keep(int16_t sample) {
+    if (Kept == NextCheckpoint) {
+        Checkpoints[(Kept / CheckpointSpacing) % CheckpointCount] = {Kept, SubPhase, RingIndex};
+        NextCheckpoint += CheckpointSpacing;
+    }
+    History[Kept & (HistorySize - 1)] = sample;
+    ++Kept;
+}
+
+void TPactorFecDecoder::ReadAgain() {
+    // The oldest point from which the kept samples, with the front end's warm-up before it, can be
+    // read again.
+    const int64_t oldest = std::max<int64_t>(WarmUp, Kept - HistorySize + WarmUp);
+    const int64_t from = (oldest + CheckpointSpacing - 1) / CheckpointSpacing * CheckpointSpacing;
+    if (from >= Kept) return;
+    const TCheckpoint& c = Checkpoints[(from / CheckpointSpacing) % CheckpointCount];
+    if (c.Sample != from) return;
+    // The front end as it would stand had it run on these tones since SetBaud: its counters in
+    // step (from - WarmUp is a whole number of output periods) and the oscillators' phases where
+    // the new increments would have brought them.
+    const int64_t start = from - WarmUp;
+    Again.SetupBaud(Baud);
+    Again.SetTones(Detector.IncLow, Detector.IncHigh);
+    Again.PhaseLow = int32_t((start * Again.IncLow) & 0x7FFF);
+    Again.PhaseHigh = int32_t((start * Again.IncHigh) & 0x7FFF);
+    double soft = 0.0;
+    for (int64_t n = start; n < from; ++n)
+        if (Again.Process(History[n & (HistorySize - 1)]))
+            soft = UpperAmplitude(Again.Out) - LowerAmplitude(Again.Out);
+    // The values land where the first reading put them; a value of 0 (a closed squelch) stays.
+    double phase = c.SubPhase;
+    int32_t index = c.RingIndex;
+    for (int64_t n = from; n < Kept; ++n) {
+        if (Again.Process(History[n & (HistorySize - 1)]))
+            soft = UpperAmplitude(Again.Out) - LowerAmplitude(Again.Out);
+        phase += 1.0;
+        if (phase >= SubStep) {
+            phase -= SubStep;
+            index = (index + 1) & (RingSize - 1);
+            if (Ring[index] != 0.0f) Ring[index] = float(soft);
+        }
+    }
+    // The front end goes on from where the new reading ends (the copy reuses its storage).
+    Detector = Again;
+    Soft = soft;
+    // The search again over the positions whose values were rewritten and that it has passed.
+    const int32_t L = LastByte();
+    const int32_t last = RingIndex - (ByteLength * L + 2 * ByteLength);
+    const int32_t positions = (last - c.RingIndex) & (RingSize - 1);
+    if (positions > RingSize / 2) return;
+    SkipCount = 0;
+    for (int32_t i = 1; i <= positions; ++i)
+        Search(c.RingIndex + i);
 }
 
 inline void TPactorFecDecoder::TakeOutput(const double* o) {
@@ -79,6 +183,7 @@ void TPactorFecDecoder::ProcessBlockPair(TPactorFecDecoder& first, TPactorFecDec
     for (int32_t i = 0; i < count; ++i) {
         for (int32_t d = 0; d < 2; ++d) {
             if (!running[d]) continue;
+            decoders[d]->Keep(samples[i]);
             if (next[d] < sets[d] && at[d][next[d]] == i) decoders[d]->TakeOutput(out[d] + 4 * next[d]++);
             decoders[d]->Step();
         }
@@ -87,14 +192,16 @@ void TPactorFecDecoder::ProcessBlockPair(TPactorFecDecoder& first, TPactorFecDec
 
 void TPactorFecDecoder::Push(float value) {
     Store(value);
+    // The header under test lies a whole packet plus one byte behind the newest value, so that the
+    // packet and the timing slack of its bytes are already in the ring.
+    Search(RingIndex - (ByteLength * LastByte() + 2 * ByteLength));
+}
+
+void TPactorFecDecoder::Search(int32_t a) {
     if (SkipCount > 0) {
         --SkipCount;
         return;
     }
-    // The header under test lies a whole packet plus one byte behind the newest value, so that the
-    // packet and the timing slack of its bytes are already in the ring.
-    const int32_t L = LastByte();
-    const int32_t a = RingIndex - (ByteLength * L + 2 * ByteLength);
     double quality;
     const int32_t header = HeaderClass(HeaderByte(a, quality));
     if (header < 0) return;
@@ -168,6 +275,7 @@ void TPactorFecDecoder::ReadPacket(int32_t p) {
     }
     // The rest of this packet holds no header.
     SkipCount = ByteLength * L + 66;
+    LastPacketSample = Kept;
     if (polarity == poInverted)
         for (int32_t i = 1; i <= L; ++i)
             Packet[i] = uint8_t(~Packet[i]);

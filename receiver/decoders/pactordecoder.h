@@ -12,6 +12,12 @@
 // in the packet count shows as one packet's worth of "_". Polarity is settled by the CRC, so the
 // Normal/Reverse switch does not apply.
 //
+// The first packets of a signal that comes up off the tuning arrive while the automatic frequency
+// control is still pulling the tones onto it. So that they are not lost, the decoder keeps the last
+// three seconds of samples: when the tones move far before any packet has been read from them, it
+// reads them again with the new tones into the ring, and searches for headers again where the
+// search had already passed.
+//
 // The receive chain owns two instances (Pactor100Decoder, Pactor200Decoder) and feeds both every
 // sample in PACTOR mode; only the 200 Bd one writes the oscillogram. Window thread only; fixed
 // arrays, no allocation after construction.
@@ -41,8 +47,20 @@ public:
     // 200 Bd only, one value per 61 samples). It starts stopped: Process does nothing until Start.
     explicit TPactorFecDecoder(TRxContext& Chain);
 
+    // Samples kept for reading them again, and the spacing of the points from which that reading
+    // may start (a whole number of the front end's output periods at either speed, so that the
+    // new reading meets its outputs where the first did).
+    static constexpr int32_t HistorySize = 32768;
+    static constexpr int32_t CheckpointSpacing = 1536;
+
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
+    // The two tone positions in tone units, lower first. A move of more than an eighth of the shift
+    // while no packet has been read from the kept samples reads them again with the new tones.
+    void SetTones(int32_t low, int32_t high);
+    // As the base's entries, keeping each sample.
+    void Process(int16_t sample);
+    void ProcessBlock(const int16_t* samples, int32_t count);
     // 100 or 200 (any other value is taken as 100): the packet size, the front end's filters; clears
     // the ring and forgets the last packet count.
     void SetBaud(int32_t baud);
@@ -78,6 +96,15 @@ private:
     void Step();
     // Stores one soft value and searches for a header unless the search pauses.
     void Push(float value);
+    // The header search at ring position a (a packet and a byte behind the newest value), unless
+    // the search pauses.
+    void Search(int32_t a);
+    // Keeps a sample before it is processed; every CheckpointSpacing samples, with the state the
+    // sub-sampling has before it.
+    void Keep(int16_t sample);
+    // Reads the kept samples again with the present tones into the ring and searches the positions
+    // they rewrote that the search had passed.
+    void ReadAgain();
     // The byte of single values at ring position p (first bit least significant), and the sum of
     // their absolute values.
     int32_t HeaderByte(int32_t p, double& quality) const;
@@ -94,6 +121,24 @@ private:
     void Put(uint8_t ch);
 
     TRxContext& Chain;
+    // The state of the sub-sampling before kept sample Sample.
+    struct TCheckpoint {
+        int64_t Sample = -1;
+        double SubPhase = 0.0;
+        int32_t RingIndex = 0;
+    };
+    static constexpr int32_t CheckpointCount = HistorySize / CheckpointSpacing + 2;
+    int16_t History[HistorySize] = {};
+    TCheckpoint Checkpoints[CheckpointCount];
+    // Samples kept since SetBaud; that count when the last packet was read (far back when none).
+    int64_t Kept = 0;
+    int64_t NextCheckpoint = 0;
+    int64_t LastPacketSample = -HistorySize;
+    // The tones that the ring's newest values were read with, at the last reading or larger move.
+    int32_t ReadLow = 0;
+    int32_t ReadHigh = 0;
+    // The front end that reads the samples again.
+    TFskDetector Again;
     // Memory ARQ's working copies of the current transmission and of the stretch of ring where its
     // earlier one may start, unwrapped for the correlation.
     double ArqCurrent[ArqLength];

@@ -242,6 +242,12 @@ void FirFilter::ProcessBlock(const double* in, int32_t count, double* out) {
         std::fill(out, out + count, 0.0);
         return;
     }
+    // A short filter sums as Process does.
+    if (TapCount <= ShortTaps) {
+        for (int32_t k = 0; k < count; ++k)
+            out[k] = Process(in[k]);
+        return;
+    }
     // Output k's window starts at w[k]: w is its own single phase.
     const int32_t n = TapCount;
     Scratch.resize(size_t(n - 1) + size_t(count));

@@ -178,6 +178,9 @@ public:
     // the last bit). out may be in: the filter then works in place.
     void ProcessBlock(const double* in, int32_t count, double* out);
     int32_t GetTapCount() const { return TapCount; }
+    // Filters of at most this many taps sum their products in Process itself (the block path the
+    // same way).
+    static constexpr int32_t ShortTaps = 12;
 
 private:
     int32_t Position = 0;
@@ -230,5 +233,19 @@ inline double Decimator3::Process(double x) {
 inline double FirFilter::Process(double x) {
     if (TapCount == 0) return 0.0;
     const double* oldest = Filters::PushDelay(Delay.data(), Position, TapCount, x);
+    if (TapCount <= ShortTaps) {
+        // A few taps (the fax video filter's nine): summed here, where the call to the chosen kernel
+        // would cost more than the sum, in four interleaved sums so that the additions need not
+        // wait for each other.
+        const double* r = Reversed.data();
+        double s[4] = {0.0, 0.0, 0.0, 0.0};
+        int32_t m = 0;
+        for (; m + 4 <= TapCount; m += 4)
+            for (int32_t k = 0; k < 4; ++k)
+                s[k] += oldest[m + k] * r[m + k];
+        for (; m < TapCount; ++m)
+            s[0] += oldest[m] * r[m];
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
     return Filters::Convolve(oldest, Reversed.data(), TapCount);
 }

@@ -435,6 +435,77 @@ const TPlan& PlanOf(int32_t n) {
     return *plans.back();
 }
 
+// The stages of a plan over the digit-reversed values in re and im.
+void RunStages(const TPlan& plan, double* re, double* im) {
+    TWork w;
+    for (const TPlan::TStage& stage : plan.Stages) {
+        if (!stage.Twiddles.empty()) {
+            const double* twRe = stage.Twiddles.data();
+            const double* twIm = twRe + size_t(stage.Radix) * size_t(stage.Sofar);
+            if (StageByLanes(stage.Radix, twRe, twIm, stage.Sofar, stage.Remain, re, im)) continue;
+        }
+        FftStage(w, stage.Sofar, stage.Radix, stage.Remain, plan.Pi, re, im);
+    }
+}
+
+// Real samples of an even length from this on are transformed as a complex sequence of half the
+// length (even samples real, odd ones imaginary), which halves the work; shorter ones go the plain
+// way.
+constexpr int32_t MinHalvedLength = 16;
+
+// cos and sin of 2 pi k / n for k = 0 .. n / 4, the rotations that separate the two halves.
+struct THalving {
+    int32_t Length = 0;
+    std::vector<double> Cos;
+    std::vector<double> Sin;
+};
+
+const THalving& HalvingOf(int32_t n, double pi) {
+    static thread_local std::vector<std::unique_ptr<THalving>> tables;
+    for (const auto& t : tables)
+        if (t->Length == n) return *t;
+    auto t = std::make_unique<THalving>();
+    t->Length = n;
+    for (int32_t k = 0; k <= n / 4; ++k) {
+        t->Cos.push_back(std::cos(2.0 * pi * k / n));
+        t->Sin.push_back(std::sin(2.0 * pi * k / n));
+    }
+    tables.push_back(std::move(t));
+    return *tables.back();
+}
+
+// The transform of n real samples (n even) through the complex transform Z of m = n / 2 values
+// z[j] = x[2j] + i x[2j + 1]: with E[k] = (Z[k] + conj Z[m - k]) / 2 (the even samples' transform)
+// and O[k] = (Z[k] - conj Z[m - k]) / 2i (the odd ones'), X[k] = E[k] + W^k O[k] and
+// X[m - k] = conj(E[k] - W^k O[k]) with W = exp(-2 pi i / n); the upper half mirrors the lower.
+void HalvedFft(int32_t n, const int16_t* samples, double* re, double* im) {
+    const int32_t m = n / 2;
+    const TPlan& plan = PlanOf(m);
+    const int32_t* from = plan.Order.data();
+    for (int32_t i = 0; i < m; ++i) {
+        re[i] = samples[2 * from[i]];
+        im[i] = samples[2 * from[i] + 1];
+    }
+    RunStages(plan, re, im);
+    const THalving& h = HalvingOf(n, plan.Pi);
+    for (int32_t k = 0; 2 * k <= m; ++k) {
+        const int32_t j = k == 0 ? 0 : m - k;
+        const double zr = re[k], zi = im[k], yr = re[j], yi = im[j];
+        const double er = 0.5 * (zr + yr), ei = 0.5 * (zi - yi);
+        const double orr = 0.5 * (zi + yi), oi = 0.5 * (yr - zr);
+        const double c = h.Cos[size_t(k)], s = h.Sin[size_t(k)];
+        const double wr = c * orr + s * oi, wi = c * oi - s * orr;
+        re[k] = er + wr;
+        im[k] = ei + wi;
+        re[m - k] = er - wr;
+        im[m - k] = wi - ei;
+    }
+    for (int32_t k = 1; k < m; ++k) {
+        re[n - k] = re[k];
+        im[n - k] = -im[k];
+    }
+}
+
 } // namespace
 
 std::vector<int32_t> FftFactorize(int32_t n) {
@@ -473,6 +544,10 @@ std::vector<int32_t> FftFactorize(int32_t n) {
 
 void Fft(int32_t n, const int16_t* samples, double* re, double* im) {
     if (n < 1) return;
+    if (n % 2 == 0 && n >= MinHalvedLength) {
+        HalvedFft(n, samples, re, im);
+        return;
+    }
     const TPlan& plan = PlanOf(n);
     // Digit-reversed copy: in the order the stages need.
     const int32_t* from = plan.Order.data();
@@ -480,15 +555,7 @@ void Fft(int32_t n, const int16_t* samples, double* re, double* im) {
         re[i] = samples[from[i]];
         im[i] = 0.0;
     }
-    TWork w;
-    for (const TPlan::TStage& stage : plan.Stages) {
-        if (!stage.Twiddles.empty()) {
-            const double* twRe = stage.Twiddles.data();
-            const double* twIm = twRe + size_t(stage.Radix) * size_t(stage.Sofar);
-            if (StageByLanes(stage.Radix, twRe, twIm, stage.Sofar, stage.Remain, re, im)) continue;
-        }
-        FftStage(w, stage.Sofar, stage.Radix, stage.Remain, plan.Pi, re, im);
-    }
+    RunStages(plan, re, im);
 }
 
 } // namespace Mixfft

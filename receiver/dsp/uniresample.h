@@ -38,6 +38,11 @@ public:
 
     double GetInRate() const { return InRate; }
     double GetOutRate() const { return OutRate; }
+    // Whether each input now becomes exactly one output, itself: equal rates, the last output on the
+    // last input. A caller may then hand the inputs on itself and report the last with PassedOn,
+    // which leaves the converter as Push of each would.
+    bool PassesThrough() const { return InPeriod == OutPeriod && Phase == 0.0; }
+    void PassedOn(double LastInput) { Last = LastInput; }
 
 private:
     double InRate;

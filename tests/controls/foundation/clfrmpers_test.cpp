@@ -180,6 +180,33 @@ TEST_F(ClFrmPers, ChosenPropertiesFollowTheTree) {
     EXPECT_EQ(otherEdit->GetFont()->GetSize(), 13);
 }
 
+// A stored value that its property refuses is passed over: the properties after it are restored, and
+// the refusal is reported once, naming the property.
+TEST_F(ClFrmPers, ABadStoredValueIsPassedOver) {
+    auto* edit = new TEdit(Form.get());
+    edit->SetName("Edit1");
+    edit->SetParent(Form.get());
+    TClMTreeItem node = Persist->AddStoredProp(nullptr, estComp, "Edit1");
+    Persist->AddStoredProp(node, estProp, "Align");
+    Persist->AddStoredProp(node, estProp, "Text");
+    Persist->AddStoredProp(node, estProp, "Tag");
+    Persist->SetPersistOptions({epoProperties});
+    Ini.WriteInteger("\\Settings\\MainForm\\Edit1", "Align", 99);
+    Ini.WriteString("\\Settings\\MainForm\\Edit1", "Text", "restored");
+    Ini.WriteInteger("\\Settings\\MainForm\\Edit1", "Tag", 5);
+    try {
+        Persist->RestoreProps();
+        FAIL() << "nothing reported";
+    } catch (const EClIniError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Stored value of the property \\Settings\\MainForm\\Edit1\\Align in the settings "
+                  "store was not restored: Invalid property value");
+    }
+    EXPECT_EQ(edit->GetAlign(), alNone);
+    EXPECT_EQ(edit->GetText(), "restored");
+    EXPECT_EQ(edit->Tag(), 5);
+}
+
 TEST_F(ClFrmPers, StoreAllWritesIntoTheParentKey) {
     auto* a = new TEdit(Form.get());
     a->SetName("A");

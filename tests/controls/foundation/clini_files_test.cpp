@@ -1,18 +1,23 @@
 // The settings store's files: the text and binary formats as bytes, typing of loaded text, damaged
 // binary data, the modified flag around loading, whole-file saving and the load and save events.
 #include "controls/foundation/clini.h"
+#include "platform/rtl/safefile.h"
 #include "tests/controls/foundation/clfoundation_fixtures.h"
 #include "tests/controls/foundation/clini_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace clini_files_test {
 
 using namespace ClFoundationTest;
 using namespace ClIniTest;
-using Sysutils::LowerCase;
 
 namespace {
 
@@ -65,9 +70,11 @@ TEST(ClIniFiles, TextValuesLoadWithTheirTypes) {
         TClIniFile ini(nullptr);
         LoadBytes(ini, std::string("V=") + c.text + "\r\n");
         ASSERT_EQ(ini.GetValueType("", "V"), c.type);
-        // Saved again, the value says what the file said (Booleans in the store's own letters).
-        const AnsiString text = c.type == evtBoolean ? LowerCase(c.text) : AnsiString(c.text);
-        EXPECT_EQ(Saved(ini), Warning + "V=" + text + "\r\n");
+        // Saved again, the value says exactly what the file said, and reads back as that text.
+        EXPECT_EQ(Saved(ini), Warning + "V=" + c.text + "\r\n");
+        AnsiString text;
+        EXPECT_TRUE(ini.ReadString("", "V", "dflt", text));
+        EXPECT_EQ(text, c.text);
     }
     TClIniFile ini(nullptr);
     LoadBytes(ini, "D=0.1072693248\r\nH=1.5\r\n");
@@ -226,6 +233,124 @@ TEST(ClIniFiles, ADeepKeyIsRefused) {
     EXPECT_TRUE(ini.ValueExists("\\Ok", "W"));
 }
 
+// Strings that the text format could take for another type, or that hold what ends a line, come back
+// from a text file as the very strings that were written, also after a second round.
+TEST(ClIniFiles, StringsReadBackAsWrittenFromTheTextFormat) {
+    const std::string values[] = {"3.14",
+                                  "12.30",
+                                  "TRUE",
+                                  "false",
+                                  "42",
+                                  "-0.1072693248",
+                                  "454C 3 01 02 FF ",
+                                  "x\n[Evil]\nY=2",
+                                  std::string("nul\0inside", 10),
+                                  "cr\ronly",
+                                  "ends with a break\r\n",
+                                  "5354 1 41 ",
+                                  "a ; not a comment",
+                                  "\"half quoted",
+                                  ""};
+    TStringList lines;
+    lines.Add("first\nsecond");
+    lines.Add("[Evil]");
+    lines.Add(std::string("\0", 1));
+    TClIniFile ini(nullptr);
+    for (size_t i = 0; i < std::size(values); ++i)
+        ASSERT_TRUE(ini.WriteString("\\A", "S" + std::to_string(i), values[i]));
+    ini.WriteMultiString("\\A", "M", &lines);
+    ini.WriteString("\\A", "#9", "bare\n[Evil]");
+    ini.WriteInteger("\\A", "After", 1);
+    ini.WriteInteger("\\B", "Later", 2);
+    std::string text = Saved(ini);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TClIniFile copy(nullptr);
+        LoadBytes(copy, text);
+        ASSERT_TRUE(Clini::TreeIsConsistent(*copy.GetRoot()));
+        for (size_t i = 0; i < std::size(values); ++i) {
+            AnsiString v;
+            EXPECT_TRUE(copy.ReadString("\\A", "S" + std::to_string(i), "dflt", v)) << i;
+            EXPECT_EQ(v, values[i]) << i;
+        }
+        TStringList back;
+        EXPECT_TRUE(copy.ReadMultiString("\\A", "M", &back));
+        EXPECT_EQ(back.GetTextStr(), lines.GetTextStr());
+        EXPECT_EQ(back.GetCount(), 3);
+        AnsiString bare;
+        TStringList names;
+        copy.EnumValues("\\A", &names);
+        for (int i = 0; i < names.GetCount(); ++i)
+            if (names.Get(i)[0] == '#') copy.ReadString("\\A", names.Get(i), "", bare);
+        EXPECT_EQ(bare, "bare\n[Evil]");
+        int32_t n = 0;
+        EXPECT_TRUE(copy.ReadInteger("\\A", "After", 0, n));
+        EXPECT_TRUE(copy.ReadInteger("\\B", "Later", 0, n));
+        EXPECT_FALSE(copy.KeyExists("\\Evil"));
+        EXPECT_EQ(copy.SubKeysCount("\\"), 2);
+        text = Saved(copy);
+    }
+    // A double value reads as the text the file holds for it.
+    AnsiString d;
+    ini.WriteDouble("", "D", 1.0);
+    EXPECT_TRUE(ini.ReadString("", "D", "dflt", d));
+    EXPECT_EQ(d, "0.1072693248");
+}
+
+// Names that a text file cannot hold are refused when they are made.
+TEST(ClIniFiles, NamesWithLineBreaksAreRefused) {
+    TClIniFile ini(nullptr);
+    for (const std::string& name : {std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3)}) {
+        EXPECT_FALSE(ini.WriteInteger("", name, 1));
+        EXPECT_FALSE(ini.WriteInteger("\\" + name, "V", 1));
+        EXPECT_FALSE(ini.OpenKey("\\" + name, true));
+    }
+    EXPECT_EQ(ini.GetRoot()->GetSubCount(), 0);
+}
+
+// A stream that takes at most Capacity bytes, as a full disk does.
+class TShortStream : public TMemoryStream {
+public:
+    explicit TShortStream(int64_t Capacity) : FCapacity(Capacity) {}
+    int32_t Write(const void* Buffer, int32_t Count) override {
+        const int64_t room = std::max<int64_t>(0, FCapacity - GetPosition());
+        return TMemoryStream::Write(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, room)));
+    }
+
+private:
+    int64_t FCapacity;
+};
+
+TEST(ClIniFiles, AStreamThatTakesTooLittleFailsTheSave) {
+    TClIniFile ini(nullptr);
+    ini.WriteString("\\A", "First", "one");
+    ini.WriteString("\\A", "Last", "the value that no longer fits");
+    const int64_t whole = static_cast<int64_t>(Saved(ini).size());
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        ini.SetBinaryMode(binary);
+        TShortStream full(static_cast<int64_t>(Saved(ini).size()) - 3);
+        EXPECT_THROW(ini.SaveToStream(&full), EWriteError);
+    }
+    EXPECT_GT(whole, 0);
+}
+
+// The loader refuses more than 256 MiB; the store does not write what it could not read back.
+TEST(ClIniFiles, AStoreTooLargeToLoadIsNotSaved) {
+    std::vector<uint8_t> block(size_t(256) << 20, 7);
+    TClIniFile ini(nullptr);
+    ini.SetBinaryMode(true);
+    ASSERT_TRUE(ini.WriteBinary("", "Big", block.data(), static_cast<int32_t>(block.size())));
+    TMemoryStream m;
+    try {
+        ini.SaveToStream(&m);
+        FAIL() << "saved";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(e.Message().find("256 MiB"), AnsiString::npos) << e.Message();
+    }
+    EXPECT_EQ(m.GetSize(), 0);
+}
+
 class ClIniFileOnDisk : public ScratchFolderTest {};
 
 TEST_F(ClIniFileOnDisk, GoodLoadLeavesTheFileAsItWas) {
@@ -307,6 +432,161 @@ TEST_F(ClIniFileOnDisk, EventsAndMissingFile) {
     TClIniFile streamed(nullptr);
     streamed.SetPath(File("gone.ini"));
     EXPECT_NO_THROW(streamed.Loaded());
+}
+
+TEST_F(ClIniFileOnDisk, AReadOnlyFileIsNotReplaced) {
+    WriteWhole(FFolder / "s.ini", "X=1\r\n");
+    fs::permissions(FFolder / "s.ini", fs::perms::owner_read | fs::perms::group_read);
+    {
+        TClIniFile ini(nullptr);
+        ini.SetPath(File("s.ini"));
+        ini.Load();
+        ini.WriteInteger("", "X", 2);
+        try {
+            ini.Save();
+            FAIL() << "saved";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file \"" + File("s.ini") + "\". The file is read-only");
+        }
+        EXPECT_TRUE(ini.GetModified());
+    } // nor at destruction
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), "X=1\r\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"});
+}
+
+// Runs Body in a child process and gives its exit code (-1 when it did not exit).
+template <typename F> int InChild(F Body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);
+        int code = 99;
+        try {
+            code = Body();
+        } catch (...) {
+            code = 98;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ClIniFileOnDisk, ErrorsNameTheFileAndTheReason) {
+    const std::string old = "X=1\r\n";
+    WriteWhole(FFolder / "s.ini", old);
+    // A file size limit makes writes fail as on a full disk.
+    const AnsiString path = File("s.ini");
+    const int code = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        TClIniFile ini(nullptr);
+        ini.SetPath(path);
+        ini.WriteString("", "Long", std::string(200, 'b'));
+        try {
+            ini.Save();
+        } catch (const EWriteError& e) {
+            return e.Message() == "Cannot write file \"" + path + "\". File too large" ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), old);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"});
+
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("missing/s.ini"));
+    ini.WriteInteger("", "X", 1);
+    try {
+        ini.Save();
+        FAIL() << "saved";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot create file \"" + File("missing/s.ini") + "\". No such file or directory");
+    }
+
+    WriteWhole(FFolder / "d.bin", KeyRecord("") + ValueRecord("X", 2, 400, Bytes({5, 0, 0, 0})));
+    ini.SetBinaryMode(true);
+    ini.SetPath(File("d.bin"));
+    try {
+        ini.Load();
+        FAIL() << "loaded";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Settings file \"" + File("d.bin") + "\" is damaged: Read beyond the end of the data");
+    }
+    ini.SetPath(AnsiString());
+}
+
+// A file that loaded only in part is kept beside the new one before a save writes over it.
+TEST_F(ClIniFileOnDisk, ADamagedFileIsKeptBeforeItIsWrittenOver) {
+    const struct {
+        const char* name;
+        bool binary;
+        std::string bytes;
+    } cases[] = {
+        {"cut.bin", true, KeyRecord("") + ValueRecord("X", 2, 4, Bytes({5, 0, 0, 0})) + Bytes({0, 1})},
+        {"lost.ini", false, "X=5\r\n[Bad\\\\Path]\r\nLost=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWhole(FFolder / c.name, c.bytes);
+        {
+            TClIniFile ini(nullptr);
+            ini.SetBinaryMode(c.binary);
+            ini.SetPath(File(c.name));
+            try {
+                ini.Load();
+            } catch (const EReadError&) {
+            }
+            int32_t x = 0;
+            EXPECT_TRUE(ini.ReadInteger("", "X", 0, x));
+            ini.WriteInteger("", "Y", 6); // saved at destruction
+        }
+        EXPECT_EQ(ReadWhole(FFolder / (std::string(c.name) + ".corrupt")), c.bytes);
+        TClIniFile again(nullptr);
+        again.SetBinaryMode(c.binary);
+        again.SetPath(File(c.name));
+        EXPECT_TRUE(again.Load());
+        int32_t y = 0;
+        EXPECT_TRUE(again.ReadInteger("", "Y", 0, y));
+    }
+}
+
+// Saves that were killed leave temporary files; the next save or load of the store removes them, but
+// not that of a save still at work.
+TEST_F(ClIniFileOnDisk, TemporariesOfKilledSavesAreRemoved) {
+    const AnsiString path = File("s.ini");
+    auto killedSave = [&] {
+        EXPECT_EQ(InChild([&] {
+                      TSafeFileWriter writer(path);
+                      writer.Stream()->WriteBuffer("half", 4);
+                      ::_exit(0); // dies before the rename, as under a kill
+                      return 1;
+                  }),
+                  0);
+    };
+    TClIniFile ini(nullptr);
+    ini.SetPath(path);
+    ini.WriteInteger("", "X", 1);
+    ASSERT_TRUE(ini.Save());
+    for (int i = 0; i < 3; ++i)
+        killedSave();
+    EXPECT_EQ(Listing().size(), 4u);
+    TSafeFileWriter live(path);
+    ini.WriteInteger("", "X", 2);
+    ASSERT_TRUE(ini.Save());
+    const std::string liveName = fs::path(live.TempName()).filename().string();
+    std::vector<std::string> expected{"s.ini", liveName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(), expected);
+    live.Discard();
+
+    killedSave();
+    EXPECT_EQ(Listing().size(), 2u);
+    EXPECT_TRUE(ini.Load());
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"});
 }
 
 } // namespace

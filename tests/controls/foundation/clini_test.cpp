@@ -52,7 +52,7 @@ TEST(ClIni, ReadsOfEveryStoredType) {
         {"Word", false, false, false, -1, true, "abc"},
         {"Lines", false, false, false, -1, true, "a\r\nb\r\n"},
         {"Bytes", false, false, false, -1, true, "454C 3 01 02 FF "},
-        {"Double", false, false, false, -1, false, "dflt"},
+        {"Double", false, false, false, -1, true, "0.1074003968"}, // the text the file holds
         {"Missing", false, false, false, -1, false, "dflt"},
     };
     for (const Case& c : cases) {
@@ -197,6 +197,12 @@ TEST(ClIni, StructureOperations) {
     ini.WriteInteger("\\A\\C", "V", 3);
     EXPECT_FALSE(ini.RenameKey("\\A\\B", "c"));
     EXPECT_FALSE(ini.RenameValue("\\A", "W", "b"));
+    // Nor may a key take the name of a value beside it: the two would be one entry's name.
+    EXPECT_FALSE(ini.RenameKey("\\A\\B", " w "));
+    int32_t w = 0;
+    EXPECT_TRUE(ini.ReadInteger("\\A", "W", 0, w));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(ini.ReadInteger("\\A\\B", "V", 0, w) ? w : -1, 1);
     EXPECT_TRUE(ini.RenameKey("\\A\\B", "D"));
     EXPECT_EQ(ini.GetCurrentKey(), "\\A\\D"); // the current key follows its new name
     EXPECT_TRUE(ini.RenameValue("\\A", "W", "W2"));
@@ -347,6 +353,41 @@ TEST(ClIni, RandomOperationsMatchAModel) {
     }
 }
 
+// Many values in one key: lookups by name in any letter case and with blanks around find the same
+// entry after renames, deletes and moves, and the tree stays consistent.
+TEST(ClIni, ManyValuesInOneKeyAreFoundByName) {
+    const int n = 3000;
+    TClIniFile ini(nullptr);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(ini.WriteInteger("\\K", "Value" + std::to_string(i), i));
+    ASSERT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    int32_t v = 0;
+    EXPECT_TRUE(ini.ReadInteger("\\K", " VALUE2999\t", -1, v));
+    EXPECT_EQ(v, 2999);
+    for (int i = 0; i < n; i += 3)
+        ASSERT_TRUE(ini.RenameValue("\\K", "value" + std::to_string(i), "Renamed" + std::to_string(i)));
+    for (int i = 1; i < n; i += 3)
+        ASSERT_TRUE(ini.Delete("\\K", "Value" + std::to_string(i)));
+    ASSERT_TRUE(ini.OpenKey("\\Other", true));
+    for (int i = 2; i < n; i += 30)
+        ASSERT_TRUE(ini.MoveEntry("\\K", "Value" + std::to_string(i), "\\Other"));
+    ASSERT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    for (int i = 0; i < n; ++i) {
+        const bool moved = i % 3 == 2 && (i - 2) % 30 == 0;
+        EXPECT_EQ(ini.ValueExists("\\K", "renamed" + std::to_string(i)), i % 3 == 0) << i;
+        EXPECT_EQ(ini.ValueExists("\\K", "value" + std::to_string(i)), i % 3 == 2 && !moved) << i;
+        EXPECT_EQ(ini.ValueExists("\\Other", "VALUE" + std::to_string(i)), moved) << i;
+    }
+    // The old names are free again.
+    EXPECT_TRUE(ini.WriteInteger("\\K", "Value0", -5));
+    EXPECT_TRUE(ini.ReadInteger("\\K", "value0", 0, v));
+    EXPECT_EQ(v, -5);
+    EXPECT_TRUE(ini.ClearKey("\\K"));
+    EXPECT_FALSE(ini.ValueExists("\\K", "Renamed0"));
+    EXPECT_TRUE(ini.WriteInteger("\\K", "Renamed0", 1));
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+}
+
 // Registry mode on a hive folder of the test's own.
 class ClIniRegistry : public ScratchFolderTest {
 protected:
@@ -406,6 +447,32 @@ TEST_F(ClIniRegistry, ValuesRoundTrip) {
     EXPECT_TRUE(reader.ClearKey("\\T"));
     EXPECT_EQ(reader.SubKeysCount("\\T"), 0);
     EXPECT_EQ(reader.ValuesCount("\\T"), 0);
+}
+
+// Registry mode uses a base key and "\\"; switched off, the store has the file and the delimiter it had.
+TEST_F(ClIniRegistry, SwitchingBackToFileModeRestoresPathAndDelimiter) {
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("s.ini"));
+    ini.SetDelimiter('/');
+    ini.WriteInteger("/A/B", "X", 1);
+    ini.SetPath(AnsiString());
+    ini.SetUseRegistry(true);
+    EXPECT_EQ(ini.GetPath(), "\\SOFTWARE");
+    EXPECT_EQ(ini.GetDelimiter(), '\\');
+    ini.SetUseRegistry(false);
+    EXPECT_EQ(ini.GetPath(), "");
+    EXPECT_EQ(ini.GetDelimiter(), '/');
+    EXPECT_FALSE(ini.Save()); // no file named: nothing written to "/SOFTWARE"
+
+    ini.SetPath(File("s.ini"));
+    ini.SetUseRegistry(true);
+    ini.SetPath("\\Software\\KelvorTest");
+    ini.SetUseRegistry(false);
+    EXPECT_EQ(ini.GetPath(), File("s.ini"));
+    int32_t x = 0;
+    EXPECT_TRUE(ini.ReadInteger("/A/B", "X", 0, x));
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini").find("[A/B]") != std::string::npos, true);
 }
 
 TEST_F(ClIniRegistry, FileOnlyOperationsRaise) {

@@ -53,6 +53,22 @@ const TClassInfo& TOlMark::ClassTypeInfo() {
     return info;
 }
 
+// A registered class that is no list item; it counts the objects made of it.
+class TOlStranger : public TPersistent {
+    KELVOR_PUBLISHED(TOlStranger)
+
+public:
+    explicit TOlStranger(TObject*) { ++Made; }
+    AnsiString ClassName() const override { return "TOlStranger"; }
+    static inline int Made = 0;
+};
+
+const TClassInfo& TOlStranger::ClassTypeInfo() {
+    static const TClassInfo info("TOlStranger", &TPersistent::ClassTypeInfo(), {},
+                                 [](TObject* Owner) -> TPersistent* { return new TOlStranger(Owner); });
+    return info;
+}
+
 // Registers the two item classes for the tests of one fixture.
 class ClObjList : public ::testing::Test {
 protected:
@@ -152,6 +168,21 @@ TEST_F(ClObjList, CountsTheStoreCannotBackAreRefused) {
     ini.WriteInteger("\\Small", "ItemsCount", 0);
     ASSERT_TRUE(ini.ReadObject("\\Small", &list));
     EXPECT_EQ(list.GetCount(), 0);
+}
+
+// A file that names a registered class of another kind gets no object of it made.
+TEST_F(ClObjList, AClassThatIsNoItemIsNotMade) {
+    Classes::RegisterClass(TOlStranger::ClassTypeInfo());
+    TClIniFile ini(nullptr);
+    ini.WriteInteger("\\L", "HetItemsCount", 1);
+    ini.WriteString("\\L\\Item{0}", "ClsNm", "TOlStranger");
+    TClHeteroObjectList list(nullptr, &TOlNote::ClassTypeInfo());
+    list.SetOwnsItems(true);
+    TOlStranger::Made = 0;
+    EXPECT_THROW(ini.ReadObject("\\L", &list), EClassNotFound);
+    EXPECT_EQ(TOlStranger::Made, 0);
+    EXPECT_EQ(list.GetCount(), 0);
+    Classes::UnRegisterClass(TOlStranger::ClassTypeInfo());
 }
 
 TEST_F(ClObjList, HeteroListRebuildsItemClassesInOrder) {

@@ -343,6 +343,53 @@ TEST(ClPropTools, MissingKeysAndCyclicReferences) {
     EXPECT_EQ(b.FCount, 8);
 }
 
+// A stored value that a property refuses is passed over: the properties after it are restored, and the
+// failure is reported once, naming the property and the settings file, after the rest was restored.
+TEST(ClPropTools, ABadStoredValueIsSkippedAndReportedOnce) {
+    for (bool storeScheme : {false, true}) {
+        SCOPED_TRACE(storeScheme ? "LoadObject" : "ReadObject");
+        TClIniFile ini(nullptr);
+        ini.SetPath("/settings/form.ini");
+        ini.WriteInteger("\\S", "Count", 5);
+        ini.WriteInteger("\\S", "Shade", 99); // no such shade
+        ini.WriteString("\\S", "Caption", "restored");
+        ini.WriteInteger("\\S\\Child", "Shade", 7);
+        ini.WriteInteger("\\S\\Child", "Count", 6);
+        TPtSample s;
+        TPtSample child;
+        s.FChild = &child;
+        try {
+            if (storeScheme) {
+                ini.OpenKey("\\S", false);
+                LoadObject(&s, &ini);
+            } else {
+                ini.ReadObject("\\S", &s);
+            }
+            FAIL() << "nothing reported";
+        } catch (const EClIniError& e) {
+            EXPECT_EQ(e.Message(),
+                      "Stored values of the properties \\S\\Shade, \\S\\Child\\Shade in the settings "
+                      "file \"/settings/form.ini\" were not restored: Invalid property value");
+        }
+        EXPECT_EQ(s.FCount, 5);
+        EXPECT_EQ(s.FShade, psLight);
+        EXPECT_EQ(s.FCaption, "restored");
+        EXPECT_EQ(child.FCount, 6);
+        ini.SetPath(AnsiString());
+    }
+    // One property loaded by itself reports its own name too.
+    TClIniFile ini(nullptr);
+    ini.WriteInteger("", "Shade", 3);
+    TPtSample s;
+    try {
+        LoadEnumProperty(&s, TypInfo::GetPropInfo(&s, "Shade"), &ini);
+        FAIL() << "nothing reported";
+    } catch (const EClIniError& e) {
+        EXPECT_EQ(e.Message(), "Stored value of the property \\Shade in the settings store was not restored: "
+                               "Invalid property value");
+    }
+}
+
 TEST(ClPropTools, PropertiesByName) {
     TPtSample s;
     struct Row {

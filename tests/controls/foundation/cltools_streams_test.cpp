@@ -137,6 +137,12 @@ TEST(ClTextLines, WriteTextToStream) {
     }
 }
 
+// A stream that takes nothing, as a full disk: the line is not reported as written.
+TEST(ClTextLines, WriteTextToStreamRaisesWhenTheStreamTakesLess) {
+    TPipeStream sink("");
+    EXPECT_THROW(WriteTextToStream(&sink, "abc"), EWriteError);
+}
+
 TEST(ClTextLines, ReadTextFromStream) {
     TMemoryStream m;
     Load(m, "one\r\ntwo");

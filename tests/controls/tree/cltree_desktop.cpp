@@ -1,20 +1,30 @@
-// The tree's header on a real desktop: an X server with a window manager (with_desktop.sh starts both),
-// driven with synthetic X input (xdotool) as a user drives it. What only a window system shows: the keys
-// go to the window that has the focus (the tree's view), not to the header under the mouse. Every wait
-// is bounded.
+// The tree on a real desktop: an X server with a window manager (with_desktop.sh starts both), driven
+// with synthetic X input (xdotool) as a user drives it. What only a window system shows: the keys go to
+// the window that has the focus (the tree's view), not to the header under the mouse; and a drag of the
+// tree's items reaches the tree of another program. Every wait is bounded.
+//
+// The same program, started with --drop-tree FILE, is the other program: a tree that takes OLE drops. It
+// writes the screen centre of its row "B" to FILE once it is on the screen, FILE.ready once the drag has
+// moved over it twice, and FILE.drop with the row and the text a drop delivered.
+#include "controls/foundation/cldragdrop.h"
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_view.h"
 
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "platform/rtl/codepages.h"
 #include "tests/platform/gui/desktop/desktop_process.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -102,8 +112,163 @@ TEST_F(ClTreeDesktop, EscapeCancelsASectionDragWhileTheViewHasTheFocus) {
     EXPECT_TRUE(Tree->GetView()->Focused());
 }
 
+void WriteFile(const std::string& File, const std::string& Text) {
+    std::ofstream(File + ".tmp") << Text;
+    std::rename((File + ".tmp").c_str(), File.c_str());
+}
+
+std::string ReadFile(const std::string& File) {
+    std::ifstream f(File);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& File) {
+    return access(File.c_str(), F_OK) == 0;
+}
+
+// A tree whose items drag to other programs (DragType dtOLE) beside the other program's tree. The drag's
+// data and drop source are a drag-and-drop control's (one text); its questions while the drag runs tick
+// the input script, so that nothing waits a fixed time.
+class ClTreeDragBetweenPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* suffix : {"", ".ready", ".drop"})
+            std::remove((File + suffix).c_str());
+        Other = DesktopProcess::Spawn({DesktopProcess::SelfPath, "--drop-tree", File});
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::ifstream f(File);
+                return static_cast<bool>(f >> TX >> TY);
+            },
+            10000))
+            << "the other program is on the screen";
+        Form = new TForm(nullptr);
+        Form->SetCaption("Tree drag source");
+        Form->SetBounds(40, 150, 300, 200);
+        Tree = new TClTree(Form);
+        Tree->SetParent(Form);
+        Tree->SetBounds(10, 10, 260, 150);
+        Tree->SetDragAllowed(true);
+        Tree->SetDragType(dtOLE);
+        Tree->GetItems()->AddChild(nullptr, u"first");
+        Tree->GetItems()->AddChild(nullptr, u"second");
+        Data = new TClDragDrop(Form);
+        Data->SetVisible(false);
+        Data->SetParent(Form);
+        Data->SetDragTypes(TDragTypes{dtCopy});
+        Data->SetContentType(CF_TEXT);
+        Data->SetContentLength(int32_t(Text.size() + 1));
+        std::memcpy(Data->GetContentData(), Text.c_str(), Text.size() + 1);
+        Tree->SetOnOleDragStart(
+            [this](TObject*, IDataObject*& DataObj, IDropSource*& Source, TDragTypes& Effects) {
+                TComPtr<IClDropSource> source = Data->MakeDropSource();
+                // The tree takes over one reference of each.
+                source->AddRef();
+                source->AddRef();
+                DataObj = source.Get();
+                Source = source.Get();
+                Effects = TDragTypes{dtCopy};
+            });
+        Tree->SetOnOleDragFinish([this](TObject*, TDragType Effect, HRESULT Result) {
+            Finished.push_back(std::to_string(Effect) + " " + std::to_string(Result));
+        });
+        Form->Show();
+        TRect frame;
+        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); }));
+    }
+    void TearDown() override {
+        RunCommand({"xdotool", "mouseup", "1"});
+        DesktopProcess::Stop(Other);
+        GuiTest::PumpUntilIdle();
+        delete Form;
+        GuiTest::PumpUntilIdle();
+        for (const char* suffix : {"", ".ready", ".drop"})
+            std::remove((File + suffix).c_str());
+    }
+    const std::string File = "/tmp/kelvor-droptree-" + std::to_string(getpid());
+    const std::string Text = "ZCZC NAVTEX";
+    pid_t Other = -1;
+    int TX = 0, TY = 0;
+    TForm* Form = nullptr;
+    TClTree* Tree = nullptr;
+    TClDragDrop* Data = nullptr;
+    std::vector<std::string> Finished;
+};
+
+// A row dragged with the left button onto the other program's tree: the other tree reports the drop on
+// the row under the pointer with the text, and the drag ends in a copy.
+TEST_F(ClTreeDragBetweenPrograms, AnItemDraggedOntoAnotherProgramsTreeIsCopied) {
+    const TPoint row = Tree->GetView()->ClientToScreen(TPoint{30, 8});
+    // The moves over the other tree, and the release once it has answered them; each step starts when
+    // the one before has ended, ticked by the drag source's questions.
+    std::vector<std::vector<std::string>> steps = {MoveTo({TX - 40, TY}), MoveTo({TX - 10, TY}),
+                                                   MoveTo({TX, TY}), MoveTo({TX + 3, TY + 1})};
+    size_t next = 0;
+    pid_t running = -1;
+    int waited = 0;
+    Data->SetOnOleSourceDrag([&](TObject*, TDragType, TShiftState, bool&) {
+        if (running > 0 && !DesktopProcess::Finished(running)) return;
+        running = -1;
+        if (next < steps.size()) {
+            running = DesktopProcess::Spawn(steps[next++]);
+        } else if (next == steps.size() && (Exists(File + ".ready") || ++waited > 300)) {
+            ++next;
+            running = DesktopProcess::Spawn({"xdotool", "mouseup", "1"});
+        }
+    });
+    std::vector<std::string> press = MoveTo(row);
+    press.insert(press.end(), {"mousedown", "1"});
+    RunCommand(press);
+    ASSERT_TRUE(WaitFor([] { return (Windows::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }));
+    // The drag starts with the first move of 5 pixels or more; the drag loop runs inside that move.
+    pid_t start = DesktopProcess::Spawn(MoveTo({row.X + 8, row.Y + 2}));
+    EXPECT_TRUE(WaitFor([&] { return !Finished.empty(); }, 20000)) << "the drag ended";
+    WaitFor([&] { return DesktopProcess::Finished(start) && DesktopProcess::Finished(running); });
+    EXPECT_EQ(Finished,
+              (std::vector<std::string>{std::to_string(dtCopy) + " " + std::to_string(DRAGDROP_S_DROP)}));
+    ASSERT_TRUE(WaitFor([&] { return Exists(File + ".drop"); }));
+    EXPECT_EQ(ReadFile(File + ".drop"), "B " + Text);
+}
+
+// The other program: a tree taking OLE drops until the test stops it (at most a minute).
+int DropTree(const std::string& File) {
+    Forms::Application->Initialize();
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Drop tree");
+    form->SetBounds(500, 150, 300, 200);
+    auto* tree = new TClTree(form);
+    tree->SetParent(form);
+    tree->SetBounds(10, 10, 260, 150);
+    tree->SetDragAllowed(true);
+    tree->SetDragType(dtOLE);
+    for (const char16_t* name : {u"A", u"B", u"C"})
+        tree->GetItems()->AddChild(nullptr, name);
+    int moves = 0;
+    tree->SetOnOleTargetDrag(
+        [&](TObject*, TDragState State, TOleDragObject*, TShiftState, int, int, TDragType& T) {
+            T = dtCopy;
+            if (State == dsDragMove && ++moves == 2) WriteFile(File + ".ready", "ready");
+        });
+    tree->SetOnOleTargetDrop([&](TObject*, TOleDragObject* Source, TShiftState, int, int Y, TDragType& T) {
+        TClTreeItem* item = tree->GetItemAtY(Y);
+        std::string name = item ? Codepages::WideToAnsi(item->GetText()) : "nil";
+        WriteFile(File + ".drop", name + " " + Source->GetString());
+        T = dtCopy;
+    });
+    form->Show();
+    TRect frame;
+    WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); });
+    // The middle of row B: the rows are the tree's line height apart.
+    const int line = tree->GetLineHeight();
+    const TPoint centre = tree->GetView()->ClientToScreen({40, line + line / 2});
+    WriteFile(File, std::to_string(centre.X) + " " + std::to_string(centre.Y) + "\n");
+    GuiTest::PumpUntil([] { return false; }, 60000);
+    delete form;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return DesktopProcess::Main(argc, argv, "--unused", [](const std::string&) { return 0; });
+    return DesktopProcess::Main(argc, argv, "--drop-tree", DropTree);
 }

@@ -89,6 +89,14 @@ std::string Snapshot(TCustomClTree* Tree) {
         << Name(marks.DropTarget) << marks.DropAccepted << marks.HasFocus << " mouse "
         << Name(view->GetMouseState().PendingItem) << view->GetMouseState().PendingClick << " hint "
         << Name(view->GetHintState().Item) << '\n';
+    const TClViewFrameState& mouseFrame = view->GetFrameState();
+    out << "drag " << (view->GetDragState().Object != nullptr) << " frame "
+        << view->GetMouseState().FrameSelecting << ' ' << Name(mouseFrame.StartItem) << ' '
+        << mouseFrame.StartX << ' ' << mouseFrame.StartDY << ' ' << Name(mouseFrame.Item) << ' '
+        << mouseFrame.X << ' ' << mouseFrame.DY << " spans";
+    for (TClTreeItem* item : mouseFrame.Items)
+        out << ' ' << Name(item);
+    out << '\n';
 
     const TClTreeLayout& layout = view->GetLayout();
     out << "layout " << layout.Valid << '\n';
@@ -103,6 +111,10 @@ std::string Snapshot(TCustomClTree* Tree) {
             out << "\n  column " << cell.Index << ' ' << RectText(cell.Cell) << ' ' << int(cell.Content)
                 << ' ';
             CellText(out, cell.Text);
+            if (cell.Control) {
+                out << cell.Control->ClassName() << ' ';
+                PublishedProperties(out, cell.Control);
+            }
         }
         out << '\n';
     }
@@ -315,6 +327,34 @@ TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
              Made[2]->GetMainStyle()->SetOwnerColors(true);
              Tree->SetFocused(Made[1]);
          }},
+        {"cell controls",
+         [](TClTree* Tree, auto& Made, auto* Test) {
+             Test->AddColumns();
+             Tree->SetFocused(Made[1]);
+             for (int row : {1, 2}) {
+                 Made[row]->SetUseStyles(true);
+                 for (int i = 0; i < 2; ++i)
+                     Made[row]->AddStyle()->SetOwnerColors(false);
+             }
+             auto* box = new TClCellCheckBox(nullptr);
+             box->SetCaption(u"mark");
+             box->SetAllowGrayed(true);
+             box->SetState(cbGrayed);
+             Made[1]->GetStyles(0)->SetControl(box);
+             auto* button = new TClCellButton(nullptr);
+             button->SetCaption(u"Open");
+             button->SetGlyph(Test->Glyphs.get());
+             button->SetDown(true);
+             Made[1]->GetStyles(1)->SetControl(button);
+             auto* bar = new TClCellProgressBar(nullptr);
+             bar->SetValue(60);
+             bar->SetBorderWidth(2);
+             Made[2]->GetStyles(0)->SetControl(bar);
+             auto* disabled = new TClCellCheckBox(nullptr);
+             disabled->SetCaption(u"off");
+             disabled->SetEnabled(false);
+             Made[2]->GetStyles(1)->SetControl(disabled);
+         }},
         {"a virtual tree",
          [](TClTree* Tree, auto& Made, auto*) {
              Tree->SetOnVirtualTextNeeded([](TObject*, TClTreeItem* Item, int32_t Section, WideString& Text) {
@@ -348,6 +388,20 @@ TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
              Made[5]->SetSuppressLines(true);
              Tree->SetShowEmptyImages(true);
              Made[6]->SetImageIndex(9);
+         }},
+        {"a drop target and a mouse selection frame",
+         [](TClTree* Tree, auto&, auto* Test) {
+             Tree->SetMultiSelect(true);
+             Tree->SetDragTrgDrawMode(ColorFrame);
+             HWND view = Tree->GetView()->GetHandle();
+             GuiTest::PostMouse(view, WM_LBUTTONDOWN, 30, 8, MK_LBUTTON);
+             GuiTest::PostMouse(view, WM_MOUSEMOVE, 30, 16, MK_LBUTTON);
+             GuiTest::PostMouse(view, WM_MOUSEMOVE, 60, 17 * 2 + 8, MK_LBUTTON);
+             // The button comes up elsewhere: the frame runs on, and no button stays down after the test.
+             GuiTest::PostMouse(Tree->GetParent()->GetHandle(), WM_LBUTTONUP, 0, 0, 0);
+             Test->Settle();
+             Tree->GetView()->SetDropTarget(Tree->GetItems()->GetItem(3), true);
+             EXPECT_TRUE(Tree->GetView()->GetMouseState().FrameSelecting);
          }},
         {"multi-selection without the focus",
          [](TClTree* Tree, auto& Made, auto*) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -457,6 +458,30 @@ TEST_F(RegistryTest, ADamagedHiveReadsEmptyAndIsSetAsideOnTheNextChange) {
     EXPECT_TRUE(fs::exists(FFolder / "HKEY_CURRENT_USER.hive.corrupt"));
     EXPECT_TRUE(Registry::IsValidHive(ReadFile(HiveFile())));
     EXPECT_EQ(r.ReadInteger("m"), 2);
+}
+
+// Writers of the hive that were killed left temporary files: those of the one file writer and those
+// of the form "<hive file>.XXXXXX". The next change removes them.
+TEST_F(RegistryTest, TemporariesOfKilledWritersAreRemoved) {
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\K", true));
+        r.WriteInteger("n", 1);
+    }
+    for (const char* name : {"HKEY_CURRENT_USER.hive.Ab12Cd", "HKEY_CURRENT_USER.hive.zz99ZZ",
+                             ".HKEY_CURRENT_USER.hive.123.0.456.tmp"}) {
+        std::ofstream out(FFolder / name, std::ios::binary);
+        out << "KELVOR REGISTRY HIVE 1\n[]\n";
+    }
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\K", true));
+    r.WriteInteger("n", 2);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(FFolder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.hive", "HKEY_CURRENT_USER.lock"}));
+    EXPECT_EQ(r.ReadInteger("n"), 2);
 }
 
 TEST(RegistryHive, MalformedTextsAreRejected) {

@@ -289,6 +289,37 @@ TEST_F(Afc, FaxFollowsOneToneAndSetsTheCarrier) {
     EXPECT_EQ(fax.CarrierInc, (Chain->LowTone + Chain->HighTone) / 2);
 }
 
+// In noise (a peak-hold spectrum of random levels about 1), fax follows only a tone that stands
+// clearly above it: with noise alone it holds, and a tone further off than the local deviation
+// (the phasing's black tone 150 Hz from the tuning) is approached by that much per search, while
+// the noise's own maxima lie in the local range.
+TEST_F(Afc, FaxInNoiseFollowsOnlyATone) {
+    TFaxDecoder& fax = Chain->FaxDecoder;
+    Chain->ShiftBins = 149;
+    Chain->ShiftUnits = 2378;
+    Tune(5088, 5088 + 2378);
+    std::srand(7);
+    auto noise = [this] {
+        for (int32_t b = TRxChain::FirstBin; b <= TRxChain::LastBin; ++b)
+            Chain->SlowSpectrum[b] = 0.5 + double(std::rand() % 1000) / 1000.0;
+    };
+    for (int32_t i = 0; i < 20; ++i) {
+        noise();
+        Chain->AfcFax();
+    }
+    EXPECT_EQ(Tones(), (TTones{5088, 5088 + 2378, 318, 467}));
+    // The tone 28 bins up: 9 bins a search, then onto it.
+    std::vector<int32_t> lows;
+    for (int32_t i = 0; i < 5; ++i) {
+        noise();
+        Peak(346, 200.0, 100.0);
+        Chain->AfcFax();
+        lows.push_back(Chain->LowBin);
+    }
+    EXPECT_EQ(lows, (std::vector<int32_t>{327, 336, 345, 346, 346}));
+    EXPECT_EQ(fax.CarrierInc, (Chain->LowTone + Chain->HighTone) / 2);
+}
+
 // The block step runs the mode's control only while the host's A&FC button is down; a host without
 // the control (and a chain without a host) never moves the tones.
 TEST_F(Afc, BlockStepRunsTheModesControlWhileTheButtonIsDown) {

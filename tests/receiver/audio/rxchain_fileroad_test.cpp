@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -222,6 +223,22 @@ TEST_F(FileRoad, ShortFileGivesWholeBlocks) {
     ASSERT_EQ(Decode(Path("short8k.wav")), TRxChain::fdOk);
     EXPECT_EQ(Output.size(), 2u * 2048);
     EXPECT_EQ(Output.size() / 2048, ExpectedBlocks(500, 8000));
+}
+
+// A file at the working rate, with the card uncorrected, reaches the blocks sample for sample (the
+// block step's range stops at -32767), the flush's zeros after it.
+TEST_F(FileRoad, AFileAtTheWorkingRateReachesTheBlocksUnchanged) {
+    std::mt19937 rng(5);
+    std::vector<int16_t> samples(3 * 2048 + 77);
+    for (int16_t& v : samples)
+        v = int16_t(int32_t(rng() % 65536) - 32768);
+    samples[5] = -32768;
+    samples[6] = 32767;
+    WriteWav(Path("same.wav"), 11025, 1, 16, samples);
+    ASSERT_EQ(Decode(Path("same.wav")), TRxChain::fdOk);
+    ASSERT_EQ(Output.size(), 5u * 2048);
+    for (size_t i = 0; i < Output.size(); ++i)
+        ASSERT_EQ(Output[i], i < samples.size() ? std::max<int16_t>(samples[i], -32767) : 0) << i;
 }
 
 // The flush completes the block that holds the file's last samples also at a reduced rate above

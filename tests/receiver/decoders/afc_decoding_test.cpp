@@ -182,6 +182,43 @@ TEST(AfcDecoding, Pactor200LocksWithinTheFirstPacket) {
         }
 }
 
+// PACTOR 200 Bd 150 Hz off the tuning, starting straight with its first packet after a second of
+// silence, at ten starts across a packet (so the packet boundaries fall everywhere against the
+// receiver's blocks). With A&FC the tones stand on the signal three searches after it starts,
+// wherever that is, and every packet comes out, the first too, although each is sent only once:
+// what was read while the tones were still moving is read again.
+TEST(AfcDecoding, PactorFromItsFirstPacketWhereverItStarts) {
+    using namespace Navpactest;
+    const int32_t baud = 200;
+    std::string sent = "WARNING NR 123\r\nGALE WARNING SEA AREA 4: SW 8 TO 9, VEERING NW LATER.\r\n";
+    while (sent.size() % size_t(PactorDataBytes(baud)))
+        sent += ' ';
+    const double packetSeconds = 8.0 * (PactorLastByte(baud) + 1) / baud;
+    for (double offset : {150.0, -150.0})
+        for (int32_t k = 0; k < 10; ++k) {
+            SCOPED_TRACE(testing::Message()
+                         << "offset " << offset << " Hz, start " << k << " tenths of a packet");
+            TAfcRig rig(rmPactor, Centre, 200);
+            const size_t silence = size_t((1.0 + k * packetSeconds / 10) * WorkRate);
+            // Blocks so far, and how far the centre stands from the signal's after each.
+            std::vector<double> off;
+            rig.Chain->SetOnBlock([&](const int16_t*, int32_t) {
+                off.push_back(std::fabs(rig.TunedHz() - (Centre + offset)));
+            });
+            std::vector<double> x = WeightedFsk(PactorBits(baud, PactorStream(baud, sent, 1), 0, 300), {},
+                                                baud, Centre - 100 + offset, Centre + 100 + offset, 8000.0);
+            x.insert(x.begin(), silence, 0.0);
+            RunBlocks(*rig.Chain, ToSamples(x));
+            EXPECT_EQ(rig.Host.Text, sent);
+            // The block in which the signal starts, and the two after it: at 50 Hz a search, the
+            // tones stand on the signal from the third on.
+            const size_t first = silence / TRxChain::BlockSize;
+            ASSERT_GT(off.size(), first + 12);
+            for (size_t i = first + 2; i < first + 12; ++i)
+                EXPECT_LE(off[i], 25.0) << "block " << i - first << " after the start";
+        }
+}
+
 // 150 Hz off the tuned centre, each mode decodes with A&FC down and not with it up: RTTY at the
 // receiver's default shift and speed and at other shifts and speeds (the jump search below 100 Bd,
 // the pair search at 100 Bd), NAVTEX, PACTOR and DSC HF (170 and 200 Hz shifts, so the signal's

@@ -351,6 +351,68 @@ TEST_F(FaxReception, EveryIocAndLineRateAtBothCardRates) {
                 }
 }
 
+// Every IOC at 60, 90 and 120 lpm at 0 dB in 2500 Hz, on the tuning and 150 Hz off it with A&FC:
+// noise breaks the black phasing lines up (single periods of other rates come and go), yet the
+// rate, the line start and the picture's first line are found, and the picture is read smoother:
+// its rows are within 5 % of the sent ones and it correlates with the chart by at least 0.65.
+TEST_F(FaxReception, PhasingAndPictureAtZeroDecibels) {
+    const uint32_t seed = 4711;
+    std::printf("noise seed %u\n", seed);
+    for (int32_t ioc : {288, 576})
+        for (int32_t lpm : {60, 90, 120})
+            for (double offset : {0.0, 150.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << "IOC " << ioc << ", " << lpm << " lpm, " << offset << " Hz off");
+                Fresh(offset != 0.0);
+                TFaxTransmission tx;
+                tx.Ioc = ioc;
+                tx.Lpm = lpm;
+                tx.OffsetHz = offset;
+                tx.SnrDb = 0.0;
+                tx.NoiseSeed = seed + uint32_t(lpm + ioc);
+                const TPicture sent = Chart(ioc, 40);
+                Run(Faxsignal::Transmit(tx, sent));
+                EXPECT_EQ(Fax().Lpm, lpm);
+                EXPECT_EQ(TimesLogged("Image receiving ..."), 1);
+                const std::vector<std::string> files = Pictures();
+                ASSERT_EQ(files.size(), 1u);
+                TPicture got;
+                ASSERT_TRUE(Faxsignal::ReadPng((Folder / "Messages" / files[0]).string(), got));
+                EXPECT_GE(got.Height, 38);
+                EXPECT_LE(got.Height, 42);
+                const int32_t rows = Faxsignal::BestRowOffset(sent, got, 2);
+                EXPECT_GE(Faxsignal::Correlation(sent, got, rows), 0.65);
+            }
+}
+
+// The envelope of the baseband shows the noise of a fax signal (its own is steady): the
+// signal-to-noise ratio it gives follows the SNR in 2500 Hz (stated for a band about 10 % wider
+// than the baseband's), and a reception that starts in noise averages its phase steps over more
+// samples.
+TEST_F(FaxReception, TheEnvelopeShowsTheNoise) {
+    int32_t spans[2] = {};
+    for (double snr : {12.0, 6.0, 0.0}) {
+        Fresh(false);
+        Fax().AutoEnabled = 0;
+        TFaxTransmission tx;
+        tx.LeadSeconds = 0;
+        tx.StartToneSeconds = 0;
+        // Whole blocks: the block step fills the last one with silence.
+        tx.PhasingSeconds = 20 * TRxChain::BlockSize / Signalgen::WorkRate;
+        tx.StopToneSeconds = 0;
+        tx.TailSeconds = 0;
+        tx.SnrDb = snr;
+        tx.NoiseSeed = 31;
+        Run(Faxsignal::Transmit(tx, TPicture{}));
+        EXPECT_NEAR(10.0 * std::log10(Fax().SignalToNoise), snr + 0.5, 1.0) << snr << " dB";
+        Fax().StartReceive();
+        if (snr == 12.0) spans[0] = Fax().GetProductSpan();
+        if (snr == 0.0) spans[1] = Fax().GetProductSpan();
+    }
+    EXPECT_EQ(spans[0], 11);
+    EXPECT_GE(spans[1], 50);
+}
+
 // A steady carrier anywhere across the shift and beyond it, at either card rate, never reads as a
 // start tone: the demodulator's own small ripple on an unmodulated carrier is no tone. The decoder
 // is tuned to 1900 Hz and, as A&FC leaves it after a signal 150 Hz off, to 1750 and 2050 Hz.

@@ -378,6 +378,50 @@ TEST(NavtexDecoder, CharacterErrorRate) {
     }
 }
 
+// Weak broadcasts over ten noise seeds: two messages, a quiet spell of band noise, and a third,
+// with everything the pane shows (junk from the noise included) counted against what was sent.
+// Holding back what the noise after a transmission gives must not cost characters of the weak
+// signal itself: while the transmission goes on, the synchronisation stays. The bounds are what
+// the decoder gave when it printed everything it read (0.044 and 0.861).
+TEST(NavtexDecoder, WeakBroadcastsOverTenSeeds) {
+    const std::string first = "ZCZC KA45\r\nGALE WARNING NR 12 SEA AREA SOUTH, WIND NW 8.\r\nNNNN\r\n";
+    const std::string second = "ZCZC FA01\r\nSECURITE 1234 NM WEST OF CAPE, GALE 8.\r\nNNNN\r\n";
+    const std::string third = RandomText(400, 7) + "\r\n";
+    struct TRow {
+        double SnrDb;
+        double MaxRate;
+    };
+    std::printf("NAVTEX weak broadcasts, characters wrong per character sent (10 seeds):\n");
+    for (const TRow& row : {TRow{-6, 0.044}, TRow{-9, 0.861}}) {
+        int64_t errors = 0, sent = 0;
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            TNavtexCase c;
+            c.CentreHz = 1700;
+            c.SnrDb = row.SnrDb;
+            c.Seed = 7100 + seed;
+            const double lo = c.CentreHz - 85.0, hi = c.CentreHz + 85.0;
+            std::vector<double> x = WeightedFsk(SlotBits(NavtexSlots(NavtexMessages({first, second}, Lead))),
+                                                {}, 100.0, lo, hi, c.Amplitude);
+            x.insert(x.begin(), size_t(2 * 11025), 0.0);
+            x.insert(x.end(), size_t(4 * 11025), 0.0);
+            const std::vector<double> y = WeightedFsk(SlotBits(NavtexSlots(NavtexBroadcast(third, Lead, 6))),
+                                                      {}, 100.0, lo, hi, c.Amplitude);
+            x.insert(x.end(), y.begin(), y.end());
+            x.insert(x.end(), size_t(2 * 11025), 0.0);
+            Signalgen::AddNoise(x, c.SnrDb, Signalgen::TonePower(c.Amplitude), c.Seed);
+            TNavtexRig rig(c);
+            Signalgen::RunBlocks(*rig.Chain, Signalgen::ToSamples(x));
+            const std::string text = first + second + third;
+            errors += Signalgen::EditDistance(text, rig.Text());
+            sent += int64_t(text.size());
+        }
+        const double rate = double(errors) / double(sent);
+        std::printf("  %+5.1f dB: %.3f (%lld of %lld)\n", row.SnrDb, rate, (long long)errors,
+                    (long long)sent);
+        EXPECT_LE(rate, row.MaxRate) << "SNR " << row.SnrDb << " dB";
+    }
+}
+
 // SetBaud returns the decoder to the state of a fresh one: the same samples give the same output.
 TEST(NavtexDecoder, SetBaudResetsLikeFresh) {
     TNavtexCase c;

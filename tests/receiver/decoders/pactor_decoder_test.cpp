@@ -278,6 +278,53 @@ TEST(PactorDecoder, SetBaudResetsLikeFresh) {
     }
 }
 
+// A far retune before any packet has been read (the automatic frequency control pulling the tones
+// onto a signal that came up 150 Hz off them) reads the kept samples again: both decoders' rings
+// then hold, value for value, what decoders tuned there from the start hold, and the first packet,
+// read half with the old tones and sent only once, comes out. A retune by a few hertz reads
+// nothing again, and neither does a far one once packets have been read from the kept samples.
+TEST(PactorDecoder, FarRetuneReadsTheKeptSamplesAgain) {
+    for (int32_t baud : {100, 200}) {
+        SCOPED_TRACE(testing::Message() << baud << " Bd");
+        TPactorCase c;
+        c.Baud = baud;
+        c.OffsetHz = 150;
+        std::vector<int16_t> s = Keyed(c, PactorBits(baud, PactorStream(baud, Bulletin, 1), 0, 100));
+        s.insert(s.begin(), 5000, 0);
+        TPactorCase tuned = c;
+        tuned.CentreHz += c.OffsetHz;
+        TPactorRig off(c), on(tuned);
+        // Into the first packet, at a block's end: 58 of its bits at 200 Bd, 29 at 100 Bd.
+        const size_t split = 4 * TRxChain::BlockSize;
+        off.Run(std::vector<int16_t>(s.begin(), s.begin() + split));
+        on.Run(std::vector<int16_t>(s.begin(), s.begin() + split));
+        auto ringsEqual = [](const TPactorFecDecoder& a, const TPactorFecDecoder& b) {
+            return a.RingIndex == b.RingIndex &&
+                   std::equal(std::begin(a.Ring), std::end(a.Ring), std::begin(b.Ring));
+        };
+        const Signalgen::TTuning was = Signalgen::Tuning(c.CentreHz, PactorShiftUnits);
+        const Signalgen::TTuning t = Signalgen::Tuning(tuned.CentreHz, PactorShiftUnits);
+        for (int32_t b : {100, 200}) {
+            TPactorFecDecoder& d = off.Decoder(b);
+            const std::vector<float> before(std::begin(d.Ring), std::end(d.Ring));
+            d.SetTones(was.Low + 6, was.High + 6);
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), std::begin(d.Ring))) << "a small retune";
+            EXPECT_FALSE(ringsEqual(d, on.Decoder(b)));
+            d.SetTones(t.Low, t.High);
+            EXPECT_TRUE(ringsEqual(d, on.Decoder(b))) << b << " Bd decoder";
+        }
+        const std::vector<int16_t> rest(s.begin() + split, s.end());
+        EXPECT_EQ(off.Run(rest), Padded(Bulletin, baud));
+        EXPECT_EQ(on.Run(rest), Padded(Bulletin, baud));
+        // Packets read: the same far retune now leaves the ring as it is and adds nothing.
+        TPactorFecDecoder& d = on.Decoder(baud);
+        const std::vector<float> before(std::begin(d.Ring), std::end(d.Ring));
+        d.SetTones(t.Low + 300, t.High + 300);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), std::begin(d.Ring)));
+        EXPECT_EQ(on.Host.Text, Padded(Bulletin, baud));
+    }
+}
+
 // Long runs of input that is no PACTOR (noise, a carrier, clipped noise, random keying) keep the
 // decoders' state in range; a stream after them still decodes (after at most one run of "_" for
 // the count of a packet that noise may have faked).

@@ -1,0 +1,238 @@
+// Painting the cell controls into their cells: the check box (the tree's visual style, the system's
+// frame control or the tree's own check-box pictures) with its caption, the push button with its glyph
+// and caption, and the progress bar with its percentage. Each restores what it changes on the canvas.
+#include "controls/tree/cltree_cellctl.h"
+
+#include "controls/foundation/cltmschema.h"
+#include "controls/foundation/cluxtheme.h"
+#include "controls/foundation/clvclutils.h"
+#include "controls/standard/clpopbtn.h"
+#include "controls/tree/cltree.h"
+
+#include "platform/rtl/codepages.h"
+
+#include <algorithm>
+
+namespace {
+
+// The canvas's brush, pen and font as they were, put back at the end of a paint.
+class TSavedCanvas {
+public:
+    explicit TSavedCanvas(TCanvas* Canvas) : FCanvas(Canvas) {
+        FBrush.Assign(Canvas->GetBrush());
+        FPen.Assign(Canvas->GetPen());
+        FFont.Assign(Canvas->GetFont());
+    }
+    ~TSavedCanvas() {
+        FCanvas->GetBrush()->Assign(&FBrush);
+        FCanvas->GetPen()->Assign(&FPen);
+        FCanvas->GetFont()->Assign(&FFont);
+    }
+    TSavedCanvas(const TSavedCanvas&) = delete;
+    TSavedCanvas& operator=(const TSavedCanvas&) = delete;
+
+private:
+    TCanvas* FCanvas;
+    TBrush FBrush;
+    TPen FPen;
+    TFont FFont;
+};
+
+// Single-line text in R, transparent, in Font with Colour.
+void DrawCaption(TCanvas* Canvas, TFont* Font, TColor Colour, const TRect& R, const WideString& Text,
+                 uint32_t Flags) {
+    TSavedCanvas saved(Canvas);
+    Canvas->SetFont(Font);
+    Canvas->GetFont()->SetColor(Colour);
+    Canvas->GetBrush()->SetStyle(bsClear);
+    TRect r = R;
+    Clvclutils::DrawTextW(Canvas->GetHandle(), Text.c_str(), static_cast<int>(Text.size()), r, Flags);
+}
+
+// The width of a single line of Text in Font.
+int32_t TextWidth(TCanvas* Canvas, TFont* Font, const WideString& Text) {
+    TSavedCanvas saved(Canvas);
+    Canvas->SetFont(Font);
+    TRect r{0, 0, 0, 0};
+    Clvclutils::DrawTextW(Canvas->GetHandle(), Text.c_str(), static_cast<int>(Text.size()), r,
+                          DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    return r.Width();
+}
+
+bool Themed(TCustomClTree* Tree) {
+    return Tree && Tree->IsThemeApplied();
+}
+
+} // namespace
+
+// ----- Check box -------------------------------------------------------------------------------------
+
+void TClCellCheckBox::Paint(TCanvas* Canvas, const TRect& Rect) {
+    TRect r = Rect;
+    ++r.Right;
+    ++r.Bottom;
+    TCustomClTree* tree = GetTree();
+    const bool rightText = tree && tree->GetOptions().Look.RightAlignedText;
+    const bool customGlyphs = tree && tree->GetOptions().Look.CustomCheckboxes && tree->GetCheckBoxGlyph() &&
+                              !tree->GetCheckBoxGlyph()->GetEmpty();
+    const bool themed = Themed(tree);
+    // The box's size: the visual style's, the system's 15 pixels, or a frame of the tree's picture strip.
+    int32_t w = 15, h = 15;
+    if (themed)
+        w = h = tree->GetCheckBoxSize();
+    else if (customGlyphs)
+        w = tree->GetCheckBoxGlyph()->GetWidth() / 6, h = tree->GetCheckBoxGlyph()->GetHeight();
+
+    const TAlignment alignment = GetAlignment();
+    const bool boxLeft = (alignment == taRightJustify) != rightText;
+    const int32_t top = r.Top + r.Height() / 2 - h / 2;
+    int32_t left;
+    if (boxLeft)
+        left = r.Left + 2;
+    else if (alignment == taCenter)
+        left = r.Left + r.Width() / 2 - w / 2;
+    else
+        left = r.Right - 2 - w;
+    TRect box{left, top, left + w, top + h};
+    TRect caption = r;
+    if (boxLeft)
+        caption.Left += w + 4;
+    else
+        caption.Right -= w + 4;
+    Types::InflateRect(caption, -1, -1);
+
+    HDC dc = Canvas->GetHandle();
+    const TCheckBoxState state = GetState();
+    if (themed) {
+        int themeState = state == cbChecked ? 5 : state == cbGrayed ? 9 : 1;
+        RECT b = box;
+        if (Cluxtheme::DrawThemeBackgroundTo(Cltmschema::ClassButton, dc, Cltmschema::BP_CHECKBOX, themeState,
+                                             b, nullptr) == S_OK) {
+            if (!GetCaption().empty()) {
+                RECT c = caption;
+                Cluxtheme::DrawThemeTextTo(Cltmschema::ClassButton, dc, Cltmschema::BP_CHECKBOX, themeState,
+                                           GetCaption().c_str(), static_cast<int>(GetCaption().size()),
+                                           DT_SINGLELINE | DT_VCENTER, 0, c);
+            }
+            return;
+        }
+    }
+    if (customGlyphs) {
+        TBitmap* strip = tree->GetCheckBoxGlyph();
+        int32_t frame = (state == cbChecked ? 2 : state == cbGrayed ? 4 : 0) + (GetEnabled() ? 0 : 1);
+        TRect source{frame * w, 0, (frame + 1) * w, h};
+        Clvclutils::DrawTransparentBitmapEx(dc, strip->GetHandle(), box.Left, box.Top, source,
+                                            strip->GetTransparentColor());
+    } else {
+        UINT flags = DFCS_BUTTONCHECK;
+        if (state == cbChecked) flags |= DFCS_CHECKED;
+        if (state == cbGrayed) flags |= DFCS_CHECKED | DFCS_BUTTON3STATE;
+        if (!GetEnabled()) flags |= DFCS_INACTIVE;
+        RECT b = box;
+        Windows::DrawFrameControl(dc, &b, DFC_BUTTON, flags);
+    }
+    if (GetCaption().empty()) return;
+    TSavedCanvas saved(Canvas);
+    Canvas->SetFont(GetFont());
+    Canvas->GetBrush()->SetStyle(bsClear);
+    if (GetEnabled()) {
+        Canvas->GetFont()->SetColor(CaptionColor());
+        Clvclutils::DrawTypedTextW(Canvas, caption, GetCaption(), DT_SINGLELINE | DT_VCENTER, tdtNormal);
+    } else {
+        TRect shifted = caption;
+        Types::OffsetRect(shifted, 1, 1);
+        DrawCaption(Canvas, GetFont(), clBtnHighlight, shifted, GetCaption(), DT_SINGLELINE | DT_VCENTER);
+        DrawCaption(Canvas, GetFont(), clBtnShadow, caption, GetCaption(), DT_SINGLELINE | DT_VCENTER);
+    }
+}
+
+// ----- Button ----------------------------------------------------------------------------------------
+
+void TClCellButton::PrepareGlyph() {
+    FGlyph->CreateButtonGlyph(!GetEnabled() ? ebsDisabled : GetDown() ? ebsDown : ebsUp);
+}
+
+void TClCellButton::Paint(TCanvas* Canvas, const TRect& Rect) {
+    TRect r = Rect;
+    ++r.Right;
+    ++r.Bottom;
+    HDC dc = Canvas->GetHandle();
+    bool themed = false;
+    if (Themed(GetTree())) {
+        RECT b = r;
+        themed = Cluxtheme::DrawThemeBackgroundTo(Cltmschema::ClassButton, dc, Cltmschema::BP_PUSHBUTTON,
+                                                  GetDown() ? 3 : 1, b, nullptr) == S_OK;
+    }
+    if (!themed) {
+        RECT b = r;
+        Windows::DrawFrameControl(dc, &b, DFC_BUTTON,
+                                  DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | (GetDown() ? DFCS_PUSHED : 0u));
+        r = b;
+        Types::InflateRect(r, 1, 1);
+    }
+    TClButtonState state = !GetEnabled() ? ebsDisabled : GetDown() ? ebsDown : ebsUp;
+    TSavedCanvas saved(Canvas);
+    Canvas->SetFont(GetFont());
+    TClButtonFace face;
+    face.Client = r;
+    face.Offset = state == ebsDown ? TPoint{1, 1} : TPoint{0, 0};
+    face.Caption = GetCaption();
+    face.Layout = GetLayout();
+    face.Margin = -1;
+    face.Spacing = -1;
+    face.GlyphState = face.TextState = state;
+    face.Alignment = taCenter;
+    face.MultiLine = GetCaption().find(u"\r\n") != WideString::npos;
+    face.BackColor = clBtnFace;
+    face.UseThemes = themed;
+    TRect textBounds;
+    GetGlyphEngine()->Draw(Canvas, face, textBounds);
+}
+
+// ----- Progress bar ----------------------------------------------------------------------------------
+
+void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
+    TRect cell = Rect;
+    ++cell.Right;
+    TRect bar = cell;
+    TCustomClTree* tree = GetTree();
+    const bool rightTree = tree && tree->GetOptions().Look.RightAlignedTree;
+    const bool hasText = GetShowProgressText() || !GetCaption().empty();
+    const WideString text =
+        !GetCaption().empty() ? GetCaption() : Codepages::AnsiToWide(Sysutils::IntToStr(Percent()) + "%");
+    const TAlignment alignment = GetTextAlignment();
+    const TColor textColor = CaptionColor();
+
+    // A text at one side takes the room of the widest percentage (or of the caption) from the bar.
+    if (hasText && (alignment == taLeftJustify || alignment == taRightJustify)) {
+        int32_t w = TextWidth(Canvas, GetFont(), GetCaption().empty() ? WideString(u"100%") : GetCaption());
+        if (w < cell.Width()) {
+            bool left = (alignment == taLeftJustify) != rightTree;
+            TRect place = left ? TRect{cell.Left, cell.Top, cell.Left + w, cell.Bottom}
+                               : TRect{cell.Right - w, cell.Top, cell.Right, cell.Bottom};
+            DrawCaption(Canvas, GetFont(), textColor, place, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            if (left)
+                bar.Left += w + 2;
+            else
+                bar.Right -= w + 2;
+        }
+    }
+    if (bar.Left < bar.Right && bar.Top < bar.Bottom) {
+        TSavedCanvas saved(Canvas);
+        Canvas->GetPen()->SetColor(GetFrameColor());
+        Canvas->GetPen()->SetStyle(psSolid);
+        Canvas->GetBrush()->SetColor(GetColor());
+        Canvas->GetBrush()->SetStyle(bsSolid);
+        Canvas->Rectangle(bar);
+        if (int32_t length = FilledLength(bar.Width()); length > 0) {
+            // Inset by a pixel but for the far edge, which the filled length places.
+            TRect filled = rightTree ? TRect{bar.Right - length, bar.Top + 1, bar.Right - 1, bar.Bottom - 1}
+                                     : TRect{bar.Left + 1, bar.Top + 1, bar.Left + length, bar.Bottom - 1};
+            Canvas->GetBrush()->SetColor(GetBarColor());
+            if (filled.Left < filled.Right && filled.Top < filled.Bottom) Canvas->FillRect(filled);
+        }
+    }
+    if (hasText && alignment == taCenter && TextWidth(Canvas, GetFont(), text) < cell.Width())
+        DrawCaption(Canvas, GetFont(), textColor, cell, text,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}

@@ -1,0 +1,355 @@
+// Dragging the tree's items and dropping on the tree: the start of a drag in the view (the framework's
+// drag or the OLE drag loop), the drop target that follows the pointer, the timers that scroll the rows
+// and expand the target while the pointer rests, the tree's OLE drop target and its drag object.
+//
+// The drag image belongs to the view from the start of a drag to its end; the timers hide it while
+// they scroll or expand, so that the image does not leave traces on the rows that move under it.
+#include "controls/tree/cltree.h"
+#include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
+
+#include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/imglist.h"
+#include "platform/rtl/scopeguard.h"
+
+using namespace Cltree;
+
+namespace {
+
+// Hides the image of a drag object (when Source is one) until the end of the scope.
+class THiddenDragImage {
+public:
+    explicit THiddenDragImage(TObject* Source) : FObject(dynamic_cast<TDragObject*>(Source)) {
+        if (FObject) FObject->HideDragImage();
+    }
+    ~THiddenDragImage() {
+        if (FObject) FObject->ShowDragImage();
+    }
+    THiddenDragImage(const THiddenDragImage&) = delete;
+    THiddenDragImage& operator=(const THiddenDragImage&) = delete;
+
+private:
+    TDragObject* FObject;
+};
+
+bool CtrlHeld() {
+    return (Windows::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+} // namespace
+
+namespace Cltree {
+
+DWORD DropEffectsOf(TDragTypes Types) {
+    DWORD effects = DROPEFFECT_NONE;
+    if (Types.Contains(dtCopy)) effects |= DROPEFFECT_COPY;
+    if (Types.Contains(dtMove)) effects |= DROPEFFECT_MOVE;
+    if (Types.Contains(dtLink)) effects |= DROPEFFECT_LINK;
+    return effects;
+}
+
+TDragType DragTypeOfEffect(DWORD Effect) {
+    TDragType type = dtNone;
+    if (Effect & DROPEFFECT_COPY) type = dtCopy;
+    if (Effect & DROPEFFECT_LINK) type = dtLink;
+    if (Effect & DROPEFFECT_MOVE) type = dtMove;
+    return type;
+}
+
+} // namespace Cltree
+
+// ----- The tree's drag object ------------------------------------------------------------------------
+
+void TClTreeDragObject::Finished(TObject* Target, int X, int Y, bool Accepted) {
+    TControl* control = GetControl();
+    TDragControlObject::Finished(Target, X, Y, Accepted);
+    if (auto* tree = dynamic_cast<TCustomClTree*>(control); tree && tree->GetView())
+        tree->GetView()->DragFinished();
+    // The tree made the object for this drag; the drag is over.
+    delete this;
+}
+
+TCursor TClTreeDragObject::GetDragCursor(bool Accepted, int X, int Y) {
+    if (!dynamic_cast<TCustomClTree*>(GetControl())) return TDragControlObject::GetDragCursor(Accepted, X, Y);
+    if (!Accepted) return crDragRefused;
+    return CtrlHeld() ? crDragCopy : crDragMove;
+}
+
+// ----- The tree: drag type, OLE drop target and the relays -------------------------------------------
+
+void TCustomClTree::SetDragType(TClDragType Value) {
+    if (Value == dtDelphi) {
+        FOleDropTarget.reset();
+    } else if (!FOleDropTarget && FView && !IsLoading()) {
+        // The drop target registers the view's window now or as soon as the view has one.
+        auto target = std::make_unique<TClDropTarget>(nullptr);
+        target->SetOnTargetDrag([this](TObject* Sender, TDragState State, TOleDragObject* Source,
+                                       TShiftState Shift, int X, int Y, TDragType& DragType) {
+            FView->OnDropTargetDrag(Sender, State, Source, Shift, X, Y, DragType);
+        });
+        target->SetOnTargetDrop(
+            [this](TObject* Sender, TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                   TDragType& DragType) { FView->OnDropTargetDrop(Sender, Source, Shift, X, Y, DragType); });
+        target->SetTarget(FView);
+        FOleDropTarget = std::move(target);
+    }
+    FOptions.Drag.DragType = Value;
+}
+
+void TCustomClTree::TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift,
+                                              int X, int Y, TDragType& DragType) {
+    if (FDragEvents.OnOleTargetDrag)
+        FDragEvents.OnOleTargetDrag(this, State, Source, Shift, X + FView->GetLeft(), Y + FView->GetTop(),
+                                    DragType);
+}
+
+void TCustomClTree::TriggerOleTargetDropEvent(TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                                              TDragType& DragType) {
+    if (FDragEvents.OnOleTargetDrop)
+        FDragEvents.OnOleTargetDrop(this, Source, Shift, X + FView->GetLeft(), Y + FView->GetTop(), DragType);
+}
+
+void TCustomClTree::TriggerOleDragStartEvent(IDataObject*& dataObj, IDropSource*& dropSource,
+                                             TDragTypes& dwOKEffects) {
+    if (FDragEvents.OnOleDragStart) FDragEvents.OnOleDragStart(this, dataObj, dropSource, dwOKEffects);
+}
+
+void TCustomClTree::TriggerOleDragFinishEvent(TDragType dwEffect, HRESULT Result) {
+    if (FDragEvents.OnOleDragFinish) FDragEvents.OnOleDragFinish(this, dwEffect, Result);
+}
+
+void TCustomClTree::TriggerDragTargetChangeEvent(TClTreeItem* Item, const TRect& ItemRect, int X, int Y) {
+    if (FDragEvents.OnDragTargetChange) FDragEvents.OnDragTargetChange(this, Item, ItemRect, X, Y);
+}
+
+// ----- The view: starting a drag ---------------------------------------------------------------------
+
+void TClTreeView::StartItemDrag() {
+    if (FOwner->GetOptions().Drag.DragType == dtOLE)
+        StartOleDrag();
+    else
+        BeginDrag(true, -1);
+}
+
+void TClTreeView::StartOleDrag() {
+    IDataObject* data = nullptr;
+    IDropSource* source = nullptr;
+    TDragTypes effects;
+    FOwner->TriggerOleDragStartEvent(data, source, effects);
+    FMouse.ButtonHeld = false;
+    // The handler hands over one reference of each.
+    auto heldData = TComPtr<IDataObject>::Adopt(data);
+    auto heldSource = TComPtr<IDropSource>::Adopt(source);
+    if (!data || !source) return;
+    DWORD effect = DROPEFFECT_NONE;
+    HRESULT result = Windows::DoDragDrop(data, source, DropEffectsOf(effects), effect);
+    FOwner->TriggerOleDragFinishEvent(DragTypeOfEffect(effect), result);
+}
+
+void TClTreeView::DoStartDrag(TDragObject*& DragObject) {
+    TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
+    SetDropTarget(nullptr, FMarks.DropAccepted);
+    bool selected = options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FMarks.Anchor != nullptr;
+    FDragImages.reset();
+    if (selected) {
+        if (TDragImageList* images = FillDragImage()) {
+            int32_t x = FMouse.PressPoint.X + FRows.LeftPosition;
+            if (options.Columns.ShowColumns && tree->GetHeader())
+                if (TClHeaderSection* main =
+                        tree->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn))
+                    x -= main->GetLeft();
+            images->SetDragImage(0, x, FMouse.PressPoint.Y - FDragImageTop);
+        }
+    }
+    // The tree's OnStartDrag, and the tree's drag object when that supplies none.
+    TCustomControl::DoStartDrag(DragObject);
+}
+
+void TClTreeView::DoEndDrag(TObject* Target, int X, int Y) {
+    TCustomControl::DoEndDrag(Target, X, Y);
+    DragFinished();
+}
+
+void TClTreeView::DragFinished() {
+    FDragImages.reset();
+    SetDropTarget(nullptr, FMarks.DropAccepted);
+}
+
+TDragImageList* TClTreeView::GetDragImages() {
+    return FDragImages && FDragImages->GetCount() > 0 ? FDragImages.get() : nullptr;
+}
+
+// ----- The view: a drag over it ----------------------------------------------------------------------
+
+void TClTreeView::CMDrag(TCMDrag& Message) {
+    TDragRec* rec = Message.DragRec();
+    if (rec) FDrag.Object = rec->Source;
+    InheritedMessage(Message.Message);
+    if (!rec) return;
+    bool allowed = FOwner->GetOptions().Drag.DragAllowed;
+    auto clearTarget = [&] {
+        THiddenDragImage hidden(rec->Source);
+        SetDropTarget(nullptr, FMarks.DropAccepted);
+        if (HandleAllocated()) Update();
+    };
+    switch (Message.DragMessage()) {
+    case dmDragEnter:
+        FMouse.DragOver = true;
+        break;
+    case dmDragLeave:
+        FMouse.DragOver = false;
+        FDrag.Object = nullptr;
+        if (FExpandTimer) FExpandTimer->SetEnabled(false);
+        if (allowed) {
+            FScrollTimer.reset();
+            clearTarget();
+        }
+        break;
+    case dmDragMove:
+        if (allowed) {
+            TPoint p = ScreenToClient(rec->Pos);
+            DoDragOver(rec->Source, p.X, p.Y, Message.Message.Result != 0);
+        }
+        break;
+    case dmDragDrop:
+    case dmDragCancel:
+        FMouse.DragOver = false;
+        FDrag.Object = nullptr;
+        FExpandTimer.reset();
+        if (allowed) {
+            FScrollTimer.reset();
+            clearTarget();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TClTreeView::DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop) {
+    TCustomClTree* tree = FOwner;
+    const TClTreeDragOptions& drag = tree->GetOptions().Drag;
+    DoHideLineHint();
+    int32_t count = FRows.Visible.GetCount();
+    if (count > 0) {
+        bool up = FRows.TopIndex > 0 && Y <= GetItemRect(0).Height();
+        bool down = FRows.BottomIndex <= tree->GetTotalVisCount() &&
+                    Y >= GetClientHeight() - GetItemRect(count - 1).Height();
+        if (up || down) {
+            if (!FScrollTimer) {
+                FScrollTimer = std::make_unique<TTimer>(nullptr);
+                FScrollTimer->SetEnabled(false);
+                FScrollTimer->SetOnTimer([this](TObject* Sender) { OnScrollTimer(Sender); });
+            }
+            if (!FScrollTimer->GetEnabled()) {
+                FScrollTimer->SetInterval(1000);
+                FScrollTimer->SetEnabled(true);
+            }
+        }
+    }
+    FMarks.DropAccepted = CanDrop;
+    TClTreeItem* target = GetItemAtY(Y);
+    if (Disabled(target)) target = nullptr;
+    if (target == FMarks.DropTarget && !tree->GetOnDragTargetChange()) return;
+
+    THiddenDragImage hidden(Source);
+    if (FMarks.DropTarget) tree->InvalidateItem(FMarks.DropTarget, true);
+    FMarks.DropTarget = target;
+    {
+        // The handler may delete the target: the view forgets it then.
+        TClTreeItemHold hold(target);
+        tree->TriggerDragTargetChangeEvent(target, target ? tree->GetItemRect(target) : TRect{}, X,
+                                           Y + GetTop());
+    }
+    target = FMarks.DropTarget;
+    if (target) {
+        if (drag.ExpandOnDragOver) {
+            if (drag.DragExpandDelay > 0) {
+                if (!FExpandTimer) {
+                    FExpandTimer = std::make_unique<TTimer>(nullptr);
+                    FExpandTimer->SetOnTimer([this](TObject* Sender) { OnDragExpandTimer(Sender); });
+                }
+                FExpandTimer->SetEnabled(false);
+                FExpandTimer->SetInterval(uint32_t(drag.DragExpandDelay));
+                FExpandTimer->SetEnabled(true);
+            } else if (!target->IsExpanded()) {
+                target->Expand(false);
+                if (HandleAllocated()) Update();
+            }
+        }
+        if (FMarks.DropTarget) tree->InvalidateItem(FMarks.DropTarget, true);
+    }
+    if (HandleAllocated()) Update();
+}
+
+bool TClTreeView::DragScroll(TObject* Source, int32_t, int32_t Y) {
+    int32_t half = FOwner->GetLineHeight() / 2;
+    int32_t delta = 0;
+    if (Y < half && FRows.TopIndex > 0)
+        delta = -1;
+    else if (Y > GetClientHeight() - half && FRows.BottomIndex <= FOwner->GetTotalVisCount())
+        delta = 1;
+    if (delta == 0) return false;
+    // The image stays hidden: the caller shows it again once the rows have moved.
+    if (auto* object = dynamic_cast<TDragObject*>(Source)) object->HideDragImage();
+    SetVPosition(FRows.TopIndex + delta);
+    return true;
+}
+
+void TClTreeView::OnScrollTimer(TObject*) {
+    if (!FScrollTimer) return;
+    FScrollTimer->SetEnabled(false);
+    FScrollTimer->SetInterval(uint32_t(std::max(FOwner->GetOptions().Drag.DragScrollInterval, 1)));
+    int32_t count = FRows.Visible.GetCount();
+    if (count == 0) return;
+    TPoint p = ScreenToClient(Controls::Mouse.GetCursorPos());
+    int32_t delta = 0;
+    if (FRows.TopIndex > 0 && p.Y <= GetItemRect(0).Height())
+        delta = -1;
+    else if (FRows.BottomIndex <= FOwner->GetTotalVisCount() &&
+             p.Y >= GetClientHeight() - GetItemRect(count - 1).Height())
+        delta = 1;
+    else
+        return;
+    {
+        THiddenDragImage hidden(FDrag.Object);
+        SetVPosition(FRows.TopIndex + delta);
+    }
+    if (FScrollTimer) FScrollTimer->SetEnabled(true);
+}
+
+void TClTreeView::OnDragExpandTimer(TObject*) {
+    if (FExpandTimer) FExpandTimer->SetEnabled(false);
+    TClTreeItem* target = FMarks.DropTarget;
+    if (!target || target->IsExpanded()) return;
+    THiddenDragImage hidden(FDrag.Object);
+    target->Expand(false);
+    if (HandleAllocated()) Update();
+}
+
+// ----- The view: drags of other programs -------------------------------------------------------------
+
+void TClTreeView::OnDropTargetDrag(TObject*, TDragState State, TOleDragObject* Source, TShiftState Shift,
+                                   int X, int Y, TDragType& DragType) {
+    FOwner->TriggerOleTargetDragEvent(State, Source, Shift, X, Y, DragType);
+    DoDragOver(Source, X, Y, DragType != dtNone);
+    if (State == dsDragLeave) {
+        SetDropTarget(nullptr, FMarks.DropAccepted);
+        if (HandleAllocated()) Update();
+    }
+}
+
+void TClTreeView::OnDropTargetDrop(TObject*, TOleDragObject* Source, TShiftState Shift, int X, int Y,
+                                   TDragType& DragType) {
+    SetDropTarget(nullptr, FMarks.DropAccepted);
+    if (HandleAllocated()) Update();
+    FOwner->TriggerOleTargetDropEvent(Source, Shift, X, Y, DragType);
+}
+
+void TClTreeView::ForgetDragItem(TClTreeItem* Item) {
+    if (FFrame.StartItem == Item) FFrame.StartItem = nullptr;
+    if (FFrame.Item == Item) FFrame.Item = nullptr;
+    std::erase(FFrame.Items, Item);
+}

@@ -1,0 +1,345 @@
+// In-place editing: the editor base with its start and end, the tree's list of editors, and the view's
+// side: the edit timer that a second click or a double click arms, the start of an edit (the cell's
+// type, the editor, the value and where the editor goes) and the value written back when it ends.
+#include "controls/tree/cltree.h"
+#include "controls/tree/cltree_internal.h"
+#include "controls/tree/cltree_view.h"
+
+#include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace Cltree;
+
+// ----- The editor ------------------------------------------------------------------------------------
+
+TClTreeInplaceEditor::TClTreeInplaceEditor(TComponent* AOwner) : TComponent(AOwner) {}
+
+TClTreeInplaceEditor::~TClTreeInplaceEditor() {
+    // The derived editor is gone already: the view drops the edit without asking the editor anything.
+    if (FTree && FTree->GetView() && FTree->GetView()->GetEditState().Editor == this)
+        FTree->GetView()->EditOperationCancelled();
+    FEditing = false;
+    Unregister();
+}
+
+void TClTreeInplaceEditor::Unregister() {
+    if (!FTree) return;
+    TCustomClTree* tree = std::exchange(FTree, nullptr);
+    if (TClTreeInplaceManager* manager = tree->GetInplaceManager()) manager->UnregisterEditor(this);
+    if (!ComponentState().Contains(csDestroying)) tree->RemoveFreeNotification(this);
+}
+
+void TClTreeInplaceEditor::SetTree(TCustomClTree* Value) {
+    if (Value == FTree) return;
+    if (FTree && GetVisible()) CompleteOperation(false);
+    Unregister();
+    FTree = Value;
+    if (!Value) return;
+    Value->FreeNotification(this);
+    if (TClTreeInplaceManager* manager = Value->GetInplaceManager()) manager->RegisterEditor(this);
+}
+
+void TClTreeInplaceEditor::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove || !FTree) return;
+    // The tree goes: its view has ended the edit already.
+    if (AComponent == FTree) FTree = nullptr;
+}
+
+void TClTreeInplaceEditor::ManagerGone() {
+    if (FTree && GetVisible()) CompleteOperation(false);
+    Unregister();
+}
+
+void TClTreeInplaceEditor::StartOperation() {
+    SetEditorParent();
+    bool defaultConversion = true;
+    TriggerBeforeOperation(defaultConversion);
+    DoStartOperation();
+    FEditing = true;
+}
+
+void TClTreeInplaceEditor::TriggerBeforeOperation(bool& DefaultConversion) {
+    DefaultConversion = true;
+    if (FOnBeforeOperation) FOnBeforeOperation(this, DefaultConversion);
+    if (DefaultConversion && FValueAsText.empty()) FValueAsText = FDefaultValueAsText;
+}
+
+void TClTreeInplaceEditor::CompleteOperation(bool Accepted) {
+    FEditing = false;
+    bool defaultConversion = true;
+    TriggerAfterOperation(Accepted, defaultConversion);
+    TCustomForm* form = FTree ? Forms::GetParentForm(FTree) : nullptr;
+    FRefocusTree = form && form->GetActiveControl();
+    DoStopOperation(true);
+    // The view ends the edit only when it is this editor's (a tree may have gone or started another).
+    TClTreeView* view = FTree ? FTree->GetView() : nullptr;
+    if (!view || view->GetEditState().Editor != this) return;
+    if (Accepted)
+        view->EditOperationAccepted();
+    else
+        view->EditOperationCancelled();
+}
+
+void TClTreeInplaceEditor::TriggerAfterOperation(bool& Accepted, bool& DefaultConversion) {
+    DefaultConversion = true;
+    if (FOnAfterOperation) FOnAfterOperation(this, Accepted, DefaultConversion);
+}
+
+void TClTreeInplaceEditor::TriggerValidateResult(bool& InputValid) {
+    if (FOnValidateResult) FOnValidateResult(this, InputValid);
+}
+
+void TClTreeInplaceEditor::DoStopOperation(bool) {
+    if (!FTree || !FRefocusTree || FTree->IsDestroying()) return;
+    TClTreeView* view = FTree->GetView();
+    TWinControl* parent = FTree->GetParent();
+    if (!view || !parent || !view->CanFocus() || !FTree->CanFocus() || !parent->CanFocus()) return;
+    // Giving the focus back is a courtesy: a refusal ends nothing.
+    try {
+        view->SetFocus();
+    } catch (const Exception&) {
+    }
+}
+
+// ----- The manager -----------------------------------------------------------------------------------
+
+TClTreeInplaceManager::TClTreeInplaceManager(TComponent* AOwner) : TComponent(AOwner) {}
+
+TClTreeInplaceManager::~TClTreeInplaceManager() {
+    // Each editor is told while the list still stands; it leaves the list itself.
+    while (FEditors.GetCount() > 0) {
+        auto* editor = static_cast<TClTreeInplaceEditor*>(FEditors.Last());
+        editor->ManagerGone();
+        if (FEditors.GetCount() > 0 && FEditors.Last() == editor) UnregisterEditor(editor);
+    }
+}
+
+void TClTreeInplaceManager::RegisterEditor(TClTreeInplaceEditor* Editor) {
+    if (!Editor || FEditors.IndexOf(Editor) >= 0) return;
+    FEditors.Add(Editor);
+    Editor->FreeNotification(this);
+}
+
+void TClTreeInplaceManager::UnregisterEditor(TClTreeInplaceEditor* Editor) {
+    if (FEditors.Remove(Editor) < 0) return;
+    if (!Editor->ComponentState().Contains(csDestroying)) Editor->RemoveFreeNotification(this);
+}
+
+TClTreeInplaceEditor* TClTreeInplaceManager::GetSuitableEditor(TClFieldType FieldType) const {
+    if (FieldType > 15) return nullptr;
+    for (int32_t i = 0; i < FEditors.GetCount(); ++i) {
+        auto* editor = static_cast<TClTreeInplaceEditor*>(FEditors.Get(i));
+        if (editor->GetTypes().Contains(FieldType)) return editor;
+    }
+    return nullptr;
+}
+
+void TClTreeInplaceManager::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove) FEditors.Remove(AComponent);
+}
+
+// ----- The tree --------------------------------------------------------------------------------------
+
+void TCustomClTree::EditItem(TClTreeItem* Item, int32_t SectionIndex) {
+    if (!FOptions.Editing.DoInplaceEdit || !FView) return;
+    if (FView->IsEditing()) {
+        // Whatever the running editor raises on the way out does not stop the new edit.
+        try {
+            FView->DoEndEdit(true);
+        } catch (const Exception&) {
+        }
+    }
+    FView->DoEditItem(Item, SectionIndex);
+}
+
+void TCustomClTree::TriggerTryEditEvent(TClTreeItem* Item, int32_t SectionIndex, TClFieldType& CellType,
+                                        bool& CanEdit) {
+    if (FEvents.OnTryEdit) FEvents.OnTryEdit(this, Item, SectionIndex, CellType, CanEdit);
+}
+
+void TCustomClTree::TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
+                                               TClFieldType SupposedFieldType,
+                                               TClTreeInplaceEditor*& Editor) {
+    Editor = FInplaceManager ? FInplaceManager->GetSuitableEditor(SupposedFieldType) : nullptr;
+    if (FEvents.OnInplaceEditorNeeded)
+        FEvents.OnInplaceEditorNeeded(this, Item, SectionIndex, SupposedFieldType, Editor);
+}
+
+// ----- The view --------------------------------------------------------------------------------------
+
+bool TClTreeView::IsEditing() const {
+    return FEdit.Editor && FEdit.Editor->GetVisible();
+}
+
+void TClTreeView::StopEditTimer() {
+    if (FEditTimer) FEditTimer->SetEnabled(false);
+}
+
+void TClTreeView::InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool Immediate) {
+    const TClTreeOptions& options = FOwner->GetOptions();
+    if (ComponentState().Contains(csDesigning)) return;
+    if (options.Columns.ShowColumns) {
+        TClHeaderSections* sections = FOwner->GetHeader()->GetSections();
+        TClHeaderSection* section = sections->GetSection(SectionIndex);
+        TClHeaderSection* clicked = sections->GetSectionByPos(FMouse.ClickColumn);
+        if (!section || (section != clicked && !options.Editing.QuickEditMode) || !section->GetEditable())
+            return;
+    } else {
+        SectionIndex = -1;
+    }
+    if (!FEditTimer) {
+        FEditTimer = std::make_unique<TTimer>(nullptr);
+        FEditTimer->SetEnabled(false);
+        FEditTimer->SetOnTimer([this](TObject* Sender) { OnEditTimer(Sender); });
+    }
+    FEditTimer->SetEnabled(false);
+    FEditTimer->SetInterval(
+        Immediate ? 1u : static_cast<uint32_t>(std::max(1, options.Editing.InplaceEditorDelay)));
+    FEdit.PendingItem = Item;
+    FEdit.PendingColumn = SectionIndex;
+    FEditTimer->SetEnabled(true);
+}
+
+void TClTreeView::OnEditTimer(TObject*) {
+    StopEditTimer();
+    TClTreeItem* item = std::exchange(FEdit.PendingItem, nullptr);
+    if (FMouse.FrameSelecting || !item) return;
+    DoEditItem(item, FEdit.PendingColumn);
+}
+
+namespace {
+
+// The cell type of Item's cell under Section (nil: the main text without columns).
+TClFieldType CellTypeOf(TCustomClTree* Tree, TClTreeItem* Item, TClHeaderSection* Section,
+                        int32_t SectionIndex) {
+    const TClTreeOptions& options = Tree->GetOptions();
+    int32_t main = options.Columns.MainTreeColumn;
+    if (Item->GetUseStyles()) {
+        int32_t styleIndex = SectionIndex > main ? SectionIndex - 1 : SectionIndex;
+        TClCellStyle* style = nullptr;
+        if (options.Content.VirtualityLevel != vlNone)
+            style = Tree->VirtualStyle(Item, SectionIndex == -1 ? main : styleIndex);
+        else if (SectionIndex != main && SectionIndex != -1 && styleIndex < Item->GetStylesCount())
+            style = Item->GetStyles(styleIndex);
+        else
+            style = Item->GetMainStyle();
+        if (style) return style->GetCellType();
+    }
+    return Section ? Section->GetFieldType() : options.Look.MainTextType;
+}
+
+} // namespace
+
+void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
+    TCustomClTree* tree = FOwner;
+    const TClTreeOptions& options = tree->GetOptions();
+    if (!Item) throw EClTreeError("ClTree item not specified");
+    TClTreeItemHold hold(Item);
+    if (FRows.Visible.IndexOf(Item) < 0) tree->EnsureVisible(Item);
+    if (FEdit.Editor) DoEndEdit(true);
+    if (options.Columns.ShowColumns && SectionIndex == -1) SectionIndex = options.Columns.MainTreeColumn;
+    TClHeaderSection* section = SectionIndex != -1 && tree->GetHeader()
+                                    ? tree->GetHeader()->GetSections()->GetSection(SectionIndex)
+                                    : nullptr;
+    if (!section) SectionIndex = -1;
+    if (section && !section->GetVisible()) return;
+
+    TClFieldType cellType = CellTypeOf(tree, Item, section, SectionIndex);
+    bool canEdit = true;
+    tree->TriggerTryEditEvent(Item, SectionIndex, cellType, canEdit);
+    if (!canEdit) return;
+    TClTreeInplaceEditor* editor = nullptr;
+    tree->TriggerInplaceEditorNeeded(Item, SectionIndex, cellType, editor);
+    if (!editor) return;
+
+    // The value: the main text, or the column text the cell shows.
+    int32_t main = options.Columns.MainTreeColumn;
+    WideString value;
+    if (!section || SectionIndex == main) {
+        value = Item->GetText();
+    } else if (options.Content.VirtualityLevel != vlNone) {
+        tree->TriggerVirtualTextNeeded(Item, SectionIndex, value);
+    } else {
+        int32_t index = SectionIndex > main ? SectionIndex - 1 : SectionIndex;
+        TClWideStringList* texts = Item->GetColText();
+        if (texts && index < texts->GetCount()) value = texts->Get(index);
+    }
+
+    // Where the editor goes: the item's row, from the main text or the column's cell on, scrolled into
+    // sight first.
+    EnsureLayout();
+    int32_t index = FRows.Visible.IndexOf(Item);
+    TRect row = index >= 0 ? GetItemRect(index) : TRect{};
+    const TRect& text = Item->GetTextRect();
+    int32_t width = GetClientWidth();
+    auto scrollTo = [&](int32_t X) {
+        if (X < FRows.LeftPosition || X > FRows.LeftPosition + width) SetHPosition(X);
+    };
+    TRect cell{0, row.Top, 0, row.Bottom};
+    if (!section || !options.Columns.ShowColumns) {
+        scrollTo(text.Left);
+        if (options.Look.RightAlignedTree) {
+            cell.Left = 0;
+            cell.Right = text.Right - FRows.LeftPosition;
+        } else {
+            cell.Left = text.Left - FRows.LeftPosition;
+            cell.Right = width - 1;
+        }
+    } else if (options.Look.RightAlignedTree) {
+        int32_t p = (SectionIndex == main ? text.Right : section->GetRight()) - width;
+        scrollTo(p);
+        cell.Right = width + p - FRows.LeftPosition;
+        cell.Left = std::max(0, section->GetLeft() - FRows.LeftPosition);
+    } else {
+        int32_t p = SectionIndex == main ? text.Left : section->GetLeft();
+        scrollTo(p);
+        cell.Left = p - FRows.LeftPosition;
+        cell.Right = std::min(section->GetRight() - FRows.LeftPosition, width - 1);
+    }
+
+    FEdit.Editor = editor;
+    FEdit.Item = Item;
+    editor->SetTree(tree);
+    editor->SetValueAsText(value);
+    editor->SetItem(Item);
+    editor->SetSectionIndex(SectionIndex);
+    editor->SetFieldType(cellType);
+    editor->SetCellRect(cell);
+    editor->StartOperation();
+}
+
+void TClTreeView::DoEndEdit(bool ByCancel) {
+    if (FEdit.Editor) FEdit.Editor->CompleteOperation(!ByCancel);
+}
+
+void TClTreeView::EditOperationAccepted() {
+    TClTreeInplaceEditor* editor = std::exchange(FEdit.Editor, nullptr);
+    TClTreeItem* item = std::exchange(FEdit.Item, nullptr);
+    const TClTreeOptions& options = FOwner->GetOptions();
+    if (!editor || !item || options.Content.VirtualityLevel != vlNone) return;
+    int32_t column = editor->GetSectionIndex();
+    int32_t main = options.Columns.MainTreeColumn;
+    if (column == main || column == -1) {
+        item->SetText(editor->GetValueAsText());
+        return;
+    }
+    // The column texts grow with empty texts up to the edited one.
+    int32_t index = column > main ? column - 1 : column;
+    TClWideStringList* texts = item->GetColText();
+    if (!texts) return;
+    texts->BeginUpdate();
+    while (texts->GetCount() <= index)
+        texts->Add(WideString());
+    texts->Put(index, editor->GetValueAsText());
+    texts->EndUpdate();
+}
+
+void TClTreeView::EditOperationCancelled() {
+    FEdit.Editor = nullptr;
+    FEdit.Item = nullptr;
+}

@@ -1,0 +1,153 @@
+// In-place editing of a tree's cells: the abstract editor that an application derives its editors from
+// (TClTreeInplaceEditor), and the tree's list of registered editors (TClTreeInplaceManager).
+//
+// The tree decides when an edit starts (a second click on a cell, a double click with DblClickMode
+// dcmEdit, or EditItem), which field type the cell has, which editor takes it, where the editor shows
+// and what is written back; the editor only shows itself over CellRect and ends the edit with
+// CompleteOperation:
+//
+//     class TMyEditor : public TClTreeInplaceEditor {           // an edit box, a combo box ...
+//         bool GetVisible() override { return FBox->GetVisible(); }
+//         void DoStartOperation() override { ...show FBox over GetCellRect() with GetValueAsText()... }
+//         void DoStopOperation(bool Focus) override { ...hide FBox...;
+//         TClTreeInplaceEditor::DoStopOperation(Focus); }
+//         // on Enter: SetValueAsText(text); CompleteOperation(true); on Escape: CompleteOperation(false)
+//     };
+//     editor->SetTypes(TClFieldTypes{sftText});
+//     editor->SetTree(tree);                                     // registers it with the tree
+#pragma once
+
+#include "controls/foundation/cllist.h"
+#include "controls/tree/clheader.h"
+#include "controls/tree/cltree_types.h"
+
+#include <functional>
+
+class TCustomClTree;
+
+using TInplaceOperationEvent = std::function<void(TObject* Sender, bool& DefaultConversion)>;
+using TInplaceAfterOperationEvent =
+    std::function<void(TObject* Sender, bool& Accepted, bool& DefaultConversion)>;
+using TInplaceValidationEvent = std::function<void(TObject* Sender, bool& InputValid)>;
+
+// An editor of tree cells: derived editors supply GetVisible and DoStartOperation and end the edit with
+// CompleteOperation.
+class TClTreeInplaceEditor : public TComponent {
+public:
+    explicit TClTreeInplaceEditor(TComponent* AOwner);
+    // Leaves its tree (a running edit is cancelled first).
+    ~TClTreeInplaceEditor() override;
+    AnsiString ClassName() const override { return "TClTreeInplaceEditor"; }
+
+    // The tree the editor serves; setting it moves the editor's registration to that tree.
+    TCustomClTree* GetTree() const { return FTree; }
+    void SetTree(TCustomClTree* Value);
+    TClFieldTypes GetTypes() const { return FTypes; }
+    void SetTypes(TClFieldTypes Value) { FTypes = Value; }
+    const WideString& GetDefaultValueAsText() const { return FDefaultValueAsText; }
+    void SetDefaultValueAsText(const WideString& Value) { FDefaultValueAsText = Value; }
+
+    // The edit in hand (set by the tree before StartOperation).
+    bool GetEditing() const { return FEditing; }
+    TClTreeItem* GetItem() const { return FItem; }
+    void SetItem(TClTreeItem* Value) { FItem = Value; }
+    const WideString& GetValueAsText() const { return FValueAsText; }
+    void SetValueAsText(const WideString& Value) { FValueAsText = Value; }
+    int32_t GetSectionIndex() const { return FSectionIndex; }
+    void SetSectionIndex(int32_t Value) { FSectionIndex = Value; }
+    TClFieldType GetFieldType() const { return FFieldType; }
+    void SetFieldType(TClFieldType Value) { FFieldType = Value; }
+    // Where the editor shows, in the view's client coordinates.
+    const TRect& GetCellRect() const { return FCellRect; }
+    void SetCellRect(const TRect& Value) { FCellRect = Value; }
+    bool GetRefocusTree() const { return FRefocusTree; }
+
+    const TInplaceOperationEvent& GetOnBeforeOperation() const { return FOnBeforeOperation; }
+    void SetOnBeforeOperation(TInplaceOperationEvent Value) { FOnBeforeOperation = std::move(Value); }
+    const TInplaceAfterOperationEvent& GetOnAfterOperation() const { return FOnAfterOperation; }
+    void SetOnAfterOperation(TInplaceAfterOperationEvent Value) { FOnAfterOperation = std::move(Value); }
+    const TInplaceValidationEvent& GetOnValidateResult() const { return FOnValidateResult; }
+    void SetOnValidateResult(TInplaceValidationEvent Value) { FOnValidateResult = std::move(Value); }
+
+    // Whether the editor is shown.
+    virtual bool GetVisible() = 0;
+    // Puts the editor's window where it can show over the tree (nothing in the base).
+    virtual void SetEditorParent() {}
+    // The start of an edit: the before-operation event (an empty value takes DefaultValueAsText when
+    // the handler keeps the default conversion), then the editor shows itself.
+    virtual void StartOperation();
+    // The end of an edit: the after-operation event (which may turn Accepted), the editor hides, and
+    // the tree writes the value back (accepted) or drops it.
+    virtual void CompleteOperation(bool Accepted);
+    virtual void TriggerBeforeOperation(bool& DefaultConversion);
+    virtual void TriggerAfterOperation(bool& Accepted, bool& DefaultConversion);
+    // Raises OnValidateResult; derived editors call it before they accept.
+    virtual void TriggerValidateResult(bool& InputValid);
+    // The tree's list of editors goes (with its tree): a running edit is cancelled, the tree forgotten.
+    void ManagerGone();
+
+protected:
+    // Shows the editor over CellRect with ValueAsText.
+    virtual void DoStartOperation() = 0;
+    // Hides the editor; the base gives the keyboard focus back to the tree's view when the form had a
+    // focused control (RefocusTree) and the view can take it.
+    virtual void DoStopOperation(bool Focus);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // Leaves the tree's manager (and forgets the tree).
+    void Unregister();
+
+    TCustomClTree* FTree = nullptr;
+    TClFieldTypes FTypes;
+    WideString FDefaultValueAsText;
+    bool FEditing = false;
+    TClTreeItem* FItem = nullptr;
+    WideString FValueAsText;
+    int32_t FSectionIndex = -1;
+    TClFieldType FFieldType = sftText;
+    TRect FCellRect;
+    bool FRefocusTree = false;
+    TInplaceOperationEvent FOnBeforeOperation;
+    TInplaceAfterOperationEvent FOnAfterOperation;
+    TInplaceValidationEvent FOnValidateResult;
+};
+
+// The tree's registered editors, in the order they registered.
+class TClTreeInplaceManager : public TComponent {
+public:
+    explicit TClTreeInplaceManager(TComponent* AOwner);
+    // Tells the editors that it goes (they forget the tree).
+    ~TClTreeInplaceManager() override;
+    AnsiString ClassName() const override { return "TClTreeInplaceManager"; }
+
+    void RegisterEditor(TClTreeInplaceEditor* Editor);
+    void UnregisterEditor(TClTreeInplaceEditor* Editor);
+    // The first registered editor whose Types hold FieldType (nil: none).
+    TClTreeInplaceEditor* GetSuitableEditor(TClFieldType FieldType) const;
+    int32_t GetCount() const { return FEditors.GetCount(); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TClList FEditors;
+};
+
+// Where in-place editing stands in the view: idle, armed (the edit timer runs for PendingItem) or
+// editing (Editor set, for Item).
+struct TClViewEditState {
+    TClTreeInplaceEditor* Editor = nullptr;
+    TClTreeItem* Item = nullptr;
+    TClTreeItem* PendingItem = nullptr;
+    int32_t PendingColumn = -1;
+    bool operator==(const TClViewEditState&) const = default;
+};
+
+// The incremental search: the text typed so far, and whether a character came during the running
+// period of the time-out timer.
+struct TClViewSearchState {
+    AnsiString Text;
+    bool KeepAlive = false;
+    bool operator==(const TClViewSearchState&) const = default;
+};

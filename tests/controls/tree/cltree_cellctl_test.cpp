@@ -1,0 +1,395 @@
+// Cell styles and cell controls: the progress bar's range and percentage (an empty or reversed range
+// shows 0 % and an empty bar) and its pixels, the check box's steps on clicks through the view, the
+// push button down while pressed or sticky, the style's ownership of its control and which of its
+// changes repaint, copying controls, the button unit's shared pattern, a handler that deletes the item
+// under the mouse, and a column sized to a control.
+#include "cltree_control_fixture.h"
+
+#include "controls/foundation/clvclutils.h"
+#include "controls/standard/clpopbtn.h"
+#include "platform/rtl/winbase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cltree_cellctl_test {
+
+using namespace ClTreeTest;
+using ControlTest::Rgb;
+
+namespace {
+
+// A tree with three columns (the main one 100 pixels wide, then two of 80) and three items; the first
+// item uses styles, with a control in each of the two other columns as a test puts it there.
+class ClTreeCells : public ControlTest::ControlOnFormTest<TClTree> {
+protected:
+    ClTreeCells() : ControlOnFormTest(Types::Bounds(10, 10, 320, 120), Types::Bounds(40, 40, 400, 200)) {}
+    void SetUp() override {
+        ControlOnFormTest::SetUp();
+        Tree = Control;
+        Tree->SetBorderStyle(bsNone);
+        Tree->SetHideHorzScrollBar(true);
+        Tree->SetHideVertScrollBar(true);
+        TClHeaderSections* sections = Tree->GetHeaderSections();
+        for (int width : {100, 80, 80})
+            sections->AddSection()->SetWidth(width);
+        Tree->SetAutoResizeColumns(false);
+        Tree->SetShowColumns(true);
+        Made = Fill(Tree, 3, 0);
+        Made[0]->SetUseStyles(true);
+        for (int i = 0; i < 2; ++i) {
+            TClCellStyle* style = Made[0]->AddStyle();
+            style->SetOwnerColors(false);
+        }
+        Show();
+    }
+    // Puts Control into column Column (1 or 2) of the first item.
+    template <typename T> T* Put(int Column, T* Control) {
+        Made[0]->GetStyles(Column - 1)->SetControl(Control);
+        Pump();
+        return Control;
+    }
+    HWND View() { return Tree->GetView()->GetHandle(); }
+    void Post(UINT Msg, int X, int Y, WPARAM Keys = 0) {
+        GuiTest::PostMouse(View(), Msg, X, Y, Keys);
+        Pump();
+    }
+    void Click(int X, int Y) {
+        Post(WM_LBUTTONDOWN, X, Y, MK_LBUTTON);
+        Post(WM_LBUTTONUP, X, Y);
+    }
+    // The middle of the first row's cell in Column.
+    TPoint CellMiddle(int Column) {
+        TClHeaderSection* section = Tree->GetHeaderSections()->GetSection(Column);
+        TRect row = Tree->GetView()->GetItemRect(0);
+        return TPoint{(section->GetLeft() + section->GetRight()) / 2, (row.Top + row.Bottom) / 2};
+    }
+
+    TClTree* Tree = nullptr;
+    std::vector<TClTreeItem*> Made;
+};
+
+// A check box that notes when it goes.
+class TNotedCheckBox : public TClCellCheckBox {
+public:
+    TNotedCheckBox(bool& Gone) : TClCellCheckBox(nullptr), FGone(Gone) {}
+    ~TNotedCheckBox() override { FGone = true; }
+
+private:
+    bool& FGone;
+};
+
+std::string StateName(TCheckBoxState State) {
+    return State == cbChecked ? "checked" : State == cbGrayed ? "grayed" : "unchecked";
+}
+
+} // namespace
+
+// The range, the stored value and the percentage: Value is kept inside MinValue..MaxValue, and an
+// empty or reversed range (MaxValue not above MinValue) shows 0 % and no bar instead of dividing by
+// zero.
+TEST(ClCellProgressBar, RangeValueAndPercentage) {
+    struct TCase {
+        int32_t Min, Max, Value;
+        int32_t Stored, Percent, Filled; // Filled: of a bar 100 pixels long
+    };
+    const TCase cases[] = {
+        {0, 100, 0, 0, 0, 0},          {0, 100, 40, 40, 40, 40}, {50, 150, 100, 100, 50, 50},
+        {50, 150, 200, 150, 100, 100}, {50, 150, -5, 50, 0, 0},  {0, 300, 100, 100, 33, 33},
+        {20, 20, 20, 20, 0, 0},        {80, 20, 50, 80, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        TClCellProgressBar bar(nullptr);
+        bar.SetMinValue(c.Min);
+        bar.SetMaxValue(c.Max);
+        bar.SetValue(c.Value);
+        EXPECT_EQ(bar.GetValue(), c.Stored) << c.Min << ".." << c.Max << " " << c.Value;
+        EXPECT_EQ(bar.Percent(), c.Percent) << c.Min << ".." << c.Max << " " << c.Value;
+        EXPECT_EQ(bar.FilledLength(100), c.Filled) << c.Min << ".." << c.Max << " " << c.Value;
+    }
+}
+
+// A bar from 50 to 150 at 100 paints a frame, the left half of its inside in the bar colour and "50%"
+// centred over the cell, as drawn here from the description; an empty range paints the frame with
+// nothing filled; a text at the left takes the width of "100%" and two pixels more from the bar.
+TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
+    constexpr int W = 100, H = 17;
+    auto pixels = [](const std::function<void(TCanvas*)>& Draw) {
+        TBitmap picture;
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(W, H);
+        TCanvas* c = picture.GetCanvas();
+        c->GetBrush()->SetColor(clWhite);
+        c->FillRect(TRect{0, 0, W, H});
+        Draw(c);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                out.push_back(Rgb(c->GetPixel(x, y)) & 0xFFFFFF);
+        return out;
+    };
+    // The frame over [BarLeft, W), filled up to BarLeft + Filled, and Text drawn in Place.
+    auto expected = [&](int BarLeft, int Filled, const WideString& Text, const TRect& Place,
+                        uint32_t Format) {
+        return pixels([&](TCanvas* c) {
+            c->GetBrush()->SetColor(clWindow);
+            c->GetPen()->SetColor(clWindowText);
+            c->Rectangle(TRect{BarLeft, 0, W, H});
+            c->GetBrush()->SetColor(clHighlight);
+            if (Filled > 1) c->FillRect(TRect{BarLeft + 1, 1, BarLeft + Filled, H - 1});
+            TFont font;
+            font.SetColor(clBtnText);
+            c->SetFont(&font);
+            c->GetBrush()->SetStyle(bsClear);
+            TRect r = Place;
+            Clvclutils::DrawTextW(c->GetHandle(), Text.c_str(), static_cast<int>(Text.size()), r, Format);
+        });
+    };
+    const uint32_t centred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+
+    TClCellProgressBar bar(nullptr);
+    bar.SetMinValue(50);
+    bar.SetMaxValue(150);
+    bar.SetValue(100);
+    // The control paints into the cell less its right pixel column, which it takes back.
+    std::vector<uint32_t> shown = pixels([&](TCanvas* c) { bar.Paint(c, TRect{0, 0, W - 1, H}); });
+    EXPECT_EQ(shown, expected(0, 50, u"50%", TRect{0, 0, W, H}, centred));
+    auto at = [&](int X, int Y) { return shown[static_cast<size_t>(Y * W + X)]; };
+    EXPECT_EQ(at(0, 8), Rgb(clWindowText));
+    // Above the text.
+    EXPECT_EQ(at(10, 1), Rgb(clHighlight));
+    EXPECT_EQ(at(49, 1), Rgb(clHighlight));
+    EXPECT_EQ(at(50, 1), Rgb(clWindow));
+    EXPECT_EQ(at(98, 1), Rgb(clWindow));
+    EXPECT_EQ(at(99, 1), Rgb(clWindowText));
+
+    bar.SetMaxValue(50);
+    shown = pixels([&](TCanvas* c) { bar.Paint(c, TRect{0, 0, W - 1, H}); });
+    EXPECT_EQ(shown, expected(0, 0, u"0%", TRect{0, 0, W, H}, centred));
+
+    bar.SetMaxValue(150);
+    bar.SetTextAlignment(taLeftJustify);
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    TFont font;
+    measure.GetCanvas()->SetFont(&font);
+    TRect m{0, 0, 0, 0};
+    Clvclutils::DrawTextW(measure.GetCanvas()->GetHandle(), u"100%", 4, m,
+                          DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    const int w = m.Width();
+    ASSERT_GT(w, 0);
+    shown = pixels([&](TCanvas* c) { bar.Paint(c, TRect{0, 0, W - 1, H}); });
+    int barWidth = W - (w + 2);
+    EXPECT_EQ(shown, expected(w + 2, Windows::MulDiv(barWidth, 50, 100), u"50%", TRect{0, 0, w, H},
+                              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX));
+}
+
+// In a cell too narrow for "100%", a percentage at the side is left out and the bar takes the cell.
+TEST(ClCellProgressBar, ATextThatDoesNotFitIsLeftOut) {
+    TClCellProgressBar bar(nullptr);
+    bar.SetValue(100);
+    bar.SetTextAlignment(taRightJustify);
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(20, 17);
+    TCanvas* c = picture.GetCanvas();
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, 20, 17});
+    bar.Paint(c, TRect{0, 0, 19, 17});
+    for (int x = 1; x < 19; ++x)
+        EXPECT_EQ(Rgb(c->GetPixel(x, 8)) & 0xFFFFFF, Rgb(clHighlight)) << x;
+    EXPECT_EQ(Rgb(c->GetPixel(19, 8)) & 0xFFFFFF, Rgb(clHighlight));
+}
+
+// Clicks on a check box in a cell step it on: unchecked, checked, unchecked; with AllowGrayed
+// unchecked, grayed, checked, unchecked. Each click raises the control's OnClick; the row is not
+// selected by the click. State := cbGrayed is ignored while AllowGrayed is off, and turning
+// AllowGrayed off unchecks a grayed box.
+TEST_F(ClTreeCells, CheckBoxClicksStepThroughTheStates) {
+    auto* box = Put(1, new TClCellCheckBox(nullptr));
+    int clicks = 0;
+    box->SetOnClick([&](TObject* Sender) {
+        EXPECT_EQ(Sender, box);
+        ++clicks;
+    });
+    TPoint at = CellMiddle(1);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 2; ++i) {
+        Click(at.X, at.Y);
+        seen.push_back(StateName(box->GetState()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"checked", "unchecked"}));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(Made[0]->GetSelected());
+
+    box->SetState(cbGrayed);
+    EXPECT_EQ(box->GetState(), cbUnchecked);
+    box->SetAllowGrayed(true);
+    seen.clear();
+    for (int i = 0; i < 3; ++i) {
+        Click(at.X, at.Y);
+        seen.push_back(StateName(box->GetState()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"grayed", "checked", "unchecked"}));
+    box->SetState(cbGrayed);
+    box->SetAllowGrayed(false);
+    EXPECT_EQ(box->GetState(), cbUnchecked);
+}
+
+// A button is down while it is pressed; a StickyDown button stays down after its click and comes up
+// with the next one. A press released outside the control brings a plain button up all the same, and
+// only a release on the pressed control makes a click.
+TEST_F(ClTreeCells, ButtonDownWhilePressedOrSticky) {
+    auto* button = Put(2, new TClCellButton(nullptr));
+    button->SetCaption(u"Go");
+    std::vector<std::string> log;
+    button->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+        log.push_back("down " + std::to_string(X) + "," + std::to_string(Y));
+    });
+    button->SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+        log.push_back("up " + std::to_string(X) + "," + std::to_string(Y));
+    });
+    button->SetOnClick([&](TObject*) { log.push_back("click"); });
+    TPoint at = CellMiddle(2);
+    TRect row = Tree->GetView()->GetItemRect(0);
+    int left = Tree->GetHeaderSections()->GetSection(2)->GetLeft();
+
+    Post(WM_LBUTTONDOWN, at.X, at.Y, MK_LBUTTON);
+    EXPECT_TRUE(button->GetDown());
+    Post(WM_LBUTTONUP, at.X, at.Y);
+    EXPECT_FALSE(button->GetDown());
+    std::string x = std::to_string(at.X - left), y = std::to_string(at.Y - row.Top);
+    EXPECT_EQ(log, (std::vector<std::string>{"down " + x + "," + y, "up " + x + "," + y, "click"}));
+
+    log.clear();
+    Post(WM_LBUTTONDOWN, at.X, at.Y, MK_LBUTTON);
+    Post(WM_LBUTTONUP, 20, at.Y);
+    EXPECT_FALSE(button->GetDown());
+    EXPECT_EQ(log, (std::vector<std::string>{"down " + x + "," + y, "up -1,-1"}));
+
+    button->SetStickyDown(true);
+    Click(at.X, at.Y);
+    EXPECT_TRUE(button->GetDown());
+    Click(at.X, at.Y);
+    EXPECT_FALSE(button->GetDown());
+    Click(at.X, at.Y);
+    EXPECT_TRUE(button->GetDown());
+}
+
+// A handler of the control's press that deletes the item under the mouse leaves the view without the
+// control and without a crash.
+TEST_F(ClTreeCells, AHandlerThatDeletesTheItemUnderTheControl) {
+    auto* box = Put(1, new TClCellCheckBox(nullptr));
+    box->SetOnMouseDown(
+        [this](TObject*, TMouseButton, TShiftState, int, int) { Tree->GetItems()->Delete(Made[0]); });
+    TPoint at = CellMiddle(1);
+    Click(at.X, at.Y);
+    EXPECT_EQ(Tree->GetItems()->GetCount(), 2);
+    EXPECT_EQ(Tree->GetView()->GetCapturedControl(), nullptr);
+}
+
+// A style owns its control: setting another frees the old one and repaints the item; a control freed
+// by the program leaves its style. A style's change repaints only when it shows in the cell: the text
+// colour of a picture cell is stored without a repaint.
+TEST_F(ClTreeCells, TheStyleOwnsItsControlAndRepaintsWhatShows) {
+    TClCellStyle* style = Made[0]->GetStyles(0);
+    bool gone = false;
+    style->SetControl(new TNotedCheckBox(gone));
+    int painted = 0;
+    Tree->SetOnItemPostDraw([&](TObject*, TCanvas*, TClTreeItem* Item, const TRect&, bool&) {
+        if (Item == Made[0]) ++painted;
+    });
+    // Whether Change repaints the first row.
+    auto repaints = [&](const std::function<void()>& Change) {
+        Pump();
+        painted = 0;
+        Change();
+        Pump();
+        return painted > 0;
+    };
+    auto* bar = new TClCellProgressBar(nullptr);
+    EXPECT_TRUE(repaints([&] { style->SetControl(bar); }));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(bar->GetOwner(), style);
+    EXPECT_TRUE(repaints([&] { bar->SetValue(30); }));
+
+    EXPECT_TRUE(repaints([&] { style->SetStyle(ElhsPictureOnly); }));
+    EXPECT_FALSE(repaints([&] { style->SetTextColor(clRed); }));
+    EXPECT_EQ(style->GetTextColor(), clRed);
+    EXPECT_FALSE(repaints([&] { style->SetCellType(sftNumber); }));
+    EXPECT_TRUE(repaints([&] { style->SetCellBkColor(clBlue); }));
+    // Hiding the control asks for no repaint of its own.
+    EXPECT_FALSE(repaints([&] { bar->SetVisible(false); }));
+    Tree->SetOnItemPostDraw(nullptr);
+
+    delete bar;
+    EXPECT_EQ(style->GetControl(), nullptr);
+}
+
+// Copying: a check box takes another's state, a progress bar another's range and colours, a button
+// another's stickiness and state; a control of another class cannot be copied.
+TEST(ClCellControls, CopyingControls) {
+    TClCellProgressBar from(nullptr), to(nullptr);
+    from.SetMaxValue(200);
+    from.SetValue(150);
+    from.SetBarColor(clRed);
+    from.SetTextAlignment(taLeftJustify);
+    to.Assign(&from);
+    EXPECT_EQ(to.GetMaxValue(), 200);
+    EXPECT_EQ(to.GetValue(), 150);
+    EXPECT_EQ(to.GetBarColor(), clRed);
+    EXPECT_EQ(to.GetTextAlignment(), taLeftJustify);
+
+    TClCellButton button(nullptr), copy(nullptr);
+    button.SetStickyDown(true);
+    button.SetDown(true);
+    copy.Assign(&button);
+    EXPECT_TRUE(copy.GetStickyDown());
+    EXPECT_TRUE(copy.GetDown());
+
+    TClCellCheckBox box(nullptr), twin(nullptr);
+    box.SetAllowGrayed(true);
+    box.SetState(cbGrayed);
+    twin.Assign(&box);
+    EXPECT_EQ(twin.GetState(), cbGrayed);
+    EXPECT_THROW(to.Assign(&button), EAbstractError);
+    EXPECT_THROW(box.Assign(&to), EAbstractError);
+}
+
+// The cell buttons count themselves among the users of the button unit's shared pattern; the last one
+// to go frees it.
+TEST(ClCellControls, ButtonsShareTheBrushPattern) {
+    const int32_t before = Clpopbtn::ButtonCount();
+    auto first = std::make_unique<TClCellButton>(nullptr);
+    auto second = std::make_unique<TClCellButton>(nullptr);
+    EXPECT_EQ(Clpopbtn::ButtonCount(), before + 2);
+    TBitmap* pattern = Clpopbtn::CreateBrushPattern();
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(Clpopbtn::CreateBrushPattern(), pattern);
+    EXPECT_EQ(pattern->GetWidth(), 8);
+    EXPECT_EQ(Rgb(pattern->GetCanvas()->GetPixel(0, 0)) & 0xFFFFFF, Rgb(clBtnFace));
+    EXPECT_EQ(Rgb(pattern->GetCanvas()->GetPixel(1, 0)) & 0xFFFFFF, Rgb(clBtnHighlight));
+    first.reset();
+    if (before == 0) {
+        EXPECT_EQ(Clpopbtn::Pattern(), pattern);
+    }
+    second.reset();
+    EXPECT_EQ(Clpopbtn::ButtonCount(), before);
+    if (before == 0) {
+        EXPECT_EQ(Clpopbtn::Pattern(), nullptr);
+    }
+}
+
+// A column with a control in one of its cells is sized to its own width by that cell.
+TEST_F(ClTreeCells, AColumnKeepsItsWidthForAControl) {
+    Put(2, new TClCellProgressBar(nullptr));
+    TPoint size;
+    Tree->MeasureCell(Made[0], 2, size);
+    EXPECT_EQ(size.X, 80);
+    EXPECT_EQ(size.Y, Tree->GetLineHeight());
+}
+
+} // namespace cltree_cellctl_test
