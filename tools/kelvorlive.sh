@@ -53,6 +53,11 @@
 #   user when this script runs as the superuser); WAV (RTTY with messages) plays at four times its pace;
 #   once the first message could not be stored and its box has shown for 15 more seconds of decoding,
 #   the screen is shot into PICTURE.
+# windows PROGRAM PREFIX: the settings hold a layout saved on a 1280 x 1024 screen (the window that
+#   large, the receive pane enlarged to 700 pixels) and fax mode; a NAVTEX message is in the store. Once
+#   started, the screen goes into PREFIX-layout.png; then the fax window is closed with its close box
+#   (Alt+F4 on it, as the window manager's box asks) and the screen goes into PREFIX-faxclosed.png. The
+#   sound card is a second of silence, played again and again.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
@@ -98,6 +103,10 @@ elif [ "$mode" = "readonly" ]; then
     wav=$4
     speed=4
     centre=1700
+elif [ "$mode" = "windows" ]; then
+    out=$(realpath -m "$3")
+    wav=""
+    centre=1900
 else
     wav=$3
     centre=${4:-1700}
@@ -119,8 +128,16 @@ bin=$(awk -v hz="$centre" 'BEGIN { printf "%d", hz * 2048 / 11025 + 0.5 }')
 {
     printf '[RTTY]\nCentreBin=%s\n' "$bin"
     [ "$mode" = "cpu" ] && printf 'NomSamplingFreqK=48\nSamplingFreq=48000\nSamplingFreq48=48000\nSoundCardChannel=1\n'
-    { [ "$mode" = "faxshot" ] || { [ "$mode" = "tab" ] && [ -n "$wav" ]; }; } && printf 'Mode=20\nFaxShift=800\n'
+    { [ "$mode" = "faxshot" ] || [ "$mode" = "windows" ] || { [ "$mode" = "tab" ] && [ -n "$wav" ]; }; } &&
+        printf 'Mode=20\nFaxShift=800\n'
+    [ "$mode" = "windows" ] &&
+        printf '[Layout]\nLeft=0\nTop=0\nWidth=1280\nHeight=1024\nSpectrumHeight=120\nRxHeight=700\nMHeight=100\nDHeight=60\n'
 } >"$work/cwd/KELVOR.INI"
+if [ "$mode" = "windows" ]; then
+    mkdir -p "$work/cwd/Messages"
+    printf 'ZCZC EA42\r\nNAVAREA I 0421/26\r\nNORTH SEA. GERMAN BIGHT.\r\nNNNN\r\n' \
+        >"$work/cwd/Messages/261201-101500-EA42.TXT"
+fi
 if [ "$mode" = "view" ]; then
     mkdir -p "$work/cwd/Messages"
     for f in "$@"; do
@@ -147,7 +164,7 @@ if [ "$mode" = "view" ]; then
     fi
 fi
 if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ] || [ "$mode" = "refused" ] ||
-    { [ "$mode" = "tab" ] && [ -z "$wav" ]; }; then
+    [ "$mode" = "windows" ] || { [ "$mode" = "tab" ] && [ -z "$wav" ]; }; then
     [ "$mode" = "decode" ] || [ "$mode" = "refused" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
@@ -278,6 +295,20 @@ elif [ "$mode" = "refused" ] || [ "$mode" = "readonly" ]; then
     echo "kelvorlive: $out"
     xdotool key --window "$box" Return
     sleep 0.5
+elif [ "$mode" = "windows" ]; then
+    fax=$(find_window '^FAX$' 100)
+    if [ -z "$fax" ]; then
+        echo "kelvorlive: the fax window did not open" >&2
+        exit 1
+    fi
+    sleep 3
+    xdotool mousemove 1020 760
+    import -window root "$out-layout.png" || exit 1
+    xdotool windowactivate --sync "$fax" 2>/dev/null
+    xdotool key --clearmodifiers alt+F4
+    sleep 2
+    import -window root "$out-faxclosed.png" || exit 1
+    echo "kelvorlive: $out-layout.png $out-faxclosed.png"
 elif [ "$mode" = "view" ]; then
     sleep 1
     pick_line "$line"

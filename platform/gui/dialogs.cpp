@@ -586,7 +586,13 @@ void TCommonDialog::DoClose() {
 bool TCommonDialog::Run(const std::function<bool()>& Show) {
     if (Application != nullptr) Application->CancelHint();
     DoShow();
-    TScopeFinally close([this] { DoClose(); });
+    TScopeFinally close([this] {
+        // Keys pressed or released while the dialog had the keyboard never reached the program's
+        // windows: the key state is taken from the window system, so that a Ctrl or Alt released in
+        // the dialog is not held for ever after it.
+        Winint::SyncModifierKeys();
+        DoClose();
+    });
     return Dialogs::DialogHook ? Dialogs::DialogHook(this) : Show();
 }
 

@@ -176,5 +176,9 @@ void PostKey(HWND Wnd, UINT Msg, uint16_t VirtualKey, LPARAM KeyData = 1);
 // state (GetAsyncKeyState). Fixtures check that a test releases what it pressed, so that no key leaks
 // into the next test.
 std::vector<int> KeysDown();
+// The modifiers (Qt modifier flags) the window system reports to the next resync of the key state
+// after a dialog of its own (a file dialog) closed, instead of those it has: the test's stand-in for
+// keys released while that dialog had the keyboard. Taken once.
+void SystemModifiersAtNextSync(uint32_t Modifiers);
 
 } // namespace GuiTest

@@ -369,6 +369,10 @@ bool FollowingSystemActivation();
 constexpr UINT SWP_FROMSYSTEM = 0x01000000;
 // The key state forgets the mouse buttons (after the window manager took the rest of a press).
 void ForgetMouseButtons();
+// The key state lets go of every key but the mouse buttons, and of Shift, Ctrl and Alt where the window
+// system has them up now. For the ends of spells in which keys went to a window of the window system's
+// own (a file or font dialog): their releases never came as messages.
+void SyncModifierKeys();
 
 // All top-level windows, in z-order (topmost first).
 std::vector<HWND>& TopLevels();

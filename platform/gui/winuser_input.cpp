@@ -3,12 +3,14 @@
 #include "platform/gui/wininternal.h"
 
 #include "platform/gui/paintcheck.h"
+#include "platform/gui/testsupport.h"
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QBitmap>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 
 using namespace Winint;
 using namespace Types;
@@ -69,6 +72,12 @@ struct TCaret {
 TCaret Caret;
 constexpr uintptr_t CaretTimerId = 0xFFFFCA01;
 constexpr uintptr_t HoverTimerId = 0xFFFFCA02;
+
+// What the next SyncModifierKeys takes as the window system's modifiers instead of asking it (tests).
+std::optional<uint32_t>& NextSystemModifiers() {
+    static std::optional<uint32_t> next;
+    return next;
+}
 
 void SetKey(uint8_t* Table, int Vk, bool Down) {
     Vk &= 0xFF;
@@ -957,6 +966,37 @@ void ForgetMouseButtons() {
     }
 }
 
+void SyncModifierKeys() {
+    // Keys other than the modifiers came up in the dialog too: a key still held there repeats, and
+    // its next press says so. The mouse buttons stay as they are. A modifier is only ever released
+    // here: one held now sends its release to the program's window when it comes up, and its press
+    // came with the key that opened the dialog (a window system that answers from the last event it
+    // delivered must not make a key the program never saw pressed stick).
+    Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    if (std::optional<uint32_t>& next = NextSystemModifiers()) {
+        held = Qt::KeyboardModifiers::fromInt(static_cast<int>(*next));
+        next.reset();
+    }
+    const struct {
+        int Vk, Left, Right;
+        Qt::KeyboardModifier Modifier;
+    } keys[] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT, Qt::ShiftModifier},
+                {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, Qt::ControlModifier},
+                {VK_MENU, VK_LMENU, VK_RMENU, Qt::AltModifier}};
+    for (uint8_t* table : {In().Sync, In().Async}) {
+        const auto modifier = [](int Vk) {
+            return Vk == VK_SHIFT || Vk == VK_CONTROL || Vk == VK_MENU || (Vk >= VK_LSHIFT && Vk <= VK_RMENU);
+        };
+        for (int vk = 0; vk < 256; ++vk)
+            if (vk != VK_LBUTTON && vk != VK_RBUTTON && vk != VK_MBUTTON && !modifier(vk))
+                SetKey(table, vk, false);
+        for (const auto& k : keys)
+            if (!held.testFlag(k.Modifier))
+                for (int vk : {k.Vk, k.Left, k.Right})
+                    SetKey(table, vk, false);
+    }
+}
+
 void CaretBlinkTick() {
     if (!CaretShowable()) return;
     DrawCaretIf(!Caret.Drawn);
@@ -1099,6 +1139,14 @@ void TWindowWidget::leaveEvent(QEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+
+namespace GuiTest {
+
+void SystemModifiersAtNextSync(uint32_t Modifiers) {
+    NextSystemModifiers() = Modifiers;
+}
+
+} // namespace GuiTest
 
 namespace Windows {
 

@@ -1067,10 +1067,14 @@ void StartBarTracking(HWND Wnd, int Item, bool Open, bool Keyboard) {
     t.BarMenu = w->Menu;
     EnterLoop(t, false);
     Windows::SendMessage(w, WM_INITMENU, reinterpret_cast<WPARAM>(t.BarMenu), 0);
-    if (ValidMenu(t.BarMenu) != nullptr && Item >= 0 && Item < static_cast<int>(t.BarMenu->Items.size()))
+    if (ValidMenu(t.BarMenu) != nullptr && Item >= 0 && Item < static_cast<int>(t.BarMenu->Items.size())) {
         SetBarHot(t, Item, Open, Keyboard);
-    else
+        // The letter of an item of the bar that opens no menu chooses it, as within the menu loop.
+        const TMenuEntry& e = t.BarMenu->Items[static_cast<size_t>(Item)];
+        if (Open && Keyboard && e.SubMenu == nullptr && !Disabled(e)) ChooseAndEnd(t, e.ID);
+    } else {
         t.Done = true;
+    }
     if (!t.Done) RunLoop(t);
     Finish(t, false);
     if (t.Chosen && Windows::IsWindow(w))

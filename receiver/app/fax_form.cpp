@@ -337,8 +337,11 @@ void TFaxForm::FormCreate(TObject*) {
 }
 
 void TFaxForm::FormCloseQuery(TObject*, bool& CanClose) {
+    // The window stays for the next chart: it is only hidden. Minimised, it would take the main
+    // window with it on a desktop whose window manager minimises a window with the one it belongs to,
+    // and the program would look as if it had ended. Choosing fax mode shows it again.
     CanClose = false;
-    SetWindowState(wsMinimized);
+    Hide();
 }
 
 void TFaxForm::ReStartButtonClick(TObject*) {

@@ -6,7 +6,7 @@
 // The program creates it after the main window and attaches it to the main window's fax decoder
 // (Attach): the window is then the decoder's host, its picture Image1's 8-bit grey bitmap, and the
 // main window's fax editor, through which the message viewer takes a stored picture back ("Edit
-// image"). Closing the window only minimises it. Window thread only.
+// image"). Closing the window only hides it (fax mode shows it again). Window thread only.
 #pragma once
 
 #include "imaging/io/pximageio.h"
@@ -39,7 +39,7 @@ public:
     // ---- Handlers ----
     // Reads "OnTop" of the section "RTTY": 0 makes the window's style normal.
     void FormCreate(TObject* Sender);
-    // Refuses to close and minimises the window instead.
+    // Refuses to close and hides the window instead; the main window stays as it is.
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void ReStartButtonClick(TObject* Sender);
     void StopButtonClick(TObject* Sender);

@@ -5,6 +5,7 @@
 #include "imaging/views/pximageview.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/winbase.h"
 #include "receiver/app/fax_form.h"
 #include "receiver/app/rxform_links.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace Sysutils;
 using namespace Rxsettings;
@@ -244,8 +246,11 @@ void TRxForm::BuildMenu() {
     NWRSAME1 = mode("NWR-SAME", "NWRSAME1", rmSame);
     GMDSSHF1 = mode("GMDSS DSC - HF", "GMDSSHF1", rmDscHf);
     GMDSSVHF1 = mode("GMDSS DSC - VHF", "GMDSSVHF1", rmDscVhf);
+    // The menus whose letters no hot key takes open with Alt and their letter: Mode (M), Speed (P),
+    // Shift (I), Setup (T) and Help (H). File has none: Alt+F, Alt+S, Alt+Q, Alt+V and Alt+Z are the
+    // program's hot keys.
     Mode1 = Menus::NewSubMenu(
-        "Mode", 0, "Mode1",
+        "&Mode", 0, "Mode1",
         {RTTY1, AMTORFEC1, PACTOR1, FAX1, NewLine(), NWRSAME1, NewLine(), GMDSSHF1, GMDSSVHF1});
 
     auto speed = [this, &item](const char* Caption, const char* Name, int32_t Baud) {
@@ -257,7 +262,7 @@ void TRxForm::BuildMenu() {
     N50Baud1 = speed("50   Baud", "N50Baud1", 50);
     N75Baud1 = speed("75   Baud", "N75Baud1", 75);
     N100Baud1 = speed("100 Baud", "N100Baud1", 100);
-    Speed1 = Menus::NewSubMenu("Speed", 0, "Speed1", {N45Baud1, N50Baud1, N75Baud1, N100Baud1});
+    Speed1 = Menus::NewSubMenu("S&peed", 0, "Speed1", {N45Baud1, N50Baud1, N75Baud1, N100Baud1});
 
     auto shift = [this, &item](const char* Caption, const char* Name, int32_t Hz) {
         TMenuItem* m = item(Caption, Name, nullptr);
@@ -272,7 +277,7 @@ void TRxForm::BuildMenu() {
     N850HzShift1 = shift("850 Hz", "N850HzShift1", 850);
     N1000HzShift1 = shift("1000 Hz", "N1000HzShift1", 1000);
     Shift1 = Menus::NewSubMenu(
-        "Shift", 0, "Shift1",
+        "Sh&ift", 0, "Shift1",
         {N85HzShift1, N170HzShift1, N300HzShift1, N450HzShift1, N800HzShift1, N850HzShift1, N1000HzShift1});
 
     // Each menu's items form a radio group: one ticked at a time.
@@ -293,7 +298,7 @@ void TRxForm::BuildMenu() {
     N800HzShift1->SetVisible(false);
 
     // Setup opens the setup dialog; the item shows once the dialog exists.
-    Setup11 = item("Setup", "Setup11", &TRxForm::Setup11Click);
+    Setup11 = item("Se&tup", "Setup11", &TRxForm::Setup11Click);
     Setup11->SetVisible(false);
 
     for (TMenuItem* top : {File1, Mode1, Speed1, Shift1}) {
@@ -465,6 +470,53 @@ void TRxForm::PlaceOnScreen(TCustomForm* Form, int32_t Left, int32_t Top, int32_
         y = std::clamp(y, work.Top, work.Bottom - h);
     }
     if (x != own.Left || y != own.Top || w != own.Width() || h != own.Height()) Form->SetBounds(x, y, w, h);
+}
+
+void TRxForm::Resize() {
+    TForm::Resize();
+    FitPanes();
+}
+
+void TRxForm::FitPanes(int32_t MessageHeight) {
+    if (!FReceiver || !StatusBar1 || !Panel2 || FFittingPanes) return;
+    const TFlagScope fitting(FFittingPanes, true);
+    // What the window holds besides the panes that can give up height.
+    int32_t fixedHeight = 0;
+    for (TControl* c :
+         std::initializer_list<TControl*>{ToolPanel, ScalePanel, Splitter2, Splitter3, StatusBar1})
+        if (c->GetVisible()) fixedHeight += c->GetHeight();
+    const bool oscShown = FReceiver->OscShow != 0;
+    if (!oscShown) fixedHeight += PaintBox1->GetHeight();
+    const int32_t room = std::max<int32_t>(GetClientHeight() - fixedHeight, 0);
+    std::vector<TControl*> panes{FFTBox, RxMemo};
+    if (oscShown) panes.push_back(PaintBox1);
+    int64_t others = 0;
+    for (TControl* p : panes)
+        others += p->GetHeight();
+    // Room enough: the message pane, which takes the rest, keeps at least its least height.
+    if (others + MinPaneHeight <= room) return;
+    // The message pane takes part with the height it is to have (as stored), or has.
+    std::vector<int32_t> heights;
+    for (TControl* p : panes)
+        heights.push_back(p->GetHeight());
+    heights.push_back(std::max(MessageHeight > 0 ? MessageHeight : Panel2->GetHeight(), MinPaneHeight));
+    const int64_t total = others + heights.back();
+    // In proportion to their heights, none below the least; what rounding leaves over comes off the
+    // tallest.
+    int64_t fitted = 0;
+    for (int32_t& h : heights) {
+        if (h > MinPaneHeight) h = std::max<int32_t>(MinPaneHeight, int32_t(int64_t(h) * room / total));
+        fitted += h;
+    }
+    while (fitted > room) {
+        auto tallest = std::max_element(heights.begin(), heights.end());
+        if (*tallest <= MinPaneHeight) break;
+        --*tallest;
+        --fitted;
+    }
+    // The message pane is aligned to the client: it takes what the others leave.
+    for (size_t i = 0; i < panes.size(); ++i)
+        if (panes[i]->GetHeight() != heights[i]) panes[i]->SetHeight(heights[i]);
 }
 
 void TRxForm::CentreOnScreen(TCustomForm* Form, TCustomForm* Over) {
@@ -687,6 +739,8 @@ void TRxForm::ShowSettings() {
     if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
     // A hidden oscillogram keeps its pane one pixel high.
     if (!r.OscShow) ShowOscillogram(0);
+    // Heights stored from a larger window leave the message pane and the status bar room.
+    FitPanes(l.MHeight);
     ApplyPaneFont(RxMemo, r.RxFont);
     ApplyPaneFont(MessageMemo, r.MessageFont);
     ApplyFaxLayout();
@@ -780,6 +834,8 @@ void TRxForm::ShutDown() {
     StopSoundInput();
     // A chart being received is saved as the stop tone would save it: closing loses nothing shown.
     FChain->FaxDecoder.SaveOnClose();
+    // So is an alert being received, with its voice, marked as incomplete.
+    if (FChain->CurrentMode == rmSame) FChain->SameDecoder.SaveOnClose();
     FPendingBoxes.clear();
     FReceiver->CloseRawLog();
 }

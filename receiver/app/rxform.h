@@ -219,6 +219,16 @@ public:
     static void PlaceOnScreen(TCustomForm* Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
     // Centres a window on the work area of the screen Over stands on, fitted to it.
     static void CentreOnScreen(TCustomForm* Form, TCustomForm* Over);
+    // The least height of each pane the window fits (spectrum, receive pane, message pane,
+    // oscillogram): a splitter's least reach.
+    static constexpr int32_t MinPaneHeight = 30;
+    // Fits the panes to the window: when the spectrum, the receive pane and the oscillogram (as the
+    // settings or a larger window left them) leave the message pane less than MinPaneHeight, the
+    // four share the room in proportion to their heights (the message pane's MessageHeight, as
+    // stored, or the height it has), none below MinPaneHeight (a hidden oscillogram keeps its one
+    // pixel), so that the tree, the viewer, the splitters and the status bar stay in the window.
+    // Runs after the settings' heights are applied and whenever the window changes its size.
+    void FitPanes(int32_t MessageHeight = -1);
 
     // ---- Boxes of the receiver ----
 
@@ -237,6 +247,7 @@ public:
 
     // The message tree's selection changed (also called with Sender null after a file was saved or
     // deleted): the viewer shows the focused file item, or an empty text for a date item or none.
+    // While it goes on showing the same (the same item, or nothing), the status panel keeps its text.
     void TreeView1AfterSelectionChange(TObject* Sender);
     // Shows one stored file, by its tree labels and FileKind: a text in MessageMemo, a picture in
     // PxImageView1, a voice message as a note and the text of its alert. Nothing is loaded again
@@ -306,7 +317,8 @@ public:
     // ---- The fax window (rxform_fax.cpp) ----
 
     // The fax window's place and size from the settings ("FaxLeft", "FaxTop", "FaxWidth",
-    // "FaxHeight"; -1 keeps that one), fitted to its screen (PlaceOnScreen).
+    // "FaxHeight"; -1, or a value that is nonsense, keeps the window's own), fitted to its screen
+    // (PlaceOnScreen). Its own place is under the main window's tool panel, spectrum and scale.
     void ApplyFaxLayout();
     // The fax window saved its picture again, over its file or under a new name: the viewer loads
     // the focused item anew (ShownKind -2), since its picture may be the file just overwritten.
@@ -453,6 +465,8 @@ public:
     class TImageViewLink;
 
 protected:
+    // The window changed its size: the panes are fitted to it.
+    void Resize() override;
     void WMBlockReady(TMessage& Message);
     void WMSpectrumReady(TMessage& Message);
     void WMSoundLost(TMessage& Message);
@@ -496,7 +510,8 @@ private:
     // refuses gives way to the class's nominal rate.
     void UseClassRate();
     // The shut-down of Exit and of closing the window, once: the timer and the sound input stop, a
-    // chart being received is saved, boxes not shown yet are dropped, the raw log is closed.
+    // chart being received is saved, so is a SAME alert (marked incomplete), boxes not shown yet are
+    // dropped, the raw log is closed.
     void ShutDown();
     // Shows the tuning in status panels 2 and 3 when it changed.
     void ShowTuning();
@@ -552,4 +567,6 @@ private:
     int32_t FRateClass = 11;
     // The first activation is under way.
     bool FStarting = false;
+    // FitPanes is under way (the heights it sets realign the window).
+    bool FFittingPanes = false;
 };

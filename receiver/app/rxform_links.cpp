@@ -107,6 +107,14 @@ TRxTreeNode TRxForm::TTreeLink::GetParent(TRxTreeNode Item) {
     return Node(Of(Item)->GetParent());
 }
 
+bool TRxForm::TTreeLink::IsInView(TRxTreeNode Item) {
+    return FForm.TreeView1->IsInView(Of(Item));
+}
+
+void TRxForm::TTreeLink::ScrollIntoView(TRxTreeNode Item) {
+    FForm.TreeView1->EnsureVisibleBottom(Of(Item));
+}
+
 void TRxForm::TTreeLink::SetImageIndex(TRxTreeNode Item, int32_t Index) {
     Of(Item)->SetImageIndex(Index);
 }

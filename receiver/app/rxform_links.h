@@ -66,6 +66,8 @@ public:
     void SetImageIndex(TRxTreeNode Item, int32_t Index) override;
     int32_t GetImageIndex(TRxTreeNode Item) override;
     void AfterSelectionChange() override { FForm.TreeView1AfterSelectionChange(nullptr); }
+    bool IsInView(TRxTreeNode Item) override;
+    void ScrollIntoView(TRxTreeNode Item) override;
 
 private:
     // A new item: a date item (at root level) is expanded.

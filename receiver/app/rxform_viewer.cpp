@@ -120,7 +120,7 @@ void TRxForm::BuildHelpMenu() {
         "Contact us", 0, false, true, [this](TObject* s) { Contactus1Click(s); }, 0, "Contactus1");
     About1 = Menus::NewItem(
         "About", 0, false, true, [this](TObject* s) { About1Click(s); }, 0, "About1");
-    Help1 = Menus::NewSubMenu("Help", 0, "Help1", {HelpContents1, Contactus1, Menus::NewLine(), About1});
+    Help1 = Menus::NewSubMenu("&Help", 0, "Help1", {HelpContents1, Contactus1, Menus::NewLine(), About1});
     Help1->SetOnClick([this](TObject* s) { MenuOpened(s); });
     MainMenu1->GetItems()->Add(Help1);
 }
@@ -154,11 +154,19 @@ void TRxForm::ShowViewerScale() {
 void TRxForm::TreeView1AfterSelectionChange(TObject*) {
     TRxMessageTree& tree = *FTreeLink;
     TRxTreeNode focused = tree.GetFocused();
+    TRxTreeNode day = focused ? tree.GetParent(focused) : nullptr;
+    // The status panel keeps its text (the result of the last save, "Message saved", or the shown
+    // picture's name and scale) while the viewer goes on showing what it showed: the same item after
+    // a new file was filed, or still nothing.
+    const bool same = day ? Ansi(tree.GetText(day)) == ShownDate &&
+                                Ansi(tree.GetText(focused)) == ShownTime &&
+                                tree.GetImageIndex(focused) == ShownKind
+                          : ShownKind == -1 && ShownName.empty();
+    if (same && day) return;
     MminusBtn1->SetEnabled(false);
     MplusBtn1->SetEnabled(false);
     ShownName.clear();
-    SetStatus(ViewerPanel, " ");
-    TRxTreeNode day = focused ? tree.GetParent(focused) : nullptr;
+    if (!same) SetStatus(ViewerPanel, " ");
     if (day) {
         ShowItem(Ansi(tree.GetText(day)), Ansi(tree.GetText(focused)), tree.GetImageIndex(focused));
         return;

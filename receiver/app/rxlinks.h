@@ -70,6 +70,14 @@ public:
 
     // The window's selection-change handler: the viewer follows the focused item.
     virtual void AfterSelectionChange() = 0;
+
+    // Whether the item's row is on the screen now, wholly or in part (a tree that is not shown: no).
+    virtual bool IsInView(TRxTreeNode Item) {
+        (void)Item;
+        return false;
+    }
+    // Scrolls the tree, when the item's row is not on the screen, so that it is the last row shown.
+    virtual void ScrollIntoView(TRxTreeNode Item) { (void)Item; }
 };
 
 // The main window's own outputs.

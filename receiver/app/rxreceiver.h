@@ -40,6 +40,7 @@ public:
     // "ZCZC") ends with MessageTooLongText and is saved as a closed message is, filters included.
     static constexpr size_t MaxMessageLength = 1 << 20;
     static constexpr const char* MessageTooLongText = "\r\n*** Stopped: message too long ***\r\n";
+    static constexpr const char* EmptyMessageText = "Empty message ignored";
     // A line longer than this still reaches the raw-log day check, then every 101 characters.
     static constexpr int32_t DayCheckLineLength = 5000;
     // Status bar panels: the framer's state and the result of the last save.
@@ -146,16 +147,21 @@ public:
     // Files a store file in the message tree under its day, in time order: Name without folder
     // ("YYMMDD-hhmmss[-IIII].EXT"), Kind its FileKind. Names that do not read as a valid date and
     // time are not listed.
-    void AddMessageItem(const AnsiString& Name, int32_t Kind);
+    // The new item, or null when the name or kind is not one the tree lists.
+    TRxTreeNode AddMessageItem(const AnsiString& Name, int32_t Kind);
     // AddMessageItem that keeps the tree's focus where it was, then lets the viewer follow it: how a
-    // new file (message, voice recording, fax picture) is filed.
+    // new file (message, voice recording, fax picture) is filed. When the newest entry (the tree's
+    // last row) was on the screen, the tree scrolls to show the new one; a user who scrolled back
+    // keeps the view.
     void AddNewFileItem(const AnsiString& Name, int32_t Kind);
     // Makes sure the day of a raw log ("YY-MM-DD.TXT") has its date item.
     void AddRawLogItem(const AnsiString& Name);
 
     // ---- Raw logs and folders ----
 
-    // Opens a raw log for append; "File Open Error!" under "File Error" when it cannot.
+    // Opens a raw log for append; "File Open Error!" under "File Error" when it cannot. A log whose
+    // last line was left unfinished (a run that was killed) gets a line end and the line
+    // "<hh:mm:ss> restarted" first, so that this run's text starts on a line of its own.
     void OpenRawLog(const AnsiString& Name);
     // Switches to the current day's raw log when the day of the month differs from LastLogDay
     // (clearing the pane when ClearRxDaily is on) and gives the day its tree item.
@@ -277,6 +283,11 @@ private:
 
     // The framer's manual stop.
     void StopMessageManually();
+    // Saves a message the framer closed (an ending, or the opening of the next one), unless it was
+    // opened automatically and holds nothing after its header (the opening and the word after it on
+    // its line) but blanks, line ends and its closing mark: such a message is dropped with
+    // EmptyMessageText in the save panel.
+    void SaveFramedMessage(AnsiString& Text);
     // MakeFolder without a box: false with the system's error number when the folder cannot be made.
     static bool MakeFolderQuietly(const AnsiString& Name, int& Error);
     // Writes bytes to the raw log; a failure is reported and closes the log.

@@ -4,6 +4,7 @@
 // The Start/Stop button opens and closes a message by hand.
 #include "receiver/app/rxreceiver.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,27 @@ bool IsLineEnd(uint8_t c) {
     return c == '\r' || c == '\n';
 }
 
+// Whether a closed message holds text after its header: its opening four characters and the word
+// after them on the same line (the identifier of a "ZCZC"), apart from blanks, line ends and the
+// closing mark at its end (the "NNNN" that ended it, or the "ZCZC" that opened the next message).
+bool HasBody(const AnsiString& Text) {
+    const size_t n = Text.size();
+    size_t i = std::min<size_t>(4, n);
+    while (i < n && Text[i] == ' ')
+        ++i;
+    while (i < n && Text[i] != ' ' && !IsLineEnd(uint8_t(Text[i])))
+        ++i;
+    size_t end = Text.find_last_not_of(" \r\n");
+    end = end == AnsiString::npos ? 0 : end + 1;
+    if (end >= i + 4) {
+        const AnsiString mark = Text.substr(end - 4, 4);
+        if (mark == "NNNN" || mark == "ZCZC") end -= 4;
+    }
+    for (; i < end; ++i)
+        if (Text[i] != ' ' && !IsLineEnd(uint8_t(Text[i]))) return true;
+    return false;
+}
+
 } // namespace
 
 void TRxReceiver::StopMessageManually() {
@@ -48,6 +70,16 @@ void TRxReceiver::StopMessageManually() {
     MessageOpen = 0;
     MessageLineLength = 0;
     ShowMessageState(false);
+}
+
+void TRxReceiver::SaveFramedMessage(AnsiString& Text) {
+    // A PACTOR warning right after its "ZCZC" line leaves that line alone in the message before it;
+    // an empty entry in the tree for every warning helps nobody.
+    if (!ManualMessage && !HasBody(Text)) {
+        SetStatusText(SavePanel, EmptyMessageText);
+        return;
+    }
+    SaveMessage(Text);
 }
 
 void TRxReceiver::FrameMessage(uint8_t Ch, int32_t Manual) {
@@ -90,14 +122,14 @@ void TRxReceiver::FrameMessage(uint8_t Ch, int32_t Manual) {
         MessageText += char(Ch);
         if (LastFour == NNNN) {
             MessageText += "\r\n";
-            SaveMessage(MessageText);
+            SaveFramedMessage(MessageText);
             ManualMessage = 0;
             MessageOpen = 0;
             MessageLineLength = 0;
             ShowMessageState(false);
         } else if (LastFour == ZCZC) {
             MessageText += "\r\n";
-            SaveMessage(MessageText);
+            SaveFramedMessage(MessageText);
             ManualMessage = 0;
             StampMessageTime();
             MessageText = "ZCZC";
@@ -109,7 +141,7 @@ void TRxReceiver::FrameMessage(uint8_t Ch, int32_t Manual) {
             const size_t k = std::strlen(LineBuffer);
             if (k < MessageText.size()) MessageText.resize(MessageText.size() - k);
             MessageText += "\r\n";
-            SaveMessage(MessageText);
+            SaveFramedMessage(MessageText);
             ManualMessage = 0;
             StampMessageTime();
             MessageText = LineBuffer;

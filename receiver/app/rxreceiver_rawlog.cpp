@@ -3,6 +3,7 @@
 #include "receiver/app/rxreceiver.h"
 
 #include <cerrno>
+#include <cstdio>
 
 using namespace Sysutils;
 using namespace Rxstore;
@@ -56,9 +57,26 @@ void TRxReceiver::StoreSucceeded() {
     StoreFailing = 0;
 }
 
+namespace {
+
+// Whether the file ends inside a line: it holds bytes and the last one is no line end.
+bool EndsInsideALine(const AnsiString& Name) {
+    std::FILE* f = std::fopen(NativePath(Name).c_str(), "rb");
+    if (!f) return false;
+    int last = EOF;
+    if (std::fseek(f, -1, SEEK_END) == 0) last = std::fgetc(f);
+    std::fclose(f);
+    return last != EOF && last != '\n' && last != '\r';
+}
+
+} // namespace
+
 void TRxReceiver::OpenRawLog(const AnsiString& Name) {
     TodayLogLabel.clear();
     RawLogName = Name;
+    // A run that ended in the middle of a line (a kill, a crash) left it unfinished: this run's text
+    // must not be glued onto it.
+    const bool unfinished = EndsInsideALine(Name);
     RawLogFile = std::fopen(NativePath(Name).c_str(), "ab");
     if (!RawLogFile) {
         ShowMessage("File Open Error!\n" + ShownPath(Name) + ": " + SystemReason(errno), "File Error");
@@ -66,6 +84,13 @@ void TRxReceiver::OpenRawLog(const AnsiString& Name) {
     }
     RawLogOpen = 1;
     RawLogDirty = 0;
+    if (unfinished) {
+        SYSTEMTIME t;
+        CurrentTime(t);
+        const AnsiString mark = Format("\r\n<%02d:%02d:%02d> restarted\r\n", t.wHour, t.wMinute, t.wSecond);
+        RawLogWrite(mark.data(), mark.size());
+        FlushRawLog();
+    }
 }
 
 bool TRxReceiver::CloseRawLogFile() {

@@ -68,8 +68,8 @@ TRxTreeNode TRxReceiver::DateItem(int32_t Day, int32_t Month, int32_t Year) {
     return FTree->InsertAfter(FTree->GetRootItem(roots - 1), label);
 }
 
-void TRxReceiver::AddMessageItem(const AnsiString& Name, int32_t Kind) {
-    if (!FTree) return;
+TRxTreeNode TRxReceiver::AddMessageItem(const AnsiString& Name, int32_t Kind) {
+    if (!FTree) return nullptr;
     // "YYMMDD-hhmmss-IIII.EXT": the identifier is shown with blanks for '_'.
     AnsiString id;
     if (Name.size() == 22) {
@@ -78,11 +78,11 @@ void TRxReceiver::AddMessageItem(const AnsiString& Name, int32_t Kind) {
             if (c == '_') c = ' ';
     }
     int32_t v[6];
-    if (ScanFields(Name, "nnn-nnn", v) != 6) return;
+    if (ScanFields(Name, "nnn-nnn", v) != 6) return nullptr;
     const int32_t year = v[0], month = v[1], day = v[2], hour = v[3], minute = v[4], second = v[5];
     if (Kind < 0 || Kind >= FileKindCount || year < 0 || year > 99 || month < 1 || month > 12 || day < 1 ||
         day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return;
+        return nullptr;
     const AnsiString timeLabel = id.empty() ? Format("%02d:%02d:%02d", hour, minute, second)
                                             : Format("%02d:%02d:%02d %s", hour, minute, second, id);
 
@@ -105,13 +105,23 @@ void TRxReceiver::AddMessageItem(const AnsiString& Name, int32_t Kind) {
         item = count == 0 ? FTree->AddChild(date, Wide(timeLabel))
                           : FTree->InsertAfter(FTree->GetItems(date, count - 1), Wide(timeLabel));
     FTree->SetImageIndex(item, Kind);
+    return item;
 }
 
 void TRxReceiver::AddNewFileItem(const AnsiString& Name, int32_t Kind) {
     if (!FTree) return;
     TRxTreeNode focused = FTree->GetFocused();
-    AddMessageItem(Name, Kind);
+    // The newest entry is the tree's last row: the last file of the last day, or that day itself.
+    TRxTreeNode newest = nullptr;
+    if (const int32_t roots = FTree->GetRootCount(); roots > 0) {
+        newest = FTree->GetRootItem(roots - 1);
+        if (const int32_t files = FTree->GetCount(newest); files > 0)
+            newest = FTree->GetItems(newest, files - 1);
+    }
+    const bool follow = newest && FTree->IsInView(newest);
+    TRxTreeNode item = AddMessageItem(Name, Kind);
     if (focused) FTree->SetFocused(focused);
+    if (follow && item) FTree->ScrollIntoView(item);
     FTree->AfterSelectionChange();
 }
 

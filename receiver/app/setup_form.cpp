@@ -134,6 +134,9 @@ TSetupForm::TSetupForm(TComponent* AOwner) : TForm(AOwner) {
     SetupApply->SetOnClick([this](TObject* s) { SetupApplyClick(s); });
     SetupSave->SetOnClick([this](TObject* s) { SetupSaveClick(s); });
     SetupCancel->SetOnClick([this](TObject* s) { SetupCancelClick(s); });
+    // Enter answers the dialog as OK, Esc as Cancel, wherever the focus is.
+    SetupOK->SetDefault(true);
+    SetupCancel->SetCancel(true);
     SetOnCloseQuery([this](TObject* s, bool& CanClose) { FormCloseQuery(s, CanClose); });
 
     FontDialog1 = new TFontDialog(this);

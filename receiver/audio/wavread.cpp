@@ -11,6 +11,13 @@ namespace {
 
 constexpr size_t ReadAhead = 65536;
 
+// The extensible format's sub-format GUIDs of the standard sample formats: the format tag in the
+// first two bytes (little-endian), then these fourteen bytes.
+constexpr uint8_t StandardGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// Extra bytes of the extensible record: valid bits (2), channel mask (4), sub-format (16).
+constexpr uint16_t ExtensibleExtraSize = 22;
+
 // A chunk identifier: four characters from the space to '~', as RIFF writers give them.
 bool IsChunkId(const uint8_t* p) {
     for (int32_t i = 0; i < 4; ++i)
@@ -62,7 +69,10 @@ AnsiString TWaveRead::ProblemOfCode(int32_t Code) {
 
 AnsiString TWaveRead::FormatProblem() const {
     const TWaveFormat& f = Format;
-    if (f.FormatTag != 1)
+    if (f.FormatTag == ExtensibleTag && !IsPcm())
+        return Sysutils::Format("not PCM (extensible format, sub-format %u); only PCM samples are decoded",
+                                f.SubFormat);
+    if (!IsPcm())
         return Sysutils::Format("not PCM (format tag %u); only PCM samples are decoded", f.FormatTag);
     if (f.BitsPerSample < 8 || f.BitsPerSample > 16)
         return Sysutils::Format("%u bits per sample; 8 to 16 are decoded", f.BitsPerSample);
@@ -210,6 +220,15 @@ int32_t TWaveRead::OpenStream(std::FILE* stream) {
     Format.BlockAlign = r.ReadU16LE();
     Format.BitsPerSample = r.ReadU16LE();
     Format.ExtraSize = r.CanRead(2) ? r.ReadU16LE() : 0;
+    if (Format.FormatTag == ExtensibleTag && Format.ExtraSize >= ExtensibleExtraSize &&
+        r.CanRead(ExtensibleExtraSize)) {
+        r.Skip(6); // valid bits and channel mask: the container's bits are what is read
+        const uint16_t sub = r.ReadU16LE();
+        uint8_t tail[sizeof StandardGuidTail];
+        for (uint8_t& b : tail)
+            b = r.ReadU8();
+        if (std::memcmp(tail, StandardGuidTail, sizeof tail) == 0) Format.SubFormat = sub;
+    }
 
     uint64_t dataData = 0;
     uint32_t dataSize = 0;
@@ -232,9 +251,13 @@ int32_t TWaveRead::OpenStream(std::FILE* stream) {
     return 0;
 }
 
+bool TWaveRead::IsPcm() const {
+    return Format.FormatTag == 1 || (Format.FormatTag == ExtensibleTag && Format.SubFormat == 1);
+}
+
 bool TWaveRead::FormatSupported() const {
     const TWaveFormat& f = Format;
-    if (f.FormatTag != 1) return false;
+    if (!IsPcm()) return false;
     if (f.BitsPerSample < 8 || f.BitsPerSample > 16) return false;
     if (f.Channels < 1 || !SampleRateSupported(f.SampleRate)) return false;
     uint32_t frame = uint32_t(f.Channels) * ((f.BitsPerSample + 7u) / 8u);

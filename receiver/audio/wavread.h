@@ -14,7 +14,10 @@
 
 class TWaveRead {
 public:
-    // The known part of the "fmt " chunk: the PCM format record with its extra-size field.
+    // The known part of the "fmt " chunk: the PCM format record with its extra-size field and, for the
+    // extensible format (tag 0xFFFE with at least 22 extra bytes), the sample format its sub-format
+    // names (the first two bytes of the sub-format's GUID, when the rest is that of the standard
+    // formats; 0 otherwise).
     struct TWaveFormat {
         uint16_t FormatTag = 0;
         uint16_t Channels = 0;
@@ -23,10 +26,14 @@ public:
         uint16_t BlockAlign = 0;
         uint16_t BitsPerSample = 0;
         uint16_t ExtraSize = 0;
+        uint16_t SubFormat = 0;
     };
 
-    // Bytes of the format record that are read; a longer "fmt " chunk is skipped past them.
-    static constexpr uint32_t FormatRecordSize = 18;
+    // The format tag of the extensible format, whose sample format is given by its sub-format.
+    static constexpr uint16_t ExtensibleTag = 0xFFFE;
+    // Bytes of the format record that are read (the extensible record in full); a longer "fmt "
+    // chunk is skipped past them.
+    static constexpr uint32_t FormatRecordSize = 40;
     // The shortest "fmt " chunk that holds a PCM format.
     static constexpr uint32_t MinFormatSize = 16;
     // The widest frame that is read; wider frames read as 0.
@@ -63,9 +70,11 @@ public:
     int32_t OpenMemory(const void* data, size_t size);
     void Close();
 
-    // Whether the format is one the receiver decodes: PCM with 8 bits (unsigned) or 9 to 16 bits
-    // (signed, in two bytes, the significant bits at the top), at least one channel, a block
-    // alignment that matches and is at most 16 bytes, and a supported sample rate.
+    // Whether the samples are PCM: format tag 1, or the extensible format with the PCM sub-format.
+    bool IsPcm() const;
+    // Whether the format is one the receiver decodes: PCM (also as the extensible format) with 8 bits
+    // (unsigned) or 9 to 16 bits (signed, in two bytes, the significant bits at the top), at least one
+    // channel, a block alignment that matches and is at most 16 bytes, and a supported sample rate.
     bool FormatSupported() const;
     // Why the format is not decoded, in words for the user (empty when it is).
     AnsiString FormatProblem() const;

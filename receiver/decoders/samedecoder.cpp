@@ -153,7 +153,10 @@ void TSameDecoder::BitStep(float x) {
         }
     }
     Burst[CharCount++] = char(c);
-    if (bad) {
+    // The end-of-message line is "NNNN" and nothing more: what the burst holds after it is the noise
+    // read once the transmitter stopped, and the burst ends with its fourth character.
+    const bool endLine = CharCount == 4 && IsEndOfMessageBurst();
+    if (bad && !endLine) {
         // Shown only when a good character follows, inside the burst.
         ++PendingBad;
         return;
@@ -171,7 +174,7 @@ void TSameDecoder::BitStep(float x) {
     PendingBad = 0;
     // What the burst holds after the header's last field is no part of it (the noise after the
     // transmitter's last bit, read until enough of it is bad): the burst ends here.
-    if (c == '-' && HeaderComplete()) EndBurst();
+    if (endLine || (c == '-' && HeaderComplete())) EndBurst();
 }
 
 void TSameDecoder::DropTrailingBad() {
@@ -191,6 +194,10 @@ bool TSameDecoder::IsEndOfMessage() const {
     for (int32_t i = 0; i < 4; ++i)
         if (Burst[i] == 'N') ++n;
     return n >= 3;
+}
+
+bool TSameDecoder::IsEndOfMessageBurst() const {
+    return std::count(Burst, Burst + 4, 'N') >= 3;
 }
 
 bool TSameDecoder::IsStartOfMessage() const {
@@ -311,6 +318,16 @@ void TSameDecoder::HandleEvent(TSameEvent event) {
         break;
     }
     }
+}
+
+void TSameDecoder::SaveOnClose() {
+    if (!MessageOpen) return;
+    // The burst being read is not judged: a header needs all of its fields to count.
+    CharCount = 0;
+    PendingBad = 0;
+    SyncState = 0;
+    Report += IncompleteText;
+    CloseMessage();
 }
 
 bool TSameDecoder::ToneTest() const {

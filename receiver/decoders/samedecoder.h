@@ -69,6 +69,10 @@ public:
     void RecordBlock(const int16_t* samples, int32_t count);
     // The message state machine.
     void HandleEvent(TSameEvent event);
+    // The program closes: an alert still open is saved with what was received of it, its voice
+    // included, and marked with IncompleteText, rather than thrown away.
+    void SaveOnClose();
+    static constexpr const char* IncompleteText = "\r\n*** Incomplete: the program was closed ***\r\n";
     // Opens a new temporary voice file ("Messages\~TMP<date><time>.WAV").
     void StartRecording();
     // Closes the recording and moves it to name, which it never replaces. False when nothing was
@@ -140,6 +144,9 @@ private:
     void DropRecording();
     void AppendReport(const AnsiString& text);
     bool IsEndOfMessage() const;
+    // Whether the first four characters of the burst read "NNNN" with at most one of them wrong: the
+    // end-of-message line, which holds nothing more.
+    bool IsEndOfMessageBurst() const;
     bool IsStartOfMessage() const;
     // Whether the character just stored (a "-") closes the header that the burst holds: the "-"
     // after the sender's identification, the last field.

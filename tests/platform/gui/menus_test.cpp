@@ -288,6 +288,34 @@ TEST_F(MenuFormTest, AltHeldThenALetterOpensTheMenuWithThatLetter) {
     }
 }
 
+// An item of the bar that opens no menu, chosen with Alt and its letter, is clicked at once: no menu
+// loop waits for Enter.
+TEST_F(MenuFormTest, AltAndTheLetterOfABarCommandClickIt) {
+    TMenuItem* setup = Menus::NewItem(
+        "Se&tup", 0, false, true, [this](TObject*) { Log.push_back("setup"); }, 0, "Setup1");
+    Menu->GetItems()->Add(setup);
+    Show();
+    Edit->SetFocus();
+    // A menu loop that waited for Enter would wait for ever inside the key press: an Esc waits in the
+    // queue for it, so that the test fails instead.
+    const TWndMethod formProc = Form->GetWindowProc();
+    Form->SetWindowProc([&formProc, this](TMessage& M) {
+        if (M.Msg == WM_ENTERMENULOOP) {
+            GuiTest::PostKey(Top(), WM_KEYDOWN, VK_ESCAPE);
+            GuiTest::PostKey(Top(), WM_KEYUP, VK_ESCAPE);
+        }
+        formProc(M);
+    });
+    GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+    GuiTest::QtKeyPress(Top(), 'T', GuiTest::AltModifier, u"t");
+    GuiTest::QtKeyRelease(Top(), 'T', GuiTest::AltModifier);
+    GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Alt, 0);
+    GuiTest::PumpUntilIdle();
+    Form->SetWindowProc(formProc);
+    EXPECT_EQ(Log, std::vector<std::string>{"setup"});
+    EXPECT_FALSE(Winmenu::IsTracking());
+}
+
 class PopupTest : public CtlFormTest {};
 
 TEST_F(PopupTest, PopupShowsItsItemsAndAClickRunsTheItem) {

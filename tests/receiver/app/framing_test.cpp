@@ -77,6 +77,42 @@ TEST_F(Framing, PactorWarningLinesOpenAndSplitMessages) {
     EXPECT_EQ(Message("261209-112200-0007.TXT"), "AVISO NR 7\r\nSECOND\r\nNNNN\r\n");
 }
 
+// A PACTOR station sends "ZCZC" on a line of its own before every warning: the warning line splits it
+// off and it would be stored as an empty message. A message with no text after its header (the opening
+// and its identifier) is not stored; one whose text lost its line ends, or that was started by hand,
+// is.
+TEST_F(Framing, MessagesWithNoTextAfterTheirHeaderAreNotStored) {
+    Chain->CurrentMode = rmPactor;
+    Feed("\r\nZCZC\r\nWARNING NR 123\r\nGALE\r\nNNNN\r\n");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"261209-112030-0123.TXT"});
+    EXPECT_EQ(Message("261209-112030-0123.TXT"), "WARNING NR 123\r\nGALE\r\nNNNN\r\n");
+    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30 0123/1]");
+
+    struct {
+        const char* Text;
+        std::vector<std::string> Stored;
+        const char* Panel;
+    } cases[] = {
+        {"ZCZC AB12\r\n  \r\nNNNN\r\n", {}, "Empty message ignored"},
+        {"ZCZC AB12\r\nZCZC CD34\r\nTEXT\r\nNNNN\r\n", {"261209-112030-CD34.TXT"}, "Message saved"},
+        {"ZCZC AB12 ONE LINE NNNN\r\n", {"261209-112030-AB12.TXT"}, "Message saved"},
+        {"ZCZC AB12\r\nX\r\nNNNN\r\n", {"261209-112030-AB12.TXT"}, "Message saved"},
+    };
+    Chain->CurrentMode = rmRtty;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::filesystem::remove_all("Messages");
+        Feed(c.Text);
+        EXPECT_EQ(Messages(), c.Stored);
+        EXPECT_EQ(View.Panels[9], c.Panel);
+    }
+    // Started by hand, a message is the user's: stored even when empty.
+    std::filesystem::remove_all("Messages");
+    Rx->FrameMessage(0, 1);
+    Feed("ZCZC\r\n");
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
 TEST_F(Framing, PactorWarningNumbers) {
     struct {
         const char* Text;
@@ -176,7 +212,7 @@ TEST_F(Framing, AMessageThatNeverClosesIsCappedAndSaved) {
 
     // Reception goes on: the next message is framed as usual.
     Rx->UseRttyFilter = 0;
-    Feed("ZCZC CD34\r\nNNNN");
+    Feed("ZCZC CD34\r\nTEXT\r\nNNNN");
     EXPECT_EQ(Messages().size(), 3u);
 }
 

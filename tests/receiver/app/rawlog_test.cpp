@@ -119,6 +119,25 @@ TEST_F(RawLog, SecondStartOnOneDayAppends) {
     EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), "FIRST\r\nSECOND\r\n");
 }
 
+// A run that ended in the middle of a line (killed, crashed, or closed while a line was arriving)
+// leaves the log's last line unfinished: the next run ends it and marks the restart on a line of its
+// own, with the time, before its own text. A log whose last line is complete gets no mark.
+TEST_F(RawLog, ARestartAfterAnUnfinishedLineStartsANewLineWithAMark) {
+    std::filesystem::create_directories(Folder / "Raw_Logs");
+    WriteFile(Folder / "Raw_Logs" / "26-12-09.TXT", "FIRST\r\nHALF A LI");
+    Start(*Rx);
+    Feed("SECOND\r\n");
+    Rx->CloseRawLog();
+    EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"),
+              "FIRST\r\nHALF A LI\r\n<11:20:30> restarted\r\nSECOND\r\n");
+    TRxReceiver third(*Chain);
+    Start(third);
+    third.PutString("THIRD\r\n");
+    third.CloseRawLog();
+    EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"),
+              "FIRST\r\nHALF A LI\r\n<11:20:30> restarted\r\nSECOND\r\nTHIRD\r\n");
+}
+
 TEST_F(RawLog, PlainFileNamedRawLogsIsReported) {
     WriteFile(Folder / "Raw_Logs", "not a folder");
     Start(*Rx);

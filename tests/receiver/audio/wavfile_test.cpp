@@ -251,7 +251,7 @@ TEST(WavRead, SkipsPaddingExtensionsAndOtherChunks) {
 }
 
 // PCM with 8 bits, or 9 to 16 bits in two bytes, is decoded; fewer bits, 24- and 32-bit PCM, float and
-// the extensible format are opened but not supported.
+// an extensible record without a sub-format are opened but not supported.
 TEST(WavRead, SupportsPcmUpTo16Bits) {
     struct TCase {
         uint16_t Tag, Channels, Bits;
@@ -274,6 +274,53 @@ TEST(WavRead, SupportsPcmUpTo16Bits) {
     TWaveRead r;
     ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
     EXPECT_FALSE(r.FormatSupported());
+}
+
+// The extensible format record: tag 0xFFFE, 22 extra bytes with the valid bits, the channel mask and
+// the sub-format GUID, whose first two bytes are the sample format's tag.
+std::vector<uint8_t> ExtensibleFmtChunk(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t subFormat) {
+    std::vector<uint8_t> body;
+    const uint16_t align = uint16_t(channels * ((bits + 7) / 8));
+    Put16(body, 0xFFFE);
+    Put16(body, channels);
+    Put32(body, rate);
+    Put32(body, rate * align);
+    Put16(body, align);
+    Put16(body, bits);
+    Put16(body, 22);
+    Put16(body, bits);
+    Put32(body, channels == 1 ? 4u : 3u);
+    Put16(body, subFormat);
+    for (uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        body.push_back(b);
+    return Chunk("fmt ", body);
+}
+
+// What recording programs write for more than two channels or more than 16 bits, and some for every
+// file: the extensible format. With the PCM sub-format its samples are read as plain PCM; with another
+// sub-format (IEEE float) the file is refused, and the reason names it.
+TEST(WavRead, ExtensibleFormatWithThePcmSubFormatIsRead) {
+    std::vector<uint8_t> f =
+        Riff({ExtensibleFmtChunk(2, 11025, 16, 1), Chunk("data", Samples16({1234, 7, -4321, 8}))});
+    TWaveRead r;
+    ASSERT_EQ(r.OpenMemory(f.data(), f.size()), 0);
+    EXPECT_TRUE(r.FormatSupported());
+    EXPECT_EQ(r.FormatProblem(), "");
+    EXPECT_EQ(r.ReadFrame(), 1234);
+    EXPECT_EQ(r.ReadFrame(), -4321);
+
+    std::vector<uint8_t> floats =
+        Riff({ExtensibleFmtChunk(1, 11025, 32, 3), Chunk("data", std::vector<uint8_t>(16, 0))});
+    TWaveRead g;
+    ASSERT_EQ(g.OpenMemory(floats.data(), floats.size()), 0);
+    EXPECT_FALSE(g.FormatSupported());
+    EXPECT_EQ(g.FormatProblem(), "not PCM (extensible format, sub-format 3); only PCM samples are decoded");
+    // A sub-format GUID that is not one of the standard ones names no sample format.
+    std::vector<uint8_t> odd = Riff({ExtensibleFmtChunk(1, 11025, 16, 1), Chunk("data", Samples16({5}))});
+    odd[20 + 24 + 10] ^= 0xFF; // a byte of the GUID's tail (RIFF header 12, chunk header 8, record 24)
+    TWaveRead h;
+    ASSERT_EQ(h.OpenMemory(odd.data(), odd.size()), 0);
+    EXPECT_FALSE(h.FormatSupported());
 }
 
 // Malformed headers each give their clean code; none reads outside the bytes.

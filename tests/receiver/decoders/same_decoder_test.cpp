@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace same_decoder_test {
@@ -463,6 +464,58 @@ TEST(SameDecoder, HeaderEndsAfterTheSender) {
         EXPECT_EQ(lines[3], "NNNN");
         EXPECT_EQ(Count(rig.Host.Text, "\r\n" + shown(c.Sent) + "\r\n"), 3) << rig.Host.Text;
     }
+}
+
+// The end-of-message line is "NNNN" and nothing more: the noise read after the transmitter stops,
+// good characters among it, is neither shown (nor logged) nor stored. One damaged N still ends there.
+TEST(SameDecoder, EndOfMessageLineEndsAtNnnn) {
+    const struct {
+        std::string Sent, Shown;
+    } cases[] = {{"NNNN\xC1\xC2"
+                  "2<\xC3:",
+                  "NNNN"},
+                 {"NNNN-NNNN", "NNNN"},
+                 {"NN\xC1N  \x01X", "NN_N"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TSameRig rig;
+        TTransmission t;
+        t.Silence(0.5);
+        t.ThreeBursts(Header);
+        t.ThreeBursts(c.Sent);
+        rig.Run(t.ToSamples());
+        EXPECT_EQ(Count(rig.Host.Text, "\r\n" + c.Shown + "\r\n"), 2) << rig.Host.Text;
+        EXPECT_EQ(rig.Host.Text.substr(rig.Host.Text.size() - c.Shown.size() - 2), "\r\n" + c.Shown)
+            << rig.Host.Text;
+        ASSERT_EQ(rig.Host.Messages.size(), 1u) << rig.Host.Text;
+        const std::vector<std::string> lines = Lines(rig.Host.Messages[0]);
+        ASSERT_EQ(lines.size(), 4u) << rig.Host.Messages[0];
+        EXPECT_EQ(lines[3], c.Shown);
+    }
+}
+
+// The program closes while an alert is being received: what was received of it is stored, its voice
+// too, and marked as incomplete; with no alert open nothing is stored.
+TEST(SameDecoder, AnAlertOpenAtCloseIsSavedAsIncomplete) {
+    TSameRig rig;
+    rig.Chain->SameDecoder.SaveOnClose();
+    EXPECT_TRUE(rig.Host.Messages.empty());
+    TTransmission t;
+    t.Silence(0.5);
+    t.ThreeBursts(Header);
+    t.Voice(2.0, 77);
+    rig.Run(t.ToSamples());
+    ASSERT_TRUE(rig.Host.Messages.empty());
+    rig.Chain->SameDecoder.SaveOnClose();
+    ASSERT_EQ(rig.Host.Messages.size(), 1u);
+    const std::string& m = rig.Host.Messages[0];
+    ExpectHeaderLines(Lines(m), 0, 3, Header);
+    EXPECT_EQ(m.substr(m.size() - std::strlen(TSameDecoder::IncompleteText)), TSameDecoder::IncompleteText);
+    ASSERT_EQ(rig.Host.Voices.size(), 1u);
+    ASSERT_FALSE(rig.Host.Voices[0].empty());
+    EXPECT_GT(ReadVoice(rig.Host.Voices[0]).size(), 11025u) << "the voice received so far is kept";
+    EXPECT_FALSE(AnyTemporaryFile());
+    EXPECT_EQ(rig.Chain->SameDecoder.MessageOpen, 0);
 }
 
 // The decoder writes one oscillogram value every 7 samples.

@@ -100,17 +100,43 @@ TEST_F(FaxFormTest, LayoutAndStart) {
     EXPECT_EQ(Picture()->GetHeight(), 1000);
     EXPECT_EQ(Picture()->GetPixelFormat(), pf8bit);
     EXPECT_EQ(Fax->Image1->GetWidth(), 1810);
-    // Closing minimises.
+    // Closing hides it, not minimised (a desktop would minimise the main window with it); the main
+    // window stays as it is, and choosing fax mode again brings the window back.
     bool canClose = true;
     Fax->FormCloseQuery(Fax, canClose);
     EXPECT_FALSE(canClose);
-    EXPECT_EQ(Fax->GetWindowState(), wsMinimized);
-    // Other modes hide it; fax mode brings it back, not minimised.
+    EXPECT_FALSE(Fax->GetVisible());
+    EXPECT_EQ(Fax->GetWindowState(), wsNormal);
+    EXPECT_TRUE(Form->GetVisible());
+    EXPECT_EQ(Form->GetWindowState(), wsNormal);
+    Form->SetMode(rmFax, 1);
+    EXPECT_TRUE(Fax->GetVisible());
+    // Other modes hide it; fax mode brings it back, not minimised (as the user may have left it).
+    Fax->SetWindowState(wsMinimized);
     Form->SetMode(rmRtty, 1);
     EXPECT_FALSE(Fax->GetVisible());
     Form->SetMode(rmFax, 1);
     EXPECT_TRUE(Fax->GetVisible());
     EXPECT_EQ(Fax->GetWindowState(), wsNormal);
+}
+
+// Without a place in the settings the fax window opens under the main window's tool panel, spectrum
+// and scale: it covers none of the buttons (FastD among them) nor the tuning.
+TEST_F(FaxFormTest, TheFaxWindowOpensClearOfTheToolPanelAndTheSpectrum) {
+    StartFax();
+    ASSERT_TRUE(Fax->GetVisible());
+    const TRect fax = Fax->GetBoundsRect();
+    for (TControl* c : std::initializer_list<TControl*>{Form->ToolPanel, Form->FastDecodingButton,
+                                                        Form->FFTBox, Form->ScalePanel}) {
+        const TPoint p = c->ClientToScreen(TPoint{0, 0});
+        const TRect r = Types::Bounds(p.X, p.Y, c->GetWidth(), c->GetHeight());
+        TRect both;
+        EXPECT_FALSE(Types::IntersectRect(both, fax, r)) << c->Name();
+    }
+    // Right under the scale, at the main window's left.
+    const TPoint under = Form->ScalePanel->ClientToScreen(TPoint{0, Form->ScalePanel->GetHeight()});
+    EXPECT_EQ(fax.Left, under.X);
+    EXPECT_EQ(fax.Top, under.Y);
 }
 
 // The whole road of a fax: Decode From File with a broadcast; the picture arrives in the window, is
@@ -126,8 +152,8 @@ TEST_F(FaxFormTest, AFaxFromAWavFileReachesTheViewerAndComesBackForEditing) {
     const std::vector<std::string> files = Pictures();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(FaxPanel(3), "Image saved as " + files[0]);
-    // "Image saved" went to panel 9, which the viewer's refresh after filing the picture blanked.
-    EXPECT_EQ(Panel(9), " ");
+    // "Image saved" stays in panel 9: filing the picture leaves the viewer as it was.
+    EXPECT_EQ(Panel(9), "Image saved");
     EXPECT_TRUE(Fax->SlantButton->GetEnabled());
     EXPECT_FALSE(Fax->ReStartButton->GetDown());
     EXPECT_GE(Picture()->GetHeight(), 40);

@@ -187,12 +187,13 @@ TEST_F(RxFormTest, LiveRttyFromTheCardReachesTheRawLogAndAMessageFile) {
     EXPECT_NE(names[0].find("-AB12.TXT"), std::string::npos) << names[0];
     const std::string message = ReadFile(messages / names[0]);
     EXPECT_EQ(message, "ZCZC AB12\r\nKELVOR TEST MESSAGE 123\r\nNNNN\r\n");
-    // Filed in the tree; the viewer's refresh after the save leaves panel 9 blank (no item is focused).
+    // Filed in the tree; panel 9 keeps "Message saved" (the viewer, with no item focused, shows nothing
+    // new).
     TRxTreeNode day = Tree().GetRootItem(Tree().GetRootCount() - 1);
     ASSERT_EQ(Tree().GetCount(day), 1);
     EXPECT_EQ(Codepages::WideToAnsi(Tree().GetText(Tree().GetItems(day, 0))),
               names[0].substr(7, 2) + ":" + names[0].substr(9, 2) + ":" + names[0].substr(11, 2) + " AB12");
-    EXPECT_EQ(Panel(9), " ");
+    EXPECT_EQ(Panel(9), "Message saved");
     // Everything decoded is in today's raw log.
     bool canClose = true;
     Form->FormCloseQuery(Form, canClose);

@@ -1,7 +1,9 @@
-// The timer's work and the hot keys.
+// The timer's work, the hot keys and the menus' letters.
 #include "rxform_fixture.h"
 
+#include "platform/gui/winmenu.h"
 #include "platform/gui/winmsgs.h"
+#include "receiver/app/setup_form.h"
 
 #include <vector>
 
@@ -165,4 +167,102 @@ TEST_F(RxFormTest, TheLogarithmicScalesToggle) {
 }
 
 } // namespace
+
+// Ctrl+Alt+G opens the file dialog while both keys are held; they come up while the dialog has the
+// keyboard, so the window never sees them released. When the dialog closes the window takes the keys'
+// state from the window system: afterwards a plain F, S or Enter is a plain key, not Alt+F (which
+// would switch the A&FC off), Alt+S (Save Buffer) or Alt+Enter.
+TEST_F(RxFormTest, KeysReleasedWhileTheFileDialogShowsAreNotHeldAfterIt) {
+    Start();
+    const HWND w = Form->GetHandle();
+    const uint32_t held = GuiTest::ControlModifier | GuiTest::AltModifier;
+    // Each file dialog is counted and cancelled; G, Alt and Ctrl come up while it has the keyboard, so
+    // the window system has no key held when it closes.
+    int dialogs = 0;
+    Dialogs::DialogHook = [&dialogs](TCommonDialog*) {
+        ++dialogs;
+        GuiTest::SystemModifiersAtNextSync(0);
+        return false;
+    };
+    GuiTest::QtKeyPress(w, GuiTest::QtKeys::Control, GuiTest::ControlModifier);
+    GuiTest::QtKeyPress(w, GuiTest::QtKeys::Alt, held);
+    GuiTest::QtKeyPress(w, 'G', held);
+    GuiTest::PumpUntilIdle();
+    ASSERT_EQ(dialogs, 1) << "Ctrl+Alt+G opened the file dialog";
+    // The dialog had the keyboard when G, Alt and Ctrl came up: the window got no key-up.
+    EXPECT_TRUE(GuiTest::KeysDown().empty());
+    ASSERT_TRUE(Form->AfcButton->GetDown());
+    for (const auto& [key, text] : {std::pair<int, std::u16string>{'F', u"f"}, {'S', u"s"}}) {
+        GuiTest::QtKeyPress(w, key, 0, text);
+        GuiTest::QtKeyRelease(w, key, 0);
+        GuiTest::PumpUntilIdle();
+    }
+    EXPECT_TRUE(Form->AfcButton->GetDown()) << "a plain F leaves the A&FC on";
+    EXPECT_EQ(dialogs, 1) << "a plain S opens no Save Buffer dialog";
+    // Alt pressed and released again is Alt as before.
+    GuiTest::QtKeyPress(w, GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+    GuiTest::QtKeyPress(w, 'F', GuiTest::AltModifier, u"f");
+    GuiTest::QtKeyRelease(w, 'F', GuiTest::AltModifier);
+    GuiTest::QtKeyRelease(w, GuiTest::QtKeys::Alt, 0);
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(Form->AfcButton->GetDown());
+    EXPECT_TRUE(GuiTest::KeysDown().empty());
+    Dialogs::DialogHook = nullptr;
+}
+
+// The menus without a hot key of their own open with Alt and their underlined letter: Mode (M), Speed
+// (P), Shift (I), Setup (T) and Help (H). The hot keys Alt+F, Alt+S, Alt+Q, Alt+V and Alt+Z keep doing
+// what they do and open no menu.
+TEST_F(RxFormTest, AltAndALetterOpenTheMenusThatHaveNoHotKey) {
+    Start();
+    auto* setup = new TSetupForm(Form);
+    setup->Attach(Form);
+    EXPECT_TRUE(Form->Setup11->GetVisible());
+    std::vector<std::string> opened;
+    Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+        char text[64] = {};
+        Windows::GetMenuString(Menu, 0, text, sizeof text, MF_BYPOSITION);
+        opened.push_back(text);
+        Windows::EndMenu();
+    });
+    const struct {
+        int Key;
+        const char* FirstItem;
+    } menus[] = {{'M', "RTTY"}, {'P', "45   Baud"}, {'I', "  85 Hz"}, {'H', "Contents"}};
+    // As a keyboard sends it: Alt goes down, the letter with Alt held, then both come up.
+    const HWND w = Form->GetHandle();
+    const auto altLetter = [w](int Key) {
+        GuiTest::QtKeyPress(w, GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+        GuiTest::QtKeyPress(w, Key, GuiTest::AltModifier, std::u16string(1, char16_t(Key - 'A' + 'a')));
+        GuiTest::QtKeyRelease(w, Key, GuiTest::AltModifier);
+        GuiTest::QtKeyRelease(w, GuiTest::QtKeys::Alt, 0);
+        GuiTest::PumpUntilIdle();
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(std::string(1, char(m.Key)));
+        opened.clear();
+        altLetter(m.Key);
+        EXPECT_EQ(opened, std::vector<std::string>{m.FirstItem});
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
+    // Setup is an item of the bar itself: its letter chooses it.
+    opened.clear();
+    altLetter('T');
+    EXPECT_TRUE(setup->GetVisible());
+    setup->SetupCancelClick(setup);
+    GuiTest::PumpUntilIdle();
+    // The hot keys: no menu opens.
+    opened.clear();
+    altLetter('F');
+    altLetter('Z');
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(Form->AfcButton->GetDown());
+    Winmenu::SetPopupShownHook(nullptr);
+    // The bar's captions carry the letters, so that they show underlined.
+    std::vector<std::string> captions;
+    for (int i = 0; i < Form->MainMenu1->GetItems()->GetCount(); ++i)
+        captions.push_back(Form->MainMenu1->GetItems()->GetItem(i)->GetCaption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"File", "&Mode", "S&peed", "Sh&ift", "Se&tup", "&Help"}));
+}
 } // namespace rxform_timer_test

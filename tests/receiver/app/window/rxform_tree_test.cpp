@@ -390,4 +390,43 @@ TEST_F(RxTreeTest, AMessageArrivingDuringTheDayQuestionStays) {
 }
 
 } // namespace
+
+namespace {
+
+// A new file is filed where the user can see it when the user was looking at the newest: a tree
+// scrolled to its end follows the new entry; one scrolled back to older days stays where it is.
+TEST_F(RxTreeTest, TheTreeFollowsANewFileWhenTheNewestWasInView) {
+    for (int i = 0; i < 60; ++i)
+        Put(Sysutils::Format("261209-08%02d00.TXT", i));
+    Start();
+    TClTree* tree = Form->TreeView1;
+    TClTreeItem* today = tree->GetItems()->GetRootItem(0);
+    ASSERT_EQ(today->GetCount(), 60);
+    GuiTest::PumpUntilIdle();
+    ASSERT_FALSE(tree->IsInView(today->GetItems(59))) << "the tree holds more rows than it shows";
+
+    // Scrolled to its end: the newest shows, and so does each file filed after it.
+    tree->EnsureVisibleBottom(today->GetItems(59));
+    GuiTest::PumpUntilIdle();
+    ASSERT_TRUE(tree->IsInView(today->GetItems(59)));
+    for (const char* name : {"261209-100000.TXT", "261209-100100-AB12.TXT"}) {
+        SCOPED_TRACE(name);
+        Put(name);
+        Form->GetReceiver().AddNewFileItem(name, 1);
+        GuiTest::PumpUntilIdle();
+        EXPECT_TRUE(tree->IsInView(today->GetItems(today->GetCount() - 1)));
+    }
+
+    // Scrolled back to the top: a new file changes nothing of the view.
+    tree->SetVPosition(0);
+    GuiTest::PumpUntilIdle();
+    TClTreeItem* top = tree->GetTopItem();
+    Put("261209-100200.TXT");
+    Form->GetReceiver().AddNewFileItem("261209-100200.TXT", 1);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(tree->GetTopItem(), top);
+    EXPECT_FALSE(tree->IsInView(today->GetItems(today->GetCount() - 1)));
+}
+
+} // namespace
 } // namespace rxform_tree_test

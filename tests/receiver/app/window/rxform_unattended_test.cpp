@@ -8,6 +8,7 @@
 
 #include "platform/gui/gdi.h"
 #include "receiver/app/fax_form.h"
+#include "receiver/decoders/samedecoder.h"
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <cstring>
@@ -164,12 +165,13 @@ TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
         TRect Main;   // the main window's bounds (Left, Top, Right, Bottom)
         TRect Fax;    // the fax window's, stored as Stored moved by 30
     };
-    // The fax window's own place and size.
+    // The fax window's own size; its own place is under the main window's tool panel, spectrum and
+    // scale, known once the main window is placed (a Left of -1 below stands for it).
     TRect faxOwn;
     {
         TFaxForm fax(nullptr);
         fax.AfterConstruction();
-        faxOwn = fax.GetBoundsRect();
+        faxOwn = Types::Bounds(-1, -1, fax.GetWidth(), fax.GetHeight());
     }
     const TCase cases[] = {
         {"nonsense", {small}, TRect{-5000, 99999, -20, 5}, TRect{40, 40, 820, 620}, faxOwn},
@@ -211,7 +213,12 @@ TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
         GuiTest::ShowAndPaint(Form);
         ASSERT_TRUE(WaitFor([this] { return Form->GetStartupDone(); }, 5000));
         EXPECT_EQ(Form->GetBoundsRect(), t.Main);
-        EXPECT_EQ(fax->GetBoundsRect(), t.Fax);
+        TRect wantFax = t.Fax;
+        if (wantFax.Left == -1) {
+            const TPoint under = Form->ScalePanel->ClientToScreen(TPoint{0, Form->ScalePanel->GetHeight()});
+            wantFax = Types::Bounds(under.X, under.Y, faxOwn.Width(), faxOwn.Height());
+        }
+        EXPECT_EQ(fax->GetBoundsRect(), wantFax);
         bool canClose = true;
         Form->FormCloseQuery(Form, canClose);
         delete Form;
@@ -219,6 +226,90 @@ TEST_F(RxUnattendedTest, WindowsFitTheWorkAreaOfTheScreenTheyLandOn) {
         delete fax;
     }
     Gdi::SetScreensOverride({});
+}
+
+// Pane heights stored on a larger screen are fitted to the window as the window is fitted to the
+// screen: top to bottom the panes follow each other inside the window, the message pane (tree and
+// viewer) and the status bar keep their room, no pane is smaller than its least height, and the
+// panes keep their proportions. Heights that fit stay as stored; a window made smaller later fits its
+// panes again.
+TEST_F(RxUnattendedTest, PaneHeightsFromALargerScreenAreFittedToTheWindow) {
+    Gdi::SetScreensOverride({Gdi::TScreenDesc{TRect{0, 0, 1024, 768}, TRect{0, 0, 1024, 740}}});
+    const auto expectWhole = [this] {
+        const int32_t min = TRxForm::MinPaneHeight;
+        EXPECT_GE(Form->FFTBox->GetHeight(), min);
+        EXPECT_GE(Form->RxMemo->GetHeight(), min);
+        EXPECT_GE(Form->Panel2->GetHeight(), min);
+        EXPECT_GE(Form->PaintBox1->GetHeight(), min);
+        // Each pane below the one before it, the status bar at the window's bottom.
+        const TControl* order[] = {Form->ToolPanel, Form->FFTBox,    Form->ScalePanel,
+                                   Form->RxMemo,    Form->Splitter2, Form->Panel2,
+                                   Form->Splitter3, Form->PaintBox1, Form->StatusBar1};
+        for (size_t i = 1; i < std::size(order); ++i)
+            EXPECT_EQ(order[i]->GetTop(), order[i - 1]->GetTop() + order[i - 1]->GetHeight())
+                << order[i]->Name();
+        EXPECT_EQ(Form->StatusBar1->GetTop() + Form->StatusBar1->GetHeight(), Form->GetClientHeight());
+    };
+
+    WriteFile(Folder / "KELVOR.INI", "[Layout]\nLeft=0\nTop=0\nWidth=1280\nHeight=1024\nSpectrumHeight=120\n"
+                                     "RxHeight=700\nMHeight=100\nDHeight=60\n");
+    Start();
+    EXPECT_EQ(Form->GetBoundsRect(), (TRect{0, 0, 1024, 740}));
+    expectWhole();
+    // The receive pane stays the tallest, the spectrum taller than the message pane, the message pane
+    // (stored 100 high) taller than the oscillogram and than its least height.
+    EXPECT_GT(Form->RxMemo->GetHeight(), 3 * Form->FFTBox->GetHeight());
+    EXPECT_GT(Form->FFTBox->GetHeight(), Form->Panel2->GetHeight());
+    EXPECT_GT(Form->Panel2->GetHeight(), Form->PaintBox1->GetHeight());
+    EXPECT_GT(Form->Panel2->GetHeight(), TRxForm::MinPaneHeight);
+
+    // Made smaller by the user or the window manager: fitted again.
+    Form->SetBounds(0, 0, 700, 360);
+    GuiTest::PumpUntilIdle();
+    expectWhole();
+
+    // Heights that fit the window are taken as stored.
+    bool canClose = true;
+    Form->FormCloseQuery(Form, canClose);
+    delete Form;
+    Form = nullptr;
+    WriteFile(Folder / "KELVOR.INI",
+              "[Layout]\nWidth=780\nHeight=580\nSpectrumHeight=70\nRxHeight=200\nMHeight=100\nDHeight=40\n");
+    Start();
+    EXPECT_EQ(Form->FFTBox->GetHeight(), 70);
+    EXPECT_EQ(Form->RxMemo->GetHeight(), 200);
+    EXPECT_EQ(Form->PaintBox1->GetHeight(), 40);
+    expectWhole();
+    Gdi::SetScreensOverride({});
+}
+
+// A SAME alert still being received when the program closes is stored with what came of it, its voice
+// included, and marked as incomplete: closing throws nothing away.
+TEST_F(RxUnattendedTest, AnAlertBeingReceivedAtCloseIsStoredAsIncomplete) {
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
+    Start();
+    Form->SetMode(rmSame, 1);
+    TSameDecoder& same = Form->GetChain().SameDecoder;
+    same.HandleEvent(seTone);
+    ASSERT_EQ(same.MessageOpen, 1);
+    std::vector<int16_t> voice(TRxChain::BlockSize, 1200);
+    same.RecordBlock(voice.data(), int32_t(voice.size()));
+    bool canClose = false;
+    Form->FormCloseQuery(Form, canClose);
+    EXPECT_TRUE(canClose);
+    std::vector<std::string> texts, voices;
+    for (const auto& e : fs::directory_iterator(Folder / "Messages")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_NE(name.rfind("~", 0), 0u) << "a temporary file was left: " << name;
+        if (e.path().extension() == ".TXT") texts.push_back(ReadFile(e.path()));
+        if (e.path().extension() == ".WAV") voices.push_back(name);
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0],
+              "*** Started by 1050 Hz tone ***\r\n\r\n*** Incomplete: the program was closed ***\r\n");
+    ASSERT_EQ(voices.size(), 1u);
+    // The sound input (silence) is recorded as well as the block written here.
+    EXPECT_GE(fs::file_size(Folder / "Messages" / voices[0]), 44u + 2 * voice.size());
 }
 
 // Temporary files that writers left when they were killed in the middle of a write go at the start;

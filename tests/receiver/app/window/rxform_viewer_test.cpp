@@ -144,7 +144,8 @@ TEST_F(RxViewerTest, TheSameItemLoadsOnce) {
     Store("260101-120000.TXT", "second text\r\n");
     Select(item);
     EXPECT_EQ(MemoText(), "first text\r\n");
-    EXPECT_EQ(Panel(9), " ");
+    // The panel goes on naming the file shown.
+    EXPECT_EQ(Panel(9), "260101-120000.TXT");
     Select(Item("01 Jan 26"));
     Select(item);
     EXPECT_EQ(MemoText(), "second text\r\n");
@@ -208,9 +209,10 @@ TEST_F(RxViewerTest, PicturesOfEveryStoredFormatShow) {
     }
 }
 
-// A refresh while the picture stays selected keeps it on screen but disables M- and M+ and empties
-// panel 9; showing another item and coming back brings them back.
-TEST_F(RxViewerTest, ARefreshKeepsThePictureButDisablesTheZoom) {
+// A refresh while the picture stays selected (a message was saved and filed) keeps it on screen with
+// M- and M+; panel 9 says "Message saved" until another item is shown; coming back to the picture
+// brings its name and scale.
+TEST_F(RxViewerTest, ARefreshKeepsThePictureItsZoomAndTheSaveResult) {
     WritePicture(Folder / "Messages" / "260101-080000.PNG", 40, 30);
     Store("260101-120000.TXT", "text\r\n");
     Start();
@@ -223,12 +225,28 @@ TEST_F(RxViewerTest, ARefreshKeepsThePictureButDisablesTheZoom) {
     EXPECT_EQ(Tree().GetFocused(), picture);
     EXPECT_TRUE(PictureShown());
     EXPECT_EQ(Form->PxImageView1->GetBitmapWidth(), 40);
-    EXPECT_FALSE(ZoomButtons());
-    EXPECT_EQ(Panel(9), " ");
+    EXPECT_TRUE(ZoomButtons());
+    EXPECT_EQ(Panel(9), "Message saved");
     Select(Item("01 Jan 26", "12:00:00"));
     Select(picture);
     EXPECT_TRUE(ZoomButtons());
     EXPECT_EQ(Panel(9), "260101-080000.PNG   M1:1");
+}
+
+// A message saved while nothing (or a day) is chosen in the tree: panel 9 keeps "Message saved" for the
+// user to read, and so it does while a text is shown; the panel beside it no longer says "Message ...".
+TEST_F(RxViewerTest, MessageSavedStaysInItsPanel) {
+    Store("260101-120000.TXT", "text\r\n");
+    Start();
+    for (TRxTreeNode chosen : {TRxTreeNode(nullptr), Item("01 Jan 26"), Item("01 Jan 26", "12:00:00")}) {
+        Select(chosen);
+        Form->GetReceiver().PutString("\r\nZCZC XY99\r\nTEXT\r\nNNNN\r\n");
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(Panel(8), " ");
+        EXPECT_EQ(Panel(9), "Message saved");
+        EXPECT_EQ(Tree().GetFocused(), chosen);
+    }
+    EXPECT_EQ(MemoText(), "text\r\n");
 }
 
 // An item whose file was deleted outside the receiver keeps the previous pane and shows " " in panel 9.

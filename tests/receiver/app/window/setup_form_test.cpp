@@ -107,6 +107,46 @@ TEST_F(SetupFormTest, SetupShowsTheDialogOnTopAndOkCancelAndCloseEndTheDisplayPa
     }
 }
 
+// Enter answers the dialog as OK does and Esc as Cancel does, wherever the focus is in it (a check box,
+// a text box); the main window's keys are not taken by them.
+TEST_F(SetupFormTest, EnterIsOkAndEscIsCancel) {
+    Open();
+    TRxReceiver& r = Form->GetReceiver();
+    struct TCase {
+        const char* What;
+        int Key;
+        char16_t Char;
+        bool InTextBox;
+        bool Applied;
+    };
+    const TCase cases[] = {
+        {"Enter on a check box", GuiTest::QtKeys::Return, u'\r', false, true},
+        {"Enter in a text box", GuiTest::QtKeys::Return, u'\r', true, true},
+        {"Esc on a check box", GuiTest::QtKeys::Escape, 27, false, false},
+        {"Esc in a text box", GuiTest::QtKeys::Escape, 27, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Open();
+        ASSERT_TRUE(Setup->GetVisible());
+        const int32_t before = r.Baudot.UnshiftOnSpace;
+        Setup->UosBox->SetChecked(before == 0);
+        Setup->PageControl1->SetActivePage(Setup->TextSheet);
+        // The user clicked into the dialog: it is the active window, the control has the focus.
+        Windows::SetActiveWindow(Setup->GetHandle());
+        TWinControl* focus = c.InTextBox ? static_cast<TWinControl*>(Setup->CommentTextEdit)
+                                         : static_cast<TWinControl*>(Setup->UosBox);
+        focus->SetFocus();
+        GuiTest::PumpUntilIdle();
+        ASSERT_EQ(Windows::GetFocus(), focus->GetHandle());
+        GuiTest::QtKeyPress(Setup->GetHandle(), c.Key, 0, std::u16string(1, c.Char));
+        GuiTest::QtKeyRelease(Setup->GetHandle(), c.Key);
+        GuiTest::PumpUntilIdle();
+        EXPECT_FALSE(Setup->GetVisible());
+        EXPECT_EQ(r.Baudot.UnshiftOnSpace, c.Applied ? (before == 0 ? 1 : 0) : before);
+    }
+}
+
 TEST_F(SetupFormTest, ACardNumberBeyondTheDevicesShowsDefaultAndOkRestartsOnTheDefault) {
     const UINT devices = waveInGetNumDevs();
     ASSERT_GE(devices, 1u);
