@@ -419,7 +419,7 @@ bool MakeFolders(const std::string& Folder) {
 }
 
 // Replaces the file Path by Text: a temporary file in the same folder, flushed, then renamed over it.
-bool ReplaceFile(const std::string& Path, const std::string& Text) {
+bool ReplaceHiveFile(const std::string& Path, const std::string& Text) {
     std::string temp = Path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -522,7 +522,7 @@ template <class F> LONG WithHive(HKEY Root, bool Write, F&& Work) {
     if (!Write || !changed) return result;
 
     if (hive.Corrupt && sig.Exists) ::rename(hivePath.c_str(), (hivePath + ".corrupt").c_str());
-    if (!ReplaceFile(hivePath, SerializeHive(hive.Root))) {
+    if (!ReplaceHiveFile(hivePath, SerializeHive(hive.Root))) {
         hive.Loaded = false; // the tree in memory holds a change that is not on disk
         return ERROR_CANTWRITE;
     }
